@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "esl/ESL_String.h"
+
 class ESL_Debug_Device;
-class ESL_String;
 class ESL_String_Vector;
 
 // Print flags: which fields prefix a line.
@@ -96,6 +97,13 @@ class ESL_Debug_Group {
    public:                                                              \
     __ESL_##gname##_debug_group() : ESL_Debug_Group(#gname) {}          \
   }
+
+// Settings read from the configuration file for a name no registered group has claimed yet.
+struct ESL_Debug_Config {
+  ESL_String name;
+  ESL_Debug_Settings settings;
+  bool found = false;  // the section existed and had entries
+};
 
 // Creates a device for a name, or returns null to let the manager create its own.
 using ESL_Debug_Device_Factory = ESL_Debug_Device* (*)(const char* name);

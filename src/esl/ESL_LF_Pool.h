@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "esl/ESL_Sync.h"
 #include "esl/ESL_Thread.h"
 
-class ESL_Condition;
 class ESL_LF_Thread_Pool_Manager;
 
 class ESL_LF_Worker_Thread : public ESL_Thread {
@@ -57,7 +57,7 @@ class ESL_LF_Thread_Pool_Manager {
   virtual void wake_leader() {}
 
  private:
-  ESL_Condition* condition_;
+  ESL_Condition condition_;
   std::int32_t leader_active_ = 0;
   std::vector<ESL_LF_Worker_Thread*> workers_;
   std::atomic<std::int32_t> stop_{0};

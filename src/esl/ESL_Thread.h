@@ -8,15 +8,16 @@
 
 #include <pthread.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
-class ESL_Event;
+#include "esl/ESL_Sync.h"
 
-class ESL_Thread {
+// The kernel object's handle becomes signalled when the thread has ended, so ESL_WaitFor
+// works on the thread like on any other waitable object.
+class ESL_Thread : public ESL_Win32_Kernel_Object {
  public:
   enum State : std::int32_t {
     ts_waiting = 0,         // created suspended, not started
@@ -32,7 +33,7 @@ class ESL_Thread {
   // Creates the thread suspended. Throws ESL_Win32_Error when it cannot be created.
   ESL_Thread(const char* name, int priority = 0, std::uint32_t stack_size = 0);
   // Only in ts_waiting (the thread never runs) or ts_stopped.
-  virtual ~ESL_Thread();
+  ~ESL_Thread() override;
 
   ESL_Thread(const ESL_Thread&) = delete;
   ESL_Thread& operator=(const ESL_Thread&) = delete;
@@ -55,12 +56,14 @@ class ESL_Thread {
   void set_priority(int priority);
 
   // Manual-reset event set by request_stop().
-  ESL_Event& stop_event() { return *stop_event_; }
+  ESL_Event& stop_event() { return stop_event_; }
 
   std::uint32_t id() const { return id_; }
   const char* name() const { return name_; }
   // 0 after a normal end, exit_code_exception when execute() threw.
   std::uint32_t exit_code();
+
+  bool take_signal() override;
 
  protected:
   virtual void execute() = 0;
@@ -68,19 +71,19 @@ class ESL_Thread {
 
  private:
   static void* thread_proc(void* arg);
-  void resume_locked(std::unique_lock<std::mutex>& guard);
+  void resume_locked();
   void request_stop_locked(std::unique_lock<std::mutex>& guard);
-  void wait_finished();
+  void wait_for_end();
 
-  pthread_t handle_{};
+  pthread_t thread_{};      // joined (or detached when self-deleting) at destruction
   std::mutex lock_;
-  std::condition_variable cv_;
+  std::condition_variable gate_;
   std::uint32_t id_ = 0;
   char name_[name_size] = {};
   State state_ = ts_waiting;
-  ESL_Event* stop_event_ = nullptr;
+  ESL_Event stop_event_{true};
   bool auto_delete_ = false;
-  bool released_ = false;   // start gate open
+  bool resumed_ = false;    // start gate open
   bool abandoned_ = false;  // destroyed before it ever ran
   bool finished_ = false;   // thread procedure done with this object
   std::uint32_t exit_code_ = 0;

@@ -8,7 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "esl/ESL_Sync.h"
 
 class ESL_Thread;
 
@@ -25,7 +26,7 @@ class ESL_Thread_Manager {
   static ESL_Thread_Manager& instance();
 
   // Lock guarding the adaptor list (usable before and after the manager's span).
-  static std::recursive_mutex& lock();
+  static ESL_Critical_Section& lock();
 
   // Called on the new thread before / after its execute().
   void register_thread(ESL_Thread* thread);
