@@ -81,15 +81,16 @@ class XRPC_Async_Stream : public XRPC_Stream {
  private:
   struct Chunk {
     Chunk* next;
-    std::uint32_t size;
-    std::uint32_t pad;
+    std::uint32_t size;  // capacity of the data, a multiple of 4
+    std::uint32_t used;  // bytes of data held
     unsigned char* data() { return reinterpret_cast<unsigned char*>(this + 1); }
   };
 
   void set_state(State s);
-  void rewind();
+  void rewind(bool for_reading);
   void free_chunks_after_first();
-  bool next_chunk_for_write(std::uint32_t want);
+  void next_chunk_for_write(std::uint32_t want);
+  void advance_read_chunk();
   int io_result(int r, int wanted);
 
   XRPC_Async_IO* io_;
