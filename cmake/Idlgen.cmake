@@ -1,0 +1,49 @@
+# velm_idl_generate(<target> UNITS <file.idl>... [INCLUDE_DIRS <dir>...] [OUT_DIR <dir>] [SHARED])
+#
+# Runs tools/idlgen on each unit at build time (one command per unit, with a depfile listing the
+# units it imports and the generator's own sources, so only changed units regenerate) and builds
+# the generated sources as a unity-built library <target> linked with velm_xrpc. Generated files
+# live in the build tree only. The target's property VELM_IDL_MANIFESTS lists the manifests.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VELM_IDLGEN_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/idlgen CACHE INTERNAL "")
+
+function(velm_idl_generate target)
+  cmake_parse_arguments(G "SHARED" "OUT_DIR" "UNITS;INCLUDE_DIRS" ${ARGN})
+  if(NOT G_OUT_DIR)
+    set(G_OUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/${target}_generated)
+  endif()
+  file(MAKE_DIRECTORY ${G_OUT_DIR})
+  set(_inc)
+  foreach(dir IN LISTS G_INCLUDE_DIRS)
+    list(APPEND _inc -I ${dir})
+  endforeach()
+  set(_sources)
+  set(_manifests)
+  foreach(unit IN LISTS G_UNITS)
+    get_filename_component(_abs ${unit} ABSOLUTE)
+    get_filename_component(_name ${unit} NAME_WE)
+    set(_base ${G_OUT_DIR}/${_name})
+    add_custom_command(
+      OUTPUT ${_base}.h ${_base}.cpp ${_base}.json
+      COMMAND Python3::Interpreter ${VELM_IDLGEN_DIR}/idlgen.py ${_inc} --out-dir ${G_OUT_DIR}
+              --depfile ${_base}.d ${_abs}
+      DEPENDS ${_abs} ${VELM_IDLGEN_DIR}/idlgen.py
+      DEPFILE ${_base}.d
+      COMMENT "idlgen ${_name}.idl"
+      VERBATIM)
+    list(APPEND _sources ${_base}.cpp)
+    list(APPEND _manifests ${_base}.json)
+  endforeach()
+  if(G_SHARED)
+    add_library(${target} SHARED ${_sources} ${VELM_IDLGEN_DIR}/runtime/VelmGenRuntime.cpp)
+  else()
+    add_library(${target} STATIC ${_sources} ${VELM_IDLGEN_DIR}/runtime/VelmGenRuntime.cpp)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16
+                                             VELM_IDL_MANIFESTS "${_manifests}"
+                                             VELM_IDL_OUT_DIR "${G_OUT_DIR}")
+  target_include_directories(${target} PUBLIC ${G_OUT_DIR} ${VELM_IDLGEN_DIR}/runtime)
+  target_link_libraries(${target} PUBLIC velm_xrpc)
+  # Generated code legitimately leaves parameters of empty exports unused.
+  target_compile_options(${target} PRIVATE -Wno-unused-parameter)
+endfunction()

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Generates C++ records, XDR routines, exports, stubs and server tables from one IDL unit.
+
+usage: idlgen.py [-I DIR]... --out-dir DIR [--depfile FILE] UNIT.idl
+Writes <Unit>.h, <Unit>.cpp and <Unit>.json (the manifest) into the output directory.
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from velmidl.errors import IdlError  # noqa: E402
+from velmidl.model import Model  # noqa: E402
+from velmidl.emit_cpp import CppEmitter  # noqa: E402
+from velmidl import manifest  # noqa: E402
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as fh:
+            if fh.read() == text:
+                return
+    except OSError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as fh:
+        fh.write(text)
+    os.replace(tmp, path)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description="Velm IDL code generator")
+    ap.add_argument("unit")
+    ap.add_argument("-I", "--include-dir", action="append", default=[])
+    ap.add_argument("--out-dir", required=True)
+    ap.add_argument("--depfile")
+    a = ap.parse_args(argv)
+    try:
+        model = Model()
+        unit = model.load(a.unit, a.include_dir)
+        em = CppEmitter(model, unit)
+        header, source, man = em.header(), em.source(), manifest.dumps(unit)
+    except IdlError as e:
+        print(str(e), file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"error: {e}", file=sys.stderr)
+        return 1
+    os.makedirs(a.out_dir, exist_ok=True)
+    base = os.path.join(a.out_dir, unit.name)
+    write_if_changed(base + ".h", header)
+    write_if_changed(base + ".cpp", source)
+    write_if_changed(base + ".json", man)
+    if a.depfile:
+        here = os.path.dirname(os.path.abspath(__file__))
+        deps = sorted(u.path for u in model.import_closure(unit))
+        deps += sorted(os.path.join(here, "velmidl", f) for f in os.listdir(os.path.join(here, "velmidl"))
+                       if f.endswith(".py"))
+        deps.append(os.path.abspath(__file__))
+        esc = lambda p: p.replace(" ", "\\ ")
+        outs = esc(os.path.abspath(base + ".h"))
+        write_if_changed(a.depfile, f"{outs}: " + " \\\n  ".join(esc(d) for d in deps) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,1 @@
+"""Velm IDL: parser, model and emitters of the interface-definition language in idl/."""

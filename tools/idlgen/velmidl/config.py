@@ -1,0 +1,125 @@
+"""Configuration modules: the change-flag wrappers, update arguments and the change-notification
+interface are derived from the module's records and variables."""
+
+from . import ast
+from .errors import IdlError
+from .model import (Field, Interface, Member, Server, Struct, Type, Union, Enum, has_ctor, owns)
+
+# Plain field types and the base change-flag union that carries them.
+BASE_WRAPPERS = {
+    "int": "X_intUnion", "long": "X_longUnion", "u_int": "X_uintUnion", "u_long": "X_ulongUnion",
+    "short": "X_shortUnion", "u_short": "X_ushortUnion", "char": "X_charUnion",
+    "u_char": "X_ucharUnion", "bool": "X_boolUnion", "float": "X_floatUnion",
+    "double": "X_doubleUnion",
+}
+
+
+def build_config(b, d):
+    ns = d.namespace
+    M = d.name
+    holder = Server("IPC__" + M + "_Update", None, b.unit, d.loc)
+    b.apply_annotations(holder, d.annotations, {"module", "hash"})
+    if holder.module is None or getattr(holder, "hash", None) is None:
+        raise IdlError(d.loc, f"configuration module {M!r} needs @module(id) and @hash(value)")
+
+    def sym(name, loc):
+        return b.lookup(name, ns, loc)
+
+    flag = sym("StateAfterUpdate", d.loc)
+    wrappers = {}
+
+    def make_wrapper(name, val_type, loc, val_name="val_", zero_val=False):
+        u = b.declare(Union(name, ns, b.unit, loc))
+        u.disc = Field("NewState", Type("named", decl=flag), loc)
+        arm = Field(val_name, val_type, loc)
+        u.cases = [(0, None), (1, arm)]
+        u.exports = ["Construct", "Free", "Free_Clone"]
+        if zero_val:
+            u.inits.append(([val_name], "zero", loc))
+        u.inits.append((["NewState"], 0, loc))
+        return u
+
+    def wrap(te, rec, fname, loc):
+        """The change-flagged type of one record field or variable."""
+        if te.kind == "prim":
+            return Type("named", decl=sym(BASE_WRAPPERS[te.name], te.loc))
+        if te.kind == "string":
+            if te.bound is not None:
+                raise IdlError(te.loc, "texts of configuration records have no maximum")
+            return Type("named", decl=sym("XStringUnion", te.loc))
+        if te.kind == "named":
+            local = wrappers.get(te.name)
+            if local is not None:
+                return Type("named", decl=local)
+            target = sym(te.name, te.loc)
+            if target.qname == "DB_ID":
+                return Type("named", decl=sym("X_DB_IDUnion", te.loc))
+            if target.kind == "union" and target.disc and target.disc.name == "NewState":
+                return Type("named", decl=target)
+            raise IdlError(te.loc, f"{te.name!r} is neither a type of module {M} nor a "
+                                   f"change-flagged base type")
+        if te.kind in ("array", "vector"):
+            if rec is None:
+                raise IdlError(te.loc, "a variable holds one record, not an array")
+            elem = wrap(te.elem, None, None, loc)
+            wname = f"X_{M}_{rec}_{fname}"
+            if te.kind == "array":
+                bound = b.bound(te.bound, ns, te.loc, "an array maximum")
+                return Type("named", decl=make_wrapper(
+                    wname, Type("array", elem=elem, bound=bound), loc, "dynamic_array", True))
+            n = b.bound(te.bound, ns, te.loc, "a fixed array size", False)
+            fixed = b.declare(Struct(f"{M}_{rec}_{fname}", ns, b.unit, loc))
+            fixed.fields = [Field("static_array", Type("vector", elem=elem, bound=n), loc)]
+            fixed.exports = ["Free", "Free_Clone"] + (["Construct"] if owns(Type("named", decl=fixed)) else [])
+            return Type("named", decl=make_wrapper(
+                wname, Type("named", decl=fixed), loc, "static_array_wrapper",
+                owns(Type("named", decl=fixed))))
+        raise IdlError(te.loc, f"a {te.kind} field cannot be change-flagged")
+
+    for sub in d.decls:
+        if sub.kind == "enum":
+            e = b.decl(sub, prefix=M + "_")
+            wrappers[sub.name] = make_wrapper(f"X_{M}_{sub.name}", Type("named", decl=e), sub.loc)
+        else:
+            rec = b.declare(Struct(f"{M}_{sub.name}", ns, b.unit, sub.loc))
+            seen = set()
+            for f in sub.fields:
+                if f.name in seen:
+                    raise IdlError(f.loc, f"duplicate field {f.name!r}")
+                seen.add(f.name)
+                rec.fields.append(Field(f.name, wrap(f.type, sub.name, f.name, f.loc), f.loc))
+            t = Type("named", decl=rec)
+            rec.exports = (["Construct"] if owns(t) else []) + ["Free", "Free_Clone"]
+            wrappers[sub.name] = make_wrapper(f"X_{M}_{sub.name}", t, sub.loc, zero_val=owns(t))
+
+    if not d.variables:
+        raise IdlError(d.loc, f"configuration module {M!r} has no variables")
+    inst = b.declare(Enum(f"{M}_Instances", ns, b.unit, d.loc))
+    upd = Union(f"{M}_Update_Arg", ns, b.unit, d.loc)
+    upd.disc = Field("varID", Type("named", decl=inst), d.loc)
+    upd.exports = ["Construct", "Free", "Free_Clone"]
+    upd.zero_arms = True
+    for i, (vname, te, loc) in enumerate(d.variables):
+        en = f"inst_{M}_{vname}"
+        if any(n == en for n, _ in inst.values):
+            raise IdlError(loc, f"duplicate variable {vname!r}")
+        inst.values.append((en, i))
+        b.m.enumerators[f"{ns}::{en}" if ns else en] = (inst, i)
+        upd.cases.append((i, Field(f"{vname}_val", wrap(te, None, None, loc), loc)))
+    b.declare(upd)
+    lst = b.declare(Struct(f"{M}_Update_ArgList", ns, b.unit, d.loc))
+    lst.fields = [Field("list", Type("array", elem=Type("named", decl=upd)), d.loc),
+                  Field("transaction_", Type("named", decl=sym("TransactionDescription", d.loc)),
+                        d.loc)]
+    lst.exports = ["Construct", "Free", "Free_Clone"]
+
+    # The change notification: module IPC__<M>_Update, interface 1 "Update", one-way RunUpdate.
+    iface = Interface("Update", holder.name, b.unit, d.loc)
+    iface.module, iface.iface_id, iface.hash = holder.module, 1, holder.hash
+    iface.members = [Member("RunUpdate", 1, True, None, Type("named", decl=lst), d.loc)]
+    b.declare(iface)
+    srv = Server(holder.name, None, b.unit, d.loc)
+    srv.module = holder.module
+    srv.interfaces = [iface]
+    b.declare(srv)
+    return srv

@@ -1,0 +1,51 @@
+"""Manifest of one unit: types, sizes for 32- and 64-bit pointers, exports, call ids."""
+
+import json
+
+from .model import owns, size_of, Type
+
+
+def _export_names(d):
+    prefix = f"{d.namespace}::" if d.namespace else ""
+    return [f"{prefix}{d.name}_{e}" for e in d.exports]
+
+
+def build(unit):
+    types, enums, exports, ifaces, servers = [], [], [], [], []
+    for d in unit.types():
+        if d.kind == "enum":
+            enums.append({"name": d.qname, "values": [[n, v] for n, v in d.values],
+                          "e2s": d.e2s, "s2e": d.s2e})
+            if d.e2s:
+                exports.append(f"{d.namespace + '::' if d.namespace else ''}__E2S_{d.name}")
+            continue
+        t = Type("named", decl=d)
+        entry = {"name": d.qname, "kind": d.kind, "size32": size_of(t, 4),
+                 "size64": size_of(t, 8), "owns": owns(t), "exports": list(d.exports)}
+        if d.kind == "struct":
+            entry["fields"] = [[f.name, f.type.describe()] for f in d.fields]
+        elif d.kind == "union":
+            entry["discriminant"] = [d.disc.name, d.disc.type.describe()]
+            entry["cases"] = [[v, f.name if f else None] for v, f in d.cases]
+            entry["default"] = (None if d.default is None else
+                                "void" if d.default == "void" else d.default.name)
+        types.append(entry)
+        exports.extend(_export_names(d))
+    for i in unit.interfaces():
+        ifaces.append({
+            "name": i.qname, "module": i.module, "id": i.iface_id, "hash": i.hash,
+            "member_count": len(i.members),
+            "members": [{"name": m.name, "number": m.number, "oneway": m.oneway,
+                         "call_id": i.call_id(m),
+                         "arg": m.arg.describe() if m.arg else None,
+                         "result": m.result.describe() if m.result else None}
+                        for m in i.members]})
+    for s in unit.servers():
+        servers.append({"name": s.name, "module": s.module,
+                        "interfaces": [i.qname for i in s.interfaces]})
+    return {"unit": unit.name, "types": types, "enums": enums, "exports": exports,
+            "interfaces": ifaces, "servers": servers}
+
+
+def dumps(unit):
+    return json.dumps(build(unit), indent=1, sort_keys=False) + "\n"
