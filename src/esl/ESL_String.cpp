@@ -140,8 +140,11 @@ void ESL_String_Manager::deallocate(void* block, std::size_t size) {
   char* p = static_cast<char*>(block);
   ESL_ASSERT_TEXT(p && size && !(size & ALIGNMENT_MASK), "p && size && !(size & ALIGNMENT_MASK)");
   if (!p || !size || (size & ALIGNMENT_MASK)) return;
-  ESL_ASSERT_TEXT(read_u32(p - sizeof(ESL_UINT32)) == static_cast<ESL_UINT32>(size),
-                  "*(ESL_UINT32*)(p - sizeof(ESL_UINT32)) == (ESL_UINT32)size");
+  const bool size_ok = read_u32(p - sizeof(ESL_UINT32)) == static_cast<ESL_UINT32>(size);
+  ESL_ASSERT_TEXT(size_ok, "*(ESL_UINT32*)(p - sizeof(ESL_UINT32)) == (ESL_UINT32)size");
+  // With a wrong size the guard position and the free list are unknown: keep the block away
+  // from both.
+  if (!size_ok) return;
   ESL_ASSERT_TEXT(read_u32(p + size) == GUARD, "*(ESL_UINT32*)(p + size) == 0x78787878");
   if (size >= BIG_BLOCK || !active) {
     heap_release(p, size);
@@ -511,9 +514,12 @@ bool ESL_String::load_file(const char* file_name) {
   if (!file_name) return false;
   FILE* f = std::fopen(file_name, "rb");
   if (!f) return false;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::rewind(f);
+  // A pipe or device cannot seek: it counts as size 0 and is read up to 4096 bytes.
+  long size = 0;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    size = std::ftell(f);
+    std::rewind(f);
+  }
   if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFF0ul) {
     std::fclose(f);
     return false;
