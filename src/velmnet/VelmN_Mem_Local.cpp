@@ -1,0 +1,354 @@
+#include "velmnet/VelmN_Mem_Local.h"
+
+#include "esl/ESL_Assert.h"
+#include "velmnet/VelmN_Debug.h"
+#include "velmnet/VelmN_Errors.h"
+#include "velmnet/VelmN_Server_Base.h"
+#include "velmnet/VelmN_Tunnel.h"
+
+#define MLOG(level, ...) VELMN_LOG(velmn_dbg_ml(), level, __VA_ARGS__)
+
+std::atomic<std::uint32_t> BufferSize{250000};
+
+namespace {
+[[noreturn]] void throw_gone() { velmn_throw_socket_error(10057, "%s", velmn_error_name(10057)); }
+
+// Holds a reference on a tunnel's handle while the end calls into it without its own lock.
+struct Tunnel_Ref {
+  explicit Tunnel_Ref(VelmN_tunnel* t) : t_(t) { t_->add_ref(); }
+  ~Tunnel_Ref() { t_->release(); }
+  VelmN_tunnel* t_;
+};
+}  // namespace
+
+VelmN_mem_local::VelmN_mem_local(VelmN_ctx* ctx) : VelmN_handle(T_Mem_Local) {
+  channel_ctx_ = ctx;
+}
+
+VelmN_mem_local::~VelmN_mem_local() {
+  MLOG(4, "M.%d, ~VelmN_mem_local\n", VelmN_handle::id());
+  close();
+}
+
+void VelmN_mem_local::set_ctx(VelmN_ctx* ctx) {
+  Lock l(lock_);
+  channel_ctx_ = ctx;
+}
+
+void VelmN_mem_local::notify(std::uint32_t bits, bool all) {
+  if (event_pool_) {
+    event_pool_->add_event(pool_id_, bits);
+  } else if (all) {
+    cond_.notify_all();
+  } else {
+    cond_.notify_all();
+  }
+}
+
+int VelmN_mem_local::deliver(std::uint32_t, const void* data, std::uint32_t length) {
+  MLOG(3, "M.%d, deliver(%lx, %u)\n", VelmN_handle::id(), (unsigned long)(std::uintptr_t)data, length);
+  Lock l(lock_);
+  if (!channel_ctx_) return -10057;
+  if (channel_ctx_->down.append(data, length) < 0) return -10057;
+  notify(1, false);
+  return static_cast<int>(length);
+}
+
+void VelmN_mem_local::hold_input() {
+  Lock l(lock_);
+  ESL_ASSERT_TEXT(channel_ctx_ != nullptr, "channel_ctx()");
+  held_ = true;
+  MLOG(3, "M.%d, +H\n", VelmN_handle::id());
+}
+
+void VelmN_mem_local::unhold_input() {
+  Lock l(lock_);
+  if (!held_) return;
+  held_ = false;
+  VelmN_ctx* ctx = channel_ctx_;
+  if (ctx && ctx->up && !ctx->up->empty()) {
+    for (;;) {
+      const unsigned char* data;
+      std::uint32_t n;
+      ctx->up->front(data, n);
+      int r = ctx->tunnel_->deliver(ctx->id, data, n);
+      if (r < 0) {
+        MLOG(2, "M.%d, unhold_input, deliver failed with '%s' (%d)\n", VelmN_handle::id(),
+             velmn_error_name(r), r);
+        break;
+      }
+      ctx->up->consume(static_cast<std::uint32_t>(r));
+      ctx->up_total += static_cast<std::uint32_t>(r);
+      if (static_cast<std::uint32_t>(r) < n || ctx->up->empty()) break;
+    }
+    if (!ctx->up->empty()) held_ = true;
+  }
+  notify(2, false);
+  MLOG(3, "M.%d, -H\n", VelmN_handle::id());
+}
+
+void VelmN_mem_local::unlink(std::uint32_t) {
+  MLOG(3, "M.%d, unlink\n", VelmN_handle::id());
+  {
+    Lock l(lock_);
+    channel_ctx_ = nullptr;
+    notify(4, true);
+  }
+  close();
+}
+
+bool VelmN_mem_local::get_info(channel_info& out) {
+  Lock l(lock_);
+  if (!channel_ctx_) return false;
+  out.status = channel_ctx_->status;
+  out.remote_id = channel_ctx_->remote_id;
+  out.tunnel_ = channel_ctx_->tunnel_;
+  return true;
+}
+
+int VelmN_mem_local::move_local_window(Lock& l, std::uint32_t bytes) {
+  MLOG(3, "M.%d, move_local_window %u\n", VelmN_handle::id(), bytes);
+  consumed_ += bytes;
+  if (consumed_ <= 2048) return 0;
+  VelmN_ctx* ctx = channel_ctx_;
+  std::uint32_t amount = consumed_;
+  consumed_ = 0;
+  std::uint32_t cid = ctx->id;
+  {
+    Tunnel_Ref ref(ctx->tunnel_);
+    l.unlock();
+    ref.t_->window(cid, amount);
+    l.lock();
+  }
+  if (!channel_ctx_) {
+    MLOG(2, "M.%d, move_local_window, ctx == 0\n", VelmN_handle::id());
+    return -10057;
+  }
+  return 0;
+}
+
+std::uint32_t VelmN_mem_local::take_down(void* buffer, std::uint32_t size) {
+  return channel_ctx_->down.read(buffer, size);
+}
+
+int VelmN_mem_local::recv_nonblocking(void* buffer, std::uint32_t size) {
+  MLOG(3, "M.%d, recv_nonblocking(%lx, %u)\n", VelmN_handle::id(), (unsigned long)(std::uintptr_t)buffer, size);
+  Lock l(lock_);
+  if (!channel_ctx_) {
+    MLOG(2, "M.%d, recv_nonblocking#1, Exception, ctx == 0\n", VelmN_handle::id());
+    return -10057;
+  }
+  if (channel_ctx_->down.empty()) return -11;
+  std::uint32_t n = take_down(buffer, size);
+  channel_ctx_->down_total += n;
+  int r = move_local_window(l, n);
+  if (r < 0) return r;
+  return static_cast<int>(n);
+}
+
+std::uint32_t VelmN_mem_local::recv(void* buffer, std::uint32_t size) {
+  MLOG(3, "M.%d, recv(%lx, %u)\n", VelmN_handle::id(), (unsigned long)(std::uintptr_t)buffer, size);
+  Lock l(lock_);
+  if (!channel_ctx_) {
+    MLOG(2, "M.%d, recv#1, Exception, ctx == 0\n", VelmN_handle::id());
+    throw_gone();
+  }
+  while (channel_ctx_->down.empty()) {
+    MLOG(3, "M.%d, recv wait\n", VelmN_handle::id());
+    cond_.wait(l);
+    if (!channel_ctx_) {
+      MLOG(2, "M.%d, recv#2, Exception, ctx == 0\n", VelmN_handle::id());
+      throw_gone();
+    }
+    MLOG(3, "M.%d, recv wait returned, %d\n", VelmN_handle::id(), int(channel_ctx_->down.size()));
+  }
+  std::uint32_t n = take_down(buffer, size);
+  channel_ctx_->down_total += n;
+  if (move_local_window(l, n) < 0) throw_gone();
+  return n;
+}
+
+void VelmN_mem_local::recv_exact(void* buffer, std::uint32_t size) {
+  MLOG(3, "M.%d, recv_exact(%lx, %u)\n", VelmN_handle::id(), (unsigned long)(std::uintptr_t)buffer, size);
+  ESL_ASSERT_TEXT(!event_pool_, "!event_pool_");
+  unsigned char* p = static_cast<unsigned char*>(buffer);
+  while (size) {
+    std::uint32_t n = recv(p, size);
+    p += n;
+    size -= n;
+  }
+}
+
+int VelmN_mem_local::deliver_to_tunnel(Lock& l, const void* bytes, std::uint32_t length, bool& gone) {
+  VelmN_ctx* ctx = channel_ctx_;
+  std::uint32_t cid = ctx->id;
+  int r;
+  {
+    Tunnel_Ref ref(ctx->tunnel_);
+    l.unlock();
+    r = ref.t_->deliver(cid, bytes, length);
+    l.lock();
+  }
+  gone = channel_ctx_ == nullptr;
+  return r;
+}
+
+int VelmN_mem_local::send_nonblocking(const void* bytes, std::uint32_t length) {
+  MLOG(3, "M.%d, send_nonblocking(%lx, %u)\n", VelmN_handle::id(), (unsigned long)(std::uintptr_t)bytes, length);
+  Lock l(lock_);
+  if (!channel_ctx_) {
+    MLOG(2, "M.%d, send_nonblocking#1, Exception, ctx == 0\n", VelmN_handle::id());
+    return -10057;
+  }
+  ESL_ASSERT_TEXT(channel_ctx_->tunnel_ != nullptr, "channel_ctx()->tunnel_");
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  int done = 0;
+  while (length > 0) {
+    VelmN_ctx* ctx = channel_ctx_;
+    if (ctx->up && (!ctx->up->empty() || held_)) {
+      if (std::uint64_t(ctx->up->size()) + length < BufferSize.load()) {
+        if (ctx->up->append(p, length) < 0) return done;
+        return done + static_cast<int>(length);
+      }
+      if (ctx->rule == BR_BUFFER_OR_DISCONNECT) {
+        MLOG(1, "M.%d, send nonblocking reached buffer limit (%d). Channel should be closed\n",
+             VelmN_handle::id(), int(ctx->up->size()));
+        return -10057;
+      }
+      return done;
+    }
+    if (held_) return done;
+    held_ = true;
+    bool gone;
+    int r = deliver_to_tunnel(l, p, length, gone);
+    if (gone) {
+      MLOG(2, "M.%d, send_nonblocking#3, Exception, ctx == 0\n", VelmN_handle::id());
+      return -10057;
+    }
+    if (r < 0) {
+      MLOG(3, "M.%d, send_nonblocking, Exception, len < 0\n", VelmN_handle::id());
+      return r;
+    }
+    if (static_cast<std::uint32_t>(r) == length)
+      held_ = false;
+    else
+      MLOG(3, "M.%d, ?H\n", VelmN_handle::id());
+    done += r;
+    channel_ctx_->up_total += static_cast<std::uint32_t>(r);
+    p += r;
+    length -= static_cast<std::uint32_t>(r);
+  }
+  return done;
+}
+
+void VelmN_mem_local::send(const void* bytes, std::uint32_t length) {
+  MLOG(3, "M.%d, send(%lx, %u)\n", VelmN_handle::id(), (unsigned long)(std::uintptr_t)bytes, length);
+  Lock l(lock_);
+  if (!channel_ctx_) {
+    MLOG(2, "M.%d, send#1, Exception, ctx == 0\n", VelmN_handle::id());
+    throw_gone();
+  }
+  ESL_ASSERT_TEXT(channel_ctx_->tunnel_ != nullptr, "channel_ctx()->tunnel_");
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  while (length > 0) {
+    VelmN_ctx* ctx = channel_ctx_;
+    if (ctx->up && (!ctx->up->empty() || held_)) {
+      if (std::uint64_t(ctx->up->size()) + length < BufferSize.load()) {
+        if (ctx->up->append(p, length) < 0) throw_gone();
+        return;
+      }
+      if (ctx->rule == BR_BUFFER_OR_DISCONNECT) {
+        MLOG(1, "M.%d, send reached buffer limit (%d). Channel should be closed\n",
+             VelmN_handle::id(), int(ctx->up->size()));
+        throw_gone();
+      }
+      held_ = true;
+    }
+    while (held_) {
+      MLOG(3, "M.%d, send wait\n", VelmN_handle::id());
+      cond_.wait(l);
+      if (!channel_ctx_) {
+        MLOG(2, "M.%d, send#2, Exception, ctx == 0\n", VelmN_handle::id());
+        throw_gone();
+      }
+      MLOG(3, "M.%d, send wait returned, hold=%s\n", VelmN_handle::id(), held_ ? "true" : "false");
+    }
+    if (channel_ctx_->up && !channel_ctx_->up->empty()) continue;
+    held_ = true;
+    bool gone;
+    int r = deliver_to_tunnel(l, p, length, gone);
+    if (gone) {
+      MLOG(2, "M.%d, send#3, Exception, ctx == 0\n", VelmN_handle::id());
+      throw_gone();
+    }
+    if (r < 0) {
+      MLOG(3, "M.%d, send, Exception, len < 0\n", VelmN_handle::id());
+      velmn_throw_socket_error(10057, "%s", velmn_error_name(r));
+    }
+    if (static_cast<std::uint32_t>(r) == length)
+      held_ = false;
+    else
+      MLOG(3, "M.%d, ?H\n", VelmN_handle::id());
+    channel_ctx_->up_total += static_cast<std::uint32_t>(r);
+    p += r;
+    length -= static_cast<std::uint32_t>(r);
+  }
+}
+
+void VelmN_mem_local::close() {
+  MLOG(3, "M.%d, close\n", VelmN_handle::id());
+  Lock l(lock_);
+  if (closing_) return;
+  if (VelmN_ctx* ctx = channel_ctx_) {
+    closing_ = true;
+    std::uint32_t cid = ctx->id;
+    {
+      Tunnel_Ref ref(ctx->tunnel_);
+      l.unlock();
+      ref.t_->unlink(cid);
+      l.lock();
+    }
+    channel_ctx_ = nullptr;
+    notify(4, true);
+    closing_ = false;
+  }
+  VelmN_Server_Base* s = server();
+  if (s) {
+    set_server(nullptr);
+    l.unlock();
+    s->close_handle_safe(VelmN_handle::id());
+  }
+}
+
+void VelmN_mem_local::destroy() {
+  MLOG(3, "M.%d, destroy\n", VelmN_handle::id());
+  close();
+  {
+    Lock l(lock_);
+    event_pool_ = nullptr;
+  }
+  release();
+}
+
+void VelmN_mem_local::set_event_pool(const VelmN_Pool_Id& id, VelmN_Socket_Event_Pool_Base* pool) {
+  Lock l(lock_);
+  pool_id_ = id;
+  event_pool_ = pool;
+}
+
+std::string VelmN_mem_local::name() {
+  Lock l(lock_);
+  return std::to_string(pool_id_.idx);
+}
+
+bool VelmN_mem_local::has_input() {
+  Lock l(lock_);
+  return channel_ctx_ && !channel_ctx_->down.empty();
+}
+
+bool VelmN_mem_local::output_congested() {
+  Lock l(lock_);
+  if (!channel_ctx_) return true;
+  if (!channel_ctx_->up) return BufferSize.load() < 2;
+  return channel_ctx_->up->size() >= BufferSize.load() / 2;
+}

@@ -1,0 +1,66 @@
+// In-memory channel end: a tunnel channel used like a socket by code inside the process.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "velmnet/VelmN_Channel.h"
+#include "velmnet/VelmN_Handle.h"
+#include "velmnet/VelmN_Socket.h"
+
+// Channel buffering size of channel ends (the up buffer's limit).
+extern std::atomic<std::uint32_t> BufferSize;
+
+class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_socket {
+ public:
+  // Bound to ctx (may be null); held until the tunnel unholds it.
+  explicit VelmN_mem_local(VelmN_ctx* ctx);
+  ~VelmN_mem_local() override;
+
+  // VelmN_endpoint / VelmN_local, called by the tunnel with its lock held.
+  void hold_input() override;
+  void unhold_input() override;
+  int deliver(std::uint32_t channel, const void* data, std::uint32_t length) override;
+  void window(std::uint32_t, std::uint32_t) override {}
+  void unlink(std::uint32_t channel) override;
+  VelmN_handle* cast_VelmN_handle() override { return this; }
+  bool get_info(channel_info& out) override;
+  void set_ctx(VelmN_ctx* ctx);
+
+  // VelmN_handle
+  VelmN_local* owner() override { return this; }
+  void close() override;
+
+  // VelmN_socket
+  void send(const void* bytes, std::uint32_t length) override;
+  std::uint32_t recv(void* buffer, std::uint32_t size) override;
+  void recv_exact(void* buffer, std::uint32_t size) override;
+  int recv_nonblocking(void* buffer, std::uint32_t size) override;
+  int send_nonblocking(const void* bytes, std::uint32_t length) override;
+  void destroy() override;
+  void set_event_pool(const VelmN_Pool_Id& id, VelmN_Socket_Event_Pool_Base* pool) override;
+  std::int32_t id() override { return VelmN_handle::id(); }
+  std::string name() override;
+  bool has_input() override;
+  bool output_congested() override;
+
+ private:
+  using Lock = std::unique_lock<std::recursive_mutex>;
+  void notify(std::uint32_t bits, bool all);
+  // Lock held; reports consumed bytes to the tunnel (lock released around the call).
+  int move_local_window(Lock& lock, std::uint32_t bytes);
+  // Lock held; hands bytes to the tunnel (lock released around the call). Sets gone when the
+  // context disappeared meanwhile.
+  int deliver_to_tunnel(Lock& lock, const void* bytes, std::uint32_t length, bool& gone);
+  std::uint32_t take_down(void* buffer, std::uint32_t size);
+
+  std::recursive_mutex lock_;
+  std::condition_variable_any cond_;
+  bool held_ = true;
+  std::uint32_t consumed_ = 0;
+  VelmN_Socket_Event_Pool_Base* event_pool_ = nullptr;
+  VelmN_Pool_Id pool_id_;
+  bool closing_ = false;
+};

@@ -1,0 +1,189 @@
+#include "velmnet/VelmN_Server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "velmnet/VelmN_Clock.h"
+#include "velmnet/VelmN_Debug.h"
+#include "velmnet/VelmN_Errors.h"
+#include "velmnet/VelmN_Mem_Local.h"
+#include "velmnet/VelmN_Tunnel.h"
+
+#define SLOG(level, ...) VELMN_LOG(velmn_dbg_srv(), level, __VA_ARGS__)
+
+std::atomic<VelmN_Server*> VelmN_Server::instance_{nullptr};
+
+namespace {
+int socket_error_code(int e) {
+  switch (e) {
+    case ECONNREFUSED: return 10061;
+    case ETIMEDOUT: return 10060;
+    case ECONNRESET: return 10054;
+    case ENETUNREACH: return 10051;
+    case EHOSTUNREACH: return 10065;
+    default: return e;
+  }
+}
+}  // namespace
+
+// Connected socket, or the negated error code (-10060 when the time-out passed first).
+int velmn_connect_tcp(const VelmN_Peer_Address& ep, int timeout_ms) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -socket_error_code(errno);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(ep.port);
+  sin.sin_addr.s_addr = htonl(ep.address);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
+    if (errno != EINPROGRESS) {
+      int e = errno;
+      ::close(fd);
+      return -socket_error_code(e);
+    }
+    pollfd p{fd, POLLOUT, 0};
+    int r;
+    do {
+      r = ::poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) {
+      ::close(fd);
+      return -10060;
+    }
+    int err = 0;
+    socklen_t len = sizeof err;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    if (r < 0 || err) {
+      ::close(fd);
+      return -socket_error_code(r < 0 ? errno : err);
+    }
+  }
+  return fd;
+}
+
+// ---- handshake server ---------------------------------------------------------------------------
+
+VelmN_Handshake_Server::VelmN_Handshake_Server(VelmN_Server* main, const std::string& name,
+                                               unsigned max_connections, VelmN_Server_Stats_Ptr stats,
+                                               int accept_timeout)
+    : VelmN_Server_Base("VelmN_HandshakeSrv", name, max_connections, std::move(stats),
+                        accept_timeout, nullptr, nullptr),
+      main_(main) {
+  start();
+}
+
+VelmN_Handshake_Server::~VelmN_Handshake_Server() { shutdown(); }
+
+void VelmN_Handshake_Server::after_serve(VelmN_handle* h, bool flag) {
+  if (h->type() != VelmN_handle::T_Tunnel) return;
+  if (!flag && !static_cast<VelmN_tunnel*>(h)->has_peer_spoken()) return;
+  detach_handle(h);
+  release_handle(h);
+}
+
+void VelmN_Handshake_Server::release_handle(VelmN_handle* h) { main_->add_handle_safe(h, false); }
+
+// ---- main server --------------------------------------------------------------------------------
+
+VelmN_Server::VelmN_Server(const std::string& name, unsigned max_connections,
+                           VelmN_Upcall_Server* upcall, VelmN_App2EP app2ep, int accept_timeout,
+                           std::uint32_t buffer_size)
+    : VelmN_Server_Base("VelmN_Srv", name, max_connections, std::make_shared<VelmN_Server_Stats>(),
+                        accept_timeout, upcall, std::move(app2ep)) {
+  BufferSize.store(buffer_size);
+  SLOG(1, "VELMN_SRV start, BufferSize %lu\n", (unsigned long)buffer_size);
+  hs_ = new VelmN_Handshake_Server(this, name, max_connections, stats(), accept_timeout);
+  instance_.store(this, std::memory_order_release);
+  start();
+}
+
+VelmN_Server::~VelmN_Server() {
+  stop_and_wait();
+  VelmN_Server* self = this;
+  instance_.compare_exchange_strong(self, nullptr);
+  delete hs_;
+  hs_ = nullptr;
+  shutdown();
+}
+
+void VelmN_Server::signal_stop_hook() {
+  // The handshake server hands its remaining handles over while this thread still runs.
+  delete hs_;
+  hs_ = nullptr;
+}
+
+std::size_t VelmN_Server::pending_count() {
+  std::lock_guard<std::mutex> g(pending_lock_);
+  return pending_.size();
+}
+
+void VelmN_Server::remove_pending(VelmN_tunnel* t) {
+  std::lock_guard<std::mutex> g(pending_lock_);
+  auto it = std::find(pending_.begin(), pending_.end(), t);
+  if (it != pending_.end()) {
+    pending_.erase(it);
+    t->release();
+  }
+}
+
+int VelmN_Server::on_add_tunnel(VelmN_tunnel* t) {
+  int r = t->process_cached_input();
+  if (r < 0) {
+    SLOG(4, "Srv.0x%lx, on_add_tunnel.%d, initial cache processing failed with %d\n",
+         (unsigned long)(std::uintptr_t)this, t->id(), r);
+    t->close();
+    return r;
+  }
+  return 0;
+}
+
+int VelmN_Server::new_VelmN_tunnel_ex_safe(const std::string& name, const VelmN_Peer_Address& ep,
+                                           int timeout, VelmN_Disconnect_Notify notify,
+                                           VelmN_tunnel** out) {
+  if (out) *out = nullptr;
+  return new_VelmN_tunnel_safe(name, ep, timeout, notify);
+}
+
+int VelmN_Server::new_VelmN_tunnel_safe(const std::string& name, const VelmN_Peer_Address& ep,
+                                        int timeout, VelmN_Disconnect_Notify notify) {
+  std::string eps = velmn_format_endpoint(ep);
+  const unsigned long self = (unsigned long)(std::uintptr_t)this;
+  try {
+    int fd = velmn_connect_tcp(ep, timeout);
+    if (fd < 0) velmn_throw_socket_error(-fd, "connect to %s failed: %s", eps.c_str(), velmn_error_name(fd));
+    auto* t = new VelmN_tunnel(fd, name, timeout, notify);
+    SLOG(3, "Srv.0x%lx, new_VelmN_tunnel_safe(%s,%s), succeed\n", self, eps.c_str(), name.c_str());
+    int id = t->id();
+    {
+      std::lock_guard<std::mutex> g(pending_lock_);
+      t->add_ref();  // the pending list's reference
+      pending_.push_back(t);
+    }
+    VelmN_Handshake_Server* hs = hs_;
+    if (!hs || !hs->add_handle_safe(t, true)) return -1;
+    return id;
+  } catch (const VelmN_Socket_Error& e) {
+    SLOG(0, "Srv.0x%lx, new_VelmN_tunnel_safe(%s,%s) exception '%s'\n", self, eps.c_str(),
+         name.c_str(), e.what());
+    return -e.code();
+  } catch (const ESL_Exception& e) {
+    SLOG(0, "Srv.0x%lx, new_VelmN_tunnel_safe(%s,%s), Exception: %s\n", self, eps.c_str(),
+         name.c_str(), e.what());
+    return -10057;
+  }
+}
+
+int VelmN_Server::new_VelmN_tunnel_acceptor_safe(std::uint16_t port, int max_tunnels,
+                                                 std::uint16_t* bound_port) {
+  if (!hs_) return -10057;
+  hs_->set_bind_address(bind_address_public());
+  return hs_->new_VelmN_tunnel_acceptor_safe(port, max_tunnels, bound_port);
+}
+
+int ssl_socket_init_lib() { return ssl_socket_init() ? 0 : -1; }
+int ssl_socket_fini_lib() { return ssl_socket_fini(); }

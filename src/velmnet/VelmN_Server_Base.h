@@ -1,0 +1,194 @@
+// Tunnel server core: one thread that serves tunnels, channel ends and listening sockets,
+// executes the requests other threads queue for it and closes tunnels that stay silent.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "velmnet/SSL_Socket.h"
+#include "velmnet/VelmN_Channel.h"
+#include "velmnet/VelmN_Handle.h"
+
+class VelmN_tunnel;
+class VelmN_mem_local;
+class VelmN_socket;
+class VelmN_Upcall_Server;
+
+// Resolves a port (0 for an application hop) and application name to a local endpoint; false
+// when it cannot.
+using VelmN_App2EP = std::function<bool(std::uint16_t port, const std::string& app,
+                                        VelmN_Peer_Address& out)>;
+using VelmN_Disconnect_Notify = void (*)(std::int32_t handle_id);
+
+// Milliseconds one handle may spend in one input or output call.
+extern std::atomic<int> time_quantum;
+
+// Channel address helpers: hops separated by ';', name and value joined by ':'.
+std::string first_hop(const std::string& text);
+std::string next_hops(const std::string& text);
+std::string hop_name(const std::string& hop);
+std::string hop_value(const std::string& hop);
+
+class VelmN_Server_Base {
+ public:
+  enum Request_Kind : int {
+    eec_add_handle = 0,
+    eec_close_handle = 1,
+    eec_handle_exists = 2,
+    eec_close_local_tunnel = 3,
+    eec_open_velmn_socket = 4,
+    eec_set_tunnel_name_no_rsp = 5,
+    eec_set_name = 6,
+    eec_get_peer_endpoint = 7,
+    eec_dump = 8,
+    eec_tunnel_output = 9,
+  };
+
+  VelmN_Server_Base(const char* thread_name, const std::string& name, unsigned max_connections,
+                    VelmN_Server_Stats_Ptr stats, int accept_timeout,
+                    VelmN_Upcall_Server* upcall, VelmN_App2EP app2ep);
+  virtual ~VelmN_Server_Base();
+  VelmN_Server_Base(const VelmN_Server_Base&) = delete;
+  VelmN_Server_Base& operator=(const VelmN_Server_Base&) = delete;
+
+  void start();
+  // Asks the loop to end and waits for the thread.
+  void stop_and_wait();
+  bool stop_requested() const { return stop_.load(); }
+
+  virtual int new_VelmN_tunnel_ex_safe(const std::string& name, const VelmN_Peer_Address& ep,
+                                       int timeout, VelmN_Disconnect_Notify notify,
+                                       VelmN_tunnel** out = nullptr);
+  // Listens for tunnels on the bind address and port (0: any free port, reported through
+  // bound_port).
+  virtual int new_VelmN_tunnel_acceptor_safe(std::uint16_t port, int max_tunnels,
+                                             std::uint16_t* bound_port = nullptr);
+  // IPv4 address (host order) that acceptors bind to; any address unless set before.
+  void set_bind_address(std::uint32_t address) { bind_address_ = address; }
+  std::uint32_t bind_address_public() const { return bind_address_; }
+
+  // ---- server thread ----
+  int add_handle(VelmN_handle* h, bool start);
+  void detach_handle(VelmN_handle* h);
+  void close_handle(VelmN_handle* h);
+  VelmN_handle* find_handle(std::int32_t id);
+  VelmN_tunnel* find_tunnel(const std::string& name);
+  VelmN_ctx* new_VelmN_ctx(const std::string& request);
+  VelmN_local* new_VelmN_local_req(const std::string& addressee, VelmN_ctx* ctx);
+  VelmN_mem_local* new_srv_mem_local(VelmN_ctx* ctx);
+  // Tunnels call these to move themselves within the keep-alive lists.
+  void touch_in(VelmN_tunnel* t);
+  void touch_out(VelmN_tunnel* t);
+  // Serve this handle again in the next pass without waiting (bits 1 input, 2 output).
+  void reserve(VelmN_socket_handle* h, std::uint32_t bits);
+
+  // ---- any thread ----
+  void add_event(int fd, std::uint32_t bits);
+  void remove_event(int fd, std::uint32_t bits);
+  void trigger_output(VelmN_socket_handle* h) { reserve(h, 2); }
+
+  bool add_handle_safe(VelmN_handle* h, bool start);
+  void close_handle_safe(std::int32_t id);
+  bool handle_exists_safe(std::int32_t id);
+  void close_local_tunnel_safe(std::int32_t id);
+  // The new end's socket part (one reference for the caller) or null; the result is its id
+  // or -10057.
+  int open_velmn_socket_safe(const std::string& request, VelmN_socket** out);
+  void set_tunnel_name_safe(std::int32_t id, const std::string& name);
+  void set_name_safe(const std::string& name);
+  int get_peer_endpoint_safe(std::int32_t id, VelmN_Peer_Address* out);
+  void dump_safe();
+  void tunnel_output_safe(VelmN_tunnel* t);
+
+  std::string name();
+  const VelmN_Server_Stats_Ptr& stats() const { return stats_; }
+  int accept_timeout() const { return accept_timeout_; }
+  // Handles in the id map, tunnels in the keep-alive list (tests read them after a request
+  // round trip).
+  std::size_t handle_count_unsafe() const { return id_map_.size(); }
+  // Waits of the event loop so far (tests).
+  std::uint64_t pass_count() const { return passes_.load(); }
+
+ protected:
+  virtual void signal_stop_hook();
+  virtual void after_serve(VelmN_handle*, bool) {}
+  virtual void release_handle(VelmN_handle* h);
+  virtual int on_add_tunnel(VelmN_tunnel*) { return 0; }
+  virtual void remove_pending(VelmN_tunnel*) {}
+  // Printed dump of tunnels and channels.
+  void dump();
+  // Stops the thread and closes every handle; derived destructors call it first.
+  void shutdown();
+
+  std::mutex pending_lock_;
+  std::vector<VelmN_tunnel*> pending_;  // one reference each
+
+ private:
+  struct Request {
+    int seq;
+    int kind;
+    VelmN_handle* handle = nullptr;
+    bool start = false;
+    std::int32_t id = -1;
+    std::string text;
+    VelmN_Peer_Address* endpoint = nullptr;
+  };
+  struct Response {
+    int seq;
+    std::intptr_t value;
+  };
+
+  void execute();
+  void pass();
+  void process_requests();
+  std::intptr_t execute_request(Request& r, bool& has_response);
+  std::intptr_t send_request(Request r);
+  void post_request(Request r);
+  void keepalive();
+  void wake();
+  std::intptr_t open_velmn_socket(const std::string& request);
+
+  std::string name_;
+  std::mutex name_lock_;
+  VelmN_App2EP app2ep_;
+  VelmN_Upcall_Server* upcall_;
+  VelmN_Server_Stats_Ptr stats_;
+  int accept_timeout_;
+  unsigned max_connections_;
+  int acceptor_count_ = 0;
+  std::uint32_t bind_address_ = 0;
+
+  std::map<int, VelmN_socket_handle*> io_map_;
+  std::map<std::int32_t, VelmN_handle*> id_map_;
+  std::list<VelmN_tunnel*> in_que_;
+  std::list<VelmN_tunnel*> out_que_;
+
+  std::mutex interest_lock_;
+  std::map<int, std::uint32_t> interest_;
+  std::map<int, std::uint32_t> reserved_;
+  int wake_fd_ = -1;
+
+  std::mutex req_lock_;
+  std::condition_variable req_cond_;
+  std::vector<Request> requests_;
+  std::vector<Response> responses_;
+  std::atomic<bool> requests_pending_{false};
+  int request_counter_ = 0;
+  bool closed_for_requests_ = false;
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> passes_{0};
+  class mem_chunk_policy* policy_;
+  friend class VelmN_tunnel;
+};

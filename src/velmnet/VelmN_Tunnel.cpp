@@ -1,0 +1,880 @@
+#include "velmnet/VelmN_Tunnel.h"
+
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "esl/ESL_Assert.h"
+#include "velmnet/VelmN_Clock.h"
+#include "velmnet/VelmN_Debug.h"
+#include "velmnet/VelmN_Errors.h"
+#include "velmnet/VelmN_Frame.h"
+#include "velmnet/VelmN_Messages.h"
+#include "xrpc/XRPC_Free.h"
+
+#define TLOG(level, ...) VELMN_LOG(velmn_dbg_tunnel(), level, __VA_ARGS__)
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// ---- disconnect notifications -------------------------------------------------------------------
+
+namespace {
+struct Notifier {
+  std::mutex lock;
+  std::condition_variable cv;
+  std::deque<std::pair<VelmN_Disconnect_Notify, std::int32_t>> queue;
+  std::thread worker;
+  bool running = false;
+  bool stop = false;
+
+  void run() {
+    std::unique_lock<std::mutex> l(lock);
+    for (;;) {
+      cv.wait(l, [&] { return stop || !queue.empty(); });
+      if (queue.empty()) return;
+      auto item = queue.front();
+      queue.pop_front();
+      l.unlock();
+      try {
+        item.first(item.second);
+      } catch (const ESL_Exception& e) {
+        TLOG(0, "Exception in VelmN_disconnect_notify_thread: '%s'\n", e.what());
+      } catch (...) {
+        TLOG(0, "Exception in VelmN_disconnect_notify_thread\n");
+      }
+      l.lock();
+    }
+  }
+  ~Notifier() { shutdown(); }
+  void shutdown() {
+    std::thread t;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      if (!running) return;
+      stop = true;
+      running = false;
+      t = std::move(worker);
+    }
+    cv.notify_all();
+    if (t.joinable()) t.join();
+  }
+};
+Notifier& notifier() {
+  static Notifier n;
+  return n;
+}
+}  // namespace
+
+void velmn_post_disconnect_notify(VelmN_Disconnect_Notify notify, std::int32_t id) {
+  Notifier& n = notifier();
+  std::lock_guard<std::mutex> g(n.lock);
+  n.queue.emplace_back(notify, id);
+  if (!n.running) {
+    n.running = true;
+    n.stop = false;
+    n.worker = std::thread([&n] { n.run(); });
+  }
+  n.cv.notify_one();
+}
+
+void velmn_notify_shutdown() { notifier().shutdown(); }
+
+// ---- tunnel -------------------------------------------------------------------------------------
+
+VelmN_tunnel::VelmN_tunnel(int fd, const std::string& name, int timeout,
+                           VelmN_Disconnect_Notify notify)
+    : VelmN_socket_handle(T_Tunnel, fd, name.empty()),
+      accepted_(name.empty()),
+      tls_(std::make_unique<SSL_Socket>(fd, name.empty())),
+      state_(name.empty() ? waiting_hello : active),
+      out_stream_(MAX_TUNNEL_PACKET_SIZE),
+      last_input_(velmn_now()),
+      last_output_(last_input_),
+      timeout_(timeout),
+      notify_(notify) {
+  name_ = name;
+  peer_ = tls_->peer();
+}
+
+VelmN_tunnel::~VelmN_tunnel() {
+  TLOG(2, "~VelmN_tunnel\n");
+  {
+    Guard g(lock_);
+    while (!channels_.empty()) {
+      VelmN_ctx* ctx = channels_.begin()->second.get();
+      if (ctx->local_) {
+        VelmN_local* l = ctx->local_;
+        ctx->local_ = nullptr;
+        l->unlink(ctx->id);
+      }
+      channels_.erase(channels_.begin());
+    }
+  }
+  if (notify_) velmn_post_disconnect_notify(notify_, id());
+}
+
+bool VelmN_tunnel::is_valid() {
+  Guard g(lock_);
+  return state_ != closed;
+}
+
+std::string VelmN_tunnel::tunnel_name() {
+  Guard g(lock_);
+  return name_;
+}
+
+void VelmN_tunnel::on_added() {
+  Guard g(lock_);
+  if (accepted_) {
+    TLOG(2, "T.%d, accepted. Peer:%s\n", id(), velmn_format_endpoint(peer_).c_str());
+  } else {
+    ESL_ASSERT_TEXT(server() != nullptr, "srv_");
+    if (server()) send_hello_packet(server()->name());
+  }
+}
+
+int VelmN_tunnel::handle_connect() {
+  Guard g(lock_);
+  peer_ = tls_->peer();
+  TLOG(2, "T.%d, connected. Peer:%s\n", id(), velmn_format_endpoint(peer_).c_str());
+  return 0;
+}
+
+void VelmN_tunnel::update_output_interest() {
+  VelmN_Server_Base* s = server();
+  if (!s) return;
+  bool want = (!out_stream_.empty() && !tls_->write_wants_read()) || tls_->read_wants_write() ||
+              !connected();
+  if (want == output_wanted_) return;
+  output_wanted_ = want;
+  if (want)
+    s->add_event(fd_, 2);
+  else
+    s->remove_event(fd_, 2);
+}
+
+int VelmN_tunnel::handle_input(std::uint32_t*, int quantum) {
+  Guard g(lock_);
+  int r = 0;
+  if (tls_->write_wants_read()) r = __handle_output(quantum);
+  if (r >= 0 || r == -11) r = __handle_input(quantum);
+  if (r == -11) r = 1;
+  else if (r == 0) r = -10057;
+  // Decrypted bytes held by TLS are not reported by the socket: serve again without waiting.
+  if (r >= 0 && tls_->pending() > 0 && server()) server()->reserve(this, 1);
+  update_output_interest();
+  return r;
+}
+
+int VelmN_tunnel::handle_output(std::uint32_t*, int quantum) {
+  Guard g(lock_);
+  int r = 0;
+  if (tls_->read_wants_write()) r = __handle_input(quantum);
+  if (r >= 0 || r == -11) r = __handle_output(quantum);
+  if (r == -11) r = 1;
+  update_output_interest();
+  return r;
+}
+
+int VelmN_tunnel::__handle_input(int quantum) {
+  TLOG(4, "T.%d, __handle_input()\n", id());
+  std::uint32_t t0 = velmn_now();
+  bool got = false;
+  int result = 0;
+  do {
+    if (in_size_ == MAX_TUNNEL_PACKET_SIZE) {
+      int p = processing_loop();
+      if (p < 0) return p;
+      if (in_size_ == MAX_TUNNEL_PACKET_SIZE) return -10057;
+    }
+    result = tls_->read(in_buf_ + in_size_, MAX_TUNNEL_PACKET_SIZE - in_size_);
+    if (result > 0) {
+      in_size_ += static_cast<std::uint32_t>(result);
+      got = true;
+      if (!peer_spoke_) {
+        peer_spoke_ = true;
+        result = -11;
+      } else {
+        int p = processing_loop();
+        if (p < 0) result = p;
+      }
+    }
+  } while (result > 0 && (quantum == -1 || velmn_tick_diff(t0 + quantum, velmn_now()) > 0));
+  if (got) {
+    last_input_ = velmn_now();
+    if (server()) server()->touch_in(this);
+  }
+  return result;
+}
+
+int VelmN_tunnel::processing_loop() {
+  std::uint32_t pos = 0;
+  int r = 0;
+  while (in_size_ > 0) {
+    r = process_incoming(in_buf_ + pos, in_size_);
+    if (r <= 0) break;
+    pos += static_cast<std::uint32_t>(r);
+    in_size_ -= static_cast<std::uint32_t>(r);
+  }
+  if (pos && in_size_) std::memmove(in_buf_, in_buf_ + pos, in_size_);
+  return r;
+}
+
+int VelmN_tunnel::process_cached_input() {
+  Guard g(lock_);
+  return processing_loop();
+}
+
+int VelmN_tunnel::inject_input(const void* bytes, std::uint32_t size) {
+  Guard g(lock_);
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  int r = 0;
+  while (size > 0) {
+    std::uint32_t n = std::min(size, MAX_TUNNEL_PACKET_SIZE - in_size_);
+    std::memcpy(in_buf_ + in_size_, p, n);
+    in_size_ += n;
+    p += n;
+    size -= n;
+    peer_spoke_ = true;
+    r = processing_loop();
+    if (r < 0) return r;
+    if (in_size_ == MAX_TUNNEL_PACKET_SIZE) return -10057;
+  }
+  return r;
+}
+
+bool VelmN_tunnel::has_peer_spoken() {
+  Guard g(lock_);
+  return peer_spoke_;
+}
+
+int VelmN_tunnel::process_incoming(const unsigned char* bytes, std::uint32_t size) {
+  TLOG(4, "T.%d, process_incoming(0x%lx, %u)\n", id(), (unsigned long)(std::uintptr_t)bytes, size);
+  if (size < 4) {
+    TLOG(3, "T.%d, process_incoming, too short to say\n", id());
+    return 0;
+  }
+  std::uint32_t length = velmn_get_u16(bytes);
+  if (length > MAX_TUNNEL_PACKET_SIZE || length < VELMN_FRAME_HEADER) {
+    TLOG(0, "T.%d, process_incoming, Invalid msg size %d\n", id(), int(length));
+    return -10057;
+  }
+  std::uint32_t type = velmn_get_u16(bytes + 2);
+  if (type > 13) {
+    TLOG(0, "T.%d, process_incoming, Unknown msg type: %d\n", id(), int(type));
+    return -10057;
+  }
+  if (state_ != active && type != 0) {
+    TLOG(0, "T.%d, process_incoming, Msg type: %d prior to HELLO - terminating tunnel\n", id(),
+         int(type));
+    return -10057;
+  }
+  if (length > size) {
+    TLOG(3, "T.%d, process_incoming, not enough data (msg_length %d > size %d)\n", id(),
+         int(length), int(size));
+    return 0;
+  }
+  TLOG(3, "T.%d, incoming msg, size:%d, type:%s\n", id(), int(length), __E2S_eTL_MSG(type));
+  const unsigned char* body = bytes + VELMN_FRAME_HEADER;
+  std::uint32_t blen = length - VELMN_FRAME_HEADER;
+  int r;
+  try {
+    switch (type) {
+      case 0: r = process_msg_global_request(body, blen); break;
+      case 3: r = process_msg_channel_open(body, blen); break;
+      case 4: r = process_msg_open_channel_confirm(body, blen); break;
+      case 5: r = process_msg_open_channel_failure(body, blen); break;
+      case 6: r = process_msg_window_adjust(body, blen); break;
+      case 7: r = process_msg_data(body, blen); break;
+      case 10: r = process_msg_channel_close(body, blen); break;
+      default:
+        TLOG(0, "T.%d, incoming msg, Unsupported msg type: %s\n", id(), __E2S_eTL_MSG(type));
+        return -10057;
+    }
+  } catch (const ESL_Exception& e) {
+    TLOG(0, "T.%d, incoming msg, Exception: %s\n", id(), e.what());
+    return -10057;
+  } catch (...) {
+    TLOG(0, "T.%d, incoming msg, unknown exception\n", id());
+    return -10057;
+  }
+  if (r < 0) return r;
+  return static_cast<int>(length);
+}
+
+int VelmN_tunnel::process_msg_global_request(const unsigned char* body, std::uint32_t len) {
+  t_msg_global_request m{};
+  try {
+    velmn_decode_body(body, len, xdr_t_msg_global_request, &m);
+  } catch (...) {
+    XDR_Free_Safe(&m, xdr_t_msg_global_request);
+    throw;
+  }
+  if (m.request_type == TL_GREQUEST_HELLO) {
+    name_ = m.my_hop ? m.my_hop : "";
+    state_ = active;
+    TLOG(2, "T.%d, HELLO '%s'\n", id(), name_.c_str());
+  } else {
+    TLOG(2, "T.%d, HB\n", id());
+  }
+  XDR_Free_Safe(&m, xdr_t_msg_global_request);
+  return static_cast<int>(len);
+}
+
+int VelmN_tunnel::__handle_output(int quantum) {
+  TLOG(4, "T.%d, __handle_output()\n", id());
+  std::uint32_t t0 = velmn_now();
+  bool wrote = false;
+  int r = 0;
+  while (!out_stream_.empty() && r >= 0) {
+    const unsigned char* data;
+    std::uint32_t n;
+    out_stream_.front(data, n);
+    r = tls_->write(data, n);
+    if (r > 0) out_stream_.consume(static_cast<std::uint32_t>(r));
+    wrote = true;
+    if (quantum != -1 && velmn_tick_diff(t0 + quantum, velmn_now()) <= 0) break;
+  }
+  if (wrote) {
+    last_output_ = velmn_now();
+    if (server()) server()->touch_out(this);
+  }
+  if (r >= 0 && !out_stream_.empty()) {
+    TLOG(1, "T.%d, out_stream is interrupted by timeout\n", id());
+    if (server()) server()->trigger_output(this);
+    r = -11;
+  }
+  if (out_stream_.empty()) {
+    TLOG(3, "T.%d, out_stream is empty ->allow outbound\n", id());
+    allow_outbound();
+  }
+  return r < 0 ? r : static_cast<int>(out_stream_.size());
+}
+
+int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
+  Guard g(lock_);
+  TLOG(4, "T.%d, send %u\n", id(), length);
+  if (state_ == closed && !tls_) return -10057;
+  if (out_stream_.append(frame, length) < static_cast<int>(length)) return -12;
+  if (!connected() || out_stream_.size() > length) {
+    update_output_interest();
+    return static_cast<int>(length);
+  }
+  const unsigned char* data;
+  std::uint32_t n;
+  out_stream_.front(data, n);
+  int r = tls_->write(data, n);
+  if (r < 0 && r != -11) {
+    TLOG(2, "T.%d, send, shutdown because of '%s' (%d)\n", id(), velmn_error_name(r), r);
+    tls_->shutdown();
+    return r;
+  }
+  if (r > 0) out_stream_.consume(static_cast<std::uint32_t>(r));
+  if (VelmN_Server_Base* s = server()) {
+    if (s->thread_.get_id() == std::this_thread::get_id())
+      note_output();
+    else
+      s->tunnel_output_safe(this);
+  }
+  update_output_interest();
+  return static_cast<int>(length);
+}
+
+void VelmN_tunnel::note_output() {
+  Guard g(lock_);
+  last_output_ = velmn_now();
+  if (server()) server()->touch_out(this);
+}
+
+int VelmN_tunnel::send_record(std::int32_t type, void (*proc)(XDR_Stream*, void*), void* record) {
+  unsigned char buf[MAX_TUNNEL_PACKET_SIZE];
+  std::uint32_t n = velmn_encode_frame(buf, type, proc, record);
+  return send(buf, n);
+}
+
+int VelmN_tunnel::send_hello_packet(const std::string& name) {
+  Guard g(lock_);
+  TLOG(2, "T.%d, send_hello_packet, name:%s\n", id(), name.c_str());
+  t_msg_global_request m{};
+  m.request_type = TL_GREQUEST_HELLO;
+  m.my_hop = const_cast<char*>(name.c_str());
+  return send_record(TL_MSG_GLOBAL_REQUEST, xdr_t_msg_global_request, &m);
+}
+
+int VelmN_tunnel::send_hb_prob() {
+  Guard g(lock_);
+  TLOG(3, "T.%d, send_hb_prob\n", id());
+  t_msg_global_request m{};
+  m.request_type = TL_GREQUEST_HB;
+  return send_record(TL_MSG_GLOBAL_REQUEST, xdr_t_msg_global_request, &m);
+}
+
+int VelmN_tunnel::announce_name(const std::string& name) { return send_hello_packet(name); }
+
+VelmN_Peer_Address VelmN_tunnel::peer_endpoint() {
+  Guard g(lock_);
+  return peer_;
+}
+
+std::uint32_t VelmN_tunnel::out_queued() {
+  Guard g(lock_);
+  return out_stream_.size();
+}
+
+int VelmN_tunnel::check_in(bool& more) {
+  Guard g(lock_);
+  TLOG(4, "T.%d, check_in()\n", id());
+  if (timeout_ == -1) {
+    TLOG(4, "check_in() skipped\n");
+    more = false;
+    return 0;
+  }
+  if (velmn_tick_diff(last_input_ + static_cast<std::uint32_t>(timeout_), velmn_now()) < 0) {
+    TLOG(1, "T.%d, check_in(), connection timeout\n", id());
+    more = true;
+    return -10057;
+  }
+  more = false;
+  return 0;
+}
+
+int VelmN_tunnel::check_out(bool& more) {
+  Guard g(lock_);
+  TLOG(4, "T.%d, check_out()\n", id());
+  if (velmn_tick_diff(last_output_ + VELMN_HEARTBEAT_MS, velmn_now()) < 0) {
+    more = true;
+    if (peer_spoke_) {
+      int r = send_hb_prob();
+      // The heartbeat counts as output even while it waits in the queue.
+      last_output_ = velmn_now();
+      if (server()) server()->touch_out(this);
+      return r < 0 ? r : 0;
+    }
+    return 0;
+  }
+  more = false;
+  return 0;
+}
+
+void VelmN_tunnel::close() {
+  Guard g(lock_);
+  state_ = closed;
+  TLOG(2, "VelmN_tunnel::close\n");
+  while (!channels_.empty()) remove_channel(channels_.begin()->second.get());
+}
+
+// ---- channels -----------------------------------------------------------------------------------
+
+std::uint32_t VelmN_tunnel::next_channel_id() {
+  do {
+    ++last_channel_id_;
+  } while (last_channel_id_ == 0 || channels_.count(last_channel_id_));
+  return last_channel_id_;
+}
+
+std::size_t VelmN_tunnel::channel_count() {
+  Guard g(lock_);
+  return channels_.size();
+}
+
+VelmN_ctx* VelmN_tunnel::find_channel(std::uint32_t id) {
+  Guard g(lock_);
+  auto it = channels_.find(id);
+  return it == channels_.end() ? nullptr : it->second.get();
+}
+
+void VelmN_tunnel::hold_input() { ESL_ASSERT_TEXT(false, "hold_input on a tunnel"); }
+void VelmN_tunnel::unhold_input() { ESL_ASSERT_TEXT(false, "unhold_input on a tunnel"); }
+
+VelmN_ctx* VelmN_tunnel::new_channel(t_buffering_rule rule, const std::string& address) {
+  Guard g(lock_);
+  auto ctx = std::make_unique<VelmN_ctx>(this, next_channel_id(), address, rule);
+  int r = send_channel_open(ctx.get(), address);
+  if (r < 0)
+    velmn_throw_socket_error(-r, "new_channel.%s, %s", address.c_str(), velmn_error_name(r));
+  VelmN_ctx* p = ctx.get();
+  channels_[p->id] = std::move(ctx);
+  return p;
+}
+
+void VelmN_tunnel::remove_channel(VelmN_ctx* ctx) {
+  Guard g(lock_);
+  std::uint32_t id = ctx->id;
+  if (ctx->local_) {
+    VelmN_local* l = ctx->local_;
+    ctx->local_ = nullptr;
+    l->unlink(id);
+  }
+  unlink(id);
+  channels_.erase(id);
+}
+
+void VelmN_tunnel::unlink(std::uint32_t channel) {
+  Guard g(lock_);
+  TLOG(4, "T.%d, unlink channel %d\n", id(), int(channel));
+  auto it = channels_.find(channel);
+  if (it == channels_.end()) return;
+  VelmN_ctx* ctx = it->second.get();
+  ctx->local_ = nullptr;
+  if (ctx->status == VelmN_ctx::open && ctx->remote_id != 0) send_channel_close(ctx->remote_id);
+  ctx->status = VelmN_ctx::closed;
+}
+
+void VelmN_tunnel::allow_outbound() {
+  Guard g(lock_);
+  TLOG(4, "T.%d, allow_outbound\n", id());
+  std::vector<std::uint32_t> ids;
+  for (auto& [id, ctx] : channels_)
+    if (ctx->local_) ids.push_back(id);
+  for (std::uint32_t id : ids) {
+    auto it = channels_.find(id);
+    if (it != channels_.end() && it->second->local_) it->second->local_->unhold_input();
+  }
+}
+
+int VelmN_tunnel::deliver(std::uint32_t channel, const void* data, std::uint32_t length) {
+  Guard g(lock_);
+  auto it = channels_.find(channel);
+  if (it == channels_.end() || it->second->status != VelmN_ctx::open) return 0;
+  VelmN_ctx* ctx = it->second.get();
+  TLOG(3, "T.%d, deliver(%d, 0x%lx, %u, RemoteW:%d)\n", id(), int(channel),
+       (unsigned long)(std::uintptr_t)data, length, int(ctx->remote_window));
+  std::uint32_t n = std::min(length, ctx->remote_window);
+  if (n == 0) return 0;
+  int r = send_channel_data(ctx, static_cast<const unsigned char*>(data), n);
+  if (r < 0) {
+    TLOG(2, "T.%d, deliver() - Error (%d) %s\n", id(), r, velmn_error_name(r));
+    return r;
+  }
+  ctx->remote_window -= static_cast<std::uint32_t>(r);
+  TLOG(3, "T.%d, deliver() result %d bytes, RW:%d\n", id(), r, int(ctx->remote_window));
+  return r;
+}
+
+void VelmN_tunnel::window(std::uint32_t channel, std::uint32_t bytes) {
+  Guard g(lock_);
+  auto it = channels_.find(channel);
+  if (it == channels_.end()) return;
+  VelmN_ctx* ctx = it->second.get();
+  ctx->local_window -= static_cast<std::int32_t>(bytes);
+  TLOG(3, "T.%d, window 0x%x -%u (LW:%d)\n", id(), channel, bytes, ctx->local_window);
+  if (ctx->local_window < ctx->local_window_size * 2 / 3) {
+    std::uint32_t grant = static_cast<std::uint32_t>(ctx->local_window_size - ctx->local_window);
+    if (ctx->status == VelmN_ctx::open) {
+      if (send_window_adjust(ctx, grant) < 0) return;
+      ctx->peer_credit += grant;
+    }
+    ctx->local_window = ctx->local_window_size;
+  }
+}
+
+int VelmN_tunnel::send_channel_open(VelmN_ctx* ctx, const std::string& address) {
+  TLOG(2, "T.%d, send_channel_open, l:%d, '%s'\n", id(), int(ctx->id), address.c_str());
+  t_msg_channel_open m{};
+  m.sender_channel = ctx->id;
+  m.initial_window_size = static_cast<std::uint32_t>(ctx->local_window);
+  m.max_packet_size = static_cast<std::uint16_t>(ctx->max_packet);
+  m.channel_addressee = const_cast<char*>(address.c_str());
+  return send_record(TL_MSG_CHANNEL_OPEN, xdr_t_msg_channel_open, &m);
+}
+
+int VelmN_tunnel::send_channel_open_confirm(VelmN_ctx* ctx) {
+  TLOG(2, "T.%d, send_channel_open_confirm, l:%d, r:%d\n", id(), int(ctx->id), int(ctx->remote_id));
+  t_msg_channel_open_confirm m{};
+  m.recipient_channel = ctx->remote_id;
+  m.sender_channel = ctx->id;
+  m.initial_window_size = static_cast<std::uint32_t>(ctx->local_window);
+  m.max_packet_size = static_cast<std::uint16_t>(ctx->max_packet);
+  return send_record(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &m);
+}
+
+int VelmN_tunnel::send_channel_open_failure(std::uint32_t recipient, std::int32_t reason,
+                                            const char* text) {
+  TLOG(2, "T.%d, send_channel_open_failure(r:%d)\n", id(), int(recipient));
+  t_msg_channel_open_failure m{};
+  m.recipient_channel = recipient;
+  m.reason_code = static_cast<eTL_Reason_Code>(reason);
+  m.description = const_cast<char*>(text);
+  return send_record(TL_MSG_CHANNEL_OPEN_FAILURE, xdr_t_msg_channel_open_failure, &m);
+}
+
+int VelmN_tunnel::send_channel_close(std::uint32_t recipient) {
+  TLOG(2, "T.%d, send_channel_close(r:%d)\n", id(), int(recipient));
+  t_msg_channel_close m{};
+  m.recipient_channel = recipient;
+  return send_record(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &m);
+}
+
+int VelmN_tunnel::send_window_adjust(VelmN_ctx* ctx, std::uint32_t bytes) {
+  TLOG(3, "T.%d, send_window_adjust 0x%x %u\n", id(), ctx->id, bytes);
+  t_msg_channel_windows_adjust m{};
+  m.recipient_channel = ctx->remote_id;
+  m.bytes_to_add = bytes;
+  return send_record(TL_MSG_CHANNEL_WINDOW_ADJUST, xdr_t_msg_channel_windows_adjust, &m);
+}
+
+int VelmN_tunnel::send_channel_data(VelmN_ctx* ctx, const unsigned char* data, std::uint32_t n) {
+  std::uint32_t packet = std::min<std::uint32_t>(ctx->remote_max_packet, MAX_TUNNEL_PACKET_SIZE);
+  // A peer that leaves no room for payload cannot be sent to.
+  if (packet <= 8) return -10057;
+  std::uint32_t limit = packet - 8;
+  unsigned char buf[MAX_TUNNEL_PACKET_SIZE];
+  std::uint32_t sent = 0;
+  while (sent < n) {
+    std::uint32_t k = std::min(limit, n - sent);
+    velmn_encode_data_header(buf, ctx->remote_id, k);
+    std::memcpy(buf + 8, data + sent, k);
+    int r = send(buf, 8 + k);
+    if (r < 0) return r;
+    sent += k;
+  }
+  return static_cast<int>(n);
+}
+
+int VelmN_tunnel::process_msg_open_channel_confirm(const unsigned char* body, std::uint32_t len) {
+  t_msg_channel_open_confirm m{};
+  velmn_decode_body(body, len, xdr_t_msg_channel_open_confirm, &m);
+  TLOG(2, "T.%d, process_msg_open_channel_confirm, l:%d, r:%d\n", id(), int(m.recipient_channel),
+       int(m.sender_channel));
+  auto it = channels_.find(m.recipient_channel);
+  if (it == channels_.end()) {
+    TLOG(1, "T.%d, Invalid Open Channel Confirm received for non-existing channel %d\n", id(),
+         int(m.recipient_channel));
+    return send_channel_open_failure(m.sender_channel, TL_RC_OPEN_CONNECT_FAILED,
+                                     "unknown channel confirmed");
+  }
+  VelmN_ctx* ctx = it->second.get();
+  if (ctx->status == VelmN_ctx::opening) {
+    ctx->remote_id = m.sender_channel;
+    ctx->remote_window = m.initial_window_size;
+    ctx->remote_max_packet = m.max_packet_size;
+    ctx->status = VelmN_ctx::open;
+    ESL_ASSERT_TEXT(ctx->local_ != nullptr, "ctx->local_");
+    if (ctx->local_) ctx->local_->unhold_input();
+    return 0;
+  }
+  if (ctx->status == VelmN_ctx::closed) return send_channel_close(m.sender_channel);
+  return 0;
+}
+
+int VelmN_tunnel::process_msg_channel_open(const unsigned char* body, std::uint32_t len) {
+  t_msg_channel_open m{};
+  try {
+    velmn_decode_body(body, len, xdr_t_msg_channel_open, &m);
+  } catch (...) {
+    XDR_Free_Safe(&m, xdr_t_msg_channel_open);
+    throw;
+  }
+  std::string addressee = m.channel_addressee ? m.channel_addressee : "";
+  std::uint32_t sender = m.sender_channel;
+  TLOG(2, "T.%d, process_msg_channel_open, '%s', r:%d\n", id(), addressee.c_str(), int(sender));
+  VelmN_ctx* ctx = nullptr;
+  VelmN_local* local = nullptr;
+  try {
+    auto c = std::make_unique<VelmN_ctx>(this, next_channel_id(), addressee, BR_BUFFER);
+    c->remote_id = sender;
+    c->remote_window = m.initial_window_size;
+    c->remote_max_packet = m.max_packet_size;
+    ctx = c.get();
+    channels_[ctx->id] = std::move(c);
+    if (server()) local = server()->new_VelmN_local_req(addressee, ctx);
+  } catch (...) {
+    TLOG(0, "T.%d, Failed to create channel ctx\n", id());
+  }
+  XDR_Free_Safe(&m, xdr_t_msg_channel_open);
+  int r;
+  if (local) {
+    ctx->local_ = local;
+    ctx->status = VelmN_ctx::open;
+    r = send_channel_open_confirm(ctx);
+    if (r < 0)
+      remove_channel(ctx);
+    else
+      local->unhold_input();
+  } else {
+    r = send_channel_open_failure(sender, TL_RC_OPEN_CONNECT_FAILED,
+                                  "failed to create local connection");
+    if (ctx) remove_channel(ctx);
+  }
+  return r;
+}
+
+int VelmN_tunnel::process_msg_open_channel_failure(const unsigned char* body, std::uint32_t len) {
+  t_msg_channel_open_failure m{};
+  try {
+    velmn_decode_body(body, len, xdr_t_msg_channel_open_failure, &m);
+  } catch (...) {
+    XDR_Free_Safe(&m, xdr_t_msg_channel_open_failure);
+    throw;
+  }
+  const char* d = m.description ? m.description : "";
+  TLOG(2, "T.%d, process_msg_open_channel_failure, l:%d, '%s'\n", id(), int(m.recipient_channel), d);
+  auto it = channels_.find(m.recipient_channel);
+  if (it != channels_.end())
+    remove_channel(it->second.get());
+  else
+    TLOG(1, "T.%d, process_msg_open_channel_failure, unknown channel %d, '%s'\n", id(),
+         int(m.recipient_channel), d);
+  XDR_Free_Safe(&m, xdr_t_msg_channel_open_failure);
+  return 0;
+}
+
+int VelmN_tunnel::process_msg_window_adjust(const unsigned char* body, std::uint32_t len) {
+  t_msg_channel_windows_adjust m{};
+  velmn_decode_body(body, len, xdr_t_msg_channel_windows_adjust, &m);
+  auto it = channels_.find(m.recipient_channel);
+  if (it == channels_.end()) {
+    TLOG(1, "T.%d, window adjust for invalid channel %d\n", id(), int(m.recipient_channel));
+    return 0;
+  }
+  VelmN_ctx* ctx = it->second.get();
+  if (ctx->status != VelmN_ctx::open) return 0;
+  TLOG(3, "T.%d, process_msg_window_adjust 0x%x %u -> %u\n", id(), ctx->id, m.bytes_to_add,
+       ctx->remote_window + m.bytes_to_add);
+  std::uint64_t w = std::uint64_t(ctx->remote_window) + m.bytes_to_add;
+  ctx->remote_window = static_cast<std::uint32_t>(std::min<std::uint64_t>(w, 0x7FFFFFFFu));
+  ESL_ASSERT_TEXT(ctx->local_ != nullptr, "ctx->local_");
+  if (ctx->local_) ctx->local_->unhold_input();
+  return 0;
+}
+
+int VelmN_tunnel::process_msg_data(const unsigned char* body, std::uint32_t len) {
+  t_msg_channel_data m{};
+  std::uint32_t used = velmn_decode_body(body, len, xdr_t_msg_channel_data, &m);
+  const unsigned char* payload = body + used;
+  std::uint32_t size = len - used;
+  auto it = channels_.find(m.recipient_channel);
+  if (it == channels_.end()) {
+    TLOG(1, "T.%d, data arrived for unknown channel %d\n", id(), int(m.recipient_channel));
+    return static_cast<int>(len);
+  }
+  VelmN_ctx* ctx = it->second.get();
+  if (ctx->status != VelmN_ctx::open || !ctx->local_) {
+    TLOG(1, "T.%d, channel %d in state %d (local=0x%lx) while data arrived\n", id(), int(ctx->id),
+         int(ctx->status), (unsigned long)(std::uintptr_t)ctx->local_);
+    return static_cast<int>(len);
+  }
+  TLOG(3, "T.%d, process_msg_data ctx:0x%lx, %d bytes, LocatW:%u\n", id(),
+       (unsigned long)(std::uintptr_t)ctx, int(size), unsigned(ctx->local_window));
+  // A peer that sends beyond the window it was granted would make the buffer grow without bound.
+  ctx->peer_credit -= size;
+  if (ctx->peer_credit < 0) {
+    TLOG(0, "T.%d, channel %d, peer sent beyond its window - terminating tunnel\n", id(),
+         int(ctx->id));
+    return -10057;
+  }
+  int r = ctx->local_->deliver(ctx->id, payload, size);
+  if (r < 0) {
+    TLOG(2, "T.%d, channel %d local delivery failed (%d) '%s'\n", id(), int(ctx->id), r,
+         velmn_error_name(r));
+    remove_channel(ctx);
+  }
+  return static_cast<int>(len);
+}
+
+int VelmN_tunnel::process_msg_channel_close(const unsigned char* body, std::uint32_t len) {
+  t_msg_channel_close m{};
+  velmn_decode_body(body, len, xdr_t_msg_channel_close, &m);
+  TLOG(2, "T.%d, process_msg_channel_close, l:%d\n", id(), int(m.recipient_channel));
+  auto it = channels_.find(m.recipient_channel);
+  if (it == channels_.end()) {
+    TLOG(1, "T.%d, no channel %d found to close\n", id(), int(m.recipient_channel));
+    return 0;
+  }
+  VelmN_ctx* ctx = it->second.get();
+  int r = 0;
+  if (ctx->status != VelmN_ctx::closed) {
+    ctx->status = VelmN_ctx::closed;
+    if (ctx->remote_id != 0xFFFFFFFFu) r = send_channel_close(ctx->remote_id);
+  }
+  remove_channel(ctx);
+  return r < 0 ? r : 0;
+}
+
+void VelmN_tunnel::dump(std::set<std::int32_t>& listed) {
+  Guard g(lock_);
+  bool tty = isatty(STDOUT_FILENO);
+  const char* pre = tty ? "\033[01;32m" : "";
+  const char* suf = tty ? "\033[0m" : "";
+  std::printf("T.%d, %s%s%s %s\n", id(), pre, name_.empty() ? "<non-identified>" : name_.c_str(),
+              suf, velmn_format_endpoint(peer_).c_str());
+  for (auto& [cid, ctx] : channels_) {
+    if (!ctx->local_) continue;
+    VelmN_handle* h = ctx->local_->cast_VelmN_handle();
+    char kind = h->type() == T_Mem_Local ? 'M' : 'L';
+    std::printf(
+        "  ch:%d\t%c.%d\tstatus:%d, remote_id:%d, \t%s %s\n       \tcache:   down: %d,\tup: %d,"
+        "\trule:%s\n       \tsummary: down: %u,\tup: %u\n",
+        int(cid), kind, h->id(), ctx->status, int(ctx->remote_id), ctx->addressee.c_str(), "",
+        int(ctx->down.size()), ctx->up ? int(ctx->up->size()) : 0, velmn_rule_text(ctx->rule),
+        ctx->down_total, ctx->up_total);
+    listed.insert(h->id());
+  }
+  std::fflush(stdout);
+}
+
+// ---- acceptor -----------------------------------------------------------------------------------
+
+VelmN_tunnel_acceptor::VelmN_tunnel_acceptor(int fd, int limit, VelmN_Server_Stats_Ptr stats,
+                                             int timeout)
+    : VelmN_socket_handle(T_Tunnel_Acceptor, fd, true), limit_(limit), stats_(std::move(stats)),
+      timeout_(timeout) {
+  int one = 1;
+  ::ioctl(fd_, FIONBIO, &one);
+  if (::listen(fd_, SOMAXCONN) != 0) {
+    int e = errno;
+    ::close(fd_);
+    fd_ = -1;
+    velmn_throw_socket_error(e, "listen failed: %s", velmn_error_name(e));
+  }
+}
+
+VelmN_tunnel_acceptor::~VelmN_tunnel_acceptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::uint16_t VelmN_tunnel_acceptor::port() const {
+  sockaddr_in sin{};
+  socklen_t len = sizeof sin;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &len);
+  return ntohs(sin.sin_port);
+}
+
+int VelmN_tunnel_acceptor::handle_input(std::uint32_t*, int) {
+  TLOG(4, "VelmN_tunnel_acceptor::handle_input()\n");
+  int nfd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (nfd < 0) {
+    int e = errno;
+    if (e != EAGAIN && e != EWOULDBLOCK && e != EINTR)
+      TLOG(0, "VelmN_tunnel_acceptor::handle_input, error = %d (%s)\n", e, velmn_error_name(e));
+    return 1;
+  }
+  if (stats_->tunnels.load() < limit_ + 4) {
+    VelmN_tunnel* t = nullptr;
+    try {
+      t = new VelmN_tunnel(nfd, "", timeout_, nullptr);
+    } catch (const ESL_Exception& e) {
+      TLOG(0, "VelmN_tunnel_acceptor, failed with '%s'\n", e.what());
+    }
+    if (!t) {
+      TLOG(1, "VelmN_tunnel_acceptor, failed to create VelmN_tunnel...\n");
+      return 1;
+    }
+    VelmN_Server_Base* s = server();
+    if (s && s->add_handle(t, true) < 0) s->close_handle(t);
+  } else {
+    TLOG(1, "VelmN_tunnel_acceptor, too many connections, rejecting...\n");
+    ::close(nfd);
+  }
+  return 1;
+}

@@ -1,0 +1,139 @@
+// One TLS tunnel between two tunnel servers: frames, HELLO and heartbeats, silence detection,
+// and the tunnel's flow-controlled channels. Also the listening handle that accepts tunnels.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "velmnet/SSL_Socket.h"
+#include "velmnet/VelmN_Channel.h"
+#include "velmnet/VelmN_Handle.h"
+#include "velmnet/VelmN_Server_Base.h"
+
+inline constexpr std::uint32_t MAX_TUNNEL_PACKET_SIZE = 4128;
+inline constexpr std::uint32_t VELMN_HEARTBEAT_MS = 5000;
+
+class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
+ public:
+  enum State : std::int32_t { waiting_hello = 0, active = 1, closed = 2 };
+
+  // Takes over the connected socket. An empty name makes an accepted tunnel (server role).
+  VelmN_tunnel(int fd, const std::string& name, int timeout, VelmN_Disconnect_Notify notify);
+  ~VelmN_tunnel() override;
+
+  // VelmN_handle
+  VelmN_local* owner() override { return nullptr; }
+  void close() override;
+  bool is_valid() override;
+  void on_added() override;
+  int handle_input(std::uint32_t* mask, int quantum) override;
+  int handle_output(std::uint32_t* mask, int quantum) override;
+  int handle_connect() override;
+
+  int check_in(bool& more);
+  int check_out(bool& more);
+  int process_cached_input();
+  bool has_peer_spoken();
+  int announce_name(const std::string& name);
+  VelmN_Peer_Address peer_endpoint();
+  void note_output();
+  std::string tunnel_name();
+  int timeout() const { return timeout_; }
+
+  // Frames
+  int send(const void* frame, std::uint32_t length);
+  int send_hello_packet(const std::string& name);
+  int send_hb_prob();
+  int process_incoming(const unsigned char* bytes, std::uint32_t size);
+  // Feeds bytes as if read from the connection and processes the complete frames (fuzzing and
+  // tests). Returns the processing result.
+  int inject_input(const void* bytes, std::uint32_t size);
+
+  // Channels
+  VelmN_ctx* new_channel(t_buffering_rule rule, const std::string& address);
+  VelmN_ctx* find_channel(std::uint32_t id);
+  void remove_channel(VelmN_ctx* ctx);
+  void allow_outbound();
+  std::size_t channel_count();
+  // VelmN_endpoint
+  void hold_input() override;
+  void unhold_input() override;
+  int deliver(std::uint32_t channel, const void* data, std::uint32_t length) override;
+  void window(std::uint32_t channel, std::uint32_t bytes) override;
+  void unlink(std::uint32_t channel) override;
+  VelmN_handle* cast_VelmN_handle() override { return this; }
+
+  std::recursive_mutex& lock() { return lock_; }
+  State state() const { return state_; }
+  std::uint32_t out_queued();
+  // Dump of the tunnel and its channels; moves listed end ids into `listed`.
+  void dump(std::set<std::int32_t>& listed);
+
+ private:
+  friend class VelmN_Server_Base;
+  std::uint32_t next_channel_id();
+  int __handle_input(int quantum);
+  int __handle_output(int quantum);
+  int processing_loop();
+  int send_record(std::int32_t type, void (*proc)(class XDR_Stream*, void*), void* record);
+  int send_channel_open(VelmN_ctx* ctx, const std::string& address);
+  int send_channel_open_confirm(VelmN_ctx* ctx);
+  int send_channel_open_failure(std::uint32_t recipient, std::int32_t reason, const char* text);
+  int send_channel_close(std::uint32_t recipient);
+  int send_window_adjust(VelmN_ctx* ctx, std::uint32_t bytes);
+  int send_channel_data(VelmN_ctx* ctx, const unsigned char* data, std::uint32_t n);
+  int process_msg_global_request(const unsigned char* body, std::uint32_t len);
+  int process_msg_channel_open(const unsigned char* body, std::uint32_t len);
+  int process_msg_open_channel_confirm(const unsigned char* body, std::uint32_t len);
+  int process_msg_open_channel_failure(const unsigned char* body, std::uint32_t len);
+  int process_msg_window_adjust(const unsigned char* body, std::uint32_t len);
+  int process_msg_data(const unsigned char* body, std::uint32_t len);
+  int process_msg_channel_close(const unsigned char* body, std::uint32_t len);
+  void update_output_interest();
+
+  std::recursive_mutex lock_;
+  bool accepted_;
+  std::unique_ptr<SSL_Socket> tls_;
+  State state_;
+  bool peer_spoke_ = false;
+  unsigned char in_buf_[MAX_TUNNEL_PACKET_SIZE];
+  std::uint32_t in_size_ = 0;
+  mem_chunk_list out_stream_;
+  std::uint32_t last_input_;
+  std::uint32_t last_output_;
+  int timeout_;
+  std::map<std::uint32_t, std::unique_ptr<VelmN_ctx>> channels_;
+  std::uint32_t last_channel_id_ = 0;
+  VelmN_Disconnect_Notify notify_;
+  bool output_wanted_ = true;
+  VelmN_Peer_Address peer_;
+  // Keep-alive list membership, maintained by the server thread.
+  std::list<VelmN_tunnel*>::iterator in_it_, out_it_;
+  bool in_linked_ = false, out_linked_ = false;
+};
+
+class VelmN_tunnel_acceptor : public VelmN_socket_handle {
+ public:
+  // Takes over a bound socket and listens on it.
+  VelmN_tunnel_acceptor(int fd, int limit, VelmN_Server_Stats_Ptr stats, int timeout);
+  ~VelmN_tunnel_acceptor() override;
+  VelmN_local* owner() override { return nullptr; }
+  int handle_input(std::uint32_t* mask, int quantum) override;
+  int handle_output(std::uint32_t*, int) override { return 0; }
+  int handle_connect() override { return 0; }
+  std::uint16_t port() const;
+
+ private:
+  int limit_;
+  VelmN_Server_Stats_Ptr stats_;
+  int timeout_;
+};
+
+// Runs the disconnect notifications on the module's notifier thread.
+void velmn_post_disconnect_notify(VelmN_Disconnect_Notify notify, std::int32_t id);
+// Waits for queued notifications and stops the notifier thread.
+void velmn_notify_shutdown();
