@@ -11,6 +11,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,7 @@ inline void set_xrpc_level(int level) {
 class Esl_Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    ESL_Debug_Manager::set_autoload(false);
+    // No configuration file beside the test: the manager asks the factory for its device.
     ESL_Debug_Manager::set_device_factory(capture_factory);
     ESL_Object_Manager::startup();
   }
