@@ -87,6 +87,86 @@ TEST(ClientStub, ScalarAndRecordResults) {
   EXPECT_EQ(V(id.dbID), -1);
 }
 
+std::vector<unsigned char> encode(void* rec, xdrproc_t proc) {
+  std::vector<unsigned char> buf(1024);
+  XRPC_Memory_Stream::Output out(buf.data(), buf.size());
+  proc(out.xdr(), rec);
+  buf.resize(out.size());
+  return buf;
+}
+
+TEST(ConfigModule, WrappersConstructAndCodeByFlag) {
+  X_Demo_TMember m;
+  std::memset(static_cast<void*>(&m), 0xAB, sizeof m);
+  X_Demo_TMember_Construct(&m);
+  EXPECT_EQ(V(m.NewState), sau_Same);
+  EXPECT_EQ(V(m.val_.name.val_), nullptr);  // value bytes zeroed: the record owns memory
+  EXPECT_EQ(encode(&m, xdr_X_Demo_TMember), words({0}));
+
+  X_Demo_TLink l;
+  std::memset(static_cast<void*>(&l), 0xAB, sizeof l);
+  X_Demo_TLink_Construct(&l);
+  unsigned char raw[sizeof l.val_];
+  std::memcpy(raw, reinterpret_cast<const char*>(&l) + 4, sizeof raw);
+  for (unsigned char b : raw) EXPECT_EQ(b, 0xAB);  // value left as it was
+
+  X_Demo_TMember_links links{};
+  links.NewState = static_cast<StateAfterUpdate>(2);
+  try {
+    encode(&links, xdr_X_Demo_TMember_links);
+    ADD_FAILURE() << "flag 2 encoded";
+  } catch (const XRPC_XDR_Error& e) {
+    EXPECT_STREQ(e.where(), "X_Demo_TMember_links");
+  }
+  links.NewState = sau_Changed;
+  EXPECT_EQ(encode(&links, xdr_X_Demo_TMember_links), words({1, 0}));
+
+  X_Demo_TMember_slots slots{};
+  slots.NewState = sau_Changed;
+  EXPECT_EQ(encode(&slots, xdr_X_Demo_TMember_slots), words({1, 0, 0}));  // no count word
+}
+
+TEST(ConfigModule, UpdateArgumentsAndRunUpdateTable) {
+  Demo_Update_ArgList l;
+  std::memset(static_cast<void*>(&l), 0xAB, sizeof l);
+  Demo_Update_ArgList_Construct(&l);
+  EXPECT_EQ(encode(&l, xdr_Demo_Update_ArgList), words({0, 0}));
+
+  Demo_Update_Arg a;
+  Demo_Update_Arg_Construct(&a);
+  a.varID = static_cast<Demo_Instances>(2);
+  try {
+    encode(&a, xdr_Demo_Update_Arg);
+    ADD_FAILURE() << "unknown variable encoded";
+  } catch (const XRPC_XDR_Error& e) {
+    EXPECT_STREQ(e.where(), "Demo_Update_Arg");
+  }
+
+  XRPC_Module_Def def{};
+  IPC__Demo_Update_factories f;
+  IPC__Demo_Update_module_def(&def, f);
+  EXPECT_EQ(def.id_, 0x14);
+  EXPECT_STREQ(def.name_, "IPC__Demo_Update");
+  EXPECT_EQ(def.interfaces_[1].hash_, 0xD8D26F20u);
+  EXPECT_STREQ(def.interfaces_[1].members_[1].name_, "RunUpdate");
+  EXPECT_EQ(def.interfaces_[1].members_[1].flags_, XRPC_MEMBER_ONEWAY);
+}
+
+TEST(TypeDescriptions, DescribeMembersForTheGenericCopy) {
+  EXPECT_EQ(Fix::xtd_Named.kind_, XRPC_KIND_STRUCT);
+  EXPECT_EQ(Fix::xtd_Named.size_, sizeof(Fix::Named));
+  Fix::Named a, b;
+  Fix::Named_Construct(&a);
+  Fix::Named_Construct(&b);
+  char text[] = "copy";
+  a.name = text;
+  a.n = 4;
+  X2X_copy(&b, &a, &Fix::xtd_Named);
+  EXPECT_STREQ(b.name, "copy");
+  EXPECT_EQ(V(b.n), 4);
+  Fix::Named_Free(&b);
+}
+
 // A servant of the fixture interface.
 class Servant : public Fix::Daemon {
  public:

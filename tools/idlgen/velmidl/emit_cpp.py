@@ -350,7 +350,7 @@ class CppEmitter:
             lines.append(f"  std::memset(b + 4, 0, sizeof({n}) - 4);")
         for path, v, _ in d.inits:
             at, ft = self.init_target(d, path)
-            lines += ["  " + s for s in self.init_store(ft, at, v)]
+            lines += ["  " + s for s in self.init_store(ft, at, v, "p->" + ".".join(path))]
         if len(lines) == 2:
             lines.append("  (void)b;")
         return lines + ["}", ""]
@@ -385,9 +385,9 @@ class CppEmitter:
             cur = t.decl if t.kind == "named" and t.decl.kind in ("struct", "union") else None
         return at, t
 
-    def init_store(self, t, at, v):
+    def init_store(self, t, at, v, member):
         if v == "zero":
-            return [f"std::memset({at}, 0, sizeof({ctype(t)}));"]
+            return [f"std::memset({at}, 0, sizeof({member}));"]
         if v == "null":
             return self.construct_value(t, at)
         if isinstance(v, bool):

@@ -188,7 +188,7 @@ class Unit:
         self.imports = []     # Unit objects
         self.decls = []       # own declarations in order (types, interfaces, servers)
         self.printers = True
-        self.typedesc = False
+        self.typedesc = True
 
     def types(self):
         return [d for d in self.decls if d.kind in ("enum", "struct", "union", "alias")]
