@@ -1,0 +1,86 @@
+#include "velmnet/XRPC_LX_TCP_Client_Connection.h"
+
+#include <climits>
+
+#include "esl/ESL_Singleton.h"
+#include "xrpc/XRPC_Error.h"
+
+namespace {
+
+ESL_Debug_Group* lxtcp() { return ESL_Singleton<__ESL_lxtcp_debug_group>::instance(); }
+
+std::uint32_t clamp_size(std::size_t n) {
+  return n > UINT32_MAX ? UINT32_MAX : std::uint32_t(n);
+}
+
+}  // namespace
+
+XRPC_TCP_Socket_Adapter::XRPC_TCP_Socket_Adapter(WS_TCP* socket, std::uint32_t timeout)
+    : socket_(socket), timeout_(timeout) {}
+
+bool XRPC_TCP_Socket_Adapter::valid() {
+  ESL_Guard g(lock_);
+  return valid_;
+}
+
+std::size_t XRPC_TCP_Socket_Adapter::read(void* buffer, std::size_t n) {
+  ESL_Guard g(lock_);
+  if (!valid_) throw_comm_error("XRPC_TCP_Socket_Adapter::read, not valid", int(WSAENOTCONN));
+  try {
+    return socket_->recv(buffer, clamp_size(n), timeout_, nullptr);
+  } catch (const Socket_Error& e) {
+    valid_ = false;
+    throw_comm_error("XRPC_TCP_Socket_Adapter::read", int(e.error()));
+  }
+}
+
+void XRPC_TCP_Socket_Adapter::read_exact(void* buffer, std::size_t n) {
+  ESL_Guard g(lock_);
+  if (!valid_)
+    throw_comm_error("XRPC_TCP_Socket_Adapter::read_exact, not valid", int(WSAENOTCONN));
+  try {
+    char* p = static_cast<char*>(buffer);
+    while (n > 0) {
+      const std::uint32_t piece = clamp_size(n);
+      socket_->recv_exact(p, piece, timeout_, nullptr);
+      p += piece;
+      n -= piece;
+    }
+  } catch (const Socket_Error& e) {
+    valid_ = false;
+    throw_comm_error("XRPC_TCP_Socket_Adapter::read_exact", int(e.error()));
+  }
+}
+
+void XRPC_TCP_Socket_Adapter::write(const void* buffer, std::size_t n) {
+  ESL_Guard g(lock_);
+  if (!valid_) throw_comm_error("XRPC_TCP_Socket_Adapter::write, not valid", int(WSAENOTCONN));
+  try {
+    const char* p = static_cast<const char*>(buffer);
+    while (n > 0) {
+      const std::uint32_t piece = clamp_size(n);
+      socket_->send(p, piece, timeout_, nullptr);
+      p += piece;
+      n -= piece;
+    }
+  } catch (const Socket_Error& e) {
+    valid_ = false;
+    throw_comm_error("XRPC_TCP_Socket_Adapter::write", int(e.error()));
+  }
+}
+
+XRPC_LX_TCP_Client_Connection::XRPC_LX_TCP_Client_Connection(const t_ip_endpoint& endpoint,
+                                                             std::uint32_t, std::uint32_t,
+                                                             std::uint32_t timeout)
+    : socket_(new WS_TCP()), adapter_(socket_.get(), timeout), engine_(&adapter_) {
+  socket_->open(endpoint, timeout, nullptr);
+}
+
+XRPC_LX_TCP_Client_Connection::~XRPC_LX_TCP_Client_Connection() = default;
+
+void XRPC_LX_TCP_Client_Connection::call(xrpc_uint32_t call_id, xrpc_uint32_t hash, void* result,
+                                         xdrproc_t result_routine, void* args,
+                                         xdrproc_t args_routine, std::int32_t flags) {
+  lxtcp()->print(2, "call(0x%x, hash 0x%x)\n", call_id, hash);
+  engine_.call(call_id, hash, result, result_routine, args, args_routine, flags);
+}

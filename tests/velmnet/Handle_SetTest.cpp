@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "VelmnetTestEnv.h"
+#include "velmnet/Handle_Set.h"
+
+namespace {
+
+// Both ends of a local stream connection, closed at the end.
+struct Pair {
+  int a = -1, b = -1;
+  Pair() {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    a = fds[0];
+    b = fds[1];
+  }
+  ~Pair() {
+    if (a >= 0) ::close(a);
+    if (b >= 0) ::close(b);
+  }
+  void close_b() {
+    ::close(b);
+    b = -1;
+  }
+};
+
+void put(int fd, const char* text) { ASSERT_GT(::write(fd, text, std::strlen(text)), 0); }
+
+// (fd, ready flags) of every ready socket after one wait, in walk order.
+std::vector<std::pair<int, std::uint32_t>> walk(Handle_Set& set, std::uint32_t timeout) {
+  std::vector<std::pair<int, std::uint32_t>> out;
+  EXPECT_EQ(set.wait(timeout), 0);
+  for (int fd = set.curr_fd(); fd != -1; fd = set.next() ? set.curr_fd() : -1)
+    out.emplace_back(fd, set.curr_events());
+  return out;
+}
+
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
+TEST(HandleSet, IdleWaitReturnsAtOnceWithoutCurrentEntry) {
+  Poll_Handle_Set set;
+  Pair p;
+  set.add(p.a, INPUT_MASK);
+  EXPECT_TRUE(walk(set, 0).empty());
+  EXPECT_EQ(set.curr_fd(), -1);
+  EXPECT_EQ(set.curr_events(), 0u);
+  EXPECT_EQ(set.curr_mask(), 0u);
+}
+
+TEST(HandleSet, IdleSetBlocksInsteadOfSpinning) {
+  Poll_Handle_Set set;
+  Pair p1, p2;
+  // Writable sockets that asked for output: reported once, then quiet.
+  set.add(p1.a, INPUT_MASK | OUTPUT_MASK);
+  set.add(p2.a, INPUT_MASK | OUTPUT_MASK);
+  const auto first = walk(set, 1000);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].second, OUTPUT_MASK);
+  const double cpu0 = thread_cpu_ms();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(walk(set, 100).empty());
+  const double used = thread_cpu_ms() - cpu0;
+  // Four 100 ms waits: a spinning set burns most of that; a blocking one next to nothing.
+  EXPECT_LT(used, 100.0);
+}
+
+TEST(HandleSet, ReadySocketsComeInOrderOfAddingAfterOneWait) {
+  Poll_Handle_Set set;
+  Pair p1, p2, p3;
+  set.add(p1.a, INPUT_MASK);
+  set.add(p2.a, INPUT_MASK);
+  set.add(p3.a, INPUT_MASK);
+  put(p3.b, "x");
+  put(p1.b, "y");
+  const auto r = walk(set, 1000);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], std::make_pair(p1.a, std::uint32_t(INPUT_MASK)));
+  EXPECT_EQ(r[1], std::make_pair(p3.a, std::uint32_t(INPUT_MASK)));
+}
+
+TEST(HandleSet, SignalWakesWaiterWithNoSocketReady) {
+  Poll_Handle_Set set;
+  Pair p;
+  set.add(p.a, INPUT_MASK);
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    set.signal();
+  });
+  EXPECT_TRUE(walk(set, 5000).empty());
+  t.join();
+  // Several signals collapse into one wake-up.
+  set.signal();
+  set.signal();
+  EXPECT_TRUE(walk(set, 5000).empty());
+  EXPECT_TRUE(walk(set, 0).empty());
+}
+
+TEST(HandleSet, OutputIsReportedOnlyWhenWanted) {
+  Poll_Handle_Set set;
+  Pair p;
+  set.add(p.a, INPUT_MASK);
+  EXPECT_TRUE(walk(set, 0).empty());  // writable, but output was not asked for
+  set.modify(p.a, OUTPUT_MASK, 0);
+  auto r = walk(set, 1000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].second, OUTPUT_MASK);
+  EXPECT_EQ(set.io_mask(p.a), INPUT_MASK | OUTPUT_MASK);
+  EXPECT_TRUE(walk(set, 0).empty());  // once per arming
+  set.modify(p.a, OUTPUT_MASK, 0);    // a refused write asks again
+  EXPECT_EQ(walk(set, 1000).size(), 1u);
+}
+
+TEST(HandleSet, TriggerReportsOutputWithoutNetworkEvent) {
+  Poll_Handle_Set set;
+  Pair p;
+  set.add(p.a, INPUT_MASK);
+  put(p.b, "x");
+  ASSERT_EQ(walk(set, 1000).size(), 1u);
+  ASSERT_EQ(set.wait(1000), 0);
+  ASSERT_EQ(set.curr_fd(), p.a);
+  char c;
+  ASSERT_EQ(::read(p.a, &c, 1), 1);
+  set.trigger_curr_output_event();
+  const auto r = walk(set, 1000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0], std::make_pair(p.a, std::uint32_t(OUTPUT_MASK)));
+  EXPECT_TRUE(walk(set, 0).empty());
+}
+
+TEST(HandleSet, ModifyOnCurrentSocketGoesThroughModifyCurr) {
+  Poll_Handle_Set set;
+  Pair p;
+  set.add(p.a, INPUT_MASK | OUTPUT_MASK);
+  ASSERT_EQ(set.wait(1000), 0);
+  ASSERT_EQ(set.curr_fd(), p.a);
+  set.modify(p.a, 0, OUTPUT_MASK);
+  EXPECT_EQ(set.curr_mask(), INPUT_MASK);
+  set.modify(p.a, INPUT_MASK | OUTPUT_MASK);
+  EXPECT_EQ(set.curr_mask(), INPUT_MASK | OUTPUT_MASK);
+  EXPECT_EQ(set.io_mask(p.a), INPUT_MASK | OUTPUT_MASK);
+  EXPECT_EQ(set.io_mask(12345), 0u);
+}
+
+TEST(HandleSet, PeerCloseIsReportedAsErrorOnceEvenWithoutInputInterest) {
+  Poll_Handle_Set set;
+  Pair p;
+  set.add(p.a, 0);
+  p.close_b();
+  const auto r = walk(set, 1000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].second & ERROR_MASK);
+  EXPECT_TRUE(walk(set, 50).empty());  // never again: no spinning on a dead socket
+}
+
+TEST(HandleSet, DataSentBeforeCloseIsReadBeforeTheError) {
+  Poll_Handle_Set set;
+  Pair p;
+  set.add(p.a, INPUT_MASK);
+  put(p.b, "last words");
+  p.close_b();
+  auto r = walk(set, 1000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].second, INPUT_MASK);  // not yet ERROR_MASK: data are waiting
+  char buf[32];
+  ASSERT_EQ(::read(p.a, buf, sizeof buf), 10);
+  r = walk(set, 1000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].second, ERROR_MASK);
+}
+
+TEST(HandleSet, RemovedSocketIsNeverReported) {
+  Poll_Handle_Set set;
+  Pair p1, p2;
+  set.add(p1.a, INPUT_MASK);
+  set.add(p2.a, INPUT_MASK);
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    set.remove(p1.a);
+    put(p1.b, "x");
+    put(p2.b, "y");
+  });
+  std::vector<std::pair<int, std::uint32_t>> seen;
+  for (int i = 0; i < 3 && seen.empty(); ++i) seen = walk(set, 2000);
+  t.join();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, p2.a);
+  EXPECT_EQ(set.io_mask(p1.a), 0u);
+}
+
+TEST(HandleSet, LimitOf63SocketsHoldsUntilRemovedEntriesArePurged) {
+  Poll_Handle_Set set;
+  std::vector<std::unique_ptr<Pair>> pairs;
+  for (int i = 0; i < 64; ++i) pairs.push_back(std::make_unique<Pair>());
+  for (int i = 0; i < 63; ++i) set.add(pairs[i]->a, INPUT_MASK);
+  EXPECT_EQ(set.entry_count(), 64u);
+  set.add(pairs[63]->a, INPUT_MASK);  // refused (logged)
+  EXPECT_EQ(set.io_mask(pairs[63]->a), 0u);
+  set.remove(pairs[0]->a);
+  set.add(pairs[63]->a, INPUT_MASK);  // still refused: the removed entry is not purged yet
+  EXPECT_EQ(set.io_mask(pairs[63]->a), 0u);
+  EXPECT_TRUE(walk(set, 0).empty());
+  EXPECT_EQ(set.entry_count(), 63u);
+  set.add(pairs[63]->a, INPUT_MASK);
+  EXPECT_EQ(set.io_mask(pairs[63]->a), std::uint32_t(INPUT_MASK));
+  put(pairs[63]->b, "x");
+  const auto r = walk(set, 1000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].first, pairs[63]->a);
+}
+
+TEST(HandleSet, ListeningSocketReportsIncomingConnectionAsInput) {
+  Poll_Handle_Set set;
+  WS_TCP listener;
+  listener.listen();
+  set.add(listener.handle(), INPUT_MASK);
+  EXPECT_TRUE(walk(set, 0).empty());
+  WS_TCP client;
+  client.open(LOOPBACK, listener.local_endpoint().port, 2000);
+  const auto r = walk(set, 1000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].second, INPUT_MASK);
+}
+
+TEST(HandleSet, CreateHandleSetGivesAWorkingSet) {
+  std::unique_ptr<Handle_Set> set(create_handle_set(8));
+  Pair p;
+  set->add(p.a, INPUT_MASK);
+  put(p.b, "x");
+  EXPECT_EQ(walk(*set, 1000).size(), 1u);
+  set->clear();
+  EXPECT_EQ(set->io_mask(p.a), 0u);
+}
