@@ -38,6 +38,8 @@ def tokenize(text, path):
     while pos < len(text):
         m = _TOKEN.match(text, pos)
         if not m:
+            if text.startswith("/*", pos):
+                raise IdlError(Loc(path, line), "unterminated comment")
             snippet = text[pos:pos + 10].split("\n")[0]
             raise IdlError(Loc(path, line), f"unexpected character {snippet[:1]!r}")
         kind = m.lastgroup

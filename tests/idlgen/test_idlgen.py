@@ -1,0 +1,145 @@
+"""Parser, model, manifest and emitter tests of tools/idlgen."""
+
+import json
+import os
+import tempfile
+import unittest
+
+from velmidl import manifest
+from velmidl.emit_cpp import CppEmitter
+from velmidl.errors import IdlError
+from velmidl.model import Model, Type, size_of
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+IDL = os.environ.get("VELM_IDL_DIR", os.path.join(HERE, "..", "..", "idl"))
+
+
+def load_text(text, name="T.idl"):
+    d = tempfile.mkdtemp()
+    path = os.path.join(d, name)
+    with open(path, "w") as fh:
+        fh.write(text)
+    m = Model()
+    return m, m.load(path, [IDL])
+
+
+def sizes(unit):
+    return {t["name"]: (t["size32"], t["size64"]) for t in manifest.build(unit)["types"]}
+
+
+class ErrorsTest(unittest.TestCase):
+    CASES = [
+        ("struct A { int x; };\nstruct A { int y; };", 2, "already declared"),
+        ("struct A {\n  Missing m;\n};", 2, "unknown type 'Missing'"),
+        ("struct A { int x;\n int x; };", 2, "duplicate field 'x'"),
+        ("union U switch (string s) { case 0: void; };", 1, "discriminant"),
+        ("enum E { a = 1, b = 1x };", 1, "expected"),
+        ("enum E { a, b };\nunion U switch (E d) {\n case a: void;\n case 0: void; };", 4,
+         "listed twice"),
+        ("@module(1) @id(1) @hash(2) interface I {\n oneway int F() = 1; };", 2, "one-way"),
+        ("@module(1) @id(1) @hash(2) interface I { void F() = 1;\n void G() = 1; };", 2,
+         "used twice"),
+        ("@module(1) @id(1) interface I { void F() = 1; };", 1, "@hash"),
+        ("@init(y = 1) struct A { int x; };", 1, "no field 'y'"),
+        ("struct A { int x; };\n@bogus struct B { int y; };", 2, "@bogus"),
+        ("struct A { opaque o; };", 1, "opaque needs"),
+        ("struct A { int new; };", 1, "C++ keyword"),
+        ("struct A { A a; };", 1, "contains itself"),
+        ("import \"Nope.idl\";", 1, "cannot find"),
+        ("struct A { int x; }", 1, "expected ';'"),
+        ("/* open", 1, "unterminated"),
+    ]
+
+    def test_bad_idl_reports_file_and_line(self):
+        for text, line, fragment in self.CASES:
+            with self.subTest(text=text):
+                with self.assertRaises(IdlError) as cm:
+                    load_text(text)
+                msg = str(cm.exception)
+                self.assertIn(f"T.idl:{line}: error:", msg)
+                self.assertIn(fragment, msg)
+
+
+class LayoutTest(unittest.TestCase):
+    def test_foundation_sizes_for_4_and_8_byte_pointers(self):
+        m = Model()
+        got = {}
+        for f in sorted(os.listdir(IDL)):
+            if f.endswith(".idl"):
+                got.update(sizes(m.load(os.path.join(IDL, f), [IDL])))
+        want32 = {
+            "TransactionDescription": 10, "X_intUnion": 8, "XStringUnion": 8,
+            "X_DB_IDUnion": 12, "X_boolUnion": 5, "XString256Union": 260, "DB_IDList": 8,
+            "t_ip_address": 20, "t_ip_endpoint": 22, "IPC_SC::t_app_status_list": 292,
+            "IPC_SC::t_rt_sys_status_short": 17, "SmartList": 1, "TGCallID": 8,
+            "KDB_ClientID": 26, "KDB_ClientTicket": 8,
+        }
+        for name, size in want32.items():
+            with self.subTest(type=name):
+                self.assertEqual(got[name][0], size)
+        self.assertEqual(got["DB_IDList"][1], 12)
+        self.assertEqual(got["XStringUnion"][1], 12)
+
+    def test_configuration_module_derivation(self):
+        m = Model()
+        u = m.load(os.path.join(HERE, "fixtures", "StubFixture.idl"), [IDL])
+        s = sizes(u)
+        self.assertEqual(s["Demo_Update_ArgList"], (18, 22))
+        self.assertEqual(s["X_Demo_TKind"], (8, 8))
+        self.assertEqual(s["X_Demo_TMember_links"], (12, 16))
+        self.assertEqual(s["Demo_Update_Arg"][0], 4 + s["X_Demo_TMember"][0])
+        man = manifest.build(u)
+        exports = set(man["exports"])
+        self.assertIn("X_Demo_TLink_Construct", exports)
+        self.assertNotIn("Demo_TLink_Construct", exports)  # owns nothing
+        self.assertIn("Demo_TMember_Construct", exports)
+        enums = {e["name"]: e for e in man["enums"]}
+        self.assertEqual(enums["Demo_Instances"]["values"], [["inst_Demo_local", 0], ["inst_Demo_link", 1]])
+        upd = next(i for i in man["interfaces"] if i["name"] == "IPC__Demo_Update::Update")
+        self.assertEqual(upd["members"][0]["call_id"], 0x14010101)
+
+
+class ManifestTest(unittest.TestCase):
+    def test_interfaces_call_ids_counts_and_namespaced_exports(self):
+        with open(os.path.join(HERE, "fixtures", "StubFixture.idl")) as fh:
+            _, u = load_text(fh.read(), "StubFixture.idl")
+        man = manifest.build(u)
+        i = next(x for x in man["interfaces"] if x["name"] == "Fix::Daemon")
+        self.assertEqual(i["member_count"], 5)
+        ids = {x["name"]: x["call_id"] for x in i["members"]}
+        self.assertEqual(ids["Notify"], 0x6F01011F)
+        self.assertEqual(ids["Ping"], 0x6F010002)
+        self.assertIn("Fix::Named_Free_Clone", man["exports"])
+        json.dumps(man)
+
+    def test_enum_texts_and_duplicate_values(self):
+        m = Model()
+        u = m.load(os.path.join(IDL, "IPC_Global.idl"), [IDL])
+        src = CppEmitter(m, u).source()
+        self.assertIn('case 4: return "AT_DSP_UNUSED";', src)
+        self.assertNotIn('return "AT_SYSTEM_LAST"', src)
+        self.assertIn('std::strcmp(text, "AT_SYSTEM_LAST")', src)
+        self.assertIn('"<Unknown:t_app_type>"', src)
+        vals = dict((n, v) for n, v in m.symbols["t_app_type"].values)
+        self.assertEqual(len(vals), 73)
+        self.assertNotIn(55, vals.values())
+
+
+class SnapshotTest(unittest.TestCase):
+    def test_small_fixture_matches_snapshot(self):
+        m = Model()
+        u = m.load(os.path.join(HERE, "fixtures", "Small.idl"), [IDL])
+        em = CppEmitter(m, u)
+        for ext, text in ((".h", em.header()), (".cpp", em.source()),
+                          (".json", manifest.dumps(u))):
+            snap = os.path.join(HERE, "snapshots", "Small" + ext)
+            if os.environ.get("VELM_UPDATE_SNAPSHOTS") == "1":
+                with open(snap, "w") as fh:
+                    fh.write(text)
+            with open(snap) as fh:
+                self.assertEqual(text, fh.read(), f"{snap} differs; rerun with "
+                                                  f"VELM_UPDATE_SNAPSHOTS=1 after checking")
+
+
+if __name__ == "__main__":
+    unittest.main()
