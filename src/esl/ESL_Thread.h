@@ -125,7 +125,8 @@ class ESL_TSS_Adaptor_Base {
 };
 
 // Gives each thread its own lazily created T. Values of ESL_Thread threads are deleted when
-// the thread ends; the rest when the adaptor is destroyed.
+// the thread ends; the rest when the adaptor is destroyed. A subclass that overrides the hooks
+// calls unlink() first thing in its destructor.
 template <class T>
 class ESL_TSS_Adaptor : public ESL_TSS_Adaptor_Base {
  public:

@@ -9,6 +9,8 @@
 // Per-thread value holding the thread's ESL_Thread (null until set).
 class ESL_Thread_Manager::Current_Thread_Slot : public ESL_TSS_Adaptor<ESL_Thread*> {
  public:
+  ~Current_Thread_Slot() override { unlink(); }
+
   // The calling thread's ESL_Thread without creating a value.
   ESL_Thread* peek() const {
     auto* p = static_cast<ESL_Thread**>(tss_value());
@@ -68,9 +70,9 @@ ESL_Thread_Manager::~ESL_Thread_Manager() {
 
 void ESL_Thread_Manager::register_thread(ESL_Thread* thread) {
   ESL_ASSERT_TEXT(thread, "thread");
-  thread_count_.fetch_add(1);
   ESL_TSS_Adaptor_Base::thread_attach_all();
   if (slot_) *slot_->get() = thread;
+  thread_count_.fetch_add(1);  // last: a count seen by others covers the registration
 }
 
 void ESL_Thread_Manager::unregister_thread(ESL_Thread* /*thread*/) {

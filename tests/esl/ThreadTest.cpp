@@ -147,7 +147,8 @@ TEST(Thread, StopProtocolRunsTheHookOnceWithoutTheLock) {
   std::atomic<bool> hook_saw_request{false};
   std::atomic<std::uint32_t> hook_tid{0};
   t.hook = [&] {
-    hook_saw_request = t.stop_requested();  // takes the thread's lock: must not be held
+    // Takes the thread's lock, so it must not be held; the thread may have ended already.
+    hook_saw_request = t.state() >= ESL_Thread::ts_stop_requested;
     hook_tid = velm::platform::current_thread_id();
   };
   t.start();
@@ -280,6 +281,7 @@ std::vector<std::string> g_order;
 class Recording_Adaptor : public ESL_TSS_Adaptor<Counted> {
  public:
   explicit Recording_Adaptor(const char* tag) : tag_(tag) {}
+  ~Recording_Adaptor() override { unlink(); }
   void thread_attach() override {
     std::lock_guard<std::mutex> g(g_order_mutex);
     g_order.push_back(std::string("attach ") + tag_);
@@ -353,9 +355,15 @@ TEST(ThreadStorage, EachThreadHasItsOwnValue) {
   EXPECT_EQ(adaptor.value_count(), 0u);
 }
 
+namespace {
+struct Plain {
+  int value = 0;
+};
+}  // namespace
+
 TEST(ThreadStorage, SingletonAdaptorIsDestroyedByTheObjectManager) {
-  auto* adaptor = ESL_Singleton<ESL_TSS_Adaptor<Counted>>::instance();
-  EXPECT_EQ(adaptor, ESL_Singleton<ESL_TSS_Adaptor<Counted>>::instance());
+  auto* adaptor = ESL_Singleton<ESL_TSS_Adaptor<Plain>>::instance();
+  EXPECT_EQ(adaptor, ESL_Singleton<ESL_TSS_Adaptor<Plain>>::instance());
   adaptor->get()->value = 3;
   EXPECT_EQ(adaptor->get()->value, 3);
 }
