@@ -1,0 +1,350 @@
+#include "VedavoGridEditors.h"
+
+#include "VedavoGrid.h"
+#include "VelmSpin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+namespace VelmGrid {
+
+// Variant conversions ----------------------------------------------------------------------------
+
+QString VariantToText(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  return v.toString();
+}
+
+int VariantToInt(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return 0;
+  bool ok = false;
+  int r;
+  if (v.typeId() == QMetaType::QString) {
+    r = v.toString().trimmed().toInt(&ok);
+  } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+    double d = v.toDouble();
+    ok = d >= -2147483648.0 && d <= 2147483647.0;
+    r = static_cast<int>(std::nearbyint(d));
+  } else {
+    r = v.toInt(&ok);
+  }
+  if (!ok) throw EVariantError("Could not convert variant to type (Integer)");
+  return r;
+}
+
+bool VariantToBool(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return false;
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  if (v.typeId() == QMetaType::QString) {
+    QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    double d = s.toDouble(&ok);
+    if (ok) return d != 0;
+    throw EVariantError("Could not convert variant to type (Boolean)");
+  }
+  bool ok = false;
+  double d = v.toDouble(&ok);
+  if (!ok) throw EVariantError("Could not convert variant to type (Boolean)");
+  return d != 0;
+}
+
+// Base -------------------------------------------------------------------------------------------
+
+QRect TVedavoGridInCellEditor::CellRectIn(QWidget* target, int col, int dataRow) const {
+  QRect r = FGrid->CellRect(col, FGrid->DataRowToGridRow(dataRow));
+  if (!target || !target->parentWidget()) return r;
+  QPoint tl = FGrid->viewport()->mapTo(FGrid->window(), r.topLeft());
+  tl = target->parentWidget()->mapFrom(FGrid->window(), tl);
+  return QRect(tl, r.size());
+}
+
+// Control editors ---------------------------------------------------------------------------------
+
+TVedavoGridInCellControlEditor::~TVedavoGridInCellControlEditor() {
+  if (FCurrentControl && FHooked) FCurrentControl->removeEventFilter(this);
+}
+
+void TVedavoGridInCellControlEditor::SetDefaultControl(QWidget* control) {
+  if (control && HasControlClass() && !AcceptsControl(control)) throw EVedavoGridError("Invalid editor");
+  FDefaultControl = control;
+  if (control && FGrid->parentWidget() && control->parentWidget() != FGrid->parentWidget()) {
+    bool vis = control->isVisible();
+    control->setParent(FGrid->parentWidget());
+    control->setVisible(vis);
+  }
+}
+
+QVariant TVedavoGridInCellControlEditor::CurrentValue() const {
+  auto* c = FGrid->CurrentColumn();
+  return FGrid->MediatorGetCellValue(c ? c->Tag() : -1, FGrid->CurrentRowData(), TGetCellValuePurpose::gvForEdit);
+}
+
+void TVedavoGridInCellControlEditor::StoreValue(const QVariant& v) const {
+  auto* c = FGrid->CurrentColumn();
+  FGrid->MediatorSetCellValue(c ? c->Tag() : -1, FGrid->CurrentRowData(), v);
+}
+
+void TVedavoGridInCellControlEditor::Show() {
+  if (FGrid->CurrentCellEditor() != this || FHooked) return;
+  QWidget* control = FDefaultControl;
+  if (FGrid->IsMediatorReady() && FGrid->CurrentColumn())
+    FGrid->Mediator()->SetCellEditControl(FGrid, FGrid->CurrentColumn()->Tag(), FGrid->CurrentRowData(),
+                                          FGrid->CurrentCellEditType(), control);
+  FCurrentControl = control;
+  if (!control) return;
+  UpdateCellRect(FGrid->Col(), FGrid->DataRow());
+  FControlToSetFocus = control;
+  GetEditValue();
+  if (!control->isVisible()) control->show();
+  control->raise();
+  if (FControlToSetFocus) FControlToSetFocus->setFocus(Qt::OtherFocusReason);
+  SaveControlInfo();
+}
+
+namespace {
+bool IsSubControl(QWidget* w, QWidget* control) {
+  for (; w; w = w->parentWidget())
+    if (w == control) return true;
+  return false;
+}
+}  // namespace
+
+void TVedavoGridInCellControlEditor::Hide(bool saveChanges) {
+  if (FGrid->CurrentCellEditor() != this || !FHooked || !FCurrentControl) return;
+  bool focusInside = IsSubControl(QApplication::focusWidget(), FCurrentControl);
+  FCurrentControl->hide();
+  if (saveChanges) SetEditValue();
+  RestoreControlInfo();
+  if (focusInside) {
+    bool old = FGrid->IgnoreShowHideEditor();
+    FGrid->SetIgnoreShowHideEditor(true);
+    FGrid->setFocus(Qt::OtherFocusReason);
+    FGrid->SetIgnoreShowHideEditor(old);
+  }
+  FCurrentControl = nullptr;
+}
+
+void TVedavoGridInCellControlEditor::SaveControlInfo() {
+  if (!FCurrentControl) return;
+  FCurrentControl->installEventFilter(this);
+  for (auto* child : FCurrentControl->findChildren<QWidget*>()) child->installEventFilter(this);
+  FHooked = true;
+}
+
+void TVedavoGridInCellControlEditor::RestoreControlInfo() {
+  if (FCurrentControl) {
+    FCurrentControl->removeEventFilter(this);
+    for (auto* child : FCurrentControl->findChildren<QWidget*>()) child->removeEventFilter(this);
+  }
+  FHooked = false;
+}
+
+void TVedavoGridInCellControlEditor::UpdateCellRect(int col, int dataRow) {
+  if (!FCurrentControl) return;
+  FCurrentControl->setGeometry(CellRectIn(FCurrentControl, col, dataRow));
+}
+
+void TVedavoGridInCellControlEditor::ProcessChar(QChar ch) {
+  if (!FCurrentControl) return;
+  QWidget* target = FControlToSetFocus ? FControlToSetFocus.data() : FCurrentControl.data();
+  if (auto* fp = target->focusProxy()) target = fp;
+  QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+  QApplication::sendEvent(target, &k);
+}
+
+bool TVedavoGridInCellControlEditor::eventFilter(QObject* watched, QEvent* e) {
+  if (FHooked && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) return ControlWindowProc(e);
+  return false;
+}
+
+bool TVedavoGridInCellControlEditor::ControlWindowProc(QEvent* e) {
+  auto* k = static_cast<QKeyEvent*>(e);
+  const bool tabs = FGrid->Options() & pvgTabs;
+  const int key = k->key();
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  const bool esc = key == Qt::Key_Escape;
+  const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && tabs;
+  if (e->type() == QEvent::ShortcutOverride) {
+    // Claim the keys so that dialogs do not take them from the control.
+    if (enter || esc || tab) {
+      e->accept();
+      return true;
+    }
+    return false;
+  }
+  if (enter || tab) {
+    FGrid->SetSaveEditChanges(true);
+    FGrid->HideEditor();
+    return true;
+  }
+  if (esc) {
+    FGrid->SetSaveEditChanges(false);
+    FGrid->HideEditor();
+    return true;
+  }
+  return false;
+}
+
+// Edit
+bool TVedavoGridInCellEdit::AcceptsControl(QWidget* c) const { return qobject_cast<QLineEdit*>(c); }
+QLineEdit* TVedavoGridInCellEdit::CurrentEdit() const { return qobject_cast<QLineEdit*>(FCurrentControl.data()); }
+
+void TVedavoGridInCellEdit::GetEditValue() {
+  if (auto* e = CurrentEdit()) {
+    e->setText(VariantToText(CurrentValue()));
+    e->setModified(false);
+  }
+}
+
+void TVedavoGridInCellEdit::SetEditValue() {
+  if (auto* e = CurrentEdit(); e && e->isModified()) {
+    StoreValue(QVariant(e->text()));
+    e->setModified(false);
+  }
+}
+
+// Memo
+bool TVedavoGridInCellMemo::AcceptsControl(QWidget* c) const {
+  return qobject_cast<QPlainTextEdit*>(c) || qobject_cast<QTextEdit*>(c);
+}
+
+// Custom control
+void TVedavoGridInCellCustomControl::GetEditValue() {
+  if (!FCurrentControl || !FGrid->IsMediatorReady() || !FGrid->CurrentColumn()) return;
+  QWidget* focus = FControlToSetFocus;
+  FGrid->Mediator()->GetCustomEditorCellValue(FGrid, FCurrentControl, FGrid->CurrentColumn()->Tag(),
+                                              FGrid->CurrentRowData(), focus);
+  FControlToSetFocus = focus;
+}
+
+void TVedavoGridInCellCustomControl::SetEditValue() {
+  if (!FCurrentControl || !FGrid->IsMediatorReady() || !FGrid->CurrentColumn()) return;
+  FGrid->Mediator()->SetCustomEditorCellValue(FGrid, FCurrentControl, FGrid->CurrentColumn()->Tag(),
+                                              FGrid->CurrentRowData());
+}
+
+// Combo box
+bool TVedavoGridInCellComboBox::AcceptsControl(QWidget* c) const { return qobject_cast<QComboBox*>(c); }
+QComboBox* TVedavoGridInCellComboBox::CurrentComboBox() const {
+  return qobject_cast<QComboBox*>(FCurrentControl.data());
+}
+
+void TVedavoGridInCellComboBox::SetDefaultControl(QWidget* control) {
+  TVedavoGridInCellControlEditor::SetDefaultControl(control);
+  if (auto* cb = qobject_cast<QComboBox*>(control)) cb->setEditable(false);  // a list choice, no free text
+}
+
+void TVedavoGridInCellComboBox::GetEditValue() {
+  auto* cb = CurrentComboBox();
+  if (!cb) return;
+  int i = cb->findText(VariantToText(CurrentValue()), Qt::MatchExactly);
+  cb->setCurrentIndex(i);
+  SavedComboIndex = i;
+}
+
+void TVedavoGridInCellComboBox::SetEditValue() {
+  auto* cb = CurrentComboBox();
+  if (!cb) return;
+  int i = cb->currentIndex();
+  if (i == SavedComboIndex) return;
+  SavedComboIndex = i;
+  if (i >= 0) StoreValue(QVariant(cb->itemText(i)));
+}
+
+void TVedavoGridInCellComboBox::SaveControlInfo() {
+  TVedavoGridInCellControlEditor::SaveControlInfo();
+  if (auto* cb = CurrentComboBox())
+    FActivated = connect(cb, QOverload<int>::of(&QComboBox::activated), this, [this] { SetEditValue(); });
+}
+
+void TVedavoGridInCellComboBox::RestoreControlInfo() {
+  disconnect(FActivated);
+  TVedavoGridInCellControlEditor::RestoreControlInfo();
+}
+
+// Spin edits
+bool TVedavoGridInCellSpinEdit::AcceptsControl(QWidget* c) const { return qobject_cast<QSpinBox*>(c); }
+
+void TVedavoGridInCellSpinEdit::GetEditValue() {
+  auto* s = qobject_cast<QSpinBox*>(FCurrentControl.data());
+  if (!s) return;
+  SavedValue = VariantToInt(CurrentValue());
+  s->setValue(SavedValue);
+}
+
+void TVedavoGridInCellSpinEdit::SetEditValue() {
+  auto* s = qobject_cast<QSpinBox*>(FCurrentControl.data());
+  if (!s) return;
+  if (s->value() != SavedValue) StoreValue(QVariant(static_cast<qint32>(s->value())));
+}
+
+bool TVedavoGridInCellVelmSpinEdit::AcceptsControl(QWidget* c) const { return qobject_cast<TCustomVelmSpinEdit*>(c); }
+
+void TVedavoGridInCellVelmSpinEdit::GetEditValue() {
+  auto* s = qobject_cast<TCustomVelmSpinEdit*>(FCurrentControl.data());
+  if (!s) return;
+  SavedValue = VariantToInt(CurrentValue());
+  s->SetValue(SavedValue);
+}
+
+void TVedavoGridInCellVelmSpinEdit::SetEditValue() {
+  auto* s = qobject_cast<TCustomVelmSpinEdit*>(FCurrentControl.data());
+  if (!s) return;
+  int v = s->GetValue();
+  if (v != SavedValue) StoreValue(QVariant(static_cast<qint32>(v)));
+}
+
+// Action editors -----------------------------------------------------------------------------------
+
+void TVedavoGridInCellActionEditor::DoEditing() {
+  if (!FGrid->IsMediatorReady()) return;
+  auto* c = FGrid->CurrentColumn();
+  FGrid->MediatorDoEditing(c ? c->Tag() : -1, FGrid->CurrentRowData());
+  FGrid->InvalidateGrid();
+  FGrid->setFocus(Qt::OtherFocusReason);
+}
+
+TVedavoGridInCellDialog::TVedavoGridInCellDialog(TVedavoGrid* grid) : TVedavoGridInCellActionEditor(grid) {
+  QWidget* parent = grid->parentWidget() ? grid->parentWidget() : grid;
+  FDefaultButton = new QPushButton(QStringLiteral("..."), parent);
+  FDefaultButton->hide();
+  FDefaultButton->setFocusPolicy(Qt::NoFocus);
+  connect(FDefaultButton, &QPushButton::clicked, this, [this] { DoEditing(); });
+  FDefaultButton->raise();
+}
+
+TVedavoGridInCellDialog::~TVedavoGridInCellDialog() { delete FDefaultButton.data(); }
+
+void TVedavoGridInCellDialog::CellUnselected(int, int) {
+  if (FDefaultButton) FDefaultButton->hide();
+}
+
+void TVedavoGridInCellDialog::ShowButtonInCell(int col, int dataRow) {
+  if (!FDefaultButton) return;
+  QRect r = CellRectIn(FDefaultButton, col, dataRow);
+  int side = std::min(r.height(), r.width());
+  FDefaultButton->setGeometry(r.right() + 1 - side, r.bottom() + 1 - side, side, side);
+  FDefaultButton->show();
+  FDefaultButton->raise();
+}
+
+void TVedavoGridInCellCheckBox::DoEditing() {
+  if (!FGrid->IsMediatorReady()) return;
+  auto* c = FGrid->CurrentColumn();
+  int tag = c ? c->Tag() : -1;
+  TRowData rd = FGrid->CurrentRowData();
+  bool v = VariantToBool(FGrid->MediatorGetCellValue(tag, rd, TGetCellValuePurpose::gvForEdit));
+  FGrid->MediatorSetCellValue(tag, rd, QVariant(!v));
+  FGrid->InvalidateGrid();
+}
+
+}  // namespace VelmGrid

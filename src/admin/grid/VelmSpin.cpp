@@ -1,0 +1,189 @@
+#include "VelmSpin.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+namespace VelmGrid {
+
+TNumericEdit::TNumericEdit(TCustomVelmSpinEdit* owner) : QLineEdit(owner), FOwner(owner) {
+  setMaxLength(11);
+  setText(QStringLiteral("0"));
+  connect(this, &QLineEdit::textChanged, this, [this] {
+    if (FOwner->OnChange) FOwner->OnChange(FOwner);
+  });
+}
+
+int TNumericEdit::CheckValue(bool& corrected) const {
+  const QString t = text();
+  corrected = true;
+  if (t.isEmpty()) return 0;
+  std::string s = t.toStdString();
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size())
+    return t.startsWith(QLatin1Char('-')) ? FOwner->MinValue() : FOwner->MaxValue();
+  if (v > FOwner->MaxValue()) return FOwner->MaxValue();
+  if (v < FOwner->MinValue()) return FOwner->MinValue();
+  corrected = false;
+  return v;
+}
+
+void TNumericEdit::Check() {
+  bool corrected;
+  int v = CheckValue(corrected);
+  if (corrected) FOwner->SetValue(v);
+  end(false);
+}
+
+void TNumericEdit::keyPressEvent(QKeyEvent* e) {
+  int k = e->key();
+  if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape || k == Qt::Key_F2) {
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) Check();
+    e->ignore();  // the enclosing grid or dialog sees them as well
+    return;
+  }
+  const QString t = e->text();
+  if (!t.isEmpty() && !(e->modifiers() & Qt::ControlModifier)) {
+    QChar c = t.at(0);
+    if (c.unicode() >= 32) {
+      bool ok = c.isDigit() && c.unicode() < 128;
+      if (c == QLatin1Char('-'))
+        ok = FOwner->MinValue() < 0 && (text().isEmpty() || hasSelectedText());
+      if (!ok) return;
+    }
+  }
+  QLineEdit::keyPressEvent(e);
+}
+
+void TNumericEdit::focusOutEvent(QFocusEvent* e) {
+  Check();
+  QLineEdit::focusOutEvent(e);
+}
+
+TSpinUpDown::TSpinUpDown(TCustomVelmSpinEdit* owner) : QWidget(owner), FControl(owner) {
+  FUp = new QToolButton(this);
+  FDown = new QToolButton(this);
+  FUp->setArrowType(Qt::UpArrow);
+  FDown->setArrowType(Qt::DownArrow);
+  FUp->setAutoRepeat(true);
+  FDown->setAutoRepeat(true);
+  FUp->setFocusPolicy(Qt::NoFocus);
+  FDown->setFocusPolicy(Qt::NoFocus);
+  connect(FUp, &QToolButton::clicked, this, [this] { Step(FControl->Increment()); });
+  connect(FDown, &QToolButton::clicked, this, [this] { Step(-FControl->Increment()); });
+  setFixedWidth(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
+void TSpinUpDown::SetPosition(int v) {
+  if (!FControl->CanChange(v, 0)) return;
+  FPosition = v;
+  int c = std::clamp(v, FControl->MinValue(), FControl->MaxValue());
+  FControl->FEdit->setText(QString::number(c));
+}
+
+void TSpinUpDown::Step(int delta) {
+  int cur = FControl->GetValue();
+  long long target = static_cast<long long>(cur) + delta;
+  int mn = FControl->MinValue(), mx = FControl->MaxValue();
+  if (target > mx) target = FControl->Wrap() ? mn : mx;
+  if (target < mn) target = FControl->Wrap() ? mx : mn;
+  int nv = static_cast<int>(target);
+  if (!FControl->CanChange(nv, delta)) return;
+  nv = std::clamp(nv, mn, mx);
+  int old = FPosition;
+  FPosition = nv;
+  FControl->FEdit->setText(QString::number(nv));
+  if (nv != old) {
+    FControl->FEdit->end(false);
+    if (FControl->OnClick) FControl->OnClick(FControl, nv > old ? TUDBtnType::btNext : TUDBtnType::btPrev);
+  }
+}
+
+TCustomVelmSpinEdit::TCustomVelmSpinEdit(QWidget* parent) : QWidget(parent) {
+  resize(145, 20);
+  FEdit = new TNumericEdit(this);
+  FUpDown = new TSpinUpDown(this);
+  setFocusProxy(FEdit);
+  UpdateParts();
+  SetValue(0);
+}
+
+int TCustomVelmSpinEdit::GetValue() const {
+  bool corrected;
+  return FEdit->CheckValue(corrected);
+}
+
+void TCustomVelmSpinEdit::SetValue(int v) { FUpDown->SetPosition(v); }
+
+bool TCustomVelmSpinEdit::CanChange(int& newValue, int delta) {
+  bool allow = true;
+  TUpDownDirection dir = TUpDownDirection::updNone;
+  if ((newValue < FMinValue && delta < 0) || (newValue > FMaxValue && delta > 0))
+    dir = TUpDownDirection::updNone;
+  else if (delta < 0)
+    dir = TUpDownDirection::updDown;
+  else if (delta > 0)
+    dir = TUpDownDirection::updUp;
+  if (OnChanging) OnChanging(this, allow, newValue, dir);
+  return allow;
+}
+
+void TCustomVelmSpinEdit::SetMinValue(int v) {
+  if (v == FMinValue) return;
+  if (GetValue() < v) {
+    FMinValue = std::min(FMinValue, v);
+    SetValue(v);
+  }
+  FMinValue = v;
+}
+
+void TCustomVelmSpinEdit::SetMaxValue(int v) {
+  if (v == FMaxValue) return;
+  if (v < GetValue()) SetValue(v);
+  if (v > kMaxLimit) v = kMaxLimit;
+  FMaxValue = v;
+}
+
+void TCustomVelmSpinEdit::SetReadOnly(bool v) {
+  if (v == FReadOnly) return;
+  FReadOnly = v;
+  UpdateParts();
+}
+
+void TCustomVelmSpinEdit::SetEditorEnabled(bool v) {
+  if (v == FEditorEnabled) return;
+  FEditorEnabled = v;
+  UpdateParts();
+}
+
+QString TCustomVelmSpinEdit::Text() const { return FEdit->text(); }
+void TCustomVelmSpinEdit::SetText(const QString& t) { FEdit->setText(t); }
+
+void TCustomVelmSpinEdit::UpdateParts() {
+  FEdit->setReadOnly(FReadOnly || !FEditorEnabled);
+  FUpDown->setEnabled(isEnabled() && !FReadOnly);
+  int aw = FUpDown->width();
+  FEdit->setGeometry(0, 0, std::max(0, width() - aw), height());
+  FUpDown->setGeometry(std::max(0, width() - aw), 0, aw, height());
+  int half = height() / 2;
+  FUpDown->UpButton()->setGeometry(0, 0, aw, half);
+  FUpDown->DownButton()->setGeometry(0, half, aw, height() - half);
+}
+
+void TCustomVelmSpinEdit::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  UpdateParts();
+}
+
+void TCustomVelmSpinEdit::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::EnabledChange) UpdateParts();
+  QWidget::changeEvent(e);
+}
+
+}  // namespace VelmGrid
