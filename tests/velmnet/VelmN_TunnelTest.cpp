@@ -1,0 +1,400 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include "esl/ESL_Object_Manager.h"
+#include <netinet/in.h>
+#include <openssl/sha.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "velmnet/SSL_Socket.h"
+#include "velmnet/VelmN_Clock.h"
+#include "velmnet/VelmN_Errors.h"
+#include "velmnet/VelmN_Frame.h"
+#include "velmnet/VelmN_Mem_Chunk.h"
+#include "velmnet/VelmN_Mem_Local.h"
+#include "velmnet/VelmN_Messages.h"
+#include "velmnet/VelmN_Server.h"
+#include "velmnet/VelmN_Tunnel.h"
+
+namespace {
+
+constexpr std::uint32_t LOOPBACK = 0x7F000001;
+
+std::atomic<std::uint32_t> g_offset{0};
+std::uint32_t test_clock() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+  return static_cast<std::uint32_t>(ms) + g_offset.load();
+}
+
+std::mutex g_notify_lock;
+std::vector<std::int32_t> g_notified;
+void on_disconnect(std::int32_t id) {
+  std::lock_guard<std::mutex> g(g_notify_lock);
+  g_notified.push_back(id);
+}
+bool notified(std::int32_t id) {
+  std::lock_guard<std::mutex> g(g_notify_lock);
+  for (auto i : g_notified)
+    if (i == id) return true;
+  return false;
+}
+
+template <class F>
+bool wait_for(F f, int ms = 10000) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return f();
+}
+
+// Collects the ends of channels the peer opens.
+class Collector : public VelmN_Upcall_Server {
+ public:
+  void add_session(VelmN_socket* s) override {
+    std::lock_guard<std::mutex> g(lock_);
+    sockets_.push_back(s);
+  }
+  VelmN_socket* take() {
+    VelmN_socket* s = nullptr;
+    wait_for([&] {
+      std::lock_guard<std::mutex> g(lock_);
+      if (sockets_.empty()) return false;
+      s = sockets_.front();
+      sockets_.erase(sockets_.begin());
+      return true;
+    });
+    return s;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<VelmN_socket*> sockets_;
+};
+
+class TunnelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ssl_socket_init();
+    velmn_set_tick_source(test_clock);
+    g_offset = 0;
+  }
+  void TearDown() override {
+    velmn_notify_shutdown();
+    velmn_set_tick_source(nullptr);
+    EXPECT_EQ(VelmN_Handle_ID_Factory::instance().in_use(), 0u);
+    EXPECT_EQ(mem_chunk_policy::current(), nullptr);
+  }
+};
+
+struct Pair {
+  Collector upcall;
+  std::unique_ptr<VelmN_Server> sys;
+  std::unique_ptr<VelmN_Server> lib;
+  std::int32_t tunnel = -1;
+  std::uint16_t port = 0;
+
+  void start() {
+    sys = std::make_unique<VelmN_Server>("velm:sys", 100, &upcall, nullptr, 60000, 250000);
+    sys->set_bind_address(LOOPBACK);
+    ASSERT_GE(sys->new_VelmN_tunnel_acceptor_safe(0, 100, &port), 0);
+    lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+    tunnel = lib->new_VelmN_tunnel_safe("velm:0", {LOOPBACK, port}, 30000, on_disconnect);
+    ASSERT_GE(tunnel, 0);
+  }
+  void stop() {
+    lib.reset();
+    sys.reset();
+  }
+};
+
+TEST_F(TunnelTest, ChannelCarriesBytesBothWays) {
+  Pair p;
+  p.start();
+  VelmN_socket* c = nullptr;
+  ASSERT_GE(p.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_ADMIN_UI", &c), 0);
+  ASSERT_NE(c, nullptr);
+  c->send("hello", 5);
+  VelmN_socket* s = p.upcall.take();
+  ASSERT_NE(s, nullptr);
+  char buf[16] = {};
+  s->recv_exact(buf, 5);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+  s->send("world!", 6);
+  c->recv_exact(buf, 6);
+  EXPECT_EQ(std::string(buf, 6), "world!");
+  VelmN_Peer_Address ep;
+  EXPECT_EQ(p.lib->get_peer_endpoint_safe(p.tunnel, &ep), 0);
+  EXPECT_EQ(ep.port, p.port);
+  // The peer closing its end makes the local reader fail.
+  s->destroy();
+  EXPECT_THROW(c->recv(buf, 1), VelmN_Socket_Error);
+  c->destroy();
+  p.stop();
+  EXPECT_TRUE(wait_for([&] { return notified(p.tunnel); }));
+}
+
+TEST_F(TunnelTest, UnknownTunnelAndRefusedChannel) {
+  Pair p;
+  p.start();
+  VelmN_socket* c = nullptr;
+  EXPECT_EQ(p.lib->open_velmn_socket_safe("no-buffer;velm:9;app:AT_ADMIN_UI", &c), -10057);
+  EXPECT_EQ(c, nullptr);
+  ASSERT_GE(p.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_DATAMANAGER", &c), 0);
+  char b;
+  EXPECT_THROW(c->recv(&b, 1), VelmN_Socket_Error);
+  c->destroy();
+  p.stop();
+}
+
+TEST_F(TunnelTest, FiftyChannelsOfOneMebibyte) {
+  Pair p;
+  p.start();
+  constexpr int N = 50;
+  constexpr std::size_t SIZE = 1 << 20;
+  std::vector<std::array<unsigned char, 32>> expected(N), got(N);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < N; ++i) {
+    threads.emplace_back([&, i] {
+     try {
+      VelmN_socket* c = nullptr;
+      if (p.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_ADMIN_UI", &c) < 0) return;
+      std::mt19937 rng(i);
+      std::vector<unsigned char> data(SIZE);
+      for (auto& b : data) b = static_cast<unsigned char>(rng());
+      SHA256(data.data(), data.size(), expected[i].data());
+      std::uint32_t idx = htonl(i);
+      c->send(&idx, 4);
+      std::size_t off = 0;
+      while (off < SIZE) {
+        std::size_t n = std::min<std::size_t>(SIZE - off, 1 + rng() % 20000);
+        c->send(data.data() + off, static_cast<std::uint32_t>(n));
+        off += n;
+      }
+      char ack;
+      c->recv_exact(&ack, 1);
+      c->destroy();
+     } catch (const ESL_Exception& e) {
+      ADD_FAILURE() << "writer " << i << ": " << e.what();
+     }
+    });
+  }
+  std::vector<std::thread> readers;
+  for (int i = 0; i < N; ++i) {
+    VelmN_socket* s = p.upcall.take();
+    ASSERT_NE(s, nullptr);
+    readers.emplace_back([&, s] {
+     try {
+      std::uint32_t idx;
+      s->recv_exact(&idx, 4);
+      idx = ntohl(idx);
+      SHA256_CTX ctx;
+      SHA256_Init(&ctx);
+      std::vector<unsigned char> buf(7000);
+      std::size_t left = SIZE;
+      while (left) {
+        std::uint32_t n = s->recv(buf.data(), static_cast<std::uint32_t>(std::min(left, buf.size())));
+        SHA256_Update(&ctx, buf.data(), n);
+        left -= n;
+      }
+      if (idx < N) SHA256_Final(got[idx].data(), &ctx);
+      s->send("k", 1);
+      // Bytes not yet read go with the channel: close only after the writer has the ack.
+      char end;
+      EXPECT_THROW(s->recv(&end, 1), VelmN_Socket_Error);
+      s->destroy();
+     } catch (const ESL_Exception& e) {
+      ADD_FAILURE() << "reader: " << e.what();
+     }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (auto& t : readers) t.join();
+  for (int i = 0; i < N; ++i) EXPECT_EQ(expected[i], got[i]) << "channel " << i;
+  p.stop();
+}
+
+TEST_F(TunnelTest, IdleTunnelUsesNoCpu) {
+  Pair p;
+  p.start();
+  VelmN_socket* c = nullptr;
+  ASSERT_GE(p.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_ADMIN_UI", &c), 0);
+  c->send("x", 1);
+  VelmN_socket* s = p.upcall.take();
+  ASSERT_NE(s, nullptr);
+  char b;
+  s->recv_exact(&b, 1);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  getrusage(RUSAGE_SELF, &after);
+  auto cpu = [](const rusage& r) {
+    return r.ru_utime.tv_sec * 1e6 + r.ru_utime.tv_usec + r.ru_stime.tv_sec * 1e6 + r.ru_stime.tv_usec;
+  };
+  EXPECT_LT(cpu(after) - cpu(before), 500000.0);
+  s->destroy();
+  c->destroy();
+  p.stop();
+}
+
+// A bare TLS peer that the test drives frame by frame.
+struct Raw_Peer {
+  int listen_fd = -1;
+  std::uint16_t port = 0;
+  std::unique_ptr<SSL_Socket> tls;
+  std::vector<unsigned char> in;
+
+  Raw_Peer() {
+    listen_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(LOOPBACK);
+    ::bind(listen_fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    ::listen(listen_fd, 4);
+    socklen_t len = sizeof sin;
+    ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&sin), &len);
+    port = ntohs(sin.sin_port);
+  }
+  ~Raw_Peer() { ::close(listen_fd); }
+  void accept() { tls = std::make_unique<SSL_Socket>(::accept(listen_fd, nullptr, nullptr), true); }
+  // Reads until `count` bytes are buffered (bounded).
+  bool read_until(std::size_t count) {
+    for (int i = 0; i < 1000 && in.size() < count; ++i) {
+      unsigned char buf[4096];
+      int n = tls->read(buf, sizeof buf);
+      if (n > 0) in.insert(in.end(), buf, buf + n);
+      else if (n != -11) return false;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return in.size() >= count;
+  }
+  void write(const void* data, std::size_t n) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < 1000 && n; ++i) {
+      int r = tls->write(p, static_cast<std::uint32_t>(n));
+      if (r > 0) {
+        p += r;
+        n -= r;
+      } else {
+        unsigned char buf[4096];
+        int k = tls->read(buf, sizeof buf);
+        if (k > 0) in.insert(in.end(), buf, buf + k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+  }
+};
+
+TEST_F(TunnelTest, HelloHeartbeatAndSilenceRule) {
+  Raw_Peer peer;
+  auto lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+  std::int32_t id = -1;
+  std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {LOOPBACK, peer.port}, 30000, on_disconnect); });
+  peer.accept();
+  connector.join();
+  ASSERT_GE(id, 0);
+  // HELLO with the client name.
+  ASSERT_TRUE(peer.read_until(4));
+  std::uint32_t len = velmn_get_u16(peer.in.data());
+  ASSERT_TRUE(peer.read_until(len));
+  t_msg_global_request hello{};
+  velmn_decode_body(peer.in.data() + 4, len - 4, xdr_t_msg_global_request, &hello);
+  EXPECT_EQ(hello.request_type, TL_GREQUEST_HELLO);
+  EXPECT_STREQ(hello.my_hop, "adminui:unknown_user");
+  t_msg_global_request_Free(&hello);
+  peer.in.erase(peer.in.begin(), peer.in.begin() + len);
+  // Silent peer: no heartbeat from this side however long.
+  g_offset += 6000;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(peer.read_until(1));
+  // The peer speaks once; then 5 s of silence make this side send a heartbeat.
+  unsigned char hb[] = {0, 8, 0, 0, 0, 0, 0, 1};
+  peer.write(hb, sizeof hb);
+  ASSERT_TRUE(wait_for([&] { return lib->pending_count() == 0; }));
+  g_offset += 6000;
+  ASSERT_TRUE(peer.read_until(8));
+  EXPECT_EQ(std::vector<unsigned char>(peer.in.begin(), peer.in.begin() + 8),
+            std::vector<unsigned char>(hb, hb + 8));
+  EXPECT_TRUE(lib->handle_exists_safe(id));
+  // 30 s without input close the tunnel.
+  g_offset += 31000;
+  EXPECT_TRUE(wait_for([&] { return notified(id); }));
+  EXPECT_FALSE(lib->handle_exists_safe(id));
+  lib.reset();
+}
+
+// Malformed and out-of-order input: each closes the tunnel.
+TEST_F(TunnelTest, MalformedFramesCloseTheTunnel) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"length 4129", {0x10, 0x21, 0, 7}, false},
+      {"length below header", {0, 2, 0, 0}, false},
+      {"type 14", {0, 8, 0, 14, 0, 0, 0, 0}, false},
+      {"channel eof", {0, 8, 0, 9, 0, 0, 0, 1}, false},
+      {"request success", {0, 4, 0, 1}, false},
+      {"open before hello", {0, 8, 0, 3, 0, 0, 0, 1}, true},
+      {"bad global request", {0, 8, 0, 0, 0, 0, 0, 2}, false},
+      {"short confirm", {0, 8, 0, 4, 0, 0, 0, 1}, false},
+  };
+  mem_chunk_policy* policy = mem_chunk_policy::acquire();
+  for (const Case& c : cases) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ::close(sv[1]);
+    auto* t = new VelmN_tunnel(sv[0], c.accepted ? "" : "peer", -1, nullptr);
+    EXPECT_EQ(t->inject_input(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size())), -10057)
+        << c.name;
+    t->close();
+    t->release();
+  }
+  policy->release();
+}
+
+TEST_F(TunnelTest, SplitAndCoalescedFrames) {
+  mem_chunk_policy* policy = mem_chunk_policy::acquire();
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  auto* t = new VelmN_tunnel(sv[0], "", -1, nullptr);
+  std::vector<unsigned char> stream = {0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0};
+  unsigned char hb[] = {0, 8, 0, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 3; ++i) stream.insert(stream.end(), hb, hb + 8);
+  // Byte by byte: HELLO is processed once its last byte arrives.
+  for (std::size_t i = 0; i < 15; ++i) EXPECT_EQ(t->inject_input(&stream[i], 1), 0);
+  EXPECT_EQ(t->state(), VelmN_tunnel::waiting_hello);
+  EXPECT_EQ(t->inject_input(&stream[15], 1), 16);
+  EXPECT_EQ(t->state(), VelmN_tunnel::active);
+  EXPECT_EQ(t->tunnel_name(), "abc");
+  // Three heartbeats in one read.
+  EXPECT_EQ(t->inject_input(&stream[16], 24), 8);
+  t->close();
+  t->release();
+  ::close(sv[1]);
+  policy->release();
+}
+
+}  // namespace
+
+namespace {
+class Esl_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { ESL_Object_Manager::startup(); }
+  void TearDown() override { ESL_Object_Manager::shutdown(); }
+};
+const auto* const esl_env = ::testing::AddGlobalTestEnvironment(new Esl_Environment);
+}  // namespace
