@@ -1,0 +1,203 @@
+#include "common/VelmStatedObject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// An element with an extension; equal extensions conflict (subtype 1), an empty one is a
+// self warning (subtype 2).
+class TExtObject : public TVelmStatedObject {
+public:
+  TExtObject(DB_ID id, QString ext, TInternalObjectState s = iosInitial) : Id(id), Ext(std::move(ext)) {
+    SetInternalObjectState(s);
+  }
+  DB_ID GetObjectId() const override { return Id; }
+  bool HasConflictWith(TVelmStatedObject* other, TConflictDetails& d) override {
+    if (static_cast<TExtObject*>(other)->Ext != Ext || Ext.isEmpty()) return false;
+    d = TConflictDetails(WarnOnly ? octWarning : octError, 1, QStringLiteral("Extension %1").arg(Ext));
+    return true;
+  }
+  bool HasSelfConflict(TConflictDetails& d, const QVariant&) override {
+    if (!Ext.isEmpty()) return false;
+    d = TConflictDetails(octWarning, 2, QStringLiteral("No extension"));
+    return false;  // warning reported through the type only
+  }
+  DB_ID Id;
+  QString Ext;
+  bool WarnOnly = false;
+};
+}  // namespace
+
+TEST(FakeIds, SequencePerListAndFakeTest) {
+  TFakeIdGeneratorList a, b;
+  const DB_ID first = a.GetUniqFakeId();
+  EXPECT_EQ(first.boxID, 4294967295u);
+  EXPECT_EQ(first.dbID, -124);
+  EXPECT_EQ(a.GetUniqFakeId().dbID, -125);
+  EXPECT_EQ(b.GetUniqFakeId().dbID, -124);
+  EXPECT_TRUE(IsFakeDB_ID(first));
+  EXPECT_FALSE(IsFakeDB_ID(NullDB_ID));
+  EXPECT_FALSE(IsFakeDB_ID({4294967295u, 0}));
+  EXPECT_FALSE(IsFakeDB_ID({1, -5}));
+  TExtObject o(first, "1");
+  EXPECT_TRUE(o.IdIsFake());
+}
+
+TEST(StatedList, DeleteMarksCountsAndCommit) {
+  TFakeIdGeneratorList list;
+  list.Add(new TExtObject({1, 1}, "10"));
+  list.Add(new TExtObject(list.GetUniqFakeId(), "11", iosNew));
+  EXPECT_EQ(list.ChangeCount(), 1);
+  EXPECT_EQ(list.UnCommitedCount(), 2);
+  EXPECT_TRUE(list.MarkObjectDeletedOrDeleteIfNew({4294967295u, -124}));
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_TRUE(list.MarkObjectDeletedOrDeleteIfNew({1, 1}));
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.UnCommitedCount(), 0);
+  EXPECT_EQ(list.ChangeCount(), 1);
+  EXPECT_FALSE(list.HasUndeletedObjects());
+  EXPECT_FALSE(list.MarkObjectDeletedOrDeleteIfNew({9, 9}));
+  list[0]->SetStateModifiedIfNotNew();  // editing a deleted element makes it modified
+  EXPECT_EQ(list[0]->InternalObjectState(), iosModified);
+}
+
+TEST(StatedList, ApplyAndClearObjectMarks) {
+  TFakeIdGeneratorList list;
+  list.Add(new TExtObject({1, 1}, "a", iosNew));
+  list.Add(new TExtObject({1, 2}, "b", iosDeleted));
+  list.Add(new TExtObject({1, 3}, "c", iosDeleted));
+  list.Add(new TExtObject({1, 4}, "d", iosModified));
+  EXPECT_TRUE(list.ApplyAndClearObjectMarks());
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0]->ObjectId().dbID, 1);
+  EXPECT_EQ(list[1]->ObjectId().dbID, 4);
+  EXPECT_EQ(list[0]->InternalObjectState(), iosInitial);
+  EXPECT_EQ(list[1]->InternalObjectState(), iosInitial);
+  EXPECT_FALSE(list.ApplyAndClearObjectMarks());
+  EXPECT_FALSE(list.Changed());
+}
+
+TEST(StatedList, ChangedAndWatchListOperations) {
+  TFakeIdGeneratorList list;
+  list.Add(new TExtObject({1, 1}, "a"));
+  EXPECT_FALSE(list.Changed());
+  list.SetWatchListOperations(true);
+  EXPECT_TRUE(list.Changed());  // the earlier addition is remembered
+  list.ClearListOpFlag();
+  EXPECT_FALSE(list.Changed());
+  delete list.Extract(0);
+  EXPECT_TRUE(list.Changed());
+  EXPECT_EQ(list.GetUnusedDbID(), 0);
+  list.Add(new TExtObject({1, 41}, "x"));
+  EXPECT_EQ(list.GetUnusedDbID(), 42);
+}
+
+TEST(StatedList, ExternalChangeDeletes) {
+  TFakeIdGeneratorList list;
+  list.Add(new TExtObject({1, 1}, "a", iosModified));
+  list.Add(new TExtObject({1, 2}, "b"));
+  const DB_ID ids[] = {{1, 1}, {7, 7}};
+  TExternalChangeResult res;
+  EXPECT_TRUE(list.ExternalChangeDeletes(ids, 2, res));
+  EXPECT_EQ(res.Deleted, 1);
+  EXPECT_EQ(list.Count(), 1);
+  const DB_ID missing[] = {{8, 8}};
+  EXPECT_FALSE(list.ExternalChangeDeletes(missing, 1, res));
+  list.ProcessExternalChanges(nullptr, res);
+  EXPECT_EQ(res.Deleted, 0);
+  EXPECT_TRUE(res.Modified);
+}
+
+TEST(ConflictList, AddIfNotInTheListSeverityTable) {
+  TExtObject o({1, 1}, "x");
+  struct Step {
+    TObjectConflictType type;
+    int sub;
+    bool force;
+    TObjectConflictType expectType;
+    int expectSub;
+  } steps[] = {
+      {octError, 1, false, octError, 1},      // new entry
+      {octWarning, 2, false, octError, 1},    // a warning never displaces an error
+      {octWarning, 2, true, octError, 1},
+      {octError, 3, false, octError, 1},      // equal type without force: kept
+      {octError, 4, true, octError, 4},       // equal type, forced: replaced
+  };
+  TConflictList cl;
+  for (const auto& s : steps) {
+    cl.AddIfNotInTheList(&o, TConflictDetails(s.type, s.sub, {}), s.force);
+    ASSERT_EQ(cl.Count(), 1);
+    EXPECT_EQ(cl[0].ConflictDetails.ConfType(), s.expectType);
+    EXPECT_EQ(cl[0].ConflictDetails.SubType(), s.expectSub);
+  }
+  TConflictList w;
+  w.AddIfNotInTheList(&o, TConflictDetails(octWarning, 1, {}), false);
+  w.AddIfNotInTheList(&o, TConflictDetails(octError, 2, {}), false);  // an error replaces a warning
+  EXPECT_EQ(w[0].ConflictDetails.ConfType(), octError);
+}
+
+TEST(ConflictList, SummaryTable) {
+  TExtObject a({1, 1}, "a"), b({1, 2}, "b"), c({1, 3}, "c");
+  TConflictList cl;
+  EXPECT_EQ(cl.MajorConflictType(), mjctNone);
+  EXPECT_FALSE(GetHasConflictsOfType(nullptr, octError));
+  cl.AddIfNotInTheList(&a, TConflictDetails(octNone, -1, {}), false);
+  EXPECT_EQ(cl.MajorConflictType(), mjctWarning);
+  cl.AddIfNotInTheList(&b, TConflictDetails(octError, 5, {}), false);
+  EXPECT_EQ(cl.MajorConflictType(), mjctError);
+  cl.AddIfNotInTheList(&c, TConflictDetails(octWarning, 5, {}), false);
+  EXPECT_EQ(cl.DifferentConflictTypesCount(), 2);  // 5 once, -1 once
+  TExtObject d({1, 4}, "d");
+  cl.AddIfNotInTheList(&d, TConflictDetails(octWarning, -1, {}), false);
+  EXPECT_EQ(cl.DifferentConflictTypesCount(), 3);  // -1 counts each time
+  EXPECT_EQ(a.GetConflictSubTypeName(-1), QStringLiteral("No errors"));
+  EXPECT_EQ(a.GetConflictSubTypeName(3), QStringLiteral("Unknown error"));
+}
+
+TEST(ConflictList, CheckListConflictsFindsPairsBothWaysAndSelfWarnings) {
+  TFakeIdGeneratorList list;
+  auto* a = new TExtObject({1, 1}, "100");
+  auto* b = new TExtObject({1, 2}, "100");
+  auto* c = new TExtObject({1, 3}, "");
+  auto* d = new TExtObject({1, 4}, "100", iosDeleted);
+  list.Add(a);
+  list.Add(b);
+  list.Add(c);
+  list.Add(d);
+  TConflictList cl;
+  EXPECT_TRUE(cl.CheckListConflicts(list));
+  EXPECT_EQ(cl.Count(), 3);  // a, b (error) and c (self warning); d is deleted
+  EXPECT_EQ(a->ConflictList.Count(), 1);
+  EXPECT_EQ(a->ConflictList[0].ConflictObject, b);
+  EXPECT_EQ(b->ConflictList[0].ConflictObject, a);
+  EXPECT_EQ(a->StateNumber(), 0);
+  EXPECT_EQ(c->StateNumber(), 1);
+  EXPECT_EQ(d->StateNumber(), 2);
+  EXPECT_EQ(cl.MajorConflictType(), mjctError);
+
+  // Editing b alone: its conflicts go; a keeps no error and drops out; c keeps its warning.
+  EXPECT_TRUE(cl.ClearObjectConflicts(b));
+  EXPECT_EQ(a->ConflictList.Count(), 0);
+  EXPECT_EQ(cl.Count(), 1);
+  EXPECT_EQ(cl[0].ConflictObject, c);
+  EXPECT_FALSE(cl.ClearObjectConflicts(b));
+}
+
+TEST(ConflictList, ClearObjectConflictsDowngradesErrorsWithoutRemainingError) {
+  TExtObject x({1, 1}, "1"), y({1, 2}, "1"), z({1, 3}, "1");
+  const TConflictDetails err(octError, 1, {}), warn(octWarning, 2, {});
+  TConflictList cl;
+  cl.AddIfNotInTheList(&x, err, false);
+  cl.AddIfNotInTheList(&y, err, false);
+  cl.AddIfNotInTheList(&z, warn, false);
+  x.ConflictList.AddIfNotInTheList(&y, err, false);
+  y.ConflictList.AddIfNotInTheList(&x, err, false);
+  y.ConflictList.AddIfNotInTheList(&z, warn, false);
+  z.ConflictList.AddIfNotInTheList(&y, warn, false);
+  EXPECT_TRUE(cl.ClearObjectConflicts(&x));
+  ASSERT_EQ(cl.Count(), 2);
+  EXPECT_EQ(cl[0].ConflictObject, &y);
+  EXPECT_EQ(cl[0].ConflictDetails.ConfType(), octWarning);  // y has no error left
+  EXPECT_EQ(cl[1].ConflictObject, &z);
+  EXPECT_EQ(y.ConflictList.Count(), 1);
+  EXPECT_EQ(y.ConflictList[0].ConflictObject, &z);
+}
