@@ -40,6 +40,7 @@ inline void destroy(T* p) {
 template <class T>
 inline void destroy(T* first, std::size_t n) {
   ESL_ASSERT(first || !n);
+  if (!first) return;
   for (std::size_t i = 0; i < n; ++i) first[i].~T();
 }
 

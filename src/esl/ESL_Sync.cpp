@@ -164,12 +164,12 @@ ESL_UINT32 ESL_WaitFor(ESL_Win32_Kernel_Object* const* objects, unsigned count, 
       while (taken < count && objects[taken]->take_signal()) ++taken;
       if (taken == count) return ESL_WAIT_OBJECT_0;
       while (taken > 0) give_back(objects[--taken]);
-    } else if (rc > 0) {
+    } else if (rc > 0 && timeout != 0) {
       // Not all signalled yet: wait a little for the others without spinning hard.
-      if (timeout != 0) velm::platform::sleep_ms(1);
+      velm::platform::sleep_ms(1);
       continue;
     }
-    if (rc == 0 && timeout == 0) return ESL_WAIT_TIMEOUT;
+    if (timeout == 0) return ESL_WAIT_TIMEOUT;
   }
 }
 
