@@ -68,6 +68,13 @@ void read_info(SOCKET s, const char* word, bool peer, t_ip_endpoint& ep) {
                  peer ? "peer" : "local", ip_v4_text(ep.addr.u.v4, ip), int(ep.port));
 }
 
+// Every write of this layer carries a whole message piece (a record fragment, a frame), so
+// holding small segments back for coalescing only adds a delayed-acknowledgement stall.
+void set_nodelay(SOCKET s) {
+  int one = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 void set_nonblocking(SOCKET s) {
   const int flags = ::fcntl(s, F_GETFL, 0);
   if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
@@ -254,6 +261,7 @@ WS_TCP::WS_TCP(std::uint16_t port, const t_ip_address* local_ip) {
                      int(code), ws_error_name(code));
     }
   }
+  set_nodelay(socket_);
   ESL_ASSERT(!local_ip || local_ip->version == 4);
   const sockaddr_in sa = to_sockaddr(local_ip ? local_ip->u.v4 : INADDR_ANY, port);
   if (::bind(socket_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
@@ -272,6 +280,7 @@ WS_TCP::WS_TCP(SOCKET s) : socket_(s) {
   ESL_ASSERT(s != INVALID_SOCKET);
   if (s != INVALID_SOCKET) {
     set_nonblocking(s);
+    set_nodelay(s);
     read_local_info();
     read_peer_info();
   }
@@ -576,6 +585,7 @@ WS_UDP::WS_UDP(bool broadcast, std::uint16_t port, const t_ip_address* local_ip)
     int one = 1;
     ESL_ASSERT(::setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) == 0);
   }
+  set_nodelay(socket_);
   ESL_ASSERT(!local_ip || local_ip->version == 4);
   const sockaddr_in sa = to_sockaddr(local_ip ? local_ip->u.v4 : INADDR_ANY, port);
   if (::bind(socket_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {

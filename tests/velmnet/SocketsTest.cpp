@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -375,4 +377,14 @@ TEST(WsUdp, ReceiveBufferSizeIsSet) {
   socklen_t len = sizeof granted;
   ASSERT_EQ(getsockopt(rx.handle(), SOL_SOCKET, SO_RCVBUF, &granted, &len), 0);
   EXPECT_GE(granted, 65536);
+}
+
+TEST(WsTcp, SegmentsAreSentWithoutCoalescingDelay) {
+  Tcp_Pair p;
+  for (SOCKET s : {p.client.handle(), p.server->handle()}) {
+    int v = 0;
+    socklen_t len = sizeof v;
+    ASSERT_EQ(getsockopt(s, IPPROTO_TCP, TCP_NODELAY, &v, &len), 0);
+    EXPECT_NE(v, 0);
+  }
 }
