@@ -23,9 +23,8 @@ inline void st(void* p, T v) {
 
 inline xrpc_uint32_t padding_of(xrpc_uint32_t length) { return (4 - (length & 3)) & 3; }
 
-// Blocks up to this size are allocated at once even when the stream cannot tell how much
-// data follows; larger ones grow as the data actually arrives.
-constexpr std::size_t kEagerLimit = 1u << 20;
+// Blocks up to this size are allocated at once; larger ones grow as the data arrives.
+constexpr std::size_t kEagerLimit = 64u << 10;
 
 }  // namespace
 
@@ -156,9 +155,9 @@ void XDR_StreamInput::read_block(unsigned char* dst, std::size_t n) {
 // A new XRPC_Alloc block of n + extra bytes holding the next n bytes of the stream. When the
 // stream cannot bound the data, a large block grows only as the data arrives.
 unsigned char* XDR_StreamInput::read_new_block(std::size_t n, std::size_t extra) {
-  std::size_t cap = n;
-  if (n > kEagerLimit && stream_->bytes_available() == XRPC_Input_Stream::UNKNOWN_AVAILABLE)
-    cap = kEagerLimit;
+  // A stream's bound may be a peer's claim (a fragment header), so large blocks always grow
+  // with the data actually read.
+  std::size_t cap = n > kEagerLimit ? kEagerLimit : n;
   unsigned char* block = static_cast<unsigned char*>(XRPC_Alloc(cap + extra));
   std::size_t done = 0;
   try {
@@ -245,7 +244,7 @@ void XDR_StreamInput::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t m
     st(count, xrpc_uint32_t(0));
     return;
   }
-  if (given || total <= kEagerLimit || avail != XRPC_Input_Stream::UNKNOWN_AVAILABLE) {
+  if (given || total <= kEagerLimit) {
     void* block = given ? given : XRPC_Alloc(total);
     st(pp, block);
     std::memset(block, 0, total);
@@ -253,8 +252,8 @@ void XDR_StreamInput::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t m
     XDR_vector(block, n, element_size, element);
     return;
   }
-  // Unbounded stream and a large array: grow the block as elements actually arrive. The
-  // record shows no elements until all are decoded.
+  // A large array: grow the block as elements actually arrive (the stream's bound may be a
+  // peer's claim). The record shows no elements until all are decoded.
   st(count, xrpc_uint32_t(0));
   std::size_t cap = kEagerLimit / element_size;
   unsigned char* block = static_cast<unsigned char*>(XRPC_Alloc(cap * element_size));
