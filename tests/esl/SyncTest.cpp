@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -254,30 +256,28 @@ TEST_F(SyncTest, SignalRacingTimedWaitsLeavesNoStaleWaiter) {
   // The destructor asserts that no waiter record is left behind.
 }
 
-TEST_F(SyncTest, DestroyingAConditionWithAWaiterIsReported) {
-  Assert_Recorder local;
-  auto* cond = new ESL_Condition;
-  ESL_Condition_Waiter fake;
-  // Simulate a waiter that is still queued.
-  struct Access : ESL_Condition {};
-  ESL_Guard* g = new ESL_Guard(*cond);
-  std::atomic<bool> waiting{false};
-  std::thread t([&] {
-    ESL_Guard gg(*cond);
-    waiting = true;
-    cond->wait(ESL_Time_Value::now().after_ms(300));
-  });
-  delete g;
-  ASSERT_TRUE(eventually([&] { return waiting.load(); }));
-  {
-    ESL_Guard gg(*cond);  // the waiter is inside wait now
-  }
-  cond->~ESL_Condition();
-  EXPECT_TRUE(local.saw("waiters_.empty()"));
-  ::new (cond) ESL_Condition;  // the waiter finishes on a fresh object of the same storage
-  t.join();
-  delete cond;
-  (void)fake;
+TEST(SyncDeathTest, DestroyingAConditionWithAWaiterIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child process: the waiting thread is never joined, the child ends right after the report.
+  EXPECT_EXIT(
+      {
+        unsetenv("VELM_ASSERT");
+        auto* cond = new ESL_Condition;
+        std::atomic<bool> waiting{false};
+        std::thread([&] {
+          ESL_Guard g(*cond);
+          waiting = true;
+          cond->wait();
+        }).detach();
+        while (!waiting) std::this_thread::sleep_for(1ms);
+        {
+          ESL_Guard g(*cond);  // the waiter let the lock go: it is queued
+        }
+        cond->~ESL_Condition();
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "Condition: 'waiters_.empty\\(\\)'");
 }
 
 // ---- reader/writer lock -------------------------------------------------------------------------
