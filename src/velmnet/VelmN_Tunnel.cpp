@@ -19,7 +19,7 @@
 #include "velmnet/VelmN_Debug.h"
 #include "velmnet/VelmN_Errors.h"
 #include "velmnet/VelmN_Frame.h"
-#include "velmnet/VelmN_Messages.h"
+#include "VelmN_Messages.h"
 #include "xrpc/XRPC_Free.h"
 
 #define TLOG(level, ...) VELMN_LOG(velmn_dbg_tunnel(), level, __VA_ARGS__)
@@ -284,7 +284,7 @@ int VelmN_tunnel::process_incoming(const unsigned char* bytes, std::uint32_t siz
          int(length), int(size));
     return 0;
   }
-  TLOG(3, "T.%d, incoming msg, size:%d, type:%s\n", id(), int(length), __E2S_eTL_MSG(type));
+  TLOG(3, "T.%d, incoming msg, size:%d, type:%s\n", id(), int(length), __E2S_eTL_MSG(static_cast<eTL_MSG>(type)));
   const unsigned char* body = bytes + VELMN_FRAME_HEADER;
   std::uint32_t blen = length - VELMN_FRAME_HEADER;
   int r;
@@ -298,7 +298,7 @@ int VelmN_tunnel::process_incoming(const unsigned char* bytes, std::uint32_t siz
       case 7: r = process_msg_data(body, blen); break;
       case 10: r = process_msg_channel_close(body, blen); break;
       default:
-        TLOG(0, "T.%d, incoming msg, Unsupported msg type: %s\n", id(), __E2S_eTL_MSG(type));
+        TLOG(0, "T.%d, incoming msg, Unsupported msg type: %s\n", id(), __E2S_eTL_MSG(static_cast<eTL_MSG>(type)));
         return -10057;
     }
   } catch (const ESL_Exception& e) {

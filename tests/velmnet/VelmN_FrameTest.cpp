@@ -7,7 +7,7 @@
 
 #include "velmnet/VelmN_Frame.h"
 #include "velmnet/VelmN_Mem_Chunk.h"
-#include "velmnet/VelmN_Messages.h"
+#include "VelmN_Messages.h"
 #include "xrpc/XRPC_Error.h"
 
 namespace {
@@ -68,11 +68,11 @@ TEST(Frames, UnionErrorAndShortBody) {
 }
 
 TEST(Frames, EnumerationTexts) {
-  EXPECT_STREQ(__E2S_eTL_Reason_Code(1), "TL_RC_OPEN_ADMINISTRATIVELY_PROHIBITIED");
-  EXPECT_STREQ(__E2S_eTL_MSG(14), "<Unknown:eTL_MSG>");
-  EXPECT_STREQ(__E2S_eTL_MSG(7), "TL_MSG_CHANNEL_DATA");
-  EXPECT_STREQ(__E2S_eTL_Global_Request_Type(1), "TL_GREQUEST_HB");
-  EXPECT_STREQ(__E2S_eTL_Global_Request_Type(-1), "<Unknown:eTL_Global_Request_Type>");
+  EXPECT_STREQ(__E2S_eTL_Reason_Code(eTL_Reason_Code(1)), "TL_RC_OPEN_ADMINISTRATIVELY_PROHIBITIED");
+  EXPECT_STREQ(__E2S_eTL_MSG(eTL_MSG(14)), "<Unknown:eTL_MSG>");
+  EXPECT_STREQ(__E2S_eTL_MSG(eTL_MSG(7)), "TL_MSG_CHANNEL_DATA");
+  EXPECT_STREQ(__E2S_eTL_Global_Request_Type(eTL_Global_Request_Type(1)), "TL_GREQUEST_HB");
+  EXPECT_STREQ(__E2S_eTL_Global_Request_Type(eTL_Global_Request_Type(-1)), "<Unknown:eTL_Global_Request_Type>");
 }
 
 class Chunks : public ::testing::Test {

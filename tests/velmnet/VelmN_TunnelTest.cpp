@@ -22,7 +22,7 @@
 #include "velmnet/VelmN_Frame.h"
 #include "velmnet/VelmN_Mem_Chunk.h"
 #include "velmnet/VelmN_Mem_Local.h"
-#include "velmnet/VelmN_Messages.h"
+#include "VelmN_Messages.h"
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_Tunnel.h"
 
