@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "esl/ESL_Alloc.h"
@@ -32,7 +33,8 @@ struct Manager_State {
   std::atomic<ESL_UINT32> big{0};
   ESL_UINT32 hits = 0;
   std::atomic<ESL_String_Manager::Hook> hook{nullptr};
-  ESL_Critical_Section lock;
+  // Not recursive: nothing that may come back here (the heap, the allocator's flush) runs under it.
+  std::mutex lock;
 };
 
 // Lives for the whole process: strings may be released while static data is torn down.
@@ -77,7 +79,7 @@ ESL_UINT32 read_u32(const char* p) {
 void ESL_String_Manager::start() {
   Manager_State& s = state();
   ESL_ASSERT_TEXT(!s.active.load(), "!string_manager_active_");
-  ESL_Guard g(s.lock);
+  std::lock_guard<std::mutex> g(s.lock);
   s.total.store(0);
   s.big.store(0);
   s.hits = 0;
@@ -103,7 +105,7 @@ bool ESL_String_Manager::active() { return state().active.load(std::memory_order
 
 ESL_String_Manager::Statistics ESL_String_Manager::statistics() {
   Manager_State& s = state();
-  ESL_Guard g(s.lock);
+  std::lock_guard<std::mutex> g(s.lock);
   return Statistics{s.total.load(), s.big.load(), s.hits};
 }
 
@@ -122,14 +124,17 @@ void* ESL_String_Manager::allocate(std::size_t size) {
     s.big.fetch_add(1, std::memory_order_relaxed);
     return heap_block(size);
   }
-  ESL_Guard g(s.lock);
-  Free_Block*& head = s.lists[size / ALIGNMENT];
-  if (Free_Block* b = head) {
-    head = b->next;
-    ++s.hits;
-    call_hook(BLOCK_FROM_CACHE, b, size);
-    return b;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    Free_Block*& head = s.lists[size / ALIGNMENT];
+    if (Free_Block* b = head) {
+      head = b->next;
+      ++s.hits;
+      call_hook(BLOCK_FROM_CACHE, b, size);
+      return b;
+    }
   }
+  // A miss goes to the heap outside the lock, so the allocator may flush the cache on failure.
   return heap_block(size);
 }
 
@@ -150,7 +155,7 @@ void ESL_String_Manager::deallocate(void* block, std::size_t size) {
     heap_release(p, size);
     return;
   }
-  ESL_Guard g(s.lock);
+  std::lock_guard<std::mutex> g(s.lock);
   call_hook(BLOCK_TO_CACHE, p, size);
   Free_Block* b = reinterpret_cast<Free_Block*>(p);
   b->next = s.lists[size / ALIGNMENT];
@@ -160,7 +165,7 @@ void ESL_String_Manager::deallocate(void* block, std::size_t size) {
 void ESL_String_Manager::flush() {
   Manager_State& s = state();
   ESL_ASSERT_TEXT(s.active.load(), "string_manager_active_");
-  ESL_Guard g(s.lock);
+  std::lock_guard<std::mutex> g(s.lock);
   for (std::size_t i = 0; i < LIST_COUNT; ++i) {
     while (Free_Block* b = s.lists[i]) {
       s.lists[i] = b->next;
@@ -171,7 +176,7 @@ void ESL_String_Manager::flush() {
 
 ESL_String_Manager::Hook ESL_String_Manager::set_hook(Hook hook) {
   Manager_State& s = state();
-  ESL_Guard g(s.lock);
+  std::lock_guard<std::mutex> g(s.lock);
   return s.hook.exchange(hook, std::memory_order_acq_rel);
 }
 
