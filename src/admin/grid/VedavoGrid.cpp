@@ -359,7 +359,7 @@ void TVedavoGrid::UpdateRowCount() {
     int dr = FindDataRow(current);
     if (dr >= 0) MoveCurrent(Col(), DataRowToGridRow(dr), true, false);
     RefreshCurrentCellInfo();
-    if (IsRowType()) SetSelectedRowsData(&selected, false);
+    if (IsRowType()) RestoreSelectedRowsData(selected);
     FMouseDownCell = FCurrent;
     FLastMouseMoveCell = {FCurrent.X, -1};
   }
@@ -995,7 +995,12 @@ void TVedavoGrid::GetSelectedRowsData(std::vector<TRowData>* list) const {
 void TVedavoGrid::SetSelectedRowsData(const std::vector<TRowData>* list, bool forceEvent) {
   if (!IsRowType()) throw EVedavoGridError("Invalid Selection Type");
   if (!list || !IsMediatorReady()) return;
-  bool force = forceEvent;
+  if (RestoreSelectedRowsData(*list) || forceEvent) DoSelectionChanged();
+}
+
+bool TVedavoGrid::RestoreSelectedRowsData(const std::vector<TRowData>& data) {
+  const std::vector<TRowData>* list = &data;
+  bool force = false;
   std::vector<int> rows;
   rows.reserve(list->size());
   for (TRowData d : *list) {
@@ -1010,7 +1015,7 @@ void TVedavoGrid::SetSelectedRowsData(const std::vector<TRowData>* list, bool fo
   std::sort(rows.begin(), rows.end());
   FSelectionList.AssignSorted(rows);
   InvalidateGrid();
-  if (force) DoSelectionChanged();
+  return force;
 }
 
 void TVedavoGrid::SetSelectionAndCurrentCell(int col, int dataRow) {
@@ -1093,7 +1098,7 @@ void TVedavoGrid::SortInternal() {
   UpdateExpandedList();
   int dr = FindDataRow(current);
   if (dr >= 0 && dr < RowCount() - HeaderRowCount()) MoveCurrent(Col(), DataRowToGridRow(dr), true, false);
-  if (!selected.empty()) SetSelectedRowsData(&selected, false);
+  if (!selected.empty()) RestoreSelectedRowsData(selected);
   ResetQuickSearchColumn();
 }
 

@@ -326,6 +326,8 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
  private:
   void UpdateExpandedList();
   void SortInternal();
+  // Selects the shown rows of the row data again without an event; true when one is not shown.
+  bool RestoreSelectedRowsData(const std::vector<TRowData>& data);
   void RebuildSortingList();
   void AppendShown(TVedavoGridRow* node, std::vector<TVedavoGridRow*>& out);
   void Renumber(int from);
