@@ -82,6 +82,7 @@ void XRPC_TCP_Stream::fill() {
   std::size_t want = in_fragment_not_read_ < BUFFER_SIZE ? in_fragment_not_read_ : BUFFER_SIZE;
   std::size_t got = socket_->read(in_, want);
   if (got > want) got = want;  // a socket reporting more than asked is not trusted
+  if (got == 0) throw_comm_error("XRPC_TCP_Stream::fill", -10057);  // never spin on a closed socket
   in_fragment_not_read_ -= got;
   in_end_of_data_ += got;
 }
@@ -116,6 +117,7 @@ void XRPC_TCP_Stream::next_record() {
       std::size_t want = in_fragment_not_read_ < BUFFER_SIZE ? in_fragment_not_read_ : BUFFER_SIZE;
       std::size_t got = socket_->read(in_, want);
       if (got > want) got = want;
+      if (got == 0) throw_comm_error("XRPC_TCP_Stream::next_record", -10057);
       in_fragment_not_read_ -= got;
     }
     if (in_last_fragment_) break;

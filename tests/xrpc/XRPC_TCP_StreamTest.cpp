@@ -162,3 +162,16 @@ TEST(RecordMarkingPipe, RecordsOverAnInMemorySocketPair) {
   b.next_record();
   EXPECT_EQ(78, b.get_int32());
 }
+
+TEST(RecordMarkingReceive, SocketReadingNothingIsAnErrorNotASpin) {
+  struct Zero_Socket : Script_Socket {
+    using Script_Socket::Script_Socket;
+    std::size_t read(void* b, std::size_t n) override {
+      if (consumed() < 4) return Script_Socket::read(b, n);
+      return 0;  // a faulty adapter
+    }
+  };
+  Zero_Socket sock(words({8 | RM_LAST_FRAGMENT, 1, 2}));
+  XRPC_TCP_Stream s(&sock);
+  EXPECT_THROW(s.get_int32(), XRPC_Communication_Error);
+}
