@@ -1,0 +1,307 @@
+// Editing flow: which editor a cell gets, the event trace of opening, committing and cancelling
+// each editor kind, and the moves that end an edit.
+#include "TestMediator.h"
+#include "VedavoGridEditors.h"
+#include "VelmSpin.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+using namespace gridtest;
+
+namespace {
+
+class EditMediator : public TestMediator {
+ public:
+  std::function<void(int, Node*, TEditType&)> editType;
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    if (editType) editType(tag, static_cast<Node*>(row), t);
+  }
+  void GetCustomEditorCellValue(TVedavoGrid*, QWidget* editor, int tag, TRowData row, QWidget*&) override {
+    trace.push_back("LoadCustom " + static_cast<Node*>(row)->name.toStdString());
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(static_cast<Node*>(row)->name);
+  }
+  void SetCustomEditorCellValue(TVedavoGrid*, QWidget* editor, int tag, TRowData row) override {
+    trace.push_back("StoreCustom " + qobject_cast<QLineEdit*>(editor)->text().toStdString());
+  }
+};
+
+class Editing : public GridFixture {
+ protected:
+  EditMediator emed;
+  std::vector<std::string>& trace = emed.trace;
+
+  void SetUp() override {
+    GridFixture::SetUp();
+    emed.Add(nullptr, "one", 1, false);
+    emed.Add(nullptr, "two", 2, true);
+    emed.Add(nullptr, "three", 3, false);
+    grid->SetOptionOn(pvgEditing, true);
+    grid->OnStartEdit = [this](TVedavoGrid*, int tag, TRowData r, bool&) { trace.push_back("StartEdit " + Name(r)); };
+    grid->OnEndEdit = [this](TVedavoGrid*, int, TRowData r, QWidget*, bool& save) {
+      trace.push_back("EndEdit " + Name(r) + (save ? " save" : " cancel"));
+    };
+    grid->OnValueChanged = [this](QObject*) { trace.push_back("ValueChanged"); };
+    grid->OnCanChangeCurrentCell = [this](TVedavoGrid*, int, TRowData r, bool&) { trace.push_back("CanChange " + Name(r)); };
+    grid->OnCurrentCellChanged = [this](TVedavoGrid*) { trace.push_back("CurrentChanged " + CurrentName()); };
+    grid->SetMediator(&emed);
+    Show();
+    trace.clear();
+  }
+  static std::string Name(TRowData r) { return r ? static_cast<Node*>(r)->name.toStdString() : "-"; }
+  void Click(int col, int dataRow) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(col, dataRow + 1).center());
+  }
+  using Trace = std::vector<std::string>;
+};
+
+TEST_F(Editing, DefaultEditorTypedCharacterReplacesTextAndEnterCommits) {
+  QTest::keyClick(grid, Qt::Key_X);
+  ASSERT_TRUE(grid->EditorMode());
+  ASSERT_NE(grid->InplaceEditor(), nullptr);
+  EXPECT_EQ(grid->InplaceEditor()->text(), "x");
+  QTest::keyClicks(grid->InplaceEditor(), "yz");
+  QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=xyz", "ValueChanged"}));
+}
+
+TEST_F(Editing, DefaultEditorEnterOpensAndEscapeCancels) {
+  QTest::keyClick(grid, Qt::Key_Return);
+  ASSERT_TRUE(grid->EditorMode());
+  EXPECT_EQ(grid->InplaceEditor()->text(), "one");
+  QTest::keyClicks(grid->InplaceEditor(), "q");
+  QTest::keyClick(grid->InplaceEditor(), Qt::Key_Escape);
+  grid->CancelEdit();
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one cancel"}));
+  trace.clear();
+  grid->CancelEdit();  // nothing open: no events
+  EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(Editing, DownInEditorMovesCurrentRowAndCommits) {
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  QTest::keyClicks(grid->InplaceEditor(), "!");
+  QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down);
+  EXPECT_EQ(CurrentName(), "two");
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "CanChange two", "EndEdit one save", "Set 0 one=one!", "ValueChanged",
+                          "CurrentChanged two"}));
+}
+
+TEST_F(Editing, StartEditRefusedLeavesGridAsItWas) {
+  grid->OnStartEdit = [](TVedavoGrid*, int, TRowData, bool& allow) { allow = false; };
+  QTest::keyClick(grid, Qt::Key_F2);
+  EXPECT_FALSE(grid->EditorMode());
+}
+
+TEST_F(Editing, CustomEditEscapeDiscardsEnterWritesOnlyWhenModified) {
+  auto* edit = new QLineEdit(form.get());
+  edit->hide();
+  auto* col = grid->Columns()->FindByTag(kName);
+  col->SetEditType(TEditType::etCustomEdit);
+  col->SetEditorControl(edit);
+  grid->RefreshCurrentCellInfo();
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_EQ(edit->text(), "one");
+  EXPECT_EQ(edit->geometry().size(), grid->CellRect(0, 1).size());
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_FALSE(edit->isVisible());
+  QTest::keyClick(grid, Qt::Key_F2);
+  QTest::keyClick(edit, Qt::Key_Return);  // unmodified: nothing written
+  QTest::keyClick(grid, Qt::Key_F2);
+  QTest::keyClicks(edit, "+");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one cancel", "StartEdit one", "EndEdit one save", "ValueChanged",
+                          "StartEdit one", "EndEdit one save", "Set 0 one=one+", "ValueChanged"}));
+}
+
+TEST_F(Editing, CustomEditTypedCharacterIsFirstInput) {
+  auto* edit = new QLineEdit(form.get());
+  auto* col = grid->Columns()->FindByTag(kName);
+  col->SetEditType(TEditType::etCustomEdit);
+  col->SetEditorControl(edit);
+  grid->RefreshCurrentCellInfo();
+  QTest::keyClick(grid, Qt::Key_K);
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_TRUE(edit->text().endsWith("k"));
+}
+
+TEST_F(Editing, TabInControlMovesOnOnlyWithTabsOption) {
+  auto* edit = new QLineEdit(form.get());
+  auto* col = grid->Columns()->FindByTag(kName);
+  col->SetEditType(TEditType::etCustomEdit);
+  col->SetEditorControl(edit);
+  grid->RefreshCurrentCellInfo();
+  QTest::keyClick(grid, Qt::Key_F2);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_TRUE(grid->EditorMode());  // the control kept the key
+  QTest::keyClick(edit, Qt::Key_Escape);
+  grid->SetOptionOn(pvgTabs, true);
+  QTest::keyClick(grid, Qt::Key_F2);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_FALSE(grid->EditorMode());
+}
+
+TEST_F(Editing, ComboChoiceWritesAtOnceAndNotAgainOnClose) {
+  auto* combo = new QComboBox(form.get());
+  combo->addItems({"one", "uno", "eins"});
+  auto* col = grid->Columns()->FindByTag(kName);
+  col->SetEditType(TEditType::etComboBox);
+  col->SetEditorControl(combo);
+  EXPECT_FALSE(combo->isEditable());
+  grid->RefreshCurrentCellInfo();
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_TRUE(combo->isVisible());
+  EXPECT_EQ(combo->currentIndex(), 0);
+  combo->setCurrentIndex(2);
+  emit combo->activated(2);
+  EXPECT_EQ(trace.back(), "Set 0 one=eins");
+  Click(0, 1);  // another row: closes the editor first
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "Set 0 one=eins", "EndEdit eins save", "ValueChanged", "CanChange two",
+                          "CurrentChanged two"}));
+}
+
+TEST_F(Editing, ComboValueNotInListLoadsNoSelectionAndWritesNothing) {
+  auto* combo = new QComboBox(form.get());
+  combo->addItems({"a", "b"});
+  auto* col = grid->Columns()->FindByTag(kName);
+  col->SetEditType(TEditType::etComboBox);
+  col->SetEditorControl(combo);
+  grid->RefreshCurrentCellInfo();
+  QTest::keyClick(grid, Qt::Key_F2);
+  EXPECT_EQ(combo->currentIndex(), -1);
+  QTest::keyClick(combo, Qt::Key_Return);
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "ValueChanged"}));
+}
+
+TEST_F(Editing, CheckBoxSpaceTogglesOtherCharactersDoNothing) {
+  grid->Columns()->FindByTag(kFlag)->SetEditType(TEditType::etCheckBox);
+  grid->GoToDataCellAt(2, 1, false);
+  trace.clear();
+  QTest::keyClick(grid, Qt::Key_A);
+  EXPECT_TRUE(trace.empty());
+  QTest::keyClick(grid, Qt::Key_Space);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(trace, (Trace{"StartEdit two", "Set 2 two=false"}));
+}
+
+TEST_F(Editing, CheckBoxClickTogglesOnce) {
+  grid->Columns()->FindByTag(kFlag)->SetEditType(TEditType::etCheckBox);
+  Click(2, 2);
+  EXPECT_EQ(trace, (Trace{"CanChange three", "CurrentChanged three", "StartEdit three", "Set 2 three=true"}));
+}
+
+TEST_F(Editing, SpinEditsWriteChangedIntegers) {
+  auto* spin = new QSpinBox(form.get());
+  spin->setRange(0, 100);
+  auto* vspin = new TVelmSpinEdit(form.get());
+  auto* col = grid->Columns()->FindByTag(kNum);
+  col->SetEditType(TEditType::etSpinEdit);
+  col->SetEditorControl(spin);
+  grid->GoToDataCellAt(1, 1, true);
+  ASSERT_TRUE(spin->isVisible());
+  EXPECT_EQ(spin->value(), 2);
+  spin->setValue(7);
+  QTest::keyClick(spin, Qt::Key_Return);
+  col->SetEditType(TEditType::etVelmSpinEdit);
+  col->SetEditorControl(vspin);
+  grid->RefreshCurrentCellInfo();
+  trace.clear();
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_TRUE(vspin->isVisible());
+  EXPECT_EQ(vspin->GetValue(), 7);
+  QTest::keyClick(vspin->Edit(), Qt::Key_Return);  // unchanged: nothing written
+  EXPECT_EQ(trace, (Trace{"StartEdit two", "EndEdit two save", "ValueChanged"}));
+  EXPECT_THROW(col->SetEditorControl(spin), EVedavoGridError);  // wrong control class
+}
+
+TEST_F(Editing, DialogButtonIsSquareInCellCornerAndCallsDoEditing) {
+  auto* col = grid->Columns()->FindByTag(kNum);
+  col->SetEditType(TEditType::etDialog);
+  grid->GoToDataCellAt(1, 0, false);
+  auto* dlg = dynamic_cast<TVedavoGridInCellDialog*>(grid->CurrentCellEditor());
+  ASSERT_NE(dlg, nullptr);
+  QPushButton* b = dlg->Button();
+  ASSERT_TRUE(b->isVisible());
+  QRect cell = grid->CellRect(1, 1);
+  QPoint cellBR = grid->viewport()->mapTo(form.get(), cell.bottomRight());
+  EXPECT_EQ(b->width(), std::min(cell.width(), cell.height()));
+  EXPECT_EQ(b->height(), b->width());
+  EXPECT_EQ(b->geometry().bottomRight(), cellBR);
+  trace.clear();
+  QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_EQ(trace, (Trace{"DoEditing 1 one"}));
+  grid->GoToDataCellAt(0, 0, false);
+  EXPECT_FALSE(b->isVisible());
+}
+
+TEST_F(Editing, TemporaryEditorFromMediatorAndNoneType) {
+  emed.editType = [](int tag, Node* n, TEditType& t) {
+    if (tag == kName && n->name == "two") t = TEditType::etCheckBox;
+    if (tag == kName && n->name == "three") t = TEditType::etNone;
+  };
+  grid->GoToDataCellAt(0, 1, false);
+  auto* e = grid->CurrentCellEditor();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->IsTemporary);
+  EXPECT_EQ(grid->CurrentCellEditType(), TEditType::etCheckBox);
+  grid->GoToDataCellAt(0, 2, false);
+  EXPECT_EQ(grid->CurrentCellEditor(), nullptr);
+  EXPECT_FALSE(grid->CanEditShow());
+  trace.clear();
+  QTest::keyClick(grid, Qt::Key_Z);
+  EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(Editing, CustomControlGoesThroughMediator) {
+  auto* edit = new QLineEdit(form.get());
+  auto* col = grid->Columns()->FindByTag(kName);
+  col->SetEditType(TEditType::etCustom);
+  col->SetEditorControl(edit);
+  grid->RefreshCurrentCellInfo();
+  QTest::keyClick(grid, Qt::Key_F2);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "LoadCustom one", "EndEdit one save", "StoreCustom one", "ValueChanged"}));
+}
+
+TEST_F(Editing, GoToDataCellAndVeto) {
+  grid->GoToDataCell(kNum, emed.roots[2], false);
+  EXPECT_EQ(CurrentName(), "three");
+  EXPECT_EQ(grid->Col(), 1);
+  grid->Columns()->FindByTag(kFlag)->SetVisible(false);
+  grid->GoToDataCell(kFlag, emed.roots[0], false);  // hidden column: nothing
+  EXPECT_EQ(CurrentName(), "three");
+  grid->OnCanChangeCurrentCell = [](TVedavoGrid*, int, TRowData, bool& can) { can = false; };
+  grid->GoToDataCell(kName, emed.roots[0], false);
+  EXPECT_EQ(CurrentName(), "three");
+}
+
+TEST_F(Editing, EditTypeMisuseText) {
+  auto* col = grid->Columns()->FindByTag(kName);
+  for (auto t : {TEditType::etMemo, TEditType::etDatePicker, TEditType::etTimePicker}) {
+    try {
+      col->SetEditType(t);
+      FAIL();
+    } catch (const EVedavoGridError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "This feature is not implemented yet.\r\rNow you can use only etCustom, etDefaultEdit, etCustomEdit, "
+                "etComboBox, etCheckBox, etSpinEdit, etVelmSpinEdit or etDialog.\r\rPlease, contact Orvanek for any "
+                "question");
+    }
+    EXPECT_EQ(col->EditType(), TEditType::etDefaultEdit);
+  }
+}
+
+TEST_F(Editing, CloseAllEditorsUnderAForm) {
+  QTest::keyClick(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  CloseAllVedavoGridEditors(form.get());
+  EXPECT_FALSE(grid->EditorMode());
+}
+
+}  // namespace
