@@ -1,0 +1,56 @@
+// Child windows of the main window's MDI frame: one window per class (or per tag or text
+// property), found and brought to the front, or created.
+#pragma once
+
+#include "AdminKitExport.h"
+#include "qtvcl/MdiFrame.h"
+
+#include <QWidget>
+
+class QDialog;
+
+VELM_ADMINKIT_EXPORT void ShowMDI(QWidget* form);
+VELM_ADMINKIT_EXPORT int MDISafeShowModal(QWidget* control, QDialog* dialog);
+
+template <class T>
+T* FindMDI() {
+  return static_cast<T*>(qtvcl::MdiFrame::Find(T::staticMetaObject.className()));
+}
+
+template <class T>
+T* InvokeExistingMDI() {
+  T* form = FindMDI<T>();
+  if (form) ShowMDI(form);
+  return form;
+}
+
+// The open window of the class, shown; else a new one in the frame.
+template <class T>
+T* InvokeMDI() {
+  if (T* form = InvokeExistingMDI<T>()) return form;
+  T* form = new T();
+  qtvcl::MdiFrame::AddChild(form);
+  return form;
+}
+
+template <class T>
+T* FindMDIByTag(int tag) {
+  return static_cast<T*>(qtvcl::MdiFrame::FindByTag(T::staticMetaObject.className(), tag));
+}
+
+template <class T>
+T* InvokeMDIByTag(int tag) {
+  if (T* form = FindMDIByTag<T>(tag)) {
+    ShowMDI(form);
+    return form;
+  }
+  T* form = new T();
+  qtvcl::MdiFrame::SetTag(form, tag);
+  qtvcl::MdiFrame::AddChild(form);
+  return form;
+}
+
+template <class T>
+T* FindFormByStrPropVal(const char* propertyName, const QString& value) {
+  return static_cast<T*>(qtvcl::MdiFrame::FindByStrProp(T::staticMetaObject.className(), propertyName, value));
+}

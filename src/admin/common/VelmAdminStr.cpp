@@ -1,0 +1,5 @@
+#include "VelmAdminStr.h"
+
+QString GetFormCaption(const QString& caption, bool editable) {
+  return editable ? caption : caption + QStringLiteral(" (Read Only)");
+}

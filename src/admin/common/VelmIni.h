@@ -1,0 +1,55 @@
+// The per-user settings file velmadmin.ini: where it lives, moving it from and back to the
+// program folder of older installations, one-shot reads and writes, and the persistence of
+// window placement and active pages.
+#pragma once
+
+#include "AdminKitExport.h"
+
+#include <QString>
+
+class QTabBar;
+class QTabWidget;
+class QWidget;
+
+// Folders, each with a trailing '/'. Roaming: $XDG_CONFIG_HOME (~/.config); local:
+// $XDG_CACHE_HOME (~/.cache); the program folder when a folder cannot be made.
+VELM_ADMINKIT_EXPORT QString GetRoamingAppDataFolder();
+VELM_ADMINKIT_EXPORT QString GetLocalAppDataFolder();
+VELM_ADMINKIT_EXPORT QString GetVelmRoamingAppDataFolder();
+// The folder of the program file; SetProgramFolder overrides it (tests, relocated installs).
+VELM_ADMINKIT_EXPORT QString GetProgramFolder();
+VELM_ADMINKIT_EXPORT void SetProgramFolder(const QString& folder);
+
+VELM_ADMINKIT_EXPORT QString FullIniFileName();
+VELM_ADMINKIT_EXPORT QString OldFullIniFileName();
+// At start-up: moves the file of an older installation into the data folder.
+VELM_ADMINKIT_EXPORT void PrepareIniFile();
+// Records the system software version being installed or rolled back to.
+VELM_ADMINKIT_EXPORT void OnVersionUpdate(const QString& version);
+// At program end, after all windows are gone: moves the file back beside the program when the
+// recorded version is empty or below 2.5.29600.
+VELM_ADMINKIT_EXPORT void PrepareIniFileForNextRun();
+
+// Single settings; reads never raise (empty text or -1 when missing), writes raise
+// qtvcl::EIniFileException when refused.
+VELM_ADMINKIT_EXPORT QString SafeReadStringSetting(const QString& section, const QString& key);
+VELM_ADMINKIT_EXPORT int SafeReadIntegerSetting(const QString& section, const QString& key);
+VELM_ADMINKIT_EXPORT void SafeWriteStringSetting(const QString& section, const QString& key, const QString& value);
+VELM_ADMINKIT_EXPORT void SafeWriteIntegerSetting(const QString& section, const QString& key, int value);
+
+// Window placement. A form inside the MDI frame is placed through its sub-window.
+VELM_ADMINKIT_EXPORT void SetRestoreLayoutFlag(bool on);
+VELM_ADMINKIT_EXPORT bool RestoreLayoutFlag();
+VELM_ADMINKIT_EXPORT QString FormSection(const QWidget* form);
+VELM_ADMINKIT_EXPORT void SaveFormPlacement(QWidget* form);
+VELM_ADMINKIT_EXPORT void SaveFormPlacementToSection(QWidget* form, const QString& section);
+VELM_ADMINKIT_EXPORT void ReadFormPlacement(QWidget* form, bool positionOnly);
+VELM_ADMINKIT_EXPORT void ReadFormPlacementFromSection(QWidget* form, const QString& section, bool positionOnly);
+// Centres the window on the main window (its parent area, else the screen's work area).
+VELM_ADMINKIT_EXPORT void CenterOnMainWindow(QWidget* form);
+
+// Active page of a tab widget or tab bar, under the owning form's class name.
+VELM_ADMINKIT_EXPORT void SaveActivePageTab(QTabWidget* pages);
+VELM_ADMINKIT_EXPORT void ReadActivePageTab(QTabWidget* pages);
+VELM_ADMINKIT_EXPORT void SaveActivePageTab(QTabBar* tabs);
+VELM_ADMINKIT_EXPORT void ReadActivePageTab(QTabBar* tabs);

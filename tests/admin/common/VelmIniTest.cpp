@@ -1,0 +1,191 @@
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace {
+class TfrmUsers : public QWidget {
+  Q_OBJECT
+};
+
+class VelmIniTest : public ::testing::Test {
+protected:
+  QTemporaryDir dir;
+  void SetUp() override {
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    QDir().mkpath(dir.filePath(QStringLiteral("program")));
+    SetProgramFolder(dir.filePath(QStringLiteral("program")));
+    SetRestoreLayoutFlag(false);
+  }
+  void TearDown() override {
+    SetProgramFolder(QString());
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+  static void touch(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+  }
+  static QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+}  // namespace
+
+TEST_F(VelmIniTest, LocationAndStartUpMove) {
+  EXPECT_EQ(FullIniFileName(), dir.filePath(QStringLiteral("config/Vedavo/Velm Administrator/VelmHeron/velmadmin.ini")));
+  EXPECT_EQ(OldFullIniFileName(), dir.filePath(QStringLiteral("program/velmadmin.ini")));
+  touch(OldFullIniFileName(), "[Options]\nA=1\n");
+  PrepareIniFile();
+  EXPECT_FALSE(QFile::exists(OldFullIniFileName()));
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("Options"), QStringLiteral("A")), 1);
+  touch(OldFullIniFileName(), "[Options]\nA=2\n");
+  PrepareIniFile();  // both present: nothing moves
+  EXPECT_TRUE(QFile::exists(OldFullIniFileName()));
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("Options"), QStringLiteral("A")), 1);
+}
+
+TEST_F(VelmIniTest, MoveBackAtExitByVersion) {
+  struct Case {
+    const char* version;
+    bool record;
+    bool movedBack;
+  } cases[] = {{"2.4.10000", true, true}, {"", true, true}, {"  ", true, true},
+               {"2.5.29600", true, false}, {"2.6", true, false}, {"", false, false}};
+  for (const auto& c : cases) {
+    QFile::remove(OldFullIniFileName());
+    touch(FullIniFileName(), "[X]\n");
+    if (c.record) OnVersionUpdate(QString::fromLatin1(c.version));
+    PrepareIniFileForNextRun();
+    EXPECT_EQ(QFile::exists(OldFullIniFileName()), c.movedBack) << c.version;
+    EXPECT_EQ(QFile::exists(FullIniFileName()), !c.movedBack) << c.version;
+  }
+  // A file already beside the program is not overwritten.
+  touch(OldFullIniFileName(), "old");
+  touch(FullIniFileName(), "new");
+  OnVersionUpdate(QString());
+  PrepareIniFileForNextRun();
+  EXPECT_EQ(read(OldFullIniFileName()), QByteArray("old"));
+  EXPECT_EQ(read(FullIniFileName()), QByteArray("new"));
+}
+
+TEST_F(VelmIniTest, SafeSettingsDefaults) {
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("A"), QStringLiteral("B")), QString());
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("A"), QStringLiteral("B")), -1);
+  SafeWriteStringSetting(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("x"));
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("A"), QStringLiteral("B")), -1);
+  SafeWriteIntegerSetting(QStringLiteral("A"), QStringLiteral("C"), 12);
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("a"), QStringLiteral("c")), 12);
+}
+
+namespace {
+struct Placement {
+  int left, top, width, height, state;
+  bool accepted;
+};
+}  // namespace
+
+TEST_F(VelmIniTest, PlacementAcceptRejectTable) {
+  QMdiArea area;
+  area.resize(800, 600);
+  area.show();
+  const int areaWidth = area.viewport()->width();
+  const int m = 28;  // minimized window height
+  const Placement cases[] = {
+      {10, 20, 300, 200, 0, true},
+      {areaWidth - m, 20, 300, 200, 0, true},        // at the limit
+      {areaWidth - m + 1, 20, 300, 200, 0, false},   // beyond it
+      {-300 + m, 20, 300, 200, 0, true},
+      {-300 + m - 1, 20, 300, 200, 0, false},
+      {10, 20, 100, 200, 0, false},                  // narrower than the minimum width
+      {10, 20, 300, 200, 3, true},                   // bounds applied, then centred
+  };
+  for (const auto& c : cases) {
+    auto* form = new TfrmUsers;
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    sub->setGeometry(1, 2, 250, 150);
+    sub->show();
+    qtvcl::IniFile ini(FullIniFileName());
+    ini.WriteInteger("TfrmUsers", "Left", c.left);
+    ini.WriteInteger("TfrmUsers", "Top", c.top);
+    ini.WriteInteger("TfrmUsers", "Width", c.width);
+    ini.WriteInteger("TfrmUsers", "Height", c.height);
+    ini.WriteInteger("TfrmUsers", "WindowState", c.state);
+    ReadFormPlacement(form, false);
+    if (c.accepted) {
+      EXPECT_EQ(sub->size(), QSize(c.width, c.height)) << c.left;
+      if (c.state == 0) EXPECT_EQ(sub->pos(), QPoint(c.left, c.top)) << c.left;
+      else EXPECT_NE(sub->pos(), QPoint(c.left, c.top));
+    } else {
+      EXPECT_EQ(sub->size(), QSize(250, 150)) << c.left;  // centred, size kept
+      EXPECT_NE(sub->pos(), QPoint(1, 2));
+    }
+    delete sub;
+  }
+}
+
+TEST_F(VelmIniTest, SaveAndLayoutSections) {
+  QMdiArea area;
+  area.resize(800, 600);
+  auto* form = new TfrmUsers;
+  QMdiSubWindow* sub = area.addSubWindow(form);
+  sub->setGeometry(30, 40, 320, 240);
+  area.show();
+  SaveFormPlacement(form);
+  qtvcl::IniFile ini(FullIniFileName());
+  EXPECT_EQ(ini.ReadInteger("TfrmUsers", "Left", 0), 30);
+  EXPECT_EQ(ini.ReadInteger("TfrmUsers", "Width", 0), 320);
+  EXPECT_EQ(ini.ReadInteger("TfrmUsers", "WindowState", -1), 0);
+  SetRestoreLayoutFlag(true);
+  sub->move(50, 60);
+  SaveFormPlacement(form);
+  EXPECT_EQ(ini.ReadInteger("TfrmUsers_", "Left", 0), 50);
+  EXPECT_FALSE(RestoreLayoutFlag());
+  sub->move(70, 80);
+  SaveFormPlacement(form);
+  EXPECT_EQ(ini.ReadInteger("TfrmUsers", "Left", 0), 70);
+  EXPECT_EQ(ini.ReadInteger("TfrmUsers_", "Left", 0), 50);
+}
+
+TEST_F(VelmIniTest, MissingFileCentres) {
+  QMdiArea area;
+  area.resize(800, 600);
+  auto* form = new TfrmUsers;
+  QMdiSubWindow* sub = area.addSubWindow(form);
+  sub->setGeometry(0, 0, 200, 100);
+  area.show();
+  SetRestoreLayoutFlag(true);
+  ReadFormPlacement(form, false);
+  EXPECT_EQ(sub->geometry().center(), area.viewport()->rect().center());
+  EXPECT_TRUE(RestoreLayoutFlag());  // unchanged without a file
+}
+
+TEST_F(VelmIniTest, ActivePage) {
+  TfrmUsers form;
+  auto* pages = new QTabWidget(&form);
+  pages->setObjectName(QStringLiteral("pcMain"));
+  for (int i = 0; i < 3; ++i) pages->addTab(new QWidget, QString::number(i));
+  pages->setCurrentIndex(2);
+  SaveActivePageTab(pages);
+  EXPECT_EQ(qtvcl::IniFile(FullIniFileName()).ReadInteger("TfrmUsers", "pcMain_ActivePage", -1), 2);
+  pages->setCurrentIndex(0);
+  ReadActivePageTab(pages);
+  EXPECT_EQ(pages->currentIndex(), 2);
+  pages->setCurrentIndex(0);
+  pages->setTabEnabled(2, false);
+  ReadActivePageTab(pages);
+  EXPECT_EQ(pages->currentIndex(), 0);
+  SafeWriteIntegerSetting("TfrmUsers", "pcMain_ActivePage", 5);
+  pages->setCurrentIndex(1);
+  ReadActivePageTab(pages);
+  EXPECT_EQ(pages->currentIndex(), 1);
+}
+
+#include "VelmIniTest.moc"
