@@ -4,6 +4,7 @@
 
 ESL_DEFINE_DEBUG_GROUP(velmn_srv);
 ESL_DEFINE_DEBUG_GROUP(velmn_tunnel);
+ESL_DEFINE_DEBUG_GROUP(velmn_tl);
 ESL_DEFINE_DEBUG_GROUP(velmn_ml);
 ESL_DEFINE_DEBUG_GROUP(memchunk);
 ESL_DEFINE_DEBUG_GROUP(ssl_sock);
@@ -17,3 +18,4 @@ ESL_Debug_Group& velmn_dbg_memchunk() {
   return *ESL_Singleton<__ESL_memchunk_debug_group>::instance();
 }
 ESL_Debug_Group& velmn_dbg_ssl() { return *ESL_Singleton<__ESL_ssl_sock_debug_group>::instance(); }
+ESL_Debug_Group& velmn_dbg_tl() { return *ESL_Singleton<__ESL_velmn_tl_debug_group>::instance(); }

@@ -8,6 +8,7 @@ ESL_Debug_Group& velmn_dbg_tunnel();   // "velmn_tunnel"
 ESL_Debug_Group& velmn_dbg_ml();       // "velmn_ml"
 ESL_Debug_Group& velmn_dbg_memchunk(); // "memchunk"
 ESL_Debug_Group& velmn_dbg_ssl();      // "ssl_sock"
+ESL_Debug_Group& velmn_dbg_tl();       // "velmn_tl"
 
 #define VELMN_LOG(group, level, ...)                                  \
   do {                                                                \

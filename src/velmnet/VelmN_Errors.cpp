@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-VelmN_Socket_Error::VelmN_Socket_Error(int code, const char* text) : ESL_Exception("%s", text), code_(code) {}
 
 void velmn_throw_socket_error(int code, const char* format, ...) {
   char buf[512];
@@ -21,16 +20,6 @@ const char* velmn_error_name(int code) {
     case 0: return "NO_ERROR";
     case 11: return "EWOULDBLOCK";
     case 12: return "QUEUE_FULL";
-    case 10035: return "WSAEWOULDBLOCK";
-    case 10057: return "WSAENOTCONN";
-    case 10060: return "WSAETIMEDOUT";
-    case 10061: return "WSAECONNREFUSED";
-    case 10054: return "WSAECONNRESET";
-    case EPIPE: return "EPIPE";
-    case ECONNRESET: return "ECONNRESET";
-    case ECONNREFUSED: return "ECONNREFUSED";
-    case ETIMEDOUT: return "ETIMEDOUT";
-    case EINTR: return "EINTR";
-    default: return "UNKNOWN_ERROR";
+    default: return ws_error_name(static_cast<std::uint32_t>(code));
   }
 }

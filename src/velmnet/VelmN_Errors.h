@@ -1,8 +1,8 @@
-// Error values of the tunnel layer: negated socket error numbers, their symbolic names, and the
-// exception that carries one.
+// Error values of the tunnel layer: negated socket error numbers and their symbolic names.
+// Transport failures are Socket_Error; the tunnel's own carry the number also as code().
 #pragma once
 
-#include "esl/ESL_String.h"
+#include "velmnet/Sockets.h"
 
 enum : int {
   VELMN_WOULD_BLOCK = -11,     // try again on the next event
@@ -10,16 +10,14 @@ enum : int {
   VELMN_NOT_CONNECTED = -10057 // the tunnel or channel is gone
 };
 
-// A transport failure with its (positive) socket error number.
-class VelmN_Socket_Error : public ESL_Exception {
+class VelmN_Socket_Error : public Socket_Error {
  public:
-  VelmN_Socket_Error(int code, const char* text);
-  int code() const { return code_; }
-
- private:
-  int code_;
+  VelmN_Socket_Error(int code, const char* text)
+      : Socket_Error(static_cast<std::uint32_t>(code), "%s", text) {}
+  int code() const { return static_cast<int>(error()); }
 };
 
+// Throws VelmN_Socket_Error with the (positive) socket error number and the formatted text.
 [[noreturn]] void velmn_throw_socket_error(int code, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

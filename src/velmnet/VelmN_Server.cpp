@@ -2,13 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "velmnet/Handle_Set.h"
+#include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Clock.h"
 #include "velmnet/VelmN_Debug.h"
 #include "velmnet/VelmN_Errors.h"
@@ -19,51 +20,12 @@
 
 std::atomic<VelmN_Server*> VelmN_Server::instance_{nullptr};
 
-namespace {
-int socket_error_code(int e) {
-  switch (e) {
-    case ECONNREFUSED: return 10061;
-    case ETIMEDOUT: return 10060;
-    case ECONNRESET: return 10054;
-    case ENETUNREACH: return 10051;
-    case EHOSTUNREACH: return 10065;
-    default: return e;
-  }
-}
-}  // namespace
-
-// Connected socket, or the negated error code (-10060 when the time-out passed first).
+// Connects a TCP socket to the endpoint within timeout ms (-1: the thread's default) and hands
+// it over; throws Socket_Error.
 int velmn_connect_tcp(const VelmN_Peer_Address& ep, int timeout_ms) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -socket_error_code(errno);
-  sockaddr_in sin{};
-  sin.sin_family = AF_INET;
-  sin.sin_port = htons(ep.port);
-  sin.sin_addr.s_addr = htonl(ep.address);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
-    if (errno != EINPROGRESS) {
-      int e = errno;
-      ::close(fd);
-      return -socket_error_code(e);
-    }
-    pollfd p{fd, POLLOUT, 0};
-    int r;
-    do {
-      r = ::poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
-    } while (r < 0 && errno == EINTR);
-    if (r == 0) {
-      ::close(fd);
-      return -10060;
-    }
-    int err = 0;
-    socklen_t len = sizeof err;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-    if (r < 0 || err) {
-      ::close(fd);
-      return -socket_error_code(r < 0 ? errno : err);
-    }
-  }
-  return fd;
+  WS_TCP tcp;
+  tcp.open(ep.address, ep.port, static_cast<std::uint32_t>(timeout_ms));
+  return tcp.release();
 }
 
 // ---- handshake server ---------------------------------------------------------------------------
@@ -139,6 +101,8 @@ int VelmN_Server::on_add_tunnel(VelmN_tunnel* t) {
     t->close();
     return r;
   }
+  // Bytes that TLS already decrypted are not reported by the socket.
+  if (t->tls_pending()) reserve(t, INPUT_MASK);
   return 0;
 }
 
@@ -155,7 +119,6 @@ int VelmN_Server::new_VelmN_tunnel_safe(const std::string& name, const VelmN_Pee
   const unsigned long self = (unsigned long)(std::uintptr_t)this;
   try {
     int fd = velmn_connect_tcp(ep, timeout);
-    if (fd < 0) velmn_throw_socket_error(-fd, "connect to %s failed: %s", eps.c_str(), velmn_error_name(fd));
     auto* t = new VelmN_tunnel(fd, name, timeout, notify);
     SLOG(3, "Srv.0x%lx, new_VelmN_tunnel_safe(%s,%s), succeed\n", self, eps.c_str(), name.c_str());
     int id = t->id();
@@ -167,10 +130,10 @@ int VelmN_Server::new_VelmN_tunnel_safe(const std::string& name, const VelmN_Pee
     VelmN_Handshake_Server* hs = hs_;
     if (!hs || !hs->add_handle_safe(t, true)) return -1;
     return id;
-  } catch (const VelmN_Socket_Error& e) {
+  } catch (const Socket_Error& e) {
     SLOG(0, "Srv.0x%lx, new_VelmN_tunnel_safe(%s,%s) exception '%s'\n", self, eps.c_str(),
          name.c_str(), e.what());
-    return -e.code();
+    return -static_cast<int>(e.error());
   } catch (const ESL_Exception& e) {
     SLOG(0, "Srv.0x%lx, new_VelmN_tunnel_safe(%s,%s), Exception: %s\n", self, eps.c_str(),
          name.c_str(), e.what());

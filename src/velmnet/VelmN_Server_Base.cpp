@@ -1,9 +1,9 @@
 #include "velmnet/VelmN_Server_Base.h"
 
 #include <arpa/inet.h>
+#include <sys/ioctl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,11 +15,14 @@
 
 #include "esl/ESL_Assert.h"
 #include "platform/Platform.h"
+#include "velmnet/Handle_Set.h"
+#include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Debug.h"
 #include "velmnet/VelmN_Errors.h"
 #include "velmnet/VelmN_Mem_Chunk.h"
 #include "velmnet/VelmN_Mem_Local.h"
 #include "velmnet/VelmN_Socket.h"
+#include "velmnet/VelmN_TCP_Local.h"
 #include "velmnet/VelmN_Tunnel.h"
 
 #define SLOG(level, ...) VELMN_LOG(velmn_dbg_srv(), level, __VA_ARGS__)
@@ -116,8 +119,7 @@ VelmN_Server_Base::VelmN_Server_Base(const char*, const std::string& name, unsig
       stats_(std::move(stats)),
       accept_timeout_(accept_timeout),
       max_connections_(max_connections) {
-  wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_fd_ < 0) velmn_throw_socket_error(errno, "eventfd failed");
+  handle_set_ = std::make_unique<Poll_Handle_Set>(max_connections);
   SLOG(2, "Srv.0x%lx, max connections:%u\n", (unsigned long)(std::uintptr_t)this, max_connections);
   read_time_quantum();
   SLOG(1, "Srv.0x%lx, per tunnel time quantum %d ms\n", (unsigned long)(std::uintptr_t)this,
@@ -141,10 +143,10 @@ void VelmN_Server_Base::stop_and_wait() {
   thread_.join();
 }
 
-void VelmN_Server_Base::wake() {
-  std::uint64_t one = 1;
-  ssize_t r = ::write(wake_fd_, &one, sizeof one);
-  (void)r;
+void VelmN_Server_Base::wake() { handle_set_->signal(); }
+
+bool VelmN_Server_Base::on_server_thread() const {
+  return std::this_thread::get_id() == thread_id_.load(std::memory_order_acquire);
 }
 
 std::string VelmN_Server_Base::name() {
@@ -153,7 +155,8 @@ std::string VelmN_Server_Base::name() {
 }
 
 void VelmN_Server_Base::shutdown() {
-  if (wake_fd_ < 0) return;
+  if (shut_down_) return;
+  shut_down_ = true;
   stop_and_wait();
   SLOG(3, "Srv.0x%lx, stopping\n", (unsigned long)(std::uintptr_t)this);
   {
@@ -181,8 +184,6 @@ void VelmN_Server_Base::shutdown() {
   }
   if (policy_) policy_->release();
   policy_ = nullptr;
-  ::close(wake_fd_);
-  wake_fd_ = -1;
   SLOG(3, "Srv.0x%lx, stopped\n", (unsigned long)(std::uintptr_t)this);
 }
 
@@ -206,10 +207,7 @@ int VelmN_Server_Base::add_handle(VelmN_handle* h, bool start) {
     auto* sh = static_cast<VelmN_socket_handle*>(h);
     SLOG(4, "Srv.0x%lx, add_handle.%d\n", (unsigned long)(std::uintptr_t)this, sh->socket());
     io_map_[sh->socket()] = sh;
-    {
-      std::lock_guard<std::mutex> g(interest_lock_);
-      interest_[sh->socket()] = 3;
-    }
+    handle_set_->add(sh->socket(), INPUT_MASK | OUTPUT_MASK);
     if (h->type() == VelmN_handle::T_Tunnel) {
       auto* t = static_cast<VelmN_tunnel*>(h);
       {
@@ -247,11 +245,8 @@ void VelmN_Server_Base::detach_handle(VelmN_handle* h) {
          (unsigned long)(std::uintptr_t)h, sh->socket());
     auto it = io_map_.find(sh->socket());
     if (it != io_map_.end() && it->second == sh) io_map_.erase(it);
-    {
-      std::lock_guard<std::mutex> g(interest_lock_);
-      interest_.erase(sh->socket());
-      reserved_.erase(sh->socket());
-    }
+    handle_set_->remove(sh->socket());
+    reserved_.erase(sh->socket());
     if (h->type() == VelmN_handle::T_Tunnel) {
       auto* t = static_cast<VelmN_tunnel*>(h);
       if (t->in_linked_) in_que_.erase(t->in_it_);
@@ -306,38 +301,38 @@ void VelmN_Server_Base::touch_out(VelmN_tunnel* t) {
 }
 
 void VelmN_Server_Base::reserve(VelmN_socket_handle* h, std::uint32_t bits) {
-  {
-    std::lock_guard<std::mutex> g(interest_lock_);
-    reserved_[h->socket()] |= bits;
-  }
-  if (std::this_thread::get_id() != thread_.get_id()) wake();
+  ESL_ASSERT_TEXT(on_server_thread(), "reserve on the server thread");
+  reserved_[h->socket()] |= bits;
+}
+
+void VelmN_Server_Base::trigger_output(VelmN_socket_handle* h) {
+  if (on_server_thread() && handle_set_->curr_fd() == h->socket())
+    handle_set_->trigger_curr_output_event();
+  else
+    add_event(h->socket(), OUTPUT_MASK);
 }
 
 void VelmN_Server_Base::add_event(int fd, std::uint32_t bits) {
   SLOG(3, "Srv.0x%lx, add_event(%d, flag:%ld)\n", (unsigned long)(std::uintptr_t)this, fd, long(bits));
-  {
-    std::lock_guard<std::mutex> g(interest_lock_);
-    auto it = interest_.find(fd);
-    if (it == interest_.end()) return;
-    it->second |= bits;
-  }
-  if (std::this_thread::get_id() != thread_.get_id()) wake();
+  handle_set_->modify(fd, bits, 0);
+  if (!on_server_thread()) handle_set_->signal();
 }
 
 void VelmN_Server_Base::remove_event(int fd, std::uint32_t bits) {
   SLOG(3, "Srv.0x%lx, remove_event(%d, flag:%ld)\n", (unsigned long)(std::uintptr_t)this, fd, long(bits));
-  std::lock_guard<std::mutex> g(interest_lock_);
-  auto it = interest_.find(fd);
-  if (it != interest_.end()) it->second &= ~bits;
+  handle_set_->modify(fd, 0, bits);
 }
 
 // ---- event loop ---------------------------------------------------------------------------------
 
 void VelmN_Server_Base::execute() {
+  thread_id_.store(std::this_thread::get_id(), std::memory_order_release);
   SLOG(3, "Srv.0x%lx, started\n", (unsigned long)(std::uintptr_t)this);
   while (!stop_.load()) {
     try {
       pass();
+    } catch (const Socket_Error& e) {
+      SLOG(0, "Srv.0x%lx, execute() Exception: %s\n", (unsigned long)(std::uintptr_t)this, e.what());
     } catch (const ESL_Exception& e) {
       SLOG(0, "Srv.0x%lx, execute() Exception: %s\n", (unsigned long)(std::uintptr_t)this, e.what());
     } catch (...) {
@@ -348,83 +343,72 @@ void VelmN_Server_Base::execute() {
 }
 
 void VelmN_Server_Base::pass() {
-  std::vector<pollfd> fds;
-  fds.push_back({wake_fd_, POLLIN, 0});
-  int timeout;
-  {
-    std::lock_guard<std::mutex> g(interest_lock_);
-    for (auto& [fd, bits] : interest_) {
-      short ev = 0;
-      if (bits & 1) ev |= POLLIN;
-      if (bits & 2) ev |= POLLOUT;
-      fds.push_back({fd, ev, 0});
-    }
-    timeout = !reserved_.empty() ? 0
-              : acceptor_count_ < static_cast<int>(io_map_.size()) ? 1000
-                                                                    : -1;
-  }
-  int n = ::poll(fds.data(), fds.size(), timeout);
+  const unsigned long self = (unsigned long)(std::uintptr_t)this;
+  std::uint32_t timeout = !reserved_.empty() ? 0
+                          : acceptor_count_ < static_cast<int>(io_map_.size()) ? 1000
+                                                                               : WS_INFINITE;
+  int n = handle_set_->wait(timeout);
   passes_.fetch_add(1);
-  SLOG(4, "Srv.0x%lx, wait returned %d\n", (unsigned long)(std::uintptr_t)this, n);
-  if (fds[0].revents) {
-    std::uint64_t v;
-    ssize_t r = ::read(wake_fd_, &v, sizeof v);
-    (void)r;
-  }
+  SLOG(4, "Srv.0x%lx, wait returned %d\n", self, n);
   process_requests();
-  std::map<int, std::uint32_t> ready;
-  {
-    std::lock_guard<std::mutex> g(interest_lock_);
-    ready.swap(reserved_);
+  std::map<int, std::uint32_t> again;
+  again.swap(reserved_);
+  if (handle_set_->curr_fd() >= 0) {
+    do {
+      if (stop_.load()) return;
+      int fd = handle_set_->curr_fd();
+      std::uint32_t bits = handle_set_->curr_events();
+      std::uint32_t mask = handle_set_->curr_mask();
+      auto r = again.find(fd);
+      if (r != again.end()) {
+        bits |= r->second;
+        again.erase(r);
+      }
+      auto it = io_map_.find(fd);
+      ESL_ASSERT_TEXT(it != io_map_.end(), "h");
+      if (it != io_map_.end()) serve(it->second, fd, bits, mask);
+    } while (handle_set_->next());
   }
-  for (std::size_t i = 1; i < fds.size(); ++i) {
-    short re = fds[i].revents;
-    if (!re) continue;
-    std::uint32_t bits = 0;
-    if (re & (POLLIN | POLLHUP)) bits |= 1;
-    if (re & POLLOUT) bits |= 2;
-    if (re & (POLLERR | POLLNVAL)) bits |= 4;
-    ready[fds[i].fd] |= bits;
-  }
-  for (auto& [fd, bits] : ready) {
-    if (stop_.load()) break;
+  for (auto& [fd, bits] : again) {
+    if (stop_.load()) return;
     auto it = io_map_.find(fd);
-    if (it == io_map_.end()) continue;
-    VelmN_socket_handle* h = it->second;
-    SLOG(4, "Srv.0x%lx, handle %d, mask = 0x%08lx\n", (unsigned long)(std::uintptr_t)this, fd, long(bits));
-    std::uint32_t mask = bits;
-    bool closed = false;
-    if (bits & 4) {
-      SLOG(4, "Srv.0x%lx, handle %d, ERROR_MASK\n", (unsigned long)(std::uintptr_t)this, fd);
-      close_handle(h);
-      continue;
-    }
-    if (!h->connected()) {
-      SLOG(4, "Srv.0x%lx, handle %d, CONNECTED\n", (unsigned long)(std::uintptr_t)this, fd);
-      h->set_connected(true);
-      if (h->handle_connect() < 0) {
-        close_handle(h);
-        continue;
-      }
-    }
-    if (bits & 1) {
-      SLOG(4, "Srv.0x%lx, handle %d, INPUT_MASK\n", (unsigned long)(std::uintptr_t)this, fd);
-      if (h->handle_input(&mask, time_quantum.load()) < 0) {
-        close_handle(h);
-        closed = true;
-      }
-    }
-    if (!closed && (bits & 2)) {
-      SLOG(4, "Srv.0x%lx, handle %d, OUTPUT_MASK\n", (unsigned long)(std::uintptr_t)this, fd);
-      if (h->handle_output(&mask, time_quantum.load()) < 0) {
-        close_handle(h);
-        closed = true;
-      }
-    }
-    if (!closed) after_serve(h, false);
+    if (it != io_map_.end()) serve(it->second, fd, bits, handle_set_->io_mask(fd));
   }
   process_requests();
   keepalive();
+}
+
+void VelmN_Server_Base::serve(VelmN_socket_handle* h, int fd, std::uint32_t bits, std::uint32_t mask) {
+  const unsigned long self = (unsigned long)(std::uintptr_t)this;
+  SLOG(4, "Srv.0x%lx, handle %d, mask = 0x%08lx\n", self, fd, long(bits));
+  if (bits & ERROR_MASK) {
+    SLOG(4, "Srv.0x%lx, handle %d, ERROR_MASK\n", self, fd);
+    close_handle(h);
+    return;
+  }
+  if (!h->connected()) {
+    SLOG(4, "Srv.0x%lx, handle %d, CONNECTED\n", self, fd);
+    h->set_connected(true);
+    if (h->handle_connect() < 0) {
+      close_handle(h);
+      return;
+    }
+  }
+  if (bits & INPUT_MASK) {
+    SLOG(4, "Srv.0x%lx, handle %d, INPUT_MASK\n", self, fd);
+    if (h->handle_input(&mask, time_quantum.load()) < 0) {
+      close_handle(h);
+      return;
+    }
+  }
+  if (bits & OUTPUT_MASK) {
+    SLOG(4, "Srv.0x%lx, handle %d, OUTPUT_MASK\n", self, fd);
+    if (h->handle_output(&mask, time_quantum.load()) < 0) {
+      close_handle(h);
+      return;
+    }
+  }
+  after_serve(h, false);
 }
 
 void VelmN_Server_Base::keepalive() {
@@ -477,7 +461,7 @@ void VelmN_Server_Base::process_requests() {
 }
 
 std::intptr_t VelmN_Server_Base::send_request(Request r) {
-  if (thread_.joinable() && std::this_thread::get_id() == thread_.get_id()) {
+  if (on_server_thread()) {
     bool has = false;
     return execute_request(r, has);
   }
@@ -712,9 +696,34 @@ VelmN_ctx* VelmN_Server_Base::new_VelmN_ctx(const std::string& request) {
       return info.tunnel_->new_channel(rule, "reverse:channel:" + std::to_string(info.remote_id) + ";");
     }
     if (hop_name(v) == "endpoint") {
-      // Only TCP channel ends carry endpoints; none is served here.
-      SLOG(0, "new_VelmN_ctx, Cannot find original handle for request '%s'\n", address.c_str());
-      return nullptr;
+      VelmN_Peer_Address local, peer;
+      v = hop_value(v);
+      if (hop_name(v) == "local") {
+        v = hop_value(v);
+        local.address = ntohl(inet_addr(hop_name(v).c_str()));
+        v = hop_value(v);
+        local.port = static_cast<std::uint16_t>(std::atoi(hop_name(v).c_str()));
+        v = hop_value(v);
+        if (hop_name(v) == "peer") {
+          v = hop_value(v);
+          peer.address = ntohl(inet_addr(hop_name(v).c_str()));
+          v = hop_value(v);
+          peer.port = static_cast<std::uint16_t>(std::atoi(v.c_str()));
+        }
+      }
+      // INADDR_NONE marks text that is not an address.
+      if (peer.address == 0 || peer.address == 0xFFFFFFFFu) return nullptr;
+      VelmN_tcp_local* orig = find_tcp_local(peer, local);
+      if (!orig) {
+        SLOG(0, "new_VelmN_ctx, Cannot find original handle for request '%s'\n", address.c_str());
+        return nullptr;
+      }
+      channel_info info;
+      if (!orig->get_info(info) || !info.tunnel_) {
+        SLOG(0, "new_VelmN_ctx, '%s' - original connection is closed\n", address.c_str());
+        return nullptr;
+      }
+      return info.tunnel_->new_channel(rule, "reverse:channel:" + std::to_string(info.remote_id) + ";");
     }
     SLOG(0, "new_VelmN_ctx, Unsupported request: '%s'\n", address.c_str());
     return nullptr;
@@ -726,25 +735,30 @@ VelmN_ctx* VelmN_Server_Base::new_VelmN_ctx(const std::string& request) {
 }
 
 VelmN_local* VelmN_Server_Base::new_VelmN_local_req(const std::string& addressee, VelmN_ctx* ctx) {
+  if (upcall_ && upcall_->serves(addressee)) return new_srv_mem_local(ctx);
   std::string name = hop_name(addressee);
   if (name == "app") {
-    std::string app = hop_value(addressee);
-    if (app.rfind("AT_", 0) != 0) {
+    std::int32_t app = 0;
+    if (!velmn_app_type_from_text(hop_value(addressee), &app)) {
       SLOG(1, "Unsupported local connector requested '%s'. Unknown APP\n", addressee.c_str());
       return nullptr;
     }
-    if (app == "AT_ADMIN_UI") return new_srv_mem_local(ctx);
+    if (app == VELMN_AT_ADMIN_UI) return new_srv_mem_local(ctx);
     if (!app2ep_) {
       SLOG(1, "app2ep() function is not provided\n");
       return nullptr;
     }
-    SLOG(1, "Unable to resolve address for app:%s\n", app.c_str());
+    VelmN_Peer_Address ep = app2ep_(0, app);
+    if (ep.address != 0) return tcp_connect_local(ep.address, ep.port, ctx, addressee);
+    SLOG(1, "Unable to resolve address for app:%s\n", velmn_app_type_text(app));
     return nullptr;
   }
   if (name == "port") {
-    SLOG(1, "Failed to establish TCP connection to port %d. Error %d\n",
-         std::atoi(hop_value(addressee).c_str()), -10057);
-    return nullptr;
+    VelmN_Peer_Address ep;
+    ep.address = 0x7F000001u;
+    ep.port = static_cast<std::uint16_t>(std::atoi(hop_value(addressee).c_str()));
+    if (app2ep_) ep = app2ep_(ep.port, VELMN_AT_TOTAL);
+    return tcp_connect_local(ep.address, ep.port, ctx, addressee);
   }
   if (name == "reverse") {
     std::string v = hop_value(addressee);
@@ -774,6 +788,64 @@ VelmN_mem_local* VelmN_Server_Base::new_srv_mem_local(VelmN_ctx* ctx) {
   return ml;
 }
 
+VelmN_tcp_local* VelmN_Server_Base::tcp_connect_local(std::uint32_t address, std::uint16_t port,
+                                                     VelmN_ctx* ctx, const std::string& addressee) {
+  int fd = -1;
+  try {
+    WS_TCP tcp;
+    fd = tcp.release();
+  } catch (const Socket_Error& e) {
+    SLOG(1, "Failed to establish TCP connection to port %d. Error %d\n", int(port), -int(e.error()));
+    return nullptr;
+  }
+  int one = 1;
+  ::ioctl(fd, FIONBIO, &one);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(port);
+  sin.sin_addr.s_addr = htonl(address);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 && errno != EINPROGRESS) {
+    std::uint32_t code = ws_last_error();
+    ::close(fd);
+    SLOG(1, "Failed to establish TCP connection to port %d. Error %d\n", int(port), -int(code));
+    return nullptr;
+  }
+  VelmN_tcp_local* end = nullptr;
+  try {
+    end = new VelmN_tcp_local(fd, ctx, addressee);
+  } catch (const ESL_Exception& e) {
+    SLOG(1, "Failed to establish TCP connection to port %d. Error %d\n", int(port), -10057);
+    return nullptr;
+  }
+  add_handle(end, false);
+  return end;
+}
+
+VelmN_ctx* VelmN_Server_Base::new_VelmN_tcp_local_came(const std::string& request, VelmN_tcp_local* end) {
+  VelmN_ctx* ctx = nullptr;
+  try {
+    ctx = new_VelmN_ctx(request);
+  } catch (...) {
+    ctx = nullptr;
+  }
+  if (!ctx) {
+    SLOG(0, "new_VelmN_tcp_local_came, Failed to create VelmN ctx '%s'\n", request.c_str());
+    return nullptr;
+  }
+  std::lock_guard<std::recursive_mutex> g(ctx->tunnel_->lock());
+  ctx->local_ = end;
+  return ctx;
+}
+
+VelmN_tcp_local* VelmN_Server_Base::find_tcp_local(const VelmN_Peer_Address& a, const VelmN_Peer_Address& b) {
+  for (auto& [id, h] : id_map_)
+    if (h->type() == VelmN_handle::T_TCP_Local) {
+      auto* l = static_cast<VelmN_tcp_local*>(h);
+      if (l->matches_endpoints(a, b)) return l;
+    }
+  return nullptr;
+}
+
 std::intptr_t VelmN_Server_Base::open_velmn_socket(const std::string& request) {
   VelmN_ctx* ctx = nullptr;
   try {
@@ -798,8 +870,6 @@ std::intptr_t VelmN_Server_Base::open_velmn_socket(const std::string& request) {
 
 // ---- tunnels and acceptors ----------------------------------------------------------------------
 
-int velmn_connect_tcp(const VelmN_Peer_Address& ep, int timeout_ms);
-
 int VelmN_Server_Base::new_VelmN_tunnel_ex_safe(const std::string& name, const VelmN_Peer_Address& ep,
                                                 int timeout, VelmN_Disconnect_Notify notify,
                                                 VelmN_tunnel** out) {
@@ -807,7 +877,6 @@ int VelmN_Server_Base::new_VelmN_tunnel_ex_safe(const std::string& name, const V
   std::string eps = velmn_format_endpoint(ep);
   try {
     int fd = velmn_connect_tcp(ep, timeout);
-    if (fd < 0) velmn_throw_socket_error(-fd, "connect to %s failed: %s", eps.c_str(), velmn_error_name(fd));
     auto* t = new VelmN_tunnel(fd, name, timeout, notify);
     SLOG(3, "new_VelmN_tunnel_ex_safe(%s,%s), succeed\n", eps.c_str(), name.c_str());
     int id = t->id();
@@ -823,10 +892,10 @@ int VelmN_Server_Base::new_VelmN_tunnel_ex_safe(const std::string& name, const V
       return -1;
     }
     return id;
-  } catch (const VelmN_Socket_Error& e) {
+  } catch (const Socket_Error& e) {
     SLOG(0, "Srv.0x%lx, new_VelmN_tunnel_ex_safe(%s,%s) exception '%s'\n",
          (unsigned long)(std::uintptr_t)this, eps.c_str(), name.c_str(), e.what());
-    return -e.code();
+    return -static_cast<int>(e.error());
   } catch (const ESL_Exception& e) {
     SLOG(0, "new_VelmN_tunnel_ex_safe(%s,%s), Exception: %s\n", eps.c_str(), name.c_str(), e.what());
     return -10057;
@@ -836,28 +905,34 @@ int VelmN_Server_Base::new_VelmN_tunnel_ex_safe(const std::string& name, const V
 int VelmN_Server_Base::new_VelmN_tunnel_acceptor_safe(std::uint16_t port, int max_tunnels,
                                                       std::uint16_t* bound_port) {
   try {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -errno;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(port);
-    sin.sin_addr.s_addr = htonl(bind_address_);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
-      int e = errno;
-      ::close(fd);
-      return -e;
-    }
-    auto* a = new VelmN_tunnel_acceptor(fd, max_tunnels, stats_, accept_timeout_);
+    t_ip_address bind(bind_address_);
+    auto tcp = std::make_unique<WS_TCP>(port, bind_address_ ? &bind : nullptr);
+    auto* a = new VelmN_tunnel_acceptor(std::move(tcp), max_tunnels, stats_, accept_timeout_);
     int id = a->id();
     if (bound_port) *bound_port = a->port();
     if (!add_handle_safe(a, false)) return -10057;
     return id;
-  } catch (const VelmN_Socket_Error& e) {
-    return -e.code();
+  } catch (const Socket_Error& e) {
+    return -static_cast<int>(e.error());
   } catch (const ESL_Exception& e) {
     SLOG(0, "new_VelmN_tunnel_acceptor_safe FAILED: '%s'\n", e.what());
+    return -10057;
+  }
+}
+
+int VelmN_Server_Base::new_VelmN_local_acceptor_safe(std::uint16_t port, std::uint16_t* bound_port) {
+  try {
+    t_ip_address bind(bind_address_);
+    auto tcp = std::make_unique<WS_TCP>(port, bind_address_ ? &bind : nullptr);
+    auto* a = new VelmN_tcp_local_acceptor(std::move(tcp));
+    int id = a->id();
+    if (bound_port) *bound_port = a->port();
+    if (!add_handle_safe(a, false)) return -10057;
+    return id;
+  } catch (const Socket_Error& e) {
+    return -static_cast<int>(e.error());
+  } catch (const ESL_Exception& e) {
+    SLOG(0, "new_VelmN_local_acceptor_safe FAILED: '%s'\n", e.what());
     return -10057;
   }
 }

@@ -21,13 +21,22 @@
 
 class VelmN_tunnel;
 class VelmN_mem_local;
+class VelmN_tcp_local;
 class VelmN_socket;
 class VelmN_Upcall_Server;
+class Poll_Handle_Set;
 
-// Resolves a port (0 for an application hop) and application name to a local endpoint; false
-// when it cannot.
-using VelmN_App2EP = std::function<bool(std::uint16_t port, const std::string& app,
-                                        VelmN_Peer_Address& out)>;
+// Resolves a port (0 for an application hop) and an application type (a t_app_type value;
+// AT_TOTAL for a port hop) to a local endpoint; an address of 0 leaves it unresolved.
+using VelmN_App2EP = std::function<VelmN_Peer_Address(std::uint16_t port, std::int32_t app)>;
+
+// The system's application types by their enumerator texts (exact comparison); false for an
+// unknown text.
+bool velmn_app_type_from_text(const std::string& text, std::int32_t* value);
+// Enumerator text of an application type ("<Unknown:t_app_type>" for other values).
+const char* velmn_app_type_text(std::int32_t value);
+extern const std::int32_t VELMN_AT_ADMIN_UI;  // this library's own application
+extern const std::int32_t VELMN_AT_TOTAL;
 using VelmN_Disconnect_Notify = void (*)(std::int32_t handle_id);
 
 // Milliseconds one handle may spend in one input or output call.
@@ -73,6 +82,8 @@ class VelmN_Server_Base {
   // bound_port).
   virtual int new_VelmN_tunnel_acceptor_safe(std::uint16_t port, int max_tunnels,
                                              std::uint16_t* bound_port = nullptr);
+  // Listens for local TCP connections that open channels (0: any free port).
+  int new_VelmN_local_acceptor_safe(std::uint16_t port, std::uint16_t* bound_port = nullptr);
   // IPv4 address (host order) that acceptors bind to; any address unless set before.
   void set_bind_address(std::uint32_t address) { bind_address_ = address; }
   std::uint32_t bind_address_public() const { return bind_address_; }
@@ -86,16 +97,26 @@ class VelmN_Server_Base {
   VelmN_ctx* new_VelmN_ctx(const std::string& request);
   VelmN_local* new_VelmN_local_req(const std::string& addressee, VelmN_ctx* ctx);
   VelmN_mem_local* new_srv_mem_local(VelmN_ctx* ctx);
+  // Starts a non-blocking connection to address:port (host order) as the channel's end.
+  VelmN_tcp_local* tcp_connect_local(std::uint32_t address, std::uint16_t port, VelmN_ctx* ctx,
+                                     const std::string& addressee);
+  // The channel that an accepted local connection asked for, with the end as its local end.
+  VelmN_ctx* new_VelmN_tcp_local_came(const std::string& request, VelmN_tcp_local* end);
+  // The TCP end whose local endpoint is a and whose peer endpoint is b.
+  VelmN_tcp_local* find_tcp_local(const VelmN_Peer_Address& a, const VelmN_Peer_Address& b);
   // Tunnels call these to move themselves within the keep-alive lists.
   void touch_in(VelmN_tunnel* t);
   void touch_out(VelmN_tunnel* t);
-  // Serve this handle again in the next pass without waiting (bits 1 input, 2 output).
+  // Serve this handle's input again in the next pass without waiting (bytes that TLS holds and
+  // the socket does not report).
   void reserve(VelmN_socket_handle* h, std::uint32_t bits);
+  // Report the handle's socket for output once more (a pass cut short by the quantum).
+  void trigger_output(VelmN_socket_handle* h);
 
   // ---- any thread ----
+  // Set or clear interest bits of a served socket; setting output arms one output report.
   void add_event(int fd, std::uint32_t bits);
   void remove_event(int fd, std::uint32_t bits);
-  void trigger_output(VelmN_socket_handle* h) { reserve(h, 2); }
 
   bool add_handle_safe(VelmN_handle* h, bool start);
   void close_handle_safe(std::int32_t id);
@@ -111,6 +132,8 @@ class VelmN_Server_Base {
   void tunnel_output_safe(VelmN_tunnel* t);
 
   std::string name();
+  // True on this server's own thread.
+  bool on_server_thread() const;
   const VelmN_Server_Stats_Ptr& stats() const { return stats_; }
   int accept_timeout() const { return accept_timeout_; }
   // Handles in the id map, tunnels in the keep-alive list (tests read them after a request
@@ -156,6 +179,7 @@ class VelmN_Server_Base {
   void post_request(Request r);
   void keepalive();
   void wake();
+  void serve(VelmN_socket_handle* h, int fd, std::uint32_t bits, std::uint32_t mask);
   std::intptr_t open_velmn_socket(const std::string& request);
 
   std::string name_;
@@ -173,10 +197,9 @@ class VelmN_Server_Base {
   std::list<VelmN_tunnel*> in_que_;
   std::list<VelmN_tunnel*> out_que_;
 
-  std::mutex interest_lock_;
-  std::map<int, std::uint32_t> interest_;
-  std::map<int, std::uint32_t> reserved_;
-  int wake_fd_ = -1;
+  std::unique_ptr<Poll_Handle_Set> handle_set_;
+  std::map<int, std::uint32_t> reserved_;  // server thread only
+  bool shut_down_ = false;
 
   std::mutex req_lock_;
   std::condition_variable req_cond_;
@@ -187,6 +210,7 @@ class VelmN_Server_Base {
   bool closed_for_requests_ = false;
 
   std::thread thread_;
+  std::atomic<std::thread::id> thread_id_{};
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> passes_{0};
   class mem_chunk_policy* policy_;

@@ -14,11 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+
 #include "esl/ESL_Assert.h"
+#include "velmnet/Handle_Set.h"
+#include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Clock.h"
 #include "velmnet/VelmN_Debug.h"
 #include "velmnet/VelmN_Errors.h"
 #include "velmnet/VelmN_Frame.h"
+#include "velmnet/VelmN_TCP_Local.h"
 #include "VelmN_Messages.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -137,6 +142,9 @@ void VelmN_tunnel::on_added() {
   Guard g(lock_);
   if (accepted_) {
     TLOG(2, "T.%d, accepted. Peer:%s\n", id(), velmn_format_endpoint(peer_).c_str());
+    // The accepting side names itself at once, as the system does, so that a connecting peer
+    // completes its handshake without waiting for its own first frame to be answered.
+    if (server()) send_hello_packet(server()->name());
   } else {
     ESL_ASSERT_TEXT(server() != nullptr, "srv_");
     if (server()) send_hello_packet(server()->name());
@@ -155,12 +163,12 @@ void VelmN_tunnel::update_output_interest() {
   if (!s) return;
   bool want = (!out_stream_.empty() && !tls_->write_wants_read()) || tls_->read_wants_write() ||
               !connected();
-  if (want == output_wanted_) return;
-  output_wanted_ = want;
+  // Output readiness is reported once per arming: arm again whenever output is still wanted.
   if (want)
-    s->add_event(fd_, 2);
-  else
-    s->remove_event(fd_, 2);
+    s->add_event(fd_, OUTPUT_MASK);
+  else if (output_wanted_)
+    s->remove_event(fd_, OUTPUT_MASK);
+  output_wanted_ = want;
 }
 
 int VelmN_tunnel::handle_input(std::uint32_t*, int quantum) {
@@ -171,7 +179,7 @@ int VelmN_tunnel::handle_input(std::uint32_t*, int quantum) {
   if (r == -11) r = 1;
   else if (r == 0) r = -10057;
   // Decrypted bytes held by TLS are not reported by the socket: serve again without waiting.
-  if (r >= 0 && tls_->pending() > 0 && server()) server()->reserve(this, 1);
+  if (r >= 0 && tls_->pending() > 0 && server()) server()->reserve(this, INPUT_MASK);
   update_output_interest();
   return r;
 }
@@ -256,6 +264,11 @@ int VelmN_tunnel::inject_input(const void* bytes, std::uint32_t size) {
 bool VelmN_tunnel::has_peer_spoken() {
   Guard g(lock_);
   return peer_spoke_;
+}
+
+bool VelmN_tunnel::tls_pending() {
+  Guard g(lock_);
+  return tls_ && tls_->pending() > 0;
 }
 
 int VelmN_tunnel::process_incoming(const unsigned char* bytes, std::uint32_t size) {
@@ -381,7 +394,7 @@ int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
   }
   if (r > 0) out_stream_.consume(static_cast<std::uint32_t>(r));
   if (VelmN_Server_Base* s = server()) {
-    if (s->thread_.get_id() == std::this_thread::get_id())
+    if (s->on_server_thread())
       note_output();
     else
       s->tunnel_output_safe(this);
@@ -811,11 +824,16 @@ void VelmN_tunnel::dump(std::set<std::int32_t>& listed) {
   for (auto& [cid, ctx] : channels_) {
     if (!ctx->local_) continue;
     VelmN_handle* h = ctx->local_->cast_VelmN_handle();
+    ESL_ASSERT_TEXT(h->type() == T_Mem_Local || h->type() == T_TCP_Local,
+                    "local->cast_VelmN_handle()->type() == VelmN_handle::T_Mem_Local || "
+                    "local->cast_VelmN_handle()->type() == VelmN_handle::T_TCP_Local");
     char kind = h->type() == T_Mem_Local ? 'M' : 'L';
+    std::string ep;
+    if (h->type() == T_TCP_Local) ep = velmn_format_endpoint(static_cast<VelmN_tcp_local*>(h)->peer_endpoint());
     std::printf(
         "  ch:%d\t%c.%d\tstatus:%d, remote_id:%d, \t%s %s\n       \tcache:   down: %d,\tup: %d,"
         "\trule:%s\n       \tsummary: down: %u,\tup: %u\n",
-        int(cid), kind, h->id(), ctx->status, int(ctx->remote_id), ctx->addressee.c_str(), "",
+        int(cid), kind, h->id(), ctx->status, int(ctx->remote_id), ctx->addressee.c_str(), ep.c_str(),
         int(ctx->down.size()), ctx->up ? int(ctx->up->size()) : 0, velmn_rule_text(ctx->rule),
         ctx->down_total, ctx->up_total);
     listed.insert(h->id());
@@ -825,56 +843,54 @@ void VelmN_tunnel::dump(std::set<std::int32_t>& listed) {
 
 // ---- acceptor -----------------------------------------------------------------------------------
 
-VelmN_tunnel_acceptor::VelmN_tunnel_acceptor(int fd, int limit, VelmN_Server_Stats_Ptr stats,
-                                             int timeout)
-    : VelmN_socket_handle(T_Tunnel_Acceptor, fd, true), limit_(limit), stats_(std::move(stats)),
+VelmN_tunnel_acceptor::VelmN_tunnel_acceptor(std::unique_ptr<WS_TCP> listener, int limit,
+                                             VelmN_Server_Stats_Ptr stats, int timeout)
+    : VelmN_socket_handle(T_Tunnel_Acceptor, listener->handle(), true),
+      listener_(std::move(listener)),
+      limit_(limit),
+      stats_(std::move(stats)),
       timeout_(timeout) {
-  int one = 1;
-  ::ioctl(fd_, FIONBIO, &one);
-  if (::listen(fd_, SOMAXCONN) != 0) {
-    int e = errno;
-    ::close(fd_);
-    fd_ = -1;
-    velmn_throw_socket_error(e, "listen failed: %s", velmn_error_name(e));
-  }
+  listener_->listen();
 }
 
-VelmN_tunnel_acceptor::~VelmN_tunnel_acceptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
+VelmN_tunnel_acceptor::~VelmN_tunnel_acceptor() = default;
 
 std::uint16_t VelmN_tunnel_acceptor::port() const {
-  sockaddr_in sin{};
-  socklen_t len = sizeof sin;
-  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &len);
-  return ntohs(sin.sin_port);
+  listener_->read_local_info();
+  return listener_->local_endpoint().port;
+}
+
+bool velmn_accept_ready(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
 int VelmN_tunnel_acceptor::handle_input(std::uint32_t*, int) {
   TLOG(4, "VelmN_tunnel_acceptor::handle_input()\n");
-  int nfd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (nfd < 0) {
-    int e = errno;
-    if (e != EAGAIN && e != EWOULDBLOCK && e != EINTR)
-      TLOG(0, "VelmN_tunnel_acceptor::handle_input, error = %d (%s)\n", e, velmn_error_name(e));
-    return 1;
-  }
-  if (stats_->tunnels.load() < limit_ + 4) {
-    VelmN_tunnel* t = nullptr;
-    try {
-      t = new VelmN_tunnel(nfd, "", timeout_, nullptr);
-    } catch (const ESL_Exception& e) {
-      TLOG(0, "VelmN_tunnel_acceptor, failed with '%s'\n", e.what());
+  // Only this thread accepts here: a connection the socket reports is taken without waiting.
+  if (!velmn_accept_ready(fd_)) return 1;
+  try {
+    std::unique_ptr<WS_TCP> conn(listener_->accept());
+    if (stats_->tunnels.load() < limit_ + 4) {
+      VelmN_tunnel* t = nullptr;
+      try {
+        // The tunnel owns the socket from here, also when it cannot be made.
+        t = new VelmN_tunnel(conn->release(), "", timeout_, nullptr);
+      } catch (const ESL_Exception& e) {
+        TLOG(0, "VelmN_tunnel_acceptor, failed with '%s'\n", e.what());
+      }
+      if (!t) {
+        TLOG(1, "VelmN_tunnel_acceptor, failed to create VelmN_tunnel...\n");
+        return 1;
+      }
+      VelmN_Server_Base* s = server();
+      if (s && s->add_handle(t, true) < 0) s->close_handle(t);
+    } else {
+      TLOG(1, "VelmN_tunnel_acceptor, too many connections, rejecting...\n");
     }
-    if (!t) {
-      TLOG(1, "VelmN_tunnel_acceptor, failed to create VelmN_tunnel...\n");
-      return 1;
-    }
-    VelmN_Server_Base* s = server();
-    if (s && s->add_handle(t, true) < 0) s->close_handle(t);
-  } else {
-    TLOG(1, "VelmN_tunnel_acceptor, too many connections, rejecting...\n");
-    ::close(nfd);
+  } catch (const Socket_Error& e) {
+    TLOG(0, "VelmN_tunnel_acceptor::handle_input, error = %d (%s)\n", int(e.error()),
+         ws_error_name(e.error()));
   }
   return 1;
 }

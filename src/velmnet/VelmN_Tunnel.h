@@ -14,6 +14,8 @@
 #include "velmnet/VelmN_Handle.h"
 #include "velmnet/VelmN_Server_Base.h"
 
+class WS_TCP;
+
 inline constexpr std::uint32_t MAX_TUNNEL_PACKET_SIZE = 4128;
 inline constexpr std::uint32_t VELMN_HEARTBEAT_MS = 5000;
 
@@ -38,6 +40,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   int check_out(bool& more);
   int process_cached_input();
   bool has_peer_spoken();
+  // TLS holds decrypted bytes that the socket will not report.
+  bool tls_pending();
   int announce_name(const std::string& name);
   VelmN_Peer_Address peer_endpoint();
   void note_output();
@@ -118,8 +122,9 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
 
 class VelmN_tunnel_acceptor : public VelmN_socket_handle {
  public:
-  // Takes over a bound socket and listens on it.
-  VelmN_tunnel_acceptor(int fd, int limit, VelmN_Server_Stats_Ptr stats, int timeout);
+  // Takes over a bound socket and listens on it; throws Socket_Error.
+  VelmN_tunnel_acceptor(std::unique_ptr<WS_TCP> listener, int limit, VelmN_Server_Stats_Ptr stats,
+                        int timeout);
   ~VelmN_tunnel_acceptor() override;
   VelmN_local* owner() override { return nullptr; }
   int handle_input(std::uint32_t* mask, int quantum) override;
@@ -128,10 +133,17 @@ class VelmN_tunnel_acceptor : public VelmN_socket_handle {
   std::uint16_t port() const;
 
  private:
+  std::unique_ptr<WS_TCP> listener_;
   int limit_;
   VelmN_Server_Stats_Ptr stats_;
   int timeout_;
 };
+
+// Connects a TCP socket to the endpoint within timeout ms (-1: the thread's default) and returns
+// it; throws Socket_Error.
+int velmn_connect_tcp(const VelmN_Peer_Address& ep, int timeout_ms);
+// True when the listening socket has a connection waiting.
+bool velmn_accept_ready(int fd);
 
 // Runs the disconnect notifications on the module's notifier thread.
 void velmn_post_disconnect_notify(VelmN_Disconnect_Notify notify, std::int32_t id);

@@ -107,7 +107,7 @@ struct Pair {
   std::uint16_t port = 0;
 
   void start() {
-    sys = std::make_unique<VelmN_Server>("velm:sys", 100, &upcall, nullptr, 60000, 250000);
+    sys = std::make_unique<VelmN_Server>("velm:0", 100, &upcall, nullptr, 60000, 250000);
     sys->set_bind_address(LOOPBACK);
     ASSERT_GE(sys->new_VelmN_tunnel_acceptor_safe(0, 100, &port), 0);
     lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
