@@ -1,0 +1,210 @@
+// Offscreen keyboard and mouse scripts: navigation, selection with Shift and Ctrl, column sizing,
+// expand buttons, and a rendered screenshot of a populated grid.
+#include "TestMediator.h"
+
+#include <QDir>
+#include <QImage>
+
+using namespace gridtest;
+
+namespace {
+
+class Interaction : public GridFixture {
+ protected:
+  void SetUp() override {
+    GridFixture::SetUp();
+    for (int i = 0; i < 100; ++i) med.Add(nullptr, QString("row %1").arg(i, 3, 10, QChar('0')), i, i % 3 == 0);
+    grid->SetMediator(&med);
+    Show();
+  }
+  QPoint CellCenter(int col, int dataRow) { return grid->CellRect(col, dataRow + 1).center(); }
+  void Click(int col, int dataRow, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, CellCenter(col, dataRow));
+  }
+};
+
+TEST_F(Interaction, ArrowsHomeEndAndCtrlScroll) {
+  QTest::keyClick(grid, Qt::Key_Down);
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(grid->DataRow(), 2);
+  QTest::keyClick(grid, Qt::Key_Right);
+  QTest::keyClick(grid, Qt::Key_End);
+  EXPECT_EQ(grid->Col(), 2);
+  QTest::keyClick(grid, Qt::Key_Home);
+  EXPECT_EQ(grid->Col(), 0);
+  int top = grid->TopRow();
+  QTest::keyClick(grid, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(grid->TopRow(), top + 1);
+  EXPECT_EQ(grid->DataRow(), 2);  // the current cell stays
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(grid->DataRow(), 99);
+  EXPECT_GT(grid->TopRow(), 50);
+}
+
+TEST_F(Interaction, PageDownMovesByVisibleRows) {
+  int page = grid->VisibleRowCount() - 1;
+  ASSERT_GT(page, 3);
+  QTest::keyClick(grid, Qt::Key_PageDown);
+  EXPECT_EQ(grid->DataRow(), page);
+  EXPECT_EQ(grid->TopRow(), 1 + page);
+}
+
+TEST_F(Interaction, ShiftTabWrapsToPreviousRowLastColumn) {
+  grid->SetOptionOn(pvgTabs, true);
+  grid->GoToDataCellAt(0, 4, false);
+  QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(grid->DataRow(), 3);
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_EQ(grid->Anchor().Y, grid->Row());  // Shift did not extend
+}
+
+TEST_F(Interaction, MultiRowMouseSelection) {
+  grid->SetSelectionType(TSelectionType::stMultRows);
+  Click(0, 2);
+  Click(0, 5, Qt::ShiftModifier);
+  EXPECT_EQ(grid->SelectionList()->AsString(), "2..5");
+  Click(0, 3, Qt::ControlModifier);
+  EXPECT_EQ(grid->SelectionList()->AsString(), "2..2, 4..5");
+  Click(0, 7, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(grid->SelectionList()->AsString(), "2..2");
+}
+
+TEST_F(Interaction, PlainClickOnSelectedRowReducesOnRelease) {
+  grid->SetSelectionType(TSelectionType::stMultRows);
+  Click(0, 2);
+  Click(0, 4, Qt::ShiftModifier);
+  ASSERT_EQ(grid->SelectionList()->AsString(), "2..4");
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCenter(0, 3));
+  EXPECT_EQ(grid->SelectionList()->AsString(), "2..4");  // decided on release
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, CellCenter(0, 3));
+  EXPECT_EQ(grid->SelectionList()->AsString(), "3..3");
+}
+
+TEST_F(Interaction, DragSelectsRangeOnRelease) {
+  grid->SetSelectionType(TSelectionType::stMultRows);
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCenter(0, 1));
+  QTest::mouseMove(grid->viewport(), CellCenter(0, 2));
+  QTest::mouseMove(grid->viewport(), CellCenter(0, 4));
+  EXPECT_TRUE(grid->Selected(0, 3));  // shown while dragging
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, CellCenter(0, 4));
+  EXPECT_EQ(grid->SelectionList()->AsString(), "1..4");
+}
+
+TEST_F(Interaction, ShiftArrowsExtendAndShrink) {
+  grid->SetSelectionType(TSelectionType::stMultRows);
+  Click(0, 3);
+  QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(grid->SelectionList()->AsString(), "3..5");
+  QTest::keyClick(grid, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(grid->SelectionList()->AsString(), "3..4");
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(grid->SelectionList()->AsString(), "5..5");
+}
+
+TEST_F(Interaction, ShiftClickExtendsRectangle) {
+  grid->SetSelectionType(TSelectionType::stRectangle);
+  Click(0, 1);
+  Click(2, 3, Qt::ShiftModifier);
+  EXPECT_EQ(grid->DataSelection(), (TGridRect{0, 1, 2, 3}));
+  EXPECT_EQ(grid->CountSelected(), 9);
+}
+
+TEST_F(Interaction, ColumnSizingByDragAndFitByDoubleClick) {
+  QRect h = grid->CellRect(0, 0);
+  QPoint edge(h.right() + 1, h.center().y());
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
+  EXPECT_EQ(grid->GridState(), TGridState::gsColSizing);
+  QTest::mouseMove(grid->viewport(), edge + QPoint(40, 0));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, edge + QPoint(40, 0));
+  EXPECT_EQ(grid->GridState(), TGridState::gsNormal);
+  EXPECT_EQ(grid->Columns()->AllItems(0)->Width(), 140);
+  // A release leaving a size of 1 or less changes nothing.
+  h = grid->CellRect(1, 0);
+  edge = QPoint(h.right() + 1, h.center().y());
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
+  QTest::mouseMove(grid->viewport(), QPoint(h.left(), edge.y()));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(h.left(), edge.y()));
+  EXPECT_EQ(grid->Columns()->AllItems(1)->Width(), 100);
+  // Double click on the edge fits the column to its widest text.
+  h = grid->CellRect(0, 0);
+  edge = QPoint(h.right() + 1, h.center().y());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, edge);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, edge);
+  int w = grid->Columns()->AllItems(0)->Width();
+  EXPECT_LT(w, 140);
+  EXPECT_GE(w, QFontMetrics(grid->font()).horizontalAdvance("row 099") + 4);
+}
+
+TEST_F(Interaction, NotResizeableColumnOffersNoSizing) {
+  grid->Columns()->AllItems(0)->SetResizeable(false);
+  QRect h = grid->CellRect(0, 0);
+  EXPECT_FALSE(grid->Sizing(h.right() + 1, h.center().y()));
+  EXPECT_FALSE(grid->Sizing(h.right() + 1, CellCenter(0, 1).y()));  // never in data rows
+}
+
+TEST_F(Interaction, ExpandButtonTogglesRow) {
+  auto* parent = med.roots[1];
+  med.Add(parent, "child a");
+  med.Add(parent, "child b");
+  grid->Columns()->AllItems(0)->SetShowTree(true);
+  grid->UpdateRowCount();
+  grid->viewport()->repaint();  // records the button positions
+  auto* row = grid->GetRow(1);
+  ASSERT_TRUE(row->CanExpand());
+  QPoint p(row->ExpandButtonLeft + 3, CellCenter(0, 1).y());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, p);
+  EXPECT_EQ(static_cast<Node*>(grid->GetRowData(2))->name, "child a");
+  grid->viewport()->repaint();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, p);
+  EXPECT_EQ(static_cast<Node*>(grid->GetRowData(2))->name, "row 002");
+}
+
+TEST_F(Interaction, WheelScrolls) {
+  int top = grid->TopRow();
+  QWheelEvent e(QPointF(50, 100), grid->viewport()->mapToGlobal(QPointF(50, 100)), QPoint(), QPoint(0, -120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(grid->viewport(), &e);
+  EXPECT_EQ(grid->TopRow(), top + QApplication::wheelScrollLines());
+}
+
+TEST_F(Interaction, ScreenshotOfPopulatedGrid) {
+  auto* parent = med.roots[0];
+  med.Add(parent, "child x", 5, true);
+  parent->expanded = true;
+  grid->Columns()->AllItems(0)->SetShowTree(true);
+  grid->Columns()->AllItems(0)->SetSortable(true);
+  grid->Columns()->AllItems(2)->DataAttributes()->SetAlignment(TAlignment::taCenter);
+  grid->SetSelectionType(TSelectionType::stMultRows);
+  grid->UpdateRowCount();
+  grid->ExpandRow(grid->GetRow(0));  // an existing row keeps its state: expand it here
+  grid->Columns()->AllItems(0)->SortOrder = 0;
+  grid->Sort();
+  grid->ClearSelection();
+  grid->SelectDataRow(3, true);
+  grid->SelectDataRow(4, true);
+  QImage img = grid->viewport()->grab().toImage();
+  QString path = QDir::current().absoluteFilePath("grid_screenshot.png");
+  ASSERT_TRUE(img.save(path));
+  // Header, selected rows and plain rows carry their colours.
+  QRect header = grid->CellRect(1, 0);
+  QRect selected = grid->CellRect(1, 4 + 1);
+  QRect plain = grid->CellRect(1, 7 + 1);
+  EXPECT_NE(img.pixel(header.left() + 3, header.top() + 3), clWindow);
+  EXPECT_EQ(img.pixel(selected.right() - 3, selected.center().y()), clHighlight);
+  EXPECT_EQ(img.pixel(plain.right() - 3, plain.center().y()), clWindow);
+  // Check boxes: the ink frame and the tick of a checked box (row 000 is checked).
+  QRect flagCell = grid->CellRect(2, grid->FindDataRow(med.roots[5]) + 1);  // "row 005": unchecked
+  int left = (flagCell.left() + 2 + flagCell.right() - 2 + 1 - 16) / 2;
+  int top = flagCell.top() + 2;
+  EXPECT_EQ(img.pixel(left + 1, top + 1), clBlack);
+  EXPECT_EQ(img.pixel(left + 8, top + 8), clWindow);
+  int checkedRow = grid->FindDataRow(med.roots[0]);
+  QRect checkedCell = grid->CellRect(2, checkedRow + 1);
+  int cl = (checkedCell.left() + 2 + checkedCell.right() - 2 + 1 - 16) / 2;
+  EXPECT_EQ(img.pixel(cl + 8, checkedCell.top() + 2 + 8), clBlack);
+  // Grid lines between data cells are silver.
+  EXPECT_EQ(img.pixel(plain.right() + 1, plain.center().y()), clSilver);
+}
+
+}  // namespace
