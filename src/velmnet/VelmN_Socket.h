@@ -43,4 +43,7 @@ class VelmN_Upcall_Server {
   virtual ~VelmN_Upcall_Server() = default;
   // Takes one reference of the end; throws to refuse it.
   virtual void add_session(VelmN_socket* socket) = 0;
+  // True when channels to this addressee ("app:AT_SC", "port:3306") come here as well; the
+  // library's own application (AT_ADMIN_UI) always does.
+  virtual bool serves(const std::string& addressee) { return false; }
 };

@@ -1,0 +1,79 @@
+// What the simulated system's servants see: its identity, the readiness it reports and the
+// faults injected for tests. Free of generated and socket types so both sides can include it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct XRPC_Module_Def;
+
+enum Sim_Fault_Kind : int {
+  SF_ERROR_REPLY = 1,  // reply with status `value` instead of running the member
+  SF_SILENCE = 2,      // hold the request until the fault is cleared or the system stops
+  SF_RESET = 3,        // drop the connection or channel that carries the request
+  SF_SLOW = 4,         // wait `value` ms before reading the request's arguments
+};
+
+struct Sim_Fault {
+  std::uint32_t call_id = 0;  // 0: every call
+  Sim_Fault_Kind kind = SF_SLOW;
+  std::int32_t value = 0;
+};
+
+// "error:0x00060019=3", "silence", "silence:0x010B0002", "reset:0x010B0002", "slow=200";
+// false on a malformed text.
+bool sim_parse_fault(const std::string& text, Sim_Fault& out);
+std::string sim_fault_text(const Sim_Fault& f);
+
+class Sim_Model {
+ public:
+  explicit Sim_Model(std::uint32_t address) : address_(address) {}
+
+  std::uint32_t address() const { return address_; }
+  std::atomic<std::int32_t> system_type{0};
+  std::atomic<std::int32_t> system_mode{0};
+  std::atomic<std::int32_t> app_status{9};  // AS_READY
+  std::atomic<bool> refuse_channels{false};  // every channel the library opens is refused
+
+  void set_faults(std::vector<Sim_Fault> faults);
+  void add_fault(const Sim_Fault& f);
+  void clear_faults();
+  std::vector<Sim_Fault> faults();
+  // Applies the faults for one call; false when the member must not run (an error reply was
+  // chosen and written through `reply`). Throws to drop the connection.
+  bool before_call(std::uint32_t call_id, std::int32_t& error_status);
+  // Releases held requests; they then fail.
+  void stop();
+  void restart_serving();
+  bool stopping() const { return stopping_.load(); }
+
+  // Calls served, by call id (flag bits removed).
+  std::uint64_t calls(std::uint32_t call_id);
+  std::uint64_t held();
+
+ private:
+  const Sim_Fault* match(std::uint32_t call_id, Sim_Fault_Kind kind, Sim_Fault& out);
+  std::uint32_t address_;
+  std::mutex lock_;
+  std::condition_variable cond_;
+  std::vector<Sim_Fault> faults_;
+  std::map<std::uint32_t, std::uint64_t> calls_;
+  std::uint64_t held_ = 0;
+  std::atomic<bool> stopping_{false};
+};
+
+// Models by key (the system's address), found by the servants through the calling thread's
+// upcall context: the channel server's context value or the local address of a TCP call.
+void sim_register_model(Sim_Model* m);
+void sim_unregister_model(Sim_Model* m);
+Sim_Model* sim_current_model();
+
+// Module tables served by the simulated system (built once; every member goes through the
+// fault layer).
+enum Sim_Module : int { SIM_MOD_SC = 0, SIM_MOD_VELM_INFO = 1, SIM_MOD_UPDATE = 2, SIM_MOD_DBMGR = 3 };
+const XRPC_Module_Def* sim_module(Sim_Module which);

@@ -1,0 +1,447 @@
+#include "sim/Velmsim.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "velmnet/SSL_Socket.h"
+#include "velmnet/Sockets.h"
+#include "velmnet/VelmN_Mem_Local.h"
+#include "velmnet/VelmN_Server_Base.h"
+#include "velmnet/WinVelmNConnection.h"
+#include "velmnet/XRPC_LFTP_VelmN_Server.h"
+#include "velmnet/XRPC_TCP_Server.h"
+
+bool sim_parse_ipv4(const std::string& text, std::uint32_t& out) {
+  in_addr a{};
+  if (::inet_pton(AF_INET, text.c_str(), &a) != 1) return false;
+  out = ntohl(a.s_addr);
+  return true;
+}
+
+namespace {
+
+std::string ipv4_text(std::uint32_t a) {
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+         std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+}
+
+bool parse_int(const std::string& s, std::int32_t lo, std::int32_t hi, std::int32_t& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 0);
+  if (*end || v < lo || v > hi) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+bool parse_endpoint(const std::string& s, std::uint32_t& address, std::uint16_t& port) {
+  std::size_t colon = s.rfind(':');
+  if (colon == std::string::npos) return false;
+  std::int32_t p;
+  if (!sim_parse_ipv4(s.substr(0, colon), address) || !parse_int(s.substr(colon + 1), 1, 65535, p)) return false;
+  port = static_cast<std::uint16_t>(p);
+  return true;
+}
+
+bool parse_faults(const std::string& s, std::vector<Sim_Fault>& out) {
+  out.clear();
+  std::istringstream in(s);
+  std::string item;
+  while (in >> item) {
+    Sim_Fault f;
+    if (!sim_parse_fault(item, f)) return false;
+    out.push_back(f);
+  }
+  return true;
+}
+
+std::string faults_text(const std::vector<Sim_Fault>& faults) {
+  std::string s;
+  for (const Sim_Fault& f : faults) s += (s.empty() ? "" : " ") + sim_fault_text(f);
+  return s;
+}
+
+}  // namespace
+
+// ---- tunnel server ----------------------------------------------------------------------------
+
+class Sim_Tunnel_Server : public VelmN_Server_Base {
+ public:
+  Sim_Tunnel_Server(VelmN_Upcall_Server* router)
+      : VelmN_Server_Base("VelmN_Srv", "velm:0", 100, std::make_shared<VelmN_Server_Stats>(), 60000, router,
+                          nullptr) {
+    start();
+  }
+  ~Sim_Tunnel_Server() override { shutdown(); }
+};
+
+// ---- forwarded database channel ---------------------------------------------------------------
+
+class Sim_Db_Link : public VelmN_Socket_Event_Pool_Base {
+ public:
+  Sim_Db_Link(VelmN_socket* channel, std::uint32_t address, std::uint16_t port)
+      : channel_(channel), address_(address), port_(port) {
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0) throw ESL_Exception("eventfd failed, error %d", errno);
+    channel_->set_event_pool(VelmN_Pool_Id{0, channel_->id()}, this);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Sim_Db_Link() override {
+    stop_.store(true);
+    signal();
+    thread_.join();
+    channel_->destroy();
+    ::close(wake_fd_);
+  }
+  void add_event(const VelmN_Pool_Id&, std::uint32_t bits) override {
+    pending_.fetch_or(bits);
+    signal();
+  }
+  bool finished() const { return finished_.load(); }
+
+ private:
+  void signal() {
+    std::uint64_t one = 1;
+    ssize_t r = ::write(wake_fd_, &one, sizeof one);
+    (void)r;
+  }
+  int connect_db() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port_);
+    sa.sin_addr.s_addr = htonl(address_);
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    return fd;
+  }
+  void run() {
+    int fd = connect_db();
+    if (fd >= 0) pump(fd);
+    if (fd >= 0) ::close(fd);
+    channel_->close();
+    finished_.store(true);
+  }
+  void pump(int fd) {
+    std::vector<unsigned char> to_db, to_ch;
+    unsigned char buf[16384];
+    bool db_open = true;
+    while (!stop_.load()) {
+      std::uint32_t bits = pending_.exchange(0);
+      if (bits & 4) return;
+      // Channel to database.
+      while (to_db.size() < sizeof buf && channel_->has_input()) {
+        int r = channel_->recv_nonblocking(buf, sizeof buf);
+        if (r < 0 && r != -11) return;
+        if (r <= 0) break;
+        to_db.insert(to_db.end(), buf, buf + r);
+      }
+      while (!to_db.empty()) {
+        ssize_t w = ::send(fd, to_db.data(), to_db.size(), MSG_NOSIGNAL);
+        if (w < 0) {
+          if (errno == EAGAIN || errno == EINTR) break;
+          return;
+        }
+        to_db.erase(to_db.begin(), to_db.begin() + w);
+      }
+      // Database to channel.
+      while (!to_ch.empty()) {
+        int r = channel_->send_nonblocking(to_ch.data(), static_cast<std::uint32_t>(to_ch.size()));
+        if (r < 0) return;
+        if (r == 0) break;
+        to_ch.erase(to_ch.begin(), to_ch.begin() + r);
+      }
+      if (!db_open && to_ch.empty()) return;
+      pollfd p[2] = {{wake_fd_, POLLIN, 0}, {fd, 0, 0}};
+      if (db_open && to_ch.empty()) p[1].events |= POLLIN;
+      if (!to_db.empty()) p[1].events |= POLLOUT;
+      int n = ::poll(p, 2, 1000);
+      if (n < 0 && errno != EINTR) return;
+      if (p[0].revents) {
+        std::uint64_t v;
+        ssize_t r = ::read(wake_fd_, &v, sizeof v);
+        (void)r;
+      }
+      if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+        ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r > 0)
+          to_ch.insert(to_ch.end(), buf, buf + r);
+        else if (r == 0 || (errno != EAGAIN && errno != EINTR))
+          db_open = false;
+      }
+    }
+  }
+
+  VelmN_socket* channel_;
+  std::uint32_t address_;
+  std::uint16_t port_;
+  int wake_fd_ = -1;
+  std::atomic<std::uint32_t> pending_{1};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+// ---- channel router ---------------------------------------------------------------------------
+
+class Sim_Router : public VelmN_Upcall_Server {
+ public:
+  explicit Sim_Router(Velmsim* sim) : sim_(sim) {
+    std::uint32_t ctx = sim->address();
+    servers_[0].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_SC)}));
+    servers_[1].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_DBMGR)}));
+    servers_[2].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_UPDATE)}));
+  }
+  ~Sim_Router() override {
+    std::vector<std::unique_ptr<Sim_Db_Link>> links;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      links.swap(links_);
+    }
+    links.clear();
+    for (auto& s : servers_) s.reset();
+  }
+
+  // No channel is taken any more; waits for one being handed over.
+  void close() {
+    std::lock_guard<std::mutex> g(gate_);
+    closed_ = true;
+  }
+
+  bool serves(const std::string& addressee) override {
+    std::lock_guard<std::mutex> g(gate_);
+    if (closed_ || sim_->model().refuse_channels.load()) return false;
+    if (addressee == "port:3306") {
+      std::lock_guard<std::mutex> g(sim_->lock_);
+      return !sim_->db_endpoint_.empty();
+    }
+    return server_for(addressee) != nullptr;
+  }
+
+  void add_session(VelmN_socket* socket) override {
+    std::lock_guard<std::mutex> gate(gate_);
+    if (closed_) throw ESL_Exception("velmsim is stopping");
+    auto* ml = dynamic_cast<VelmN_mem_local*>(socket);
+    std::string addressee = ml && ml->channel_ctx() ? ml->channel_ctx()->addressee : "";
+    if (addressee == "port:3306") {
+      std::uint32_t a = 0;
+      std::uint16_t p = 0;
+      {
+        std::lock_guard<std::mutex> g(sim_->lock_);
+        if (!parse_endpoint(sim_->db_endpoint_, a, p)) throw ESL_Exception("no database endpoint");
+      }
+      auto link = std::make_unique<Sim_Db_Link>(socket, a, p);
+      std::lock_guard<std::mutex> g(lock_);
+      reap();
+      links_.push_back(std::move(link));
+      return;
+    }
+    XRPC_LFTP_VelmN_Server* s = server_for(addressee);
+    if (!s) throw ESL_Exception("no server for '%s'", addressee.c_str());
+    s->add_session(socket);
+  }
+
+  std::size_t links() {
+    std::lock_guard<std::mutex> g(lock_);
+    reap();
+    return links_.size();
+  }
+
+ private:
+  XRPC_LFTP_VelmN_Server* server_for(const std::string& addressee) {
+    if (addressee == "app:AT_SC") return servers_[0].get();
+    if (addressee == "app:AT_DATAMANAGER") return servers_[1].get();
+    if (addressee == "app:AT_FILE_MANAGER") return servers_[2].get();
+    return nullptr;
+  }
+  void reap() {
+    for (auto it = links_.begin(); it != links_.end();) {
+      if ((*it)->finished())
+        it = links_.erase(it);
+      else
+        ++it;
+    }
+  }
+
+  Velmsim* sim_;
+  std::mutex gate_;
+  bool closed_ = false;
+  std::unique_ptr<XRPC_LFTP_VelmN_Server> servers_[3];
+  std::mutex lock_;
+  std::vector<std::unique_ptr<Sim_Db_Link>> links_;
+};
+
+// ---- direct TCP ports -------------------------------------------------------------------------
+
+class Sim_Tcp_Port : public ESL_Thread {
+ public:
+  Sim_Tcp_Port(std::uint32_t address, std::uint16_t port, std::vector<const XRPC_Module_Def*> defs)
+      : ESL_Thread("velmsim_port"), defs_(std::move(defs)) {
+    t_ip_address a(address);
+    listener_ = std::make_unique<WS_TCP>(port, &a);
+    listener_->listen();
+    start();
+  }
+  ~Sim_Tcp_Port() override {
+    stop_and_wait();
+    for (XRPC_TCP_Connection* c : connections_) delete c;
+    listener_->close();
+  }
+  std::uint16_t port() const { return listener_->local_endpoint().port; }
+
+ protected:
+  void execute() override {
+    try {
+      while (!stop_requested()) {
+        std::unique_ptr<WS_TCP> s(listener_->accept(WS_INFINITE, nullptr, 0, &stop_event()));
+        if (!s) continue;
+        for (auto it = connections_.begin(); it != connections_.end();) {
+          if ((*it)->state() == ts_stopped) {
+            delete *it;
+            it = connections_.erase(it);
+          } else {
+            ++it;
+          }
+        }
+        connections_.push_back(new XRPC_TCP_Connection(s.release(), defs_.data(), defs_.size()));
+      }
+    } catch (const ESL_Exception&) {
+      // Stop requested (the accept was cancelled) or the listener failed.
+    }
+  }
+
+ private:
+  std::vector<const XRPC_Module_Def*> defs_;
+  std::unique_ptr<WS_TCP> listener_;
+  std::vector<XRPC_TCP_Connection*> connections_;
+};
+
+// ---- the system -------------------------------------------------------------------------------
+
+Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(options.address) {
+  std::string path = options.state_file.empty() ? Sim_State::default_path(address_text() + ".sqlite")
+                                                : options.state_file;
+  state_ = std::make_unique<Sim_State>(path);
+  if (options.system_type) state_->set("system_type", std::to_string(*options.system_type));
+  if (options.system_mode) state_->set("system_mode", std::to_string(*options.system_mode));
+  if (options.app_status) state_->set("app_status", std::to_string(*options.app_status));
+  if (options.db_endpoint) state_->set("db_endpoint", *options.db_endpoint);
+  if (options.faults) state_->set("faults", faults_text(*options.faults));
+  if (options.refuse_channels) state_->set("refuse_channels", *options.refuse_channels ? "1" : "0");
+  load_state();
+  sim_register_model(&model_);
+}
+
+Velmsim::~Velmsim() {
+  stop();
+  sim_unregister_model(&model_);
+}
+
+std::string Velmsim::address_text() const { return ipv4_text(options_.address); }
+
+void Velmsim::load_state() {
+  for (auto& [k, v] : state_->all()) apply(k, v);
+}
+
+bool Velmsim::apply(const std::string& key, const std::string& value) {
+  std::int32_t n;
+  if (key == "system_type") {
+    if (!parse_int(value, -1, 9, n)) return false;
+    model_.system_type.store(n);
+  } else if (key == "system_mode") {
+    if (!parse_int(value, 0, 4, n)) return false;
+    model_.system_mode.store(n);
+  } else if (key == "app_status") {
+    if (!parse_int(value, 0, 9, n)) return false;
+    model_.app_status.store(n);
+  } else if (key == "refuse_channels") {
+    if (value != "0" && value != "1") return false;
+    model_.refuse_channels.store(value == "1");
+  } else if (key == "db_endpoint") {
+    std::uint32_t a;
+    std::uint16_t p;
+    if (!value.empty() && !parse_endpoint(value, a, p)) return false;
+    std::lock_guard<std::mutex> g(lock_);
+    db_endpoint_ = value;
+  } else if (key == "faults") {
+    std::vector<Sim_Fault> f;
+    if (!parse_faults(value, f)) return false;
+    model_.set_faults(std::move(f));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Velmsim::configure(const std::string& key, const std::string& value) {
+  if (!apply(key, value)) return false;
+  state_->set(key, value);
+  return true;
+}
+
+void Velmsim::start() {
+  if (running_) return;
+  ssl_socket_init();
+  model_.restart_serving();
+  try {
+    std::uint32_t a = options_.address;
+    ports_.push_back(std::make_unique<Sim_Tcp_Port>(
+        a, VELMSIM_SC_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_SC), sim_module(SIM_MOD_VELM_INFO)}));
+    ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UPDATE_PORT,
+                                                    std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE)}));
+    router_ = std::make_unique<Sim_Router>(this);
+    tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get());
+    tunnel_->set_bind_address(a);
+    int r = tunnel_->new_VelmN_tunnel_acceptor_safe(VELMSIM_TUNNEL_PORT, 100);
+    if (r < 0)
+      throw Socket_Error(std::uint32_t(-r), "Cannot listen for tunnels on %s:%u", address_text().c_str(),
+                         unsigned(VELMSIM_TUNNEL_PORT));
+  } catch (...) {
+    running_ = true;
+    stop();
+    throw;
+  }
+  running_ = true;
+}
+
+void Velmsim::stop() {
+  if (!running_) return;
+  running_ = false;
+  model_.stop();  // held requests fail now
+  ports_.clear();
+  if (router_) router_->close();
+  router_.reset();  // the channel servers and forwarded links let their channels go
+  tunnel_.reset();  // closes every tunnel
+}
+
+std::string Velmsim::describe() const {
+  std::string a = address_text();
+  return "system controller " + a + ":" + std::to_string(VELMSIM_SC_PORT) + "\n" + "update service    " + a + ":" +
+         std::to_string(VELMSIM_UPDATE_PORT) + "\n" + "tunnel (TLS)      " + a + ":" +
+         std::to_string(VELMSIM_TUNNEL_PORT) + "\n";
+}
+
+std::unique_ptr<XRPC_Client_Connection> Velmsim::open_channel(const std::string& address) {
+  if (!tunnel_) throw Socket_Error(std::uint32_t(WSAENOTCONN), "Failed to establish connection to %s", address.c_str());
+  return std::make_unique<VelmN_Mem_Client_Connection>(tunnel_.get(), address, BR_NO_BUFFER);
+}
+
+std::size_t Velmsim::db_links() { return router_ ? router_->links() : 0; }

@@ -1,0 +1,87 @@
+// The simulated Velm system: the tunnel on 7505, the system controller on 7100 and the update
+// service on 7117 of one loopback address, application channels served by its own remote-call
+// servers, the database port forwarded to a configured endpoint, state in one SQLite file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Sim_Model.h"
+#include "sim/Sim_State.h"
+
+class XRPC_Client_Connection;
+class Sim_Tunnel_Server;
+class Sim_Router;
+class Sim_Tcp_Port;
+
+struct Velmsim_Options {
+  std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
+  std::string state_file;               // empty: Sim_State::default_path("<address>.sqlite")
+  // Given values are stored in the state file; absent ones come from it.
+  std::optional<std::int32_t> system_type;
+  std::optional<std::int32_t> system_mode;
+  std::optional<std::int32_t> app_status;
+  std::optional<std::string> db_endpoint;  // "a.b.c.d:port" for the channel "port:3306"
+  std::optional<std::vector<Sim_Fault>> faults;
+  std::optional<bool> refuse_channels;
+};
+
+inline constexpr std::uint16_t VELMSIM_SC_PORT = 7100;
+inline constexpr std::uint16_t VELMSIM_UPDATE_PORT = 7117;
+inline constexpr std::uint16_t VELMSIM_TUNNEL_PORT = 7505;
+inline constexpr std::uint16_t VELMSIM_DB_PORT = 3306;
+
+class Velmsim {
+ public:
+  // Opens the state file and applies the options to it; throws ESL_Exception.
+  explicit Velmsim(const Velmsim_Options& options);
+  ~Velmsim();
+  Velmsim(const Velmsim&) = delete;
+  Velmsim& operator=(const Velmsim&) = delete;
+
+  // Binds and serves; throws ESL_Exception (Socket_Error) when a port cannot be bound.
+  void start();
+  // Drops every tunnel, channel and connection at once, as a system that goes away.
+  void stop();
+  bool running() const { return running_; }
+
+  Sim_Model& model() { return model_; }
+  Sim_State& state() { return *state_; }
+  std::uint32_t address() const { return options_.address; }
+  std::string address_text() const;
+  // Lines "<service> <address>:<port>" of every listening port.
+  std::string describe() const;
+
+  // Stores a setting and applies it at once (system_type, system_mode, app_status,
+  // db_endpoint, faults, refuse_channels); false for an unknown key or a malformed value.
+  bool configure(const std::string& key, const std::string& value);
+
+  // A remote-call client over a channel this system opens towards a peer ("<tunnel name>;
+  // app:AT_ADMIN_UI"). Throws Socket_Error when the channel cannot be opened.
+  std::unique_ptr<XRPC_Client_Connection> open_channel(const std::string& address);
+
+  // Forwarded database channels currently open.
+  std::size_t db_links();
+
+ private:
+  void load_state();
+  bool apply(const std::string& key, const std::string& value);
+
+  Velmsim_Options options_;
+  Sim_Model model_;
+  std::unique_ptr<Sim_State> state_;
+  std::string db_endpoint_;
+  std::mutex lock_;
+  bool running_ = false;
+  std::unique_ptr<Sim_Router> router_;
+  std::unique_ptr<Sim_Tunnel_Server> tunnel_;
+  std::vector<std::unique_ptr<Sim_Tcp_Port>> ports_;
+  friend class Sim_Router;
+};
+
+// "a.b.c.d" in host order; false when malformed.
+bool sim_parse_ipv4(const std::string& text, std::uint32_t& out);

@@ -1,0 +1,150 @@
+// velmsim: runs the simulated Velm system in the foreground until interrupted.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "esl/ESL_Object_Manager.h"
+#include "sim/Velmsim.h"
+#include "velmnet/Sockets.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+void usage(FILE* out) {
+  std::fprintf(out,
+               "Usage: velmsim [options]\n"
+               "Runs a simulated Velm system on one loopback address until interrupted.\n"
+               "\n"
+               "  --address A        loopback address to listen on (127.0.0.0/8, default 127.0.0.2)\n"
+               "  --state FILE       SQLite state file (default $XDG_DATA_HOME/velmsim/<address>.sqlite)\n"
+               "  --system-type N    system type reported by the system controller (-1..9)\n"
+               "  --system-mode N    system mode (0..4)\n"
+               "  --app-status N     application status reported (0..9, 9 = ready)\n"
+               "  --db A:PORT        endpoint that tunnel channels to port 3306 are forwarded to\n"
+               "  --fault F          inject a fault (repeatable; replaces the stored list):\n"
+               "                       error[:CALLID]=STATUS  reply with that status\n"
+               "                       silence[:CALLID]       never answer\n"
+               "                       reset[:CALLID]         drop the connection mid-call\n"
+               "                       slow[:CALLID]=MS       wait before reading each request\n"
+               "  --no-faults        clear the stored faults\n"
+               "  --refuse-channels  refuse every channel the library opens\n"
+               "  --accept-channels  accept channels again\n"
+               "  --show-state       print the stored settings and exit\n"
+               "  -h, --help         this text\n"
+               "\n"
+               "Given settings are stored in the state file and used by later runs.\n"
+               "Ports: 7100 system controller, 7117 update service, 7505 tunnel (TLS).\n");
+}
+
+bool parse_int_arg(const char* s, long lo, long hi, std::int32_t& out) {
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 0);
+  if (!*s || *end || v < lo || v > hi) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Velmsim_Options o;
+  bool show_state = false;
+  std::vector<Sim_Fault> faults;
+  bool faults_given = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "velmsim: %s needs a value\n", name);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    std::int32_t n;
+    if (a == "-h" || a == "--help") {
+      usage(stdout);
+      return 0;
+    } else if (a == "--address") {
+      const char* v = value("--address");
+      if (!sim_parse_ipv4(v, o.address) || (o.address >> 24) != 127) {
+        std::fprintf(stderr, "velmsim: --address must be a loopback address 127.x.y.z, not '%s'\n", v);
+        return 2;
+      }
+    } else if (a == "--state") {
+      o.state_file = value("--state");
+    } else if (a == "--system-type") {
+      if (!parse_int_arg(value(a.c_str()), -1, 9, n)) return std::fprintf(stderr, "velmsim: bad --system-type\n"), 2;
+      o.system_type = n;
+    } else if (a == "--system-mode") {
+      if (!parse_int_arg(value(a.c_str()), 0, 4, n)) return std::fprintf(stderr, "velmsim: bad --system-mode\n"), 2;
+      o.system_mode = n;
+    } else if (a == "--app-status") {
+      if (!parse_int_arg(value(a.c_str()), 0, 9, n)) return std::fprintf(stderr, "velmsim: bad --app-status\n"), 2;
+      o.app_status = n;
+    } else if (a == "--db") {
+      std::string v = value("--db");
+      std::uint32_t addr;
+      std::size_t c = v.rfind(':');
+      if (c == std::string::npos || !sim_parse_ipv4(v.substr(0, c), addr) ||
+          !parse_int_arg(v.substr(c + 1).c_str(), 1, 65535, n))
+        return std::fprintf(stderr, "velmsim: --db wants A.B.C.D:PORT, not '%s'\n", v.c_str()), 2;
+      o.db_endpoint = v;
+    } else if (a == "--fault") {
+      const char* v = value("--fault");
+      Sim_Fault f;
+      if (!sim_parse_fault(v, f)) return std::fprintf(stderr, "velmsim: bad --fault '%s' (see --help)\n", v), 2;
+      faults.push_back(f);
+      faults_given = true;
+    } else if (a == "--no-faults") {
+      faults.clear();
+      faults_given = true;
+    } else if (a == "--refuse-channels") {
+      o.refuse_channels = true;
+    } else if (a == "--accept-channels") {
+      o.refuse_channels = false;
+    } else if (a == "--show-state") {
+      show_state = true;
+    } else {
+      std::fprintf(stderr, "velmsim: unknown argument '%s'\n\n", a.c_str());
+      usage(stderr);
+      return 2;
+    }
+  }
+  if (faults_given) o.faults = faults;
+
+  ESL_Object_Manager::startup();
+  winsock_startup();
+  int rc = 0;
+  try {
+    Velmsim sim(o);
+    if (show_state) {
+      std::printf("state file %s\n", sim.state().path().c_str());
+      for (auto& [k, v] : sim.state().all()) std::printf("%s=%s\n", k.c_str(), v.c_str());
+    } else {
+      struct sigaction sa{};
+      sa.sa_handler = on_signal;
+      sigaction(SIGINT, &sa, nullptr);
+      sigaction(SIGTERM, &sa, nullptr);
+      signal(SIGPIPE, SIG_IGN);
+      sim.start();
+      std::printf("velmsim listening on %s\n%sstate file %s\nready\n", sim.address_text().c_str(),
+                  sim.describe().c_str(), sim.state().path().c_str());
+      std::fflush(stdout);
+      while (!g_stop) ::pause();
+      std::printf("velmsim stopping\n");
+      sim.stop();
+    }
+  } catch (const ESL_Exception& e) {
+    std::fprintf(stderr, "velmsim: %s\n", e.what());
+    rc = 1;
+  }
+  winsock_shutdown();
+  ESL_Object_Manager::shutdown();
+  return rc;
+}
