@@ -65,7 +65,7 @@ void read_info(SOCKET s, const char* word, bool peer, t_ip_endpoint& ep) {
   }
   char ip[16];
   wsock()->print(2, "%s.0x%x, %s info: ip = %s, port = %d\n", word, unsigned(s),
-                 peer ? "peer" : "local", ip_v4_text(ep.addr.u.v4, ip), int(ep.port));
+                 peer ? "peer" : "local", ip_v4_text(ep.addr.ip4, ip), int(ep.port));
 }
 
 // Every write of this layer carries a whole message piece (a record fragment, a frame), so
@@ -263,7 +263,7 @@ WS_TCP::WS_TCP(std::uint16_t port, const t_ip_address* local_ip) {
   }
   set_nodelay(socket_);
   ESL_ASSERT(!local_ip || local_ip->version == 4);
-  const sockaddr_in sa = to_sockaddr(local_ip ? local_ip->u.v4 : INADDR_ANY, port);
+  const sockaddr_in sa = to_sockaddr(local_ip ? local_ip->ip4 : INADDR_ANY, port);
   if (::bind(socket_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     const std::uint32_t code = ws_last_error();
     wsock()->print(0, "TCP.0x%x, bind failed, error %d (%s)\n", unsigned(socket_), int(code),
@@ -341,9 +341,9 @@ void WS_TCP::open(const t_ip_endpoint& endpoint, std::uint32_t timeout, ESL_Even
   ESL_ASSERT(endpoint.addr.version == 4);
   char ip[16];
   wsock()->print(2, "TCP.0x%x, open(%s:%d, %u, 0x%x)\n", unsigned(s),
-                 ip_v4_text(endpoint.addr.u.v4, ip), int(endpoint.port), timeout,
+                 ip_v4_text(endpoint.addr.ip4, ip), int(endpoint.port), timeout,
                  unsigned(reinterpret_cast<std::uintptr_t>(cancel)));
-  const sockaddr_in sa = to_sockaddr(endpoint.addr.u.v4, endpoint.port);
+  const sockaddr_in sa = to_sockaddr(endpoint.addr.ip4, endpoint.port);
   int err = 0;
   if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     err = errno;
@@ -587,7 +587,7 @@ WS_UDP::WS_UDP(bool broadcast, std::uint16_t port, const t_ip_address* local_ip)
   }
   set_nodelay(socket_);
   ESL_ASSERT(!local_ip || local_ip->version == 4);
-  const sockaddr_in sa = to_sockaddr(local_ip ? local_ip->u.v4 : INADDR_ANY, port);
+  const sockaddr_in sa = to_sockaddr(local_ip ? local_ip->ip4 : INADDR_ANY, port);
   if (::bind(socket_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     const std::uint32_t code = ws_last_error();
     wsock()->print(0, "WS_UDP, bind() failed, error %d (%s)\n", int(code), ws_error_name(code));
@@ -657,12 +657,12 @@ std::uint32_t WS_UDP::recv_from(t_ip_endpoint* from, void* buffer, std::uint32_t
     n = ssize_t(size);
   }
   if (n >= 1) {
-    t_ip_endpoint ep;
+    t_ip_endpoint ep{};
     from_sockaddr(sa, ep);
     if (from) *from = ep;
     char ip[16];
     wsock()->print(4, "WS_UDP, recveived %d bytes from %s:%d\n", int(n),
-                   ip_v4_text(ep.addr.u.v4, ip), int(ep.port));
+                   ip_v4_text(ep.addr.ip4, ip), int(ep.port));
   }
   return std::uint32_t(n);
 }
@@ -671,9 +671,9 @@ std::uint32_t WS_UDP::send_to(const t_ip_endpoint& endpoint, const void* data,
                               std::uint32_t size) {
   ESL_ASSERT(size <= 1024);
   char ip[16];
-  wsock()->print(3, "WS_UDP, sendto('%s', %d, 0x%x, %d)\n", ip_v4_text(endpoint.addr.u.v4, ip),
+  wsock()->print(3, "WS_UDP, sendto('%s', %d, 0x%x, %d)\n", ip_v4_text(endpoint.addr.ip4, ip),
                  int(endpoint.port), unsigned(reinterpret_cast<std::uintptr_t>(data)), int(size));
-  const sockaddr_in sa = to_sockaddr(endpoint.addr.u.v4, endpoint.port);
+  const sockaddr_in sa = to_sockaddr(endpoint.addr.ip4, endpoint.port);
   ssize_t n;
   do {
     n = ::sendto(socket_, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa),

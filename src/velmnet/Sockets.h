@@ -190,8 +190,8 @@ class WS_TCP {
   std::atomic<SOCKET> retired_{INVALID_SOCKET};
   ESL_Critical_Section read_lock_;
   ESL_Critical_Section write_lock_;
-  t_ip_endpoint local_;
-  t_ip_endpoint peer_;
+  t_ip_endpoint local_{};
+  t_ip_endpoint peer_{};
 };
 
 // An IPv4 UDP socket for datagrams; failures are logged and reported through results.
@@ -219,5 +219,5 @@ class WS_UDP {
  private:
   SOCKET socket_;
   bool broadcast_;
-  t_ip_endpoint local_;
+  t_ip_endpoint local_{};
 };

@@ -19,8 +19,8 @@ class XRPC_TCP_Server_Base {
  public:
   // Both endpoints of one served connection.
   struct endpoints {
-    t_ip_endpoint peer;
-    t_ip_endpoint local;
+    t_ip_endpoint peer{};
+    t_ip_endpoint local{};
     bool operator==(const endpoints& o) const { return peer == o.peer && local == o.local; }
   };
 

@@ -141,5 +141,19 @@ class SnapshotTest(unittest.TestCase):
                                                   f"VELM_UPDATE_SNAPSHOTS=1 after checking")
 
 
+class MembersTest(unittest.TestCase):
+    def test_members_annotation_includes_hand_written_operations_inside_the_record(self):
+        m, u = load_text("@members struct R { int a; };\n"
+                         "union V switch (int k) { case 1: int x; };\n")
+        header = CppEmitter(m, u).header()
+        r = header[header.index("struct R {"):]
+        self.assertLess(r.index('#include "R.members.inc"'), r.index("};"))
+        self.assertNotIn("V.members.inc", header)
+
+    def test_members_takes_no_arguments(self):
+        with self.assertRaises(IdlError):
+            load_text("@members(x) struct R { int a; };\n")
+
+
 if __name__ == "__main__":
     unittest.main()

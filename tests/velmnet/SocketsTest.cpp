@@ -363,7 +363,7 @@ TEST(WsUdp, DatagramLongerThanBufferIsCutToBufferSize) {
   EXPECT_EQ(tx.send_to(rx.local_endpoint(), data, sizeof data), 100u);
   ASSERT_TRUE(rx.wait_readable(2000));
   char small[10];
-  t_ip_endpoint from;
+  t_ip_endpoint from{};
   EXPECT_EQ(rx.recv_from(&from, small, sizeof small), 10u);
   EXPECT_EQ(from, tx.local_endpoint());
   EXPECT_FALSE(rx.wait_readable(0));

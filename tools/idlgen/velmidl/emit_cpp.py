@@ -184,14 +184,21 @@ class CppEmitter:
         if d.kind == "struct":
             lines = [f"struct {d.name} {{"]
             lines += [f"  {cdecl(f.type, f.name)};" for f in d.fields]
-            return lines + ["};"]
+            return lines + self.members_include(d) + ["};"]
         lines = [f"struct {d.name} {{", f"  {cdecl(d.disc.type, d.disc.name)};"]
         arms = d.arms()
         if arms:
             lines.append("  union {")
             lines += [f"    {cdecl(f.type, f.name)};" for f in arms]
             lines.append("  };")
-        return lines + ["};"]
+        return lines + self.members_include(d) + ["};"]
+
+    @staticmethod
+    def members_include(d):
+        # Hand-written operations; they must keep the record trivially copyable.
+        if not getattr(d, "members", False):
+            return []
+        return [f'#include "{d.name}.members.inc"']
 
     def type_functions_decl(self, d):
         n = d.name

@@ -86,6 +86,7 @@ class Decl:
         self.exports = []
         self.inits = []      # list of (path list, value, loc); value: int, 'null', 'zero', bool
         self.zero = False
+        self.members = False  # hand-written operations from <name>.members.inc
         self.e2s = False
         self.s2e = False
 
@@ -433,7 +434,7 @@ class Builder:
                     if key is None:
                         raise IdlError(a.loc, "@init takes field = value pairs")
                     decl.inits.append((key.split("."), v, a.loc))
-            elif a.name in ("zero", "e2s", "s2e"):
+            elif a.name in ("zero", "e2s", "s2e", "members"):
                 if a.args:
                     raise IdlError(a.loc, f"@{a.name} takes no arguments")
                 setattr(decl, a.name, True)
@@ -484,7 +485,7 @@ class Builder:
             return a
         if d.kind == "struct":
             s = self.declare(Struct(prefix + d.name, ns, self.unit, d.loc))
-            self.apply_annotations(s, d.annotations, {"export", "init", "zero"})
+            self.apply_annotations(s, d.annotations, {"export", "init", "zero", "members"})
             seen = set()
             s.fields = [self.field(f, ns, seen) for f in d.fields]
             self.check_no_recursion(s, d.loc)
@@ -531,7 +532,7 @@ class Builder:
     def union(self, d, prefix=""):
         ns = d.namespace
         u = self.declare(Union(prefix + d.name, ns, self.unit, d.loc))
-        self.apply_annotations(u, d.annotations, {"export", "init", "zero"})
+        self.apply_annotations(u, d.annotations, {"export", "init", "zero", "members"})
         dt = self.rtype(d.disc.type, ns)
         t = dt.target()
         if not ((t.kind == "prim" and t.prim in ("int", "u_int", "long", "u_long"))
