@@ -6,6 +6,7 @@
 #include <openssl/sha.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "velmnet/VelmN_Mem_Local.h"
 #include "VelmN_Messages.h"
 #include "velmnet/VelmN_Server.h"
+#include "velmnet/VelmN_TCP_Local.h"
 #include "velmnet/VelmN_Tunnel.h"
 
 namespace {
@@ -280,6 +282,19 @@ struct Raw_Peer {
     }
     return in.size() >= count;
   }
+  // The next whole frame, empty when none arrives in time.
+  std::vector<unsigned char> frame() {
+    if (!read_until(4)) return {};
+    std::uint32_t len = velmn_get_u16(in.data());
+    if (len < 4 || !read_until(len)) return {};
+    std::vector<unsigned char> f(in.begin(), in.begin() + len);
+    in.erase(in.begin(), in.begin() + len);
+    return f;
+  }
+  void send(std::int32_t type, xdrproc_t proc, void* record) {
+    unsigned char buf[VELMN_FRAME_MAX];
+    write(buf, velmn_encode_frame(buf, type, proc, record));
+  }
   void write(const void* data, std::size_t n) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     for (int i = 0; i < 1000 && n; ++i) {
@@ -397,4 +412,268 @@ class Esl_Environment : public ::testing::Environment {
   void TearDown() override { ESL_Object_Manager::shutdown(); }
 };
 const auto* const esl_env = ::testing::AddGlobalTestEnvironment(new Esl_Environment);
+}  // namespace
+
+namespace {
+
+template <class R>
+R decode(const std::vector<unsigned char>& f, xdrproc_t proc) {
+  R r{};
+  velmn_decode_body(f.data() + 4, static_cast<std::uint32_t>(f.size() - 4), proc, &r);
+  return r;
+}
+int type_of(const std::vector<unsigned char>& f) { return f.size() >= 4 ? velmn_get_u16(f.data() + 2) : -1; }
+
+// A tunnel to a bare TLS peer that has sent its HELLO.
+struct Peer_Tunnel {
+  Raw_Peer peer;
+  std::unique_ptr<VelmN_Server> lib;
+  std::int32_t id = -1;
+
+  void start() {
+    lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+    std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {LOOPBACK, peer.port}, 30000, nullptr); });
+    peer.accept();
+    connector.join();
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(type_of(peer.frame()), TL_MSG_GLOBAL_REQUEST);
+    t_msg_global_request hello{};
+    hello.request_type = TL_GREQUEST_HELLO;
+    hello.my_hop = const_cast<char*>("velm:0");
+    peer.send(TL_MSG_GLOBAL_REQUEST, xdr_t_msg_global_request, &hello);
+    ASSERT_TRUE(wait_for([&] { return lib->pending_count() == 0; }));
+  }
+};
+
+TEST_F(TunnelTest, FlowControlCounts) {
+  Peer_Tunnel pt;
+  pt.start();
+  Raw_Peer& peer = pt.peer;
+  VelmN_socket* c = nullptr;
+  ASSERT_GE(pt.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_DATAMANAGER", &c), 0);
+  auto open = peer.frame();
+  ASSERT_EQ(type_of(open), TL_MSG_CHANNEL_OPEN);
+  auto o = decode<t_msg_channel_open>(open, xdr_t_msg_channel_open);
+  EXPECT_EQ(o.sender_channel, 1u);
+  EXPECT_EQ(o.initial_window_size, 32768u);
+  EXPECT_EQ(o.max_packet_size, 4128);
+  EXPECT_STREQ(o.channel_addressee, "app:AT_DATAMANAGER");
+  t_msg_channel_open_Free(&o);
+
+  // Still opening: nothing is sent.
+  std::vector<unsigned char> data(40000, 0x5A);
+  EXPECT_EQ(c->send_nonblocking(data.data(), 40000), 0);
+  t_msg_channel_open_confirm conf{1, 77, 32768, 4128};
+  peer.send(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &conf);
+  int sent = 0;
+  ASSERT_TRUE(wait_for([&] { return (sent = c->send_nonblocking(data.data(), 40000)) != 0; }));
+  // 40000 bytes against a window of 32768: seven frames of 4120 payload bytes and one of 3928.
+  EXPECT_EQ(sent, 32768);
+  for (int i = 0; i < 8; ++i) {
+    auto f = peer.frame();
+    ASSERT_EQ(type_of(f), TL_MSG_CHANNEL_DATA) << i;
+    EXPECT_EQ(f.size(), i < 7 ? 4128u : 3936u) << i;
+    EXPECT_EQ(decode<t_msg_channel_data>(f, xdr_t_msg_channel_data).recipient_channel, 77u);
+  }
+
+  // 12000 bytes read in reads of 1000: one window adjust of 12000.
+  std::vector<unsigned char> frame(4008);
+  for (int i = 0; i < 3; ++i) {
+    velmn_encode_data_header(frame.data(), 1, 4000);
+    peer.write(frame.data(), frame.size());
+  }
+  char buf[1000];
+  for (int i = 0; i < 12; ++i) c->recv_exact(buf, 1000);
+  auto adj = peer.frame();
+  ASSERT_EQ(type_of(adj), TL_MSG_CHANNEL_WINDOW_ADJUST);
+  auto a = decode<t_msg_channel_windows_adjust>(adj, xdr_t_msg_channel_windows_adjust);
+  EXPECT_EQ(a.recipient_channel, 77u);
+  EXPECT_EQ(a.bytes_to_add, 12000u);
+
+  // A confirmation for an unknown channel and an open without a local connector are refused.
+  t_msg_channel_open_confirm bad{999, 5, 32768, 4128};
+  peer.send(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &bad);
+  auto fail = peer.frame();
+  ASSERT_EQ(type_of(fail), TL_MSG_CHANNEL_OPEN_FAILURE);
+  auto fr = decode<t_msg_channel_open_failure>(fail, xdr_t_msg_channel_open_failure);
+  EXPECT_EQ(fr.recipient_channel, 5u);
+  EXPECT_EQ(fr.reason_code, TL_RC_OPEN_CONNECT_FAILED);
+  EXPECT_STREQ(fr.description, "unknown channel confirmed");
+  t_msg_channel_open_failure_Free(&fr);
+  t_msg_channel_open in{9, 32768, 4128, const_cast<char*>("app:AT_DATAMANAGER")};
+  peer.send(TL_MSG_CHANNEL_OPEN, xdr_t_msg_channel_open, &in);
+  fail = peer.frame();
+  ASSERT_EQ(type_of(fail), TL_MSG_CHANNEL_OPEN_FAILURE);
+  fr = decode<t_msg_channel_open_failure>(fail, xdr_t_msg_channel_open_failure);
+  EXPECT_EQ(fr.recipient_channel, 9u);
+  EXPECT_STREQ(fr.description, "failed to create local connection");
+  t_msg_channel_open_failure_Free(&fr);
+
+  // The peer's close of an open channel is answered once; the local reader sees the end.
+  t_msg_channel_close close{1};
+  peer.send(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &close);
+  auto ans = peer.frame();
+  ASSERT_EQ(type_of(ans), TL_MSG_CHANNEL_CLOSE);
+  EXPECT_EQ(decode<t_msg_channel_close>(ans, xdr_t_msg_channel_close).recipient_channel, 77u);
+  EXPECT_THROW(c->recv(buf, 1), Socket_Error);
+  c->destroy();
+  pt.lib.reset();
+}
+
+// ---- TCP channel ends ---------------------------------------------------------------------------
+
+int listen_loopback(std::uint16_t* port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+  ::listen(fd, 8);
+  socklen_t len = sizeof sin;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
+  *port = ntohs(sin.sin_port);
+  return fd;
+}
+void bound_waits(int fd) {
+  timeval tv{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+int connect_loopback(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(port);
+  sin.sin_addr.s_addr = htonl(LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  bound_waits(fd);
+  return fd;
+}
+int accept_bounded(int listen_fd) {
+  timeval tv{10, 0};
+  ::setsockopt(listen_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  int fd = ::accept(listen_fd, nullptr, nullptr);
+  if (fd >= 0) bound_waits(fd);
+  return fd;
+}
+void send_all(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n) {
+    ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (r <= 0) return;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+}
+std::string recv_n(int fd, std::size_t n) {
+  std::string out;
+  char buf[65536];
+  while (out.size() < n) {
+    ssize_t r = ::recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+    if (r <= 0) break;
+    out.append(buf, static_cast<std::size_t>(r));
+  }
+  return out;
+}
+// 0 when the peer closed the connection within the bounded wait.
+ssize_t recv_end(int fd) {
+  char b;
+  return ::recv(fd, &b, 1, 0);
+}
+
+struct Tcp_Fixture {
+  Pair pair;
+  std::uint16_t local_port = 0;  // the library's local acceptor
+  std::uint16_t sink_port = 0;   // a program on the system's side
+  int sink_listen = -1;
+
+  void start() {
+    pair.start();
+    ASSERT_TRUE(wait_for([&] { return pair.lib->pending_count() == 0; }));
+    ASSERT_GE(pair.lib->new_VelmN_local_acceptor_safe(0, &local_port), 0);
+    sink_listen = listen_loopback(&sink_port);
+  }
+  std::string header(const char* rule, const char* tunnel) {
+    return std::string("&&&;") + rule + ";" + tunnel + ";port:" + std::to_string(sink_port) + "###\t";
+  }
+  ~Tcp_Fixture() {
+    if (sink_listen >= 0) ::close(sink_listen);
+  }
+};
+
+TEST_F(TunnelTest, TcpChannelEndsCarryBothWays) {
+  Tcp_Fixture f;
+  f.start();
+  int app = connect_loopback(f.local_port);
+  ASSERT_GE(app, 0);
+  // The channel header and the first data in one packet.
+  std::string first = f.header("buffer", "velm:0") + "first";
+  send_all(app, first.data(), first.size());
+  int sink = accept_bounded(f.sink_listen);
+  ASSERT_GE(sink, 0);
+  EXPECT_EQ(recv_n(sink, 5), "first");
+
+  constexpr std::size_t SIZE = 1 << 20;
+  auto make = [](int seed) {
+    std::mt19937 rng(seed);
+    std::string d(SIZE, '\0');
+    for (auto& ch : d) ch = static_cast<char>(rng());
+    return d;
+  };
+  std::string up = make(1), down = make(2), got_up, got_down;
+  std::thread t1([&] { send_all(app, up.data(), up.size()); });
+  std::thread t2([&] { send_all(sink, down.data(), down.size()); });
+  std::thread t3([&] { got_up = recv_n(sink, SIZE); });
+  got_down = recv_n(app, SIZE);
+  t1.join();
+  t2.join();
+  t3.join();
+  auto digest = [](const std::string& s) {
+    std::array<unsigned char, 32> d{};
+    SHA256(reinterpret_cast<const unsigned char*>(s.data()), s.size(), d.data());
+    return d;
+  };
+  EXPECT_EQ(digest(got_up), digest(up));
+  EXPECT_EQ(digest(got_down), digest(down));
+
+  // The far program closing ends the channel: the local program sees the end of its stream.
+  ::close(sink);
+  EXPECT_EQ(recv_end(app), 0);
+  ::close(app);
+  f.pair.stop();
+}
+
+TEST_F(TunnelTest, TcpChannelHeaderSplitAndUnknownTunnel) {
+  Tcp_Fixture f;
+  f.start();
+  int app = connect_loopback(f.local_port);
+  ASSERT_GE(app, 0);
+  std::string h = f.header("no-buffer", "velm:0");
+  // Any four bytes lead the header; the request arrives in two packets.
+  h.replace(0, 4, "abcd");
+  std::string a = h.substr(0, 12), b = h.substr(12) + "XYZ";
+  send_all(app, a.data(), a.size());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  send_all(app, b.data(), b.size());
+  int sink = accept_bounded(f.sink_listen);
+  ASSERT_GE(sink, 0);
+  EXPECT_EQ(recv_n(sink, 3), "XYZ");
+  // The local program closing ends the far connection.
+  ::close(app);
+  EXPECT_EQ(recv_end(sink), 0);
+  ::close(sink);
+
+  // A request naming no known tunnel closes the accepted connection.
+  int lost = connect_loopback(f.local_port);
+  ASSERT_GE(lost, 0);
+  std::string bad = f.header("buffer", "velm:9");
+  send_all(lost, bad.data(), bad.size());
+  EXPECT_EQ(recv_end(lost), 0);
+  ::close(lost);
+  f.pair.stop();
+}
+
 }  // namespace
