@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QResource>
 
 namespace {
 const char* const kReserved[] = {"CLOCK$", "AUX",  "CON",  "NUL",  "PRN",  "COM1", "COM2", "COM3",
@@ -68,6 +69,14 @@ QByteArray GetResourceAsBytes(const QString& name, const QString& type) {
   QFile f(QStringLiteral(":/%1/%2").arg(type, name));
   if (!f.open(QIODevice::ReadOnly)) return QByteArray();
   return f.readAll();
+}
+
+const uchar* GetResourceAsPointer(const QString& name, const QString& type, qint64& size) {
+  size = 0;
+  QResource r(QStringLiteral(":/%1/%2").arg(type, name));
+  if (!r.isValid() || r.size() == 0 || r.compressionAlgorithm() != QResource::NoCompression) return nullptr;
+  size = r.size();
+  return r.data();
 }
 
 QString GetResourceAsString(const QString& name) {

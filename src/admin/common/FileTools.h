@@ -17,5 +17,7 @@ VELM_ADMINKIT_EXPORT QString GetTempPath();
 VELM_ADMINKIT_EXPORT QString ToShortFileName(const QString& name);
 // Resources are Qt resources at ":/<type>/<name>"; empty when missing.
 VELM_ADMINKIT_EXPORT QByteArray GetResourceAsBytes(const QString& name, const QString& type);
+// The data of an uncompressed resource and its size; null (size 0) when missing or empty.
+VELM_ADMINKIT_EXPORT const uchar* GetResourceAsPointer(const QString& name, const QString& type, qint64& size);
 // The "TEXT" resource of that name as Windows-1252 text.
 VELM_ADMINKIT_EXPORT QString GetResourceAsString(const QString& name);

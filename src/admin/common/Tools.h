@@ -55,6 +55,19 @@ VELM_ADMINKIT_EXPORT void SyncControl(QCheckBox* box, bool& flag, bool store);
 VELM_ADMINKIT_EXPORT int GetPitchVBetweenControls(const QWidget* upper, const QWidget* lower);
 // Embeds form in holder (no border, filling it) and shows it unless told not to.
 VELM_ADMINKIT_EXPORT void AttachForm(QWidget* holder, QWidget* form, bool show = true);
+// A new form of class F owned by ownerForm, embedded in holder.
+template <class F>
+F* CreateAttachedFormNoShow(QWidget* ownerForm, QWidget* holder) {
+  F* form = new F(ownerForm);
+  AttachForm(holder, form, false);
+  return form;
+}
+template <class F>
+F* CreateAttachedForm(QWidget* ownerForm, QWidget* holder) {
+  F* form = CreateAttachedFormNoShow<F>(ownerForm, holder);
+  form->show();
+  return form;
+}
 
 // --- Lists from constant arrays (the list is cleared first; ids ride as the objects) ---
 struct TNameValuePair {

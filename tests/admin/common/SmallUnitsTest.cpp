@@ -74,6 +74,10 @@ TEST(FileTools, TranslateTable) {
   EXPECT_TRUE(GetTempPath().endsWith(QLatin1Char('/')));
   EXPECT_EQ(ToShortFileName(QStringLiteral("\"/tmp/a b\"")), QStringLiteral("/tmp/a b"));
   EXPECT_TRUE(GetResourceAsString(QStringLiteral("NoSuchText")).isEmpty());
+  EXPECT_EQ(GetResourceAsString(QStringLiteral("Welcome")), QStringLiteral("Caf\u00E9 text"));
+  qint64 size = -1;
+  EXPECT_EQ(GetResourceAsPointer(QStringLiteral("Missing"), QStringLiteral("TEXT"), size), nullptr);
+  EXPECT_EQ(size, 0);
 }
 
 namespace {
