@@ -1,0 +1,153 @@
+#include "uilib/ConnectionStubHolder.h"
+
+#include <cstring>
+
+#include "esl/ESL_Ini.h"
+#include "esl/ESL_Singleton.h"
+#include "uilib/Connection.h"
+#include "uilib/DBMgr_Connection.h"
+#include "uilib/LibAGlobal.h"
+#include "uilib/NetGlue.h"
+#include "uilib/SCConnMgr.h"
+#include "uilib/UIMessages.h"
+#include "uilib/applications.h"
+#include "velmnet/Pipe2VelmN_Proxy.h"
+#include "velmnet/Sockets.h"
+
+namespace {
+
+ESL_Debug_Group* group() { return ESL_Singleton<__ESL_Connection_debug_group>::instance(); }
+
+constexpr std::int32_t kAppSC = 0;
+constexpr std::int32_t kAppFileManager = 17;
+
+// The update service's answer on this library's version; throws when it cannot be asked.
+bool ask_update_service(std::uint32_t address) {
+  auto conn = open_direct_connection(address, app_port(kAppFileManager), std::uint32_t(-1));
+  return update_version_compatible(conn.get(), ADLL_Get_Version());
+}
+
+}  // namespace
+
+ConnectionStubHolder::ConnectionStubHolder(std::uint32_t system_address)
+    : WinVelmN_ConnectionManager(VelmN_Peer_Address{system_address, 0}, false) {
+  group()->print(1, "ConnectionStubHolder created\n");
+}
+
+ConnectionStubHolder::~ConnectionStubHolder() {
+  group()->print(1, "ConnectionStubHolder destroying\n");
+  if (pipe_proxy_) {
+    pipe2velmn_proxy_close(pipe_proxy_);
+    pipe_proxy_ = nullptr;
+  }
+  SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
+  group()->print(1, "ConnectionStubHolder destroyed\n");
+  var_GetSCConnMgr_.reset();
+  var_GetDb_.reset();
+}
+
+bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, bool any_version) {
+  try {
+    group()->print(2, "ConnectionStubHolder::Connect\n");
+    if (check_only) {
+      *compatible = ask_update_service(system_.address) ? 1 : 0;
+    } else if (any_version) {
+      *compatible = 1;
+    } else {
+      // The update check: a refusal clears the compatible flag; no answer fails the connect.
+      *compatible = ask_update_service(system_.address) ? 1 : 0;
+    }
+    if (!*compatible) return false;
+
+    reconnect(&connectionMgrDisconnectCallback);
+    current_tunnel_id.store(tunnel_id());
+
+    if (tunnel_id() >= 0) {
+      if (pipe_proxy_) {
+        PipeVelmN_Proxy* old = pipe_proxy_;
+        pipe_proxy_ = nullptr;
+        pipe2velmn_proxy_close(old);
+      }
+      pipe_proxy_ = pipe2velmn_proxy_create(
+          "velm:0;port:3306", std::string("admproxy") + ConnectionManager::GetServerName().c_str());
+    }
+
+    SCConnMgr* sc = GetSCConnMgr(__FILE__, __LINE__);
+    system_type_.store(sc->GetSystemType());
+    system_mode_.store(sc->GetSystemMode());
+    group()->print(2, "Connected to %s, Tunnel id is %i\n", system_type_text(system_type_.load()),
+                   int(tunnel_id()));
+    return true;
+  } catch (const ESL_Exception& e) {
+    group()->print(1, "ConnectionStubHolder::Connect failed: %s\n", e.what());
+    return false;
+  }
+}
+
+bool ConnectionStubHolder::ConnectAndGetParam(std::uint32_t system_address, char* version,
+                                              std::int32_t* system_type,
+                                              unsigned char* reached) {
+  group()->print(2, "ConnectionStubHolder::ConnectAndGetParam\n");
+  Socket_Timeout_Scope timeout(600);
+  try {
+    *reached = 0;
+    ESL_String info;
+    {
+      auto conn = open_direct_connection(system_address, app_port(kAppSC), std::uint32_t(-1));
+      info = sc_velm_info(conn.get());
+    }
+    *reached = 1;
+    if (info.empty()) return false;
+
+    std::size_t size = info.length() + 2;
+    std::unique_ptr<char[]> block(new char[size]());
+    ESL_Ini_Memory_Buffer mem{info.c_str(), info.c_str() + info.length()};
+    std::size_t n = ESL_ini_get_entries(&mem, block.get(), size);
+    ESL_String_Vector entries;
+    entries.assign_multi_sz(block.get(), n);
+    if (entries.size() == 0) return false;
+
+    // The callers' buffer holds 32 bytes; the text is cut to keep its terminator.
+    ESL_String ver = ESL_ini_get_value(entries, "Ver");
+    std::size_t len = ver.length() < 31 ? ver.length() : 31;
+    std::memcpy(version, ver.c_str(), len);
+    version[len] = 0;
+
+    ESL_String sys = ESL_ini_get_value(entries, "System");
+    if (!system_type_from_text(sys.c_str(), system_type)) *system_type = -1;
+
+    return ESL_ini_get_value(entries, "Status") == "ready";
+  } catch (const ESL_Exception& e) {
+    group()->print(1, "ConnectionStubHolder::ConnectAndGetParam failed: %s\n", e.what());
+    return false;
+  }
+}
+
+void ConnectionStubHolder::SetUserName(const char* name) {
+  set_client_name(std::string("adminui:") + (name ? name : ""));
+}
+
+bool ConnectionStubHolder::local_v4(std::uint32_t* addr, std::uint16_t* port) {
+  VelmN_Peer_Address a;
+  if (!local_endpoint(a)) return false;
+  *addr = a.address;
+  *port = a.port;
+  return true;
+}
+
+template <class M>
+M* ConnectionStubHolder::get_manager(std::unique_ptr<M>& slot, const char* name, const char* file,
+                                     int line) {
+  std::lock_guard<std::mutex> guard(managers_lock_);
+  if (!slot) slot = std::make_unique<M>(this);
+  if (!slot && ESL_assert_failed(file, line, name)) ESL_debug_break();
+  return slot.get();
+}
+
+DBManager* ConnectionStubHolder::GetDb(const char* file, int line) {
+  return get_manager(var_GetDb_, "var_GetDb_", file, line);
+}
+
+SCConnMgr* ConnectionStubHolder::GetSCConnMgr(const char* file, int line) {
+  return get_manager(var_GetSCConnMgr_, "var_GetSCConnMgr_", file, line);
+}

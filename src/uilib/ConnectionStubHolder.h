@@ -1,0 +1,55 @@
+// One connection of the library to one system: the direct system-controller connection, the
+// tunnel, the application connections, the system's type and mode, the local database pipe and
+// the lazily built per-area managers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "esl/ESL_String.h"
+#include "velmnet/WinVelmNConnection.h"
+
+class DBManager;
+class SCConnMgr;
+class PipeVelmN_Proxy;
+
+class ConnectionStubHolder : public WinVelmN_ConnectionManager {
+ public:
+  explicit ConnectionStubHolder(std::uint32_t system_address);
+  ~ConnectionStubHolder() override;
+
+  // Version gate, tunnel, pipe, system type and mode. False on any failure; what was set up
+  // stays until the holder is dropped.
+  bool Connect(unsigned char* compatible, bool check_only, bool any_version);
+
+  // Asks the system controller directly for its version (into a 32-byte buffer), type and
+  // readiness; never opens the tunnel. True only when the status is exactly "ready".
+  static bool ConnectAndGetParam(std::uint32_t system_address, char* version,
+                                 std::int32_t* system_type, unsigned char* reached);
+
+  void SetUserName(const char* name);
+
+  std::int32_t system_type() const { return system_type_.load(); }
+  std::int32_t system_mode() const { return system_mode_.load(); }
+  void set_system_type(std::int32_t t) { system_type_.store(t); }
+  void set_system_mode(std::int32_t m) { system_mode_.store(m); }
+  std::uint32_t system_address() const { return system_.address; }
+  // The workstation's address and port on its direct link to the system controller.
+  bool local_v4(std::uint32_t* addr, std::uint16_t* port);
+
+  DBManager* GetDb(const char* file, int line);
+  SCConnMgr* GetSCConnMgr(const char* file, int line);
+
+ private:
+  template <class M>
+  M* get_manager(std::unique_ptr<M>& slot, const char* name, const char* file, int line);
+
+  std::atomic<std::int32_t> system_type_{-1};
+  std::atomic<std::int32_t> system_mode_{0};
+  PipeVelmN_Proxy* pipe_proxy_ = nullptr;
+  std::mutex managers_lock_;  // first use of a slot from two threads builds it once
+  std::unique_ptr<DBManager> var_GetDb_;
+  std::unique_ptr<SCConnMgr> var_GetSCConnMgr_;
+};

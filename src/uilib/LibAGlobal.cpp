@@ -1,0 +1,143 @@
+// Library entry: start and stop, global values, component stamp and debug-device factory.
+#include "uilib/LibAGlobal.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "esl/ESL_Assert.h"
+#include "esl/ESL_Debug_Device.h"
+#include "esl/ESL_Object_Manager.h"
+#include "esl/ESL_Singleton.h"
+#include "uilib/UIMessages.h"
+#include "velmnet/Sockets.h"
+#include "velmnet/VelmN_Server.h"
+
+#ifndef VELM_BUILD_HOST
+#define VELM_BUILD_HOST "*"
+#endif
+
+std::atomic<std::int32_t> ui_type{-1};
+std::atomic<std::int32_t> ui_mode{0};
+
+std::int32_t own_app_type() { return 35; }
+
+namespace {
+
+constexpr Component_Stamp make_stamp() {
+  Component_Stamp s{};
+  auto put = [](char* dst, std::size_t width, const char* src) {
+    for (std::size_t i = 0; i + 1 < width && src[i]; ++i) dst[i] = src[i];
+  };
+  put(s.marker, sizeof s.marker + 1, "42953E3E-6FC6-49b5-9964-F6F2B49774D5");
+  put(s.layout, sizeof s.layout, "256   48");
+  put(s.name, sizeof s.name, "VelmUILibA.dll");
+  put(s.version, sizeof s.version, "14.0.6");
+  put(s.build, sizeof s.build, "2");
+  put(s.date, sizeof s.date, "2020/03/18 10:48:47");
+  put(s.build_host, sizeof s.build_host, VELM_BUILD_HOST);
+  put(s.version2, sizeof s.version2, "13.9.9900");
+  return s;
+}
+
+}  // namespace
+
+// The marker fills its 36 bytes completely; the layout text follows it directly.
+static const Component_Stamp velm_component_stamp = make_stamp();
+
+const char* stamp_field(const char* field) { return field[0] == '*' ? "Unknown" : field; }
+
+ESL_String expand_debug_device_name(const char* name) {
+  if (!std::strchr(name, '%')) return ESL_String(name);
+  char buffer[256];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::size_t n = std::strftime(buffer, sizeof buffer, name, &local);
+  if (n > 0 && n < sizeof buffer) return ESL_String(buffer);
+  return ESL_String(name);
+}
+
+ESL_Debug_Device* CreateDebugDevice(const char* name) {
+  ESL_debug_print("AdminDLL, CreateDebugDevice(%s)\n", name);
+  if (!std::strcmp(name, "stdout") || !std::strcmp(name, "stderr") ||
+      !std::strcmp(name, "os_debug"))
+    return nullptr;
+  ESL_String file = expand_debug_device_name(name);
+  return new ESL_File_Debug_Device(file.c_str());
+}
+
+namespace {
+
+void libc_global_init() {
+  ESL_ASSERT_TEXT(!ESL_Object_Manager::active(), "!ESL_Object_Manager::active()");
+  ESL_Debug_Manager::set_device_factory(&CreateDebugDevice);
+  ESL_set_debug_flags(ESL_DEBUG_FLAG_REPORT_ON_THREAD);
+  ESL_Object_Manager::startup();
+  if (winsock_startup()) ESL_Object_Manager::at_exit(&winsock_shutdown);
+}
+
+void libc_global_fini() {
+  ESL_Object_Manager::shutdown();
+  ESL_set_debug_flags(0);
+}
+
+}  // namespace
+
+VELM_EXTERN_C_API int ADLL_Init() {
+  try {
+    libc_global_init();
+    return ssl_socket_init_lib();
+  } catch (const ESL_Exception& e) {
+    ESL_debug_print("ADLL_Init: %s\n", e.what());
+  } catch (...) {
+    ESL_debug_print("ADLL_Init: unknown exception\n");
+  }
+  return 0;
+}
+
+VELM_EXTERN_C_API void ADLL_Fini() {
+  try {
+    ssl_socket_fini_lib();
+    libc_global_fini();
+  } catch (...) {
+    ESL_debug_print("ADLL_Fini: exception\n");
+  }
+}
+
+VELM_EXTERN_C_API const char* ADLL_Get_ComponentName() {
+  return stamp_field(velm_component_stamp.name);
+}
+VELM_EXTERN_C_API const char* ADLL_Get_Version() {
+  return stamp_field(velm_component_stamp.version);
+}
+VELM_EXTERN_C_API const char* ADLL_Get_Build() { return stamp_field(velm_component_stamp.build); }
+VELM_EXTERN_C_API const char* ADLL_Get_Date() { return stamp_field(velm_component_stamp.date); }
+VELM_EXTERN_C_API const char* ADLL_Get_BuildHost() {
+  return stamp_field(velm_component_stamp.build_host);
+}
+VELM_EXTERN_C_API int ADLL_Get_TTS_Version() { return 4; }
+VELM_EXTERN_C_API int ADLL_Get_TTS_LangPack_Version() { return 3; }
+
+VELM_EXTERN_C_API std::int32_t ADM_SetUIType(std::int32_t type) {
+  ui_type.store(type);
+  return type;
+}
+
+VELM_EXTERN_C_API std::int32_t ADM_SetUIMode(std::int32_t mode) {
+  ui_mode.store(mode);
+  return mode;
+}
+
+VELM_EXTERN_C_API void ADM_SetMessageReciever(ADM_MessageSink sink, void* context) {
+  set_message_sink(sink, context);
+}
+
+VELM_EXTERN_C_API void ADM_SetIdentityWindowParams(const char* class_name, const char* caption) {
+  try {
+    LibAGlobalSettings* s = ESL_Singleton<LibAGlobalSettings>::instance();
+    s->identity_window_class = class_name ? class_name : "";
+    s->identity_window_caption = caption ? caption : "";
+  } catch (...) {
+    ESL_debug_print("ADM_SetIdentityWindowParams: exception\n");
+  }
+}

@@ -1,0 +1,32 @@
+// The system controller's type and mode over its tunnel channel, and the direct questions to the
+// system controller and the update service that come before the tunnel.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "esl/ESL_String.h"
+
+class ConnectionStubHolder;
+class XRPC_Client_Connection;
+
+class SCConnMgr {
+ public:
+  explicit SCConnMgr(ConnectionStubHolder* holder);
+  ~SCConnMgr();
+  std::int32_t GetSystemType();
+  std::int32_t GetSystemMode();
+
+ private:
+  struct Stubs;
+  std::unique_ptr<Stubs> stubs_;
+};
+
+// GetInfo of the system controller over a direct connection; throws remote-call errors.
+ESL_String sc_velm_info(XRPC_Client_Connection* connection);
+// The update service's verdict on this library's version; throws remote-call errors.
+bool update_version_compatible(XRPC_Client_Connection* connection, const char* version);
+// Enumerator text of a system type ("<Unknown:t_system_type>" for others).
+const char* system_type_text(std::int32_t type);
+// False (and type unchanged) for a text that is no enumerator text.
+bool system_type_from_text(const char* text, std::int32_t* type);

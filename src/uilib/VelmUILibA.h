@@ -1,0 +1,116 @@
+// Exported entry points of VelmUILibA that are written by hand (the generated record functions
+// are declared in the generated headers). Every export catches everything: failures reach the
+// host through its exception callback, never as exceptions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/VelmExport.h"
+
+// Error classes handed to the host's exception callback.
+enum THosterExceptionClass : std::int32_t {
+  dxGeneric = 0,     // the library failed
+  dxConnection = 1,  // the connection is lost or absent
+  dxLogical = 2,     // the server refused the request
+  dxClassesTotal = 3
+};
+
+// The host's exception callback: class, message (valid during the call), context (always null).
+typedef void (*ADLL_ExceptionCallback)(std::int32_t error_class, const char* message,
+                                       void* context);
+
+// Messages the library posts to the host's message sink (WM_APP = 0x8000 onwards).
+enum : std::uint32_t {
+  ADM_DLL_XRPC_CONNECTION_LOST = 0x84B0,
+  ADM_DLL_XRPC_CONNECTION_RESTORED = 0x84B1,
+  ADM_DLL_SYSLOG_EVENT = 0x84BA,
+  ADM_DLL_ROLLBACK_FINISHED = 0x84F6,
+  ADM_DLL_UTC_COMMAND = 0x8500,
+  ADM_DLL_CHANGE_NOTIFICATION = 0x850A,
+  ADM_DLL_SYSMON_CHANGED = 0x8514,
+  ADM_DLL_BACKUP_DAEMON_EVENT = 0x8546,
+};
+
+// The host's message sink, standing where the receiver window stood. It must only queue the
+// message (it runs on library threads) and returns non-zero when it took the message; a record
+// passed in lParam then belongs to the host. It must not call ADM_SetMessageReciever.
+typedef int (*ADM_MessageSink)(void* context, std::uint32_t message, std::uintptr_t wParam,
+                               std::intptr_t lParam);
+
+// Device plug-in callbacks kept per device type (opaque to the library).
+typedef void (*DP_ChangeCallback)(void* record);
+typedef void (*DP_DeleteCallback)(void* record);
+
+struct t_ip_endpoint;
+struct LoginRequest;
+struct LoginResponse;
+struct DB_ID;
+struct TGCallID;
+namespace IPC_DBMgr {
+struct AdminProfile;
+struct TLoginData;
+struct TLoginChange;
+}  // namespace IPC_DBMgr
+
+// Library entry and global state.
+VELM_EXTERN_C_API int ADLL_Init();
+VELM_EXTERN_C_API void ADLL_Fini();
+VELM_EXTERN_C_API const char* ADLL_Get_ComponentName();
+VELM_EXTERN_C_API const char* ADLL_Get_Version();
+VELM_EXTERN_C_API const char* ADLL_Get_Build();
+VELM_EXTERN_C_API const char* ADLL_Get_Date();
+VELM_EXTERN_C_API const char* ADLL_Get_BuildHost();
+VELM_EXTERN_C_API int ADLL_Get_TTS_Version();
+VELM_EXTERN_C_API int ADLL_Get_TTS_LangPack_Version();
+VELM_EXTERN_C_API std::int32_t ADM_SetUIType(std::int32_t type);
+VELM_EXTERN_C_API std::int32_t ADM_SetUIMode(std::int32_t mode);
+VELM_EXTERN_C_API void ADM_SetMessageReciever(ADM_MessageSink sink, void* context);
+VELM_EXTERN_C_API void ADM_SetIdentityWindowParams(const char* class_name, const char* caption);
+
+// Host exception callback.
+VELM_EXTERN_C_API int ADLL_SetExceptionCallback(ADLL_ExceptionCallback callback);
+VELM_EXTERN_C_API int ADLL_DelExceptionCallback();
+
+// Connection manager. The handle is opaque.
+VELM_EXTERN_C_API void* ADM_ConnectionCreate(const char* address, unsigned char* compatible,
+                                             t_ip_endpoint* endpoint, unsigned char* sc_only);
+VELM_EXTERN_C_API void ADM_ConnectionDestroy(void* handle);
+VELM_EXTERN_C_API bool ADM_ConnectionAlive(void* handle);
+VELM_EXTERN_C_API bool DMC_Admin_ConnectionTest();
+VELM_EXTERN_C_API std::uint32_t ADM_GetApplicatonIP(void* handle, std::int32_t app);
+VELM_EXTERN_C_API std::int32_t ADM_GetSystemType();
+VELM_EXTERN_C_API std::int32_t ADM_GetSystemMode();
+VELM_EXTERN_C_API void ADM_E2S_SystemType(std::int32_t type, char* buffer, std::size_t size);
+VELM_EXTERN_C_API bool ADM_RestoreConnection(unsigned char* compatible, bool check_only);
+VELM_EXTERN_C_API void ADM_ConnectionDie();
+VELM_EXTERN_C_API bool ADM_RestoreUpdConnWren(char* version);
+VELM_EXTERN_C_API bool ADM_ConnectAndGetParams(const char* address, char* version,
+                                               std::int32_t* system_type, unsigned char* alive);
+
+// Data-manager access and login.
+VELM_EXTERN_C_API void DMC_AdminLogin(LoginResponse* response, LoginRequest* request);
+VELM_EXTERN_C_API void DMC_AdminGetAdminProfileId(DB_ID* id, LoginRequest* request);
+VELM_EXTERN_C_API void DMC_AdminRegisterAdminUI(const char* name);
+VELM_EXTERN_C_API void DMC_AdminGetAdminProfile(IPC_DBMgr::AdminProfile* profile, DB_ID* id);
+VELM_EXTERN_C_API void DMC_GetLoginData(IPC_DBMgr::TLoginData* data, std::int32_t type);
+VELM_EXTERN_C_API void DMC_ChangeLoginData(IPC_DBMgr::TLoginChange* change);
+
+// Host debug groups and small text functions.
+VELM_EXTERN_C_API void* CMN_DeclareClientsideDebugGroup(const char* name);
+VELM_EXTERN_C_API void CMN_ClientsideDebugPrint(const char* name, int level, const char* text);
+VELM_EXTERN_C_API bool STR_HasRepeatingDigits(const char* text);
+VELM_EXTERN_C_API void SYS_GCIdToStr(const TGCallID* id, char* buffer);
+VELM_EXTERN_C_API void SYS_StrToGCId(TGCallID* id, const char* text);
+
+// Device-type callbacks.
+VELM_EXTERN_C_API void DP_RegisterProfileCallbacks(const char* device_type,
+                                                   DP_ChangeCallback on_change,
+                                                   DP_DeleteCallback on_delete);
+VELM_EXTERN_C_API void DP_RegisterDeviceCallbacks(const char* device_type,
+                                                  DP_ChangeCallback on_change,
+                                                  DP_DeleteCallback on_delete);
+
+// Digest and cipher helpers.
+VELM_EXTERN_C_API void CMN_GetSHA1(const char* text, char* out, std::size_t out_size);
+VELM_EXTERN_C_API void CMN_EncryptBF(const char* text, char* out, std::size_t out_size);

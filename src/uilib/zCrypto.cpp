@@ -1,0 +1,148 @@
+#include "uilib/zCrypto.h"
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/bio.h>
+#include <openssl/blowfish.h>
+#include <openssl/buffer.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "esl/ESL_Assert.h"
+#include "uilib/VelmUILibA.h"
+
+namespace {
+
+// Fixed by the stored login format the system decrypts.
+constexpr char kKey[] = "PLUMWEXIDROBASEN";
+constexpr unsigned char kIv[8] = {0x5a, 0x17, 0xc2, 0xe9, 0xb0, 0xd4, 0x3f, 0x68};
+constexpr std::size_t kWorkSize = 256;
+
+const BF_KEY& key_schedule() {
+  static BF_KEY key;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    BF_set_key(&key, int(sizeof kKey - 1), reinterpret_cast<const unsigned char*>(kKey));
+  });
+  return key;
+}
+
+// Encrypts or decrypts `size` bytes (zero-padded to a multiple of 8) into `out`, which is
+// zero-filled first. Returns the number of bytes written, or 0 when they do not fit.
+std::size_t CryptBF(const unsigned char* data, unsigned char* out, int enc, std::size_t size,
+                    std::size_t out_size) {
+  std::memset(out, 0, out_size);
+  std::size_t n = data_size_round8(size);
+  if (n > kWorkSize || n > out_size) return 0;
+  unsigned char work[kWorkSize] = {};
+  if (size) std::memcpy(work, data, size);
+  unsigned char iv[8];
+  std::memcpy(iv, kIv, sizeof iv);
+  if (n) BF_cbc_encrypt(work, out, long(n), &key_schedule(), iv, enc);
+  OPENSSL_cleanse(work, sizeof work);
+  return n;
+}
+
+}  // namespace
+
+std::size_t data_size_round8(std::size_t size) { return (size + 7) / 8 * 8; }
+
+std::string Base64Encode(const unsigned char* data, std::size_t count) {
+  BIO* b64 = BIO_new(BIO_f_base64());
+  BIO* mem = BIO_new(BIO_s_mem());
+  if (!b64 || !mem) {
+    BIO_free(b64);
+    BIO_free(mem);
+    return std::string();
+  }
+  BIO_push(b64, mem);
+  if (count) BIO_write(b64, data, int(count));
+  (void)BIO_flush(b64);
+  BUF_MEM* buf = nullptr;
+  BIO_get_mem_ptr(b64, &buf);
+  std::string out = buf ? std::string(buf->data, buf->length) : std::string();
+  BIO_free_all(b64);
+  return out;
+}
+
+std::string Base64Decode(const char* text, std::size_t length) {
+  if (!text || !length) return std::string();
+  BIO* b64 = BIO_new(BIO_f_base64());
+  BIO* mem = BIO_new_mem_buf(text, int(length));
+  if (!b64 || !mem) {
+    BIO_free(b64);
+    BIO_free(mem);
+    return std::string();
+  }
+  BIO_push(b64, mem);
+  std::string out(length, '\0');
+  int n = BIO_read(b64, out.data(), int(length));
+  out.resize(n > 0 ? std::size_t(n) : 0);
+  BIO_free_all(b64);
+  return out;
+}
+
+bool EncryptBFBase64(const char* text, char* out, std::size_t out_size) {
+  if (!out || !out_size) return false;
+  if (!text) text = "";
+  std::size_t size = std::strlen(text);
+  bool fits = out_size >= data_size_round8(size) && data_size_round8(size) <= kWorkSize;
+  ESL_ASSERT_TEXT(fits, "out_size >= data_size_round8(data_size)");
+  if (!fits) {
+    out[0] = 0;
+    return false;
+  }
+  unsigned char cipher[kWorkSize];
+  std::size_t n = CryptBF(reinterpret_cast<const unsigned char*>(text), cipher, BF_ENCRYPT, size,
+                          sizeof cipher);
+  std::string b64 = Base64Encode(cipher, n);
+  bool ok = out_size > b64.size();
+  ESL_ASSERT_TEXT(ok, "out_size > strlen(b64)");
+  if (!ok) {
+    out[0] = 0;
+    return false;
+  }
+  std::memcpy(out, b64.c_str(), b64.size() + 1);
+  return true;
+}
+
+bool DecryptBFBase64(const char* b64, char* out, std::size_t out_size) {
+  if (!out || !out_size) return false;
+  std::string bytes = Base64Decode(b64, b64 ? std::strlen(b64) : 0);
+  // One more byte than the plain text so that it always ends with a zero.
+  bool fits = out_size > data_size_round8(bytes.size()) && bytes.size() <= kWorkSize;
+  ESL_ASSERT_TEXT(fits, "out_size >= data_size_round8(dest_size)");
+  if (!fits) {
+    std::memset(out, 0, out_size);
+    return false;
+  }
+  CryptBF(reinterpret_cast<const unsigned char*>(bytes.data()),
+          reinterpret_cast<unsigned char*>(out), BF_DECRYPT, bytes.size(), out_size);
+  out[out_size - 1] = 0;
+  return true;
+}
+
+void SHA1Base64(const char* text, char* out, std::size_t out_size) {
+  if (!out || !out_size) return;
+  if (!text) text = "";
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(text), std::strlen(text), digest);
+  std::string b64 = Base64Encode(digest, sizeof digest);
+  std::strncpy(out, b64.c_str(), out_size);
+}
+
+VELM_EXTERN_C_API void CMN_GetSHA1(const char* text, char* out, std::size_t out_size) {
+  try {
+    SHA1Base64(text, out, out_size);
+  } catch (...) {
+  }
+}
+
+VELM_EXTERN_C_API void CMN_EncryptBF(const char* text, char* out, std::size_t out_size) {
+  try {
+    EncryptBFBase64(text, out, out_size);
+  } catch (...) {
+  }
+}

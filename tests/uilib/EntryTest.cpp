@@ -1,0 +1,140 @@
+// Library entry, component stamp, debug-device names, host exception callback, applications.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "esl/ESL_Object_Manager.h"
+#include "platform/Platform.h"
+#include "uilib/ExceptionDll.h"
+#include "uilib/LibAGlobal.h"
+#include "uilib/applications.h"
+
+namespace {
+
+struct Report {
+  std::int32_t cls;
+  std::string text;
+};
+std::vector<Report> g_reports;
+
+void record(std::int32_t cls, const char* message, void*) { g_reports.push_back({cls, message}); }
+
+int g_asserts = 0;
+velm::platform::Assert_Answer count_assert(const char*, void*) {
+  ++g_asserts;
+  return velm::platform::Assert_Answer::ignore;
+}
+
+class CallbackFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_reports.clear();
+    g_asserts = 0;
+    velm::platform::set_assert_handler(&count_assert, nullptr);
+    ADLL_SetExceptionCallback(&record);
+  }
+  void TearDown() override {
+    ADLL_DelExceptionCallback();
+    velm::platform::set_assert_handler(nullptr, nullptr);
+  }
+  ESL_Object_Manager_Scope om_;
+};
+
+}  // namespace
+
+TEST(Entry, StampGettersAndVersions) {
+  EXPECT_STREQ(ADLL_Get_ComponentName(), "VelmUILibA.dll");
+  EXPECT_STREQ(ADLL_Get_Version(), "14.0.6");
+  EXPECT_STREQ(ADLL_Get_Build(), "2");
+  EXPECT_STREQ(ADLL_Get_Date(), "2020/03/18 10:48:47");
+  EXPECT_EQ(ADLL_Get_TTS_Version(), 4);
+  EXPECT_EQ(ADLL_Get_TTS_LangPack_Version(), 3);
+  EXPECT_STREQ(stamp_field("*"), "Unknown");
+  EXPECT_STREQ(stamp_field("*14.0"), "Unknown");
+  EXPECT_STREQ(stamp_field("14.0.6"), "14.0.6");
+  EXPECT_EQ(own_app_type(), 35);
+}
+
+TEST(Entry, UiTypeStartsUnsetAndSettersReturnTheValue) {
+  EXPECT_EQ(ui_type.load(), -1);
+  EXPECT_EQ(ADM_SetUIType(4), 4);
+  EXPECT_EQ(ui_type.load(), 4);
+  EXPECT_EQ(ADM_SetUIMode(3), 3);
+  EXPECT_EQ(ui_mode.load(), 3);
+  ADM_SetUIType(-1);
+  ADM_SetUIMode(0);
+}
+
+TEST(Entry, DebugDeviceNamesExpandTheDayOfStart) {
+  char expect[64];
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(expect, sizeof expect, "log_%Y%m%d.txt", &local);
+  EXPECT_STREQ(expand_debug_device_name("log_%Y%m%d.txt").c_str(), expect);
+  EXPECT_STREQ(expand_debug_device_name("plain.log").c_str(), "plain.log");
+  std::string longname(300, 'a');
+  longname += "%Y";
+  EXPECT_STREQ(expand_debug_device_name(longname.c_str()).c_str(), longname.c_str());
+  EXPECT_EQ(CreateDebugDevice("stdout"), nullptr);
+  EXPECT_EQ(CreateDebugDevice("os_debug"), nullptr);
+}
+
+TEST_F(CallbackFixture, ReportFormatsMessageFileNameAndLine) {
+  ReportExceptionToHost("/work/src/uilib/DBMgr_Connection.cpp", 412,
+                        "No connection, reconnecting...", dxConnection, nullptr);
+  ReportExceptionToHost("Plain.cpp", 7, "boom", dxGeneric, nullptr);
+  PassExceptionToHost(nullptr, dxLogical, nullptr);
+  PassExceptionToHost("Item not found", dxLogical, nullptr);
+  ASSERT_EQ(g_reports.size(), 4u);
+  EXPECT_EQ(g_reports[0].cls, dxConnection);
+  EXPECT_EQ(g_reports[0].text, "No connection, reconnecting... [DBMgr_Connection.cpp :412]");
+  EXPECT_EQ(g_reports[1].text, "boom [Plain.cpp :7]");
+  EXPECT_EQ(g_reports[2].text, "Unknown exception");
+  EXPECT_EQ(g_reports[2].cls, dxLogical);
+  EXPECT_EQ(g_reports[3].text, "Item not found");
+  EXPECT_EQ(g_asserts, 0);
+}
+
+TEST_F(CallbackFixture, RegisteringTwiceAsserts) {
+  ADLL_SetExceptionCallback(&record);
+  EXPECT_EQ(g_asserts, 1);
+}
+
+TEST(ExceptionCallback, ReportWithoutCallbackAssertsAndCallsNothing) {
+  g_asserts = 0;
+  velm::platform::set_assert_handler(&count_assert, nullptr);
+  ESL_Object_Manager_Scope om;
+  PassExceptionToHost("lost", dxConnection, nullptr);
+  EXPECT_EQ(g_asserts, 1);
+  velm::platform::set_assert_handler(nullptr, nullptr);
+}
+
+TEST(Applications, NamesPortsAndBoards) {
+  EXPECT_STREQ(app_name(0), "SC");
+  EXPECT_STREQ(app_name(35), "AdminUI");
+  EXPECT_STREQ(app_name(55), "RSM");
+  EXPECT_STREQ(app_name(71), "NetworkLogManager");
+  EXPECT_EQ(app_port(0), 7100);
+  EXPECT_EQ(app_port(17), 7117);
+  EXPECT_EQ(app_port(21), 7121);
+  std::int32_t b = -1;
+  EXPECT_TRUE(board_from_name("ipswitch", &b));
+  EXPECT_EQ(b, 2);
+  b = -1;
+  EXPECT_FALSE(board_from_name("FXS ", &b));
+  EXPECT_EQ(b, -1);
+  EXPECT_STREQ(board_name(6), "FXO");
+}
+
+TEST(Applications, OutOfRangeAsserts) {
+  g_asserts = 0;
+  velm::platform::set_assert_handler(&count_assert, nullptr);
+  EXPECT_STREQ(app_name(72), "");
+  EXPECT_STREQ(board_name(7), "");
+  EXPECT_EQ(g_asserts, 2);
+  velm::platform::set_assert_handler(nullptr, nullptr);
+}
