@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -81,6 +82,19 @@ class BenchMediator : public TVedavoGridMediator {
     if (tag == 0) return x->name.compare(y->name, cs ? Qt::CaseSensitive : Qt::CaseInsensitive);
     return x->num < y->num ? -1 : (x->num > y->num ? 1 : 0);
   }
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter(int* n, QObject* parent) : QObject(parent), n_(n) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++*n_;
+    return false;
+  }
+
+ private:
+  int* n_;
 };
 
 std::unique_ptr<TVedavoGrid> MakeGrid() {
@@ -198,17 +212,24 @@ void BM_PageDownPaint_Grid(benchmark::State& st) {
   BenchMediator m(Flat());
   g->SetMediator(&m);
   g->show();
+  QTest::qWaitForWindowExposed(g.get());
+  int paints = 0;
+  g->viewport()->installEventFilter(new PaintCounter(&paints, g.get()));
   for (auto _ : st) {
     if (g->DataRow() >= g->DataRowCount() - 1) g->SetDataRow(0);
     QKeyEvent k(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QApplication::sendEvent(g.get(), &k);
     g->viewport()->repaint();
   }
+  st.counters["paints"] = paints;
   g->SetMediator(nullptr);
 }
 void BM_PageDownPaint_TreeView(benchmark::State& st) {
   TreeViewSetup s(Flat());
   s.view.show();
+  QTest::qWaitForWindowExposed(&s.view);
+  int paints = 0;
+  s.view.viewport()->installEventFilter(new PaintCounter(&paints, &s.view));
   s.view.setCurrentIndex(s.proxy.index(0, 0));
   for (auto _ : st) {
     if (s.view.currentIndex().row() >= kRows - 1) s.view.setCurrentIndex(s.proxy.index(0, 0));
@@ -216,6 +237,7 @@ void BM_PageDownPaint_TreeView(benchmark::State& st) {
     QApplication::sendEvent(&s.view, &k);
     s.view.viewport()->repaint();
   }
+  st.counters["paints"] = paints;
 }
 
 void BM_ExpandCollapse_Grid(benchmark::State& st) {
