@@ -8,7 +8,9 @@
 #include "IPC_DBMgr.h"
 #include "IPC_SC.h"
 #include "IPC_UI_Update.h"
+#include "sim/Sim_Debugging.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Update_Service.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
 
@@ -152,6 +154,7 @@ struct Tables {
     IPC_SC::SC_Module_factories sc;
     sc.System_Management = make<SC_System_Management>;
     sc.Application_Management = make<SC_Application_Management>;
+    sc.Debugging = sim_make_sc_debugging;
     IPC_SC::SC_Module_module_def(&d, sc);
     mods[SIM_MOD_SC] = std::make_unique<Wrapped_Module>(d);
 
@@ -161,7 +164,9 @@ struct Tables {
     mods[SIM_MOD_VELM_INFO] = std::make_unique<Wrapped_Module>(d);
 
     IPC_UI_Update::UI_Update_Module_factories up;
-    up.UI_Update = make<UI_Update_Servant>;
+    up.UI_Update = sim_update_make_ui_update;
+    up.IIFVersion = sim_update_make_ifversion;
+    up.IFileRW = sim_update_make_filerw;
     IPC_UI_Update::UI_Update_Module_module_def(&d, up);
     mods[SIM_MOD_UPDATE] = std::make_unique<Wrapped_Module>(d);
 

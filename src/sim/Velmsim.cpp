@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "sim/Sim_Debugging.h"
+#include "sim/Sim_Update_Service.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Mem_Local.h"
@@ -259,6 +261,12 @@ class Sim_Router : public VelmN_Upcall_Server {
     s->add_session(socket);
   }
 
+  std::size_t channels() {
+    std::size_t n = 0;
+    for (auto& s : servers_) n += s ? s->client_count() : 0;
+    return n;
+  }
+
   std::size_t links() {
     std::lock_guard<std::mutex> g(lock_);
     reap();
@@ -352,6 +360,8 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
 
 Velmsim::~Velmsim() {
   stop();
+  sim_update_clear(&model_);
+  sim_debug_clear(&model_);
   sim_unregister_model(&model_);
 }
 
@@ -386,7 +396,7 @@ bool Velmsim::apply(const std::string& key, const std::string& value) {
     if (!parse_faults(value, f)) return false;
     model_.set_faults(std::move(f));
   } else {
-    return false;
+    return sim_update_apply(&model_, key, value);
   }
   return true;
 }
@@ -406,7 +416,7 @@ void Velmsim::start() {
     ports_.push_back(std::make_unique<Sim_Tcp_Port>(
         a, VELMSIM_SC_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_SC), sim_module(SIM_MOD_VELM_INFO)}));
     ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UPDATE_PORT,
-                                                    std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE)}));
+                                                    std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE), sim_update_info_module()}));
     router_ = std::make_unique<Sim_Router>(this);
     tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get());
     tunnel_->set_bind_address(a);
@@ -445,3 +455,5 @@ std::unique_ptr<XRPC_Client_Connection> Velmsim::open_channel(const std::string&
 }
 
 std::size_t Velmsim::db_links() { return router_ ? router_->links() : 0; }
+
+std::size_t Velmsim::app_channels() { return router_ ? router_->channels() : 0; }

@@ -64,8 +64,9 @@ class Velmsim {
   // app:AT_ADMIN_UI"). Throws Socket_Error when the channel cannot be opened.
   std::unique_ptr<XRPC_Client_Connection> open_channel(const std::string& address);
 
-  // Forwarded database channels currently open.
+  // Forwarded database channels currently open; application channels being served.
   std::size_t db_links();
+  std::size_t app_channels();
 
  private:
   void load_state();

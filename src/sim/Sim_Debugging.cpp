@@ -1,0 +1,131 @@
+#include "sim/Sim_Debugging.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+
+#include "IPC_SC.h"
+#include "sim/Sim_Model.h"
+#include "xrpc/XRPC_Error.h"
+
+namespace {
+
+struct Target {
+  bool on = false;
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  bool monitor = false;
+};
+
+std::mutex g_lock;
+std::map<const Sim_Model*, Target>& targets() {
+  static std::map<const Sim_Model*, Target> m;
+  return m;
+}
+
+Sim_Model* model() {
+  Sim_Model* m = sim_current_model();
+  if (!m) throw_internal_error("velmsim", "no simulated system serves this call");
+  return m;
+}
+
+class SC_Debugging : public IPC_SC::Debugging {
+ public:
+  bool SetDbgLogging(IPC_SC::t_node_dbg_logging* arg) override {
+    Sim_Model* m = model();
+    const t_dbg_logging& d = arg->dbg_logging;
+    std::lock_guard<std::mutex> g(g_lock);
+    Target& t = targets()[m];
+    if (d.bLogging) {
+      if (d.endpoint.addr.version != 4 || d.endpoint.port == 0) return false;
+      t.on = true;
+      t.address = d.endpoint.addr.ip4;
+      t.port = d.endpoint.port;
+    } else {
+      t.on = false;
+    }
+    return true;
+  }
+  void SetXrpcMonitor(bool on) override {
+    Sim_Model* m = model();
+    std::lock_guard<std::mutex> g(g_lock);
+    targets()[m].monitor = on;
+  }
+  bool XrpcMonitorRunning() override {
+    Sim_Model* m = model();
+    std::lock_guard<std::mutex> g(g_lock);
+    return targets()[m].monitor;
+  }
+  void release() override { delete this; }
+};
+
+void put32(std::string& s, std::uint32_t v) {
+  std::uint32_t be = htonl(v);
+  s.append(reinterpret_cast<const char*>(&be), 4);
+}
+
+}  // namespace
+
+XRPC_Interface* sim_make_sc_debugging(XRPC_Server_Context*) { return new SC_Debugging; }
+
+bool sim_debug_target(const Sim_Model* m, std::uint32_t* address, std::uint16_t* port) {
+  std::lock_guard<std::mutex> g(g_lock);
+  auto it = targets().find(m);
+  if (it == targets().end() || !it->second.on) return false;
+  if (address) *address = it->second.address;
+  if (port) *port = it->second.port;
+  return true;
+}
+
+bool sim_xrpc_monitor(const Sim_Model* m) {
+  std::lock_guard<std::mutex> g(g_lock);
+  auto it = targets().find(m);
+  return it != targets().end() && it->second.monitor;
+}
+
+std::string sim_debug_datagram(std::uint32_t id, std::int32_t app, std::uint32_t seconds,
+                               std::uint32_t micros, std::int32_t level, const std::string& text) {
+  std::string d;
+  put32(d, id);
+  put32(d, std::uint32_t(app));
+  put32(d, seconds);
+  put32(d, micros);
+  put32(d, std::uint32_t(level));
+  put32(d, 0);
+  d += text;
+  d += '\0';
+  return d;
+}
+
+bool sim_debug_send(const Sim_Model* m, std::uint32_t id, std::int32_t app, std::int32_t level,
+                    const std::string& text) {
+  std::uint32_t address;
+  std::uint16_t port;
+  if (!sim_debug_target(m, &address, &port)) return false;
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(m->address());
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(address);
+  timeval now{};
+  ::gettimeofday(&now, nullptr);
+  std::string d = sim_debug_datagram(id, app, std::uint32_t(now.tv_sec), std::uint32_t(now.tv_usec), level, text);
+  bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+            ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == ssize_t(d.size());
+  ::close(fd);
+  return ok;
+}
+
+void sim_debug_clear(const Sim_Model* m) {
+  std::lock_guard<std::mutex> g(g_lock);
+  targets().erase(m);
+}

@@ -1,0 +1,208 @@
+// The velmsim program: command line, where it listens, and state that survives a restart
+// (also when the process is killed).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "IPC_SC.h"
+#include "IPC_UI_Update.h"
+#include "SimTestSupport.h"
+#include "sim/Velmsim.h"
+#include "velmnet/XRPC_LX_TCP_Client_Connection.h"
+
+extern char** environ;
+
+namespace {
+
+// One run of the program with its output on a pipe.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    args.insert(args.begin(), VELMSIM_PROGRAM);
+    int p[2];
+    EXPECT_EQ(::pipe2(p, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, p[1], 2);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(p[1]);
+    out_ = p[0];
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      exit_code(5000);
+    }
+    ::close(out_);
+  }
+  // Reads output until `text` appears or the time is up.
+  bool wait_output(const std::string& text, int ms = 20000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (output_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char b[4096];
+      ssize_t n = ::read(out_, b, sizeof b);
+      if (n <= 0) break;
+      output_.append(b, n);
+    }
+    return output_.find(text) != std::string::npos;
+  }
+  // The exit code, -1 when it did not end in time, 128 + signal when killed.
+  int exit_code(int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      int st = 0;
+      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  void signal(int s) { ::kill(pid_, s); }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string output_;
+};
+
+struct Sc_Answers {
+  int type, mode;
+  bool simulator, compatible;
+};
+
+Sc_Answers ask(std::uint32_t address) {
+  XRPC_LX_TCP_Client_Connection sc(t_ip_endpoint(address, 7100), 0, 0, 10000);
+  IPC_SC::System_Management_client_stub sm(&sc);
+  Sc_Answers a{int(sm.GetSystemType(-1)), int(sm.GetSystemMode()), sm.IsSimulator(), false};
+  XRPC_LX_TCP_Client_Connection up(t_ip_endpoint(address, 7117), 0, 0, 10000);
+  IPC_UI_Update::UI_Update_client_stub u(&up);
+  IPC_UI_Update::t_client_version v{};
+  char text[] = "1.0";
+  v.version = text;
+  a.compatible = u.CheckClientVersion(&v);
+  return a;
+}
+
+TEST(VelmsimProgram, StateSurvivesAKilledProcess) {
+  Temp_Dir dir;
+  std::string state = dir.path + "/sys.sqlite";
+  {
+    Program p({"--address", "127.0.0.51", "--state", state, "--system-type", "7", "--system-mode", "2"});
+    ASSERT_TRUE(p.wait_output("ready")) << p.output();
+    EXPECT_NE(p.output().find("127.0.0.51:7505"), std::string::npos);
+    EXPECT_NE(p.output().find("127.0.0.51:7100"), std::string::npos);
+    Sc_Answers a = ask(loopback(51));
+    EXPECT_EQ(a.type, 7);
+    EXPECT_EQ(a.mode, 2);
+    EXPECT_TRUE(a.simulator);
+    EXPECT_TRUE(a.compatible);
+    p.signal(SIGKILL);
+    EXPECT_EQ(p.exit_code(5000), 128 + SIGKILL);
+  }
+  {
+    Program p({"--address", "127.0.0.51", "--state", state});
+    ASSERT_TRUE(p.wait_output("ready")) << p.output();
+    Sc_Answers a = ask(loopback(51));
+    EXPECT_EQ(a.type, 7);
+    EXPECT_EQ(a.mode, 2);
+    p.signal(SIGTERM);  // a clean stop
+    EXPECT_TRUE(p.wait_output("velmsim stopping"));
+    EXPECT_EQ(p.exit_code(10000), 0);
+  }
+  Program show({"--state", state, "--show-state"});
+  EXPECT_EQ(show.exit_code(10000), 0);
+  show.wait_output("system_mode=2", 2000);
+  EXPECT_NE(show.output().find("system_type=7"), std::string::npos);
+}
+
+TEST(VelmsimProgram, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: velmsim"},
+      {{"--address", "10.0.0.1"}, 2, "loopback"},
+      {{"--system-type", "12"}, 2, "--system-type"},
+      {{"--fault", "explode"}, 2, "bad --fault"},
+      {{"--db", "localhost"}, 2, "--db"},
+      {{"--frobnicate"}, 2, "unknown argument"},
+      {{"--state"}, 2, "needs a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Program p(c.args);
+    EXPECT_EQ(p.exit_code(10000), c.code);
+    EXPECT_TRUE(p.wait_output(c.text, 2000)) << p.output();
+  }
+}
+
+TEST(VelmsimProgram, InProcessRestartKeepsSettings) {
+  Temp_Dir dir;
+  Velmsim_Options o;
+  o.address = loopback(52);
+  o.state_file = dir.path + "/sub/folder/state.sqlite";
+  {
+    Velmsim s(o);
+    EXPECT_TRUE(s.configure("system_type", "5"));
+    EXPECT_TRUE(s.configure("faults", "slow:0x00060019=10 reset:0x010B0002"));
+    EXPECT_TRUE(s.configure("db_endpoint", "127.0.0.52:3306"));
+    EXPECT_FALSE(s.configure("system_type", "5; DROP TABLE settings"));
+    EXPECT_FALSE(s.configure("faults", "slow"));  // needs a value
+  }
+  Velmsim s(o);
+  EXPECT_EQ(s.model().system_type.load(), 5);
+  ASSERT_EQ(s.model().faults().size(), 2u);
+  EXPECT_EQ(sim_fault_text(s.model().faults()[0]), "slow:0x00060019=10");
+  EXPECT_EQ(s.state().get("db_endpoint").value_or(""), "127.0.0.52:3306");
+  s.start();
+  Sc_Answers a = ask(loopback(52));
+  EXPECT_EQ(a.type, 5);
+  EXPECT_EQ(s.model().calls(IPC_SC::System_Management::call_GetSystemType), 1u);
+}
+
+TEST(VelmsimProgram, FaultTexts) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::uint32_t call;
+    Sim_Fault_Kind kind;
+    int value;
+  };
+  const Case cases[] = {
+      {"error:0x00060019=3", true, 0x00060019, SF_ERROR_REPLY, 3},
+      {"silence", true, 0, SF_SILENCE, 0},
+      {"reset:0x010B0102", true, 0x010B0002, SF_RESET, 0},  // the one-way flag is ignored
+      {"slow=250", true, 0, SF_SLOW, 250},
+      {"slow", false, 0, SF_SLOW, 0},
+      {"silence=3", false, 0, SF_SLOW, 0},
+      {"error:zz=1", false, 0, SF_SLOW, 0},
+      {"boom", false, 0, SF_SLOW, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Sim_Fault f;
+    ASSERT_EQ(sim_parse_fault(c.text, f), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(f.call_id, c.call);
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.value, c.value);
+  }
+}
+
+}  // namespace
