@@ -677,3 +677,40 @@ TEST_F(TunnelTest, TcpChannelHeaderSplitAndUnknownTunnel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server dump lists each tunnel once with the channels that have local ends.
+TEST_F(TunnelTest, DumpListsTunnelsAndChannels) {
+  Pair p;
+  p.start();
+  ASSERT_TRUE(wait_for([&] { return p.lib->pending_count() == 0; }));
+  VelmN_socket* a = nullptr;
+  VelmN_socket* b = nullptr;
+  ASSERT_GE(p.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_ADMIN_UI", &a), 0);
+  ASSERT_GE(p.lib->open_velmn_socket_safe("buffer;velm:0;app:AT_ADMIN_UI", &b), 0);
+  testing::internal::CaptureStdout();
+  p.lib->dump_safe();
+  p.lib->handle_exists_safe(p.tunnel);  // requests run in order: the dump is done
+  std::string out = testing::internal::GetCapturedStdout();
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (auto pos = out.find(what); pos != std::string::npos; pos = out.find(what, pos + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("VelmN server: 'adminui:unknown_user', 1 tunnels, 0 TCP channels, 2 in-memory channels"), 1u) << out;
+  EXPECT_EQ(count("T." + std::to_string(p.tunnel) + ", "), 1u) << out;
+  EXPECT_EQ(count("velm:0"), 1u) << out;
+  EXPECT_EQ(count("  ch:"), 2u) << out;
+  EXPECT_EQ(count("rule:buffer\n"), 1u) << out;
+  EXPECT_EQ(count("Garbage"), 0u) << out;
+  a->send("x", 1);
+  b->send("y", 1);
+  for (int i = 0; i < 2; ++i)
+    if (VelmN_socket* s = p.upcall.take()) s->destroy();
+  a->destroy();
+  b->destroy();
+  p.stop();
+}
+
+}  // namespace

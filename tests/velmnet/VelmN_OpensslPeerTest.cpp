@@ -1,0 +1,172 @@
+// The tunnel against an outside TLS implementation: the openssl command-line server and client
+// on loopback, with the tunnel's protocol version and anonymous cipher.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VelmN_Messages.h"
+#include "esl/ESL_Object_Manager.h"
+#include "velmnet/SSL_Socket.h"
+#include "velmnet/VelmN_Frame.h"
+#include "velmnet/VelmN_Server.h"
+#include "velmnet/VelmN_Tunnel.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint32_t LOOPBACK = 0x7F000001;
+
+// A child process with pipes to its standard input and output, ended at destruction.
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string output;
+
+  explicit Child(const std::vector<std::string>& args) {
+    int pin[2], pout[2];
+    if (::pipe(pin) != 0 || ::pipe(pout) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, pin[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, pin[1]);
+    posix_spawn_file_actions_addclose(&fa, pout[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(pin[0]);
+    ::close(pout[1]);
+    in = pin[1];
+    out = pout[0];
+    ::fcntl(out, F_SETFL, O_NONBLOCK);
+  }
+  ~Child() {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  void write(const void* data, std::size_t n) {
+    ssize_t r = ::write(in, data, n);
+    (void)r;
+  }
+  // Reads the child's output until it contains `text` (bounded).
+  bool wait_output(const std::string& text, int ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (output.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pollfd p{out, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0) {
+        char buf[4096];
+        ssize_t n = ::read(out, buf, sizeof buf);
+        if (n > 0) output.append(buf, static_cast<std::size_t>(n));
+        else if (n == 0) return output.find(text) != std::string::npos;
+      }
+    }
+    return true;
+  }
+};
+
+std::uint16_t free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+  socklen_t len = sizeof sin;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
+  ::close(fd);
+  return ntohs(sin.sin_port);
+}
+
+std::string hello_frame(const char* name) {
+  t_msg_global_request m{};
+  m.request_type = TL_GREQUEST_HELLO;
+  m.my_hop = const_cast<char*>(name);
+  unsigned char buf[VELMN_FRAME_MAX];
+  std::uint32_t n = velmn_encode_frame(buf, TL_MSG_GLOBAL_REQUEST, xdr_t_msg_global_request, &m);
+  return std::string(reinterpret_cast<char*>(buf), n);
+}
+
+const char* const kCipher = "ADH-AES256-SHA@SECLEVEL=0";
+
+class OpensslPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl command";
+    ssl_socket_init();
+  }
+  void TearDown() override {
+    velmn_notify_shutdown();
+    EXPECT_EQ(VelmN_Handle_ID_Factory::instance().in_use(), 0u);
+  }
+};
+
+TEST_F(OpensslPeer, TunnelConnectsToOpensslServer) {
+  std::uint16_t port = free_port();
+  Child server({"timeout", "30", "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port),
+                "-tls1", "-cipher", kCipher, "-nocert", "-groups", "ffdhe2048", "-quiet"});
+  ASSERT_GT(server.pid, 0);
+  auto lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+  std::int32_t id = -1;
+  for (int i = 0; i < 100 && id < 0; ++i) {
+    id = lib->new_VelmN_tunnel_safe("velm:0", {LOOPBACK, port}, 30000, nullptr);
+    if (id < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GE(id, 0);
+  // Our HELLO reaches the server through TLS; the server's HELLO makes the tunnel active.
+  EXPECT_TRUE(server.wait_output(hello_frame("adminui:unknown_user")));
+  std::string hello = hello_frame("velm:0");
+  server.write(hello.data(), hello.size());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (lib->pending_count() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(lib->pending_count(), 0u);
+  EXPECT_TRUE(lib->handle_exists_safe(id));
+  lib.reset();
+}
+
+TEST_F(OpensslPeer, OpensslClientConnectsToAcceptingSide) {
+  auto sys = std::make_unique<VelmN_Server>("velm:0", 100, nullptr, nullptr, 60000, 250000);
+  sys->set_bind_address(LOOPBACK);
+  std::uint16_t port = 0;
+  ASSERT_GE(sys->new_VelmN_tunnel_acceptor_safe(0, 100, &port), 0);
+  Child client({"timeout", "30", "openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
+                "-tls1", "-cipher", kCipher, "-quiet"});
+  ASSERT_GT(client.pid, 0);
+  // The accepting side speaks first: its HELLO arrives without the client sending anything.
+  EXPECT_TRUE(client.wait_output(hello_frame("velm:0")));
+  std::string hello = hello_frame("adminui:unknown_user");
+  client.write(hello.data(), hello.size());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sys->stats()->tunnels.load() != 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(sys->stats()->tunnels.load(), 1);
+  sys.reset();
+}
+
+class Esl_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { ESL_Object_Manager::startup(); }
+  void TearDown() override { ESL_Object_Manager::shutdown(); }
+};
+const auto* const esl_env = ::testing::AddGlobalTestEnvironment(new Esl_Environment);
+
+}  // namespace
