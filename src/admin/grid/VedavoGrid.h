@@ -315,6 +315,7 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
   QString GetEditText(int col, int row) override;
   void SetEditText(int col, int row, const QString& text) override;
   void Paint() override;
+  void FontChanged() override { BumpCellAttributesGeneration(); }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

@@ -288,6 +288,7 @@ void TCustomGrid_ModifiedByVedavo::SetColor(TColor c) {
 void TCustomGrid_ModifiedByVedavo::SetFontColor(TColor c) {
   if (c == FFontColor) return;
   FFontColor = c;
+  FontChanged();
   InvalidateGrid();
 }
 
@@ -1021,7 +1022,10 @@ bool TCustomGrid_ModifiedByVedavo::event(QEvent* e) {
 }
 
 void TCustomGrid_ModifiedByVedavo::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::FontChange && FInplaceEdit) FInplaceEdit->setFont(font());
+  if (e->type() == QEvent::FontChange) {
+    if (FInplaceEdit) FInplaceEdit->setFont(font());
+    FontChanged();
+  }
   if (e->type() == QEvent::EnabledChange) InvalidateGrid();
   QAbstractScrollArea::changeEvent(e);
 }

@@ -204,6 +204,8 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   virtual void DblClick() {}
   virtual void Click() {}
   virtual void Paint();
+  // The font or the font colour changed.
+  virtual void FontChanged() {}
 
   void UpdateScrollRange();
   void UpdateScrollPos();

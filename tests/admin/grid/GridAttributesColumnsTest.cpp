@@ -51,7 +51,6 @@ TEST_F(Attributes, FontStyleFlagsInheritPerFlag) {
   QFont f = grid->font();
   f.setItalic(true);
   grid->setFont(f);
-  BumpCellAttributesGeneration();
   auto* h = grid->Columns()->AllItems(0)->HeaderAttributes();
   h->Font()->SetStyle(h->Font()->GetStyle() | fsBold);
   EXPECT_EQ(h->Font()->GetStyle(), fsBold | fsItalic);

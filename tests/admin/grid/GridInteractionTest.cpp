@@ -160,6 +160,49 @@ TEST_F(Interaction, ExpandButtonTogglesRow) {
   EXPECT_EQ(static_cast<Node*>(grid->GetRowData(2))->name, "row 002");
 }
 
+class HintMediator : public TestMediator {
+ public:
+  int dataHints = 0, headerHints = 0;
+  void ShowDataCellHint(TVedavoGrid*, int tag, TRowData row, bool&, THintInfo& h) override {
+    ++dataHints;
+    h.HintStr = static_cast<Node*>(row)->name;
+  }
+  void ShowHeaderCellHint(TVedavoGrid*, int, bool& can, THintInfo&) override {
+    ++headerHints;
+    can = false;
+  }
+};
+
+TEST_F(Interaction, HintsOnlyForColumnsThatShowThem) {
+  HintMediator hm;
+  hm.Add(nullptr, "only");
+  grid->SetMediator(&hm);
+  auto hint = [&](QPoint p) {
+    QHelpEvent e(QEvent::ToolTip, p, grid->viewport()->mapToGlobal(p));
+    QApplication::sendEvent(grid->viewport(), &e);
+  };
+  hint(CellCenter(0, 0));
+  EXPECT_EQ(hm.dataHints, 1);
+  grid->Columns()->AllItems(0)->DataAttributes()->SetShowCellHints(false);
+  hint(CellCenter(0, 0));
+  EXPECT_EQ(hm.dataHints, 1);
+  grid->Columns()->AllItems(1)->HeaderAttributes()->SetShowCellHints(false);
+  hint(grid->CellRect(1, 0).center());
+  EXPECT_EQ(hm.headerHints, 0);
+  hint(grid->CellRect(2, 0).center());
+  EXPECT_EQ(hm.headerHints, 1);
+  grid->SetMediator(&med);
+}
+
+TEST_F(Interaction, DoubleClickOnDataCell) {
+  std::string got;
+  grid->OnDblClickDataCell = [&](TVedavoGrid*, int tag, TRowData r, int, int) {
+    got = std::to_string(tag) + " " + static_cast<Node*>(r)->name.toStdString();
+  };
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, CellCenter(1, 2));
+  EXPECT_EQ(got, "1 row 002");
+}
+
 TEST_F(Interaction, WheelScrolls) {
   int top = grid->TopRow();
   QWheelEvent e(QPointF(50, 100), grid->viewport()->mapToGlobal(QPointF(50, 100)), QPoint(), QPoint(0, -120),
