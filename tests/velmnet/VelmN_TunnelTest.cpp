@@ -430,8 +430,8 @@ struct Peer_Tunnel {
   std::unique_ptr<VelmN_Server> lib;
   std::int32_t id = -1;
 
-  void start() {
-    lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+  void start(VelmN_App2EP app2ep = nullptr) {
+    lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, std::move(app2ep), 60000, 250000);
     std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {LOOPBACK, peer.port}, 30000, nullptr); });
     peer.accept();
     connector.join();
@@ -711,6 +711,74 @@ TEST_F(TunnelTest, DumpListsTunnelsAndChannels) {
   a->destroy();
   b->destroy();
   p.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// Channels the peer opens to a port or to an application that app2ep maps to a port.
+TEST_F(TunnelTest, IncomingPortAndApplicationHops) {
+  std::uint16_t sink_port = 0;
+  int sink_listen = listen_loopback(&sink_port);
+  std::uint16_t closed_port = 0;
+  ::close(listen_loopback(&closed_port));
+  std::vector<std::int32_t> asked;
+  Peer_Tunnel pt;
+  pt.start([&](std::uint16_t port, std::int32_t app) {
+    asked.push_back(app);
+    VelmN_Peer_Address ep;
+    if (port != 0) ep = {LOOPBACK, port};
+    else if (app == 10) ep = {LOOPBACK, sink_port};  // AT_DATAMANAGER
+    return ep;
+  });
+  Raw_Peer& peer = pt.peer;
+  struct Case {
+    const char* addressee;
+    std::uint32_t sender;
+    int answer;
+  };
+  std::string to_sink = "app:AT_DATAMANAGER";
+  std::string to_closed = "port:" + std::to_string(closed_port);
+  const Case cases[] = {
+      {to_sink.c_str(), 11, TL_MSG_CHANNEL_OPEN_CONFIRMATION},
+      {"app:AT_NO_SUCH_APP", 12, TL_MSG_CHANNEL_OPEN_FAILURE},
+      {"app:AT_SYSMON", 13, TL_MSG_CHANNEL_OPEN_FAILURE},  // app2ep leaves it unresolved
+      {to_closed.c_str(), 14, TL_MSG_CHANNEL_OPEN_CONFIRMATION},
+  };
+  std::uint32_t sink_channel = 0;
+  for (const Case& c : cases) {
+    t_msg_channel_open o{c.sender, 32768, 4128, const_cast<char*>(c.addressee)};
+    peer.send(TL_MSG_CHANNEL_OPEN, xdr_t_msg_channel_open, &o);
+    auto f = peer.frame();
+    ASSERT_EQ(type_of(f), c.answer) << c.addressee;
+    if (c.answer == TL_MSG_CHANNEL_OPEN_CONFIRMATION) {
+      auto conf = decode<t_msg_channel_open_confirm>(f, xdr_t_msg_channel_open_confirm);
+      EXPECT_EQ(conf.recipient_channel, c.sender);
+      if (c.sender == 11) sink_channel = conf.sender_channel;
+    }
+  }
+  EXPECT_EQ(asked, (std::vector<std::int32_t>{10, 48, 72}));
+  // The refused connection shows up as the channel closing, not as a failed open.
+  auto closing = peer.frame();
+  ASSERT_EQ(type_of(closing), TL_MSG_CHANNEL_CLOSE);
+  EXPECT_EQ(decode<t_msg_channel_close>(closing, xdr_t_msg_channel_close).recipient_channel, 14u);
+
+  // Data to the application channel reaches the program behind it, and back.
+  int sink = accept_bounded(sink_listen);
+  ASSERT_GE(sink, 0);
+  unsigned char d[11];
+  velmn_encode_data_header(d, sink_channel, 3);
+  std::memcpy(d + 8, "abc", 3);
+  peer.write(d, sizeof d);
+  EXPECT_EQ(recv_n(sink, 3), "abc");
+  send_all(sink, "xy", 2);
+  auto back = peer.frame();
+  ASSERT_EQ(type_of(back), TL_MSG_CHANNEL_DATA);
+  EXPECT_EQ(std::string(back.begin() + 8, back.end()), "xy");
+  ::close(sink);
+  ::close(sink_listen);
+  pt.lib.reset();
 }
 
 }  // namespace
