@@ -141,10 +141,13 @@ bool read_served_file(const Sim_Update_Config& c, const char* path, std::string&
   return true;
 }
 
-void set_block(std::uint32_t& len, unsigned char*& val, const char* data, std::size_t n) {
-  len = std::uint32_t(n);
-  val = n ? static_cast<unsigned char*>(XRPC_Alloc(n)) : nullptr;
+// block: a packed {len, val} member.
+template <class B>
+void set_block(B& block, const char* data, std::size_t n) {
+  unsigned char* val = n ? static_cast<unsigned char*>(XRPC_Alloc(n)) : nullptr;
   if (n) std::memcpy(val, data, n);
+  block.len = std::uint32_t(n);
+  block.val = val;
 }
 
 class UI_Update_Impl : public IPC_UI_Update::UI_Update {
@@ -153,7 +156,7 @@ class UI_Update_Impl : public IPC_UI_Update::UI_Update {
   void ReadFile(IPC_UI_Update::t_read_path* arg, IPC_UI_Update::t_read_data* r) override {
     std::string data;
     r->ok = read_served_file(config(), arg->path, data);
-    if (r->ok) set_block(r->data.len, r->data.val, data.data(), data.size());
+    if (r->ok) set_block(r->data, data.data(), data.size());
   }
   void release() override { delete this; }
 };
@@ -161,30 +164,18 @@ class UI_Update_Impl : public IPC_UI_Update::UI_Update {
 class IFVersion_Impl : public IPC_UI_Update::IIFVersion {
  public:
   void GetVersion(IPC_UI_Update::t_interface_ver* r) override {
-    check();
     r->ok = true;
     r->ver = XRPC_Strdup("1.0");
     r->date = 0;
     r->time = 0;
   }
-  void GetInfo(IPC_UI_Update::t_interface_info* r) override {
-    check();
-    r->ok = false;
-  }
-  void GetList(IPC_UI_Update::t_interface_list* r) override {
-    check();
-    r->ok = false;
-  }
+  void GetInfo(IPC_UI_Update::t_interface_info* r) override { r->ok = false; }
+  void GetList(IPC_UI_Update::t_interface_list* r) override { r->ok = false; }
   bool IsSupported(IPC_UI_Update::t_interface_iid* arg) override {
-    check();
-    return arg->iid && std::strcmp(arg->iid, "{59123B91-5758-476d-9F9B-53A16AD74062}") == 0;
+    return config().block_interface && arg->iid &&
+           std::strcmp(arg->iid, "{59123B91-5758-476d-9F9B-53A16AD74062}") == 0;
   }
   void release() override { delete this; }
-
- private:
-  static void check() {
-    if (!config().block_interface) throw_logical_error("velmsim", "interface versions not served");
-  }
 };
 
 // Files opened by one connection.
@@ -208,7 +199,7 @@ class FileRW_Impl : public IPC_UI_Update::IFileRW {
     if (!r->ok || c.empty_block_before_end) return;
     std::size_t left = it->second.data.size() - it->second.pos;
     std::size_t n = std::min<std::size_t>(left, c.block_size ? c.block_size : 4096);
-    set_block(r->data.len, r->data.val, it->second.data.data() + it->second.pos, n);
+    set_block(r->data, it->second.data.data() + it->second.pos, n);
     it->second.pos += n;
   }
   void ReadSized(IPC_UI_Update::t_file_size*, IPC_UI_Update::t_recv_block* r) override { r->ok = false; }

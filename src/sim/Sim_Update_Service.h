@@ -16,7 +16,7 @@ struct Sim_Update_Config {
   // Answer of the descriptor query; "$HTTP" stands for "http://<system address>:<http_port>".
   // Empty: a response with an "error" line.
   std::string descriptor;
-  bool block_interface = true;     // the interface-version interface answers (else it fails)
+  bool block_interface = true;     // the block interface is reported as supported
   std::uint32_t block_size = 4096;
   bool empty_block_before_end = false;  // block reads answer empty blocks before the end
   std::uint16_t http_port = 7180;  // 0: no HTTP server
