@@ -214,6 +214,8 @@ TVedavoGrid::~TVedavoGrid() {
   FSelectionList.OnChange = nullptr;
   ClearEditorCache();
   FMediator = nullptr;
+  // Columns go first, while the attributes they inherit from still exist.
+  while (FColumns.Count() > 0) delete FColumns.AllItems(FColumns.Count() - 1);
   FRoot.reset();
   FExpandedRowsList.clear();
 }

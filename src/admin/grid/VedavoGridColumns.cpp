@@ -76,6 +76,14 @@ TVedavoGridColumn::~TVedavoGridColumn() {
 void TVedavoGridColumn::SetGrid(TVedavoGrid* grid) {
   if (grid == FGrid) return;
   bool wanted = FVisible || !FGrid;
+  if (FGrid && FGrid->FDestroying) {
+    FGrid->FColumns.Remove(this);
+    FGrid = nullptr;
+    FVisible = false;
+    FHeaderAttr.SetParent(nullptr);
+    FDataAttr.SetParent(nullptr);
+    if (!grid) return;
+  }
   if (FGrid) {
     TVedavoGrid* old = FGrid;
     SetVisible(false);

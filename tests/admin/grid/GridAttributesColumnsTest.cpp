@@ -203,3 +203,28 @@ TEST_F(Columns, ResizeAboveTotalWidthDoesNotStretch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ColumnLifetime, GridOrOwnerMayGoFirst) {
+  {
+    auto owner = std::make_unique<QObject>();
+    auto* g = new TVedavoGrid;
+    auto* c = new TVedavoGridColumn(owner.get());
+    c->SetGrid(g);
+    delete g;  // frees the columns it still holds
+    EXPECT_TRUE(owner->children().isEmpty());
+  }
+  {
+    TVedavoGrid g;
+    auto owner = std::make_unique<QObject>();
+    auto* c = new TVedavoGridColumn(owner.get());
+    c->SetGrid(&g);
+    c->SetTag(5);
+    owner.reset();  // the column leaves the grid
+    EXPECT_EQ(g.ColumnsCount(), 0);
+    EXPECT_GE(g.ColCount(), 1);
+  }
+}
+
+}  // namespace
