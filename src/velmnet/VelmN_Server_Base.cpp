@@ -208,6 +208,12 @@ int VelmN_Server_Base::add_handle(VelmN_handle* h, bool start) {
     SLOG(4, "Srv.0x%lx, add_handle.%d\n", (unsigned long)(std::uintptr_t)this, sh->socket());
     io_map_[sh->socket()] = sh;
     handle_set_->add(sh->socket(), INPUT_MASK | OUTPUT_MASK);
+    // The set holds at most 63 sockets: a handle it refused would never be served.
+    if (handle_set_->io_mask(sh->socket()) == 0) {
+      SLOG(0, "Srv.0x%lx, add_handle.%d, no room left in the handle set\n",
+           (unsigned long)(std::uintptr_t)this, sh->socket());
+      return -10057;
+    }
     if (h->type() == VelmN_handle::T_Tunnel) {
       auto* t = static_cast<VelmN_tunnel*>(h);
       {
@@ -817,7 +823,10 @@ VelmN_tcp_local* VelmN_Server_Base::tcp_connect_local(std::uint32_t address, std
     SLOG(1, "Failed to establish TCP connection to port %d. Error %d\n", int(port), -10057);
     return nullptr;
   }
-  add_handle(end, false);
+  if (add_handle(end, false) < 0) {
+    close_handle(end);
+    return nullptr;
+  }
   return end;
 }
 

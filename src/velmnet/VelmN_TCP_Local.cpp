@@ -310,7 +310,7 @@ int VelmN_tcp_local_acceptor::handle_input(std::uint32_t*, int) {
     conn->release();
     VelmN_Server_Base* s = server();
     ESL_ASSERT_TEXT(s != nullptr, "srv_");
-    if (s) s->add_handle(end, false);
+    if (s && s->add_handle(end, false) < 0) s->close_handle(end);
   } catch (const Socket_Error& e) {
     LLOG(0, "LA.%d, failed with '%s'\n", id(), e.what());
   }

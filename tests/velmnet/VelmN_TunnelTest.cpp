@@ -782,3 +782,32 @@ TEST_F(TunnelTest, IncomingPortAndApplicationHops) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server serves at most 63 sockets; a connection beyond them is closed instead of hanging.
+TEST_F(TunnelTest, ConnectionBeyondHandleSetRoomIsClosed) {
+  Tcp_Fixture f;
+  f.start();  // the tunnel and the local acceptor take two places
+  std::vector<int> apps;
+  for (int i = 0; i < 61; ++i) {
+    int fd = connect_loopback(f.local_port);
+    ASSERT_GE(fd, 0);
+    apps.push_back(fd);
+  }
+  int extra = connect_loopback(f.local_port);
+  ASSERT_GE(extra, 0);
+  EXPECT_EQ(recv_end(extra), 0);
+  ::close(extra);
+  // The others are still served: a header on the last one opens its channel.
+  std::string h = f.header("no-buffer", "velm:0") + "ok";
+  send_all(apps.back(), h.data(), h.size());
+  int sink = accept_bounded(f.sink_listen);
+  ASSERT_GE(sink, 0);
+  EXPECT_EQ(recv_n(sink, 2), "ok");
+  ::close(sink);
+  for (int fd : apps) ::close(fd);
+  f.pair.stop();
+}
+
+}  // namespace
