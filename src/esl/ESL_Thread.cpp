@@ -259,7 +259,11 @@ ESL_TSS_Adaptor_Base::ESL_TSS_Adaptor_Base() {
     ESL_debug_print("Cannot allocate TSS key\n");
     throw ESL_Exception("Cannot allocate TSS key");
   }
+}
+
+void ESL_TSS_Adaptor_Base::link() {
   ESL_Guard guard(ESL_Thread_Manager::lock());
+  if (linked_) return;
   next_ = head_;
   if (head_) head_->prev_ = this;
   head_ = this;

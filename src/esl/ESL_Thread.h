@@ -112,6 +112,9 @@ class ESL_TSS_Adaptor_Base {
  protected:
   void* tss_value() const;
   void set_tss_value(void* value);
+  // Puts the adaptor into the list of hooks; the derived constructor calls it last so that no
+  // walk from another thread reaches a half-built adaptor.
+  void link();
   // Takes the adaptor out of the list; derived destructors call it first so that no walk
   // reaches a half-destroyed adaptor.
   void unlink();
@@ -130,7 +133,10 @@ class ESL_TSS_Adaptor_Base {
 template <class T>
 class ESL_TSS_Adaptor : public ESL_TSS_Adaptor_Base {
  public:
-  ESL_TSS_Adaptor() { values_.reserve(16); }
+  ESL_TSS_Adaptor() {
+    values_.reserve(16);
+    link();
+  }
 
   ~ESL_TSS_Adaptor() override {
     unlink();
