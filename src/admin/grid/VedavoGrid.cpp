@@ -475,7 +475,13 @@ void TVedavoGrid::ExpandRow(TVedavoGridRow* row) {
   FExpandedRowsList.insert(FExpandedRowsList.begin() + pos, add.begin(), add.end());
   Renumber(pos);
   SetGridRowCountFromList();
+  SyncCurrentCellCache();
   InvalidateGrid();
+}
+
+void TVedavoGrid::SyncCurrentCellCache() {
+  // The current grid row may now show another row object than the cache describes.
+  if (FCurDataCell.Row && FCurDataCell.Row != GetRow(DataRow())) RefreshCurrentCellInfo();
 }
 
 void TVedavoGrid::CollapseRow(TVedavoGridRow* row) {
@@ -497,6 +503,7 @@ void TVedavoGrid::CollapseRow(TVedavoGridRow* row) {
     SetGridRowCountFromList();
   }
   row->State &= ~rsExpanded;
+  SyncCurrentCellCache();
   InvalidateGrid();
 }
 

@@ -327,6 +327,7 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
  private:
   void UpdateExpandedList();
   void SortInternal();
+  void SyncCurrentCellCache();
   // Selects the shown rows of the row data again without an event; true when one is not shown.
   bool RestoreSelectedRowsData(const std::vector<TRowData>& data);
   void RebuildSortingList();

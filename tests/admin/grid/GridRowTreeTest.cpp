@@ -250,3 +250,21 @@ TEST(RowData, IntegerEncoding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RowTree, CurrentRowDataMatchesShownRowAfterCollapse) {
+  auto* a = med.Add(nullptr, "a");
+  med.Add(a, "a1");
+  med.Add(a, "a2");
+  med.Add(nullptr, "b");
+  a->expanded = true;
+  grid->SetMediator(&med);
+  grid->SetDataRow(2);
+  ASSERT_EQ(CurrentName(), "a2");
+  grid->CollapseRow(grid->GetRow(0));
+  ASSERT_EQ(grid->DataRowCount(), 2);
+  EXPECT_EQ(grid->CurrentRowData(), grid->GetRowData(grid->DataRow()));
+}
+
+}  // namespace
