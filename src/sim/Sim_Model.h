@@ -75,5 +75,5 @@ Sim_Model* sim_current_model();
 
 // Module tables served by the simulated system (built once; every member goes through the
 // fault layer).
-enum Sim_Module : int { SIM_MOD_SC = 0, SIM_MOD_VELM_INFO = 1, SIM_MOD_UPDATE = 2, SIM_MOD_DBMGR = 3 };
+enum Sim_Module : int { SIM_MOD_SC = 0, SIM_MOD_VELM_INFO = 1, SIM_MOD_UPDATE = 2, SIM_MOD_DBMGR = 3, SIM_MOD_LOGON = 4 };
 const XRPC_Module_Def* sim_module(Sim_Module which);

@@ -9,6 +9,7 @@
 #include "IPC_SC.h"
 #include "IPC_UI_Update.h"
 #include "sim/Sim_Debugging.h"
+#include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Update_Service.h"
 #include "xrpc/XRPC_Error.h"
@@ -59,7 +60,10 @@ class Velm_Info_Servant : public IPC_UI_Update::Velm_Info {
  public:
   void GetInfo(IPC_UI_Update::t_velm_info* r) override {
     Sim_Model* m = model();
-    std::string info = "system_type=" + std::to_string(m->system_type.load());
+    // Top-level "key=value" lines: software version, system type and readiness.
+    std::string info = std::string("Ver=14.0.6\nSystem=") +
+                       E2S_t_system_type(static_cast<t_system_type>(m->system_type.load())) +
+                       "\nStatus=" + (m->app_status.load() == 9 ? "ready" : "starting") + "\n";
     r->value = m->system_type.load();
     r->info = XRPC_Strdup(info.c_str());
   }
@@ -148,7 +152,7 @@ struct Wrapped_Module {
 };
 
 struct Tables {
-  std::unique_ptr<Wrapped_Module> mods[4];
+  std::unique_ptr<Wrapped_Module> mods[5];
   Tables() {
     XRPC_Module_Def d{};
     IPC_SC::SC_Module_factories sc;
@@ -171,9 +175,12 @@ struct Tables {
     mods[SIM_MOD_UPDATE] = std::make_unique<Wrapped_Module>(d);
 
     IPC_DBMgr::AdminModule_factories db;
-    db.Admin = make<DBMgr_Admin_Servant>;
+    db.Admin = sim_login_admin_servant;
     IPC_DBMgr::AdminModule_module_def(&d, db);
     mods[SIM_MOD_DBMGR] = std::make_unique<Wrapped_Module>(d);
+
+    sim_login_logon_module_def(&d);
+    mods[SIM_MOD_LOGON] = std::make_unique<Wrapped_Module>(d);
   }
 };
 

@@ -16,6 +16,7 @@
 
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Update_Service.h"
+#include "sim/Sim_Login.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Mem_Local.h"
@@ -209,8 +210,9 @@ class Sim_Router : public VelmN_Upcall_Server {
   explicit Sim_Router(Velmsim* sim) : sim_(sim) {
     std::uint32_t ctx = sim->address();
     servers_[0].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_SC)}));
-    servers_[1].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_DBMGR)}));
+    servers_[1].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_DBMGR), sim_module(SIM_MOD_LOGON)}));
     servers_[2].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_UPDATE)}));
+    servers_[3].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_LOGON)}));
   }
   ~Sim_Router() override {
     std::vector<std::unique_ptr<Sim_Db_Link>> links;
@@ -278,6 +280,7 @@ class Sim_Router : public VelmN_Upcall_Server {
     if (addressee == "app:AT_SC") return servers_[0].get();
     if (addressee == "app:AT_DATAMANAGER") return servers_[1].get();
     if (addressee == "app:AT_FILE_MANAGER") return servers_[2].get();
+    if (addressee == "app:AT_CLIENT_GATE") return servers_[3].get();
     return nullptr;
   }
   void reap() {
@@ -292,7 +295,7 @@ class Sim_Router : public VelmN_Upcall_Server {
   Velmsim* sim_;
   std::mutex gate_;
   bool closed_ = false;
-  std::unique_ptr<XRPC_LFTP_VelmN_Server> servers_[3];
+  std::unique_ptr<XRPC_LFTP_VelmN_Server> servers_[4];
   std::mutex lock_;
   std::vector<std::unique_ptr<Sim_Db_Link>> links_;
 };
@@ -356,6 +359,8 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   if (options.refuse_channels) state_->set("refuse_channels", *options.refuse_channels ? "1" : "0");
   load_state();
   sim_register_model(&model_);
+  login_ = std::make_unique<Sim_Login_Store>(path, &model_);
+  login_->ensure_first_admin(options.admin_password);
 }
 
 Velmsim::~Velmsim() {

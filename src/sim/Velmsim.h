@@ -17,6 +17,7 @@ class XRPC_Client_Connection;
 class Sim_Tunnel_Server;
 class Sim_Router;
 class Sim_Tcp_Port;
+class Sim_Login_Store;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -28,6 +29,8 @@ struct Velmsim_Options {
   std::optional<std::string> db_endpoint;  // "a.b.c.d:port" for the channel "port:3306"
   std::optional<std::vector<Sim_Fault>> faults;
   std::optional<bool> refuse_channels;
+  // The first administrator's password (only used when there is no administrator yet).
+  std::optional<std::string> admin_password;
 };
 
 inline constexpr std::uint16_t VELMSIM_SC_PORT = 7100;
@@ -51,6 +54,7 @@ class Velmsim {
 
   Sim_Model& model() { return model_; }
   Sim_State& state() { return *state_; }
+  Sim_Login_Store& login() { return *login_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -75,6 +79,7 @@ class Velmsim {
   Velmsim_Options options_;
   Sim_Model model_;
   std::unique_ptr<Sim_State> state_;
+  std::unique_ptr<Sim_Login_Store> login_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "esl/ESL_Object_Manager.h"
+#include "sim/Sim_Login.h"
 #include "sim/Velmsim.h"
 #include "velmnet/Sockets.h"
 
@@ -35,6 +36,8 @@ void usage(FILE* out) {
                "  --no-faults        clear the stored faults\n"
                "  --refuse-channels  refuse every channel the library opens\n"
                "  --accept-channels  accept channels again\n"
+               "  --admin-password P password of the first administrator \"admin\" (first start only;\n"
+               "                     without it a random one is printed)\n"
                "  --show-state       print the stored settings and exit\n"
                "  -h, --help         this text\n"
                "\n"
@@ -108,6 +111,8 @@ int main(int argc, char** argv) {
       o.refuse_channels = true;
     } else if (a == "--accept-channels") {
       o.refuse_channels = false;
+    } else if (a == "--admin-password") {
+      o.admin_password = value("--admin-password");
     } else if (a == "--show-state") {
       show_state = true;
     } else {
@@ -133,6 +138,8 @@ int main(int argc, char** argv) {
       sigaction(SIGTERM, &sa, nullptr);
       signal(SIGPIPE, SIG_IGN);
       sim.start();
+      if (!sim.login().generated_password().empty())
+        std::printf("first administrator: admin, password %s\n", sim.login().generated_password().c_str());
       std::printf("velmsim listening on %s\n%sstate file %s\nready\n", sim.address_text().c_str(),
                   sim.describe().c_str(), sim.state().path().c_str());
       std::fflush(stdout);

@@ -4,6 +4,8 @@
 
 #include "esl/ESL_Ini.h"
 #include "esl/ESL_Singleton.h"
+#include "uilib/Admin_Update_Info.h"
+#include "uilib/Client_Update.h"
 #include "uilib/Connection.h"
 #include "uilib/DBMgr_Connection.h"
 #include "uilib/LibAGlobal.h"
@@ -19,13 +21,6 @@ namespace {
 ESL_Debug_Group* group() { return ESL_Singleton<__ESL_Connection_debug_group>::instance(); }
 
 constexpr std::int32_t kAppSC = 0;
-constexpr std::int32_t kAppFileManager = 17;
-
-// The update service's answer on this library's version; throws when it cannot be asked.
-bool ask_update_service(std::uint32_t address) {
-  auto conn = open_direct_connection(address, app_port(kAppFileManager), std::uint32_t(-1));
-  return update_version_compatible(conn.get(), ADLL_Get_Version());
-}
 
 }  // namespace
 
@@ -49,13 +44,19 @@ ConnectionStubHolder::~ConnectionStubHolder() {
 bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, bool any_version) {
   try {
     group()->print(2, "ConnectionStubHolder::Connect\n");
+    UI_File_Info_Admin_Generic file(ADLL_Get_Version());
+    UI_UI_Info_Admin ui;
+    t_ip_address address(system_.address);
     if (check_only) {
-      *compatible = ask_update_service(system_.address) ? 1 : 0;
+      ClientUpdateConnection update(address);
+      *compatible = update.IsVersionCompatible(&file) ? 1 : 0;
     } else if (any_version) {
       *compatible = 1;
     } else {
-      // The update check: a refusal clears the compatible flag; no answer fails the connect.
-      *compatible = ask_update_service(system_.address) ? 1 : 0;
+      // A refusal clears the compatible flag; no answer of the update service fails the connect.
+      bool ok = true;
+      if (!CheckForSoftwareUpdate(address, &file, &ui, &ok, nullptr)) return false;
+      *compatible = ok ? 1 : 0;
     }
     if (!*compatible) return false;
 

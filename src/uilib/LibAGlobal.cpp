@@ -11,6 +11,7 @@
 #include "uilib/UIMessages.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Server.h"
+#include "velmnet/VelmN_Tunnel.h"
 
 #ifndef VELM_BUILD_HOST
 #define VELM_BUILD_HOST "*"
@@ -97,6 +98,7 @@ VELM_EXTERN_C_API int ADLL_Init() {
 
 VELM_EXTERN_C_API void ADLL_Fini() {
   try {
+    velmn_notify_shutdown();
     ssl_socket_fini_lib();
     libc_global_fini();
   } catch (...) {

@@ -31,17 +31,6 @@ ESL_String sc_velm_info(XRPC_Client_Connection* connection) {
   return ESL_String(info.info ? info.info : "");
 }
 
-bool update_version_compatible(XRPC_Client_Connection* connection, const char* version) {
-  IPC_UI_Update::UI_Update_client_stub stub(connection);
-  IPC_UI_Update::t_client_version v;
-  IPC_UI_Update::t_client_version_Construct(&v);
-  v.version = XRPC_Strdup(version);
-  struct Free {
-    IPC_UI_Update::t_client_version* p;
-    ~Free() { IPC_UI_Update::t_client_version_Free(p); }
-  } guard{&v};
-  return stub.CheckClientVersion(&v);
-}
 
 const char* system_type_text(std::int32_t type) { return E2S_t_system_type(t_system_type(type)); }
 

@@ -24,8 +24,6 @@ class SCConnMgr {
 
 // GetInfo of the system controller over a direct connection; throws remote-call errors.
 ESL_String sc_velm_info(XRPC_Client_Connection* connection);
-// The update service's verdict on this library's version; throws remote-call errors.
-bool update_version_compatible(XRPC_Client_Connection* connection, const char* version);
 // Enumerator text of a system type ("<Unknown:t_system_type>" for others).
 const char* system_type_text(std::int32_t type);
 // False (and type unchanged) for a text that is no enumerator text.

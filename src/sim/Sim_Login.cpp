@@ -1,0 +1,423 @@
+#include "sim/Sim_Login.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "IPC_AdminUI.h"
+#include "IPC_DBLogon_Logon.h"
+#include "IPC_DBMgr.h"
+#include "esl/ESL_String.h"
+#include "sim/Sim_Model.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Server.h"
+
+namespace {
+
+constexpr int kIterations = 20000;
+constexpr std::size_t kSaltSize = 16;
+constexpr std::size_t kHashSize = 32;
+constexpr int kRights = 80;
+
+std::mutex& registry_lock() {
+  static std::mutex m;
+  return m;
+}
+std::map<Sim_Model*, Sim_Login_Store*>& registry() {
+  static std::map<Sim_Model*, Sim_Login_Store*> r;
+  return r;
+}
+
+std::string hex(const unsigned char* p, std::size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
+  }
+  return s;
+}
+
+bool unhex(const std::string& s, unsigned char* out, std::size_t n) {
+  if (s.size() != 2 * n) return false;
+  auto v = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    int a = v(s[2 * i]), b = v(s[2 * i + 1]);
+    if (a < 0 || b < 0) return false;
+    out[i] = static_cast<unsigned char>(a * 16 + b);
+  }
+  return true;
+}
+
+bool derive(const std::string& password, const unsigned char* salt, unsigned char* out) {
+  return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt, int(kSaltSize),
+                           kIterations, EVP_sha256(), int(kHashSize), out) == 1;
+}
+
+// A bound statement, finalised at scope end.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
+      throw ESL_Exception("velmsim: SQL error: %s", sqlite3_errmsg(db));
+  }
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt& text(int i, const std::string& v) {
+    sqlite3_bind_text(s_, i, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& integer(int i, std::int64_t v) {
+    sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  int step() { return sqlite3_step(s_); }
+  std::int64_t col_int(int i) { return sqlite3_column_int64(s_, i); }
+  std::string col_text(int i) {
+    const unsigned char* t = sqlite3_column_text(s_, i);
+    return t ? reinterpret_cast<const char*>(t) : "";
+  }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+}  // namespace
+
+Sim_Login_Store::Sim_Login_Store(const std::string& path, Sim_Model* model) : model_(model) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                               SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    throw ESL_Exception("velmsim: cannot open %s: %s", path.c_str(), err.c_str());
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  try {
+    exec("CREATE TABLE IF NOT EXISTS admin_profiles (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+         "access TEXT NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS admin_accounts (id INTEGER PRIMARY KEY, login TEXT NOT NULL "
+         "UNIQUE, salt TEXT NOT NULL, hash TEXT NOT NULL, iterations INTEGER NOT NULL, "
+         "profile INTEGER NOT NULL)");
+    // Profile 1 grants every right.
+    Stmt(db_, "INSERT OR IGNORE INTO admin_profiles (id, name, access) VALUES (1, ?, ?)")
+        .text(1, "Administrators")
+        .text(2, std::string(kRights, '1'))
+        .step();
+  } catch (...) {
+    sqlite3_close(db_);
+    throw;
+  }
+  std::lock_guard<std::mutex> g(registry_lock());
+  registry()[model_] = this;
+}
+
+Sim_Login_Store::~Sim_Login_Store() {
+  {
+    std::lock_guard<std::mutex> g(registry_lock());
+    auto it = registry().find(model_);
+    if (it != registry().end() && it->second == this) registry().erase(it);
+  }
+  channels_.clear();
+  sqlite3_close(db_);
+}
+
+void Sim_Login_Store::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string e = err ? err : "";
+    sqlite3_free(err);
+    throw ESL_Exception("velmsim: SQL error: %s", e.c_str());
+  }
+}
+
+void Sim_Login_Store::ensure_first_admin(const std::optional<std::string>& password) {
+  std::int64_t count = 0;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    Stmt s(db_, "SELECT COUNT(*) FROM admin_accounts");
+    if (s.step() == SQLITE_ROW) count = s.col_int(0);
+  }
+  if (count > 0) return;
+  std::string pw;
+  if (password && !password->empty()) {
+    pw = *password;
+  } else {
+    unsigned char r[12];
+    if (RAND_bytes(r, sizeof r) != 1) throw ESL_Exception("%s", "velmsim: no random bytes");
+    pw = hex(r, sizeof r);
+    generated_ = pw;
+  }
+  add_admin("admin", pw, 1);
+  OPENSSL_cleanse(pw.data(), pw.size());
+}
+
+bool Sim_Login_Store::add_admin(const std::string& login, const std::string& password,
+                                std::int32_t profile) {
+  unsigned char salt[kSaltSize], hash[kHashSize];
+  if (RAND_bytes(salt, sizeof salt) != 1 || !derive(password, salt, hash))
+    throw ESL_Exception("%s", "velmsim: cannot derive the password hash");
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt s(db_,
+         "INSERT OR IGNORE INTO admin_accounts (login, salt, hash, iterations, profile) VALUES "
+         "(?, ?, ?, ?, ?)");
+  s.text(1, login).text(2, hex(salt, sizeof salt)).text(3, hex(hash, sizeof hash));
+  s.integer(4, kIterations).integer(5, profile);
+  if (s.step() != SQLITE_DONE) return false;
+  return sqlite3_changes(db_) == 1;
+}
+
+Sim_Login_Store::Verdict Sim_Login_Store::check(const std::string& login,
+                                                const std::string& password,
+                                                std::int32_t* user_id, std::int32_t* profile_id) {
+  std::string salt_hex, hash_hex;
+  std::int64_t id = -1, profile = -1;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    Stmt s(db_, "SELECT id, salt, hash, profile FROM admin_accounts WHERE login = ?");
+    s.text(1, login);
+    if (s.step() == SQLITE_ROW) {
+      id = s.col_int(0);
+      salt_hex = s.col_text(1);
+      hash_hex = s.col_text(2);
+      profile = s.col_int(3);
+    }
+  }
+  unsigned char salt[kSaltSize] = {}, want[kHashSize] = {}, have[kHashSize];
+  bool known = id >= 0 && unhex(salt_hex, salt, sizeof salt) && unhex(hash_hex, want, sizeof want);
+  // An unknown user costs the same derivation as a known one.
+  if (!derive(password, salt, have)) return LOGIN_REFUSED;
+  if (!known || CRYPTO_memcmp(have, want, kHashSize) != 0) return LOGIN_REFUSED;
+  if (user_id) *user_id = std::int32_t(id);
+  if (profile_id) *profile_id = std::int32_t(profile);
+  return LOGIN_OK;
+}
+
+bool Sim_Login_Store::profile(std::int32_t id, std::string* name,
+                              std::vector<std::int32_t>* access) {
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt s(db_, "SELECT name, access FROM admin_profiles WHERE id = ?");
+  s.integer(1, id);
+  if (s.step() != SQLITE_ROW) return false;
+  *name = s.col_text(0);
+  std::string a = s.col_text(1);
+  access->assign(kRights, 0);
+  for (int i = 0; i < kRights && i < int(a.size()); ++i) (*access)[i] = a[i] - '0';
+  return true;
+}
+
+void Sim_Login_Store::add_session(const std::string& tunnel_name) {
+  std::lock_guard<std::mutex> g(lock_);
+  for (const auto& s : sessions_)
+    if (s == tunnel_name) return;
+  sessions_.push_back(tunnel_name);
+}
+
+std::vector<std::string> Sim_Login_Store::sessions() {
+  std::lock_guard<std::mutex> g(lock_);
+  return sessions_;
+}
+
+void Sim_Login_Store::register_ui(std::uint32_t, const std::string&) {
+  std::lock_guard<std::mutex> g(lock_);
+  ++registered_;
+}
+
+std::size_t Sim_Login_Store::registered_uis() {
+  std::lock_guard<std::mutex> g(lock_);
+  return registered_;
+}
+
+XRPC_Client_Connection* Sim_Login_Store::session_channel(const std::string& tunnel_name,
+                                                         Channel_Opener open, void* context) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = channels_.find(tunnel_name);
+  if (it != channels_.end()) return it->second.get();
+  try {
+    auto c = open(context, tunnel_name + ";app:AT_ADMIN_UI");
+    XRPC_Client_Connection* p = c.get();
+    channels_[tunnel_name] = std::move(c);
+    return p;
+  } catch (const ESL_Exception&) {
+    return nullptr;
+  }
+}
+
+void Sim_Login_Store::drop_session(const std::string& tunnel_name) {
+  std::unique_ptr<XRPC_Client_Connection> gone;
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = channels_.find(tunnel_name);
+  if (it != channels_.end()) {
+    gone = std::move(it->second);
+    channels_.erase(it);
+  }
+  for (auto s = sessions_.begin(); s != sessions_.end(); ++s)
+    if (*s == tunnel_name) {
+      sessions_.erase(s);
+      break;
+    }
+}
+
+Sim_Login_Store* sim_current_login() {
+  Sim_Model* m = sim_current_model();
+  std::lock_guard<std::mutex> g(registry_lock());
+  auto it = registry().find(m);
+  return it == registry().end() ? nullptr : it->second;
+}
+
+// ---- servants ---------------------------------------------------------------------------------
+
+namespace {
+
+Sim_Login_Store* store() {
+  Sim_Login_Store* s = sim_current_login();
+  if (!s) throw_internal_error("velmsim", "no login store serves this call");
+  return s;
+}
+
+void set_error(LoginResponse* r, const char* text) {
+  XRPC_Free(r->error);
+  r->error = XRPC_Strdup(text);
+}
+
+class Logon_Servant : public IPC_DBLogon::Logon {
+ public:
+  void Login(LoginRequest* req, LoginResponse* r) override {
+    Sim_Login_Store* s = store();
+    std::int32_t user = -1;
+    r->cookie = 0;
+    r->asynchronous = 0;
+    r->authenticated.boxID = 0;
+    r->authenticated.dbID = -1;
+    std::string login = req->login ? req->login : "";
+    // Unknown users and wrong passwords get the same answer.
+    if (s->check(login, req->password ? req->password : "", &user, nullptr) !=
+        Sim_Login_Store::LOGIN_OK) {
+      r->response = LoginResponseDeclined;
+      r->detailed = Login_InvalidUserPassword;
+      set_error(r, "Invalid user name or password");
+      return;
+    }
+    r->response = LoginResponseOK;
+    r->detailed = Login_Ok;
+    r->authenticated.dbID = user;
+    r->cookie = static_cast<std::uint32_t>(user) * 7919u + 1u;
+    set_error(r, "");
+    // Upcalls go back through the tunnel that carried the login.
+    const t_xrpc_upcall_context* ctx = xrpc_upcall_context();
+    if (ctx && ctx->kind == XRPC_UPCALL_CHANNEL && ctx->channel_id >= 0)
+      s->add_session("reverse:handle:" + std::to_string(ctx->channel_id));
+  }
+  void GetAdminProfileId(LoginRequest* req, DB_ID* id) override {
+    std::int32_t profile = -1;
+    id->boxID = 0;
+    id->dbID = -1;
+    if (store()->check(req->login ? req->login : "", req->password ? req->password : "", nullptr,
+                       &profile) == Sim_Login_Store::LOGIN_OK)
+      id->dbID = profile;
+  }
+  void NotifyLogout(xrpc_uint32_t) override { (void)store(); }
+  void release() override { delete this; }
+};
+
+class Admin_Servant : public IPC_DBMgr::Admin {
+ public:
+  void Ping() override { (void)store(); }
+  void GetErrorMessage(IPC_DBMgr::ErrorMessage* m) override {
+    (void)store();
+    std::strncpy(m->_message, "velmsim: no description", sizeof m->_message - 1);
+  }
+  void GetAdminProfile(DB_ID* id, IPC_DBMgr::AdminProfile* p) override {
+    std::string name;
+    std::vector<std::int32_t> access;
+    p->ProfileID.boxID = 0;
+    p->ProfileID.dbID = -1;
+    if (!store()->profile(id->dbID, &name, &access)) return;
+    p->ProfileID = *id;
+    XRPC_Free(p->info.ProfileName);
+    p->info.ProfileName = XRPC_Strdup(name.c_str());
+    for (int i = 0; i < kRights; ++i) {
+      p->info.List[i].RightId = static_cast<IPC_DBMgr::AdminRightType>(i);
+      p->info.List[i].AccessType = static_cast<IPC_DBMgr::AdminAccessType>(access[i]);
+    }
+  }
+  void GetAdminProfileList(IPC_DBMgr::AdminProfileList*) override { unsupported(); }
+  void GetLoginData(IPC_DBMgr::TLoginTypeCheat*, IPC_DBMgr::TLoginData*) override {
+    unsupported();
+  }
+  DBError ChangeLoginData(IPC_DBMgr::TLoginChange*) override { unsupported(); }
+  DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override {
+    store()->register_ui(r->my_addr.version == 4 ? r->my_addr.ip4 : 0, r->name ? r->name : "");
+    return OK_DB;
+  }
+  void release() override { delete this; }
+
+ private:
+  [[noreturn]] static void unsupported() { throw_logical_error("velmsim", "not simulated yet"); }
+};
+
+XRPC_Interface* make_logon(XRPC_Server_Context*) { return new Logon_Servant; }
+
+}  // namespace
+
+void sim_login_logon_module_def(XRPC_Module_Def* def) {
+  IPC_DBLogon::LogonModule_factories f;
+  f.Logon = &make_logon;
+  IPC_DBLogon::LogonModule_module_def(def, f);
+}
+
+XRPC_Interface* sim_login_admin_servant(XRPC_Server_Context*) { return new Admin_Servant; }
+
+// ---- upcalls ----------------------------------------------------------------------------------
+
+namespace {
+
+template <class F>
+std::size_t for_each_session(Sim_Login_Store& store, Sim_Login_Store::Channel_Opener open,
+                             void* context, F&& call) {
+  std::size_t reached = 0;
+  for (const std::string& name : store.sessions()) {
+    XRPC_Client_Connection* c = store.session_channel(name, open, context);
+    try {
+      if (!c) throw ESL_Exception("%s", "no channel");
+      call(c);
+      ++reached;
+    } catch (const ESL_Exception&) {
+      store.drop_session(name);
+    }
+  }
+  return reached;
+}
+
+}  // namespace
+
+std::size_t sim_login_post_log_event(Sim_Login_Store& store, Sim_Login_Store::Channel_Opener open,
+                                     void* context, std::int32_t id, std::int32_t severity,
+                                     const std::string& text) {
+  return for_each_session(store, open, context, [&](XRPC_Client_Connection* c) {
+    IPC_AdminUI::Admin2UI_client_stub stub(c);
+    IPC_AdminUI::LogEventRecordUI e;
+    IPC_AdminUI::LogEventRecordUI_Construct(&e);
+    e.eventId = id;
+    e.eventTypeId = 0;
+    e.facility = 1;
+    e.severity = severity;
+    e.timestamp = 0;
+    e.message = const_cast<char*>(text.c_str());
+    stub.notifyLogEvent(&e);
+  });
+}
+
+std::size_t sim_login_post_sysmon_changed(Sim_Login_Store& store,
+                                          Sim_Login_Store::Channel_Opener open, void* context) {
+  return for_each_session(store, open, context, [&](XRPC_Client_Connection* c) {
+    IPC_AdminUI::IChangeNotification_client_stub stub(c);
+    stub.SysMonChanged();
+  });
+}

@@ -1,0 +1,84 @@
+// Administrator accounts and profiles of the simulated system (in its SQLite file), the login
+// and data-manager servants that use them, and the upcalls to connected administration programs.
+// Free of socket types.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct XRPC_Module_Def;
+class Sim_Model;
+class XRPC_Interface;
+class XRPC_Server_Context;
+class XRPC_Client_Connection;
+
+class Sim_Login_Store {
+ public:
+  enum Verdict { LOGIN_OK = 0, LOGIN_REFUSED = 1 };
+
+  // Opens the file (its own connection) and makes the tables; registers itself for the servants
+  // of `model`. Throws ESL_Exception.
+  Sim_Login_Store(const std::string& path, Sim_Model* model);
+  ~Sim_Login_Store();
+  Sim_Login_Store(const Sim_Login_Store&) = delete;
+  Sim_Login_Store& operator=(const Sim_Login_Store&) = delete;
+
+  // With no administrator yet, creates "admin" in the profile "Administrators" (every right)
+  // with `password`, or a random one that generated_password() then returns.
+  void ensure_first_admin(const std::optional<std::string>& password);
+  const std::string& generated_password() const { return generated_; }
+
+  // Adds an administrator in the given profile (1: "Administrators"); false when it exists.
+  bool add_admin(const std::string& login, const std::string& password, std::int32_t profile = 1);
+  // The administrator's user and profile ids when the password matches.
+  Verdict check(const std::string& login, const std::string& password, std::int32_t* user_id,
+                std::int32_t* profile_id);
+  // Name and the 80 access types of a profile; false when there is none.
+  bool profile(std::int32_t id, std::string* name, std::vector<std::int32_t>* access);
+
+  // Administration programs that logged in: the channel address of the tunnel each one logged in
+  // through ("reverse:handle:<id>").
+  void add_session(const std::string& tunnel_name);
+  std::vector<std::string> sessions();
+  void register_ui(std::uint32_t address, const std::string& name);
+  std::size_t registered_uis();
+
+  // A connection to the session's notification server, opened on first use; null when the
+  // session is gone. `open` opens a channel by address.
+  using Channel_Opener = std::unique_ptr<XRPC_Client_Connection> (*)(void* context,
+                                                                    const std::string& address);
+  XRPC_Client_Connection* session_channel(const std::string& tunnel_name, Channel_Opener open,
+                                          void* context);
+  void drop_session(const std::string& tunnel_name);
+
+ private:
+  void exec(const char* sql);
+  std::mutex lock_;
+  sqlite3* db_ = nullptr;
+  Sim_Model* model_;
+  std::string generated_;
+  std::vector<std::string> sessions_;
+  std::map<std::string, std::unique_ptr<XRPC_Client_Connection>> channels_;
+  std::size_t registered_ = 0;
+};
+
+// The login store of the system serving the calling thread, or null.
+Sim_Login_Store* sim_current_login();
+
+// The logon module's table (client gate and data manager) and the servant factories of the logon
+// and the data manager's administration interfaces.
+void sim_login_logon_module_def(XRPC_Module_Def* def);
+XRPC_Interface* sim_login_admin_servant(XRPC_Server_Context* context);
+
+// Upcalls to every session; sessions that cannot be reached are dropped. The number reached.
+std::size_t sim_login_post_log_event(Sim_Login_Store& store, Sim_Login_Store::Channel_Opener open,
+                                     void* context, std::int32_t id, std::int32_t severity,
+                                     const std::string& text);
+std::size_t sim_login_post_sysmon_changed(Sim_Login_Store& store,
+                                          Sim_Login_Store::Channel_Opener open, void* context);

@@ -1,0 +1,386 @@
+// The host's road against velmsim on loopback: creating the connection, logging in, the
+// administrator's profile, the failures the host must tell apart, the loss and restoration of
+// the connection, and the system's log events reaching the host as messages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IPC_AdminUI.h"
+#include "IPC_DBLogon.h"
+#include "IPC_DBMgr.h"
+#include "IPC_Global.h"
+#include "sim/Sim_Login.h"
+#include "sim/Sim_Login_Upcalls.h"
+#include "sim/Velmsim.h"
+#include "uilib/AdminUIQueueManager.h"
+#include "uilib/Connection.h"
+#include "uilib/VelmUILibA.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+constexpr const char* kPassword = "Adm1n-Test-Pw";
+
+struct Report {
+  std::int32_t cls;
+  std::string text;
+};
+
+std::mutex g_lock;
+std::vector<Report> g_reports;
+
+void on_report(std::int32_t cls, const char* message, void*) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_reports.push_back({cls, message ? message : ""});
+}
+
+std::vector<Report> reports() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_reports;
+}
+
+class Library_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ADLL_Init();
+    ADLL_SetExceptionCallback(&on_report);
+  }
+  void TearDown() override {
+    ADLL_DelExceptionCallback();
+    ADLL_Fini();
+  }
+};
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Library_Environment);
+
+// The host's message queue.
+struct Host {
+  std::mutex lock;
+  std::vector<std::uint32_t> messages;
+  std::vector<std::intptr_t> params;
+
+  static int sink(void* context, std::uint32_t message, std::uintptr_t, std::intptr_t lparam) {
+    auto* h = static_cast<Host*>(context);
+    std::lock_guard<std::mutex> g(h->lock);
+    h->messages.push_back(message);
+    h->params.push_back(lparam);
+    return 1;
+  }
+  std::size_t count(std::uint32_t message) {
+    std::lock_guard<std::mutex> g(lock);
+    std::size_t n = 0;
+    for (auto m : messages) n += m == message;
+    return n;
+  }
+};
+
+template <class F>
+bool wait_for(F f, int ms = 10000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return f();
+}
+
+std::string dotted(std::uint32_t a) {
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+         std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+}
+
+struct System {
+  std::string dir;
+  std::unique_ptr<Velmsim> sim;
+
+  explicit System(std::uint32_t address) {
+    char t[] = "/tmp/uilib-login-XXXXXX";
+    dir = ::mkdtemp(t);
+    Velmsim_Options o;
+    o.address = address;
+    o.state_file = dir + "/state.sqlite";
+    o.admin_password = kPassword;
+    o.system_type = 2;
+    sim = std::make_unique<Velmsim>(o);
+    sim->start();
+  }
+  ~System() {
+    sim.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string address() const { return sim->address_text(); }
+};
+
+class Login : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      std::lock_guard<std::mutex> g(g_lock);
+      g_reports.clear();
+    }
+    ADM_SetMessageReciever(&Host::sink, &host_);
+  }
+  void TearDown() override {
+    if (handle_) ADM_ConnectionDestroy(handle_);
+    ADM_SetMessageReciever(nullptr, nullptr);
+  }
+
+  void* create(const std::string& address, unsigned char compatible = 0) {
+    compatible_ = compatible;
+    sc_only_ = 0;
+    t_ip_endpoint_Construct(&endpoint_);
+    handle_ = ADM_ConnectionCreate(address.c_str(), &compatible_, &endpoint_, &sc_only_);
+    return handle_;
+  }
+
+  // Logs in; the response is returned for inspection and freed by the caller.
+  LoginResponse login(const char* user, const char* password) {
+    LoginRequest req;
+    LoginRequest_Construct(&req);
+    req.login = XRPC_Strdup(user);
+    req.password = XRPC_Strdup(password);
+    req.permission = PermissionAdmin;
+    req.logonAs = LogonAsVelmAdminAdmin;
+    LoginResponse resp;
+    LoginResponse_Construct(&resp);
+    DMC_AdminLogin(&resp, &req);
+    LoginRequest_Free(&req);
+    return resp;
+  }
+
+  Host host_;
+  void* handle_ = nullptr;
+  unsigned char compatible_ = 0;
+  unsigned char sc_only_ = 0;
+  t_ip_endpoint endpoint_;
+};
+
+}  // namespace
+
+TEST_F(Login, FullLoginRoad) {
+  System sys(0x7F000301u);
+  ASSERT_NE(create(sys.address()), nullptr);
+  EXPECT_EQ(compatible_, 1);
+  EXPECT_EQ(sc_only_, 0);
+  EXPECT_EQ(+endpoint_.addr.version, 4);
+  EXPECT_EQ(+endpoint_.addr.ip4, 0x7F000301u);
+  EXPECT_TRUE(DMC_Admin_ConnectionTest());
+  EXPECT_TRUE(ADM_ConnectionAlive(handle_));
+  EXPECT_EQ(ADM_GetSystemType(), 2);
+  EXPECT_EQ(ADM_GetSystemMode(), 0);
+  EXPECT_EQ(ADM_GetApplicatonIP(handle_, AT_DATAMANAGER), 0x7F000301u);
+
+  LoginResponse resp = login("admin", kPassword);
+  EXPECT_EQ(+resp.response, LoginResponseOK);
+  EXPECT_EQ(+resp.detailed, Login_Ok);
+  EXPECT_GE(+resp.authenticated.dbID, 1);
+  LoginResponse_Free(&resp);
+
+  LoginRequest req;
+  LoginRequest_Construct(&req);
+  req.login = XRPC_Strdup("admin");
+  req.password = XRPC_Strdup(kPassword);
+  DB_ID profile_id;
+  DB_ID_Construct(&profile_id);
+  DMC_AdminGetAdminProfileId(&profile_id, &req);
+  LoginRequest_Free(&req);
+  EXPECT_EQ(+profile_id.dbID, 1);
+
+  DMC_AdminRegisterAdminUI("workstation");
+  EXPECT_EQ(sys.sim->login().registered_uis(), 1u);
+
+  IPC_DBMgr::AdminProfile profile;
+  IPC_DBMgr::AdminProfile_Construct(&profile);
+  DMC_AdminGetAdminProfile(&profile, &profile_id);
+  ASSERT_NE(profile.info.ProfileName, nullptr);
+  EXPECT_STREQ(profile.info.ProfileName, "Administrators");
+  EXPECT_EQ(+profile.info.List[IPC_DBMgr::artCMAdminAccounts].AccessType, IPC_DBMgr::aatYes);
+  IPC_DBMgr::AdminProfile_Free(&profile);
+
+  EXPECT_TRUE(reports().empty());
+  ADM_ConnectionDestroy(handle_);
+  handle_ = nullptr;
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 1u);
+  EXPECT_FALSE(DMC_Admin_ConnectionTest());
+}
+
+TEST_F(Login, WrongPasswordAndUnknownUserAreDeclinedAlike) {
+  System sys(0x7F000302u);
+  ASSERT_NE(create(sys.address()), nullptr);
+  struct Case {
+    const char* user;
+    const char* password;
+  } cases[] = {{"admin", "wrong"}, {"admin", ""}, {"nobody", kPassword}};
+  for (const auto& c : cases) {
+    LoginResponse resp = login(c.user, c.password);
+    EXPECT_EQ(+resp.response, LoginResponseDeclined) << c.user;
+    EXPECT_EQ(+resp.detailed, Login_InvalidUserPassword) << c.user;
+    ASSERT_NE(resp.error, nullptr);
+    EXPECT_STREQ(resp.error, "Invalid user name or password");
+    LoginResponse_Free(&resp);
+  }
+  // A refused login is an answer, not a failure: nothing reaches the callback, no session.
+  EXPECT_TRUE(reports().empty());
+  EXPECT_TRUE(sys.sim->login().sessions().empty());
+  EXPECT_TRUE(DMC_Admin_ConnectionTest());
+}
+
+TEST_F(Login, FailedConnectionsTellTheHostWhy) {
+  struct Case {
+    const char* name;
+    std::uint32_t address;
+    const char* key;
+    const char* value;
+    bool start;
+    unsigned char expect_compatible;
+  } cases[] = {
+      {"system not ready", 0x7F000303u, "app_status", "0", true, 1},
+      {"update refused", 0x7F000304u, "needs_update", "1", true, 0},
+      {"channels refused", 0x7F000305u, "refuse_channels", "1", true, 1},
+      {"no system", 0x7F000306u, nullptr, nullptr, false, 1},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<System> sys;
+    if (c.start) {
+      sys = std::make_unique<System>(c.address);
+      ASSERT_TRUE(sys->sim->configure(c.key, c.value)) << c.name;
+    }
+    EXPECT_EQ(create(dotted(c.address)), nullptr) << c.name;
+    EXPECT_EQ(compatible_, c.expect_compatible) << c.name;
+    EXPECT_EQ(sc_only_, 0) << c.name;
+    EXPECT_EQ(ConnectionManager::instance(), nullptr) << c.name;
+  }
+  // A host name that does not resolve creates nothing.
+  EXPECT_EQ(create("no-such-host.invalid"), nullptr);
+  EXPECT_EQ(compatible_, 1);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(Login, CallsWithoutConnectionReportClassOne) {
+  System sys(0x7F000307u);
+  ASSERT_NE(create(sys.address()), nullptr);
+  ADM_ConnectionDie();
+  EXPECT_FALSE(DMC_Admin_ConnectionTest());
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 1u);
+  IPC_DBMgr::AdminProfile profile;
+  IPC_DBMgr::AdminProfile_Construct(&profile);
+  DB_ID id;
+  DB_ID_Construct(&id);
+  id.dbID = 1;
+  DMC_AdminGetAdminProfile(&profile, &id);
+  IPC_DBMgr::AdminProfile_Free(&profile);
+  auto r = reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].cls, dxConnection);
+  EXPECT_EQ(r[0].text.rfind("No connection, reconnecting... [DBMgr_Connection.cpp :", 0), 0u)
+      << r[0].text;
+  // Dying twice drops nothing more.
+  ADM_ConnectionDie();
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 1u);
+}
+
+TEST_F(Login, TunnelResetAndRestore) {
+  System sys(0x7F000308u);
+  ASSERT_NE(create(sys.address()), nullptr);
+  LoginResponse resp = login("admin", kPassword);
+  EXPECT_EQ(+resp.response, LoginResponseOK);
+  LoginResponse_Free(&resp);
+
+  sys.sim->stop();  // every tunnel and channel goes at once
+  ASSERT_TRUE(wait_for([&] { return host_.count(ADM_DLL_XRPC_CONNECTION_LOST) == 1; }));
+  EXPECT_FALSE(DMC_Admin_ConnectionTest());
+  EXPECT_NE(ConnectionManager::instance(), nullptr);
+
+  // Restoring while the system is away fails and posts nothing.
+  unsigned char compatible = 0;
+  EXPECT_FALSE(ADM_RestoreConnection(&compatible, false));
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_RESTORED), 0u);
+
+  sys.sim->start();
+  compatible = 0;
+  EXPECT_TRUE(ADM_RestoreConnection(&compatible, false));
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_RESTORED), 1u);
+  EXPECT_TRUE(DMC_Admin_ConnectionTest());
+  // Restoring a live connection does nothing.
+  EXPECT_TRUE(ADM_RestoreConnection(&compatible, false));
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_RESTORED), 1u);
+
+  resp = login("admin", kPassword);
+  EXPECT_EQ(+resp.response, LoginResponseOK);
+  LoginResponse_Free(&resp);
+}
+
+TEST_F(Login, RemoteCallErrorDropsTheConnectionBeforeTheReport) {
+  System sys(0x7F000309u);
+  ASSERT_NE(create(sys.address()), nullptr);
+  // The data manager's answer to GetAdminProfile never comes: the channel is reset.
+  ASSERT_TRUE(sys.sim->configure("faults", "reset:0x010B001B"));
+  IPC_DBMgr::AdminProfile profile;
+  IPC_DBMgr::AdminProfile_Construct(&profile);
+  DB_ID id;
+  DB_ID_Construct(&id);
+  id.dbID = 1;
+  DMC_AdminGetAdminProfile(&profile, &id);
+  IPC_DBMgr::AdminProfile_Free(&profile);
+  auto r = reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].cls, dxConnection);
+  EXPECT_NE(r[0].text.find("[DBMgr_Connection.cpp :"), std::string::npos);
+  EXPECT_FALSE(DMC_Admin_ConnectionTest());
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 1u);
+}
+
+TEST_F(Login, ParamsOfASystemWithoutLogin) {
+  System sys(0x7F00030Au);
+  char version[32] = {};
+  std::int32_t type = -5;
+  unsigned char alive = 0;
+  EXPECT_TRUE(ADM_ConnectAndGetParams(sys.address().c_str(), version, &type, &alive));
+  EXPECT_STREQ(version, "14.0.6");
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(alive, 1);
+  ASSERT_TRUE(sys.sim->configure("app_status", "0"));
+  std::memset(version, 0, sizeof version);
+  EXPECT_FALSE(ADM_ConnectAndGetParams(sys.address().c_str(), version, &type, &alive));
+  EXPECT_EQ(alive, 1);
+  EXPECT_FALSE(ADM_ConnectAndGetParams("127.0.3.99", version, &type, &alive));
+  EXPECT_EQ(alive, 0);
+  // Each holder, short-lived ones included, says "connection closed" when it goes.
+  EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 3u);
+}
+
+TEST_F(Login, LogEventsReachTheHostOncePerRisingId) {
+  System sys(0x7F00030Bu);
+  ASSERT_NE(create(sys.address()), nullptr);
+  LoginResponse resp = login("admin", kPassword);
+  ASSERT_EQ(+resp.response, LoginResponseOK);
+  LoginResponse_Free(&resp);
+  {
+    AdminUIQueueManager* q = AdminUIQueueManager::instance();
+    ESL_Guard g(q->lock());
+    q->clear();
+    q->set_last_id(0);
+  }
+  EXPECT_EQ(velmsim_post_log_event(*sys.sim, 5, 3, "disk almost full"), 1u);
+  EXPECT_EQ(velmsim_post_log_event(*sys.sim, 5, 3, "disk almost full"), 1u);
+  EXPECT_EQ(velmsim_post_log_event(*sys.sim, 6, 2, "fan failure"), 1u);
+  EXPECT_EQ(velmsim_post_sysmon_changed(*sys.sim), 1u);
+  ASSERT_TRUE(wait_for([&] { return host_.count(ADM_DLL_SYSMON_CHANGED) == 1; }));
+  ASSERT_TRUE(wait_for([&] { return host_.count(ADM_DLL_SYSLOG_EVENT) == 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(host_.count(ADM_DLL_SYSLOG_EVENT), 2u);
+  AdminUIQueueManager* q = AdminUIQueueManager::instance();
+  ESL_Guard g(q->lock());
+  ASSERT_EQ(q->size(), 2u);
+  IPC_AdminUI::LogEventRecordUI* e = q->pop();
+  EXPECT_EQ(+e->eventId, 5);
+  EXPECT_STREQ(e->message, "disk almost full");
+  IPC_AdminUI::LogEventRecordUI_Free_Clone(e);
+  q->clear();
+}
