@@ -203,6 +203,41 @@ TEST_F(Interaction, DoubleClickOnDataCell) {
   EXPECT_EQ(got, "1 row 002");
 }
 
+TEST_F(Interaction, ColumnMovedByDraggingItsHeader) {
+  grid->SetOptionOn(pvgColMoving, true);
+  QPoint from = grid->CellRect(0, 0).center();
+  QPoint to = grid->CellRect(2, 0).center();
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+  EXPECT_EQ(grid->GridState(), TGridState::gsColMoving);
+  QTest::mouseMove(grid->viewport(), to);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(grid->GridState(), TGridState::gsNormal);
+  EXPECT_EQ(grid->Columns()->GetVisibleColumn(2)->Tag(), kName);
+  EXPECT_EQ(grid->Columns()->GetVisibleColumn(0)->Tag(), kNum);
+  EXPECT_EQ(grid->Columns()->FindByTag(kName)->Index(), 2);
+}
+
+TEST_F(Interaction, InvalidMediatorPaintsEmptyDataCells) {
+  med.SetDataState(TVedavoGridMediatorDataState::pvdsInvalid);
+  grid->UpdateRowCount();
+  QImage img = grid->viewport()->grab().toImage();
+  QRect header = grid->CellRect(0, 0);
+  QRect data = grid->CellRect(0, 1);
+  // No text in the data cell, the header caption is still drawn.
+  bool dataInk = false, headerInk = false;
+  for (int x = data.left() + 2; x < data.right() - 2; ++x)
+    for (int y = data.top() + 2; y < data.bottom() - 2; ++y) dataInk |= img.pixel(x, y) != clWindow;
+  for (int x = header.left() + 2; x < header.right() - 2; ++x)
+    for (int y = header.top() + 2; y < header.bottom() - 2; ++y)
+      headerInk |= qGray(img.pixel(x, y)) < 100;
+  EXPECT_FALSE(dataInk);
+  EXPECT_TRUE(headerInk);
+  // Clicks on data cells do not move the current cell while the mediator is invalid.
+  int row = grid->Row();
+  Click(1, 3);
+  EXPECT_EQ(grid->Row(), row);
+}
+
 TEST_F(Interaction, WheelScrolls) {
   int top = grid->TopRow();
   QWheelEvent e(QPointF(50, 100), grid->viewport()->mapToGlobal(QPointF(50, 100)), QPoint(), QPoint(0, -120),
