@@ -45,7 +45,7 @@ bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, b
   try {
     group()->print(2, "ConnectionStubHolder::Connect\n");
     UI_File_Info_Admin_Generic file(ADLL_Get_Version());
-    UI_UI_Info_Admin ui;
+    UI_UI_Info_Admin ui(stub_holder_firmware_query(system_.address));
     t_ip_address address(system_.address);
     if (check_only) {
       ClientUpdateConnection update(address);

@@ -8,6 +8,7 @@
 #include "esl/ESL_Debug_Device.h"
 #include "esl/ESL_Object_Manager.h"
 #include "esl/ESL_Singleton.h"
+#include "uilib/Admin_Instances.h"
 #include "uilib/UIMessages.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Server.h"
@@ -139,6 +140,7 @@ VELM_EXTERN_C_API void ADM_SetIdentityWindowParams(const char* class_name, const
     LibAGlobalSettings* s = ESL_Singleton<LibAGlobalSettings>::instance();
     s->identity_window_class = class_name ? class_name : "";
     s->identity_window_caption = caption ? caption : "";
+    start_instance_listener(class_name, caption);
   } catch (...) {
     ESL_debug_print("ADM_SetIdentityWindowParams: exception\n");
   }
