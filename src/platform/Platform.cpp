@@ -22,6 +22,20 @@ std::uint32_t tick_count() {
   return static_cast<std::uint32_t>(ms);
 }
 
+std::uint64_t monotonic_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+int poll_timeout_ms(std::uint64_t deadline) {
+  if (deadline == UINT64_MAX) return -1;
+  const std::uint64_t now = monotonic_ms();
+  if (now >= deadline) return 0;
+  const std::uint64_t left = deadline - now;
+  return left > std::uint64_t(INT_MAX) ? INT_MAX : int(left);
+}
+
 std::uint32_t current_thread_id() {
   return static_cast<std::uint32_t>(::syscall(SYS_gettid));
 }

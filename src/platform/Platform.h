@@ -9,6 +9,12 @@ namespace velm::platform {
 // Monotonic milliseconds as a wrapping 32-bit count; compare two ticks by their signed difference.
 std::uint32_t tick_count();
 
+// Monotonic milliseconds as a 64-bit count.
+std::uint64_t monotonic_ms();
+
+// Milliseconds for poll() until the monotonic deadline; UINT64_MAX waits for ever (-1).
+int poll_timeout_ms(std::uint64_t deadline);
+
 // Kernel id of the calling thread.
 std::uint32_t current_thread_id();
 

@@ -9,25 +9,15 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/Platform.h"
 #include "velmnet/Sockets.h"
 
 namespace {
 
 ESL_Debug_Group* hs() { return ESL_Singleton<__ESL_win_hs_debug_group>::instance(); }
 
-std::uint64_t now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u;
-}
-
-int poll_timeout(std::uint64_t deadline) {
-  if (deadline == UINT64_MAX) return -1;
-  const std::uint64_t now = now_ms();
-  if (now >= deadline) return 0;
-  const std::uint64_t left = deadline - now;
-  return left > std::uint64_t(INT_MAX) ? INT_MAX : int(left);
-}
+using velm::platform::monotonic_ms;
+using velm::platform::poll_timeout_ms;
 
 }  // namespace
 
@@ -228,7 +218,7 @@ int Poll_Handle_Set::wait(std::uint32_t timeout) {
   hs()->print(4, "wait\n");
   if (deleted_) purge_deleted();
   idx_ = 0;
-  const std::uint64_t deadline = timeout == 0xFFFFFFFFu ? UINT64_MAX : now_ms() + timeout;
+  const std::uint64_t deadline = timeout == 0xFFFFFFFFu ? UINT64_MAX : monotonic_ms() + timeout;
   for (;;) {
     // Snapshot of what to watch; entries keep their indexes until the next purge, which only
     // this thread does.
@@ -253,7 +243,7 @@ int Poll_Handle_Set::wait(std::uint32_t timeout) {
     int rc;
     {
       ESL_Reverse_Guard unlocked(lock_);
-      rc = ::poll(wait_array_.data(), count, forced ? 0 : poll_timeout(deadline));
+      rc = ::poll(wait_array_.data(), count, forced ? 0 : poll_timeout_ms(deadline));
     }
     if (rc < 0) {
       const int err = errno;
@@ -291,7 +281,7 @@ int Poll_Handle_Set::wait(std::uint32_t timeout) {
       return 0;
     }
     // Something woke the wait but nothing is to be reported: wait again for the rest.
-    if (poll_timeout(deadline) == 0) return 0;
+    if (poll_timeout_ms(deadline) == 0) return 0;
   }
 }
 

@@ -15,26 +15,15 @@
 #include <cstdarg>
 #include <new>
 
+#include "platform/Platform.h"
 #include "esl/ESL_Thread_Manager.h"
 
 namespace {
 
 ESL_Debug_Group* wsock() { return ESL_Singleton<__ESL_wsock_debug_group>::instance(); }
 
-std::uint64_t now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u;
-}
-
-// Milliseconds for poll until deadline (UINT64_MAX: forever -> -1).
-int poll_timeout(std::uint64_t deadline) {
-  if (deadline == UINT64_MAX) return -1;
-  const std::uint64_t now = now_ms();
-  if (now >= deadline) return 0;
-  const std::uint64_t left = deadline - now;
-  return left > std::uint64_t(INT_MAX) ? INT_MAX : int(left);
-}
+using velm::platform::monotonic_ms;
+using velm::platform::poll_timeout_ms;
 
 sockaddr_in to_sockaddr(std::uint32_t address, std::uint16_t port) {
   sockaddr_in sa{};
@@ -300,11 +289,11 @@ WS_TCP::Wait_Result WS_TCP::wait(SOCKET s, short events, std::uint32_t timeout, 
   if (!cancel) cancel = thread_cancel_event();
   if (*deadline == 0) {
     if (timeout == WS_INFINITE) timeout = tcp_socket_tss_data()->timeout;
-    *deadline = timeout == WS_INFINITE ? UINT64_MAX : now_ms() + timeout;
+    *deadline = timeout == WS_INFINITE ? UINT64_MAX : monotonic_ms() + timeout;
   }
   for (;;) {
     pollfd fds[2] = {{s, events, 0}, {cancel ? cancel->handle() : -1, POLLIN, 0}};
-    const int rc = ::poll(fds, cancel ? 2 : 1, poll_timeout(*deadline));
+    const int rc = ::poll(fds, cancel ? 2 : 1, poll_timeout_ms(*deadline));
     if (rc < 0) {
       const int err = errno;
       if (err == EINTR) continue;
@@ -317,7 +306,7 @@ WS_TCP::Wait_Result WS_TCP::wait(SOCKET s, short events, std::uint32_t timeout, 
       if (cancel->take_signal()) return wait_cancelled;
       continue;
     }
-    if (rc == 0 && poll_timeout(*deadline) == 0) return wait_timed_out;
+    if (rc == 0 && poll_timeout_ms(*deadline) == 0) return wait_timed_out;
   }
 }
 
@@ -624,17 +613,17 @@ void WS_UDP::setrbuf_size(std::uint32_t size) {
 }
 
 bool WS_UDP::wait_readable(std::uint32_t ms) {
-  const std::uint64_t deadline = ms == WS_INFINITE ? UINT64_MAX : now_ms() + ms;
+  const std::uint64_t deadline = ms == WS_INFINITE ? UINT64_MAX : monotonic_ms() + ms;
   for (;;) {
     pollfd fd = {socket_, POLLIN, 0};
-    const int rc = ::poll(&fd, 1, poll_timeout(deadline));
+    const int rc = ::poll(&fd, 1, poll_timeout_ms(deadline));
     if (rc < 0) {
       if (errno == EINTR) continue;
       const std::uint32_t code = ws_last_error();
       wsock()->print(0, "WS_UDP, select failed, error %d (%s)\n", int(code), ws_error_name(code));
       return false;
     }
-    if (rc == 0 && poll_timeout(deadline) != 0) continue;
+    if (rc == 0 && poll_timeout_ms(deadline) != 0) continue;
     return rc == 1;
   }
 }
