@@ -21,6 +21,14 @@ namespace {
 
 ESL_Debug_Group* group() { return ESL_Singleton<__ESL_Connection_debug_group>::instance(); }
 
+// Held by the tunnel layer's disconnect notice while it uses the manager, and by the manager's
+// destruction while it leaves: a late notice never meets a manager going away, and the servers
+// outlive every holder the notice drops.
+std::mutex& notice_lock() {
+  static std::mutex m;
+  return m;
+}
+
 }  // namespace
 
 ConnectionManager* conn_mgr(const char* file, int line) {
@@ -53,6 +61,10 @@ ConnectionManager::ConnectionManager(const char* address, std::uint32_t system_a
 
 ConnectionManager::~ConnectionManager() {
   group()->print(2, "~ConnectionManager() destroying\n");
+  {
+    std::lock_guard<std::mutex> notice(notice_lock());
+    instance_.store(nullptr);
+  }
   std::shared_ptr<ConnectionStubHolder> holder;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -206,6 +218,7 @@ std::int32_t ConnectionManager::system_mode() {
 }
 
 void connectionMgrDisconnectCallback(std::int32_t tunnel_id) {
+  std::lock_guard<std::mutex> notice(notice_lock());
   ConnectionManager* m = ConnectionManager::instance();
   if (!m) return;
   std::int32_t current = current_tunnel_id.load();
