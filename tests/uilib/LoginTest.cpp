@@ -384,3 +384,24 @@ TEST_F(Login, LogEventsReachTheHostOncePerRisingId) {
   IPC_AdminUI::LogEventRecordUI_Free_Clone(e);
   q->clear();
 }
+
+TEST_F(Login, NotReadySystemOfTheSameVersionGivesASystemControllerOnlyConnection) {
+  System sys(0x7F00030Cu);
+  ASSERT_TRUE(sys.sim->configure("app_status", "0"));
+  ADM_SetUIType(1);
+  ADM_SetUIMode(3);
+  void* h = create(sys.address());
+  ADM_SetUIType(-1);
+  ADM_SetUIMode(0);
+  // The manager stays for the host's emergency handling, without a tunnel.
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(compatible_, 1);
+  EXPECT_EQ(sc_only_, 1);
+  EXPECT_FALSE(DMC_Admin_ConnectionTest());
+  EXPECT_TRUE(ConnectionManager::instance()->sc_only());
+  EXPECT_EQ(ADM_GetSystemType(), 1);
+  EXPECT_EQ(ADM_GetSystemMode(), 3);
+  char text[64] = {};
+  ADM_E2S_SystemType(2, text, sizeof text);
+  EXPECT_STRNE(text, "");
+}
