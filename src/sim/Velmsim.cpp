@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "sim/Sim_Debugging.h"
+#include "sim/Sim_UTC.h"
 #include "sim/Sim_Update_Service.h"
 #include "sim/Sim_Login.h"
 #include "velmnet/SSL_Socket.h"
@@ -367,6 +368,7 @@ Velmsim::~Velmsim() {
   stop();
   sim_update_clear(&model_);
   sim_debug_clear(&model_);
+  sim_utc_clear(&model_);
   sim_unregister_model(&model_);
 }
 
@@ -422,6 +424,8 @@ void Velmsim::start() {
         a, VELMSIM_SC_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_SC), sim_module(SIM_MOD_VELM_INFO)}));
     ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UPDATE_PORT,
                                                     std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE), sim_update_info_module()}));
+    ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UTC_PORT,
+                                                    std::vector<const XRPC_Module_Def*>{sim_utc_module()}));
     router_ = std::make_unique<Sim_Router>(this);
     tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get());
     tunnel_->set_bind_address(a);

@@ -8,9 +8,11 @@
 #include "uilib/Client_Update.h"
 #include "uilib/Connection.h"
 #include "uilib/DBMgr_Connection.h"
+#include "uilib/Debug_Server.h"
 #include "uilib/LibAGlobal.h"
 #include "uilib/NetGlue.h"
 #include "uilib/SCConnMgr.h"
+#include "uilib/UI_Test_Control.h"
 #include "uilib/UIMessages.h"
 #include "uilib/applications.h"
 #include "velmnet/Pipe2VelmN_Proxy.h"
@@ -37,6 +39,9 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   }
   SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
   group()->print(1, "ConnectionStubHolder destroyed\n");
+  var_GetUTCSupport_.reset();
+  var_UTCServer_.reset();
+  var_GetSCSystemManager_.reset();
   var_GetSCConnMgr_.reset();
   var_GetDb_.reset();
 }

@@ -14,6 +14,9 @@
 class DBManager;
 class SCConnMgr;
 class PipeVelmN_Proxy;
+class SCSystemManager;
+class UTCSupport;
+class UTC_Test_Server;
 
 class ConnectionStubHolder : public WinVelmN_ConnectionManager {
  public:
@@ -41,6 +44,9 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
 
   DBManager* GetDb(const char* file, int line);
   SCConnMgr* GetSCConnMgr(const char* file, int line);
+  SCSystemManager* GetSCSystemManager(const char* file, int line);
+  // The UI-test server and the registration with the UI-test controller, built on first use.
+  UTCSupport* GetUTCSupport(const char* file, int line);
 
  private:
   template <class M>
@@ -52,4 +58,7 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::mutex managers_lock_;  // first use of a slot from two threads builds it once
   std::unique_ptr<DBManager> var_GetDb_;
   std::unique_ptr<SCConnMgr> var_GetSCConnMgr_;
+  std::unique_ptr<SCSystemManager> var_GetSCSystemManager_;
+  std::unique_ptr<UTC_Test_Server> var_UTCServer_;
+  std::unique_ptr<UTCSupport> var_GetUTCSupport_;
 };
