@@ -105,6 +105,8 @@ Sim_Login_Store::Sim_Login_Store(const std::string& path, Sim_Model* model) : mo
     exec("CREATE TABLE IF NOT EXISTS admin_accounts (id INTEGER PRIMARY KEY, login TEXT NOT NULL "
          "UNIQUE, salt TEXT NOT NULL, hash TEXT NOT NULL, iterations INTEGER NOT NULL, "
          "profile INTEGER NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS service_logins (type INTEGER PRIMARY KEY, login TEXT, "
+         "password TEXT, use_login INTEGER NOT NULL)");
     // Profile 1 grants every right.
     Stmt(db_, "INSERT OR IGNORE INTO admin_profiles (id, name, access) VALUES (1, ?, ?)")
         .text(1, "Administrators")
@@ -209,6 +211,28 @@ bool Sim_Login_Store::profile(std::int32_t id, std::string* name,
   std::string a = s.col_text(1);
   access->assign(kRights, 0);
   for (int i = 0; i < kRights && i < int(a.size()); ++i) (*access)[i] = a[i] - '0';
+  return true;
+}
+
+bool Sim_Login_Store::set_service_login(std::int32_t type, const std::string& login,
+                                        const std::string& password, bool use) {
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt s(db_,
+         "INSERT OR REPLACE INTO service_logins (type, login, password, use_login) VALUES "
+         "(?, ?, ?, ?)");
+  s.integer(1, type).text(2, login).text(3, password).integer(4, use ? 1 : 0);
+  return s.step() == SQLITE_DONE;
+}
+
+bool Sim_Login_Store::service_login(std::int32_t type, std::string* login, std::string* password,
+                                    bool* use) {
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt s(db_, "SELECT login, password, use_login FROM service_logins WHERE type = ?");
+  s.integer(1, type);
+  if (s.step() != SQLITE_ROW) return false;
+  *login = s.col_text(0);
+  *password = s.col_text(1);
+  *use = s.col_int(2) != 0;
   return true;
 }
 
@@ -348,10 +372,23 @@ class Admin_Servant : public IPC_DBMgr::Admin {
     }
   }
   void GetAdminProfileList(IPC_DBMgr::AdminProfileList*) override { unsupported(); }
-  void GetLoginData(IPC_DBMgr::TLoginTypeCheat*, IPC_DBMgr::TLoginData*) override {
-    unsupported();
+  // Service logins are kept as the library sends them (its cipher text), never decrypted here.
+  void GetLoginData(IPC_DBMgr::TLoginTypeCheat* t, IPC_DBMgr::TLoginData* d) override {
+    std::string login, password;
+    bool use = false;
+    if (!store()->service_login(t->type, &login, &password, &use)) return;
+    d->login = XRPC_Strdup(login.c_str());
+    d->password = XRPC_Strdup(password.c_str());
+    d->useLogin = use;
   }
-  DBError ChangeLoginData(IPC_DBMgr::TLoginChange*) override { unsupported(); }
+  DBError ChangeLoginData(IPC_DBMgr::TLoginChange* c) override {
+    if (c->type != IPC_DBMgr::ltCDR) return InvalidRequest;
+    if (!store()->set_service_login(c->type, c->login.login ? c->login.login : "",
+                                    c->login.password ? c->login.password : "",
+                                    c->login.useLogin))
+      return DBLoginChangeError;
+    return OK_DB;
+  }
   DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override {
     store()->register_ui(r->my_addr.version == 4 ? r->my_addr.ip4 : 0, r->name ? r->name : "");
     return OK_DB;

@@ -42,6 +42,11 @@ class Sim_Login_Store {
   // Name and the 80 access types of a profile; false when there is none.
   bool profile(std::int32_t id, std::string* name, std::vector<std::int32_t>* access);
 
+  // Stored login of an outside service (the data manager's "login data"), as sent.
+  bool set_service_login(std::int32_t type, const std::string& login, const std::string& password,
+                         bool use);
+  bool service_login(std::int32_t type, std::string* login, std::string* password, bool* use);
+
   // Administration programs that logged in: the channel address of the tunnel each one logged in
   // through ("reverse:handle:<id>").
   void add_session(const std::string& tunnel_name);

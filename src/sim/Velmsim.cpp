@@ -417,6 +417,7 @@ bool Velmsim::configure(const std::string& key, const std::string& value) {
 void Velmsim::start() {
   if (running_) return;
   ssl_socket_init();
+  (void)tcp_socket_tss_data();  // created before the first worker thread starts
   model_.restart_serving();
   try {
     std::uint32_t a = options_.address;

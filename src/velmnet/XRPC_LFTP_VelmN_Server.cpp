@@ -195,8 +195,6 @@ class velmn_lftp_xrpc_client final : public velmn_lftp_event_handler,
       return 0;
     } catch (const Socket_Error& e) {
       LFLOG(2, "%d, process_message() exception %s\n", handle_, e.what());
-    } catch (const VelmN_Socket_Error& e) {
-      LFLOG(2, "%d, process_message() exception %s\n", handle_, e.what());
     } catch (...) {
       LFLOG(0, "%d, unexpected exception\n", handle_);
     }
@@ -284,6 +282,7 @@ velmn_lftp_srv_impl::~velmn_lftp_srv_impl() {
   std::unordered_map<std::int32_t, velmn_lftp_event_handler*> map;
   {
     ESL_Guard g(lock_);
+    adopt_pending();
     map.swap(map_);
     for (auto& e : map) events_.unregister_handle(e.second->pool_id());
     clients_ = 0;
@@ -292,34 +291,55 @@ velmn_lftp_srv_impl::~velmn_lftp_srv_impl() {
 }
 
 void velmn_lftp_srv_impl::add_module_def(const XRPC_Module_Def* def) {
-  ESL_Guard g(lock_);
+  std::lock_guard<std::mutex> g(modules_lock_);
   modules_.push_back(def);
 }
 
 std::size_t velmn_lftp_srv_impl::client_count() {
   ESL_Guard g(lock_);
-  return clients_;
+  std::lock_guard<std::mutex> p(pending_lock_);
+  return clients_ + pending_.size();
 }
 
+// Runs on the tunnel thread, possibly under the tunnel's lock: it takes neither the server lock
+// (a worker holds that while it writes into a channel, which takes the tunnel's lock) nor calls
+// into a channel. The leader adopts the client before it serves the client's first event.
 void velmn_lftp_srv_impl::add_session(VelmN_socket* socket) {
-  ESL_Guard g(lock_);
   std::int32_t handle_id = socket->id();
   VelmN_Pool_Id id = events_.register_handle(handle_id);
   velmn_lftp_xrpc_client* c;
   try {
-    c = new velmn_lftp_xrpc_client(id, socket, modules_, context_value_);
+    std::vector<const XRPC_Module_Def*> modules;
+    {
+      std::lock_guard<std::mutex> g(modules_lock_);
+      modules = modules_;
+    }
+    c = new velmn_lftp_xrpc_client(id, socket, modules, context_value_);
   } catch (...) {
     events_.unregister_handle(id);
     throw;
   }
+  {
+    std::lock_guard<std::mutex> g(pending_lock_);
+    pending_.push_back({handle_id, c});
+  }
   socket->set_event_pool(id, &events_);
-  add_client(c, handle_id);
+  events_.set_wanted(id, 1);
+  if (socket->has_input()) events_.add_event(id, 1);
+}
+
+void velmn_lftp_srv_impl::adopt_pending() {
+  std::vector<std::pair<std::int32_t, velmn_lftp_event_handler*>> p;
+  {
+    std::lock_guard<std::mutex> g(pending_lock_);
+    p.swap(pending_);
+  }
+  for (auto& [handle_id, h] : p) add_client(h, handle_id);
 }
 
 void velmn_lftp_srv_impl::add_client(velmn_lftp_event_handler* h, std::int32_t handle_id) {
   ++clients_;
   map_[handle_id] = h;
-  events_.set_wanted(h->pool_id(), 1);
 }
 
 void velmn_lftp_srv_impl::remove_client(velmn_lftp_event_handler* h, std::int32_t handle_id) {
@@ -343,6 +363,10 @@ std::int32_t velmn_lftp_srv_impl::handle_events(unsigned) {
     std::uint32_t mask = 0;
     while (events_.next_ready(id, mask)) {
       auto it = map_.find(id.handle_id);
+      if (it == map_.end()) {
+        adopt_pending();
+        it = map_.find(id.handle_id);
+      }
       ESL_ASSERT_TEXT(it != map_.end(), "h");
       if (it == map_.end()) continue;
       velmn_lftp_event_handler* h = it->second;

@@ -121,12 +121,17 @@ class velmn_lftp_srv_impl : public ESL_LF_Thread_Pool_Manager, public XRPC_LFTP_
  private:
   void process_message(velmn_lftp_event_handler* h);
   void add_client(velmn_lftp_event_handler* h, std::int32_t handle_id);
+  void adopt_pending();
   void remove_client(velmn_lftp_event_handler* h, std::int32_t handle_id);
 
   ESL_Critical_Section lock_;
   VelmN_Socket_Event_Pool events_;
   std::size_t clients_ = 0;
+  std::mutex modules_lock_;
   std::vector<const XRPC_Module_Def*> modules_;
+  // Clients added on the tunnel thread and not yet in the map.
+  std::mutex pending_lock_;
+  std::vector<std::pair<std::int32_t, velmn_lftp_event_handler*>> pending_;
   std::unordered_map<std::int32_t, velmn_lftp_event_handler*> map_;
   std::uint32_t context_value_;
 };

@@ -21,6 +21,8 @@ class Sim_Test_Environment : public ::testing::Environment {
     ESL_Object_Manager::startup();
     ASSERT_TRUE(winsock_startup());
     ssl_socket_init();
+    // Thread-specific values created before any worker thread starts.
+    (void)tcp_socket_tss_data();
   }
   void TearDown() override {
     velmn_notify_shutdown();

@@ -121,7 +121,9 @@ TEST(VelmsimProgram, StateSurvivesAKilledProcess) {
     EXPECT_EQ(a.mode, 2);
     p.signal(SIGTERM);  // a clean stop
     EXPECT_TRUE(p.wait_output("velmsim stopping"));
-    EXPECT_EQ(p.exit_code(10000), 0);
+    int code = p.exit_code(10000);
+    p.wait_output("\n", 500);  // whatever is left
+    EXPECT_EQ(code, 0) << p.output();
   }
   Program show({"--state", state, "--show-state"});
   EXPECT_EQ(show.exit_code(10000), 0);

@@ -505,6 +505,7 @@ TEST_F(StackTest, PipeProxyCarriesTwoClientsAndDropsThemWithTheTunnel) {
   ::close(c);
   EXPECT_TRUE(wait_for([&] { return proxy->client_count() == 0; }));
   // Without a tunnel a new client is disconnected at once.
+  ASSERT_TRUE(wait_for([&] { return !lib->mgr->is_connected(); }));
   int d = connect_unix(proxy->path());
   ASSERT_GE(d, 0);
   EXPECT_TRUE(closed_within(d, 5000));
