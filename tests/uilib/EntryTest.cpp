@@ -8,6 +8,7 @@
 
 #include "esl/ESL_Object_Manager.h"
 #include "platform/Platform.h"
+#include "uilib/DBMgr_Connection.h"
 #include "uilib/ExceptionDll.h"
 #include "uilib/LibAGlobal.h"
 #include "uilib/applications.h"
@@ -137,4 +138,21 @@ TEST(Applications, OutOfRangeAsserts) {
   EXPECT_STREQ(board_name(7), "");
   EXPECT_EQ(g_asserts, 2);
   velm::platform::set_assert_handler(nullptr, nullptr);
+}
+
+TEST(DBErrors, TextsOfResultCodes) {
+  EXPECT_STREQ(DBErrorText(-5).c_str(), "Item not found");
+  EXPECT_STREQ(DBErrorText(-2).c_str(), "Connection failure");
+  EXPECT_STREQ(DBErrorText(-45).c_str(), "Invalid request");
+  EXPECT_STREQ(DBErrorText(-46).c_str(), "Unknown DB Error");
+  EXPECT_STREQ(DBErrorText(3).c_str(), "Unknown DB Error");
+}
+
+TEST_F(CallbackFixture, OnlyNegativeResultsAreReported) {
+  ReportDBError(0);
+  ReportDBError(4);
+  ReportDBError(-23);
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].cls, dxLogical);
+  EXPECT_EQ(g_reports[0].text, "Default profile can not be deleted");
 }

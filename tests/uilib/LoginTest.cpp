@@ -405,3 +405,44 @@ TEST_F(Login, NotReadySystemOfTheSameVersionGivesASystemControllerOnlyConnection
   ADM_E2S_SystemType(2, text, sizeof text);
   EXPECT_STRNE(text, "");
 }
+
+TEST_F(Login, ServiceLoginTravelsEnciphered) {
+  System sys(0x7F00030Du);
+  ASSERT_NE(create(sys.address()), nullptr);
+  IPC_DBMgr::TLoginChange change;
+  IPC_DBMgr::TLoginChange_Construct(&change);
+  change.login.login = strdup("cdr_reader");
+  change.login.password = strdup("cdr-Secret-77");
+  change.login.useLogin = true;
+  change.type = IPC_DBMgr::ltCDR;
+  DMC_ChangeLoginData(&change);
+  EXPECT_TRUE(reports().empty());
+
+  // The system holds the cipher texts only.
+  std::string stored_login, stored_password;
+  bool use = false;
+  ASSERT_TRUE(sys.sim->login().service_login(0, &stored_login, &stored_password, &use));
+  EXPECT_TRUE(use);
+  EXPECT_NE(stored_login, "cdr_reader");
+  EXPECT_EQ(stored_password.find("cdr-Secret-77"), std::string::npos);
+
+  IPC_DBMgr::TLoginData data;
+  IPC_DBMgr::TLoginData_Construct(&data);
+  DMC_GetLoginData(&data, IPC_DBMgr::ltCDR);
+  ASSERT_NE(data.login, nullptr);
+  ASSERT_NE(data.password, nullptr);
+  EXPECT_STREQ(data.login, "cdr_reader");
+  EXPECT_STREQ(data.password, "cdr-Secret-77");
+  EXPECT_TRUE(data.useLogin);
+  IPC_DBMgr::TLoginData_Free(&data);
+
+  // A refusal of the data manager reaches the host as a logical error with its text.
+  change.type = static_cast<IPC_DBMgr::TLoginType>(5);
+  DMC_ChangeLoginData(&change);
+  IPC_DBMgr::TLoginChange_Free(&change);
+  auto r = reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].cls, dxLogical);
+  EXPECT_EQ(r[0].text, "Invalid request");
+  EXPECT_TRUE(DMC_Admin_ConnectionTest());
+}
