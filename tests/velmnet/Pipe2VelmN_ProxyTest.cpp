@@ -1,0 +1,107 @@
+// The local socket proxy without a system: where its socket lives, who may use it, and clients
+// that get no channel.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "VelmnetTestEnv.h"
+#include "velmnet/Pipe2VelmN_Proxy.h"
+#include "velmnet/VelmN_Server.h"
+
+namespace {
+
+class PipeProxyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char t[] = "/tmp/velm-pipe-test-XXXXXX";
+    dir_ = ::mkdtemp(t);
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string dir_;
+};
+
+int connect_to(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool closed_within(int fd, int ms) {
+  for (int i = 0; i < ms / 10; ++i) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) continue;
+    char b[16];
+    if (::recv(fd, b, sizeof b, 0) <= 0) return true;
+  }
+  return false;
+}
+
+TEST_F(PipeProxyTest, SocketInAPrivateFolderNamedAfterTheSystem) {
+  PipeVelmN_Proxy* p = pipe2velmn_proxy_create("velm:0;port:3306", "admproxy10.1.2.3");
+  EXPECT_EQ(p->path(), dir_ + "/velm/admproxy10.1.2.3");
+  struct stat st{};
+  ASSERT_EQ(::stat((dir_ + "/velm").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(p->path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  // A second proxy for the same system replaces the socket left behind.
+  pipe2velmn_proxy_close(p);
+  EXPECT_NE(::access((dir_ + "/velm/admproxy10.1.2.3").c_str(), F_OK), 0);
+  pipe2velmn_proxy_close(nullptr);
+}
+
+TEST_F(PipeProxyTest, UnsafeFoldersAndNamesAreRefused) {
+  ASSERT_EQ(::mkdir((dir_ + "/velm").c_str(), 0755), 0);
+  EXPECT_THROW(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy1"), ESL_Exception);
+  ::chmod((dir_ + "/velm").c_str(), 0700);
+  // Something that is not a socket at the path is left alone.
+  { std::ofstream(dir_ + "/velm/admproxy1") << "keep"; }
+  EXPECT_THROW(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy1"), ESL_Exception);
+  EXPECT_EQ(std::filesystem::file_size(dir_ + "/velm/admproxy1"), 4u);
+  for (const char* name : {"", ".", "..", "a/b", "../admproxy"})
+    EXPECT_EQ(pipe2velmn_proxy_try_create("velm:0;port:3306", name), nullptr) << name;
+}
+
+TEST_F(PipeProxyTest, FallbackFolderWithoutRuntimeDir) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  std::string d = velmn_pipe_dir();
+  EXPECT_EQ(d, "/tmp/velm-" + std::to_string(::getuid()));
+  struct stat st{};
+  ASSERT_EQ(::lstat(d.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST_F(PipeProxyTest, ClientsWithoutATunnelAreDisconnectedAtOnce) {
+  VelmN_Server srv("adminui:unknown_user", 10, nullptr, nullptr, 60000, 250000);
+  std::unique_ptr<PipeVelmN_Proxy> p(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy127.0.0.9"));
+  for (int i = 0; i < 3; ++i) {
+    int fd = connect_to(p->path());
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(closed_within(fd, 5000));
+    ::close(fd);
+  }
+  EXPECT_EQ(p->client_count(), 0u);
+}
+
+}  // namespace
