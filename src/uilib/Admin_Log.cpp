@@ -120,11 +120,26 @@ void Admin_Log_File::rotate() {
     std::strcpy(suffix, ".old");
   std::string base = path_;
   if (base.size() >= 5 && base.compare(base.size() - 5, 5, kExt) == 0) base.resize(base.size() - 5);
-  // A second rotation within the same second gets a number instead of replacing the first.
+  // A later rotation within the same second gets the next number instead of replacing one.
   std::string target = base + suffix + kExt;
   struct stat st{};
-  for (int n = 2; ::lstat(target.c_str(), &st) == 0 && n < 1000; ++n)
-    target = base + suffix + "_" + std::to_string(n) + kExt;
+  {
+    bool taken = ::lstat(target.c_str(), &st) == 0 || errno != ENOENT;
+    std::string::size_type slash = base.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : base.substr(0, slash);
+    std::string stem = (slash == std::string::npos ? base : base.substr(slash + 1)) + suffix;
+    int last = 1;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > stem.size() + 6 && n.compare(0, stem.size() + 1, stem + "_") == 0 &&
+            n.compare(n.size() - 5, 5, kExt) == 0)
+          last = std::max(last, std::atoi(n.c_str() + stem.size() + 1));
+      }
+      ::closedir(d);
+    }
+    if (taken || last > 1) target = base + suffix + "_" + std::to_string(last + 1) + kExt;
+  }
   if (std::rename(path_.c_str(), target.c_str()) != 0)
     log_group()->print(0, "Unable rename %s to %s", path_.c_str(), target.c_str());
   prune();

@@ -1,0 +1,105 @@
+// Two instances of the program find each other through their per-user sockets, and one closes
+// the other: the second instance is this test program started again as a child process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "uilib/Admin_Instances.h"
+#include "uilib/Update_Host_UI.h"
+#include "uilib/VelmUILibA.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kClass = "TfrmVelmAdmin";
+constexpr const char* kCaption = "VelmAdmin test";
+
+std::atomic<int> g_shutdown_requests{0};
+
+int sink(void*, std::uint32_t message, std::uintptr_t, std::intptr_t) {
+  if (message == ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER) g_shutdown_requests.fetch_add(1);
+  return 1;
+}
+
+template <class F>
+bool wait_for(F f, int ms = 10000) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return f();
+}
+
+bool is_child() { return std::getenv("VELM_INSTANCE_CHILD") != nullptr; }
+
+}  // namespace
+
+// The second instance: listens with the same identity, sees the first one, and ends when asked
+// to shut down. Exit codes: 0 done, 2 never saw the other instance, 3 never asked to close.
+TEST(AdminInstances, ChildInstance) {
+  if (!is_child()) GTEST_SKIP() << "runs as the second instance only";
+  ADLL_Init();
+  ADM_SetMessageReciever(&sink, nullptr);
+  ADM_SetIdentityWindowParams(kClass, kCaption);
+  int code = 0;
+  if (!wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; })) code = 2;
+  else if (!wait_for([] { return g_shutdown_requests.load() > 0; })) code = 3;
+  ADM_SetMessageReciever(nullptr, nullptr);
+  ADLL_Fini();
+  std::_Exit(code);
+}
+
+TEST(AdminInstances, FindAndCloseEachOther) {
+  if (is_child()) GTEST_SKIP();
+  char t[] = "/tmp/uilib-instances-XXXXXX";
+  std::string runtime = ::mkdtemp(t);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ADLL_Init();
+  ADM_SetMessageReciever(&sink, nullptr);
+  EXPECT_EQ(CountAdminInstances(kClass, kCaption), 0);
+  ADM_SetIdentityWindowParams(kClass, kCaption);
+
+  std::string self = own_program_path();
+  ASSERT_FALSE(self.empty());
+  std::string filter = "--gtest_filter=AdminInstances.ChildInstance";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  ::setenv("VELM_INSTANCE_CHILD", "1", 1);
+  pid_t child = -1;
+  int rc = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+  ::unsetenv("VELM_INSTANCE_CHILD");
+  ASSERT_EQ(rc, 0);
+
+  // The child is found by its identity; another caption finds nobody.
+  EXPECT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; }));
+  EXPECT_EQ(CountAdminInstances(kClass, "another caption"), 0);
+  EXPECT_EQ(CountAdminInstances("TOther", kCaption), 0);
+
+  RequestAdminInstancesShutdown(kClass, kCaption);
+  int status = 0;
+  bool ended = wait_for([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 0; }));
+  // This instance was not asked to close.
+  EXPECT_EQ(g_shutdown_requests.load(), 0);
+
+  ADM_SetMessageReciever(nullptr, nullptr);
+  ADLL_Fini();
+  std::error_code ec;
+  std::filesystem::remove_all(runtime, ec);
+}
