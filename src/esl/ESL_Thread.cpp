@@ -116,8 +116,10 @@ void* ESL_Thread::thread_proc(void* arg) {
 
   bool self_delete;
   {
-    std::lock_guard<std::mutex> guard(self->lock_);
+    std::unique_lock<std::mutex> guard(self->lock_);
     self_delete = self->auto_delete_;
+    if (self_delete)
+      self->gate_.wait(guard, [self] { return self->stop_requests_in_progress_ == 0; });
     if (self_delete && code != exit_code_exception) code = exit_code_auto_deleted;
     self->exit_code_ = code;
     self->finished_ = true;
@@ -160,9 +162,12 @@ void ESL_Thread::request_stop_locked(std::unique_lock<std::mutex>& guard) {
     case ts_running:
       state_ = ts_stop_requested;
       stop_event_.set();
+      // A self-deleting thread may end now; it waits for this request to leave the object.
+      ++stop_requests_in_progress_;
       guard.unlock();
       signal_stop_hook();
       guard.lock();
+      if (--stop_requests_in_progress_ == 0) gate_.notify_all();
       break;
     case ts_stop_requested:
     case ts_stopped:

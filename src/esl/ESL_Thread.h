@@ -78,6 +78,7 @@ class ESL_Thread : public ESL_Win32_Kernel_Object {
   pthread_t thread_{};      // joined (or detached when self-deleting) at destruction
   std::mutex lock_;
   std::condition_variable gate_;
+  int stop_requests_in_progress_ = 0;  // stop requests still using the object (under lock_)
   std::uint32_t id_ = 0;
   char name_[name_size] = {};
   State state_ = ts_waiting;
