@@ -21,7 +21,7 @@ endif()
 
 # Every test binary: gtest main, discovered at test time, run offscreen for Qt.
 function(velm_add_test name)
-  cmake_parse_arguments(T "THREADED;QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;QT;SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(_labels ${T_LABELS})
@@ -32,9 +32,13 @@ function(velm_add_test name)
   if(T_QT)
     list(APPEND _labels qt)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${_labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  set(_props LABELS "${_labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  # A binary that runs velmsim binds the system's fixed ports on its own loopback address, so its
+  # cases (each a ctest test of its own) run one at a time; other binaries still run beside it.
+  if(T_SERIAL OR "velm_sim" IN_LIST T_LIBS)
+    list(APPEND _props RESOURCE_LOCK ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
 endfunction()
 
 function(velm_add_bench name)
