@@ -82,8 +82,8 @@ TEST(LxTcpClient, PeerClosingMidCallFailsThisCallAndEveryLaterOne) {
 }
 
 TEST(LxTcpClient, SilentServerEndsTheCallAtTheTimeout) {
+  ESL_Event done(true);  // outlives the peer's thread, which waits on it
   Raw_Peer peer;
-  ESL_Event done(true);
   peer.run([&](WS_TCP& s) {
     char buf[256];
     for (;;) s.recv(buf, sizeof buf, 5000, &done);  // reads, never answers
