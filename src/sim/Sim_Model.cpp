@@ -29,7 +29,8 @@ bool parse_number(const std::string& s, std::int64_t& out) {
 
 bool sim_parse_fault(const std::string& text, Sim_Fault& out) {
   static const std::pair<const char*, Sim_Fault_Kind> kinds[] = {
-      {"error", SF_ERROR_REPLY}, {"silence", SF_SILENCE}, {"reset", SF_RESET}, {"slow", SF_SLOW}};
+      {"error", SF_ERROR_REPLY}, {"silence", SF_SILENCE}, {"reset", SF_RESET}, {"slow", SF_SLOW},
+      {"tunnel-silence", SF_TUNNEL_SILENCE}};
   std::string head = text, value;
   std::size_t eq = text.find('=');
   if (eq != std::string::npos) {
@@ -49,6 +50,7 @@ bool sim_parse_fault(const std::string& text, Sim_Fault& out) {
   if (!known) return false;
   std::int64_t n = 0;
   if (!call.empty()) {
+    if (f.kind == SF_TUNNEL_SILENCE) return false;  // a whole-tunnel fault names no call
     if (!parse_number(call, n) || n < 0 || n > 0xFFFFFFFFll) return false;
     f.call_id = static_cast<std::uint32_t>(n) & ~0x100u;
   }
@@ -63,7 +65,7 @@ bool sim_parse_fault(const std::string& text, Sim_Fault& out) {
 }
 
 std::string sim_fault_text(const Sim_Fault& f) {
-  const char* names[] = {"", "error", "silence", "reset", "slow"};
+  const char* names[] = {"", "error", "silence", "reset", "slow", "tunnel-silence"};
   std::string s = names[f.kind];
   char b[32];
   if (f.call_id) {
@@ -77,12 +79,20 @@ std::string sim_fault_text(const Sim_Fault& f) {
 void Sim_Model::set_faults(std::vector<Sim_Fault> faults) {
   std::lock_guard<std::mutex> g(lock_);
   faults_ = std::move(faults);
+  note_tunnel_silence();
   cond_.notify_all();
+}
+
+void Sim_Model::note_tunnel_silence() {
+  bool silent = false;
+  for (const Sim_Fault& f : faults_) silent = silent || f.kind == SF_TUNNEL_SILENCE;
+  tunnel_silent.store(silent);
 }
 
 void Sim_Model::add_fault(const Sim_Fault& f) {
   std::lock_guard<std::mutex> g(lock_);
   faults_.push_back(f);
+  note_tunnel_silence();
 }
 
 void Sim_Model::clear_faults() { set_faults({}); }

@@ -17,6 +17,7 @@ enum Sim_Fault_Kind : int {
   SF_SILENCE = 2,      // hold the request until the fault is cleared or the system stops
   SF_RESET = 3,        // drop the connection or channel that carries the request
   SF_SLOW = 4,         // wait `value` ms before reading the request's arguments
+  SF_TUNNEL_SILENCE = 5,  // the tunnels send nothing (no heartbeat, no answer) until cleared
 };
 
 struct Sim_Fault {
@@ -25,7 +26,8 @@ struct Sim_Fault {
   std::int32_t value = 0;
 };
 
-// "error:0x00060019=3", "silence", "silence:0x010B0002", "reset:0x010B0002", "slow=200";
+// "error:0x00060019=3", "silence", "silence:0x010B0002", "reset:0x010B0002", "slow=200",
+// "tunnel-silence";
 // false on a malformed text.
 bool sim_parse_fault(const std::string& text, Sim_Fault& out);
 std::string sim_fault_text(const Sim_Fault& f);
@@ -39,6 +41,7 @@ class Sim_Model {
   std::atomic<std::int32_t> system_mode{0};
   std::atomic<std::int32_t> app_status{9};  // AS_READY
   std::atomic<bool> refuse_channels{false};  // every channel the library opens is refused
+  std::atomic<bool> tunnel_silent{false};    // a tunnel-silence fault is set (kept by the fault list)
 
   void set_faults(std::vector<Sim_Fault> faults);
   void add_fault(const Sim_Fault& f);
@@ -58,6 +61,7 @@ class Sim_Model {
 
  private:
   const Sim_Fault* match(std::uint32_t call_id, Sim_Fault_Kind kind, Sim_Fault& out);
+  void note_tunnel_silence();  // under lock_
   std::uint32_t address_;
   std::mutex lock_;
   std::condition_variable cond_;

@@ -82,9 +82,10 @@ std::string faults_text(const std::vector<Sim_Fault>& faults) {
 
 class Sim_Tunnel_Server : public VelmN_Server_Base {
  public:
-  Sim_Tunnel_Server(VelmN_Upcall_Server* router)
+  Sim_Tunnel_Server(VelmN_Upcall_Server* router, const std::atomic<bool>* silent)
       : VelmN_Server_Base("VelmN_Srv", "velm:0", 100, std::make_shared<VelmN_Server_Stats>(), 60000, router,
                           nullptr) {
+    set_output_hold(silent);
     start();
   }
   ~Sim_Tunnel_Server() override { shutdown(); }
@@ -428,7 +429,7 @@ void Velmsim::start() {
     ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UTC_PORT,
                                                     std::vector<const XRPC_Module_Def*>{sim_utc_module()}));
     router_ = std::make_unique<Sim_Router>(this);
-    tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get());
+    tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get(), &model_.tunnel_silent);
     tunnel_->set_bind_address(a);
     int r = tunnel_->new_VelmN_tunnel_acceptor_safe(VELMSIM_TUNNEL_PORT, 100);
     if (r < 0)

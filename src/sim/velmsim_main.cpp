@@ -33,6 +33,8 @@ void usage(FILE* out) {
                "                       silence[:CALLID]       never answer\n"
                "                       reset[:CALLID]         drop the connection mid-call\n"
                "                       slow[:CALLID]=MS       wait before reading each request\n"
+               "                       tunnel-silence         send nothing on the tunnels, not even\n"
+               "                                              heartbeats\n"
                "  --no-faults        clear the stored faults\n"
                "  --refuse-channels  refuse every channel the library opens\n"
                "  --accept-channels  accept channels again\n"

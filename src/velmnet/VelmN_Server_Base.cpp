@@ -418,6 +418,11 @@ void VelmN_Server_Base::serve(VelmN_socket_handle* h, int fd, std::uint32_t bits
 }
 
 void VelmN_Server_Base::keepalive() {
+  // Output held back by an injected fault goes out once the hold ends.
+  bool held = output_held();
+  if (was_held_ && !held)
+    for (VelmN_tunnel* t : out_que_) t->resume_output();
+  was_held_ = held;
   if (velmn_dbg_srv().enabled(4)) {
     std::string ids;
     for (VelmN_tunnel* t : in_que_) ids += "T." + std::to_string(t->id()) + " ";

@@ -141,6 +141,13 @@ class VelmN_Server_Base {
   std::size_t handle_count_unsafe() const { return id_map_.size(); }
   // Waits of the event loop so far (tests).
   std::uint64_t pass_count() const { return passes_.load(); }
+  // Fault injection of a simulated peer: while *flag is true this server's tunnels queue their
+  // frames (heartbeats included) and write none. Set before tunnels are added; null clears.
+  void set_output_hold(const std::atomic<bool>* flag) { output_hold_.store(flag); }
+  bool output_held() const {
+    const std::atomic<bool>* f = output_hold_.load();
+    return f && f->load();
+  }
 
  protected:
   virtual void signal_stop_hook();
@@ -213,6 +220,8 @@ class VelmN_Server_Base {
   std::atomic<std::thread::id> thread_id_{};
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> passes_{0};
+  std::atomic<const std::atomic<bool>*> output_hold_{nullptr};
+  bool was_held_ = false;  // server thread only
   class mem_chunk_policy* policy_;
   friend class VelmN_tunnel;
 };

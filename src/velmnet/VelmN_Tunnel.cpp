@@ -158,11 +158,21 @@ int VelmN_tunnel::handle_connect() {
   return 0;
 }
 
+bool VelmN_tunnel::output_held() {
+  VelmN_Server_Base* s = server();
+  return s && s->output_held();
+}
+
+void VelmN_tunnel::resume_output() {
+  Guard g(lock_);
+  update_output_interest();
+}
+
 void VelmN_tunnel::update_output_interest() {
   VelmN_Server_Base* s = server();
   if (!s) return;
-  bool want = (!out_stream_.empty() && !tls_->write_wants_read()) || tls_->read_wants_write() ||
-              !connected();
+  bool want = (!out_stream_.empty() && !tls_->write_wants_read() && !output_held()) ||
+              tls_->read_wants_write() || !connected();
   // Output readiness is reported once per arming: arm again whenever output is still wanted.
   if (want)
     s->add_event(fd_, OUTPUT_MASK);
@@ -346,6 +356,7 @@ int VelmN_tunnel::process_msg_global_request(const unsigned char* body, std::uin
 
 int VelmN_tunnel::__handle_output(int quantum) {
   TLOG(4, "T.%d, __handle_output()\n", id());
+  if (output_held()) return 0;
   std::uint32_t t0 = velmn_now();
   bool wrote = false;
   int r = 0;
@@ -379,7 +390,7 @@ int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
   TLOG(4, "T.%d, send %u\n", id(), length);
   if (state_ == closed && !tls_) return -10057;
   if (out_stream_.append(frame, length) < static_cast<int>(length)) return -12;
-  if (!connected() || out_stream_.size() > length) {
+  if (!connected() || out_stream_.size() > length || output_held()) {
     update_output_interest();
     return static_cast<int>(length);
   }

@@ -45,6 +45,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   int announce_name(const std::string& name);
   VelmN_Peer_Address peer_endpoint();
   void note_output();
+  // Arms output for frames queued while the server held output back.
+  void resume_output();
   std::string tunnel_name();
   int timeout() const { return timeout_; }
 
@@ -98,6 +100,7 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   int process_msg_data(const unsigned char* body, std::uint32_t len);
   int process_msg_channel_close(const unsigned char* body, std::uint32_t len);
   void update_output_interest();
+  bool output_held();
 
   std::recursive_mutex lock_;
   bool accepted_;

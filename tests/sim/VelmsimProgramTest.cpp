@@ -195,6 +195,9 @@ TEST(VelmsimProgram, FaultTexts) {
       {"silence=3", false, 0, SF_SLOW, 0},
       {"error:zz=1", false, 0, SF_SLOW, 0},
       {"boom", false, 0, SF_SLOW, 0},
+      {"tunnel-silence", true, 0, SF_TUNNEL_SILENCE, 0},
+      {"tunnel-silence:0x00060019", false, 0, SF_SLOW, 0},
+      {"tunnel-silence=5", false, 0, SF_SLOW, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -205,6 +208,7 @@ TEST(VelmsimProgram, FaultTexts) {
     EXPECT_EQ(f.kind, c.kind);
     EXPECT_EQ(f.value, c.value);
   }
+  EXPECT_EQ(sim_fault_text({0, SF_TUNNEL_SILENCE, 0}), "tunnel-silence");
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+// Flow control of a TCP channel end: the batched window reports to the tunnel and the bounded
+// up buffer of the rules "buffer" and "buffer_or_disconnect".
+//
+// The tunnel runs without a server over a socket that is never written (it only queues its
+// frames); the test plays the peer by injecting frames and the local program through a real
+// loopback connection.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "VelmN_Messages.h"
+#include "VelmnetTestEnv.h"
+#include "velmnet/Handle_Set.h"
+#include "velmnet/SSL_Socket.h"
+#include "velmnet/VelmN_Frame.h"
+#include "velmnet/VelmN_Mem_Chunk.h"
+#include "velmnet/VelmN_Mem_Local.h"
+#include "velmnet/VelmN_TCP_Local.h"
+#include "velmnet/VelmN_Tunnel.h"
+
+namespace {
+
+constexpr std::uint32_t ADDRESS = 0x7F00003Du;  // 127.0.0.61, this program's own
+
+// A connected loopback pair: `near` becomes the channel end's socket, `far` is the program.
+struct Tcp_Pair {
+  int near = -1, far = -1;
+  Tcp_Pair() {
+    int l = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(ADDRESS);
+    ::bind(l, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    ::listen(l, 1);
+    socklen_t len = sizeof sin;
+    ::getsockname(l, reinterpret_cast<sockaddr*>(&sin), &len);
+    far = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv{10, 0};
+    ::setsockopt(far, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(far, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    ::connect(far, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    near = ::accept(l, nullptr, nullptr);
+    ::close(l);
+  }
+  ~Tcp_Pair() {
+    if (far >= 0) ::close(far);
+  }
+};
+
+// One tunnel channel, confirmed by the peer with the given window, ending at a TCP end.
+struct Channel {
+  mem_chunk_policy* policy = mem_chunk_policy::acquire();
+  int sv[2] = {-1, -1};
+  VelmN_tunnel* tunnel = nullptr;
+  Tcp_Pair tcp;
+  VelmN_tcp_local* end = nullptr;
+  VelmN_ctx* ctx = nullptr;
+
+  Channel(t_buffering_rule rule, std::uint32_t peer_window) {
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    tunnel = new VelmN_tunnel(sv[0], "velm:0", -1, nullptr);
+    ctx = tunnel->new_channel(rule, "port:3306");
+    end = new VelmN_tcp_local(tcp.near, ctx, "port:3306");
+    ctx->local_ = end;
+    t_msg_channel_open_confirm conf{ctx->id, 40, peer_window, 4128};
+    inject(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &conf);
+  }
+  ~Channel() {
+    end->close();
+    end->release();
+    tunnel->close();
+    tunnel->release();
+    ::close(sv[1]);
+    policy->release();
+  }
+  int inject(std::int32_t type, xdrproc_t proc, void* record) {
+    unsigned char buf[VELMN_FRAME_MAX];
+    std::uint32_t n = velmn_encode_frame(buf, type, proc, record);
+    return tunnel->inject_input(buf, n);
+  }
+  // Data frame from the peer for this channel.
+  int peer_data(std::uint32_t size) {
+    std::vector<unsigned char> f(8 + size, 'd');
+    velmn_encode_data_header(f.data(), ctx->id, size);
+    return tunnel->inject_input(f.data(), static_cast<std::uint32_t>(f.size()));
+  }
+  // The program writes `size` bytes; the end then serves its input once.
+  int program_writes(std::uint32_t size) {
+    std::string d(size, 'u');
+    EXPECT_EQ(::send(tcp.far, d.data(), d.size(), MSG_NOSIGNAL), ssize_t(size));
+    // Loopback delivers at once; the end reads without blocking.
+    usleep(20000);
+    std::uint32_t mask = INPUT_MASK;
+    return end->handle_input(&mask, -1);
+  }
+};
+
+class FlowControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ssl_socket_init(); }
+};
+
+// Bytes written to the connection are reported to the tunnel once more than 2048 have gathered;
+// the tunnel's local window shows the reports.
+TEST_F(FlowControlTest, WindowReportsAreBatchedAbove2048Bytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> writes;
+    std::vector<std::int32_t> window_after;  // local window after each write
+  };
+  const Case cases[] = {
+      {"2048 then 1", {2048, 1}, {32768, 32768 - 2049}},
+      {"2049 at once", {2049}, {32768 - 2049}},
+      {"small writes gather", {1000, 1000, 48, 1}, {32768, 32768, 32768, 32768 - 2049}},
+      {"count restarts after a report", {3000, 2048, 1}, {32768 - 3000, 32768 - 3000, 32768 - 5049}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Channel ch(BR_BUFFER, VELMN_WINDOW);
+    ASSERT_EQ(ch.ctx->status, VelmN_ctx::open);
+    std::uint32_t total = 0;
+    for (std::size_t i = 0; i < c.writes.size(); ++i) {
+      std::vector<unsigned char> d(c.writes[i], 'x');
+      EXPECT_EQ(ch.end->deliver(ch.ctx->id, d.data(), c.writes[i]), int(c.writes[i]));
+      total += c.writes[i];
+      EXPECT_EQ(ch.ctx->local_window, c.window_after[i]) << "after write " << i;
+    }
+    EXPECT_EQ(ch.ctx->down_total, total);
+    char buf[8192];
+    std::uint32_t got = 0;
+    while (got < total) {
+      ssize_t r = ::recv(ch.tcp.far, buf, sizeof buf, 0);
+      if (r <= 0) break;
+      got += static_cast<std::uint32_t>(r);
+    }
+    EXPECT_EQ(got, total);
+  }
+}
+
+// Data from the peer that reaches the program through the tunnel's own delivery path is
+// reported the same way; once more than a third of the window is consumed an adjust goes out.
+TEST_F(FlowControlTest, PeerDataThroughTheTunnelMovesTheWindow) {
+  Channel ch(BR_BUFFER, VELMN_WINDOW);
+  std::uint32_t queued = ch.tunnel->out_queued();
+  ASSERT_GT(ch.peer_data(2048), 0);
+  EXPECT_EQ(ch.ctx->local_window, 32768);
+  ASSERT_GT(ch.peer_data(1), 0);
+  EXPECT_EQ(ch.ctx->local_window, 32768 - 2049);
+  EXPECT_EQ(ch.tunnel->out_queued(), queued);  // no adjust yet
+  for (int i = 0; i < 5; ++i) ASSERT_GT(ch.peer_data(2049), 0);
+  // 6 * 2049 = 12294 consumed: below two thirds, one adjust of all of it, window full again.
+  EXPECT_EQ(ch.ctx->local_window, 32768);
+  EXPECT_GT(ch.tunnel->out_queued(), queued);
+}
+
+// With the tunnel's window closed the program's bytes gather in the up buffer. At BufferSize
+// "buffer_or_disconnect" ends the channel; "buffer" stops taking bytes and keeps them.
+TEST_F(FlowControlTest, UpBufferLimitByRule) {
+  const std::uint32_t saved = BufferSize.load();
+  BufferSize.store(10000);
+  struct Case {
+    const char* name;
+    t_buffering_rule rule;
+    std::uint32_t last;  // third write after 4000 + 4000
+    bool closes;
+  };
+  const Case cases[] = {
+      {"disconnect just below the limit", BR_BUFFER_OR_DISCONNECT, 1999, false},
+      {"disconnect at the limit", BR_BUFFER_OR_DISCONNECT, 2000, true},
+      {"buffer at the limit keeps the bytes", BR_BUFFER, 2000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Channel ch(c.rule, 0);
+    ASSERT_EQ(ch.ctx->status, VelmN_ctx::open);
+    EXPECT_GE(ch.program_writes(4000), 0);
+    EXPECT_GE(ch.program_writes(4000), 0);
+    ASSERT_TRUE(ch.ctx->up);
+    EXPECT_EQ(ch.ctx->up->size(), 8000u);
+    int r = ch.program_writes(c.last);
+    if (c.closes) {
+      EXPECT_EQ(r, -10057);
+      continue;
+    }
+    EXPECT_GE(r, 0);
+    EXPECT_EQ(ch.ctx->up->size(), c.rule == BR_BUFFER ? 8000u : 8000u + c.last);
+    EXPECT_EQ(ch.ctx->up_total, 0u);
+    // The peer opens its window: everything buffered goes out in order.
+    t_msg_channel_windows_adjust adj{ch.ctx->id, 20000};
+    ASSERT_GE(ch.inject(TL_MSG_CHANNEL_WINDOW_ADJUST, xdr_t_msg_channel_windows_adjust, &adj), 0);
+    EXPECT_TRUE(ch.ctx->up->empty());
+    EXPECT_EQ(ch.ctx->up_total, 8000u + c.last);
+    EXPECT_EQ(ch.ctx->remote_window, 20000u - (8000u + c.last));
+  }
+  BufferSize.store(saved);
+}
+
+// The overflow closes the channel towards the peer: the server closes the end, which unlinks
+// the channel and sends CHANNEL_CLOSE; the program sees the end of its stream.
+TEST_F(FlowControlTest, OverflowClosesTheChannel) {
+  const std::uint32_t saved = BufferSize.load();
+  BufferSize.store(6000);
+  Channel ch(BR_BUFFER_OR_DISCONNECT, 0);
+  std::uint32_t id = ch.ctx->id;
+  EXPECT_GE(ch.program_writes(4000), 0);
+  ASSERT_EQ(ch.program_writes(4000), -10057);
+  std::uint32_t queued = ch.tunnel->out_queued();
+  ch.end->close();  // what the server does with a negative result
+  EXPECT_EQ(ch.end->channel_ctx(), nullptr);
+  VelmN_ctx* left = ch.tunnel->find_channel(id);
+  ASSERT_NE(left, nullptr);  // kept until the peer's close arrives
+  EXPECT_EQ(left->status, VelmN_ctx::closed);
+  EXPECT_EQ(left->local_, nullptr);
+  EXPECT_EQ(ch.tunnel->out_queued(), queued + 8);  // one CHANNEL_CLOSE frame
+  char b;
+  EXPECT_EQ(::recv(ch.tcp.far, &b, 1, 0), 0);
+  t_msg_channel_close close{id};
+  ASSERT_GE(ch.inject(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &close), 0);
+  EXPECT_EQ(ch.tunnel->find_channel(id), nullptr);
+  EXPECT_EQ(ch.tunnel->out_queued(), queued + 8);  // the answer to our close is not answered
+  BufferSize.store(saved);
+}
+
+}  // namespace
