@@ -65,7 +65,7 @@ tr_user& sample() {
     v.key.len = kBlob;
     v.key.val = blob;
     for (int i = 0; i < kGroups; ++i) {
-      std::snprintf(names[i], sizeof names[i], "group-%02d-members", i);
+      std::snprintf(names[i], sizeof names[i], "group-%02d-members", i % 100);
       groups[i].id = 100 + i;
       groups[i].name = names[i];
     }

@@ -5,7 +5,11 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+// GCC 12 reports a false maybe-uninitialized inside std::regex's std::function at -O1.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <thread>
 #include <vector>

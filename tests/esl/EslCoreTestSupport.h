@@ -50,7 +50,9 @@ class Esl_Test : public ::testing::Test {
   void SetUp() override { ESL_Object_Manager::startup(); }
   void TearDown() override {
     ESL_Object_Manager::shutdown();
-    if (!expect_reports_) EXPECT_EQ(asserts_.count(), 0u) << first_report();
+    if (!expect_reports_) {
+      EXPECT_EQ(asserts_.count(), 0u) << first_report();
+    }
   }
   std::string first_report() const {
     auto r = asserts_.reports();

@@ -181,11 +181,14 @@ TEST_P(SelfUpdateDownload, Scenario) {
     // One message per block, then the final 0 and 0.
     ASSERT_FALSE(progress.calls.empty());
     EXPECT_EQ(progress.calls.back(), (std::pair<std::uintptr_t, std::intptr_t>(0, 0)));
-    if (progress.calls.size() > 1)
+    if (progress.calls.size() > 1) {
       EXPECT_EQ(progress.calls[progress.calls.size() - 2].first, setup.size());
+    }
     EXPECT_EQ(progress.calls.size(), (setup.size() + 4095) / 4096 + 1);
   }
-  if (!blocks) EXPECT_TRUE(progress.calls.empty());
+  if (!blocks) {
+    EXPECT_TRUE(progress.calls.empty());
+  }
 }
 
 const std::string kSetupText = kSetup;

@@ -61,7 +61,9 @@ TEST(IniText, EdgeCases) {
     auto e = parse(c.text, &code);
     EXPECT_EQ(code, c.code) << c.text;
     ASSERT_EQ(e.size(), c.entries) << c.text;
-    if (c.last_value) EXPECT_EQ(e.back().value, c.last_value) << c.text;
+    if (c.last_value) {
+      EXPECT_EQ(e.back().value, c.last_value) << c.text;
+    }
   }
 }
 

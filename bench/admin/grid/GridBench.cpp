@@ -212,7 +212,7 @@ void BM_PageDownPaint_Grid(benchmark::State& st) {
   BenchMediator m(Flat());
   g->SetMediator(&m);
   g->show();
-  QTest::qWaitForWindowExposed(g.get());
+  (void)QTest::qWaitForWindowExposed(g.get());  // always exposed offscreen
   int paints = 0;
   g->viewport()->installEventFilter(new PaintCounter(&paints, g.get()));
   for (auto _ : st) {
@@ -227,7 +227,7 @@ void BM_PageDownPaint_Grid(benchmark::State& st) {
 void BM_PageDownPaint_TreeView(benchmark::State& st) {
   TreeViewSetup s(Flat());
   s.view.show();
-  QTest::qWaitForWindowExposed(&s.view);
+  (void)QTest::qWaitForWindowExposed(&s.view);  // always exposed offscreen
   int paints = 0;
   s.view.viewport()->installEventFilter(new PaintCounter(&paints, &s.view));
   s.view.setCurrentIndex(s.proxy.index(0, 0));
