@@ -154,3 +154,24 @@ bool TErrorProneObject::GetErrorsIf(qtvcl::StringList& strings,
   }
   return strings.Count() > 0;
 }
+
+TCommonGlyphKind ErrorLevelGlyph(TErrorLevel level) {
+  switch (level) {
+    case elWarning:
+      return cgkWarning;
+    case elError:
+      return cgkError;
+    case elNone:
+      break;
+  }
+  return cgkNoGlyph;
+}
+
+void TUserInputError::DrawErrorStringAndGlyph(QPainter& canvas, const QRect& rect) const {
+  DrawStringAndGlyph(ErrorLevelGlyph(FLevel), canvas, rect, Text());
+}
+
+void TErrorProneObject::DrawErrorGlyph(QPainter& canvas, const QRect& rect, Qt::Alignment alignment) const {
+  const TErrorLevel level = MaxErrorLevel();
+  if (level > elNone) DrawCommonGlyph(ErrorLevelGlyph(level), canvas, rect, alignment);
+}

@@ -2,9 +2,11 @@
 // object also shows at each of its ancestors.
 #pragma once
 
+#include "AdminGlyphs.h"
 #include "AdminKitExport.h"
 #include "qtvcl/StringList.h"
 
+#include <QRect>
 #include <QString>
 #include <QVariantList>
 
@@ -15,6 +17,8 @@
 enum TErrorLevel { elNone = 0, elWarning = 1, elError = 2 };
 
 VELM_ADMINKIT_EXPORT TErrorLevel Max(TErrorLevel level1, TErrorLevel level2);
+// The common glyph of a level: none, warning or error.
+VELM_ADMINKIT_EXPORT TCommonGlyphKind ErrorLevelGlyph(TErrorLevel level);
 
 class TErrorProneObject;
 
@@ -41,6 +45,8 @@ public:
   int Compare(const TUserInputError& other) const;
   // Destroys the error without calling back into its owner.
   void SafeFree();
+  // The level's glyph followed by Text.
+  void DrawErrorStringAndGlyph(QPainter& canvas, const QRect& rect) const;
 
 private:
   friend class TErrorProneObject;
@@ -110,6 +116,8 @@ public:
   TErrorLevel MaxErrorLevel() const;
   bool HasErrors() const { return MaxErrorLevel() != elNone; }
   TErrorLevel MaxOwnErrorLevel() const;
+  // The glyph of MaxErrorLevel aligned in rect; nothing when there is no error.
+  void DrawErrorGlyph(QPainter& canvas, const QRect& rect, Qt::Alignment alignment) const;
   // Appends the texts (errors first) of errors of class E, each with the error attached.
   // Returns whether strings holds any line afterwards.
   template <class E = TUserInputError>

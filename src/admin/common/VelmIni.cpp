@@ -1,6 +1,8 @@
 #include "VelmIni.h"
 
 #include "Tools.h"
+#include "VedavoGrid.h"
+#include "VedavoGridColumns.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/ScreenMetrics.h"
 
@@ -11,9 +13,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 QString& programFolderOverride() {
@@ -221,4 +226,126 @@ void SaveActivePageTab(QTabBar* tabs) { SafeWriteIntegerSetting(pageSection(tabs
 void ReadActivePageTab(QTabBar* tabs) {
   const int index = std::max(0, SafeReadIntegerSetting(pageSection(tabs), pageKey(tabs)));
   if (index < tabs->count()) tabs->setCurrentIndex(index);
+}
+
+// ---- Tree-grid state
+
+namespace {
+using VelmGrid::TVedavoGrid;
+using VelmGrid::TVedavoGridColumn;
+
+QString gridSection(TVedavoGrid* grid) { return QString::fromLatin1(owningForm(grid)->metaObject()->className()); }
+QString ownedGridKey(TVedavoGrid* grid, const QString& suffix) {
+  return owningForm(grid)->objectName() + QLatin1Char('.') + grid->objectName() + suffix;
+}
+QString gridKey(TVedavoGrid* grid, const QString& suffix) { return grid->objectName() + suffix; }
+
+QString joinColumns(TVedavoGrid* grid, const std::function<QString(TVedavoGridColumn*)>& item) {
+  QStringList items;
+  for (int i = 0; i < grid->Columns()->Count(); ++i) items << item(grid->Columns()->AllItems(i));
+  return items.join(QLatin1Char(','));
+}
+
+QStringList readList(const QString& section, const QString& key) {
+  const QString text = SafeReadStringSetting(section, key);
+  return text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
+}
+
+bool toInt(const QString& item, int& value) {
+  bool ok = false;
+  value = item.trimmed().toInt(&ok);
+  return ok;
+}
+
+// Number (non-zero is true) or the words true and false in any case.
+bool toBool(const QString& item, bool& value) {
+  const QString t = item.trimmed();
+  bool ok = false;
+  const double d = t.toDouble(&ok);
+  if (ok) {
+    value = d != 0;
+    return true;
+  }
+  if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return value = true, true;
+  if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return value = false, true;
+  return false;
+}
+
+void writeSortPositions(TVedavoGrid* grid, const QString& suffix) {
+  SafeWriteStringSetting(gridSection(grid), gridKey(grid, suffix),
+                         joinColumns(grid, [](TVedavoGridColumn* c) { return QString::number(c->SortOrder); }));
+}
+}  // namespace
+
+void SaveGridColumnWidths(TVedavoGrid* grid) {
+  SafeWriteStringSetting(gridSection(grid), ownedGridKey(grid, QStringLiteral("_ColumnWidths")),
+                         joinColumns(grid, [](TVedavoGridColumn* c) { return QString::number(c->Width()); }));
+}
+
+void ReadGridColumnWidths(TVedavoGrid* grid) {
+  const QStringList items = readList(gridSection(grid), ownedGridKey(grid, QStringLiteral("_ColumnWidths")));
+  const int n = qMin(int(items.size()), grid->Columns()->Count());
+  for (int i = 0; i < n; ++i) {
+    int w = 0;
+    if (!toInt(items[i], w)) break;
+    grid->Columns()->AllItems(i)->SetWidth(w);
+  }
+}
+
+void SaveGridColumnVisibility(TVedavoGrid* grid) {
+  SafeWriteStringSetting(gridSection(grid), ownedGridKey(grid, QStringLiteral("_ColumnVisibility")),
+                         joinColumns(grid, [](TVedavoGridColumn* c) { return c->Visible() ? QStringLiteral("-1") : QStringLiteral("0"); }));
+}
+
+void ReadGridColumnVisibility(TVedavoGrid* grid) {
+  const QStringList items = readList(gridSection(grid), ownedGridKey(grid, QStringLiteral("_ColumnVisibility")));
+  const int n = qMin(int(items.size()), grid->Columns()->Count());
+  for (int i = 0; i < n; ++i) {
+    bool visible = true;
+    if (!toBool(items[i], visible)) visible = true;
+    grid->Columns()->AllItems(i)->SetVisible(visible);
+  }
+}
+
+void SaveGridSortSeq(TVedavoGrid* grid) { writeSortPositions(grid, QStringLiteral("_ColumnSortSequence")); }
+
+void ReadGridSortSeq(TVedavoGrid* grid) {
+  const QStringList items = readList(gridSection(grid), gridKey(grid, QStringLiteral("_ColumnSortSequence")));
+  const int n = qMin(int(items.size()), grid->Columns()->Count());
+  for (int i = 0; i < n; ++i) {
+    int order = 0;
+    if (!toInt(items[i], order)) break;
+    grid->Columns()->AllItems(i)->SortOrder = order;
+  }
+}
+
+void SaveGridState(TVedavoGrid* grid) {
+  writeSortPositions(grid, QStringLiteral("_ColumnSort"));
+  SafeWriteStringSetting(gridSection(grid), gridKey(grid, QStringLiteral("_ColumnSortParams")),
+                         joinColumns(grid, [](TVedavoGridColumn* c) {
+                           return QString::number((c->SortCaseSensitive ? 10 : 0) + (c->SortDescending ? 1 : 0));
+                         }));
+  SaveGridColumnWidths(grid);
+}
+
+void ReadGridState(TVedavoGrid* grid) {
+  ReadGridColumnWidths(grid);
+  const QString section = gridSection(grid);
+  const QStringList sort = readList(section, gridKey(grid, QStringLiteral("_ColumnSort")));
+  const QStringList params = readList(section, gridKey(grid, QStringLiteral("_ColumnSortParams")));
+  if (sort.isEmpty() && params.isEmpty()) return;
+  for (int i = 0; i < grid->Columns()->Count(); ++i) {
+    TVedavoGridColumn* c = grid->Columns()->AllItems(i);
+    if (i < sort.size()) {
+      int order = -1;
+      c->SortOrder = toInt(sort[i], order) ? order : -1;
+    }
+    if (i < params.size()) {
+      int p = 0;
+      if (!toInt(params[i], p)) p = 0;
+      c->SortCaseSensitive = p / 10 != 0;
+      c->SortDescending = p % 10 != 0;
+    }
+  }
+  grid->Sort();
 }

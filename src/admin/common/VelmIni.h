@@ -10,6 +10,9 @@
 class QTabBar;
 class QTabWidget;
 class QWidget;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 // Folders, each with a trailing '/'. Roaming: $XDG_CONFIG_HOME (~/.config); local:
 // $XDG_CACHE_HOME (~/.cache); the program folder when a folder cannot be made.
@@ -53,3 +56,17 @@ VELM_ADMINKIT_EXPORT void SaveActivePageTab(QTabWidget* pages);
 VELM_ADMINKIT_EXPORT void ReadActivePageTab(QTabWidget* pages);
 VELM_ADMINKIT_EXPORT void SaveActivePageTab(QTabBar* tabs);
 VELM_ADMINKIT_EXPORT void ReadActivePageTab(QTabBar* tabs);
+
+// Tree-grid state under the owning form's class name: widths and visibility keyed by the form's
+// name, "." and the grid's name; sorting keyed by the grid's name. Lists hold one item per
+// column in the grid's column order, joined by ",".
+VELM_ADMINKIT_EXPORT void SaveGridColumnWidths(VelmGrid::TVedavoGrid* grid);
+VELM_ADMINKIT_EXPORT void ReadGridColumnWidths(VelmGrid::TVedavoGrid* grid);
+VELM_ADMINKIT_EXPORT void SaveGridColumnVisibility(VelmGrid::TVedavoGrid* grid);
+VELM_ADMINKIT_EXPORT void ReadGridColumnVisibility(VelmGrid::TVedavoGrid* grid);
+VELM_ADMINKIT_EXPORT void SaveGridSortSeq(VelmGrid::TVedavoGrid* grid);
+VELM_ADMINKIT_EXPORT void ReadGridSortSeq(VelmGrid::TVedavoGrid* grid);
+// Sort positions, sort parameters (case-sensitive x 10 + descending) and widths; reading sorts
+// the grid by the restored positions.
+VELM_ADMINKIT_EXPORT void SaveGridState(VelmGrid::TVedavoGrid* grid);
+VELM_ADMINKIT_EXPORT void ReadGridState(VelmGrid::TVedavoGrid* grid);
