@@ -3,6 +3,7 @@
 
 #include "esl/ESL_Object_Manager.h"
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <memory>
 #include <vector>
 
 #include "velmnet/SSL_Socket.h"
@@ -202,16 +204,16 @@ TEST_F(TunnelTest, FiftyChannelsOfOneMebibyte) {
       std::uint32_t idx;
       s->recv_exact(&idx, 4);
       idx = ntohl(idx);
-      SHA256_CTX ctx;
-      SHA256_Init(&ctx);
+      std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+      EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
       std::vector<unsigned char> buf(7000);
       std::size_t left = SIZE;
       while (left) {
         std::uint32_t n = s->recv(buf.data(), static_cast<std::uint32_t>(std::min(left, buf.size())));
-        SHA256_Update(&ctx, buf.data(), n);
+        EVP_DigestUpdate(ctx.get(), buf.data(), n);
         left -= n;
       }
-      if (idx < N) SHA256_Final(got[idx].data(), &ctx);
+      if (idx < N) EVP_DigestFinal_ex(ctx.get(), got[idx].data(), nullptr);
       s->send("k", 1);
       // Bytes not yet read go with the channel: close only after the writer has the ack.
       char end;
