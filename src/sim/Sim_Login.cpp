@@ -458,3 +458,9 @@ std::size_t sim_login_post_sysmon_changed(Sim_Login_Store& store,
     stub.SysMonChanged();
   });
 }
+
+std::size_t sim_login_post_upcall(Sim_Login_Store& store, Sim_Login_Store::Channel_Opener open,
+                                  void* context,
+                                  const std::function<void(XRPC_Client_Connection*)>& call) {
+  return for_each_session(store, open, context, call);
+}

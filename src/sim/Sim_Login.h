@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,3 +88,7 @@ std::size_t sim_login_post_log_event(Sim_Login_Store& store, Sim_Login_Store::Ch
                                      const std::string& text);
 std::size_t sim_login_post_sysmon_changed(Sim_Login_Store& store,
                                           Sim_Login_Store::Channel_Opener open, void* context);
+// Any upcall: `call` runs once per session with its notification channel.
+std::size_t sim_login_post_upcall(Sim_Login_Store& store, Sim_Login_Store::Channel_Opener open,
+                                  void* context,
+                                  const std::function<void(XRPC_Client_Connection*)>& call);

@@ -5,8 +5,14 @@
 #include <string>
 
 class Velmsim;
+struct TAdminUINotification;
 
 // Each returns the number of sessions reached; unreachable sessions are forgotten.
 std::size_t velmsim_post_log_event(Velmsim& sim, std::int32_t id, std::int32_t severity,
                                    const std::string& text);
 std::size_t velmsim_post_sysmon_changed(Velmsim& sim);
+// Tells every session what other administrators changed (the record stays the caller's).
+std::size_t velmsim_post_change_notification(Velmsim& sim, TAdminUINotification* notification);
+// Sends an empty update list as the one-way `RunUpdate` of configuration module `module`'s change
+// listener (module id, as the listeners number them) to every session.
+std::size_t velmsim_post_config_update(Velmsim& sim, std::int32_t module);

@@ -84,21 +84,6 @@ class UI_Update_Servant : public IPC_UI_Update::UI_Update {
   void release() override { delete this; }
 };
 
-class DBMgr_Admin_Servant : public IPC_DBMgr::Admin {
- public:
-  void Ping() override { (void)model(); }
-  void GetErrorMessage(IPC_DBMgr::ErrorMessage*) override { unsupported(); }
-  void GetAdminProfile(DB_ID*, IPC_DBMgr::AdminProfile*) override { unsupported(); }
-  void GetAdminProfileList(IPC_DBMgr::AdminProfileList*) override { unsupported(); }
-  void GetLoginData(IPC_DBMgr::TLoginTypeCheat*, IPC_DBMgr::TLoginData*) override { unsupported(); }
-  DBError ChangeLoginData(IPC_DBMgr::TLoginChange*) override { unsupported(); }
-  DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI*) override { unsupported(); }
-  void release() override { delete this; }
-
- private:
-  [[noreturn]] static void unsupported() { throw_logical_error("velmsim", "not simulated yet"); }
-};
-
 template <class T>
 XRPC_Interface* make(XRPC_Server_Context*) {
   return new T;

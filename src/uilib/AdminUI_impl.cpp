@@ -62,6 +62,16 @@ void Admin_Update_impl::rollbackFinished(bool result) {
   SendMessage2UIReceiver(ADM_DLL_ROLLBACK_FINISHED, result ? 1 : 0, 0);
 }
 
+void TChangeNotificator::NotifyAdminUI(::TAdminUINotification* notification) {
+  group()->print(3, "TChangeNotificator: Notifying Admin UI...\n");
+  auto* rec = static_cast<::TAdminUINotification*>(XRPC_Alloc(sizeof(::TAdminUINotification)));
+  std::memcpy(static_cast<void*>(rec), notification, sizeof *rec);
+  std::memset(static_cast<void*>(notification), 0, sizeof *notification);
+  // The host owns the record once it took the message; a record nobody took is freed here.
+  if (!SendMessage2UIReceiver(ADM_DLL_CHANGE_NOTIFICATION, reinterpret_cast<std::intptr_t>(rec), 0))
+    TAdminUINotification_Free_Clone(rec);
+}
+
 void TChangeNotificator::SysMonChanged() {
   group()->print(3, "TChangeNotificator: SysMonChanged...\n");
   SendMessage2UIReceiver(ADM_DLL_SYSMON_CHANGED, 0, 0);

@@ -20,6 +20,7 @@ class Admin_Update_impl : public IPC_AdminUI::IAdminUpdate {
 class TChangeNotificator : public IPC_AdminUI::IChangeNotification {
  public:
   void release() override { delete this; }
+  void NotifyAdminUI(::TAdminUINotification* notification) override;
   void SysMonChanged() override;
   void BackupDaemonFilesReady() override;
 };

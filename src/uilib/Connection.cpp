@@ -5,6 +5,7 @@
 #include "esl/ESL_Assert.h"
 #include "esl/ESL_Singleton.h"
 #include "uilib/AdminUI_impl.h"
+#include "uilib/Config_Update_Listeners.h"
 #include "uilib/CallFrame.h"
 #include "uilib/DBMgr_Connection.h"
 #include "uilib/LibAGlobal.h"
@@ -45,7 +46,10 @@ ConnectionManager::ConnectionManager(const char* address, std::uint32_t system_a
   ESL_ASSERT_TEXT(first, "!instance_");
   if (!first) throw ESL_Exception("%s", "a connection manager exists already");
   try {
-    upcall_server_.reset(XRPC_LFTP_VelmN_Server::create(2, 100, admin_ui_module_def(), nullptr));
+    // The admin-UI upcalls first, then the configuration modules' change listeners.
+    std::vector<const XRPC_Module_Def*> modules{admin_ui_module_def()};
+    for (const XRPC_Module_Def* d : Config_Update::served_module_defs()) modules.push_back(d);
+    upcall_server_.reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, 0, modules));
     tunnel_server_ = std::make_unique<VelmN_Server>("adminui:unknown_user", 100,
                                                     upcall_server_.get(), VelmN_App2EP(), 60000,
                                                     250000);

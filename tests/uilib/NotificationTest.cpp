@@ -175,7 +175,8 @@ TEST(AdminUIModule, TableServesTheListedMembers) {
   EXPECT_EQ(def->interfaces_[1].members_[2].stub_, nullptr);
   EXPECT_EQ(def->interfaces_[2].count_, 11u);
   EXPECT_EQ(def->interfaces_[3].count_, 15u);
-  EXPECT_EQ(def->interfaces_[3].members_[10].stub_, nullptr);
+  EXPECT_NE(def->interfaces_[3].members_[10].stub_, nullptr);
+  EXPECT_EQ(def->interfaces_[3].members_[11].stub_, nullptr);
   EXPECT_NE(def->interfaces_[3].members_[12].stub_, nullptr);
   EXPECT_NE(def->interfaces_[3].members_[14].stub_, nullptr);
   XRPC_Interface* s = def->interfaces_[2].factory_(nullptr);

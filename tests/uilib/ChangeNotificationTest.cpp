@@ -1,0 +1,517 @@
+// Change notifications of other administrators' edits and the configuration modules' update
+// notices: the records on the wire, the servant that hands the notification to the host, the
+// listener tables, and both upcalls sent by velmsim to a logged-in library.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IPC_AdminUI.h"
+#include "IPC_DBLogon.h"
+#include "esl/ESL_Object_Manager.h"
+#include "sim/Sim_Login_Upcalls.h"
+#include "sim/Velmsim.h"
+#include "uilib/AdminUI_impl.h"
+#include "uilib/Config_Update_Listeners.h"
+#include "uilib/UIMessages.h"
+#include "uilib/VelmUILibA.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Memory_Stream.h"
+
+namespace {
+
+constexpr const char* kPassword = "Chg-Notify-Pw1";
+
+template <class T>
+T* alloc_array(std::uint32_t n) {
+  auto* p = static_cast<T*>(XRPC_Alloc(sizeof(T) * n));
+  std::memset(static_cast<void*>(p), 0, sizeof(T) * n);
+  return p;
+}
+
+DB_ID id(int n) { return DB_ID{1, n}; }
+
+void set_ids(DB_IDList& l, std::initializer_list<int> ids) {
+  l.List.len = std::uint32_t(ids.size());
+  l.List.val = alloc_array<DB_ID>(l.List.len);
+  std::uint32_t i = 0;
+  for (int v : ids) l.List.val[i++] = id(v);
+}
+
+// A notification with elements in most lists; every text and array is owned.
+void fill(TAdminUINotification& n) {
+  TAdminUINotification_Construct(&n);
+  n.change_Events.List.len = 2;
+  n.change_Events.List.val = alloc_array<DBDataKind>(2);
+  n.change_Events.List.val[0] = dbdk_Dial_Plan;
+  n.change_Events.List.val[1] = dbdk_Locations;
+  set_ids(n.del_Users, {3, 4});
+
+  n.add_Users.List.len = 1;
+  n.add_Users.List.val = alloc_array<VelmUser>(1);
+  VelmUser& u = n.add_Users.List.val[0];
+  VelmUser_Construct(&u);
+  u.User_ID = id(7);
+  u.First_Name = XRPC_Strdup("Ada");
+  u.Login = XRPC_Strdup("ada");
+  u.Password = XRPC_Strdup("s3cret");
+  u.JabberInfo.JID = XRPC_Strdup("ada@velm");
+  u.hs.DID = XRPC_Strdup("5550100");
+  u.DID = XRPC_Strdup("5550101");
+  u._customFieldList.len = 1;
+  u._customFieldList.val = alloc_array<CustomUserFieldValue>(1);
+  u._customFieldList.val[0]._value = XRPC_Strdup("blue");
+  u._customFieldList.val[0]._id = id(11);
+  u.stats.CurrentSystem = 2;
+  u.stats.CurrentSystemChanged = 0;
+  u.Default_Role = id(12);
+
+  n.upd_UserProfiles.List.len = 1;
+  n.upd_UserProfiles.List.val = alloc_array<UserProfile>(1);
+  UserProfile& p = n.upd_UserProfiles.List.val[0];
+  UserProfile_Construct(&p);
+  p.Profile_ID = id(20);
+  p.info.Profile_Name = XRPC_Strdup("Sales");
+  p.info.Call_Restriction_Policy = tur_UserOnly;
+  p.info.SessionControlInfo.Force = TCC_FSCT_FORCE;
+  p.info.SessionControlInfo.ControlType = sct_ByVelmIE;
+  p.info.DevicesAccessPolicy.BindingPolicy_ = bp_Undefined;
+  p.info.DevicesAccessPolicy.DeviceLoginPolicy_ = dlp_Nobody;
+  p.info.UserRights[0]._UserRightType = urYes;
+  p.info.UserRights[0].RightId = 9;
+  p.info.UserRestrictions.len = 2;
+  p.info.UserRestrictions.val = alloc_array<UserRestriction>(2);
+  p.info.UserRestrictions.val[1].DPRouteID = 77;
+  p.info.UserRestrictions.val[1].Is_blocked = true;
+  p.info.Use_Call_Language_4_VM_Prompts = true;
+
+  n.add_CallRecProfiles.List.len = 1;
+  n.add_CallRecProfiles.List.val = alloc_array<CallRecProfile>(1);
+  CallRecProfile& c = n.add_CallRecProfiles.List.val[0];
+  CallRecProfile_Construct(&c);
+  c.Profile_Name = XRPC_Strdup("Rec");
+  c.ControlProperties.__bits = 1u << CRP_OnDemandStartStop;
+  c.Profile_ID = id(30);
+
+  n.add_ResidentDevices.List.len = 1;
+  n.add_ResidentDevices.List.val = alloc_array<Managed_Device>(1);
+  Managed_Device& d = n.add_ResidentDevices.List.val[0];
+  Managed_Device_Construct(&d);
+  d.Protocol = SIP;
+  std::strcpy(d.Unique_ID, "dev-1");
+  d.Assigned_IP.version = 4;
+  d.Assigned_IP.ip4 = 0x0A000001u;
+  std::strcpy(d.MAC_Address, "00AABBCCDDEE");
+  d.Greeting = XRPC_Strdup("hello");
+
+  n.upd_SIPDevice_Profiles.List.len = 1;
+  n.upd_SIPDevice_Profiles.List.val = alloc_array<SIPDevice_Profile>(1);
+  SIPDevice_Profile& s = n.upd_SIPDevice_Profiles.List.val[0];
+  SIPDevice_Profile_Construct(&s);
+  std::strcpy(s.Name, "desk phones");
+  s.SIPProfileOptions.len = 1;
+  s.SIPProfileOptions.list[0].tag = POT_AutoAnswerType;
+  s.SIPProfileOptions.list[0].value = 3;
+  s.Custom = XRPC_Strdup("<xml/>");
+
+  n.upd_CustomFields.List.len = 1;
+  n.upd_CustomFields.List.val = alloc_array<CustomUserField>(1);
+  n.upd_CustomFields.List.val[0]._name = XRPC_Strdup("Colour");
+  n.upd_CustomFields.List.val[0]._id = id(11);
+  set_ids(n.add_CustomCodeLists, {40});
+  set_ids(n.upd_CADTemplates, {50, 51, 52});
+
+  n.upd_UserDevPsw.List.len = 1;
+  n.upd_UserDevPsw.List.val = alloc_array<TPairIDStr>(1);
+  TPairIDStr_Construct(&n.upd_UserDevPsw.List.val[0]);
+  n.upd_UserDevPsw.List.val[0].ID = id(7);
+  n.upd_UserDevPsw.List.val[0].Str = XRPC_Strdup("4711");
+}
+
+// What the host reads of a received notification.
+void expect_filled(const TAdminUINotification& n) {
+  ASSERT_EQ(+n.change_Events.List.len, 2u);
+  EXPECT_EQ(+n.change_Events.List.val[1], dbdk_Locations);
+  ASSERT_EQ(+n.del_Users.List.len, 2u);
+  EXPECT_EQ(+n.del_Users.List.val[1].dbID, 4);
+  ASSERT_EQ(+n.add_Users.List.len, 1u);
+  const VelmUser& u = n.add_Users.List.val[0];
+  EXPECT_EQ(+u.User_ID.dbID, 7);
+  EXPECT_STREQ(+u.First_Name, "Ada");
+  EXPECT_STREQ(+u.Password, "s3cret");
+  EXPECT_STREQ(+u.JabberInfo.JID, "ada@velm");
+  EXPECT_STREQ(+u.hs.DID, "5550100");
+  EXPECT_STREQ(+u.DID, "5550101");
+  EXPECT_TRUE(!u.Last_Name || !*u.Last_Name);  // a null text travels as the empty one
+  EXPECT_TRUE(+u.PhoneDNDAffectsUserPresence);
+  ASSERT_EQ(+u._customFieldList.len, 1u);
+  EXPECT_STREQ(+u._customFieldList.val[0]._value, "blue");
+  EXPECT_EQ(+u.stats.CurrentSystem, 2);
+  EXPECT_EQ(+u.Default_Role.dbID, 12);
+  EXPECT_EQ(+n.upd_Users.List.len, 0u);
+  ASSERT_EQ(+n.upd_UserProfiles.List.len, 1u);
+  const UserProfile& p = n.upd_UserProfiles.List.val[0];
+  EXPECT_STREQ(+p.info.Profile_Name, "Sales");
+  EXPECT_EQ(+p.info.SessionControlInfo.Force, TCC_FSCT_FORCE);
+  EXPECT_EQ(+p.info.SessionControlInfo.ControlType, sct_ByVelmIE);
+  EXPECT_EQ(+p.info.DevicesAccessPolicy.BindingPolicy_, bp_Undefined);
+  EXPECT_EQ(+p.info.UserRights[0].RightId, 9);
+  ASSERT_EQ(+p.info.UserRestrictions.len, 2u);
+  EXPECT_EQ(+p.info.UserRestrictions.val[1].DPRouteID, 77);
+  EXPECT_TRUE(+p.info.Use_Call_Language_4_VM_Prompts);
+  ASSERT_EQ(+n.add_CallRecProfiles.List.len, 1u);
+  EXPECT_EQ(+n.add_CallRecProfiles.List.val[0].ControlProperties.__bits, 4u);
+  EXPECT_EQ(+n.add_CallRecProfiles.List.val[0].Profile_ID.dbID, 30);
+  ASSERT_EQ(+n.add_ResidentDevices.List.len, 1u);
+  const Managed_Device& d = n.add_ResidentDevices.List.val[0];
+  EXPECT_EQ(+d.Protocol, SIP);
+  EXPECT_STREQ(+d.Unique_ID, "dev-1");
+  EXPECT_EQ(+d.Assigned_IP.version, 4);
+  EXPECT_EQ(+d.Assigned_IP.ip4, 0x0A000001u);
+  EXPECT_STREQ(+d.MAC_Address, "00AABBCCDDEE");
+  EXPECT_EQ(+d.VelmWren_ID, -1);
+  EXPECT_TRUE(+d.Enabled);
+  EXPECT_STREQ(+d.Greeting, "hello");
+  ASSERT_EQ(+n.upd_SIPDevice_Profiles.List.len, 1u);
+  const SIPDevice_Profile& s = n.upd_SIPDevice_Profiles.List.val[0];
+  EXPECT_STREQ(+s.Name, "desk phones");
+  EXPECT_EQ(+s.DisplayType, ddtAlphanum);
+  EXPECT_EQ(+s.SIPProfileOptions.len, 1);
+  EXPECT_EQ(+s.SIPProfileOptions.list[0].tag, POT_AutoAnswerType);
+  EXPECT_EQ(+s.SIPProfileOptions.list[1].tag, POT_Invalid);
+  EXPECT_STREQ(+s.Custom, "<xml/>");
+  ASSERT_EQ(+n.upd_CustomFields.List.len, 1u);
+  EXPECT_STREQ(+n.upd_CustomFields.List.val[0]._name, "Colour");
+  ASSERT_EQ(+n.add_CustomCodeLists.List.len, 1u);
+  EXPECT_EQ(+n.add_CustomCodeLists.List.val[0].dbID, 40);
+  ASSERT_EQ(+n.upd_CADTemplates.List.len, 3u);
+  ASSERT_EQ(+n.upd_UserDevPsw.List.len, 1u);
+  EXPECT_EQ(+n.upd_UserDevPsw.List.val[0].ID.dbID, 7);
+  EXPECT_STREQ(+n.upd_UserDevPsw.List.val[0].Str, "4711");
+}
+
+std::vector<unsigned char> encode(TAdminUINotification& n) {
+  std::vector<unsigned char> buf(1 << 16);
+  XRPC_Memory_Stream::Output out(buf.data(), buf.size());
+  xdr_TAdminUINotification(out.xdr(), &n);
+  buf.resize(out.size());
+  return buf;
+}
+
+struct Posted {
+  std::uint32_t message;
+  std::uintptr_t wparam;
+  std::intptr_t lparam;
+};
+
+// The host's message queue; change notifications left in it are freed with it.
+struct Host {
+  std::mutex lock;
+  std::vector<Posted> posted;
+  bool accept = true;
+
+  static int sink(void* context, std::uint32_t message, std::uintptr_t wparam,
+                  std::intptr_t lparam) {
+    auto* h = static_cast<Host*>(context);
+    std::lock_guard<std::mutex> g(h->lock);
+    if (!h->accept) return 0;
+    h->posted.push_back({message, wparam, lparam});
+    return 1;
+  }
+  std::vector<TAdminUINotification*> take_notifications() {
+    std::lock_guard<std::mutex> g(lock);
+    std::vector<TAdminUINotification*> r;
+    for (auto it = posted.begin(); it != posted.end();) {
+      if (it->message == ADM_DLL_CHANGE_NOTIFICATION) {
+        r.push_back(reinterpret_cast<TAdminUINotification*>(it->lparam));
+        it = posted.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return r;
+  }
+  ~Host() {
+    for (TAdminUINotification* n : take_notifications()) TAdminUINotification_Free_Clone(n);
+  }
+};
+
+template <class F>
+bool wait_for(F f, int ms = 10000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return f();
+}
+
+}  // namespace
+
+// ---- records ----------------------------------------------------------------------------------
+
+TEST(NotificationRecords, EmptyNotificationIs29ZeroWords) {
+  TAdminUINotification n;
+  TAdminUINotification_Construct(&n);
+  std::vector<unsigned char> wire = encode(n);
+  EXPECT_EQ(wire, std::vector<unsigned char>(29 * 4, 0));
+  TAdminUINotification d;
+  TAdminUINotification_Construct(&d);
+  XRPC_Memory_Stream::Input in(wire.data(), wire.size());
+  xdr_TAdminUINotification(in.xdr(), &d);
+  EXPECT_EQ(+in.bytes_available(), 0u);
+  EXPECT_EQ(+d.upd_UserDevPsw.List.len, 0u);
+  TAdminUINotification_Free(&d);
+}
+
+TEST(NotificationRecords, FilledNotificationSurvivesTheWireAndFreesWhole) {
+  TAdminUINotification n;
+  fill(n);
+  std::vector<unsigned char> wire = encode(n);
+  TAdminUINotification_Free(&n);
+  auto* d = static_cast<TAdminUINotification*>(XRPC_Alloc(sizeof(TAdminUINotification)));
+  TAdminUINotification_Construct(d);
+  XRPC_Memory_Stream::Input in(wire.data(), wire.size());
+  xdr_TAdminUINotification(in.xdr(), d);
+  EXPECT_EQ(+in.bytes_available(), 0u);
+  expect_filled(*d);
+  // Every element's texts and arrays, every list and the record (checked by the leak checker).
+  TAdminUINotification_Free_Clone(d);
+}
+
+TEST(NotificationRecords, ConstructorsLeaveTheDocumentedDefaults) {
+  TPairIDStr p;
+  std::memset(&p, 0, sizeof p);
+  TPairIDStr_Construct(&p);
+  EXPECT_EQ(+p.ID.boxID, 0u);
+  EXPECT_EQ(+p.ID.dbID, -1);
+  EXPECT_EQ(+p.Str, nullptr);
+  DataChangeEventsList l;
+  DataChangeEventsList_Construct(&l);
+  EXPECT_EQ(+l.List.len, 0u);
+  EXPECT_EQ(+l.List.val, nullptr);
+  EXPECT_EQ(+sizeof(TSimplePatternData), 8u + 8u + 64u + 1u);
+}
+
+TEST(NotificationRecords, OversizedTextIsRefusedOnDecode) {
+  // A custom field name longer than its 32 bytes.
+  CustomUserFieldList l;
+  CustomUserFieldList_Construct(&l);
+  l.List.len = 1;
+  l.List.val = alloc_array<CustomUserField>(1);
+  std::string name(33, 'x');
+  l.List.val[0]._name = XRPC_Strdup(name.c_str());
+  std::vector<unsigned char> buf(256);
+  XRPC_Memory_Stream::Output out(buf.data(), buf.size());
+  EXPECT_THROW(xdr_CustomUserFieldList(out.xdr(), &l), XRPC_XDR_Error);
+  CustomUserFieldList_Free(&l);
+}
+
+// ---- servant ----------------------------------------------------------------------------------
+
+class ChangeServant : public ::testing::Test {
+ protected:
+  void SetUp() override { ADM_SetMessageReciever(&Host::sink, &host_); }
+  void TearDown() override { ADM_SetMessageReciever(nullptr, nullptr); }
+  ESL_Object_Manager_Scope om_;
+  Host host_;
+  TChangeNotificator servant_;
+};
+
+TEST_F(ChangeServant, PostsALibraryOwnedCopyAndClearsTheArgument) {
+  TAdminUINotification n;
+  fill(n);
+  servant_.NotifyAdminUI(&n);
+  // The argument no longer owns anything: freeing it (as the member handler does) frees nothing.
+  EXPECT_EQ(+n.add_Users.List.val, nullptr);
+  EXPECT_EQ(+n.upd_UserDevPsw.List.len, 0u);
+  TAdminUINotification_Free(&n);
+  ASSERT_EQ(+host_.posted.size(), 1u);
+  EXPECT_EQ(+host_.posted[0].message, 0x850Au);
+  EXPECT_EQ(+host_.posted[0].wparam, 0u);
+  std::vector<TAdminUINotification*> got = host_.take_notifications();
+  ASSERT_EQ(+got.size(), 1u);
+  expect_filled(*got[0]);
+  TAdminUINotification_Free_Clone(got[0]);
+}
+
+TEST_F(ChangeServant, NotificationNobodyTakesIsFreed) {
+  for (bool registered : {false, true}) {
+    SCOPED_TRACE(registered);
+    if (registered) {
+      host_.accept = false;
+    } else {
+      ADM_SetMessageReciever(nullptr, nullptr);
+    }
+    TAdminUINotification n;
+    fill(n);
+    servant_.NotifyAdminUI(&n);
+    TAdminUINotification_Free(&n);
+    EXPECT_TRUE(+host_.posted.empty());  // and nothing leaks
+  }
+}
+
+TEST(ChangeModule, NotifyAdminUIIsServed) {
+  const XRPC_Module_Def* def = admin_ui_module_def();
+  const XRPC_Interface_Def& cn = def->interfaces_[3];
+  ASSERT_EQ(+cn.count_, 15u);
+  EXPECT_NE(+cn.members_[10].stub_, nullptr);
+  EXPECT_EQ(+cn.members_[10].flags_ & 1u, 1u);
+  EXPECT_STREQ(+cn.members_[10].name_, "NotifyAdminUI");
+  EXPECT_EQ(+cn.members_[11].stub_, nullptr);
+}
+
+// ---- configuration update listeners -----------------------------------------------------------
+
+TEST(ConfigUpdateListeners, ThirteenServedInOrderTwoMoreDefined) {
+  const std::vector<std::int32_t> expected{24, 21, 27, 19, 36, 28, 20, 26, 30, 25, 56, 22, 29};
+  const std::vector<std::string> names{
+      "IPC__Acd_Update",   "IPC__CallRouting_Update", "IPC__Cas_Update",
+      "IPC__Circuits_Update", "IPC__ConfServerSettings_Update", "IPC__Isdn_Update",
+      "IPC__VelmGroups_Update", "IPC__VelmSlaves_Update", "IPC__MfR2_Update",
+      "IPC__Network_Update", "IPC__SPMDb_Update", "IPC__Settings_Update",
+      "IPC__SipProfiles_Update"};
+  const auto& served = Config_Update::served_module_defs();
+  ASSERT_EQ(+served.size(), expected.size());
+  for (std::size_t i = 0; i < served.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const XRPC_Module_Def* m = served[i];
+    EXPECT_EQ(+m->magic_, XRPC_MODULE_DEF_MAGIC);
+    EXPECT_EQ(+m->id_, expected[i]);
+    EXPECT_EQ(+m->name_, names[i]);
+    ASSERT_EQ(+m->count_, 2u);
+    EXPECT_EQ(+m->interfaces_[0].count_, 0u);
+    const XRPC_Interface_Def& u = m->interfaces_[1];
+    EXPECT_STREQ(+u.name_, "Update");
+    ASSERT_EQ(+u.count_, 2u);
+    EXPECT_EQ(+u.members_[0].stub_, nullptr);
+    EXPECT_NE(+u.members_[1].stub_, nullptr);
+    EXPECT_EQ(+u.members_[1].flags_, 1u);
+    EXPECT_STREQ(+u.members_[1].name_, "RunUpdate");
+    XRPC_Interface* s = u.factory_(nullptr);
+    ASSERT_NE(+s, nullptr);
+    EXPECT_EQ(+static_cast<Config_Update::Update*>(s)->module(), expected[i]);
+    s->release();
+    EXPECT_EQ(+Config_Update::module_def(expected[i]), m);
+  }
+  for (std::int32_t extra : {68, 69}) {
+    const XRPC_Module_Def* m = Config_Update::module_def(extra);
+    ASSERT_NE(+m, nullptr);
+    for (const XRPC_Module_Def* s : served) EXPECT_NE(+s, m);
+  }
+  EXPECT_STREQ(+Config_Update::module_def(68)->name_, "IPC__Occ_Update");
+  EXPECT_STREQ(+Config_Update::module_def(69)->name_, "IPC__Webchat_Update");
+  EXPECT_EQ(+Config_Update::module_def(23), nullptr);
+}
+
+// ---- end to end against velmsim ---------------------------------------------------------------
+
+namespace {
+
+class Library_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { ADLL_Init(); }
+  void TearDown() override { ADLL_Fini(); }
+};
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Library_Environment);
+
+struct System {
+  std::string dir;
+  std::unique_ptr<Velmsim> sim;
+
+  explicit System(std::uint32_t address) {
+    char t[] = "/tmp/uilib-chg-XXXXXX";
+    dir = ::mkdtemp(t);
+    Velmsim_Options o;
+    o.address = address;
+    o.state_file = dir + "/state.sqlite";
+    o.admin_password = kPassword;
+    o.system_type = 2;
+    sim = std::make_unique<Velmsim>(o);
+    sim->start();
+  }
+  ~System() {
+    sim.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override { ADM_SetMessageReciever(&Host::sink, &host_); }
+  void TearDown() override {
+    if (handle_) ADM_ConnectionDestroy(handle_);
+    ADM_SetMessageReciever(nullptr, nullptr);
+  }
+  bool connect_and_login(System& sys) {
+    unsigned char compatible = 0, sc_only = 0;
+    t_ip_endpoint ep;
+    t_ip_endpoint_Construct(&ep);
+    handle_ = ADM_ConnectionCreate(sys.sim->address_text().c_str(), &compatible, &ep, &sc_only);
+    if (!handle_) return false;
+    LoginRequest req;
+    LoginRequest_Construct(&req);
+    req.login = XRPC_Strdup("admin");
+    req.password = XRPC_Strdup(kPassword);
+    req.permission = PermissionAdmin;
+    req.logonAs = LogonAsVelmAdminAdmin;
+    LoginResponse resp;
+    LoginResponse_Construct(&resp);
+    DMC_AdminLogin(&resp, &req);
+    LoginRequest_Free(&req);
+    bool ok = resp.response == LoginResponseOK;
+    LoginResponse_Free(&resp);
+    return ok;
+  }
+  Host host_;
+  void* handle_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Session, SystemsChangeNotificationReachesTheHost) {
+  System sys(0x7F000E01u);
+  ASSERT_TRUE(+connect_and_login(sys));
+  TAdminUINotification n;
+  fill(n);
+  EXPECT_EQ(+velmsim_post_change_notification(*sys.sim, &n), 1u);
+  TAdminUINotification_Free(&n);
+  TAdminUINotification empty;
+  TAdminUINotification_Construct(&empty);
+  EXPECT_EQ(+velmsim_post_change_notification(*sys.sim, &empty), 1u);
+
+  std::vector<TAdminUINotification*> got;
+  ASSERT_TRUE(+wait_for([&] {
+    for (TAdminUINotification* r : host_.take_notifications()) got.push_back(r);
+    return got.size() == 2;
+  }));
+  // One-way calls on one channel keep their order.
+  expect_filled(*got[0]);
+  EXPECT_EQ(+got[1]->add_Users.List.len, 0u);
+  EXPECT_EQ(+got[1]->change_Events.List.len, 0u);
+  for (TAdminUINotification* r : got) TAdminUINotification_Free_Clone(r);
+}
+
+TEST_F(Session, RunUpdateReachesEachServedListener) {
+  System sys(0x7F000E02u);
+  ASSERT_TRUE(+connect_and_login(sys));
+  for (const XRPC_Module_Def* m : Config_Update::served_module_defs()) {
+    SCOPED_TRACE(m->name_);
+    std::uint64_t before = Config_Update::received(m->id_);
+    EXPECT_EQ(+velmsim_post_config_update(*sys.sim, m->id_), 1u);
+    EXPECT_TRUE(+wait_for([&] { return Config_Update::received(m->id_) == before + 1; }));
+  }
+  // A listener that is defined but not served gets nothing; the channel keeps working.
+  std::uint64_t occ = Config_Update::received(68);
+  velmsim_post_config_update(*sys.sim, 68);
+  std::uint64_t acd = Config_Update::received(24);
+  EXPECT_EQ(+velmsim_post_config_update(*sys.sim, 24), 1u);
+  EXPECT_TRUE(+wait_for([&] { return Config_Update::received(24) == acd + 1; }));
+  EXPECT_EQ(+Config_Update::received(68), occ);
+}
