@@ -3,7 +3,8 @@
 //
 // The modules' variables are not described here yet, so `RunUpdate` does not decode its update
 // list; the servant only notes that the notice arrived. The interface hash of each module is
-// not known either: the tables carry 0, and a call must come without a hash check.
+// not known either: the tables carry 0, so the dispatcher passes only calls that carry hash 0 or
+// none.
 #pragma once
 
 #include <cstdint>
