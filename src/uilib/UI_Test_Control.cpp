@@ -98,12 +98,12 @@ class Answer_Table {
 
   // Waits for the answer; true with the answer copied into `answer`. The slot is released
   // unless the host holds it (posted and unanswered).
-  bool wait(std::uint32_t id, std::uint32_t ms, bool posted, HosterUTCData* answer) {
+  // `deadline` is on clock_now()'s scale, taken before the command went to the host.
+  bool wait(std::uint32_t id, std::uint64_t deadline, bool posted, HosterUTCData* answer) {
     std::unique_lock<std::mutex> l(lock_);
     auto it = slots_.find(id);
     if (it == slots_.end()) return false;
     Slot* s = it->second.get();
-    const std::uint64_t deadline = clock_now() + ms;
     while (!s->answered && !s->cancelled) {
       std::uint64_t now = clock_now();
       if (now >= deadline) break;
@@ -266,8 +266,11 @@ bool UTC2HosterEnvelopeBase::run() {
   }
   data_.event = id;
   UTC_log()->print(3, "Sending %s\n", description());
+  // The wait counts from before the post, so time that passes while the host already holds the
+  // command is not lost.
+  const std::uint64_t deadline = clock_now() + UTC_HOST_WAIT_MS;
   bool posted = send(&slot->parm, &slot->data);
-  if (!answers().wait(id, UTC_HOST_WAIT_MS, posted, &data_)) {
+  if (!answers().wait(id, deadline, posted, &data_)) {
     UTC_log()->print(0, "%s timed out.\n", description());
     return false;
   }

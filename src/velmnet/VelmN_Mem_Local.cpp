@@ -118,8 +118,8 @@ int VelmN_mem_local::move_local_window(Lock& l, std::uint32_t bytes) {
     Tunnel_Ref ref(ctx->tunnel_);
     l.unlock();
     ref.t_->window(cid, amount);
-    l.lock();
-  }
+  }  // as in deliver_to_tunnel: the reference goes before our lock is taken again
+  l.lock();
   if (!channel_ctx_) {
     MLOG(2, "M.%d, move_local_window, ctx == 0\n", VelmN_handle::id());
     return -10057;
@@ -187,8 +187,10 @@ int VelmN_mem_local::deliver_to_tunnel(Lock& l, const void* bytes, std::uint32_t
     Tunnel_Ref ref(ctx->tunnel_);
     l.unlock();
     r = ref.t_->deliver(cid, bytes, length);
-    l.lock();
+    // The reference may be the tunnel's last: it goes before our lock is taken again, since
+    // the tunnel's destructor takes the tunnel lock (tunnel lock before a local end's lock).
   }
+  l.lock();
   gone = channel_ctx_ == nullptr;
   return r;
 }
@@ -306,8 +308,8 @@ void VelmN_mem_local::close() {
       Tunnel_Ref ref(ctx->tunnel_);
       l.unlock();
       ref.t_->unlink(cid);
-      l.lock();
-    }
+    }  // as in deliver_to_tunnel: the reference goes before our lock is taken again
+    l.lock();
     channel_ctx_ = nullptr;
     notify(4, true);
     closing_ = false;
