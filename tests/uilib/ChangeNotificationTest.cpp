@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "IPC_DBLogon.h"
 #include "esl/ESL_Object_Manager.h"
 #include "sim/Sim_Login_Upcalls.h"
+#include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/AdminUI_impl.h"
 #include "uilib/Config_Update_Listeners.h"
@@ -420,25 +420,15 @@ class Library_Environment : public ::testing::Environment {
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Library_Environment);
 
-struct System {
-  std::string dir;
-  std::unique_ptr<Velmsim> sim;
-
-  explicit System(std::uint32_t address) {
-    char t[] = "/tmp/uilib-chg-XXXXXX";
-    dir = ::mkdtemp(t);
+// The test's system: model 2, with the test's administrator.
+struct System : Sim_Fixture {
+  explicit System(std::uint32_t address) : Sim_Fixture(options(address)) {}
+  static Velmsim_Options options(std::uint32_t address) {
     Velmsim_Options o;
     o.address = address;
-    o.state_file = dir + "/state.sqlite";
     o.admin_password = kPassword;
     o.system_type = 2;
-    sim = std::make_unique<Velmsim>(o);
-    sim->start();
-  }
-  ~System() {
-    sim.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    return o;
   }
 };
 

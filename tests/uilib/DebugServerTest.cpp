@@ -19,6 +19,7 @@
 
 #include "IPC_Global.h"
 #include "sim/Sim_Debugging.h"
+#include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "esl/ESL_Singleton.h"
 #include "uilib/Debug_Server.h"
@@ -103,19 +104,14 @@ class DebugServer : public ::testing::Test {
   }
   void TearDown() override {
     if (handle_) ADM_ConnectionDestroy(handle_);
-    sim_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    system_.reset();
   }
   void start_system(std::uint32_t address) {
-    char t[] = "/tmp/uilib-dgsrv-sim-XXXXXX";
-    dir_ = ::mkdtemp(t);
     Velmsim_Options o;
     o.address = address;
-    o.state_file = dir_ + "/state.sqlite";
     o.admin_password = "Adm1n-Test-Pw";
-    sim_ = std::make_unique<Velmsim>(o);
-    sim_->start();
+    system_ = std::make_unique<Sim_Fixture>(o);
+    sim_ = system_->sim.get();
     unsigned char compatible = 0, sc_only = 0;
     t_ip_endpoint ep;
     t_ip_endpoint_Construct(&ep);
@@ -124,8 +120,8 @@ class DebugServer : public ::testing::Test {
   }
   DebugServerThread* thread() { return ESL_Singleton<AdminDebugManager>::instance()->thread(); }
 
-  std::string dir_;
-  std::unique_ptr<Velmsim> sim_;
+  std::unique_ptr<Sim_Fixture> system_;
+  Velmsim* sim_ = nullptr;
   void* handle_ = nullptr;
 };
 

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "IPC_Global.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Login_Upcalls.h"
+#include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/AdminUIQueueManager.h"
 #include "uilib/Connection.h"
@@ -94,27 +94,16 @@ std::string dotted(std::uint32_t a) {
          std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
 }
 
-struct System {
-  std::string dir;
-  std::unique_ptr<Velmsim> sim;
-
-  explicit System(std::uint32_t address) {
-    char t[] = "/tmp/uilib-login-XXXXXX";
-    dir = ::mkdtemp(t);
+// The test's system: model 2, with the test's administrator.
+struct System : Sim_Fixture {
+  explicit System(std::uint32_t address) : Sim_Fixture(options(address)) {}
+  static Velmsim_Options options(std::uint32_t address) {
     Velmsim_Options o;
     o.address = address;
-    o.state_file = dir + "/state.sqlite";
     o.admin_password = kPassword;
     o.system_type = 2;
-    sim = std::make_unique<Velmsim>(o);
-    sim->start();
+    return o;
   }
-  ~System() {
-    sim.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string address() const { return sim->address_text(); }
 };
 
 class Login : public ::testing::Test {

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
@@ -20,6 +19,7 @@
 #include "IPC_Global.h"
 #include "IPC_UTC2UI.h"
 #include "sim/Sim_UTC.h"
+#include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/UI_Test_Control.h"
 #include "uilib/VelmUILibA.h"
@@ -134,22 +134,17 @@ class UITestControl : public ::testing::Test {
     if (handle_) ADM_ConnectionDestroy(handle_);
     ADM_SetMessageReciever(nullptr, nullptr);
     utc_set_clock(nullptr);
-    sim_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    system_.reset();
   }
 
   // A system, the library connected to it, the host registered, and the controller's client of
   // the host's UI-test server.
   void connect_and_register(std::uint32_t address) {
-    char t[] = "/tmp/uilib-utc-XXXXXX";
-    dir_ = ::mkdtemp(t);
     Velmsim_Options o;
     o.address = address;
-    o.state_file = dir_ + "/state.sqlite";
     o.admin_password = "Adm1n-Test-Pw";
-    sim_ = std::make_unique<Velmsim>(o);
-    sim_->start();
+    system_ = std::make_unique<Sim_Fixture>(o);
+    sim_ = system_->sim.get();
     unsigned char compatible = 0, sc_only = 0;
     t_ip_endpoint ep;
     t_ip_endpoint_Construct(&ep);
@@ -183,8 +178,8 @@ class UITestControl : public ::testing::Test {
   }
 
   Host host_;
-  std::string dir_;
-  std::unique_ptr<Velmsim> sim_;
+  std::unique_ptr<Sim_Fixture> system_;
+  Velmsim* sim_ = nullptr;
   void* handle_ = nullptr;
   Sim_UTC_Registration reg_;
   std::unique_ptr<XRPC_Client_Connection> connection_;
