@@ -214,10 +214,14 @@ TEST_F(TunnelTest, FiftyChannelsOfOneMebibyte) {
         left -= n;
       }
       if (idx < N) EVP_DigestFinal_ex(ctx.get(), got[idx].data(), nullptr);
-      s->send("k", 1);
-      // Bytes not yet read go with the channel: close only after the writer has the ack.
-      char end;
-      EXPECT_THROW(s->recv(&end, 1), VelmN_Socket_Error);
+      // Bytes not yet read go with the channel: the writer closes only once it has the ack. It
+      // may close before this send returns, which then reports the channel gone.
+      try {
+        s->send("k", 1);
+        char end;
+        EXPECT_THROW(s->recv(&end, 1), VelmN_Socket_Error);
+      } catch (const VelmN_Socket_Error&) {
+      }
       s->destroy();
      } catch (const ESL_Exception& e) {
       ADD_FAILURE() << "reader: " << e.what();
