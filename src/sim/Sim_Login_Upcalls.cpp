@@ -2,6 +2,7 @@
 
 #include "IPC_AdminUI.h"
 #include "IPC_Transaction.h"
+#include "VelmConfigCatalogue.h"
 #include "sim/Sim_Login.h"
 #include "sim/Velmsim.h"
 #include "xrpc/XRPC_Client.h"
@@ -19,6 +20,19 @@ void xdr_empty_update_list(XDR_Stream* xdrs, void* value) {
   auto* l = static_cast<Empty_Update_List*>(value);
   xdr_u_int(xdrs, &l->count);
   xdr_TransactionDescription(xdrs, &l->transaction);
+}
+
+// Bytes already in XDR form (a multiple of four), sent as they are.
+void xdr_encoded(XDR_Stream* xdrs, void* value) {
+  auto* s = static_cast<std::string*>(value);
+  xdrs->XDR_opaque(s->data(), xrpc_uint32_t(s->size()));
+}
+
+// The hash of the change interface of configuration module `module`; 0 for an unknown module.
+xrpc_uint32_t change_hash(std::int32_t module) {
+  for (const Velm_Config_Module& m : velm_config_modules)
+    if (m.number == module) return m.change_hash;
+  return 0;
 }
 
 std::unique_ptr<XRPC_Client_Connection> open(void* context, const std::string& address) {
@@ -46,9 +60,30 @@ std::size_t velmsim_post_change_notification(Velmsim& sim, TAdminUINotification*
 std::size_t velmsim_post_config_update(Velmsim& sim, std::int32_t module) {
   // Interface 1, member 1, one-way.
   const xrpc_uint32_t call_id = (xrpc_uint32_t(module) << 24) | 0x00010101u;
+  const xrpc_uint32_t hash = change_hash(module);
   return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
     Empty_Update_List l;
     l.transaction.ValType = trid_NULL;
-    c->call(call_id, 0, nullptr, &xdr_void, &l, &xdr_empty_update_list, 1);
+    c->call(call_id, hash, nullptr, &xdr_void, &l, &xdr_empty_update_list, 1);
   });
+}
+
+std::size_t velmsim_post_config_list(Velmsim& sim, std::int32_t module, const std::string& sender,
+                                     const std::string& encoded_list) {
+  const xrpc_uint32_t call_id = (xrpc_uint32_t(module) << 24) | 0x00010101u;
+  const xrpc_uint32_t hash = change_hash(module);
+  std::string list = encoded_list;
+  std::size_t reached = 0;
+  for (const std::string& name : sim.login().sessions()) {
+    if (name == sender) continue;
+    XRPC_Client_Connection* c = sim.login().session_channel(name, &open, &sim);
+    try {
+      if (!c) throw ESL_Exception("%s", "no channel");
+      c->call(call_id, hash, nullptr, &xdr_void, &list, &xdr_encoded, 1);
+      ++reached;
+    } catch (const ESL_Exception&) {
+      sim.login().drop_session(name);
+    }
+  }
+  return reached;
 }

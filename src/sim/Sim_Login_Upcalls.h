@@ -16,3 +16,7 @@ std::size_t velmsim_post_change_notification(Velmsim& sim, TAdminUINotification*
 // Sends an empty update list as the one-way `RunUpdate` of configuration module `module`'s change
 // listener (module id, as the listeners number them) to every session.
 std::size_t velmsim_post_config_update(Velmsim& sim, std::int32_t module);
+// Sends an encoded update list of configuration module `module` as its `RunUpdate` to every
+// session except `sender` (a session name as the login store keeps it, or "").
+std::size_t velmsim_post_config_list(Velmsim& sim, std::int32_t module, const std::string& sender,
+                                     const std::string& encoded_list);

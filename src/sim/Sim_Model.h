@@ -42,6 +42,8 @@ class Sim_Model {
   std::atomic<std::int32_t> app_status{9};  // AS_READY
   std::atomic<bool> refuse_channels{false};  // every channel the library opens is refused
   std::atomic<bool> tunnel_silent{false};    // a tunnel-silence fault is set (kept by the fault list)
+  // Configuration updates fail after writing this many tables (-1: never), nothing committed.
+  std::atomic<std::int32_t> config_fail_after{-1};
 
   void set_faults(std::vector<Sim_Fault> faults);
   void add_fault(const Sim_Fault& f);
@@ -81,3 +83,5 @@ Sim_Model* sim_current_model();
 // fault layer).
 enum Sim_Module : int { SIM_MOD_SC = 0, SIM_MOD_VELM_INFO = 1, SIM_MOD_UPDATE = 2, SIM_MOD_DBMGR = 3, SIM_MOD_LOGON = 4 };
 const XRPC_Module_Def* sim_module(Sim_Module which);
+// The data manager's publisher modules of the configuration store (same fault layer).
+const std::vector<const XRPC_Module_Def*>& sim_config_modules();

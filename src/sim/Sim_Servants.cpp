@@ -8,6 +8,7 @@
 #include "IPC_DBMgr.h"
 #include "IPC_SC.h"
 #include "IPC_UI_Update.h"
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
@@ -170,6 +171,19 @@ struct Tables {
 };
 
 }  // namespace
+
+const std::vector<const XRPC_Module_Def*>& sim_config_modules() {
+  static std::vector<std::unique_ptr<Wrapped_Module>> wrapped;
+  static const std::vector<const XRPC_Module_Def*> defs = [] {
+    std::vector<const XRPC_Module_Def*> v;
+    for (const XRPC_Module_Def& d : sim_config_module_defs()) {
+      wrapped.push_back(std::make_unique<Wrapped_Module>(d));
+      v.push_back(&wrapped.back()->def);
+    }
+    return v;
+  }();
+  return defs;
+}
 
 const XRPC_Module_Def* sim_module(Sim_Module which) {
   static Tables tables;

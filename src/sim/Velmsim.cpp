@@ -14,7 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Debugging.h"
+#include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_UTC.h"
 #include "sim/Sim_Update_Service.h"
 #include "sim/Sim_Login.h"
@@ -212,7 +214,9 @@ class Sim_Router : public VelmN_Upcall_Server {
   explicit Sim_Router(Velmsim* sim) : sim_(sim) {
     std::uint32_t ctx = sim->address();
     servers_[0].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_SC)}));
-    servers_[1].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_DBMGR), sim_module(SIM_MOD_LOGON)}));
+    std::vector<const XRPC_Module_Def*> dm{sim_module(SIM_MOD_DBMGR), sim_module(SIM_MOD_LOGON)};
+    dm.insert(dm.end(), sim_config_modules().begin(), sim_config_modules().end());
+    servers_[1].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, dm));
     servers_[2].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_UPDATE)}));
     servers_[3].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_LOGON)}));
   }
@@ -363,6 +367,10 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   sim_register_model(&model_);
   login_ = std::make_unique<Sim_Login_Store>(path, &model_);
   login_->ensure_first_admin(options.admin_password);
+  config_ = std::make_unique<Sim_Config_Store>(
+      path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
+        velmsim_post_config_list(*this, module, sender, list);
+      });
 }
 
 Velmsim::~Velmsim() {
@@ -399,6 +407,9 @@ bool Velmsim::apply(const std::string& key, const std::string& value) {
     if (!value.empty() && !parse_endpoint(value, a, p)) return false;
     std::lock_guard<std::mutex> g(lock_);
     db_endpoint_ = value;
+  } else if (key == "config_fail_after") {
+    if (!parse_int(value, -1, 1 << 20, n)) return false;
+    model_.config_fail_after.store(n);
   } else if (key == "faults") {
     std::vector<Sim_Fault> f;
     if (!parse_faults(value, f)) return false;

@@ -18,6 +18,7 @@ class Sim_Tunnel_Server;
 class Sim_Router;
 class Sim_Tcp_Port;
 class Sim_Login_Store;
+class Sim_Config_Store;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -55,13 +56,15 @@ class Velmsim {
   Sim_Model& model() { return model_; }
   Sim_State& state() { return *state_; }
   Sim_Login_Store& login() { return *login_; }
+  Sim_Config_Store& config() { return *config_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
   std::string describe() const;
 
   // Stores a setting and applies it at once (system_type, system_mode, app_status,
-  // db_endpoint, faults, refuse_channels); false for an unknown key or a malformed value.
+  // db_endpoint, faults, refuse_channels, config_fail_after); false for an unknown key or a
+  // malformed value.
   bool configure(const std::string& key, const std::string& value);
 
   // A remote-call client over a channel this system opens towards a peer ("<tunnel name>;
@@ -80,6 +83,7 @@ class Velmsim {
   Sim_Model model_;
   std::unique_ptr<Sim_State> state_;
   std::unique_ptr<Sim_Login_Store> login_;
+  std::unique_ptr<Sim_Config_Store> config_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;

@@ -1,10 +1,12 @@
 // Listeners of the configuration modules' change notices (`IPC__<Module>_Update`): each module
-// has interface 0 empty and interface 1 `Update` with the one-way member 1 `RunUpdate`.
+// has interface 0 empty and interface 1 `Update` (the module's change hash) with the one-way
+// member 1 `RunUpdate`. Module numbers and hashes come from the configuration catalogue.
 //
-// The modules' variables are not described here yet, so `RunUpdate` does not decode its update
-// list; the servant only notes that the notice arrived. The interface hash of each module is
-// not known either: the tables carry 0, so the dispatcher passes only calls that carry hash 0 or
-// none.
+// A module whose records are generated decodes the update list and hands it to its listener,
+// `<Module>_Listener`, one per module for every connection, which writes "Creating
+// <Module>_Listener server..." when a connection first uses it and "<Module>_Listener, RunUpdate
+// arrived..." for each notice to the module's debug group, and drops the list. A module whose
+// records are not generated yet gets the same lines without the list being decoded.
 #pragma once
 
 #include <cstdint>
@@ -34,16 +36,27 @@ enum Module : std::int32_t {
   Webchat = 69,
 };
 
-// Servant of interface 1 of one module.
-class Update : public XRPC_Interface {
+// What every listener says about itself.
+class Listener_Base {
  public:
-  explicit Update(std::int32_t module) : module_(module) {}
-  void release() override { delete this; }
-  virtual void RunUpdate();
+  explicit Listener_Base(std::int32_t module) : module_(module) {}
+  virtual ~Listener_Base() = default;
   std::int32_t module() const { return module_; }
+
+ protected:
+  // Counts the notice and the variables it named, and writes its log line.
+  void arrived(const std::vector<std::int32_t>& tables);
 
  private:
   std::int32_t module_;
+};
+
+// Servant of interface 1 of a module whose records are not generated: the list stays undecoded.
+class Update : public XRPC_Interface, public Listener_Base {
+ public:
+  explicit Update(std::int32_t module) : Listener_Base(module) {}
+  void release() override {}
+  virtual void RunUpdate();
 };
 
 // The definition of module `IPC__<name>_Update`; null for an id without one.
@@ -52,7 +65,9 @@ const XRPC_Module_Def* module_def(std::int32_t module);
 // The thirteen listeners the connection manager serves, in the order they are registered.
 const std::vector<const XRPC_Module_Def*>& served_module_defs();
 
-// How many `RunUpdate` notices the listeners of `module` received in this process.
+// How many `RunUpdate` notices the listeners of `module` received in this process, and the
+// variable ids the decoded ones named, in arrival order.
 std::uint64_t received(std::int32_t module);
+std::vector<std::int32_t> received_tables(std::int32_t module);
 
 }  // namespace Config_Update

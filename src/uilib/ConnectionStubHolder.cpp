@@ -150,6 +150,24 @@ M* ConnectionStubHolder::get_manager(std::unique_ptr<M>& slot, const char* name,
   return slot.get();
 }
 
+XRPC_Interface* ConnectionStubHolder::GetConfigConnector(
+    std::size_t index, XRPC_Interface* (*make)(XRPC_Client_Connection*), const char* name,
+    const char* file, int line) {
+  constexpr int kAppDataManager = 10;
+  std::lock_guard<std::mutex> guard(managers_lock_);
+  if (index >= kConfigModules) {
+    if (ESL_assert_failed(file, line, name)) ESL_debug_break();
+    throw ESL_Exception("no configuration module %u", unsigned(index));
+  }
+  std::unique_ptr<XRPC_Interface>& slot = var_GetConfigConnector_[index];
+  if (!slot) slot.reset(make(get_connection(kAppDataManager)));
+  if (!slot) {
+    if (ESL_assert_failed(file, line, name)) ESL_debug_break();
+    throw ESL_Exception("%s", name);
+  }
+  return slot.get();
+}
+
 DBManager* ConnectionStubHolder::GetDb(const char* file, int line) {
   return get_manager(var_GetDb_, "var_GetDb_", file, line);
 }

@@ -10,6 +10,9 @@
 
 #include "esl/ESL_String.h"
 #include "velmnet/WinVelmNConnection.h"
+#include "xrpc/XRPC_Interface.h"
+
+class XRPC_Client_Connection;
 
 class DBManager;
 class SCConnMgr;
@@ -47,6 +50,11 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   SCSystemManager* GetSCSystemManager(const char* file, int line);
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
+  // The publisher stub of configuration module `index` (its place in the catalogue) on the
+  // data-manager channel, built by `make` on first use and kept until the holder goes.
+  // `name` is the slot's name in the assertion text ("var_Get<Module>Connector_").
+  XRPC_Interface* GetConfigConnector(std::size_t index, XRPC_Interface* (*make)(XRPC_Client_Connection*),
+                                     const char* name, const char* file, int line);
 
  private:
   template <class M>
@@ -61,4 +69,6 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<SCSystemManager> var_GetSCSystemManager_;
   std::unique_ptr<UTC_Test_Server> var_UTCServer_;
   std::unique_ptr<UTCSupport> var_GetUTCSupport_;
+  static constexpr std::size_t kConfigModules = 16;
+  std::unique_ptr<XRPC_Interface> var_GetConfigConnector_[kConfigModules];
 };

@@ -395,7 +395,9 @@ TEST(ConfigUpdateListeners, ThirteenServedInOrderTwoMoreDefined) {
     EXPECT_STREQ(+u.members_[1].name_, "RunUpdate");
     XRPC_Interface* s = u.factory_(nullptr);
     ASSERT_NE(+s, nullptr);
-    EXPECT_EQ(+static_cast<Config_Update::Update*>(s)->module(), expected[i]);
+    auto* listener = dynamic_cast<Config_Update::Listener_Base*>(s);
+    ASSERT_NE(+listener, nullptr);
+    EXPECT_EQ(+listener->module(), expected[i]);
     s->release();
     EXPECT_EQ(+Config_Update::module_def(expected[i]), m);
   }

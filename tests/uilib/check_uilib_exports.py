@@ -29,7 +29,9 @@ def main(lib, gen_dir, listing):
     want = set()
     for path in glob.glob(os.path.join(gen_dir, "*.json")):
         with open(path, encoding="utf-8") as fh:
-            want.update(json.load(fh)["exports"])
+            m = json.load(fh)
+            want.update(m["exports"])
+            want.update(m.get("library_exports", []))
     with open(listing, encoding="utf-8") as fh:
         for line in fh:
             line = line.strip()

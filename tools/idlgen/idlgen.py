@@ -32,11 +32,24 @@ def write_if_changed(path, text):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Velm IDL code generator")
-    ap.add_argument("unit")
+    ap.add_argument("unit", nargs="?")
+    ap.add_argument("--catalogue", metavar="MODULES",
+                    help="write VelmConfigCatalogue.h and VelmConfigUnits.h instead of a unit; "
+                         "MODULES: comma-separated modules whose record units exist")
     ap.add_argument("-I", "--include-dir", action="append", default=[])
     ap.add_argument("--out-dir", required=True)
     ap.add_argument("--depfile")
     a = ap.parse_args(argv)
+    if a.catalogue is not None:
+        from velmidl import config_emit
+        have = {m for m in a.catalogue.split(",") if m}
+        os.makedirs(a.out_dir, exist_ok=True)
+        write_if_changed(os.path.join(a.out_dir, "VelmConfigCatalogue.h"),
+                         config_emit.catalogue_header(have))
+        write_if_changed(os.path.join(a.out_dir, "VelmConfigUnits.h"), config_emit.units_header(have))
+        return 0
+    if a.unit is None:
+        ap.error("a unit is needed")
     try:
         model = Model()
         unit = model.load(a.unit, a.include_dir)

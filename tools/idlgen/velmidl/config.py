@@ -2,6 +2,7 @@
 interface are derived from the module's records and variables."""
 
 from . import ast
+from . import catalogue
 from .errors import IdlError
 from .model import (Field, Interface, Member, Server, Struct, Type, Union, Enum, has_ctor, owns)
 
@@ -19,6 +20,14 @@ def build_config(b, d):
     M = d.name
     holder = Server("IPC__" + M + "_Update", None, b.unit, d.loc)
     b.apply_annotations(holder, d.annotations, {"module", "hash"})
+    cat = catalogue.module(M)
+    if cat is not None:
+        # The catalogue drives a known module: annotations and variables, when written, agree.
+        for what, given, want in (("@module", holder.module, cat.number),
+                                  ("@hash", getattr(holder, "hash", None), cat.change_hash)):
+            if given is not None and given != want:
+                raise IdlError(d.loc, f"{what} of module {M} is {given:#x}, the catalogue says {want:#x}")
+        holder.module, holder.hash = cat.number, cat.change_hash
     if holder.module is None or getattr(holder, "hash", None) is None:
         raise IdlError(d.loc, f"configuration module {M!r} needs @module(id) and @hash(value)")
 
@@ -92,20 +101,51 @@ def build_config(b, d):
             rec.exports = (["Construct"] if owns(t) else []) + ["Free", "Free_Clone"]
             wrappers[sub.name] = make_wrapper(f"X_{M}_{sub.name}", t, sub.loc, zero_val=owns(t))
 
-    if not d.variables:
+    variables = list(d.variables)
+    change_lists = {}
+    if cat is not None:
+        derived = []
+        for t in cat.tables:
+            te = ast.TypeExpr("named", name=t.record, loc=d.loc)
+            derived.append((t.name, te, d.loc))
+            if t.change_list:
+                change_lists[t.name] = t
+        if variables:
+            got = [(v, te.name if te.kind == "named" else None) for v, te, _ in variables]
+            want = [(t.name, t.record) for t in cat.tables]
+            if got != want:
+                raise IdlError(d.loc, f"variables of module {M} differ from the catalogue: "
+                                      f"{got} != {want}")
+        variables = derived
+    if not variables:
         raise IdlError(d.loc, f"configuration module {M!r} has no variables")
     inst = b.declare(Enum(f"{M}_Instances", ns, b.unit, d.loc))
     upd = Union(f"{M}_Update_Arg", ns, b.unit, d.loc)
     upd.disc = Field("varID", Type("named", decl=inst), d.loc)
     upd.exports = ["Construct", "Free", "Free_Clone"]
     upd.zero_arms = True
-    for i, (vname, te, loc) in enumerate(d.variables):
-        en = f"inst_{M}_{vname}"
+    value_types = []
+    for i, (vname, te, loc) in enumerate(variables):
+        ct = change_lists.get(vname)
+        en = ct.enumerator(M) if ct else f"inst_{M}_{vname}"
         if any(n == en for n, _ in inst.values):
             raise IdlError(loc, f"duplicate variable {vname!r}")
         inst.values.append((en, i))
         b.m.enumerators[f"{ns}::{en}" if ns else en] = (inst, i)
-        upd.cases.append((i, Field(f"{vname}_val", wrap(te, None, None, loc), loc)))
+        if ct:
+            # A list of record changes: `<M>_<T>_changes_` {chlist<>} of plain `<M>_<T>`.
+            elem = sym(f"{M}_{ct.record}", loc)
+            chl = b.m.symbols.get((f"{ns}::" if ns else "") + ct.value_type(M))
+            if chl is None:
+                chl = b.declare(Struct(ct.value_type(M), ns, b.unit, loc))
+                chl.fields = [Field("chlist", Type("array", elem=Type("named", decl=elem)), loc)]
+                chl.exports = ["Construct", "Free", "Free_Clone"]
+            vt = Type("named", decl=chl)
+            upd.cases.append((i, Field(ct.arm(M), vt, loc)))
+        else:
+            vt = wrap(te, None, None, loc)
+            upd.cases.append((i, Field(f"{vname}_val", vt, loc)))
+        value_types.append(vt)
     b.declare(upd)
     lst = b.declare(Struct(f"{M}_Update_ArgList", ns, b.unit, d.loc))
     lst.fields = [Field("list", Type("array", elem=Type("named", decl=upd)), d.loc),
@@ -122,4 +162,24 @@ def build_config(b, d):
     srv.module = holder.module
     srv.interfaces = [iface]
     b.declare(srv)
+
+    if cat is not None:
+        # The data manager's publisher: `IPC__<M>_Publisher::<M>_Write`, interface 2; members
+        # 1..N read one table each, N+1 updates, N+2 and N+3 take the same list (never called).
+        pub_name = f"IPC__{M}_Publisher"
+        ticket = Type("named", decl=sym("KDB_ClientTicket", d.loc))
+        pw = Interface(f"{M}_Write", pub_name, b.unit, d.loc)
+        pw.module, pw.iface_id, pw.hash = cat.number, cat.PUBLISHER_INTERFACE, cat.publisher_hash
+        arg_list = Type("named", decl=lst)
+        result_int = Type("prim", prim="int")
+        for (num, t), vt in zip(cat.read_members, value_types):
+            pw.members.append(Member(t.name, num, False, vt, ticket, d.loc))
+        for k, name in enumerate(("Update", "Update_Reserved1", "Update_Reserved2")):
+            pw.members.append(Member(name, cat.update_member + k, False, result_int, arg_list, d.loc))
+        b.declare(pw)
+        psrv = Server(pub_name, None, b.unit, d.loc)
+        psrv.module = cat.number
+        psrv.interfaces = [pw]
+        b.declare(psrv)
+        srv.catalogue = cat
     return srv

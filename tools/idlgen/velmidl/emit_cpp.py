@@ -173,6 +173,10 @@ class CppEmitter:
                   f"void {s.name}_module_def(XRPC_Module_Def* def, const {s.name}_factories& f);",
                   "")
         w.close()
+        from .config_emit import config_tables_macro
+        for s in u.servers():
+            if getattr(s, "catalogue", None) is not None:
+                w.lines += config_tables_macro(s.catalogue)
         return "\n".join(out + w.lines) + "\n"
 
     def type_definition(self, d):

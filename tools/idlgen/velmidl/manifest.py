@@ -40,11 +40,28 @@ def build(unit):
                          "arg": m.arg.describe() if m.arg else None,
                          "result": m.result.describe() if m.result else None}
                         for m in i.members]})
+    config, library_exports = None, []
     for s in unit.servers():
         servers.append({"name": s.name, "module": s.module,
                         "interfaces": [i.qname for i in s.interfaces]})
-    return {"unit": unit.name, "types": types, "enums": enums, "exports": exports,
-            "interfaces": ifaces, "servers": servers}
+        cat = getattr(s, "catalogue", None)
+        if cat is not None:
+            M = cat.name
+            config = {"module": M, "number": cat.number, "publisher_hash": cat.publisher_hash,
+                      "change_hash": cat.change_hash, "served": cat.served,
+                      "update_member": cat.update_member, "member_count": cat.member_count,
+                      "tables": [{"name": t.name, "number": n - 1, "member": n,
+                                  "call_id": cat.call_id(n), "enumerator": t.enumerator(M),
+                                  "value_type": t.value_type(M), "arm": t.arm(M)}
+                                 for n, t in cat.read_members]}
+            # The read and update clients live in the server-call library, not in the records.
+            library_exports += [f"KDB_{M}Get_{t.name}" for t in cat.tables] + [f"KDB_{M}Update"]
+    out = {"unit": unit.name, "types": types, "enums": enums, "exports": exports,
+           "interfaces": ifaces, "servers": servers}
+    if config is not None:
+        out["config"] = config
+        out["library_exports"] = library_exports
+    return out
 
 
 def dumps(unit):

@@ -1,0 +1,125 @@
+#include "sim/Sim_Config_Seed.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "VelmConfigUnits.h"
+#include "sim/Sim_Config_Store.h"
+#include "xrpc/XRPC_Def.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+// Small builders for change-flagged values; texts and arrays come from the library allocator and
+// are released with the record.
+template <class W, class V>
+void set(W& w, V v) {
+  w.NewState = sau_Changed;
+  w.val_ = v;
+}
+void set_text(XStringUnion& w, const char* text) {
+  w.NewState = sau_Changed;
+  w.val_ = XRPC_Strdup(text);
+}
+template <class W>
+auto* set_array(W& w, std::uint32_t n) {
+  using E = std::remove_pointer_t<decltype(w.dynamic_array.val)>;
+  w.NewState = sau_Changed;
+  w.dynamic_array.len = n;
+  w.dynamic_array.val = static_cast<E*>(XRPC_Alloc(sizeof(E) * n));
+  std::memset(static_cast<void*>(w.dynamic_array.val), 0, sizeof(E) * n);
+  return w.dynamic_array.val;
+}
+
+template <class T>
+std::string encode_owned(T& value, xdrproc_t proc) {
+  std::string out = sim_xdr_encode(proc, &value);
+  XDR_Free_Safe(&value, proc);
+  return out;
+}
+
+// A record with every field absent (the value itself carried).
+template <class T>
+std::string empty_value(const XRPC_Type_Desc* type, xdrproc_t proc) {
+  T v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  if (type->kind_ == XRPC_KIND_UNION) {
+    std::int32_t changed = 1;
+    std::memcpy(static_cast<void*>(&v), &changed, sizeof changed);
+  }
+  return sim_xdr_encode(proc, &v);
+}
+
+// ---- Acd: two ACD groups and a script template ----
+std::string acd_groups() {
+  X_Acd_TACDConfig c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.NewState = sau_Changed;
+  X_Acd_TScriptTemplate* t = set_array(c.val_.templates, 1);
+  t[0].NewState = sau_Changed;
+  set(t[0].val_.id, 1);
+  set(t[0].val_.version, 1);
+  set(t[0].val_.open_window, true);
+  set_text(t[0].val_.name, "Customer call");
+  set_text(t[0].val_.title, "Caller details");
+  set(t[0].val_.template_type, xttHTML);
+  const char* names[] = {"Sales", "Support"};
+  X_Acd_TACDGroup* g = set_array(c.val_.groups, 2);
+  for (int i = 0; i < 2; ++i) {
+    g[i].NewState = sau_Changed;
+    Acd_TACDGroup& r = g[i].val_;
+    set(r.sys_service_id, DB_ID{0, 100 + i});
+    r.general.NewState = sau_Changed;
+    set_text(r.general.val_.description, names[i]);
+    set(r.general.val_.accept_personal_calls, true);
+    set(r.general.val_.acd_wrapup_tmo, 10);
+    set(r.general.val_.Language, 0);
+    r.call_handling.NewState = sau_Changed;
+    set(r.call_handling.val_.call_distrib_action, i == 0 ? xcdaRoundRobin : xcdaRingAll);
+    set(r.call_handling.val_.ring_timeout, 20);
+    r.que.NewState = sau_Changed;
+    set(r.que.val_.enable_music_on_hold, true);
+    set(r.que.val_.average_time, 120);
+    r.qcb.NewState = sau_Changed;
+    set(r.qcb.val_.enable, false);
+    set(r.qcb.val_.timeout, 60);
+    X_Acd_TInboundDID* d = set_array(r.inbound_DIDs, 1);
+    d[0].NewState = sau_Changed;
+    set_text(d[0].val_.number, i == 0 ? "+15550100" : "+15550200");
+    set_text(d[0].val_.description, names[i]);
+  }
+  return encode_owned(c, xdr_X_Acd_TACDConfig);
+}
+
+// Seeds written by hand, by module number and table.
+const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()>& specific() {
+  static const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()> m = {
+      {{Acd_config_module, 0}, &acd_groups},
+  };
+  return m;
+}
+
+}  // namespace
+
+const std::vector<Sim_Config_Seed>& sim_config_seeds() {
+  static const std::vector<Sim_Config_Seed> seeds = [] {
+    std::vector<Sim_Config_Seed> v;
+#define VELM_SEED_TABLE(M, table, T, number, arm)                                   \
+  {                                                                                 \
+    auto it = specific().find({M##_config_module, number});                         \
+    if (it != specific().end())                                                     \
+      v.push_back({M##_config_module, number, it->second});                         \
+    else                                                                            \
+      v.push_back({M##_config_module, number,                                       \
+                   [] { return empty_value<::T>(&::xtd_##T, ::xdr_##T); }});        \
+  }
+#define VELM_SEED_MODULE(M) VELM_CONFIG_TABLES_##M(VELM_SEED_TABLE)
+    VELM_CONFIG_RECORD_MODULES(VELM_SEED_MODULE)
+#undef VELM_SEED_MODULE
+#undef VELM_SEED_TABLE
+    return v;
+  }();
+  return seeds;
+}

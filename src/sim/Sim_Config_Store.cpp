@@ -1,0 +1,364 @@
+#include "sim/Sim_Config_Store.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "VelmConfigUnits.h"
+#include "esl/ESL_String.h"
+#include "sim/Sim_Config_Seed.h"
+#include "sim/Sim_Model.h"
+#include "xrpc/XRPC_Def.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
+#include "xrpc/XRPC_Memory_Stream.h"
+#include "xrpc/XRPC_Server.h"
+#include "xrpc/XRPC_Stream.h"
+
+namespace {
+
+std::mutex& registry_lock() {
+  static std::mutex m;
+  return m;
+}
+std::map<Sim_Model*, Sim_Config_Store*>& registry() {
+  static std::map<Sim_Model*, Sim_Config_Store*> r;
+  return r;
+}
+
+struct Stmt {
+  sqlite3_stmt* s = nullptr;
+  ~Stmt() { sqlite3_finalize(s); }
+};
+
+// An output stream that grows a string.
+class String_Output : public XRPC_Output_Stream {
+ public:
+  void end_record() override {}
+  void put_int32(xrpc_int32_t value) override {
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    out.append(reinterpret_cast<const char*>(b), 4);
+  }
+  void put_bytes(const void* data, std::size_t n) override {
+    out.append(static_cast<const char*>(data), n);
+  }
+  std::string out;
+};
+
+std::int32_t load_flag(const void* at) {
+  std::int32_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+void swap_bytes(void* a, void* b, std::size_t n) {
+  std::unique_ptr<unsigned char[]> t(new unsigned char[n]);
+  std::memcpy(t.get(), a, n);
+  std::memcpy(a, b, n);
+  std::memcpy(b, t.get(), n);
+}
+
+bool is_change_flagged(const XRPC_Type_Desc* t) {
+  if (t->kind_ != XRPC_KIND_UNION) return false;
+  const auto* u = static_cast<const XRPC_Union_Desc*>(t->desc_);
+  return u->discriminant_.name_ && std::strcmp(u->discriminant_.name_, "NewState") == 0;
+}
+
+// Bytes of one member in its record.
+std::size_t member_size(const XRPC_Member_Desc& m) {
+  if (m.flags_ & XRPC_MEMBER_VARIABLE)
+    return m.type_->kind_ == XRPC_KIND_STRING ? sizeof(char*) : 4 + sizeof(void*);
+  if (m.flags_ & XRPC_MEMBER_ARRAY) return std::size_t(m.a_size_) * m.type_->size_;
+  return m.type_->size_;
+}
+
+void merge_member(const XRPC_Member_Desc& m, unsigned char* dst, unsigned char* src) {
+  unsigned char* d = dst + m.offset_;
+  unsigned char* s = src + m.offset_;
+  if ((m.flags_ & XRPC_MEMBER_ARRAY) && !(m.flags_ & XRPC_MEMBER_VARIABLE) &&
+      (is_change_flagged(m.type_) || m.type_->kind_ == XRPC_KIND_STRUCT)) {
+    for (std::uint32_t i = 0; i < m.a_size_; ++i)
+      sim_config_merge(d + i * m.type_->size_, s + i * m.type_->size_, m.type_);
+    return;
+  }
+  if (!(m.flags_ & XRPC_MEMBER_ARRAY) &&
+      (is_change_flagged(m.type_) || m.type_->kind_ == XRPC_KIND_STRUCT)) {
+    sim_config_merge(d, s, m.type_);
+    return;
+  }
+  swap_bytes(d, s, member_size(m));
+}
+
+// Per module: the publisher servant and the arms of its update list.
+struct Module_Ops {
+  std::int32_t number;
+  void (*changes)(void* list, std::vector<Sim_Config_Store::Change>& out);
+};
+
+Sim_Config_Store* store() {
+  Sim_Config_Store* s = sim_current_config();
+  if (!s) throw_internal_error("velmsim", "no configuration store serves this call");
+  return s;
+}
+
+// The session ("reverse:handle:<channel>") of the calling administration program.
+std::string calling_session() {
+  const t_xrpc_upcall_context* ctx = xrpc_upcall_context();
+  if (ctx && ctx->kind == XRPC_UPCALL_CHANNEL && ctx->channel_id >= 0)
+    return "reverse:handle:" + std::to_string(ctx->channel_id);
+  return "";
+}
+
+#define VELM_SIM_READ(M, table, T, number, arm)                                     \
+  void table(::KDB_ClientTicket*, ::T* result) override {                           \
+    store()->read(M##_config_module, number, result, ::xdr_##T);                   \
+  }
+#define VELM_SIM_ARM(M, table, T, number, arm)                                      \
+  case number:                                                                      \
+    changes.push_back({number, &::xtd_##T, ::xdr_##T, &a.arm});                    \
+    break;
+
+#define VELM_SIM_MODULE(M)                                                          \
+  class M##_Publisher_Servant : public IPC__##M##_Publisher::M##_Write {            \
+   public:                                                                          \
+    VELM_CONFIG_TABLES_##M(VELM_SIM_READ)                                           \
+    xrpc_int32_t Update(::M##_Update_ArgList* list) override {                     \
+      std::string encoded = sim_xdr_encode(::xdr_##M##_Update_ArgList, list);       \
+      std::vector<Sim_Config_Store::Change> changes;                                \
+      for (std::uint32_t i = 0; i < list->list.len; ++i) {                          \
+        ::M##_Update_Arg& a = list->list.val[i];                                    \
+        switch (std::int32_t(a.varID)) {                                            \
+          VELM_CONFIG_TABLES_##M(VELM_SIM_ARM)                                      \
+          default:                                                                  \
+            throw_invalid_union(#M "_Update_Arg", std::int32_t(a.varID));           \
+        }                                                                           \
+      }                                                                             \
+      try {                                                                         \
+        store()->apply(M##_config_module, changes, calling_session(), encoded);     \
+      } catch (const ESL_Exception&) {                                              \
+        return -1; /* nothing was changed */                                        \
+      }                                                                             \
+      return 0;                                                                     \
+    }                                                                               \
+    xrpc_int32_t Update_Reserved1(::M##_Update_ArgList* list) override {            \
+      return Update(list);                                                          \
+    }                                                                               \
+    xrpc_int32_t Update_Reserved2(::M##_Update_ArgList* list) override {            \
+      return Update(list);                                                          \
+    }                                                                               \
+    void release() override { delete this; }                                        \
+  };                                                                                \
+  XRPC_Interface* make_##M##_publisher(XRPC_Server_Context*) {                      \
+    return new M##_Publisher_Servant;                                               \
+  }
+VELM_CONFIG_RECORD_MODULES(VELM_SIM_MODULE)
+#undef VELM_SIM_MODULE
+
+}  // namespace
+
+std::string sim_xdr_encode(xdrproc_t proc, void* value) {
+  String_Output out;
+  proc(out.xdr(), value);
+  return std::move(out.out);
+}
+
+void sim_xdr_decode(xdrproc_t proc, const std::string& blob, void* value) {
+  XRPC_Memory_Stream::Input in(blob.data(), blob.size());
+  proc(in.xdr(), value);
+}
+
+void sim_config_merge(void* dst, void* src, const XRPC_Type_Desc* type) {
+  auto* d = static_cast<unsigned char*>(dst);
+  auto* s = static_cast<unsigned char*>(src);
+  if (is_change_flagged(type)) {
+    const auto* u = static_cast<const XRPC_Union_Desc*>(type->desc_);
+    if (load_flag(s) != 1) return;  // not carried: the stored value stays
+    const XRPC_Union_Arm* arm = u->arms_;
+    while (arm && arm->member_.type_ && arm->value_ != 1) ++arm;
+    if (load_flag(d) == 1 && arm && arm->member_.type_ &&
+        arm->member_.type_->kind_ == XRPC_KIND_STRUCT && !(arm->member_.flags_ & XRPC_MEMBER_ARRAY)) {
+      sim_config_merge(d + arm->member_.offset_, s + arm->member_.offset_, arm->member_.type_);
+      return;
+    }
+    swap_bytes(d, s, type->size_);
+    return;
+  }
+  if (type->kind_ == XRPC_KIND_STRUCT) {
+    for (const auto* m = static_cast<const XRPC_Member_Desc*>(type->desc_); m->type_; ++m)
+      merge_member(*m, d, s);
+    return;
+  }
+  swap_bytes(d, s, type->size_);
+}
+
+Sim_Config_Store* sim_current_config() {
+  Sim_Model* m = sim_current_model();
+  std::lock_guard<std::mutex> g(registry_lock());
+  auto it = registry().find(m);
+  return it == registry().end() ? nullptr : it->second;
+}
+
+std::vector<XRPC_Module_Def> sim_config_module_defs() {
+  std::vector<XRPC_Module_Def> defs;
+#define VELM_SIM_DEF(M)                                     \
+  {                                                         \
+    IPC__##M##_Publisher_factories f;                       \
+    f.M##_Write = &make_##M##_publisher;                    \
+    XRPC_Module_Def d{};                                    \
+    IPC__##M##_Publisher_module_def(&d, f);                 \
+    defs.push_back(d);                                      \
+  }
+  VELM_CONFIG_RECORD_MODULES(VELM_SIM_DEF)
+#undef VELM_SIM_DEF
+  return defs;
+}
+
+Sim_Config_Store::Sim_Config_Store(const std::string& path, Sim_Model* model, Notifier notify)
+    : model_(model), notify_(std::move(notify)) {
+  if (sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw ESL_Exception("Cannot open configuration store '%s': %s", path.c_str(), msg.c_str());
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  try {
+    exec("CREATE TABLE IF NOT EXISTS config_tables (module INTEGER NOT NULL, tbl INTEGER NOT NULL, "
+         "value BLOB NOT NULL, PRIMARY KEY (module, tbl))");
+    seed();
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+  std::lock_guard<std::mutex> g(registry_lock());
+  registry()[model_] = this;
+}
+
+Sim_Config_Store::~Sim_Config_Store() {
+  {
+    std::lock_guard<std::mutex> g(registry_lock());
+    auto it = registry().find(model_);
+    if (it != registry().end() && it->second == this) registry().erase(it);
+  }
+  sqlite3_close(db_);
+}
+
+void Sim_Config_Store::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    throw ESL_Exception("Configuration store: %s", msg.c_str());
+  }
+}
+
+bool Sim_Config_Store::load(std::int32_t module, std::int32_t table, std::string& blob) {
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt st;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM config_tables WHERE module = ?1 AND tbl = ?2", -1,
+                         &st.s, nullptr) != SQLITE_OK)
+    throw ESL_Exception("Configuration query failed: %s", sqlite3_errmsg(db_));
+  sqlite3_bind_int(st.s, 1, module);
+  sqlite3_bind_int(st.s, 2, table);
+  if (sqlite3_step(st.s) != SQLITE_ROW) return false;
+  const void* p = sqlite3_column_blob(st.s, 0);
+  blob.assign(static_cast<const char*>(p), std::size_t(sqlite3_column_bytes(st.s, 0)));
+  return true;
+}
+
+void Sim_Config_Store::read(std::int32_t module, std::int32_t table, void* value, xdrproc_t proc) {
+  std::string blob;
+  if (!load(module, table, blob))
+    throw_internal_error("velmsim", "configuration table is missing");
+  sim_xdr_decode(proc, blob, value);
+}
+
+void Sim_Config_Store::store_row(std::int32_t module, std::int32_t table, const std::string& blob) {
+  Stmt st;
+  if (sqlite3_prepare_v2(db_, "INSERT INTO config_tables (module, tbl, value) VALUES (?1, ?2, ?3) "
+                              "ON CONFLICT(module, tbl) DO UPDATE SET value = excluded.value",
+                         -1, &st.s, nullptr) != SQLITE_OK)
+    throw ESL_Exception("Configuration update failed: %s", sqlite3_errmsg(db_));
+  sqlite3_bind_int(st.s, 1, module);
+  sqlite3_bind_int(st.s, 2, table);
+  sqlite3_bind_blob(st.s, 3, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st.s) != SQLITE_DONE)
+    throw ESL_Exception("Configuration update failed: %s", sqlite3_errmsg(db_));
+}
+
+namespace {
+
+// A table's value in library-allocated storage, freed with its routine.
+struct Value {
+  const XRPC_Type_Desc* type;
+  xdrproc_t proc;
+  std::unique_ptr<unsigned char[]> bytes;
+  Value(const XRPC_Type_Desc* t, xdrproc_t p) : type(t), proc(p), bytes(new unsigned char[t->size_]()) {}
+  ~Value() { XDR_Free_Safe(bytes.get(), proc); }
+};
+
+}  // namespace
+
+void Sim_Config_Store::apply(std::int32_t module, const std::vector<Change>& changes,
+                             const std::string& sender, const std::string& encoded_list) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    exec("BEGIN IMMEDIATE");
+    try {
+      std::int32_t fail_after = model_->config_fail_after.load();
+      std::int32_t written = 0;
+      for (const Change& c : changes) {
+        if (fail_after >= 0 && written >= fail_after)
+          throw ESL_Exception("Configuration update failed: injected fault after %d tables", int(written));
+        Stmt st;
+        if (sqlite3_prepare_v2(db_, "SELECT value FROM config_tables WHERE module = ?1 AND tbl = ?2",
+                               -1, &st.s, nullptr) != SQLITE_OK)
+          throw ESL_Exception("Configuration query failed: %s", sqlite3_errmsg(db_));
+        sqlite3_bind_int(st.s, 1, module);
+        sqlite3_bind_int(st.s, 2, c.table);
+        Value current(c.type, c.proc);
+        if (sqlite3_step(st.s) == SQLITE_ROW) {
+          std::string blob(static_cast<const char*>(sqlite3_column_blob(st.s, 0)),
+                           std::size_t(sqlite3_column_bytes(st.s, 0)));
+          sim_xdr_decode(c.proc, blob, current.bytes.get());
+        }
+        sim_config_merge(current.bytes.get(), c.value, c.type);
+        store_row(module, c.table, sim_xdr_encode(c.proc, current.bytes.get()));
+        ++written;
+      }
+      exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+  if (notify_) notify_(module, sender, encoded_list);
+}
+
+void Sim_Config_Store::seed() {
+  std::lock_guard<std::mutex> g(lock_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    for (const Sim_Config_Seed& s : sim_config_seeds()) {
+      Stmt st;
+      if (sqlite3_prepare_v2(db_, "SELECT 1 FROM config_tables WHERE module = ?1 AND tbl = ?2", -1,
+                             &st.s, nullptr) != SQLITE_OK)
+        throw ESL_Exception("Configuration query failed: %s", sqlite3_errmsg(db_));
+      sqlite3_bind_int(st.s, 1, s.module);
+      sqlite3_bind_int(st.s, 2, s.table);
+      if (sqlite3_step(st.s) == SQLITE_ROW) continue;
+      store_row(s.module, s.table, s.encoded());
+    }
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}

@@ -1,0 +1,78 @@
+// The simulated system's configuration database: every table of every configuration module whose
+// records are generated, one row per table in the state file holding the table's encoded value,
+// served on the data manager's publisher interfaces. An update list is applied all or nothing in
+// one SQLite transaction; after the commit the list goes to every other logged-in administration
+// program as the module's change notification.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "xrpc/XRPC_XDR.h"
+
+struct sqlite3;
+struct XRPC_Module_Def;
+struct XRPC_Type_Desc;
+class Sim_Model;
+
+class Sim_Config_Store {
+ public:
+  // After a commit: the module's number, the session that sent the update ("" when unknown) and
+  // the update list as it arrived, encoded.
+  using Notifier = std::function<void(std::int32_t module, const std::string& sender,
+                                      const std::string& encoded_list)>;
+
+  // Opens the file (its own connection), makes the table and seeds every table that has no row.
+  // Registers itself for the servants of `model`. Throws ESL_Exception.
+  Sim_Config_Store(const std::string& path, Sim_Model* model, Notifier notify);
+  ~Sim_Config_Store();
+  Sim_Config_Store(const Sim_Config_Store&) = delete;
+  Sim_Config_Store& operator=(const Sim_Config_Store&) = delete;
+
+  // The stored encoding of one table; false when there is none.
+  bool load(std::int32_t module, std::int32_t table, std::string& blob);
+  // Decodes the table into `value` (constructed by the caller) with `proc`.
+  void read(std::int32_t module, std::int32_t table, void* value, xdrproc_t proc);
+
+  // One variable of an update list: its table and the value carried by the list.
+  struct Change {
+    std::int32_t table;
+    const XRPC_Type_Desc* type;
+    xdrproc_t proc;
+    void* value;
+  };
+  // Merges every change into its table (only values flagged as changed replace stored ones;
+  // `changes` gives up what was replaced and is freed by the caller) in one transaction, then
+  // notifies. Throws ESL_Exception with nothing changed when a step fails.
+  void apply(std::int32_t module, const std::vector<Change>& changes, const std::string& sender,
+             const std::string& encoded_list);
+
+ private:
+  void exec(const char* sql);
+  void store_row(std::int32_t module, std::int32_t table, const std::string& blob);
+  void seed();
+
+  std::mutex lock_;
+  sqlite3* db_ = nullptr;
+  Sim_Model* model_;
+  Notifier notify_;
+};
+
+// The store of the system serving the calling thread, or null.
+Sim_Config_Store* sim_current_config();
+
+// Publisher module tables of every configuration module with generated records.
+std::vector<XRPC_Module_Def> sim_config_module_defs();
+
+// Encoding helpers: the XDR form of `value`, and decoding it back into constructed storage.
+std::string sim_xdr_encode(xdrproc_t proc, void* value);
+void sim_xdr_decode(xdrproc_t proc, const std::string& blob, void* value);
+
+// Merges `src` into `dst` (both of `type`): a change-flagged value flagged as changed in `src`
+// replaces the one of `dst` (a record of change-flagged fields is merged field by field, a fixed
+// array element by element); what `dst` held moves to `src`, so freeing both releases everything.
+void sim_config_merge(void* dst, void* src, const XRPC_Type_Desc* type);

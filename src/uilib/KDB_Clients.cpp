@@ -1,0 +1,84 @@
+// Read and update clients of every configuration module whose records are generated:
+// `KDB_<M>Get_<table>` fills the caller's record with one table read from the data manager's
+// publisher, `KDB_<M>Update` sends the caller's list of changed variables. Both run in the call
+// frame (no connection, remote-call errors, other failures reach the host once) and neither keeps,
+// changes nor frees what the caller owns.
+#include <cstring>
+
+#include "VelmConfigUnits.h"
+#include "uilib/CallFrame.h"
+#include "uilib/ConnectionStubHolder.h"
+
+namespace {
+
+constexpr bool same(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The module's place in the catalogue: the connector slot of the stub holder.
+constexpr std::size_t module_index(const char* name) {
+  for (int i = 0; i < velm_config_module_count; ++i)
+    if (same(velm_config_modules[i].name, name)) return std::size_t(i);
+  return std::size_t(velm_config_module_count);
+}
+
+template <class Stub>
+XRPC_Interface* make_stub(XRPC_Client_Connection* connection) {
+  return new Stub(connection);
+}
+
+template <class Stub>
+Stub& connector(ConnectionStubHolder& h, std::size_t index, const char* slot, const char* file,
+                int line) {
+  return *static_cast<Stub*>(h.GetConfigConnector(index, &make_stub<Stub>, slot, file, line));
+}
+
+// Every read says it comes from the administration user interface.
+KDB_ClientTicket admin_ui_ticket() {
+  KDB_ClientTicket t;
+  std::memset(static_cast<void*>(&t), 0, sizeof t);
+  t.type = kdbct_ByAppID;
+  t.app_id = AT_ADMIN_UI;
+  return t;
+}
+
+}  // namespace
+
+// Reports name the client's source module, "KDB_<M>".
+#define VELM_KDB_FILE(M) "KDB-Generated/KDB_" #M ".cpp"
+
+#define VELM_KDB_READ(M, table, T, number, arm)                                                \
+  VELM_EXTERN_C_API void KDB_##M##Get_##table(T* record) {                                     \
+    try {                                                                                      \
+      run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {             \
+        KDB_ClientTicket ticket = admin_ui_ticket();                                           \
+        connector<IPC__##M##_Publisher::M##_Write_client_stub>(                                \
+            h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M), __LINE__)        \
+            .table(&ticket, record);                                                           \
+      });                                                                                      \
+    } catch (...) {                                                                            \
+      PassExceptionToHost("Unknown exception", dxGeneric, nullptr);                           \
+    }                                                                                          \
+  }
+
+#define VELM_KDB_MODULE(M)                                                                     \
+  static_assert(module_index(#M) < std::size_t(velm_config_module_count));                    \
+  VELM_CONFIG_TABLES_##M(VELM_KDB_READ)                                                        \
+  VELM_EXTERN_C_API std::int32_t KDB_##M##Update(M##_Update_ArgList* list) {                   \
+    std::int32_t result = -1;                                                                  \
+    try {                                                                                      \
+      run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {             \
+        result = connector<IPC__##M##_Publisher::M##_Write_client_stub>(                       \
+                     h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M),         \
+                     __LINE__)                                                                 \
+                     .Update(list);                                                            \
+      });                                                                                      \
+    } catch (...) {                                                                            \
+      PassExceptionToHost("Unknown exception", dxGeneric, nullptr);                           \
+      result = -1;                                                                             \
+    }                                                                                          \
+    return result;                                                                             \
+  }
+
+VELM_CONFIG_RECORD_MODULES(VELM_KDB_MODULE)
