@@ -5,6 +5,8 @@
 // changes nor frees what the caller owns.
 #include <cstring>
 
+#include "uilib/KDB_Clients.h"
+
 #include "VelmConfigUnits.h"
 #include "uilib/CallFrame.h"
 #include "uilib/ConnectionStubHolder.h"
@@ -50,6 +52,7 @@ KDB_ClientTicket admin_ui_ticket() {
 
 #define VELM_KDB_READ(M, table, T, number, arm)                                                \
   VELM_EXTERN_C_API void KDB_##M##Get_##table(T* record) {                                     \
+    if (!record) return;                                                                       \
     try {                                                                                      \
       run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {             \
         KDB_ClientTicket ticket = admin_ui_ticket();                                           \
@@ -67,6 +70,7 @@ KDB_ClientTicket admin_ui_ticket() {
   VELM_CONFIG_TABLES_##M(VELM_KDB_READ)                                                        \
   VELM_EXTERN_C_API std::int32_t KDB_##M##Update(M##_Update_ArgList* list) {                   \
     std::int32_t result = -1;                                                                  \
+    if (!list) return result;                                                                  \
     try {                                                                                      \
       run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {             \
         result = connector<IPC__##M##_Publisher::M##_Write_client_stub>(                       \

@@ -1,0 +1,139 @@
+// Shared pieces of the configuration-database tests: encodings of records, and a generic change
+// of one value of a table (through the records' type descriptors).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "xrpc/XRPC_Def.h"
+#include "xrpc/XRPC_Free.h"
+#include "xrpc/XRPC_Stream.h"
+#include "xrpc/XRPC_XDR.h"
+
+namespace config_test {
+
+class String_Output : public XRPC_Output_Stream {
+ public:
+  void end_record() override {}
+  void put_int32(xrpc_int32_t value) override {
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((v >> s) & 0xFF));
+  }
+  void put_bytes(const void* data, std::size_t n) override { out.append(static_cast<const char*>(data), n); }
+  std::string out;
+};
+
+inline std::string encode(xdrproc_t proc, const void* value) {
+  String_Output o;
+  proc(o.xdr(), const_cast<void*>(value));
+  return o.out;
+}
+
+inline std::int32_t flag(const void* at) {
+  std::int32_t v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+
+inline bool change_flagged(const XRPC_Type_Desc* t) {
+  if (t->kind_ != XRPC_KIND_UNION) return false;
+  const auto* u = static_cast<const XRPC_Union_Desc*>(t->desc_);
+  return u->discriminant_.name_ && std::strcmp(u->discriminant_.name_, "NewState") == 0;
+}
+
+inline bool mutate(void* value, const XRPC_Type_Desc* t);
+
+// Changes the value of one member: a number grows by one, a flag flips, a text gets a suffix, an
+// absent value becomes present; enumerations are left alone.
+inline bool mutate_member(unsigned char* at, const XRPC_Member_Desc& m, bool present) {
+  const XRPC_Type_Desc* t = m.type_;
+  if (m.flags_ & XRPC_MEMBER_VARIABLE) {
+    if (t->kind_ == XRPC_KIND_STRING) {
+      char* old;
+      std::memcpy(&old, at, sizeof old);
+      std::string s = std::string(present && old ? old : "") + "+changed";
+      XRPC_Free(present ? old : nullptr);
+      char* n = XRPC_Strdup(s.c_str());
+      std::memcpy(at, &n, sizeof n);
+      return true;
+    }
+    if (t->kind_ == XRPC_KIND_BYTES) return false;
+    std::uint32_t len = 0;
+    void* val = nullptr;
+    if (present) {
+      std::memcpy(&len, at, 4);
+      std::memcpy(&val, at + 4, sizeof val);
+    } else {
+      std::memcpy(at, &len, 4);
+      std::memcpy(at + 4, &val, sizeof val);
+      return true;  // an empty list where there was none
+    }
+    for (std::uint32_t i = 0; i < len; ++i)
+      if (mutate(static_cast<unsigned char*>(val) + std::size_t(i) * t->size_, t)) return true;
+    return false;
+  }
+  if (m.flags_ & XRPC_MEMBER_ARRAY) {
+    if (t->kind_ == XRPC_KIND_CHAR || t->kind_ == XRPC_KIND_U_CHAR) return false;
+    for (std::uint32_t i = 0; i < m.a_size_; ++i)
+      if (mutate(at + std::size_t(i) * t->size_, t)) return true;
+    return false;
+  }
+  switch (t->kind_) {
+    case XRPC_KIND_INT: case XRPC_KIND_U_INT: {
+      std::int32_t v = 0;
+      if (present) std::memcpy(&v, at, 4);
+      ++v;
+      std::memcpy(at, &v, 4);
+      return true;
+    }
+    case XRPC_KIND_SHORT: case XRPC_KIND_U_SHORT: {
+      std::int16_t v = 0;
+      if (present) std::memcpy(&v, at, 2);
+      ++v;
+      std::memcpy(at, &v, 2);
+      return true;
+    }
+    case XRPC_KIND_U_CHAR: case XRPC_KIND_CHAR:
+      *at = static_cast<unsigned char>(present ? *at + 1 : 1);
+      return true;
+    case XRPC_KIND_BOOL:
+      *at = present ? !*at : 1;
+      return true;
+    case XRPC_KIND_STRUCT:
+      if (!present) {
+        std::memset(at, 0, t->size_);
+        return true;
+      }
+      return mutate(at, t);
+    case XRPC_KIND_UNION:
+      return present && mutate(at, t);
+    default:
+      return false;
+  }
+}
+
+inline bool mutate(void* value, const XRPC_Type_Desc* t) {
+  auto* p = static_cast<unsigned char*>(value);
+  if (change_flagged(t)) {
+    const auto* u = static_cast<const XRPC_Union_Desc*>(t->desc_);
+    const XRPC_Union_Arm* arm = u->arms_;
+    while (arm->member_.type_ && arm->value_ != 1) ++arm;
+    if (!arm->member_.type_) return false;
+    if (arm->member_.type_->kind_ == XRPC_KIND_ENUM) return false;
+    bool present = flag(p) == 1;
+    if (!mutate_member(p + arm->member_.offset_, arm->member_, present)) return false;
+    std::int32_t one = 1;
+    std::memcpy(p, &one, 4);
+    return true;
+  }
+  if (t->kind_ == XRPC_KIND_STRUCT) {
+    for (const auto* m = static_cast<const XRPC_Member_Desc*>(t->desc_); m->type_; ++m)
+      if (mutate_member(p + m->offset_, *m, true)) return true;
+    return false;
+  }
+  return false;
+}
+
+}  // namespace config_test
