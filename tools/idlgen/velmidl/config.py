@@ -96,7 +96,12 @@ def build_config(b, d):
                 if f.name in seen:
                     raise IdlError(f.loc, f"duplicate field {f.name!r}")
                 seen.add(f.name)
-                rec.fields.append(Field(f.name, wrap(f.type, sub.name, f.name, f.loc), f.loc))
+                secret = False
+                for a in f.annotations:
+                    if a.name != "secret":
+                        raise IdlError(a.loc, f"unknown field annotation @{a.name} (known: @secret)")
+                    secret = True
+                rec.fields.append(Field(f.name, wrap(f.type, sub.name, f.name, f.loc), f.loc, secret))
             t = Type("named", decl=rec)
             rec.exports = (["Construct"] if owns(t) else []) + ["Free", "Free_Clone"]
             wrappers[sub.name] = make_wrapper(f"X_{M}_{sub.name}", t, sub.loc, zero_val=owns(t))
