@@ -93,10 +93,53 @@ std::string acd_groups() {
   return encode_owned(c, xdr_X_Acd_TACDConfig);
 }
 
+// ---- SipProfiles: the generic SIP profile and one for a provider that sends Diversion ----
+std::string def_sip_profiles() {
+  X_SipProfiles_TDefaultSIPProfiles c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.NewState = sau_Changed;
+  X_SipProfiles_TSIPProfile* p = set_array(c.val_.list, 2);
+  const char* names[] = {"Generic", "Diversion provider"};
+  for (int i = 0; i < 2; ++i) {
+    p[i].NewState = sau_Changed;
+    set_text(p[i].val_.Name, names[i]);
+    set_text(p[i].val_.Display, names[i]);
+    set(p[i].val_.hide_alg_reinvite, false);
+    set(p[i].val_.destination_source, i == 0 ? xdsREQUEST_URI : xdsDIVERSION);
+  }
+  return encode_owned(c, xdr_X_SipProfiles_TDefaultSIPProfiles);
+}
+
+// ---- Webchat: chat on, with limits ----
+std::string webchat_sys() {
+  X_Webchat_TSys c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.NewState = sau_Changed;
+  set(c.val_.enabled, true);
+  set(c.val_.maxAgentLegs, 3);
+  set(c.val_.maxMsgLen, 1000);
+  set(c.val_.maxChatLen, 20000);
+  return encode_owned(c, xdr_X_Webchat_TSys);
+}
+
+// ---- ConfServerSettings: default invitation ----
+std::string conf_defaults() {
+  X_ConfServerSettings_TDefConfServerParams c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.NewState = sau_Changed;
+  set_text(c.val_.InviteSubject, "Conference invitation");
+  set_text(c.val_.InviteBody, "You are invited to a conference.");
+  set(c.val_.ConfID_Length, 6);
+  return encode_owned(c, xdr_X_ConfServerSettings_TDefConfServerParams);
+}
+
 // Seeds written by hand, by module number and table.
 const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()>& specific() {
   static const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()> m = {
       {{Acd_config_module, 0}, &acd_groups},
+      {{SipProfiles_config_module, 0}, &def_sip_profiles},
+      {{Webchat_config_module, 0}, &webchat_sys},
+      {{ConfServerSettings_config_module, 0}, &conf_defaults},
   };
   return m;
 }

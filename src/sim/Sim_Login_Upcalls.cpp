@@ -1,5 +1,7 @@
 #include "sim/Sim_Login_Upcalls.h"
 
+#include <cstdlib>
+
 #include "IPC_AdminUI.h"
 #include "IPC_Transaction.h"
 #include "VelmConfigCatalogue.h"
@@ -74,8 +76,16 @@ std::size_t velmsim_post_config_list(Velmsim& sim, std::int32_t module, const st
   const xrpc_uint32_t hash = change_hash(module);
   std::string list = encoded_list;
   std::size_t reached = 0;
+  // Sessions are named after the channel that carried the login; the update came on another
+  // channel of the same tunnel.
+  const std::string prefix = "reverse:handle:";
+  auto tunnel = [&](const std::string& name) -> const void* {
+    if (name.rfind(prefix, 0) != 0) return nullptr;
+    return sim.tunnel_of(std::atoi(name.c_str() + prefix.size()));
+  };
+  const void* from = tunnel(sender);
   for (const std::string& name : sim.login().sessions()) {
-    if (name == sender) continue;
+    if (name == sender || (from && tunnel(name) == from)) continue;
     XRPC_Client_Connection* c = sim.login().session_channel(name, &open, &sim);
     try {
       if (!c) throw ESL_Exception("%s", "no channel");

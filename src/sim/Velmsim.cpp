@@ -381,6 +381,15 @@ Velmsim::~Velmsim() {
   sim_unregister_model(&model_);
 }
 
+// Like open_channel: servants run only while the tunnel server exists.
+const void* Velmsim::tunnel_of(std::int32_t handle) {
+  if (!tunnel_) return nullptr;
+  VelmN_handle* h = tunnel_->find_handle(handle);
+  channel_info info;
+  if (!h || !h->owner() || !h->owner()->get_info(info)) return nullptr;
+  return info.tunnel_;
+}
+
 std::string Velmsim::address_text() const { return ipv4_text(options_.address); }
 
 void Velmsim::load_state() {

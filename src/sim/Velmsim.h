@@ -71,6 +71,10 @@ class Velmsim {
   // app:AT_ADMIN_UI"). Throws Socket_Error when the channel cannot be opened.
   std::unique_ptr<XRPC_Client_Connection> open_channel(const std::string& address);
 
+  // The tunnel that carries channel `handle` (as a channel's upcall context names it), or null:
+  // channels of one administration program share it.
+  const void* tunnel_of(std::int32_t handle);
+
   // Forwarded database channels currently open; application channels being served.
   std::size_t db_links();
   std::size_t app_channels();

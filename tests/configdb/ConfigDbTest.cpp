@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigTables.h"
 #include "ConfigTestSupport.h"
 #include "IPC_DBLogon.h"
 #include "SimProgram.h"
@@ -17,7 +18,11 @@
 #include "uilib/KDB_Clients.h"
 #include "uilib/VelmUILibA.h"
 
+using config_test::all_tables;
 using config_test::encode;
+using config_test::read_encoded;
+using config_test::Table_Ops;
+using config_test::Value;
 
 namespace {
 
@@ -95,56 +100,6 @@ class Connection {
   void* handle_ = nullptr;
   bool ok_ = false;
 };
-
-// What one table of one module is, for generic checks.
-struct Table_Ops {
-  const char* module;
-  const char* table;
-  std::int32_t number;
-  const XRPC_Type_Desc* type;
-  xdrproc_t proc;
-  void (*read)(void* record);
-  // Sends one update of the table carrying `value` (the list's storage is the caller's).
-  std::int32_t (*update)(const void* value);
-};
-
-#define VELM_TEST_TABLE(M, table, T, number, arm)                                               \
-  ops.push_back({#M, #table, number, &::xtd_##T, ::xdr_##T,                                     \
-                 [](void* r) { KDB_##M##Get_##table(static_cast<::T*>(r)); },                   \
-                 [](const void* value) {                                                        \
-                   ::M##_Update_Arg a;                                                          \
-                   std::memset(static_cast<void*>(&a), 0, sizeof a);                            \
-                   a.varID = static_cast<::M##_Instances>(number);                              \
-                   std::memcpy(static_cast<void*>(&a.arm), value, sizeof(::T));                 \
-                   ::M##_Update_ArgList l;                                                      \
-                   ::M##_Update_ArgList_Construct(&l);                                          \
-                   l.list.len = 1;                                                              \
-                   l.list.val = &a;                                                             \
-                   return KDB_##M##Update(&l);                                                  \
-                 }});
-#define VELM_TEST_MODULE(M) VELM_CONFIG_TABLES_##M(VELM_TEST_TABLE)
-
-std::vector<Table_Ops> all_tables() {
-  std::vector<Table_Ops> ops;
-  VELM_CONFIG_RECORD_MODULES(VELM_TEST_MODULE)
-  return ops;
-}
-
-// A table's value in zeroed storage, released with its routine.
-struct Value {
-  const Table_Ops& t;
-  std::vector<unsigned char> bytes;
-  explicit Value(const Table_Ops& ops) : t(ops), bytes(ops.type->size_, 0) {}
-  ~Value() { XDR_Free_Safe(bytes.data(), t.proc); }
-  void* get() { return bytes.data(); }
-  std::string encoded() { return encode(t.proc, bytes.data()); }
-};
-
-std::string read_encoded(const Table_Ops& t) {
-  Value v(t);
-  t.read(v.get());
-  return v.encoded();
-}
 
 }  // namespace
 

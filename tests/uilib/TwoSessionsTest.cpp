@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostProcess.h"
 #include "esl/ESL_Object_Manager.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Login_Upcalls.h"
@@ -22,7 +23,6 @@
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Tunnel.h"
 
-extern char** environ;
 
 namespace {
 
@@ -42,86 +42,6 @@ class Sim_Environment : public ::testing::Environment {
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Sim_Environment);
 
-// A host process with its output read line by line.
-struct Host_Process {
-  pid_t pid = -1;
-  int in = -1, out = -1;
-  std::string pending;
-  std::vector<std::string> lines;
-
-  Host_Process(const std::string& address, const std::string& user, const std::string& pw) {
-    int to_child[2], from_child[2];
-    EXPECT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, from_child[1], 1);
-    posix_spawn_file_actions_addclose(&fa, to_child[1]);
-    posix_spawn_file_actions_addclose(&fa, from_child[0]);
-    std::string prog = UILIB_HOST;
-    std::vector<char*> argv = {prog.data(), const_cast<char*>(address.c_str()),
-                               const_cast<char*>(user.c_str()), const_cast<char*>(pw.c_str()),
-                               nullptr};
-    EXPECT_EQ(posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    in = to_child[1];
-    out = from_child[0];
-  }
-  ~Host_Process() {
-    finish();
-    if (out >= 0) ::close(out);
-  }
-
-  // Reads what is there within `ms`.
-  void pump(int ms) {
-    pollfd p{out, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return;
-    char buf[4096];
-    ssize_t n = ::read(out, buf, sizeof buf);
-    if (n <= 0) return;
-    pending.append(buf, std::size_t(n));
-    std::size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
-      lines.push_back(pending.substr(0, nl));
-      pending.erase(0, nl + 1);
-    }
-  }
-  std::size_t count(const std::string& prefix) const {
-    std::size_t n = 0;
-    for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
-    return n;
-  }
-  bool wait_line(const std::string& prefix, std::size_t n, int ms = 30000) {
-    for (int i = 0; i < ms / 20 && count(prefix) < n; ++i) pump(20);
-    return count(prefix) >= n;
-  }
-  // Closes the input and waits (bounded) for the exit; the exit status.
-  int finish() {
-    if (in >= 0) {
-      ::close(in);
-      in = -1;
-    }
-    if (pid < 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 1500; ++i) {
-      pump(0);
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        for (int k = 0; k < 10; ++k) pump(5);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    pid = -1;
-    return 129;
-  }
-};
-
 }  // namespace
 
 TEST(TwoSessions, LogEventsReachBothHostsOncePerId) {
@@ -136,8 +56,8 @@ TEST(TwoSessions, LogEventsReachBothHostsOncePerId) {
     ASSERT_TRUE(sim.login().add_admin("operator", "second-Admin-pw"));
     sim.start();
 
-    Host_Process a(sim.address_text(), "admin", "first-Admin-pw");
-    Host_Process b(sim.address_text(), "operator", "second-Admin-pw");
+    Host_Process a(UILIB_HOST, sim.address_text(), "admin", "first-Admin-pw");
+    Host_Process b(UILIB_HOST, sim.address_text(), "operator", "second-Admin-pw");
     ASSERT_TRUE(a.wait_line("logged-in", 1)) << (a.lines.empty() ? "" : a.lines.back());
     ASSERT_TRUE(b.wait_line("logged-in", 1)) << (b.lines.empty() ? "" : b.lines.back());
     EXPECT_EQ(sim.login().sessions().size(), 2u);

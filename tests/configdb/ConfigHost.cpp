@@ -1,0 +1,97 @@
+// A host of the library for the two-session tests: connects and logs in, prints "logged-in", then
+// answers commands read line by line until its input closes:
+//   update <module> <table>   changes one value of the table and sends it: "updated <result>"
+//   tables <module number>    what its change listener received: "tables <n> <count>: <ids...>"
+// Usage: configdb_host <address> <user> <password>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "ConfigTables.h"
+#include "IPC_DBLogon.h"
+#include "uilib/Config_Update_Listeners.h"
+#include "uilib/VelmUILibA.h"
+
+namespace {
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void report(std::int32_t cls, const char* message, void*) {
+  say("report " + std::to_string(cls) + " " + (message ? message : ""));
+}
+
+std::string update(const std::string& module, int table) {
+  for (const config_test::Table_Ops& t : config_test::all_tables()) {
+    if (module != t.module || table != t.number) continue;
+    config_test::Value v(t);
+    t.read(v.get());
+    if (!config_test::mutate(v.get(), t.type)) return "nothing to change";
+    return std::to_string(t.update(v.get()));
+  }
+  return "no such table";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  ADLL_Init();
+  ADLL_SetExceptionCallback(&report);
+  unsigned char compatible = 0, sc_only = 0;
+  t_ip_endpoint ep;
+  t_ip_endpoint_Construct(&ep);
+  void* conn = ADM_ConnectionCreate(argv[1], &compatible, &ep, &sc_only);
+  int rc = 0;
+  if (!conn) {
+    say("no-connection");
+    rc = 1;
+  } else {
+    LoginRequest req;
+    LoginRequest_Construct(&req);
+    req.login = XRPC_Strdup(argv[2]);
+    req.password = XRPC_Strdup(argv[3]);
+    req.permission = PermissionAdmin;
+    LoginResponse resp;
+    LoginResponse_Construct(&resp);
+    DMC_AdminLogin(&resp, &req);
+    bool ok = resp.response == LoginResponseOK;
+    LoginRequest_Free(&req);
+    LoginResponse_Free(&resp);
+    if (ok) {
+      DMC_AdminRegisterAdminUI("configdb_host");
+      say("logged-in");
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string cmd;
+        in >> cmd;
+        if (cmd == "update") {
+          std::string module;
+          int table = -1;
+          in >> module >> table;
+          say("updated " + update(module, table));
+        } else if (cmd == "tables") {
+          int module = -1;
+          in >> module;
+          std::string s = "tables " + std::to_string(module) + " " +
+                          std::to_string(Config_Update::received(module)) + ":";
+          for (std::int32_t t : Config_Update::received_tables(module)) s += " " + std::to_string(t);
+          say(s);
+        }
+      }
+    } else {
+      say("login-declined");
+      rc = 1;
+    }
+    ADM_ConnectionDestroy(conn);
+  }
+  ADLL_DelExceptionCallback();
+  ADLL_Fini();
+  return rc;
+}
