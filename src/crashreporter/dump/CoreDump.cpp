@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -30,6 +31,7 @@ struct Mapping {
   std::uint64_t start = 0, end = 0, offset = 0;
   bool r = false, w = false, x = false, priv = false;
   bool dontDump = false;
+  bool written = false;  // private pages copied on write (relocated data, even if now read-only)
   std::string path;
   std::uint64_t fileSize = 0;  // bytes written into the core
 };
@@ -87,6 +89,8 @@ std::vector<Mapping> readMappings(int pid) {
       const auto p = rest.find_first_not_of(' ');
       m.path = p == std::string::npos ? std::string() : rest.substr(p);
       out.push_back(m);
+    } else if (line.compare(0, 10, "Anonymous:") == 0 && !out.empty()) {
+      out.back().written = std::strtoull(line.c_str() + 10, nullptr, 10) > 0;
     } else if (line.compare(0, 8, "VmFlags:") == 0 && !out.empty()) {
       std::istringstream flags(line.substr(8));
       std::string f;
@@ -102,7 +106,7 @@ bool isFileBacked(const Mapping& m) { return !m.path.empty() && m.path[0] == '/'
 // How much of a mapping goes into the core.
 std::uint64_t dumpSize(const Mapping& m, int memFd) {
   if (!m.r || m.dontDump || m.path == "[vsyscall]" || m.path == "[vvar]") return 0;
-  if (!isFileBacked(m) || (m.priv && m.w)) return m.end - m.start;
+  if (!isFileBacked(m) || (m.priv && (m.w || m.written))) return m.end - m.start;
   if (m.offset == 0) {
     unsigned char magic[4] = {};
     if (::pread(memFd, magic, 4, off_t(m.start)) == 4 && std::memcmp(magic, ELFMAG, SELFMAG) == 0)
