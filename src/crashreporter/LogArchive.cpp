@@ -105,12 +105,14 @@ QtCompressThread::~QtCompressThread() {
 }
 
 void QtCompressThread::fileArchived() {
+  ++m_archived;
   m_progress += m_fileIncrement;
   emit updateProgress(int(m_progress + 0.5));
 }
 
 void QtCompressThread::run() {
   m_progress = 0;
+  m_archived = 0;
   m_written = false;
   const QByteArray path = QFile::encodeName(m_archivePath);
   int err = 0;
@@ -159,7 +161,9 @@ void QtCompressThread::run() {
     m_written = true;
   } else {
     ::zip_discard(za);
-    QFile::remove(m_archivePath);
+    // An archive that cannot be written still runs the progress, unless the user stopped it.
+    if (!m_stop)
+      while (m_archived < m_fileCount) fileArchived();
   }
   // The archive holds logs and process memory: for the user only.
   if (m_written) QFile::setPermissions(m_archivePath, QFile::ReadOwner | QFile::WriteOwner);

@@ -44,6 +44,7 @@ private:
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_written{false};
   double m_progress = 0;
+  int m_archived = 0;
 };
 
 }  // namespace crashrep
