@@ -140,6 +140,8 @@ void QtHangChecker::deadlockCheck() {
     seen[r.pid] = std::move(s);
   }
   m_slots = std::move(seen);
+  // Agents gone from the registry take their entries with them.
+  m_watched.remove_if([&](const HungThreadEntry& e) { return !m_slots.count(e.pid); });
   if (reported) {
     NamedEvent hang;
     if (hang.open(kHangEventName))
@@ -151,6 +153,8 @@ void QtHangChecker::deadlockCheck() {
 }
 
 bool QtHangChecker::checkThread(int threadId, bool answering, int pid, const QString& folder, const QString& logName) {
+  // Only the agent's current answering thread is watched.
+  m_watched.remove_if([&](const HungThreadEntry& e) { return e.pid == pid && e.threadId != threadId; });
   auto it = std::find_if(m_watched.begin(), m_watched.end(), [&](const HungThreadEntry& e) { return e.threadId == threadId; });
   if (answering) {
     if (it != m_watched.end()) m_watched.erase(it);
@@ -160,7 +164,7 @@ bool QtHangChecker::checkThread(int threadId, bool answering, int pid, const QSt
   const QString chain = describeThreads(pid);
   int detections = 1;
   if (it == m_watched.end()) {
-    m_watched.push_back({chain, 1, threadId});
+    m_watched.push_back({chain, 1, threadId, pid});
   } else {
     detections = ++it->detections;
     if (detections >= kThreshold) {

@@ -60,6 +60,7 @@ struct HungThreadEntry {
   QString chain;
   int detections = 1;
   int threadId = 0;
+  int pid = 0;
 };
 
 class QtHangChecker : public QObject {
