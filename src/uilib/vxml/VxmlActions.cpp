@@ -383,8 +383,11 @@ bool Build::check_request_parameters(const std::vector<vx_web_param>& requests) 
 }
 
 bool Build::check_response_variables(const std::vector<vx_web_response>& responses) {
-  for (const vx_web_response& r : responses)
+  for (const vx_web_response& r : responses) {
     if (!check_parameter_name_syntax(r.value)) return false;
+    // The reply name is also a variable name of the generated web-service script.
+    if (!check_parameter_name_syntax(r.var)) return false;
+  }
   return true;
 }
 

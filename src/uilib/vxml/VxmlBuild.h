@@ -66,6 +66,7 @@ class Build {
 
   std::vector<TVXML_BUILD_ERR> errors;
   std::vector<std::string> lines;  // exposed for tests
+  std::vector<signed char> line_types;  // tag type of each line, -1 not known yet
 
   // Line table (public for the tests of the line table).
   bool load_skeleton();

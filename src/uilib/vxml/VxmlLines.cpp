@@ -22,6 +22,7 @@ void Build::write_err(const std::string& text, int severity, int row) {
 
 bool Build::load_skeleton() {
   lines = {"<?xml version=\"1.0\"?>\n", "<vxml version=\"1.0\">\n", "\n", "</vxml>\n"};
+  line_types.assign(lines.size(), -1);
   return true;
 }
 
@@ -42,6 +43,7 @@ bool Build::insert_line(int index, const std::string& text) {
     return false;
   }
   lines.insert(lines.begin() + index, text);
+  if (line_types.size() + 1 == lines.size()) line_types.insert(line_types.begin() + index, -1);
   return true;
 }
 
@@ -51,11 +53,19 @@ int Build::find_tag(int type, const char* attribute, const std::string& value, i
     write_err("Out of bounds. <Error Code: 108> ");
     return 0;
   }
+  if (line_types.size() != lines.size()) line_types.assign(lines.size(), -1);
   std::string v;
   for (int i = start; i < n; ++i) {
-    std::string clean = clean_line_representation(lines[i]);
-    if (get_tag_type(clean) != type) continue;
+    signed char& t = line_types[static_cast<size_t>(i)];
+    if (t < 0) {
+      // The tag type depends only on the text after the leading white space.
+      const std::string& l = lines[static_cast<size_t>(i)];
+      size_t k = l.find_first_not_of(" \t\r\n\v\f");
+      t = static_cast<signed char>(k == std::string::npos ? 0 : get_tag_type(l.substr(k, 12)));
+    }
+    if (t != type) continue;
     if (!attribute) return i;
+    std::string clean = clean_line_representation(lines[i]);
     if (get_value_of(clean, attribute, v) && v == value) return i;
   }
   return 0;
