@@ -105,6 +105,41 @@ TEST(Loader, NewestInternalVersionLoadsFirst) {
   EXPECT_LT(ComparePluginVersions(QStringLiteral("N/A"), QStringLiteral("0.1")), 0);
 }
 
+// ---- the registry ----
+
+TEST(Registry, NewestFileWinsAndFeaturesDisableModules) {
+  struct Case {
+    bool debug, analog;
+    QStringList disabled;
+  } cases[] = {
+      {false, false, {"Test Analog", "Test Debug", "Test Model"}},
+      {true, false, {"Test Analog"}},
+      {false, true, {"Test Debug", "Test Model"}},
+      {true, true, {}},
+  };
+  for (const Case& c : cases) {
+    PluginFolder folder({{bad("DP_Test_good.plg"), QStringLiteral("DP_Good.plg")}});
+    TDevicePluginManager m(8, 7);
+    m.SetDebugMode(c.debug);
+    m.SetModelHasAnalogCircuits(c.analog);
+    m.LoadFromFolder(folder.dir.path());
+    EXPECT_TRUE(m.LoadingErrors().isEmpty()) << m.LoadingErrors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(m.PluginsCount(), 2);
+    // 14.0.10 loads before 14.0.6: its "TarnM Alder" is registered, DP_TarnM's is dropped.
+    EXPECT_TRUE(m.PluginFilenames(0).endsWith(QStringLiteral("DP_Good.plg")));
+    IDevicePluginModule* alder = m.Find(QStringLiteral("TarnM Alder"));
+    ASSERT_NE(alder, nullptr);
+    // Its pedigree names no device type: just the group path, without a trailing "/".
+    EXPECT_EQ(DLLStrGetFree8(alder->getPedigree(), alder), QByteArray("Test"));
+    QStringList disabled;
+    m.RequestFeature(DPF_DISABLED_MODULES, disabled);
+    EXPECT_EQ(disabled, c.disabled) << c.debug << c.analog;
+    QStringList all;
+    m.RequestFeature(DPF_EVERY_MODULE, all);
+    EXPECT_EQ(all.size(), 10 + 3 - c.disabled.size());
+  }
+}
+
 // ---- DP_TarnM through the loader ----
 
 class TarnMLoaded : public testing::Test {
