@@ -42,6 +42,7 @@ bool IsOctetText(const QString& t) {
 TIPAddressItemEdit::TIPAddressItemEdit(TCustomVelmIPAddress* owner, int index)
     : QLineEdit(owner), FOwner(owner), FIndex(index) {
   setFrame(false);
+  setTextMargins(0, 0, 0, 0);
   setAlignment(Qt::AlignCenter);
   setMaxLength(3);
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -175,7 +176,10 @@ int TCustomVelmIPAddress::FieldCount() const {
   return FShortMask ? 5 : 4;
 }
 
-int TCustomVelmIPAddress::FieldWidth() const { return (FIPVersion == TIPVersion::ivIPv4 ? 3 : 4) * FMaxCharWidth; }
+// Room for three or four characters, plus the two-pixel inner margin a line edit keeps each side.
+int TCustomVelmIPAddress::FieldWidth() const {
+  return (FIPVersion == TIPVersion::ivIPv4 ? 3 : 4) * FMaxCharWidth + 4;
+}
 
 void TCustomVelmIPAddress::UpdateLayout() {
   const QFontMetrics fm(font());

@@ -1,5 +1,6 @@
 // Keyboard, mouse and clipboard scripts of the address and subnet-mask boxes.
 #include "VelmIPAddress.h"
+#include "ScreenCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -314,4 +315,41 @@ TEST_F(MaskScript, LimitsArrowsAndSizes) {
   EXPECT_EQ(mask->UpDown()->x(), mask->Edit()->width());
   mask->SetReadOnly(true);
   EXPECT_FALSE(mask->UpDown()->isEnabled());
+}
+
+TEST(IPScreens, AddressAndMaskBoxes) {
+  QWidget form;
+  form.setFixedSize(260, 130);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  form.setFont(font);
+  auto* v4 = new TVelmIPAddress(&form);
+  v4->move(8, 8);
+  v4->SetText("192.168.100.1");
+  auto* prefix = new TVelmIPAddress(&form);
+  prefix->move(8, 38);
+  prefix->SetText("10.0.0.0/8");
+  auto* mask = new TVelmIPMask(&form);
+  mask->move(8, 68);
+  mask->SetNML(20);
+  auto* off = new TVelmIPAddress(&form);
+  off->move(8, 98);
+  off->SetText("1.2.3.4");
+  off->SetEnabled(false);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+  EXPECT_TRUE(screentest::MatchesStored(&form, "ip_address_boxes"));
+
+  QWidget wide;
+  wide.setFixedSize(360, 40);
+  wide.setFont(font);
+  auto* v6 = new TVelmIPAddress(&wide);
+  v6->SetIPVersion(TIPVersion::ivIPv6);
+  v6->move(8, 8);
+  v6->SetText("fe80::20c:29ff:fe3a:1");
+  wide.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
+  if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+  EXPECT_TRUE(screentest::MatchesStored(&wide, "ip_address_v6"));
 }
