@@ -1,6 +1,7 @@
 #include "xrpc/XRPC_XDR.h"
 
 #include <cstring>
+#include <exception>
 
 #include "esl/ESL_Assert.h"
 #include "xrpc/XRPC_Stream.h"
@@ -301,9 +302,20 @@ void XDR_StreamFree::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t,
   if (!block) return;
   xrpc_uint32_t n = ld<xrpc_uint32_t>(count);
   ESL_ASSERT_TEXT(n, "size");
-  XDR_vector(block, n, element_size, element);
+  // An element that cannot be walked (a decode that stopped inside it left a bad discriminant)
+  // does not keep the others or the block from being released; its error goes on afterwards.
+  std::exception_ptr first;
+  unsigned char* e = static_cast<unsigned char*>(block);
+  for (xrpc_uint32_t i = 0; i < n; ++i, e += element_size) {
+    try {
+      element(this, e);
+    } catch (const ESL_Exception&) {
+      if (!first) first = std::current_exception();
+    }
+  }
   XRPC_Free(block);
   st(pp, static_cast<void*>(nullptr));
+  if (first) std::rethrow_exception(first);
 }
 
 // ---------------------------------------------------------------- routines

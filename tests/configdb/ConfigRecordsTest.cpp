@@ -246,3 +246,17 @@ TEST(ConfigRecords, MergeOfAnUpdateIntoTheStoredValue) {
   EXPECT_EQ(encode(xdr_X_Acd_TGeneralSettings, &stored), before);
   X_Acd_TGeneralSettings_Free(&stored);
 }
+
+// A list whose decoding stops at a variable of no module arm is released whole: the union error
+// of the free walk does not keep the list's block (or the elements before) from being freed.
+TEST(ConfigRecords, RefusedUpdateListIsReleased) {
+  // Two arguments: the first a template list with one named template, the second variable 5.
+  const std::string first = words({0, 1, 1, 1, 1, 0, 0, 0, 1}) + text("x") + words({0, 0, 0, 0, 0, 0}) +
+                            words({0});
+  const std::string bad = words({2}) + first + words({5, 1}) + words({0});
+  Acd_Update_ArgList l;
+  Acd_Update_ArgList_Construct(&l);
+  EXPECT_THROW(decode(xdr_Acd_Update_ArgList, bad, &l), XRPC_Error);
+  XDR_Free_Safe(&l, xdr_Acd_Update_ArgList);
+  EXPECT_EQ(+l.list.val, nullptr);
+}
