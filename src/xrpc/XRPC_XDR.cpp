@@ -8,6 +8,24 @@
 
 namespace {
 
+// Releases what `count` elements own. An element that cannot be walked (a decode that stopped
+// inside it left a bad discriminant) does not keep the others from being released; the first
+// such error is returned for the caller to raise once the block is gone too.
+std::exception_ptr release_elements(void* block, xrpc_uint32_t count, xrpc_uint32_t element_size,
+                                    xdrproc_t element) {
+  XDR_StreamFree releaser;
+  std::exception_ptr first;
+  unsigned char* e = static_cast<unsigned char*>(block);
+  for (xrpc_uint32_t i = 0; i < count; ++i, e += element_size) {
+    try {
+      element(&releaser, e);
+    } catch (const ESL_Exception&) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  return first;
+}
+
 const unsigned char kZeros[4] = {0, 0, 0, 0};
 
 // Records are packed to one byte: every value is reached through memcpy, never a typed load.
@@ -274,9 +292,8 @@ void XDR_StreamInput::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t m
       element(this, block + done * element_size);
     }
   } catch (...) {
-    XDR_StreamFree releaser;
     std::size_t started = done < cap ? done + 1 : cap;
-    releaser.XDR_vector(block, static_cast<xrpc_uint32_t>(started), element_size, element);
+    (void)release_elements(block, static_cast<xrpc_uint32_t>(started), element_size, element);
     XRPC_Free(block);
     throw;
   }
@@ -302,17 +319,7 @@ void XDR_StreamFree::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t,
   if (!block) return;
   xrpc_uint32_t n = ld<xrpc_uint32_t>(count);
   ESL_ASSERT_TEXT(n, "size");
-  // An element that cannot be walked (a decode that stopped inside it left a bad discriminant)
-  // does not keep the others or the block from being released; its error goes on afterwards.
-  std::exception_ptr first;
-  unsigned char* e = static_cast<unsigned char*>(block);
-  for (xrpc_uint32_t i = 0; i < n; ++i, e += element_size) {
-    try {
-      element(this, e);
-    } catch (const ESL_Exception&) {
-      if (!first) first = std::current_exception();
-    }
-  }
+  std::exception_ptr first = release_elements(block, n, element_size, element);
   XRPC_Free(block);
   st(pp, static_cast<void*>(nullptr));
   if (first) std::rethrow_exception(first);
