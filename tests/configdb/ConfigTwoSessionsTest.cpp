@@ -2,44 +2,19 @@
 // the other's change listener once, with its module and table; the sender gets nothing back.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "HostProcess.h"
-#include "esl/ESL_Object_Manager.h"
+#include "SimTestSupport.h"
 #include "sim/Sim_Login.h"
 #include "sim/Velmsim.h"
-#include "velmnet/SSL_Socket.h"
-#include "velmnet/Sockets.h"
-#include "velmnet/VelmN_Tunnel.h"
-
-namespace {
-
-class Sim_Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ESL_Object_Manager::startup();
-    winsock_startup();
-    ssl_socket_init();
-  }
-  void TearDown() override {
-    velmn_notify_shutdown();
-    ssl_socket_fini();
-    winsock_shutdown();
-    ESL_Object_Manager::shutdown();
-  }
-};
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Sim_Environment);
-
-}  // namespace
 
 TEST(ConfigTwoSessions, UpdateReachesTheOtherListenerOnce) {
-  char t[] = "/tmp/configdb-sessions-XXXXXX";
-  std::string dir = ::mkdtemp(t);
+  Temp_Dir dir;
   {
     Velmsim_Options o;
-    o.address = 0x7F000F06u;  // 127.0.15.6
-    o.state_file = dir + "/state.sqlite";
+    o.address = loopback((15u << 8) | 6);
+    o.state_file = dir.path + "/state.sqlite";
     o.admin_password = "first-Admin-pw";
     Velmsim sim(o);
     ASSERT_TRUE(sim.login().add_admin("operator", "second-Admin-pw"));
@@ -81,6 +56,4 @@ TEST(ConfigTwoSessions, UpdateReachesTheOtherListenerOnce) {
     EXPECT_EQ(a.finish(), 0);
     EXPECT_EQ(b.finish(), 0);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
