@@ -416,6 +416,30 @@ int SSL_Socket::read(void* buffer, std::uint32_t size) {
   }
 }
 
+int SSL_Socket::handshake() {
+  read_wants_write_ = false;
+  ERR_clear_error();
+  errno = 0;
+  int n = SSL_do_handshake(ssl_);
+  int saved_errno = errno;
+  if (n == 1) {
+    log_cipher();
+    return 1;
+  }
+  switch (SSL_get_error(ssl_, n)) {
+    case SSL_ERROR_WANT_READ: return -11;
+    case SSL_ERROR_WANT_WRITE: read_wants_write_ = true; return -11;
+    case SSL_ERROR_SYSCALL:
+      if (ERR_peek_error() == 0 && saved_errno != 0) return negated_errno_result(saved_errno);
+      ERR_clear_error();
+      return -10057;
+    default:
+      VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, handshake failed\n", fd_);
+      ERR_clear_error();
+      return -10057;
+  }
+}
+
 int SSL_Socket::write(const void* buffer, std::uint32_t size) {
   VELMN_LOG(velmn_dbg_ssl(), 3, "SSL.%d, write(0x%08lx, %u)\n", fd_,
             (unsigned long)(std::uintptr_t)buffer, size);

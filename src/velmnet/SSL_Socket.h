@@ -46,6 +46,9 @@ class SSL_Socket {
   // Decrypted bytes that TLS holds and the socket will not report.
   int pending() const;
   bool handshake_done() const;
+  // Drives the handshake without blocking: 1 once it is done, -11 while it waits for the
+  // peer (for output when read_wants_write()), another negative number when it failed.
+  int handshake();
   // Name of the negotiated cipher ("" before the handshake ends).
   std::string cipher_name() const;
 
