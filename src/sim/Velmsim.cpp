@@ -22,7 +22,9 @@
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Mem_Local.h"
+#include "velmnet/Handle_Set.h"
 #include "velmnet/VelmN_Server_Base.h"
+#include "velmnet/VelmN_Tunnel.h"
 #include "velmnet/WinVelmNConnection.h"
 #include "velmnet/XRPC_LFTP_VelmN_Server.h"
 #include "velmnet/XRPC_TCP_Server.h"
@@ -93,6 +95,13 @@ class Sim_Tunnel_Server : public VelmN_Server_Base {
     start();
   }
   ~Sim_Tunnel_Server() override { shutdown(); }
+
+ protected:
+  // Records that TLS read ahead during the handshake are not reported by the socket again.
+  int on_add_tunnel(VelmN_tunnel* t) override {
+    if (t->tls_pending()) reserve(t, INPUT_MASK);
+    return 0;
+  }
 };
 
 // ---- forwarded database channel ---------------------------------------------------------------

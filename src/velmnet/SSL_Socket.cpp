@@ -291,6 +291,8 @@ SSL_Socket::SSL_Socket(int fd, bool server_role) : fd_(fd) {
   SSL_clear(ssl_);
   SSL_set_bio(ssl_, bio, bio);
   SSL_set_msg_callback(ssl_, ssl_msg_callback);
+  // Whole bursts of records per receive call instead of two calls per record.
+  SSL_set_read_ahead(ssl_, 1);
   velmn_prepare_socket(fd_);
   if (server_role)
     SSL_set_accept_state(ssl_);
@@ -304,7 +306,10 @@ SSL_Socket::~SSL_Socket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int SSL_Socket::pending() const { return SSL_pending(ssl_); }
+int SSL_Socket::pending() const {
+  int n = SSL_pending(ssl_);
+  return n > 0 ? n : SSL_has_pending(ssl_) ? 1 : 0;
+}
 
 bool SSL_Socket::handshake_done() const { return SSL_is_init_finished(ssl_); }
 
