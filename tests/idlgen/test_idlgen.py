@@ -141,6 +141,28 @@ class SnapshotTest(unittest.TestCase):
                                                   f"VELM_UPDATE_SNAPSHOTS=1 after checking")
 
 
+class TypeTableTest(unittest.TestCase):
+    def test_table_lists_records_and_unions_with_their_routines(self):
+        m, u = load_text("enum E { a = 0 };\n"
+                         "namespace N { @init(x = 1) struct R { int x; string s; }; }\n"
+                         "union V switch (E k) { case a: int x; };\n"
+                         "option printers = false;\n", "Tab.idl")
+        em = CppEmitter(m, u)
+        self.assertIn("extern const velm_gen::Type_Entry Tab_type_table[];", em.header())
+        src = em.source()
+        table = src[src.index("const velm_gen::Type_Entry Tab_type_table[] = {"):]
+        self.assertIn('{"N::R", sizeof(::N::R), 8u, ::N::xdr_R, &::N::xtd_R, '
+                      '[](void* p) { ::N::R_ctor(static_cast<::N::R*>(p)); }, nullptr},', table)
+        self.assertIn('{"V", sizeof(::V), 8u, ::xdr_V, &::xtd_V, nullptr, nullptr},', table)
+        self.assertNotIn('"E"', table)
+        self.assertIn("const std::size_t Tab_type_count = 2;", table)
+
+    def test_unit_without_records_has_an_empty_table(self):
+        m, u = load_text("enum E { a = 0 };\n", "Empty.idl")
+        src = CppEmitter(m, u).source()
+        self.assertIn("const std::size_t Empty_type_count = 0;", src)
+
+
 class MembersTest(unittest.TestCase):
     def test_members_annotation_includes_hand_written_operations_inside_the_record(self):
         m, u = load_text("@members struct R { int a; };\n"

@@ -159,6 +159,8 @@ class CppEmitter:
         for d in self.types:
             w.enter(d.namespace)
             w.add(*self.type_functions_decl(d))
+        w.close()
+        w.add(*self.type_table_decl())
         for i in u.interfaces():
             w.enter(i.namespace)
             w.add(*self.interface_decl(i))
@@ -239,6 +241,8 @@ class CppEmitter:
                 w.add(*self.printer(d))
             if u.typedesc and d.kind != "alias":
                 w.add(*self.typedesc(d))
+        w.close()
+        w.add(*self.type_table())
         for i in u.interfaces():
             w.enter(i.namespace)
             w.add(*self.interface_impl(i))
@@ -554,6 +558,32 @@ class CppEmitter:
                 f"{self.member_desc(d.disc.type, 0, d.disc.name)}, xtd_{n}_arms, {dflt}}};",
                 f"const XRPC_Type_Desc xtd_{n} = {{XRPC_KIND_UNION, sizeof({n}), {cstr(n)}, "
                 f"&xtd_{n}_union}};", ""]
+
+    # ---- type table ----
+    def table_types(self):
+        return [d for d in self.types if d.kind in ("struct", "union")]
+
+    def type_table_decl(self):
+        n = self.u.name
+        return ["// The unit's records and unions, for table-driven tests and decoding fuzzers.",
+                f"extern const velm_gen::Type_Entry {n}_type_table[];",
+                f"extern const std::size_t {n}_type_count;", ""]
+
+    def type_table(self):
+        n = self.u.name
+        rows = []
+        for d in self.table_types():
+            q = cq(d)
+            ctor = (f"[](void* p) {{ {cfn(d, '{}_ctor')}(static_cast<{q}*>(p)); }}"
+                    if has_ctor(_named(d)) else "nullptr")
+            xtd = f"&{cfn(d, 'xtd_{}')}" if self.u.typedesc else "nullptr"
+            prn = cfn(d, "xprint_{}") if self.u.printers else "nullptr"
+            rows.append(f"  {{{cstr(d.qname)}, sizeof({q}), {size_of_decl(d, 4)}u, "
+                        f"{cfn(d, 'xdr_{}')}, {xtd}, {ctor}, {prn}}},")
+        if not rows:
+            rows.append("  {nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},")
+        return [f"const velm_gen::Type_Entry {n}_type_table[] = {{"] + rows + \
+            ["};", f"const std::size_t {n}_type_count = {len(self.table_types())};", ""]
 
     # ---- interfaces ----
     def signature(self, m):
