@@ -163,6 +163,20 @@ class TypeTableTest(unittest.TestCase):
         self.assertIn("const std::size_t Empty_type_count = 0;", src)
 
 
+class ZeroArmsTest(unittest.TestCase):
+    def test_zero_arms_clears_the_arm_storage_and_leaves_the_discriminant(self):
+        m, u = load_text("@zero_arms union U switch (int k) { case 1: int x; case 2: hyper y; };\n")
+        src = CppEmitter(m, u).source()
+        ctor = src[src.index("void U_ctor(U* p) {"):]
+        ctor = ctor[:ctor.index("}\n")]
+        self.assertIn("std::memset(b + 4, 0, sizeof(U) - 4);", ctor)
+        self.assertNotIn("store", ctor)
+
+    def test_zero_arms_applies_to_unions_only(self):
+        with self.assertRaises(IdlError):
+            load_text("@zero_arms struct R { int a; };\n")
+
+
 class MembersTest(unittest.TestCase):
     def test_members_annotation_includes_hand_written_operations_inside_the_record(self):
         m, u = load_text("@members struct R { int a; };\n"
