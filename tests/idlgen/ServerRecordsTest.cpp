@@ -1,0 +1,555 @@
+// Server-interface records of the administration, call-center, CAD, call-recording, presence,
+// file-area, client-activity and backup-daemon units: every record and union of each unit round
+// trips (encode, decode, field-by-field compare, re-encode, deep copy, print, free), plus the
+// golden encodings, limits, constructors, texts and union edge cases of each unit.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "IPC_ACD_data.h"
+#include "IPC_AUI2CG.h"
+#include "IPC_AdminConsole.h"
+#include "IPC_AdminUI.h"
+#include "IPC_BackupDaemon.h"
+#include "IPC_CAD_Types.h"
+#include "IPC_Call_Rec_Types.h"
+#include "IPC_FileArea_Types.h"
+#include "IPC_Presence_Types.h"
+#include "IPC_VM_NotificationRules.h"
+#include "IPC_VM_Types.h"
+#include "RecordKit.h"
+
+namespace {
+
+using record_kit::Bytes;
+using record_kit::decode;
+using record_kit::encode;
+using record_kit::words;
+
+#define V(x) (static_cast<std::remove_cvref_t<decltype(x)>>(x))
+
+struct Unit {
+  const char* name;
+  const velm_gen::Type_Entry* table;
+  std::size_t count;
+};
+
+#define UNIT(u) Unit{#u, u##_type_table, u##_type_count}
+const Unit kUnits[] = {
+    UNIT(IPC_CAD_Types),      UNIT(IPC_Call_Rec_Types), UNIT(IPC_AdminUI),
+    UNIT(IPC_AUI2CG),         UNIT(IPC_BackupDaemon),   UNIT(IPC_ACD_data),
+    UNIT(IPC_AdminConsole),   UNIT(IPC_Presence_Types), UNIT(IPC_FileArea_Types),
+    UNIT(IPC_VM_Types),       UNIT(IPC_VM_NotificationRules),
+};
+
+// One case per record, and per listed arm with a value for unions.
+struct Case {
+  const velm_gen::Type_Entry* entry;
+  unsigned arm;
+};
+
+std::vector<Case> all_cases() {
+  std::vector<Case> out;
+  for (const Unit& u : kUnits)
+    for (std::size_t i = 0; i < u.count; ++i) {
+      unsigned arms = record_kit::arm_count(u.table[i]);
+      for (unsigned a = 0; a < (arms ? arms : 1); ++a) out.push_back({&u.table[i], a});
+    }
+  return out;
+}
+
+class RoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RoundTrip, FilledValueSurvivesEncodeDecodeCopyAndFree) {
+  const Case& c = GetParam();
+  ASSERT_NE(c.entry->desc, nullptr);
+  EXPECT_EQ(record_kit::round_trip(*c.entry, c.arm), "") << c.entry->name << " arm " << c.arm;
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, RoundTrip, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           std::string n = i.param.entry->name;
+                           for (char& ch : n)
+                             if (ch == ':') ch = '_';
+                           return n + "_" + std::to_string(i.param.arm);
+                         });
+
+TEST(RecordKit, ComparerNamesASwappedField) {
+  const velm_gen::Type_Entry* e = nullptr;
+  for (std::size_t i = 0; i < IPC_CAD_Types_type_count; ++i)
+    if (std::string(IPC_CAD_Types_type_table[i].name) == "TCustomCADTemplateField")
+      e = &IPC_CAD_Types_type_table[i];
+  ASSERT_NE(e, nullptr);
+  TCustomCADTemplateField a, b;
+  TCustomCADTemplateField_Construct(&a);
+  TCustomCADTemplateField_Construct(&b);
+  record_kit::Filler().fill(&a, e->desc);
+  X2X_copy(&b, &a, e->desc);
+  std::swap(b.max_length, b.flags);
+  record_kit::Comparer c;
+  EXPECT_FALSE(c.equal(&a, &b, e->desc, "f"));
+  EXPECT_EQ(c.diff, "f.max_length");
+  TCustomCADTemplateField_Free(&a);
+  TCustomCADTemplateField_Free(&b);
+}
+
+// ---- helpers
+
+std::string xdr_error(const std::function<void()>& f, std::string* where = nullptr) {
+  try {
+    f();
+  } catch (const XRPC_XDR_Error& e) {
+    if (where) *where = e.where();
+    return e.what();
+  }
+  return "";
+}
+
+Bytes text_words(std::uint32_t n, char fill) {
+  Bytes b = words({n});
+  b.insert(b.end(), n, static_cast<unsigned char>(fill));
+  b.insert(b.end(), (4 - n % 4) % 4, 0);
+  return b;
+}
+
+std::string repeat(std::size_t n) { return std::string(n, 'x'); }
+
+// ---- call-attached data and call-recording profiles
+
+TEST(CadTypes, CodeListNameLimitIs32BytesBothWays) {
+  std::string name = repeat(32);
+  TCustomCodeList l;
+  TCustomCodeList_Construct(&l);
+  l.name = name.data();
+  Bytes ok = encode(&l, xdr_TCustomCodeList);
+  std::string n33 = repeat(33);
+  l.name = n33.data();
+  EXPECT_EQ(xdr_error([&] { encode(&l, xdr_TCustomCodeList); }), "invalid_size");
+  l.name = nullptr;
+  TCustomCodeList_Free(&l);
+
+  // The same bytes with a 33-byte name do not decode.
+  Bytes bad = words({0, 0xFFFFFFFF});
+  Bytes t = text_words(33, 'y');
+  bad.insert(bad.end(), t.begin(), t.end());
+  Bytes rest = words({0, 0, 0});
+  bad.insert(bad.end(), rest.begin(), rest.end());
+  TCustomCodeList d;
+  TCustomCodeList_Construct(&d);
+  EXPECT_EQ(xdr_error([&] { decode(bad, &d, xdr_TCustomCodeList); }), "invalid_size");
+  TCustomCodeList_Free(&d);
+  TCustomCodeList_Construct(&d);
+  decode(ok, &d, xdr_TCustomCodeList);
+  EXPECT_EQ(std::string(d.name), name);
+  TCustomCodeList_Free(&d);
+}
+
+TEST(CadTypes, ConstructorsSetInvalidIdsAndStamps) {
+  TCustomCADTemplate t;
+  std::memset(static_cast<void*>(&t), 0x5A, sizeof t);
+  TCustomCADTemplate_Construct(&t);
+  EXPECT_EQ(V(t.id.boxID), 0u);
+  EXPECT_EQ(V(t.id.dbID), -1);
+  EXPECT_EQ(V(t.name), nullptr);
+  EXPECT_EQ(V(t.title), nullptr);
+  EXPECT_EQ(V(t.fields.len), 0u);
+  EXPECT_EQ(V(t.display_rule), CAD_DR_IMMEDIATELY);
+  EXPECT_EQ(V(t.HomeSystem), 0);
+  TCustomCADTemplate_Free(&t);
+  EXPECT_EQ(V(t.id.dbID), -1);
+
+  GDS_TCustomCodeList g;
+  std::memset(static_cast<void*>(&g), 0x5A, sizeof g);
+  GDS_TCustomCodeList_Construct(&g);
+  EXPECT_EQ(V(g.ModifiedTS.vx), 0xFFFFFFFFu);
+  EXPECT_EQ(V(g.ModifiedTS.vminor), 65535u);
+  EXPECT_EQ(V(g.ModifiedSystem), 0);
+  EXPECT_EQ(V(g.version), 0);
+
+  // The field's kind, length and flags stay as found.
+  TCustomCADTemplateField f;
+  std::memset(static_cast<void*>(&f), 0x5A, sizeof f);
+  TCustomCADTemplateField_Construct(&f);
+  EXPECT_EQ(V(f.max_length), 0x5A5A);
+  EXPECT_EQ(V(f.custom_code_list_id.dbID), -1);
+  EXPECT_EQ(V(f.default_value), nullptr);
+
+  CallRecProfile p;
+  std::memset(static_cast<void*>(&p), 0x5A, sizeof p);
+  CallRecProfile_Construct(&p);
+  EXPECT_FALSE(V(p.Play_Emergency));
+  EXPECT_EQ(V(p.ControlProperties.__bits), 0u);
+  EXPECT_EQ(V(p.Profile_ID.dbID), -1);
+  EXPECT_EQ(V(p.ModifiedTS.vx), 0xFFFFFFFFu);
+  EXPECT_EQ(V(p.Profile_Name), nullptr);
+}
+
+TEST(CadTypes, TextsNameMemberNumbers) {
+  EXPECT_STREQ(__E2S_ECRP_ControlProperties(static_cast<ECRP_ControlProperties>(2)),
+               "CRP_OnDemandStartStop");
+  EXPECT_STREQ(__E2S_ECRP_ControlProperties(static_cast<ECRP_ControlProperties>(3)),
+               "<Unknown:ECRP_ControlProperties>");
+  EXPECT_STREQ(__E2S_TCADTemplateFieldType(CAD_FTYPE_CUSTOM_CODE_LIST), "CAD_FTYPE_CUSTOM_CODE_LIST");
+  EXPECT_STREQ(__E2S_TCADTemplateDisplayRule(static_cast<TCADTemplateDisplayRule>(2)),
+               "<Unknown:TCADTemplateDisplayRule>");
+}
+
+TEST(CadTypes, ProfileGoldenEncoding) {
+  CallRecProfile p;
+  CallRecProfile_Construct(&p);
+  char name[] = "ab";
+  p.Profile_Name = name;
+  p.Auto_Call_Rec = true;
+  p.ControlProperties.__bits = 1u << CRP_CanPauseOnDemand;
+  p.HomeSystem = 7;
+  p.Profile_ID.boxID = 1;
+  p.Profile_ID.dbID = 9;
+  EXPECT_EQ(encode(&p, xdr_CallRecProfile),
+            words({2, 0x61620000, 0, 1, 0, 0, 0, 0, 0, 0, 2, 7, 0, 0xFFFFFFFF, 65535, 1, 9}));
+  p.Profile_Name = nullptr;
+}
+
+// ---- presence and file areas
+
+TEST(PresenceTypes, EventBodyGoldenEncodingsAndUnionErrors) {
+  PresenceEventBody b{};
+  b.Type = PET_SuccessLogin;
+  EXPECT_EQ(encode(&b, xdr_PresenceEventBody), words({1}));
+  b.Type = PET_AllowVideo;
+  b.AllowVideo = true;
+  EXPECT_EQ(encode(&b, xdr_PresenceEventBody), words({9, 1}));
+  for (std::int32_t bad : {11, -1}) {
+    b.Type = static_cast<PresenceEventType>(bad);
+    std::string where;
+    EXPECT_EQ(xdr_error([&] { encode(&b, xdr_PresenceEventBody); }, &where), "invalid_union");
+    EXPECT_EQ(where, "PresenceEventBody");
+    EXPECT_EQ(xdr_error([&] { XDR_Free(&b, xdr_PresenceEventBody); }, &where), "invalid_union");
+    PresenceEventBody d{};
+    EXPECT_EQ(xdr_error([&] { decode(words({static_cast<std::uint32_t>(bad)}), &d, xdr_PresenceEventBody); },
+                        &where),
+              "invalid_union");
+    EXPECT_EQ(where, "PresenceEventBody");
+  }
+}
+
+TEST(PresenceTypes, EventSizesOnTheWire) {
+  PresenceEvent e{};
+  e.UserID = {1, 2};
+  e.client_type = CT_VELMIE;
+  e.Body.Type = PET_NotAvailableTMO;
+  EXPECT_EQ(encode(&e, xdr_PresenceEvent).size(), 4u * 4);
+  e.Body.Type = PET_ManualUserPresence;
+  e.Body.UserPresence = Client_Busy;
+  EXPECT_EQ(encode(&e, xdr_PresenceEvent), words({1, 2, 1, 2, 3}));
+  e.Body.Type = PET_GroupCallback;
+  e.Body.CallbackEvent.Type = PCET_Done;
+  e.Body.CallbackEvent.GroupID = {5, 6};
+  EXPECT_EQ(encode(&e, xdr_PresenceEvent), words({1, 2, 1, 8, 3, 5, 6}));
+}
+
+TEST(PresenceTypes, TextsAndTextToValue) {
+  EXPECT_STREQ(__E2S_Client_Presence(Client_Avaliable), "Client_Avaliable");
+  Client_Presence p = Client_Busy;
+  EXPECT_FALSE(S2E_Client_Presence("Client_Available", &p));
+  EXPECT_FALSE(S2E_Client_Presence("client_avaliable", &p));
+  EXPECT_EQ(p, Client_Busy);
+  EXPECT_TRUE(S2E_Client_Presence("Client_Avaliable", &p));
+  EXPECT_EQ(p, Client_Avaliable);
+  EXPECT_STREQ(__E2S_t_rpm_type(RPM_CUSTOM), "RPM_CUSTOM");
+  EXPECT_STREQ(__E2S_t_rpm_type(static_cast<t_rpm_type>(5)), "<Unknown:t_rpm_type>");
+  EXPECT_STREQ(__E2S_t_language(static_cast<t_language>(13)), "VELMLANG_ENGLISH_INDIA");
+  EXPECT_STREQ(__E2S_t_language(static_cast<t_language>(14)), "<Unknown:t_language>");
+  EXPECT_STREQ(__E2S_t_language(static_cast<t_language>(110)), "<Unknown:t_language>");
+  EXPECT_STREQ(__E2S_t_language(static_cast<t_language>(666)), "VELMLANG_VEDAVO");
+  EXPECT_STREQ(__E2S_t_io_type(static_cast<t_io_type>(51)), "IO_UNDEFINED");
+  t_io_type io = IO_VM;
+  EXPECT_TRUE(S2E_t_io_type("IO_HTTPS", &io));
+  EXPECT_EQ(io, 49);
+  EXPECT_STREQ(__E2S_ClientType(CT_TOMBRA), "CT_TOMBRA");
+}
+
+// ---- client activity and backup daemon
+
+TEST(ClientActivity, AccountNameLimitIs48Bytes) {
+  IPC_AUI2CG::t_active_client c{};
+  std::string n48 = repeat(48), n49 = repeat(49);
+  IPC_AUI2CG::t_active_client_list l;
+  IPC_AUI2CG::t_active_client_list_Construct(&l);
+  l.list.len = 1;
+  l.list.val = &c;
+  c.account_name = n48.data();
+  Bytes ok = encode(&l, IPC_AUI2CG::xdr_t_active_client_list);
+  c.account_name = n49.data();
+  EXPECT_EQ(xdr_error([&] { encode(&l, IPC_AUI2CG::xdr_t_active_client_list); }), "invalid_size");
+  // Turn the good encoding into one with a 49-byte name: length word after count and DB_ID.
+  Bytes bad(ok.begin(), ok.begin() + 12);
+  Bytes t = text_words(49, 'x');
+  bad.insert(bad.end(), t.begin(), t.end());
+  bad.insert(bad.end(), ok.begin() + 12 + 4 + 48, ok.end());
+  IPC_AUI2CG::t_active_client_list d;
+  IPC_AUI2CG::t_active_client_list_Construct(&d);
+  EXPECT_EQ(xdr_error([&] { decode(bad, &d, IPC_AUI2CG::xdr_t_active_client_list); }), "invalid_size");
+  IPC_AUI2CG::t_active_client_list_Free(&d);
+  IPC_AUI2CG::t_active_client_list_Construct(&d);
+  decode(ok, &d, IPC_AUI2CG::xdr_t_active_client_list);
+  ASSERT_EQ(V(d.list.len), 1u);
+  EXPECT_EQ(std::string(d.list.val[0].account_name), n48);
+  IPC_AUI2CG::t_active_client_list_Free(&d);
+}
+
+TEST(BackupDaemon, PortionLimitIs131072Bytes) {
+  using namespace IPC_BackupDaemon;
+  Bytes wire = words({0, 0, 5});
+  Bytes t = text_words(131072, 'p');
+  wire.insert(wire.end(), t.begin(), t.end());
+  XBackupPortion p;
+  XBackupPortion_Construct(&p);
+  decode(wire, &p, xdr_XBackupPortion);
+  EXPECT_EQ(V(p.portion.len), 131072u);
+  EXPECT_EQ(V(p.bytesLeft_), 5);
+  XBackupPortion_Free(&p);
+  EXPECT_EQ(V(p.portion.val), nullptr);
+  // A length word of 131073 fails before any byte is read (only the word is there).
+  XBackupPortion q;
+  XBackupPortion_Construct(&q);
+  EXPECT_EQ(xdr_error([&] { decode(words({0, 0, 5, 131073}), &q, xdr_XBackupPortion); }),
+            "invalid_size");
+  XBackupPortion_Free(&q);
+}
+
+TEST(BackupDaemon, UnterminatedLogFileNameIsSentCutAndA128ByteNameRefused) {
+  using namespace IPC_BackupDaemon;
+  DbReplicationMasterResponse r{};
+  r.code = DB_REPLICATION_FULL;
+  std::memset(r.logFileName, 'n', sizeof r.logFileName);
+  r.logFilePosition = 3;
+  Bytes want = words({1});
+  Bytes t = text_words(127, 'n');
+  want.insert(want.end(), t.begin(), t.end());
+  Bytes pos = words({3});
+  want.insert(want.end(), pos.begin(), pos.end());
+  EXPECT_EQ(encode(&r, xdr_DbReplicationMasterResponse), want);
+
+  Bytes bad = words({1});
+  Bytes t128 = text_words(128, 'n');
+  bad.insert(bad.end(), t128.begin(), t128.end());
+  bad.insert(bad.end(), pos.begin(), pos.end());
+  DbReplicationMasterResponse d{};
+  EXPECT_EQ(xdr_error([&] { decode(bad, &d, xdr_DbReplicationMasterResponse); }), "invalid_size");
+}
+
+TEST(BackupDaemon, ItemListFreeReleasesParametersAndKeepsTheCount) {
+  using namespace IPC_BackupDaemon;
+  const velm_gen::Type_Entry* e = nullptr;
+  for (std::size_t i = 0; i < IPC_BackupDaemon_type_count; ++i)
+    if (std::string(IPC_BackupDaemon_type_table[i].name) == "IPC_BackupDaemon::XItemList")
+      e = &IPC_BackupDaemon_type_table[i];
+  ASSERT_NE(e, nullptr);
+  XItemList l;
+  XItemList_Construct(&l);
+  record_kit::Filler().fill(&l, e->desc);
+  ASSERT_GT(V(l.menu_.len), 0u);
+  ASSERT_GT(V(l.menu_.val[0].ParamList_.len), 0u);
+  std::uint32_t n = l.menu_.len;
+  XItemList_Free(&l);  // ASan reports anything left behind
+  EXPECT_EQ(V(l.menu_.val), nullptr);
+  EXPECT_EQ(V(l.menu_.len), n);
+}
+
+TEST(BackupDaemon, PackedOffsets) {
+  using namespace IPC_BackupDaemon;
+  EXPECT_EQ(offsetof(XFTPAccount, acc_name_), 2u);
+  // 64-bit: the array pair is 12 bytes (22 with 4-byte pointers, checked by the manifest test).
+  EXPECT_EQ(offsetof(XBackupSchedule, ftpDirectory_), 26u);
+}
+
+// ---- call center, admin console, admin UI
+
+TEST(AcdData, Texts) {
+  EXPECT_STREQ(__E2S_Acd_cgi_flags(static_cast<Acd_cgi_flags>(3)), "<Unknown:Acd_cgi_flags>");
+  EXPECT_STREQ(__E2S_Acd_cgi_flags(acdcgi_ACDWhileOnPersonal), "acdcgi_ACDWhileOnPersonal");
+  EXPECT_STREQ(__E2S_Acd_result(static_cast<Acd_result>(0)), "Acdr_Ok");
+  EXPECT_STREQ(__E2S_Acd_reason(static_cast<Acd_reason>(0)), "Acdr_Undefined");
+  EXPECT_STREQ(__E2S_Acd_reason(static_cast<Acd_reason>(4)), "<Unknown:Acd_reason>");
+  EXPECT_STREQ(__E2S_Acd_call_reason(Acdcall_Disconnected), "Acdcall_Disconnected");
+}
+
+TEST(AcdData, VisitorReportsFieldsInOrderWithTexts) {
+  ACDcallProcessedInfo i{};
+  i.reason_ = Acdcall_TimeoutExpired;
+  i.info_.groupid_ = {1, 2};
+  i.info_.call_id_ = {3, 4};
+  i.info_.flags_ = 6;
+  record_kit::TextPrinter p;
+  xprint_ACDcallProcessedInfo(&p, "i", &i);
+  EXPECT_EQ(p.out.substr(0, p.out.find("info_{")), "i{ACDcallProcessedInfo\nreason_=Acdcall_TimeoutExpired(1)\n");
+  EXPECT_NE(p.out.find("flags_=4:6"), std::string::npos);
+}
+
+TEST(AdminConsole, RequestLimitIs4096AndResponsesAreUnlimited) {
+  using namespace IPC_AdminConsole;
+  std::string ok = repeat(4096), bad = repeat(4097), big = repeat(100000);
+  TRequest r;
+  TRequest_Construct(&r);
+  r.Txt = ok.data();
+  EXPECT_EQ(encode(&r, xdr_TRequest).size(), 4u + 4096);
+  r.Txt = bad.data();
+  EXPECT_EQ(xdr_error([&] { encode(&r, xdr_TRequest); }), "invalid_size");
+  r.Txt = nullptr;
+  TRequest_Free(&r);
+  TResponse s;
+  TResponse_Construct(&s);
+  s.Txt = big.data();
+  Bytes w = encode(&s, xdr_TResponse);
+  s.Txt = nullptr;
+  decode(w, &s, xdr_TResponse);
+  EXPECT_EQ(std::strlen(s.Txt), big.size());
+  TResponse_Free(&s);
+  EXPECT_EQ(V(s.Txt), nullptr);
+}
+
+TEST(AdminConsole, CommandRegistrationLeavesTheApplicationAsFound) {
+  IPC_AdminConsole::TCmdRegReq q;
+  std::memset(static_cast<void*>(&q), 0x33, sizeof q);
+  IPC_AdminConsole::TCmdRegReq_Construct(&q);
+  EXPECT_EQ(static_cast<std::uint32_t>(V(q.CmdProcApp)), 0x33333333u);
+  EXPECT_EQ(V(q.Token), nullptr);
+  EXPECT_EQ(V(q.Help), nullptr);
+}
+
+TEST(AdminUI, HostErrorClassTexts) {
+  EXPECT_STREQ(__E2S_THosterExceptionClass(dxClassesTotal), "dxClassesTotal");
+  EXPECT_STREQ(__E2S_THosterExceptionClass(static_cast<THosterExceptionClass>(4)),
+               "<Unknown:THosterExceptionClass>");
+}
+
+TEST(AdminUI, EmptyNotificationIs29ZeroWords) {
+  TAdminUINotification n;
+  TAdminUINotification_Construct(&n);
+  EXPECT_EQ(encode(&n, xdr_TAdminUINotification), Bytes(29 * 4, 0));
+}
+
+TEST(AdminUI, PairConstructorGivesTheInvalidIdAndItsTextIsSecret) {
+  TPairIDStr p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  TPairIDStr_Construct(&p);
+  EXPECT_EQ(V(p.ID.dbID), -1);
+  EXPECT_EQ(V(p.ID.boxID), 0u);
+  char pw[] = "s3cret";
+  p.Str = pw;
+  record_kit::TextPrinter pr;
+  xprint_TPairIDStr(&pr, "p", &p);
+  EXPECT_EQ(pr.out.find("s3cret"), std::string::npos);
+}
+
+TEST(AdminUI, LogMessageOf513BytesDoesNotDecode) {
+  Bytes w = words({1, 2, 3, 4, 5});
+  Bytes t = text_words(513, 'm');
+  w.insert(w.end(), t.begin(), t.end());
+  IPC_AdminUI::LogEventRecordUI r;
+  IPC_AdminUI::LogEventRecordUI_Construct(&r);
+  EXPECT_EQ(xdr_error([&] { decode(w, &r, IPC_AdminUI::xdr_LogEventRecordUI); }), "invalid_size");
+  IPC_AdminUI::LogEventRecordUI_Free(&r);
+}
+
+// ---- voice-mail data and notification rules
+
+TEST(VmTypes, ConstructedGreetingRecordEncoding) {
+  VmGreetingRecord g;
+  std::memset(static_cast<void*>(&g), 0x77, sizeof g);
+  VmGreetingRecord_Construct(&g);
+  Bytes want;
+  for (int i = 0; i < 6; ++i) {
+    Bytes d = words({0, 0, 0xFFFFFFFF});
+    want.insert(want.end(), d.begin(), d.end());
+  }
+  Bytes last = words({0xFFFFFFFF});
+  want.insert(want.end(), last.begin(), last.end());
+  EXPECT_EQ(encode(&g, xdr_VmGreetingRecord), want);
+}
+
+TEST(VmTypes, UserLimitsFreeAndSecretPassword) {
+  VMUser u;
+  std::memset(static_cast<void*>(&u), 0x66, sizeof u);
+  VMUser_Construct(&u);
+  EXPECT_EQ(V(u.id_.dbID), -1);
+  EXPECT_EQ(V(u.FirstName_), nullptr);
+  EXPECT_EQ(u.password_[0], 0);
+  EXPECT_EQ(V(u.greetings_.activeGreetingNo_), -1);
+  EXPECT_FALSE(V(u.allowCallForwarding_));
+  std::string n49 = repeat(49);
+  u.userInGroupName_ = n49.data();
+  EXPECT_EQ(xdr_error([&] { encode(&u, xdr_VMUser); }), "invalid_size");
+  u.userInGroupName_ = XRPC_Strdup("group");
+  u.LastName_ = XRPC_Strdup("last");
+  VMUser_Free(&u);  // ASan reports a leak if a text stays
+  EXPECT_EQ(V(u.userInGroupName_), nullptr);
+  EXPECT_EQ(V(u.LastName_), nullptr);
+  EXPECT_EQ(V(u.greetings_.greetings_[3].length_), -1);
+}
+
+TEST(VmTypes, MessageDefaults) {
+  VMail m;
+  std::memset(static_cast<void*>(&m), 0x55, sizeof m);
+  VMail_Construct(&m);
+  EXPECT_EQ(V(m.lastSourceType_), ST_InernalUser);
+  EXPECT_EQ(V(m.origSourceType_), ST_InernalUser);
+  EXPECT_EQ(V(m.type_._mask), 0u);
+  EXPECT_EQ(V(m.gcid_.id), 0);
+  EXPECT_EQ(m.callMeBackPhone[0], 0);
+  EXPECT_EQ(V(m.origFileFormat_), 0);
+}
+
+TEST(VmNotificationRules, ChangeArgConstructorLeavesTypeAndClearsTheRest) {
+  TVMNotificationRuleChangeArg a;
+  std::memset(static_cast<void*>(&a), 0x44, sizeof a);
+  TVMNotificationRuleChangeArg_Construct(&a);
+  EXPECT_EQ(static_cast<std::uint32_t>(V(a.Type)), 0x44444444u);
+  a.Type = utDelete;
+  EXPECT_EQ(V(a.DeletedVMNotificationRule.User_ID.dbID), 0);
+  a.DeletedVMNotificationRule.User_ID = {1, 2};
+  a.DeletedVMNotificationRule.Rule_ID = {3, 4};
+  EXPECT_EQ(encode(&a, xdr_TVMNotificationRuleChangeArg), words({2, 1, 2, 3, 4}));
+  a.Type = static_cast<UpdateType>(3);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { TVMNotificationRuleChangeArg_Free(&a); }, &where), "");
+  EXPECT_EQ(xdr_error([&] { XDR_Free(&a, xdr_TVMNotificationRuleChangeArg); }, &where), "invalid_union");
+  EXPECT_EQ(where, "TVMNotificationRuleChangeArg");
+  TVMNotificationRuleChangeResult r{};
+  r.Type = static_cast<UpdateType>(-1);
+  EXPECT_EQ(xdr_error([&] { encode(&r, xdr_TVMNotificationRuleChangeResult); }, &where), "invalid_union");
+  EXPECT_EQ(where, "TVMNotificationRuleChangeResult");
+}
+
+TEST(VmNotificationRules, AddArgFreeReleasesBothTexts) {
+  TVMNotificationRuleChangeArg a;
+  TVMNotificationRuleChangeArg_Construct(&a);
+  a.Type = utAdd;
+  a.NewVMNotificationRule.Rule_Name = XRPC_Strdup("n");
+  a.NewVMNotificationRule.Rule_Body = XRPC_Strdup("b");
+  TVMNotificationRuleChangeArg_Free(&a);
+  EXPECT_EQ(V(a.NewVMNotificationRule.Rule_Name), nullptr);
+  EXPECT_EQ(V(a.NewVMNotificationRule.Rule_Body), nullptr);
+}
+
+TEST(VmNotificationRules, ListMaximumIsNotEnforcedButBodyLimitIs) {
+  std::vector<VMNotificationRule> rules(33);
+  for (auto& r : rules) VMNotificationRule_Construct(&r);
+  VMNotificationRuleList l;
+  VMNotificationRuleList_Construct(&l);
+  l.List.len = 33;
+  l.List.val = rules.data();
+  EXPECT_EQ(encode(&l, xdr_VMNotificationRuleList).size(), 4u + 33 * (4 + 8 + 4 + 4 + 4 + 8));
+  std::string body = repeat(8192), over = repeat(8193);
+  rules[0].Rule_Body = body.data();
+  encode(&l, xdr_VMNotificationRuleList);
+  rules[0].Rule_Body = over.data();
+  EXPECT_EQ(xdr_error([&] { encode(&l, xdr_VMNotificationRuleList); }), "invalid_size");
+  EXPECT_STREQ(__E2S_VMNotificationMessageClassType(static_cast<VMNotificationMessageClassType>(3)),
+               "<Unknown:VMNotificationMessageClassType>");
+  EXPECT_STREQ(__E2S_VMNotificationMessageClassType(vmnct_CONFIDENTIAL), "vmnct_CONFIDENTIAL");
+}
+
+}  // namespace
