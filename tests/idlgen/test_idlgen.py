@@ -163,6 +163,17 @@ class TypeTableTest(unittest.TestCase):
         self.assertIn("const std::size_t Empty_type_count = 0;", src)
 
 
+class UnionDescriptionTest(unittest.TestCase):
+    def test_cases_without_value_and_silent_default_copy_the_discriminant_only(self):
+        m, u = load_text("union U switch (int k) { case 1: int x; case 2: void; default: void; };\n"
+                         "union W switch (int k) { case 0: void; };\n")
+        src = CppEmitter(m, u).source()
+        self.assertIn('{2, {&velm_gen::xtd_void, 4, 0, "", 0}},', src)
+        self.assertIn('xtd_U_arms, {&velm_gen::xtd_void, 4, 0, "", 0}};', src)
+        self.assertIn('{0, {&velm_gen::xtd_void, 4, 0, "", 0}},', src)
+        self.assertIn("xtd_W_arms, {nullptr, 0, 0, nullptr, 0}};", src)
+
+
 class ZeroArmsTest(unittest.TestCase):
     def test_zero_arms_clears_the_arm_storage_and_leaves_the_discriminant(self):
         m, u = load_text("@zero_arms union U switch (int k) { case 1: int x; case 2: hyper y; };\n")

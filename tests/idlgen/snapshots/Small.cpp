@@ -133,6 +133,7 @@ void xprint_Pick(XRPC_Printer* printer, const char* name, const void* value) {
 
 static const XRPC_Union_Arm xtd_Pick_arms[] = {
   {0, {&::Snap::xtd_Rec, 4, 0, "r", 0}},
+  {2, {&velm_gen::xtd_void, 4, 0, "", 0}},
   {0, {nullptr, 0, 0, nullptr, 0}},
 };
 static const XRPC_Union_Desc xtd_Pick_union = {{&velm_gen::xtd_enum, 0, 0, "k", 0}, xtd_Pick_arms, {nullptr, 0, 0, nullptr, 0}};

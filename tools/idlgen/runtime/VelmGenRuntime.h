@@ -144,6 +144,8 @@ struct Type_Entry {
 extern const XRPC_Type_Desc xtd_char, xtd_u_char, xtd_short, xtd_u_short, xtd_int, xtd_u_int,
     xtd_long, xtd_u_long, xtd_hyper, xtd_u_hyper, xtd_bool, xtd_float, xtd_double, xtd_string,
     xtd_bytes, xtd_enum;
+// Kind none: the member of a union case without a value; copying it copies nothing.
+extern const XRPC_Type_Desc xtd_void;
 
 // ---- printer helpers ----
 inline void p_char(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_CHAR, n, load<char>(at)); }

@@ -542,17 +542,17 @@ class CppEmitter:
                 [f"  {r}," for r in rows] + ["};",
                 f"const XRPC_Type_Desc xtd_{n} = {{XRPC_KIND_STRUCT, sizeof({n}), {cstr(n)}, "
                 f"xtd_{n}_members}};", ""]
-        arms = [f"  {{{_i32(v)}, {self.member_desc(f.type, 4, f.name)}}}," for v, f in d.cases
-                if f is not None]
+        # Listed values without an arm, and a silent default, copy nothing but the discriminant
+        # (a member of kind none); an unlisted value without a default fails the copy.
+        void = '{&velm_gen::xtd_void, 4, 0, "", 0}'
+        arms = [f"  {{{_i32(v)}, {self.member_desc(f.type, 4, f.name) if f is not None else void}}},"
+                for v, f in d.cases]
         arms.append("  {0, {nullptr, 0, 0, nullptr, 0}},")
         dflt = "{nullptr, 0, 0, nullptr, 0}"
         if d.default is not None and d.default != "void":
             dflt = self.member_desc(d.default.type, 4, d.default.name)
         elif d.default == "void":
-            dflt = "{&velm_gen::xtd_enum, 0, 0, nullptr, 0}"
-        # A silent default copies nothing but the discriminant; with no default the copy fails.
-        if d.default == "void":
-            dflt = "{nullptr, 0, 0, nullptr, 0}"
+            dflt = void
         return [f"static const XRPC_Union_Arm xtd_{n}_arms[] = {{"] + arms + ["};",
                 f"static const XRPC_Union_Desc xtd_{n}_union = {{"
                 f"{self.member_desc(d.disc.type, 0, d.disc.name)}, xtd_{n}_arms, {dflt}}};",
