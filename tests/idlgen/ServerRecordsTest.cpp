@@ -14,6 +14,16 @@
 #include "IPC_AdminUI.h"
 #include "IPC_BackupDaemon.h"
 #include "IPC_CAD_Types.h"
+#include "IPC_CC_Types.h"
+#include "IPC_CdrSessionView.h"
+#include "IPC_CompactFlash.h"
+#include "IPC_InterfaceVersion.h"
+#include "IPC_Update.h"
+#include "IPC_UpdateAgent.h"
+#include "IPC_UpdateInfo.h"
+#include "IPC_LoginUser_server.h"
+#include "IPC_TTS_Mgr.h"
+#include "IPC_UI_DeviceStatus.h"
 #include "IPC_Call_Rec_Types.h"
 #include "IPC_FileArea_Types.h"
 #include "IPC_Presence_Types.h"
@@ -41,7 +51,10 @@ const Unit kUnits[] = {
     UNIT(IPC_CAD_Types),      UNIT(IPC_Call_Rec_Types), UNIT(IPC_AdminUI),
     UNIT(IPC_AUI2CG),         UNIT(IPC_BackupDaemon),   UNIT(IPC_ACD_data),
     UNIT(IPC_AdminConsole),   UNIT(IPC_Presence_Types), UNIT(IPC_FileArea_Types),
-    UNIT(IPC_VM_Types),       UNIT(IPC_VM_NotificationRules),
+    UNIT(IPC_VM_Types),       UNIT(IPC_VM_NotificationRules), UNIT(IPC_LoginUser_server),
+    UNIT(IPC_CdrSessionView), UNIT(IPC_TTS_Mgr),        UNIT(IPC_UI_DeviceStatus),
+    UNIT(IPC_Update),         UNIT(IPC_CompactFlash),   UNIT(IPC_InterfaceVersion),
+    UNIT(IPC_UpdateAgent),    UNIT(IPC_UpdateInfo),
 };
 
 // One case per record, and per listed arm with a value for unions.
@@ -232,6 +245,16 @@ TEST(PresenceTypes, EventBodyGoldenEncodingsAndUnionErrors) {
               "invalid_union");
     EXPECT_EQ(where, "PresenceEventBody");
   }
+}
+
+TEST(PresenceTypes, DeepCopyOfCasesWithoutValue) {
+  PresenceEventBody a{}, b{};
+  a.Type = PET_SuccessLogin;
+  X2X_copy(&b, &a, &xtd_PresenceEventBody);
+  EXPECT_EQ(V(b.Type), PET_SuccessLogin);
+  a.Type = static_cast<PresenceEventType>(11);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { X2X_copy(&b, &a, &xtd_PresenceEventBody); }), "invalid_union");
 }
 
 TEST(PresenceTypes, EventSizesOnTheWire) {
@@ -550,6 +573,183 @@ TEST(VmNotificationRules, ListMaximumIsNotEnforcedButBodyLimitIs) {
   EXPECT_STREQ(__E2S_VMNotificationMessageClassType(static_cast<VMNotificationMessageClassType>(3)),
                "<Unknown:VMNotificationMessageClassType>");
   EXPECT_STREQ(__E2S_VMNotificationMessageClassType(vmnct_CONFIDENTIAL), "vmnct_CONFIDENTIAL");
+}
+
+// ---- login counters
+
+TEST(LoginCounters, GoldenEncodings) {
+  using namespace IPC_LoginUser_server;
+  TEntitiesCnt e{{3, 1}};
+  EXPECT_EQ(encode(&e, xdr_TEntitiesCnt), words({3, 1}));
+  TVelmNodeCntRec nodes[2] = {{7, {{1, 2}, {3, 4}}}, {8, {{5, 6}, {7, 8}}}};
+  TByVelmNodesCnt n;
+  TByVelmNodesCnt_Construct(&n);
+  n.Nodes.len = 2;
+  n.Nodes.val = nodes;
+  EXPECT_EQ(encode(&n, xdr_TByVelmNodesCnt), words({2, 7, 1, 2, 3, 4, 8, 5, 6, 7, 8}));
+}
+
+TEST(LoginCounters, ProfileCountsFreeKeepsTheCount) {
+  using namespace IPC_LoginUser_server;
+  TProfileUserCnt p;
+  TProfileUserCnt_Construct(&p);
+  decode(words({2, 0, 1, 10, 11, 12, 13, 0, 2, 20, 21, 22, 23}), &p, xdr_TProfileUserCnt);
+  ASSERT_EQ(V(p.ProfileCnt.len), 2u);
+  EXPECT_EQ(V(p.ProfileCnt.val[1].Cnt[3]), 23);
+  TProfileUserCnt_Free(&p);
+  EXPECT_EQ(V(p.ProfileCnt.len), 2u);
+  EXPECT_EQ(V(p.ProfileCnt.val), nullptr);
+}
+
+// ---- session view
+
+TEST(SessionView, GoldenEncodingsAndLimits) {
+  using namespace IPC_CdrSessionView;
+  SvNotification n;
+  n.type = SV_INCREMENTAL;
+  SvNotification_Construct(&n);
+  EXPECT_EQ(V(n.type), SV_INCREMENTAL);
+  EXPECT_EQ(encode(&n, xdr_SvNotification), words({1, 0}));
+  SvSessionUpdate u{};
+  u.operation = SV_OP_DEL;
+  u.deletedSession.sessionId = 77;
+  EXPECT_EQ(encode(&u, xdr_SvSessionUpdate), words({1, 77}));
+  u.operation = SV_OP_NEW;
+  std::memset(&u.newSession, 0, sizeof u.newSession);
+  std::memset(u.newSession.originatingMember.partyNo, '9', 1024);
+  Bytes w = encode(&u, xdr_SvSessionUpdate);
+  // Discriminant, bool, two ints, then two members of 7 values; the filled partyNo travels as
+  // its first 1023 bytes (length word, 1023 bytes, one byte of padding).
+  EXPECT_EQ(w.size(), 4u * 4 + (4 + 4 + 4 + 1024 + 8 + 4 + 4 + 4) + (4 + 4 + 4 + 8 + 4 + 4 + 4));
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(w[at]) << 24) | (std::uint32_t(w[at + 1]) << 16) |
+           (std::uint32_t(w[at + 2]) << 8) | w[at + 3];
+  };
+  EXPECT_EQ(be32(16 + 4), 0u);     // empty name
+  EXPECT_EQ(be32(16 + 8), 1023u);  // partyNo length
+  u.operation = static_cast<SvSessionOperation>(2);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&u, xdr_SvSessionUpdate); }, &where), "invalid_union");
+  EXPECT_EQ(where, "SvSessionUpdate");
+  EXPECT_STREQ(__E2S_SvNotificationType(static_cast<SvNotificationType>(2)), "<Unknown:SvNotificationType>");
+  EXPECT_STREQ(__E2S_SvSessionOperation(SV_OP_DEL), "SV_OP_DEL");
+}
+
+// ---- text to speech and device status
+
+TEST(TextToSpeech, ReplyEncodingsAndTheMissingZeroArm) {
+  using namespace IPC_TTS_Mgr;
+  t_translate_reply r;
+  r.status = TS_UNKNOWN_LANG;
+  t_translate_reply_Construct(&r);
+  EXPECT_EQ(V(r.status), TS_UNKNOWN_LANG);
+  EXPECT_EQ(encode(&r, xdr_t_translate_reply), words({3}));
+  t_path_item items[2] = {};
+  std::strcpy(items[0].path, "/a");
+  std::strcpy(items[1].path, "/bcde");
+  r.status = TS_OK;
+  r.res.items.len = 2;
+  r.res.items.val = items;
+  EXPECT_EQ(encode(&r, xdr_t_translate_reply), words({1, 2, 2, 0x2F610000, 5, 0x2F626364, 0x65000000}));
+  r.res.items.len = 0;
+  r.res.items.val = nullptr;
+  r.status = static_cast<translate_status>(0);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&r, xdr_t_translate_reply); }, &where), "invalid_union");
+  EXPECT_EQ(where, "t_translate_reply");
+  EXPECT_EQ(xdr_error([&] { XDR_Free(&r, xdr_t_translate_reply); }, &where), "invalid_union");
+  t_feature_request f;
+  std::memset(static_cast<void*>(&f), 0x11, sizeof f);
+  t_feature_request_Construct(&f);
+  EXPECT_EQ(V(f.language_), -1);
+  EXPECT_EQ(f.name_[0], 0);
+  t_language_info_reply l{};
+  l.ok = 2;
+  EXPECT_EQ(xdr_error([&] { encode(&l, xdr_t_language_info_reply); }, &where), "invalid_union");
+  EXPECT_EQ(where, "t_language_info_reply");
+  l.ok = 0;
+  EXPECT_EQ(encode(&l, xdr_t_language_info_reply), words({0}));
+}
+
+TEST(DeviceStatus, DifferenceEncodingsAndUnenforcedMaximum) {
+  TDevDifference d{};
+  d.Type = DDT_Delete;
+  d.Delete = {5, 6};
+  EXPECT_EQ(encode(&d, xdr_TDevDifference), words({2, 5, 6}));
+  d.Type = static_cast<TDevDifferenceType>(0);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&d, xdr_TDevDifference); }, &where), "invalid_union");
+  EXPECT_EQ(where, "TDevDifference");
+  std::vector<TDevDifference> many(40);
+  for (auto& x : many) {
+    x.Type = DDT_Delete;
+    x.Delete = {1, 2};
+  }
+  TDevStatusResult r;
+  TDevStatusResult_Construct(&r);
+  r.DevArray.len = 40;
+  r.DevArray.val = many.data();
+  EXPECT_EQ(encode(&r, xdr_TDevStatusResult).size(), 4u * (2 + 1 + 40 * 3));
+}
+
+// ---- package update, compact flash, interface versions
+
+TEST(PackageUpdate, InstallGoldenEncodingAndDependencyFree) {
+  using namespace IPC_Update;
+  t_install i;
+  t_install_Construct(&i);
+  char name[] = "k";
+  i.path.filename = name;
+  i.type = INSTALL_KERNEL;
+  EXPECT_EQ(encode(&i, xdr_t_install), words({1, 0x6B000000, 2}));
+  i.path.filename = nullptr;
+
+  t_rpm_dep d;
+  t_rpm_dep_Construct(&d);
+  decode(words({1, 3, 0, 1, 0x61000000, 1, 1, 0x62000000, 2, 1, 0x63000000}), &d, xdr_t_rpm_dep);
+  ASSERT_EQ(V(d.array.len), 3u);
+  EXPECT_STREQ(d.array.val[2].ver, "c");
+  t_rpm_dep_Free(&d);  // ASan reports a text left behind
+  EXPECT_EQ(V(d.array.val), nullptr);
+  EXPECT_TRUE(V(d.ok));
+}
+
+TEST(PackageUpdate, VersionIsZeroFilledAndOtherFieldsStay) {
+  using namespace IPC_Update;
+  t_version_rsp r;
+  std::memset(static_cast<void*>(&r), 0x22, sizeof r);
+  t_version_rsp_Construct(&r);
+  EXPECT_EQ(V(r.ver.buildHost), nullptr);
+  EXPECT_EQ(V(r.ver.appName), nullptr);
+  EXPECT_EQ(*reinterpret_cast<unsigned char*>(&r.ok), 0x22);
+}
+
+TEST(CompactFlash, UnnamedCommandStillEncodes) {
+  IPC_CompactFlash::t_CF_RunCmd c;
+  IPC_CompactFlash::t_CF_RunCmd_Construct(&c);
+  c.cmd = static_cast<IPC_CompactFlash::CF_Cmd>(0);
+  EXPECT_EQ(encode(&c, IPC_CompactFlash::xdr_t_CF_RunCmd), words({0, 0}));
+  IPC_UpdateInfo::t_update_info u;
+  IPC_UpdateInfo::t_update_info_Construct(&u);
+  EXPECT_EQ(V(u.text), nullptr);
+  EXPECT_EQ(encode(&u, IPC_UpdateInfo::xdr_t_update_info), words({0}));
+}
+
+// ---- call-control enumerations
+
+TEST(CallControlEnums, TextsOfListedValuesOnly) {
+  EXPECT_STREQ(__E2S_TMediaUsing(static_cast<TMediaUsing>(-1)), "MU_UNDEFINED");
+  EXPECT_STREQ(__E2S_TMediaUsing(static_cast<TMediaUsing>(5)), "<Unknown:TMediaUsing>");
+  EXPECT_STREQ(__E2S_TRecordingInitInfo(static_cast<TRecordingInitInfo>(0)), "<Unknown:TRecordingInitInfo>");
+  EXPECT_STREQ(__E2S_TCC_MergeOrder(static_cast<TCC_MergeOrder>(0)), "<Unknown:TCC_MergeOrder>");
+  EXPECT_STREQ(__E2S_TAuthReqType(static_cast<TAuthReqType>(3)), "<Unknown:TAuthReqType>");
+  EXPECT_STREQ(__E2S_TAuthReqType(static_cast<TAuthReqType>(8)), "ART_PLAY_AUTHORIZATION_FAILED");
+  EXPECT_STREQ(__E2S_URM_NTF_FlagsMask(static_cast<URM_NTF_FlagsMask>(0x30000000)), "URM_NTF_ConfAnnouncement");
+  EXPECT_STREQ(__E2S_URM_NTF_FlagsMask(static_cast<URM_NTF_FlagsMask>(3)), "<Unknown:URM_NTF_FlagsMask>");
+  EXPECT_STREQ(__E2S_TCC_MsgType(static_cast<TCC_MsgType>(109)), "SS_CUI_RESTORE_MEDIA");
+  EXPECT_STREQ(__E2S_TCC_MsgType(static_cast<TCC_MsgType>(110)), "<Unknown:TCC_MsgType>");
+  EXPECT_STREQ(__E2S_TCC_Cause(static_cast<TCC_Cause>(13)), "<Unknown:TCC_Cause>");
+  EXPECT_STREQ(__E2S_TStackType(STACK_WC_INT), "STACK_WC_INT");
 }
 
 }  // namespace

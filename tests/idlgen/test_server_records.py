@@ -77,5 +77,16 @@ class ExportsTest(unittest.TestCase):
         self.assertEqual(enums["t_language"][-1], ["VELMLANG_SYSTEM_DEFAULT", 1000])
 
 
+class CallControlEnumsTest(unittest.TestCase):
+    def test_forty_eight_enumerations_each_with_its_text_export(self):
+        m = man("IPC_CC_Types")
+        self.assertEqual(len(m["enums"]), 48)
+        self.assertEqual(len(m["exports"]), 48)
+        self.assertTrue(all(e.startswith("__E2S_") for e in m["exports"]))
+        msg = next(e for e in m["enums"] if e["name"] == "TCC_MsgType")["values"]
+        self.assertEqual(msg[-1], ["SS_CUI_RESTORE_MEDIA", 109])
+        self.assertEqual([v for _, v in msg], list(range(110)))
+
+
 if __name__ == "__main__":
     unittest.main()
