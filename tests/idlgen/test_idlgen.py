@@ -174,6 +174,24 @@ class UnionDescriptionTest(unittest.TestCase):
         self.assertIn("xtd_W_arms, {nullptr, 0, 0, nullptr, 0}};", src)
 
 
+class ForeignPrinterTest(unittest.TestCase):
+    def test_types_of_units_without_printers_are_reported_as_text_or_bytes(self):
+        d = tempfile.mkdtemp()
+        with open(os.path.join(d, "NoPrint.idl"), "w") as fh:
+            fh.write("option printers = false;\nenum K { k0 = 0 };\nstruct N { int a; };\n")
+        with open(os.path.join(d, "User.idl"), "w") as fh:
+            fh.write('import "NoPrint.idl";\nstruct R { K k; N n; N v[2]; N a<>; };\n')
+        m = Model()
+        u = m.load(os.path.join(d, "User.idl"), [IDL])
+        src = CppEmitter(m, u).source()
+        body = src[src.index("void xprint_R("):]
+        self.assertNotIn("xprint_N", body)
+        self.assertNotIn("xprint_K", body)
+        self.assertIn('printer->print_enum("k", ::E2S_K(', body)
+        self.assertIn('printer->print_bytes("n", b + offsetof(R, n), sizeof(::N));', body)
+        self.assertIn("2u * sizeof(::N)", body)
+
+
 class ZeroArmsTest(unittest.TestCase):
     def test_zero_arms_clears_the_arm_storage_and_leaves_the_discriminant(self):
         m, u = load_text("@zero_arms union U switch (int k) { case 1: int x; case 2: hyper y; };\n")

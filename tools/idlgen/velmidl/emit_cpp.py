@@ -448,6 +448,14 @@ class CppEmitter:
         if k == "prim":
             return [f"velm_gen::p_{tt.prim}(printer, {nm}, {at});"]
         if k == "named":
+            if not tt.decl.unit.printers:
+                # The type's own unit has no visitors: an enumeration reports its text, a record
+                # or union its bytes.
+                if tt.decl.kind == "enum":
+                    return [f"printer->print_enum({nm}, {cfn(tt.decl, 'E2S_{}')}"
+                            f"(velm_gen::load<{cq(tt.decl)}>({at})), "
+                            f"velm_gen::load<xrpc_int32_t>({at}));"]
+                return [f"printer->print_bytes({nm}, {at}, sizeof({cq(tt.decl)}));"]
             return [f"{cfn(tt.decl, 'xprint_{}')}(printer, {nm}, {at});"]
         if k == "string":
             return [f"velm_gen::p_string(printer, {nm}, {at});"]
@@ -458,6 +466,12 @@ class CppEmitter:
         if k == "bytes":
             return [f"printer->print_bytes({nm}, velm_gen::load<const void*>({at} + 4), "
                     f"velm_gen::load<xrpc_uint32_t>({at}));"]
+        et = tt.elem.target() if k in ("vector", "array") else None
+        if et is not None and et.kind == "named" and not et.decl.unit.printers:
+            count = f"{tt.bound}u" if k == "vector" else f"velm_gen::load<xrpc_uint32_t>({at})"
+            data = at if k == "vector" else f"velm_gen::load<const void*>({at} + 4)"
+            return [f"printer->print_bytes({nm}, {data}, static_cast<xrpc_uint32_t>({count} * "
+                    f"sizeof({ctype(tt.elem)})));"]
         if k == "vector":
             return [f"printer->print_array({nm}, {at}, {tt.bound}u, sizeof({ctype(tt.elem)}), "
                     f"{elem_printer(tt.elem)});"]
