@@ -301,7 +301,15 @@ void XDR_StreamFree::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t,
   if (!block) return;
   xrpc_uint32_t n = ld<xrpc_uint32_t>(count);
   ESL_ASSERT_TEXT(n, "size");
-  XDR_vector(block, n, element_size, element);
+  try {
+    XDR_vector(block, n, element_size, element);
+  } catch (...) {
+    // An element that fails (a decode that stopped at an unlisted union value) still lets the
+    // block go; the error passes on.
+    XRPC_Free(block);
+    st(pp, static_cast<void*>(nullptr));
+    throw;
+  }
   XRPC_Free(block);
   st(pp, static_cast<void*>(nullptr));
 }
