@@ -28,6 +28,7 @@
 #include "IPC_FileArea_Types.h"
 #include "IPC_Presence_Types.h"
 #include "IPC_VM_NotificationRules.h"
+#include "IPC_VM_SimpleServer.h"
 #include "IPC_VM_Types.h"
 #include "RecordKit.h"
 
@@ -54,7 +55,8 @@ const Unit kUnits[] = {
     UNIT(IPC_VM_Types),       UNIT(IPC_VM_NotificationRules), UNIT(IPC_LoginUser_server),
     UNIT(IPC_CdrSessionView), UNIT(IPC_TTS_Mgr),        UNIT(IPC_UI_DeviceStatus),
     UNIT(IPC_Update),         UNIT(IPC_CompactFlash),   UNIT(IPC_InterfaceVersion),
-    UNIT(IPC_UpdateAgent),    UNIT(IPC_UpdateInfo),
+    UNIT(IPC_UpdateAgent),    UNIT(IPC_UpdateInfo),     UNIT(IPC_CC_Types),
+    UNIT(IPC_VM_SimpleServer),
 };
 
 // One case per record, and per listed arm with a value for unions.
@@ -750,6 +752,150 @@ TEST(CallControlEnums, TextsOfListedValuesOnly) {
   EXPECT_STREQ(__E2S_TCC_MsgType(static_cast<TCC_MsgType>(110)), "<Unknown:TCC_MsgType>");
   EXPECT_STREQ(__E2S_TCC_Cause(static_cast<TCC_Cause>(13)), "<Unknown:TCC_Cause>");
   EXPECT_STREQ(__E2S_TStackType(STACK_WC_INT), "STACK_WC_INT");
+}
+
+// ---- call-control identities and owners
+
+TEST(CallControlIdentities, OwnerIdEncodingsAndUnionError) {
+  TOwnerID o;
+  std::memset(static_cast<void*>(&o), 0x5C, sizeof o);
+  TOwnerID_Construct(&o);
+  EXPECT_EQ(V(o._Type), OT_UNDEFINED);
+  EXPECT_EQ(o.User._ID.boxID, 0x5C5C5C5Cu);  // only the type is set
+  EXPECT_EQ(encode(&o, xdr_TOwnerID), words({0}));
+  o._Type = OT_USER;
+  o.User._ID = {4, 5};
+  EXPECT_EQ(encode(&o, xdr_TOwnerID), words({1, 4, 5}));
+  o._Type = OT_GROUP;
+  o.Group._Type = stACD;
+  o.Group._ID = {6, 7};
+  EXPECT_EQ(encode(&o, xdr_TOwnerID), words({2, 3, 6, 7}));
+  o._Type = static_cast<TOwnerType>(3);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&o, xdr_TOwnerID); }, &where), "invalid_union");
+  EXPECT_EQ(where, "TOwnerID");
+  TOwnerID d{};
+  EXPECT_EQ(xdr_error([&] { decode(words({3}), &d, xdr_TOwnerID); }, &where), "invalid_union");
+  EXPECT_EQ(where, "TOwnerID");
+}
+
+TEST(CallControlIdentities, ConstructedDefaults) {
+  TStackAddr s;
+  std::memset(static_cast<void*>(&s), 0x5C, sizeof s);
+  TStackAddr_Construct(&s);
+  EXPECT_EQ(V(s.Node), -1);
+  EXPECT_EQ(V(s.Id.idx), 0xFFFF);
+  EXPECT_EQ(V(s.Id.hash), 0);
+  EXPECT_EQ(V(s.StackType), STACK_INVALID);
+  TRecordingState r;
+  std::memset(static_cast<void*>(&r), 0x5C, sizeof r);
+  TRecordingState_Construct(&r);
+  EXPECT_EQ(V(r.CcRecordingID), -1);
+  EXPECT_EQ(V(r.Flags.__bits), 0u);
+  TCC_3rdPartyExtClientID c;
+  std::memset(static_cast<void*>(&c), 0x5C, sizeof c);
+  TCC_3rdPartyExtClientID_Construct(&c);
+  EXPECT_EQ(V(c.App), AT_CC);
+  EXPECT_EQ(static_cast<int>(V(c.App)), 9);
+  EXPECT_EQ(V(c.Client), CT_UNDEFINED);
+  EXPECT_EQ(V(c.ID.idx), 0xFFFF);
+  TCcAddr a;
+  std::memset(static_cast<void*>(&a), 0x5C, sizeof a);
+  TCcAddr_Construct(&a);
+  EXPECT_EQ(V(a.CallID.id), 0);
+  EXPECT_EQ(V(a.HyperSessionID.idx), 0xFFFF);
+  EXPECT_EQ(V(a.LegID.hash), 0);
+  EXPECT_EQ(V(a.DeviceID.idx), 0xFFFF);
+  TCC_CallerAuth au;
+  std::memset(static_cast<void*>(&au), 0x5C, sizeof au);
+  TCC_CallerAuth_Construct(&au);
+  EXPECT_EQ(V(au.Caller._UserID.dbID), -1);
+  EXPECT_EQ(V(au.Caller._ServiceID.dbID), -1);
+  EXPECT_EQ(V(au.Caller._AStatus), AUS_UNDEFINED);
+  EXPECT_EQ(au.Code[0], 0);
+  EXPECT_EQ(V(au.RecOpt), TRO_NOT_ASKED);
+  TCC_VMCallInfo vm;
+  std::memset(static_cast<void*>(&vm), 0x5C, sizeof vm);
+  TCC_VMCallInfo_Construct(&vm);
+  EXPECT_EQ(V(vm.MailBoxOwnerID._Type), OT_UNDEFINED);
+  EXPECT_EQ(V(vm.AccessingUserID.dbID), -1);
+}
+
+TEST(CallControlIdentities, FullCodeIsSentWithItsFirst31Characters) {
+  TCC_CallerAuth au;
+  TCC_CallerAuth_Construct(&au);
+  std::memset(au.Code, 'c', sizeof au.Code);
+  Bytes w = encode(&au, xdr_TCC_CallerAuth);
+  Bytes want = words({0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0});
+  Bytes t = text_words(31, 'c');
+  want.insert(want.end(), t.begin(), t.end());
+  Bytes rec = words({0});
+  want.insert(want.end(), rec.begin(), rec.end());
+  EXPECT_EQ(w, want);
+}
+
+// ---- voice-mail simple server
+
+TEST(VmSimpleServer, UpdateBodyEncodingsAndUnionError) {
+  vm_simple_server_update_body b{};
+  b.type_ = vmssut_delete;
+  EXPECT_EQ(encode(&b, xdr_vm_simple_server_update_body), words({1}));
+  b.type_ = vmssut_change_type;
+  b.change_type_ = {5, 6};
+  EXPECT_EQ(encode(&b, xdr_vm_simple_server_update_body), words({2, 5, 6}));
+  b.type_ = static_cast<vm_simple_server_update_type>(3);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&b, xdr_vm_simple_server_update_body); }, &where), "invalid_union");
+  EXPECT_EQ(where, "vm_simple_server_update_body");
+}
+
+TEST(VmSimpleServer, UsageEntryWithErrorIsTheOwnerThenZero) {
+  vm_simple_server_usage_info_entry e;
+  std::memset(static_cast<void*>(&e), 0x5C, sizeof e);
+  vm_simple_server_usage_info_entry_Construct(&e);
+  EXPECT_EQ(V(e.body_.res_), vmssuir_error);
+  EXPECT_EQ(V(e.owner_._Type), OT_UNDEFINED);
+  EXPECT_EQ(encode(&e, xdr_vm_simple_server_usage_info_entry), words({0, 0}));
+  e.owner_._Type = OT_USER;
+  e.owner_.User._ID = {1, 2};
+  EXPECT_EQ(encode(&e, xdr_vm_simple_server_usage_info_entry), words({1, 1, 2, 0}));
+}
+
+TEST(VmSimpleServer, ReleaseAfterADecodeStoppedAtAnUnlistedArmLeaksNothing) {
+  // Two entries; the second's body has result 5. Decoding fails there, freeing fails there
+  // too, and (checked by the leak sanitizer) the element block is released all the same.
+  vm_simple_server_usage_info_response r;
+  vm_simple_server_usage_info_response_Construct(&r);
+  Bytes w = words({2, 1, 1, 2, 1, 1, 2, 3, 4, 5, 6, 7, 8, 0, 5});
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { decode(w, &r, xdr_vm_simple_server_usage_info_response); }, &where),
+            "invalid_union");
+  EXPECT_EQ(where, "vm_simple_server_usage_info_entry_body");
+  EXPECT_EQ(xdr_error([&] { XDR_Free(&r, xdr_vm_simple_server_usage_info_response); }, &where),
+            "invalid_union");
+  EXPECT_EQ(V(r.infos_.val), nullptr);
+}
+
+TEST(VmSimpleServer, ConstructorsAndFrees) {
+  vm_simple_server_update u;
+  std::memset(static_cast<void*>(&u), 0x5C, sizeof u);
+  vm_simple_server_update_Construct(&u);
+  EXPECT_EQ(V(u.owner_._Type), OT_UNDEFINED);
+  EXPECT_EQ(V(u.mail_ids_.len), 0u);
+  EXPECT_EQ(static_cast<std::uint32_t>(V(u.body_.type_)), 0x5C5C5C5Cu);
+  vm_simple_server_message_info m;
+  std::memset(static_cast<void*>(&m), 0x5C, sizeof m);
+  vm_simple_server_message_info_Construct(&m);
+  EXPECT_EQ(V(m.type_._mask), 0u);
+  EXPECT_EQ(V(m.id_), 0x5C5C5C5C);
+  EXPECT_EQ(offsetof(vm_simple_server_message_info, id_), 1u);
+  m.from_name_ = XRPC_Strdup("caller");
+  vm_simple_server_message_info_Free(&m);
+  EXPECT_EQ(V(m.from_name_), nullptr);
+  vm_simple_server_reset r;
+  std::memset(static_cast<void*>(&r), 0x5C, sizeof r);
+  vm_simple_server_reset_Free(&r);  // looks at nothing, even with an unlisted owner type
+  EXPECT_EQ(V(r.type_), 0x5C5C5C5C);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ class PackedLayoutTest(unittest.TestCase):
             ("IPC_Call_Rec_Types", "CallRecProfile"): 4 + 8 + 3 * 4 + 8 + 8,
             ("IPC_BackupDaemon", "IPC_BackupDaemon::DbReplicationMasterResponse"): 136,
             ("IPC_AdminUI", "TAdminUINotification"): 29 * 8,
+            ("IPC_CC_Types", "TOwnerID"): 16,
+            ("IPC_VM_SimpleServer", "vm_simple_server_message_info"): 21,
         }
         for (unit, name), size in want.items():
             with self.subTest(type=name):
@@ -81,8 +83,8 @@ class CallControlEnumsTest(unittest.TestCase):
     def test_forty_eight_enumerations_each_with_its_text_export(self):
         m = man("IPC_CC_Types")
         self.assertEqual(len(m["enums"]), 48)
-        self.assertEqual(len(m["exports"]), 48)
-        self.assertTrue(all(e.startswith("__E2S_") for e in m["exports"]))
+        texts = [e for e in m["exports"] if e.startswith("__E2S_")]
+        self.assertEqual(len(texts), 48)
         msg = next(e for e in m["enums"] if e["name"] == "TCC_MsgType")["values"]
         self.assertEqual(msg[-1], ["SS_CUI_RESTORE_MEDIA", 109])
         self.assertEqual([v for _, v in msg], list(range(110)))
