@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "IPC_ACD_data.h"
+#include "IPC_ADS_Types.h"
 #include "IPC_AUI2CG.h"
 #include "IPC_AdminConsole.h"
 #include "IPC_AdminUI.h"
@@ -56,7 +57,7 @@ const Unit kUnits[] = {
     UNIT(IPC_CdrSessionView), UNIT(IPC_TTS_Mgr),        UNIT(IPC_UI_DeviceStatus),
     UNIT(IPC_Update),         UNIT(IPC_CompactFlash),   UNIT(IPC_InterfaceVersion),
     UNIT(IPC_UpdateAgent),    UNIT(IPC_UpdateInfo),     UNIT(IPC_CC_Types),
-    UNIT(IPC_VM_SimpleServer),
+    UNIT(IPC_VM_SimpleServer), UNIT(IPC_ADS_Types),     UNIT(IPC_VelmN_Types),
 };
 
 // One case per record, and per listed arm with a value for unions.
@@ -896,6 +897,68 @@ TEST(VmSimpleServer, ConstructorsAndFrees) {
   std::memset(static_cast<void*>(&r), 0x5C, sizeof r);
   vm_simple_server_reset_Free(&r);  // looks at nothing, even with an unlisted owner type
   EXPECT_EQ(V(r.type_), 0x5C5C5C5C);
+}
+
+// ---- attached-data store
+
+TEST(AttachedData, ValueGoldenEncodings) {
+  t_ads_value v;
+  t_ads_value_Construct(&v);
+  EXPECT_EQ(V(v._Type), ADT_UNDEF);
+  EXPECT_EQ(encode(&v, xdr_t_ads_value), words({0}));
+  v._Type = ADT_BOOL;
+  v._bool = true;
+  EXPECT_EQ(encode(&v, xdr_t_ads_value), words({1, 1}));
+  v._Type = ADT_HYPER;
+  v._hyper = 0x0000000100000002LL;
+  EXPECT_EQ(encode(&v, xdr_t_ads_value), words({5, 1, 2}));
+  unsigned char five[5] = {'a', 'b', 'c', 'd', 'e'};
+  v._Type = ADT_BIN;
+  v._bin.len = 5;
+  v._bin.val = five;
+  EXPECT_EQ(encode(&v, xdr_t_ads_value), words({7, 5, 0x61626364, 0x65000000}));
+}
+
+TEST(AttachedData, UnlistedTypeAndArmsThatOwnNothing) {
+  t_ads_value v;
+  t_ads_value_Construct(&v);
+  v._Type = static_cast<eAdsDataType>(8);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&v, xdr_t_ads_value); }, &where), "invalid_union");
+  EXPECT_EQ(where, "t_ads_value");
+  EXPECT_EQ(xdr_error([&] { XDR_Free(&v, xdr_t_ads_value); }, &where), "invalid_union");
+  EXPECT_EQ(where, "t_ads_value");
+  t_ads_value d;
+  t_ads_value_Construct(&d);
+  EXPECT_EQ(xdr_error([&] { decode(words({8, 0}), &d, xdr_t_ads_value); }, &where), "invalid_union");
+  EXPECT_EQ(where, "t_ads_value");
+  // A long whose storage looks like a pointer is not freed.
+  v._Type = ADT_LONG;
+  std::memset(&v._bin, 0x7F, sizeof v._bin);
+  t_ads_value_Free(&v);
+  EXPECT_EQ(V(v._Type), ADT_LONG);
+}
+
+TEST(AttachedData, KeyLimitAndConstructedDefaults) {
+  std::string k1024 = repeat(1024), k1025 = repeat(1025);
+  t_ads_key k;
+  t_ads_key_Construct(&k);
+  k.body = k1024.data();
+  EXPECT_EQ(encode(&k, xdr_t_ads_key).size(), 4u + 1024);
+  k.body = k1025.data();
+  EXPECT_EQ(xdr_error([&] { encode(&k, xdr_t_ads_key); }), "invalid_size");
+  t_ads_ret r;
+  std::memset(static_cast<void*>(&r), 0x3C, sizeof r);
+  t_ads_ret_Construct(&r);
+  EXPECT_STREQ(__E2S_e_ads_ret_code(r.code), "ADS_RES_UNKNOWN");
+  EXPECT_EQ(V(r.description), nullptr);
+  TCC_Header h;
+  std::memset(static_cast<void*>(&h), 0x3C, sizeof h);
+  TCC_Header_Construct(&h);
+  EXPECT_EQ(V(h.DLHandle.h.hDL), 0xFFFFFFFFu);
+  EXPECT_EQ(V(h.DLHandle.h.node.member_), 0);
+  EXPECT_EQ(V(h.StackAddr.Node), -1);
+  EXPECT_EQ(V(h.CcAddr.LegID.idx), 0xFFFF);
 }
 
 }  // namespace

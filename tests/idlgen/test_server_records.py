@@ -39,6 +39,7 @@ class PackedLayoutTest(unittest.TestCase):
             ("IPC_BackupDaemon", "IPC_BackupDaemon::DbReplicationMasterResponse"): 136,
             ("IPC_AdminUI", "TAdminUINotification"): 29 * 8,
             ("IPC_CC_Types", "TOwnerID"): 16,
+            ("IPC_ADS_Types", "t_ads_value"): 12,
             ("IPC_VM_SimpleServer", "vm_simple_server_message_info"): 21,
         }
         for (unit, name), size in want.items():
