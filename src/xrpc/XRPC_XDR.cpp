@@ -275,7 +275,12 @@ void XDR_StreamInput::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t m
   } catch (...) {
     XDR_StreamFree releaser;
     std::size_t started = done < cap ? done + 1 : cap;
-    releaser.XDR_vector(block, static_cast<xrpc_uint32_t>(started), element_size, element);
+    try {
+      releaser.XDR_vector(block, static_cast<xrpc_uint32_t>(started), element_size, element);
+    } catch (...) {
+      // The element that failed (an unlisted union value) fails its release the same way;
+      // the decoding error is the one that passes on, and the block goes all the same.
+    }
     XRPC_Free(block);
     throw;
   }

@@ -877,6 +877,26 @@ TEST(VmSimpleServer, ReleaseAfterADecodeStoppedAtAnUnlistedArmLeaksNothing) {
   EXPECT_EQ(V(r.infos_.val), nullptr);
 }
 
+TEST(SessionView, LargeArrayDecodeStoppedAtAnUnlistedArmLeaksNothing) {
+  // Session updates are large elements, decoded into a block that grows as they arrive; the
+  // second one has operation 7. The leak sanitizer checks that the block is released.
+  using namespace IPC_CdrSessionView;
+  SvSessionUpdate u{};
+  u.operation = SV_OP_NEW;
+  Bytes w = words({0, 100});
+  Bytes first = encode(&u, xdr_SvSessionUpdate);
+  w.insert(w.end(), first.begin(), first.end());
+  Bytes bad = words({7, 0, 0, 0});
+  w.insert(w.end(), bad.begin(), bad.end());
+  w.resize(w.size() + 100 * 4, 0);
+  SvNotification n;
+  SvNotification_Construct(&n);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { decode(w, &n, xdr_SvNotification); }, &where), "invalid_union");
+  EXPECT_EQ(where, "SvSessionUpdate");
+  SvNotification_Free(&n);
+}
+
 TEST(VmSimpleServer, ConstructorsAndFrees) {
   vm_simple_server_update u;
   std::memset(static_cast<void*>(&u), 0x5C, sizeof u);
