@@ -82,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   XRPC_Memory_Stream::Output o(out.data(), out.size());
   e.xdr(o.xdr(), r.mem.data());
   if (e.desc) {
+    // The copy enforces array maxima that decoding only passes on: it may refuse cleanly.
     Record copy(e);
-    X2X_copy(copy.mem.data(), r.mem.data(), e.desc);
+    try {
+      X2X_copy(copy.mem.data(), r.mem.data(), e.desc);
+    } catch (const XRPC_Error&) {
+    }
   }
   if (e.print) {
     NullPrinter p;
