@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@
 using namespace crashrep;
 
 extern "C" __attribute__((noinline)) void crash_here() {
-  volatile int* p = nullptr;
+  volatile int* p = reinterpret_cast<volatile int*>(std::uintptr_t(16));  // unmapped, not null
   *p = 1;
 }
 
