@@ -135,12 +135,8 @@ TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
   ASSERT_TRUE(hang.create(kHangEventName));
   hang.take();
 
-  const pid_t spinner = ::fork();
-  if (spinner == 0) {
-    ::execl(VELM_TEST_AGENT, VELM_TEST_AGENT, "spin", nullptr);
-    ::_exit(127);
-  }
-  QThread::msleep(200);
+  auto spinning = std::make_unique<crtest::Spinner>();
+  const int spinner = spinning->pid();
   const QString one = crtest::makeFolder("hotkey-one"), two = crtest::makeFolder("hotkey-two");
   AgentRecord a;
   a.name = "First";
@@ -168,8 +164,7 @@ TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
     while (!d.hasExpired() && queue.recordCount() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   qputenv("DISPLAY", oldDisplay);
-  ::kill(spinner, SIGKILL);
-  ::waitpid(spinner, nullptr, 0);
+  spinning.reset();
 
   ASSERT_EQ(queue.recordCount(), 1);
   EXPECT_EQ(parsePidPayload(queue.recordAt(0)), spinner);

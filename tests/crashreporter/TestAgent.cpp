@@ -35,6 +35,8 @@ extern "C" __attribute__((noinline)) void hang_here() {
 }
 
 extern "C" __attribute__((noinline)) void spin_here() {
+  std::printf("spinning\n");
+  std::fflush(stdout);
   for (;;) ::usleep(1000);
 }
 
