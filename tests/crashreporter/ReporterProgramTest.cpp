@@ -29,9 +29,10 @@ using namespace crashrep;
 TEST(ReporterProgram, StartsSetsTheStartEventAndLeavesOnTheLifeCycleEvent) {
   ::shm_unlink(sharedMemoryName(kDataMemoryKey).c_str());
   ::shm_unlink(sharedMemoryName(kAgentsMemoryKey).c_str());
-  QProcess reporter;
-  reporter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  ASSERT_TRUE(CrashAgent::startReporter(VELM_CRASH_REPORTER, 30000));
+  int pid = 0;
+  ASSERT_TRUE(CrashAgent::startReporter(VELM_CRASH_REPORTER, 30000, &pid));
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(::getppid(), pid);
   // Both blocks exist and are the user's only.
   for (const char* key : {kDataMemoryKey, kAgentsMemoryKey}) {
     const int fd = ::shm_open(sharedMemoryName(key).c_str(), O_RDONLY, 0);
@@ -47,15 +48,12 @@ TEST(ReporterProgram, StartsSetsTheStartEventAndLeavesOnTheLifeCycleEvent) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
-  // Leaves without a restartable agent, ending with 0.
+  // Leaves without a restartable agent. It is not this process's child: nothing to reap.
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
   ASSERT_TRUE(CrashAgent::requestLeave());
   QDeadlineTimer deadline(30000);
-  int status = -1;
-  pid_t done = 0;
-  while (!deadline.hasExpired() && (done = ::waitpid(-1, &status, WNOHANG)) <= 0) QThread::msleep(20);
-  ASSERT_GT(done, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  while (!deadline.hasExpired() && ::kill(pid, 0) == 0) QThread::msleep(20);
+  EXPECT_NE(::kill(pid, 0), 0);
 }
 
 namespace {
@@ -64,30 +62,23 @@ class Xvfb {
 public:
   Xvfb() {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return;
-    for (int n = 230; n < 240 && !m_ok; ++n) {
-      m_display = QString(":%1").arg(n);
-      m_process.start("Xvfb", {m_display, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-      if (!m_process.waitForStarted(5000)) return;
-      QDeadlineTimer d(5000);
-      while (!d.hasExpired() && m_process.state() == QProcess::Running) {
-        xcb_connection_t* c = xcb_connect(m_display.toLatin1().constData(), nullptr);
-        const bool up = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        if (up) {
-          m_ok = true;
-          break;
-        }
-        QThread::msleep(50);
-      }
-      if (!m_ok) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-      }
-    }
+    // The server picks a free display and tells its number.
+    m_process.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    QDeadlineTimer d(30000);
+    while (!m_process.canReadLine() && !d.hasExpired() && m_process.state() != QProcess::NotRunning)
+      m_process.waitForReadyRead(1000);
+    if (!m_process.canReadLine()) return;
+    m_display = ":" + QString::fromLatin1(m_process.readLine().trimmed());
+    xcb_connection_t* c = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    m_ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
   }
   ~Xvfb() {
-    m_process.kill();
-    m_process.waitForFinished(5000);
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
+    }
   }
   bool ok() const { return m_ok; }
   QString display() const { return m_display; }
@@ -159,9 +150,13 @@ TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
   {
     QtKeyChecker keys(&registry, &queue);
     ASSERT_TRUE(keys.hotKeyRegistered());
-    pressHotKey(x.display());
+    // A fresh server may drop the first synthetic keys: press again until one arrives.
     QDeadlineTimer d(30000);
-    while (!d.hasExpired() && queue.recordCount() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!d.hasExpired() && queue.recordCount() == 0) {
+      pressHotKey(x.display());
+      QDeadlineTimer step(1000);
+      while (!step.hasExpired() && queue.recordCount() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
   }
   qputenv("DISPLAY", oldDisplay);
   spinning.reset();
@@ -171,6 +166,8 @@ TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
   EXPECT_TRUE(hang.take());
   EXPECT_EQ(QDir(one).entryList({"*_hgur.dmp"}, QDir::Files).size(), 1);
   EXPECT_EQ(QDir(two).entryList({"*_hgur.dmp"}, QDir::Files).size(), 1);
+  EXPECT_TRUE(crtest::gdbBacktrace(VELM_TEST_AGENT, two + "/" + QDir(two).entryList({"*_hgur.dmp"}).value(0))
+                  .contains("spin_here"));
   ASSERT_EQ(registry.recordCount(), 3);
   const AgentRecord combined = parseAgentRecord(registry.recordAt(2));
   EXPECT_EQ(combined.name, "Second");
