@@ -29,9 +29,14 @@ using namespace crashrep;
 TEST(ReporterProgram, StartsSetsTheStartEventAndLeavesOnTheLifeCycleEvent) {
   ::shm_unlink(sharedMemoryName(kDataMemoryKey).c_str());
   ::shm_unlink(sharedMemoryName(kAgentsMemoryKey).c_str());
+  EXPECT_FALSE(CrashAgent::reporterRunning());
   int pid = 0;
   ASSERT_TRUE(CrashAgent::startReporter(VELM_CRASH_REPORTER, 30000, &pid));
   ASSERT_GT(pid, 0);
+  EXPECT_TRUE(CrashAgent::reporterRunning());
+  int second = -1;
+  EXPECT_TRUE(CrashAgent::startReporter(VELM_CRASH_REPORTER, 30000, &second));
+  EXPECT_EQ(second, 0);  // one runs already
   EXPECT_NE(::getppid(), pid);
   // Both blocks exist and are the user's only.
   for (const char* key : {kDataMemoryKey, kAgentsMemoryKey}) {
@@ -54,6 +59,7 @@ TEST(ReporterProgram, StartsSetsTheStartEventAndLeavesOnTheLifeCycleEvent) {
   QDeadlineTimer deadline(30000);
   while (!deadline.hasExpired() && ::kill(pid, 0) == 0) QThread::msleep(20);
   EXPECT_NE(::kill(pid, 0), 0);
+  EXPECT_FALSE(CrashAgent::reporterRunning());
 }
 
 namespace {

@@ -24,7 +24,8 @@
 using namespace crashrep;
 
 extern "C" __attribute__((noinline)) void crash_here() {
-  volatile int* p = reinterpret_cast<volatile int*>(std::uintptr_t(16));  // unmapped, not null
+  static volatile std::uintptr_t address = 16;  // unmapped, not null; unknown to the compiler
+  volatile int* p = reinterpret_cast<volatile int*>(address);
   *p = 1;
 }
 

@@ -233,7 +233,18 @@ bool CrashAgent::requestLeave() {
   return e.open(kLifeCycleEventName) && e.set();
 }
 
+bool CrashAgent::reporterRunning() {
+  // Opening a FIFO for writing alone succeeds only while somebody holds it for reading.
+  const std::string path = eventPath(kCrashEventName);
+  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 bool CrashAgent::startReporter(const std::string& reporterPath, int timeoutMs, int* reporterPid) {
+  if (reporterPid) *reporterPid = 0;
+  if (reporterRunning()) return true;
   NamedEvent started;
   if (!started.create(kStartEventName)) return false;
   started.take();
