@@ -396,6 +396,12 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
        {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
       {"bad initial value", project("><Variables><V Name='x' Type='VAR_STRING' Value='NaN'/></Variables>", kMain),
        {"0|0|-1|Variable [x]: Wrong Initial value [NaN]. <Error Code: 135>"}},
+      {"input from a dialog without user input",
+       project(">", "<Dialog ID='1' Name='A' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"
+                    "<Dialog ID='2' Name='B' InputSource='InputFromDialog' VarName='A'><Actions>"
+                    "<Action Input='1' Type='Disconnect'/></Actions></Dialog>"),
+       {"0|2|-1|Wrong type of input dialog. <Error Code: 127>", "0|2|-1|Validation of var input failed. <Error Code: 100>",
+        "0|2|-1|Wrong type for dialog. <Error Code: 117>"}},
       {"no action", project(">", "<Dialog ID='1' Name='A' InputSource='NoInput'/>"),
        {"No actions for dialog specified. <Error Code: 118> "}},
       {"operator without extension", project("TransferToOperatorChar='0' OperatorExt='12a'>", kMain),
