@@ -323,6 +323,16 @@ std::string deep(int levels) {
   for (int i = 0; i < levels; ++i) s += "</a>";
   return s + "</Dialogs></Project>";
 }
+// Entities that expand a thousand million times.
+std::string laughs() {
+  std::string s = "<?xml version='1.0'?><!DOCTYPE p [<!ENTITY a0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
+  for (int i = 1; i < 9; ++i) {
+    s += "<!ENTITY a" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";";
+    s += "'>";
+  }
+  return s + "]><Project><Dialogs><D ID='1' Name='&a8;' InputSource='NoInput'/></Dialogs></Project>";
+}
 std::string many_dialogs(int n) {
   std::string d;
   for (int i = 0; i < n; ++i)
@@ -348,6 +358,7 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
       {"nested too deep", deep(5000), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
       {"entity expansion", "<!DOCTYPE p [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><Project><Dialogs>&e;</Dialogs></Project>",
        {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
+      {"entities that expand without bound", laughs(), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
       {"1000 dialogs", many_dialogs(1000), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
       {"missing dialog",
        project(">", "<Dialog ID='4' Name='A' InputSource='NoInput'><Actions><Action Type='Goto' Row='7'>"
