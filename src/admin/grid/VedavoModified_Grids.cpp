@@ -584,11 +584,21 @@ void TCustomGrid_ModifiedByVedavo::UpdateScrollPos() {
   if (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth) {
     int pos;
     if (FColCount == 1) {
+      // A column scrolled further than the space now needs comes back so that its end meets
+      // the right edge.
+      const int space = viewport()->width() - info.Horz.FixedBoundary;
+      const int width = GetColWidths(0);
+      if (FColOffset > 0 && width - FColOffset < space) {
+        FColOffset = std::max(0, width - space);
+        InvalidateGrid();
+      }
       pos = FColOffset;
     } else {
       pos = max.X > FFixedCols ? RoundDiv(static_cast<long long>(FTopLeft.X - FFixedCols) * kScrollMax,
                                           max.X - FFixedCols)
                                : 0;
+      // Every position update of a several-column grid repaints it whole.
+      InvalidateGrid();
     }
     if (hb->value() != pos) {
       QSignalBlocker b(hb);

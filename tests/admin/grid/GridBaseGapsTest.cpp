@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -124,4 +125,30 @@ TEST_F(GridGaps, TimedScrollStepsOneCellPerTick) {
   EXPECT_EQ(grid->Anchor(), (TGridCoord{1, 1}));
   grid->TimedScroll(sdDown | sdRight);
   EXPECT_EQ(grid->Anchor(), (TGridCoord{2, 2}));
+}
+
+namespace {
+class WideColumnGrid : public PlainGrid {
+ public:
+  int GetColWidths(int) const override { return 1000; }
+};
+}  // namespace
+
+TEST(GridBaseScroll, AOneColumnGridScrolledTooFarComesBackWhenWidened) {
+  WideColumnGrid g;
+  g.SetScrollBars(TScrollStyle::ssBoth);
+  g.SetColCount(1);
+  g.SetRowCount(5);
+  g.SetFixedRows(0);
+  g.resize(400 + 2 * g.frameWidth(), 200);
+  g.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+  g.UpdateScrollRange();
+  g.ModifyScrollBar(Qt::Horizontal, TScrollCode::Bottom, 0);
+  const int space = g.viewport()->width();
+  ASSERT_EQ(g.CellRect(0, 0).left(), -(1000 - space));
+  g.resize(700 + 2 * g.frameWidth(), 200);
+  const int wider = g.viewport()->width();
+  EXPECT_EQ(g.CellRect(0, 0).left(), -(1000 - wider));
+  EXPECT_EQ(g.horizontalScrollBar()->value(), 1000 - wider);
 }
