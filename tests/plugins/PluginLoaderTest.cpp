@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 
 #include "DPTestHost.h"
+#include "common/VelmVersionNote.h"
 #include "dphost/PluginManager.h"
 #include "plugins/sdk/CommonPlugins.h"
+
+// The host's own interface versions, as VelmAdmin carries them.
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
 namespace {
 
@@ -103,6 +107,17 @@ TEST(Loader, NewestInternalVersionLoadsFirst) {
   EXPECT_GT(ComparePluginVersions(QStringLiteral("14.0.10"), QStringLiteral("14.0.6")), 0);
   EXPECT_EQ(ComparePluginVersions(QStringLiteral("1.x"), QStringLiteral("1.0")), 0);
   EXPECT_LT(ComparePluginVersions(QStringLiteral("N/A"), QStringLiteral("0.1")), 0);
+}
+
+TEST(Loader, TheProgramsOwnVersionItemsSetTheGate) {
+  TDevicePluginManager& m = TDevicePluginManager::Instance();
+  EXPECT_EQ(m.AppDPVersion(), 8);
+  PluginFolder folder({{bad("DP_Test_newer_host.plg"), QStringLiteral("DP_Newer.plg")}});
+  m.LoadFromFolder(folder.dir.path());
+  EXPECT_EQ(m.LoadingErrors().size(), 1);
+  ExpectTarnMUsable(m);
+  m.UnloadPlugins();
+  m.LoadingErrors().clear();
 }
 
 // ---- the registry ----
