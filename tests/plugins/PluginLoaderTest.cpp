@@ -9,7 +9,10 @@
 
 #include "DPTestHost.h"
 #include "common/VelmVersionNote.h"
+#include "common/FileVersionInfo.h"
 #include "dphost/PluginManager.h"
+
+#include <dlfcn.h>
 #include "plugins/sdk/CommonPlugins.h"
 
 // The host's own interface versions, as VelmAdmin carries them.
@@ -101,6 +104,19 @@ TEST(Loader, NonElfFileFailsInTheDynamicLoader) {
   ASSERT_EQ(m.errors.size(), 1);
   EXPECT_TRUE(m.errors.first().contains(QStringLiteral("DP_Text.plg"))) << m.errors.first().toStdString();
   EXPECT_EQ(m.PluginsCount(), 0);
+}
+
+TEST(Loader, PluginExportsOnlyItsEntryPointsAndCarriesItsVersionItems) {
+  EXPECT_EQ(GetFileVersionItem(QStringLiteral(DP_TARNM_FILE), QStringLiteral("Device Plugin Interface")), QStringLiteral("8"));
+  EXPECT_EQ(GetFileVersionItem(QStringLiteral(DP_TARNM_FILE), QStringLiteral("Min DP Interface")), QStringLiteral("7"));
+  EXPECT_EQ(GetFileVersionItem(QStringLiteral(DP_TARNM_FILE), QStringLiteral("Internal Version")), QStringLiteral("14.0.6"));
+  void* h = dlopen(DP_TARNM_FILE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(dlsym(h, "CreatePlugin"), nullptr);
+  EXPECT_NE(dlsym(h, "DestroyPlugin"), nullptr);
+  EXPECT_EQ(dlsym(h, "_ZN7TPlugin10InitializeEP14IPluginManager"), nullptr);
+  EXPECT_EQ(dlsym(h, "_Z14MergePhoneFileRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES7_S7_S7_b"), nullptr);
+  dlclose(h);
 }
 
 TEST(Loader, NewestInternalVersionLoadsFirst) {
