@@ -1,0 +1,95 @@
+// The TarnM phone file written from profile and device settings, against hand-written files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TarnMConfigManager.h"
+
+namespace {
+
+std::string expected_file(const std::string& name) {
+  std::ifstream in(std::string(TARNM_EXPECTED_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const TTarnMPasswordDefaults kPasswords{"usrpw", "admpw"};
+}  // namespace
+
+TEST(TarnMSettings, NewProfileTakesPasswordsFromTheGivenDefaults) {
+  TTarnMProfileSettings p(tmCherry, "127.0.25.1", {"abcd", "vwxyz"});
+  EXPECT_EQ(p.UserPassword, "abcd");
+  EXPECT_EQ(p.AdminPassword, "vwxyz");
+  p.UserPassword = "changed";
+  p.ResetToDefaults();
+  EXPECT_EQ(p.UserPassword, "abcd");
+}
+
+TEST(TarnMSettings, DefaultLinesFollowTheModel) {
+  for (int m = 0; m < kTarnMModelCount; ++m) {
+    TTarnMProfileSettings p(static_cast<TTarnMModel>(m), "127.0.25.1", kPasswords);
+    ASSERT_EQ(static_cast<int>(p.Lines.size()), TarnMModelInfo(p.Model).Lines) << m;
+    EXPECT_TRUE(p.Lines[0].Enabled());
+    EXPECT_EQ(p.Lines[0].Registrar.Host, "127.0.25.1");
+    for (std::size_t i = 1; i < p.Lines.size(); ++i) {
+      EXPECT_FALSE(p.Lines[i].Enabled());
+      EXPECT_EQ(p.Lines[i].Number, static_cast<int>(i) + 1);
+    }
+    EXPECT_EQ(p.Backlight, m <= tmAspen ? 30 : 60);
+  }
+}
+
+TEST(TarnMSettings, DeviceLineCountClampsAtZero) {
+  TTarnMProfileSettings p(tmCherry, "127.0.25.1", kPasswords);
+  TTarnMDeviceSettings d(p);
+  d.SetLineCount(3);
+  EXPECT_EQ(d.Lines.size(), 3u);
+  d.SetLineCount(-2);
+  EXPECT_TRUE(d.Lines.empty());
+}
+
+// ---- phone files of each format generation ----
+
+namespace {
+struct GenerationCase {
+  const char* name;
+  TTarnMModel model;
+  const char* expected;
+};
+
+void fill_example(TTarnMProfileSettings& p, TTarnMDeviceSettings& d) {
+  p.StaticIP = true;
+  p.PrimaryDNS = "0.0.0.0";  // an empty address edit
+  p.SecondaryDNS = "127.0.25.9";
+  p.Lines[0].BackupRegistrar = {asSpecified, 5070, "127.0.25.2"};
+  p.Lines[0].UDPKeepAlive = true;
+  p.Lines[1].Source = asSpecified;
+  p.Lines[1].Registrar = {asSpecified, 5062, "127.0.25.3"};
+  p.Lines[1].OutboundProxy = {asSpecified, 5063, "127.0.25.4"};
+  p.Lines[1].VoiceMail = "";
+  p.Lines[1].SIPTransport = astTCP;
+  p.Custom = p.NewFormat() ? "local_time.ntp_server1 = 127.0.25.7\n" : "[ cfg:/phone/config/system.ini,reboot=1 ]\nLocalTime.TimeServer1 = 127.0.25.7\n";
+  d.SetLineCount(2);
+  d.Lines[0] = {"Front desk", "s3cret", "201", "201", true};
+  d.Lines[1] = {"", "", "", "", false};
+  d.LanIP = "127.0.25.20";
+}
+}  // namespace
+
+class TarnMGeneratedFile : public testing::TestWithParam<GenerationCase> {};
+
+TEST_P(TarnMGeneratedFile, MatchesTheExpectedFile) {
+  const GenerationCase& c = GetParam();
+  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords);
+  TTarnMDeviceSettings d(p);
+  fill_example(p, d);
+  const std::string expected = expected_file(c.expected);
+  ASSERT_FALSE(expected.empty()) << c.expected;
+  EXPECT_EQ(TarnMPhoneFile(p, d), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, TarnMGeneratedFile,
+                         testing::Values(GenerationCase{"Gen72", tmCherry, "cherry-72.cfg"}),
+                         [](const testing::TestParamInfo<GenerationCase>& i) { return std::string(i.param.name); });
