@@ -91,5 +91,45 @@ TEST_P(TarnMGeneratedFile, MatchesTheExpectedFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, TarnMGeneratedFile,
-                         testing::Values(GenerationCase{"Gen72", tmCherry, "cherry-72.cfg"}),
+                         testing::Values(GenerationCase{"Gen61", tmDogwood, "dogwood-61.cfg"},
+                                         GenerationCase{"Gen72", tmCherry, "cherry-72.cfg"},
+                                         GenerationCase{"Gen80", tmAspen, "aspen-80.cfg"}),
                          [](const testing::TestParamInfo<GenerationCase>& i) { return std::string(i.param.name); });
+
+// ---- keys that depend on the model ----
+
+namespace {
+struct ModelKeyCase {
+  TTarnMModel model;
+  const char* present;  // an item line the profile part must hold
+  const char* absent;   // a key it must not hold
+};
+void PrintTo(const ModelKeyCase& c, std::ostream* os) { *os << TarnMModelInfo(c.model).Id << " " << c.present; }
+}  // namespace
+
+class TarnMModelKeys : public testing::TestWithParam<ModelKeyCase> {};
+
+TEST_P(TarnMModelKeys, ProfilePartFollowsTheModelTable) {
+  const ModelKeyCase& c = GetParam();
+  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords);
+  const std::string body = TTarnMProfileCfg(p).GenerateAutoConfig();
+  EXPECT_NE(body.find(std::string(c.present) + "\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find(std::string(c.absent) + " ="), std::string::npos) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TarnMModelKeys,
+    testing::Values(
+        // The TarnR models write the RTP DSCP as audio type of service.
+        ModelKeyCase{trOlive, "network.qos.audiotos = 46", "network.qos.rtptos"},
+        ModelKeyCase{trLinden, "network.qos.audiotos = 46", "phone_setting.page_tip"},
+        ModelKeyCase{tmCherry, "network.qos.rtptos = 46", "network.qos.audiotos"},
+        // Only TarnR Spruce has video.
+        ModelKeyCase{trSpruce, "network.qos.videotos = 34", "network.internet_port.mask"},
+        ModelKeyCase{trMagnolia, "network.qos.signaltos = 26", "video.enable"},
+        // TarnM Alder: no backlight, no date format; DHCP writes 0 as the address type.
+        ModelKeyCase{tmAlder, "Network.eWANType = 0", "PhoneSetting.BacklightTime"},
+        ModelKeyCase{tmAlder, "[ psw:/phone/config/.htpasswd ]", "LocalTime.DateFormat"},
+        // The first old-format account is numbered 0, the first new-format account 1.
+        ModelKeyCase{tmBirch, "[ cfg:/phone/config/voip/sipAccount0.cfg,account=0;reboot=1 ]", "sipserver2.server"},
+        ModelKeyCase{tmAspen, "account.1.sip_server.1.address = 127.0.25.1", "account.2.sip_server.1.address"}));
