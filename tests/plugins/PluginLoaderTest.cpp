@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "DPTestHost.h"
@@ -338,6 +339,95 @@ TEST_F(TarnMLoaded, UnloadingDestroysThePlugin) {
 }
 
 }  // namespace
+
+// ---- phone files through the loader ----
+
+namespace {
+struct PhoneFileCase {
+  const char* deviceType;
+  const char* model;
+  const char* custom;  // tree fields of the custom text
+  const char* expected;
+};
+void PrintTo(const PhoneFileCase& c, std::ostream* os) { *os << c.deviceType; }
+
+QByteArray read_expected(const char* name) {
+  QFile f(QStringLiteral(TARNM_EXPECTED_DIR "/") + QLatin1String(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two lines: the first on the system with a backup registrar and keep-alive, the second on a
+// given registrar over TCP with an outbound proxy; a static address with an empty DNS 1.
+const char* const kProfileTree =
+    "NetworkUseStaticIP = 1, NetworkDNS1 = \"0.0.0.0\", NetworkDNS2 = \"127.0.25.9\", "
+    "NetworkNTP1 = \"127.0.25.1\", RegistrationLineCount = 2, "
+    "LineSource_0 = 0, LineNumber_0 = 1, LineVoiceMail_0 = \"voice.mail\", LineEnableUDPUpdate_0 = 1, "
+    "Address_Registrar_Source_0 = 0, Address_Registrar_Host_0 = \"127.0.25.1\", "
+    "Address_BackupRegistrar_Source_0 = 1, Address_BackupRegistrar_Host_0 = \"127.0.25.2\", "
+    "Address_BackupRegistrar_Port_0 = 5070, "
+    "LineSource_1 = 1, LineNumber_1 = 2, LineTransport_1 = 1, "
+    "Address_Registrar_Source_1 = 1, Address_Registrar_Host_1 = \"127.0.25.3\", Address_Registrar_Port_1 = 5062, "
+    "Address_OutboundProxy_Source_1 = 1, Address_OutboundProxy_Host_1 = \"127.0.25.4\", "
+    "Address_OutboundProxy_Port_1 = 5063, ";
+}  // namespace
+
+class TarnMPhoneFiles : public TarnMLoaded, public testing::WithParamInterface<PhoneFileCase> {};
+
+TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
+  const PhoneFileCase& c = GetParam();
+  // The factory passwords of a new profile come from the program's settings.
+  QTemporaryDir settingsDir;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+  QCoreApplication::setOrganizationName(QStringLiteral("VelmTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("TarnMPhoneFiles"));
+  {
+    QSettings s;
+    s.setValue(QStringLiteral("DP_TarnM/DefaultUserPassword"), QStringLiteral("usrpw"));
+    s.setValue(QStringLiteral("DP_TarnM/DefaultAdminPassword"), QStringLiteral("admpw"));
+  }
+
+  IDevicePluginModule* m = manager->Find(QLatin1String(c.deviceType));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
+  THostProfile profile;
+  profile.Custom = QByteArray("Model = ") + c.model + ", " + kProfileTree + c.custom;
+  THostDevice device;
+  const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0x0A, 0xBC, 0xDE};
+  std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
+  device.AssignedIP.version = 4;
+  device.AssignedIP.ip4 = (127u << 24) | (0u << 16) | (25u << 8) | 20u;
+  device.Custom =
+      "LineDeviceId_0 = \"201\", LineLabel_0 = \"Front desk\", LineAuth_0 = \"201\", LinePassword_0 = \"s3cret\", "
+      "LineDeviceId_1 = \"202\", LineLabel_1 = \"Back office\", LineAuth_1 = \"202\", LinePassword_1 = \"pw2\"";
+
+  TConfigFileArray files;
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].FileName, QStringLiteral("024f1d0abcde.cfg"));
+  EXPECT_EQ(files[0].Operation, cfoUpload);
+  const QByteArray expected = read_expected(c.expected);
+  ASSERT_FALSE(expected.isEmpty());
+  EXPECT_EQ(files[0].Content.toLatin1().toStdString(), expected.toStdString());
+
+  // A custom text that does not parse gives no file at all.
+  profile.Custom = QByteArray("Model = ") + c.model + ", CustomVersion = 1, Custom = \"no equals\"";
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  EXPECT_TRUE(files.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generations, TarnMPhoneFiles,
+    testing::Values(
+        PhoneFileCase{"TarnM Dogwood", "TarnMDogwood",
+                      "BacklightTime = 60, Custom = \"[ cfg:/phone/config/system.ini,reboot=1 ]\\0ALocalTime.TimeServer1 = 127.0.25.7\"",
+                      "dogwood-61.cfg"},
+        PhoneFileCase{"TarnM Cherry", "TarnMCherry", "BacklightTime = 60, CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
+                      "cherry-72.cfg"},
+        PhoneFileCase{"TarnM Aspen", "TarnMAspen", "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
+                      "aspen-80.cfg"}));
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

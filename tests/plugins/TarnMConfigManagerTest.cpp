@@ -71,9 +71,9 @@ void fill_example(TTarnMProfileSettings& p, TTarnMDeviceSettings& d) {
   p.Lines[1].VoiceMail = "";
   p.Lines[1].SIPTransport = astTCP;
   p.Custom = p.NewFormat() ? "local_time.ntp_server1 = 127.0.25.7\n" : "[ cfg:/phone/config/system.ini,reboot=1 ]\nLocalTime.TimeServer1 = 127.0.25.7\n";
-  d.SetLineCount(2);
+  d.SetLineCount(static_cast<int>(p.Lines.size()));  // unused lines stay disabled
   d.Lines[0] = {"Front desk", "s3cret", "201", "201", true};
-  d.Lines[1] = {"", "", "", "", false};
+  d.Lines[1] = {"Back office", "pw2", "202", "202", true};
   d.LanIP = "127.0.25.20";
 }
 }  // namespace
@@ -133,3 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The first old-format account is numbered 0, the first new-format account 1.
         ModelKeyCase{tmBirch, "[ cfg:/phone/config/voip/sipAccount0.cfg,account=0;reboot=1 ]", "sipserver2.server"},
         ModelKeyCase{tmAspen, "account.1.sip_server.1.address = 127.0.25.1", "account.2.sip_server.1.address"}));
+
+TEST(TarnMDevicePart, DisabledLineWritesOnlyItsEnabledItem) {
+  TTarnMProfileSettings p(tmCherry, "127.0.25.1", kPasswords);
+  TTarnMDeviceSettings d(p);
+  d.SetLineCount(2);
+  d.Lines[0] = {"", "", "", "", false};
+  d.Lines[1] = {"L", "pw", "u", "202", true};
+  EXPECT_EQ(TTarnMDeviceCfg(d).GenerateAutoConfig(),
+            "account.1.enable = 0\n"
+            "account.2.enable = 1\n"
+            "account.2.display_name = 202\n"
+            "account.2.auth_name = u\n"
+            "account.2.user_name = 202\n"
+            "account.2.password = pw\n"
+            "account.2.label = L\n");
+}
