@@ -356,6 +356,18 @@ QByteArray read_expected(const char* name) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The factory passwords of a new profile come from the program's settings.
+void UseFactoryPasswords(const QTemporaryDir& dir, const char* user, const char* admin) {
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+  QCoreApplication::setOrganizationName(QStringLiteral("VelmTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("TarnMPhoneFiles"));
+  QSettings s;
+  s.clear();
+  if (user) s.setValue(QStringLiteral("DP_TarnM/DefaultUserPassword"), QLatin1String(user));
+  if (admin) s.setValue(QStringLiteral("DP_TarnM/DefaultAdminPassword"), QLatin1String(admin));
+}
+
 // Two lines: the first on the system with a backup registrar and keep-alive, the second on a
 // given registrar over TCP with an outbound proxy; a static address with an empty DNS 1.
 const char* const kProfileTree =
@@ -375,17 +387,8 @@ class TarnMPhoneFiles : public TarnMLoaded, public testing::WithParamInterface<P
 
 TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
   const PhoneFileCase& c = GetParam();
-  // The factory passwords of a new profile come from the program's settings.
   QTemporaryDir settingsDir;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-  QCoreApplication::setOrganizationName(QStringLiteral("VelmTest"));
-  QCoreApplication::setApplicationName(QStringLiteral("TarnMPhoneFiles"));
-  {
-    QSettings s;
-    s.setValue(QStringLiteral("DP_TarnM/DefaultUserPassword"), QStringLiteral("usrpw"));
-    s.setValue(QStringLiteral("DP_TarnM/DefaultAdminPassword"), QStringLiteral("admpw"));
-  }
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
 
   IDevicePluginModule* m = manager->Find(QLatin1String(c.deviceType));
   ASSERT_NE(m, nullptr);
@@ -428,6 +431,33 @@ INSTANTIATE_TEST_SUITE_P(
                       "cherry-72.cfg"},
         PhoneFileCase{"TarnM Aspen", "TarnMAspen", "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
                       "aspen-80.cfg"}));
+
+TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
+  QTemporaryDir settingsDir;
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  THostServant servant;
+  THostProfile profile;
+  profile.Custom = "NetworkUseStaticIP = 1, AdminPassword = \"stored\", RTPDSCP = 10";
+  THostDevice device;
+  TConfigFileArray files;
+  struct {
+    const char *user, *admin, *expectedUser;
+  } cases[] = {{"abcd", "vwxyz", "security.user_password = admin:vwxyz\n"},
+               // Without configured defaults no password is invented.
+               {nullptr, nullptr, "security.user_password = admin:\n"}};
+  for (const auto& c : cases) {
+    UseFactoryPasswords(settingsDir, c.user, c.admin);
+    m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+    ASSERT_EQ(files.size(), 1);
+    const std::string text = files[0].Content.toStdString();
+    EXPECT_NE(text.find(c.expectedUser), std::string::npos) << text;
+    EXPECT_NE(text.find("network.internet_port.type = 0\n"), std::string::npos);
+    EXPECT_NE(text.find("network.qos.rtptos = 46\n"), std::string::npos);
+    EXPECT_EQ(text.find("stored"), std::string::npos);
+    // The Velm host is unknown to this servant: the first line registers with 0.0.0.0.
+    EXPECT_NE(text.find("account.1.sip_server.1.address = 0.0.0.0\n"), std::string::npos);
+  }
+}
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
