@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include <cstring>
+
 #include "DPTestHost.h"
 #include "DPUtils.h"
 #include "DeviceConflicts.h"
@@ -156,6 +158,145 @@ TEST(Proxies, FlushWritesFieldsAndTheTreeBack) {
   p->FlushChanges();
   EXPECT_EQ(DPNameText(profile.DeviceType), QByteArray("Test Phone"));
   EXPECT_EQ(profile.Custom, QByteArray());  // the unparsable text is replaced by the printed tree
+}
+
+}  // namespace
+
+// ---- boundary value types ----
+
+#include "Plugin.h"
+#include "dphost/DevicePlugin2IPC.h"
+#include "dphost/PluginManager.h"
+
+namespace {
+
+TEST(Boundary, OptionListToAndFromTheServerRecord) {
+  TSIPDeviceProfileOptionRec rec{};
+  rec.len = 3;
+  rec.list[0] = {POT_displayToFrom, 1};
+  rec.list[1] = {POT_Invalid, 9};
+  rec.list[2] = {POT_displayToFrom, 2};
+  TDPOptionList list;
+  list.FromStructure(rec);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Items(0)->Value, 1);
+  list.FromStructure(rec);
+  EXPECT_EQ(list.Count(), 1);
+
+  rec.len = 40;  // read up to nine entries only
+  TDPOptionList capped;
+  capped.FromStructure(rec);
+  EXPECT_EQ(capped.Count(), 1);
+
+  TDPOptionList empty;
+  TSIPDeviceProfileOptionRec out;
+  std::memset(&out, 0x5A, sizeof out);
+  empty.ToStructure(out);
+  EXPECT_EQ(out.len, 0);
+  for (const auto& e : out.list) EXPECT_EQ(e.tag | e.value, 0);
+
+  TDPOptionList four;
+  for (int t = 1; t <= 4; ++t) four.AddOption(static_cast<TSIPDevice_Profile_Option_Tag>(t), t * 10);
+  four.ToStructure(out);
+  EXPECT_EQ(out.len, 4);
+  EXPECT_EQ(out.list[3].value, 40);
+  EXPECT_EQ(out.list[4].tag, 0);
+
+  TDPOptionList reordered;
+  for (int t = 4; t >= 1; --t) reordered.AddOption(static_cast<TSIPDevice_Profile_Option_Tag>(t), t * 10);
+  EXPECT_TRUE(four.Equals(reordered));
+  reordered.AddOption(POT_AutoAnswerType, 1);
+  EXPECT_FALSE(four.Equals(reordered));
+}
+
+TEST(Boundary, ChangeListAndConversions) {
+  TVelmConfigChangeList changes;
+  changes.Add(velmcpVM, "100", "200", 0);
+  changes.Add(velmcpIP, "10.0.0.1", "10.0.0.2", 0);
+  changes.Add(velmcpIP, "10.0.0.2", "10.0.0.3", 0);
+  EXPECT_EQ(changes.GetItemByParameter(velmcpIP)->NewValue, QStringLiteral("10.0.0.2"));
+  EXPECT_EQ(changes.GetItemByParameter(velmcpRedundantNode), nullptr);
+
+  EXPECT_EQ(ProtocolType_IPC2DP(7), 255);
+  EXPECT_EQ(ProtocolType_DP2IPC(9), -1);
+  EXPECT_EQ(ProtocolType_DP2IPC(ptSIP), SIP);
+  EXPECT_EQ(DeviceDisplayType_IPC2DP(ddtAlphanum), devdtAlphanum);
+  DB_ID id{1, 7};
+  const std::int64_t packed = DBID_IPC2DP(id);
+  EXPECT_EQ(packed, (std::int64_t(1) << 32) | 7);
+  const DB_ID back = DBID_DP2IPC(packed);
+  EXPECT_EQ(back.boxID, 1u);
+  EXPECT_EQ(back.dbID, 7);
+}
+
+TEST(Boundary, TextCellsAndNameStrings) {
+  PAnsiString s = DLLStrSetW1252(QStringLiteral("caf\u00e9 \u20ac"));
+  EXPECT_EQ(QByteArray(s), QByteArray("caf\xE9 \x80"));
+  DLLStrFree(&s);
+  EXPECT_EQ(s, nullptr);
+  DLLStrFree(&s);  // nothing for null
+  PUnicodeString w = DLLStrSetUtf8(QByteArray("\x80"));
+  EXPECT_EQ(DLLStrGetWide(w), QStringLiteral("\u20ac"));
+  DLLStrFree(&w);
+  EXPECT_EQ(DLLStrGetFree(PAnsiString(nullptr), nullptr), QString());
+  const TdpNameString n = DPNameString(QByteArray(40, 'x'));
+  EXPECT_EQ(n.length, 31);
+  EXPECT_EQ(DPNameText(n).size(), 31);
+}
+
+// ---- the plug-in object and its entry points ----
+
+class TCountedPlugin : public TDevicePlugin {
+ public:
+  static inline int made = 0, freed = 0, finalized = 0;
+  static inline bool refuse = false;
+  TCountedPlugin() { ++made; }
+  ~TCountedPlugin() override { ++freed; }
+
+ protected:
+  void DoOnPluginInitialize(bool& canLoad) override { canLoad = !refuse; }
+  void DoOnPluginFinalize() override { ++finalized; }
+};
+
+TPlugin* make_counted() {
+  auto* p = new TCountedPlugin();
+  p->Construct();
+  return p;
+}
+
+TEST(PluginObject, OneInstanceCountedByCreateAndDestroy) {
+  PluginExport::PluginClass = &make_counted;
+  IInterface* a = PluginExport::Create();
+  IInterface* b = PluginExport::Create();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(TCountedPlugin::made, 1);
+  int foreign = 0;
+  EXPECT_FALSE(PluginExport::Destroy(reinterpret_cast<IInterface*>(&foreign)));
+  EXPECT_FALSE(PluginExport::Destroy(nullptr));
+
+  TPluginManager manager;
+  auto* plugin = static_cast<IPlugin*>(static_cast<IDevicePlugin*>(a));
+  EXPECT_FALSE(plugin->Initialize(nullptr));
+  EXPECT_TRUE(plugin->Initialize(&manager));
+  EXPECT_FALSE(plugin->Initialize(&manager));
+  std::uintptr_t out = 0;
+  EXPECT_FALSE(plugin->PerformMessage(DP_MSG_WT_MENU_ITEM, 0, &out));
+
+  EXPECT_TRUE(PluginExport::Destroy(a));
+  EXPECT_EQ(TCountedPlugin::freed, 0);
+  EXPECT_TRUE(PluginExport::Destroy(a));
+  EXPECT_EQ(TCountedPlugin::freed, 1);
+  EXPECT_EQ(TCountedPlugin::finalized, 1);
+  EXPECT_FALSE(PluginExport::Destroy(a));
+  EXPECT_EQ(PluginExport::InstanceCount(), 0);
+
+  TCountedPlugin::refuse = true;
+  IInterface* c = PluginExport::Create();
+  auto* refused = static_cast<IPlugin*>(static_cast<IDevicePlugin*>(c));
+  EXPECT_FALSE(refused->Initialize(&manager));
+  EXPECT_FALSE(refused->getInitialized());
+  EXPECT_TRUE(PluginExport::Destroy(c));
+  TCountedPlugin::refuse = false;
 }
 
 }  // namespace

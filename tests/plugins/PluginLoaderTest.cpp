@@ -5,11 +5,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "DPTestHost.h"
+#include "common/VelmVersionNote.h"
+#include "common/FileVersionInfo.h"
 #include "dphost/PluginManager.h"
+
+#include <dlfcn.h>
 #include "plugins/sdk/CommonPlugins.h"
+
+// The host's own interface versions, as VelmAdmin carries them.
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
 namespace {
 
@@ -99,10 +107,34 @@ TEST(Loader, NonElfFileFailsInTheDynamicLoader) {
   EXPECT_EQ(m.PluginsCount(), 0);
 }
 
+TEST(Loader, PluginExportsOnlyItsEntryPointsAndCarriesItsVersionItems) {
+  EXPECT_EQ(GetFileVersionItem(QStringLiteral(DP_TARNM_FILE), QStringLiteral("Device Plugin Interface")), QStringLiteral("8"));
+  EXPECT_EQ(GetFileVersionItem(QStringLiteral(DP_TARNM_FILE), QStringLiteral("Min DP Interface")), QStringLiteral("7"));
+  EXPECT_EQ(GetFileVersionItem(QStringLiteral(DP_TARNM_FILE), QStringLiteral("Internal Version")), QStringLiteral("14.0.6"));
+  void* h = dlopen(DP_TARNM_FILE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(dlsym(h, "CreatePlugin"), nullptr);
+  EXPECT_NE(dlsym(h, "DestroyPlugin"), nullptr);
+  EXPECT_EQ(dlsym(h, "_ZN7TPlugin10InitializeEP14IPluginManager"), nullptr);
+  EXPECT_EQ(dlsym(h, "_Z14MergePhoneFileRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES7_S7_S7_b"), nullptr);
+  dlclose(h);
+}
+
 TEST(Loader, NewestInternalVersionLoadsFirst) {
   EXPECT_GT(ComparePluginVersions(QStringLiteral("14.0.10"), QStringLiteral("14.0.6")), 0);
   EXPECT_EQ(ComparePluginVersions(QStringLiteral("1.x"), QStringLiteral("1.0")), 0);
   EXPECT_LT(ComparePluginVersions(QStringLiteral("N/A"), QStringLiteral("0.1")), 0);
+}
+
+TEST(Loader, TheProgramsOwnVersionItemsSetTheGate) {
+  TDevicePluginManager& m = TDevicePluginManager::Instance();
+  EXPECT_EQ(m.AppDPVersion(), 8);
+  PluginFolder folder({{bad("DP_Test_newer_host.plg"), QStringLiteral("DP_Newer.plg")}});
+  m.LoadFromFolder(folder.dir.path());
+  EXPECT_EQ(m.LoadingErrors().size(), 1);
+  ExpectTarnMUsable(m);
+  m.UnloadPlugins();
+  m.LoadingErrors().clear();
 }
 
 // ---- the registry ----
@@ -307,6 +339,125 @@ TEST_F(TarnMLoaded, UnloadingDestroysThePlugin) {
 }
 
 }  // namespace
+
+// ---- phone files through the loader ----
+
+namespace {
+struct PhoneFileCase {
+  const char* deviceType;
+  const char* model;
+  const char* custom;  // tree fields of the custom text
+  const char* expected;
+};
+void PrintTo(const PhoneFileCase& c, std::ostream* os) { *os << c.deviceType; }
+
+QByteArray read_expected(const char* name) {
+  QFile f(QStringLiteral(TARNM_EXPECTED_DIR "/") + QLatin1String(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The factory passwords of a new profile come from the program's settings.
+void UseFactoryPasswords(const QTemporaryDir& dir, const char* user, const char* admin) {
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+  QCoreApplication::setOrganizationName(QStringLiteral("VelmTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("TarnMPhoneFiles"));
+  QSettings s;
+  s.clear();
+  if (user) s.setValue(QStringLiteral("DP_TarnM/DefaultUserPassword"), QLatin1String(user));
+  if (admin) s.setValue(QStringLiteral("DP_TarnM/DefaultAdminPassword"), QLatin1String(admin));
+}
+
+// Two lines: the first on the system with a backup registrar and keep-alive, the second on a
+// given registrar over TCP with an outbound proxy; a static address with an empty DNS 1.
+const char* const kProfileTree =
+    "NetworkUseStaticIP = 1, NetworkDNS1 = \"0.0.0.0\", NetworkDNS2 = \"127.0.25.9\", "
+    "NetworkNTP1 = \"127.0.25.1\", RegistrationLineCount = 2, "
+    "LineSource_0 = 0, LineNumber_0 = 1, LineVoiceMail_0 = \"voice.mail\", LineEnableUDPUpdate_0 = 1, "
+    "Address_Registrar_Source_0 = 0, Address_Registrar_Host_0 = \"127.0.25.1\", "
+    "Address_BackupRegistrar_Source_0 = 1, Address_BackupRegistrar_Host_0 = \"127.0.25.2\", "
+    "Address_BackupRegistrar_Port_0 = 5070, "
+    "LineSource_1 = 1, LineNumber_1 = 2, LineTransport_1 = 1, "
+    "Address_Registrar_Source_1 = 1, Address_Registrar_Host_1 = \"127.0.25.3\", Address_Registrar_Port_1 = 5062, "
+    "Address_OutboundProxy_Source_1 = 1, Address_OutboundProxy_Host_1 = \"127.0.25.4\", "
+    "Address_OutboundProxy_Port_1 = 5063, ";
+}  // namespace
+
+class TarnMPhoneFiles : public TarnMLoaded, public testing::WithParamInterface<PhoneFileCase> {};
+
+TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
+  const PhoneFileCase& c = GetParam();
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+
+  IDevicePluginModule* m = manager->Find(QLatin1String(c.deviceType));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
+  THostProfile profile;
+  profile.Custom = QByteArray("Model = ") + c.model + ", " + kProfileTree + c.custom;
+  THostDevice device;
+  const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0x0A, 0xBC, 0xDE};
+  std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
+  device.AssignedIP.version = 4;
+  device.AssignedIP.ip4 = (127u << 24) | (0u << 16) | (25u << 8) | 20u;
+  device.Custom =
+      "LineDeviceId_0 = \"201\", LineLabel_0 = \"Front desk\", LineAuth_0 = \"201\", LinePassword_0 = \"s3cret\", "
+      "LineDeviceId_1 = \"202\", LineLabel_1 = \"Back office\", LineAuth_1 = \"202\", LinePassword_1 = \"pw2\"";
+
+  TConfigFileArray files;
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].FileName, QStringLiteral("024f1d0abcde.cfg"));
+  EXPECT_EQ(files[0].Operation, cfoUpload);
+  const QByteArray expected = read_expected(c.expected);
+  ASSERT_FALSE(expected.isEmpty());
+  EXPECT_EQ(files[0].Content.toLatin1().toStdString(), expected.toStdString());
+
+  // A custom text that does not parse gives no file at all.
+  profile.Custom = QByteArray("Model = ") + c.model + ", CustomVersion = 1, Custom = \"no equals\"";
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  EXPECT_TRUE(files.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generations, TarnMPhoneFiles,
+    testing::Values(
+        PhoneFileCase{"TarnM Dogwood", "TarnMDogwood",
+                      "BacklightTime = 60, Custom = \"[ cfg:/phone/config/system.ini,reboot=1 ]\\0ALocalTime.TimeServer1 = 127.0.25.7\"",
+                      "dogwood-61.cfg"},
+        PhoneFileCase{"TarnM Cherry", "TarnMCherry", "BacklightTime = 60, CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
+                      "cherry-72.cfg"},
+        PhoneFileCase{"TarnM Aspen", "TarnMAspen", "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
+                      "aspen-80.cfg"}));
+
+TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
+  QTemporaryDir settingsDir;
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  THostServant servant;
+  THostProfile profile;
+  profile.Custom = "NetworkUseStaticIP = 1, AdminPassword = \"stored\", RTPDSCP = 10";
+  THostDevice device;
+  TConfigFileArray files;
+  struct {
+    const char *user, *admin, *expectedUser;
+  } cases[] = {{"abcd", "vwxyz", "security.user_password = admin:vwxyz\n"},
+               // Without configured defaults no password is invented.
+               {nullptr, nullptr, "security.user_password = admin:\n"}};
+  for (const auto& c : cases) {
+    UseFactoryPasswords(settingsDir, c.user, c.admin);
+    m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+    ASSERT_EQ(files.size(), 1);
+    const std::string text = files[0].Content.toStdString();
+    EXPECT_NE(text.find(c.expectedUser), std::string::npos) << text;
+    EXPECT_NE(text.find("network.internet_port.type = 0\n"), std::string::npos);
+    EXPECT_NE(text.find("network.qos.rtptos = 46\n"), std::string::npos);
+    EXPECT_EQ(text.find("stored"), std::string::npos);
+    // The Velm host is unknown to this servant: the first line registers with 0.0.0.0.
+    EXPECT_NE(text.find("account.1.sip_server.1.address = 0.0.0.0\n"), std::string::npos);
+  }
+}
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

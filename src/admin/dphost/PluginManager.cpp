@@ -1,5 +1,6 @@
 #include "dphost/PluginManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -202,6 +203,15 @@ TDevicePluginManager::TDevicePluginManager(int appDPVersion, int minLibDPVersion
     : appDPVersion_(appDPVersion), minLibDPVersion_(minLibDPVersion) {}
 
 TDevicePluginManager::~TDevicePluginManager() { UnloadPlugins(); }
+
+TDevicePluginManager& TDevicePluginManager::Instance() {
+  static TDevicePluginManager instance;
+  return instance;
+}
+
+void TDevicePluginManager::LoadFromProgramFolder() {
+  LoadFromFolder(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("DevicePlugins")));
+}
 
 void TDevicePluginManager::LoadFromFolder(const QString& folder) {
   LoadPlugins(QDir(folder).filePath(QStringLiteral("DP_*.plg")));

@@ -90,8 +90,13 @@ class VELM_ADMINKIT_EXPORT TDevicePluginManager : public TPluginManager {
   void SetDebugMode(bool on) { debugMode_ = on; }
   void SetModelHasAnalogCircuits(bool on) { analogCircuits_ = on; }
 
+  // The program's instance, made on first use and kept until the program ends.
+  static TDevicePluginManager& Instance();
+
   // Loads "<folder>/DP_*.plg".
   void LoadFromFolder(const QString& folder);
+  // Start-up: the "DevicePlugins" folder beside the program.
+  void LoadFromProgramFolder();
 
   int ModulesCount() const { return static_cast<int>(loaded_.size()); }
   IDevicePluginModule* Modules(int index) const { return loaded_[static_cast<std::size_t>(index)].Module; }

@@ -4,6 +4,8 @@
 
 #include "DPUtils.h"
 #include "TarnMCfgFile.h"
+#include "TarnMConfigKdb.h"
+#include "TarnMConfigManager.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
 
@@ -66,15 +68,13 @@ TdpNameString TTarnMProfileProxy::GetDeviceType() const { return DPNameString(QB
 
 void TTarnMProfileProxy::Load() {
   TProfileProxy::Load();
-  TKDBDataValue* root = CustomRoot();
-  isNew_ = !root || !root->HasField(QStringLiteral("Model"));
-  if (isNew_) return;
-  customVersion_ = root->HasField(QStringLiteral("CustomVersion")) ? root->Fields(QStringLiteral("CustomVersion"))->asInt() : 0;
-  custom_ = root->HasField(QStringLiteral("Custom"))
-                ? qtvcl::CodePage1252::FromUnicode(root->Fields(QStringLiteral("Custom"))->asString())
-                : QByteArray();
-  if (TarnMNewFormat(model_) && customVersion_ != 1)
-    custom_ = QByteArray::fromStdString(CommentedCustom(custom_.toStdString()));
+  QStringList hosts;
+  DPS_GetAllIPAddresses(Servant(), hosts);
+  const std::string host = hosts.isEmpty() ? std::string("0.0.0.0") : hosts.first().toStdString();
+  settings_ = std::make_unique<TTarnMProfileSettings>(model_, host, TarnMPasswordDefaults());
+  isNew_ = !TarnMReadProfile(CustomRoot(), *settings_);
+  customVersion_ = settings_->CustomVersion;
+  custom_ = QByteArray::fromStdString(settings_->Custom);
 }
 
 void TTarnMProfileProxy::FillHardcode() {
@@ -123,6 +123,30 @@ QString TTarnMDeviceProxy::MacText() const {
 }
 
 QString TTarnMDeviceProxy::ConfigFileName() const { return MacText().toLower() + QStringLiteral(".cfg"); }
+
+void TTarnMDeviceProxy::Load() {
+  TDeviceProxy::Load();
+  auto* profile = dynamic_cast<TTarnMProfileProxy*>(ProfileProxy());
+  if (!profile || !profile->Settings()) return;
+  settings_ = std::make_unique<TTarnMDeviceSettings>(*profile->Settings());
+  TarnMReadDevice(CustomRoot(), *settings_);
+  if (AssignedIP.version == 4) {
+    const std::uint32_t a = AssignedIP.ip4;
+    settings_->LanIP = QStringLiteral("%1.%2.%3.%4")
+                           .arg((a >> 24) & 255).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255)
+                           .toStdString();
+  }
+}
+
+void TTarnMDeviceProxy::UpdateConfigFiles(TConfigFileArray& files) {
+  files.clear();
+  if (!settings_) return;
+  TConfigFile f;
+  f.FileName = ConfigFileName();
+  f.Operation = cfoUpload;
+  f.Content = qtvcl::CodePage1252::ToUnicode(QByteArray::fromStdString(TarnMPhoneFile(*settings_->Profile, *settings_)));
+  files.append(f);
+}
 
 void TTarnMDeviceProxy::FillHardcode() {
   TDeviceProxy::FillHardcode();

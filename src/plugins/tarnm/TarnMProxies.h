@@ -1,13 +1,16 @@
-// TarnM profile and device proxies. This build keeps the settings tree as it was stored (it
-// writes back only the host fields) and produces no phone file of its own: the generated
-// settings are not part of it.
+// TarnM profile and device proxies. The settings are read from the stored settings tree, which
+// is kept as it was stored (only the host fields are written back); the device proxy produces
+// the phone file.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 #include "DevicePluginModule.h"
 #include "PluginObjectProxies.h"
+#include "TarnMSettings.h"
 #include "TarnMTypes.h"
 
 class TTarnMProfileProxy : public TProfileProxy {
@@ -18,6 +21,7 @@ class TTarnMProfileProxy : public TProfileProxy {
   const QByteArray& Custom() const { return custom_; }
   int CustomVersion() const { return customVersion_; }
   bool IsNew() const { return isNew_; }
+  const TTarnMProfileSettings* Settings() const { return settings_.get(); }
 
   void Load() override;
   void FillHardcode() override;
@@ -32,6 +36,7 @@ class TTarnMProfileProxy : public TProfileProxy {
   bool isNew_ = true;
   QByteArray custom_;
   int customVersion_ = 0;
+  std::unique_ptr<TTarnMProfileSettings> settings_;
 };
 
 class TTarnMDeviceProxy : public TDeviceProxy {
@@ -43,14 +48,17 @@ class TTarnMDeviceProxy : public TDeviceProxy {
   // "<mac>.cfg" with the MAC in lower case.
   QString ConfigFileName() const;
 
+  void Load() override;
   void FillHardcode() override;
   void FillDefaults() override;
   void CheckErrors() override;
   void GetConfigFileNames(TFileNamesArray& names) override;
+  // The phone file "<mac>.cfg"; raises ETarnMConfig when a custom text does not parse.
+  void UpdateConfigFiles(TConfigFileArray& files) override;
   bool SetScreenName(IDevicePluginServant* servant, const QString& name) override;
 
  private:
-  QByteArray custom_;
+  std::unique_ptr<TTarnMDeviceSettings> settings_;
 };
 
 // The module of one model: device type, pedigree and the family's feature answers.

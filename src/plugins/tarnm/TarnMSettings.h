@@ -1,0 +1,103 @@
+// The settings of a TarnM profile and device as plain in-memory objects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TarnMTypes.h"
+
+enum TAddressSource : int { asVelm = 0, asSpecified = 1, asDomain = 2, asDNS = 3, asNone = 4, asRedundancy = 5 };
+enum TAddressSIPTransport : int { astUDP = 0, astTCP = 1, astTLS = 2 };
+
+struct TAddress {
+  TAddressSource Source = asNone;
+  int Port = 5060;
+  std::string Host;
+};
+
+// One registration line of a profile: registrar, backup registrar and outbound proxy.
+struct TRegistrationLine {
+  TAddressSource Source = asNone;  // asNone: the line is not used
+  TAddressSIPTransport SIPTransport = astUDP;
+  std::string VoiceMail;
+  int Expires = 3600;
+  int Number = 1;
+  bool UDPKeepAlive = false;
+  int UDPKeepAliveTime = 21;
+  TAddress Registrar, BackupRegistrar, OutboundProxy;
+  bool Enabled() const { return Source != asNone; }
+};
+
+// The phone's factory passwords given to a new profile. They come from the plug-in's settings;
+// the code holds no value of its own.
+struct TTarnMPasswordDefaults {
+  std::string User;
+  std::string Admin;
+};
+
+enum TTarnMCodec : int { tcG722, tcPCMU, tcPCMA, tcG729A };
+struct TTarnMCodecEntry {
+  TTarnMCodec Type;
+  bool Visible = true;
+  int Priority = 0;  // 0: disabled
+};
+
+class TTarnMProfileSettings {
+ public:
+  TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords);
+
+  // Every setting back to a new profile's value; the lines become the model's default lines.
+  void ResetToDefaults();
+  // G.722, G.711 mu-law, G.711 A-law, G.729A with G.722 disabled and the others numbered from 1.
+  void ResetCodecs();
+  // Lines cleared; one line on the Velm host; then unused lines up to the model's count.
+  void ResetLines();
+  // Appends an unused line numbered one above the highest.
+  TRegistrationLine& AddLine();
+
+  const TTarnMModelInfo& ModelInfo() const { return TarnMModelInfo(Model); }
+  bool NewFormat() const { return TarnMNewFormat(Model); }
+
+  TTarnMModel Model;
+  std::string VelmHost;
+  TTarnMPasswordDefaults PasswordDefaults;
+  std::string UserPassword, AdminPassword;
+  int Backlight = 0;
+  bool MissedCallIndicator = false;
+  int BlfSubscriptionPeriod = 0;
+  std::vector<TRegistrationLine> Lines;
+  bool StaticIP = false;
+  std::string Custom;
+  int CustomVersion = 0;
+  bool MuteIntercom = false, AutoAnswerIntercom = false;
+  std::string DefaultGateway, SubnetMask, PrimaryDNS, NTPServer, SecondaryDNS;
+  std::vector<TTarnMCodecEntry> Codecs;
+  int RTPDSCP = 0, SIPDSCP = 0, VideoDSCP = 0, VideoCalls = 0;
+  bool AllowPagingInterruption = false, EarlyMedia = false;
+  bool EnableVLAN_LAN = false, EnableVLAN_PC = false, EnableLLDP = false;
+  int VLANId_LAN = 0, VLANCoS_LAN = 0, VLANId_PC = 0, VLANCoS_PC = 0, LLDPPacketInterval = 0;
+  bool CallWaitingTone = false;
+  bool DisableDND = false, KeyAlert = false;
+  bool DTMFInband = false, Srtp = false;
+  int TimeFormat = 0, DateFormat = 0;
+  int InternalRing = 1, ExternalRing = 0;
+};
+
+// One line of a device: the account the phone registers with.
+struct TTarnMDeviceLine {
+  std::string LineLabel, Password, UserAuth, DeviceId;
+  bool Enabled = false;
+};
+
+class TTarnMDeviceSettings {
+ public:
+  explicit TTarnMDeviceSettings(const TTarnMProfileSettings& profile) : Profile(&profile) {}
+  // Deletes from the end or appends empty lines; negative counts act as 0.
+  void SetLineCount(int count);
+
+  const TTarnMProfileSettings* Profile;
+  std::vector<TTarnMDeviceLine> Lines;
+  std::string Custom;
+  int CustomVersion = 0;
+  std::string LanIP;
+};

@@ -1,0 +1,151 @@
+// The TarnM phone file written from profile and device settings, against hand-written files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TarnMConfigManager.h"
+
+namespace {
+
+std::string expected_file(const std::string& name) {
+  std::ifstream in(std::string(TARNM_EXPECTED_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const TTarnMPasswordDefaults kPasswords{"usrpw", "admpw"};
+}  // namespace
+
+TEST(TarnMSettings, NewProfileTakesPasswordsFromTheGivenDefaults) {
+  TTarnMProfileSettings p(tmCherry, "127.0.25.1", {"abcd", "vwxyz"});
+  EXPECT_EQ(p.UserPassword, "abcd");
+  EXPECT_EQ(p.AdminPassword, "vwxyz");
+  p.UserPassword = "changed";
+  p.ResetToDefaults();
+  EXPECT_EQ(p.UserPassword, "abcd");
+}
+
+TEST(TarnMSettings, DefaultLinesFollowTheModel) {
+  for (int m = 0; m < kTarnMModelCount; ++m) {
+    TTarnMProfileSettings p(static_cast<TTarnMModel>(m), "127.0.25.1", kPasswords);
+    ASSERT_EQ(static_cast<int>(p.Lines.size()), TarnMModelInfo(p.Model).Lines) << m;
+    EXPECT_TRUE(p.Lines[0].Enabled());
+    EXPECT_EQ(p.Lines[0].Registrar.Host, "127.0.25.1");
+    for (std::size_t i = 1; i < p.Lines.size(); ++i) {
+      EXPECT_FALSE(p.Lines[i].Enabled());
+      EXPECT_EQ(p.Lines[i].Number, static_cast<int>(i) + 1);
+    }
+    EXPECT_EQ(p.Backlight, m <= tmAspen ? 30 : 60);
+  }
+}
+
+TEST(TarnMSettings, DeviceLineCountClampsAtZero) {
+  TTarnMProfileSettings p(tmCherry, "127.0.25.1", kPasswords);
+  TTarnMDeviceSettings d(p);
+  d.SetLineCount(3);
+  EXPECT_EQ(d.Lines.size(), 3u);
+  d.SetLineCount(-2);
+  EXPECT_TRUE(d.Lines.empty());
+}
+
+// ---- phone files of each format generation ----
+
+namespace {
+struct GenerationCase {
+  const char* name;
+  TTarnMModel model;
+  const char* expected;
+};
+
+void fill_example(TTarnMProfileSettings& p, TTarnMDeviceSettings& d) {
+  p.StaticIP = true;
+  p.PrimaryDNS = "0.0.0.0";  // an empty address edit
+  p.SecondaryDNS = "127.0.25.9";
+  p.Lines[0].BackupRegistrar = {asSpecified, 5070, "127.0.25.2"};
+  p.Lines[0].UDPKeepAlive = true;
+  p.Lines[1].Source = asSpecified;
+  p.Lines[1].Registrar = {asSpecified, 5062, "127.0.25.3"};
+  p.Lines[1].OutboundProxy = {asSpecified, 5063, "127.0.25.4"};
+  p.Lines[1].VoiceMail = "";
+  p.Lines[1].SIPTransport = astTCP;
+  p.Custom = p.NewFormat() ? "local_time.ntp_server1 = 127.0.25.7\n" : "[ cfg:/phone/config/system.ini,reboot=1 ]\nLocalTime.TimeServer1 = 127.0.25.7\n";
+  d.SetLineCount(static_cast<int>(p.Lines.size()));  // unused lines stay disabled
+  d.Lines[0] = {"Front desk", "s3cret", "201", "201", true};
+  d.Lines[1] = {"Back office", "pw2", "202", "202", true};
+  d.LanIP = "127.0.25.20";
+}
+}  // namespace
+
+class TarnMGeneratedFile : public testing::TestWithParam<GenerationCase> {};
+
+TEST_P(TarnMGeneratedFile, MatchesTheExpectedFile) {
+  const GenerationCase& c = GetParam();
+  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords);
+  TTarnMDeviceSettings d(p);
+  fill_example(p, d);
+  const std::string expected = expected_file(c.expected);
+  ASSERT_FALSE(expected.empty()) << c.expected;
+  EXPECT_EQ(TarnMPhoneFile(p, d), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, TarnMGeneratedFile,
+                         testing::Values(GenerationCase{"Gen61", tmDogwood, "dogwood-61.cfg"},
+                                         GenerationCase{"Gen72", tmCherry, "cherry-72.cfg"},
+                                         GenerationCase{"Gen80", tmAspen, "aspen-80.cfg"}),
+                         [](const testing::TestParamInfo<GenerationCase>& i) { return std::string(i.param.name); });
+
+// ---- keys that depend on the model ----
+
+namespace {
+struct ModelKeyCase {
+  TTarnMModel model;
+  const char* present;  // an item line the profile part must hold
+  const char* absent;   // a key it must not hold
+};
+void PrintTo(const ModelKeyCase& c, std::ostream* os) { *os << TarnMModelInfo(c.model).Id << " " << c.present; }
+}  // namespace
+
+class TarnMModelKeys : public testing::TestWithParam<ModelKeyCase> {};
+
+TEST_P(TarnMModelKeys, ProfilePartFollowsTheModelTable) {
+  const ModelKeyCase& c = GetParam();
+  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords);
+  const std::string body = TTarnMProfileCfg(p).GenerateAutoConfig();
+  EXPECT_NE(body.find(std::string(c.present) + "\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find(std::string(c.absent) + " ="), std::string::npos) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TarnMModelKeys,
+    testing::Values(
+        // The TarnR models write the RTP DSCP as audio type of service.
+        ModelKeyCase{trOlive, "network.qos.audiotos = 46", "network.qos.rtptos"},
+        ModelKeyCase{trLinden, "network.qos.audiotos = 46", "phone_setting.page_tip"},
+        ModelKeyCase{tmCherry, "network.qos.rtptos = 46", "network.qos.audiotos"},
+        // Only TarnR Spruce has video.
+        ModelKeyCase{trSpruce, "network.qos.videotos = 34", "network.internet_port.mask"},
+        ModelKeyCase{trMagnolia, "network.qos.signaltos = 26", "video.enable"},
+        // TarnM Alder: no backlight, no date format; DHCP writes 0 as the address type.
+        ModelKeyCase{tmAlder, "Network.eWANType = 0", "PhoneSetting.BacklightTime"},
+        ModelKeyCase{tmAlder, "[ psw:/phone/config/.htpasswd ]", "LocalTime.DateFormat"},
+        // The first old-format account is numbered 0, the first new-format account 1.
+        ModelKeyCase{tmBirch, "[ cfg:/phone/config/voip/sipAccount0.cfg,account=0;reboot=1 ]", "sipserver2.server"},
+        ModelKeyCase{tmAspen, "account.1.sip_server.1.address = 127.0.25.1", "account.2.sip_server.1.address"}));
+
+TEST(TarnMDevicePart, DisabledLineWritesOnlyItsEnabledItem) {
+  TTarnMProfileSettings p(tmCherry, "127.0.25.1", kPasswords);
+  TTarnMDeviceSettings d(p);
+  d.SetLineCount(2);
+  d.Lines[0] = {"", "", "", "", false};
+  d.Lines[1] = {"L", "pw", "u", "202", true};
+  EXPECT_EQ(TTarnMDeviceCfg(d).GenerateAutoConfig(),
+            "account.1.enable = 0\n"
+            "account.2.enable = 1\n"
+            "account.2.display_name = 202\n"
+            "account.2.auth_name = u\n"
+            "account.2.user_name = 202\n"
+            "account.2.password = pw\n"
+            "account.2.label = L\n");
+}
