@@ -4,6 +4,7 @@
 #include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/StartupHooks.h"
+#include "core/UTCResident.h"
 #include "core/VelmConnection.h"
 #include "common/DebugOutput.h"
 #include "common/Tools.h"
@@ -57,6 +58,8 @@ void reconnect() {
   Log(2, QStringLiteral("Reconnect notification"));
   NotifyAllForms(VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
   NotifyAllForms(VELM_ADMIN_LOGIN, 0, 0);
+  // The library's UI-test server belongs to the connection: the controller learns the new one.
+  ConnectToUTC();
 }
 
 }  // namespace

@@ -414,6 +414,7 @@ void TLoginDlg::bCancelClick() {
 int DoLoginDlg(const QString& userName, const QString& url) {
   TLoginDlg dlg;
   dlg.SetDefaults(userName, url);
+  Log(1, QStringLiteral("Login dialog shown"));
   int r = qtvcl::DialogRunner::ExecModal(&dlg);
   dlg.Save();
   return r;

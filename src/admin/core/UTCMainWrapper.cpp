@@ -2,6 +2,7 @@
 // and answers questions about the program.
 #include "core/InternMessages.h"
 #include "core/MainForm.h"
+#include "common/FileVersionInfo.h"
 #include "qtvcl/MessageBus.h"
 
 #include "utc/UTCWrapper.h"
@@ -127,7 +128,7 @@ public:
       if (found.isEmpty()) return QStringLiteral("-1");
       return QString::number(std::int32_t(QFileInfo(dir.filePath(found.first())).size() & 0xFFFFFFFF));
     }
-    if (name == QLatin1String("Version")) return QCoreApplication::applicationVersion();
+    if (name == QLatin1String("Version")) return GetProductVersion2();
     if (name == QLatin1String("GroupRole")) return QStringLiteral("NotMember");
     if (name == QLatin1String("ClusterRole")) return QStringLiteral("UnknownRole");
     if (name == QLatin1String("NumberOfNodes")) return QStringLiteral("0");
