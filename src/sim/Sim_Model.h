@@ -43,6 +43,10 @@ class Sim_Model {
   std::atomic<bool> refuse_channels{false};  // every channel the library opens is refused
   std::atomic<bool> tunnel_silent{false};    // a tunnel-silence fault is set (kept by the fault list)
 
+  // The software version the system controller reports (default the library's own).
+  std::string software_version();
+  void set_software_version(const std::string& version);
+
   void set_faults(std::vector<Sim_Fault> faults);
   void add_fault(const Sim_Fault& f);
   void clear_faults();
@@ -60,6 +64,8 @@ class Sim_Model {
   std::uint64_t held();
 
  private:
+  std::mutex version_lock_;
+  std::string software_version_ = "14.0.6";
   const Sim_Fault* match(std::uint32_t call_id, Sim_Fault_Kind kind, Sim_Fault& out);
   void note_tunnel_silence();  // under lock_
   std::uint32_t address_;
