@@ -7,7 +7,9 @@
 #include "core/VelmExceptions.h"
 #include "common/DebugOutput.h"
 #include "common/VelmGraphicRes.h"
+#include "common/MRUList.h"
 #include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 #include "qtvcl/DialogRunner.h"
 
 #include "IPC_DBMgr.h"
@@ -297,10 +299,10 @@ void TLoginDlg::CheckInterface() {
 }
 
 void TLoginDlg::Load() {
-  // The login and address histories come from the settings file once the most-recently-used
-  // list is available to this program (LoadLoginHistory below keeps its place).
   const QStringList logins = LoadLoginHistory(QStringLiteral("name"));
   const QStringList urls = LoadLoginHistory(QStringLiteral("url"));
+  cbRememberPassword->setChecked(qtvcl::IniFile(FullIniFileName())
+                                      .ReadBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"), false));
   cbLogin->addItems(logins);
   cbURL->addItems(urls);
   cbLogin->setCurrentIndex(-1);
@@ -313,6 +315,11 @@ void TLoginDlg::Save() {
   for (int i = 0; i < cbURL->count(); ++i) urls << cbURL->itemText(i);
   SaveLoginHistory(QStringLiteral("name"), logins);
   SaveLoginHistory(QStringLiteral("url"), urls);
+  try {
+    qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"),
+                                                cbRememberPassword->isChecked());
+  } catch (const qtvcl::EIniFileException&) {
+  }
 }
 
 void TLoginDlg::SetDefaults(const QString& defUsr, const QString& defURL) {
@@ -421,11 +428,18 @@ int DoLoginDlg(const QString& userName, const QString& url) {
 }
 
 QStringList LoadLoginHistory(const QString& prefix) {
-  Q_UNUSED(prefix);
-  return {};
+  TMRUList list;
+  LoadMRUFromIni(list, qtvcl::IniFile(FullIniFileName()), QStringLiteral("Login History"), prefix);
+  return list.Strings();
 }
 
 void SaveLoginHistory(const QString& prefix, const QStringList& items) {
-  Q_UNUSED(prefix);
-  Q_UNUSED(items);
+  TMRUList list;
+  for (auto it = items.crbegin(); it != items.crend(); ++it) list.Use(*it);
+  try {
+    qtvcl::IniFile ini(FullIniFileName());
+    SaveMRUToIni(list, ini, QStringLiteral("Login History"), prefix);
+  } catch (const qtvcl::EIniFileException& e) {
+    Log(1, QStringLiteral("Login history not saved: ") + QString::fromLocal8Bit(e.what()));
+  }
 }

@@ -69,7 +69,6 @@ private:
 
 int DoLoginDlg(const QString& userName, const QString& url);
 
-// The "Login History" lists ("name" and "url"), most recent first. They stay empty until the
-// most-recently-used list of the shared controls is wired in here.
+// The "Login History" lists ("name" and "url") of the settings file, most recent first.
 QStringList LoadLoginHistory(const QString& prefix);
 void SaveLoginHistory(const QString& prefix, const QStringList& items);

@@ -275,8 +275,17 @@ TEST_F(Core, LoginDialogLogsInAndReportsAnUnreachableSystem) {
   EXPECT_EQ(dlg.result(), int(mrOk));
   ASSERT_NE(VelmConnection(), nullptr);
   EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("admin"));
-  // Both texts went to the histories, most recent first.
+  // Both texts went to the histories, most recent first, and the next dialog reads them back.
   EXPECT_EQ(dlg.cbURL->itemText(0), address());
+  dlg.Save();
+  {
+    TLoginDlg again;
+    ASSERT_GE(again.cbURL->count(), 2);
+    EXPECT_EQ(again.cbURL->itemText(0), address());
+    EXPECT_EQ(again.cbURL->itemText(1), QStringLiteral("127.0.20.250"));
+    again.SetDefaults(QString(), QString());
+    EXPECT_EQ(again.cbLogin->currentText(), QStringLiteral("admin"));
+  }
   // Empty fields are refused before any connection.
   TLoginDlg empty;
   empty.show();
