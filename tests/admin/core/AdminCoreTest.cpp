@@ -32,8 +32,7 @@
 #include "uilib/VelmUILibA.h"
 #include "utc/UTCWrapper.h"
 #include "../../sim/SimTestSupport.h"
-
-void RegisterMainWrapper();
+#include "CoreTestEnvironment.h"
 
 class TProbeDlg : public TVelmDialog {
   Q_OBJECT
@@ -51,35 +50,7 @@ namespace {
 
 constexpr const char* kPassword = "Core-Test-Pw1";
 
-class CoreEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("rt")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
-    static int argc = 1;
-    static char name[] = "admin_core_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
-    ADLL_Init();
-    InitExceptionCallback();
-    RegisterMainWrapper();
-    // Message boxes answer without showing; the connection is tried once.
-    CMN_Enforce_UTC_Mode(1);
-    TConnection::SetUTCAttempts(1);
-  }
-  void TearDown() override {
-    Disconnect();
-    FreeExceptionCallback();
-    ADLL_Fini();
-    delete app_;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreEnvironment);
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
 Velmsim_Options options() {
   Velmsim_Options o;

@@ -21,41 +21,19 @@
 #include "uilib/UTC_Mode.h"
 #include "uilib/VelmUILibA.h"
 #include "../../sim/SimTestSupport.h"
+#include "CoreTestEnvironment.h"
 
 namespace {
 
 constexpr const char* kPassword = "Shot-Test-Pw1";
 
-class ScreenEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("rt")).toLocal8Bit());
-    static int argc = 1;
-    static char name[] = "admin_core_screens";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(12);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    QApplication::setFont(f);
-    ADLL_Init();
-    InitExceptionCallback();
-    CMN_Enforce_UTC_Mode(1);
-  }
-  void TearDown() override {
-    Disconnect();
-    FreeExceptionCallback();
-    ADLL_Fini();
-    delete app_;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-::testing::Environment* const screen_env = ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
+::testing::Environment* const screen_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
 
 void settle(int ms) {
   QElapsedTimer t;
