@@ -45,7 +45,7 @@ function(velm_idl_generate target)
   else()
     add_library(${target} STATIC ${_sources})
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8
                                              VELM_IDL_MANIFESTS "${_manifests}"
                                              VELM_IDL_OUT_DIR "${G_OUT_DIR}")
   target_include_directories(${target} PUBLIC ${G_OUT_DIR} ${VELM_IDLGEN_DIR}/runtime)

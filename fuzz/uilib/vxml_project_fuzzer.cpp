@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "uilib/vxml/VXML_Builder.h"
@@ -11,12 +12,19 @@
 #include "uilib/vxml/VxmlReader.h"
 
 namespace {
-std::string g_out;
+std::string g_dir, g_out;
+void remove_scratch() {
+  if (!g_dir.empty()) std::system(("rm -rf '" + g_dir + "'").c_str());
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/fuzz_vxml.XXXXXX";
-  if (mkdtemp(dir)) g_out = std::string(dir) + "/out.vxml";
+  if (mkdtemp(dir)) {
+    g_dir = dir;
+    g_out = g_dir + "/out.vxml";
+    std::atexit(remove_scratch);
+  }
   return 0;
 }
 

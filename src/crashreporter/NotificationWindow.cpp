@@ -10,7 +10,18 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+// The pictures live in this static library: register them before the first use.
+static void initPictures() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(CrashReporterPictures);
+    return true;
+  }();
+  (void)done;
+}
+
 namespace VelmIE {
+
+void initNotificationPictures() { initPictures(); }
 
 namespace {
 const char* const kTypeNames[] = {"callback", "chat", "fax", "logo", "im", "phone", "userrole", "vm"};
@@ -32,6 +43,7 @@ VelmIENotificationInfoBase::VelmIENotificationInfoBase(const QString& title, int
                                                        const QString& titleForMarkup)
     : m_title(title), m_severity(severity), m_type(type),
       m_titleHtml(QStringLiteral("<b>%1</b>").arg(titleForMarkup)), m_body(body) {
+  initPictures();
   switch (type) {
     case 0: setIcon(QStringLiteral(":/callback_large.png")); break;
     case 1: setIcon(QStringLiteral(":/tb_bluestyle_chat.png")); break;

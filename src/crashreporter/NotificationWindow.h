@@ -52,6 +52,9 @@ public:
   virtual QColor color(int role) const = 0;
 };
 
+// Registers the popup's pictures (":/ntf_*.png", ":/velmie32x32.png"); done by the first information object.
+void initNotificationPictures();
+
 // Colour of a role (0-5) for a severity (0 information, 1 warning, 2 error); invalid otherwise.
 QColor notificationColor(int severity, int role);
 

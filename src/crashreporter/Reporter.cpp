@@ -3,6 +3,7 @@
 #include "HangChecker.h"
 #include "KeyChecker.h"
 #include "MiniDump.h"
+#include "NotificationWindow.h"
 #include "ReportPrompt.h"
 #include "Settings.h"
 #include "agent/CrashNames.h"
@@ -139,6 +140,7 @@ int reporterMain(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--dump") == 0) return dumpParent(argv);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  VelmIE::initNotificationPictures();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmie32x32.png")));
   Reporter reporter;
   if (reporter.start()) reporter.exec();

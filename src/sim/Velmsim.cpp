@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_UTC.h"
 #include "sim/Sim_Update_Service.h"
@@ -21,7 +22,9 @@
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Mem_Local.h"
+#include "velmnet/Handle_Set.h"
 #include "velmnet/VelmN_Server_Base.h"
+#include "velmnet/VelmN_Tunnel.h"
 #include "velmnet/WinVelmNConnection.h"
 #include "velmnet/XRPC_LFTP_VelmN_Server.h"
 #include "velmnet/XRPC_TCP_Server.h"
@@ -80,15 +83,25 @@ std::string faults_text(const std::vector<Sim_Fault>& faults) {
 
 // ---- tunnel server ----------------------------------------------------------------------------
 
+// Silence after which an accepted tunnel is closed.
+constexpr int SIM_TUNNEL_TIMEOUT_MS = 60000;
+
 class Sim_Tunnel_Server : public VelmN_Server_Base {
  public:
   Sim_Tunnel_Server(VelmN_Upcall_Server* router, const std::atomic<bool>* silent)
-      : VelmN_Server_Base("VelmN_Srv", "velm:0", 100, std::make_shared<VelmN_Server_Stats>(), 60000, router,
+      : VelmN_Server_Base("VelmN_Srv", "velm:0", 100, std::make_shared<VelmN_Server_Stats>(), SIM_TUNNEL_TIMEOUT_MS, router,
                           nullptr) {
     set_output_hold(silent);
     start();
   }
   ~Sim_Tunnel_Server() override { shutdown(); }
+
+ protected:
+  // Records that TLS read ahead during the handshake are not reported by the socket again.
+  int on_add_tunnel(VelmN_tunnel* t) override {
+    if (t->tls_pending()) reserve(t, INPUT_MASK);
+    return 0;
+  }
 };
 
 // ---- forwarded database channel ---------------------------------------------------------------
@@ -306,8 +319,9 @@ class Sim_Router : public VelmN_Upcall_Server {
 
 class Sim_Tcp_Port : public ESL_Thread {
  public:
-  Sim_Tcp_Port(std::uint32_t address, std::uint16_t port, std::vector<const XRPC_Module_Def*> defs)
-      : ESL_Thread("velmsim_port"), defs_(std::move(defs)) {
+  Sim_Tcp_Port(std::uint32_t address, std::uint16_t port, std::vector<const XRPC_Module_Def*> defs,
+               const Sim_Flood_Limits& limits)
+      : ESL_Thread("velmsim_port"), defs_(std::move(defs)), limits_(limits), count_(limits) {
     t_ip_address a(address);
     listener_ = std::make_unique<WS_TCP>(port, &a);
     listener_->listen();
@@ -315,7 +329,7 @@ class Sim_Tcp_Port : public ESL_Thread {
   }
   ~Sim_Tcp_Port() override {
     stop_and_wait();
-    for (XRPC_TCP_Connection* c : connections_) delete c;
+    for (auto& [c, address] : connections_) delete c;
     listener_->close();
   }
   std::uint16_t port() const { return listener_->local_endpoint().port; }
@@ -327,14 +341,19 @@ class Sim_Tcp_Port : public ESL_Thread {
         std::unique_ptr<WS_TCP> s(listener_->accept(WS_INFINITE, nullptr, 0, &stop_event()));
         if (!s) continue;
         for (auto it = connections_.begin(); it != connections_.end();) {
-          if ((*it)->state() == ts_stopped) {
-            delete *it;
+          if (it->first->state() == ts_stopped) {
+            delete it->first;
+            count_.give_back(it->second);
             it = connections_.erase(it);
           } else {
             ++it;
           }
         }
-        connections_.push_back(new XRPC_TCP_Connection(s.release(), defs_.data(), defs_.size()));
+        // A peer with too many connections already gets this one closed at once.
+        std::uint32_t address = s->peer_endpoint().address().v4();
+        if (!count_.take(address)) continue;
+        connections_.emplace_back(new XRPC_TCP_Connection(s.release(), defs_.data(), defs_.size(), limits_.idle_ms),
+                                  address);
       }
     } catch (const ESL_Exception&) {
       // Stop requested (the accept was cancelled) or the listener failed.
@@ -343,8 +362,10 @@ class Sim_Tcp_Port : public ESL_Thread {
 
  private:
   std::vector<const XRPC_Module_Def*> defs_;
+  const Sim_Flood_Limits& limits_;
+  Sim_Address_Count count_;
   std::unique_ptr<WS_TCP> listener_;
-  std::vector<XRPC_TCP_Connection*> connections_;
+  std::vector<std::pair<XRPC_TCP_Connection*, std::uint32_t>> connections_;
 };
 
 // ---- the system -------------------------------------------------------------------------------
@@ -427,19 +448,17 @@ void Velmsim::start() {
   model_.restart_serving();
   try {
     std::uint32_t a = options_.address;
+    const Sim_Flood_Limits& l = options_.limits;
     ports_.push_back(std::make_unique<Sim_Tcp_Port>(
-        a, VELMSIM_SC_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_SC), sim_module(SIM_MOD_VELM_INFO)}));
-    ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UPDATE_PORT,
-                                                    std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE), sim_update_info_module()}));
-    ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UTC_PORT,
-                                                    std::vector<const XRPC_Module_Def*>{sim_utc_module()}));
+        a, VELMSIM_SC_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_SC), sim_module(SIM_MOD_VELM_INFO)}, l));
+    ports_.push_back(std::make_unique<Sim_Tcp_Port>(
+        a, VELMSIM_UPDATE_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE), sim_update_info_module()}, l));
+    ports_.push_back(
+        std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UTC_PORT, std::vector<const XRPC_Module_Def*>{sim_utc_module()}, l));
     router_ = std::make_unique<Sim_Router>(this);
     tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get(), &model_.tunnel_silent);
     tunnel_->set_bind_address(a);
-    int r = tunnel_->new_VelmN_tunnel_acceptor_safe(VELMSIM_TUNNEL_PORT, 100);
-    if (r < 0)
-      throw Socket_Error(std::uint32_t(-r), "Cannot listen for tunnels on %s:%u", address_text().c_str(),
-                         unsigned(VELMSIM_TUNNEL_PORT));
+    acceptor_ = std::make_unique<Sim_Tls_Acceptor>(a, VELMSIM_TUNNEL_PORT, tunnel_.get(), SIM_TUNNEL_TIMEOUT_MS, l);
   } catch (...) {
     running_ = true;
     stop();
@@ -453,6 +472,7 @@ void Velmsim::stop() {
   running_ = false;
   model_.stop();  // held requests fail now
   ports_.clear();
+  acceptor_.reset();  // no tunnel is handed over from here on
   if (router_) router_->close();
   router_.reset();  // the channel servers and forwarded links let their channels go
   tunnel_.reset();  // closes every tunnel
@@ -460,9 +480,13 @@ void Velmsim::stop() {
 
 std::string Velmsim::describe() const {
   std::string a = address_text();
-  return "system controller " + a + ":" + std::to_string(VELMSIM_SC_PORT) + "\n" + "update service    " + a + ":" +
-         std::to_string(VELMSIM_UPDATE_PORT) + "\n" + "tunnel (TLS)      " + a + ":" +
-         std::to_string(VELMSIM_TUNNEL_PORT) + "\n";
+  auto line = [&](const char* what, std::uint16_t port) {
+    std::string l = what;
+    l.resize(20, ' ');
+    return l + a + ":" + std::to_string(port) + "\n";
+  };
+  return line("system controller", VELMSIM_SC_PORT) + line("update service", VELMSIM_UPDATE_PORT) +
+         line("UI-test controller", VELMSIM_UTC_PORT) + line("tunnel (TLS)", VELMSIM_TUNNEL_PORT);
 }
 
 std::unique_ptr<XRPC_Client_Connection> Velmsim::open_channel(const std::string& address) {

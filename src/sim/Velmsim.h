@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_State.h"
 
@@ -31,6 +32,8 @@ struct Velmsim_Options {
   std::optional<bool> refuse_channels;
   // The first administrator's password (only used when there is no administrator yet).
   std::optional<std::string> admin_password;
+  // Bounds on connections in progress, kept for the whole run.
+  Sim_Flood_Limits limits;
 };
 
 inline constexpr std::uint16_t VELMSIM_SC_PORT = 7100;
@@ -70,6 +73,8 @@ class Velmsim {
 
   // Forwarded database channels currently open; application channels being served.
   std::size_t db_links();
+  // The tunnel port's handshakes in progress and the connections it refused or timed out.
+  const Sim_Tls_Acceptor* tunnel_acceptor() const { return acceptor_.get(); }
   std::size_t app_channels();
 
  private:
@@ -85,6 +90,7 @@ class Velmsim {
   bool running_ = false;
   std::unique_ptr<Sim_Router> router_;
   std::unique_ptr<Sim_Tunnel_Server> tunnel_;
+  std::unique_ptr<Sim_Tls_Acceptor> acceptor_;
   std::vector<std::unique_ptr<Sim_Tcp_Port>> ports_;
   friend class Sim_Router;
 };

@@ -7,14 +7,10 @@
 #include <cstdint>
 
 #include "platform/VelmExport.h"
-
-// Error classes handed to the host's exception callback.
-enum THosterExceptionClass : std::int32_t {
-  dxGeneric = 0,     // the library failed
-  dxConnection = 1,  // the connection is lost or absent
-  dxLogical = 2,     // the server refused the request
-  dxClassesTotal = 3
-};
+// Error classes handed to the host's exception callback (THosterExceptionClass: dxGeneric the
+// library failed, dxConnection the connection is lost or absent, dxLogical the server refused
+// the request) are generated with the admin-UI types.
+#include "IPC_AdminUI.h"
 
 // The host's exception callback: class, message (valid during the call), context (always null).
 typedef void (*ADLL_ExceptionCallback)(std::int32_t error_class, const char* message,

@@ -291,6 +291,8 @@ SSL_Socket::SSL_Socket(int fd, bool server_role) : fd_(fd) {
   SSL_clear(ssl_);
   SSL_set_bio(ssl_, bio, bio);
   SSL_set_msg_callback(ssl_, ssl_msg_callback);
+  // Whole bursts of records per receive call instead of two calls per record.
+  SSL_set_read_ahead(ssl_, 1);
   velmn_prepare_socket(fd_);
   if (server_role)
     SSL_set_accept_state(ssl_);
@@ -304,7 +306,10 @@ SSL_Socket::~SSL_Socket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int SSL_Socket::pending() const { return SSL_pending(ssl_); }
+int SSL_Socket::pending() const {
+  int n = SSL_pending(ssl_);
+  return n > 0 ? n : SSL_has_pending(ssl_) ? 1 : 0;
+}
 
 bool SSL_Socket::handshake_done() const { return SSL_is_init_finished(ssl_); }
 
@@ -413,6 +418,30 @@ int SSL_Socket::read(void* buffer, std::uint32_t size) {
                 saved_errno, velmn_error_name(saved_errno));
       log_ssl_errors();
       return -err;
+  }
+}
+
+int SSL_Socket::handshake() {
+  read_wants_write_ = false;
+  ERR_clear_error();
+  errno = 0;
+  int n = SSL_do_handshake(ssl_);
+  int saved_errno = errno;
+  if (n == 1) {
+    log_cipher();
+    return 1;
+  }
+  switch (SSL_get_error(ssl_, n)) {
+    case SSL_ERROR_WANT_READ: return -11;
+    case SSL_ERROR_WANT_WRITE: read_wants_write_ = true; return -11;
+    case SSL_ERROR_SYSCALL:
+      if (ERR_peek_error() == 0 && saved_errno != 0) return negated_errno_result(saved_errno);
+      ERR_clear_error();
+      return -10057;
+    default:
+      VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, handshake failed\n", fd_);
+      ERR_clear_error();
+      return -10057;
   }
 }
 

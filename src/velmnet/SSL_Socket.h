@@ -43,9 +43,13 @@ class SSL_Socket {
 
   bool read_wants_write() const { return read_wants_write_; }
   bool write_wants_read() const { return write_wants_read_; }
-  // Decrypted bytes that TLS holds and the socket will not report.
+  // Bytes that TLS holds (decrypted, or read ahead and not yet decrypted) and the socket will
+  // not report again; non-zero while any are left.
   int pending() const;
   bool handshake_done() const;
+  // Drives the handshake without blocking: 1 once it is done, -11 while it waits for the
+  // peer (for output when read_wants_write()), another negative number when it failed.
+  int handshake();
   // Name of the negotiated cipher ("" before the handshake ends).
   std::string cipher_name() const;
 

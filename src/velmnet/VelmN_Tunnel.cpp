@@ -98,9 +98,16 @@ void velmn_notify_shutdown() { notifier().shutdown(); }
 
 VelmN_tunnel::VelmN_tunnel(int fd, const std::string& name, int timeout,
                            VelmN_Disconnect_Notify notify)
-    : VelmN_socket_handle(T_Tunnel, fd, name.empty()),
+    : VelmN_tunnel(std::make_unique<SSL_Socket>(fd, name.empty()), name, timeout, notify) {}
+
+VelmN_tunnel::VelmN_tunnel(std::unique_ptr<SSL_Socket> tls, int timeout)
+    : VelmN_tunnel(std::move(tls), std::string(), timeout, nullptr) {}
+
+VelmN_tunnel::VelmN_tunnel(std::unique_ptr<SSL_Socket> tls, const std::string& name, int timeout,
+                           VelmN_Disconnect_Notify notify)
+    : VelmN_socket_handle(T_Tunnel, tls->fd(), name.empty()),
       accepted_(name.empty()),
-      tls_(std::make_unique<SSL_Socket>(fd, name.empty())),
+      tls_(std::move(tls)),
       state_(name.empty() ? waiting_hello : active),
       out_stream_(MAX_TUNNEL_PACKET_SIZE),
       last_input_(velmn_now()),

@@ -25,6 +25,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
 
   // Takes over the connected socket. An empty name makes an accepted tunnel (server role).
   VelmN_tunnel(int fd, const std::string& name, int timeout, VelmN_Disconnect_Notify notify);
+  // An accepted tunnel whose TLS handshake another thread completed.
+  VelmN_tunnel(std::unique_ptr<SSL_Socket> tls, int timeout);
   ~VelmN_tunnel() override;
 
   // VelmN_handle
@@ -81,6 +83,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
 
  private:
   friend class VelmN_Server_Base;
+  VelmN_tunnel(std::unique_ptr<SSL_Socket> tls, const std::string& name, int timeout,
+               VelmN_Disconnect_Notify notify);
   std::uint32_t next_channel_id();
   int __handle_input(int quantum);
   int __handle_output(int quantum);

@@ -42,8 +42,9 @@ class XRPC_TCP_Connection : public ESL_Thread {
 
   // Takes the socket; serves the definitions of `modules` (read when the thread starts).
   XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_List* modules);
-  // Serves the given definitions.
-  XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_Def* const* defs, std::size_t count);
+  // Serves the given definitions; a peer that sends nothing for idle_timeout ms is dropped.
+  XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_Def* const* defs, std::size_t count,
+                      std::uint32_t idle_timeout = WS_INFINITE);
   ~XRPC_TCP_Connection() override;
 
   // Gives the socket up and asks the thread to stop (without waiting).
@@ -63,6 +64,7 @@ class XRPC_TCP_Connection : public ESL_Thread {
   const XRPC_Module_List* modules_;
   endpoints ids_;
   bool owns_socket_ = true;
+  std::uint32_t idle_timeout_ = WS_INFINITE;
 };
 
 class XRPC_TCP_Server : public ESL_Thread, public XRPC_TCP_Server_Base {

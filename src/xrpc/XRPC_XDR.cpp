@@ -275,7 +275,12 @@ void XDR_StreamInput::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t m
   } catch (...) {
     XDR_StreamFree releaser;
     std::size_t started = done < cap ? done + 1 : cap;
-    releaser.XDR_vector(block, static_cast<xrpc_uint32_t>(started), element_size, element);
+    try {
+      releaser.XDR_vector(block, static_cast<xrpc_uint32_t>(started), element_size, element);
+    } catch (...) {
+      // The element that failed (an unlisted union value) fails its release the same way;
+      // the decoding error is the one that passes on, and the block goes all the same.
+    }
     XRPC_Free(block);
     throw;
   }
@@ -301,7 +306,15 @@ void XDR_StreamFree::XDR_array(void** pp, xrpc_uint32_t* count, xrpc_uint32_t,
   if (!block) return;
   xrpc_uint32_t n = ld<xrpc_uint32_t>(count);
   ESL_ASSERT_TEXT(n, "size");
-  XDR_vector(block, n, element_size, element);
+  try {
+    XDR_vector(block, n, element_size, element);
+  } catch (...) {
+    // An element that fails (a decode that stopped at an unlisted union value) still lets the
+    // block go; the error passes on.
+    XRPC_Free(block);
+    st(pp, static_cast<void*>(nullptr));
+    throw;
+  }
   XRPC_Free(block);
   st(pp, static_cast<void*>(nullptr));
 }

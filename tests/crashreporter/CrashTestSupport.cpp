@@ -44,7 +44,10 @@ QByteArray readAll(const QString& path) {
 ReportServer::ReportServer(const QString& address) : m_address(address) {
   m_dir = makeFolder("server-" + address);
   m_process.start("python3", {VELM_REPORT_SERVER, address, m_dir});
-  if (m_process.waitForReadyRead(10000)) m_port = m_process.readLine().trimmed().toInt();
+  QDeadlineTimer deadline(60000);
+  while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+    m_process.waitForReadyRead(1000);
+  if (m_process.canReadLine()) m_port = m_process.readLine().trimmed().toInt();
 }
 
 ReportServer::~ReportServer() {
@@ -74,6 +77,19 @@ bool ReportServer::waitFor(int count, int timeoutMs) const {
     QThread::msleep(5);
   }
   return true;
+}
+
+Spinner::Spinner() {
+  m_process.start(VELM_TEST_AGENT, {"spin"});
+  // Ready once it says so from inside its loop.
+  QDeadlineTimer deadline(60000);
+  while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+    m_process.waitForReadyRead(1000);
+}
+
+Spinner::~Spinner() {
+  m_process.kill();
+  m_process.waitForFinished(10000);
 }
 
 QString gdbBacktrace(const QString& program, const QString& core) {

@@ -36,6 +36,17 @@ private:
   int m_port = 0;
 };
 
+// A process of the test agent looping in spin_here(), killed at the end.
+class Spinner {
+public:
+  Spinner();
+  ~Spinner();
+  int pid() const { return int(m_process.processId()); }
+
+private:
+  QProcess m_process;
+};
+
 // gdb's "bt" of every thread of a core, with the program's symbols.
 QString gdbBacktrace(const QString& program, const QString& core);
 

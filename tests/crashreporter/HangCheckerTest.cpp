@@ -32,12 +32,8 @@ protected:
     while (registry.recordCount() > 0) registry.removeRecord(registry.recordAt(0));
     ASSERT_TRUE(hangEvent.create(kHangEventName));
     hangEvent.take();
-    pid = ::fork();
-    if (pid == 0) {
-      ::execl(VELM_TEST_AGENT, VELM_TEST_AGENT, "spin", nullptr);
-      ::_exit(127);
-    }
-    QThread::msleep(200);
+    spinner = std::make_unique<crtest::Spinner>();
+    pid = spinner->pid();
     folder = crtest::makeFolder("hang");
     ASSERT_TRUE(slot.create(pid));
     AgentRecord r;
@@ -49,8 +45,7 @@ protected:
   }
   void TearDown() override {
     slot.unlink();
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    spinner.reset();
     qtvcl::Clock::Install(nullptr);
   }
   // Moves the clock to `ms` and runs the check when one is due.
@@ -71,6 +66,7 @@ protected:
   SharedMemoryImpl queue{kDataMemoryKey};
   NamedEvent hangEvent;
   HeartbeatSlot slot;
+  std::unique_ptr<crtest::Spinner> spinner;
   int pid = 0;
   QString folder;
   ManualCheckTimer* timer = nullptr;

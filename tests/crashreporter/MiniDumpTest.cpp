@@ -19,31 +19,9 @@
 
 using namespace crashrep;
 
-namespace {
-// A process of the test agent looping in spin_here().
-class Spinner {
-public:
-  Spinner() {
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::execl(VELM_TEST_AGENT, VELM_TEST_AGENT, "spin", nullptr);
-      ::_exit(127);
-    }
-    QThread::msleep(300);  // let it reach its loop
-  }
-  ~Spinner() {
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
-  }
-  int pid() const { return m_pid; }
-
-private:
-  int m_pid;
-};
-}  // namespace
 
 TEST(MiniDump, GdbOpensTheDumpAndShowsWhereTheProcessWas) {
-  Spinner spinner;
+  crtest::Spinner spinner;
   const QString folder = crtest::makeFolder("dumps-gdb");
   setDumpFolder(folder);
   const QString path = writeMiniDump("hg", spinner.pid(), QString());
@@ -102,6 +80,7 @@ TEST(MiniDump, PruningKeepsTheNewestThirtyDumpsAndTheAgentsOtherFiles) {
     QFile f(QString("%1/old%2.dmp").arg(folder).arg(i, 2, 10, QChar('0')));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
+    f.flush();  // the close must not move the time again
     f.setFileTime(base.addSecs(i), QFileDevice::FileModificationTime);
   }
   QFile log(folder + "/agent.log");

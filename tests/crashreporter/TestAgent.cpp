@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,8 @@
 using namespace crashrep;
 
 extern "C" __attribute__((noinline)) void crash_here() {
-  volatile int* p = nullptr;
+  static volatile std::uintptr_t address = 16;  // unmapped, not null; unknown to the compiler
+  volatile int* p = reinterpret_cast<volatile int*>(address);
   *p = 1;
 }
 
@@ -34,6 +36,8 @@ extern "C" __attribute__((noinline)) void hang_here() {
 }
 
 extern "C" __attribute__((noinline)) void spin_here() {
+  std::printf("spinning\n");
+  std::fflush(stdout);
   for (;;) ::usleep(1000);
 }
 

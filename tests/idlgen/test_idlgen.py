@@ -141,6 +141,71 @@ class SnapshotTest(unittest.TestCase):
                                                   f"VELM_UPDATE_SNAPSHOTS=1 after checking")
 
 
+class TypeTableTest(unittest.TestCase):
+    def test_table_lists_records_and_unions_with_their_routines(self):
+        m, u = load_text("enum E { a = 0 };\n"
+                         "namespace N { @init(x = 1) struct R { int x; string s; }; }\n"
+                         "union V switch (E k) { case a: int x; };\n"
+                         "option printers = false;\n", "Tab.idl")
+        em = CppEmitter(m, u)
+        self.assertIn("extern const velm_gen::Type_Entry Tab_type_table[];", em.header())
+        src = em.source()
+        table = src[src.index("const velm_gen::Type_Entry Tab_type_table[] = {"):]
+        self.assertIn('{"N::R", sizeof(::N::R), 8u, ::N::xdr_R, &::N::xtd_R, '
+                      '[](void* p) { ::N::R_ctor(static_cast<::N::R*>(p)); }, nullptr},', table)
+        self.assertIn('{"V", sizeof(::V), 8u, ::xdr_V, &::xtd_V, nullptr, nullptr},', table)
+        self.assertNotIn('"E"', table)
+        self.assertIn("const std::size_t Tab_type_count = 2;", table)
+
+    def test_unit_without_records_has_an_empty_table(self):
+        m, u = load_text("enum E { a = 0 };\n", "Empty.idl")
+        src = CppEmitter(m, u).source()
+        self.assertIn("const std::size_t Empty_type_count = 0;", src)
+
+
+class UnionDescriptionTest(unittest.TestCase):
+    def test_cases_without_value_and_silent_default_copy_the_discriminant_only(self):
+        m, u = load_text("union U switch (int k) { case 1: int x; case 2: void; default: void; };\n"
+                         "union W switch (int k) { case 0: void; };\n")
+        src = CppEmitter(m, u).source()
+        self.assertIn('{2, {&velm_gen::xtd_void, 4, 0, "", 0}},', src)
+        self.assertIn('xtd_U_arms, {&velm_gen::xtd_void, 4, 0, "", 0}};', src)
+        self.assertIn('{0, {&velm_gen::xtd_void, 4, 0, "", 0}},', src)
+        self.assertIn("xtd_W_arms, {nullptr, 0, 0, nullptr, 0}};", src)
+
+
+class ForeignPrinterTest(unittest.TestCase):
+    def test_types_of_units_without_printers_are_reported_as_text_or_bytes(self):
+        d = tempfile.mkdtemp()
+        with open(os.path.join(d, "NoPrint.idl"), "w") as fh:
+            fh.write("option printers = false;\nenum K { k0 = 0 };\nstruct N { int a; };\n")
+        with open(os.path.join(d, "User.idl"), "w") as fh:
+            fh.write('import "NoPrint.idl";\nstruct R { K k; N n; N v[2]; N a<>; };\n')
+        m = Model()
+        u = m.load(os.path.join(d, "User.idl"), [IDL])
+        src = CppEmitter(m, u).source()
+        body = src[src.index("void xprint_R("):]
+        self.assertNotIn("xprint_N", body)
+        self.assertNotIn("xprint_K", body)
+        self.assertIn('printer->print_enum("k", ::E2S_K(', body)
+        self.assertIn('printer->print_bytes("n", b + offsetof(R, n), sizeof(::N));', body)
+        self.assertIn("2u * sizeof(::N)", body)
+
+
+class ZeroArmsTest(unittest.TestCase):
+    def test_zero_arms_clears_the_arm_storage_and_leaves_the_discriminant(self):
+        m, u = load_text("@zero_arms union U switch (int k) { case 1: int x; case 2: hyper y; };\n")
+        src = CppEmitter(m, u).source()
+        ctor = src[src.index("void U_ctor(U* p) {"):]
+        ctor = ctor[:ctor.index("}\n")]
+        self.assertIn("std::memset(b + 4, 0, sizeof(U) - 4);", ctor)
+        self.assertNotIn("store", ctor)
+
+    def test_zero_arms_applies_to_unions_only(self):
+        with self.assertRaises(IdlError):
+            load_text("@zero_arms struct R { int a; };\n")
+
+
 class MembersTest(unittest.TestCase):
     def test_members_annotation_includes_hand_written_operations_inside_the_record(self):
         m, u = load_text("@members struct R { int a; };\n"

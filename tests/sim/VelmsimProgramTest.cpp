@@ -103,8 +103,8 @@ TEST(VelmsimProgram, StateSurvivesAKilledProcess) {
   {
     Program p({"--address", "127.0.0.51", "--state", state, "--system-type", "7", "--system-mode", "2"});
     ASSERT_TRUE(p.wait_output("ready")) << p.output();
-    EXPECT_NE(p.output().find("127.0.0.51:7505"), std::string::npos);
-    EXPECT_NE(p.output().find("127.0.0.51:7100"), std::string::npos);
+    for (const char* port : {"7100", "7117", "7121", "7505"})
+      EXPECT_NE(p.output().find(std::string("127.0.0.51:") + port), std::string::npos) << port;
     Sc_Answers a = ask(loopback(51));
     EXPECT_EQ(a.type, 7);
     EXPECT_EQ(a.mode, 2);
@@ -139,6 +139,7 @@ TEST(VelmsimProgram, CommandLine) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "Usage: velmsim"},
+      {{"--help"}, 0, "7121 UI-test controller"},
       {{"--address", "10.0.0.1"}, 2, "loopback"},
       {{"--system-type", "12"}, 2, "--system-type"},
       {{"--fault", "explode"}, 2, "bad --fault"},

@@ -237,7 +237,7 @@ TEST_F(Scripts, PhpScriptAnswersWellFormedVoiceXmlWithEscapedValues) {
   ASSERT_NE(at, std::string::npos);
   script.insert(at + 13, "$total = \"12.5\"; $name = $lang;\r\n");
   std::ofstream(dir.path / "run.php", std::ios::binary) << script;
-  std::string body = "acct=42&menu=1&when=9%3A05&lang=it%27s+%22en%22+%3C%2Fvar%3E+%26+%5C";
+  std::string body = "acct=42&menu=1&when=9%3A05&lang=it%27s+%22en%22+%3C%2Fvar%3E+%26+%5C%09";
   std::ofstream(dir.path / "body.txt") << body;
   std::string cmd = "cd '" + dir.path.string() + "' && REDIRECT_STATUS=1 REQUEST_METHOD=POST SCRIPT_FILENAME='" +
                     (dir.path / "run.php").string() +
@@ -254,7 +254,7 @@ TEST_F(Scripts, PhpScriptAnswersWellFormedVoiceXmlWithEscapedValues) {
   xmlFreeDoc(doc);
   EXPECT_NE(xml.find("<var name=\"__ERR_CODE__\" expr = \"0\" />"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<var name=\"total\" expr = \"'12.5'\" />"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("expr = \"'it\\&apos;s \\&quot;en\\&quot; &lt;/var&gt; &amp; \\\\'\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("expr = \"'it\\&apos;s \\&quot;en\\&quot; &lt;/var&gt; &amp; \\\\\\t'\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("<return namelist=\"__ERR_CODE__ __ERR_DETAILS__ total name\" />"), std::string::npos);
 
   // A missing input parameter is reported in the answer with code 2.
@@ -266,6 +266,27 @@ TEST_F(Scripts, PhpScriptAnswersWellFormedVoiceXmlWithEscapedValues) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   answer = read_file(dir.path / "answer.txt");
   EXPECT_NE(answer.find("<var name=\"__ERR_CODE__\" expr = \"2\" />"), std::string::npos) << answer;
+}
+
+TEST_F(Scripts, PerlScriptEscapesControlCharactersAndQuotes) {
+  if (!have_tool("perl") || run("perl -MCGI -e 1") != 0) GTEST_SKIP() << "perl with CGI.pm is not installed";
+  std::string script = read_file(dir.path / "lookup.pl");
+  size_t at = script.find("#=== {{{{{\r\n");
+  ASSERT_NE(at, std::string::npos);
+  script.insert(at + 12, "$balance = $acct;\r\n");
+  std::ofstream(dir.path / "run.pl", std::ios::binary) << script;
+  std::string cmd = "cd '" + dir.path.string() +
+                    "' && REQUEST_METHOD=GET QUERY_STRING='acct=a%0Ab%22c%27%3C%09' perl run.pl > answer.txt 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string answer = read_file(dir.path / "answer.txt");
+  size_t start = answer.find("<?xml");
+  ASSERT_NE(start, std::string::npos) << answer;
+  std::string xml = answer.substr(start);
+  xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "answer.xml", nullptr, XML_PARSE_NONET);
+  ASSERT_NE(doc, nullptr) << xml;
+  xmlFreeDoc(doc);
+  EXPECT_NE(xml.find("<var name=\"balance\" expr = \"'a\\nb\\&quot;c\\&apos;&lt;\\t'\" />"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<var name=\"__ERR_CODE__\" expr = \"3\" />"), std::string::npos) << xml;
 }
 
 TEST(ScriptGenUnits, DebugPagePathAndOutputStream) {
@@ -323,6 +344,16 @@ std::string deep(int levels) {
   for (int i = 0; i < levels; ++i) s += "</a>";
   return s + "</Dialogs></Project>";
 }
+// Entities that expand a thousand million times.
+std::string laughs() {
+  std::string s = "<?xml version='1.0'?><!DOCTYPE p [<!ENTITY a0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
+  for (int i = 1; i < 9; ++i) {
+    s += "<!ENTITY a" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";";
+    s += "'>";
+  }
+  return s + "]><Project><Dialogs><D ID='1' Name='&a8;' InputSource='NoInput'/></Dialogs></Project>";
+}
 std::string many_dialogs(int n) {
   std::string d;
   for (int i = 0; i < n; ++i)
@@ -348,6 +379,7 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
       {"nested too deep", deep(5000), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
       {"entity expansion", "<!DOCTYPE p [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><Project><Dialogs>&e;</Dialogs></Project>",
        {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
+      {"entities that expand without bound", laughs(), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
       {"1000 dialogs", many_dialogs(1000), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
       {"missing dialog",
        project(">", "<Dialog ID='4' Name='A' InputSource='NoInput'><Actions><Action Type='Goto' Row='7'>"
@@ -396,6 +428,12 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
        {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
       {"bad initial value", project("><Variables><V Name='x' Type='VAR_STRING' Value='NaN'/></Variables>", kMain),
        {"0|0|-1|Variable [x]: Wrong Initial value [NaN]. <Error Code: 135>"}},
+      {"input from a dialog without user input",
+       project(">", "<Dialog ID='1' Name='A' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"
+                    "<Dialog ID='2' Name='B' InputSource='InputFromDialog' VarName='A'><Actions>"
+                    "<Action Input='1' Type='Disconnect'/></Actions></Dialog>"),
+       {"0|2|-1|Wrong type of input dialog. <Error Code: 127>", "0|2|-1|Validation of var input failed. <Error Code: 100>",
+        "0|2|-1|Wrong type for dialog. <Error Code: 117>"}},
       {"no action", project(">", "<Dialog ID='1' Name='A' InputSource='NoInput'/>"),
        {"No actions for dialog specified. <Error Code: 118> "}},
       {"operator without extension", project("TransferToOperatorChar='0' OperatorExt='12a'>", kMain),

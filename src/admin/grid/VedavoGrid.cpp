@@ -580,6 +580,14 @@ void TVedavoGrid::SetHeaderRowHeight(int h) {
   InvalidateGrid();
 }
 
+void TVedavoGrid::AutoResizeAllDataRows() {
+  for (int i = 0; i < DataRowCount(); ++i) AutoResizeDataRow(GetRowData(i));
+}
+
+bool TVedavoGrid::CanFocus() const {
+  return isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus && !EditorMode();
+}
+
 void TVedavoGrid::AutoResizeHeaderRow() {
   int best = -1;
   for (auto* c : FColumns.Visible())
@@ -790,8 +798,8 @@ void TVedavoGrid::resizeEvent(QResizeEvent* e) {
   TCustomGrid_ModifiedByVedavo::resizeEvent(e);
   int newW = viewport()->width() + extra;
   int total = FColumns.TotalWidth();
-  if ((total >= oldW && total < newW) || (oldW >= total && newW < total) || (FOptions & pvgColumnsFillClientArea))
-    AdjustColumnWidths(nullptr);
+  // Stretched only when the client width crosses the columns' total width.
+  if ((total >= oldW && total < newW) || (oldW >= total && newW < total)) AdjustColumnWidths(nullptr);
   if ((FOptions & pvgKeepCurrentVisible) && DataRowCount() > 0) {
     TGridDrawInfo info;
     CalcDrawInfo(info);

@@ -188,6 +188,12 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
   int HeaderRowHeight() const;
   void SetHeaderRowHeight(int h);
   void AutoResizeHeaderRow();
+  // Data rows keep the common height: the hook does nothing here; the all-rows form calls it
+  // for every shown row.
+  virtual void AutoResizeDataRow(TRowData rowData) { (void)rowData; }
+  void AutoResizeAllDataRows();
+  // Whether the grid may take the focus: never while its editor is open.
+  bool CanFocus() const;
   int GetExpandButtonWidth() const;
   bool OutermostLinesAreVisible() const;
   void SetName(const QString& name);

@@ -1,5 +1,7 @@
 #include "VedavoModified_Grids.h"
 
+#include "qtvcl/ScreenMetrics.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QKeyEvent>
@@ -744,7 +746,7 @@ void TCustomGrid_ModifiedByVedavo::ChangeSize(int newColCount, int newRowCount) 
         FAnchor = FCurrent;
       }
     }
-    if (!(FAnchor == FCurrent) && (FAnchor.X >= c || FAnchor.Y >= r)) MoveAnchor(FCurrent);
+    if (!(FAnchor == FCurrent)) MoveAnchor(FCurrent);
     if (FTopLeft.X >= c) FTopLeft.X = std::max(FFixedCols, c - 1);
     if (FTopLeft.Y >= r) FTopLeft.Y = std::max(FFixedRows, r - 1);
     if (!(oldTL == FTopLeft))
@@ -1097,7 +1099,15 @@ void TCustomGrid_ModifiedByVedavo::DrawMoveLine() {
 
 void TCustomGrid_ModifiedByVedavo::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
   HideEdit();
-  if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
+  if (focusPolicy() != Qt::NoFocus) {
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    // A window that kept the focus elsewhere (its focus handling moved it on) gets no click.
+    const QWidget* active = window()->focusWidget();
+    if (active != this && !isAncestorOf(active)) {
+      if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
+      return;
+    }
+  }
   if (button != Qt::LeftButton) return;
   if (FDoubleClickPending) {
     FDoubleClickPending = false;
@@ -1277,12 +1287,11 @@ void TCustomGrid_ModifiedByVedavo::TimedScroll(TGridScrollDirection dir) {
   TGridCoord a = FAnchor;
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  if ((dir & sdLeft) && a.X > FTopLeft.X) --a.X;
+  // One cell per tick in each direction; MoveAnchor scrolls the anchor into view.
+  if ((dir & sdLeft) && a.X > FFixedCols) --a.X;
   if ((dir & sdRight) && a.X < FColCount - 1) ++a.X;
-  if ((dir & sdUp) && a.Y > FTopLeft.Y) --a.Y;
+  if ((dir & sdUp) && a.Y > FFixedRows) --a.Y;
   if ((dir & sdDown) && a.Y < FRowCount - 1) ++a.Y;
-  if ((dir & sdUp) && a.Y == FTopLeft.Y && a.Y > FFixedRows) --a.Y;
-  if ((dir & sdLeft) && a.X == FTopLeft.X && a.X > FFixedCols) --a.X;
   if (!(a == FAnchor)) MoveAnchor(a);
 }
 
@@ -1357,19 +1366,24 @@ void TCustomGrid_ModifiedByVedavo::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void TCustomGrid_ModifiedByVedavo::wheelEvent(QWheelEvent* e) {
-  int notches = e->angleDelta().y() / 120;
+  // Fine-grained wheels deliver parts of a notch: collect them and step once per whole notch.
+  FWheelDelta += e->angleDelta().y();
+  const int notches = FWheelDelta / 120;
+  FWheelDelta -= notches * 120;
   if (!notches) {
     e->ignore();
     return;
   }
-  int step = QApplication::wheelScrollLines();
-  int vis = VisibleRowCount();
-  int top = FTopLeft.Y;
-  if (notches < 0)
-    top = std::min(top + step, FRowCount - vis);
-  else
-    top = std::max(top - step, FFixedRows);
-  if ((notches < 0 && top > FTopLeft.Y) || (notches > 0 && top < FTopLeft.Y)) SetTopRow(top);
+  const int vis = VisibleRowCount();
+  const int step = qtvcl::ScreenMetrics::WheelScrollsPage() ? std::max(1, vis - 1) : QApplication::wheelScrollLines();
+  for (int i = 0; i < std::abs(notches); ++i) {
+    int top = FTopLeft.Y;
+    if (notches < 0)
+      top = std::min(top + step, FRowCount - vis);
+    else
+      top = std::max(top - step, FFixedRows);
+    if ((notches < 0 && top > FTopLeft.Y) || (notches > 0 && top < FTopLeft.Y)) SetTopRow(top);
+  }
   e->accept();
 }
 

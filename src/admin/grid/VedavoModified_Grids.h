@@ -264,6 +264,7 @@ class VELM_ADMINKIT_EXPORT TCustomGrid_ModifiedByVedavo : public QAbstractScroll
   int FInplaceCol = -1;
   int FInplaceRow = -1;
   int FColOffset = 0;
+  int FWheelDelta = 0;
   bool FEditorMode = false;
   TGridState FGridState = TGridState::gsNormal;
   bool FCtl3D = true;

@@ -30,4 +30,11 @@ QRect ScreenMetrics::WorkArea() {
   return screen ? screen->availableGeometry() : QRect();
 }
 
+namespace {
+bool g_wheelScrollsPage = false;
+}
+
+bool ScreenMetrics::WheelScrollsPage() { return g_wheelScrollsPage; }
+void ScreenMetrics::SetWheelScrollsPage(bool on) { g_wheelScrollsPage = on; }
+
 }  // namespace qtvcl

@@ -22,6 +22,10 @@ public:
   static int MinimizedWindowHeight();
   // Work area of the primary screen (empty rectangle without a screen).
   static QRect WorkArea();
+  // Whether one wheel notch scrolls a page instead of a number of lines (a desktop setting;
+  // off unless set).
+  static bool WheelScrollsPage();
+  static void SetWheelScrollsPage(bool on);
 };
 
 }  // namespace qtvcl

@@ -233,14 +233,43 @@ bool CrashAgent::requestLeave() {
   return e.open(kLifeCycleEventName) && e.set();
 }
 
-bool CrashAgent::startReporter(const std::string& reporterPath, int timeoutMs) {
+bool CrashAgent::reporterRunning() {
+  // Opening a FIFO for writing alone succeeds only while somebody holds it for reading.
+  const std::string path = eventPath(kCrashEventName);
+  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool CrashAgent::startReporter(const std::string& reporterPath, int timeoutMs, int* reporterPid) {
+  if (reporterPid) *reporterPid = 0;
+  if (reporterRunning()) return true;
   NamedEvent started;
   if (!started.create(kStartEventName)) return false;
   started.take();
-  pid_t pid = 0;
+  // Started through an intermediate process that ends at once, so the reporter is nobody's
+  // child to reap and outlives this process as it should.
+  int pidPipe[2];
+  if (::pipe2(pidPipe, O_CLOEXEC) != 0) return false;
   char* argv[] = {const_cast<char*>(reporterPath.c_str()), nullptr};
-  if (::posix_spawn(&pid, reporterPath.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  return started.wait(timeoutMs);
+  const pid_t middle = ::fork();
+  if (middle == 0) {
+    ::setsid();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, reporterPath.c_str(), nullptr, nullptr, argv, environ) != 0) pid = 0;
+    (void)!::write(pidPipe[1], &pid, sizeof pid);
+    ::_exit(0);
+  }
+  ::close(pidPipe[1]);
+  pid_t pid = 0;
+  if (middle > 0) {
+    if (::read(pidPipe[0], &pid, sizeof pid) != sizeof pid) pid = 0;
+    ::waitpid(middle, nullptr, 0);
+  }
+  ::close(pidPipe[0]);
+  if (reporterPid) *reporterPid = int(pid);
+  return pid > 0 && started.wait(timeoutMs);
 }
 
 }  // namespace crashrep

@@ -33,9 +33,11 @@ public:
   // Asks the reporter to leave (and to restart the agent that named a restart path).
   static bool requestLeave();
 
+  // Whether a reporter watches the crash event.
+  static bool reporterRunning();
   // Starts the reporter unless one runs: creates the start event, starts the program and waits
-  // up to timeoutMs for it to set the event.
-  static bool startReporter(const std::string& reporterPath, int timeoutMs);
+  // up to timeoutMs for it to set the event. The reporter runs detached; its pid goes to reporterPid.
+  static bool startReporter(const std::string& reporterPath, int timeoutMs, int* reporterPid = nullptr);
 };
 
 }  // namespace crashrep

@@ -55,6 +55,9 @@ const char* say_as_format_of(const std::string& format);
 bool check_type_compatibility(int target, int source, bool source_is_variable);
 // A model text (already XML-escaped) made safe inside a single-quoted script string.
 std::string js_quoted(const std::string& model_text);
+// Writes `text` to a new temporary file beside `final_path` (name in `tmp`); false on failure,
+// leaving nothing behind.
+bool write_temp_beside(const std::string& final_path, const std::string& text, std::string& tmp);
 
 class Build {
  public:

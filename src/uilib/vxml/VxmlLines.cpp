@@ -54,6 +54,8 @@ int Build::find_tag(int type, const char* attribute, const std::string& value, i
     return 0;
   }
   if (line_types.size() != lines.size()) line_types.assign(lines.size(), -1);
+  // A value without blanks and equals signs stands in the raw line as it does in the clean one.
+  const bool quick_reject = attribute && value.find_first_of(" \t=") == std::string::npos;
   std::string v;
   for (int i = start; i < n; ++i) {
     signed char& t = line_types[static_cast<size_t>(i)];
@@ -65,6 +67,7 @@ int Build::find_tag(int type, const char* attribute, const std::string& value, i
     }
     if (t != type) continue;
     if (!attribute) return i;
+    if (quick_reject && lines[i].find(value) == std::string::npos) continue;
     std::string clean = clean_line_representation(lines[i]);
     if (get_value_of(clean, attribute, v) && v == value) return i;
   }

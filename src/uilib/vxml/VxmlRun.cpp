@@ -13,7 +13,26 @@ namespace vxml {
 namespace {
 
 bool write_atomically(const std::string& path, const std::string& text) {
+  std::string tmp;
+  if (!write_temp_beside(path, text, tmp)) return false;
+  if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(tmp.c_str());
+  return false;
+}
+
+bool can_create_beside(const std::string& path) {
   std::string tmp = path + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(tmp.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool write_temp_beside(const std::string& final_path, const std::string& text, std::string& tmp) {
+  tmp = final_path + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return false;
   fchmod(fd, 0644);
@@ -28,21 +47,9 @@ bool write_atomically(const std::string& path, const std::string& text) {
     off += static_cast<size_t>(n);
   }
   if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) ::unlink(tmp.c_str());
   return ok;
 }
-
-bool can_create_beside(const std::string& path) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(tmp.c_str());
-  return true;
-}
-
-}  // namespace
 
 int Build::run(vx_properties props, vx_dialog_list dialogs, bool, const std::string& vxml_path) {
   // Step 3: dialog count.

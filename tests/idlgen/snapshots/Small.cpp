@@ -133,11 +133,20 @@ void xprint_Pick(XRPC_Printer* printer, const char* name, const void* value) {
 
 static const XRPC_Union_Arm xtd_Pick_arms[] = {
   {0, {&::Snap::xtd_Rec, 4, 0, "r", 0}},
+  {2, {&velm_gen::xtd_void, 4, 0, "", 0}},
   {0, {nullptr, 0, 0, nullptr, 0}},
 };
 static const XRPC_Union_Desc xtd_Pick_union = {{&velm_gen::xtd_enum, 0, 0, "k", 0}, xtd_Pick_arms, {nullptr, 0, 0, nullptr, 0}};
 const XRPC_Type_Desc xtd_Pick = {XRPC_KIND_UNION, sizeof(Pick), "Pick", &xtd_Pick_union};
 
+}  // namespace Snap
+const velm_gen::Type_Entry Small_type_table[] = {
+  {"Snap::Rec", sizeof(::Snap::Rec), 27u, ::Snap::xdr_Rec, &::Snap::xtd_Rec, [](void* p) { ::Snap::Rec_ctor(static_cast<::Snap::Rec*>(p)); }, ::Snap::xprint_Rec},
+  {"Snap::Pick", sizeof(::Snap::Pick), 31u, ::Snap::xdr_Pick, &::Snap::xtd_Pick, nullptr, ::Snap::xprint_Pick},
+};
+const std::size_t Small_type_count = 2;
+
+namespace Snap {
 If_client_stub::~If_client_stub() {
   try {
     connection_->release();

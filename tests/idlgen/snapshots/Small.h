@@ -45,6 +45,12 @@ VELM_API void Pick_Free(Pick* p);
 VELM_API void Pick_Free_Clone(Pick* p);
 void xprint_Pick(XRPC_Printer* printer, const char* name, const void* value);
 extern const XRPC_Type_Desc xtd_Pick;
+}  // namespace Snap
+// The unit's records and unions, for table-driven tests and decoding fuzzers.
+extern const velm_gen::Type_Entry Small_type_table[];
+extern const std::size_t Small_type_count;
+
+namespace Snap {
 // Interface Snap::If: module 0x01, interface 0x02, hash 0x00000010.
 class If : public XRPC_Interface {
  public:

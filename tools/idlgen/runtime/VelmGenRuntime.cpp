@@ -18,5 +18,6 @@ const XRPC_Type_Desc xtd_double = {XRPC_KIND_DOUBLE, 8, "double", nullptr};
 const XRPC_Type_Desc xtd_string = {XRPC_KIND_STRING, sizeof(char*), "string", nullptr};
 const XRPC_Type_Desc xtd_bytes = {XRPC_KIND_BYTES, 1, "opaque", nullptr};
 const XRPC_Type_Desc xtd_enum = {XRPC_KIND_ENUM, 4, "enum", nullptr};
+const XRPC_Type_Desc xtd_void = {XRPC_KIND_NONE, 0, "void", nullptr};
 
 }  // namespace velm_gen

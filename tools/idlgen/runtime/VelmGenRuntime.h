@@ -128,10 +128,24 @@ inline void free_record(void* record, xdrproc_t proc) {
   if (record) XDR_Free_Safe(record, proc);
 }
 
+// One record or union of a unit's type table: what a test or fuzzer needs to make, code, copy,
+// print and free a value of it without naming the type.
+struct Type_Entry {
+  const char* name;        // qualified name
+  std::size_t size;        // in-memory size (this build)
+  std::uint32_t size32;    // size with 4-byte pointers
+  xdrproc_t xdr;           // encodes, decodes and frees
+  const XRPC_Type_Desc* desc;  // null when the unit has no type descriptions
+  void (*construct)(void*);    // default constructor, null when it writes nothing
+  void (*print)(XRPC_Printer*, const char*, const void*);  // null without printers
+};
+
 // Type descriptors of the scalars, texts and byte blocks, for the descriptor-driven copy.
 extern const XRPC_Type_Desc xtd_char, xtd_u_char, xtd_short, xtd_u_short, xtd_int, xtd_u_int,
     xtd_long, xtd_u_long, xtd_hyper, xtd_u_hyper, xtd_bool, xtd_float, xtd_double, xtd_string,
     xtd_bytes, xtd_enum;
+// Kind none: the member of a union case without a value; copying it copies nothing.
+extern const XRPC_Type_Desc xtd_void;
 
 // ---- printer helpers ----
 inline void p_char(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_CHAR, n, load<char>(at)); }

@@ -159,6 +159,8 @@ class CppEmitter:
         for d in self.types:
             w.enter(d.namespace)
             w.add(*self.type_functions_decl(d))
+        w.close()
+        w.add(*self.type_table_decl())
         for i in u.interfaces():
             w.enter(i.namespace)
             w.add(*self.interface_decl(i))
@@ -239,6 +241,8 @@ class CppEmitter:
                 w.add(*self.printer(d))
             if u.typedesc and d.kind != "alias":
                 w.add(*self.typedesc(d))
+        w.close()
+        w.add(*self.type_table())
         for i in u.interfaces():
             w.enter(i.namespace)
             w.add(*self.interface_impl(i))
@@ -444,6 +448,14 @@ class CppEmitter:
         if k == "prim":
             return [f"velm_gen::p_{tt.prim}(printer, {nm}, {at});"]
         if k == "named":
+            if not tt.decl.unit.printers:
+                # The type's own unit has no visitors: an enumeration reports its text, a record
+                # or union its bytes.
+                if tt.decl.kind == "enum":
+                    return [f"printer->print_enum({nm}, {cfn(tt.decl, 'E2S_{}')}"
+                            f"(velm_gen::load<{cq(tt.decl)}>({at})), "
+                            f"velm_gen::load<xrpc_int32_t>({at}));"]
+                return [f"printer->print_bytes({nm}, {at}, sizeof({cq(tt.decl)}));"]
             return [f"{cfn(tt.decl, 'xprint_{}')}(printer, {nm}, {at});"]
         if k == "string":
             return [f"velm_gen::p_string(printer, {nm}, {at});"]
@@ -454,6 +466,12 @@ class CppEmitter:
         if k == "bytes":
             return [f"printer->print_bytes({nm}, velm_gen::load<const void*>({at} + 4), "
                     f"velm_gen::load<xrpc_uint32_t>({at}));"]
+        et = tt.elem.target() if k in ("vector", "array") else None
+        if et is not None and et.kind == "named" and not et.decl.unit.printers:
+            count = f"{tt.bound}u" if k == "vector" else f"velm_gen::load<xrpc_uint32_t>({at})"
+            data = at if k == "vector" else f"velm_gen::load<const void*>({at} + 4)"
+            return [f"printer->print_bytes({nm}, {data}, static_cast<xrpc_uint32_t>({count} * "
+                    f"sizeof({ctype(tt.elem)})));"]
         if k == "vector":
             return [f"printer->print_array({nm}, {at}, {tt.bound}u, sizeof({ctype(tt.elem)}), "
                     f"{elem_printer(tt.elem)});"]
@@ -538,22 +556,48 @@ class CppEmitter:
                 [f"  {r}," for r in rows] + ["};",
                 f"const XRPC_Type_Desc xtd_{n} = {{XRPC_KIND_STRUCT, sizeof({n}), {cstr(n)}, "
                 f"xtd_{n}_members}};", ""]
-        arms = [f"  {{{_i32(v)}, {self.member_desc(f.type, 4, f.name)}}}," for v, f in d.cases
-                if f is not None]
+        # Listed values without an arm, and a silent default, copy nothing but the discriminant
+        # (a member of kind none); an unlisted value without a default fails the copy.
+        void = '{&velm_gen::xtd_void, 4, 0, "", 0}'
+        arms = [f"  {{{_i32(v)}, {self.member_desc(f.type, 4, f.name) if f is not None else void}}},"
+                for v, f in d.cases]
         arms.append("  {0, {nullptr, 0, 0, nullptr, 0}},")
         dflt = "{nullptr, 0, 0, nullptr, 0}"
         if d.default is not None and d.default != "void":
             dflt = self.member_desc(d.default.type, 4, d.default.name)
         elif d.default == "void":
-            dflt = "{&velm_gen::xtd_enum, 0, 0, nullptr, 0}"
-        # A silent default copies nothing but the discriminant; with no default the copy fails.
-        if d.default == "void":
-            dflt = "{nullptr, 0, 0, nullptr, 0}"
+            dflt = void
         return [f"static const XRPC_Union_Arm xtd_{n}_arms[] = {{"] + arms + ["};",
                 f"static const XRPC_Union_Desc xtd_{n}_union = {{"
                 f"{self.member_desc(d.disc.type, 0, d.disc.name)}, xtd_{n}_arms, {dflt}}};",
                 f"const XRPC_Type_Desc xtd_{n} = {{XRPC_KIND_UNION, sizeof({n}), {cstr(n)}, "
                 f"&xtd_{n}_union}};", ""]
+
+    # ---- type table ----
+    def table_types(self):
+        return [d for d in self.types if d.kind in ("struct", "union")]
+
+    def type_table_decl(self):
+        n = self.u.name
+        return ["// The unit's records and unions, for table-driven tests and decoding fuzzers.",
+                f"extern const velm_gen::Type_Entry {n}_type_table[];",
+                f"extern const std::size_t {n}_type_count;", ""]
+
+    def type_table(self):
+        n = self.u.name
+        rows = []
+        for d in self.table_types():
+            q = cq(d)
+            ctor = (f"[](void* p) {{ {cfn(d, '{}_ctor')}(static_cast<{q}*>(p)); }}"
+                    if has_ctor(_named(d)) else "nullptr")
+            xtd = f"&{cfn(d, 'xtd_{}')}" if self.u.typedesc else "nullptr"
+            prn = cfn(d, "xprint_{}") if self.u.printers else "nullptr"
+            rows.append(f"  {{{cstr(d.qname)}, sizeof({q}), {size_of_decl(d, 4)}u, "
+                        f"{cfn(d, 'xdr_{}')}, {xtd}, {ctor}, {prn}}},")
+        if not rows:
+            rows.append("  {nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},")
+        return [f"const velm_gen::Type_Entry {n}_type_table[] = {{"] + rows + \
+            ["};", f"const std::size_t {n}_type_count = {len(self.table_types())};", ""]
 
     # ---- interfaces ----
     def signature(self, m):

@@ -434,7 +434,7 @@ class Builder:
                     if key is None:
                         raise IdlError(a.loc, "@init takes field = value pairs")
                     decl.inits.append((key.split("."), v, a.loc))
-            elif a.name in ("zero", "e2s", "s2e", "members"):
+            elif a.name in ("zero", "e2s", "s2e", "members", "zero_arms"):
                 if a.args:
                     raise IdlError(a.loc, f"@{a.name} takes no arguments")
                 setattr(decl, a.name, True)
@@ -532,7 +532,7 @@ class Builder:
     def union(self, d, prefix=""):
         ns = d.namespace
         u = self.declare(Union(prefix + d.name, ns, self.unit, d.loc))
-        self.apply_annotations(u, d.annotations, {"export", "init", "zero", "members"})
+        self.apply_annotations(u, d.annotations, {"export", "init", "zero", "members", "zero_arms"})
         dt = self.rtype(d.disc.type, ns)
         t = dt.target()
         if not ((t.kind == "prim" and t.prim in ("int", "u_int", "long", "u_long"))

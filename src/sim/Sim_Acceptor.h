@@ -1,0 +1,72 @@
+// velmsim's guard against connection floods: the tunnel port's TLS handshakes run on one epoll
+// thread of their own, so idle or stalled peers never take the tunnel server's sockets; a
+// per-address count bounds the connections any one peer has in progress.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class VelmN_Server_Base;
+
+struct Sim_Flood_Limits {
+  int handshake_ms = 5000;        // a connection must finish its TLS handshake within this
+  std::uint32_t idle_ms = 120000;  // a remote-call connection silent this long is closed
+  int per_address = 16;           // connections in progress from one peer address
+  int total = 256;                // connections in progress on one port
+};
+
+// Counts connections per peer address (host order); take() refuses beyond the limits.
+class Sim_Address_Count {
+ public:
+  explicit Sim_Address_Count(const Sim_Flood_Limits& limits) : limits_(limits) {}
+  bool take(std::uint32_t address);
+  void give_back(std::uint32_t address);
+  int in_progress() const;
+
+ private:
+  const Sim_Flood_Limits& limits_;
+  mutable std::mutex lock_;
+  std::map<std::uint32_t, int> by_address_;
+  int total_ = 0;
+};
+
+// Listens on address:port; every accepted connection completes its TLS handshake here within
+// the limit and is then handed to `server` as an accepted tunnel.
+class Sim_Tls_Acceptor {
+ public:
+  // Throws Socket_Error when the port cannot be bound.
+  Sim_Tls_Acceptor(std::uint32_t address, std::uint16_t port, VelmN_Server_Base* server, int tunnel_timeout,
+                   const Sim_Flood_Limits& limits);
+  ~Sim_Tls_Acceptor();
+  Sim_Tls_Acceptor(const Sim_Tls_Acceptor&) = delete;
+  Sim_Tls_Acceptor& operator=(const Sim_Tls_Acceptor&) = delete;
+
+  // Handshakes in progress, and connections refused or timed out so far.
+  int in_progress() const { return count_.in_progress(); }
+  std::uint64_t refused() const { return refused_.load(); }
+  std::uint64_t timed_out() const { return timed_out_.load(); }
+
+ private:
+  struct Pending;
+  void run();
+  void accept_all();
+  void step(int fd);
+  void drop(int fd);
+
+  VelmN_Server_Base* server_;
+  int tunnel_timeout_;
+  const Sim_Flood_Limits& limits_;
+  Sim_Address_Count count_;
+  int listen_fd_ = -1;
+  int epoll_fd_ = -1;
+  int wake_fd_ = -1;
+  std::map<int, std::unique_ptr<Pending>> pending_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> refused_{0};
+  std::atomic<std::uint64_t> timed_out_{0};
+  std::thread thread_;
+};

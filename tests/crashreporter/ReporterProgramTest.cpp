@@ -1,0 +1,197 @@
+// The CrashReporter program itself: start-up, the objects it creates, leaving, and the hot key
+// on an X server of its own (Xvfb).
+#include "CrashTestSupport.h"
+#include "KeyChecker.h"
+#include "agent/AgentRecord.h"
+#include "agent/CrashAgent.h"
+#include "agent/CrashNames.h"
+#include "agent/NamedEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QStandardPaths>
+#include <QThread>
+
+using namespace crashrep;
+
+TEST(ReporterProgram, StartsSetsTheStartEventAndLeavesOnTheLifeCycleEvent) {
+  ::shm_unlink(sharedMemoryName(kDataMemoryKey).c_str());
+  ::shm_unlink(sharedMemoryName(kAgentsMemoryKey).c_str());
+  EXPECT_FALSE(CrashAgent::reporterRunning());
+  int pid = 0;
+  ASSERT_TRUE(CrashAgent::startReporter(VELM_CRASH_REPORTER, 30000, &pid));
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(CrashAgent::reporterRunning());
+  int second = -1;
+  EXPECT_TRUE(CrashAgent::startReporter(VELM_CRASH_REPORTER, 30000, &second));
+  EXPECT_EQ(second, 0);  // one runs already
+  EXPECT_NE(::getppid(), pid);
+  // Both blocks exist and are the user's only.
+  for (const char* key : {kDataMemoryKey, kAgentsMemoryKey}) {
+    const int fd = ::shm_open(sharedMemoryName(key).c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0) << key;
+    struct stat st{};
+    ::fstat(fd, &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::close(fd);
+  }
+  for (const char* e : {kCrashEventName, kHangEventName, kLifeCycleEventName}) {
+    struct stat st{};
+    ASSERT_EQ(::stat(eventPath(e).c_str(), &st), 0) << e;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  // Leaves without a restartable agent. It is not this process's child: nothing to reap.
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+  ASSERT_TRUE(CrashAgent::requestLeave());
+  QDeadlineTimer deadline(30000);
+  while (!deadline.hasExpired() && ::kill(pid, 0) == 0) QThread::msleep(20);
+  EXPECT_NE(::kill(pid, 0), 0);
+  EXPECT_FALSE(CrashAgent::reporterRunning());
+}
+
+namespace {
+// An X server of this test's own.
+class Xvfb {
+public:
+  Xvfb() {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return;
+    // The server picks a free display and tells its number.
+    m_process.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    QDeadlineTimer d(30000);
+    while (!m_process.canReadLine() && !d.hasExpired() && m_process.state() != QProcess::NotRunning)
+      m_process.waitForReadyRead(1000);
+    if (!m_process.canReadLine()) return;
+    m_display = ":" + QString::fromLatin1(m_process.readLine().trimmed());
+    xcb_connection_t* c = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    m_ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+  }
+  ~Xvfb() {
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
+    }
+  }
+  bool ok() const { return m_ok; }
+  QString display() const { return m_display; }
+
+private:
+  QProcess m_process;
+  QString m_display;
+  bool m_ok = false;
+};
+
+void pressHotKey(const QString& display) {
+  xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  auto* map = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, std::uint8_t(count)), nullptr);
+  auto code = [&](xcb_keysym_t sym) -> std::uint8_t {
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    for (int k = 0; k < count; ++k)
+      for (int j = 0; j < map->keysyms_per_keycode; ++j)
+        if (syms[k * map->keysyms_per_keycode + j] == sym) return std::uint8_t(setup->min_keycode + k);
+    return 0;
+  };
+  const std::uint8_t keys[] = {code(0xffe3), code(0xffe9), code(0xffe1), code('h')};  // Control, Alt, Shift, h
+  for (std::uint8_t k : keys) xcb_test_fake_input(c, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, root, 0, 0, 0);
+  for (int i = 3; i >= 0; --i) xcb_test_fake_input(c, XCB_KEY_RELEASE, keys[i], XCB_CURRENT_TIME, root, 0, 0, 0);
+  xcb_flush(c);
+  std::free(map);
+  xcb_disconnect(c);
+}
+}  // namespace
+
+TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
+  Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << "no X server";
+  const QByteArray oldDisplay = qgetenv("DISPLAY");
+  qputenv("DISPLAY", x.display().toLatin1());
+  SharedMemoryImpl registry(kAgentsMemoryKey), queue(kDataMemoryKey);
+  createOrAttach(registry);
+  createOrAttach(queue);
+  while (!queue.popFront().empty()) {
+  }
+  while (registry.recordCount() > 0) registry.removeRecord(registry.recordAt(0));
+  NamedEvent hang;
+  ASSERT_TRUE(hang.create(kHangEventName));
+  hang.take();
+
+  auto spinning = std::make_unique<crtest::Spinner>();
+  const int spinner = spinning->pid();
+  const QString one = crtest::makeFolder("hotkey-one"), two = crtest::makeFolder("hotkey-two");
+  AgentRecord a;
+  a.name = "First";
+  a.appId = "KESTO";
+  a.pid = spinner;
+  a.files = {one.toStdString(), "/first/extra"};
+  AgentRecord b;
+  b.name = "Second";
+  b.appId = "NOT-IN-TABLE";
+  b.pid = spinner;
+  b.supportEmail = "second@vedavo.example";
+  b.files = {two.toStdString()};
+  b.zipFolder = "/zips";
+  b.zipPrefix = "second";
+  {
+    BlockLock l(registry);
+    registry.appendRecord(serializeAgentRecord(a));
+    registry.appendRecord(serializeAgentRecord(b));
+  }
+  {
+    QtKeyChecker keys(&registry, &queue);
+    ASSERT_TRUE(keys.hotKeyRegistered());
+    // A fresh server may drop the first synthetic keys: press again until one arrives.
+    QDeadlineTimer d(30000);
+    while (!d.hasExpired() && queue.recordCount() == 0) {
+      pressHotKey(x.display());
+      QDeadlineTimer step(1000);
+      while (!step.hasExpired() && queue.recordCount() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+  }
+  qputenv("DISPLAY", oldDisplay);
+  spinning.reset();
+
+  ASSERT_EQ(queue.recordCount(), 1);
+  EXPECT_EQ(parsePidPayload(queue.recordAt(0)), spinner);
+  EXPECT_TRUE(hang.take());
+  EXPECT_EQ(QDir(one).entryList({"*_hgur.dmp"}, QDir::Files).size(), 1);
+  EXPECT_EQ(QDir(two).entryList({"*_hgur.dmp"}, QDir::Files).size(), 1);
+  EXPECT_TRUE(crtest::gdbBacktrace(VELM_TEST_AGENT, two + "/" + QDir(two).entryList({"*_hgur.dmp"}).value(0))
+                  .contains("spin_here"));
+  ASSERT_EQ(registry.recordCount(), 3);
+  const AgentRecord combined = parseAgentRecord(registry.recordAt(2));
+  EXPECT_EQ(combined.name, "Second");
+  EXPECT_EQ(combined.appId, "VelmIE");
+  EXPECT_EQ(combined.supportEmail, "second@vedavo.example");
+  EXPECT_EQ(combined.files, (std::vector<std::string>{one.toStdString(), "/first/extra", two.toStdString()}));
+  EXPECT_EQ(combined.zipPrefix, "second");
+  EXPECT_EQ(combined.hangPrompt,
+            "The Vedavo fault reporting engine has created the requested logs. Do you wish to send logs to Vedavo?");
+  EXPECT_EQ(combined.crashPrompt, combined.hangPrompt);
+}
+
+TEST(HotKey, WithoutAnXDisplayTheKeyIsNotRegistered) {
+  const QByteArray oldDisplay = qgetenv("DISPLAY");
+  qunsetenv("DISPLAY");
+  SharedMemoryImpl registry(kAgentsMemoryKey), queue(kDataMemoryKey);
+  QtKeyChecker keys(&registry, &queue);
+  EXPECT_FALSE(keys.hotKeyRegistered());
+  keys.requestUserReport();  // no agents: nothing happens
+  if (!oldDisplay.isEmpty()) qputenv("DISPLAY", oldDisplay);
+}

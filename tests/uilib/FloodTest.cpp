@@ -1,0 +1,212 @@
+// velmsim under connection floods from other addresses: idle TCP connections and stalled TLS
+// handshakes on the tunnel port, idle connections on the remote-call ports. A real
+// administrator still connects, logs in and calls; stalled peers are dropped after the limits.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IPC_DBLogon.h"
+#include "IPC_Global.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "uilib/VelmUILibA.h"
+#include "velmnet/SSL_Socket.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+constexpr const char* kPassword = "Fl00d-Test-Pw";
+
+class Library_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    rlimit r{};
+    getrlimit(RLIMIT_NOFILE, &r);
+    r.rlim_cur = r.rlim_max;  // both ends of every connection live in this process
+    setrlimit(RLIMIT_NOFILE, &r);
+    ADLL_Init();
+  }
+  void TearDown() override { ADLL_Fini(); }
+};
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Library_Environment);
+
+std::uint32_t addr(unsigned n) { return 0x7F001A00u | n; }  // 127.0.26.n
+
+// A TCP connection from `source` to the system's port; -1 when it could not be made.
+int connect_from(std::uint32_t source, std::uint32_t target, std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(source);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  sa.sin_addr.s_addr = htonl(target);
+  sa.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Closed by the peer: a read that ends (0) or fails with a reset.
+bool closed_by_peer(int fd) {
+  char b;
+  timeval tv{0, 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ssize_t n = ::recv(fd, &b, 1, 0);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+long rss_kb() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+struct Fds {
+  std::vector<int> fds;
+  ~Fds() {
+    for (int fd : fds) ::close(fd);
+  }
+};
+
+struct System : Sim_Fixture {
+  explicit System(Velmsim_Options o) : Sim_Fixture(with_password(std::move(o))) {}
+  static Velmsim_Options with_password(Velmsim_Options o) {
+    o.admin_password = kPassword;
+    return o;
+  }
+};
+
+// Logs in as the host would; true when the system accepted the administrator.
+bool administrator_logs_in(const std::string& address) {
+  unsigned char compatible = 0, sc_only = 0;
+  t_ip_endpoint ep;
+  t_ip_endpoint_Construct(&ep);
+  void* h = ADM_ConnectionCreate(address.c_str(), &compatible, &ep, &sc_only);
+  if (!h) return false;
+  LoginRequest req;
+  LoginRequest_Construct(&req);
+  req.login = XRPC_Strdup("admin");
+  req.password = XRPC_Strdup(kPassword);
+  req.permission = PermissionAdmin;
+  req.logonAs = LogonAsVelmAdminAdmin;
+  LoginResponse resp;
+  LoginResponse_Construct(&resp);
+  DMC_AdminLogin(&resp, &req);
+  LoginRequest_Free(&req);
+  bool ok = resp.response == LoginResponseOK && DMC_Admin_ConnectionTest() && ADM_GetSystemType() >= 0;
+  LoginResponse_Free(&resp);
+  ADM_ConnectionDestroy(h);
+  return ok;
+}
+
+}  // namespace
+
+TEST(Flood, AdministratorGetsThroughIdleAndStalledPeers) {
+  Velmsim_Options o;
+  o.address = addr(1);
+  System sys(o);
+  long rss_before = rss_kb();
+
+  Fds flood;
+  // 500 idle connections on the tunnel port and on each remote-call port, from five addresses.
+  for (std::uint16_t port : {VELMSIM_TUNNEL_PORT, VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, std::uint16_t(7121)})
+    for (int i = 0; i < 500; ++i) {
+      int fd = connect_from(addr(100 + i % 5), o.address, port);
+      ASSERT_GE(fd, 0) << "port " << port << " connection " << i;
+      flood.fds.push_back(fd);
+    }
+  // 100 handshakes that send their first message and stall.
+  std::vector<std::unique_ptr<SSL_Socket>> stalled;
+  for (int i = 0; i < 100; ++i) {
+    int fd = connect_from(addr(110 + i % 5), o.address, VELMSIM_TUNNEL_PORT);
+    ASSERT_GE(fd, 0);
+    stalled.push_back(std::make_unique<SSL_Socket>(fd, false));
+    EXPECT_EQ(stalled.back()->handshake(), -11);
+  }
+
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(administrator_logs_in(sys.address()));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  ::testing::Test::RecordProperty("login_ms_under_flood", std::to_string(ms));
+  ::testing::Test::RecordProperty("rss_growth_kb", std::to_string(rss_kb() - rss_before));
+  std::printf("login under flood: %lld ms; process memory grew by %ld kB\n", static_cast<long long>(ms),
+              rss_kb() - rss_before);
+
+  // Beyond the per-address limit the system closed the rest at once.
+  const Sim_Tls_Acceptor* a = sys.sim->tunnel_acceptor();
+  ASSERT_NE(a, nullptr);
+  EXPECT_LE(a->in_progress(), 2 * 5 * o.limits.per_address);
+  EXPECT_GT(a->refused(), 0u);
+}
+
+TEST(Flood, StalledPeersAreDroppedAfterTheLimits) {
+  Velmsim_Options o;
+  o.address = addr(2);
+  o.limits.handshake_ms = 200;
+  o.limits.idle_ms = 200;
+  System sys(o);
+
+  int idle_tunnel = connect_from(addr(120), o.address, VELMSIM_TUNNEL_PORT);
+  int stalled_fd = connect_from(addr(120), o.address, VELMSIM_TUNNEL_PORT);
+  int idle_call = connect_from(addr(120), o.address, VELMSIM_SC_PORT);
+  ASSERT_GE(idle_tunnel, 0);
+  ASSERT_GE(stalled_fd, 0);
+  ASSERT_GE(idle_call, 0);
+  SSL_Socket stalled(stalled_fd, false);
+  EXPECT_EQ(stalled.handshake(), -11);
+
+  auto eventually_closed = [](int fd) {
+    for (int i = 0; i < 2000; ++i) {
+      if (closed_by_peer(fd)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually_closed(idle_tunnel));
+  EXPECT_TRUE(eventually_closed(stalled_fd));
+  EXPECT_TRUE(eventually_closed(idle_call));
+  EXPECT_GE(sys.sim->tunnel_acceptor()->timed_out(), 2u);
+  EXPECT_EQ(sys.sim->tunnel_acceptor()->in_progress(), 0);
+  ::close(idle_tunnel);
+  ::close(idle_call);
+  // A peer within the limits still gets its tunnel.
+  EXPECT_TRUE(administrator_logs_in(sys.address()));
+}
+
+TEST(Flood, PerAddressLimitLeavesOtherAddressesAlone) {
+  Velmsim_Options o;
+  o.address = addr(3);
+  o.limits.per_address = 4;
+  System sys(o);
+  Fds held;
+  for (int i = 0; i < 10; ++i) held.fds.push_back(connect_from(addr(130), o.address, VELMSIM_TUNNEL_PORT));
+  // The connections over the limit are closed; the first four stay.
+  int closed = 0;
+  for (int i = 0; i < 400 && closed < 6; ++i) {
+    closed = 0;
+    for (int fd : held.fds) closed += closed_by_peer(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(closed, 6);
+  EXPECT_EQ(sys.sim->tunnel_acceptor()->in_progress(), 4);
+  EXPECT_TRUE(administrator_logs_in(sys.address()));
+}
