@@ -201,6 +201,18 @@ Sim_Login_Store::Verdict Sim_Login_Store::check(const std::string& login,
   return LOGIN_OK;
 }
 
+bool Sim_Login_Store::set_profile(std::int32_t id, const std::string& name,
+                                  const std::string& access) {
+  if (access.size() > std::size_t(kRights)) return false;
+  for (char c : access)
+    if (c < '0' || c > '2') return false;
+  std::string full = access + std::string(std::size_t(kRights) - access.size(), '0');
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt s(db_, "INSERT OR REPLACE INTO admin_profiles (id, name, access) VALUES (?, ?, ?)");
+  s.integer(1, id).text(2, name).text(3, full);
+  return s.step() == SQLITE_DONE;
+}
+
 bool Sim_Login_Store::profile(std::int32_t id, std::string* name,
                               std::vector<std::int32_t>* access) {
   std::lock_guard<std::mutex> g(lock_);

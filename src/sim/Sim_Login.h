@@ -35,6 +35,9 @@ class Sim_Login_Store {
   void ensure_first_admin(const std::optional<std::string>& password);
   const std::string& generated_password() const { return generated_; }
 
+  // Adds or replaces an administrator profile; `access` holds one digit (0 no, 1 yes, 2 view)
+  // per right section, missing ones are 0. False for a malformed text.
+  bool set_profile(std::int32_t id, const std::string& name, const std::string& access);
   // Adds an administrator in the given profile (1: "Administrators"); false when it exists.
   bool add_admin(const std::string& login, const std::string& password, std::int32_t profile = 1);
   // The administrator's user and profile ids when the password matches.

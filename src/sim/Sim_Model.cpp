@@ -180,3 +180,13 @@ Sim_Model* sim_current_model() {
   auto it = models().find(key);
   return it == models().end() ? nullptr : it->second;
 }
+
+std::string Sim_Model::software_version() {
+  std::lock_guard<std::mutex> g(version_lock_);
+  return software_version_;
+}
+
+void Sim_Model::set_software_version(const std::string& version) {
+  std::lock_guard<std::mutex> g(version_lock_);
+  software_version_ = version;
+}

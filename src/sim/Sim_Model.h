@@ -45,6 +45,10 @@ class Sim_Model {
   // Configuration updates fail after writing this many tables (-1: never), nothing committed.
   std::atomic<std::int32_t> config_fail_after{-1};
 
+  // The software version the system controller reports (default the library's own).
+  std::string software_version();
+  void set_software_version(const std::string& version);
+
   void set_faults(std::vector<Sim_Fault> faults);
   void add_fault(const Sim_Fault& f);
   void clear_faults();
@@ -62,6 +66,8 @@ class Sim_Model {
   std::uint64_t held();
 
  private:
+  std::mutex version_lock_;
+  std::string software_version_ = "14.0.6";
   const Sim_Fault* match(std::uint32_t call_id, Sim_Fault_Kind kind, Sim_Fault& out);
   void note_tunnel_silence();  // under lock_
   std::uint32_t address_;

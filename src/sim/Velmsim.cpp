@@ -428,6 +428,11 @@ bool Velmsim::apply(const std::string& key, const std::string& value) {
   } else if (key == "app_status") {
     if (!parse_int(value, 0, 9, n)) return false;
     model_.app_status.store(n);
+  } else if (key == "software_version") {
+    if (value.empty() || value.size() > 31) return false;
+    for (char c : value)
+      if (c < '!' || c > '~') return false;
+    model_.set_software_version(value);
   } else if (key == "refuse_channels") {
     if (value != "0" && value != "1") return false;
     model_.refuse_channels.store(value == "1");

@@ -1,4 +1,5 @@
 #include "uilib/Connection.h"
+#include "uilib/Update_Host_UI.h"
 
 #include <cstring>
 
@@ -110,6 +111,14 @@ void ConnectionManager::try_to_connect_to_sc_only(const char* address, unsigned 
   group()->print(1, "ConnectionManager::try_to_connect_to_sc_only\n");
   std::int32_t t = ui_type.load();
   if (t != 1 && t != 4) return;
+  // The user learns why through the host's message box, shown once the manager's lock is free.
+  ESL_String message;
+  sc_only_locked(address, compatible, &message);
+  if (!message.empty()) host_message_box(message.c_str(), nullptr, ADM_MB_OK | ADM_MB_ICONHAND);
+}
+
+void ConnectionManager::sc_only_locked(const char* address, unsigned char* compatible,
+                                       ESL_String* message) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   ESL_ASSERT_TEXT(!m_conn_holder_, "!m_conn_holder");
   if (m_conn_holder_) return;
@@ -125,7 +134,6 @@ void ConnectionManager::try_to_connect_to_sc_only(const char* address, unsigned 
     return;
   }
   if (std::strcmp(version, ADLL_Get_Version()) != 0) {
-    // A library shows no message box: the text goes to the log.
     ESL_String text = ESL_format(
         "The Velm at address \"%s\" is not ready and it's software version is not compatible "
         "with the version of your Admin UI.\nPlease try to connect later. If the system does not "
@@ -133,6 +141,7 @@ void ConnectionManager::try_to_connect_to_sc_only(const char* address, unsigned 
         "are unable to connect with the Velm, begin the emergency recovery procedure.",
         address ? address : "", version);
     group()->print(0, "%s\n", text.c_str());
+    *message = text;
     drop_holder_locked().reset();
     current_tunnel_id.store(-1);
     *compatible = 0;

@@ -30,6 +30,8 @@ class ConnectionManager {
 
   void connect(unsigned char* compatible, bool check_only);
   void try_to_connect_to_sc_only(const char* address, unsigned char* compatible);
+  // The locked part; `message` receives the text for the user when the versions differ.
+  void sc_only_locked(const char* address, unsigned char* compatible, ESL_String* message);
   bool version_check_connect(char* version);
   void disconnect();
   bool is_connected();

@@ -1,0 +1,19 @@
+// The program's main sequence, from process start to exit.
+#pragma once
+
+#include <QString>
+
+int RunVelmAdmin(int argc, char** argv);
+
+bool CheckDllVersion();
+void ShowSplash(int steps);
+void SplashStep();
+void HideSplash();
+bool SplashVisible();
+void AdminUIFini();
+QString GetHelpFileName();
+void RegisterMainWrapper();
+// Registers the host's message box and dialogs with the library.
+void RegisterHostUI();
+// Routes the program's debug lines to the library's debug groups.
+void InstallDebugSink();

@@ -1,0 +1,137 @@
+#include "core/DllMessageReceiver.h"
+
+#include "core/ConnectionLost.h"
+#include "core/InternMessages.h"
+#include "core/StartupHooks.h"
+#include "core/UTCResident.h"
+#include "common/DebugOutput.h"
+#include "qtvcl/MessageBus.h"
+
+#include "IPC_AdminUI.h"
+#include "uilib/VelmUILibA.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+const QEvent::Type kLibraryEvent = QEvent::Type(QEvent::registerEventType());
+
+struct LibraryEvent : QEvent {
+  LibraryEvent(std::uint32_t m, std::uintptr_t w, std::intptr_t l) : QEvent(kLibraryEvent), msg(m), wParam(w), lParam(l) {}
+  std::uint32_t msg;
+  std::uintptr_t wParam;
+  std::intptr_t lParam;
+};
+
+void Log(int level, const QString& text) { __DP(QStringLiteral("InternMsg"), level, text); }
+
+}  // namespace
+
+TAdminDLLMessageReciever& TAdminDLLMessageReciever::Instance() {
+  static TAdminDLLMessageReciever* r = new TAdminDLLMessageReciever();  // lives with the process
+  return *r;
+}
+
+TAdminDLLMessageReciever::TAdminDLLMessageReciever() : QObject(nullptr) {}
+
+int TAdminDLLMessageReciever::Sink(void* context, std::uint32_t message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
+  auto* self = static_cast<TAdminDLLMessageReciever*>(context);
+  QCoreApplication::postEvent(self, new LibraryEvent(message, wParam, lParam));
+  return 1;
+}
+
+void TAdminDLLMessageReciever::Start() {
+  if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
+    moveToThread(QCoreApplication::instance()->thread());
+  ADM_SetMessageReciever(&Sink, this);
+  m_started = true;
+}
+
+void TAdminDLLMessageReciever::Stop() {
+  ADM_SetMessageReciever(nullptr, nullptr);
+  m_started = false;
+}
+
+void TAdminDLLMessageReciever::SetIgnorantMode(bool value) {
+  Log(1, QStringLiteral("IgnorantMode set to %1").arg(value ? "True" : "False"));
+  m_ignorant = value;
+}
+
+bool TAdminDLLMessageReciever::event(QEvent* e) {
+  if (e->type() == kLibraryEvent) {
+    auto* le = static_cast<LibraryEvent*>(e);
+    Dispatch(le->msg, le->wParam, le->lParam);
+    return true;
+  }
+  return QObject::event(e);
+}
+
+void TAdminDLLMessageReciever::Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  switch (msg) {
+    case ADM_DLL_XRPC_CONNECTION_LOST:
+      if (m_ignorant) {
+        Log(1, QStringLiteral("Connection loss ignored"));
+        return;
+      }
+      Log(1, QStringLiteral("Connection lost"));
+      NotifyAllForms(VELM_ADMIN_LOGOUT, 0, 0);
+      DoConnectionLost();
+      return;
+    case ADM_DLL_XRPC_CONNECTION_RESTORED:
+      Log(1, QStringLiteral("Connection restored"));
+      DoConnectionRestored();
+      return;
+    case ADM_DLL_SYSLOG_EVENT:
+      if (m_ignorant) {
+        Log(1, QStringLiteral("Syslog event ignored"));
+        return;
+      }
+      Log(2, QStringLiteral("Syslog event"));
+      NotifyAllForms(VELM_SYSLOG_EVENT, lParam, 0);
+      return;
+    case ADM_DLL_BACKUP_DAEMON_EVENT:
+      if (m_ignorant) {
+        Log(1, QStringLiteral("Backup daemon event ignored"));
+        return;
+      }
+      Log(2, QStringLiteral("Backup daemon event received"));
+      NotifyAllForms(VELM_BACKUP_DAEMON_EVENT, 0, 0);
+      return;
+    case ADM_DLL_ROLLBACK_FINISHED:
+      Log(1, QStringLiteral("%1 message received").arg("ADM_DLL_ROLLBACK_FINISHED"));
+      NotifyAllForms(VELM_ROLLBACK_FINISHED, 0, lParam);
+      return;
+    case ADM_DLL_CHANGE_NOTIFICATION: {
+      auto* record = reinterpret_cast<TAdminUINotification*>(lParam);
+      struct Free {
+        TAdminUINotification* r;
+        ~Free() {
+          if (r) TAdminUINotification_Free_Clone(r);
+        }
+      } guard{record};
+      if (m_ignorant) {
+        Log(1, QStringLiteral("External change ignored"));
+        return;
+      }
+      Log(1, QStringLiteral("%1 message received").arg("ADM_DLL_CHANGE_NOTIFICATION"));
+      // The central lists apply the change when they exist; every window then sees it.
+      DispatchExternalChange(record);
+      NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(record), 0);
+      return;
+    }
+    case ADM_DLL_SYSMON_CHANGED:
+      Log(2, QStringLiteral("%1 message received").arg("ADM_DLL_SYSMON_CHANGED"));
+      NotifyAllForms(VELM_SYSMON_CHANGED, 0, 0);
+      return;
+    case ADM_DLL_UTC_COMMAND:
+      ParseUTCMessage(reinterpret_cast<void*>(lParam), reinterpret_cast<void*>(wParam));
+      return;
+    default:
+      Log(3, QStringLiteral("Unhandled library message ") + qtvcl::MessageBus::FormatMessage(msg, wParam, lParam));
+  }
+}
+
+void SetIdentityWindowParams() { ADM_SetIdentityWindowParams(kIdentityWindowClass, kIdentityWindowCaption); }

@@ -1,0 +1,39 @@
+// The receiver of the library's posted messages: the library's sink queues each message into
+// the user-interface thread, where it becomes the program's own reaction. Also the identity
+// through which an updater finds running copies of the program.
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+
+class TAdminDLLMessageReciever : public QObject {
+  Q_OBJECT
+public:
+  static TAdminDLLMessageReciever& Instance();
+  // Registers (or removes) the library's sink.
+  void Start();
+  void Stop();
+  bool Started() const { return m_started; }
+  bool IgnorantMode() const { return m_ignorant; }
+  void SetIgnorantMode(bool value);
+
+  // Runs one library message on the user-interface thread (also used by tests).
+  void Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+protected:
+  bool event(QEvent* e) override;
+
+private:
+  TAdminDLLMessageReciever();
+  static int Sink(void* context, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+  bool m_started = false;
+  std::atomic<bool> m_ignorant{false};
+  bool m_inShutdown = false;
+};
+
+// The identity class and caption passed to the library.
+inline constexpr const char* kIdentityWindowClass = "TAdminInstanceIdentificationWindowClass";
+inline constexpr const char* kIdentityWindowCaption = "{2F5BE1B8-6B59-44CF-9CBF-47790023520A}";
+void SetIdentityWindowParams();

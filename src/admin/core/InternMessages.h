@@ -1,0 +1,52 @@
+// The program's window messages, their table of names and debug levels, and the broadcasts on
+// the message bus. Configuration-change messages are dropped while the program is not connected.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+enum : std::uint32_t {
+  VELM_RESTORE_INSTANCE = 0x0400 + 348,
+  VELM_MONITOR_TIMER = 2228,
+  VELM_CHECKLIST_UPDATE = 2230,
+  VELM_PROGRESS_STEP = 2232,
+  VELM_ADMIN_LOGIN = 2249,
+  VELM_ADMIN_LOGOUT = 2250,
+  VELM_ADMIN_DISPATH_RECONNECT = 2251,
+  VELM_SYSLOG_EVENT = 2252,
+  VELM_ROLLBACK_FINISHED = 2262,
+  VELM_ADMIN_RELOGIN = 2321,
+  VELM_EXT_CHANGE_NOTIFICATION = 2326,
+  VELM_GROUP_CHANGE = 2327,
+  VELM_VELMWRENSLAVES_CHANGE = 2349,
+  VELM_UTC_CLOSE_APPLICATION = 2350,
+  VELM_SYSMON_CHANGED = 2357,
+  VELM_ENDISABLE_MAIN_MENU_CLICKS = 2371,
+  VELM_BACKUP_DAEMON_EVENT = 2380,
+  VELM_U2A_IMMEDIATE_REBOOT = 2424,
+  VELM_U2A_UPGRADE_FINISHED = 2425,
+  VELM_U2A_RPM_REVERT_REQUEST = 2426,
+  ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER_MSG = 33988,
+};
+
+struct TVelmMessageDescr {
+  std::uint32_t M;
+  const char* N;
+  int L;
+};
+
+// Index in the known-message table, or -1.
+int FindMsgDescription(std::uint32_t msg);
+const TVelmMessageDescr& KnownVelmMessage(int index);
+int KnownVelmMessageCount();
+// Whether the table is strictly increasing (checked at start).
+bool CheckMessageDescriptions();
+// True when connected or the message is not a configuration-change message.
+bool CanNotifyMsg(std::uint32_t msg);
+
+void NotifyAllForms(std::uint32_t msg, qintptr wParam, qintptr lParam);
+void NotifyAllFormsSend(std::uint32_t msg, qintptr wParam, qintptr lParam);
+void NotifyAllFormsWithID(std::uint32_t msg, int action, const void* id);
+void NotifyCheckList(int issue, bool state);
+void ProgressStepIt();

@@ -1,0 +1,445 @@
+#include "core/Login.h"
+
+#include "core/CredentialHandOver.h"
+#include "core/Globals.h"
+#include "core/SingleInstance.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "common/DebugOutput.h"
+#include "common/VelmGraphicRes.h"
+#include "common/MRUList.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
+#include "qtvcl/DialogRunner.h"
+
+#include "IPC_DBMgr.h"
+#include "uilib/UTC_Mode.h"
+#include "uilib/VelmUILibA.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool g_recoveryConfirmed = true;
+QString g_utcUserName;
+
+void Log(int level, const QString& text) { __DP(QStringLiteral("Login"), level, text); }
+
+const QString kNoCommunication = QStringLiteral(
+    "Unable to establish communication with the Velm system.\r\n\r\nPlease check network connectivity "
+    "and ensure that the Velm system is powered on.");
+
+}  // namespace
+
+QString UTCUserName() { return g_utcUserName; }
+bool RecoveryConfirmed() { return g_recoveryConfirmed; }
+
+bool FirstLogin() {
+  const QStringList& args = Globals().CommandLine;
+  QString url = ParamValue(args, QStringLiteral("u"));
+  QString name = ParamValue(args, QStringLiteral("n"));
+  QString password;
+  if (!ParamValue(args, QStringLiteral("p")).isEmpty())
+    Log(0, QStringLiteral("A password given on the command line is ignored; hand it over through the record"));
+  const QString token = ParamValue(args, QStringLiteral("i"));
+  const bool forceNew = ParamFlag(args, QStringLiteral("new"));
+  Globals().IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
+  if (!forceNew && TryToActivatePreviousInstance()) return false;
+  const QString key = GetKryptoRegistryKeyName();
+  if (token == QLatin1String(kHandOverToken)) {
+    QString a, n, p;
+    int instance = 0;
+    bool utc = false;
+    QDateTime stamp;
+    if (ReadSUPFromRegistry(key, a, n, instance, utc, stamp, p)) {
+      if (qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 600) {
+        url = a;
+        name = n;
+        password = p;
+      }
+      if (utc) CMN_Enforce_UTC_Mode(instance);
+    }
+  }
+  g_utcUserName = name;
+  RemoveSUPFromRegistry(key);
+  return Login(name, password, url, true);
+}
+
+bool Login(const QString& defUsr, const QString& defPwd, const QString& defURL, bool tryDefault) {
+  bool recoveryMode = false;
+  bool result = false;
+  bool decided = false;
+  if (!defUsr.isEmpty() && !defURL.isEmpty() && tryDefault) {
+    bool compatible = true;
+    result = default_connection(defUsr, defPwd, defURL, compatible, recoveryMode);
+    if (result) {
+      decided = true;
+    } else if (!compatible) {
+      WriteSUPToRegistry(GetKryptoRegistryKeyName(), defURL, defUsr, defPwd);
+      decided = true;
+    } else if (recoveryMode || (VelmConnection() && VelmConnection()->IsEmergAndCluster())) {
+      decided = true;
+    }
+  }
+  if (!decided) {
+    int modalRes = DoLoginDlg(defUsr, defURL);
+    result = modalRes == mrOk;
+    recoveryMode = modalRes == -1;
+  }
+  // Emergency recovery and the cluster status window are not part of this program yet: such a
+  // system ends the login without a main window.
+  if (result) LoadAdminProfile();
+  return result;
+}
+
+bool default_connection(const QString& defUsr, const QString& defPwd, const QString& defURL,
+                        bool& versionCompatible, bool& recoveryMode) {
+  bool connected = connect_to(defURL, versionCompatible);
+  recoveryMode = false;
+  if (!connected) return false;
+  QString err;
+  bool again = false;
+  TProblemCause cause = pc_LogonId;
+  bool ok = login_user(defUsr, defPwd, err, again, cause);
+  if (!ok) disconnect_from_velm();
+  return ok;
+}
+
+bool connect_to(const QString& address, bool& versionCompatible) {
+  g_recoveryConfirmed = true;
+  bool result = false;
+  try {
+    Connect(address, Globals().IgnoreVersion);
+    TConnection* c = VelmConnection();
+    versionCompatible = c->VersionCompatible();
+    result = !c->ConnectionBroken() && versionCompatible;
+    if (c->IsEmergConnection()) result = false;
+  } catch (const EVelmBoxConnectionError& e) {
+    Log(1, e.Message());
+    versionCompatible = true;
+    result = false;
+  }
+  Globals().VelmConnected = result;
+  return result;
+}
+
+void disconnect_from_velm() {
+  Disconnect();
+  Globals().VelmConnected = false;
+}
+
+bool login_user(const QString& user, const QString& password, QString& errorMessage, bool& tryAgain,
+                TProblemCause& problemCause) {
+  errorMessage.clear();
+  tryAgain = false;
+  TVelmGlobals& g = Globals();
+  g.CurrLogUsrAdminProfileIdBox = 0;
+  g.CurrLogUsrAdminProfileIdDb = -1;
+  bool wasConnected = false;
+  TConnection* c = VelmConnection();
+  bool result = c && c->Login(user, password, g.CurrLogUsrAdminProfileIdBox, g.CurrLogUsrAdminProfileIdDb, wasConnected);
+  if (!(g.CurrLogUsrAdminProfileIdBox == 0 && g.CurrLogUsrAdminProfileIdDb == -1)) {
+    errorMessage = QStringLiteral("Login attempt failed. Please try again.");
+    problemCause = pc_Password;
+  } else if (wasConnected) {
+    errorMessage = QStringLiteral("The user name or password you have entered is incorrect");
+    problemCause = pc_LogonId;
+  } else {
+    errorMessage = kNoCommunication;
+    problemCause = pc_URL;
+  }
+  // A declined login leaves {0, -2}; the text above then reads as a wrong name or password.
+  if (!result && g.CurrLogUsrAdminProfileIdDb == -2) {
+    errorMessage = QStringLiteral("The user name or password you have entered is incorrect");
+    problemCause = pc_LogonId;
+  }
+  return result;
+}
+
+void LoadAdminProfile() {
+  TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
+  p = TLoggedAdminProfile();
+  DB_ID id{std::uint32_t(Globals().CurrLogUsrAdminProfileIdBox), Globals().CurrLogUsrAdminProfileIdDb};
+  IPC_DBMgr::AdminProfile prof;
+  IPC_DBMgr::AdminProfile_Construct(&prof);
+  try {
+    DMC_AdminGetAdminProfile(&prof, &id);
+    p.Name = QString::fromLocal8Bit(prof.info.ProfileName ? prof.info.ProfileName : "");
+    p.BoxId = std::int32_t(prof.ProfileID.boxID);
+    p.DbId = prof.ProfileID.dbID;
+    for (const auto& r : prof.info.List) {
+      int s = int(r.RightId);
+      if (s > 0 && s < kAdminRightsTotal) p.Access[std::size_t(s)] = AdminAccessType(int(r.AccessType));
+    }
+    p.Valid = true;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  IPC_DBMgr::AdminProfile_Free(&prof);
+}
+
+QStringList MakeCommandLine(const QString& address, const QString& userName, bool newInstance) {
+  QStringList args;
+  if (!address.isEmpty()) args << QStringLiteral("u=") + address;
+  if (!userName.isEmpty()) args << QStringLiteral("n=") + userName;
+  args << QStringLiteral("i=") + QLatin1String(kHandOverToken);
+  if (newInstance) args << QStringLiteral("new");
+  return args;
+}
+
+bool StartNewInstance(const QString& address, const QString& userName, const QString& password, int& errorCode) {
+  errorCode = 0;
+  if (!WriteSUPToRegistry(GetKryptoRegistryKeyName(), address, userName, password)) {
+    errorCode = -1;
+    return false;
+  }
+  if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), MakeCommandLine(address, userName, true))) {
+    errorCode = -2;
+    RemoveSUPFromRegistry(GetKryptoRegistryKeyName());
+    return false;
+  }
+  return true;
+}
+
+// ---- the dialog --------------------------------------------------------------------------------
+
+TLoginDlg::TLoginDlg(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("LoginDlg"));
+  auto* outer = new QHBoxLayout(this);
+  auto* key = new QLabel(this);
+  key->setObjectName(QStringLiteral("KeyImage"));
+  {
+    TVelmPNGImage picture;
+    GetInterfaceGraphic(vlig_PasswordKey, picture);
+    key->setPixmap(QPixmap::fromImage(picture));
+  }
+  key->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  outer->addWidget(key);
+  InfoPanel = new QWidget(this);
+  outer->addWidget(InfoPanel, 1);
+  auto* v = new QVBoxLayout(InfoPanel);
+  auto row = [&](QWidget*& panel, const QString& label, QWidget* field) {
+    panel = new QWidget(InfoPanel);
+    auto* f = new QFormLayout(panel);
+    f->setContentsMargins(0, 0, 0, 0);
+    auto* l = new QLabel(label, panel);
+    l->setBuddy(field);
+    l->setMinimumWidth(70);
+    field->setParent(panel);
+    f->addRow(l, field);
+    v->addWidget(panel);
+    return f;
+  };
+  cbLogin = new QComboBox;
+  cbLogin->setEditable(true);
+  cbLogin->setMaxVisibleItems(50);
+  cbLogin->setObjectName(QStringLiteral("cbLogin"));
+  row(LoginPanel, QStringLiteral("&Login:"), cbLogin);
+  ePassword = new QLineEdit;
+  ePassword->setEchoMode(QLineEdit::Password);
+  ePassword->setObjectName(QStringLiteral("ePassword"));
+  QFormLayout* pf = row(PasswordPanel, QStringLiteral("&Password:"), ePassword);
+  cbRememberPassword = new QCheckBox(QStringLiteral("&Remember Password"), PasswordPanel);
+  cbRememberPassword->setVisible(false);
+  pf->addRow(QString(), cbRememberPassword);
+  cbURL = new QComboBox;
+  cbURL->setEditable(true);
+  cbURL->setMaxVisibleItems(16);
+  cbURL->setObjectName(QStringLiteral("cbURL"));
+  row(URLPanel, QStringLiteral("&URL:"), cbURL);
+  ButtonsPanel = new QWidget(InfoPanel);
+  auto* b = new QHBoxLayout(ButtonsPanel);
+  b->setContentsMargins(0, 8, 0, 0);
+  b->addStretch(1);
+  bOK = new QPushButton(QStringLiteral("OK"), ButtonsPanel);
+  bOK->setDefault(true);
+  bOK->setObjectName(QStringLiteral("bOK"));
+  bCancel = new QPushButton(QStringLiteral("Cancel"), ButtonsPanel);
+  bCancel->setProperty("cancel", true);
+  bCancel->setObjectName(QStringLiteral("bCancel"));
+  bHelp = new QPushButton(QStringLiteral("&Help"), ButtonsPanel);
+  bHelp->setObjectName(QStringLiteral("bHelp"));
+  b->addWidget(bOK);
+  b->addWidget(bCancel);
+  b->addWidget(bHelp);
+  v->addWidget(ButtonsPanel);
+  connect(bOK, &QPushButton::clicked, this, &TLoginDlg::bOKClick);
+  connect(bCancel, &QPushButton::clicked, this, &TLoginDlg::bCancelClick);
+  CheckInterface();
+  Load();
+}
+
+TLoginDlg::~TLoginDlg() {
+  TConnection* c = VelmConnection();
+  if (c && c->IsEmergConnection() && !c->IsEmergAndCluster()) Disconnect();
+}
+
+void TLoginDlg::CheckInterface() {
+  InfoPanel->setEnabled(FStage != stageConnecting);
+  const bool input = FStage == stageUserInput;
+  LoginPanel->setEnabled(input);
+  PasswordPanel->setEnabled(input);
+  URLPanel->setEnabled(input);
+  bOK->setEnabled(input);
+  bCancel->setEnabled(FStage != stageConnecting);
+  static const char* const stages[] = {"Login", "connecting...", "logging in..."};
+  setWindowTitle(QStringLiteral("Velm Administrator %1").arg(QLatin1String(stages[FStage])));
+  repaint();
+}
+
+void TLoginDlg::Load() {
+  const QStringList logins = LoadLoginHistory(QStringLiteral("name"));
+  const QStringList urls = LoadLoginHistory(QStringLiteral("url"));
+  cbRememberPassword->setChecked(qtvcl::IniFile(FullIniFileName())
+                                      .ReadBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"), false));
+  cbLogin->addItems(logins);
+  cbURL->addItems(urls);
+  cbLogin->setCurrentIndex(-1);
+  cbURL->setCurrentIndex(-1);
+}
+
+void TLoginDlg::Save() {
+  QStringList logins, urls;
+  for (int i = 0; i < cbLogin->count(); ++i) logins << cbLogin->itemText(i);
+  for (int i = 0; i < cbURL->count(); ++i) urls << cbURL->itemText(i);
+  SaveLoginHistory(QStringLiteral("name"), logins);
+  SaveLoginHistory(QStringLiteral("url"), urls);
+  try {
+    qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("RememberPassword"), QStringLiteral("Remember"),
+                                                cbRememberPassword->isChecked());
+  } catch (const qtvcl::EIniFileException&) {
+  }
+}
+
+void TLoginDlg::SetDefaults(const QString& defUsr, const QString& defURL) {
+  cbLogin->setEditText(!defUsr.isEmpty() ? defUsr : (cbLogin->count() ? cbLogin->itemText(0) : QString()));
+  cbURL->setEditText(!defURL.isEmpty() ? defURL : (cbURL->count() ? cbURL->itemText(0) : QString()));
+  if (!cbLogin->currentText().isEmpty())
+    ePassword->setFocus();
+  else
+    cbLogin->setFocus();
+}
+
+void TLoginDlg::bOKClick() {
+  const QString login = cbLogin->currentText(), url = cbURL->currentText();
+  if (login.isEmpty()) {
+    ShowErrorDlg(QStringLiteral("Please specify the login name"));
+    cbLogin->setFocus();
+    return;
+  }
+  if (url.isEmpty()) {
+    ShowErrorDlg(QStringLiteral("Please specify the URL"));
+    cbURL->setFocus();
+    return;
+  }
+  auto remember = [](QComboBox* c, const QString& t) {
+    int i = c->findText(t);
+    if (i >= 0) c->removeItem(i);
+    c->insertItem(0, t);
+    while (c->count() > 500) c->removeItem(c->count() - 1);
+    c->setEditText(t);
+  };
+  remember(cbLogin, login);
+  remember(cbURL, url);
+  FStage = stageConnecting;
+  CheckInterface();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool connected = DoConnectAttempt();
+  QApplication::restoreOverrideCursor();
+  if (connected) {
+    FStage = stageLoggingIn;
+    CheckInterface();
+    DoLoginAttempt();
+  } else if (result() == 0 || isVisible()) {
+    FStage = stageUserInput;
+    CheckInterface();
+    cbURL->setFocus();
+  }
+}
+
+bool TLoginDlg::DoConnectAttempt() {
+  bool compatible = true;
+  if (connect_to(cbURL->currentText(), compatible)) return true;
+  TConnection* c = VelmConnection();
+  if (compatible && c && c->IsEmergAndCluster()) {
+    done(mrCancel);
+  } else if (compatible && RecoveryConfirmed()) {
+    ShowErrorDlg(kNoCommunication);
+  } else if (!compatible) {
+    WriteSUPToRegistry(GetKryptoRegistryKeyName(), cbURL->currentText(), cbLogin->currentText(), ePassword->text());
+    done(mrCancel);
+  }
+  return false;
+}
+
+void TLoginDlg::DoLoginAttempt() {
+  QString err;
+  bool again = false;
+  TProblemCause cause = pc_LogonId;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = login_user(cbLogin->currentText(), ePassword->text(), err, again, cause);
+  QApplication::restoreOverrideCursor();
+  if (ok) {
+    done(mrOk);
+    return;
+  }
+  disconnect_from_velm();
+  if (FAttemptedUser != cbLogin->currentText()) {
+    FAttemptedUser = cbLogin->currentText();
+    FAttempts = 0;
+  }
+  if (++FAttempts >= 3) {
+    ShowErrorDlg(QStringLiteral("Sorry, you exceeded number of attempts to login"));
+    done(mrCancel);
+    return;
+  }
+  Log(1, QStringLiteral("Login refused: ") + err);
+  if (!err.isEmpty()) ShowErrorDlg(err);
+  FStage = stageUserInput;
+  CheckInterface();
+  if (cause == pc_LogonId) cbLogin->setFocus();
+  else if (cause == pc_Password) ePassword->setFocus();
+  else cbURL->setFocus();
+}
+
+void TLoginDlg::bCancelClick() {
+  disconnect_from_velm();
+  done(mrCancel);
+}
+
+int DoLoginDlg(const QString& userName, const QString& url) {
+  TLoginDlg dlg;
+  dlg.SetDefaults(userName, url);
+  Log(1, QStringLiteral("Login dialog shown"));
+  int r = qtvcl::DialogRunner::ExecModal(&dlg);
+  dlg.Save();
+  return r;
+}
+
+QStringList LoadLoginHistory(const QString& prefix) {
+  TMRUList list;
+  LoadMRUFromIni(list, qtvcl::IniFile(FullIniFileName()), QStringLiteral("Login History"), prefix);
+  return list.Strings();
+}
+
+void SaveLoginHistory(const QString& prefix, const QStringList& items) {
+  TMRUList list;
+  for (auto it = items.crbegin(); it != items.crend(); ++it) list.Use(*it);
+  try {
+    qtvcl::IniFile ini(FullIniFileName());
+    SaveMRUToIni(list, ini, QStringLiteral("Login History"), prefix);
+  } catch (const qtvcl::EIniFileException& e) {
+    Log(1, QStringLiteral("Login history not saved: ") + QString::fromLocal8Bit(e.what()));
+  }
+}

@@ -1,0 +1,74 @@
+// From started to logged in: the command line, the single-instance check, the credential
+// hand-over, the silent login and the login dialog.
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QCheckBox;
+class QWidget;
+
+enum TProblemCause { pc_LogonId = 0, pc_Password = 1, pc_URL = 2 };
+enum TLoginStage { stageUserInput = 0, stageConnecting = 1, stageLoggingIn = 2 };
+
+bool FirstLogin();
+bool Login(const QString& defUsr, const QString& defPwd, const QString& defURL, bool tryDefault);
+bool connect_to(const QString& address, bool& versionCompatible);
+void disconnect_from_velm();
+bool login_user(const QString& user, const QString& password, QString& errorMessage, bool& tryAgain,
+                TProblemCause& problemCause);
+bool default_connection(const QString& defUsr, const QString& defPwd, const QString& defURL,
+                        bool& versionCompatible, bool& recoveryMode);
+// Reads the logged-in administrator's profile and rights from the server.
+void LoadAdminProfile();
+// Starts a further copy for another system, handing the credentials over through the record.
+bool StartNewInstance(const QString& address, const QString& userName, const QString& password, int& errorCode);
+QStringList MakeCommandLine(const QString& address, const QString& userName, bool newInstance);
+// The user name given to the start-up login (registered with the UI-test controller).
+QString UTCUserName();
+bool RecoveryConfirmed();
+
+class TLoginDlg : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TLoginDlg(QWidget* parent = nullptr);
+  ~TLoginDlg() override;
+  void SetDefaults(const QString& defUsr, const QString& defURL);
+  void Save();
+  TLoginStage Stage() const { return FStage; }
+
+  QComboBox* cbLogin;
+  QLineEdit* ePassword;
+  QCheckBox* cbRememberPassword;
+  QComboBox* cbURL;
+  QPushButton* bOK;
+  QPushButton* bCancel;
+  QPushButton* bHelp;
+
+private:
+  void CheckInterface();
+  void Load();
+  void bOKClick();
+  void bCancelClick();
+  bool DoConnectAttempt();
+  void DoLoginAttempt();
+
+  QWidget* InfoPanel;
+  QWidget* LoginPanel;
+  QWidget* PasswordPanel;
+  QWidget* URLPanel;
+  QWidget* ButtonsPanel;
+  TLoginStage FStage = stageUserInput;
+  int FAttempts = 0;
+  QString FAttemptedUser;
+};
+
+int DoLoginDlg(const QString& userName, const QString& url);
+
+// The "Login History" lists ("name" and "url") of the settings file, most recent first.
+QStringList LoadLoginHistory(const QString& prefix);
+void SaveLoginHistory(const QString& prefix, const QStringList& items);

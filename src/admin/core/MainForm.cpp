@@ -1,0 +1,530 @@
+#include "core/MainForm.h"
+
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/ModelFeatures.h"
+#include "core/SingleInstance.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "qtvcl/MdiFrame.h"
+#include "qtvcl/MessageBus.h"
+
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+TMainForm* g_mainForm = nullptr;
+
+// Right sections of the administrator profile.
+enum Art : int {
+  artCMUserAccounts = 2, artCMDialPlan = 3, artAAWorkflow = 4, artVXMLScripts = 5, artUpdateFirmware = 6,
+  artCMDevices = 7, artDevUserAssign = 8, artVMLimits = 10, artSIPandRTP = 11, artProvFXS = 12,
+  artProvPCM = 13, artRoutes = 14, artBackup = 15, artRestore = 16, artSchedBackup = 17, artSyslog = 18,
+  artShutdown = 20, artSystemClock = 21, artSystemSettings = 23, artHolidays = 24,
+  artFirewallAndNAT = 25, artMusicOnHold = 26, artSystemSounds = 27, artCleanInstall = 28,
+  artViewSessions = 29, artSupportCenter = 31, artInternalLogConfig = 32, artDownloadLogFiles = 33,
+  artProvFXO = 34, artProvBRI = 35, artInterfaces = 37, artLocations = 38, artGroupConfigure = 39,
+  artGroupLeave = 40, artACDFullRights = 42, artArchiveConfig = 44, artTimeouts = 45,
+  artSIPServers = 46, artVPNConfiguration = 47, artSystemSpeedDial = 48, artVelmWrenSlaves = 49,
+  artCluster = 50, artCodecs = 52, artALG = 53, artEmailNotification = 54, artMSExchange = 55,
+  artEMPS = 56, artDeviceStatus = 57, artPhoneNumbers = 58, artCircuitStatus = 59, artSIPStatus = 60,
+  artHardware = 61, artSystemMonitors = 62, artVelmWrenAssignment = 63, artFaxCoverPages = 64,
+  artSPM = 65, artRollbackFirmware = 66, artSIPMonitoring = 67, artCAD = 68, artPhoneServices = 69,
+  artSystemServices = 70, artCertificateManager = 71, artUpdateVelmmobile = 72, artClientStatus = 73,
+  artViewSystemServices = 74, artViewVMandFax = 75, artViewSIPandITSPStatus = 76,
+  artOutboundDialerConfig = 77, artOutboundDialerMonitoring = 78, artVoiceServicesAndAAMonitoring = 79
+};
+
+struct ActionDef {
+  const char* menu;     // "" for actions without a menu entry; "-" before it adds a separator
+  const char* name;
+  const char* caption;
+  const char* window;   // window class opened through the registry (or a modal dialog class)
+};
+
+// The menu bar in order.
+const ActionDef kActions[] = {
+    {"File", "aVelmSlaves", "VelmWren", "TfrmGroupVelmWren"},
+    {"File", "aVelmGroup", "Velmnetwork", "TVelmGroupForm"},
+    {"File", "aCluster", "Velmcluster", "TfrmClusterMonitor"},
+    {"File", "aLeaveGroup", "&Leave Velmnetwork", "TConfirmPasswordDlg"},
+    {"File", "aAdminPassword", "&Administrator Password", "TdlgAdminPassword"},
+    {"File", "aCDRLogin", "CDR Settings", "TfrmCDRLoginData"},
+    {"File", "aLDAPLogin", "LDAP Password", ""},
+    {"File-", "aCustomizeToolbar", "C&ustomize Toolbar", ""},
+    {"File-", "aChangeLogin", "&Change Login", "TdlgChangeLogin"},
+    {"File", "aExit", "E&xit", ""},
+    {"Provision", "aWizard", "&Wizard", "TInitialWizard"},
+    {"Provision-", "aLocations", "&Locations", "TfrmLocations"},
+    {"Provision", "aSIPandRTP", "S&IP and RTP", "TfrmSIPandRTP"},
+    {"Provision", "aSystemClock", "System &Clock", "TfrmSystemClock"},
+    {"Provision", "aSystemSettings", "&System Settings", "TfrmSystemSettings"},
+    {"Provision", "aSIPServers", "SIP Servers and ITSPs", "TfrmSIPServers"},
+    {"Provision", "aCodecProfiles", "Codecs", "TfrmCodecProfiles"},
+    {"Provision", "aBandwidthManagement", "Bandwidth Management", "TfrmBandwidthManagement"},
+    {"Provision-", "aAnalogInterfacesFXS", "&Analog (FXS)", "TfrmAnalogInterfacesFXS"},
+    {"Provision", "aAnalogInterfacesFXO", "Analog (FX&O)", "TfrmAnalogInterfacesFXO"},
+    {"Provision", "aPCMInterfaces", "&PCM", "TfrmPCMInterfaces"},
+    {"Provision", "aSecurityPolicyManager", "Security Policy &Manager", "TfrmSecurityPolicyManager"},
+    {"Provision", "aFirewallNNAT", "Se&rvice Protection", "TfrmFirewallandnat"},
+    {"Provision", "aVPNEditor", "VPN Configuration", "TfrmVPN"},
+    {"Provision", "aBRIInterfaces", "&BRI Interfaces", "TfrmBRIInterfaces"},
+    {"Provision", "aALGEdit", "SBC", "TfrmALGEdit"},
+    {"Provision", "aClockSource", "&Clock Source", "TfrmClockSource"},
+    {"C&onfigure", "aDialPlan", "Dial &Plan", "TfrmDialPlan"},
+    {"C&onfigure", "aPhoneServices", "&Phone Services", "TfrmPhoneServices"},
+    {"C&onfigure", "aSystemServices", "Syst&em Services", "TfrmSystemServices"},
+    {"C&onfigure", "aUsers", "&Users", "TfrmUsers"},
+    {"C&onfigure", "aVMLimits", "&Fax and Voice Mail Limits", "TfrmVMLimits"},
+    {"C&onfigure", "aDevices", "&Devices", "TfrmMDevices"},
+    {"C&onfigure", "aAssignment", "A&ssignment", "TfrmUserDevAssign"},
+    {"C&onfigure", "aVelmWrenAssignment", "VelmWren Assignment", "TfrmVelmWrenDevAssign"},
+    {"C&onfigure", "aTimeouts", "&Timeouts", "TfrmTimeouts"},
+    {"C&onfigure", "aMusicOnHold", "&Audio", "TMusicOnHoldForm"},
+    {"C&onfigure", "aHolidays", "&Holidays", "TfrmHolidays"},
+    {"C&onfigure", "aSpeedDial", "S&ystem Speed Dials", "TfrmSpeedDial"},
+    {"C&onfigure", "aACDConfig", "&Operator and Call Groups", "TfrmACDConfig"},
+    {"C&onfigure", "aVMNotification", "E-mail &Notification", "TfrmVMNotification"},
+    {"C&onfigure", "aExchangeConfig", "&MS Exchange Configuration", "TfrmExchangeConfig"},
+    {"C&onfigure", "aEMPSSettings", "E&xternal Messaging Settings", "TfrmEMPSSettings"},
+    {"C&onfigure", "aFaxCoverPages", "Fax Co&ver Pages", "TfrmFaxCoverPage"},
+    {"C&onfigure", "aCAD", "&Call Attached Data", "TfrmCADConfig"},
+    {"C&onfigure", "aOutboundDialer", "Outbound Dialer", "TfrmOutboundDialer"},
+    {"C&onfigure", "aWebChat", "&Web chat", "TfrmWebChat"},
+    {"Auto Attendant", "aVXMLScripts", "Auto Attendant and IVR &Scripts", "TfrmProjectMgr"},
+    {"Auto Attendant", "aVXMLSelection", "Sch&edule", "TfrmAAScheduler"},
+    {"Main&tenance", "aBackupDB", "&Backup", "TfrmBackup"},
+    {"Main&tenance", "aRestoreDB", "&Restore", "TfrmBackup"},
+    {"Main&tenance", "aBackupConfig", "S&cheduled Backup", "TfrmBackup"},
+    {"Main&tenance", "aArchive", "&Archive", "TfrmArchiveConfig"},
+    {"Main&tenance-", "aSyslogConfigure", "&Syslog Configuration", "TfrmSyslogConfig"},
+    {"Main&tenance", "aSystemSounds", "S&ystem Sounds", "TfrmSystemSounds"},
+    {"Main&tenance", "aCertManagement", "S&ecurity Certificate Management", "TfrmCertManagement"},
+    {"Main&tenance-", "aUpdateSystem", "&Update Firmware", "TUpdateSoft"},
+    {"Main&tenance", "aRollbackFirmware", "Rollback to Old Firmware", "TUpdateSoft"},
+    {"Main&tenance", "aInstallLanguage", "Install Language &Pack", "TdlgInstallWiz"},
+    {"Main&tenance", "aInstallVelmMobile", "Ins&tall New Velmmobile Software", "TdlgInstallWiz"},
+    {"Main&tenance", "aCleanInstall", "Clean &Install", "TUpdateSoft"},
+    {"Main&tenance", "aPatches", "Patch Manager", "TfrmPatches"},
+    {"Main&tenance-", "aShutDown", "S&hutdown Velm", "TdlgShutdown"},
+    {"&View", "aDeviceStatus", "&Device Status", "TfrmDeviceStatus"},
+    {"&View", "aClientMonitor", "Direre/VelmIE && CSTA Status", "TdlgClientMonitor"},
+    {"&View", "aSessionView", "&Sessions", "TfrmCDRSessionMonitor"},
+    {"&View", "aPhoneNumbers", "Phone &Numbers", "TfrmPhoneLookup"},
+    {"&View", "aViewSystemServices", "System Services", "TdlgSystemServiceStatus"},
+    {"&View", "aVMUsage", "Voice Mail and Fax Usage", "TfrmVMandFaxUsage"},
+    {"&View", "aOutbCampaignViewer", "Outbound Dialer Campaigns", "TfrmOutbCampaignViewer"},
+    {"&View-", "aCircuitStatus", "&Circuit Status", "TfrmCircuitStatusVelmHeron"},
+    {"&View", "aIfView", "&Interfaces", "TfrmInterfacesView"},
+    {"&View", "aRoutesView", "&Routes", "TfrmRoutesView"},
+    {"&View", "aVPNTunnels", "VPN &Tunnels", "TfrmVPNTunnels"},
+    {"&View", "aVPNLog", "VPN &Log ", "TfrmVPNLog"},
+    {"&View-", "aSIPMonitor", "S&IP", "TfrmSIPMonitor"},
+    {"&View", "aSIPandITSPStatus", "SIP server and ITSP status", "TfrmITSPandSIPStatus"},
+    {"&View", "aSIPCallMonitoring", "C&all and Protocol Monitor", "TfrmSIPCallMonitoring"},
+    {"&View", "aIVRMonitoring", "Voice Service && Auto Attendant Monitor", "TfrmIVS2Monitoring"},
+    {"&View", "aRegistrationAttempts", "Registration Attempts", ""},
+    {"&View", "aSyslogMonitor", "S&yslog", "TfrmSyslog"},
+    {"&View", "aHardware", "&Hardware", "TfrmClustHardwareMonitor"},
+    {"&View", "aRAIDManager", "RAID Manager", "TfrmRAIDManager"},
+    {"&View", "aDHCPstatus", "DHCP Status", "TfrmDHCPstatus"},
+    {"&View-", "aSystemMonitors", "System &Monitors", "TfrmSysMonitor"},
+    {"&View", "aDebugSystemMonitors", "D&ebug System Monitors", "TfrmSysMonitor"},
+    {"&View", "aXRPCMon", "XRPC Performance Monitor", ""},
+    {"Support", "aCustomerService", "Customer Support Server", ""},
+    {"Support", "aLogSettings", "Internal Log Configuration", "TfrmLogSettings"},
+    {"Support", "aLogFilesDownload", "Download Log &Files", "TfrmLogFilesUpload"},
+    {"Support", "aDebugLog", "Internal Log", ""},
+    {"Support", "aAdminConsole", "Admin Console", "TfrmAdminConsole"},
+    {"&Window", "aWindowCascade", "&Cascade", ""},
+    {"&Window", "aWindowTileHorizontal", "Tile &Horizontally", ""},
+    {"&Window", "aWindowTileVertical", "Tile &Vertically", ""},
+    {"&Window", "aWindowMinimizeAll", "&Minimize All", ""},
+    {"&Window", "aWindowRestoreAll", "R&estore All", ""},
+    {"&Window", "aWindowArrangeAll", "&Arrange All", ""},
+    {"&Window", "aWindowClose", "C&lose All", ""},
+    {"&Window-", "aWindowSaveLayout", "&Save Layout", ""},
+    {"&Window", "aWindowRestoreLayout", "&Restore Layout", ""},
+    {"&Help", "aHelpTopics", "Help &Topics", ""},
+    {"&Help", "aUsersManual", "Administrator's &Manual", ""},
+    {"&Help", "aWebSite", "&Web Site", ""},
+    {"&Help", "aHelpAbout", "&About...", "TfrmAboutBox"},
+    {"", "aShowScriptEditor", "Script Editor", "TfrmScriptEditor"},
+    {"", "aUTCShowSysMonSum", "System Monitor Summary", "TfrmSysMonSummary"},
+};
+
+const char* const kToolBar[] = {
+    "aAnalogInterfacesFXS", "aAnalogInterfacesFXO", "aPCMInterfaces", "aBRIInterfaces", "|",
+    "aDialPlan", "aUsers", "aDevices", "aAssignment", "aACDConfig", "|", "aVXMLScripts",
+    "aVXMLSelection", "|", "aBackupDB", "aRestoreDB", "aSyslogConfigure", "|", "aDeviceStatus",
+    "aSessionView", "aCircuitStatus", "aSIPCallMonitoring", "aSIPandITSPStatus", "aSyslogMonitor", "|",
+    "aUsersManual", "aWebSite", "aHelpAbout",
+};
+
+// Interface counts of the system's boards and the group and cluster roles come from their own
+// components; until they are built the system reports none.
+int PSTNTotalInterfaceCountByType(int) { return 0; }
+int GetGroupRole() { return 0; }
+bool Am_I_In_Cluster() { return false; }
+bool MasterHasSlaves() { return false; }
+
+}  // namespace
+
+TMainForm* MainForm() { return g_mainForm; }
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  g_mainForm = this;
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(kMainFormCaption);
+  m_mdi = new QMdiArea(this);
+  m_mdi->setObjectName(QStringLiteral("MDIFrame"));
+  setCentralWidget(m_mdi);
+  qtvcl::MdiFrame::SetFrame(m_mdi);
+  for (int i = 0; i < 4; ++i) {
+    m_status[i] = new QLabel(this);
+    statusBar()->addWidget(m_status[i], i == 0 ? 1 : 0);
+  }
+  CreateActions();
+  CreateMenus();
+  m_toolBarSwitch = new QToolBar(QStringLiteral("ToolBarSwitch"), this);
+  m_toolBarSwitch->setObjectName(QStringLiteral("ToolBarSwitch"));
+  addToolBar(Qt::BottomToolBarArea, m_toolBarSwitch);
+  m_toolBarSwitch->hide();
+  qtvcl::MessageBus::RegisterWindow(this);
+  UTCHandles::SetMainForm(this);
+  m_dispTimer.setInterval(250);
+  connect(&m_dispTimer, &QTimer::timeout, this, &TMainForm::OnDisplayTimer);
+  m_dispTimer.start();
+  UpdateCaption();
+  EnableActionsByModel();
+  EnableActions();
+  StartInstanceServer(this);
+}
+
+TMainForm::~TMainForm() {
+  StopInstanceServer();
+  m_dispTimer.stop();
+  if (UTCHandles::MainForm() == this) UTCHandles::SetMainForm(nullptr);
+  if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+QStringList TMainForm::ActionNames() const {
+  QStringList names;
+  for (const ActionDef& d : kActions) names << QLatin1String(d.name);
+  return names;
+}
+
+void TMainForm::CreateActions() {
+  for (const ActionDef& d : kActions) {
+    auto* a = new QAction(QString::fromUtf8(d.caption), this);
+    a->setObjectName(QLatin1String(d.name));
+    const QString name = QLatin1String(d.name);
+    m_actions.insert(name, a);
+    if (*d.window) m_windowOf.insert(name, QLatin1String(d.window));
+    connect(a, &QAction::triggered, this, [this, name] {
+      if (auto h = m_handlers.value(name)) {
+        h();
+        return;
+      }
+      const QString cls = m_windowOf.value(name);
+      if (!cls.isEmpty()) TWindowRegistry::Invoke(cls, this);
+    });
+  }
+  m_actions.value(QStringLiteral("aExit"))->setStatusTip(QStringLiteral("Exit application"));
+  m_handlers.insert(QStringLiteral("aExit"), [this] { close(); });
+  m_handlers.insert(QStringLiteral("aWindowCascade"), [this] { m_mdi->cascadeSubWindows(); });
+  m_handlers.insert(QStringLiteral("aWindowTileHorizontal"), [this] { m_mdi->tileSubWindows(); });
+  m_handlers.insert(QStringLiteral("aWindowTileVertical"), [this] { m_mdi->tileSubWindows(); });
+  m_handlers.insert(QStringLiteral("aWindowArrangeAll"), [this] { m_mdi->tileSubWindows(); });
+  m_handlers.insert(QStringLiteral("aWindowMinimizeAll"), [this] {
+    for (auto* w : m_mdi->subWindowList()) w->showMinimized();
+  });
+  m_handlers.insert(QStringLiteral("aWindowRestoreAll"), [this] {
+    for (auto* w : m_mdi->subWindowList()) w->showNormal();
+  });
+  m_handlers.insert(QStringLiteral("aWindowClose"), [this] { m_mdi->closeAllSubWindows(); });
+}
+
+void TMainForm::CreateMenus() {
+  QString current;
+  QMenu* menu = nullptr;
+  for (const ActionDef& d : kActions) {
+    QString m = QString::fromUtf8(d.menu);
+    if (m.isEmpty()) continue;
+    const bool sep = m.endsWith(QLatin1Char('-'));
+    if (sep) m.chop(1);
+    if (m != current) {
+      current = m;
+      menu = menuBar()->addMenu(m == QLatin1String("File") ? QStringLiteral("&File") : m);
+      menu->setObjectName(m);
+      m_menus.insert(m, menu);
+    } else if (sep) {
+      menu->addSeparator();
+    }
+    menu->addAction(m_actions.value(QLatin1String(d.name)));
+  }
+  m_toolBar = addToolBar(QStringLiteral("ToolBar"));
+  m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+  for (const char* n : kToolBar) {
+    if (QLatin1String(n) == QLatin1String("|"))
+      m_toolBar->addSeparator();
+    else
+      m_toolBar->addAction(m_actions.value(QLatin1String(n)));
+  }
+  for (const char* hidden : {"aCustomizeToolbar", "aRegistrationAttempts", "aVelmSlaves"})
+    m_actions.value(QLatin1String(hidden))->setVisible(false);
+}
+
+bool TMainForm::Implemented(const QString& name) const {
+  if (m_handlers.contains(name)) return true;
+  const QString cls = m_windowOf.value(name);
+  return !cls.isEmpty() && TWindowRegistry::IsRegistered(cls);
+}
+
+void TMainForm::SetAllowed(const QString& name, bool allowed) {
+  m_allowed.insert(name, allowed);
+  if (QAction* a = m_actions.value(name)) a->setEnabled(allowed && Implemented(name));
+}
+
+void TMainForm::EnableActionsByModel() {
+  const bool debug = Globals().optDebugMode;
+  auto vis = [this](const char* name, bool v) {
+    if (QAction* a = m_actions.value(QLatin1String(name))) a->setVisible(v);
+  };
+  vis("aVelmSlaves", false);
+  vis("aVelmGroup", HasFeature(SupportsGroup));
+  vis("aLeaveGroup", HasFeature(SupportsGroup));
+  vis("aCluster", ThisModelSupportsCluster());
+  vis("aChangeLogin", HasFeature(SupportsChangeLogin));
+  vis("aLocations", HasFeature(SupportsLocations));
+  vis("aCodecProfiles", HasFeature(SupportsCodecs));
+  vis("aBandwidthManagement", HasFeature(SupportsBandwidthManagement));
+  vis("aAnalogInterfacesFXS", HasFeature(SupportsAnalogInterfacesFXS));
+  vis("aAnalogInterfacesFXO", HasFeature(SupportsAnalogInterfacesFXO));
+  vis("aPCMInterfaces", HasFeature(SupportsPCMInterfaces));
+  for (const char* n : {"aVPNEditor", "aVPNTunnels", "aVPNLog"}) vis(n, HasFeature(SupportsVPN));
+  vis("aBRIInterfaces", HasFeature(SupportsBRIInterfaces));
+  vis("aALGEdit", HasFeature(SupportsALG));
+  vis("aClockSource", HasFeature(SupportsClockSource));
+  vis("aSecurityPolicyManager", HasFeature(SupportsSPM) && debug);
+  vis("aFirewallNNAT", HasFeature(SupportsFirewallNNAT));
+  if (QMenu* m = m_menus.value(QStringLiteral("C&onfigure"))) m->menuAction()->setVisible(HasFeature(SupportsUserManagement));
+  if (QMenu* m = m_menus.value(QStringLiteral("Auto Attendant"))) m->menuAction()->setVisible(HasFeature(SupportsVoiceXML));
+  for (const char* n : {"aBackupDB", "aRestoreDB", "aBackupConfig"}) vis(n, HasFeature(SupportsDBBackup));
+  vis("aArchive", HasFeature(SupportsArchive));
+  vis("aInstallLanguage", HasFeature(SupportsMultipleLanguages));
+  vis("aSystemSounds", HasFeature(PlaysSystemSounds));
+  vis("aCleanInstall", ThisModelSupportsCleanInstall());
+  vis("aRAIDManager", HasRAID());
+  vis("aDeviceStatus", HasFeature(SupportsDeviceStatus));
+  vis("aPhoneNumbers", HasFeature(SupportsPhoneNumbers));
+  vis("aIfView", HasFeature(SupportsInterfaces));
+  vis("aRoutesView", HasFeature(SupportsRoutes));
+  vis("aCircuitStatus", HasFeature(SupportsCircuitStatus));
+  vis("aHardware", HasFeature(SupportsHardwareMonitor));
+  for (const char* n : {"aDebugLog", "aXRPCMon", "aAdminConsole"}) vis(n, debug);
+}
+
+bool TMainForm::HasRAID() { return GetSystemType() == VELM_FINCH && GetSystemMode() == VELMM_RAVEN; }
+
+bool TMainForm::CanViewGroup() {
+  if (!HasViewRight(artGroupConfigure)) return false;
+  return GetGroupRole() != 0;
+}
+
+void TMainForm::EnableActions() {
+  try {
+    auto view = [](int s) { return HasViewRight(s); };
+    auto modify = [](int s) { return HasEditRight(s); };
+    auto allowed = [this](const char* n) { return m_allowed.value(QLatin1String(n), false); };
+    auto set = [this](const char* n, bool v) { SetAllowed(QLatin1String(n), v); };
+    const std::int32_t type = GetSystemType();
+    TConnection* c = VelmConnection();
+    set("aAdminPassword", c && c->IsNetAdmin());
+    set("aAnalogInterfacesFXO", PSTNTotalInterfaceCountByType(3) > 0 && view(artProvFXO));
+    set("aAnalogInterfacesFXS", PSTNTotalInterfaceCountByType(2) > 0 && view(artProvFXS));
+    set("aPCMInterfaces", PSTNTotalInterfaceCountByType(1) > 0 && view(artProvPCM));
+    set("aBRIInterfaces", PSTNTotalInterfaceCountByType(4) > 0 && view(artProvBRI));
+    set("aVPNEditor", view(artVPNConfiguration) && type != VELM_OWL && type != VELM_FINCH);
+    set("aClockSource", allowed("aPCMInterfaces") || allowed("aBRIInterfaces"));
+    set("aVelmWrenAssignment", MasterHasSlaves() && view(artVelmWrenAssignment));
+    set("aOutboundDialer", view(artOutboundDialerConfig));
+    set("aBackupDB", view(artBackup));
+    set("aRestoreDB", view(artRestore));
+    set("aBackupConfig", view(artSchedBackup));
+    set("aShutDown", modify(artShutdown));
+    set("aUpdateSystem", modify(artUpdateFirmware));
+    set("aPatches", modify(artUpdateFirmware));
+    set("aRollbackFirmware", modify(artRollbackFirmware));
+    set("aInstallLanguage", modify(artUpdateFirmware));
+    set("aInstallVelmMobile", modify(artUpdateVelmmobile));
+    set("aCleanInstall", modify(artCleanInstall));
+    set("aCustomerService", modify(artSupportCenter));
+    set("aSessionView", view(artViewSessions));
+    set("aUsers", view(artCMUserAccounts));
+    set("aDialPlan", view(artCMDialPlan));
+    set("aPhoneServices", view(artPhoneServices));
+    set("aSystemServices", view(artSystemServices));
+    set("aVXMLSelection", view(artAAWorkflow));
+    // The administrator's own user record (auto-attendant and group editing) comes with the
+    // central user list; without it only the rights decide.
+    set("aVXMLScripts", view(artVXMLScripts));
+    set("aDevices", view(artCMDevices));
+    set("aAssignment", view(artDevUserAssign));
+    set("aVMLimits", view(artVMLimits));
+    set("aSIPandRTP", view(artSIPandRTP));
+    set("aRoutesView", view(artRoutes));
+    set("aSyslogMonitor", view(artSyslog));
+    set("aSyslogConfigure", view(artSyslog));
+    set("aCertManagement", view(artCertificateManager));
+    set("aSystemClock", view(artSystemClock));
+    set("aSystemSettings", view(artSystemSettings));
+    set("aHolidays", view(artHolidays));
+    set("aFirewallNNAT", view(artFirewallAndNAT));
+    set("aSecurityPolicyManager", view(artSPM));
+    set("aMusicOnHold", view(artMusicOnHold));
+    set("aSystemSounds", view(artSystemSounds));
+    set("aLogSettings", view(artInternalLogConfig));
+    set("aLogFilesDownload", view(artDownloadLogFiles));
+    set("aIfView", view(artInterfaces));
+    set("aLocations", view(artLocations));
+    set("aACDConfig", view(artACDFullRights));
+    set("aArchive", view(artArchiveConfig));
+    set("aRAIDManager", HasRAID());
+    set("aTimeouts", view(artTimeouts));
+    set("aSIPServers", view(artSIPServers));
+    set("aClientMonitor", view(artClientStatus));
+    set("aViewSystemServices", view(artViewSystemServices));
+    set("aVMUsage", view(artViewVMandFax));
+    set("aSIPandITSPStatus", view(artViewSIPandITSPStatus));
+    set("aOutbCampaignViewer", view(artOutboundDialerMonitoring));
+    set("aIVRMonitoring", view(artVoiceServicesAndAAMonitoring));
+    set("aWebChat", allowed("aACDConfig"));
+    set("aVPNTunnels", allowed("aVPNEditor"));
+    set("aVPNLog", allowed("aVPNEditor"));
+    set("aSpeedDial", view(artSystemSpeedDial));
+    set("aVelmSlaves", view(artVelmWrenSlaves));
+    set("aCluster", (view(artCluster) && Am_I_In_Cluster()) || modify(artCluster));
+    if (ThisModelSupportsCluster() && !ModelHasFeature(SupportsCluster, type))
+      m_actions.value(QStringLiteral("aCluster"))->setText(QStringLiteral("Velm Redundancy"));
+    set("aCodecProfiles", view(artCodecs));
+    set("aVMNotification", view(artEmailNotification));
+    set("aExchangeConfig", view(artMSExchange));
+    set("aEMPSSettings", view(artEMPS));
+    set("aFaxCoverPages", view(artFaxCoverPages));
+    set("aCAD", view(artCAD));
+    set("aALGEdit", view(artALG));
+    set("aDeviceStatus", view(artDeviceStatus));
+    set("aPhoneNumbers", view(artPhoneNumbers));
+    set("aCircuitStatus", view(artCircuitStatus));
+    set("aSIPMonitor", view(artSIPStatus));
+    set("aHardware", view(artHardware));
+    set("aSystemMonitors", view(artSystemMonitors));
+    set("aDebugSystemMonitors", view(artSystemMonitors));
+    set("aBandwidthManagement", view(artSIPServers) || view(artLocations));
+    set("aSIPCallMonitoring", view(artSIPMonitoring));
+    set("aCDRLogin", Globals().CurrLogUsrAdminProfile.IsDefault());
+    set("aLDAPLogin", false);
+    m_actions.value(QStringLiteral("aLDAPLogin"))->setVisible(false);
+    set("aWizard", modify(artSystemSettings) || modify(artSystemClock) ||
+                       (modify(artProvBRI) && allowed("aBRIInterfaces")) ||
+                       (modify(artProvPCM) && allowed("aPCMInterfaces")) ||
+                       (modify(artProvFXO) && allowed("aAnalogInterfacesFXO")) ||
+                       (modify(artProvFXS) && allowed("aAnalogInterfacesFXS")));
+    // Always available: exit, change login, the window and help entries, the debug entries.
+    for (const char* n : {"aExit", "aChangeLogin", "aWindowCascade", "aWindowTileHorizontal",
+                          "aWindowTileVertical", "aWindowMinimizeAll", "aWindowRestoreAll",
+                          "aWindowArrangeAll", "aWindowClose", "aWindowSaveLayout", "aWindowRestoreLayout",
+                          "aHelpTopics", "aUsersManual", "aWebSite", "aHelpAbout", "aDebugLog", "aXRPCMon",
+                          "aAdminConsole", "aShowScriptEditor", "aUTCShowSysMonSum"})
+      set(n, true);
+    set("aDHCPstatus", false);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  EnableGroupActions();
+}
+
+void TMainForm::EnableGroupActions() {
+  try {
+    SetAllowed(QStringLiteral("aVelmGroup"), CanViewGroup() || HasEditRight(artGroupConfigure));
+    SetAllowed(QStringLiteral("aLeaveGroup"), HasEditRight(artGroupLeave) && GetGroupRole() != 0);
+    m_toolBarSwitch->setVisible(false);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+void TMainForm::UpdateCaption() {
+  const QString address = Globals().optVelmBoxIPAddress;
+  m_status[1]->setText(address);
+  m_status[2]->setText(Globals().CurrAdminLogin);
+}
+
+void TMainForm::OnDisplayTimer() {
+  const std::uint32_t now = std::uint32_t(QDateTime::currentMSecsSinceEpoch());
+  if (now - m_lastPingTick <= 1000) return;
+  m_lastPingTick = now;
+  ++m_workingTicks;
+  if (TConnection* c = VelmConnection(); c && !c->ConnectionBroken() && Globals().VelmConnected) {
+    try {
+      c->TestConnection();
+    } catch (const EVelmDllException&) {
+    }
+  }
+  m_status[3]->setText(ConnectionBroken() ? QStringLiteral("Disconnected") : QStringLiteral("Connected"));
+  NotifyAllForms(VELM_MONITOR_TIMER, 0, 0);
+}
+
+bool TMainForm::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    auto* m = static_cast<qtvcl::BusMessageEvent*>(e);
+    HandleMessage(m->Message().Msg, m->Message().WParam, m->Message().LParam);
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr) {
+  switch (msg) {
+    case VELM_ADMIN_LOGIN:
+      UpdateCaption();
+      EnableActionsByModel();
+      EnableActions();
+      break;
+    case VELM_ADMIN_LOGOUT:
+      m_status[3]->setText(QStringLiteral("Disconnected"));
+      break;
+    case VELM_VELMWRENSLAVES_CHANGE: EnableActions(); break;
+    case VELM_GROUP_CHANGE: EnableGroupActions(); break;
+    case VELM_UTC_CLOSE_APPLICATION:
+    case ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER_MSG: close(); break;
+    case VELM_ENDISABLE_MAIN_MENU_CLICKS: m_disableMainMenuClicks = wParam == 0; break;
+    case VELM_RESTORE_INSTANCE:
+      if (isMinimized()) showNormal();
+      show();
+      raise();
+      activateWindow();
+      break;
+    default: break;
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  m_dispTimer.stop();
+  QMainWindow::closeEvent(e);
+  QApplication::quit();
+}

@@ -1,0 +1,106 @@
+#include "core/MessageDlg.h"
+
+#include "core/InternMessages.h"
+#include "core/VelmConnection.h"
+#include "common/DebugOutput.h"
+#include "common/VelmIni.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MdiFrame.h"
+#include "qtvcl/MessageBus.h"
+
+#include "uilib/UTC_Mode.h"
+
+#include <QApplication>
+
+namespace {
+
+QStringList& Suppressed() {
+  static QStringList list;
+  return list;
+}
+
+int UTCAnswer(unsigned buttons) {
+  if (buttons & mbYes) return mrYes;
+  if (buttons & mbOK) return mrOk;
+  if (buttons & mbAll) return mrAll;
+  if (buttons & mbYesToAll) return mrYesToAll;
+  return mrCancel;
+}
+
+struct ButtonMap {
+  unsigned Btn;
+  QMessageBox::StandardButton Std;
+  int Result;
+};
+const ButtonMap kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},          {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},             {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbAll, QMessageBox::YesToAll, mrAll},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbHelp, QMessageBox::Help, mrHelp},       {mbClose, QMessageBox::Close, mrClose},
+};
+
+}  // namespace
+
+QStringList SuppressedMessages() { return Suppressed(); }
+
+int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx) {
+  if (CMN_Is_UTC_Mode(nullptr)) {
+    Suppressed().append(message);
+    __DP(QStringLiteral("UTC"), 1, QStringLiteral("Message box answered without showing: ") + message);
+    return UTCAnswer(buttons);
+  }
+  QMessageBox::StandardButtons std;
+  for (const ButtonMap& b : kButtons)
+    if (buttons & b.Btn) std |= b.Std;
+  QMessageBox::Icon icon = type == mtWarning     ? QMessageBox::Warning
+                           : type == mtError     ? QMessageBox::Critical
+                           : type == mtInformation ? QMessageBox::Information
+                                                 : QMessageBox::Question;
+  const QString title = type == mtWarning     ? QStringLiteral("Warning")
+                        : type == mtError     ? QStringLiteral("Error")
+                        : type == mtInformation ? QStringLiteral("Information")
+                                              : QStringLiteral("Confirm");
+  QMessageBox::StandardButton r =
+      qtvcl::DialogRunner::MessageBox(QApplication::activeWindow(), icon, title, message, std);
+  for (const ButtonMap& b : kButtons)
+    if (b.Std == r && (buttons & b.Btn)) return b.Result;
+  return mrCancel;
+}
+
+int ShowInfoDlg(const QString& m, bool cancelBtn, int h) {
+  return VelmMessageDlg(m, mtInformation, mbOK | (cancelBtn ? mbCancel : 0u), h);
+}
+int ShowErrorDlg(const QString& m, int h) { return VelmMessageDlg(m, mtError, mbOK, h); }
+int ShowWarningDlg(const QString& m, int h) { return VelmMessageDlg(m, mtWarning, mbOK, h); }
+int ShowWarningQuestionDlg(const QString& m, int h) { return VelmMessageDlg(m, mtWarning, mbYes | mbNo, h); }
+int ShowQuestionDlg(const QString& m, bool cancelBtn, int h) {
+  return VelmMessageDlg(m, mtConfirmation, mbYes | mbNo | (cancelBtn ? mbCancel : 0u), h);
+}
+
+void ShowError(const QString& message) {
+  TConnection* c = VelmConnection();
+  if (!c || !c->ConnectionBroken()) VelmMessageDlg(message, mtError, mbOK, 0);
+}
+
+bool DiscardConfirmed() { return ShowQuestionDlg(QStringLiteral("Discard Changes?"), false, 0) == mrYes; }
+
+TVelmDialog::TVelmDialog(QWidget* parent) : TUTCDialog(parent) {
+  if (parent) setFont(parent->font());
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+int TVelmDialog::MDISafeShowModal(QWidget* parent) {
+  CenterOnMainWindow(this);
+  return qtvcl::MdiFrame::SafeShowModal(parent, this);
+}
+
+bool TVelmDialog::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    auto* m = static_cast<qtvcl::BusMessageEvent*>(e);
+    if (m->Message().Msg == VELM_ADMIN_DISPATH_RECONNECT && isVisible()) done(mrCancel);
+    return true;
+  }
+  return TUTCDialog::event(e);
+}

@@ -1,0 +1,43 @@
+// Every message box of the program goes through VelmMessageDlg (in UI-test mode nothing is shown
+// and the first fitting button answers); TVelmDialog is the base of the program's modal dialogs.
+#pragma once
+
+#include "utc/UTCWrapper.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+enum TModalResultValue : int {
+  mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+  mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14
+};
+enum TMsgDlgBtn : unsigned {
+  mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4,
+  mbRetry = 1u << 5, mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8,
+  mbYesToAll = 1u << 9, mbHelp = 1u << 10, mbClose = 1u << 11
+};
+
+int VelmMessageDlg(const QString& message, TMsgDlgType type, unsigned buttons, int helpCtx);
+int ShowInfoDlg(const QString& message, bool cancelBtn = false, int helpCtx = 0);
+int ShowErrorDlg(const QString& message, int helpCtx = 0);
+int ShowWarningDlg(const QString& message, int helpCtx = 0);
+int ShowWarningQuestionDlg(const QString& message, int helpCtx = 0);
+int ShowQuestionDlg(const QString& message, bool cancelBtn = false, int helpCtx = 0);
+// The error box, silent while the connection is marked broken.
+void ShowError(const QString& message);
+bool DiscardConfirmed();
+
+// Texts of the boxes answered without showing (UI-test mode), newest last; for the log and tests.
+QStringList SuppressedMessages();
+
+class TVelmDialog : public TUTCDialog {
+  Q_OBJECT
+public:
+  explicit TVelmDialog(QWidget* parent = nullptr);
+  int MDISafeShowModal(QWidget* parent);
+
+protected:
+  bool event(QEvent* e) override;
+};

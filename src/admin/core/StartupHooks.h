@@ -1,0 +1,24 @@
+// The steps that the central object lists and the configuration mirror add to the start-up,
+// the re-login and the change dispatch. Components that are not built yet leave them empty;
+// a component registers its step when it is initialised.
+#pragma once
+
+#include <functional>
+
+struct TAdminUINotification;
+
+struct TStartupHooks {
+  // Loads options, start modes and the central lists after the login (advances the splash).
+  std::function<void()> InitCentralLists;
+  // Empties the central lists so that they reload on next use (after a lost connection).
+  std::function<void()> ClearGlobalClasses;
+  // Frees the central lists at the end.
+  std::function<void()> FreeCentralLists;
+  // Applies one change notification to the central lists and the configuration modules.
+  std::function<void(const TAdminUINotification*)> DispatchGlobalClassChanges;
+};
+
+TStartupHooks& StartupHooks();
+
+void DispatchExternalChange(const TAdminUINotification* record);
+void ClearGlobalClasses();

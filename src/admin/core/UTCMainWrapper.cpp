@@ -1,0 +1,147 @@
+// The main window's wrapper: opens the program's windows by running the main window's actions
+// and answers questions about the program.
+#include "core/InternMessages.h"
+#include "core/MainForm.h"
+#include "common/FileVersionInfo.h"
+#include "qtvcl/MessageBus.h"
+
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+enum Kind { kWindow, kModal, kNothing, kExit, kGroup, kRollback, kRestart };
+
+struct MainCommand {
+  const char* name;
+  Kind kind;
+  const char* action;
+  const char* window;
+};
+
+const MainCommand kMainCommands[] = {
+    {"Users", kWindow, "aUsers", "TfrmUsers"},
+    {"Devices", kWindow, "aDevices", "TfrmMDevices"},
+    {"DialPlans", kWindow, "aDialPlan", "TfrmDialPlan"},
+    {"UserDevAssign", kWindow, "aAssignment", "TfrmUserDevAssign"},
+    {"Exit", kExit, "", ""},
+    {"Backup", kNothing, "", ""},
+    {"Restore", kNothing, "", ""},
+    {"VelmGroup", kGroup, "aVelmGroup", "TVelmGroupForm"},
+    {"PCM", kWindow, "aPCMInterfaces", "TfrmPCMInterfaces"},
+    {"SystemSettings", kWindow, "aSystemSettings", "TfrmSystemSettings"},
+    {"FXO", kWindow, "aAnalogInterfacesFXO", "TfrmAnalogInterfacesFXO"},
+    {"BRI", kWindow, "aBRIInterfaces", "TfrmBRIInterfaces"},
+    {"Locations", kWindow, "aLocations", "TfrmLocations"},
+    {"Scripts", kWindow, "aVXMLScripts", "TfrmProjectMgr"},
+    {"Schedule", kWindow, "aVXMLSelection", "TfrmAAScheduler"},
+    {"ACDConfiguration", kWindow, "aACDConfig", "TfrmACDConfig"},
+    {"UpdateSoftware", kModal, "aUpdateSystem", "TUpdateSoft"},
+    {"Version", kNothing, "", ""},
+    {"SIPandRTP", kWindow, "aSIPandRTP", "TfrmSIPandRTP"},
+    {"Cluster", kWindow, "aCluster", "TfrmClusterMonitor"},
+    {"FXS", kWindow, "aAnalogInterfacesFXS", "TfrmAnalogInterfacesFXS"},
+    {"SIPServers", kWindow, "aSIPServers", "TfrmSIPServers"},
+    {"ClusterWizard", kModal, "aCluster", "TClusterJoinWizard"},
+    {"Timeouts", kWindow, "aTimeouts", "TfrmTimeouts"},
+    {"GroupWizard", kModal, "aVelmGroup", "TGroupJoinWizard"},
+    {"LeaveGroup", kModal, "aLeaveGroup", "TConfirmPasswordDlg"},
+    {"SessionMonitor", kWindow, "aSessionView", "TfrmCDRSessionMonitor"},
+    {"PhoneServices", kWindow, "aPhoneServices", "TfrmPhoneServices"},
+    {"GroupRole", kNothing, "", ""},
+    {"ClusterRole", kNothing, "", ""},
+    {"Codecs", kWindow, "aCodecProfiles", "TfrmCodecProfiles"},
+    {"BandWidthManage", kWindow, "aBandwidthManagement", "TfrmBandwidthManagement"},
+    {"CleanInstall", kModal, "aCleanInstall", "TUpdateSoft"},
+    {"ALG", kWindow, "aALGEdit", "TfrmALGEdit"},
+    {"Interfaces", kWindow, "aIfView", "TfrmInterfacesView"},
+    {"VMLimits", kWindow, "aVMLimits", "TfrmVMLimits"},
+    {"VMandFaxUsage", kWindow, "aVMUsage", "TfrmVMandFaxUsage"},
+    {"EMPSSettings", kWindow, "aEMPSSettings", "TfrmEMPSSettings"},
+    {"WebChat", kWindow, "aWebChat", "TfrmWebChat"},
+    {"SystemClock", kWindow, "aSystemClock", "TfrmSystemClock"},
+    {"SysLog", kWindow, "aSyslogConfigure", "TfrmSyslogConfig"},
+    {"MusicAndSounds", kWindow, "aMusicOnHold", "TfrmMusicOnHold"},
+    {"UpdateSoftware25", kNothing, "", ""},
+    {"Restart", kRestart, "", ""},
+    {"ClusterType", kNothing, "", ""},
+    {"BackupVersion", kNothing, "", ""},
+    {"Routes", kWindow, "aRoutesView", "TfrmRoutesView"},
+    {"Rollback", kRollback, "aRollbackFirmware", ""},
+    {"DialPlan25", kNothing, "", ""},
+    {"NumberOfNodes", kNothing, "", ""},
+    {"SysMonSum", kWindow, "aUTCShowSysMonSum", "TfrmSysMonSummary"},
+    {"VPN", kWindow, "aVPNEditor", "TfrmVPN"},
+    {"ScheduledBackup", kNothing, "", ""},
+    {"Holidays", kWindow, "aHolidays", "TfrmHolidays"},
+    {"FileSize", kNothing, "", ""},
+    {"VMNotification", kWindow, "aVMNotification", "TfrmVMNotification"},
+};
+
+const MainCommand* FindCommand(const QString& name) {
+  for (const MainCommand& c : kMainCommands)
+    if (name == QLatin1String(c.name)) return &c;
+  return nullptr;
+}
+
+class TUTCMainWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCMainWrapper(QWidget* control) : TUTCFormWrapper(control), m_form(qobject_cast<TMainForm*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCMainWrapper(control); }
+
+  int UTCCommand() override {
+    const MainCommand* c = FindCommand(CmdName());
+    if (!c || !m_form) return -1;
+    QAction* a = m_form->Action(QLatin1String(c->action));
+    switch (c->kind) {
+      case kWindow: return WindowAction(a, QLatin1String(c->window));
+      case kModal: return ModalAction(a, QLatin1String(c->window));
+      case kGroup: {
+        int h = WindowAction(a, QLatin1String(c->window));
+        return h == -1 ? 0 : h;
+      }
+      case kExit:
+        qtvcl::MessageBus::Post(m_form, VELM_UTC_CLOSE_APPLICATION, 0, 0);
+        return 0;
+      case kRollback:
+        SimpleAction(a);
+        qtvcl::MessageBus::Post(m_form, VELM_UTC_CLOSE_APPLICATION, 0, 0);
+        return 0;
+      case kRestart:  // the system restart belongs to the system settings, not built here
+      case kNothing: return -1;
+    }
+    return -1;
+  }
+
+  QString UTCGet() override {
+    const QString name = CmdName();
+    if (name.contains(QLatin1String("FileSize"))) {
+      int semi = name.indexOf(QLatin1Char(';'));
+      if (semi < 0) return QStringLiteral("-1");
+      QFileInfo fi(name.mid(semi + 1));
+      QDir dir = fi.dir();
+      const QStringList found = dir.entryList(QStringList{fi.fileName()}, QDir::AllEntries | QDir::Hidden | QDir::System);
+      if (found.isEmpty()) return QStringLiteral("-1");
+      return QString::number(std::int32_t(QFileInfo(dir.filePath(found.first())).size() & 0xFFFFFFFF));
+    }
+    if (name == QLatin1String("Version")) return GetProductVersion2();
+    if (name == QLatin1String("GroupRole")) return QStringLiteral("NotMember");
+    if (name == QLatin1String("ClusterRole")) return QStringLiteral("UnknownRole");
+    if (name == QLatin1String("NumberOfNodes")) return QStringLiteral("0");
+    if (name == QLatin1String("ClusterType")) return QStringLiteral("CLUSTER_TYPE_NO_CLUSTER");
+    if (name == QLatin1String("BackupVersion")) return QStringLiteral("Unknown Version");
+    if (FindCommand(name)) return QString();
+    return TUTCGenericWrapper::UTCGet();
+  }
+
+private:
+  TMainForm* m_form;
+};
+
+}  // namespace
+
+void RegisterMainWrapper() { RegisterFormWrapper(&TMainForm::staticMetaObject, &TUTCMainWrapper::Create); }

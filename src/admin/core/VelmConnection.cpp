@@ -1,0 +1,217 @@
+#include "core/VelmConnection.h"
+
+#include "core/ConnectionLost.h"
+#include "core/DllMessageReceiver.h"
+#include "core/Globals.h"
+#include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
+#include "common/DebugOutput.h"
+
+#include "IPC_DBLogon.h"
+#include "IPC_Global.h"
+#include "uilib/UTC_Mode.h"
+#include "uilib/VelmUILibA.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TConnection> g_connection;
+std::uint32_t g_velmIP = 0;
+bool g_errorDisplayed = false;
+int g_utcAttempts = 120;
+
+char* dup8(const QString& s) {
+  QByteArray b = s.toLocal8Bit();
+  return strdup(b.constData());
+}
+
+}  // namespace
+
+void TConnection::SetUTCAttempts(int attempts) { g_utcAttempts = attempts; }
+
+TConnection* VelmConnection() { return g_connection.get(); }
+bool ConnectionBroken() { return !g_connection || g_connection->ConnectionBroken(); }
+
+TConnection::TConnection(const QString& host, bool ignoreVersion)
+    : m_host(host), m_ignoreVersion(ignoreVersion) {
+  do_connect();
+  if (!m_connection && m_compatible) {
+    if (m_isEmerg) return;
+    throw EVelmBoxConnectionError(QStringLiteral("Can not communicate with system"));
+  }
+  if (m_connection && m_compatible) {
+    m_systemType = ADM_GetSystemType();
+    m_systemMode = ADM_GetSystemMode();
+    if (m_systemType == VELM_WREN) {
+      ADM_ConnectionDestroy(m_connection);
+      m_connection = nullptr;
+      throw EVelmBoxConnectionError(QStringLiteral(
+          "The system you are trying to connect is an VelmWren. Please use VelmAdminWren instead of VelmAdmin."));
+    }
+  }
+}
+
+void TConnection::do_connect() {
+  const int attempts = CMN_Is_UTC_Mode(nullptr) ? g_utcAttempts : 1;
+  QByteArray host = m_host.toLocal8Bit();
+  for (int i = 0; i < attempts; ++i) {
+    unsigned char compatible = m_ignoreVersion ? 1 : 0;
+    unsigned char scOnly = 0;
+    t_ip_endpoint ep;
+    t_ip_endpoint_Construct(&ep);
+    m_connection = ADM_ConnectionCreate(host.constData(), &compatible, &ep, &scOnly);
+    m_compatible = compatible != 0;
+    m_ip = ep.addr.version == 4 ? ep.addr.ip4 : 0;
+    m_isEmerg = m_connection && scOnly != 0;
+    if (m_connection || !m_compatible) break;
+    if (i + 1 < attempts) QThread::msleep(1000);
+  }
+}
+
+TConnection::~TConnection() {
+  if (m_connection) ADM_ConnectionDestroy(m_connection);
+}
+
+bool TConnection::Login(const QString& user, const QString& password, std::int32_t& profBox,
+                        std::int32_t& profDb, bool& wasConnected) {
+  LoginRequest req;
+  LoginRequest_Construct(&req);
+  req.login = dup8(user);
+  req.password = dup8(password);
+  req.permission = PermissionAdmin;
+  req.logonAs = LogonAsVelmAdminCommon;
+  LoginResponse resp;
+  LoginResponse_Construct(&resp);
+  bool result = false;
+  wasConnected = true;
+  SetIgnoreLostConnection(false);
+  try {
+    DMC_AdminLogin(&resp, &req);
+    result = resp.response == LoginResponseOK;
+    profBox = 0;
+    profDb = -2;
+    Globals().CurrAdminLogin = user;
+    if (result) {
+      DB_ID id{0, -1};
+      DMC_AdminGetAdminProfileId(&id, &req);
+      profBox = std::int32_t(id.boxID);
+      profDb = id.dbID;
+      result = !(id.boxID == 0 && id.dbID == -1);
+      if (result) DMC_AdminRegisterAdminUI(user.toLocal8Bit().constData());
+    }
+  } catch (const ECommunicationError&) {
+    result = false;
+    SetIgnoreLostConnection(true);
+    wasConnected = false;
+  } catch (const EVelmDllException&) {
+    result = false;
+  }
+  LoginRequest_Free(&req);
+  LoginResponse_Free(&resp);
+  m_loggedIn = result;
+  if (result) {
+    m_loginName = user;
+    m_password = password;
+  }
+  return result;
+}
+
+bool TConnection::TestConnection() {
+  bool ok = DMC_Admin_ConnectionTest();
+  m_broken = !ok;
+  return ok;
+}
+
+bool RestoreLibraryConnection() {
+  unsigned char c = 1;
+  ADM_RestoreConnection(&c, false);
+  return c != 0;
+}
+
+bool TConnection::RestoreConnection(bool& versionCompatible) {
+  unsigned char c = 0;
+  bool ok = ADM_RestoreConnection(&c, false);
+  versionCompatible = c != 0;
+  return ok;
+}
+
+std::uint32_t TConnection::ApplicationIP(std::int32_t app) {
+  if (m_broken) {
+    g_velmIP = 0;
+    return 0;
+  }
+  if (g_velmIP == 0) g_velmIP = ADM_GetApplicatonIP(m_connection, app);
+  return g_velmIP;
+}
+
+void Connect(const QString& ip, bool ignoreVersion) {
+  g_connection.reset();
+  Globals().optVelmBoxIPAddress = ip;
+  g_connection = std::make_unique<TConnection>(ip, ignoreVersion);
+  if (!g_connection->IsEmergConnection()) TAdminDLLMessageReciever::Instance().Start();
+}
+
+void Disconnect() {
+  TAdminDLLMessageReciever::Instance().Stop();
+  g_connection.reset();
+  g_velmIP = 0;
+}
+
+std::int32_t GetSystemType() {
+  if (g_connection) return g_connection->SystemType();
+  const QString& a = Globals().optVelmBoxIPAddress;
+  if (a.isEmpty()) return VELM_UNKNOWN;
+  char version[33] = {};
+  std::int32_t type = -1;
+  unsigned char alive = 0;
+  if (!ADM_ConnectAndGetParams(a.toLocal8Bit().constData(), version, &type, &alive)) return VELM_UNKNOWN;
+  return (type < -1 || type > VELM_FINCH) ? VELM_UNKNOWN : type;
+}
+
+std::int32_t GetSystemMode() {
+  if (g_connection) return g_connection->SystemMode();
+  return GetSystemType() < 0 ? VELMM_RAVEN : VELMM_DEFAULT;
+}
+
+QString E2S_SystemType(std::int32_t t) {
+  char buf[256] = {};
+  ADM_E2S_SystemType(t, buf, sizeof buf - 1);
+  return QString::fromLatin1(buf);
+}
+
+void ExceptionCallback(std::int32_t xptnClass, const char* mess, void*) {
+  // Only a library call made by the user-interface thread has a host frame to unwind into;
+  // elsewhere the library function returns its failure value.
+  if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+  const QString text = QString::fromLocal8Bit(mess ? mess : "");
+  switch (xptnClass) {
+    case dxGeneric: throw EVelmDllException(text);
+    case dxConnection:
+      if (g_connection) g_connection->SetBroken(true);
+      Globals().VelmConnected = false;
+      throw ECommunicationError(text);
+    case dxLogical: throw EVelmDllLogicalError(text);
+    default: return;
+  }
+}
+
+void InitExceptionCallback() {
+  ADLL_SetExceptionCallback(&ExceptionCallback);
+  ADM_SetUIType(1);
+}
+
+void FreeExceptionCallback() { ADLL_DelExceptionCallback(); }
+
+void ShowDLLException(const EVelmDllException& error) {
+  __DP(QStringLiteral("DllException"), 2, QStringLiteral("ShowDLLException called"));
+  if (g_errorDisplayed || dynamic_cast<const ECommunicationError*>(&error)) return;
+  g_errorDisplayed = true;
+  ShowError(error.Message());
+  g_errorDisplayed = false;
+}

@@ -1,0 +1,42 @@
+// The program's exception family. Library failures reported through the host callback become
+// EVelmDllException (class 0), ECommunicationError (1) or EVelmDllLogicalError (2).
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+class EVelmError : public std::runtime_error {
+public:
+  explicit EVelmError(const QString& message)
+      : std::runtime_error(message.toStdString()), m_message(message) {}
+  const QString& Message() const { return m_message; }
+
+private:
+  QString m_message;
+};
+
+class EVelmUserError : public EVelmError {
+public:
+  using EVelmError::EVelmError;
+};
+
+class EVelmBoxConnectionError : public EVelmError {
+public:
+  using EVelmError::EVelmError;
+};
+
+class EVelmDllException : public EVelmError {
+public:
+  using EVelmError::EVelmError;
+};
+
+class ECommunicationError : public EVelmDllException {
+public:
+  using EVelmDllException::EVelmDllException;
+};
+
+class EVelmDllLogicalError : public EVelmDllException {
+public:
+  using EVelmDllException::EVelmDllException;
+};

@@ -1,0 +1,33 @@
+#include "core/WindowRegistry.h"
+
+#include "qtvcl/MdiFrame.h"
+
+#include <QHash>
+#include <QWidget>
+
+namespace {
+QHash<QString, TWindowFactory>& Factories() {
+  static QHash<QString, TWindowFactory> f;
+  return f;
+}
+}  // namespace
+
+void TWindowRegistry::Register(const QString& windowClass, TWindowFactory factory) {
+  if (!Factories().contains(windowClass)) Factories().insert(windowClass, std::move(factory));
+}
+
+bool TWindowRegistry::IsRegistered(const QString& windowClass) { return Factories().contains(windowClass); }
+
+QWidget* TWindowRegistry::Invoke(const QString& windowClass, QWidget* owner) {
+  auto it = Factories().constFind(windowClass);
+  if (it == Factories().constEnd()) return nullptr;
+  if (QWidget* open = qtvcl::MdiFrame::Find(windowClass.toLatin1().constData())) {
+    qtvcl::MdiFrame::Show(open);
+    return open;
+  }
+  QWidget* form = (*it)(owner);
+  if (form) qtvcl::MdiFrame::AddChild(form, true);
+  return form;
+}
+
+void TWindowRegistry::Clear() { Factories().clear(); }

@@ -1,0 +1,21 @@
+// The windows the main window opens, by window class: a component registers a factory for each
+// window it builds; an action whose window is not registered stays disabled.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+using TWindowFactory = std::function<QWidget*(QWidget* owner)>;
+
+class TWindowRegistry {
+public:
+  static void Register(const QString& windowClass, TWindowFactory factory);
+  static bool IsRegistered(const QString& windowClass);
+  // Opens the window of the class in the main window's frame, or shows the one already open.
+  // Null when the class is not registered.
+  static QWidget* Invoke(const QString& windowClass, QWidget* owner);
+  static void Clear();  // tests
+};

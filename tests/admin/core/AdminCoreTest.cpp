@@ -1,0 +1,453 @@
+// VelmAdmin's core in-process against velmsim: the actions of the main window per administrator
+// profile and system model, the login dialog's refusals, the credential hand-over record, the
+// message table, the message boxes of the UI-test mode, the error callback and the wrapper
+// registry with its modal waiter.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/CredentialHandOver.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/Login.h"
+#include "core/MainForm.h"
+#include "core/MessageDlg.h"
+#include "core/ModelFeatures.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
+#include "sim/Velmsim.h"
+#include "uilib/UTC_Mode.h"
+#include "uilib/VelmUILibA.h"
+#include "utc/UTCWrapper.h"
+#include "../../sim/SimTestSupport.h"
+#include "CoreTestEnvironment.h"
+
+class TProbeDlg : public TVelmDialog {
+  Q_OBJECT
+ public:
+  using TVelmDialog::TVelmDialog;
+};
+
+class TfrmUsers : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+};
+
+namespace {
+
+constexpr const char* kPassword = "Core-Test-Pw1";
+
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+Velmsim_Options options() {
+  Velmsim_Options o;
+  o.address = loopback((20u << 8) | 2u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  return o;
+}
+
+QString address() { return QStringLiteral("127.0.20.2"); }
+
+bool login(const QString& user, const QString& password) {
+  bool compatible = true;
+  if (!connect_to(address(), compatible)) return false;
+  QString err;
+  bool again = false;
+  TProblemCause cause;
+  if (!login_user(user, password, err, again, cause)) return false;
+  LoadAdminProfile();
+  return true;
+}
+
+class Core : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    disconnect_from_velm();
+    TWindowRegistry::Clear();
+  }
+  Sim_Fixture system{options()};
+};
+
+// ---- the main window's actions -----------------------------------------------------------------
+
+struct GatingCase {
+  const char* profile;  // access digits; empty: every right
+  int model;
+  const char* action;
+  bool allowed;
+  bool visible;
+};
+
+TEST_F(Core, ActionsFollowTheProfileAndTheModel) {
+  const std::string none(80, '0'), view(80, '2');
+  std::string usersOnly(80, '0');
+  usersOnly[2] = '1';  // users
+  usersOnly[23] = '1';  // system settings (modify: the wizard)
+  Sim_Login_Store& store = system.sim->login();
+  ASSERT_TRUE(store.set_profile(2, "NoRights", none));
+  ASSERT_TRUE(store.set_profile(3, "Viewers", view));
+  ASSERT_TRUE(store.set_profile(4, "Users", usersOnly));
+  ASSERT_TRUE(store.add_admin("none", kPassword, 2));
+  ASSERT_TRUE(store.add_admin("viewer", kPassword, 3));
+  ASSERT_TRUE(store.add_admin("users", kPassword, 4));
+
+  const GatingCase cases[] = {
+      // profile, model, action, allowed by rights and model, visible
+      {"admin", 1, "aUsers", true, true},
+      {"admin", 1, "aShutDown", true, true},
+      {"admin", 1, "aWizard", true, true},
+      {"admin", 1, "aClockSource", false, true},       // no PCM or BRI interface
+      {"admin", 1, "aAdminPassword", false, true},     // only the account "Administrator"
+      {"admin", 1, "aCDRLogin", false, true},          // not the default profile
+      {"admin", 1, "aVPNEditor", true, true},
+      {"admin", 8, "aVPNEditor", false, true},         // not on VelmOwl
+      {"admin", 9, "aVPNTunnels", false, true},        // follows the VPN editor
+      {"admin", 1, "aCluster", true, true},
+      {"admin", 3, "aCluster", true, false},           // no cluster on VelmLark
+      {"admin", 0, "aSystemSounds", true, true},
+      {"admin", 1, "aSystemSounds", true, false},
+      {"admin", 8, "aBRIInterfaces", false, false},
+      {"admin", 1, "aSecurityPolicyManager", true, false},  // debug mode only
+      {"admin", 1, "aDebugLog", true, false},
+      {"admin", 1, "aLDAPLogin", false, false},
+      {"admin", 1, "aDHCPstatus", false, true},
+      {"admin", 1, "aVelmGroup", true, true},          // modify of the group configuration
+      {"admin", 1, "aLeaveGroup", false, true},        // not a member of a group
+      {"none", 1, "aUsers", false, true},
+      {"none", 1, "aWizard", false, true},
+      {"none", 1, "aExit", true, true},
+      {"none", 1, "aChangeLogin", true, true},
+      {"none", 1, "aWindowCascade", true, true},
+      {"none", 1, "aHelpAbout", true, true},
+      {"none", 1, "aVelmGroup", false, true},
+      {"viewer", 1, "aUsers", true, true},
+      {"viewer", 1, "aShutDown", false, true},
+      {"viewer", 1, "aWizard", false, true},
+      {"viewer", 1, "aCluster", false, true},          // view only: a cluster member
+      {"viewer", 1, "aBandwidthManagement", true, true},
+      {"viewer", 1, "aWebChat", true, true},           // follows operator groups
+      {"users", 1, "aUsers", true, true},
+      {"users", 1, "aDevices", false, true},
+      {"users", 1, "aWizard", true, true},
+  };
+  int model = -2;
+  QString user;
+  std::unique_ptr<TMainForm> form;
+  for (const GatingCase& c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + " on model " + std::to_string(c.model) + ": " + c.action);
+    if (model != c.model || user != QLatin1String(c.profile)) {
+      form.reset();
+      disconnect_from_velm();
+      ASSERT_TRUE(system.sim->configure("system_type", std::to_string(c.model)));
+      ASSERT_TRUE(login(QLatin1String(c.profile), QLatin1String(kPassword)));
+      EXPECT_EQ(GetSystemType(), c.model);
+      form = std::make_unique<TMainForm>();
+      model = c.model;
+      user = QLatin1String(c.profile);
+    }
+    EXPECT_EQ(form->AllowedByRights(QLatin1String(c.action)), c.allowed);
+    EXPECT_EQ(form->Action(QLatin1String(c.action))->isVisible(), c.visible);
+  }
+}
+
+TEST_F(Core, ModelGatesTheMenus) {
+  ASSERT_TRUE(login(QStringLiteral("admin"), QLatin1String(kPassword)));
+  TMainForm form;
+  EXPECT_TRUE(form.Menu(QStringLiteral("C&onfigure"))->menuAction()->isVisible());
+  EXPECT_TRUE(form.Menu(QStringLiteral("Auto Attendant"))->menuAction()->isVisible());
+  // An unknown model has no feature at all.
+  for (int f = 0; f < ModelFeatureCount; ++f) EXPECT_FALSE(ModelHasFeature(TModelFeature(f), -1));
+  EXPECT_TRUE(ModelHasFeature(SupportsCleanInstall, 4));
+  EXPECT_FALSE(ModelHasFeature(SupportsGroup, 4));
+}
+
+TEST_F(Core, AWindowActionIsEnabledOnceItsWindowIsRegistered) {
+  ASSERT_TRUE(login(QStringLiteral("admin"), QLatin1String(kPassword)));
+  TMainForm form;
+  QAction* users = form.Action(QStringLiteral("aUsers"));
+  EXPECT_TRUE(form.AllowedByRights(QStringLiteral("aUsers")));
+  EXPECT_FALSE(users->isEnabled());
+  int made = 0;
+  TWindowRegistry::Register(QStringLiteral("TfrmUsers"), [&](QWidget*) {
+    ++made;
+    return new TfrmUsers;
+  });
+  form.EnableActions();
+  ASSERT_TRUE(users->isEnabled());
+  users->trigger();
+  users->trigger();  // one window per class
+  EXPECT_EQ(made, 1);
+}
+
+TEST_F(Core, LoggingInAsAdministratorEnablesThePasswordEntry) {
+  ASSERT_TRUE(system.sim->login().add_admin("Administrator", kPassword, 1));
+  ASSERT_TRUE(login(QStringLiteral("Administrator"), QLatin1String(kPassword)));
+  TMainForm form;
+  EXPECT_TRUE(form.AllowedByRights(QStringLiteral("aAdminPassword")));
+  EXPECT_FALSE(VelmConnection()->LoginName().isEmpty());
+}
+
+// ---- login -------------------------------------------------------------------------------------
+
+TEST_F(Core, LoginDialogStaysOpenOnAWrongPasswordAndClosesAfterTheThirdInARow) {
+  TLoginDlg dlg;
+  dlg.show();
+  dlg.cbURL->setEditText(address());
+  dlg.cbLogin->setEditText(QStringLiteral("admin"));
+  dlg.ePassword->setText(QStringLiteral("wrong"));
+  const int before = SuppressedMessages().size();
+  dlg.bOK->click();
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.Stage(), stageUserInput);
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The user name or password you have entered is incorrect"));
+  EXPECT_EQ(VelmConnection(), nullptr);  // closed after the refusal
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Velm Administrator Login"));
+
+  // Another name restarts the count; the same name three times in a row closes the dialog.
+  dlg.cbLogin->setEditText(QStringLiteral("other"));
+  dlg.bOK->click();
+  dlg.cbLogin->setEditText(QStringLiteral("admin"));
+  dlg.bOK->click();
+  dlg.bOK->click();
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.bOK->click();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), int(mrCancel));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Sorry, you exceeded number of attempts to login"));
+}
+
+TEST_F(Core, LoginDialogLogsInAndReportsAnUnreachableSystem) {
+  TLoginDlg dlg;
+  dlg.show();
+  dlg.cbLogin->setEditText(QStringLiteral("admin"));
+  dlg.cbURL->setEditText(QStringLiteral("127.0.20.250"));  // nothing listens there
+  dlg.ePassword->setText(QLatin1String(kPassword));
+  dlg.bOK->click();
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Unable to establish communication")));
+  dlg.cbURL->setEditText(address());
+  dlg.bOK->click();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), int(mrOk));
+  ASSERT_NE(VelmConnection(), nullptr);
+  EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("admin"));
+  // Both texts went to the histories, most recent first, and the next dialog reads them back.
+  EXPECT_EQ(dlg.cbURL->itemText(0), address());
+  dlg.Save();
+  {
+    TLoginDlg again;
+    ASSERT_GE(again.cbURL->count(), 2);
+    EXPECT_EQ(again.cbURL->itemText(0), address());
+    EXPECT_EQ(again.cbURL->itemText(1), QStringLiteral("127.0.20.250"));
+    again.SetDefaults(QString(), QString());
+    EXPECT_EQ(again.cbLogin->currentText(), QStringLiteral("admin"));
+  }
+  // Empty fields are refused before any connection.
+  TLoginDlg empty;
+  empty.show();
+  empty.bOK->click();
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Please specify the login name"));
+}
+
+TEST_F(Core, RefusedLoginTellsTheCauses) {
+  bool compatible = false;
+  ASSERT_TRUE(connect_to(address(), compatible));
+  QString err;
+  bool again = true;
+  TProblemCause cause = pc_URL;
+  EXPECT_FALSE(login_user(QStringLiteral("admin"), QStringLiteral("bad"), err, again, cause));
+  EXPECT_FALSE(again);
+  EXPECT_EQ(cause, pc_LogonId);
+  EXPECT_EQ(Globals().CurrLogUsrAdminProfileIdDb, -2);  // the server answered
+  EXPECT_TRUE(login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause));
+  EXPECT_EQ(Globals().CurrLogUsrAdminProfileIdDb, 1);
+}
+
+// ---- credential hand-over ----------------------------------------------------------------------
+
+TEST(CredentialRecord, RoundTripsTextsAndKeepsTheFileOwnerOnly) {
+  struct Case {
+    QString address, user, password;
+  } cases[] = {{QStringLiteral("127.0.0.2"), QStringLiteral("admin"), QStringLiteral("pw")},
+               {QStringLiteral("velm.example"), QStringLiteral("Jürgen Ölmann"), QStringLiteral("pässwörd€")},
+               {QStringLiteral("a"), QStringLiteral(""), QStringLiteral("")}};
+  for (const Case& c : cases) {
+    QString a, u, p;
+    QDateTime t;
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-30);
+    ASSERT_TRUE(DecodeSUP(EncodeSUP(c.address, c.user, c.password, stamp), a, u, t, p));
+    EXPECT_EQ(a, c.address);
+    EXPECT_EQ(u, c.user);
+    EXPECT_EQ(p, c.password);
+    EXPECT_EQ(t.toSecsSinceEpoch(), stamp.toSecsSinceEpoch());
+  }
+  const QString key = PathToKeyName(QStringLiteral("/opt/velm/bin/VelmAdmin"));
+  EXPECT_EQ(key, QStringLiteral("_OPT_VELM_BIN_VELMADMIN"));
+  ASSERT_TRUE(WriteSUPToRegistry(key, QStringLiteral("10.0.0.1"), QStringLiteral("u"), QStringLiteral("secret")));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(HandOverFileName(key)).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  QFile raw(HandOverFileName(key));
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(raw.readAll().contains("secret"));
+  raw.close();
+  QString a, u, p;
+  int instance = 0;
+  bool utc = false;
+  QDateTime t;
+  ASSERT_TRUE(ReadSUPFromRegistry(key, a, u, instance, utc, t, p));
+  EXPECT_EQ(p, QStringLiteral("secret"));
+  EXPECT_TRUE(utc);
+  EXPECT_EQ(instance, 1);
+  // A record others may read is not taken; neither is a damaged one.
+  ::chmod(QFile::encodeName(HandOverFileName(key)).constData(), 0644);
+  EXPECT_FALSE(ReadSUPFromRegistry(key, a, u, instance, utc, t, p));
+  ::chmod(QFile::encodeName(HandOverFileName(key)).constData(), 0600);
+  {
+    QFile f(HandOverFileName(key));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray d = f.readAll();
+    d[d.size() - 1] = char(d[d.size() - 1] ^ 0x5A);
+    f.seek(0);
+    f.write(d);
+  }
+  EXPECT_FALSE(ReadSUPFromRegistry(key, a, u, instance, utc, t, p));
+  EXPECT_TRUE(RemoveSUPFromRegistry(key));
+  EXPECT_FALSE(ReadSUPFromRegistry(key, a, u, instance, utc, t, p));
+}
+
+TEST(CredentialRecord, PlainTextOfAWholeNumberOfWordsGetsNoFill) {
+  // The record's words are the plain text's bytes less three, whatever its length.
+  for (int len = 0; len < 8; ++len) {
+    const QString pw(len, QLatin1Char('x'));
+    std::vector<std::uint32_t> w = EncodeSUP(QStringLiteral("h"), QStringLiteral("u"), pw);
+    EXPECT_GE(w.size(), 1u);
+    QString a, u, p;
+    QDateTime t;
+    ASSERT_TRUE(DecodeSUP(w, a, u, t, p));
+    EXPECT_EQ(p, pw);
+  }
+}
+
+// ---- messages, boxes, errors -------------------------------------------------------------------
+
+TEST(Messages, TableIsOrderedAndFindsEveryEntry) {
+  EXPECT_TRUE(CheckMessageDescriptions());
+  for (int i = 0; i < KnownVelmMessageCount(); ++i) EXPECT_EQ(FindMsgDescription(KnownVelmMessage(i).M), i);
+  for (std::uint32_t absent : {0u, 2223u, 2226u, 2372u, 34069u, 45113u}) EXPECT_EQ(FindMsgDescription(absent), -1);
+  Globals().VelmConnected = false;
+  EXPECT_FALSE(CanNotifyMsg(2347));  // configuration change while not connected
+  EXPECT_TRUE(CanNotifyMsg(VELM_ADMIN_LOGIN));
+  Globals().VelmConnected = true;
+  EXPECT_TRUE(CanNotifyMsg(2347));
+  Globals().VelmConnected = false;
+}
+
+TEST(MessageBoxes, TestModeAnswersWithTheFirstFittingButton) {
+  struct Case {
+    unsigned buttons;
+    int answer;
+  } cases[] = {{mbYes | mbNo | mbCancel, mrYes}, {mbOK | mbCancel, mrOk}, {mbNo, mrCancel},
+               {mbAll | mbNo, mrAll},           {mbYesToAll | mbNo, mrYesToAll}};
+  for (const Case& c : cases) EXPECT_EQ(VelmMessageDlg(QStringLiteral("q"), mtConfirmation, c.buttons, 0), c.answer);
+  EXPECT_TRUE(DiscardConfirmed());
+  // Without a connection the error box is shown (here: answered).
+  const int before = SuppressedMessages().size();
+  ShowError(QStringLiteral("boom"));
+  EXPECT_EQ(SuppressedMessages().size(), before + 1);
+}
+
+TEST(ErrorCallback, ClassesBecomeTheProgramsExceptions) {
+  EXPECT_THROW(ExceptionCallback(0, "g", nullptr), EVelmDllException);
+  Globals().VelmConnected = true;
+  EXPECT_THROW(ExceptionCallback(1, "c", nullptr), ECommunicationError);
+  EXPECT_FALSE(Globals().VelmConnected);
+  EXPECT_THROW(ExceptionCallback(2, "l", nullptr), EVelmDllLogicalError);
+  EXPECT_NO_THROW(ExceptionCallback(3, "x", nullptr));
+  EXPECT_TRUE(ConnectionBroken());  // no connection reads as broken
+}
+
+// ---- wrapper registry and modal waiter ---------------------------------------------------------
+
+
+TEST(Wrappers, RegistryLooksUpExactClassesAndTheWaiterAnswersOnce) {
+  // The plain wrapper answers the generic commands.
+  std::unique_ptr<TUTCGenericWrapper> plain(WrapperManager()->GetWrapper(qintptr(-1)));
+  ASSERT_NE(plain, nullptr);
+  TUTCRequest r;
+  r.name = "GetWndByClass";
+  r.p2 = "TNoSuchWindow";
+  plain->SetParams(&r);
+  EXPECT_EQ(plain->UTCCommand(), -1);
+  EXPECT_EQ(plain->UTCGet(), QStringLiteral("Error!!!"));
+  r.name = "NetworkCableUnpluggedEmulation";
+  EXPECT_EQ(plain->UTCCommand(), 0);
+
+  // A dialog class without its own wrapper gets none; the main window's class gets its wrapper.
+  TVelmDialog dlg;
+  EXPECT_EQ(WrapperManager()->GetWrapper(&dlg), nullptr);
+  TMainForm form;
+  std::unique_ptr<TUTCGenericWrapper> mw(WrapperManager()->GetWrapper(qintptr(0)));
+  ASSERT_NE(mw, nullptr);
+  TUTCRequest get;
+  get.command = utc_get;
+  get.name = "FileSize;/nonexistent/file";
+  mw->SetParams(&get);
+  EXPECT_EQ(mw->UTCGet(), QStringLiteral("-1"));
+  QTemporaryDir dir;
+  QFile ten(dir.filePath(QStringLiteral("ten.bin")));
+  ASSERT_TRUE(ten.open(QIODevice::WriteOnly));
+  ten.write("0123456789");
+  ten.close();
+  get.name = ("FileSize;" + dir.filePath(QStringLiteral("t*.bin"))).toUtf8();
+  EXPECT_EQ(mw->UTCGet(), QStringLiteral("10"));
+  get.name = "GroupRole";
+  EXPECT_EQ(mw->UTCGet(), QStringLiteral("NotMember"));
+
+  // The modal waiter: armed once, answered with the dialog's handle when it shows, then gone.
+  TUTCRequest modal;
+  int fired = 0;
+  int answer = 0;
+  modal.fire = [&](TUTCRequest& q) {
+    ++fired;
+    answer = q.int_result;
+  };
+  TUTCGenericWrapper waiting;
+  waiting.SetParams(&modal);
+  ASSERT_TRUE(SetModalWaiter(QStringLiteral("TProbeDlg"), &waiting));
+  EXPECT_FALSE(SetModalWaiter(QStringLiteral("TProbeDlg"), &waiting));
+  TProbeDlg probe;
+  QTimer::singleShot(0, &probe, [&] { probe.done(mrCancel); });
+  probe.exec();
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(answer, UTCHandles::HandleOf(&probe));
+  EXPECT_TRUE(waiting.Fired());
+  EXPECT_FALSE(ModalWaiterPending());
+  waiting.FireEvent();
+  EXPECT_EQ(fired, 1);
+  // A waiter whose dialog never came is dropped with its wrapper.
+  {
+    TUTCGenericWrapper gone;
+    ASSERT_TRUE(SetModalWaiter(QStringLiteral("TProbeDlg"), &gone));
+  }
+  EXPECT_FALSE(ModalWaiterPending());
+}
+
+}  // namespace
+
+#include "AdminCoreTest.moc"

@@ -1,0 +1,140 @@
+// A VelmAdmin process started by a test: its own settings, runtime and state folders, the
+// offscreen platform, output collected in a file.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+struct AdminHome {
+  std::string root;
+  AdminHome() {
+    char t[] = "/tmp/velmadmin-test-XXXXXX";
+    if (::mkdtemp(t)) root = t;
+    for (const char* d : {"/cfg", "/rt", "/state", "/cache"}) std::filesystem::create_directories(root + d);
+    std::filesystem::permissions(root + "/rt", std::filesystem::perms::owner_all);
+  }
+  ~AdminHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  std::vector<std::string> env() const {
+    std::vector<std::string> e;
+    for (char** p = environ; *p; ++p) {
+      std::string v = *p;
+      if (v.rfind("XDG_", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+      e.push_back(v);
+    }
+    e.push_back("XDG_CONFIG_HOME=" + root + "/cfg");
+    e.push_back("XDG_RUNTIME_DIR=" + root + "/rt");
+    e.push_back("XDG_STATE_HOME=" + root + "/state");
+    e.push_back("XDG_CACHE_HOME=" + root + "/cache");
+    if (!std::getenv("VELM_TEST_DISPLAY")) e.push_back("QT_QPA_PLATFORM=offscreen");
+    e.push_back("ASAN_OPTIONS=detect_leaks=0");
+    return e;
+  }
+};
+
+class AdminProcess {
+ public:
+  AdminProcess(const AdminHome& home, const std::string& program, const std::vector<std::string>& args,
+               const std::string& stdin_text = "") {
+    static int counter = 0;
+    log_ = home.root + "/out-" + std::to_string(++counter) + ".log";
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_s = home.env();
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int in[2];
+    if (::pipe(in) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addopen(&fa, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    if (!stdin_text.empty()) (void)!::write(in[1], stdin_text.data(), stdin_text.size());
+    ::close(in[1]);
+  }
+  ~AdminProcess() { kill(); }
+
+  bool started() const { return pid_ > 0; }
+  std::string output() const {
+    std::ifstream f(log_);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  bool wait_output(const std::string& text, int ms) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (output().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return output().find(text) != std::string::npos;
+  }
+  // The exit status, or -1 when it has not ended within ms.
+  int wait_exit(int ms) {
+    if (pid_ <= 0) return status_;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+      int st = 0;
+      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+        pid_ = -1;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return status_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+  }
+  bool running() { return wait_exit(0) == -1 && pid_ > 0; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string log_;
+};
+
+// Leaves the login for the next VelmAdmin and returns its arguments.
+inline std::vector<std::string> hand_over(const AdminHome& home, const std::string& address, const std::string& user,
+                                          const std::string& password) {
+  AdminProcess tool(home, VELMADMIN_HANDOVER, {VELMADMIN, address, user}, password + "\n");
+  if (tool.wait_exit(20000) != 0) return {};
+  std::string out = tool.output();
+  std::vector<std::string> args;
+  std::size_t at = out.find("u=");
+  if (at == std::string::npos) return {};
+  std::istringstream words(out.substr(at, out.find('\n', at) - at));
+  for (std::string w; words >> w;) args.push_back(w);
+  return args;
+}

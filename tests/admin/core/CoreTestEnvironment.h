@@ -1,0 +1,49 @@
+// The process-wide set-up of the in-process core tests: private settings and runtime folders,
+// one QApplication, the library with the program's error callback, and the UI-test mode, so
+// message boxes answer by themselves and a connection is tried once.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "core/VelmConnection.h"
+#include "uilib/UTC_Mode.h"
+#include "uilib/VelmUILibA.h"
+
+void RegisterMainWrapper();
+
+class CoreTestEnvironment : public ::testing::Environment {
+ public:
+  // `prepare` runs once the application exists (style, font).
+  explicit CoreTestEnvironment(std::function<void()> prepare = {}) : prepare_(std::move(prepare)) {}
+  void SetUp() override {
+    static QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("rt")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+    static int argc = 1;
+    static char name[] = "admin_core_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
+    if (prepare_) prepare_();
+    ADLL_Init();
+    InitExceptionCallback();
+    RegisterMainWrapper();
+    CMN_Enforce_UTC_Mode(1);
+    TConnection::SetUTCAttempts(1);
+  }
+  void TearDown() override {
+    Disconnect();
+    FreeExceptionCallback();
+    ADLL_Fini();
+    delete app_;
+  }
+
+ private:
+  std::function<void()> prepare_;
+  QApplication* app_ = nullptr;
+};

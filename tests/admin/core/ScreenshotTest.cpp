@@ -1,0 +1,101 @@
+// The login dialog and the main window, drawn offscreen at a fixed size and font and compared
+// with the pictures kept beside this test (a small difference per pixel is allowed). With
+// VELM_UPDATE_SCREENS=1 the pictures are written anew.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "core/Globals.h"
+#include "core/Login.h"
+#include "core/MainForm.h"
+#include "core/VelmConnection.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "uilib/UTC_Mode.h"
+#include "uilib/VelmUILibA.h"
+#include "../../sim/SimTestSupport.h"
+#include "CoreTestEnvironment.h"
+
+namespace {
+
+constexpr const char* kPassword = "Shot-Test-Pw1";
+
+::testing::Environment* const screen_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Compares with the stored picture: a channel may differ by 24, and at most 0.5% of the pixels
+// may differ more.
+void compare(QWidget* w, const QString& name) {
+  settle(300);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(VELM_SCREENS_DIR "/") + name + QStringLiteral(".png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull()) << "no stored picture " << path.toStdString();
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
+    for (int x = 0; x < ref.width(); ++x)
+      if (qAbs(qRed(a[x]) - qRed(b[x])) > 24 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
+          qAbs(qBlue(a[x]) - qBlue(b[x])) > 24)
+        ++off;
+  }
+  const qint64 limit = qint64(ref.width()) * ref.height() / 200;
+  if (off > limit) shot.save(QStringLiteral("/tmp/") + name + QStringLiteral("-actual.png"));
+  EXPECT_LE(off, limit) << name.toStdString() << ": " << off << " pixels differ (actual in /tmp)";
+}
+
+TEST(Screens, LoginDialog) {
+  TLoginDlg dlg;
+  dlg.SetDefaults(QStringLiteral("admin"), QStringLiteral("127.0.20.3"));
+  dlg.setFixedSize(420, 190);
+  dlg.show();
+  compare(&dlg, QStringLiteral("login-dialog"));
+}
+
+TEST(Screens, MainWindow) {
+  Velmsim_Options o;
+  o.address = loopback((20u << 8) | 3u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  bool compatible = false;
+  ASSERT_TRUE(connect_to(QStringLiteral("127.0.20.3"), compatible));
+  QString err;
+  bool again = false;
+  TProblemCause cause;
+  ASSERT_TRUE(login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause));
+  LoadAdminProfile();
+  Globals().VelmConnected = true;
+  TMainForm form;
+  form.setFixedSize(1024, 640);
+  form.show();
+  compare(&form, QStringLiteral("main-window"));
+  disconnect_from_velm();
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The real VelmAdmin binary against velmsim, driven through its UI-test interface: the login,
+// a refused password, the loss of the system and its return, and a second copy that hands over
+// to the first.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "AdminProcess.h"
+#include "IPC_UTC2UI.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../sim/SimTestSupport.h"
+#include "xrpc/XRPC_Client.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+constexpr const char* kPassword = "Prog-Test-Pw1";
+
+Velmsim_Options options(std::uint32_t address) {
+  Velmsim_Options o;
+  o.address = address;
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  return o;
+}
+
+// The newest registration of a program with the system's test controller.
+bool registration(Velmsim& sim, Sim_UTC_Registration* out, std::size_t after = 0) {
+  auto regs = sim_utc_registrations(&sim.model());
+  if (regs.size() <= after) return false;
+  *out = regs.back();
+  return true;
+}
+
+struct Parm {
+  std::string name, p2, p3;
+  IPC_UTC2UI::cparm c{};
+  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
+      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
+    c.wid = wid;
+    c.name = name.data();
+    c.p2 = p2.data();
+    c.p3 = p3.data();
+  }
+};
+
+// A test controller connected to one registered program.
+struct Controller {
+  explicit Controller(const Sim_UTC_Registration& r)
+      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
+  int command(int wid, const std::string& name, const std::string& p2 = "") {
+    Parm p(wid, name, p2);
+    return stub->Command(&p.c);
+  }
+  std::string get(int wid, const std::string& name) {
+    Parm p(wid, name);
+    char* out = nullptr;
+    stub->Get(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
+  }
+  std::unique_ptr<XRPC_Client_Connection> connection;
+  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
+};
+
+class VelmAdminProgram : public ::testing::Test {
+ protected:
+  std::uint32_t address = loopback((20u << 8) | 1u);
+  std::unique_ptr<Sim_Fixture> system = std::make_unique<Sim_Fixture>(options(address));
+  AdminHome home;
+
+  std::unique_ptr<AdminProcess> start_admin(const std::string& password, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = hand_over(home, system->address(), "admin", password);
+    EXPECT_FALSE(args.empty());
+    args.push_back("utc1");
+    for (auto& e : extra) args.push_back(e);
+    return std::make_unique<AdminProcess>(home, VELMADMIN, args);
+  }
+};
+
+TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
+  auto admin = start_admin(kPassword);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 60000)) << admin->output();
+  EXPECT_EQ(reg.description, "admin");  // the library sends the name as the description
+  Controller utc(reg);
+  EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
+  EXPECT_EQ(utc.get(0, "NoSuchName"), "Error!!!");
+  // The main window is open, visible and enabled; its windows that nothing has built yet are not.
+  EXPECT_EQ(utc.command(-1, "GetWndByClass", "tmainform"), 0);
+  EXPECT_EQ(utc.command(0, "Users"), -1);
+  EXPECT_EQ(utc.command(-1, "GetWndByClass", "TfrmUsers"), -1);
+  // "Exit" answers first, then the program closes through its main window.
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin->wait_exit(30000), 0) << admin->output();
+  // The hand-over record was removed after use.
+  EXPECT_TRUE(std::filesystem::is_empty(home.root + "/cfg/Vedavo/VelmAdmin"));
+}
+
+TEST_F(VelmAdminProgram, WrongPasswordKeepsTheLoginDialog) {
+  auto admin = start_admin("not-the-password");
+  // The silent login is refused: the login dialog takes over and no main window registers.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  Sim_UTC_Registration reg;
+  EXPECT_FALSE(registration(*system->sim, &reg));
+  EXPECT_TRUE(admin->running()) << admin->output();
+  EXPECT_TRUE(admin->wait_output("Login dialog shown", 10000)) << admin->output();
+}
+
+TEST_F(VelmAdminProgram, SurvivesTheLossOfTheSystemAndReconnects) {
+  auto admin = start_admin(kPassword);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 60000)) << admin->output();
+  {
+    Controller utc(reg);
+    EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
+  }
+  const std::string state = system->sim->state().path();
+  system->sim->stop();
+  system->sim.reset();
+  ASSERT_TRUE(admin->wait_output("Connection lost", 20000)) << admin->output();
+  EXPECT_TRUE(admin->running());
+
+  // The system returns on the same address and state; within the retry period the program logs
+  // in again and registers anew.
+  Velmsim_Options o = options(address);
+  o.state_file = state;
+  system->sim = std::make_unique<Velmsim>(o);
+  system->sim->start();
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 30000)) << admin->output();
+  const auto took = std::chrono::steady_clock::now() - back;
+  std::printf("reconnected %lld ms after the system returned\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  Controller utc(reg);
+  EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
+  EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConnectionLostDlg"), -1);
+  EXPECT_EQ(utc.command(-1, "GetWndByClass", "TMainForm"), 0);
+  EXPECT_TRUE(admin->running());
+}
+
+TEST_F(VelmAdminProgram, SecondCopyHandsOverToTheFirst) {
+  auto first = start_admin(kPassword);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 60000)) << first->output();
+  auto second = start_admin(kPassword);
+  EXPECT_EQ(second->wait_exit(60000), 0) << second->output();
+  EXPECT_TRUE(first->wait_output("Restoring the main window at another copy's request", 10000)) << first->output();
+  EXPECT_TRUE(first->running());
+  // The second copy did not log in.
+  EXPECT_EQ(sim_utc_registrations(&system->sim->model()).size(), 1u);
+}
+
+}  // namespace
