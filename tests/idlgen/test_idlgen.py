@@ -141,6 +141,14 @@ class SnapshotTest(unittest.TestCase):
                                                   f"VELM_UPDATE_SNAPSHOTS=1 after checking")
 
 
+class ManifestTest(unittest.TestCase):
+    def test_manifest_says_whether_copy_descriptors_exist(self):
+        _, with_td = load_text("struct R { int a; };\n")
+        _, without = load_text("option typedesc = false;\nstruct R { int a; };\n")
+        self.assertTrue(manifest.build(with_td)["typedesc"])
+        self.assertFalse(manifest.build(without)["typedesc"])
+
+
 class MembersTest(unittest.TestCase):
     def test_members_annotation_includes_hand_written_operations_inside_the_record(self):
         m, u = load_text("@members struct R { int a; };\n"

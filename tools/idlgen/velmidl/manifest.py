@@ -43,7 +43,7 @@ def build(unit):
     for s in unit.servers():
         servers.append({"name": s.name, "module": s.module,
                         "interfaces": [i.qname for i in s.interfaces]})
-    return {"unit": unit.name, "types": types, "enums": enums, "exports": exports,
+    return {"unit": unit.name, "typedesc": unit.typedesc, "types": types, "enums": enums, "exports": exports,
             "interfaces": ifaces, "servers": servers}
 
 
