@@ -99,6 +99,17 @@ class LayoutTest(unittest.TestCase):
         self.assertEqual(upd["members"][0]["call_id"], 0x14010101)
 
 
+class FieldNameTest(unittest.TestCase):
+    def test_declaration_words_may_name_fields(self):
+        _, u = load_text("@init(config = 1) struct R { int config; int set; bool oneway; };\n")
+        fields = manifest.build(u)["types"][0]["fields"]
+        self.assertEqual([f[0] for f in fields], ["config", "set", "oneway"])
+
+    def test_type_words_still_cannot_name_fields(self):
+        with self.assertRaises(IdlError):
+            load_text("struct R { int string; };\n")
+
+
 class ManifestTest(unittest.TestCase):
     def test_interfaces_call_ids_counts_and_namespaced_exports(self):
         with open(os.path.join(HERE, "fixtures", "StubFixture.idl")) as fh:
@@ -139,6 +150,17 @@ class SnapshotTest(unittest.TestCase):
             with open(snap) as fh:
                 self.assertEqual(text, fh.read(), f"{snap} differs; rerun with "
                                                   f"VELM_UPDATE_SNAPSHOTS=1 after checking")
+
+
+class FieldNameTest(unittest.TestCase):
+    def test_declaration_words_may_name_fields(self):
+        _, u = load_text("@init(config = 1) struct R { int config; int set; bool oneway; };\n")
+        fields = manifest.build(u)["types"][0]["fields"]
+        self.assertEqual([f[0] for f in fields], ["config", "set", "oneway"])
+
+    def test_type_words_still_cannot_name_fields(self):
+        with self.assertRaises(IdlError):
+            load_text("struct R { int string; };\n")
 
 
 class ManifestTest(unittest.TestCase):
