@@ -33,7 +33,11 @@ enum : std::uint32_t {
 };
 
 // Defaults every group of the library is constructed with.
+#ifdef VELM_DEBUG_DEFAULT_OFF
+inline constexpr bool ESL_DEBUG_DEFAULT_ENABLED = false;
+#else
 inline constexpr bool ESL_DEBUG_DEFAULT_ENABLED = true;
+#endif
 inline constexpr std::int32_t ESL_DEBUG_DEFAULT_MAX_LEVEL = 1;
 
 struct ESL_Debug_Settings {

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -45,6 +46,21 @@ std::string executable_path() {
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return {};
   return std::string(buf, static_cast<std::size_t>(n));
+}
+
+namespace {
+bool make_private_dir(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st{};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  return (st.st_mode & 0077) == 0 || ::chmod(dir.c_str(), 0700) == 0;
+}
+}  // namespace
+
+std::string private_runtime_dir() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = (xdg && *xdg == '/') ? std::string(xdg) + "/velm" : "/tmp/velm-" + std::to_string(::getuid());
+  return make_private_dir(base) ? base : std::string();
 }
 
 int last_error() { return errno; }

@@ -21,6 +21,11 @@ std::uint32_t current_thread_id();
 // Absolute path of the running executable ("" when it cannot be read).
 std::string executable_path();
 
+// The user's private folder for local meeting points: $XDG_RUNTIME_DIR/velm, else
+// /tmp/velm-<uid>; created 0700 when missing. "" when it exists as something else, with another
+// owner, or cannot be made private.
+std::string private_runtime_dir();
+
 // ---- last error ---------------------------------------------------------------------------------
 
 // The calling thread's last system error (errno) and its text (no line end).

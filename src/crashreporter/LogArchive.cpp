@@ -1,0 +1,172 @@
+#include "LogArchive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <vector>
+
+namespace crashrep {
+
+namespace {
+constexpr zip_uint64_t kPiece = 1 << 20;
+}
+
+// One archived file, read when the archive is written.
+struct ZipFileSource {
+  QtCompressThread* owner;
+  QByteArray path;
+  bool firstOfEntry;
+  int fd = -1;
+  time_t mtime = 0;
+  zip_error_t error;
+
+  static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* self = static_cast<ZipFileSource*>(user);
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        // Stop requests take effect between listed entries.
+        if (self->firstOfEntry && self->owner->m_stop) {
+          zip_error_set(&self->error, ZIP_ER_CANCELLED, 0);
+          return -1;
+        }
+        // A file that cannot be opened gives an empty entry.
+        self->fd = ::open(self->path.constData(), O_RDONLY | O_CLOEXEC);
+        return 0;
+      case ZIP_SOURCE_READ: {
+        if (self->fd < 0) return 0;
+        for (;;) {
+          const ssize_t n = ::read(self->fd, data, std::size_t(std::min(len, kPiece)));
+          if (n < 0 && errno == EINTR) continue;
+          return n < 0 ? 0 : n;  // a failed read ends the entry
+        }
+      }
+      case ZIP_SOURCE_CLOSE:
+        if (self->fd >= 0) ::close(self->fd);
+        self->fd = -1;
+        self->owner->fileArchived();
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->mtime = self->mtime;
+        st->valid |= ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, len);
+      case ZIP_SOURCE_FREE:
+        if (self->fd >= 0) ::close(self->fd);
+        zip_error_fini(&self->error);
+        delete self;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+};
+
+QStringList QtCompressThread::filesOf(const QString& entry) {
+  const QFileInfo fi(entry);
+  if (fi.isDir()) {
+    QStringList out;
+    const QDir dir(entry);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted)) out << dir.filePath(name);
+    return out;
+  }
+  if (fi.isFile()) return {entry};
+  return {};
+}
+
+QString QtCompressThread::entryName(const QString& filePath) {
+  const QFileInfo fi(filePath);
+  // Never an absolute or parent-relative name: a file in the root folder is named by itself.
+  const QString folder = QFileInfo(fi.absolutePath()).fileName();
+  return folder.isEmpty() || folder == QLatin1String("..") ? fi.fileName() : folder + QLatin1Char('/') + fi.fileName();
+}
+
+QtCompressThread::QtCompressThread(const QString& archivePath, const QStringList& entries)
+    : m_archivePath(archivePath), m_entries(entries) {
+  for (const QString& e : entries) m_fileCount += int(filesOf(e).size());
+  m_fileIncrement = m_fileCount > 0 ? 50.0 / m_fileCount : 0.0;
+}
+
+QtCompressThread::~QtCompressThread() {
+  m_stop = true;
+  quit();
+  wait();
+}
+
+void QtCompressThread::fileArchived() {
+  ++m_archived;
+  m_progress += m_fileIncrement;
+  emit updateProgress(int(m_progress + 0.5));
+}
+
+void QtCompressThread::run() {
+  m_progress = 0;
+  m_archived = 0;
+  m_written = false;
+  const QByteArray path = QFile::encodeName(m_archivePath);
+  int err = 0;
+  zip_t* za = ::zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  QSet<QString> names;
+  int added = 0;
+  for (const QString& entry : m_entries) {
+    const QStringList files = filesOf(entry);
+    bool first = true;
+    for (const QString& file : files) {
+      if (!za) {  // nothing can be written; the progress still runs
+        fileArchived();
+        continue;
+      }
+      auto* src = new ZipFileSource{this, QFile::encodeName(file), first, -1, 0, {}};
+      first = false;
+      zip_error_init(&src->error);
+      struct stat st{};
+      if (::stat(src->path.constData(), &st) == 0) src->mtime = st.st_mtime;
+      zip_source_t* zs = ::zip_source_function(za, &ZipFileSource::callback, src);
+      if (!zs) {
+        zip_error_fini(&src->error);
+        delete src;
+        continue;
+      }
+      QString name = entryName(file);
+      for (int n = 2; names.contains(name); ++n) name = entryName(file) + QStringLiteral(".%1").arg(n);
+      names.insert(name);
+      const zip_int64_t idx = ::zip_file_add(za, name.toUtf8().constData(), zs, ZIP_FL_ENC_UTF_8);
+      if (idx < 0) {
+        ::zip_source_free(zs);
+        continue;
+      }
+      ::zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 9);
+      ++added;
+    }
+  }
+  if (!za) return;
+  if (added == 0) {
+    // libzip writes no file for an empty archive: write the bare end record.
+    ::zip_discard(za);
+    QFile f(m_archivePath);
+    static const char eocd[22] = {'P', 'K', 5, 6};
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(eocd, sizeof eocd) == sizeof eocd) m_written = true;
+  } else if (::zip_close(za) == 0) {
+    m_written = true;
+  } else {
+    ::zip_discard(za);
+    // An archive that cannot be written still runs the progress, unless the user stopped it.
+    if (!m_stop)
+      while (m_archived < m_fileCount) fileArchived();
+  }
+  // The archive holds logs and process memory: for the user only.
+  if (m_written) QFile::setPermissions(m_archivePath, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+}  // namespace crashrep

@@ -1,0 +1,28 @@
+// Where the reporter and its agents meet: the two shared-memory blocks, the four events and the
+// per-agent heartbeat slots. Everything is private to the user: the blocks carry the user id and
+// the runtime folder's tag in their names and are created 0600, the events and slots live in the
+// user's 0700 runtime folder.
+#pragma once
+
+#include <string>
+
+namespace crashrep {
+
+inline constexpr const char* kDataMemoryKey = "VedavoSharedMemoryDataV3";
+inline constexpr const char* kAgentsMemoryKey = "VedavoSharedMemoryAgentsV3";
+inline constexpr const char* kCrashEventName = "AgentDataEventV3";
+inline constexpr const char* kHangEventName = "AgentHangEventV3";
+inline constexpr const char* kLifeCycleEventName = "HandleLifeCycleEventV3";
+inline constexpr const char* kStartEventName = "StartCompletedEventV3";
+inline constexpr int kBlockSize = 10240;
+
+// The user's private runtime folder ("" when none can be made).
+std::string runtimeDir();
+// POSIX shared-memory object name of a block key: "/<key>.<uid>.<tag of the runtime folder>".
+std::string sharedMemoryName(const std::string& key);
+// Path of a named event in the runtime folder.
+std::string eventPath(const std::string& name);
+// Path of an agent's heartbeat slot.
+std::string heartbeatPath(int pid);
+
+}  // namespace crashrep

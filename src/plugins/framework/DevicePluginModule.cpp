@@ -1,0 +1,239 @@
+#include "DevicePluginModule.h"
+
+#include <QObject>
+
+#include "plugins/sdk/CommonPlugins.h"
+#include "plugins/sdk/DLLStr.h"
+
+namespace {
+
+// Nothing raised inside a module operation reaches the host: the failure is logged and the
+// operation answers its neutral value.
+template <typename F, typename R>
+R guarded(const char* what, R fallback, F&& f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    __DP_DP(0, "%s: %s", what, e.what());
+  } catch (...) {
+    __DP_DP(0, "%s: unknown exception", what);
+  }
+  return fallback;
+}
+
+}  // namespace
+
+TPedHierInfo PHI(const QString& path, const QString& devType, std::int32_t order) { return {path, devType, order}; }
+
+TDevicePluginModule::TDevicePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass,
+                                         const TDeviceProxyClass* deviceClass)
+    : plugin_(plugin), profileClass_(profileClass), deviceClass_(deviceClass) {
+  if (profileClass_ && profileClass_->GetDeviceType) deviceType_ = profileClass_->GetDeviceType();
+  if (deviceType_.length > 31) deviceType_.length = 31;
+}
+
+TDevicePluginModule::~TDevicePluginModule() = default;
+
+std::int32_t TDevicePluginModule::QueryInterface(const TGUID& iid, void** obj) {
+  if (iid == IID_IInterface || iid == IID_IBaseInterface || iid == IID_IDevicePluginModule) {
+    *obj = static_cast<IDevicePluginModule*>(this);
+    return DP_S_OK;
+  }
+  *obj = nullptr;
+  return DP_E_NOINTERFACE;
+}
+
+void TDevicePluginModule::FreeStr(PAnsiString* s) { DLLStrFree(s); }
+void TDevicePluginModule::FreeStr(PUnicodeString* s) { DLLStrFree(s); }
+
+std::unique_ptr<TBasicProfileProxy> TDevicePluginModule::CreateProfileProxy(IDeviceProfile* profile,
+                                                                            IDevicePluginServant* servant) {
+  if (!profileClass_ || !profileClass_->Create) throw std::logic_error("Assertion failure");
+  std::unique_ptr<TBasicProfileProxy> p = profileClass_->Create(profile, servant);
+  p->Initialize(0, true);
+  return p;
+}
+
+std::unique_ptr<TBasicDeviceProxy> TDevicePluginModule::CreateDeviceProxy(
+    IDevice* device, std::unique_ptr<TBasicProfileProxy> profileProxy, IDevicePluginServant* servant) {
+  if (!deviceClass_ || !deviceClass_->Create) throw std::logic_error("Assertion failure");
+  if (!device) throw std::logic_error("Assertion failure");
+  TBasicProfileProxy* raw = deviceClass_->Profiled ? profileProxy.release() : nullptr;
+  std::unique_ptr<TBasicDeviceProxy> d = deviceClass_->Create(device, servant, raw, true);
+  d->Initialize(0, true);
+  return d;
+}
+
+std::unique_ptr<TBasicDeviceProxy> TDevicePluginModule::CreateDeviceProxyOver(IDevice* device,
+                                                                              TBasicProfileProxy* prepared,
+                                                                              IDevicePluginServant* servant) {
+  if (!deviceClass_ || !deviceClass_->Create) throw std::logic_error("Assertion failure");
+  std::unique_ptr<TBasicDeviceProxy> d =
+      deviceClass_->Create(device, servant, deviceClass_->Profiled ? prepared : nullptr, false);
+  d->Initialize(0, true);
+  return d;
+}
+
+TConflictLevel TDevicePluginModule::ValidateGetResults(TPluginObjectProxy& proxy, PAnsiString* message) {
+  const TDeviceConflictLevel level = proxy.Validate();
+  if (message) *message = DLLStrSet(proxy.Conflict().Message);
+  return static_cast<TConflictLevel>(level);
+}
+
+namespace {
+void error_message(PAnsiString* message, const char* text) {
+  if (message && !*message) *message = DLLStrSet(text);
+}
+}  // namespace
+
+QObject* TDevicePluginModule::CreateDeviceFrame(IPluginFrameContainer*) { return nullptr; }
+QObject* TDevicePluginModule::CreateProfileFrame(IPluginFrameContainer*) { return nullptr; }
+void TDevicePluginModule::FreeFrame(QObject** frame) {
+  if (frame && *frame) {
+    delete *frame;
+    *frame = nullptr;
+  }
+}
+
+TConflictLevel TDevicePluginModule::ValidateProfile(IDeviceProfile* profile, IDevicePluginServant* servant,
+                                                    PAnsiString* message) {
+  if (message) *message = nullptr;
+  const TConflictLevel r = guarded("ValidateProfile", clvError, [&] {
+    auto proxy = CreateProfileProxy(profile, servant);
+    return ValidateGetResults(*proxy, message);
+  });
+  error_message(message, "The profile could not be checked");
+  return r;
+}
+
+bool TDevicePluginModule::UpdateVelmConfigInProfile(IDeviceProfile* profile, IDevicePluginServant* servant,
+                                                    const TVelmConfigChangeList* changes) {
+  return guarded("UpdateVelmConfigInProfile", false, [&] {
+    auto proxy = CreateProfileProxy(profile, servant);
+    const bool changed = proxy->VelmConfigUpdated(servant, changes);
+    if (changed) proxy->FlushChanges();
+    return changed;
+  });
+}
+
+bool TDevicePluginModule::IsConfigParameterInUse(IDeviceProfile* profile, IDevicePluginServant* servant,
+                                                 TVelmConfigParameter parameter, const char* value,
+                                                 std::uint32_t data) {
+  return guarded("IsConfigParameterInUse", false, [&] {
+    auto proxy = CreateProfileProxy(profile, servant);
+    const bool used = proxy->IsConfigParamterInUse(servant, parameter, DLLStrGet(value), data);
+    if (used) proxy->FlushChanges();
+    return used;
+  });
+}
+
+bool TDevicePluginModule::UpdateDefaultProfile(IDeviceProfile* profile, IDevicePluginServant* servant) {
+  return guarded("UpdateDefaultProfile", false, [&] {
+    auto proxy = CreateProfileProxy(profile, servant);
+    const bool changed = proxy->UpdateDefaultProfile();
+    if (changed) proxy->FlushChanges();
+    return changed;
+  });
+}
+
+bool TDevicePluginModule::SetScreenName(IDevice* device, IDeviceProfile* profile, IDevicePluginServant* servant,
+                                        const char16_t* name) {
+  return guarded("SetScreenName", false, [&] {
+    auto dev = CreateDeviceProxy(device, profile ? CreateProfileProxy(profile, servant) : nullptr, servant);
+    const bool changed = dev->SetScreenName(servant, DLLStrGetWide(name));
+    if (changed) dev->FlushChanges();
+    return changed;
+  });
+}
+
+TConflictLevel TDevicePluginModule::ValidateDevice(IDevice* device, IDeviceProfile* profile,
+                                                   IDevicePluginServant* servant, PAnsiString* message) {
+  if (message) *message = nullptr;
+  const TConflictLevel r = guarded("ValidateDevice", clvError, [&] {
+    auto dev = CreateDeviceProxy(device, profile ? CreateProfileProxy(profile, servant) : nullptr, servant);
+    return ValidateGetResults(*dev, message);
+  });
+  error_message(message, "The device could not be checked");
+  return r;
+}
+
+TConflictLevel TDevicePluginModule::ValidateDevice(IDevice* device, TProfileHandle handle,
+                                                   IDevicePluginServant* servant, PAnsiString* message) {
+  if (message) *message = nullptr;
+  const TConflictLevel r = guarded("ValidateDevice", clvError, [&] {
+    if (!handle) throw std::logic_error("Assertion failure");
+    auto dev = CreateDeviceProxyOver(device, reinterpret_cast<TBasicProfileProxy*>(handle), servant);
+    return ValidateGetResults(*dev, message);
+  });
+  error_message(message, "The device could not be checked");
+  return r;
+}
+
+TProfileHandle TDevicePluginModule::ValidateDevice_PrepareProfile(IDeviceProfile* profile,
+                                                                  IDevicePluginServant* servant) {
+  return guarded("ValidateDevice_PrepareProfile", TProfileHandle(0), [&] {
+    return reinterpret_cast<TProfileHandle>(CreateProfileProxy(profile, servant).release());
+  });
+}
+
+void TDevicePluginModule::ValidateDevice_FreePreparedProfile(TProfileHandle handle) {
+  if (!handle) {
+    __DP_DP(0, "ValidateDevice_FreePreparedProfile: Assertion failure");
+    return;
+  }
+  delete reinterpret_cast<TBasicProfileProxy*>(handle);
+}
+
+void TDevicePluginModule::UpdateProfileConfigFiles(IDeviceProfile* profile, IDevicePluginServant* servant,
+                                                   TConfigFileArray* files) {
+  if (!files) return;
+  files->clear();
+  guarded("UpdateProfileConfigFiles", 0, [&] {
+    CreateProfileProxy(profile, servant)->UpdateConfigFiles(*files);
+    return 0;
+  });
+}
+
+void TDevicePluginModule::UpdateDeviceConfigFiles(IDevice* device, IDeviceProfile* profile,
+                                                  IDevicePluginServant* servant, TConfigFileArray* files) {
+  if (!files) return;
+  files->clear();
+  const int ok = guarded("UpdateDeviceConfigFiles", 0, [&] {
+    auto dev = CreateDeviceProxy(device, profile ? CreateProfileProxy(profile, servant) : nullptr, servant);
+    dev->UpdateConfigFiles(*files);
+    return 1;
+  });
+  if (!ok) files->clear();  // never half a set of files
+}
+
+void TDevicePluginModule::GetProfileConfigFileNames(IDeviceProfile* profile, IDevicePluginServant* servant,
+                                                    TFileNamesArray* names) {
+  if (!names) return;
+  names->clear();
+  guarded("GetProfileConfigFileNames", 0, [&] {
+    CreateProfileProxy(profile, servant)->GetConfigFileNames(*names);
+    return 0;
+  });
+}
+
+void TDevicePluginModule::GetDeviceConfigFileNames(IDevice* device, IDeviceProfile* profile,
+                                                   IDevicePluginServant* servant, TFileNamesArray* names) {
+  if (!names) return;
+  names->clear();
+  guarded("GetDeviceConfigFileNames", 0, [&] {
+    auto dev = CreateDeviceProxy(device, profile ? CreateProfileProxy(profile, servant) : nullptr, servant);
+    dev->GetConfigFileNames(*names);
+    return 0;
+  });
+}
+
+bool TDevicePluginModule::getFeature(std::uint32_t index) {
+  return guarded("getFeature", false, [&] { return Feature(index); });
+}
+
+PAnsiString TDevicePluginModule::getPedigree() {
+  QString text = pedigree_.Pedigree;
+  if (!text.isEmpty() && !pedigree_.DevType.isEmpty()) text += QLatin1Char('/');
+  text += pedigree_.DevType;
+  return DLLStrSetW1252(text);
+}

@@ -1,0 +1,289 @@
+#include "PluginObjectProxies.h"
+
+#include <QWidget>
+
+#include "DPUtils.h"
+#include "plugins/sdk/DLLStr.h"
+#include "qtvcl/CodePage1252.h"
+
+namespace {
+// Ends a validation at its first error; Validate swallows exactly this.
+struct EProxyAbort {};
+}  // namespace
+
+// ---- TPluginObjectProxy ----
+
+TPluginObjectProxy::TPluginObjectProxy(IDevicePluginServant* servant) : servant_(servant) {}
+TPluginObjectProxy::~TPluginObjectProxy() = default;
+
+bool TPluginObjectProxy::CreateCustomObjects(const QString& text, bool weak) {
+  customTree_ = TKDBDataTree::CreateNew(text);
+  const bool ok = customTree_ != nullptr;
+  if (!ok && weak) customTree_ = TKDBDataTree::CreateNew(QString());
+  customRoot_ = customTree_ ? customTree_->Root() : nullptr;
+  return ok;
+}
+
+void TPluginObjectProxy::FreeCustomObjects() {
+  customRoot_ = nullptr;
+  customTree_.reset();
+}
+
+void TPluginObjectProxy::AfterConstruction() {
+  customLoaded_ = CreateCustomObjects(qtvcl::CodePage1252::ToUnicode(getCustomValue()), true);
+  Load();
+  FreeCustomObjects();
+}
+
+void TPluginObjectProxy::Initialize(TPluginFrameFlags flags, bool forced) {
+  flags_ = flags;
+  if (!forced && (flags & PluginFrameFlag(pffCreating))) FillDefaults();
+  FillHardcode();
+}
+
+TDeviceConflictLevel TPluginObjectProxy::Validate() {
+  conflict_.Clear();
+  try {
+    CheckErrors();
+  } catch (const EProxyAbort&) {
+  }
+  return conflict_.Level;
+}
+
+void TPluginObjectProxy::FlushChanges() {
+  if (!customTree_) CreateCustomObjects(QString(), true);
+  Save();
+  if (kdbTreeUsed_) setCustomValue(qtvcl::CodePage1252::FromUnicode(customTree_->ToString()));
+  FreeCustomObjects();
+}
+
+bool TPluginObjectProxy::CheckError(const TDeviceConflict& conflict) {
+  if (ConflictLevelCompare(conflict.Level, conflict_.Level) > 0) {
+    conflict_ = conflict;
+    if (conflict_.Level == dclError) throw EProxyAbort{};
+  }
+  return conflict.Level == dclNone;
+}
+
+bool TPluginObjectProxy::CheckError(bool condition, const QString& message, TDeviceConflictLevel level) {
+  if (condition) CheckError(TDeviceConflict(level, message));
+  return !condition;
+}
+
+void TPluginObjectProxy::SetError(const QString& message, TDeviceConflictLevel level) {
+  CheckError(TDeviceConflict(level, message));
+}
+
+// ---- TExtPluginObjectProxy ----
+
+TExtPluginObjectProxy::TExtPluginObjectProxy(IDevicePluginServant* servant)
+    : TPluginObjectProxy(servant), helper_(std::make_unique<TBasicProxyHelper>(this)) {}
+TExtPluginObjectProxy::~TExtPluginObjectProxy() = default;
+
+namespace {
+bool usable(QObject* object) {
+  if (!object || !object->isWidgetType()) return true;
+  auto* w = static_cast<QWidget*>(object);
+  if (!w->window() || w->window() == w) return false;
+  for (QWidget* p = w; p && p != w->window(); p = p->parentWidget())
+    if (!p->isVisible() || !p->isEnabled()) return false;
+  return true;
+}
+}  // namespace
+
+void TExtPluginObjectProxy::CheckErrors() {
+  TPluginObjectProxy::CheckErrors();
+  if (external_.Count() == 0) return;
+  if (!controlTrick_) {
+    if (TDeviceConflict* c = external_.FirstConflictWithHighestLevel()) CheckError(*c);
+    return;
+  }
+  TDeviceConflict* best = nullptr;
+  for (int i = 0; i < external_.Count(); ++i) {
+    TDeviceConflict* c = external_.Items(i);
+    const bool candidate = (i == 0 || !best || ConflictLevelCompare(c->Level, best->Level) > 0) && usable(c->AObject);
+    if (!candidate) continue;
+    best = c;
+    if (best->Level == dclError) break;
+  }
+  if (best) CheckError(*best);
+}
+
+// ---- helpers ----
+
+void TBasicProxyHelper::CheckString(const QString& text, const QString& allowed, const QString& setting) {
+  for (QChar c : text)
+    if (!allowed.contains(c)) {
+      SetError(QStringLiteral("Invalid character \"%1\" in %2").arg(c).arg(setting), dclError);
+      return;
+    }
+}
+
+void TBasicProxyHelper::CheckStringLength(const QString& text, int minimum, int maximum, const QString& setting,
+                                          bool emptyAllowed, TDeviceConflictLevel level) {
+  const int len = static_cast<int>(text.size());
+  if (text.isEmpty() && minimum > 0) {
+    if (!emptyAllowed) SetError(EmptySetting(setting), level);
+    return;
+  }
+  const bool wrong = (maximum > 0 && len > maximum) || (minimum > 0 && len < minimum);
+  if (!wrong) return;
+  if (minimum > 0 && maximum > 0)
+    SetError(QStringLiteral("%1 length is %2, but it should be %3-%4 characters long").arg(setting).arg(len).arg(minimum).arg(maximum), level);
+  else if (minimum > 0)
+    SetError(QStringLiteral("%1 length is %2, but it should be at least %3 characters long").arg(setting).arg(len).arg(minimum), level);
+  else
+    SetError(QStringLiteral("%1 length is %2, but it should be no more than %3 characters long").arg(setting).arg(len).arg(maximum), level);
+}
+
+// ---- profile and device bases ----
+
+TBasicProfileProxy::TBasicProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant)
+    : TExtPluginObjectProxy(servant), profile_(profile) {
+  if (!profile) throw std::logic_error("Assertion failure");
+}
+
+QByteArray TBasicProfileProxy::getCustomValue() { return DLLStrGetFree8(profile_->getCustom(), profile_); }
+void TBasicProfileProxy::setCustomValue(const QByteArray& text) { profile_->setCustom(text.constData()); }
+std::uint32_t TBasicProfileProxy::getVersion() { return profile_->getVersion(); }
+void TBasicProfileProxy::SetVersion(std::uint32_t v) { profile_->setVersion(v); }
+
+TBasicDeviceProxy::TBasicDeviceProxy(IDevice* device, IDevicePluginServant* servant)
+    : TExtPluginObjectProxy(servant), device_(device) {
+  if (!device) throw std::logic_error("Assertion failure");
+}
+
+QByteArray TBasicDeviceProxy::getCustomValue() { return DLLStrGetFree8(device_->getCustom(), device_); }
+void TBasicDeviceProxy::setCustomValue(const QByteArray& text) { device_->setCustom(text.constData()); }
+
+TProfiledBasicDeviceProxy::TProfiledBasicDeviceProxy(IDevice* device, IDevicePluginServant* servant,
+                                                     TBasicProfileProxy* profileProxy, bool owns)
+    : TBasicDeviceProxy(device, servant), profileProxy_(profileProxy), owns_(owns) {}
+
+TProfiledBasicDeviceProxy::~TProfiledBasicDeviceProxy() {
+  if (owns_) delete profileProxy_;
+}
+
+// ---- TProfileProxy ----
+
+void TProfileProxy::Load() {
+  IDeviceProfile* p = Profile();
+  ProfileID = p->getProfileID();
+  DeviceType = p->getDeviceType();
+  SyslogIfNotRegistered = p->getSyslogIfNotRegistered();
+  Codecs = p->getCodecs();
+  NumberOfLines = p->getNumberOfLines();
+  HasAnalogLine = p->getHasAnalogLine();
+  SupportsConferences = p->getSupportsConferences();
+  SendsSIPRegister = p->getSendsSIPRegister();
+  UnsolicitedMWI = p->getUnsolicitedMWI();
+  SupportsEarlyMedia = p->getSupportsEarlyMedia();
+  SupportsAssertedIdentity = p->getSupportsAssertedIdentity();
+  DisplayType = p->getDisplayType();
+  SupportsPage = p->getSupportsPage();
+  SupportsIM = p->getSupportsIM();
+  PrefixExtCalls = p->getPrefixExtCalls();
+  AllowLocationSpecOnPhone = p->getAllowLocationSpecOnPhone();
+  Name = p->getName();
+  SupportsSIPBasedUpdate = p->getSupportsSIPBasedUpdate();
+  IsDefault = p->getIsDefault();
+  UpdateDevicesRequired = p->getUpdateDevicesRequired();
+  FailoverNodeId = p->getFailoverNodeId();
+  FailoverSIPIP = p->getFailoverSIPIP();
+  FailoverSIPPort = p->getFailoverSIPPort();
+  Options.Clear();
+  p->GetOptions(&Options);
+}
+
+void TProfileProxy::Save() {
+  IDeviceProfile* p = Profile();
+  p->setProfileID(ProfileID);
+  p->setDeviceType(&DeviceType);
+  p->setSyslogIfNotRegistered(SyslogIfNotRegistered);
+  p->setCodecs(Codecs);
+  p->setNumberOfLines(NumberOfLines);
+  p->setHasAnalogLine(HasAnalogLine);
+  p->setSupportsConferences(SupportsConferences);
+  p->setSendsSIPRegister(SendsSIPRegister);
+  p->setUnsolicitedMWI(UnsolicitedMWI);
+  p->setSupportsEarlyMedia(SupportsEarlyMedia);
+  p->setSupportsAssertedIdentity(SupportsAssertedIdentity);
+  p->setDisplayType(DisplayType);
+  p->setSupportsPage(SupportsPage);
+  p->setSupportsIM(SupportsIM);
+  p->setPrefixExtCalls(PrefixExtCalls);
+  p->setAllowLocationSpecOnPhone(AllowLocationSpecOnPhone);
+  p->setName(&Name);
+  p->setGetsStaticIP(getGetsStaticIP());
+  p->setIsDHCPServer(getIsDHCPServer());
+  p->setSupportsSIPBasedUpdate(SupportsSIPBasedUpdate);
+  p->setIsDefault(IsDefault);
+  p->setUpdateDevicesRequired(UpdateDevicesRequired);
+  p->setFailoverNodeId(FailoverNodeId);
+  p->setFailoverSIPIP(FailoverSIPIP);
+  p->setFailoverSIPPort(FailoverSIPPort);
+  p->AssignOptions(&Options);
+}
+
+void TProfileProxy::FillHardcode() {
+  TBasicProfileProxy::FillHardcode();
+  DeviceType = GetDeviceType();
+}
+
+void TProfileProxy::FillDefaults() {
+  TBasicProfileProxy::FillDefaults();
+  ResetRedundancy();
+}
+
+std::int32_t TProfileProxy::GetUnderlyingRedundancyNodeId() {
+  if (!DPS_VelmnetworkExists(Servant())) return -1;
+  std::int32_t node = FailoverNodeId != 0 ? FailoverNodeId : DPS_GetDefaultFailoverNodeId(Servant());
+  return node == DPS_GetHomeNodeId(Servant()) ? -1 : node;
+}
+
+void TProfileProxy::ResetRedundancy() {
+  FailoverNodeId = 0;
+  FailoverSIPPort = 0;
+  const std::int32_t node = GetUnderlyingRedundancyNodeId();
+  FailoverSIPIP = node < 0 ? QString() : DPS_GetVelmnetworkNodeIP(Servant(), node);
+}
+
+// ---- TDeviceProxy ----
+
+void TDeviceProxy::Load() {
+  IDevice* d = Device();
+  DeviceID = d->getDeviceID();
+  ProfileID = d->getProfileID();
+  UniqueID = d->getUniqueID();
+  ProxyPassword = d->getProxyPassword();
+  AssignedIP = d->getAssignedIP();
+  AssignedPort = d->getAssignedPort();
+  AssignedContact = DLLStrGetFree8(d->getAssignedContact(), d);
+  MacAddress = d->getMacAddress();
+  NormalLocationID = d->getNormalLocationID();
+  DHCP_SRV_Start_IP = d->getDHCP_SRV_Start_IP();
+  DHCP_SRV_End_IP = d->getDHCP_SRV_End_IP();
+  Greeting = DLLStrGetFree(d->getGreeting(), d);
+}
+
+void TDeviceProxy::Save() {
+  IDevice* d = Device();
+  d->setDeviceID(DeviceID);
+  d->setProtocol(Protocol);
+  d->setProfileID(ProfileID);
+  d->setUniqueID(&UniqueID);
+  d->setProxyPassword(&ProxyPassword);
+  d->setAssignedIP(&AssignedIP);
+  d->setAssignedPort(AssignedPort);
+  d->setAssignedContact(AssignedContact.constData());
+  d->setMacAddress(&MacAddress);
+  d->setNormalLocationID(NormalLocationID);
+  d->setDHCP_SRV_Start_IP(&DHCP_SRV_Start_IP);
+  d->setDHCP_SRV_End_IP(&DHCP_SRV_End_IP);
+  d->setGreeting(reinterpret_cast<const char16_t*>(Greeting.utf16()));
+}
+
+void TDeviceProxy::FillHardcode() {
+  TProfiledBasicDeviceProxy::FillHardcode();
+  Protocol = ptNotSet;
+}

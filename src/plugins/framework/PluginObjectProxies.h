@@ -1,0 +1,211 @@
+// Object proxies: the plug-in's editable, typed copy of one host profile or device, with the
+// settings kept in its Custom text, validated into one conflict and written back on request.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+#include "DeviceConflicts.h"
+#include "KDBDataTree.h"
+#include "plugins/sdk/DevicePluginSDK.h"
+
+class TBasicProxyHelper;
+
+class TPluginObjectProxy {
+ public:
+  explicit TPluginObjectProxy(IDevicePluginServant* servant);
+  virtual ~TPluginObjectProxy();
+  TPluginObjectProxy(const TPluginObjectProxy&) = delete;
+  TPluginObjectProxy& operator=(const TPluginObjectProxy&) = delete;
+
+  // After construction: parses Custom (an unparsable text loads as an empty tree) and runs Load.
+  void AfterConstruction();
+  // Fixed values always; defaults too when not forced and the flags hold pffCreating.
+  void Initialize(TPluginFrameFlags flags, bool forced);
+  TDeviceConflictLevel Validate();
+  // Writes the proxy back into its object (common fields and the printed settings tree).
+  void FlushChanges();
+
+  // Recording of validation results; an error ends the running validation.
+  bool CheckError(const TDeviceConflict& conflict);
+  bool CheckError(bool condition, const QString& message, TDeviceConflictLevel level);
+  void SetError(const QString& message, TDeviceConflictLevel level);
+
+  IDevicePluginServant* Servant() const { return servant_; }
+  TKDBDataValue* CustomRoot() const { return customRoot_; }
+  bool CustomLoaded() const { return customLoaded_; }
+  void SetCustomLoaded(bool v) { customLoaded_ = v; }
+  const TDeviceConflict& Conflict() const { return conflict_; }
+  TPluginFrameFlags Flags() const { return flags_; }
+  bool KDBTreeUsed() const { return kdbTreeUsed_; }
+  void SetKDBTreeUsed(bool v) { kdbTreeUsed_ = v; }
+
+  virtual void Load() {}
+  virtual void Save() {}
+  virtual void FillHardcode() {}
+  virtual void FillDefaults() {}
+  virtual void Unload() {}
+  virtual void CheckErrors() {}
+  virtual QByteArray getCustomValue() = 0;
+  virtual void setCustomValue(const QByteArray& text) = 0;
+  virtual std::uint32_t getVersion() = 0;
+  virtual void SetVersion(std::uint32_t v) = 0;
+  virtual bool VelmConfigUpdated(IDevicePluginServant*, const TVelmConfigChangeList*) { return false; }
+  virtual bool IsConfigParamterInUse(IDevicePluginServant*, TVelmConfigParameter, const QByteArray&, std::uint32_t) {
+    return false;
+  }
+  virtual void UpdateConfigFiles(TConfigFileArray& files) { files.clear(); }
+  virtual void GetConfigFileNames(TFileNamesArray& names) { names.clear(); }
+
+ protected:
+  bool CreateCustomObjects(const QString& text, bool weak);
+  void FreeCustomObjects();
+
+ private:
+  IDevicePluginServant* servant_;
+  std::unique_ptr<TKDBDataTree> customTree_;
+  TKDBDataValue* customRoot_ = nullptr;
+  bool customLoaded_ = false;
+  TDeviceConflict conflict_;
+  TPluginFrameFlags flags_ = 0;
+  bool kdbTreeUsed_ = true;
+};
+
+class TExtPluginObjectProxy : public TPluginObjectProxy {
+ public:
+  explicit TExtPluginObjectProxy(IDevicePluginServant* servant);
+  ~TExtPluginObjectProxy() override;
+  TDeviceConflictList& ExternalConflicts() { return external_; }
+  bool ExtConflictsControlTrick() const { return controlTrick_; }
+  void SetExtConflictsControlTrick(bool v) { controlTrick_ = v; }
+  TBasicProxyHelper* Helper() const { return helper_.get(); }
+  void CheckErrors() override;
+
+ private:
+  TDeviceConflictList external_;
+  bool controlTrick_ = true;
+  std::unique_ptr<TBasicProxyHelper> helper_;
+};
+
+class TBasicProxyHelper {
+ public:
+  explicit TBasicProxyHelper(TPluginObjectProxy* proxy) : proxy_(proxy) {}
+  virtual ~TBasicProxyHelper() = default;
+  void SetError(const QString& message, TDeviceConflictLevel level) { proxy_->SetError(message, level); }
+  // Records an error when a character of the text is not in `allowed`.
+  void CheckString(const QString& text, const QString& allowed, const QString& setting);
+  void CheckStringLength(const QString& text, int minimum, int maximum, const QString& setting,
+                         bool emptyAllowed, TDeviceConflictLevel level);
+
+ private:
+  TPluginObjectProxy* proxy_;
+};
+
+class TBasicProfileProxy : public TExtPluginObjectProxy {
+ public:
+  TBasicProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant);
+  IDeviceProfile* Profile() const { return profile_; }
+  virtual bool UpdateDefaultProfile() { return false; }
+  QByteArray getCustomValue() override;
+  void setCustomValue(const QByteArray& text) override;
+  std::uint32_t getVersion() override;
+  void SetVersion(std::uint32_t v) override;
+
+ private:
+  IDeviceProfile* profile_;
+};
+
+class TBasicDeviceProxy : public TExtPluginObjectProxy {
+ public:
+  TBasicDeviceProxy(IDevice* device, IDevicePluginServant* servant);
+  IDevice* Device() const { return device_; }
+  virtual bool SetScreenName(IDevicePluginServant*, const QString&) { return false; }
+  QByteArray getCustomValue() override;
+  void setCustomValue(const QByteArray& text) override;
+  std::uint32_t getVersion() override { return 0; }
+  void SetVersion(std::uint32_t) override {}
+
+ private:
+  IDevice* device_;
+};
+
+class TProfiledBasicDeviceProxy : public TBasicDeviceProxy {
+ public:
+  // With `owns`, the profile proxy is freed with the device proxy; a prepared profile is not.
+  TProfiledBasicDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profileProxy,
+                            bool owns);
+  ~TProfiledBasicDeviceProxy() override;
+  TBasicProfileProxy* ProfileProxy() const { return profileProxy_; }
+
+ private:
+  TBasicProfileProxy* profileProxy_;
+  bool owns_;
+};
+
+// The common profile fields.
+class TProfileProxy : public TBasicProfileProxy {
+ public:
+  using TBasicProfileProxy::TBasicProfileProxy;
+
+  std::int64_t ProfileID = 0;
+  TdpNameString DeviceType;
+  bool SyslogIfNotRegistered = false;
+  std::int32_t Codecs = 0;
+  std::int32_t NumberOfLines = 0;
+  bool HasAnalogLine = false, SupportsConferences = false, SendsSIPRegister = false, UnsolicitedMWI = false;
+  bool SupportsEarlyMedia = false, SupportsAssertedIdentity = false;
+  TdpDeviceDisplayType DisplayType = devdtNone;
+  bool SupportsPage = false, SupportsIM = false, PrefixExtCalls = false, AllowLocationSpecOnPhone = false;
+  TdpNameString Name;
+  bool SupportsSIPBasedUpdate = false;
+  TDPOptionList Options;
+  bool IsDefault = false, UpdateDevicesRequired = false;
+  std::int32_t FailoverNodeId = 0;
+  QString FailoverSIPIP;
+  std::int32_t FailoverSIPPort = 0;
+
+  void Load() override;
+  void Save() override;
+  void FillHardcode() override;
+  void FillDefaults() override;
+  virtual bool getGetsStaticIP() { return false; }
+  virtual bool getIsDHCPServer() { return false; }
+  virtual TdpNameString GetDeviceType() const = 0;
+  void ResetRedundancy();
+  std::int32_t GetUnderlyingRedundancyNodeId();
+};
+
+// The common device fields.
+class TDeviceProxy : public TProfiledBasicDeviceProxy {
+ public:
+  using TProfiledBasicDeviceProxy::TProfiledBasicDeviceProxy;
+
+  std::int64_t DeviceID = 0;
+  TdpProtocolType Protocol = ptNotSet;
+  std::int64_t ProfileID = 0;
+  TdpNameString UniqueID;
+  TdpNameString ProxyPassword;
+  TdpIPAddressRec AssignedIP;
+  std::int32_t AssignedPort = 0;
+  QByteArray AssignedContact;
+  TdpMACAddress MacAddress;
+  std::int64_t NormalLocationID = 0;
+  TdpIPAddressRec DHCP_SRV_Start_IP;
+  TdpIPAddressRec DHCP_SRV_End_IP;
+  QString Greeting;
+
+  void Load() override;
+  void Save() override;
+  void FillHardcode() override;
+  TProfileProxy* Profile() const { return static_cast<TProfileProxy*>(ProfileProxy()); }
+};
+
+// Makes a proxy and runs its after-construction step.
+template <class P, class... Args>
+std::unique_ptr<P> MakeProxy(Args&&... args) {
+  auto p = std::make_unique<P>(std::forward<Args>(args)...);
+  p->AfterConstruction();
+  return p;
+}

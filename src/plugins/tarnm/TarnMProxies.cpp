@@ -1,0 +1,195 @@
+#include "TarnMProxies.h"
+
+#include <QCoreApplication>
+
+#include "DPUtils.h"
+#include "TarnMCfgFile.h"
+#include "plugins/sdk/DLLStr.h"
+#include "qtvcl/CodePage1252.h"
+
+namespace {
+
+struct ModelRow {
+  TTarnMModel model;
+  const char* type;
+  const char* path;
+  int order;
+};
+// clang-format off
+const ModelRow kRows[kTarnMModelCount] = {
+  {tmAlder, "TarnM Alder", "Vedavo Phones/TarnM models", 11550},
+  {tmBirch, "TarnM Birch", "Vedavo Phones/TarnM models", 11575},
+  {tmAspen, "TarnM Aspen", "Vedavo Phones/TarnM models", 11555},
+  {tmCherry, "TarnM Cherry", "Vedavo Phones/TarnM models", 11580},
+  {tmDogwood, "TarnM Dogwood", "Vedavo Phones/TarnM models", 11585},
+  {trOlive, "TarnR Olive", "Vedavo Phones/TarnR models", 11591},
+  {trPoplar, "TarnR Poplar", "Vedavo Phones/TarnR models", 11592},
+  {trSpruce, "TarnR Spruce", "Vedavo Phones/TarnR models", 11593},
+  {trLinden, "TarnR Linden", "Vedavo Phones/TarnR models", 11589},
+  {trMagnolia, "TarnR Magnolia", "Vedavo Phones/TarnR models", 11590},
+};
+// clang-format on
+
+int all_macs = -1;  // -1: not decided yet
+
+bool allow_all_macs() {
+  if (all_macs < 0) {
+    all_macs = 0;
+    for (const QString& a : QCoreApplication::arguments())
+      if (a.compare(QStringLiteral("tarnmallmacs"), Qt::CaseInsensitive) == 0) all_macs = 1;
+  }
+  return all_macs == 1;
+}
+
+// Codec bits of the fixed TarnM set: G.711 mu-law, G.711 A-law, G.729A.
+constexpr std::int32_t kTarnMCodecs = (1 << 0) | (1 << 1) | (1 << 2);
+
+}  // namespace
+
+void SetTarnMAllMacs(bool on) { all_macs = on ? 1 : 0; }
+
+QString TarnMDeviceTypeName(TTarnMModel m) { return QString::fromLatin1(kRows[m].type); }
+
+TPedHierInfo TarnMPedigree(TTarnMModel m) {
+  return PHI(QString::fromLatin1(kRows[m].path), QString::fromLatin1(kRows[m].type), kRows[m].order);
+}
+
+// ---- profile proxy ----
+
+TTarnMProfileProxy::TTarnMProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant, TTarnMModel model)
+    : TProfileProxy(profile, servant), model_(model) {
+  // The stored tree is kept as it is: this build does not write the family's settings.
+  SetKDBTreeUsed(false);
+}
+
+TdpNameString TTarnMProfileProxy::GetDeviceType() const { return DPNameString(QByteArray(kRows[model_].type)); }
+
+void TTarnMProfileProxy::Load() {
+  TProfileProxy::Load();
+  TKDBDataValue* root = CustomRoot();
+  isNew_ = !root || !root->HasField(QStringLiteral("Model"));
+  if (isNew_) return;
+  customVersion_ = root->HasField(QStringLiteral("CustomVersion")) ? root->Fields(QStringLiteral("CustomVersion"))->asInt() : 0;
+  custom_ = root->HasField(QStringLiteral("Custom"))
+                ? qtvcl::CodePage1252::FromUnicode(root->Fields(QStringLiteral("Custom"))->asString())
+                : QByteArray();
+  if (TarnMNewFormat(model_) && customVersion_ != 1)
+    custom_ = QByteArray::fromStdString(CommentedCustom(custom_.toStdString()));
+}
+
+void TTarnMProfileProxy::FillHardcode() {
+  if (NumberOfLines == 0) forceUpdateDefault_ = true;
+  TProfileProxy::FillHardcode();
+  Codecs = kTarnMCodecs;
+  HasAnalogLine = false;
+  SupportsConferences = false;
+  SendsSIPRegister = true;
+  UnsolicitedMWI = true;
+  SupportsAssertedIdentity = true;
+  DisplayType = devdtAlphanum;
+  SupportsPage = false;
+  SupportsIM = true;
+  PrefixExtCalls = false;
+  SupportsSIPBasedUpdate = true;
+  NumberOfLines = 6;
+}
+
+void TTarnMProfileProxy::FillDefaults() {
+  TProfileProxy::FillDefaults();
+  SyslogIfNotRegistered = false;
+  AllowLocationSpecOnPhone = false;
+}
+
+void TTarnMProfileProxy::CheckErrors() {
+  TProfileProxy::CheckErrors();
+  std::string message;
+  if (!TTarnMCfgFile::Validate(custom_.toStdString(), TarnMNewFormat(model_), message))
+    SetError(QString::fromStdString(message), dclError);
+  CheckError(FailoverNodeId == -1, QStringLiteral("Please, specify Failover Velmnode"), dclError);
+}
+
+// ---- device proxy ----
+
+TTarnMDeviceProxy::TTarnMDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile,
+                                     bool owns)
+    : TDeviceProxy(device, servant, profile, owns) {
+  SetKDBTreeUsed(false);
+}
+
+QString TTarnMDeviceProxy::MacText() const {
+  QString s;
+  for (std::uint8_t b : MacAddress.mac) s += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+  return s;
+}
+
+QString TTarnMDeviceProxy::ConfigFileName() const { return MacText().toLower() + QStringLiteral(".cfg"); }
+
+void TTarnMDeviceProxy::FillHardcode() {
+  TDeviceProxy::FillHardcode();
+  Protocol = ptSIP;
+}
+
+void TTarnMDeviceProxy::FillDefaults() {
+  TDeviceProxy::FillDefaults();
+  const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0, 0, 0};
+  std::copy(std::begin(mac), std::end(mac), MacAddress.mac);
+  UniqueID = DPNameString(MacText().toLatin1());
+}
+
+void TTarnMDeviceProxy::CheckErrors() {
+  if (Device()->getModified() && !allow_all_macs())
+    CheckError(!MacText().startsWith(QStringLiteral("024F1D")),
+               QStringLiteral("Entered MAC address is invalid for this model phone."), dclError);
+  TDeviceProxy::CheckErrors();
+}
+
+void TTarnMDeviceProxy::GetConfigFileNames(TFileNamesArray& names) {
+  names.clear();
+  names.append(ConfigFileName());
+}
+
+bool TTarnMDeviceProxy::SetScreenName(IDevicePluginServant*, const QString&) { return false; }
+
+// ---- module ----
+
+namespace {
+template <TTarnMModel M>
+TdpNameString device_type_of() {
+  return DPNameString(QByteArray(kRows[M].type));
+}
+template <TTarnMModel M>
+std::unique_ptr<TBasicProfileProxy> make_profile(IDeviceProfile* p, IDevicePluginServant* s) {
+  return MakeProxy<TTarnMProfileProxy>(p, s, M);
+}
+std::unique_ptr<TBasicDeviceProxy> make_device(IDevice* d, IDevicePluginServant* s, TBasicProfileProxy* p, bool owns) {
+  return MakeProxy<TTarnMDeviceProxy>(d, s, p, owns);
+}
+template <TTarnMModel M>
+constexpr TProfileProxyClass kProfileClass{&device_type_of<M>, &make_profile<M>};
+constexpr TDeviceProxyClass kDeviceClass{true, &make_device};
+
+const TProfileProxyClass* profile_class(TTarnMModel m) {
+  static const TProfileProxyClass* const classes[kTarnMModelCount] = {
+      &kProfileClass<tmAlder>, &kProfileClass<tmBirch>, &kProfileClass<tmAspen>, &kProfileClass<tmCherry>,
+      &kProfileClass<tmDogwood>, &kProfileClass<trOlive>, &kProfileClass<trPoplar>, &kProfileClass<trSpruce>,
+      &kProfileClass<trLinden>, &kProfileClass<trMagnolia>};
+  return classes[m];
+}
+}  // namespace
+
+TTarnMBasePluginModule::TTarnMBasePluginModule(IDevicePlugin* plugin, TTarnMModel model)
+    : TDevicePluginModule(plugin, profile_class(model), &kDeviceClass), model_(model) {
+  SetPedigreeInfo(TarnMPedigree(model));
+}
+
+bool TTarnMBasePluginModule::Feature(std::uint32_t index) {
+  switch (index) {
+    case DPF_DEVICE_TYPE:
+    case DPF_USES_PROFILES:
+    case DPF_DEFAULT_PROFILE:
+    case DPF_HAS_MAC:
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,105 @@
+// A monitored application for the reporter's tests.
+//   TestAgent crash <folder> <zipFolder> <reporter>   registers, then dies of SIGSEGV
+//   TestAgent hang <folder> <zipFolder>               registers, answers heartbeats until
+//                                                     <folder>/hang-now exists, then deadlocks
+//   TestAgent restart <folder> <zipFolder>            registers with itself as restart program,
+//                                                     asks the reporter to leave, waits
+//   TestAgent spin                                    loops in a known function until killed
+//   TestAgent                                         (restarted) writes its pid to
+//                                                     $CRASH_AGENT_MARKER and sets the start event
+#include "agent/CrashAgent.h"
+#include "agent/CrashNames.h"
+#include "agent/NamedEvent.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+using namespace crashrep;
+
+extern "C" __attribute__((noinline)) void crash_here() {
+  volatile int* p = nullptr;
+  *p = 1;
+}
+
+extern "C" __attribute__((noinline)) void hang_here() {
+  static pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;  // a normal mutex: relocking deadlocks
+  pthread_mutex_lock(&m);
+  pthread_mutex_lock(&m);
+}
+
+extern "C" __attribute__((noinline)) void spin_here() {
+  for (;;) ::usleep(1000);
+}
+
+namespace {
+AgentRecord record(const char* folder, const char* zipFolder, const std::string& restart) {
+  AgentRecord r;
+  r.name = "Test Agent";
+  r.appId = "VELMADMIN";
+  r.supportEmail = "support+crash&x=1@vedavo.example";
+  r.restartPath = restart;
+  r.files = {folder};
+  r.zipPrefix = "agent";
+  r.zipFolder = zipFolder;
+  r.crashPrompt = "Test Agent crashed. Send logs?";
+  r.hangPrompt = "Test Agent hangs. Send logs?";
+  return r;
+}
+
+std::string selfPath() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
+}
+
+void writeLog(const char* folder) {
+  std::ofstream(std::string(folder) + "/agent.log") << "agent log line\n";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) {
+    if (const char* marker = std::getenv("CRASH_AGENT_MARKER")) std::ofstream(marker) << ::getpid() << "\n";
+    NamedEvent started;
+    if (started.open(kStartEventName)) started.set();
+    return 0;
+  }
+  const std::string mode = argv[1];
+  if (mode == "spin") spin_here();
+  if (argc < 4) return 2;
+  writeLog(argv[2]);
+  if (mode == "crash" && argc >= 5) {
+    if (!CrashAgent::start(record(argv[2], argv[3], ""), argv[4])) return 3;
+    std::printf("registered\n");
+    std::fflush(stdout);
+    crash_here();
+    return 4;
+  }
+  if (mode == "hang") {
+    if (!CrashAgent::start(record(argv[2], argv[3], ""), "")) return 3;
+    std::printf("registered\n");
+    std::fflush(stdout);
+    const std::string trigger = std::string(argv[2]) + "/hang-now";
+    while (::access(trigger.c_str(), F_OK) != 0) {
+      CrashAgent::answerHeartbeat();
+      ::usleep(20000);
+    }
+    hang_here();
+    return 4;
+  }
+  if (mode == "restart") {
+    if (!CrashAgent::start(record(argv[2], argv[3], selfPath()), "")) return 3;
+    std::printf("registered\n");
+    std::fflush(stdout);
+    if (!CrashAgent::requestLeave()) return 5;
+    ::sleep(30);
+    return 0;
+  }
+  return 2;
+}

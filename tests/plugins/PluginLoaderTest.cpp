@@ -1,0 +1,315 @@
+// The loader against real plug-in files: refusals leave the host usable, DP_TarnM loads and
+// answers through its modules.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "DPTestHost.h"
+#include "dphost/PluginManager.h"
+#include "plugins/sdk/CommonPlugins.h"
+
+namespace {
+
+QString bad(const char* name) { return QStringLiteral(DP_BAD_DIR "/") + QLatin1String(name); }
+
+// A folder holding the given files (copied under the given names) next to DP_TarnM.plg.
+struct PluginFolder {
+  QTemporaryDir dir;
+  explicit PluginFolder(const QList<QPair<QString, QString>>& files, bool withTarnM = true) {
+    if (withTarnM) QFile::copy(QStringLiteral(DP_TARNM_FILE), dir.filePath(QStringLiteral("DP_TarnM.plg")));
+    for (const auto& [from, to] : files) {
+      if (from.isEmpty()) {
+        QFile f(dir.filePath(to));
+        f.open(QIODevice::WriteOnly);
+        f.write("this is not a shared object\n");
+      } else {
+        QFile::copy(from, dir.filePath(to));
+      }
+    }
+  }
+};
+
+// The host works with the loaded DP_TarnM after whatever was refused.
+void ExpectTarnMUsable(TDevicePluginManager& m) {
+  ASSERT_EQ(m.ModulesCount(), 10);
+  IDevicePluginModule* alder = m.Find(QStringLiteral("TarnM Alder"));
+  ASSERT_NE(alder, nullptr);
+  THostProfile profile;
+  THostServant servant;
+  PAnsiString message = nullptr;
+  EXPECT_EQ(alder->ValidateProfile(&profile, &servant, &message), clvNone);
+  EXPECT_EQ(DLLStrGetFree8(message, alder), QByteArray());
+}
+
+struct Refusal {
+  const char* name;
+  QString source;  // empty: a text file
+  const char* fileName;
+  QString error;
+};
+
+class LoaderRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(LoaderRefuses, WithThePartsMessageAndStaysUsable) {
+  const Refusal& r = GetParam();
+  PluginFolder folder({{r.source, QLatin1String(r.fileName)}});
+  TDevicePluginManager m(8, 7);
+  m.LoadFromFolder(folder.dir.path());
+  ASSERT_EQ(m.LoadingErrors().size(), 1) << m.LoadingErrors().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(m.LoadingErrors().first(), QLatin1String(r.fileName) + QStringLiteral(": ") + r.error);
+  EXPECT_EQ(m.PluginsCount(), 1);
+  ExpectTarnMUsable(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoaderRefuses,
+    testing::Values(
+        Refusal{"NotElf", QString(), "DP_Text.plg",
+                QStringLiteral("This device plugin was designed for an older version of Velm software and can not be used")},
+        Refusal{"OldInterface", bad("DP_Test_old_interface.plg"), "DP_Old.plg",
+                QStringLiteral("This device plugin was designed for an older version of Velm software and can not be used")},
+        Refusal{"NewerHost", bad("DP_Test_newer_host.plg"), "DP_Newer.plg",
+                QStringLiteral("You have to install Velm Software version 9.9.1 or newer in order to use this plugin")},
+        Refusal{"MissingEntryPoint", bad("DP_Test_no_destroy.plg"), "DP_NoDestroy.plg",
+                QStringLiteral("Export function \"DestroyPlugin\" is not found")},
+        Refusal{"ThrowingEntryPoint", bad("DP_Test_throws.plg"), "DP_Throws.plg",
+                QStringLiteral("Plugin raised an exception in CreatePlugin: plug-in start failed")},
+        Refusal{"SecondInstance", QStringLiteral(DP_TARNM_FILE), "DP_TarnM_copy.plg",
+                QStringLiteral("Multiple instances of this plugin are not allowed")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without the version gate, a file that is not a shared object fails in the dynamic loader.
+class RecordingManager : public TPluginManager {
+ public:
+  QStringList errors;
+
+ protected:
+  void DoOnLoadingError(const QString& file, const QString& message) override { errors.append(file + ": " + message); }
+};
+
+TEST(Loader, NonElfFileFailsInTheDynamicLoader) {
+  PluginFolder folder({{QString(), QStringLiteral("DP_Text.plg")}}, false);
+  RecordingManager m;
+  EXPECT_EQ(m.LoadPlugin(folder.dir.filePath(QStringLiteral("DP_Text.plg"))), nullptr);
+  ASSERT_EQ(m.errors.size(), 1);
+  EXPECT_TRUE(m.errors.first().contains(QStringLiteral("DP_Text.plg"))) << m.errors.first().toStdString();
+  EXPECT_EQ(m.PluginsCount(), 0);
+}
+
+TEST(Loader, NewestInternalVersionLoadsFirst) {
+  EXPECT_GT(ComparePluginVersions(QStringLiteral("14.0.10"), QStringLiteral("14.0.6")), 0);
+  EXPECT_EQ(ComparePluginVersions(QStringLiteral("1.x"), QStringLiteral("1.0")), 0);
+  EXPECT_LT(ComparePluginVersions(QStringLiteral("N/A"), QStringLiteral("0.1")), 0);
+}
+
+// ---- the registry ----
+
+TEST(Registry, NewestFileWinsAndFeaturesDisableModules) {
+  struct Case {
+    bool debug, analog;
+    QStringList disabled;
+  } cases[] = {
+      {false, false, {"Test Analog", "Test Debug", "Test Model"}},
+      {true, false, {"Test Analog"}},
+      {false, true, {"Test Debug", "Test Model"}},
+      {true, true, {}},
+  };
+  for (const Case& c : cases) {
+    PluginFolder folder({{bad("DP_Test_good.plg"), QStringLiteral("DP_Good.plg")}});
+    TDevicePluginManager m(8, 7);
+    m.SetDebugMode(c.debug);
+    m.SetModelHasAnalogCircuits(c.analog);
+    m.LoadFromFolder(folder.dir.path());
+    EXPECT_TRUE(m.LoadingErrors().isEmpty()) << m.LoadingErrors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(m.PluginsCount(), 2);
+    // 14.0.10 loads before 14.0.6: its "TarnM Alder" is registered, DP_TarnM's is dropped.
+    EXPECT_TRUE(m.PluginFilenames(0).endsWith(QStringLiteral("DP_Good.plg")));
+    IDevicePluginModule* alder = m.Find(QStringLiteral("TarnM Alder"));
+    ASSERT_NE(alder, nullptr);
+    // Its pedigree names no device type: just the group path, without a trailing "/".
+    EXPECT_EQ(DLLStrGetFree8(alder->getPedigree(), alder), QByteArray("Test"));
+    QStringList disabled;
+    m.RequestFeature(DPF_DISABLED_MODULES, disabled);
+    EXPECT_EQ(disabled, c.disabled) << c.debug << c.analog;
+    QStringList all;
+    m.RequestFeature(DPF_EVERY_MODULE, all);
+    EXPECT_EQ(all.size(), 10 + 3 - c.disabled.size());
+  }
+}
+
+// ---- DP_TarnM through the loader ----
+
+class TarnMLoaded : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::make_unique<PluginFolder>(QList<QPair<QString, QString>>{});
+    manager = std::make_unique<TDevicePluginManager>(8, 7);
+    manager->LoadFromFolder(folder->dir.path());
+    ASSERT_TRUE(manager->LoadingErrors().isEmpty()) << manager->LoadingErrors().join(QLatin1Char('\n')).toStdString();
+  }
+  std::unique_ptr<PluginFolder> folder;
+  std::unique_ptr<TDevicePluginManager> manager;
+};
+
+TEST_F(TarnMLoaded, PluginIdentityAndModulesInOrder) {
+  ASSERT_EQ(manager->PluginsCount(), 1);
+  IPlugin* p = manager->IntfPlugins(0);
+  EXPECT_EQ(DLLStrGetFree8(p->getPluginID(), p), QByteArray("TarnM Devices"));
+  EXPECT_EQ(DLLStrGetFree8(p->getPluginType(), p), QByteArray("DevicePlugin"));
+  EXPECT_TRUE(p->getInitialized());
+  EXPECT_FALSE(p->Initialize(manager.get()));  // once only
+
+  struct Row {
+    const char* type;
+    const char* pedigree;
+    int order;
+  } rows[] = {
+      {"TarnM Alder", "Vedavo Phones/TarnM models/TarnM Alder", 11550},
+      {"TarnM Birch", "Vedavo Phones/TarnM models/TarnM Birch", 11575},
+      {"TarnM Aspen", "Vedavo Phones/TarnM models/TarnM Aspen", 11555},
+      {"TarnM Cherry", "Vedavo Phones/TarnM models/TarnM Cherry", 11580},
+      {"TarnM Dogwood", "Vedavo Phones/TarnM models/TarnM Dogwood", 11585},
+      {"TarnR Linden", "Vedavo Phones/TarnR models/TarnR Linden", 11589},
+      {"TarnR Olive", "Vedavo Phones/TarnR models/TarnR Olive", 11591},
+      {"TarnR Poplar", "Vedavo Phones/TarnR models/TarnR Poplar", 11592},
+      {"TarnR Spruce", "Vedavo Phones/TarnR models/TarnR Spruce", 11593},
+      {"TarnR Magnolia", "Vedavo Phones/TarnR models/TarnR Magnolia", 11590},
+  };
+  ASSERT_EQ(manager->ModulesCount(), 10);
+  for (int i = 0; i < 10; ++i) {
+    IDevicePluginModule* m = manager->Modules(i);
+    EXPECT_EQ(DPNameText(m->getDeviceType()), QByteArray(rows[i].type));
+    EXPECT_EQ(DLLStrGetFree8(m->getPedigree(), m), QByteArray(rows[i].pedigree));
+    EXPECT_EQ(m->getPedigreeOrder(), rows[i].order);
+    for (std::uint32_t f = 0; f <= 9; ++f) {
+      const bool want = f == 1 || f == 2 || f == 7 || f == 8;
+      EXPECT_EQ(m->getFeature(f), want) << rows[i].type << " feature " << f;
+    }
+  }
+  QStringList withMac;
+  manager->RequestFeature(DPF_HAS_MAC, withMac);
+  EXPECT_EQ(withMac.size(), 10);
+  EXPECT_EQ(withMac.first(), QStringLiteral("TarnM Alder"));
+  QStringList untouched{QStringLiteral("kept")};
+  manager->RequestFeature(0xC0000001u, untouched);
+  EXPECT_EQ(untouched, QStringList{QStringLiteral("kept")});
+  QStringList disabled;
+  manager->RequestFeature(DPF_DISABLED_MODULES, disabled);
+  EXPECT_TRUE(disabled.isEmpty());
+}
+
+TEST_F(TarnMLoaded, ProxiesFixTheProfileAndValidateItsCustomText) {
+  struct Case {
+    const char* type;
+    QByteArray custom;
+    TConflictLevel level;
+    QByteArray message;
+  } cases[] = {
+      {"TarnM Alder", "Model = TarnMAlder, Custom = \"[ cfg:/x ]\\0Ak = v\"", clvNone, ""},
+      {"TarnM Alder", "Model = TarnMAlder, Custom = \"k = v\"", clvError, "Line: 1, Section expected before any parameters"},
+      {"TarnM Alder", "Model = TarnMAlder, Custom = \"[ s ]\\0A[ t ;; c\"", clvError, "Line: 2, Closing bracket expected"},
+      {"TarnM Cherry", "Model = TarnMCherry, CustomVersion = 1, Custom = \"k = v\\0Ano equals\"", clvError,
+       "Line: 2, Symbol expected: '='"},
+      // An old-format text stored for a new-format model is commented out, not refused.
+      {"TarnM Cherry", "Model = TarnMCherry, Custom = \"[ s ]\\0Ak = v\"", clvNone, ""},
+      {"TarnM Aspen", "Model = TarnMAspen, CustomVersion = 1, Custom = \"[ s ]\"", clvError,
+       "Line: 1, Symbol expected: '='"},
+  };
+  for (const Case& c : cases) {
+    IDevicePluginModule* m = manager->Find(QLatin1String(c.type));
+    ASSERT_NE(m, nullptr);
+    THostProfile profile;
+    profile.Custom = c.custom;
+    THostServant servant;
+    PAnsiString message = nullptr;
+    EXPECT_EQ(m->ValidateProfile(&profile, &servant, &message), c.level) << c.custom.constData();
+    EXPECT_EQ(DLLStrGetFree8(message, m), c.message) << c.custom.constData();
+  }
+
+  // A module operation that writes back fixes the TarnM capabilities and keeps the stored tree.
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Birch"));
+  THostProfile profile;
+  profile.Custom = "Model = TarnMBirch, Extra = { kept = 1 }";
+  profile.NumberOfLines = 2;
+  profile.FailoverNodeId = -1;
+  THostServant servant;
+  PAnsiString message = nullptr;
+  EXPECT_EQ(m->ValidateProfile(&profile, &servant, &message), clvError);
+  EXPECT_EQ(DLLStrGetFree8(message, m), QByteArray("Please, specify Failover Velmnode"));
+  TVelmConfigChangeList changes;
+  EXPECT_FALSE(m->UpdateVelmConfigInProfile(&profile, &servant, &changes));
+  EXPECT_EQ(profile.Custom, QByteArray("Model = TarnMBirch, Extra = { kept = 1 }"));
+}
+
+TEST_F(TarnMLoaded, DevicesCheckTheirMacAndNameTheirFile) {
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnR Spruce"));
+  THostProfile profile;
+  THostServant servant;
+  struct Case {
+    std::uint8_t mac[6];
+    bool modified;
+    TConflictLevel level;
+  } cases[] = {
+      {{0x02, 0x4F, 0x1D, 0x12, 0xAB, 0xCD}, true, clvNone},
+      {{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, true, clvError},
+      {{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, false, clvNone},
+  };
+  for (const Case& c : cases) {
+    THostDevice device;
+    std::copy(std::begin(c.mac), std::end(c.mac), device.Mac.mac);
+    device.Modified = c.modified;
+    PAnsiString message = nullptr;
+    EXPECT_EQ(m->ValidateDevice(&device, &profile, &servant, &message), c.level);
+    const QByteArray text = DLLStrGetFree8(message, m);
+    if (c.level == clvError) {
+      EXPECT_EQ(text, QByteArray("Entered MAC address is invalid for this model phone."));
+    }
+  }
+
+  THostDevice device;
+  const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0x0A, 0xBC, 0xDE};
+  std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
+  TFileNamesArray names;
+  m->GetDeviceConfigFileNames(&device, &profile, &servant, &names);
+  EXPECT_EQ(names, QStringList{QStringLiteral("024f1d0abcde.cfg")});
+
+  // One prepared profile serves many device checks and is freed once.
+  const TProfileHandle prepared = m->ValidateDevice_PrepareProfile(&profile, &servant);
+  ASSERT_NE(prepared, 0u);
+  for (int i = 0; i < 3; ++i) {
+    PAnsiString message = nullptr;
+    EXPECT_EQ(m->ValidateDevice(&device, prepared, &servant, &message), clvNone);
+    DLLStrGetFree8(message, m);
+  }
+  m->ValidateDevice_FreePreparedProfile(prepared);
+}
+
+TEST_F(TarnMLoaded, StringsGoBackToTheSideThatMadeThem) {
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Alder"));
+  THostProfile profile;
+  profile.Custom = "Model = TarnMAlder";
+  THostServant servant;
+  PAnsiString message = nullptr;
+  m->ValidateProfile(&profile, &servant, &message);
+  DLLStrGetFree8(message, m);
+  EXPECT_EQ(profile.freed, 1);  // the Custom text the proxy read
+}
+
+TEST_F(TarnMLoaded, UnloadingDestroysThePlugin) {
+  manager->UnloadPlugins();
+  EXPECT_EQ(manager->PluginsCount(), 0);
+  EXPECT_EQ(manager->ModulesCount(), 0);
+  manager->LoadFromFolder(folder->dir.path());
+  EXPECT_EQ(manager->ModulesCount(), 10);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

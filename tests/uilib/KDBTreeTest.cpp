@@ -1,0 +1,355 @@
+// The settings tree: its text form, the item rules and the exported handles.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "esl/ESL_Object_Manager.h"
+#include "uilib/kdbtree/KDB_DataTree.h"
+#include "uilib/kdbtree/KDB_Exports.h"
+
+namespace {
+
+class ObjectManagerEnv : public testing::Environment {
+  std::unique_ptr<ESL_Object_Manager_Scope> om_;
+  void SetUp() override { om_ = std::make_unique<ESL_Object_Manager_Scope>(); }
+  void TearDown() override { om_.reset(); }
+};
+const auto* const env = testing::AddGlobalTestEnvironment(new ObjectManagerEnv);
+
+// Loads `text` (empty: no parse, as the export does); nullopt-like empty string on failure.
+struct Loaded {
+  bool ok = false;
+  std::string written;
+};
+
+Loaded load(const std::string& text) {
+  KDB_DataTree tree;
+  Loaded r;
+  r.ok = text.empty() || KDB_LoadFromString(&tree, text.c_str());
+  if (r.ok) tree.ToString(r.written);
+  return r;
+}
+
+std::string to_string(KDB_TreeHandle tree) {
+  std::string out = "<not called>";
+  KDB_DataTree_ToString(tree, &out, [](void* ctx, const char* text) {
+    *static_cast<std::string*>(ctx) = text;
+  });
+  return out;
+}
+
+// ---- text format ----
+
+struct FormatCase {
+  const char* name;
+  std::string text;
+  bool loads;
+  std::string written;  // checked when the text loads
+};
+
+class KdbFormat : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(KdbFormat, LoadsAndWrites) {
+  const FormatCase& c = GetParam();
+  const Loaded r = load(c.text);
+  EXPECT_EQ(r.ok, c.loads);
+  if (c.loads) {
+    EXPECT_EQ(r.written, c.written);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KdbFormat,
+    testing::Values(
+        FormatCase{"Empty", "", true, ""},
+        FormatCase{"BlanksOnly", "  \n\t ", false, ""},
+        FormatCase{"CommentOnly", "// nothing\n", false, ""},
+        FormatCase{"Simple", "a = 1", true, "  a = 1\n\n"},
+        FormatCase{"SectionLayout", "a = 1, b = { c = \"x y\" }", true,
+                   "  a = 1,\n  b = {\n    c = \"x y\"\n  }\n\n"},
+        FormatCase{"StopsWithoutComma", "a = 1 b = 2", true, "  a = 1\n\n"},
+        FormatCase{"DotEndsAtom", "v = 1.5", true, "  v = 1\n\n"},
+        FormatCase{"TrailingComma", "a = 1,", false, ""},
+        FormatCase{"EmptySection", "a = {}", false, ""},
+        FormatCase{"EmptyArray", "a[0] = {}", true, "  a[0] = {\n  }\n\n"},
+        FormatCase{"ArraySizeKept", "a[5] = { 1, 2 }", true, "  a[5] = {\n    1,\n    2\n  }\n\n"},
+        FormatCase{"HexEscape", "a = \"x\\41y\"", true, "  a = xAy\n\n"},
+        FormatCase{"HighByteQuoted", "a = \"\xE9\"", true, "  a = \"\\E9\"\n\n"},
+        FormatCase{"EmptyValue", "a = \"\"", true, "  a = \"\"\n\n"},
+        FormatCase{"EscapedQuoteAndBackslash", "a = \"q\\\"b\\\\\"", true, "  a = \"q\\\"b\\\\\"\n\n"},
+        FormatCase{"LineComment", "a = 1, // note\nb = 2", true, "  a = 1,\n  b = 2\n\n"},
+        FormatCase{"BlockComment", "a = /* note */ 1, b = 2", true, "  a = 1,\n  b = 2\n\n"},
+        FormatCase{"UnclosedCommentInValue", "a = /* note", false, ""},
+        FormatCase{"UnclosedCommentAfterLast", "a = 1 /* note", true, "  a = 1\n\n"},
+        FormatCase{"SourceRefused", "#source other\na = 1", false, ""},
+        FormatCase{"HashDropped", "#define = 1", true, "  define = 1\n\n"},
+        FormatCase{"OptionalDropped", "opt a = 1", true, "  a = 1\n\n"},
+        FormatCase{"QuotedNameBare", "\"a b\" = 1", true, "  a b = 1\n\n"},
+        FormatCase{"ContinuedString", "a = \"x\\\ny\"", true, "  a = \"x\\0Ay\"\n\n"},
+        FormatCase{"BrokenString", "a = \"x\ny\"", false, ""},
+        FormatCase{"SectionElements", "a[2] = { { b = 1 }, 2 }", true,
+                   "  a[2] = {\n    {\n      b = 1\n    },\n    2\n  }\n\n"},
+        FormatCase{"MissingEquals", "a 1", false, ""},
+        FormatCase{"ByteBeyondAscii", "a = \xE9", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KdbFormat, WrittenTextReadsBackIntoTheSameTree) {
+  const std::string text = "a = 1, b = { c = \"x y\", d[3] = { 1, \"\\E9\", { e = f } } }, g = \"\"";
+  const Loaded first = load(text);
+  ASSERT_TRUE(first.ok);
+  const Loaded second = load(first.written);
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(second.written, first.written);
+}
+
+TEST(KdbFormat, BoundsRefuseDeepNestingLongLinesAndHugeTexts) {
+  std::string deep;
+  for (int i = 0; i < KDB_MAX_DEPTH + 5; ++i) deep += "a = {";
+  deep += "b = 1";
+  for (int i = 0; i < KDB_MAX_DEPTH + 5; ++i) deep += "}";
+  EXPECT_FALSE(load(deep).ok);
+
+  std::string nested_ok;
+  for (int i = 0; i < 10; ++i) nested_ok += "a = {";
+  nested_ok += "b = 1";
+  for (int i = 0; i < 10; ++i) nested_ok += "}";
+  EXPECT_TRUE(load(nested_ok).ok);
+
+  EXPECT_FALSE(load("a = \"" + std::string(KDB_MAX_LINE + 10, 'x') + "\"").ok);
+  EXPECT_FALSE(load("a = " + std::string(KDB_MAX_TEXT + 1, 'x')).ok);
+
+  std::string sources;
+  for (int i = 0; i < 5000; ++i) sources += "#source";
+  EXPECT_FALSE(load(sources + " a = 1").ok);
+}
+
+TEST(KdbFormat, FileLoaderFollowsIncludesAgainstTheBaseFolder) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kdb_files_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "main.cfg") << "a = 1,\n#source \"inc.cfg\" rest of line\nc = 3\n";
+  std::ofstream(dir / "inc.cfg") << "b = 2,\n";
+  std::ofstream(dir / "self.cfg") << "#source \"self.cfg\"\na = 1\n";
+  KDB_DataTree tree;
+  ASSERT_TRUE(KDB_LoadFromFile(&tree, dir.c_str(), "main.cfg"));
+  std::string out;
+  tree.ToString(out);
+  EXPECT_EQ(out, "  a = 1,\n  b = 2,\n  c = 3\n\n");
+
+  KDB_DataTree missing;
+  EXPECT_FALSE(KDB_LoadFromFile(&missing, dir.c_str(), "absent.cfg"));
+  KDB_DataTree loop;
+  EXPECT_FALSE(KDB_LoadFromFile(&loop, dir.c_str(), "self.cfg"));
+  std::filesystem::remove_all(dir);
+}
+
+// ---- item rules ----
+
+TEST(KdbItems, IndexLookupAppendsElementsAndSetsTheSize) {
+  KDB_DataTree tree;
+  KDB_DataValue* a = tree.GetRoot()->FindSubItemByName("a", false, false);
+  KDB_DataValue* e3 = a->FindSubItemByIndex(3, false);
+  EXPECT_TRUE(a->IsArray());
+  EXPECT_EQ(a->SubItemCount(), 4u);
+  EXPECT_EQ(a->ArraySize(), 4u);
+  EXPECT_TRUE(e3->IsArrayItem());
+
+  KDB_DataTree parsed;
+  ASSERT_TRUE(KDB_LoadFromString(&parsed, "b[7] = { 1, 2, 3 }"));
+  KDB_DataValue* b = parsed.GetRoot()->FindSubItemByName("b", true, false);
+  EXPECT_EQ(b->FindSubItemByIndex(1, false)->Value(), "2");
+  EXPECT_EQ(b->ArraySize(), 7u);
+  EXPECT_THROW(b->FindSubItemByIndex(KDB_MAX_ELEMENTS, false), KDB_TreeError);
+  EXPECT_EQ(b->SubItemCount(), 3u);
+}
+
+TEST(KdbItems, NameLookupCreatesUnlessToldNot) {
+  KDB_DataTree tree;
+  KDB_DataValue* root = tree.GetRoot();
+  EXPECT_EQ(root->FindSubItemByName("x", true, false), nullptr);
+  EXPECT_FALSE(root->HasSubItems());
+  KDB_DataValue* x = root->FindSubItemByName("x", false, false);
+  EXPECT_EQ(root->FindSubItemByName("x", true, false), x);
+}
+
+TEST(KdbItems, DuplicateNamesFindAndRemoveTheFirst) {
+  KDB_DataTree tree;
+  ASSERT_TRUE(KDB_LoadFromString(&tree, "a = 1, a = 2"));
+  KDB_DataValue* root = tree.GetRoot();
+  EXPECT_EQ(root->FindSubItemByName("a", true, false)->Value(), "1");
+  root->RemoveSubItem("a");
+  EXPECT_EQ(root->FindSubItemByName("a", true, false)->Value(), "2");
+  EXPECT_EQ(root->SubItemCount(), 1u);
+}
+
+TEST(KdbItems, SettersRefuseArraysAndSectionsAndChangeNothing) {
+  KDB_DataTree tree;
+  ASSERT_TRUE(KDB_LoadFromString(&tree, "s = { x = 1 }, a[1] = { 1 }"));
+  KDB_DataValue* s = tree.GetRoot()->FindSubItemByName("s", true, false);
+  KDB_DataValue* a = tree.GetRoot()->FindSubItemByName("a", true, false);
+  struct Case {
+    void (*set)(KDB_DataValue*);
+    const char* message;
+  } cases[] = {
+      {[](KDB_DataValue* v) { v->SetString("t"); }, "Can not set a string value"},
+      {[](KDB_DataValue* v) { v->SetInt(1); }, "Can not set an integer value"},
+      {[](KDB_DataValue* v) { v->SetUInt(1); }, "Can not set an unsigned value"},
+      {[](KDB_DataValue* v) { v->SetBool(true); }, "Can not set a Boolean value"},
+  };
+  std::string before;
+  tree.ToString(before);
+  for (const Case& c : cases) {
+    for (KDB_DataValue* target : {s, a}) {
+      try {
+        c.set(target);
+        ADD_FAILURE() << "no error for " << c.message;
+      } catch (const KDB_TreeError& e) {
+        EXPECT_STREQ(e.what(), c.message);
+      }
+    }
+  }
+  std::string after;
+  tree.ToString(after);
+  EXPECT_EQ(after, before);
+  KDB_DataValue* fresh = tree.GetRoot()->FindSubItemByName("n", false, false);
+  fresh->SetString("v");
+  EXPECT_EQ(fresh->GetKind(), KDB_DataValue::kValue);
+}
+
+TEST(KdbItems, ValueItemKeepsAddedSubItemButWritesAsSection) {
+  KDB_DataTree tree;
+  ASSERT_TRUE(KDB_LoadFromString(&tree, "a = text"));
+  KDB_DataValue* a = tree.GetRoot()->FindSubItemByName("a", true, false);
+  a->FindSubItemByName("b", false, false)->SetString("1");
+  EXPECT_EQ(a->GetKind(), KDB_DataValue::kValue);
+  std::string out;
+  tree.ToString(out);
+  EXPECT_EQ(out, "  a = {\n    b = 1\n  }\n\n");
+}
+
+TEST(KdbItems, Conversions) {
+  struct Case {
+    const char* text;
+    std::int32_t i;
+    bool b;
+  } cases[] = {{"0x10", 16, false}, {"010", 8, false}, {"-5", -5, false}, {"abc", 0, false},
+               {"TRUE", 0, false},  {"yes", 0, false}, {"1", 1, true},    {"true", 0, true}};
+  KDB_DataTree tree;
+  KDB_DataValue* v = tree.GetRoot()->FindSubItemByName("v", false, false);
+  for (const Case& c : cases) {
+    v->SetString(c.text);
+    EXPECT_EQ(v->GetInt(), c.i) << c.text;
+    EXPECT_EQ(v->GetBool(), c.b) << c.text;
+  }
+  v->SetDBID(1, 2);
+  EXPECT_EQ(v->Value(), "4294967298");
+  std::uint32_t box = 0, db = 0;
+  v->GetDBID(box, db);
+  EXPECT_EQ(box, 1u);
+  EXPECT_EQ(db, 2u);
+}
+
+TEST(KdbItems, OptionalItemsNeedAcceptance) {
+  KDB_DataTree tree;
+  ASSERT_TRUE(KDB_LoadFromString(&tree, "opt a = 1, b = 2"));
+  KDB_DataValue* root = tree.GetRoot();
+  EXPECT_THROW(root->FindSubItemByName("a", false, false), KDB_TreeError);
+  EXPECT_EQ(root->FindSubItemByName("a", false, true)->Value(), "1");
+  EXPECT_EQ(root->FindSubItemWithDefault("a", "a = 9")->Value(), "1");
+  EXPECT_THROW(root->FindSubItemWithDefault("b", "b = 9"), KDB_TreeError);
+  KDB_DataValue* c = root->FindSubItemWithDefault("c", "c = { d = 4 }");
+  EXPECT_TRUE(c->IsOptional());
+  EXPECT_EQ(c->FindSubItemByName("d", true, false)->Value(), "4");
+  EXPECT_THROW(root->FindSubItemWithDefault("e", "e = {"), KDB_TreeError);
+}
+
+TEST(KdbItems, PathsVersionsCopiesAndAccept) {
+  KDB_DataTree tree;
+  ASSERT_TRUE(KDB_LoadFromString(&tree, "Version = 3, a[3] = { 1, 2, 3 }, s = { t = x }"));
+  EXPECT_EQ(tree.GetVersion(), 3);
+  EXPECT_TRUE(tree.CheckVersion(3));
+  EXPECT_TRUE(tree.SetVersion(4));
+  EXPECT_TRUE(tree.CheckVersion(4));
+  KDB_DataValue* e2 = tree.GetByPath("a[2]");
+  ASSERT_NE(e2, nullptr);
+  EXPECT_EQ(e2->Value(), "3");
+  EXPECT_EQ(e2->PathOf(), "/\"<root>\"/\"a\"[2]");
+  ASSERT_NE(tree.GetValueByPath(" s . t "), nullptr);
+  EXPECT_EQ(*tree.GetValueByPath("s.t"), "x");
+  EXPECT_TRUE(tree.SetValueByPath("s.t", "y"));
+  EXPECT_FALSE(tree.SetValueByPath("s.missing", "y"));
+  EXPECT_EQ(tree.GetByPath("s[0]"), nullptr);
+  EXPECT_EQ(tree.GetByPath("9x"), nullptr);
+
+  auto clone = tree.GetRoot()->FindSubItemByName("s", true, false)->Clone();
+  EXPECT_EQ(clone->Name(), "s");
+  EXPECT_EQ(clone->FindSubItemByName("t", true, false)->Value(), "y");
+
+  KDB_DataTree other;
+  ASSERT_TRUE(KDB_LoadFromString(&other, "z = 1, w = 2"));
+  tree.Accept(&other);
+  EXPECT_FALSE(other.GetRoot()->HasSubItems());
+  std::string out;
+  tree.ToString(out);
+  EXPECT_NE(out.find("  z = 1,\n  w = 2\n\n"), std::string::npos);
+}
+
+// ---- exported handles ----
+
+TEST(KdbExports, EmptyTreeAndFailedTexts) {
+  KDB_TreeHandle empty = KDB_DataTree_Create("");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(to_string(empty), "");
+  KDB_ItemHandle root = KDB_DataTree_GetRoot(empty);
+  EXPECT_STREQ(KDB_DataValue_GetName(root), "<root>");
+  EXPECT_STREQ(KDB_DataValue_GetString(root), "");
+  KDB_DataTree_Destroy(empty);
+  KDB_DataTree_Destroy(nullptr);
+
+  EXPECT_EQ(KDB_DataTree_Create("x = {}"), nullptr);
+  KDB_TreeHandle xy = KDB_DataTree_Create("x = 1 y = 2");
+  ASSERT_NE(xy, nullptr);
+  EXPECT_EQ(to_string(xy), "  x = 1\n\n");
+  KDB_DataTree_Destroy(xy);
+}
+
+TEST(KdbExports, HandlesReadAndChangeTheTree) {
+  KDB_TreeHandle tree = KDB_DataTree_Create("a = 1");
+  KDB_ItemHandle root = KDB_DataTree_GetRoot(tree);
+  EXPECT_EQ(KDB_DataValue_FindSubItemByName(root, "n", true), nullptr);
+  EXPECT_EQ(to_string(tree), "  a = 1\n\n");
+  KDB_ItemHandle n = KDB_DataValue_FindSubItemByName(root, "n", false);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(to_string(tree), "  a = 1,\n  n = \"\"\n\n");
+
+  KDB_ItemHandle arr = KDB_DataValue_FindSubItemByName(root, "arr", false);
+  KDB_ItemHandle third = KDB_DataValue_FindSubItemByIndex(arr, 2);
+  EXPECT_EQ(KDB_DataValue_ArraySize(arr), 3u);
+  EXPECT_TRUE(KDB_DataValue_IsArray(arr));
+  EXPECT_TRUE(KDB_DataValue_IsArrayItem(third));
+  EXPECT_EQ(KDB_DataValue_FindSubItemByIndex(arr, 2), third);
+  EXPECT_EQ(KDB_DataValue_FindSubItemByIndex(arr, -1), nullptr);
+
+  KDB_DataValue_SetInt(n, -1);
+  EXPECT_EQ(KDB_DataValue_GetUInt(n), 4294967295u);
+  KDB_DataValue_SetBool(n, 0x100 | 1);
+  EXPECT_STREQ(KDB_DataValue_GetString(n), "true");
+  KDB_DataValue_SetBool(n, 0x100);
+  EXPECT_STREQ(KDB_DataValue_GetString(n), "false");
+
+  // Refusals stay inside the library: the array keeps its elements, no exception escapes.
+  KDB_DataValue_SetString(arr, "x");
+  KDB_DataValue_SetInt(root, 1);
+  EXPECT_EQ(KDB_DataValue_ArraySize(arr), 3u);
+  KDB_DataValue_SetArray(arr, false);
+  EXPECT_FALSE(KDB_DataValue_IsArray(arr));
+  KDB_DataTree_Destroy(tree);
+
+  KDB_TreeHandle opt = KDB_DataTree_Create("opt o = 1");
+  EXPECT_EQ(KDB_DataValue_FindSubItemByName(KDB_DataTree_GetRoot(opt), "o", true), nullptr);
+  KDB_DataTree_Destroy(opt);
+}
+
+}  // namespace

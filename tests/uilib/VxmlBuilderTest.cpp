@@ -1,0 +1,601 @@
+// VoiceXML builder: sample projects against their expected documents, the documents' structure,
+// the web-service scripts under their own languages' tools, broken projects with their numbered
+// errors, and the builder's text utilities, line table, reader and spelling correction.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "uilib/vxml/OutputStream.h"
+#include "uilib/vxml/ScriptGen.h"
+#include "uilib/vxml/VXML_Builder.h"
+#include "uilib/vxml/VxmlBuild.h"
+#include "uilib/vxml/VxmlReader.h"
+
+namespace fs = std::filesystem;
+using namespace vxml;
+
+namespace {
+
+const fs::path kData = VXML_TEST_DATA;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "vxmltest.XXXXXX").string();
+    path = mkdtemp(t.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+struct Outcome {
+  int result = 0;
+  std::vector<std::string> rows;  // "severity|dialog|row|text"
+  bool has(const std::string& text) const {
+    for (const std::string& r : rows)
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+Outcome compile_text(const std::string& text, const fs::path& out) {
+  VXML_ProjectText block{text.data(), static_cast<uint32_t>(text.size())};
+  TVXML_BUILD_ERR_ROW* rows = nullptr;
+  int n = -1;
+  Outcome o;
+  o.result = CreateVXML(nullptr, &block, out.c_str(), &rows, &n);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(rows[i].Error_Code, 1);
+    o.rows.push_back(std::to_string(rows[i].Severity) + "|" + std::to_string(rows[i].DialogID) + "|" +
+                     std::to_string(rows[i].Row) + "|" + rows[i].ErrorStr);
+  }
+  if (n > 0) VXML_FreeErrors(rows);
+  EXPECT_EQ(n == 0, rows == nullptr);
+  return o;
+}
+
+bool have_tool(const char* name) {
+  std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+int run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+
+struct Doc {
+  xmlDoc* doc = nullptr;
+  explicit Doc(const fs::path& p) { doc = xmlReadFile(p.c_str(), nullptr, XML_PARSE_NONET); }
+  ~Doc() { xmlFreeDoc(doc); }
+  std::vector<std::string> values(const char* xpath) const {
+    std::vector<std::string> out;
+    xmlXPathContext* ctx = xmlXPathNewContext(doc);
+    xmlXPathObject* r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), ctx);
+    if (r && r->nodesetval)
+      for (int i = 0; i < r->nodesetval->nodeNr; ++i) {
+        xmlChar* c = xmlNodeGetContent(r->nodesetval->nodeTab[i]);
+        out.emplace_back(c ? reinterpret_cast<const char*>(c) : "");
+        xmlFree(c);
+      }
+    xmlXPathFreeObject(r);
+    xmlXPathFreeContext(ctx);
+    return out;
+  }
+};
+
+class ClockFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    set_script_clock(1420448823);  // Mon Jan 05 09:07:03 2015 UTC
+  }
+  void TearDown() override { set_script_clock(0); }
+};
+
+}  // namespace
+
+// ---- sample projects ----
+
+class Samples : public ClockFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Samples, CompileToTheExpectedWellFormedDocument) {
+  const std::string name = GetParam();
+  TempDir dir;
+  fs::path out = dir.path / (name + ".vxml");
+  Outcome o = compile_text(read_file(kData / "projects" / (name + ".xml")), out);
+  ASSERT_EQ(o.result, 1);
+  ASSERT_TRUE(fs::exists(out));
+  std::string doc = read_file(out);
+  EXPECT_EQ(doc, read_file(kData / "expected" / (name + ".vxml"))) << "document of " << name;
+  std::string rows;
+  for (const std::string& r : o.rows) rows += r + "\n";
+  EXPECT_EQ(rows, read_file(kData / "expected" / (name + ".errors")));
+
+  // CR LF line ends, no bare line feed.
+  for (size_t i = 0; i < doc.size(); ++i) {
+    if (doc[i] == '\n') {
+      ASSERT_TRUE(i > 0 && doc[i - 1] == '\r') << "bare LF at " << i;
+    }
+  }
+  EXPECT_EQ(doc.rfind("<?xml version=\"1.0\"?>\r\n<vxml version=\"1.0\">\r\n", 0), 0u);
+
+  Doc d(out);
+  ASSERT_NE(d.doc, nullptr) << "not well-formed";
+  std::vector<std::string> ids = d.values("/vxml/form/@id");
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), "DLG__INIT_");
+  EXPECT_EQ(ids.back(), "DLG__Disconnect_");
+  std::set<std::string> idset(ids.begin(), ids.end());
+  EXPECT_EQ(idset.size(), ids.size()) << "duplicate form ids";
+  for (const std::string& next : d.values("//goto/@next")) {
+    ASSERT_EQ(next[0], '#');
+    EXPECT_TRUE(idset.count(next.substr(1))) << "jump to a missing form " << next;
+  }
+  // Every menu field has a prompt and options; every object has a platform class id.
+  for (const std::string& f : d.values("//field/@name")) {
+    std::string q = "count(//field[@name='" + f + "']/prompt)";
+    xmlXPathContext* ctx = xmlXPathNewContext(d.doc);
+    xmlXPathObject* r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(q.c_str()), ctx);
+    EXPECT_GT(r->floatval, 0) << f;
+    xmlXPathFreeObject(r);
+    xmlXPathFreeContext(ctx);
+  }
+  for (const std::string& c : d.values("//object/@classid")) EXPECT_EQ(c.rfind("vedavo.", 0), 0u) << c;
+  EXPECT_EQ(d.values("/vxml/property[@name='termchar']").size(), 1u);
+  EXPECT_FALSE(d.values("/vxml/catch[@event='telephone.disconnect.hangup']").empty());
+  if (have_tool("xmllint")) {
+    EXPECT_EQ(run("xmllint --noout '" + out.string() + "'"), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VxmlBuilder, Samples,
+                         ::testing::Values("menu", "operator", "dialbyname", "fax", "webrequest", "schedule",
+                                           "languages"));
+
+TEST_F(ClockFixture, SampleFromFileAndFromBlockAgree) {
+  TempDir dir;
+  fs::path a = dir.path / "a.vxml", b = dir.path / "b.vxml";
+  fs::path project = kData / "projects" / "menu.xml";
+  TVXML_BUILD_ERR_ROW* rows = nullptr;
+  int n = 0;
+  EXPECT_EQ(CreateVXML(project.c_str(), nullptr, a.c_str(), &rows, &n), 1);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(rows, nullptr);
+  // The block is longer than the text: the text ends at its zero byte.
+  std::string text = read_file(project) + std::string(1, '\0') + "garbage after the project";
+  EXPECT_EQ(compile_text(text, b).result, 1);
+  EXPECT_EQ(read_file(a), read_file(b));
+}
+
+// ---- web-service scripts ----
+
+class Scripts : public ClockFixture {
+ protected:
+  void SetUp() override {
+    ClockFixture::SetUp();
+    Outcome o = compile_text(read_file(kData / "projects" / "webrequest.xml"), dir.path / "web.vxml");
+    ASSERT_EQ(o.result, 1);
+  }
+  TempDir dir;
+};
+
+TEST_F(Scripts, WrittenBesideTheDocumentAsExpected) {
+  for (const char* f : {"order.php", "order.html", "lookup.pl", "lookup.asp", "lookup.html", "VedavoServlet.java",
+                        "VedavoServlet.html"}) {
+    ASSERT_TRUE(fs::exists(dir.path / f)) << f;
+    EXPECT_EQ(read_file(dir.path / f), read_file(kData / "expected" / "scripts" / f)) << f;
+  }
+  // Nothing but the document and the scripts: the SaveAs folder of the project is not used.
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path)) files += e.is_regular_file();
+  EXPECT_EQ(files, 8u);
+}
+
+TEST_F(Scripts, PassTheirLanguagesCheckers) {
+  bool any = false;
+  if (have_tool("php")) {
+    any = true;
+    EXPECT_EQ(run("php -l '" + (dir.path / "order.php").string() + "'"), 0);
+  }
+  if (have_tool("perl")) {
+    any = true;
+    EXPECT_EQ(run("perl -c '" + (dir.path / "lookup.pl").string() + "'"), 0);
+  }
+  if (have_tool("javac")) {
+    any = true;
+    fs::path stub = kData / "servlet-stub";
+    std::string cmd = "cd '" + dir.path.string() + "' && mkdir -p classes && javac -d classes -sourcepath '" +
+                      stub.string() + "' VedavoServlet.java";
+    EXPECT_EQ(run(cmd), 0);
+    EXPECT_TRUE(fs::exists(dir.path / "classes" / "VedavoServlet.class"));
+  }
+  if (!any) GTEST_SKIP() << "php, perl and javac are not installed";
+}
+
+TEST_F(Scripts, PhpScriptAnswersWellFormedVoiceXmlWithEscapedValues) {
+  if (!have_tool("php-cgi")) GTEST_SKIP() << "php-cgi is not installed";
+  // The administrator's code goes between the braces.
+  std::string script = read_file(dir.path / "order.php");
+  size_t at = script.find("//=== {{{{{\r\n");
+  ASSERT_NE(at, std::string::npos);
+  script.insert(at + 13, "$total = \"12.5\"; $name = $lang;\r\n");
+  std::ofstream(dir.path / "run.php", std::ios::binary) << script;
+  std::string body = "acct=42&menu=1&when=9%3A05&lang=it%27s+%22en%22+%3C%2Fvar%3E+%26+%5C";
+  std::ofstream(dir.path / "body.txt") << body;
+  std::string cmd = "cd '" + dir.path.string() + "' && REDIRECT_STATUS=1 REQUEST_METHOD=POST SCRIPT_FILENAME='" +
+                    (dir.path / "run.php").string() +
+                    "' CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=" + std::to_string(body.size()) +
+                    " php-cgi -d display_errors=1 < body.txt > answer.txt 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string answer = read_file(dir.path / "answer.txt");
+  size_t start = answer.find("<?xml");
+  ASSERT_NE(start, std::string::npos) << answer;
+  EXPECT_NE(answer.find("Content-type: text/xml"), std::string::npos);
+  std::string xml = answer.substr(start);
+  xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "answer.xml", nullptr, XML_PARSE_NONET);
+  ASSERT_NE(doc, nullptr) << xml;
+  xmlFreeDoc(doc);
+  EXPECT_NE(xml.find("<var name=\"__ERR_CODE__\" expr = \"0\" />"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<var name=\"total\" expr = \"'12.5'\" />"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("expr = \"'it\\&apos;s \\&quot;en\\&quot; &lt;/var&gt; &amp; \\\\'\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<return namelist=\"__ERR_CODE__ __ERR_DETAILS__ total name\" />"), std::string::npos);
+
+  // A missing input parameter is reported in the answer with code 2.
+  std::string short_body = "acct=42";
+  std::ofstream(dir.path / "body.txt", std::ios::trunc) << short_body;
+  cmd = "cd '" + dir.path.string() + "' && REDIRECT_STATUS=1 REQUEST_METHOD=POST SCRIPT_FILENAME='" +
+        (dir.path / "run.php").string() + "' CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=" +
+        std::to_string(short_body.size()) + " php-cgi -d display_errors=1 < body.txt > answer.txt 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  answer = read_file(dir.path / "answer.txt");
+  EXPECT_NE(answer.find("<var name=\"__ERR_CODE__\" expr = \"2\" />"), std::string::npos) << answer;
+}
+
+TEST(ScriptGenUnits, DebugPagePathAndOutputStream) {
+  EXPECT_EQ(ScriptGen::debug_page_path("C:\\web\\lookup.php"), "C:\\web\\lookup.html");
+  EXPECT_EQ(ScriptGen::debug_page_path("C:\\my.dir\\lookup"), "C:\\my.dir\\lookup.html");
+  EXPECT_EQ(ScriptGen::debug_page_path("a/b.c/lookup"), "a/b.c/lookup.html");
+  Output_Stream os;
+  os.indent();
+  os.indent();
+  os.println("x");
+  os.newline();
+  os.write_raw("//");
+  os.println("c");
+  os.unindent();
+  os.unindent();
+  os.unindent();  // at level 0: stays 0
+  os.println("y");
+  EXPECT_EQ(os.crlf_text(), "    x\r\n\r\n//    c\r\ny\r\n");
+}
+
+TEST(ScriptGenUnits, UnknownResponseVariablesAndDuplicates) {
+  vx_web_request_params p;
+  p.script_type = SCRIPT_PERL;
+  p.requests = {{"a", false, "1"}, {"a", false, "2"}};
+  p.responses = {{"r", "missing"}, {"r", "missing"}};
+  std::vector<vx_variable> vars;
+  ScriptGen g(p, vars, 0);
+  g.generate();
+  std::string s = g.script_text();
+  size_t first = s.find("my $a = ");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(s.find("my $a = ", first + 1), std::string::npos) << "duplicate input declared twice";
+  // A response whose variable does not exist gets no output check.
+  size_t checks = s.find("Output variables checking");
+  EXPECT_EQ(s.find("isvalid", checks), s.find("sub convert2vxml") == std::string::npos ? std::string::npos
+                                                                                       : s.find("isvalid", s.find("sub convert2vxml")));
+  EXPECT_NE(s.find("__ERR_CODE__ __ERR_DETAILS__ r r"), std::string::npos);
+  p.script_type = 7;
+  EXPECT_FALSE(ScriptGen(p, vars, 0).valid());
+}
+
+// ---- broken projects ----
+
+namespace {
+std::string project(const std::string& props, const std::string& dialogs) {
+  return "<Project><Properties " + props + "</Properties><Dialogs>" + dialogs + "</Dialogs></Project>";
+}
+const char* kMain =
+    "<Dialog ID='1' Name='Main' InputSource='UserInput'><Actions>"
+    "<Action Input='1' Type='Disconnect' Row='0'/><Action Input='noinput' Type='Disconnect' Row='1'/>"
+    "<Action Input='nomatch' Type='Disconnect' Row='2'/></Actions></Dialog>";
+std::string deep(int levels) {
+  std::string s = "<Project><Dialogs>";
+  for (int i = 0; i < levels; ++i) s += "<a>";
+  for (int i = 0; i < levels; ++i) s += "</a>";
+  return s + "</Dialogs></Project>";
+}
+std::string many_dialogs(int n) {
+  std::string d;
+  for (int i = 0; i < n; ++i)
+    d += "<D ID='" + std::to_string(i) + "' Name='d" + std::to_string(i) +
+         "' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></D>";
+  return project(">", d);
+}
+}  // namespace
+
+TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
+  const std::string menu = read_file(kData / "projects" / "menu.xml");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"malformed", "<Project><Dialogs><Dialog ID='1'></Project>",
+       {"0|0|-1|Number of dialogs exceed an allowable limit. <Error Code: 100>",
+        "0|0|-1|No VXML file was generated. <Error Code: 100>"}},
+      {"truncated", menu.substr(0, menu.size() / 2), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
+      {"empty", "", {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
+      {"not xml", std::string("\x01\x02\xff\xfe garbage"), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
+      {"nested too deep", deep(5000), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
+      {"entity expansion", "<!DOCTYPE p [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><Project><Dialogs>&e;</Dialogs></Project>",
+       {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
+      {"1000 dialogs", many_dialogs(1000), {"Number of dialogs exceed an allowable limit. <Error Code: 100>"}},
+      {"missing dialog",
+       project(">", "<Dialog ID='4' Name='A' InputSource='NoInput'><Actions><Action Type='Goto' Row='7'>"
+                    "<Goto Dialog='Nowhere'/></Action></Actions></Dialog>"),
+       {"0|4|7|Reference to an unreachable dialog. <Error Code: 129>",
+        "0|4|7|Reference to nonexisting dialog.. <Error Code: 125>", "0|4|7|while processing Goto. <Error Code: 111>"}},
+      {"goto itself",
+       project(">", "<Dialog ID='4' Name='A' InputSource='NoInput'><Actions><Action Type='Goto' Row='1'>"
+                    "<Goto Dialog='A'/></Action></Actions></Dialog>"),
+       {"Recursion occured: Must not refer to yourself. <Error Code: 125>"}},
+      {"missing transfer variable",
+       project("OperatorExt='1'>", "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='Transfer' Row='3'>"
+                                   "<Transfer VarName='nobody' OnFailAction='Disconnect'/></Action></Actions></Dialog>"),
+       {"0|2|3|Unused dialog for transfer. <Error Code: 111>"}},
+      {"missing prompt variable",
+       project(">", "<Dialog ID='2' Name='A' InputSource='NoInput'><Prompts><Prompt Type='Variable' Value='nope'/>"
+                    "</Prompts><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"Unused dialog in Prompt. <Error Code: 112>", "Unable to add prompts. <Error Code: 114> "}},
+      {"missing assign variable",
+       project(">", "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='Assign' Row='5'><Assign Dialog='B'>"
+                    "<Assigns><P Parameter='x' Value='1'/></Assigns></Assign></Action></Actions></Dialog>"
+                    "<Dialog ID='3' Name='B' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"0|2|5|add_AssignAction: Missing Variable. <Error Code: 142>"}},
+      {"missing response variable",
+       project(">", "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='WebServerRequest' Row='1'>"
+                    "<WebServerRequest URL='a.php' Dialog='A2'><Responses><R Var='v' Value='nope'/></Responses>"
+                    "</WebServerRequest></Action></Actions></Dialog>"
+                    "<Dialog ID='3' Name='A2' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"0|2|1|Web Server Request: Wrong variable name. <Error Code: 139>"}},
+      {"script name in reply", 
+       project("><Variables><V Name='v' Type='VAR_STRING'/></Variables>",
+               "<Dialog ID='2' Name='A' InputSource='NoInput'><Actions><Action Type='WebServerRequest' Row='1'>"
+               "<WebServerRequest URL='a.php' Dialog='A2' SaveAs='a.php' ScriptType='PHP'><Responses>"
+               "<R Var='x;system(1)' Value='v'/></Responses></WebServerRequest></Action></Actions></Dialog>"
+               "<Dialog ID='3' Name='A2' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {" Wrong parameter name [x;system(1)]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
+      {"reserved dialog name", project(">", "<Dialog ID='1' Name='_transfer_' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"0|1|-1|Reserved name is used. <Error Code: 100>"}},
+      {"bad dialog name", project(">", "<Dialog ID='1' Name='a-b-c' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+       {"Wrong dialog name. Allowed - letters, digits, underscore, blank. <Error Code: 128> "}},
+      {"duplicate input",
+       project(">", "<Dialog ID='1' Name='M' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='0'/>"
+                    "<Action Input=' 1' Type='Disconnect' Row='1'/></Actions></Dialog>"),
+       {"0|1|1|Non unique User Input for dialog. <Error Code: 121>"}},
+      {"bad variable name", project("><Variables><V Name='my-var' Type='VAR_STRING'/></Variables>", kMain),
+       {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
+      {"bad initial value", project("><Variables><V Name='x' Type='VAR_STRING' Value='NaN'/></Variables>", kMain),
+       {"0|0|-1|Variable [x]: Wrong Initial value [NaN]. <Error Code: 135>"}},
+      {"no action", project(">", "<Dialog ID='1' Name='A' InputSource='NoInput'/>"),
+       {"No actions for dialog specified. <Error Code: 118> "}},
+      {"operator without extension", project("TransferToOperatorChar='0' OperatorExt='12a'>", kMain),
+       {"0|0|-1|There is no attendant extension configured. <Error Code: 100>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::path out = dir.path / "out.vxml";
+    Outcome o = compile_text(c.text, out);
+    EXPECT_EQ(o.result, 0);
+    for (const std::string& r : c.rows) EXPECT_TRUE(o.has(r)) << "missing row: " << r;
+    EXPECT_TRUE(o.has("0|0|-1|No VXML file was generated. <Error Code: 100>"));
+    EXPECT_TRUE(fs::is_empty(dir.path)) << "a file was left in the output folder";
+  }
+}
+
+TEST(BrokenProjects, UnwritableOutputPath) {
+  TempDir dir;
+  Outcome o = compile_text(read_file(kData / "projects" / "menu.xml"), dir.path / "no" / "such" / "x.vxml");
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.has("0|0|-1| Unable to open file. Exiting.  <Error Code: 102>"));
+  EXPECT_TRUE(o.has("0|0|-1|Unable to create .vxml file  <Error Code: 100>"));
+}
+
+TEST(BrokenProjects, NineHundredNinetyNineDialogsAreAccepted) {
+  TempDir dir;
+  Outcome o = compile_text(many_dialogs(999), dir.path / "x.vxml");
+  EXPECT_EQ(o.result, 1);
+  EXPECT_TRUE(fs::exists(dir.path / "x.vxml"));
+}
+
+// ---- text utilities and the line table ----
+
+TEST(VxmlText, ChecksAndEscapes) {
+  std::string s;
+  ASSERT_TRUE(vxml_substitute("a<b & \"c\"", s));
+  EXPECT_EQ(s, "a&lt;b &amp; \\&quot;c\\&quot;");
+  ASSERT_TRUE(vxml_substitute("x &lt; y &#233; it&apos;s \\", s));  // model texts are not escaped twice
+  EXPECT_EQ(s, "x &lt; y &#233; it\\&apos;s \\\\");
+  EXPECT_FALSE(vxml_substitute(std::string(997, 'a'), s));
+  EXPECT_TRUE(vxml_substitute(std::string(996, 'a'), s));
+  EXPECT_EQ(normalize_answer(" Y e S "), "yes");
+  EXPECT_EQ(normalize_answer("No"), "no");
+  EXPECT_EQ(normalize_answer("maybe"), "maybe");
+  struct D {
+    const char* t;
+    bool wild;
+    bool ok;
+  } dates[] = {{"2/29/1900", false, false}, {"2/29/2000", false, true}, {"1?/1/2000", true, true},
+               {"1?/1/2000", false, false}, {"2/30/2020", false, false}, {"12/31/", false, false}};
+  for (const D& d : dates) EXPECT_EQ(is_date_value(d.t, d.wild), d.ok) << d.t;
+  EXPECT_TRUE(is_time_value("25:30", false));
+  EXPECT_FALSE(is_time_value("12:60", false));
+  EXPECT_FALSE(is_time_value(":30", false));
+  EXPECT_FALSE(is_time_value("7:5", false));
+  EXPECT_TRUE(is_integer_value(""));
+  EXPECT_TRUE(is_integer_value("12?"));
+  EXPECT_FALSE(is_integer_value("12.5"));
+  EXPECT_TRUE(is_number_value(".5"));
+  EXPECT_FALSE(is_number_value("1.2.3"));
+  EXPECT_FALSE(is_number_value("+"));
+  EXPECT_TRUE(has_banned_characters("C:\\hello.wav"));
+  EXPECT_STREQ(say_as_format_of("AS_SPELLING"), "SPELL");
+  EXPECT_EQ(say_as_format_of("AS_TIME"), nullptr);
+  EXPECT_FALSE(check_type_compatibility(VAR_DATE, VAR_STRING, false));
+  EXPECT_TRUE(check_type_compatibility(VAR_DATE, VAR_STRING, true));
+  EXPECT_TRUE(check_type_compatibility(VAR_INTEGER, VAR_NUMBER, true));
+  EXPECT_FALSE(check_type_compatibility(VAR_VOID, VAR_STRING, true));
+  EXPECT_EQ(clean_line_representation("\t\t<form  id = \"DLG_a b\">\n"), "<form id=\"DLG_a b\">");
+  std::string v;
+  EXPECT_TRUE(get_value_of("<form id=\"DLG_x\">", "id", v));
+  EXPECT_EQ(v, "DLG_x");
+  EXPECT_FALSE(get_value_of("<form id=\"DLG_x\">", "name", v));
+  EXPECT_EQ(js_quoted("a&apos;b\\c&#10;"), "a\\&apos;b\\\\c");
+}
+
+TEST(VxmlLineTable, FindInsertAndLimits) {
+  Build b;
+  b.load_skeleton();
+  EXPECT_EQ(b.find_tag(T_VXML_END, nullptr, "", 0), 3);
+  EXPECT_EQ(b.add_form("main"), 3);
+  ASSERT_EQ(b.lines.size(), 7u);
+  EXPECT_EQ(b.lines[3], "<form id=\"DLG_main\">\n");
+  EXPECT_EQ(b.lines[4], "</form>  <!-- End of dialog - \"DLG_main\" -->\n");
+  b.add_dialog_ui_variable("main");
+  EXPECT_EQ(b.lines[3], "<var name=\"DLG_main_ui\" expr=\"''\"/>\n");
+  EXPECT_TRUE(b.errors.empty());
+  int n = static_cast<int>(b.lines.size());
+  EXPECT_TRUE(b.insert_line(n, "x\n"));
+  EXPECT_FALSE(b.insert_line(n + 2, "x\n"));
+  EXPECT_STREQ(b.errors.back().ErrorStr, "Wrong input <Error Code: 106>");
+  EXPECT_EQ(b.find_tag(T_FORM, nullptr, "", static_cast<int>(b.lines.size())), 0);
+  EXPECT_STREQ(b.errors.back().ErrorStr, "Out of bounds. <Error Code: 108> ");
+  b.lines.resize(MAX_VXML_LINES - 1, "\n");
+  EXPECT_FALSE(b.insert_line(5, "x\n"));
+  EXPECT_STREQ(b.errors.back().ErrorStr, "Exceeding MAX_VXML_LINES size. <Error Code: 107>");
+  EXPECT_EQ(b.lines.size(), static_cast<size_t>(MAX_VXML_LINES - 1));
+}
+
+TEST(VxmlNames, IdentifiersOfNamesWithBlanks) {
+  Build b;
+  b.dialog_names = {{"sales desk", "", false, 0}, {"sales_desk", "", false, 0}};
+  b.build_dialog_id_list();
+  EXPECT_EQ(b.dialog_names[0].id, "sales1desk");
+  EXPECT_EQ(b.dialog_names[1].id, "sales_desk");
+  EXPECT_TRUE(Build::check_reserved_dialog_name("FailedTransferPrompts7"));
+  EXPECT_TRUE(Build::check_reserved_dialog_name(""));
+  EXPECT_FALSE(Build::check_reserved_dialog_name("Main"));
+}
+
+// ---- reader ----
+
+TEST(VxmlReader, NamesIgnoreCaseEscapingAndOmissions) {
+  const std::string text =
+      "<project><properties operatorext='20&amp;0' TerminatorChar='#'><AttachedFields>"
+      "<F FieldName='a' FieldValue=''/><F FieldName='b' FieldValue='v' IsVar='YES'/></AttachedFields></properties>"
+      "<DIALOGS><d ID='1' Name='x' Orphan='yes'/><d ID='7' Name='y&#10;z' InputSource='NoInput' VarName='v' "
+      "WaitForInputMax='3.7' RepeatPromptMax='1e3'><Prompts Interruptable='Yes'><P Type='variable' Value='q'/>"
+      "<P Type='Text' Location='t.wav'/></Prompts><Actions><A Type='goto' Input='1'><goto Dialog='x'/></A>"
+      "<A Type='Disconnect'><Disconnect Dialog='ignored'/></A></Actions></d></DIALOGS></project>";
+  ProjectText block{text.data(), text.size()};
+  vx_properties props;
+  vx_dialog_list dialogs;
+  ASSERT_TRUE(load_project("", &block, props, dialogs));
+  EXPECT_EQ(props.operator_ext, "20&amp;0");
+  EXPECT_EQ(props.terminator_char, '#');
+  ASSERT_EQ(props.attached_fields.size(), 1u);
+  EXPECT_TRUE(props.attached_fields[0].is_var);
+  ASSERT_EQ(dialogs.size(), 1u);
+  const vx_dialog& d = dialogs[0];
+  EXPECT_EQ(d.id, 7);
+  EXPECT_EQ(d.name, "y&#10;z");
+  EXPECT_EQ(d.input_type, INPUT_NONE);
+  EXPECT_EQ(d.var_name, "");
+  EXPECT_EQ(d.wait_for_input_max, 3);
+  EXPECT_EQ(d.repeat_prompt_max, 1);
+  EXPECT_TRUE(d.prompts.interruptable);
+  ASSERT_EQ(d.prompts.items.size(), 2u);
+  EXPECT_EQ(d.prompts.items[0].type, PROMPT_LOCAL_FILE);  // "variable" in lower case is no variable prompt
+  EXPECT_EQ(d.prompts.items[0].value, "");
+  EXPECT_EQ(d.prompts.items[1].type, PROMPT_LOCAL_FILE);
+  ASSERT_EQ(d.actions.size(), 2u);
+  EXPECT_EQ(d.actions[0].type, ACTION_GOTO);
+  ASSERT_NE(d.actions[0].as<vx_goto_params>(), nullptr);
+  EXPECT_EQ(d.actions[0].as<vx_goto_params>()->dialog, "x");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(d.actions[1].params));
+  EXPECT_EQ(xml_escape_text("\xe9<\t"), "&#233;&lt;&#9;");
+  EXPECT_EQ(utf8_to_cp1252("\xc3\xa9\xe2\x82\xac\xe4\xb8\x80"), "\xe9\x80?");
+  EXPECT_EQ(script_type_of("nonsense"), SCRIPT_ASP);
+  EXPECT_EQ(fax_location_of("x"), FAX_URL);
+  EXPECT_EQ(var_type_of("VAR_string"), VAR_VOID);
+  EXPECT_TRUE(is_yes("YES"));
+  EXPECT_FALSE(is_yes("1"));
+}
+
+// ---- variable spelling correction ----
+
+namespace {
+std::string correct(const std::string& in, bool to_new, bool* ok = nullptr) {
+  int size = -1;
+  unsigned char* r = to_new ? correctXmlToNewVarValues(reinterpret_cast<const unsigned char*>(in.data()),
+                                                      static_cast<int>(in.size()), &size)
+                            : correctXmlToOldVarValues(reinterpret_cast<const unsigned char*>(in.data()),
+                                                      static_cast<int>(in.size()), &size);
+  if (ok) *ok = r != nullptr;
+  if (!r) {
+    EXPECT_EQ(size, 0);
+    return {};
+  }
+  EXPECT_EQ(r[size - 1], 0);
+  std::string out(reinterpret_cast<char*>(r), static_cast<size_t>(size - 1));
+  freeBuffer(r);
+  return out;
+}
+}  // namespace
+
+TEST(VxmlCorrect, RewritesTheFiveAttributesOnly) {
+  const std::string unchanged = "<P  a='__ANI__'>__DNIS__<Q Name='__ANI__'/></P>";
+  EXPECT_EQ(correct(unchanged, true), unchanged);  // byte for byte
+  const std::string in =
+      "<P><Q Location='__ANI__ __DNIS__' Value='x__DNIS__y' Text='__ANI__' VarName='__ani__'>__ANI__</Q>"
+      "<R FieldValue='__CALL_ID__' FormattedAction='__VELM_CALL_ID__'/></P>";
+  std::string editor = correct(in, true);
+  EXPECT_NE(editor.find("Location=\"__CALLER_ID__ __CALLED_PARTY__\""), std::string::npos) << editor;
+  EXPECT_NE(editor.find("Value=\"x__CALLED_PARTY__y\""), std::string::npos);
+  EXPECT_NE(editor.find("Text=\"__ANI__\""), std::string::npos);
+  EXPECT_NE(editor.find("VarName=\"__ani__\""), std::string::npos);
+  EXPECT_NE(editor.find(">__ANI__<"), std::string::npos);
+  EXPECT_NE(editor.find("FieldValue=\"__VELM_CALL_ID__\""), std::string::npos);
+  std::string file = correct(editor, false);
+  EXPECT_NE(file.find("Location=\"__ANI__ __DNIS__\""), std::string::npos) << file;
+  EXPECT_NE(file.find("FieldValue=\"__CALL_ID__\""), std::string::npos);
+  EXPECT_NE(file.find("FormattedAction=\"__CALL_ID__\""), std::string::npos);
+  bool ok = true;
+  correct("<P><Q></P>", true, &ok);
+  EXPECT_FALSE(ok);
+  correct("", true, &ok);
+  EXPECT_FALSE(ok);
+  // An 8-bit (code page) text stays in its code page.
+  std::string cp = correct("<P Value='\xe9__ANI__'/>", true);
+  EXPECT_NE(cp.find("Value=\"\xe9__CALLER_ID__\""), std::string::npos) << cp;
+}

@@ -1,0 +1,2 @@
+package javax.servlet;
+public class ServletException extends Exception {}

@@ -1,0 +1,2 @@
+package javax.servlet.http;
+public abstract class HttpServlet {}

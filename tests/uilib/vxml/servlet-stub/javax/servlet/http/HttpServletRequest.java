@@ -1,0 +1,2 @@
+package javax.servlet.http;
+public interface HttpServletRequest { String getParameter(String name); }
