@@ -17,6 +17,7 @@
 #include "IPC_File_List_io.h"
 #include "IPC_IpDefaults.h"
 #include "IPC_Monitor_Types.h"
+#include "IPC_PwdChange.h"
 #include "IPC_SC_Time.h"
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
@@ -301,6 +302,29 @@ TEST_F(Golden, SmallSystemRecords) {
   IPC_SIP2UI_DbgLog::t_sip_dbg_data_Construct(&s);
   s.ok = true;
   EXPECT_EQ(encode(&s, IPC_SIP2UI_DbgLog::xdr_t_sip_dbg_data), words({1, 0}));
+}
+
+TEST_F(Golden, PasswordChangeAnswer) {
+  PwdChangeResp r{};
+  r.Type = pcr_TooShort;
+  r.MinLength = 6;
+  EXPECT_EQ(encode(&r, xdr_PwdChangeResp), words({static_cast<std::uint32_t>(-5), 6}));
+  r.Type = pcr_OldPasswordMismatch;
+  EXPECT_EQ(encode(&r, xdr_PwdChangeResp), words({static_cast<std::uint32_t>(-3)}));
+  r.Type = pcr_InvalidNewPassword;
+  r.InvalidSymbol = '%';
+  EXPECT_EQ(encode(&r, xdr_PwdChangeResp), words({static_cast<std::uint32_t>(-4), '%'}));
+  for (int bad : {1, -12}) {
+    r.Type = static_cast<PwdChangeResult>(bad);
+    std::string where;
+    EXPECT_EQ(xdr_error([&] { encode(&r, xdr_PwdChangeResp); }, &where), "invalid_union");
+    EXPECT_NE(where.find("PwdChangeResp"), std::string::npos);
+  }
+  PwdChange c;
+  std::memset(static_cast<void*>(&c), 0xAB, sizeof c);
+  PwdChange_Construct(&c);
+  EXPECT_EQ(V(c._type), pt_Numeric);
+  EXPECT_EQ(V(c._userID.dbID), -1);
 }
 
 TEST_F(Golden, SoftwareRouterRecords) {
