@@ -15,6 +15,7 @@
 #include "IPC_DeviceProfileLookup.h"
 #include "IPC_DeviceTypes.h"
 #include "IPC_File_List_io.h"
+#include "IPC_FindMe.h"
 #include "IPC_IpDefaults.h"
 #include "IPC_Monitor_Types.h"
 #include "IPC_PwdChange.h"
@@ -325,6 +326,25 @@ TEST_F(Golden, PasswordChangeAnswer) {
   PwdChange_Construct(&c);
   EXPECT_EQ(V(c._type), pt_Numeric);
   EXPECT_EQ(V(c._userID.dbID), -1);
+}
+
+TEST_F(Golden, FindMeActions) {
+  TTryAction a;
+  std::memset(static_cast<void*>(&a), 0xAB, sizeof a);
+  TTryAction_Construct(&a);
+  EXPECT_EQ(V(a.Body._Type), TRY_ACTION_UNDEFINED);
+  // An undefined action or address is no value to send.
+  EXPECT_EQ(xdr_error([&] { encode(&a.Body, xdr_TTryActionBody); }), "invalid_union");
+  TTryAddress addr;
+  TTryAddress_Construct(&addr);
+  EXPECT_EQ(xdr_error([&] { encode(&addr, xdr_TTryAddress); }), "invalid_union");
+  TTryAction_Reject r;
+  TTryAction_Reject_Construct(&r);
+  EXPECT_EQ(V(r.Cause), TRY_RESULT_DND);
+  TTrySwitch sw;
+  std::memset(static_cast<void*>(&sw), 0xAB, sizeof sw);
+  TTrySwitch_Construct(&sw);
+  EXPECT_EQ(encode(&sw, xdr_TTrySwitch), words({0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(Golden, SoftwareRouterRecords) {
