@@ -99,6 +99,17 @@ class LayoutTest(unittest.TestCase):
         self.assertEqual(upd["members"][0]["call_id"], 0x14010101)
 
 
+class FieldNameTest(unittest.TestCase):
+    def test_declaration_words_may_name_fields(self):
+        _, u = load_text("@init(config = 1) struct R { int config; int set; bool oneway; };\n")
+        fields = manifest.build(u)["types"][0]["fields"]
+        self.assertEqual([f[0] for f in fields], ["config", "set", "oneway"])
+
+    def test_type_words_still_cannot_name_fields(self):
+        with self.assertRaises(IdlError):
+            load_text("struct R { int string; };\n")
+
+
 class ManifestTest(unittest.TestCase):
     def test_interfaces_call_ids_counts_and_namespaced_exports(self):
         with open(os.path.join(HERE, "fixtures", "StubFixture.idl")) as fh:
@@ -204,6 +215,23 @@ class ZeroArmsTest(unittest.TestCase):
     def test_zero_arms_applies_to_unions_only(self):
         with self.assertRaises(IdlError):
             load_text("@zero_arms struct R { int a; };\n")
+class FieldNameTest(unittest.TestCase):
+    def test_declaration_words_may_name_fields(self):
+        _, u = load_text("@init(config = 1) struct R { int config; int set; bool oneway; };\n")
+        fields = manifest.build(u)["types"][0]["fields"]
+        self.assertEqual([f[0] for f in fields], ["config", "set", "oneway"])
+
+    def test_type_words_still_cannot_name_fields(self):
+        with self.assertRaises(IdlError):
+            load_text("struct R { int string; };\n")
+
+
+class ManifestTest(unittest.TestCase):
+    def test_manifest_says_whether_copy_descriptors_exist(self):
+        _, with_td = load_text("struct R { int a; };\n")
+        _, without = load_text("option typedesc = false;\nstruct R { int a; };\n")
+        self.assertTrue(manifest.build(with_td)["typedesc"])
+        self.assertFalse(manifest.build(without)["typedesc"])
 
 
 class MembersTest(unittest.TestCase):

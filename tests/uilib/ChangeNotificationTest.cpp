@@ -108,6 +108,7 @@ void fill(TAdminUINotification& n) {
   d.Assigned_IP.version = 4;
   d.Assigned_IP.ip4 = 0x0A000001u;
   std::strcpy(d.MAC_Address, "00AABBCCDDEE");
+  d.Enabled = true;  // a constructed device starts disabled
   d.Greeting = XRPC_Strdup("hello");
 
   n.upd_SIPDevice_Profiles.List.len = 1;

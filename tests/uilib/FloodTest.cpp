@@ -140,7 +140,9 @@ TEST(Flood, AdministratorGetsThroughIdleAndStalledPeers) {
     int fd = connect_from(addr(110 + i % 5), o.address, VELMSIM_TUNNEL_PORT);
     ASSERT_GE(fd, 0);
     stalled.push_back(std::make_unique<SSL_Socket>(fd, false));
-    EXPECT_EQ(stalled.back()->handshake(), -11);
+    // Waits for the answer, unless the system already closed a connection over the limit.
+    int r = stalled.back()->handshake();
+    EXPECT_TRUE(r == -11 || r == -10057) << r;
   }
 
   auto t0 = std::chrono::steady_clock::now();

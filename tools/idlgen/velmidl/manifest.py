@@ -56,7 +56,7 @@ def build(unit):
                                  for n, t in cat.read_members]}
             # The read and update clients live in the server-call library, not in the records.
             library_exports += [f"KDB_{M}Get_{t.name}" for t in cat.tables] + [f"KDB_{M}Update"]
-    out = {"unit": unit.name, "types": types, "enums": enums, "exports": exports,
+    out = {"unit": unit.name, "typedesc": unit.typedesc, "types": types, "enums": enums, "exports": exports,
            "interfaces": ifaces, "servers": servers}
     if config is not None:
         out["config"] = config

@@ -15,6 +15,9 @@ _UNSIGNED = {"char": "u_char", "short": "u_short", "int": "u_int", "long": "u_lo
 _RESERVED = {"struct", "union", "enum", "typedef", "const", "switch", "case", "default", "void",
              "namespace", "import", "option", "interface", "server", "config", "var", "set",
              "oneway", "string", "opaque", "unsigned"}
+# Declaration words that are also ordinary names in C++ and may name fields.
+_FIELD_NAMES = frozenset({"import", "option", "interface", "server", "config", "var", "set",
+                          "oneway"})
 
 
 class Parser:
@@ -50,9 +53,9 @@ class Parser:
             self.error(f"expected {what or repr(value)}, found {self.describe(self.tok)}")
         return t
 
-    def ident(self, what="a name", allow_qualified=False):
+    def ident(self, what="a name", allow_qualified=False, keywords=frozenset()):
         t = self.tok
-        if t.kind != "ident" or t.value in _RESERVED:
+        if t.kind != "ident" or (t.value in _RESERVED and t.value not in keywords):
             self.error(f"expected {what}, found {self.describe(t)}")
         if "::" in t.value and not allow_qualified:
             self.error(f"expected {what} without a namespace, found {t.value!r}")
@@ -122,9 +125,9 @@ class Parser:
                 if not self.accept(")"):
                     while True:
                         if self.tok.kind == "ident" and self.toks[self.i + 1].value in ("=", "."):
-                            path = [self.ident("a field name").value]
+                            path = [self.ident("a field name", keywords=_FIELD_NAMES).value]
                             while self.accept("."):
-                                path.append(self.ident("a field name").value)
+                                path.append(self.ident("a field name", keywords=_FIELD_NAMES).value)
                             self.expect("=")
                             args.append((".".join(path), self.expr()))
                         else:
@@ -215,7 +218,8 @@ class Parser:
     def parse_field(self):
         anns = self.parse_annotations()
         ty = self.parse_type()
-        name = self.ident("a field name")
+        # A field may bear the name of an IDL word that only starts a declaration.
+        name = self.ident("a field name", keywords=_FIELD_NAMES)
         ty = self.parse_declarator_suffix(ty)
         self.expect(";")
         return ast.Field(name.value, ty, name.loc, anns)

@@ -1,0 +1,366 @@
+// Golden encodings, constructors, bounds and names of records whose bytes are known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "IPC_DBMgr.h"
+#include "IPC_DBMgrGlobal.h"
+#include "IPC_DBMgrGlobalTypes.h"
+#include "IPC_DBMgrVelmIETypes.h"
+#include "IPC_DeviceProfileLookup.h"
+#include "IPC_DeviceTypes.h"
+#include "IPC_File_List_io.h"
+#include "IPC_FindMe.h"
+#include "IPC_IpDefaults.h"
+#include "IPC_Monitor_Types.h"
+#include "IPC_PwdChange.h"
+#include "IPC_SC_Time.h"
+#include "IPC_SIP2UI_DbgLog.h"
+#include "IPC_VelmUser_Types.h"
+#include "SWR.h"
+#include "esl/ESL_Object_Manager.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Memory_Stream.h"
+
+namespace {
+
+#define V(x) (static_cast<std::remove_cvref_t<decltype(x)>>(x))
+
+using Bytes = std::vector<unsigned char>;
+
+class Golden : public ::testing::Test {
+ protected:
+  ESL_Object_Manager_Scope om_;
+};
+
+Bytes encode(void* rec, xdrproc_t proc) {
+  Bytes buf(1 << 16);
+  XRPC_Memory_Stream::Output out(buf.data(), buf.size());
+  proc(out.xdr(), rec);
+  buf.resize(out.size());
+  return buf;
+}
+
+void decode(const Bytes& b, void* rec, xdrproc_t proc) {
+  XRPC_Memory_Stream::Input in(b.data(), b.size());
+  proc(in.xdr(), rec);
+}
+
+Bytes words(std::initializer_list<std::uint32_t> ws) {
+  Bytes b;
+  for (std::uint32_t w : ws)
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(w >> s));
+  return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
+}
+
+// The XDR error a routine raises ("" for none) and, for a union error, the type it names.
+std::string xdr_error(const std::function<void()>& f, std::string* where = nullptr) {
+  try {
+    f();
+  } catch (const XRPC_XDR_Error& e) {
+    if (where) *where = e.where();
+    return e.what();
+  }
+  return "";
+}
+
+constexpr std::uint32_t M1 = 0xFFFFFFFFu;  // -1
+
+TEST_F(Golden, SessionControlOverride) {
+  TCC_ForceSessionControlInfo f;
+  TCC_ForceSessionControlInfo_Construct(&f);
+  EXPECT_EQ(encode(&f, xdr_TCC_ForceSessionControlInfo), words({0}));
+  f.Force = TCC_FSCT_FORCE;
+  f.ControlType = sct_ByVelmIE;
+  EXPECT_EQ(encode(&f, xdr_TCC_ForceSessionControlInfo), words({1, 1}));
+  f.Force = static_cast<TCC_ForceSessionControlType>(2);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&f, xdr_TCC_ForceSessionControlInfo); }, &where), "invalid_union");
+  EXPECT_NE(where.find("TCC_ForceSessionControlInfo"), std::string::npos);
+  TCC_ForceSessionControlInfo back{};
+  EXPECT_EQ(xdr_error([&] { decode(words({2}), &back, xdr_TCC_ForceSessionControlInfo); }), "invalid_union");
+}
+
+TEST_F(Golden, GlobalEnumerationNames) {
+  EXPECT_STREQ(__E2S_BindingPolicyType(bp_Undefined), "bp_Undefined");
+  EXPECT_STREQ(__E2S_BindingPolicyType(static_cast<BindingPolicyType>(-2)), "<Unknown:BindingPolicyType>");
+  EXPECT_STREQ(__E2S_RouteType(rtVoiceGroupBRI), "rtVoiceGroupBRI");
+  EXPECT_STREQ(__E2S_RouteType(static_cast<RouteType>(9)), "<Unknown:RouteType>");
+  SystemServiceType t = stVM;
+  EXPECT_TRUE(S2E_SystemServiceType("stOutbSICampaign", &t));
+  EXPECT_EQ(t, stOutbSICampaign);
+  EXPECT_FALSE(S2E_SystemServiceType("STOUTBSICAMPAIGN", &t));
+  EXPECT_EQ(t, stOutbSICampaign);
+  EUserPrefFlags_set s;
+  s.__bits = 7;
+  EUserPrefFlags_set_Construct(&s);
+  EXPECT_EQ(V(s.__bits), 0u);
+  EXPECT_STREQ(__E2S_DBN_ContactTypeMask(CTM_FAILOVER), "CTM_FAILOVER");
+  EXPECT_STREQ(__E2S_DBN_ContactTypeMask(static_cast<DBN_ContactTypeMask>(3)), "<Unknown:DBN_ContactTypeMask>");
+  EXPECT_STREQ(__E2S_SIPDeviceFeature(sdfTotal), "sdfTotal");
+  EXPECT_STREQ(__E2S_SIPDeviceFeature(static_cast<SIPDeviceFeature>(21)), "<Unknown:SIPDeviceFeature>");
+  EXPECT_STREQ(__E2S_THM_TemperatureTresholder(static_cast<THM_TemperatureTresholder>(-273)), "HM_ZR_TEMP_SET_MARK");
+  EXPECT_STREQ(IPC_SC::__E2S_t_time_set_result(static_cast<IPC_SC::t_time_set_result>(0)),
+               "<Unknown:t_time_set_result>");
+}
+
+TEST_F(Golden, ConstructedUserClientInfo) {
+  UserClientInfo u;
+  std::memset(static_cast<void*>(&u), 0xAB, sizeof u);
+  UserClientInfo_Construct(&u);
+  // 4 texts, 2 ids, HomeSystem, Enabled, policy, 7 texts, DND, 4 texts.
+  Bytes want = cat({words({0, 0, 0, 0, 0, M1, 0, M1, 0, 1, 1, 0, 0, 0}), words({0, 0, 0, 0, 0, 0, 0}),
+                    words({1, 0, 0, 0, 0})});
+  EXPECT_EQ(encode(&u, xdr_UserClientInfo), want);
+  std::string note(65, 'n');
+  u.PresenceNote = note.data();
+  EXPECT_EQ(xdr_error([&] { encode(&u, xdr_UserClientInfo); }), "invalid_size");
+  note.resize(64);
+  EXPECT_EQ(xdr_error([&] { encode(&u, xdr_UserClientInfo); }), "");
+  u.PresenceNote = nullptr;
+}
+
+TEST_F(Golden, RoamingBlockAndBuddyUpdate) {
+  UserAndRoaming r;
+  UserAndRoaming_Construct(&r);
+  unsigned char three[3] = {1, 2, 3};
+  r.data.len = 3;
+  r.data.val = three;
+  EXPECT_EQ(encode(&r, xdr_UserAndRoaming), cat({words({3, 0x01020300}), words({0, M1})}));
+  r.data.val = nullptr;
+  BuddyObserverUpdate b{};
+  b._Buddy = {1, 2};
+  b._User_ID = {1, 3};
+  b.change_ = bout_Delete;
+  b.buddyOrObserver_ = bo_Observer;
+  EXPECT_EQ(encode(&b, xdr_BuddyObserverUpdate), words({1, 2, 1, 3, 1, 1}));
+}
+
+TEST_F(Golden, ConstructedCallHandlingRuleAndFixedExtension) {
+  CallHandlingRule r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  CallHandlingRule_Construct(&r);
+  // OwnerType, user id, Number, name, Enabled, rule block, text, Command, Address, Addressee,
+  // SystemID, SendDID, Script, ModifiedSystem, stamp, Rule_ID.
+  EXPECT_EQ(encode(&r, xdr_CallHandlingRule),
+            words({0, 0, M1, 0, 0, 0, 0, 0, 0, 0, 0, M1, 0, 0, 0, 0, M1, 0xFFFF, 0, M1}));
+  std::string name(33, 'r');
+  r.Rule_Name = name.data();
+  EXPECT_EQ(xdr_error([&] { encode(&r, xdr_CallHandlingRule); }), "invalid_size");
+  r.Rule_Name = nullptr;
+
+  TServiceInfo s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  TServiceInfo_Construct(&s);
+  std::memcpy(s.Extension, "12345678", 8);  // no terminator in the buffer
+  Bytes wire = encode(&s, xdr_TServiceInfo);
+  Bytes ext = cat({words({7}), Bytes{'1', '2', '3', '4', '5', '6', '7', 0}});
+  EXPECT_NE(std::search(wire.begin(), wire.end(), ext.begin(), ext.end()), wire.end());
+}
+
+TEST_F(Golden, DeviceProfilesAndLookups) {
+  SIPDevice_Profile p;
+  std::memset(static_cast<void*>(&p), 0xAB, sizeof p);
+  SIPDevice_Profile_Construct(&p);
+  EXPECT_EQ(V(p.Codecs), 15);
+  EXPECT_TRUE(V(p.SendsSIPRegister));
+  EXPECT_TRUE(V(p.UnsolicitedMWI));
+  EXPECT_EQ(V(p.DisplayType), ddtAlphanum);
+  EXPECT_EQ(V(p.FailoverVelmNodeSIPPort), 5060);
+  EXPECT_TRUE(V(p.SIP_Cfg_Update_Support));
+  EXPECT_FALSE(V(p.Is_Default));
+  EXPECT_EQ(V(p.SIPProfileOptions.len), 0);
+  EXPECT_EQ(V(p.SIPProfileOptions.list[8].tag), POT_Invalid);
+
+  Managed_Device d;
+  std::memset(static_cast<void*>(&d), 0xAB, sizeof d);
+  Managed_Device_Construct(&d);
+  EXPECT_FALSE(V(d.Enabled));
+  EXPECT_EQ(V(d.VelmWren_ID), -1);
+  EXPECT_EQ(V(d.Assigned_Port), 0);
+
+  TSIPDevice_Profile_Option_List o;
+  TSIPDevice_Profile_Option_List_Construct(&o);
+  EXPECT_EQ(encode(&o, xdr_TSIPDevice_Profile_Option_List).size(), 19u * 4);
+
+  ProfileLookupResult r{};
+  r.Result = rd2p_Failure;
+  EXPECT_EQ(encode(&r, xdr_ProfileLookupResult), words({1}));
+  r.Result = rd2p_OK;
+  r.deviceProfile.devType = dt_NonResident;
+  EXPECT_EQ(encode(&r, xdr_ProfileLookupResult), words({0, 1}));
+  r.deviceProfile.devType = static_cast<DeviceType>(2);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&r, xdr_ProfileLookupResult); }, &where), "invalid_union");
+  EXPECT_NE(where.find("DeviceProfileDescription"), std::string::npos);
+}
+
+TEST_F(Golden, NotificationRecords) {
+  DBN_Contact c;
+  std::memset(static_cast<void*>(&c), 0xAB, sizeof c);
+  DBN_Contact_Construct(&c);
+  EXPECT_EQ(encode(&c, xdr_DBN_Contact), words({0, M1, 0, M1, 0, M1, M1, 0, 1}));
+
+  DBN_User u;
+  std::memset(static_cast<void*>(&u), 0, sizeof u);
+  DBN_User_Construct(&u);
+  std::memset(u.DevicePsw, 'p', sizeof u.DevicePsw);  // 33 bytes, no terminator
+  Bytes wire = encode(&u, xdr_DBN_User);
+  Bytes psw = cat({words({32}), Bytes(32, 'p')});
+  EXPECT_NE(std::search(wire.begin(), wire.end(), psw.begin(), psw.end()), wire.end());
+  DBN_User_Free(&u);
+
+  PlanRoute r;
+  PlanRoute_Construct(&r);
+  r._RouteType = rtSipServer;
+  r.VoiceGroupNum = -1;
+  EXPECT_EQ(encode(&r, xdr_PlanRoute), words({3, M1, 0}));
+}
+
+TEST_F(Golden, AdministrationRecords) {
+  IPC_DBMgr::AdminProfileInfo a;
+  std::memset(static_cast<void*>(&a), 0, sizeof a);
+  IPC_DBMgr::AdminProfileInfo_Construct(&a);
+  EXPECT_EQ(encode(&a, IPC_DBMgr::xdr_AdminProfileInfo).size(), 4u + 160 * 4);
+  IPC_DBMgr::ResetUserParam p{};
+  p.type_ = IPC_DBMgr::PasswordReset | IPC_DBMgr::VMBoxReset;
+  p.id_ = {1, 42};
+  EXPECT_EQ(encode(&p, IPC_DBMgr::xdr_ResetUserParam), words({3, 1, 42}));
+  IPC_DBMgr::TLoginData l;
+  IPC_DBMgr::TLoginData_Construct(&l);
+  std::string long_login(97, 'l');
+  l.login = long_login.data();
+  EXPECT_EQ(xdr_error([&] { encode(&l, IPC_DBMgr::xdr_TLoginData); }), "invalid_size");
+  long_login.resize(96);
+  EXPECT_EQ(xdr_error([&] { encode(&l, IPC_DBMgr::xdr_TLoginData); }), "");
+  l.login = nullptr;
+}
+
+TEST_F(Golden, UserRecordBounds) {
+  VelmUser u;
+  std::memset(static_cast<void*>(&u), 0xAB, sizeof u);
+  VelmUser_Construct(&u);
+  EXPECT_TRUE(V(u.PhoneDNDAffectsUserPresence));
+  EXPECT_EQ(V(u.User_ID.dbID), -1);
+  EXPECT_EQ(V(u.Default_Role.dbID), -1);
+  std::string ext(9, '1');
+  u.Extension = ext.data();
+  EXPECT_EQ(xdr_error([&] { encode(&u, xdr_VelmUser); }), "invalid_size");
+  ext.resize(8);
+  EXPECT_EQ(xdr_error([&] { encode(&u, xdr_VelmUser); }), "");
+  u.Extension = nullptr;
+  VelmUser_Free(&u);
+}
+
+TEST_F(Golden, SmallSystemRecords) {
+  IpDefaults d;
+  std::memset(static_cast<void*>(&d), 0xAB, sizeof d);
+  IpDefaults_Construct(&d);
+  EXPECT_EQ(encode(&d, xdr_IpDefaults), words({0, 0, 0, 0, 0, 0}));
+
+  PsuStatusRecord p;
+  PsuStatusRecord_Construct(&p);
+  p.psuStatus = static_cast<char>(0xC8);
+  p.slaveId = 0;
+  EXPECT_EQ(encode(&p, xdr_PsuStatusRecord), words({static_cast<std::uint32_t>(-56), 0, 0, 0}));
+
+  IPC_SC::t_timezone_info z{};
+  std::strcpy(z.id, "UTC");
+  std::memcpy(z.country, "US", 2);
+  EXPECT_EQ(encode(&z, IPC_SC::xdr_t_timezone_info),
+            cat({words({3}), Bytes{'U', 'T', 'C', 0}, Bytes{'U', 'S', 0, 0}, words({0, 0, 0})}));
+
+  IPC_SC::t_postal_packet pp{};
+  for (int type : {0, 2}) {
+    pp.type = static_cast<IPC_SC::t_postal_packet_type>(type);
+    std::string where;
+    EXPECT_EQ(xdr_error([&] { encode(&pp, IPC_SC::xdr_t_postal_packet); }, &where), "invalid_union");
+    EXPECT_NE(where.find("t_postal_packet"), std::string::npos);
+  }
+  pp.type = IPC_SC::PT_RESET_PASSWORD;
+  EXPECT_EQ(encode(&pp, IPC_SC::xdr_t_postal_packet).size(), 4u + 4 + 256 + 256);
+
+  IPC_File_List_io::TFileListRsp f;
+  std::memset(static_cast<void*>(&f), 0xAB, sizeof f);
+  IPC_File_List_io::TFileListRsp_Construct(&f);
+  EXPECT_EQ(V(f.Result), IPC_File_List_io::FLR_UNDEFINED);
+  EXPECT_EQ(V(f.Files.len), 0u);
+  EXPECT_STREQ(IPC_File_List_io::__E2S_EFLResultCode(static_cast<IPC_File_List_io::EFLResultCode>(5)),
+               "<Unknown:EFLResultCode>");
+
+  IPC_SIP2UI_DbgLog::t_sip_dbg_data s;
+  IPC_SIP2UI_DbgLog::t_sip_dbg_data_Construct(&s);
+  s.ok = true;
+  EXPECT_EQ(encode(&s, IPC_SIP2UI_DbgLog::xdr_t_sip_dbg_data), words({1, 0}));
+}
+
+TEST_F(Golden, PasswordChangeAnswer) {
+  PwdChangeResp r{};
+  r.Type = pcr_TooShort;
+  r.MinLength = 6;
+  EXPECT_EQ(encode(&r, xdr_PwdChangeResp), words({static_cast<std::uint32_t>(-5), 6}));
+  r.Type = pcr_OldPasswordMismatch;
+  EXPECT_EQ(encode(&r, xdr_PwdChangeResp), words({static_cast<std::uint32_t>(-3)}));
+  r.Type = pcr_InvalidNewPassword;
+  r.InvalidSymbol = '%';
+  EXPECT_EQ(encode(&r, xdr_PwdChangeResp), words({static_cast<std::uint32_t>(-4), '%'}));
+  for (int bad : {1, -12}) {
+    r.Type = static_cast<PwdChangeResult>(bad);
+    std::string where;
+    EXPECT_EQ(xdr_error([&] { encode(&r, xdr_PwdChangeResp); }, &where), "invalid_union");
+    EXPECT_NE(where.find("PwdChangeResp"), std::string::npos);
+  }
+  PwdChange c;
+  std::memset(static_cast<void*>(&c), 0xAB, sizeof c);
+  PwdChange_Construct(&c);
+  EXPECT_EQ(V(c._type), pt_Numeric);
+  EXPECT_EQ(V(c._userID.dbID), -1);
+}
+
+TEST_F(Golden, FindMeActions) {
+  TTryAction a;
+  std::memset(static_cast<void*>(&a), 0xAB, sizeof a);
+  TTryAction_Construct(&a);
+  EXPECT_EQ(V(a.Body._Type), TRY_ACTION_UNDEFINED);
+  // An undefined action or address is no value to send.
+  EXPECT_EQ(xdr_error([&] { encode(&a.Body, xdr_TTryActionBody); }), "invalid_union");
+  TTryAddress addr;
+  TTryAddress_Construct(&addr);
+  EXPECT_EQ(xdr_error([&] { encode(&addr, xdr_TTryAddress); }), "invalid_union");
+  TTryAction_Reject r;
+  TTryAction_Reject_Construct(&r);
+  EXPECT_EQ(V(r.Cause), TRY_RESULT_DND);
+  TTrySwitch sw;
+  std::memset(static_cast<void*>(&sw), 0xAB, sizeof sw);
+  TTrySwitch_Construct(&sw);
+  EXPECT_EQ(encode(&sw, xdr_TTrySwitch), words({0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Golden, SoftwareRouterRecords) {
+  SWR::pingResult r{};
+  r.rtt_in_ms = 1.5f;
+  EXPECT_EQ(encode(&r, SWR::xdr_pingResult), words({0, 0, 0, 0x3FC00000, 0}));
+  SWR::CoSSettingsForRTP c;
+  std::memset(static_cast<void*>(&c), 0xAB, sizeof c);
+  SWR::CoSSettingsForRTP_Construct(&c);
+  EXPECT_EQ(encode(&c, SWR::xdr_CoSSettingsForRTP), words({78, 0, 0}));
+  SWR::IKEPeer p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  SWR::IKEPeer_Construct(&p);
+  EXPECT_EQ(V(p.dpd_delay), 10);
+  EXPECT_EQ(V(p.p1_mode), SWR::P1M_UNDEFINED);
+  SWR::IKEPeer_Free(&p);
+}
+
+}  // namespace
