@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "esl/ESL_Object_Manager.h"
+#include "IPC_AdminUI.h"
 #include "uilib/dialplan/DPOverlap.h"
+#include "uilib/dialplan/DialPlanHelper.h"
 #include "uilib/dialplan/DialPlanExports.h"
 #include "uilib/dialplan/PatternImage.h"
 
@@ -319,6 +321,181 @@ TEST(DialPatternExports, ImageHandleLifecycle) {
   EXPECT_FALSE(TP_MatchPhone(nullptr, "1"));
   TP_FreePatternImage(nullptr);
   EXPECT_EQ(TP_UpdatePatternImage(nullptr, "1"), nullptr);
+}
+
+
+TEST(DialPatternExports, PatternLength) {
+  EXPECT_EQ(PHL_PatternLength("1XX"), 3);
+  EXPECT_EQ(PHL_PatternLength("1XX@"), 4);
+  EXPECT_EQ(PHL_PatternLength("@"), 1);
+  EXPECT_EQ(PHL_PatternLength("[]"), -1);
+  EXPECT_EQ(PHL_PatternLength(""), -1);
+  EXPECT_EQ(PHL_PatternLength(nullptr), 0);
+}
+
+struct RangeView {
+  std::string format;
+  long long min, max;
+  bool tailed;
+};
+
+std::vector<RangeView> rangesOf(PHL_ListHandle list) {
+  std::vector<RangeView> out;
+  for (int i = 0; i < PHL_GetCount(list); ++i) {
+    TSimplePatternData d{};
+    EXPECT_TRUE(PHL_GetSimplePattern(list, i, &d));
+    out.push_back({reinterpret_cast<const char*>(d.Format), static_cast<long long>(d.min),
+                   static_cast<long long>(d.max), d.tailed});
+  }
+  return out;
+}
+
+TEST(PatternPhoneLists, UnfoldIntoSimpleRanges) {
+  struct Case {
+    const char* pattern;
+    std::size_t count;
+    const char* firstFormat;
+    long long min, max;
+    bool tailed;
+    const char* lastFormat;
+  } cases[] = {
+      {"2XX", 1, "2%2.2d", 0, 99, false, "2%2.2d"},
+      {"1[00-49]5", 1, "1%2.2d-5", 0, 49, true, "1%2.2d-5"},
+      {"1[2,4]XX", 2, "12%2.2d", 0, 99, false, "14%2.2d"},
+      {"XX[20-29]", 100, "00%2.2d", 20, 29, false, "99%2.2d"},
+      {"X5X", 10, "05%1.1d", 0, 9, false, "95%1.1d"},
+      {"X5X5X", 100, "0505%1.1d", 0, 9, false, "9595%1.1d"},
+      {"95867", 1, "95867", 0, 0, false, "95867"},
+      // The X extends the segment the range opened: 10..39 step as one number.
+      {"[1-3]X[5-6]", 30, "10%1.1d", 5, 6, false, "39%1.1d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    PHL_ListHandle list = PHL_Create(c.pattern, 0, 1000);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(PHL_ProperlyConstructed(list));
+    const auto r = rangesOf(list);
+    ASSERT_EQ(r.size(), c.count);
+    EXPECT_EQ(r.front().format, c.firstFormat);
+    EXPECT_EQ(r.front().min, c.min);
+    EXPECT_EQ(r.front().max, c.max);
+    EXPECT_EQ(r.front().tailed, c.tailed);
+    EXPECT_EQ(r.back().format, c.lastFormat);
+    PHL_FreeAndNil(&list);
+    EXPECT_EQ(list, nullptr);
+  }
+}
+
+TEST(PatternPhoneLists, MaximumStopsTheWalk) {
+  PHL_ListHandle full = PHL_Create("XXX5X", 0, 1000);
+  EXPECT_TRUE(PHL_ProperlyConstructed(full));
+  EXPECT_EQ(PHL_GetCount(full), 1000);
+  PHL_ListHandle over = PHL_Create("XXXX5X", 0, 1000);
+  EXPECT_FALSE(PHL_ProperlyConstructed(over));
+  EXPECT_EQ(PHL_GetCount(over), 1000);
+  EXPECT_TRUE(PHL_ExtensionInPlan(over, "99995-1"));  // the host's fallback still answers
+  PHL_FreeAndNil(&full);
+  PHL_FreeAndNil(&over);
+  // Longer than the enumeration holds: no ranges and not properly constructed.
+  const std::string wide = std::string(33, 'X');
+  PHL_ListHandle big = PHL_Create(wide.c_str(), 0, 1000);
+  ASSERT_NE(big, nullptr);
+  EXPECT_FALSE(PHL_ProperlyConstructed(big));
+  EXPECT_EQ(PHL_GetCount(big), 0);
+  PHL_FreeAndNil(&big);
+}
+
+TEST(PatternPhoneLists, NullEmptyAndBadHandles) {
+  PHL_ListHandle none = PHL_Create(nullptr, 0, 1000);
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(PHL_ProperlyConstructed(none));
+  EXPECT_EQ(PHL_GetCount(none), 0);
+  PHL_FreeAndNil(&none);
+  EXPECT_EQ(PHL_Create("", 0, 1000), nullptr);
+  EXPECT_EQ(PHL_Create("[5-3]", 0, 1000), nullptr);
+  EXPECT_FALSE(PHL_ProperlyConstructed(nullptr));
+  EXPECT_EQ(PHL_GetCount(nullptr), 0);
+  TSimplePatternData d{};
+  EXPECT_FALSE(PHL_GetSimplePattern(nullptr, 0, &d));
+  PHL_ListHandle list = PHL_Create("2XX", 0, 1000);
+  EXPECT_FALSE(PHL_GetSimplePattern(list, 1, &d));
+  EXPECT_FALSE(PHL_GetSimplePattern(list, -1, &d));
+  PHL_FreeAndNil(&list);
+  PHL_FreeAndNil(nullptr);
+}
+
+TEST(PatternPhoneLists, ParseExtension) {
+  PHL_ListHandle list = PHL_Create("1[00-49]5", 0, 1000);
+  int index = -1;
+  std::int64_t value = -1;
+  EXPECT_TRUE(PHL_ParseExtension(list, "1-23-5", &index, &value));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(value, 23);
+  EXPECT_FALSE(PHL_ParseExtension(list, "1505", &index, &value));
+  EXPECT_FALSE(PHL_ParseExtension(list, nullptr, &index, &value));
+  PHL_FreeAndNil(&list);
+  list = PHL_Create("1[2,4]XX", 0, 1000);
+  EXPECT_TRUE(PHL_ParseExtension(list, "1477", &index, &value));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(value, 77);
+  EXPECT_TRUE(PHL_ExtensionInPlan(list, "(12) 34"));
+  EXPECT_FALSE(PHL_ExtensionInPlan(list, "1334"));
+  PHL_FreeAndNil(&list);
+}
+
+TEST(DialPlanText, StripSeparators) {
+  char out[32];
+  stripSeparators(out, "(4) 5-1", sizeof out);
+  EXPECT_STREQ(out, "451");
+  stripSeparators(out, std::string(40, '7').c_str(), sizeof out);
+  EXPECT_EQ(std::strlen(out), 31u);
+  EXPECT_TRUE(isPhoneText("+1 (555) 12.34/5"));
+  EXPECT_FALSE(isPhoneText(""));
+  EXPECT_FALSE(isPhoneText("12a"));
+  EXPECT_STREQ(findNonPhoneChar("12a3"), "a3");
+}
+
+TEST(DialPlanText, CheckPhonePattern) {
+  struct {
+    const char* pattern;
+    const char* number;
+    bool ok;
+  } cases[] = {
+      {"1-XX", "123", true},   {"1XX", "1-23", false},  {"9@", "9", true},
+      {"1[2-4]X", "135", true}, {"1[2-4]X", "155", false}, {"1[2,5]X", "155", true},
+      {"+1X", "+15", true},    {"+1X", "15", false},     {"12", "123", false},
+      {"1[", "1", false},      {"1X", "", false},        {"1a", "1a", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " / " + c.number);
+    EXPECT_EQ(CheckPhonePattern(c.pattern, c.number), c.ok);
+  }
+}
+
+TEST(DialPlanText, TransformPhone) {
+  char out[32];
+  EXPECT_TRUE(TransformPhone(out, 32, "DXXX", "9123"));
+  EXPECT_STREQ(out, "123");
+  EXPECT_FALSE(TransformPhone(out, 32, "DXX", "9123"));  // a symbol left over
+  EXPECT_TRUE(TransformPhone(out, 32, "1@", "555"));
+  EXPECT_STREQ(out, "1555");
+  EXPECT_TRUE(TransformPhone(out, 0, "~", "123"));
+  EXPECT_STREQ(out, "123");
+  EXPECT_FALSE(TransformPhone(out, 4, "~", "1234"));
+  EXPECT_STREQ(out, "123");
+  EXPECT_FALSE(TransformPhone(out, 4, "XXXX", "1234"));  // no room for the fourth
+  EXPECT_FALSE(TransformPhone(out, 4, "@", "1234"));
+  EXPECT_FALSE(TransformPhone(out, 32, "DX", "1"));
+  EXPECT_FALSE(TransformPhone(nullptr, 32, "X", "1"));
+}
+
+TEST(DialPlanText, ReadThreeWords) {
+  const char* text = "  alpha one\r\n\r\n\tbeta\nlast word";
+  std::string a, b, c;
+  readThreeWords(a, b, c, text);
+  EXPECT_EQ(b, "alpha");
+  EXPECT_EQ(c, "beta");
+  EXPECT_EQ(a, "last");
 }
 
 }  // namespace
