@@ -207,6 +207,14 @@ TEST(DialPatternOverlap, TableOfPairs) {
   }
 }
 
+TEST(DialPatternOverlap, UnparsableTextIsNamed) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(DPOverlap::checkTexts("1X", "1 2"), DPOverlap::kNoOverlap);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR: pattern1 \"1 2\" is worng: Symbol 'X', '@', '#', '*', '+', '[' or digit is "
+            "expected\n");
+}
+
 TEST(DialPatternOverlap, ExportMapsEqualToHidden) {
   EXPECT_EQ(TP_PatternOverlap("1XX", "1XX"), 3);
   EXPECT_EQ(TP_PatternOverlap("12X", "1XX"), 2);
@@ -321,6 +329,11 @@ TEST(DialPatternExports, ImageHandleLifecycle) {
   EXPECT_FALSE(TP_MatchPhone(nullptr, "1"));
   TP_FreePatternImage(nullptr);
   EXPECT_EQ(TP_UpdatePatternImage(nullptr, "1"), nullptr);
+  // A null text keeps an empty image, which matches only the empty number.
+  ASSERT_NE(TP_UpdatePatternImage(&image, nullptr), nullptr);
+  EXPECT_TRUE(TP_MatchPhone(image, ""));
+  EXPECT_FALSE(TP_MatchPhone(image, "1"));
+  TP_FreePatternImage(image);
 }
 
 
