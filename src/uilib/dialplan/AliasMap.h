@@ -1,0 +1,157 @@
+// Service alias vocabulary: alias words and word prefixes mapped to service types.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/VelmExport.h"
+
+namespace VOCMAP {
+
+// Maps characters to dense indexes.
+class ALPHABET {
+ public:
+  virtual int index(char c) const = 0;  // negative when not in the alphabet
+  virtual char symbol(int index) const = 0;
+  virtual int size() const = 0;
+  virtual ~ALPHABET() = default;
+};
+
+// An alphabet learned from a text (7-bit characters only).
+class AB_LEARING : public ALPHABET {
+ public:
+  explicit AB_LEARING(const char* text, bool foldCase = false);
+  int index(char c) const override;
+  char symbol(int i) const override { return static_cast<char>(chars_[i]); }
+  int size() const override { return count_; }
+
+ protected:
+  char fold(char c) const;
+
+ private:
+  bool foldCase_;
+  int index_[128];
+  int chars_[128] = {};
+  int count_ = 0;
+};
+
+class AB_LEARING_LOW_CASE : public AB_LEARING {
+ public:
+  explicit AB_LEARING_LOW_CASE(const char* text) : AB_LEARING(text, true) {}
+};
+
+// Prefix tree of words over an alphabet, one value per word (0: none).
+template <typename T>
+class MAP {
+ public:
+  MAP(unsigned maxLength, std::unique_ptr<ALPHABET> alphabet)
+      : maxLength_(maxLength), alphabet_(std::move(alphabet)) {
+    root_ = newLine();
+  }
+  virtual ~MAP() = default;
+
+  // 0 stored (previous value back in `value`), 1 kept existing, 2 too long, 3 character
+  // outside the alphabet, 4 no value or empty word.
+  int insert(const char* word, T& value, bool keepExisting) {
+    if (!word || !*word || value == T{}) return 4;
+    if (std::char_traits<char>::length(word) > maxLength_) return 2;
+    Line* line = root_;
+    Cell* cell = nullptr;
+    for (const char* c = word; *c; ++c) {
+      const int i = alphabet_->index(*c);
+      if (i < 0) return 3;
+      if (cell) {
+        if (!cell->child) cell->child = newLine();
+        line = cell->child;
+      }
+      cell = &line->cells[static_cast<std::size_t>(i)];
+    }
+    if (cell->value != T{} && keepExisting) return 1;
+    std::swap(cell->value, value);
+    return 0;
+  }
+
+  // Value of the longest word that starts `text` (0 when none); returns the position after it,
+  // or with no word, the first character not in the alphabet.
+  const char* findLongestPrefix(const char* text, T& value) const {
+    value = T{};
+    const char* end = nullptr;
+    const Line* line = root_;
+    for (const char* c = text; line; ++c) {
+      const int i = alphabet_->index(*c);
+      if (*c == '\0' || i < 0) break;
+      const Cell& cell = line->cells[static_cast<std::size_t>(i)];
+      if (cell.value != T{}) value = cell.value, end = c + 1;
+      line = cell.child;
+    }
+    if (end) return end;
+    const char* c = text;
+    while (*c && alphabet_->index(*c) >= 0) ++c;
+    return c;
+  }
+
+  // Depth first, a word before its continuations; stops when the callback answers true.
+  template <typename F>
+  void forEach(F&& callback) const {
+    std::string word;
+    visit(root_, word, callback);
+  }
+
+ private:
+  struct Line;
+  struct Cell {
+    T value{};
+    Line* child = nullptr;
+  };
+  struct Line {
+    std::vector<Cell> cells;
+  };
+
+  Line* newLine() {
+    lines_.push_back(std::make_unique<Line>());
+    lines_.back()->cells.resize(static_cast<std::size_t>(alphabet_->size()));
+    return lines_.back().get();
+  }
+
+  template <typename F>
+  bool visit(const Line* line, std::string& word, F& callback) const {
+    for (int i = 0; i < alphabet_->size(); ++i) {
+      const Cell& cell = line->cells[static_cast<std::size_t>(i)];
+      word.push_back(alphabet_->symbol(i));
+      if (cell.value != T{} && callback(word.c_str(), word.size(), cell.value)) return true;
+      if (cell.child && visit(cell.child, word, callback)) return true;
+      word.pop_back();
+    }
+    return false;
+  }
+
+  unsigned maxLength_;
+  std::unique_ptr<ALPHABET> alphabet_;
+  Line* root_ = nullptr;
+  std::vector<std::unique_ptr<Line>> lines_;
+};
+
+}  // namespace VOCMAP
+
+namespace ALIAS {
+enum EVelmServiceType : int { TYPE_UNDEFINED = 0, TYPE_LAST = 41 };
+}
+
+// Digits, lower-case letters, '_', '-' and '.'; look-ups fold case.
+class CVelmURINameAplphabet : public VOCMAP::AB_LEARING_LOW_CASE {
+ public:
+  CVelmURINameAplphabet();
+};
+
+class TAliasMap : public VOCMAP::MAP<ALIAS::EVelmServiceType> {
+ public:
+  TAliasMap();
+  static const TAliasMap& instance();
+};
+
+// Value of the longest alias that starts `text` and the position after it.
+ALIAS::EVelmServiceType FindAlias(const char* text, const char** end);
+
+VELM_EXTERN_C_API int TP_FindAlias(const char* text);
+VELM_EXTERN_C_API const char* TP_GetAlias(int value);
