@@ -99,6 +99,10 @@ VELM_EXTERN_C_API bool STR_HasRepeatingDigits(const char* text);
 VELM_EXTERN_C_API void SYS_GCIdToStr(const TGCallID* id, char* buffer);
 VELM_EXTERN_C_API void SYS_StrToGCId(TGCallID* id, const char* text);
 
+// Local sound files: check of the system's prompt format and conversion of PCM files to it.
+VELM_EXTERN_C_API void AA_CheckWav(const char* path);
+VELM_EXTERN_C_API bool AA_ConvertWavFileIfNecessary(const char* source, const char* target);
+
 // Device-type callbacks.
 VELM_EXTERN_C_API void DP_RegisterProfileCallbacks(const char* device_type,
                                                    DP_ChangeCallback on_change,
