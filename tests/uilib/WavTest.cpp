@@ -14,6 +14,8 @@
 #include "esl/ESL_Object_Manager.h"
 #include "uilib/VelmUILibA.h"
 #include "uilib/wav/WavFile.h"
+#include "uilib/wav/WavFolders.h"
+#include "platform/Platform.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -343,4 +345,35 @@ TEST_F(Wav, SoxAcceptsOurFileAndAgreesOnASine) {
   ASSERT_GT(b.size(), 15000u);
   EXPECT_NEAR(double(a.size()), double(b.size()), 8.0);
   EXPECT_GE(best_correlation(a, b), 0.99);
+}
+
+TEST(WavFolders, NamesAndPaths) {
+  EXPECT_EQ(WAV_FolderName(WAV_AA_USER), "AutoAttendant");
+  EXPECT_EQ(WAV_FolderName(WAV_SYSTEM_COMMON), "System/Common");
+  EXPECT_EQ(WAV_FolderName(WAV_DIRPOLLING), "dirpolling");
+  EXPECT_EQ(WAV_LanguageCode(451), "fr-ca");
+  EXPECT_EQ(WAV_LanguageCode(666), "en-pv");
+  for (int none : {3, 999, 1000, -1}) EXPECT_EQ(WAV_LanguageCode(none), "") << none;
+  EXPECT_EQ(WAV_LanguageFolder(3), "lang/");
+  EXPECT_EQ(WAV_LanguageFolder(451), "lang/fr-ca");
+  EXPECT_EQ(WAV_ProjectFilePath(WAV_AA_USER, 451, "p", "f.wav"), "AutoAttendant/p/f.wav");
+  EXPECT_EQ(WAV_ProjectFilePath(WAV_AA_SYS, 451, "p", "f.wav"),
+            "lang/fr-ca/AutoAttendantSystem/p/f.wav");
+  EXPECT_EQ(WAV_ProjectFilePath(WAV_VM, 451, "p", "f.wav"), "");
+  EXPECT_EQ(WAV_SystemPromptPath(WAV_SYSTEM_VM, 480, "x.wav"), "lang/de-de/System/VoiceMail/x.wav");
+  EXPECT_EQ(WAV_SystemPromptPath(WAV_HOLD, 480, "x.wav"), "lang/de-de/");
+  EXPECT_EQ(WAV_FolderPath("Hold", ""), "Hold");
+  EXPECT_EQ(WAV_FolderPath("Hold", "a"), "Hold/a");
+
+  ESL_Object_Manager_Scope om;
+  int asserts = 0;
+  velm::platform::set_assert_handler(
+      [](const char*, void* n) {
+        ++*static_cast<int*>(n);
+        return velm::platform::Assert_Answer::ignore;
+      },
+      &asserts);
+  EXPECT_EQ(WAV_FolderName(16), "");
+  velm::platform::set_assert_handler(nullptr, nullptr);
+  EXPECT_EQ(asserts, 1);
 }
