@@ -1,6 +1,8 @@
 // The exported call frame.
 #pragma once
 
+#include <cstdint>
+
 #include "uilib/Connection.h"
 #include "uilib/ExceptionDll.h"
 #include "xrpc/XRPC_Error.h"
@@ -22,4 +24,32 @@ bool run_in_call_frame(const char* file, int line, F&& call) {
     ReportExceptionToHost(file, line, e.what(), dxGeneric, nullptr);
   }
   return false;
+}
+
+// Counting frame: -1 when the frame fails. For the PSTN families a manager's answer of -1 is
+// also handed to the host as a failed request.
+template <class F>
+std::int32_t run_in_counting_frame(const char* file, int line, bool pstn, F&& call) {
+  std::int32_t result = -1;
+  if (!run_in_call_frame(file, line, [&](ConnectionStubHolder& holder) { result = call(holder); }))
+    return -1;
+  if (result == -1 && pstn)
+    PassExceptionToHost("Request to PSTN Manager failed", dxLogical, nullptr);
+  return result;
+}
+
+// Installer frame: no tunnel and no holder; failures are logged with the function's name and
+// passed to the host without file and line.
+template <class R, class F>
+R run_in_installer_frame(ESL_Debug_Group* log, const char* name, R failure, F&& call) {
+  try {
+    return call();
+  } catch (const ESL_Exception& e) {
+    log->print(0, "%s exception: %s\n", name, e.what());
+    PassExceptionToHost(e.what(), dxGeneric, nullptr);
+  } catch (...) {
+    log->print(0, "%s exception: unknown\n", name);
+    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
+  }
+  return failure;
 }

@@ -99,6 +99,17 @@ VELM_EXTERN_C_API bool STR_HasRepeatingDigits(const char* text);
 VELM_EXTERN_C_API void SYS_GCIdToStr(const TGCallID* id, char* buffer);
 VELM_EXTERN_C_API void SYS_StrToGCId(TGCallID* id, const char* text);
 
+// Local sound files: check of the system's prompt format and conversion of PCM files to it.
+VELM_EXTERN_C_API void AA_CheckWav(const char* path);
+VELM_EXTERN_C_API bool AA_ConvertWavFileIfNecessary(const char* source, const char* target);
+
+// The live ISDN monitor: one D-channel frame into the decoder's texts (a printBuffers record of
+// resultSize bytes), and the key under which a call's messages are filed.
+VELM_EXTERN_C_API void SIP2UI_DecodeISDNInfo(std::uint16_t info, const std::uint8_t* frame,
+                                             int length, void* result, int resultSize);
+VELM_EXTERN_C_API std::uint32_t SIP2UI_GetGCIDRecordKey(std::uint16_t type, std::uint16_t group,
+                                                       std::uint16_t callReference);
+
 // Device-type callbacks.
 VELM_EXTERN_C_API void DP_RegisterProfileCallbacks(const char* device_type,
                                                    DP_ChangeCallback on_change,

@@ -103,3 +103,67 @@ TEST(DeviceCallbacks, ManyRegistrationsKeepEarlierEntries) {
   for (int i = 0; i < 40; ++i)
     EXPECT_EQ(list.GetDeviceChangeCallback(names[i].c_str()), i % 2 ? &change_a : &change_b);
 }
+
+TEST(Text, KeypadTable) {
+  EXPECT_EQ(KeypadDigits[std::size_t('0')], 0);
+  EXPECT_EQ(KeypadDigits[std::size_t('9')], 9);
+  EXPECT_EQ(KeypadDigits[std::size_t('s')], 7);
+  EXPECT_EQ(KeypadDigits[std::size_t('S')], 7);
+  EXPECT_EQ(KeypadDigits[std::size_t('Z')], 9);
+  for (int c : {int('*'), int('#'), int('+'), int(' '), int('-'), 0, 0x80, 0xC4, 0xFF}) EXPECT_EQ(KeypadDigits[std::size_t(c)], -1) << c;
+}
+
+TEST(Text, KeypadMapping) {
+  EXPECT_STREQ(MapToDigits("1-800-FLOWERS").c_str(), "");
+  EXPECT_STREQ(MapToDigits("800FLOWERS").c_str(), "8003569377");
+  EXPECT_STREQ(MapToDigits("abc").c_str(), "222");
+  EXPECT_STREQ(MapToDigits("ABC").c_str(), "222");
+  EXPECT_STREQ(MapToDigits("a\xE4").c_str(), "");
+
+  ESL_String t("1-800-FLOWERS");
+  EXPECT_FALSE(MapToDigitsInPlace(t));
+  EXPECT_STREQ(t.c_str(), "1-800-3569377");
+  ESL_String u("Velm");
+  EXPECT_TRUE(MapToDigitsInPlace(u));
+  EXPECT_STREQ(u.c_str(), "8356");
+
+  EXPECT_TRUE(SameKeypadDigits("CAB", "222"));
+  EXPECT_FALSE(SameKeypadDigits("CAB", "2222"));
+  EXPECT_TRUE(SameKeypadDigits("*", "#"));
+  EXPECT_FALSE(SameKeypadDigits("A", "D"));
+}
+
+TEST(Text, SplitAndReplace) {
+  ESL_String_Vector list;
+  list.push_back("x");
+  SplitText("1..2.", '.', list);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_STREQ(list.at(1).c_str(), "1");
+  EXPECT_STREQ(list.at(2).c_str(), "2");
+
+  EXPECT_STREQ(ReplaceAll("a.b.c", ".", "..").c_str(), "a..b..c");
+  EXPECT_STREQ(ReplaceAll("aaa", "aa", "b").c_str(), "ba");
+  EXPECT_STREQ(ReplaceAll("abc", "x", "y").c_str(), "abc");
+  EXPECT_STREQ(ReplaceAll("", "x", "y").c_str(), "");
+}
+
+TEST(Text, Versions) {
+  ESL_Value_Vector<int> v;
+  ParseVersion("10.2b.x.7", v);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], 10);
+  EXPECT_EQ(v[1], 2);
+  EXPECT_EQ(v[2], 0);
+  EXPECT_EQ(v[3], 7);
+  ESL_Value_Vector<int> none;
+  ParseVersion("", none);
+  ParseVersion(nullptr, none);
+  EXPECT_TRUE(none.empty());
+
+  struct Case {
+    const char *a, *b;
+    bool greater;
+  } cases[] = {{"1.2.10", "1.2.9", true}, {"1.2", "1.2.0", false}, {"1.2.0", "1.2", true},
+               {"1.2", "1.2", false},     {"2", "1.9.9", true},       {"1.9.9", "2", false}};
+  for (const auto& c : cases) EXPECT_EQ(VersionGreater(c.a, c.b), c.greater) << c.a << " " << c.b;
+}

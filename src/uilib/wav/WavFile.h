@@ -1,0 +1,63 @@
+// Local WAV files: reading the system's µ-law prompts and converting PCM files to them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#pragma pack(push, 1)
+struct WavFormatInfo {
+  std::uint32_t chunk_id;
+  std::uint32_t chunk_size;
+  std::uint16_t format_tag;
+  std::uint16_t channels;
+  std::uint32_t sample_rate;
+  std::uint32_t byte_rate;
+  std::uint16_t block_align;
+  std::uint16_t bits_per_sample;
+};
+#pragma pack(pop)
+static_assert(sizeof(WavFormatInfo) == 24);
+
+constexpr std::uint32_t FourCC(const char (&s)[5]) {
+  return std::uint32_t(std::uint8_t(s[0])) | std::uint32_t(std::uint8_t(s[1])) << 8 |
+         std::uint32_t(std::uint8_t(s[2])) << 16 | std::uint32_t(std::uint8_t(s[3])) << 24;
+}
+
+WavFormatInfo MakeUlawFormat(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits);
+
+// An open WAV file; every failure raises ESL_Exception, the file is closed on destruction.
+class WavFile {
+ public:
+  explicit WavFile(const char* path);  // opens and reads up to the "fmt " chunk
+  ~WavFile();
+  WavFile(const WavFile&) = delete;
+  WavFile& operator=(const WavFile&) = delete;
+
+  const WavFormatInfo& format() const { return format_; }
+  // Checks the system's format, then positions at the data chunk.
+  void SeekData();
+  // Positions at the data chunk without checking the format.
+  void FindData();
+  // Reads at most count bytes of the data chunk; 0 at its end (or the file's).
+  std::size_t Read(void* buffer, std::size_t count);
+  std::uint32_t data_size() const { return data_size_; }
+
+ private:
+  void read_exact(void* buffer, std::size_t count);
+
+  std::FILE* file_ = nullptr;
+  std::uint64_t file_size_ = 0;
+  std::uint32_t data_size_ = 0;
+  std::uint32_t data_left_ = 0;
+  WavFormatInfo format_{};
+};
+
+// G.711 µ-law byte of a 16-bit linear sample.
+std::uint8_t LinearToUlaw(std::int16_t sample);
+// Converts the whole frames of a PCM block (first channel, decimated by step) to µ-law bytes.
+// counter carries the decimation phase from one block to the next; it starts at step.
+std::size_t ConvertBlock(const std::uint8_t* in, std::size_t n, unsigned channels,
+                         unsigned bytes_per_sample, double step, double& counter, std::uint8_t* out,
+                         std::size_t out_capacity);
+// Whether a file of this format is converted to the system's format.
+bool WavNeedsConversion(const WavFormatInfo& f);

@@ -1,0 +1,272 @@
+// The ISDN monitor's frame decoder: layer 1, LAPD, TEI management, layer 3 and its elements,
+// and frames cut short or longer than their fields.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "esl/ESL_Object_Manager.h"
+#include "platform/Platform.h"
+#include "uilib/VelmUILibA.h"
+#include "uilib/pstn/IsdnMonitor.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// info word: bri, rx, network side, variant, group, layer-1 event.
+std::uint16_t info(int bri, int rx, int side, int variant, int group = 0, int l1 = 0) {
+  return std::uint16_t(bri | rx << 1 | side << 2 | variant << 3 | group << 7 | l1 << 13);
+}
+
+printBuffers decode(std::uint16_t w, const Bytes& f) {
+  // An exactly sized heap copy, so that any read past the end is caught by the address checker.
+  std::uint8_t* copy = f.empty() ? nullptr : new std::uint8_t[f.size()];
+  if (copy) std::copy(f.begin(), f.end(), copy);
+  printBuffers r{};
+  SIP2UI_DecodeISDNInfo(w, copy, int(f.size()), &r, int(sizeof r));
+  delete[] copy;
+  return r;
+}
+
+Bytes ui(const Bytes& l3) {  // SAPI 0, TEI 127, UI
+  Bytes f = {0x00, 0xFF, 0x03};
+  f.insert(f.end(), l3.begin(), l3.end());
+  return f;
+}
+Bytes iframe(const Bytes& l3) {  // SAPI 0, TEI 64, I frame NS 2 NR 3
+  Bytes f = {0x00, 0x81, 0x04, 0x07};
+  f.insert(f.end(), l3.begin(), l3.end());
+  return f;
+}
+bool has(const char* text, const std::string& part) { return std::string(text).find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(IsdnDecoder, LayerOneEvent) {
+  printBuffers r = decode(info(1, 1, 0, 2, 5, 2), {0x01, 0x02, 0x03});
+  EXPECT_STREQ(r.buf_packet_main, "L1 activated indication");
+  EXPECT_STREQ(r.buf_src, "Bri Ig:5 ");
+  EXPECT_STREQ(r.buf_time, " 0:0 ");
+  for (const char* t : {r.buf_dir, r.buf_packet_moreL2, r.buf_packet_moreL3, r.buf_callid}) EXPECT_STREQ(t, "");
+  EXPECT_EQ(r.L2_only, 1);
+  EXPECT_EQ(r.src_key, 11);
+}
+
+TEST(IsdnDecoder, ShortFrame) {
+  printBuffers r = decode(info(0, 0, 0, 2), {0xAB, 0x01});
+  EXPECT_STREQ(r.buf_packet_main, "Short frame");
+  EXPECT_STREQ(r.buf_packet_moreL2, " HEX: AB 01\n");
+  EXPECT_STREQ(r.buf_dir, "Tx");
+  EXPECT_EQ(r.L2_only, 1);
+  r = decode(info(0, 0, 0, 2), {});
+  EXPECT_STREQ(r.buf_packet_moreL2, " HEX:\n");
+}
+
+TEST(IsdnDecoder, SetupBroadcast) {
+  printBuffers r = decode(info(1, 1, 0, 2, 5), ui({0x08, 0x01, 0x81, 0x05}));
+  EXPECT_STREQ(r.buf_packet_main, " SETUP (size 4) \n");
+  EXPECT_STREQ(r.buf_callid, "callref 0x0001  TERM\n");
+  EXPECT_EQ(r.callref, 0x8001);
+  EXPECT_EQ(r.L2_only, 0);
+  EXPECT_EQ(r.record_key, (11 << 16) + 0x8001);
+  EXPECT_STREQ(r.buf_dir, "Rx  b8001");
+  EXPECT_STREQ(r.buf_packet_moreL2, "Sapi 0 Tei 127 Resp Len 7\nbroadcast\n HEX: 00 FF 03\n");
+  EXPECT_STREQ(r.buf_packet_moreL3, " HEX: 08 01 81 05\n ");
+  EXPECT_EQ(SIP2UI_GetGCIDRecordKey(1, 5, 0x81), 0xB8001u);
+  EXPECT_EQ(SIP2UI_GetGCIDRecordKey(0, 5, 0x81), 0xA0081u);
+  // Sent: the flag bit is flipped in the key.
+  r = decode(info(1, 0, 0, 2, 5), ui({0x08, 0x01, 0x81, 0x05}));
+  EXPECT_EQ(r.record_key, (11 << 16) + 0x0001);
+}
+
+TEST(IsdnDecoder, RejectedDiscriminator) {
+  printBuffers r = decode(info(0, 1, 0, 3), iframe({0x08, 0x01, 0x01, 0x05}));
+  EXPECT_STREQ(r.buf_packet_main, "Unknown ISDN protocol 8! \n");
+  EXPECT_STREQ(r.buf_callid, "");
+  EXPECT_EQ(r.L2_only, 0);
+}
+
+// Layer 2 kinds and the command/response bit.
+TEST(IsdnDecoder, LayerTwoTable) {
+  struct Case {
+    std::uint16_t w;
+    Bytes frame;
+    const char* main;
+    const char* l2_part;
+  } cases[] = {
+      {info(0, 1, 0, 2), {0x02, 0x81, 0x01, 0x0B}, "RR  NR=5 \n", "Sapi 0 Tei 64 Cmd Len 4\n"},
+      {info(0, 1, 1, 2), {0x02, 0x81, 0x05, 0x0B}, "RNR  NR=5 \n", "Tei 64 Resp"},
+      {info(0, 0, 0, 2), {0x02, 0x81, 0x09, 0x0B}, "REJ  NR=5 \n", "Tei 64 Resp"},
+      {info(0, 0, 1, 2), {0x02, 0x81, 0x0D, 0x0B}, "Unknown S frame \n", "Tei 64 Cmd"},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x7F}, " SABME \n", "Len 3\n HEX: 00 81 7F\n"},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x73}, " UA \n", ""},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x53}, " DISC \n", ""},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x1F}, " DM \n", ""},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x87}, " FRMR \n", ""},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0xAF}, " XID \n", ""},
+      {info(0, 1, 0, 2), {0x00, 0x81, 0x33}, " Unknown U frame \n", ""},
+      {info(0, 1, 0, 2), {0x00, 0xFF, 0x13}, "not a broadcast \n", "not a  UI broadcast\n"},
+      {info(0, 1, 0, 2), {0x10, 0xFF, 0x03}, "", "unknown sapi 4 broadcast "},
+      {info(0, 1, 0, 2), {0x10, 0x81, 0x03}, "", "Sapi 4 Tei 64 Resp Len 3\n HEX:"},
+  };
+  for (const auto& c : cases) {
+    printBuffers r = decode(c.w, c.frame);
+    EXPECT_STREQ(r.buf_packet_main, c.main) << c.main;
+    EXPECT_TRUE(has(r.buf_packet_moreL2, c.l2_part)) << c.main << "|" << r.buf_packet_moreL2;
+    EXPECT_EQ(r.L2_only, 1);
+    EXPECT_STREQ(r.buf_callid, "");
+    EXPECT_STREQ(r.buf_packet_moreL3, "");
+  }
+}
+
+TEST(IsdnDecoder, TeiManagement) {
+  struct Case {
+    Bytes frame;
+    const char* text;
+  } cases[] = {
+      {{0xFC, 0xFF, 0x03, 0x0F, 0x12, 0x34, 0x01, 0xFF},
+       "Entity Id: 15 Ref No: 4660 \n Msg: Tei Id request  Action: Any Tei Ok\n"},
+      {{0xFC, 0xFF, 0x03, 0x0F, 0x00, 0x01, 0x01, 0x81}, " Action: Tei 64 requested\n"},
+      {{0xFC, 0xFF, 0x03, 0x0F, 0x00, 0x01, 0x02, 0x81}, " Msg: TEI Id Assigned Tei = 64\n"},
+      {{0xFC, 0xFF, 0x03, 0x0F, 0x00, 0x01, 0x06, 0x81}, " Msg: TEI Id Remove for Tei = 64\n"},
+      {{0xFC, 0xFF, 0x03, 0x0F, 0x00, 0x01, 0x09, 0x81}, " Unknown Tei Cmd 9\n"},
+      {{0xFC, 0xFF, 0x12, 0x0F}, "Unknown Tei Mgmt Frame Type 0x12\n"},
+      {{0xFC, 0xFF, 0x03, 0x0F, 0x00}, "Entity Id: 15 "},  // cut inside the reference
+  };
+  for (const auto& c : cases) {
+    printBuffers r = decode(info(1, 1, 0, 2), c.frame);
+    EXPECT_STREQ(r.buf_packet_main, "tei management ");
+    EXPECT_TRUE(has(r.buf_packet_moreL2, c.text)) << c.text << "|" << r.buf_packet_moreL2;
+  }
+}
+
+// Messages and information elements of the variants.
+TEST(IsdnDecoder, LayerThreeTable) {
+  struct Case {
+    int variant;
+    Bytes l3;
+    const char* main;
+    const char* element_text;
+  } cases[] = {
+      {2, {0x08, 0x01, 0x05, 0x45, 0x08, 0x02, 0x80, 0x90}, " DISCONNECT (size 8) \n",
+       "  Cause\n    coding 00\n    location 0000\n    cause value 16 : Normal call clearing \n"},
+      {2, {0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x89}, " SETUP (size 7) \n",
+       "  Channel identification\n   Bri Chan 1\n"},
+      {2, {0x08, 0x01, 0x05, 0x05, 0x70, 0x04, 0x81, '1', '2', '3'}, "",
+       "  Called party number\n    octet 3 10000001\n\n    number digits 123\n"},
+      {2, {0x08, 0x01, 0x05, 0x05, 0x6C, 0x04, 0x01, 0x80, '4', '5'}, "",
+       "  Calling party number\n    num type 000\n  num plan 0001\n    pres ind 00\n    scrn ind "
+       "00\n    digits 45\n"},
+      {2, {0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x82, 0x88}, " ALERTING (size 8) \n",
+       "  Progress indicator\n  Coding Standard  CCITT   location  Public n/w serv loc usr \n  "
+       "Progress Ind Inband Info Avail \n"},
+      {2, {0x08, 0x01, 0x05, 0x46, 0x79, 0x01, 0x87}, " RESTART (size 7) \n",
+       "  Restart indicator\n   All interfaces \n"},
+      {2, {0x08, 0x01, 0x05, 0x05, 0x28, 0x03, 'A', 'b', 'c'}, "", "  Display\n\"Abc\"\n"},
+      {2, {0x08, 0x01, 0x05, 0x05, 0x14, 0x01, 0x0A}, "", "  Call state\n    State = 10\n"},
+      {2, {0x08, 0x01, 0x05, 0x05, 0x04, 0x02, 0x88, 0x90}, "",
+       "  Bearer capability\n    octet 3  10001000\n\n    octet 4  10010000\n\n"},
+      {2, {0x08, 0x01, 0x05, 0x05, 0x7E, 0x02, 0x01, 0x82}, "",
+       "  User-user\n    octet 3  00000001\n\n    octet 3a 10000010\n\n"},
+      {2, {0x08, 0x01, 0x05, 0x05, 0xA1, 0xA0, 0xD2}, "",
+       " IE Complete\n IE More Data\n  Unknown single-octet IE d2\n"},
+      {2, {0x08, 0x01, 0x05, 0x99}, " unknown msg type 99 (size 4) !\n", ""},
+      {2, {0x08, 0x02, 0x12, 0x34, 0x05}, " SETUP (size 5) \n", ""},
+      // 1TR6: N0 and N1 tables, the codeset 6 shift.
+      {1, {0x40, 0x01, 0x05, 0x61}, " REGister INDication (size 4) \n", ""},
+      {1, {0x41, 0x01, 0x05, 0x45, 0x08, 0x01, 0x3B}, " DISConnect (size 7) \n",
+       "  Cause\n    cause value 59 : User Busy \n"},
+      {1, {0x41, 0x01, 0x05, 0x05, 0x9E, 0x03, 0x01, 0x07, 0x18, 0x01, 0x01}, "",
+       "  Shift e\n  Date\n    \x07\n  Channel IDentity\n"},
+      {1, {0x41, 0x01, 0x05, 0x05, 0x08, 0x00}, "", "  Cause\n   OK (cause length=0)\n"},
+      // Variant 7 and the North American tables.
+      {7, {0x03, 0x01, 0x05, 0x0F, 0x01, 0x01, 0x02}, " SERVICE (size 7) \n",
+       "  Change Status IE\n Out of Service\n"},
+      {4, {0x08, 0x01, 0x05, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA2}, "",
+       "  Bearer Capability\n    octet 3  10000000\n  Speech\n    octet 4  10010000\n  64 kbps, "
+       "circuit mode\n    octet 5  10100010\n   u-law\n"},
+      {5, {0x08, 0x01, 0x05, 0x05, 0x95, 0x2A, 0x05, 0x80, 0x8D, 0x02, 'J', 'o'}, "",
+       "  Shift 5\n  Display text\n    Calling party name: Jo\n"},
+      {9, {0x08, 0x01, 0x05, 0x05, 0x74, 0x03, 0x21, 0x00, 0x8F}, "",
+       "  Redirecting Number\n   num type    National Number     num plan 0001\n   pres status "
+       "00\n   orig of num 00\n\n   redir reason  cf all calls\n    num digits \n"},
+      {3, {0x08, 0x01, 0x05, 0x05}, "Unknown ISDN protocol 8! \n", ""},
+      {12, {0x42, 0x01, 0x05, 0x05, 0x55, 0x01, 0x00}, " SETUP (size 7) \n", "  IE 55 IE size 1\n"},
+  };
+  for (const auto& c : cases) {
+    printBuffers r = decode(info(0, 1, 0, c.variant), iframe(c.l3));
+    if (*c.main) {
+      EXPECT_STREQ(r.buf_packet_main, c.main);
+    }
+    EXPECT_TRUE(has(r.buf_packet_moreL3, c.element_text)) << c.element_text << "|" << r.buf_packet_moreL3;
+    EXPECT_EQ(r.L2_only, 0);
+  }
+}
+
+TEST(IsdnDecoder, HexDumpLinesAndOversizedFrames) {
+  Bytes l3(25, 0x11);
+  l3[0] = 0x08;
+  printBuffers r = decode(info(0, 1, 0, 2), iframe(l3));
+  std::string dump = r.buf_packet_moreL3;
+  std::string first = dump.substr(0, dump.find('\n'));
+  EXPECT_EQ(first.size(), std::string(" HEX:").size() + 25 * 3);
+
+  Bytes big(300, 0x22);
+  big[0] = 0x08;
+  r = decode(info(0, 1, 0, 2), iframe(big));
+  EXPECT_EQ(std::string(r.buf_packet_moreL3).rfind("\n Frame is too big (300) HEX: 08 22", 0), 0u);
+  // 120 octets dumped.
+  std::size_t octets = 0;
+  for (const char* p = r.buf_packet_moreL3; *p; ++p)
+    if (p[0] == ' ' && p[1] && p[2] && p[3] == ' ' && p[1] != ' ') ++octets;
+  EXPECT_GE(octets, 100u);
+  EXPECT_LT(std::string(r.buf_packet_moreL3).size(), 2048u);
+  // Layer 2 dump of a long non-information frame stops at 60 octets.
+  Bytes u(200, 0x33);
+  u[0] = 0x00;
+  u[1] = 0x81;
+  u[2] = 0x03;
+  r = decode(info(0, 1, 0, 2), u);
+  EXPECT_LT(std::string(r.buf_packet_moreL2).size(), 256u);
+}
+
+// Every element cut at each possible length: decoding stops at the frame's end.
+TEST(IsdnDecoder, TruncatedFramesAreDecodedAsFarAsTheyGo) {
+  const Bytes full = iframe({0x08, 0x01, 0x81, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA2, 0x18, 0x03, 0xE9,
+                             0x83, 0x81, 0x6C, 0x05, 0x00, 0x80, '1', '2', '3', 0x08, 0x05, 0x00,
+                             0x90, 0x01, 0x02, 0x03, 0x1E, 0x02, 0x82, 0x88});
+  for (int variant : {1, 2, 4, 7, 9}) {
+    for (std::size_t n = 0; n <= full.size(); ++n) {
+      Bytes cut(full.begin(), full.begin() + long(n));
+      printBuffers r = decode(info(0, 1, 0, variant), cut);
+      EXPECT_NE(r.buf_packet_main, nullptr);
+    }
+  }
+  // An element whose length runs past the end ends the walk.
+  printBuffers r = decode(info(0, 1, 0, 2), iframe({0x08, 0x01, 0x05, 0x05, 0x70, 0x09, 0x81, '1'}));
+  EXPECT_STREQ(r.buf_packet_main, " SETUP (size 8) \n");
+  EXPECT_FALSE(has(r.buf_packet_moreL3, "Called party number"));
+  // Cut inside the call reference: no call reference.
+  r = decode(info(0, 1, 0, 2), iframe({0x08, 0x02, 0x01}));
+  EXPECT_STREQ(r.buf_callid, "");
+  EXPECT_EQ(r.L2_only, 0);
+}
+
+TEST(IsdnDecoder, WrongRecordSizeIsNeverWritten) {
+  ESL_Object_Manager_Scope om;
+  int asserts = 0;
+  velm::platform::set_assert_handler(
+      [](const char*, void* n) {
+        ++*static_cast<int*>(n);
+        return velm::platform::Assert_Answer::ignore;
+      },
+      &asserts);
+  std::uint8_t record[8];
+  std::fill(std::begin(record), std::end(record), 0xEE);
+  SIP2UI_DecodeISDNInfo(info(0, 1, 0, 2), nullptr, 0, record, int(sizeof record));
+  velm::platform::set_assert_handler(nullptr, nullptr);
+  EXPECT_EQ(asserts, 1);
+  for (std::uint8_t b : record) EXPECT_EQ(b, 0xEE);
+}

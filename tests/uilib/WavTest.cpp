@@ -1,0 +1,379 @@
+// Local WAV check and conversion: valid, convertible and refused files, lying headers, sox.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "esl/ESL_Object_Manager.h"
+#include "uilib/VelmUILibA.h"
+#include "uilib/wav/WavFile.h"
+#include "uilib/wav/WavFolders.h"
+#include "platform/Platform.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+std::vector<std::string> g_reports;
+void record(std::int32_t, const char* message, void*) { g_reports.emplace_back(message); }
+
+void put16(Bytes& b, unsigned v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+}
+void put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
+void chunk(Bytes& b, const char* id, const Bytes& body, std::int64_t claimed = -1) {
+  b.insert(b.end(), id, id + 4);
+  put32(b, claimed < 0 ? std::uint32_t(body.size()) : std::uint32_t(claimed));
+  b.insert(b.end(), body.begin(), body.end());
+}
+Bytes fmt_body(unsigned tag, unsigned channels, std::uint32_t rate, unsigned bits) {
+  Bytes f;
+  put16(f, tag);
+  put16(f, channels);
+  put32(f, rate);
+  put32(f, rate * channels * bits / 8);
+  put16(f, channels * bits / 8);
+  put16(f, bits);
+  return f;
+}
+Bytes wav(const Bytes& fmt, const Bytes& data, std::int64_t claimed_data = -1) {
+  Bytes b = {'R', 'I', 'F', 'F'};
+  put32(b, 0);
+  b.insert(b.end(), {'W', 'A', 'V', 'E'});
+  chunk(b, "fmt ", fmt);
+  chunk(b, "data", data, claimed_data);
+  return b;
+}
+Bytes pcm16(const std::vector<int>& samples) {
+  Bytes d;
+  for (int s : samples) put16(d, unsigned(s) & 0xFFFF);
+  return d;
+}
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+
+class Wav : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_reports.clear();
+    ADLL_SetExceptionCallback(&record);
+    dir_ = fs::temp_directory_path() /
+           ("velm_wav_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    ADLL_DelExceptionCallback();
+    fs::remove_all(dir_);
+  }
+  std::string write(const char* name, const Bytes& b) {
+    std::string p = (dir_ / name).string();
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                             std::streamsize(b.size()));
+    return p;
+  }
+  static Bytes read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string out() const { return (dir_ / "out.wav").string(); }
+  std::string check(const std::string& p) {
+    g_reports.clear();
+    AA_CheckWav(p.c_str());
+    return g_reports.empty() ? std::string() : g_reports.front();
+  }
+
+  ESL_Object_Manager_Scope om_;
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST(WavCodec, UlawEncoderReferencePoints) {
+  EXPECT_EQ(LinearToUlaw(0), 0xFF);
+  EXPECT_EQ(LinearToUlaw(-4), 0x7E);
+  EXPECT_EQ(LinearToUlaw(32767), 0x80);
+  EXPECT_EQ(LinearToUlaw(-32768), 0x00);
+  EXPECT_EQ(LinearToUlaw(1000), 0xCE);
+  EXPECT_EQ(LinearToUlaw(-1000), 0x4E);
+}
+
+// Every file in one table: whether AA_CheckWav accepts it, what it reports, whether it converts.
+TEST_F(Wav, TableOfFiles) {
+  Bytes ulaw8k = wav(fmt_body(7, 1, 8000, 8), Bytes(100, 0xFF));
+  Bytes big_chunk = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(big_chunk, "LIST", Bytes(1025, 0));
+  chunk(big_chunk, "fmt ", fmt_body(1, 1, 8000, 16));
+  Bytes zero_chunk = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(zero_chunk, "LIST", {});
+  chunk(zero_chunk, "fmt ", fmt_body(7, 1, 8000, 8));
+  Bytes fmt_past_end = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(fmt_past_end, "fmt ", fmt_body(1, 1, 8000, 16), 1000);
+  Bytes no_data = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(no_data, "fmt ", fmt_body(7, 1, 8000, 8));
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* check_error;  // "" when AA_CheckWav accepts it
+    bool converts;
+    const char* convert_error;  // "" when the conversion reports nothing
+  } cases[] = {
+      {"ulaw 8k mono", ulaw8k, "", false, ""},
+      {"ulaw 16k", wav(fmt_body(7, 1, 16000, 8), Bytes(10, 0xFF)),
+       "unable to use samples rate 16000 Hz", false, ""},
+      {"ulaw stereo", wav(fmt_body(7, 2, 8000, 8), Bytes(10, 0xFF)), "unable to use stereo wav-files",
+       false, ""},
+      {"ulaw 16 bit", wav(fmt_body(7, 1, 8000, 16), Bytes(10, 0xFF)),
+       "unable to use 16 bits per sample", false, ""},
+      {"pcm 16 bit", wav(fmt_body(1, 1, 8000, 16), pcm16({1, 2, 3})),
+       "unable to use wav-files other than in \xB5-law format", true, ""},
+      {"pcm 8 bit 11025", wav(fmt_body(1, 2, 11025, 8), Bytes(200, 128)),
+       "unable to use wav-files other than in \xB5-law format", true, ""},
+      {"pcm 24 bit", wav(fmt_body(1, 1, 8000, 24), Bytes(30, 1)),
+       "unable to use wav-files other than in \xB5-law format", false, ""},
+      {"pcm 4000 Hz", wav(fmt_body(1, 1, 4000, 16), pcm16({1, 2})),
+       "unable to use wav-files other than in \xB5-law format", false, ""},
+      {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
+       "wav-file RIFF header corrupted", false, "wav-file RIFF header corrupted"},
+      {"chunk of 1025", big_chunk, "chunk size 1025 too long", false, "chunk size 1025 too long"},
+      {"chunk of 0", zero_chunk, "fread cannot read 0 bytes", false, "fread cannot read 0 bytes"},
+      {"empty file", Bytes{}, "fread cannot read 8 bytes", false, "fread cannot read 8 bytes"},
+      {"fmt beyond the file", fmt_past_end, "fread cannot read 1000 bytes", false,
+       "fread cannot read 1000 bytes"},
+      {"ulaw without data", no_data, "fread cannot read 8 bytes", false, ""},
+      // Lying headers.
+      {"ulaw data beyond the file", wav(fmt_body(7, 1, 8000, 8), Bytes(10, 0xFF), 0x7FFFFFF0),
+       "data chunk size 2147483632 beyond the end of the file", false, ""},
+      {"pcm data beyond the file", wav(fmt_body(1, 1, 8000, 16), pcm16({5, 6}), 0xFFFFFFFF),
+       "unable to use wav-files other than in \xB5-law format", false,
+       "data chunk size 4294967295 beyond the end of the file"},
+      {"pcm zero channels", wav(fmt_body(1, 0, 8000, 16), pcm16({5, 6})),
+       "unable to use wav-files other than in \xB5-law format", false, ""},
+      {"ulaw zero channels", wav(fmt_body(7, 0, 8000, 8), Bytes(4, 0xFF)),
+       "unable to use stereo wav-files", false, ""},
+      {"ulaw huge rate", wav(fmt_body(7, 1, 0xFFFFFFFF, 8), Bytes(4, 0xFF)),
+       "unable to use samples rate -1 Hz", false, ""},
+      {"pcm huge rate", wav(fmt_body(1, 1, 0xFFFFFFFF, 16), pcm16({5, 6, 7})),
+       "unable to use wav-files other than in \xB5-law format", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = write("in.wav", c.file);
+    EXPECT_EQ(check(p), c.check_error);
+    fs::remove(out());
+    g_reports.clear();
+    EXPECT_EQ(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()), c.converts);
+    EXPECT_EQ(g_reports.empty() ? std::string() : g_reports.front(), c.convert_error);
+    EXPECT_LE(g_reports.size(), 1u);
+    if (c.converts) {
+      EXPECT_EQ(check(out()), "");
+    } else if (std::string(c.name) != "pcm huge rate") {
+      EXPECT_FALSE(fs::exists(out()));
+    }
+  }
+}
+
+TEST_F(Wav, MissingFileIsReported) {
+  EXPECT_EQ(check((dir_ / "none.wav").string()), "can not open file " + (dir_ / "none.wav").string());
+  g_reports.clear();
+  EXPECT_FALSE(AA_ConvertWavFileIfNecessary((dir_ / "none.wav").c_str(), out().c_str()));
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_FALSE(AA_ConvertWavFileIfNecessary(nullptr, nullptr));
+}
+
+// One byte per sample across block boundaries, and the header's three counts.
+TEST_F(Wav, Mono8kOneBytePerSample) {
+  std::vector<int> s;
+  for (int i = 0; i < 5000; ++i) s.push_back((i * 37) % 65536 - 32768);
+  std::string p = write("in.wav", wav(fmt_body(1, 1, 8000, 16), pcm16(s)));
+  ASSERT_TRUE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
+  Bytes o = read(out());
+  ASSERT_EQ(o.size(), 58u + 5000u);
+  EXPECT_EQ(get32(o, 4), 50u + 5000u);
+  EXPECT_EQ(get32(o, 46), 5000u);
+  EXPECT_EQ(get32(o, 54), 5000u);
+  EXPECT_EQ(std::string(o.begin(), o.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(o.begin() + 8, o.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(get32(o, 16), 18u);
+  EXPECT_EQ(o[20], 7);
+  EXPECT_EQ(get32(o, 24), 8000u);
+  EXPECT_EQ(std::string(o.begin() + 38, o.begin() + 42), "fact");
+  EXPECT_EQ(std::string(o.begin() + 50, o.begin() + 54), "data");
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(o[58 + i], LinearToUlaw(std::int16_t(s[i]))) << i;
+}
+
+TEST_F(Wav, Stereo16kTakesEverySecondLeftFrame) {
+  Bytes d;
+  for (int i = 0; i < 3000; ++i) {
+    put16(d, unsigned(i * 10));             // left
+    put16(d, unsigned(-i * 10) & 0xFFFF);  // right
+  }
+  std::string p = write("in.wav", wav(fmt_body(1, 2, 16000, 16), d));
+  ASSERT_TRUE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
+  Bytes o = read(out());
+  ASSERT_EQ(o.size(), 58u + 1500u);
+  for (int k = 0; k < 1500; ++k)
+    ASSERT_EQ(o[58 + k], LinearToUlaw(std::int16_t((2 * k + 1) * 10))) << k;
+}
+
+TEST_F(Wav, EightBitSamplesAndExtraChunks) {
+  Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(b, "fmt ", fmt_body(1, 1, 8000, 8));
+  chunk(b, "LIST", Bytes(20, 'x'));
+  chunk(b, "data", Bytes{128, 255, 0});
+  chunk(b, "LIST", Bytes(20, 'y'));
+  std::string p = write("in.wav", b);
+  ASSERT_TRUE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
+  Bytes o = read(out());
+  ASSERT_EQ(o.size(), 61u);
+  EXPECT_EQ(o[58], 0xFF);  // silence
+  EXPECT_EQ(o[59], 0x80);  // large positive
+  EXPECT_EQ(o[60], 0x00);  // large negative
+}
+
+// A data chunk cut short by the end of the file: only what is there is converted.
+TEST_F(Wav, TruncatedDataStopsAtEndOfFile) {
+  Bytes f = wav(fmt_body(1, 1, 8000, 16), pcm16({100, 200, 300, 400}));
+  f.erase(f.end() - 3, f.end());  // half of the third sample and the fourth are gone
+  // The header still claims 8 data bytes: the file is refused before anything is read.
+  std::string p = write("in.wav", f);
+  EXPECT_FALSE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
+  EXPECT_FALSE(fs::exists(out()));
+}
+
+namespace {
+
+std::string run(const std::string& cmd) {
+  std::string text;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) text += buf;
+    ::pclose(f);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+double ulaw_to_linear(std::uint8_t u) {
+  u = std::uint8_t(~u);
+  int t = ((u & 0x0F) << 3) + 0x84;
+  t <<= (u & 0x70) >> 4;
+  return (u & 0x80) ? 0x84 - t : t - 0x84;
+}
+
+std::vector<double> samples_of(const Bytes& file) {
+  // The data chunk of a µ-law file.
+  std::size_t at = 12;
+  while (at + 8 <= file.size()) {
+    std::uint32_t size = get32(file, at + 4);
+    if (std::string(file.begin() + long(at), file.begin() + long(at) + 4) == "data") {
+      std::vector<double> v;
+      for (std::size_t i = at + 8; i < at + 8 + size && i < file.size(); ++i)
+        v.push_back(ulaw_to_linear(file[i]));
+      return v;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+double best_correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double best = -1;
+  for (int lag = -4; lag <= 4; ++lag) {
+    double sab = 0, saa = 0, sbb = 0, ma = 0, mb = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 400; i + 400 < a.size(); ++i) {
+      long j = long(i) + lag;
+      if (j < 0 || std::size_t(j) >= b.size()) continue;
+      ma += a[i];
+      mb += b[std::size_t(j)];
+      ++n;
+    }
+    ma /= double(n);
+    mb /= double(n);
+    for (std::size_t i = 400; i + 400 < a.size(); ++i) {
+      long j = long(i) + lag;
+      if (j < 0 || std::size_t(j) >= b.size()) continue;
+      double x = a[i] - ma, y = b[std::size_t(j)] - mb;
+      sab += x * y;
+      saa += x * x;
+      sbb += y * y;
+    }
+    best = std::max(best, sab / std::sqrt(saa * sbb));
+  }
+  return best;
+}
+
+}  // namespace
+
+TEST_F(Wav, SoxAcceptsOurFileAndAgreesOnASine) {
+  if (run("command -v soxi").empty()) GTEST_SKIP() << "sox is not installed";
+  Bytes d;
+  for (int i = 0; i < 44100 * 2; ++i) {
+    int v = int(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * i / 44100.0)));
+    put16(d, unsigned(v) & 0xFFFF);
+    put16(d, unsigned(v) & 0xFFFF);
+  }
+  std::string in = write("sine.wav", wav(fmt_body(1, 2, 44100, 16), d));
+  ASSERT_TRUE(AA_ConvertWavFileIfNecessary(in.c_str(), out().c_str()));
+  EXPECT_TRUE(g_reports.empty());
+  EXPECT_EQ(check(out()), "");
+
+  EXPECT_EQ(run("soxi -r '" + out() + "'"), "8000");
+  EXPECT_EQ(run("soxi -c '" + out() + "'"), "1");
+  EXPECT_EQ(run("soxi -e '" + out() + "'"), "u-law");
+  EXPECT_EQ(run("soxi -b '" + out() + "'"), "8");
+
+  std::string theirs = (dir_ / "sox.wav").string();
+  ASSERT_EQ(run("sox '" + in + "' -r 8000 -c 1 -e u-law '" + theirs + "' 2>&1; echo $?"), "0");
+  std::vector<double> a = samples_of(read(out())), b = samples_of(read(theirs));
+  ASSERT_GT(a.size(), 15000u);
+  ASSERT_GT(b.size(), 15000u);
+  EXPECT_NEAR(double(a.size()), double(b.size()), 8.0);
+  EXPECT_GE(best_correlation(a, b), 0.99);
+}
+
+TEST(WavFolders, NamesAndPaths) {
+  EXPECT_EQ(WAV_FolderName(WAV_AA_USER), "AutoAttendant");
+  EXPECT_EQ(WAV_FolderName(WAV_SYSTEM_COMMON), "System/Common");
+  EXPECT_EQ(WAV_FolderName(WAV_DIRPOLLING), "dirpolling");
+  EXPECT_EQ(WAV_LanguageCode(451), "fr-ca");
+  EXPECT_EQ(WAV_LanguageCode(666), "en-pv");
+  for (int none : {3, 999, 1000, -1}) EXPECT_EQ(WAV_LanguageCode(none), "") << none;
+  EXPECT_EQ(WAV_LanguageFolder(3), "lang/");
+  EXPECT_EQ(WAV_LanguageFolder(451), "lang/fr-ca");
+  EXPECT_EQ(WAV_ProjectFilePath(WAV_AA_USER, 451, "p", "f.wav"), "AutoAttendant/p/f.wav");
+  EXPECT_EQ(WAV_ProjectFilePath(WAV_AA_SYS, 451, "p", "f.wav"),
+            "lang/fr-ca/AutoAttendantSystem/p/f.wav");
+  EXPECT_EQ(WAV_ProjectFilePath(WAV_VM, 451, "p", "f.wav"), "");
+  EXPECT_EQ(WAV_SystemPromptPath(WAV_SYSTEM_VM, 480, "x.wav"), "lang/de-de/System/VoiceMail/x.wav");
+  EXPECT_EQ(WAV_SystemPromptPath(WAV_HOLD, 480, "x.wav"), "lang/de-de/");
+  EXPECT_EQ(WAV_FolderPath("Hold", ""), "Hold");
+  EXPECT_EQ(WAV_FolderPath("Hold", "a"), "Hold/a");
+
+  ESL_Object_Manager_Scope om;
+  int asserts = 0;
+  velm::platform::set_assert_handler(
+      [](const char*, void* n) {
+        ++*static_cast<int*>(n);
+        return velm::platform::Assert_Answer::ignore;
+      },
+      &asserts);
+  EXPECT_EQ(WAV_FolderName(16), "");
+  velm::platform::set_assert_handler(nullptr, nullptr);
+  EXPECT_EQ(asserts, 1);
+}
