@@ -1,15 +1,13 @@
 #!/usr/bin/env python3
 """Writes the table of every generated record and union, by unit, from the manifests."""
 
-import glob
 import json
-import os
 import sys
 
 
-def main(gen_dir, out_path):
+def main(out_path, *manifests):
     units = []
-    for path in sorted(glob.glob(os.path.join(gen_dir, "*.json"))):
+    for path in sorted(manifests):
         with open(path, encoding="utf-8") as fh:
             m = json.load(fh)
         if not m.get("typedesc", True):
@@ -44,4 +42,4 @@ def main(gen_dir, out_path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:3]))
+    sys.exit(main(*sys.argv[1:]))
