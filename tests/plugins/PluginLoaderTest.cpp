@@ -61,7 +61,7 @@ struct Refusal {
 
 class LoaderRefuses : public testing::TestWithParam<Refusal> {};
 
-TEST_P(LoaderRefuses, WithThePartsMessageAndStaysUsable) {
+TEST_P(LoaderRefuses, WithItsMessageAndStaysUsable) {
   const Refusal& r = GetParam();
   PluginFolder folder({{r.source, QLatin1String(r.fileName)}});
   TDevicePluginManager m(8, 7);
