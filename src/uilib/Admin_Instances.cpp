@@ -16,21 +16,13 @@
 
 #include "esl/ESL_Assert.h"
 #include "esl/ESL_Singleton.h"
+#include "platform/Platform.h"
 #include "uilib/UIMessages.h"
 #include "uilib/Update_Host_UI.h"
 
 namespace {
 
 constexpr int kPeerTimeoutMs = 100;
-
-bool make_private_dir(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st{};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-    return false;
-  if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-  return true;
-}
 
 std::string exe_of(pid_t pid) {
   char link[64];
@@ -153,16 +145,7 @@ std::vector<Peer> find_instances(const std::string& class_name, const std::strin
 
 }  // namespace
 
-std::string user_runtime_dir() {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  std::string base;
-  if (xdg && *xdg && make_private_dir(xdg)) {
-    base = std::string(xdg) + "/velm";
-  } else {
-    base = "/tmp/velm-" + std::to_string(::getuid());
-  }
-  return make_private_dir(base) ? base : std::string();
-}
+std::string user_runtime_dir() { return velm::platform::private_runtime_dir(); }
 
 std::string own_program_path() { return exe_of(::getpid()); }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../uilib/AdminLoginSupport.h"
 #include "ConfigTables.h"
 #include "ConfigTestSupport.h"
 #include "IPC_DBLogon.h"
@@ -73,23 +74,8 @@ struct Reports {
 class Connection {
  public:
   explicit Connection(const std::string& address) {
-    unsigned char compatible = 0, sc_only = 0;
-    t_ip_endpoint ep;
-    t_ip_endpoint_Construct(&ep);
-    handle_ = ADM_ConnectionCreate(address.c_str(), &compatible, &ep, &sc_only);
-    if (!handle_) return;
-    LoginRequest req;
-    LoginRequest_Construct(&req);
-    req.login = XRPC_Strdup("admin");
-    req.password = XRPC_Strdup(kPassword);
-    req.permission = PermissionAdmin;
-    req.logonAs = LogonAsVelmAdminAdmin;
-    LoginResponse resp;
-    LoginResponse_Construct(&resp);
-    DMC_AdminLogin(&resp, &req);
-    LoginRequest_Free(&req);
-    ok_ = resp.response == LoginResponseOK;
-    LoginResponse_Free(&resp);
+    handle_ = connect_to_system(address);
+    ok_ = handle_ && admin_login("admin", kPassword);
   }
   ~Connection() {
     if (handle_) ADM_ConnectionDestroy(handle_);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AdminLoginSupport.h"
 #include "IPC_AdminUI.h"
 #include "IPC_DBLogon.h"
 #include "esl/ESL_Object_Manager.h"
@@ -21,6 +22,7 @@
 #include "uilib/Config_Update_Listeners.h"
 #include "uilib/UIMessages.h"
 #include "uilib/VelmUILibA.h"
+#include "AdminLoginSupport.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Memory_Stream.h"
 
@@ -443,24 +445,8 @@ class Session : public ::testing::Test {
     ADM_SetMessageReciever(nullptr, nullptr);
   }
   bool connect_and_login(System& sys) {
-    unsigned char compatible = 0, sc_only = 0;
-    t_ip_endpoint ep;
-    t_ip_endpoint_Construct(&ep);
-    handle_ = ADM_ConnectionCreate(sys.sim->address_text().c_str(), &compatible, &ep, &sc_only);
-    if (!handle_) return false;
-    LoginRequest req;
-    LoginRequest_Construct(&req);
-    req.login = XRPC_Strdup("admin");
-    req.password = XRPC_Strdup(kPassword);
-    req.permission = PermissionAdmin;
-    req.logonAs = LogonAsVelmAdminAdmin;
-    LoginResponse resp;
-    LoginResponse_Construct(&resp);
-    DMC_AdminLogin(&resp, &req);
-    LoginRequest_Free(&req);
-    bool ok = resp.response == LoginResponseOK;
-    LoginResponse_Free(&resp);
-    return ok;
+    handle_ = connect_to_system(sys.sim->address_text());
+    return handle_ && admin_login("admin", kPassword);
   }
   Host host_;
   void* handle_ = nullptr;

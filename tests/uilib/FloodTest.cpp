@@ -16,8 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "IPC_DBLogon.h"
-#include "IPC_Global.h"
+#include "AdminLoginSupport.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
@@ -97,23 +96,9 @@ struct System : Sim_Fixture {
 
 // Logs in as the host would; true when the system accepted the administrator.
 bool administrator_logs_in(const std::string& address) {
-  unsigned char compatible = 0, sc_only = 0;
-  t_ip_endpoint ep;
-  t_ip_endpoint_Construct(&ep);
-  void* h = ADM_ConnectionCreate(address.c_str(), &compatible, &ep, &sc_only);
+  void* h = connect_to_system(address);
   if (!h) return false;
-  LoginRequest req;
-  LoginRequest_Construct(&req);
-  req.login = XRPC_Strdup("admin");
-  req.password = XRPC_Strdup(kPassword);
-  req.permission = PermissionAdmin;
-  req.logonAs = LogonAsVelmAdminAdmin;
-  LoginResponse resp;
-  LoginResponse_Construct(&resp);
-  DMC_AdminLogin(&resp, &req);
-  LoginRequest_Free(&req);
-  bool ok = resp.response == LoginResponseOK && DMC_Admin_ConnectionTest() && ADM_GetSystemType() >= 0;
-  LoginResponse_Free(&resp);
+  bool ok = admin_login("admin", kPassword) && DMC_Admin_ConnectionTest() && ADM_GetSystemType() >= 0;
   ADM_ConnectionDestroy(h);
   return ok;
 }

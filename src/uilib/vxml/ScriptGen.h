@@ -50,6 +50,16 @@ class Script_Writer {
   // A comment text made safe for the language (no way out of the comment).
   virtual std::string comment_text(const std::string& text) const { return text; }
   void line(const std::string& t) { os_.line(t); }
+  // `open`, the two error assignments one level in, then `close`.
+  void error_block(const std::string& open, const std::string& code, const std::string& details,
+                   const char* close) {
+    line(open);
+    os_.indent();
+    line(code);
+    line(details);
+    os_.unindent();
+    line(close);
+  }
   static std::string fill(const std::string& format, const std::vector<std::string>& args);
 
   Output_Stream os_;

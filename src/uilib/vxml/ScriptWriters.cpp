@@ -46,12 +46,9 @@ class AspWriter : public Script_Writer {
     line(n + "=\"" + v + "\"");
   }
   void check_output(const std::string& n, const char* fn) override {
-    line(std::string("If (Not ") + fn + "(" + n + ")) Then");
-    os_.indent();
-    os_.println("ERR_CODE__ = \"%i\"", 3);
-    line("ERR_DETAILS__ = \"Invalid value '\" & " + n + " & \"' for parameter '" + n + "'\"");
-    os_.unindent();
-    line("End If");
+    error_block(std::string("If (Not ") + fn + "(" + n + ")) Then",
+                "ERR_CODE__ = \"3\"",
+                "ERR_DETAILS__ = \"Invalid value '\" & " + n + " & \"' for parameter '" + n + "'\"", "End If");
   }
   void define_convert2vxml() override {
     os_.newline();
@@ -154,21 +151,15 @@ class PhpWriter : public Script_Writer {
     const char* src = post ? "$_POST" : "$_GET";
     // A missing parameter reads as empty (and is reported by the check below).
     line("$" + n + " = isset(" + src + "[\"" + n + "\"]) ? " + src + "[\"" + n + "\"] : \"\";");
-    line(std::string("if (!isset(") + src + "[\"" + n + "\"])) {");
-    os_.indent();
-    os_.println("$ERR_CODE__ = \"%i\";", 2);
-    line("$ERR_DETAILS__ = \"Input parameter '" + n + "' is undefined\";");
-    os_.unindent();
-    line("}");
+    error_block(std::string("if (!isset(") + src + "[\"" + n + "\"])) {",
+                "$ERR_CODE__ = \"2\";",
+                "$ERR_DETAILS__ = \"Input parameter '" + n + "' is undefined\";", "}");
   }
   void declare_variable(const std::string& n, const std::string& v) override { line("$" + n + "=\"" + v + "\";"); }
   void check_output(const std::string& n, const char* fn) override {
-    line("if (!(isset($" + n + ") && " + fn + "($" + n + "))) {");
-    os_.indent();
-    os_.println("$ERR_CODE__ = \"%i\";", 3);
-    line("$ERR_DETAILS__ = \"Invalid value '$" + n + "' for parameter '" + n + "'\";");
-    os_.unindent();
-    line("}");
+    error_block("if (!(isset($" + n + ") && " + fn + "($" + n + "))) {",
+                "$ERR_CODE__ = \"3\";",
+                "$ERR_DETAILS__ = \"Invalid value '$" + n + "' for parameter '" + n + "'\";", "}");
   }
   void define_convert2vxml() override {
     os_.newline();
@@ -269,21 +260,15 @@ class PerlWriter : public Script_Writer {
   }
   void declare_input(const std::string& n, bool) override {
     line("my $" + n + " = $cgi->param(\"" + n + "\");");
-    line("if (!(defined $" + n + ")) {");
-    os_.indent();
-    os_.println("$ERR_CODE__ = \"%i\";", 2);
-    line("$ERR_DETAILS__ = \"Input parameter '" + n + "' is undefined\";");
-    os_.unindent();
-    line("}");
+    error_block("if (!(defined $" + n + ")) {",
+                "$ERR_CODE__ = \"2\";",
+                "$ERR_DETAILS__ = \"Input parameter '" + n + "' is undefined\";", "}");
   }
   void declare_variable(const std::string& n, const std::string& v) override { line("my $" + n + "=\"" + v + "\";"); }
   void check_output(const std::string& n, const char* fn) override {
-    line("if (!(defined $" + n + " && " + fn + "($" + n + "))) {");
-    os_.indent();
-    os_.println("$ERR_CODE__ = \"%i\";", 3);
-    line("$ERR_DETAILS__ = \"Invalid value '$" + n + "' for parameter '" + n + "'\";");
-    os_.unindent();
-    line("}");
+    error_block("if (!(defined $" + n + " && " + fn + "($" + n + "))) {",
+                "$ERR_CODE__ = \"3\";",
+                "$ERR_DETAILS__ = \"Invalid value '$" + n + "' for parameter '" + n + "'\";", "}");
   }
   void define_convert2vxml() override {
     os_.newline();
@@ -410,12 +395,9 @@ class ServletWriter : public Script_Writer {
     line(n + "=\"" + v + "\";");
   }
   void check_output(const std::string& n, const char* fn) override {
-    line(std::string("if (! ") + fn + "(" + n + ")) {");
-    os_.indent();
-    os_.println("ERR_CODE__ = \"%i\";", 3);
-    line("ERR_DETAILS__ = \"Invalid value '\" + " + n + " + \"' for parameter '" + n + "'\";");
-    os_.unindent();
-    line("}");
+    error_block(std::string("if (! ") + fn + "(" + n + ")) {",
+                "ERR_CODE__ = \"3\";",
+                "ERR_DETAILS__ = \"Invalid value '\" + " + n + " + \"' for parameter '" + n + "'\";", "}");
   }
   void define_convert2vxml() override {
     line("}");  // the end of doGet
