@@ -41,7 +41,7 @@ bool PlainStored(const QString& s) {
 constexpr quint32 kOptionMask = 0x0F;
 constexpr int kTypeShift = 16;
 
-qint64 NowMs() { return qtvcl::Clock::Current().Now().toMSecsSinceEpoch(); }
+qint64 NowMs() { return qtvcl::Clock::Current().MonotonicMSecs(); }
 
 struct CursorGuard {
   CursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -1155,15 +1155,17 @@ bool TKStringGrid::QuickSearchMode() const {
 void TKStringGrid::ResetQuickSearch() {
   FQuickSearchText.clear();
   FQuickSearchLastKeyPressMs = 0;
+  FQuickSearchStarted = false;
 }
 
 void TKStringGrid::DoQuickSearch(QChar ch) {
   const qint64 now = NowMs();
-  if (FQuickSearchLastKeyPressMs == 0 || now - FQuickSearchLastKeyPressMs >= FQuickSearchDelayTimeout)
+  if (!FQuickSearchStarted || now - FQuickSearchLastKeyPressMs >= FQuickSearchDelayTimeout)
     FQuickSearchText = ch;
   else
     FQuickSearchText += ch;
   FQuickSearchLastKeyPressMs = now;
+  FQuickSearchStarted = true;
   TKGridColumn* c = QuickSearchColumn();
   if (!c || FEmptyRows) return;
   const int row = c->FindRowForQuickSearchText(FQuickSearchText);
@@ -1942,7 +1944,10 @@ void TKStringGrid::resizeEvent(QResizeEvent* e) { TStringGrid::resizeEvent(e); }
 // ---------------------------------------------------------------------------------------------
 // In-place editor
 
-TKSGInplaceEdit::TKSGInplaceEdit(TKStringGrid* grid) : TInplaceEdit_ModifiedByVedavo(grid), FKGrid(grid) {}
+TKSGInplaceEdit::TKSGInplaceEdit(TKStringGrid* grid) : TInplaceEdit_ModifiedByVedavo(grid), FKGrid(grid) {
+  // The cell takes the text when the edit ends, not on every change, so Escape can restore it.
+  disconnect(this, &QLineEdit::textEdited, nullptr, nullptr);
+}
 
 void TKSGInplaceEdit::UpdateStyle(int col, int) {
   if (col < 0) col = FKGrid->Col();
@@ -1973,7 +1978,6 @@ void TKSGInplaceEdit::PasteCleaned(const QString& clipboardText) {
   t = t.left(start) + cleaned + t.mid(start + len);
   setText(t);
   setCursorPosition(start);
-  FKGrid->UpdateText();
 }
 
 void TKSGInplaceEdit::keyPressEvent(QKeyEvent* e) {

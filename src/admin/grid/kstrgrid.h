@@ -518,6 +518,7 @@ class VELM_ADMINKIT_EXPORT TKStringGrid : public TStringGrid {
   int FQuickSearchDelayTimeout = 1000;
   QString FQuickSearchText;
   qint64 FQuickSearchLastKeyPressMs = 0;
+  bool FQuickSearchStarted = false;
   bool FUpdateStarted = false;
   int FLastRow = 1;
   bool FMultiRowSelect = false;
