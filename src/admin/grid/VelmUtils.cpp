@@ -50,16 +50,16 @@ void AutofitGridColumns(TVelmStringGrid* grid) {
 
 int GetGridWidth(TCustomDrawGrid* grid) {
   const int lw = grid->GridLineWidth();
-  int w = 2 * lw;
-  if (grid->Ctl3D()) w += 2;  // the edge of the sunken border
+  // The border on both sides takes the place of the line and edge widths around the cells.
+  int w = 2 * grid->frameWidth();
   for (int c = 0; c < grid->ColCount(); ++c) {
     const int cw = grid->ColWidths(c);
     if (cw > 0) w += cw + lw;
   }
+  // The line after the last column belongs to the cells here, so nothing is taken off without
+  // a vertical scroll bar.
   if (grid->VisibleRowCount() < grid->RowCount() - grid->FixedRows())
     w += grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
-  else
-    w -= lw;
   return w;
 }
 
