@@ -269,65 +269,66 @@ void Sim_Log_Server::itsp_statistics(ITSP_StatisticsRecord_Array* out) {
   if (!b.empty()) sim_xdr_decode(::xdr_ITSP_StatisticsRecord_Array, b, out);
 }
 
+namespace {
+
+// The stored provider list, freed with the object.
+struct Itsp_List {
+  ITSP_StatisticsRecord_Array a;
+  explicit Itsp_List(const std::string& blob) {
+    ITSP_StatisticsRecord_Array_Construct(&a);
+    try {
+      if (!blob.empty()) sim_xdr_decode(::xdr_ITSP_StatisticsRecord_Array, blob, &a);
+    } catch (...) {
+      ITSP_StatisticsRecord_Array_Free(&a);
+      throw;
+    }
+  }
+  ~Itsp_List() { ITSP_StatisticsRecord_Array_Free(&a); }
+  Itsp_List(const Itsp_List&) = delete;
+  Itsp_List& operator=(const Itsp_List&) = delete;
+};
+
+bool same_provider(const ITSP_StatisticsRecord& a, const ITSP_StatisticsRecord& b) {
+  return a.tid.idx == b.tid.idx && a.tid.hash == b.tid.hash;
+}
+
+}  // namespace
+
 void Sim_Log_Server::set_itsp_statistics(const ITSP_StatisticsRecord& s) {
   std::lock_guard<std::mutex> g(lock_);
-  ITSP_StatisticsRecord_Array all;
-  ITSP_StatisticsRecord_Array_Construct(&all);
-  struct Free {
-    ITSP_StatisticsRecord_Array* p;
-    ~Free() { ITSP_StatisticsRecord_Array_Free(p); }
-  } guard{&all};
-  std::string b = blob(kItspKey);
-  if (!b.empty()) sim_xdr_decode(::xdr_ITSP_StatisticsRecord_Array, b, &all);
-  // The new list: every stored provider but the one replaced, then the given one, by copy
-  // through the coder so that the stored list owns nothing of the caller's.
+  Itsp_List all(blob(kItspKey));
+  // Every stored provider but the one replaced, then a copy of the given one made through the
+  // coder, so that the stored list owns nothing of the caller's.
   ITSP_StatisticsRecord given = s;
   std::string one = sim_xdr_encode(::xdr_ITSP_StatisticsRecord, &given);
+  auto& list = all.a.itsp_stat_list;
   std::uint32_t keep = 0;
-  for (std::uint32_t i = 0; i < all.itsp_stat_list.len; ++i) {
-    const ITSP_StatisticsRecord& r = all.itsp_stat_list.val[i];
-    if (r.tid.idx == s.tid.idx && r.tid.hash == s.tid.hash) continue;
-    ++keep;
-  }
-  ITSP_StatisticsRecord_Array next;
-  ITSP_StatisticsRecord_Array_Construct(&next);
-  next.itsp_stat_list.len = keep + 1;
-  next.itsp_stat_list.val = alloc_array<ITSP_StatisticsRecord>(keep + 1);
+  for (std::uint32_t i = 0; i < list.len; ++i) keep += same_provider(list.val[i], s) ? 0 : 1;
+  Itsp_List next("");
+  next.a.itsp_stat_list.len = keep + 1;
+  next.a.itsp_stat_list.val = alloc_array<ITSP_StatisticsRecord>(keep + 1);
   std::uint32_t k = 0;
-  for (std::uint32_t i = 0; i < all.itsp_stat_list.len; ++i) {
-    ITSP_StatisticsRecord& r = all.itsp_stat_list.val[i];
-    if (r.tid.idx == s.tid.idx && r.tid.hash == s.tid.hash) continue;
-    std::memcpy(static_cast<void*>(&next.itsp_stat_list.val[k++]), &r, sizeof r);
-    std::memset(static_cast<void*>(&r), 0, sizeof r);  // moved into `next`
+  for (std::uint32_t i = 0; i < list.len; ++i) {
+    if (same_provider(list.val[i], s)) continue;
+    std::memcpy(static_cast<void*>(&next.a.itsp_stat_list.val[k++]), &list.val[i], sizeof list.val[i]);
+    std::memset(static_cast<void*>(&list.val[i]), 0, sizeof list.val[i]);  // moved into `next`
   }
-  ITSP_StatisticsRecord_Construct(&next.itsp_stat_list.val[k]);
-  try {
-    sim_xdr_decode(::xdr_ITSP_StatisticsRecord, one, &next.itsp_stat_list.val[k]);
-    store_blob(kItspKey, sim_xdr_encode(::xdr_ITSP_StatisticsRecord_Array, &next));
-  } catch (...) {
-    ITSP_StatisticsRecord_Array_Free(&next);
-    throw;
-  }
-  ITSP_StatisticsRecord_Array_Free(&next);
+  ITSP_StatisticsRecord_Construct(&next.a.itsp_stat_list.val[k]);
+  sim_xdr_decode(::xdr_ITSP_StatisticsRecord, one, &next.a.itsp_stat_list.val[k]);
+  store_blob(kItspKey, sim_xdr_encode(::xdr_ITSP_StatisticsRecord_Array, &next.a));
 }
 
 void Sim_Log_Server::reset_itsp_statistics() {
   std::lock_guard<std::mutex> g(lock_);
   std::string b = blob(kItspKey);
   if (b.empty()) return;
-  ITSP_StatisticsRecord_Array all;
-  ITSP_StatisticsRecord_Array_Construct(&all);
-  struct Free {
-    ITSP_StatisticsRecord_Array* p;
-    ~Free() { ITSP_StatisticsRecord_Array_Free(p); }
-  } guard{&all};
-  sim_xdr_decode(::xdr_ITSP_StatisticsRecord_Array, b, &all);
+  Itsp_List all(b);
   // The providers stay; their registration times start again.
-  for (std::uint32_t i = 0; i < all.itsp_stat_list.len; ++i) {
-    ITSP_StatisticsRecord& r = all.itsp_stat_list.val[i];
+  for (std::uint32_t i = 0; i < all.a.itsp_stat_list.len; ++i) {
+    ITSP_StatisticsRecord& r = all.a.itsp_stat_list.val[i];
     r.registered_at = r.expires_at = r.registration_duration = 0;
   }
-  store_blob(kItspKey, sim_xdr_encode(::xdr_ITSP_StatisticsRecord_Array, &all));
+  store_blob(kItspKey, sim_xdr_encode(::xdr_ITSP_StatisticsRecord_Array, &all.a));
 }
 
 std::uint32_t Sim_Log_Server::pcm_resets() {
