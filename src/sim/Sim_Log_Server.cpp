@@ -110,14 +110,28 @@ std::uint32_t Sim_Log_Server::now() const { return static_cast<std::uint32_t>(st
 
 std::int32_t Sim_Log_Server::add_event(std::int32_t type, std::int32_t severity, std::uint32_t timestamp,
                                        const std::string& message) {
+  return add_events({{type, severity, timestamp, message}});
+}
+
+std::int32_t Sim_Log_Server::add_events(const std::vector<Event>& events) {
   std::lock_guard<std::mutex> g(lock_);
-  Stmt st;
-  prepare(db_, st, "INSERT INTO log_events (type, severity, stamp, message) VALUES (?1, ?2, ?3, ?4)");
-  sqlite3_bind_int(st.s, 1, type);
-  sqlite3_bind_int(st.s, 2, severity);
-  sqlite3_bind_int64(st.s, 3, timestamp);
-  sqlite3_bind_text(st.s, 4, message.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "add event");
+  exec("BEGIN");
+  try {
+    Stmt st;
+    prepare(db_, st, "INSERT INTO log_events (type, severity, stamp, message) VALUES (?1, ?2, ?3, ?4)");
+    for (const Event& e : events) {
+      sqlite3_reset(st.s);
+      sqlite3_bind_int(st.s, 1, e.type);
+      sqlite3_bind_int(st.s, 2, e.severity);
+      sqlite3_bind_int64(st.s, 3, e.timestamp);
+      sqlite3_bind_text(st.s, 4, e.message.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "add event");
+    }
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
   return static_cast<std::int32_t>(sqlite3_last_insert_rowid(db_));
 }
 

@@ -36,9 +36,17 @@ class Sim_Log_Server {
   Sim_Log_Server(const Sim_Log_Server&) = delete;
   Sim_Log_Server& operator=(const Sim_Log_Server&) = delete;
 
+  struct Event {
+    std::int32_t type;
+    std::int32_t severity;
+    std::uint32_t timestamp;
+    std::string message;
+  };
   // Stores one event under the next id (the given id is not used) and returns that id.
   std::int32_t add_event(std::int32_t type, std::int32_t severity, std::uint32_t timestamp,
                          const std::string& message);
+  // Stores the events in one transaction under consecutive ids; returns the last id.
+  std::int32_t add_events(const std::vector<Event>& events);
   // The ids held: {first, last}; {0, 0} while the log is empty.
   Range id_range();
   // The ids of the events whose time lies in [from, to]; {0, 0} when there are none.

@@ -220,7 +220,9 @@ TEST_F(LogServ, CheckOfImportantEventsTellsTheHostTheMostSevere) {
 TEST_F(LogServ, CheckFetchesAtMost1024Ids) {
   LogServMgr m(holder_.get());
   set_queue_last_id(0);
-  for (int i = 0; i < 1100; ++i) sys_.log().add_event(i % 80, 6, now(), "bulk");
+  std::vector<Sim_Log_Server::Event> bulk;
+  for (int i = 0; i < 1100; ++i) bulk.push_back({i % 80, 6, now(), "bulk"});
+  EXPECT_EQ(sys_.log().add_events(bulk), 1100);
   IPC_LogServer::RangeRecord r;
   m.RegisterAdminUI(&r);
   m.CheckImportantEvents();
