@@ -365,6 +365,28 @@ inline Bytes text_words(std::uint32_t n, char fill) {
   return b;
 }
 
+// The table entry of a type by its qualified name, or null.
+inline const velm_gen::Type_Entry* find_type(const Unit& u, const std::string& name) {
+  for (std::size_t i = 0; i < u.count; ++i)
+    if (name == u.table[i].name) return &u.table[i];
+  return nullptr;
+}
+
+// Encodes a constructed value of a union whose discriminant is set to d: the encoding, or the
+// XDR error and the type it names.
+struct UnionCoding {
+  Bytes wire;
+  std::string error, where;
+};
+inline UnionCoding code_with_discriminant(const velm_gen::Type_Entry& e, std::int32_t d) {
+  Value v(e);
+  std::memcpy(v.get(), &d, 4);
+  UnionCoding r;
+  r.error = xdr_error([&] { r.wire = encode(v.get(), e.xdr); }, &r.where);
+  v.disown();
+  return r;
+}
+
 inline Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
