@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "GoldenSupport.h"
+#include "WireKit.h"
+#include "esl/ESL_Object_Manager.h"
 #include "IPC_Countries.h"
 #include "IPC_DA_External.h"
 #include "IPC_DA_Types.h"
@@ -29,7 +30,12 @@
 
 namespace {
 
-using namespace golden;
+using namespace wire_kit;
+
+class Golden : public ::testing::Test {
+ protected:
+  ESL_Object_Manager_Scope om_;
+};
 
 template <class T>
 T* alloc_array(std::uint32_t n) {
@@ -41,14 +47,6 @@ T* alloc_array(std::uint32_t n) {
 // A text of n copies of 'x', owned by the library's allocator.
 char* text_of(std::size_t n) { return XRPC_Strdup(std::string(n, 'x').c_str()); }
 
-// The length word and padded bytes of a text as a string field codes it.
-Bytes text_bytes(const std::string& s) {
-  Bytes b = words({std::uint32_t(s.size())});
-  b.insert(b.end(), s.begin(), s.end());
-  while (b.size() % 4) b.push_back(0);
-  return b;
-}
-
 // The encoding, or nothing when the coder refuses it with the size error.
 Bytes encode_or_empty(void* rec, xdrproc_t proc) {
   Bytes b;
@@ -58,7 +56,7 @@ Bytes encode_or_empty(void* rec, xdrproc_t proc) {
 
 // Where a text of `n` 'x' characters starts (its length word) in an encoding.
 std::size_t find_text(const Bytes& b, std::size_t n) {
-  Bytes want = text_bytes(std::string(n, 'x'));
+  Bytes want = text(std::string(n, 'x'));
   auto it = std::search(b.begin(), b.end(), want.begin(), want.end());
   return it == b.end() ? std::string::npos : std::size_t(it - b.begin());
 }
@@ -88,7 +86,7 @@ void expect_text_bound(T& rec, std::size_t field, std::size_t max, xdrproc_t pro
   std::size_t at = find_text(at_max, max);
   ASSERT_NE(at, std::string::npos);
   Bytes longer(at_max.begin(), at_max.begin() + at);
-  Bytes t = text_bytes(std::string(max + 1, 'x'));
+  Bytes t = text(std::string(max + 1, 'x'));
   longer.insert(longer.end(), t.begin(), t.end());
   longer.insert(longer.end(), at_max.begin() + at + 4 + ((max + 3) & ~std::size_t(3)), at_max.end());
   T back{};
@@ -155,7 +153,7 @@ TEST_F(Golden, ConstructedArchiveRecord) {
 
   t_da_error_message m;
   std::memset(m.data, 'e', sizeof m.data);
-  EXPECT_EQ(encode(&m, xdr_t_da_error_message), text_bytes(std::string(255, 'e')));
+  EXPECT_EQ(encode(&m, xdr_t_da_error_message), text(std::string(255, 'e')));
 
   t_da_status s{};
   s.last_known_addr = t_ip_endpoint(0x0A000001u, 5060);
@@ -300,12 +298,12 @@ TEST_F(Golden, EmailSessionInfoAndNotify) {
   i.hndl = 12;
   i.code = ERC_AttachmentTooLarge;
   i.errDescr = XRPC_Strdup("big");
-  EXPECT_EQ(encode(&i, xdr_email_session_info), cat({words({12, 5}), text_bytes("big")}));
+  EXPECT_EQ(encode(&i, xdr_email_session_info), cat({words({12, 5}), text("big")}));
   t_email_notify n;
   t_email_notify_Construct(&n);
   n.body.event = 1;
   n.body.info = i;
-  EXPECT_EQ(encode(&n, xdr_t_email_notify), cat({words({1, 12, 5}), text_bytes("big")}));
+  EXPECT_EQ(encode(&n, xdr_t_email_notify), cat({words({1, 12, 5}), text("big")}));
   email_session_info_Free(&i);
 }
 
@@ -415,7 +413,7 @@ TEST_F(Golden, CampaignProgressBodyArms) {
   }
   b.status_ = ocpns_creating;
   std::strcpy(b.creating_.note_, "new");
-  EXPECT_EQ(encode(&b, xdr_outb_campaign_notify_progress_body), cat({words({5}), text_bytes("new")}));
+  EXPECT_EQ(encode(&b, xdr_outb_campaign_notify_progress_body), cat({words({5}), text("new")}));
   for (std::int32_t bad : {7, -1}) {
     b.status_ = static_cast<outb_campaign_notify_progress_status>(bad);
     std::string where;
@@ -431,7 +429,7 @@ TEST_F(Golden, CampaignProgressBodyArms) {
   p.initiator_ = {1, 2};
   p.body_.status_ = ocpns_paused;
   EXPECT_EQ(encode(&p, xdr_outb_campaign_notify_progress),
-            cat({text_bytes(std::string(15, '7')), words({1, 2, 2})}));
+            cat({text(std::string(15, '7')), words({1, 2, 2})}));
 }
 
 TEST_F(Golden, NotifyProgressBodyArms) {
@@ -552,10 +550,10 @@ TEST_F(Golden, NumericIdBufferAndResultOrder) {
   oc_numeric_id_request r;
   std::memset(r.numeric_id, 'n', 16);
   Bytes b = encode(&r, xdr_oc_numeric_id_request);
-  EXPECT_EQ(b, text_bytes(std::string(15, 'n')));
+  EXPECT_EQ(b, text(std::string(15, 'n')));
   oc_numeric_id_request back{};
   std::string where;
-  EXPECT_EQ(xdr_error([&] { decode(text_bytes(std::string(16, 'n')), &back, xdr_oc_numeric_id_request); }, &where),
+  EXPECT_EQ(xdr_error([&] { decode(text(std::string(16, 'n')), &back, xdr_oc_numeric_id_request); }, &where),
             "invalid_size");
   EXPECT_EQ(where, "XDR_StreamInput::XDR_fixedstring");
   decode(b, &back, xdr_oc_numeric_id_request);
@@ -653,7 +651,7 @@ TEST_F(Golden, SessionControlUnions) {
   b.MsgType = SESC_ANNOUNCE_TO_ALL;
   b.AnnounceToAll.Announcement.Value = 1;
   b.AnnounceToAll.Announcement.Text = XRPC_Strdup("closing");
-  EXPECT_EQ(encode(&b, xdr_TSESC_MessageBody), cat({words({6, 1}), text_bytes("closing")}));
+  EXPECT_EQ(encode(&b, xdr_TSESC_MessageBody), cat({words({6, 1}), text("closing")}));
   TSESC_MessageBody_Free(&b);
   EXPECT_EQ(V(b.AnnounceToAll.Announcement.Text), nullptr);
 }

@@ -23,14 +23,19 @@
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
 #include "SWR.h"
-#include "GoldenSupport.h"
+#include "WireKit.h"
 #include "esl/ESL_Object_Manager.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Memory_Stream.h"
 
 namespace {
 
-using namespace golden;
+using namespace wire_kit;
+
+class Golden : public ::testing::Test {
+ protected:
+  ESL_Object_Manager_Scope om_;
+};
 
 TEST_F(Golden, SessionControlOverride) {
   TCC_ForceSessionControlInfo f;
