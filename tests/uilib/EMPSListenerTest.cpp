@@ -242,22 +242,15 @@ TEST_F(Listener, RegistryStoresReplacesAndRefusesUnknownKinds) {
 
 namespace {
 
-class Library_Environment : public ::testing::Environment {
- public:
-  void SetUp() override { ADLL_Init(); }
-  void TearDown() override { ADLL_Fini(); }
-};
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Library_Environment);
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Uilib_Environment);
 
-struct System : Sim_Fixture {
-  explicit System(std::uint32_t address) : Sim_Fixture(options(address)) {}
-  static Velmsim_Options options(std::uint32_t address) {
-    Velmsim_Options o;
-    o.address = address;
-    o.admin_password = kPassword;
-    return o;
-  }
-};
+// A system on `address` with the test's administrator.
+Velmsim_Options system_at(std::uint32_t address) {
+  Velmsim_Options o;
+  o.address = address;
+  o.admin_password = kPassword;
+  return o;
+}
 
 class Gateway : public ::testing::Test {
  protected:
@@ -269,12 +262,21 @@ class Gateway : public ::testing::Test {
     if (handle_) ADM_ConnectionDestroy(handle_);
     unregister_all();
   }
-  bool connect_and_login(System& sys) {
+  bool connect_and_login(Sim_Fixture& sys) {
     handle_ = connect_to_system(sys.sim->address_text());
     return handle_ && admin_login("admin", kPassword);
   }
   void* handle_ = nullptr;
 };
+
+// A gateway answer on a user: success and condition text.
+template <class T>
+T done(bool success, const char* condition) {
+  T r{};  // both answers construct to a null condition text
+  r.success = success;
+  r.condition.condition = XRPC_Strdup(condition);
+  return r;
+}
 
 TService service(const char* type, const char* name, const char* category) {
   TService s{};
@@ -287,7 +289,7 @@ TService service(const char* type, const char* name, const char* category) {
 }  // namespace
 
 TEST_F(Gateway, AnswersOfTheSystemReachTheHostsCallbacks) {
-  System sys(0x7F007C01u);
+  Sim_Fixture sys(system_at(0x7F007C01u));
   ASSERT_TRUE(connect_and_login(sys));
 
   TServices services;
@@ -299,17 +301,10 @@ TEST_F(Gateway, AnswersOfTheSystemReachTheHostsCallbacks) {
   EXPECT_EQ(velmsim_post_emps_services(*sys.sim, &services), 1u);
   TServices_Free(&services);
 
-  TUserRegistrationDone reg;
-  TUserRegistrationDone_Construct(&reg);
-  reg.success = true;
-  reg.condition.condition = XRPC_Strdup("vedavo-success");
+  auto reg = done<TUserRegistrationDone>(true, "vedavo-success");
   EXPECT_EQ(velmsim_post_emps_registration_done(*sys.sim, &reg), 1u);
   TUserRegistrationDone_Free(&reg);
-
-  TUserLoginDone login;
-  TUserLoginDone_Construct(&login);
-  login.success = false;
-  login.condition.condition = XRPC_Strdup("not-authorized");
+  auto login = done<TUserLoginDone>(false, "not-authorized");
   EXPECT_EQ(velmsim_post_emps_login_done(*sys.sim, &login), 1u);
   TUserLoginDone_Free(&login);
 
@@ -326,13 +321,13 @@ TEST_F(Gateway, AnswersOfTheSystemReachTheHostsCallbacks) {
 
 TEST_F(Gateway, CallbacksOutliveTheConnection) {
   {
-    System sys(0x7F007C02u);
+    Sim_Fixture sys(system_at(0x7F007C02u));
     ASSERT_TRUE(connect_and_login(sys));
     ADM_ConnectionDestroy(handle_);
     handle_ = nullptr;
   }
   // Registered once, still heard over a new connection to another system.
-  System sys(0x7F007C03u);
+  Sim_Fixture sys(system_at(0x7F007C03u));
   ASSERT_TRUE(connect_and_login(sys));
   TServices empty;
   TServices_Construct(&empty);
