@@ -10,6 +10,7 @@
 #include "../uilib/AdminLoginSupport.h"
 #include "ConfigTables.h"
 #include "ConfigTestSupport.h"
+#include "ConfigTransactions.h"
 #include "IPC_DBLogon.h"
 #include "SimProgram.h"
 #include <filesystem>
@@ -186,10 +187,13 @@ TEST(ConfigDb, UpdateChangesOnlyTheFieldsItCarries) {
   a.acd_groups_val.val_.templates.NewState = sau_Changed;  // an empty list
   l.list.len = 1;
   l.list.val = &a;
-  l.transaction_.ValType = trid_VALID;
-  l.transaction_.TransactionID_ = TransactionID{7, 2};
+  ASSERT_TRUE(config_test::start_transaction(&l.transaction_));
+  ASSERT_EQ(+l.transaction_.ValType, trid_VALID);
+  const TransactionDescription sent = l.transaction_;
   EXPECT_EQ(KDB_AcdUpdate(&l), 0);
+  EXPECT_EQ(config_test::commit_transaction(), OK_DB);
   EXPECT_EQ(+l.list.val, &a);
+  EXPECT_EQ(std::memcmp(&sent, &l.transaction_, sizeof sent), 0);
   EXPECT_EQ(+a.acd_groups_val.val_.groups.NewState, sau_Same);
 
   X_Acd_TACDConfig after;
