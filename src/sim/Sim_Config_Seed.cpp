@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "VelmConfigUnits.h"
-#include "sim/Sim_Config_Seed_Kit.h"
+#include "sim/Sim_Config_Seed_Build.h"
 #include "sim/Sim_Config_Store.h"
 #include "xrpc/XRPC_Def.h"
 #include "xrpc/XRPC_Free.h"
@@ -120,7 +120,8 @@ const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()>& specif
         {{Webchat_config_module, 0}, &webchat_sys},
         {{ConfServerSettings_config_module, 0}, &conf_defaults},
     };
-    for (const sim_seed::Table_Seed& t : sim_seed::routing_seeds()) r[{t.module, t.table}] = t.encoded;
+    for (const auto& t : sim_callrouting_seeds()) r.emplace(std::make_pair(CallRouting_config_module, t.first), t.second);
+    for (const auto& t : sim_occ_seeds()) r.emplace(std::make_pair(Occ_config_module, t.first), t.second);
     return r;
   }();
   return m;

@@ -3,10 +3,23 @@
 // one default location, and one campaign with its call list and named results.
 #include "KDB_CallRouting.h"
 #include "KDB_Occ.h"
-#include "sim/Sim_Config_Seed_Kit.h"
+#include "sim/Sim_Config_Seed.h"
+#include "sim/Sim_Config_Seed_Build.h"
 
-namespace sim_seed {
 namespace {
+
+using sim_seed::encode_owned;
+using sim_seed::set;
+using sim_seed::set_array;
+using sim_seed::set_text;
+
+// A zeroed value marked as carried (its fields absent until set).
+template <class T>
+T carried() {
+  T v = sim_seed::zeroed<T>();
+  v.NewState = sau_Changed;
+  return v;
+}
 
 constexpr std::int32_t kProviderId = 1;
 
@@ -257,22 +270,26 @@ std::string campaigns() {
 
 }  // namespace
 
-const std::vector<Table_Seed>& routing_seeds() {
-  static const std::vector<Table_Seed> seeds = {
-      {CallRouting_config_module, inst_CallRouting_itsp, &itsp},
-      {CallRouting_config_module, inst_CallRouting_codec_profiles, &codec_profiles},
-      {CallRouting_config_module, inst_CallRouting_ip_pipes, &ip_pipes},
-      {CallRouting_config_module, inst_CallRouting_dial_plan, &dial_plan},
-      {CallRouting_config_module, inst_CallRouting_outside, &outside},
-      {CallRouting_config_module, inst_CallRouting_locations, &locations},
-      {CallRouting_config_module, inst_CallRouting_loc_codecs, &loc_codecs},
-      {CallRouting_config_module, inst_CallRouting_accounting, &accounting},
-      {CallRouting_config_module, inst_CallRouting_dial_misc, &dial_misc},
-      {Occ_config_module, inst_Occ_CallResults, &call_results},
-      {Occ_config_module, inst_Occ_CallLists, &call_lists},
-      {Occ_config_module, inst_Occ_Campaigns, &campaigns},
+const Sim_Config_Table_Seeds& sim_callrouting_seeds() {
+  static const Sim_Config_Table_Seeds seeds = {
+      {inst_CallRouting_itsp, &itsp},
+      {inst_CallRouting_codec_profiles, &codec_profiles},
+      {inst_CallRouting_ip_pipes, &ip_pipes},
+      {inst_CallRouting_dial_plan, &dial_plan},
+      {inst_CallRouting_outside, &outside},
+      {inst_CallRouting_locations, &locations},
+      {inst_CallRouting_loc_codecs, &loc_codecs},
+      {inst_CallRouting_accounting, &accounting},
+      {inst_CallRouting_dial_misc, &dial_misc},
   };
   return seeds;
 }
 
-}  // namespace sim_seed
+const Sim_Config_Table_Seeds& sim_occ_seeds() {
+  static const Sim_Config_Table_Seeds seeds = {
+      {inst_Occ_CallResults, &call_results},
+      {inst_Occ_CallLists, &call_lists},
+      {inst_Occ_Campaigns, &campaigns},
+  };
+  return seeds;
+}

@@ -1,19 +1,25 @@
-// Builders of seeded configuration values: change-flagged values set as carried, texts and arrays
-// from the library allocator (released with the record), and the encoding of a finished value.
+// Small builders for the seeded configuration: change-flagged values, texts and arrays from the
+// library allocator (released with the record), and the encoding of a built value.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "IPC_ChangeFlags.h"
 #include "sim/Sim_Config_Store.h"
-#include "xrpc/XRPC_Def.h"
+#include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
 namespace sim_seed {
+
+template <class T>
+T zeroed() {
+  T v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  return v;
+}
 
 template <class W, class V>
 void set(W& w, V v) {
@@ -26,7 +32,7 @@ inline void set_text(XStringUnion& w, const char* text) {
   w.val_ = XRPC_Strdup(text);
 }
 
-// A carried array of `n` zeroed elements.
+// A changed variable array of `n` zeroed elements.
 template <class W>
 auto* set_array(W& w, std::uint32_t n) {
   using E = std::remove_pointer_t<decltype(w.dynamic_array.val)>;
@@ -37,13 +43,21 @@ auto* set_array(W& w, std::uint32_t n) {
   return w.dynamic_array.val;
 }
 
-// A zeroed value marked as carried (its fields absent until set).
-template <class T>
-T carried() {
-  T v;
-  std::memset(static_cast<void*>(&v), 0, sizeof v);
-  v.NewState = sau_Changed;
-  return v;
+// A change list of `n` zeroed rows.
+template <class L>
+auto* set_rows(L& l, std::uint32_t n) {
+  using E = std::remove_pointer_t<decltype(l.chlist.val)>;
+  l.chlist.len = n;
+  l.chlist.val = static_cast<E*>(XRPC_Alloc(sizeof(E) * n));
+  std::memset(static_cast<void*>(l.chlist.val), 0, sizeof(E) * n);
+  return l.chlist.val;
+}
+
+// The wrapper's value, flagged as changed.
+template <class W>
+auto& changed(W& w) {
+  w.NewState = sau_Changed;
+  return w.val_;
 }
 
 template <class T>
@@ -52,14 +66,5 @@ std::string encode_owned(T& value, xdrproc_t proc) {
   XDR_Free_Safe(&value, proc);
   return out;
 }
-
-struct Table_Seed {
-  std::int32_t module;
-  std::int32_t table;
-  std::string (*encoded)();
-};
-
-// Seeds of the call-routing and outbound-campaign modules.
-const std::vector<Table_Seed>& routing_seeds();
 
 }  // namespace sim_seed
