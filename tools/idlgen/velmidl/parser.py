@@ -124,10 +124,10 @@ class Parser:
             if self.accept("("):
                 if not self.accept(")"):
                     while True:
-                        if self.tok.kind == "ident" and self.toks[self.i + 1].value in ("=", "."):
-                            path = [self.ident("a field name", keywords=_FIELD_NAMES).value]
+                        if self.tok.kind == "ident" and self.toks[self.i + 1].value in ("=", ".", "["):
+                            path = [self.init_step()]
                             while self.accept("."):
-                                path.append(self.ident("a field name", keywords=_FIELD_NAMES).value)
+                                path.append(self.init_step())
                             self.expect("=")
                             args.append((".".join(path), self.expr()))
                         else:
@@ -137,6 +137,20 @@ class Parser:
                         self.expect(",", "',' or ')'")
             anns.append(ast.Annotation(name.value, args, at.loc))
         return anns
+
+    def init_step(self):
+        """One step of an @init path: a field name, optionally indexed `[N]` or `[*]`."""
+        name = self.ident("a field name", keywords=_FIELD_NAMES).value
+        if not self.accept("["):
+            return name
+        if self.accept("*"):
+            index = "*"
+        elif self.tok.kind == "num":
+            index = str(self.next().value)
+        else:
+            self.error("expected an element number or '*'")
+        self.expect("]")
+        return f"{name}[{index}]"
 
     def parse_decl(self, namespace):
         anns = self.parse_annotations()
@@ -360,8 +374,8 @@ class Parser:
                 variables.append((vname.value, ty, vname.loc))
                 continue
             d = self.parse_decl(namespace)
-            if d.kind not in ("enum", "struct"):
-                self.error("a configuration module declares enumerations, structs and vars",
+            if d.kind not in ("enum", "struct", "union"):
+                self.error("a configuration module declares enumerations, structs, unions and vars",
                            ast_tok(d))
             decls.append(d)
         self.expect(";")
