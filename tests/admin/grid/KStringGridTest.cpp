@@ -515,6 +515,28 @@ TEST(KStringGridSelection, MouseScriptSelectsRanges) {
   EXPECT_EQ(selected(), std::vector<int>({1, 2, 3}));
 }
 
+TEST(KStringGridSort, FixedColumnEdgeDragKeepsAPositiveWidth) {
+  Form f;
+  TKGridColumn* fixed = f.AddColumn("a", "A", 60);
+  f.AddColumn("b", "B", 80);
+  f.grid->SetFixedCols(1);
+  f.grid->SetRowCount(2);
+  f.Show();
+  std::vector<int> changed;
+  f.grid->OnColumnWidthChanged = [&](QObject*, int col) { changed.push_back(col); };
+  QWidget* vp = f.grid->viewport();
+  const QPoint edge(60, 5);
+  QTest::mouseMove(vp, edge);
+  ASSERT_TRUE(f.grid->FixedSizeCursor());
+  QTest::mousePress(vp, Qt::LeftButton, {}, edge);
+  QTest::mouseMove(vp, edge + QPoint(15, 0));
+  QTest::mouseMove(vp, edge + QPoint(-1000, 0));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, edge + QPoint(-1000, 0));
+  EXPECT_EQ(fixed->Width(), 75);
+  EXPECT_EQ(changed, std::vector<int>({0}));
+  EXPECT_EQ(fixed->SortOrder(), TColumnSorting::csNone);  // the press was no sorting click
+}
+
 // ---- Filler column
 
 TEST(KStringGridFiller, TakesFreeWidthOrHides) {
