@@ -786,6 +786,8 @@ void TKStringGrid::ExchangeRowsQuiet(int a, int b) {
     SetRowObject(b, oa);
   }
   std::swap(FRowData[static_cast<size_t>(a)], FRowData[static_cast<size_t>(b)]);
+  if (FInSort)
+    for (auto& keys : FSortKeys) std::swap(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
 }
 
 void TKStringGrid::ExchangeRows(int a, int b) {
@@ -1083,7 +1085,13 @@ void TKStringGrid::SetAutoSort(bool v) {
 int TKStringGrid::DefaultCompareRows(int a, int b) const {
   for (int i = 0; i < FSortedColumns.Count(); ++i) {
     const TKGridColumn* c = FSortedColumns.Items(i);
-    int r = CompareTextAscii(c->GetValue(a), c->GetValue(b));
+    int r;
+    if (FInSort && i < static_cast<int>(FSortKeys.size())) {
+      const auto& keys = FSortKeys[static_cast<size_t>(i)];
+      r = CompareTextAscii(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
+    } else {
+      r = CompareTextAscii(c->GetValue(a), c->GetValue(b));
+    }
     if (c->SortOrder() == TColumnSorting::csDsc) r = -r;
     if (r != 0) return r;
   }
@@ -1131,10 +1139,21 @@ void TKStringGrid::QuickSort(int l, int r) {
 void TKStringGrid::Sort() {
   HideEditor();
   if (OnBeforeSort) OnBeforeSort(this);
+  // The values of the sort columns are read once and move with their rows while sorting.
+  FSortKeys.clear();
+  for (int i = 0; i < FSortedColumns.Count(); ++i) {
+    const TKGridColumn* c = FSortedColumns.Items(i);
+    std::vector<QString> keys(static_cast<size_t>(RowCount()));
+    for (int r = 0; r < RowCount() && r < c->ValueCount(); ++r) keys[static_cast<size_t>(r)] = c->GetValue(r);
+    FSortKeys.push_back(std::move(keys));
+  }
   FInSort = true;
   struct Done {
     TKStringGrid* g;
-    ~Done() { g->FInSort = false; }
+    ~Done() {
+      g->FInSort = false;
+      g->FSortKeys.clear();
+    }
   } done{this};
   if (RowCount() > 1) QuickSort(0, RowCount() - 1);
   InvalidateGrid();

@@ -528,6 +528,7 @@ class VELM_ADMINKIT_EXPORT TKStringGrid : public TStringGrid {
   bool FUseThemes = true;
   bool FDestroying = false;
   bool FInSort = false;
+  std::vector<std::vector<QString>> FSortKeys;
   QPoint FMDownPoint;
   TGridCoord FMouseDownCoord{-1, -1};
 };
