@@ -623,6 +623,8 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr) {
     case VELM_GROUP_CHANGE: EnableGroupActions(); break;
     case VELM_ADMIN_DISPATH_RECONNECT:
     case VELM_SYSMON_CHANGED: FillSysmonMenuAsync(); break;
+    case VELM_REVERT_RPM_STARTED: m_rpmIsReverting = true; break;
+    case VELM_REVERT_RPM_FINISHED: m_rpmIsReverting = false; break;
     case VELM_UTC_CLOSE_APPLICATION:
     case ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER_MSG: close(); break;
     case VELM_ENDISABLE_MAIN_MENU_CLICKS: m_disableMainMenuClicks = wParam == 0; break;

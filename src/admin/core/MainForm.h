@@ -68,6 +68,8 @@ public:
   QMenu* SysMonitorsMenu() const { return m_sysMonitors; }
   QMenu* DebugSysMonitorsMenu() const { return m_debugSysMonitors; }
   bool SysmonRetrievalPending() const { return m_retrieveSysmonThread != nullptr; }
+  // A firmware package is being reverted.
+  bool RPMIsReverting() const { return m_rpmIsReverting; }
 
   // Number of display-timer ticks that did their work (tests).
   int WorkingTicks() const { return m_workingTicks; }
@@ -117,6 +119,7 @@ private:
   TRetrieveSysmonThread* m_retrieveSysmonThread = nullptr;
   bool m_debugSystemMonitorsVisible = false;
   bool m_destroying = false;
+  bool m_rpmIsReverting = false;
 };
 
 TMainForm* MainForm();

@@ -464,8 +464,12 @@ TEST_F(Window, ARevertRequestTellsTheMainWindowAndStartsTheRevert) {
   int reverts = 0;
   StartupHooks().StartRevertRpm = [&] { ++reverts; };
   TMainForm form;
+  EXPECT_FALSE(form.RPMIsReverting());
   TAdminDLLMessageReciever::Instance().Dispatch(VELM_U2A_RPM_REVERT_REQUEST, 0, 0);
   EXPECT_EQ(reverts, 1);
+  EXPECT_TRUE(form.RPMIsReverting());  // told directly, before the revert starts
+  qtvcl::MessageBus::Send(&form, VELM_REVERT_RPM_FINISHED);
+  EXPECT_FALSE(form.RPMIsReverting());
   StartupHooks().StartRevertRpm = nullptr;
 }
 
