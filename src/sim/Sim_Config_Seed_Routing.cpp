@@ -8,15 +8,12 @@
 
 namespace {
 
-using sim_seed::encode_owned;
-using sim_seed::set;
-using sim_seed::set_array;
-using sim_seed::set_text;
+using namespace sim_seed;
 
 // A zeroed value marked as carried (its fields absent until set).
 template <class T>
 T carried() {
-  T v = sim_seed::zeroed<T>();
+  T v = zeroed<T>();
   v.NewState = sau_Changed;
   return v;
 }

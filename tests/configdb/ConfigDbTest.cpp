@@ -17,6 +17,7 @@
 #include "SimProgram.h"
 #include <filesystem>
 #include "VelmConfigUnits.h"
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/KDB_Clients.h"
@@ -439,4 +440,24 @@ TEST(ConfigTransactions, UpdateNamingNoOpenTransactionIsRefused) {
   EXPECT_EQ(send_changes(all, tx), std::make_pair(not_found, not_found));
   EXPECT_EQ(config_test::commit_transaction(), OK_DB);  // empty
   EXPECT_EQ(read_all(all), before);
+}
+
+TEST(ConfigTransactions, TransactionHoldsABoundedNumberOfLists) {
+  System sys(tx_loopback(4));
+  Connection c(sys.address());
+  ASSERT_TRUE(c.ok());
+  const std::vector<Table_Ops> all = all_tables();
+  const Table_Ops& misc = table(all, "CallRouting", "dial_misc");
+  auto v = changed(misc);
+  const std::string before = read_encoded(misc);
+  TransactionDescription tx;
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < Sim_Config_Store::kMaxHeldLists; ++i)
+    taken += misc.update_in(v->get(), tx) == OK_DB;
+  EXPECT_EQ(taken, Sim_Config_Store::kMaxHeldLists);
+  EXPECT_EQ(misc.update_in(v->get(), tx), TrOwerflow);
+  EXPECT_EQ(read_encoded(misc), before);
+  EXPECT_EQ(config_test::commit_transaction(), OK_DB);  // what was held is applied
+  EXPECT_EQ(read_encoded(misc), v->encoded());
 }
