@@ -23,6 +23,7 @@
 #include "IPC_Operator_Types.h"
 #include "IPC_OutbCampaign.h"
 #include "IPC_OutbCampaignNotify.h"
+#include "IPC_PSTN_resource.h"
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_Script_Types.h"
 #include "IPC_SesCtrlTypes.h"
@@ -592,6 +593,54 @@ TEST_F(Golden, NumericIdBufferAndResultOrder) {
   w.ptr = 9;
   oc_request_sync_wrapper_Construct(&w);
   EXPECT_EQ(V(w.ptr), 0);
+}
+
+// ---- PSTN boards ------------------------------------------------------------------------------
+
+TEST_F(Golden, PstnBoardNamesAndModuleList) {
+  EXPECT_STREQ(__E2S_t_pstn_board(BP_TOTAL), "BP_TOTAL");
+  EXPECT_STREQ(__E2S_t_pstn_board(PSTN_P2PCM_LARK), "PSTN_P2PCM_LARK");
+  for (std::int32_t bad : {22, -1})
+    EXPECT_STREQ(__E2S_t_pstn_board(static_cast<t_pstn_board>(bad)), "<Unknown:t_pstn_board>");
+  EXPECT_STREQ(__E2S_t_pstn_type(PSTN_TYPE_TOTAL), "PSTN_TYPE_TOTAL");
+  EXPECT_STREQ(__E2S_t_pstn_type(static_cast<t_pstn_type>(6)), "<Unknown:t_pstn_type>");
+
+  // Every one of the 16 entries travels, whatever the system says is in use; null texts code as
+  // empty ones.
+  t_module_info_list l;
+  std::memset(static_cast<void*>(&l), 0xAB, sizeof l);
+  t_module_info_list_Construct(&l);
+  for (const t_module_info& m : l.info) {
+    EXPECT_EQ(V(m.revision), nullptr);
+    EXPECT_EQ(V(m.assembly), nullptr);
+  }
+  for (std::int32_t i = 0; i < 16; ++i) {
+    l.info[i].type = PSTN_NONE;
+    l.info[i].slot_id = i;
+  }
+  l.info[3].type = PSTN_FXO_LARK;
+  l.info[3].board = XRPC_Strdup("FXO");
+  Bytes b = encode(&l, xdr_t_module_info_list);
+  EXPECT_EQ(b.size(), 16u * 8u * 4u + 4u);
+  EXPECT_EQ(Bytes(b.begin() + 3 * 32, b.begin() + 3 * 32 + 20), cat({words({12, 3, 0}), text("FXO")}));
+  t_module_info_list back;
+  t_module_info_list_Construct(&back);
+  decode(b, &back, xdr_t_module_info_list);
+  EXPECT_STREQ(V(back.info[3].board), "FXO");
+  EXPECT_STREQ(V(back.info[3].revision), "");
+  EXPECT_EQ(V(back.info[15].slot_id), 15);
+  t_module_info_list_Free(&back);
+  t_module_info_list_Free(&l);
+  EXPECT_EQ(V(l.info[3].board), nullptr);
+
+  t_pstn_system s{};
+  s.pstn_board_type = BT_TDM;
+  s.system_type = static_cast<t_system_type>(2);
+  s.n_modules = 1;
+  s.modules[0] = PSTN_PCM_LARK;
+  Bytes sys = encode(&s, xdr_t_pstn_system);
+  ASSERT_EQ(sys.size(), (3u + 16u) * 4u);
+  EXPECT_EQ(Bytes(sys.begin(), sys.begin() + 20), words({1, 2, 1, 15, 0}));
 }
 
 // ---- scripts and session control --------------------------------------------------------------
