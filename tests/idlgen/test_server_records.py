@@ -183,5 +183,54 @@ class MediaTypesTest(unittest.TestCase):
             "t_sip_media", "t_media_ext", "t_recording_info", "t_wav_descr", "t_wav_list"]))
 
 
+class ConferenceTypesTest(unittest.TestCase):
+    def test_counts_sizes_and_no_texts(self):
+        m = man("IPC_CMGR_Types")
+        self.assertEqual((len(m["types"]), len(m["enums"]), len(m["exports"])), (31, 6, 84))
+        self.assertFalse(any("E2S" in e for e in m["exports"]))
+        sizes = {t["name"]: (t["size32"], t["size64"]) for t in m["types"]}
+        want = {"TConferenceID": (14, 14), "TConferenceInfo": (54, 66),
+                "TCallParticipantInfo": (116, 116), "TConferenceReturnDestination": (12, 12),
+                "TConferenceMutingID": (12, 12), "TCMGRuserAddrID": (25, 25),
+                "TConferencePortion": (16, 20), "TAddChatGroupParticipants": (44, 52)}
+        for name, size in want.items():
+            with self.subTest(type=name):
+                self.assertEqual(sizes[name], size)
+        free_only = {e[:-len("_Free")] for e in m["exports"] if e.endswith("_Free")} - \
+            {e[:-len("_Construct")] for e in m["exports"] if e.endswith("_Construct")}
+        self.assertEqual(free_only, {
+            "TConferenceID", "TCallParticipantInfo", "TGetConferenceInfoAsync",
+            "TConferenceStatus", "TParticipantRequestAsync", "TCMGRcallID", "TCleanConference",
+            "TConferenceMutingID", "TCMGRuserAddrID"})
+
+
+class LogServerTypesTest(unittest.TestCase):
+    def test_counts_sizes_and_namespaces(self):
+        log, sip = man("IPC_LogServer"), man("IPC_LogServer_SIP")
+        self.assertEqual((len(log["types"]), len(log["enums"]), len(log["exports"])), (9, 0, 19))
+        self.assertEqual((len(sip["types"]), len(sip["enums"]), len(sip["exports"])), (5, 2, 14))
+        self.assertTrue(all(e.startswith("IPC_LogServer::") for e in log["exports"]))
+        self.assertFalse(any("::" in e for e in sip["exports"]))
+        self.assertNotIn("IPC_LogServer::LogEventTypeRecord_Free", log["exports"])
+        self.assertNotIn("IPC_LogServer::IntegerSettingRecord_Free", log["exports"])
+        sizes = {t["name"]: (t["size32"], t["size64"]) for t in log["types"] + sip["types"]}
+        want = {"IPC_LogServer::LogEventRecord": (20, 24),
+                "IPC_LogServer::HardwareMonitorsRecord": (152, 152),
+                "IPC_LogServer::HardwareMonitorsArrayRecord": (16, 24),
+                "SIPStatisticsRecord": (56, 56), "TServerInfo": (17, 21),
+                "ITSP_StatisticsRecord": (48, 68)}
+        for name, size in want.items():
+            with self.subTest(type=name):
+                self.assertEqual(sizes[name], size)
+
+    def test_interface_declares_48_before_45(self):
+        m, u = load("IPC_LogServer")
+        iface = m.symbols["IPC_LogServer::LogServer"]
+        numbers = [op.number for op in iface.members]
+        self.assertEqual(len(numbers), 23)
+        self.assertEqual(numbers[14:18], [43, 48, 45, 46])
+        self.assertEqual(sorted(op.number for op in iface.members if op.oneway),
+                         [1, 41, 42, 43, 45, 47, 48, 50, 52])
+
 if __name__ == "__main__":
     unittest.main()
