@@ -128,7 +128,7 @@ struct Owned_List {
 };
 
 #define VELM_SIM_READ(M, table, T, number, arm)                                     \
-  void table(::KDB_ClientTicket*, ::T* result) override {                           \
+  void Get_##table(::KDB_ClientTicket*, ::T* result) override {                           \
     store()->read(M##_config_module, number, result, ::xdr_##T);                   \
   }
 #define VELM_SIM_ARM(M, table, T, number, arm)                                      \
@@ -172,10 +172,10 @@ struct Owned_List {
       }                                                                             \
       return 0;                                                                     \
     }                                                                               \
-    xrpc_int32_t Update_Reserved1(::M##_Update_ArgList* list) override {            \
+    xrpc_int32_t UpdateAlt1(::M##_Update_ArgList* list) override {            \
       return Update(list);                                                          \
     }                                                                               \
-    xrpc_int32_t Update_Reserved2(::M##_Update_ArgList* list) override {            \
+    xrpc_int32_t UpdateAlt2(::M##_Update_ArgList* list) override {            \
       return Update(list);                                                          \
     }                                                                               \
     void release() override { delete this; }                                        \

@@ -220,8 +220,8 @@ def build_config(b, d):
         arg_list = Type("named", decl=lst)
         result_int = Type("prim", prim="int")
         for (num, t), vt in zip(cat.read_members, value_types):
-            pw.members.append(Member(t.name, num, False, vt, ticket, d.loc))
-        for k, name in enumerate(("Update", "Update_Reserved1", "Update_Reserved2")):
+            pw.members.append(Member("Get_" + t.name, num, False, vt, ticket, d.loc))
+        for k, name in enumerate(("Update", "UpdateAlt1", "UpdateAlt2")):
             pw.members.append(Member(name, cat.update_member + k, False, result_int, arg_list, d.loc))
         b.declare(pw)
         psrv = Server(pub_name, None, b.unit, d.loc)
