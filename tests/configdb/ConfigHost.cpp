@@ -31,8 +31,9 @@ std::string update(const std::string& module, int table) {
     if (module != t.module || table != t.number) continue;
     config_test::Value v(t);
     t.read(v.get());
-    if (!config_test::mutate(v.get(), t.type)) return "nothing to change";
-    return std::to_string(t.update(v.get()));
+    std::int32_t result = 0;
+    if (!config_test::change_one(t, v, result)) return "nothing to change";
+    return std::to_string(result);
   }
   return "no such table";
 }
