@@ -38,7 +38,8 @@ function(velm_add_test name)
   if(T_SERIAL OR "velm_sim" IN_LIST T_LIBS)
     list(APPEND _props RESOURCE_LOCK ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
+  # Listing the tests of a sanitizer build can take long on a loaded two-core machine.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES ${_props})
 endfunction()
 
 function(velm_add_bench name)
