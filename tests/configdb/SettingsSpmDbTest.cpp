@@ -180,6 +180,48 @@ TEST(SettingsSpmDb, RowChangesApplyInOrderAndBadListsChangeNothing) {
   ADLL_DelExceptionCallback();
 }
 
+// An update naming a variable the module does not have is refused by the client before anything
+// is sent: the host hears of it once, the caller's list stays as it was, the system is unchanged.
+TEST(SettingsSpmDb, UnknownVariableIsRefused) {
+  ADLL_SetExceptionCallback(&Reports::callback);
+  Reports::items().clear();
+  System sys;
+  std::string before;
+  {
+    Session s(sys.address());
+    ASSERT_TRUE(s.ok());
+    X_Settings_TSIPSettings sip = zeroed<X_Settings_TSIPSettings>();
+    KDB_SettingsGet_sip(&sip);
+    before = encode(xdr_X_Settings_TSIPSettings, &sip);
+    X_Settings_TSIPSettings_Free(&sip);
+
+    Settings_Update_Arg a[2];
+    Settings_Update_Arg_Construct(&a[0]);
+    Settings_Update_Arg_Construct(&a[1]);
+    a[0].varID = inst_Settings_sip;
+    a[0].sip_val.NewState = sau_Changed;
+    a[0].sip_val.val_.UDP_Port.NewState = sau_Changed;
+    a[0].sip_val.val_.UDP_Port.val_ = 5070;
+    a[1].varID = static_cast<Settings_Instances>(25);
+    Settings_Update_ArgList l;
+    Settings_Update_ArgList_Construct(&l);
+    l.list.len = 2;
+    l.list.val = a;
+    Settings_Update_ArgList copy = l;
+    EXPECT_EQ(KDB_SettingsUpdate(&l), -1);
+    EXPECT_EQ(std::memcmp(&copy, &l, sizeof l), 0);
+    ASSERT_EQ(Reports::items().size(), 1u);
+    EXPECT_NE(Reports::items()[0].find("invalid_union"), std::string::npos) << Reports::items()[0];
+  }
+  ADLL_DelExceptionCallback();
+  Session again(sys.address());
+  ASSERT_TRUE(again.ok());
+  X_Settings_TSIPSettings sip = zeroed<X_Settings_TSIPSettings>();
+  KDB_SettingsGet_sip(&sip);
+  EXPECT_EQ(encode(xdr_X_Settings_TSIPSettings, &sip), before);
+  X_Settings_TSIPSettings_Free(&sip);
+}
+
 TEST(SettingsSpmDb, TwoHostsSeeEachOthersChangesOnce) {
   Temp_Dir dir;
   Velmsim_Options o;
