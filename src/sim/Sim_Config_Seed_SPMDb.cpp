@@ -13,13 +13,6 @@ using namespace sim_seed;
 
 namespace {
 
-template <class W, class F>
-std::string build(xdrproc_t proc, F fill) {
-  W w = zeroed<W>();
-  fill(changed(w));
-  return encode_owned(w, proc);
-}
-
 // A table of `n` rows, each filled by `fill(row, index)`, carrying its identity and no operation.
 template <class L, class F>
 std::string table(xdrproc_t proc, std::uint32_t n, F fill) {

@@ -8,13 +8,6 @@ using namespace sim_seed;
 
 namespace {
 
-template <class W, class F>
-std::string build(xdrproc_t proc, F fill) {
-  W w = zeroed<W>();
-  fill(changed(w));
-  return encode_owned(w, proc);
-}
-
 std::string sip() {
   return build<X_Settings_TSIPSettings>(xdr_X_Settings_TSIPSettings, [](Settings_TSIPSettings& s) {
     set(s.TCP_Port, 5060);

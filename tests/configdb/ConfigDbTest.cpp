@@ -71,20 +71,8 @@ struct Reports {
 };
 
 // One library connection, logged in as the administrator.
-class Connection {
- public:
-  explicit Connection(const std::string& address) {
-    handle_ = connect_to_system(address);
-    ok_ = handle_ && admin_login("admin", kPassword);
-  }
-  ~Connection() {
-    if (handle_) ADM_ConnectionDestroy(handle_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  void* handle_ = nullptr;
-  bool ok_ = false;
+struct Connection : Admin_Connection {
+  explicit Connection(const std::string& address) : Admin_Connection(address, kPassword) {}
 };
 
 }  // namespace

@@ -8,17 +8,16 @@
 #include <vector>
 
 #include "../uilib/AdminLoginSupport.h"
+#include "ConfigRecordSupport.h"
 #include "ConfigTables.h"
-#include "HostProcess.h"
-#include "SimTestSupport.h"
+#include "ConfigTwoHosts.h"
 #include "VelmConfigUnits.h"
 #include "sim/Sim_Fixture.h"
-#include "sim/Sim_Login.h"
-#include "sim/Velmsim.h"
 #include "uilib/KDB_Clients.h"
 #include "uilib/VelmUILibA.h"
 
 using config_test::encode;
+using config_test::zeroed;
 
 namespace {
 
@@ -52,28 +51,9 @@ struct System : Sim_Fixture {
   }
 };
 
-class Session {
- public:
-  explicit Session(const std::string& address) {
-    handle_ = connect_to_system(address);
-    ok_ = handle_ && admin_login("admin", kPassword);
-  }
-  ~Session() {
-    if (handle_) ADM_ConnectionDestroy(handle_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  void* handle_ = nullptr;
-  bool ok_ = false;
+struct Session : Admin_Connection {
+  explicit Session(const std::string& address) : Admin_Connection(address, kPassword) {}
 };
-
-template <class T>
-T zeroed() {
-  T v;
-  std::memset(static_cast<void*>(&v), 0, sizeof v);
-  return v;
-}
 
 // Sends one table variable of SPMDb: the firewall services table's rows.
 std::int32_t send_services(SPMDb_TFwService* rows, std::uint32_t n) {
@@ -223,44 +203,16 @@ TEST(SettingsSpmDb, UnknownVariableIsRefused) {
 }
 
 TEST(SettingsSpmDb, TwoHostsSeeEachOthersChangesOnce) {
-  Temp_Dir dir;
-  Velmsim_Options o;
-  o.address = kAddress;
-  o.state_file = dir.path + "/state.sqlite";
-  o.admin_password = "first-Admin-pw";
-  Velmsim sim(o);
-  ASSERT_TRUE(sim.login().add_admin("operator", "second-Admin-pw"));
-  sim.start();
-
-  Host_Process a(CONFIGDB_HOST, sim.address_text(), "admin", "first-Admin-pw", true);
-  Host_Process b(CONFIGDB_HOST, sim.address_text(), "operator", "second-Admin-pw", true);
-  ASSERT_TRUE(a.wait_line("logged-in", 1)) << (a.lines.empty() ? "" : a.lines.back());
-  ASSERT_TRUE(b.wait_line("logged-in", 1)) << (b.lines.empty() ? "" : b.lines.back());
-
-  // Settings (module 22) table 24 from one side; SPMDb (56) table 9, a table of rows, from the other.
-  ASSERT_TRUE(a.send("update Settings 24"));
-  ASSERT_TRUE(a.wait_line("updated", 1));
-  EXPECT_EQ(a.last("updated"), "updated 0");
-  ASSERT_TRUE(b.wait_with("Settings_Listener, RunUpdate arrived...", 1));
-  ASSERT_TRUE(b.send("update SPMDb 9"));
-  ASSERT_TRUE(b.wait_line("updated", 1));
-  EXPECT_EQ(b.last("updated"), "updated 0");
-  ASSERT_TRUE(a.wait_with("SPMDb_Listener, RunUpdate arrived...", 1));
-
-  b.pump(300);
-  a.pump(300);
-  ASSERT_TRUE(b.send("tables 22"));
-  ASSERT_TRUE(b.wait_line("tables 22", 1));
-  EXPECT_EQ(b.last("tables 22"), "tables 22 1: 24");
-  ASSERT_TRUE(a.send("tables 22"));
-  ASSERT_TRUE(a.wait_line("tables 22", 1));
-  EXPECT_EQ(a.last("tables 22"), "tables 22 0:");
-  ASSERT_TRUE(a.send("tables 56"));
-  ASSERT_TRUE(a.wait_line("tables 56", 1));
-  EXPECT_EQ(a.last("tables 56"), "tables 56 1: 9");
-  EXPECT_EQ(b.count_with("SPMDb_Listener, RunUpdate arrived"), 0u);
-  EXPECT_EQ(a.count("report"), 0u);
-  EXPECT_EQ(b.count("report"), 0u);
-  EXPECT_EQ(a.finish(), 0);
-  EXPECT_EQ(b.finish(), 0);
+  Two_Hosts h(kAddress);
+  ASSERT_TRUE(h.logged_in());
+  // Settings (module 22) table 0 from one side; SPMDb (56) table 9, a table of rows, from the other.
+  Two_Hosts::update(h.a, h.b, "Settings", 0);
+  Two_Hosts::update(h.b, h.a, "SPMDb", 9);
+  h.settle();
+  EXPECT_EQ(Two_Hosts::received(h.b, 22), "1: 0");
+  EXPECT_EQ(Two_Hosts::received(h.a, 22), "0:");
+  EXPECT_EQ(Two_Hosts::received(h.a, 56), "1: 9");
+  EXPECT_EQ(Two_Hosts::received(h.b, 56), "0:");
+  EXPECT_EQ(h.a.finish(), 0);
+  EXPECT_EQ(h.b.finish(), 0);
 }
