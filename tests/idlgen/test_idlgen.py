@@ -99,6 +99,74 @@ class LayoutTest(unittest.TestCase):
         self.assertEqual(upd["members"][0]["call_id"], 0x14010101)
 
 
+class InitElementsTest(unittest.TestCase):
+    SRC = ("enum K { ka = 0, kb = 7 };\n"
+           "struct C { K k; int n; };\n"
+           "@init(id = 0, cs[*].k = kb, cs[2].n = -1)\n"
+           "struct D { int id; C cs[3]; };\n"
+           "@init(ds[0].id = 0, ds[1].id = 1, ds[*].cs[*].n = 5)\n"
+           "struct M { D ds[2]; };\n")
+
+    def ctor(self, src, name):
+        start = src.index(f"void {name}_ctor({name}* p) {{")
+        return src[start:src.index("\n}\n", start)]
+
+    def test_every_element_gets_a_loop_and_one_element_its_offset(self):
+        m, u = load_text(self.SRC)
+        src = CppEmitter(m, u).source()
+        d = self.ctor(src, "D")
+        self.assertIn("for (unsigned i0 = 0; i0 < 3u; ++i0) {", d)
+        self.assertIn("(b + offsetof(::D, cs) + i0 * sizeof(::C)) + offsetof(::C, k), 7);", d)
+        self.assertIn("(b + offsetof(::D, cs) + 2 * sizeof(::C)) + offsetof(::C, n), "
+                      "static_cast<xrpc_int32_t>(-1));", d)
+        # The element stores come after the plain ones, in the written order.
+        self.assertLess(d.index("offsetof(::D, id)"), d.index("i0 < 3u"))
+        self.assertLess(d.index("i0 < 3u"), d.index("2 * sizeof(::C)"))
+
+    def test_nested_constructors_run_before_element_values_and_loops_nest(self):
+        m, u = load_text(self.SRC)
+        src = CppEmitter(m, u).source()
+        mm = self.ctor(src, "M")
+        self.assertLess(mm.index("::D_ctor("), mm.index("0 * sizeof(::D)) + offsetof(::D, id)"))
+        self.assertIn("1 * sizeof(::D)) + offsetof(::D, id), static_cast<xrpc_int32_t>(1));", mm)
+        outer = mm.index("for (unsigned i0 = 0; i0 < 2u; ++i0) {")
+        inner = mm.index("for (unsigned i1 = 0; i1 < 3u; ++i1) {")
+        self.assertLess(outer, inner)
+        self.assertIn("i0 * sizeof(::D)) + offsetof(::D, cs) + i1 * sizeof(::C)) + "
+                      "offsetof(::C, n)", mm)
+
+    def test_zero_of_every_element_names_the_element(self):
+        m, u = load_text("struct E { int a; int b; };\n@init(es[*].b = zero) struct R { E es[4]; };\n")
+        src = CppEmitter(m, u).source()
+        self.assertIn("sizeof(p->es[i0].b)", self.ctor(src, "R"))
+
+    def test_one_character_of_a_fixed_text(self):
+        m, u = load_text("@init(s[0] = 0, k[*] = 9) struct R { char s[8]; opaque k[3]; };\n")
+        r = self.ctor(CppEmitter(m, u).source(), "R")
+        self.assertIn("velm_gen::store<char>((b + offsetof(::R, s) + 0 * sizeof(char)), "
+                      "static_cast<char>(0));", r)
+        self.assertIn("for (unsigned i0 = 0; i0 < 3u; ++i0) {", r)
+        self.assertNotIn("memset", r)
+
+    def test_bad_element_paths_report_their_line(self):
+        cases = [
+            ("@init(x[0] = 1) struct A { int x; };", "not a fixed array"),
+            ("@init(x[2] = 1) struct A { int x[2]; };", "outside 0..1"),
+            ("@init(x[-1] = 1) struct A { int x[2]; };", "outside 0..1"),
+            ("@init(x[y] = 1) struct A { int x[2]; };", "element number"),
+            ("@init(x<1> = 1) struct A { int x<2>; };", "expected"),
+            ("@init(x[0] = 1) struct A { int x<2>; };", "not a fixed array"),
+            ("@init(x[0] = 1) struct A { string x<2>; };", "not a fixed array"),
+            ("struct B { int y; };\n@init(x[*].z = 1) struct A { B x[2]; };", "no field 'z'"),
+            ("@init(x[*].z = 1) struct A { int x[2]; };", "has no fields"),
+        ]
+        for text, fragment in cases:
+            with self.subTest(text=text):
+                with self.assertRaises(IdlError) as cm:
+                    load_text(text)
+                self.assertIn(fragment, str(cm.exception))
+
+
 class FieldNameTest(unittest.TestCase):
     def test_declaration_words_may_name_fields(self):
         _, u = load_text("@init(config = 1) struct R { int config; int set; bool oneway; };\n")

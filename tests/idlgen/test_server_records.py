@@ -91,5 +91,24 @@ class CallControlEnumsTest(unittest.TestCase):
         self.assertEqual([v for _, v in msg], list(range(110)))
 
 
+
+class MediaTypesTest(unittest.TestCase):
+    def test_counts_sizes_and_exports(self):
+        m = man("IPC_Media_Types")
+        self.assertEqual((len(m["types"]), len(m["enums"]), len(m["exports"])), (22, 7, 60))
+        sizes = {t["name"]: (t["size32"], t["size64"]) for t in m["types"]}
+        want = {"t_media_addr": (6, 6), "t_media_addr_descr": (26, 26), "t_sip_half_key": (68, 68),
+                "t_sip_media_descr": (32, 32), "t_sip_media": (64, 64), "srtp_media": (90, 90),
+                "t_media": (124, 124), "t_media_ext": (99, 99), "t_media_create_req": (24, 24),
+                "t_wav_descr": (4, 8), "t_wav_list": (12, 16)}
+        for name, size in want.items():
+            with self.subTest(type=name):
+                self.assertEqual(sizes[name], size)
+        constructed = sorted(e[:-len("_Construct")] for e in m["exports"] if e.endswith("_Construct"))
+        self.assertEqual(constructed, sorted([
+            "TVRRecordingType_set", "t_sip_half_key", "t_sip_key_descr", "t_sip_media_descr",
+            "t_sip_media", "t_media_ext", "t_recording_info", "t_wav_descr", "t_wav_list"]))
+
+
 if __name__ == "__main__":
     unittest.main()

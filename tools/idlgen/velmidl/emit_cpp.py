@@ -1,7 +1,7 @@
 """C++ emitter: packed records, XDR routines, exports, text routines, printers, type
 descriptions, client stubs, servant bases and server tables of one unit."""
 
-from .model import UNLIMITED, has_ctor, owns, size_of
+from .model import UNLIMITED, element_type, has_ctor, init_step, owns, size_of
 
 CPRIM = {"char": "char", "u_char": "unsigned char", "short": "std::int16_t",
          "u_short": "std::uint16_t", "int": "xrpc_int32_t", "u_int": "xrpc_uint32_t",
@@ -364,8 +364,12 @@ class CppEmitter:
         elif d.zero_arms:
             lines.append(f"  std::memset(b + 4, 0, sizeof({n}) - 4);")
         for path, v, _ in d.inits:
-            at, ft = self.init_target(d, path)
-            lines += ["  " + s for s in self.init_store(ft, at, v, "p->" + ".".join(path))]
+            at, ft, member, loops = self.init_target(d, path)
+            body = self.init_store(ft, at, v, "p->" + member)
+            for var, bound in reversed(loops):
+                body = [f"for (unsigned {var} = 0; {var} < {bound}u; ++{var}) {{"] + \
+                    ["  " + s for s in body] + ["}"]
+            lines += ["  " + s for s in body]
         if len(lines) == 2:
             lines.append("  (void)b;")
         return lines + ["}", ""]
@@ -386,8 +390,12 @@ class CppEmitter:
         return []
 
     def init_target(self, d, path):
+        """Where one @init path lands: the byte address, the type, the member expression and
+        the loops ([(variable, bound)]) that a `[*]` step needs."""
         cur, at, t = d, "b", None
-        for name in path:
+        member, loops = [], []
+        for step in path:
+            name, index = init_step(step)
             if cur.kind == "struct":
                 f = next(x for x in cur.fields if x.name == name)
                 at = f"{at} + offsetof({cq(cur)}, {name})"
@@ -397,8 +405,17 @@ class CppEmitter:
                 f = next(x for x in cur.arms() if x.name == name)
                 at = f"{at} + 4"
             t = f.type.target()
+            if index is not None:
+                if index == "*":
+                    index = f"i{len(loops)}"
+                    loops.append((index, t.bound))
+                elem = element_type(t)
+                at = f"({at} + {index} * sizeof({ctype(elem)}))"
+                name = f"{name}[{index}]"
+                t = elem
+            member.append(name)
             cur = t.decl if t.kind == "named" and t.decl.kind in ("struct", "union") else None
-        return at, t
+        return at, t, ".".join(member), loops
 
     def init_store(self, t, at, v, member):
         if v == "zero":

@@ -26,6 +26,23 @@ CPP_KEYWORDS = {
     "while", "xor", "bool", "int8_t"}
 
 
+def element_type(t):
+    """The element of a fixed array, a fixed text (char) or fixed bytes (unsigned char)."""
+    if t.kind == "vector":
+        return t.elem.target()
+    return Type("prim", prim="char" if t.kind == "fixedstring" else "u_char")
+
+
+def init_step(step):
+    """Splits one step of an @init path into its field name and element: None (the field),
+    an index, or "*" (every element)."""
+    name, sep, rest = step.partition("[")
+    if not sep:
+        return step, None
+    index = rest[:-1]
+    return name, (index if index == "*" else int(index))
+
+
 class Type:
     """A resolved type. kind as in ast.TypeExpr; `decl` for named types; `bound` an int or None."""
 
@@ -619,15 +636,22 @@ class Builder:
         for path, v, loc in decl.inits:
             cur = decl
             t = None
-            for i, name in enumerate(path):
+            for i, step in enumerate(path):
                 if cur is None:
                     raise IdlError(loc, f"{'.'.join(path[:i])} has no fields")
+                name, index = init_step(step)
                 fields = (cur.fields if cur.kind == "struct"
                           else [cur.disc] + cur.arms())
                 f = next((x for x in fields if x.name == name), None)
                 if f is None:
                     raise IdlError(loc, f"{cur.qname} has no field {name!r}")
                 t = f.type.target()
+                if index is not None:
+                    if t.kind not in ("vector", "fixedstring", "opaque") or t.bound is None:
+                        raise IdlError(loc, f"{name!r} is not a fixed array and takes no element")
+                    if index != "*" and not 0 <= index < t.bound:
+                        raise IdlError(loc, f"element {index} of {name!r} is outside 0..{t.bound - 1}")
+                    t = element_type(t)
                 cur = t.decl if t.kind == "named" and t.decl.kind in ("struct", "union") else None
             resolved.append((path, self.init_value(t, v, decl.namespace, loc), loc))
         decl.inits = resolved

@@ -124,10 +124,10 @@ class Parser:
             if self.accept("("):
                 if not self.accept(")"):
                     while True:
-                        if self.tok.kind == "ident" and self.toks[self.i + 1].value in ("=", "."):
-                            path = [self.ident("a field name", keywords=_FIELD_NAMES).value]
+                        if self.tok.kind == "ident" and self.toks[self.i + 1].value in ("=", ".", "["):
+                            path = [self.init_step()]
                             while self.accept("."):
-                                path.append(self.ident("a field name", keywords=_FIELD_NAMES).value)
+                                path.append(self.init_step())
                             self.expect("=")
                             args.append((".".join(path), self.expr()))
                         else:
@@ -137,6 +137,20 @@ class Parser:
                         self.expect(",", "',' or ')'")
             anns.append(ast.Annotation(name.value, args, at.loc))
         return anns
+
+    def init_step(self):
+        """One step of an @init path: a field name, optionally indexed `[N]` or `[*]`."""
+        name = self.ident("a field name", keywords=_FIELD_NAMES).value
+        if not self.accept("["):
+            return name
+        if self.accept("*"):
+            index = "*"
+        elif self.tok.kind == "num":
+            index = str(self.next().value)
+        else:
+            self.error("expected an element number or '*'")
+        self.expect("]")
+        return f"{name}[{index}]"
 
     def parse_decl(self, namespace):
         anns = self.parse_annotations()
