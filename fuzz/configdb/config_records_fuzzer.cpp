@@ -78,14 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (k.type) {
     Value b(k);
     if (b.decode(in)) {
-      if (sim_config_is_change_list(k.type)) {
-        // A table of rows: the second value's rows applied by their operations, or refused.
-        try {
-          sim_config_apply_rows(a.bytes.data(), b.bytes.data(), k.type, k.proc);
-        } catch (const ESL_Exception&) {
-        }
-      } else {
+      // A table of rows: the second value's rows applied by their operations, or refused.
+      try {
         sim_config_merge(a.bytes.data(), b.bytes.data(), k.type);
+      } catch (const ESL_Exception&) {
       }
       (void)sim_xdr_encode(k.proc, a.bytes.data());
       (void)sim_xdr_encode(k.proc, b.bytes.data());

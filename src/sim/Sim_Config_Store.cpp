@@ -174,6 +174,10 @@ void sim_xdr_decode(xdrproc_t proc, const std::string& blob, void* value) {
 }
 
 void sim_config_merge(void* dst, void* src, const XRPC_Type_Desc* type) {
+  if (sim_config_is_change_list(type)) {
+    sim_config_apply_rows(dst, src, type);
+    return;
+  }
   auto* d = static_cast<unsigned char*>(dst);
   auto* s = static_cast<unsigned char*>(src);
   if (is_change_flagged(type)) {
@@ -264,7 +268,7 @@ bool sim_config_is_change_list(const XRPC_Type_Desc* type) {
   return row_table(type, t);
 }
 
-void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* type, xdrproc_t proc) {
+void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* type) {
   Row_Table t;
   if (!row_table(type, t)) throw ESL_Exception("Configuration update: %s is no change list", type->name_);
   const std::size_t n = t.row->size_;
@@ -344,13 +348,14 @@ void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* typ
   XRPC_Free(s_val);
   store_rows(s_at, std::uint32_t(rows.size() / n), block);
 
-  // Removed rows are released through the list's own routine.
+  // Removed rows join the update's rows, released with the update.
   if (!dead.empty()) {
-    std::unique_ptr<unsigned char[]> gone(new unsigned char[type->size_]());
-    unsigned char* d = static_cast<unsigned char*>(XRPC_Alloc(dead.size()));
-    std::memcpy(d, dead.data(), dead.size());
-    store_rows(gone.get() + t.list->offset_, std::uint32_t(dead.size() / n), d);
-    XDR_Free_Safe(gone.get(), proc);
+    const std::size_t keep = std::size_t(u_len) * n;
+    unsigned char* d = static_cast<unsigned char*>(XRPC_Alloc(keep + dead.size()));
+    if (keep) std::memcpy(d, u_val, keep);
+    std::memcpy(d + keep, dead.data(), dead.size());
+    XRPC_Free(u_val);
+    store_rows(u_at, std::uint32_t((keep + dead.size()) / n), d);
   }
 }
 
@@ -488,10 +493,7 @@ void Sim_Config_Store::apply(std::int32_t module, const std::vector<Change>& cha
                            std::size_t(sqlite3_column_bytes(st.s, 0)));
           sim_xdr_decode(c.proc, blob, current.bytes.get());
         }
-        if (sim_config_is_change_list(c.type))
-          sim_config_apply_rows(current.bytes.get(), c.value, c.type, c.proc);
-        else
-          sim_config_merge(current.bytes.get(), c.value, c.type);
+        sim_config_merge(current.bytes.get(), c.value, c.type);
         store_row(module, c.table, sim_xdr_encode(c.proc, current.bytes.get()));
         ++written;
       }

@@ -487,8 +487,7 @@ struct Names {
 };
 
 void apply(Names& stored, Names& update) {
-  sim_config_apply_rows(&stored.list, &update.list, &xtd_SPMDb_TNodeInfo_changes_,
-                        xdr_SPMDb_TNodeInfo_changes_);
+  sim_config_merge(&stored.list, &update.list, &xtd_SPMDb_TNodeInfo_changes_);
 }
 
 }  // namespace
