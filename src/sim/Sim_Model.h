@@ -87,7 +87,8 @@ Sim_Model* sim_current_model();
 
 // Module tables served by the simulated system (built once; every member goes through the
 // fault layer).
-enum Sim_Module : int { SIM_MOD_SC = 0, SIM_MOD_VELM_INFO = 1, SIM_MOD_UPDATE = 2, SIM_MOD_DBMGR = 3, SIM_MOD_LOGON = 4 };
+enum Sim_Module : int { SIM_MOD_SC = 0, SIM_MOD_VELM_INFO = 1, SIM_MOD_UPDATE = 2, SIM_MOD_DBMGR = 3, SIM_MOD_LOGON = 4,
+                         SIM_MOD_LOG_SERVER = 5 };
 const XRPC_Module_Def* sim_module(Sim_Module which);
 // The data manager's publisher modules of the configuration store (same fault layer).
 const std::vector<const XRPC_Module_Def*>& sim_config_modules();

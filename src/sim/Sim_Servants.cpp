@@ -10,6 +10,7 @@
 #include "IPC_UI_Update.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Debugging.h"
+#include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Update_Service.h"
@@ -138,7 +139,7 @@ struct Wrapped_Module {
 };
 
 struct Tables {
-  std::unique_ptr<Wrapped_Module> mods[5];
+  std::unique_ptr<Wrapped_Module> mods[6];
   Tables() {
     XRPC_Module_Def d{};
     IPC_SC::SC_Module_factories sc;
@@ -167,6 +168,8 @@ struct Tables {
 
     sim_login_logon_module_def(&d);
     mods[SIM_MOD_LOGON] = std::make_unique<Wrapped_Module>(d);
+
+    mods[SIM_MOD_LOG_SERVER] = std::make_unique<Wrapped_Module>(sim_log_server_module_def());
   }
 };
 

@@ -16,6 +16,7 @@
 
 #include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_UTC.h"
@@ -232,6 +233,7 @@ class Sim_Router : public VelmN_Upcall_Server {
     servers_[1].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, dm));
     servers_[2].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_UPDATE)}));
     servers_[3].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_LOGON)}));
+    servers_[4].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_LOG_SERVER)}));
   }
   ~Sim_Router() override {
     std::vector<std::unique_ptr<Sim_Db_Link>> links;
@@ -300,6 +302,7 @@ class Sim_Router : public VelmN_Upcall_Server {
     if (addressee == "app:AT_DATAMANAGER") return servers_[1].get();
     if (addressee == "app:AT_FILE_MANAGER") return servers_[2].get();
     if (addressee == "app:AT_CLIENT_GATE") return servers_[3].get();
+    if (addressee == "app:AT_LOG_SERVER") return servers_[4].get();
     return nullptr;
   }
   void reap() {
@@ -314,7 +317,7 @@ class Sim_Router : public VelmN_Upcall_Server {
   Velmsim* sim_;
   std::mutex gate_;
   bool closed_ = false;
-  std::unique_ptr<XRPC_LFTP_VelmN_Server> servers_[4];
+  std::unique_ptr<XRPC_LFTP_VelmN_Server> servers_[5];
   std::mutex lock_;
   std::vector<std::unique_ptr<Sim_Db_Link>> links_;
 };
@@ -388,6 +391,7 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   sim_register_model(&model_);
   login_ = std::make_unique<Sim_Login_Store>(path, &model_);
   login_->ensure_first_admin(options.admin_password);
+  log_server_ = std::make_unique<Sim_Log_Server>(path, &model_);
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
         velmsim_post_config_list(*this, module, sender, list);

@@ -20,6 +20,7 @@ class Sim_Router;
 class Sim_Tcp_Port;
 class Sim_Login_Store;
 class Sim_Config_Store;
+class Sim_Log_Server;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -60,6 +61,7 @@ class Velmsim {
   Sim_State& state() { return *state_; }
   Sim_Login_Store& login() { return *login_; }
   Sim_Config_Store& config() { return *config_; }
+  Sim_Log_Server& log_server() { return *log_server_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -93,6 +95,7 @@ class Velmsim {
   std::unique_ptr<Sim_State> state_;
   std::unique_ptr<Sim_Login_Store> login_;
   std::unique_ptr<Sim_Config_Store> config_;
+  std::unique_ptr<Sim_Log_Server> log_server_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;

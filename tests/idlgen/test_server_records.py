@@ -91,6 +91,60 @@ class CallControlEnumsTest(unittest.TestCase):
         self.assertEqual([v for _, v in msg], list(range(110)))
 
 
+class ClientAndRegistrationUnitsTest(unittest.TestCase):
+    FIGURES = {
+        # unit: (records, unions, enumerations, exports)
+        "IPC_Client_Types": (76, 6, 27, 204),
+        "IPC_URM_Types": (15, 0, 6, 47),
+        "IPC_URM_Client": (15, 1, 2, 32),
+        "IPC_UserRights": (11, 0, 1, 33),
+    }
+
+    def test_counts(self):
+        for unit, (records, unions, enums, exports) in self.FIGURES.items():
+            with self.subTest(unit=unit):
+                m = man(unit)
+                kinds = [t["kind"] for t in m["types"]]
+                self.assertEqual(kinds.count("struct"), records)
+                self.assertEqual(kinds.count("union"), unions)
+                self.assertEqual(len(m["enums"]), enums)
+                self.assertEqual(len(m["exports"]), exports)
+
+    def test_units_without_texts_export_none(self):
+        for unit in ("IPC_Client_Types", "IPC_URM_Client"):
+            with self.subTest(unit=unit):
+                self.assertFalse(any("__E2S_" in e for e in man(unit)["exports"]))
+
+    def test_records_without_exports_and_namespaced_exports(self):
+        exports = set(man("IPC_URM_Client")["exports"])
+        for name in ("BindDeviceStringID", "BindDeviceID", "TUserPresenceList", "T_MV_VelmG_CallHeader"):
+            self.assertFalse(any(e.startswith(name + "_") for e in exports), name)
+        self.assertIn("IPC_URM_Client::BindToContact_Construct", exports)
+        self.assertIn("IPC_URM::UpdDeviceReject_Free_Clone", set(man("IPC_URM_Types")["exports"]))
+
+    def test_sizes32(self):
+        want = {
+            ("IPC_URM_Client", "BindDeviceID"): 36,
+            ("IPC_Client_Types", "t_logged_in_services"): 5 + 16 * 24,
+            ("IPC_Client_Types", "t_bind_info"): 4 + 288,
+            ("IPC_URM_Types", "Authentication_Info"): 4 + 4 + 48,
+            ("IPC_UserRights", "UserRight"): 8,
+        }
+        for (unit, name), size in want.items():
+            with self.subTest(type=name):
+                sizes = {t["name"]: t["size32"] for t in man(unit)["types"]}
+                self.assertEqual(sizes[name], size)
+
+    def test_secret_fields(self):
+        for unit, record, field in (("IPC_UserRights", "UserProfileInfo", "VM_Default_Password"),
+                                    ("IPC_UserRights", "DBN_UserProfile", "Default_Password"),
+                                    ("IPC_URM_Types", "Authentication_Info", "Password"),
+                                    ("IPC_Client_Types", "TLoginServerReq", "Password")):
+            with self.subTest(record=record):
+                m, _ = load(unit)
+                f = next(f for f in m.symbols[record].fields if f.name == field)
+                self.assertTrue(f.secret)
+
 
 class MediaTypesTest(unittest.TestCase):
     def test_counts_sizes_and_exports(self):
@@ -109,6 +163,55 @@ class MediaTypesTest(unittest.TestCase):
             "TVRRecordingType_set", "t_sip_half_key", "t_sip_key_descr", "t_sip_media_descr",
             "t_sip_media", "t_media_ext", "t_recording_info", "t_wav_descr", "t_wav_list"]))
 
+
+class ConferenceTypesTest(unittest.TestCase):
+    def test_counts_sizes_and_no_texts(self):
+        m = man("IPC_CMGR_Types")
+        self.assertEqual((len(m["types"]), len(m["enums"]), len(m["exports"])), (31, 6, 84))
+        self.assertFalse(any("E2S" in e for e in m["exports"]))
+        sizes = {t["name"]: (t["size32"], t["size64"]) for t in m["types"]}
+        want = {"TConferenceID": (14, 14), "TConferenceInfo": (54, 66),
+                "TCallParticipantInfo": (116, 116), "TConferenceReturnDestination": (12, 12),
+                "TConferenceMutingID": (12, 12), "TCMGRuserAddrID": (25, 25),
+                "TConferencePortion": (16, 20), "TAddChatGroupParticipants": (44, 52)}
+        for name, size in want.items():
+            with self.subTest(type=name):
+                self.assertEqual(sizes[name], size)
+        free_only = {e[:-len("_Free")] for e in m["exports"] if e.endswith("_Free")} - \
+            {e[:-len("_Construct")] for e in m["exports"] if e.endswith("_Construct")}
+        self.assertEqual(free_only, {
+            "TConferenceID", "TCallParticipantInfo", "TGetConferenceInfoAsync",
+            "TConferenceStatus", "TParticipantRequestAsync", "TCMGRcallID", "TCleanConference",
+            "TConferenceMutingID", "TCMGRuserAddrID"})
+
+
+class LogServerTypesTest(unittest.TestCase):
+    def test_counts_sizes_and_namespaces(self):
+        log, sip = man("IPC_LogServer"), man("IPC_LogServer_SIP")
+        self.assertEqual((len(log["types"]), len(log["enums"]), len(log["exports"])), (9, 0, 19))
+        self.assertEqual((len(sip["types"]), len(sip["enums"]), len(sip["exports"])), (5, 2, 14))
+        self.assertTrue(all(e.startswith("IPC_LogServer::") for e in log["exports"]))
+        self.assertFalse(any("::" in e for e in sip["exports"]))
+        self.assertNotIn("IPC_LogServer::LogEventTypeRecord_Free", log["exports"])
+        self.assertNotIn("IPC_LogServer::IntegerSettingRecord_Free", log["exports"])
+        sizes = {t["name"]: (t["size32"], t["size64"]) for t in log["types"] + sip["types"]}
+        want = {"IPC_LogServer::LogEventRecord": (20, 24),
+                "IPC_LogServer::HardwareMonitorsRecord": (152, 152),
+                "IPC_LogServer::HardwareMonitorsArrayRecord": (16, 24),
+                "SIPStatisticsRecord": (56, 56), "TServerInfo": (17, 21),
+                "ITSP_StatisticsRecord": (48, 68)}
+        for name, size in want.items():
+            with self.subTest(type=name):
+                self.assertEqual(sizes[name], size)
+
+    def test_interface_declares_48_before_45(self):
+        m, u = load("IPC_LogServer")
+        iface = m.symbols["IPC_LogServer::LogServer"]
+        numbers = [op.number for op in iface.members]
+        self.assertEqual(len(numbers), 23)
+        self.assertEqual(numbers[14:18], [43, 48, 45, 46])
+        self.assertEqual(sorted(op.number for op in iface.members if op.oneway),
+                         [1, 41, 42, 43, 45, 47, 48, 50, 52])
 
 if __name__ == "__main__":
     unittest.main()

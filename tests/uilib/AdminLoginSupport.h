@@ -2,6 +2,8 @@
 // then log in as an administrator.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "IPC_DBLogon.h"
@@ -51,4 +53,12 @@ class Admin_Connection {
  private:
   void* handle_ = nullptr;
   bool ok_ = false;
+};
+
+// The library started once for the whole test program: register with
+// ::testing::AddGlobalTestEnvironment(new Uilib_Environment).
+class Uilib_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { ADLL_Init(); }
+  void TearDown() override { ADLL_Fini(); }
 };
