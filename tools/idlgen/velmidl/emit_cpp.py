@@ -581,10 +581,15 @@ class CppEmitter:
         if d.kind == "struct":
             rows = [self.member_desc(f.type, f"offsetof({n}, {f.name})", f.name) for f in d.fields]
             rows.append("{nullptr, 0, 0, nullptr, 0}")
-            return [f"static const XRPC_Member_Desc xtd_{n}_members[] = {{"] + \
+            # The member table's name is free unless a type is called `<n>_members` (a fixed
+            # array field named `members`), whose descriptor is `xtd_<n>_members` itself.
+            table = f"xtd_{n}_members"
+            if any(t.name == f"{n}_members" for t in self.u.types()):
+                table = f"xtm_{n}"
+            return [f"static const XRPC_Member_Desc {table}[] = {{"] + \
                 [f"  {r}," for r in rows] + ["};",
                 f"const XRPC_Type_Desc xtd_{n} = {{XRPC_KIND_STRUCT, sizeof({n}), {cstr(n)}, "
-                f"xtd_{n}_members}};", ""]
+                f"{table}}};", ""]
         # Listed values without an arm, and a silent default, copy nothing but the discriminant
         # (a member of kind none); an unlisted value without a default fails the copy.
         void = '{&velm_gen::xtd_void, 4, 0, "", 0}'
