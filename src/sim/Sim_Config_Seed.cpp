@@ -6,39 +6,17 @@
 #include <utility>
 
 #include "VelmConfigUnits.h"
+#include "sim/Sim_Config_Seed_Build.h"
 #include "sim/Sim_Config_Store.h"
 #include "xrpc/XRPC_Def.h"
 #include "xrpc/XRPC_Free.h"
 
 namespace {
 
-// Small builders for change-flagged values; texts and arrays come from the library allocator and
-// are released with the record.
-template <class W, class V>
-void set(W& w, V v) {
-  w.NewState = sau_Changed;
-  w.val_ = v;
-}
-void set_text(XStringUnion& w, const char* text) {
-  w.NewState = sau_Changed;
-  w.val_ = XRPC_Strdup(text);
-}
-template <class W>
-auto* set_array(W& w, std::uint32_t n) {
-  using E = std::remove_pointer_t<decltype(w.dynamic_array.val)>;
-  w.NewState = sau_Changed;
-  w.dynamic_array.len = n;
-  w.dynamic_array.val = static_cast<E*>(XRPC_Alloc(sizeof(E) * n));
-  std::memset(static_cast<void*>(w.dynamic_array.val), 0, sizeof(E) * n);
-  return w.dynamic_array.val;
-}
-
-template <class T>
-std::string encode_owned(T& value, xdrproc_t proc) {
-  std::string out = sim_xdr_encode(proc, &value);
-  XDR_Free_Safe(&value, proc);
-  return out;
-}
+using sim_seed::encode_owned;
+using sim_seed::set;
+using sim_seed::set_array;
+using sim_seed::set_text;
 
 // A record with every field absent (the value itself carried).
 template <class T>
@@ -135,12 +113,17 @@ std::string conf_defaults() {
 
 // Seeds written by hand, by module number and table.
 const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()>& specific() {
-  static const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()> m = {
-      {{Acd_config_module, 0}, &acd_groups},
-      {{SipProfiles_config_module, 0}, &def_sip_profiles},
-      {{Webchat_config_module, 0}, &webchat_sys},
-      {{ConfServerSettings_config_module, 0}, &conf_defaults},
-  };
+  static const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()> m = [] {
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()> r = {
+        {{Acd_config_module, 0}, &acd_groups},
+        {{SipProfiles_config_module, 0}, &def_sip_profiles},
+        {{Webchat_config_module, 0}, &webchat_sys},
+        {{ConfServerSettings_config_module, 0}, &conf_defaults},
+    };
+    for (const auto& t : sim_callrouting_seeds()) r.emplace(std::make_pair(CallRouting_config_module, t.first), t.second);
+    for (const auto& t : sim_occ_seeds()) r.emplace(std::make_pair(Occ_config_module, t.first), t.second);
+    return r;
+  }();
   return m;
 }
 

@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 
+#include "IPC_DBMgrResponse.h"
 #include "VelmConfigUnits.h"
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Seed.h"
@@ -113,6 +116,17 @@ std::string calling_session() {
   return "";
 }
 
+// A decoded list owned here, released with its routine.
+template <class L>
+struct Owned_List {
+  explicit Owned_List(xdrproc_t p) : proc(p) {}
+  ~Owned_List() { XDR_Free_Safe(&value, proc); }
+  Owned_List(const Owned_List&) = delete;
+  Owned_List& operator=(const Owned_List&) = delete;
+  xdrproc_t proc;
+  L value;
+};
+
 #define VELM_SIM_READ(M, table, T, number, arm)                                     \
   void table(::KDB_ClientTicket*, ::T* result) override {                           \
     store()->read(M##_config_module, number, result, ::xdr_##T);                   \
@@ -123,20 +137,34 @@ std::string calling_session() {
     break;
 
 #define VELM_SIM_MODULE(M)                                                          \
+  void collect_##M(::M##_Update_ArgList* list, std::vector<Sim_Config_Store::Change>& changes) { \
+    for (std::uint32_t i = 0; i < list->list.len; ++i) {                           \
+      ::M##_Update_Arg& a = list->list.val[i];                                      \
+      switch (std::int32_t(a.varID)) {                                              \
+        VELM_CONFIG_TABLES_##M(VELM_SIM_ARM)                                        \
+        default:                                                                    \
+          throw_invalid_union(#M "_Update_Arg", std::int32_t(a.varID));             \
+      }                                                                             \
+    }                                                                               \
+  }                                                                                 \
+  void replay_##M(Sim_Config_Store& s, std::int32_t module, const std::string& encoded) { \
+    Owned_List<::M##_Update_ArgList> list(::xdr_##M##_Update_ArgList);             \
+    ::M##_Update_ArgList_Construct(&list.value);                                    \
+    sim_xdr_decode(::xdr_##M##_Update_ArgList, encoded, &list.value);               \
+    std::vector<Sim_Config_Store::Change> changes;                                  \
+    collect_##M(&list.value, changes);                                              \
+    s.merge(module, changes);                                                       \
+  }                                                                                 \
   class M##_Publisher_Servant : public IPC__##M##_Publisher::M##_Write {            \
    public:                                                                          \
     VELM_CONFIG_TABLES_##M(VELM_SIM_READ)                                           \
     xrpc_int32_t Update(::M##_Update_ArgList* list) override {                     \
       std::string encoded = sim_xdr_encode(::xdr_##M##_Update_ArgList, list);       \
       std::vector<Sim_Config_Store::Change> changes;                                \
-      for (std::uint32_t i = 0; i < list->list.len; ++i) {                          \
-        ::M##_Update_Arg& a = list->list.val[i];                                    \
-        switch (std::int32_t(a.varID)) {                                            \
-          VELM_CONFIG_TABLES_##M(VELM_SIM_ARM)                                      \
-          default:                                                                  \
-            throw_invalid_union(#M "_Update_Arg", std::int32_t(a.varID));           \
-        }                                                                           \
-      }                                                                             \
+      collect_##M(list, changes);                                                   \
+      if (list->transaction_.ValType == trid_VALID)                                 \
+        return store()->stage(M##_config_module, list->transaction_.TransactionID_, \
+                              calling_session(), encoded, &replay_##M);             \
       try {                                                                         \
         store()->apply(M##_config_module, changes, calling_session(), encoded);     \
       } catch (const ESL_Exception&) {                                              \
@@ -201,6 +229,12 @@ Sim_Config_Store* sim_current_config() {
   auto it = registry().find(m);
   return it == registry().end() ? nullptr : it->second;
 }
+
+void sim_config_start_transaction(TransactionDescription* out) {
+  store()->begin(calling_session(), out);
+}
+
+std::int32_t sim_config_commit_transaction() { return store()->commit(calling_session()); }
 
 std::vector<XRPC_Module_Def> sim_config_module_defs() {
   std::vector<XRPC_Module_Def> defs;
@@ -306,33 +340,37 @@ struct Value {
 
 }  // namespace
 
+void Sim_Config_Store::merge(std::int32_t module, const std::vector<Change>& changes) {
+  std::int32_t fail_after = model_->config_fail_after.load();
+  for (const Change& c : changes) {
+    if (fail_after >= 0 && written_ >= fail_after)
+      throw ESL_Exception("Configuration update failed: injected fault after %d tables", int(written_));
+    Stmt st;
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM config_tables WHERE module = ?1 AND tbl = ?2",
+                           -1, &st.s, nullptr) != SQLITE_OK)
+      throw ESL_Exception("Configuration query failed: %s", sqlite3_errmsg(db_));
+    sqlite3_bind_int(st.s, 1, module);
+    sqlite3_bind_int(st.s, 2, c.table);
+    Value current(c.type, c.proc);
+    if (sqlite3_step(st.s) == SQLITE_ROW) {
+      std::string blob(static_cast<const char*>(sqlite3_column_blob(st.s, 0)),
+                       std::size_t(sqlite3_column_bytes(st.s, 0)));
+      sim_xdr_decode(c.proc, blob, current.bytes.get());
+    }
+    sim_config_merge(current.bytes.get(), c.value, c.type);
+    store_row(module, c.table, sim_xdr_encode(c.proc, current.bytes.get()));
+    ++written_;
+  }
+}
+
 void Sim_Config_Store::apply(std::int32_t module, const std::vector<Change>& changes,
                              const std::string& sender, const std::string& encoded_list) {
   {
     std::lock_guard<std::mutex> g(lock_);
     exec("BEGIN IMMEDIATE");
     try {
-      std::int32_t fail_after = model_->config_fail_after.load();
-      std::int32_t written = 0;
-      for (const Change& c : changes) {
-        if (fail_after >= 0 && written >= fail_after)
-          throw ESL_Exception("Configuration update failed: injected fault after %d tables", int(written));
-        Stmt st;
-        if (sqlite3_prepare_v2(db_, "SELECT value FROM config_tables WHERE module = ?1 AND tbl = ?2",
-                               -1, &st.s, nullptr) != SQLITE_OK)
-          throw ESL_Exception("Configuration query failed: %s", sqlite3_errmsg(db_));
-        sqlite3_bind_int(st.s, 1, module);
-        sqlite3_bind_int(st.s, 2, c.table);
-        Value current(c.type, c.proc);
-        if (sqlite3_step(st.s) == SQLITE_ROW) {
-          std::string blob(static_cast<const char*>(sqlite3_column_blob(st.s, 0)),
-                           std::size_t(sqlite3_column_bytes(st.s, 0)));
-          sim_xdr_decode(c.proc, blob, current.bytes.get());
-        }
-        sim_config_merge(current.bytes.get(), c.value, c.type);
-        store_row(module, c.table, sim_xdr_encode(c.proc, current.bytes.get()));
-        ++written;
-      }
+      written_ = 0;
+      merge(module, changes);
       exec("COMMIT");
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -340,6 +378,62 @@ void Sim_Config_Store::apply(std::int32_t module, const std::vector<Change>& cha
     }
   }
   if (notify_) notify_(module, sender, encoded_list);
+}
+
+void Sim_Config_Store::begin(const std::string& session, TransactionDescription* out) {
+  std::lock_guard<std::mutex> g(lock_);
+  Open_Transaction t;
+  t.id.TID = next_tid_;
+  next_tid_ = next_tid_ == INT32_MAX ? 1 : next_tid_ + 1;
+  auto it = open_.find(session);
+  // A session keeps its client number for every transaction it opens.
+  t.id.clientID = it != open_.end() ? it->second.id.clientID : next_client_;
+  if (it == open_.end()) next_client_ = next_client_ == INT16_MAX ? 1 : std::int16_t(next_client_ + 1);
+  open_[session] = std::move(t);
+  out->ValType = trid_VALID;
+  out->TransactionID_ = open_[session].id;
+}
+
+std::int32_t Sim_Config_Store::stage(std::int32_t module, const TransactionID& id,
+                                     const std::string& session, const std::string& encoded_list,
+                                     Replay replay) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = open_.find(session);
+  if (it == open_.end() || it->second.id.TID == 0 || it->second.id.TID != id.TID ||
+      it->second.id.clientID != id.clientID)
+    return TransactionNotFound;
+  Open_Transaction& t = it->second;
+  if (t.lists.size() >= kMaxHeldLists || t.bytes + encoded_list.size() > kMaxHeldBytes)
+    return TrOwerflow;
+  t.lists.push_back({module, encoded_list, replay});
+  t.bytes += encoded_list.size();
+  return OK_DB;
+}
+
+std::int32_t Sim_Config_Store::commit(const std::string& session) {
+  std::vector<Held> lists;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = open_.find(session);
+    if (it == open_.end() || it->second.id.TID == 0) return TransactionNotFound;
+    lists = std::move(it->second.lists);
+    it->second.lists.clear();
+    it->second.bytes = 0;
+    it->second.id.TID = 0;  // closed; the session keeps its client number
+    if (lists.empty()) return OK_DB;
+    exec("BEGIN IMMEDIATE");
+    try {
+      written_ = 0;
+      for (const Held& h : lists) h.replay(*this, h.module, h.encoded);
+      exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return UnknownDBError;
+    }
+  }
+  if (notify_)
+    for (const Held& h : lists) notify_(h.module, session, h.encoded);
+  return OK_DB;
 }
 
 void Sim_Config_Store::seed() {

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "IPC_Transaction.h"
 #include "xrpc/XRPC_XDR.h"
 
 struct sqlite3;
@@ -51,19 +53,61 @@ class Sim_Config_Store {
   void apply(std::int32_t module, const std::vector<Change>& changes, const std::string& sender,
              const std::string& encoded_list);
 
+  // The data manager's transactions: each session holds at most one open transaction; a new one
+  // replaces (and discards) the one it had.
+  void begin(const std::string& session, TransactionDescription* out);
+  // Decodes an update list of `module` again and merges its changes (inside a commit).
+  using Replay = void (*)(Sim_Config_Store& store, std::int32_t module, const std::string& encoded);
+  // Holds an update list that names a transaction until the transaction's commit. Returns 0, or
+  // TransactionNotFound when `id` is not the session's open transaction, or TrOwerflow when the
+  // transaction holds too much already (nothing held then).
+  std::int32_t stage(std::int32_t module, const TransactionID& id, const std::string& session,
+                     const std::string& encoded_list, Replay replay);
+  // Applies every held list of the session's transaction in one SQLite transaction, then notifies
+  // each list; on failure nothing is changed. The transaction is closed either way. Returns 0,
+  // TransactionNotFound, or UnknownDBError when applying failed.
+  std::int32_t commit(const std::string& session);
+  // Merges changes into their tables; only inside apply or commit (lock held, SQLite transaction
+  // open). Counts the tables written for the injected fault.
+  void merge(std::int32_t module, const std::vector<Change>& changes);
+
+  // Held lists of one open transaction at most (and their bytes).
+  static constexpr std::size_t kMaxHeldLists = 1024;
+  static constexpr std::size_t kMaxHeldBytes = 64u << 20;
+
  private:
+  struct Held {
+    std::int32_t module;
+    std::string encoded;
+    Replay replay;
+  };
+  struct Open_Transaction {
+    TransactionID id;
+    std::vector<Held> lists;
+    std::size_t bytes = 0;
+  };
+
   void exec(const char* sql);
   void store_row(std::int32_t module, std::int32_t table, const std::string& blob);
   void seed();
 
   std::mutex lock_;
   sqlite3* db_ = nullptr;
+  std::map<std::string, Open_Transaction> open_;  // by session
+  std::int32_t next_tid_ = 1;
+  std::int16_t next_client_ = 1;
+  std::int32_t written_ = 0;  // tables written by the running apply or commit
   Sim_Model* model_;
   Notifier notify_;
 };
 
 // The store of the system serving the calling thread, or null.
 Sim_Config_Store* sim_current_config();
+
+// The data manager's transaction members for the calling administration program: a new
+// transaction, and its commit (0 or a negative DBError).
+void sim_config_start_transaction(TransactionDescription* out);
+std::int32_t sim_config_commit_transaction();
 
 // Publisher module tables of every configuration module with generated records.
 std::vector<XRPC_Module_Def> sim_config_module_defs();

@@ -11,6 +11,7 @@
 #include "IPC_DBLogon_Logon.h"
 #include "IPC_DBMgr.h"
 #include "esl/ESL_String.h"
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Model.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
@@ -384,6 +385,14 @@ class Admin_Servant : public IPC_DBMgr::Admin {
     }
   }
   void GetAdminProfileList(IPC_DBMgr::AdminProfileList*) override { unsupported(); }
+  // Configuration transactions: the configuration store holds them per session.
+  void StartTransaction(TransactionDescription* t) override { sim_config_start_transaction(t); }
+  void CommitTransaction(IPC_DBMgr::ChangeNotification* n) override {
+    n->Error = static_cast<DBError>(sim_config_commit_transaction());
+  }
+  void SilentCommitTransaction(IPC_DBMgr::ChangeNotification* n) override {
+    n->Error = static_cast<DBError>(sim_config_commit_transaction());
+  }
   // Service logins are kept as the library sends them (its cipher text), never decrypted here.
   void GetLoginData(IPC_DBMgr::TLoginTypeCheat* t, IPC_DBMgr::TLoginData* d) override {
     std::string login, password;

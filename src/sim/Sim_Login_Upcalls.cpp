@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "IPC_AdminUI.h"
+#include "IPC_EMPSAdminListener.h"
 #include "IPC_Transaction.h"
 #include "VelmConfigCatalogue.h"
 #include "sim/Sim_Login.h"
@@ -96,4 +97,23 @@ std::size_t velmsim_post_config_list(Velmsim& sim, std::int32_t module, const st
     }
   }
   return reached;
+}
+
+std::size_t velmsim_post_emps_services(Velmsim& sim, IPC_EMPSAdminListener::TServices* services) {
+  return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
+    IPC_EMPSAdminListener::EMPS_AdminListener_client_stub(c).Services(services);
+  });
+}
+
+std::size_t velmsim_post_emps_registration_done(Velmsim& sim,
+                                                IPC_EMPSAdminListener::TUserRegistrationDone* done) {
+  return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
+    IPC_EMPSAdminListener::EMPS_AdminListener_client_stub(c).UserRegistrationDone(done);
+  });
+}
+
+std::size_t velmsim_post_emps_login_done(Velmsim& sim, IPC_EMPSAdminListener::TUserLoginDone* done) {
+  return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
+    IPC_EMPSAdminListener::EMPS_AdminListener_client_stub(c).UserLoginDone(done);
+  });
 }

@@ -6,6 +6,11 @@
 
 class Velmsim;
 struct TAdminUINotification;
+namespace IPC_EMPSAdminListener {
+struct TServices;
+struct TUserRegistrationDone;
+struct TUserLoginDone;
+}  // namespace IPC_EMPSAdminListener
 
 // Each returns the number of sessions reached; unreachable sessions are forgotten.
 std::size_t velmsim_post_log_event(Velmsim& sim, std::int32_t id, std::int32_t severity,
@@ -20,3 +25,9 @@ std::size_t velmsim_post_config_update(Velmsim& sim, std::int32_t module);
 // session except `sender` (a session name as the login store keeps it, or "").
 std::size_t velmsim_post_config_list(Velmsim& sim, std::int32_t module, const std::string& sender,
                                      const std::string& encoded_list);
+// The messaging gateway's answers, sent as the one-way members of the administration listener to
+// every session (the records stay the caller's).
+std::size_t velmsim_post_emps_services(Velmsim& sim, IPC_EMPSAdminListener::TServices* services);
+std::size_t velmsim_post_emps_registration_done(Velmsim& sim,
+                                                IPC_EMPSAdminListener::TUserRegistrationDone* done);
+std::size_t velmsim_post_emps_login_done(Velmsim& sim, IPC_EMPSAdminListener::TUserLoginDone* done);

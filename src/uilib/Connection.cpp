@@ -9,6 +9,7 @@
 #include "uilib/Config_Update_Listeners.h"
 #include "uilib/CallFrame.h"
 #include "uilib/DBMgr_Connection.h"
+#include "uilib/EMPS_Listener.h"
 #include "uilib/LibAGlobal.h"
 #include "uilib/NetGlue.h"
 #include "uilib/SCConnMgr.h"
@@ -47,8 +48,9 @@ ConnectionManager::ConnectionManager(const char* address, std::uint32_t system_a
   ESL_ASSERT_TEXT(first, "!instance_");
   if (!first) throw ESL_Exception("%s", "a connection manager exists already");
   try {
-    // The admin-UI upcalls first, then the configuration modules' change listeners.
-    std::vector<const XRPC_Module_Def*> modules{admin_ui_module_def()};
+    // The admin-UI upcalls first, the messaging gateway's listener second, then the
+    // configuration modules' change listeners.
+    std::vector<const XRPC_Module_Def*> modules{admin_ui_module_def(), emps_listener_module_def()};
     for (const XRPC_Module_Def* d : Config_Update::served_module_defs()) modules.push_back(d);
     upcall_server_.reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, 0, modules));
     tunnel_server_ = std::make_unique<VelmN_Server>("adminui:unknown_user", 100,

@@ -64,6 +64,11 @@ VELM_EXTERN_C_API std::int32_t ADM_SetUIMode(std::int32_t mode);
 VELM_EXTERN_C_API void ADM_SetMessageReciever(ADM_MessageSink sink, void* context);
 VELM_EXTERN_C_API void ADM_SetIdentityWindowParams(const char* class_name, const char* caption);
 
+// The messaging gateway's answers: type 0 service list, 1 user registration done, 2 user login
+// done. The callback gets the answer's record, valid during the call, on a library thread; null
+// unregisters.
+VELM_EXTERN_C_API void EMPS_RegisterCallback(std::int32_t type, void* callback);
+
 // Host exception callback.
 VELM_EXTERN_C_API int ADLL_SetExceptionCallback(ADLL_ExceptionCallback callback);
 VELM_EXTERN_C_API int ADLL_DelExceptionCallback();

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "../uilib/AdminLoginSupport.h"
 #include "ConfigTables.h"
 #include "ConfigTestSupport.h"
+#include "ConfigTransactions.h"
 #include "IPC_DBLogon.h"
 #include "SimProgram.h"
 #include <filesystem>
@@ -186,10 +189,13 @@ TEST(ConfigDb, UpdateChangesOnlyTheFieldsItCarries) {
   a.acd_groups_val.val_.templates.NewState = sau_Changed;  // an empty list
   l.list.len = 1;
   l.list.val = &a;
-  l.transaction_.ValType = trid_VALID;
-  l.transaction_.TransactionID_ = TransactionID{7, 2};
+  ASSERT_TRUE(config_test::start_transaction(&l.transaction_));
+  ASSERT_EQ(+l.transaction_.ValType, trid_VALID);
+  const TransactionDescription sent = l.transaction_;
   EXPECT_EQ(KDB_AcdUpdate(&l), 0);
+  EXPECT_EQ(config_test::commit_transaction(), OK_DB);
   EXPECT_EQ(+l.list.val, &a);
+  EXPECT_EQ(std::memcmp(&sent, &l.transaction_, sizeof sent), 0);
   EXPECT_EQ(+a.acd_groups_val.val_.groups.NewState, sau_Same);
 
   X_Acd_TACDConfig after;
@@ -280,4 +286,157 @@ TEST(ConfigDb, UnknownVariableIsRefusedAndTheCallersListKept) {
   Connection again(sys.address());
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(read_encoded(all_tables()[0]), before);
+}
+
+// ---- the data manager's transactions ----
+
+namespace {
+
+// Addresses of the transaction tests: 127.0.115.n.
+std::uint32_t tx_loopback(unsigned n) { return 0x7F000000u | (115u << 8) | n; }
+
+const Table_Ops& table(const std::vector<Table_Ops>& all, const char* module, const char* name) {
+  for (const Table_Ops& t : all)
+    if (std::strcmp(t.module, module) == 0 && std::strcmp(t.table, name) == 0) return t;
+  throw std::runtime_error(std::string("no table ") + module + "." + name);
+}
+
+// The table's stored value with one value changed, in storage released with it.
+std::unique_ptr<Value> changed(const Table_Ops& t) {
+  auto v = std::make_unique<Value>(t);
+  t.read(v->get());
+  EXPECT_TRUE(config_test::mutate(v->get(), t.type)) << t.module << "." << t.table;
+  return v;
+}
+
+// Sends changed dial plans (both in one list) and campaigns under `tx`: the two answers.
+std::pair<std::int32_t, std::int32_t> send_changes(const std::vector<Table_Ops>& all,
+                                                   const TransactionDescription& tx) {
+  auto dial = changed(table(all, "CallRouting", "dial_plan"));
+  auto special = changed(table(all, "CallRouting", "special_dial_plan"));
+  CallRouting_Update_Arg cr[2];
+  for (auto& a : cr) CallRouting_Update_Arg_Construct(&a);
+  cr[0].varID = inst_CallRouting_dial_plan;
+  std::memcpy(static_cast<void*>(&cr[0].dial_plan_val), dial->get(), sizeof cr[0].dial_plan_val);
+  cr[1].varID = inst_CallRouting_special_dial_plan;
+  std::memcpy(static_cast<void*>(&cr[1].special_dial_plan_val), special->get(),
+              sizeof cr[1].special_dial_plan_val);
+  CallRouting_Update_ArgList crl;
+  CallRouting_Update_ArgList_Construct(&crl);
+  crl.list.len = 2;
+  crl.list.val = cr;
+  crl.transaction_ = tx;
+
+  auto campaigns = changed(table(all, "Occ", "Campaigns"));
+  Occ_Update_Arg oc;
+  Occ_Update_Arg_Construct(&oc);
+  oc.varID = inst_Occ_Campaigns;
+  std::memcpy(static_cast<void*>(&oc.Campaigns_val), campaigns->get(), sizeof oc.Campaigns_val);
+  Occ_Update_ArgList ol;
+  Occ_Update_ArgList_Construct(&ol);
+  ol.list.len = 1;
+  ol.list.val = &oc;
+  ol.transaction_ = tx;
+  return {KDB_CallRoutingUpdate(&crl), KDB_OccUpdate(&ol)};
+}
+
+std::vector<std::string> read_all(const std::vector<Table_Ops>& all) {
+  std::vector<std::string> v;
+  for (const Table_Ops& t : all) v.push_back(read_encoded(t));
+  return v;
+}
+
+// Which tables differ between two readings, as "Module.table" names.
+std::vector<std::string> differing(const std::vector<Table_Ops>& all, const std::vector<std::string>& a,
+                                   const std::vector<std::string>& b) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (a[i] != b[i]) names.push_back(std::string(all[i].module) + "." + all[i].table);
+  return names;
+}
+
+const std::vector<std::string> kSentTables = {"CallRouting.dial_plan", "CallRouting.special_dial_plan",
+                                              "Occ.Campaigns"};
+
+}  // namespace
+
+TEST(ConfigTransactions, UpdatesOfATransactionAreAppliedAtItsCommit) {
+  System sys(tx_loopback(1));
+  Connection c(sys.address());
+  ASSERT_TRUE(c.ok());
+  const std::vector<Table_Ops> all = all_tables();
+  const std::vector<std::string> before = read_all(all);
+
+  TransactionDescription tx;
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  ASSERT_EQ(+tx.ValType, trid_VALID);
+  EXPECT_EQ(send_changes(all, tx), std::make_pair(0, 0));
+  EXPECT_TRUE(differing(all, before, read_all(all)).empty());  // held until the commit
+
+  // An update outside any transaction is applied at once, the open one notwithstanding.
+  const Table_Ops& misc = table(all, "CallRouting", "dial_misc");
+  auto v = changed(misc);
+  EXPECT_EQ(misc.update(v->get()), 0);
+  const std::vector<std::string> middle = read_all(all);
+  EXPECT_EQ(differing(all, before, middle), std::vector<std::string>{"CallRouting.dial_misc"});
+
+  EXPECT_EQ(config_test::commit_transaction(), OK_DB);
+  EXPECT_EQ(differing(all, middle, read_all(all)), kSentTables);
+
+  // The transaction is closed: neither a second commit nor an update naming it is taken.
+  EXPECT_EQ(config_test::commit_transaction(true), TransactionNotFound);
+  const std::vector<std::string> after = read_all(all);
+  EXPECT_EQ(send_changes(all, tx), std::make_pair(int(TransactionNotFound), int(TransactionNotFound)));
+  EXPECT_EQ(read_all(all), after);
+}
+
+TEST(ConfigTransactions, CommitFailingHalfWayChangesNothing) {
+  System sys(tx_loopback(2));
+  Connection c(sys.address());
+  ASSERT_TRUE(c.ok());
+  const std::vector<Table_Ops> all = all_tables();
+  const std::vector<std::string> before = read_all(all);
+
+  // Three tables of two modules in one transaction; the store fails after writing two.
+  TransactionDescription tx;
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  EXPECT_EQ(send_changes(all, tx), std::make_pair(0, 0));
+  ASSERT_TRUE(sys.sim->configure("config_fail_after", "2"));
+  EXPECT_EQ(config_test::commit_transaction(), UnknownDBError);
+  EXPECT_EQ(read_all(all), before);
+  EXPECT_EQ(config_test::commit_transaction(), TransactionNotFound);  // gone with its updates
+
+  ASSERT_TRUE(sys.sim->configure("config_fail_after", "-1"));
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  EXPECT_EQ(send_changes(all, tx), std::make_pair(0, 0));
+  EXPECT_EQ(config_test::commit_transaction(), OK_DB);
+  EXPECT_EQ(differing(all, before, read_all(all)), kSentTables);
+}
+
+TEST(ConfigTransactions, UpdateNamingNoOpenTransactionIsRefused) {
+  System sys(tx_loopback(3));
+  Connection c(sys.address());
+  ASSERT_TRUE(c.ok());
+  const std::vector<Table_Ops> all = all_tables();
+  const std::vector<std::string> before = read_all(all);
+  const std::int32_t not_found = TransactionNotFound;
+
+  TransactionDescription never;
+  never.ValType = trid_VALID;
+  never.TransactionID_ = TransactionID{4711, 1};
+  EXPECT_EQ(send_changes(all, never), std::make_pair(not_found, not_found));
+
+  TransactionDescription tx;
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  TransactionDescription other = tx;
+  other.TransactionID_.clientID = static_cast<short>(tx.TransactionID_.clientID + 1);
+  EXPECT_EQ(send_changes(all, other), std::make_pair(not_found, not_found));
+  // A new transaction replaces the open one.
+  TransactionDescription next;
+  ASSERT_TRUE(config_test::start_transaction(&next));
+  EXPECT_NE(next.TransactionID_.TID, tx.TransactionID_.TID);
+  EXPECT_EQ(next.TransactionID_.clientID, tx.TransactionID_.clientID);
+  EXPECT_EQ(send_changes(all, tx), std::make_pair(not_found, not_found));
+  EXPECT_EQ(config_test::commit_transaction(), OK_DB);  // empty
+  EXPECT_EQ(read_all(all), before);
 }

@@ -1,6 +1,9 @@
 // A host of the library for the two-session tests: connects and logs in, prints "logged-in", then
 // answers commands read line by line until its input closes:
 //   update <module> <table>   changes one value of the table and sends it: "updated <result>"
+//                             (inside the open transaction, if one was begun)
+//   begin                     opens a transaction: "begun <0|1>"
+//   commit                    commits it: "committed <data manager's answer>"
 //   tables <module number>    what its change listener received: "tables <n> <count>: <ids...>"
 // Usage: configdb_host <address> <user> <password>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "ConfigTables.h"
+#include "ConfigTransactions.h"
 #include "IPC_DBLogon.h"
 #include "uilib/Config_Update_Listeners.h"
 #include "uilib/VelmUILibA.h"
@@ -26,13 +30,15 @@ void report(std::int32_t cls, const char* message, void*) {
   say("report " + std::to_string(cls) + " " + (message ? message : ""));
 }
 
+TransactionDescription g_tx;  // trid_NULL while no transaction is open
+
 std::string update(const std::string& module, int table) {
   for (const config_test::Table_Ops& t : config_test::all_tables()) {
     if (module != t.module || table != t.number) continue;
     config_test::Value v(t);
     t.read(v.get());
     if (!config_test::mutate(v.get(), t.type)) return "nothing to change";
-    return std::to_string(t.update(v.get()));
+    return std::to_string(g_tx.ValType == trid_VALID ? t.update_in(v.get(), g_tx) : t.update(v.get()));
   }
   return "no such table";
 }
@@ -76,6 +82,11 @@ int main(int argc, char** argv) {
           int table = -1;
           in >> module >> table;
           say("updated " + update(module, table));
+        } else if (cmd == "begin") {
+          say(std::string("begun ") + (config_test::start_transaction(&g_tx) ? "1" : "0"));
+        } else if (cmd == "commit") {
+          say("committed " + std::to_string(config_test::commit_transaction()));
+          g_tx.ValType = trid_NULL;
         } else if (cmd == "tables") {
           int module = -1;
           in >> module;

@@ -22,6 +22,8 @@ struct Table_Ops {
   void (*read)(void* record);
   // Sends one update of the table carrying `value` (the list's storage is the caller's).
   std::int32_t (*update)(const void* value);
+  // The same inside the transaction `tx`.
+  std::int32_t (*update_in)(const void* value, const TransactionDescription& tx);
 };
 
 #define VELM_TEST_TABLE(M, table, T, number, arm)                                               \
@@ -36,6 +38,18 @@ struct Table_Ops {
                    ::M##_Update_ArgList_Construct(&l);                                          \
                    l.list.len = 1;                                                              \
                    l.list.val = &a;                                                             \
+                   return KDB_##M##Update(&l);                                                  \
+                 },                                                                             \
+                 [](const void* value, const TransactionDescription& tx) {                      \
+                   ::M##_Update_Arg a;                                                          \
+                   std::memset(static_cast<void*>(&a), 0, sizeof a);                            \
+                   a.varID = static_cast<::M##_Instances>(number);                              \
+                   std::memcpy(static_cast<void*>(&a.arm), value, sizeof(::T));                 \
+                   ::M##_Update_ArgList l;                                                      \
+                   ::M##_Update_ArgList_Construct(&l);                                          \
+                   l.list.len = 1;                                                              \
+                   l.list.val = &a;                                                             \
+                   l.transaction_ = tx;                                                         \
                    return KDB_##M##Update(&l);                                                  \
                  }});
 #define VELM_TEST_MODULE(M) VELM_CONFIG_TABLES_##M(VELM_TEST_TABLE)

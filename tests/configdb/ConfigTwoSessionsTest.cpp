@@ -57,3 +57,64 @@ TEST(ConfigTwoSessions, UpdateReachesTheOtherListenerOnce) {
     EXPECT_EQ(b.finish(), 0);
   }
 }
+
+// Call routing reaches the other program's listener; campaigns (no listener is served) reach
+// nobody's; an update inside a transaction reaches the other program only once it is committed.
+TEST(ConfigTwoSessions, RoutingCampaignsAndACommittedTransaction) {
+  Temp_Dir dir;
+  Velmsim_Options o;
+  o.address = loopback((115u << 8) | 4);
+  o.state_file = dir.path + "/state.sqlite";
+  o.admin_password = "first-Admin-pw";
+  Velmsim sim(o);
+  ASSERT_TRUE(sim.login().add_admin("operator", "second-Admin-pw"));
+  sim.start();
+
+  Host_Process a(CONFIGDB_HOST, sim.address_text(), "admin", "first-Admin-pw", true);
+  Host_Process b(CONFIGDB_HOST, sim.address_text(), "operator", "second-Admin-pw", true);
+  ASSERT_TRUE(a.wait_line("logged-in", 1)) << (a.lines.empty() ? "" : a.lines.back());
+  ASSERT_TRUE(b.wait_line("logged-in", 1)) << (b.lines.empty() ? "" : b.lines.back());
+
+  // CallRouting (module 21), table 5 (locations).
+  ASSERT_TRUE(a.send("update CallRouting 5"));
+  ASSERT_TRUE(a.wait_line("updated", 1));
+  EXPECT_EQ(a.last("updated"), "updated 0");
+  ASSERT_TRUE(b.wait_with("CallRouting_Listener, RunUpdate arrived...", 1));
+
+  // Occ (module 68), table 2: stored, but no program listens to it.
+  ASSERT_TRUE(a.send("update Occ 2"));
+  ASSERT_TRUE(a.wait_line("updated", 2));
+  EXPECT_EQ(a.last("updated"), "updated 0");
+
+  // Dial plan (table 3) in a transaction: nothing reaches b before the commit.
+  ASSERT_TRUE(a.send("begin"));
+  ASSERT_TRUE(a.wait_line("begun", 1));
+  EXPECT_EQ(a.last("begun"), "begun 1");
+  ASSERT_TRUE(a.send("update CallRouting 3"));
+  ASSERT_TRUE(a.wait_line("updated", 3));
+  EXPECT_EQ(a.last("updated"), "updated 0");
+  b.pump(500);
+  EXPECT_EQ(b.count_with("CallRouting_Listener, RunUpdate arrived..."), 1u);
+  ASSERT_TRUE(a.send("commit"));
+  ASSERT_TRUE(a.wait_line("committed", 1));
+  EXPECT_EQ(a.last("committed"), "committed 0");
+  ASSERT_TRUE(b.wait_with("CallRouting_Listener, RunUpdate arrived...", 2));
+
+  b.pump(300);
+  a.pump(300);
+  ASSERT_TRUE(b.send("tables 21"));
+  ASSERT_TRUE(b.wait_line("tables 21", 1));
+  EXPECT_EQ(b.last("tables 21"), "tables 21 2: 5 3");
+  ASSERT_TRUE(b.send("tables 68"));
+  ASSERT_TRUE(b.wait_line("tables 68", 1));
+  EXPECT_EQ(b.last("tables 68"), "tables 68 0:");
+  ASSERT_TRUE(a.send("tables 21"));
+  ASSERT_TRUE(a.wait_line("tables 21", 1));
+  EXPECT_EQ(a.last("tables 21"), "tables 21 0:");
+  EXPECT_EQ(b.count_with("CallRouting_Listener, RunUpdate arrived..."), 2u);
+  EXPECT_EQ(a.count_with("CallRouting_Listener"), 0u);
+  EXPECT_EQ(a.count("report"), 0u);
+  EXPECT_EQ(b.count("report"), 0u);
+  EXPECT_EQ(a.finish(), 0);
+  EXPECT_EQ(b.finish(), 0);
+}

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "VelmGenRuntime.h"
+#include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Memory_Stream.h"
 
 namespace record_kit {
@@ -311,6 +313,84 @@ inline unsigned arm_count(const velm_gen::Type_Entry& e) {
   unsigned n = 0;
   for (auto* a = static_cast<const XRPC_Union_Desc*>(e.desc->desc_)->arms_; a->member_.type_; ++a) ++n;
   return n;
+}
+
+// A unit's type table, and one round-trip case per record and per listed arm with a value.
+struct Unit {
+  const char* name;
+  const velm_gen::Type_Entry* table;
+  std::size_t count;
+};
+#define RECORD_KIT_UNIT(u) record_kit::Unit{#u, u##_type_table, u##_type_count}
+
+struct Case {
+  const velm_gen::Type_Entry* entry;
+  unsigned arm;
+};
+
+template <std::size_t N>
+std::vector<Case> cases_of(const Unit (&units)[N]) {
+  std::vector<Case> out;
+  for (const Unit& u : units)
+    for (std::size_t i = 0; i < u.count; ++i) {
+      unsigned arms = arm_count(u.table[i]);
+      for (unsigned a = 0; a < (arms ? arms : 1); ++a) out.push_back({&u.table[i], a});
+    }
+  return out;
+}
+
+inline std::string case_name(const Case& c) {
+  std::string n = c.entry->name;
+  for (char& ch : n)
+    if (ch == ':') ch = '_';
+  return n + "_" + std::to_string(c.arm);
+}
+
+// The XDR error a routine raises ("" for none) and, for a union error, the type it names.
+inline std::string xdr_error(const std::function<void()>& f, std::string* where = nullptr) {
+  try {
+    f();
+  } catch (const XRPC_XDR_Error& e) {
+    if (where) *where = e.where();
+    return e.what();
+  }
+  return "";
+}
+
+// A text of n copies of fill as XDR sends it: length word, bytes, zero padding.
+inline Bytes text_words(std::uint32_t n, char fill) {
+  Bytes b = words({n});
+  b.insert(b.end(), n, static_cast<unsigned char>(fill));
+  b.insert(b.end(), (4 - n % 4) % 4, 0);
+  return b;
+}
+
+// The table entry of a type by its qualified name, or null.
+inline const velm_gen::Type_Entry* find_type(const Unit& u, const std::string& name) {
+  for (std::size_t i = 0; i < u.count; ++i)
+    if (name == u.table[i].name) return &u.table[i];
+  return nullptr;
+}
+
+// Encodes a constructed value of a union whose discriminant is set to d: the encoding, or the
+// XDR error and the type it names.
+struct UnionCoding {
+  Bytes wire;
+  std::string error, where;
+};
+inline UnionCoding code_with_discriminant(const velm_gen::Type_Entry& e, std::int32_t d) {
+  Value v(e);
+  std::memcpy(v.get(), &d, 4);
+  UnionCoding r;
+  r.error = xdr_error([&] { r.wire = encode(v.get(), e.xdr); }, &r.where);
+  v.disown();
+  return r;
+}
+
+inline Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
 }
 
 }  // namespace record_kit

@@ -42,14 +42,11 @@ using record_kit::words;
 
 #define V(x) (static_cast<std::remove_cvref_t<decltype(x)>>(x))
 
-struct Unit {
-  const char* name;
-  const velm_gen::Type_Entry* table;
-  std::size_t count;
-};
+using record_kit::text_words;
+using record_kit::xdr_error;
 
-#define UNIT(u) Unit{#u, u##_type_table, u##_type_count}
-const Unit kUnits[] = {
+#define UNIT(u) RECORD_KIT_UNIT(u)
+const record_kit::Unit kUnits[] = {
     UNIT(IPC_CAD_Types),      UNIT(IPC_Call_Rec_Types), UNIT(IPC_AdminUI),
     UNIT(IPC_AUI2CG),         UNIT(IPC_BackupDaemon),   UNIT(IPC_ACD_data),
     UNIT(IPC_AdminConsole),   UNIT(IPC_Presence_Types), UNIT(IPC_FileArea_Types),
@@ -60,21 +57,7 @@ const Unit kUnits[] = {
     UNIT(IPC_VM_SimpleServer), UNIT(IPC_ADS_Types),     UNIT(IPC_VelmN_Types),
 };
 
-// One case per record, and per listed arm with a value for unions.
-struct Case {
-  const velm_gen::Type_Entry* entry;
-  unsigned arm;
-};
-
-std::vector<Case> all_cases() {
-  std::vector<Case> out;
-  for (const Unit& u : kUnits)
-    for (std::size_t i = 0; i < u.count; ++i) {
-      unsigned arms = record_kit::arm_count(u.table[i]);
-      for (unsigned a = 0; a < (arms ? arms : 1); ++a) out.push_back({&u.table[i], a});
-    }
-  return out;
-}
+using record_kit::Case;
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
 
@@ -84,12 +67,9 @@ TEST_P(RoundTrip, FilledValueSurvivesEncodeDecodeCopyAndFree) {
   EXPECT_EQ(record_kit::round_trip(*c.entry, c.arm), "") << c.entry->name << " arm " << c.arm;
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, RoundTrip, ::testing::ValuesIn(all_cases()),
+INSTANTIATE_TEST_SUITE_P(Units, RoundTrip, ::testing::ValuesIn(record_kit::cases_of(kUnits)),
                          [](const ::testing::TestParamInfo<Case>& i) {
-                           std::string n = i.param.entry->name;
-                           for (char& ch : n)
-                             if (ch == ':') ch = '_';
-                           return n + "_" + std::to_string(i.param.arm);
+                           return record_kit::case_name(i.param);
                          });
 
 TEST(RecordKit, ComparerNamesASwappedField) {
@@ -112,23 +92,6 @@ TEST(RecordKit, ComparerNamesASwappedField) {
 }
 
 // ---- helpers
-
-std::string xdr_error(const std::function<void()>& f, std::string* where = nullptr) {
-  try {
-    f();
-  } catch (const XRPC_XDR_Error& e) {
-    if (where) *where = e.where();
-    return e.what();
-  }
-  return "";
-}
-
-Bytes text_words(std::uint32_t n, char fill) {
-  Bytes b = words({n});
-  b.insert(b.end(), n, static_cast<unsigned char>(fill));
-  b.insert(b.end(), (4 - n % 4) % 4, 0);
-  return b;
-}
 
 std::string repeat(std::size_t n) { return std::string(n, 'x'); }
 

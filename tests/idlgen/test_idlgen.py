@@ -99,6 +99,24 @@ class LayoutTest(unittest.TestCase):
         self.assertEqual(upd["members"][0]["call_id"], 0x14010101)
 
 
+class EmptyTextTest(unittest.TestCase):
+    def test_empty_clears_only_the_first_byte_and_zero_the_whole_buffer(self):
+        m, u = load_text("@init(a = empty, b = zero) struct R { char a[32]; char b[12]; };\n")
+        src = CppEmitter(m, u).source()
+        ctor = src[src.index("void R_ctor(R* p) {"):]
+        ctor = ctor[:ctor.index("}\n")]
+        self.assertIn("velm_gen::store<char>(b + offsetof(::R, a), 0);", ctor)
+        self.assertIn("std::memset(b + offsetof(::R, b), 0, sizeof(p->b));", ctor)
+        self.assertNotIn("offsetof(::R, a), 0, sizeof", ctor)
+
+    def test_empty_applies_to_fixed_strings_only(self):
+        for decl in ("struct R { int a; };", "struct R { string a<4>; };"):
+            with self.subTest(decl=decl):
+                with self.assertRaises(IdlError) as cm:
+                    load_text("@init(a = empty) " + decl + "\n")
+                self.assertIn("empty applies to fixed strings", str(cm.exception))
+
+
 class InitElementsTest(unittest.TestCase):
     SRC = ("enum K { ka = 0, kb = 7 };\n"
            "struct C { K k; int n; };\n"

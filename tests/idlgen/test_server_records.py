@@ -91,6 +91,60 @@ class CallControlEnumsTest(unittest.TestCase):
         self.assertEqual([v for _, v in msg], list(range(110)))
 
 
+class ClientAndRegistrationUnitsTest(unittest.TestCase):
+    FIGURES = {
+        # unit: (records, unions, enumerations, exports)
+        "IPC_Client_Types": (76, 6, 27, 204),
+        "IPC_URM_Types": (15, 0, 6, 47),
+        "IPC_URM_Client": (15, 1, 2, 32),
+        "IPC_UserRights": (11, 0, 1, 33),
+    }
+
+    def test_counts(self):
+        for unit, (records, unions, enums, exports) in self.FIGURES.items():
+            with self.subTest(unit=unit):
+                m = man(unit)
+                kinds = [t["kind"] for t in m["types"]]
+                self.assertEqual(kinds.count("struct"), records)
+                self.assertEqual(kinds.count("union"), unions)
+                self.assertEqual(len(m["enums"]), enums)
+                self.assertEqual(len(m["exports"]), exports)
+
+    def test_units_without_texts_export_none(self):
+        for unit in ("IPC_Client_Types", "IPC_URM_Client"):
+            with self.subTest(unit=unit):
+                self.assertFalse(any("__E2S_" in e for e in man(unit)["exports"]))
+
+    def test_records_without_exports_and_namespaced_exports(self):
+        exports = set(man("IPC_URM_Client")["exports"])
+        for name in ("BindDeviceStringID", "BindDeviceID", "TUserPresenceList", "T_MV_VelmG_CallHeader"):
+            self.assertFalse(any(e.startswith(name + "_") for e in exports), name)
+        self.assertIn("IPC_URM_Client::BindToContact_Construct", exports)
+        self.assertIn("IPC_URM::UpdDeviceReject_Free_Clone", set(man("IPC_URM_Types")["exports"]))
+
+    def test_sizes32(self):
+        want = {
+            ("IPC_URM_Client", "BindDeviceID"): 36,
+            ("IPC_Client_Types", "t_logged_in_services"): 5 + 16 * 24,
+            ("IPC_Client_Types", "t_bind_info"): 4 + 288,
+            ("IPC_URM_Types", "Authentication_Info"): 4 + 4 + 48,
+            ("IPC_UserRights", "UserRight"): 8,
+        }
+        for (unit, name), size in want.items():
+            with self.subTest(type=name):
+                sizes = {t["name"]: t["size32"] for t in man(unit)["types"]}
+                self.assertEqual(sizes[name], size)
+
+    def test_secret_fields(self):
+        for unit, record, field in (("IPC_UserRights", "UserProfileInfo", "VM_Default_Password"),
+                                    ("IPC_UserRights", "DBN_UserProfile", "Default_Password"),
+                                    ("IPC_URM_Types", "Authentication_Info", "Password"),
+                                    ("IPC_Client_Types", "TLoginServerReq", "Password")):
+            with self.subTest(record=record):
+                m, _ = load(unit)
+                f = next(f for f in m.symbols[record].fields if f.name == field)
+                self.assertTrue(f.secret)
+
 
 class MediaTypesTest(unittest.TestCase):
     def test_counts_sizes_and_exports(self):

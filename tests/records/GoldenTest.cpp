@@ -23,59 +23,19 @@
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_VelmUser_Types.h"
 #include "SWR.h"
+#include "WireKit.h"
 #include "esl/ESL_Object_Manager.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Memory_Stream.h"
 
 namespace {
 
-#define V(x) (static_cast<std::remove_cvref_t<decltype(x)>>(x))
-
-using Bytes = std::vector<unsigned char>;
+using namespace wire_kit;
 
 class Golden : public ::testing::Test {
  protected:
   ESL_Object_Manager_Scope om_;
 };
-
-Bytes encode(void* rec, xdrproc_t proc) {
-  Bytes buf(1 << 16);
-  XRPC_Memory_Stream::Output out(buf.data(), buf.size());
-  proc(out.xdr(), rec);
-  buf.resize(out.size());
-  return buf;
-}
-
-void decode(const Bytes& b, void* rec, xdrproc_t proc) {
-  XRPC_Memory_Stream::Input in(b.data(), b.size());
-  proc(in.xdr(), rec);
-}
-
-Bytes words(std::initializer_list<std::uint32_t> ws) {
-  Bytes b;
-  for (std::uint32_t w : ws)
-    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(w >> s));
-  return b;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
-}
-
-// The XDR error a routine raises ("" for none) and, for a union error, the type it names.
-std::string xdr_error(const std::function<void()>& f, std::string* where = nullptr) {
-  try {
-    f();
-  } catch (const XRPC_XDR_Error& e) {
-    if (where) *where = e.where();
-    return e.what();
-  }
-  return "";
-}
-
-constexpr std::uint32_t M1 = 0xFFFFFFFFu;  // -1
 
 TEST_F(Golden, SessionControlOverride) {
   TCC_ForceSessionControlInfo f;

@@ -22,7 +22,7 @@ using Bytes = std::vector<unsigned char>;
 constexpr std::uint32_t M1 = 0xFFFFFFFFu;  // -1
 
 inline Bytes encode(void* rec, xdrproc_t proc) {
-  Bytes buf(1 << 16);
+  Bytes buf(1 << 18);
   XRPC_Memory_Stream::Output out(buf.data(), buf.size());
   proc(out.xdr(), rec);
   buf.resize(out.size());
@@ -55,11 +55,13 @@ inline Bytes text(const std::string& s) {
   return b;
 }
 
-// The XDR error a routine raises ("" for none).
-inline std::string xdr_error(const std::function<void()>& f) {
+// The XDR error a routine raises ("" for none) and, when asked, where it was raised (for a
+// union error: the type it names).
+inline std::string xdr_error(const std::function<void()>& f, std::string* where = nullptr) {
   try {
     f();
   } catch (const XRPC_XDR_Error& e) {
+    if (where) *where = e.where();
     return e.what();
   }
   return "";

@@ -2,6 +2,8 @@
 // then log in as an administrator.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "IPC_DBLogon.h"
@@ -33,3 +35,11 @@ inline bool admin_login(const char* user, const char* password) {
   LoginResponse_Free(&resp);
   return ok;
 }
+
+// The library started once for the whole test program: register with
+// ::testing::AddGlobalTestEnvironment(new Uilib_Environment).
+class Uilib_Environment : public ::testing::Environment {
+ public:
+  void SetUp() override { ADLL_Init(); }
+  void TearDown() override { ADLL_Fini(); }
+};

@@ -3,6 +3,7 @@
 #include "Tools.h"
 #include "VedavoGrid.h"
 #include "VedavoGridColumns.h"
+#include "VelmSortedGrid.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/ScreenMetrics.h"
 
@@ -133,6 +134,8 @@ QString FormSection(const QWidget* form) {
   const QString name = QString::fromLatin1(form->metaObject()->className());
   return g_restoreLayout ? name + QLatin1Char('_') : name;
 }
+
+QString OwnerSection(QWidget* control) { return QString::fromLatin1(owningForm(control)->metaObject()->className()); }
 
 void SaveFormPlacement(QWidget* form) { SaveFormPlacementToSection(form, FormSection(form)); }
 
@@ -348,4 +351,83 @@ void ReadGridState(TVedavoGrid* grid) {
     }
   }
   grid->Sort();
+}
+
+// ---- Typed string grid state
+
+namespace {
+using VelmGrid::TKGridColumn;
+using VelmGrid::TVelmStringGrid;
+
+QString velmSection(TVelmStringGrid* grid) { return QString::fromLatin1(owningForm(grid)->metaObject()->className()); }
+QString velmKey(TVelmStringGrid* grid, const QString& suffix) { return grid->objectName() + suffix; }
+
+QString joinVelmColumns(TVelmStringGrid* grid, const std::function<QString(TKGridColumn*)>& item) {
+  QStringList items;
+  for (int i = 0; i < grid->Columns()->Count(); ++i) items << item(grid->Columns()->Items(i));
+  return items.join(QLatin1Char(','));
+}
+}  // namespace
+
+void SaveGridColumnWidths(TVelmStringGrid* grid) {
+  SafeWriteStringSetting(velmSection(grid), velmKey(grid, QStringLiteral("_ColumnWidths")),
+                         joinVelmColumns(grid, [](TKGridColumn* c) { return QString::number(c->Width()); }));
+}
+
+void ReadGridColumnWidths(TVelmStringGrid* grid) {
+  const QStringList items = readList(velmSection(grid), velmKey(grid, QStringLiteral("_ColumnWidths")));
+  TKGridColumn* fake = grid->FakeColumn();
+  for (int i = 0; i < grid->Columns()->Count(); ++i) {
+    TKGridColumn* c = grid->Columns()->Items(i);
+    if (c == fake) continue;
+    int w = 0;
+    if (i >= items.size() || !toInt(items[i], w)) break;
+    c->SetWidth(w);
+  }
+}
+
+void SaveVelmGridSortSeq(TVelmStringGrid* grid) {
+  QStringList items;
+  for (int i = 0; i < grid->SortedColumns().Count(); ++i)
+    items << QString::number(grid->Columns()->IndexOf(grid->SortedColumns()[i]));
+  SafeWriteStringSetting(velmSection(grid), velmKey(grid, QStringLiteral("_ColumnSortSequence")), items.join(QLatin1Char(',')));
+}
+
+void ReadVelmGridSortSeq(TVelmStringGrid* grid) {
+  const QStringList items = readList(velmSection(grid), velmKey(grid, QStringLiteral("_ColumnSortSequence")));
+  if (items.isEmpty()) return;
+  VelmGrid::TKGridColumnList& list = grid->SortedColumnsRef();
+  list.Clear();
+  for (const QString& item : items) {
+    int index = 0;
+    if (!toInt(item, index) || index < 0) break;
+    if (index >= grid->Columns()->Count()) continue;
+    list.Append(grid->Columns()->Items(index));
+  }
+}
+
+void SaveVelmGridState(TVelmStringGrid* grid) {
+  SafeWriteStringSetting(velmSection(grid), velmKey(grid, QStringLiteral("_ColumnSort")),
+                         joinVelmColumns(grid, [](TKGridColumn* c) { return QString::number(static_cast<int>(c->SortOrder())); }));
+  SaveGridColumnWidths(grid);
+  SaveVelmGridSortSeq(grid);
+}
+
+void ReadVelmGridState(TVelmStringGrid* grid) {
+  ReadGridColumnWidths(grid);
+  const QStringList sort = readList(velmSection(grid), velmKey(grid, QStringLiteral("_ColumnSort")));
+  if (sort.isEmpty()) return;
+  const bool autoSort = grid->AutoSort();
+  grid->SetAutoSort(false);
+  TKGridColumn* fake = grid->FakeColumn();
+  for (int i = 0; i < grid->Columns()->Count(); ++i) {
+    TKGridColumn* c = grid->Columns()->Items(i);
+    if (c == fake) continue;
+    int order = 0;
+    if (i >= sort.size() || !toInt(sort[i], order)) break;
+    if (order < 0 || order > 2) break;
+    c->SetSortOrder(static_cast<VelmGrid::TColumnSorting>(order));
+  }
+  ReadVelmGridSortSeq(grid);
+  grid->SetAutoSort(autoSort);
 }

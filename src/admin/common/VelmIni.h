@@ -12,6 +12,7 @@ class QTabWidget;
 class QWidget;
 namespace VelmGrid {
 class TVedavoGrid;
+class TVelmStringGrid;
 }
 
 // Folders, each with a trailing '/'. Roaming: $XDG_CONFIG_HOME (~/.config); local:
@@ -44,6 +45,8 @@ VELM_ADMINKIT_EXPORT void SafeWriteIntegerSetting(const QString& section, const 
 VELM_ADMINKIT_EXPORT void SetRestoreLayoutFlag(bool on);
 VELM_ADMINKIT_EXPORT bool RestoreLayoutFlag();
 VELM_ADMINKIT_EXPORT QString FormSection(const QWidget* form);
+// Section of a control's state: the class name of the form that owns it.
+VELM_ADMINKIT_EXPORT QString OwnerSection(QWidget* control);
 VELM_ADMINKIT_EXPORT void SaveFormPlacement(QWidget* form);
 VELM_ADMINKIT_EXPORT void SaveFormPlacementToSection(QWidget* form, const QString& section);
 VELM_ADMINKIT_EXPORT void ReadFormPlacement(QWidget* form, bool positionOnly);
@@ -70,3 +73,15 @@ VELM_ADMINKIT_EXPORT void ReadGridSortSeq(VelmGrid::TVedavoGrid* grid);
 // the grid by the restored positions.
 VELM_ADMINKIT_EXPORT void SaveGridState(VelmGrid::TVedavoGrid* grid);
 VELM_ADMINKIT_EXPORT void ReadGridState(VelmGrid::TVedavoGrid* grid);
+
+// Typed string grid state under the owning form's class name, keyed by the grid's name: widths of
+// every column (the filler column included), sort orders (0 none, 1 ascending, 2 descending) and
+// the sort sequence (collection indexes of the sort columns, first key first). Reading the state
+// turns automatic sorting off while it applies the orders and restores it afterwards, which
+// sorts the grid when it is on.
+VELM_ADMINKIT_EXPORT void SaveGridColumnWidths(VelmGrid::TVelmStringGrid* grid);
+VELM_ADMINKIT_EXPORT void ReadGridColumnWidths(VelmGrid::TVelmStringGrid* grid);
+VELM_ADMINKIT_EXPORT void SaveVelmGridSortSeq(VelmGrid::TVelmStringGrid* grid);
+VELM_ADMINKIT_EXPORT void ReadVelmGridSortSeq(VelmGrid::TVelmStringGrid* grid);
+VELM_ADMINKIT_EXPORT void SaveVelmGridState(VelmGrid::TVelmStringGrid* grid);
+VELM_ADMINKIT_EXPORT void ReadVelmGridState(VelmGrid::TVelmStringGrid* grid);

@@ -1,5 +1,6 @@
 #include "core/AdminMain.h"
 
+#include "core/CrashRegistration.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -148,11 +149,13 @@ int RunVelmAdmin(int argc, char** argv) {
     args.removeFirst();
     InitGlobalOptions(args);
     bool exceptionInit = false;
+    TCrashRegistration crashRegistration;
     std::unique_ptr<TMainForm> mainForm;
     try {
       if (!CheckDllVersion()) throw 0;
       PrepareIniFile();
       InitExceptionCallback();
+      crashRegistration.Start();
       if (ParamFlag(args, QStringLiteral("-systemrecovery")))
         __DP(QStringLiteral("Login"), 0, QStringLiteral("The recovery loader is not part of this program; starting normally"));
       if (!FirstLogin()) {
@@ -194,6 +197,7 @@ int RunVelmAdmin(int argc, char** argv) {
     mainForm.reset();
     HideSplash();
     Disconnect();
+    crashRegistration.Stop();
   }
   ADLL_Fini();
   return rc;

@@ -1,7 +1,9 @@
 #include "core/DllMessageReceiver.h"
 
 #include "core/ConnectionLost.h"
+#include "core/CredentialHandOver.h"
 #include "core/InternMessages.h"
+#include "core/MainForm.h"
 #include "core/StartupHooks.h"
 #include "core/UTCResident.h"
 #include "common/DebugOutput.h"
@@ -99,6 +101,34 @@ void TAdminDLLMessageReciever::Dispatch(std::uint32_t msg, std::uintptr_t wParam
       }
       Log(2, QStringLiteral("Backup daemon event received"));
       NotifyAllForms(VELM_BACKUP_DAEMON_EVENT, 0, 0);
+      return;
+    case VELM_U2A_IMMEDIATE_REBOOT:
+      try {
+        Log(1, QStringLiteral("%1 message received, IgnorantMode = %2")
+                   .arg("VELM_U2A_IMMEDIATE_REBOOT", m_ignorant ? "True" : "False"));
+        SetIgnorantMode(true);
+        if (StartupHooks().UpdateUIReady) StartupHooks().UpdateUIReady();
+        else Log(1, QStringLiteral("No update agent to tell that the program is ready"));
+      } catch (...) {
+      }
+      return;
+    case VELM_U2A_UPGRADE_FINISHED:
+      Log(1, QStringLiteral("%1 message received, IgnorantMode = %2")
+                 .arg("VELM_U2A_UPGRADE_FINISHED", m_ignorant ? "True" : "False"));
+      SaveLastSUP();
+      if (m_ignorant) {
+        std::lock_guard<std::recursive_mutex> lock(m_messageLocker);
+        SetIgnorantMode(false);
+        Log(1, QStringLiteral("ADM_ConnectionDie() called"));
+        ADM_ConnectionDie();
+        Dispatch(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
+      }
+      return;
+    case VELM_U2A_RPM_REVERT_REQUEST:
+      Log(1, QStringLiteral("%1 message received").arg("VELM_U2A_RPM_ROLLBACK_REQUEST"));
+      if (TMainForm* main = MainForm()) qtvcl::MessageBus::Send(main, VELM_REVERT_RPM_STARTED, 0, 0);
+      if (StartupHooks().StartRevertRpm) StartupHooks().StartRevertRpm();
+      else Log(1, QStringLiteral("No package revert available"));
       return;
     case ADM_DLL_ROLLBACK_FINISHED:
       Log(1, QStringLiteral("%1 message received").arg("ADM_DLL_ROLLBACK_FINISHED"));

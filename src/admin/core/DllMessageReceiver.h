@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 
 class TAdminDLLMessageReciever : public QObject {
@@ -30,6 +31,8 @@ private:
   static int Sink(void* context, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
   bool m_started = false;
   std::atomic<bool> m_ignorant{false};
+  // Guards the switch-off of the ignorant mode after an upgrade.
+  std::recursive_mutex m_messageLocker;
   bool m_inShutdown = false;
 };
 

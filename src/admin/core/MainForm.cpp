@@ -1,12 +1,18 @@
 #include "core/MainForm.h"
 
+#include "core/AdminSwitch.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/ModelFeatures.h"
+#include "core/MessageDlg.h"
 #include "core/SingleInstance.h"
+#include "core/SysMonClient.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "common/DebugOutput.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 #include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 
@@ -16,12 +22,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 
 namespace {
@@ -141,8 +149,8 @@ const ActionDef kActions[] = {
     {"&View", "aHardware", "&Hardware", "TfrmClustHardwareMonitor"},
     {"&View", "aRAIDManager", "RAID Manager", "TfrmRAIDManager"},
     {"&View", "aDHCPstatus", "DHCP Status", "TfrmDHCPstatus"},
-    {"&View-", "aSystemMonitors", "System &Monitors", "TfrmSysMonitor"},
-    {"&View", "aDebugSystemMonitors", "D&ebug System Monitors", "TfrmSysMonitor"},
+    {"&View-", "aSystemMonitors", "System &Monitors", ""},
+    {"&View", "aDebugSystemMonitors", "D&ebug System Monitors", ""},
     {"&View", "aXRPCMon", "XRPC Performance Monitor", ""},
     {"Support", "aCustomerService", "Customer Support Server", ""},
     {"Support", "aLogSettings", "Internal Log Configuration", "TfrmLogSettings"},
@@ -174,6 +182,39 @@ const char* const kToolBar[] = {
     "aUsersManual", "aWebSite", "aHelpAbout",
 };
 
+// The windows a layout can open again, with the actions that open them.
+const char* const kLayoutPairs[][2] = {
+    {"aUsers", "TfrmUsers"}, {"aDialPlan", "TfrmDialPlan"}, {"aAssignment", "TfrmUserDevAssign"},
+    {"aDevices", "TfrmMDevices"}, {"aVMLimits", "TfrmVMLimits"}, {"aMusicOnHold", "TMusicOnHoldForm"},
+    {"aHolidays", "TfrmHolidays"}, {"aTimeouts", "TfrmTimeouts"}, {"aACDConfig", "TfrmACDConfig"},
+    {"aSpeedDial", "TfrmSpeedDial"}, {"aVMNotification", "TfrmVMNotification"},
+    {"aEMPSSettings", "TfrmEMPSSettings"}, {"aFaxCoverPages", "TfrmFaxCoverPage"},
+    {"aPhoneServices", "TfrmPhoneServices"}, {"aCAD", "TfrmCADConfig"}, {"aWebChat", "TfrmWebChat"},
+    {"aVelmSlaves", "TfrmGroupVelmWren"}, {"aBackupDB", "TfrmBackup"}, {"aRestoreDB", "TfrmRestore"},
+    {"aSyslogConfigure", "TfrmSyslogConfig"}, {"aBackupConfig", "TfrmBackupConfig"},
+    {"aSystemSounds", "TfrmSystemSounds"}, {"aArchive", "TfrmArchiveConfig"},
+    {"aRAIDManager", "TfrmRAIDManager"}, {"aSIPandRTP", "TfrmSIPandRTP"},
+    {"aPCMInterfaces", "TfrmPCMInterfaces"}, {"aAnalogInterfacesFXO", "TfrmAnalogInterfacesFXO"},
+    {"aAnalogInterfacesFXS", "TfrmAnalogInterfacesFXS"}, {"aSystemSettings", "TfrmSystemSettings"},
+    {"aSystemClock", "TfrmSystemClock"}, {"aSIPServers", "TfrmSIPServers"}, {"aLocations", "TfrmLocations"},
+    {"aCodecProfiles", "TfrmCodecProfiles"}, {"aFirewallNNAT", "TfrmFirewallandnat"},
+    {"aSecurityPolicyManager", "TfrmSecurityPolicyManager"}, {"aVPNEditor", "TfrmVPN"},
+    {"aBRIInterfaces", "TfrmBRIInterfaces"}, {"aALGEdit", "TfrmALGEdit"},
+    {"aBandwidthManagement", "TfrmBandwidthManagement"}, {"aClockSource", "TfrmClockSource"},
+    {"aDeviceStatus", "TfrmDeviceStatus"}, {"aSessionView", "TfrmCDRSessionMonitor"},
+    {"aPhoneNumbers", "TfrmPhoneLookup"}, {"aSIPMonitor", "TfrmSIPMonitor"},
+    {"aCircuitStatus", "TfrmCircuitStatusVelmHeron"}, {"aSyslogMonitor", "TfrmSyslog"},
+    {"aHardware", "TfrmClustHardwareMonitor"}, {"aDHCPstatus", "TfrmDHCPstatus"},
+    {"aIfView", "TfrmInterfacesView"}, {"aRoutesView", "TfrmRoutesView"}, {"aVPNTunnels", "TfrmVPNTunnels"},
+    {"aVPNLog", "TfrmVPNLog"}, {"aSIPCallMonitoring", "TfrmSIPCallMonitoring"},
+    {"aVXMLScripts", "TfrmProjectMgr"}, {"aVXMLSelection", "TfrmAAScheduler"}, {"aShowScriptEditor", "TfrmAAEdit"},
+    {"aLogSettings", "TfrmLogSettings"}, {"aLogFilesDownload", "TfrmLogFilesUpload"},
+};
+
+// Marks the View menu's path submenus of the system monitors.
+const char* const kSysMonPathProperty = "VelmSysMonPath";
+const QString kSysMonSummaryName = QStringLiteral("SysMonSummary");
+
 // Interface counts of the system's boards and the group and cluster roles come from their own
 // components; until they are built the system reports none.
 int PSTNTotalInterfaceCountByType(int) { return 0; }
@@ -184,6 +225,30 @@ bool MasterHasSlaves() { return false; }
 }  // namespace
 
 TMainForm* MainForm() { return g_mainForm; }
+
+// Reloads the monitor list on its own thread, then has its form rebuild the menu on the
+// user-interface thread, waiting for that build.
+class TRetrieveSysmonThread : public QThread {
+public:
+  TRetrieveSysmonThread(TSysMonClient* client, TMainForm* form) : QThread(form), m_client(client), m_form(form) {}
+
+protected:
+  void run() override {
+    if (m_client) {
+      try {
+        m_client->RefreshMonitors();
+      } catch (...) {
+        __DP(QStringLiteral("SysMon"), 1, QStringLiteral("Reloading the system monitors failed"));
+      }
+    }
+    TMainForm* form = m_form;
+    QMetaObject::invokeMethod(form, [form] { form->FillSysmonMenu(); }, Qt::BlockingQueuedConnection);
+  }
+
+private:
+  TSysMonClient* m_client;
+  TMainForm* m_form;
+};
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   g_mainForm = this;
@@ -203,6 +268,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   m_toolBarSwitch->setObjectName(QStringLiteral("ToolBarSwitch"));
   addToolBar(Qt::BottomToolBarArea, m_toolBarSwitch);
   m_toolBarSwitch->hide();
+  m_toolBarSwitch->installEventFilter(this);
+  InitializeAdminSwitch();
+  m_debugSystemMonitorsVisible = Globals().optDebugMode;
   qtvcl::MessageBus::RegisterWindow(this);
   UTCHandles::SetMainForm(this);
   m_dispTimer.setInterval(250);
@@ -212,9 +280,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   EnableActionsByModel();
   EnableActions();
   StartInstanceServer(this);
+  FillSysmonMenuAsync();
 }
 
 TMainForm::~TMainForm() {
+  // A retrieval still running builds nothing now; each thread ends before its object goes.
+  m_destroying = true;
+  for (QThread* t : findChildren<QThread*>(Qt::FindDirectChildrenOnly))
+    if (auto* r = dynamic_cast<TRetrieveSysmonThread*>(t)) WaitForRetrieval(r);
+  m_adminSwitch.reset();
   StopInstanceServer();
   m_dispTimer.stop();
   if (UTCHandles::MainForm() == this) UTCHandles::SetMainForm(nullptr);
@@ -255,7 +329,12 @@ void TMainForm::CreateActions() {
   m_handlers.insert(QStringLiteral("aWindowRestoreAll"), [this] {
     for (auto* w : m_mdi->subWindowList()) w->showNormal();
   });
-  m_handlers.insert(QStringLiteral("aWindowClose"), [this] { m_mdi->closeAllSubWindows(); });
+  m_handlers.insert(QStringLiteral("aWindowClose"), [this] { CloseAllChildren(); });
+  m_handlers.insert(QStringLiteral("aWindowSaveLayout"), [this] { SaveWindowLayout(); });
+  m_handlers.insert(QStringLiteral("aWindowRestoreLayout"), [this] { RestoreWindowLayout(); });
+  // Submenus: their entries act, not the actions.
+  m_handlers.insert(QStringLiteral("aSystemMonitors"), [] {});
+  m_handlers.insert(QStringLiteral("aDebugSystemMonitors"), [] {});
 }
 
 void TMainForm::CreateMenus() {
@@ -286,6 +365,34 @@ void TMainForm::CreateMenus() {
   }
   for (const char* hidden : {"aCustomizeToolbar", "aRegistrationAttempts", "aVelmSlaves"})
     m_actions.value(QLatin1String(hidden))->setVisible(false);
+
+  // "&Switch to" with its separator, between the password entries and "C&ustomize Toolbar";
+  // shown while the group-member switch is active.
+  QMenu* file = m_menus.value(QStringLiteral("File"));
+  const QList<QAction*> fileEntries = file->actions();
+  const int customize = int(fileEntries.indexOf(m_actions.value(QStringLiteral("aCustomizeToolbar"))));
+  QAction* before = fileEntries.value(customize - 1);
+  m_groupMembers = new QMenu(QStringLiteral("&Switch to"), file);
+  m_groupMembers->setObjectName(QStringLiteral("miGroupMembers"));
+  m_groupMembersSeparator = file->insertSeparator(before);
+  m_groupMembersSeparator->setObjectName(QStringLiteral("miGroupMembersSeparator"));
+  file->insertMenu(before, m_groupMembers);
+  m_groupMembersSeparator->setVisible(false);
+  m_groupMembers->menuAction()->setVisible(false);
+
+  // The system-monitor submenus, filled by FillSysmonMenu.
+  QMenu* view = m_menus.value(QStringLiteral("&View"));
+  m_sysMonitors = new QMenu(QStringLiteral("System &Monitors"), view);
+  m_sysMonitors->setObjectName(QStringLiteral("SysMonitors"));
+  m_debugSysMonitors = new QMenu(QStringLiteral("D&ebug System Monitors"), view);
+  m_debugSysMonitors->setObjectName(QStringLiteral("DebugSysMonitors"));
+  QAction* sysMon = m_actions.value(QStringLiteral("aSystemMonitors"));
+  QAction* debugSysMon = m_actions.value(QStringLiteral("aDebugSystemMonitors"));
+  sysMon->setMenu(m_sysMonitors);
+  debugSysMon->setMenu(m_debugSysMonitors);
+  sysMon->setVisible(false);
+  debugSysMon->setVisible(false);
+  connect(sysMon, &QAction::changed, this, &TMainForm::SyncSysMonPathEntries);
 }
 
 bool TMainForm::Implemented(const QString& name) const {
@@ -462,7 +569,11 @@ void TMainForm::EnableGroupActions() {
   try {
     SetAllowed(QStringLiteral("aVelmGroup"), CanViewGroup() || HasEditRight(artGroupConfigure));
     SetAllowed(QStringLiteral("aLeaveGroup"), HasEditRight(artGroupLeave) && GetGroupRole() != 0);
-    m_toolBarSwitch->setVisible(false);
+    if (m_adminSwitch) m_adminSwitch->Update();
+    const bool active = m_adminSwitch && m_adminSwitch->Active();
+    m_groupMembersSeparator->setVisible(active);
+    m_groupMembers->menuAction()->setVisible(active);
+    m_toolBarSwitch->setVisible(active);
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -510,6 +621,8 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr) {
       break;
     case VELM_VELMWRENSLAVES_CHANGE: EnableActions(); break;
     case VELM_GROUP_CHANGE: EnableGroupActions(); break;
+    case VELM_ADMIN_DISPATH_RECONNECT:
+    case VELM_SYSMON_CHANGED: FillSysmonMenuAsync(); break;
     case VELM_UTC_CLOSE_APPLICATION:
     case ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER_MSG: close(); break;
     case VELM_ENDISABLE_MAIN_MENU_CLICKS: m_disableMainMenuClicks = wParam == 0; break;
@@ -527,4 +640,201 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   m_dispTimer.stop();
   QMainWindow::closeEvent(e);
   QApplication::quit();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == m_toolBarSwitch && e->type() == QEvent::Resize) ToolBarSwitchResize();
+  return QMainWindow::eventFilter(watched, e);
+}
+
+// ---- window layouts ----------------------------------------------------------------------------
+
+bool TMainForm::CloseAllChildren() {
+  QList<QPointer<QMdiSubWindow>> children;
+  for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) children << sub;
+  for (const QPointer<QMdiSubWindow>& sub : children) {
+    if (!sub) continue;
+    if (!sub->close()) return false;
+    QCoreApplication::processEvents();
+  }
+  return true;
+}
+
+void TMainForm::FillActionPairList(TActionFormPairList& list) const {
+  __DP(QStringLiteral("MainForm"), 3, QStringLiteral("FillActionPairList() BEGIN"));
+  for (const auto& pair : kLayoutPairs)
+    if (QAction* a = m_actions.value(QLatin1String(pair[0]))) list.append({a, QLatin1String(pair[1]).left(255)});
+  __DP(QStringLiteral("MainForm"), 3, QStringLiteral("FillActionPairList() END"));
+}
+
+void TMainForm::RestoreLayout(const QStringList& layout) {
+  TActionFormPairList pairs;
+  FillActionPairList(pairs);
+  for (int i = int(layout.size()) - 1; i >= 0; --i) {
+    QAction* a = ActionByFormName(pairs, layout[i]);
+    if (!a || !a->isEnabled()) continue;
+    SetRestoreLayoutFlag(true);
+    a->trigger();
+    // The window clears the flag when it reads its placement; one that opened nothing must not
+    // leave it to the next window.
+    SetRestoreLayoutFlag(false);
+  }
+}
+
+void TMainForm::SaveSpecificDataToIni() {
+  for (QWidget* w : qtvcl::MdiFrame::Children()) {
+    if (!w->inherits("TfrmAAEdit")) continue;
+    try {
+      QMetaObject::invokeMethod(w, "SaveProjectNameToIni");
+    } catch (...) {
+    }
+  }
+}
+
+void TMainForm::SaveWindowLayout() {
+  try {
+    SaveLayout(m_mdi);
+  } catch (const qtvcl::EIniFileException& e) {
+    ShowErrorDlg(e.Message());
+    return;
+  }
+  SaveSpecificDataToIni();
+}
+
+void TMainForm::RestoreWindowLayout() {
+  if (!CloseAllChildren()) return;
+  RestoreLayout(ReadLayout());
+}
+
+// ---- group-member switch -----------------------------------------------------------------------
+
+void TMainForm::InitializeAdminSwitch() { m_adminSwitch = CreateAdminSwitch(this, m_groupMembers, m_toolBarSwitch); }
+
+void TMainForm::ToolBarSwitchResize() {
+  if (m_adminSwitch && m_adminSwitch->Active()) m_adminSwitch->UpdateWidth(m_toolBarSwitch->contentsRect().width());
+}
+
+// ---- system-monitor menu -----------------------------------------------------------------------
+
+void TMainForm::WaitForRetrieval(TRetrieveSysmonThread* thread) {
+  // The thread waits for its menu build on this thread: run it while waiting.
+  while (!thread->wait(QDeadlineTimer(10))) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void TMainForm::FillSysmonMenuAsync() {
+  if (TRetrieveSysmonThread* running = m_retrieveSysmonThread) {
+    running->requestInterruption();
+    WaitForRetrieval(running);  // its build clears the field
+    if (m_retrieveSysmonThread == running) {
+      delete running;
+      m_retrieveSysmonThread = nullptr;
+    }
+  }
+  auto* thread = new TRetrieveSysmonThread(SysMonClient(), this);
+  // Released once its run has ended; the build that clears the field runs inside the run.
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  m_retrieveSysmonThread = thread;
+  thread->start();
+}
+
+void TMainForm::SetDebugSystemMonitors_Visible(bool value) {
+  if (value == m_debugSystemMonitorsVisible) return;
+  m_debugSystemMonitorsVisible = value;
+  FillSysmonMenuAsync();
+}
+
+void TMainForm::UpdateDebugSystemMonitorsAction() {
+  m_actions.value(QStringLiteral("aDebugSystemMonitors"))
+      ->setVisible(m_debugSystemMonitorsVisible && !m_debugSysMonitors->actions().isEmpty());
+}
+
+void TMainForm::SyncSysMonPathEntries() {
+  const QAction* sysMon = m_actions.value(QStringLiteral("aSystemMonitors"));
+  for (const QPointer<QAction>& entry : m_sysMonPathEntries) {
+    if (!entry) continue;
+    entry->setVisible(sysMon->isVisible());
+    entry->setEnabled(sysMon->isEnabled());
+  }
+}
+
+QMenu* TMainForm::GetSysMonPathMenuItem(const QString& path) {
+  QMenu* view = m_menus.value(QStringLiteral("&View"));
+  if (path.isEmpty()) return view;
+  const QString own = ExcludeTrailingSysMonNameDelim(path);
+  QMenu* parent = GetSysMonPathMenuItem(ExtractSysMonPath(own));
+  const QString caption = ExtractSysMonName(own);
+  for (QAction* a : parent->actions()) {
+    if (a->menu() && a->property(kSysMonPathProperty).toBool() && a->text().compare(caption, Qt::CaseInsensitive) == 0)
+      return a->menu();
+  }
+  auto* sub = new QMenu(caption, parent);
+  QAction* entry = sub->menuAction();
+  entry->setProperty(kSysMonPathProperty, true);
+  if (parent == view)
+    view->insertMenu(m_actions.value(QStringLiteral("aDebugSystemMonitors")), sub);
+  else
+    parent->addMenu(sub);
+  m_sysMonPathEntries << entry;
+  return sub;
+}
+
+void TMainForm::FillSysmonMenu() {
+  m_retrieveSysmonThread = nullptr;
+  if (m_destroying) return;
+  QMenu* view = m_menus.value(QStringLiteral("&View"));
+  QAction* sysMon = m_actions.value(QStringLiteral("aSystemMonitors"));
+  QAction* debugSysMon = m_actions.value(QStringLiteral("aDebugSystemMonitors"));
+
+  // 1. Empty both submenus and remove the path submenus of the last build.
+  m_sysMonitors->clear();  // deletes the entries the menu owns
+  m_debugSysMonitors->clear();
+  const QList<QAction*> entries = view->actions();
+  const int first = int(entries.indexOf(sysMon)), last = int(entries.indexOf(debugSysMon));
+  for (int i = last - 1; i > first; --i) {
+    QAction* a = entries[i];
+    view->removeAction(a);
+    if (QMenu* m = a->menu()) delete m;
+    else if (a->parent() == view) delete a;
+  }
+  m_sysMonPathEntries.clear();
+
+  // 2. One entry per listed monitor.
+  const QList<TSysMonitorEntry> monitors = SysMonClient() ? SysMonClient()->Monitors() : QList<TSysMonitorEntry>();
+  const bool viewerOpens = TWindowRegistry::IsRegistered(QStringLiteral("TfrmSysmonView"));
+  for (int i = 0; i < int(monitors.size()); ++i) {
+    const TSysMonitorEntry& m = monitors[i];
+    if (!m.Visible || (m.IsDebug && !m_debugSystemMonitorsVisible)) continue;
+    const QString path = ExtractSysMonPath(m.Name);
+    QMenu* parent = path.isEmpty() ? (m.IsDebug ? m_debugSysMonitors : m_sysMonitors) : GetSysMonPathMenuItem(path);
+    auto* item = new QAction(ExtractSysMonName(m.Name), parent);
+    item->setData(i);
+    item->setEnabled(viewerOpens);
+    connect(item, &QAction::triggered, this, [this, item] { SysMonMenuItemOnClick(item); });
+    parent->addAction(item);
+  }
+
+  // 3. The summary, in debug mode.
+  if (m_debugSystemMonitorsVisible) {
+    auto* summary = new QAction(QStringLiteral("System Monitors Summary"), m_sysMonitors);
+    summary->setObjectName(kSysMonSummaryName);
+    summary->setEnabled(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSysMonSummary")));
+    connect(summary, &QAction::triggered, this, [this, summary] { SysMonMenuItemOnClick(summary); });
+    m_sysMonitors->addAction(summary);
+    summary->setData(int(m_sysMonitors->actions().size()));
+    if (m_sysMonitors->actions().size() > 1) m_sysMonitors->insertSeparator(summary);
+  }
+
+  // 4. The submenus show while they have entries.
+  sysMon->setVisible(!m_sysMonitors->actions().isEmpty());
+  UpdateDebugSystemMonitorsAction();
+  SyncSysMonPathEntries();
+}
+
+void TMainForm::SysMonMenuItemOnClick(QAction* item) {
+  if (item->objectName() == kSysMonSummaryName) {
+    TWindowRegistry::Invoke(QStringLiteral("TfrmSysMonSummary"), this);
+    return;
+  }
+  SysmonViewStart() = {item->data().toInt(), smpiOneHour};
+  TWindowRegistry::InvokeByTag(QStringLiteral("TfrmSysmonView"), item->data().toInt(), this);
 }

@@ -3,19 +3,26 @@
 // by the administrator's rights and the system model.
 #pragma once
 
+#include "core/WindowLayout.h"
+
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class TAdminSwitch;
+class TRetrieveSysmonThread;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -38,12 +45,37 @@ public:
   bool CanViewGroup();
   bool HasRAID();
 
+  // Window layouts.
+  // Closes every child window, first to last; false as soon as one refuses (the rest stay open).
+  bool CloseAllChildren();
+  // Opens the windows named in the layout, from the last name to the first, through their actions.
+  void RestoreLayout(const QStringList& layout);
+  void FillActionPairList(TActionFormPairList& list) const;
+  // Lets every open script editor store the name of its project.
+  void SaveSpecificDataToIni();
+
+  // The group-member switch (none until the network-group component installs one).
+  TAdminSwitch* AdminSwitch() const { return m_adminSwitch.get(); }
+  QMenu* GroupMembersMenu() const { return m_groupMembers; }
+  QToolBar* SwitchBar() const { return m_toolBarSwitch; }
+
+  // The system-monitor submenus of the View menu, rebuilt by a worker thread's retrieval.
+  void FillSysmonMenuAsync();
+  void FillSysmonMenu();
+  void UpdateDebugSystemMonitorsAction();
+  bool DebugSystemMonitors_Visible() const { return m_debugSystemMonitorsVisible; }
+  void SetDebugSystemMonitors_Visible(bool value);
+  QMenu* SysMonitorsMenu() const { return m_sysMonitors; }
+  QMenu* DebugSysMonitorsMenu() const { return m_debugSysMonitors; }
+  bool SysmonRetrievalPending() const { return m_retrieveSysmonThread != nullptr; }
+
   // Number of display-timer ticks that did their work (tests).
   int WorkingTicks() const { return m_workingTicks; }
   QLabel* StatusPanel(int i) const { return m_status[i]; }
 
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -54,6 +86,14 @@ private:
   void UpdateCaption();
   void SetAllowed(const QString& name, bool allowed);
   bool Implemented(const QString& name) const;
+  void SaveWindowLayout();
+  void RestoreWindowLayout();
+  void InitializeAdminSwitch();
+  void ToolBarSwitchResize();
+  QMenu* GetSysMonPathMenuItem(const QString& path);
+  void SysMonMenuItemOnClick(QAction* item);
+  void SyncSysMonPathEntries();
+  void WaitForRetrieval(TRetrieveSysmonThread* thread);
 
   QMdiArea* m_mdi = nullptr;
   QToolBar* m_toolBar = nullptr;
@@ -68,6 +108,15 @@ private:
   std::uint32_t m_lastPingTick = 0;
   int m_workingTicks = 0;
   bool m_disableMainMenuClicks = false;
+  QMenu* m_groupMembers = nullptr;
+  QAction* m_groupMembersSeparator = nullptr;
+  std::unique_ptr<TAdminSwitch> m_adminSwitch;
+  QMenu* m_sysMonitors = nullptr;
+  QMenu* m_debugSysMonitors = nullptr;
+  QList<QPointer<QAction>> m_sysMonPathEntries;
+  TRetrieveSysmonThread* m_retrieveSysmonThread = nullptr;
+  bool m_debugSystemMonitorsVisible = false;
+  bool m_destroying = false;
 };
 
 TMainForm* MainForm();

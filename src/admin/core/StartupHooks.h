@@ -16,6 +16,10 @@ struct TStartupHooks {
   std::function<void()> FreeCentralLists;
   // Applies one change notification to the central lists and the configuration modules.
   std::function<void(const TAdminUINotification*)> DispatchGlobalClassChanges;
+  // Tells the system's update agent that the program is ready for an immediate reboot.
+  std::function<void()> UpdateUIReady;
+  // Starts reverting the last firmware package on a worker thread of its own.
+  std::function<void()> StartRevertRpm;
 };
 
 TStartupHooks& StartupHooks();

@@ -30,4 +30,18 @@ QWidget* TWindowRegistry::Invoke(const QString& windowClass, QWidget* owner) {
   return form;
 }
 
+QWidget* TWindowRegistry::InvokeByTag(const QString& windowClass, int tag, QWidget* owner) {
+  auto it = Factories().constFind(windowClass);
+  if (it == Factories().constEnd()) return nullptr;
+  if (QWidget* open = qtvcl::MdiFrame::FindByTag(windowClass.toLatin1().constData(), tag)) {
+    qtvcl::MdiFrame::Show(open);
+    return open;
+  }
+  QWidget* form = (*it)(owner);
+  if (!form) return nullptr;
+  qtvcl::MdiFrame::SetTag(form, tag);
+  qtvcl::MdiFrame::AddChild(form, true);
+  return form;
+}
+
 void TWindowRegistry::Clear() { Factories().clear(); }

@@ -17,5 +17,8 @@ public:
   // Opens the window of the class in the main window's frame, or shows the one already open.
   // Null when the class is not registered.
   static QWidget* Invoke(const QString& windowClass, QWidget* owner);
+  // The same for one window per tag: shows the window of the class with this tag, or opens a new
+  // one and gives it the tag.
+  static QWidget* InvokeByTag(const QString& windowClass, int tag, QWidget* owner);
   static void Clear();  // tests
 };

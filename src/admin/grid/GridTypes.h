@@ -27,6 +27,10 @@ constexpr TColor clHighlightText = 0xFFFFFFFF;
 constexpr TColor clSilver = 0xFFC0C0C0;
 constexpr TColor clGray = 0xFF808080;
 constexpr TColor clMagenta = 0xFFFF00FF;
+constexpr TColor clInfoBk = 0xFFFFFFE1;
+constexpr TColor clInfoText = 0xFF000000;
+// No colour set: the user of the value falls back to another one.
+constexpr TColor clNone = 0x1FFFFFFF;
 
 enum class TAlignment : quint8 { taLeftJustify, taRightJustify, taCenter };
 

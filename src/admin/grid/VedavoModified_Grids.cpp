@@ -634,7 +634,7 @@ void TCustomGrid_ModifiedByVedavo::UpdateScrollRange() {
     TGridCoord max = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, info);
     bool hOn = false, vOn = false;
     if (wantH) {
-      QSignalBlocker b(hb);
+      // The range change must reach the scroll area, which shows or hides the bar.
       if (FColCount == 1) {
         int r = std::max(0, GetColWidths(0) - w);
         hb->setRange(0, r);
@@ -650,7 +650,7 @@ void TCustomGrid_ModifiedByVedavo::UpdateScrollRange() {
       TGridDrawInfo info2;
       CalcDrawInfoXY(info2, w, hh);
       TGridCoord max2 = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, info2);
-      QSignalBlocker b(vb);
+      // The range change must reach the scroll area, which shows or hides the bar.
       vOn = max2.Y > FFixedRows;
       vb->setRange(0, vOn ? kScrollMax : 0);
       if (max2.Y < FTopLeft.Y) FTopLeft.Y = std::max(max2.Y, FFixedRows);

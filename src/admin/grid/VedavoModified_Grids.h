@@ -27,6 +27,8 @@ enum TGridOptionFlag : quint32 {
   goEditing = 1u << 10,
   goTabs = 1u << 11,
   goThumbTracking = 1u << 12,
+  goRowSelect = 1u << 13,
+  goAlwaysShowEditor = 1u << 14,
 };
 using TGridOptions = quint32;
 

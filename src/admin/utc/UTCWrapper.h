@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,9 +19,16 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QTabBar;
 class QTabWidget;
+class QTreeWidget;
 class QWidget;
 struct QMetaObject;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 // Request kinds (slot n of a wrapper answers kind n).
 enum TUTC2UICommand : int {
@@ -113,6 +121,42 @@ public:
   static QString GetText(QWidget* control);
   static int DoCheckBox(QCheckBox* box, const QString& state);
   static int ChangeTab(QTabWidget* pages, int index);
+  static int ChangeTab(QTabBar* tabs, int index);
+  // 0 when checked afterwards; -1 when not, or disabled.
+  static int SelectRadioButton(QRadioButton* button);
+  // 0 when the item at index is selected afterwards (its activation fired); -1 otherwise.
+  static int SelectComboItem(QComboBox* combo, int index);
+  // Inverts an enabled box; false when disabled.
+  static bool CheckBox(QCheckBox* box);
+  // 0 when the enabled box holds the state afterwards; -1 otherwise.
+  static int CheckBox(QCheckBox* box, bool state);
+  // Selects the item p2 (found without regard to case) and fires its click; false when none.
+  bool SelectListBox(QListWidget* list);
+  // Sets the check box or edit named `name` among the container's direct children (nested
+  // containers are searched first, their matches set but not reported); true when none matched.
+  // A check-box value that is no Boolean text raises std::invalid_argument.
+  static bool UTCSetChildControl(QWidget* container, const QString& name, const QString& value);
+  // Walks the tree by the names of a delimited path (names also end at blanks unless quoted);
+  // selects and expands the last node; false when a name is not found or the path is empty.
+  static bool SelectNodeByPath(QTreeWidget* tree, QChar delimiter, QChar quote, const QString& path);
+  // The names of a delimited text as the path walk reads them.
+  static QStringList SplitDelimitedText(const QString& text, QChar delimiter, QChar quote);
+
+  // Tree-grid operations: a column by its position in the column list (hidden ones count), a
+  // row by data row; values go through the grid's mediator and compare as texts. A number that
+  // a spin-edit editor cannot take raises std::invalid_argument.
+  static int PvGridGetColIndex(VelmGrid::TVedavoGrid* grid, const QString& caption);
+  static QString PvGridGetText(VelmGrid::TVedavoGrid* grid, int col, int row);
+  static void PvGridSetText(VelmGrid::TVedavoGrid* grid, int col, int row, const QString& text);
+  static void PvGridSafeSetText(VelmGrid::TVedavoGrid* grid, int col, int row, const QString& text);
+  static void PvGridSetCustomText(VelmGrid::TVedavoGrid* grid, int col, int row, const QString& text);
+  // Makes the first row whose cell shows the text current; its data row, -1 when none.
+  static int PvGridFindRow(VelmGrid::TVedavoGrid* grid, int col, const QString& text);
+  // p2 names the column (its position in the table), p3 the text.
+  bool DoPvTableFind(VelmGrid::TVedavoGrid* grid, const QStringList& columnNames);
+  bool DoPvTableSet(VelmGrid::TVedavoGrid* grid, const QStringList& columnNames);
+  // p2 is a column's persistent tag, p3 the text; the last matching row stays selected.
+  bool FindInVedavoGrid(VelmGrid::TVedavoGrid* grid);
 
 private:
   bool m_fired = false;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,9 @@ extern char** environ;
 
 struct AdminHome {
   std::string root;
+  // The crash reporter the program starts: by default none, so no reporter outlives a test;
+  // nullopt starts the one beside the program.
+  std::optional<std::string> crash_reporter = std::string();
   AdminHome() {
     char t[] = "/tmp/velmadmin-test-XXXXXX";
     if (::mkdtemp(t)) root = t;
@@ -36,7 +40,9 @@ struct AdminHome {
     std::vector<std::string> e;
     for (char** p = environ; *p; ++p) {
       std::string v = *p;
-      if (v.rfind("XDG_", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+      if (v.rfind("XDG_", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 ||
+          v.rfind("VELM_CRASH_REPORTER=", 0) == 0)
+        continue;
       e.push_back(v);
     }
     e.push_back("XDG_CONFIG_HOME=" + root + "/cfg");
@@ -45,6 +51,7 @@ struct AdminHome {
     e.push_back("XDG_CACHE_HOME=" + root + "/cache");
     if (!std::getenv("VELM_TEST_DISPLAY")) e.push_back("QT_QPA_PLATFORM=offscreen");
     e.push_back("ASAN_OPTIONS=detect_leaks=0");
+    if (crash_reporter) e.push_back("VELM_CRASH_REPORTER=" + *crash_reporter);
     return e;
   }
 };
@@ -111,6 +118,7 @@ class AdminProcess {
     return -1;
   }
   bool running() { return wait_exit(0) == -1 && pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);

@@ -85,10 +85,52 @@ def build_config(b, d):
                 owns(Type("named", decl=fixed))))
         raise IdlError(te.loc, f"a {te.kind} field cannot be change-flagged")
 
+    def selector_record(sub):
+        """A record whose members are alternatives chosen by a plain enumeration of the module:
+        the selector is not change-flagged, each member is; a selector value with no member
+        codes nothing more (`default: void;`) or, without a default, is the union error."""
+        dte = sub.disc.type
+        wrapped = wrappers.get(dte.name) if dte.kind == "named" else None
+        enum = wrapped.cases[1][1].type.decl if wrapped is not None else None
+        if enum is None or enum.kind != "enum":
+            raise IdlError(sub.disc.loc, f"the selector of {sub.name!r} is an enumeration of module {M}")
+        if sub.annotations:
+            raise IdlError(sub.annotations[0].loc, "a selector record takes no annotations")
+        if isinstance(sub.default, tuple) and sub.default[0] == "arm":
+            raise IdlError(sub.loc, f"the default of {sub.name!r} is void or absent")
+        u = b.declare(Union(f"{M}_{sub.name}", ns, b.unit, sub.loc))
+        u.disc = Field(sub.disc.name, Type("named", decl=enum), sub.disc.loc)
+        seen_vals, seen_arms = set(), {sub.disc.name}
+        for labels, arm, loc in sub.cases:
+            f = None
+            if arm is not None:
+                if arm.name in seen_arms:
+                    raise IdlError(arm.loc, f"duplicate arm name {arm.name!r}")
+                seen_arms.add(arm.name)
+                if arm.type.kind in ("array", "vector"):
+                    raise IdlError(arm.loc, "a member of a selector record is not an array")
+                if arm.annotations:
+                    raise IdlError(arm.annotations[0].loc, "members of a selector record take no annotations")
+                f = Field(arm.name, wrap(arm.type, None, None, arm.loc), arm.loc)
+            for lab in labels:
+                v = b.value(lab, ns, loc, enum=enum)
+                if v in seen_vals:
+                    raise IdlError(loc, f"case value {v} is listed twice")
+                seen_vals.add(v)
+                u.cases.append((v, f))
+        u.default = "void" if sub.default is not None else None
+        u.zero_arms = True
+        u.exports = ["Construct", "Free", "Free_Clone"]
+        return u
+
     for sub in d.decls:
         if sub.kind == "enum":
             e = b.decl(sub, prefix=M + "_")
             wrappers[sub.name] = make_wrapper(f"X_{M}_{sub.name}", Type("named", decl=e), sub.loc)
+        elif sub.kind == "union":
+            u = selector_record(sub)
+            t = Type("named", decl=u)
+            wrappers[sub.name] = make_wrapper(f"X_{M}_{sub.name}", t, sub.loc, zero_val=owns(t))
         else:
             rec = b.declare(Struct(f"{M}_{sub.name}", ns, b.unit, sub.loc))
             seen = set()

@@ -420,6 +420,8 @@ class CppEmitter:
     def init_store(self, t, at, v, member):
         if v == "zero":
             return [f"std::memset({at}, 0, sizeof({member}));"]
+        if v == "empty":
+            return [f"velm_gen::store<char>({at}, 0);"]
         if v == "null":
             return self.construct_value(t, at)
         if isinstance(v, bool):

@@ -661,6 +661,10 @@ class Builder:
             name = v[1]
             if name == "zero":
                 return "zero"
+            if name == "empty":
+                if t.kind != "fixedstring":
+                    raise IdlError(loc, "empty applies to fixed strings")
+                return "empty"
             if name == "null":
                 if t.kind not in ("string", "bytes", "array"):
                     raise IdlError(loc, "null applies to strings, byte blocks and arrays")

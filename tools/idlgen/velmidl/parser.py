@@ -374,8 +374,8 @@ class Parser:
                 variables.append((vname.value, ty, vname.loc))
                 continue
             d = self.parse_decl(namespace)
-            if d.kind not in ("enum", "struct"):
-                self.error("a configuration module declares enumerations, structs and vars",
+            if d.kind not in ("enum", "struct", "union"):
+                self.error("a configuration module declares enumerations, structs, unions and vars",
                            ast_tok(d))
             decls.append(d)
         self.expect(";")

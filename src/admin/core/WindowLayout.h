@@ -1,0 +1,28 @@
+// Window layouts: the set of open child windows saved in the settings file's "Layout" section
+// (one key per window class, placements in the class's layout section) and the pairs that map a
+// saved window class back to the main window's action that opens it.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QMdiArea;
+
+struct TActionFormPair {
+  QAction* Action = nullptr;
+  QString FormName;  // window class, at most 255 characters
+};
+using TActionFormPairList = QList<TActionFormPair>;
+
+inline constexpr const char* kLayoutSection = "Layout";
+
+// The action of the first pair whose class name equals the name exactly; null when none.
+QAction* ActionByFormName(const TActionFormPairList& pairs, const QString& formName);
+// Notes the class of every child window of the frame, in child order, saving each placement in
+// the class's layout section; then rewrites the "Layout" section with the noted classes.
+// Raises qtvcl::EIniFileException when the settings file refuses the write.
+void SaveLayout(QMdiArea* frame);
+// Key names of the "Layout" section in file order.
+QStringList ReadLayout();

@@ -1,0 +1,109 @@
+#include "FrameColumns.h"
+
+#include "common/ColumnOrder.h"
+
+#include <QAction>
+#include <QCollator>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TFrameColumns::TFrameColumns(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  Header = new QHeaderView(Qt::Horizontal, this);
+  auto* model = new QStandardItemModel(0, 2, Header);
+  Header->setModel(model);
+  Header->setSectionsClickable(true);
+  Header->resizeSection(0, 20);
+  Header->setStretchLastSection(true);
+  lbColumns = new QListWidget(this);
+  lbColumns->setContextMenuPolicy(Qt::ActionsContextMenu);
+  layout->addWidget(Header);
+  layout->addWidget(lbColumns);
+  aMoveUp = new QAction(QStringLiteral("&Up"), this);
+  aMoveDown = new QAction(QStringLiteral("&Down"), this);
+  lbColumns->addAction(aMoveUp);
+  lbColumns->addAction(aMoveDown);
+  addAction(aMoveUp);
+  addAction(aMoveDown);
+  connect(aMoveUp, &QAction::triggered, this, [this] { MoveSelected(-1); });
+  connect(aMoveDown, &QAction::triggered, this, [this] { MoveSelected(1); });
+  connect(lbColumns, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+  connect(lbColumns, &QListWidget::itemClicked, this, [this] { UpdateButtons(); });
+  connect(Header, &QHeaderView::sectionClicked, this, [this](int s) { HeaderClicked(s); });
+  UpdateButtons();
+}
+
+void TFrameColumns::SetColList(TColList* list) {
+  FColList = list;
+  FCheckAll = true;
+  lbColumns->clear();
+  for (int i = 0; list && i < list->Count(); ++i) {
+    TColRec* r = list->GetCol(i);
+    auto* item = new QListWidgetItem(r->Name, lbColumns);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(r->Visible() ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(r)));
+    if (!r->Visible()) FCheckAll = false;
+  }
+  UpdateButtons();
+}
+
+void TFrameColumns::HeaderClicked(int section) {
+  if (lbColumns->count() == 0) return;
+  if (lbColumns->currentRow() < 0) lbColumns->setCurrentRow(0);
+  if (section == 0) {
+    FCheckAll = !FCheckAll;
+    for (int i = 0; i < lbColumns->count(); ++i) lbColumns->item(i)->setCheckState(FCheckAll ? Qt::Checked : Qt::Unchecked);
+    return;
+  }
+  QListWidgetItem* selected = lbColumns->currentItem();
+  std::vector<QListWidgetItem*> items;
+  while (lbColumns->count() > 0) items.push_back(lbColumns->takeItem(0));
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(items.begin(), items.end(),
+                   [&](QListWidgetItem* a, QListWidgetItem* b) { return collator.compare(a->text(), b->text()) < 0; });
+  for (QListWidgetItem* it : items) lbColumns->addItem(it);
+  lbColumns->setCurrentItem(selected);
+  UpdateButtons();
+}
+
+void TFrameColumns::MoveSelected(int delta) {
+  const int row = lbColumns->currentRow();
+  const int to = row + delta;
+  if (row < 0 || to < 0 || to >= lbColumns->count()) return;
+  QListWidgetItem* item = lbColumns->takeItem(row);
+  lbColumns->insertItem(to, item);
+  lbColumns->setCurrentRow(to);
+  UpdateButtons();
+}
+
+void TFrameColumns::UpdateButtons() {
+  const int row = lbColumns->currentRow();
+  aMoveUp->setEnabled(row > 0);
+  aMoveDown->setEnabled(row >= 0 && row < lbColumns->count() - 1);
+}
+
+bool TFrameColumns::IsAnyColumnVisible() const {
+  for (int i = 0; i < lbColumns->count(); ++i)
+    if (lbColumns->item(i)->checkState() == Qt::Checked) return true;
+  return false;
+}
+
+void TFrameColumns::SaveFrame() {
+  if (!FColList) return;
+  const bool owns = FColList->OwnsObjects();
+  FColList->SetOwnsObjects(false);
+  for (int i = 0; i < lbColumns->count() && i < FColList->Count(); ++i) {
+    auto* rec = static_cast<TColRec*>(lbColumns->item(i)->data(Qt::UserRole).value<void*>());
+    FColList->SetCol(i, rec);
+    rec->SetVisible(lbColumns->item(i)->checkState() == Qt::Checked);
+  }
+  FColList->SetOwnsObjects(owns);
+}

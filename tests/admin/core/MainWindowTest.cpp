@@ -1,0 +1,474 @@
+// The main window's window management in-process against velmsim: saving and restoring window
+// layouts, the system-monitor submenus built by a worker thread, the group-member switch, and
+// the receiver's update messages (immediate reboot, upgrade finished, package revert).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QThread>
+#include <QToolBar>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "common/VelmIni.h"
+#include "core/AdminSwitch.h"
+#include "core/ConnectionLost.h"
+#include "core/CredentialHandOver.h"
+#include "core/DllMessageReceiver.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/Login.h"
+#include "core/MainForm.h"
+#include "core/StartupHooks.h"
+#include "core/SysMonClient.h"
+#include "core/VelmConnection.h"
+#include "core/WindowLayout.h"
+#include "core/WindowRegistry.h"
+#include "qtvcl/IniFile.h"
+#include "qtvcl/MdiFrame.h"
+#include "qtvcl/MessageBus.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "uilib/VelmUILibA.h"
+#include "../../sim/SimTestSupport.h"
+#include "CoreTestEnvironment.h"
+
+// Windows the layouts open; the class name is what a layout stores.
+class TfrmUsers : public QWidget {
+  Q_OBJECT
+ public:
+  static inline bool refuseClose = false;
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (refuseClose) e->ignore();
+    else QWidget::closeEvent(e);
+  }
+};
+
+class TfrmDialPlan : public QWidget {
+  Q_OBJECT
+};
+
+class TfrmSysMonSummary : public QWidget {
+  Q_OBJECT
+};
+
+class TfrmSysmonView : public QWidget {
+  Q_OBJECT
+};
+
+namespace {
+
+constexpr const char* kPassword = "Main-Test-Pw1";
+
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+Velmsim_Options options() {
+  Velmsim_Options o;
+  o.address = loopback((120u << 8) | 3u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  return o;
+}
+
+bool login() {
+  bool compatible = true;
+  if (!connect_to(QStringLiteral("127.0.120.3"), compatible)) return false;
+  QString err;
+  bool again = false;
+  TProblemCause cause;
+  if (!login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause)) return false;
+  LoadAdminProfile();
+  return true;
+}
+
+bool waitUntil(const std::function<bool()>& cond, int ms = 10000) {
+  QDeadlineTimer d(ms);
+  while (!cond()) {
+    if (d.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// Class names of the frame's windows in creation order.
+QStringList openWindows(TMainForm& form) {
+  QStringList out;
+  for (QMdiSubWindow* sub : form.Frame()->subWindowList(QMdiArea::CreationOrder))
+    if (sub->widget()) out << QString::fromLatin1(sub->widget()->metaObject()->className());
+  return out;
+}
+
+QStringList texts(const QMenu* menu) {
+  QStringList out;
+  for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+QMenu* submenu(const QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->menu() && a->text() == text) return a->menu();
+  return nullptr;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login());
+    qtvcl::IniFile(FullIniFileName()).EraseSection(QLatin1String(kLayoutSection));
+    TfrmUsers::refuseClose = false;
+  }
+  void TearDown() override {
+    TfrmUsers::refuseClose = false;
+    disconnect_from_velm();
+    TWindowRegistry::Clear();
+    SetSysMonClient(nullptr);
+    SetAdminSwitchFactory(nullptr);
+  }
+  template <class W>
+  void registerWindow(const char* cls, int* made = nullptr) {
+    TWindowRegistry::Register(QLatin1String(cls), [made](QWidget*) {
+      if (made) ++*made;
+      return new W;
+    });
+  }
+  Sim_Fixture system{options()};
+};
+
+// ---- window layouts ----------------------------------------------------------------------------
+
+TEST_F(Window, ALayoutReopensItsPairedWindowsLastSavedFirstAndSkipsTheOthers) {
+  registerWindow<TfrmUsers>("TfrmUsers");
+  registerWindow<TfrmDialPlan>("TfrmDialPlan");
+  registerWindow<TfrmSysMonSummary>("TfrmSysMonSummary");
+  TMainForm form;
+  form.EnableActions();
+  form.Action(QStringLiteral("aUsers"))->trigger();
+  form.Action(QStringLiteral("aDialPlan"))->trigger();
+  form.Action(QStringLiteral("aUTCShowSysMonSum"))->trigger();  // no pair: saved, never reopened
+  ASSERT_EQ(openWindows(form), (QStringList{"TfrmUsers", "TfrmDialPlan", "TfrmSysMonSummary"}));
+
+  form.Action(QStringLiteral("aWindowSaveLayout"))->trigger();
+  EXPECT_EQ(ReadLayout(), (QStringList{"TfrmUsers", "TfrmDialPlan", "TfrmSysMonSummary"}));
+  qtvcl::IniFile ini(FullIniFileName());
+  EXPECT_TRUE(ini.SectionExists(QStringLiteral("TfrmUsers_")));  // placements in the layout sections
+  EXPECT_TRUE(ini.SectionExists(QStringLiteral("TfrmDialPlan_")));
+  EXPECT_FALSE(RestoreLayoutFlag());
+
+  form.Action(QStringLiteral("aWindowRestoreLayout"))->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(openWindows(form), (QStringList{"TfrmDialPlan", "TfrmUsers"}));
+  EXPECT_FALSE(RestoreLayoutFlag());
+
+  // Saving with nothing open leaves no window in the layout; restoring it only closes windows.
+  ASSERT_TRUE(form.CloseAllChildren());
+  form.Action(QStringLiteral("aWindowSaveLayout"))->trigger();
+  EXPECT_TRUE(ReadLayout().isEmpty());
+  form.Action(QStringLiteral("aUsers"))->trigger();
+  form.Action(QStringLiteral("aWindowRestoreLayout"))->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(openWindows(form).isEmpty());
+}
+
+TEST_F(Window, AWindowThatRefusesToCloseStopsTheRestore) {
+  int users = 0, plans = 0;
+  registerWindow<TfrmUsers>("TfrmUsers", &users);
+  registerWindow<TfrmDialPlan>("TfrmDialPlan", &plans);
+  TMainForm form;
+  form.EnableActions();
+  form.Action(QStringLiteral("aUsers"))->trigger();
+  form.Action(QStringLiteral("aDialPlan"))->trigger();
+  form.Action(QStringLiteral("aWindowSaveLayout"))->trigger();
+
+  TfrmUsers::refuseClose = true;  // unsaved changes kept
+  form.Action(QStringLiteral("aWindowRestoreLayout"))->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(openWindows(form), (QStringList{"TfrmUsers", "TfrmDialPlan"}));
+  EXPECT_EQ(users, 1);
+  EXPECT_EQ(plans, 1);
+  EXPECT_FALSE(form.CloseAllChildren());
+  TfrmUsers::refuseClose = false;
+}
+
+TEST_F(Window, ADisabledActionOpensNothingAndLeavesNoRestoreFlag) {
+  registerWindow<TfrmDialPlan>("TfrmDialPlan");
+  TMainForm form;
+  form.EnableActions();
+  // "TfrmUsers" has a pair, but no window is registered for it: its action is disabled.
+  form.RestoreLayout({QStringLiteral("TfrmUsers"), QStringLiteral("TfrmDialPlan"), QStringLiteral("NoSuchWindow")});
+  EXPECT_EQ(openWindows(form), QStringList{"TfrmDialPlan"});
+  EXPECT_FALSE(RestoreLayoutFlag());
+  TActionFormPairList pairs;
+  form.FillActionPairList(pairs);
+  EXPECT_EQ(ActionByFormName(pairs, QStringLiteral("TfrmUsers")), form.Action(QStringLiteral("aUsers")));
+  EXPECT_EQ(ActionByFormName(pairs, QStringLiteral("tfrmusers")), nullptr);  // exact match
+  EXPECT_EQ(ActionByFormName(pairs, QStringLiteral("TfrmBackup")), form.Action(QStringLiteral("aBackupDB")));
+  EXPECT_EQ(ActionByFormName(pairs, QStringLiteral("TfrmAAEdit")), form.Action(QStringLiteral("aShowScriptEditor")));
+}
+
+// ---- system-monitor menu -----------------------------------------------------------------------
+
+class FakeSysMon : public TSysMonClient {
+ public:
+  void RefreshMonitors() override {
+    std::unique_lock<std::mutex> l(mutex);
+    ++refreshes;
+    gateOpen.wait(l, [this] { return open; });
+  }
+  QList<TSysMonitorEntry> Monitors() const override {
+    std::lock_guard<std::mutex> l(mutex);
+    return list;
+  }
+  void set(QList<TSysMonitorEntry> l2) {
+    std::lock_guard<std::mutex> l(mutex);
+    list = std::move(l2);
+  }
+  void hold(bool closed) {
+    std::lock_guard<std::mutex> l(mutex);
+    open = !closed;
+    gateOpen.notify_all();
+  }
+  mutable std::mutex mutex;
+  std::condition_variable gateOpen;
+  bool open = true;
+  int refreshes = 0;
+  QList<TSysMonitorEntry> list;
+};
+
+const QList<TSysMonitorEntry> kMonitors = {
+    {QStringLiteral("Trunks|Site A|Load"), false, true},
+    {QStringLiteral("CPU"), false, true},
+    {QStringLiteral("trunks|Site A|Errors"), false, true},  // joins the same submenus
+    {QStringLiteral("Idle"), false, false},                 // no sensors
+    {QStringLiteral("Queues"), true, true},
+    {QStringLiteral("Deep|Stacks"), true, true},
+};
+
+TEST_F(Window, MonitorsAreListedByPathAndDebugMonitorsOnlyInDebugMode) {
+  FakeSysMon client;
+  client.set(kMonitors);
+  SetSysMonClient(&client);
+  registerWindow<TfrmSysmonView>("TfrmSysmonView");
+  registerWindow<TfrmSysMonSummary>("TfrmSysMonSummary");
+  Globals().optDebugMode = false;
+  TMainForm form;
+  form.EnableActions();
+  ASSERT_TRUE(waitUntil([&] { return !form.SysmonRetrievalPending(); }));
+  EXPECT_EQ(client.refreshes, 1);
+
+  QMenu* view = form.Menu(QStringLiteral("&View"));
+  const QList<QAction*> entries = view->actions();
+  const int debugAt = int(entries.indexOf(form.Action(QStringLiteral("aDebugSystemMonitors"))));
+  ASSERT_GT(debugAt, 0);
+  EXPECT_EQ(entries[debugAt - 1]->text(), "Trunks");  // just above the debug submenu
+  EXPECT_EQ(entries[debugAt - 2], form.Action(QStringLiteral("aSystemMonitors")));
+  QMenu* siteA = submenu(submenu(view, QStringLiteral("Trunks")), QStringLiteral("Site A"));
+  ASSERT_NE(siteA, nullptr);
+  EXPECT_EQ(texts(siteA), (QStringList{"Load", "Errors"}));
+  EXPECT_EQ(texts(form.SysMonitorsMenu()), QStringList{"CPU"});
+  EXPECT_TRUE(form.Action(QStringLiteral("aSystemMonitors"))->isVisible());
+  EXPECT_FALSE(form.Action(QStringLiteral("aDebugSystemMonitors"))->isVisible());
+  EXPECT_EQ(submenu(view, QStringLiteral("Deep")), nullptr);
+
+  // Debug mode lists the debug monitors and the summary; the old path submenus go.
+  form.SetDebugSystemMonitors_Visible(true);
+  ASSERT_TRUE(waitUntil([&] { return !form.SysmonRetrievalPending(); }));
+  EXPECT_EQ(texts(form.DebugSysMonitorsMenu()), QStringList{"Queues"});
+  EXPECT_TRUE(form.Action(QStringLiteral("aDebugSystemMonitors"))->isVisible());
+  EXPECT_EQ(texts(form.SysMonitorsMenu()), (QStringList{"CPU", "-", "System Monitors Summary"}));
+  int trunks = 0;
+  for (QAction* a : view->actions()) trunks += a->text() == QLatin1String("Trunks");
+  EXPECT_EQ(trunks, 1);
+  ASSERT_NE(submenu(view, QStringLiteral("Deep")), nullptr);
+  EXPECT_EQ(texts(submenu(view, QStringLiteral("Deep"))), QStringList{"Stacks"});
+
+  // Each monitor opens a view of its own, starting at one hour.
+  siteA = submenu(submenu(view, QStringLiteral("Trunks")), QStringLiteral("Site A"));
+  siteA->actions().value(1)->trigger();  // Errors, monitor 2
+  EXPECT_EQ(SysmonViewStart().MonitorIndex, 2);
+  EXPECT_EQ(SysmonViewStart().Period, smpiOneHour);
+  form.SysMonitorsMenu()->actions().value(0)->trigger();  // CPU, monitor 1
+  siteA->actions().value(1)->trigger();                   // shown again, not opened twice
+  EXPECT_EQ(openWindows(form), (QStringList{"TfrmSysmonView", "TfrmSysmonView"}));
+  EXPECT_NE(qtvcl::MdiFrame::FindByTag("TfrmSysmonView", 2), nullptr);
+  EXPECT_NE(qtvcl::MdiFrame::FindByTag("TfrmSysmonView", 1), nullptr);
+  form.SysMonitorsMenu()->actions().value(2)->trigger();
+  EXPECT_NE(qtvcl::MdiFrame::Find("TfrmSysMonSummary"), nullptr);
+  Globals().optDebugMode = false;
+}
+
+TEST_F(Window, OnlyTheSummaryInDebugModeWithoutMonitors) {
+  FakeSysMon client;
+  SetSysMonClient(&client);
+  Globals().optDebugMode = true;
+  TMainForm form;
+  ASSERT_TRUE(waitUntil([&] { return !form.SysmonRetrievalPending(); }));
+  EXPECT_EQ(texts(form.SysMonitorsMenu()), QStringList{"System Monitors Summary"});
+  EXPECT_EQ(form.SysMonitorsMenu()->actions().value(0)->data().toInt(), 1);
+  EXPECT_FALSE(form.Action(QStringLiteral("aDebugSystemMonitors"))->isVisible());
+  Globals().optDebugMode = false;
+}
+
+TEST_F(Window, ANewRetrievalWaitsForTheRunningOneAndTheLastListWins) {
+  FakeSysMon client;
+  client.hold(true);
+  SetSysMonClient(&client);
+  TMainForm form;
+  ASSERT_TRUE(form.SysmonRetrievalPending());
+  // The change arrives while the first retrieval still waits for the system.
+  QThread::msleep(50);
+  client.set({{QStringLiteral("Fresh"), false, true}});
+  std::thread release([&] {
+    QThread::msleep(100);
+    client.hold(false);
+  });
+  qtvcl::MessageBus::Send(&form, VELM_SYSMON_CHANGED);
+  release.join();
+  ASSERT_TRUE(waitUntil([&] { return !form.SysmonRetrievalPending(); }));
+  EXPECT_EQ(client.refreshes, 2);
+  EXPECT_EQ(texts(form.SysMonitorsMenu()), QStringList{"Fresh"});
+}
+
+TEST_F(Window, ClosingTheWindowDuringARetrievalEndsItsThread) {
+  FakeSysMon client;
+  client.hold(true);
+  SetSysMonClient(&client);
+  std::thread release;
+  {
+    TMainForm form;
+    ASSERT_TRUE(form.SysmonRetrievalPending());
+    release = std::thread([&] {
+      QThread::msleep(100);
+      client.hold(false);
+    });
+  }
+  release.join();
+  EXPECT_EQ(client.refreshes, 1);
+}
+
+// ---- group-member switch -----------------------------------------------------------------------
+
+class FakeSwitch : public TAdminSwitch {
+ public:
+  void Update() override { ++updates; }
+  void UpdateWidth(int width) override { lastWidth = width; }
+  bool Active() const override { return active; }
+  static inline bool active = false;
+  static inline int updates = 0;
+  static inline int lastWidth = -1;
+};
+
+TEST_F(Window, TheSwitchBarAndMenuShowWhileTheSwitchIsActive) {
+  FakeSwitch::active = false;
+  FakeSwitch::updates = 0;
+  FakeSwitch::lastWidth = -1;
+  QMenu* givenMenu = nullptr;
+  SetAdminSwitchFactory([&](QMainWindow*, QMenu* menu, QToolBar*) {
+    givenMenu = menu;
+    return std::make_unique<FakeSwitch>();
+  });
+  TMainForm form;
+  form.resize(800, 600);
+  form.show();
+  ASSERT_NE(form.AdminSwitch(), nullptr);
+  EXPECT_EQ(givenMenu, form.GroupMembersMenu());
+  EXPECT_EQ(form.GroupMembersMenu()->title(), "&Switch to");
+  EXPECT_GE(FakeSwitch::updates, 1);
+  EXPECT_FALSE(form.SwitchBar()->isVisible());
+  EXPECT_FALSE(form.GroupMembersMenu()->menuAction()->isVisible());
+
+  FakeSwitch::active = true;
+  qtvcl::MessageBus::Send(&form, VELM_GROUP_CHANGE);
+  EXPECT_TRUE(form.SwitchBar()->isVisible());
+  EXPECT_TRUE(form.GroupMembersMenu()->menuAction()->isVisible());
+  form.resize(640, 600);
+  ASSERT_TRUE(waitUntil([&] { return FakeSwitch::lastWidth > 0; }));
+  EXPECT_LE(FakeSwitch::lastWidth, 640);
+
+  FakeSwitch::active = false;
+  form.EnableGroupActions();
+  EXPECT_FALSE(form.SwitchBar()->isVisible());
+  // The entry sits between the password entries and "C&ustomize Toolbar", behind its separator.
+  const QList<QAction*> file = form.Menu(QStringLiteral("File"))->actions();
+  const int at = int(file.indexOf(form.GroupMembersMenu()->menuAction()));
+  ASSERT_GT(at, 0);
+  EXPECT_TRUE(file[at - 1]->isSeparator());
+  EXPECT_EQ(file[at - 2], form.Action(QStringLiteral("aLDAPLogin")));
+}
+
+// ---- update messages of the receiver -----------------------------------------------------------
+
+class Probe : public QObject {
+ public:
+  Probe() { qtvcl::MessageBus::RegisterWindow(this); }
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType())
+      seen << static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    return QObject::event(e);
+  }
+  QList<quint32> seen;
+};
+
+TEST_F(Window, AnImmediateRebootTellsTheAgentAndDropsEventsUntilTheUpgradeHasFinished) {
+  TAdminDLLMessageReciever& r = TAdminDLLMessageReciever::Instance();
+  int ready = 0;
+  StartupHooks().UpdateUIReady = [&] { ++ready; };
+  Probe probe;
+  r.Dispatch(VELM_U2A_IMMEDIATE_REBOOT, 0, 0);
+  EXPECT_TRUE(r.IgnorantMode());
+  EXPECT_EQ(ready, 1);
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 3);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(probe.seen.contains(VELM_SYSLOG_EVENT));
+
+  // The upgrade has finished: the login is kept for the next start, the connection is dropped
+  // and the connection-loss window restores it.
+  const QString record = HandOverFileName(GetKryptoRegistryKeyName());
+  QFile::remove(record);
+  TConnectionLostDlg::SetRetryInterval(200);
+  r.Dispatch(VELM_U2A_UPGRADE_FINISHED, 0, 0);
+  EXPECT_FALSE(r.IgnorantMode());
+  EXPECT_TRUE(QFile::exists(record));
+  EXPECT_TRUE(probe.seen.contains(VELM_ADMIN_LOGOUT) || waitUntil([&] { return probe.seen.contains(VELM_ADMIN_LOGOUT); }));
+  EXPECT_TRUE(waitUntil([] { return !ConnectionBroken() && VelmConnection(); }, 30000));
+  RemoveSUPFromRegistry(GetKryptoRegistryKeyName());
+  StartupHooks().UpdateUIReady = nullptr;
+  TConnectionLostDlg::SetRetryInterval(2000);
+}
+
+TEST_F(Window, AnUpgradeFinishedOutsideTheRebootOnlyKeepsTheLogin) {
+  TAdminDLLMessageReciever& r = TAdminDLLMessageReciever::Instance();
+  r.SetIgnorantMode(false);
+  const QString record = HandOverFileName(GetKryptoRegistryKeyName());
+  QFile::remove(record);
+  Probe probe;
+  r.Dispatch(VELM_U2A_UPGRADE_FINISHED, 0, 0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(QFile::exists(record));
+  EXPECT_FALSE(probe.seen.contains(VELM_ADMIN_LOGOUT));
+  EXPECT_FALSE(ConnectionBroken());
+  RemoveSUPFromRegistry(GetKryptoRegistryKeyName());
+}
+
+TEST_F(Window, ARevertRequestTellsTheMainWindowAndStartsTheRevert) {
+  int reverts = 0;
+  StartupHooks().StartRevertRpm = [&] { ++reverts; };
+  TMainForm form;
+  TAdminDLLMessageReciever::Instance().Dispatch(VELM_U2A_RPM_REVERT_REQUEST, 0, 0);
+  EXPECT_EQ(reverts, 1);
+  StartupHooks().StartRevertRpm = nullptr;
+}
+
+}  // namespace
+
+#include "MainWindowTest.moc"

@@ -1,0 +1,159 @@
+// Hint windows: closing rules per event and resist modes, the shared event hook, automatic and
+// manual hints, list item hints and word-boundary cutting.
+#include "common/FlexHintsUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+TFlexibleHintWindow* ShownAt(const QRect& r, THintHideMode mode = THintHideMode::hhmAuto) {
+  TFlexibleHintWindow* h = TFlexibleHintWindow::CreatePersistent();
+  h->HintHideMode = mode;
+  h->Hint = "hint";
+  h->PreferredRect = r;
+  h->SetDisplaying(true);
+  return h;
+}
+
+TEST(FlexHints, ClosingRulesByEventAndResist) {
+  std::unique_ptr<TFlexibleHintWindow> h(TFlexibleHintWindow::CreatePersistent());
+  h->setGeometry(100, 100, 50, 20);
+  const QPoint in(110, 110), out(10, 10);
+  using M = THintMsg;
+  struct Case {
+    THintResistModes resist;
+    M msg;
+    QPoint at;
+    bool closes;
+  } cases[] = {
+      {hrmLeave, M::MouseMove, out, false},         {0, M::MouseMove, out, true},
+      {hrmLeave, M::MouseMove, in, false},          {hrmLeave, M::KeyChar, in, true},
+      {hrmLeave | hrmKeyPress, M::KeyChar, in, true},  // the key-down part still closes
+      {hrmLeave | hrmKeyPress | hrmKeyDown, M::KeyChar, in, false},
+      {hrmLeave | hrmKeyDown, M::KeyDown, in, false}, {hrmLeave, M::KeyUp, in, false},
+      {0, M::KeyUp, out, false},                    {0, M::ButtonUp, out, false},
+      {hrmLeave, M::ButtonDown, in, true},          {hrmLeave | hrmClickIn, M::ButtonDown, in, false},
+      {hrmLeave | hrmClickIn, M::ButtonDown, out, true}, {hrmLeave | hrmClickOut, M::ButtonDown, out, false},
+      {hrmLeave, M::NcButtonDown, in, true},        {hrmLeave, M::NcMouseMove, out, false},
+      {hrmLeave | hrmDblClickIn, M::ButtonDblClick, in, false}, {hrmLeave, M::Activate, in, true},
+  };
+  for (const auto& c : cases) {
+    h->Resist = c.resist;
+    EXPECT_EQ(h->IsHintMsg(c.msg, c.at), c.closes) << int(c.resist) << " " << int(c.msg);
+  }
+}
+
+TEST(FlexHints, SecondAutoHintClosesFirstManualStaysAndHookIsShared) {
+  THintMessageQueue* q = HintMessageQueue();
+  ASSERT_EQ(q->Count(), 0);
+  EXPECT_FALSE(q->HookInstalled());
+  std::unique_ptr<TFlexibleHintWindow> manual(ShownAt(QRect(0, 0, 40, 20), THintHideMode::hhmManual));
+  std::unique_ptr<TFlexibleHintWindow> a(ShownAt(QRect(50, 0, 40, 20)));
+  EXPECT_TRUE(q->HookInstalled());
+  EXPECT_EQ(q->Count(), 2);
+  std::unique_ptr<TFlexibleHintWindow> b(ShownAt(QRect(100, 0, 40, 20)));
+  EXPECT_FALSE(a->Displaying());
+  EXPECT_TRUE(b->Displaying());
+  EXPECT_TRUE(manual->Displaying());
+  EXPECT_EQ(GetHint(nullptr, false), b.get());
+  // A key press closes the automatic hint, not the manual one.
+  QWidget target;
+  target.show();
+  QTest::keyClick(&target, Qt::Key_A);
+  EXPECT_FALSE(b->Displaying());
+  EXPECT_TRUE(manual->Displaying());
+  EXPECT_TRUE(q->HookInstalled());
+  manual->SetDisplaying(false);
+  EXPECT_EQ(q->Count(), 0);
+  EXPECT_FALSE(q->HookInstalled());
+}
+
+TEST(FlexHints, NormalHintFreesItselfWhenHidden) {
+  QPointer<TFlexibleHintWindow> h = TFlexibleHintWindow::CreateNormal();
+  int activated = 0, cancelled = 0;
+  h->OnFlexHintActivate = [&](TFlexibleHintWindow*) { ++activated; };
+  h->OnFlexHintCancel = [&](TFlexibleHintWindow*) { ++cancelled; };
+  h->Hint = "x";
+  h->SetDisplaying(true);
+  EXPECT_EQ(activated, 1);
+  bool allowCancel = false;
+  h->OnFlexHintCanCancel = [&](TFlexibleHintWindow*, bool& allow) { allow = allowCancel; };
+  h->CancelHint();
+  EXPECT_TRUE(h->Displaying());
+  allowCancel = true;
+  h->CancelHint();
+  EXPECT_EQ(cancelled, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(h.isNull());
+}
+
+TEST(FlexHints, HintForControlCoversItWithBorder) {
+  QWidget form;
+  form.resize(200, 100);
+  QLabel label("text", &form);
+  label.setGeometry(20, 20, 80, 20);
+  form.show();
+  TFlexibleHintWindow* h = ShowHintForControl(&label, "full text", false, false);
+  EXPECT_TRUE(h->Displaying());
+  EXPECT_EQ(h->Link, &label);
+  EXPECT_EQ(h->PreferredRect, MarginRect(ControlBounds(&label), 3, 2));
+  EXPECT_EQ(h->Resist, hrmLeave);
+  EXPECT_EQ(GetHintForControl(&label, "again", true, false), h);  // the same window, set up anew
+  EXPECT_EQ(h->Resist, 0);
+  HideHint(&label, false);
+  EXPECT_FALSE(HintPresents(&label, true));
+}
+
+TEST(FlexHints, ListItemHintOnlyForCutCaptions) {
+  QListWidget list;
+  list.resize(120, 100);
+  list.addItem("short");
+  list.addItem("a caption that is much too long to fit the list");
+  list.show();
+  TFlexibleHintWindow* hint = nullptr;
+  const QPoint onLong = list.visualItemRect(list.item(1)).center();
+  const QPoint onShort = list.visualItemRect(list.item(0)).center();
+  ShowHintForListboxItem(&list, onLong, hint);
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->Displaying());
+  EXPECT_EQ(hint->Hint, list.item(1)->text());
+  EXPECT_EQ(hint->property("tag").toInt(), 1);
+  ShowHintForListboxItem(&list, onShort, hint);
+  EXPECT_FALSE(hint->Displaying());
+  EXPECT_EQ(hint->property("tag").toInt(), -1);
+  delete hint;
+}
+
+TEST(FlexHints, BreakByWordsMovesTheCutToAWordEnd) {
+  const QString ell = QString(QChar(0x2026));
+  struct Case {
+    QString full, cut;
+    bool keep;
+    QString result;
+  } cases[] = {
+      {"Hello world", "Hello wo" + ell, false, "Hello" + ell},
+      {"Hello world", "Hello wo" + ell, true, "Hello " + ell},
+      {"Hello world", "Hello " + ell, false, "Hello" + ell},
+      {"Hello world", "Hello " + ell, true, "Hello " + ell},
+      {"Hello", "Hello", false, "Hello"},
+      {"Hello", "He" + ell, true, "He" + ell},
+      {"abc", "x", false, "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BreakByWords(c.full, c.cut, c.keep), c.result) << c.cut.toStdString();
+  EXPECT_EQ(SameStringUpTo("abcd", "abxd"), 2);
+  QLabel label;
+  label.resize(60, 20);
+  int left = -1;
+  const QString cut = GetCuttedText(&label, "a very long label text", false, &left);
+  EXPECT_TRUE(cut.endsWith(ell));
+  EXPECT_GE(left, 0);
+}
+
+}  // namespace
