@@ -10,6 +10,7 @@
 #include "uilib/DBMgr_Connection.h"
 #include "uilib/Debug_Server.h"
 #include "uilib/LibAGlobal.h"
+#include "uilib/LogServMgr.h"
 #include "uilib/NetGlue.h"
 #include "uilib/Proxy_Managers.h"
 #include "uilib/SCConnMgr.h"
@@ -47,6 +48,7 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   var_GetUpdateAgent_.reset();
   var_GetSIP2UILogMgr_.reset();
   var_GetPatchMngr_.reset();
+  var_GetLogServMgr_.reset();
   var_GetVMManager_.reset();
   var_GetSysMonMgr_.reset();
   var_GetStatusManagerWren_.reset();
@@ -231,4 +233,5 @@ VELM_HOLDER_GETTER(CGActivity)
 VELM_HOLDER_GETTER(LDAPManager)
 VELM_HOLDER_GETTER(VMSimpleServerManager)
 VELM_HOLDER_GETTER(AdminConsole)
+VELM_HOLDER_GETTER(LogServMgr)
 #undef VELM_HOLDER_GETTER

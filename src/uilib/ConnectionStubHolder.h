@@ -41,6 +41,7 @@ class CGActivity;
 class LDAPManager;
 class VMSimpleServerManager;
 class AdminConsole;
+class LogServMgr;
 
 class PipeVelmN_Proxy;
 class SCSystemManager;
@@ -100,7 +101,7 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   LDAPManager* GetLDAPManager(const char* file, int line);
   VMSimpleServerManager* GetVMSimpleServerManager(const char* file, int line);
   AdminConsole* GetAdminConsole(const char* file, int line);
-  // The syslog manager's getter joins these once its interface's records are there.
+  LogServMgr* GetLogServMgr(const char* file, int line);
 
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
@@ -144,6 +145,7 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<StatusManagerWren> var_GetStatusManagerWren_;
   std::unique_ptr<SysMonMgr> var_GetSysMonMgr_;
   std::unique_ptr<VMManager> var_GetVMManager_;
+  std::unique_ptr<LogServMgr> var_GetLogServMgr_;
   std::unique_ptr<PatchMngr> var_GetPatchMngr_;
   std::unique_ptr<SIP2UILogMgr> var_GetSIP2UILogMgr_;
   std::unique_ptr<UpdateAgent> var_GetUpdateAgent_;

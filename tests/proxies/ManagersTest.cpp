@@ -11,6 +11,7 @@
 #include "sim/Sim_Fixture.h"
 #include "uilib/Connection.h"
 #include "uilib/ConnectionStubHolder.h"
+#include "uilib/LogServMgr.h"
 #include "uilib/Proxy_Managers.h"
 #include "uilib/VelmUILibA.h"
 #include "xrpc/XRPC_Error.h"
@@ -74,6 +75,9 @@ TEST_F(Managers, AGetterBuildsItsManagerOnceAndANewConnectionBuildsAnother) {
   EXPECT_EQ(h.GetFileMgr(__FILE__, __LINE__), f);
   VMManager* v = h.GetVMManager(__FILE__, __LINE__);
   EXPECT_EQ(h.GetVMManager(__FILE__, __LINE__), v);
+  LogServMgr* l = h.GetLogServMgr(__FILE__, __LINE__);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(h.GetLogServMgr(__FILE__, __LINE__), l);
 
   holder_.reset();
   ADM_ConnectionDestroy(handle_);
