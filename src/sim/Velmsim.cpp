@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "IPC_Global.h"
 #include "sim/Sim_Acceptor.h"
@@ -277,9 +278,17 @@ class Sim_Router : public VelmN_Upcall_Server {
   }
 
   std::size_t channels() {
-    std::lock_guard<std::mutex> g(gate_);
+    // Counted outside gate_: a server's count takes its lock, which a worker holds while writing
+    // into a tunnel, and the tunnel thread takes gate_ under the tunnel's lock. Servers, once
+    // built, live as long as the router.
+    std::vector<XRPC_LFTP_VelmN_Server*> built;
+    {
+      std::lock_guard<std::mutex> g(gate_);
+      for (auto& s : servers_)
+        if (s) built.push_back(s.get());
+    }
     std::size_t n = 0;
-    for (auto& s : servers_) n += s ? s->client_count() : 0;
+    for (XRPC_LFTP_VelmN_Server* s : built) n += s->client_count();
     return n;
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ TEST_F(Managers, AGetterBuildsItsManagerOnceAndANewConnectionBuildsAnother) {
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(h.GetLogServMgr(__FILE__, __LINE__), l);
 
+  std::weak_ptr<ConnectionStubHolder> old = holder_;
   holder_.reset();
   ADM_ConnectionDestroy(handle_);
   unsigned char compatible = 0, sc_only = 0;
@@ -87,7 +89,8 @@ TEST_F(Managers, AGetterBuildsItsManagerOnceAndANewConnectionBuildsAnother) {
   handle_ = ADM_ConnectionCreate(system_->address().c_str(), &compatible, &ep, &sc_only);
   ASSERT_NE(handle_, nullptr);
   holder_ = GetStubHolder(__FILE__, __LINE__);
-  ASSERT_NE(holder_.get(), &h);
+  // The old holder is gone with its connection (its address may well be reused).
+  EXPECT_TRUE(old.expired());
   // The new holder starts empty and builds its own manager, which works.
   AdminConsole* b = holder_->GetAdminConsole(__FILE__, __LINE__);
   ASSERT_NE(b, nullptr);
