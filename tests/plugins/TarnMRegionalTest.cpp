@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -134,30 +133,52 @@ int index_of(const std::vector<std::string>& names, const std::string& n) {
   return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
+// Splits at ", " outside parentheses.
+std::vector<std::string> split_items(const std::string& text) {
+  std::vector<std::string> items(1);
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (depth == 0 && c == ',' && i + 1 < text.size() && text[i + 1] == ' ') {
+      items.emplace_back();
+      ++i;
+      continue;
+    }
+    items.back() += c;
+  }
+  return items;
+}
+
 std::vector<Zone> published_zones() {
   std::vector<Zone> zones;
   std::istringstream in(kPublished);
   std::string line;
-  const std::regex head(R"re(^- "([^"]*)", "([^"]*)": (.*)$)re");
-  const std::regex item(R"re(([^ ,()]+)(?: \(([^)]*)\))?)re");
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, head)) continue;
-    const std::string tz = m[1], tzn = m[2], rest = m[3];
-    for (std::sregex_iterator it(rest.begin(), rest.end(), item), end; it != end; ++it) {
-      Zone z{(*it)[1], tz, tzn};
-      std::istringstream extras((*it)[2].str());
-      std::string e;
-      while (std::getline(extras, e, ',')) {
-        e.erase(0, e.find_first_not_of(' '));
-        if (e == "rings 0/1") {
-          z.intRing = 0;
-          z.extRing = 1;
-        } else if (index_of(kCountryNames, e) >= 0) {
-          z.country = index_of(kCountryNames, e);
-        } else {
-          z.lang = index_of(kLanguageNames, e);
-          EXPECT_GE(z.lang, 0) << "unknown value " << e << " of " << z.velm;
+    if (line.rfind("- \"", 0) != 0) continue;
+    const std::size_t q1 = 3, q2 = line.find('"', q1), q3 = line.find('"', q2 + 1), q4 = line.find('"', q3 + 1);
+    const std::size_t colon = line.find(": ", q4);
+    EXPECT_NE(colon, std::string::npos) << line;
+    if (colon == std::string::npos) continue;
+    const std::string tz = line.substr(q1, q2 - q1), tzn = line.substr(q3 + 1, q4 - q3 - 1);
+    for (const std::string& it : split_items(line.substr(colon + 2))) {
+      const std::size_t paren = it.find(" (");
+      Zone z{it.substr(0, paren), tz, tzn};
+      if (paren != std::string::npos) {
+        std::istringstream extras(it.substr(paren + 2, it.size() - paren - 3));
+        std::string e;
+        while (std::getline(extras, e, ',')) {
+          e.erase(0, e.find_first_not_of(' '));
+          if (e == "rings 0/1") {
+            z.intRing = 0;
+            z.extRing = 1;
+          } else if (index_of(kCountryNames, e) >= 0) {
+            z.country = index_of(kCountryNames, e);
+          } else {
+            z.lang = index_of(kLanguageNames, e);
+            EXPECT_GE(z.lang, 0) << "unknown value " << e << " of " << z.velm;
+          }
         }
       }
       zones.push_back(z);
