@@ -1,6 +1,7 @@
 // Decodes untrusted bytes as the value of a configuration table or as a module's update list (the
 // first byte chooses which); what decodes is encoded, decoded again and compared, merged into a
-// second decoded value the way velmsim's store merges an update, and released.
+// second decoded value the way velmsim's store merges an update (a table of rows: its rows applied
+// by operation), and released.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,7 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (k.type) {
     Value b(k);
     if (b.decode(in)) {
-      sim_config_merge(a.bytes.data(), b.bytes.data(), k.type);
+      // A table of rows: the second value's rows applied by their operations, or refused.
+      try {
+        sim_config_merge(a.bytes.data(), b.bytes.data(), k.type);
+      } catch (const ESL_Exception&) {
+      }
       (void)sim_xdr_encode(k.proc, a.bytes.data());
       (void)sim_xdr_encode(k.proc, b.bytes.data());
     }

@@ -120,6 +120,8 @@ const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()>& specif
         {{Webchat_config_module, 0}, &webchat_sys},
         {{ConfServerSettings_config_module, 0}, &conf_defaults},
     };
+    for (const auto& t : sim_settings_seeds()) r.emplace(std::make_pair(Settings_config_module, t.first), t.second);
+    for (const auto& t : sim_spmdb_seeds()) r.emplace(std::make_pair(SPMDb_config_module, t.first), t.second);
     for (const auto& t : sim_callrouting_seeds()) r.emplace(std::make_pair(CallRouting_config_module, t.first), t.second);
     for (const auto& t : sim_occ_seeds()) r.emplace(std::make_pair(Occ_config_module, t.first), t.second);
     return r;

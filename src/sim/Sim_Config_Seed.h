@@ -18,5 +18,7 @@ const std::vector<Sim_Config_Seed>& sim_config_seeds();
 
 // Hand-written seeds of single modules: (table, encoder of the table's value).
 using Sim_Config_Table_Seeds = std::vector<std::pair<std::int32_t, std::string (*)()>>;
+const Sim_Config_Table_Seeds& sim_settings_seeds();
+const Sim_Config_Table_Seeds& sim_spmdb_seeds();
 const Sim_Config_Table_Seeds& sim_callrouting_seeds();
 const Sim_Config_Table_Seeds& sim_occ_seeds();

@@ -67,4 +67,12 @@ std::string encode_owned(T& value, xdrproc_t proc) {
   return out;
 }
 
+// The encoding of a changed wrapper `W` whose value `fill` sets.
+template <class W, class F>
+std::string build(xdrproc_t proc, F fill) {
+  W w = zeroed<W>();
+  fill(changed(w));
+  return encode_owned(w, proc);
+}
+
 }  // namespace sim_seed

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 
+#include "IPC_KDBClient.h"
 #include "IPC_DBMgrResponse.h"
 #include "VelmConfigUnits.h"
 #include "esl/ESL_String.h"
@@ -128,7 +130,7 @@ struct Owned_List {
 };
 
 #define VELM_SIM_READ(M, table, T, number, arm)                                     \
-  void table(::KDB_ClientTicket*, ::T* result) override {                           \
+  void Get_##table(::KDB_ClientTicket*, ::T* result) override {                           \
     store()->read(M##_config_module, number, result, ::xdr_##T);                   \
   }
 #define VELM_SIM_ARM(M, table, T, number, arm)                                      \
@@ -172,10 +174,10 @@ struct Owned_List {
       }                                                                             \
       return 0;                                                                     \
     }                                                                               \
-    xrpc_int32_t Update_Reserved1(::M##_Update_ArgList* list) override {            \
+    xrpc_int32_t UpdateAlt1(::M##_Update_ArgList* list) override {            \
       return Update(list);                                                          \
     }                                                                               \
-    xrpc_int32_t Update_Reserved2(::M##_Update_ArgList* list) override {            \
+    xrpc_int32_t UpdateAlt2(::M##_Update_ArgList* list) override {            \
       return Update(list);                                                          \
     }                                                                               \
     void release() override { delete this; }                                        \
@@ -200,6 +202,10 @@ void sim_xdr_decode(xdrproc_t proc, const std::string& blob, void* value) {
 }
 
 void sim_config_merge(void* dst, void* src, const XRPC_Type_Desc* type) {
+  if (sim_config_is_change_list(type)) {
+    sim_config_apply_rows(dst, src, type);
+    return;
+  }
   auto* d = static_cast<unsigned char*>(dst);
   auto* s = static_cast<unsigned char*>(src);
   if (is_change_flagged(type)) {
@@ -221,6 +227,164 @@ void sim_config_merge(void* dst, void* src, const XRPC_Type_Desc* type) {
     return;
   }
   swap_bytes(d, s, type->size_);
+}
+
+namespace {
+
+// The rows of a change list: {count, pointer}, packed, at the list's only member.
+struct Row_Table {
+  const XRPC_Member_Desc* list = nullptr;  // the member `chlist`
+  const XRPC_Type_Desc* row = nullptr;
+  std::uint32_t id_offset = 0;    // `RecId`: X_intUnion {NewState, value}
+  std::uint32_t ctrl_offset = 0;  // `_ctrl_`: one operation word
+};
+
+const XRPC_Member_Desc* find_member(const XRPC_Type_Desc* t, const char* name) {
+  for (const auto* m = static_cast<const XRPC_Member_Desc*>(t->desc_); m->type_; ++m)
+    if (m->name_ && std::strcmp(m->name_, name) == 0) return m;
+  return nullptr;
+}
+
+bool row_table(const XRPC_Type_Desc* type, Row_Table& out) {
+  if (type->kind_ != XRPC_KIND_STRUCT) return false;
+  const auto* m = static_cast<const XRPC_Member_Desc*>(type->desc_);
+  if (!m->type_ || m[1].type_ || !m->name_ || std::strcmp(m->name_, "chlist") != 0 ||
+      !(m->flags_ & XRPC_MEMBER_VARIABLE) || m->type_->kind_ != XRPC_KIND_STRUCT)
+    return false;
+  const XRPC_Member_Desc* id = find_member(m->type_, "RecId");
+  const XRPC_Member_Desc* ctrl = find_member(m->type_, "_ctrl_");
+  if (!id || !ctrl) return false;
+  out = {m, m->type_, id->offset_, ctrl->offset_};
+  return true;
+}
+
+std::uint32_t load_u32(const unsigned char* at) {
+  std::uint32_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+unsigned char* load_ptr(const unsigned char* at) {
+  unsigned char* p;
+  std::memcpy(&p, at, sizeof p);
+  return p;
+}
+void store_rows(unsigned char* at, std::uint32_t n, unsigned char* rows) {
+  std::memcpy(at, &n, sizeof n);
+  std::memcpy(at + 4, &rows, sizeof rows);
+}
+
+// Row number of a row; `carried` false when its RecId is not sent.
+std::int32_t row_id(const Row_Table& t, const unsigned char* row, bool& carried) {
+  carried = load_flag(row + t.id_offset) == 1;
+  return load_flag(row + t.id_offset + 4);
+}
+
+std::size_t find_row(const Row_Table& t, const std::vector<unsigned char>& rows, std::int32_t id) {
+  const std::size_t n = t.row->size_;
+  for (std::size_t i = 0; i * n < rows.size(); ++i) {
+    bool carried;
+    std::int32_t r = row_id(t, rows.data() + i * n, carried);
+    if (carried && r == id) return i;
+  }
+  return std::size_t(-1);
+}
+
+}  // namespace
+
+bool sim_config_is_change_list(const XRPC_Type_Desc* type) {
+  Row_Table t;
+  return row_table(type, t);
+}
+
+void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* type) {
+  Row_Table t;
+  if (!row_table(type, t)) throw ESL_Exception("Configuration update: %s is no change list", type->name_);
+  const std::size_t n = t.row->size_;
+  unsigned char* s_at = static_cast<unsigned char*>(stored) + t.list->offset_;
+  unsigned char* u_at = static_cast<unsigned char*>(update) + t.list->offset_;
+  const std::uint32_t s_len = load_u32(s_at), u_len = load_u32(u_at);
+  unsigned char* s_val = load_ptr(s_at + 4);
+  unsigned char* u_val = load_ptr(u_at + 4);
+
+  // Every operation is checked against the rows as the earlier ones leave them before anything
+  // moves, so a refused list changes nothing.
+  {
+    std::vector<std::int32_t> ids;
+    for (std::uint32_t i = 0; i < s_len; ++i) {
+      bool carried;
+      std::int32_t id = row_id(t, s_val + i * n, carried);
+      if (carried) ids.push_back(id);
+    }
+    for (std::uint32_t i = 0; i < u_len; ++i) {
+      const unsigned char* u = u_val + i * n;
+      const std::int32_t op = load_flag(u + t.ctrl_offset);
+      if (op == xNoOp) continue;
+      if (op == xClearTable) {
+        ids.clear();
+        continue;
+      }
+      bool carried;
+      const std::int32_t id = row_id(t, u, carried);
+      if (op < xNoOp || op > xClearTable)
+        throw ESL_Exception("Configuration update of %s: row %u has no valid operation (%d)",
+                            type->name_, unsigned(i), int(op));
+      if (!carried)
+        throw ESL_Exception("Configuration update of %s: row %u names no RecId", type->name_, unsigned(i));
+      auto it = std::find(ids.begin(), ids.end(), id);
+      if (op == xInsertRecord) {
+        if (it != ids.end())
+          throw ESL_Exception("Configuration update of %s: RecId %d exists already", type->name_, int(id));
+        ids.push_back(id);
+      } else {
+        if (it == ids.end())
+          throw ESL_Exception("Configuration update of %s: no row has RecId %d", type->name_, int(id));
+        if (op == xDeleteRecord) ids.erase(it);
+      }
+    }
+  }
+
+  std::vector<unsigned char> rows(s_val, s_val + std::size_t(s_len) * n);
+  std::vector<unsigned char> dead;
+  for (std::uint32_t i = 0; i < u_len; ++i) {
+    unsigned char* u = u_val + i * n;
+    const std::int32_t op = load_flag(u + t.ctrl_offset);
+    bool carried;
+    const std::int32_t id = row_id(t, u, carried);
+    if (op == xClearTable) {
+      dead.insert(dead.end(), rows.begin(), rows.end());
+      rows.clear();
+    } else if (op == xInsertRecord) {
+      rows.insert(rows.end(), u, u + n);
+      std::memset(u, 0, n);  // the row now belongs to the table
+    } else if (op == xUpdateRecord) {
+      sim_config_merge(rows.data() + find_row(t, rows, id) * n, u, t.row);
+    } else if (op == xDeleteRecord) {
+      const std::size_t k = find_row(t, rows, id);
+      dead.insert(dead.end(), rows.begin() + std::ptrdiff_t(k * n), rows.begin() + std::ptrdiff_t((k + 1) * n));
+      rows.erase(rows.begin() + std::ptrdiff_t(k * n), rows.begin() + std::ptrdiff_t((k + 1) * n));
+    }
+  }
+  // Stored rows carry no operation.
+  const std::int32_t none = xNoOp;
+  for (std::size_t k = 0; k < rows.size(); k += n) std::memcpy(rows.data() + k + t.ctrl_offset, &none, 4);
+
+  unsigned char* block = nullptr;
+  if (!rows.empty()) {
+    block = static_cast<unsigned char*>(XRPC_Alloc(rows.size()));
+    std::memcpy(block, rows.data(), rows.size());
+  }
+  XRPC_Free(s_val);
+  store_rows(s_at, std::uint32_t(rows.size() / n), block);
+
+  // Removed rows join the update's rows, released with the update.
+  if (!dead.empty()) {
+    const std::size_t keep = std::size_t(u_len) * n;
+    unsigned char* d = static_cast<unsigned char*>(XRPC_Alloc(keep + dead.size()));
+    if (keep) std::memcpy(d, u_val, keep);
+    std::memcpy(d + keep, dead.data(), dead.size());
+    XRPC_Free(u_val);
+    store_rows(u_at, std::uint32_t((keep + dead.size()) / n), d);
+  }
 }
 
 Sim_Config_Store* sim_current_config() {

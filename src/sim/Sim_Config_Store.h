@@ -119,4 +119,18 @@ void sim_xdr_decode(xdrproc_t proc, const std::string& blob, void* value);
 // Merges `src` into `dst` (both of `type`): a change-flagged value flagged as changed in `src`
 // replaces the one of `dst` (a record of change-flagged fields is merged field by field, a fixed
 // array element by element); what `dst` held moves to `src`, so freeing both releases everything.
+// A table of rows is applied by its rows' operations (sim_config_apply_rows) and may throw.
 void sim_config_merge(void* dst, void* src, const XRPC_Type_Desc* type);
+
+// Whether `type` is a table that travels as a list of row changes ({chlist} of rows that carry a
+// `RecId` and an operation `_ctrl_`).
+bool sim_config_is_change_list(const XRPC_Type_Desc* type);
+
+// Applies the rows of the change list `update` to the stored list `stored` in list order: insert
+// (a new RecId), update (merged field by field into the row of that RecId), delete, clear the
+// table; rows without an operation are skipped. The whole list is checked first: an unknown
+// operation, a row without RecId, an insert of an existing RecId or an update or delete of a
+// missing one throws ESL_Exception with both lists as they were. Stored rows keep no operation;
+// what the table gave up (merged-over values, deleted rows) moves to `update`, so freeing both
+// releases everything.
+void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* type);

@@ -34,9 +34,9 @@ Sim_Model* model() {
   return m;
 }
 
-class SC_Debugging : public IPC_SC::Debugging {
+class SC_Debugging : public IPC_SC::Debugging_servant {
  public:
-  bool SetDbgLogging(IPC_SC::t_node_dbg_logging* arg) override {
+  bool SetDebugLogging(IPC_SC::t_node_dbg_logging* arg) override {
     Sim_Model* m = model();
     const t_dbg_logging& d = arg->dbg_logging;
     std::lock_guard<std::mutex> g(g_lock);
@@ -51,12 +51,12 @@ class SC_Debugging : public IPC_SC::Debugging {
     }
     return true;
   }
-  void SetXrpcMonitor(bool on) override {
+  void SetXRPCMonitor(bool on) override {
     Sim_Model* m = model();
     std::lock_guard<std::mutex> g(g_lock);
     targets()[m].monitor = on;
   }
-  bool XrpcMonitorRunning() override {
+  bool IsXRPCMonitorRunning() override {
     Sim_Model* m = model();
     std::lock_guard<std::mutex> g(g_lock);
     return targets()[m].monitor;

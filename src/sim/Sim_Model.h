@@ -90,5 +90,16 @@ Sim_Model* sim_current_model();
 enum Sim_Module : int { SIM_MOD_SC = 0, SIM_MOD_VELM_INFO = 1, SIM_MOD_UPDATE = 2, SIM_MOD_DBMGR = 3, SIM_MOD_LOGON = 4,
                          SIM_MOD_LOG_SERVER = 5 };
 const XRPC_Module_Def* sim_module(Sim_Module which);
+// Every module served on the channel of application `app` (t_app_type), and on the installer's
+// direct port; members velmsim does not model answer as not served.
+const std::vector<const XRPC_Module_Def*>& sim_app_modules(int app);
+const std::vector<const XRPC_Module_Def*>& sim_installer_modules();
+// The same module with the test hook in front of its members (no fault layer).
+const XRPC_Module_Def* sim_hooked_module(const XRPC_Module_Def* def);
+// A test's stand-in for the servants: asked first for every call that passes the fault layer;
+// true when it has answered the call. Null removes it.
+class XRPC_Server_Dispatcher;
+using Sim_Call_Hook = bool (*)(XRPC_Server_Dispatcher* call);
+void sim_set_call_hook(Sim_Call_Hook hook);
 // The data manager's publisher modules of the configuration store (same fault layer).
 const std::vector<const XRPC_Module_Def*>& sim_config_modules();

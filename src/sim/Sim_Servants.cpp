@@ -1,4 +1,5 @@
 // Servants of the simulated system and its module tables; generated records only.
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -8,6 +9,33 @@
 #include "IPC_DBMgr.h"
 #include "IPC_SC.h"
 #include "IPC_UI_Update.h"
+#include "IPC_AUI2CG_Interfaces.h"
+#include "IPC_AdminConsole_Interfaces.h"
+#include "IPC_BackupDaemon_Interfaces.h"
+#include "IPC_CdrSessionView_Interfaces.h"
+#include "IPC_ClientGate2VM_Interfaces.h"
+#include "IPC_CompactFlash_Interfaces.h"
+#include "IPC_DBMgrLDAP_Interfaces.h"
+#include "IPC_DBMgrVelmIE_Interfaces.h"
+#include "IPC_File_Info_Interfaces.h"
+#include "IPC_File_List_io_Interfaces.h"
+#include "IPC_File_Transfer_io_Interfaces.h"
+#include "IPC_File_io_Interfaces.h"
+#include "IPC_InterfaceVersion_Interfaces.h"
+#include "IPC_RPM_Extract_Manager_Interfaces.h"
+#include "IPC_RPM_Maintenance_Interfaces.h"
+#include "IPC_SC_Speaker_Interfaces.h"
+#include "IPC_SIP2UI_DbgLog_Interfaces.h"
+#include "IPC_SysMon_Stat_Interfaces.h"
+#include "IPC_SystemInfo_Interfaces.h"
+#include "IPC_TTS_Mgr_Interfaces.h"
+#include "IPC_UI_DeviceStatus_Interfaces.h"
+#include "IPC_Update_Interfaces.h"
+#include "IPC_UpdateAgent_Interfaces.h"
+#include "IPC_UpdateWren_Interfaces.h"
+#include "IPC_VM_SimpleServer_Interfaces.h"
+#include "IPC_VelmGroups_Interfaces.h"
+#include "SWR_Interfaces.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Log_Server.h"
@@ -25,7 +53,7 @@ Sim_Model* model() {
   return m;
 }
 
-class SC_System_Management : public IPC_SC::System_Management {
+class SC_System_Management : public IPC_SC::System_Management_servant {
  public:
   t_system_type GetSystemType(xrpc_int32_t) override { return static_cast<t_system_type>(model()->system_type.load()); }
   bool IsSimulator() override { return true; }
@@ -33,7 +61,7 @@ class SC_System_Management : public IPC_SC::System_Management {
   void release() override { delete this; }
 };
 
-class SC_Application_Management : public IPC_SC::Application_Management {
+class SC_Application_Management : public IPC_SC::Application_Management_servant {
  public:
   void GetAppRegList(IPC_SC::t_app_reg_list* r) override {
     Sim_Model* m = model();
@@ -91,33 +119,52 @@ XRPC_Interface* make(XRPC_Server_Context*) {
   return new T;
 }
 
-// Original member stubs by call id (flag bits removed).
-std::map<std::uint32_t, XRPC_Member_Stub>& originals() {
-  static std::map<std::uint32_t, XRPC_Member_Stub> m;
+// Original member stubs by the wrapped member table entry that replaces them: the same call id
+// reaches different modules on different applications.
+std::map<const XRPC_Member_Def*, XRPC_Member_Stub>& originals() {
+  static std::map<const XRPC_Member_Def*, XRPC_Member_Stub> m;
   return m;
+}
+
+std::atomic<Sim_Call_Hook>& call_hook() {
+  static std::atomic<Sim_Call_Hook> hook{nullptr};
+  return hook;
 }
 
 void fault_stub(XRPC_Server_Context* context, XRPC_Interface* servant) {
   auto* d = dynamic_cast<XRPC_Server_Dispatcher*>(context);
   if (!d) throw_internal_error("velmsim", "no dispatcher");
   std::uint32_t call_id = d->request_header().call_id & ~0x100u;
-  auto it = originals().find(call_id);
+  auto it = originals().find(d->current_member());
   if (it == originals().end()) throw_internal_error("velmsim", "unknown member");
   std::int32_t status = 0;
   if (!model()->before_call(call_id, status)) {
     if (!(d->request_header().call_id & 0x100u)) d->send_reply(nullptr, xdr_void, status);
     return;
   }
+  Sim_Call_Hook hook = call_hook().load();
+  if (hook && hook(d)) return;
   it->second(context, servant);
 }
 
-// A copy of the generated tables whose members run through fault_stub.
+// Only the test hook, no fault layer: for the modules whose calls the faults do not reach.
+void hook_stub(XRPC_Server_Context* context, XRPC_Interface* servant) {
+  auto* d = dynamic_cast<XRPC_Server_Dispatcher*>(context);
+  if (!d) throw_internal_error("velmsim", "no dispatcher");
+  auto it = originals().find(d->current_member());
+  if (it == originals().end()) throw_internal_error("velmsim", "unknown member");
+  Sim_Call_Hook hook = call_hook().load();
+  if (hook && hook(d)) return;
+  it->second(context, servant);
+}
+
+// A copy of the generated tables whose members run through fault_stub (or `stub`).
 struct Wrapped_Module {
   XRPC_Module_Def def{};
   std::vector<XRPC_Interface_Def> interfaces;
   std::vector<std::unique_ptr<std::vector<XRPC_Member_Def>>> members;
 
-  explicit Wrapped_Module(const XRPC_Module_Def& src) {
+  explicit Wrapped_Module(const XRPC_Module_Def& src, XRPC_Member_Stub stub = fault_stub) {
     def = src;
     interfaces.assign(src.interfaces_, src.interfaces_ + src.count_);
     for (std::uint32_t i = 0; i < src.count_; ++i) {
@@ -127,9 +174,8 @@ struct Wrapped_Module {
       for (std::uint32_t k = 0; k < iff.count_; ++k) {
         XRPC_Member_Def& md = (*m)[k];
         if (!md.stub_) continue;
-        std::uint32_t id = (std::uint32_t(src.id_) << 24) | (i << 16) | k;
-        originals()[id] = md.stub_;
-        md.stub_ = fault_stub;
+        originals()[&md] = md.stub_;
+        md.stub_ = stub;
       }
       iff.members_ = m->data();
       members.push_back(std::move(m));
@@ -138,11 +184,34 @@ struct Wrapped_Module {
   }
 };
 
+// `drop`: interface ids this application does not serve (they answer as unknown interfaces).
+template <class Factories>
+std::unique_ptr<Wrapped_Module> wrap(void (*module_def)(XRPC_Module_Def*, const Factories&),
+                                     const Factories& f, std::initializer_list<std::uint32_t> drop = {}) {
+  XRPC_Module_Def d{};
+  module_def(&d, f);
+  auto w = std::make_unique<Wrapped_Module>(d);
+  for (std::uint32_t id : drop)
+    if (id < w->interfaces.size()) w->interfaces[id].count_ = 0;
+  return w;
+}
+
 struct Tables {
   std::unique_ptr<Wrapped_Module> mods[6];
+  // Every other module by the applications that serve it, members answering as not served.
+  std::vector<std::unique_ptr<Wrapped_Module>> rest;
+  std::vector<const XRPC_Module_Def*> by_app[AT_TOTAL];
+  std::vector<const XRPC_Module_Def*> installer;
+
+  const XRPC_Module_Def* add(std::unique_ptr<Wrapped_Module> m, std::initializer_list<int> apps) {
+    rest.push_back(std::move(m));
+    for (int a : apps) by_app[a].push_back(&rest.back()->def);
+    return &rest.back()->def;
+  }
+
   Tables() {
     XRPC_Module_Def d{};
-    IPC_SC::SC_Module_factories sc;
+    IPC_SC::SC_Module_factories sc = IPC_SC::SC_Module_default_factories();
     sc.System_Management = make<SC_System_Management>;
     sc.Application_Management = make<SC_Application_Management>;
     sc.Debugging = sim_make_sc_debugging;
@@ -170,8 +239,60 @@ struct Tables {
     mods[SIM_MOD_LOGON] = std::make_unique<Wrapped_Module>(d);
 
     mods[SIM_MOD_LOG_SERVER] = std::make_unique<Wrapped_Module>(sim_log_server_module_def());
+
+    by_app[AT_SC] = {&mods[SIM_MOD_SC]->def};
+    by_app[AT_DATAMANAGER] = {&mods[SIM_MOD_DBMGR]->def, &mods[SIM_MOD_LOGON]->def};
+    by_app[AT_FILE_MANAGER] = {&mods[SIM_MOD_UPDATE]->def};
+    by_app[AT_CLIENT_GATE] = {&mods[SIM_MOD_LOGON]->def};
+    by_app[AT_LOG_SERVER] = {&mods[SIM_MOD_LOG_SERVER]->def};
+
+#define VELM_SIM_DEFAULT(NS, S, ...) \
+  add(wrap(NS::S##_module_def, NS::S##_default_factories()), {__VA_ARGS__})
+    VELM_SIM_DEFAULT(IPC_SC_Speaker, SC_Speaker_Module, AT_SC);
+    VELM_SIM_DEFAULT(IPC_AdminConsole, AdminConsole_Module, AT_SC);
+    VELM_SIM_DEFAULT(IPC_DBMgrVelmIE, DBMgrVelmIE_Module, AT_DATAMANAGER);
+    VELM_SIM_DEFAULT(IPC_DBMgrLDAP, DBMgrLDAP_Module, AT_DATAMANAGER);
+    VELM_SIM_DEFAULT(IPC_UI_DeviceStatus, UI_DeviceStatus_Module, AT_DATAMANAGER);
+    VELM_SIM_DEFAULT(IPC_File_io, File_io_Module, AT_FILE_MANAGER, AT_STREAMER);
+    VELM_SIM_DEFAULT(IPC_File_List_io, File_List_io_Module, AT_FILE_MANAGER, AT_STREAMER);
+    // The wave-file interface only on the streamer, the firmware one only on the file manager.
+    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
+             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+             {IPC_File_Transfer_io::IFileWav::interface_id}),
+        {AT_FILE_MANAGER});
+    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
+             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+             {IPC_File_Transfer_io::IFileFirmwareUpdate::interface_id}),
+        {AT_STREAMER});
+    VELM_SIM_DEFAULT(IPC_File_Info, File_Info_Module, AT_FILE_MANAGER);
+    VELM_SIM_DEFAULT(IPC_UpdateAgent, UpdateAgent_Module, AT_FILE_MANAGER);
+    VELM_SIM_DEFAULT(IPC_SIP2UI_DbgLog, SIP2UI_DbgLog_Module, AT_FILE_MANAGER);
+    VELM_SIM_DEFAULT(IPC_AUI2CG, AUI2CG_Module, AT_CLIENT_GATE);
+    VELM_SIM_DEFAULT(IPC_ClientGate2VM, ClientGate2VM_Module, AT_VM);
+    VELM_SIM_DEFAULT(IPC_VM_SimpleServer, VM_SimpleServer_Module, AT_VM);
+    VELM_SIM_DEFAULT(IPC_BackupDaemon, BackupDaemon_Module, AT_BACKUP_DAEMON);
+    VELM_SIM_DEFAULT(SWR, SWR_Module, AT_SWR);
+    VELM_SIM_DEFAULT(IPC_CdrSessionView, CdrSessionView_Module, AT_CDR);
+    VELM_SIM_DEFAULT(IPC_VelmGroups, VelmGroups_Module, AT_VELMGATE);
+    VELM_SIM_DEFAULT(IPC_TTS_Mgr, TTS_Mgr_Module, AT_TTS);
+    VELM_SIM_DEFAULT(IPC_SysMon_Stat, SysMon_Stat_Module, AT_SYSMON);
+    VELM_SIM_DEFAULT(IPC_UpdateWren, UpdateWren_Module, AT_UPDWren);
+    // The installer's direct port (7100 + AT_UPDATE); the package extraction is also reached
+    // through the file manager's channel.
+    installer.push_back(VELM_SIM_DEFAULT(IPC_Update, Update_Module));
+    installer.push_back(VELM_SIM_DEFAULT(IPC_InterfaceVersion, InterfaceVersion_Module));
+    installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Maintenance, RPM_Maintenance_Module));
+    installer.push_back(VELM_SIM_DEFAULT(IPC_CompactFlash, CompactFlash_Module));
+    installer.push_back(VELM_SIM_DEFAULT(IPC_SystemInfo, SystemInfo_Module));
+    installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Extract_Manager, RPM_Extract_Manager_Module, AT_FILE_MANAGER));
+#undef VELM_SIM_DEFAULT
   }
 };
+
+Tables& tables() {
+  static Tables t;
+  return t;
+}
 
 }  // namespace
 
@@ -188,7 +309,22 @@ const std::vector<const XRPC_Module_Def*>& sim_config_modules() {
   return defs;
 }
 
-const XRPC_Module_Def* sim_module(Sim_Module which) {
-  static Tables tables;
-  return &tables.mods[which]->def;
+void sim_set_call_hook(Sim_Call_Hook hook) { call_hook().store(hook); }
+
+const XRPC_Module_Def* sim_module(Sim_Module which) { return &tables().mods[which]->def; }
+
+const std::vector<const XRPC_Module_Def*>& sim_app_modules(int app) {
+  static const std::vector<const XRPC_Module_Def*> none;
+  return app >= 0 && app < AT_TOTAL ? tables().by_app[app] : none;
+}
+
+const std::vector<const XRPC_Module_Def*>& sim_installer_modules() { return tables().installer; }
+
+const XRPC_Module_Def* sim_hooked_module(const XRPC_Module_Def* def) {
+  static std::mutex lock;
+  static std::map<const XRPC_Module_Def*, std::unique_ptr<Wrapped_Module>> wrapped;
+  std::lock_guard<std::mutex> g(lock);
+  std::unique_ptr<Wrapped_Module>& w = wrapped[def];
+  if (!w) w = std::make_unique<Wrapped_Module>(*def, hook_stub);
+  return &w->def;
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "IPC_Global.h"
 #include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Log_Server.h"
@@ -225,16 +226,7 @@ class Sim_Db_Link : public VelmN_Socket_Event_Pool_Base {
 
 class Sim_Router : public VelmN_Upcall_Server {
  public:
-  explicit Sim_Router(Velmsim* sim) : sim_(sim) {
-    std::uint32_t ctx = sim->address();
-    servers_[0].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_SC)}));
-    std::vector<const XRPC_Module_Def*> dm{sim_module(SIM_MOD_DBMGR), sim_module(SIM_MOD_LOGON)};
-    dm.insert(dm.end(), sim_config_modules().begin(), sim_config_modules().end());
-    servers_[1].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, dm));
-    servers_[2].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_UPDATE)}));
-    servers_[3].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_LOGON)}));
-    servers_[4].reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, ctx, {sim_module(SIM_MOD_LOG_SERVER)}));
-  }
+  explicit Sim_Router(Velmsim* sim) : sim_(sim) {}
   ~Sim_Router() override {
     std::vector<std::unique_ptr<Sim_Db_Link>> links;
     {
@@ -285,6 +277,7 @@ class Sim_Router : public VelmN_Upcall_Server {
   }
 
   std::size_t channels() {
+    std::lock_guard<std::mutex> g(gate_);
     std::size_t n = 0;
     for (auto& s : servers_) n += s ? s->client_count() : 0;
     return n;
@@ -297,13 +290,20 @@ class Sim_Router : public VelmN_Upcall_Server {
   }
 
  private:
+  // The channel server of an application, built on its first channel (the caller holds gate_).
   XRPC_LFTP_VelmN_Server* server_for(const std::string& addressee) {
-    if (addressee == "app:AT_SC") return servers_[0].get();
-    if (addressee == "app:AT_DATAMANAGER") return servers_[1].get();
-    if (addressee == "app:AT_FILE_MANAGER") return servers_[2].get();
-    if (addressee == "app:AT_CLIENT_GATE") return servers_[3].get();
-    if (addressee == "app:AT_LOG_SERVER") return servers_[4].get();
-    return nullptr;
+    std::int32_t app = -1;
+    if (addressee.compare(0, 4, "app:") != 0 || !velmn_app_type_from_text(addressee.substr(4), &app) ||
+        app < 0 || app >= AT_TOTAL)
+      return nullptr;
+    std::unique_ptr<XRPC_LFTP_VelmN_Server>& slot = servers_[app];
+    if (!slot) {
+      std::vector<const XRPC_Module_Def*> defs = sim_app_modules(app);
+      if (app == AT_DATAMANAGER) defs.insert(defs.end(), sim_config_modules().begin(), sim_config_modules().end());
+      if (defs.empty()) return nullptr;
+      slot.reset(XRPC_LFTP_VelmN_Server::create_list(2, 100, sim_->address(), defs));
+    }
+    return slot.get();
   }
   void reap() {
     for (auto it = links_.begin(); it != links_.end();) {
@@ -317,7 +317,7 @@ class Sim_Router : public VelmN_Upcall_Server {
   Velmsim* sim_;
   std::mutex gate_;
   bool closed_ = false;
-  std::unique_ptr<XRPC_LFTP_VelmN_Server> servers_[5];
+  std::unique_ptr<XRPC_LFTP_VelmN_Server> servers_[AT_TOTAL];
   std::mutex lock_;
   std::vector<std::unique_ptr<Sim_Db_Link>> links_;
 };
@@ -476,9 +476,10 @@ void Velmsim::start() {
     ports_.push_back(std::make_unique<Sim_Tcp_Port>(
         a, VELMSIM_SC_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_SC), sim_module(SIM_MOD_VELM_INFO)}, l));
     ports_.push_back(std::make_unique<Sim_Tcp_Port>(
-        a, VELMSIM_UPDATE_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE), sim_update_info_module()}, l));
+        a, VELMSIM_UPDATE_PORT, std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_UPDATE), sim_hooked_module(sim_update_info_module())}, l));
     ports_.push_back(
-        std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UTC_PORT, std::vector<const XRPC_Module_Def*>{sim_utc_module()}, l));
+        std::make_unique<Sim_Tcp_Port>(a, VELMSIM_UTC_PORT, std::vector<const XRPC_Module_Def*>{sim_hooked_module(sim_utc_module())}, l));
+    ports_.push_back(std::make_unique<Sim_Tcp_Port>(a, VELMSIM_INSTALLER_PORT, sim_installer_modules(), l));
     router_ = std::make_unique<Sim_Router>(this);
     tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get(), &model_.tunnel_silent);
     tunnel_->set_bind_address(a);
@@ -510,7 +511,8 @@ std::string Velmsim::describe() const {
     return l + a + ":" + std::to_string(port) + "\n";
   };
   return line("system controller", VELMSIM_SC_PORT) + line("update service", VELMSIM_UPDATE_PORT) +
-         line("UI-test controller", VELMSIM_UTC_PORT) + line("tunnel (TLS)", VELMSIM_TUNNEL_PORT);
+         line("UI-test controller", VELMSIM_UTC_PORT) + line("installer", VELMSIM_INSTALLER_PORT) +
+         line("tunnel (TLS)", VELMSIM_TUNNEL_PORT);
 }
 
 std::unique_ptr<XRPC_Client_Connection> Velmsim::open_channel(const std::string& address) {

@@ -40,6 +40,7 @@ struct Velmsim_Options {
 
 inline constexpr std::uint16_t VELMSIM_SC_PORT = 7100;
 inline constexpr std::uint16_t VELMSIM_UPDATE_PORT = 7117;
+inline constexpr std::uint16_t VELMSIM_INSTALLER_PORT = 7134;
 inline constexpr std::uint16_t VELMSIM_TUNNEL_PORT = 7505;
 inline constexpr std::uint16_t VELMSIM_DB_PORT = 3306;
 

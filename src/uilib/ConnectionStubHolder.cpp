@@ -10,7 +10,9 @@
 #include "uilib/DBMgr_Connection.h"
 #include "uilib/Debug_Server.h"
 #include "uilib/LibAGlobal.h"
+#include "uilib/LogServMgr.h"
 #include "uilib/NetGlue.h"
+#include "uilib/Proxy_Managers.h"
 #include "uilib/SCConnMgr.h"
 #include "uilib/UI_Test_Control.h"
 #include "uilib/UIMessages.h"
@@ -39,6 +41,32 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   }
   SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
   group()->print(1, "ConnectionStubHolder destroyed\n");
+  var_GetAdminConsole_.reset();
+  var_GetVMSimpleServerManager_.reset();
+  var_GetLDAPManager_.reset();
+  var_GetCGActivity_.reset();
+  var_GetUpdateAgent_.reset();
+  var_GetSIP2UILogMgr_.reset();
+  var_GetPatchMngr_.reset();
+  var_GetLogServMgr_.reset();
+  var_GetVMManager_.reset();
+  var_GetSysMonMgr_.reset();
+  var_GetStatusManagerWren_.reset();
+  var_GetUpdateManagerWren_.reset();
+  var_GetClstMgr_.reset();
+  var_GetCDRManager_.reset();
+  var_GetTTSMgr_.reset();
+  var_GetSWRMgr_.reset();
+  var_GetLEDMgr_.reset();
+  var_GetSCSysMgmt_.reset();
+  var_GetSCCustomerSupport_.reset();
+  var_GetRAIDMgr_.reset();
+  var_GetHwdMgr_.reset();
+  var_GetSCAppMgr_.reset();
+  var_GetSCCertMgr_.reset();
+  var_GetBcpServMgr_.reset();
+  var_GetFileInfoMgr_.reset();
+  var_GetFileMgr_.reset();
   var_GetUTCSupport_.reset();
   var_UTCServer_.reset();
   var_GetSCSystemManager_.reset();
@@ -175,3 +203,35 @@ DBManager* ConnectionStubHolder::GetDb(const char* file, int line) {
 SCConnMgr* ConnectionStubHolder::GetSCConnMgr(const char* file, int line) {
   return get_manager(var_GetSCConnMgr_, "var_GetSCConnMgr_", file, line);
 }
+
+#define VELM_HOLDER_GETTER(Name)                                              \
+  Name* ConnectionStubHolder::Get##Name(const char* file, int line) {        \
+    return get_manager(var_Get##Name##_, "var_Get" #Name "_", file, line);  \
+  }
+VELM_HOLDER_GETTER(FileMgr)
+VELM_HOLDER_GETTER(FileInfoMgr)
+VELM_HOLDER_GETTER(BcpServMgr)
+VELM_HOLDER_GETTER(SCCertMgr)
+VELM_HOLDER_GETTER(SCAppMgr)
+VELM_HOLDER_GETTER(HwdMgr)
+VELM_HOLDER_GETTER(RAIDMgr)
+VELM_HOLDER_GETTER(SCCustomerSupport)
+VELM_HOLDER_GETTER(SCSysMgmt)
+VELM_HOLDER_GETTER(LEDMgr)
+VELM_HOLDER_GETTER(SWRMgr)
+VELM_HOLDER_GETTER(TTSMgr)
+VELM_HOLDER_GETTER(CDRManager)
+VELM_HOLDER_GETTER(ClstMgr)
+VELM_HOLDER_GETTER(UpdateManagerWren)
+VELM_HOLDER_GETTER(StatusManagerWren)
+VELM_HOLDER_GETTER(SysMonMgr)
+VELM_HOLDER_GETTER(VMManager)
+VELM_HOLDER_GETTER(PatchMngr)
+VELM_HOLDER_GETTER(SIP2UILogMgr)
+VELM_HOLDER_GETTER(UpdateAgent)
+VELM_HOLDER_GETTER(CGActivity)
+VELM_HOLDER_GETTER(LDAPManager)
+VELM_HOLDER_GETTER(VMSimpleServerManager)
+VELM_HOLDER_GETTER(AdminConsole)
+VELM_HOLDER_GETTER(LogServMgr)
+#undef VELM_HOLDER_GETTER

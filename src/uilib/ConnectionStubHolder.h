@@ -16,6 +16,33 @@ class XRPC_Client_Connection;
 
 class DBManager;
 class SCConnMgr;
+class FileMgr;
+class FileInfoMgr;
+class BcpServMgr;
+class SCCertMgr;
+class SCAppMgr;
+class HwdMgr;
+class RAIDMgr;
+class SCCustomerSupport;
+class SCSysMgmt;
+class LEDMgr;
+class SWRMgr;
+class TTSMgr;
+class CDRManager;
+class ClstMgr;
+class UpdateManagerWren;
+class StatusManagerWren;
+class SysMonMgr;
+class VMManager;
+class PatchMngr;
+class SIP2UILogMgr;
+class UpdateAgent;
+class CGActivity;
+class LDAPManager;
+class VMSimpleServerManager;
+class AdminConsole;
+class LogServMgr;
+
 class PipeVelmN_Proxy;
 class SCSystemManager;
 class UTCSupport;
@@ -48,6 +75,34 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   DBManager* GetDb(const char* file, int line);
   SCConnMgr* GetSCConnMgr(const char* file, int line);
   SCSystemManager* GetSCSystemManager(const char* file, int line);
+  // The managers of the server interfaces (each built on first use, kept until the holder goes).
+  FileMgr* GetFileMgr(const char* file, int line);
+  FileInfoMgr* GetFileInfoMgr(const char* file, int line);
+  BcpServMgr* GetBcpServMgr(const char* file, int line);
+  SCCertMgr* GetSCCertMgr(const char* file, int line);
+  SCAppMgr* GetSCAppMgr(const char* file, int line);
+  HwdMgr* GetHwdMgr(const char* file, int line);
+  RAIDMgr* GetRAIDMgr(const char* file, int line);
+  SCCustomerSupport* GetSCCustomerSupport(const char* file, int line);
+  SCSysMgmt* GetSCSysMgmt(const char* file, int line);
+  LEDMgr* GetLEDMgr(const char* file, int line);
+  SWRMgr* GetSWRMgr(const char* file, int line);
+  TTSMgr* GetTTSMgr(const char* file, int line);
+  CDRManager* GetCDRManager(const char* file, int line);
+  ClstMgr* GetClstMgr(const char* file, int line);
+  UpdateManagerWren* GetUpdateManagerWren(const char* file, int line);
+  StatusManagerWren* GetStatusManagerWren(const char* file, int line);
+  SysMonMgr* GetSysMonMgr(const char* file, int line);
+  VMManager* GetVMManager(const char* file, int line);
+  PatchMngr* GetPatchMngr(const char* file, int line);
+  SIP2UILogMgr* GetSIP2UILogMgr(const char* file, int line);
+  UpdateAgent* GetUpdateAgent(const char* file, int line);
+  CGActivity* GetCGActivity(const char* file, int line);
+  LDAPManager* GetLDAPManager(const char* file, int line);
+  VMSimpleServerManager* GetVMSimpleServerManager(const char* file, int line);
+  AdminConsole* GetAdminConsole(const char* file, int line);
+  LogServMgr* GetLogServMgr(const char* file, int line);
+
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
   // The publisher stub of configuration module `index` (its place in the catalogue) on the
@@ -71,4 +126,32 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<UTCSupport> var_GetUTCSupport_;
   static constexpr std::size_t kConfigModules = 16;
   std::unique_ptr<XRPC_Interface> var_GetConfigConnector_[kConfigModules];
+  // In the order the getters are listed; destroyed in reverse before the ones above.
+  std::unique_ptr<FileMgr> var_GetFileMgr_;
+  std::unique_ptr<FileInfoMgr> var_GetFileInfoMgr_;
+  std::unique_ptr<BcpServMgr> var_GetBcpServMgr_;
+  std::unique_ptr<SCCertMgr> var_GetSCCertMgr_;
+  std::unique_ptr<SCAppMgr> var_GetSCAppMgr_;
+  std::unique_ptr<HwdMgr> var_GetHwdMgr_;
+  std::unique_ptr<RAIDMgr> var_GetRAIDMgr_;
+  std::unique_ptr<SCCustomerSupport> var_GetSCCustomerSupport_;
+  std::unique_ptr<SCSysMgmt> var_GetSCSysMgmt_;
+  std::unique_ptr<LEDMgr> var_GetLEDMgr_;
+  std::unique_ptr<SWRMgr> var_GetSWRMgr_;
+  std::unique_ptr<TTSMgr> var_GetTTSMgr_;
+  std::unique_ptr<CDRManager> var_GetCDRManager_;
+  std::unique_ptr<ClstMgr> var_GetClstMgr_;
+  std::unique_ptr<UpdateManagerWren> var_GetUpdateManagerWren_;
+  std::unique_ptr<StatusManagerWren> var_GetStatusManagerWren_;
+  std::unique_ptr<SysMonMgr> var_GetSysMonMgr_;
+  std::unique_ptr<VMManager> var_GetVMManager_;
+  std::unique_ptr<LogServMgr> var_GetLogServMgr_;
+  std::unique_ptr<PatchMngr> var_GetPatchMngr_;
+  std::unique_ptr<SIP2UILogMgr> var_GetSIP2UILogMgr_;
+  std::unique_ptr<UpdateAgent> var_GetUpdateAgent_;
+  std::unique_ptr<CGActivity> var_GetCGActivity_;
+  std::unique_ptr<LDAPManager> var_GetLDAPManager_;
+  std::unique_ptr<VMSimpleServerManager> var_GetVMSimpleServerManager_;
+  std::unique_ptr<AdminConsole> var_GetAdminConsole_;
+
 };

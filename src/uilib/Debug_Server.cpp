@@ -36,12 +36,12 @@ bool SCSystemManager::set_dbg_logging(bool on, const t_ip_endpoint& endpoint) {
   request.node_id = -1;
   request.dbg_logging.bLogging = on;
   request.dbg_logging.endpoint = endpoint;
-  return stub_->debugging.SetDbgLogging(&request);
+  return stub_->debugging.SetDebugLogging(&request);
 }
 
-void SCSystemManager::SetXrpcMonitor(unsigned char on) { stub_->debugging.SetXrpcMonitor(on != 0); }
+void SCSystemManager::SetXrpcMonitor(unsigned char on) { stub_->debugging.SetXRPCMonitor(on != 0); }
 
-bool SCSystemManager::XrpcMonitorRunning() { return stub_->debugging.XrpcMonitorRunning(); }
+bool SCSystemManager::XrpcMonitorRunning() { return stub_->debugging.IsXRPCMonitorRunning(); }
 
 SCSystemManager* ConnectionStubHolder::GetSCSystemManager(const char* file, int line) {
   std::lock_guard<std::mutex> guard(managers_lock_);

@@ -58,7 +58,7 @@ KDB_ClientTicket admin_ui_ticket() {
         KDB_ClientTicket ticket = admin_ui_ticket();                                           \
         connector<IPC__##M##_Publisher::M##_Write_client_stub>(                                \
             h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M), __LINE__)        \
-            .table(&ticket, record);                                                           \
+            .Get_##table(&ticket, record);                                                     \
       });                                                                                      \
     } catch (...) {                                                                            \
       PassExceptionToHost("Unknown exception", dxGeneric, nullptr);                           \

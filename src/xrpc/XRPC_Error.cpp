@@ -69,6 +69,11 @@ void throw_selector_error(const char* where, const char* text, std::int32_t stat
   throw XRPC_Selector_Error(where, status);
 }
 
+void throw_not_served(const char* where) {
+  XRPC_LOG(2, "throw_not_served(%s)\n", where);
+  throw XRPC_Not_Served(where);
+}
+
 void* XRPC_Alloc(std::size_t size) { return ESL_Malloc_Allocator::allocate(size ? size : 1); }
 
 void XRPC_Free(void* p) {

@@ -54,6 +54,14 @@ class XRPC_XDR_Error : public XRPC_Error {
   XRPC_XDR_Error(const char* kind, const char* where) : XRPC_Error(kind, where) {}
 };
 
+// A member the serving side does not provide: the dispatcher answers it as an unknown member,
+// the caller sees "XRPC reply error: Invalid member" and the connection stays up.
+class XRPC_Not_Served : public XRPC_Error {
+ public:
+  explicit XRPC_Not_Served(const char* where) : XRPC_Error("not_served", where) {}
+};
+[[noreturn]] void throw_not_served(const char* where);
+
 // Throw routines: each logs one line in the "xrpc" debug group, dumps the stack and throws.
 [[noreturn]] void throw_out_of_memory(const char* where, std::size_t size);
 [[noreturn]] void throw_comm_error(const char* where, int code);

@@ -163,6 +163,10 @@ void XRPC_Server_Dispatcher::dispatch_call(std::uint32_t* delay) {
   }
 
   reply_started_ = 0;
+  struct Current {
+    const XRPC_Member_Def*& slot;
+    ~Current() { slot = nullptr; }
+  } current{current_member_ = member};
   try {
     member->stub_(this, servant);
   } catch (const XRPC_XDR_Error& e) {
@@ -170,6 +174,11 @@ void XRPC_Server_Dispatcher::dispatch_call(std::uint32_t* delay) {
              mod->name_, iff.name_, member->name_ ? member->name_ : "<UNKNOWN_MEMBER>");
     if (reply_started_) throw;
     reply_status(oneway, GARBAGE_ARG);
+  } catch (const XRPC_Not_Served&) {
+    XRPC_LOG(1, "SrvDisp.0x%x member not served, call_id = 0x%x (%s::%s::%s)\n", tag, call_id, mod->name_,
+             iff.name_, member->name_ ? member->name_ : "<UNKNOWN_MEMBER>");
+    if (reply_started_) throw;
+    reply_status(oneway, INVALID_MEMBER);
   }
 }
 

@@ -83,6 +83,9 @@ class XRPC_Server_Dispatcher : public XRPC_Server_Context {
   void set_request_header(const xrpc_header& h) { header_ = h; }
   XRPC_Stream* stream() const { return stream_; }
   bool reply_started() const { return reply_started_ != 0; }
+  // The member table entry of the call being run (null outside a call); a wrapping member stub
+  // finds what it wraps by it.
+  const XRPC_Member_Def* current_member() const { return current_member_; }
 
  private:
   struct Module_Slot {
@@ -99,6 +102,7 @@ class XRPC_Server_Dispatcher : public XRPC_Server_Context {
   XRPC_Stream* stream_ = nullptr;
   xrpc_header header_;
   unsigned char reply_started_ = 0;
+  const XRPC_Member_Def* current_member_ = nullptr;
 };
 
 // Size of an endpoint record {version, 16 address bytes, port} packed to one byte.

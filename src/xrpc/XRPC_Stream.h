@@ -107,4 +107,7 @@ class XRPC_TCP_Stream : public XRPC_Stream {
   unsigned char* in_end_of_data_;
   bool in_last_fragment_ = true;
   std::size_t in_fragment_not_read_ = 0;
+  // A record's first fragment header has been read; decoding past its last fragment is then an
+  // underflow, never a wait for the next record.
+  bool in_record_open_ = false;
 };

@@ -78,7 +78,12 @@ void XRPC_TCP_Stream::read_fragment_header() {
 
 void XRPC_TCP_Stream::fill() {
   in_current_ = in_end_of_data_ = in_;
-  while (in_fragment_not_read_ == 0) read_fragment_header();
+  if (in_fragment_not_read_ == 0 && in_last_fragment_ && in_record_open_)
+    throw_stream_underflow("XRPC_TCP_Stream::fill", 1, 0);
+  while (in_fragment_not_read_ == 0) {
+    read_fragment_header();
+    in_record_open_ = true;
+  }
   std::size_t want = in_fragment_not_read_ < BUFFER_SIZE ? in_fragment_not_read_ : BUFFER_SIZE;
   std::size_t got = socket_->read(in_, want);
   if (got > want) got = want;  // a socket reporting more than asked is not trusted
@@ -122,7 +127,9 @@ void XRPC_TCP_Stream::next_record() {
     }
     if (in_last_fragment_) break;
     read_fragment_header();
+    in_record_open_ = true;
   }
+  in_record_open_ = false;
   in_current_ = in_end_of_data_ = in_;
 }
 

@@ -75,20 +75,8 @@ struct Reports {
 };
 
 // One library connection, logged in as the administrator.
-class Connection {
- public:
-  explicit Connection(const std::string& address) {
-    handle_ = connect_to_system(address);
-    ok_ = handle_ && admin_login("admin", kPassword);
-  }
-  ~Connection() {
-    if (handle_) ADM_ConnectionDestroy(handle_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  void* handle_ = nullptr;
-  bool ok_ = false;
+struct Connection : Admin_Connection {
+  explicit Connection(const std::string& address) : Admin_Connection(address, kPassword) {}
 };
 
 }  // namespace
@@ -112,11 +100,20 @@ TEST(ConfigDb, EveryTableIsReadUpdatedAndKeptAcrossAKilledSystem) {
       t.read(v.get());
       EXPECT_EQ(config_test::flag(v.get()) == 1 || !config_test::change_flagged(t.type), true);
       std::string before = v.encoded();
-      ASSERT_TRUE(config_test::mutate(v.get(), t.type));
-      std::string sent = v.encoded();
+      std::string sent;
+      if (!config_test::row_list(t.type)) {
+        ASSERT_TRUE(config_test::mutate(v.get(), t.type));
+        sent = v.encoded();
+        EXPECT_EQ(t.update(v.get()), 0);
+        EXPECT_EQ(v.encoded(), sent);  // the caller's value is untouched
+      } else {
+        // A table of rows: its first row is sent as changed; `v` is the whole table after.
+        std::int32_t result = -1;
+        ASSERT_TRUE(config_test::change_one(t, v, result));
+        EXPECT_EQ(result, 0);
+        sent = v.encoded();
+      }
       EXPECT_NE(sent, before);
-      EXPECT_EQ(t.update(v.get()), 0);
-      EXPECT_EQ(v.encoded(), sent);  // the caller's value is untouched
       EXPECT_EQ(read_encoded(t), sent);
       expected.push_back(sent);
     }

@@ -37,8 +37,14 @@ std::string update(const std::string& module, int table) {
     if (module != t.module || table != t.number) continue;
     config_test::Value v(t);
     t.read(v.get());
-    if (!config_test::mutate(v.get(), t.type)) return "nothing to change";
-    return std::to_string(g_tx.ValType == trid_VALID ? t.update_in(v.get(), g_tx) : t.update(v.get()));
+    std::int32_t result = 0;
+    if (g_tx.ValType == trid_VALID) {
+      if (!config_test::mutate(v.get(), t.type)) return "nothing to change";
+      result = t.update_in(v.get(), g_tx);
+    } else if (!config_test::change_one(t, v, result)) {
+      return "nothing to change";
+    }
+    return std::to_string(result);
   }
   return "no such table";
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigRecordSupport.h"
 #include "ConfigTestSupport.h"
 #include "VelmConfigUnits.h"
 #include "esl/ESL_Object_Manager.h"
@@ -14,7 +15,12 @@
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Memory_Stream.h"
 
+using config_test::decode;
 using config_test::encode;
+using config_test::text;
+using config_test::union_error;
+using config_test::words;
+using config_test::zeroed;
 
 namespace {
 
@@ -25,51 +31,6 @@ class Base_Environment : public ::testing::Environment {
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Base_Environment);
 
-std::string words(std::initializer_list<std::uint32_t> ws) {
-  std::string s;
-  for (std::uint32_t w : ws)
-    for (int k = 24; k >= 0; k -= 8) s.push_back(static_cast<char>((w >> k) & 0xFF));
-  return s;
-}
-
-std::string text(const char* t) {
-  std::uint32_t n = std::uint32_t(std::strlen(t));
-  std::string s = words({n}) + t;
-  s.append((4 - n % 4) % 4, '\0');
-  return s;
-}
-
-template <class T>
-T zeroed() {
-  T v;
-  std::memset(static_cast<void*>(&v), 0, sizeof v);
-  return v;
-}
-
-template <class T>
-void decode(xdrproc_t proc, const std::string& bytes, T* value) {
-  XRPC_Memory_Stream::Input in(bytes.data(), bytes.size());
-  proc(in.xdr(), value);
-}
-
-// The union error's place ("invalid_union" of the type named) from coding `value` both ways.
-template <class T>
-std::string union_error(xdrproc_t proc, T* value, const std::string& wire) {
-  std::string where;
-  try {
-    encode(proc, value);
-  } catch (const XRPC_Error& e) {
-    where = e.where();
-  }
-  T back = zeroed<T>();
-  try {
-    decode(proc, wire, &back);
-  } catch (const XRPC_Error& e) {
-    where += std::string("|") + e.where();
-  }
-  XDR_Free_Safe(&back, proc);
-  return where;
-}
 
 }  // namespace
 

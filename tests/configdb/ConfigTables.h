@@ -76,4 +76,30 @@ inline std::string read_encoded(const Table_Ops& t) {
   return v.encoded();
 }
 
+// Changes one value of the table read into `v` and sends the change: the whole value for a
+// record; for a table of rows, its first row as an update of that row (xUpdateRecord). Afterwards
+// `v` holds what the system should store. False when there is nothing to change.
+inline bool change_one(const Table_Ops& t, Value& v, std::int32_t& result) {
+  const XRPC_Member_Desc* list = row_list(t.type);
+  if (!list) {
+    if (!mutate(v.get(), t.type)) return false;
+    result = t.update(v.get());
+    return true;
+  }
+  std::uint32_t len;
+  unsigned char* rows;
+  std::memcpy(&len, v.bytes.data() + list->offset_, 4);
+  std::memcpy(&rows, v.bytes.data() + list->offset_ + 4, sizeof rows);
+  if (len == 0 || !mutate_row(rows, list->type_)) return false;
+  // A list of that one row, in the caller's storage.
+  std::vector<unsigned char> one(t.type->size_, 0);
+  const std::uint32_t n = 1;
+  std::memcpy(one.data() + list->offset_, &n, 4);
+  std::memcpy(one.data() + list->offset_ + 4, &rows, sizeof rows);
+  set_operation(rows, list->type_, 2);  // xUpdateRecord
+  result = t.update(one.data());
+  set_operation(rows, list->type_, 0);
+  return true;
+}
+
 }  // namespace config_test

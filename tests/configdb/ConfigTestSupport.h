@@ -136,4 +136,33 @@ inline bool mutate(void* value, const XRPC_Type_Desc* t) {
   return false;
 }
 
+// A table of rows: {chlist} of rows that begin with `RecId__`, `RecId` and end with `_ctrl_`.
+inline const XRPC_Member_Desc* row_list(const XRPC_Type_Desc* t) {
+  if (t->kind_ != XRPC_KIND_STRUCT) return nullptr;
+  const auto* m = static_cast<const XRPC_Member_Desc*>(t->desc_);
+  if (!m->type_ || m[1].type_ || std::strcmp(m->name_, "chlist") != 0) return nullptr;
+  return m;
+}
+
+inline const XRPC_Member_Desc* member(const XRPC_Type_Desc* t, const char* name) {
+  for (const auto* m = static_cast<const XRPC_Member_Desc*>(t->desc_); m->type_; ++m)
+    if (std::strcmp(m->name_, name) == 0) return m;
+  return nullptr;
+}
+
+// Changes one value of a row, leaving its identity and operation alone.
+inline bool mutate_row(unsigned char* row, const XRPC_Type_Desc* t) {
+  for (const auto* m = static_cast<const XRPC_Member_Desc*>(t->desc_); m->type_; ++m) {
+    if (std::strcmp(m->name_, "RecId__") == 0 || std::strcmp(m->name_, "RecId") == 0 ||
+        std::strcmp(m->name_, "_ctrl_") == 0)
+      continue;
+    if (mutate_member(row + m->offset_, *m, true)) return true;
+  }
+  return false;
+}
+
+inline void set_operation(unsigned char* row, const XRPC_Type_Desc* t, std::int32_t op) {
+  std::memcpy(row + member(t, "_ctrl_")->offset_, &op, 4);
+}
+
 }  // namespace config_test

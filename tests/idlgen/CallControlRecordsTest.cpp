@@ -3,6 +3,7 @@
 // golden encodings, text limits, constructors and the discriminants of every union.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -46,7 +47,36 @@ const UnionRow kUnions[] = {
     {"TCC_CallParamBody", {}, {0, 2}},
     {"TCC_TransferIndBody", {0}, {10, -1}},
     {"TCC_CommandContainerBody", {6, 7, 9, 10, 30, 90}, {0, 5, 8 + 100, 31, 96 + 1}},
+    {"TCC_RecordingBody", {1, 4}, {0, 5}},
+    {"TDevAddr", {37}, {6, 50, -1}},
+    {"TCC_3rdCmdSel", {43, 45, 46, 53, 54}, {0, 8, 42, 55}},
+    {"TCC_Response3rdPartyCommandBody", {67}, {0, 40, 68}},
+    {"TCC_CmdResponseBody", {0}, {4, -1}},
 };
+
+// The message body: which of the 110 message types carry a body, which carry none, and which
+// are refused.
+TEST(CallControlUnions, MessageBodyDispatch) {
+  const velm_gen::Type_Entry* e = record_kit::find_type(kCC, "TCC_MsgBody");
+  ASSERT_NE(e, nullptr);
+  const std::set<int> refused = {0, 69, 70, 89, 95};
+  int with_body = 0, without = 0;
+  for (int d = 0; d <= 112; ++d) {
+    record_kit::UnionCoding c = record_kit::code_with_discriminant(*e, d);
+    bool body_refused = c.error == "invalid_union" && c.where == "TCC_MsgBody";
+    EXPECT_EQ(body_refused, d > 109 || refused.count(d) > 0) << d;
+    if (body_refused) continue;
+    // A zero-filled body may hold a union of its own that refuses 0: that is a body too.
+    if (!c.error.empty() || c.wire.size() > 4)
+      ++with_body;
+    else
+      ++without;
+  }
+  EXPECT_EQ(with_body, 52);
+  EXPECT_EQ(without, 53);
+  for (int d : {5, 16, 39, 44, 59, 67, 68, 71, 109})
+    EXPECT_EQ(record_kit::code_with_discriminant(*e, d).wire, words({static_cast<std::uint32_t>(d)})) << d;
+}
 
 TEST(CallControlUnions, ArmlessValuesAndRefusedValues) {
   for (const UnionRow& row : kUnions) {
@@ -313,7 +343,192 @@ TEST(MessageBodies, TransferBodiesSharedByTwoTypes) {
             cat({words({0, 0, 0, 0, 0, 0, 1}), text_words(255, 'b'), text_words(1, 'p')}));
 }
 
+// ---- the device address union and full addresses
+
+TEST(DeviceAddressUnion, ConstructedIsTwoZeroWordsAndDummyHasNoArm) {
+  TDevAddr a;
+  poison(a);
+  TDevAddr_Construct(&a);
+  EXPECT_EQ(encode(&a, xdr_TDevAddr), words({0, 0}));
+  a._Type = UD_DUMMY;
+  EXPECT_EQ(encode(&a, xdr_TDevAddr), words({37}));
+  a._Type = UD_DEVICE;
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&a, xdr_TDevAddr); }, &where), "invalid_union");
+  EXPECT_EQ(where, "TDevAddr");
+}
+
+TEST(DeviceAddressUnion, PairsOfTypesShareTheirArm) {
+  const velm_gen::Type_Entry* e = record_kit::find_type(kCC, "TDevAddr");
+  ASSERT_NE(e, nullptr);
+  for (auto [a, b] : {std::pair{10, 11}, {40, 41}, {20, 43}, {25, 44}, {22, 48}}) {
+    SCOPED_TRACE(std::to_string(a) + "/" + std::to_string(b));
+    // The same filled arm storage under both discriminants codes the same arm.
+    auto* u = static_cast<const XRPC_Union_Desc*>(e->desc->desc_);
+    unsigned index = 0;
+    while (u->arms_[index].member_.type_ && u->arms_[index].value_ != a) ++index;
+    record_kit::Value v(*e);
+    record_kit::Filler(index).fill(v.get(), e->desc);
+    std::int32_t d = 0;
+    std::memcpy(&d, v.get(), 4);
+    ASSERT_EQ(d, a);
+    Bytes wa = encode(v.get(), e->xdr);
+    d = b;
+    std::memcpy(v.get(), &d, 4);
+    Bytes wb = encode(v.get(), e->xdr);
+    ASSERT_GT(wa.size(), 4u);
+    EXPECT_EQ(Bytes(wa.begin() + 4, wa.end()), Bytes(wb.begin() + 4, wb.end()));
+    v.disown();
+  }
+}
+
+TEST(DeviceAddressUnion, FullAddressOrder) {
+  TFullAddr f;
+  TLogAddr_Construct(&f.From.LogAddr);
+  TLogAddr_Construct(&f._To.LogAddr);
+  TDevAddr_Construct(&f.From.DevAddr);
+  TDevAddr_Construct(&f._To.DevAddr);
+  std::strcpy(f.From.LogAddr.Phn__, "1");
+  f.From.DevAddr.UnknownId = 2;
+  std::strcpy(f._To.LogAddr.Phn__, "3");
+  f._To.DevAddr._Type = UD_INTERNAL;
+  f._To.DevAddr.Id = 4;
+  Bytes log1 = cat({words({0, 1}), Bytes{'1', 0, 0, 0}, words({0, 0, 0, 0})});
+  Bytes log3 = cat({words({0, 1}), Bytes{'3', 0, 0, 0}, words({0, 0, 0, 0})});
+  EXPECT_EQ(encode(&f, xdr_TFullAddr), cat({log1, words({0, 2}), log3, words({1, 4})}));
+}
+
+// ---- the message envelope
+
+TEST(MessageEnvelope, DisconnectIsHeaderCauseAndType) {
+  TCC_Message m;
+  poison(m);
+  TCC_Message_Construct(&m);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TCC_Message); }, &where), "invalid_union");
+  EXPECT_EQ(where, "TCC_MsgBody");
+  TCC_Header h;
+  TCC_Header_Construct(&h);
+  Bytes header = encode(&h, xdr_TCC_Header);
+  EXPECT_EQ(header, cat({kNullTid, words({0, 0}), kNullTid, kNullTid, words({0, 0xFFFF, 0, 0xFFFFFFFF}),
+                         words({0, 0xFFFFFFFF})}));
+  m.Cause = CAUSE_NORMAL_DISC;
+  m.Body.MsgType = CC_DISC_IND;
+  EXPECT_EQ(encode(&m, xdr_TCC_Message), cat({header, words({7, 30})}));
+  m.Body.MsgType = SS_CC_ONLY_COMMANDS;
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TCC_Message); }, &where), "invalid_union");
+  m.Body.MsgType = SS_ACK;
+  EXPECT_EQ(xdr_error([&] { encode(&m, xdr_TCC_Message); }, &where), "invalid_union");
+  m.Body.MsgType = SS_TIMEOUT;
+  EXPECT_EQ(encode(&m, xdr_TCC_Message), cat({header, words({7, 68})}));
+  m.Body.MsgType = SS_SETUP_IND;
+  EXPECT_EQ(encode(&m, xdr_TCC_Message), cat({header, words({7, 71})}));
+}
+
+TEST(MessageEnvelope, TypesThatShareABody) {
+  TCC_MsgBody b;
+  TCC_SignalDetection_Construct(&b.SignalDetReq);
+  b.SignalDetReq._Type = CC_SIGT_BUSY;
+  b.SignalDetReq.Duration_ms = 250;
+  for (TCC_MsgType t : {CC_SIGNAL_DETECTION_REQ, CC_SIGNAL_IND}) {
+    b.MsgType = t;
+    EXPECT_EQ(encode(&b, xdr_TCC_MsgBody), words({static_cast<std::uint32_t>(t), 2, 250}));
+  }
+  TCC_MediaInfo_Construct(&b.MediaInfoReq);
+  b.MediaInfoReq.RequestID = 9;
+  std::vector<Bytes> media;
+  for (TCC_MsgType t : {CC_MEDIA_INFO_REQ, CC_MEDIA_INFO_RSP, SS_MEDIA_INFO_REQ, SS_MEDIA_INFO_RSP}) {
+    b.MsgType = t;
+    Bytes w = encode(&b, xdr_TCC_MsgBody);
+    media.emplace_back(w.begin() + 4, w.end());
+  }
+  for (const Bytes& w : media) EXPECT_EQ(w, media[0]);
+  EXPECT_EQ(Bytes(media[0].begin(), media[0].begin() + 4), words({9}));
+  TCC_TransferReq_Construct(&b.TransferReq);
+  b.MsgType = CC_TRANSFER_REQ;
+  Bytes t17 = encode(&b, xdr_TCC_MsgBody);
+  b.MsgType = CC_CUI_TRANSFER_REQ;
+  Bytes t47 = encode(&b, xdr_TCC_MsgBody);
+  EXPECT_EQ(Bytes(t17.begin() + 4, t17.end()), Bytes(t47.begin() + 4, t47.end()));
+  EXPECT_EQ(Bytes(t17.begin() + 4, t17.begin() + 8), words({1}));  // a blind transfer
+}
+
+TEST(MessageEnvelope, ConnectFamily) {
+  // Zero-filled first: the media description keeps its application as the memory held.
+  TCC_ConnectInd in{};
+  TCC_ConnectInd_Construct(&in);
+  TCC_ConnectOdd odd{};
+  TCC_ConnectOdd_Construct(&odd);
+  TCC_ConnectEven even{};
+  TCC_ConnectEven_Construct(&even);
+  for (auto* p : {&in.FarEnd, &odd.FarEnd, &even.FarEnd}) p->THFMask = p->SupportedCodecs = 0;
+  for (auto* p : {&in.Party, &odd.Party, &even.Party}) p->stack = {1, 2};
+  Bytes wi = encode(&in, xdr_TCC_ConnectInd);
+  EXPECT_EQ(encode(&odd, xdr_TCC_ConnectOdd), wi);
+  TPairedAddr pa;
+  TCtrlAddr_Construct(&pa.Ctrl);
+  TStackAddr_Construct(&pa.Stack);
+  EXPECT_EQ(encode(&even, xdr_TCC_ConnectEven), cat({wi, encode(&pa, xdr_TPairedAddr)}));
+  TCC_SetupInd si;
+  poison(si);
+  TCC_SetupInd_Construct(&si);
+  EXPECT_EQ(static_cast<int>(si.Language), 1000);
+  TCC_SetupReq sr;
+  poison(sr);
+  TCC_SetupReq_Construct(&sr);
+  EXPECT_EQ(static_cast<int>(sr.Language), 1000);
+  EXPECT_EQ(V(sr.RecordingID.id), -1);
+  EXPECT_EQ(V(sr.FullAddr._To.DevAddr._Type), UD_UNKNOWN);
+  TCC_ReconnectReq rr;
+  poison(rr);
+  TCC_ReconnectReq_Construct(&rr);
+  EXPECT_EQ(V(rr.IsPairedNew), true);
+  TCC_ConnectReq cr;
+  poison(cr);
+  TCC_ConnectReq_Construct(&cr);
+  EXPECT_EQ(V(cr.IsPairedNew), false);
+}
+
+TEST(MessageEnvelope, RecordingBody) {
+  TSS_NewRecSM r;
+  poison(r);
+  TSS_NewRecSM_Construct(&r);
+  EXPECT_EQ(encode(&r, xdr_TSS_NewRecSM), cat({kNullTid, kNullTid, words({1})}));
+  r.RecBody.InitInfo = RS_DELAY_CONNECT_REQ;
+  r.RecBody.ConnectReqCause = CAUSE_DEVICE_BUSY;
+  EXPECT_EQ(encode(&r, xdr_TSS_NewRecSM), cat({kNullTid, kNullTid, words({3, 20})}));
+}
+
 // ---- third party records
+
+TEST(ThirdParty, ResponsesAndCommands) {
+  TCC_Response3rdPartyCommand r;
+  poison(r);
+  TCC_Response3rdPartyCommand_Construct(&r);
+  EXPECT_EQ(encode(&r, xdr_TCC_Response3rdPartyCommand), words({0, 67}));
+  TCC_3rdCmdSel c;
+  c.MsgType = CC_CUI_DISC_REQ;
+  c.Cause = CAUSE_USER_REJECTED;
+  EXPECT_EQ(encode(&c, xdr_TCC_3rdCmdSel), words({44, 16}));
+  TCC_Command3rd cmd;
+  poison(cmd);
+  TCC_Command3rd_Construct(&cmd);
+  EXPECT_EQ(V(cmd.Body.RspNeed), CC_RESPONSE_ON_FAILURE_ONLY);
+  std::string where;
+  EXPECT_EQ(xdr_error([&] { encode(&cmd, xdr_TCC_Command3rd); }, &where), "invalid_union");
+  EXPECT_EQ(where, "TCC_3rdCmdSel");
+  cmd.Body.Cmd.MsgType = CC_CUI_HOLD_REQ;
+  EXPECT_EQ(encode(&cmd, xdr_TCC_Command3rd),
+            cat({kNullTid, words({0, 9}), kNullTid, words({1, 45}), kNullTid}));
+  TCC_3rdBody body;
+  poison(body);
+  TCC_3rdBody_Construct(&body);
+  EXPECT_EQ(static_cast<std::uint32_t>(body.Cmd.MsgType), 0x5C5C5C5Cu);  // left as the memory held
+  TCC_CmdResponse rsp;
+  poison(rsp);
+  TCC_CmdResponse_Construct(&rsp);
+  EXPECT_EQ(encode(&rsp, xdr_TCC_CmdResponse), cat({kNullTid, words({0, 9}), kNullTid, words({0, 0})}));
+}
 
 TEST(ThirdParty, HeaderAndExternalSetupDefaults) {
   TCC_3rdPartyHeader h;

@@ -9,6 +9,7 @@
 
 #include "IPC_Client_Types.h"
 #include "IPC_URM_Client.h"
+#include "IPC_URM_IMS.h"
 #include "IPC_URM_Types.h"
 #include "IPC_UserRights.h"
 #include "RecordKit.h"
@@ -30,6 +31,7 @@ using record_kit::xdr_error;
 const record_kit::Unit kUnits[] = {
     RECORD_KIT_UNIT(IPC_Client_Types), RECORD_KIT_UNIT(IPC_URM_Types),
     RECORD_KIT_UNIT(IPC_URM_Client),   RECORD_KIT_UNIT(IPC_UserRights),
+    RECORD_KIT_UNIT(IPC_URM_IMS),
 };
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
@@ -480,6 +482,34 @@ TEST(UrmClient, ConstructedRequests) {
   IPC_URM_Client::UserOperatorStateList_Construct(&s);
   EXPECT_EQ(V(s.List.len), 0u);
   EXPECT_EQ(V(s.List.val), nullptr);
+}
+
+TEST(UrmIms, LookupRecords) {
+  IPC_URM_IMS::TGetDeviceRsp r;
+  r.stat = UIMS_OK;
+  r.req_id = 5;
+  r.dest_dev_full_addr.stack = STACK_SIP;
+  TDevAddr_Construct(&r.dest_dev_full_addr.dev_addr);
+  r.dest_dev_full_addr.dev_addr._Type = UD_INTERNAL;
+  r.dest_dev_full_addr.dev_addr.Id = 77;
+  r.last_one = true;
+  EXPECT_EQ(encode(&r, IPC_URM_IMS::xdr_TGetDeviceRsp), words({1, 5, 9, 1, 77, 1}));
+  IPC_URM_IMS::TServersInfo s;
+  poison(s);
+  IPC_URM_IMS::TServersInfo_Construct(&s);
+  EXPECT_EQ(encode(&s, IPC_URM_IMS::xdr_TServersInfo), words({0}));
+  IPC_URM_IMS::TGetUserInfoRsp u;
+  poison(u);
+  IPC_URM_IMS::TGetUserInfoRsp_Construct(&u);
+  EXPECT_EQ(static_cast<std::uint32_t>(u.stat), 0x5C5C5C5Cu);  // left as the memory held
+  u.stat = UIMS_RETRY;
+  EXPECT_EQ(encode(&u, IPC_URM_IMS::xdr_TGetUserInfoRsp),
+            cat({words({0, 0, 0, 0, 0, 0}), kNullDbId, words({0, 0, 0, 3, 0, 0, 0})}));
+  IPC_URM_IMS::t_dev_full_addr a;
+  poison(a);
+  IPC_URM_IMS::t_dev_full_addr_Construct(&a);
+  EXPECT_EQ(V(a.dev_addr._Type), UD_UNKNOWN);
+  EXPECT_EQ(static_cast<std::uint32_t>(a.stack), 0x5C5C5C5Cu);
 }
 
 // ---- user rights and profiles

@@ -6,6 +6,7 @@ import tempfile
 import unittest
 
 from velmidl import catalogue, config_emit, manifest
+from velmidl.emit_cpp import CppEmitter
 from velmidl.errors import IdlError
 from velmidl.model import Model
 
@@ -140,6 +141,23 @@ class GeneratedModulesTest(unittest.TestCase):
             ("SipProfiles_Update_Arg", 20), ("Webchat_Update_Arg", 37),
             ("Isdn_Update_Arg", 20), ("X_Isdn_TIsdnProfile", 128), ("MfR2_Update_Arg", 20),
             ("X_Acd_TCommonActionType", 8), ("X_Acd_TACDConfig_groups", 12),
+            ("Settings_Update_Arg", 261), ("X_Settings_TSIPSettings", 257),
+            ("Settings_TVelmWrenSIPSettings", 53), ("X_Settings_TRTPSettings", 75),
+            ("Settings_TSyslogGUISettings", 165), ("X_Settings_TSyslogGUISettings_ForegroundColors", 68),
+            ("Settings_TArchiveSettings_objects", 175), ("X_Settings_TArchiveSettings", 191),
+            ("X_Settings_TEMailSettings", 73), ("X_Settings_TEMPSSettings", 83),
+            ("Settings_TLDAPClientSyncContract", 98), ("X_Settings_TLDAPClientSettings", 134),
+            ("X_Settings_TTimeouts", 85), ("X_Settings_TProxyConfig", 125),
+            ("X_Settings_TMiscellany", 138), ("X_Settings_TWebSettings", 100),
+            ("Settings_TClusterWhiteList_members", 40), ("X_Settings_TClusterWhiteList", 48),
+            ("SPMDb_Update_Arg", 108), ("SPMDb_Update_ArgList", 18), ("X_SPMDb_TSPMConfig", 27),
+            ("SPMDb_TStatistics", 264), ("X_SPMDb_TSPMStat_Counters", 228),
+            ("SPMDb_TFwRuleKey", 101), ("SPMDb_TFwService", 73), ("SPMDb_TFwIP", 379),
+            ("X_SPMDb_TProtocolIP", 299), ("X_SPMDb_TFwAct", 89), ("SPMDb_TFwRule", 717),
+            ("SPMDb_TFwChain", 200), ("SPMDb_TFwIfaceConfig", 124), ("SPMDb_TNode", 108),
+            ("SPMDb_TProtocol", 331), ("SPMDb_THost", 58), ("SPMDb_TXBound", 174),
+            ("X_SPMDb_TIDSConfig_IntrusionMode", 64), ("X_SPMDb_TIDSConfig", 104),
+            ("SPMDb_TIntrusion", 108), ("SPMDb_TIntrusion_changes_", 8),
         ]
         sizes = {}
         for path in self.units():
@@ -148,6 +166,43 @@ class GeneratedModulesTest(unittest.TestCase):
         for name, size in cases:
             if name in sizes:
                 self.assertEqual(sizes[name], size, name)
+
+
+class ModuleFormsTest(unittest.TestCase):
+    """What Settings and SPMDb need beyond the common frame."""
+
+    def manifest(self, name):
+        return manifest.build(load(os.path.join(IDL, f"KDB_{name}.idl")))
+
+    def test_rows_carry_their_operation_without_flag(self):
+        man = self.manifest("SPMDb")
+        types = {t["name"]: t for t in man["types"]}
+        self.assertEqual(types["SPMDb_TStatistics"]["fields"][-1], ["_ctrl_", "KDBRecordCtrl"])
+        self.assertEqual(types["SPMDb_TFwService_changes_"]["fields"][0][0], "chlist")
+        self.assertNotIn("SPMDb_TStatistics_Construct", man["exports"])
+        self.assertIn("SPMDb_TFwRule_Construct", man["exports"])
+
+    def test_enumerator_texts_of_a_module(self):
+        spm = self.manifest("SPMDb")
+        texts = [e for e in spm["exports"] if e.startswith("__E2S_")]
+        self.assertEqual(len(texts), 36)
+        self.assertIn("__E2S_SPMDb_Instances", texts)
+        self.assertEqual([e for e in self.manifest("Webchat")["exports"] if e.startswith("__E2S_")],
+                         ["__E2S_Webchat_Instances"])
+        self.assertFalse([e for e in self.manifest("Settings")["exports"] if e.startswith("__E2S_")])
+
+    def test_fixed_vector_named_members(self):
+        # The vector's record `<T>_members` has the descriptor name the member table would have.
+        d = tempfile.mkdtemp()
+        path = os.path.join(d, "T.idl")
+        with open(path, "w") as fh:
+            fh.write(DerivationErrorsTest.HEAD + "config Webchat { struct TSys { int members[2]; }; };")
+        m = Model()
+        u = m.load(path, [IDL])
+        src = CppEmitter(m, u).source()
+        self.assertIn("const XRPC_Type_Desc xtd_Webchat_TSys_members = ", src)
+        self.assertIn("static const XRPC_Member_Desc xtm_Webchat_TSys[] = {", src)
+        self.assertIn("static const XRPC_Member_Desc xtd_Webchat_TSys_members_members[] = {", src)
 
 
 class DerivationErrorsTest(unittest.TestCase):

@@ -1,6 +1,7 @@
 """Figures of the data-archive, notification-service, operator, e-mail, messaging-gateway,
-IP-switch, outbound-campaign, PSTN-board, script and session-control units: counts of records,
-unions, enumerations and exports, sizes with 4-byte pointers, secrets and text functions."""
+IP-switch, outbound-campaign, calibration, PSTN-board, script and session-control units: counts
+of records, unions, enumerations and exports, sizes with 4-byte pointers, secrets and text
+functions."""
 
 import os
 import unittest
@@ -37,6 +38,7 @@ class PeripheryUnitsTest(unittest.TestCase):
         "IPC_OutbCampaignNotify": (24, 2, 10, 71),
         "IPC_OutbCampaign": (41, 0, 5, 103),
         "IPC_PSTN_resource": (3, 0, 2, 10),
+        "IPC_Phone": (6, 0, 2, 14),
         "IPC_Script_Types": (6, 0, 0, 18),
         "IPC_SesCtrlTypes": (12, 2, 2, 35),
     }
@@ -61,6 +63,8 @@ class PeripheryUnitsTest(unittest.TestCase):
             ("IPC_PSTN_resource", "t_module_info_list"): 16 * (8 + 6 * 4),
             ("IPC_DA_External", "IPC_DA_External::t_da_get_rsp"): 16 + 8 + 13,
             ("IPC_Script_Types", "ScriptInfo"): 8 + 8 + 2 + 4 + 256 + 4,
+            ("IPC_Phone", "IPC_Phone::TCalibrTask"): 4 + 8 + 4 + 4 + 4,
+            ("IPC_Phone", "IPC_Phone::TGAResult"): 8 + 3 * 4 + 3 * 4 + 4,
         }
         for (unit, name), size in want.items():
             with self.subTest(type=name):

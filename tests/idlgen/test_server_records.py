@@ -90,6 +90,24 @@ class CallControlEnumsTest(unittest.TestCase):
         self.assertEqual(msg[-1], ["SS_CUI_RESTORE_MEDIA", 109])
         self.assertEqual([v for _, v in msg], list(range(110)))
 
+    def test_the_whole_type_set_and_its_exports(self):
+        m = man("IPC_CC_Types")
+        self.assertEqual(len(m["types"]), 158)
+        self.assertEqual(len(m["exports"]), 158 * 2 + 126 + 48)
+        names = {t["name"] for t in m["types"]}
+        constructed = {e[:-len("_Construct")] for e in m["exports"] if e.endswith("_Construct")}
+        without = {"TCC_RecordingPartyInfo", "TDLHandle", "TPI_WebchatRoomCall", "TFXSAddr",
+                   "TCallInfo", "TFxoTestCallAddr", "TACDQServerAddr", "TVoiceServiceAddr",
+                   "TOutbCampaignAddrCall", "TCallToMerge", "TVMEscalationAddrCall",
+                   "TWebchatAddrCall", "TWebchatIntAddrCall", "TWebchatFwd2User", "TWebchatFwd2ACD",
+                   "TWebchatFwd2Agent", "TPairedAddr", "TUserAddr", "TFullAddr", "TCC_ReconnectInd",
+                   "TCC_CUI_SwitchMedia", "TCC_CUI_MediaAck", "TCC_LinkedNotify",
+                   "TCC_TransferIndBodyVoiceMail", "TCC_TransferIndBody", "TCC_MergeInd",
+                   "TCC_MergeAck", "TCC_3rdPartyCCAddr", "TCC_3rdCmdSel", "TCC_3rdPartyInfoBody",
+                   "TCC_CommandBack", "TCC_MsgBody"}
+        self.assertEqual(names - constructed, without)
+        self.assertFalse(any(t["owns"] for t in m["types"]))
+
 
 class ClientAndRegistrationUnitsTest(unittest.TestCase):
     FIGURES = {
@@ -98,6 +116,7 @@ class ClientAndRegistrationUnitsTest(unittest.TestCase):
         "IPC_URM_Types": (15, 0, 6, 47),
         "IPC_URM_Client": (15, 1, 2, 32),
         "IPC_UserRights": (11, 0, 1, 33),
+        "IPC_URM_IMS": (9, 0, 1, 17),
     }
 
     def test_counts(self):
@@ -111,7 +130,7 @@ class ClientAndRegistrationUnitsTest(unittest.TestCase):
                 self.assertEqual(len(m["exports"]), exports)
 
     def test_units_without_texts_export_none(self):
-        for unit in ("IPC_Client_Types", "IPC_URM_Client"):
+        for unit in ("IPC_Client_Types", "IPC_URM_Client", "IPC_URM_IMS"):
             with self.subTest(unit=unit):
                 self.assertFalse(any("__E2S_" in e for e in man(unit)["exports"]))
 

@@ -1,6 +1,6 @@
 // Golden encodings, constructors, bounds and names of the data-archive, notification-service,
-// operator, e-mail, messaging-gateway, IP-switch, outbound-campaign, script, session-control and
-// live-log interface records.
+// operator, e-mail, messaging-gateway, IP-switch, outbound-campaign, calibration, PSTN-board,
+// script, session-control and live-log interface records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,8 @@
 #include "IPC_Operator_Types.h"
 #include "IPC_OutbCampaign.h"
 #include "IPC_OutbCampaignNotify.h"
+#include "IPC_PSTN_resource.h"
+#include "IPC_Phone.h"
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_Script_Types.h"
 #include "IPC_SesCtrlTypes.h"
@@ -592,6 +594,104 @@ TEST_F(Golden, NumericIdBufferAndResultOrder) {
   w.ptr = 9;
   oc_request_sync_wrapper_Construct(&w);
   EXPECT_EQ(V(w.ptr), 0);
+}
+
+// ---- analog line calibration ------------------------------------------------------------------
+
+TEST_F(Golden, CalibrationRecords) {
+  using namespace IPC_Phone;
+  EXPECT_STREQ(__E2S_TCalibrProgr(CLBR_ERR), "CLBR_ERR");
+  EXPECT_STREQ(__E2S_TCalibrProgr(static_cast<TCalibrProgr>(18)), "<Unknown:TCalibrProgr>");
+  EXPECT_STREQ(__E2S_TCalibrFreqs(CALIBR_FREQS), "CALIBR_FREQS");
+  EXPECT_STREQ(__E2S_TCalibrFreqs(static_cast<TCalibrFreqs>(4)), "<Unknown:TCalibrFreqs>");
+
+  TCalibrTask t;
+  std::memset(static_cast<void*>(&t), 0xAB, sizeof t);
+  TCalibrTask_Construct(&t);
+  EXPECT_EQ(V(t.pstn._InterfaceID), -1);
+  EXPECT_EQ(V(t.pstn._Chan), -1);
+  EXPECT_EQ(V(t.phone_no), nullptr);
+  EXPECT_EQ(V(t.TxGain), static_cast<std::int32_t>(0xABABABABu));  // left as it was
+  t.stack = static_cast<TStackType>(1);
+  t.pstn._InterfaceID = 2;
+  t.pstn._Chan = 5;
+  t.TxGain = -3;
+  t.RxGain = 4;
+  t.phone_no = XRPC_Strdup("5550100");
+  EXPECT_EQ(encode(&t, xdr_TCalibrTask), cat({words({1, 2, 5, M1 - 2, 4}), text("5550100")}));
+  TCalibrTask_Free(&t);
+  expect_text_bound(t, offsetof(TCalibrTask, phone_no), 16, xdr_TCalibrTask);
+
+  TERAResult e;
+  std::memset(static_cast<void*>(&e), 0xAB, sizeof e);
+  TERAResult_Construct(&e);
+  EXPECT_EQ(V(e.regs_set.len), 0u);
+  e.EchoLevels[0] = 1;
+  e.EchoLevels[1] = 2;
+  e.EchoLevels[2] = 3;
+  e.regs_set.len = 1;
+  e.regs_set.val = alloc_array<TRegSetting>(1);
+  e.regs_set.val[0].reg_no = 30;
+  e.regs_set.val[0].val_len = 2;
+  e.regs_set.val[0].data[0] = 0x12;
+  e.regs_set.val[0].data[1] = 0x34;
+  EXPECT_EQ(encode(&e, xdr_TERAResult),
+            cat({words({1, 30, 2, 0x12340000u, 0, 0, 0}), words({1, 2, 3})}));
+  TERAResult_Free(&e);
+
+  TGAResult g{};
+  g.Rx.GLBefore[2] = 7;
+  g.Rx.GLAfter[0] = 8;
+  g.Rx.gain = -1;
+  EXPECT_EQ(encode(&g, xdr_TGAResult), words({0, 0, 0, 7, 8, 0, 0, M1}));
+}
+
+// ---- PSTN boards ------------------------------------------------------------------------------
+
+TEST_F(Golden, PstnBoardNamesAndModuleList) {
+  EXPECT_STREQ(__E2S_t_pstn_board(BP_TOTAL), "BP_TOTAL");
+  EXPECT_STREQ(__E2S_t_pstn_board(PSTN_P2PCM_LARK), "PSTN_P2PCM_LARK");
+  for (std::int32_t bad : {22, -1})
+    EXPECT_STREQ(__E2S_t_pstn_board(static_cast<t_pstn_board>(bad)), "<Unknown:t_pstn_board>");
+  EXPECT_STREQ(__E2S_t_pstn_type(PSTN_TYPE_TOTAL), "PSTN_TYPE_TOTAL");
+  EXPECT_STREQ(__E2S_t_pstn_type(static_cast<t_pstn_type>(6)), "<Unknown:t_pstn_type>");
+
+  // Every one of the 16 entries travels, whatever the system says is in use; null texts code as
+  // empty ones.
+  t_module_info_list l;
+  std::memset(static_cast<void*>(&l), 0xAB, sizeof l);
+  t_module_info_list_Construct(&l);
+  for (const t_module_info& m : l.info) {
+    EXPECT_EQ(V(m.revision), nullptr);
+    EXPECT_EQ(V(m.assembly), nullptr);
+  }
+  for (std::int32_t i = 0; i < 16; ++i) {
+    l.info[i].type = PSTN_NONE;
+    l.info[i].slot_id = i;
+  }
+  l.info[3].type = PSTN_FXO_LARK;
+  l.info[3].board = XRPC_Strdup("FXO");
+  Bytes b = encode(&l, xdr_t_module_info_list);
+  EXPECT_EQ(b.size(), 16u * 8u * 4u + 4u);
+  EXPECT_EQ(Bytes(b.begin() + 3 * 32, b.begin() + 3 * 32 + 20), cat({words({12, 3, 0}), text("FXO")}));
+  t_module_info_list back;
+  t_module_info_list_Construct(&back);
+  decode(b, &back, xdr_t_module_info_list);
+  EXPECT_STREQ(V(back.info[3].board), "FXO");
+  EXPECT_STREQ(V(back.info[3].revision), "");
+  EXPECT_EQ(V(back.info[15].slot_id), 15);
+  t_module_info_list_Free(&back);
+  t_module_info_list_Free(&l);
+  EXPECT_EQ(V(l.info[3].board), nullptr);
+
+  t_pstn_system s{};
+  s.pstn_board_type = BT_TDM;
+  s.system_type = static_cast<t_system_type>(2);
+  s.n_modules = 1;
+  s.modules[0] = PSTN_PCM_LARK;
+  Bytes sys = encode(&s, xdr_t_pstn_system);
+  ASSERT_EQ(sys.size(), (3u + 16u) * 4u);
+  EXPECT_EQ(Bytes(sys.begin(), sys.begin() + 20), words({1, 2, 1, 15, 0}));
 }
 
 // ---- scripts and session control --------------------------------------------------------------

@@ -36,6 +36,25 @@ inline bool admin_login(const char* user, const char* password) {
   return ok;
 }
 
+// One library connection to the system at `address`, logged in as `user`; destroyed with the object.
+class Admin_Connection {
+ public:
+  Admin_Connection(const std::string& address, const char* password, const char* user = "admin") {
+    handle_ = connect_to_system(address);
+    ok_ = handle_ && admin_login(user, password);
+  }
+  ~Admin_Connection() {
+    if (handle_) ADM_ConnectionDestroy(handle_);
+  }
+  Admin_Connection(const Admin_Connection&) = delete;
+  Admin_Connection& operator=(const Admin_Connection&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  void* handle_ = nullptr;
+  bool ok_ = false;
+};
+
 // The library started once for the whole test program: register with
 // ::testing::AddGlobalTestEnvironment(new Uilib_Environment).
 class Uilib_Environment : public ::testing::Environment {

@@ -19,6 +19,7 @@
 #include "esl/ESL_Object_Manager.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Model.h"
 #include "sim/Velmsim.h"
 #include "uilib/AdminUIQueueManager.h"
 #include "uilib/Connection.h"
@@ -383,6 +384,8 @@ TEST_F(LogServ, StatisticsAndMonitors) {
 
 TEST_F(LogServ, EventsStayInTheStateFile) {
   sys_.log().add_event(1, 4, 77, "kept");
-  Sim_Log_Server again(sys_.sim->state().path(), &sys_.sim->model());
+  Sim_Model reader(kAddress);  // a second view of the same file, not the one serving
+  Sim_Log_Server again(sys_.sim->state().path(), &reader);
   EXPECT_EQ(again.id_range().to, 1);
+  EXPECT_EQ(again.id_range_by_time(77, 77).from, 1);
 }

@@ -85,6 +85,22 @@ TEST(RecordMarkingReceive, NextRecordMidRecordSkipsAllFragmentsAndNothingMore) {
   EXPECT_EQ(0xABCD, s.get_int32());
 }
 
+TEST(RecordMarkingReceive, ReadingPastTheLastFragmentIsAnUnderflowNotAWaitForTheNextRecord) {
+  // A reply cut short must fail at once; reading on would block for a record that never comes
+  // (or eat the next one).
+  Bytes wire = cat(record(words({1})), record(words({2, 3})));
+  Script_Socket sock(wire, 1 << 20);
+  XRPC_TCP_Stream s(&sock);
+  s.next_record();
+  EXPECT_EQ(1, s.get_int32());
+  EXPECT_THROW(s.get_int32(), XRPC_XDR_Error);
+  EXPECT_EQ(8u, sock.consumed());
+  s.next_record();
+  EXPECT_EQ(2, s.get_int32());
+  EXPECT_EQ(3, s.get_int32());
+  EXPECT_THROW(s.get_int32(), XRPC_XDR_Error);
+}
+
 TEST(RecordMarkingReceive, LargeRecordAcrossBuffersRoundTrips) {
   Script_Socket out;
   XRPC_TCP_Stream w(&out);

@@ -74,11 +74,25 @@ class If_client_stub : public If {
   XRPC_Client_Connection* connection_;
 };
 
+// Servant base: a member not overridden answers as one the server does not have.
+class If_servant : public If {
+ public:
+  void release() override { delete this; }
+  void Get(xrpc_int32_t, ::Snap::Rec*) override { throw_not_served("Snap::If::Get"); }
+  void Put(::Snap::Rec*) override { throw_not_served("Snap::If::Put"); }
+};
+
 // Server table of module Srv (id 1); factories by interface id.
 struct Srv_factories {
   XRPC_Servant_Factory If = nullptr;
 };
 // Fills `def` with the module's constant tables and the given factories.
 void Srv_module_def(XRPC_Module_Def* def, const Srv_factories& f);
+// Factories of servants that answer every member as not served.
+inline Srv_factories Srv_default_factories() {
+  Srv_factories f;
+  f.If = [](XRPC_Server_Context*) -> XRPC_Interface* { return new ::Snap::If_servant; };
+  return f;
+}
 
 }  // namespace Snap

@@ -19,7 +19,9 @@ def build_config(b, d):
     ns = d.namespace
     M = d.name
     holder = Server("IPC__" + M + "_Update", None, b.unit, d.loc)
-    b.apply_annotations(holder, d.annotations, {"module", "hash"})
+    b.apply_annotations(holder, d.annotations, {"module", "hash", "e2s"})
+    # @e2s on the module: every enumeration of it, its variables' included, has an exported text.
+    texts = getattr(holder, "e2s", False)
     cat = catalogue.module(M)
     if cat is not None:
         # The catalogue drives a known module: annotations and variables, when written, agree.
@@ -63,6 +65,9 @@ def build_config(b, d):
             target = sym(te.name, te.loc)
             if target.qname == "DB_ID":
                 return Type("named", decl=sym("X_DB_IDUnion", te.loc))
+            if target.qname == "KDBRecordCtrl":
+                # A table row's operation travels as it is, without a change flag.
+                return Type("named", decl=target)
             if target.kind == "union" and target.disc and target.disc.name == "NewState":
                 return Type("named", decl=target)
             raise IdlError(te.loc, f"{te.name!r} is neither a type of module {M} nor a "
@@ -126,6 +131,7 @@ def build_config(b, d):
     for sub in d.decls:
         if sub.kind == "enum":
             e = b.decl(sub, prefix=M + "_")
+            e.e2s = e.e2s or texts
             wrappers[sub.name] = make_wrapper(f"X_{M}_{sub.name}", Type("named", decl=e), sub.loc)
         elif sub.kind == "union":
             u = selector_record(sub)
@@ -167,6 +173,7 @@ def build_config(b, d):
     if not variables:
         raise IdlError(d.loc, f"configuration module {M!r} has no variables")
     inst = b.declare(Enum(f"{M}_Instances", ns, b.unit, d.loc))
+    inst.e2s = texts
     upd = Union(f"{M}_Update_Arg", ns, b.unit, d.loc)
     upd.disc = Field("varID", Type("named", decl=inst), d.loc)
     upd.exports = ["Construct", "Free", "Free_Clone"]
@@ -220,8 +227,8 @@ def build_config(b, d):
         arg_list = Type("named", decl=lst)
         result_int = Type("prim", prim="int")
         for (num, t), vt in zip(cat.read_members, value_types):
-            pw.members.append(Member(t.name, num, False, vt, ticket, d.loc))
-        for k, name in enumerate(("Update", "Update_Reserved1", "Update_Reserved2")):
+            pw.members.append(Member("Get_" + t.name, num, False, vt, ticket, d.loc))
+        for k, name in enumerate(("Update", "UpdateAlt1", "UpdateAlt2")):
             pw.members.append(Member(name, cat.update_member + k, False, result_int, arg_list, d.loc))
         b.declare(pw)
         psrv = Server(pub_name, None, b.unit, d.loc)

@@ -173,7 +173,13 @@ class CppEmitter:
             w.add("};",
                   f"// Fills `def` with the module's constant tables and the given factories.",
                   f"void {s.name}_module_def(XRPC_Module_Def* def, const {s.name}_factories& f);",
-                  "")
+                  f"// Factories of servants that answer every member as not served.",
+                  f"inline {s.name}_factories {s.name}_default_factories() {{",
+                  f"  {s.name}_factories f;")
+            for i in s.interfaces:
+                w.add(f"  f.{i.name} = [](XRPC_Server_Context*) -> XRPC_Interface* "
+                      f"{{ return new {cq(i)}_servant; }};")
+            w.add("  return f;", "}", "")
         w.close()
         from .config_emit import config_tables_macro
         for s in u.servers():
@@ -575,10 +581,15 @@ class CppEmitter:
         if d.kind == "struct":
             rows = [self.member_desc(f.type, f"offsetof({n}, {f.name})", f.name) for f in d.fields]
             rows.append("{nullptr, 0, 0, nullptr, 0}")
-            return [f"static const XRPC_Member_Desc xtd_{n}_members[] = {{"] + \
+            # The member table's name is free unless a type is called `<n>_members` (a fixed
+            # array field named `members`), whose descriptor is `xtd_<n>_members` itself.
+            table = f"xtd_{n}_members"
+            if any(t.name == f"{n}_members" for t in self.u.types()):
+                table = f"xtm_{n}"
+            return [f"static const XRPC_Member_Desc {table}[] = {{"] + \
                 [f"  {r}," for r in rows] + ["};",
                 f"const XRPC_Type_Desc xtd_{n} = {{XRPC_KIND_STRUCT, sizeof({n}), {cstr(n)}, "
-                f"xtd_{n}_members}};", ""]
+                f"{table}}};", ""]
         # Listed values without an arm, and a silent default, copy nothing but the discriminant
         # (a member of kind none); an unlisted value without a default fails the copy.
         void = '{&velm_gen::xtd_void, 4, 0, "", 0}'
@@ -671,7 +682,15 @@ class CppEmitter:
         for m in i.members:
             ret, params = self.signature(m)
             lines.append(f"  {ret} {m.name}({params}) override;")
-        lines += [" private:", "  XRPC_Client_Connection* connection_;", "};", ""]
+        lines += [" private:", "  XRPC_Client_Connection* connection_;", "};", "",
+                  f"// Servant base: a member not overridden answers as one the server does not have.",
+                  f"class {n}_servant : public {n} {{", " public:",
+                  "  void release() override { delete this; }"]
+        for m in i.members:
+            ret, params = self.signature(m)
+            unnamed = ", ".join(p.rsplit(" ", 1)[0] for p in params.split(", ")) if params else ""
+            lines.append(f"  {ret} {m.name}({unnamed}) override {{ throw_not_served({cstr(i.qname + '::' + m.name)}); }}")
+        lines += ["};", ""]
         return lines
 
     def routine_for(self, t):

@@ -10,6 +10,19 @@ def _export_names(d):
     return [f"{prefix}{d.name}_{e}" for e in d.exports]
 
 
+def _kind(t):
+    """[kind, target] of a member type: prim and its name, string, or enum/record and the
+    qualified name of the declaration an alias stands for."""
+    if t is None:
+        return None
+    tt = t.target()
+    if tt.kind == "prim":
+        return ["prim", tt.prim]
+    if tt.kind == "string":
+        return ["string", None]
+    return ["enum" if tt.decl.kind == "enum" else "record", tt.decl.qname]
+
+
 def build(unit):
     types, enums, exports, ifaces, servers = [], [], [], [], []
     for d in unit.types():
@@ -38,7 +51,8 @@ def build(unit):
             "members": [{"name": m.name, "number": m.number, "oneway": m.oneway,
                          "call_id": i.call_id(m),
                          "arg": m.arg.describe() if m.arg else None,
-                         "result": m.result.describe() if m.result else None}
+                         "result": m.result.describe() if m.result else None,
+                         "arg_kind": _kind(m.arg), "result_kind": _kind(m.result)}
                         for m in i.members]})
     config, library_exports = None, []
     for s in unit.servers():

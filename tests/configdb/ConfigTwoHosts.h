@@ -1,0 +1,65 @@
+// Two library hosts (configdb_host) logged in to one velmsim, as "admin" (a) and "operator" (b),
+// for the tests of change notifications between administration programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "HostProcess.h"
+#include "SimTestSupport.h"
+#include "sim/Sim_Login.h"
+#include "sim/Velmsim.h"
+
+struct Two_Hosts {
+  Temp_Dir dir;
+  Velmsim sim;
+  bool operator_added;
+  Host_Process a, b;
+
+  explicit Two_Hosts(std::uint32_t address)
+      : sim(options(address, dir.path)),
+        operator_added(start()),
+        a(CONFIGDB_HOST, sim.address_text(), "admin", "first-Admin-pw", true),
+        b(CONFIGDB_HOST, sim.address_text(), "operator", "second-Admin-pw", true) {}
+
+  bool logged_in() { return operator_added && a.wait_line("logged-in", 1) && b.wait_line("logged-in", 1); }
+
+  // `from` changes one value of the module's table and the system takes it; `to` hears of it.
+  static void update(Host_Process& from, Host_Process& to, const std::string& module, int table) {
+    ASSERT_TRUE(from.send("update " + module + " " + std::to_string(table)));
+    ASSERT_TRUE(from.wait_line("updated", 1));
+    EXPECT_EQ(from.last("updated"), "updated 0");
+    ASSERT_TRUE(to.wait_with(module + "_Listener, RunUpdate arrived...", 1));
+  }
+
+  // What the host's listener of module `number` received: "<count>: <tables...>".
+  static std::string received(Host_Process& h, int number) {
+    const std::string head = "tables " + std::to_string(number);
+    if (!h.send(head) || !h.wait_line(head, 1)) return "no answer";
+    return h.last(head).substr(head.size() + 1);
+  }
+
+  // Lets late notices arrive, then checks that neither host was told of a failure.
+  void settle() {
+    a.pump(300);
+    b.pump(300);
+    EXPECT_EQ(a.count("report"), 0u);
+    EXPECT_EQ(b.count("report"), 0u);
+  }
+
+ private:
+  static Velmsim_Options options(std::uint32_t address, const std::string& dir) {
+    Velmsim_Options o;
+    o.address = address;
+    o.state_file = dir + "/state.sqlite";
+    o.admin_password = "first-Admin-pw";
+    return o;
+  }
+  bool start() {
+    bool ok = sim.login().add_admin("operator", "second-Admin-pw");
+    sim.start();
+    return ok;
+  }
+};

@@ -1,0 +1,88 @@
+// velmsim serves every generated interface of the catalogue on the application (or direct port)
+// it belongs to: a sample member of each gets a real answer or the clean answer of a member
+// velmsim does not model (reply status 3, "XRPC reply error: Invalid member"), and the system and the tunnel
+// stay up throughout.
+#include "IPC_SC.h"
+#include "ProxyKit.h"
+#include "SimTestSupport.h"
+#include "sim/Velmsim.h"
+
+using namespace proxies_test;
+
+namespace {
+
+class VelmsimInterfaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(116 << 8 | 2);
+    o.system_type = 7;
+    o.state_file = dir.path + "/state.sqlite";
+    sim = std::make_unique<Velmsim>(o);
+    sim->start();
+    lib = std::make_unique<Library>(sim->address());
+    lib->mgr->make_connection(nullptr);
+    ASSERT_TRUE(lib->mgr->is_connected());
+  }
+  void TearDown() override {
+    lib.reset();
+    sim.reset();
+  }
+  Temp_Dir dir;
+  std::unique_ptr<Velmsim> sim;
+  std::unique_ptr<Library> lib;
+};
+
+// The first member with an answer, else the first.
+const Member_Entry& sample(const Interface_Entry& i) {
+  for (std::size_t j = 0; j < i.count; ++j)
+    if (!i.members[j].oneway) return i.members[j];
+  return i.members[0];
+}
+
+}  // namespace
+
+TEST_F(VelmsimInterfaces, OneMemberOfEachInterfaceAnswersOrIsCleanlyNotServed) {
+  int answered = 0, not_served = 0;
+  for (std::size_t k = 0; k < kInterfaceCount; ++k) {
+    const Interface_Entry& i = kInterfaces[k];
+    const Member_Entry& m = sample(i);
+    SCOPED_TRACE(std::string(i.name) + "::" + m.name);
+    std::unique_ptr<XRPC_Interface> stub(i.make(lib->connection_for(i)));
+    Value arg(m.arg), result(m.result);
+    arg.fill(arg_seed(i, m));
+    try {
+      m.call(stub.get(), arg.ptr(), result.ptr());
+      ++answered;
+    } catch (const XRPC_Selector_Error& e) {
+      EXPECT_EQ(e.status(), 3) << e.what();  // the member is not served
+      ++not_served;
+    } catch (const ESL_Exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    ASSERT_TRUE(lib->mgr->is_connected());
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_GT(not_served, 0);
+  // The tunnel still carries the modelled members.
+  IPC_SC::System_Management_client_stub sc(lib->mgr->get_connection(AT_SC));
+  EXPECT_EQ(int(sc.GetSystemType(-1)), 7);
+  EXPECT_TRUE(sim->running());
+}
+
+TEST_F(VelmsimInterfaces, AnUnmodelledMemberLeavesTheSameChannelUsable) {
+  XRPC_Client_Connection* c = lib->mgr->get_connection(AT_SC);
+  IPC_SC::RAID_Management_client_stub raid(c);
+  IPC_SC::System_Management_client_stub sc(c);
+  for (int round = 0; round < 3; ++round) {
+    IPC_SC::t_raid_state state{};
+    try {
+      raid.GetState(&state);
+      ADD_FAILURE() << "velmsim does not model the RAID state";
+    } catch (const XRPC_Selector_Error& e) {
+      EXPECT_EQ(e.status(), 3);  // "XRPC reply error: Invalid member"
+    }
+    XDR_Free_Safe(&state, IPC_SC::xdr_t_raid_state);
+    EXPECT_TRUE(sc.IsSimulator());
+  }
+}
