@@ -255,8 +255,12 @@ int Poll_Handle_Set::wait(std::uint32_t timeout) {
     if (wait_array_[0].revents & POLLIN) {
       hs()->print(4, "wait, notify received\n");
       std::uint64_t v;
-      while (::read(notify_fd_, &v, sizeof v) > 0) {
-      }
+      // One read takes the whole count (the descriptor is not in semaphore mode). The flag is
+      // cleared only after it: cleared first, a signal landing in between would be read here
+      // and leave the flag set with nothing written, and every later signal would be skipped.
+      // A signal skipped before the clear belongs to a request the caller handles on return.
+      (void)!::read(notify_fd_, &v, sizeof v);
+      signalled_.store(false);
     }
     bool any = false;
     for (std::size_t i = 1; i < count && i < set_.size(); ++i) {
@@ -287,6 +291,7 @@ int Poll_Handle_Set::wait(std::uint32_t timeout) {
 
 void Poll_Handle_Set::signal() {
   hs()->print(4, "signal()\n");
+  if (signalled_.exchange(true)) return;
   const std::uint64_t one = 1;
   ESL_ASSERT(::write(notify_fd_, &one, sizeof one) == sizeof one);
 }

@@ -13,6 +13,7 @@
 //   peer has closed it and no unread data remain.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -113,6 +114,7 @@ class Poll_Handle_Set : public Handle_Set {
   std::vector<Entry> set_;
   std::vector<struct pollfd> wait_array_;  // used by the waiting thread only
   int notify_fd_;
+  std::atomic<bool> signalled_{false};  // a wake-up is on its way: further signals add nothing
   int idx_ = 0;
   int deleted_ = 0;
 };

@@ -35,12 +35,10 @@ void VelmN_mem_local::set_ctx(VelmN_ctx* ctx) {
   channel_ctx_ = ctx;
 }
 
-void VelmN_mem_local::notify(std::uint32_t bits, bool all) {
+void VelmN_mem_local::notify(std::uint32_t bits, bool) {
   if (event_pool_) {
     event_pool_->add_event(pool_id_, bits);
-  } else if (all) {
-    cond_.notify_all();
-  } else {
+  } else if (waiters_ > 0) {
     cond_.notify_all();
   }
 }
@@ -155,7 +153,9 @@ std::uint32_t VelmN_mem_local::recv(void* buffer, std::uint32_t size) {
   }
   while (channel_ctx_->down.empty()) {
     MLOG(3, "M.%d, recv wait\n", VelmN_handle::id());
+    ++waiters_;
     cond_.wait(l);
+    --waiters_;
     if (!channel_ctx_) {
       MLOG(2, "M.%d, recv#2, Exception, ctx == 0\n", VelmN_handle::id());
       throw_gone();
@@ -268,7 +268,9 @@ void VelmN_mem_local::send(const void* bytes, std::uint32_t length) {
     }
     while (held_) {
       MLOG(3, "M.%d, send wait\n", VelmN_handle::id());
+      ++waiters_;
       cond_.wait(l);
+      --waiters_;
       if (!channel_ctx_) {
         MLOG(2, "M.%d, send#2, Exception, ctx == 0\n", VelmN_handle::id());
         throw_gone();

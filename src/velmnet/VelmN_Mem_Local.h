@@ -58,6 +58,7 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
 
   std::recursive_mutex lock_;
   std::condition_variable_any cond_;
+  int waiters_ = 0;  // threads in cond_.wait, under lock_
   bool held_ = true;
   std::uint32_t consumed_ = 0;
   VelmN_Socket_Event_Pool_Base* event_pool_ = nullptr;

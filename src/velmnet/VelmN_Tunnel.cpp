@@ -414,7 +414,7 @@ int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
   if (VelmN_Server_Base* s = server()) {
     if (s->on_server_thread())
       note_output();
-    else
+    else if (!output_note_posted_.exchange(true))
       s->tunnel_output_safe(this);
   }
   update_output_interest();
@@ -422,6 +422,7 @@ int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
 }
 
 void VelmN_tunnel::note_output() {
+  output_note_posted_.store(false);
   Guard g(lock_);
   last_output_ = velmn_now();
   if (server()) server()->touch_out(this);

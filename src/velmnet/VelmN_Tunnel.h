@@ -2,6 +2,7 @@
 // and the tunnel's flow-controlled channels. Also the listening handle that accepts tunnels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -121,6 +122,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   std::uint32_t last_channel_id_ = 0;
   VelmN_Disconnect_Notify notify_;
   bool output_wanted_ = true;
+  // Output from other threads is noted on the server thread; one request at a time is enough.
+  std::atomic<bool> output_note_posted_{false};
   VelmN_Peer_Address peer_;
   // Keep-alive list membership, maintained by the server thread.
   std::list<VelmN_tunnel*>::iterator in_it_, out_it_;

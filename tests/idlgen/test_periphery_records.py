@@ -99,7 +99,7 @@ class PeripheryUnitsTest(unittest.TestCase):
         self.assertEqual([(m["name"], m["number"], m["oneway"]) for m in listener["members"]],
                          [("Services", 1, True), ("UserRegistrationDone", 2, True),
                           ("UserLoginDone", 3, True)])
-        loggers = man("IPC_SIP2UI_DbgLog")["interfaces"]
+        loggers = man("IPC_SIP2UI_DbgLog_Interfaces")["interfaces"]
         self.assertEqual([(i["module"], i["id"], i["hash"]) for i in loggers],
                          [(0xB4, 1, 0x96B12DF4), (0xB4, 2, 0x96B12DF4)])
         for i in loggers:

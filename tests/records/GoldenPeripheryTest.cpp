@@ -26,6 +26,7 @@
 #include "IPC_PSTN_resource.h"
 #include "IPC_Phone.h"
 #include "IPC_SIP2UI_DbgLog.h"
+#include "IPC_SIP2UI_DbgLog_Interfaces.h"
 #include "IPC_Script_Types.h"
 #include "IPC_SesCtrlTypes.h"
 #include "xrpc/XRPC_Free.h"

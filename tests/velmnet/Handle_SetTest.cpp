@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -244,4 +245,43 @@ TEST(HandleSet, CreateHandleSetGivesAWorkingSet) {
   EXPECT_EQ(walk(*set, 1000).size(), 1u);
   set->clear();
   EXPECT_EQ(set->io_mask(p.a), 0u);
+}
+
+// Requests posted from several threads, each followed by a signal, as the tunnel server's callers
+// do: after a storm of them, one more request still wakes the waiter. A lost wake-up leaves the
+// waiter in an endless wait with a request pending, which the watchdog reports instead of hanging.
+TEST(HandleSet, SignalsFromManyThreadsAreNeverLost) {
+  auto* set = new Poll_Handle_Set;
+  constexpr int kThreads = 4, kRounds = 500000;
+  std::atomic<int> posted{0}, seen{0};
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    while (!done.load()) {
+      set->wait(0xFFFFFFFFu);
+      seen.store(posted.load());
+    }
+  });
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t)
+    posters.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        posted.fetch_add(1);
+        set->signal();
+      }
+    });
+  for (auto& p : posters) p.join();
+  const int last = posted.fetch_add(1) + 1;
+  set->signal();
+  for (int i = 0; i < 100 && seen.load() < last; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool woke = seen.load() == last;
+  EXPECT_TRUE(woke) << "a signal was lost: the waiter sleeps with a request pending";
+  done.store(true);
+  if (woke) {
+    set->signal();
+    waiter.join();
+    delete set;
+  } else {
+    waiter.detach();  // stuck in poll for good; the set stays alive for it
+  }
 }
