@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "DPTestHost.h"
 #include "common/VelmVersionNote.h"
@@ -425,11 +426,14 @@ INSTANTIATE_TEST_SUITE_P(
     Generations, TarnMPhoneFiles,
     testing::Values(
         PhoneFileCase{"TarnM Dogwood", "TarnMDogwood",
-                      "BacklightTime = 60, Custom = \"[ cfg:/phone/config/system.ini,reboot=1 ]\\0ALocalTime.TimeServer1 = 127.0.25.7\"",
+                      "BacklightTime = 60, Language = 6, DialTone = 5, TimeZone = \"America/Sao_Paulo\", "
+                      "Custom = \"[ cfg:/phone/config/system.ini,reboot=1 ]\\0ALocalTime.TimeServer1 = 127.0.25.7\"",
                       "dogwood-61.cfg"},
-        PhoneFileCase{"TarnM Cherry", "TarnMCherry", "BacklightTime = 60, CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
+        PhoneFileCase{"TarnM Cherry", "TarnMCherry", "BacklightTime = 60, Language = 3, DialTone = 23, TimeZone = \"Europe/Berlin\", "
+                      "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
                       "cherry-72.cfg"},
-        PhoneFileCase{"TarnM Aspen", "TarnMAspen", "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
+        PhoneFileCase{"TarnM Aspen", "TarnMAspen", "Language = 0, DialTone = 1, TimeZone = \"Australia/Adelaide\", InternalRing = 0, ExternalRing = 1, "
+                      "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
                       "aspen-80.cfg"}));
 
 TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
@@ -456,6 +460,39 @@ TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
     EXPECT_EQ(text.find("stored"), std::string::npos);
     // The Velm host is unknown to this servant: the first line registers with 0.0.0.0.
     EXPECT_NE(text.find("account.1.sip_server.1.address = 0.0.0.0\n"), std::string::npos);
+  }
+}
+
+TEST_F(TarnMLoaded, NewProfileTakesTheRegionalDefaultsOfTheVelmLocation) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  servant.texts[15] = QByteArray("Asia/Tokyo");
+  THostDevice device;
+  TConfigFileArray files;
+  struct {
+    const char* tree;
+    std::vector<const char*> lines;
+  } cases[] = {
+      // Nothing stored: the location's zone decides.
+      {"TimeZone = \"Europe/Rome\", Language = 4",
+       {"lang.gui = English\n", "voice.tone.country = Japan\n", "local_time.time_zone = +9\n",
+        "local_time.time_zone_name = Japan(Tokyo)\n"}},
+      // A stored profile keeps its own values, and a missing tone country is United States.
+      {"Model = TarnMCherry, TimeZone = \"Europe/Rome\", Language = 4",
+       {"lang.gui = Italian\n", "voice.tone.country = United States\n", "local_time.time_zone = +1\n",
+        "local_time.time_zone_name = Italy(Rome)\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tree);
+    THostProfile profile;
+    profile.Custom = c.tree;
+    m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+    ASSERT_EQ(files.size(), 1);
+    const std::string text = files[0].Content.toStdString();
+    for (const char* l : c.lines) EXPECT_NE(text.find(l), std::string::npos) << l << text;
   }
 }
 

@@ -56,6 +56,7 @@ namespace {
 struct GenerationCase {
   const char* name;
   TTarnMModel model;
+  const char* zone;  // the Velm location's time zone
   const char* expected;
 };
 
@@ -82,7 +83,7 @@ class TarnMGeneratedFile : public testing::TestWithParam<GenerationCase> {};
 
 TEST_P(TarnMGeneratedFile, MatchesTheExpectedFile) {
   const GenerationCase& c = GetParam();
-  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords);
+  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords, c.zone);
   TTarnMDeviceSettings d(p);
   fill_example(p, d);
   const std::string expected = expected_file(c.expected);
@@ -91,9 +92,9 @@ TEST_P(TarnMGeneratedFile, MatchesTheExpectedFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, TarnMGeneratedFile,
-                         testing::Values(GenerationCase{"Gen61", tmDogwood, "dogwood-61.cfg"},
-                                         GenerationCase{"Gen72", tmCherry, "cherry-72.cfg"},
-                                         GenerationCase{"Gen80", tmAspen, "aspen-80.cfg"}),
+                         testing::Values(GenerationCase{"Gen61", tmDogwood, "America/Sao_Paulo", "dogwood-61.cfg"},
+                                         GenerationCase{"Gen72", tmCherry, "Europe/Berlin", "cherry-72.cfg"},
+                                         GenerationCase{"Gen80", tmAspen, "Australia/Adelaide", "aspen-80.cfg"}),
                          [](const testing::TestParamInfo<GenerationCase>& i) { return std::string(i.param.name); });
 
 // ---- keys that depend on the model ----

@@ -113,10 +113,14 @@ bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
   s.EarlyMedia = r.Flag(QStringLiteral("EnableEarlyMedia"), true);
   s.BlfSubscriptionPeriod = r.Int(QStringLiteral("BlfSubscribedPeriod"), 3600);
   s.Srtp = r.Flag(QStringLiteral("SrtpEncryption"), false);
-  s.TimeFormat = r.Int(QStringLiteral("TimeFormat"), 0);
-  if (info.DateFormatSupported || s.NewFormat()) s.DateFormat = r.Int(QStringLiteral("DateFormat"), 0);
-  s.InternalRing = r.Int(QStringLiteral("InternalRing"), 1);
-  s.ExternalRing = r.Int(QStringLiteral("ExternalRing"), 0);
+  TTarnMRegionalSettings& g = s.Regional;
+  g.Language = r.Int(QStringLiteral("Language"), tlEnglish);
+  g.DialTone = r.Int(QStringLiteral("DialTone"), dtUnitedStates);
+  g.TimeFormat = r.Int(QStringLiteral("TimeFormat"), tf12Hours);
+  g.DateFormat = info.DateFormatSupported || s.NewFormat() ? r.Int(QStringLiteral("DateFormat"), 0) : 0;
+  g.VelmTimeZone = r.Str(QStringLiteral("TimeZone"));
+  g.InternalRing = r.Int(QStringLiteral("InternalRing"), rgRingRing);
+  g.ExternalRing = r.Int(QStringLiteral("ExternalRing"), rgRingPause);
   s.CallWaitingTone = r.Flag(QStringLiteral("EnableCallWaitingTone"), true);
   return true;
 }

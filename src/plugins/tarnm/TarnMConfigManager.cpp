@@ -73,6 +73,10 @@ constexpr Param kSIPDSCP{{tsSystem, "QOS.SIGNALTOS", true}, {tsSystem, "network.
 constexpr Param kVideoDSCP{kNoKey, {tsSystem, "network.qos.videotos", true}};
 constexpr Param kVideoCalls{kNoKey, {tsSystem, "video.enable", true}};
 constexpr Param kEarlyMedia{{tsSipAccount, "account.earlymedia", true}, {tsSipAccount, "account.%d.earlymedia", true}};
+constexpr Param kLanguage{{tsUser, "Lang.ActiveWebLanguage", true}, {tsUser, "lang.gui", true}};
+constexpr Param kDialTone{{tsUser, "vpm_tone_Country.Country", false}, {tsUser, "voice.tone.country", false}};
+constexpr Param kTimeZone{{tsSystem, "LocalTime.TimeZone", true}, {tsSystem, "local_time.time_zone", true}};
+constexpr Param kTimeZoneName{{tsSystem, "LocalTime.TimeZoneName", true}, {tsSystem, "local_time.time_zone_name", true}};
 constexpr Param kInternalRing{{tsUser, "AlertInfo1.Ringer", true}, {tsUser, "distinctive_ring_tones.alert_info.2.ringer", true}};
 constexpr Param kExternalRing{{tsUser, "AlertInfo0.Ringer", true}, {tsUser, "distinctive_ring_tones.alert_info.1.ringer", true}};
 constexpr Param kCallWaiting{{tsUser, "Features.Call_WaitingTone", false}, {tsUser, "call_waiting.tone", false}};
@@ -184,8 +188,13 @@ void TTarnMProfileCfg::WriteSettings() {
   const TTarnMModelInfo& info = s_.ModelInfo();
   auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args = {}) { w_.Set(pick(p, nf), v, args); };
 
-  put(kInternalRing, s_.InternalRing + 1);
-  put(kExternalRing, s_.ExternalRing + 1);
+  const TTarnMRegionalSettings& g = s_.Regional;
+  put(kLanguage, TarnMLanguageName(g.Language));
+  put(kDialTone, TarnMCountryName(g.DialTone));
+  put(kTimeZone, g.TarnMTimeZone());
+  put(kTimeZoneName, g.TarnMTimeZoneName());
+  put(kInternalRing, g.InternalRing + 1);
+  put(kExternalRing, g.ExternalRing + 1);
 
   if (nf) {
     put(kUserPassword, "user:" + s_.UserPassword);
@@ -194,8 +203,8 @@ void TTarnMProfileCfg::WriteSettings() {
     put(kUserPassword, s_.UserPassword);
     put(kAdminPassword, s_.AdminPassword);
   }
-  put(kTimeFormat, s_.TimeFormat);
-  if (nf || info.DateFormatSupported) put(kDateFormat, s_.DateFormat);
+  put(kTimeFormat, g.TimeFormat);
+  if (nf || info.DateFormatSupported) put(kDateFormat, g.DateFormat);
   put(kCallWaiting, s_.CallWaitingTone ? 1 : 0);
   // The new format names a static address 2.
   put(kStaticIP, s_.StaticIP ? (nf ? 2 : 1) : 0);

@@ -71,7 +71,8 @@ void TTarnMProfileProxy::Load() {
   QStringList hosts;
   DPS_GetAllIPAddresses(Servant(), hosts);
   const std::string host = hosts.isEmpty() ? std::string("0.0.0.0") : hosts.first().toStdString();
-  settings_ = std::make_unique<TTarnMProfileSettings>(model_, host, TarnMPasswordDefaults());
+  settings_ = std::make_unique<TTarnMProfileSettings>(
+      model_, host, TarnMPasswordDefaults(), DPS_GetVelmLocation(Servant(), QString()).toStdString());
   isNew_ = !TarnMReadProfile(CustomRoot(), *settings_);
   customVersion_ = settings_->CustomVersion;
   custom_ = QByteArray::fromStdString(settings_->Custom);

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-TTarnMProfileSettings::TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords)
-    : Model(model), VelmHost(std::move(velmHost)), PasswordDefaults(std::move(passwords)) {
+TTarnMProfileSettings::TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
+                                             std::string locationZone)
+    : Model(model),
+      VelmHost(std::move(velmHost)),
+      PasswordDefaults(std::move(passwords)),
+      LocationZone(std::move(locationZone)) {
   ResetToDefaults();
 }
 
@@ -40,9 +44,7 @@ void TTarnMProfileSettings::ResetToDefaults() {
   DTMFInband = false;
   Srtp = false;
   NTPServer = VelmHost;
-  TimeFormat = DateFormat = 0;
-  InternalRing = 1;
-  ExternalRing = 0;
+  Regional.ResetToDefaults(LocationZone);
   ResetLines();
   ResetCodecs();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TarnMRegional.h"
 #include "TarnMTypes.h"
 
 enum TAddressSource : int { asVelm = 0, asSpecified = 1, asDomain = 2, asDNS = 3, asNone = 4, asRedundancy = 5 };
@@ -44,7 +45,10 @@ struct TTarnMCodecEntry {
 
 class TTarnMProfileSettings {
  public:
-  TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords);
+  // locationZone: the time zone of the Velm system's default location, whose regional defaults a
+  // new profile takes.
+  TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
+                        std::string locationZone = {});
 
   // Every setting back to a new profile's value; the lines become the model's default lines.
   void ResetToDefaults();
@@ -61,6 +65,7 @@ class TTarnMProfileSettings {
   TTarnMModel Model;
   std::string VelmHost;
   TTarnMPasswordDefaults PasswordDefaults;
+  std::string LocationZone;
   std::string UserPassword, AdminPassword;
   int Backlight = 0;
   bool MissedCallIndicator = false;
@@ -79,8 +84,7 @@ class TTarnMProfileSettings {
   bool CallWaitingTone = false;
   bool DisableDND = false, KeyAlert = false;
   bool DTMFInband = false, Srtp = false;
-  int TimeFormat = 0, DateFormat = 0;
-  int InternalRing = 1, ExternalRing = 0;
+  TTarnMRegionalSettings Regional;
 };
 
 // One line of a device: the account the phone registers with.
