@@ -15,6 +15,7 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Seed.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Sqlite.h"
 #include "xrpc/XRPC_Def.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -24,35 +25,12 @@
 
 namespace {
 
-std::mutex& registry_lock() {
-  static std::mutex m;
-  return m;
-}
-std::map<Sim_Model*, Sim_Config_Store*>& registry() {
-  static std::map<Sim_Model*, Sim_Config_Store*> r;
+Sim_Model_Registry<Sim_Config_Store>& registry() {
+  static Sim_Model_Registry<Sim_Config_Store> r;
   return r;
 }
 
-struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  ~Stmt() { sqlite3_finalize(s); }
-};
-
-// An output stream that grows a string.
-class String_Output : public XRPC_Output_Stream {
- public:
-  void end_record() override {}
-  void put_int32(xrpc_int32_t value) override {
-    std::uint32_t v = static_cast<std::uint32_t>(value);
-    unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-    out.append(reinterpret_cast<const char*>(b), 4);
-  }
-  void put_bytes(const void* data, std::size_t n) override {
-    out.append(static_cast<const char*>(data), n);
-  }
-  std::string out;
-};
+using Stmt = Sim_Stmt;
 
 std::int32_t load_flag(const void* at) {
   std::int32_t v;
@@ -191,7 +169,7 @@ VELM_CONFIG_RECORD_MODULES(VELM_SIM_MODULE)
 }  // namespace
 
 std::string sim_xdr_encode(xdrproc_t proc, void* value) {
-  String_Output out;
+  XRPC_String_Output_Stream out;
   proc(out.xdr(), value);
   return std::move(out.out);
 }
@@ -389,9 +367,7 @@ void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* typ
 
 Sim_Config_Store* sim_current_config() {
   Sim_Model* m = sim_current_model();
-  std::lock_guard<std::mutex> g(registry_lock());
-  auto it = registry().find(m);
-  return it == registry().end() ? nullptr : it->second;
+  return registry().find(m);
 }
 
 void sim_config_start_transaction(TransactionDescription* out) {
@@ -417,15 +393,7 @@ std::vector<XRPC_Module_Def> sim_config_module_defs() {
 
 Sim_Config_Store::Sim_Config_Store(const std::string& path, Sim_Model* model, Notifier notify)
     : model_(model), notify_(std::move(notify)) {
-  if (sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw ESL_Exception("Cannot open configuration store '%s': %s", path.c_str(), msg.c_str());
-  }
-  sqlite3_busy_timeout(db_, 5000);
+  db_ = sim_sqlite_open(path, "configuration store");
   try {
     exec("CREATE TABLE IF NOT EXISTS config_tables (module INTEGER NOT NULL, tbl INTEGER NOT NULL, "
          "value BLOB NOT NULL, PRIMARY KEY (module, tbl))");
@@ -435,27 +403,15 @@ Sim_Config_Store::Sim_Config_Store(const std::string& path, Sim_Model* model, No
     db_ = nullptr;
     throw;
   }
-  std::lock_guard<std::mutex> g(registry_lock());
-  registry()[model_] = this;
+  registry().add(model_, this);
 }
 
 Sim_Config_Store::~Sim_Config_Store() {
-  {
-    std::lock_guard<std::mutex> g(registry_lock());
-    auto it = registry().find(model_);
-    if (it != registry().end() && it->second == this) registry().erase(it);
-  }
+  registry().remove(model_, this);
   sqlite3_close(db_);
 }
 
-void Sim_Config_Store::exec(const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string msg = err ? err : sqlite3_errmsg(db_);
-    sqlite3_free(err);
-    throw ESL_Exception("Configuration store: %s", msg.c_str());
-  }
-}
+void Sim_Config_Store::exec(const char* sql) { sim_sqlite_exec(db_, sql, "configuration store"); }
 
 bool Sim_Config_Store::load(std::int32_t module, std::int32_t table, std::string& blob) {
   std::lock_guard<std::mutex> g(lock_);

@@ -12,24 +12,18 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Sqlite.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
 
 namespace {
 
-std::mutex& registry_lock() {
-  static std::mutex m;
-  return m;
-}
-std::map<Sim_Model*, Sim_Log_Server*>& registry() {
-  static std::map<Sim_Model*, Sim_Log_Server*> r;
+Sim_Model_Registry<Sim_Log_Server>& registry() {
+  static Sim_Model_Registry<Sim_Log_Server> r;
   return r;
 }
 
-struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  ~Stmt() { sqlite3_finalize(s); }
-};
+using Stmt = Sim_Stmt;
 
 [[noreturn]] void fail(sqlite3* db, const char* what) {
   throw ESL_Exception("Log server store: %s: %s", what, sqlite3_errmsg(db));
@@ -60,14 +54,7 @@ constexpr const char* kPcmResetsKey = "pcm_resets";
 Sim_Log_Server::Sim_Log_Server(const std::string& path, Sim_Model* model)
     : model_(model), start_time_(static_cast<std::uint32_t>(std::time(nullptr))),
       address_(ipv4_text(model->address())) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw ESL_Exception("Cannot open log server store '%s': %s", path.c_str(), msg.c_str());
-  }
-  sqlite3_busy_timeout(db_, 5000);
+  db_ = sim_sqlite_open(path, "log server store");
   try {
     exec("PRAGMA synchronous = NORMAL");  // events arrive one by one
     exec("CREATE TABLE IF NOT EXISTS log_events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -84,27 +71,15 @@ Sim_Log_Server::Sim_Log_Server(const std::string& path, Sim_Model* model)
     db_ = nullptr;
     throw;
   }
-  std::lock_guard<std::mutex> g(registry_lock());
-  registry()[model_] = this;
+  registry().add(model_, this);
 }
 
 Sim_Log_Server::~Sim_Log_Server() {
-  {
-    std::lock_guard<std::mutex> g(registry_lock());
-    auto it = registry().find(model_);
-    if (it != registry().end() && it->second == this) registry().erase(it);
-  }
+  registry().remove(model_, this);
   sqlite3_close(db_);
 }
 
-void Sim_Log_Server::exec(const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string msg = err ? err : sqlite3_errmsg(db_);
-    sqlite3_free(err);
-    throw ESL_Exception("Log server store: %s", msg.c_str());
-  }
-}
+void Sim_Log_Server::exec(const char* sql) { sim_sqlite_exec(db_, sql, "log server store"); }
 
 std::uint32_t Sim_Log_Server::now() const { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
@@ -383,9 +358,7 @@ void Sim_Log_Server::hardware_monitors(IPC_LogServer::HardwareMonitorsRecord* ou
 
 Sim_Log_Server* sim_current_log_server() {
   Sim_Model* m = sim_current_model();
-  std::lock_guard<std::mutex> g(registry_lock());
-  auto it = registry().find(m);
-  return it == registry().end() ? nullptr : it->second;
+  return registry().find(m);
 }
 
 // ---- the servant -------------------------------------------------------------------------------

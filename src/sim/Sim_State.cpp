@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "esl/ESL_String.h"
+#include "sim/Sim_Sqlite.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ void make_dirs(const std::string& dir) {
   }
 }
 
-struct Stmt {
-  sqlite3_stmt* s = nullptr;
-  ~Stmt() { sqlite3_finalize(s); }
-};
+using Stmt = Sim_Stmt;
 
 }  // namespace
 
@@ -44,14 +42,7 @@ std::string Sim_State::default_path(const std::string& name) {
 Sim_State::Sim_State(const std::string& path) : path_(path) {
   std::size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) make_dirs(path.substr(0, slash));
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw ESL_Exception("Cannot open state file '%s': %s", path.c_str(), msg.c_str());
-  }
-  sqlite3_busy_timeout(db_, 5000);
+  db_ = sim_sqlite_open(path, "state file");
   char* err = nullptr;
   if (sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
                    nullptr, nullptr, &err) != SQLITE_OK) {

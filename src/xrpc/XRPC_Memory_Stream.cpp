@@ -47,3 +47,10 @@ void XRPC_Memory_Stream::Output::put_bytes(const void* data, std::size_t n) {
   if (n) std::memcpy(current_, data, n);
   current_ += n;
 }
+
+void XRPC_String_Output_Stream::put_int32(xrpc_int32_t value) {
+  const xrpc_uint32_t v = static_cast<xrpc_uint32_t>(value);
+  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                     static_cast<char>(v)};
+  out.append(b, 4);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "xrpc/XRPC_Stream.h"
 
@@ -43,6 +44,15 @@ class XRPC_Memory_Stream {
     unsigned char* current_;
     unsigned char* end_;
   };
+};
+
+// Writing into a string that grows as needed; end_record does nothing.
+class XRPC_String_Output_Stream : public XRPC_Output_Stream {
+ public:
+  void end_record() override {}
+  void put_int32(xrpc_int32_t value) override;
+  void put_bytes(const void* data, std::size_t n) override { out.append(static_cast<const char*>(data), n); }
+  std::string out;
 };
 
 typedef XRPC_Memory_Stream::Input XRPC_Memory_Input_Stream;

@@ -9,24 +9,14 @@
 
 #include "xrpc/XRPC_Def.h"
 #include "xrpc/XRPC_Free.h"
+#include "xrpc/XRPC_Memory_Stream.h"
 #include "xrpc/XRPC_Stream.h"
 #include "xrpc/XRPC_XDR.h"
 
 namespace config_test {
 
-class String_Output : public XRPC_Output_Stream {
- public:
-  void end_record() override {}
-  void put_int32(xrpc_int32_t value) override {
-    std::uint32_t v = static_cast<std::uint32_t>(value);
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((v >> s) & 0xFF));
-  }
-  void put_bytes(const void* data, std::size_t n) override { out.append(static_cast<const char*>(data), n); }
-  std::string out;
-};
-
 inline std::string encode(xdrproc_t proc, const void* value) {
-  String_Output o;
+  XRPC_String_Output_Stream o;
   proc(o.xdr(), const_cast<void*>(value));
   return o.out;
 }

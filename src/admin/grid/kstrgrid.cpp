@@ -3,6 +3,7 @@
 #include "VelmUtils.h"
 #include "qtvcl/Clock.h"
 #include "qtvcl/Registry.h"
+#include "qtvcl/TextRules.h"
 #include "qtvcl/ScreenMetrics.h"
 
 #include <QAbstractItemView>
@@ -72,50 +73,7 @@ QString StringToComma(const QString& text) {
   return result;
 }
 
-QStringList CommaTextItems(const QString& text) {
-  QStringList items;
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  auto skip = [&] {
-    while (i < n && IsBlankOrControl(text[i])) ++i;
-  };
-  skip();
-  if (i >= n) return items;
-  for (;;) {
-    QString item;
-    if (text[i] == QLatin1Char('"')) {
-      ++i;
-      while (i < n) {
-        if (text[i] == QLatin1Char('"')) {
-          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-            item += QLatin1Char('"');
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    } else {
-      while (i < n && text[i].unicode() > 32 && text[i] != QLatin1Char(',')) item += text[i++];
-    }
-    items << item;
-    skip();
-    if (i < n && text[i] == QLatin1Char(',')) {
-      ++i;
-      skip();
-      if (i >= n) {
-        items << QString();
-        break;
-      }
-      continue;
-    }
-    if (i >= n) break;
-    // Characters after an item that are neither a blank nor a comma begin the next item.
-  }
-  return items;
-}
+QStringList CommaTextItems(const QString& text) { return qtvcl::TextRules::FromCommaText(text); }
 
 QString CommaToString(const QString& text) {
   if (PlainStored(text)) return text;

@@ -242,6 +242,13 @@ TEST(KStringGridText, CommaTextRoundTrips) {
   EXPECT_EQ(CommaToString("a b"), "ab");
 }
 
+// A NUL between items counts as a blank: it once made the splitter add empty items forever.
+TEST(KStringGridText, CommaTextItemsTreatANulAsABlank) {
+  const QString text = QStringLiteral("a,") + QChar(0) + QStringLiteral("b");
+  EXPECT_EQ(CommaTextItems(text), QStringList({"a", "b"}));
+  EXPECT_EQ(CommaTextItems(QStringLiteral(" \"x,y\" , z,")), QStringList({"x,y", "z", ""}));
+}
+
 TEST(KStringGridText, SafeStrToIntTakesLongestLeadingNumber) {
   struct Case {
     const char* s;
