@@ -3,22 +3,9 @@ IP-switch, outbound-campaign, calibration, PSTN-board, script and session-contro
 of records, unions, enumerations and exports, sizes with 4-byte pointers, secrets and text
 functions."""
 
-import os
 import unittest
 
-from velmidl import manifest
-from velmidl.model import Model
-
-IDL = os.environ.get("VELM_IDL_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "idl"))
-
-
-def load(unit):
-    m = Model()
-    return m, m.load(os.path.join(IDL, unit + ".idl"), [IDL])
-
-
-def man(unit):
-    return manifest.build(load(unit)[1])
+from unit_figures import check_counts, load, man
 
 
 class PeripheryUnitsTest(unittest.TestCase):
@@ -44,14 +31,7 @@ class PeripheryUnitsTest(unittest.TestCase):
     }
 
     def test_counts(self):
-        for unit, (records, unions, enums, exports) in self.FIGURES.items():
-            with self.subTest(unit=unit):
-                m = man(unit)
-                kinds = [t["kind"] for t in m["types"]]
-                self.assertEqual(kinds.count("struct"), records)
-                self.assertEqual(kinds.count("union"), unions)
-                self.assertEqual(len(m["enums"]), enums)
-                self.assertEqual(len(m["exports"]), exports)
+        check_counts(self, self.FIGURES)
 
     def test_sizes32(self):
         want = {

@@ -1,22 +1,11 @@
 """Layout figures of the server-interface record units with 4-byte pointers (the manifest's
 32-bit column), and what each unit exports."""
 
-import os
 import unittest
 
-from velmidl import manifest
-from velmidl.model import Model, field_offsets
+from velmidl.model import field_offsets
 
-IDL = os.environ.get("VELM_IDL_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "idl"))
-
-
-def load(unit):
-    m = Model()
-    return m, m.load(os.path.join(IDL, unit + ".idl"), [IDL])
-
-
-def man(unit):
-    return manifest.build(load(unit)[1])
+from unit_figures import check_counts, load, man
 
 
 def offsets32(unit, record):
@@ -120,14 +109,7 @@ class ClientAndRegistrationUnitsTest(unittest.TestCase):
     }
 
     def test_counts(self):
-        for unit, (records, unions, enums, exports) in self.FIGURES.items():
-            with self.subTest(unit=unit):
-                m = man(unit)
-                kinds = [t["kind"] for t in m["types"]]
-                self.assertEqual(kinds.count("struct"), records)
-                self.assertEqual(kinds.count("union"), unions)
-                self.assertEqual(len(m["enums"]), enums)
-                self.assertEqual(len(m["exports"]), exports)
+        check_counts(self, self.FIGURES)
 
     def test_units_without_texts_export_none(self):
         for unit in ("IPC_Client_Types", "IPC_URM_Client", "IPC_URM_IMS"):
