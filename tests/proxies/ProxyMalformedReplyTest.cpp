@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "ConnectedSim.h"
 #include "ProxyKit.h"
 #include "SimTestSupport.h"
 #include "sim/Sim_Model.h"
@@ -70,28 +71,9 @@ bool spoil(XRPC_Server_Dispatcher* d) {
   return true;
 }
 
-class MalformedReply : public ::testing::Test {
+class MalformedReply : public Connected_Sim {
  protected:
-  void SetUp() override {
-    Velmsim_Options o;
-    o.address = loopback(116 << 8 | 3);
-    o.system_type = 7;
-    o.state_file = dir.path + "/state.sqlite";
-    sim = std::make_unique<Velmsim>(o);
-    sim->start();
-    lib = std::make_unique<Library>(sim->address());
-    lib->mgr->make_connection(nullptr);
-    ASSERT_TRUE(lib->mgr->is_connected());
-    sim_set_call_hook(spoil);
-  }
-  void TearDown() override {
-    sim_set_call_hook(nullptr);
-    lib.reset();
-    sim.reset();
-  }
-  Temp_Dir dir;
-  std::unique_ptr<Velmsim> sim;
-  std::unique_ptr<Library> lib;
+  MalformedReply() : Connected_Sim(3, spoil) {}
 };
 
 const Member_Entry* member_of(const Interface_Entry& i, const char* name) {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "ConnectedSim.h"
 #include "ProxyKit.h"
 #include "SimTestSupport.h"
 #include "sim/Sim_Model.h"
@@ -51,28 +52,9 @@ bool check_call(XRPC_Server_Dispatcher* d) {
   return true;
 }
 
-class ProxyRoundTrip : public ::testing::Test {
+class ProxyRoundTrip : public Connected_Sim {
  protected:
-  void SetUp() override {
-    Velmsim_Options o;
-    o.address = loopback(116 << 8 | 1);
-    o.system_type = 7;
-    o.state_file = dir.path + "/state.sqlite";
-    sim = std::make_unique<Velmsim>(o);
-    sim->start();
-    lib = std::make_unique<Library>(sim->address());
-    lib->mgr->make_connection(nullptr);
-    ASSERT_TRUE(lib->mgr->is_connected());
-    sim_set_call_hook(check_call);
-  }
-  void TearDown() override {
-    sim_set_call_hook(nullptr);
-    lib.reset();
-    sim.reset();
-  }
-  Temp_Dir dir;
-  std::unique_ptr<Velmsim> sim;
-  std::unique_ptr<Library> lib;
+  ProxyRoundTrip() : Connected_Sim(1, check_call) {}
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // velmsim does not model (reply status 3, "XRPC reply error: Invalid member"), and the system and the tunnel
 // stay up throughout.
 #include "IPC_SC.h"
+#include "ConnectedSim.h"
 #include "ProxyKit.h"
 #include "SimTestSupport.h"
 #include "sim/Velmsim.h"
@@ -11,26 +12,9 @@ using namespace proxies_test;
 
 namespace {
 
-class VelmsimInterfaces : public ::testing::Test {
+class VelmsimInterfaces : public Connected_Sim {
  protected:
-  void SetUp() override {
-    Velmsim_Options o;
-    o.address = loopback(116 << 8 | 2);
-    o.system_type = 7;
-    o.state_file = dir.path + "/state.sqlite";
-    sim = std::make_unique<Velmsim>(o);
-    sim->start();
-    lib = std::make_unique<Library>(sim->address());
-    lib->mgr->make_connection(nullptr);
-    ASSERT_TRUE(lib->mgr->is_connected());
-  }
-  void TearDown() override {
-    lib.reset();
-    sim.reset();
-  }
-  Temp_Dir dir;
-  std::unique_ptr<Velmsim> sim;
-  std::unique_ptr<Library> lib;
+  VelmsimInterfaces() : Connected_Sim(2) {}
 };
 
 // The first member with an answer, else the first.
