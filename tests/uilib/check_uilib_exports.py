@@ -25,18 +25,19 @@ def exported(lib):
     return names
 
 
-def main(lib, gen_dir, listing):
+def main(lib, gen_dir, *listings):
     want = set()
     for path in glob.glob(os.path.join(gen_dir, "*.json")):
         with open(path, encoding="utf-8") as fh:
             m = json.load(fh)
             want.update(m["exports"])
             want.update(m.get("library_exports", []))
-    with open(listing, encoding="utf-8") as fh:
-        for line in fh:
-            line = line.strip()
-            if line and not line.startswith("#"):
-                want.add(line)
+    for listing in listings:
+        with open(listing, encoding="utf-8") as fh:
+            for line in fh:
+                line = line.strip()
+                if line and not line.startswith("#"):
+                    want.add(line)
     have = exported(lib)
     missing, extra = sorted(want - have), sorted(have - want)
     for n in missing:
@@ -48,4 +49,4 @@ def main(lib, gen_dir, listing):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:4]))
+    sys.exit(main(*sys.argv[1:]))
