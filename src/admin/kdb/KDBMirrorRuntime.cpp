@@ -22,10 +22,7 @@ char* KDBStrToX(const QString& text, int maxBytes) {
   return out;
 }
 
-void KDBStrFree(char*& text) {
-  std::free(text);
-  text = nullptr;
-}
+void KDBStrFree(char* text) { std::free(text); }
 
 void* KDBAllocBlock(std::size_t count, std::size_t size) {
   void* p = std::calloc(count, size);

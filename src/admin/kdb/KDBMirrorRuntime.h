@@ -19,7 +19,7 @@ QString KDBStrFromX(const char* text);
 // The text as UTF-8 in a new block of at most maxBytes bytes and a zero byte (maxBytes < 0: no
 // limit). A cut never splits a character, so what is sent stays valid UTF-8.
 char* KDBStrToX(const QString& text, int maxBytes);
-void KDBStrFree(char*& text);
+void KDBStrFree(char* text);
 void* KDBAllocBlock(std::size_t count, std::size_t size);
 void KDBFreeBlock(void* block);
 

@@ -1,6 +1,7 @@
 #include "kdb/KDBUtils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -270,6 +271,12 @@ void TKDBModulesList::RefreshChanged() {
     TKDBModule& m = c->Instance();  // a new module loads everything as it is created
     if (created) m.RefreshChanged();
   }
+}
+
+void TKDBModulesList::RefreshCreated(const char* moduleName, int var) {
+  ListLock lock(*this);
+  for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList))
+    if (std::strcmp(c->ModuleName, moduleName) == 0 && c->Created()) c->Instance().RefreshVariable(var);
 }
 
 std::vector<const TKDBModuleClass*> TKDBModulesList::Modules() {

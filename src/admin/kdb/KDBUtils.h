@@ -271,6 +271,8 @@ class TKDBModule : public TSingleton {
 public:
   virtual void RefreshAll() = 0;
   virtual void RefreshChanged() = 0;
+  // Reloads one variable (its number in the module's instance order), as RefreshSet does.
+  virtual void RefreshVariable(int var) = 0;
 
 protected:
   TKDBModule() = default;
@@ -281,13 +283,14 @@ protected:
 // A module class: its name, its singleton and whether that exists.
 struct TKDBModuleClass {
   const char* Name;
+  const char* ModuleName;
   TKDBModule& (*Instance)();
   bool (*Created)();
 };
 
 template <class T>
 const TKDBModuleClass& KDBModuleClass() {
-  static const TKDBModuleClass c{T::KDBClassName, []() -> TKDBModule& { return TSingleton::Instance<T>(); },
+  static const TKDBModuleClass c{T::KDBClassName, T::ModuleName, []() -> TKDBModule& { return TSingleton::Instance<T>(); },
                                  []() { return TSingleton::InstanceCreated<T>(); }};
   return c;
 }
@@ -305,6 +308,8 @@ public:
   void RefreshAll(bool createdOnly);
   // Reloads what each module sent; creates (and so loads) modules that do not exist yet.
   void RefreshChanged();
+  // Reloads variable var of the registered modules of that module name that exist already.
+  void RefreshCreated(const char* moduleName, int var);
   int ModulesCount() const { return FModulesCount; }
   std::vector<const TKDBModuleClass*> Modules();
 

@@ -410,6 +410,10 @@ class MirrorEmitter:
              "  virtual void Load() = 0;",
              f"  virtual void CopyToUpdate(::{M}_Update_Arg& arg, TKDBObject* obj) const = 0;",
              "  virtual TKDBObject* Current() const = 0;",
+             "  // A copy of the current value that the caller owns.",
+             "  virtual TKDBObject* Clone() const = 0;",
+             "  // Reads a wire envelope of the variable into obj (of the variable's class).",
+             "  virtual void GetFromEnvelope(TKDBObject* obj, const void* envelope) const = 0;",
              "};", ""]
         done = set()
         for i, t, cls, rec in vs:
@@ -434,6 +438,8 @@ class MirrorEmitter:
                   "  void Load() override;",
                   f"  void CopyToUpdate(::{M}_Update_Arg& arg, TKDBObject* obj) const override;",
                   f"  TKDBObject* Current() const override {{ return F{t.name}; }}",
+                  "  TKDBObject* Clone() const override;",
+                  "  void GetFromEnvelope(TKDBObject* obj, const void* envelope) const override;",
                   f"  {cls}* F{t.name};",
                   "};", ""]
         o += [f"class {mc} : public TKDBModule {{",
@@ -451,9 +457,12 @@ class MirrorEmitter:
                   f"  // A new copy the caller owns and hands to QueueForUpdate after editing.",
                   f"  {cls}* {pre}Clone_{t.name}() const;"]
         o += [f"  ::{M}_Instances GetVariableID(const TKDBObject* obj) const;",
+              "  // The holder of a variable (none for a table of rows, which has no record class).",
+              f"  T{M}Variable* Holder(int var) const {{ return var >= 0 && var < VarCount ? FVars[std::size_t(var)] : nullptr; }}",
               "  void RefreshAll() override;",
               "  void RefreshChanged() override;",
               f"  void RefreshSet(T{M}VarSet vars);",
+              "  void RefreshVariable(int var) override { RefreshSet({var}); }",
               "  // Sends the edited copies as one update of the transaction; copies equal to the",
               "  // current values are left out. The copies stay the caller's.",
               "  void QueueForUpdate(const ::TransactionDescription& transaction, std::initializer_list<TKDBObject*> objects);",
@@ -470,6 +479,7 @@ class MirrorEmitter:
               f"  std::array<bool, {n}> FUpdated{{}};",
               f"  T{M}NotifyMsgs FNotifyMsgs{{}};",
               "};", ""]
+        o += [f"using TGeneratedModule = {mc};", ""]
         for i, t, cls, rec in vs:
             o.append(f"void Load_{t.name}({cls}* obj);")
         o += [f"void CheckArglist(const ::{M}_Update_ArgList& list, ::{M}_Instances id);",
@@ -569,9 +579,15 @@ class MirrorEmitter:
         if k == "record":
             return [f"{src}->PutToEnvelope({dst});"]
         if k in ("varlist", "scalarlist"):
-            return [f"{dst}.NewState = sau_Changed;", f"{dst}.dynamic_array.len = 0;",
-                    f"{dst}.dynamic_array.val = nullptr;",
-                    f"{src}->CopyToX({dst}.dynamic_array.len, {dst}.dynamic_array.val);"]
+            # Through locals: the packed record's fields cannot be bound to references.
+            return [f"{dst}.NewState = sau_Changed;", "{",
+                    "  std::uint32_t len = 0;",
+                    f"  {f.elem}* val = nullptr;",
+                    f"  {dst}.dynamic_array.len = 0;",
+                    f"  {dst}.dynamic_array.val = nullptr;",
+                    f"  {src}->CopyToX(len, val);",
+                    f"  {dst}.dynamic_array.len = len;",
+                    f"  {dst}.dynamic_array.val = val;", "}"]
         if k == "fixed":
             return [f"{dst}.NewState = sau_Changed;",
                     f"{src}->CopyToX({dst}.static_array_wrapper.static_array, {f.n} - 1);"]
@@ -583,11 +599,16 @@ class MirrorEmitter:
     def _free(self, f, dst):
         k = f.kind
         if k == "string":
-            return [f"if ({dst}.NewState == sau_Changed) KDBStrFree({dst}.val_);"]
+            return [f"if ({dst}.NewState == sau_Changed) {{", f"  KDBStrFree({dst}.val_);", f"  {dst}.val_ = nullptr;", "}"]
         if k == "record":
             return [f"{f.ctype}::FreeEnvelope({dst});"]
         if k in ("varlist", "scalarlist"):
-            return [f"if ({dst}.NewState == sau_Changed) {f.ctype}::FreeToXMem({dst}.dynamic_array.len, {dst}.dynamic_array.val);"]
+            return [f"if ({dst}.NewState == sau_Changed) {{",
+                    f"  std::uint32_t len = {dst}.dynamic_array.len;",
+                    f"  {f.elem}* val = {dst}.dynamic_array.val;",
+                    f"  {f.ctype}::FreeToXMem(len, val);",
+                    f"  {dst}.dynamic_array.len = 0;",
+                    f"  {dst}.dynamic_array.val = nullptr;", "}"]
         if k == "fixed":
             return [f"if ({dst}.NewState == sau_Changed) {f.ctype}::FreeToXMem({dst}.static_array_wrapper.static_array, {f.n} - 1);"]
         return []
@@ -832,6 +853,10 @@ class MirrorEmitter:
                   "  KDBAssert(Kosher(obj));",
                   f"  return F{t.name}->Equals(*obj);", "}", "",
                   f"void T{M}_{t.name}::Load() {{ Load_{t.name}(F{t.name}); }}", "",
+                  f"TKDBObject* T{M}_{t.name}::Clone() const {{ return {cls}::CreateCopy(*F{t.name}, nullptr); }}", "",
+                  f"void T{M}_{t.name}::GetFromEnvelope(TKDBObject* obj, const void* envelope) const {{",
+                  "  KDBAssert(Kosher(obj));",
+                  f"  static_cast<{cls}*>(obj)->GetFromEnvelope(*static_cast<const {wire}*>(envelope));", "}", "",
                   f"void T{M}_{t.name}::CopyToUpdate(::{M}_Update_Arg& arg, TKDBObject* obj) const {{",
                   f"  arg.varID = ::{t.enumerator(M)};",
                   f"  static_cast<{cls}*>(obj)->PutToEnvelope(arg.{t.arm(M)});", "}", "",
