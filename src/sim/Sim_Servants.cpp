@@ -37,6 +37,7 @@
 #include "IPC_VelmGroups_Interfaces.h"
 #include "SWR_Interfaces.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_DataManager.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Login.h"
@@ -231,7 +232,7 @@ struct Tables {
     mods[SIM_MOD_UPDATE] = std::make_unique<Wrapped_Module>(d);
 
     IPC_DBMgr::AdminModule_factories db;
-    db.Admin = sim_login_admin_servant;
+    db.Admin = sim_datamanager_admin_servant;
     IPC_DBMgr::AdminModule_module_def(&d, db);
     mods[SIM_MOD_DBMGR] = std::make_unique<Wrapped_Module>(d);
 
@@ -250,7 +251,7 @@ struct Tables {
   add(wrap(NS::S##_module_def, NS::S##_default_factories()), {__VA_ARGS__})
     VELM_SIM_DEFAULT(IPC_SC_Speaker, SC_Speaker_Module, AT_SC);
     VELM_SIM_DEFAULT(IPC_AdminConsole, AdminConsole_Module, AT_SC);
-    VELM_SIM_DEFAULT(IPC_DBMgrVelmIE, DBMgrVelmIE_Module, AT_DATAMANAGER);
+    add(wrap(IPC_DBMgrVelmIE::DBMgrVelmIE_Module_module_def, {sim_datamanager_regular_user_servant}), {AT_DATAMANAGER});
     VELM_SIM_DEFAULT(IPC_DBMgrLDAP, DBMgrLDAP_Module, AT_DATAMANAGER);
     VELM_SIM_DEFAULT(IPC_UI_DeviceStatus, UI_DeviceStatus_Module, AT_DATAMANAGER);
     VELM_SIM_DEFAULT(IPC_File_io, File_io_Module, AT_FILE_MANAGER, AT_STREAMER);

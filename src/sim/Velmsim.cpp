@@ -18,6 +18,7 @@
 #include "IPC_Global.h"
 #include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_DataManager.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Login_Upcalls.h"
@@ -404,6 +405,10 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
         velmsim_post_config_list(*this, module, sender, list);
+      });
+  datamanager_ = std::make_unique<Sim_DataManager>(
+      path, &model_, [this](const std::string& sender, TAdminUINotification* changes) {
+        velmsim_post_change_notification_from(*this, sender, changes);
       });
 }
 
