@@ -1,6 +1,7 @@
 #include "sim/Sim_DataManager.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <ctime>
@@ -263,6 +264,8 @@ std::string text_n(const char* s, std::size_t n) { return std::string(s, strnlen
 Sim_DataManager::Sim_DataManager(const std::string& path, Sim_Model* model, Notifier notify)
     : state_(std::make_unique<State>()), model_(model), notify_(std::move(notify)) {
   db_ = sim_sqlite_open(path, kWhat);
+  // Users' passwords and PINs are part of their records: the file is the owner's alone.
+  ::chmod(path.c_str(), 0600);
   try {
     sim_sqlite_exec(db_,
                     "CREATE TABLE IF NOT EXISTS dm_rows (kind INTEGER NOT NULL, id INTEGER NOT NULL, "

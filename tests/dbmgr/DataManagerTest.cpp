@@ -2,6 +2,7 @@
 // devices, device profiles, assignments and rules added, changed, listed and deleted; the
 // refusals with their texts leaving the store as it was; transactions all or nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ TEST_F(DataManager, UsersAreAddedUpdatedListedAndDeleted) {
   EXPECT_EQ(user_keys(), (std::vector<std::string>{"110:ann"}));
   // The freed extension can be taken again.
   EXPECT_GT(add_user("101", "carl"), bob);
+}
+
+TEST_F(DataManager, TheStateFileHoldingUsersSecretsIsTheOwnersAlone) {
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path + "/state.sqlite").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(DataManager, RefusedUserChangesReportTheirTextAndChangeNothing) {
