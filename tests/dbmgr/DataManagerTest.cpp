@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "DMTestSupport.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
+#include "sim/Sim_Model.h"
+#include "xrpc/XRPC_Server.h"
 
 using namespace dm_test;
 
@@ -445,6 +448,86 @@ TEST_F(DataManager, ACommitThatNoLongerFitsTheStoreKeepsNoneOfItsChanges) {
   std::vector<Sim_DataManager::Row> rows = sim->datamanager().list("", Sim_DataManager::kUser);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].key2, "other");
+}
+
+// ---- answers velmsim does not give ----------------------------------------------------------------
+
+namespace {
+
+// The answers a test stands in for: what the call carried, and what to answer.
+std::mutex g_hook_lock;
+std::uint32_t g_sent_call_list = 0;
+
+bool stand_in(XRPC_Server_Dispatcher* d) {
+  switch (d->request_header().call_id) {
+    case 0x010B0094u: {  // GenCallListDB_ID
+      xrpc_uint32_t v = 0;
+      d->decode_args(&v, &xdr_u_int);
+      {
+        std::lock_guard<std::mutex> g(g_hook_lock);
+        g_sent_call_list = v;
+      }
+      DB_ID id{0, 4242};
+      d->send_result(&id, &xdr_DB_ID);
+      return true;
+    }
+    case 0x010B0090u: {  // SetSimpleIPConfig: refused
+      IpDefaults ip;
+      d->decode_args(&ip, &xdr_IpDefaults);
+      bool no = false;
+      d->send_result(&no, &xdr_bool);
+      return true;
+    }
+    case 0x010B0027u: {  // StartTransaction: none given
+      TransactionDescription t{};
+      t.ValType = trid_NULL;
+      d->send_result(&t, &xdr_TransactionDescription);
+      return true;
+    }
+    case 0x010B0046u: {  // CountDevicesAtLocation: not found
+      DB_ID id;
+      d->decode_args(&id, &xdr_DB_ID);
+      xrpc_int32_t answer = NotFound;
+      d->send_result(&answer, &xdr_int);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+std::uint32_t sent_call_list() {
+  std::lock_guard<std::mutex> g(g_hook_lock);
+  return g_sent_call_list;
+}
+
+}  // namespace
+
+TEST_F(DataManager, AnswersOfTheSystemAreTurnedIntoTheFamilysReports) {
+  sim_set_call_hook(&stand_in);
+  // A call list's id: parts 1, 0 and the number's low 16 bits; all ones is the invalid id.
+  struct {
+    std::uint32_t number;
+    std::uint32_t sent;
+  } lists[] = {{5, 327681u}, {0, 1u}, {0x10005, 327681u}, {0xFFFF, 0xFFFFFFFFu}};
+  for (auto& c : lists) {
+    DB_ID id = id_of(-1);
+    DMC_GenCallListDB_ID(&id, c.number);
+    EXPECT_EQ(sent_call_list(), c.sent) << c.number;
+    EXPECT_EQ(+id.dbID, 4242);
+  }
+  IpDefaults ip{};
+  DMC_SetSimpleIPConfig(&ip);
+  TransactionDescription t{};
+  t.ValType = trid_VALID;
+  DMC_AdminStartTransaction(&t);
+  EXPECT_EQ(+t.ValType, trid_NULL);
+  DB_ID location = id_of(3);
+  EXPECT_EQ(DMC_AdminCountDevicesAtLocation(&location), NotFound);
+  sim_set_call_hook(nullptr);
+  EXPECT_EQ(Reports::take(), (std::vector<Report>{{dxLogical, "Can not set external IP(s)"},
+                                                  {dxLogical, "Unable to start transaction"},
+                                                  {dxLogical, "Item not found"}}));
 }
 
 // ---- without a connection ------------------------------------------------------------------------
