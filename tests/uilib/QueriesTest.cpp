@@ -446,7 +446,22 @@ TEST_F(Queries, SessionViewChangesSinceTheLastRequest) {
   EXPECT_FALSE(CDR_AreThereEmergencySessions());
 }
 
-TEST_F(Queries, CloseMessageNamesTheSession) {
+TEST_F(Queries, EmergencyQueryFailsSilentlyAndKeepsTheConnection) {
+  sim().add_session({5, true, 1, "A", "1", "B", "2"});
+  ASSERT_TRUE(CDR_AreThereEmergencySessions());
+  Sim_Fault f;
+  f.call_id = IPC_CdrSessionView::CdrSessionViewServer::call_AreThereEmergencySessions;
+  f.kind = SF_ERROR_REPLY;
+  f.value = 3;
+  system_->sim->model().add_fault(f);
+  EXPECT_FALSE(CDR_AreThereEmergencySessions());
+  EXPECT_TRUE(is_connected());
+  EXPECT_TRUE(reports().empty());
+  system_->sim->model().clear_faults();
+  EXPECT_TRUE(CDR_AreThereEmergencySessions());
+}
+
+TEST(SessionControl, CloseMessageNamesTheSession) {
   TSESC_Message m;
   SesCtrlManager::BuildCloseMessage(&m, 42);
   // Packed record: every field is copied out before it is compared.
