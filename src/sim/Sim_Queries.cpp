@@ -139,6 +139,19 @@ void Sim_Queries::post_later(F&& post) {
   posts_.emplace_back(std::forward<F>(post));
 }
 
+template <class T>
+void Sim_Queries::post_done(bool ok, const char* condition, std::size_t (*post)(Velmsim&, T*), void (*release)(T*)) {
+  auto* done = new T{};
+  done->success = ok;
+  done->condition.condition = XRPC_Strdup(condition);
+  Velmsim* sim = sim_;
+  post_later([sim, done, post, release] {
+    post(*sim, done);
+    release(done);
+    delete done;
+  });
+}
+
 Sim_Queries* sim_current_queries() {
   Sim_Model* m = sim_current_model();
   return m ? registry().find(m) : nullptr;
@@ -452,16 +465,8 @@ void Sim_Queries::emps_register(IPC_EMPSAdmin::TUserLoginInfo* info) {
     ok = sqlite3_changes(db_) == 1;
     if (!ok) condition = "conflict";
   }
-  auto* done = new IPC_EMPSAdminListener::TUserRegistrationDone;
-  IPC_EMPSAdminListener::TUserRegistrationDone_Construct(done);
-  done->success = ok;
-  done->condition.condition = XRPC_Strdup(condition);
-  Velmsim* sim = sim_;
-  post_later([sim, done] {
-    velmsim_post_emps_registration_done(*sim, done);
-    IPC_EMPSAdminListener::TUserRegistrationDone_Free(done);
-    delete done;
-  });
+  post_done<IPC_EMPSAdminListener::TUserRegistrationDone>(ok, condition, &velmsim_post_emps_registration_done,
+                                                         &IPC_EMPSAdminListener::TUserRegistrationDone_Free);
 }
 
 void Sim_Queries::emps_login(IPC_EMPSAdmin::TUserLoginInfo* info) {
@@ -480,16 +485,8 @@ void Sim_Queries::emps_login(IPC_EMPSAdmin::TUserLoginInfo* info) {
     else
       ok = true;
   }
-  auto* done = new IPC_EMPSAdminListener::TUserLoginDone;
-  IPC_EMPSAdminListener::TUserLoginDone_Construct(done);
-  done->success = ok;
-  done->condition.condition = XRPC_Strdup(condition);
-  Velmsim* sim = sim_;
-  post_later([sim, done] {
-    velmsim_post_emps_login_done(*sim, done);
-    IPC_EMPSAdminListener::TUserLoginDone_Free(done);
-    delete done;
-  });
+  post_done<IPC_EMPSAdminListener::TUserLoginDone>(ok, condition, &velmsim_post_emps_login_done,
+                                                  &IPC_EMPSAdminListener::TUserLoginDone_Free);
 }
 
 void Sim_Queries::console(IPC_AdminConsole::TRequest* req, IPC_AdminConsole::TResponse* rsp) {

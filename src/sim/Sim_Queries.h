@@ -127,6 +127,9 @@ class Sim_Queries {
   // the answer channel it opens towards the administration program.
   template <class F>
   void post_later(F&& post);
+  // Posts a gateway answer (registration or login done) to the administration programs.
+  template <class T>
+  void post_done(bool ok, const char* condition, std::size_t (*post)(Velmsim&, T*), void (*release)(T*));
 
   std::mutex lock_;
   sqlite3* db_ = nullptr;

@@ -15,14 +15,6 @@
 
 class ConnectionStubHolder;
 
-enum Proxy_Queries_App : int {
-  kProxyAppCallControl = 9,
-  kProxyAppDataArchive = 52,
-  kProxyAppRtTts = 61,
-  kProxyAppEMPS = 63,
-  kProxyAppOCC = 67,
-};
-
 // The mail server's connection test (synchronous stub) and its last status (second stub), both
 // on the RT_TTS channel.
 class SMTPConnectionTester {
