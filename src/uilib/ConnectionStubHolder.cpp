@@ -15,6 +15,7 @@
 #include "uilib/LogServMgr.h"
 #include "uilib/NetGlue.h"
 #include "uilib/Proxy_Managers.h"
+#include "uilib/Proxy_Managers_Queries.h"
 #include "uilib/SCConnMgr.h"
 #include "uilib/UI_Test_Control.h"
 #include "uilib/UIMessages.h"
@@ -44,7 +45,12 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
   group()->print(1, "ConnectionStubHolder destroyed\n");
   drop_connector("Webchat");
+  var_GetOutbCampaignManager_.reset();
   drop_connector("Occ");
+  var_GetEMPSService_.reset();
+  var_GetDAManager_.reset();
+  var_GetSesCtrlManager_.reset();
+  var_GetSMTPConnectionTester_.reset();
   var_GetAdminConsole_.reset();
   var_GetVMSimpleServerManager_.reset();
   var_GetLDAPManager_.reset();
@@ -275,4 +281,9 @@ VELM_HOLDER_GETTER(LDAPManager)
 VELM_HOLDER_GETTER(VMSimpleServerManager)
 VELM_HOLDER_GETTER(AdminConsole)
 VELM_HOLDER_GETTER(LogServMgr)
+VELM_HOLDER_GETTER(SMTPConnectionTester)
+VELM_HOLDER_GETTER(SesCtrlManager)
+VELM_HOLDER_GETTER(DAManager)
+VELM_HOLDER_GETTER(EMPSService)
+VELM_HOLDER_GETTER(OutbCampaignManager)
 #undef VELM_HOLDER_GETTER
