@@ -38,6 +38,7 @@
 #include "SWR_Interfaces.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Debugging.h"
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
@@ -253,18 +254,18 @@ struct Tables {
     VELM_SIM_DEFAULT(IPC_DBMgrVelmIE, DBMgrVelmIE_Module, AT_DATAMANAGER);
     VELM_SIM_DEFAULT(IPC_DBMgrLDAP, DBMgrLDAP_Module, AT_DATAMANAGER);
     VELM_SIM_DEFAULT(IPC_UI_DeviceStatus, UI_DeviceStatus_Module, AT_DATAMANAGER);
-    VELM_SIM_DEFAULT(IPC_File_io, File_io_Module, AT_FILE_MANAGER, AT_STREAMER);
-    VELM_SIM_DEFAULT(IPC_File_List_io, File_List_io_Module, AT_FILE_MANAGER, AT_STREAMER);
+    for (int app : {AT_FILE_MANAGER, AT_STREAMER}) {
+      add(wrap(IPC_File_io::File_io_Module_module_def, sim_file_io_factories(app)), {app});
+      add(wrap(IPC_File_List_io::File_List_io_Module_module_def, sim_file_list_factories(app)), {app});
+    }
     // The wave-file interface only on the streamer, the firmware one only on the file manager.
-    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
-             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def, sim_file_transfer_factories(AT_FILE_MANAGER),
              {IPC_File_Transfer_io::IFileWav::interface_id}),
         {AT_FILE_MANAGER});
-    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
-             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def, sim_file_transfer_factories(AT_STREAMER),
              {IPC_File_Transfer_io::IFileFirmwareUpdate::interface_id}),
         {AT_STREAMER});
-    VELM_SIM_DEFAULT(IPC_File_Info, File_Info_Module, AT_FILE_MANAGER);
+    add(wrap(IPC_File_Info::File_Info_Module_module_def, sim_file_info_factories()), {AT_FILE_MANAGER});
     VELM_SIM_DEFAULT(IPC_UpdateAgent, UpdateAgent_Module, AT_FILE_MANAGER);
     VELM_SIM_DEFAULT(IPC_SIP2UI_DbgLog, SIP2UI_DbgLog_Module, AT_FILE_MANAGER);
     VELM_SIM_DEFAULT(IPC_AUI2CG, AUI2CG_Module, AT_CLIENT_GATE);
