@@ -36,6 +36,7 @@
 #include "IPC_VM_SimpleServer_Interfaces.h"
 #include "IPC_VelmGroups_Interfaces.h"
 #include "SWR_Interfaces.h"
+#include "sim/Sim_Backup.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Files.h"
@@ -271,7 +272,7 @@ struct Tables {
     VELM_SIM_DEFAULT(IPC_AUI2CG, AUI2CG_Module, AT_CLIENT_GATE);
     VELM_SIM_DEFAULT(IPC_ClientGate2VM, ClientGate2VM_Module, AT_VM);
     VELM_SIM_DEFAULT(IPC_VM_SimpleServer, VM_SimpleServer_Module, AT_VM);
-    VELM_SIM_DEFAULT(IPC_BackupDaemon, BackupDaemon_Module, AT_BACKUP_DAEMON);
+    add(wrap(IPC_BackupDaemon::BackupDaemon_Module_module_def, sim_backup_factories()), {AT_BACKUP_DAEMON});
     VELM_SIM_DEFAULT(SWR, SWR_Module, AT_SWR);
     VELM_SIM_DEFAULT(IPC_CdrSessionView, CdrSessionView_Module, AT_CDR);
     VELM_SIM_DEFAULT(IPC_VelmGroups, VelmGroups_Module, AT_VELMGATE);

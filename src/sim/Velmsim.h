@@ -22,6 +22,7 @@ class Sim_Login_Store;
 class Sim_Config_Store;
 class Sim_Log_Server;
 class Sim_Files;
+class Sim_Backup;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -65,6 +66,7 @@ class Velmsim {
   Sim_Config_Store& config() { return *config_; }
   Sim_Log_Server& log_server() { return *log_server_; }
   Sim_Files& files() { return *files_; }
+  Sim_Backup& backup() { return *backup_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -100,6 +102,7 @@ class Velmsim {
   std::unique_ptr<Sim_Config_Store> config_;
   std::unique_ptr<Sim_Log_Server> log_server_;
   std::unique_ptr<Sim_Files> files_;
+  std::unique_ptr<Sim_Backup> backup_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;
