@@ -19,6 +19,8 @@
 #include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
+#include "sim/Sim_Backup.h"
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Queries.h"
 #include "sim/Sim_Debugging.h"
@@ -404,6 +406,8 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   login_->ensure_first_admin(options.admin_password);
   log_server_ = std::make_unique<Sim_Log_Server>(path, &model_);
   queries_ = std::make_unique<Sim_Queries>(path, this);
+  files_ = std::make_unique<Sim_Files>(path, &model_);
+  backup_ = std::make_unique<Sim_Backup>(path, &model_, files_.get(), [this] { velmsim_post_backup_files_ready(*this); });
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
         velmsim_post_config_list(*this, module, sender, list);

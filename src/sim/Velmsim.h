@@ -23,6 +23,8 @@ class Sim_Config_Store;
 class Sim_Log_Server;
 class Sim_DataManager;
 class Sim_Queries;
+class Sim_Files;
+class Sim_Backup;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -67,6 +69,8 @@ class Velmsim {
   Sim_Log_Server& log_server() { return *log_server_; }
   Sim_DataManager& datamanager() { return *datamanager_; }
   Sim_Queries& queries() { return *queries_; }
+  Sim_Files& files() { return *files_; }
+  Sim_Backup& backup() { return *backup_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -103,6 +107,8 @@ class Velmsim {
   std::unique_ptr<Sim_Log_Server> log_server_;
   std::unique_ptr<Sim_DataManager> datamanager_;
   std::unique_ptr<Sim_Queries> queries_;
+  std::unique_ptr<Sim_Files> files_;
+  std::unique_ptr<Sim_Backup> backup_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;
