@@ -36,11 +36,15 @@
 #include "IPC_VM_SimpleServer_Interfaces.h"
 #include "IPC_VelmGroups_Interfaces.h"
 #include "SWR_Interfaces.h"
+#include "sim/Sim_Cluster.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Packages.h"
+#include "sim/Sim_Pstn.h"
+#include "sim/Sim_System_Admin.h"
 #include "sim/Sim_Update_Service.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
@@ -57,6 +61,7 @@ class SC_System_Management : public IPC_SC::System_Management_servant {
  public:
   t_system_type GetSystemType(xrpc_int32_t) override { return static_cast<t_system_type>(model()->system_type.load()); }
   bool IsSimulator() override { return true; }
+  xrpc_uint32_t GetInnerBaseIP(xrpc_int32_t) override { return sim_inner_base_ip(); }
   t_system_mode GetSystemMode() override { return static_cast<t_system_mode>(model()->system_mode.load()); }
   void release() override { delete this; }
 };
@@ -215,6 +220,8 @@ struct Tables {
     sc.System_Management = make<SC_System_Management>;
     sc.Application_Management = make<SC_Application_Management>;
     sc.Debugging = sim_make_sc_debugging;
+    sc.ClusterManagement = sim_make_cluster_management;
+    sc.PatchManagement = sim_make_patch_management;
     IPC_SC::SC_Module_module_def(&d, sc);
     mods[SIM_MOD_SC] = std::make_unique<Wrapped_Module>(d);
 
@@ -257,7 +264,7 @@ struct Tables {
     VELM_SIM_DEFAULT(IPC_File_List_io, File_List_io_Module, AT_FILE_MANAGER, AT_STREAMER);
     // The wave-file interface only on the streamer, the firmware one only on the file manager.
     add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
-             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+             sim_packages_factories(IPC_File_Transfer_io::File_Transfer_io_Module_default_factories()),
              {IPC_File_Transfer_io::IFileWav::interface_id}),
         {AT_FILE_MANAGER});
     add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
@@ -273,7 +280,10 @@ struct Tables {
     VELM_SIM_DEFAULT(IPC_BackupDaemon, BackupDaemon_Module, AT_BACKUP_DAEMON);
     VELM_SIM_DEFAULT(SWR, SWR_Module, AT_SWR);
     VELM_SIM_DEFAULT(IPC_CdrSessionView, CdrSessionView_Module, AT_CDR);
-    VELM_SIM_DEFAULT(IPC_VelmGroups, VelmGroups_Module, AT_VELMGATE);
+    add(wrap(IPC_VelmGroups::VelmGroups_Module_module_def, sim_groups_factories()), {AT_VELMGATE});
+    add(wrap(IPC_PSTN_resource::PSTN_resource_Module_module_def, sim_pstn_factories()), {AT_TDM});
+    add(wrap(IPC_IPSwitch::IPSwitch_Module_module_def, sim_ipswitch_factories()), {AT_IPSWITCH});
+    add(wrap(IPC_Phone::Phone_Module_module_def, sim_calibration_factories()), {AT_CAS});
     VELM_SIM_DEFAULT(IPC_TTS_Mgr, TTS_Mgr_Module, AT_TTS);
     VELM_SIM_DEFAULT(IPC_SysMon_Stat, SysMon_Stat_Module, AT_SYSMON);
     VELM_SIM_DEFAULT(IPC_UpdateWren, UpdateWren_Module, AT_UPDWren);
@@ -284,7 +294,10 @@ struct Tables {
     installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Maintenance, RPM_Maintenance_Module));
     installer.push_back(VELM_SIM_DEFAULT(IPC_CompactFlash, CompactFlash_Module));
     installer.push_back(VELM_SIM_DEFAULT(IPC_SystemInfo, SystemInfo_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Extract_Manager, RPM_Extract_Manager_Module, AT_FILE_MANAGER));
+    installer.push_back(add(wrap(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_module_def,
+                                 sim_rpm_extract_factories(
+                                     IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_default_factories())),
+                            {AT_FILE_MANAGER}));
 #undef VELM_SIM_DEFAULT
   }
 };

@@ -13,6 +13,7 @@
 #include "uilib/LogServMgr.h"
 #include "uilib/NetGlue.h"
 #include "uilib/Proxy_Managers.h"
+#include "uilib/Proxy_Managers_System.h"
 #include "uilib/SCConnMgr.h"
 #include "uilib/UI_Test_Control.h"
 #include "uilib/UIMessages.h"
@@ -41,6 +42,11 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   }
   SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
   group()->print(1, "ConnectionStubHolder destroyed\n");
+  var_GetGroupsManager_.reset();
+  var_GetPhoneManager_.reset();
+  var_GetUIPSTNManager_.reset();
+  var_GetPSTNMgr_.reset();
+  var_GetIPSwitchIface_.reset();
   var_GetAdminConsole_.reset();
   var_GetVMSimpleServerManager_.reset();
   var_GetLDAPManager_.reset();
@@ -234,4 +240,9 @@ VELM_HOLDER_GETTER(LDAPManager)
 VELM_HOLDER_GETTER(VMSimpleServerManager)
 VELM_HOLDER_GETTER(AdminConsole)
 VELM_HOLDER_GETTER(LogServMgr)
+VELM_HOLDER_GETTER(IPSwitchIface)
+VELM_HOLDER_GETTER(PSTNMgr)
+VELM_HOLDER_GETTER(UIPSTNManager)
+VELM_HOLDER_GETTER(PhoneManager)
+VELM_HOLDER_GETTER(GroupsManager)
 #undef VELM_HOLDER_GETTER

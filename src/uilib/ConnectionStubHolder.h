@@ -42,6 +42,11 @@ class LDAPManager;
 class VMSimpleServerManager;
 class AdminConsole;
 class LogServMgr;
+class IPSwitchIface;
+class PSTNMgr;
+class UIPSTNManager;
+class PhoneManager;
+class GroupsManager;
 
 class PipeVelmN_Proxy;
 class SCSystemManager;
@@ -102,6 +107,11 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   VMSimpleServerManager* GetVMSimpleServerManager(const char* file, int line);
   AdminConsole* GetAdminConsole(const char* file, int line);
   LogServMgr* GetLogServMgr(const char* file, int line);
+  IPSwitchIface* GetIPSwitchIface(const char* file, int line);
+  PSTNMgr* GetPSTNMgr(const char* file, int line);
+  UIPSTNManager* GetUIPSTNManager(const char* file, int line);
+  PhoneManager* GetPhoneManager(const char* file, int line);
+  GroupsManager* GetGroupsManager(const char* file, int line);
 
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
@@ -153,5 +163,10 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<LDAPManager> var_GetLDAPManager_;
   std::unique_ptr<VMSimpleServerManager> var_GetVMSimpleServerManager_;
   std::unique_ptr<AdminConsole> var_GetAdminConsole_;
+  std::unique_ptr<IPSwitchIface> var_GetIPSwitchIface_;
+  std::unique_ptr<PSTNMgr> var_GetPSTNMgr_;
+  std::unique_ptr<UIPSTNManager> var_GetUIPSTNManager_;
+  std::unique_ptr<PhoneManager> var_GetPhoneManager_;
+  std::unique_ptr<GroupsManager> var_GetGroupsManager_;
 
 };
