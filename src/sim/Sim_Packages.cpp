@@ -19,13 +19,6 @@ struct File_Closer {
 };
 using File = std::unique_ptr<std::FILE, File_Closer>;
 
-// One file name of the package area: no folders, nothing that leaves the area.
-bool plain_name(const char* name) {
-  std::string n = name ? name : "";
-  return !n.empty() && n.size() <= 255 && n.find('/') == std::string::npos && n.find('\\') == std::string::npos &&
-         n != "." && n != ".." && n.find('\0') == std::string::npos;
-}
-
 std::string area_path(Sim_System_Store& s, const std::string& name) { return s.package_dir() + "/" + name; }
 
 struct Checked {
@@ -38,7 +31,7 @@ struct Checked {
 // Reads the package's lead and header: name, version, summary; why it is refused otherwise.
 Checked check_package(Sim_System_Store& s, const char* name) {
   Checked c;
-  if (!plain_name(name)) {
+  if (!sim_plain_file_name(name)) {
     c.errcode = 2;
     c.error = "Invalid package name";
     return c;
@@ -105,7 +98,7 @@ class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servan
     Sim_System_Store& s = sim_system_store();
     std::lock_guard<std::mutex> g(lock_);
     abandon();
-    if (path->type != IO_RPM || !plain_name(path->name)) return false;
+    if (path->type != IO_RPM || !sim_plain_file_name(path->name)) return false;
     name_ = path->name;
     part_ = area_path(s, name_) + ".part";
     file_.reset(std::fopen(part_.c_str(), "wb"));
@@ -135,7 +128,7 @@ class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servan
   }
   bool DeleteRpm(t_path* path) override {
     Sim_System_Store& s = sim_system_store();
-    if (path->type != IO_RPM || !plain_name(path->name)) return false;
+    if (path->type != IO_RPM || !sim_plain_file_name(path->name)) return false;
     return ::unlink(area_path(s, path->name).c_str()) == 0;
   }
   bool ExtractRpm(IPC_File_Transfer_io::t_rpm_item* item) override { return extract(item->type, &item->path); }
@@ -164,7 +157,7 @@ class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servan
   bool RevertRpm() override {
     Sim_System_Store& s = sim_system_store();
     auto last = s.text("rpm_last_upload");
-    if (!last || !plain_name(last->c_str())) return false;
+    if (!last || !sim_plain_file_name(last->c_str())) return false;
     s.erase("rpm_last_upload");
     return ::unlink(area_path(s, *last).c_str()) == 0;
   }

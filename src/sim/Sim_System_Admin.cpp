@@ -44,13 +44,6 @@ void answer(IPC_SC::PAM_Err* r, IPC_SC::PAM_Err_Code code, const std::string& te
   r->descr = XRPC_Strdup(text.c_str());
 }
 
-// A patch name is one file name: no folders, nothing that leaves the patch area.
-bool plain_name(const char* name) {
-  std::string n = name ? name : "";
-  return !n.empty() && n.size() <= 255 && n.find('/') == std::string::npos && n.find('\\') == std::string::npos &&
-         n != "." && n != "..";
-}
-
 class Patch_Servant : public IPC_SC::PatchManagement_servant {
  public:
   void GetPatchlist(IPC_SC::t_patchlist* r) override {
@@ -75,13 +68,13 @@ class Patch_Servant : public IPC_SC::PatchManagement_servant {
       answer(r, IPC_SC::PAM_ERROR, "No patch with id " + std::to_string(id));
   }
   void Precheck_Patch(const char* name, IPC_SC::PAM_Err* r) override {
-    if (!plain_name(name)) return answer(r, IPC_SC::PAM_SYNTAX_ERROR_1, "Invalid patch name");
+    if (!sim_plain_file_name(name)) return answer(r, IPC_SC::PAM_SYNTAX_ERROR_1, "Invalid patch name");
     if (sim_system_store().patch_named(name)) return answer(r, IPC_SC::PAM_ERROR, "Patch already installed");
     answer(r, IPC_SC::PAM_OK, "");
   }
   void Install_Patch(const char* name, IPC_SC::PAM_Err* r) override {
     Sim_System_Store& s = sim_system_store();
-    if (!plain_name(name)) return answer(r, IPC_SC::PAM_SYNTAX_ERROR_1, "Invalid patch name");
+    if (!sim_plain_file_name(name)) return answer(r, IPC_SC::PAM_SYNTAX_ERROR_1, "Invalid patch name");
     if (s.number("patch_busy", 0) != 0) return answer(r, IPC_SC::PAM_BUSY, "Patch manager is busy");
     if (s.patch_named(name)) return answer(r, IPC_SC::PAM_ERROR, "Patch already installed");
     s.add_patch(name, std::string("Patch ") + name);

@@ -247,3 +247,8 @@ Sim_System_Store& sim_system_store() {
   if (!s) throw_internal_error("velmsim", "no simulated system serves this call");
   return *s;
 }
+
+bool sim_plain_file_name(const char* name) {
+  std::string n = name ? name : "";
+  return !n.empty() && n.size() <= 255 && n.find_first_of("/\\") == std::string::npos && n != "." && n != "..";
+}

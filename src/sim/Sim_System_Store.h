@@ -87,6 +87,9 @@ T* sim_answer_array(std::size_t n) {
   return p;
 }
 
+// True for one file name of an area: not empty, no folders, nothing that leaves the area.
+bool sim_plain_file_name(const char* name);
+
 // The store of the calling servant's system; throws when the call belongs to none.
 Sim_System_Store& sim_system_store();
 // The store of `model`, or null.
