@@ -130,6 +130,15 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
   void release() override { delete this; }
 };
 
+// Orders name the members' download accounts: their passwords are not kept in the state file.
+template <class A>
+void forget_passwords(A& items) {
+  for (std::uint32_t i = 0; i < items.len; ++i) {
+    XRPC_Free(items.val[i].password);
+    items.val[i].password = nullptr;
+  }
+}
+
 std::int32_t role(Sim_System_Store& s) { return std::int32_t(s.number("group_role", VELM_GRP_NOT_MEMBER)); }
 
 class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
@@ -150,6 +159,7 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
   void Update_Order_Request(IPC_VelmGroups::t_fwupdate_order* order,
                             IPC_VelmGroups::t_fwupdate_order_rsp* r) override {
     Sim_System_Store& s = sim_system_store();
+    forget_passwords(order->systems);
     s.set_record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, order);
     // The answer names the systems of the order, as accepted.
     IPC_VelmGroups::t_fwupdate_order copy;
@@ -169,6 +179,7 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
   bool Start_Download(IPC_VelmGroups::t_download_order* o) override {
     Sim_System_Store& s = sim_system_store();
     if (s.number("group_download_refuse", 0) != 0) return false;
+    forget_passwords(o->boxs_order);
     s.set_record("group_download_order", IPC_VelmGroups::xdr_t_download_order, o);
     IPC_VelmGroups::t_download_progress p;
     zero(p);

@@ -45,6 +45,7 @@ void send_event(LogServMgr& m, std::int32_t id, std::int32_t type, std::int32_t 
 }  // namespace
 
 VELM_EXTERN_C_API void SL_AdminGetBufferedSyslogMessages(IPC_AdminUI::LogEventRecordUI** list, std::int32_t* count) {
+  syslog_log()->print(3, "SL_AdminGetBufferedSyslogMessages\n");
   if (!count) return;
   *count = 0;
   if (!list) return;
@@ -58,6 +59,7 @@ VELM_EXTERN_C_API void SL_AdminGetBufferedSyslogMessages(IPC_AdminUI::LogEventRe
 }
 
 VELM_EXTERN_C_API void GetSyslogEventDescrList(const TSyslogEventDescr** table, std::int32_t* count) {
+  syslog_log()->print(3, "GetSyslogEventDescrList\n");
   if (table) *table = kEventDescr;
   if (count) *count = std::int32_t(sizeof kEventDescr / sizeof kEventDescr[0]);
 }

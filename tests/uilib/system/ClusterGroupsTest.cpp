@@ -2,6 +2,8 @@
 // direct cluster connection, the member test's statuses, switchover answers passed through, the
 // emergency connection, and the group role, members, orders and download.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "SystemTestSupport.h"
 #include "platform/Platform.h"
@@ -209,7 +211,28 @@ TEST_F(ClusterGroups, GroupMembersOrdersAndDownloads) {
 
   IPC_VelmGroups::t_download_order dl;
   IPC_VelmGroups::t_download_order_Construct(&dl);
+  IPC_VelmGroups::t_download_order_item box;
+  std::memset(static_cast<void*>(&box), 0, sizeof box);
+  box.host = const_cast<char*>("10.0.0.9");
+  box.username = const_cast<char*>("ftpuser");
+  box.password = const_cast<char*>("Dl-s3cret-9");
+  dl.boxs_order.len = 1;
+  dl.boxs_order.val = &box;
   EXPECT_TRUE(VelmG_Start_Download(&dl));
+  IPC_VelmGroups::t_download_order kept;
+  IPC_VelmGroups::t_download_order_Construct(&kept);
+  ASSERT_TRUE(store().record("group_download_order", IPC_VelmGroups::xdr_t_download_order, &kept));
+  ASSERT_EQ(+kept.boxs_order.len, 1u);
+  EXPECT_STREQ(kept.boxs_order.val[0].username, "ftpuser");
+  EXPECT_STREQ(kept.boxs_order.val[0].password, "");  // the account's password is not kept
+  IPC_VelmGroups::t_download_order_Free(&kept);
+  for (const char* file : {"/state.sqlite", "/state.sqlite-wal", "/state.sqlite-journal"}) {
+    std::ifstream state(system_->folder + file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(state)), {});
+    EXPECT_EQ(bytes.find("Dl-s3cret-9"), std::string::npos) << file;
+  }
+  dl.boxs_order.len = 0;
+  dl.boxs_order.val = nullptr;
   IPC_VelmGroups::t_download_progress progress;
   IPC_VelmGroups::t_download_progress_Construct(&progress);
   VelmG_Get_Download_Progress(&progress);
