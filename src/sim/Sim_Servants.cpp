@@ -37,6 +37,7 @@
 #include "IPC_VelmGroups_Interfaces.h"
 #include "SWR_Interfaces.h"
 #include "sim/Sim_Backup.h"
+#include "sim/Sim_Cluster.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Debugging.h"
@@ -45,6 +46,9 @@
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Queries.h"
+#include "sim/Sim_Packages.h"
+#include "sim/Sim_Pstn.h"
+#include "sim/Sim_System_Admin.h"
 #include "sim/Sim_Update_Service.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
@@ -61,6 +65,7 @@ class SC_System_Management : public IPC_SC::System_Management_servant {
  public:
   t_system_type GetSystemType(xrpc_int32_t) override { return static_cast<t_system_type>(model()->system_type.load()); }
   bool IsSimulator() override { return true; }
+  xrpc_uint32_t GetInnerBaseIP(xrpc_int32_t) override { return sim_inner_base_ip(); }
   t_system_mode GetSystemMode() override { return static_cast<t_system_mode>(model()->system_mode.load()); }
   void release() override { delete this; }
 };
@@ -219,6 +224,8 @@ struct Tables {
     sc.System_Management = make<SC_System_Management>;
     sc.Application_Management = make<SC_Application_Management>;
     sc.Debugging = sim_make_sc_debugging;
+    sc.ClusterManagement = sim_make_cluster_management;
+    sc.PatchManagement = sim_make_patch_management;
     IPC_SC::SC_Module_module_def(&d, sc);
     mods[SIM_MOD_SC] = std::make_unique<Wrapped_Module>(d);
 
@@ -262,7 +269,8 @@ struct Tables {
       add(wrap(IPC_File_List_io::File_List_io_Module_module_def, sim_file_list_factories(app)), {app});
     }
     // The wave-file interface only on the streamer, the firmware one only on the file manager.
-    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def, sim_file_transfer_factories(AT_FILE_MANAGER),
+    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
+             sim_packages_factories(sim_file_transfer_factories(AT_FILE_MANAGER)),
              {IPC_File_Transfer_io::IFileWav::interface_id}),
         {AT_FILE_MANAGER});
     add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def, sim_file_transfer_factories(AT_STREAMER),
@@ -277,7 +285,10 @@ struct Tables {
     add(wrap(IPC_BackupDaemon::BackupDaemon_Module_module_def, sim_backup_factories()), {AT_BACKUP_DAEMON});
     VELM_SIM_DEFAULT(SWR, SWR_Module, AT_SWR);
     add(wrap(IPC_CdrSessionView::CdrSessionView_Module_module_def, sim_queries_cdr_factories()), {AT_CDR});
-    VELM_SIM_DEFAULT(IPC_VelmGroups, VelmGroups_Module, AT_VELMGATE);
+    add(wrap(IPC_VelmGroups::VelmGroups_Module_module_def, sim_groups_factories()), {AT_VELMGATE});
+    add(wrap(IPC_PSTN_resource::PSTN_resource_Module_module_def, sim_pstn_factories()), {AT_TDM});
+    add(wrap(IPC_IPSwitch::IPSwitch_Module_module_def, sim_ipswitch_factories()), {AT_IPSWITCH});
+    add(wrap(IPC_Phone::Phone_Module_module_def, sim_calibration_factories()), {AT_CAS});
     add(wrap(IPC_TTS_Mgr::TTS_Mgr_Module_module_def, sim_queries_tts_factories()), {AT_TTS});
     add(wrap(IPC_EmailServer::EmailServer_Module_module_def, sim_queries_email_factories()), {AT_RT_TTS});
     add(wrap(IPC_EMPSAdmin::EMPSAdmin_Module_module_def, sim_queries_emps_factories()), {AT_EMPS});
@@ -293,7 +304,10 @@ struct Tables {
     installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Maintenance, RPM_Maintenance_Module));
     installer.push_back(VELM_SIM_DEFAULT(IPC_CompactFlash, CompactFlash_Module));
     installer.push_back(VELM_SIM_DEFAULT(IPC_SystemInfo, SystemInfo_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Extract_Manager, RPM_Extract_Manager_Module, AT_FILE_MANAGER));
+    installer.push_back(add(wrap(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_module_def,
+                                 sim_rpm_extract_factories(
+                                     IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_default_factories())),
+                            {AT_FILE_MANAGER}));
 #undef VELM_SIM_DEFAULT
   }
 };

@@ -25,6 +25,7 @@ class Sim_DataManager;
 class Sim_Queries;
 class Sim_Files;
 class Sim_Backup;
+class Sim_System_Store;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -71,6 +72,7 @@ class Velmsim {
   Sim_Queries& queries() { return *queries_; }
   Sim_Files& files() { return *files_; }
   Sim_Backup& backup() { return *backup_; }
+  Sim_System_Store& system_store() { return *system_store_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -109,6 +111,7 @@ class Velmsim {
   std::unique_ptr<Sim_Queries> queries_;
   std::unique_ptr<Sim_Files> files_;
   std::unique_ptr<Sim_Backup> backup_;
+  std::unique_ptr<Sim_System_Store> system_store_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;
