@@ -21,6 +21,8 @@ class Sim_Tcp_Port;
 class Sim_Login_Store;
 class Sim_Config_Store;
 class Sim_Log_Server;
+class Sim_Control;
+class Sim_Installer;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -63,6 +65,8 @@ class Velmsim {
   Sim_Login_Store& login() { return *login_; }
   Sim_Config_Store& config() { return *config_; }
   Sim_Log_Server& log_server() { return *log_server_; }
+  Sim_Control& control() { return *control_; }
+  Sim_Installer& installer() { return *installer_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -97,6 +101,8 @@ class Velmsim {
   std::unique_ptr<Sim_Login_Store> login_;
   std::unique_ptr<Sim_Config_Store> config_;
   std::unique_ptr<Sim_Log_Server> log_server_;
+  std::unique_ptr<Sim_Control> control_;
+  std::unique_ptr<Sim_Installer> installer_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;

@@ -13,6 +13,7 @@
 #include "uilib/LogServMgr.h"
 #include "uilib/NetGlue.h"
 #include "uilib/Proxy_Managers.h"
+#include "uilib/Proxy_Managers_Control.h"
 #include "uilib/SCConnMgr.h"
 #include "uilib/UI_Test_Control.h"
 #include "uilib/UIMessages.h"
@@ -41,6 +42,7 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   }
   SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
   group()->print(1, "ConnectionStubHolder destroyed\n");
+  var_GetRedundancyManager_.reset();
   var_GetAdminConsole_.reset();
   var_GetVMSimpleServerManager_.reset();
   var_GetLDAPManager_.reset();
@@ -234,4 +236,5 @@ VELM_HOLDER_GETTER(LDAPManager)
 VELM_HOLDER_GETTER(VMSimpleServerManager)
 VELM_HOLDER_GETTER(AdminConsole)
 VELM_HOLDER_GETTER(LogServMgr)
+VELM_HOLDER_GETTER(RedundancyManager)
 #undef VELM_HOLDER_GETTER

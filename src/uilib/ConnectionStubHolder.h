@@ -42,6 +42,7 @@ class LDAPManager;
 class VMSimpleServerManager;
 class AdminConsole;
 class LogServMgr;
+class RedundancyManager;
 
 class PipeVelmN_Proxy;
 class SCSystemManager;
@@ -102,6 +103,7 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   VMSimpleServerManager* GetVMSimpleServerManager(const char* file, int line);
   AdminConsole* GetAdminConsole(const char* file, int line);
   LogServMgr* GetLogServMgr(const char* file, int line);
+  RedundancyManager* GetRedundancyManager(const char* file, int line);
 
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
@@ -153,5 +155,6 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<LDAPManager> var_GetLDAPManager_;
   std::unique_ptr<VMSimpleServerManager> var_GetVMSimpleServerManager_;
   std::unique_ptr<AdminConsole> var_GetAdminConsole_;
+  std::unique_ptr<RedundancyManager> var_GetRedundancyManager_;
 
 };

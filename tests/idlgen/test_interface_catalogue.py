@@ -15,7 +15,7 @@ IDL_DIR = os.environ.get("VELM_IDL_DIR") or os.path.join(os.path.dirname(__file_
 PENDING = {
     "IPC_DBMgr::Admin", "IPC_DA_External::Stat", "IPC_SesCtrl::ISessionControl", "IPC_Phone::Calibration",
     "IPC_EmailServer::EmailRequest", "IPC_EmailServer::EmailRequestSync",
-    "IPC_LoginUser_server::IClientLoginServer", "IPC_OutbCampaign::CampaignControl",
+    "IPC_OutbCampaign::CampaignControl",
     "IPC_EMPSAdmin::EMPS_AdminService", "IPC_PSTN_resource::PSTN_resource",
     "IPC_IPSwitch::Management", "IPC_VelmGroups::VelmGroupOperations",
 }
