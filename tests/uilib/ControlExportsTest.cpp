@@ -448,8 +448,11 @@ TEST_F(Control, WithoutConnectionEachCallMakesOneConnectionReport) {
     EXPECT_EQ(reports[0].cls, dxConnection);
     EXPECT_EQ(reports[0].text.rfind("No connection, reconnecting... [", 0), 0u) << reports[0].text;
   }
-  // The manager writes its level-1 line only when it makes the call.
+  // The manager writes its level-1 line only when it makes the call; entry lines of level 2
+  // and above stay off with the default log settings.
   EXPECT_FALSE(out.contains("Shutdown\n"));
+  EXPECT_FALSE(out.contains("SCCS_Status\n"));
+  EXPECT_FALSE(out.contains("SCCS_Connect\n"));
   EXPECT_EQ(sim_->model().calls(0x0003000C), 0u);
   // Local: no connection needed.
   EXPECT_EQ(SCAPPM_GetApplPort(AT_UPDATE), 7134);
