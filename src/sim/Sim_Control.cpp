@@ -125,6 +125,7 @@ std::int64_t Sim_Control::number(const std::string& key, std::int64_t fallback) 
 
 // The detail first: a reader that sees the new count also sees its detail.
 void Sim_Control::note(const std::string& name, const std::string& detail) {
+  std::lock_guard<std::mutex> g(note_lock_);
   set_value("last:" + name, detail);
   set_number("count:" + name, count(name) + 1);
 }

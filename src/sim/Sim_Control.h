@@ -63,6 +63,7 @@ class Sim_Control {
   static std::string encode(xdrproc_t proc, void* value);
   void exec(const char* sql);
   std::mutex lock_;
+  std::mutex note_lock_;  // one count update at a time
   sqlite3* db_ = nullptr;
   Sim_Model* model_;
 };
