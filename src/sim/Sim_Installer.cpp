@@ -1,5 +1,7 @@
 #include "sim/Sim_Installer.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "IPC_Update_Interfaces.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "esl/ESL_String.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Server.h"
@@ -342,10 +345,24 @@ Sim_Installer::Sim_Installer(const std::string& state_path, Sim_Model* model) : 
   folder_ = (dir.empty() ? fs::path("installer") : dir / "installer").string();
   std::error_code ec;
   fs::create_directories(folder_, ec);
+  db_ = sim_sqlite_open(state_path, "installer store");
+  try {
+    sim_sqlite_exec(db_,
+                    "CREATE TABLE IF NOT EXISTS installer_installed (type INTEGER PRIMARY KEY, "
+                    "package TEXT NOT NULL, file TEXT NOT NULL)",
+                    "installer store");
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
   registry().add(model_, this);
 }
 
-Sim_Installer::~Sim_Installer() { registry().remove(model_, this); }
+Sim_Installer::~Sim_Installer() {
+  registry().remove(model_, this);
+  sqlite3_close(db_);
+}
 
 std::optional<std::string> Sim_Installer::path_of(const std::string& name) const {
   if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos ||
@@ -375,14 +392,26 @@ std::string Sim_Installer::last(const std::string& event) {
 
 void Sim_Installer::set_installed(std::int32_t type, const std::string& package, const std::string& file) {
   std::lock_guard<std::mutex> g(lock_);
-  installed_[type] = {package, file};
+  Sim_Stmt st;
+  if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO installer_installed (type, package, file) VALUES (?1, ?2, ?3)",
+                         -1, &st.s, nullptr) != SQLITE_OK)
+    throw ESL_Exception("Installer store: %s", sqlite3_errmsg(db_));
+  sqlite3_bind_int(st.s, 1, type);
+  sqlite3_bind_text(st.s, 2, package.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st.s, 3, file.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(st.s) != SQLITE_DONE) throw ESL_Exception("Installer store: %s", sqlite3_errmsg(db_));
 }
 
 std::optional<std::pair<std::string, std::string>> Sim_Installer::installed(std::int32_t type) {
   std::lock_guard<std::mutex> g(lock_);
-  auto it = installed_.find(type);
-  if (it == installed_.end()) return std::nullopt;
-  return it->second;
+  Sim_Stmt st;
+  if (sqlite3_prepare_v2(db_, "SELECT package, file FROM installer_installed WHERE type = ?1", -1, &st.s,
+                         nullptr) != SQLITE_OK)
+    throw ESL_Exception("Installer store: %s", sqlite3_errmsg(db_));
+  sqlite3_bind_int(st.s, 1, type);
+  if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
+  return std::make_pair(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0))),
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1))));
 }
 
 void Sim_Installer::set_emergency_ready(bool ready) {

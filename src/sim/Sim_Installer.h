@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-struct XRPC_Module_Def;
+struct sqlite3;
 class Sim_Model;
 
 // Name, version and release of an RPM package file; nullopt when its lead or headers are
@@ -42,7 +42,7 @@ class Sim_Installer {
   std::uint64_t count(const std::string& event);
   std::string last(const std::string& event);
 
-  // Installed package by install type: "name-version-release" and its file name.
+  // Installed package by install type: "name-version-release" and its file name (state file).
   void set_installed(std::int32_t type, const std::string& package, const std::string& file);
   std::optional<std::pair<std::string, std::string>> installed(std::int32_t type);
 
@@ -65,8 +65,8 @@ class Sim_Installer {
   std::mutex lock_;
   std::string folder_;
   Sim_Model* model_;
+  sqlite3* db_ = nullptr;
   std::map<std::string, std::pair<std::uint64_t, std::string>> events_;
-  std::map<std::int32_t, std::pair<std::string, std::string>> installed_;
   bool emergency_ready_ = true;
   Async async_;
 };

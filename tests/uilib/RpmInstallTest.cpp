@@ -82,10 +82,9 @@ class Installer : public ::testing::Test {
     char t[] = "/tmp/rpminstall-test-XXXXXX";
     dir_ = ::mkdtemp(t);
     fs::create_directories(dir_ + "/sim");
-    Velmsim_Options o;
-    o.address = kAddress;
-    o.state_file = dir_ + "/sim/state.sqlite";
-    sim_ = std::make_unique<Velmsim>(o);
+    opts_.address = kAddress;
+    opts_.state_file = dir_ + "/sim/state.sqlite";
+    sim_ = std::make_unique<Velmsim>(opts_);
     sim_->start();
     take_reports();
     ASSERT_FALSE(is_connected());  // the installer never needs the tunnel
@@ -126,6 +125,7 @@ class Installer : public ::testing::Test {
   }
 
   std::string dir_;
+  Velmsim_Options opts_;
   std::unique_ptr<Velmsim> sim_;
 };
 
@@ -303,6 +303,18 @@ TEST_F(Installer, RealPackagesInstallAndBadOnesAreRefused) {
   std::int64_t total = std::int64_t(good.size() + broken.size() + cut.size());
   EXPECT_EQ(RPM_CleanRPMs(), total);
   EXPECT_FALSE(fs::exists(remote("velm-test.rpm")));
+
+  // The installed version is the system's state: it outlives a restart.
+  RPM_Finish();
+  sim_.reset();
+  sim_ = std::make_unique<Velmsim>(opts_);
+  sim_->start();
+  RPM_Start(kAddressText);
+  IPC_Update::t_version_rsp_Construct(&v);
+  RPM_GetPackageVersion(&v, IPC_Update::INSTALL_SOFTWARE);
+  EXPECT_STREQ(v.ver.version, "velm-test-1.2.3-4");
+  IPC_Update::t_version_rsp_Free(&v);
+  EXPECT_TRUE(take_reports().empty());
 }
 
 TEST_F(Installer, ResetWordRebootAndInterfaces) {
