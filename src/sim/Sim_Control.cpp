@@ -750,8 +750,8 @@ class URM_Client_Login : public IPC_LoginUser_server::IClientLoginServer_servant
   template <class T>
   static void command(const char* name, T& cmd, xdrproc_t xdr) {
     Sim_Control& c = control();
-    c.note(name);
     c.set_record(std::string("last_record:") + name, xdr, cmd);
+    c.note(name);
   }
 };
 
