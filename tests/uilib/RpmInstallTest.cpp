@@ -358,4 +358,75 @@ TEST_F(Installer, StartAgainstNothingLeavesNoObject) {
   EXPECT_EQ(RpmInstall::instance(), nullptr);
 }
 
+// ---- velmsim's package header check --------------------------------------------------------------
+
+void put32(std::string& s, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) s.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+struct Entry {
+  std::uint32_t tag, type, offset, count;
+};
+
+std::string header(const std::vector<Entry>& entries, const std::string& data, std::uint32_t count_field,
+                   std::uint32_t size_field) {
+  std::string h = "\x8E\xAD\xE8\x01";
+  put32(h, 0);
+  put32(h, count_field);
+  put32(h, size_field);
+  for (const Entry& e : entries) {
+    put32(h, e.tag);
+    put32(h, e.type);
+    put32(h, e.offset);
+    put32(h, e.count);
+  }
+  return h + data;
+}
+
+// Lead, a one-entry signature header, padding to 8, then `main`.
+std::string package_with(const std::string& main) {
+  std::string p(96, '\0');
+  p[0] = '\xED';
+  p[1] = '\xAB';
+  p[2] = '\xEE';
+  p[3] = '\xDB';
+  p += header({{1000, 7, 0, 4}}, std::string(4, 'x'), 1, 4);
+  while (p.size() % 8) p.push_back('\0');
+  return p + main;
+}
+
+TEST_F(Installer, PackageHeaderCheckStaysInsideTheFile) {
+  auto z = [](const char* t) { return std::string(t) + '\0'; };
+  const std::string data = z("velm") + z("2.0") + z("1");
+  const std::vector<Entry> good = {{1000, 6, 0, 1}, {1001, 6, 5, 1}, {1002, 6, 9, 1}};
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ok;
+  } cases[] = {
+      {"well formed", package_with(header(good, data, 3, std::uint32_t(data.size()))), true},
+      {"index count beyond the file", package_with(header(good, data, 3000, std::uint32_t(data.size()))), false},
+      {"data size beyond the file", package_with(header(good, data, 3, 1u << 20)), false},
+      {"huge index count", package_with(header(good, data, 0xFFFFFFFFu, std::uint32_t(data.size()))), false},
+      {"offset beyond the data", package_with(header({{1000, 6, 500, 1}, {1001, 6, 5, 1}}, data, 2,
+                                                     std::uint32_t(data.size()))), false},
+      {"name without its terminator", package_with(header({{1000, 6, 0, 1}, {1001, 6, 5, 1}},
+                                                          z("velm") + "2.0", 2, 8)), false},
+      {"no name", package_with(header({{1001, 6, 5, 1}}, data, 1, std::uint32_t(data.size()))), false},
+      {"lead only", package_with("").substr(0, 96), false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = local("h.rpm", c.bytes);
+    std::optional<Sim_Rpm_Info> info = sim_rpm_read(path);
+    EXPECT_EQ(info.has_value(), c.ok);
+    if (info) {
+      EXPECT_EQ(info->name, "velm");
+      EXPECT_EQ(info->version, "2.0");
+      EXPECT_EQ(info->release, "1");
+    }
+  }
+}
+
 }  // namespace
