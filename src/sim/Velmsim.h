@@ -21,6 +21,10 @@ class Sim_Tcp_Port;
 class Sim_Login_Store;
 class Sim_Config_Store;
 class Sim_Log_Server;
+class Sim_DataManager;
+class Sim_Queries;
+class Sim_Files;
+class Sim_Backup;
 class Sim_Control;
 class Sim_Installer;
 
@@ -65,6 +69,10 @@ class Velmsim {
   Sim_Login_Store& login() { return *login_; }
   Sim_Config_Store& config() { return *config_; }
   Sim_Log_Server& log_server() { return *log_server_; }
+  Sim_DataManager& datamanager() { return *datamanager_; }
+  Sim_Queries& queries() { return *queries_; }
+  Sim_Files& files() { return *files_; }
+  Sim_Backup& backup() { return *backup_; }
   Sim_Control& control() { return *control_; }
   Sim_Installer& installer() { return *installer_; }
   std::uint32_t address() const { return options_.address; }
@@ -101,6 +109,10 @@ class Velmsim {
   std::unique_ptr<Sim_Login_Store> login_;
   std::unique_ptr<Sim_Config_Store> config_;
   std::unique_ptr<Sim_Log_Server> log_server_;
+  std::unique_ptr<Sim_DataManager> datamanager_;
+  std::unique_ptr<Sim_Queries> queries_;
+  std::unique_ptr<Sim_Files> files_;
+  std::unique_ptr<Sim_Backup> backup_;
   std::unique_ptr<Sim_Control> control_;
   std::unique_ptr<Sim_Installer> installer_;
   std::string db_endpoint_;

@@ -44,6 +44,11 @@ enum Proxy_App : int {
   kProxyAppTTS = 47,
   kProxyAppSysMon = 48,
   kProxyAppUPDWren = 51,
+  kProxyAppCallControl = 9,
+  kProxyAppDataArchive = 52,
+  kProxyAppRtTts = 61,
+  kProxyAppEMPS = 63,
+  kProxyAppOCC = 67,
 };
 
 // The administrator console: a command line to the system controller and its answer.
