@@ -40,6 +40,8 @@
 #include "sim/Sim_Cluster.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_Installer.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Log_Server.h"
@@ -67,31 +69,6 @@ class SC_System_Management : public IPC_SC::System_Management_servant {
   bool IsSimulator() override { return true; }
   xrpc_uint32_t GetInnerBaseIP(xrpc_int32_t) override { return sim_inner_base_ip(); }
   t_system_mode GetSystemMode() override { return static_cast<t_system_mode>(model()->system_mode.load()); }
-  void release() override { delete this; }
-};
-
-class SC_Application_Management : public IPC_SC::Application_Management_servant {
- public:
-  void GetAppRegList(IPC_SC::t_app_reg_list* r) override {
-    Sim_Model* m = model();
-    auto status = static_cast<IPC_SC::t_app_status>(m->app_status.load());
-    r->status = status;
-    for (int j = 0; j < AT_TOTAL; ++j) {
-      auto& item = r->items[j];
-      std::memset(static_cast<void*>(&item), 0, sizeof item);
-      item.type = static_cast<t_app_type>(j);
-      item.address.ep.addr.version = 4;
-      item.address.ep.addr.ip4 = m->address();
-      item.address.ep.port = static_cast<std::uint16_t>(7100 + j);
-      item.status = status;
-      item.pid.pid = 1000 + j;
-    }
-  }
-  void GetAppStatusList(IPC_SC::t_app_status_list* r) override {
-    auto status = static_cast<IPC_SC::t_app_status>(model()->app_status.load());
-    r->status = status;
-    for (auto& s : r->items) s = status;
-  }
   void release() override { delete this; }
 };
 
@@ -222,7 +199,7 @@ struct Tables {
     XRPC_Module_Def d{};
     IPC_SC::SC_Module_factories sc = IPC_SC::SC_Module_default_factories();
     sc.System_Management = make<SC_System_Management>;
-    sc.Application_Management = make<SC_Application_Management>;
+    sim_control_factories(sc);
     sc.Debugging = sim_make_sc_debugging;
     sc.ClusterManagement = sim_make_cluster_management;
     sc.PatchManagement = sim_make_patch_management;
@@ -259,7 +236,8 @@ struct Tables {
 
 #define VELM_SIM_DEFAULT(NS, S, ...) \
   add(wrap(NS::S##_module_def, NS::S##_default_factories()), {__VA_ARGS__})
-    VELM_SIM_DEFAULT(IPC_SC_Speaker, SC_Speaker_Module, AT_SC);
+    add(wrap(IPC_SC_Speaker::SC_Speaker_Module_module_def, sim_speaker_factories()), {AT_SC});
+    add(std::make_unique<Wrapped_Module>(sim_urm_module_def()), {AT_URM});
     add(wrap(IPC_AdminConsole::AdminConsole_Module_module_def, sim_queries_console_factories()), {AT_SC});
     add(wrap(IPC_DBMgrVelmIE::DBMgrVelmIE_Module_module_def, {sim_datamanager_regular_user_servant}), {AT_DATAMANAGER});
     add(wrap(IPC_DBMgrLDAP::DBMgrLDAP_Module_module_def, sim_queries_ldap_factories()), {AT_DATAMANAGER});
@@ -299,15 +277,14 @@ struct Tables {
     VELM_SIM_DEFAULT(IPC_UpdateWren, UpdateWren_Module, AT_UPDWren);
     // The installer's direct port (7100 + AT_UPDATE); the package extraction is also reached
     // through the file manager's channel.
-    installer.push_back(VELM_SIM_DEFAULT(IPC_Update, Update_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_InterfaceVersion, InterfaceVersion_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Maintenance, RPM_Maintenance_Module));
+    for (const XRPC_Module_Def& def : sim_installer_module_defs())
+      installer.push_back(add(std::make_unique<Wrapped_Module>(def), {}));
     installer.push_back(VELM_SIM_DEFAULT(IPC_CompactFlash, CompactFlash_Module));
     installer.push_back(VELM_SIM_DEFAULT(IPC_SystemInfo, SystemInfo_Module));
-    installer.push_back(add(wrap(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_module_def,
-                                 sim_rpm_extract_factories(
-                                     IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_default_factories())),
-                            {AT_FILE_MANAGER}));
+    add(wrap(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_module_def,
+             sim_rpm_extract_factories(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_default_factories())),
+        {AT_FILE_MANAGER});
+    installer.push_back(add(std::make_unique<Wrapped_Module>(sim_installer_async_module_def()), {}));
 #undef VELM_SIM_DEFAULT
   }
 };

@@ -26,6 +26,8 @@ class Sim_Queries;
 class Sim_Files;
 class Sim_Backup;
 class Sim_System_Store;
+class Sim_Control;
+class Sim_Installer;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -73,6 +75,8 @@ class Velmsim {
   Sim_Files& files() { return *files_; }
   Sim_Backup& backup() { return *backup_; }
   Sim_System_Store& system_store() { return *system_store_; }
+  Sim_Control& control() { return *control_; }
+  Sim_Installer& installer() { return *installer_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -112,6 +116,8 @@ class Velmsim {
   std::unique_ptr<Sim_Files> files_;
   std::unique_ptr<Sim_Backup> backup_;
   std::unique_ptr<Sim_System_Store> system_store_;
+  std::unique_ptr<Sim_Control> control_;
+  std::unique_ptr<Sim_Installer> installer_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;

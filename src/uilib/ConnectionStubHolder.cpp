@@ -17,6 +17,7 @@
 #include "uilib/Proxy_Managers.h"
 #include "uilib/Proxy_Managers_Queries.h"
 #include "uilib/Proxy_Managers_System.h"
+#include "uilib/Proxy_Managers_Control.h"
 #include "uilib/SCConnMgr.h"
 #include "uilib/UI_Test_Control.h"
 #include "uilib/UIMessages.h"
@@ -47,6 +48,7 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   group()->print(1, "ConnectionStubHolder destroyed\n");
   drop_connector("Webchat");
   var_GetOutbCampaignManager_.reset();
+  var_GetRedundancyManager_.reset();
   drop_connector("Occ");
   var_GetEMPSService_.reset();
   var_GetDAManager_.reset();
@@ -297,4 +299,5 @@ VELM_HOLDER_GETTER(PSTNMgr)
 VELM_HOLDER_GETTER(UIPSTNManager)
 VELM_HOLDER_GETTER(PhoneManager)
 VELM_HOLDER_GETTER(GroupsManager)
+VELM_HOLDER_GETTER(RedundancyManager)
 #undef VELM_HOLDER_GETTER

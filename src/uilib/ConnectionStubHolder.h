@@ -63,6 +63,7 @@ class PSTNMgr;
 class UIPSTNManager;
 class PhoneManager;
 class GroupsManager;
+class RedundancyManager;
 
 class PipeVelmN_Proxy;
 class SCSystemManager;
@@ -133,6 +134,7 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   UIPSTNManager* GetUIPSTNManager(const char* file, int line);
   PhoneManager* GetPhoneManager(const char* file, int line);
   GroupsManager* GetGroupsManager(const char* file, int line);
+  RedundancyManager* GetRedundancyManager(const char* file, int line);
 
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
@@ -213,5 +215,6 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<UIPSTNManager> var_GetUIPSTNManager_;
   std::unique_ptr<PhoneManager> var_GetPhoneManager_;
   std::unique_ptr<GroupsManager> var_GetGroupsManager_;
+  std::unique_ptr<RedundancyManager> var_GetRedundancyManager_;
 
 };
