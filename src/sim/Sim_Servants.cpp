@@ -41,6 +41,10 @@
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Monitor.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Sim_SysMgmt.h"
+#include "sim/Sim_Updater.h"
 #include "sim/Sim_Update_Service.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
@@ -52,14 +56,6 @@ Sim_Model* model() {
   if (!m) throw_internal_error("velmsim", "no simulated system serves this call");
   return m;
 }
-
-class SC_System_Management : public IPC_SC::System_Management_servant {
- public:
-  t_system_type GetSystemType(xrpc_int32_t) override { return static_cast<t_system_type>(model()->system_type.load()); }
-  bool IsSimulator() override { return true; }
-  t_system_mode GetSystemMode() override { return static_cast<t_system_mode>(model()->system_mode.load()); }
-  void release() override { delete this; }
-};
 
 class SC_Application_Management : public IPC_SC::Application_Management_servant {
  public:
@@ -212,7 +208,7 @@ struct Tables {
   Tables() {
     XRPC_Module_Def d{};
     IPC_SC::SC_Module_factories sc = IPC_SC::SC_Module_default_factories();
-    sc.System_Management = make<SC_System_Management>;
+    sc.System_Management = sim_make_system_management;
     sc.Application_Management = make<SC_Application_Management>;
     sc.Debugging = sim_make_sc_debugging;
     IPC_SC::SC_Module_module_def(&d, sc);
@@ -252,7 +248,7 @@ struct Tables {
     VELM_SIM_DEFAULT(IPC_AdminConsole, AdminConsole_Module, AT_SC);
     VELM_SIM_DEFAULT(IPC_DBMgrVelmIE, DBMgrVelmIE_Module, AT_DATAMANAGER);
     VELM_SIM_DEFAULT(IPC_DBMgrLDAP, DBMgrLDAP_Module, AT_DATAMANAGER);
-    VELM_SIM_DEFAULT(IPC_UI_DeviceStatus, UI_DeviceStatus_Module, AT_DATAMANAGER);
+    add(wrap(IPC_UI_DeviceStatus::UI_DeviceStatus_Module_module_def, sim_device_status_factories()), {AT_DATAMANAGER});
     VELM_SIM_DEFAULT(IPC_File_io, File_io_Module, AT_FILE_MANAGER, AT_STREAMER);
     VELM_SIM_DEFAULT(IPC_File_List_io, File_List_io_Module, AT_FILE_MANAGER, AT_STREAMER);
     // The wave-file interface only on the streamer, the firmware one only on the file manager.
@@ -265,25 +261,25 @@ struct Tables {
              {IPC_File_Transfer_io::IFileFirmwareUpdate::interface_id}),
         {AT_STREAMER});
     VELM_SIM_DEFAULT(IPC_File_Info, File_Info_Module, AT_FILE_MANAGER);
-    VELM_SIM_DEFAULT(IPC_UpdateAgent, UpdateAgent_Module, AT_FILE_MANAGER);
+    add(wrap(IPC_UpdateAgent::UpdateAgent_Module_module_def, sim_update_agent_factories()), {AT_FILE_MANAGER});
     VELM_SIM_DEFAULT(IPC_SIP2UI_DbgLog, SIP2UI_DbgLog_Module, AT_FILE_MANAGER);
     VELM_SIM_DEFAULT(IPC_AUI2CG, AUI2CG_Module, AT_CLIENT_GATE);
     VELM_SIM_DEFAULT(IPC_ClientGate2VM, ClientGate2VM_Module, AT_VM);
     VELM_SIM_DEFAULT(IPC_VM_SimpleServer, VM_SimpleServer_Module, AT_VM);
     VELM_SIM_DEFAULT(IPC_BackupDaemon, BackupDaemon_Module, AT_BACKUP_DAEMON);
-    VELM_SIM_DEFAULT(SWR, SWR_Module, AT_SWR);
+    add(wrap(SWR::SWR_Module_module_def, sim_swr_factories()), {AT_SWR});
     VELM_SIM_DEFAULT(IPC_CdrSessionView, CdrSessionView_Module, AT_CDR);
     VELM_SIM_DEFAULT(IPC_VelmGroups, VelmGroups_Module, AT_VELMGATE);
     VELM_SIM_DEFAULT(IPC_TTS_Mgr, TTS_Mgr_Module, AT_TTS);
-    VELM_SIM_DEFAULT(IPC_SysMon_Stat, SysMon_Stat_Module, AT_SYSMON);
-    VELM_SIM_DEFAULT(IPC_UpdateWren, UpdateWren_Module, AT_UPDWren);
+    add(wrap(IPC_SysMon_Stat::SysMon_Stat_Module_module_def, sim_sysmon_factories()), {AT_SYSMON});
+    add(wrap(IPC_UpdateWren::UpdateWren_Module_module_def, sim_update_wren_factories()), {AT_UPDWren});
     // The installer's direct port (7100 + AT_UPDATE); the package extraction is also reached
     // through the file manager's channel.
     installer.push_back(VELM_SIM_DEFAULT(IPC_Update, Update_Module));
     installer.push_back(VELM_SIM_DEFAULT(IPC_InterfaceVersion, InterfaceVersion_Module));
     installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Maintenance, RPM_Maintenance_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_CompactFlash, CompactFlash_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_SystemInfo, SystemInfo_Module));
+    installer.push_back(add(wrap(IPC_CompactFlash::CompactFlash_Module_module_def, sim_compact_flash_factories()), {}));
+    installer.push_back(add(wrap(IPC_SystemInfo::SystemInfo_Module_module_def, sim_system_info_factories()), {}));
     installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Extract_Manager, RPM_Extract_Manager_Module, AT_FILE_MANAGER));
 #undef VELM_SIM_DEFAULT
   }

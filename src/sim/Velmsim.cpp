@@ -19,6 +19,10 @@
 #include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Monitor.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Sim_SysMgmt.h"
+#include "sim/Sim_Updater.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_UTC.h"
@@ -401,6 +405,10 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   login_ = std::make_unique<Sim_Login_Store>(path, &model_);
   login_->ensure_first_admin(options.admin_password);
   log_server_ = std::make_unique<Sim_Log_Server>(path, &model_);
+  sysmgmt_ = std::make_unique<Sim_SysMgmt>(path, &model_);
+  monitor_ = std::make_unique<Sim_Monitor>(path, &model_);
+  swr_ = std::make_unique<Sim_Swr>(path, &model_);
+  updater_ = std::make_unique<Sim_Updater>(path, &model_);
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
         velmsim_post_config_list(*this, module, sender, list);
