@@ -1348,30 +1348,28 @@ class Ctl_Servant : public Ctl_servant {
     return ERR_SUCCESS;
   }
 
-  static ErrorCode put_p1(Phase1Proposal* p, bool update) {
+  // A phase 1 or phase 2 proposal: checked by its tags only.
+  template <class P>
+  static ErrorCode put_proposal(P* p, bool update, const char* kind, xdrproc_t proc, ErrorCode missing,
+                                ErrorCode duplicate, const char* what) {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     if (!vpn_enabled(o)) return ERR_VPN_DISABLED;
-    ErrorCode c = check_tags(o, kP1, p->tag, p->old_tag, update, ERR_P1PROPOSAL_NOT_FOUND, ERR_DUPLICATE_P1PROPOSAL_TAG);
+    ErrorCode c = check_tags(o, kind, p->tag, p->old_tag, update, missing, duplicate);
     if (c != ERR_SUCCESS) return c;
     o.transaction([&] {
-      store_tagged(o, kP1, p, xdr_Phase1Proposal, update ? p->old_tag : nullptr);
-      add_log(o, "phase 1 proposal " + str(p->tag) + (update ? " updated" : " configured"));
+      store_tagged(o, kind, p, proc, update ? p->old_tag : nullptr);
+      add_log(o, std::string(what) + " " + str(p->tag) + (update ? " updated" : " configured"));
     });
     return ERR_SUCCESS;
   }
-
+  static ErrorCode put_p1(Phase1Proposal* p, bool update) {
+    return put_proposal(p, update, kP1, xdr_Phase1Proposal, ERR_P1PROPOSAL_NOT_FOUND, ERR_DUPLICATE_P1PROPOSAL_TAG,
+                        "phase 1 proposal");
+  }
   static ErrorCode put_p2(Phase2Proposal* p, bool update) {
-    Sim_Objects& o = objs();
-    std::lock_guard<std::mutex> g(o.lock());
-    if (!vpn_enabled(o)) return ERR_VPN_DISABLED;
-    ErrorCode c = check_tags(o, kP2, p->tag, p->old_tag, update, ERR_P2PROPOSAL_NOT_FOUND, ERR_DUPLICATE_P2PROPOSAL_TAG);
-    if (c != ERR_SUCCESS) return c;
-    o.transaction([&] {
-      store_tagged(o, kP2, p, xdr_Phase2Proposal, update ? p->old_tag : nullptr);
-      add_log(o, "phase 2 proposal " + str(p->tag) + (update ? " updated" : " configured"));
-    });
-    return ERR_SUCCESS;
+    return put_proposal(p, update, kP2, xdr_Phase2Proposal, ERR_P2PROPOSAL_NOT_FOUND, ERR_DUPLICATE_P2PROPOSAL_TAG,
+                        "phase 2 proposal");
   }
 
   // The log names the peer and its addresses, never its pre-shared key.

@@ -32,18 +32,9 @@ constexpr std::uint32_t kAddress = 0x7F008702u;  // 127.0.135.2
 
 char* S(const char* text) { return const_cast<char*>(text); }
 
-class Router : public ::testing::Test {
+class Router : public Connected_Suite<kAddress> {
  protected:
-  static void SetUpTestSuite() { system_ = new Connected_System(kAddress); }
-  static void TearDownTestSuite() {
-    delete system_;
-    system_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(V(system_->ok));
-    take_reports();
-  }
-  Sim_Swr& swr() { return system_->sim().swr(); }
+  Sim_Swr& swr() { return sim().swr(); }
   std::string state() { return swr().objects().dump(); }
 
   // One row: the call, and the refusal text it reports ("" for none). A refusal leaves the
@@ -69,9 +60,7 @@ class Router : public ::testing::Test {
       EXPECT_TRUE(is_connected()) << r.what;
     }
   }
-  static Connected_System* system_;
 };
-Connected_System* Router::system_ = nullptr;
 
 std::string names_of(const SWR::BriefIfList& l) {
   std::string s;

@@ -90,4 +90,21 @@ class Connected_System {
   void* handle_ = nullptr;
 };
 
+// Test suites sharing one connected system at `Address`; each test starts without reports.
+template <std::uint32_t Address>
+class Connected_Suite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { system_ = new Connected_System(Address); }
+  static void TearDownTestSuite() {
+    delete system_;
+    system_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(system_->ok);
+    take_reports();
+  }
+  Velmsim& sim() { return system_->sim(); }
+  static inline Connected_System* system_ = nullptr;
+};
+
 }  // namespace sysctl_test

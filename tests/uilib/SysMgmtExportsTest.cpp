@@ -47,22 +47,10 @@ bool zone_hook(XRPC_Server_Dispatcher* d) {
   return true;
 }
 
-class SysMgmt : public ::testing::Test {
+class SysMgmt : public Connected_Suite<kAddress> {
  protected:
-  static void SetUpTestSuite() { system_ = new Connected_System(kAddress); }
-  static void TearDownTestSuite() {
-    delete system_;
-    system_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(V(system_->ok));
-    take_reports();
-  }
-  Velmsim& sim() { return system_->sim(); }
   std::string state() { return sim().sysmgmt().objects().dump(); }
-  static Connected_System* system_;
 };
-Connected_System* SysMgmt::system_ = nullptr;
 
 }  // namespace
 

@@ -47,19 +47,13 @@ std::string bytes_of(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-class Update : public ::testing::Test {
+class Update : public Connected_Suite<kAddress> {
  protected:
-  static void SetUpTestSuite() { system_ = new Connected_System(kAddress); }
-  static void TearDownTestSuite() {
-    delete system_;
-    system_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(V(system_->ok));
-    take_reports();
+    Connected_Suite::SetUp();
     g_progress = {};
   }
-  Sim_Updater& updater() { return system_->sim().updater(); }
+  Sim_Updater& updater() { return sim().updater(); }
   // A local image of `size` bytes of a repeating pattern.
   std::string image(const std::string& name, std::size_t size) {
     fs::path p = fs::path(system_->sys->folder) / ("local-" + name);
@@ -69,9 +63,7 @@ class Update : public ::testing::Test {
     return p.string();
   }
   fs::path received(const std::string& name) { return fs::path(updater().image_folder()) / name; }
-  static Connected_System* system_;
 };
-Connected_System* Update::system_ = nullptr;
 
 }  // namespace
 
