@@ -9,6 +9,8 @@
 #include <string>
 
 #include "SysCtlTestSupport.h"
+#include "esl/ESL_Debug.h"
+#include "platform/Platform.h"
 #include "sim/Sim_Monitor.h"
 #include "sim/Sim_Objects.h"
 #include "sim/Sim_SysMgmt.h"
@@ -69,7 +71,15 @@ TEST(SysMgmtOffline, EveryFailureIsOneReportAndTheFailureValue) {
   char* zone = reinterpret_cast<char*>(&d);
   SYS_GetTimeZone(&zone, -1);
   EXPECT_EQ(zone, reinterpret_cast<char*>(&d));  // kept
-  EXPECT_EQ(SYS_GetSystemExtIP(&d), 0);
+  {
+    ESL_Debug_Settings trace;
+    trace.max_level = 2;
+    ASSERT_TRUE(ESL_Debug_Manager::instance().set_group_config("SysMgmt", trace, true));
+    velm::platform::Debug_Output_Capture out;
+    EXPECT_EQ(SYS_GetSystemExtIP(&d), 0);
+    EXPECT_TRUE(out.contains("SYS_GetSystemExtIP\n"));
+    EXPECT_TRUE(out.contains("SYS_GetSystemExtIP - exit\n"));  // also after the failure
+  }
   t_sensor_descr sensor{};
   SYSMON_CleanSensorStorage(&sensor);
   auto r = take_reports();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SysCtlTestSupport.h"
+#include "platform/Platform.h"
 #include "sim/Sim_Updater.h"
 #include "uilib/updater/UpdateManagerLark.h"
 #include "uilib/updater/Update_Exports.h"
@@ -179,7 +180,11 @@ TEST_F(Update, StorageCardUpdaterIsOneObjectOnItsOwnConnection) {
 
 TEST_F(Update, DirectQuestionsToAnAddressWhereNothingListens) {
   EXPECT_EQ(UPD_GetSystemType(kAddressText), 7);
-  EXPECT_EQ(UPD_GetSystemType(kNobody), -1);
+  {
+    velm::platform::Debug_Output_Capture out;
+    EXPECT_EQ(UPD_GetSystemType(kNobody), -1);
+    EXPECT_TRUE(out.contains("Failed to connect to AT_UPDATE"));
+  }
   EXPECT_TRUE(take_reports().empty());  // only logged
 
   EXPECT_EQ(VelmLark_InitUpdater(kNobody), nullptr);
