@@ -4,12 +4,16 @@
 // a connection.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "SysCtlTestSupport.h"
+#include "sim/Sim_Model.h"
 #include "sim/Sim_Objects.h"
 #include "sim/Sim_Swr.h"
 #include "uilib/router/SWR_Errors.h"
@@ -680,4 +684,26 @@ TEST_F(Router, VpnObjectsAreCheckedAndTheKeyNeverReachesTheLog) {
   SWR_get_vpn_log(&log);
   EXPECT_EQ(V(log.lines.len), 0u);
   SWR::vpn_log_Free(&log);
+}
+
+// The router's state lives in the state file: a system started again on it finds every change
+// and is not seeded over.
+TEST(RouterState, SurvivesARestartOnTheSameFile) {
+  char t[] = "/tmp/router-state-XXXXXX";
+  ASSERT_NE(::mkdtemp(t), nullptr);
+  const std::string path = std::string(t) + "/state.sqlite";
+  Sim_Model model(0x7F008705u);
+  std::string first;
+  {
+    Sim_Swr swr(path, &model);
+    swr.add_ban(0x0A000001u, SWR::FailIssueSSH, SWR::BannedBeforeReboot);
+    swr.set_spm_mode(2);
+    first = swr.objects().dump();
+    EXPECT_NE(first.find("if eth0"), std::string::npos);
+  }
+  {
+    Sim_Swr swr(path, &model);
+    EXPECT_EQ(swr.objects().dump(), first);
+  }
+  std::filesystem::remove_all(t);
 }
