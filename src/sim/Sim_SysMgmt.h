@@ -4,6 +4,7 @@
 // touched. Kept in the state file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,20 +27,20 @@ class Sim_SysMgmt {
   std::string time_zone();
   std::uint32_t inner_base_ip();
   // Answers tests can force on the next address changes (-1: decide by the address).
-  void force_ip_result(std::int32_t result) { forced_ip_result_ = result; }
+  void force_ip_result(std::int32_t result) { forced_ip_result_.store(result); }
   // The DNS change is refused while set.
-  void refuse_dns(bool refuse) { refuse_dns_ = refuse; }
+  void refuse_dns(bool refuse) { refuse_dns_.store(refuse); }
 
   Sim_Objects& objects() { return *objects_; }
   Sim_Model* model() const { return model_; }
-  std::int32_t forced_ip_result() const { return forced_ip_result_; }
-  bool dns_refused() const { return refuse_dns_; }
+  std::int32_t forced_ip_result() const { return forced_ip_result_.load(); }
+  bool dns_refused() const { return refuse_dns_.load(); }
 
  private:
   Sim_Model* model_;
   std::unique_ptr<Sim_Objects> objects_;
-  std::int32_t forced_ip_result_ = -1;
-  bool refuse_dns_ = false;
+  std::atomic<std::int32_t> forced_ip_result_{-1};  // set by tests, read by the servants
+  std::atomic<bool> refuse_dns_{false};
 };
 
 // The system-management servant of the calling system's store.
