@@ -1,6 +1,9 @@
 #include "sim/Sim_Objects.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
@@ -24,6 +27,11 @@ void bind_text(sqlite3* db, Sim_Stmt& st, int i, const std::string& v) {
 }  // namespace
 
 Sim_Objects::Sim_Objects(const std::string& path, const char* table) : table_(table) {
+  // The objects include keys and passwords the system must use as they are (VPN pre-shared
+  // keys, PPP passwords): the state file is the owner's alone.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  if (::chmod(path.c_str(), 0600) != 0) throw ESL_Exception("Cannot make '%s' private", path.c_str());
   db_ = sim_sqlite_open(path, "object store");
   try {
     exec(("CREATE TABLE IF NOT EXISTS " + table_ +

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -692,6 +693,9 @@ TEST(RouterState, SurvivesARestartOnTheSameFile) {
   char t[] = "/tmp/router-state-XXXXXX";
   ASSERT_NE(::mkdtemp(t), nullptr);
   const std::string path = std::string(t) + "/state.sqlite";
+  std::ofstream{path};  // an empty state file others may read
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read | std::filesystem::perms::others_read);
   Sim_Model model(0x7F008705u);
   std::string first;
   {
@@ -705,5 +709,8 @@ TEST(RouterState, SurvivesARestartOnTheSameFile) {
     Sim_Swr swr(path, &model);
     EXPECT_EQ(swr.objects().dump(), first);
   }
+  // It holds the VPN keys: private to its owner.
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::remove_all(t);
 }
