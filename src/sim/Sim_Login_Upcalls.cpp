@@ -53,6 +53,13 @@ std::size_t velmsim_post_sysmon_changed(Velmsim& sim) {
   return sim_login_post_sysmon_changed(sim.login(), &open, &sim);
 }
 
+std::size_t velmsim_post_backup_files_ready(Velmsim& sim) {
+  return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
+    IPC_AdminUI::IChangeNotification_client_stub stub(c);
+    stub.BackupDaemonFilesReady();
+  });
+}
+
 std::size_t velmsim_post_change_notification(Velmsim& sim, TAdminUINotification* notification) {
   return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
     IPC_AdminUI::IChangeNotification_client_stub stub(c);

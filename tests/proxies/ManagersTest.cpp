@@ -17,6 +17,7 @@
 #include "uilib/ConnectionStubHolder.h"
 #include "uilib/LogServMgr.h"
 #include "uilib/Proxy_Managers.h"
+#include "uilib/Proxy_Managers_Queries.h"
 #include "uilib/VelmUILibA.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -99,18 +100,21 @@ TEST_F(Managers, AGetterBuildsItsManagerOnceAndANewConnectionBuildsAnother) {
   ASSERT_NE(b, nullptr);
   IPC_AdminConsole::TRequest rq{};
   IPC_AdminConsole::TResponse rs{};
-  EXPECT_EQ(status_of([&] { b->Inquiry(&rq, &rs); }), kNotServed);
+  EXPECT_EQ(status_of([&] { b->Inquiry(&rq, &rs); }), 0);
   XDR_Free_Safe(&rs, IPC_AdminConsole::xdr_TResponse);
 }
 
-TEST_F(Managers, AdminConsoleAndVoiceMailAnswerAsNotServedOnAConnectionThatStays) {
+TEST_F(Managers, AdminConsoleAndVoiceMailAnswerOnAConnectionThatStays) {
   ConnectionStubHolder& h = *holder_;
+  // The console's command registration is not modelled: the clean "not served" answer.
+  IPC_AdminConsole::TCmdRegReq reg{};
+  EXPECT_EQ(status_of([&] { h.GetAdminConsole(__FILE__, __LINE__)->RegisterCommand(&reg); }), kNotServed);
   IPC_AdminConsole::TRequest rq{};
   IPC_AdminConsole::TResponse rs{};
-  EXPECT_EQ(status_of([&] { h.GetAdminConsole(__FILE__, __LINE__)->Inquiry(&rq, &rs); }), kNotServed);
+  EXPECT_EQ(status_of([&] { h.GetAdminConsole(__FILE__, __LINE__)->Inquiry(&rq, &rs); }), 0);
   XDR_Free_Safe(&rs, IPC_AdminConsole::xdr_TResponse);
   TOwnerID owner{};
-  EXPECT_EQ(status_of([&] { h.GetVMManager(__FILE__, __LINE__)->GetNumberOfUnreadMessages(&owner); }), kNotServed);
+  EXPECT_EQ(h.GetVMManager(__FILE__, __LINE__)->GetNumberOfUnreadMessages(&owner), 0);
   XDR_Free_Safe(&owner, xdr_TOwnerID);
   EXPECT_TRUE(h.is_connected());
 }
@@ -121,12 +125,8 @@ TEST_F(Managers, FileManagerStubsAreBoundToTheApplicationsThatServeThem) {
   // on the file manager only: a stub on the wrong channel would meet an unknown interface.
   IPC_File_Transfer_io::t_file file{};
   EXPECT_EQ(status_of([&] { f.wav().Close(&file); }), kNotServed);
-  IPC_File_Transfer_io::t_rpm_ver_array vers{};
-  EXPECT_EQ(status_of([&] { f.firmware().GetRpmVersionList(&vers); }), kNotServed);
-  XDR_Free_Safe(&vers, IPC_File_Transfer_io::xdr_t_rpm_ver_array);
-  IPC_RPM_Extract_Manager::t_rpm_async_status st{};
-  EXPECT_EQ(status_of([&] { f.rpm().GetAsyncStatus(&st); }), kNotServed);
-  XDR_Free_Safe(&st, IPC_RPM_Extract_Manager::xdr_t_rpm_async_status);
+  EXPECT_EQ(status_of([&] { f.firmware().BoolQuery7(); }), kNotServed);
+  EXPECT_EQ(status_of([&] { f.rpm().IntQuery6(); }), kNotServed);
   // The pairs reach both applications.
   for (bool streamer : {true, false}) {
     t_path p{};
@@ -167,6 +167,25 @@ TEST_F(Managers, EveryManagerIsBuiltAndReachesItsApplication) {
       {"LEDMgr", [&] { h.GetLEDMgr(__FILE__, __LINE__); }},
       {"PatchMngr", [&] { h.GetPatchMngr(__FILE__, __LINE__); }},
       {"ClstMgr", [&] { EXPECT_THROW(h.GetClstMgr(__FILE__, __LINE__)->cluster(), XRPC_Error); }},
+      {"SMTPConnectionTester",
+       [&] {
+         email_session_status st{};
+         h.GetSMTPConnectionTester(__FILE__, __LINE__)->Status(&st);
+         XDR_Free_Safe(&st, xdr_email_session_status);
+       }},
+      {"SesCtrlManager", [&] { h.GetSesCtrlManager(__FILE__, __LINE__)->SessionDisconnect(0); }},
+      {"DAManager",
+       [&] {
+         IPC_DA_External::t_da_status st{};
+         h.GetDAManager(__FILE__, __LINE__)->GetServiceStatus(&st);
+       }},
+      {"EMPSService", [&] { EXPECT_NE(h.GetEMPSService(__FILE__, __LINE__)->DescribeError("gone"), nullptr); }},
+      {"OutbCampaignManager",
+       [&] {
+         oc_campaigninfo_response r{};
+         h.GetOutbCampaignManager(__FILE__, __LINE__)->Info(&r);
+         XDR_Free_Safe(&r, xdr_oc_campaigninfo_response);
+       }},
   };
   for (auto& [name, call] : calls) {
     SCOPED_TRACE(name);
