@@ -363,7 +363,7 @@ class Logon_Servant : public IPC_DBLogon::Logon {
   void release() override { delete this; }
 };
 
-class Admin_Servant : public IPC_DBMgr::Admin {
+class Admin_Servant : public IPC_DBMgr::Admin_servant {
  public:
   void Ping() override { (void)store(); }
   void GetErrorMessage(IPC_DBMgr::ErrorMessage* m) override {

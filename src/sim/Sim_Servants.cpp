@@ -36,8 +36,11 @@
 #include "IPC_VM_SimpleServer_Interfaces.h"
 #include "IPC_VelmGroups_Interfaces.h"
 #include "SWR_Interfaces.h"
+#include "sim/Sim_Backup.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_DataManager.h"
 #include "sim/Sim_Debugging.h"
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
@@ -232,7 +235,7 @@ struct Tables {
     mods[SIM_MOD_UPDATE] = std::make_unique<Wrapped_Module>(d);
 
     IPC_DBMgr::AdminModule_factories db;
-    db.Admin = sim_login_admin_servant;
+    db.Admin = sim_datamanager_admin_servant;
     IPC_DBMgr::AdminModule_module_def(&d, db);
     mods[SIM_MOD_DBMGR] = std::make_unique<Wrapped_Module>(d);
 
@@ -251,27 +254,27 @@ struct Tables {
   add(wrap(NS::S##_module_def, NS::S##_default_factories()), {__VA_ARGS__})
     VELM_SIM_DEFAULT(IPC_SC_Speaker, SC_Speaker_Module, AT_SC);
     add(wrap(IPC_AdminConsole::AdminConsole_Module_module_def, sim_queries_console_factories()), {AT_SC});
-    VELM_SIM_DEFAULT(IPC_DBMgrVelmIE, DBMgrVelmIE_Module, AT_DATAMANAGER);
+    add(wrap(IPC_DBMgrVelmIE::DBMgrVelmIE_Module_module_def, {sim_datamanager_regular_user_servant}), {AT_DATAMANAGER});
     add(wrap(IPC_DBMgrLDAP::DBMgrLDAP_Module_module_def, sim_queries_ldap_factories()), {AT_DATAMANAGER});
     VELM_SIM_DEFAULT(IPC_UI_DeviceStatus, UI_DeviceStatus_Module, AT_DATAMANAGER);
-    VELM_SIM_DEFAULT(IPC_File_io, File_io_Module, AT_FILE_MANAGER, AT_STREAMER);
-    VELM_SIM_DEFAULT(IPC_File_List_io, File_List_io_Module, AT_FILE_MANAGER, AT_STREAMER);
+    for (int app : {AT_FILE_MANAGER, AT_STREAMER}) {
+      add(wrap(IPC_File_io::File_io_Module_module_def, sim_file_io_factories(app)), {app});
+      add(wrap(IPC_File_List_io::File_List_io_Module_module_def, sim_file_list_factories(app)), {app});
+    }
     // The wave-file interface only on the streamer, the firmware one only on the file manager.
-    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
-             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def, sim_file_transfer_factories(AT_FILE_MANAGER),
              {IPC_File_Transfer_io::IFileWav::interface_id}),
         {AT_FILE_MANAGER});
-    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
-             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def, sim_file_transfer_factories(AT_STREAMER),
              {IPC_File_Transfer_io::IFileFirmwareUpdate::interface_id}),
         {AT_STREAMER});
-    VELM_SIM_DEFAULT(IPC_File_Info, File_Info_Module, AT_FILE_MANAGER);
+    add(wrap(IPC_File_Info::File_Info_Module_module_def, sim_file_info_factories()), {AT_FILE_MANAGER});
     VELM_SIM_DEFAULT(IPC_UpdateAgent, UpdateAgent_Module, AT_FILE_MANAGER);
     add(wrap(IPC_SIP2UI_DbgLog::SIP2UI_DbgLog_Module_module_def, sim_queries_sip2ui_factories()), {AT_FILE_MANAGER});
     add(wrap(IPC_AUI2CG::AUI2CG_Module_module_def, sim_queries_cg_factories()), {AT_CLIENT_GATE});
     add(wrap(IPC_ClientGate2VM::ClientGate2VM_Module_module_def, sim_queries_vm_factories()), {AT_VM});
     add(wrap(IPC_VM_SimpleServer::VM_SimpleServer_Module_module_def, sim_queries_vmss_factories()), {AT_VM});
-    VELM_SIM_DEFAULT(IPC_BackupDaemon, BackupDaemon_Module, AT_BACKUP_DAEMON);
+    add(wrap(IPC_BackupDaemon::BackupDaemon_Module_module_def, sim_backup_factories()), {AT_BACKUP_DAEMON});
     VELM_SIM_DEFAULT(SWR, SWR_Module, AT_SWR);
     add(wrap(IPC_CdrSessionView::CdrSessionView_Module_module_def, sim_queries_cdr_factories()), {AT_CDR});
     VELM_SIM_DEFAULT(IPC_VelmGroups, VelmGroups_Module, AT_VELMGATE);

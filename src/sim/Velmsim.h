@@ -21,7 +21,10 @@ class Sim_Tcp_Port;
 class Sim_Login_Store;
 class Sim_Config_Store;
 class Sim_Log_Server;
+class Sim_DataManager;
 class Sim_Queries;
+class Sim_Files;
+class Sim_Backup;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -64,7 +67,10 @@ class Velmsim {
   Sim_Login_Store& login() { return *login_; }
   Sim_Config_Store& config() { return *config_; }
   Sim_Log_Server& log_server() { return *log_server_; }
+  Sim_DataManager& datamanager() { return *datamanager_; }
   Sim_Queries& queries() { return *queries_; }
+  Sim_Files& files() { return *files_; }
+  Sim_Backup& backup() { return *backup_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -99,7 +105,10 @@ class Velmsim {
   std::unique_ptr<Sim_Login_Store> login_;
   std::unique_ptr<Sim_Config_Store> config_;
   std::unique_ptr<Sim_Log_Server> log_server_;
+  std::unique_ptr<Sim_DataManager> datamanager_;
   std::unique_ptr<Sim_Queries> queries_;
+  std::unique_ptr<Sim_Files> files_;
+  std::unique_ptr<Sim_Backup> backup_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;

@@ -13,7 +13,7 @@ IDL_DIR = os.environ.get("VELM_IDL_DIR") or os.path.join(os.path.dirname(__file_
 
 # Interfaces whose record types have not landed yet: the definition is absent or still partial.
 PENDING = {
-    "IPC_DBMgr::Admin", "IPC_Phone::Calibration",
+    "IPC_Phone::Calibration",
     "IPC_LoginUser_server::IClientLoginServer", "IPC_PSTN_resource::PSTN_resource",
     "IPC_IPSwitch::Management", "IPC_VelmGroups::VelmGroupOperations",
 }

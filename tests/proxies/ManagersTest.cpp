@@ -3,13 +3,16 @@
 // velmsim does not model comes back as the clean "not served" answer on a connection that stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "IPC_Global.h"
+#include "VelmConfigUnits.h"
 #include "sim/Sim_Fixture.h"
+#include "uilib/ConfigModuleIndex.h"
 #include "uilib/Connection.h"
 #include "uilib/ConnectionStubHolder.h"
 #include "uilib/LogServMgr.h"
@@ -194,4 +197,31 @@ TEST_F(Managers, EveryManagerIsBuiltAndReachesItsApplication) {
     EXPECT_TRUE(s == 0 || s == kNotServed) << s;
   }
   EXPECT_TRUE(h.is_connected());
+}
+
+namespace {
+XRPC_Interface* no_connector(XRPC_Client_Connection*) { return nullptr; }
+}  // namespace
+
+TEST_F(Managers, EachNamedConnectorIsItsModulesConfigurationSlot) {
+  ConnectionStubHolder& h = *holder_;
+  std::vector<XRPC_Interface*> seen;
+  // The named getter and the generic one by catalogue place hand out the same publisher stub: a
+  // getter bound to another module's slot would send its reads with the wrong call ids.
+#define CONNECTOR_CASE(M)                                                                        \
+  {                                                                                              \
+    auto* stub = h.Get##M##Connector(__FILE__, __LINE__);                                        \
+    ASSERT_NE(stub, nullptr) << #M;                                                              \
+    EXPECT_EQ(h.Get##M##Connector(__FILE__, __LINE__), stub) << #M;                              \
+    XRPC_Interface* slot = h.GetConfigConnector(velm_config_module_index(#M), &no_connector,     \
+                                                "var_Get" #M "Connector_", __FILE__, __LINE__);  \
+    EXPECT_EQ(slot, static_cast<XRPC_Interface*>(stub)) << #M;                                   \
+    EXPECT_NE(dynamic_cast<IPC__##M##_Publisher::M##_Write*>(slot), nullptr) << #M;              \
+    seen.push_back(slot);                                                                        \
+  }
+  VELM_HOLDER_CONNECTORS(CONNECTOR_CASE)
+#undef CONNECTOR_CASE
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(seen.size(), 15u);
 }
