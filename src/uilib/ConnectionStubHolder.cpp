@@ -16,6 +16,8 @@
 #include "uilib/NetGlue.h"
 #include "uilib/Proxy_Managers.h"
 #include "uilib/Proxy_Managers_Queries.h"
+#include "uilib/Proxy_Managers_System.h"
+#include "uilib/Proxy_Managers_Control.h"
 #include "uilib/SCConnMgr.h"
 #include "uilib/UI_Test_Control.h"
 #include "uilib/UIMessages.h"
@@ -46,11 +48,17 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   group()->print(1, "ConnectionStubHolder destroyed\n");
   drop_connector("Webchat");
   var_GetOutbCampaignManager_.reset();
+  var_GetRedundancyManager_.reset();
   drop_connector("Occ");
   var_GetEMPSService_.reset();
   var_GetDAManager_.reset();
   var_GetSesCtrlManager_.reset();
   var_GetSMTPConnectionTester_.reset();
+  var_GetGroupsManager_.reset();
+  var_GetPhoneManager_.reset();
+  var_GetUIPSTNManager_.reset();
+  var_GetPSTNMgr_.reset();
+  var_GetIPSwitchIface_.reset();
   var_GetAdminConsole_.reset();
   var_GetVMSimpleServerManager_.reset();
   var_GetLDAPManager_.reset();
@@ -286,4 +294,10 @@ VELM_HOLDER_GETTER(SesCtrlManager)
 VELM_HOLDER_GETTER(DAManager)
 VELM_HOLDER_GETTER(EMPSService)
 VELM_HOLDER_GETTER(OutbCampaignManager)
+VELM_HOLDER_GETTER(IPSwitchIface)
+VELM_HOLDER_GETTER(PSTNMgr)
+VELM_HOLDER_GETTER(UIPSTNManager)
+VELM_HOLDER_GETTER(PhoneManager)
+VELM_HOLDER_GETTER(GroupsManager)
+VELM_HOLDER_GETTER(RedundancyManager)
 #undef VELM_HOLDER_GETTER

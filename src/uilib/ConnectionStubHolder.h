@@ -58,6 +58,12 @@ class OutbCampaignManager;
   }
 VELM_HOLDER_CONNECTORS(VELM_HOLDER_CONNECTOR_DECLARE)
 #undef VELM_HOLDER_CONNECTOR_DECLARE
+class IPSwitchIface;
+class PSTNMgr;
+class UIPSTNManager;
+class PhoneManager;
+class GroupsManager;
+class RedundancyManager;
 
 class PipeVelmN_Proxy;
 class SCSystemManager;
@@ -123,6 +129,12 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   DAManager* GetDAManager(const char* file, int line);
   EMPSService* GetEMPSService(const char* file, int line);
   OutbCampaignManager* GetOutbCampaignManager(const char* file, int line);
+  IPSwitchIface* GetIPSwitchIface(const char* file, int line);
+  PSTNMgr* GetPSTNMgr(const char* file, int line);
+  UIPSTNManager* GetUIPSTNManager(const char* file, int line);
+  PhoneManager* GetPhoneManager(const char* file, int line);
+  GroupsManager* GetGroupsManager(const char* file, int line);
+  RedundancyManager* GetRedundancyManager(const char* file, int line);
 
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
@@ -198,5 +210,11 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<DAManager> var_GetDAManager_;
   std::unique_ptr<EMPSService> var_GetEMPSService_;
   std::unique_ptr<OutbCampaignManager> var_GetOutbCampaignManager_;
+  std::unique_ptr<IPSwitchIface> var_GetIPSwitchIface_;
+  std::unique_ptr<PSTNMgr> var_GetPSTNMgr_;
+  std::unique_ptr<UIPSTNManager> var_GetUIPSTNManager_;
+  std::unique_ptr<PhoneManager> var_GetPhoneManager_;
+  std::unique_ptr<GroupsManager> var_GetGroupsManager_;
+  std::unique_ptr<RedundancyManager> var_GetRedundancyManager_;
 
 };

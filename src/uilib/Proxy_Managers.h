@@ -208,6 +208,7 @@ class ClstMgr {
   void Open(std::uint32_t address);
   // The stub on the open connection; throws a logical error when none is open.
   IPC_SC::ClusterManagement_client_stub& cluster();
+  bool is_open() const { return stub_ != nullptr; }
 
  private:
   std::unique_ptr<XRPC_Client_Connection> connection_;

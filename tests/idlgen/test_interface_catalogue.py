@@ -13,9 +13,7 @@ IDL_DIR = os.environ.get("VELM_IDL_DIR") or os.path.join(os.path.dirname(__file_
 
 # Interfaces whose record types have not landed yet: the definition is absent or still partial.
 PENDING = {
-    "IPC_Phone::Calibration",
-    "IPC_LoginUser_server::IClientLoginServer", "IPC_PSTN_resource::PSTN_resource",
-    "IPC_IPSwitch::Management", "IPC_VelmGroups::VelmGroupOperations",
+    "IPC_LoginUser_server::IClientLoginServer",
 }
 
 Member = collections.namedtuple("Member", "number name oneway arg result")

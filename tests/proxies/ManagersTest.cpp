@@ -125,12 +125,8 @@ TEST_F(Managers, FileManagerStubsAreBoundToTheApplicationsThatServeThem) {
   // on the file manager only: a stub on the wrong channel would meet an unknown interface.
   IPC_File_Transfer_io::t_file file{};
   EXPECT_EQ(status_of([&] { f.wav().Close(&file); }), kNotServed);
-  IPC_File_Transfer_io::t_rpm_ver_array vers{};
-  EXPECT_EQ(status_of([&] { f.firmware().GetRpmVersionList(&vers); }), kNotServed);
-  XDR_Free_Safe(&vers, IPC_File_Transfer_io::xdr_t_rpm_ver_array);
-  IPC_RPM_Extract_Manager::t_rpm_async_status st{};
-  EXPECT_EQ(status_of([&] { f.rpm().GetAsyncStatus(&st); }), kNotServed);
-  XDR_Free_Safe(&st, IPC_RPM_Extract_Manager::xdr_t_rpm_async_status);
+  EXPECT_EQ(status_of([&] { f.firmware().BoolQuery7(); }), kNotServed);
+  EXPECT_EQ(status_of([&] { f.rpm().IntQuery6(); }), kNotServed);
   // The pairs reach both applications.
   for (bool streamer : {true, false}) {
     t_path p{};
