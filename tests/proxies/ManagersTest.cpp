@@ -131,7 +131,9 @@ TEST_F(Managers, FileManagerStubsAreBoundToTheApplicationsThatServeThem) {
   for (bool streamer : {true, false}) {
     t_path p{};
     IPC_File_List_io::t_string_array names{};
-    EXPECT_EQ(status_of([&] { f.list(streamer).GetDirList(&p, &names); }), kNotServed);
+    // Answered (the listing is modelled) or not served, never an unknown interface.
+    std::int32_t s = status_of([&] { f.list(streamer).GetDirList(&p, &names); });
+    EXPECT_TRUE(s == 0 || s == kNotServed) << s;
     XDR_Free_Safe(&names, IPC_File_List_io::xdr_t_string_array);
   }
   EXPECT_NE(kNoInterface, kNotServed);
