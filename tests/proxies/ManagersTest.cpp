@@ -124,11 +124,12 @@ TEST_F(Managers, FileManagerStubsAreBoundToTheApplicationsThatServeThem) {
   IPC_RPM_Extract_Manager::t_rpm_async_status st{};
   EXPECT_EQ(status_of([&] { f.rpm().GetAsyncStatus(&st); }), kNotServed);
   XDR_Free_Safe(&st, IPC_RPM_Extract_Manager::xdr_t_rpm_async_status);
-  // The pairs reach both applications.
+  // The pairs reach both applications, whose file areas answer.
   for (bool streamer : {true, false}) {
     t_path p{};
+    p.type = IO_LOG;
     IPC_File_List_io::t_string_array names{};
-    EXPECT_EQ(status_of([&] { f.list(streamer).GetDirList(&p, &names); }), kNotServed);
+    EXPECT_EQ(status_of([&] { f.list(streamer).GetDirList(&p, &names); }), 0);
     XDR_Free_Safe(&names, IPC_File_List_io::xdr_t_string_array);
   }
   EXPECT_NE(kNoInterface, kNotServed);
