@@ -548,22 +548,6 @@ class File_AA_Servant : public IPC_File_Transfer_io::IFileAutoAttendant_servant 
   void release() override { delete this; }
 };
 
-// Whole-file reads by name come from the file manager's user-interface area.
-class File_Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servant {
- public:
-  void RecvFile(const char* name, IPC_File_Transfer_io::t_read_data* r) override {
-    std::string data;
-    if (!files()->read_file(Sim_Files::kFileManager, IO_UI, text(name), data)) return;
-    r->ok = true;
-    r->data.len = static_cast<xrpc_uint32_t>(data.size());
-    if (!data.empty()) {
-      r->data.val = static_cast<unsigned char*>(XRPC_Alloc(data.size()));
-      std::memcpy(r->data.val, data.data(), data.size());
-    }
-  }
-  void release() override { delete this; }
-};
-
 // The program files of the simulated system: one entry for velmsim itself.
 class File_Info_Servant : public IPC_File_Info::IFileInfo_servant {
  public:
@@ -614,7 +598,6 @@ IPC_File_Transfer_io::File_Transfer_io_Module_factories sim_file_transfer_factor
   } else {
     f.IFileRW = make<File_RW_Servant<Sim_Files::kFileManager>>;
     f.IFileAutoAttendant = make<File_AA_Servant<Sim_Files::kFileManager>>;
-    f.IFileFirmwareUpdate = make<File_Firmware_Servant>;
   }
   return f;
 }

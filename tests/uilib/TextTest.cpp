@@ -73,9 +73,11 @@ TEST(Text, HostDebugGroupsAreFoundByExactName) {
 }
 
 namespace {
-void change_a(void*) {}
-void delete_a(void*) {}
-void change_b(void*) {}
+void change_a(DB_ID*, SIPDevice_Profile*) {}
+void delete_a(DB_ID*, SIPDevice_Profile*) {}
+void change_b(DB_ID*, SIPDevice_Profile*) {}
+void device_a(DB_ID*, Managed_Device*, SIPDevice_Profile*) {}
+void device_b(DB_ID*, Managed_Device*, SIPDevice_Profile*) {}
 }  // namespace
 
 TEST(DeviceCallbacks, FirstRegistrationWinsAndKindsAreIndependent) {
@@ -88,8 +90,8 @@ TEST(DeviceCallbacks, FirstRegistrationWinsAndKindsAreIndependent) {
   EXPECT_EQ(list.GetProfileDeleteCallback("Aastra"), &delete_a);
   EXPECT_EQ(list.GetProfileChangeCallback("aastra"), nullptr);
   EXPECT_EQ(list.GetDeviceChangeCallback("Aastra"), nullptr);
-  list.RegisterDeviceCallbacks("Aastra", &change_b, nullptr);
-  EXPECT_EQ(list.GetDeviceChangeCallback("Aastra"), &change_b);
+  list.RegisterDeviceCallbacks("Aastra", &device_b, nullptr);
+  EXPECT_EQ(list.GetDeviceChangeCallback("Aastra"), &device_b);
   EXPECT_EQ(list.GetDeviceDeleteCallback("Aastra"), nullptr);
   EXPECT_EQ(list.GetProfileChangeCallback(nullptr), nullptr);
 }
@@ -99,9 +101,9 @@ TEST(DeviceCallbacks, ManyRegistrationsKeepEarlierEntries) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("type" + std::to_string(i));
   for (int i = 0; i < 40; ++i)
-    list.RegisterDeviceCallbacks(names[i].c_str(), i % 2 ? &change_a : &change_b, nullptr);
+    list.RegisterDeviceCallbacks(names[i].c_str(), i % 2 ? &device_a : &device_b, nullptr);
   for (int i = 0; i < 40; ++i)
-    EXPECT_EQ(list.GetDeviceChangeCallback(names[i].c_str()), i % 2 ? &change_a : &change_b);
+    EXPECT_EQ(list.GetDeviceChangeCallback(names[i].c_str()), i % 2 ? &device_a : &device_b);
 }
 
 TEST(Text, KeypadTable) {
