@@ -799,7 +799,8 @@ void Sim_Backup::restore_items(const XSavedItemsRequest& in, XItemList* out) {
       out->result_ = BKP_WRONG_FTP_ACC_ID;
       return;
     }
-    const std::string file = work_ + "/ver-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand());
+    static std::atomic<std::uint32_t> counter{0};
+    const std::string file = work_ + "/ver-" + std::to_string(++counter);
     if (!ftp_url(acc.url, text(in.ftpDir_), kVersionFile, url) ||
         !ftp_get(url, acc.user, acc.password, acc.passive, file, nullptr)) {
       std::remove(file.c_str());
