@@ -51,6 +51,10 @@
 #include "sim/Sim_Packages.h"
 #include "sim/Sim_Pstn.h"
 #include "sim/Sim_System_Admin.h"
+#include "sim/Sim_Monitor.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Sim_SysMgmt.h"
+#include "sim/Sim_Updater.h"
 #include "sim/Sim_Update_Service.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
@@ -63,12 +67,6 @@ Sim_Model* model() {
   return m;
 }
 
-class SC_System_Management : public IPC_SC::System_Management_servant {
- public:
-  t_system_type GetSystemType(xrpc_int32_t) override { return static_cast<t_system_type>(model()->system_type.load()); }
-  bool IsSimulator() override { return true; }
-  xrpc_uint32_t GetInnerBaseIP(xrpc_int32_t) override { return sim_inner_base_ip(); }
-  t_system_mode GetSystemMode() override { return static_cast<t_system_mode>(model()->system_mode.load()); }
   void release() override { delete this; }
 };
 
@@ -198,7 +196,7 @@ struct Tables {
   Tables() {
     XRPC_Module_Def d{};
     IPC_SC::SC_Module_factories sc = IPC_SC::SC_Module_default_factories();
-    sc.System_Management = make<SC_System_Management>;
+    sc.System_Management = sim_make_system_management;
     sim_control_factories(sc);
     sc.Debugging = sim_make_sc_debugging;
     sc.ClusterManagement = sim_make_cluster_management;
@@ -241,7 +239,7 @@ struct Tables {
     add(wrap(IPC_AdminConsole::AdminConsole_Module_module_def, sim_queries_console_factories()), {AT_SC});
     add(wrap(IPC_DBMgrVelmIE::DBMgrVelmIE_Module_module_def, {sim_datamanager_regular_user_servant}), {AT_DATAMANAGER});
     add(wrap(IPC_DBMgrLDAP::DBMgrLDAP_Module_module_def, sim_queries_ldap_factories()), {AT_DATAMANAGER});
-    VELM_SIM_DEFAULT(IPC_UI_DeviceStatus, UI_DeviceStatus_Module, AT_DATAMANAGER);
+    add(wrap(IPC_UI_DeviceStatus::UI_DeviceStatus_Module_module_def, sim_device_status_factories()), {AT_DATAMANAGER});
     for (int app : {AT_FILE_MANAGER, AT_STREAMER}) {
       add(wrap(IPC_File_io::File_io_Module_module_def, sim_file_io_factories(app)), {app});
       add(wrap(IPC_File_List_io::File_List_io_Module_module_def, sim_file_list_factories(app)), {app});
@@ -255,13 +253,13 @@ struct Tables {
              {IPC_File_Transfer_io::IFileFirmwareUpdate::interface_id}),
         {AT_STREAMER});
     add(wrap(IPC_File_Info::File_Info_Module_module_def, sim_file_info_factories()), {AT_FILE_MANAGER});
-    VELM_SIM_DEFAULT(IPC_UpdateAgent, UpdateAgent_Module, AT_FILE_MANAGER);
+    add(wrap(IPC_UpdateAgent::UpdateAgent_Module_module_def, sim_update_agent_factories()), {AT_FILE_MANAGER});
     add(wrap(IPC_SIP2UI_DbgLog::SIP2UI_DbgLog_Module_module_def, sim_queries_sip2ui_factories()), {AT_FILE_MANAGER});
     add(wrap(IPC_AUI2CG::AUI2CG_Module_module_def, sim_queries_cg_factories()), {AT_CLIENT_GATE});
     add(wrap(IPC_ClientGate2VM::ClientGate2VM_Module_module_def, sim_queries_vm_factories()), {AT_VM});
     add(wrap(IPC_VM_SimpleServer::VM_SimpleServer_Module_module_def, sim_queries_vmss_factories()), {AT_VM});
     add(wrap(IPC_BackupDaemon::BackupDaemon_Module_module_def, sim_backup_factories()), {AT_BACKUP_DAEMON});
-    VELM_SIM_DEFAULT(SWR, SWR_Module, AT_SWR);
+    add(wrap(SWR::SWR_Module_module_def, sim_swr_factories()), {AT_SWR});
     add(wrap(IPC_CdrSessionView::CdrSessionView_Module_module_def, sim_queries_cdr_factories()), {AT_CDR});
     add(wrap(IPC_VelmGroups::VelmGroups_Module_module_def, sim_groups_factories()), {AT_VELMGATE});
     add(wrap(IPC_PSTN_resource::PSTN_resource_Module_module_def, sim_pstn_factories()), {AT_TDM});
@@ -273,14 +271,14 @@ struct Tables {
     add(wrap(IPC_DA_External::DA_External_Module_module_def, sim_queries_da_factories()), {AT_DATAARCHIVE});
     add(wrap(IPC_OutbCampaign::OutbCampaign_Module_module_def, sim_queries_ocm_factories()), {AT_OCC});
     add(wrap(IPC_SesCtrl::SesCtrl_Module_module_def, sim_queries_sesctrl_factories()), {AT_CC});
-    VELM_SIM_DEFAULT(IPC_SysMon_Stat, SysMon_Stat_Module, AT_SYSMON);
-    VELM_SIM_DEFAULT(IPC_UpdateWren, UpdateWren_Module, AT_UPDWren);
+    add(wrap(IPC_SysMon_Stat::SysMon_Stat_Module_module_def, sim_sysmon_factories()), {AT_SYSMON});
+    add(wrap(IPC_UpdateWren::UpdateWren_Module_module_def, sim_update_wren_factories()), {AT_UPDWren});
     // The installer's direct port (7100 + AT_UPDATE); the package extraction is also reached
     // through the file manager's channel.
     for (const XRPC_Module_Def& def : sim_installer_module_defs())
       installer.push_back(add(std::make_unique<Wrapped_Module>(def), {}));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_CompactFlash, CompactFlash_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_SystemInfo, SystemInfo_Module));
+    installer.push_back(add(wrap(IPC_CompactFlash::CompactFlash_Module_module_def, sim_compact_flash_factories()), {}));
+    installer.push_back(add(wrap(IPC_SystemInfo::SystemInfo_Module_module_def, sim_system_info_factories()), {}));
     add(wrap(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_module_def,
              sim_rpm_extract_factories(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_default_factories())),
         {AT_FILE_MANAGER});

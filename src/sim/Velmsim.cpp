@@ -26,6 +26,10 @@
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Control.h"
 #include "sim/Sim_Installer.h"
+#include "sim/Sim_Monitor.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Sim_SysMgmt.h"
+#include "sim/Sim_Updater.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_UTC.h"
@@ -414,6 +418,10 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   system_store_ = std::make_unique<Sim_System_Store>(path, &model_);
   control_ = std::make_unique<Sim_Control>(path, &model_);
   installer_ = std::make_unique<Sim_Installer>(path, &model_);
+  sysmgmt_ = std::make_unique<Sim_SysMgmt>(path, &model_);
+  monitor_ = std::make_unique<Sim_Monitor>(path, &model_);
+  swr_ = std::make_unique<Sim_Swr>(path, &model_);
+  updater_ = std::make_unique<Sim_Updater>(path, &model_);
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
         velmsim_post_config_list(*this, module, sender, list);

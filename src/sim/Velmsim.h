@@ -28,6 +28,10 @@ class Sim_Backup;
 class Sim_System_Store;
 class Sim_Control;
 class Sim_Installer;
+class Sim_SysMgmt;
+class Sim_Monitor;
+class Sim_Swr;
+class Sim_Updater;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -77,6 +81,10 @@ class Velmsim {
   Sim_System_Store& system_store() { return *system_store_; }
   Sim_Control& control() { return *control_; }
   Sim_Installer& installer() { return *installer_; }
+  Sim_SysMgmt& sysmgmt() { return *sysmgmt_; }
+  Sim_Monitor& monitor() { return *monitor_; }
+  Sim_Swr& swr() { return *swr_; }
+  Sim_Updater& updater() { return *updater_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -118,6 +126,10 @@ class Velmsim {
   std::unique_ptr<Sim_System_Store> system_store_;
   std::unique_ptr<Sim_Control> control_;
   std::unique_ptr<Sim_Installer> installer_;
+  std::unique_ptr<Sim_SysMgmt> sysmgmt_;
+  std::unique_ptr<Sim_Monitor> monitor_;
+  std::unique_ptr<Sim_Swr> swr_;
+  std::unique_ptr<Sim_Updater> updater_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;
