@@ -11,6 +11,7 @@
 #include "IPC_DBLogon.h"
 #include "IPC_Global.h"
 #include "esl/ESL_Object_Manager.h"
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
@@ -115,6 +116,32 @@ void BM_AddThousandUsersInOneTransaction(benchmark::State& state) {
   for (auto _ : state) s.add_users(1000);
 }
 BENCHMARK(BM_AddThousandUsersInOneTransaction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same thousand adds and their commit made on velmsim's store directly: what the data
+// manager's checks and SQLite take, without records on the wire.
+void BM_AddThousandUsersInOneTransactionStoreOnly(benchmark::State& state) {
+  System& s = system_with(10000);
+  Sim_DataManager& dm = s.sim->datamanager();
+  VelmUser u;
+  VelmUser_Construct(&u);
+  u.First_Name = XRPC_Strdup("Bench");
+  const std::string value = sim_xdr_encode(&xdr_VelmUser, &u);
+  VelmUser_Free(&u);
+  for (auto _ : state) {
+    dm.begin("bench");
+    for (int i = 0; i < 1000; ++i) {
+      const std::string ext = std::to_string(s.next_extension++);
+      Sim_DataManager::Op op{Sim_DataManager::kAdd, Sim_DataManager::kUser, {}};
+      op.row.key1 = ext;
+      op.row.key2 = "user" + ext;
+      op.row.ref1 = 1;
+      op.row.value = value;
+      dm.change("bench", op);
+    }
+    dm.commit("bench", true);
+  }
+}
+BENCHMARK(BM_AddThousandUsersInOneTransactionStoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // One add outside a transaction: one round trip and one SQLite commit.
 void BM_AddOneUserAlone(benchmark::State& state) {

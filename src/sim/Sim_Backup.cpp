@@ -672,7 +672,7 @@ bool ftp_get(const std::string& url, const std::string& user, const std::string&
 
 }  // namespace
 
-BKP_ErrCode Sim_Backup::backup_to_ftp(const XItemListFTP& in) {
+BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore) {
   std::vector<std::string> ids = item_ids(in.menu_.val, in.menu_.len);
   if (!known_items(ids)) return BKP_INVALID_PARAMETER;
   Account acc;
@@ -680,45 +680,8 @@ BKP_ErrCode Sim_Backup::backup_to_ftp(const XItemListFTP& in) {
   const std::string dir = text(in.ftpDir_);
   std::string probe;
   if (!ftp_url(acc.url, dir, kVersionFile, probe)) return BKP_INVALID_PARAMETER;
-  const std::int32_t task = add_task("Backup to FTP " + dir);
-  post([this, task, ids, acc, dir] {
-    Task* t = nullptr;
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      for (auto& x : tasks_)
-        if (x->id == task) t = x.get();
-      if (!t || t->state == BD_TASK_STATE_CANCELED) return;
-      t->state = BD_TASK_STATE_PROCESSING;
-    }
-    const std::string folder = work_ + "/ftp-" + std::to_string(task);
-    BKP_ErrCode rc = make_backup(ids, folder, &t->cancel);
-    for (const char* f : {kVersionFile, kArchiveFile}) {
-      std::string url;
-      if (rc == BKP_RESULT_SUCCESS &&
-          (!ftp_url(acc.url, dir, f, url) || !ftp_put(url, acc.user, acc.password, acc.passive, folder + "/" + f, &t->cancel)))
-        rc = t->cancel ? BKP_OPERATION_CANCELED : BKP_CANNOT_WRITE_FILE;
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    set_task(task,
-             rc == BKP_RESULT_SUCCESS ? BD_TASK_STATE_SUCCEED
-             : t->cancel              ? BD_TASK_STATE_CANCELED
-                                      : BD_TASK_STATE_FAILED,
-             rc == BKP_RESULT_SUCCESS ? "Backup completed" : "Backup failed");
-  });
-  return BKP_RESULT_SUCCESS;
-}
-
-BKP_ErrCode Sim_Backup::restore_from_ftp(const XItemListFTP& in) {
-  std::vector<std::string> ids = item_ids(in.menu_.val, in.menu_.len);
-  if (!known_items(ids)) return BKP_INVALID_PARAMETER;
-  Account acc;
-  if (!find_account(in.ftpAccountID_, acc)) return BKP_WRONG_FTP_ACC_ID;
-  const std::string dir = text(in.ftpDir_);
-  std::string probe;
-  if (!ftp_url(acc.url, dir, kVersionFile, probe)) return BKP_INVALID_PARAMETER;
-  const std::int32_t task = add_task("Restore from FTP " + dir);
-  post([this, task, ids, acc, dir] {
+  const std::int32_t task = add_task((restore ? "Restore from FTP " : "Backup to FTP ") + dir);
+  post([this, task, ids, acc, dir, restore] {
     Task* t = nullptr;
     {
       std::lock_guard<std::mutex> g(lock_);
@@ -730,23 +693,31 @@ BKP_ErrCode Sim_Backup::restore_from_ftp(const XItemListFTP& in) {
     const std::string folder = work_ + "/ftp-" + std::to_string(task);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    BKP_ErrCode rc = BKP_RESULT_SUCCESS;
+    BKP_ErrCode rc = restore ? BKP_RESULT_SUCCESS : make_backup(ids, folder, &t->cancel);
     for (const char* f : {kVersionFile, kArchiveFile}) {
       std::string url;
-      if (rc == BKP_RESULT_SUCCESS &&
-          (!ftp_url(acc.url, dir, f, url) || !ftp_get(url, acc.user, acc.password, acc.passive, folder + "/" + f, &t->cancel)))
-        rc = t->cancel ? BKP_OPERATION_CANCELED : BKP_CANNOT_DOWNLOAD_FILE_FROM_FTP;
+      if (rc != BKP_RESULT_SUCCESS) break;
+      const std::string local = folder + "/" + f;
+      const bool ok = ftp_url(acc.url, dir, f, url) &&
+                      (restore ? ftp_get(url, acc.user, acc.password, acc.passive, local, &t->cancel)
+                               : ftp_put(url, acc.user, acc.password, acc.passive, local, &t->cancel));
+      if (!ok)
+        rc = t->cancel ? BKP_OPERATION_CANCELED : restore ? BKP_CANNOT_DOWNLOAD_FILE_FROM_FTP : BKP_CANNOT_WRITE_FILE;
     }
-    if (rc == BKP_RESULT_SUCCESS && !t->cancel) rc = apply_restore(ids, folder);
+    if (restore && rc == BKP_RESULT_SUCCESS && !t->cancel) rc = apply_restore(ids, folder);
     fs::remove_all(folder, ec);
     set_task(task,
              rc == BKP_RESULT_SUCCESS ? BD_TASK_STATE_SUCCEED
              : t->cancel              ? BD_TASK_STATE_CANCELED
                                       : BD_TASK_STATE_FAILED,
-             rc == BKP_RESULT_SUCCESS ? "Restore completed" : "Restore failed");
+             std::string(restore ? "Restore" : "Backup") + (rc == BKP_RESULT_SUCCESS ? " completed" : " failed"));
   });
   return BKP_RESULT_SUCCESS;
 }
+
+BKP_ErrCode Sim_Backup::backup_to_ftp(const XItemListFTP& in) { return ftp_task(in, false); }
+
+BKP_ErrCode Sim_Backup::restore_from_ftp(const XItemListFTP& in) { return ftp_task(in, true); }
 
 void Sim_Backup::queue(XTaskStatusList* out) {
   std::lock_guard<std::mutex> g(lock_);
@@ -828,7 +799,8 @@ void Sim_Backup::restore_items(const XSavedItemsRequest& in, XItemList* out) {
       out->result_ = BKP_WRONG_FTP_ACC_ID;
       return;
     }
-    const std::string file = work_ + "/ver-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand());
+    static std::atomic<std::uint32_t> counter{0};
+    const std::string file = work_ + "/ver-" + std::to_string(++counter);
     if (!ftp_url(acc.url, text(in.ftpDir_), kVersionFile, url) ||
         !ftp_get(url, acc.user, acc.password, acc.passive, file, nullptr)) {
       std::remove(file.c_str());

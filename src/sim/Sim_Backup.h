@@ -74,6 +74,8 @@ class Sim_Backup {
                                             const std::atomic<bool>* cancel);
   IPC_BackupDaemon::BKP_ErrCode apply_restore(const std::vector<std::string>& items, const std::string& folder);
   bool find_account(std::int32_t id, Account& out);
+  // Queues a backup to or a restore from an FTP account as a task of the queue.
+  IPC_BackupDaemon::BKP_ErrCode ftp_task(const IPC_BackupDaemon::XItemListFTP& in, bool restore);
   std::int32_t add_task(const std::string& description);
   void set_task(std::int32_t id, IPC_BackupDaemon::BDTaskState state, const std::string& text);
   std::string session_folder(std::int32_t id) const;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "IPC_AdminUI.h"
 #include "IPC_DBMgr.h"
@@ -25,6 +26,8 @@ using Mutation = Sim_DataManager::Mutation;
 
 struct Sim_DataManager::State {
   std::map<std::int32_t, Row> rows[kKinds];
+  // The texts that must be unique, by kind and key slot: the id of the row holding each.
+  std::unordered_map<std::string, std::int32_t> keys[kKinds][2];
 };
 
 namespace {
@@ -43,13 +46,40 @@ const Row* find(const Sim_DataManager::State& s, Kind kind, std::int32_t id) {
   return it == s.rows[kind].end() ? nullptr : &it->second;
 }
 
+// The key slots whose texts are unique in their kind (1: key1, 2: key2, 3: both).
+int unique_slots(Kind kind) {
+  switch (kind) {
+    case Sim_DataManager::kUser: return 3;
+    case Sim_DataManager::kUserProfile:
+    case Sim_DataManager::kDeviceProfile:
+    case Sim_DataManager::kDevice: return 1;
+    default: return 0;
+  }
+}
+
 // Whether another row of `kind` than `self` holds `key` in key slot 1 or 2.
 bool key_taken(const Sim_DataManager::State& s, Kind kind, int slot, const std::string& key,
                std::int32_t self) {
   if (key.empty()) return false;
-  for (const auto& [id, r] : s.rows[kind])
-    if (id != self && (slot == 1 ? r.key1 : r.key2) == key) return true;
-  return false;
+  const auto& index = s.keys[kind][slot - 1];
+  auto it = index.find(key);
+  return it != index.end() && it->second != self;
+}
+
+void index_row(Sim_DataManager::State& s, Kind kind, const Row& r, bool add) {
+  const int slots = unique_slots(kind);
+  for (int slot = 1; slot <= 2; ++slot) {
+    if (!(slots & slot)) continue;
+    const std::string& key = slot == 1 ? r.key1 : r.key2;
+    if (key.empty()) continue;
+    auto& index = s.keys[kind][slot - 1];
+    if (add) {
+      index[key] = r.id;
+    } else {
+      auto it = index.find(key);
+      if (it != index.end() && it->second == r.id) index.erase(it);
+    }
+  }
 }
 
 std::int32_t not_found(Kind kind) {
@@ -191,10 +221,16 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
 
 void apply_mutations(Sim_DataManager::State& s, const std::vector<Mutation>& muts) {
   for (const Mutation& m : muts) {
-    if (m.what == Mutation::kErase)
-      s.rows[m.kind].erase(m.row.id);
-    else
-      s.rows[m.kind][m.row.id] = m.row;
+    auto& rows = s.rows[m.kind];
+    auto it = rows.find(m.row.id);
+    if (it != rows.end()) {
+      index_row(s, m.kind, it->second, false);
+      if (m.what == Mutation::kErase) rows.erase(it);
+    }
+    if (m.what != Mutation::kErase) {
+      rows[m.row.id] = m.row;
+      index_row(s, m.kind, m.row, true);
+    }
   }
 }
 
@@ -308,6 +344,7 @@ void Sim_DataManager::load() {
     r.value.assign(static_cast<const char*>(sqlite3_column_blob(st.s, 7)),
                    std::size_t(sqlite3_column_bytes(st.s, 7)));
     if (r.id >= next_id_[kind]) next_id_[kind] = r.id + 1;
+    index_row(*state_, Kind(kind), r, true);
     state_->rows[kind][r.id] = std::move(r);
   }
   if (rc != SQLITE_DONE) throw ESL_Exception("Data manager query failed: %s", sqlite3_errmsg(db_));

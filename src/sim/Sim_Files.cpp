@@ -75,31 +75,41 @@ bool mkdir_all(const std::string& path) {
 
 bool is_part_name(const char* n) { return std::strncmp(n, Sim_Files::kPartPrefix, std::strlen(Sim_Files::kPartPrefix)) == 0; }
 
-// Removes everything inside the directory `fd` (consumed), links themselves and not their targets.
-bool remove_tree_contents(int fd) {
-  DIR* d = ::fdopendir(fd);
+// Calls f(name, status) for each entry of the directory `dirfd` (not "." and "..", links not
+// followed); false when it cannot be read.
+template <class F>
+bool for_each_entry(int dirfd, F&& f) {
+  int copy = ::dup(dirfd);
+  DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
   if (!d) {
-    ::close(fd);
+    if (copy >= 0) ::close(copy);
     return false;
   }
-  bool ok = true;
-  std::vector<std::pair<std::string, bool>> entries;
   while (dirent* e = ::readdir(d)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
     struct stat st;
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    entries.emplace_back(e->d_name, S_ISDIR(st.st_mode));
+    if (::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) f(e->d_name, st);
   }
-  for (auto& [name, dir] : entries) {
-    if (dir) {
-      int sub = ::openat(::dirfd(d), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ::closedir(d);
+  return true;
+}
+
+// Removes everything inside the directory `fd` (consumed), links themselves and not their targets.
+bool remove_tree_contents(int fd) {
+  Sim_Fd dir(fd);
+  std::vector<std::pair<std::string, bool>> entries;
+  if (!for_each_entry(dir.get(), [&](const char* n, const struct stat& st) { entries.emplace_back(n, S_ISDIR(st.st_mode)); }))
+    return false;
+  bool ok = true;
+  for (auto& [name, is_dir] : entries) {
+    if (is_dir) {
+      int sub = ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0 || !remove_tree_contents(sub)) ok = false;
-      if (::unlinkat(::dirfd(d), name.c_str(), AT_REMOVEDIR) != 0) ok = false;
-    } else if (::unlinkat(::dirfd(d), name.c_str(), 0) != 0) {
+      if (::unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+    } else if (::unlinkat(dir.get(), name.c_str(), 0) != 0) {
       ok = false;
     }
   }
-  ::closedir(d);
   return ok;
 }
 
@@ -146,24 +156,13 @@ Sim_Files::~Sim_Files() { registry().remove(model_, this); }
 
 void Sim_Files::remove_leftovers(int dirfd, int depth) {
   if (depth > 32) return;
-  int copy = ::dup(dirfd);
-  if (copy < 0) return;
-  DIR* d = ::fdopendir(copy);
-  if (!d) {
-    ::close(copy);
-    return;
-  }
   std::vector<std::string> subdirs, parts;
-  while (dirent* e = ::readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    struct stat st;
-    if (::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+  for_each_entry(dirfd, [&](const char* name, const struct stat& st) {
     if (S_ISDIR(st.st_mode))
-      subdirs.push_back(e->d_name);
-    else if (is_part_name(e->d_name))
-      parts.push_back(e->d_name);
-  }
-  ::closedir(d);
+      subdirs.push_back(name);
+    else if (is_part_name(name))
+      parts.push_back(name);
+  });
   for (auto& p : parts) ::unlinkat(dirfd, p.c_str(), 0);
   for (auto& s : subdirs) {
     int sub = ::openat(dirfd, s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -241,18 +240,10 @@ bool Sim_Files::clean_dir(int app, int area, const std::string& name) {
   Sim_Fd dir = open_dir(app, area, parts, parts.size(), false);
   if (!dir) return false;
   std::vector<std::string> files;
-  int copy = ::dup(dir.get());
-  DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
-  if (!d) {
-    if (copy >= 0) ::close(copy);
+  if (!for_each_entry(dir.get(), [&](const char* n, const struct stat& st) {
+        if (!S_ISDIR(st.st_mode)) files.push_back(n);
+      }))
     return false;
-  }
-  while (dirent* e = ::readdir(d)) {
-    struct stat st;
-    if (::fstatat(dir.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-      files.push_back(e->d_name);
-  }
-  ::closedir(d);
   bool ok = true;
   for (auto& f : files)
     if (::unlinkat(dir.get(), f.c_str(), 0) != 0) ok = false;
@@ -284,19 +275,11 @@ bool Sim_Files::list(int app, int area, const std::string& name, bool dirs, std:
   if (!split_name(name, parts)) return false;
   Sim_Fd dir = open_dir(app, area, parts, parts.size(), false);
   if (!dir) return false;
-  int copy = ::dup(dir.get());
-  DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
-  if (!d) {
-    if (copy >= 0) ::close(copy);
+  if (!for_each_entry(dir.get(), [&](const char* n, const struct stat& st) {
+        if (!is_part_name(n) && (dirs ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
+          out.push_back({n, static_cast<std::int64_t>(st.st_size)});
+      }))
     return false;
-  }
-  while (dirent* e = ::readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..") || is_part_name(e->d_name)) continue;
-    struct stat st;
-    if (::fstatat(dir.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (dirs ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) out.push_back({e->d_name, static_cast<std::int64_t>(st.st_size)});
-  }
-  ::closedir(d);
   std::sort(out.begin(), out.end(), [](const Entry& x, const Entry& y) { return x.name < y.name; });
   return true;
 }
@@ -565,7 +548,6 @@ class File_AA_Servant : public IPC_File_Transfer_io::IFileAutoAttendant_servant 
   void release() override { delete this; }
 };
 
-// Whole-file reads by name come from the file manager's user-interface area.
 // The program files of the simulated system: one entry for velmsim itself.
 class File_Info_Servant : public IPC_File_Info::IFileInfo_servant {
  public:

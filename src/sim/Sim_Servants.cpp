@@ -67,9 +67,6 @@ Sim_Model* model() {
   return m;
 }
 
-  void release() override { delete this; }
-};
-
 class Velm_Info_Servant : public IPC_UI_Update::Velm_Info {
  public:
   void GetInfo(IPC_UI_Update::t_velm_info* r) override {

@@ -12,9 +12,7 @@ from velmidl.model import Model
 IDL_DIR = os.environ.get("VELM_IDL_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "idl")
 
 # Interfaces whose record types have not landed yet: the definition is absent or still partial.
-PENDING = {
-    "IPC_LoginUser_server::IClientLoginServer",
-}
+PENDING = set()
 
 Member = collections.namedtuple("Member", "number name oneway arg result")
 Iface = collections.namedtuple("Iface", "name module iface_id hash connection members")

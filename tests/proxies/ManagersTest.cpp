@@ -127,11 +127,12 @@ TEST_F(Managers, FileManagerStubsAreBoundToTheApplicationsThatServeThem) {
   EXPECT_EQ(status_of([&] { f.wav().Close(&file); }), kNotServed);
   EXPECT_EQ(status_of([&] { f.firmware().BoolQuery7(); }), kNotServed);
   EXPECT_EQ(status_of([&] { f.rpm().IntQuery6(); }), kNotServed);
-  // The pairs reach both applications.
+  // The pairs reach both applications, whose file areas answer.
   for (bool streamer : {true, false}) {
     t_path p{};
+    p.type = IO_LOG;
     IPC_File_List_io::t_string_array names{};
-    EXPECT_EQ(status_of([&] { f.list(streamer).GetDirList(&p, &names); }), kNotServed);
+    EXPECT_EQ(status_of([&] { f.list(streamer).GetDirList(&p, &names); }), 0);
     XDR_Free_Safe(&names, IPC_File_List_io::xdr_t_string_array);
   }
   EXPECT_NE(kNoInterface, kNotServed);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "uilib/queries/QueryExports.h"
+#include "uilib/queries/LiveLogConvert.h"
 
 namespace {
 

@@ -82,17 +82,17 @@ void device_b(DB_ID*, Managed_Device*, SIPDevice_Profile*) {}
 
 TEST(DeviceCallbacks, FirstRegistrationWinsAndKindsAreIndependent) {
   DP_CallbacksList list;
-  EXPECT_EQ(list.GetProfileChangeCallback("Aastra"), nullptr);
-  EXPECT_EQ(list.GetDeviceDeleteCallback("Aastra"), nullptr);
-  list.RegisterProfileCallbacks("Aastra", &change_a, &delete_a);
-  list.RegisterProfileCallbacks("Aastra", &change_b, nullptr);
-  EXPECT_EQ(list.GetProfileChangeCallback("Aastra"), &change_a);
-  EXPECT_EQ(list.GetProfileDeleteCallback("Aastra"), &delete_a);
-  EXPECT_EQ(list.GetProfileChangeCallback("aastra"), nullptr);
-  EXPECT_EQ(list.GetDeviceChangeCallback("Aastra"), nullptr);
-  list.RegisterDeviceCallbacks("Aastra", &device_b, nullptr);
-  EXPECT_EQ(list.GetDeviceChangeCallback("Aastra"), &device_b);
-  EXPECT_EQ(list.GetDeviceDeleteCallback("Aastra"), nullptr);
+  EXPECT_EQ(list.GetProfileChangeCallback("TarnM"), nullptr);
+  EXPECT_EQ(list.GetDeviceDeleteCallback("TarnM"), nullptr);
+  list.RegisterProfileCallbacks("TarnM", &change_a, &delete_a);
+  list.RegisterProfileCallbacks("TarnM", &change_b, nullptr);
+  EXPECT_EQ(list.GetProfileChangeCallback("TarnM"), &change_a);
+  EXPECT_EQ(list.GetProfileDeleteCallback("TarnM"), &delete_a);
+  EXPECT_EQ(list.GetProfileChangeCallback("tarnm"), nullptr);
+  EXPECT_EQ(list.GetDeviceChangeCallback("TarnM"), nullptr);
+  list.RegisterDeviceCallbacks("TarnM", &device_b, nullptr);
+  EXPECT_EQ(list.GetDeviceChangeCallback("TarnM"), &device_b);
+  EXPECT_EQ(list.GetDeviceDeleteCallback("TarnM"), nullptr);
   EXPECT_EQ(list.GetProfileChangeCallback(nullptr), nullptr);
 }
 

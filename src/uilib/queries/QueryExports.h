@@ -51,7 +51,3 @@ VELM_EXTERN_C_API bool IVS2UI_Stop();
 VELM_EXTERN_C_API std::uint32_t IVS2UI_Receive(IPC_SIP2UI_DbgLog::t_sip_dbg_data* block);
 VELM_EXTERN_C_API void SesCtrlSessionDisconnect(std::int32_t session);
 
-// In-place conversion of polled blocks from network to host order. The SIP monitor block: the
-// bytes walked; the script trace: the bytes of whole 980-byte records converted.
-std::uint32_t sip2ui_convert_block(std::uint8_t* data, std::uint32_t length);
-std::uint32_t ivs2ui_convert_block(std::uint8_t* data, std::uint32_t length);
