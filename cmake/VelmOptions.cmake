@@ -33,9 +33,12 @@ function(velm_add_test name)
     list(APPEND _labels qt)
   endif()
   # List values reach the test properties whole only with their separators escaped.
-  string(REPLACE ";" "\\;" _labels "${_labels}")
-  set(_props LABELS "${_labels}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;ASAN_OPTIONS=detect_leaks=1\\;UBSAN_OPTIONS=print_stacktrace=1")
+  # (An empty value would be dropped and shift every later property into the wrong place.)
+  set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;ASAN_OPTIONS=detect_leaks=1\\;UBSAN_OPTIONS=print_stacktrace=1")
+  if(_labels)
+    string(REPLACE ";" "\\;" _labels "${_labels}")
+    list(APPEND _props LABELS "${_labels}")
+  endif()
   # A binary that runs velmsim binds the system's fixed ports on its own loopback address, so its
   # cases (each a ctest test of its own) run one at a time; other binaries still run beside it.
   if(T_SERIAL OR "velm_sim" IN_LIST T_LIBS)

@@ -532,6 +532,21 @@ TEST_F(DataManager, AnswersOfTheSystemAreTurnedIntoTheFamilysReports) {
 
 // ---- without a connection ------------------------------------------------------------------------
 
+TEST_F(DataManager, TheSimulatorQuestionGoesToTheIpSwitchOnce) {
+  std::uint64_t before = sim->model().calls(0x00010016u);
+  EXPECT_TRUE(Switch_IsSimulator());
+  EXPECT_EQ(sim->model().calls(0x00010016u) - before, 1u);
+  EXPECT_TRUE(Reports::take().empty());
+}
+
+TEST(DataManagerOffline, WithoutASystemTheSimulatorQuestionIsAnsweredYesQuietly) {
+  ADLL_SetExceptionCallback(&Reports::callback);
+  Reports::take();
+  EXPECT_TRUE(Switch_IsSimulator());
+  EXPECT_TRUE(Reports::take().empty());
+  ADLL_DelExceptionCallback();
+}
+
 TEST(DataManagerOffline, ExportsWithoutAConnectionReportOnceAndNameTheDataManagerModule) {
   ADLL_SetExceptionCallback(&Reports::callback);
   Reports::take();

@@ -8,6 +8,7 @@
 #include "IPC_Client_Types.h"
 #include "IPC_Global.h"
 #include "IPC_LED.h"
+#include "IPC_PSTN_resource.h"
 #include "IPC_LoginUser_server.h"
 #include "IPC_RPM_Extract_Manager.h"
 #include "IPC_SC.h"
@@ -38,6 +39,17 @@ VELM_EXTERN_C_API std::int32_t SCRAID_FormatDisk(std::int32_t slot);
 VELM_EXTERN_C_API void SC_ClearLEDstatus();
 VELM_EXTERN_C_API void SC_GetLEDstatus(TLED_LEDs_Status* status);
 VELM_EXTERN_C_API bool SC_IsConsolePort();
+VELM_EXTERN_C_API void PSTN_GetModulesInfoList(t_module_info_list* info);
+VELM_EXTERN_C_API std::int32_t PSTN_GetInterfaceCountByType(t_pstn_type type);
+VELM_EXTERN_C_API std::int32_t PSTN_GetSlotCount();
+VELM_EXTERN_C_API std::int32_t PSTN_LogToNode(t_pstn_type type, std::int32_t index);
+VELM_EXTERN_C_API t_pstn_board PSTN_GetModuleType(std::int32_t slot);
+VELM_EXTERN_C_API std::int32_t PSTN_PanelToLog(t_pstn_type type, std::int32_t node, std::int32_t slot,
+                                               std::int32_t panel);
+VELM_EXTERN_C_API void PSTN_LogToPanel(t_pstn_type type, std::int32_t index, std::int32_t* node,
+                                       t_pstn_board* board, std::int32_t* slot, std::int32_t* panel);
+VELM_EXTERN_C_API std::int32_t PSTN_InterfacesPerBoard(t_pstn_board board, t_pstn_type type);
+VELM_EXTERN_C_API void PSTN_LogToBordType(t_pstn_type type, std::int32_t index, t_pstn_board* board);
 VELM_EXTERN_C_API void SC_SetSpeakerSound(IPC_SC_Speaker::t_sound_list* sounds);
 VELM_EXTERN_C_API void SC_GetSpeakerSound(IPC_SC_Speaker::t_sound_list* sounds);
 VELM_EXTERN_C_API void SC_GetDebugList(IPC_SC::t_debug_desc_list* list, std::int32_t node);

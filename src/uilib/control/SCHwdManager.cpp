@@ -2,6 +2,7 @@
 // sounds and the server's debug switches.
 #include "uilib/CallFrame.h"
 #include "uilib/Proxy_Managers.h"
+#include "uilib/Proxy_Managers_System.h"
 #include "uilib/control/ControlExports.h"
 
 namespace {
@@ -13,6 +14,15 @@ template <class F>
 std::int32_t raid_action(int line, F&& call) {
   return run_in_counting_frame(__FILE__, line, false, [&](ConnectionStubHolder& h) {
     return call(h.GetRAIDMgr(__FILE__, line)->stub());
+  });
+}
+
+// A PSTN lookup on the connection's layout copy, in the counting frame: -1 (with the PSTN
+// report) when the entry is missing or the layout cannot be read.
+template <class F>
+std::int32_t pstn_count(int line, F&& answer) {
+  return run_in_counting_frame(__FILE__, line, true, [&](ConnectionStubHolder& h) {
+    return answer(h.GetPSTNMgr(__FILE__, line)->GetResources());
   });
 }
 
@@ -122,4 +132,70 @@ VELM_EXTERN_C_API bool SC_SetDebugList(IPC_SC::t_debug_list* list) {
   bool ok = false;
   run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder&) { ok = d.stub->SetDebugList(list); });
   return ok;
+}
+
+VELM_EXTERN_C_API void PSTN_GetModulesInfoList(t_module_info_list* info) {
+  if (!info) return;
+  run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+    h.GetPSTNMgr(__FILE__, __LINE__)->GetModulesInfoList(info);
+  });
+}
+
+VELM_EXTERN_C_API std::int32_t PSTN_GetInterfaceCountByType(t_pstn_type type) {
+  return pstn_count(__LINE__, [&](const PSTN_Resources& r) { return r.InterfaceCount(type); });
+}
+
+VELM_EXTERN_C_API std::int32_t PSTN_GetSlotCount() {
+  return pstn_count(__LINE__, [](const PSTN_Resources& r) { return r.GetSlotCount(); });
+}
+
+VELM_EXTERN_C_API std::int32_t PSTN_LogToNode(t_pstn_type type, std::int32_t index) {
+  return pstn_count(__LINE__, [&](const PSTN_Resources& r) {
+    const PSTN_iface_entry* e = r.Entry(type, index);
+    return e ? e->log.node : -1;
+  });
+}
+
+// Bounded by the layout's module places, not by the system's slot count.
+VELM_EXTERN_C_API t_pstn_board PSTN_GetModuleType(std::int32_t slot) {
+  if (slot < 0 || slot >= PSTN_Resources::kModules) return PSTN_NONE;
+  return run_unguarded(__FILE__, __LINE__, PSTN_NONE, [&](ConnectionStubHolder& h) {
+    return h.GetPSTNMgr(__FILE__, __LINE__)->GetResources().GetModuleType(slot);
+  });
+}
+
+VELM_EXTERN_C_API std::int32_t PSTN_PanelToLog(t_pstn_type type, std::int32_t node, std::int32_t slot,
+                                               std::int32_t panel) {
+  return pstn_count(__LINE__, [&](const PSTN_Resources& r) { return r.FindByNode(type, node, slot, panel); });
+}
+
+VELM_EXTERN_C_API void PSTN_LogToPanel(t_pstn_type type, std::int32_t index, std::int32_t* node,
+                                       t_pstn_board* board, std::int32_t* slot, std::int32_t* panel) {
+  std::int32_t n = 0, s = 0, p = 0;
+  t_pstn_board b = PSTN_NONE;
+  run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+    if (const PSTN_iface_entry* e = h.GetPSTNMgr(__FILE__, __LINE__)->GetResources().Entry(type, index)) {
+      n = e->log.node;
+      b = static_cast<t_pstn_board>(e->log.board_type);
+      s = e->log.slot;
+      p = e->log.iface;
+    }
+  });
+  if (node) *node = n;
+  if (board) *board = b;
+  if (slot) *slot = s;
+  if (panel) *panel = p;
+}
+
+VELM_EXTERN_C_API std::int32_t PSTN_InterfacesPerBoard(t_pstn_board board, t_pstn_type type) {
+  return pstn_count(__LINE__, [&](const PSTN_Resources&) { return PSTN_Resources::InterfacesPerBoard(board, type); });
+}
+
+// The module kind the layout gives for the entry's physical board; the output stays as it was
+// when there is no such entry.
+VELM_EXTERN_C_API void PSTN_LogToBordType(t_pstn_type type, std::int32_t index, t_pstn_board* board) {
+  run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+    const PSTN_Resources& r = h.GetPSTNMgr(__FILE__, __LINE__)->GetResources();
+    if (const PSTN_iface_entry* e = r.Entry(type, index); e && board) *board = r.GetModuleType(e->phys.board);
+  });
 }

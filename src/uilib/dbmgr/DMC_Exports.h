@@ -93,6 +93,7 @@ VELM_EXTERN_C_API void DMC_AdminDeleteSIPDeviceProfile(DB_ID* id);
 
 // Transactions and system-wide settings.
 VELM_EXTERN_C_API void DMC_AdminGetTimeStamp(std::uint32_t* stamp);
+VELM_EXTERN_C_API bool Switch_IsSimulator();
 VELM_EXTERN_C_API void DMC_AdminGetLocalTimeStamp(std::uint32_t* stamp);
 VELM_EXTERN_C_API void DMC_AdminStartTransaction(TransactionDescription* transaction);
 VELM_EXTERN_C_API void DMC_AdminCommitTransaction();

@@ -1,6 +1,9 @@
 // Transactions and the data manager's system-wide settings.
 #include <cstring>
 
+#include "uilib/Connection.h"
+#include "uilib/ConnectionStubHolder.h"
+#include "uilib/Proxy_Managers_System.h"
 #include "uilib/dbmgr/DMC_Exports.h"
 #include "uilib/dbmgr/DMC_Frame.h"
 
@@ -91,4 +94,18 @@ VELM_EXTERN_C_API bool DMC_IsCDREnabled() {
   bool enabled = false;
   dm_frame(__LINE__, [&](DBManager& db) { enabled = db.admin().IsCDREnabled(); });
   return enabled;
+}
+
+// Asks the IP switch on a stub of its own. A system whose IP switch cannot be reached counts as a
+// simulator; nothing is reported and no failure crosses the export.
+VELM_EXTERN_C_API bool Switch_IsSimulator() {
+  try {
+    std::shared_ptr<ConnectionStubHolder> holder = GetStubHolder("DBMgr_Connection.cpp", __LINE__);
+    XRPC_Client_Connection* connection = holder->get_connection(kProxyAppIPSwitch);
+    if (!connection) return true;
+    IPC_IPSwitch::Management_client_stub stub(connection);
+    return stub.IsSimulator();
+  } catch (...) {
+    return true;
+  }
 }

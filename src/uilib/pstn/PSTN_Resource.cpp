@@ -189,6 +189,12 @@ std::int32_t PSTN_Resources::BoardOffset(std::int32_t previous_board_type, std::
   return b.kind() == kind ? b.InterfaceCount() : 0;
 }
 
+std::int32_t PSTN_Resources::InterfacesPerBoard(std::int32_t board_type, std::int32_t kind) {
+  if (board_type < 0 || board_type >= BP_TOTAL) return 0;
+  const PSTN_board& b = PSTN_board::ForType(board_type);
+  return b.InterfaceKind(0) == kind ? b.InterfaceCount() : 0;
+}
+
 std::int32_t PSTN_Resources::InterfaceCount(std::int32_t kind) const {
   const PSTN_iface_list* l = List(kind);
   return l ? l->Count() : 0;

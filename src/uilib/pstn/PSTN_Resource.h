@@ -95,6 +95,9 @@ class PSTN_Resources {
   std::int32_t FindByNode(std::int32_t kind, std::int32_t node, std::int32_t slot, std::int32_t number) const;
   // The previous board's interface count when its interfaces are of `kind`, else 0.
   static std::int32_t BoardOffset(std::int32_t previous_board_type, std::int32_t kind);
+  // Interfaces of `kind` on one board of `board_type`; 0 for another kind or a type outside the
+  // table (without a log line).
+  static std::int32_t InterfacesPerBoard(std::int32_t board_type, std::int32_t kind);
   // 0 for a kind outside the five.
   std::int32_t InterfaceCount(std::int32_t kind) const;
   const PSTN_iface_entry* Entry(std::int32_t kind, std::int32_t index) const;

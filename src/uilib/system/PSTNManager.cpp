@@ -32,12 +32,6 @@ std::int32_t standard(int line, F&& answer) {
   return result;
 }
 
-std::int32_t interfaces_per_board(std::int32_t board, std::int32_t type) {
-  if (board < 0 || board >= BP_TOTAL) return 0;  // no log line for a lookup of an unknown type
-  const PSTN_board& b = PSTN_board::ForType(board);
-  return b.InterfaceKind(0) == type ? b.InterfaceCount() : 0;
-}
-
 }  // namespace
 
 VELM_EXTERN_C_API void UIPSTN_GetModulesInfo(t_module_info_list* info) {
@@ -93,11 +87,11 @@ VELM_EXTERN_C_API void UIPSTN_LogToPanel(t_pstn_type type, std::int32_t index, t
 }
 
 VELM_EXTERN_C_API std::int32_t UIPSTN_InterfacesPerBoard(t_pstn_board board, t_pstn_type type) {
-  return counting(__LINE__, [&](const PSTN_Resources&) { return interfaces_per_board(board, type); });
+  return counting(__LINE__, [&](const PSTN_Resources&) { return PSTN_Resources::InterfacesPerBoard(board, type); });
 }
 
 VELM_EXTERN_C_API std::int32_t UIPSTN_TotalInterfacesPerBoard(t_pstn_board board, t_pstn_type type) {
-  return standard(__LINE__, [&](const PSTN_Resources&) { return interfaces_per_board(board, type); });
+  return standard(__LINE__, [&](const PSTN_Resources&) { return PSTN_Resources::InterfacesPerBoard(board, type); });
 }
 
 VELM_EXTERN_C_API void UIPSTN_Refresh() {

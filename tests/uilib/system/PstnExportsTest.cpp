@@ -4,6 +4,7 @@
 
 #include "SystemTestSupport.h"
 #include "sim/Sim_Pstn.h"
+#include "uilib/control/ControlExports.h"
 #include "xrpc/XRPC_Free.h"
 
 using namespace system_test;
@@ -131,4 +132,58 @@ TEST_F(PstnExports, AFailedLayoutReadDropsTheConnectionAndAnswersZero) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].cls, dxConnection);
   EXPECT_FALSE(is_connected());
+}
+
+// The hardware family's lookups on the same layout: node-aware panel search, module places
+// bounded by the layout rather than the slot count, and the entry's physical board.
+TEST_F(PstnExports, HardwareLookupsUseTheLayoutWithNodes) {
+  set_layout(VELM_HERON, {PSTN_PCM_HERON, PSTN_FXO_HERON, 0, 0, PSTN_FXS_HERON});
+  EXPECT_EQ(PSTN_GetSlotCount(), 4);
+  EXPECT_EQ(PSTN_GetInterfaceCountByType(PSTN_FXO), 8);
+  EXPECT_EQ(PSTN_InterfacesPerBoard(PSTN_FXO_HERON, PSTN_FXO), 8);
+  EXPECT_EQ(PSTN_InterfacesPerBoard(PSTN_FXO_HERON, PSTN_FXS), 0);
+  EXPECT_EQ(PSTN_GetModuleType(1), PSTN_FXO_HERON);
+  EXPECT_EQ(PSTN_GetModuleType(4), PSTN_FXS_HERON);  // beyond the slot count, inside the layout
+  EXPECT_EQ(PSTN_GetModuleType(15), PSTN_NONE);
+  EXPECT_EQ(PSTN_GetModuleType(16), PSTN_NONE);
+  EXPECT_EQ(PSTN_GetModuleType(-1), PSTN_NONE);
+  std::int32_t node = -1, slot = -1, panel = -1;
+  t_pstn_board board = PSTN_NONE;
+  PSTN_LogToPanel(PSTN_FXO, 6, &node, &board, &slot, &panel);
+  EXPECT_EQ(board, PSTN_FXO_HERON);
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(panel, 6);
+  EXPECT_EQ(PSTN_LogToNode(PSTN_FXO, 6), node);
+  EXPECT_EQ(PSTN_PanelToLog(PSTN_FXO, node, 1, 6), 6);
+  t_pstn_board physical = PSTN_BRI_ST_HERON;
+  PSTN_LogToBordType(PSTN_FXO, 6, &physical);
+  EXPECT_EQ(physical, PSTN_FXO_HERON);
+  physical = PSTN_BRI_ST_HERON;
+  PSTN_LogToBordType(PSTN_FXO, 8, &physical);  // no such entry: untouched
+  EXPECT_EQ(physical, PSTN_BRI_ST_HERON);
+  EXPECT_TRUE(take_reports().empty());
+
+  EXPECT_EQ(PSTN_PanelToLog(PSTN_FXO, node + 1, 1, 6), -1);  // the panel is on another node
+  auto r = take_reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].cls, dxLogical);
+  EXPECT_EQ(r[0].text, "Request to PSTN Manager failed");
+}
+
+TEST_F(PstnExports, HardwareLookupsWithoutAConnection) {
+  disconnect();
+  EXPECT_EQ(PSTN_GetSlotCount(), -1);
+  EXPECT_EQ(take_reports().size(), 1u);
+  EXPECT_EQ(PSTN_GetModuleType(16), PSTN_NONE);  // no call, no report
+  EXPECT_TRUE(take_reports().empty());
+  std::int32_t node = 7, slot = 7, panel = 7;
+  t_pstn_board board = PSTN_FXS_HERON;
+  PSTN_LogToPanel(PSTN_FXS, 0, &node, &board, &slot, &panel);
+  EXPECT_EQ(node, 0);
+  EXPECT_EQ(board, PSTN_NONE);
+  EXPECT_EQ(slot, 0);
+  EXPECT_EQ(panel, 0);
+  auto r = take_reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].cls, dxConnection);
 }
