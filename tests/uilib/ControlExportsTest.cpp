@@ -3,6 +3,8 @@
 // failure reports (no connection, remote failure, unreachable direct connection), and the
 // certificate checks with real X.509 made by velmsim.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <unistd.h>
@@ -650,7 +652,8 @@ TEST_F(Control, CertificateLifeCycleWithRealCertificates) {
 
   // A request for the current key.
   IPC_SC::t_certificate_req_content rc;
-  IPC_SC::t_certificate_req_content_Construct(&rc);
+  IPC_SC::t_certificate_req_content_Construct(&rc);  // sets the pointers only
+  std::memcpy(rc.Country_Code, "DE", sizeof rc.Country_Code);
   rc.Hosts.len = 1;
   rc.Hosts.val = static_cast<IPC_SC::t_certificate_host*>(XRPC_Alloc(sizeof(IPC_SC::t_certificate_host)));
   rc.Hosts.val[0].identifier = IPC_SC::HOST_IP;
