@@ -16,6 +16,15 @@ std::string expected_file(const std::string& name) {
 }
 
 const TTarnMPasswordDefaults kPasswords{"usrpw", "admpw"};
+
+// The Velm system of the examples: configuration files under "phones", park slots from 7.
+TTarnMServantPtr example_servant() {
+  auto s = std::make_shared<TTarnMServant>();
+  s->ConfigDir = [] { return std::string("phones"); };
+  s->ParkRange = [] { return std::pair<int, int>(7, 9); };
+  s->PagingExtension = [] { return std::string("8000"); };
+  return s;
+}
 }  // namespace
 
 TEST(TarnMSettings, NewProfileTakesPasswordsFromTheGivenDefaults) {
@@ -61,6 +70,21 @@ struct GenerationCase {
 };
 
 void fill_example(TTarnMProfileSettings& p, TTarnMDeviceSettings& d) {
+  // Provisioning over HTTPS from the system with the name check; firmware over HTTP from it.
+  p.Provisioning.Protocol = ppHTTPS;
+  p.Provisioning.CNValidation = true;
+  p.ROMDownloadProtocol = dpHTTP;
+  p.ROMVelmFileName = TarnMFirmwarePrefix(p.Model) + std::string("12.rom");
+  // Set 2 on the profile; the device makes its sixth key a BLF key of its own.
+  p.Keys.PhoneKeys.SetPredefinedKeySet(pks2);
+  if (p.ModelInfo().LabeledKeys) p.Keys.PhoneKeys.FillLineLabels();
+  TTarnMKey& own = d.Keys.PhoneKeys.Keys(5);
+  own.SetKey(ktBLF);
+  own.Value = "+4915";
+  own.KeyLabel = "Boss";
+  own.Line = 2;
+  own.Overriden = true;
+  d.Keys.OverrideKeys(p.Keys);
   p.StaticIP = true;
   p.PrimaryDNS = "0.0.0.0";  // an empty address edit
   p.SecondaryDNS = "127.0.25.9";
@@ -83,7 +107,7 @@ class TarnMGeneratedFile : public testing::TestWithParam<GenerationCase> {};
 
 TEST_P(TarnMGeneratedFile, MatchesTheExpectedFile) {
   const GenerationCase& c = GetParam();
-  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords, c.zone);
+  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords, c.zone, example_servant());
   TTarnMDeviceSettings d(p);
   fill_example(p, d);
   const std::string expected = expected_file(c.expected);
@@ -141,7 +165,8 @@ TEST(TarnMDevicePart, DisabledLineWritesOnlyItsEnabledItem) {
   d.SetLineCount(2);
   d.Lines[0] = {"", "", "", "", false};
   d.Lines[1] = {"L", "pw", "u", "202", true};
-  EXPECT_EQ(TTarnMDeviceCfg(d).GenerateAutoConfig(),
+  const std::string body = TTarnMDeviceCfg(d).GenerateAutoConfig();
+  EXPECT_EQ(body.substr(0, body.find("linekey.")),
             "account.1.enable = 0\n"
             "account.2.enable = 1\n"
             "account.2.display_name = 202\n"

@@ -42,13 +42,15 @@ class TTarnMCfgWriter {
 class TTarnMProfileCfg {
  public:
   explicit TTarnMProfileCfg(const TTarnMProfileSettings& settings) : s_(settings), w_(settings.Model) {}
-  std::string GenerateAutoConfig();
+  // The profile's part of the phone file; with the keys for showing the profile's configuration.
+  std::string GenerateAutoConfig(bool includeKeys = false);
 
  private:
   void WriteSettings();
   void WriteAccount(const TRegistrationLine& line, int index);
   const TTarnMProfileSettings& s_;
   TTarnMCfgWriter w_;
+  bool includeKeys_ = false;
 };
 
 // The device's part of the phone file: lines and static address.
@@ -62,6 +64,9 @@ class TTarnMDeviceCfg {
   const TTarnMDeviceSettings& s_;
   TTarnMCfgWriter w_;
 };
+
+// The phone keys, then every key of every enabled expansion module.
+void TarnMWriteKeySettings(TTarnMCfgWriter& w, const TTarnMKeySettings& keys);
 
 // The phone file of a device: profile part, device part, profile custom text, device custom text.
 std::string TarnMPhoneFile(const TTarnMProfileSettings& profile, const TTarnMDeviceSettings& device);

@@ -50,6 +50,19 @@ constexpr std::int32_t kTarnMCodecs = (1 << 0) | (1 << 1) | (1 << 2);
 
 void SetTarnMAllMacs(bool on) { all_macs = on ? 1 : 0; }
 
+TTarnMServantPtr TarnMServantOf(IDevicePluginServant* servant) {
+  auto s = std::make_shared<TTarnMServant>();
+  s->PagingExtension = [servant] { return DPS_GetPageExtension(servant, QString()).toStdString(); };
+  // The host answers the park range as the first slot and the range bound.
+  s->ParkRange = [servant] {
+    std::int32_t low = 0, high = 0;
+    DPS_GetGroupPickupRange(servant, low, high);
+    return std::pair<int, int>(low, high);
+  };
+  s->ConfigDir = [servant] { return DPS_GetConfigDir(servant).toStdString(); };
+  return s;
+}
+
 QString TarnMDeviceTypeName(TTarnMModel m) { return QString::fromLatin1(kRows[m].type); }
 
 TPedHierInfo TarnMPedigree(TTarnMModel m) {
@@ -59,10 +72,7 @@ TPedHierInfo TarnMPedigree(TTarnMModel m) {
 // ---- profile proxy ----
 
 TTarnMProfileProxy::TTarnMProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant, TTarnMModel model)
-    : TProfileProxy(profile, servant), model_(model) {
-  // The stored tree is kept as it is: this build does not write the family's settings.
-  SetKDBTreeUsed(false);
-}
+    : TProfileProxy(profile, servant), model_(model) {}
 
 TdpNameString TTarnMProfileProxy::GetDeviceType() const { return DPNameString(QByteArray(kRows[model_].type)); }
 
@@ -71,12 +81,27 @@ void TTarnMProfileProxy::Load() {
   QStringList hosts;
   DPS_GetAllIPAddresses(Servant(), hosts);
   const std::string host = hosts.isEmpty() ? std::string("0.0.0.0") : hosts.first().toStdString();
-  settings_ = std::make_unique<TTarnMProfileSettings>(
-      model_, host, TarnMPasswordDefaults(), DPS_GetVelmLocation(Servant(), QString()).toStdString());
+  settings_ = std::make_unique<TTarnMProfileSettings>(model_, host, TarnMPasswordDefaults(),
+                                                      DPS_GetVelmLocation(Servant(), QString()).toStdString(),
+                                                      TarnMServantOf(Servant()));
   isNew_ = !TarnMReadProfile(CustomRoot(), *settings_);
-  customVersion_ = settings_->CustomVersion;
-  custom_ = QByteArray::fromStdString(settings_->Custom);
 }
+
+void TTarnMProfileProxy::Save() {
+  if (settings_) {
+    TarnMWriteProfile(CustomRoot(), *settings_);
+    Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value = settings_->AutoAnswerIntercom ? 1 : 0;
+    SupportsEarlyMedia = settings_->EarlyMedia;
+  }
+  UpdateDevicesRequired = true;
+  TProfileProxy::Save();
+}
+
+QByteArray TTarnMProfileProxy::Custom() const {
+  return settings_ ? QByteArray::fromStdString(settings_->Custom) : QByteArray();
+}
+
+int TTarnMProfileProxy::CustomVersion() const { return settings_ ? settings_->CustomVersion : 0; }
 
 void TTarnMProfileProxy::FillHardcode() {
   if (NumberOfLines == 0) forceUpdateDefault_ = true;
@@ -104,7 +129,7 @@ void TTarnMProfileProxy::FillDefaults() {
 void TTarnMProfileProxy::CheckErrors() {
   TProfileProxy::CheckErrors();
   std::string message;
-  if (!TTarnMCfgFile::Validate(custom_.toStdString(), TarnMNewFormat(model_), message))
+  if (!TTarnMCfgFile::Validate(Custom().toStdString(), TarnMNewFormat(model_), message))
     SetError(QString::fromStdString(message), dclError);
   CheckError(FailoverNodeId == -1, QStringLiteral("Please, specify Failover Velmnode"), dclError);
 }
@@ -113,9 +138,7 @@ void TTarnMProfileProxy::CheckErrors() {
 
 TTarnMDeviceProxy::TTarnMDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile,
                                      bool owns)
-    : TDeviceProxy(device, servant, profile, owns) {
-  SetKDBTreeUsed(false);
-}
+    : TDeviceProxy(device, servant, profile, owns) {}
 
 QString TTarnMDeviceProxy::MacText() const {
   QString s;
@@ -131,12 +154,19 @@ void TTarnMDeviceProxy::Load() {
   if (!profile || !profile->Settings()) return;
   settings_ = std::make_unique<TTarnMDeviceSettings>(*profile->Settings());
   TarnMReadDevice(CustomRoot(), *settings_);
+  // Keys the device has not made its own follow the profile.
+  settings_->Keys.OverrideKeys(profile->Settings()->Keys);
   if (AssignedIP.version == 4) {
     const std::uint32_t a = AssignedIP.ip4;
     settings_->LanIP = QStringLiteral("%1.%2.%3.%4")
                            .arg((a >> 24) & 255).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255)
                            .toStdString();
   }
+}
+
+void TTarnMDeviceProxy::Save() {
+  TDeviceProxy::Save();
+  if (settings_) TarnMWriteDevice(CustomRoot(), *settings_);
 }
 
 void TTarnMDeviceProxy::UpdateConfigFiles(TConfigFileArray& files) {
