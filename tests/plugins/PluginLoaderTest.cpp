@@ -381,7 +381,28 @@ const char* const kProfileTree =
     "LineSource_1 = 1, LineNumber_1 = 2, LineTransport_1 = 1, "
     "Address_Registrar_Source_1 = 1, Address_Registrar_Host_1 = \"127.0.25.3\", Address_Registrar_Port_1 = 5062, "
     "Address_OutboundProxy_Source_1 = 1, Address_OutboundProxy_Host_1 = \"127.0.25.4\", "
-    "Address_OutboundProxy_Port_1 = 5063, ";
+    "Address_OutboundProxy_Port_1 = 5063, "
+    // Provisioning over HTTPS from the system with the name check, firmware over HTTP from it,
+    // the phone keys of set 2.
+    "ProvisioningServer = { Protocol = 4, CNValidation = 1, UseVelm = 1, VelmIP = \"127.0.25.1\" }, "
+    "ROMDownloadProtocol = 2, ROMUseVelm = 1, ROMVelmIP = \"127.0.25.1\", "
+    "ProgrammableKeys = { PredefinedSet = \"set_2\" }, ";
+
+// The device's lines, and its sixth phone key a BLF key of its own: the other keys follow the
+// profile.
+const char* const kDeviceTree =
+    "LineDeviceId_0 = \"201\", LineLabel_0 = \"Front desk\", LineAuth_0 = \"201\", LinePassword_0 = \"s3cret\", "
+    "LineDeviceId_1 = \"202\", LineLabel_1 = \"Back office\", LineAuth_1 = \"202\", LinePassword_1 = \"pw2\", "
+    "ProgrammableKeys = { PredefinedSet = \"set_custom\", Keys[6] = { { Type = 0 }, { Type = 0 }, { Type = 0 }, "
+    "{ Type = 0 }, { Type = 0 }, { Type = 1, Line = 2, Value = \"+4915\", Label = \"Boss\", Overriden = 1 } } }";
+
+// The servant of the phone-file examples: the system's address, configuration files under
+// "phones", park slots from 7.
+void ExampleServant(THostServant& servant, const QStringList& addresses) {
+  servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
+  servant.texts[36] = "phones";
+  servant.numbers[16] = 7u | (9u << 16);
+}
 }  // namespace
 
 class TarnMPhoneFiles : public TarnMLoaded, public testing::WithParamInterface<PhoneFileCase> {};
@@ -395,7 +416,7 @@ TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
   ASSERT_NE(m, nullptr);
   THostServant servant;
   const QStringList addresses{QStringLiteral("127.0.25.1")};
-  servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
+  ExampleServant(servant, addresses);
   THostProfile profile;
   profile.Custom = QByteArray("Model = ") + c.model + ", " + kProfileTree + c.custom;
   THostDevice device;
@@ -403,9 +424,7 @@ TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
   std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
   device.AssignedIP.version = 4;
   device.AssignedIP.ip4 = (127u << 24) | (0u << 16) | (25u << 8) | 20u;
-  device.Custom =
-      "LineDeviceId_0 = \"201\", LineLabel_0 = \"Front desk\", LineAuth_0 = \"201\", LinePassword_0 = \"s3cret\", "
-      "LineDeviceId_1 = \"202\", LineLabel_1 = \"Back office\", LineAuth_1 = \"202\", LinePassword_1 = \"pw2\"";
+  device.Custom = kDeviceTree;
 
   TConfigFileArray files;
   m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
@@ -426,13 +445,13 @@ INSTANTIATE_TEST_SUITE_P(
     Generations, TarnMPhoneFiles,
     testing::Values(
         PhoneFileCase{"TarnM Dogwood", "TarnMDogwood",
-                      "BacklightTime = 60, Language = 6, DialTone = 5, TimeZone = \"America/Sao_Paulo\", "
+                      "ROMTFTPFileName = \"27.12.rom\", BacklightTime = 60, Language = 6, DialTone = 5, TimeZone = \"America/Sao_Paulo\", "
                       "Custom = \"[ cfg:/phone/config/system.ini,reboot=1 ]\\0ALocalTime.TimeServer1 = 127.0.25.7\"",
                       "dogwood-61.cfg"},
-        PhoneFileCase{"TarnM Cherry", "TarnMCherry", "BacklightTime = 60, Language = 3, DialTone = 23, TimeZone = \"Europe/Berlin\", "
+        PhoneFileCase{"TarnM Cherry", "TarnMCherry", "ROMTFTPFileName = \"48.12.rom\", BacklightTime = 60, Language = 3, DialTone = 23, TimeZone = \"Europe/Berlin\", "
                       "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
                       "cherry-72.cfg"},
-        PhoneFileCase{"TarnM Aspen", "TarnMAspen", "Language = 0, DialTone = 1, TimeZone = \"Australia/Adelaide\", InternalRing = 0, ExternalRing = 1, "
+        PhoneFileCase{"TarnM Aspen", "TarnMAspen", "ROMTFTPFileName = \"47.12.rom\", Language = 0, DialTone = 1, TimeZone = \"Australia/Adelaide\", InternalRing = 0, ExternalRing = 1, "
                       "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
                       "aspen-80.cfg"}));
 
