@@ -455,6 +455,56 @@ INSTANTIATE_TEST_SUITE_P(
                       "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
                       "aspen-80.cfg"}));
 
+// Values set through the proxies reach the stored texts, and the phone file is made from them.
+TEST_F(TarnMLoaded, ValuesSetThroughTheProxiesReachTheStoredText) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  ExampleServant(servant, addresses);
+  THostProfile profile;
+  profile.NumberOfLines = 6;
+  profile.Custom = QByteArray("Model = TarnMCherry, ") + kProfileTree + "CustomVersion = 1, Custom = \"a = 1\"";
+  THostDevice device;
+  const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0x0A, 0xBC, 0xDE};
+  std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
+  device.Custom = kDeviceTree;
+
+  // The device's screen name becomes the label of its first line.
+  EXPECT_TRUE(m->SetScreenName(&device, &profile, &servant, u"Lobby"));
+  EXPECT_TRUE(device.Custom.contains("LineLabel_0 = Lobby,")) << device.Custom.constData();
+  EXPECT_TRUE(device.Custom.contains("LineDeviceId_1 = 202,")) << device.Custom.constData();
+  const QByteArray named = device.Custom;
+  EXPECT_FALSE(m->SetScreenName(&device, &profile, &servant, u"Lobby"));
+  EXPECT_EQ(device.Custom, named);
+  TConfigFileArray files;
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  ASSERT_EQ(files.size(), 1);
+  const std::string file = files[0].Content.toStdString();
+  EXPECT_NE(file.find("account.1.label = Lobby\n"), std::string::npos);
+  // The device's own key and the profile's keys are both still there.
+  EXPECT_NE(file.find("linekey.6.value = +4915\nlinekey.6.pickup_value = pickup.\n"), std::string::npos);
+  EXPECT_NE(file.find("linekey.4.value = park07\n"), std::string::npos);
+  // The profile's custom text is merged last among the profile's texts.
+  EXPECT_NE(file.find("\na = 1\n"), std::string::npos);
+
+  // Storing the defaults again rewrites the profile's text; a profile at its defaults stays.
+  EXPECT_TRUE(m->UpdateDefaultProfile(&profile, &servant));
+  EXPECT_TRUE(profile.Custom.contains("NetworkUseStaticIP = 0,")) << profile.Custom.constData();
+  EXPECT_TRUE(profile.Custom.contains("Model = TarnMCherry,")) << profile.Custom.constData();
+  ASSERT_NE(profile.Options.FindByTag(POT_AutoAnswerIntercomCalls), nullptr);
+  EXPECT_EQ(profile.Options.FindByTag(POT_AutoAnswerIntercomCalls)->Value, 1);
+  EXPECT_TRUE(profile.UpdateDevicesRequired);
+  const QByteArray defaults = profile.Custom;
+  EXPECT_FALSE(m->UpdateDefaultProfile(&profile, &servant));
+  EXPECT_EQ(profile.Custom, defaults);
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_NE(files[0].Content.toStdString().find("network.internet_port.type = 0\n"), std::string::npos);
+}
+
 TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
   QTemporaryDir settingsDir;
   IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));

@@ -77,7 +77,7 @@ class TTarnMKey {
 
   TTarnMKeyType KeyType = ktNone;
   std::string KeyLabel, Value;
-  int Line = -1;  // 0: automatic, -1: none, else a line number from 1
+  int Line = 0;  // 0: automatic, -1: none, else a line number from 1
   bool Overriden = false;
 };
 

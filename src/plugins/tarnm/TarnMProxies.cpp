@@ -97,6 +97,24 @@ void TTarnMProfileProxy::Save() {
   TProfileProxy::Save();
 }
 
+bool TTarnMProfileProxy::getGetsStaticIP() { return settings_ && settings_->StaticIP; }
+
+bool TTarnMProfileProxy::UpdateDefaultProfile() {
+  if (!settings_) return false;
+  const auto tree_text = [this] {
+    const std::unique_ptr<TKDBDataTree> tree = TKDBDataTree::CreateNew(QString());
+    TarnMWriteProfile(tree->Root(), *settings_);
+    return tree->ToString();
+  };
+  const QString stored = tree_text();
+  settings_->ResetToDefaults();
+  const QString defaults = tree_text();
+  TDPOptionList before;
+  before.Assign(Options);
+  Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value = settings_->AutoAnswerIntercom ? 1 : 0;
+  return stored != defaults || forceUpdateDefault_ || !before.Equals(Options);
+}
+
 QByteArray TTarnMProfileProxy::Custom() const {
   return settings_ ? QByteArray::fromStdString(settings_->Custom) : QByteArray();
 }
@@ -203,7 +221,13 @@ void TTarnMDeviceProxy::GetConfigFileNames(TFileNamesArray& names) {
   names.append(ConfigFileName());
 }
 
-bool TTarnMDeviceProxy::SetScreenName(IDevicePluginServant*, const QString&) { return false; }
+bool TTarnMDeviceProxy::SetScreenName(IDevicePluginServant*, const QString& name) {
+  if (!settings_ || settings_->Lines.empty()) return false;
+  const std::string label = qtvcl::CodePage1252::FromUnicode(name).toStdString();
+  if (settings_->Lines[0].LineLabel == label) return false;
+  settings_->Lines[0].LineLabel = label;
+  return true;
+}
 
 // ---- module ----
 

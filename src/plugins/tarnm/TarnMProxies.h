@@ -30,6 +30,10 @@ class TTarnMProfileProxy : public TProfileProxy {
   void FillDefaults() override;
   void CheckErrors() override;
   void UpdateConfigFiles(TConfigFileArray& files) override { files.clear(); }
+  // The settings back to their defaults; true when that changed the stored form or the options,
+  // or the default profile must be stored again anyway.
+  bool UpdateDefaultProfile() override;
+  bool getGetsStaticIP() override;
   TdpNameString GetDeviceType() const override;
 
  private:
