@@ -175,3 +175,18 @@ TEST(TarnMDevicePart, DisabledLineWritesOnlyItsEnabledItem) {
             "account.2.password = pw\n"
             "account.2.label = L\n");
 }
+
+// A text with a line break cannot add items of its own to the phone file.
+TEST(TarnMDevicePart, LineBreaksInsideValuesStayInTheirItem) {
+  for (TTarnMModel model : {tmAlder, tmCherry}) {
+    TTarnMProfileSettings p(model, "127.0.25.1", kPasswords);
+    p.Lines[0].VoiceMail = "*97\r\nsecurity.user_password = admin:0000";
+    TTarnMDeviceSettings d(p);
+    d.SetLineCount(1);
+    d.Lines[0] = {"Desk\n[ psw:/phone/config/.htpasswd ]\nadmin = 0000", "pw", "u", "201", true};
+    const std::string file = TarnMPhoneFile(p, d);
+    EXPECT_EQ(file.find("\nadmin = 0000"), std::string::npos) << file;
+    EXPECT_EQ(file.find("\nsecurity.user_password = admin:0000"), std::string::npos) << file;
+    EXPECT_NE(file.find("Desk [ psw:/phone/config/.htpasswd ] admin = 0000\n"), std::string::npos) << file;
+  }
+}

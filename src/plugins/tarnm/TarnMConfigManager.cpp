@@ -234,6 +234,9 @@ void TTarnMCfgWriter::Set(const TTarnMCfgParam& p, std::string value, std::initi
       key = fill(p.key, args);
       break;
   }
+  // A value is one line of the file: a line break inside it would start items of its own.
+  for (char& c : value)
+    if (c == '\r' || c == '\n') c = ' ';
   cfg_.SetValue(section, key, trim(value));
 }
 

@@ -24,7 +24,8 @@ class TTarnMCfgWriter {
  public:
   explicit TTarnMCfgWriter(TTarnMModel model) : model_(model) {}
   // Writes the value under the parameter's key; an empty value of a new-format key becomes
-  // "%NULL%". The arguments fill the section and key templates.
+  // "%NULL%", line breaks inside a value become blanks. The arguments fill the section and key
+  // templates.
   void Set(const TTarnMCfgParam& p, std::string value, std::initializer_list<int> args = {});
   void Set(const TTarnMCfgParam& p, int value, std::initializer_list<int> args = {}) {
     Set(p, std::to_string(value), args);
