@@ -3,19 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "TarnMConfigManager.h"
+#include "TarnMExpectedFiles.h"
 
 namespace {
-
-std::string expected_file(const std::string& name) {
-  std::ifstream in(std::string(TARNM_EXPECTED_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 const TTarnMPasswordDefaults kPasswords{"usrpw", "admpw"};
 
