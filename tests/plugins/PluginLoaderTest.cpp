@@ -505,6 +505,57 @@ TEST_F(TarnMLoaded, ValuesSetThroughTheProxiesReachTheStoredText) {
   EXPECT_NE(files[0].Content.toStdString().find("network.internet_port.type = 0\n"), std::string::npos);
 }
 
+// Changes of the system reach the stored profile; the failover node is line 1's backup registrar.
+TEST_F(TarnMLoaded, SystemChangesReachTheStoredProfile) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  ExampleServant(servant, addresses);
+  THostProfile profile;
+  profile.NumberOfLines = 6;
+  profile.Custom = QByteArray("Model = TarnMCherry, ") + kProfileTree + "CustomVersion = 1";
+  THostDevice device;
+  device.Custom = kDeviceTree;
+  const auto phone_file = [&] {
+    TConfigFileArray files;
+    m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+    return files.size() == 1 ? files[0].Content.toStdString() : std::string();
+  };
+
+  TVelmConfigChangeList moved;
+  moved.Add(velmcpIP, QStringLiteral("127.0.25.1"), QStringLiteral("127.0.25.5"), 0);
+  EXPECT_TRUE(m->UpdateVelmConfigInProfile(&profile, &servant, &moved));
+  std::string file = phone_file();
+  EXPECT_NE(file.find("account.1.sip_server.1.address = 127.0.25.5\n"), std::string::npos);
+  EXPECT_NE(file.find("account.2.sip_server.1.address = 127.0.25.3\n"), std::string::npos);  // its own registrar
+  EXPECT_NE(file.find("auto_provision.server.url = https://127.0.25.5:443/httpsphone/phones/\n"), std::string::npos);
+  EXPECT_FALSE(m->UpdateVelmConfigInProfile(&profile, &servant, &moved));
+
+  // The page server counts only for a profile with a paging key.
+  TVelmConfigChangeList page;
+  page.Add(velmcpPageServer, QStringLiteral("8000"), QStringLiteral("8001"), 0);
+  EXPECT_FALSE(m->UpdateVelmConfigInProfile(&profile, &servant, &page));
+
+  // With a network of systems the failover node becomes the backup registrar of line 1.
+  servant.numbers[24] = 1;
+  TVelmConfigChangeList node;
+  node.Add(velmcpRedundantNode, QString(), QStringLiteral("127.0.25.40:5090"), 0);
+  EXPECT_TRUE(m->UpdateVelmConfigInProfile(&profile, &servant, &node));
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("127.0.25.40"));
+  EXPECT_EQ(profile.FailoverSIPPort, 5090);
+  file = phone_file();
+  EXPECT_NE(file.find("account.1.sip_server.2.address = 127.0.25.40\naccount.1.sip_server.2.port = 5090\n"),
+            std::string::npos) << file;
+  EXPECT_FALSE(m->UpdateVelmConfigInProfile(&profile, &servant, &node));
+  // Without the network it is no backup registrar any more.
+  servant.numbers.remove(24);
+  file = phone_file();
+  EXPECT_EQ(file.find("account.1.sip_server.2.address"), std::string::npos) << file;
+}
+
 TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
   QTemporaryDir settingsDir;
   IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));

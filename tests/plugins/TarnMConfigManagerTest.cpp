@@ -182,3 +182,37 @@ TEST(TarnMDevicePart, LineBreaksInsideValuesStayInTheirItem) {
     EXPECT_NE(file.find("Desk [ psw:/phone/config/.htpasswd ] admin = 0000\n"), std::string::npos) << file;
   }
 }
+
+// Only what stands on the system follows a change of the system's address.
+TEST(TarnMSettings, SystemAddressChangeMovesOnlyWhatStandsOnTheSystem) {
+  TTarnMProfileSettings p(tmCherry, "127.0.25.1", kPasswords);
+  p.Lines[1].Source = asSpecified;
+  p.Lines[1].Registrar = {asSpecified, 5060, "127.0.25.1"};  // typed in by hand
+  p.Lines[0].OutboundProxy = {asVelm, 5060, "127.0.25.1"};
+  p.Provisioning.Protocol = ppHTTP;
+  p.ROMDownloadProtocol = dpHTTP;
+  EXPECT_TRUE(p.UpdateVelmAddress("127.0.25.1", "127.0.25.2"));
+  EXPECT_EQ(p.Lines[0].Registrar.Host, "127.0.25.2");
+  EXPECT_EQ(p.Lines[0].OutboundProxy.Host, "127.0.25.2");
+  EXPECT_EQ(p.Lines[1].Registrar.Host, "127.0.25.1");
+  EXPECT_EQ(p.NTPServer, "127.0.25.2");
+  EXPECT_EQ(p.ROMVelmIP, "127.0.25.2");
+  EXPECT_EQ(p.Provisioning.VelmIP, "127.0.25.2");
+  EXPECT_FALSE(p.UpdateVelmAddress("127.0.25.1", "127.0.25.2"));  // nothing left on the old one
+
+  // A firmware or provisioning server of its own stays.
+  p.ROMUseVelm = false;
+  p.Provisioning.UseVelmServer = false;
+  EXPECT_TRUE(p.UpdateVelmAddress("127.0.25.2", "127.0.25.3"));
+  EXPECT_EQ(p.ROMVelmIP, "127.0.25.2");
+  EXPECT_EQ(p.Provisioning.VelmIP, "127.0.25.2");
+
+  // A port mapping moves the port of system addresses at that address and port only.
+  p.Lines[0].Registrar.Port = 5070;
+  EXPECT_TRUE(p.UpdateRegistrarPort("127.0.25.3", 5060, 5080));
+  EXPECT_EQ(p.Lines[0].OutboundProxy.Port, 5080);
+  EXPECT_EQ(p.Lines[0].Registrar.Port, 5070);
+  EXPECT_TRUE(p.UpdateRegistrarPort("127.0.25.3", 5070, 5080));
+  EXPECT_EQ(p.Lines[0].Registrar.Port, 5080);
+  EXPECT_FALSE(p.UpdateRegistrarPort("127.0.25.9", 5080, 5090));
+}

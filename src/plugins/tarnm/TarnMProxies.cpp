@@ -85,6 +85,63 @@ void TTarnMProfileProxy::Load() {
                                                       DPS_GetVelmLocation(Servant(), QString()).toStdString(),
                                                       TarnMServantOf(Servant()));
   isNew_ = !TarnMReadProfile(CustomRoot(), *settings_);
+  SyncRedundancyConfig();
+}
+
+void TTarnMProfileProxy::SyncRedundancyConfig() {
+  if (!settings_ || settings_->Lines.empty()) return;
+  TRegistrationLine& first = settings_->Lines[0];
+  if (DPS_VelmnetworkExists(Servant())) {
+    first.BackupRegistrar.Source = asRedundancy;
+    first.BackupRegistrar.Host = qtvcl::CodePage1252::FromUnicode(FailoverSIPIP).toStdString();
+    first.BackupRegistrar.Port = FailoverSIPPort != 0 ? FailoverSIPPort : 5060;
+    if (!first.BackupRegistrar.Host.empty()) first.OutboundProxy = {asNone, 0, std::string()};
+  } else if (first.BackupRegistrar.Source == asRedundancy) {
+    first.BackupRegistrar.Source = asNone;
+  }
+}
+
+bool TTarnMProfileProxy::VelmConfigUpdated(IDevicePluginServant*, const TVelmConfigChangeList* changes) {
+  if (!settings_ || !changes) return false;
+  const auto text = [](const QString& s) { return qtvcl::CodePage1252::FromUnicode(s).toStdString(); };
+  bool changed = false;
+  for (int i = 0; i < changes->Count(); ++i) {
+    const TVelmConfigChangedValue& c = *changes->Items(i);
+    switch (c.Parameter) {
+      case velmcpIP:
+        changed |= settings_->UpdateVelmAddress(text(c.OldValue), text(c.NewValue));
+        break;
+      case velmcpPMapSIPPort: {
+        const std::uint32_t a = c.Data;
+        const std::string address = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                                    std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+        bool ok = false;
+        const int oldPort = c.OldValue.trimmed().toInt(&ok);
+        const int from = ok ? oldPort : 0;
+        const int newPort = c.NewValue.trimmed().toInt(&ok);
+        changed |= settings_->UpdateRegistrarPort(address, from, ok ? newPort : 5060);
+        break;
+      }
+      case velmcpPageServer:
+        changed |= settings_->Keys.HasPagingKey();
+        break;
+      case velmcpRedundantNode: {
+        if (FailoverNodeId != 0) break;
+        QString ip;
+        std::int32_t port = 0;
+        if (!SplitIPandPort(c.NewValue, ip, port)) break;
+        if (ip == FailoverSIPIP && port == FailoverSIPPort) break;
+        FailoverSIPIP = ip;
+        FailoverSIPPort = port;
+        SyncRedundancyConfig();
+        changed = true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return changed;
 }
 
 void TTarnMProfileProxy::Save() {
@@ -108,6 +165,7 @@ bool TTarnMProfileProxy::UpdateDefaultProfile() {
   };
   const QString stored = tree_text();
   settings_->ResetToDefaults();
+  SyncRedundancyConfig();
   const QString defaults = tree_text();
   TDPOptionList before;
   before.Assign(Options);
@@ -142,6 +200,7 @@ void TTarnMProfileProxy::FillDefaults() {
   TProfileProxy::FillDefaults();
   SyslogIfNotRegistered = false;
   AllowLocationSpecOnPhone = false;
+  SyncRedundancyConfig();
 }
 
 void TTarnMProfileProxy::CheckErrors() {

@@ -34,6 +34,11 @@ class TTarnMProfileProxy : public TProfileProxy {
   // or the default profile must be stored again anyway.
   bool UpdateDefaultProfile() override;
   bool getGetsStaticIP() override;
+  // Follows the system's address, port mapping, page server and failover node; true when the
+  // profile changed and must be stored.
+  bool VelmConfigUpdated(IDevicePluginServant* servant, const TVelmConfigChangeList* changes) override;
+  // The first line's backup registrar is the failover node when a Velm network exists.
+  void SyncRedundancyConfig();
   TdpNameString GetDeviceType() const override;
 
  private:

@@ -203,4 +203,32 @@ void TTarnMProfileSettings::ResetLines() {
   while (static_cast<int>(Lines.size()) < ModelInfo().Lines) AddLine();
 }
 
+bool TTarnMProfileSettings::UpdateVelmAddress(const std::string& oldAddress, const std::string& newAddress) {
+  bool changed = false;
+  const auto move = [&](std::string& host) {
+    if (host != oldAddress || host == newAddress) return;
+    host = newAddress;
+    changed = true;
+  };
+  for (TRegistrationLine& l : Lines)
+    for (TAddress* a : {&l.Registrar, &l.BackupRegistrar, &l.OutboundProxy})
+      if (a->Source == asVelm) move(a->Host);
+  move(NTPServer);
+  if (ROMUseVelm) move(ROMVelmIP);
+  // The provisioning server follows when it is the system; a fixed server stays.
+  if (Provisioning.UseVelmServer) move(Provisioning.VelmIP);
+  return changed;
+}
+
+bool TTarnMProfileSettings::UpdateRegistrarPort(const std::string& address, int oldPort, int newPort) {
+  bool changed = false;
+  for (TRegistrationLine& l : Lines)
+    for (TAddress* a : {&l.Registrar, &l.BackupRegistrar, &l.OutboundProxy})
+      if (a->Source == asVelm && a->Host == address && a->Port == oldPort && oldPort != newPort) {
+        a->Port = newPort;
+        changed = true;
+      }
+  return changed;
+}
+
 void TTarnMDeviceSettings::SetLineCount(int count) { Lines.resize(static_cast<std::size_t>(std::max(count, 0))); }

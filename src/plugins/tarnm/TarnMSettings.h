@@ -64,6 +64,11 @@ class TTarnMProfileSettings {
   void ResetLines();
   // Appends an unused line numbered one above the highest.
   TRegistrationLine& AddLine();
+  // The Velm system moved from one address to another: line addresses on the system, the time
+  // server, the firmware's and the provisioning server's Velm address follow. True when any did.
+  bool UpdateVelmAddress(const std::string& oldAddress, const std::string& newAddress);
+  // Line addresses on the system at the address and the old port take the new port.
+  bool UpdateRegistrarPort(const std::string& address, int oldPort, int newPort);
 
   const TTarnMModelInfo& ModelInfo() const { return TarnMModelInfo(Model); }
   bool NewFormat() const { return TarnMNewFormat(Model); }
