@@ -475,7 +475,7 @@ TEST_F(TarnMLoaded, ValuesSetThroughTheProxiesReachTheStoredText) {
   // The device's screen name becomes the label of its first line.
   EXPECT_TRUE(m->SetScreenName(&device, &profile, &servant, u"Lobby"));
   EXPECT_TRUE(device.Custom.contains("LineLabel_0 = Lobby,")) << device.Custom.constData();
-  EXPECT_TRUE(device.Custom.contains("LineDeviceId_1 = 202,")) << device.Custom.constData();
+  EXPECT_TRUE(device.Custom.contains("LineDeviceId_1 = 024F1D0ABCDE,")) << device.Custom.constData();
   const QByteArray named = device.Custom;
   EXPECT_FALSE(m->SetScreenName(&device, &profile, &servant, u"Lobby"));
   EXPECT_EQ(device.Custom, named);

@@ -89,8 +89,9 @@ void fill_example(TTarnMProfileSettings& p, TTarnMDeviceSettings& d) {
   p.Lines[1].SIPTransport = astTCP;
   p.Custom = p.NewFormat() ? "local_time.ntp_server1 = 127.0.25.7\n" : "[ cfg:/phone/config/system.ini,reboot=1 ]\nLocalTime.TimeServer1 = 127.0.25.7\n";
   d.SetLineCount(static_cast<int>(p.Lines.size()));  // unused lines stay disabled
-  d.Lines[0] = {"Front desk", "s3cret", "201", "201", true};
-  d.Lines[1] = {"Back office", "pw2", "202", "202", true};
+  // Every line registers under the phone's unique id; line 1 also authenticates with it.
+  d.Lines[0] = {"Front desk", "s3cret", "024F1D0ABCDE", "024F1D0ABCDE", true};
+  d.Lines[1] = {"Back office", "pw2", "202", "024F1D0ABCDE", true};
   d.LanIP = "127.0.25.20";
 }
 }  // namespace

@@ -231,6 +231,14 @@ void TTarnMDeviceProxy::Load() {
   if (!profile || !profile->Settings()) return;
   settings_ = std::make_unique<TTarnMDeviceSettings>(*profile->Settings());
   TarnMReadDevice(CustomRoot(), *settings_);
+  if (!settings_->Lines.empty()) {
+    // The phone registers every line under its unique id, the MAC when none is given.
+    if (DPNameText(UniqueID).isEmpty()) UniqueID = DPNameString(MacText().toLatin1().left(31));
+    const std::string uid = DPNameText(UniqueID).toStdString();
+    if (settings_->Lines[0].DeviceId != uid)
+      for (TTarnMDeviceLine& l : settings_->Lines) l.DeviceId = uid;
+    settings_->Lines[0].UserAuth = uid;
+  }
   // Keys the device has not made its own follow the profile.
   settings_->Keys.OverrideKeys(profile->Settings()->Keys);
   if (AssignedIP.version == 4) {
@@ -266,6 +274,10 @@ void TTarnMDeviceProxy::FillDefaults() {
   const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0, 0, 0};
   std::copy(std::begin(mac), std::end(mac), MacAddress.mac);
   UniqueID = DPNameString(MacText().toLatin1());
+  if (settings_ && !settings_->Lines.empty()) {
+    settings_->Lines[0].DeviceId = DPNameText(UniqueID).toStdString();
+    settings_->Lines[0].UserAuth = settings_->Lines[0].DeviceId;
+  }
 }
 
 void TTarnMDeviceProxy::CheckErrors() {
