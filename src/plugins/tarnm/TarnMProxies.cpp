@@ -251,7 +251,11 @@ void TTarnMDeviceProxy::Load() {
 
 void TTarnMDeviceProxy::Save() {
   TDeviceProxy::Save();
-  if (settings_) TarnMWriteDevice(CustomRoot(), *settings_);
+  // Without the profile's settings nothing was read: the stored tree stays as it is.
+  if (settings_)
+    TarnMWriteDevice(CustomRoot(), *settings_);
+  else
+    SetKDBTreeUsed(false);
 }
 
 void TTarnMDeviceProxy::UpdateConfigFiles(TConfigFileArray& files) {
