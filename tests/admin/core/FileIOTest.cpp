@@ -173,6 +173,21 @@ TEST_F(FileIO, UploadsAndDownloadsKeepEveryByte) {
   VelmSpeakerMusicGetFileList(left);
   EXPECT_TRUE(left.isEmpty());
   EXPECT_EQ(localEntries(), (QStringList{QStringLiteral("song.wav"), QStringLiteral("up.bin")}));
+
+  // Log files come from their folder into the local one under their own name.
+  ASSERT_TRUE(SimMakeDir(*sim, FIO_AREA_LOG, "sys"));
+  put(FM, FIO_AREA_LOG, "sys/messages.log", "line 1\nline 2\n");
+  EXPECT_EQ(VelmGetLogDirList(QString()), QStringList{QStringLiteral("sys")});
+  EXPECT_EQ(VelmGetLogFileList(QStringLiteral("sys")), QStringList{QStringLiteral("messages.log")});
+  VelmGetLogFile(local(), QStringLiteral("sys"), QStringLiteral("messages.log"));
+  EXPECT_EQ(readAll(local() + QStringLiteral("/messages.log")), QByteArray("line 1\nline 2\n"));
+
+  // Operator-group prompts are renamed and deleted in their own area.
+  put(ST, FIO_AREA_ACD_USER, "q1.wav", pattern(64));
+  WAV_VelmRenameACDWav(QStringLiteral("q1.wav"), QStringLiteral("q2.wav"));
+  EXPECT_EQ(WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER), QStringList{QStringLiteral("q2.wav")});
+  WAV_VelmDeleteACDWav(QStringLiteral("q2.wav"));
+  EXPECT_TRUE(WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER).isEmpty());
 }
 
 // A download that fails, is cancelled or names a file outside the folder leaves the local target
