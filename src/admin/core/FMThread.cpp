@@ -22,7 +22,8 @@ bool FileOpProgress(std::int32_t percent, void*) {
       QMetaObject::invokeMethod(
           app, [percent] { NotifyAllForms(VELM_FILE_OP_PROGRESS_STEP, percent, 0); }, Qt::QueuedConnection);
   }
-  return !bTerminateFileOp;
+  // A transfer thread asked to stop cancels too.
+  return !bTerminateFileOp && !QThread::currentThread()->isInterruptionRequested();
 }
 
 namespace {

@@ -23,7 +23,8 @@ extern std::atomic<std::int32_t> LastNotified;
 
 // Broadcasts VELM_FILE_OP_PROGRESS_STEP (percent, 0) to every window of the program when the
 // percentage differs from the last one (from a worker the broadcast is posted to the
-// user-interface thread); false (cancel) once bTerminateFileOp is set.
+// user-interface thread); false (cancel) once bTerminateFileOp is set or the calling thread was
+// asked to stop.
 bool FileOpProgress(std::int32_t percent, void* data);
 
 class TFMThread : public QThread {

@@ -69,7 +69,9 @@ struct Fakes {
   static inline int failFirstChecks = 0;  // checks answered with an error before the first success
   static inline bool neverDone = false;
   static inline bool cancelInUpload = false;
+  static inline bool uploadUntilStopped = false;  // report progress until the routine says stop
   static void reset() {
+    uploadUntilStopped = false;
     sends = 0;
     polls = 0;
     failFirstChecks = 0;
@@ -79,6 +81,7 @@ struct Fakes {
   static void send(const char*, TProgressFunc progress, void* data) {
     ++sends;
     if (cancelInUpload) bTerminateFileOp = true;
+    for (int i = 0; uploadUntilStopped && i < 4000 && progress(50, data); ++i) QThread::msleep(5);
     progress(50, data);
     progress(100, data);
   }
@@ -282,6 +285,21 @@ TEST_F(PackageThread, CancellingEndsTheThreadQuietly) {
   EXPECT_EQ(t.states, std::vector<TRPMState>{rpmUpload});
   EXPECT_EQ(Fakes::polls, 0);
   EXPECT_EQ(t.terminated, 0);
+
+  // The thread asked to stop: the upload stops at its next progress report.
+  Fakes::reset();
+  Fakes::uploadUntilStopped = true;
+  SendThread stopped(&Fakes::send, &Fakes::check, &Fakes::status);
+  stopped.RPMFileName = file;
+  stopped.start();
+  ASSERT_TRUE(waitUntil([] { return Fakes::sends >= 1; }));
+  stopped.requestInterruption();
+  ASSERT_TRUE(waitUntil([&] { return stopped.isFinished(); }, 5000));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(stopped.OperationResult());
+  EXPECT_EQ(stopped.OperationError(), QStringLiteral("Process has been terminated"));
+  EXPECT_EQ(Fakes::polls, 0);
+  EXPECT_EQ(stopped.terminated, 0);
 }
 
 TEST_F(PackageThread, UploadFailureBecomesTheThreadsError) {
