@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace VelmGrid {
 
@@ -1949,6 +1950,7 @@ void TKSGInplaceEdit::UpdateStyle(int col, int) {
     if (!FListEdit) FListEdit = new TKSGListEdit(this);
     FListEdit->setFont(c->Font().Font);
     FListEdit->setReadOnly(!EditCanModify());
+    FListEdit->MaxLength = c->MaxLength() > 0 ? c->MaxLength() : 0;
   } else if (FListEdit) {
     FListEdit->hide();
   }
@@ -2096,6 +2098,30 @@ void TKSGListEdit::SetLines(const QString& text) {
   setPlainText(t);
 }
 
+int TKSGListEdit::Room() const {
+  if (MaxLength <= 0) return std::numeric_limits<int>::max();
+  const QString sel = textCursor().selectedText();
+  const int selected = static_cast<int>(sel.size() + sel.count(QChar::ParagraphSeparator));
+  return std::max(0, MaxLength - (static_cast<int>(Lines().size()) - selected));
+}
+
+bool TKSGListEdit::InsertLimited(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  int room = Room(), n = 0;
+  for (; n < t.size(); ++n) {
+    room -= t[n] == QLatin1Char('\n') ? 2 : 1;
+    if (room < 0) break;
+  }
+  if (n == 0 && !t.isEmpty()) {
+    QApplication::beep();
+    return false;
+  }
+  textCursor().insertText(t.left(n));
+  ensureCursorVisible();
+  return true;
+}
+
 void TKSGListEdit::keyPressEvent(QKeyEvent* e) {
   TKStringGrid* grid = FOwner->KGrid();
   const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
@@ -2105,8 +2131,7 @@ void TKSGListEdit::keyPressEvent(QKeyEvent* e) {
       QKeyEvent plain(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       QApplication::sendEvent(FOwner, &plain);
     } else if (!isReadOnly()) {
-      textCursor().insertText(QStringLiteral("\n"));
-      ensureCursorVisible();
+      InsertLimited(QStringLiteral("\n"));
     }
     e->accept();
     return;
@@ -2150,8 +2175,8 @@ void TKSGListEdit::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
       }
-      if (up != ch) {
-        if (!isReadOnly()) textCursor().insertText(QString(up));
+      if (up != ch || (u >= 32 && MaxLength > 0)) {
+        if (!isReadOnly()) InsertLimited(QString(up));
         e->accept();
         return;
       }
@@ -2175,11 +2200,11 @@ void TKSGListEdit::insertFromMimeData(const QMimeData* source) {
   const TValueType type = grid->Empty() ? TValueType::vtString : grid->CellType(grid->Col(), grid->Row());
   if (isReadOnly() || !source || !source->hasText()) return;
   if (type == TValueType::vtString) {
-    QPlainTextEdit::insertFromMimeData(source);
+    InsertLimited(source->text());
     return;
   }
   const int start = textCursor().selectionStart();
-  textCursor().insertText(CleanString(type, source->text()));
+  InsertLimited(CleanString(type, source->text()));
   QTextCursor c = textCursor();
   c.setPosition(start);
   setTextCursor(c);

@@ -584,6 +584,8 @@ class VELM_ADMINKIT_EXPORT TKSGListEdit : public QPlainTextEdit {
   explicit TKSGListEdit(TKSGInplaceEdit* owner);
   QString Lines() const;
   void SetLines(const QString& text);
+  // Longest text in characters (a line break counts as two); 0 is no limit.
+  int MaxLength = 0;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -592,6 +594,10 @@ class VELM_ADMINKIT_EXPORT TKSGListEdit : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
+  // Characters that may still be added in place of the selection.
+  int Room() const;
+  // Inserts what fits of `text` in place of the selection; false (with a beep) when nothing did.
+  bool InsertLimited(const QString& text);
   TKSGInplaceEdit* FOwner;
 };
 

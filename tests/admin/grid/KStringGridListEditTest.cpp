@@ -149,6 +149,26 @@ TEST(KStringGridListEdit, TypedFiltersAndPasteCleaningApplyPerLine) {
   }
 }
 
+// The column's limit counts the stored text, a line break as two characters.
+TEST(KStringGridListEdit, ColumnLimitHoldsForTypingLineBreaksAndPaste) {
+  ListForm f;
+  f.grid->Columns()->Items(1)->SetMaxLength(8);
+  f.Show();
+  TKSGListEdit* le = f.Open(0);
+  ASSERT_NE(le, nullptr);
+  le->clear();
+  QTest::keyClicks(le, "abcdef");
+  QTest::keyClick(le, Qt::Key_Return);
+  QTest::keyClicks(le, "gh");
+  EXPECT_EQ(le->toPlainText(), QStringLiteral("abcdef\n"));
+  le->selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("1234567890"));
+  QTest::keyClick(le, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(le->toPlainText(), QStringLiteral("12345678"));
+  QTest::keyClick(le, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.grid->Cells(1, 0), QStringLiteral("12345678"));
+}
+
 TEST(KStringGridListEdit, StandsOverTheCellAndStaysInsideTheGrid) {
   ListForm f;
   f.Show();
