@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "core/DllErrors.h"
+
 #include <cstdint>
 
 enum t_system_type_value : std::int32_t {
@@ -87,7 +89,5 @@ bool RestoreLibraryConnection();
 
 void InitExceptionCallback();
 void FreeExceptionCallback();
-class EVelmDllException;
-void ShowDLLException(const EVelmDllException& error);
 // Lets the error callback know whether a host frame is ready to catch (see the .cpp).
 void ExceptionCallback(std::int32_t xptnClass, const char* mess, void* context);
