@@ -1,7 +1,6 @@
-// The generated module mirrors against velmsim (127.0.136.1): every module loads, an edited
-// copy of each variable is sent in a transaction and read back after the commit, a failed commit
-// leaves mirror and system as they were, and another administrator's change reloads exactly
-// the variables it names.
+// The generated module mirrors against velmsim (127.0.136.1): every module loads, a failed commit
+// leaves mirror and system as they were, and another administrator's change reloads exactly the
+// variables it names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -42,6 +41,7 @@
 #include "IPC_DBDataKind.h"
 #include "kdb/KDBChangeDispatch.h"
 #include "kdb/VelmGroups.h"
+#include "ConfigurationModules.h"
 
 using namespace KDB_VelmGroups;
 
@@ -83,7 +83,7 @@ public:
     sys = std::make_unique<Sim_Fixture>(o);
     conn = std::make_unique<Admin_Connection>(sys->address(), kPassword);
     ASSERT_TRUE(conn->ok());
-    RegisterVelmGroupsClasses();
+    RegisterConfigurationModules();  // the classes the modules' factories build
     SetKDBNotifier(&record_notify);
   }
   void TearDown() override {
@@ -183,42 +183,8 @@ TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
   }
 }
 
-// Each variable: the system's value with one field changed (through the record's description),
-// read into a clone, queued in a transaction and committed; the reload shows it, and so does
-// the system.
-TEST(KDBModules, EditedCopiesAreSentInATransactionAndReadBack) {
-  const auto tables = config_test::all_tables();
-  for (const Module_Ops& m : all_modules()) {
-    SCOPED_TRACE(m.name);
-    for (int v = 0; v < m.var_count(); ++v) {
-      if (!m.current(v)) continue;
-      // A plain copy of a class two variables share is taken for the first of them.
-      bool shared = false;
-      for (int w = 0; w < v; ++w)
-        shared = shared || (m.current(w) && typeid(*m.current(w)) == typeid(*m.current(v)));
-      if (shared) continue;
-      const auto* t = table_of(tables, m.name, v);
-      SCOPED_TRACE(t->table);
-      config_test::Value wire(*t);
-      t->read(wire.get());
-      if (!config_test::mutate(wire.get(), t->type)) continue;  // nothing this test can change
-      std::unique_ptr<TKDBObject> edited(m.clone(v));
-      m.read_into(v, edited.get(), wire.get());
-      if (edited->Equals(*m.current(v))) continue;  // the change is one the mirror does not hold
-      TransactionDescription tx{};
-      ASSERT_TRUE(config_test::start_transaction(&tx));
-      m.queue(tx, {edited.get()});
-      EXPECT_TRUE(m.updated(v));
-      EXPECT_FALSE(m.current(v)->Equals(*edited));  // not before the commit
-      ASSERT_EQ(config_test::commit_transaction(), OK_DB);
-      m.instance().RefreshChanged();
-      EXPECT_FALSE(m.updated(v));
-      EXPECT_TRUE(m.current(v)->Equals(*edited));
-      EXPECT_TRUE(from_system(m, *t, v)->Equals(*edited));
-    }
-  }
-  EXPECT_EQ(Reports::instance().count(), 0u);
-}
+// Edited copies of every variable, sent and read back through the classes the program uses:
+// KDBHandWrittenTest.
 
 TEST(KDBModules, FailedCommitLeavesMirrorAndSystemAsTheyWere) {
   auto& groups = TVelmGroupsModule::Instance();
