@@ -254,6 +254,38 @@ TEST(KDBHandWritten, EachModuleSendsEditedVariablesAndReadsThemBackWithItsMessag
   EXPECT_TRUE(g_reports.empty());
 }
 
+// The signalling catalogues hold no values the generic edit can change (their lists are empty in
+// a new system): a profile is added to each user list, sent and read back.
+template <class Mod, class Var, class Item>
+void add_user_profile(Mod& mod, Var* (Mod::*clone)() const, Var* (Mod::*current)() const, const QString& name) {
+  std::unique_ptr<Var> copy((mod.*clone)());
+  const int before = copy->List->Count();
+  auto* item = Item::CreateInstance(copy->List->Parent());
+  item->Name = name;
+  copy->List->Add(item);
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  mod.QueueForUpdate(tx, {copy.get()});
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  mod.RefreshChanged();
+  const Var* now = (mod.*current)();
+  ASSERT_EQ(now->List->Count(), before + 1);
+  EXPECT_EQ(now->List->GetItem(before)->Name, name);
+  EXPECT_TRUE(now->Equals(*copy));
+}
+
+TEST(KDBHandWritten, SignallingCataloguesTakeNewUserProfiles) {
+  using namespace KDB_Cas;
+  using namespace KDB_Isdn;
+  using namespace KDB_MfR2;
+  add_user_profile<TCasModule, TCasUsrPrfList, TCasProfile>(CasModule(), &TCasModule::Clone_CasUsrPrfList,
+                                                            &TCasModule::CasUsrPrfList, "E&M wink");
+  add_user_profile<TIsdnModule, TPriUsrPrfList, TIsdnProfile>(IsdnModule(), &TIsdnModule::Clone_PriUsrPrfList,
+                                                              &TIsdnModule::PriUsrPrfList, "Network side");
+  add_user_profile<TMfR2Module, TR2UsrPrfList, TR2Profile>(MfR2Module(), &TMfR2Module::Clone_R2UsrPrfList,
+                                                           &TMfR2Module::R2UsrPrfList, "R2 Brazil");
+}
+
 // The messages each module class announces, by variable.
 TEST(KDBHandWritten, ModuleClassesCarryTheirOptionsAndChangeMessages) {
   struct Case {
