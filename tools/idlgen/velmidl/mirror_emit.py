@@ -465,20 +465,9 @@ class MirrorEmitter:
     def row_src(self, row, fields):
         M = self.M
         rec, ed, tab = f"{row}Record", f"{row}TableEditor", f"{row}Table"
-        owned = self._owned(fields)
-        o = [f"{rec}::{rec}(TKDBObject* parent) : TKDBRecord(parent) {{",
-             "  if (auto* table = dynamic_cast<TKDBTable*>(parent)) FRecId__ = table->GenTemponaryDB_ID();"]
-        if owned:
-            o.append("  try {")
-            o += ["  " + self._create(f) for f in owned]
-            o.append("  } catch (...) {")
-            o += [f"    delete {self._mname(f)};" for f in reversed(owned)]
-            o += ["    throw;", "  }"]
-        o.append("}")
-        if owned:
-            o += ["", f"{rec}::~{rec}() {{"] + [f"  delete {self._mname(f)};" for f in reversed(owned)] + ["}"]
-        o += ["",
-              f"void {rec}::SetRecId(std::int32_t value) {{",
+        o = self._ctor_dtor(rec, fields, "TKDBRecord",
+                            ["  if (auto* table = dynamic_cast<TKDBTable*>(parent)) FRecId__ = table->GenTemponaryDB_ID();"])
+        o += [f"void {rec}::SetRecId(std::int32_t value) {{",
               "  Table().IndexSet().MoveData(1, FRecId, value, this);",
               "  FRecId = value;", "}", "",
               f"void {rec}::AddToIndices() {{",
@@ -689,9 +678,9 @@ class MirrorEmitter:
             return f"  {m} = " + (f"{f.ctype}::CreateInstance(this, {f.n});" if f.named else f"new {f.ctype}(this, {f.n});")
         return None
 
-    def _ctor_dtor(self, cls, fields):
+    def _ctor_dtor(self, cls, fields, base="TKDBObject", first=()):
         owned = self._owned(fields)
-        o = [f"{cls}::{cls}(TKDBObject* parent) : TKDBObject(parent) {{"]
+        o = [f"{cls}::{cls}(TKDBObject* parent) : {base}(parent) {{"] + list(first)
         if owned:
             o.append("  try {")
             o += ["  " + self._create(f) for f in owned]
