@@ -4,6 +4,7 @@
 // master (the cluster status window the login shows).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -60,6 +61,9 @@ class SystemControl : public ::testing::Test {
   }
   void TearDown() override {
     disconnect_from_velm();
+    // A test that stops the system leaves the library's "connection lost" queued for the
+    // receiver: it belongs to that test, not to the modal loops of the next.
+    QCoreApplication::removePostedEvents(nullptr);
     SetSystemControllerClock(nullptr);
     SystemControllerCalls() = {};
     RecoveryWindows() = {};
