@@ -15,6 +15,7 @@
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Server.h"
@@ -677,6 +678,21 @@ class DataManager_Admin : public IPC_DBMgr::Admin_servant {
   DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override { return login_->RegisterAdminUI(r); }
 
   xrpc_uint32_t GetTimeStamp() override { return xrpc_uint32_t(std::time(nullptr)); }
+
+  // The system's simple external address configuration, kept in the system store
+  // ("simple_ip"); until one is set, the system's own address on a /8.
+  void GetSimpleIPConfig(IpDefaults* r) override {
+    Sim_System_Store& s = sim_system_store();
+    if (s.record("simple_ip", xdr_IpDefaults, r)) return;
+    r->ip = s.model()->address();
+    r->nml = 8;
+  }
+  bool SetSimpleIPConfig(IpDefaults* c) override {
+    if (c->ip == 0 || c->nml > 32) return false;
+    sim_system_store().set_record("simple_ip", xdr_IpDefaults, c);
+    return true;
+  }
+
   xrpc_uint32_t GetLocalTimeStamp() override {
     std::time_t now = std::time(nullptr);
     std::tm local{};
