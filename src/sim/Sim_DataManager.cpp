@@ -681,6 +681,16 @@ void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation
 
 Sim_DataManager* sim_current_datamanager() { return registry().find(sim_current_model()); }
 
+void sim_datamanager_add_result(DB_Add_Result* out, std::int32_t code, std::int32_t id) {
+  if (code == OK_DB) {
+    out->Type = dbadd_OK;
+    out->ID = db_id(id);
+  } else {
+    out->Type = dbadd_Err;
+    out->Error = static_cast<DBError>(code);
+  }
+}
+
 // ---- servants ----------------------------------------------------------------------------------
 
 namespace {
@@ -767,13 +777,7 @@ template <class T>
 void add_result(Kind kind, T* value, DB_Add_Result* out) {
   std::int32_t id = -1;
   std::int32_t code = run(Sim_DataManager::kAdd, kind, row_of(kind, value), &id);
-  if (code == OK_DB) {
-    out->Type = dbadd_OK;
-    out->ID = db_id(id);
-  } else {
-    out->Type = dbadd_Err;
-    out->Error = static_cast<DBError>(code);
-  }
+  sim_datamanager_add_result(out, code, id);
 }
 
 template <class T>
@@ -857,13 +861,7 @@ class DataManager_Admin : public Sim_DataManager_Records {
   void AddAdminProfile(IPC_DBMgr::AdminProfileInfo* info, DB_Add_Result* r) override {
     std::int32_t id = -1;
     const std::int32_t code = login()->add_profile(text(info->ProfileName), access_of(*info), &id);
-    if (code == OK_DB) {
-      r->Type = dbadd_OK;
-      r->ID = db_id(id);
-    } else {
-      r->Type = dbadd_Err;
-      r->Error = static_cast<DBError>(code);
-    }
+    sim_datamanager_add_result(r, code, id);
   }
   DBError UpdateAdminProfile(IPC_DBMgr::AdminProfile* p) override {
     return static_cast<DBError>(
@@ -1039,7 +1037,7 @@ class DataManager_RegularUser : public IPC_DBMgrVelmIE::RegularUser_servant {
     r.value = encode_with_id(&xdr_CallHandlingRuleInfo, info);
     std::int32_t id = -1;
     std::int32_t code = run(Sim_DataManager::kAdd, Sim_DataManager::kCallRule, std::move(r), &id);
-    set_add_result(out, code, id);
+    sim_datamanager_add_result(out, code, id);
   }
   DBError SetCallHandlingRule(CallHandlingRule* rule) override {
     return update(Sim_DataManager::kCallRule, rule);
@@ -1069,7 +1067,7 @@ class DataManager_RegularUser : public IPC_DBMgrVelmIE::RegularUser_servant {
       r.value = encode_with_id(&xdr_VMNotificationRuleInfo, info);
       std::int32_t id = -1;
       std::int32_t code = run(Sim_DataManager::kAdd, Sim_DataManager::kVmRule, std::move(r), &id);
-      set_add_result(&out->AddResult, code, id);
+      sim_datamanager_add_result(&out->AddResult, code, id);
     } else if (a->Type == utUpdate) {
       out->UpdateResult = update(Sim_DataManager::kVmRule, &a->UpdatedVMNotificationRule);
     } else if (a->Type == utDelete) {
@@ -1081,15 +1079,6 @@ class DataManager_RegularUser : public IPC_DBMgrVelmIE::RegularUser_servant {
   }
 
  private:
-  static void set_add_result(DB_Add_Result* out, std::int32_t code, std::int32_t id) {
-    if (code == OK_DB) {
-      out->Type = dbadd_OK;
-      out->ID = db_id(id);
-    } else {
-      out->Type = dbadd_Err;
-      out->Error = static_cast<DBError>(code);
-    }
-  }
   static void rules(std::int32_t owner_kind, std::int32_t owner, CallHandlingRuleList* l) {
     std::vector<Row> rows = dm()->list(sim_calling_session(), Sim_DataManager::kCallRule, owner);
     std::vector<const Row*> p;

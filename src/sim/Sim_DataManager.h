@@ -156,6 +156,10 @@ class Sim_DataManager {
 // The data manager of the system serving the calling thread, or null.
 Sim_DataManager* sim_current_datamanager();
 
+// An add's answer: the new record's id after OK_DB, else the refusal's DBError.
+struct DB_Add_Result;
+void sim_datamanager_add_result(DB_Add_Result* out, std::int32_t code, std::int32_t id);
+
 // Servant factories: the administration interface (the login members forwarded to the login
 // servant) and the per-user interface's rule members.
 class XRPC_Server_Context;

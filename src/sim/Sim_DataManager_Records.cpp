@@ -137,21 +137,11 @@ std::int32_t run(Sim_DataManager::Action action, Kind kind, Row row, std::int32_
   return code;
 }
 
-void set_add_result(DB_Add_Result* out, std::int32_t code, std::int32_t id) {
-  if (code == OK_DB) {
-    out->Type = dbadd_OK;
-    out->ID = db_id(id);
-  } else {
-    out->Type = dbadd_Err;
-    out->Error = static_cast<DBError>(code);
-  }
-}
-
 template <class T>
 void add(T& v, DB_Add_Result* out) {
   std::int32_t id = -1;
   std::int32_t code = run(Sim_DataManager::kAdd, Traits<T>::kind, row_of(v), &id);
-  set_add_result(out, code, id);
+  sim_datamanager_add_result(out, code, id);
 }
 
 // Adds the record whose encoding is `info`'s followed by the id (and what `tail` adds).
@@ -446,7 +436,7 @@ void Sim_DataManager_Records::GetAgentAssignment(UserSystemServiceAssignment* ke
 void Sim_DataManager_Records::AddAgentAssignment(AgentAssignment* value, DB_Add_Result* out) {
   std::int32_t id = -1;
   std::int32_t code = run(Sim_DataManager::kAdd, Sim_DataManager::kAgent, agent_row(*value), &id);
-  set_add_result(out, code, id);
+  sim_datamanager_add_result(out, code, id);
 }
 DBError Sim_DataManager_Records::DeleteAgentAssignment(UserSystemServiceAssignment* key) {
   return static_cast<DBError>(run(Sim_DataManager::kDelete, Sim_DataManager::kAgent, agent_key(key)));

@@ -110,6 +110,15 @@ class Connected : public ::testing::Test {
   explicit Connected(unsigned host, unsigned block = 130) : host_(host), block_(block) {}
   void SetUp() override {
     ADLL_SetExceptionCallback(&Reports::callback);
+    start();
+  }
+  // Stops velmsim and starts it again on the same state file, logged in anew.
+  void restart() {
+    conn.reset();
+    sim.reset();
+    start();
+  }
+  void start() {
     Velmsim_Options o;
     o.address = loopback(block_ << 8 | host_);
     o.state_file = dir.path + "/state.sqlite";

@@ -930,17 +930,8 @@ TEST_F(Records, SystemSwitchesAreStoredAndSurviveARestart) {
   DMC_GenCallListDB_ID(&list, 5);
   EXPECT_EQ(+list.dbID, 327681);
 
-  conn.reset();
-  sim.reset();
-  Velmsim_Options o;
-  o.address = loopback(146u << 8 | 1);
-  o.state_file = dir.path + "/state.sqlite";
-  o.admin_password = kPassword;
-  sim = std::make_unique<Velmsim>(o);
-  sim->start();
-  conn = std::make_unique<Admin_Connection>(sim->address_text(), kPassword);
-  ASSERT_TRUE(conn->ok());
-  Reports::take();
+  restart();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(DMC_IsCDREnabled());
   IpDefaults got{};
   DMC_GetSimpleIPConfig(&got);
