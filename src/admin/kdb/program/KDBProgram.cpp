@@ -1,8 +1,10 @@
 // Joins the configuration mirror to the program: window messages after reloads, the registered
 // group classes, and the change notifications of other administrators.
+#include "core/DBMgrConnection.h"
 #include "core/InternMessages.h"
 #include "core/StartupHooks.h"
 #include "kdb/KDBChangeDispatch.h"
+#include "kdb/KDBUtils.h"
 #include "kdb/VelmGroups.h"
 
 #include "IPC_AdminUI.h"
@@ -16,6 +18,8 @@ void notify(std::uint32_t message) { NotifyAllForms(message, 0, 0); }
 const bool kInstalled = [] {
   SetKDBNotifier(&notify);
   KDB_VelmGroups::RegisterVelmGroupsClasses();
+  // A committed transaction reloads what the configuration modules sent in it.
+  SetCommitRefresh([] { TKDBModulesList::Get().RefreshChanged(); });
   auto previous = StartupHooks().DispatchGlobalClassChanges;
   StartupHooks().DispatchGlobalClassChanges = [previous](const TAdminUINotification* n) {
     if (previous) previous(n);
