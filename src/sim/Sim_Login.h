@@ -45,6 +45,8 @@ class Sim_Login_Store {
                 std::int32_t* profile_id);
   // Name and the 80 access types of a profile; false when there is none.
   bool profile(std::int32_t id, std::string* name, std::vector<std::int32_t>* access);
+  // Ids of every administrator profile, ascending.
+  std::vector<std::int32_t> profile_ids();
 
   // Stored login of an outside service (the data manager's "login data"), as sent.
   bool set_service_login(std::int32_t type, const std::string& login, const std::string& password,

@@ -52,6 +52,8 @@ struct System {
     o.system_type = 1;
     fixture = std::make_unique<Sim_Fixture>(o);
     Sim_DataManager& dm = fixture->sim->datamanager();
+    Sim_DataManager::Op profile{Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Phones")};
+    dm.change("seed", profile);
     dm.begin("seed");
     std::vector<std::int32_t> users, devices;
     for (int i = 0; i < 10000; ++i) {
@@ -59,7 +61,7 @@ struct System {
                             user_row(std::to_string(100000 + i), "user" + std::to_string(i))};
       dm.change("seed", u);
       users.push_back(u.row.id);
-      Sim_DataManager::Op d{Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("dev" + std::to_string(i))};
+      Sim_DataManager::Op d{Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("dev" + std::to_string(i), profile.row.id)};
       dm.change("seed", d);
       devices.push_back(d.row.id);
     }

@@ -58,17 +58,24 @@ class Central : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCentralLists();
+    deviceProfile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Phones"));
+    ASSERT_GT(deviceProfile, 0);
     for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
       users.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
                                   user_row(std::to_string(201 + i), "user" + std::to_string(i))));
       devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice,
-                                    device_row("dev" + std::to_string(i))));
+                                    device_row("dev" + std::to_string(i), deviceProfile)));
     }
     other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(users[0], devices[0]));
     other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(users[0], devices[1]));
     ASSERT_TRUE(login_to(QStringLiteral("127.0.142.1"), QLatin1String(kPassword)));
     InitGlobalClasses();
-    LoadCentralLists();
+    try {
+      LoadCentralLists();
+    } catch (const std::exception& e) {
+      FAIL() << "loading: " << e.what();
+    }
   }
   void TearDown() override {
     FreeGlobalClasses();
@@ -100,11 +107,14 @@ class Central : public ::testing::Test {
 
   Sim_Fixture system{options()};
   std::vector<std::int32_t> users, devices;
+  std::int32_t deviceProfile = -1;
 };
 
 // ---- loading -----------------------------------------------------------------------------------
 
 TEST_F(Central, LoadsEveryListInRecordIdOrderWithItsIndexes) {
+  ASSERT_EQ(dm().list("", Sim_DataManager::kDevice).size(), 3u);
+  ASSERT_EQ(dm().list("", Sim_DataManager::kAssignment).size(), 2u);
   ASSERT_EQ(g().VelmUsers->Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(int(g().VelmUsers->VelmUsers(i)->UserId.dbID), users[size_t(i)]);
   EXPECT_EQ(g().VelmUsers->VelmUsers(1)->Extension(), QStringLiteral("202"));
@@ -179,7 +189,7 @@ TEST_F(Central, DevicesAndProfilesAreChangedAndDeletedInTransactions) {
   auto* dev = new TResidentDevice;
   dev->SetDeviceId(work.GetUniqFakeId());
   dev->SetUniqueId(QStringLiteral("dev-new"));
-  dev->SetProfileId(id(Sim_DataManager::kDefaultDeviceProfile));
+  dev->SetProfileId(id(deviceProfile));
   dev->SetGreeting(QStringLiteral("Hello"));
   dev->SetInternalObjectState(iosNew);
   dev->ParentList = &work;
@@ -323,7 +333,7 @@ TEST_F(Central, AnotherAdministratorsChangesUpdateTheListsAndIndexes) {
   EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("201")), 0);
   EXPECT_FALSE(g().UserDevAssocs->IsUserAssociated(id(users[0])));
 
-  other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("dev-other"));
+  other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("dev-other", deviceProfile));
   EXPECT_TRUE(waitUntil([&] { return g().ResidentDevices->HasUniqueId(QStringLiteral("dev-other")); }));
 }
 

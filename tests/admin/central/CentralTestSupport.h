@@ -49,16 +49,27 @@ inline Sim_DataManager::Row user_row(const std::string& ext, const std::string& 
   return r;
 }
 
-inline Sim_DataManager::Row device_row(const std::string& unique_id) {
+inline Sim_DataManager::Row device_profile_row(const std::string& name) {
+  SIPDevice_Profile p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  std::strncpy(p.Name, name.c_str(), sizeof p.Name - 1);
+  std::strncpy(p.Device_Type, "Generic SIP", sizeof p.Device_Type - 1);
+  Sim_DataManager::Row r;
+  r.key1 = name;
+  r.value = sim_xdr_encode(&xdr_SIPDevice_Profile, &p);
+  return r;
+}
+
+inline Sim_DataManager::Row device_row(const std::string& unique_id, std::int32_t profile) {
   Managed_Device d;
   std::memset(static_cast<void*>(&d), 0, sizeof d);
   std::strncpy(d.Unique_ID, unique_id.c_str(), sizeof d.Unique_ID - 1);
-  d.Device_Profile_ID = RecDB_ID{0, Sim_DataManager::kDefaultDeviceProfile};
+  d.Device_Profile_ID = RecDB_ID{0, profile};
   d.Normal_Location_ID = RecDB_ID{0, -1};
   d.Enabled = true;
   Sim_DataManager::Row r;
   r.key1 = unique_id;
-  r.ref1 = Sim_DataManager::kDefaultDeviceProfile;
+  r.ref1 = profile;
   r.ref2 = -1;
   r.value = sim_xdr_encode(&xdr_Managed_Device, &d);
   return r;
