@@ -20,6 +20,8 @@
 #include "core/CentralLists.h"
 #include "core/Login.h"
 #include "core/ResidentDevices.h"
+#include "core/UserDevAssocs.h"
+#include "core/VelmProfiles.h"
 #include "core/VelmConnection.h"
 #include "core/VelmUsers.h"
 #include "esl/ESL_Object_Manager.h"
