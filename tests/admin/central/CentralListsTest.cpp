@@ -289,6 +289,7 @@ TEST_F(Central, AnErrorOfTheSystemRollsBackAndTheListsStayAsTheyWere) {
   const struct {
     const char* fault;
   } cases[] = {{"-5@1"}, {"-28"}, {"-41@2"}};  // the second add, the first add, the commit
+  for (const char* malformed : {"5", "-5@", "-5@x", "x"}) EXPECT_FALSE(system.sim->configure("dm_fail", malformed));
   for (const auto& c : cases) {
     TVelmUserList work;
     g().VelmUsers->Clone(work);
