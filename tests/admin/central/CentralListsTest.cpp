@@ -42,16 +42,6 @@ Velmsim_Options options() {
   return o;
 }
 
-bool waitUntil(const std::function<bool()>& cond, int ms = 10000) {
-  QDeadlineTimer d(ms);
-  while (!cond()) {
-    if (d.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
 DB_ID id(int n) { return DB_ID{0, n}; }
 
 class Central : public ::testing::Test {
@@ -319,23 +309,23 @@ TEST_F(Central, AnotherAdministratorsChangesUpdateTheListsAndIndexes) {
   const std::int32_t added =
       other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("250", "visitor"));
   ASSERT_GT(added, 0);
-  ASSERT_TRUE(waitUntil([&] { return g().VelmUsers->GetVelmUserByUserId(id(added)) != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] { return g().VelmUsers->GetVelmUserByUserId(id(added)) != nullptr; }));
   EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("250")), 1);
 
   other_admin(dm(), Sim_DataManager::kUpdate, Sim_DataManager::kUser, user_row("260", "user1", users[1]));
-  ASSERT_TRUE(waitUntil([&] { return g().VelmUsers->VelmUsers(1)->Extension() == QStringLiteral("260"); }));
+  ASSERT_TRUE(WaitUntil([&] { return g().VelmUsers->VelmUsers(1)->Extension() == QStringLiteral("260"); }));
   EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("202")), 0);
   EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("260")), 1);
 
   Sim_DataManager::Row gone;
   gone.id = users[0];
   other_admin(dm(), Sim_DataManager::kDelete, Sim_DataManager::kUser, gone);
-  ASSERT_TRUE(waitUntil([&] { return g().VelmUsers->GetVelmUserByUserId(id(users[0])) == nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] { return g().VelmUsers->GetVelmUserByUserId(id(users[0])) == nullptr; }));
   EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("201")), 0);
   EXPECT_FALSE(g().UserDevAssocs->IsUserAssociated(id(users[0])));
 
   other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("dev-other", deviceProfile));
-  EXPECT_TRUE(waitUntil([&] { return g().ResidentDevices->HasUniqueId(QStringLiteral("dev-other")); }));
+  EXPECT_TRUE(WaitUntil([&] { return g().ResidentDevices->HasUniqueId(QStringLiteral("dev-other")); }));
 }
 
 // ---- batches of a large merge ------------------------------------------------------------------

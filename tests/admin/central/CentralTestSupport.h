@@ -10,21 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/Login.h"
+#include "../core/CoreLogin.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
 
 namespace central_test {
 
 inline bool login_to(const QString& address, const QString& password) {
-  bool compatible = true;
-  if (!connect_to(address, compatible)) return false;
-  QString err;
-  bool again = false;
-  TProblemCause cause;
-  if (!login_user(QStringLiteral("admin"), password, err, again, cause)) return false;
-  LoadAdminProfile();
-  return true;
+  return CoreLogin(address, QStringLiteral("admin"), password);
 }
 
 // A user row for velmsim's store; texts are plain ASCII.
