@@ -56,22 +56,15 @@ T* alloc_array(std::uint32_t n) {
 // ---- store ----------------------------------------------------------------------------------------
 
 Sim_Control::Sim_Control(const std::string& path, Sim_Model* model) : model_(model) {
-  db_ = sim_sqlite_open(path, "control store");
-  try {
-    exec("CREATE TABLE IF NOT EXISTS control_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS control_pems (kind TEXT PRIMARY KEY, pem TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS control_trusted (seq INTEGER PRIMARY KEY AUTOINCREMENT, pem TEXT NOT NULL)");
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "control store"));
+  exec("CREATE TABLE IF NOT EXISTS control_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS control_pems (kind TEXT PRIMARY KEY, pem TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS control_trusted (seq INTEGER PRIMARY KEY AUTOINCREMENT, pem TEXT NOT NULL)");
   registry().add(model_, this);
 }
 
 Sim_Control::~Sim_Control() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 void Sim_Control::exec(const char* sql) { sim_sqlite_exec(db_, sql, "control store"); }

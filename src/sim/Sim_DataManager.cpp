@@ -301,29 +301,22 @@ std::string text_n(const char* s, std::size_t n) { return std::string(s, strnlen
 
 Sim_DataManager::Sim_DataManager(const std::string& path, Sim_Model* model, Notifier notify)
     : state_(std::make_unique<State>()), model_(model), notify_(std::move(notify)) {
-  db_ = sim_sqlite_open(path, kWhat);
+  db_.reset(sim_sqlite_open(path, kWhat));
   // Users' passwords and PINs are part of their records: the file is the owner's alone.
   ::chmod(path.c_str(), 0600);
-  try {
-    sim_sqlite_exec(db_,
-                    "CREATE TABLE IF NOT EXISTS dm_rows (kind INTEGER NOT NULL, id INTEGER NOT NULL, "
-                    "owner INTEGER NOT NULL, ref1 INTEGER NOT NULL, ref2 INTEGER NOT NULL, "
-                    "key1 TEXT NOT NULL, key2 TEXT NOT NULL, value BLOB NOT NULL, "
-                    "PRIMARY KEY (kind, id))",
-                    kWhat);
-    load();
-    seed();
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  sim_sqlite_exec(db_,
+                  "CREATE TABLE IF NOT EXISTS dm_rows (kind INTEGER NOT NULL, id INTEGER NOT NULL, "
+                  "owner INTEGER NOT NULL, ref1 INTEGER NOT NULL, ref2 INTEGER NOT NULL, "
+                  "key1 TEXT NOT NULL, key2 TEXT NOT NULL, value BLOB NOT NULL, "
+                  "PRIMARY KEY (kind, id))",
+                  kWhat);
+  load();
+  seed();
   registry().add(model_, this);
 }
 
 Sim_DataManager::~Sim_DataManager() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 void Sim_DataManager::load() {

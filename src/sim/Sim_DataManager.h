@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 struct TAdminUINotification;
@@ -116,7 +117,7 @@ class Sim_DataManager {
   State& view(const std::string& session);
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   std::unique_ptr<State> state_;
   std::map<std::string, Transaction> open_;
   std::int32_t next_id_[kKinds] = {};

@@ -93,31 +93,19 @@ class Stmt {
 }  // namespace
 
 Sim_Login_Store::Sim_Login_Store(const std::string& path, Sim_Model* model) : model_(model) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                               SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    throw ESL_Exception("velmsim: cannot open %s: %s", path.c_str(), err.c_str());
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  try {
-    exec("CREATE TABLE IF NOT EXISTS admin_profiles (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-         "access TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS admin_accounts (id INTEGER PRIMARY KEY, login TEXT NOT NULL "
-         "UNIQUE, salt TEXT NOT NULL, hash TEXT NOT NULL, iterations INTEGER NOT NULL, "
-         "profile INTEGER NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS service_logins (type INTEGER PRIMARY KEY, login TEXT, "
-         "password TEXT, use_login INTEGER NOT NULL)");
-    // Profile 1 grants every right.
-    Stmt(db_, "INSERT OR IGNORE INTO admin_profiles (id, name, access) VALUES (1, ?, ?)")
-        .text(1, "Administrators")
-        .text(2, std::string(kRights, '1'))
-        .step();
-  } catch (...) {
-    sqlite3_close(db_);
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "login store"));
+  exec("CREATE TABLE IF NOT EXISTS admin_profiles (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+       "access TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS admin_accounts (id INTEGER PRIMARY KEY, login TEXT NOT NULL "
+       "UNIQUE, salt TEXT NOT NULL, hash TEXT NOT NULL, iterations INTEGER NOT NULL, "
+       "profile INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS service_logins (type INTEGER PRIMARY KEY, login TEXT, "
+       "password TEXT, use_login INTEGER NOT NULL)");
+  // Profile 1 grants every right.
+  Stmt(db_, "INSERT OR IGNORE INTO admin_profiles (id, name, access) VALUES (1, ?, ?)")
+      .text(1, "Administrators")
+      .text(2, std::string(kRights, '1'))
+      .step();
   std::lock_guard<std::mutex> g(registry_lock());
   registry()[model_] = this;
 }
@@ -129,7 +117,6 @@ Sim_Login_Store::~Sim_Login_Store() {
     if (it != registry().end() && it->second == this) registry().erase(it);
   }
   channels_.clear();
-  sqlite3_close(db_);
 }
 
 void Sim_Login_Store::exec(const char* sql) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 struct XRPC_Module_Def;
@@ -71,7 +72,7 @@ class Sim_Login_Store {
  private:
   void exec(const char* sql);
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   Sim_Model* model_;
   std::string generated_;
   std::vector<std::string> sessions_;
