@@ -41,6 +41,8 @@ Sim_Model_Registry<Sim_DataManager>& registry() {
 
 const char* const kWhat = "data manager";
 
+Sim_Model* dm_model() { return sim_current_model(); }
+
 // ---- checks ------------------------------------------------------------------------------------
 
 const Row* find(const Sim_DataManager::State& s, Kind kind, std::int32_t id) {
@@ -498,6 +500,7 @@ Sim_DataManager::State& Sim_DataManager::view(const std::string& session) {
 
 std::int32_t Sim_DataManager::change(const std::string& session, Op& op) {
   std::vector<Mutation> muts;
+  if (std::int32_t code = 0; model_ && model_->take_dm_fail(code)) return code;
   {
     std::lock_guard<std::mutex> g(lock_);
     if (op.action == kAdd) op.row.id = next_id_[op.kind]++;
@@ -902,6 +905,11 @@ class DataManager_Admin : public Sim_DataManager_Records {
     n->Error = remove(Sim_DataManager::kUser, id->dbID);
   }
   DBError UpdateUser(VelmUser* u) override { return update(Sim_DataManager::kUser, u); }
+  // Custom user fields are not modelled: the list is empty.
+  void GetCustomUserFieldList(CustomUserFieldList* l) override {
+    l->List.len = 0;
+    l->List.val = nullptr;
+  }
   void GetUserList(VelmUserList* l) override { get_list<VelmUser>(Sim_DataManager::kUser, l->List); }
 
   // User profiles.
@@ -1000,6 +1008,16 @@ class DataManager_Admin : public Sim_DataManager_Records {
  private:
   void commit(IPC_DBMgr::ChangeNotification* n, bool silent) {
     const std::string session = sim_calling_session();
+    if (std::int32_t injected = 0; dm_model() && dm_model()->take_dm_fail(injected)) {
+      // A refused commit keeps nothing: both stores close an empty transaction in its place.
+      dm()->begin(session);
+      dm()->commit(session, true);
+      TransactionDescription t;
+      sim_config_start_transaction(&t);
+      sim_config_commit_transaction();
+      n->Error = static_cast<DBError>(injected);
+      return;
+    }
     std::int32_t code = dm()->commit(session, silent);
     if (code != OK_DB && code != TransactionNotFound) {
       // Nothing of a refused transaction is kept: an empty configuration transaction takes the
