@@ -14,6 +14,7 @@
 #include "IPC_Update_Interfaces.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_System_Store.h"
 #include "esl/ESL_String.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -346,29 +347,20 @@ Sim_Installer::Sim_Installer(const std::string& state_path, Sim_Model* model) : 
   folder_ = (dir.empty() ? fs::path("installer") : dir / "installer").string();
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  db_ = sim_sqlite_open(state_path, "installer store");
-  try {
-    sim_sqlite_exec(db_,
-                    "CREATE TABLE IF NOT EXISTS installer_installed (type INTEGER PRIMARY KEY, "
-                    "package TEXT NOT NULL, file TEXT NOT NULL)",
-                    "installer store");
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  db_.reset(sim_sqlite_open(state_path, "installer store"));
+  sim_sqlite_exec(db_,
+                  "CREATE TABLE IF NOT EXISTS installer_installed (type INTEGER PRIMARY KEY, "
+                  "package TEXT NOT NULL, file TEXT NOT NULL)",
+                  "installer store");
   registry().add(model_, this);
 }
 
 Sim_Installer::~Sim_Installer() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 std::optional<std::string> Sim_Installer::path_of(const std::string& name) const {
-  if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos ||
-      name.find('\0') != std::string::npos || name.size() > 255)
-    return std::nullopt;
+  if (!sim_plain_file_name(std::string_view(name))) return std::nullopt;
   return folder_ + "/" + name;
 }
 

@@ -1,5 +1,6 @@
 #include "core/VelmConnection.h"
 
+#include "core/ClusterStatus.h"
 #include "core/ConnectionLost.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
@@ -77,6 +78,7 @@ void TConnection::do_connect() {
 
 TConnection::~TConnection() {
   if (m_connection) ADM_ConnectionDestroy(m_connection);
+  if (m_isEmerg) DestroyEmergencyClusterConnection();
 }
 
 bool TConnection::Login(const QString& user, const QString& password, std::int32_t& profBox,
@@ -177,7 +179,7 @@ std::int32_t GetSystemType() {
 
 std::int32_t GetSystemMode() {
   if (g_connection) return g_connection->SystemMode();
-  return GetSystemType() < 0 ? VELMM_RAVEN : VELMM_DEFAULT;
+  return GetSystemType() < 0 ? std::int32_t(VELMM_RAVEN) : std::int32_t(VELMM_DEFAULT);
 }
 
 QString E2S_SystemType(std::int32_t t) {
