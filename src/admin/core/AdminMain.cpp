@@ -8,6 +8,7 @@
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "core/StartupHooks.h"
+#include "core/SystemController.h"
 #include "core/UTCResident.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -148,6 +149,8 @@ int RunVelmAdmin(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     InitGlobalOptions(args);
+    ResetSystemControllerState();
+    InstallLibrarySystemControllerCalls();
     bool exceptionInit = false;
     TCrashRegistration crashRegistration;
     std::unique_ptr<TMainForm> mainForm;
