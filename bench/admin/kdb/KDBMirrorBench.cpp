@@ -38,6 +38,7 @@
 #include "KDBMirror_VelmSlaves.h"
 #include "KDBMirror_Webchat.h"
 #include "kdb/VelmGroups.h"
+#include "ConfigurationModules.h"
 
 #pragma pop_macro("slots")
 
@@ -104,7 +105,7 @@ struct Bench_System {
     sys = std::make_unique<Sim_Fixture>(o);
     conn = std::make_unique<Admin_Connection>(sys->address(), kPassword);
     if (!conn->ok()) std::abort();
-    KDB_VelmGroups::RegisterVelmGroupsClasses();
+    RegisterConfigurationModules();  // the classes the modules' factories build
     for (const auto& t : config_test::all_tables()) {
       if (config_test::row_list(t.type)) continue;
       config_test::Value v(t);

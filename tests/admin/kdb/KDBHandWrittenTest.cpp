@@ -45,38 +45,8 @@ namespace {
 
 constexpr const char* kPassword = "HandWritten-Pw1";
 
-std::vector<std::uint32_t> g_notified;
-void record_notify(std::uint32_t m) { g_notified.push_back(m); }
-
-std::vector<std::string> g_reports;
-void record_report(std::int32_t, const char* message, void*) { g_reports.emplace_back(message ? message : ""); }
-
-class HandWritten_Environment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    ADLL_Init();
-    ADLL_SetExceptionCallback(&record_report);
-    Velmsim_Options o;
-    o.address = 0x7F000000u | (140u << 8) | 1u;
-    o.admin_password = kPassword;
-    sys = std::make_unique<Sim_Fixture>(o);
-    conn = std::make_unique<Admin_Connection>(sys->address(), kPassword);
-    ASSERT_TRUE(conn->ok());
-    RegisterConfigurationModules();
-    SetKDBNotifier(&record_notify);
-  }
-  void TearDown() override {
-    TSingleton::DoneSingletonHash();
-    conn.reset();
-    sys.reset();
-    ADLL_Fini();
-  }
-  static std::unique_ptr<Sim_Fixture> sys;
-  static std::unique_ptr<Admin_Connection> conn;
-};
-std::unique_ptr<Sim_Fixture> HandWritten_Environment::sys;
-std::unique_ptr<Admin_Connection> HandWritten_Environment::conn;
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new HandWritten_Environment);
+std::vector<std::uint32_t>& g_notified = KDB_SimEnvironment::notified;
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new KDB_SimEnvironment(140, kPassword));
 
 // ---- registration ---------------------------------------------------------------------------
 
@@ -191,7 +161,7 @@ TEST(KDBHandWritten, EachModuleSendsEditedVariablesAndReadsThemBackWithItsMessag
       EXPECT_GT(edited_vars, 0);
     }
   }
-  EXPECT_TRUE(g_reports.empty());
+  EXPECT_TRUE(KDB_SimEnvironment::Reports().empty());
 }
 
 // The signalling catalogues hold no values the generic edit can change (their lists are empty in

@@ -8,9 +8,61 @@
 #include <type_traits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "../../uilib/AdminLoginSupport.h"
 #include "ConfigTables.h"
 #include "ConfigTestSupport.h"
+#include "ConfigurationModules.h"
 #include "kdb/KDBUtils.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "uilib/VelmUILibA.h"
+
+// One system on 127.0.<net>.1 and one logged-in library for a whole test program, every module's
+// classes registered; the library's reports and the window messages of reloads are recorded.
+class KDB_SimEnvironment : public ::testing::Environment {
+public:
+  KDB_SimEnvironment(unsigned net, const char* password) : FNet(net), FPassword(password) {}
+  void SetUp() override {
+    ADLL_Init();
+    ADLL_SetExceptionCallback(&report);
+    Velmsim_Options o;
+    o.address = 0x7F000000u | (FNet << 8) | 1u;
+    o.admin_password = FPassword;
+    sys = std::make_unique<Sim_Fixture>(o);
+    conn = std::make_unique<Admin_Connection>(sys->address(), FPassword);
+    ASSERT_TRUE(conn->ok());
+    RegisterConfigurationModules();
+    SetKDBNotifier([](std::uint32_t m) { notified.push_back(m); });
+  }
+  void TearDown() override {
+    TSingleton::DoneSingletonHash();
+    conn.reset();
+    sys.reset();
+    ADLL_Fini();
+  }
+  static std::vector<std::string> Reports() {
+    std::lock_guard<std::mutex> g(reportsLock);
+    return reports;
+  }
+  static inline std::unique_ptr<Sim_Fixture> sys;
+  static inline std::unique_ptr<Admin_Connection> conn;
+  static inline std::vector<std::uint32_t> notified;  // on the test's thread only
+
+private:
+  static void report(std::int32_t, const char* message, void*) {
+    std::lock_guard<std::mutex> g(reportsLock);
+    reports.emplace_back(message ? message : "");
+  }
+  static inline std::mutex reportsLock;
+  static inline std::vector<std::string> reports;
+  unsigned FNet;
+  const char* FPassword;
+};
 
 struct Module_Ops {
   const char* name;

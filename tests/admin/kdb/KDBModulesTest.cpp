@@ -53,53 +53,8 @@ namespace {
 
 constexpr const char* kPassword = "Mirror-Test-Pw1";
 
-struct Reports {
-  std::mutex lock;
-  std::vector<std::string> items;
-  static Reports& instance() {
-    static Reports r;
-    return r;
-  }
-  static void callback(std::int32_t, const char* message, void*) {
-    std::lock_guard<std::mutex> g(instance().lock);
-    instance().items.emplace_back(message ? message : "");
-  }
-  std::size_t count() {
-    std::lock_guard<std::mutex> g(lock);
-    return items.size();
-  }
-};
-
-std::vector<std::uint32_t> g_notified;
-void record_notify(std::uint32_t m) { g_notified.push_back(m); }
-
-// One system and one logged-in library for the whole program.
-class Mirror_Environment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    ADLL_Init();
-    ADLL_SetExceptionCallback(&Reports::callback);
-    Velmsim_Options o;
-    o.address = 0x7F000000u | (136u << 8) | 1u;
-    o.admin_password = kPassword;
-    sys = std::make_unique<Sim_Fixture>(o);
-    conn = std::make_unique<Admin_Connection>(sys->address(), kPassword);
-    ASSERT_TRUE(conn->ok());
-    RegisterConfigurationModules();  // the classes the modules' factories build
-    SetKDBNotifier(&record_notify);
-  }
-  void TearDown() override {
-    TSingleton::DoneSingletonHash();
-    conn.reset();
-    sys.reset();
-    ADLL_Fini();
-  }
-  static std::unique_ptr<Sim_Fixture> sys;
-  static std::unique_ptr<Admin_Connection> conn;
-};
-std::unique_ptr<Sim_Fixture> Mirror_Environment::sys;
-std::unique_ptr<Admin_Connection> Mirror_Environment::conn;
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Mirror_Environment);
+std::vector<std::uint32_t>& g_notified = KDB_SimEnvironment::notified;
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new KDB_SimEnvironment(136, kPassword));
 
 std::vector<Module_Ops> all_modules() {
   return {ops_of<KDB_Acd::TGeneratedModule>("Acd", &KDB_Acd::DisposeArglist),
@@ -154,9 +109,9 @@ TEST(KDBModules, FailedCommitLeavesMirrorAndSystemAsTheyWere) {
   TransactionDescription tx{};
   ASSERT_TRUE(config_test::start_transaction(&tx));
   groups.QueueForUpdate(tx, {c.get(), g.get()});
-  ASSERT_TRUE(Mirror_Environment::sys->sim->configure("config_fail_after", "1"));
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("config_fail_after", "1"));
   EXPECT_NE(config_test::commit_transaction(), OK_DB);
-  ASSERT_TRUE(Mirror_Environment::sys->sim->configure("config_fail_after", "-1"));
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("config_fail_after", "-1"));
   g_notified.clear();
   groups.RefreshChanged();
   EXPECT_TRUE(groups.config()->Equals(*keep));
