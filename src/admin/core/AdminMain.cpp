@@ -1,4 +1,5 @@
 #include "core/AdminMain.h"
+#include "core/CentralLists.h"
 
 #include "core/CrashRegistration.h"
 #include "core/DllMessageReceiver.h"
@@ -146,6 +147,7 @@ int RunVelmAdmin(int argc, char** argv) {
     SetIdentityWindowParams();
     RegisterHostUI();
     RegisterMainWrapper();
+    InstallCentralLists();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     InitGlobalOptions(args);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "core/DllErrors.h"
+
 #include <cstdint>
 
 #include "IPC_SystemTypes.h"
@@ -85,7 +87,5 @@ bool RestoreLibraryConnection();
 
 void InitExceptionCallback();
 void FreeExceptionCallback();
-class EVelmDllException;
-void ShowDLLException(const EVelmDllException& error);
 // Lets the error callback know whether a host frame is ready to catch (see the .cpp).
 void ExceptionCallback(std::int32_t xptnClass, const char* mess, void* context);
