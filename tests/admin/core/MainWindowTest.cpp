@@ -31,6 +31,7 @@
 #include "core/StartupHooks.h"
 #include "core/SysMonClient.h"
 #include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
 #include "core/WindowLayout.h"
 #include "core/WindowRegistry.h"
 #include "qtvcl/IniFile.h"
@@ -56,6 +57,10 @@ class TfrmUsers : public QWidget {
 };
 
 class TfrmDialPlan : public QWidget {
+  Q_OBJECT
+};
+
+class TfrmSyslog : public QWidget {
   Q_OBJECT
 };
 
@@ -428,6 +433,31 @@ TEST_F(Window, AnImmediateRebootTellsTheAgentAndDropsEventsUntilTheUpgradeHasFin
   RemoveSUPFromRegistry(GetKryptoRegistryKeyName());
   StartupHooks().UpdateUIReady = nullptr;
   TConnectionLostDlg::SetRetryInterval(2000);
+}
+
+TEST_F(Window, AnEventAsSevereAsTheSettingOpensTheSyslogWindowOnce) {
+  int made = 0;
+  registerWindow<TfrmSyslog>("TfrmSyslog", &made);
+  TMainForm form;
+  form.EnableActions();
+  TAdminDLLMessageReciever& r = TAdminDLLMessageReciever::Instance();
+  r.SetIgnorantMode(false);
+  // Without the settings nothing pops up.
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 0);
+  EXPECT_EQ(made, 0);
+  StartupHooks().SyslogPopupSeverity = [] { return 2; };
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 3);  // less severe than the setting
+  EXPECT_EQ(made, 0);
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 2);  // as severe: pops up
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(openWindows(form), QStringList{"TfrmSyslog"});
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 1);  // already open: not opened again
+  EXPECT_EQ(made, 1);
+  ASSERT_TRUE(form.CloseAllChildren());
+  StartupHooks().SyslogPopupSeverity = []() -> int { throw EVelmDllException(QStringLiteral("no settings")); };
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 0);  // settings that cannot be read open nothing
+  EXPECT_EQ(made, 1);
+  StartupHooks().SyslogPopupSeverity = nullptr;
 }
 
 TEST_F(Window, AnUpgradeFinishedOutsideTheRebootOnlyKeepsTheLogin) {
