@@ -16,6 +16,7 @@
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Server.h"
@@ -39,6 +40,8 @@ Sim_Model_Registry<Sim_DataManager>& registry() {
 }
 
 const char* const kWhat = "data manager";
+
+Sim_Model* dm_model() { return sim_current_model(); }
 
 // ---- checks ------------------------------------------------------------------------------------
 
@@ -497,6 +500,7 @@ Sim_DataManager::State& Sim_DataManager::view(const std::string& session) {
 
 std::int32_t Sim_DataManager::change(const std::string& session, Op& op) {
   std::vector<Mutation> muts;
+  if (std::int32_t code = 0; model_ && model_->take_dm_fail(code)) return code;
   {
     std::lock_guard<std::mutex> g(lock_);
     if (op.action == kAdd) op.row.id = next_id_[op.kind]++;
@@ -870,6 +874,21 @@ class DataManager_Admin : public Sim_DataManager_Records {
   DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override { return login_->RegisterAdminUI(r); }
 
   xrpc_uint32_t GetTimeStamp() override { return xrpc_uint32_t(std::time(nullptr)); }
+
+  // The system's simple external address configuration, kept in the system store
+  // ("simple_ip"); until one is set, the system's own address on a /8.
+  void GetSimpleIPConfig(IpDefaults* r) override {
+    Sim_System_Store& s = sim_system_store();
+    if (s.record("simple_ip", xdr_IpDefaults, r)) return;
+    r->ip = s.model()->address();
+    r->nml = 8;
+  }
+  bool SetSimpleIPConfig(IpDefaults* c) override {
+    if (c->ip == 0 || c->nml > 32) return false;
+    sim_system_store().set_record("simple_ip", xdr_IpDefaults, c);
+    return true;
+  }
+
   xrpc_uint32_t GetLocalTimeStamp() override {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -886,6 +905,11 @@ class DataManager_Admin : public Sim_DataManager_Records {
     n->Error = remove(Sim_DataManager::kUser, id->dbID);
   }
   DBError UpdateUser(VelmUser* u) override { return update(Sim_DataManager::kUser, u); }
+  // Custom user fields are not modelled: the list is empty.
+  void GetCustomUserFieldList(CustomUserFieldList* l) override {
+    l->List.len = 0;
+    l->List.val = nullptr;
+  }
   void GetUserList(VelmUserList* l) override { get_list<VelmUser>(Sim_DataManager::kUser, l->List); }
 
   // User profiles.
@@ -984,6 +1008,16 @@ class DataManager_Admin : public Sim_DataManager_Records {
  private:
   void commit(IPC_DBMgr::ChangeNotification* n, bool silent) {
     const std::string session = sim_calling_session();
+    if (std::int32_t injected = 0; dm_model() && dm_model()->take_dm_fail(injected)) {
+      // A refused commit keeps nothing: both stores close an empty transaction in its place.
+      dm()->begin(session);
+      dm()->commit(session, true);
+      TransactionDescription t;
+      sim_config_start_transaction(&t);
+      sim_config_commit_transaction();
+      n->Error = static_cast<DBError>(injected);
+      return;
+    }
     std::int32_t code = dm()->commit(session, silent);
     if (code != OK_DB && code != TransactionNotFound) {
       // Nothing of a refused transaction is kept: an empty configuration transaction takes the

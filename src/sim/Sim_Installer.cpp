@@ -225,7 +225,8 @@ class Update_IF_Version : public IPC_InterfaceVersion::IIFVersion_servant {
                                           "IPC_Update::ISystem", "IPC_Update::IInstallInfo",
                                           "IPC_Update::IConfiguration", "IPC_Update::IConnectionInfo",
                                           "IPC_RPM_Extract_Manager::IRPMAsyncProcessing",
-                                          "IPC_RPM_Maintenance::IRPMMaintenance"};
+                                          "IPC_RPM_Maintenance::IRPMMaintenance",
+                                          "{D73BF1CC-9195-4ad1-B0D4-23137E0AE6D9}"};
     (void)installer();
     for (const char* s : kServed)
       if (a->iid && std::strcmp(a->iid, s) == 0) return true;

@@ -440,7 +440,19 @@ class Admin_Servant : public IPC_DBMgr::Admin_servant {
       p->info.List[i].AccessType = static_cast<IPC_DBMgr::AdminAccessType>(access[i]);
     }
   }
-  void GetAdminProfileList(IPC_DBMgr::AdminProfileList*) override { unsupported(); }
+  void GetAdminProfileList(IPC_DBMgr::AdminProfileList* l) override {
+    const std::vector<std::int32_t> ids = store()->profile_ids();
+    l->List.len = 0;
+    l->List.val = nullptr;
+    if (ids.empty()) return;
+    l->List.val = static_cast<IPC_DBMgr::AdminProfile*>(XRPC_Alloc(sizeof(IPC_DBMgr::AdminProfile) * ids.size()));
+    std::memset(static_cast<void*>(l->List.val), 0, sizeof(IPC_DBMgr::AdminProfile) * ids.size());
+    for (std::int32_t id : ids) {
+      DB_ID key{0, id};
+      GetAdminProfile(&key, &l->List.val[l->List.len]);
+      if (l->List.val[l->List.len].ProfileID.dbID == id) ++l->List.len;
+    }
+  }
   // Configuration transactions: the configuration store holds them per session.
   void StartTransaction(TransactionDescription* t) override { sim_config_start_transaction(t); }
   void CommitTransaction(IPC_DBMgr::ChangeNotification* n) override {
