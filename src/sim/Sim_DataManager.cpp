@@ -905,11 +905,6 @@ class DataManager_Admin : public Sim_DataManager_Records {
     n->Error = remove(Sim_DataManager::kUser, id->dbID);
   }
   DBError UpdateUser(VelmUser* u) override { return update(Sim_DataManager::kUser, u); }
-  // Custom user fields are not modelled: the list is empty.
-  void GetCustomUserFieldList(CustomUserFieldList* l) override {
-    l->List.len = 0;
-    l->List.val = nullptr;
-  }
   void GetUserList(VelmUserList* l) override { get_list<VelmUser>(Sim_DataManager::kUser, l->List); }
 
   // User profiles.

@@ -673,15 +673,6 @@ void Sim_DataManager_Records::DeleteTxtDialPlan(IPC_DBMgr::TxtDialPlanReq* req, 
 
 // ---- system-wide switches ----------------------------------------------------------------------
 
-void Sim_DataManager_Records::GetSimpleIPConfig(IpDefaults* out) {
-  Row r;
-  if (setting("ip", &r)) sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_IpDefaults), r.value, out);
-}
-// Refused (false) for a net mask length above 32.
-bool Sim_DataManager_Records::SetSimpleIPConfig(IpDefaults* in) {
-  if (in->nml > 32) return false;
-  return put_setting("ip", sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_IpDefaults), in)) == OK_DB;
-}
 // The system sets no limits of its own: every name answers the caller's default.
 xrpc_int32_t Sim_DataManager_Records::GetHarwareLimit(IPC_DBMgr::GetConfigIntParam* param) {
   return param->DefaultValue;

@@ -102,8 +102,6 @@ class Sim_DataManager_Records : public IPC_DBMgr::Admin_servant {
   void DeleteTxtDialPlan(IPC_DBMgr::TxtDialPlanReq* req, IPC_DBMgr::TxtDialPlanResult* out) override;
 
   // System-wide switches and numbers.
-  void GetSimpleIPConfig(IpDefaults* out) override;
-  bool SetSimpleIPConfig(IpDefaults* in) override;
   xrpc_int32_t GetHarwareLimit(IPC_DBMgr::GetConfigIntParam* param) override;
   void GenCallListDB_ID(xrpc_uint32_t value, DB_ID* out) override;
   void EnableCDR(bool enable) override;

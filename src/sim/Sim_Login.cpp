@@ -190,11 +190,21 @@ Sim_Login_Store::Verdict Sim_Login_Store::check(const std::string& login,
   return LOGIN_OK;
 }
 
-bool Sim_Login_Store::set_profile(std::int32_t id, const std::string& name,
-                                  const std::string& access) {
+namespace {
+
+// One digit per right section (0 no, 1 yes, 2 view), at most one per right.
+bool valid_access(const std::string& access) {
   if (access.size() > std::size_t(kRights)) return false;
   for (char c : access)
     if (c < '0' || c > '2') return false;
+  return true;
+}
+
+}  // namespace
+
+bool Sim_Login_Store::set_profile(std::int32_t id, const std::string& name,
+                                  const std::string& access) {
+  if (!valid_access(access)) return false;
   std::string full = access + std::string(std::size_t(kRights) - access.size(), '0');
   std::lock_guard<std::mutex> g(lock_);
   Stmt s(db_, "INSERT OR REPLACE INTO admin_profiles (id, name, access) VALUES (?, ?, ?)");
@@ -222,17 +232,6 @@ std::vector<std::int32_t> Sim_Login_Store::profile_ids() {
   while (s.step() == SQLITE_ROW) out.push_back(std::int32_t(s.col_int(0)));
   return out;
 }
-
-namespace {
-
-bool valid_access(const std::string& access) {
-  if (access.size() > std::size_t(kRights)) return false;
-  for (char c : access)
-    if (c < '0' || c > '2') return false;
-  return true;
-}
-
-}  // namespace
 
 std::int32_t Sim_Login_Store::add_profile(const std::string& name, const std::string& access,
                                           std::int32_t* id) {
