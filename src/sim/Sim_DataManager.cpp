@@ -809,7 +809,7 @@ class DataManager_Admin : public IPC_DBMgr::Admin_servant {
       return;
     }
     // Both stores opened the transaction together: the configuration store's answer decides.
-    n->Error = static_cast<DBError>(sim_config_commit_transaction());
+    n->Error = static_cast<DBError>(sim_config_commit_transaction(silent));
   }
 
   IPC_DBMgr::Admin* login_;

@@ -4,69 +4,28 @@
 // the variables it names.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-// Qt first; its keyword macros are then put aside for the record headers.
-#include "kdb/KDBUtils.h"
+#include "KDBModuleOps.h"
+
 #pragma push_macro("slots")
 #undef slots
-
 #include "../../uilib/AdminLoginSupport.h"
-#include "ConfigTables.h"
-#include "ConfigTestSupport.h"
-#include "ConfigTransactions.h"
-#include "sim/Sim_Fixture.h"
-#include "sim/Velmsim.h"
-#include "uilib/VelmUILibA.h"
-
-#include "KDBMirror_Acd.h"
-#include "KDBMirror_CallRouting.h"
-#include "KDBMirror_Cas.h"
-#include "KDBMirror_Circuits.h"
-#include "KDBMirror_ConfServerSettings.h"
-#include "KDBMirror_Isdn.h"
-#include "KDBMirror_MfR2.h"
-#include "KDBMirror_Network.h"
-#include "KDBMirror_Occ.h"
-#include "KDBMirror_SPMDb.h"
-#include "KDBMirror_Settings.h"
-#include "KDBMirror_SipProfiles.h"
-#include "KDBMirror_VelmSlaves.h"
-#include "KDBMirror_Webchat.h"
 #include "IPC_DBDataKind.h"
 #include "kdb/KDBChangeDispatch.h"
-#include "kdb/VelmGroups.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#pragma pop_macro("slots")
 
 using namespace KDB_VelmGroups;
-
-#pragma pop_macro("slots")
+using namespace kdb_test;
 
 namespace {
 
 constexpr const char* kPassword = "Mirror-Test-Pw1";
-
-struct Reports {
-  std::mutex lock;
-  std::vector<std::string> items;
-  static Reports& instance() {
-    static Reports r;
-    return r;
-  }
-  static void callback(std::int32_t, const char* message, void*) {
-    std::lock_guard<std::mutex> g(instance().lock);
-    instance().items.emplace_back(message ? message : "");
-  }
-  std::size_t count() {
-    std::lock_guard<std::mutex> g(lock);
-    return items.size();
-  }
-};
 
 std::vector<std::uint32_t> g_notified;
 void record_notify(std::uint32_t m) { g_notified.push_back(m); }
@@ -98,71 +57,6 @@ public:
 std::unique_ptr<Sim_Fixture> Mirror_Environment::sys;
 std::unique_ptr<Admin_Connection> Mirror_Environment::conn;
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Mirror_Environment);
-
-// A generic view of one module class.
-struct Module_Ops {
-  const char* name;
-  std::function<TKDBModule&()> instance;
-  std::function<int()> var_count;
-  std::function<TKDBObject*(int)> current;
-  std::function<TKDBObject*(int)> clone;
-  std::function<void(int, TKDBObject*, const void*)> read_into;
-  std::function<bool(int)> updated;
-  std::function<void(const TransactionDescription&, std::vector<TKDBObject*>)> queue;
-};
-
-template <class Mod>
-Module_Ops ops_of(const char* name) {
-  return {name,
-          []() -> TKDBModule& { return TSingleton::Instance<Mod>(); },
-          [] { return Mod::VarCount; },
-          [](int v) -> TKDBObject* {
-            auto* h = TSingleton::Instance<Mod>().Holder(v);
-            return h ? h->Current() : nullptr;
-          },
-          [](int v) -> TKDBObject* {
-            auto* h = TSingleton::Instance<Mod>().Holder(v);
-            return h ? h->Clone() : nullptr;
-          },
-          [](int v, TKDBObject* o, const void* env) { TSingleton::Instance<Mod>().Holder(v)->GetFromEnvelope(o, env); },
-          [](int v) { return TSingleton::Instance<Mod>().Updated(v); },
-          [](const TransactionDescription& t, std::vector<TKDBObject*> objs) {
-            TSingleton::Instance<Mod>().QueueForUpdate(t, objs);
-          }};
-}
-
-std::vector<Module_Ops> all_modules() {
-  return {ops_of<KDB_Acd::TGeneratedModule>("Acd"),
-          ops_of<KDB_CallRouting::TGeneratedModule>("CallRouting"),
-          ops_of<KDB_Cas::TGeneratedModule>("Cas"),
-          ops_of<KDB_Circuits::TGeneratedModule>("Circuits"),
-          ops_of<KDB_ConfServerSettings::TGeneratedModule>("ConfServerSettings"),
-          ops_of<KDB_Isdn::TGeneratedModule>("Isdn"),
-          ops_of<KDB_MfR2::TGeneratedModule>("MfR2"),
-          ops_of<TVelmGroupsModule>("VelmGroups"),
-          ops_of<KDB_VelmSlaves::TGeneratedModule>("VelmSlaves"),
-          ops_of<KDB_Network::TGeneratedModule>("Network"),
-          ops_of<KDB_Occ::TGeneratedModule>("Occ"),
-          ops_of<KDB_Settings::TGeneratedModule>("Settings"),
-          ops_of<KDB_SipProfiles::TGeneratedModule>("SipProfiles"),
-          ops_of<KDB_SPMDb::TGeneratedModule>("SPMDb"),
-          ops_of<KDB_Webchat::TGeneratedModule>("Webchat")};
-}
-
-const config_test::Table_Ops* table_of(const std::vector<config_test::Table_Ops>& tables, const char* module, int var) {
-  for (const auto& t : tables)
-    if (std::strcmp(t.module, module) == 0 && t.number == var) return &t;
-  return nullptr;
-}
-
-// The system's value of a variable, read again into a fresh copy of the mirror's class.
-std::unique_ptr<TKDBObject> from_system(const Module_Ops& m, const config_test::Table_Ops& t, int var) {
-  std::unique_ptr<TKDBObject> fresh(m.clone(var));
-  config_test::Value v(t);
-  t.read(v.get());
-  m.read_into(var, fresh.get(), v.get());
-  return fresh;
-}
 
 TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
   const auto tables = config_test::all_tables();
@@ -206,11 +100,11 @@ TEST(KDBModules, EditedCopiesAreSentInATransactionAndReadBack) {
       m.read_into(v, edited.get(), wire.get());
       if (edited->Equals(*m.current(v))) continue;  // the change is one the mirror does not hold
       TransactionDescription tx{};
-      ASSERT_TRUE(config_test::start_transaction(&tx));
+      ASSERT_TRUE(start_transaction(&tx));
       m.queue(tx, {edited.get()});
       EXPECT_TRUE(m.updated(v));
       EXPECT_FALSE(m.current(v)->Equals(*edited));  // not before the commit
-      ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+      ASSERT_TRUE(commit_transaction());
       m.instance().RefreshChanged();
       EXPECT_FALSE(m.updated(v));
       EXPECT_TRUE(m.current(v)->Equals(*edited));
@@ -231,10 +125,12 @@ TEST(KDBModules, FailedCommitLeavesMirrorAndSystemAsTheyWere) {
   std::unique_ptr<TVelmGroup> g(groups.Clone_group());
   g->name += "x";
   TransactionDescription tx{};
-  ASSERT_TRUE(config_test::start_transaction(&tx));
+  ASSERT_TRUE(start_transaction(&tx));
   groups.QueueForUpdate(tx, {c.get(), g.get()});
   ASSERT_TRUE(Mirror_Environment::sys->sim->configure("config_fail_after", "1"));
-  EXPECT_NE(config_test::commit_transaction(), OK_DB);
+  const std::size_t reports = Reports::instance().count();
+  EXPECT_FALSE(commit_transaction());
+  EXPECT_EQ(Reports::instance().count(), reports + 1);
   ASSERT_TRUE(Mirror_Environment::sys->sim->configure("config_fail_after", "-1"));
   g_notified.clear();
   groups.RefreshChanged();
