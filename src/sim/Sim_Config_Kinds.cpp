@@ -60,12 +60,8 @@ std::vector<std::int32_t> sim_config_data_kinds(const std::vector<Sim_Config_Tab
 std::size_t velmsim_post_config_kinds(Velmsim& sim, const std::string& sender,
                                       const std::vector<std::int32_t>& kinds) {
   if (kinds.empty()) return 0;
-  TAdminUINotification n;
-  TAdminUINotification_Construct(&n);
-  struct Free {
-    TAdminUINotification* p;
-    ~Free() { TAdminUINotification_Free(p); }
-  } guard{&n};
+  Sim_Change_Notification note;
+  TAdminUINotification& n = note.record;
   auto* list = static_cast<DBDataKind*>(XRPC_Alloc(sizeof(DBDataKind) * kinds.size()));
   for (std::size_t i = 0; i < kinds.size(); ++i) list[i] = static_cast<DBDataKind>(kinds[i]);
   n.change_Events.List.val = list;

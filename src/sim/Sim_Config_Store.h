@@ -30,7 +30,8 @@ class Sim_Config_Store {
   using Notifier = std::function<void(std::int32_t module, const std::string& sender,
                                       const std::string& encoded_list)>;
   // After a commit, once: the sending session and every changed table, in the order sent.
-  using Tables_Notifier = std::function<void(const std::string& sender, const std::vector<Sim_Config_Table_Ref>& tables)>;
+  using Tables_Notifier =
+      std::function<void(const std::string& sender, const std::vector<Sim_Config_Table_Ref>& tables)>;
 
   // Opens the file (its own connection), makes the table and seeds every table that has no row.
   // Registers itself for the servants of `model`. Throws ESL_Exception.

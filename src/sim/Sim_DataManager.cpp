@@ -13,6 +13,7 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
 #include "xrpc/XRPC_Error.h"
@@ -509,12 +510,8 @@ void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation
     any = true;
   }
   if (!any) return;
-  TAdminUINotification n;
-  TAdminUINotification_Construct(&n);
-  struct Free {
-    TAdminUINotification* p;
-    ~Free() { TAdminUINotification_Free(p); }
-  } guard{&n};
+  Sim_Change_Notification note;
+  TAdminUINotification& n = note.record;
   fill<VelmUser>(n.add_Users.List, add[kUser]);
   fill<VelmUser>(n.upd_Users.List, upd[kUser]);
   fill_ids(n.del_Users.List, del[kUser]);

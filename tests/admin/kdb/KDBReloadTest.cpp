@@ -84,6 +84,10 @@ std::vector<std::int32_t> kinds_of(const TAdminUINotification& n) {
   return k;
 }
 
+// The window messages the mirror posts after reloads.
+std::vector<std::uint32_t> g_posted;
+void record_post(std::uint32_t message) { g_posted.push_back(message); }
+
 // One system, this program's library logged in as "admin", and the other administrator's host.
 class Reload_Environment : public ::testing::Environment {
 public:
@@ -102,6 +106,7 @@ public:
     ASSERT_TRUE(other->wait_line("logged-in", 1)) << (other->lines.empty() ? "" : other->lines.back());
     KDB_VelmGroups::RegisterVelmGroupsClasses();
     for (const Module_Ops& m : all_modules()) m.register_class();
+    SetKDBNotifier(&record_post);
   }
   void TearDown() override {
     if (other) {
@@ -186,7 +191,9 @@ struct Reload_Case {
   bool in_transaction;                      // else each change is sent on its own
   std::vector<std::int32_t> kinds;          // what the system announces
   std::vector<Table_Ref> reloaded;          // table -1: every variable of the module
+  std::vector<std::uint32_t> messages = {};  // posted to the windows after the reloads
 };
+
 
 bool is_reloaded(const Reload_Case& c, const char* module, int var) {
   for (const Table_Ref& r : c.reloaded)
@@ -205,7 +212,7 @@ TEST(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
        {dbdk_ITSP, dbdk_PCM},
        {{"CallRouting", inst_CallRouting_itsp}, {"Circuits", inst_Circuits_PCM}}},
       {"group", {{"VelmGroups", inst_VelmGroups_group}}, true, {dbdk_VelmGroups_Group},
-       {{"VelmGroups", inst_VelmGroups_group}}},
+       {{"VelmGroups", inst_VelmGroups_group}}, {KDB_VelmGroups::kVelmGroupChangeMessage}},
       {"master system", {{"VelmSlaves", inst_VelmSlaves_master}}, true, {dbdk_SlavesMaster},
        {{"VelmSlaves", inst_VelmSlaves_master}}},
       {"conference servers reload their module", {{"ConfServerSettings", inst_ConfServerSettings_conf_servers}}, true,
@@ -256,7 +263,9 @@ TEST(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
     } else {
       ASSERT_TRUE(notice != nullptr);
       EXPECT_EQ(kinds_of(*notice), c.kinds);
+      g_posted.clear();
       KDBDispatchExternalChange(notice.get());
+      EXPECT_EQ(g_posted, c.messages);
     }
     EXPECT_TRUE(Notices::instance().next(0) == nullptr);  // one notice per commit
 
