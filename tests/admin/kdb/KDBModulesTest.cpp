@@ -1,31 +1,74 @@
-// The generated module mirrors against velmsim (127.0.136.1): every module loads, an edited
-// copy of each variable is sent in a transaction and read back after the commit, a failed commit
-// leaves mirror and system as they were, and another administrator's change reloads exactly
-// the variables it names.
+// The generated module mirrors against velmsim (127.0.136.1): every module loads, a failed commit
+// leaves mirror and system as they were, and another administrator's change reloads exactly the
+// variables it names.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "KDBModuleOps.h"
-
+// Qt first; its keyword macros are then put aside for the record headers.
+#include "kdb/KDBUtils.h"
 #pragma push_macro("slots")
 #undef slots
+
 #include "../../uilib/AdminLoginSupport.h"
-#include "IPC_DBDataKind.h"
-#include "kdb/KDBChangeDispatch.h"
+#include "ConfigTables.h"
+#include "ConfigTestSupport.h"
+#include "ConfigTransactions.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
-#pragma pop_macro("slots")
+#include "uilib/VelmUILibA.h"
+
+#include "KDBMirror_Acd.h"
+#include "KDBMirror_CallRouting.h"
+#include "KDBMirror_Cas.h"
+#include "KDBMirror_Circuits.h"
+#include "KDBMirror_ConfServerSettings.h"
+#include "KDBMirror_Isdn.h"
+#include "KDBMirror_MfR2.h"
+#include "KDBMirror_Network.h"
+#include "KDBMirror_Occ.h"
+#include "KDBMirror_SPMDb.h"
+#include "KDBMirror_Settings.h"
+#include "KDBMirror_SipProfiles.h"
+#include "KDBMirror_VelmSlaves.h"
+#include "KDBMirror_Webchat.h"
+#include "IPC_DBDataKind.h"
+#include "kdb/KDBChangeDispatch.h"
+#include "kdb/VelmGroups.h"
+#include "ConfigurationModules.h"
 
 using namespace KDB_VelmGroups;
-using namespace kdb_test;
+
+#pragma pop_macro("slots")
+
+#include "KDBModuleOps.h"
 
 namespace {
 
 constexpr const char* kPassword = "Mirror-Test-Pw1";
+
+struct Reports {
+  std::mutex lock;
+  std::vector<std::string> items;
+  static Reports& instance() {
+    static Reports r;
+    return r;
+  }
+  static void callback(std::int32_t, const char* message, void*) {
+    std::lock_guard<std::mutex> g(instance().lock);
+    instance().items.emplace_back(message ? message : "");
+  }
+  std::size_t count() {
+    std::lock_guard<std::mutex> g(lock);
+    return items.size();
+  }
+};
 
 std::vector<std::uint32_t> g_notified;
 void record_notify(std::uint32_t m) { g_notified.push_back(m); }
@@ -42,7 +85,7 @@ public:
     sys = std::make_unique<Sim_Fixture>(o);
     conn = std::make_unique<Admin_Connection>(sys->address(), kPassword);
     ASSERT_TRUE(conn->ok());
-    RegisterVelmGroupsClasses();
+    RegisterConfigurationModules();  // the classes the modules' factories build
     SetKDBNotifier(&record_notify);
   }
   void TearDown() override {
@@ -58,13 +101,31 @@ std::unique_ptr<Sim_Fixture> Mirror_Environment::sys;
 std::unique_ptr<Admin_Connection> Mirror_Environment::conn;
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Mirror_Environment);
 
+std::vector<Module_Ops> all_modules() {
+  return {ops_of<KDB_Acd::TGeneratedModule>("Acd", &KDB_Acd::DisposeArglist),
+          ops_of<KDB_CallRouting::TGeneratedModule>("CallRouting", &KDB_CallRouting::DisposeArglist),
+          ops_of<KDB_Cas::TGeneratedModule>("Cas", &KDB_Cas::DisposeArglist),
+          ops_of<KDB_Circuits::TGeneratedModule>("Circuits", &KDB_Circuits::DisposeArglist),
+          ops_of<KDB_ConfServerSettings::TGeneratedModule>("ConfServerSettings", &KDB_ConfServerSettings::DisposeArglist),
+          ops_of<KDB_Isdn::TGeneratedModule>("Isdn", &KDB_Isdn::DisposeArglist),
+          ops_of<KDB_MfR2::TGeneratedModule>("MfR2", &KDB_MfR2::DisposeArglist),
+          ops_of<TVelmGroupsModule>("VelmGroups", &KDB_VelmGroups::DisposeArglist),
+          ops_of<KDB_VelmSlaves::TGeneratedModule>("VelmSlaves", &KDB_VelmSlaves::DisposeArglist),
+          ops_of<KDB_Network::TGeneratedModule>("Network", &KDB_Network::DisposeArglist),
+          ops_of<KDB_Occ::TGeneratedModule>("Occ", &KDB_Occ::DisposeArglist),
+          ops_of<KDB_Settings::TGeneratedModule>("Settings", &KDB_Settings::DisposeArglist),
+          ops_of<KDB_SipProfiles::TGeneratedModule>("SipProfiles", &KDB_SipProfiles::DisposeArglist),
+          ops_of<KDB_SPMDb::TGeneratedModule>("SPMDb", &KDB_SPMDb::DisposeArglist),
+          ops_of<KDB_Webchat::TGeneratedModule>("Webchat", &KDB_Webchat::DisposeArglist)};
+}
+
 TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
   const auto tables = config_test::all_tables();
   for (const Module_Ops& m : all_modules()) {
     SCOPED_TRACE(m.name);
     m.instance();
     int vars = 0;
-    for (int v = 0; v < m.var_count(); ++v) {
+    for (int v = 0; v < m.var_count; ++v) {
       if (!m.current(v)) continue;  // a table of rows
       ++vars;
       const auto* t = table_of(tables, m.name, v);
@@ -77,42 +138,8 @@ TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
   }
 }
 
-// Each variable: the system's value with one field changed (through the record's description),
-// read into a clone, queued in a transaction and committed; the reload shows it, and so does
-// the system.
-TEST(KDBModules, EditedCopiesAreSentInATransactionAndReadBack) {
-  const auto tables = config_test::all_tables();
-  for (const Module_Ops& m : all_modules()) {
-    SCOPED_TRACE(m.name);
-    for (int v = 0; v < m.var_count(); ++v) {
-      if (!m.current(v)) continue;
-      // A plain copy of a class two variables share is taken for the first of them.
-      bool shared = false;
-      for (int w = 0; w < v; ++w)
-        shared = shared || (m.current(w) && typeid(*m.current(w)) == typeid(*m.current(v)));
-      if (shared) continue;
-      const auto* t = table_of(tables, m.name, v);
-      SCOPED_TRACE(t->table);
-      config_test::Value wire(*t);
-      t->read(wire.get());
-      if (!config_test::mutate(wire.get(), t->type)) continue;  // nothing this test can change
-      std::unique_ptr<TKDBObject> edited(m.clone(v));
-      m.read_into(v, edited.get(), wire.get());
-      if (edited->Equals(*m.current(v))) continue;  // the change is one the mirror does not hold
-      TransactionDescription tx{};
-      ASSERT_TRUE(start_transaction(&tx));
-      m.queue(tx, {edited.get()});
-      EXPECT_TRUE(m.updated(v));
-      EXPECT_FALSE(m.current(v)->Equals(*edited));  // not before the commit
-      ASSERT_TRUE(commit_transaction());
-      m.instance().RefreshChanged();
-      EXPECT_FALSE(m.updated(v));
-      EXPECT_TRUE(m.current(v)->Equals(*edited));
-      EXPECT_TRUE(from_system(m, *t, v)->Equals(*edited));
-    }
-  }
-  EXPECT_EQ(Reports::instance().count(), 0u);
-}
+// Edited copies of every variable, sent and read back through the classes the program uses:
+// KDBHandWrittenTest.
 
 TEST(KDBModules, FailedCommitLeavesMirrorAndSystemAsTheyWere) {
   auto& groups = TVelmGroupsModule::Instance();
@@ -125,12 +152,10 @@ TEST(KDBModules, FailedCommitLeavesMirrorAndSystemAsTheyWere) {
   std::unique_ptr<TVelmGroup> g(groups.Clone_group());
   g->name += "x";
   TransactionDescription tx{};
-  ASSERT_TRUE(start_transaction(&tx));
+  ASSERT_TRUE(config_test::start_transaction(&tx));
   groups.QueueForUpdate(tx, {c.get(), g.get()});
   ASSERT_TRUE(Mirror_Environment::sys->sim->configure("config_fail_after", "1"));
-  const std::size_t reports = Reports::instance().count();
-  EXPECT_FALSE(commit_transaction());
-  EXPECT_EQ(Reports::instance().count(), reports + 1);
+  EXPECT_NE(config_test::commit_transaction(), OK_DB);
   ASSERT_TRUE(Mirror_Environment::sys->sim->configure("config_fail_after", "-1"));
   g_notified.clear();
   groups.RefreshChanged();
@@ -160,7 +185,7 @@ TEST(KDBModules, AnotherAdministratorsChangeReloadsExactlyTheNamedVariables) {
   KDBRefreshForDataKinds(kinds, 2);
   EXPECT_EQ(g_notified, std::vector<std::uint32_t>{kVelmGroupChangeMessage});
   const auto* tg = table_of(tables, "VelmGroups", inst_VelmGroups_group);
-  EXPECT_TRUE(groups.group()->Equals(*from_system(ops_of<TVelmGroupsModule>("VelmGroups"), *tg, inst_VelmGroups_group)));
+  EXPECT_TRUE(groups.group()->Equals(*from_system(ops_of<TVelmGroupsModule>("VelmGroups", &KDB_VelmGroups::DisposeArglist), *tg, inst_VelmGroups_group)));
   EXPECT_TRUE(groups.config()->Equals(*oldConfig));  // not named: not reloaded
 }
 

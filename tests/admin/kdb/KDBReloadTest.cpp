@@ -15,25 +15,93 @@
 #include <utility>
 #include <vector>
 
-#include "KDBModuleOps.h"
-
+// Qt first; its keyword macros are then put aside for the record headers.
+#include "kdb/KDBUtils.h"
 #pragma push_macro("slots")
 #undef slots
 #include "../../uilib/AdminLoginSupport.h"
+#include "ConfigTables.h"
+#include "ConfigTestSupport.h"
 #include "HostProcess.h"
 #include "IPC_AdminUI.h"
 #include "IPC_DBDataKind.h"
+#include "KDBMirror_Acd.h"
+#include "KDBMirror_CallRouting.h"
+#include "KDBMirror_Cas.h"
+#include "KDBMirror_Circuits.h"
+#include "KDBMirror_ConfServerSettings.h"
+#include "KDBMirror_Isdn.h"
+#include "KDBMirror_MfR2.h"
+#include "KDBMirror_Network.h"
+#include "KDBMirror_Occ.h"
+#include "KDBMirror_SPMDb.h"
+#include "KDBMirror_Settings.h"
+#include "KDBMirror_SipProfiles.h"
+#include "KDBMirror_VelmSlaves.h"
+#include "KDBMirror_Webchat.h"
 #include "VelmConfigCatalogue.h"
 #include "kdb/KDBChangeDispatch.h"
+#include "ConfigurationModules.h"
+#include "kdb/VelmGroups.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Velmsim.h"
 #include "uilib/Config_Update_Listeners.h"
+#include "uilib/VelmUILibA.h"
+#include "uilib/dbmgr/DMC_Exports.h"
 #pragma pop_macro("slots")
 
-using namespace kdb_test;
+#include "KDBModuleOps.h"
 
 namespace {
+
+// What the library reported to the host.
+struct Reports {
+  std::mutex lock;
+  std::vector<std::string> items;
+  static Reports& instance() {
+    static Reports r;
+    return r;
+  }
+  static void callback(std::int32_t, const char* message, void*) {
+    std::lock_guard<std::mutex> g(instance().lock);
+    instance().items.emplace_back(message ? message : "");
+  }
+  std::size_t count() {
+    std::lock_guard<std::mutex> g(lock);
+    return items.size();
+  }
+  std::string last() {
+    std::lock_guard<std::mutex> g(lock);
+    return items.empty() ? std::string() : items.back();
+  }
+};
+
+// Every generated module class, registered with the modules registry so the change dispatch
+// reaches the ones in use.
+std::vector<Module_Ops> all_modules() {
+  return {ops_of<KDB_Acd::TGeneratedModule>("Acd", &KDB_Acd::DisposeArglist),
+          ops_of<KDB_CallRouting::TGeneratedModule>("CallRouting", &KDB_CallRouting::DisposeArglist),
+          ops_of<KDB_Cas::TGeneratedModule>("Cas", &KDB_Cas::DisposeArglist),
+          ops_of<KDB_Circuits::TGeneratedModule>("Circuits", &KDB_Circuits::DisposeArglist),
+          ops_of<KDB_ConfServerSettings::TGeneratedModule>("ConfServerSettings",
+                                                            &KDB_ConfServerSettings::DisposeArglist),
+          ops_of<KDB_Isdn::TGeneratedModule>("Isdn", &KDB_Isdn::DisposeArglist),
+          ops_of<KDB_MfR2::TGeneratedModule>("MfR2", &KDB_MfR2::DisposeArglist),
+          ops_of<KDB_VelmGroups::TVelmGroupsModule>("VelmGroups", &KDB_VelmGroups::DisposeArglist),
+          ops_of<KDB_VelmSlaves::TGeneratedModule>("VelmSlaves", &KDB_VelmSlaves::DisposeArglist),
+          ops_of<KDB_Network::TGeneratedModule>("Network", &KDB_Network::DisposeArglist),
+          ops_of<KDB_Occ::TGeneratedModule>("Occ", &KDB_Occ::DisposeArglist),
+          ops_of<KDB_Settings::TGeneratedModule>("Settings", &KDB_Settings::DisposeArglist),
+          ops_of<KDB_SipProfiles::TGeneratedModule>("SipProfiles", &KDB_SipProfiles::DisposeArglist),
+          ops_of<KDB_SPMDb::TGeneratedModule>("SPMDb", &KDB_SPMDb::DisposeArglist),
+          ops_of<KDB_Webchat::TGeneratedModule>("Webchat", &KDB_Webchat::DisposeArglist)};
+}
+
+template <class... Mod>
+void register_modules() {
+  (TKDBModulesList::Get().RegisterModule<Mod>(), ...);
+}
 
 constexpr const char* kAdminPassword = "Reload-Admin-Pw1";
 constexpr const char* kOperatorPassword = "Reload-Operator-Pw2";
@@ -104,8 +172,13 @@ public:
     ASSERT_TRUE(conn->ok());
     other = std::make_unique<Host_Process>(CONFIGDB_HOST, sys->address(), "operator", kOperatorPassword, true);
     ASSERT_TRUE(other->wait_line("logged-in", 1)) << (other->lines.empty() ? "" : other->lines.back());
+    RegisterConfigurationModules();  // the classes the modules' factories build
     KDB_VelmGroups::RegisterVelmGroupsClasses();
-    for (const Module_Ops& m : all_modules()) m.register_class();
+    register_modules<KDB_Acd::TGeneratedModule, KDB_CallRouting::TGeneratedModule, KDB_Cas::TGeneratedModule,
+                     KDB_Circuits::TGeneratedModule, KDB_ConfServerSettings::TGeneratedModule,
+                     KDB_Isdn::TGeneratedModule, KDB_MfR2::TGeneratedModule, KDB_VelmSlaves::TGeneratedModule,
+                     KDB_Network::TGeneratedModule, KDB_Occ::TGeneratedModule, KDB_Settings::TGeneratedModule,
+                     KDB_SipProfiles::TGeneratedModule, KDB_SPMDb::TGeneratedModule, KDB_Webchat::TGeneratedModule>();
     SetKDBNotifier(&record_post);
   }
   void TearDown() override {
@@ -159,7 +232,7 @@ struct Snapshot {
   std::vector<Entry> entries;
   explicit Snapshot(const std::vector<Module_Ops>& modules) {
     for (const Module_Ops& m : modules)
-      for (int v = 0; v < m.var_count(); ++v)
+      for (int v = 0; v < m.var_count; ++v)
         if (TKDBObject* o = m.current(v)) entries.push_back({&m, v, o, std::unique_ptr<TKDBObject>(m.clone(v))});
   }
 };
@@ -173,7 +246,7 @@ std::vector<Table_Ref> change_directly(const std::vector<Module_Ops>& modules, c
   const auto tables = config_test::all_tables();
   for (const Module_Ops& m : modules) {
     if (std::strcmp(m.name, except_module) != 0) continue;
-    for (int v = 0; v < m.var_count(); ++v) {
+    for (int v = 0; v < m.var_count; ++v) {
       if (!m.current(v) || std::find(except_tables.begin(), except_tables.end(), v) != except_tables.end()) continue;
       const auto* t = table_of(tables, m.name, v);
       config_test::Value w(*t);
