@@ -14,6 +14,7 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
 #include "sim/Sim_System_Store.h"
@@ -640,12 +641,8 @@ void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation
     any = true;
   }
   if (!any) return;
-  TAdminUINotification n;
-  TAdminUINotification_Construct(&n);
-  struct Free {
-    TAdminUINotification* p;
-    ~Free() { TAdminUINotification_Free(p); }
-  } guard{&n};
+  Sim_Change_Notification note;
+  TAdminUINotification& n = note.record;
   fill<VelmUser>(n.add_Users.List, add[kUser]);
   fill<VelmUser>(n.upd_Users.List, upd[kUser]);
   fill_ids(n.del_Users.List, del[kUser]);
@@ -1024,7 +1021,7 @@ class DataManager_Admin : public Sim_DataManager_Records {
       return;
     }
     // Both stores opened the transaction together: the configuration store's answer decides.
-    n->Error = static_cast<DBError>(sim_config_commit_transaction());
+    n->Error = static_cast<DBError>(sim_config_commit_transaction(silent));
   }
 
   IPC_DBMgr::Admin* login_;

@@ -459,7 +459,7 @@ class Admin_Servant : public IPC_DBMgr::Admin_servant {
     n->Error = static_cast<DBError>(sim_config_commit_transaction());
   }
   void SilentCommitTransaction(IPC_DBMgr::ChangeNotification* n) override {
-    n->Error = static_cast<DBError>(sim_config_commit_transaction());
+    n->Error = static_cast<DBError>(sim_config_commit_transaction(true));
   }
   // Service logins are kept as the library sends them (its cipher text), never decrypted here.
   void GetLoginData(IPC_DBMgr::TLoginTypeCheat* t, IPC_DBMgr::TLoginData* d) override {

@@ -425,6 +425,9 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
         velmsim_post_config_list(*this, module, sender, list);
+      },
+      [this](const std::string& sender, const std::vector<Sim_Config_Table_Ref>& tables) {
+        velmsim_post_config_kinds(*this, sender, sim_config_data_kinds(tables));
       });
   datamanager_ = std::make_unique<Sim_DataManager>(
       path, &model_, [this](const std::string& sender, TAdminUINotification* changes) {

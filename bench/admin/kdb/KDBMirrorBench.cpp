@@ -18,9 +18,9 @@
 #include "../../../tests/uilib/AdminLoginSupport.h"
 #include "ConfigTables.h"
 #include "ConfigTestSupport.h"
-#include "ConfigTransactions.h"
 #include "sim/Sim_Fixture.h"
 #include "uilib/VelmUILibA.h"
+#include "uilib/dbmgr/DMC_Exports.h"
 #include "xrpc/XRPC_Error.h"
 
 #include "KDBMirror_Acd.h"
@@ -160,9 +160,9 @@ void BM_EditAndCommitOneVariable(benchmark::State& state) {
     std::unique_ptr<KDB_VelmGroups::TVelmGroupConfig> c(groups.Clone_config());
     c->dial_plan->ext_len = 3 + (++n % 5);
     TransactionDescription tx{};
-    config_test::start_transaction(&tx);
+    DMC_AdminStartTransaction(&tx);
     groups.QueueForUpdate(tx, {c.get()});
-    config_test::commit_transaction();
+    DMC_AdminCommitTransaction();
     groups.RefreshChanged();
   }
 }

@@ -8,10 +8,6 @@
 #include "kdb/VelmGroups.h"
 #include "ConfigurationModules.h"
 
-#include "IPC_AdminUI.h"
-
-#include <vector>
-
 namespace {
 
 void notify(std::uint32_t message) { NotifyAllForms(message, 0, 0); }
@@ -24,11 +20,7 @@ const bool kInstalled = [] {
   auto previous = StartupHooks().DispatchGlobalClassChanges;
   StartupHooks().DispatchGlobalClassChanges = [previous](const TAdminUINotification* n) {
     if (previous) previous(n);
-    if (!n) return;
-    std::vector<std::int32_t> kinds;
-    for (std::uint32_t i = 0; i < n->change_Events.List.len; ++i)
-      kinds.push_back(std::int32_t(n->change_Events.List.val[i]));
-    KDBRefreshForDataKinds(kinds.data(), std::uint32_t(kinds.size()));
+    KDBDispatchExternalChange(n);
   };
   return true;
 }();
