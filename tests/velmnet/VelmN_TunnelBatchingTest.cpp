@@ -29,19 +29,12 @@
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_Socket.h"
 #include "velmnet/VelmN_Tunnel.h"
+#include "TunnelTestPeer.h"
 
 namespace {
 
+using namespace tunnel_test;
 constexpr std::uint32_t ADDRESS = 0x7F009301u;  // 127.0.147.1, this program's own
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
 
 class BatchingTest : public ::testing::Test {
  protected:
@@ -96,63 +89,11 @@ TEST_F(BatchingTest, PeekCopiesAcrossBlocksWithoutTakingBytes) {
 
 // ---- a tunnel to a bare TLS peer ----------------------------------------------------------------
 
-struct Raw_Peer {
-  int listen_fd = -1;
-  std::uint16_t port = 0;
-  std::unique_ptr<SSL_Socket> tls;
-  std::vector<unsigned char> in;
-
-  Raw_Peer() {
-    listen_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(ADDRESS);
-    ::bind(listen_fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    ::listen(listen_fd, 4);
-    socklen_t len = sizeof sin;
-    ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&sin), &len);
-    port = ntohs(sin.sin_port);
-  }
-  ~Raw_Peer() { ::close(listen_fd); }
-  void accept() { tls = std::make_unique<SSL_Socket>(::accept(listen_fd, nullptr, nullptr), true); }
-  // One TLS read (a read returns the bytes of one record at most), waiting up to 10 s.
-  std::vector<unsigned char> read_record() {
-    for (int i = 0; i < 2000; ++i) {
-      unsigned char buf[VELMN_TLS_RECORD_MAX + 1];
-      int n = tls->read(buf, sizeof buf);
-      if (n > 0) return std::vector<unsigned char>(buf, buf + n);
-      if (n != -11) return {};
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {};
-  }
-  std::vector<unsigned char> frame() {
-    while (in.size() < 4 || in.size() < velmn_get_u16(in.data())) {
-      auto r = read_record();
-      if (r.empty()) return {};
-      in.insert(in.end(), r.begin(), r.end());
-    }
-    std::vector<unsigned char> f(in.begin(), in.begin() + velmn_get_u16(in.data()));
-    in.erase(in.begin(), in.begin() + f.size());
-    return f;
-  }
-  void send(std::int32_t type, xdrproc_t proc, void* record) {
-    unsigned char buf[VELMN_FRAME_MAX];
-    std::uint32_t n = velmn_encode_frame(buf, type, proc, record);
-    for (std::uint32_t done = 0; done < n;) {
-      int r = tls->write(buf + done, n - done);
-      if (r > 0) done += static_cast<std::uint32_t>(r);
-      else if (r == -11) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      else return;
-    }
-  }
-};
-
 int type_of(const std::vector<unsigned char>& f) { return f.size() >= 4 ? velmn_get_u16(f.data() + 2) : -1; }
 
 // A library tunnel to the bare peer with one open channel: the peer granted `window` bytes.
 struct Peer_Channel {
-  Raw_Peer peer;
+  Raw_Peer peer{ADDRESS};
   std::unique_ptr<VelmN_Server> lib;
   VelmN_socket* end = nullptr;
 
@@ -277,29 +218,6 @@ TEST_F(BatchingTest, BlockedSenderAndReceiverOfOneEndAreBothWoken) {
 }
 
 // ---- two tunnel servers -------------------------------------------------------------------------
-
-class Collector : public VelmN_Upcall_Server {
- public:
-  void add_session(VelmN_socket* s) override {
-    std::lock_guard<std::mutex> g(lock_);
-    sockets_.push_back(s);
-  }
-  VelmN_socket* take() {
-    VelmN_socket* s = nullptr;
-    wait_for([&] {
-      std::lock_guard<std::mutex> g(lock_);
-      if (sockets_.empty()) return false;
-      s = sockets_.front();
-      sockets_.erase(sockets_.begin());
-      return true;
-    });
-    return s;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<VelmN_socket*> sockets_;
-};
 
 using Digest = std::array<unsigned char, 32>;
 
