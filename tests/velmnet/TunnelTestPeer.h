@@ -19,6 +19,8 @@
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_Socket.h"
 #include "velmnet/VelmN_Tunnel.h"
+#include "VelmN_Messages.h"
+#include <gtest/gtest.h>
 
 namespace tunnel_test {
 
@@ -129,6 +131,33 @@ struct Raw_Peer {
       }
     }
   }
+};
+
+int type_of(const std::vector<unsigned char>& f) { return f.size() >= 4 ? velmn_get_u16(f.data() + 2) : -1; }
+
+// A tunnel to a bare TLS peer that has sent its HELLO.
+struct Peer_Tunnel {
+  explicit Peer_Tunnel(std::uint32_t address = 0x7F000001u) : peer(address), address_(address) {}
+  Raw_Peer peer;
+  std::unique_ptr<VelmN_Server> lib;
+  std::int32_t id = -1;
+
+  void start(VelmN_App2EP app2ep = nullptr) {
+    lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, std::move(app2ep), 60000, 250000);
+    std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {address_, peer.port}, 30000, nullptr); });
+    peer.accept();
+    connector.join();
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(type_of(peer.frame()), TL_MSG_GLOBAL_REQUEST);
+    t_msg_global_request hello{};
+    hello.request_type = TL_GREQUEST_HELLO;
+    hello.my_hop = const_cast<char*>("velm:0");
+    peer.send(TL_MSG_GLOBAL_REQUEST, xdr_t_msg_global_request, &hello);
+    ASSERT_TRUE(wait_for([&] { return lib->pending_count() == 0; }));
+  }
+
+ private:
+  std::uint32_t address_;
 };
 
 }  // namespace tunnel_test

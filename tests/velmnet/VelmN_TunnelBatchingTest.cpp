@@ -89,35 +89,23 @@ TEST_F(BatchingTest, PeekCopiesAcrossBlocksWithoutTakingBytes) {
 
 // ---- a tunnel to a bare TLS peer ----------------------------------------------------------------
 
-int type_of(const std::vector<unsigned char>& f) { return f.size() >= 4 ? velmn_get_u16(f.data() + 2) : -1; }
 
 // A library tunnel to the bare peer with one open channel: the peer granted `window` bytes.
 struct Peer_Channel {
-  Raw_Peer peer{ADDRESS};
-  std::unique_ptr<VelmN_Server> lib;
+  Peer_Tunnel pt{ADDRESS};
+  Raw_Peer& peer = pt.peer;
   VelmN_socket* end = nullptr;
 
   void open(std::uint32_t window) {
-    lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
-    std::int32_t id = -1;
-    std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {ADDRESS, peer.port}, 30000, nullptr); });
-    peer.accept();
-    connector.join();
-    ASSERT_GE(id, 0);
-    ASSERT_EQ(type_of(peer.frame()), TL_MSG_GLOBAL_REQUEST);
-    t_msg_global_request hello{};
-    hello.request_type = TL_GREQUEST_HELLO;
-    hello.my_hop = const_cast<char*>("velm:0");
-    peer.send(TL_MSG_GLOBAL_REQUEST, xdr_t_msg_global_request, &hello);
-    ASSERT_TRUE(wait_for([&] { return lib->pending_count() == 0; }));
-    ASSERT_GE(lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_DATAMANAGER", &end), 0);
+    ASSERT_NO_FATAL_FAILURE(pt.start());
+    ASSERT_GE(pt.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_DATAMANAGER", &end), 0);
     ASSERT_EQ(type_of(peer.frame()), TL_MSG_CHANNEL_OPEN);
     t_msg_channel_open_confirm conf{1, 77, window, 4128};
     peer.send(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &conf);
   }
   ~Peer_Channel() {
     if (end) end->destroy();
-    lib.reset();
+    pt.lib.reset();
   }
 };
 

@@ -338,28 +338,6 @@ R decode(const std::vector<unsigned char>& f, xdrproc_t proc) {
   velmn_decode_body(f.data() + 4, static_cast<std::uint32_t>(f.size() - 4), proc, &r);
   return r;
 }
-int type_of(const std::vector<unsigned char>& f) { return f.size() >= 4 ? velmn_get_u16(f.data() + 2) : -1; }
-
-// A tunnel to a bare TLS peer that has sent its HELLO.
-struct Peer_Tunnel {
-  Raw_Peer peer;
-  std::unique_ptr<VelmN_Server> lib;
-  std::int32_t id = -1;
-
-  void start(VelmN_App2EP app2ep = nullptr) {
-    lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, std::move(app2ep), 60000, 250000);
-    std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {LOOPBACK, peer.port}, 30000, nullptr); });
-    peer.accept();
-    connector.join();
-    ASSERT_GE(id, 0);
-    ASSERT_EQ(type_of(peer.frame()), TL_MSG_GLOBAL_REQUEST);
-    t_msg_global_request hello{};
-    hello.request_type = TL_GREQUEST_HELLO;
-    hello.my_hop = const_cast<char*>("velm:0");
-    peer.send(TL_MSG_GLOBAL_REQUEST, xdr_t_msg_global_request, &hello);
-    ASSERT_TRUE(wait_for([&] { return lib->pending_count() == 0; }));
-  }
-};
 
 TEST_F(TunnelTest, FlowControlCounts) {
   Peer_Tunnel pt;
