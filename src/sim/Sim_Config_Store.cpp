@@ -395,22 +395,15 @@ std::vector<XRPC_Module_Def> sim_config_module_defs() {
 
 Sim_Config_Store::Sim_Config_Store(const std::string& path, Sim_Model* model, Notifier notify)
     : model_(model), notify_(std::move(notify)) {
-  db_ = sim_sqlite_open(path, "configuration store");
-  try {
-    exec("CREATE TABLE IF NOT EXISTS config_tables (module INTEGER NOT NULL, tbl INTEGER NOT NULL, "
-         "value BLOB NOT NULL, PRIMARY KEY (module, tbl))");
-    seed();
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "configuration store"));
+  exec("CREATE TABLE IF NOT EXISTS config_tables (module INTEGER NOT NULL, tbl INTEGER NOT NULL, "
+       "value BLOB NOT NULL, PRIMARY KEY (module, tbl))");
+  seed();
   registry().add(model_, this);
 }
 
 Sim_Config_Store::~Sim_Config_Store() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 void Sim_Config_Store::exec(const char* sql) { sim_sqlite_exec(db_, sql, "configuration store"); }

@@ -15,6 +15,7 @@
 
 #include "IPC_Transaction.h"
 #include "xrpc/XRPC_XDR.h"
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 struct XRPC_Module_Def;
@@ -92,7 +93,7 @@ class Sim_Config_Store {
   void seed();
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   std::map<std::string, Open_Transaction> open_;  // by session
   std::int32_t next_tid_ = 1;
   std::int16_t next_client_ = 1;

@@ -15,6 +15,7 @@
 
 #include "ConfigTables.h"
 #include "ConfigTransactions.h"
+#include "HostSession.h"
 #include "IPC_DBLogon.h"
 #include "uilib/Config_Update_Listeners.h"
 #include "uilib/VelmUILibA.h"
@@ -53,62 +54,39 @@ std::string update(const std::string& module, int table) {
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
-  ADLL_Init();
-  ADLL_SetExceptionCallback(&report);
-  unsigned char compatible = 0, sc_only = 0;
-  t_ip_endpoint ep;
-  t_ip_endpoint_Construct(&ep);
-  void* conn = ADM_ConnectionCreate(argv[1], &compatible, &ep, &sc_only);
-  int rc = 0;
-  if (!conn) {
+  HostSession session(argv[1], argv[2], argv[3], "configdb_host", &report);
+  if (session.state() == HostSession::kNoConnection) {
     say("no-connection");
-    rc = 1;
-  } else {
-    LoginRequest req;
-    LoginRequest_Construct(&req);
-    req.login = XRPC_Strdup(argv[2]);
-    req.password = XRPC_Strdup(argv[3]);
-    req.permission = PermissionAdmin;
-    LoginResponse resp;
-    LoginResponse_Construct(&resp);
-    DMC_AdminLogin(&resp, &req);
-    bool ok = resp.response == LoginResponseOK;
-    LoginRequest_Free(&req);
-    LoginResponse_Free(&resp);
-    if (ok) {
-      DMC_AdminRegisterAdminUI("configdb_host");
-      say("logged-in");
-      std::string line;
-      while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string cmd;
-        in >> cmd;
-        if (cmd == "update") {
-          std::string module;
-          int table = -1;
-          in >> module >> table;
-          say("updated " + update(module, table));
-        } else if (cmd == "begin") {
-          say(std::string("begun ") + (config_test::start_transaction(&g_tx) ? "1" : "0"));
-        } else if (cmd == "commit") {
-          say("committed " + std::to_string(config_test::commit_transaction()));
-          g_tx.ValType = trid_NULL;
-        } else if (cmd == "tables") {
-          int module = -1;
-          in >> module;
-          std::string s = "tables " + std::to_string(module) + " " +
-                          std::to_string(Config_Update::received(module)) + ":";
-          for (std::int32_t t : Config_Update::received_tables(module)) s += " " + std::to_string(t);
-          say(s);
-        }
-      }
-    } else {
-      say("login-declined");
-      rc = 1;
-    }
-    ADM_ConnectionDestroy(conn);
+    return 1;
   }
-  ADLL_DelExceptionCallback();
-  ADLL_Fini();
-  return rc;
+  if (session.state() == HostSession::kDeclined) {
+    say("login-declined");
+    return 1;
+  }
+  say("logged-in");
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "update") {
+      std::string module;
+      int table = -1;
+      in >> module >> table;
+      say("updated " + update(module, table));
+    } else if (cmd == "begin") {
+      say(std::string("begun ") + (config_test::start_transaction(&g_tx) ? "1" : "0"));
+    } else if (cmd == "commit") {
+      say("committed " + std::to_string(config_test::commit_transaction()));
+      g_tx.ValType = trid_NULL;
+    } else if (cmd == "tables") {
+      int module = -1;
+      in >> module;
+      std::string s = "tables " + std::to_string(module) + " " +
+                      std::to_string(Config_Update::received(module)) + ":";
+      for (std::int32_t t : Config_Update::received_tables(module)) s += " " + std::to_string(t);
+      say(s);
+    }
+  }
+  return 0;
 }

@@ -1,5 +1,7 @@
 #include "core/MainForm.h"
 
+#include "core/ClusterStatus.h"
+
 #include "core/AdminSwitch.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -215,11 +217,10 @@ const char* const kLayoutPairs[][2] = {
 const char* const kSysMonPathProperty = "VelmSysMonPath";
 const QString kSysMonSummaryName = QStringLiteral("SysMonSummary");
 
-// Interface counts of the system's boards and the group and cluster roles come from their own
+// Interface counts of the system's boards and the group role come from their own
 // components; until they are built the system reports none.
 int PSTNTotalInterfaceCountByType(int) { return 0; }
 int GetGroupRole() { return 0; }
-bool Am_I_In_Cluster() { return false; }
 bool MasterHasSlaves() { return false; }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
 #include "../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 
 // Windows the layouts open; the class name is what a layout stores.
@@ -80,26 +81,9 @@ Velmsim_Options options() {
   return o;
 }
 
-bool login() {
-  bool compatible = true;
-  if (!connect_to(QStringLiteral("127.0.120.3"), compatible)) return false;
-  QString err;
-  bool again = false;
-  TProblemCause cause;
-  if (!login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause)) return false;
-  LoadAdminProfile();
-  return true;
-}
+bool login() { return CoreLogin(QStringLiteral("127.0.120.3"), QStringLiteral("admin"), QLatin1String(kPassword)); }
 
-bool waitUntil(const std::function<bool()>& cond, int ms = 10000) {
-  QDeadlineTimer d(ms);
-  while (!cond()) {
-    if (d.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& cond, int ms = 10000) { return WaitUntil(cond, ms); }
 
 // Class names of the frame's windows in creation order.
 QStringList openWindows(TMainForm& form) {

@@ -1,9 +1,12 @@
-// Joins the configuration mirror to the program: window messages after reloads, the registered
-// group classes, and the change notifications of other administrators.
+// Joins the configuration mirror to the program: window messages after reloads, every module's
+// registered classes, and the change notifications of other administrators.
+#include "core/DBMgrConnection.h"
 #include "core/InternMessages.h"
 #include "core/StartupHooks.h"
 #include "kdb/KDBChangeDispatch.h"
+#include "kdb/KDBUtils.h"
 #include "kdb/VelmGroups.h"
+#include "ConfigurationModules.h"
 
 #include "IPC_AdminUI.h"
 
@@ -15,7 +18,9 @@ void notify(std::uint32_t message) { NotifyAllForms(message, 0, 0); }
 
 const bool kInstalled = [] {
   SetKDBNotifier(&notify);
-  KDB_VelmGroups::RegisterVelmGroupsClasses();
+  RegisterConfigurationModules();
+  // A committed transaction reloads what the configuration modules sent in it.
+  SetCommitRefresh([] { TKDBModulesList::Get().RefreshChanged(); });
   auto previous = StartupHooks().DispatchGlobalClassChanges;
   StartupHooks().DispatchGlobalClassChanges = [previous](const TAdminUINotification* n) {
     if (previous) previous(n);

@@ -1,0 +1,75 @@
+// A generic view of one configuration module class for the mirror's tests: its variables, their
+// holders, what it sends, and the system's value of a variable read into the mirror's class.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "ConfigTables.h"
+#include "ConfigTestSupport.h"
+#include "kdb/KDBUtils.h"
+
+struct Module_Ops {
+  const char* name;
+  std::function<TKDBModule&()> instance;
+  int var_count;
+  std::function<TKDBObject*(int)> current;
+  std::function<TKDBObject*(int)> clone;
+  std::function<void(int, TKDBObject*, const void*)> read_into;
+  std::function<bool(int)> updated;
+  std::function<std::uint16_t(int)> message;
+  std::function<void(const TransactionDescription&, std::vector<TKDBObject*>)> queue;
+  // The object as the module sends it (texts cut to their maxima), read back into a new copy.
+  std::function<std::unique_ptr<TKDBObject>(int, TKDBObject*)> as_sent;
+};
+
+template <class Mod, class ArgList>
+Module_Ops ops_of(const char* name, void (*dispose)(ArgList&)) {
+  return {name,
+          []() -> TKDBModule& { return TSingleton::Instance<Mod>(); },
+          Mod::VarCount,
+          [](int v) -> TKDBObject* {
+            auto* h = TSingleton::Instance<Mod>().Holder(v);
+            return h ? h->Current() : nullptr;
+          },
+          [](int v) -> TKDBObject* { return TSingleton::Instance<Mod>().Holder(v)->Clone(); },
+          [](int v, TKDBObject* o, const void* e) { TSingleton::Instance<Mod>().Holder(v)->GetFromEnvelope(o, e); },
+          [](int v) { return TSingleton::Instance<Mod>().Updated(v); },
+          [](int v) { return TSingleton::Instance<Mod>().NotifyMsg(v); },
+          [](const TransactionDescription& t, std::vector<TKDBObject*> objs) {
+            TSingleton::Instance<Mod>().QueueForUpdate(t, objs);
+          },
+          [dispose](int v, TKDBObject* obj) {
+            auto* h = TSingleton::Instance<Mod>().Holder(v);
+            using Arg = std::remove_pointer_t<decltype(ArgList{}.list.val)>;
+            Arg a;
+            std::memset(static_cast<void*>(&a), 0, sizeof a);
+            h->CopyToUpdate(a, obj);
+            std::unique_ptr<TKDBObject> out(h->Clone());
+            // The packed argument: the variable's number, then its envelope.
+            h->GetFromEnvelope(out.get(), reinterpret_cast<const char*>(&a) + sizeof a.varID);
+            ArgList l;
+            std::memset(static_cast<void*>(&l), 0, sizeof l);
+            l.list.len = 1;
+            l.list.val = &a;
+            dispose(l);
+            return out;
+          }};
+}
+
+inline const config_test::Table_Ops* table_of(const std::vector<config_test::Table_Ops>& tables, const char* module, int var) {
+  for (const auto& t : tables)
+    if (std::strcmp(t.module, module) == 0 && t.number == var) return &t;
+  return nullptr;
+}
+
+inline std::unique_ptr<TKDBObject> from_system(const Module_Ops& m, const config_test::Table_Ops& t, int var) {
+  std::unique_ptr<TKDBObject> fresh(m.clone(var));
+  config_test::Value v(t);
+  t.read(v.get());
+  m.read_into(var, fresh.get(), v.get());
+  return fresh;
+}
