@@ -94,7 +94,7 @@ std::unique_ptr<TRoute> route(void (*set)(TRoute&)) {
 
 // A new entry of the plan with a pattern, a source and destination routes of the given kinds.
 TDialPlanEntry* add_entry(TDialPlan& plan, const QString& pattern, TRouteType source,
-                          std::initializer_list<TRouteType> destinations, const QString& transform = "$") {
+                          std::initializer_list<TRouteType> destinations, const QString& transform = "~") {
   TDialPlanEntry* e = plan.AddEntry();
   e->SetPattern(pattern);
   e->Source()->Set_type(source);
@@ -110,7 +110,7 @@ std::vector<std::string> errors_of(const TErrorProneObject& o) {
   qtvcl::StringList lines;
   o.GetErrors(lines);
   std::vector<std::string> out;
-  for (int i = 0; i < lines.Count(); ++i) out.push_back(lines[i].toStdString());
+  for (int i = 0; i < lines.Count(); ++i) out.push_back(lines.Strings(i).toStdString());
   return out;
 }
 
@@ -347,13 +347,15 @@ TEST_F(CallRoutingObjectsTest, EntryValidation) {
       {"empty pattern", [](TDialPlanEntry& e) { e.SetPattern(""); }, {"Pattern of Dial plan is empty."}},
       {"blocked with another", [](TDialPlanEntry& e) { e.AddRoute()->route()->Set_type(TRouteType::rtBloked); },
        {"Blocked destination can not be used in combination with any other destinations."}},
-      {"duplicate routes", [](TDialPlanEntry& e) { e.AddRoute()->transform = "$"; },
+      {"duplicate routes", [](TDialPlanEntry& e) { e.AddRoute()->transform = "~"; },
        {"Duplicate routes within one pattern are not allowed."}},
       {"continue with another", [](TDialPlanEntry& e) {
          auto* r = e.AddRoute();
          r->route()->Set_type(TRouteType::rtDPContinue);
-         r->transform = "$";
+         r->transform = "~";
        }, {"Transform and Continue can not be used in combination with any other destinations."}},
+      {"bad transformation", [](TDialPlanEntry& e) { e.DPRoute(0)->transform = "$"; },
+       {"Error in Transformation: Unrecognized transformation symbol ($)."}},
       {"empty transformation", [](TDialPlanEntry& e) { e.DPRoute(0)->transform = " "; },
        {"Transformation of Dial plan is empty."}},
       {"blocked alone, no transformation", [](TDialPlanEntry& e) {
@@ -390,7 +392,10 @@ TEST_F(CallRoutingObjectsTest, HiddenEntriesAreWarnedAbout) {
   EXPECT_TRUE(errors_of(*other).empty());  // a fax source overlaps no other source
   second->name = "staff";
   second->CheckErrors(nullptr);
-  EXPECT_EQ(errors_of(*second), std::vector<std::string>{"Duplicate Dial plan name."});
+  // A duplicate name is only a warning: the conflicts are still looked for.
+  EXPECT_EQ(errors_of(*second), (std::vector<std::string>{
+                                    "The dial plan \"staff\" is completely hidden by the dial plan \"Staff\"..",
+                                    "Duplicate Dial plan name."}));
 }
 
 TEST_F(CallRoutingObjectsTest, PatternsAndAliases) {
