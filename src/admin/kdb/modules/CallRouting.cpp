@@ -143,6 +143,9 @@ void TSlavesCallRouting::Assign(const TKDBObject& other) {
 }
 
 void TSlavesCallRouting::Adujst_nodes() {
+  // Without the program's module there is no live variable to complete and store against; a
+  // copy is not the place to create (and load) it.
+  if (!TSingleton::InstanceCreated<TCallRoutingModule>()) return;
   TCallRoutingModule& module = CallRoutingModule();
   auto* master = KDB_VelmSlaves::VelmSlavesModule().master();
   const int slaves = master ? master->slaves()->Count() : 0;

@@ -17,9 +17,10 @@ namespace KDB_CallRouting {
 
 // ---- errors shared by the call-routing classes ----------------------------------------------
 
-class EDialPlanListOverflow : public EKDBError {
+// A dial plan's list is full: an array overflow with the dial plan's own text.
+class EDialPlanListOverflow : public EKDBArrayOverflow {
 public:
-  using EKDBError::EKDBError;
+  using EKDBArrayOverflow::EKDBArrayOverflow;
 };
 class EEmergencyListOverflow : public EKDBError {
 public:

@@ -113,11 +113,11 @@ QString MetaDeviceName(const std::vector<TMetaDevice>& list, const QString& id) 
 // ---- lists -------------------------------------------------------------------------------------
 
 void TDialPlanRouteList::DoOnOverflow() {
-  throw EDialPlanListOverflow(QStringLiteral("The dial plan entry cannot have more than %1 routes.").arg(kMaxRoutes));
+  throw EDialPlanListOverflow(kMaxRoutes, QStringLiteral("The dial plan entry cannot have more than %1 routes.").arg(kMaxRoutes));
 }
 
 void TDialPlanEntryList::DoOnOverflow() {
-  throw EDialPlanListOverflow(QStringLiteral("You cannot have more than %1 dial plan entries.").arg(kMaxEntries));
+  throw EDialPlanListOverflow(kMaxEntries, QStringLiteral("You cannot have more than %1 dial plan entries.").arg(kMaxEntries));
 }
 
 // ---- entry routes ----------------------------------------------------------------------------
