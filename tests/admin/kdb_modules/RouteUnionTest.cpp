@@ -220,3 +220,28 @@ TEST(RouteUnion, TextsAreCutToTheirWireMaximum) {
   TDialPlanRoute_Base::FreeEnvelope(env);
   EXPECT_EQ(copy.transform, QString(64, QLatin1Char('9')));
 }
+
+TEST(BranchApplianceRecords, DefaultsEqualityAndWireMaximum) {
+  std::unique_ptr<TVelmWrenDialPlan_Base> dp(TVelmWrenDialPlan_Base::CreateInstance(nullptr));
+  EXPECT_EQ(dp->Base_survive->type, TVelmWrenSurviveType::npr_DevList);
+  EXPECT_EQ(dp->Base_survive->Base_devices->fxs->Count(), 0);
+  EXPECT_EQ(dp->Base_survive->Base_devices->residents->Count(), 0);
+  EXPECT_FALSE(dp->Base_survive->Base_devices->use_proxy_devices);
+  EXPECT_TRUE(dp->Base_survive->address.isEmpty());
+  EXPECT_TRUE(dp->outside->extension.isEmpty());
+
+  dp->outside->extension = "1234567890";
+  X_CallRouting_TVelmWrenDialPlan env{};
+  dp->PutToEnvelope(env);
+  std::unique_ptr<TVelmWrenDialPlan_Base> back(TVelmWrenDialPlan_Base::CreateInstance(nullptr));
+  back->GetFromEnvelope(env);
+  TVelmWrenDialPlan_Base::FreeEnvelope(env);
+  EXPECT_EQ(back->outside->extension, "12345678");
+
+  TVelmWrenResidentDevRef a(nullptr), b(nullptr);
+  a.resident_id = {1, 7};
+  b.resident_id = {2, 7};
+  EXPECT_FALSE(a.Equals(b));
+  b.resident_id = {1, 7};
+  EXPECT_TRUE(a.Equals(b));
+}
