@@ -398,6 +398,32 @@ TEST_F(CallRoutingObjectsTest, HiddenEntriesAreWarnedAbout) {
                                     "Duplicate Dial plan name."}));
 }
 
+TEST_F(CallRoutingObjectsTest, EntriesHiddenByTheSystemsServersNameTheServer) {
+  TCallRoutingModule& m = CallRoutingModule();
+  std::unique_ptr<TDialPlan> special(m.Clone_special_dial_plan());
+  special->Plans()->Clear();
+  TDialPlanEntry* park = special->InsertEntry(TRouteType::rtParkServer);
+  park->SetPattern("70X");
+  park->Source()->Set_type(TRouteType::rtInternal);
+  park->DPRoute(0)->transform = "~";
+  Send(special.get());
+  ASSERT_EQ(m.special_dial_plan()->Plans()->Count(), 1);
+
+  std::unique_ptr<TDialPlan> plan(m.Clone_dial_plan());
+  plan->Plans()->Clear();
+  TDialPlanEntry* e = add_entry(*plan, "70X", TRouteType::rtInternal, {TRouteType::rtInternal});
+  e->name = "Parking";
+  plan->CheckErrors(nullptr);
+  EXPECT_EQ(errors_of(*e), std::vector<std::string>{
+                               "The dial plan \"Parking\" is completely hidden by extensions 70X assigned to \"Park Server\"."});
+
+  // The special plan's own copy is not compared with the plan it was copied from.
+  std::unique_ptr<TDialPlan> again(m.Clone_special_dial_plan());
+  EXPECT_TRUE(again->IsSpecial());
+  again->CheckErrors(nullptr);
+  EXPECT_TRUE(errors_of(*again).empty());
+}
+
 TEST_F(CallRoutingObjectsTest, PatternsAndAliases) {
   QString message = "kept";
   EXPECT_EQ(CheckPlanPatternTransform("#anything(", "$", message), 0);
