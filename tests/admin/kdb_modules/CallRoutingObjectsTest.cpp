@@ -329,6 +329,8 @@ TEST_F(CallRoutingObjectsTest, EntriesRoutesAndNames) {
   EXPECT_EQ(park->Number(), 2);
   EXPECT_FALSE(plan->PlanEntryMove(park, 2));
   EXPECT_FALSE(plan->PlanEntryMove(park, 3));
+  EXPECT_THROW(plan->InsertEntry(TRouteType::rtSipServer), EKDBMissingMember);
+  EXPECT_EQ(plan->Plans()->Count(), 3);
   EXPECT_TRUE(plan->RemovePlansByRoute(TRouteType::rtParkServer));
   EXPECT_EQ(plan->Plans()->Count(), 2);
   EXPECT_FALSE(plan->RemovePlansByRoute(TRouteType::rtParkServer));

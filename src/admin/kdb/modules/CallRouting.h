@@ -408,7 +408,7 @@ public:
   using TDialPlan_VariableBase::TDialPlan_VariableBase;
 
   TDialPlanEntryList* Plans() const { return static_cast<TDialPlanEntryList*>(Base_plans); }
-  // The dial-plan entry ids of the routes marked restricted, as of the last Reindex.
+  // The ids of the entries' routes marked restricted, as of the last Reindex.
   const std::vector<std::int32_t>& RestrictedRouteIds() const { return FRestrictedRouteIds; }
 
   TDialPlanEntry* MakeNewEntry();

@@ -367,10 +367,13 @@ TDialPlanEntry* TDialPlan::InsertEntry(int position) {
 }
 
 TDialPlanEntry* TDialPlan::InsertEntry(TRouteType routeType) {
-  TDialPlanEntry* e = InsertEntry(0);
-  if (!e) return nullptr;
+  if (!Plans()->HaveMoreRoom()) return nullptr;
+  // Complete before it is inserted: a kind that needs a member leaves the plan as it was.
+  std::unique_ptr<TDialPlanEntry> e(MakeNewEntry());
   e->AddRoute()->route()->Set_type(routeType);
-  return e;
+  Plans()->Insert(0, e.get());
+  Reindex();
+  return e.release();
 }
 
 bool TDialPlan::PlanEntryMove(TDialPlanEntry* entry, int newPosition) {
