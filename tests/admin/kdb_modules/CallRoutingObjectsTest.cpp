@@ -206,6 +206,17 @@ TEST_F(CallRoutingObjectsTest, VoiceGroupUsage) {
   EXPECT_EQ(slave->PSTNType(), TRouteType::rtVoiceGroupPCM);
   EXPECT_EQ(slave->PSTNGroup(), 3);
   EXPECT_EQ(route([](TRoute& r) { r.Setsip_server_id(kProvider); })->PSTNGroup(), -1);
+
+  // The outside dial plan's default destination.
+  std::unique_ptr<TOutsideDialPlan> outside(CallRoutingModule().Clone_outside());
+  TRoute* sink = outside->def_routing()->default_sink();
+  sink->Setbri_grp(3);
+  EXPECT_TRUE(outside->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, 3));
+  EXPECT_FALSE(outside->IsVoiceGroupInUse(TRouteType::rtVoiceGroupPCM, 3));
+  EXPECT_THROW(outside->IsVoiceGroupInUse(TRouteType::rtVoiceGroupFXO, 3), EKDBAssertion);
+  EXPECT_FALSE(outside->IsITSPInUse(kProvider));
+  sink->Setsip_server_id(kProvider);
+  EXPECT_TRUE(outside->IsITSPInUse(kProvider));
 }
 
 TEST_F(CallRoutingObjectsTest, ExternalAndOverlappingSources) {
