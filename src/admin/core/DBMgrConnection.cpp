@@ -149,6 +149,9 @@ std::int32_t CountDevicesAtLocation(const DB_ID& location) {
   return DMC_AdminCountDevicesAtLocation(&i);
 }
 
+void GetSystemServiceList(SystemServiceList& list) { DMC_AdminGetSystemServiceList(&list); }
+void SetSystemServiceList(SystemServiceList& list) { DMC_AdminSetSystemServiceList(&list); }
+
 std::int32_t GetHardwareLimit(const QString& name, std::int32_t defaultValue) {
   QByteArray n = ansi(name);
   IPC_DBMgr::GetConfigIntParam p{n.data(), defaultValue};

@@ -67,6 +67,10 @@ void PerformUserDeviceAssocAction(IPC_DBMgr::UserDeviceAssocAction& action);
 
 std::int32_t CountDevicesAtLocation(const DB_ID& location);
 
+void GetSystemServiceList(SystemServiceList& list);
+// Replaces the system's whole list.
+void SetSystemServiceList(SystemServiceList& list);
+
 // The named hardware limit, or `defaultValue` as the system's default.
 std::int32_t GetHardwareLimit(const QString& name, std::int32_t defaultValue);
 // The fixed port of the system's SQL database.
