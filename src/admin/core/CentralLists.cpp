@@ -179,12 +179,7 @@ bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelm
     if (links) links->Velm_SubmittChanges();
     CommitTransaction();
   } catch (const EVelmDllException&) {
-    // A new transaction replaces the open one and drops what it held.
-    try {
-      StartTransaction();
-      SilentCommitTransaction();
-    } catch (const EVelmDllException&) {
-    }
+    AbandonTransaction();
     try {
       if (profiles) g.VelmUserProfiles->Velm_GetUserProfileList();
       g.VelmUsers->Velm_GetUserList();

@@ -45,6 +45,14 @@ void SilentCommitTransaction() { DMC_AdminSilentCommitTransaction(); }
 
 void SetCommitRefresh(std::function<void()> refreshChanged) { commitRefresh() = std::move(refreshChanged); }
 
+void AbandonTransaction() {
+  try {
+    StartTransaction();
+    SilentCommitTransaction();
+  } catch (const EVelmDllException&) {
+  }
+}
+
 // ---- typed wrappers ----------------------------------------------------------------------------
 
 DB_ID AddUser(VelmUser& user) {

@@ -24,6 +24,9 @@ void CommitTransaction();
 void SilentCommitTransaction();
 // Installed by the configuration mirror: reloads the modules changed in the last transaction.
 void SetCommitRefresh(std::function<void()> refreshChanged);
+// Closes the open transaction without its changes (a new one replaces it and is committed
+// empty); library errors are swallowed.
+void AbandonTransaction();
 
 // ---- typed wrappers (records are the caller's) -------------------------------------------------
 

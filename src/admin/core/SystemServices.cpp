@@ -427,12 +427,7 @@ bool CommitSystemServiceEdits(TVelmSystemServiceList& services, TConflictList& c
     services.Velm_SetSystemServiceList();
     CommitTransaction();
   } catch (const EVelmDllException&) {
-    // A new transaction replaces the open one and drops what it held.
-    try {
-      StartTransaction();
-      SilentCommitTransaction();
-    } catch (const EVelmDllException&) {
-    }
+    AbandonTransaction();
     try {
       if (g.SystemServices) g.SystemServices->Velm_GetSystemServiceList();
     } catch (const EVelmDllException&) {
