@@ -9,6 +9,7 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "qtvcl/CodePage1252.h"
+#include "qtvcl/TextRules.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -250,7 +251,7 @@ void TVelmSystemServiceList::GetNamesByType(SystemServiceType type, QStringList&
   }
   if (sorted)
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-      return QString::localeAwareCompare(a.first, b.first) < 0;
+      return qtvcl::TextRules::AnsiCompareText(a.first, b.first) < 0;
     });
   for (auto& [name, s] : found) {
     names << name;

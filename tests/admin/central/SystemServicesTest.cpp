@@ -223,14 +223,15 @@ TEST(ServiceList, NamesByTypeOmitServicesNotYetStoredAndAreSorted) {
   addService(l, stAA, QStringLiteral("New"), QStringLiteral("2"));
   addService(l, stAA, QStringLiteral("Alpha"), QStringLiteral("3"))->PlanID = id(4);
   addService(l, stVM, QStringLiteral("Mail"), QStringLiteral("4"))->PlanID = id(5);
+  addService(l, stAA, QStringLiteral("bravo"), QStringLiteral("5"))->PlanID = id(6);
   QStringList names;
   std::vector<TVelmSystemService*> objects;
   l.GetAANames(names, objects);
-  EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zulu")}));
-  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("bravo"), QStringLiteral("Zulu")}));
+  ASSERT_EQ(objects.size(), 3u);
   EXPECT_EQ(objects[0]->PlanName, QStringLiteral("Alpha"));
   l.GetNamesByType(stAA, names, objects, false);
-  EXPECT_EQ(names, (QStringList{QStringLiteral("Zulu"), QStringLiteral("Alpha")}));
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Zulu"), QStringLiteral("Alpha"), QStringLiteral("bravo")}));
 }
 
 TEST(ServiceList, AssignCopiesEveryServiceInOrderInAnyState) {
