@@ -5,6 +5,7 @@
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "core/StartupHooks.h"
+#include "core/SystemServices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -31,6 +32,7 @@ void InitGlobalClasses() {
   g.VelmAdminProfiles = new TVelmAdminProfiles;
   g.VelmUserProfiles = new TVelmUserProfileList;
   g.VelmUsers->UserProfiles = g.VelmUserProfiles;
+  g.SystemServices = new TVelmSystemServiceList;
 }
 
 void ClearGlobalClasses_Lists() {
@@ -47,6 +49,7 @@ void ClearGlobalClasses_Lists() {
     g.UserDevAssocs->Clear();
     g.VelmAdminProfiles->Clear();
     g.VelmUserProfiles->Clear();
+    g.SystemServices->Clear();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -61,6 +64,7 @@ void FreeGlobalClasses() {
   delete g.VelmAdminProfiles;
   delete g.VelmUserProfiles;
   delete g.CustomPropNames;
+  delete g.SystemServices;
   g = TCentralLists();
 }
 
@@ -73,6 +77,7 @@ void LoadCentralLists() {
   if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
   if (g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
   if (g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+  if (g.SystemServices->Count() == 0) g.SystemServices->Velm_GetSystemServiceList();
 }
 
 void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
@@ -91,6 +96,7 @@ void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
     if (c.Has(echkDevice)) g.ResidentDevices->Velm_GetResidentDeviceList();
     if (c.Has(echkUser) || c.Has(echkDevice)) g.UserDevAssocs->ProcessExternalChanges(&c, r);
     if (c.Has(echkDevicePwd)) g.VelmUsers->ProcessDeviceChanges(&c, r);
+    if (c.Has(echkSystemService)) g.SystemServices->Velm_GetSystemServiceList();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -173,12 +179,7 @@ bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelm
     if (links) links->Velm_SubmittChanges();
     CommitTransaction();
   } catch (const EVelmDllException&) {
-    // A new transaction replaces the open one and drops what it held.
-    try {
-      StartTransaction();
-      SilentCommitTransaction();
-    } catch (const EVelmDllException&) {
-    }
+    AbandonTransaction();
     try {
       if (profiles) g.VelmUserProfiles->Velm_GetUserProfileList();
       g.VelmUsers->Velm_GetUserList();

@@ -45,6 +45,14 @@ void SilentCommitTransaction() { DMC_AdminSilentCommitTransaction(); }
 
 void SetCommitRefresh(std::function<void()> refreshChanged) { commitRefresh() = std::move(refreshChanged); }
 
+void AbandonTransaction() {
+  try {
+    StartTransaction();
+    SilentCommitTransaction();
+  } catch (const EVelmDllException&) {
+  }
+}
+
 // ---- typed wrappers ----------------------------------------------------------------------------
 
 DB_ID AddUser(VelmUser& user) {
@@ -148,6 +156,9 @@ std::int32_t CountDevicesAtLocation(const DB_ID& location) {
   RecDB_ID i = Rec(location);
   return DMC_AdminCountDevicesAtLocation(&i);
 }
+
+void GetSystemServiceList(SystemServiceList& list) { DMC_AdminGetSystemServiceList(&list); }
+void SetSystemServiceList(SystemServiceList& list) { DMC_AdminSetSystemServiceList(&list); }
 
 std::int32_t GetHardwareLimit(const QString& name, std::int32_t defaultValue) {
   QByteArray n = ansi(name);

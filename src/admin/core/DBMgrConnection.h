@@ -24,6 +24,9 @@ void CommitTransaction();
 void SilentCommitTransaction();
 // Installed by the configuration mirror: reloads the modules changed in the last transaction.
 void SetCommitRefresh(std::function<void()> refreshChanged);
+// Closes the open transaction without its changes (a new one replaces it and is committed
+// empty); library errors are swallowed.
+void AbandonTransaction();
 
 // ---- typed wrappers (records are the caller's) -------------------------------------------------
 
@@ -66,6 +69,10 @@ void GetUserDeviceAssocList(IPC_DBMgr::UserDeviceAssocList& list);
 void PerformUserDeviceAssocAction(IPC_DBMgr::UserDeviceAssocAction& action);
 
 std::int32_t CountDevicesAtLocation(const DB_ID& location);
+
+void GetSystemServiceList(SystemServiceList& list);
+// Replaces the system's whole list.
+void SetSystemServiceList(SystemServiceList& list);
 
 // The named hardware limit, or `defaultValue` as the system's default.
 std::int32_t GetHardwareLimit(const QString& name, std::int32_t defaultValue);
