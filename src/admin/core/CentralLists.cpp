@@ -26,6 +26,7 @@ void InitGlobalClasses() {
   g.ResidentDeviceProfiles = new TDeviceProfileList;
   g.ResidentDevices = new TResidentDeviceList;
   g.ResidentDevices->Profiles = g.ResidentDeviceProfiles;
+  TIP4Intervals::GetInstance().AddGroup(&g.ResidentDevices->IPRangeIndex);
   g.VelmUsers = new TVelmUserList;
   g.VelmUsers->SetLinkedCustomProps(g.CustomPropNames);
   g.UserDevAssocs = new TVelmUserDevAssList;
@@ -59,6 +60,7 @@ void FreeGlobalClasses() {
   TCentralLists& g = CentralLists();
   delete g.UserDevAssocs;
   delete g.VelmUsers;  // before the lists its users refer to
+  if (g.ResidentDevices) TIP4Intervals::GetInstance().RemoveGroup(&g.ResidentDevices->IPRangeIndex);
   delete g.ResidentDevices;
   delete g.ResidentDeviceProfiles;
   delete g.VelmAdminProfiles;
