@@ -108,6 +108,8 @@ public:
   static TIP4Intervals& GetInstance();
 
   void AddGroup(TIP4IntervalGroup* group) { FGroups.push_back(group); }
+  // Unregisters a group before it is freed.
+  void RemoveGroup(TIP4IntervalGroup* group) { std::erase(FGroups, group); }
   // Loads every group on the first search; replaceWhat is asked as replaceBy (skipped when null).
   bool HasIntersection(const TIP4Interval& interval, TIP4IntervalIndexEntry*& entry,
                        TIP4IntervalGroup* replaceWhat = nullptr, TIP4IntervalGroup* replaceBy = nullptr);

@@ -19,6 +19,10 @@ class TVelmUserList;
 class TVelmUserDevAssList;
 class TVelmAdminProfiles;
 class TVelmUserProfileList;
+class TVelmPagingProfileList;
+class TVelmPagingGroupList;
+class TVelmCallRecProfileList;
+class TVelmDHCPInterval;
 
 // Window messages of the central lists.
 enum : std::uint32_t {
@@ -40,6 +44,10 @@ struct TCentralLists {
   TVelmUserDevAssList* UserDevAssocs = nullptr;
   TVelmAdminProfiles* VelmAdminProfiles = nullptr;
   TVelmUserProfileList* VelmUserProfiles = nullptr;
+  TVelmPagingProfileList* VelmPagingProfiles = nullptr;
+  TVelmPagingGroupList* PagingGroups = nullptr;
+  TVelmCallRecProfileList* VelmCallRecProfiles = nullptr;
+  TVelmDHCPInterval* VelmDHCPInterval = nullptr;  // registered with the IPv4 interval registry
 };
 
 // The lists (null members before InitGlobalClasses and after FreeGlobalClasses).

@@ -22,6 +22,7 @@ class TVelmUserProfile;
 class TVelmUserProfileList;
 class TVelmUserDevAssList;
 class TResidentDeviceList;
+class TVelmCallRecProfileList;
 
 // ---- custom user properties --------------------------------------------------------------------
 
@@ -174,6 +175,7 @@ public:
   TVelmCustomProperties* LinkedCustomProps() const { return FLinkedCustomProps; }
   void SetLinkedCustomProps(TVelmCustomProperties* props);
   TVelmUserProfileList* UserProfiles = nullptr;
+  TVelmCallRecProfileList* CallRecordingProfiles = nullptr;
   TResidentDeviceList* ResidentDevices = nullptr;  // the global list while null
   TVelmUserDevAssList* DevAssocs = nullptr;        // the global list while null
   TResidentDeviceList* Devices() const;
