@@ -5,16 +5,20 @@
 
 #include "core/ServerRecords.h"
 
+#include <QComboBox>
+
 #include <cstring>
 #include <memory>
 
 #include "core/CallRecProfiles.h"
+#include "core/CentralServices.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/PagingGroups.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "core/VoiceMailLimits.h"
+#include "uilib/system/SystemExports.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
@@ -377,6 +381,55 @@ TEST_F(SmallLists, MirroringIsStoredOverAnotherAdministratorsLimits) {
   EXPECT_TRUE(server[0]->Mirroring());
   EXPECT_EQ(server[0]->GetData(TVoiceMailLimits::MgsCountLimit), 333);
   EXPECT_EQ(server[0]->NUsers(), 2);
+}
+
+// ---- the DHCP range and the language lists -----------------------------------------------------
+
+TEST_F(SmallLists, TheDHCPRangeIntersectsDeviceAddressesOnlyWhileTheServerIsUsed) {
+  TVelmDHCPInterval& dhcp = *g().VelmDHCPInterval;
+  const quint32 inside = 0x0A000132u, outside = 0x0A000232u;  // 10.0.1.50, 10.0.2.50
+  for (bool used : {true, false}) {
+    t_dhcp_cfg cfg;
+    std::memset(static_cast<void*>(&cfg), 0, sizeof cfg);
+    IPS_get_dhcp_cfg(&cfg);
+    cfg.is_used = used;
+    cfg.vlan1cfg.range.first = 0x0A000100u;
+    cfg.vlan1cfg.range.last = 0x0A0001FFu;
+    ASSERT_TRUE(IPS_Set_Dhcp_Cfg(&cfg));
+    t_dhcp_cfg_Free(&cfg);
+
+    dhcp.Load();
+    EXPECT_EQ(dhcp.IsUsed, used);
+    TIP4IntervalIndexEntry* entry = nullptr;
+    EXPECT_EQ(dhcp.HasIntersection(TIP4Interval{inside, inside}, entry), used);
+    EXPECT_EQ(TIP4Intervals::GetInstance().HasIntersection(inside, entry), used);
+    if (used) {
+      EXPECT_EQ(entry->FList.front(), &dhcp);
+    }
+    EXPECT_FALSE(TIP4Intervals::GetInstance().HasIntersection(outside, entry));
+  }
+}
+
+TEST_F(SmallLists, LanguageCombosListTheSystemsLanguages) {
+  QComboBox combo;
+  combo.addItem(QStringLiteral("stale"));
+  FillComboLanguages(combo, true, true);
+  ASSERT_EQ(combo.count(), 4);
+  EXPECT_EQ(combo.itemText(0), QStringLiteral("English (US)"));
+  EXPECT_EQ(combo.itemData(1).toInt(), 2);
+  EXPECT_EQ(combo.itemText(2), QStringLiteral("SYSTEM LANGUAGE"));
+  EXPECT_EQ(combo.itemData(2).toInt(), 1000);
+  EXPECT_EQ(combo.itemData(3).toInt(), 999);
+  FillComboLanguages(combo, false, true);
+  ASSERT_EQ(combo.count(), 3);
+  EXPECT_EQ(combo.itemText(2), QStringLiteral("CALL LANGUAGE"));
+
+  FillComboUserLanguages(combo);
+  ASSERT_EQ(combo.count(), 3);
+  EXPECT_EQ(combo.itemText(0), QStringLiteral("SYSTEM LANGUAGE"));
+  EXPECT_EQ(combo.itemData(0).toInt(), 0);
+  EXPECT_EQ(combo.itemText(2), QStringLiteral("German"));
+  EXPECT_EQ(combo.itemData(2).toInt(), 3);
 }
 
 }  // namespace
