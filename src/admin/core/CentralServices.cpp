@@ -3,6 +3,8 @@
 
 #include "common/DebugOutput.h"
 #include "core/CentralLists.h"
+#include "core/VelmUsers.h"
+#include "uilib/dialplan/AliasMap.h"
 #include "uilib/system/SystemExports.h"
 #include "qtvcl/CodePage1252.h"
 #include "uilib/queries/QueryExports.h"
@@ -27,6 +29,18 @@ bool AnyLocationHasEmergencyNumber(const QString& number) {
 
 std::function<int()>& ConferenceSlotCountLookup() {
   static std::function<int()> f;
+  return f;
+}
+
+// ---- system services ---------------------------------------------------------------------------
+
+std::function<const TSysServiceQueries*()>& GlobalSysServices() {
+  static std::function<const TSysServiceQueries*()> f;
+  return f;
+}
+
+std::function<bool(const QString&)>& DialPlanEntryLookup() {
+  static std::function<bool(const QString&)> f;
   return f;
 }
 
@@ -71,6 +85,68 @@ bool IsValidMixerSlot(const QString& text) {
 bool IsValidConferenceId(const QString& text) {
   int n = 0;
   return ExtractServiceExt(QStringLiteral("velm.conference"), text, n);
+}
+
+namespace {
+
+const TSysServiceQueries* servicesOr(const TSysServiceQueries* s) {
+  return s ? s : (GlobalSysServices() ? GlobalSysServices()() : nullptr);
+}
+
+bool userOrServiceHas(const QString& x, const TVelmUserList* users, const TSysServiceQueries* services) {
+  return (users && users->HasAnyUserWithExtension(x)) || (services && services->HasServiceWithExtension(x));
+}
+
+}  // namespace
+
+bool AnyServiceOrUserWithExtension(const QString& text, const TVelmUserList* users, const TSysServiceQueries* services) {
+  if (!users) users = CentralLists().VelmUsers;
+  services = servicesOr(services);
+  if (users && users->GetVelmUserByLogin(text) >= 0) return true;
+  return services && (services->HasServiceNamed(text) || services->HasServiceWithExtension(text) ||
+                      services->HasServiceWithInbExtension(text));
+}
+
+bool CheckExtension(const QString& text, TVelmUserList* users, const TSysServiceQueries* services, QString& error) {
+  error.clear();
+  services = servicesOr(services);
+  if (!users) {
+    users = CentralLists().VelmUsers;
+    if (users && users->Count() == 0) users->Velm_GetUserList();
+  }
+  const QString notMatched =
+      QStringLiteral("Extension %1 does not match any dial plan or system service.").arg(text);
+  if (AnyServiceOrUserWithExtension(text, users, services)) return true;
+  QString x;
+  const QByteArray latin = text.toLatin1();
+  switch (TP_FindAlias(latin.constData())) {
+    case 1: case 4: case 5: case 6: case 7: case 9: case 10: case 41:  // reserved services
+      return true;
+    case 2: {  // a voice-mail box
+      const QString box = VoiceMailBoxNumber(text);
+      if ((users && users->GetVelmUserByLogin(box) >= 0) || (services && services->HasServiceNamed(box)) ||
+          AnyServiceOrUserWithExtension(box, users, services))
+        return true;
+      x = StripPhone(box);
+      break;
+    }
+    case 11:
+      if (IsValidConferenceId(text)) return true;
+      error = notMatched;
+      return false;
+    case 12:
+      if (IsValidMixerSlot(text)) return true;
+      error = notMatched;
+      return false;
+    default: x = StripSymbols(text, QStringLiteral("#*+0123456789")); break;
+  }
+  bool valid = true;
+  for (QChar c : text)
+    if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !QStringLiteral(" #()*+,-.").contains(c)) valid = false;
+  if (userOrServiceHas(x, users, services)) return true;
+  if (valid && DialPlanEntryLookup() && DialPlanEntryLookup()(x)) return true;
+  error = notMatched;
+  return false;
 }
 
 QString VoiceMailBoxNumber(const QString& text) {

@@ -10,8 +10,12 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QComboBox;
+class TVelmUserList;
+class TUniqueStringIndex;
+class TDIDIndex;
 struct t_dhcp_cfg;
 
 // ---- emergency numbers and voice-mixer slots ---------------------------------------------------
@@ -25,6 +29,33 @@ bool AnyLocationHasEmergencyNumber(const QString& number);
 // mirror installs (no hook: none).
 std::function<int()>& ConferenceSlotCountLookup();
 
+// ---- system services ---------------------------------------------------------------------------
+
+// What the checks here need of a system-service list (services marked deleted never count).
+struct TServiceNumbers {
+  QString Extension, VoiceDID, FaxDID;
+  QStringList InboundDIDs;
+};
+class TSysServiceQueries {
+public:
+  virtual ~TSysServiceQueries() = default;
+  // Ignoring case.
+  virtual bool HasServiceWithExtension(const QString& extension) const = 0;
+  // A call group with that inbound extension, ignoring case.
+  virtual bool HasServiceWithInbExtension(const QString& extension) const = 0;
+  // Exactly that name.
+  virtual bool HasServiceNamed(const QString& name) const = 0;
+  virtual void CollectIndexes(TUniqueStringIndex* extensions, TDIDIndex* dids) const = 0;
+  // The numbers of an object this list filed in an index, or nullopt for any other object.
+  virtual std::optional<TServiceNumbers> Describe(const void* object) const = 0;
+};
+// The global system services, as their list installs them (none: no services).
+std::function<const TSysServiceQueries*()>& GlobalSysServices();
+
+// Whether the global dial plan, or else the special dial plan, has an entry for the number; as
+// the call-routing module installs it (none: no entry).
+std::function<bool(const QString&)>& DialPlanEntryLookup();
+
 // ---- extension checks --------------------------------------------------------------------------
 
 // The text with every character outside `allowed` removed.
@@ -36,6 +67,13 @@ int CompareExtension(const QString& a, const QString& b);
 bool ExtractServiceExt(const QString& name, const QString& text, int& n);
 bool IsValidMixerSlot(const QString& text);
 bool IsValidConferenceId(const QString& text);
+// Some user has that login, or some service that name, extension or inbound extension. Null
+// lists stand for the global ones.
+bool AnyServiceOrUserWithExtension(const QString& text, const TVelmUserList* users, const TSysServiceQueries* services);
+// Whether the typed extension reaches a user, a service, a reserved service or the dial plan;
+// otherwise false with the error text. Null lists stand for the global ones (users loaded when
+// empty).
+bool CheckExtension(const QString& text, TVelmUserList* users, const TSysServiceQueries* services, QString& error);
 // The mailbox a voice-mail address names ("voicemail.608.2" -> "608"), or an empty text.
 QString VoiceMailBoxNumber(const QString& text);
 

@@ -11,11 +11,6 @@ TConfServerSettingsSource& ConfServerSettingsSource() {
   return s;
 }
 
-std::function<const TConfServiceNumbers*()>& GlobalSysServiceNumbers() {
-  static std::function<const TConfServiceNumbers*()> f;
-  return f;
-}
-
 bool ConfDIDsMatch(const QString& a, const QString& b, int& tail) {
   if (a.isEmpty() || b.isEmpty()) return false;
   return CompareDIDsEx(a.left(31), b.left(31), tail) == 0;
@@ -109,9 +104,9 @@ void TVelmConfServers::LoadData() {
   CheckSlotsConflicts();
 }
 
-const TConfServiceNumbers* TVelmConfServers::SysServices() const {
+const TSysServiceQueries* TVelmConfServers::SysServices() const {
   if (FEditingSystemServices) return FEditingSystemServices;
-  return GlobalSysServiceNumbers() ? GlobalSysServiceNumbers()() : nullptr;
+  return GlobalSysServices() ? GlobalSysServices()() : nullptr;
 }
 
 void TVelmConfServers::RebuildIndex() {
@@ -128,7 +123,7 @@ void TVelmConfServers::RebuildIndex() {
       if (!u->FaxDID.isEmpty()) FDIDIndex.AddObject(u->FaxDID, u);
     }
   }
-  if (const TConfServiceNumbers* s = SysServices()) s->CollectIndexes(&FExtIndex, &FDIDIndex);
+  if (const TSysServiceQueries* s = SysServices()) s->CollectIndexes(&FExtIndex, &FDIDIndex);
 }
 
 QString TVelmConfServers::Extension() const {
@@ -184,7 +179,7 @@ bool TVelmConfServers::userHasExtension(const QString& extension, bool alien) co
 // Step shared by both checks: the first service filed under the extension decides.
 bool TVelmConfServers::serviceIndexConflicts(const QString& extension, TConflictDetails& d,
                                              const char* inboundText) const {
-  const TConfServiceNumbers* services = SysServices();
+  const TSysServiceQueries* services = SysServices();
   const TStrIndexItem* item = services ? FExtIndex.FindItem(extension) : nullptr;
   if (!item) return false;
   for (int i = 0; i < item->Count(); ++i) {
@@ -250,7 +245,7 @@ void byTail(TConflictDetails& d, int tail, const char* const (&t)[3]) {
 }  // namespace
 
 // The objects filed under the DID, in order, until one leaves D an error. A is the DID under test.
-static void didIndexConflicts(const TDIDIndex& index, const QString& A, const TConfServiceNumbers* services,
+static void didIndexConflicts(const TDIDIndex& index, const QString& A, const TSysServiceQueries* services,
                               const std::function<const TVelmUser*(const void*)>& userOf, const DIDTexts& texts,
                               TConflictDetails& d) {
   const TStrIndexItem* item = A.isEmpty() ? nullptr : index.FindItem(A);
@@ -279,7 +274,7 @@ TObjectConflictType TVelmConfServers::CheckSlotConflicts(const TSlotRecord& s, T
   const QString ext = s.pair.extension;
   if (ext.isEmpty()) return d.ConfType();
   const TSlotRecordList& slotList = Slots();
-  const TConfServiceNumbers* services = SysServices();
+  const TSysServiceQueries* services = SysServices();
   int tail = 0;
   if (userHasExtension(ext, true)) warning(d, QStringLiteral("One of the users already has the same Extension"));
   if (HasSlotWithExtention(slotList, ext, &s)) error(d, QStringLiteral("Duplicate Voice Mixer extension"));
@@ -328,8 +323,8 @@ TObjectConflictType TVelmConfServers::CheckMainNumConflicts(TConflictDetails& d)
   RebuildIndex();
   const QString E = Extension();
   if (E.isEmpty()) return d.ConfType();
-  const TConfServiceNumbers* services = SysServices();
-  const TConfServiceNumbers* global = GlobalSysServiceNumbers() ? GlobalSysServiceNumbers()() : nullptr;
+  const TSysServiceQueries* services = SysServices();
+  const TSysServiceQueries* global = GlobalSysServices() ? GlobalSysServices()() : nullptr;
   int tail = 0;
   if (userHasExtension(E, true)) warning(d, QStringLiteral("One of the users already has the same Extension"));
   if (HasSlotWithExtention(Slots(), E, nullptr)) error(d, QStringLiteral("Extension is duplicate with Voice Mixer"));

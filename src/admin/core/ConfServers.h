@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/StrIndex.h"
+#include "core/CentralServices.h"
 #include "common/VelmStatedObject.h"
 
 #include <QString>
@@ -40,24 +41,6 @@ struct TConfServerSettingsSource {
   std::function<int()> SlotCount;
 };
 TConfServerSettingsSource& ConfServerSettingsSource();
-
-// What the checks need of a system-service list: its own extension test and indexes, and the
-// numbers of a service it filed in them.
-struct TServiceNumbers {
-  QString Extension, VoiceDID, FaxDID;
-  QStringList InboundDIDs;
-};
-class TConfServiceNumbers {
-public:
-  virtual ~TConfServiceNumbers() = default;
-  // A service not marked deleted has that extension (ignoring case).
-  virtual bool HasServiceWithExtension(const QString& extension) const = 0;
-  virtual void CollectIndexes(TUniqueStringIndex* extensions, TDIDIndex* dids) const = 0;
-  // The numbers of an object this list filed, or nullopt for any other object.
-  virtual std::optional<TServiceNumbers> Describe(const void* object) const = 0;
-};
-// The global system services, as their list installs them (none: no services).
-std::function<const TConfServiceNumbers*()>& GlobalSysServiceNumbers();
 
 // CompareDIDs of two numbers cut to 31 characters; false when either is empty. tail: positive
 // when a is the longer.
@@ -105,8 +88,8 @@ public:
   TSlotRecordList& Slots();
   TConfServersCopy& ConferenceServers() { return FConfServers; }
   // The edited services of the same window, or null for the global ones.
-  void SetEditingSystemService(const TConfServiceNumbers* services) { FEditingSystemServices = services; }
-  const TConfServiceNumbers* SysServices() const;
+  void SetEditingSystemService(const TSysServiceQueries* services) { FEditingSystemServices = services; }
+  const TSysServiceQueries* SysServices() const;
 
   static bool HasSlotWithExtention(const TSlotRecordList& slotList, const QString& extension, const TSlotRecord* ignore);
   static bool HasSlotWithDID(const TSlotRecordList& slotList, const QString& DID, const TSlotRecord* ignore, int& tail);
@@ -138,6 +121,6 @@ private:
   std::vector<TConflictObject> FConflictList;
   TDIDIndex FDIDIndex;
   TUniqueStringIndex FExtIndex;
-  const TConfServiceNumbers* FEditingSystemServices = nullptr;
+  const TSysServiceQueries* FEditingSystemServices = nullptr;
   std::vector<const void*> FUsers;  // the users filed in the indexes
 };

@@ -15,12 +15,16 @@
 namespace {
 
 // One call group with its own extension and DIDs and inbound numbers.
-class OneCallGroup : public TConfServiceNumbers {
+class OneCallGroup : public TSysServiceQueries {
 public:
   TServiceNumbers numbers;
   QStringList inboundExtensions;
   bool HasServiceWithExtension(const QString& e) const override {
     return QString::compare(e, numbers.Extension, Qt::CaseInsensitive) == 0;
+  }
+  bool HasServiceNamed(const QString& n) const override { return n == QLatin1String("Sales"); }
+  bool HasServiceWithInbExtension(const QString& e) const override {
+    return inboundExtensions.contains(e, Qt::CaseInsensitive);
   }
   void CollectIndexes(TUniqueStringIndex* ext, TDIDIndex* dids) const override {
     auto* self = const_cast<OneCallGroup*>(this);
@@ -41,11 +45,11 @@ protected:
     InitGlobalClasses();
     addUser(QStringLiteral("100"), QStringLiteral("5550100"), QString(), 0);  // keeps the list loaded
     EmergencyNumberLookup() = [](const QString& n) { return n == QLatin1String("911"); };
-    GlobalSysServiceNumbers() = [this] { return &group; };
+    GlobalSysServices() = [this] { return &group; };
   }
   void TearDown() override {
     EmergencyNumberLookup() = nullptr;
-    GlobalSysServiceNumbers() = nullptr;
+    GlobalSysServices() = nullptr;
     ConfServerSettingsSource() = {};
     FreeGlobalClasses();
   }
@@ -198,6 +202,52 @@ TEST_F(ConfServers, StoredSettingsAnswerQueriesAndFileTheirNumbers) {
   servers.SetExtension(QStringLiteral("123456789"));
   EXPECT_EQ(servers.Extension(), QStringLiteral("12345678"));
   EXPECT_EQ(TVelmConfServerSettings::ConfServer().main_num.extension, QStringLiteral("Conf"));
+}
+
+// ---- typed extensions ---------------------------------------------------------------------------
+
+TEST_F(ConfServers, TypedExtensionsMustReachSomething) {
+  group.numbers = {QStringLiteral("600"), QString(), QString(), {}};
+  group.inboundExtensions = {QStringLiteral("650")};
+  TVelmUserList& users = *CentralLists().VelmUsers;
+  users.VelmUsers(0)->Login = QStringLiteral("jdoe");
+  std::set<QString> plan{QStringLiteral("9123"), QStringLiteral("5551234")};
+  DialPlanEntryLookup() = [&plan](const QString& x) { return plan.count(x) > 0; };
+  ConferenceSlotCountLookup() = [] { return 4; };
+  const struct {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {"100", true},            // a user's extension
+      {"jdoe", true},           // a user's login
+      {"Sales", true},          // a service's name
+      {"600", true},            // a service's extension
+      {"650", true},            // a call group's inbound extension
+      {"park", true},           // a reserved service
+      {"voicemail", true},
+      {"voicemail.100", true},  // the box of a user
+      {"voicemail.jdoe.2", true},
+      {"voicemail.777", false},
+      {"velm.conference", true},
+      {"voice.mixer.2", true},
+      {"voice.mixer.0", false},
+      {"9123", true},           // the dial plan
+      {"(555) 123-4", true},
+      {"x9123", false},         // a letter: the plan is not asked
+      {"700", false},
+  };
+  for (const auto& c : cases) {
+    QString error = QStringLiteral("stale");
+    EXPECT_EQ(CheckExtension(QLatin1String(c.text), nullptr, nullptr, error), c.ok) << c.text;
+    EXPECT_EQ(error, c.ok ? QString()
+                          : QStringLiteral("Extension %1 does not match any dial plan or system service.")
+                                .arg(QLatin1String(c.text)))
+        << c.text;
+  }
+  DialPlanEntryLookup() = nullptr;
+  ConferenceSlotCountLookup() = nullptr;
+  EXPECT_TRUE(AnyServiceOrUserWithExtension(QStringLiteral("jdoe"), &users, &group));
+  EXPECT_FALSE(AnyServiceOrUserWithExtension(QStringLiteral("JDOE"), &users, &group));
 }
 
 }  // namespace
