@@ -53,8 +53,10 @@ bool TVelmCallRecProfile::IsLinkedTo(const TVelmUserList& users) const {
   return false;
 }
 
-CallRecProfileInfo TVelmCallRecProfile::InitCallRecProfileInfoStructure(QByteArray& keep) const {
-  CallRecProfileInfo r;
+// Fills the fields both records share.
+template <class R>
+R TVelmCallRecProfile::fillRecord(QByteArray& keep) const {
+  R r;
   std::memset(static_cast<void*>(&r), 0, sizeof r);
   keep = FProfileName.toUtf8();
   r.Profile_Name = keep.data();
@@ -65,15 +67,12 @@ CallRecProfileInfo TVelmCallRecProfile::InitCallRecProfileInfoStructure(QByteArr
   return r;
 }
 
+CallRecProfileInfo TVelmCallRecProfile::InitCallRecProfileInfoStructure(QByteArray& keep) const {
+  return fillRecord<CallRecProfileInfo>(keep);
+}
+
 CallRecProfile TVelmCallRecProfile::InitCallRecProfileStructure(QByteArray& keep) const {
-  CallRecProfile r;
-  std::memset(static_cast<void*>(&r), 0, sizeof r);
-  keep = FProfileName.toUtf8();
-  r.Profile_Name = keep.data();
-  const auto rights = rightsOf(r);
-  for (int i = 0; i < RightCount; ++i) *rights[size_t(i)] = FRights[size_t(i)];
-  r.HomeSystem = FHomeSystem;
-  r.ControlProperties.__bits = FControlProperties;
+  CallRecProfile r = fillRecord<CallRecProfile>(keep);
   r.Profile_ID = Rec(FProfileId);
   return r;
 }

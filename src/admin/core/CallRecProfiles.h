@@ -42,6 +42,9 @@ public:
   void Velm_DeleteCallRecProfile() const;
 
 private:
+  template <class R>
+  R fillRecord(QByteArray& keep) const;
+
   std::array<bool, RightCount> FRights{};
   std::uint32_t FControlProperties = 0;
 };
