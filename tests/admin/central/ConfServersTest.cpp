@@ -39,6 +39,14 @@ public:
   }
 };
 
+// A number under test and the conflict it gets.
+struct NumberCase {
+  const char* ext;
+  const char* did;
+  TObjectConflictType type;
+  const char* text;
+};
+
 class ConfServers : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -105,12 +113,7 @@ TEST_F(ConfServers, SlotsCheckedAgainstUsersServicesAndEmergencyNumbers) {
   addUser(QStringLiteral("701"), QStringLiteral("5550701"), QStringLiteral("5550702"), 0);
   servers.SetExtension(QStringLiteral("899"));
   servers.SetDID(QStringLiteral("5550899"));
-  const struct {
-    const char* ext;
-    const char* did;
-    TObjectConflictType type;
-    const char* text;
-  } cases[] = {
+  const NumberCase cases[] = {
       {"700", "", octWarning, "One of the users already has the same Extension"},
       {"701", "", octError, "One of the users already has the same Extension"},
       {"600", "", octError, "Extension is duplicate with System Service"},
@@ -140,12 +143,7 @@ TEST_F(ConfServers, MainNumberChecks) {
   addUser(QStringLiteral("701"), QStringLiteral("5550701"), QStringLiteral("5550702"), 0);
   addUser(QStringLiteral("702"), QString(), QString(), 5);
   slot(QStringLiteral("801"), QStringLiteral("5550801"));
-  const struct {
-    const char* ext;
-    const char* did;
-    TObjectConflictType type;
-    const char* text;
-  } cases[] = {
+  const NumberCase cases[] = {
       {"", "5550701", octNone, ""},  // no extension: nothing is checked
       {"801", "", octError, "Extension is duplicate with Voice Mixer"},
       {"702", "", octWarning, "One of the users already has the same Extension"},
