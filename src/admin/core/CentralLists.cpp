@@ -1,8 +1,11 @@
 #include "core/CentralLists.h"
 
 #include "core/AdminMain.h"
+#include "core/CallRecProfiles.h"
+#include "core/CentralServices.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "core/PagingGroups.h"
 #include "core/ResidentDevices.h"
 #include "core/StartupHooks.h"
 #include "core/SystemServices.h"
@@ -22,18 +25,25 @@ TCentralLists& CentralLists() {
 void InitGlobalClasses() {
   FreeGlobalClasses();
   TCentralLists& g = CentralLists();
+  InitFeatureLists();
   g.CustomPropNames = new TVelmCustomProperties;
   g.ResidentDeviceProfiles = new TDeviceProfileList;
   g.ResidentDevices = new TResidentDeviceList;
   g.ResidentDevices->Profiles = g.ResidentDeviceProfiles;
   TIP4Intervals::GetInstance().AddGroup(&g.ResidentDevices->IPRangeIndex);
+  g.VelmDHCPInterval = new TVelmDHCPInterval;
+  TIP4Intervals::GetInstance().AddGroup(g.VelmDHCPInterval);
   g.VelmUsers = new TVelmUserList;
   g.VelmUsers->SetLinkedCustomProps(g.CustomPropNames);
   g.UserDevAssocs = new TVelmUserDevAssList;
   g.VelmAdminProfiles = new TVelmAdminProfiles;
   g.VelmUserProfiles = new TVelmUserProfileList;
+  g.VelmPagingProfiles = new TVelmPagingProfileList;
+  g.PagingGroups = new TVelmPagingGroupList;
+  g.VelmCallRecProfiles = new TVelmCallRecProfileList;
   g.VelmUsers->UserProfiles = g.VelmUserProfiles;
   g.SystemServices = new TVelmSystemServiceList;
+  g.VelmUsers->CallRecordingProfiles = g.VelmCallRecProfiles;
 }
 
 void ClearGlobalClasses_Lists() {
@@ -51,6 +61,9 @@ void ClearGlobalClasses_Lists() {
     g.VelmAdminProfiles->Clear();
     g.VelmUserProfiles->Clear();
     g.SystemServices->Clear();
+    g.VelmPagingProfiles->Clear();
+    g.PagingGroups->Clear();
+    g.VelmCallRecProfiles->Clear();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -58,16 +71,22 @@ void ClearGlobalClasses_Lists() {
 
 void FreeGlobalClasses() {
   TCentralLists& g = CentralLists();
+  delete g.VelmCallRecProfiles;
+  delete g.VelmPagingProfiles;
+  delete g.PagingGroups;
   delete g.UserDevAssocs;
   delete g.VelmUsers;  // before the lists its users refer to
   if (g.ResidentDevices) TIP4Intervals::GetInstance().RemoveGroup(&g.ResidentDevices->IPRangeIndex);
   delete g.ResidentDevices;
   delete g.ResidentDeviceProfiles;
+  if (g.VelmDHCPInterval) TIP4Intervals::GetInstance().RemoveGroup(g.VelmDHCPInterval);
+  delete g.VelmDHCPInterval;
   delete g.VelmAdminProfiles;
   delete g.VelmUserProfiles;
   delete g.CustomPropNames;
   delete g.SystemServices;
   g = TCentralLists();
+  FreeFeatureLists();
 }
 
 void LoadCentralLists() {

@@ -20,6 +20,10 @@ class TVelmUserDevAssList;
 class TVelmAdminProfiles;
 class TVelmUserProfileList;
 class TVelmSystemServiceList;
+class TVelmPagingProfileList;
+class TVelmPagingGroupList;
+class TVelmCallRecProfileList;
+class TVelmDHCPInterval;
 
 // Window messages of the central lists.
 enum : std::uint32_t {
@@ -42,6 +46,10 @@ struct TCentralLists {
   TVelmAdminProfiles* VelmAdminProfiles = nullptr;
   TVelmUserProfileList* VelmUserProfiles = nullptr;
   TVelmSystemServiceList* SystemServices = nullptr;
+  TVelmPagingProfileList* VelmPagingProfiles = nullptr;
+  TVelmPagingGroupList* PagingGroups = nullptr;
+  TVelmCallRecProfileList* VelmCallRecProfiles = nullptr;
+  TVelmDHCPInterval* VelmDHCPInterval = nullptr;  // registered with the IPv4 interval registry
 };
 
 // The lists (null members before InitGlobalClasses and after FreeGlobalClasses).

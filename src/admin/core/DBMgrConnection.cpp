@@ -273,3 +273,40 @@ TExternalChangeDescr GetExternalChangeTypeSet(const TAdminUINotification* n) {
   }
   return d;
 }
+
+// ---- paging and call-recording profiles --------------------------------------------------------
+
+DB_ID AddPagingGroup(PagingGroupInfo& info) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddPagingGroup(&id, &info);
+  return Id(id);
+}
+void DeletePagingGroup(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminDeletePagingGroup(&i);
+}
+void GetPagingGroupList(PagingGroupList& list) { DMC_AdminGetPagingGroupList(&list); }
+void SetPagingGroup(PagingGroup& group) { DMC_AdminSetPagingGroup(&group); }
+DB_ID AddPagingProfile(PagingProfileInfo& info) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddPagingProfile(&id, &info);
+  return Id(id);
+}
+void DeletePagingProfile(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminDeletePagingProfile(&i);
+}
+void UpdatePagingProfile(PagingProfile& profile) { DMC_AdminUpdatePagingProfile(&profile); }
+void GetPagingProfileList(PagingProfileList& list) { DMC_AdminGetPagingProfileList(&list); }
+
+DB_ID AddCallRecProfile(CallRecProfileInfo& info) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddCallRecProfile(&id, &info);
+  return Id(id);
+}
+void DeleteCallRecProfile(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminDeleteCallRecProfile(&i);
+}
+void UpdateCallRecProfile(CallRecProfile& profile) { DMC_AdminUpdateCallRecProfile(&profile); }
+void GetCallRecProfileList(CallRecProfileList& list) { DMC_AdminGetCallRecProfileList(&list); }

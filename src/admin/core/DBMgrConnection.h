@@ -143,3 +143,19 @@ struct TExternalChangeDescr {
 };
 
 TExternalChangeDescr GetExternalChangeTypeSet(const TAdminUINotification* notification);
+
+// ---- paging and call-recording profiles --------------------------------------------------------
+
+DB_ID AddPagingGroup(PagingGroupInfo& info);
+void DeletePagingGroup(const DB_ID& id);
+void GetPagingGroupList(PagingGroupList& list);
+void SetPagingGroup(PagingGroup& group);
+DB_ID AddPagingProfile(PagingProfileInfo& info);
+void DeletePagingProfile(const DB_ID& id);
+void UpdatePagingProfile(PagingProfile& profile);
+void GetPagingProfileList(PagingProfileList& list);
+
+DB_ID AddCallRecProfile(CallRecProfileInfo& info);
+void DeleteCallRecProfile(const DB_ID& id);
+void UpdateCallRecProfile(CallRecProfile& profile);
+void GetCallRecProfileList(CallRecProfileList& list);
