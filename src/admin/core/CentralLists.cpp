@@ -1,6 +1,7 @@
 #include "core/CentralLists.h"
 
 #include "core/AdminMain.h"
+#include "core/CADTemplates.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
@@ -31,6 +32,7 @@ void InitGlobalClasses() {
   g.VelmAdminProfiles = new TVelmAdminProfiles;
   g.VelmUserProfiles = new TVelmUserProfileList;
   g.VelmUsers->UserProfiles = g.VelmUserProfiles;
+  g.VelmCADTemplates = new TCADTemplates;
 }
 
 void ClearGlobalClasses_Lists() {
@@ -47,6 +49,7 @@ void ClearGlobalClasses_Lists() {
     g.UserDevAssocs->Clear();
     g.VelmAdminProfiles->Clear();
     g.VelmUserProfiles->Clear();
+    g.VelmCADTemplates->Clear();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -61,6 +64,7 @@ void FreeGlobalClasses() {
   delete g.VelmAdminProfiles;
   delete g.VelmUserProfiles;
   delete g.CustomPropNames;
+  delete g.VelmCADTemplates;
   g = TCentralLists();
 }
 
@@ -73,6 +77,7 @@ void LoadCentralLists() {
   if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
   if (g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
   if (g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+  if (g.VelmCADTemplates->Count() == 0) g.VelmCADTemplates->Velm_GetTemplateFieldList();
 }
 
 void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
@@ -90,6 +95,7 @@ void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
     if (c.Has(echkDeviceProfile)) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
     if (c.Has(echkDevice)) g.ResidentDevices->Velm_GetResidentDeviceList();
     if (c.Has(echkUser) || c.Has(echkDevice)) g.UserDevAssocs->ProcessExternalChanges(&c, r);
+    if (c.Has(echkCADTemplate)) g.VelmCADTemplates->Velm_GetTemplateFieldList();
     if (c.Has(echkDevicePwd)) g.VelmUsers->ProcessDeviceChanges(&c, r);
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);

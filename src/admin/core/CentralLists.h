@@ -19,6 +19,7 @@ class TVelmUserList;
 class TVelmUserDevAssList;
 class TVelmAdminProfiles;
 class TVelmUserProfileList;
+class TCADTemplates;
 
 // Window messages of the central lists.
 enum : std::uint32_t {
@@ -40,6 +41,7 @@ struct TCentralLists {
   TVelmUserDevAssList* UserDevAssocs = nullptr;
   TVelmAdminProfiles* VelmAdminProfiles = nullptr;
   TVelmUserProfileList* VelmUserProfiles = nullptr;
+  TCADTemplates* VelmCADTemplates = nullptr;
 };
 
 // The lists (null members before InitGlobalClasses and after FreeGlobalClasses).
