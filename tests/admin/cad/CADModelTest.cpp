@@ -15,6 +15,22 @@
 
 namespace {
 
+// The combo boxes need an application; made when the tests run, not when they are listed.
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "admin_cad_ModelTest";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+::testing::Environment* const app_env = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 DB_ID id(int n) { return DB_ID{0, n}; }
 
 TCADCodeList* codeList(const QString& name, int dbId, std::initializer_list<const char*> codes) {
@@ -357,9 +373,3 @@ TEST_F(CADCombos, FillSelectAndReadAPair) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
