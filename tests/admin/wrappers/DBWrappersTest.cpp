@@ -65,19 +65,22 @@ struct ScriptListHolder {
 
 class Wrappers : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(login_to(kAddress, QLatin1String(kPassword))); }
+  void SetUp() override {
+    // Written before the login, so no change notice is pending when a test ends.
+    service = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, serviceRow("Main menu", "500"));
+    ASSERT_GT(service, 0);
+    ASSERT_TRUE(login_to(kAddress, QLatin1String(kPassword)));
+  }
   void TearDown() override { disconnect_from_velm(); }
   Sim_DataManager& dm() { return system.sim->datamanager(); }
 
   Sim_Fixture system{options()};
+  std::int32_t service = -1;
 };
 
 // ---- scripts -----------------------------------------------------------------------------------
 
 TEST_F(Wrappers, ScriptsAreAddedListedSetAndDeletedAndFailuresAnswerMinusOne) {
-  const std::int32_t service = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService,
-                                           serviceRow("Main menu", "500"));
-  ASSERT_GT(service, 0);
   std::string name = "Day";
   ScriptInfo info;
   std::memset(static_cast<void*>(&info), 0, sizeof info);
