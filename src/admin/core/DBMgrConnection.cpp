@@ -303,6 +303,30 @@ void DM_GetCustomCADTemplate(const DB_ID& id, TCustomCADTemplate& templ) {
 }
 void DM_GetCustomCADTemplateArray(DB_IDList& ids) { DMC_AdminGetCustomCADTemplateArray(&ids); }
 
+namespace {
+GetListParameters DisplayDeviceRange() {
+  GetListParameters p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  p.StartFromID = RecDB_ID{0, -1};
+  p.MaxNumOfItems = 10240;
+  return p;
+}
+}  // namespace
+
+void GetDisplayDeviceList(DisplayDeviceList& list) {
+  GetListParameters p = DisplayDeviceRange();
+  DMC_AdminGetDisplayDeviceList(&list, &p);
+}
+void GetDisplayDeviceUpdateList(DisplayDeviceUpdateList& list) {
+  GetListParameters p = DisplayDeviceRange();
+  DMC_AdminGetDisplayDeviceUpdateList(&list, &p);
+}
+void DM_RegenProfileDevPsw(const DB_ID& profile) {
+  RecDB_ID i = Rec(profile);
+  DMC_RegenProfileDevPsw(&i);
+}
+void DM_RegisterAdminUI(const QByteArray& name) { DMC_AdminRegisterAdminUI(name.constData()); }
+
 DB_ID AddScript(ScriptInfo& info) {
   RecDB_ID id{0, -1};
   DMC_AdminAddScript(&id, &info);

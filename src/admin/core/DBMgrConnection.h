@@ -151,6 +151,13 @@ void DM_UpdateCustomCADTemplate(TCustomCADTemplate& templ);
 void DM_GetCustomCADTemplate(const DB_ID& id, TCustomCADTemplate& templ);
 void DM_GetCustomCADTemplateArray(DB_IDList& ids);
 
+// Display devices: the first 10240 from the start of the list.
+void GetDisplayDeviceList(DisplayDeviceList& list);
+void GetDisplayDeviceUpdateList(DisplayDeviceUpdateList& list);
+void DM_RegenProfileDevPsw(const DB_ID& profile);
+// Registers the program's notification server (once, after the login).
+void DM_RegisterAdminUI(const QByteArray& name);
+
 // Auto-attendant scripts. The list, set and delete calls answer -1 on any failure instead of
 // raising; otherwise 0 (set: the library's result).
 DB_ID AddScript(ScriptInfo& info);

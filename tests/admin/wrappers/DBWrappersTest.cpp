@@ -69,6 +69,10 @@ class Wrappers : public ::testing::Test {
     // Written before the login, so no change notice is pending when a test ends.
     service = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, serviceRow("Main menu", "500"));
     ASSERT_GT(service, 0);
+    const std::int32_t profile =
+        other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+    for (const char* device : {"dev-a", "dev-b"})
+      ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(device, profile)), 0);
     ASSERT_TRUE(login_to(kAddress, QLatin1String(kPassword)));
   }
   void TearDown() override { disconnect_from_velm(); }
@@ -121,6 +125,32 @@ TEST_F(Wrappers, ScriptsAreAddedListedSetAndDeletedAndFailuresAnswerMinusOne) {
   disconnect_from_velm();
   ScriptListHolder offline;
   EXPECT_EQ(GetScriptList(offline.list), -1);
+}
+
+// ---- devices -----------------------------------------------------------------------------------
+
+TEST_F(Wrappers, DisplayDevicesComeFromTheStartOfTheListAndPasswordsAreRegeneratedPerProfile) {
+  DisplayDeviceList list;
+  std::memset(static_cast<void*>(&list), 0, sizeof list);
+  GetDisplayDeviceList(list);
+  const xrpc_uint32_t devices = list.List.len;  // packed record: read by value
+  EXPECT_EQ(devices, 2u);
+  EXPECT_TRUE(list.EndOfList);
+  DisplayDeviceList_Free(&list);
+  DisplayDeviceUpdateList updates;
+  std::memset(static_cast<void*>(&updates), 0, sizeof updates);
+  GetDisplayDeviceUpdateList(updates);
+  const xrpc_uint32_t updated = updates.List.len;
+  EXPECT_EQ(updated, 2u);
+  DisplayDeviceUpdateList_Free(&updates);
+
+  EXPECT_NO_THROW(DM_RegenProfileDevPsw(DB_ID{0, Sim_DataManager::kDefaultUserProfile}));
+  try {
+    DM_RegenProfileDevPsw(DB_ID{0, 999});
+    ADD_FAILURE() << "no error";
+  } catch (const EVelmDllLogicalError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Profile is not found"));
+  }
 }
 
 // ---- buffered log events -----------------------------------------------------------------------
