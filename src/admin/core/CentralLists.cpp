@@ -3,6 +3,7 @@
 #include "core/AdminMain.h"
 #include "core/CallRecProfiles.h"
 #include "core/CentralServices.h"
+#include "core/CADTemplates.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/PagingGroups.h"
@@ -44,6 +45,7 @@ void InitGlobalClasses() {
   g.VelmUsers->UserProfiles = g.VelmUserProfiles;
   g.SystemServices = new TVelmSystemServiceList;
   g.VelmUsers->CallRecordingProfiles = g.VelmCallRecProfiles;
+  g.VelmCADTemplates = new TCADTemplates;
 }
 
 void ClearGlobalClasses_Lists() {
@@ -64,6 +66,7 @@ void ClearGlobalClasses_Lists() {
     g.VelmPagingProfiles->Clear();
     g.PagingGroups->Clear();
     g.VelmCallRecProfiles->Clear();
+    g.VelmCADTemplates->Clear();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -85,6 +88,7 @@ void FreeGlobalClasses() {
   delete g.VelmUserProfiles;
   delete g.CustomPropNames;
   delete g.SystemServices;
+  delete g.VelmCADTemplates;
   g = TCentralLists();
   FreeFeatureLists();
 }
@@ -99,6 +103,7 @@ void LoadCentralLists() {
   if (g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
   if (g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
   if (g.SystemServices->Count() == 0) g.SystemServices->Velm_GetSystemServiceList();
+  if (g.VelmCADTemplates->Count() == 0) g.VelmCADTemplates->Velm_GetTemplateFieldList();
 }
 
 void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
@@ -116,6 +121,7 @@ void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
     if (c.Has(echkDeviceProfile)) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
     if (c.Has(echkDevice)) g.ResidentDevices->Velm_GetResidentDeviceList();
     if (c.Has(echkUser) || c.Has(echkDevice)) g.UserDevAssocs->ProcessExternalChanges(&c, r);
+    if (c.Has(echkCADTemplate)) g.VelmCADTemplates->Velm_GetTemplateFieldList();
     if (c.Has(echkDevicePwd)) g.VelmUsers->ProcessDeviceChanges(&c, r);
     if (c.Has(echkSystemService)) g.SystemServices->Velm_GetSystemServiceList();
   } catch (const EVelmDllException& e) {

@@ -24,6 +24,7 @@ class TVelmPagingProfileList;
 class TVelmPagingGroupList;
 class TVelmCallRecProfileList;
 class TVelmDHCPInterval;
+class TCADTemplates;
 
 // Window messages of the central lists.
 enum : std::uint32_t {
@@ -50,6 +51,7 @@ struct TCentralLists {
   TVelmPagingGroupList* PagingGroups = nullptr;
   TVelmCallRecProfileList* VelmCallRecProfiles = nullptr;
   TVelmDHCPInterval* VelmDHCPInterval = nullptr;  // registered with the IPv4 interval registry
+  TCADTemplates* VelmCADTemplates = nullptr;
 };
 
 // The lists (null members before InitGlobalClasses and after FreeGlobalClasses).
