@@ -3,7 +3,6 @@
 #include "CallRouting.h"
 #include "ConfigurationModules.h"
 #include "GlobalSettings.h"
-#include "uilib/dialplan/DialPlanExports.h"
 
 #include <memory>
 
@@ -84,54 +83,14 @@ std::vector<QString> EmergencyDialedNumbers() {
   return numbers;
 }
 
-namespace {
-
-KDB_CallRouting::TRouteType firstRouteType(const KDB_CallRouting::TDialPlanEntry_Base* e) {
-  if (!e->Base_routes || e->Base_routes->Count() == 0 || !e->Base_routes->GetItem(0)->Base_route)
-    return KDB_CallRouting::TRouteType::rtUnknown;
-  return e->Base_routes->GetItem(0)->Base_route->Get_type();
-}
-
-bool routesInternally(const KDB_CallRouting::TDialPlanEntry_Base* e) {
-  if (!e->Base_routes) return false;
-  for (int i = 0; i < e->Base_routes->Count(); ++i) {
-    const auto* r = e->Base_routes->GetItem(i)->Base_route;
-    if (r && r->Get_type() == KDB_CallRouting::TRouteType::rtInternal) return true;
-  }
-  return false;
-}
-
-bool patternMatches(const QString& pattern, const QByteArray& number) {
-  TP_PatternHandle image = nullptr;
-  const QByteArray p = pattern.toLatin1();
-  if (!TP_UpdatePatternImage(&image, p.constData())) return false;
-  const bool matched = TP_MatchPhone(image, number.constData());
-  TP_FreePatternImage(image);
-  return matched;
-}
-
-}  // namespace
-
 bool DialPlanHasFreeRangePark() {
   using namespace KDB_CallRouting;
-  const TDialPlan_Base* plan = CallRoutingModule().__dial_plan();
-  if (!plan || !plan->Base_plans) return false;
-  for (int i = 0; i < plan->Base_plans->Count(); ++i)
-    if (firstRouteType(plan->Base_plans->GetItem(i)) == TRouteType::rtFreeRangePark) return true;
-  return false;
+  return GlobalDialPlan()->GetFirstPlanByRoute(TRouteType::rtFreeRangePark) != nullptr;
 }
 
 bool NumberMeetsInternalDialPlan(const QString& strippedNumber) {
-  using namespace KDB_CallRouting;
-  const TDialPlan_Base* plan = CallRoutingModule().__dial_plan();
-  if (!plan || !plan->Base_plans) return false;
-  const QByteArray number = strippedNumber.toLatin1();
-  for (int i = 0; i < plan->Base_plans->Count(); ++i) {
-    const TDialPlanEntry_Base* e = plan->Base_plans->GetItem(i);
-    if (e->Base_source && e->Base_source->Get_type() == TRouteType::rtVelmFAX) continue;
-    if (patternMatches(e->pattern, number)) return routesInternally(e);
-  }
-  return false;
+  const KDB_CallRouting::TDialPlanEntry* e = KDB_CallRouting::GlobalDialPlan()->GetDialPlanByPhone(strippedNumber);
+  return e && e->IsInternal();
 }
 
 bool MusicOnHoldPlaylistExists(const QString& name) { return KDB_Settings::MoHPlaylistExists(name); }
