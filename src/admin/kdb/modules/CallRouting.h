@@ -29,6 +29,9 @@ class TITSPList : public TITSPList_Base {
   using TITSPList_Base::TITSPList_Base;
   TITSP* GetItem(int index) const { return static_cast<TITSP*>(Items(index)); }
   TITSP* operator[](int index) const { return GetItem(index); }
+
+protected:
+  void DoOnOverflow() override;
 };
 
 class TDialPlanRoute : public TDialPlanRoute_Base {
@@ -81,6 +84,9 @@ class TEmergencyRouteList : public TEmergencyRouteList_Base {
   using TEmergencyRouteList_Base::TEmergencyRouteList_Base;
   TEmergencyRoute* GetItem(int index) const { return static_cast<TEmergencyRoute*>(Items(index)); }
   TEmergencyRoute* operator[](int index) const { return GetItem(index); }
+
+protected:
+  void DoOnOverflow() override;
 };
 
 class TEmergencyPhone : public TEmergencyPhone_Base {
@@ -108,6 +114,9 @@ class TEmergencyPhoneList : public TEmergencyPhoneList_Base {
   TEmergencyPhone* operator[](int index) const { return GetItem(index); }
   // One grid row per route, at least one per number.
   int DisplayRowCount() const;
+
+protected:
+  void DoOnOverflow() override;
 };
 
 // nml -1: the range first..last; otherwise the subnet of first with prefix length nml.
@@ -125,6 +134,9 @@ class TIPRangeList : public TIPRangeList_Base {
   TIPRange* operator[](int index) const { return GetItem(index); }
   TIPRange* IPRanges(int index) const { return GetItem(index); }
   bool AreRangesValid() const;
+
+protected:
+  void DoOnOverflow() override;
 };
 
 class TLocation : public TLocation_Base {
@@ -150,6 +162,9 @@ class TLocationList : public TLocationList_Base {
   using TLocationList_Base::TLocationList_Base;
   TLocation* GetItem(int index) const { return static_cast<TLocation*>(Items(index)); }
   TLocation* operator[](int index) const { return GetItem(index); }
+
+protected:
+  void DoOnOverflow() override;
 };
 
 class TSpecialCodec : public TSpecialCodec_Base {

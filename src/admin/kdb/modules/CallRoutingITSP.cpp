@@ -150,10 +150,13 @@ QString TITSPConfig::ITSPName(int id) const {
   return e ? e->name : QStringLiteral("<invalid>");
 }
 
+EITSPListOverflow::EITSPListOverflow(int limit)
+    : EKDBArrayOverflow(limit, QStringLiteral("You cannot have more than %1 SIP Servers and ITSPs.").arg(limit)) {}
+
+void TITSPList::DoOnOverflow() { throw EITSPListOverflow(MaxSize()); }
+
 TITSP* TITSPConfig::Append(std::unique_ptr<TITSP> entry) {
-  if (Base_providers->Add(entry.get()) < 0)
-    throw EITSPListOverflow(
-        QStringLiteral("You cannot have more than %1 SIP Servers and ITSPs.").arg(Base_providers->MaxSize()));
+  if (Base_providers->Add(entry.get()) < 0) throw EITSPListOverflow(Base_providers->MaxSize());
   return entry.release();
 }
 

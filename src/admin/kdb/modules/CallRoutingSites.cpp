@@ -13,14 +13,10 @@ namespace {
 
 const TCallRoutingPeers* gPeers = nullptr;
 
-// Appends item to list; a full list raises E with its maximum.
-template <class E, class T>
-T* AppendOrRaise(TKDBObjectList& list, std::unique_ptr<T> item, const QString& format) {
-  try {
-    if (list.Add(item.get()) < 0) throw E(format.arg(list.MaxSize()));
-  } catch (const EKDBArrayOverflow& e) {
-    throw E(format.arg(e.ListLimit));
-  }
+// Appends item to list (a full list raises through its DoOnOverflow).
+template <class T>
+T* Append(TKDBObjectList& list, std::unique_ptr<T> item) {
+  if (list.Add(item.get()) < 0) return nullptr;
   return item.release();
 }
 
@@ -48,6 +44,22 @@ bool RouteUsesVoiceGroup(const TRoute& r, TRouteType type, int group, int node) 
 bool RouteUsesITSP(const TRoute& r, int id) { return r.type == TRouteType::rtSipServer && r.Fsip_server_id == id; }
 
 }  // namespace
+
+ELocationListOverflow::ELocationListOverflow(int limit)
+    : EKDBArrayOverflow(limit, QStringLiteral("You cannot have more than %1 locations.").arg(limit)) {}
+EIPRangeListOverflow::EIPRangeListOverflow(int limit)
+    : EKDBArrayOverflow(limit, QStringLiteral("The location cannot have more than %1 IP ranges.").arg(limit)) {}
+
+void TLocationList::DoOnOverflow() { throw ELocationListOverflow(MaxSize()); }
+void TEmergencyPhoneList::DoOnOverflow() {
+  throw EEmergencyListOverflow(MaxSize(),
+                               QStringLiteral("The location cannot have more than %1 emergency phones.").arg(MaxSize()));
+}
+void TEmergencyRouteList::DoOnOverflow() {
+  throw EEmergencyListOverflow(MaxSize(),
+                               QStringLiteral("The emergency phone cannot have more than %1 routes.").arg(MaxSize()));
+}
+void TIPRangeList::DoOnOverflow() { throw EIPRangeListOverflow(MaxSize()); }
 
 void SetCallRoutingPeers(const TCallRoutingPeers* peers) { gPeers = peers; }
 const TCallRoutingPeers* CallRoutingPeers() { return gPeers; }
@@ -87,8 +99,8 @@ TEmergencyRoute* TEmergencyPhone::AddEmergencyRoute() {
   KDBAssert(owner != nullptr, "An emergency number outside the locations");
   auto made = std::unique_ptr<TEmergencyRoute>(static_cast<TEmergencyRoute*>(TEmergencyRoute_Base::CreateInstance(this)));
   made->route->type = TRouteType::rtInternal;
-  TEmergencyRoute* r = AppendOrRaise<EEmergencyListOverflow>(
-      *Base_routes, std::move(made), QStringLiteral("The emergency phone cannot have more than %1 routes."));
+  TEmergencyRoute* r = Append(*Base_routes, std::move(made));
+  if (!r) return nullptr;
   r->em_route_id = owner->GetNextEmRouteID();
   return r;
 }
@@ -249,8 +261,8 @@ TEmergencyPhone* TLocation::AddEmergencyPhone() {
   TLocations* owner = Locations();
   KDBAssert(owner != nullptr, "A location outside the locations");
   auto made = std::unique_ptr<TEmergencyPhone>(static_cast<TEmergencyPhone*>(TEmergencyPhone_Base::CreateInstance(this)));
-  TEmergencyPhone* p = AppendOrRaise<EEmergencyListOverflow>(
-      *Base_emergency_phones, std::move(made), QStringLiteral("The location cannot have more than %1 emergency phones."));
+  TEmergencyPhone* p = Append(*Base_emergency_phones, std::move(made));
+  if (!p) return nullptr;
   p->em_phone_id = owner->GetNextEmPhoneID();
   return p;
 }
@@ -346,8 +358,8 @@ TLocation* TLocations::AddLocation(const QString& name, const QString& timezone)
   auto made = std::unique_ptr<TLocation>(static_cast<TLocation*>(TLocation_Base::CreateInstance(this)));
   made->name = name;
   made->timezone = timezone;
-  TLocation* l = AppendOrRaise<ELocationListOverflow>(*Base_locations, std::move(made),
-                                                      QStringLiteral("You cannot have more than %1 locations."));
+  TLocation* l = Append(*Base_locations, std::move(made));
+  if (!l) return nullptr;
   l->location_id = GetNextLocationID();
   return l;
 }

@@ -16,21 +16,22 @@ namespace KDB_CallRouting {
 
 // ---- exceptions ---------------------------------------------------------------------------------
 
-class ELocationListOverflow : public EKDBError {
+// A full list's refusal in the words of its owner (still the mirror's overflow error).
+class ELocationListOverflow : public EKDBArrayOverflow {
 public:
-  using EKDBError::EKDBError;
+  explicit ELocationListOverflow(int limit);
 };
-class EEmergencyListOverflow : public EKDBError {
+class EEmergencyListOverflow : public EKDBArrayOverflow {
 public:
-  using EKDBError::EKDBError;
+  using EKDBArrayOverflow::EKDBArrayOverflow;
 };
-class EIPRangeListOverflow : public EKDBError {
+class EIPRangeListOverflow : public EKDBArrayOverflow {
 public:
-  using EKDBError::EKDBError;
+  explicit EIPRangeListOverflow(int limit);
 };
-class EITSPListOverflow : public EKDBError {
+class EITSPListOverflow : public EKDBArrayOverflow {
 public:
-  using EKDBError::EKDBError;
+  explicit EITSPListOverflow(int limit);
 };
 
 // ---- input errors -------------------------------------------------------------------------------
