@@ -15,6 +15,7 @@
 #include "CentralTestSupport.h"
 
 #include "CallRoutingSites.h"
+#include "../kdb_modules/InputErrorTexts.h"
 
 using namespace central_test;
 using namespace KDB_CallRouting;
@@ -31,14 +32,6 @@ Velmsim_Options options() {
   o.admin_password = kPassword;
   o.system_type = 1;
   return o;
-}
-
-QStringList OwnErrors(const TErrorProneObject& o) {
-  qtvcl::StringList s;
-  o.GetErrorsIf(s, [&](const TUserInputError* e) { return e->Owner() == &o; });
-  QStringList texts = s.Texts();
-  texts.sort();
-  return texts;
 }
 
 class CentralCallRouting : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "../../configdb/ConfigTransactions.h"
 #include "../../uilib/AdminLoginSupport.h"
 #include "CallRoutingSites.h"
+#include "InputErrorTexts.h"
 #include "SipProfiles.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -57,23 +58,6 @@ TLocation* AddSite(TLocations& all, const char* name) {
   p->dialed_phone = QStringLiteral("112");
   p->AddEmergencyRoute()->real_phone = QStringLiteral("112");
   return l;
-}
-
-// The error texts filed on this very object.
-QStringList OwnErrors(const TErrorProneObject& o) {
-  qtvcl::StringList s;
-  o.GetErrorsIf(s, [&](const TUserInputError* e) { return e->Owner() == &o; });
-  QStringList texts = s.Texts();
-  texts.sort();
-  return texts;
-}
-
-QStringList AllErrors(const TErrorProneObject& o) {
-  qtvcl::StringList s;
-  o.GetErrors(s);
-  QStringList texts = s.Texts();
-  texts.sort();
-  return texts;
 }
 
 // Users and system services as the central lists would answer.
