@@ -363,7 +363,9 @@ TEST_F(CallRoutingSitesTest, LookupsAndCounters) {
   TEmergencyRoute* r2 = p->AddEmergencyRoute();
   EXPECT_EQ(r1->em_route_id, 1);
   EXPECT_EQ(r2->em_route_id, 2);
-  EXPECT_EQ(r1->route->type, TRouteType::rtInternal);
+  EXPECT_EQ(r1->route()->Get_type(), TRouteType::rtInternal);
+  EXPECT_EQ(r1->AsString(false), QStringLiteral("Extensions"));  // the route's destination text
+  EXPECT_EQ(r1->AsString(true), QStringLiteral("This Velm"));
   EXPECT_FALSE(p->AreRoutesValid());
   r1->real_phone = r2->real_phone = QStringLiteral("911");
   EXPECT_TRUE(p->AreRoutesValid());
@@ -432,12 +434,8 @@ TEST_F(CallRoutingSitesTest, ListMaximaRaiseWithTheirTexts) {
 TEST_F(CallRoutingSitesTest, VoiceGroupAndITSPUsage) {
   auto all = NewLocations();
   TEmergencyPhone* p = AddSite(*all, "A")->emergency_phones()->GetItem(0);
-  TRoute* pcm = p->AddEmergencyRoute()->route;
-  pcm->type = TRouteType::rtVoiceGroupPCM;
-  pcm->Set_pcm_grp(3);
-  TRoute* sip = p->AddEmergencyRoute()->route;
-  sip->type = TRouteType::rtSipServer;
-  sip->Set_sip_server_id(7);
+  p->AddEmergencyRoute()->route()->Setpcm_grp(3);
+  p->AddEmergencyRoute()->route()->Setsip_server_id(7);
   EXPECT_TRUE(all->IsVoiceGroupInUse(TRouteType::rtVoiceGroupPCM, 3, -1));
   EXPECT_FALSE(all->IsVoiceGroupInUse(TRouteType::rtVoiceGroupPCM, 3, 2));
   EXPECT_FALSE(all->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, 3, -1));
@@ -737,18 +735,14 @@ TEST_F(CallRoutingSitesTest, ITSPUseIsFoundWhereItIs) {
   EXPECT_EQ(where, QStringLiteral("dial plan route"));
 
   std::unique_ptr<TLocations> locs(m.Clone_locations());
-  TRoute* r = locs->Locations()->GetItem(0)->emergency_phones()->GetItem(0)->AddEmergencyRoute()->route;
-  r->type = TRouteType::rtSipServer;
-  r->Set_sip_server_id(42);
+  locs->Locations()->GetItem(0)->emergency_phones()->GetItem(0)->AddEmergencyRoute()->route()->Setsip_server_id(42);
   locs->Locations()->GetItem(0)->emergency_phones()->GetItem(0)->routes()->GetItem(1)->real_phone = QStringLiteral("911");
   Store(locs.get());
   EXPECT_TRUE(IsITSPInUse(42, where));
   EXPECT_EQ(where, QStringLiteral("location emergency route"));
 
   std::unique_ptr<TOutsideDialPlan> outside(m.Clone_outside());
-  TRoute* sink = outside->Base_def_routing->default_sink;
-  sink->type = TRouteType::rtSipServer;
-  sink->Set_sip_server_id(42);
+  outside->def_routing()->default_sink()->Setsip_server_id(42);
   Store(outside.get());
   EXPECT_TRUE(IsITSPInUse(42, where));
   EXPECT_EQ(where, QStringLiteral("outside settings"));

@@ -20,8 +20,8 @@ QString NameOf(const std::array<const char*, N>& names, E value) {
 }
 
 TITSPConfigServersError* NewServersError(T_ITSP_SIP_Type kind, const QString& text) {
-  if (kind == T_ITSP_SIP_Type::ist_ITSP) return new TITSPConfigITSPError(text);
-  return new TITSPConfigSIPError(text);
+  if (kind == T_ITSP_SIP_Type::ist_ITSP) return new TITSPConfigITSPError(elError, text);
+  return new TITSPConfigSIPError(elError, text);
 }
 
 // Same text ignoring case, or two texts that parse as the same IPv4 address.
@@ -29,20 +29,6 @@ bool SameServerAddress(const QString& a, const QString& b) {
   if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
   const quint32 ia = StringToNumIpAddr(a.trimmed());
   return ia != 0 && ia != 0xFFFFFFFFu && ia == StringToNumIpAddr(b.trimmed());
-}
-
-// Seam: the dial plans' and the outside dial plan's own tests replace these once they carry them.
-bool RouteToITSP(const TRoute* r, int id) {
-  return r && r->type == TRouteType::rtSipServer && r->Fsip_server_id == id;
-}
-bool DialPlanUsesITSP(const TDialPlan_Base& plan, int id) {
-  for (int i = 0; i < plan.Base_plans->Count(); ++i) {
-    auto* entry = static_cast<TDialPlanEntry_Base*>(plan.Base_plans->Items(i));
-    if (RouteToITSP(entry->source, id)) return true;
-    for (int k = 0; k < entry->Base_routes->Count(); ++k)
-      if (RouteToITSP(static_cast<TDialPlanRoute_Base*>(entry->Base_routes->Items(k))->route, id)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -100,17 +86,15 @@ TITSPConfig::TErrorClass ErrorClassSipType(T_ITSP_SIP_Type kind) {
 
 bool IsITSPInUse(int id, QString& where) {
   where.clear();
-  TCallRoutingModule& m = CallRoutingModule();
-  if (const TOutsideDialPlan* outside = m.outside();
-      outside && outside->Base_def_routing && RouteToITSP(outside->Base_def_routing->default_sink, id)) {
+  if (GlobalOutside()->IsITSPInUse(id)) {
     where = QStringLiteral("outside settings");
     return true;
   }
-  if (const TDialPlan* plan = m.dial_plan(); plan && DialPlanUsesITSP(*plan, id)) {
+  if (GlobalDialPlan()->IsITSPInUse(id)) {
     where = QStringLiteral("dial plan route");
     return true;
   }
-  if (const TLocations* locations = m.locations(); locations && locations->IsITSPInUse(id)) {
+  if (GlobalLocations()->IsITSPInUse(id)) {
     where = QStringLiteral("location emergency route");
     return true;
   }
@@ -150,13 +134,16 @@ QString TITSPConfig::ITSPName(int id) const {
   return e ? e->name : QStringLiteral("<invalid>");
 }
 
-EITSPListOverflow::EITSPListOverflow(int limit)
-    : EKDBArrayOverflow(limit, QStringLiteral("You cannot have more than %1 SIP Servers and ITSPs.").arg(limit)) {}
+namespace {
+EITSPListOverflow ITSPListOverflow(int limit) {
+  return EITSPListOverflow(limit, QStringLiteral("You cannot have more than %1 SIP Servers and ITSPs.").arg(limit));
+}
+}  // namespace
 
-void TITSPList::DoOnOverflow() { throw EITSPListOverflow(MaxSize()); }
+void TITSPList::DoOnOverflow() { throw ITSPListOverflow(MaxSize()); }
 
 TITSP* TITSPConfig::Append(std::unique_ptr<TITSP> entry) {
-  if (Base_providers->Add(entry.get()) < 0) throw EITSPListOverflow(Base_providers->MaxSize());
+  if (Base_providers->Add(entry.get()) < 0) throw ITSPListOverflow(Base_providers->MaxSize());
   return entry.release();
 }
 
@@ -296,8 +283,8 @@ void TITSPConfig::CheckErrors(TErrorProneObject* childChanged) {
     for (int k = i + 1; k < realmCount; ++k)
       if (realms->GetItem(i)->name.trimmed() == realms->GetItem(k)->name.trimmed()) {
         const QString text = QStringLiteral("Duplicated Realm name.");
-        realms->GetItem(i)->AddError(new TITSPConfigRealmError(text));
-        realms->GetItem(k)->AddError(new TITSPConfigRealmError(text));
+        realms->GetItem(i)->AddError(new TITSPConfigRealmError(elError, text));
+        realms->GetItem(k)->AddError(new TITSPConfigRealmError(elError, text));
       }
 }
 

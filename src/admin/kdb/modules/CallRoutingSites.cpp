@@ -26,31 +26,11 @@ bool HasDialChars(const QString& number) {
   return !VelmGrid::FilterStr(number, kDial, 0).isEmpty();
 }
 
-// Seam: the route class's own tests replace these once it carries them.
-bool RouteUsesVoiceGroup(const TRoute& r, TRouteType type, int group, int node) {
-  switch (r.type) {
-    case TRouteType::rtVoiceGroupPCM:
-      return r.type == type && r.Fpcm_grp == group && node == -1;
-    case TRouteType::rtVoiceGroupFXO:
-      return r.type == type && r.Ffxo_grp == group && node == -1;
-    case TRouteType::rtVoiceGroupBRI:
-      return r.type == type && r.Fbri_grp == group && node == -1;
-    case TRouteType::rtSlaveGroup:
-      return r.Fgrp && r.Fgrp->type == type && r.Fgrp->slave_id == node && r.Fgrp->grp_id == group;
-    default:
-      return false;
-  }
-}
-bool RouteUsesITSP(const TRoute& r, int id) { return r.type == TRouteType::rtSipServer && r.Fsip_server_id == id; }
-
 }  // namespace
 
-ELocationListOverflow::ELocationListOverflow(int limit)
-    : EKDBArrayOverflow(limit, QStringLiteral("You cannot have more than %1 locations.").arg(limit)) {}
-EIPRangeListOverflow::EIPRangeListOverflow(int limit)
-    : EKDBArrayOverflow(limit, QStringLiteral("The location cannot have more than %1 IP ranges.").arg(limit)) {}
-
-void TLocationList::DoOnOverflow() { throw ELocationListOverflow(MaxSize()); }
+void TLocationList::DoOnOverflow() {
+  throw ELocationListOverflow(MaxSize(), QStringLiteral("You cannot have more than %1 locations.").arg(MaxSize()));
+}
 void TEmergencyPhoneList::DoOnOverflow() {
   throw EEmergencyListOverflow(MaxSize(),
                                QStringLiteral("The location cannot have more than %1 emergency phones.").arg(MaxSize()));
@@ -59,28 +39,27 @@ void TEmergencyRouteList::DoOnOverflow() {
   throw EEmergencyListOverflow(MaxSize(),
                                QStringLiteral("The emergency phone cannot have more than %1 routes.").arg(MaxSize()));
 }
-void TIPRangeList::DoOnOverflow() { throw EIPRangeListOverflow(MaxSize()); }
+void TIPRangeList::DoOnOverflow() {
+  throw EIPRangeListOverflow(MaxSize(),
+                             QStringLiteral("The location cannot have more than %1 IP ranges.").arg(MaxSize()));
+}
 
 void SetCallRoutingPeers(const TCallRoutingPeers* peers) { gPeers = peers; }
 const TCallRoutingPeers* CallRoutingPeers() { return gPeers; }
 
 // ---- emergency routes -------------------------------------------------------------------------
 
-QString TEmergencyRoute::AsString(bool forSource) const {
-  // Seam: the route's own display text once the route class carries it.
-  (void)forSource;
-  return route ? QString::number(int(route->type)) : QString();
-}
+QString TEmergencyRoute::AsString(bool forSource) const { return route()->AsString(forSource, false, false); }
 
 bool TEmergencyRoute::IsVoiceGroupInUse(TRouteType type, int group, int node) const {
-  return route && RouteUsesVoiceGroup(*route, type, group, node);
+  return route()->IsVoiceGroupInUse(type, group, node);
 }
 
-bool TEmergencyRoute::IsITSPInUse(int id) const { return route && RouteUsesITSP(*route, id); }
+bool TEmergencyRoute::IsITSPInUse(int id) const { return route()->IsITSPInUse(id); }
 
 void TEmergencyRoute::CheckErrors(TErrorProneObject* childChanged) {
   TEmergencyRoute_Base::CheckErrors(childChanged);
-  if (!HasDialChars(real_phone)) AddError(new TEmergencyPhoneError(QStringLiteral("Transmitted number is incorrect")));
+  if (!HasDialChars(real_phone)) AddError(new TEmergencyPhoneError(elError, QStringLiteral("Transmitted number is incorrect")));
 }
 
 // ---- emergency numbers ------------------------------------------------------------------------
@@ -98,7 +77,7 @@ TEmergencyRoute* TEmergencyPhone::AddEmergencyRoute() {
   TLocations* owner = Locations();
   KDBAssert(owner != nullptr, "An emergency number outside the locations");
   auto made = std::unique_ptr<TEmergencyRoute>(static_cast<TEmergencyRoute*>(TEmergencyRoute_Base::CreateInstance(this)));
-  made->route->type = TRouteType::rtInternal;
+  made->route()->Set_type(TRouteType::rtInternal);
   TEmergencyRoute* r = Append(*Base_routes, std::move(made));
   if (!r) return nullptr;
   r->em_route_id = owner->GetNextEmRouteID();
@@ -154,7 +133,7 @@ void TEmergencyPhone::CheckErrors(TErrorProneObject* childChanged) {
     text = "Emergency number duplicates user's extension";
   else if (!HasNoConflictWithSS())
     text = "Emergency number duplicates system service extension";
-  if (text) AddError(new TEmergencyPhoneError(QString::fromLatin1(text)));
+  if (text) AddError(new TEmergencyPhoneError(elError, QString::fromLatin1(text)));
 }
 
 int TEmergencyPhoneList::DisplayRowCount() const {
@@ -241,7 +220,7 @@ void TIPRangeChecker::CheckIntersections() {
   for (std::size_t i = 0; i < n; ++i) {
     if (FConflicts[i] < 0) continue;
     TLocation* loc = FLocations.GetItem(int(i));
-    loc->AddError(new TLocationError(QStringLiteral("IP range overlaps with IP range of location %1")
+    loc->AddError(new TLocationError(elError, QStringLiteral("IP range overlaps with IP range of location %1")
                                          .arg(FLocations.GetItem(FConflicts[i])->name)));
   }
 }
@@ -295,24 +274,24 @@ bool TLocation::IsITSPInUse(int id) const {
 void TLocation::CheckErrors(TErrorProneObject* childChanged) {
   TLocation_Base::CheckErrors(childChanged);
   const QString trimmed = name.trimmed();
-  if (trimmed.isEmpty()) AddError(new TLocationError(QStringLiteral("Name of location is blank.")));
+  if (trimmed.isEmpty()) AddError(new TLocationError(elError, QStringLiteral("Name of location is blank.")));
   TLocations* owner = Locations();
   if (owner) {
     const TLocationList* list = owner->Locations();
     for (int i = 0; i < list->Count(); ++i) {
       const TLocation* other = list->GetItem(i);
       if (other != this && other->name.trimmed() == trimmed)
-        AddError(new TLocationError(QStringLiteral("Duplicate location name")));
+        AddError(new TLocationError(elError, QStringLiteral("Duplicate location name")));
     }
   }
   if (childChanged) {
     childChanged->CheckErrors(nullptr);
   } else {
     if (Base_emergency_phones->Count() == 0)
-      AddError(new TLocationError(QStringLiteral("No emergency service number is configured for location")));
+      AddError(new TLocationError(elError, QStringLiteral("No emergency service number is configured for location")));
     for (int i = 0; i < Base_emergency_phones->Count(); ++i) emergency_phones()->GetItem(i)->CheckErrors(nullptr);
   }
-  if (!ip_ranges()->AreRangesValid()) AddError(new TLocationError(QStringLiteral("IP range of location is not valid")));
+  if (!ip_ranges()->AreRangesValid()) AddError(new TLocationError(elError, QStringLiteral("IP range of location is not valid")));
 
   const QString ani = ANI.trimmed();
   if (ani.isEmpty() || !owner) return;
@@ -346,7 +325,7 @@ void TLocation::CheckErrors(TErrorProneObject* childChanged) {
                              : "ANI matches the last digits of DID \"%1\" of Velm User \"%2\"";
         break;
     }
-    AddError(new TLocationError(QString::fromLatin1(format).arg(number, whoName)));
+    AddError(new TLocationError(elError, QString::fromLatin1(format).arg(number, whoName)));
   }
 }
 
@@ -521,7 +500,7 @@ void TSpecialCodec::FixPhantomLocations() {
 }
 
 void TSpecialCodec::AddSimpleErr(const QString& text, bool condition) {
-  if (condition) AddError(new TSpecialCodecError(text));
+  if (condition) AddError(new TSpecialCodecError(elError, text));
 }
 
 void TSpecialCodec::CheckErrors(TErrorProneObject* childChanged) {
@@ -542,7 +521,7 @@ void TSpecialCodecList::CheckErrors() {
   CheckDuplicates();
   if (HasErrorInItems())
     FGlobalError->AddError(
-        new TSpecialCodecError(QStringLiteral("Apply function is blocked until you fix errors in Exceptions list")));
+        new TSpecialCodecError(elError, QStringLiteral("Apply function is blocked until you fix errors in Exceptions list")));
 }
 
 void TSpecialCodecList::CheckDuplicates() {
@@ -550,8 +529,8 @@ void TSpecialCodecList::CheckDuplicates() {
     for (int k = i + 1; k < Count(); ++k)
       if (GetItem(i)->LocationsEquals(*GetItem(k))) {
         const QString text = QStringLiteral("Exception has duplicate with same locations");
-        GetItem(i)->AddError(new TSpecialCodecError(text));
-        GetItem(k)->AddError(new TSpecialCodecError(text));
+        GetItem(i)->AddError(new TSpecialCodecError(elError, text));
+        GetItem(k)->AddError(new TSpecialCodecError(elError, text));
       }
 }
 

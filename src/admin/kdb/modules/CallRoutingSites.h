@@ -14,63 +14,6 @@
 
 namespace KDB_CallRouting {
 
-// ---- exceptions ---------------------------------------------------------------------------------
-
-// A full list's refusal in the words of its owner (still the mirror's overflow error).
-class ELocationListOverflow : public EKDBArrayOverflow {
-public:
-  explicit ELocationListOverflow(int limit);
-};
-class EEmergencyListOverflow : public EKDBArrayOverflow {
-public:
-  using EKDBArrayOverflow::EKDBArrayOverflow;
-};
-class EIPRangeListOverflow : public EKDBArrayOverflow {
-public:
-  explicit EIPRangeListOverflow(int limit);
-};
-class EITSPListOverflow : public EKDBArrayOverflow {
-public:
-  explicit EITSPListOverflow(int limit);
-};
-
-// ---- input errors -------------------------------------------------------------------------------
-
-class TLocationError : public TSimpleUserInputError {
-public:
-  explicit TLocationError(const QString& text) : TSimpleUserInputError(elError, text) {}
-};
-class TEmergencyPhoneError : public TSimpleUserInputError {
-public:
-  explicit TEmergencyPhoneError(const QString& text) : TSimpleUserInputError(elError, text) {}
-};
-class TSpecialCodecError : public TSimpleUserInputError {
-public:
-  explicit TSpecialCodecError(const QString& text) : TSimpleUserInputError(elError, text) {}
-};
-class TITSPConfigBaseError : public TSimpleUserInputError {
-public:
-  explicit TITSPConfigBaseError(const QString& text) : TSimpleUserInputError(elError, text) {}
-};
-class TITSPConfigRealmError : public TITSPConfigBaseError {
-public:
-  using TITSPConfigBaseError::TITSPConfigBaseError;
-};
-// An error of one ITSP entry; Owner is the entry it was filed on.
-class TITSPConfigServersError : public TITSPConfigBaseError {
-public:
-  using TITSPConfigBaseError::TITSPConfigBaseError;
-  TITSP* Owner() const { return dynamic_cast<TITSP*>(TUserInputError::Owner()); }
-};
-class TITSPConfigITSPError : public TITSPConfigServersError {
-public:
-  using TITSPConfigServersError::TITSPConfigServersError;
-};
-class TITSPConfigSIPError : public TITSPConfigServersError {
-public:
-  using TITSPConfigServersError::TITSPConfigServersError;
-};
-
 template <class E>
 bool IsInputErrorOf(const TUserInputError* error) {
   return dynamic_cast<const E*>(error) != nullptr;

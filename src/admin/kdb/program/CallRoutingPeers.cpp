@@ -1,6 +1,7 @@
-// The central lists' answers to the call-routing checks: the users' DIDs and extensions (and,
-// once the central lists hold them, the system services').
+// The central lists' answers to the call-routing checks: the DIDs and extensions of the system
+// services and the users.
 #include "core/CentralLists.h"
+#include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 
 #include "CallRoutingSites.h"
@@ -12,6 +13,13 @@ using namespace KDB_CallRouting;
 class TCentralListPeers final : public TCallRoutingPeers {
 public:
   void CollectDIDs(const TFile& file) const override {
+    if (const TVelmSystemServiceList* services = CentralLists().SystemServices)
+      for (int i = 0; i < services->Count(); ++i) {
+        const TVelmSystemService* s = services->SystemServices(i);
+        if (s->InternalObjectState() == iosDeleted) continue;
+        file(s->DID(), s, TLocations::TDIDOwnerKind::Service, s->PlanName);
+        file(s->FaxDID, s, TLocations::TDIDOwnerKind::Service, s->PlanName);
+      }
     const TVelmUserList* users = CentralLists().VelmUsers;
     if (!users) return;
     for (int i = 0; i < users->Count(); ++i) {
@@ -31,7 +39,10 @@ public:
     }
     return false;
   }
-  bool HasServiceWithExtension(const QString&) const override { return false; }
+  bool HasServiceWithExtension(const QString& extension) const override {
+    const TVelmSystemServiceList* services = CentralLists().SystemServices;
+    return services && services->HasServiceWithExtension(extension.left(8));
+  }
 };
 
 const bool kInstalled = [] {
