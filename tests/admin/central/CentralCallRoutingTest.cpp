@@ -1,12 +1,13 @@
 // The program's central lists answering the location checks of the call-routing module, against
-// velmsim (127.0.151.2): a location's ANI and emergency numbers against the users' DIDs and
-// extensions, then the fixed locations stored and read back.
+// velmsim (127.0.151.2): a location's ANI and emergency numbers against the DIDs and extensions of
+// the users and the system services, then the fixed locations stored and read back.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
+#include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -55,7 +56,7 @@ class CentralCallRouting : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(CentralCallRouting, LocationsAreCheckedAgainstTheUsers) {
+TEST_F(CentralCallRouting, LocationsAreCheckedAgainstUsersAndServices) {
   ASSERT_NE(CallRoutingPeers(), nullptr);
   ASSERT_EQ(CentralLists().VelmUsers->Count(), 1);
   TCallRoutingModule& m = CallRoutingModule();
@@ -77,7 +78,29 @@ TEST_F(CentralCallRouting, LocationsAreCheckedAgainstTheUsers) {
             QStringList{QStringLiteral("DID \"5550100\" of Velm User \"jdoe\" matches the last digits of this ANI")});
   EXPECT_TRUE(OwnErrors(*p).isEmpty());
 
+  // A new system service, as a window adds it to the list.
+  auto* mail = new TVelmSystemService;
+  TVelmSystemServiceList& services = *CentralLists().SystemServices;
+  mail->PlanID = services.GetUniqFakeId();
+  mail->ServiceType = stVM;
+  mail->PlanName = QStringLiteral("Mail");
+  mail->Extension = QStringLiteral("500");
+  mail->SetDID(QStringLiteral("5550200"));
+  mail->SetInternalObjectState(iosNew);
+  services.Add(mail);
+  head->ANI = QStringLiteral("5550200");
+  p->dialed_phone = QStringLiteral("500");
+  copy->CheckErrors(nullptr);
+  EXPECT_EQ(OwnErrors(*head),
+            QStringList{QStringLiteral("ANI Duplicates DID \"5550200\" of System Service \"Mail\"")});
+  EXPECT_EQ(OwnErrors(*p), QStringList{QStringLiteral("Emergency number duplicates system service extension")});
+  mail->SetInternalObjectState(iosDeleted);  // a deleted service counts no more
+  copy->CheckErrors(nullptr);
+  EXPECT_TRUE(OwnErrors(*head).isEmpty());
+  EXPECT_TRUE(OwnErrors(*p).isEmpty());
+
   head->ANI = QStringLiteral("5550199");
+  p->dialed_phone = QStringLiteral("112");
   copy->CheckErrors(nullptr);
   EXPECT_FALSE(copy->HasErrors());
   TransactionDescription tx = StartTransaction();
