@@ -22,13 +22,15 @@ inline bool login_to(const QString& address, const QString& password) {
 
 // A user row for velmsim's store; texts are plain ASCII.
 inline Sim_DataManager::Row user_row(const std::string& ext, const std::string& login, std::int32_t id = -1,
-                                     std::int32_t profile = Sim_DataManager::kDefaultUserProfile) {
+                                     std::int32_t profile = Sim_DataManager::kDefaultUserProfile,
+                                     const std::string& did = std::string()) {
   VelmUser u;
   VelmUser_Construct(&u);
   std::string first = "First", last = "User " + ext;
   u.Extension = const_cast<char*>(ext.c_str());
   u.Login = const_cast<char*>(login.c_str());
   u.Unique_ID = const_cast<char*>(login.c_str());
+  if (!did.empty()) u.DID = const_cast<char*>(did.c_str());
   u.First_Name = first.data();
   u.Last_Name = last.data();
   u.User_Profile_ID = RecDB_ID{0, profile};
