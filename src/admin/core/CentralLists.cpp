@@ -29,8 +29,6 @@ void InitGlobalClasses() {
   g.ResidentDeviceProfiles = new TDeviceProfileList;
   g.ResidentDevices = new TResidentDeviceList;
   g.ResidentDevices->Profiles = g.ResidentDeviceProfiles;
-  g.VelmDHCPInterval = new TVelmDHCPInterval;
-  TIP4Intervals::GetInstance().AddGroup(g.VelmDHCPInterval);
   g.VelmUsers = new TVelmUserList;
   g.VelmUsers->SetLinkedCustomProps(g.CustomPropNames);
   g.UserDevAssocs = new TVelmUserDevAssList;
@@ -41,6 +39,8 @@ void InitGlobalClasses() {
   g.VelmCallRecProfiles = new TVelmCallRecProfileList;
   g.VelmUsers->UserProfiles = g.VelmUserProfiles;
   g.VelmUsers->CallRecordingProfiles = g.VelmCallRecProfiles;
+  g.VelmDHCPInterval = new TVelmDHCPInterval;  // registered after the devices' address ranges
+  TIP4Intervals::GetInstance().AddGroup(g.VelmDHCPInterval);
 }
 
 void ClearGlobalClasses_Lists() {
@@ -74,10 +74,10 @@ void FreeGlobalClasses() {
   delete g.VelmUsers;  // before the lists its users refer to
   delete g.ResidentDevices;
   delete g.ResidentDeviceProfiles;
-  if (g.VelmDHCPInterval) TIP4Intervals::GetInstance().RemoveGroup(g.VelmDHCPInterval);
-  delete g.VelmDHCPInterval;
   delete g.VelmAdminProfiles;
   delete g.VelmUserProfiles;
+  if (g.VelmDHCPInterval) TIP4Intervals::GetInstance().RemoveGroup(g.VelmDHCPInterval);
+  delete g.VelmDHCPInterval;
   delete g.CustomPropNames;
   g = TCentralLists();
   FreeFeatureLists();

@@ -18,11 +18,11 @@
 
 class TVelmUserList;
 class TVelmUserListIndices;
+class TVelmCallRecProfileList;
 class TVelmUserProfile;
 class TVelmUserProfileList;
 class TVelmUserDevAssList;
 class TResidentDeviceList;
-class TVelmCallRecProfileList;
 
 // ---- custom user properties --------------------------------------------------------------------
 
