@@ -3,11 +3,13 @@
 #include "core/AdminMain.h"
 #include "core/CallRecProfiles.h"
 #include "core/CentralServices.h"
+#include "core/CADTemplates.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/PagingGroups.h"
 #include "core/ResidentDevices.h"
 #include "core/StartupHooks.h"
+#include "core/SystemServices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -29,6 +31,9 @@ void InitGlobalClasses() {
   g.ResidentDeviceProfiles = new TDeviceProfileList;
   g.ResidentDevices = new TResidentDeviceList;
   g.ResidentDevices->Profiles = g.ResidentDeviceProfiles;
+  TIP4Intervals::GetInstance().AddGroup(&g.ResidentDevices->IPRangeIndex);
+  g.VelmDHCPInterval = new TVelmDHCPInterval;
+  TIP4Intervals::GetInstance().AddGroup(g.VelmDHCPInterval);
   g.VelmUsers = new TVelmUserList;
   g.VelmUsers->SetLinkedCustomProps(g.CustomPropNames);
   g.UserDevAssocs = new TVelmUserDevAssList;
@@ -38,9 +43,9 @@ void InitGlobalClasses() {
   g.PagingGroups = new TVelmPagingGroupList;
   g.VelmCallRecProfiles = new TVelmCallRecProfileList;
   g.VelmUsers->UserProfiles = g.VelmUserProfiles;
+  g.SystemServices = new TVelmSystemServiceList;
   g.VelmUsers->CallRecordingProfiles = g.VelmCallRecProfiles;
-  g.VelmDHCPInterval = new TVelmDHCPInterval;  // registered after the devices' address ranges
-  TIP4Intervals::GetInstance().AddGroup(g.VelmDHCPInterval);
+  g.VelmCADTemplates = new TCADTemplates;
 }
 
 void ClearGlobalClasses_Lists() {
@@ -57,9 +62,11 @@ void ClearGlobalClasses_Lists() {
     g.UserDevAssocs->Clear();
     g.VelmAdminProfiles->Clear();
     g.VelmUserProfiles->Clear();
+    g.SystemServices->Clear();
     g.VelmPagingProfiles->Clear();
     g.PagingGroups->Clear();
     g.VelmCallRecProfiles->Clear();
+    g.VelmCADTemplates->Clear();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -72,13 +79,16 @@ void FreeGlobalClasses() {
   delete g.PagingGroups;
   delete g.UserDevAssocs;
   delete g.VelmUsers;  // before the lists its users refer to
+  if (g.ResidentDevices) TIP4Intervals::GetInstance().RemoveGroup(&g.ResidentDevices->IPRangeIndex);
   delete g.ResidentDevices;
   delete g.ResidentDeviceProfiles;
-  delete g.VelmAdminProfiles;
-  delete g.VelmUserProfiles;
   if (g.VelmDHCPInterval) TIP4Intervals::GetInstance().RemoveGroup(g.VelmDHCPInterval);
   delete g.VelmDHCPInterval;
+  delete g.VelmAdminProfiles;
+  delete g.VelmUserProfiles;
   delete g.CustomPropNames;
+  delete g.SystemServices;
+  delete g.VelmCADTemplates;
   g = TCentralLists();
   FreeFeatureLists();
 }
@@ -92,6 +102,8 @@ void LoadCentralLists() {
   if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
   if (g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
   if (g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+  if (g.SystemServices->Count() == 0) g.SystemServices->Velm_GetSystemServiceList();
+  if (g.VelmCADTemplates->Count() == 0) g.VelmCADTemplates->Velm_GetTemplateFieldList();
 }
 
 void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
@@ -109,7 +121,9 @@ void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
     if (c.Has(echkDeviceProfile)) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
     if (c.Has(echkDevice)) g.ResidentDevices->Velm_GetResidentDeviceList();
     if (c.Has(echkUser) || c.Has(echkDevice)) g.UserDevAssocs->ProcessExternalChanges(&c, r);
+    if (c.Has(echkCADTemplate)) g.VelmCADTemplates->Velm_GetTemplateFieldList();
     if (c.Has(echkDevicePwd)) g.VelmUsers->ProcessDeviceChanges(&c, r);
+    if (c.Has(echkSystemService)) g.SystemServices->Velm_GetSystemServiceList();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -192,12 +206,7 @@ bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelm
     if (links) links->Velm_SubmittChanges();
     CommitTransaction();
   } catch (const EVelmDllException&) {
-    // A new transaction replaces the open one and drops what it held.
-    try {
-      StartTransaction();
-      SilentCommitTransaction();
-    } catch (const EVelmDllException&) {
-    }
+    AbandonTransaction();
     try {
       if (profiles) g.VelmUserProfiles->Velm_GetUserProfileList();
       g.VelmUsers->Velm_GetUserList();

@@ -1,13 +1,16 @@
 // Joins the configuration mirror to the program: window messages after reloads, every module's
 // registered classes, and the change notifications of other administrators.
+#include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/ConfServers.h"
 #include "core/DBMgrConnection.h"
+#include "core/VelmUsers.h"
 #include "core/InternMessages.h"
 #include "core/StartupHooks.h"
 #include "kdb/KDBChangeDispatch.h"
 #include "kdb/KDBUtils.h"
 #include "kdb/VelmGroups.h"
+#include "CallRouting.h"
 #include "ConfigurationModules.h"
 
 namespace {
@@ -42,6 +45,13 @@ int conferenceSlotCount() {
 const bool kInstalled = [] {
   SetKDBNotifier(&notify);
   RegisterConfigurationModules();
+  // The phones of a user, for the call rules' meta devices.
+  KDB_CallRouting::CallRoutingLookups().UserPhones = [](const DB_ID& id) -> std::optional<KDB_CallRouting::TUserPhones> {
+    TVelmUserList* users = CentralLists().VelmUsers;
+    const TVelmUser* user = users ? users->GetVelmUserByUserId(id) : nullptr;
+    if (!user) return std::nullopt;
+    return KDB_CallRouting::TUserPhones{user->HomePhone, user->CellPhone};
+  };
   ConfServerSettingsSource() = {&readConfServers, &conferenceSlotCount};
   ConferenceSlotCountLookup() = &conferenceSlotCount;
   // A committed transaction reloads what the configuration modules sent in it.
