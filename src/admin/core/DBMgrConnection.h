@@ -25,6 +25,9 @@ void CommitTransaction();
 void SilentCommitTransaction();
 // Installed by the configuration mirror: reloads the modules changed in the last transaction.
 void SetCommitRefresh(std::function<void()> refreshChanged);
+// Closes the open transaction without its changes (a new one replaces it and is committed
+// empty); library errors are swallowed.
+void AbandonTransaction();
 
 // ---- typed wrappers (records are the caller's) -------------------------------------------------
 
@@ -67,6 +70,10 @@ void GetUserDeviceAssocList(IPC_DBMgr::UserDeviceAssocList& list);
 void PerformUserDeviceAssocAction(IPC_DBMgr::UserDeviceAssocAction& action);
 
 std::int32_t CountDevicesAtLocation(const DB_ID& location);
+
+void GetSystemServiceList(SystemServiceList& list);
+// Replaces the system's whole list.
+void SetSystemServiceList(SystemServiceList& list);
 
 // The named hardware limit, or `defaultValue` as the system's default.
 std::int32_t GetHardwareLimit(const QString& name, std::int32_t defaultValue);
@@ -138,6 +145,21 @@ struct TExternalChangeDescr {
 
 TExternalChangeDescr GetExternalChangeTypeSet(const TAdminUINotification* notification);
 
+// ---- paging and call-recording profiles --------------------------------------------------------
+
+DB_ID AddPagingGroup(PagingGroupInfo& info);
+void DeletePagingGroup(const DB_ID& id);
+void GetPagingGroupList(PagingGroupList& list);
+void SetPagingGroup(PagingGroup& group);
+DB_ID AddPagingProfile(PagingProfileInfo& info);
+void DeletePagingProfile(const DB_ID& id);
+void UpdatePagingProfile(PagingProfile& profile);
+void GetPagingProfileList(PagingProfileList& list);
+
+DB_ID AddCallRecProfile(CallRecProfileInfo& info);
+void DeleteCallRecProfile(const DB_ID& id);
+void UpdateCallRecProfile(CallRecProfile& profile);
+void GetCallRecProfileList(CallRecProfileList& list);
 // ---- call-attached data, scripts, log, password, time, restart --------------------------------
 
 DB_ID DM_AddCustomCodeList(TCustomCodeList& list);
