@@ -13,8 +13,18 @@
 #include "../core/CoreLogin.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
+#include "sim/Velmsim.h"
 
 namespace central_test {
+
+// velmsim on 127.0.<net>.<host> with the administrator's password.
+inline Velmsim_Options sim_options(std::uint32_t net, std::uint32_t host, const char* password) {
+  Velmsim_Options o;
+  o.address = (127u << 24) | (net << 8) | host;
+  o.admin_password = password;
+  o.system_type = 1;
+  return o;
+}
 
 inline bool login_to(const QString& address, const QString& password) {
   return CoreLogin(address, QStringLiteral("admin"), password);
