@@ -25,6 +25,7 @@ class TVelmUserProfileList;
 class TVelmUserDevAssList;
 class TResidentDeviceList;
 class TVelmAdminCallRuleList;
+class TVelmCallRecProfileList;
 
 // ---- custom user properties --------------------------------------------------------------------
 
@@ -217,6 +218,7 @@ public:
   TVelmCustomProperties* LinkedCustomProps() const { return FLinkedCustomProps; }
   void SetLinkedCustomProps(TVelmCustomProperties* props);
   TVelmUserProfileList* UserProfiles = nullptr;
+  TVelmCallRecProfileList* CallRecordingProfiles = nullptr;
   TResidentDeviceList* ResidentDevices = nullptr;  // the global list while null
   TVelmUserDevAssList* DevAssocs = nullptr;        // the global list while null
   TResidentDeviceList* Devices() const;
