@@ -35,8 +35,9 @@ void VelmN_mem_local::set_ctx(VelmN_ctx* ctx) {
   channel_ctx_ = ctx;
 }
 
-void VelmN_mem_local::notify(std::uint32_t bits, bool) {
-  if (wake_due(bits)) cond_.notify_all();
+void VelmN_mem_local::notify(std::uint32_t bits, bool all) {
+  // `all` (the end goes away) wakes every waiting thread whatever wake-up is on its way.
+  if (wake_due(bits) || (all && waiters_ > 0)) cond_.notify_all();
 }
 
 bool VelmN_mem_local::wake_due(std::uint32_t bits) {
@@ -91,7 +92,18 @@ void VelmN_mem_local::hold_input() {
 
 void VelmN_mem_local::unhold_input() {
   Lock l(lock_);
-  if (!held_) return;
+  unlock_and_wake(l, unhold_locked());
+}
+
+bool VelmN_mem_local::unhold_input_quietly() {
+  Lock l(lock_);
+  return unhold_locked();
+}
+
+void VelmN_mem_local::wake_senders() { cond_.notify_all(); }
+
+bool VelmN_mem_local::unhold_locked() {
+  if (!held_) return false;
   held_ = false;
   VelmN_ctx* ctx = channel_ctx_;
   if (ctx && ctx->up && !ctx->up->empty()) {
@@ -112,7 +124,7 @@ void VelmN_mem_local::unhold_input() {
     if (!ctx->up->empty()) held_ = true;
   }
   MLOG(3, "M.%d, -H\n", VelmN_handle::id());
-  unlock_and_wake(l, wake_due(2));
+  return wake_due(2);
 }
 
 void VelmN_mem_local::unlink(std::uint32_t) {
