@@ -1,6 +1,7 @@
 #include "core/VelmUsers.h"
 
 #include "common/IPDomainUtils.h"
+#include "core/CallRuleList.h"
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
 #include "core/ResidentDevices.h"
@@ -403,7 +404,11 @@ DB_ID TVelmUser::Velm_NewUser() {
   VelmUser r;
   std::vector<QByteArray> keep;
   InitVelmUserStructure(r, keep);
-  return AddUser(r);
+  const DB_ID id = AddUser(r);
+  // The rules of a new user belong to its real id.
+  if (FCallRules) FCallRules->SetOwnerID(true, id);
+  ApplyCallRules();
+  return id;
 }
 
 void TVelmUser::Velm_ChangeUser() {
@@ -411,6 +416,29 @@ void TVelmUser::Velm_ChangeUser() {
   std::vector<QByteArray> keep;
   InitVelmUserStructure(r, keep);
   UpdateUser(r);
+  ApplyCallRules();
+}
+
+void TVelmUser::ReadCallRules() {
+  if (!FCallRules) {
+    const TVelmUserProfile* p =
+        (ParentList && ParentList->UserProfiles) ? ParentList->UserProfiles->ById(ProfileID) : nullptr;
+    FCallRules = std::make_unique<TVelmAdminCallRuleList>(UserId, p && p->AllowCallForwardingControll, ProfileID);
+  }
+  if (!FCallRules->DoNotLoad) {
+    FCallRules->GetCallRuleList(true);
+    FCallRules->DoNotLoad = true;
+  }
+}
+
+void TVelmUser::CallRulesNeadReload(bool need) {
+  if (FCallRules) FCallRules->DoNotLoad = !need;
+}
+
+void TVelmUser::ApplyCallRules() {
+  if (!FCallRules) return;
+  FCallRules->ApplyCallRules();
+  FCallRules.reset();
 }
 
 void TVelmUser::Velm_DeleteUser() { DeleteUser(UserId); }

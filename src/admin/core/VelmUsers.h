@@ -22,6 +22,8 @@ class TVelmUserProfile;
 class TVelmUserProfileList;
 class TVelmUserDevAssList;
 class TResidentDeviceList;
+class TVelmAdminCallRuleList;
+class TVelmCallRecProfileList;
 
 // ---- custom user properties --------------------------------------------------------------------
 
@@ -103,6 +105,13 @@ public:
   void Velm_DeleteUser();
   void Velm_ResetUser(int flags);
 
+  // Call-handling rules: created for the user and its profile and read once; marked for a
+  // reload; stored (renumbered) and freed.
+  void ReadCallRules();
+  void CallRulesNeadReload(bool need);
+  void ApplyCallRules();
+  TVelmAdminCallRuleList* CallRules() const { return FCallRules.get(); }
+
   // Custom property values, by the index of the property in the linked list.
   int CustomFieldCount() const { return int(FCustomFields.size()); }
   void SetCustomFieldCount(int n) { FCustomFields.resize(size_t(std::max(0, n))); }
@@ -146,6 +155,7 @@ private:
 
   QString FExtension, FStrippedExtension;
   std::vector<QString> FCustomFields;
+  std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
 };
 
 // The digits of a number.
@@ -174,6 +184,7 @@ public:
   TVelmCustomProperties* LinkedCustomProps() const { return FLinkedCustomProps; }
   void SetLinkedCustomProps(TVelmCustomProperties* props);
   TVelmUserProfileList* UserProfiles = nullptr;
+  TVelmCallRecProfileList* CallRecordingProfiles = nullptr;
   TResidentDeviceList* ResidentDevices = nullptr;  // the global list while null
   TVelmUserDevAssList* DevAssocs = nullptr;        // the global list while null
   TResidentDeviceList* Devices() const;

@@ -4,7 +4,140 @@
 
 #include "KDBMirror_CallRouting.h"
 
+#include "qtvcl/TextRules.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace KDB_CallRouting {
+
+// ---- errors shared by the call-routing classes ----------------------------------------------
+
+// A dial plan's list is full: an array overflow with the dial plan's own text.
+class EDialPlanListOverflow : public EKDBArrayOverflow {
+public:
+  using EKDBArrayOverflow::EKDBArrayOverflow;
+};
+class EEmergencyListOverflow : public EKDBError {
+public:
+  using EKDBError::EKDBError;
+};
+class EIPRangeListOverflow : public EKDBError {
+public:
+  using EKDBError::EKDBError;
+};
+class ELocationListOverflow : public EKDBError {
+public:
+  using EKDBError::EKDBError;
+};
+class EITSPListOverflow : public EKDBError {
+public:
+  using EKDBError::EKDBError;
+};
+// A route that names nothing (an unknown ITSP, location, group, node or service).
+class EInvalidRoute : public EKDBError {
+public:
+  using EKDBError::EKDBError;
+};
+
+// Input errors of the call-routing objects.
+class TDialPlanError : public TSimpleUserInputError {
+public:
+  using TSimpleUserInputError::TSimpleUserInputError;
+};
+class TEmergencyPhoneError : public TSimpleUserInputError {
+public:
+  using TSimpleUserInputError::TSimpleUserInputError;
+};
+class TLocationError : public TSimpleUserInputError {
+public:
+  using TSimpleUserInputError::TSimpleUserInputError;
+};
+class TSpecialCodecError : public TSimpleUserInputError {
+public:
+  using TSimpleUserInputError::TSimpleUserInputError;
+};
+class TITSPConfigBaseError : public TSimpleUserInputError {
+public:
+  using TSimpleUserInputError::TSimpleUserInputError;
+};
+class TITSPConfigRealmError : public TITSPConfigBaseError {
+public:
+  using TITSPConfigBaseError::TITSPConfigBaseError;
+};
+class TITSP;
+class TITSPConfigServersError : public TITSPConfigBaseError {
+public:
+  using TITSPConfigBaseError::TITSPConfigBaseError;
+  // The ITSP the error was filed on (none before it is filed).
+  TITSP* Owner() const;
+};
+class TITSPConfigITSPError : public TITSPConfigServersError {
+public:
+  using TITSPConfigServersError::TITSPConfigServersError;
+};
+class TITSPConfigSIPError : public TITSPConfigServersError {
+public:
+  using TITSPConfigServersError::TITSPConfigServersError;
+};
+
+// An input error of class E with a text formatted like Format (%s, %d, ...).
+template <class E>
+E* CreateRoutingError(TErrorLevel level, const QString& format, const QVariantList& args = {}) {
+  return new E(level, args.isEmpty() ? format : qtvcl::TextRules::Format(format, args));
+}
+
+// Which ends of a dial-plan entry a voice-group usage test looks at.
+enum TEndpointType { etSource = 0, etDestination = 1 };
+using TEndpoints = std::uint8_t;  // bit set of TEndpointType
+constexpr TEndpoints EndpointSet(std::initializer_list<TEndpointType> ends) {
+  TEndpoints s = 0;
+  for (auto e : ends) s = TEndpoints(s | (1u << e));
+  return s;
+}
+constexpr bool HasEndpoint(TEndpoints set, TEndpointType e) { return (set >> e) & 1u; }
+
+// What routes need of other parts of the program that the mirror cannot reach on its own; the
+// program installs them at start-up. Unset, a service or user names nothing.
+struct TSystemServiceRef {
+  bool IsAutoAttendant = false;
+  QString PlanName;
+};
+struct TUserPhones {
+  QString HomePhone, CellPhone;
+};
+struct TCallRoutingLookups {
+  std::function<std::optional<TSystemServiceRef>(const ::DB_ID& id)> SystemService;
+  std::function<std::optional<TUserPhones>(const ::DB_ID& id)> UserPhones;
+};
+TCallRoutingLookups& CallRoutingLookups();
+
+// ---- routes ----------------------------------------------------------------------------------
+
+// One end of a call: a kind and the one value the kind selects.
+class TRoute : public TRoute_Base {
+  VELM_KDB_OBJECT(TRoute)
+public:
+  explicit TRoute(TKDBObject* parent);
+
+  // The display text; raiseIfInvalid raises EInvalidRoute for a route that names nothing.
+  QString AsString(bool forSource, bool forExternal = false, bool raiseIfInvalid = false) const;
+  bool IsVoiceGroupInUse(TRouteType type, std::int32_t group, std::int32_t node) const;
+  bool IsITSPInUse(std::int32_t id) const;
+  bool IsFaxService() const { return Get_type() == TRouteType::rtVelmFAX; }
+  TRouteType PSTNType() const;
+  std::int32_t PSTNGroup() const;
+  bool IsExternal() const;
+  // Whether two calling sides may match the same call.
+  bool IsOverlapped(const TRoute& other) const;
+};
+
+// The display name a route's text starts from.
+QString RouteTypeName(TRouteType type);
 
 class TITSP : public TITSP_Base {
   VELM_KDB_OBJECT(TITSP)
@@ -18,33 +151,104 @@ class TITSPList : public TITSPList_Base {
   TITSP* operator[](int index) const { return GetItem(index); }
 };
 
+class TDialPlanEntry;
+
 class TDialPlanRoute : public TDialPlanRoute_Base {
   VELM_KDB_OBJECT(TDialPlanRoute)
+public:
   using TDialPlanRoute_Base::TDialPlanRoute_Base;
+  TRoute* route() const { return static_cast<TRoute*>(Base_route); }
+  // The entry that holds this route (none while it is not in an entry's list).
+  TDialPlanEntry* Entry() const;
+  // False when the route names nothing (its destination text raises EInvalidRoute).
+  bool IsValid() const;
+  // Files "Invalid destination route" when the route is not valid.
+  void CheckPhantom();
+  void CheckErrors(TErrorProneObject* childChanged) override;
 };
 
 class TDialPlanRouteList : public TDialPlanRouteList_Base {
   VELM_KDB_LIST(TDialPlanRouteList)
+public:
   using TDialPlanRouteList_Base::TDialPlanRouteList_Base;
   TDialPlanRoute* GetItem(int index) const { return static_cast<TDialPlanRoute*>(Items(index)); }
   TDialPlanRoute* operator[](int index) const { return GetItem(index); }
+
+protected:
+  // Raises EDialPlanListOverflow.
+  void DoOnOverflow() override;
 };
+
+class TDialPlan;
+class TDialPlanEntryList;
 
 class TDialPlanEntry : public TDialPlanEntry_Base {
   VELM_KDB_OBJECT(TDialPlanEntry)
-  using TDialPlanEntry_Base::TDialPlanEntry_Base;
+public:
+  explicit TDialPlanEntry(TKDBObject* parent);
+  ~TDialPlanEntry() override;
+
+  int Number() const { return FNumber; }
+  void SetNumber(int number) { FNumber = number; }
+  TRoute* Source() const { return static_cast<TRoute*>(Base_source); }
+  TDialPlanRouteList* DPRoutes() const { return static_cast<TDialPlanRouteList*>(Base_routes); }
+  TDialPlanRoute* DPRoute(int index) const;
+  TRoute* Routes(int index) const { return DPRoute(index)->route(); }
+  int RouteCount() const;
+  const QString& Pattern() const { return pattern; }
+  // Sets the pattern and compiles its image.
+  void SetPattern(const QString& value);
+  // The plan that holds this entry (none while it is not in a plan).
+  TDialPlan* Parent() const;
+
+  // A new route of this entry with the plan's next route id, not yet in the list.
+  TDialPlanRoute* MakeNewRoute();
+  // A new route of kind rtInternal, appended; EDialPlanListOverflow past four routes.
+  TDialPlanRoute* AddRoute();
+  void DeleteRoutesExceptOne(int index);
+  void RouteMove(TDialPlanRoute* route, int distance);
+  TDialPlanRoute* GetDPRouteByID(std::int32_t id) const;
+  bool IsInternal() const;
+  TRouteType FirstRouteType() const;
+  bool IsConsistent(TRouteType type) const;
+  bool IsDuplicateRoutes() const;
+  bool IsVoiceGroupInUse(TRouteType type, std::int32_t group, TEndpoints endpoints, std::int32_t node) const;
+  bool MatchesPhone(const QString& number) const;
+  QString SpecialName() const;
+  // Warns about entries before this one in the list that hide it.
+  void CheckForConflicts(const TDialPlanEntryList& list, bool special);
+
+  void DoOnLoad() override;
+  void CheckErrors(TErrorProneObject* childChanged) override;
+
+private:
+  // The compiled image of the pattern, rebuilt when the pattern changed since.
+  void* Image() const;
+  int FNumber = 0;
+  mutable void* FImage = nullptr;
+  mutable QString FImagePattern;
+  mutable bool FImageBuilt = false;
 };
 
 class TDialPlanEntryList : public TDialPlanEntryList_Base {
   VELM_KDB_LIST(TDialPlanEntryList)
+public:
   using TDialPlanEntryList_Base::TDialPlanEntryList_Base;
   TDialPlanEntry* GetItem(int index) const { return static_cast<TDialPlanEntry*>(Items(index)); }
   TDialPlanEntry* operator[](int index) const { return GetItem(index); }
+
+protected:
+  // Raises EDialPlanListOverflow.
+  void DoOnOverflow() override;
 };
+
+class TVelmWrenSurvive;
 
 class TSlaveCallRouting : public TSlaveCallRouting_Base {
   VELM_KDB_OBJECT(TSlaveCallRouting)
+public:
   using TSlaveCallRouting_Base::TSlaveCallRouting_Base;
+  TVelmWrenSurvive* survive() const;
 };
 
 class TSlaveCallRoutingList : public TSlaveCallRoutingList_Base {
@@ -131,32 +335,59 @@ class TIPPipeConfig : public TIPPipeConfig_Base {
 
 class TDefaultRouting : public TDefaultRouting_Base {
   VELM_KDB_OBJECT(TDefaultRouting)
+public:
   using TDefaultRouting_Base::TDefaultRouting_Base;
+  TRoute* default_sink() const { return static_cast<TRoute*>(Base_default_sink); }
 };
 
 class TOutsideDialPlan : public TOutsideDialPlan_Base {
   VELM_KDB_OBJECT(TOutsideDialPlan)
+public:
   using TOutsideDialPlan_Base::TOutsideDialPlan_Base;
+  TDefaultRouting* def_routing() const { return static_cast<TDefaultRouting*>(Base_def_routing); }
+  bool IsITSPInUse(std::int32_t id) const { return def_routing()->default_sink()->IsITSPInUse(id); }
+  // For PCM and BRI voice groups only.
+  bool IsVoiceGroupInUse(TRouteType type, std::int32_t group) const;
 };
+
+class TVelmWrenSurviveDevices;
 
 class TVelmWrenSurvive : public TVelmWrenSurvive_Base {
   VELM_KDB_OBJECT(TVelmWrenSurvive)
+public:
   using TVelmWrenSurvive_Base::TVelmWrenSurvive_Base;
+  TVelmWrenSurviveDevices* devices() const;
 };
 
 class TVelmWrenDialPlan : public TVelmWrenDialPlan_Base {
   VELM_KDB_OBJECT(TVelmWrenDialPlan)
+public:
   using TVelmWrenDialPlan_Base::TVelmWrenDialPlan_Base;
+  TVelmWrenSurvive* survive() const { return static_cast<TVelmWrenSurvive*>(Base_survive); }
 };
 
 class TVelmWrenSurviveDevices : public TVelmWrenSurviveDevices_Base {
   VELM_KDB_OBJECT(TVelmWrenSurviveDevices)
+public:
   using TVelmWrenSurviveDevices_Base::TVelmWrenSurviveDevices_Base;
+  // Appends a reference (EKDBArrayOverflow past 32, nothing added).
+  TVelmWrenFXSReference* Add(std::int32_t fxsNumber);
+  TVelmWrenResidentDevRef* Add(const ::DB_ID& residentId);
+  // Removes and frees the reference when it is in the list.
+  void Delete(TVelmWrenFXSReference* reference);
+  void Delete(TVelmWrenResidentDevRef* reference);
+  TVelmWrenFXSReference* GetFXSRefByFXSNum(std::int32_t number) const;
 };
 
+// The call routing of the slave nodes: one node per slave system of the master, completed and
+// stored at once whenever a copy is taken.
 class TSlavesCallRouting : public TSlavesCallRouting_Base {
   VELM_KDB_OBJECT(TSlavesCallRouting)
+public:
   using TSlavesCallRouting_Base::TSlavesCallRouting_Base;
+  TSlaveCallRoutingList* nodes() const { return static_cast<TSlaveCallRoutingList*>(Base_nodes); }
+  void Assign(const TKDBObject& other) override;
+  void Adujst_nodes();
 };
 
 class TLocations : public TLocations_Base {
@@ -173,8 +404,65 @@ class TLocationCodecs : public TLocationCodecs_Base {
 // special dial plan from the ordinary one when a copy is queued for update.
 class TDialPlan : public TDialPlan_VariableBase {
   VELM_KDB_OBJECT(TDialPlan)
+public:
   using TDialPlan_VariableBase::TDialPlan_VariableBase;
+
+  TDialPlanEntryList* Plans() const { return static_cast<TDialPlanEntryList*>(Base_plans); }
+  // The ids of the entries' routes marked restricted, as of the last Reindex.
+  const std::vector<std::int32_t>& RestrictedRouteIds() const { return FRestrictedRouteIds; }
+
+  TDialPlanEntry* MakeNewEntry();
+  std::int32_t GetNextEntryID() { return ++max_dialplan_id; }
+  std::int32_t GetNextRouteID() { return ++max_route_id; }
+  QString GetNextEntryName() const;
+  bool EntryNameExists(const QString& name) const;
+  bool EntryNameExistsEx(const QString& name, int low, int high) const;
+  void Reindex();
+  TDialPlanEntry* AddEntry();
+  TDialPlanEntry* InsertEntry(int position);
+  TDialPlanEntry* InsertEntry(TRouteType routeType);
+  bool PlanEntryMove(TDialPlanEntry* entry, int newPosition);
+  TDialPlanEntry* GetFirstPlanByRoute(TRouteType type) const;
+  bool RemovePlansByRoute(TRouteType type);
+  bool CheckByNameRouteByName(const QString& name) const;
+  bool GetRouteById(std::int32_t id, TDialPlanEntry*& entry, TDialPlanRoute*& route) const;
+  TDialPlanEntry* GetDialPlanByPhone(const QString& number) const;
+  bool IsVoiceGroupInUse(TRouteType type, std::int32_t group, TEndpoints endpoints, std::int32_t node) const;
+  bool IsITSPInUse(std::int32_t id) const;
+  bool IsLocationInUse(const ::DB_ID& locationId) const;
+  // Whether this plan is (a copy of) the module's special dial plan.
+  bool IsSpecial() const;
+
+  void DoOnLoad() override;
+  void Assign(const TKDBObject& other) override;
+  void CheckErrors(TErrorProneObject* childChanged) override;
+
+private:
+  std::vector<std::int32_t> FRestrictedRouteIds;
 };
+
+// Dial patterns: their overlap (0 none, 1 the first overlaps the second, 2 partially hides it,
+// 3 completely hides it) and their check inside a plan (0 valid, 1 pattern, 2 transformation).
+int CheckPatternPair(const QString& pattern1, const QString& pattern2);
+int CheckPlanPatternTransform(const QString& pattern, const QString& transformation, QString& message);
+QString ExtractPageServerExtension(const QString& pattern);
+QString GetNameByRouteType(TRouteType type);
+
+// Reserved service aliases and the meta devices of call rules.
+int FindAlias(const QString& text);
+QString BoundMetaDeviceID();
+QString HomeMetaDeviceID();
+QString CellMetaDeviceID();
+QString AssignedMetaDeviceID();
+struct TMetaDevice {
+  TMetaDevice(const QString& id, const QString& name, bool hasDetailedName)
+      : ID(id), Name(name), DetailedName(name), HasDetailedName(hasDetailedName) {}
+  QString ID, Name, DetailedName;
+  bool HasDetailedName;
+};
+void GetMetaDevices(std::vector<TMetaDevice>& list);
+void SetMetaDevicesDetailedNames(std::vector<TMetaDevice>& list, const ::DB_ID& userId);
+QString MetaDeviceName(const std::vector<TMetaDevice>& list, const QString& id);
 
 // The module the program uses: every reload of a variable with a change message is announced.
 class TCallRoutingModule : public TCallRoutingModuleBase {
@@ -200,6 +488,8 @@ public:
   TSlavesCallRouting* Clone_slave_cr() const;
   TDialPlan* special_dial_plan() const;
   TDialPlan* Clone_special_dial_plan() const;
+  // Reloads the variables that the kinds of a change notification name.
+  void ExternalChange(const std::vector<std::int32_t>& kinds);
 
 protected:
   TCallRoutingModule() = default;
@@ -211,6 +501,19 @@ inline constexpr std::array<std::uint16_t, 12> kCallRoutingNotifyMsgs = {2347, 2
 
 // The module (made, and fully loaded, on first use).
 TCallRoutingModule& CallRoutingModule();
+
+// The live variables.
+TITSPConfig* GlobalITSP();
+TCodecProfilesConfig* GlobalCodecProfiles();
+TIPPipeConfig* GlobalIPPipes();
+TDialPlan* GlobalDialPlan();
+TOutsideDialPlan* GlobalOutside();
+TLocations* GlobalLocations();
+TLocationCodecs* GlobalLocCodecs();
+TAccounting* GlobalAccounting();
+
+// Reloads the variables that a change notification's kinds of data (DBDataKind) name.
+void CallRoutingExternalChange(const std::vector<std::int32_t>& changes);
 
 // Registers the call-routing classes and the module (once).
 void RegisterCallRoutingClasses();
