@@ -7,6 +7,7 @@
 #include "core/VelmUsers.h"
 #include "core/InternMessages.h"
 #include "core/StartupHooks.h"
+#include "core/SystemServices.h"
 #include "kdb/KDBChangeDispatch.h"
 #include "kdb/KDBUtils.h"
 #include "kdb/VelmGroups.h"
@@ -51,6 +52,14 @@ const bool kInstalled = [] {
     const TVelmUser* user = users ? users->GetVelmUserByUserId(id) : nullptr;
     if (!user) return std::nullopt;
     return KDB_CallRouting::TUserPhones{user->HomePhone, user->CellPhone};
+  };
+  // The service a route names, for the routes' texts.
+  KDB_CallRouting::CallRoutingLookups().SystemService =
+      [](const DB_ID& id) -> std::optional<KDB_CallRouting::TSystemServiceRef> {
+    TVelmSystemServiceList* services = CentralLists().SystemServices;
+    const TVelmSystemService* s = services ? services->GetServiceById(id) : nullptr;
+    if (!s) return std::nullopt;
+    return KDB_CallRouting::TSystemServiceRef{s->ServiceType == stAA, s->PlanName};
   };
   ConfServerSettingsSource() = {&readConfServers, &conferenceSlotCount};
   ConferenceSlotCountLookup() = &conferenceSlotCount;
