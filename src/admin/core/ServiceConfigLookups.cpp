@@ -6,9 +6,6 @@
 
 #include <memory>
 
-// The mirror names a member `slots`.
-#undef slots
-
 using namespace KDB_Acd;
 
 KDB_Acd::TACDConfig* CurrentACDConfig() { return AcdModule().acd_groups(); }
@@ -45,30 +42,6 @@ std::vector<TServiceGroupView> LoadACDGroupViews() {
   return views;
 }
 
-TServiceConfView ConfServerView(const KDB_ConfServerSettings::ConfServers* edited) {
-  using namespace KDB_ConfServerSettings;
-  TServiceConfView v;
-  const ConfServers* settings = edited;
-  if (!settings) {
-    TConfServerSettingsModule& m = ConfServerSettingsModule();
-    settings = m.conf_servers();
-    if (const ConfServerConstants* c = m.conf_constants()) v.slotCount = c->Orrin_Max_Conferences_On_Vintry;
-  }
-  if (!settings || !settings->servers || settings->servers->Count() == 0) return v;
-  const TConfServerConfig* server = settings->servers->GetItem(0);
-  if (server->main_num) {
-    v.mainExtension = server->main_num->extension;
-    v.mainDID = server->main_num->DID;
-  }
-  if (server->slots)
-    for (int i = 0; i < server->slots->Count(); ++i) {
-      const TSlotRecord* s = server->slots->GetItem(i);
-      if (s->pair) v.mixerSlots.push_back({s->pair->extension, s->pair->DID});
-      else v.mixerSlots.push_back({});
-    }
-  return v;
-}
-
 std::vector<QString> EmergencyDialedNumbers() {
   using namespace KDB_CallRouting;
   std::vector<QString> numbers;
@@ -84,13 +57,14 @@ std::vector<QString> EmergencyDialedNumbers() {
 }
 
 bool DialPlanHasFreeRangePark() {
-  using namespace KDB_CallRouting;
-  return GlobalDialPlan()->GetFirstPlanByRoute(TRouteType::rtFreeRangePark) != nullptr;
+  const KDB_CallRouting::TDialPlan* plan = KDB_CallRouting::CallRoutingModule().dial_plan();
+  return plan && plan->GetFirstPlanByRoute(KDB_CallRouting::TRouteType::rtFreeRangePark);
 }
 
 bool NumberMeetsInternalDialPlan(const QString& strippedNumber) {
-  const KDB_CallRouting::TDialPlanEntry* e = KDB_CallRouting::GlobalDialPlan()->GetDialPlanByPhone(strippedNumber);
-  return e && e->IsInternal();
+  const KDB_CallRouting::TDialPlan* plan = KDB_CallRouting::CallRoutingModule().dial_plan();
+  const KDB_CallRouting::TDialPlanEntry* entry = plan ? plan->GetDialPlanByPhone(strippedNumber) : nullptr;
+  return entry && entry->IsInternal();
 }
 
 bool MusicOnHoldPlaylistExists(const QString& name) { return KDB_Settings::MoHPlaylistExists(name); }
