@@ -8,7 +8,6 @@
 #include "core/VelmUsers.h"
 #include "core/InternMessages.h"
 #include "core/StartupHooks.h"
-#include "core/SystemServices.h"
 #include "kdb/KDBChangeDispatch.h"
 #include "kdb/KDBUtils.h"
 #include "kdb/VelmGroups.h"
