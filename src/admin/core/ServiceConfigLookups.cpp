@@ -6,6 +6,9 @@
 
 #include <memory>
 
+// The mirror names a member `slots`.
+#undef slots
+
 using namespace KDB_Acd;
 
 KDB_Acd::TACDConfig* CurrentACDConfig() { return AcdModule().acd_groups(); }
@@ -40,6 +43,30 @@ std::vector<TServiceGroupView> LoadACDGroupViews() {
   if (config->groups)
     for (int i = 0; i < config->groups->Count(); ++i) views.push_back(ViewOfACDGroup(config->groups->GetItem(i)));
   return views;
+}
+
+TServiceConfView ConfServerView(const KDB_ConfServerSettings::ConfServers* edited) {
+  using namespace KDB_ConfServerSettings;
+  TServiceConfView v;
+  const ConfServers* settings = edited;
+  if (!settings) {
+    TConfServerSettingsModule& m = ConfServerSettingsModule();
+    settings = m.conf_servers();
+    if (const ConfServerConstants* c = m.conf_constants()) v.slotCount = c->Orrin_Max_Conferences_On_Vintry;
+  }
+  if (!settings || !settings->servers || settings->servers->Count() == 0) return v;
+  const TConfServerConfig* server = settings->servers->GetItem(0);
+  if (server->main_num) {
+    v.mainExtension = server->main_num->extension;
+    v.mainDID = server->main_num->DID;
+  }
+  if (server->slots)
+    for (int i = 0; i < server->slots->Count(); ++i) {
+      const TSlotRecord* s = server->slots->GetItem(i);
+      if (s->pair) v.mixerSlots.push_back({s->pair->extension, s->pair->DID});
+      else v.mixerSlots.push_back({});
+    }
+  return v;
 }
 
 std::vector<QString> EmergencyDialedNumbers() {
