@@ -87,16 +87,16 @@ std::vector<QString> EmergencyDialedNumbers() {
 namespace {
 
 KDB_CallRouting::TRouteType firstRouteType(const KDB_CallRouting::TDialPlanEntry_Base* e) {
-  if (!e->Base_routes || e->Base_routes->Count() == 0 || !e->Base_routes->GetItem(0)->route)
+  if (!e->Base_routes || e->Base_routes->Count() == 0 || !e->Base_routes->GetItem(0)->Base_route)
     return KDB_CallRouting::TRouteType::rtUnknown;
-  return e->Base_routes->GetItem(0)->route->type;
+  return e->Base_routes->GetItem(0)->Base_route->Get_type();
 }
 
 bool routesInternally(const KDB_CallRouting::TDialPlanEntry_Base* e) {
   if (!e->Base_routes) return false;
   for (int i = 0; i < e->Base_routes->Count(); ++i) {
-    const auto* r = e->Base_routes->GetItem(i)->route;
-    if (r && r->type == KDB_CallRouting::TRouteType::rtInternal) return true;
+    const auto* r = e->Base_routes->GetItem(i)->Base_route;
+    if (r && r->Get_type() == KDB_CallRouting::TRouteType::rtInternal) return true;
   }
   return false;
 }
@@ -128,7 +128,7 @@ bool NumberMeetsInternalDialPlan(const QString& strippedNumber) {
   const QByteArray number = strippedNumber.toLatin1();
   for (int i = 0; i < plan->Base_plans->Count(); ++i) {
     const TDialPlanEntry_Base* e = plan->Base_plans->GetItem(i);
-    if (e->source && e->source->type == TRouteType::rtVelmFAX) continue;
+    if (e->Base_source && e->Base_source->Get_type() == TRouteType::rtVelmFAX) continue;
     if (patternMatches(e->pattern, number)) return routesInternally(e);
   }
   return false;

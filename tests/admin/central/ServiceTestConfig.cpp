@@ -122,7 +122,7 @@ void storeEntry(const QString& name, const QString& pattern, KDB_CallRouting::TR
   e->pattern = pattern;
   auto* r = TDialPlanRoute_Base::CreateInstance(e);
   r->dp_route_id = ++plan->max_route_id;
-  r->route->type = type;
+  r->Base_route->Set_type(type);
   r->transform = QStringLiteral("%");
   e->Base_routes->Add(r);
   plan->Base_plans->Add(e);
