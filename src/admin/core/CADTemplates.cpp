@@ -109,6 +109,27 @@ std::vector<DB_ID> IdArray(void (*get)(DB_IDList&)) {
   return out;
 }
 
+// Sends every element by its edit state: new ones are added (and take the system's id), changed
+// ones updated, stored ones marked deleted deleted. True when a call was made.
+template <class Element, class List>
+bool SendMarked(List& list) {
+  bool sent = false;
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* e = static_cast<Element*>(list.StatedObjects(i));
+    switch (e->InternalObjectState()) {
+      case iosNew: e->Velm_Add(); break;
+      case iosDeleted:
+        if (e->IdIsFake()) continue;
+        e->Velm_Delete();
+        break;
+      case iosModified: e->Velm_Update(); break;
+      case iosInitial: continue;
+    }
+    sent = true;
+  }
+  return sent;
+}
+
 std::vector<DB_ID> NoticeIds(const DB_IDList& l) {
   std::vector<DB_ID> out;
   for (xrpc_uint32_t i = 0; i < l.List.len; ++i) out.push_back(Id(l.List.val[i]));
@@ -518,17 +539,7 @@ void TCADCodeLists::Velm_GetCustomCodeLists() {
 }
 
 void TCADCodeLists::Velm_SetCustomCodeLists() {
-  for (int i = 0; i < Count(); ++i) {
-    TCADCodeList* l = CodeLists(i);
-    switch (l->InternalObjectState()) {
-      case iosNew: l->Velm_Add(); break;
-      case iosDeleted:
-        if (!l->IdIsFake()) l->Velm_Delete();
-        break;
-      case iosModified: l->Velm_Update(); break;
-      case iosInitial: break;
-    }
-  }
+  SendMarked<TCADCodeList>(*this);
   ApplyAndClearObjectMarks();
 }
 
@@ -590,27 +601,7 @@ void TCADTemplates::Clone(TCADTemplates& target) const {
 }
 
 bool TCADTemplates::MergeWithClone(TCADTemplates& clone) {
-  bool sent = false;
-  for (int i = 0; i < clone.Count(); ++i) {
-    TCADTemplate* t = clone.Templates(i);
-    switch (t->InternalObjectState()) {
-      case iosNew:
-        t->Velm_Add();
-        sent = true;
-        break;
-      case iosDeleted:
-        if (!t->IdIsFake()) {
-          t->Velm_Delete();
-          sent = true;
-        }
-        break;
-      case iosModified:
-        t->Velm_Update();
-        sent = true;
-        break;
-      case iosInitial: break;
-    }
-  }
+  const bool sent = SendMarked<TCADTemplate>(clone);
   if (clone.ApplyAndClearObjectMarks()) clone.Clone(*this);
   if (sent) NotifyAllForms(VELM_CAD_TEMPLATES_CHANGE, 0, 0);
   return true;

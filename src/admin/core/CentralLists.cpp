@@ -44,6 +44,12 @@ void InitGlobalClasses() {
   g.VelmCallRecProfiles = new TVelmCallRecProfileList;
   g.VelmUsers->UserProfiles = g.VelmUserProfiles;
   g.SystemServices = new TVelmSystemServiceList;
+  // The conference and extension checks ask the global services, loaded when still empty.
+  GlobalSysServices() = []() -> const TSysServiceQueries* {
+    TVelmSystemServiceList* l = CentralLists().SystemServices;
+    if (l && l->Count() == 0) l->Velm_GetSystemServiceList();
+    return l;
+  };
   g.VelmUsers->CallRecordingProfiles = g.VelmCallRecProfiles;
   g.VelmCADTemplates = new TCADTemplates;
 }

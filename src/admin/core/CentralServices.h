@@ -10,23 +10,27 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <optional>
 
 class QComboBox;
 class TVelmUserList;
+class TVelmSystemServiceList;
+struct TServiceGroupView;
 class TUniqueStringIndex;
 class TDIDIndex;
 struct t_dhcp_cfg;
 
 // ---- emergency numbers and voice-mixer slots ---------------------------------------------------
 
-// Whether some location has an emergency route with that number. Answered by the hook the
-// locations list installs (no hook: no location, false).
+// Whether some location has an emergency route with that number (replaceable; by default the
+// call-routing module's locations).
 std::function<bool(const QString&)>& EmergencyNumberLookup();
 bool AnyLocationHasEmergencyNumber(const QString& number);
 
-// The number of voice-mixer slots of the conference server, from the hook the configuration
-// mirror installs (no hook: none).
+// The number of voice-mixer slots of the conference server (replaceable; by default the
+// conference module's constant).
 std::function<int()>& ConferenceSlotCountLookup();
 
 // ---- system services ---------------------------------------------------------------------------
@@ -49,11 +53,28 @@ public:
   // The numbers of an object this list filed in an index, or nullopt for any other object.
   virtual std::optional<TServiceNumbers> Describe(const void* object) const = 0;
 };
-// The global system services, as their list installs them (none: no services).
+// The global system services (replaceable; by default the central list, read when empty).
 std::function<const TSysServiceQueries*()>& GlobalSysServices();
 
-// Whether the global dial plan, or else the special dial plan, has an entry for the number; as
-// the call-routing module installs it (none: no entry).
+// The queries answered by a system-service list (not owned).
+class TSystemServiceListQueries : public TSysServiceQueries {
+public:
+  explicit TSystemServiceListQueries(const TVelmSystemServiceList* list = nullptr);
+  ~TSystemServiceListQueries() override;
+  void SetList(const TVelmSystemServiceList* list);
+  bool HasServiceWithExtension(const QString& extension) const override;
+  bool HasServiceWithInbExtension(const QString& extension) const override;
+  bool HasServiceNamed(const QString& name) const override;
+  void CollectIndexes(TUniqueStringIndex* extensions, TDIDIndex* dids) const override;
+  std::optional<TServiceNumbers> Describe(const void* object) const override;
+
+private:
+  const TVelmSystemServiceList* FList;
+  mutable std::unique_ptr<std::vector<TServiceGroupView>> FGroups;  // read on first need
+};
+
+// Whether the global dial plan, or else the special dial plan, has an entry for the number
+// (replaceable; by default the call-routing module's plans).
 std::function<bool(const QString&)>& DialPlanEntryLookup();
 
 // ---- extension checks --------------------------------------------------------------------------

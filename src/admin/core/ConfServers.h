@@ -34,8 +34,8 @@ struct TConfServersCopy {
   std::vector<TConfServerConfig> servers;
 };
 
-// The stored settings of the configuration module, as the mirror installs them (no source:
-// no server, no slots).
+// The stored settings of the configuration module (replaceable; by default the module's first
+// server).
 struct TConfServerSettingsSource {
   std::function<TConfServersCopy()> Read;
   std::function<int()> SlotCount;

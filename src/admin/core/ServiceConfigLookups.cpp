@@ -3,12 +3,8 @@
 #include "CallRouting.h"
 #include "ConfigurationModules.h"
 #include "GlobalSettings.h"
-#include "uilib/dialplan/DialPlanExports.h"
 
 #include <memory>
-
-// The mirror names a member `slots`.
-#undef slots
 
 using namespace KDB_Acd;
 
@@ -46,30 +42,6 @@ std::vector<TServiceGroupView> LoadACDGroupViews() {
   return views;
 }
 
-TServiceConfView ConfServerView(const KDB_ConfServerSettings::ConfServers* edited) {
-  using namespace KDB_ConfServerSettings;
-  TServiceConfView v;
-  const ConfServers* settings = edited;
-  if (!settings) {
-    TConfServerSettingsModule& m = ConfServerSettingsModule();
-    settings = m.conf_servers();
-    if (const ConfServerConstants* c = m.conf_constants()) v.slotCount = c->Orrin_Max_Conferences_On_Vintry;
-  }
-  if (!settings || !settings->servers || settings->servers->Count() == 0) return v;
-  const TConfServerConfig* server = settings->servers->GetItem(0);
-  if (server->main_num) {
-    v.mainExtension = server->main_num->extension;
-    v.mainDID = server->main_num->DID;
-  }
-  if (server->slots)
-    for (int i = 0; i < server->slots->Count(); ++i) {
-      const TSlotRecord* s = server->slots->GetItem(i);
-      if (s->pair) v.mixerSlots.push_back({s->pair->extension, s->pair->DID});
-      else v.mixerSlots.push_back({});
-    }
-  return v;
-}
-
 std::vector<QString> EmergencyDialedNumbers() {
   using namespace KDB_CallRouting;
   std::vector<QString> numbers;
@@ -84,54 +56,15 @@ std::vector<QString> EmergencyDialedNumbers() {
   return numbers;
 }
 
-namespace {
-
-KDB_CallRouting::TRouteType firstRouteType(const KDB_CallRouting::TDialPlanEntry_Base* e) {
-  if (!e->Base_routes || e->Base_routes->Count() == 0 || !e->Base_routes->GetItem(0)->Base_route)
-    return KDB_CallRouting::TRouteType::rtUnknown;
-  return e->Base_routes->GetItem(0)->Base_route->Get_type();
-}
-
-bool routesInternally(const KDB_CallRouting::TDialPlanEntry_Base* e) {
-  if (!e->Base_routes) return false;
-  for (int i = 0; i < e->Base_routes->Count(); ++i) {
-    const auto* r = e->Base_routes->GetItem(i)->Base_route;
-    if (r && r->Get_type() == KDB_CallRouting::TRouteType::rtInternal) return true;
-  }
-  return false;
-}
-
-bool patternMatches(const QString& pattern, const QByteArray& number) {
-  TP_PatternHandle image = nullptr;
-  const QByteArray p = pattern.toLatin1();
-  if (!TP_UpdatePatternImage(&image, p.constData())) return false;
-  const bool matched = TP_MatchPhone(image, number.constData());
-  TP_FreePatternImage(image);
-  return matched;
-}
-
-}  // namespace
-
 bool DialPlanHasFreeRangePark() {
-  using namespace KDB_CallRouting;
-  const TDialPlan_Base* plan = CallRoutingModule().__dial_plan();
-  if (!plan || !plan->Base_plans) return false;
-  for (int i = 0; i < plan->Base_plans->Count(); ++i)
-    if (firstRouteType(plan->Base_plans->GetItem(i)) == TRouteType::rtFreeRangePark) return true;
-  return false;
+  const KDB_CallRouting::TDialPlan* plan = KDB_CallRouting::CallRoutingModule().dial_plan();
+  return plan && plan->GetFirstPlanByRoute(KDB_CallRouting::TRouteType::rtFreeRangePark);
 }
 
 bool NumberMeetsInternalDialPlan(const QString& strippedNumber) {
-  using namespace KDB_CallRouting;
-  const TDialPlan_Base* plan = CallRoutingModule().__dial_plan();
-  if (!plan || !plan->Base_plans) return false;
-  const QByteArray number = strippedNumber.toLatin1();
-  for (int i = 0; i < plan->Base_plans->Count(); ++i) {
-    const TDialPlanEntry_Base* e = plan->Base_plans->GetItem(i);
-    if (e->Base_source && e->Base_source->Get_type() == TRouteType::rtVelmFAX) continue;
-    if (patternMatches(e->pattern, number)) return routesInternally(e);
-  }
-  return false;
+  const KDB_CallRouting::TDialPlan* plan = KDB_CallRouting::CallRoutingModule().dial_plan();
+  const KDB_CallRouting::TDialPlanEntry* entry = plan ? plan->GetDialPlanByPhone(strippedNumber) : nullptr;
+  return entry && entry->IsInternal();
 }
 
 bool MusicOnHoldPlaylistExists(const QString& name) { return KDB_Settings::MoHPlaylistExists(name); }

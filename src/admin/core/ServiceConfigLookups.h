@@ -1,5 +1,5 @@
-// What the system-service checks read from the configuration modules (call groups, conference
-// settings, locations, dial plan, music-on-hold playlists), as plain values. Kept apart from the
+// What the system-service checks read from the configuration modules (call groups, locations,
+// dial plan, music-on-hold playlists), as plain values. Kept apart from the
 // central lists' headers: the module mirrors and the program's record ids are not read by one
 // translation unit.
 #pragma once
@@ -13,9 +13,6 @@ namespace KDB_Acd {
 class TACDConfig;
 class TACDGroup;
 }  // namespace KDB_Acd
-namespace KDB_ConfServerSettings {
-class ConfServers;
-}
 
 // One inbound number of a call group.
 struct TServiceInboundNumber {
@@ -32,18 +29,6 @@ struct TServiceGroupView {
   std::vector<TServiceInboundNumber> inbound;
 };
 
-// The conference server's main number and its voice-mixer slots.
-struct TServiceConfView {
-  QString mainExtension;
-  QString mainDID;
-  struct Slot {
-    QString extension;
-    QString DID;
-  };
-  std::vector<Slot> mixerSlots;
-  int slotCount = 0;  // the module's slot count (stored settings only)
-};
-
 // The Acd module's current call-group configuration (the module loads on first use).
 KDB_Acd::TACDConfig* CurrentACDConfig();
 // The first group of `config` whose service id is (box, id), or none.
@@ -52,10 +37,6 @@ KDB_Acd::TACDGroup* ACDGroupOf(const KDB_Acd::TACDConfig* config, std::uint32_t 
 TServiceGroupView ViewOfACDGroup(const KDB_Acd::TACDGroup* group);
 // Every group of the call-group configuration read afresh from the system.
 std::vector<TServiceGroupView> LoadACDGroupViews();
-
-// The conference settings being edited, or the stored ones when `edited` is null. Only the first
-// server counts; without one the view is empty.
-TServiceConfView ConfServerView(const KDB_ConfServerSettings::ConfServers* edited);
 
 // The numbers users dial for emergency services, over every location.
 std::vector<QString> EmergencyDialedNumbers();

@@ -3,6 +3,7 @@
 
 #include "common/StrIndex.h"
 #include "core/CentralLists.h"
+#include "core/ConfServers.h"
 #include "core/ServiceConfigLookups.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
@@ -209,30 +210,31 @@ TGroup groupOf(const TVelmSystemService& s) {
   return g;
 }
 
-// The conference settings a service is checked against.
+// The conference settings a service is checked against: the first server of the edited
+// settings, else of the stored ones.
 struct TConf {
   bool edited = false;
-  TServiceConfView view;
+  TConfServerConfig server;
 };
 TConf confOf(const TVelmSystemService& s) {
   TConf c;
-  const KDB_ConfServerSettings::ConfServers* edited = s.EditingConfServer();
-  c.edited = edited != nullptr;
-  c.view = ConfServerView(edited);
+  if (const TConfServersCopy* edited = s.EditingConfServer()) {
+    c.edited = true;
+    if (!edited->servers.empty()) c.server = edited->servers.front();
+  } else {
+    c.server = TVelmConfServerSettings::ConfServer();
+  }
   return c;
 }
 
 bool confExtension(const TConf& c, const QString& extension) {
   if (extension.isEmpty()) return false;
-  return c.edited ? extension == c.view.mainExtension
-                  : extension.compare(c.view.mainExtension, Qt::CaseInsensitive) == 0;
+  return c.edited ? extension == c.server.main_num.extension
+                  : extension.compare(c.server.main_num.extension, Qt::CaseInsensitive) == 0;
 }
 
 bool mixerExtension(const TConf& c, const QString& extension) {
-  if (extension.isEmpty()) return false;
-  for (const auto& slot : c.view.mixerSlots)
-    if (slot.extension == extension) return true;
-  return false;
+  return TVelmConfServers::HasSlotWithExtention(c.server.Slots, extension, nullptr);
 }
 
 // The conference DID is the first number of the match for edited and stored settings alike, so
@@ -240,15 +242,12 @@ bool mixerExtension(const TConf& c, const QString& extension) {
 bool confDID(const TConf& c, const QString& did, int& tail) {
   tail = 0;
   if (did.isEmpty()) return false;
-  return didMatch(c.view.mainDID, did, tail);
+  return didMatch(c.server.main_num.DID, did, tail);
 }
 
 bool mixerDID(const TConf& c, const QString& did, int& tail) {
   tail = 0;
-  if (did.isEmpty()) return false;
-  for (const auto& slot : c.view.mixerSlots)
-    if (didMatch(slot.DID, did, tail)) return true;
-  return false;
+  return TVelmConfServers::HasSlotWithDID(c.server.Slots, did, nullptr, tail);
 }
 
 // Runs `test` over the group's inbound extensions in order; an empty one ends the scan.

@@ -63,7 +63,7 @@ KDB_Acd::TACDConfig* TVelmSystemService::EditingACDConfig() const {
   return Parent ? Parent->GetEditingACDConfig() : nullptr;
 }
 
-const KDB_ConfServerSettings::ConfServers* TVelmSystemService::EditingConfServer() const {
+const TConfServersCopy* TVelmSystemService::EditingConfServer() const {
   return Parent ? Parent->EditingConfServer() : nullptr;
 }
 
@@ -345,6 +345,21 @@ void TVelmSystemServiceList::CollectIndexes(TIndexBase* extensions, TDIDIndex* d
       break;
     }
   }
+}
+
+void TVelmSystemServiceList::CollectIndexes(TUniqueStringIndex* extensions, TDIDIndex* dids) const {
+  CollectIndexes(extensions, dids, nullptr);
+}
+
+std::optional<TServiceNumbers> TVelmSystemServiceList::Describe(const void* object) const {
+  for (int i = 0; i < Count(); ++i) {
+    const TVelmSystemService* s = SystemServices(i);
+    if (static_cast<const TVelmStatedObject*>(s) != object) continue;
+    TServiceNumbers n{s->Extension, s->DID(), s->FaxDID, {}};
+    for (const TServiceInboundNumber& in : ViewOfACDGroup(s->GetACDGroup()).inbound) n.InboundDIDs << in.number;
+    return n;
+  }
+  return std::nullopt;
 }
 
 void TVelmSystemServiceList::Velm_GetSystemServiceList() {

@@ -8,6 +8,7 @@
 #include "core/ServerRecords.h"
 
 #include "common/VelmStatedObject.h"
+#include "core/CentralServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,13 +19,12 @@
 
 class TIndexBase;
 class TDIDIndex;
+class TUniqueStringIndex;
 namespace KDB_Acd {
 class TACDConfig;
 class TACDGroup;
 }  // namespace KDB_Acd
-namespace KDB_ConfServerSettings {
-class ConfServers;
-}
+struct TConfServersCopy;
 
 class TVelmSystemServiceList;
 
@@ -118,7 +118,7 @@ public:
   bool IsAlien() const { return HomeSystem != 0; }
   bool HasDetails() const { return kServiceTypesWithDetails.Has(ServiceType); }
   KDB_Acd::TACDConfig* EditingACDConfig() const;
-  const KDB_ConfServerSettings::ConfServers* EditingConfServer() const;
+  const TConfServersCopy* EditingConfServer() const;
   // The call group of EditingACDConfig for this service, or none.
   KDB_Acd::TACDGroup* GetACDGroup() const;
 
@@ -159,7 +159,8 @@ private:
 
 // ---- the list ----------------------------------------------------------------------------------
 
-class TVelmSystemServiceList : public TCustomDialPlanList {
+// Also answers the conference and extension checks' queries about services.
+class TVelmSystemServiceList : public TCustomDialPlanList, public TSysServiceQueries {
 public:
   TVelmSystemService* SystemServices(int i) const { return static_cast<TVelmSystemService*>(StatedObjects(i)); }
   TVelmSystemService* operator[](int i) const { return SystemServices(i); }
@@ -175,8 +176,9 @@ public:
   void GetNamesByType(SystemServiceType type, QStringList& names, std::vector<TVelmSystemService*>& objects,
                       bool sorted = true) const;
   void GetAANames(QStringList& names, std::vector<TVelmSystemService*>& objects, bool sorted = true) const;
-  bool HasServiceWithExtension(const QString& extension) const;
-  bool HasServiceWithInbExtension(const QString& extension) const;
+  bool HasServiceWithExtension(const QString& extension) const override;
+  bool HasServiceWithInbExtension(const QString& extension) const override;
+  bool HasServiceNamed(const QString& name) const override { return GetServiceByPlanName(name) >= 0; }
   int GetUncommitedSSCountByType(SystemServiceType type) const;
   int GetCountByType(TSystemServiceTypeSet types, bool homeOnly) const;
   int GetACDOperHuntCountWithAnalogGroup(qint16 group) const;
@@ -185,14 +187,19 @@ public:
   void SetEditingACDConfig(KDB_Acd::TACDConfig* config) { FEditingACDConfig = config; }
   // The configuration set, else the Acd module's current one.
   KDB_Acd::TACDConfig* GetEditingACDConfig() const;
-  void SetEditingConfServer(const KDB_ConfServerSettings::ConfServers* settings) { FEditingConfServer = settings; }
-  const KDB_ConfServerSettings::ConfServers* EditingConfServer() const { return FEditingConfServer; }
+  // The conference settings of the window's TVelmConfServers (its ConferenceServers), or none for
+  // the stored ones.
+  void SetEditingConfServer(const TConfServersCopy* settings) { FEditingConfServer = settings; }
+  const TConfServersCopy* EditingConfServer() const { return FEditingConfServer; }
 
   // Empties the list and appends a copy of every service of source, in order, in any state.
   void Assign(const TVelmSystemServiceList& source);
   // Files the numbers (and names) of the services not marked deleted and their call groups'
   // inbound numbers, read afresh from the system; each index may be null.
   void CollectIndexes(TIndexBase* extensions, TDIDIndex* dids, TIndexBase* logins) const;
+  void CollectIndexes(TUniqueStringIndex* extensions, TDIDIndex* dids) const override;
+  // The numbers of a service of this list that CollectIndexes filed.
+  std::optional<TServiceNumbers> Describe(const void* object) const override;
 
   void Velm_GetSystemServiceList();
   void Velm_SetSystemServiceList();
@@ -203,7 +210,7 @@ public:
 
 private:
   KDB_Acd::TACDConfig* FEditingACDConfig = nullptr;
-  const KDB_ConfServerSettings::ConfServers* FEditingConfServer = nullptr;
+  const TConfServersCopy* FEditingConfServer = nullptr;
 };
 
 // Saves an edited copy of the services. The copy is checked first (by itself, against the users,

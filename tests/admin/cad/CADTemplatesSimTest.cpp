@@ -18,7 +18,6 @@
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
-#include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
 #include "../core/CoreTestEnvironment.h"
 
@@ -29,14 +28,6 @@ namespace {
 constexpr const char* kPassword = "Cad-Test-Pw1";
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
-
-Velmsim_Options options() {
-  Velmsim_Options o;
-  o.address = loopback((154u << 8) | 1u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
 
 DB_ID id(int n) { return DB_ID{0, n}; }
 
@@ -146,7 +137,7 @@ class CADSim : public ::testing::Test {
     SilentCommitTransaction();
   }
 
-  Sim_Fixture system{options()};
+  Sim_Fixture system{sim_options(154, 1, kPassword)};
   std::int32_t reasons = -1, inbound = -1, outbound = -1;
 };
 

@@ -54,13 +54,22 @@ protected:
     addUser(QStringLiteral("100"), QStringLiteral("5550100"), QString(), 0);  // keeps the list loaded
     EmergencyNumberLookup() = [](const QString& n) { return n == QLatin1String("911"); };
     GlobalSysServices() = [this] { return &group; };
+    ConfServerSettingsSource() = {};
   }
   void TearDown() override {
-    EmergencyNumberLookup() = nullptr;
-    GlobalSysServices() = nullptr;
-    ConfServerSettingsSource() = {};
+    EmergencyNumberLookup() = savedEmergency;
+    GlobalSysServices() = savedServices;
+    ConfServerSettingsSource() = savedSource;
+    DialPlanEntryLookup() = savedPlan;
+    ConferenceSlotCountLookup() = savedSlots;
     FreeGlobalClasses();
   }
+  // The program's own answers, put back after each test.
+  const std::function<bool(const QString&)> savedEmergency = EmergencyNumberLookup();
+  const std::function<const TSysServiceQueries*()> savedServices = GlobalSysServices();
+  const TConfServerSettingsSource savedSource = ConfServerSettingsSource();
+  const std::function<bool(const QString&)> savedPlan = DialPlanEntryLookup();
+  const std::function<int()> savedSlots = ConferenceSlotCountLookup();
   void addUser(const QString& ext, const QString& did, const QString& fax, qint32 home) {
     TVelmUserList& l = *CentralLists().VelmUsers;
     auto* u = new TVelmUser(&l);
@@ -242,8 +251,6 @@ TEST_F(ConfServers, TypedExtensionsMustReachSomething) {
                                 .arg(QLatin1String(c.text)))
         << c.text;
   }
-  DialPlanEntryLookup() = nullptr;
-  ConferenceSlotCountLookup() = nullptr;
   EXPECT_TRUE(AnyServiceOrUserWithExtension(QStringLiteral("jdoe"), &users, &group));
   EXPECT_FALSE(AnyServiceOrUserWithExtension(QStringLiteral("JDOE"), &users, &group));
 }

@@ -63,18 +63,10 @@ void inTransaction(F queue) {
 }  // namespace
 
 void AcdDeleter::operator()(KDB_Acd::TACDConfig* c) const { delete c; }
-void ConfDeleter::operator()(KDB_ConfServerSettings::ConfServers* c) const { delete c; }
 
 AcdConfig MakeAcdConfig(const std::vector<Group>& groups) {
   AcdConfig c(KDB_Acd::TACDConfig::CreateInstance(nullptr));
   fillGroups(*c, groups);
-  return c;
-}
-
-ConfSettings MakeConfServers(const QString& mainExtension, const QString& mainDID,
-                             const std::vector<std::pair<QString, QString>>& slots) {
-  ConfSettings c(KDB_ConfServerSettings::ConfServers::CreateInstance(nullptr));
-  fillConf(*c, mainExtension, mainDID, slots);
   return c;
 }
 
@@ -111,32 +103,27 @@ void StoreEmergencyNumber(const QString& dialed) {
 
 namespace {
 
-void storeEntry(const QString& name, const QString& pattern, KDB_CallRouting::TRouteType type) {
+void storeEntry(const QString& pattern, KDB_CallRouting::TRouteType type) {
   using namespace KDB_CallRouting;
   auto& m = CallRoutingModule();
-  std::unique_ptr<TDialPlan_Base> plan(m.__Clone_dial_plan());
-  auto* e = TDialPlanEntry_Base::CreateInstance(plan.get());
-  e->dp_id = ++plan->max_dialplan_id;
-  e->name = name;
+  std::unique_ptr<TDialPlan> plan(m.Clone_dial_plan());
+  TDialPlanEntry* e = plan->AddEntry();
   e->enabled = true;
-  e->pattern = pattern;
-  auto* r = TDialPlanRoute_Base::CreateInstance(e);
-  r->dp_route_id = ++plan->max_route_id;
-  r->Base_route->Set_type(type);
+  e->SetPattern(pattern);
+  TDialPlanRoute* r = e->AddRoute();
+  r->route()->Set_type(type);
   r->transform = QStringLiteral("%");
-  e->Base_routes->Add(r);
-  plan->Base_plans->Add(e);
   inTransaction([&](const TransactionDescription& t) { m.QueueForUpdate(t, {plan.get()}); });
 }
 
 }  // namespace
 
 void StoreInternalDialPlan(const QString& pattern) {
-  storeEntry(QStringLiteral("Internal ") + pattern, pattern, KDB_CallRouting::TRouteType::rtInternal);
+  storeEntry(pattern, KDB_CallRouting::TRouteType::rtInternal);
 }
 
 void StoreFreeRangeParkEntry() {
-  storeEntry(QStringLiteral("Park range"), QStringLiteral("7XX"), KDB_CallRouting::TRouteType::rtFreeRangePark);
+  storeEntry(QStringLiteral("7XX"), KDB_CallRouting::TRouteType::rtFreeRangePark);
 }
 
 void RegisterModules() {

@@ -22,17 +22,10 @@ struct Group {
 struct AcdDeleter {
   void operator()(KDB_Acd::TACDConfig* c) const;
 };
-struct ConfDeleter {
-  void operator()(KDB_ConfServerSettings::ConfServers* c) const;
-};
 using AcdConfig = std::unique_ptr<KDB_Acd::TACDConfig, AcdDeleter>;
-using ConfSettings = std::unique_ptr<KDB_ConfServerSettings::ConfServers, ConfDeleter>;
 
 // A call-group configuration holding those groups.
 AcdConfig MakeAcdConfig(const std::vector<Group>& groups);
-// Conference settings with one server: its main number and its slots (extension, DID).
-ConfSettings MakeConfServers(const QString& mainExtension, const QString& mainDID,
-                             const std::vector<std::pair<QString, QString>>& slots);
 
 // On the connected system, each in a committed transaction of its own.
 void StoreAcdGroups(const std::vector<Group>& groups);

@@ -5,6 +5,7 @@
 #include "core/ServerRecords.h"
 
 #include <climits>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -40,10 +41,11 @@ TVelmPagingGroup* addGroup(TVelmPagingGroupList& l, int num, const QString& name
 // Emergency numbers the locations would answer, for one test.
 struct EmergencyNumbers {
   std::set<QString> numbers;
+  std::function<bool(const QString&)> saved = EmergencyNumberLookup();
   explicit EmergencyNumbers(std::initializer_list<QString> n) : numbers(n) {
     EmergencyNumberLookup() = [this](const QString& x) { return numbers.count(x) > 0; };
   }
-  ~EmergencyNumbers() { EmergencyNumberLookup() = nullptr; }
+  ~EmergencyNumbers() { EmergencyNumberLookup() = saved; }
 };
 
 // ---- paging groups -----------------------------------------------------------------------------
@@ -466,13 +468,15 @@ TEST(ServiceAddresses, ServiceExtensionsAndMixerSlots) {
     EXPECT_EQ(ExtractServiceExt(QLatin1String(c.name), QLatin1String(c.text), n), c.result) << c.text;
     EXPECT_EQ(n, c.n) << c.text;
   }
+  const std::function<int()> saved = ConferenceSlotCountLookup();
   ConferenceSlotCountLookup() = [] { return 4; };
   EXPECT_FALSE(IsValidMixerSlot(QStringLiteral("voice.mixer.0")));
   EXPECT_TRUE(IsValidMixerSlot(QStringLiteral("voice.mixer.4")));
   EXPECT_FALSE(IsValidMixerSlot(QStringLiteral("voice.mixer.5")));
   EXPECT_TRUE(IsValidMixerSlot(QStringLiteral("voice.mixer")));
-  ConferenceSlotCountLookup() = nullptr;
+  ConferenceSlotCountLookup() = [] { return 0; };
   EXPECT_FALSE(IsValidMixerSlot(QStringLiteral("voice.mixer.1")));
+  ConferenceSlotCountLookup() = saved;
   EXPECT_TRUE(IsValidConferenceId(QStringLiteral("Velm.Conference")));
   EXPECT_FALSE(IsValidConferenceId(QStringLiteral("conference")));
 }

@@ -12,12 +12,16 @@
 
 #include "core/CallRecProfiles.h"
 #include "core/CentralServices.h"
+#include "core/ConfServers.h"
+#include "core/SystemServices.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/PagingGroups.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "core/VoiceMailLimits.h"
+#include "ConfigurationModules.h"
+#include "kdb/KDBUtils.h"
 #include "uilib/system/SystemExports.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -430,6 +434,60 @@ TEST_F(SmallLists, LanguageCombosListTheSystemsLanguages) {
   EXPECT_EQ(combo.itemData(0).toInt(), 0);
   EXPECT_EQ(combo.itemText(2), QStringLiteral("German"));
   EXPECT_EQ(combo.itemData(2).toInt(), 3);
+}
+
+// ---- the system's services in the number checks ------------------------------------------------
+
+TEST_F(SmallLists, SlotNumbersAreCheckedAgainstTheSystemsServices) {
+  TVelmSystemService s;
+  s.ServiceType = stPageServer;
+  s.PlanName = QStringLiteral("Sales");
+  s.Extension = QStringLiteral("600");
+  s.SetDID(QStringLiteral("5550600"));
+  s.PlanID = NullDB_ID;
+  SystemService r;
+  s.InitStructure(r);
+  Sim_DataManager::Row row;
+  row.key1 = "Sales";
+  row.key2 = "600";
+  row.value = sim_xdr_encode(&xdr_SystemService, &r);
+  TVelmSystemService::FreeStructure(r);
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row), 0);
+
+  RegisterConfigurationModules();  // the classes the call-group and routing modules are read into
+  TKDBModulesList::Get().RefreshAll(true);
+  const std::function<bool(const QString&)> emergency = EmergencyNumberLookup();
+  EmergencyNumberLookup() = [](const QString& n) { return n == QLatin1String("911"); };
+  const TSysServiceQueries* services = GlobalSysServices()();  // reads the global list
+  ASSERT_NE(services, nullptr);
+  EXPECT_EQ(g().SystemServices->Count(), 1);
+  EXPECT_TRUE(services->HasServiceNamed(QStringLiteral("Sales")));
+  EXPECT_FALSE(services->HasServiceNamed(QStringLiteral("sales")));
+  EXPECT_TRUE(services->HasServiceWithExtension(QStringLiteral("600")));
+  QString error;
+  EXPECT_TRUE(CheckExtension(QStringLiteral("Sales"), nullptr, nullptr, error));
+  EXPECT_FALSE(CheckExtension(QStringLiteral("Nobody"), nullptr, nullptr, error));
+
+  const struct {
+    const char* ext;
+    const char* did;
+    const char* text;
+  } cases[] = {
+      {"600", "", "Extension is duplicate with System Service"},
+      {"801", "5550600", "Voice Mixer DID Duplicates System Service Voice DID "},
+      {"802", "0600", "System Service Voice DID matches the last digits of this Voice Mixer DID"},
+      {"911", "", "Voice Mixer has the same extension as emergency number"},
+  };
+  TVelmConfServers servers;
+  for (const auto& c : cases) {
+    servers.Slots().assign(1, TSlotRecord{1, {QLatin1String(c.ext), QLatin1String(c.did)}});
+    EXPECT_EQ(servers.CheckSlotsConflicts(), octError) << c.ext;
+    TConflictDetails d;
+    ASSERT_EQ(servers.GetConflictCount(), 1) << c.ext;
+    servers.GetConflictDetails(0, d);
+    EXPECT_EQ(d.Details(), QLatin1String(c.text)) << c.ext;
+  }
+  EmergencyNumberLookup() = emergency;
 }
 
 }  // namespace

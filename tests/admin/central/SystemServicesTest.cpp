@@ -13,6 +13,8 @@
 
 #include "common/StrIndex.h"
 #include "core/CentralLists.h"
+#include "core/CentralServices.h"
+#include "core/ConfServers.h"
 #include "core/DBMgrConnection.h"
 #include "core/InternMessages.h"
 #include "core/ServiceConflicts.h"
@@ -36,6 +38,15 @@ namespace {
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
 DB_ID id(int n) { return DB_ID{0, n}; }
+
+// Conference settings with one server: its main number and its slots (extension, DID).
+TConfServersCopy confServers(const QString& ext, const QString& did, const std::vector<std::pair<QString, QString>>& mixer) {
+  TConfServerConfig server;
+  server.main_num = {ext, did};
+  int port = 0;
+  for (const auto& [e, d] : mixer) server.Slots.push_back({++port, {e, d}});
+  return TConfServersCopy{{server}};
+}
 
 TVelmSystemService* addService(TVelmSystemServiceList& l, SystemServiceType type, const QString& name,
                                const QString& ext, const QString& did = QString(), const QString& fax = QString()) {
@@ -600,6 +611,30 @@ TEST_F(Services, CollectIndexesFilesNumbersNamesAndTheCallGroupsInboundNumbers) 
   EXPECT_FALSE(work.HasServiceWithInbExtension(QStringLiteral("191")));
 }
 
+TEST_F(Services, TheGlobalListAnswersTheConferenceAndExtensionChecks) {
+  TVelmSystemServiceList work;
+  work.Assign(*g().SystemServices);
+  addService(work, stHuntGroup, QStringLiteral("Hunters"), QStringLiteral("120"), QStringLiteral("5550120"));
+  TConflictList conflicts;
+  ASSERT_TRUE(CommitSystemServiceEdits(work, conflicts));
+  ASSERT_TRUE(GlobalSysServices());
+  const TSysServiceQueries* q = GlobalSysServices()();
+  ASSERT_EQ(q, static_cast<const TSysServiceQueries*>(g().SystemServices));
+  EXPECT_TRUE(q->HasServiceNamed(QStringLiteral("Hunters")));
+  EXPECT_FALSE(q->HasServiceNamed(QStringLiteral("hunters")));
+  EXPECT_TRUE(q->HasServiceWithExtension(QStringLiteral("120")));
+  TUniqueStringIndex extensions;
+  TDIDIndex dids;
+  q->CollectIndexes(&extensions, &dids);
+  ASSERT_EQ(extensions.GetCount(QStringLiteral("120")), 1);
+  const auto numbers = q->Describe(extensions.GetList(QStringLiteral("120"))[0]);
+  ASSERT_TRUE(numbers.has_value());
+  EXPECT_EQ(numbers->Extension, QStringLiteral("120"));
+  EXPECT_EQ(numbers->VoiceDID, QStringLiteral("5550120"));
+  int other = 0;
+  EXPECT_FALSE(q->Describe(&other).has_value());
+}
+
 // ---- the self check ----------------------------------------------------------------------------
 
 struct SelfCase {
@@ -651,11 +686,11 @@ class ServiceSelfConflicts : public Services {
                                        QStringLiteral("5553100"), QStringLiteral("5553200"));
     o->PlanID = id(2);
     AcdConfig acd = MakeAcdConfig(c.groups);
-    ConfSettings conf = MakeConfServers(QStringLiteral("170"), QStringLiteral("5556000"),
-                                        {{QStringLiteral("160"), QStringLiteral("5559000")},
-                                         {QStringLiteral("161"), QStringLiteral("5559001")}});
+    const TConfServersCopy conf = confServers(QStringLiteral("170"), QStringLiteral("5556000"),
+                                              {{QStringLiteral("160"), QStringLiteral("5559000")},
+                                               {QStringLiteral("161"), QStringLiteral("5559001")}});
     l.SetEditingACDConfig(acd.get());
-    l.SetEditingConfServer(conf.get());
+    l.SetEditingConfServer(&conf);
     TConflictDetails d;
     EXPECT_EQ(s->HasSelfConflict(d, QVariant()), c.result);
     EXPECT_EQ(d.ConfType(), c.confType);
@@ -772,9 +807,9 @@ TEST_F(ServiceSelfConflicts, StoredConferenceSettingsGiveTheSameKindsAsEditedOne
     TConflictDetails stored, edited;
     EXPECT_TRUE(s->HasSelfConflict(stored, QVariant())) << c.ext << c.did;
     EXPECT_EQ(stored.SubType(), c.subType) << c.ext << c.did;
-    ConfSettings conf = MakeConfServers(QStringLiteral("170"), QStringLiteral("5556000"),
-                                        {{QStringLiteral("160"), QStringLiteral("5559000")}});
-    l.SetEditingConfServer(conf.get());
+    const TConfServersCopy conf =
+        confServers(QStringLiteral("170"), QStringLiteral("5556000"), {{QStringLiteral("160"), QStringLiteral("5559000")}});
+    l.SetEditingConfServer(&conf);
     EXPECT_TRUE(s->HasSelfConflict(edited, QVariant()));
     EXPECT_EQ(edited.SubType(), c.subType) << c.ext << c.did;
   }

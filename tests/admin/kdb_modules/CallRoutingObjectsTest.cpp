@@ -62,7 +62,7 @@ class CallRoutingObjectsTest : public ::testing::Test {
     ASSERT_EQ(config_test::commit_transaction(), 0);
     TKDBModulesList::Get().RefreshChanged();
   }
-  // PCM group 1 leads to the public network, PCM group 2 is a tie line.
+  // PCM group 1 leads to the public network both ways, PCM group 2 is an incoming tie line.
   static void AddVoiceGroups() {
     auto& circuits = KDB_Circuits::CircuitsModule();
     std::unique_ptr<KDB_Circuits::TPCMConfiguration> pcm(circuits.Clone_PCM());
@@ -71,6 +71,7 @@ class CallRoutingObjectsTest : public ::testing::Test {
       g->groupNo = n;
       g->name = n == 1 ? "Trunk A" : "Tie B";
       g->facility = n == 1 ? KDB_Circuits::TrunkFacilityEnum::PSTN : KDB_Circuits::TrunkFacilityEnum::TIE_LINE;
+      g->direction = n == 1 ? KDB_Circuits::PSTNDirectionEnum::BIDIRECTIONAL : KDB_Circuits::PSTNDirectionEnum::INBOUND;
       pcm->voiceGroups->Add(g);
     }
     TransactionDescription tx{};
@@ -143,6 +144,8 @@ TEST_F(CallRoutingObjectsTest, DisplayTexts) {
       {"unknown provider", [](TRoute& r) { r.Setsip_server_id(77); }, false, false, "SIP Server : <invalid id>"},
       {"PCM group", [](TRoute& r) { r.Setpcm_grp(1); }, false, false, "PCM Voice Group : Trunk A"},
       {"missing PCM group", [](TRoute& r) { r.Setpcm_grp(9); }, false, false, "PCM Voice Group : <invalid group>"},
+      {"incoming group as a source", [](TRoute& r) { r.Setpcm_grp(2); }, true, false, "PCM Voice Group : Tie B"},
+      {"incoming group as a target", [](TRoute& r) { r.Setpcm_grp(2); }, false, false, "PCM Voice Group : <invalid group>"},
       {"location", [](TRoute& r) { r.Setlocation_id({0, 1}); }, true, false, "Location : Head office"},
       {"missing location", [](TRoute& r) { r.Setlocation_id({0, 99}); }, true, false, "Location : <invalid id>"},
       {"by name", [](TRoute& r) {

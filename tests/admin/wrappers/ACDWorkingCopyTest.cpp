@@ -21,6 +21,7 @@
 TransactionDescription AcdTestStartTransaction();
 void AcdTestCommitTransaction();
 void AcdTestInstallCommitRefresh();
+std::vector<KDB_Acd::TACDServiceRef> AcdTestServiceRefs();
 
 using namespace KDB_Acd;
 
@@ -68,7 +69,7 @@ void addCopy(const TACDConfig& c, int fromId, int serviceId, const QString& text
 
 std::vector<TACDServiceRef> services(std::initializer_list<std::pair<int, int>> list) {
   std::vector<TACDServiceRef> out;
-  for (auto [id, kind] : list) out.push_back(TACDServiceRef{service(id), kind});
+  for (auto [id, kind] : list) out.push_back(TACDServiceRef{0, id, kind});
   return out;
 }
 
@@ -191,6 +192,19 @@ TEST_F(AcdWorkingCopy, ASecondMergeComparesWithTheFirstMergesResult) {
   EXPECT_EQ(wc.GetACDGroupByServiceID(service(101))->general->description, QStringLiteral("here-101"));
   wc.MergeACDConfigs(callGroups);
   EXPECT_EQ(wc.GetACDGroupByServiceID(service(101))->general->description, QStringLiteral("Support"));
+}
+
+TEST_F(AcdWorkingCopy, TheCentralServiceListGivesIdsAndKinds) {
+  // The list holds service 100 as an ACD and 101 as an auto attendant.
+  const std::vector<TACDServiceRef> refs = AcdTestServiceRefs();
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[1].dbID, 101);
+  EXPECT_EQ(refs[1].kind, 2);
+  TVelmACDConfig wc;
+  ASSERT_TRUE(wc.Velm_LoadConfig());
+  wc.MergeACDConfigs(refs);
+  EXPECT_NE(wc.GetACDGroupByServiceID(service(100)), nullptr);
+  EXPECT_EQ(wc.GetACDGroupByServiceID(service(101)), nullptr);
 }
 
 TEST_F(AcdWorkingCopy, AFailedReadLeavesTheCopyAsItWas) {

@@ -18,7 +18,6 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Velmsim.h"
-#include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
 #include "../core/CoreTestEnvironment.h"
 
@@ -30,14 +29,6 @@ constexpr const char* kPassword = "Wrappers1";
 const QString kAddress = QStringLiteral("127.0.154.2");
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
-
-Velmsim_Options options() {
-  Velmsim_Options o;
-  o.address = loopback((154u << 8) | 2u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
 
 Sim_DataManager::Row serviceRow(std::string name, std::string extension) {
   SystemService s;
@@ -78,7 +69,7 @@ class Wrappers : public ::testing::Test {
   void TearDown() override { disconnect_from_velm(); }
   Sim_DataManager& dm() { return system.sim->datamanager(); }
 
-  Sim_Fixture system{options()};
+  Sim_Fixture system{sim_options(154, 2, kPassword)};
   std::int32_t service = -1;
 };
 

@@ -91,7 +91,7 @@ void TVelmACDConfig::DeleteUnreferencedGroups(const std::vector<TACDServiceRef>&
     const ::DB_ID id = groups.GetItem(i)->sys_service_id;
     bool referenced = false;
     for (const TACDServiceRef& s : services)
-      if (SameId(s.id, id) && IsACDServiceKind(s.kind)) {
+      if (s.boxID == id.boxID && s.dbID == id.dbID && IsACDServiceKind(s.kind)) {
         referenced = true;
         break;
       }

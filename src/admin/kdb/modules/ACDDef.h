@@ -3,6 +3,7 @@
 // caller's transaction, and the merge of another administrator's group changes.
 #pragma once
 
+#include "ACDServiceRefs.h"
 #include "KDBMirror_Acd.h"
 
 #include <memory>
@@ -16,12 +17,6 @@ namespace KDB_Acd {
 enum : int { kServiceOperator = 0, kServiceACD = 3, kServiceHuntGroup = 9, kServiceAdvancedACD = 10 };
 bool IsACDServiceKind(int kind);
 
-// A system service as the merge sees it.
-// Seam: stands for the central system-service list until that list is available here.
-struct TACDServiceRef {
-  ::DB_ID id{0, -1};
-  int kind = -1;
-};
 
 class TVelmACDConfig {
 public:
@@ -41,6 +36,7 @@ public:
   // Reads the system's current configuration and merges its changed groups into the editable
   // copy; a library error is shown and changes nothing.
   void MergeACDConfigs(const std::vector<TACDServiceRef>& services);
+  void MergeACDConfigs(const TVelmSystemServiceList& services) { MergeACDConfigs(ACDServiceRefs(services)); }
   // The merge on a configuration already read.
   void InternalMergeACDConfigs(const TACDConfig& newConfig, const std::vector<TACDServiceRef>& services);
   // Removes the groups whose service is not a call-group service of `services`.

@@ -32,6 +32,7 @@ bool IsVoiceGroupType(TRouteType t) {
 struct TVoiceGroupInfo {
   QString Name;
   bool TieLine = false;
+  KDB_Circuits::PSTNDirectionEnum Direction = KDB_Circuits::PSTNDirectionEnum::BIDIRECTIONAL;
 };
 
 // The voice group of that kind and number in a PCM, FXO and BRI configuration.
@@ -42,19 +43,19 @@ std::optional<TVoiceGroupInfo> VoiceGroupIn(const KDB_Circuits::PCMConfRec_Base*
     case TRouteType::rtVoiceGroupPCM:
       for (int i = 0; pcm && i < pcm->voiceGroups->Count(); ++i) {
         auto* g = static_cast<PCMVoiceGroupRec*>(pcm->voiceGroups->Items(i));
-        if (g->groupNo == group) return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE};
+        if (g->groupNo == group) return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, g->direction};
       }
       break;
     case TRouteType::rtVoiceGroupFXO:
       for (int i = 0; fxo && i < fxo->voice_group->Count(); ++i) {
         auto* g = static_cast<t_fxo_voice_group*>(fxo->voice_group->Items(i));
-        if (g->group_no == group) return TVoiceGroupInfo{g->name, false};
+        if (g->group_no == group) return TVoiceGroupInfo{g->name, false, g->direction};
       }
       break;
     case TRouteType::rtVoiceGroupBRI:
       for (int i = 0; bri && i < bri->Base_voice_group->Count(); ++i) {
         auto* g = static_cast<t_bri_voice_group_Base*>(bri->Base_voice_group->Items(i));
-        if (g->group_no == group) return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE};
+        if (g->group_no == group) return TVoiceGroupInfo{g->name, g->facility == TrunkFacilityEnum::TIE_LINE, g->direction};
       }
       break;
     default: break;
@@ -76,9 +77,16 @@ std::optional<TVoiceGroupInfo> SlaveVoiceGroup(std::int32_t slaveId, TRouteType 
   return std::nullopt;
 }
 
+// Whether a group may be named on that side: calls come in from a source, go out to a target.
+bool GroupServesSide(const TVoiceGroupInfo& g, bool forSource) {
+  using KDB_Circuits::PSTNDirectionEnum;
+  if (g.Name.trimmed().isEmpty()) return false;
+  return g.Direction != (forSource ? PSTNDirectionEnum::OUTBOUND : PSTNDirectionEnum::INBOUND);
+}
+
 // The group's name, or "<invalid group>" (raised as EInvalidRoute when asked for).
-QString GroupNameForRoute(TRouteType type, std::int32_t group, bool raiseIfInvalid) {
-  if (auto g = LocalVoiceGroup(type, group)) return g->Name;
+QString GroupNameForRoute(TRouteType type, std::int32_t group, bool forSource, bool raiseIfInvalid) {
+  if (auto g = LocalVoiceGroup(type, group); g && GroupServesSide(*g, forSource)) return g->Name;
   if (raiseIfInvalid) throw EInvalidRoute(kInvalidGroup);
   return kInvalidGroup;
 }
@@ -142,7 +150,7 @@ QString TRoute::AsString(bool forSource, bool forExternal, bool raiseIfInvalid) 
     case TRouteType::rtVoiceGroupPCM:
     case TRouteType::rtVoiceGroupFXO:
     case TRouteType::rtVoiceGroupBRI:
-      text += kJoin + GroupNameForRoute(type, PSTNGroup(), raiseIfInvalid);
+      text += kJoin + GroupNameForRoute(type, PSTNGroup(), forSource, raiseIfInvalid);
       break;
     case TRouteType::rtSipServer:
       if (auto* p = FindITSP(Getsip_server_id())) {
@@ -184,7 +192,7 @@ QString TRoute::AsString(bool forSource, bool forExternal, bool raiseIfInvalid) 
       auto slave = SlaveNameWithLocation(g->slave_id);
       auto group = SlaveVoiceGroup(g->slave_id, g->type, g->grp_id);
       text += kJoin + (slave ? *slave : kInvalidId) + kJoin;
-      if (group) {
+      if (group && GroupServesSide(*group, forSource)) {
         text += group->Name;
       } else {
         if (raiseIfInvalid) throw EInvalidRoute(kInvalidGroup);

@@ -4,6 +4,7 @@
 #include "core/CentralServices.h"
 #include "core/ConfServers.h"
 #include "core/DBMgrConnection.h"
+#include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "core/InternMessages.h"
 #include "core/StartupHooks.h"
@@ -51,6 +52,14 @@ const bool kInstalled = [] {
     const TVelmUser* user = users ? users->GetVelmUserByUserId(id) : nullptr;
     if (!user) return std::nullopt;
     return KDB_CallRouting::TUserPhones{user->HomePhone, user->CellPhone};
+  };
+  // The system service a route names: auto attendants show as such, with their plan's name.
+  KDB_CallRouting::CallRoutingLookups().SystemService =
+      [](const DB_ID& id) -> std::optional<KDB_CallRouting::TSystemServiceRef> {
+    TVelmSystemServiceList* services = CentralLists().SystemServices;
+    const TVelmSystemService* service = services ? services->GetServiceById(id) : nullptr;
+    if (!service) return std::nullopt;
+    return KDB_CallRouting::TSystemServiceRef{service->ServiceType == stAA, service->PlanName};
   };
   ConfServerSettingsSource() = {&readConfServers, &conferenceSlotCount};
   ConferenceSlotCountLookup() = &conferenceSlotCount;
