@@ -5,7 +5,6 @@
 #include "core/CentralLists.h"
 #include "core/CentralModuleLookups.h"
 #include "core/ServiceConfigLookups.h"
-#include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "uilib/dialplan/AliasMap.h"
 #include "uilib/system/SystemExports.h"
@@ -34,64 +33,15 @@ bool AnyLocationHasEmergencyNumber(const QString& number) {
 }
 
 std::function<int()>& ConferenceSlotCountLookup() {
-  static std::function<int()> f = [] { return ConfServerView(nullptr).slotCount; };
+  static std::function<int()> f;
   return f;
 }
 
 // ---- system services ---------------------------------------------------------------------------
 
 std::function<const TSysServiceQueries*()>& GlobalSysServices() {
-  static TSystemServiceListQueries global;
-  static std::function<const TSysServiceQueries*()> f = []() -> const TSysServiceQueries* {
-    TVelmSystemServiceList* l = CentralLists().SystemServices;
-    if (!l) return nullptr;
-    if (l->Count() == 0) l->Velm_GetSystemServiceList();
-    global.SetList(l);
-    return &global;
-  };
+  static std::function<const TSysServiceQueries*()> f;
   return f;
-}
-
-TSystemServiceListQueries::TSystemServiceListQueries(const TVelmSystemServiceList* list) : FList(list) {}
-TSystemServiceListQueries::~TSystemServiceListQueries() = default;
-
-void TSystemServiceListQueries::SetList(const TVelmSystemServiceList* list) {
-  FList = list;
-  FGroups.reset();
-}
-
-bool TSystemServiceListQueries::HasServiceWithExtension(const QString& extension) const {
-  return FList && FList->HasServiceWithExtension(extension);
-}
-
-bool TSystemServiceListQueries::HasServiceWithInbExtension(const QString& extension) const {
-  return FList && FList->HasServiceWithInbExtension(extension);
-}
-
-bool TSystemServiceListQueries::HasServiceNamed(const QString& name) const {
-  for (int i = 0; FList && i < FList->Count(); ++i) {
-    const TVelmSystemService* s = FList->SystemServices(i);
-    if (s->InternalObjectState() != iosDeleted && s->PlanName == name) return true;
-  }
-  return false;
-}
-
-void TSystemServiceListQueries::CollectIndexes(TUniqueStringIndex* extensions, TDIDIndex* dids) const {
-  if (FList) FList->CollectIndexes(extensions, dids, nullptr);
-}
-
-std::optional<TServiceNumbers> TSystemServiceListQueries::Describe(const void* object) const {
-  for (int i = 0; FList && i < FList->Count(); ++i) {
-    const TVelmSystemService* s = FList->SystemServices(i);
-    if (static_cast<const void*>(static_cast<const TVelmStatedObject*>(s)) != object) continue;
-    TServiceNumbers n{s->Extension, s->DID(), s->FaxDID, {}};
-    if (!FGroups) FGroups = std::make_unique<std::vector<TServiceGroupView>>(LoadACDGroupViews());
-    for (const TServiceGroupView& g : *FGroups)
-      if (g.serviceBox == s->PlanID.boxID && g.serviceId == s->PlanID.dbID)
-        for (const TServiceInboundNumber& in : g.inbound) n.InboundDIDs << in.number;
-    return n;
-  }
-  return std::nullopt;
 }
 
 std::function<bool(const QString&)>& DialPlanEntryLookup() {

@@ -16,8 +16,6 @@
 
 class QComboBox;
 class TVelmUserList;
-class TVelmSystemServiceList;
-struct TServiceGroupView;
 class TUniqueStringIndex;
 class TDIDIndex;
 struct t_dhcp_cfg;
@@ -29,8 +27,8 @@ struct t_dhcp_cfg;
 std::function<bool(const QString&)>& EmergencyNumberLookup();
 bool AnyLocationHasEmergencyNumber(const QString& number);
 
-// The number of voice-mixer slots of the conference server (replaceable; by default the
-// conference module's constant).
+// The number of voice-mixer slots of the conference server, as the configuration mirror
+// installs it (none: no slots).
 std::function<int()>& ConferenceSlotCountLookup();
 
 // ---- system services ---------------------------------------------------------------------------
@@ -53,25 +51,8 @@ public:
   // The numbers of an object this list filed in an index, or nullopt for any other object.
   virtual std::optional<TServiceNumbers> Describe(const void* object) const = 0;
 };
-// The global system services (replaceable; by default the central list, read when empty).
+// The global system services (the central lists install their services list).
 std::function<const TSysServiceQueries*()>& GlobalSysServices();
-
-// The queries answered by a system-service list (not owned).
-class TSystemServiceListQueries : public TSysServiceQueries {
-public:
-  explicit TSystemServiceListQueries(const TVelmSystemServiceList* list = nullptr);
-  ~TSystemServiceListQueries() override;
-  void SetList(const TVelmSystemServiceList* list);
-  bool HasServiceWithExtension(const QString& extension) const override;
-  bool HasServiceWithInbExtension(const QString& extension) const override;
-  bool HasServiceNamed(const QString& name) const override;
-  void CollectIndexes(TUniqueStringIndex* extensions, TDIDIndex* dids) const override;
-  std::optional<TServiceNumbers> Describe(const void* object) const override;
-
-private:
-  const TVelmSystemServiceList* FList;
-  mutable std::unique_ptr<std::vector<TServiceGroupView>> FGroups;  // read on first need
-};
 
 // Whether the global dial plan, or else the special dial plan, has an entry for the number
 // (replaceable; by default the call-routing module's plans).

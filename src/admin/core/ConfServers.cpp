@@ -2,24 +2,12 @@
 
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
-#include "core/ServiceConfigLookups.h"
 #include "core/VelmUsers.h"
 
 #include <algorithm>
 
 TConfServerSettingsSource& ConfServerSettingsSource() {
-  static TConfServerSettingsSource s{
-      [] {
-        const TServiceConfView v = ConfServerView(nullptr);
-        TConfServersCopy c;
-        if (v.mainExtension.isEmpty() && v.mainDID.isEmpty() && v.mixerSlots.empty()) return c;
-        TConfServerConfig& server = c.servers.emplace_back();
-        server.main_num = {v.mainExtension, v.mainDID};
-        for (size_t i = 0; i < v.mixerSlots.size(); ++i)
-          server.Slots.push_back({qint32(i + 1), {v.mixerSlots[i].extension, v.mixerSlots[i].DID}});
-        return c;
-      },
-      [] { return ConfServerView(nullptr).slotCount; }};
+  static TConfServerSettingsSource s;
   return s;
 }
 

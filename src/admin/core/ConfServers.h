@@ -34,8 +34,8 @@ struct TConfServersCopy {
   std::vector<TConfServerConfig> servers;
 };
 
-// The stored settings of the configuration module (replaceable; by default the module's first
-// server).
+// The stored settings of the configuration module, as the configuration mirror installs them
+// (none: no server, no slots).
 struct TConfServerSettingsSource {
   std::function<TConfServersCopy()> Read;
   std::function<int()> SlotCount;

@@ -10,6 +10,6 @@
 void LoadDevicePlugins(const QString& folder);
 // A loaded plug-in module serves the type.
 bool DeviceTypeServed(const QString& type);
-// The type has an analog line, resp. uses device profiles; replaceable for tests.
+// The type has an analog line, resp. uses device profiles (the feature lists); replaceable for tests.
 std::function<bool(const QString&)>& DeviceTypeIsAnalog();
 std::function<bool(const QString&)>& DeviceTypeHasProfile();

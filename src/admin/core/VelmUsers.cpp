@@ -3,6 +3,12 @@
 #include "common/IPDomainUtils.h"
 #include "core/CallRuleList.h"
 #include "core/CentralLists.h"
+#include "core/ConfServers.h"
+#include "core/Globals.h"
+#include "core/PagingGroups.h"
+#include "core/ServiceConfigLookups.h"
+#include "core/SystemServices.h"
+#include "core/UserIndexSources.h"
 #include "core/InternMessages.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
@@ -626,8 +632,8 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     return setInvalid(d, velmuctInvalidMSExchangeID, MSExchangeID, at);
   if (!EMail.isEmpty() && !IsValidEMail(EMail, err, 0)) return set(d, velmuctInvalidEMail, octError, err);
   if (!EMail2.isEmpty() && !IsValidEMail(EMail2, err, 0)) return set(d, velmuctInvalidEMail2, octError, err);
-  if (UniqueID.startsWith(QLatin1String("Page.")) && UserCheckServices().HasPagingGroupWithName &&
-      UserCheckServices().HasPagingGroupWithName(UniqueID.mid(5)))
+  if (UniqueID.startsWith(QLatin1String("Page.")) && CentralLists().PagingGroups &&
+      CentralLists().PagingGroups->HasPGWithName(UniqueID.mid(5)))
     return set(d, velmuctPagingGroupConflict, octError);
   int tail = 0;
   if (didsCompare(DID, FaxDID, tail)) {
@@ -659,8 +665,7 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
       return set(d, velmuctDupMSExchangeID, octWarning);
   }
   if (!checkExtensionForIntercom()) return set(d, velmuctInvalidExtForIntercom, octWarning);
-  if (UserCheckServices().ExtensionMeetsInternalDialPlan &&
-      !UserCheckServices().ExtensionMeetsInternalDialPlan(FStrippedExtension))
+  if (Globals().VelmConnected && !NumberMeetsInternalDialPlan(FStrippedExtension))
     return set(d, velmuctExtNotMatchDP, octWarning);
   if (profile && profile->RegistersDevices && ParentList) {
     if (const TResidentDeviceList* devices = ParentList->Devices()) {
@@ -803,16 +808,6 @@ int TVelmUserList::UnCommitedCount() const {
   return n;
 }
 
-TUserIndexCollectors& UserIndexCollectors() {
-  static TUserIndexCollectors c;
-  return c;
-}
-
-TUserCheckServices& UserCheckServices() {
-  static TUserCheckServices s;
-  return s;
-}
-
 void TVelmUserList::RegisterIndexObject(const void* object, const TUserIndexObject& what) {
   FIndexObjects.insert_or_assign(object, what);
 }
@@ -830,9 +825,36 @@ void TVelmUserList::ClearIndexes() {
 }
 
 void TVelmUserList::CollectIndexes() {
-  const TUserIndexCollectors& c = UserIndexCollectors();
-  for (const auto* collect : {&c.SystemServices, &c.Locations, &c.ConferenceServer, &c.PageServer})
-    if (*collect) (*collect)(*this);
+  const TCentralLists& g = CentralLists();
+  if (g.SystemServices && g.SystemServices->Count() > 0) {
+    g.SystemServices->CollectIndexes(&LocalIndex.Extension, &DIDIndex, &LocalIndex.SysServiceIdx);
+    for (int i = 0; i < g.SystemServices->Count(); ++i) {
+      const TVelmSystemService* s = g.SystemServices->SystemServices(i);
+      if (s->InternalObjectState() == iosDeleted) continue;
+      RegisterIndexObject(static_cast<const TVelmStatedObject*>(s),
+                          TUserIndexObject(uiokSystemService, s->IsAlien(), s->DID(), s->FaxDID));
+    }
+  }
+  // The configuration modules are read from the connected system.
+  if (Globals().VelmConnected) {
+    for (const TFiledNumber& n : LocationEmergencyNumbers()) {
+      LocalIndex.Extension.AddObject(n.number, const_cast<void*>(n.object));
+      RegisterIndexObject(n.object, TUserIndexObject(uiokEmergencyNumber));
+    }
+    for (const TFiledNumber& n : LocationANIs()) {
+      DIDIndex.AddObject(n.number, const_cast<void*>(n.object));
+      RegisterIndexObject(n.object, TUserIndexObject(uiokLocation));
+    }
+    TVelmConfServerSettings::CollectIndexes(&LocalIndex.Extension, &DIDIndex);
+    RegisterIndexObject(TVelmConfServerSettings::SlotListObject(), TUserIndexObject(uiokVoiceMixer));
+    RegisterIndexObject(TVelmConfServerSettings::ServerObject(), TUserIndexObject(uiokConfServer));
+    QString pageServer;
+    const void* plan = nullptr;
+    if (SpecialDialPlanPageServer(pageServer, plan)) {
+      LocalIndex.Extension.AddObject(pageServer, const_cast<void*>(plan));
+      RegisterIndexObject(plan, TUserIndexObject(uiokPageServer));
+    }
+  }
   for (int i = 0; i < Count(); ++i)
     if (VelmUsers(i)->InternalObjectState() != iosDeleted) VelmUsers(i)->InsertIndexes();
 }

@@ -185,29 +185,20 @@ public:
 
 enum TVelmUserChangeKind { uckNew = 0, uckDelete = 1, uckModify = 2 };
 
-// What, besides users, the list's indexes hold; filed by the owners of those numbers when the
-// indexes are collected.
+// What, besides users, the list's indexes hold (system services, locations' emergency numbers
+// and ANIs, the conference server and its voice-mixer slots, the page server).
 enum TUserIndexObjectKind {
   uiokSystemService, uiokPageServer, uiokEmergencyNumber, uiokLocation, uiokVoiceMixer, uiokConfServer
 };
 struct TUserIndexObject {
+  TUserIndexObject(TUserIndexObjectKind kind, bool alien = false, const QString& voiceDID = QString(),
+                   const QString& faxDID = QString())
+      : Kind(kind), Alien(alien), VoiceDID(voiceDID), FaxDID(faxDID) {}
   TUserIndexObjectKind Kind;
-  bool Alien = false;  // a system service of another group member
+  bool Alien;       // a system service of another group member
   QString VoiceDID, FaxDID;  // a system service's own numbers
 };
 
-// Hooks the other central lists install to file their numbers in a user list's indexes (with
-// RegisterIndexObject for each object filed), in the order the indexes are collected.
-struct TUserIndexCollectors {
-  std::function<void(TVelmUserList&)> SystemServices, Locations, ConferenceServer, PageServer;
-};
-TUserIndexCollectors& UserIndexCollectors();
-// Rules of the user check that belong to other lists; unset ones pass.
-struct TUserCheckServices {
-  std::function<bool(const QString& name)> HasPagingGroupWithName;
-  std::function<bool(const QString& strippedExtension)> ExtensionMeetsInternalDialPlan;
-};
-TUserCheckServices& UserCheckServices();
 
 class TVelmUserList : public TFakeIdGeneratorList {
 public:

@@ -21,6 +21,7 @@
 #include "../../sim/SimTestSupport.h"
 #include "../core/CoreTestEnvironment.h"
 #include "CentralTestSupport.h"
+#include "ServiceTestConfig.h"
 
 using namespace central_test;
 
@@ -75,6 +76,10 @@ class UserChecks : public ::testing::Test {
     } catch (const std::exception& e) {
       FAIL() << "loading: " << e.what();
     }
+    // The dial plan's internal extensions and an emergency number.
+    service_test::RegisterModules();
+    for (const char* pattern : {"2XX", "3XX", "4X"}) service_test::StoreInternalDialPlan(QLatin1String(pattern));
+    service_test::StoreEmergencyNumber(QStringLiteral("911"));
   }
   void TearDown() override {
     TVelmAdminCallRuleList::PhoneDestinationReader() = nullptr;
@@ -136,6 +141,10 @@ TEST_F(UserChecks, EachRuleWithItsTextAndSeverity) {
          links.AddAssociation(u.UserId, id(plainPhone), true);
        },
        octNone, -1, ""},
+      {"an emergency number", [](TVelmUser& u, auto&) { u.SetExtension(QStringLiteral("911")); }, octError,
+       velmuctEmergencyNumberConflict, "Extension is duplicate with Emergency Plan number"},
+      {"an extension no internal plan has", [](TVelmUser& u, auto&) { u.SetExtension(QStringLiteral("5123")); },
+       octWarning, velmuctExtNotMatchDP, "Extension Does Not Match Any Internal Plans"},
       {"the login of a managed device",
        [this](TVelmUser& u, auto&) {
          u.Login = QStringLiteral("desk");
