@@ -10,6 +10,7 @@
 #include "../../configdb/ConfigTransactions.h"
 #include "../../uilib/AdminLoginSupport.h"
 #include "CallRouting.h"
+#include "CallRoutingSites.h"
 #include "ConfigurationModules.h"
 #include "GlobalCircuits.h"
 #include "GlobalVelmSlaves.h"
@@ -183,13 +184,26 @@ TEST_F(CallRoutingObjectsTest, InvalidRoutesRaiseWhenAsked) {
   EXPECT_NO_THROW(route([](TRoute& r) { r.Setsip_server_id(kProvider); })->AsString(false, false, true));
 }
 
-TEST_F(CallRoutingObjectsTest, SystemServicesComeFromTheInstalledLookup) {
-  CallRoutingLookups().SystemService = [](const ::DB_ID& id) -> std::optional<TSystemServiceRef> {
+// The program's lists as the routes see them: one auto attendant (id 5) and one user (id 4).
+struct FakeListPeers : TCallRoutingPeers {
+  std::optional<TSystemServiceRef> SystemService(const ::DB_ID& id) const override {
     if (id.dbID == 5) return TSystemServiceRef{true, "Day menu"};
     return std::nullopt;
-  };
+  }
+  std::optional<TUserPhones> UserPhones(const ::DB_ID& id) const override {
+    if (id.dbID == 4) return TUserPhones{"", "+49 170 1"};
+    return std::nullopt;
+  }
+};
+struct InstalledPeers {
+  FakeListPeers peers;
+  InstalledPeers() { SetCallRoutingPeers(&peers); }
+  ~InstalledPeers() { SetCallRoutingPeers(nullptr); }
+};
+
+TEST_F(CallRoutingObjectsTest, SystemServicesComeFromTheInstalledLookup) {
+  InstalledPeers installed;
   EXPECT_EQ(route([](TRoute& r) { r.Setsys_service_id({0, 5}); })->AsString(false).toStdString(), "AA : Day menu");
-  CallRoutingLookups().SystemService = nullptr;
 }
 
 TEST_F(CallRoutingObjectsTest, VoiceGroupUsage) {
@@ -456,10 +470,7 @@ TEST_F(CallRoutingObjectsTest, PatternsAndAliases) {
   GetMetaDevices(devices);
   ASSERT_EQ(devices.size(), 4u);
   EXPECT_EQ(devices[1].Name, "Home phone");
-  CallRoutingLookups().UserPhones = [](const ::DB_ID& id) -> std::optional<TUserPhones> {
-    if (id.dbID == 4) return TUserPhones{"", "+49 170 1"};
-    return std::nullopt;
-  };
+  InstalledPeers installed;
   SetMetaDevicesDetailedNames(devices, {0, 9});
   EXPECT_EQ(MetaDeviceName(devices, HomeMetaDeviceID()), "Home phone");
   SetMetaDevicesDetailedNames(devices, {0, 4});
@@ -467,7 +478,6 @@ TEST_F(CallRoutingObjectsTest, PatternsAndAliases) {
   EXPECT_EQ(MetaDeviceName(devices, CellMetaDeviceID()), "Mobile phone (+49 170 1)");
   EXPECT_EQ(MetaDeviceName(devices, BoundMetaDeviceID()), "Bound phone");
   EXPECT_EQ(MetaDeviceName(devices, "nothing"), "");
-  CallRoutingLookups().UserPhones = nullptr;
 }
 
 // ---- the module --------------------------------------------------------------------------------

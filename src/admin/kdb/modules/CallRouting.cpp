@@ -83,11 +83,6 @@ TAccounting* GlobalAccounting() { return CallRoutingModule().accounting(); }
 
 void CallRoutingExternalChange(const std::vector<std::int32_t>& changes) { CallRoutingModule().ExternalChange(changes); }
 
-TCallRoutingLookups& CallRoutingLookups() {
-  static TCallRoutingLookups lookups;
-  return lookups;
-}
-
 TITSP* TITSPConfigServersError::Owner() const { return dynamic_cast<TITSP*>(TUserInputError::Owner()); }
 
 // ---- branch appliances and slave nodes -----------------------------------------------------

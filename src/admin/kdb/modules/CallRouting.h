@@ -109,8 +109,8 @@ constexpr TEndpoints EndpointSet(std::initializer_list<TEndpointType> ends) {
 }
 constexpr bool HasEndpoint(TEndpoints set, TEndpointType e) { return (set >> e) & 1u; }
 
-// What routes need of other parts of the program that the mirror cannot reach on its own; the
-// program installs them at start-up. Unset, a service or user names nothing.
+// What routes learn of a system service and of a user from the program's lists (through the
+// installed TCallRoutingPeers); none installed, a service or user names nothing.
 struct TSystemServiceRef {
   bool IsAutoAttendant = false;
   QString PlanName;
@@ -118,11 +118,6 @@ struct TSystemServiceRef {
 struct TUserPhones {
   QString HomePhone, CellPhone;
 };
-struct TCallRoutingLookups {
-  std::function<std::optional<TSystemServiceRef>(const ::DB_ID& id)> SystemService;
-  std::function<std::optional<TUserPhones>(const ::DB_ID& id)> UserPhones;
-};
-TCallRoutingLookups& CallRoutingLookups();
 
 // ---- routes ----------------------------------------------------------------------------------
 

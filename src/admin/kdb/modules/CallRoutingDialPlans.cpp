@@ -1,6 +1,7 @@
 // Dial plans, their entries and entry routes: numbering, lookups, usage tests, the compiled
 // pattern image, validation; the reserved aliases of call-rule meta devices.
 #include "CallRouting.h"
+#include "CallRoutingSites.h"
 
 #include "qtvcl/CodePage1252.h"
 #include "uilib/dialplan/AliasMap.h"
@@ -88,8 +89,8 @@ void GetMetaDevices(std::vector<TMetaDevice>& list) {
 }
 
 void SetMetaDevicesDetailedNames(std::vector<TMetaDevice>& list, const ::DB_ID& userId) {
-  auto& lookup = CallRoutingLookups().UserPhones;
-  const auto phones = lookup ? lookup(userId) : std::nullopt;
+  const TCallRoutingPeers* peers = CallRoutingPeers();
+  const auto phones = peers ? peers->UserPhones(userId) : std::nullopt;
   if (!phones) return;
   for (TMetaDevice& d : list) {
     if (!d.HasDetailedName) continue;

@@ -1,6 +1,7 @@
 // Routes: display texts, the voice groups and ITSPs they use, whether they lead outside, and
 // when two calling sides overlap.
 #include "CallRouting.h"
+#include "CallRoutingSites.h"
 
 #include "GlobalCircuits.h"
 #include "GlobalVelmSlaves.h"
@@ -170,8 +171,8 @@ QString TRoute::AsString(bool forSource, bool forExternal, bool raiseIfInvalid) 
       }
       break;
     case TRouteType::rtSysService: {
-      auto& lookup = CallRoutingLookups().SystemService;
-      auto service = lookup ? lookup(Getsys_service_id()) : std::nullopt;
+      const TCallRoutingPeers* peers = CallRoutingPeers();
+      auto service = peers ? peers->SystemService(Getsys_service_id()) : std::nullopt;
       if (service) {
         if (service->IsAutoAttendant) text = QStringLiteral("AA");
         text += kJoin + service->PlanName;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace KDB_CallRouting {
@@ -73,11 +74,15 @@ public:
   using TFile = std::function<void(const QString& number, const void* object, TLocations::TDIDOwnerKind kind,
                                    const QString& name)>;
   // Files the voice and fax DIDs of the system services and of the users not marked deleted.
-  virtual void CollectDIDs(const TFile& file) const = 0;
+  virtual void CollectDIDs(const TFile&) const {}
   // A native user whose stripped extension equals the first 8 characters, ignoring case.
-  virtual bool HasNativeUserWithExtension(const QString& extension) const = 0;
+  virtual bool HasNativeUserWithExtension(const QString&) const { return false; }
   // A system service not marked deleted with that extension (first 8 characters), ignoring case.
-  virtual bool HasServiceWithExtension(const QString& extension) const = 0;
+  virtual bool HasServiceWithExtension(const QString&) const { return false; }
+  // The system service a route names.
+  virtual std::optional<TSystemServiceRef> SystemService(const ::DB_ID&) const { return std::nullopt; }
+  // A user's home and cell phones, for the call rules' meta devices.
+  virtual std::optional<TUserPhones> UserPhones(const ::DB_ID&) const { return std::nullopt; }
 };
 // Not owned; null removes them.
 void SetCallRoutingPeers(const TCallRoutingPeers* peers);

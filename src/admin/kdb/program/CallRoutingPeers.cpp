@@ -1,5 +1,5 @@
-// The central lists' answers to the call-routing checks: the DIDs and extensions of the system
-// services and the users.
+// The central lists' answers to the call-routing objects: the DIDs and extensions of the system
+// services and the users, the service a route names and a user's phones.
 #include "core/CentralLists.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
@@ -42,6 +42,19 @@ public:
   bool HasServiceWithExtension(const QString& extension) const override {
     const TVelmSystemServiceList* services = CentralLists().SystemServices;
     return services && services->HasServiceWithExtension(extension.left(8));
+  }
+  // Auto attendants show as such, with their plan's name.
+  std::optional<TSystemServiceRef> SystemService(const DB_ID& id) const override {
+    const TVelmSystemServiceList* services = CentralLists().SystemServices;
+    const TVelmSystemService* service = services ? services->GetServiceById(id) : nullptr;
+    if (!service) return std::nullopt;
+    return TSystemServiceRef{service->ServiceType == stAA, service->PlanName};
+  }
+  std::optional<TUserPhones> UserPhones(const DB_ID& id) const override {
+    const TVelmUserList* users = CentralLists().VelmUsers;
+    const TVelmUser* user = users ? users->GetVelmUserByUserId(id) : nullptr;
+    if (!user) return std::nullopt;
+    return TUserPhones{user->HomePhone, user->CellPhone};
   }
 };
 

@@ -46,21 +46,6 @@ int conferenceSlotCount() {
 const bool kInstalled = [] {
   SetKDBNotifier(&notify);
   RegisterConfigurationModules();
-  // The phones of a user, for the call rules' meta devices.
-  KDB_CallRouting::CallRoutingLookups().UserPhones = [](const DB_ID& id) -> std::optional<KDB_CallRouting::TUserPhones> {
-    TVelmUserList* users = CentralLists().VelmUsers;
-    const TVelmUser* user = users ? users->GetVelmUserByUserId(id) : nullptr;
-    if (!user) return std::nullopt;
-    return KDB_CallRouting::TUserPhones{user->HomePhone, user->CellPhone};
-  };
-  // The system service a route names: auto attendants show as such, with their plan's name.
-  KDB_CallRouting::CallRoutingLookups().SystemService =
-      [](const DB_ID& id) -> std::optional<KDB_CallRouting::TSystemServiceRef> {
-    TVelmSystemServiceList* services = CentralLists().SystemServices;
-    const TVelmSystemService* service = services ? services->GetServiceById(id) : nullptr;
-    if (!service) return std::nullopt;
-    return KDB_CallRouting::TSystemServiceRef{service->ServiceType == stAA, service->PlanName};
-  };
   ConfServerSettingsSource() = {&readConfServers, &conferenceSlotCount};
   ConferenceSlotCountLookup() = &conferenceSlotCount;
   // A committed transaction reloads what the configuration modules sent in it.
