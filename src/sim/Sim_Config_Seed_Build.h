@@ -32,14 +32,15 @@ inline void set_text(XStringUnion& w, const char* text) {
   w.val_ = XRPC_Strdup(text);
 }
 
-// A changed variable array of `n` zeroed elements.
+// A changed variable array of `n` zeroed elements. An empty array holds no block, as a decoded
+// one does (the release of a block with no elements is an assertion).
 template <class W>
 auto* set_array(W& w, std::uint32_t n) {
   using E = std::remove_pointer_t<decltype(w.dynamic_array.val)>;
   w.NewState = sau_Changed;
   w.dynamic_array.len = n;
-  w.dynamic_array.val = static_cast<E*>(XRPC_Alloc(sizeof(E) * n));
-  std::memset(static_cast<void*>(w.dynamic_array.val), 0, sizeof(E) * n);
+  w.dynamic_array.val = n ? static_cast<E*>(XRPC_Alloc(sizeof(E) * n)) : nullptr;
+  if (n) std::memset(static_cast<void*>(w.dynamic_array.val), 0, sizeof(E) * n);
   return w.dynamic_array.val;
 }
 

@@ -370,6 +370,8 @@ Sim_Config_Store* sim_current_config() {
   return registry().find(m);
 }
 
+std::string sim_calling_session() { return calling_session(); }
+
 void sim_config_start_transaction(TransactionDescription* out) {
   store()->begin(calling_session(), out);
 }

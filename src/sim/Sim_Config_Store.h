@@ -104,6 +104,10 @@ class Sim_Config_Store {
 // The store of the system serving the calling thread, or null.
 Sim_Config_Store* sim_current_config();
 
+// The session ("reverse:handle:<channel>") of the administration program whose call the thread
+// serves; "" outside a call.
+std::string sim_calling_session();
+
 // The data manager's transaction members for the calling administration program: a new
 // transaction, and its commit (0 or a negative DBError).
 void sim_config_start_transaction(TransactionDescription* out);

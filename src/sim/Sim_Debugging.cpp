@@ -8,10 +8,13 @@
 
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "IPC_SC.h"
 #include "sim/Sim_Model.h"
 #include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
 
 namespace {
 
@@ -20,6 +23,12 @@ struct Target {
   std::uint32_t address = 0;
   std::uint16_t port = 0;
   bool monitor = false;
+  // The server's debug switches by name: {description, active}.
+  std::map<std::string, std::pair<std::string, bool>> switches{
+      {"call_control", {"Call control traces", false}},
+      {"sip", {"SIP stack traces", false}},
+      {"tdm", {"TDM board traces", false}},
+      {"xrpc", {"Remote-call traces", false}}};
 };
 
 std::mutex g_lock;
@@ -60,6 +69,31 @@ class SC_Debugging : public IPC_SC::Debugging_servant {
     Sim_Model* m = model();
     std::lock_guard<std::mutex> g(g_lock);
     return targets()[m].monitor;
+  }
+  void GetDebugList(xrpc_int32_t, IPC_SC::t_debug_desc_list* r) override {
+    Sim_Model* m = model();
+    std::lock_guard<std::mutex> g(g_lock);
+    const auto& sw = targets()[m].switches;
+    r->ok = true;
+    r->items.len = static_cast<xrpc_uint32_t>(sw.size());
+    r->items.val = static_cast<IPC_SC::t_debug_desc_set*>(XRPC_Alloc(sizeof(IPC_SC::t_debug_desc_set) * sw.size()));
+    std::size_t i = 0;
+    for (const auto& [name, d] : sw) {
+      r->items.val[i].name = XRPC_Strdup(name.c_str());
+      r->items.val[i].desc = XRPC_Strdup(d.first.c_str());
+      r->items.val[i].active = d.second;
+      ++i;
+    }
+  }
+  // Every named switch must exist; nothing changes otherwise.
+  bool SetDebugList(IPC_SC::t_debug_list* a) override {
+    Sim_Model* m = model();
+    std::lock_guard<std::mutex> g(g_lock);
+    auto& sw = targets()[m].switches;
+    for (xrpc_uint32_t i = 0; i < a->items.len; ++i)
+      if (!a->items.val[i].name || !sw.count(a->items.val[i].name)) return false;
+    for (xrpc_uint32_t i = 0; i < a->items.len; ++i) sw[a->items.val[i].name].second = a->items.val[i].active;
+    return true;
   }
   void release() override { delete this; }
 };

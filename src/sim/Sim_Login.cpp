@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "IPC_AdminUI.h"
 #include "IPC_DBLogon_Logon.h"
@@ -363,9 +364,13 @@ class Logon_Servant : public IPC_DBLogon::Logon {
   void release() override { delete this; }
 };
 
-class Admin_Servant : public IPC_DBMgr::Admin {
+class Admin_Servant : public IPC_DBMgr::Admin_servant {
  public:
   void Ping() override { (void)store(); }
+  xrpc_uint32_t GetTimeStamp() override {
+    (void)store();
+    return static_cast<xrpc_uint32_t>(std::time(nullptr));
+  }
   void GetErrorMessage(IPC_DBMgr::ErrorMessage* m) override {
     (void)store();
     std::strncpy(m->_message, "velmsim: no description", sizeof m->_message - 1);

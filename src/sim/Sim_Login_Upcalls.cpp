@@ -53,6 +53,13 @@ std::size_t velmsim_post_sysmon_changed(Velmsim& sim) {
   return sim_login_post_sysmon_changed(sim.login(), &open, &sim);
 }
 
+std::size_t velmsim_post_backup_files_ready(Velmsim& sim) {
+  return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
+    IPC_AdminUI::IChangeNotification_client_stub stub(c);
+    stub.BackupDaemonFilesReady();
+  });
+}
+
 std::size_t velmsim_post_change_notification(Velmsim& sim, TAdminUINotification* notification) {
   return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
     IPC_AdminUI::IChangeNotification_client_stub stub(c);
@@ -71,14 +78,14 @@ std::size_t velmsim_post_config_update(Velmsim& sim, std::int32_t module) {
   });
 }
 
-std::size_t velmsim_post_config_list(Velmsim& sim, std::int32_t module, const std::string& sender,
-                                     const std::string& encoded_list) {
-  const xrpc_uint32_t call_id = (xrpc_uint32_t(module) << 24) | 0x00010101u;
-  const xrpc_uint32_t hash = change_hash(module);
-  std::string list = encoded_list;
+namespace {
+
+// Calls `call` on the channel of every session but `sender` and the other sessions of the
+// sender's tunnel (sessions are named after the channel that carried the login; a change comes on
+// another channel of the same tunnel). Unreachable sessions are forgotten.
+template <class F>
+std::size_t for_each_other_session(Velmsim& sim, const std::string& sender, F&& call) {
   std::size_t reached = 0;
-  // Sessions are named after the channel that carried the login; the update came on another
-  // channel of the same tunnel.
   const std::string prefix = "reverse:handle:";
   auto tunnel = [&](const std::string& name) -> const void* {
     if (name.rfind(prefix, 0) != 0) return nullptr;
@@ -90,13 +97,33 @@ std::size_t velmsim_post_config_list(Velmsim& sim, std::int32_t module, const st
     XRPC_Client_Connection* c = sim.login().session_channel(name, &open, &sim);
     try {
       if (!c) throw ESL_Exception("%s", "no channel");
-      c->call(call_id, hash, nullptr, &xdr_void, &list, &xdr_encoded, 1);
+      call(c);
       ++reached;
     } catch (const ESL_Exception&) {
       sim.login().drop_session(name);
     }
   }
   return reached;
+}
+
+}  // namespace
+
+std::size_t velmsim_post_config_list(Velmsim& sim, std::int32_t module, const std::string& sender,
+                                     const std::string& encoded_list) {
+  const xrpc_uint32_t call_id = (xrpc_uint32_t(module) << 24) | 0x00010101u;
+  const xrpc_uint32_t hash = change_hash(module);
+  std::string list = encoded_list;
+  return for_each_other_session(sim, sender, [&](XRPC_Client_Connection* c) {
+    c->call(call_id, hash, nullptr, &xdr_void, &list, &xdr_encoded, 1);
+  });
+}
+
+std::size_t velmsim_post_change_notification_from(Velmsim& sim, const std::string& sender,
+                                                  TAdminUINotification* notification) {
+  return for_each_other_session(sim, sender, [&](XRPC_Client_Connection* c) {
+    IPC_AdminUI::IChangeNotification_client_stub stub(c);
+    stub.NotifyAdminUI(notification);
+  });
 }
 
 std::size_t velmsim_post_emps_services(Velmsim& sim, IPC_EMPSAdminListener::TServices* services) {

@@ -16,8 +16,13 @@ struct TUserLoginDone;
 std::size_t velmsim_post_log_event(Velmsim& sim, std::int32_t id, std::int32_t severity,
                                    const std::string& text);
 std::size_t velmsim_post_sysmon_changed(Velmsim& sim);
+// Tells every session that the backup daemon's files are ready.
+std::size_t velmsim_post_backup_files_ready(Velmsim& sim);
 // Tells every session what other administrators changed (the record stays the caller's).
 std::size_t velmsim_post_change_notification(Velmsim& sim, TAdminUINotification* notification);
+// The same to every session except `sender` and the other sessions of its tunnel.
+std::size_t velmsim_post_change_notification_from(Velmsim& sim, const std::string& sender,
+                                                  TAdminUINotification* notification);
 // Sends an empty update list as the one-way `RunUpdate` of configuration module `module`'s change
 // listener (module id, as the listeners number them) to every session.
 std::size_t velmsim_post_config_update(Velmsim& sim, std::int32_t module);

@@ -36,11 +36,25 @@
 #include "IPC_VM_SimpleServer_Interfaces.h"
 #include "IPC_VelmGroups_Interfaces.h"
 #include "SWR_Interfaces.h"
+#include "sim/Sim_Backup.h"
+#include "sim/Sim_Cluster.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_Installer.h"
 #include "sim/Sim_Debugging.h"
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_Packages.h"
+#include "sim/Sim_Pstn.h"
+#include "sim/Sim_System_Admin.h"
+#include "sim/Sim_Monitor.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Sim_SysMgmt.h"
+#include "sim/Sim_Updater.h"
 #include "sim/Sim_Update_Service.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
@@ -52,39 +66,6 @@ Sim_Model* model() {
   if (!m) throw_internal_error("velmsim", "no simulated system serves this call");
   return m;
 }
-
-class SC_System_Management : public IPC_SC::System_Management_servant {
- public:
-  t_system_type GetSystemType(xrpc_int32_t) override { return static_cast<t_system_type>(model()->system_type.load()); }
-  bool IsSimulator() override { return true; }
-  t_system_mode GetSystemMode() override { return static_cast<t_system_mode>(model()->system_mode.load()); }
-  void release() override { delete this; }
-};
-
-class SC_Application_Management : public IPC_SC::Application_Management_servant {
- public:
-  void GetAppRegList(IPC_SC::t_app_reg_list* r) override {
-    Sim_Model* m = model();
-    auto status = static_cast<IPC_SC::t_app_status>(m->app_status.load());
-    r->status = status;
-    for (int j = 0; j < AT_TOTAL; ++j) {
-      auto& item = r->items[j];
-      std::memset(static_cast<void*>(&item), 0, sizeof item);
-      item.type = static_cast<t_app_type>(j);
-      item.address.ep.addr.version = 4;
-      item.address.ep.addr.ip4 = m->address();
-      item.address.ep.port = static_cast<std::uint16_t>(7100 + j);
-      item.status = status;
-      item.pid.pid = 1000 + j;
-    }
-  }
-  void GetAppStatusList(IPC_SC::t_app_status_list* r) override {
-    auto status = static_cast<IPC_SC::t_app_status>(model()->app_status.load());
-    r->status = status;
-    for (auto& s : r->items) s = status;
-  }
-  void release() override { delete this; }
-};
 
 class Velm_Info_Servant : public IPC_UI_Update::Velm_Info {
  public:
@@ -212,9 +193,11 @@ struct Tables {
   Tables() {
     XRPC_Module_Def d{};
     IPC_SC::SC_Module_factories sc = IPC_SC::SC_Module_default_factories();
-    sc.System_Management = make<SC_System_Management>;
-    sc.Application_Management = make<SC_Application_Management>;
+    sc.System_Management = sim_make_system_management;
+    sim_control_factories(sc);
     sc.Debugging = sim_make_sc_debugging;
+    sc.ClusterManagement = sim_make_cluster_management;
+    sc.PatchManagement = sim_make_patch_management;
     IPC_SC::SC_Module_module_def(&d, sc);
     mods[SIM_MOD_SC] = std::make_unique<Wrapped_Module>(d);
 
@@ -231,7 +214,7 @@ struct Tables {
     mods[SIM_MOD_UPDATE] = std::make_unique<Wrapped_Module>(d);
 
     IPC_DBMgr::AdminModule_factories db;
-    db.Admin = sim_login_admin_servant;
+    db.Admin = sim_datamanager_admin_servant;
     IPC_DBMgr::AdminModule_module_def(&d, db);
     mods[SIM_MOD_DBMGR] = std::make_unique<Wrapped_Module>(d);
 
@@ -248,43 +231,55 @@ struct Tables {
 
 #define VELM_SIM_DEFAULT(NS, S, ...) \
   add(wrap(NS::S##_module_def, NS::S##_default_factories()), {__VA_ARGS__})
-    VELM_SIM_DEFAULT(IPC_SC_Speaker, SC_Speaker_Module, AT_SC);
-    VELM_SIM_DEFAULT(IPC_AdminConsole, AdminConsole_Module, AT_SC);
-    VELM_SIM_DEFAULT(IPC_DBMgrVelmIE, DBMgrVelmIE_Module, AT_DATAMANAGER);
-    VELM_SIM_DEFAULT(IPC_DBMgrLDAP, DBMgrLDAP_Module, AT_DATAMANAGER);
-    VELM_SIM_DEFAULT(IPC_UI_DeviceStatus, UI_DeviceStatus_Module, AT_DATAMANAGER);
-    VELM_SIM_DEFAULT(IPC_File_io, File_io_Module, AT_FILE_MANAGER, AT_STREAMER);
-    VELM_SIM_DEFAULT(IPC_File_List_io, File_List_io_Module, AT_FILE_MANAGER, AT_STREAMER);
+    add(wrap(IPC_SC_Speaker::SC_Speaker_Module_module_def, sim_speaker_factories()), {AT_SC});
+    add(std::make_unique<Wrapped_Module>(sim_urm_module_def()), {AT_URM});
+    add(wrap(IPC_AdminConsole::AdminConsole_Module_module_def, sim_queries_console_factories()), {AT_SC});
+    add(wrap(IPC_DBMgrVelmIE::DBMgrVelmIE_Module_module_def, {sim_datamanager_regular_user_servant}), {AT_DATAMANAGER});
+    add(wrap(IPC_DBMgrLDAP::DBMgrLDAP_Module_module_def, sim_queries_ldap_factories()), {AT_DATAMANAGER});
+    add(wrap(IPC_UI_DeviceStatus::UI_DeviceStatus_Module_module_def, sim_device_status_factories()), {AT_DATAMANAGER});
+    for (int app : {AT_FILE_MANAGER, AT_STREAMER}) {
+      add(wrap(IPC_File_io::File_io_Module_module_def, sim_file_io_factories(app)), {app});
+      add(wrap(IPC_File_List_io::File_List_io_Module_module_def, sim_file_list_factories(app)), {app});
+    }
     // The wave-file interface only on the streamer, the firmware one only on the file manager.
     add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
-             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+             sim_packages_factories(sim_file_transfer_factories(AT_FILE_MANAGER)),
              {IPC_File_Transfer_io::IFileWav::interface_id}),
         {AT_FILE_MANAGER});
-    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def,
-             IPC_File_Transfer_io::File_Transfer_io_Module_default_factories(),
+    add(wrap(IPC_File_Transfer_io::File_Transfer_io_Module_module_def, sim_file_transfer_factories(AT_STREAMER),
              {IPC_File_Transfer_io::IFileFirmwareUpdate::interface_id}),
         {AT_STREAMER});
-    VELM_SIM_DEFAULT(IPC_File_Info, File_Info_Module, AT_FILE_MANAGER);
-    VELM_SIM_DEFAULT(IPC_UpdateAgent, UpdateAgent_Module, AT_FILE_MANAGER);
-    VELM_SIM_DEFAULT(IPC_SIP2UI_DbgLog, SIP2UI_DbgLog_Module, AT_FILE_MANAGER);
-    VELM_SIM_DEFAULT(IPC_AUI2CG, AUI2CG_Module, AT_CLIENT_GATE);
-    VELM_SIM_DEFAULT(IPC_ClientGate2VM, ClientGate2VM_Module, AT_VM);
-    VELM_SIM_DEFAULT(IPC_VM_SimpleServer, VM_SimpleServer_Module, AT_VM);
-    VELM_SIM_DEFAULT(IPC_BackupDaemon, BackupDaemon_Module, AT_BACKUP_DAEMON);
-    VELM_SIM_DEFAULT(SWR, SWR_Module, AT_SWR);
-    VELM_SIM_DEFAULT(IPC_CdrSessionView, CdrSessionView_Module, AT_CDR);
-    VELM_SIM_DEFAULT(IPC_VelmGroups, VelmGroups_Module, AT_VELMGATE);
-    VELM_SIM_DEFAULT(IPC_TTS_Mgr, TTS_Mgr_Module, AT_TTS);
-    VELM_SIM_DEFAULT(IPC_SysMon_Stat, SysMon_Stat_Module, AT_SYSMON);
-    VELM_SIM_DEFAULT(IPC_UpdateWren, UpdateWren_Module, AT_UPDWren);
+    add(wrap(IPC_File_Info::File_Info_Module_module_def, sim_file_info_factories()), {AT_FILE_MANAGER});
+    add(wrap(IPC_UpdateAgent::UpdateAgent_Module_module_def, sim_update_agent_factories()), {AT_FILE_MANAGER});
+    add(wrap(IPC_SIP2UI_DbgLog::SIP2UI_DbgLog_Module_module_def, sim_queries_sip2ui_factories()), {AT_FILE_MANAGER});
+    add(wrap(IPC_AUI2CG::AUI2CG_Module_module_def, sim_queries_cg_factories()), {AT_CLIENT_GATE});
+    add(wrap(IPC_ClientGate2VM::ClientGate2VM_Module_module_def, sim_queries_vm_factories()), {AT_VM});
+    add(wrap(IPC_VM_SimpleServer::VM_SimpleServer_Module_module_def, sim_queries_vmss_factories()), {AT_VM});
+    add(wrap(IPC_BackupDaemon::BackupDaemon_Module_module_def, sim_backup_factories()), {AT_BACKUP_DAEMON});
+    add(wrap(SWR::SWR_Module_module_def, sim_swr_factories()), {AT_SWR});
+    add(wrap(IPC_CdrSessionView::CdrSessionView_Module_module_def, sim_queries_cdr_factories()), {AT_CDR});
+    add(wrap(IPC_VelmGroups::VelmGroups_Module_module_def, sim_groups_factories()), {AT_VELMGATE});
+    add(wrap(IPC_PSTN_resource::PSTN_resource_Module_module_def, sim_pstn_factories()), {AT_TDM});
+    add(wrap(IPC_IPSwitch::IPSwitch_Module_module_def, sim_ipswitch_factories()), {AT_IPSWITCH});
+    add(wrap(IPC_Phone::Phone_Module_module_def, sim_calibration_factories()), {AT_CAS});
+    add(wrap(IPC_TTS_Mgr::TTS_Mgr_Module_module_def, sim_queries_tts_factories()), {AT_TTS});
+    add(wrap(IPC_EmailServer::EmailServer_Module_module_def, sim_queries_email_factories()), {AT_RT_TTS});
+    add(wrap(IPC_EMPSAdmin::EMPSAdmin_Module_module_def, sim_queries_emps_factories()), {AT_EMPS});
+    add(wrap(IPC_DA_External::DA_External_Module_module_def, sim_queries_da_factories()), {AT_DATAARCHIVE});
+    add(wrap(IPC_OutbCampaign::OutbCampaign_Module_module_def, sim_queries_ocm_factories()), {AT_OCC});
+    add(wrap(IPC_SesCtrl::SesCtrl_Module_module_def, sim_queries_sesctrl_factories()), {AT_CC});
+    add(wrap(IPC_SysMon_Stat::SysMon_Stat_Module_module_def, sim_sysmon_factories()), {AT_SYSMON});
+    add(wrap(IPC_UpdateWren::UpdateWren_Module_module_def, sim_update_wren_factories()), {AT_UPDWren});
     // The installer's direct port (7100 + AT_UPDATE); the package extraction is also reached
     // through the file manager's channel.
-    installer.push_back(VELM_SIM_DEFAULT(IPC_Update, Update_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_InterfaceVersion, InterfaceVersion_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Maintenance, RPM_Maintenance_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_CompactFlash, CompactFlash_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_SystemInfo, SystemInfo_Module));
-    installer.push_back(VELM_SIM_DEFAULT(IPC_RPM_Extract_Manager, RPM_Extract_Manager_Module, AT_FILE_MANAGER));
+    for (const XRPC_Module_Def& def : sim_installer_module_defs())
+      installer.push_back(add(std::make_unique<Wrapped_Module>(def), {}));
+    installer.push_back(add(wrap(IPC_CompactFlash::CompactFlash_Module_module_def, sim_compact_flash_factories()), {}));
+    installer.push_back(add(wrap(IPC_SystemInfo::SystemInfo_Module_module_def, sim_system_info_factories()), {}));
+    add(wrap(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_module_def,
+             sim_rpm_extract_factories(IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_default_factories())),
+        {AT_FILE_MANAGER});
+    installer.push_back(add(std::make_unique<Wrapped_Module>(sim_installer_async_module_def()), {}));
 #undef VELM_SIM_DEFAULT
   }
 };

@@ -18,7 +18,18 @@
 #include "IPC_Global.h"
 #include "sim/Sim_Acceptor.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_Backup.h"
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_Installer.h"
+#include "sim/Sim_Monitor.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Sim_SysMgmt.h"
+#include "sim/Sim_Updater.h"
 #include "sim/Sim_Debugging.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_UTC.h"
@@ -401,9 +412,23 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   login_ = std::make_unique<Sim_Login_Store>(path, &model_);
   login_->ensure_first_admin(options.admin_password);
   log_server_ = std::make_unique<Sim_Log_Server>(path, &model_);
+  queries_ = std::make_unique<Sim_Queries>(path, this);
+  files_ = std::make_unique<Sim_Files>(path, &model_);
+  backup_ = std::make_unique<Sim_Backup>(path, &model_, files_.get(), [this] { velmsim_post_backup_files_ready(*this); });
+  system_store_ = std::make_unique<Sim_System_Store>(path, &model_);
+  control_ = std::make_unique<Sim_Control>(path, &model_);
+  installer_ = std::make_unique<Sim_Installer>(path, &model_);
+  sysmgmt_ = std::make_unique<Sim_SysMgmt>(path, &model_);
+  monitor_ = std::make_unique<Sim_Monitor>(path, &model_);
+  swr_ = std::make_unique<Sim_Swr>(path, &model_);
+  updater_ = std::make_unique<Sim_Updater>(path, &model_);
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
         velmsim_post_config_list(*this, module, sender, list);
+      });
+  datamanager_ = std::make_unique<Sim_DataManager>(
+      path, &model_, [this](const std::string& sender, TAdminUINotification* changes) {
+        velmsim_post_change_notification_from(*this, sender, changes);
       });
 }
 

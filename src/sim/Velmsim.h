@@ -21,6 +21,17 @@ class Sim_Tcp_Port;
 class Sim_Login_Store;
 class Sim_Config_Store;
 class Sim_Log_Server;
+class Sim_DataManager;
+class Sim_Queries;
+class Sim_Files;
+class Sim_Backup;
+class Sim_System_Store;
+class Sim_Control;
+class Sim_Installer;
+class Sim_SysMgmt;
+class Sim_Monitor;
+class Sim_Swr;
+class Sim_Updater;
 
 struct Velmsim_Options {
   std::uint32_t address = 0x7F000002u;  // 127.0.0.2, host order
@@ -63,6 +74,17 @@ class Velmsim {
   Sim_Login_Store& login() { return *login_; }
   Sim_Config_Store& config() { return *config_; }
   Sim_Log_Server& log_server() { return *log_server_; }
+  Sim_DataManager& datamanager() { return *datamanager_; }
+  Sim_Queries& queries() { return *queries_; }
+  Sim_Files& files() { return *files_; }
+  Sim_Backup& backup() { return *backup_; }
+  Sim_System_Store& system_store() { return *system_store_; }
+  Sim_Control& control() { return *control_; }
+  Sim_Installer& installer() { return *installer_; }
+  Sim_SysMgmt& sysmgmt() { return *sysmgmt_; }
+  Sim_Monitor& monitor() { return *monitor_; }
+  Sim_Swr& swr() { return *swr_; }
+  Sim_Updater& updater() { return *updater_; }
   std::uint32_t address() const { return options_.address; }
   std::string address_text() const;
   // Lines "<service> <address>:<port>" of every listening port.
@@ -97,6 +119,17 @@ class Velmsim {
   std::unique_ptr<Sim_Login_Store> login_;
   std::unique_ptr<Sim_Config_Store> config_;
   std::unique_ptr<Sim_Log_Server> log_server_;
+  std::unique_ptr<Sim_DataManager> datamanager_;
+  std::unique_ptr<Sim_Queries> queries_;
+  std::unique_ptr<Sim_Files> files_;
+  std::unique_ptr<Sim_Backup> backup_;
+  std::unique_ptr<Sim_System_Store> system_store_;
+  std::unique_ptr<Sim_Control> control_;
+  std::unique_ptr<Sim_Installer> installer_;
+  std::unique_ptr<Sim_SysMgmt> sysmgmt_;
+  std::unique_ptr<Sim_Monitor> monitor_;
+  std::unique_ptr<Sim_Swr> swr_;
+  std::unique_ptr<Sim_Updater> updater_;
   std::string db_endpoint_;
   std::mutex lock_;
   bool running_ = false;

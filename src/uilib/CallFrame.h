@@ -5,6 +5,7 @@
 
 #include "uilib/Connection.h"
 #include "uilib/ExceptionDll.h"
+#include "velmnet/Sockets.h"
 #include "xrpc/XRPC_Error.h"
 
 template <class F>
@@ -50,6 +51,41 @@ R run_in_installer_frame(ESL_Debug_Group* log, const char* name, R failure, F&& 
   } catch (...) {
     log->print(0, "%s exception: unknown\n", name);
     PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
+  }
+  return failure;
+}
+
+// Direct-connection frame: no connection test; `call` opens a connection of its own to the
+// system controller. A system that cannot be reached (the connect or a transport failure) is a
+// dxConnection report at `comm_line`, any other library failure a dxGeneric report at
+// `other_line`; the tunnel connection is never dropped.
+template <class F>
+bool run_in_direct_frame(const char* file, int comm_line, int other_line, F&& call) {
+  try {
+    call();
+    return true;
+  } catch (const XRPC_Communication_Error& e) {
+    ReportExceptionToHost(file, comm_line, e.what(), dxConnection, nullptr);
+  } catch (const Socket_Error& e) {
+    ReportExceptionToHost(file, comm_line, e.what(), dxConnection, nullptr);
+  } catch (const ESL_Exception& e) {
+    ReportExceptionToHost(file, other_line, e.what(), dxGeneric, nullptr);
+  }
+  return false;
+}
+
+// Unguarded call: no connection test and the connection is never dropped; a failure (no
+// holder, a remote error) is reported once like the standard frame and ends the call with
+// `failure`.
+template <class R, class F>
+R run_unguarded(const char* file, int line, R failure, F&& call) {
+  try {
+    std::shared_ptr<ConnectionStubHolder> holder = GetStubHolder(file, line);
+    return call(*holder);
+  } catch (const XRPC_Error& e) {
+    ReportExceptionToHost(file, line, e.what(), dxConnection, nullptr);
+  } catch (const ESL_Exception& e) {
+    ReportExceptionToHost(file, line, e.what(), dxGeneric, nullptr);
   }
   return failure;
 }

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "VelmConfigUnits.h"
 #include "esl/ESL_Ini.h"
 #include "esl/ESL_Singleton.h"
 #include "uilib/Admin_Update_Info.h"
 #include "uilib/Client_Update.h"
+#include "uilib/ConfigModuleIndex.h"
 #include "uilib/Connection.h"
 #include "uilib/DBMgr_Connection.h"
 #include "uilib/Debug_Server.h"
@@ -13,6 +15,9 @@
 #include "uilib/LogServMgr.h"
 #include "uilib/NetGlue.h"
 #include "uilib/Proxy_Managers.h"
+#include "uilib/Proxy_Managers_Queries.h"
+#include "uilib/Proxy_Managers_System.h"
+#include "uilib/Proxy_Managers_Control.h"
 #include "uilib/SCConnMgr.h"
 #include "uilib/UI_Test_Control.h"
 #include "uilib/UIMessages.h"
@@ -41,6 +46,19 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   }
   SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
   group()->print(1, "ConnectionStubHolder destroyed\n");
+  drop_connector("Webchat");
+  var_GetOutbCampaignManager_.reset();
+  var_GetRedundancyManager_.reset();
+  drop_connector("Occ");
+  var_GetEMPSService_.reset();
+  var_GetDAManager_.reset();
+  var_GetSesCtrlManager_.reset();
+  var_GetSMTPConnectionTester_.reset();
+  var_GetGroupsManager_.reset();
+  var_GetPhoneManager_.reset();
+  var_GetUIPSTNManager_.reset();
+  var_GetPSTNMgr_.reset();
+  var_GetIPSwitchIface_.reset();
   var_GetAdminConsole_.reset();
   var_GetVMSimpleServerManager_.reset();
   var_GetLDAPManager_.reset();
@@ -50,11 +68,24 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   var_GetPatchMngr_.reset();
   var_GetLogServMgr_.reset();
   var_GetVMManager_.reset();
+  drop_connector("SipProfiles");
   var_GetSysMonMgr_.reset();
+  drop_connector("SPMDb");
+  drop_connector("VelmSlaves");
+  drop_connector("Network");
   var_GetStatusManagerWren_.reset();
   var_GetUpdateManagerWren_.reset();
+  drop_connector("ConfServerSettings");
+  drop_connector("Cas");
+  drop_connector("Isdn");
+  drop_connector("MfR2");
+  drop_connector("Acd");
+  drop_connector("VelmGroups");
   var_GetClstMgr_.reset();
   var_GetCDRManager_.reset();
+  drop_connector("Circuits");
+  drop_connector("Settings");
+  drop_connector("CallRouting");
   var_GetTTSMgr_.reset();
   var_GetSWRMgr_.reset();
   var_GetLEDMgr_.reset();
@@ -196,6 +227,30 @@ XRPC_Interface* ConnectionStubHolder::GetConfigConnector(
   return slot.get();
 }
 
+void ConnectionStubHolder::drop_connector(const char* module) {
+  const std::size_t index = velm_config_module_index(module);
+  if (index < kConfigModules) var_GetConfigConnector_[index].reset();
+}
+
+namespace {
+template <class Stub>
+XRPC_Interface* make_connector(XRPC_Client_Connection* connection) {
+  return new Stub(connection);
+}
+}  // namespace
+
+#define VELM_HOLDER_CONNECTOR_GETTER(M)                                                         \
+  IPC__##M##_Publisher::M##_Write_client_stub* ConnectionStubHolder::Get##M##Connector(         \
+      const char* file, int line) {                                                             \
+    using Stub = IPC__##M##_Publisher::M##_Write_client_stub;                                   \
+    static_assert(velm_config_module_index(#M) < kConfigModules);                               \
+    return static_cast<Stub*>(GetConfigConnector(velm_config_module_index(#M),                  \
+                                                 &make_connector<Stub>,                         \
+                                                 "var_Get" #M "Connector_", file, line));       \
+  }
+VELM_HOLDER_CONNECTORS(VELM_HOLDER_CONNECTOR_GETTER)
+#undef VELM_HOLDER_CONNECTOR_GETTER
+
 DBManager* ConnectionStubHolder::GetDb(const char* file, int line) {
   return get_manager(var_GetDb_, "var_GetDb_", file, line);
 }
@@ -234,4 +289,15 @@ VELM_HOLDER_GETTER(LDAPManager)
 VELM_HOLDER_GETTER(VMSimpleServerManager)
 VELM_HOLDER_GETTER(AdminConsole)
 VELM_HOLDER_GETTER(LogServMgr)
+VELM_HOLDER_GETTER(SMTPConnectionTester)
+VELM_HOLDER_GETTER(SesCtrlManager)
+VELM_HOLDER_GETTER(DAManager)
+VELM_HOLDER_GETTER(EMPSService)
+VELM_HOLDER_GETTER(OutbCampaignManager)
+VELM_HOLDER_GETTER(IPSwitchIface)
+VELM_HOLDER_GETTER(PSTNMgr)
+VELM_HOLDER_GETTER(UIPSTNManager)
+VELM_HOLDER_GETTER(PhoneManager)
+VELM_HOLDER_GETTER(GroupsManager)
+VELM_HOLDER_GETTER(RedundancyManager)
 #undef VELM_HOLDER_GETTER

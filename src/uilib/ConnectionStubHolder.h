@@ -42,6 +42,28 @@ class LDAPManager;
 class VMSimpleServerManager;
 class AdminConsole;
 class LogServMgr;
+class SMTPConnectionTester;
+class SesCtrlManager;
+class DAManager;
+class EMPSService;
+class OutbCampaignManager;
+
+// The configuration modules' publisher stubs handed out by the named connector getters.
+#define VELM_HOLDER_CONNECTORS(X)                                                              \
+  X(CallRouting) X(Settings) X(Circuits) X(VelmGroups) X(Acd) X(MfR2) X(Isdn) X(Cas)          \
+  X(ConfServerSettings) X(Network) X(VelmSlaves) X(SPMDb) X(SipProfiles) X(Occ) X(Webchat)
+#define VELM_HOLDER_CONNECTOR_DECLARE(M) \
+  namespace IPC__##M##_Publisher {       \
+  class M##_Write_client_stub;           \
+  }
+VELM_HOLDER_CONNECTORS(VELM_HOLDER_CONNECTOR_DECLARE)
+#undef VELM_HOLDER_CONNECTOR_DECLARE
+class IPSwitchIface;
+class PSTNMgr;
+class UIPSTNManager;
+class PhoneManager;
+class GroupsManager;
+class RedundancyManager;
 
 class PipeVelmN_Proxy;
 class SCSystemManager;
@@ -102,6 +124,17 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   VMSimpleServerManager* GetVMSimpleServerManager(const char* file, int line);
   AdminConsole* GetAdminConsole(const char* file, int line);
   LogServMgr* GetLogServMgr(const char* file, int line);
+  SMTPConnectionTester* GetSMTPConnectionTester(const char* file, int line);
+  SesCtrlManager* GetSesCtrlManager(const char* file, int line);
+  DAManager* GetDAManager(const char* file, int line);
+  EMPSService* GetEMPSService(const char* file, int line);
+  OutbCampaignManager* GetOutbCampaignManager(const char* file, int line);
+  IPSwitchIface* GetIPSwitchIface(const char* file, int line);
+  PSTNMgr* GetPSTNMgr(const char* file, int line);
+  UIPSTNManager* GetUIPSTNManager(const char* file, int line);
+  PhoneManager* GetPhoneManager(const char* file, int line);
+  GroupsManager* GetGroupsManager(const char* file, int line);
+  RedundancyManager* GetRedundancyManager(const char* file, int line);
 
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
@@ -110,8 +143,27 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   // `name` is the slot's name in the assertion text ("var_Get<Module>Connector_").
   XRPC_Interface* GetConfigConnector(std::size_t index, XRPC_Interface* (*make)(XRPC_Client_Connection*),
                                      const char* name, const char* file, int line);
+  // The update client of each configuration module, in the holder's slot order; each is the
+  // module's slot of GetConfigConnector.
+  IPC__CallRouting_Publisher::CallRouting_Write_client_stub* GetCallRoutingConnector(const char* file, int line);
+  IPC__Settings_Publisher::Settings_Write_client_stub* GetSettingsConnector(const char* file, int line);
+  IPC__Circuits_Publisher::Circuits_Write_client_stub* GetCircuitsConnector(const char* file, int line);
+  IPC__VelmGroups_Publisher::VelmGroups_Write_client_stub* GetVelmGroupsConnector(const char* file, int line);
+  IPC__Acd_Publisher::Acd_Write_client_stub* GetAcdConnector(const char* file, int line);
+  IPC__MfR2_Publisher::MfR2_Write_client_stub* GetMfR2Connector(const char* file, int line);
+  IPC__Isdn_Publisher::Isdn_Write_client_stub* GetIsdnConnector(const char* file, int line);
+  IPC__Cas_Publisher::Cas_Write_client_stub* GetCasConnector(const char* file, int line);
+  IPC__ConfServerSettings_Publisher::ConfServerSettings_Write_client_stub* GetConfServerSettingsConnector(const char* file, int line);
+  IPC__Network_Publisher::Network_Write_client_stub* GetNetworkConnector(const char* file, int line);
+  IPC__VelmSlaves_Publisher::VelmSlaves_Write_client_stub* GetVelmSlavesConnector(const char* file, int line);
+  IPC__SPMDb_Publisher::SPMDb_Write_client_stub* GetSPMDbConnector(const char* file, int line);
+  IPC__SipProfiles_Publisher::SipProfiles_Write_client_stub* GetSipProfilesConnector(const char* file, int line);
+  IPC__Occ_Publisher::Occ_Write_client_stub* GetOccConnector(const char* file, int line);
+  IPC__Webchat_Publisher::Webchat_Write_client_stub* GetWebchatConnector(const char* file, int line);
 
  private:
+  // Empties the slot of one configuration module's connector.
+  void drop_connector(const char* module);
   template <class M>
   M* get_manager(std::unique_ptr<M>& slot, const char* name, const char* file, int line);
 
@@ -153,5 +205,16 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<LDAPManager> var_GetLDAPManager_;
   std::unique_ptr<VMSimpleServerManager> var_GetVMSimpleServerManager_;
   std::unique_ptr<AdminConsole> var_GetAdminConsole_;
+  std::unique_ptr<SMTPConnectionTester> var_GetSMTPConnectionTester_;
+  std::unique_ptr<SesCtrlManager> var_GetSesCtrlManager_;
+  std::unique_ptr<DAManager> var_GetDAManager_;
+  std::unique_ptr<EMPSService> var_GetEMPSService_;
+  std::unique_ptr<OutbCampaignManager> var_GetOutbCampaignManager_;
+  std::unique_ptr<IPSwitchIface> var_GetIPSwitchIface_;
+  std::unique_ptr<PSTNMgr> var_GetPSTNMgr_;
+  std::unique_ptr<UIPSTNManager> var_GetUIPSTNManager_;
+  std::unique_ptr<PhoneManager> var_GetPhoneManager_;
+  std::unique_ptr<GroupsManager> var_GetGroupsManager_;
+  std::unique_ptr<RedundancyManager> var_GetRedundancyManager_;
 
 };

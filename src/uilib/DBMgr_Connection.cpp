@@ -29,7 +29,8 @@ void set_endpoint_v4(t_ip_endpoint* ep, std::uint32_t addr, std::uint16_t port) 
 
 DBManager::DBManager(ConnectionStubHolder* holder) {
   m_admin = std::make_unique<IPC_DBMgr::Admin_client_stub>(holder->get_connection(kAppDataManager));
-  // The per-user interface of the data manager is not used by these exports yet.
+  m_regularUser = std::make_unique<IPC_DBMgrVelmIE::RegularUser_client_stub>(
+      holder->get_connection(kAppDataManager));
   m_logon = std::make_unique<IPC_DBLogon::Logon_client_stub>(holder->get_connection(kAppClientGate));
   m_logonDM =
       std::make_unique<IPC_DBLogon::Logon_client_stub>(holder->get_connection(kAppDataManager));
@@ -41,6 +42,7 @@ DBManager::DBManager(ConnectionStubHolder* holder) {
 DBManager::~DBManager() {
   m_logonDM.reset();
   m_logon.reset();
+  m_regularUser.reset();
   m_admin.reset();
 }
 

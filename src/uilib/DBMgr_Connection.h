@@ -7,6 +7,7 @@
 
 #include "IPC_DBLogon_Logon.h"
 #include "IPC_DBMgr.h"
+#include "IPC_DBMgrVelmIE_Interfaces.h"
 #include "esl/ESL_Debug.h"
 #include "esl/ESL_String.h"
 
@@ -18,6 +19,7 @@ class DBManager {
   ~DBManager();
 
   IPC_DBMgr::Admin_client_stub& admin() { return *m_admin; }
+  IPC_DBMgrVelmIE::RegularUser_client_stub& regularUser() { return *m_regularUser; }
   IPC_DBLogon::Logon_client_stub& logon() { return *m_logon; }
   IPC_DBLogon::Logon_client_stub& logonDM() { return *m_logonDM; }
   void Ping() { m_admin->Ping(); }
@@ -30,6 +32,7 @@ class DBManager {
   std::uint32_t local_addr_ = 0;
   std::uint16_t local_port_ = 0;
   std::unique_ptr<IPC_DBMgr::Admin_client_stub> m_admin;
+  std::unique_ptr<IPC_DBMgrVelmIE::RegularUser_client_stub> m_regularUser;
   std::unique_ptr<IPC_DBLogon::Logon_client_stub> m_logon;
   std::unique_ptr<IPC_DBLogon::Logon_client_stub> m_logonDM;
 };

@@ -9,21 +9,12 @@
 
 #include "VelmConfigUnits.h"
 #include "uilib/CallFrame.h"
+#include "uilib/ConfigModuleIndex.h"
 #include "uilib/ConnectionStubHolder.h"
 
 namespace {
 
-constexpr bool same(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
-// The module's place in the catalogue: the connector slot of the stub holder.
-constexpr std::size_t module_index(const char* name) {
-  for (int i = 0; i < velm_config_module_count; ++i)
-    if (same(velm_config_modules[i].name, name)) return std::size_t(i);
-  return std::size_t(velm_config_module_count);
-}
+constexpr std::size_t module_index(const char* name) { return velm_config_module_index(name); }
 
 template <class Stub>
 XRPC_Interface* make_stub(XRPC_Client_Connection* connection) {

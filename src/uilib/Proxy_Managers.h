@@ -44,6 +44,11 @@ enum Proxy_App : int {
   kProxyAppTTS = 47,
   kProxyAppSysMon = 48,
   kProxyAppUPDWren = 51,
+  kProxyAppCallControl = 9,
+  kProxyAppDataArchive = 52,
+  kProxyAppRtTts = 61,
+  kProxyAppEMPS = 63,
+  kProxyAppOCC = 67,
 };
 
 // The administrator console: a command line to the system controller and its answer.
@@ -203,6 +208,7 @@ class ClstMgr {
   void Open(std::uint32_t address);
   // The stub on the open connection; throws a logical error when none is open.
   IPC_SC::ClusterManagement_client_stub& cluster();
+  bool is_open() const { return stub_ != nullptr; }
 
  private:
   std::unique_ptr<XRPC_Client_Connection> connection_;

@@ -18,6 +18,7 @@ SCConnMgr::~SCConnMgr() = default;
 
 std::int32_t SCConnMgr::GetSystemType() { return std::int32_t(stubs_->sys.GetSystemType(-1)); }
 std::int32_t SCConnMgr::GetSystemMode() { return std::int32_t(stubs_->sys.GetSystemMode()); }
+IPC_SC::System_Management_client_stub& SCConnMgr::sys() { return stubs_->sys; }
 
 ESL_String sc_velm_info(XRPC_Client_Connection* connection) {
   IPC_UI_Update::Velm_Info_client_stub stub(connection);

@@ -9,6 +9,9 @@
 
 class ConnectionStubHolder;
 class XRPC_Client_Connection;
+namespace IPC_SC {
+class System_Management_client_stub;
+}
 
 class SCConnMgr {
  public:
@@ -16,6 +19,8 @@ class SCConnMgr {
   ~SCConnMgr();
   std::int32_t GetSystemType();
   std::int32_t GetSystemMode();
+  // The system-management stub of the time, address and DNS exports.
+  IPC_SC::System_Management_client_stub& sys();
 
  private:
   struct Stubs;

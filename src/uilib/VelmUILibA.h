@@ -34,9 +34,13 @@ enum : std::uint32_t {
 typedef int (*ADM_MessageSink)(void* context, std::uint32_t message, std::uintptr_t wParam,
                                std::intptr_t lParam);
 
-// Device plug-in callbacks kept per device type (opaque to the library).
-typedef void (*DP_ChangeCallback)(void* record);
-typedef void (*DP_DeleteCallback)(void* record);
+struct DB_ID;
+struct SIPDevice_Profile;
+struct Managed_Device;
+// Device plug-in callbacks kept per device type: a profile's (its id, the profile) and a
+// device's (its id, the device, its profile or null), called after the change or delete.
+typedef void (*DP_ProfileCallback)(DB_ID* id, SIPDevice_Profile* profile);
+typedef void (*DP_DeviceCallback)(DB_ID* id, Managed_Device* device, SIPDevice_Profile* profile);
 
 struct t_ip_endpoint;
 struct LoginRequest;
@@ -117,11 +121,11 @@ VELM_EXTERN_C_API std::uint32_t SIP2UI_GetGCIDRecordKey(std::uint16_t type, std:
 
 // Device-type callbacks.
 VELM_EXTERN_C_API void DP_RegisterProfileCallbacks(const char* device_type,
-                                                   DP_ChangeCallback on_change,
-                                                   DP_DeleteCallback on_delete);
+                                                   DP_ProfileCallback on_change,
+                                                   DP_ProfileCallback on_delete);
 VELM_EXTERN_C_API void DP_RegisterDeviceCallbacks(const char* device_type,
-                                                  DP_ChangeCallback on_change,
-                                                  DP_DeleteCallback on_delete);
+                                                  DP_DeviceCallback on_change,
+                                                  DP_DeviceCallback on_delete);
 
 // Digest and cipher helpers.
 VELM_EXTERN_C_API void CMN_GetSHA1(const char* text, char* out, std::size_t out_size);

@@ -30,7 +30,7 @@ TEST(ConfigTwoSessions, UpdateReachesTheOtherListenerOnce) {
 TEST(ConfigTwoSessions, RoutingCampaignsAndACommittedTransaction) {
   Temp_Dir dir;
   Velmsim_Options o;
-  o.address = loopback((115u << 8) | 4);
+  o.address = loopback((115u << 8) | 40);  // the transaction tests hold 127.0.115.1-8
   o.state_file = dir.path + "/state.sqlite";
   o.admin_password = "first-Admin-pw";
   Velmsim sim(o);

@@ -12,13 +12,7 @@ from velmidl.model import Model
 IDL_DIR = os.environ.get("VELM_IDL_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "idl")
 
 # Interfaces whose record types have not landed yet: the definition is absent or still partial.
-PENDING = {
-    "IPC_DBMgr::Admin", "IPC_DA_External::Stat", "IPC_SesCtrl::ISessionControl", "IPC_Phone::Calibration",
-    "IPC_EmailServer::EmailRequest", "IPC_EmailServer::EmailRequestSync",
-    "IPC_LoginUser_server::IClientLoginServer", "IPC_OutbCampaign::CampaignControl",
-    "IPC_EMPSAdmin::EMPS_AdminService", "IPC_PSTN_resource::PSTN_resource",
-    "IPC_IPSwitch::Management", "IPC_VelmGroups::VelmGroupOperations",
-}
+PENDING = set()
 
 Member = collections.namedtuple("Member", "number name oneway arg result")
 Iface = collections.namedtuple("Iface", "name module iface_id hash connection members")

@@ -3,17 +3,21 @@
 // velmsim does not model comes back as the clean "not served" answer on a connection that stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "IPC_Global.h"
+#include "VelmConfigUnits.h"
 #include "sim/Sim_Fixture.h"
+#include "uilib/ConfigModuleIndex.h"
 #include "uilib/Connection.h"
 #include "uilib/ConnectionStubHolder.h"
 #include "uilib/LogServMgr.h"
 #include "uilib/Proxy_Managers.h"
+#include "uilib/Proxy_Managers_Queries.h"
 #include "uilib/VelmUILibA.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -96,18 +100,21 @@ TEST_F(Managers, AGetterBuildsItsManagerOnceAndANewConnectionBuildsAnother) {
   ASSERT_NE(b, nullptr);
   IPC_AdminConsole::TRequest rq{};
   IPC_AdminConsole::TResponse rs{};
-  EXPECT_EQ(status_of([&] { b->Inquiry(&rq, &rs); }), kNotServed);
+  EXPECT_EQ(status_of([&] { b->Inquiry(&rq, &rs); }), 0);
   XDR_Free_Safe(&rs, IPC_AdminConsole::xdr_TResponse);
 }
 
-TEST_F(Managers, AdminConsoleAndVoiceMailAnswerAsNotServedOnAConnectionThatStays) {
+TEST_F(Managers, AdminConsoleAndVoiceMailAnswerOnAConnectionThatStays) {
   ConnectionStubHolder& h = *holder_;
+  // The console's command registration is not modelled: the clean "not served" answer.
+  IPC_AdminConsole::TCmdRegReq reg{};
+  EXPECT_EQ(status_of([&] { h.GetAdminConsole(__FILE__, __LINE__)->RegisterCommand(&reg); }), kNotServed);
   IPC_AdminConsole::TRequest rq{};
   IPC_AdminConsole::TResponse rs{};
-  EXPECT_EQ(status_of([&] { h.GetAdminConsole(__FILE__, __LINE__)->Inquiry(&rq, &rs); }), kNotServed);
+  EXPECT_EQ(status_of([&] { h.GetAdminConsole(__FILE__, __LINE__)->Inquiry(&rq, &rs); }), 0);
   XDR_Free_Safe(&rs, IPC_AdminConsole::xdr_TResponse);
   TOwnerID owner{};
-  EXPECT_EQ(status_of([&] { h.GetVMManager(__FILE__, __LINE__)->GetNumberOfUnreadMessages(&owner); }), kNotServed);
+  EXPECT_EQ(h.GetVMManager(__FILE__, __LINE__)->GetNumberOfUnreadMessages(&owner), 0);
   XDR_Free_Safe(&owner, xdr_TOwnerID);
   EXPECT_TRUE(h.is_connected());
 }
@@ -118,17 +125,14 @@ TEST_F(Managers, FileManagerStubsAreBoundToTheApplicationsThatServeThem) {
   // on the file manager only: a stub on the wrong channel would meet an unknown interface.
   IPC_File_Transfer_io::t_file file{};
   EXPECT_EQ(status_of([&] { f.wav().Close(&file); }), kNotServed);
-  IPC_File_Transfer_io::t_rpm_ver_array vers{};
-  EXPECT_EQ(status_of([&] { f.firmware().GetRpmVersionList(&vers); }), kNotServed);
-  XDR_Free_Safe(&vers, IPC_File_Transfer_io::xdr_t_rpm_ver_array);
-  IPC_RPM_Extract_Manager::t_rpm_async_status st{};
-  EXPECT_EQ(status_of([&] { f.rpm().GetAsyncStatus(&st); }), kNotServed);
-  XDR_Free_Safe(&st, IPC_RPM_Extract_Manager::xdr_t_rpm_async_status);
-  // The pairs reach both applications.
+  EXPECT_EQ(status_of([&] { f.firmware().BoolQuery7(); }), kNotServed);
+  EXPECT_EQ(status_of([&] { f.rpm().IntQuery6(); }), kNotServed);
+  // The pairs reach both applications, whose file areas answer.
   for (bool streamer : {true, false}) {
     t_path p{};
+    p.type = IO_LOG;
     IPC_File_List_io::t_string_array names{};
-    EXPECT_EQ(status_of([&] { f.list(streamer).GetDirList(&p, &names); }), kNotServed);
+    EXPECT_EQ(status_of([&] { f.list(streamer).GetDirList(&p, &names); }), 0);
     XDR_Free_Safe(&names, IPC_File_List_io::xdr_t_string_array);
   }
   EXPECT_NE(kNoInterface, kNotServed);
@@ -164,6 +168,25 @@ TEST_F(Managers, EveryManagerIsBuiltAndReachesItsApplication) {
       {"LEDMgr", [&] { h.GetLEDMgr(__FILE__, __LINE__); }},
       {"PatchMngr", [&] { h.GetPatchMngr(__FILE__, __LINE__); }},
       {"ClstMgr", [&] { EXPECT_THROW(h.GetClstMgr(__FILE__, __LINE__)->cluster(), XRPC_Error); }},
+      {"SMTPConnectionTester",
+       [&] {
+         email_session_status st{};
+         h.GetSMTPConnectionTester(__FILE__, __LINE__)->Status(&st);
+         XDR_Free_Safe(&st, xdr_email_session_status);
+       }},
+      {"SesCtrlManager", [&] { h.GetSesCtrlManager(__FILE__, __LINE__)->SessionDisconnect(0); }},
+      {"DAManager",
+       [&] {
+         IPC_DA_External::t_da_status st{};
+         h.GetDAManager(__FILE__, __LINE__)->GetServiceStatus(&st);
+       }},
+      {"EMPSService", [&] { EXPECT_NE(h.GetEMPSService(__FILE__, __LINE__)->DescribeError("gone"), nullptr); }},
+      {"OutbCampaignManager",
+       [&] {
+         oc_campaigninfo_response r{};
+         h.GetOutbCampaignManager(__FILE__, __LINE__)->Info(&r);
+         XDR_Free_Safe(&r, xdr_oc_campaigninfo_response);
+       }},
   };
   for (auto& [name, call] : calls) {
     SCOPED_TRACE(name);
@@ -171,4 +194,31 @@ TEST_F(Managers, EveryManagerIsBuiltAndReachesItsApplication) {
     EXPECT_TRUE(s == 0 || s == kNotServed) << s;
   }
   EXPECT_TRUE(h.is_connected());
+}
+
+namespace {
+XRPC_Interface* no_connector(XRPC_Client_Connection*) { return nullptr; }
+}  // namespace
+
+TEST_F(Managers, EachNamedConnectorIsItsModulesConfigurationSlot) {
+  ConnectionStubHolder& h = *holder_;
+  std::vector<XRPC_Interface*> seen;
+  // The named getter and the generic one by catalogue place hand out the same publisher stub: a
+  // getter bound to another module's slot would send its reads with the wrong call ids.
+#define CONNECTOR_CASE(M)                                                                        \
+  {                                                                                              \
+    auto* stub = h.Get##M##Connector(__FILE__, __LINE__);                                        \
+    ASSERT_NE(stub, nullptr) << #M;                                                              \
+    EXPECT_EQ(h.Get##M##Connector(__FILE__, __LINE__), stub) << #M;                              \
+    XRPC_Interface* slot = h.GetConfigConnector(velm_config_module_index(#M), &no_connector,     \
+                                                "var_Get" #M "Connector_", __FILE__, __LINE__);  \
+    EXPECT_EQ(slot, static_cast<XRPC_Interface*>(stub)) << #M;                                   \
+    EXPECT_NE(dynamic_cast<IPC__##M##_Publisher::M##_Write*>(slot), nullptr) << #M;              \
+    seen.push_back(slot);                                                                        \
+  }
+  VELM_HOLDER_CONNECTORS(CONNECTOR_CASE)
+#undef CONNECTOR_CASE
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(seen.size(), 15u);
 }

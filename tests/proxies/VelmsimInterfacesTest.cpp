@@ -56,17 +56,15 @@ TEST_F(VelmsimInterfaces, OneMemberOfEachInterfaceAnswersOrIsCleanlyNotServed) {
 
 TEST_F(VelmsimInterfaces, AnUnmodelledMemberLeavesTheSameChannelUsable) {
   XRPC_Client_Connection* c = lib->mgr->get_connection(AT_SC);
-  IPC_SC::RAID_Management_client_stub raid(c);
+  IPC_SC::System_client_stub sys(c);
   IPC_SC::System_Management_client_stub sc(c);
   for (int round = 0; round < 3; ++round) {
-    IPC_SC::t_raid_state state{};
     try {
-      raid.GetState(&state);
-      ADD_FAILURE() << "velmsim does not model the RAID state";
+      sys.GetInt6();
+      ADD_FAILURE() << "velmsim does not model member 6 of the system interface";
     } catch (const XRPC_Selector_Error& e) {
       EXPECT_EQ(e.status(), 3);  // "XRPC reply error: Invalid member"
     }
-    XDR_Free_Safe(&state, IPC_SC::xdr_t_raid_state);
     EXPECT_TRUE(sc.IsSimulator());
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "esl/ESL_Object_Manager.h"
+#include "platform/Platform.h"
 #include "uilib/dialplan/RouteDialPlan.h"
 
 namespace {
@@ -167,3 +168,63 @@ TEST(RouteDialPlanTest, FirstEnabledMatchingRouteRewrites) {
 }
 
 }  // namespace
+
+// A description travels with its route: added, found by routing and read back; the text names
+// what the type carries.
+TEST(RouteDescriptionTest, TravelsWithItsRouteAndDescribesItsType) {
+  RouteDescription none;
+  EXPECT_EQ(none.id.dbID, -1);
+  EXPECT_EQ(none.type(), rtInternal);
+  EXPECT_STREQ(none.describe().c_str(), "Route type: rtInternal");
+
+  RouteDescription trunk;
+  trunk.id.dbID = 7;
+  trunk.setType(rtVoiceGroupFXO);
+  trunk.setTrunkGroup(12);
+  RouteDescription sip;
+  sip.setType(rtSipServer);
+  sip.setAddress("sip.example.test");
+  EXPECT_STREQ(trunk.describe().c_str(), "Route type: rtVoiceGroupFXO, Trunk group ID: 12");
+  EXPECT_STREQ(sip.describe().c_str(), "Route type: rtSipServer, Sip server address: sip.example.test");
+
+  RouteDialPlan plan;
+  EXPECT_EQ(plan.addRoute("15XX", 1, "DDXX", &trunk), 0);
+  EXPECT_EQ(plan.addRoute("2XXX", 2, "XXXX", &sip), 1);
+  EXPECT_EQ(plan.addRoute("3XXX", 3, "XXXX"), 2);  // no description: the default
+  char out[TransformationPattern::kMaxSymbols + 1];
+  int number = 0;
+  RouteDescription found;
+  ASSERT_TRUE(plan.route("2345", out, number, &found));
+  EXPECT_EQ(found.type(), rtSipServer);
+  EXPECT_STREQ(found.address(), "sip.example.test");
+  char pattern[100], transformation[TransformationPattern::kMaxSymbols + 1];
+  ASSERT_EQ(plan.getRoute(0, pattern, transformation, number, &found), 0);
+  EXPECT_EQ(found.id.dbID, 7);
+  EXPECT_EQ(found.trunkGroup(), 12);
+  ASSERT_EQ(plan.getRoute(2, pattern, transformation, number, &found), 0);
+  EXPECT_EQ(found.type(), rtInternal);
+  EXPECT_EQ(found.id.dbID, -1);
+}
+
+TEST(RouteDescriptionTest, AGroupOrAddressOfAnotherTypeIsRefusedAndAsserted) {
+  static int asserts = 0;
+  asserts = 0;
+  velm::platform::set_assert_handler(
+      [](const char*, void*) {
+        ++asserts;
+        return velm::platform::Assert_Answer::ignore;
+      },
+      nullptr);
+  RouteDescription d;
+  d.setType(rtSipServer);
+  d.setTrunkGroup(5);
+  EXPECT_EQ(d.trunkGroup(), 0);
+  d.setType(rtVoiceGroupPCM);
+  d.setAddress("10.0.0.1");
+  EXPECT_STREQ(d.address(), "");
+  EXPECT_EQ(asserts, 2);
+  d.setType(rtSipServer);
+  d.setAddress(std::string(300, 'a').c_str());  // cut to the field
+  EXPECT_EQ(std::strlen(d.address()), RouteDescription::kMaxAddress);
+  velm::platform::set_assert_handler(nullptr, nullptr);
+}

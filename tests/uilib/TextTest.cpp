@@ -73,24 +73,26 @@ TEST(Text, HostDebugGroupsAreFoundByExactName) {
 }
 
 namespace {
-void change_a(void*) {}
-void delete_a(void*) {}
-void change_b(void*) {}
+void change_a(DB_ID*, SIPDevice_Profile*) {}
+void delete_a(DB_ID*, SIPDevice_Profile*) {}
+void change_b(DB_ID*, SIPDevice_Profile*) {}
+void device_a(DB_ID*, Managed_Device*, SIPDevice_Profile*) {}
+void device_b(DB_ID*, Managed_Device*, SIPDevice_Profile*) {}
 }  // namespace
 
 TEST(DeviceCallbacks, FirstRegistrationWinsAndKindsAreIndependent) {
   DP_CallbacksList list;
-  EXPECT_EQ(list.GetProfileChangeCallback("Aastra"), nullptr);
-  EXPECT_EQ(list.GetDeviceDeleteCallback("Aastra"), nullptr);
-  list.RegisterProfileCallbacks("Aastra", &change_a, &delete_a);
-  list.RegisterProfileCallbacks("Aastra", &change_b, nullptr);
-  EXPECT_EQ(list.GetProfileChangeCallback("Aastra"), &change_a);
-  EXPECT_EQ(list.GetProfileDeleteCallback("Aastra"), &delete_a);
-  EXPECT_EQ(list.GetProfileChangeCallback("aastra"), nullptr);
-  EXPECT_EQ(list.GetDeviceChangeCallback("Aastra"), nullptr);
-  list.RegisterDeviceCallbacks("Aastra", &change_b, nullptr);
-  EXPECT_EQ(list.GetDeviceChangeCallback("Aastra"), &change_b);
-  EXPECT_EQ(list.GetDeviceDeleteCallback("Aastra"), nullptr);
+  EXPECT_EQ(list.GetProfileChangeCallback("TarnM"), nullptr);
+  EXPECT_EQ(list.GetDeviceDeleteCallback("TarnM"), nullptr);
+  list.RegisterProfileCallbacks("TarnM", &change_a, &delete_a);
+  list.RegisterProfileCallbacks("TarnM", &change_b, nullptr);
+  EXPECT_EQ(list.GetProfileChangeCallback("TarnM"), &change_a);
+  EXPECT_EQ(list.GetProfileDeleteCallback("TarnM"), &delete_a);
+  EXPECT_EQ(list.GetProfileChangeCallback("tarnm"), nullptr);
+  EXPECT_EQ(list.GetDeviceChangeCallback("TarnM"), nullptr);
+  list.RegisterDeviceCallbacks("TarnM", &device_b, nullptr);
+  EXPECT_EQ(list.GetDeviceChangeCallback("TarnM"), &device_b);
+  EXPECT_EQ(list.GetDeviceDeleteCallback("TarnM"), nullptr);
   EXPECT_EQ(list.GetProfileChangeCallback(nullptr), nullptr);
 }
 
@@ -99,9 +101,9 @@ TEST(DeviceCallbacks, ManyRegistrationsKeepEarlierEntries) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("type" + std::to_string(i));
   for (int i = 0; i < 40; ++i)
-    list.RegisterDeviceCallbacks(names[i].c_str(), i % 2 ? &change_a : &change_b, nullptr);
+    list.RegisterDeviceCallbacks(names[i].c_str(), i % 2 ? &device_a : &device_b, nullptr);
   for (int i = 0; i < 40; ++i)
-    EXPECT_EQ(list.GetDeviceChangeCallback(names[i].c_str()), i % 2 ? &change_a : &change_b);
+    EXPECT_EQ(list.GetDeviceChangeCallback(names[i].c_str()), i % 2 ? &device_a : &device_b);
 }
 
 TEST(Text, KeypadTable) {

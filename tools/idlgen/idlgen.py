@@ -30,12 +30,25 @@ def write_if_changed(path, text):
     os.replace(tmp, path)
 
 
+def write_depfile(depfile, output, model, unit):
+    here = os.path.dirname(os.path.abspath(__file__))
+    deps = sorted(u.path for u in model.import_closure(unit))
+    deps += sorted(os.path.join(here, "velmidl", f) for f in os.listdir(os.path.join(here, "velmidl"))
+                   if f.endswith(".py"))
+    deps.append(os.path.abspath(__file__))
+    esc = lambda p: p.replace(" ", "\\ ")
+    outs = esc(os.path.abspath(output))
+    write_if_changed(depfile, f"{outs}: " + " \\\n  ".join(esc(d) for d in deps) + "\n")
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Velm IDL code generator")
     ap.add_argument("unit", nargs="?")
     ap.add_argument("--catalogue", metavar="MODULES",
                     help="write VelmConfigCatalogue.h and VelmConfigUnits.h instead of a unit; "
                          "MODULES: comma-separated modules whose record units exist")
+    ap.add_argument("--mirror", action="store_true",
+                    help="write VelmAdmin's mirror of a configuration module (KDBMirror_<M>.h/.cpp)")
     ap.add_argument("-I", "--include-dir", action="append", default=[])
     ap.add_argument("--out-dir", required=True)
     ap.add_argument("--depfile")
@@ -50,6 +63,23 @@ def main(argv=None):
         return 0
     if a.unit is None:
         ap.error("a unit is needed")
+    if a.mirror:
+        from velmidl import mirror_emit
+        try:
+            model = Model()
+            unit = model.load(a.unit, a.include_dir)
+            header, source = mirror_emit.emit(model, unit)
+        except IdlError as e:
+            print(str(e), file=sys.stderr)
+            return 1
+        os.makedirs(a.out_dir, exist_ok=True)
+        name = "KDBMirror_" + unit.name[len("KDB_"):]
+        base = os.path.join(a.out_dir, name)
+        write_if_changed(base + ".h", header)
+        write_if_changed(base + ".cpp", source)
+        if a.depfile:
+            write_depfile(a.depfile, base + ".h", model, unit)
+        return 0
     try:
         model = Model()
         unit = model.load(a.unit, a.include_dir)
@@ -67,14 +97,7 @@ def main(argv=None):
     write_if_changed(base + ".cpp", source)
     write_if_changed(base + ".json", man)
     if a.depfile:
-        here = os.path.dirname(os.path.abspath(__file__))
-        deps = sorted(u.path for u in model.import_closure(unit))
-        deps += sorted(os.path.join(here, "velmidl", f) for f in os.listdir(os.path.join(here, "velmidl"))
-                       if f.endswith(".py"))
-        deps.append(os.path.abspath(__file__))
-        esc = lambda p: p.replace(" ", "\\ ")
-        outs = esc(os.path.abspath(base + ".h"))
-        write_if_changed(a.depfile, f"{outs}: " + " \\\n  ".join(esc(d) for d in deps) + "\n")
+        write_depfile(a.depfile, base + ".h", model, unit)
     return 0
 
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "esl/ESL_Assert.h"
 #include "uilib/TextUtils.h"
 
 namespace {
@@ -102,10 +103,33 @@ void checkTransformation(const TransformationPattern& t, const PatternImage& pat
   applyTransformation(t, sample.data(), out);
 }
 
-int RouteDialPlan::addRoute(const char* pattern, int routeNumber, const char* transformation) {
-  Entry e{PatternImage(pattern), routeNumber, {}, true};
+bool RouteDescription::hasVoiceGroup() const {
+  return type_ == rtVoiceGroupPCM || type_ == rtVoiceGroupFXO || type_ == rtVoiceGroupBRI;
+}
+
+void RouteDescription::setTrunkGroup(int id) {
+  ESL_ASSERT_TEXT(hasVoiceGroup(), "hasVoiceGroup()");
+  if (hasVoiceGroup()) trunk_group_ = id;
+}
+
+void RouteDescription::setAddress(const char* address) {
+  ESL_ASSERT_TEXT(hasIP(), "hasIP()");
+  if (hasIP()) std::snprintf(address_, sizeof address_, "%s", address ? address : "");
+}
+
+ESL_String RouteDescription::describe() const {
+  const char* type = __E2S_RouteType(type_);
+  if (hasVoiceGroup()) return ESL_format("Route type: %s, Trunk group ID: %d", type, trunk_group_);
+  if (hasIP()) return ESL_format("Route type: %s, Sip server address: %s", type, address_);
+  return ESL_format("Route type: %s", type);
+}
+
+int RouteDialPlan::addRoute(const char* pattern, int routeNumber, const char* transformation,
+                            const RouteDescription* description) {
+  Entry e{PatternImage(pattern), routeNumber, {}, true, {}};
   e.transformation.SetTransformation(transformation);
   checkTransformation(e.transformation, e.image);
+  if (description) e.description = *description;
   entries_.push_back(std::move(e));
   return count() - 1;
 }
@@ -114,7 +138,8 @@ void RouteDialPlan::setEnabled(int index, bool enabled) {
   if (index >= 0 && index < count()) entries_[static_cast<std::size_t>(index)].enabled = enabled;
 }
 
-bool RouteDialPlan::route(const char* number, char* out, int& routeNumber) const {
+bool RouteDialPlan::route(const char* number, char* out, int& routeNumber,
+                          RouteDescription* description) const {
   if (!number) return false;
   char copy[TransformationPattern::kMaxSymbols + 1];
   std::size_t n = 0;
@@ -128,17 +153,20 @@ bool RouteDialPlan::route(const char* number, char* out, int& routeNumber) const
     if (!e.enabled || !e.image.match(copy)) continue;
     applyTransformation(e.transformation, copy, out);
     routeNumber = e.routeNumber;
+    if (description) *description = e.description;
     return true;
   }
   return false;
 }
 
-int RouteDialPlan::getRoute(int index, char* pattern, char* transformation, int& routeNumber) const {
+int RouteDialPlan::getRoute(int index, char* pattern, char* transformation, int& routeNumber,
+                            RouteDescription* description) const {
   if (index < 0 || index >= count()) return -1;
   const Entry& e = entries_[static_cast<std::size_t>(index)];
   if (pattern) e.image.writeText(pattern);
   if (transformation) std::memcpy(transformation, e.transformation.text, sizeof e.transformation.text);
   routeNumber = e.routeNumber;
+  if (description) *description = e.description;
   return 0;
 }
 

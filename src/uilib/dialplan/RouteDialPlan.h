@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "IPC_DBIdentity.h"
+#include "IPC_DBMgrGlobalTypes.h"
 #include "esl/ESL_String.h"
 #include "platform/VelmExport.h"
 #include "uilib/dialplan/PatternImage.h"
@@ -28,29 +30,63 @@ void applyTransformation(const TransformationPattern& t, const char* number, cha
 // Checks that `t` accepts the numbers of `pattern`; throws TransformationException.
 void checkTransformation(const TransformationPattern& t, const PatternImage& pattern);
 
+// Where a route leads: its id, its type and, by type, a trunk group or a SIP server address.
+class RouteDescription {
+ public:
+  static constexpr std::size_t kMaxAddress = 256;
+
+  DB_ID id{0, -1};
+
+  RouteType type() const { return type_; }
+  // Sets the type first; the group or address of another type is then left as it was.
+  void setType(RouteType type) { type_ = type; }
+  bool hasVoiceGroup() const;
+  bool hasIP() const { return type_ == rtSipServer; }
+  // Setting the group of a type without one (or the address of a type without one) is a
+  // programming error: asserted, and nothing changes.
+  void setTrunkGroup(int id);
+  int trunkGroup() const { return trunk_group_; }
+  // Cut to kMaxAddress characters.
+  void setAddress(const char* address);
+  const char* address() const { return address_; }
+  // "Route type: %s", with ", Trunk group ID: %d" or ", Sip server address: %s" by type.
+  ESL_String describe() const;
+
+ private:
+  RouteType type_ = rtInternal;
+  int trunk_group_ = 0;
+  char address_[kMaxAddress + 1] = {};
+};
+
 class IRouteDialPlan {
  public:
   virtual ~IRouteDialPlan() = default;
   virtual void clear() = 0;
   // Index of the new route; throws PatternException or TransformationException and then
   // leaves the list unchanged.
-  virtual int addRoute(const char* pattern, int routeNumber, const char* transformation) = 0;
+  virtual int addRoute(const char* pattern, int routeNumber, const char* transformation,
+                       const RouteDescription* description = nullptr) = 0;
   virtual void setEnabled(int index, bool enabled) = 0;
   virtual int count() const = 0;
   // Rewrites `number` into `out` (65 bytes) through the first enabled matching route.
-  virtual bool route(const char* number, char* out, int& routeNumber) const = 0;
+  virtual bool route(const char* number, char* out, int& routeNumber,
+                     RouteDescription* description = nullptr) const = 0;
   // Pattern (100 bytes, normal form without '+'), transformation (65 bytes); -1 out of range.
-  virtual int getRoute(int index, char* pattern, char* transformation, int& routeNumber) const = 0;
+  virtual int getRoute(int index, char* pattern, char* transformation, int& routeNumber,
+                       RouteDescription* description = nullptr) const = 0;
 };
 
 class RouteDialPlan : public IRouteDialPlan {
  public:
   void clear() override { entries_.clear(); }
-  int addRoute(const char* pattern, int routeNumber, const char* transformation) override;
+  int addRoute(const char* pattern, int routeNumber, const char* transformation,
+               const RouteDescription* description = nullptr) override;
   void setEnabled(int index, bool enabled) override;
   int count() const override { return static_cast<int>(entries_.size()); }
-  bool route(const char* number, char* out, int& routeNumber) const override;
-  int getRoute(int index, char* pattern, char* transformation, int& routeNumber) const override;
+  bool route(const char* number, char* out, int& routeNumber,
+             RouteDescription* description = nullptr) const override;
+  int getRoute(int index, char* pattern, char* transformation, int& routeNumber,
+               RouteDescription* description = nullptr) const override;
 
  private:
   struct Entry {
@@ -58,6 +94,7 @@ class RouteDialPlan : public IRouteDialPlan {
     int routeNumber = 0;
     TransformationPattern transformation{};
     bool enabled = true;
+    RouteDescription description;
   };
   std::vector<Entry> entries_;
 };

@@ -35,6 +35,8 @@ class Module:
     change_hash: int
     served: bool              # the library registers the change listener
     tables: list = field(default_factory=list)
+    # VelmAdmin's mirror: the generated module class is `T<M>ModuleBase` under a hand-written one.
+    mirror_module_base: bool = False
 
     PUBLISHER_INTERFACE = 2   # interface number of `<M>_Write` in `IPC__<M>_Publisher`
     CHANGE_INTERFACE = 1      # interface number of `Update` in `IPC__<M>_Update`
@@ -60,7 +62,7 @@ MODULES = [
     Module('Acd', 0x18, publisher_hash=0x3267EC72, change_hash=0x0284C18C, served=True, tables=[
         Table('acd_groups', 'TACDConfig'),
     ]),
-    Module('CallRouting', 0x15, publisher_hash=0x2AD4C1EC, change_hash=0xDF55F3E5, served=True, tables=[
+    Module('CallRouting', 0x15, publisher_hash=0x2AD4C1EC, change_hash=0xDF55F3E5, served=True, mirror_module_base=True, tables=[
         Table('itsp', 'TITSPConfig'),
         Table('codec_profiles', 'TCodecProfilesConfig'),
         Table('ip_pipes', 'TIPPipeConfig'),
@@ -94,7 +96,7 @@ MODULES = [
         Table('FxoDefPrfList', 'TFxoDefPrfList'),
         Table('FxoUsrPrfList', 'TFxoUsrPrfList'),
     ]),
-    Module('Circuits', 0x13, publisher_hash=0x9AC2CB7A, change_hash=0xAE1BB161, served=True, tables=[
+    Module('Circuits', 0x13, publisher_hash=0x9AC2CB7A, change_hash=0xAE1BB161, served=True, mirror_module_base=True, tables=[
         Table('PCM', 'PCMConfRec'),
         Table('fxs', 't_fxs_config'),
         Table('fxo', 't_fxo_config'),
@@ -124,17 +126,17 @@ MODULES = [
         Table('R2DefPrfList', 'TR2DefPrfList'),
         Table('R2UsrPrfList', 'TR2UsrPrfList'),
     ]),
-    Module('VelmGroups', 0x14, publisher_hash=0xD8D26F20, change_hash=0x312EB05B, served=True, tables=[
+    Module('VelmGroups', 0x14, publisher_hash=0xD8D26F20, change_hash=0x312EB05B, served=True, mirror_module_base=True, tables=[
         Table('local', 'TVelmGroupLocalData'),
         Table('local_global', 'TVelmGroupLocalGlobalData'),
         Table('group', 'TVelmGroup'),
         Table('config', 'TVelmGroupConfig'),
     ]),
-    Module('VelmSlaves', 0x1A, publisher_hash=0x3E8A0A58, change_hash=0xB914E1BC, served=True, tables=[
+    Module('VelmSlaves', 0x1A, publisher_hash=0x3E8A0A58, change_hash=0xB914E1BC, served=True, mirror_module_base=True, tables=[
         Table('master', 'TVelmMaster'),
         Table('slave', 'TSlaveConfig'),
     ]),
-    Module('Network', 0x19, publisher_hash=0xD6C7FAB2, change_hash=0x8641FD86, served=True, tables=[
+    Module('Network', 0x19, publisher_hash=0xD6C7FAB2, change_hash=0x8641FD86, served=True, mirror_module_base=True, tables=[
         Table('sbc', 'RTP_SBC_Config'),
     ]),
     Module('Occ', 0x44, publisher_hash=0xA571110E, change_hash=0xB297ADC3, served=False, tables=[

@@ -146,8 +146,10 @@ def build_config(b, d):
                 seen.add(f.name)
                 secret = False
                 for a in f.annotations:
+                    if a.name == "max":
+                        continue  # the mirror's byte maximum of a text; the wire takes any length
                     if a.name != "secret":
-                        raise IdlError(a.loc, f"unknown field annotation @{a.name} (known: @secret)")
+                        raise IdlError(a.loc, f"unknown field annotation @{a.name} (known: @secret, @max)")
                     secret = True
                 rec.fields.append(Field(f.name, wrap(f.type, sub.name, f.name, f.loc), f.loc, secret))
             t = Type("named", decl=rec)

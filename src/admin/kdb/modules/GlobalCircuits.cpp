@@ -1,0 +1,64 @@
+#include "GlobalCircuits.h"
+
+#include <mutex>
+
+namespace KDB_Circuits {
+
+TPCMConfiguration* TCircuitsModule::PCM() const { return KDBCast<TPCMConfiguration>(static_cast<TKDBObject*>(__PCM())); }
+TPCMConfiguration* TCircuitsModule::Clone_PCM() const {
+  return KDBCast<TPCMConfiguration>(static_cast<TKDBObject*>(__Clone_PCM()));
+}
+t_fxs_config* TCircuitsModule::fxs() const { return KDBCast<t_fxs_config>(static_cast<TKDBObject*>(__fxs())); }
+t_fxs_config* TCircuitsModule::Clone_fxs() const {
+  return KDBCast<t_fxs_config>(static_cast<TKDBObject*>(__Clone_fxs()));
+}
+TFXOConfiguration* TCircuitsModule::fxo() const { return KDBCast<TFXOConfiguration>(static_cast<TKDBObject*>(__fxo())); }
+TFXOConfiguration* TCircuitsModule::Clone_fxo() const {
+  return KDBCast<TFXOConfiguration>(static_cast<TKDBObject*>(__Clone_fxo()));
+}
+TBRIConfiguration* TCircuitsModule::bri() const { return KDBCast<TBRIConfiguration>(static_cast<TKDBObject*>(__bri())); }
+TBRIConfiguration* TCircuitsModule::Clone_bri() const {
+  return KDBCast<TBRIConfiguration>(static_cast<TKDBObject*>(__Clone_bri()));
+}
+TSlavesPSTNConfig* TCircuitsModule::slave_pstn() const { return KDBCast<TSlavesPSTNConfig>(static_cast<TKDBObject*>(__slave_pstn())); }
+TSlavesPSTNConfig* TCircuitsModule::Clone_slave_pstn() const {
+  return KDBCast<TSlavesPSTNConfig>(static_cast<TKDBObject*>(__Clone_slave_pstn()));
+}
+
+void TCircuitsModule::InitSingleton() {
+  TCircuitsModuleBase::InitSingleton();
+  FOptions = {kuoCompareB4Saving, kuoNotify};
+  FNotifyMsgs = kCircuitsNotifyMsgs;
+}
+
+TCircuitsModule& CircuitsModule() { return TSingleton::Instance<TCircuitsModule>(); }
+
+void CircuitsExternalChange(const std::array<bool, 5>& changedKinds) {
+  TCircuitsVarSet vars;
+  for (int k = 0; k < 5; ++k)
+    if (changedKinds[std::size_t(k)]) vars.Include(k);
+  CircuitsModule().RefreshSet(vars);
+}
+
+void RegisterCircuitsClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterKDBClass<t_calibration_result_Base, t_calibration_result>();
+    RegisterKDBClass<t_fxo_config_Base, TFXOConfiguration>();
+    RegisterKDBClass<t_fxo_circuit_Base, TFXOCircuit>();
+    RegisterKDBClass<t_fxo_circuitList_Base, TFXOCircuitList>();
+    RegisterKDBClass<t_fxs_config_Base, t_fxs_config>();
+    RegisterKDBClass<TSlavePSTN_Base, TSlavePSTN>();
+    RegisterKDBClass<TSlavePSTNList_Base, TSlavePSTNList>();
+    RegisterKDBClass<TSlavesPSTNConfig_Base, TSlavesPSTNConfig>();
+    RegisterKDBClass<PCMConfRec_Base, TPCMConfiguration>();
+    RegisterKDBClass<PCMCircuitRec_Base, TPCMCircuit>();
+    RegisterKDBClass<PCMCircuitRecList_Base, TPCMCircuitRecList>();
+    RegisterKDBClass<t_bri_voice_group_Base, TBRIVoiceGroup>();
+    RegisterKDBClass<t_bri_voice_groupList_Base, TBRIVoiceGroupList>();
+    RegisterKDBClass<t_bri_st_config_Base, TBRIConfiguration>();
+    TKDBModulesList::Get().RegisterModule<TCircuitsModule>();
+  });
+}
+
+}  // namespace KDB_Circuits

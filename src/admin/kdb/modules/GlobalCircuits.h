@@ -1,0 +1,120 @@
+// The hand-written PSTN classes that the program uses in place of the generated circuits classes,
+// and the circuits module with its options and change messages.
+#pragma once
+
+#include "KDBMirror_Circuits.h"
+
+namespace KDB_Circuits {
+
+class t_calibration_result : public t_calibration_result_Base {
+  VELM_KDB_OBJECT(t_calibration_result)
+  using t_calibration_result_Base::t_calibration_result_Base;
+};
+
+class TFXOCircuit : public t_fxo_circuit_Base {
+  VELM_KDB_OBJECT(TFXOCircuit)
+  using t_fxo_circuit_Base::t_fxo_circuit_Base;
+};
+
+class TFXOCircuitList : public t_fxo_circuitList_Base {
+  VELM_KDB_LIST(TFXOCircuitList)
+  using t_fxo_circuitList_Base::t_fxo_circuitList_Base;
+  TFXOCircuit* GetItem(int index) const { return static_cast<TFXOCircuit*>(Items(index)); }
+  TFXOCircuit* operator[](int index) const { return GetItem(index); }
+};
+
+class TFXOConfiguration : public t_fxo_config_Base {
+  VELM_KDB_OBJECT(TFXOConfiguration)
+  using t_fxo_config_Base::t_fxo_config_Base;
+};
+
+class t_fxs_config : public t_fxs_config_Base {
+  VELM_KDB_OBJECT(t_fxs_config)
+  using t_fxs_config_Base::t_fxs_config_Base;
+};
+
+class TPCMCircuit : public PCMCircuitRec_Base {
+  VELM_KDB_OBJECT(TPCMCircuit)
+  using PCMCircuitRec_Base::PCMCircuitRec_Base;
+};
+
+class TPCMCircuitRecList : public PCMCircuitRecList_Base {
+  VELM_KDB_LIST(TPCMCircuitRecList)
+  using PCMCircuitRecList_Base::PCMCircuitRecList_Base;
+  TPCMCircuit* GetItem(int index) const { return static_cast<TPCMCircuit*>(Items(index)); }
+  TPCMCircuit* operator[](int index) const { return GetItem(index); }
+};
+
+class TPCMConfiguration : public PCMConfRec_Base {
+  VELM_KDB_OBJECT(TPCMConfiguration)
+  using PCMConfRec_Base::PCMConfRec_Base;
+};
+
+class TBRIVoiceGroup : public t_bri_voice_group_Base {
+  VELM_KDB_OBJECT(TBRIVoiceGroup)
+  using t_bri_voice_group_Base::t_bri_voice_group_Base;
+};
+
+class TBRIVoiceGroupList : public t_bri_voice_groupList_Base {
+  VELM_KDB_LIST(TBRIVoiceGroupList)
+  using t_bri_voice_groupList_Base::t_bri_voice_groupList_Base;
+  TBRIVoiceGroup* GetItem(int index) const { return static_cast<TBRIVoiceGroup*>(Items(index)); }
+  TBRIVoiceGroup* operator[](int index) const { return GetItem(index); }
+};
+
+class TBRIConfiguration : public t_bri_st_config_Base {
+  VELM_KDB_OBJECT(TBRIConfiguration)
+  using t_bri_st_config_Base::t_bri_st_config_Base;
+};
+
+class TSlavePSTN : public TSlavePSTN_Base {
+  VELM_KDB_OBJECT(TSlavePSTN)
+  using TSlavePSTN_Base::TSlavePSTN_Base;
+};
+
+class TSlavePSTNList : public TSlavePSTNList_Base {
+  VELM_KDB_LIST(TSlavePSTNList)
+  using TSlavePSTNList_Base::TSlavePSTNList_Base;
+  TSlavePSTN* GetItem(int index) const { return static_cast<TSlavePSTN*>(Items(index)); }
+  TSlavePSTN* operator[](int index) const { return GetItem(index); }
+};
+
+class TSlavesPSTNConfig : public TSlavesPSTNConfig_Base {
+  VELM_KDB_OBJECT(TSlavesPSTNConfig)
+  using TSlavesPSTNConfig_Base::TSlavesPSTNConfig_Base;
+};
+
+// The module the program uses: reloads of PCM, FXO and BRI are announced to all windows.
+class TCircuitsModule : public TCircuitsModuleBase {
+public:
+  static constexpr const char* KDBClassName = "TCircuitsModule";
+  TPCMConfiguration* PCM() const;
+  TPCMConfiguration* Clone_PCM() const;
+  t_fxs_config* fxs() const;
+  t_fxs_config* Clone_fxs() const;
+  TFXOConfiguration* fxo() const;
+  TFXOConfiguration* Clone_fxo() const;
+  TBRIConfiguration* bri() const;
+  TBRIConfiguration* Clone_bri() const;
+  TSlavesPSTNConfig* slave_pstn() const;
+  TSlavesPSTNConfig* Clone_slave_pstn() const;
+
+protected:
+  TCircuitsModule() = default;
+  void InitSingleton() override;
+};
+
+// Change messages by variable, in variable order.
+inline constexpr std::array<std::uint16_t, 5> kCircuitsNotifyMsgs = {2257, 0, 2340, 2320, 0};
+
+// The module (made, and fully loaded, on first use).
+TCircuitsModule& CircuitsModule();
+
+// The system reported a change of configuration-data kinds: the five lowest kinds (PCM, analog,
+// FXO, BRI, slave PSTN) are the module's variables in order; they are reloaded.
+void CircuitsExternalChange(const std::array<bool, 5>& changedKinds);
+
+// Registers the PSTN classes and the module (once).
+void RegisterCircuitsClasses();
+
+}  // namespace KDB_Circuits

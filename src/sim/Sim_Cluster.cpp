@@ -1,0 +1,268 @@
+#include "sim/Sim_Cluster.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim/Sim_Model.h"
+#include "sim/Sim_System_Store.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+template <class T>
+XRPC_Interface* make(XRPC_Server_Context*) {
+  return new T;
+}
+
+template <class T>
+void zero(T& v) {
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+}
+
+void copy_text(unsigned char* dst, std::size_t n, const std::string& text) {
+  std::memset(dst, 0, n);
+  std::memcpy(dst, text.data(), std::min(text.size(), n - 1));
+}
+
+std::string ipv4_text(std::uint32_t a) {
+  char t[20];
+  std::snprintf(t, sizeof t, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
+  return t;
+}
+
+bool refused(Sim_System_Store& s) { return s.number("cluster_refuse", 0) != 0; }
+
+class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
+ public:
+  bool ConfigureCluster(IPC_SC::t_full_cluster_config* c) override {
+    Sim_System_Store& s = sim_system_store();
+    if (refused(s)) return false;
+    s.set_record("cluster_config", IPC_SC::xdr_t_full_cluster_config, c);
+    return true;
+  }
+  bool ConfigureMember(IPC_SC::t_cluster_local_config* c) override {
+    Sim_System_Store& s = sim_system_store();
+    if (refused(s)) return false;
+    s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, c);
+    return true;
+  }
+  void TestConfigureMemberV2(IPC_SC::t_cluster_local_config*, IPC_SC::t_try_non_master_status* r) override {
+    Sim_System_Store& s = sim_system_store();
+    r->config_status = static_cast<IPC_SC::VelmClusterMemberCfgStatus>(
+        s.number("cluster_test_status", IPC_SC::CLST_CFG_STATUS_OK));
+    IPC_SC::t_full_cluster_config c;
+    zero(c);
+    if (s.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) {
+      r->master_addr = c.main_ip;
+      XDR_Free(&c, IPC_SC::xdr_t_full_cluster_config);
+    } else {
+      r->master_addr.set_v4(s.model()->address());
+    }
+  }
+  void GetClusterStatus(IPC_SC::t_full_cluster_config_status* r) override {
+    Sim_System_Store& s = sim_system_store();
+    IPC_SC::t_full_cluster_config c;
+    zero(c);
+    if (s.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) {
+      // The status carries the configuration first; its arrays move over.
+      r->ClusterType = c.ClusterType;
+      r->ClusterID = c.ClusterID;
+      r->NumberOfNodes = c.NumberOfNodes;
+      r->ClusterNode.len = c.ClusterNode.len;
+      r->ClusterNode.val = c.ClusterNode.val;
+      r->main_ip = c.main_ip;
+      r->MetallicSwitchIPAddr.len = c.MetallicSwitchIPAddr.len;
+      r->MetallicSwitchIPAddr.val = c.MetallicSwitchIPAddr.val;
+      r->MetallicSwitchMacAddress.len = c.MetallicSwitchMacAddress.len;
+      r->MetallicSwitchMacAddress.val = c.MetallicSwitchMacAddress.val;
+    }
+    r->ClusterState = static_cast<IPC_SC::VelmClusterNodeState>(s.number("cluster_state", 0));
+    r->RedundancyState = static_cast<IPC_SC::VelmClusterRedundancyState>(s.number("cluster_redundancy", 0));
+  }
+  void GetMemberStatus(IPC_SC::t_cluster_local_status* r) override {
+    Sim_System_Store& s = sim_system_store();
+    s.record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &r->config);
+    copy_text(r->SerialNumber, sizeof r->SerialNumber, "VELMSIM-" + ipv4_text(s.model()->address()));
+    r->RoleID = r->config.role;
+    r->State = static_cast<IPC_SC::VelmClusterNodeState>(s.number("cluster_state", 0));
+    r->PortID_CO = r->config.port;
+  }
+  IPC_SC::VelmClusterSwitchoverStatus ControlledSwitchover(IPC_SC::VelmClusterNodePort port) override {
+    Sim_System_Store& s = sim_system_store();
+    s.set_number("cluster_switchover_port", port);
+    return static_cast<IPC_SC::VelmClusterSwitchoverStatus>(s.number("cluster_switchover_status", 0));
+  }
+  IPC_SC::VelmClusterSwitchoverStatus ControlledSwitchback() override {
+    Sim_System_Store& s = sim_system_store();
+    s.set_number("cluster_switchbacks", s.number("cluster_switchbacks", 0) + 1);
+    return static_cast<IPC_SC::VelmClusterSwitchoverStatus>(s.number("cluster_switchover_status", 0));
+  }
+  bool ShutdownStandby() override {
+    Sim_System_Store& s = sim_system_store();
+    if (refused(s)) return false;
+    s.set_number("cluster_standby_down", 1);
+    return true;
+  }
+  void GetDuplicateMasterInfo(IPC_SC::t_cluster_dup_master_info* r) override {
+    Sim_System_Store& s = sim_system_store();
+    if (s.record("cluster_dup_master", IPC_SC::xdr_t_cluster_dup_master_info, r)) return;
+    std::string me = ipv4_text(s.model()->address());
+    copy_text(r->MasterNodeName, sizeof r->MasterNodeName, "master");
+    copy_text(r->MasterDescription, sizeof r->MasterDescription, "Master node " + me);
+    copy_text(r->PassiveStandbyNodeName, sizeof r->PassiveStandbyNodeName, "standby");
+    copy_text(r->PassiveStandbyDescription, sizeof r->PassiveStandbyDescription, "Standby node " + me);
+  }
+  bool AcceptCurrentMaster(IPC_SC::VelmClusterAcceptMasterCmd cmd) override {
+    Sim_System_Store& s = sim_system_store();
+    if (refused(s)) return false;
+    s.set_number("cluster_accept_master", cmd);
+    return true;
+  }
+  bool ConfigMetallicSwitches(IPC_SC::t_cluster_qrb_config* c) override {
+    Sim_System_Store& s = sim_system_store();
+    if (refused(s)) return false;
+    s.set_record("cluster_qrb", IPC_SC::xdr_t_cluster_qrb_config, c);
+    return true;
+  }
+  void release() override { delete this; }
+};
+
+// Orders name the members' download accounts: their passwords are not kept in the state file.
+template <class A>
+void forget_passwords(A& items) {
+  for (std::uint32_t i = 0; i < items.len; ++i) {
+    XRPC_Free(items.val[i].password);
+    items.val[i].password = nullptr;
+  }
+}
+
+std::int32_t role(Sim_System_Store& s) { return std::int32_t(s.number("group_role", VELM_GRP_NOT_MEMBER)); }
+
+class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
+ public:
+  TVelm_GroupRole GetRole() override { return static_cast<TVelm_GroupRole>(role(sim_system_store())); }
+  void GetStatus(TVelmGroupStatus* r) override {
+    Sim_System_Store& s = sim_system_store();
+    if (!s.record("group_status", xdr_TVelmGroupStatus, r)) r->my_id = 1;
+    r->my_role = static_cast<TVelm_GroupRole>(role(s));
+  }
+  void RemoveMember(xrpc_uint32_t id) override { drop(id, "group_removed"); }
+  void Kick_Group_Member(xrpc_uint32_t id) override { drop(id, "group_kicked"); }
+  void LeaveGroup() override {
+    Sim_System_Store& s = sim_system_store();
+    s.set_number("group_role", VELM_GRP_NOT_MEMBER);
+    s.erase("group_status");
+  }
+  void Update_Order_Request(IPC_VelmGroups::t_fwupdate_order* order,
+                            IPC_VelmGroups::t_fwupdate_order_rsp* r) override {
+    Sim_System_Store& s = sim_system_store();
+    forget_passwords(order->systems);
+    s.set_record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, order);
+    // The answer names the systems of the order, as accepted.
+    IPC_VelmGroups::t_fwupdate_order copy;
+    zero(copy);
+    s.record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, &copy);
+    r->systems.len = copy.systems.len;
+    r->systems.val = copy.systems.val;
+    copy.systems.len = 0;
+    copy.systems.val = nullptr;
+    XDR_Free(&copy, IPC_VelmGroups::xdr_t_fwupdate_order);
+  }
+  void Update_Start() override { bump("group_update_starts"); }
+  void Rollback_Start(IPC_VelmGroups::t_rollback_order* o) override {
+    sim_system_store().set_record("group_rollback", IPC_VelmGroups::xdr_t_rollback_order, o);
+  }
+  void Resync_Group_Member(xrpc_uint32_t id) override { sim_system_store().set_number("group_resynced", id); }
+  bool Start_Download(IPC_VelmGroups::t_download_order* o) override {
+    Sim_System_Store& s = sim_system_store();
+    if (s.number("group_download_refuse", 0) != 0) return false;
+    forget_passwords(o->boxs_order);
+    s.set_record("group_download_order", IPC_VelmGroups::xdr_t_download_order, o);
+    IPC_VelmGroups::t_download_progress p;
+    zero(p);
+    p.state = IPC_VelmGroups::DS_STARTING;
+    s.set_record("group_download_progress", IPC_VelmGroups::xdr_t_download_progress, &p);
+    return true;
+  }
+  void Get_Download_Progress(IPC_VelmGroups::t_download_progress* r) override {
+    sim_system_store().record("group_download_progress", IPC_VelmGroups::xdr_t_download_progress, r);
+  }
+  void release() override { delete this; }
+
+ private:
+  static void bump(const char* key) {
+    Sim_System_Store& s = sim_system_store();
+    s.set_number(key, s.number(key, 0) + 1);
+  }
+  static void drop(xrpc_uint32_t id, const char* key) {
+    Sim_System_Store& s = sim_system_store();
+    s.set_number(key, id);
+    TVelmGroupStatus st;
+    zero(st);
+    if (!s.record("group_status", xdr_TVelmGroupStatus, &st)) return;
+    std::uint32_t out = 0;
+    for (std::uint32_t i = 0; i < st.member_status.len; ++i) {
+      if (st.member_status.val[i].member_id == id) {
+        XDR_Free(&st.member_status.val[i], xdr_TVelmGroupMemberStatus);
+        continue;
+      }
+      st.member_status.val[out++] = st.member_status.val[i];
+    }
+    st.member_status.len = out;
+    if (out == 0) {  // an empty array owns no block
+      XRPC_Free(st.member_status.val);
+      st.member_status.val = nullptr;
+    }
+    s.set_record("group_status", xdr_TVelmGroupStatus, &st);
+    XDR_Free(&st, xdr_TVelmGroupStatus);
+  }
+};
+
+void fill_info(Sim_System_Store& s, std::int32_t id, IPC_VelmGroups::t_info_response_item* r) {
+  r->box_id = id;
+  r->name = XRPC_Strdup(("velmsim " + ipv4_text(s.model()->address())).c_str());
+  r->type = static_cast<t_system_type>(s.model()->system_type.load());
+  r->version = XRPC_Strdup(s.model()->software_version().c_str());
+  r->online = true;
+  r->synchronized = role(s) != VELM_GRP_NOT_MEMBER;
+}
+
+class Group_Operations_Servant : public IPC_VelmGroups::VelmGroupOperations_servant {
+ public:
+  void Get_Info(IPC_VelmGroups::t_op_request* q, IPC_VelmGroups::t_info_response* r) override {
+    Sim_System_Store& s = sim_system_store();
+    std::uint32_t n = q->box_ids.len;
+    r->items.len = n;
+    r->items.val = sim_answer_array<IPC_VelmGroups::t_info_response_item>(n);
+    for (std::uint32_t i = 0; i < n; ++i) fill_info(s, q->box_ids.val[i], &r->items.val[i]);
+  }
+  void Clean_Rpms(IPC_VelmGroups::t_op_request* q) override {
+    sim_system_store().set_record("group_clean_rpms", IPC_VelmGroups::xdr_t_op_request, q);
+  }
+  void Slave_Get_Info(IPC_VelmGroups::t_info_response_item* r) override {
+    Sim_System_Store& s = sim_system_store();
+    TVelmGroupStatus st;
+    zero(st);
+    std::int32_t id = 1;
+    if (s.record("group_status", xdr_TVelmGroupStatus, &st)) {
+      id = st.my_id;
+      XDR_Free(&st, xdr_TVelmGroupStatus);
+    }
+    fill_info(s, id, r);
+  }
+  void release() override { delete this; }
+};
+
+}  // namespace
+
+XRPC_Interface* sim_make_cluster_management(XRPC_Server_Context*) { return new Cluster_Servant; }
+
+IPC_VelmGroups::VelmGroups_Module_factories sim_groups_factories() {
+  auto f = IPC_VelmGroups::VelmGroups_Module_default_factories();
+  f.VelmGroup = make<Group_Servant>;
+  f.VelmGroupOperations = make<Group_Operations_Servant>;
+  return f;
+}

@@ -1,0 +1,923 @@
+#include "sim/Sim_DataManager.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+
+#include "IPC_AdminUI.h"
+#include "IPC_DBMgr.h"
+#include "IPC_DBMgrVelmIE_Interfaces.h"
+#include "esl/ESL_String.h"
+#include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Login.h"
+#include "sim/Sim_Model.h"
+#include "sim/Sim_Sqlite.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
+#include "xrpc/XRPC_Server.h"
+
+using Kind = Sim_DataManager::Kind;
+using Row = Sim_DataManager::Row;
+using Op = Sim_DataManager::Op;
+using Mutation = Sim_DataManager::Mutation;
+
+struct Sim_DataManager::State {
+  std::map<std::int32_t, Row> rows[kKinds];
+  // The texts that must be unique, by kind and key slot: the id of the row holding each.
+  std::unordered_map<std::string, std::int32_t> keys[kKinds][2];
+};
+
+namespace {
+
+Sim_Model_Registry<Sim_DataManager>& registry() {
+  static Sim_Model_Registry<Sim_DataManager> r;
+  return r;
+}
+
+const char* const kWhat = "data manager";
+
+// ---- checks ------------------------------------------------------------------------------------
+
+const Row* find(const Sim_DataManager::State& s, Kind kind, std::int32_t id) {
+  auto it = s.rows[kind].find(id);
+  return it == s.rows[kind].end() ? nullptr : &it->second;
+}
+
+// The key slots whose texts are unique in their kind (1: key1, 2: key2, 3: both).
+int unique_slots(Kind kind) {
+  switch (kind) {
+    case Sim_DataManager::kUser: return 3;
+    case Sim_DataManager::kUserProfile:
+    case Sim_DataManager::kDeviceProfile:
+    case Sim_DataManager::kDevice: return 1;
+    default: return 0;
+  }
+}
+
+// Whether another row of `kind` than `self` holds `key` in key slot 1 or 2.
+bool key_taken(const Sim_DataManager::State& s, Kind kind, int slot, const std::string& key,
+               std::int32_t self) {
+  if (key.empty()) return false;
+  const auto& index = s.keys[kind][slot - 1];
+  auto it = index.find(key);
+  return it != index.end() && it->second != self;
+}
+
+void index_row(Sim_DataManager::State& s, Kind kind, const Row& r, bool add) {
+  const int slots = unique_slots(kind);
+  for (int slot = 1; slot <= 2; ++slot) {
+    if (!(slots & slot)) continue;
+    const std::string& key = slot == 1 ? r.key1 : r.key2;
+    if (key.empty()) continue;
+    auto& index = s.keys[kind][slot - 1];
+    if (add) {
+      index[key] = r.id;
+    } else {
+      auto it = index.find(key);
+      if (it != index.end() && it->second == r.id) index.erase(it);
+    }
+  }
+}
+
+std::int32_t not_found(Kind kind) {
+  switch (kind) {
+    case Sim_DataManager::kUser: return UserNotFound;
+    case Sim_DataManager::kUserProfile: return ProfileNotFound;
+    case Sim_DataManager::kDeviceProfile: return DeviceProfileNotFound;
+    case Sim_DataManager::kDevice: return DeviceNotFound;
+    case Sim_DataManager::kCallRule: return CallHandlingRuleNotFound;
+    default: return NotFound;
+  }
+}
+
+// What a new or changed row must satisfy against the rest of the store.
+std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row& r) {
+  switch (kind) {
+    case Sim_DataManager::kUser:
+      if (key_taken(s, kind, 1, r.key1, r.id) || key_taken(s, kind, 2, r.key2, r.id))
+        return UniqueIDInUse;
+      if (r.ref1 >= 0 && !find(s, Sim_DataManager::kUserProfile, r.ref1)) return ProfileNotFound;
+      return OK_DB;
+    case Sim_DataManager::kUserProfile:
+      if (r.key1.empty()) return NonNullViolation;
+      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+    case Sim_DataManager::kDeviceProfile:
+      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+    case Sim_DataManager::kDevice:
+      if (!find(s, Sim_DataManager::kDeviceProfile, r.ref1)) return DeviceProfileNotFound;
+      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+    case Sim_DataManager::kAssignment:
+      if (!find(s, Sim_DataManager::kUser, r.ref1) || !find(s, Sim_DataManager::kDevice, r.ref2))
+        return NonValidReference;
+      return OK_DB;
+    case Sim_DataManager::kCallRule:
+      if (r.ref1 == Sim_DataManager::kUserProfile)
+        return find(s, Sim_DataManager::kUserProfile, r.owner) ? OK_DB : ProfileNotFound;
+      return find(s, Sim_DataManager::kUser, r.owner) ? OK_DB : UserNotFound;
+    case Sim_DataManager::kVmRule:
+      if (r.ref1 == Sim_DataManager::kUser && !find(s, Sim_DataManager::kUser, r.owner))
+        return UserNotFound;
+      return OK_DB;
+    default:
+      return InvalidRequest;
+  }
+}
+
+void erase_where(const Sim_DataManager::State& s, Kind kind, std::vector<Mutation>& m,
+                 bool (*match)(const Row&, std::int32_t), std::int32_t id) {
+  for (const auto& [rid, r] : s.rows[kind])
+    if (match(r, id)) m.push_back({Mutation::kErase, kind, r});
+}
+
+bool any_where(const Sim_DataManager::State& s, Kind kind, bool (*match)(const Row&, std::int32_t),
+               std::int32_t id) {
+  for (const auto& [rid, r] : s.rows[kind])
+    if (match(r, id)) return true;
+  return false;
+}
+
+const Row* assignment_of(const Sim_DataManager::State& s, std::int32_t user, std::int32_t device) {
+  for (const auto& [id, r] : s.rows[Sim_DataManager::kAssignment])
+    if (r.ref1 == user && r.ref2 == device) return &r;
+  return nullptr;
+}
+
+// The rows one change writes and removes, when the change is allowed; nothing is changed here.
+std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mutation>& m) {
+  const Row& r = op.row;
+  if (op.kind == Sim_DataManager::kAssignment) {
+    // Assignments are named by their pair of user and device.
+    const Row* have = assignment_of(s, r.ref1, r.ref2);
+    if (op.action == Sim_DataManager::kDelete) {
+      if (!have) return NotFound;
+      m.push_back({Mutation::kErase, op.kind, *have});
+      return OK_DB;
+    }
+    if (std::int32_t code = check_fields(s, op.kind, r)) return code;
+    if (!have) m.push_back({Mutation::kInsert, op.kind, r});
+    return OK_DB;
+  }
+  const Row* old = find(s, op.kind, r.id);
+  switch (op.action) {
+    case Sim_DataManager::kAdd: {
+      if (old) return UniqueIDInUse;
+      if (std::int32_t code = check_fields(s, op.kind, r)) return code;
+      m.push_back({Mutation::kInsert, op.kind, r});
+      return OK_DB;
+    }
+    case Sim_DataManager::kUpdate: {
+      if (!old) return not_found(op.kind);
+      if (op.kind == Sim_DataManager::kUserProfile && r.id == Sim_DataManager::kDefaultUserProfile &&
+          r.key1 != old->key1)
+        return NoRenameOnDefaultProfile;
+      Row n = r;
+      // A rule keeps its owner.
+      if (op.kind == Sim_DataManager::kCallRule || op.kind == Sim_DataManager::kVmRule) {
+        n.owner = old->owner;
+        n.ref1 = old->ref1;
+      }
+      if (std::int32_t code = check_fields(s, op.kind, n)) return code;
+      m.push_back({Mutation::kReplace, op.kind, n});
+      return OK_DB;
+    }
+    case Sim_DataManager::kDelete: {
+      const bool rule = op.kind == Sim_DataManager::kCallRule || op.kind == Sim_DataManager::kVmRule;
+      if (!old || (rule && r.owner >= 0 && old->owner != r.owner)) return not_found(op.kind);
+      const std::int32_t id = r.id;
+      switch (op.kind) {
+        case Sim_DataManager::kUser:
+          erase_where(s, Sim_DataManager::kAssignment, m, [](const Row& x, std::int32_t i) { return x.ref1 == i; }, id);
+          erase_where(s, Sim_DataManager::kCallRule, m,
+                      [](const Row& x, std::int32_t i) { return x.ref1 == Sim_DataManager::kUser && x.owner == i; }, id);
+          erase_where(s, Sim_DataManager::kVmRule, m,
+                      [](const Row& x, std::int32_t i) { return x.ref1 == Sim_DataManager::kUser && x.owner == i; }, id);
+          break;
+        case Sim_DataManager::kUserProfile:
+          if (id == Sim_DataManager::kDefaultUserProfile) return NoDeleteOnDefaultProfile;
+          if (any_where(s, Sim_DataManager::kUser, [](const Row& x, std::int32_t i) { return x.ref1 == i; }, id))
+            return ProfileInUse;
+          erase_where(s, Sim_DataManager::kCallRule, m,
+                      [](const Row& x, std::int32_t i) { return x.ref1 == Sim_DataManager::kUserProfile && x.owner == i; }, id);
+          break;
+        case Sim_DataManager::kDeviceProfile:
+          if (any_where(s, Sim_DataManager::kDevice, [](const Row& x, std::int32_t i) { return x.ref1 == i; }, id))
+            return DeviceProfileInUse;
+          break;
+        case Sim_DataManager::kDevice:
+          erase_where(s, Sim_DataManager::kAssignment, m, [](const Row& x, std::int32_t i) { return x.ref2 == i; }, id);
+          break;
+        default:
+          break;
+      }
+      m.push_back({Mutation::kErase, op.kind, *old});
+      return OK_DB;
+    }
+  }
+  return InvalidRequest;
+}
+
+void apply_mutations(Sim_DataManager::State& s, const std::vector<Mutation>& muts) {
+  for (const Mutation& m : muts) {
+    auto& rows = s.rows[m.kind];
+    auto it = rows.find(m.row.id);
+    if (it != rows.end()) {
+      index_row(s, m.kind, it->second, false);
+      if (m.what == Mutation::kErase) rows.erase(it);
+    }
+    if (m.what != Mutation::kErase) {
+      rows[m.row.id] = m.row;
+      index_row(s, m.kind, m.row, true);
+    }
+  }
+}
+
+// ---- records -----------------------------------------------------------------------------------
+
+DB_ID db_id(std::int32_t id) {
+  DB_ID d;
+  d.boxID = 0;
+  d.dbID = id;
+  return d;
+}
+
+void set_id(VelmUser* p, std::int32_t id) { p->User_ID = db_id(id); }
+void set_id(UserProfile* p, std::int32_t id) { p->Profile_ID = db_id(id); }
+void set_id(SIPDevice_Profile* p, std::int32_t id) { p->Device_Profile_ID = db_id(id); }
+void set_id(Managed_Device* p, std::int32_t id) { p->Device_ID = db_id(id); }
+void set_id(CallHandlingRule* p, std::int32_t id) { p->Rule_ID = db_id(id); }
+void set_id(VMNotificationRule* p, std::int32_t id) { p->Rule_ID = db_id(id); }
+
+template <class T> struct Codec;
+template <> struct Codec<VelmUser> { static constexpr xdrproc_t proc = &xdr_VelmUser; };
+template <> struct Codec<UserProfile> { static constexpr xdrproc_t proc = &xdr_UserProfile; };
+template <> struct Codec<SIPDevice_Profile> { static constexpr xdrproc_t proc = &xdr_SIPDevice_Profile; };
+template <> struct Codec<Managed_Device> { static constexpr xdrproc_t proc = &xdr_Managed_Device; };
+template <> struct Codec<CallHandlingRule> { static constexpr xdrproc_t proc = &xdr_CallHandlingRule; };
+template <> struct Codec<VMNotificationRule> { static constexpr xdrproc_t proc = &xdr_VMNotificationRule; };
+
+// Decodes a stored row into `out` (storage the caller owns, zeroed or constructed) with its id.
+template <class T>
+void decode(const Row& r, T* out) {
+  sim_xdr_decode(Codec<T>::proc, r.value, out);
+  set_id(out, r.id);
+}
+
+template <class T>
+std::string encode(T* value) {
+  return sim_xdr_encode(Codec<T>::proc, value);
+}
+
+// Fills an owned array ({len, val}) with the decoded rows.
+template <class T, class A>
+void fill(A& array, const std::vector<const Row*>& rows) {
+  array.len = 0;
+  array.val = nullptr;
+  if (rows.empty()) return;
+  array.val = static_cast<T*>(XRPC_Alloc(sizeof(T) * rows.size()));
+  std::memset(static_cast<void*>(array.val), 0, sizeof(T) * rows.size());
+  for (const Row* r : rows) decode(*r, &array.val[array.len++]);
+}
+
+template <class A>
+void fill_ids(A& array, const std::vector<const Row*>& rows) {
+  array.len = 0;
+  array.val = nullptr;
+  if (rows.empty()) return;
+  array.val = static_cast<DB_ID*>(XRPC_Alloc(sizeof(DB_ID) * rows.size()));
+  for (const Row* r : rows) array.val[array.len++] = db_id(r->id);
+}
+
+std::string text(const char* s) { return s ? s : ""; }
+std::string text_n(const char* s, std::size_t n) { return std::string(s, strnlen(s, n)); }
+
+}  // namespace
+
+// ---- the store ---------------------------------------------------------------------------------
+
+Sim_DataManager::Sim_DataManager(const std::string& path, Sim_Model* model, Notifier notify)
+    : state_(std::make_unique<State>()), model_(model), notify_(std::move(notify)) {
+  db_ = sim_sqlite_open(path, kWhat);
+  // Users' passwords and PINs are part of their records: the file is the owner's alone.
+  ::chmod(path.c_str(), 0600);
+  try {
+    sim_sqlite_exec(db_,
+                    "CREATE TABLE IF NOT EXISTS dm_rows (kind INTEGER NOT NULL, id INTEGER NOT NULL, "
+                    "owner INTEGER NOT NULL, ref1 INTEGER NOT NULL, ref2 INTEGER NOT NULL, "
+                    "key1 TEXT NOT NULL, key2 TEXT NOT NULL, value BLOB NOT NULL, "
+                    "PRIMARY KEY (kind, id))",
+                    kWhat);
+    load();
+    seed();
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+  registry().add(model_, this);
+}
+
+Sim_DataManager::~Sim_DataManager() {
+  registry().remove(model_, this);
+  sqlite3_close(db_);
+}
+
+void Sim_DataManager::load() {
+  Sim_Stmt st;
+  if (sqlite3_prepare_v2(db_, "SELECT kind, id, owner, ref1, ref2, key1, key2, value FROM dm_rows",
+                         -1, &st.s, nullptr) != SQLITE_OK)
+    throw ESL_Exception("Data manager query failed: %s", sqlite3_errmsg(db_));
+  for (int& n : next_id_) n = 1;
+  int rc;
+  while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+    const int kind = sqlite3_column_int(st.s, 0);
+    if (kind < 0 || kind >= kKinds) continue;
+    Row r;
+    r.id = sqlite3_column_int(st.s, 1);
+    r.owner = sqlite3_column_int(st.s, 2);
+    r.ref1 = sqlite3_column_int(st.s, 3);
+    r.ref2 = sqlite3_column_int(st.s, 4);
+    r.key1 = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 5));
+    r.key2 = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 6));
+    r.value.assign(static_cast<const char*>(sqlite3_column_blob(st.s, 7)),
+                   std::size_t(sqlite3_column_bytes(st.s, 7)));
+    if (r.id >= next_id_[kind]) next_id_[kind] = r.id + 1;
+    index_row(*state_, Kind(kind), r, true);
+    state_->rows[kind][r.id] = std::move(r);
+  }
+  if (rc != SQLITE_DONE) throw ESL_Exception("Data manager query failed: %s", sqlite3_errmsg(db_));
+}
+
+void Sim_DataManager::seed() {
+  if (find(*state_, kUserProfile, kDefaultUserProfile)) return;
+  UserProfile p;
+  UserProfile_Construct(&p);
+  p.Profile_ID = db_id(kDefaultUserProfile);
+  p.info.Profile_Name = XRPC_Strdup("Default");
+  Row r;
+  r.id = kDefaultUserProfile;
+  r.key1 = "Default";
+  r.value = encode(&p);
+  UserProfile_Free(&p);
+  std::vector<Mutation> m{{Mutation::kInsert, kUserProfile, r}};
+  write(m);
+  apply_mutations(*state_, m);
+  if (next_id_[kUserProfile] <= kDefaultUserProfile) next_id_[kUserProfile] = kDefaultUserProfile + 1;
+}
+
+void Sim_DataManager::write(const std::vector<Mutation>& muts) {
+  if (muts.empty()) return;
+  sim_sqlite_exec(db_, "BEGIN IMMEDIATE", kWhat);
+  try {
+    Sim_Stmt put, del;
+    if (sqlite3_prepare_v2(db_,
+                           "INSERT OR REPLACE INTO dm_rows (kind, id, owner, ref1, ref2, key1, key2, "
+                           "value) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                           -1, &put.s, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "DELETE FROM dm_rows WHERE kind = ?1 AND id = ?2", -1, &del.s,
+                           nullptr) != SQLITE_OK)
+      throw ESL_Exception("Data manager update failed: %s", sqlite3_errmsg(db_));
+    for (const Mutation& m : muts) {
+      sqlite3_stmt* st = m.what == Mutation::kErase ? del.s : put.s;
+      sqlite3_reset(st);
+      sqlite3_bind_int(st, 1, m.kind);
+      sqlite3_bind_int(st, 2, m.row.id);
+      if (m.what != Mutation::kErase) {
+        sqlite3_bind_int(st, 3, m.row.owner);
+        sqlite3_bind_int(st, 4, m.row.ref1);
+        sqlite3_bind_int(st, 5, m.row.ref2);
+        sqlite3_bind_text(st, 6, m.row.key1.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 7, m.row.key2.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_blob(st, 8, m.row.value.data(), int(m.row.value.size()), SQLITE_STATIC);
+      }
+      if (sqlite3_step(st) != SQLITE_DONE)
+        throw ESL_Exception("Data manager update failed: %s", sqlite3_errmsg(db_));
+    }
+    sim_sqlite_exec(db_, "COMMIT", kWhat);
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+Sim_DataManager::State& Sim_DataManager::view(const std::string& session) {
+  auto it = open_.find(session);
+  if (it != open_.end() && it->second.scratch) return *it->second.scratch;
+  return *state_;
+}
+
+std::int32_t Sim_DataManager::change(const std::string& session, Op& op) {
+  std::vector<Mutation> muts;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (op.action == kAdd) op.row.id = next_id_[op.kind]++;
+    auto it = open_.find(session);
+    if (it != open_.end()) {
+      Transaction& t = it->second;
+      if (t.ops.size() >= kMaxHeld) return TrOwerflow;
+      if (!t.scratch) t.scratch = std::make_unique<State>(*state_);
+      if (std::int32_t code = plan(*t.scratch, op, muts)) return code;
+      apply_mutations(*t.scratch, muts);
+      t.ops.push_back(op);
+      return OK_DB;
+    }
+    if (std::int32_t code = plan(*state_, op, muts)) return code;
+    try {
+      write(muts);
+    } catch (const ESL_Exception&) {
+      return UnknownDBError;
+    }
+    apply_mutations(*state_, muts);
+  }
+  notify(session, muts);
+  return OK_DB;
+}
+
+bool Sim_DataManager::get(const std::string& session, Kind kind, std::int32_t id, Row* out) {
+  std::lock_guard<std::mutex> g(lock_);
+  const Row* r = find(view(session), kind, id);
+  if (!r) return false;
+  *out = *r;
+  return true;
+}
+
+std::vector<Row> Sim_DataManager::list(const std::string& session, Kind kind, std::int32_t owner) {
+  std::lock_guard<std::mutex> g(lock_);
+  std::vector<Row> out;
+  const State& s = view(session);
+  out.reserve(s.rows[kind].size());
+  for (const auto& [id, r] : s.rows[kind])
+    if (owner < 0 || r.owner == owner) out.push_back(r);
+  return out;
+}
+
+void Sim_DataManager::begin(const std::string& session) {
+  std::lock_guard<std::mutex> g(lock_);
+  open_[session] = Transaction{};
+}
+
+bool Sim_DataManager::in_transaction(const std::string& session) {
+  std::lock_guard<std::mutex> g(lock_);
+  return open_.count(session) != 0;
+}
+
+std::int32_t Sim_DataManager::commit(const std::string& session, bool silent) {
+  std::vector<Mutation> all;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = open_.find(session);
+    if (it == open_.end()) return TransactionNotFound;
+    std::vector<Op> ops = std::move(it->second.ops);
+    open_.erase(it);
+    if (ops.empty()) return OK_DB;
+    // Checked again against what other programs committed meanwhile, in the order sent.
+    State work(*state_);
+    for (const Op& op : ops) {
+      std::vector<Mutation> m;
+      if (std::int32_t code = plan(work, op, m)) return code;
+      apply_mutations(work, m);
+      all.insert(all.end(), m.begin(), m.end());
+    }
+    try {
+      write(all);
+    } catch (const ESL_Exception&) {
+      return UnknownDBError;
+    }
+    *state_ = std::move(work);
+  }
+  if (!silent) notify(session, all);
+  return OK_DB;
+}
+
+void Sim_DataManager::notify(const std::string& sender, const std::vector<Mutation>& muts) {
+  if (!notify_) return;
+  try {
+    tell(sender, muts);
+  } catch (const ESL_Exception&) {
+    // The change is stored; a record that cannot be decoded is left out of the notice.
+  }
+}
+
+void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation>& muts) {
+  std::vector<const Row*> add[kKinds], upd[kKinds], del[kKinds];
+  bool any = false;
+  for (const Mutation& m : muts) {
+    if (m.kind == kAssignment || m.kind == kCallRule || m.kind == kVmRule) continue;
+    (m.what == Mutation::kInsert ? add : m.what == Mutation::kReplace ? upd : del)[m.kind].push_back(&m.row);
+    any = true;
+  }
+  if (!any) return;
+  TAdminUINotification n;
+  TAdminUINotification_Construct(&n);
+  struct Free {
+    TAdminUINotification* p;
+    ~Free() { TAdminUINotification_Free(p); }
+  } guard{&n};
+  fill<VelmUser>(n.add_Users.List, add[kUser]);
+  fill<VelmUser>(n.upd_Users.List, upd[kUser]);
+  fill_ids(n.del_Users.List, del[kUser]);
+  fill<UserProfile>(n.add_UserProfiles.List, add[kUserProfile]);
+  fill<UserProfile>(n.upd_UserProfiles.List, upd[kUserProfile]);
+  fill_ids(n.del_UserProfiles.List, del[kUserProfile]);
+  fill<Managed_Device>(n.add_ResidentDevices.List, add[kDevice]);
+  fill<Managed_Device>(n.upd_ResidentDevices.List, upd[kDevice]);
+  fill_ids(n.del_ResidentDevices.List, del[kDevice]);
+  fill<SIPDevice_Profile>(n.add_SIPDevice_Profiles.List, add[kDeviceProfile]);
+  fill<SIPDevice_Profile>(n.upd_SIPDevice_Profiles.List, upd[kDeviceProfile]);
+  fill_ids(n.del_SIPDevice_Profiles.List, del[kDeviceProfile]);
+  notify_(sender, &n);
+}
+
+Sim_DataManager* sim_current_datamanager() { return registry().find(sim_current_model()); }
+
+// ---- servants ----------------------------------------------------------------------------------
+
+namespace {
+
+Sim_DataManager* dm() {
+  Sim_DataManager* d = sim_current_datamanager();
+  if (!d) throw_internal_error("velmsim", "no data manager serves this call");
+  return d;
+}
+
+template <class T>
+Row row_of(Kind kind, T* value);
+
+template <>
+Row row_of(Kind, VelmUser* u) {
+  Row r;
+  r.id = u->User_ID.dbID;
+  r.key1 = text(u->Extension);
+  r.key2 = text(u->Login);
+  r.ref1 = u->User_Profile_ID.dbID >= 0 ? u->User_Profile_ID.dbID : -1;
+  r.value = encode(u);
+  return r;
+}
+
+template <>
+Row row_of(Kind, UserProfile* p) {
+  Row r;
+  r.id = p->Profile_ID.dbID;
+  r.key1 = text(p->info.Profile_Name);
+  r.value = encode(p);
+  return r;
+}
+
+template <>
+Row row_of(Kind, SIPDevice_Profile* p) {
+  Row r;
+  r.id = p->Device_Profile_ID.dbID;
+  r.key1 = text_n(p->Name, sizeof p->Name);
+  r.value = encode(p);
+  return r;
+}
+
+template <>
+Row row_of(Kind, Managed_Device* d) {
+  Row r;
+  r.id = d->Device_ID.dbID;
+  r.key1 = text_n(d->Unique_ID, sizeof d->Unique_ID);
+  r.ref1 = d->Device_Profile_ID.dbID;
+  r.ref2 = d->Normal_Location_ID.dbID;
+  r.value = encode(d);
+  return r;
+}
+
+template <>
+Row row_of(Kind, CallHandlingRule* c) {
+  Row r;
+  r.id = c->Rule_ID.dbID;
+  r.owner = c->VelmU_User_ID.dbID;
+  r.ref1 = c->OwnerType == chrOwnerProfile ? Sim_DataManager::kUserProfile : Sim_DataManager::kUser;
+  r.key1 = text(c->Rule_Name);
+  r.value = encode(c);
+  return r;
+}
+
+template <>
+Row row_of(Kind, VMNotificationRule* v) {
+  Row r;
+  r.id = v->Rule_ID.dbID;
+  r.owner = v->User_ID.dbID;
+  r.ref1 = v->owner_ == vmnrot_User ? Sim_DataManager::kUser : -1;
+  r.key1 = text(v->Rule_Name);
+  r.value = encode(v);
+  return r;
+}
+
+std::int32_t run(Sim_DataManager::Action action, Kind kind, Row row, std::int32_t* id = nullptr) {
+  Op op{action, kind, std::move(row)};
+  std::int32_t code = dm()->change(sim_calling_session(), op);
+  if (id) *id = op.row.id;
+  return code;
+}
+
+template <class T>
+void add_result(Kind kind, T* value, DB_Add_Result* out) {
+  std::int32_t id = -1;
+  std::int32_t code = run(Sim_DataManager::kAdd, kind, row_of(kind, value), &id);
+  if (code == OK_DB) {
+    out->Type = dbadd_OK;
+    out->ID = db_id(id);
+  } else {
+    out->Type = dbadd_Err;
+    out->Error = static_cast<DBError>(code);
+  }
+}
+
+template <class T>
+DBError update(Kind kind, T* value) {
+  return static_cast<DBError>(run(Sim_DataManager::kUpdate, kind, row_of(kind, value)));
+}
+
+DBError remove(Kind kind, std::int32_t id, std::int32_t owner = -1) {
+  Row r;
+  r.id = id;
+  r.owner = owner;
+  return static_cast<DBError>(run(Sim_DataManager::kDelete, kind, std::move(r)));
+}
+
+template <class T>
+bool get_one(Kind kind, DB_ID* id, T* out) {
+  Row r;
+  if (!dm()->get(sim_calling_session(), kind, id->dbID, &r)) return false;
+  decode(r, out);
+  return true;
+}
+
+template <class T, class A>
+void get_list(Kind kind, A& array) {
+  std::vector<Row> rows = dm()->list(sim_calling_session(), kind);
+  std::vector<const Row*> p;
+  p.reserve(rows.size());
+  for (const Row& r : rows) p.push_back(&r);
+  fill<T>(array, p);
+}
+
+// A rule's info form carries every field of the rule but its id, which follows last on the wire.
+template <class Info>
+std::string encode_with_id(xdrproc_t proc, Info* info) {
+  DB_ID none = db_id(0);
+  return sim_xdr_encode(proc, info) + sim_xdr_encode(&xdr_DB_ID, &none);
+}
+
+class DataManager_Admin : public IPC_DBMgr::Admin_servant {
+ public:
+  explicit DataManager_Admin(XRPC_Server_Context* ctx)
+      : login_(static_cast<IPC_DBMgr::Admin*>(sim_login_admin_servant(ctx))) {}
+  ~DataManager_Admin() override {
+    if (login_) login_->release();
+  }
+  void release() override { delete this; }
+
+  // The login store's members.
+  void Ping() override { login_->Ping(); }
+  void GetErrorMessage(IPC_DBMgr::ErrorMessage* m) override { login_->GetErrorMessage(m); }
+  void GetAdminProfile(DB_ID* id, IPC_DBMgr::AdminProfile* p) override { login_->GetAdminProfile(id, p); }
+  void GetAdminProfileList(IPC_DBMgr::AdminProfileList* l) override { login_->GetAdminProfileList(l); }
+  void GetLoginData(IPC_DBMgr::TLoginTypeCheat* t, IPC_DBMgr::TLoginData* d) override {
+    login_->GetLoginData(t, d);
+  }
+  DBError ChangeLoginData(IPC_DBMgr::TLoginChange* c) override { return login_->ChangeLoginData(c); }
+  DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override { return login_->RegisterAdminUI(r); }
+
+  xrpc_uint32_t GetTimeStamp() override { return xrpc_uint32_t(std::time(nullptr)); }
+  xrpc_uint32_t GetLocalTimeStamp() override {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return xrpc_uint32_t(now + local.tm_gmtoff);
+  }
+
+  // Users.
+  void GetUser(DB_ID* id, VelmUser* u) override {
+    if (!get_one(Sim_DataManager::kUser, id, u)) u->User_ID = db_id(-1);
+  }
+  void AddUser(VelmUser* u, DB_Add_Result* r) override { add_result(Sim_DataManager::kUser, u, r); }
+  void DeleteUser(DB_ID* id, IPC_DBMgr::ChangeNotification* n) override {
+    n->Error = remove(Sim_DataManager::kUser, id->dbID);
+  }
+  DBError UpdateUser(VelmUser* u) override { return update(Sim_DataManager::kUser, u); }
+  void GetUserList(VelmUserList* l) override { get_list<VelmUser>(Sim_DataManager::kUser, l->List); }
+
+  // User profiles.
+  void GetUserProfile(DB_ID* id, UserProfile* p) override {
+    if (!get_one(Sim_DataManager::kUserProfile, id, p)) p->Profile_ID = db_id(-1);
+  }
+  void AddUserProfile(UserProfileInfo* info, DB_Add_Result* r) override {
+    UserProfile p;
+    std::memset(static_cast<void*>(&p), 0, sizeof p);
+    p.Profile_ID = db_id(-1);
+    p.info = *info;  // borrowed for the encoding only
+    add_result(Sim_DataManager::kUserProfile, &p, r);
+  }
+  DBError DeleteUserProfile(DB_ID* id) override { return remove(Sim_DataManager::kUserProfile, id->dbID); }
+  DBError UpdateUserProfile(UserProfile* p) override { return update(Sim_DataManager::kUserProfile, p); }
+  void GetUserProfileList(UserProfileList* l) override {
+    get_list<UserProfile>(Sim_DataManager::kUserProfile, l->List);
+  }
+
+  // Transactions: the configuration store's and the data manager's open together and close
+  // together; a refused data-manager commit discards the held configuration changes too.
+  void StartTransaction(TransactionDescription* t) override {
+    sim_config_start_transaction(t);
+    dm()->begin(sim_calling_session());
+  }
+  void CommitTransaction(IPC_DBMgr::ChangeNotification* n) override { commit(n, false); }
+  void SilentCommitTransaction(IPC_DBMgr::ChangeNotification* n) override { commit(n, true); }
+
+  // Assignments of devices to users.
+  void GetUserDeviceAssocList(IPC_DBMgr::UserDeviceAssocList* l) override {
+    std::vector<Row> rows = dm()->list(sim_calling_session(), Sim_DataManager::kAssignment);
+    l->List.len = 0;
+    l->List.val = nullptr;
+    if (rows.empty()) return;
+    l->List.val = static_cast<IPC_DBMgr::UserDeviceAssoc*>(
+        XRPC_Alloc(sizeof(IPC_DBMgr::UserDeviceAssoc) * rows.size()));
+    for (const Row& r : rows) {
+      IPC_DBMgr::UserDeviceAssoc& a = l->List.val[l->List.len++];
+      a.UserId = db_id(r.ref1);
+      a.DeviceID = db_id(r.ref2);
+    }
+  }
+  DBError PerformUserDeviceAssocAction(IPC_DBMgr::UserDeviceAssocAction* a) override {
+    Row r;
+    r.ref1 = a->Association.UserId.dbID;
+    r.ref2 = a->Association.DeviceID.dbID;
+    if (a->ActionKind == IPC_DBMgr::udakAssign)
+      return static_cast<DBError>(run(Sim_DataManager::kAdd, Sim_DataManager::kAssignment, r));
+    if (a->ActionKind == IPC_DBMgr::udakUnAssign)
+      return static_cast<DBError>(run(Sim_DataManager::kDelete, Sim_DataManager::kAssignment, r));
+    return InvalidRequest;
+  }
+
+  xrpc_int32_t CountDevicesAtLocation(DB_ID* location) override {
+    xrpc_int32_t n = 0;
+    for (const Row& r : dm()->list(sim_calling_session(), Sim_DataManager::kDevice))
+      if (r.ref2 == location->dbID) ++n;
+    return n;
+  }
+  DBError ForceUpdateDevices(IPC_DBMgr::ForceUpdateDeviceArg* a) override {
+    Row r;
+    for (xrpc_uint32_t i = 0; i < a->List.len; ++i)
+      if (!dm()->get(sim_calling_session(), Sim_DataManager::kDevice, a->List.val[i].dbID, &r))
+        return DeviceNotFound;
+    return OK_DB;
+  }
+
+  // Devices and device profiles.
+  void GetManagedDeviceList(Managed_DeviceList* l) override {
+    get_list<Managed_Device>(Sim_DataManager::kDevice, l->List);
+  }
+  void GetManagedDevice(DB_ID* id, Managed_Device* d) override {
+    if (!get_one(Sim_DataManager::kDevice, id, d)) d->Device_ID = db_id(-1);
+  }
+  void AddManagedDevice(Managed_Device* d, DB_Add_Result* r) override {
+    add_result(Sim_DataManager::kDevice, d, r);
+  }
+  DBError UpdateManagedDevice(Managed_Device* d) override { return update(Sim_DataManager::kDevice, d); }
+  DBError DeleteManagedDevice(DB_ID* id) override { return remove(Sim_DataManager::kDevice, id->dbID); }
+  void GetSIPDeviceProfileList(SIPDevice_ProfileList* l) override {
+    get_list<SIPDevice_Profile>(Sim_DataManager::kDeviceProfile, l->List);
+  }
+  void GetSIPDeviceProfile(DB_ID* id, SIPDevice_Profile* p) override {
+    if (!get_one(Sim_DataManager::kDeviceProfile, id, p)) p->Device_Profile_ID = db_id(-1);
+  }
+  void AddSIPDeviceProfile(SIPDevice_Profile* p, DB_Add_Result* r) override {
+    add_result(Sim_DataManager::kDeviceProfile, p, r);
+  }
+  DBError UpdateSIPDeviceProfile(SIPDevice_Profile* p) override {
+    return update(Sim_DataManager::kDeviceProfile, p);
+  }
+  DBError DeleteSIPDeviceProfile(DB_ID* id) override {
+    return remove(Sim_DataManager::kDeviceProfile, id->dbID);
+  }
+
+ private:
+  void commit(IPC_DBMgr::ChangeNotification* n, bool silent) {
+    const std::string session = sim_calling_session();
+    std::int32_t code = dm()->commit(session, silent);
+    if (code != OK_DB && code != TransactionNotFound) {
+      // Nothing of a refused transaction is kept: an empty configuration transaction takes the
+      // place of the held one and closes.
+      TransactionDescription t;
+      sim_config_start_transaction(&t);
+      sim_config_commit_transaction();
+      n->Error = static_cast<DBError>(code);
+      return;
+    }
+    // Both stores opened the transaction together: the configuration store's answer decides.
+    n->Error = static_cast<DBError>(sim_config_commit_transaction());
+  }
+
+  IPC_DBMgr::Admin* login_;
+};
+
+class DataManager_RegularUser : public IPC_DBMgrVelmIE::RegularUser_servant {
+ public:
+  void release() override { delete this; }
+
+  void GetProfileCallHandlingRuleList(DB_ID* profile, CallHandlingRuleList* l) override {
+    rules(Sim_DataManager::kUserProfile, profile->dbID, l);
+  }
+  void GetUserCallHandlingRuleList(DB_ID* user, CallHandlingRuleList* l) override {
+    rules(Sim_DataManager::kUser, user->dbID, l);
+  }
+  void GetCallHandlingRule(UserAndCallHandlingRule* key, CallHandlingRule* out) override {
+    Row r;
+    if (dm()->get(sim_calling_session(), Sim_DataManager::kCallRule, key->Rule_ID.dbID, &r) &&
+        r.owner == key->VelmU_User_ID.dbID)
+      decode(r, out);
+    else
+      out->Rule_ID = db_id(-1);
+  }
+  void GetCallHandlingRuleById(DB_ID* id, CallHandlingRule* out) override {
+    if (!get_one(Sim_DataManager::kCallRule, id, out)) out->Rule_ID = db_id(-1);
+  }
+  void AddCallHandlingRule(CallHandlingRuleInfo* info, DB_Add_Result* out) override {
+    Row r;
+    r.owner = info->VelmU_User_ID.dbID;
+    r.ref1 = info->OwnerType == chrOwnerProfile ? Sim_DataManager::kUserProfile : Sim_DataManager::kUser;
+    r.key1 = text(info->Rule_Name);
+    r.value = encode_with_id(&xdr_CallHandlingRuleInfo, info);
+    std::int32_t id = -1;
+    std::int32_t code = run(Sim_DataManager::kAdd, Sim_DataManager::kCallRule, std::move(r), &id);
+    set_add_result(out, code, id);
+  }
+  DBError SetCallHandlingRule(CallHandlingRule* rule) override {
+    return update(Sim_DataManager::kCallRule, rule);
+  }
+  DBError UpdateCallHandlingRule(CallHandlingRule* rule) override {
+    return update(Sim_DataManager::kCallRule, rule);
+  }
+  DBError DeleteCallHandlingRule(UserAndCallHandlingRule* key) override {
+    return remove(Sim_DataManager::kCallRule, key->Rule_ID.dbID, key->VelmU_User_ID.dbID);
+  }
+
+  void GetVMNotificationRuleList(DB_ID* user, VMNotificationRuleList* l) override {
+    vm_rules(vmnrot_User, user->dbID, l);
+  }
+  void GetServiceVMNotificationRuleList(DB_ID* service, VMNotificationRuleList* l) override {
+    vm_rules(vmnrot_SystemService, service->dbID, l);
+  }
+  void RunVMNotificationRuleChange(TVMNotificationRuleChangeArg* a,
+                                   TVMNotificationRuleChangeResult* out) override {
+    out->Type = a->Type;
+    if (a->Type == utAdd) {
+      VMNotificationRuleInfo* info = &a->NewVMNotificationRule;
+      Row r;
+      r.owner = info->User_ID.dbID;
+      r.ref1 = info->owner_ == vmnrot_User ? Sim_DataManager::kUser : -1;
+      r.key1 = text(info->Rule_Name);
+      r.value = encode_with_id(&xdr_VMNotificationRuleInfo, info);
+      std::int32_t id = -1;
+      std::int32_t code = run(Sim_DataManager::kAdd, Sim_DataManager::kVmRule, std::move(r), &id);
+      set_add_result(&out->AddResult, code, id);
+    } else if (a->Type == utUpdate) {
+      out->UpdateResult = update(Sim_DataManager::kVmRule, &a->UpdatedVMNotificationRule);
+    } else if (a->Type == utDelete) {
+      out->DeleteResult = remove(Sim_DataManager::kVmRule, a->DeletedVMNotificationRule.Rule_ID.dbID,
+                                 a->DeletedVMNotificationRule.User_ID.dbID);
+    } else {
+      throw_logical_error("velmsim", "unknown rule change");
+    }
+  }
+
+ private:
+  static void set_add_result(DB_Add_Result* out, std::int32_t code, std::int32_t id) {
+    if (code == OK_DB) {
+      out->Type = dbadd_OK;
+      out->ID = db_id(id);
+    } else {
+      out->Type = dbadd_Err;
+      out->Error = static_cast<DBError>(code);
+    }
+  }
+  static void rules(std::int32_t owner_kind, std::int32_t owner, CallHandlingRuleList* l) {
+    std::vector<Row> rows = dm()->list(sim_calling_session(), Sim_DataManager::kCallRule, owner);
+    std::vector<const Row*> p;
+    for (const Row& r : rows)
+      if (r.ref1 == owner_kind) p.push_back(&r);
+    fill<CallHandlingRule>(l->List, p);
+  }
+  static void vm_rules(VMNotificationRuleOwnerType type, std::int32_t owner, VMNotificationRuleList* l) {
+    const std::int32_t kind = type == vmnrot_User ? Sim_DataManager::kUser : -1;
+    std::vector<Row> rows = dm()->list(sim_calling_session(), Sim_DataManager::kVmRule, owner);
+    std::vector<const Row*> p;
+    for (const Row& r : rows)
+      if (r.ref1 == kind) p.push_back(&r);
+    fill<VMNotificationRule>(l->List, p);
+  }
+};
+
+}  // namespace
+
+XRPC_Interface* sim_datamanager_admin_servant(XRPC_Server_Context* context) {
+  return new DataManager_Admin(context);
+}
+
+XRPC_Interface* sim_datamanager_regular_user_servant(XRPC_Server_Context*) {
+  return new DataManager_RegularUser;
+}

@@ -1,0 +1,135 @@
+// The simulated system's data manager: users, user profiles, device profiles, devices, the
+// assignments of devices to users, call-handling rules and voice-mail notification rules, one
+// row per record in the state file (the record's XDR form beside the columns its checks use).
+// A change is checked against the whole store before anything is written: a duplicate
+// extension, login or name, an unknown profile or a link to a missing record is refused with
+// its DBError and leaves the store as it was. While an administration program holds an open
+// transaction its changes are checked and held; the commit checks them again in order and writes
+// all of them in one SQLite transaction, or none. Committed changes go to every other
+// administration program as a change notification.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct TAdminUINotification;
+class Sim_Model;
+
+class Sim_DataManager {
+ public:
+  enum Kind : std::int32_t {
+    kUser = 0,
+    kUserProfile = 1,
+    kDeviceProfile = 2,
+    kDevice = 3,
+    kAssignment = 4,
+    kCallRule = 5,
+    kVmRule = 6,
+    kKinds = 7
+  };
+
+  // One stored record. `key1`/`key2` are the texts that must be unique in their kind (when not
+  // empty), `owner`, `ref1` and `ref2` the ids the checks follow; `value` the encoded record.
+  //   user:            key1 extension, key2 login, ref1 user profile
+  //   user profile:    key1 name
+  //   device profile:  key1 name
+  //   device:          key1 unique id, ref1 device profile, ref2 location
+  //   assignment:      ref1 user, ref2 device
+  //   call rule:       owner user or user profile, ref1 owner kind (kUser or kUserProfile)
+  //   voice-mail rule: owner user or system service, ref1 owner kind (kUser, or -1 for a service)
+  struct Row {
+    std::int32_t id = -1;
+    std::int32_t owner = -1;
+    std::int32_t ref1 = -1;
+    std::int32_t ref2 = -1;
+    std::string key1;
+    std::string key2;
+    std::string value;
+  };
+
+  enum Action : std::int32_t { kAdd, kUpdate, kDelete };
+  struct Op {
+    Action action;
+    Kind kind;
+    Row row;  // for a delete only row.id (and, for rules, row.owner) count
+  };
+
+  // After a commit: the session that made the changes and what other programs are told.
+  using Notifier = std::function<void(const std::string& sender, TAdminUINotification* changes)>;
+
+  // Opens the file (its own connection), makes the table, seeds the default user and device
+  // profiles when the store is empty and loads it. Registers itself for the servants of
+  // `model`. Throws ESL_Exception.
+  Sim_DataManager(const std::string& path, Sim_Model* model, Notifier notify);
+  ~Sim_DataManager();
+  Sim_DataManager(const Sim_DataManager&) = delete;
+  Sim_DataManager& operator=(const Sim_DataManager&) = delete;
+
+  // Runs one change for `session`: held when the session has an open transaction, else written
+  // at once. For an add, `op.row.id` is set to the new record's id. Returns 0 or a DBError.
+  std::int32_t change(const std::string& session, Op& op);
+
+  // Reads see the committed store, and a session's own held changes while its transaction is
+  // open.
+  bool get(const std::string& session, Kind kind, std::int32_t id, Row* out);
+  // Every row of `kind` in id order, or only those with `owner` (when owner >= 0).
+  std::vector<Row> list(const std::string& session, Kind kind, std::int32_t owner = -1);
+
+  // Opens a transaction for the session (a new one replaces and discards the open one).
+  void begin(const std::string& session);
+  // Checks and writes the session's held changes (all or none), closes the transaction and,
+  // unless `silent`, notifies the other programs. Returns 0, or the first refusal's DBError, or
+  // UnknownDBError when writing failed; TransactionNotFound without an open transaction.
+  std::int32_t commit(const std::string& session, bool silent);
+  // Whether the session holds an open transaction.
+  bool in_transaction(const std::string& session);
+
+  static constexpr std::int32_t kDefaultUserProfile = 1;
+  static constexpr std::int32_t kDefaultDeviceProfile = 1;
+  // Changes one open transaction may hold.
+  static constexpr std::size_t kMaxHeld = 100000;
+
+  struct State;
+  struct Mutation {
+    enum What : std::int32_t { kInsert, kReplace, kErase } what;
+    Kind kind;
+    Row row;
+  };
+
+ private:
+  struct Transaction {
+    std::vector<Op> ops;
+    std::unique_ptr<State> scratch;  // committed state with the held changes, made on first use
+  };
+
+  void write(const std::vector<Mutation>& muts);
+  void load();
+  void seed();
+  void notify(const std::string& sender, const std::vector<Mutation>& muts);
+  void tell(const std::string& sender, const std::vector<Mutation>& muts);
+  State& view(const std::string& session);
+
+  std::mutex lock_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<State> state_;
+  std::map<std::string, Transaction> open_;
+  std::int32_t next_id_[kKinds] = {};
+  Sim_Model* model_;
+  Notifier notify_;
+};
+
+// The data manager of the system serving the calling thread, or null.
+Sim_DataManager* sim_current_datamanager();
+
+// Servant factories: the administration interface (the login members forwarded to the login
+// servant) and the per-user interface's rule members.
+class XRPC_Server_Context;
+class XRPC_Interface;
+XRPC_Interface* sim_datamanager_admin_servant(XRPC_Server_Context* context);
+XRPC_Interface* sim_datamanager_regular_user_servant(XRPC_Server_Context* context);

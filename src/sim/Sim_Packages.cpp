@@ -1,0 +1,246 @@
+#include "sim/Sim_Packages.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "RpmReader.h"
+#include "sim/Sim_Files.h"
+#include "sim/Sim_System_Store.h"
+#include "xrpc/XRPC_Error.h"
+
+namespace {
+
+struct File_Closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, File_Closer>;
+
+std::string area_path(Sim_System_Store& s, const std::string& name) { return s.package_dir() + "/" + name; }
+
+struct Checked {
+  bool ok = false;
+  std::int32_t errcode = 0;
+  std::string error;
+  TRPM_InfoRec info;
+};
+
+// Reads the package's lead and header: name, version, summary; why it is refused otherwise.
+Checked check_package(Sim_System_Store& s, const char* name) {
+  Checked c;
+  if (!sim_plain_file_name(name)) {
+    c.errcode = 2;
+    c.error = "Invalid package name";
+    return c;
+  }
+  File f(std::fopen(area_path(s, name).c_str(), "rb"));
+  if (!f) {
+    c.errcode = 2;
+    c.error = std::string("Package not found: ") + name;
+    return c;
+  }
+  try {
+    RpmFileSource source(f.get());
+    RPM_ReadPackage(source, c.info);
+  } catch (const std::exception& e) {
+    c.errcode = 1;
+    c.error = std::string("Package header is damaged: ") + e.what();
+    return c;
+  }
+  if (c.info.name.empty() || c.info.version.empty()) {
+    c.errcode = 1;
+    c.error = "Package header has no name or version";
+    return c;
+  }
+  c.ok = true;
+  return c;
+}
+
+std::string full_version(const TRPM_InfoRec& info) {
+  return info.release.empty() ? info.version : info.version + "-" + info.release;
+}
+
+void set_status(Sim_System_Store& s, IPC_RPM_Extract_Manager::t_rpm_async_task task, const t_rpm_type type,
+                const char* name, const Checked& c) {
+  IPC_RPM_Extract_Manager::t_rpm_async_status st;
+  std::memset(static_cast<void*>(&st), 0, sizeof st);
+  st.task = task;
+  st.state = IPC_RPM_Extract_Manager::RPM_STATE_DONE;
+  st.item.type = type;
+  st.item.name = const_cast<char*>(name ? name : "");
+  st.progress = 100.0f;
+  st.errcode = c.errcode;
+  st.errtext = const_cast<char*>(c.error.c_str());
+  s.set_record("rpm_async_status", IPC_RPM_Extract_Manager::xdr_t_rpm_async_status, &st);
+}
+
+bool extract(t_rpm_type type, const t_path* path) {
+  Sim_System_Store& s = sim_system_store();
+  if (!path || path->type != IO_RPM) return false;
+  Checked c = check_package(s, path->name);
+  set_status(s, IPC_RPM_Extract_Manager::RPM_TASK_EXTRACT, type, path->name, c);
+  if (!c.ok) return false;
+  s.install_package(type, c.info.name, full_version(c.info));
+  s.set_text("rpm_summary_" + std::to_string(type), c.info.summary);
+  s.set_number("rpm_last_type", type);
+  return true;
+}
+
+// The upload of one package on one channel: a part file renamed into place when it is closed.
+class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servant {
+ public:
+  ~Firmware_Servant() override { abandon(); }
+
+  // Files of the user-interface area read back whole.
+  void RecvFile(const char* name, IPC_File_Transfer_io::t_read_data* r) override {
+    Sim_Files* files = sim_current_files();
+    std::string data;
+    if (!files || !files->read_file(Sim_Files::kFileManager, IO_UI, name ? name : "", data)) return;
+    r->ok = true;
+    r->data.len = static_cast<xrpc_uint32_t>(data.size());
+    if (!data.empty()) {
+      r->data.val = static_cast<unsigned char*>(XRPC_Alloc(data.size()));
+      std::memcpy(r->data.val, data.data(), data.size());
+    }
+  }
+  bool OpenRpm(t_path* path) override {
+    Sim_System_Store& s = sim_system_store();
+    std::lock_guard<std::mutex> g(lock_);
+    abandon();
+    if (path->type != IO_RPM || !sim_plain_file_name(path->name)) return false;
+    name_ = path->name;
+    part_ = area_path(s, name_) + ".part";
+    file_.reset(std::fopen(part_.c_str(), "wb"));
+    written_ = 0;
+    if (!file_) part_.clear();
+    return file_ != nullptr;
+  }
+  bool WriteRpm(IPC_File_Transfer_io::t_write_rpm* w) override {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!file_) return false;
+    if (written_ + w->data.len > SIM_MAX_PACKAGE_BYTES) return false;
+    if (w->data.len && std::fwrite(w->data.val, 1, w->data.len, file_.get()) != w->data.len) return false;
+    written_ += w->data.len;
+    return true;
+  }
+  bool CloseRpm() override {
+    Sim_System_Store& s = sim_system_store();
+    std::lock_guard<std::mutex> g(lock_);
+    if (!file_) return false;
+    bool ok = std::fflush(file_.get()) == 0;
+    file_.reset();
+    ok = ok && std::rename(part_.c_str(), area_path(s, name_).c_str()) == 0;
+    if (!ok) ::unlink(part_.c_str());
+    part_.clear();
+    if (ok) s.set_text("rpm_last_upload", name_);
+    return ok;
+  }
+  bool DeleteRpm(t_path* path) override {
+    Sim_System_Store& s = sim_system_store();
+    if (path->type != IO_RPM || !sim_plain_file_name(path->name)) return false;
+    return ::unlink(area_path(s, path->name).c_str()) == 0;
+  }
+  bool ExtractRpm(IPC_File_Transfer_io::t_rpm_item* item) override { return extract(item->type, &item->path); }
+  bool ExtractLangRpm(t_path* path) override { return extract(RPM_LANG, path); }
+  void GetRpmVersion(t_rpm_type type, IPC_File_Transfer_io::t_rpm_ver* r) override {
+    auto p = sim_system_store().package(type);
+    r->ok = p.has_value();
+    r->data.version = XRPC_Strdup(p ? p->version.c_str() : "");
+  }
+  void GetRpmSummary(t_rpm_type type, IPC_File_Transfer_io::t_rpm_ver* r) override {
+    auto t = sim_system_store().text("rpm_summary_" + std::to_string(type));
+    r->ok = t.has_value();
+    r->data.version = XRPC_Strdup(t ? t->c_str() : "");
+  }
+  void GetRpmVersionList(IPC_File_Transfer_io::t_rpm_ver_array* r) override {
+    auto list = sim_system_store().packages();
+    std::size_t n = list.size();
+    r->ok = true;
+    r->array.len = std::uint32_t(n);
+    r->array.val = sim_answer_array<t_rpm_package>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      r->array.val[i].type = static_cast<t_rpm_type>(list[i].type);
+      r->array.val[i].version = XRPC_Strdup(list[i].version.c_str());
+    }
+  }
+  bool RevertRpm() override {
+    Sim_System_Store& s = sim_system_store();
+    auto last = s.text("rpm_last_upload");
+    if (!last || !sim_plain_file_name(last->c_str())) return false;
+    s.erase("rpm_last_upload");
+    return ::unlink(area_path(s, *last).c_str()) == 0;
+  }
+  bool RollbackRpm() override {
+    Sim_System_Store& s = sim_system_store();
+    std::int64_t type = s.number("rpm_last_type", -2);
+    return type != -2 && s.roll_back(std::int32_t(type));
+  }
+  void GetRpmRollbackInfo(IPC_File_Transfer_io::t_rollback_info* r) override {
+    Sim_System_Store& s = sim_system_store();
+    std::int64_t type = s.number("rpm_last_type", -2);
+    auto p = type == -2 ? std::nullopt : s.package(std::int32_t(type));
+    r->rollback_possible = p && !p->previous.empty();
+    r->ver = XRPC_Strdup(p ? p->previous.c_str() : "");
+  }
+  bool RpmCheckDuplicates() override {
+    (void)sim_system_store();
+    return true;
+  }
+  bool RpmRepairDuplicates() override {
+    (void)sim_system_store();
+    return true;
+  }
+  void release() override { delete this; }
+
+ private:
+  // A package left open is not kept.
+  void abandon() {
+    if (!file_) return;
+    file_.reset();
+    ::unlink(part_.c_str());
+    part_.clear();
+  }
+
+  std::mutex lock_;
+  File file_;
+  std::string name_, part_;
+  unsigned long long written_ = 0;
+};
+
+class Rpm_Async_Servant : public IPC_RPM_Extract_Manager::IRPMAsyncProcessing_servant {
+ public:
+  // The check runs at once; its outcome waits in the status.
+  xrpc_int32_t AsyncSigCheck(IPC_RPM_Extract_Manager::t_rpm_async_item* item) override {
+    Sim_System_Store& s = sim_system_store();
+    Checked c = check_package(s, item->name);
+    set_status(s, IPC_RPM_Extract_Manager::RPM_TASK_SIGCHECK, item->type, item->name, c);
+    return 0;
+  }
+  void GetAsyncStatus(IPC_RPM_Extract_Manager::t_rpm_async_status* r) override {
+    sim_system_store().record("rpm_async_status", IPC_RPM_Extract_Manager::xdr_t_rpm_async_status, r);
+  }
+  void release() override { delete this; }
+};
+
+template <class T>
+XRPC_Interface* make(XRPC_Server_Context*) {
+  return new T;
+}
+
+}  // namespace
+
+IPC_File_Transfer_io::File_Transfer_io_Module_factories sim_packages_factories(
+    IPC_File_Transfer_io::File_Transfer_io_Module_factories base) {
+  base.IFileFirmwareUpdate = make<Firmware_Servant>;
+  return base;
+}
+
+IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories sim_rpm_extract_factories(
+    IPC_RPM_Extract_Manager::RPM_Extract_Manager_Module_factories base) {
+  base.IRPMAsyncProcessing = make<Rpm_Async_Servant>;
+  return base;
+}

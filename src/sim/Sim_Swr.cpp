@@ -1,0 +1,1575 @@
+#include "sim/Sim_Swr.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "esl/ESL_String.h"
+#include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Model.h"
+#include "sim/Sim_Objects.h"
+#include "sim/Sim_Sqlite.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Server.h"
+
+using namespace SWR;
+
+namespace {
+
+Sim_Model_Registry<Sim_Swr>& registry() {
+  static Sim_Model_Registry<Sim_Swr> r;
+  return r;
+}
+
+// ---- addresses ------------------------------------------------------------------------------
+
+std::string str(const char* p) { return p ? p : ""; }
+
+// Replaces the text a record's field owns; the field may sit unaligned in its packed record.
+void set_text(void* field, const std::string& text) {
+  char* old = nullptr;
+  std::memcpy(&old, field, sizeof old);
+  XRPC_Free(old);
+  char* fresh = XRPC_Strdup(text.c_str());
+  std::memcpy(field, &fresh, sizeof fresh);
+}
+
+std::string dotted(std::uint32_t a) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
+  return b;
+}
+
+bool parse_v4(const std::string& text, std::uint32_t* a) {
+  in_addr v{};
+  if (inet_pton(AF_INET, text.c_str(), &v) != 1) return false;
+  *a = ntohl(v.s_addr);
+  return true;
+}
+
+// "a.b.c.d" or "a.b.c.d/n" with no host bits set.
+bool parse_subnet(const std::string& text, std::uint32_t* a, std::uint32_t* nml) {
+  std::size_t slash = text.find('/');
+  *nml = 32;
+  if (slash != std::string::npos) {
+    std::string n = text.substr(slash + 1);
+    if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos) return false;
+    *nml = std::uint32_t(std::stoul(n));
+    if (*nml > 32) return false;
+  }
+  if (!parse_v4(text.substr(0, slash), a)) return false;
+  std::uint32_t m = *nml ? 0xFFFFFFFFu << (32 - *nml) : 0;
+  return (*a & ~m) == 0 || *nml == 32;
+}
+
+std::uint32_t mask_of(std::uint32_t nml) { return nml == 0 ? 0 : nml >= 32 ? 0xFFFFFFFFu : 0xFFFFFFFFu << (32 - nml); }
+
+bool unicast(std::uint32_t a) {
+  std::uint32_t first = a >> 24;
+  return first != 0 && first != 127 && first < 224;
+}
+
+// A host address inside its network: not the network's own address nor its broadcast.
+bool host_in_network(std::uint32_t a, std::uint32_t nml) {
+  if (nml >= 31) return true;
+  std::uint32_t host = a & ~mask_of(nml);
+  return host != 0 && host != ~mask_of(nml);
+}
+
+// ---- the store's keys -----------------------------------------------------------------------
+
+constexpr const char* kIf = "if";
+constexpr const char* kPpp = "ppp";
+constexpr const char* kRoute = "route";
+constexpr const char* kFwTable = "fwtable";
+constexpr const char* kFwIf = "fwif";
+constexpr const char* kKv = "kv";
+constexpr const char* kBan = "ban";
+constexpr const char* kIke = "ike";
+constexpr const char* kIpsec = "ipsec";
+constexpr const char* kP1 = "p1";
+constexpr const char* kP2 = "p2";
+constexpr const char* kVpnLog = "vpnlog";
+constexpr const char* kMainGateway = "main";
+
+std::string addr_kind(const std::string& ifname) { return "addr:" + ifname; }
+std::string net_kind(std::int32_t type) { return "net:" + std::to_string(type); }
+std::string addr_name(std::uint32_t a, std::uint32_t nml) { return dotted(a) + "/" + std::to_string(nml); }
+std::string table_name(std::int32_t type, const std::string& name) { return std::to_string(type) + ":" + name; }
+
+std::string kv(Sim_Objects& o, const char* key, const char* dflt) {
+  std::string v;
+  return o.get(kKv, key, &v) ? v : dflt;
+}
+std::uint32_t kv_u32(Sim_Objects& o, const char* key, std::uint32_t dflt) {
+  std::string v;
+  return o.get(kKv, key, &v) ? std::uint32_t(std::stoul(v)) : dflt;
+}
+void set_kv(Sim_Objects& o, const char* key, const std::string& v) { o.put(kKv, key, v); }
+
+void add_log(Sim_Objects& o, const std::string& line) {
+  std::uint32_t n = kv_u32(o, "vpn_log_seq", 0) + 1;
+  set_kv(o, "vpn_log_seq", std::to_string(n));
+  char key[16];
+  std::snprintf(key, sizeof key, "%010u", n);
+  o.put(kVpnLog, key, line);
+}
+
+void count_save(Sim_Objects& o) { set_kv(o, "saves", std::to_string(kv_u32(o, "saves", 0) + 1)); }
+
+struct Address {
+  std::string ifname;
+  IfIpAddress a;
+};
+
+std::vector<Address> all_addresses(Sim_Objects& o) {
+  std::vector<Address> out;
+  for (auto& [name, blob] : o.list(kIf)) {
+    (void)blob;
+    for (auto& [k, v] : o.list(addr_kind(name))) {
+      (void)k;
+      Address x{name, {}};
+      sim_xdr_decode(xdr_IfIpAddress, v, &x.a);
+      out.push_back(x);
+    }
+  }
+  return out;
+}
+
+// The checks of one address of interface `ifname` against the others (not those of `ifname`).
+ErrorCode check_address(Sim_Objects& o, const std::string& ifname, std::uint32_t addr, std::uint32_t nml) {
+  if (!unicast(addr)) return ERR_BAD_IF_IP_ADDR;
+  if (nml == 0 || nml > 32 || !host_in_network(addr, nml)) return ERR_BAD_IP_ADDR_MASK;
+  for (const Address& x : all_addresses(o)) {
+    if (x.ifname == ifname) continue;
+    if (x.a.addr == addr) return ERR_DUP_IP_ADDR;
+    std::uint32_t m = mask_of(std::min<std::uint32_t>(nml, x.a.nml));
+    if ((x.a.addr & m) == (addr & m)) return ERR_DUP_IP_NET;
+  }
+  return ERR_SUCCESS;
+}
+
+bool directly_reachable(Sim_Objects& o, std::uint32_t hop, std::string* ifname) {
+  for (const Address& x : all_addresses(o)) {
+    std::uint32_t m = mask_of(x.a.nml);
+    if ((x.a.addr & m) == (hop & m) && x.a.addr != hop) {
+      if (ifname) *ifname = x.ifname;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool fw_table_exists(Sim_Objects& o, std::int32_t type, const std::string& name) {
+  std::string v;
+  return o.get(kFwTable, table_name(type, name), &v);
+}
+
+bool valid_table_name(const std::string& n) {
+  if (n.empty() || n.size() > 31) return false;
+  return std::all_of(n.begin(), n.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+bool valid_type(std::int32_t t) { return t == FT_FILTER || t == FT_DST_NAT || t == FT_SRC_NAT; }
+
+bool match_mode(std::int32_t m) { return m >= FM_DONT_CARE && m <= FM_NEGATIVE; }
+
+// A rule the table of kind `type` can hold.
+bool valid_rule(const FwRule& r, std::int32_t type) {
+  for (std::int32_t m : {r.proto_mode, r.src_mode, r.sport_mode, r.dst_mode, r.dport_mode, r.tcp_syn_mode,
+                         r.frag_mode, r.icmp_mode})
+    if (!match_mode(m)) return false;
+  if (r.src_nml > 32 || r.dst_nml > 32 || r.sport_l > r.sport_h || r.dport_l > r.dport_h) return false;
+  if ((r.src_addr & ~mask_of(r.src_nml)) != 0 || (r.dst_addr & ~mask_of(r.dst_nml)) != 0) return false;
+  switch (r.action) {
+    case FA_ACCEPT:
+    case FA_DROP:
+      return true;
+    case FA_REJECT:
+      return type == FT_FILTER && r.reject_code >= FRC_NET_UNREACH && r.reject_code <= FRC_TCP_RST;
+    case FA_MAP:
+      return type != FT_FILTER && r.nat_addr_l != 0 && r.nat_addr_l <= r.nat_addr_h && r.nat_port_l <= r.nat_port_h;
+    case FA_MASQUERADE:
+      return type == FT_SRC_NAT;
+    default:
+      return false;
+  }
+}
+
+bool same_rule(const FwRule& a, const FwRule& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::uint32_t fnv1a(const std::string& data) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : data) h = (h ^ c) * 16777619u;
+  return h ? h : 1;
+}
+
+// ---- VPN objects ------------------------------------------------------------------------------
+
+bool tag_ok(const char* tag) { return tag && *tag && std::strlen(tag) < 128; }
+
+bool wan_ok(std::int32_t type, const char* text) {
+  std::uint32_t a = 0;
+  switch (type) {
+    case AT_IPv4:
+      return parse_v4(str(text), &a) && unicast(a);
+    case AT_FQDN:
+    case AT_USER_FQDN:
+      return text && *text;
+    default:
+      return false;
+  }
+}
+
+bool id_ok(std::int32_t type, const char* text) {
+  std::uint32_t a = 0, nml = 0;
+  return type == AT_IPv4 && parse_subnet(str(text), &a, &nml);
+}
+
+bool has(Sim_Objects& o, const char* kind, const char* tag) {
+  std::string v;
+  return o.get(kind, str(tag), &v);
+}
+
+// Stores `rec` under its tag; an update first removes its old tag (the object keeps its place
+// only when its tag stays).
+template <class T>
+void store_tagged(Sim_Objects& o, const char* kind, T* rec, xdrproc_t proc, const char* old_tag) {
+  char* keep = rec->old_tag;
+  rec->old_tag = nullptr;
+  if (old_tag && str(old_tag) != str(rec->tag)) o.erase(kind, str(old_tag));
+  o.put_record(kind, str(rec->tag), proc, rec);
+  rec->old_tag = keep;
+}
+
+// The objects of `kind` (all, or the one named by `tag`) as reply elements; the collection's
+// code says none or missing.
+template <class T, class Coll>
+std::pair<std::uint32_t, T*> fill_collection(Sim_Objects& o, const char* kind, const char* tag, xdrproc_t proc,
+                                             Coll* r, ErrorCode none, ErrorCode missing) {
+  auto items = o.list(kind);
+  if (str(tag).empty()) {
+    r->error_code = items.empty() ? none : ERR_SUCCESS;
+  } else {
+    items.erase(std::remove_if(items.begin(), items.end(), [&](auto& it) { return it.first != tag; }), items.end());
+    r->error_code = items.empty() ? missing : ERR_SUCCESS;
+  }
+  T* val = sim_alloc_array<T>(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) sim_xdr_decode(proc, items[i].second, &val[i]);
+  r->more_info = false;
+  return {std::uint32_t(items.size()), val};
+}
+
+// ---- the servant ------------------------------------------------------------------------------
+
+Sim_Swr* store() {
+  Sim_Model* m = sim_current_model();
+  Sim_Swr* s = m ? registry().find(m) : nullptr;
+  if (!s) throw_internal_error("velmsim", "no software router serves this call");
+  return s;
+}
+
+class Ctl_Servant : public Ctl_servant {
+ public:
+  void Ping() override { (void)store(); }
+
+  void Get_If_List(IfType kind, BriefIfList* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    auto items = o.list(kIf);
+    r->ifs.val = sim_alloc_array<BriefIfState>(items.size());
+    std::uint32_t n = 0;
+    for (auto& [name, blob] : items) {
+      Sim_Owned<IfInfo> i(xdr_IfInfo);
+      sim_xdr_decode(xdr_IfInfo, blob, &i.v);
+      if (kind != IFT_ANY && i.v.type != kind) continue;
+      BriefIfState& b = r->ifs.val[n++];
+      b.ifname = XRPC_Strdup(name.c_str());
+      b.display_name = XRPC_Strdup(str(i.v.display_name).c_str());
+      b.state = i.v.state;
+      b.pwr_state = i.v.pwr_state;
+      b.type = i.v.type;
+      b.speed = i.v.speed;
+      b.duplex = i.v.duplex;
+      b.idx = i.v.idx;
+      b.ip_routing = i.v.ip_routing;
+      b.addr_mode = i.v.addr_mode;
+    }
+    r->ifs.len = n;
+    if (n == 0) {
+      XRPC_Free(r->ifs.val);
+      r->ifs.val = nullptr;
+    }
+    r->error_code = ERR_SUCCESS;
+  }
+
+  void Get_If_Info(const char* ifname, IfInfo* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!o.get_record(kIf, str(ifname), xdr_IfInfo, r)) r->error_code = ERR_NO_IF;
+  }
+
+  ErrorCode Clear_If_Counters(const char* ifname) override {
+    return change_if(ifname, [](IfInfo& i) {
+      std::memset(i.counters, 0, sizeof i.counters);
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Enable_If(const char* ifname) override {
+    return change_if(ifname, [](IfInfo& i) {
+      i.state = i.type == IFT_LOOPBACK ? IFS_LOOPBACK : IFS_UP;
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Disable_If(const char* ifname) override {
+    return change_if(ifname, [](IfInfo& i) {
+      if (i.type == IFT_LOOPBACK) return ERR_NO_RESET;
+      i.state = IFS_DISABLED;
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Reset_If(const char* ifname) override {
+    return change_if(ifname, [](IfInfo& i) { return (i.editable_bm & IF_RESETABLE) ? ERR_SUCCESS : ERR_NO_RESET; });
+  }
+  ErrorCode Config_If_Speed(a_config_if_speed* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (a->speed == 0) {
+        if (!i.speed_auto_cap) return ERR_NO_AUTO_SPEED;
+        i.speed_auto = true;
+        return ERR_SUCCESS;
+      }
+      for (std::uint32_t k = 0; k < i.sel_speeds.len; ++k)
+        if (i.sel_speeds.val[k] == a->speed) {
+          i.speed = a->speed;
+          i.speed_auto = false;
+          return ERR_SUCCESS;
+        }
+      return ERR_BAD_SPEED;
+    });
+  }
+  ErrorCode Config_If_Duplex(a_config_if_duplex* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (!i.duplex_sel_cap) return ERR_BAD_DUPLEX;
+      i.duplex = a->duplex ? 1 : 0;
+      i.duplex_auto = !a->force;
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_If_Descr(a_config_if_descr* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      set_text(&i.descr, str(a->descr).c_str());
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_If_Power(a_config_if_power* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (!i.pwr_control_cap) return ERR_NO_PWR_CONTROL;
+      i.pwr_state = a->on ? IFPS_NORMAL : IFPS_OFF;
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_If_KeepAlive(a_config_if_keepalive* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (i.type == IFT_LOOPBACK || a->period > 32767) return ERR_NO_KEEPALIVES;
+      i.keepalive = std::uint16_t(a->period);
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_If_Mtu(a_config_if_mtu* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (a->mtu < 68 || a->mtu > i.max_mtu) return ERR_BAD_MAX_SIZE;
+      i.mtu = std::uint16_t(a->mtu);
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_If_Bridging(a_config_if_bridging* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (!i.can_bridge) return ERR_BR_NOT_SUPP;
+      i.bridging = a->enable;
+      i.ip_routing = !a->enable;
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_If_Addr_Mode(ConfigEthIntfAddrMode* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (i.type != IFT_ETHERNET) return a->addr_mode == IFADMODE_PPPOE ? ERR_PPPOE_NOT_SUPP : ERR_IF_NOT_ROUTING;
+      if (a->addr_mode < IFADMODE_STATIC || a->addr_mode > IFADMODE_PPPOE) return ERR_BAD_LINE_PROTO;
+      i.addr_mode = a->addr_mode;
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_If_Eth_Mode(a_config_if_mode* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (i.type != IFT_ETHERNET) return ERR_BAD_SPEED;
+      if (!a->autonegotiation) {
+        bool found = false;
+        for (std::uint32_t k = 0; k < i.sel_modes.len; ++k)
+          found |= i.sel_modes.val[k].speed == a->mode.speed && i.sel_modes.val[k].duplex == a->mode.duplex;
+        if (!found) return ERR_BAD_SPEED;
+        i.speed = a->mode.speed;
+        i.duplex = a->mode.duplex ? 1 : 0;
+      }
+      i.autonegotiation = a->autonegotiation;
+      return ERR_SUCCESS;
+    });
+  }
+
+  void Get_PPP_Info(const char* ifname, PPPInfo* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::string v;
+    if (!o.get(kIf, str(ifname), &v))
+      r->error_code = ERR_NO_IF;
+    else if (!o.get_record(kPpp, str(ifname), xdr_PPPInfo, r))
+      r->error_code = ERR_NOT_PPP;
+  }
+  ErrorCode Config_PPP_Retry(a_config_ppp_retry* a) override {
+    return change_ppp(a->ifname, [&](PPPInfo& p) {
+      if (a->retry_timer == 0 || a->retry_timer > 3600 || a->max_retries > 1000) return ERR_BAD_PPP_PARAM;
+      p.retry_timer = a->retry_timer;
+      p.max_retries = a->max_retries;
+      p.default_router = a->default_router;
+      set_text(&p.user, str(a->user).c_str());
+      set_text(&p.pass, str(a->pass).c_str());
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_PPP_VJC(a_config_ppp_vjc* a) override {
+    return change_ppp(a->ifname, [&](PPPInfo& p) {
+      if (a->vjc_max_sid > 255) return ERR_BAD_PPP_PARAM;
+      p.vjc = a->vjc;
+      p.vjc_sidc = a->vjc_sidc;
+      p.vjc_max_sid = a->vjc_max_sid;
+      return ERR_SUCCESS;
+    });
+  }
+  ErrorCode Config_PPP_Auth_Info(PPPAuthInfo* a) override {
+    return change_ppp(a->ifname, [&](PPPInfo& p) {
+      set_text(&p.user, str(a->username).c_str());
+      set_text(&p.pass, str(a->password).c_str());
+      return ERR_SUCCESS;
+    });
+  }
+
+  xrpc_int32_t IntCall99(xrpc_int32_t) override { throw_not_served("SWR::Ctl::IntCall99"); }
+
+  ErrorCode If_IP_Attach(a_if_ip_attach* a) override {
+    return change_if(a->ifname, [&](IfInfo& i) {
+      if (str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+      if (!i.can_ip_route) return ERR_IP_RT_NOT_SUPP;
+      i.ip_routing = true;
+      return ERR_SUCCESS;
+    });
+  }
+
+  void Get_If_IP_Info(const char* ifname, IfIpInfo* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::string v;
+    if (!o.get(kIf, str(ifname), &v)) {
+      r->error_code = ERR_NO_IF;
+      return;
+    }
+    auto items = o.list(addr_kind(str(ifname)));
+    r->addrs.val = sim_alloc_array<IfIpAddress>(items.size());
+    r->addrs.len = std::uint32_t(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) sim_xdr_decode(xdr_IfIpAddress, items[k].second, &r->addrs.val[k]);
+    r->gateway = XRPC_Strdup(kMainGateway);
+    r->rem_addr = kv_u32(o, ("remote:" + str(ifname)).c_str(), 0);
+    r->error_code = ERR_SUCCESS;
+  }
+
+  void Show_IP_Routes(a_show_ip_routes* q, IpRoutingTable* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!str(q->gateway).empty() && str(q->gateway) != kMainGateway) {
+      r->error_code = ERR_NO_IP_TABLE;
+      return;
+    }
+    std::vector<std::pair<std::uint64_t, std::string>> rows;  // (prefix, nml) order, encoded route
+    auto add = [&](IpRouteInfo& ri) {
+      if (q->nml != 0 && ((ri.prefix & mask_of(q->nml)) != (q->prefix & mask_of(q->nml)) || ri.nml < q->nml)) return;
+      rows.emplace_back((std::uint64_t(ri.prefix) << 8) | ri.nml, sim_xdr_encode(xdr_IpRouteInfo, &ri));
+    };
+    if (q->table == IPR_CONNECTED || q->table == IPR_FORWARDING)
+      for (const Address& x : all_addresses(o)) {
+        IpRouteInfo ri{};
+        ri.nml = x.a.nml;
+        ri.prefix = x.a.addr & mask_of(x.a.nml);
+        ri.state = IPRS_BEST;
+        ri.ifname = const_cast<char*>(x.ifname.c_str());
+        ri.source = IPR_CONNECTED;
+        add(ri);
+      }
+    if (q->table == IPR_STATIC || q->table == IPR_FORWARDING)
+      for (auto& [k, blob] : o.list(kRoute)) {
+        (void)k;
+        Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
+        sim_xdr_decode(xdr_IpRouteInfo, blob, &ri.v);
+        add(ri.v);
+      }
+    std::sort(rows.begin(), rows.end(), [&](auto& a, auto& b) { return q->reverse ? a.first > b.first : a.first < b.first; });
+    // A continuation starts after the last route of the previous answer.
+    if (q->cont_nml != 0 || q->cont_pref != 0) {
+      std::uint64_t after = (std::uint64_t(q->cont_pref) << 8) | q->cont_nml;
+      rows.erase(rows.begin(), std::find_if(rows.begin(), rows.end(), [&](auto& x) {
+                   return q->reverse ? x.first < after : x.first > after;
+                 }));
+    }
+    std::size_t n = rows.size();
+    if (q->max_cnt != 0 && n > q->max_cnt) {
+      n = q->max_cnt;
+      r->more_info = true;
+    }
+    r->routes.val = sim_alloc_array<IpRouteInfo>(n);
+    r->routes.len = std::uint32_t(n);
+    for (std::size_t k = 0; k < n; ++k) sim_xdr_decode(xdr_IpRouteInfo, rows[k].second, &r->routes.val[k]);
+    r->error_code = ERR_SUCCESS;
+  }
+
+  ErrorCode If_IP_Address(a_if_ip_address* a) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    Sim_Owned<IfInfo> i(xdr_IfInfo);
+    if (!o.get_record(kIf, str(a->ifname), xdr_IfInfo, &i.v)) return ERR_NO_IF;
+    if (i.v.bridging) return ERR_IF_IS_BRIDGING;
+    ErrorCode c = check_address(o, str(a->ifname), a->addr, a->nml);
+    if (c != ERR_SUCCESS) return c;
+    IfIpAddress x{};
+    x.addr = a->addr;
+    x.nml = a->nml;
+    x.dynamic = a->dynamic;
+    x.alt_addr = a->alt_addr;
+    x.editable = true;
+    o.transaction([&] {
+      std::string kind = addr_kind(str(a->ifname));
+      auto old = o.list(kind);
+      if (a->primary) o.erase_kind(kind);
+      o.put_record(kind, addr_name(x.addr, x.nml), xdr_IfIpAddress, &x);
+      if (a->primary)
+        for (auto& [k, v] : old)
+          if (k != addr_name(x.addr, x.nml)) o.put(kind, k, v);
+    });
+    return ERR_SUCCESS;
+  }
+
+  ErrorCode If_IP_Addr_Delete(a_if_ip_addr_delete* a) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::string v;
+    if (!o.get(kIf, str(a->ifname), &v)) return ERR_NO_IF;
+    return o.erase(addr_kind(str(a->ifname)), addr_name(a->addr, a->nml)) ? ERR_SUCCESS : ERR_NO_IP_ADDR;
+  }
+
+  void If_IP_Addr_Set(a_if_ip_addr_set* a, TableError* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    Sim_Owned<IfInfo> i(xdr_IfInfo);
+    r->row = 0;
+    if (!o.get_record(kIf, str(a->ifname), xdr_IfInfo, &i.v)) {
+      r->error_code = ERR_NO_IF;
+      return;
+    }
+    if (i.v.bridging) {
+      r->error_code = ERR_IF_IS_BRIDGING;
+      return;
+    }
+    // Rows are numbered from 1; an address twice in the list is refused at its second row.
+    for (std::uint32_t k = 0; k < a->addrs.len; ++k) {
+      const IfIpAddress& x = a->addrs.val[k];
+      ErrorCode c = check_address(o, str(a->ifname), x.addr, x.nml);
+      for (std::uint32_t j = 0; j < k && c == ERR_SUCCESS; ++j)
+        if (a->addrs.val[j].addr == x.addr) c = ERR_DUP_IP_ADDR;
+      if (c != ERR_SUCCESS) {
+        r->error_code = c;
+        r->row = k + 1;
+        return;
+      }
+    }
+    o.transaction([&] {
+      std::string kind = addr_kind(str(a->ifname));
+      o.erase_kind(kind);
+      for (std::uint32_t k = 0; k < a->addrs.len; ++k)
+        o.put_record(kind, addr_name(a->addrs.val[k].addr, a->addrs.val[k].nml), xdr_IfIpAddress, &a->addrs.val[k]);
+    });
+    r->error_code = ERR_SUCCESS;
+  }
+
+  ErrorCode If_IP_Remote(a_if_ip_remote* a) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    Sim_Owned<IfInfo> i(xdr_IfInfo);
+    if (!o.get_record(kIf, str(a->ifname), xdr_IfInfo, &i.v)) return ERR_NO_IF;
+    if (i.v.line_proto != IFLP_PPP) return ERR_NOT_P2P;
+    if (a->rem_addr != 0 && !unicast(a->rem_addr)) return ERR_BAD_IF_IP_ADDR;
+    set_kv(o, ("remote:" + str(a->ifname)).c_str(), std::to_string(a->rem_addr));
+    return ERR_SUCCESS;
+  }
+
+  ErrorCode IP_Route(a_ip_route* a) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!str(a->gateway).empty() && str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+    if (a->nml > 32 || (a->prefix & ~mask_of(a->nml)) != 0) return ERR_BAD_IP_NET;
+    std::string ifname = str(a->ifname);
+    if (!ifname.empty()) {
+      std::string v;
+      if (!o.get(kIf, ifname, &v)) return ERR_IP_IF_UNAVAIL;
+    }
+    std::string via;
+    if (a->next_hop != 0 && (!unicast(a->next_hop) || !directly_reachable(o, a->next_hop, &via)))
+      return ERR_BAD_NH_IP_ADDR;
+    if (a->next_hop == 0 && ifname.empty()) return ERR_BAD_NH_IP_ADDR;
+    if (!ifname.empty() && a->next_hop != 0 && via != ifname) return ERR_BAD_NH_IP_ADDR;
+    // A route overlapping one already there (same network) or a connected network is refused.
+    for (const Address& x : all_addresses(o))
+      if ((x.a.addr & mask_of(x.a.nml)) == a->prefix && x.a.nml == a->nml) return ERR_DUP_IP_NET;
+    for (auto& [k, blob] : o.list(kRoute)) {
+      (void)k;
+      Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
+      sim_xdr_decode(xdr_IpRouteInfo, blob, &ri.v);
+      if (ri.v.prefix == a->prefix && ri.v.nml == a->nml) return ERR_DUP_IP_NET;
+    }
+    IpRouteInfo ri{};
+    ri.prefix = a->prefix;
+    ri.nml = a->nml;
+    ri.dynamic = a->dynamic;
+    ri.state = IPRS_UP;
+    ri.metric = a->metric;
+    ri.next_hop = a->next_hop;
+    std::string out_if = ifname.empty() ? via : ifname;
+    ri.ifname = const_cast<char*>(out_if.c_str());
+    ri.source = IPR_STATIC;
+    ri.editable = true;
+    o.put_record(kRoute, addr_name(a->prefix, a->nml), xdr_IpRouteInfo, &ri);
+    return ERR_SUCCESS;
+  }
+
+  ErrorCode IP_Route_Delete(a_ip_route_delete* a) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!str(a->gateway).empty() && str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+    Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
+    if (!o.get_record(kRoute, addr_name(a->prefix, a->nml), xdr_IpRouteInfo, &ri.v)) return ERR_NO_IP_ROUTE;
+    if (a->next_hop != 0 && ri.v.next_hop != a->next_hop) return ERR_NO_IP_ROUTE;
+    o.erase(kRoute, addr_name(a->prefix, a->nml));
+    return ERR_SUCCESS;
+  }
+
+  void Show_IP_Supernets(a_show_ip_supernets* q, IpRoutingTable* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!str(q->gateway).empty() && str(q->gateway) != kMainGateway) {
+      r->error_code = ERR_NO_IP_TABLE;
+      return;
+    }
+    std::vector<std::string> rows;
+    for (auto& [k, blob] : o.list(kRoute)) {
+      (void)k;
+      Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
+      sim_xdr_decode(xdr_IpRouteInfo, blob, &ri.v);
+      if (ri.v.nml <= q->nml && (q->prefix & mask_of(ri.v.nml)) == ri.v.prefix && ri.v.source <= std::uint32_t(q->max_orig))
+        rows.push_back(blob);
+    }
+    r->routes.val = sim_alloc_array<IpRouteInfo>(rows.size());
+    r->routes.len = std::uint32_t(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) sim_xdr_decode(xdr_IpRouteInfo, rows[k], &r->routes.val[k]);
+    r->error_code = ERR_SUCCESS;
+  }
+
+  void GetCoSForRTP(CoSSettingsForRTP* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    r->enable = kv(o, "cos_enable", "0") == "1";
+    r->dot1p_priority = kv_u32(o, "cos_priority", 5);
+    r->error_code = ERR_SUCCESS;
+  }
+  ErrorCode SetCoSForRTP(CoSSettingsForRTP* c) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (c->dot1p_priority > 7) return ERR_COULD_NOT_SET_COS;
+    o.transaction([&] {
+      set_kv(o, "cos_enable", c->enable ? "1" : "0");
+      set_kv(o, "cos_priority", std::to_string(c->dot1p_priority));
+    });
+    return ERR_SUCCESS;
+  }
+
+  // Only the system's own addresses and loopback answer; nothing is sent on the network.
+  void sendPing(pingRequest* q, pingResult* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::uint32_t a = 0;
+    r->address = XRPC_Strdup(str(q->address).c_str());
+    r->size = q->size;
+    if (!parse_v4(str(q->address), &a) || q->size < 0 || q->size > 65500 || q->ttl <= 0 || q->ttl > 255) {
+      r->error_code = ERR_INVALID_IP_ADDRESS;
+      return;
+    }
+    bool own = (a >> 24) == 127;
+    for (const Address& x : all_addresses(o)) own |= x.a.addr == a;
+    if (!own) {
+      r->error_code = ERR_ICMP_ECHO_RESPONSE_NOT_RCVD;
+      return;
+    }
+    r->rtt_in_ms = 0.05f;
+    r->ttl_rcvd = q->ttl;
+    r->error_code = ERR_SUCCESS;
+  }
+
+  // ---- firewall and NAT ----
+
+  void List_Fw_Tables(FwTableType kind, FwTables* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (kind != FT_ALL_TABLES && !valid_type(kind)) {
+      r->error_code = ERR_BAD_TABLE_TYPE;
+      return;
+    }
+    auto items = o.list(kFwTable);
+    r->tables.val = sim_alloc_array<FwTableName>(items.size());
+    std::uint32_t n = 0;
+    for (auto& [k, blob] : items) {
+      (void)k;
+      Sim_Owned<a_config_fw_rules> t(xdr_a_config_fw_rules);
+      sim_xdr_decode(xdr_a_config_fw_rules, blob, &t.v);
+      if (kind != FT_ALL_TABLES && t.v.type != kind) continue;
+      r->tables.val[n].type = t.v.type;
+      r->tables.val[n++].name = XRPC_Strdup(str(t.v.name).c_str());
+    }
+    r->tables.len = n;
+    if (n == 0) {
+      XRPC_Free(r->tables.val);
+      r->tables.val = nullptr;
+    }
+    r->error_code = ERR_SUCCESS;
+  }
+
+  ErrorCode Fw_Table_Add(FwTableName* t) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!valid_type(t->type)) return ERR_BAD_TABLE_TYPE;
+    if (!valid_table_name(str(t->name)) || fw_table_exists(o, t->type, str(t->name))) return ERR_BAD_TABLE_NAME;
+    a_config_fw_rules rec{};
+    rec.type = t->type;
+    rec.name = t->name;
+    o.put_record(kFwTable, table_name(t->type, str(t->name)), xdr_a_config_fw_rules, &rec);
+    return ERR_SUCCESS;
+  }
+
+  ErrorCode Fw_Table_Delete(FwTableName* t) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!valid_type(t->type)) return ERR_BAD_TABLE_TYPE;
+    if (!fw_table_exists(o, t->type, str(t->name))) return ERR_NO_FW_TABLE;
+    // An interface still using the table keeps the state as it is.
+    for (auto& [k, blob] : o.list(kFwIf)) {
+      (void)k;
+      Sim_Owned<FwIfInfo> f(xdr_FwIfInfo);
+      sim_xdr_decode(xdr_FwIfInfo, blob, &f.v);
+      bool used = (t->type == FT_DST_NAT && str(f.v.dst_nat) == str(t->name)) ||
+                  (t->type == FT_SRC_NAT && str(f.v.src_nat) == str(t->name));
+      for (std::uint32_t i = 0; t->type == FT_FILTER && i < f.v.filters.len; ++i)
+        used |= str(f.v.filters.val[i].filter) == str(t->name);
+      if (used) return ERR_BAD_TABLE_NAME;
+    }
+    o.erase(kFwTable, table_name(t->type, str(t->name)));
+    return ERR_SUCCESS;
+  }
+
+  void List_Fw_Rules(FwTableName* t, FwRules* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    Sim_Owned<a_config_fw_rules> rec(xdr_a_config_fw_rules);
+    if (!o.get_record(kFwTable, table_name(t->type, str(t->name)), xdr_a_config_fw_rules, &rec.v)) {
+      r->error_code = ERR_NO_FW_TABLE;
+      return;
+    }
+    r->rules = {rec.v.rules.len, rec.v.rules.val};
+    rec.v.rules = {0, nullptr};
+    r->error_code = ERR_SUCCESS;
+  }
+
+  void Config_Fw_Rules(a_config_fw_rules* a, TableError* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    r->row = 0;
+    if (!valid_type(a->type)) {
+      r->error_code = ERR_BAD_TABLE_TYPE;
+      return;
+    }
+    if (!fw_table_exists(o, a->type, str(a->name))) {
+      r->error_code = ERR_NO_FW_TABLE;
+      return;
+    }
+    // Rows from 1; a rule that repeats an earlier one is refused at its own row.
+    for (std::uint32_t k = 0; k < a->rules.len; ++k) {
+      bool ok = valid_rule(a->rules.val[k], a->type);
+      for (std::uint32_t j = 0; j < k && ok; ++j) ok = !same_rule(a->rules.val[j], a->rules.val[k]);
+      if (!ok) {
+        r->error_code = ERR_BAD_FW_RULE;
+        r->row = k + 1;
+        return;
+      }
+    }
+    o.put_record(kFwTable, table_name(a->type, str(a->name)), xdr_a_config_fw_rules, a);
+    r->error_code = ERR_SUCCESS;
+  }
+
+  void Get_Fw_If_Info(const char* ifname, FwIfInfo* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::string v;
+    if (!o.get(kIf, str(ifname), &v)) {
+      r->error_code = ERR_NO_IF;
+      return;
+    }
+    if (!o.get_record(kFwIf, str(ifname), xdr_FwIfInfo, r)) {
+      r->dst_nat = XRPC_Strdup("");
+      r->src_nat = XRPC_Strdup("");
+    }
+    r->error_code = ERR_SUCCESS;
+  }
+
+  ErrorCode Config_If_Fw(a_config_if_fw* a) override {
+    return change_fw_if(a->ifname, [&](Sim_Objects& o, FwIfInfo& f) {
+      std::set<std::string> outs;
+      for (std::uint32_t k = 0; k < a->filters.len; ++k) {
+        const FwIfFilter& x = a->filters.val[k];
+        if (!fw_table_exists(o, FT_FILTER, str(x.filter))) return ERR_NO_FW_TABLE;
+        std::string v;
+        if (!str(x.out_if).empty() && !o.get(kIf, str(x.out_if), &v)) return ERR_NO_OUT_IF;
+        if (!outs.insert(str(x.out_if)).second) return ERR_DUP_OUT_IF;
+      }
+      f.filters = {a->filters.len, a->filters.val};
+      return ERR_SUCCESS;
+    }, true);
+  }
+  ErrorCode Config_If_SNat(a_config_if_nat* a) override { return config_nat(a, FT_SRC_NAT); }
+  ErrorCode Config_If_DNat(a_config_if_nat* a) override { return config_nat(a, FT_DST_NAT); }
+
+  void Get_Fw_Stats(FwTableName* t, FwStats* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    Sim_Owned<a_config_fw_rules> rec(xdr_a_config_fw_rules);
+    if (!o.get_record(kFwTable, table_name(t->type, str(t->name)), xdr_a_config_fw_rules, &rec.v)) {
+      r->error_code = ERR_NO_FW_TABLE;
+      return;
+    }
+    r->stats.val = sim_alloc_array<FwRuleStats>(rec.v.rules.len);
+    r->stats.len = rec.v.rules.len;
+    r->error_code = ERR_SUCCESS;
+  }
+
+  ErrorCode Config_Save() override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    count_save(o);
+    return ERR_SUCCESS;
+  }
+
+  void Get_IP_Defaults(IpDefaults* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    auto items = o.list(addr_kind("eth0"));
+    if (items.empty()) return;
+    Sim_Owned<IfIpAddress> x(xdr_IfIpAddress);
+    sim_xdr_decode(xdr_IfIpAddress, items.front().second, &x.v);
+    r->ip = x.v.addr;
+    r->ip_alt = x.v.alt_addr;
+    r->nml = x.v.nml;
+    for (auto& [k, blob] : o.list(kRoute)) {
+      (void)k;
+      Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
+      sim_xdr_decode(xdr_IpRouteInfo, blob, &ri.v);
+      if (ri.v.nml == 0) r->gw = ri.v.next_hop;
+    }
+  }
+
+  // ---- service protection ----
+
+  void Get_Svc_Prt_Table(t_svcprt_table* r) override {
+    (void)store();
+    static const char* const titles[] = {"Interface", "Source network", "SIP", "HTTPS", "SSH"};
+    static const SvcPrt_Column_Type types[] = {SVCPRT_COLUMN_TYPE_INTERFACE, SVCPRT_COLUMN_TYPE_SNAME,
+                                               SVCPRT_COLUMN_TYPE_SERVICE, SVCPRT_COLUMN_TYPE_SERVICE,
+                                               SVCPRT_COLUMN_TYPE_SERVICE};
+    r->columns.val = sim_alloc_array<t_svcprt_column>(5);
+    r->columns.len = 5;
+    for (std::uint16_t k = 0; k < 5; ++k) {
+      r->columns.val[k].title = XRPC_Strdup(titles[k]);
+      r->columns.val[k].type = types[k];
+      r->columns.val[k].visible = true;
+      r->columns.val[k].id = k;
+    }
+    r->err = SVCPRT_OK;
+  }
+
+  void Get_Svc_Prt_States(t_svcprt_states* r) override {
+    (void)store();
+    static const char* const titles[] = {"Allow", "Drop", "Reject", "Return"};
+    r->states.val = sim_alloc_array<t_svcprt_states_pair>(4);
+    r->states.len = 4;
+    for (int k = 0; k < 4; ++k) {
+      r->states.val[k].state = SvcPrt_State(k);
+      r->states.val[k].title = XRPC_Strdup(titles[k]);
+    }
+    r->err = SVCPRT_OK;
+  }
+
+  void Get_Svc_Prt_Data(t_svcprt_data_list* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!o.get_record(kKv, "svcprt_data", xdr_t_svcprt_data_list, r)) r->err = SVCPRT_OK;
+  }
+
+  void Set_Svc_Prt_Data(t_svcprt_data_list* d, t_svcprt_data_result* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    r->hash = 0;
+    std::set<std::string> nets;
+    for (std::uint32_t k = 0; k < d->net_list.len; ++k) {
+      if (str(d->net_list.val[k].name).empty()) {
+        r->err = SVCPRT_DATA_LESS_NETS;
+        return;
+      }
+      for (std::uint32_t j = 0; j < d->net_list.val[k].subnet_list.len; ++j) {
+        std::uint32_t a = 0, nml = 0;
+        if (!parse_subnet(str(d->net_list.val[k].subnet_list.val[j].subnet), &a, &nml)) {
+          r->err = SVCPRT_DATA_LESS_SUBNETS;
+          return;
+        }
+      }
+      nets.insert(str(d->net_list.val[k].name));
+    }
+    for (std::uint32_t k = 0; k < d->int_list.len; ++k) {
+      const t_svcprt_int_list& x = d->int_list.val[k];
+      std::string v;
+      std::uint32_t a = 0;
+      if (!o.get(kIf, str(x.if_name), &v) || !nets.count(str(x.src_network_name))) {
+        r->err = SVCPRT_DATA_LESS_NETS;
+        return;
+      }
+      if (!str(x.dst_addr).empty() && !parse_v4(str(x.dst_addr), &a)) {
+        r->err = SVCPRT_DATA_LESS_IPS;
+        return;
+      }
+      for (std::uint32_t j = 0; j < x.svc_list.len; ++j)
+        if (x.svc_list.val[j].id < 2 || x.svc_list.val[j].id > 4 || x.svc_list.val[j].state > SVCPRT_STATE_MAX) {
+          r->err = SVCPRT_DATA_LESS_SERVICES;
+          return;
+        }
+    }
+    std::string blob = sim_xdr_encode(xdr_t_svcprt_data_list, d);
+    r->hash = fnv1a(blob);
+    o.transaction([&] {
+      o.put(kKv, "svcprt_pending", blob);
+      set_kv(o, "svcprt_pending_hash", std::to_string(r->hash));
+      set_kv(o, "svcprt_trial", "0");
+    });
+    r->err = SVCPRT_OK;
+  }
+
+  void Start_Trial_Svc_Prt_Data(xrpc_uint32_t hash) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (kv_u32(o, "svcprt_pending_hash", 0) == hash && hash != 0) set_kv(o, "svcprt_trial", "1");
+  }
+
+  SvcPrt_Err_Code Commit_Svc_Prt_Data(xrpc_uint32_t hash) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (kv(o, "svcprt_busy", "0") == "1") return SVCPRT_BUSY;
+    std::string pending;
+    if (hash == 0 || kv_u32(o, "svcprt_pending_hash", 0) != hash || !o.get(kKv, "svcprt_pending", &pending))
+      return SVCPRT_ERROR;
+    if (kv(o, "svcprt_trial", "0") != "1") return SVCPRT_TIMED_OUT;
+    o.transaction([&] {
+      o.put(kKv, "svcprt_data", pending);
+      o.erase(kKv, "svcprt_pending");
+      o.erase(kKv, "svcprt_pending_hash");
+      o.erase(kKv, "svcprt_trial");
+    });
+    return SVCPRT_OK;
+  }
+
+  SvcPrt_Err_Code SvcPrtCall226() override { throw_not_served("SWR::Ctl::SvcPrtCall226"); }
+  ErrorCode ReportFailEvent(FailEvent*) override { throw_not_served("SWR::Ctl::ReportFailEvent"); }
+
+  ErrorCode AddToNetworksList(a_networks_list* a) override { return change_networks(a, true); }
+  ErrorCode RemoveFromNetworksList(a_networks_list* a) override { return change_networks(a, false); }
+
+  void GetNetworksList(NetworksListType type, NetworksListResult* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (type < NetworksListBlackManual || type > NetworksListWhiteAutoDynamic) {
+      r->error_code = ERR_LIST_INVALID_LIST;
+      return;
+    }
+    auto items = o.list(net_kind(type));
+    r->list.list.val = sim_alloc_array<NetworksListItem>(items.size());
+    r->list.list.len = std::uint32_t(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) sim_xdr_decode(xdr_NetworksListItem, items[k].second, &r->list.list.val[k]);
+    r->error_code = ERR_SUCCESS;
+  }
+
+  void GetBansList(BansListResult* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    auto items = o.list(kBan);
+    r->list.val = sim_alloc_array<BansListItem>(items.size());
+    r->list.len = std::uint32_t(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) sim_xdr_decode(xdr_BansListItem, items[k].second, &r->list.val[k]);
+    r->error_code = ERR_SUCCESS;
+  }
+
+  ErrorCode Amnesty(xrpc_uint32_t ip) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    return o.erase(kBan, dotted(ip)) ? ERR_SUCCESS : ERR_INVALID_IP_ADDRESS;
+  }
+
+  ErrorCode NetworksListCall238(NetworksListType) override { throw_not_served("SWR::Ctl::NetworksListCall238"); }
+
+  void GetServiceProtectionOptions(ServiceProtectionOptions* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::string v = kv(o, "svcprt_options", "100");
+    r->network_security_enabled = v[0] == '1';
+    r->reactor_enabled = v[1] == '1';
+    r->lazy = v[2] == '1';
+  }
+
+  ErrorCode SetServiceProtectionOptions(ServiceProtectionOptions* p) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    // The reactor bans offenders only while network security is on.
+    if (p->reactor_enabled && !p->network_security_enabled) return ERR_LIST_INVALID_LIST;
+    std::string v = {p->network_security_enabled ? '1' : '0', p->reactor_enabled ? '1' : '0', p->lazy ? '1' : '0'};
+    set_kv(o, "svcprt_options", v);
+    return ERR_SUCCESS;
+  }
+
+  xrpc_int32_t SPM_NewPrimaryRecId() override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::uint32_t id = kv_u32(o, "spm_rec_id", 0) + 1;
+    set_kv(o, "spm_rec_id", std::to_string(id));
+    return std::int32_t(id);
+  }
+
+  void SPM_FileOperation(TSPMFileOperation* op, TSPMFileOperationResult* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    r->Operation = *op;
+    std::uint32_t version = kv_u32(o, ("spm_file:" + std::to_string(op->FileId)).c_str(), 0);
+    if (op->OperationId == spmfoiWrite && op->PhaseId == spmfopiEnd) {
+      if (op->FileVersion <= version) {
+        r->ResultId = spmfoeiError;
+        r->ResultMessage = XRPC_Strdup("The file has a newer version");
+        return;
+      }
+      version = op->FileVersion;
+      set_kv(o, ("spm_file:" + std::to_string(op->FileId)).c_str(), std::to_string(version));
+    } else if (op->OperationId < spmfoiNil || op->OperationId > spmfoiWrite) {
+      r->ResultId = spmfoeiError;
+      r->ResultMessage = XRPC_Strdup("Unknown operation");
+      return;
+    }
+    r->ResultId = spmfoeiSuccess;
+    r->ResultMessage = XRPC_Strdup("");
+    r->FileInfo.FileVersion = version;
+    r->FileInfo.FileStateId = spmfsiNil;
+  }
+
+  void SPM_ResetStatistics() override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    set_kv(o, "spm_resets", std::to_string(kv_u32(o, "spm_resets", 0) + 1));
+  }
+
+  xrpc_int32_t SPM_SPMModeId() override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    return std::int32_t(kv_u32(o, "spm_mode", 0));
+  }
+
+  // ---- VPN ----
+
+  void get_ike_peer(const char* tag, CollectionOf_IKEPeers* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    auto [n, v] = fill_collection<IKEPeer>(o, kIke, tag, xdr_IKEPeer, r, ERR_NO_IKE_PEER_CONFIGURED, ERR_IKE_PEER_NOT_FOUND);
+    r->ike_peers.len = n;
+    r->ike_peers.val = v;
+  }
+  ErrorCode config_ike_peer(IKEPeer* p) override { return put_ike_peer(p, false); }
+  ErrorCode update_ike_peer(IKEPeer* p) override { return put_ike_peer(p, true); }
+  ErrorCode delete_ike_peer(const char* tag) override {
+    return delete_tagged(kIke, tag, ERR_IKE_PEER_NOT_FOUND, "IKE peer");
+  }
+
+  void get_ipsec_tunnel(const char* tag, CollectionOf_IPSecTunnels* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    auto [n, v] = fill_collection<IPSecTunnel>(o, kIpsec, tag, xdr_IPSecTunnel, r, ERR_NO_IPSEC_TUNNEL_CONFIGURED, ERR_IPSEC_TUNNEL_NOT_FOUND);
+    r->ipsec_tunnels.len = n;
+    r->ipsec_tunnels.val = v;
+  }
+  ErrorCode config_ipsec_tunnel(IPSecTunnel* t) override { return put_tunnel(t, false); }
+  ErrorCode update_ipsec_tunnel(IPSecTunnel* t) override { return put_tunnel(t, true); }
+  ErrorCode delete_ipsec_tunnel(const char* tag) override {
+    return delete_tagged(kIpsec, tag, ERR_IPSEC_TUNNEL_NOT_FOUND, "IPsec tunnel");
+  }
+
+  ErrorCode save_and_restart_VPN() override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!vpn_enabled(o)) return ERR_VPN_DISABLED;
+    o.transaction([&] {
+      count_save(o);
+      o.erase_kind("counters");
+      add_log(o, "VPN configuration saved, service restarted");
+    });
+    return ERR_SUCCESS;
+  }
+
+  void get_phase1_proposal(const char* tag, CollectionOf_Phase1Proposals* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    auto [n, v] = fill_collection<Phase1Proposal>(o, kP1, tag, xdr_Phase1Proposal, r, ERR_NO_P1PROPOSAL_CONFIGURED, ERR_P1PROPOSAL_NOT_FOUND);
+    r->p1proposals.len = n;
+    r->p1proposals.val = v;
+  }
+  ErrorCode config_phase1_proposal(Phase1Proposal* p) override { return put_p1(p, false); }
+  ErrorCode update_phase1_proposal(Phase1Proposal* p) override { return put_p1(p, true); }
+  ErrorCode delete_phase1_proposal(const char* tag) override {
+    return delete_tagged(kP1, tag, ERR_P1PROPOSAL_NOT_FOUND, "phase 1 proposal");
+  }
+
+  void get_phase2_proposal(const char* tag, CollectionOf_Phase2Proposals* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    auto [n, v] = fill_collection<Phase2Proposal>(o, kP2, tag, xdr_Phase2Proposal, r, ERR_NO_P2PROPOSAL_CONFIGURED, ERR_P2PROPOSAL_NOT_FOUND);
+    r->p2proposals.len = n;
+    r->p2proposals.val = v;
+  }
+  ErrorCode config_phase2_proposal(Phase2Proposal* p) override { return put_p2(p, false); }
+  ErrorCode update_phase2_proposal(Phase2Proposal* p) override { return put_p2(p, true); }
+  ErrorCode delete_phase2_proposal(const char* tag) override {
+    return delete_tagged(kP2, tag, ERR_P2PROPOSAL_NOT_FOUND, "phase 2 proposal");
+  }
+
+  void get_vpn_log(vpn_log* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    auto items = o.list(kVpnLog);
+    r->lines.val = sim_alloc_array<Line>(items.size());
+    r->lines.len = std::uint32_t(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) r->lines.val[k].line = XRPC_Strdup(items[k].second.substr(0, 255).c_str());
+  }
+
+  ErrorCode clear_vpn_log() override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    o.erase_kind(kVpnLog);
+    return ERR_SUCCESS;
+  }
+
+  void get_active_ike_peers(CollectionOf_ActiveIKEPeers*) override { throw_not_served("SWR::Ctl::get_active_ike_peers"); }
+
+  // Every enabled tunnel is up; its byte counters count from the last reset or restart.
+  void get_active_ipsec_tunnels(CollectionOf_ActiveIPSecTunnels* r) override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::vector<std::string> up;
+    for (auto& [tag, blob] : o.list(kIpsec)) {
+      Sim_Owned<IPSecTunnel> t(xdr_IPSecTunnel);
+      sim_xdr_decode(xdr_IPSecTunnel, blob, &t.v);
+      if (t.v.enabled) up.push_back(blob);
+    }
+    r->active_ipsec_tunnels.val = sim_alloc_array<ActiveIPSecTunnel>(up.size());
+    r->active_ipsec_tunnels.len = std::uint32_t(up.size());
+    for (std::size_t k = 0; k < up.size(); ++k) {
+      Sim_Owned<IPSecTunnel> t(xdr_IPSecTunnel);
+      sim_xdr_decode(xdr_IPSecTunnel, up[k], &t.v);
+      ActiveIPSecTunnel& a = r->active_ipsec_tunnels.val[k];
+      std::string c;
+      bool reset = o.get("counters", str(t.v.tag), &c);
+      a.seq_number = std::uint32_t(k + 1);
+      a.phase2_src = XRPC_Strdup(str(t.v.local_address).c_str());
+      a.phase2_dst = XRPC_Strdup(str(t.v.remote_address).c_str());
+      a.phase1_src = XRPC_Strdup("");
+      a.phase1_dst = XRPC_Strdup("");
+      a.encapsulation = std::uint8_t(t.v.encapsulation);
+      a.bytes_in = reset ? 0 : 4096;
+      a.bytes_out = reset ? 0 : 2048;
+    }
+    r->error_code = ERR_SUCCESS;
+    r->more_info = false;
+  }
+
+  ErrorCode reset_active_ipsec_tunnels_counters() override {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    o.transaction([&] {
+      for (auto& [tag, blob] : o.list(kIpsec)) {
+        (void)blob;
+        o.put("counters", tag, "0");
+      }
+    });
+    return ERR_SUCCESS;
+  }
+
+  xrpc_uint32_t DebugSet(a_debug_set*) override { throw_not_served("SWR::Ctl::DebugSet"); }
+  ErrorCode Set_IP_Defaults(IpDefaults*) override { throw_not_served("SWR::Ctl::Set_IP_Defaults"); }
+
+ private:
+  static Sim_Objects& objs() { return store()->objects(); }
+
+  template <class F>
+  static ErrorCode change_if(const char* ifname, F&& f) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    Sim_Owned<IfInfo> i(xdr_IfInfo);
+    if (!o.get_record(kIf, str(ifname), xdr_IfInfo, &i.v)) return ERR_NO_IF;
+    ErrorCode c = f(i.v);
+    if (c == ERR_SUCCESS) o.put_record(kIf, str(ifname), xdr_IfInfo, &i.v);
+    return c;
+  }
+
+  template <class F>
+  static ErrorCode change_ppp(const char* ifname, F&& f) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::string v;
+    if (!o.get(kIf, str(ifname), &v)) return ERR_NO_IF;
+    Sim_Owned<PPPInfo> p(xdr_PPPInfo);
+    if (!o.get_record(kPpp, str(ifname), xdr_PPPInfo, &p.v)) return ERR_NOT_PPP;
+    ErrorCode c = f(p.v);
+    if (c == ERR_SUCCESS) o.put_record(kPpp, str(ifname), xdr_PPPInfo, &p.v);
+    return c;
+  }
+
+  // `borrows`: f may point the record's filters at the caller's (not to be freed here).
+  template <class F>
+  static ErrorCode change_fw_if(const char* ifname, F&& f, bool borrows) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    std::string v;
+    if (!o.get(kIf, str(ifname), &v)) return ERR_NO_IF;
+    Sim_Owned<FwIfInfo> fi(xdr_FwIfInfo);
+    if (!o.get_record(kFwIf, str(ifname), xdr_FwIfInfo, &fi.v)) {
+      fi.v.dst_nat = XRPC_Strdup("");
+      fi.v.src_nat = XRPC_Strdup("");
+    }
+    auto old_filters = fi.v.filters;
+    ErrorCode c = f(o, fi.v);
+    if (c == ERR_SUCCESS) o.put_record(kFwIf, str(ifname), xdr_FwIfInfo, &fi.v);
+    if (borrows && fi.v.filters.val != old_filters.val) {
+      // Free what was stored before; the caller's filters are not ours.
+      FwIfInfo old{};
+      old.filters = {old_filters.len, old_filters.val};
+      fi.v.filters = {0, nullptr};
+      XDR_Free_Safe(&old, xdr_FwIfInfo);
+    }
+    return c;
+  }
+
+  static ErrorCode config_nat(a_config_if_nat* a, FwTableType type) {
+    return change_fw_if(a->ifname, [&](Sim_Objects& o, FwIfInfo& f) {
+      std::string table = str(a->nat_table);
+      if (!table.empty() && !fw_table_exists(o, type, table)) return ERR_NO_FW_TABLE;
+      if (type == FT_SRC_NAT)
+        set_text(&f.src_nat, table);
+      else
+        set_text(&f.dst_nat, table);
+      return ERR_SUCCESS;
+    }, false);
+  }
+
+  static ErrorCode change_networks(a_networks_list* a, bool add) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    // Only the manual lists are changed by hand.
+    if (a->type != NetworksListBlackManual && a->type != NetworksListWhiteManual) return ERR_LIST_INVALID_LIST;
+    std::string kind = net_kind(a->type);
+    for (std::uint32_t k = 0; k < a->list.list.len; ++k) {
+      const NetworksListItem& x = a->list.list.val[k];
+      std::string v;
+      if (x.nml > 32 || (x.address & ~mask_of(x.nml)) != 0 || x.address == 0) return ERR_LIST_INVALID_LIST;
+      if (!add && !o.get(kind, addr_name(x.address, x.nml), &v)) return ERR_LIST_INVALID_LIST;
+    }
+    o.transaction([&] {
+      for (std::uint32_t k = 0; k < a->list.list.len; ++k) {
+        NetworksListItem x = a->list.list.val[k];
+        if (add)
+          o.put_record(kind, addr_name(x.address, x.nml), xdr_NetworksListItem, &x);
+        else
+          o.erase(kind, addr_name(x.address, x.nml));
+      }
+    });
+    return ERR_SUCCESS;
+  }
+
+  static bool vpn_enabled(Sim_Objects& o) { return kv(o, "vpn_enabled", "1") == "1"; }
+
+  static ErrorCode delete_tagged(const char* kind, const char* tag, ErrorCode missing, const char* what) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!vpn_enabled(o)) return ERR_VPN_DISABLED;
+    ErrorCode c = ERR_SUCCESS;
+    o.transaction([&] {
+      if (!o.erase(kind, str(tag)))
+        c = missing;
+      else
+        add_log(o, std::string(what) + " " + str(tag) + " deleted");
+    });
+    return c;
+  }
+
+  // The checks common to a new object and an update: the tag, the old tag and a clash.
+  static ErrorCode check_tags(Sim_Objects& o, const char* kind, const char* tag, const char* old_tag, bool update,
+                              ErrorCode missing, ErrorCode duplicate) {
+    if (!tag_ok(tag)) return missing;
+    std::string v;
+    if (update) {
+      if (!o.get(kind, str(old_tag), &v)) return missing;
+      if (str(tag) != str(old_tag) && o.get(kind, str(tag), &v)) return duplicate;
+    } else if (o.get(kind, str(tag), &v)) {
+      return duplicate;
+    }
+    return ERR_SUCCESS;
+  }
+
+  // A phase 1 or phase 2 proposal: checked by its tags only.
+  template <class P>
+  static ErrorCode put_proposal(P* p, bool update, const char* kind, xdrproc_t proc, ErrorCode missing,
+                                ErrorCode duplicate, const char* what) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!vpn_enabled(o)) return ERR_VPN_DISABLED;
+    ErrorCode c = check_tags(o, kind, p->tag, p->old_tag, update, missing, duplicate);
+    if (c != ERR_SUCCESS) return c;
+    o.transaction([&] {
+      store_tagged(o, kind, p, proc, update ? p->old_tag : nullptr);
+      add_log(o, std::string(what) + " " + str(p->tag) + (update ? " updated" : " configured"));
+    });
+    return ERR_SUCCESS;
+  }
+  static ErrorCode put_p1(Phase1Proposal* p, bool update) {
+    return put_proposal(p, update, kP1, xdr_Phase1Proposal, ERR_P1PROPOSAL_NOT_FOUND, ERR_DUPLICATE_P1PROPOSAL_TAG,
+                        "phase 1 proposal");
+  }
+  static ErrorCode put_p2(Phase2Proposal* p, bool update) {
+    return put_proposal(p, update, kP2, xdr_Phase2Proposal, ERR_P2PROPOSAL_NOT_FOUND, ERR_DUPLICATE_P2PROPOSAL_TAG,
+                        "phase 2 proposal");
+  }
+
+  // The log names the peer and its addresses, never its pre-shared key.
+  static ErrorCode put_ike_peer(IKEPeer* p, bool update) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!vpn_enabled(o)) return ERR_VPN_DISABLED;
+    ErrorCode c = check_tags(o, kIke, p->tag, p->old_tag, update, ERR_IKE_PEER_NOT_FOUND, ERR_DUPLICATE_IKE_PEER_TAG);
+    if (c != ERR_SUCCESS) return c;
+    if (!wan_ok(p->local_wan_address_type, p->local_wan_address)) return ERR_BAD_P1_LOCAL_WAN_ADDRESS;
+    if (!wan_ok(p->remote_wan_address_type, p->remote_wan_address)) return ERR_BAD_P1_REMOTE_WAN_ADDRESS;
+    bool l4 = p->local_wan_address_type == AT_IPv4, r4 = p->remote_wan_address_type == AT_IPv4;
+    if (!l4 && !r4) return ERR_CONFIG_IKE_PEER_NONE_ARE_IPv4;
+    if (p->p1_mode == P1M_MAIN && !(l4 && r4)) return ERR_CONFIG_IKE_PEER_MAIN_MODE_BOTH_MUST_BE_IPv4;
+    if (p->p1_mode != P1M_MAIN && p->p1_mode != P1M_AGGRESSIVE) return ERR_CONFIG_IKE_PEER_MAIN_MODE_BOTH_MUST_BE_IPv4;
+    if (p->p1proposal_names.len == 0) return ERR_NO_P1PROPOSAL_CONFIGURED;
+    for (std::uint32_t k = 0; k < p->p1proposal_names.len; ++k)
+      if (!has(o, kP1, p->p1proposal_names.val[k].tag)) return ERR_P1PROPOSAL_NOT_FOUND;
+    o.transaction([&] {
+      store_tagged(o, kIke, p, xdr_IKEPeer, update ? p->old_tag : nullptr);
+      add_log(o, "IKE peer " + str(p->tag) + " " + str(p->local_wan_address) + " - " + str(p->remote_wan_address) +
+                     (update ? " updated" : " configured"));
+    });
+    return ERR_SUCCESS;
+  }
+
+  static ErrorCode put_tunnel(IPSecTunnel* t, bool update) {
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (!vpn_enabled(o)) return ERR_VPN_DISABLED;
+    ErrorCode c =
+        check_tags(o, kIpsec, t->tag, t->old_tag, update, ERR_IPSEC_TUNNEL_NOT_FOUND, ERR_DUPLICATE_IPSEC_TUNNEL_TAG);
+    if (c != ERR_SUCCESS) return c;
+    if (!id_ok(t->local_address_type, t->local_address)) return ERR_BAD_P2_LOCAL_IP_ADDR_MASK;
+    if (!id_ok(t->remote_address_type, t->remote_address)) return ERR_BAD_P2_REMOTE_IP_ADDR_MASK;
+    if (!has(o, kIke, t->ike_peer_tag)) return ERR_IKE_PEER_NOT_FOUND;
+    if (t->p2proposal_names.len == 0) return ERR_NO_P2PROPOSAL_CONFIGURED;
+    for (std::uint32_t k = 0; k < t->p2proposal_names.len; ++k)
+      if (!has(o, kP2, t->p2proposal_names.val[k].tag)) return ERR_P2PROPOSAL_NOT_FOUND;
+    o.transaction([&] {
+      store_tagged(o, kIpsec, t, xdr_IPSecTunnel, update ? t->old_tag : nullptr);
+      add_log(o, "IPsec tunnel " + str(t->tag) + (update ? " updated" : " configured"));
+    });
+    return ERR_SUCCESS;
+  }
+};
+
+XRPC_Interface* make_ctl(XRPC_Server_Context*) { return new Ctl_Servant; }
+
+}  // namespace
+
+Sim_Swr::Sim_Swr(const std::string& path, Sim_Model* model)
+    : model_(model), objects_(std::make_unique<Sim_Objects>(path, "swr_objects")) {
+  if (objects_->list(kIf).empty()) seed();
+  registry().add(model_, this);
+}
+
+Sim_Swr::~Sim_Swr() { registry().remove(model_, this); }
+
+// Two Ethernet ports (the second with power control and bridging), a PPP serial line and the
+// loopback; the first port has the system's address and the default route.
+void Sim_Swr::seed() {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  o.transaction([&] {
+    std::uint32_t speeds[] = {10, 100, 1000};
+    a_if_mode_cap modes[] = {{10, false}, {10, true}, {100, false}, {100, true}, {1000, true}};
+    struct Seed {
+      const char* name;
+      const char* display;
+      IfType type;
+      bool eth;
+      bool bridge;
+      bool power;
+      std::uint16_t idx;
+    } seeds[] = {{"eth0", "Ethernet 1", IFT_ETHERNET, true, false, false, 1},
+                 {"eth1", "Ethernet 2", IFT_ETHERNET, true, true, true, 2},
+                 {"ppp0", "Serial 1", IFT_SERIAL, false, false, false, 3},
+                 {"lo", "Loopback", IFT_LOOPBACK, false, false, false, 4}};
+    for (const Seed& s : seeds) {
+      IfInfo i{};
+      i.ifname = const_cast<char*>(s.name);
+      i.display_name = const_cast<char*>(s.display);
+      i.phytype = const_cast<char*>(s.eth ? "10/100/1000BASE-T" : "");
+      i.descr = const_cast<char*>("");
+      i.type = s.type;
+      if (s.eth) {
+        i.sel_speeds = {3, speeds};
+        i.sel_modes = {5, modes};
+        i.speed_auto_cap = i.duplex_sel_cap = i.duplex_auto_cap = true;
+        i.speed = 1000;
+        i.duplex = 1;
+        i.speed_auto = i.duplex_auto = i.autonegotiation = true;
+        i.addr_mode = IFADMODE_STATIC;
+        i.editable_bm = IF_DUPLEX_EDITABLE | IF_DESCRIPTION_EDITABLE | IF_MTU_EDITABLE | IF_SPEED_EDITABLE |
+                        IF_STATE_EDITABLE | IF_RESETABLE | (s.bridge ? IF_BRIDGING_EDITABLE : 0) |
+                        (s.power ? IF_POWER_EDITABLE : 0);
+        i.mac[0] = 0x02;
+        i.mac[5] = std::uint8_t(s.idx);
+      }
+      i.can_bridge = s.bridge;
+      i.pwr_control_cap = s.power;
+      i.pwr_state = s.power ? IFPS_NORMAL : IFPS_NONE;
+      i.can_broadcast = s.eth;
+      i.can_ip_route = true;
+      i.ip_routing = true;
+      i.max_mtu = s.type == IFT_LOOPBACK ? 16436 : 1500;
+      i.mtu = i.max_mtu;
+      i.line_proto = s.type == IFT_SERIAL ? IFLP_PPP : IFLP_NONE;
+      if (s.type == IFT_SERIAL) {
+        i.keepalive = 10;
+        i.editable_bm = IF_DESCRIPTION_EDITABLE | IF_KEEPALIVE_EDITABLE | IF_MTU_EDITABLE | IF_STATE_EDITABLE;
+      }
+      i.state = s.type == IFT_LOOPBACK ? IFS_LOOPBACK : s.type == IFT_SERIAL ? IFS_DOWN : IFS_UP;
+      i.idx = s.idx;
+      o.put_record(kIf, s.name, xdr_IfInfo, &i);
+    }
+    PPPInfo p{};
+    p.retry_timer = 30;
+    p.max_retries = 5;
+    p.user = const_cast<char*>("");
+    p.pass = const_cast<char*>("");
+    p.vjc_max_sid = 15;
+    o.put_record(kPpp, "ppp0", xdr_PPPInfo, &p);
+
+    std::uint32_t own = model_->address();
+    IfIpAddress eth0{};
+    eth0.addr = 0xC0A8010Au;  // 192.168.1.10/24
+    eth0.nml = 24;
+    eth0.alt_addr = own;
+    eth0.editable = true;
+    o.put_record(addr_kind("eth0"), addr_name(eth0.addr, eth0.nml), xdr_IfIpAddress, &eth0);
+    IfIpAddress lo{};
+    lo.addr = 0x7F000001u;
+    lo.nml = 8;
+    o.put_record(addr_kind("lo"), addr_name(lo.addr, lo.nml), xdr_IfIpAddress, &lo);
+
+    IpRouteInfo def{};
+    def.next_hop = 0xC0A80101u;  // 192.168.1.1
+    def.state = IPRS_BEST;
+    def.ifname = const_cast<char*>("eth0");
+    def.source = IPR_STATIC;
+    def.editable = true;
+    o.put_record(kRoute, addr_name(0, 0), xdr_IpRouteInfo, &def);
+
+    a_config_fw_rules in{};
+    in.type = FT_FILTER;
+    in.name = const_cast<char*>("input");
+    o.put_record(kFwTable, table_name(FT_FILTER, "input"), xdr_a_config_fw_rules, &in);
+  });
+}
+
+void Sim_Swr::add_ban(std::uint32_t ip, FailIssue issue, std::int32_t banned) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  BansListItem b{};
+  b.issue = issue;
+  b.ip = ip;
+  b.proto = 17;
+  b.port = 5060;
+  b.banned = banned;
+  objects_->put_record(kBan, dotted(ip), xdr_BansListItem, &b);
+}
+
+void Sim_Swr::set_service_protection_busy(bool busy) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "svcprt_busy", busy ? "1" : "0");
+}
+
+void Sim_Swr::set_vpn_enabled(bool enabled) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "vpn_enabled", enabled ? "1" : "0");
+}
+
+void Sim_Swr::set_spm_mode(std::int32_t mode) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "spm_mode", std::to_string(std::uint32_t(mode)));
+}
+
+bool Sim_Swr::service_protection_trial() {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  return kv(*objects_, "svcprt_trial", "0") == "1";
+}
+
+std::uint32_t Sim_Swr::saves() {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  return kv_u32(*objects_, "saves", 0);
+}
+
+std::string Sim_Swr::vpn_log() {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  std::string out;
+  for (auto& [k, v] : objects_->list(kVpnLog)) {
+    (void)k;
+    out += v + "\n";
+  }
+  return out;
+}
+
+SWR::SWR_Module_factories sim_swr_factories() {
+  SWR::SWR_Module_factories f = SWR::SWR_Module_default_factories();
+  f.Ctl = make_ctl;
+  return f;
+}

@@ -1,0 +1,46 @@
+// The simulated software router: interfaces and their addresses, routes, PPP links, class of
+// service, firewall and NAT tables, service protection, network lists, bans, security-policy
+// ids and the IPsec VPN, kept in the state file and checked as the router checks them (a
+// refused change leaves the state as it was).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "SWR_Interfaces.h"
+
+class Sim_Model;
+class Sim_Objects;
+
+class Sim_Swr {
+ public:
+  // Opens the file (its own connection); a new state gets the router's interfaces. Registers
+  // itself for the servants of `model`.
+  Sim_Swr(const std::string& path, Sim_Model* model);
+  ~Sim_Swr();
+  Sim_Swr(const Sim_Swr&) = delete;
+  Sim_Swr& operator=(const Sim_Swr&) = delete;
+
+  // Test controls.
+  void add_ban(std::uint32_t ip, SWR::FailIssue issue, std::int32_t banned);
+  void set_service_protection_busy(bool busy);
+  void set_vpn_enabled(bool enabled);
+  void set_spm_mode(std::int32_t mode);
+  // Whether a trial of new service-protection data has started.
+  bool service_protection_trial();
+  // Saves asked for (router and firewall configuration, VPN restarts).
+  std::uint32_t saves();
+  // The VPN log, one line after another.
+  std::string vpn_log();
+
+  Sim_Objects& objects() { return *objects_; }
+
+ private:
+  void seed();
+  Sim_Model* model_;
+  std::unique_ptr<Sim_Objects> objects_;
+};
+
+// The router's module tables with the modelled control interface.
+SWR::SWR_Module_factories sim_swr_factories();

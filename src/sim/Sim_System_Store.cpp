@@ -1,0 +1,254 @@
+#include "sim/Sim_System_Store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "esl/ESL_String.h"
+#include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Model.h"
+#include "sim/Sim_Sqlite.h"
+#include "xrpc/XRPC_Error.h"
+
+namespace {
+
+Sim_Model_Registry<Sim_System_Store>& registry() {
+  static Sim_Model_Registry<Sim_System_Store> r;
+  return r;
+}
+
+[[noreturn]] void fail(sqlite3* db, const char* what) {
+  throw ESL_Exception("System store: %s: %s", what, sqlite3_errmsg(db));
+}
+
+void prepare(sqlite3* db, Sim_Stmt& st, const char* sql) {
+  if (sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr) != SQLITE_OK) fail(db, "prepare");
+}
+
+std::string column_text(sqlite3_stmt* s, int i) {
+  const unsigned char* t = sqlite3_column_text(s, i);
+  return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+}  // namespace
+
+Sim_System_Store::Sim_System_Store(const std::string& path, Sim_Model* model)
+    : model_(model), package_dir_(path + ".packages") {
+  db_ = sim_sqlite_open(path, "system store");
+  try {
+    exec("CREATE TABLE IF NOT EXISTS sys_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS sys_patches (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL "
+         "UNIQUE, descr TEXT NOT NULL, stamp INTEGER NOT NULL, status TEXT NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS sys_packages (type INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+         "version TEXT NOT NULL, previous TEXT NOT NULL, previous_name TEXT NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS sys_calibrations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+         "kind INTEGER NOT NULL, progress INTEGER NOT NULL)");
+    if (::mkdir(package_dir_.c_str(), 0700) != 0 && errno != EEXIST)
+      throw ESL_Exception("Cannot create package area '%s'", package_dir_.c_str());
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+  registry().add(model_, this);
+}
+
+Sim_System_Store::~Sim_System_Store() {
+  registry().remove(model_, this);
+  sqlite3_close(db_);
+}
+
+void Sim_System_Store::exec(const char* sql) { sim_sqlite_exec(db_, sql, "system store"); }
+
+std::optional<std::string> Sim_System_Store::blob(const std::string& key) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "SELECT value FROM sys_values WHERE key = ?1");
+  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
+  const void* p = sqlite3_column_blob(st.s, 0);
+  return std::string(static_cast<const char*>(p), std::size_t(sqlite3_column_bytes(st.s, 0)));
+}
+
+void Sim_System_Store::store_blob(const std::string& key, const std::string& value) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "INSERT OR REPLACE INTO sys_values (key, value) VALUES (?1, ?2)");
+  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_blob(st.s, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "store value");
+}
+
+void Sim_System_Store::erase(const std::string& key) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "DELETE FROM sys_values WHERE key = ?1");
+  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "erase value");
+}
+
+bool Sim_System_Store::record(const std::string& key, xdrproc_t proc, void* out) {
+  std::optional<std::string> b = blob(key);
+  if (!b) return false;
+  sim_xdr_decode(proc, *b, out);
+  return true;
+}
+
+void Sim_System_Store::set_record(const std::string& key, xdrproc_t proc, const void* value) {
+  store_blob(key, sim_xdr_encode(proc, const_cast<void*>(value)));
+}
+
+std::int64_t Sim_System_Store::number(const std::string& key, std::int64_t fallback) {
+  std::optional<std::string> b = blob(key);
+  if (!b) return fallback;
+  try {
+    return std::stoll(*b);
+  } catch (...) {
+    return fallback;
+  }
+}
+
+void Sim_System_Store::set_number(const std::string& key, std::int64_t value) {
+  store_blob(key, std::to_string(value));
+}
+
+std::optional<std::string> Sim_System_Store::text(const std::string& key) { return blob(key); }
+
+void Sim_System_Store::set_text(const std::string& key, const std::string& value) { store_blob(key, value); }
+
+std::vector<Sim_System_Store::Patch> Sim_System_Store::patches() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "SELECT id, name, descr, stamp, status FROM sys_patches ORDER BY id");
+  std::vector<Patch> out;
+  while (sqlite3_step(st.s) == SQLITE_ROW)
+    out.push_back({sqlite3_column_int(st.s, 0), column_text(st.s, 1), column_text(st.s, 2), column_text(st.s, 4),
+                   std::uint32_t(sqlite3_column_int64(st.s, 3))});
+  return out;
+}
+
+std::optional<Sim_System_Store::Patch> Sim_System_Store::patch(std::int32_t id) {
+  for (Patch& p : patches())
+    if (p.id == id) return p;
+  return std::nullopt;
+}
+
+std::optional<Sim_System_Store::Patch> Sim_System_Store::patch_named(const std::string& name) {
+  for (Patch& p : patches())
+    if (p.name == name) return p;
+  return std::nullopt;
+}
+
+std::int32_t Sim_System_Store::add_patch(const std::string& name, const std::string& descr) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "INSERT INTO sys_patches (name, descr, stamp, status) VALUES (?1, ?2, ?3, 'installed')");
+  sqlite3_bind_text(st.s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st.s, 2, descr.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(st.s, 3, std::int64_t(std::time(nullptr)));
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "add patch");
+  return std::int32_t(sqlite3_last_insert_rowid(db_));
+}
+
+bool Sim_System_Store::remove_patch(std::int32_t id) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "DELETE FROM sys_patches WHERE id = ?1");
+  sqlite3_bind_int(st.s, 1, id);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "remove patch");
+  return sqlite3_changes(db_) > 0;
+}
+
+std::vector<Sim_System_Store::Package> Sim_System_Store::packages() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "SELECT type, name, version, previous FROM sys_packages ORDER BY type");
+  std::vector<Package> out;
+  while (sqlite3_step(st.s) == SQLITE_ROW)
+    out.push_back({sqlite3_column_int(st.s, 0), column_text(st.s, 1), column_text(st.s, 2), column_text(st.s, 3)});
+  return out;
+}
+
+std::optional<Sim_System_Store::Package> Sim_System_Store::package(std::int32_t type) {
+  for (Package& p : packages())
+    if (p.type == type) return p;
+  return std::nullopt;
+}
+
+void Sim_System_Store::install_package(std::int32_t type, const std::string& name, const std::string& version) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  std::optional<Package> now = package(type);
+  Sim_Stmt st;
+  prepare(db_, st,
+          "INSERT OR REPLACE INTO sys_packages (type, name, version, previous, previous_name) "
+          "VALUES (?1, ?2, ?3, ?4, ?5)");
+  sqlite3_bind_int(st.s, 1, type);
+  sqlite3_bind_text(st.s, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st.s, 3, version.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st.s, 4, now ? now->version.c_str() : "", -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st.s, 5, now ? now->name.c_str() : "", -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "install package");
+}
+
+bool Sim_System_Store::roll_back(std::int32_t type) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st,
+          "UPDATE sys_packages SET version = previous, name = previous_name, previous = '', previous_name = '' "
+          "WHERE type = ?1 AND previous <> ''");
+  sqlite3_bind_int(st.s, 1, type);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "roll back package");
+  return sqlite3_changes(db_) > 0;
+}
+
+std::int32_t Sim_System_Store::add_calibration(std::int32_t kind, std::int32_t progress) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "INSERT INTO sys_calibrations (kind, progress) VALUES (?1, ?2)");
+  sqlite3_bind_int(st.s, 1, kind);
+  sqlite3_bind_int(st.s, 2, progress);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "add calibration");
+  return std::int32_t(sqlite3_last_insert_rowid(db_));
+}
+
+std::optional<std::int32_t> Sim_System_Store::calibration_progress(std::int32_t id) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "SELECT progress FROM sys_calibrations WHERE id = ?1");
+  sqlite3_bind_int(st.s, 1, id);
+  if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int(st.s, 0);
+}
+
+void Sim_System_Store::set_calibration_progress(std::int32_t id, std::int32_t progress) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "UPDATE sys_calibrations SET progress = ?2 WHERE id = ?1");
+  sqlite3_bind_int(st.s, 1, id);
+  sqlite3_bind_int(st.s, 2, progress);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "set calibration");
+}
+
+void Sim_System_Store::stop_calibration(std::int32_t id) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "DELETE FROM sys_calibrations WHERE id = ?1");
+  sqlite3_bind_int(st.s, 1, id);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "stop calibration");
+}
+
+Sim_System_Store* sim_system_store_of(Sim_Model* model) { return registry().find(model); }
+
+Sim_System_Store& sim_system_store() {
+  Sim_Model* m = sim_current_model();
+  Sim_System_Store* s = m ? registry().find(m) : nullptr;
+  if (!s) throw_internal_error("velmsim", "no simulated system serves this call");
+  return *s;
+}
+
+bool sim_plain_file_name(const char* name) {
+  std::string n = name ? name : "";
+  return !n.empty() && n.size() <= 255 && n.find_first_of("/\\") == std::string::npos && n != "." && n != "..";
+}

@@ -1,0 +1,96 @@
+// The simulated system's own administration areas in the state file: records and settings by
+// name (PSTN layout, calibration, DHCP, cluster and group state, what tests set), the installed
+// patches and packages, and the package area, a folder beside the state file.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_XDR.h"
+
+struct sqlite3;
+class Sim_Model;
+
+class Sim_System_Store {
+ public:
+  // Opens the file (its own connection), makes the tables and the package folder
+  // "<state file>.packages"; registers itself for the servants of `model`. Throws ESL_Exception.
+  Sim_System_Store(const std::string& path, Sim_Model* model);
+  ~Sim_System_Store();
+  Sim_System_Store(const Sim_System_Store&) = delete;
+  Sim_System_Store& operator=(const Sim_System_Store&) = delete;
+
+  Sim_Model* model() const { return model_; }
+
+  // A record stored encoded under `key`; false (record untouched) when there is none.
+  bool record(const std::string& key, xdrproc_t proc, void* out);
+  void set_record(const std::string& key, xdrproc_t proc, const void* value);
+  std::int64_t number(const std::string& key, std::int64_t fallback);
+  void set_number(const std::string& key, std::int64_t value);
+  std::optional<std::string> text(const std::string& key);
+  void set_text(const std::string& key, const std::string& value);
+  void erase(const std::string& key);
+
+  struct Patch {
+    std::int32_t id;
+    std::string name, descr, status;
+    std::uint32_t stamp;
+  };
+  std::vector<Patch> patches();
+  std::optional<Patch> patch(std::int32_t id);
+  std::optional<Patch> patch_named(const std::string& name);
+  std::int32_t add_patch(const std::string& name, const std::string& descr);
+  bool remove_patch(std::int32_t id);
+
+  // Installed packages by kind: the name and version now, and the version before the last
+  // extraction of that kind (empty when there was none).
+  struct Package {
+    std::int32_t type;
+    std::string name, version, previous;
+  };
+  std::vector<Package> packages();
+  std::optional<Package> package(std::int32_t type);
+  void install_package(std::int32_t type, const std::string& name, const std::string& version);
+  // Back to the previous version of `type`; false when there is none.
+  bool roll_back(std::int32_t type);
+
+  // Calibration requests: kind 1 echo, 2 gains; progress as the calibration reports it.
+  std::int32_t add_calibration(std::int32_t kind, std::int32_t progress);
+  std::optional<std::int32_t> calibration_progress(std::int32_t id);
+  void set_calibration_progress(std::int32_t id, std::int32_t progress);
+  void stop_calibration(std::int32_t id);
+
+  const std::string& package_dir() const { return package_dir_; }
+
+ private:
+  std::optional<std::string> blob(const std::string& key);
+  void store_blob(const std::string& key, const std::string& value);
+  void exec(const char* sql);
+
+  std::recursive_mutex lock_;
+  sqlite3* db_ = nullptr;
+  Sim_Model* model_;
+  std::string package_dir_;
+};
+
+// A zeroed array of n records for an answer; null for none (an empty array owns no block).
+template <class T>
+T* sim_answer_array(std::size_t n) {
+  if (n == 0) return nullptr;
+  auto* p = static_cast<T*>(XRPC_Alloc(sizeof(T) * n));
+  std::memset(static_cast<void*>(p), 0, sizeof(T) * n);
+  return p;
+}
+
+// True for one file name of an area: not empty, no folders, nothing that leaves the area.
+bool sim_plain_file_name(const char* name);
+
+// The store of the calling servant's system; throws when the call belongs to none.
+Sim_System_Store& sim_system_store();
+// The store of `model`, or null.
+Sim_System_Store* sim_system_store_of(Sim_Model* model);
