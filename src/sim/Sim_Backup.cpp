@@ -282,14 +282,9 @@ Sim_Backup::Sim_Backup(const std::string& state_path, Sim_Model* model, Sim_File
   std::error_code ec;
   fs::remove_all(work_, ec);  // sessions do not outlive the daemon
   fs::create_directories(work_, ec);
-  db_ = sim_sqlite_open(state_path, "backup store");
-  try {
-    sim_sqlite_exec(db_, "CREATE TABLE IF NOT EXISTS backup_schedules (id INTEGER PRIMARY KEY, value BLOB NOT NULL)",
-                    "Backup store");
-  } catch (...) {
-    sqlite3_close(db_);
-    throw;
-  }
+  db_.reset(sim_sqlite_open(state_path, "backup store"));
+  sim_sqlite_exec(db_, "CREATE TABLE IF NOT EXISTS backup_schedules (id INTEGER PRIMARY KEY, value BLOB NOT NULL)",
+                  "Backup store");
   curl_global_init(CURL_GLOBAL_DEFAULT);
   worker_ = std::thread([this] { run(); });
   registry().add(model_, this);
@@ -304,7 +299,6 @@ Sim_Backup::~Sim_Backup() {
   }
   cond_.notify_all();
   worker_.join();
-  sqlite3_close(db_);
   std::error_code ec;
   fs::remove_all(work_, ec);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "IPC_BackupDaemon_Interfaces.h"
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 class Sim_Model;
@@ -86,7 +87,7 @@ class Sim_Backup {
   Sim_Model* model_;
   Sim_Files* files_;
   std::function<void()> files_ready_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
 
   std::mutex lock_;
   std::condition_variable cond_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Objects.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -81,6 +82,28 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
     }
     r->ClusterState = static_cast<IPC_SC::VelmClusterNodeState>(s.number("cluster_state", 0));
     r->RedundancyState = static_cast<IPC_SC::VelmClusterRedundancyState>(s.number("cluster_redundancy", 0));
+    // One information row per configured node ("cluster_node_state_<port>", else the cluster's
+    // state) and the switches' states ("cluster_qrb_state_<i>", else operational).
+    if (r->ClusterNode.len) {
+      r->NodeInfo.val = sim_alloc_array<IPC_SC::t_cluster_node_info>(r->ClusterNode.len);
+      r->NodeInfo.len = r->ClusterNode.len;
+      for (std::uint32_t i = 0; i < r->ClusterNode.len; ++i) {
+        IPC_SC::t_cluster_node_info& n = r->NodeInfo.val[i];
+        const int port = int(r->ClusterNode.val[i].PortID_Velm);
+        n.PortID_CO = r->ClusterNode.val[i].PortID_Velm;
+        n.State = static_cast<IPC_SC::VelmClusterNodeState>(
+            s.number("cluster_node_state_" + std::to_string(port), s.number("cluster_state", 0)));
+        n.ApplicationState = static_cast<IPC_SC::t_app_status>(s.model()->app_status.load());
+        n.CurrentPhase_PercentComplete = 100;
+      }
+    }
+    if (r->MetallicSwitchIPAddr.len) {
+      r->MetallicSwitchStatus.val = sim_alloc_array<IPC_SC::VelmClusterMetallicSwitchStatus>(r->MetallicSwitchIPAddr.len);
+      r->MetallicSwitchStatus.len = r->MetallicSwitchIPAddr.len;
+      for (std::uint32_t i = 0; i < r->MetallicSwitchIPAddr.len; ++i)
+        r->MetallicSwitchStatus.val[i] = static_cast<IPC_SC::VelmClusterMetallicSwitchStatus>(
+            s.number("cluster_qrb_state_" + std::to_string(i), IPC_SC::QRB_OPERATIONAL));
+    }
   }
   void GetMemberStatus(IPC_SC::t_cluster_local_status* r) override {
     Sim_System_Store& s = sim_system_store();

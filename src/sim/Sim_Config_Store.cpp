@@ -142,9 +142,12 @@ struct Owned_List {
       std::string encoded = sim_xdr_encode(::xdr_##M##_Update_ArgList, list);       \
       std::vector<Sim_Config_Store::Change> changes;                                \
       collect_##M(list, changes);                                                   \
-      if (list->transaction_.ValType == trid_VALID)                                 \
+      if (list->transaction_.ValType == trid_VALID) {                               \
+        std::vector<std::int32_t> tables;                                           \
+        for (const auto& c : changes) tables.push_back(c.table);                    \
         return store()->stage(M##_config_module, list->transaction_.TransactionID_, \
-                              calling_session(), encoded, &replay_##M);             \
+                              calling_session(), encoded, &replay_##M, std::move(tables)); \
+      }                                                                             \
       try {                                                                         \
         store()->apply(M##_config_module, changes, calling_session(), encoded);     \
       } catch (const ESL_Exception&) {                                              \
@@ -376,7 +379,7 @@ void sim_config_start_transaction(TransactionDescription* out) {
   store()->begin(calling_session(), out);
 }
 
-std::int32_t sim_config_commit_transaction() { return store()->commit(calling_session()); }
+std::int32_t sim_config_commit_transaction(bool silent) { return store()->commit(calling_session(), silent); }
 
 std::vector<XRPC_Module_Def> sim_config_module_defs() {
   std::vector<XRPC_Module_Def> defs;
@@ -393,24 +396,18 @@ std::vector<XRPC_Module_Def> sim_config_module_defs() {
   return defs;
 }
 
-Sim_Config_Store::Sim_Config_Store(const std::string& path, Sim_Model* model, Notifier notify)
-    : model_(model), notify_(std::move(notify)) {
-  db_ = sim_sqlite_open(path, "configuration store");
-  try {
-    exec("CREATE TABLE IF NOT EXISTS config_tables (module INTEGER NOT NULL, tbl INTEGER NOT NULL, "
-         "value BLOB NOT NULL, PRIMARY KEY (module, tbl))");
-    seed();
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+Sim_Config_Store::Sim_Config_Store(const std::string& path, Sim_Model* model, Notifier notify,
+                                   Tables_Notifier tables_notify)
+    : model_(model), notify_(std::move(notify)), tables_notify_(std::move(tables_notify)) {
+  db_.reset(sim_sqlite_open(path, "configuration store"));
+  exec("CREATE TABLE IF NOT EXISTS config_tables (module INTEGER NOT NULL, tbl INTEGER NOT NULL, "
+       "value BLOB NOT NULL, PRIMARY KEY (module, tbl))");
+  seed();
   registry().add(model_, this);
 }
 
 Sim_Config_Store::~Sim_Config_Store() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 void Sim_Config_Store::exec(const char* sql) { sim_sqlite_exec(db_, sql, "configuration store"); }
@@ -500,6 +497,11 @@ void Sim_Config_Store::apply(std::int32_t module, const std::vector<Change>& cha
     }
   }
   if (notify_) notify_(module, sender, encoded_list);
+  if (tables_notify_) {
+    std::vector<Sim_Config_Table_Ref> tables;
+    for (const Change& c : changes) tables.push_back({module, c.table});
+    tables_notify_(sender, tables);
+  }
 }
 
 void Sim_Config_Store::begin(const std::string& session, TransactionDescription* out) {
@@ -518,7 +520,7 @@ void Sim_Config_Store::begin(const std::string& session, TransactionDescription*
 
 std::int32_t Sim_Config_Store::stage(std::int32_t module, const TransactionID& id,
                                      const std::string& session, const std::string& encoded_list,
-                                     Replay replay) {
+                                     Replay replay, std::vector<std::int32_t> tables) {
   std::lock_guard<std::mutex> g(lock_);
   auto it = open_.find(session);
   if (it == open_.end() || it->second.id.TID == 0 || it->second.id.TID != id.TID ||
@@ -527,12 +529,12 @@ std::int32_t Sim_Config_Store::stage(std::int32_t module, const TransactionID& i
   Open_Transaction& t = it->second;
   if (t.lists.size() >= kMaxHeldLists || t.bytes + encoded_list.size() > kMaxHeldBytes)
     return TrOwerflow;
-  t.lists.push_back({module, encoded_list, replay});
+  t.lists.push_back({module, encoded_list, replay, std::move(tables)});
   t.bytes += encoded_list.size();
   return OK_DB;
 }
 
-std::int32_t Sim_Config_Store::commit(const std::string& session) {
+std::int32_t Sim_Config_Store::commit(const std::string& session, bool silent) {
   std::vector<Held> lists;
   {
     std::lock_guard<std::mutex> g(lock_);
@@ -553,8 +555,15 @@ std::int32_t Sim_Config_Store::commit(const std::string& session) {
       return UnknownDBError;
     }
   }
+  if (silent) return OK_DB;
   if (notify_)
     for (const Held& h : lists) notify_(h.module, session, h.encoded);
+  if (tables_notify_) {
+    std::vector<Sim_Config_Table_Ref> tables;
+    for (const Held& h : lists)
+      for (std::int32_t t : h.tables) tables.push_back({h.module, t});
+    tables_notify_(session, tables);
+  }
   return OK_DB;
 }
 

@@ -2,7 +2,8 @@
 // records are generated, one row per table in the state file holding the table's encoded value,
 // served on the data manager's publisher interfaces. An update list is applied all or nothing in
 // one SQLite transaction; after the commit the list goes to every other logged-in administration
-// program as the module's change notification.
+// program as the module's change notification, and the kinds of data the changed tables stand
+// for as one data-manager change notification (nothing after a silent or failed commit).
 #pragma once
 
 #include <atomic>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "IPC_Transaction.h"
+#include "sim/Sim_Config_Kinds.h"
 #include "xrpc/XRPC_XDR.h"
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 struct XRPC_Module_Def;
@@ -27,10 +30,14 @@ class Sim_Config_Store {
   // the update list as it arrived, encoded.
   using Notifier = std::function<void(std::int32_t module, const std::string& sender,
                                       const std::string& encoded_list)>;
+  // After a commit, once: the sending session and every changed table, in the order sent.
+  using Tables_Notifier =
+      std::function<void(const std::string& sender, const std::vector<Sim_Config_Table_Ref>& tables)>;
 
   // Opens the file (its own connection), makes the table and seeds every table that has no row.
   // Registers itself for the servants of `model`. Throws ESL_Exception.
-  Sim_Config_Store(const std::string& path, Sim_Model* model, Notifier notify);
+  Sim_Config_Store(const std::string& path, Sim_Model* model, Notifier notify,
+                   Tables_Notifier tables_notify = nullptr);
   ~Sim_Config_Store();
   Sim_Config_Store(const Sim_Config_Store&) = delete;
   Sim_Config_Store& operator=(const Sim_Config_Store&) = delete;
@@ -61,12 +68,15 @@ class Sim_Config_Store {
   // Holds an update list that names a transaction until the transaction's commit. Returns 0, or
   // TransactionNotFound when `id` is not the session's open transaction, or TrOwerflow when the
   // transaction holds too much already (nothing held then).
+  // `tables` are the tables the list changes.
   std::int32_t stage(std::int32_t module, const TransactionID& id, const std::string& session,
-                     const std::string& encoded_list, Replay replay);
+                     const std::string& encoded_list, Replay replay,
+                     std::vector<std::int32_t> tables = {});
   // Applies every held list of the session's transaction in one SQLite transaction, then notifies
-  // each list; on failure nothing is changed. The transaction is closed either way. Returns 0,
-  // TransactionNotFound, or UnknownDBError when applying failed.
-  std::int32_t commit(const std::string& session);
+  // each list (a silent commit tells nobody); on failure nothing is changed and nobody is told.
+  // The transaction is closed either way. Returns 0, TransactionNotFound, or UnknownDBError when
+  // applying failed.
+  std::int32_t commit(const std::string& session, bool silent = false);
   // Merges changes into their tables; only inside apply or commit (lock held, SQLite transaction
   // open). Counts the tables written for the injected fault.
   void merge(std::int32_t module, const std::vector<Change>& changes);
@@ -80,6 +90,7 @@ class Sim_Config_Store {
     std::int32_t module;
     std::string encoded;
     Replay replay;
+    std::vector<std::int32_t> tables;
   };
   struct Open_Transaction {
     TransactionID id;
@@ -92,13 +103,14 @@ class Sim_Config_Store {
   void seed();
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   std::map<std::string, Open_Transaction> open_;  // by session
   std::int32_t next_tid_ = 1;
   std::int16_t next_client_ = 1;
   std::int32_t written_ = 0;  // tables written by the running apply or commit
   Sim_Model* model_;
   Notifier notify_;
+  Tables_Notifier tables_notify_;
 };
 
 // The store of the system serving the calling thread, or null.
@@ -111,7 +123,7 @@ std::string sim_calling_session();
 // The data manager's transaction members for the calling administration program: a new
 // transaction, and its commit (0 or a negative DBError).
 void sim_config_start_transaction(TransactionDescription* out);
-std::int32_t sim_config_commit_transaction();
+std::int32_t sim_config_commit_transaction(bool silent = false);
 
 // Publisher module tables of every configuration module with generated records.
 std::vector<XRPC_Module_Def> sim_config_module_defs();

@@ -56,22 +56,15 @@ T* alloc_array(std::uint32_t n) {
 // ---- store ----------------------------------------------------------------------------------------
 
 Sim_Control::Sim_Control(const std::string& path, Sim_Model* model) : model_(model) {
-  db_ = sim_sqlite_open(path, "control store");
-  try {
-    exec("CREATE TABLE IF NOT EXISTS control_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS control_pems (kind TEXT PRIMARY KEY, pem TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS control_trusted (seq INTEGER PRIMARY KEY AUTOINCREMENT, pem TEXT NOT NULL)");
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "control store"));
+  exec("CREATE TABLE IF NOT EXISTS control_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS control_pems (kind TEXT PRIMARY KEY, pem TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS control_trusted (seq INTEGER PRIMARY KEY AUTOINCREMENT, pem TEXT NOT NULL)");
   registry().add(model_, this);
 }
 
 Sim_Control::~Sim_Control() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 void Sim_Control::exec(const char* sql) { sim_sqlite_exec(db_, sql, "control store"); }
@@ -562,8 +555,9 @@ class SC_System : public IPC_SC::System_servant {
   void GetRtSysStatus(IPC_SC::t_rt_sys_status* r) override {
     Sim_Control& c = control();
     r->cond = static_cast<IPC_SC::t_app_status>(c.model()->app_status.load());
-    r->rt.state = IPC_SC::RTS_IDLE;
-    r->rt.last_result = static_cast<IPC_SC::e_success_code>(0);
+    // "rt_state": 1 while a firmware upgrade runs (its progress record stays empty).
+    r->rt.state = static_cast<IPC_SC::e_rt_state>(c.number("rt_state", IPC_SC::RTS_IDLE));
+    if (r->rt.state == IPC_SC::RTS_IDLE) r->rt.last_result = static_cast<IPC_SC::e_success_code>(0);
     r->reboot_requested = c.number("reboot_requested", 0) != 0;
   }
   void release() override { delete this; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "xrpc/XRPC_XDR.h"
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 class Sim_Model;
@@ -64,7 +65,7 @@ class Sim_Control {
   void exec(const char* sql);
   std::mutex lock_;
   std::mutex note_lock_;  // one count update at a time
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   Sim_Model* model_;
 };
 

@@ -1,4 +1,5 @@
 #include "sim/Sim_DataManager.h"
+#include "sim/Sim_DataManager_Records.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,8 +14,10 @@
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Server.h"
@@ -39,6 +42,8 @@ Sim_Model_Registry<Sim_DataManager>& registry() {
 
 const char* const kWhat = "data manager";
 
+Sim_Model* dm_model() { return sim_current_model(); }
+
 // ---- checks ------------------------------------------------------------------------------------
 
 const Row* find(const Sim_DataManager::State& s, Kind kind, std::int32_t id) {
@@ -53,7 +58,13 @@ int unique_slots(Kind kind) {
     case Sim_DataManager::kUserProfile:
     case Sim_DataManager::kDeviceProfile:
     case Sim_DataManager::kDevice: return 1;
-    default: return 0;
+    case Sim_DataManager::kPagingGroup:
+    case Sim_DataManager::kSystemService: return 3;
+    case Sim_DataManager::kAssignment:
+    case Sim_DataManager::kCallRule:
+    case Sim_DataManager::kVmRule:
+    case Sim_DataManager::kAgent: return 0;
+    default: return 1;
   }
 }
 
@@ -89,6 +100,14 @@ std::int32_t not_found(Kind kind) {
     case Sim_DataManager::kDeviceProfile: return DeviceProfileNotFound;
     case Sim_DataManager::kDevice: return DeviceNotFound;
     case Sim_DataManager::kCallRule: return CallHandlingRuleNotFound;
+    case Sim_DataManager::kAgent: return AgentAssignmentNotFound;
+    case Sim_DataManager::kCodeList: return CustomCodeListNotFound;
+    case Sim_DataManager::kCadTemplate: return CADTemplateNotFound;
+    case Sim_DataManager::kScript: return ScriptNotFound;
+    case Sim_DataManager::kCustomField: return CustomFieldNotFound;
+    case Sim_DataManager::kSystemService: return SystemServiceNotFound;
+    case Sim_DataManager::kCallRecProfile:
+    case Sim_DataManager::kPagingProfile: return ProfileNotFound;
     default: return NotFound;
   }
 }
@@ -97,7 +116,8 @@ std::int32_t not_found(Kind kind) {
 std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row& r) {
   switch (kind) {
     case Sim_DataManager::kUser:
-      if (key_taken(s, kind, 1, r.key1, r.id) || key_taken(s, kind, 2, r.key2, r.id))
+      if (key_taken(s, kind, 1, r.key1, r.id) || key_taken(s, kind, 2, r.key2, r.id) ||
+          key_taken(s, Sim_DataManager::kSystemService, 2, r.key1, -1))
         return UniqueIDInUse;
       if (r.ref1 >= 0 && !find(s, Sim_DataManager::kUserProfile, r.ref1)) return ProfileNotFound;
       return OK_DB;
@@ -121,8 +141,41 @@ std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row&
       if (r.ref1 == Sim_DataManager::kUser && !find(s, Sim_DataManager::kUser, r.owner))
         return UserNotFound;
       return OK_DB;
+    case Sim_DataManager::kAgent:
+      if (!find(s, Sim_DataManager::kUser, r.ref1)) return UserNotFound;
+      return find(s, Sim_DataManager::kSystemService, r.ref2) ? OK_DB : SystemServiceNotFound;
+    case Sim_DataManager::kPagingGroup:
+      if (r.key2.empty()) return NonNullViolation;
+      return key_taken(s, kind, 1, r.key1, r.id) || key_taken(s, kind, 2, r.key2, r.id) ? UniqueIDInUse : OK_DB;
+    case Sim_DataManager::kOutbManager:
+      if (!find(s, Sim_DataManager::kUser, r.ref1)) return UserNotFound;
+      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+    case Sim_DataManager::kScript:
+      if (!find(s, Sim_DataManager::kSystemService, r.ref1)) return SystemServiceNotFound;
+      if (r.ref2 >= 0 && !find(s, Sim_DataManager::kScriptDescription, r.ref2)) return NonValidReference;
+      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+    case Sim_DataManager::kSystemService:
+      if (r.key1.empty()) return NonNullViolation;
+      if (key_taken(s, kind, 1, r.key1, r.id) || key_taken(s, kind, 2, r.key2, r.id) ||
+          key_taken(s, Sim_DataManager::kUser, 1, r.key2, -1))
+        return UniqueIDInUse;
+      return OK_DB;
+    case Sim_DataManager::kVmSettings:
+      if (r.ref1 >= 0 && !find(s, Sim_DataManager::kUserProfile, r.ref1)) return ProfileNotFound;
+      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+    case Sim_DataManager::kCustomField:
+      if (r.key1.empty()) return NonNullViolation;
+      return key_taken(s, kind, 1, r.key1, r.id) ? CustomFieldNameExistsAlready : OK_DB;
+    case Sim_DataManager::kHoliday:
+      return OK_DB;
+    case Sim_DataManager::kSpeedDial:
+    case Sim_DataManager::kSetting:
+      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
     default:
-      return InvalidRequest;
+      // The records named by their name alone.
+      if (kind <= Sim_DataManager::kVmRule || kind >= Sim_DataManager::kKinds) return InvalidRequest;
+      if (r.key1.empty()) return NonNullViolation;
+      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
   }
 }
 
@@ -137,6 +190,12 @@ bool any_where(const Sim_DataManager::State& s, Kind kind, bool (*match)(const R
   for (const auto& [rid, r] : s.rows[kind])
     if (match(r, id)) return true;
   return false;
+}
+
+const Row* agent_of(const Sim_DataManager::State& s, std::int32_t user, std::int32_t service) {
+  for (const auto& [id, r] : s.rows[Sim_DataManager::kAgent])
+    if (r.ref1 == user && r.ref2 == service) return &r;
+  return nullptr;
 }
 
 const Row* assignment_of(const Sim_DataManager::State& s, std::int32_t user, std::int32_t device) {
@@ -158,6 +217,22 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
     }
     if (std::int32_t code = check_fields(s, op.kind, r)) return code;
     if (!have) m.push_back({Mutation::kInsert, op.kind, r});
+    return OK_DB;
+  }
+  if (op.kind == Sim_DataManager::kAgent) {
+    // Agents are named by their pair of user and system service.
+    const Row* have = agent_of(s, r.ref1, r.ref2);
+    if (op.action == Sim_DataManager::kDelete) {
+      if (!have) return AgentAssignmentNotFound;
+      m.push_back({Mutation::kErase, op.kind, *have});
+      return OK_DB;
+    }
+    if (op.action == Sim_DataManager::kAdd && have) return AgentAssignmentAlreadyExists;
+    if (op.action == Sim_DataManager::kUpdate && !have) return AgentAssignmentNotFound;
+    if (std::int32_t code = check_fields(s, op.kind, r)) return code;
+    Row n = r;
+    if (have) n.id = have->id;
+    m.push_back({have ? Mutation::kReplace : Mutation::kInsert, op.kind, n});
     return OK_DB;
   }
   const Row* old = find(s, op.kind, r.id);
@@ -194,6 +269,22 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
                       [](const Row& x, std::int32_t i) { return x.ref1 == Sim_DataManager::kUser && x.owner == i; }, id);
           erase_where(s, Sim_DataManager::kVmRule, m,
                       [](const Row& x, std::int32_t i) { return x.ref1 == Sim_DataManager::kUser && x.owner == i; }, id);
+          erase_where(s, Sim_DataManager::kAgent, m, [](const Row& x, std::int32_t i) { return x.ref1 == i; }, id);
+          erase_where(s, Sim_DataManager::kOutbManager, m, [](const Row& x, std::int32_t i) { return x.ref1 == i; }, id);
+          break;
+        case Sim_DataManager::kSystemService:
+          erase_where(s, Sim_DataManager::kAgent, m, [](const Row& x, std::int32_t i) { return x.ref2 == i; }, id);
+          erase_where(s, Sim_DataManager::kScript, m, [](const Row& x, std::int32_t i) { return x.ref1 == i; }, id);
+          erase_where(s, Sim_DataManager::kVmRule, m,
+                      [](const Row& x, std::int32_t i) { return x.ref1 == -1 && x.owner == i; }, id);
+          break;
+        case Sim_DataManager::kScriptDescription:
+          if (any_where(s, Sim_DataManager::kScript, [](const Row& x, std::int32_t i) { return x.ref2 == i; }, id))
+            return DeleteIsReferenced;
+          break;
+        case Sim_DataManager::kLocation:
+          if (any_where(s, Sim_DataManager::kDevice, [](const Row& x, std::int32_t i) { return x.ref2 == i; }, id))
+            return DeleteIsReferenced;
           break;
         case Sim_DataManager::kUserProfile:
           if (id == Sim_DataManager::kDefaultUserProfile) return NoDeleteOnDefaultProfile;
@@ -201,6 +292,7 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
             return ProfileInUse;
           erase_where(s, Sim_DataManager::kCallRule, m,
                       [](const Row& x, std::int32_t i) { return x.ref1 == Sim_DataManager::kUserProfile && x.owner == i; }, id);
+          erase_where(s, Sim_DataManager::kVmSettings, m, [](const Row& x, std::int32_t i) { return x.ref1 == i; }, id);
           break;
         case Sim_DataManager::kDeviceProfile:
           if (any_where(s, Sim_DataManager::kDevice, [](const Row& x, std::int32_t i) { return x.ref1 == i; }, id))
@@ -249,6 +341,9 @@ void set_id(SIPDevice_Profile* p, std::int32_t id) { p->Device_Profile_ID = db_i
 void set_id(Managed_Device* p, std::int32_t id) { p->Device_ID = db_id(id); }
 void set_id(CallHandlingRule* p, std::int32_t id) { p->Rule_ID = db_id(id); }
 void set_id(VMNotificationRule* p, std::int32_t id) { p->Rule_ID = db_id(id); }
+void set_id(CallRecProfile* p, std::int32_t id) { p->Profile_ID = db_id(id); }
+void set_id(SystemService* p, std::int32_t id) { p->ServiceID = db_id(id); }
+void set_id(CustomUserField* p, std::int32_t id) { p->_id = db_id(id); }
 
 template <class T> struct Codec;
 template <> struct Codec<VelmUser> { static constexpr xdrproc_t proc = &xdr_VelmUser; };
@@ -257,6 +352,9 @@ template <> struct Codec<SIPDevice_Profile> { static constexpr xdrproc_t proc = 
 template <> struct Codec<Managed_Device> { static constexpr xdrproc_t proc = &xdr_Managed_Device; };
 template <> struct Codec<CallHandlingRule> { static constexpr xdrproc_t proc = &xdr_CallHandlingRule; };
 template <> struct Codec<VMNotificationRule> { static constexpr xdrproc_t proc = &xdr_VMNotificationRule; };
+template <> struct Codec<CallRecProfile> { static constexpr xdrproc_t proc = &xdr_CallRecProfile; };
+template <> struct Codec<SystemService> { static constexpr xdrproc_t proc = &xdr_SystemService; };
+template <> struct Codec<CustomUserField> { static constexpr xdrproc_t proc = &xdr_CustomUserField; };
 
 // Decodes a stored row into `out` (storage the caller owns, zeroed or constructed) with its id.
 template <class T>
@@ -299,29 +397,22 @@ std::string text_n(const char* s, std::size_t n) { return std::string(s, strnlen
 
 Sim_DataManager::Sim_DataManager(const std::string& path, Sim_Model* model, Notifier notify)
     : state_(std::make_unique<State>()), model_(model), notify_(std::move(notify)) {
-  db_ = sim_sqlite_open(path, kWhat);
+  db_.reset(sim_sqlite_open(path, kWhat));
   // Users' passwords and PINs are part of their records: the file is the owner's alone.
   ::chmod(path.c_str(), 0600);
-  try {
-    sim_sqlite_exec(db_,
-                    "CREATE TABLE IF NOT EXISTS dm_rows (kind INTEGER NOT NULL, id INTEGER NOT NULL, "
-                    "owner INTEGER NOT NULL, ref1 INTEGER NOT NULL, ref2 INTEGER NOT NULL, "
-                    "key1 TEXT NOT NULL, key2 TEXT NOT NULL, value BLOB NOT NULL, "
-                    "PRIMARY KEY (kind, id))",
-                    kWhat);
-    load();
-    seed();
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  sim_sqlite_exec(db_,
+                  "CREATE TABLE IF NOT EXISTS dm_rows (kind INTEGER NOT NULL, id INTEGER NOT NULL, "
+                  "owner INTEGER NOT NULL, ref1 INTEGER NOT NULL, ref2 INTEGER NOT NULL, "
+                  "key1 TEXT NOT NULL, key2 TEXT NOT NULL, value BLOB NOT NULL, "
+                  "PRIMARY KEY (kind, id))",
+                  kWhat);
+  load();
+  seed();
   registry().add(model_, this);
 }
 
 Sim_DataManager::~Sim_DataManager() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 void Sim_DataManager::load() {
@@ -410,6 +501,7 @@ Sim_DataManager::State& Sim_DataManager::view(const std::string& session) {
 
 std::int32_t Sim_DataManager::change(const std::string& session, Op& op) {
   std::vector<Mutation> muts;
+  if (std::int32_t code = 0; model_ && model_->take_dm_fail(code)) return code;
   {
     std::lock_guard<std::mutex> g(lock_);
     if (op.action == kAdd) op.row.id = next_id_[op.kind]++;
@@ -432,6 +524,40 @@ std::int32_t Sim_DataManager::change(const std::string& session, Op& op) {
     apply_mutations(*state_, muts);
   }
   notify(session, muts);
+  return OK_DB;
+}
+
+std::int32_t Sim_DataManager::change_all(const std::string& session, std::vector<Op>& ops) {
+  std::vector<Mutation> all;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (ops.empty()) return OK_DB;
+    for (Op& op : ops)
+      if (op.action == kAdd) op.row.id = next_id_[op.kind]++;
+    auto it = open_.find(session);
+    Transaction* t = it != open_.end() ? &it->second : nullptr;
+    if (t && t->ops.size() + ops.size() > kMaxHeld) return TrOwerflow;
+    if (t && !t->scratch) t->scratch = std::make_unique<State>(*state_);
+    State work(t ? *t->scratch : *state_);
+    for (const Op& op : ops) {
+      std::vector<Mutation> m;
+      if (std::int32_t code = plan(work, op, m)) return code;
+      apply_mutations(work, m);
+      all.insert(all.end(), m.begin(), m.end());
+    }
+    if (t) {
+      *t->scratch = std::move(work);
+      t->ops.insert(t->ops.end(), ops.begin(), ops.end());
+      return OK_DB;
+    }
+    try {
+      write(all);
+    } catch (const ESL_Exception&) {
+      return UnknownDBError;
+    }
+    *state_ = std::move(work);
+  }
+  notify(session, all);
   return OK_DB;
 }
 
@@ -504,17 +630,19 @@ void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation
   std::vector<const Row*> add[kKinds], upd[kKinds], del[kKinds];
   bool any = false;
   for (const Mutation& m : muts) {
-    if (m.kind == kAssignment || m.kind == kCallRule || m.kind == kVmRule) continue;
+    switch (m.kind) {
+      case kUser: case kUserProfile: case kDevice: case kDeviceProfile: case kCallRecProfile:
+      case kSystemService: case kCustomField: case kCodeList: case kCadTemplate:
+        break;
+      default:
+        continue;  // not part of what administration programs are told
+    }
     (m.what == Mutation::kInsert ? add : m.what == Mutation::kReplace ? upd : del)[m.kind].push_back(&m.row);
     any = true;
   }
   if (!any) return;
-  TAdminUINotification n;
-  TAdminUINotification_Construct(&n);
-  struct Free {
-    TAdminUINotification* p;
-    ~Free() { TAdminUINotification_Free(p); }
-  } guard{&n};
+  Sim_Change_Notification note;
+  TAdminUINotification& n = note.record;
   fill<VelmUser>(n.add_Users.List, add[kUser]);
   fill<VelmUser>(n.upd_Users.List, upd[kUser]);
   fill_ids(n.del_Users.List, del[kUser]);
@@ -527,10 +655,35 @@ void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation
   fill<SIPDevice_Profile>(n.add_SIPDevice_Profiles.List, add[kDeviceProfile]);
   fill<SIPDevice_Profile>(n.upd_SIPDevice_Profiles.List, upd[kDeviceProfile]);
   fill_ids(n.del_SIPDevice_Profiles.List, del[kDeviceProfile]);
+  fill<CallRecProfile>(n.add_CallRecProfiles.List, add[kCallRecProfile]);
+  fill<CallRecProfile>(n.upd_CallRecProfiles.List, upd[kCallRecProfile]);
+  fill_ids(n.del_CallRecProfiles.List, del[kCallRecProfile]);
+  fill<SystemService>(n.add_SystemServices.List, add[kSystemService]);
+  fill<SystemService>(n.upd_SystemServices.List, upd[kSystemService]);
+  fill_ids(n.del_SystemServices.List, del[kSystemService]);
+  fill<CustomUserField>(n.add_CustomFields.List, add[kCustomField]);
+  fill<CustomUserField>(n.upd_CustomFields.List, upd[kCustomField]);
+  fill_ids(n.del_CustomFields.List, del[kCustomField]);
+  fill_ids(n.add_CustomCodeLists.List, add[kCodeList]);
+  fill_ids(n.upd_CustomCodeLists.List, upd[kCodeList]);
+  fill_ids(n.del_CustomCodeLists.List, del[kCodeList]);
+  fill_ids(n.add_CADTemplates.List, add[kCadTemplate]);
+  fill_ids(n.upd_CADTemplates.List, upd[kCadTemplate]);
+  fill_ids(n.del_CADTemplates.List, del[kCadTemplate]);
   notify_(sender, &n);
 }
 
 Sim_DataManager* sim_current_datamanager() { return registry().find(sim_current_model()); }
+
+void sim_datamanager_add_result(DB_Add_Result* out, std::int32_t code, std::int32_t id) {
+  if (code == OK_DB) {
+    out->Type = dbadd_OK;
+    out->ID = db_id(id);
+  } else {
+    out->Type = dbadd_Err;
+    out->Error = static_cast<DBError>(code);
+  }
+}
 
 // ---- servants ----------------------------------------------------------------------------------
 
@@ -618,13 +771,7 @@ template <class T>
 void add_result(Kind kind, T* value, DB_Add_Result* out) {
   std::int32_t id = -1;
   std::int32_t code = run(Sim_DataManager::kAdd, kind, row_of(kind, value), &id);
-  if (code == OK_DB) {
-    out->Type = dbadd_OK;
-    out->ID = db_id(id);
-  } else {
-    out->Type = dbadd_Err;
-    out->Error = static_cast<DBError>(code);
-  }
+  sim_datamanager_add_result(out, code, id);
 }
 
 template <class T>
@@ -663,7 +810,23 @@ std::string encode_with_id(xdrproc_t proc, Info* info) {
   return sim_xdr_encode(proc, info) + sim_xdr_encode(&xdr_DB_ID, &none);
 }
 
-class DataManager_Admin : public IPC_DBMgr::Admin_servant {
+Sim_Login_Store* login() {
+  Sim_Login_Store* s = sim_current_login();
+  if (!s) throw_internal_error("velmsim", "no login store serves this call");
+  return s;
+}
+
+// A profile's rights as the login store keeps them: one digit per right, in right order.
+std::string access_of(const IPC_DBMgr::AdminProfileInfo& info) {
+  std::string out(80, '0');
+  for (const IPC_DBMgr::AdminRight& r : info.List) {
+    const int right = int(r.RightId), access = int(r.AccessType);
+    if (right >= 0 && right < 80 && access >= 0 && access <= 2) out[std::size_t(right)] = char('0' + access);
+  }
+  return out;
+}
+
+class DataManager_Admin : public Sim_DataManager_Records {
  public:
   explicit DataManager_Admin(XRPC_Server_Context* ctx)
       : login_(static_cast<IPC_DBMgr::Admin*>(sim_login_admin_servant(ctx))) {}
@@ -676,7 +839,31 @@ class DataManager_Admin : public IPC_DBMgr::Admin_servant {
   void Ping() override { login_->Ping(); }
   void GetErrorMessage(IPC_DBMgr::ErrorMessage* m) override { login_->GetErrorMessage(m); }
   void GetAdminProfile(DB_ID* id, IPC_DBMgr::AdminProfile* p) override { login_->GetAdminProfile(id, p); }
-  void GetAdminProfileList(IPC_DBMgr::AdminProfileList* l) override { login_->GetAdminProfileList(l); }
+  void GetAdminProfileList(IPC_DBMgr::AdminProfileList* l) override {
+    std::vector<std::int32_t> ids = login()->profile_ids();
+    l->List.len = 0;
+    l->List.val = nullptr;
+    if (ids.empty()) return;
+    l->List.val = static_cast<IPC_DBMgr::AdminProfile*>(XRPC_Alloc(sizeof(IPC_DBMgr::AdminProfile) * ids.size()));
+    for (std::int32_t id : ids) {
+      IPC_DBMgr::AdminProfile& p = l->List.val[l->List.len++];
+      IPC_DBMgr::AdminProfile_Construct(&p);
+      DB_ID d = db_id(id);
+      login_->GetAdminProfile(&d, &p);
+    }
+  }
+  void AddAdminProfile(IPC_DBMgr::AdminProfileInfo* info, DB_Add_Result* r) override {
+    std::int32_t id = -1;
+    const std::int32_t code = login()->add_profile(text(info->ProfileName), access_of(*info), &id);
+    sim_datamanager_add_result(r, code, id);
+  }
+  DBError UpdateAdminProfile(IPC_DBMgr::AdminProfile* p) override {
+    return static_cast<DBError>(
+        login()->update_profile(p->ProfileID.dbID, text(p->info.ProfileName), access_of(p->info)));
+  }
+  DBError DeleteAdminProfile(DB_ID* id) override {
+    return static_cast<DBError>(login()->delete_profile(id->dbID));
+  }
   void GetLoginData(IPC_DBMgr::TLoginTypeCheat* t, IPC_DBMgr::TLoginData* d) override {
     login_->GetLoginData(t, d);
   }
@@ -684,6 +871,21 @@ class DataManager_Admin : public IPC_DBMgr::Admin_servant {
   DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override { return login_->RegisterAdminUI(r); }
 
   xrpc_uint32_t GetTimeStamp() override { return xrpc_uint32_t(std::time(nullptr)); }
+
+  // The system's simple external address configuration, kept in the system store
+  // ("simple_ip"); until one is set, the system's own address on a /8.
+  void GetSimpleIPConfig(IpDefaults* r) override {
+    Sim_System_Store& s = sim_system_store();
+    if (s.record("simple_ip", xdr_IpDefaults, r)) return;
+    r->ip = s.model()->address();
+    r->nml = 8;
+  }
+  bool SetSimpleIPConfig(IpDefaults* c) override {
+    if (c->ip == 0 || c->nml > 32) return false;
+    sim_system_store().set_record("simple_ip", xdr_IpDefaults, c);
+    return true;
+  }
+
   xrpc_uint32_t GetLocalTimeStamp() override {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -798,6 +1000,16 @@ class DataManager_Admin : public IPC_DBMgr::Admin_servant {
  private:
   void commit(IPC_DBMgr::ChangeNotification* n, bool silent) {
     const std::string session = sim_calling_session();
+    if (std::int32_t injected = 0; dm_model() && dm_model()->take_dm_fail(injected)) {
+      // A refused commit keeps nothing: both stores close an empty transaction in its place.
+      dm()->begin(session);
+      dm()->commit(session, true);
+      TransactionDescription t;
+      sim_config_start_transaction(&t);
+      sim_config_commit_transaction();
+      n->Error = static_cast<DBError>(injected);
+      return;
+    }
     std::int32_t code = dm()->commit(session, silent);
     if (code != OK_DB && code != TransactionNotFound) {
       // Nothing of a refused transaction is kept: an empty configuration transaction takes the
@@ -809,7 +1021,7 @@ class DataManager_Admin : public IPC_DBMgr::Admin_servant {
       return;
     }
     // Both stores opened the transaction together: the configuration store's answer decides.
-    n->Error = static_cast<DBError>(sim_config_commit_transaction());
+    n->Error = static_cast<DBError>(sim_config_commit_transaction(silent));
   }
 
   IPC_DBMgr::Admin* login_;
@@ -844,7 +1056,7 @@ class DataManager_RegularUser : public IPC_DBMgrVelmIE::RegularUser_servant {
     r.value = encode_with_id(&xdr_CallHandlingRuleInfo, info);
     std::int32_t id = -1;
     std::int32_t code = run(Sim_DataManager::kAdd, Sim_DataManager::kCallRule, std::move(r), &id);
-    set_add_result(out, code, id);
+    sim_datamanager_add_result(out, code, id);
   }
   DBError SetCallHandlingRule(CallHandlingRule* rule) override {
     return update(Sim_DataManager::kCallRule, rule);
@@ -874,7 +1086,7 @@ class DataManager_RegularUser : public IPC_DBMgrVelmIE::RegularUser_servant {
       r.value = encode_with_id(&xdr_VMNotificationRuleInfo, info);
       std::int32_t id = -1;
       std::int32_t code = run(Sim_DataManager::kAdd, Sim_DataManager::kVmRule, std::move(r), &id);
-      set_add_result(&out->AddResult, code, id);
+      sim_datamanager_add_result(&out->AddResult, code, id);
     } else if (a->Type == utUpdate) {
       out->UpdateResult = update(Sim_DataManager::kVmRule, &a->UpdatedVMNotificationRule);
     } else if (a->Type == utDelete) {
@@ -886,15 +1098,6 @@ class DataManager_RegularUser : public IPC_DBMgrVelmIE::RegularUser_servant {
   }
 
  private:
-  static void set_add_result(DB_Add_Result* out, std::int32_t code, std::int32_t id) {
-    if (code == OK_DB) {
-      out->Type = dbadd_OK;
-      out->ID = db_id(id);
-    } else {
-      out->Type = dbadd_Err;
-      out->Error = static_cast<DBError>(code);
-    }
-  }
   static void rules(std::int32_t owner_kind, std::int32_t owner, CallHandlingRuleList* l) {
     std::vector<Row> rows = dm()->list(sim_calling_session(), Sim_DataManager::kCallRule, owner);
     std::vector<const Row*> p;

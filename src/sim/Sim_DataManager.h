@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 struct TAdminUINotification;
@@ -31,7 +32,24 @@ class Sim_DataManager {
     kAssignment = 4,
     kCallRule = 5,
     kVmRule = 6,
-    kKinds = 7
+    kSpeedDial = 7,
+    kAgent = 8,
+    kPagingGroup = 9,
+    kPagingProfile = 10,
+    kCallRecProfile = 11,
+    kCodeList = 12,
+    kCadTemplate = 13,
+    kOutbManager = 14,
+    kScript = 15,
+    kScriptDescription = 16,
+    kCustomField = 17,
+    kHoliday = 18,
+    kSystemService = 19,
+    kLocation = 20,
+    kVmSettings = 21,
+    kTxtDialPlan = 22,
+    kSetting = 23,
+    kKinds = 24
   };
 
   // One stored record. `key1`/`key2` are the texts that must be unique in their kind (when not
@@ -43,6 +61,16 @@ class Sim_DataManager {
   //   assignment:      ref1 user, ref2 device
   //   call rule:       owner user or user profile, ref1 owner kind (kUser or kUserProfile)
   //   voice-mail rule: owner user or system service, ref1 owner kind (kUser, or -1 for a service)
+  //   speed dial:      key1 number
+  //   agent:           ref1 user, ref2 system service (named by the pair)
+  //   paging group:    key1 group number, key2 name
+  //   outbound manager: key1 "user:campaign", ref1 user
+  //   script:          key1 "service:number", ref1 system service, ref2 script description
+  //   system service:  key1 name, key2 extension
+  //   voice-mail settings: key1 "profile:<id>" for a profile's set, ref1 user profile
+  //   setting:         key1 the setting's name
+  //   the other named records (profiles, code lists, templates, descriptions, custom fields,
+  //   holidays, locations, text dial plans): key1 name
   struct Row {
     std::int32_t id = -1;
     std::int32_t owner = -1;
@@ -74,6 +102,8 @@ class Sim_DataManager {
   // Runs one change for `session`: held when the session has an open transaction, else written
   // at once. For an add, `op.row.id` is set to the new record's id. Returns 0 or a DBError.
   std::int32_t change(const std::string& session, Op& op);
+  // Runs several changes as one: all of them or, at the first refusal, none (its DBError).
+  std::int32_t change_all(const std::string& session, std::vector<Op>& ops);
 
   // Reads see the committed store, and a session's own held changes while its transaction is
   // open.
@@ -116,7 +146,7 @@ class Sim_DataManager {
   State& view(const std::string& session);
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   std::unique_ptr<State> state_;
   std::map<std::string, Transaction> open_;
   std::int32_t next_id_[kKinds] = {};
@@ -126,6 +156,10 @@ class Sim_DataManager {
 
 // The data manager of the system serving the calling thread, or null.
 Sim_DataManager* sim_current_datamanager();
+
+// An add's answer: the new record's id after OK_DB, else the refusal's DBError.
+struct DB_Add_Result;
+void sim_datamanager_add_result(DB_Add_Result* out, std::int32_t code, std::int32_t id);
 
 // Servant factories: the administration interface (the login members forwarded to the login
 // servant) and the per-user interface's rule members.

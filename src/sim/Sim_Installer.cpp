@@ -14,6 +14,7 @@
 #include "IPC_Update_Interfaces.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_System_Store.h"
 #include "esl/ESL_String.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -224,7 +225,8 @@ class Update_IF_Version : public IPC_InterfaceVersion::IIFVersion_servant {
                                           "IPC_Update::ISystem", "IPC_Update::IInstallInfo",
                                           "IPC_Update::IConfiguration", "IPC_Update::IConnectionInfo",
                                           "IPC_RPM_Extract_Manager::IRPMAsyncProcessing",
-                                          "IPC_RPM_Maintenance::IRPMMaintenance"};
+                                          "IPC_RPM_Maintenance::IRPMMaintenance",
+                                          "{D73BF1CC-9195-4ad1-B0D4-23137E0AE6D9}"};
     (void)installer();
     for (const char* s : kServed)
       if (a->iid && std::strcmp(a->iid, s) == 0) return true;
@@ -345,29 +347,20 @@ Sim_Installer::Sim_Installer(const std::string& state_path, Sim_Model* model) : 
   folder_ = (dir.empty() ? fs::path("installer") : dir / "installer").string();
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  db_ = sim_sqlite_open(state_path, "installer store");
-  try {
-    sim_sqlite_exec(db_,
-                    "CREATE TABLE IF NOT EXISTS installer_installed (type INTEGER PRIMARY KEY, "
-                    "package TEXT NOT NULL, file TEXT NOT NULL)",
-                    "installer store");
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  db_.reset(sim_sqlite_open(state_path, "installer store"));
+  sim_sqlite_exec(db_,
+                  "CREATE TABLE IF NOT EXISTS installer_installed (type INTEGER PRIMARY KEY, "
+                  "package TEXT NOT NULL, file TEXT NOT NULL)",
+                  "installer store");
   registry().add(model_, this);
 }
 
 Sim_Installer::~Sim_Installer() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 std::optional<std::string> Sim_Installer::path_of(const std::string& name) const {
-  if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos ||
-      name.find('\0') != std::string::npos || name.size() > 255)
-    return std::nullopt;
+  if (!sim_plain_file_name(std::string_view(name))) return std::nullopt;
   return folder_ + "/" + name;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 class Sim_Model;
@@ -65,7 +66,7 @@ class Sim_Installer {
   std::mutex lock_;
   std::string folder_;
   Sim_Model* model_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   std::map<std::string, std::pair<std::uint64_t, std::string>> events_;
   bool emergency_ready_ = true;
   Async async_;

@@ -54,29 +54,22 @@ constexpr const char* kPcmResetsKey = "pcm_resets";
 Sim_Log_Server::Sim_Log_Server(const std::string& path, Sim_Model* model)
     : model_(model), start_time_(static_cast<std::uint32_t>(std::time(nullptr))),
       address_(ipv4_text(model->address())) {
-  db_ = sim_sqlite_open(path, "log server store");
-  try {
-    exec("PRAGMA synchronous = NORMAL");  // events arrive one by one
-    exec("CREATE TABLE IF NOT EXISTS log_events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "type INTEGER NOT NULL, severity INTEGER NOT NULL, stamp INTEGER NOT NULL, "
-         "message TEXT NOT NULL)");
-    exec("CREATE INDEX IF NOT EXISTS log_events_stamp ON log_events (stamp)");
-    exec("CREATE TABLE IF NOT EXISTS log_event_types (type INTEGER PRIMARY KEY, "
-         "severity INTEGER NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS log_admins (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "endpoint TEXT NOT NULL UNIQUE)");
-    exec("CREATE TABLE IF NOT EXISTS log_blobs (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "log server store"));
+  exec("PRAGMA synchronous = NORMAL");  // events arrive one by one
+  exec("CREATE TABLE IF NOT EXISTS log_events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+       "type INTEGER NOT NULL, severity INTEGER NOT NULL, stamp INTEGER NOT NULL, "
+       "message TEXT NOT NULL)");
+  exec("CREATE INDEX IF NOT EXISTS log_events_stamp ON log_events (stamp)");
+  exec("CREATE TABLE IF NOT EXISTS log_event_types (type INTEGER PRIMARY KEY, "
+       "severity INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS log_admins (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+       "endpoint TEXT NOT NULL UNIQUE)");
+  exec("CREATE TABLE IF NOT EXISTS log_blobs (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
   registry().add(model_, this);
 }
 
 Sim_Log_Server::~Sim_Log_Server() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 void Sim_Log_Server::exec(const char* sql) { sim_sqlite_exec(db_, sql, "log server store"); }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 struct XRPC_Module_Def;
@@ -84,7 +85,7 @@ class Sim_Log_Server {
   std::uint32_t now() const;
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   Sim_Model* model_;
   std::uint32_t start_time_;
   Range last_events_range_{0, 0};

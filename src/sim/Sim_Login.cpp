@@ -93,31 +93,19 @@ class Stmt {
 }  // namespace
 
 Sim_Login_Store::Sim_Login_Store(const std::string& path, Sim_Model* model) : model_(model) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                               SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    throw ESL_Exception("velmsim: cannot open %s: %s", path.c_str(), err.c_str());
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  try {
-    exec("CREATE TABLE IF NOT EXISTS admin_profiles (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-         "access TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS admin_accounts (id INTEGER PRIMARY KEY, login TEXT NOT NULL "
-         "UNIQUE, salt TEXT NOT NULL, hash TEXT NOT NULL, iterations INTEGER NOT NULL, "
-         "profile INTEGER NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS service_logins (type INTEGER PRIMARY KEY, login TEXT, "
-         "password TEXT, use_login INTEGER NOT NULL)");
-    // Profile 1 grants every right.
-    Stmt(db_, "INSERT OR IGNORE INTO admin_profiles (id, name, access) VALUES (1, ?, ?)")
-        .text(1, "Administrators")
-        .text(2, std::string(kRights, '1'))
-        .step();
-  } catch (...) {
-    sqlite3_close(db_);
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "login store"));
+  exec("CREATE TABLE IF NOT EXISTS admin_profiles (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+       "access TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS admin_accounts (id INTEGER PRIMARY KEY, login TEXT NOT NULL "
+       "UNIQUE, salt TEXT NOT NULL, hash TEXT NOT NULL, iterations INTEGER NOT NULL, "
+       "profile INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS service_logins (type INTEGER PRIMARY KEY, login TEXT, "
+       "password TEXT, use_login INTEGER NOT NULL)");
+  // Profile 1 grants every right.
+  Stmt(db_, "INSERT OR IGNORE INTO admin_profiles (id, name, access) VALUES (1, ?, ?)")
+      .text(1, "Administrators")
+      .text(2, std::string(kRights, '1'))
+      .step();
   std::lock_guard<std::mutex> g(registry_lock());
   registry()[model_] = this;
 }
@@ -129,7 +117,6 @@ Sim_Login_Store::~Sim_Login_Store() {
     if (it != registry().end() && it->second == this) registry().erase(it);
   }
   channels_.clear();
-  sqlite3_close(db_);
 }
 
 void Sim_Login_Store::exec(const char* sql) {
@@ -203,11 +190,21 @@ Sim_Login_Store::Verdict Sim_Login_Store::check(const std::string& login,
   return LOGIN_OK;
 }
 
-bool Sim_Login_Store::set_profile(std::int32_t id, const std::string& name,
-                                  const std::string& access) {
+namespace {
+
+// One digit per right section (0 no, 1 yes, 2 view), at most one per right.
+bool valid_access(const std::string& access) {
   if (access.size() > std::size_t(kRights)) return false;
   for (char c : access)
     if (c < '0' || c > '2') return false;
+  return true;
+}
+
+}  // namespace
+
+bool Sim_Login_Store::set_profile(std::int32_t id, const std::string& name,
+                                  const std::string& access) {
+  if (!valid_access(access)) return false;
   std::string full = access + std::string(std::size_t(kRights) - access.size(), '0');
   std::lock_guard<std::mutex> g(lock_);
   Stmt s(db_, "INSERT OR REPLACE INTO admin_profiles (id, name, access) VALUES (?, ?, ?)");
@@ -226,6 +223,60 @@ bool Sim_Login_Store::profile(std::int32_t id, std::string* name,
   access->assign(kRights, 0);
   for (int i = 0; i < kRights && i < int(a.size()); ++i) (*access)[i] = a[i] - '0';
   return true;
+}
+
+std::vector<std::int32_t> Sim_Login_Store::profile_ids() {
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt s(db_, "SELECT id FROM admin_profiles ORDER BY id");
+  std::vector<std::int32_t> out;
+  while (s.step() == SQLITE_ROW) out.push_back(std::int32_t(s.col_int(0)));
+  return out;
+}
+
+std::int32_t Sim_Login_Store::add_profile(const std::string& name, const std::string& access,
+                                          std::int32_t* id) {
+  if (name.empty()) return NonNullViolation;
+  if (!valid_access(access)) return InvalidRequest;
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt taken(db_, "SELECT 1 FROM admin_profiles WHERE name = ?");
+  taken.text(1, name);
+  if (taken.step() == SQLITE_ROW) return UniqueIDInUse;
+  Stmt s(db_, "INSERT INTO admin_profiles (name, access) VALUES (?, ?)");
+  s.text(1, name).text(2, access + std::string(std::size_t(kRights) - access.size(), '0'));
+  if (s.step() != SQLITE_DONE) return UnknownDBError;
+  *id = std::int32_t(sqlite3_last_insert_rowid(db_));
+  return OK_DB;
+}
+
+std::int32_t Sim_Login_Store::update_profile(std::int32_t id, const std::string& name,
+                                             const std::string& access) {
+  if (name.empty()) return NonNullViolation;
+  if (!valid_access(access)) return InvalidRequest;
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt old(db_, "SELECT name FROM admin_profiles WHERE id = ?");
+  old.integer(1, id);
+  if (old.step() != SQLITE_ROW) return NotFound;
+  if (id == 1 && old.col_text(0) != name) return NoRenameOnDefaultProfile;
+  Stmt taken(db_, "SELECT 1 FROM admin_profiles WHERE name = ? AND id <> ?");
+  taken.text(1, name).integer(2, id);
+  if (taken.step() == SQLITE_ROW) return UniqueIDInUse;
+  Stmt s(db_, "UPDATE admin_profiles SET name = ?, access = ? WHERE id = ?");
+  s.text(1, name).text(2, access + std::string(std::size_t(kRights) - access.size(), '0')).integer(3, id);
+  return s.step() == SQLITE_DONE ? OK_DB : UnknownDBError;
+}
+
+std::int32_t Sim_Login_Store::delete_profile(std::int32_t id) {
+  if (id == 1) return NoDeleteOnDefaultProfile;
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt have(db_, "SELECT 1 FROM admin_profiles WHERE id = ?");
+  have.integer(1, id);
+  if (have.step() != SQLITE_ROW) return NotFound;
+  Stmt used(db_, "SELECT 1 FROM admin_accounts WHERE profile = ?");
+  used.integer(1, id);
+  if (used.step() == SQLITE_ROW) return ProfileInUse;
+  Stmt s(db_, "DELETE FROM admin_profiles WHERE id = ?");
+  s.integer(1, id);
+  return s.step() == SQLITE_DONE ? OK_DB : UnknownDBError;
 }
 
 bool Sim_Login_Store::set_service_login(std::int32_t type, const std::string& login,
@@ -389,14 +440,26 @@ class Admin_Servant : public IPC_DBMgr::Admin_servant {
       p->info.List[i].AccessType = static_cast<IPC_DBMgr::AdminAccessType>(access[i]);
     }
   }
-  void GetAdminProfileList(IPC_DBMgr::AdminProfileList*) override { unsupported(); }
+  void GetAdminProfileList(IPC_DBMgr::AdminProfileList* l) override {
+    const std::vector<std::int32_t> ids = store()->profile_ids();
+    l->List.len = 0;
+    l->List.val = nullptr;
+    if (ids.empty()) return;
+    l->List.val = static_cast<IPC_DBMgr::AdminProfile*>(XRPC_Alloc(sizeof(IPC_DBMgr::AdminProfile) * ids.size()));
+    std::memset(static_cast<void*>(l->List.val), 0, sizeof(IPC_DBMgr::AdminProfile) * ids.size());
+    for (std::int32_t id : ids) {
+      DB_ID key{0, id};
+      GetAdminProfile(&key, &l->List.val[l->List.len]);
+      if (l->List.val[l->List.len].ProfileID.dbID == id) ++l->List.len;
+    }
+  }
   // Configuration transactions: the configuration store holds them per session.
   void StartTransaction(TransactionDescription* t) override { sim_config_start_transaction(t); }
   void CommitTransaction(IPC_DBMgr::ChangeNotification* n) override {
     n->Error = static_cast<DBError>(sim_config_commit_transaction());
   }
   void SilentCommitTransaction(IPC_DBMgr::ChangeNotification* n) override {
-    n->Error = static_cast<DBError>(sim_config_commit_transaction());
+    n->Error = static_cast<DBError>(sim_config_commit_transaction(true));
   }
   // Service logins are kept as the library sends them (its cipher text), never decrypted here.
   void GetLoginData(IPC_DBMgr::TLoginTypeCheat* t, IPC_DBMgr::TLoginData* d) override {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 struct XRPC_Module_Def;
@@ -45,6 +46,14 @@ class Sim_Login_Store {
                 std::int32_t* profile_id);
   // Name and the 80 access types of a profile; false when there is none.
   bool profile(std::int32_t id, std::string* name, std::vector<std::int32_t>* access);
+  // Every administrator profile's id, in id order.
+  std::vector<std::int32_t> profile_ids();
+  // Administrator profiles kept by the data manager's members; each answers a DBError. A name
+  // is required and unique; profile 1 keeps its name and stays; a profile an administrator
+  // has stays.
+  std::int32_t add_profile(const std::string& name, const std::string& access, std::int32_t* id);
+  std::int32_t update_profile(std::int32_t id, const std::string& name, const std::string& access);
+  std::int32_t delete_profile(std::int32_t id);
 
   // Stored login of an outside service (the data manager's "login data"), as sent.
   bool set_service_login(std::int32_t type, const std::string& login, const std::string& password,
@@ -69,7 +78,7 @@ class Sim_Login_Store {
  private:
   void exec(const char* sql);
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   Sim_Model* model_;
   std::string generated_;
   std::vector<std::string> sessions_;

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "IPC_AdminUI.h"
+
 class Velmsim;
-struct TAdminUINotification;
 namespace IPC_EMPSAdminListener {
 struct TServices;
 struct TUserRegistrationDone;
@@ -18,6 +19,15 @@ std::size_t velmsim_post_log_event(Velmsim& sim, std::int32_t id, std::int32_t s
 std::size_t velmsim_post_sysmon_changed(Velmsim& sim);
 // Tells every session that the backup daemon's files are ready.
 std::size_t velmsim_post_backup_files_ready(Velmsim& sim);
+// A change notification that velmsim fills and sends: constructed empty, freed with the object.
+struct Sim_Change_Notification {
+  TAdminUINotification record;
+  Sim_Change_Notification() { TAdminUINotification_Construct(&record); }
+  ~Sim_Change_Notification() { TAdminUINotification_Free(&record); }
+  Sim_Change_Notification(const Sim_Change_Notification&) = delete;
+  Sim_Change_Notification& operator=(const Sim_Change_Notification&) = delete;
+};
+
 // Tells every session what other administrators changed (the record stays the caller's).
 std::size_t velmsim_post_change_notification(Velmsim& sim, TAdminUINotification* notification);
 // The same to every session except `sender` and the other sessions of its tunnel.

@@ -111,6 +111,20 @@ const Sim_Fault* Sim_Model::match(std::uint32_t call_id, Sim_Fault_Kind kind, Si
   return nullptr;
 }
 
+bool Sim_Model::take_dm_fail(std::int32_t& code) {
+  if (dm_fail_code.load() == 0) return false;
+  std::lock_guard<std::mutex> g(lock_);
+  const std::int32_t c = dm_fail_code.load();
+  if (c == 0) return false;
+  if (dm_fail_after.load() > 0) {
+    dm_fail_after.fetch_sub(1);
+    return false;
+  }
+  dm_fail_code.store(0);
+  code = c;
+  return true;
+}
+
 bool Sim_Model::before_call(std::uint32_t call_id, std::int32_t& error_status) {
   call_id &= ~0x100u;
   std::unique_lock<std::mutex> l(lock_);

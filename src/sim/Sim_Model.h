@@ -44,6 +44,12 @@ class Sim_Model {
   std::atomic<bool> tunnel_silent{false};    // a tunnel-silence fault is set (kept by the fault list)
   // Configuration updates fail after writing this many tables (-1: never), nothing committed.
   std::atomic<std::int32_t> config_fail_after{-1};
+  // The data manager refuses one change or commit with this code (0: never) after letting this
+  // many pass; the refusal clears it.
+  std::atomic<std::int32_t> dm_fail_code{0};
+  std::atomic<std::int32_t> dm_fail_after{0};
+  // True (and the injection cleared) when the next data-manager change or commit must fail.
+  bool take_dm_fail(std::int32_t& code);
 
   // The software version the system controller reports (default the library's own).
   std::string software_version();

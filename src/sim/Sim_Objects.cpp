@@ -32,18 +32,13 @@ Sim_Objects::Sim_Objects(const std::string& path, const char* table) : table_(ta
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
   if (::chmod(path.c_str(), 0600) != 0) throw ESL_Exception("Cannot make '%s' private", path.c_str());
-  db_ = sim_sqlite_open(path, "object store");
-  try {
-    exec(("CREATE TABLE IF NOT EXISTS " + table_ +
-          " (kind TEXT NOT NULL, name TEXT NOT NULL, value BLOB NOT NULL, PRIMARY KEY (kind, name))")
-             .c_str());
-  } catch (...) {
-    sqlite3_close(db_);
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "object store"));
+  exec(("CREATE TABLE IF NOT EXISTS " + table_ +
+        " (kind TEXT NOT NULL, name TEXT NOT NULL, value BLOB NOT NULL, PRIMARY KEY (kind, name))")
+           .c_str());
 }
 
-Sim_Objects::~Sim_Objects() { sqlite3_close(db_); }
+Sim_Objects::~Sim_Objects() {}
 
 void Sim_Objects::exec(const char* sql) { sim_sqlite_exec(db_, sql, "object store"); }
 

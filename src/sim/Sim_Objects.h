@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "xrpc/XRPC_Free.h"
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 
@@ -53,7 +54,7 @@ class Sim_Objects {
  private:
   void exec(const char* sql);
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   std::string table_;
 };
 

@@ -213,11 +213,13 @@ class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servan
 
 class Rpm_Async_Servant : public IPC_RPM_Extract_Manager::IRPMAsyncProcessing_servant {
  public:
-  // The check runs at once; its outcome waits in the status.
+  // The check runs at once; its outcome waits in the status. A package that does not verify is
+  // not kept.
   xrpc_int32_t AsyncSigCheck(IPC_RPM_Extract_Manager::t_rpm_async_item* item) override {
     Sim_System_Store& s = sim_system_store();
     Checked c = check_package(s, item->name);
     set_status(s, IPC_RPM_Extract_Manager::RPM_TASK_SIGCHECK, item->type, item->name, c);
+    if (!c.ok && sim_plain_file_name(item->name)) ::unlink(area_path(s, item->name).c_str());
     return 0;
   }
   void GetAsyncStatus(IPC_RPM_Extract_Manager::t_rpm_async_status* r) override {

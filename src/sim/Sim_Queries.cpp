@@ -82,36 +82,30 @@ constexpr int kStateActive = 1, kStatePaused = 2;
 }  // namespace
 
 Sim_Queries::Sim_Queries(const std::string& path, Velmsim* sim) : sim_(sim) {
-  db_ = sim_sqlite_open(path, "query store");
-  try {
-    exec("CREATE TABLE IF NOT EXISTS q_mailboxes (owner TEXT PRIMARY KEY, unread INTEGER NOT NULL, "
-         "messages INTEGER NOT NULL, messages_max INTEGER NOT NULL, seconds INTEGER NOT NULL, "
-         "seconds_max INTEGER NOT NULL, greetings INTEGER NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS q_tts_languages (id INTEGER PRIMARY KEY, code TEXT NOT NULL, "
-         "description TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS q_sessions (id INTEGER PRIMARY KEY, emergency INTEGER NOT NULL, "
-         "connected INTEGER NOT NULL, from_name TEXT, from_number TEXT, to_name TEXT, to_number TEXT)");
-    exec("CREATE TABLE IF NOT EXISTS q_session_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "id INTEGER NOT NULL, deleted INTEGER NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS q_clients (seq INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT, "
-         "agent TEXT, version TEXT, platform TEXT, ip INTEGER, port INTEGER, client_type INTEGER)");
-    exec("CREATE TABLE IF NOT EXISTS q_ldap_servers (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "host TEXT NOT NULL, port INTEGER NOT NULL, encryption INTEGER NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS q_campaigns (numeric_id TEXT PRIMARY KEY, template_db INTEGER NOT NULL, "
-         "note TEXT NOT NULL, state INTEGER NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS q_emps_services (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "type TEXT NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS q_emps_users (login TEXT PRIMARY KEY, digest TEXT NOT NULL)");
-    // Seeds of a fresh state file.
-    exec("INSERT OR IGNORE INTO q_tts_languages VALUES (1, 'en-US', 'English (US)'), "
-         "(2, 'de-DE', 'German')");
-    exec("INSERT INTO q_emps_services (type, name, category) SELECT 'xmpp', 'Jabber', 'gateway' "
-         "WHERE NOT EXISTS (SELECT 1 FROM q_emps_services)");
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "query store"));
+  exec("CREATE TABLE IF NOT EXISTS q_mailboxes (owner TEXT PRIMARY KEY, unread INTEGER NOT NULL, "
+       "messages INTEGER NOT NULL, messages_max INTEGER NOT NULL, seconds INTEGER NOT NULL, "
+       "seconds_max INTEGER NOT NULL, greetings INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS q_tts_languages (id INTEGER PRIMARY KEY, code TEXT NOT NULL, "
+       "description TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS q_sessions (id INTEGER PRIMARY KEY, emergency INTEGER NOT NULL, "
+       "connected INTEGER NOT NULL, from_name TEXT, from_number TEXT, to_name TEXT, to_number TEXT)");
+  exec("CREATE TABLE IF NOT EXISTS q_session_changes (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+       "id INTEGER NOT NULL, deleted INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS q_clients (seq INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT, "
+       "agent TEXT, version TEXT, platform TEXT, ip INTEGER, port INTEGER, client_type INTEGER)");
+  exec("CREATE TABLE IF NOT EXISTS q_ldap_servers (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+       "host TEXT NOT NULL, port INTEGER NOT NULL, encryption INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS q_campaigns (numeric_id TEXT PRIMARY KEY, template_db INTEGER NOT NULL, "
+       "note TEXT NOT NULL, state INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS q_emps_services (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+       "type TEXT NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS q_emps_users (login TEXT PRIMARY KEY, digest TEXT NOT NULL)");
+  // Seeds of a fresh state file.
+  exec("INSERT OR IGNORE INTO q_tts_languages VALUES (1, 'en-US', 'English (US)'), "
+       "(2, 'de-DE', 'German')");
+  exec("INSERT INTO q_emps_services (type, name, category) SELECT 'xmpp', 'Jabber', 'gateway' "
+       "WHERE NOT EXISTS (SELECT 1 FROM q_emps_services)");
   registry().add(&sim_->model(), this);
 }
 
@@ -123,7 +117,6 @@ Sim_Queries::~Sim_Queries() {
     posts.swap(posts_);
   }
   for (std::thread& t : posts) t.join();
-  sqlite3_close(db_);
 }
 
 void Sim_Queries::exec(const char* sql) { sim_sqlite_exec(db_, sql, "Query store"); }

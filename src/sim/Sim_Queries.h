@@ -25,6 +25,7 @@
 #include "IPC_SesCtrl_Interfaces.h"
 #include "IPC_TTS_Mgr_Interfaces.h"
 #include "IPC_VM_SimpleServer_Interfaces.h"
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 class Velmsim;
@@ -132,7 +133,7 @@ class Sim_Queries {
   void post_done(bool ok, const char* condition, std::size_t (*post)(Velmsim&, T*), void (*release)(T*));
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   Velmsim* sim_;
   std::string smtp_status_ = "No test yet";
   std::uint32_t archive_address_ = 0;

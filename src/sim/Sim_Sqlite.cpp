@@ -29,4 +29,9 @@ void sim_sqlite_exec(sqlite3* db, const char* sql, const char* what) {
   }
 }
 
+void Sim_Db::reset(sqlite3* db) {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = db;
+}
+
 Sim_Stmt::~Sim_Stmt() { sqlite3_finalize(s); }

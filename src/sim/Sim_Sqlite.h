@@ -10,6 +10,20 @@ struct sqlite3;
 struct sqlite3_stmt;
 class Sim_Model;
 
+// An open database, closed (once its statements are finalised) when its owner goes.
+class Sim_Db {
+ public:
+  Sim_Db() = default;
+  Sim_Db(const Sim_Db&) = delete;
+  Sim_Db& operator=(const Sim_Db&) = delete;
+  ~Sim_Db() { reset(); }
+  void reset(sqlite3* db = nullptr);
+  operator sqlite3*() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
 // Opens (creating) the file in serialised mode with a 5 s busy timeout. Throws
 // "Cannot open <what> '<path>': <reason>".
 sqlite3* sim_sqlite_open(const std::string& path, const char* what);

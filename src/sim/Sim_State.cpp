@@ -42,19 +42,18 @@ std::string Sim_State::default_path(const std::string& name) {
 Sim_State::Sim_State(const std::string& path) : path_(path) {
   std::size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) make_dirs(path.substr(0, slash));
-  db_ = sim_sqlite_open(path, "state file");
+  db_.reset(sim_sqlite_open(path, "state file"));
   char* err = nullptr;
   if (sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
                    nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : "";
     sqlite3_free(err);
-    sqlite3_close(db_);
-    db_ = nullptr;
+    db_.reset();
     throw ESL_Exception("State file '%s' is not usable: %s", path.c_str(), msg.c_str());
   }
 }
 
-Sim_State::~Sim_State() { sqlite3_close(db_); }
+Sim_State::~Sim_State() {}
 
 std::optional<std::string> Sim_State::get(const std::string& key) {
   std::lock_guard<std::mutex> g(lock_);

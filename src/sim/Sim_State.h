@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 
@@ -27,6 +28,6 @@ class Sim_State {
 
  private:
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   std::string path_;
 };

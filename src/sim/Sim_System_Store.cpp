@@ -36,28 +36,21 @@ std::string column_text(sqlite3_stmt* s, int i) {
 
 Sim_System_Store::Sim_System_Store(const std::string& path, Sim_Model* model)
     : model_(model), package_dir_(path + ".packages") {
-  db_ = sim_sqlite_open(path, "system store");
-  try {
-    exec("CREATE TABLE IF NOT EXISTS sys_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS sys_patches (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL "
-         "UNIQUE, descr TEXT NOT NULL, stamp INTEGER NOT NULL, status TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS sys_packages (type INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-         "version TEXT NOT NULL, previous TEXT NOT NULL, previous_name TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS sys_calibrations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-         "kind INTEGER NOT NULL, progress INTEGER NOT NULL)");
-    if (::mkdir(package_dir_.c_str(), 0700) != 0 && errno != EEXIST)
-      throw ESL_Exception("Cannot create package area '%s'", package_dir_.c_str());
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
+  db_.reset(sim_sqlite_open(path, "system store"));
+  exec("CREATE TABLE IF NOT EXISTS sys_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS sys_patches (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL "
+       "UNIQUE, descr TEXT NOT NULL, stamp INTEGER NOT NULL, status TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS sys_packages (type INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+       "version TEXT NOT NULL, previous TEXT NOT NULL, previous_name TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS sys_calibrations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+       "kind INTEGER NOT NULL, progress INTEGER NOT NULL)");
+  if (::mkdir(package_dir_.c_str(), 0700) != 0 && errno != EEXIST)
+    throw ESL_Exception("Cannot create package area '%s'", package_dir_.c_str());
   registry().add(model_, this);
 }
 
 Sim_System_Store::~Sim_System_Store() {
   registry().remove(model_, this);
-  sqlite3_close(db_);
 }
 
 void Sim_System_Store::exec(const char* sql) { sim_sqlite_exec(db_, sql, "system store"); }
@@ -248,7 +241,9 @@ Sim_System_Store& sim_system_store() {
   return *s;
 }
 
-bool sim_plain_file_name(const char* name) {
-  std::string n = name ? name : "";
-  return !n.empty() && n.size() <= 255 && n.find_first_of("/\\") == std::string::npos && n != "." && n != "..";
+bool sim_plain_file_name(std::string_view n) {
+  if (n.empty() || n.size() > 255 || n[0] == '.') return false;
+  for (char c : n)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
 }

@@ -8,10 +8,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_XDR.h"
+#include "sim/Sim_Sqlite.h"
 
 struct sqlite3;
 class Sim_Model;
@@ -73,7 +75,7 @@ class Sim_System_Store {
   void exec(const char* sql);
 
   std::recursive_mutex lock_;
-  sqlite3* db_ = nullptr;
+  Sim_Db db_;
   Sim_Model* model_;
   std::string package_dir_;
 };
@@ -87,8 +89,10 @@ T* sim_answer_array(std::size_t n) {
   return p;
 }
 
-// True for one file name of an area: not empty, no folders, nothing that leaves the area.
-bool sim_plain_file_name(const char* name);
+// True for one file name of an area: 1 to 255 bytes, no folder part, no control bytes, and not
+// hidden (no leading dot, which also refuses "." and "..").
+bool sim_plain_file_name(std::string_view name);
+inline bool sim_plain_file_name(const char* name) { return name && sim_plain_file_name(std::string_view(name)); }
 
 // The store of the calling servant's system; throws when the call belongs to none.
 Sim_System_Store& sim_system_store();

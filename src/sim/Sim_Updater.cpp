@@ -8,6 +8,7 @@
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Objects.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
 
@@ -37,12 +38,6 @@ std::uint32_t get_u32(Sim_Objects& o, const char* key, std::uint32_t dflt) {
 void bump(Sim_Objects& o, const char* key) {
   std::lock_guard<std::mutex> g(o.lock());
   o.put(kKind, key, std::to_string(get_u32(o, key, 0) + 1));
-}
-
-// A plain file name: no folder part, not "." or "..", nothing hidden.
-bool plain_name(const std::string& n) {
-  return !n.empty() && n.size() < 256 && n.find('/') == std::string::npos && n.find('\\') == std::string::npos &&
-         n[0] != '.';
 }
 
 class Agent_Servant : public IPC_UpdateAgent::UpdateAgentServer_servant {
@@ -98,7 +93,7 @@ class Wren_File_Servant : public IPC_UpdateWren::IFile_servant {
     Sim_Updater* s = store();
     std::string name = o->path.filename ? o->path.filename : "";
     std::lock_guard<std::mutex> g(s->upload_lock());
-    if (!s->upload().begun || !s->upload().name.empty() || !plain_name(name) ||
+    if (!s->upload().begun || !s->upload().name.empty() || !sim_plain_file_name(name) ||
         o->mode.rw != IPC_UpdateWren::OPEN_WRITE)
       return false;
     std::error_code ec;

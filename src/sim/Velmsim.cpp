@@ -425,6 +425,9 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
         velmsim_post_config_list(*this, module, sender, list);
+      },
+      [this](const std::string& sender, const std::vector<Sim_Config_Table_Ref>& tables) {
+        velmsim_post_config_kinds(*this, sender, sim_config_data_kinds(tables));
       });
   datamanager_ = std::make_unique<Sim_DataManager>(
       path, &model_, [this](const std::string& sender, TAdminUINotification* changes) {
@@ -483,6 +486,14 @@ bool Velmsim::apply(const std::string& key, const std::string& value) {
   } else if (key == "config_fail_after") {
     if (!parse_int(value, -1, 1 << 20, n)) return false;
     model_.config_fail_after.store(n);
+  } else if (key == "dm_fail") {
+    // "<negative code>" or "<negative code>@<changes let through>"; "0" clears it.
+    const auto at = value.find('@');
+    std::int32_t code = 0, after = 0;
+    if (!parse_int(value.substr(0, at), -1000, 0, code)) return false;
+    if (at != std::string::npos && !parse_int(value.substr(at + 1), 0, 1 << 20, after)) return false;
+    model_.dm_fail_after.store(after);
+    model_.dm_fail_code.store(code);
   } else if (key == "faults") {
     std::vector<Sim_Fault> f;
     if (!parse_faults(value, f)) return false;

@@ -205,6 +205,9 @@ SSL_CTX* create_ctx() {
     }
     SSL_CTX_set_security_level(ctx, 0);
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE);
+    // A write that would block is offered again with the same bytes, not always from the same
+    // buffer (the tunnel gathers frames that span its queue's blocks).
+    SSL_CTX_set_mode(ctx, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_set_default_passwd_cb(ctx, no_passphrase_callback);
     SSL_CTX_set_info_callback(ctx, ssl_info_callback);
     static const unsigned char sid_ctx[7] = {'V', 'E', 'D', 'A', 'V', 'O', 0};

@@ -54,6 +54,12 @@ class VelmN_ctx;
 class VelmN_local : public VelmN_endpoint {
  public:
   virtual bool get_info(channel_info& out) = 0;
+  // deliver without waking the end's user yet; wake_reader follows before the tunnel's lock
+  // is released (an end without a waiting user delivers as usual).
+  virtual int deliver_quietly(std::uint32_t channel, const void* data, std::uint32_t length) {
+    return deliver(channel, data, length);
+  }
+  virtual void wake_reader() {}
   VelmN_ctx* channel_ctx() const { return channel_ctx_; }
 
  protected:

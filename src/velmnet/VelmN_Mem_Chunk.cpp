@@ -212,6 +212,17 @@ void mem_chunk_list::front(const unsigned char*& data, std::uint32_t& length) co
   length = head_->readable();
 }
 
+std::uint32_t mem_chunk_list::peek(void* buffer, std::uint32_t count) const {
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  std::uint32_t copied = 0;
+  for (const mem_chunk* c = head_; c && copied < count; c = c->next_) {
+    std::uint32_t n = std::min(count - copied, c->readable());
+    std::memcpy(out + copied, c->rd_, n);
+    copied += n;
+  }
+  return copied;
+}
+
 std::uint32_t mem_chunk_list::take(unsigned char* out, std::uint32_t count) {
   std::uint32_t remaining = count;
   while (remaining && head_->readable()) {

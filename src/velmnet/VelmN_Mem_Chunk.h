@@ -96,6 +96,8 @@ class mem_chunk_list {
   int append(const void* bytes, std::uint32_t count);
   // The readable bytes of the head block.
   void front(const unsigned char*& data, std::uint32_t& length) const;
+  // Copies up to count bytes from the front without removing them; returns the bytes copied.
+  std::uint32_t peek(void* buffer, std::uint32_t count) const;
   std::uint32_t read(void* buffer, std::uint32_t count);
   std::uint32_t consume(std::uint32_t count);
 

@@ -38,7 +38,10 @@ void VelmN_mem_local::set_ctx(VelmN_ctx* ctx) {
 void VelmN_mem_local::notify(std::uint32_t bits, bool) {
   if (event_pool_) {
     event_pool_->add_event(pool_id_, bits);
-  } else if (waiters_ > 0) {
+  } else if (waiters_ > 0 && !signalled_) {
+    // Every waiting thread is woken and checks its own state; until one of them waits again,
+    // further deliveries need no wake-up of their own.
+    signalled_ = true;
     cond_.notify_all();
   }
 }
@@ -50,6 +53,21 @@ int VelmN_mem_local::deliver(std::uint32_t, const void* data, std::uint32_t leng
   if (channel_ctx_->down.append(data, length) < 0) return -10057;
   notify(1, false);
   return static_cast<int>(length);
+}
+
+int VelmN_mem_local::deliver_quietly(std::uint32_t, const void* data, std::uint32_t length) {
+  Lock l(lock_);
+  if (!channel_ctx_) return -10057;
+  if (channel_ctx_->down.append(data, length) < 0) return -10057;
+  wake_due_ = true;
+  return static_cast<int>(length);
+}
+
+void VelmN_mem_local::wake_reader() {
+  Lock l(lock_);
+  if (!wake_due_) return;
+  wake_due_ = false;
+  notify(1, false);
 }
 
 void VelmN_mem_local::hold_input() {
@@ -154,6 +172,7 @@ std::uint32_t VelmN_mem_local::recv(void* buffer, std::uint32_t size) {
   while (channel_ctx_->down.empty()) {
     MLOG(3, "M.%d, recv wait\n", VelmN_handle::id());
     ++waiters_;
+    signalled_ = false;
     cond_.wait(l);
     --waiters_;
     if (!channel_ctx_) {
@@ -269,6 +288,7 @@ void VelmN_mem_local::send(const void* bytes, std::uint32_t length) {
     while (held_) {
       MLOG(3, "M.%d, send wait\n", VelmN_handle::id());
       ++waiters_;
+      signalled_ = false;
       cond_.wait(l);
       --waiters_;
       if (!channel_ctx_) {

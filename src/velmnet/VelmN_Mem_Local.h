@@ -23,6 +23,8 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
   void hold_input() override;
   void unhold_input() override;
   int deliver(std::uint32_t channel, const void* data, std::uint32_t length) override;
+  int deliver_quietly(std::uint32_t channel, const void* data, std::uint32_t length) override;
+  void wake_reader() override;
   void window(std::uint32_t, std::uint32_t) override {}
   void unlink(std::uint32_t channel) override;
   VelmN_handle* cast_VelmN_handle() override { return this; }
@@ -59,6 +61,8 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
   std::recursive_mutex lock_;
   std::condition_variable_any cond_;
   int waiters_ = 0;  // threads in cond_.wait, under lock_
+  bool signalled_ = false;  // every thread in cond_.wait has been woken, under lock_
+  bool wake_due_ = false;   // data delivered quietly, wake_reader still to come, under lock_
   bool held_ = true;
   std::uint32_t consumed_ = 0;
   VelmN_Socket_Event_Pool_Base* event_pool_ = nullptr;

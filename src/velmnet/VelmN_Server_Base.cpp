@@ -217,7 +217,7 @@ int VelmN_Server_Base::add_handle(VelmN_handle* h, bool start) {
     if (h->type() == VelmN_handle::T_Tunnel) {
       auto* t = static_cast<VelmN_tunnel*>(h);
       {
-        std::lock_guard<std::recursive_mutex> tg(t->lock());
+        std::lock_guard<VelmN_tunnel_lock> tg(t->lock());
         t->output_wanted_ = true;
       }
       if (t->timeout() != -1) {
@@ -846,7 +846,7 @@ VelmN_ctx* VelmN_Server_Base::new_VelmN_tcp_local_came(const std::string& reques
     SLOG(0, "new_VelmN_tcp_local_came, Failed to create VelmN ctx '%s'\n", request.c_str());
     return nullptr;
   }
-  std::lock_guard<std::recursive_mutex> g(ctx->tunnel_->lock());
+  std::lock_guard<VelmN_tunnel_lock> g(ctx->tunnel_->lock());
   ctx->local_ = end;
   return ctx;
 }
@@ -874,7 +874,7 @@ std::intptr_t VelmN_Server_Base::open_velmn_socket(const std::string& request) {
   }
   auto* ml = new VelmN_mem_local(ctx);
   {
-    std::lock_guard<std::recursive_mutex> g(ctx->tunnel_->lock());
+    std::lock_guard<VelmN_tunnel_lock> g(ctx->tunnel_->lock());
     ctx->local_ = ml;
   }
   add_handle(ml, false);

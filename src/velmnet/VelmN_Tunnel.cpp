@@ -29,7 +29,7 @@
 
 #define TLOG(level, ...) VELMN_LOG(velmn_dbg_tunnel(), level, __VA_ARGS__)
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<VelmN_tunnel_lock>;
 
 // ---- disconnect notifications -------------------------------------------------------------------
 
@@ -112,6 +112,7 @@ VelmN_tunnel::VelmN_tunnel(std::unique_ptr<SSL_Socket> tls, const std::string& n
       out_stream_(MAX_TUNNEL_PACKET_SIZE),
       last_input_(velmn_now()),
       last_output_(last_input_),
+      noted_at_(last_input_),
       timeout_(timeout),
       notify_(notify) {
   name_ = name;
@@ -212,6 +213,45 @@ int VelmN_tunnel::handle_output(std::uint32_t*, int quantum) {
 }
 
 int VelmN_tunnel::__handle_input(int quantum) {
+  {
+    std::lock_guard<std::mutex> g(reports_lock_);
+    input_pass_ = true;
+  }
+  input_pass_owner_ = true;
+  int r = read_pass(quantum);
+  input_pass_owner_ = false;
+  wake_readers();
+  {
+    std::lock_guard<std::mutex> g(reports_lock_);
+    input_pass_ = false;
+  }
+  apply_queued_reports();
+  return r;
+}
+
+void VelmN_tunnel::wake_readers() {
+  std::vector<std::uint32_t> ids;
+  ids.swap(quiet_channels_);
+  for (std::uint32_t cid : ids) {
+    auto it = channels_.find(cid);
+    if (it != channels_.end() && it->second->local_) it->second->local_->wake_reader();
+  }
+  ids.clear();
+  if (quiet_channels_.empty()) quiet_channels_.swap(ids);  // keeps the capacity
+}
+
+void VelmN_tunnel::apply_queued_reports() {
+  if (!reports_pending_.load(std::memory_order_acquire)) return;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reports;
+  {
+    std::lock_guard<std::mutex> g(reports_lock_);
+    reports.swap(reports_);
+    reports_pending_.store(false, std::memory_order_relaxed);
+  }
+  for (auto [channel, bytes] : reports) apply_window(channel, bytes);
+}
+
+int VelmN_tunnel::read_pass(int quantum) {
   TLOG(4, "T.%d, __handle_input()\n", id());
   std::uint32_t t0 = velmn_now();
   bool got = false;
@@ -232,9 +272,15 @@ int VelmN_tunnel::__handle_input(int quantum) {
       } else {
         int p = processing_loop();
         if (p < 0) result = p;
+        // The burst read ahead is used up: its readers go to work while the next one arrives.
+        if (!tls_->pending()) wake_readers();
+        apply_queued_reports();
       }
     }
-  } while (result > 0 && (quantum == -1 || velmn_tick_diff(t0 + quantum, velmn_now()) > 0));
+    // A channel end waiting for the lock (a window report, data to send) goes first: what is
+    // left to read is served in the next pass.
+  } while (result > 0 && !lock_.contended() &&
+           (quantum == -1 || velmn_tick_diff(t0 + quantum, velmn_now()) > 0));
   if (got) {
     last_input_ = velmn_now();
     if (server()) server()->touch_in(this);
@@ -368,17 +414,13 @@ int VelmN_tunnel::__handle_output(int quantum) {
   bool wrote = false;
   int r = 0;
   while (!out_stream_.empty() && r >= 0) {
-    const unsigned char* data;
-    std::uint32_t n;
-    out_stream_.front(data, n);
-    r = tls_->write(data, n);
-    if (r > 0) out_stream_.consume(static_cast<std::uint32_t>(r));
+    r = write_front();
     wrote = true;
     if (quantum != -1 && velmn_tick_diff(t0 + quantum, velmn_now()) <= 0) break;
   }
   if (wrote) {
     last_output_ = velmn_now();
-    if (server()) server()->touch_out(this);
+    mark_output_noted();
   }
   if (r >= 0 && !out_stream_.empty()) {
     TLOG(1, "T.%d, out_stream is interrupted by timeout\n", id());
@@ -392,40 +434,75 @@ int VelmN_tunnel::__handle_output(int quantum) {
   return r < 0 ? r : static_cast<int>(out_stream_.size());
 }
 
+void VelmN_tunnel::mark_output_noted() {
+  noted_at_ = last_output_;
+  if (server()) server()->touch_out(this);
+}
+
+int VelmN_tunnel::write_front() {
+  const unsigned char* data;
+  std::uint32_t n;
+  out_stream_.front(data, n);
+  // The stream is a plain sequence of frames: a record may carry several of them, or part of
+  // one. After a write that would block, the same bytes are offered again (possibly from the
+  // other buffer, which the TLS context allows).
+  std::uint32_t want = std::min(out_stream_.size(), VELMN_TLS_RECORD_MAX);
+  if (want > n) {
+    if (!out_record_) out_record_ = std::make_unique<unsigned char[]>(VELMN_TLS_RECORD_MAX);
+    n = out_stream_.peek(out_record_.get(), want);
+    data = out_record_.get();
+  }
+  int r = tls_->write(data, n);
+  if (r > 0) out_stream_.consume(static_cast<std::uint32_t>(r));
+  return r;
+}
+
 int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
   Guard g(lock_);
   TLOG(4, "T.%d, send %u\n", id(), length);
   if (state_ == closed && !tls_) return -10057;
+  bool others_queued = !out_stream_.empty();
   if (out_stream_.append(frame, length) < static_cast<int>(length)) return -12;
-  if (!connected() || out_stream_.size() > length || output_held()) {
+  int r = write_queued(others_queued);
+  return r < 0 ? r : static_cast<int>(length);
+}
+
+int VelmN_tunnel::write_queued(bool others_queued) {
+  if (!connected() || others_queued || output_held()) {
     update_output_interest();
-    return static_cast<int>(length);
+    return 0;
   }
-  const unsigned char* data;
-  std::uint32_t n;
-  out_stream_.front(data, n);
-  int r = tls_->write(data, n);
+  int r = 0;
+  while (!out_stream_.empty()) {
+    r = write_front();
+    if (r <= 0) break;
+  }
   if (r < 0 && r != -11) {
     TLOG(2, "T.%d, send, shutdown because of '%s' (%d)\n", id(), velmn_error_name(r), r);
     tls_->shutdown();
     return r;
   }
-  if (r > 0) out_stream_.consume(static_cast<std::uint32_t>(r));
   if (VelmN_Server_Base* s = server()) {
     if (s->on_server_thread())
       note_output();
-    else if (!output_note_posted_.exchange(true))
-      s->tunnel_output_safe(this);
+    else {
+      // The time of the output counts at once. The server thread moves the tunnel within its
+      // keep-alive list; that order may lag by up to a second, so one request a second at most.
+      last_output_ = velmn_now();
+      if (velmn_tick_diff(last_output_, noted_at_) >= static_cast<std::int32_t>(VELMN_NOTE_INTERVAL_MS) &&
+          !output_note_posted_.exchange(true))
+        s->tunnel_output_safe(this);
+    }
   }
   update_output_interest();
-  return static_cast<int>(length);
+  return 0;
 }
 
 void VelmN_tunnel::note_output() {
   output_note_posted_.store(false);
   Guard g(lock_);
   last_output_ = velmn_now();
-  if (server()) server()->touch_out(this);
+  mark_output_noted();
 }
 
 int VelmN_tunnel::send_record(std::int32_t type, void (*proc)(XDR_Stream*, void*), void* record) {
@@ -489,7 +566,7 @@ int VelmN_tunnel::check_out(bool& more) {
       int r = send_hb_prob();
       // The heartbeat counts as output even while it waits in the queue.
       last_output_ = velmn_now();
-      if (server()) server()->touch_out(this);
+      mark_output_noted();
       return r < 0 ? r : 0;
     }
     return 0;
@@ -594,7 +671,24 @@ int VelmN_tunnel::deliver(std::uint32_t channel, const void* data, std::uint32_t
 }
 
 void VelmN_tunnel::window(std::uint32_t channel, std::uint32_t bytes) {
-  Guard g(lock_);
+  if (!lock_.try_lock()) {
+    {
+      // The server thread reading this tunnel's input applies the report between two reads,
+      // so that the reader's thread neither waits for the pass to end nor holds it up.
+      std::lock_guard<std::mutex> g(reports_lock_);
+      if (input_pass_) {
+        reports_.emplace_back(channel, bytes);
+        reports_pending_.store(true, std::memory_order_release);
+        return;
+      }
+    }
+    lock_.lock();
+  }
+  Guard g(lock_, std::adopt_lock);
+  apply_window(channel, bytes);
+}
+
+void VelmN_tunnel::apply_window(std::uint32_t channel, std::uint32_t bytes) {
   auto it = channels_.find(channel);
   if (it == channels_.end()) return;
   VelmN_ctx* ctx = it->second.get();
@@ -659,18 +753,28 @@ int VelmN_tunnel::send_channel_data(VelmN_ctx* ctx, const unsigned char* data, s
   std::uint32_t packet = std::min<std::uint32_t>(ctx->remote_max_packet, MAX_TUNNEL_PACKET_SIZE);
   // A peer that leaves no room for payload cannot be sent to.
   if (packet <= 8) return -10057;
+  if (state_ == closed && !tls_) return -10057;
   std::uint32_t limit = packet - 8;
   unsigned char buf[MAX_TUNNEL_PACKET_SIZE];
-  std::uint32_t sent = 0;
-  while (sent < n) {
-    std::uint32_t k = std::min(limit, n - sent);
+  // All frames are queued first and then written together, in records of up to 16 KiB.
+  bool others_queued = !out_stream_.empty();
+  std::uint32_t queued = 0;
+  int r = 0;
+  while (queued < n) {
+    std::uint32_t k = std::min(limit, n - queued);
     velmn_encode_data_header(buf, ctx->remote_id, k);
-    std::memcpy(buf + 8, data + sent, k);
-    int r = send(buf, 8 + k);
-    if (r < 0) return r;
-    sent += k;
+    std::memcpy(buf + 8, data + queued, k);
+    if (out_stream_.append(buf, 8 + k) < static_cast<int>(8 + k)) {
+      r = -12;
+      break;
+    }
+    queued += k;
   }
-  return static_cast<int>(n);
+  if (queued) {
+    int w = write_queued(others_queued);
+    if (w < 0) return w;
+  }
+  return r < 0 ? r : static_cast<int>(n);
 }
 
 int VelmN_tunnel::process_msg_open_channel_confirm(const unsigned char* body, std::uint32_t len) {
@@ -805,7 +909,15 @@ int VelmN_tunnel::process_msg_data(const unsigned char* body, std::uint32_t len)
          int(ctx->id));
     return -10057;
   }
-  int r = ctx->local_->deliver(ctx->id, payload, size);
+  int r;
+  if (input_pass_owner_) {
+    // The end's user is woken once per burst of records, not once per frame.
+    r = ctx->local_->deliver_quietly(ctx->id, payload, size);
+    if (r >= 0 && (quiet_channels_.empty() || quiet_channels_.back() != ctx->id))
+      quiet_channels_.push_back(ctx->id);
+  } else {
+    r = ctx->local_->deliver(ctx->id, payload, size);
+  }
   if (r < 0) {
     TLOG(2, "T.%d, channel %d local delivery failed (%d) '%s'\n", id(), int(ctx->id), r,
          velmn_error_name(r));

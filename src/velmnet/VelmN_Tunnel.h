@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/VelmN_Channel.h"
@@ -19,6 +21,31 @@ class WS_TCP;
 
 inline constexpr std::uint32_t MAX_TUNNEL_PACKET_SIZE = 4128;
 inline constexpr std::uint32_t VELMN_HEARTBEAT_MS = 5000;
+// Output written by other threads is reported to the server thread at most once per interval.
+inline constexpr std::uint32_t VELMN_NOTE_INTERVAL_MS = 1000;
+// Most bytes of the frame stream one TLS record carries (the protocol's largest record).
+inline constexpr std::uint32_t VELMN_TLS_RECORD_MAX = 16384;
+
+// The tunnel's re-entrant lock. A thread that has to wait for it is counted, so that the server
+// thread's input pass, which holds the lock while records keep arriving, can let it in between
+// two reads instead of at the end of its time quantum.
+class VelmN_tunnel_lock {
+ public:
+  void lock() {
+    if (m_.try_lock()) return;
+    waiters_.fetch_add(1, std::memory_order_relaxed);
+    m_.lock();
+    waiters_.fetch_sub(1, std::memory_order_relaxed);
+  }
+  bool try_lock() { return m_.try_lock(); }
+  void unlock() { m_.unlock(); }
+  // Another thread waits for the lock.
+  bool contended() const { return waiters_.load(std::memory_order_relaxed) > 0; }
+
+ private:
+  std::recursive_mutex m_;
+  std::atomic<int> waiters_{0};
+};
 
 class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
  public:
@@ -76,7 +103,7 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   void unlink(std::uint32_t channel) override;
   VelmN_handle* cast_VelmN_handle() override { return this; }
 
-  std::recursive_mutex& lock() { return lock_; }
+  VelmN_tunnel_lock& lock() { return lock_; }
   State state() const { return state_; }
   std::uint32_t out_queued();
   // Dump of the tunnel and its channels; moves listed end ids into `listed`.
@@ -88,8 +115,24 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
                VelmN_Disconnect_Notify notify);
   std::uint32_t next_channel_id();
   int __handle_input(int quantum);
+  int read_pass(int quantum);
+  // Lock held: the window report of a channel end.
+  void apply_window(std::uint32_t channel, std::uint32_t bytes);
+  // Lock held: applies the reports queued while the server thread read input.
+  void apply_queued_reports();
+  // Lock held: wakes the users of the ends that got data quietly.
+  void wake_readers();
   int __handle_output(int quantum);
   int processing_loop();
+  // Writes the queued frames at once unless frames queued earlier wait for the server thread
+  // (others_queued), output is held or the socket is not connected; then output is armed.
+  // A write error shuts the connection down and is returned.
+  int write_queued(bool others_queued);
+  // Writes the front of the queue through TLS as one record of up to VELMN_TLS_RECORD_MAX
+  // bytes and removes what was written; returns the write's result.
+  int write_front();
+  // Server thread: the tunnel moves to the tail of the keep-alive list with last_output_.
+  void mark_output_noted();
   int send_record(std::int32_t type, void (*proc)(class XDR_Stream*, void*), void* record);
   int send_channel_open(VelmN_ctx* ctx, const std::string& address);
   int send_channel_open_confirm(VelmN_ctx* ctx);
@@ -107,7 +150,7 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   void update_output_interest();
   bool output_held();
 
-  std::recursive_mutex lock_;
+  VelmN_tunnel_lock lock_;
   bool accepted_;
   std::unique_ptr<SSL_Socket> tls_;
   State state_;
@@ -115,8 +158,12 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   unsigned char in_buf_[MAX_TUNNEL_PACKET_SIZE];
   std::uint32_t in_size_ = 0;
   mem_chunk_list out_stream_;
+  // Frames spanning several blocks of out_stream_ are gathered here for one record.
+  std::unique_ptr<unsigned char[]> out_record_;
   std::uint32_t last_input_;
   std::uint32_t last_output_;
+  // last_output_ when the tunnel last moved within the server's keep-alive list.
+  std::uint32_t noted_at_;
   int timeout_;
   std::map<std::uint32_t, std::unique_ptr<VelmN_ctx>> channels_;
   std::uint32_t last_channel_id_ = 0;
@@ -125,6 +172,14 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   // Output from other threads is noted on the server thread; one request at a time is enough.
   std::atomic<bool> output_note_posted_{false};
   VelmN_Peer_Address peer_;
+  // Window reports of channel ends that found the lock taken by the server thread's input pass.
+  std::mutex reports_lock_;
+  bool input_pass_ = false;  // under reports_lock_
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reports_;  // under reports_lock_
+  std::atomic<bool> reports_pending_{false};
+  // The server thread's input pass runs (lock held); channels whose ends got data quietly.
+  bool input_pass_owner_ = false;
+  std::vector<std::uint32_t> quiet_channels_;
   // Keep-alive list membership, maintained by the server thread.
   std::list<VelmN_tunnel*>::iterator in_it_, out_it_;
   bool in_linked_ = false, out_linked_ = false;

@@ -2,32 +2,67 @@
 // answers commands read line by line until its input closes:
 //   update <module> <table>   changes one value of the table and sends it: "updated <result>"
 //                             (inside the open transaction, if one was begun)
-//   begin                     opens a transaction: "begun <0|1>"
-//   commit                    commits it: "committed <data manager's answer>"
+//   begin                     opens a transaction (DMC_AdminStartTransaction): "begun <0|1>"
+//   commit, silent            commits it (DMC_AdminCommitTransaction or
+//                             DMC_AdminSilentCommitTransaction): "committed <0|1>", 1 when the
+//                             library reported a failure
 //   tables <module number>    what its change listener received: "tables <n> <count>: <ids...>"
+// Every change notification that names kinds of configuration data prints "kinds <k...>".
 // Usage: configdb_host <address> <user> <password>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
 #include "ConfigTables.h"
-#include "ConfigTransactions.h"
+#include "IPC_AdminUI.h"
+#include "HostSession.h"
 #include "IPC_DBLogon.h"
 #include "uilib/Config_Update_Listeners.h"
 #include "uilib/VelmUILibA.h"
+#include "uilib/dbmgr/DMC_Exports.h"
 
 namespace {
 
+std::mutex g_out;
+
 void say(const std::string& line) {
+  std::lock_guard<std::mutex> g(g_out);
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
 
+std::atomic<int> g_reports{0};
+
 void report(std::int32_t cls, const char* message, void*) {
+  ++g_reports;
   say("report " + std::to_string(cls) + " " + (message ? message : ""));
+}
+
+int sink(void*, std::uint32_t message, std::uintptr_t, std::intptr_t lparam) {
+  if (message != ADM_DLL_CHANGE_NOTIFICATION || !lparam) return 0;
+  auto* n = reinterpret_cast<TAdminUINotification*>(lparam);
+  std::string s = "kinds";
+  for (std::uint32_t i = 0; i < n->change_Events.List.len; ++i)
+    s += " " + std::to_string(std::int32_t(n->change_Events.List.val[i]));
+  bool any = n->change_Events.List.len > 0;
+  TAdminUINotification_Free_Clone(n);
+  if (any) say(s);
+  return 1;
+}
+
+// A commit through the library's export: 0, or 1 when the library reported a failure.
+int commit(bool silent) {
+  int before = g_reports.load();
+  if (silent)
+    DMC_AdminSilentCommitTransaction();
+  else
+    DMC_AdminCommitTransaction();
+  return g_reports.load() == before ? 0 : 1;
 }
 
 TransactionDescription g_tx;  // trid_NULL while no transaction is open
@@ -53,62 +88,44 @@ std::string update(const std::string& module, int table) {
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
-  ADLL_Init();
-  ADLL_SetExceptionCallback(&report);
-  unsigned char compatible = 0, sc_only = 0;
-  t_ip_endpoint ep;
-  t_ip_endpoint_Construct(&ep);
-  void* conn = ADM_ConnectionCreate(argv[1], &compatible, &ep, &sc_only);
-  int rc = 0;
-  if (!conn) {
+  HostSession session(argv[1], argv[2], argv[3], "configdb_host", &report);
+  if (session.state() == HostSession::kNoConnection) {
     say("no-connection");
-    rc = 1;
-  } else {
-    LoginRequest req;
-    LoginRequest_Construct(&req);
-    req.login = XRPC_Strdup(argv[2]);
-    req.password = XRPC_Strdup(argv[3]);
-    req.permission = PermissionAdmin;
-    LoginResponse resp;
-    LoginResponse_Construct(&resp);
-    DMC_AdminLogin(&resp, &req);
-    bool ok = resp.response == LoginResponseOK;
-    LoginRequest_Free(&req);
-    LoginResponse_Free(&resp);
-    if (ok) {
-      DMC_AdminRegisterAdminUI("configdb_host");
-      say("logged-in");
-      std::string line;
-      while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string cmd;
-        in >> cmd;
-        if (cmd == "update") {
-          std::string module;
-          int table = -1;
-          in >> module >> table;
-          say("updated " + update(module, table));
-        } else if (cmd == "begin") {
-          say(std::string("begun ") + (config_test::start_transaction(&g_tx) ? "1" : "0"));
-        } else if (cmd == "commit") {
-          say("committed " + std::to_string(config_test::commit_transaction()));
-          g_tx.ValType = trid_NULL;
-        } else if (cmd == "tables") {
-          int module = -1;
-          in >> module;
-          std::string s = "tables " + std::to_string(module) + " " +
-                          std::to_string(Config_Update::received(module)) + ":";
-          for (std::int32_t t : Config_Update::received_tables(module)) s += " " + std::to_string(t);
-          say(s);
-        }
-      }
-    } else {
-      say("login-declined");
-      rc = 1;
-    }
-    ADM_ConnectionDestroy(conn);
+    return 1;
   }
-  ADLL_DelExceptionCallback();
-  ADLL_Fini();
-  return rc;
+  if (session.state() == HostSession::kDeclined) {
+    say("login-declined");
+    return 1;
+  }
+  ADM_SetMessageReciever(&sink, nullptr);
+  say("logged-in");
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "update") {
+      std::string module;
+      int table = -1;
+      in >> module >> table;
+      say("updated " + update(module, table));
+    } else if (cmd == "begin") {
+      int before = g_reports.load();
+      g_tx = TransactionDescription{};
+      DMC_AdminStartTransaction(&g_tx);
+      say(std::string("begun ") + (g_reports.load() == before && g_tx.ValType == trid_VALID ? "1" : "0"));
+    } else if (cmd == "commit" || cmd == "silent") {
+      say("committed " + std::to_string(commit(cmd == "silent")));
+      g_tx.ValType = trid_NULL;
+    } else if (cmd == "tables") {
+      int module = -1;
+      in >> module;
+      std::string s = "tables " + std::to_string(module) + " " +
+                      std::to_string(Config_Update::received(module)) + ":";
+      for (std::int32_t t : Config_Update::received_tables(module)) s += " " + std::to_string(t);
+      say(s);
+    }
+  }
+  ADM_SetMessageReciever(nullptr, nullptr);
+  return 0;
 }

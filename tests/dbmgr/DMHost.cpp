@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "HostSession.h"
 #include "IPC_AdminUI.h"
 #include "IPC_DBLogon.h"
 #include "IPC_Global.h"
@@ -67,58 +68,34 @@ void add_user(const std::string& extension, const std::string& login) {
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
-  ADLL_Init();
-  ADLL_SetExceptionCallback(&report);
-  ADM_SetUIType(1);
-  unsigned char compatible = 0, sc_only = 0;
-  t_ip_endpoint ep;
-  t_ip_endpoint_Construct(&ep);
-  void* conn = ADM_ConnectionCreate(argv[1], &compatible, &ep, &sc_only);
-  int rc = 0;
-  if (!conn) {
+  HostSession session(argv[1], argv[2], argv[3], "dm_host", &report, 1);
+  if (session.state() == HostSession::kNoConnection) {
     say("no-connection");
-    rc = 1;
-  } else {
-    LoginRequest req;
-    LoginRequest_Construct(&req);
-    req.login = dup(argv[2]);
-    req.password = dup(argv[3]);
-    req.permission = PermissionAdmin;
-    LoginResponse resp;
-    LoginResponse_Construct(&resp);
-    DMC_AdminLogin(&resp, &req);
-    const bool ok = resp.response == LoginResponseOK;
-    LoginRequest_Free(&req);
-    LoginResponse_Free(&resp);
-    if (ok) {
-      DMC_AdminRegisterAdminUI("dm_host");
-      ADM_SetMessageReciever(&sink, nullptr);
-      say("logged-in");
-      std::string pending;
-      pollfd p{0, POLLIN, 0};
-      // Until the parent closes our input; never longer than two minutes.
-      for (int i = 0; i < 1200; ++i) {
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[256];
-        ssize_t n = ::read(0, buf, sizeof buf);
-        if (n <= 0) break;
-        pending.append(buf, std::size_t(n));
-        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-          std::istringstream line(pending.substr(0, eol));
-          pending.erase(0, eol + 1);
-          std::string cmd, a, b;
-          line >> cmd >> a >> b;
-          if (cmd == "adduser") add_user(a, b);
-        }
-      }
-      ADM_SetMessageReciever(nullptr, nullptr);
-    } else {
-      say("login-declined");
-      rc = 1;
-    }
-    ADM_ConnectionDestroy(conn);
+    return 1;
   }
-  ADLL_DelExceptionCallback();
-  ADLL_Fini();
-  return rc;
+  if (session.state() == HostSession::kDeclined) {
+    say("login-declined");
+    return 1;
+  }
+  ADM_SetMessageReciever(&sink, nullptr);
+  say("logged-in");
+  std::string pending;
+  pollfd p{0, POLLIN, 0};
+  // Until the parent closes our input; never longer than two minutes.
+  for (int i = 0; i < 1200; ++i) {
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[256];
+    ssize_t n = ::read(0, buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, std::size_t(n));
+    for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+      std::istringstream line(pending.substr(0, eol));
+      pending.erase(0, eol + 1);
+      std::string cmd, a, b;
+      line >> cmd >> a >> b;
+      if (cmd == "adduser") add_user(a, b);
+    }
+  }
+  ADM_SetMessageReciever(nullptr, nullptr);
+  return 0;
 }

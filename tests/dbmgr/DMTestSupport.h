@@ -104,14 +104,23 @@ inline std::int32_t add_user(const std::string& ext, const std::string& login, s
   return id.dbID;
 }
 
-// velmsim in this process at 127.0.130.<host>, the library connected and logged in as "admin".
+// velmsim in this process at 127.0.<block>.<host>, the library connected and logged in as "admin".
 class Connected : public ::testing::Test {
  protected:
-  explicit Connected(unsigned host) : host_(host) {}
+  explicit Connected(unsigned host, unsigned block = 130) : host_(host), block_(block) {}
   void SetUp() override {
     ADLL_SetExceptionCallback(&Reports::callback);
+    start();
+  }
+  // Stops velmsim and starts it again on the same state file, logged in anew.
+  void restart() {
+    conn.reset();
+    sim.reset();
+    start();
+  }
+  void start() {
     Velmsim_Options o;
-    o.address = loopback(130u << 8 | host_);
+    o.address = loopback(block_ << 8 | host_);
     o.state_file = dir.path + "/state.sqlite";
     o.admin_password = kPassword;
     sim = std::make_unique<Velmsim>(o);
@@ -132,6 +141,7 @@ class Connected : public ::testing::Test {
 
  private:
   unsigned host_;
+  unsigned block_;
 };
 
 }  // namespace dm_test

@@ -381,7 +381,28 @@ const char* const kProfileTree =
     "LineSource_1 = 1, LineNumber_1 = 2, LineTransport_1 = 1, "
     "Address_Registrar_Source_1 = 1, Address_Registrar_Host_1 = \"127.0.25.3\", Address_Registrar_Port_1 = 5062, "
     "Address_OutboundProxy_Source_1 = 1, Address_OutboundProxy_Host_1 = \"127.0.25.4\", "
-    "Address_OutboundProxy_Port_1 = 5063, ";
+    "Address_OutboundProxy_Port_1 = 5063, "
+    // Provisioning over HTTPS from the system with the name check, firmware over HTTP from it,
+    // the phone keys of set 2.
+    "ProvisioningServer = { Protocol = 4, CNValidation = 1, UseVelm = 1, VelmIP = \"127.0.25.1\" }, "
+    "ROMDownloadProtocol = 2, ROMUseVelm = 1, ROMVelmIP = \"127.0.25.1\", "
+    "ProgrammableKeys = { PredefinedSet = \"set_2\" }, ";
+
+// The device's lines, and its sixth phone key a BLF key of its own: the other keys follow the
+// profile.
+const char* const kDeviceTree =
+    "LineDeviceId_0 = \"201\", LineLabel_0 = \"Front desk\", LineAuth_0 = \"201\", LinePassword_0 = \"s3cret\", "
+    "LineDeviceId_1 = \"202\", LineLabel_1 = \"Back office\", LineAuth_1 = \"202\", LinePassword_1 = \"pw2\", "
+    "ProgrammableKeys = { PredefinedSet = \"set_custom\", Keys[6] = { { Type = 0 }, { Type = 0 }, { Type = 0 }, "
+    "{ Type = 0 }, { Type = 0 }, { Type = 1, Line = 2, Value = \"+4915\", Label = \"Boss\", Overriden = 1 } } }";
+
+// The servant of the phone-file examples: the system's address, configuration files under
+// "phones", park slots from 7.
+void ExampleServant(THostServant& servant, const QStringList& addresses) {
+  servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
+  servant.texts[36] = "phones";
+  servant.numbers[16] = 7u | (9u << 16);
+}
 }  // namespace
 
 class TarnMPhoneFiles : public TarnMLoaded, public testing::WithParamInterface<PhoneFileCase> {};
@@ -395,7 +416,7 @@ TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
   ASSERT_NE(m, nullptr);
   THostServant servant;
   const QStringList addresses{QStringLiteral("127.0.25.1")};
-  servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
+  ExampleServant(servant, addresses);
   THostProfile profile;
   profile.Custom = QByteArray("Model = ") + c.model + ", " + kProfileTree + c.custom;
   THostDevice device;
@@ -403,9 +424,7 @@ TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
   std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
   device.AssignedIP.version = 4;
   device.AssignedIP.ip4 = (127u << 24) | (0u << 16) | (25u << 8) | 20u;
-  device.Custom =
-      "LineDeviceId_0 = \"201\", LineLabel_0 = \"Front desk\", LineAuth_0 = \"201\", LinePassword_0 = \"s3cret\", "
-      "LineDeviceId_1 = \"202\", LineLabel_1 = \"Back office\", LineAuth_1 = \"202\", LinePassword_1 = \"pw2\"";
+  device.Custom = kDeviceTree;
 
   TConfigFileArray files;
   m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
@@ -426,15 +445,116 @@ INSTANTIATE_TEST_SUITE_P(
     Generations, TarnMPhoneFiles,
     testing::Values(
         PhoneFileCase{"TarnM Dogwood", "TarnMDogwood",
-                      "BacklightTime = 60, Language = 6, DialTone = 5, TimeZone = \"America/Sao_Paulo\", "
+                      "ROMTFTPFileName = \"27.12.rom\", BacklightTime = 60, Language = 6, DialTone = 5, TimeZone = \"America/Sao_Paulo\", "
                       "Custom = \"[ cfg:/phone/config/system.ini,reboot=1 ]\\0ALocalTime.TimeServer1 = 127.0.25.7\"",
                       "dogwood-61.cfg"},
-        PhoneFileCase{"TarnM Cherry", "TarnMCherry", "BacklightTime = 60, Language = 3, DialTone = 23, TimeZone = \"Europe/Berlin\", "
+        PhoneFileCase{"TarnM Cherry", "TarnMCherry", "ROMTFTPFileName = \"48.12.rom\", BacklightTime = 60, Language = 3, DialTone = 23, TimeZone = \"Europe/Berlin\", "
                       "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
                       "cherry-72.cfg"},
-        PhoneFileCase{"TarnM Aspen", "TarnMAspen", "Language = 0, DialTone = 1, TimeZone = \"Australia/Adelaide\", InternalRing = 0, ExternalRing = 1, "
+        PhoneFileCase{"TarnM Aspen", "TarnMAspen", "ROMTFTPFileName = \"47.12.rom\", Language = 0, DialTone = 1, TimeZone = \"Australia/Adelaide\", InternalRing = 0, ExternalRing = 1, "
                       "CustomVersion = 1, Custom = \"local_time.ntp_server1 = 127.0.25.7\"",
                       "aspen-80.cfg"}));
+
+// Values set through the proxies reach the stored texts, and the phone file is made from them.
+TEST_F(TarnMLoaded, ValuesSetThroughTheProxiesReachTheStoredText) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  ExampleServant(servant, addresses);
+  THostProfile profile;
+  profile.NumberOfLines = 6;
+  profile.Custom = QByteArray("Model = TarnMCherry, ") + kProfileTree + "CustomVersion = 1, Custom = \"a = 1\"";
+  THostDevice device;
+  const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0x0A, 0xBC, 0xDE};
+  std::copy(std::begin(mac), std::end(mac), device.Mac.mac);
+  device.Custom = kDeviceTree;
+
+  // The device's screen name becomes the label of its first line.
+  EXPECT_TRUE(m->SetScreenName(&device, &profile, &servant, u"Lobby"));
+  EXPECT_TRUE(device.Custom.contains("LineLabel_0 = Lobby,")) << device.Custom.constData();
+  EXPECT_TRUE(device.Custom.contains("LineDeviceId_1 = 024F1D0ABCDE,")) << device.Custom.constData();
+  const QByteArray named = device.Custom;
+  EXPECT_FALSE(m->SetScreenName(&device, &profile, &servant, u"Lobby"));
+  EXPECT_EQ(device.Custom, named);
+  TConfigFileArray files;
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  ASSERT_EQ(files.size(), 1);
+  const std::string file = files[0].Content.toStdString();
+  EXPECT_NE(file.find("account.1.label = Lobby\n"), std::string::npos);
+  // The device's own key and the profile's keys are both still there.
+  EXPECT_NE(file.find("linekey.6.value = +4915\nlinekey.6.pickup_value = pickup.\n"), std::string::npos);
+  EXPECT_NE(file.find("linekey.4.value = park07\n"), std::string::npos);
+  // The profile's custom text is merged last among the profile's texts.
+  EXPECT_NE(file.find("\na = 1\n"), std::string::npos);
+
+  // Storing the defaults again rewrites the profile's text; a profile at its defaults stays.
+  EXPECT_TRUE(m->UpdateDefaultProfile(&profile, &servant));
+  EXPECT_TRUE(profile.Custom.contains("NetworkUseStaticIP = 0,")) << profile.Custom.constData();
+  EXPECT_TRUE(profile.Custom.contains("Model = TarnMCherry,")) << profile.Custom.constData();
+  ASSERT_NE(profile.Options.FindByTag(POT_AutoAnswerIntercomCalls), nullptr);
+  EXPECT_EQ(profile.Options.FindByTag(POT_AutoAnswerIntercomCalls)->Value, 1);
+  EXPECT_TRUE(profile.UpdateDevicesRequired);
+  const QByteArray defaults = profile.Custom;
+  EXPECT_FALSE(m->UpdateDefaultProfile(&profile, &servant));
+  EXPECT_EQ(profile.Custom, defaults);
+  m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_NE(files[0].Content.toStdString().find("network.internet_port.type = 0\n"), std::string::npos);
+}
+
+// Changes of the system reach the stored profile; the failover node is line 1's backup registrar.
+TEST_F(TarnMLoaded, SystemChangesReachTheStoredProfile) {
+  QTemporaryDir settingsDir;
+  UseFactoryPasswords(settingsDir, "usrpw", "admpw");
+  IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
+  ASSERT_NE(m, nullptr);
+  THostServant servant;
+  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  ExampleServant(servant, addresses);
+  THostProfile profile;
+  profile.NumberOfLines = 6;
+  profile.Custom = QByteArray("Model = TarnMCherry, ") + kProfileTree + "CustomVersion = 1";
+  THostDevice device;
+  device.Custom = kDeviceTree;
+  const auto phone_file = [&] {
+    TConfigFileArray files;
+    m->UpdateDeviceConfigFiles(&device, &profile, &servant, &files);
+    return files.size() == 1 ? files[0].Content.toStdString() : std::string();
+  };
+
+  TVelmConfigChangeList moved;
+  moved.Add(velmcpIP, QStringLiteral("127.0.25.1"), QStringLiteral("127.0.25.5"), 0);
+  EXPECT_TRUE(m->UpdateVelmConfigInProfile(&profile, &servant, &moved));
+  std::string file = phone_file();
+  EXPECT_NE(file.find("account.1.sip_server.1.address = 127.0.25.5\n"), std::string::npos);
+  EXPECT_NE(file.find("account.2.sip_server.1.address = 127.0.25.3\n"), std::string::npos);  // its own registrar
+  EXPECT_NE(file.find("auto_provision.server.url = https://127.0.25.5:443/httpsphone/phones/\n"), std::string::npos);
+  EXPECT_FALSE(m->UpdateVelmConfigInProfile(&profile, &servant, &moved));
+
+  // The page server counts only for a profile with a paging key.
+  TVelmConfigChangeList page;
+  page.Add(velmcpPageServer, QStringLiteral("8000"), QStringLiteral("8001"), 0);
+  EXPECT_FALSE(m->UpdateVelmConfigInProfile(&profile, &servant, &page));
+
+  // With a network of systems the failover node becomes the backup registrar of line 1.
+  servant.numbers[24] = 1;
+  TVelmConfigChangeList node;
+  node.Add(velmcpRedundantNode, QString(), QStringLiteral("127.0.25.40:5090"), 0);
+  EXPECT_TRUE(m->UpdateVelmConfigInProfile(&profile, &servant, &node));
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("127.0.25.40"));
+  EXPECT_EQ(profile.FailoverSIPPort, 5090);
+  file = phone_file();
+  EXPECT_NE(file.find("account.1.sip_server.2.address = 127.0.25.40\naccount.1.sip_server.2.port = 5090\n"),
+            std::string::npos) << file;
+  EXPECT_FALSE(m->UpdateVelmConfigInProfile(&profile, &servant, &node));
+  // Without the network it is no backup registrar any more.
+  servant.numbers.remove(24);
+  file = phone_file();
+  EXPECT_EQ(file.find("account.1.sip_server.2.address"), std::string::npos) << file;
+}
 
 TEST_F(TarnMLoaded, ProfileWithoutModelTakesEveryDefault) {
   QTemporaryDir settingsDir;

@@ -1,21 +1,22 @@
 // The TarnM phone file written from profile and device settings, against hand-written files.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "TarnMConfigManager.h"
+#include "TarnMExpectedFiles.h"
 
 namespace {
 
-std::string expected_file(const std::string& name) {
-  std::ifstream in(std::string(TARNM_EXPECTED_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 const TTarnMPasswordDefaults kPasswords{"usrpw", "admpw"};
+
+// The Velm system of the examples: configuration files under "phones", park slots from 7.
+TTarnMServantPtr example_servant() {
+  auto s = std::make_shared<TTarnMServant>();
+  s->ConfigDir = [] { return std::string("phones"); };
+  s->ParkRange = [] { return std::pair<int, int>(7, 9); };
+  s->PagingExtension = [] { return std::string("8000"); };
+  return s;
+}
 }  // namespace
 
 TEST(TarnMSettings, NewProfileTakesPasswordsFromTheGivenDefaults) {
@@ -61,6 +62,21 @@ struct GenerationCase {
 };
 
 void fill_example(TTarnMProfileSettings& p, TTarnMDeviceSettings& d) {
+  // Provisioning over HTTPS from the system with the name check; firmware over HTTP from it.
+  p.Provisioning.Protocol = ppHTTPS;
+  p.Provisioning.CNValidation = true;
+  p.ROMDownloadProtocol = dpHTTP;
+  p.ROMVelmFileName = TarnMFirmwarePrefix(p.Model) + std::string("12.rom");
+  // Set 2 on the profile; the device makes its sixth key a BLF key of its own.
+  p.Keys.PhoneKeys.SetPredefinedKeySet(pks2);
+  if (p.ModelInfo().LabeledKeys) p.Keys.PhoneKeys.FillLineLabels();
+  TTarnMKey& own = d.Keys.PhoneKeys.Keys(5);
+  own.SetKey(ktBLF);
+  own.Value = "+4915";
+  own.KeyLabel = "Boss";
+  own.Line = 2;
+  own.Overriden = true;
+  d.Keys.OverrideKeys(p.Keys);
   p.StaticIP = true;
   p.PrimaryDNS = "0.0.0.0";  // an empty address edit
   p.SecondaryDNS = "127.0.25.9";
@@ -73,8 +89,9 @@ void fill_example(TTarnMProfileSettings& p, TTarnMDeviceSettings& d) {
   p.Lines[1].SIPTransport = astTCP;
   p.Custom = p.NewFormat() ? "local_time.ntp_server1 = 127.0.25.7\n" : "[ cfg:/phone/config/system.ini,reboot=1 ]\nLocalTime.TimeServer1 = 127.0.25.7\n";
   d.SetLineCount(static_cast<int>(p.Lines.size()));  // unused lines stay disabled
-  d.Lines[0] = {"Front desk", "s3cret", "201", "201", true};
-  d.Lines[1] = {"Back office", "pw2", "202", "202", true};
+  // Every line registers under the phone's unique id; line 1 also authenticates with it.
+  d.Lines[0] = {"Front desk", "s3cret", "024F1D0ABCDE", "024F1D0ABCDE", true};
+  d.Lines[1] = {"Back office", "pw2", "202", "024F1D0ABCDE", true};
   d.LanIP = "127.0.25.20";
 }
 }  // namespace
@@ -83,7 +100,7 @@ class TarnMGeneratedFile : public testing::TestWithParam<GenerationCase> {};
 
 TEST_P(TarnMGeneratedFile, MatchesTheExpectedFile) {
   const GenerationCase& c = GetParam();
-  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords, c.zone);
+  TTarnMProfileSettings p(c.model, "127.0.25.1", kPasswords, c.zone, example_servant());
   TTarnMDeviceSettings d(p);
   fill_example(p, d);
   const std::string expected = expected_file(c.expected);
@@ -141,7 +158,8 @@ TEST(TarnMDevicePart, DisabledLineWritesOnlyItsEnabledItem) {
   d.SetLineCount(2);
   d.Lines[0] = {"", "", "", "", false};
   d.Lines[1] = {"L", "pw", "u", "202", true};
-  EXPECT_EQ(TTarnMDeviceCfg(d).GenerateAutoConfig(),
+  const std::string body = TTarnMDeviceCfg(d).GenerateAutoConfig();
+  EXPECT_EQ(body.substr(0, body.find("linekey.")),
             "account.1.enable = 0\n"
             "account.2.enable = 1\n"
             "account.2.display_name = 202\n"
@@ -149,4 +167,53 @@ TEST(TarnMDevicePart, DisabledLineWritesOnlyItsEnabledItem) {
             "account.2.user_name = 202\n"
             "account.2.password = pw\n"
             "account.2.label = L\n");
+}
+
+// A text with a line break cannot add items of its own to the phone file.
+TEST(TarnMDevicePart, LineBreaksInsideValuesStayInTheirItem) {
+  for (TTarnMModel model : {tmAlder, tmCherry}) {
+    TTarnMProfileSettings p(model, "127.0.25.1", kPasswords);
+    p.Lines[0].VoiceMail = "*97\r\nsecurity.user_password = admin:0000";
+    TTarnMDeviceSettings d(p);
+    d.SetLineCount(1);
+    d.Lines[0] = {"Desk\n[ psw:/phone/config/.htpasswd ]\nadmin = 0000", "pw", "u", "201", true};
+    const std::string file = TarnMPhoneFile(p, d);
+    EXPECT_EQ(file.find("\nadmin = 0000"), std::string::npos) << file;
+    EXPECT_EQ(file.find("\nsecurity.user_password = admin:0000"), std::string::npos) << file;
+    EXPECT_NE(file.find("Desk [ psw:/phone/config/.htpasswd ] admin = 0000\n"), std::string::npos) << file;
+  }
+}
+
+// Only what stands on the system follows a change of the system's address.
+TEST(TarnMSettings, SystemAddressChangeMovesOnlyWhatStandsOnTheSystem) {
+  TTarnMProfileSettings p(tmCherry, "127.0.25.1", kPasswords);
+  p.Lines[1].Source = asSpecified;
+  p.Lines[1].Registrar = {asSpecified, 5060, "127.0.25.1"};  // typed in by hand
+  p.Lines[0].OutboundProxy = {asVelm, 5060, "127.0.25.1"};
+  p.Provisioning.Protocol = ppHTTP;
+  p.ROMDownloadProtocol = dpHTTP;
+  EXPECT_TRUE(p.UpdateVelmAddress("127.0.25.1", "127.0.25.2"));
+  EXPECT_EQ(p.Lines[0].Registrar.Host, "127.0.25.2");
+  EXPECT_EQ(p.Lines[0].OutboundProxy.Host, "127.0.25.2");
+  EXPECT_EQ(p.Lines[1].Registrar.Host, "127.0.25.1");
+  EXPECT_EQ(p.NTPServer, "127.0.25.2");
+  EXPECT_EQ(p.ROMVelmIP, "127.0.25.2");
+  EXPECT_EQ(p.Provisioning.VelmIP, "127.0.25.2");
+  EXPECT_FALSE(p.UpdateVelmAddress("127.0.25.1", "127.0.25.2"));  // nothing left on the old one
+
+  // A firmware or provisioning server of its own stays.
+  p.ROMUseVelm = false;
+  p.Provisioning.UseVelmServer = false;
+  EXPECT_TRUE(p.UpdateVelmAddress("127.0.25.2", "127.0.25.3"));
+  EXPECT_EQ(p.ROMVelmIP, "127.0.25.2");
+  EXPECT_EQ(p.Provisioning.VelmIP, "127.0.25.2");
+
+  // A port mapping moves the port of system addresses at that address and port only.
+  p.Lines[0].Registrar.Port = 5070;
+  EXPECT_TRUE(p.UpdateRegistrarPort("127.0.25.3", 5060, 5080));
+  EXPECT_EQ(p.Lines[0].OutboundProxy.Port, 5080);
+  EXPECT_EQ(p.Lines[0].Registrar.Port, 5070);
+  EXPECT_TRUE(p.UpdateRegistrarPort("127.0.25.3", 5070, 5080));
+  EXPECT_EQ(p.Lines[0].Registrar.Port, 5080);
+  EXPECT_FALSE(p.UpdateRegistrarPort("127.0.25.9", 5080, 5090));
 }

@@ -75,4 +75,28 @@ TEST(ServiceAliases, MapInsertAnswers) {
   EXPECT_EQ(words["park"], 7);
 }
 
+TEST(ServiceAliases, MapDumpListsWordsThenItsLines) {
+  // An alphabet of three symbols: each line holds 3 cells of 8 bytes and an 8-byte header.
+  VOCMAP::MAP<int> map(8, std::make_unique<VOCMAP::AB_LEARING>("abc"));
+  std::string out = "before\n";
+  map.dump(out);
+  EXPECT_EQ(out, "before\nAllocated 1 lines = 32 bytes, total nodes 0\n");
+
+  for (auto [word, value] : {std::pair{"ab", 2}, {"a", 1}, {"ca", 3}, {"abc", 4}}) {
+    int v = value;
+    ASSERT_EQ(map.insert(word, v, true), 0) << word;
+  }
+  // A failed insert keeps the lines it made on its way.
+  int v = 9;
+  EXPECT_EQ(map.insert("bbd", v, true), 3);
+  out.clear();
+  map.dump(out);
+  EXPECT_EQ(out,
+            "a -> 1\n"
+            "ab -> 2\n"
+            "abc -> 4\n"
+            "ca -> 3\n"
+            "Allocated 5 lines = 160 bytes, total nodes 4\n");
+}
+
 }  // namespace

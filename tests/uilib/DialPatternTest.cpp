@@ -1,6 +1,8 @@
 // Dial patterns: syntax and errors, normal form, matching, samples and the overlap checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -313,6 +315,91 @@ TEST(DialPatternOverlap, AgreesWithEnumeration) {
     ++seen[expected];
   }
   for (int r = 0; r < 5; ++r) EXPECT_GT(seen[r], 0) << "no pair gave " << r;
+}
+
+// The pointers of a debug dump as p1, p2 ... in order of first appearance ("(nil)" stays).
+std::string namedPointers(const std::string& dump) {
+  std::string out;
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < dump.size();) {
+    if (dump.compare(i, 2, "0x") == 0) {
+      std::size_t j = i + 2;
+      while (j < dump.size() && std::isxdigit(static_cast<unsigned char>(dump[j]))) ++j;
+      const std::string p = dump.substr(i, j - i);
+      auto it = std::find(seen.begin(), seen.end(), p);
+      if (it == seen.end()) it = seen.insert(seen.end(), p);
+      out += "p" + std::to_string(it - seen.begin() + 1);
+      i = j;
+    } else {
+      out += dump[i++];
+    }
+  }
+  return out;
+}
+
+std::string automatonDump(const char* pattern, unsigned length) {
+  const PatternImage image(pattern);
+  const DPOverlap::DPOverlapAutomaton a(image, length);
+  testing::internal::CaptureStdout();
+  a.dump();
+  return namedPointers(testing::internal::GetCapturedStdout());
+}
+
+TEST(DialPatternOverlap, AutomatonDumpShowsPositionsAndLinks) {
+  // A digit, then an `X` position, then one filled up to the length like `X`.
+  EXPECT_EQ(automatonDump("1X", 3),
+            "====> len 3\n"
+            "<<<<<<<<<<< 0 >>>>>>>>>>>\n"
+            "==========> concentrator p1\n"
+            "======> Concentrator (p1) ===> _requested no\n"
+            "==> target n (nil) s p2 sw (nil)\n"
+            "==========> targets:\n"
+            "======> Digit (p3) 1 ==> target n (nil) s p1 sw (nil)\n"
+            "<<<<<<<<<<< 1 >>>>>>>>>>>\n"
+            "==========> concentrator p4\n"
+            "======> Concentrator (p4) ===> _requested no\n"
+            "==> target n (nil) s p5 sw (nil)\n"
+            "==========> any p2\n"
+            "======> Any (p2) ==> target n (nil) s p4 sw (nil)\n"
+            "==========> targets:\n"
+            "<<<<<<<<<<< 2 >>>>>>>>>>>\n"
+            "==========> concentrator p6\n"
+            "======> Concentrator (p6) ===> _requested no\n"
+            "==> target n (nil) s (nil) sw (nil)\n"
+            "==========> any p5\n"
+            "======> Any (p5) ==> target n (nil) s p6 sw (nil)\n"
+            "==========> targets:\n");
+
+  // Alternatives sharing a first symbol are siblings; a range of three positions makes a range
+  // node, then long ranges whose wings continue each other, and requests any-nodes of digits.
+  const std::string group = automatonDump("[12,14]", 2);
+  EXPECT_EQ(group,
+            "====> len 2\n"
+            "<<<<<<<<<<< 0 >>>>>>>>>>>\n"
+            "==========> concentrator p1\n"
+            "======> Concentrator (p1) ===> _requested no\n"
+            "==> target n (nil) s (nil) sw (nil)\n"
+            "==========> targets:\n"
+            "======> Digit (p2) 1 ==> target n p3 s p4 sw p3\n"
+            "======> Digit (p3) 1 ==> target n (nil) s p5 sw (nil)\n"
+            "<<<<<<<<<<< 1 >>>>>>>>>>>\n"
+            "==========> concentrator p6\n"
+            "======> Concentrator (p6) ===> _requested no\n"
+            "==> target n (nil) s (nil) sw (nil)\n"
+            "==========> targets:\n"
+            "======> Digit (p4) 2 ==> target n p5 s p6 sw p5\n"
+            "======> Digit (p5) 4 ==> target n (nil) s p6 sw (nil)\n");
+
+  const std::string range = automatonDump("[100-250]", 3);
+  EXPECT_NE(range.find("======> Range (p3) [1>>p4::2>>p5] ==> target n (nil) s p1 sw (nil)\n"),
+            std::string::npos)
+      << range;
+  EXPECT_NE(range.find("======> Concentrator (p1) ===> _requested yes\n"), std::string::npos) << range;
+  EXPECT_NE(range.find("======> Long Range (p8) ======> low: ======> Low Wing (p4) '0'>>p9 "),
+            std::string::npos)
+      << range;
+  EXPECT_NE(range.find("======> up: ======> Up Wing (p5) '5'>>p10 "), std::string::npos) << range;
+  EXPECT_NE(range.find("==========> any p2\n======> Any (p2) "), std::string::npos) << range;
 }
 
 TEST(DialPatternExports, ImageHandleLifecycle) {

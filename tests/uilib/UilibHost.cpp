@@ -8,9 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "IPC_DBLogon.h"
-#include "IPC_Global.h"
-#include "uilib/VelmUILibA.h"
+#include "HostSession.h"
 
 namespace {
 
@@ -33,31 +31,16 @@ int sink(void*, std::uint32_t message, std::uintptr_t, std::intptr_t lparam) {
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
-  ADLL_Init();
-  ADLL_SetExceptionCallback(&report);
-  ADM_SetUIType(1);
-  unsigned char compatible = 0, sc_only = 0;
-  t_ip_endpoint ep;
-  t_ip_endpoint_Construct(&ep);
-  void* conn = ADM_ConnectionCreate(argv[1], &compatible, &ep, &sc_only);
   int rc = 0;
-  if (!conn) {
-    std::printf("no-connection %d\n", int(compatible));
-    rc = 1;
-  } else {
-    LoginRequest req;
-    LoginRequest_Construct(&req);
-    req.login = strdup(argv[2]);
-    req.password = strdup(argv[3]);
-    req.permission = PermissionAdmin;
-    LoginResponse resp;
-    LoginResponse_Construct(&resp);
-    DMC_AdminLogin(&resp, &req);
-    bool ok = resp.response == LoginResponseOK;
-    LoginRequest_Free(&req);
-    LoginResponse_Free(&resp);
-    if (ok) {
-      DMC_AdminRegisterAdminUI("uilib_host");
+  {
+    HostSession session(argv[1], argv[2], argv[3], "uilib_host", &report, 1);
+    if (session.state() == HostSession::kNoConnection) {
+      std::printf("no-connection %d\n", int(session.compatible()));
+      rc = 1;
+    } else if (session.state() == HostSession::kDeclined) {
+      std::printf("login-declined\n");
+      rc = 1;
+    } else {
       ADM_SetMessageReciever(&sink, nullptr);
       {
         std::lock_guard<std::mutex> g(g_out);
@@ -71,14 +54,8 @@ int main(int argc, char** argv) {
         if (::poll(&p, 1, 100) > 0 && ::read(0, buf, sizeof buf) <= 0) break;
       }
       ADM_SetMessageReciever(nullptr, nullptr);
-    } else {
-      std::printf("login-declined\n");
-      rc = 1;
     }
-    ADM_ConnectionDestroy(conn);
   }
-  ADLL_DelExceptionCallback();
-  ADLL_Fini();
   std::fflush(stdout);
   return rc;
 }

@@ -29,9 +29,11 @@
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_TCP_Local.h"
 #include "velmnet/VelmN_Tunnel.h"
+#include "TunnelTestPeer.h"
 
 namespace {
 
+using namespace tunnel_test;
 constexpr std::uint32_t LOOPBACK = 0x7F000001;
 
 std::atomic<std::uint32_t> g_offset{0};
@@ -55,38 +57,6 @@ bool notified(std::int32_t id) {
   return false;
 }
 
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return f();
-}
-
-// Collects the ends of channels the peer opens.
-class Collector : public VelmN_Upcall_Server {
- public:
-  void add_session(VelmN_socket* s) override {
-    std::lock_guard<std::mutex> g(lock_);
-    sockets_.push_back(s);
-  }
-  VelmN_socket* take() {
-    VelmN_socket* s = nullptr;
-    wait_for([&] {
-      std::lock_guard<std::mutex> g(lock_);
-      if (sockets_.empty()) return false;
-      s = sockets_.front();
-      sockets_.erase(sockets_.begin());
-      return true;
-    });
-    return s;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<VelmN_socket*> sockets_;
-};
 
 class TunnelTest : public ::testing::Test {
  protected:
@@ -257,66 +227,6 @@ TEST_F(TunnelTest, IdleTunnelUsesNoCpu) {
   p.stop();
 }
 
-// A bare TLS peer that the test drives frame by frame.
-struct Raw_Peer {
-  int listen_fd = -1;
-  std::uint16_t port = 0;
-  std::unique_ptr<SSL_Socket> tls;
-  std::vector<unsigned char> in;
-
-  Raw_Peer() {
-    listen_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(LOOPBACK);
-    ::bind(listen_fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    ::listen(listen_fd, 4);
-    socklen_t len = sizeof sin;
-    ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&sin), &len);
-    port = ntohs(sin.sin_port);
-  }
-  ~Raw_Peer() { ::close(listen_fd); }
-  void accept() { tls = std::make_unique<SSL_Socket>(::accept(listen_fd, nullptr, nullptr), true); }
-  // Reads until `count` bytes are buffered (bounded).
-  bool read_until(std::size_t count) {
-    for (int i = 0; i < 1000 && in.size() < count; ++i) {
-      unsigned char buf[4096];
-      int n = tls->read(buf, sizeof buf);
-      if (n > 0) in.insert(in.end(), buf, buf + n);
-      else if (n != -11) return false;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return in.size() >= count;
-  }
-  // The next whole frame, empty when none arrives in time.
-  std::vector<unsigned char> frame() {
-    if (!read_until(4)) return {};
-    std::uint32_t len = velmn_get_u16(in.data());
-    if (len < 4 || !read_until(len)) return {};
-    std::vector<unsigned char> f(in.begin(), in.begin() + len);
-    in.erase(in.begin(), in.begin() + len);
-    return f;
-  }
-  void send(std::int32_t type, xdrproc_t proc, void* record) {
-    unsigned char buf[VELMN_FRAME_MAX];
-    write(buf, velmn_encode_frame(buf, type, proc, record));
-  }
-  void write(const void* data, std::size_t n) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (int i = 0; i < 1000 && n; ++i) {
-      int r = tls->write(p, static_cast<std::uint32_t>(n));
-      if (r > 0) {
-        p += r;
-        n -= r;
-      } else {
-        unsigned char buf[4096];
-        int k = tls->read(buf, sizeof buf);
-        if (k > 0) in.insert(in.end(), buf, buf + k);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
-  }
-};
 
 TEST_F(TunnelTest, HelloHeartbeatAndSilenceRule) {
   Raw_Peer peer;
@@ -428,28 +338,6 @@ R decode(const std::vector<unsigned char>& f, xdrproc_t proc) {
   velmn_decode_body(f.data() + 4, static_cast<std::uint32_t>(f.size() - 4), proc, &r);
   return r;
 }
-int type_of(const std::vector<unsigned char>& f) { return f.size() >= 4 ? velmn_get_u16(f.data() + 2) : -1; }
-
-// A tunnel to a bare TLS peer that has sent its HELLO.
-struct Peer_Tunnel {
-  Raw_Peer peer;
-  std::unique_ptr<VelmN_Server> lib;
-  std::int32_t id = -1;
-
-  void start(VelmN_App2EP app2ep = nullptr) {
-    lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, std::move(app2ep), 60000, 250000);
-    std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {LOOPBACK, peer.port}, 30000, nullptr); });
-    peer.accept();
-    connector.join();
-    ASSERT_GE(id, 0);
-    ASSERT_EQ(type_of(peer.frame()), TL_MSG_GLOBAL_REQUEST);
-    t_msg_global_request hello{};
-    hello.request_type = TL_GREQUEST_HELLO;
-    hello.my_hop = const_cast<char*>("velm:0");
-    peer.send(TL_MSG_GLOBAL_REQUEST, xdr_t_msg_global_request, &hello);
-    ASSERT_TRUE(wait_for([&] { return lib->pending_count() == 0; }));
-  }
-};
 
 TEST_F(TunnelTest, FlowControlCounts) {
   Peer_Tunnel pt;

@@ -18,9 +18,9 @@
 #include "../../../tests/uilib/AdminLoginSupport.h"
 #include "ConfigTables.h"
 #include "ConfigTestSupport.h"
-#include "ConfigTransactions.h"
 #include "sim/Sim_Fixture.h"
 #include "uilib/VelmUILibA.h"
+#include "uilib/dbmgr/DMC_Exports.h"
 #include "xrpc/XRPC_Error.h"
 
 #include "KDBMirror_Acd.h"
@@ -38,6 +38,7 @@
 #include "KDBMirror_VelmSlaves.h"
 #include "KDBMirror_Webchat.h"
 #include "kdb/VelmGroups.h"
+#include "ConfigurationModules.h"
 
 #pragma pop_macro("slots")
 
@@ -104,7 +105,7 @@ struct Bench_System {
     sys = std::make_unique<Sim_Fixture>(o);
     conn = std::make_unique<Admin_Connection>(sys->address(), kPassword);
     if (!conn->ok()) std::abort();
-    KDB_VelmGroups::RegisterVelmGroupsClasses();
+    RegisterConfigurationModules();  // the classes the modules' factories build
     for (const auto& t : config_test::all_tables()) {
       if (config_test::row_list(t.type)) continue;
       config_test::Value v(t);
@@ -159,9 +160,9 @@ void BM_EditAndCommitOneVariable(benchmark::State& state) {
     std::unique_ptr<KDB_VelmGroups::TVelmGroupConfig> c(groups.Clone_config());
     c->dial_plan->ext_len = 3 + (++n % 5);
     TransactionDescription tx{};
-    config_test::start_transaction(&tx);
+    DMC_AdminStartTransaction(&tx);
     groups.QueueForUpdate(tx, {c.get()});
-    config_test::commit_transaction();
+    DMC_AdminCommitTransaction();
     groups.RefreshChanged();
   }
 }

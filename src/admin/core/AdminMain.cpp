@@ -1,4 +1,5 @@
 #include "core/AdminMain.h"
+#include "core/CentralLists.h"
 
 #include "core/CrashRegistration.h"
 #include "core/DllMessageReceiver.h"
@@ -8,6 +9,7 @@
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "core/StartupHooks.h"
+#include "core/SystemController.h"
 #include "core/UTCResident.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -145,9 +147,12 @@ int RunVelmAdmin(int argc, char** argv) {
     SetIdentityWindowParams();
     RegisterHostUI();
     RegisterMainWrapper();
+    InstallCentralLists();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     InitGlobalOptions(args);
+    ResetSystemControllerState();
+    InstallLibrarySystemControllerCalls();
     bool exceptionInit = false;
     TCrashRegistration crashRegistration;
     std::unique_ptr<TMainForm> mainForm;

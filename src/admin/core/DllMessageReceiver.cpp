@@ -6,6 +6,7 @@
 #include "core/MainForm.h"
 #include "core/StartupHooks.h"
 #include "core/UTCResident.h"
+#include "core/VelmExceptions.h"
 #include "common/DebugOutput.h"
 #include "qtvcl/MessageBus.h"
 
@@ -17,6 +18,18 @@
 #include <QWidget>
 
 namespace {
+
+// Whether an event of `severity` opens the syslog window; settings that cannot be read open
+// nothing.
+bool SyslogPopupDue(int severity) {
+  const auto& popup = StartupHooks().SyslogPopupSeverity;
+  if (!popup) return false;
+  try {
+    return popup() >= severity;
+  } catch (const EVelmError&) {
+    return false;
+  }
+}
 
 const QEvent::Type kLibraryEvent = QEvent::Type(QEvent::registerEventType());
 
@@ -93,6 +106,10 @@ void TAdminDLLMessageReciever::Dispatch(std::uint32_t msg, std::uintptr_t wParam
       }
       Log(2, QStringLiteral("Syslog event"));
       NotifyAllForms(VELM_SYSLOG_EVENT, lParam, 0);
+      if (SyslogPopupDue(int(lParam))) {
+        Log(3, QStringLiteral("Forcing Syslog to pop up"));
+        if (TMainForm* main = MainForm()) qtvcl::MessageBus::Send(main, VELM_SYSLOG_FORCE_POPUP, 0, 0);
+      }
       return;
     case ADM_DLL_BACKUP_DAEMON_EVENT:
       if (m_ignorant) {

@@ -1,8 +1,11 @@
 #include "core/Login.h"
 
+#include "core/ClusterStatus.h"
 #include "core/CredentialHandOver.h"
 #include "core/Globals.h"
 #include "core/SingleInstance.h"
+#include "core/SysNotReady.h"
+#include "core/SystemController.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "common/DebugOutput.h"
@@ -76,29 +79,52 @@ bool FirstLogin() {
   return Login(name, password, url, true);
 }
 
+namespace {
+
+// After the login: the cluster status of a cluster master reached only through its emergency
+// link, then the emergency recovery when it was chosen.
+void AfterLogin(bool recoveryMode) {
+  if (VelmConnection() && VelmConnection()->IsEmergAndCluster()) VelmShowClusterStatusModal();
+  if (recoveryMode) VelmEmergencyRecoveryMode();
+}
+
+// The not-ready window; any end but "Emergency Recovery" withdraws the recovery confirmation.
+// The emergency connection is freed afterwards.
+void ShowSysNotReadyWindow() {
+  const QString address = VelmConnection() ? VelmConnection()->Host() : Globals().optVelmBoxIPAddress;
+  if (ShowSysNotReadyWindow(address) != mrRetry) g_recoveryConfirmed = false;
+  Disconnect();
+}
+
+}  // namespace
+
 bool Login(const QString& defUsr, const QString& defPwd, const QString& defURL, bool tryDefault) {
   bool recoveryMode = false;
   bool result = false;
-  bool decided = false;
-  if (!defUsr.isEmpty() && !defURL.isEmpty() && tryDefault) {
-    bool compatible = true;
-    result = default_connection(defUsr, defPwd, defURL, compatible, recoveryMode);
-    if (result) {
-      decided = true;
-    } else if (!compatible) {
-      WriteSUPToRegistry(GetKryptoRegistryKeyName(), defURL, defUsr, defPwd);
-      decided = true;
-    } else if (recoveryMode || (VelmConnection() && VelmConnection()->IsEmergAndCluster())) {
-      decided = true;
+  try {
+    bool decided = false;
+    if (!defUsr.isEmpty() && !defURL.isEmpty() && tryDefault) {
+      bool compatible = true;
+      result = default_connection(defUsr, defPwd, defURL, compatible, recoveryMode);
+      if (result) {
+        decided = true;
+      } else if (!compatible) {
+        WriteSUPToRegistry(GetKryptoRegistryKeyName(), defURL, defUsr, defPwd);
+        decided = true;
+      } else if (recoveryMode || (VelmConnection() && VelmConnection()->IsEmergAndCluster())) {
+        decided = true;
+      }
     }
+    if (!decided) {
+      int modalRes = DoLoginDlg(defUsr, defURL);
+      result = modalRes == mrOk;
+      recoveryMode = modalRes == -1;
+    }
+  } catch (...) {
+    AfterLogin(recoveryMode);
+    throw;
   }
-  if (!decided) {
-    int modalRes = DoLoginDlg(defUsr, defURL);
-    result = modalRes == mrOk;
-    recoveryMode = modalRes == -1;
-  }
-  // Emergency recovery and the cluster status window are not part of this program yet: such a
-  // system ends the login without a main window.
+  AfterLogin(recoveryMode);
   if (result) LoadAdminProfile();
   return result;
 }
@@ -107,7 +133,12 @@ bool default_connection(const QString& defUsr, const QString& defPwd, const QStr
                         bool& versionCompatible, bool& recoveryMode) {
   bool connected = connect_to(defURL, versionCompatible);
   recoveryMode = false;
-  if (!connected) return false;
+  if (!connected) {
+    const TConnection* c = VelmConnection();
+    recoveryMode = IsRecoveryModeAvailable() && g_recoveryConfirmed && versionCompatible &&
+                   !(c && c->IsEmergConnection());
+    return false;
+  }
   QString err;
   bool again = false;
   TProblemCause cause = pc_LogonId;
@@ -124,7 +155,18 @@ bool connect_to(const QString& address, bool& versionCompatible) {
     TConnection* c = VelmConnection();
     versionCompatible = c->VersionCompatible();
     result = !c->ConnectionBroken() && versionCompatible;
-    if (c->IsEmergConnection()) result = false;
+    if (c->IsEmergConnection()) {
+      result = false;
+      try {
+        CreateEmergencyClusterConnection();
+      } catch (const EVelmDllException& e) {
+        Log(1, QStringLiteral("No cluster connection over the emergency link: ") + e.Message());
+      }
+      if (Am_I_Cluster_Master())
+        c->SetIsEmergAndCluster(true);
+      else if (!CMN_Is_UTC_Mode(nullptr) && !Am_I_In_Cluster())
+        ShowSysNotReadyWindow();
+    }
   } catch (const EVelmBoxConnectionError& e) {
     Log(1, e.Message());
     versionCompatible = true;
@@ -374,6 +416,8 @@ bool TLoginDlg::DoConnectAttempt() {
   TConnection* c = VelmConnection();
   if (compatible && c && c->IsEmergAndCluster()) {
     done(mrCancel);
+  } else if (compatible && RecoveryConfirmed() && IsRecoveryModeAvailable()) {
+    done(-1);
   } else if (compatible && RecoveryConfirmed()) {
     ShowErrorDlg(kNoCommunication);
   } else if (!compatible) {

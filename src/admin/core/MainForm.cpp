@@ -1,5 +1,7 @@
 #include "core/MainForm.h"
 
+#include "core/ClusterStatus.h"
+
 #include "core/AdminSwitch.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -215,11 +217,10 @@ const char* const kLayoutPairs[][2] = {
 const char* const kSysMonPathProperty = "VelmSysMonPath";
 const QString kSysMonSummaryName = QStringLiteral("SysMonSummary");
 
-// Interface counts of the system's boards and the group and cluster roles come from their own
+// Interface counts of the system's boards and the group role come from their own
 // components; until they are built the system reports none.
 int PSTNTotalInterfaceCountByType(int) { return 0; }
 int GetGroupRole() { return 0; }
-bool Am_I_In_Cluster() { return false; }
 bool MasterHasSlaves() { return false; }
 
 }  // namespace
@@ -445,6 +446,17 @@ void TMainForm::EnableActionsByModel() {
   for (const char* n : {"aDebugLog", "aXRPCMon", "aAdminConsole"}) vis(n, debug);
 }
 
+bool TMainForm::ForceSyslogMonitor() {
+  if (!HasViewRight(artSyslog)) return false;
+  const QString cls = WindowClassOf(QStringLiteral("aSyslogMonitor"));
+  for (QMdiSubWindow* sub : m_mdi->subWindowList())
+    if (sub->widget() && WidgetIsOfClass(sub->widget(), cls)) return m_mdi->activeSubWindow() != sub;
+  QAction* open = m_actions.value(QStringLiteral("aSyslogMonitor"));
+  if (!open || !open->isEnabled()) return false;
+  open->trigger();
+  return true;
+}
+
 bool TMainForm::HasRAID() { return GetSystemType() == VELM_FINCH && GetSystemMode() == VELMM_RAVEN; }
 
 bool TMainForm::CanViewGroup() {
@@ -623,6 +635,7 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr) {
     case VELM_GROUP_CHANGE: EnableGroupActions(); break;
     case VELM_ADMIN_DISPATH_RECONNECT:
     case VELM_SYSMON_CHANGED: FillSysmonMenuAsync(); break;
+    case VELM_SYSLOG_FORCE_POPUP: ForceSyslogMonitor(); break;
     case VELM_REVERT_RPM_STARTED: m_rpmIsReverting = true; break;
     case VELM_REVERT_RPM_FINISHED: m_rpmIsReverting = false; break;
     case VELM_UTC_CLOSE_APPLICATION:

@@ -44,6 +44,9 @@ public:
   void EnableGroupActions();
   bool CanViewGroup();
   bool HasRAID();
+  // Opens the syslog window for an event that must pop up; true when a sound is due (the window
+  // was opened now, or is open but not the active one).
+  bool ForceSyslogMonitor();
 
   // Window layouts.
   // Closes every child window, first to last; false as soon as one refuses (the rest stay open).

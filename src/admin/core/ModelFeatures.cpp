@@ -1,5 +1,7 @@
 #include "core/ModelFeatures.h"
 
+#include "core/ClusterStatus.h"
+
 #include "core/VelmConnection.h"
 
 namespace {
@@ -33,6 +35,7 @@ bool ThisModelSupportsCluster() {
 }
 
 bool ThisModelSupportsCleanInstall() {
-  // Cluster membership is not known to this program yet; the row decides.
-  return HasFeature(SupportsCleanInstall);
+  // The row first; a member of a VelmRaven redundancy pair gets no clean install.
+  if (!HasFeature(SupportsCleanInstall)) return false;
+  return !(GetSystemType() == VELM_FINCH && GetSystemMode() == VELMM_RAVEN && Am_I_In_Cluster());
 }

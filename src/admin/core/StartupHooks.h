@@ -20,6 +20,9 @@ struct TStartupHooks {
   std::function<void()> UpdateUIReady;
   // Starts reverting the last firmware package on a worker thread of its own.
   std::function<void()> StartRevertRpm;
+  // The pop-up severity of the syslog display settings: an event of this severity number or a
+  // lower one opens the syslog window. Not installed: no event does.
+  std::function<int()> SyslogPopupSeverity;
 };
 
 TStartupHooks& StartupHooks();

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/SystemController.h"
+#include "qtvcl/DialogRunner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -105,5 +106,5 @@ void TdlgSysNotReady::StartTechnicalSupport() {
 
 int ShowSysNotReadyWindow(const QString& address) {
   TdlgSysNotReady dlg(address);
-  return dlg.exec();
+  return qtvcl::DialogRunner::ExecModal(&dlg);
 }

@@ -1,5 +1,6 @@
 #include "core/VelmConnection.h"
 
+#include "core/ClusterStatus.h"
 #include "core/ConnectionLost.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -76,6 +78,7 @@ void TConnection::do_connect() {
 
 TConnection::~TConnection() {
   if (m_connection) ADM_ConnectionDestroy(m_connection);
+  if (m_isEmerg) DestroyEmergencyClusterConnection();
 }
 
 bool TConnection::Login(const QString& user, const QString& password, std::int32_t& profBox,
@@ -176,7 +179,7 @@ std::int32_t GetSystemType() {
 
 std::int32_t GetSystemMode() {
   if (g_connection) return g_connection->SystemMode();
-  return GetSystemType() < 0 ? VELMM_RAVEN : VELMM_DEFAULT;
+  return GetSystemType() < 0 ? std::int32_t(VELMM_RAVEN) : std::int32_t(VELMM_DEFAULT);
 }
 
 QString E2S_SystemType(std::int32_t t) {
@@ -185,10 +188,44 @@ QString E2S_SystemType(std::int32_t t) {
   return QString::fromLatin1(buf);
 }
 
+namespace {
+
+thread_local TWorkerErrorFrame* t_workerFrame = nullptr;
+
+[[noreturn]] void RaiseDllException(std::int32_t xptnClass, const QString& text) {
+  switch (xptnClass) {
+    case dxConnection: throw ECommunicationError(text);
+    case dxLogical: throw EVelmDllLogicalError(text);
+    default: throw EVelmDllException(text);
+  }
+}
+
+}  // namespace
+
+TWorkerErrorFrame::TWorkerErrorFrame() : m_outer(t_workerFrame) { t_workerFrame = this; }
+
+TWorkerErrorFrame::~TWorkerErrorFrame() { t_workerFrame = m_outer; }
+
+void TWorkerErrorFrame::Check() {
+  if (m_class < 0) return;
+  const std::int32_t cls = m_class;
+  m_class = -1;
+  RaiseDllException(cls, std::exchange(m_text, QString()));
+}
+
 void ExceptionCallback(std::int32_t xptnClass, const char* mess, void*) {
   // Only a library call made by the user-interface thread has a host frame to unwind into;
-  // elsewhere the library function returns its failure value.
-  if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+  // elsewhere the library function returns its failure value, and a worker's error frame keeps
+  // the first report for its Check().
+  if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    TWorkerErrorFrame* frame = t_workerFrame;
+    if (frame && frame->m_class < 0 &&
+        (xptnClass == dxGeneric || xptnClass == dxConnection || xptnClass == dxLogical)) {
+      frame->m_class = xptnClass;
+      frame->m_text = QString::fromLocal8Bit(mess ? mess : "");
+    }
+    return;
+  }
   const QString text = QString::fromLocal8Bit(mess ? mess : "");
   switch (xptnClass) {
     case dxGeneric: throw EVelmDllException(text);

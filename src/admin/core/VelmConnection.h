@@ -4,15 +4,15 @@
 
 #include <QString>
 
+#include "core/DllErrors.h"
+
 #include <cstdint>
 
-enum t_system_type_value : std::int32_t {
-  VELM_UNKNOWN = -1, VELM_CONDOR = 0, VELM_HERON = 1, VELM_WREN = 2, VELM_LARK = 3, ORRIN = 4,
-  VELM_WRENPLUS = 5, VELM_LARKPLUS = 6, VELM_KITE = 7, VELM_OWL = 8, VELM_FINCH = 9
-};
-enum t_system_mode_value : std::int32_t {
-  VELMM_DEFAULT = 0, VELMM_HOSTED = 1, VELMM_VEDAVO_HOSTED = 2, VELMM_FINCH = 3, VELMM_RAVEN = 4
-};
+#include "IPC_SystemTypes.h"
+
+// The system types and modes of the system controller; the program names modes 3 and 4 by
+// their editions.
+enum t_system_mode_edition : std::int32_t { VELMM_FINCH = VELMM_VELM_FINCH, VELMM_RAVEN = VELMM_VELM_GREBE };
 
 class TConnection {
 public:
@@ -87,7 +87,5 @@ bool RestoreLibraryConnection();
 
 void InitExceptionCallback();
 void FreeExceptionCallback();
-class EVelmDllException;
-void ShowDLLException(const EVelmDllException& error);
 // Lets the error callback know whether a host frame is ready to catch (see the .cpp).
 void ExceptionCallback(std::int32_t xptnClass, const char* mess, void* context);

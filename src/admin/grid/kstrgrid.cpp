@@ -11,12 +11,17 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace VelmGrid {
 
@@ -1454,6 +1459,14 @@ QString TKStringGrid::GetEditText(int col, int gridRow) {
   return v;
 }
 
+void TKStringGrid::UpdateText() {
+  auto* e = KInplaceEditor();
+  if (e && e->ListMode() && FInplaceCol != -1 && FInplaceRow != -1)
+    SetEditText(FInplaceCol, FInplaceRow, e->EditorText());
+  else
+    TStringGrid::UpdateText();
+}
+
 void TKStringGrid::SetEditText(int col, int gridRow, const QString& text) {
   if (FNoUpdateData) {
     if (col >= 0 && col < FVisibleColumns.Count() && gridRow >= 1 && gridRow - 1 < FVisibleColumns.Items(col)->ValueCount())
@@ -1474,7 +1487,7 @@ void TKStringGrid::CancelEdit() {
   } done{this};
   const int c = Col(), r = Row();
   const QString stored = GetCell(c, r);
-  FInplaceEdit->setText(stored);
+  KInplaceEditor()->SetEditorText(stored);
   HideEditor();
   if (OnCancelEdit) OnCancelEdit(this, c, r, stored);
 }
@@ -1932,10 +1945,65 @@ void TKSGInplaceEdit::UpdateStyle(int col, int) {
   const TKGridColumn* c = FKGrid->VisibleColumns().Items(col);
   setMaxLength(c->MaxLength() > 0 ? c->MaxLength() : 32767);
   setFont(c->Font().Font);
+  FListActive = FKGrid->MultilineCell();
+  if (FListActive) {
+    if (!FListEdit) FListEdit = new TKSGListEdit(this);
+    FListEdit->setFont(c->Font().Font);
+    FListEdit->setReadOnly(!EditCanModify());
+    FListEdit->MaxLength = c->MaxLength() > 0 ? c->MaxLength() : 0;
+  } else if (FListEdit) {
+    FListEdit->hide();
+  }
+}
+
+bool TKSGInplaceEdit::ListMode() const { return FListActive && FListEdit && isVisible(); }
+
+QString TKSGInplaceEdit::EditorText() const { return ListMode() ? FListEdit->Lines() : text(); }
+
+void TKSGInplaceEdit::SetEditorText(const QString& t) {
+  setText(t);
+  if (ListMode()) FListEdit->SetLines(t);
+}
+
+QRect TKSGInplaceEdit::ListEditorRect(const QRect& r) const {
+  QRect e(r.left(), r.top(), r.width(), 100);
+  const int gridBottom = FKGrid->viewport()->height();
+  if (e.bottom() >= gridBottom - 1) e.moveBottom(r.bottom());
+  return e;
+}
+
+void TKSGInplaceEdit::PlaceListEditor() {
+  if (!FListActive || !FListEdit || !isVisible()) return;
+  FListEdit->setGeometry(ListEditorRect(geometry()));
+  FListEdit->ensureCursorVisible();
+}
+
+void TKSGInplaceEdit::hideEvent(QHideEvent* e) {
+  TInplaceEdit_ModifiedByVedavo::hideEvent(e);
+  if (!FListEdit || !FListEdit->isVisible()) return;
+  const bool had = FListEdit->hasFocus();
+  FListEdit->hide();
+  if (had) FKGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void TKSGInplaceEdit::moveEvent(QMoveEvent* e) {
+  TInplaceEdit_ModifiedByVedavo::moveEvent(e);
+  PlaceListEditor();
+}
+
+void TKSGInplaceEdit::resizeEvent(QResizeEvent* e) {
+  TInplaceEdit_ModifiedByVedavo::resizeEvent(e);
+  PlaceListEditor();
+}
+
+void TKSGInplaceEdit::focusInEvent(QFocusEvent* e) {
+  TInplaceEdit_ModifiedByVedavo::focusInEvent(e);
+  if (ListMode()) FListEdit->setFocus(e->reason());
 }
 
 void TKSGInplaceEdit::CheckSelChange() {
-  const int len = static_cast<int>(selectedText().size());
+  const int len = ListMode() ? static_cast<int>(FListEdit->textCursor().selectedText().size())
+                             : static_cast<int>(selectedText().size());
   if (len != FMSelLength) {
     FMSelLength = len;
     if (FKGrid->OnSelChange) FKGrid->OnSelChange(FKGrid);
@@ -1995,9 +2063,156 @@ void TKSGInplaceEdit::showEvent(QShowEvent* e) {
   TInplaceEdit_ModifiedByVedavo::showEvent(e);
   UpdateStyle();
   selectAll();
+  if (!FListActive) return;
+  FListEdit->SetLines(FKGrid->Empty() ? QString() : FKGrid->GetEditText(FKGrid->Col(), FKGrid->Row() + 1));
+  FListEdit->selectAll();
+  FListEdit->show();
+  FListEdit->raise();
+  PlaceListEditor();
+  if (hasFocus() || FKGrid->hasFocus()) FListEdit->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Multi-line editor of list cells
+
+TKSGListEdit::TKSGListEdit(TKSGInplaceEdit* owner) : QPlainTextEdit(owner->parentWidget()), FOwner(owner) {
+  setFrameShape(QFrame::Box);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setTabChangesFocus(true);
+  document()->setDocumentMargin(1);
+  setViewportMargins(1, 0, 1, 0);
+  hide();
+}
+
+QString TKSGListEdit::Lines() const {
+  QString t = toPlainText();
+  t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  return t;
+}
+
+void TKSGListEdit::SetLines(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  setPlainText(t);
+}
+
+int TKSGListEdit::Room() const {
+  if (MaxLength <= 0) return std::numeric_limits<int>::max();
+  const QString sel = textCursor().selectedText();
+  const int selected = static_cast<int>(sel.size() + sel.count(QChar::ParagraphSeparator));
+  return std::max(0, MaxLength - (static_cast<int>(Lines().size()) - selected));
+}
+
+bool TKSGListEdit::InsertLimited(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  int room = Room(), n = 0;
+  for (; n < t.size(); ++n) {
+    room -= t[n] == QLatin1Char('\n') ? 2 : 1;
+    if (room < 0) break;
+  }
+  if (n == 0 && !t.isEmpty()) {
+    QApplication::beep();
+    return false;
+  }
+  textCursor().insertText(t.left(n));
+  ensureCursorVisible();
+  return true;
+}
+
+void TKSGListEdit::keyPressEvent(QKeyEvent* e) {
+  TKStringGrid* grid = FOwner->KGrid();
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter) {
+    if (e->modifiers() & Qt::ControlModifier) {
+      // Ctrl+Enter is the Enter of a single-line cell: it ends the edit.
+      QKeyEvent plain(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QApplication::sendEvent(FOwner, &plain);
+    } else if (!isReadOnly()) {
+      InsertLimited(QStringLiteral("\n"));
+    }
+    e->accept();
+    return;
+  }
+  switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_F2:
+      QApplication::sendEvent(FOwner, e);
+      return;
+    case Qt::Key_Insert:
+      if (e->modifiers() == Qt::NoModifier) {
+        QApplication::sendEvent(FOwner, e);
+        return;
+      }
+      break;
+    case Qt::Key_Delete:
+      if (e->modifiers() == Qt::ControlModifier) {
+        QApplication::sendEvent(FOwner, e);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  const QString t = e->text();
+  if (!t.isEmpty() && !(e->modifiers() & Qt::ControlModifier) && !grid->Empty()) {
+    const QChar ch = t[0];
+    const ushort u = ch.unicode();
+    const bool passes = u == 3 || u == 8 || u == 10 || u == 13 || u == 22 || u == 27;
+    if (!passes) {
+      const TValueType type = grid->CellType(grid->Col(), grid->Row());
+      const QChar up = ValueTypeUpcase(type, ch);
+      if (!ValueTypeAccepts(type, up)) {
+        QApplication::beep();
+        e->accept();
+        return;
+      }
+      if (up != ch || (u >= 32 && MaxLength > 0)) {
+        if (!isReadOnly()) InsertLimited(QString(up));
+        e->accept();
+        return;
+      }
+    }
+  }
+  QPlainTextEdit::keyPressEvent(e);
+}
+
+void TKSGListEdit::keyReleaseEvent(QKeyEvent* e) {
+  QPlainTextEdit::keyReleaseEvent(e);
+  FOwner->CheckSelChange();
+}
+
+void TKSGListEdit::mouseMoveEvent(QMouseEvent* e) {
+  QPlainTextEdit::mouseMoveEvent(e);
+  FOwner->CheckSelChange();
+}
+
+void TKSGListEdit::insertFromMimeData(const QMimeData* source) {
+  TKStringGrid* grid = FOwner->KGrid();
+  const TValueType type = grid->Empty() ? TValueType::vtString : grid->CellType(grid->Col(), grid->Row());
+  if (isReadOnly() || !source || !source->hasText()) return;
+  if (type == TValueType::vtString) {
+    InsertLimited(source->text());
+    return;
+  }
+  const int start = textCursor().selectionStart();
+  InsertLimited(CleanString(type, source->text()));
+  QTextCursor c = textCursor();
+  c.setPosition(start);
+  setTextCursor(c);
 }
 
 bool TKSGInplaceEdit::event(QEvent* e) {
+  // The multi-line editor stays above the line editor whenever that one is raised.
+  if (e->type() == QEvent::ZOrderChange && ListMode()) FListEdit->raise();
   if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste) && EditCanModify()) {
     PasteCleaned(QApplication::clipboard()->text());
     return true;

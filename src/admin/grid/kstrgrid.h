@@ -9,6 +9,7 @@
 #include "DrawGrids.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QStringList>
 
 #include <memory>
@@ -455,6 +456,7 @@ class VELM_ADMINKIT_EXPORT TKStringGrid : public TStringGrid {
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
   void Paint() override;
   void CancelEdit();
+  void UpdateText() override;
   void DoComboCloseUpPublic() { DoComboCloseUp(); }
   void ComboKeyDownPublic(QKeyEvent* e, bool& handled) { ComboKeyDown(e, handled); }
 
@@ -533,7 +535,11 @@ class VELM_ADMINKIT_EXPORT TKStringGrid : public TStringGrid {
   TGridCoord FMouseDownCoord{-1, -1};
 };
 
-// In-place editor of the typed string grid: per-type character filters and paste cleaning.
+class TKSGListEdit;
+
+// In-place editor of the typed string grid: per-type character filters and paste cleaning. In a
+// list cell (voList) a multi-line editor stands over it: one line per item, Enter starts a new
+// line, Ctrl+Enter ends the edit; the lines go to the cell joined by CR LF.
 class VELM_ADMINKIT_EXPORT TKSGInplaceEdit : public TInplaceEdit_ModifiedByVedavo {
   Q_OBJECT
  public:
@@ -543,16 +549,56 @@ class VELM_ADMINKIT_EXPORT TKSGInplaceEdit : public TInplaceEdit_ModifiedByVedav
   void CheckSelChange();
   void PasteCleaned(const QString& clipboardText);
   int FMSelLength = 0;
+  // The multi-line editor (null before the first list cell) and whether it is the one in use.
+  TKSGListEdit* ListEditor() const { return FListEdit; }
+  bool ListMode() const;
+  // The edited text: the multi-line editor's lines joined by CR LF in a list cell.
+  QString EditorText() const;
+  void SetEditorText(const QString& text);
+  // The multi-line editor's place for the cell rectangle r (viewport coordinates).
+  QRect ListEditorRect(const QRect& r) const;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
   bool event(QEvent* e) override;
 
  private:
+  friend class TKSGListEdit;
+  void PlaceListEditor();
   TKStringGrid* FKGrid;
+  TKSGListEdit* FListEdit = nullptr;
+  bool FListActive = false;
+};
+
+// The multi-line editor of list cells; keys it does not keep go to the in-place editor.
+class VELM_ADMINKIT_EXPORT TKSGListEdit : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit TKSGListEdit(TKSGInplaceEdit* owner);
+  QString Lines() const;
+  void SetLines(const QString& text);
+  // Longest text in characters (a line break counts as two); 0 is no limit.
+  int MaxLength = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  // Characters that may still be added in place of the selection.
+  int Room() const;
+  // Inserts what fits of `text` in place of the selection; false (with a beep) when nothing did.
+  bool InsertLimited(const QString& text);
+  TKSGInplaceEdit* FOwner;
 };
 
 // Drop-down combo of a voComboBox cell.

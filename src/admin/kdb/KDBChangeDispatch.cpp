@@ -4,6 +4,7 @@
 
 #pragma push_macro("slots")
 #undef slots
+#include "IPC_AdminUI.h"
 #include "IPC_DBDataKind.h"
 #include "KDB_CallRouting.h"
 #include "KDB_Circuits.h"
@@ -14,6 +15,14 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The modules in the order the change dispatch reaches them.
+constexpr const char* kDispatchOrder[] = {"CallRouting", "VelmSlaves", "Circuits", "VelmGroups",
+                                          "ConfServerSettings"};
+
+}  // namespace
 
 std::vector<TKDBDataKindTarget> KDBTargetsOfDataKind(std::int32_t kind) {
   switch (kind) {
@@ -27,26 +36,40 @@ std::vector<TKDBDataKindTarget> KDBTargetsOfDataKind(std::int32_t kind) {
     case dbdk_Dial_Plan: return {{"CallRouting", inst_CallRouting_dial_plan}};
     case dbdk_Locations: return {{"CallRouting", inst_CallRouting_locations}};
     case dbdk_Loc_Codecs: return {{"CallRouting", inst_CallRouting_loc_codecs}};
-    case dbdk_Accounting: return {{"CallRouting", inst_CallRouting_accounting}};
     case dbdk_SlavesMaster: return {{"VelmSlaves", inst_VelmSlaves_master}};
-    case dbdk_SlavesSlave: return {{"VelmSlaves", inst_VelmSlaves_slave}};
-    case dbdk_VelmGroups_Local: return {{"VelmGroups", inst_VelmGroups_local}, {"VelmGroups", inst_VelmGroups_local_global}};
+    case dbdk_VelmGroups_Local: return {{"VelmGroups", inst_VelmGroups_local}};
     case dbdk_VelmGroups_Group: return {{"VelmGroups", inst_VelmGroups_group}};
     case dbdk_VelmGroups_Config: return {{"VelmGroups", inst_VelmGroups_config}};
-    case dbdk_ConfServer: return {{"ConfServerSettings", inst_ConfServerSettings_conf_servers}};
+    // The conference settings are reloaded whole.
+    case dbdk_ConfServer: return {{"ConfServerSettings", -1}};
+    // Accounting and a slave system's own configuration reload nothing.
     default: return {};
   }
 }
 
 void KDBRefreshForDataKinds(const std::int32_t* kinds, std::uint32_t count) {
-  std::vector<TKDBDataKindTarget> done;
+  std::vector<TKDBDataKindTarget> targets;
   for (std::uint32_t i = 0; i < count; ++i)
     for (const TKDBDataKindTarget& t : KDBTargetsOfDataKind(kinds[i])) {
-      bool seen = std::any_of(done.begin(), done.end(), [&](const TKDBDataKindTarget& d) {
+      bool seen = std::any_of(targets.begin(), targets.end(), [&](const TKDBDataKindTarget& d) {
         return d.Var == t.Var && std::strcmp(d.Module, t.Module) == 0;
       });
-      if (seen) continue;
-      done.push_back(t);
-      TKDBModulesList::Get().RefreshCreated(t.Module, t.Var);
+      if (!seen) targets.push_back(t);
     }
+  for (const char* module : kDispatchOrder) {
+    std::vector<int> vars;
+    for (const TKDBDataKindTarget& t : targets)
+      if (std::strcmp(t.Module, module) == 0) vars.push_back(t.Var);
+    std::sort(vars.begin(), vars.end());
+    for (int v : vars) TKDBModulesList::Get().RefreshCreated(module, v);
+  }
+}
+
+void KDBDispatchExternalChange(const TAdminUINotification* notification) {
+  if (!notification) return;
+  const auto& list = notification->change_Events.List;
+  if (!list.val) return;
+  std::vector<std::int32_t> kinds(list.len);
+  for (std::uint32_t i = 0; i < list.len; ++i) kinds[i] = std::int32_t(list.val[i]);
+  KDBRefreshForDataKinds(kinds.data(), list.len);
 }

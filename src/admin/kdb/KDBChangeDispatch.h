@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+struct TAdminUINotification;
+
 struct TKDBDataKindTarget {
   const char* Module;
-  int Var;
+  int Var;  // the variable's number in its module; -1: the whole module
 };
 
-// The variables one kind of data stands for (empty for a kind the mirror does not hold).
+// The variables one kind of data reloads (empty for a kind the mirror does not act on).
 std::vector<TKDBDataKindTarget> KDBTargetsOfDataKind(std::int32_t kind);
-// Reloads each kind's variables once, in the order the kinds first appear.
+// Reloads what the kinds name, module by module (call routing, slave systems, circuits, groups,
+// conference servers), each module's variables once and in their order.
 void KDBRefreshForDataKinds(const std::int32_t* kinds, std::uint32_t count);
+// The same for the kinds a change notification carries.
+void KDBDispatchExternalChange(const TAdminUINotification* notification);

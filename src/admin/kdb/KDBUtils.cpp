@@ -276,7 +276,12 @@ void TKDBModulesList::RefreshChanged() {
 void TKDBModulesList::RefreshCreated(const char* moduleName, int var) {
   ListLock lock(*this);
   for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList))
-    if (std::strcmp(c->ModuleName, moduleName) == 0 && c->Created()) c->Instance().RefreshVariable(var);
+    if (std::strcmp(c->ModuleName, moduleName) == 0 && c->Created()) {
+      if (var < 0)
+        c->Instance().RefreshAll();
+      else
+        c->Instance().RefreshVariable(var);
+    }
 }
 
 std::vector<const TKDBModuleClass*> TKDBModulesList::Modules() {

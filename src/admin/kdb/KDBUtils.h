@@ -308,7 +308,8 @@ public:
   void RefreshAll(bool createdOnly);
   // Reloads what each module sent; creates (and so loads) modules that do not exist yet.
   void RefreshChanged();
-  // Reloads variable var of the registered modules of that module name that exist already.
+  // Reloads variable var (every variable when var < 0) of the registered modules of that module
+  // name that exist already.
   void RefreshCreated(const char* moduleName, int var);
   int ModulesCount() const { return FModulesCount; }
   std::vector<const TKDBModuleClass*> Modules();

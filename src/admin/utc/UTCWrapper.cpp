@@ -1,5 +1,8 @@
 #include "utc/UTCWrapper.h"
 
+#include "common/AdminGlyphs.h"
+#include "grid/PatchedControls.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -206,6 +209,14 @@ bool TUTCGenericWrapper::SetText(QWidget* control, const QString& text) {
     e->setText(text);
     emit e->textEdited(text);
     return e->text() == text;
+  }
+  if (auto* c = qobject_cast<VelmGrid::TPatchedComboBoxEx*>(control)) {
+    // A value that is no item leaves no item selected; the answer compares the indexes.
+    const int i = c->findText(text, Qt::MatchFixedString);
+    c->setCurrentIndex(i);
+    if (i < 0 && c->isEditable()) c->setEditText(text);
+    if (i >= 0) emit c->activated(i);
+    return c->currentIndex() == i;
   }
   if (auto* c = qobject_cast<QComboBox*>(control)) {
     int i = c->findText(text, Qt::MatchFixedString);

@@ -28,6 +28,9 @@ class QWidget;
 struct QMetaObject;
 namespace VelmGrid {
 class TVedavoGrid;
+class TVelmStringGrid;
+class TStringGrid;
+class TCustomDrawGrid;
 }
 
 // Request kinds (slot n of a wrapper answers kind n).
@@ -157,6 +160,21 @@ public:
   bool DoPvTableSet(VelmGrid::TVedavoGrid* grid, const QStringList& columnNames);
   // p2 is a column's persistent tag, p3 the text; the last matching row stays selected.
   bool FindInVedavoGrid(VelmGrid::TVedavoGrid* grid);
+
+  // String-grid operations. A typed string grid's columns are addressed by their position among
+  // the visible columns, its rows by data row.
+  static int GetVelmColIndByName(VelmGrid::TVelmStringGrid* grid, const QString& name);
+  // p2 names the column, p3 the text; the last matching row stays current.
+  bool FindInVelmStringGrid(VelmGrid::TVelmStringGrid* grid);
+  // The first row whose cell in the column is p3 becomes current.
+  bool FindInVelmStringGridCol(VelmGrid::TVelmStringGrid* grid, int col);
+  // Writes a cell the way the user's edit (or the cell combo's choice) does.
+  static bool FillVelmStringGrid(VelmGrid::TVelmStringGrid* grid, int col, int row, const QString& text, bool combo);
+  // p2 is the column number (std::invalid_argument when it is none), p3 the text.
+  bool FindInStringGrid(VelmGrid::TStringGrid* grid);
+  // Compares p3 with the texts the grid's edit-text handler gives for the data rows.
+  bool FindInDrawGrid(VelmGrid::TCustomDrawGrid* grid, int col);
+  static QString GetFromDrawGrid(VelmGrid::TCustomDrawGrid* grid, int col);
 
 private:
   bool m_fired = false;

@@ -17,6 +17,13 @@ bool same_text(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Keys compare without regard to (ASCII) case.
+std::string folded(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
 // White space and control characters at either end go.
 std::string trim(const std::string& s) {
   std::size_t b = 0, e = s.size();
@@ -48,20 +55,20 @@ ETarnMConfig::ETarnMConfig(int line, const std::string& message)
     : std::runtime_error("Line: " + std::to_string(line) + ", " + message) {}
 
 std::string TTarnMConfigSection::GetValue(const std::string& key) const {
-  for (const Item& it : items_)
-    if (same_text(it.key, key)) return it.value == kEmptyMarker ? std::string() : it.value;
-  return std::string();
+  const auto at = index_.find(folded(key));
+  if (at == index_.end()) return std::string();
+  const std::string& v = items_[at->second].value;
+  return v == kEmptyMarker ? std::string() : v;
 }
 
 void TTarnMConfigSection::SetValue(const std::string& key, const std::string& value) {
   const std::string stored = value.empty() ? std::string(kEmptyMarker) : value;
-  for (Item& it : items_)
-    if (same_text(it.key, key)) {
-      it.key = key;
-      it.value = stored;
-      return;
-    }
-  items_.push_back({key, stored});
+  const auto [at, added] = index_.emplace(folded(key), items_.size());
+  if (added) {
+    items_.push_back({key, stored});
+  } else {
+    items_[at->second] = {key, stored};
+  }
 }
 
 std::string TTarnMConfigSection::GetItem(int index) const {

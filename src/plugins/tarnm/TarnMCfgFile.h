@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A parse error: "Line: <n>, <message>".
@@ -33,6 +34,7 @@ class TTarnMConfigSection {
   };
   std::string name_;
   std::vector<Item> items_;
+  std::unordered_map<std::string, std::size_t> index_;  // key folded to lower case -> item
 };
 
 class TTarnMCfgFile {

@@ -2,10 +2,46 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 #include "TarnMCfgFile.h"
 #include "qtvcl/CodePage1252.h"
 
 namespace {
+
+using qtvcl::CodePage1252;
+
+// Stored lists are read at most this far: a declared array size is not trusted to allocate.
+constexpr std::uint32_t kMaxStoredKeys = 256;
+constexpr std::uint32_t kMaxStoredModules = 16;
+
+std::string to8(const QString& s) { return CodePage1252::FromUnicode(s).toStdString(); }
+QString from8(const std::string& s) { return CodePage1252::ToUnicode(QByteArray::fromStdString(s)); }
+
+std::string trimmed(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+// A sub-item of a node, or null when it is missing (never adds it).
+TKDBDataValue* field(TKDBDataValue* node, const QString& name) {
+  return node && node->HasField(name) ? node->Fields(name) : nullptr;
+}
+
+class Writer {
+ public:
+  explicit Writer(TKDBDataValue* root) : root_(root) {}
+  // Values are kept as trimmed text.
+  void Put(const QString& key, const std::string& v) const { root_->Fields(key)->setAsString(from8(trimmed(v))); }
+  void Put(const QString& key, int v) const { Put(key, std::to_string(v)); }
+  void Put(const QString& key, bool v) const { Put(key, v ? 1 : 0); }
+  void Put(const QString& key, const char* v) const { Put(key, std::string(v)); }
+
+ private:
+  TKDBDataValue* root_;
+};
 
 class Reader {
  public:
@@ -38,13 +74,166 @@ void read_address(const Reader& r, const char* kind, int i, TAddress& a) {
   a.Port = r.Int(addr(kind, "Port", i), 5060);
 }
 
+void write_address(const Writer& w, const char* kind, int i, const TAddress& a) {
+  w.Put(addr(kind, "Source", i), static_cast<int>(a.Source));
+  w.Put(addr(kind, "Host", i), a.Host);
+  w.Put(addr(kind, "Port", i), a.Port);
+}
+
 void read_custom(const Reader& r, bool newFormat, std::string& custom, int& version) {
   version = r.Int(QStringLiteral("CustomVersion"), 0);
   custom = r.Str(QStringLiteral("Custom"));
   if (newFormat && version != 1) custom = CommentedCustom(custom);
 }
 
+// ---- keys ----
+
+void load_key(TKDBDataValue* o, TTarnMKey& k) {
+  if (TKDBDataValue* v = field(o, QStringLiteral("Type"))) k.SetKey(static_cast<TTarnMKeyType>(v->asInt()));
+  if (TKDBDataValue* v = field(o, QStringLiteral("Line"))) k.Line = v->asInt();
+  if (TKDBDataValue* v = field(o, QStringLiteral("Value"))) k.Value = to8(v->asString());
+  if (TKDBDataValue* v = field(o, QStringLiteral("Label"))) k.KeyLabel = to8(v->asString());
+  if (TKDBDataValue* v = field(o, QStringLiteral("Overriden"))) k.Overriden = v->asBool();
+}
+
+void save_key(TKDBDataValue* o, const TTarnMKey& k) {
+  o->Fields(QStringLiteral("Type"))->setAsInt(k.KeyType);
+  o->Fields(QStringLiteral("Line"))->setAsInt(k.Line);
+  o->Fields(QStringLiteral("Value"))->setAsString(from8(k.Value));
+  o->Fields(QStringLiteral("Label"))->setAsString(from8(k.KeyLabel));
+  o->Fields(QStringLiteral("Overriden"))->setAsBool(k.Overriden);
+}
+
+void load_key_list(TKDBDataValue* root, TTarnMKeyList& list, bool labelled) {
+  TKDBDataValue* keys = field(root, QStringLiteral("Keys"));
+  TKDBDataValue* set = field(root, QStringLiteral("PredefinedSet"));
+  if (!keys && !set) return;
+  if (set) {
+    TPredefinedKeySetType t;
+    if (FindPredefinedKeySet(to8(set->asString()), t)) list.SetPredefinedKeySet(t);
+    if (labelled) list.FillLineLabels();
+    if (list.PredefinedKeySet() != pksCustom) return;
+  } else {
+    list.SetPredefinedKeySet(pksCustom);
+  }
+  list.Clear();
+  if (!keys || !keys->IsArray()) return;
+  const std::uint32_t n = std::min(keys->ArraySize(), kMaxStoredKeys);
+  for (std::uint32_t i = 0; i < n; ++i) load_key(keys->Items(static_cast<std::int32_t>(i)), list.Add());
+}
+
+void save_key_list(TKDBDataValue* root, const TTarnMKeyList& list) {
+  root->Fields(QStringLiteral("PredefinedSet"))
+      ->setAsString(QString::fromLatin1(TarnMPredefinedKeySet(list.PredefinedKeySet()).Id));
+  if (list.PredefinedKeySet() != pksCustom) return;
+  TKDBDataValue* keys = root->Fields(QStringLiteral("Keys"));
+  keys->SetIsArray(true);
+  for (int i = 0; i < list.Count(); ++i) save_key(keys->Items(i), list.Keys(i));
+}
+
+void load_modules(TKDBDataValue* root, TExpansionModuleList& modules) {
+  modules.Clear();
+  TKDBDataValue* array = field(root, QStringLiteral("ExpansionModules"));
+  if (!array || !array->IsArray()) return;
+  const std::uint32_t n = std::min(array->ArraySize(), kMaxStoredModules);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    TKDBDataValue* o = array->Items(static_cast<std::int32_t>(i));
+    TKDBDataValue* type = field(o, QStringLiteral("ModuleType"));
+    const int t = type ? type->asInt() : emReed;
+    const TExpansionModuleType stored = t >= 0 && t < kExpansionModuleTypeCount ? static_cast<TExpansionModuleType>(t) : emReed;
+    TExpansionModule& m = modules.Add(stored, ExpansionModuleInfo(stored).KeyCount);
+    TKDBDataValue* enabled = field(o, QStringLiteral("Enabled"));
+    m.Enabled = enabled && enabled->asBool();
+    load_key_list(o, m.Keys, false);
+    m.Keys.SetCount(ExpansionModuleInfo(stored).KeyCount);
+    if (stored != modules.DefaultModule) m.SetModel(modules.DefaultModule);
+  }
+}
+
+void save_modules(TKDBDataValue* root, const TExpansionModuleList& modules) {
+  TKDBDataValue* array = root->Fields(QStringLiteral("ExpansionModules"));
+  array->SetIsArray(true);
+  for (int i = 0; i < modules.Count(); ++i) {
+    const TExpansionModule& m = modules.Modules(i);
+    TKDBDataValue* o = array->Items(i);
+    o->Fields(QStringLiteral("ModuleType"))->setAsInt(m.Model());
+    o->Fields(QStringLiteral("Enabled"))->setAsBool(m.Enabled);
+    if (m.Enabled) save_key_list(o, m.Keys);
+  }
+}
+
 }  // namespace
+
+void TarnMLoadKeys(TKDBDataValue* root, TTarnMKeySettings& keys, bool labelled) {
+  TKDBDataValue* pk = field(root, QStringLiteral("ProgrammableKeys"));
+  if (!pk) return;
+  load_key_list(pk, keys.PhoneKeys, labelled);
+  load_modules(pk, keys.ExpansionModules);
+}
+
+void TarnMSaveKeys(TKDBDataValue* root, const TTarnMKeySettings& keys) {
+  TKDBDataValue* pk = root->Fields(QStringLiteral("ProgrammableKeys"));
+  save_key_list(pk, keys.PhoneKeys);
+  save_modules(pk, keys.ExpansionModules);
+}
+
+bool TarnMLoadProvisioning(TKDBDataValue* root, TProvisioningSettings& p) {
+  TKDBDataValue* node = field(root, QStringLiteral("ProvisioningServer"));
+  if (!node) return false;
+  const Reader r(node);
+  const int protocol = r.Int(QStringLiteral("Protocol"), ppDHCP);
+  p.Protocol = protocol >= 0 && protocol < kProvisioningProtocolCount ? static_cast<TProvisioningProtocol>(protocol) : ppDHCP;
+  p.CNValidation = r.Int(QStringLiteral("CNValidation"), 0) != 0;
+  if (TKDBDataValue* v = field(node, QStringLiteral("UseVelm"))) p.UseVelmServer = v->asBool();
+  p.CustomServer = r.Str(QStringLiteral("Server"));
+  p.Path = r.Str(QStringLiteral("Path"));
+  if (TKDBDataValue* v = field(node, QStringLiteral("Port"))) p.Port = static_cast<std::uint16_t>(v->asCardinal());
+  p.User = r.Str(QStringLiteral("User"));
+  p.Password = r.Str(QStringLiteral("Password"));
+  p.VelmIP = r.Str(QStringLiteral("VelmIP"));
+  return true;
+}
+
+void TarnMSaveProvisioning(TKDBDataValue* root, const TProvisioningSettings& p) {
+  TKDBDataValue* node = root->Fields(QStringLiteral("ProvisioningServer"));
+  node->Fields(QStringLiteral("Protocol"))->setAsInt(p.Protocol);
+  node->Fields(QStringLiteral("CNValidation"))->setAsInt(p.CNValidation ? 1 : 0);
+  node->Fields(QStringLiteral("UseVelm"))->setAsBool(p.UseVelmServer);
+  node->Fields(QStringLiteral("Server"))->setAsString(from8(p.CustomServer));
+  node->Fields(QStringLiteral("Path"))->setAsString(from8(p.Path));
+  node->Fields(QStringLiteral("Port"))->setAsCardinal(p.Port);
+  node->Fields(QStringLiteral("User"))->setAsString(from8(p.User));
+  node->Fields(QStringLiteral("Password"))->setAsString(from8(p.Password));
+  node->Fields(QStringLiteral("VelmIP"))->setAsString(from8(p.VelmIP));
+}
+
+bool TarnMLoadCodecs(TKDBDataValue* root, TVoiceCodecs& codecs) {
+  TKDBDataValue* node = field(root, QStringLiteral("VoiceCodecs"));
+  if (node) {
+    for (int i = 0; i < codecs.VisibleCount(); ++i) {
+      TVoiceCodec& c = codecs.VisibleItems(i);
+      const Reader r(field(node, QString::fromLatin1(VoiceCodecKeys(c.CodecType, kvtValue))));
+      c.Priority = std::max(0, r.Int(QStringLiteral("Enabled"), c.Priority));
+      c.Payload = r.Int(QStringLiteral("Payload"), DefaultCodecPayload);
+      c.MinJit = r.Int(QStringLiteral("JitterBufferMin"), DefaultMinJit);
+      c.MaxJit = r.Int(QStringLiteral("JitterBufferMax"), DefaultMaxJit);
+    }
+  }
+  codecs.AdjustPriorities();
+  return node != nullptr;
+}
+
+void TarnMSaveCodecs(TKDBDataValue* root, const TVoiceCodecs& codecs) {
+  TKDBDataValue* node = root->Fields(QStringLiteral("VoiceCodecs"));
+  for (int i = 0; i < codecs.VisibleCount(); ++i) {
+    const TVoiceCodec& c = codecs.VisibleItems(i);
+    TKDBDataValue* sub = node->Fields(QString::fromLatin1(VoiceCodecKeys(c.CodecType, kvtValue)));
+    sub->Fields(QStringLiteral("Enabled"))->setAsInt(c.Priority);
+    sub->Fields(QStringLiteral("Payload"))->setAsInt(c.Payload);
+    sub->Fields(QStringLiteral("JitterBufferMin"))->setAsInt(c.MinJit);
+    sub->Fields(QStringLiteral("JitterBufferMax"))->setAsInt(c.MaxJit);
+  }
+}
 
 TTarnMPasswordDefaults TarnMPasswordDefaults() {
   QSettings s;
@@ -57,6 +246,11 @@ bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
   s.ResetToDefaults();
   if (!r.Has(QStringLiteral("Model"))) return false;
   const TTarnMModelInfo& info = s.ModelInfo();
+  TarnMLoadProvisioning(root, s.Provisioning);
+  if (!TarnMLoadCodecs(root, s.Codecs)) {
+    if (TVoiceCodec* g722 = s.Codecs.ItemByType(vcG722)) g722->SetDisabled(true);
+    s.Codecs.AdjustPriorities();
+  }
 
   s.StaticIP = r.Flag(QStringLiteral("NetworkUseStaticIP"), false);
   s.SubnetMask = r.Str(QStringLiteral("NetworkSubnetMask"), "255.255.255.0");
@@ -109,9 +303,24 @@ bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
   s.AdminPassword = r.Str(QStringLiteral("AdminPassword"), s.PasswordDefaults.Admin);
   s.UserPassword = r.Str(QStringLiteral("UserPassword"), s.PasswordDefaults.User);
   s.MissedCallIndicator = r.Flag(QStringLiteral("SaveCallHistory"), true);
+  if (r.Has(QStringLiteral("ROMDownloadProtocol"))) {
+    const int protocol = r.Int(QStringLiteral("ROMDownloadProtocol"), dpNone);
+    s.ROMDownloadProtocol = protocol >= dpNone && protocol <= dpHTTPS ? static_cast<TROMDownloadProtocol>(protocol) : dpNone;
+    s.ROMVelmFileName = r.Str(QStringLiteral("ROMTFTPFileName"));
+    s.ROMVelmIP = r.Str(QStringLiteral("ROMVelmIP"));
+    if (s.ROMVelmIP.empty()) s.ROMVelmIP = s.VelmHost;
+    s.ROMCustomUrl = r.Str(QStringLiteral("ROMHttpServer"));
+    s.ROMUseVelm = r.Flag(QStringLiteral("ROMUseVelm"), true);
+  } else {
+    s.ROMDownloadProtocol = dpNone;
+    s.ROMVelmFileName.clear();
+    s.ROMCustomUrl.clear();
+    s.ROMUseVelm = true;
+  }
   s.DTMFInband = r.Str(QStringLiteral("DTMFInbandTransfer"), "1") == "0";
   s.EarlyMedia = r.Flag(QStringLiteral("EnableEarlyMedia"), true);
   s.BlfSubscriptionPeriod = r.Int(QStringLiteral("BlfSubscribedPeriod"), 3600);
+  TarnMLoadKeys(root, s.Keys, info.LabeledKeys);
   s.Srtp = r.Flag(QStringLiteral("SrtpEncryption"), false);
   TTarnMRegionalSettings& g = s.Regional;
   g.Language = r.Int(QStringLiteral("Language"), tlEnglish);
@@ -122,6 +331,8 @@ bool TarnMReadProfile(TKDBDataValue* root, TTarnMProfileSettings& s) {
   g.InternalRing = r.Int(QStringLiteral("InternalRing"), rgRingRing);
   g.ExternalRing = r.Int(QStringLiteral("ExternalRing"), rgRingPause);
   s.CallWaitingTone = r.Flag(QStringLiteral("EnableCallWaitingTone"), true);
+  s.Keys.PhoneKeys.SetCount(info.KeyCount);
+  s.Keys.SetModules(info.ExpModuleCount, TarnMModuleType(s.Model));
   return true;
 }
 
@@ -139,5 +350,101 @@ void TarnMReadDevice(TKDBDataValue* root, TTarnMDeviceSettings& s) {
     l.UserAuth = r.Str(k("LineAuth_%1", n));
     l.Password = r.Str(k("LinePassword_%1", n));
   }
+  const TTarnMModelInfo& info = p.ModelInfo();
+  TarnMLoadKeys(root, s.Keys, info.LabeledKeys);
+  s.Keys.PhoneKeys.SetCount(info.KeyCount);
+  s.Keys.SetModules(info.ExpModuleCount, TarnMModuleType(p.Model));
   read_custom(r, p.NewFormat(), s.Custom, s.CustomVersion);
+}
+
+void TarnMWriteProfile(TKDBDataValue* root, const TTarnMProfileSettings& s) {
+  const Writer w(root);
+  const TTarnMModelInfo& info = s.ModelInfo();
+  const bool nf = s.NewFormat();
+  const TTarnMRegionalSettings& g = s.Regional;
+  TarnMSaveProvisioning(root, s.Provisioning);
+  TarnMSaveCodecs(root, s.Codecs);
+  w.Put(QStringLiteral("Model"), info.Id);
+  w.Put(QStringLiteral("UserPassword"), s.UserPassword);
+  w.Put(QStringLiteral("AdminPassword"), s.AdminPassword);
+  w.Put(QStringLiteral("TimeFormat"), g.TimeFormat);
+  if (nf || info.DateFormatSupported) w.Put(QStringLiteral("DateFormat"), g.DateFormat);
+  w.Put(QStringLiteral("EnableCallWaitingTone"), s.CallWaitingTone);
+  w.Put(QStringLiteral("NetworkUseStaticIP"), s.StaticIP);
+  w.Put(QStringLiteral("NetworkNTP1"), s.NTPServer);
+  if (s.StaticIP) {
+    w.Put(QStringLiteral("NetworkSubnetMask"), s.SubnetMask);
+    w.Put(QStringLiteral("NetworkGateway"), s.DefaultGateway);
+    w.Put(QStringLiteral("NetworkDNS1"), s.PrimaryDNS);
+    w.Put(QStringLiteral("NetworkDNS2"), s.SecondaryDNS);
+  }
+  w.Put(QStringLiteral("RTPDSCP"), s.RTPDSCP);
+  w.Put(QStringLiteral("SIPDSCP"), s.SIPDSCP);
+  if (s.Model == trSpruce) {
+    w.Put(QStringLiteral("VideoDSCP"), s.VideoDSCP);
+    w.Put(QStringLiteral("EnableVIDEO"), s.VideoCalls);
+  }
+  if (info.BacklightSupported) w.Put(QStringLiteral("BacklightTime"), s.Backlight);
+  w.Put(QStringLiteral("EnableVLAN_LAN"), s.EnableVLAN_LAN);
+  w.Put(QStringLiteral("VLANID_LAN"), s.VLANId_LAN);
+  w.Put(QStringLiteral("VLANCoS_LAN"), s.VLANCoS_LAN);
+  w.Put(QStringLiteral("EnableVLAN_PC"), s.EnableVLAN_PC);
+  w.Put(QStringLiteral("VLANID_PC"), s.VLANId_PC);
+  w.Put(QStringLiteral("VLANCoS_PC"), s.VLANCoS_PC);
+  w.Put(QStringLiteral("EnableLLDP"), s.EnableLLDP);
+  w.Put(QStringLiteral("LLDP_PocketInterval"), s.LLDPPacketInterval);
+  w.Put(QStringLiteral("MuteIntercom"), s.MuteIntercom);
+  w.Put(QStringLiteral("IntercomBarge"), s.AllowPagingInterruption);
+  if (info.KeyAlertSupported) w.Put(QStringLiteral("KeyAlert"), s.KeyAlert);
+  w.Put(QStringLiteral("AutoAnswerIntercom"), s.AutoAnswerIntercom);
+  w.Put(QStringLiteral("DisableDND"), s.DisableDND);
+  w.Put(QStringLiteral("RegistrationLineCount"), static_cast<int>(s.Lines.size()));
+  for (std::size_t i = 0; i < s.Lines.size(); ++i) {
+    const TRegistrationLine& l = s.Lines[i];
+    const int n = static_cast<int>(i);
+    w.Put(k("LineSource_%1", n), static_cast<int>(l.Source));
+    w.Put(k("LineNumber_%1", n), l.Number);
+    w.Put(k("LineTransport_%1", n), static_cast<int>(l.SIPTransport));
+    w.Put(k("LineExpires_%1", n), l.Expires);
+    w.Put(k("LineVoiceMail_%1", n), l.VoiceMail);
+    w.Put(k("LineEnableUDPUpdate_%1", n), l.UDPKeepAlive);
+    w.Put(k("LineUDPUpdateTime_%1", n), l.UDPKeepAliveTime);
+    write_address(w, "Registrar", n, l.Registrar);
+    write_address(w, "BackupRegistrar", n, l.BackupRegistrar);
+    write_address(w, "OutboundProxy", n, l.OutboundProxy);
+  }
+  w.Put(QStringLiteral("Custom"), s.Custom);
+  w.Put(QStringLiteral("CustomVersion"), nf ? 1 : 0);
+  w.Put(QStringLiteral("Language"), g.Language);
+  w.Put(QStringLiteral("DialTone"), g.DialTone);
+  w.Put(QStringLiteral("TimeZone"), g.VelmTimeZone);
+  w.Put(QStringLiteral("InternalRing"), g.InternalRing);
+  w.Put(QStringLiteral("ExternalRing"), g.ExternalRing);
+  w.Put(QStringLiteral("ROMDownloadProtocol"), static_cast<int>(s.ROMDownloadProtocol));
+  w.Put(QStringLiteral("ROMUseVelm"), s.ROMUseVelm);
+  w.Put(QStringLiteral("ROMVelmIP"), s.ROMVelmIP);
+  w.Put(QStringLiteral("ROMTFTPFileName"), s.ROMVelmFileName);
+  w.Put(QStringLiteral("ROMHttpServer"), s.ROMCustomUrl);
+  w.Put(QStringLiteral("BlfSubscribedPeriod"), s.BlfSubscriptionPeriod);
+  w.Put(QStringLiteral("SaveCallHistory"), s.MissedCallIndicator);
+  w.Put(QStringLiteral("DTMFInbandTransfer"), s.DTMFInband ? 0 : 1);
+  w.Put(QStringLiteral("SrtpEncryption"), s.Srtp);
+  w.Put(QStringLiteral("EnableEarlyMedia"), s.EarlyMedia);
+  TarnMSaveKeys(root, s.Keys);
+}
+
+void TarnMWriteDevice(TKDBDataValue* root, const TTarnMDeviceSettings& s) {
+  const Writer w(root);
+  for (std::size_t i = 0; i < s.Lines.size(); ++i) {
+    const TTarnMDeviceLine& l = s.Lines[i];
+    if (!l.Enabled) continue;
+    const int n = static_cast<int>(i);
+    w.Put(k("LineDeviceId_%1", n), l.DeviceId);
+    w.Put(k("LineLabel_%1", n), l.LineLabel);
+    w.Put(k("LineAuth_%1", n), l.UserAuth);
+    w.Put(k("LinePassword_%1", n), l.Password);
+  }
+  w.Put(QStringLiteral("Custom"), s.Custom);
+  w.Put(QStringLiteral("CustomVersion"), s.Profile->NewFormat() ? 1 : 0);
+  TarnMSaveKeys(root, s.Keys);
 }

@@ -94,6 +94,24 @@ constexpr Param kBlfPeriod{{tsSipAccount, "blf.SubscribePeriod", true}, {tsSipAc
 constexpr Param kMissedCallLog{{tsSipAccount, "account.MissedCallLog", false}, {tsSipAccount, "account.%d.missed_calllog", false}};
 constexpr Param kBacklight{{tsUser, "PhoneSetting.BacklightTime", true}, {tsUser, "phone_setting.backlight_time", true}};
 constexpr Param kKeyAlert{{tsUser, "PhoneSetting.SwitchPageKeyShowStatus", true}, {tsUser, "phone_setting.page_tip", true}};
+constexpr Param kUrlPriority{{tsSystem, "AutoProvision.url_priority", true}, kNoKey};
+constexpr Param kDhcpOption{kNoKey, {tsSystem, "auto_provision.dhcp_option.enable", true}};
+constexpr Param kDhcpUserOptions{{tsSystem, "AutoProvision.listUserOptions", true}, {tsSystem, "auto_provision.dhcp_option.list_user_options", true}};
+constexpr Param kDhcpUserOptionsType{{tsSystem, "AutoProvision.nUserOptionsType", true}, kNoKey};
+constexpr Param kProvisioningUrl{{tsSystem, "AutoProvision.strServerURL", true}, {tsSystem, "auto_provision.server.url", true}};
+constexpr Param kCNValidation{{tsDynamic, "https.CNValidation", true}, {tsDynamic, "security.cn_validation", true}};
+constexpr Param kFirmwareUrl{{tsFirmware, "url", false}, {tsFirmware, "firmware.url", false}};
+constexpr Param kCertificateUrl{{tsCertificate, "url", false}, {tsCertificate, "trusted_certificates.url", false}};
+constexpr Param kKeyType{{tsPhoneKeys, "memory%d.DKtype", true}, {tsPhoneKeys, "linekey.%d.type", true}};
+constexpr Param kKeyLine{{tsPhoneKeys, "memory%d.Line", true}, {tsPhoneKeys, "linekey.%d.line", true}};
+constexpr Param kKeyValue{{tsPhoneKeys, "memory%d.Value", true}, {tsPhoneKeys, "linekey.%d.value", true}};
+constexpr Param kKeyLabel{{tsPhoneKeys, "memory%d.Label", true}, {tsPhoneKeys, "linekey.%d.label", true}};
+constexpr Param kKeyPickup{{tsPhoneKeys, "memory%d.PickupValue", true}, {tsPhoneKeys, "linekey.%d.pickup_value", true}};
+constexpr Param kExpKeyType{{tsExpKeys, "Key%d.DKtype", true}, {tsExpKeys, "expansion_module.%d.key.%d.type", true}};
+constexpr Param kExpKeyLine{{tsExpKeys, "Key%d.Line", true}, {tsExpKeys, "expansion_module.%d.key.%d.line", true}};
+constexpr Param kExpKeyValue{{tsExpKeys, "Key%d.Value", true}, {tsExpKeys, "expansion_module.%d.key.%d.value", true}};
+constexpr Param kExpKeyLabel{{tsExpKeys, "Key%d.Label", true}, {tsExpKeys, "expansion_module.%d.key.%d.label", true}};
+constexpr Param kExpKeyPickup{{tsExpKeys, "Key%d.PickupValue", true}, {tsExpKeys, "expansion_module.%d.key.%d.pickup_value", true}};
 constexpr Param kTimeFormat{{tsSystem, "LocalTime.TimeFormat", true}, {tsSystem, "local_time.time_format", true}};
 constexpr Param kDateFormat{{tsSystem, "LocalTime.DateFormat", true}, {tsSystem, "local_time.date_format", true}};
 // clang-format on
@@ -102,15 +120,58 @@ const TTarnMCfgParam& pick(const Param& p, bool newFormat) { return newFormat ? 
 
 bool tarnr(TTarnMModel m) { return m >= trOlive; }
 
-// Phone codec numbers; G.729AB has none.
-int codec_number(TTarnMCodec c) {
+// Phone codec numbers; G.729AB has none (0).
+int codec_number(TVoiceCodecType c) {
   switch (c) {
-    case tcG722: return 6;
-    case tcPCMU: return 1;
-    case tcPCMA: return 2;
-    case tcG729A: return 5;
+    case vcG722: return 6;
+    case vcG711Mu: return 1;
+    case vcG711A: return 2;
+    case vcG729A: return 5;
+    default: return 0;
   }
-  return 0;
+}
+
+bool starts_with_ignoring_case(const std::string& s, const std::string& prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The line a key names in the phone file; -1 for none.
+int key_line(const TTarnMKey& k) {
+  int line = -1;
+  switch (k.Info().LinePolicy) {
+    case lpAll: line = k.Line; break;
+    case lpLineNum: line = k.Line < 1 ? 0 : k.Line - 1; break;
+    case lpAutoOnly: line = 0; break;
+    case lpNone: line = -1; break;
+  }
+  if (k.KeyType == ktLine || k.KeyType == ktPark_Slot) line += 1;
+  return line;
+}
+
+struct KeyParams {
+  const Param *type, *line, *value, *pickup, *label;
+};
+constexpr KeyParams kPhoneKeyParams{&kKeyType, &kKeyLine, &kKeyValue, &kKeyPickup, &kKeyLabel};
+constexpr KeyParams kExpKeyParams{&kExpKeyType, &kExpKeyLine, &kExpKeyValue, &kExpKeyPickup, &kExpKeyLabel};
+
+void write_key(TTarnMCfgWriter& w, const KeyParams& ps, TTarnMKey key, const TTarnMServant* servant,
+               std::initializer_list<int> args) {
+  const bool nf = w.NewFormat();
+  const TTarnMModelInfo& info = TarnMModelInfo(w.Model());
+  if (info.LabeledKeys && key.KeyType == ktLine && key.Value.empty()) key.Value = "0";
+  w.Set(pick(*ps.type, nf), key.Info().DKType, args);
+  if (key.KeyType == ktNone) return;
+  const int line = key_line(key);
+  w.Set(pick(*ps.line, nf), line == -1 ? std::string() : std::to_string(line), args);
+  w.Set(pick(*ps.value, nf), key.FormattedValue(servant), args);
+  const bool bare = info.PickupNoExtension && starts_with_ignoring_case(key.Info().PickupTmpl, "pickup.");
+  w.Set(pick(*ps.pickup, nf), bare ? std::string("pickup.") : key.FormattedPickup(servant), args);
+  w.Set(pick(*ps.label, nf), key.KeyLabel, args);
 }
 
 std::string dotted_or_empty(const std::string& a) { return a == "0.0.0.0" ? std::string() : a; }
@@ -173,12 +234,16 @@ void TTarnMCfgWriter::Set(const TTarnMCfgParam& p, std::string value, std::initi
       key = fill(p.key, args);
       break;
   }
+  // A value is one line of the file: a line break inside it would start items of its own.
+  for (char& c : value)
+    if (c == '\r' || c == '\n') c = ' ';
   cfg_.SetValue(section, key, trim(value));
 }
 
 // ---- profile ----
 
-std::string TTarnMProfileCfg::GenerateAutoConfig() {
+std::string TTarnMProfileCfg::GenerateAutoConfig(bool includeKeys) {
+  includeKeys_ = includeKeys;
   WriteSettings();
   return w_.File().GetBody(w_.NewFormat());
 }
@@ -187,6 +252,21 @@ void TTarnMProfileCfg::WriteSettings() {
   const bool nf = w_.NewFormat();
   const TTarnMModelInfo& info = s_.ModelInfo();
   auto put = [&](const Param& p, const auto& v, std::initializer_list<int> args = {}) { w_.Set(pick(p, nf), v, args); };
+
+  const TProvisioningSettings& prov = s_.Provisioning;
+  if (nf)
+    put(kDhcpOption, prov.IsDHCPFamily() ? 1 : 0);
+  else
+    put(kUrlPriority, "0");
+  if (prov.IsDHCPHTTPS()) {
+    put(kDhcpUserOptions, "176");
+    put(kDhcpUserOptionsType, "1");
+  }
+  put(kProvisioningUrl, s_.GetProvisioningUrl());
+  put(kCNValidation, prov.IsHTTPS() && prov.CNValidation ? 1 : 0);
+  put(kFirmwareUrl, s_.ROMFullPath());
+  const std::string root = s_.ROMRootPath();
+  put(kCertificateUrl, root.empty() ? std::string() : root + "/velm.crt");
 
   const TTarnMRegionalSettings& g = s_.Regional;
   put(kLanguage, TarnMLanguageName(g.Language));
@@ -239,6 +319,7 @@ void TTarnMProfileCfg::WriteSettings() {
   put(kDND, (nf ? !s_.DisableDND : s_.DisableDND) ? 1 : 0);
   if (info.KeyAlertSupported) put(kKeyAlert, s_.KeyAlert ? 1 : 0);
   for (std::size_t i = 0; i < s_.Lines.size(); ++i) WriteAccount(s_.Lines[i], static_cast<int>(i));
+  if (includeKeys_) TarnMWriteKeySettings(w_, s_.Keys);
 }
 
 void TTarnMProfileCfg::WriteAccount(const TRegistrationLine& line, int index) {
@@ -268,10 +349,11 @@ void TTarnMProfileCfg::WriteAccount(const TRegistrationLine& line, int index) {
   put(kEarlyMedia, s_.EarlyMedia ? 1 : 0, {n});
   put(kBlfPeriod, s_.BlfSubscriptionPeriod, {n});
   put(kMissedCallLog, s_.MissedCallIndicator ? 1 : 0, {n});
-  for (const TTarnMCodecEntry& c : s_.Codecs) {
-    if (!c.Visible) continue;
-    const int number = nf ? codec_number(c.Type) : codec_number(c.Type) - 1;
-    put(kCodecEnable, c.Priority != 0 ? 1 : 0, {n, number});
+  for (int i = 0; i < s_.Codecs.VisibleCount(); ++i) {
+    const TVoiceCodec& c = s_.Codecs.VisibleItems(i);
+    if (codec_number(c.CodecType) == 0) continue;
+    const int number = nf ? codec_number(c.CodecType) : codec_number(c.CodecType) - 1;
+    put(kCodecEnable, c.Disabled() ? 0 : 1, {n, number});
     put(kCodecPriority, c.Priority, {n, number});
   }
 }
@@ -293,8 +375,23 @@ std::string TTarnMDeviceCfg::GenerateAutoConfig() {
     put(kLinePassword, l.Password, {n});
     put(kLineLabel, l.LineLabel, {n});
   }
+  TarnMWriteKeySettings(w_, s_.Keys);
   if (s_.Profile->StaticIP) put(kDeviceIP, s_.LanIP, {});
   return w_.File().GetBody(nf);
+}
+
+void TarnMWriteKeySettings(TTarnMCfgWriter& w, const TTarnMKeySettings& keys) {
+  const TTarnMServant* servant = keys.PhoneKeys.Servant();
+  for (int k = 0; k < keys.PhoneKeys.Count(); ++k)
+    write_key(w, kPhoneKeyParams, keys.PhoneKeys.Keys(k), servant, {k + 1});
+  // Module keys are numbered from 1 in the new format and from 0 in the old one.
+  const int first = w.NewFormat() ? 1 : 0;
+  for (int m = 0; m < keys.ExpansionModules.Count(); ++m) {
+    const TExpansionModule& module = keys.ExpansionModules.Modules(m);
+    if (!module.Enabled) continue;
+    for (int k = 0; k < module.Keys.Count(); ++k)
+      write_key(w, kExpKeyParams, module.Keys.Keys(k), servant, {m + 1, k + first});
+  }
 }
 
 std::string TarnMPhoneFile(const TTarnMProfileSettings& profile, const TTarnMDeviceSettings& device) {

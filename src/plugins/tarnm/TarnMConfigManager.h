@@ -24,7 +24,8 @@ class TTarnMCfgWriter {
  public:
   explicit TTarnMCfgWriter(TTarnMModel model) : model_(model) {}
   // Writes the value under the parameter's key; an empty value of a new-format key becomes
-  // "%NULL%". The arguments fill the section and key templates.
+  // "%NULL%", line breaks inside a value become blanks. The arguments fill the section and key
+  // templates.
   void Set(const TTarnMCfgParam& p, std::string value, std::initializer_list<int> args = {});
   void Set(const TTarnMCfgParam& p, int value, std::initializer_list<int> args = {}) {
     Set(p, std::to_string(value), args);
@@ -42,13 +43,15 @@ class TTarnMCfgWriter {
 class TTarnMProfileCfg {
  public:
   explicit TTarnMProfileCfg(const TTarnMProfileSettings& settings) : s_(settings), w_(settings.Model) {}
-  std::string GenerateAutoConfig();
+  // The profile's part of the phone file; with the keys for showing the profile's configuration.
+  std::string GenerateAutoConfig(bool includeKeys = false);
 
  private:
   void WriteSettings();
   void WriteAccount(const TRegistrationLine& line, int index);
   const TTarnMProfileSettings& s_;
   TTarnMCfgWriter w_;
+  bool includeKeys_ = false;
 };
 
 // The device's part of the phone file: lines and static address.
@@ -62,6 +65,9 @@ class TTarnMDeviceCfg {
   const TTarnMDeviceSettings& s_;
   TTarnMCfgWriter w_;
 };
+
+// The phone keys, then every key of every enabled expansion module.
+void TarnMWriteKeySettings(TTarnMCfgWriter& w, const TTarnMKeySettings& keys);
 
 // The phone file of a device: profile part, device part, profile custom text, device custom text.
 std::string TarnMPhoneFile(const TTarnMProfileSettings& profile, const TTarnMDeviceSettings& device);

@@ -50,6 +50,19 @@ constexpr std::int32_t kTarnMCodecs = (1 << 0) | (1 << 1) | (1 << 2);
 
 void SetTarnMAllMacs(bool on) { all_macs = on ? 1 : 0; }
 
+TTarnMServantPtr TarnMServantOf(IDevicePluginServant* servant) {
+  auto s = std::make_shared<TTarnMServant>();
+  s->PagingExtension = [servant] { return DPS_GetPageExtension(servant, QString()).toStdString(); };
+  // The host answers the park range as the first slot and the range bound.
+  s->ParkRange = [servant] {
+    std::int32_t low = 0, high = 0;
+    DPS_GetGroupPickupRange(servant, low, high);
+    return std::pair<int, int>(low, high);
+  };
+  s->ConfigDir = [servant] { return DPS_GetConfigDir(servant).toStdString(); };
+  return s;
+}
+
 QString TarnMDeviceTypeName(TTarnMModel m) { return QString::fromLatin1(kRows[m].type); }
 
 TPedHierInfo TarnMPedigree(TTarnMModel m) {
@@ -59,10 +72,7 @@ TPedHierInfo TarnMPedigree(TTarnMModel m) {
 // ---- profile proxy ----
 
 TTarnMProfileProxy::TTarnMProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant, TTarnMModel model)
-    : TProfileProxy(profile, servant), model_(model) {
-  // The stored tree is kept as it is: this build does not write the family's settings.
-  SetKDBTreeUsed(false);
-}
+    : TProfileProxy(profile, servant), model_(model) {}
 
 TdpNameString TTarnMProfileProxy::GetDeviceType() const { return DPNameString(QByteArray(kRows[model_].type)); }
 
@@ -71,12 +81,103 @@ void TTarnMProfileProxy::Load() {
   QStringList hosts;
   DPS_GetAllIPAddresses(Servant(), hosts);
   const std::string host = hosts.isEmpty() ? std::string("0.0.0.0") : hosts.first().toStdString();
-  settings_ = std::make_unique<TTarnMProfileSettings>(
-      model_, host, TarnMPasswordDefaults(), DPS_GetVelmLocation(Servant(), QString()).toStdString());
+  settings_ = std::make_unique<TTarnMProfileSettings>(model_, host, TarnMPasswordDefaults(),
+                                                      DPS_GetVelmLocation(Servant(), QString()).toStdString(),
+                                                      TarnMServantOf(Servant()));
   isNew_ = !TarnMReadProfile(CustomRoot(), *settings_);
-  customVersion_ = settings_->CustomVersion;
-  custom_ = QByteArray::fromStdString(settings_->Custom);
+  SyncRedundancyConfig();
 }
+
+void TTarnMProfileProxy::SyncRedundancyConfig() {
+  if (!settings_ || settings_->Lines.empty()) return;
+  TRegistrationLine& first = settings_->Lines[0];
+  if (DPS_VelmnetworkExists(Servant())) {
+    first.BackupRegistrar.Source = asRedundancy;
+    first.BackupRegistrar.Host = qtvcl::CodePage1252::FromUnicode(FailoverSIPIP).toStdString();
+    first.BackupRegistrar.Port = FailoverSIPPort != 0 ? FailoverSIPPort : 5060;
+    if (!first.BackupRegistrar.Host.empty()) first.OutboundProxy = {asNone, 0, std::string()};
+  } else if (first.BackupRegistrar.Source == asRedundancy) {
+    first.BackupRegistrar.Source = asNone;
+  }
+}
+
+bool TTarnMProfileProxy::VelmConfigUpdated(IDevicePluginServant*, const TVelmConfigChangeList* changes) {
+  if (!settings_ || !changes) return false;
+  const auto text = [](const QString& s) { return qtvcl::CodePage1252::FromUnicode(s).toStdString(); };
+  bool changed = false;
+  for (int i = 0; i < changes->Count(); ++i) {
+    const TVelmConfigChangedValue& c = *changes->Items(i);
+    switch (c.Parameter) {
+      case velmcpIP:
+        changed |= settings_->UpdateVelmAddress(text(c.OldValue), text(c.NewValue));
+        break;
+      case velmcpPMapSIPPort: {
+        const std::uint32_t a = c.Data;
+        const std::string address = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                                    std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+        bool ok = false;
+        const int oldPort = c.OldValue.trimmed().toInt(&ok);
+        const int from = ok ? oldPort : 0;
+        const int newPort = c.NewValue.trimmed().toInt(&ok);
+        changed |= settings_->UpdateRegistrarPort(address, from, ok ? newPort : 5060);
+        break;
+      }
+      case velmcpPageServer:
+        changed |= settings_->Keys.HasPagingKey();
+        break;
+      case velmcpRedundantNode: {
+        if (FailoverNodeId != 0) break;
+        QString ip;
+        std::int32_t port = 0;
+        if (!SplitIPandPort(c.NewValue, ip, port)) break;
+        if (ip == FailoverSIPIP && port == FailoverSIPPort) break;
+        FailoverSIPIP = ip;
+        FailoverSIPPort = port;
+        SyncRedundancyConfig();
+        changed = true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return changed;
+}
+
+void TTarnMProfileProxy::Save() {
+  if (settings_) {
+    TarnMWriteProfile(CustomRoot(), *settings_);
+    Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value = settings_->AutoAnswerIntercom ? 1 : 0;
+    SupportsEarlyMedia = settings_->EarlyMedia;
+  }
+  UpdateDevicesRequired = true;
+  TProfileProxy::Save();
+}
+
+bool TTarnMProfileProxy::getGetsStaticIP() { return settings_ && settings_->StaticIP; }
+
+bool TTarnMProfileProxy::UpdateDefaultProfile() {
+  if (!settings_) return false;
+  const auto tree_text = [this] {
+    const std::unique_ptr<TKDBDataTree> tree = TKDBDataTree::CreateNew(QString());
+    TarnMWriteProfile(tree->Root(), *settings_);
+    return tree->ToString();
+  };
+  const QString stored = tree_text();
+  settings_->ResetToDefaults();
+  SyncRedundancyConfig();
+  const QString defaults = tree_text();
+  TDPOptionList before;
+  before.Assign(Options);
+  Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value = settings_->AutoAnswerIntercom ? 1 : 0;
+  return stored != defaults || forceUpdateDefault_ || !before.Equals(Options);
+}
+
+QByteArray TTarnMProfileProxy::Custom() const {
+  return settings_ ? QByteArray::fromStdString(settings_->Custom) : QByteArray();
+}
+
+int TTarnMProfileProxy::CustomVersion() const { return settings_ ? settings_->CustomVersion : 0; }
 
 void TTarnMProfileProxy::FillHardcode() {
   if (NumberOfLines == 0) forceUpdateDefault_ = true;
@@ -99,12 +200,13 @@ void TTarnMProfileProxy::FillDefaults() {
   TProfileProxy::FillDefaults();
   SyslogIfNotRegistered = false;
   AllowLocationSpecOnPhone = false;
+  SyncRedundancyConfig();
 }
 
 void TTarnMProfileProxy::CheckErrors() {
   TProfileProxy::CheckErrors();
   std::string message;
-  if (!TTarnMCfgFile::Validate(custom_.toStdString(), TarnMNewFormat(model_), message))
+  if (!TTarnMCfgFile::Validate(Custom().toStdString(), TarnMNewFormat(model_), message))
     SetError(QString::fromStdString(message), dclError);
   CheckError(FailoverNodeId == -1, QStringLiteral("Please, specify Failover Velmnode"), dclError);
 }
@@ -113,9 +215,7 @@ void TTarnMProfileProxy::CheckErrors() {
 
 TTarnMDeviceProxy::TTarnMDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profile,
                                      bool owns)
-    : TDeviceProxy(device, servant, profile, owns) {
-  SetKDBTreeUsed(false);
-}
+    : TDeviceProxy(device, servant, profile, owns) {}
 
 QString TTarnMDeviceProxy::MacText() const {
   QString s;
@@ -131,12 +231,31 @@ void TTarnMDeviceProxy::Load() {
   if (!profile || !profile->Settings()) return;
   settings_ = std::make_unique<TTarnMDeviceSettings>(*profile->Settings());
   TarnMReadDevice(CustomRoot(), *settings_);
+  if (!settings_->Lines.empty()) {
+    // The phone registers every line under its unique id, the MAC when none is given.
+    if (DPNameText(UniqueID).isEmpty()) UniqueID = DPNameString(MacText().toLatin1().left(31));
+    const std::string uid = DPNameText(UniqueID).toStdString();
+    if (settings_->Lines[0].DeviceId != uid)
+      for (TTarnMDeviceLine& l : settings_->Lines) l.DeviceId = uid;
+    settings_->Lines[0].UserAuth = uid;
+  }
+  // Keys the device has not made its own follow the profile.
+  settings_->Keys.OverrideKeys(profile->Settings()->Keys);
   if (AssignedIP.version == 4) {
     const std::uint32_t a = AssignedIP.ip4;
     settings_->LanIP = QStringLiteral("%1.%2.%3.%4")
                            .arg((a >> 24) & 255).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255)
                            .toStdString();
   }
+}
+
+void TTarnMDeviceProxy::Save() {
+  TDeviceProxy::Save();
+  // Without the profile's settings nothing was read: the stored tree stays as it is.
+  if (settings_)
+    TarnMWriteDevice(CustomRoot(), *settings_);
+  else
+    SetKDBTreeUsed(false);
 }
 
 void TTarnMDeviceProxy::UpdateConfigFiles(TConfigFileArray& files) {
@@ -159,6 +278,10 @@ void TTarnMDeviceProxy::FillDefaults() {
   const std::uint8_t mac[6] = {0x02, 0x4F, 0x1D, 0, 0, 0};
   std::copy(std::begin(mac), std::end(mac), MacAddress.mac);
   UniqueID = DPNameString(MacText().toLatin1());
+  if (settings_ && !settings_->Lines.empty()) {
+    settings_->Lines[0].DeviceId = DPNameText(UniqueID).toStdString();
+    settings_->Lines[0].UserAuth = settings_->Lines[0].DeviceId;
+  }
 }
 
 void TTarnMDeviceProxy::CheckErrors() {
@@ -173,7 +296,13 @@ void TTarnMDeviceProxy::GetConfigFileNames(TFileNamesArray& names) {
   names.append(ConfigFileName());
 }
 
-bool TTarnMDeviceProxy::SetScreenName(IDevicePluginServant*, const QString&) { return false; }
+bool TTarnMDeviceProxy::SetScreenName(IDevicePluginServant*, const QString& name) {
+  if (!settings_ || settings_->Lines.empty()) return false;
+  const std::string label = qtvcl::CodePage1252::FromUnicode(name).toStdString();
+  if (settings_->Lines[0].LineLabel == label) return false;
+  settings_->Lines[0].LineLabel = label;
+  return true;
+}
 
 // ---- module ----
 

@@ -1,6 +1,5 @@
-// TarnM profile and device proxies. The settings are read from the stored settings tree, which
-// is kept as it was stored (only the host fields are written back); the device proxy produces
-// the phone file.
+// TarnM profile and device proxies. The settings are read from the settings tree of the host
+// object's Custom text and written back into it; the device proxy produces the phone file.
 #pragma once
 
 #include <QByteArray>
@@ -18,24 +17,34 @@ class TTarnMProfileProxy : public TProfileProxy {
   TTarnMProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant, TTarnMModel model);
 
   TTarnMModel Model() const { return model_; }
-  const QByteArray& Custom() const { return custom_; }
-  int CustomVersion() const { return customVersion_; }
+  QByteArray Custom() const;
+  int CustomVersion() const;
   bool IsNew() const { return isNew_; }
   const TTarnMProfileSettings* Settings() const { return settings_.get(); }
+  TTarnMProfileSettings* Settings() { return settings_.get(); }
 
   void Load() override;
+  // The settings into the tree, the auto-answer option, early media; devices must be updated.
+  void Save() override;
   void FillHardcode() override;
   void FillDefaults() override;
   void CheckErrors() override;
   void UpdateConfigFiles(TConfigFileArray& files) override { files.clear(); }
+  // The settings back to their defaults; true when that changed the stored form or the options,
+  // or the default profile must be stored again anyway.
+  bool UpdateDefaultProfile() override;
+  bool getGetsStaticIP() override;
+  // Follows the system's address, port mapping, page server and failover node; true when the
+  // profile changed and must be stored.
+  bool VelmConfigUpdated(IDevicePluginServant* servant, const TVelmConfigChangeList* changes) override;
+  // The first line's backup registrar is the failover node when a Velm network exists.
+  void SyncRedundancyConfig();
   TdpNameString GetDeviceType() const override;
 
  private:
   TTarnMModel model_;
   bool forceUpdateDefault_ = false;
   bool isNew_ = true;
-  QByteArray custom_;
-  int customVersion_ = 0;
   std::unique_ptr<TTarnMProfileSettings> settings_;
 };
 
@@ -48,7 +57,10 @@ class TTarnMDeviceProxy : public TDeviceProxy {
   // "<mac>.cfg" with the MAC in lower case.
   QString ConfigFileName() const;
 
+  TTarnMDeviceSettings* Settings() { return settings_.get(); }
+
   void Load() override;
+  void Save() override;
   void FillHardcode() override;
   void FillDefaults() override;
   void CheckErrors() override;
@@ -77,5 +89,7 @@ class TTarnMBasePluginModule : public TDevicePluginModule {
 // Device type and pedigree of a model.
 QString TarnMDeviceTypeName(TTarnMModel m);
 TPedHierInfo TarnMPedigree(TTarnMModel m);
+// The settings' questions to the Velm system, asked through the host's servant.
+TTarnMServantPtr TarnMServantOf(IDevicePluginServant* servant);
 // Whether the host program was started with "tarnmallmacs" (any MAC accepted).
 void SetTarnMAllMacs(bool on);

@@ -1,15 +1,25 @@
 #include "TarnMSettings.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 TTarnMProfileSettings::TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
-                                             std::string locationZone)
+                                             std::string locationZone, TTarnMServantPtr servant)
     : Model(model),
       VelmHost(std::move(velmHost)),
       PasswordDefaults(std::move(passwords)),
-      LocationZone(std::move(locationZone)) {
+      LocationZone(std::move(locationZone)),
+      Keys(servant, TarnMModelInfo(model).LabeledKeys, TarnMModelInfo(model).KeyCount),
+      servant_(std::move(servant)) {
+  Keys.SetModules(ModelInfo().ExpModuleCount, TarnMModuleType(model));
   ResetToDefaults();
+}
+
+TTarnMDeviceSettings::TTarnMDeviceSettings(const TTarnMProfileSettings& profile)
+    : Profile(&profile),
+      Keys(profile.ServantPtr(), profile.ModelInfo().LabeledKeys, profile.ModelInfo().KeyCount) {
+  Keys.SetModules(profile.ModelInfo().ExpModuleCount, TarnMModuleType(profile.Model));
 }
 
 void TTarnMProfileSettings::ResetToDefaults() {
@@ -44,13 +54,135 @@ void TTarnMProfileSettings::ResetToDefaults() {
   DTMFInband = false;
   Srtp = false;
   NTPServer = VelmHost;
+  ROMUseVelm = true;
+  ROMDownloadProtocol = dpNone;
+  ROMVelmIP = VelmHost;
+  ROMVelmFileName.clear();
+  ROMCustomUrl.clear();
+  Provisioning.Init();
+  Provisioning.VelmIP = VelmHost;
   Regional.ResetToDefaults(LocationZone);
   ResetLines();
   ResetCodecs();
 }
 
 void TTarnMProfileSettings::ResetCodecs() {
-  Codecs = {{tcG722, true, 0}, {tcPCMU, true, 1}, {tcPCMA, true, 2}, {tcG729A, true, 3}};
+  AddCodecs({vcG722, vcG711Mu, vcG711A, vcG729A});
+  Codecs.ItemByType(vcG722)->SetDisabled(true);
+  Codecs.AdjustPriorities();
+}
+
+void TTarnMProfileSettings::AddCodecs(const std::vector<TVoiceCodecType>& types) {
+  Codecs.Clear();
+  int priority = 1;
+  for (TVoiceCodecType t : types) {
+    TVoiceCodec& c = Codecs.Add(t);
+    c.SetVisible(true);
+    c.Priority = priority++;
+  }
+}
+
+// ---- URLs ----
+
+const char* ROMDownloadProtocolName(TROMDownloadProtocol p) {
+  static const char* const names[] = {"None", "TFTP", "HTTP", "HTTPS"};
+  return names[p >= dpNone && p <= dpHTTPS ? p : dpNone];
+}
+
+namespace {
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Firmware and provisioning files on the Velm system: the web server's port and root.
+const char* velm_port(bool https) { return https ? "443" : "8080"; }
+const char* velm_root(bool https) { return https ? "/httpsphone" : "/tftpphone"; }
+}  // namespace
+
+std::string TTarnMProfileSettings::GetProvisioningUrl() const {
+  const TProvisioningSettings& p = Provisioning;
+  if (p.IsDHCPFamily()) return {};
+  std::string configDir = servant_ && servant_->ConfigDir ? servant_->ConfigDir() : std::string();
+  if (!configDir.empty()) configDir += '/';
+  const std::string velmIP = p.VelmIP.empty() ? VelmHost : p.VelmIP;
+  const std::string prefix = ProvisioningProtocolPrefix(p.Protocol);
+  const bool withPort = p.Protocol == ppFTP || p.Protocol == ppHTTP || p.Protocol == ppHTTPS;
+  std::string path = p.Path;
+  // A path without a closing slash still names a folder when the configuration subdirectory
+  // follows it.
+  if (!path.empty() && path.back() != '/' && !configDir.empty()) path += '/';
+  const std::string customPath =
+      p.CustomServer + (withPort ? ":" + std::to_string(p.Port) : std::string()) + "/" + path;
+  switch (p.Protocol) {
+    case ppTFTP:
+      if (p.UseVelmServer) return prefix + velmIP + "/" + configDir;
+      return prefix + p.CustomServer + "/" + path + configDir;
+    case ppFTP: {
+      std::string login;
+      if (!p.User.empty()) login = p.User + (p.Password.empty() ? std::string() : ":" + p.Password) + "@";
+      return prefix + login + customPath + configDir;
+    }
+    case ppHTTP:
+    case ppHTTPS:
+      if (p.UseVelmServer)
+        return prefix + velmIP + ":" + velm_port(p.IsHTTPS()) + velm_root(p.IsHTTPS()) + "/" + configDir;
+      return prefix + customPath + configDir;
+    default:
+      return {};
+  }
+}
+
+std::string TTarnMProfileSettings::GetROMVelmPathUrl() const {
+  if (ROMDownloadProtocol == dpNone) return {};
+  if (ROMDownloadProtocol == dpTFTP) return ROMVelmIP;
+  const bool https = ROMDownloadProtocol == dpHTTPS;
+  return ROMVelmIP + ":" + velm_port(https) + velm_root(https);
+}
+
+std::string TTarnMProfileSettings::GetPrefixedUrl(const std::string& url) const {
+  return lower(ROMDownloadProtocolName(ROMDownloadProtocol)) + "://" + url;
+}
+
+std::string TTarnMProfileSettings::ROMRootPath() const {
+  const std::string path = GetROMVelmPathUrl();
+  return path.empty() ? std::string() : GetPrefixedUrl(path);
+}
+
+std::string TTarnMProfileSettings::ROMFullPath() const {
+  if (ROMDownloadProtocol == dpNone) return {};
+  std::string url;
+  if (!ROMUseVelm)
+    url = ROMCustomUrl;
+  else if (!ROMVelmFileName.empty())
+    url = GetROMVelmPathUrl() + "/" + ROMVelmFileName;
+  return url.empty() ? std::string() : GetPrefixedUrl(url);
+}
+
+namespace {
+std::vector<std::string_view> sections(std::string_view s) {
+  std::vector<std::string_view> out;
+  for (std::size_t from = 0;;) {
+    const std::size_t dot = s.find('.', from);
+    out.push_back(s.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
+    if (dot == std::string_view::npos) return out;
+    from = dot + 1;
+  }
+}
+}  // namespace
+
+int ROMFileCompare(const std::string& a, const std::string& b) {
+  const std::vector<std::string_view> x = sections(a), y = sections(b);
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (x[i].size() != y[i].size()) return x[i].size() < y[i].size() ? -1 : 1;
+    if (const int c = x[i].compare(y[i]); c != 0) return c < 0 ? -1 : 1;
+  }
+  return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+int ROMFileCompare(const std::vector<std::string>& list, int i, int j) {
+  return ROMFileCompare(list.at(static_cast<std::size_t>(i)), list.at(static_cast<std::size_t>(j)));
 }
 
 TRegistrationLine& TTarnMProfileSettings::AddLine() {
@@ -69,6 +201,34 @@ void TTarnMProfileSettings::ResetLines() {
   first.VoiceMail = "voice.mail";
   first.Registrar = {asVelm, 5060, VelmHost.empty() ? std::string("0.0.0.0") : VelmHost};
   while (static_cast<int>(Lines.size()) < ModelInfo().Lines) AddLine();
+}
+
+bool TTarnMProfileSettings::UpdateVelmAddress(const std::string& oldAddress, const std::string& newAddress) {
+  bool changed = false;
+  const auto move = [&](std::string& host) {
+    if (host != oldAddress || host == newAddress) return;
+    host = newAddress;
+    changed = true;
+  };
+  for (TRegistrationLine& l : Lines)
+    for (TAddress* a : {&l.Registrar, &l.BackupRegistrar, &l.OutboundProxy})
+      if (a->Source == asVelm) move(a->Host);
+  move(NTPServer);
+  if (ROMUseVelm) move(ROMVelmIP);
+  // The provisioning server follows when it is the system; a fixed server stays.
+  if (Provisioning.UseVelmServer) move(Provisioning.VelmIP);
+  return changed;
+}
+
+bool TTarnMProfileSettings::UpdateRegistrarPort(const std::string& address, int oldPort, int newPort) {
+  bool changed = false;
+  for (TRegistrationLine& l : Lines)
+    for (TAddress* a : {&l.Registrar, &l.BackupRegistrar, &l.OutboundProxy})
+      if (a->Source == asVelm && a->Host == address && a->Port == oldPort && oldPort != newPort) {
+        a->Port = newPort;
+        changed = true;
+      }
+  return changed;
 }
 
 void TTarnMDeviceSettings::SetLineCount(int count) { Lines.resize(static_cast<std::size_t>(std::max(count, 0))); }

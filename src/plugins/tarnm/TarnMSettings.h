@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "DPClassLib.h"
+#include "TarnMKeys.h"
 #include "TarnMRegional.h"
 #include "TarnMTypes.h"
 
@@ -36,31 +38,51 @@ struct TTarnMPasswordDefaults {
   std::string Admin;
 };
 
-enum TTarnMCodec : int { tcG722, tcPCMU, tcPCMA, tcG729A };
-struct TTarnMCodecEntry {
-  TTarnMCodec Type;
-  bool Visible = true;
-  int Priority = 0;  // 0: disabled
-};
+// Where the phone takes its firmware from; the lower-cased name is the URL scheme.
+enum TROMDownloadProtocol : int { dpNone, dpTFTP, dpHTTP, dpHTTPS };
+const char* ROMDownloadProtocolName(TROMDownloadProtocol p);
+
+// Sort order of firmware file names: sections split at "." compared from the left, a longer
+// section greater, sections of one length compared as text.
+int ROMFileCompare(const std::string& a, const std::string& b);
+int ROMFileCompare(const std::vector<std::string>& list, int i, int j);
 
 class TTarnMProfileSettings {
  public:
   // locationZone: the time zone of the Velm system's default location, whose regional defaults a
   // new profile takes.
   TTarnMProfileSettings(TTarnMModel model, std::string velmHost, TTarnMPasswordDefaults passwords,
-                        std::string locationZone = {});
+                        std::string locationZone = {}, TTarnMServantPtr servant = nullptr);
 
   // Every setting back to a new profile's value; the lines become the model's default lines.
   void ResetToDefaults();
   // G.722, G.711 mu-law, G.711 A-law, G.729A with G.722 disabled and the others numbered from 1.
   void ResetCodecs();
+  // Replaces the codec list by the given types, visible, priorities from 1.
+  void AddCodecs(const std::vector<TVoiceCodecType>& types);
   // Lines cleared; one line on the Velm host; then unused lines up to the model's count.
   void ResetLines();
   // Appends an unused line numbered one above the highest.
   TRegistrationLine& AddLine();
+  // The Velm system moved from one address to another: line addresses on the system, the time
+  // server, the firmware's and the provisioning server's Velm address follow. True when any did.
+  bool UpdateVelmAddress(const std::string& oldAddress, const std::string& newAddress);
+  // Line addresses on the system at the address and the old port take the new port.
+  bool UpdateRegistrarPort(const std::string& address, int oldPort, int newPort);
 
   const TTarnMModelInfo& ModelInfo() const { return TarnMModelInfo(Model); }
   bool NewFormat() const { return TarnMNewFormat(Model); }
+
+  // The provisioning URL written into the phone file (empty for the DHCP kinds).
+  std::string GetProvisioningUrl() const;
+  // The firmware path on the Velm system: address, and port and root for HTTP(S); empty for none.
+  std::string GetROMVelmPathUrl() const;
+  // "<scheme>://<url>" with the firmware protocol's scheme.
+  std::string GetPrefixedUrl(const std::string& url) const;
+  std::string ROMRootPath() const;
+  std::string ROMFullPath() const;
+  const TTarnMServant* Servant() const { return servant_.get(); }
+  const TTarnMServantPtr& ServantPtr() const { return servant_; }
 
   TTarnMModel Model;
   std::string VelmHost;
@@ -76,7 +98,11 @@ class TTarnMProfileSettings {
   int CustomVersion = 0;
   bool MuteIntercom = false, AutoAnswerIntercom = false;
   std::string DefaultGateway, SubnetMask, PrimaryDNS, NTPServer, SecondaryDNS;
-  std::vector<TTarnMCodecEntry> Codecs;
+  TVoiceCodecs Codecs;
+  TProvisioningSettings Provisioning;
+  std::string ROMVelmFileName, ROMCustomUrl, ROMVelmIP;
+  TROMDownloadProtocol ROMDownloadProtocol = dpNone;
+  bool ROMUseVelm = true;
   int RTPDSCP = 0, SIPDSCP = 0, VideoDSCP = 0, VideoCalls = 0;
   bool AllowPagingInterruption = false, EarlyMedia = false;
   bool EnableVLAN_LAN = false, EnableVLAN_PC = false, EnableLLDP = false;
@@ -85,6 +111,10 @@ class TTarnMProfileSettings {
   bool DisableDND = false, KeyAlert = false;
   bool DTMFInband = false, Srtp = false;
   TTarnMRegionalSettings Regional;
+  TTarnMKeySettings Keys;
+
+ private:
+  TTarnMServantPtr servant_;
 };
 
 // One line of a device: the account the phone registers with.
@@ -95,7 +125,8 @@ struct TTarnMDeviceLine {
 
 class TTarnMDeviceSettings {
  public:
-  explicit TTarnMDeviceSettings(const TTarnMProfileSettings& profile) : Profile(&profile) {}
+  // Keys of the profile's model with the model's own module type.
+  explicit TTarnMDeviceSettings(const TTarnMProfileSettings& profile);
   // Deletes from the end or appends empty lines; negative counts act as 0.
   void SetLineCount(int count);
 
@@ -104,4 +135,5 @@ class TTarnMDeviceSettings {
   std::string Custom;
   int CustomVersion = 0;
   std::string LanIP;
+  TTarnMKeySettings Keys;
 };

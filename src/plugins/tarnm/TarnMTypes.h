@@ -10,7 +10,8 @@ enum TTarnMModel : std::uint8_t {
 inline constexpr int kTarnMModelCount = 10;
 
 enum TTarnMFormat : std::uint8_t { tf61 = 0, tf72 = 1, tf80 = 2 };
-enum TTarnMExpModuleType : std::uint8_t { emNone, emReed, emRush, emSedge };
+// Expansion-module types; every model names one (Reed for the models without modules).
+enum TExpansionModuleType : int { emReed, emRush, emSedge };
 enum TTarnMCNSection : std::uint8_t { cnSystem, cnUser };
 
 struct TTarnMModelInfo {
@@ -21,7 +22,7 @@ struct TTarnMModelInfo {
   bool LabeledKeys;
   int ProgrammableKeyCount;
   int ExpModuleCount;
-  TTarnMExpModuleType SupportedExpModules;
+  TExpansionModuleType SupportedExpModules;
   bool BacklightSupported;
   bool DateFormatSupported;
   bool IM;

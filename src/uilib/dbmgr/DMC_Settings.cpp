@@ -28,14 +28,13 @@ VELM_EXTERN_C_API void DMC_AdminStartTransaction(TransactionDescription* transac
 
 namespace {
 
+// The refusal is reported after the frame: inside it the host's exception would be taken for
+// an unknown failure and its text lost.
 template <class F>
 void commit(int line, F&& member) {
-  dm_frame(line, [&](DBManager& db) {
-    IPC_DBMgr::ChangeNotification note;
-    note.Error = OK_DB;
-    member(db, &note);
-    ReportDBError(note.Error);
-  });
+  IPC_DBMgr::ChangeNotification note;
+  note.Error = OK_DB;
+  if (dm_frame(line, [&](DBManager& db) { member(db, &note); })) ReportDBError(note.Error);
 }
 
 }  // namespace

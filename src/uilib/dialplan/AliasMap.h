@@ -1,6 +1,7 @@
 // Service alias vocabulary: alias words and word prefixes mapped to service types.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,23 @@ class MAP {
     const char* c = text;
     while (*c && alphabet_->index(*c) >= 0) ++c;
     return c;
+  }
+
+  // Appends "word -> value" per word (in forEach's order), then the count of lines, their
+  // bytes as a line of 8-byte cells plus its header would take, and the count of words.
+  void dump(std::string& out) const {
+    unsigned long words = 0;
+    char buf[160];
+    forEach([&](const char* word, std::size_t, const T& value) {
+      std::snprintf(buf, sizeof buf, "%s -> %d\n", word, static_cast<int>(value));
+      out += buf;
+      ++words;
+      return false;
+    });
+    const unsigned long lines = lines_.size();
+    std::snprintf(buf, sizeof buf, "Allocated %lu lines = %lu bytes, total nodes %lu\n", lines,
+                  lines * (static_cast<unsigned long>(alphabet_->size()) * 8 + 8), words);
+    out += buf;
   }
 
   // Depth first, a word before its continuations; stops when the callback answers true.

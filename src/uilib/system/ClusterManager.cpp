@@ -47,6 +47,10 @@ IPC_SC::ClusterManagement_client_stub& cluster(ConnectionStubHolder& h, int line
 
 template <class R, class F>
 R framed(int line, R failure, F&& call) {
+  // A connection that reached only the system controller has no tunnel to test or drop: the
+  // emergency cluster connection is a direct connection of its own.
+  if (sc_only())
+    return run_unguarded(kFile, line, failure, [&](ConnectionStubHolder& h) { return call(cluster(h, line)); });
   R result = failure;
   run_in_call_frame(kFile, line, [&](ConnectionStubHolder& h) { result = call(cluster(h, line)); });
   return result;

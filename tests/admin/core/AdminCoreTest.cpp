@@ -32,6 +32,7 @@
 #include "uilib/VelmUILibA.h"
 #include "utc/UTCWrapper.h"
 #include "../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 
 class TProbeDlg : public TVelmDialog {
@@ -62,16 +63,7 @@ Velmsim_Options options() {
 
 QString address() { return QStringLiteral("127.0.20.2"); }
 
-bool login(const QString& user, const QString& password) {
-  bool compatible = true;
-  if (!connect_to(address(), compatible)) return false;
-  QString err;
-  bool again = false;
-  TProblemCause cause;
-  if (!login_user(user, password, err, again, cause)) return false;
-  LoadAdminProfile();
-  return true;
-}
+bool login(const QString& user, const QString& password) { return CoreLogin(address(), user, password); }
 
 class Core : public ::testing::Test {
  protected:

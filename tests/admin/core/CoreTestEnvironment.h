@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "core/Login.h"
 #include "core/VelmConnection.h"
 #include "uilib/UTC_Mode.h"
 #include "uilib/VelmUILibA.h"
@@ -47,3 +48,13 @@ class CoreTestEnvironment : public ::testing::Environment {
   std::function<void()> prepare_;
   QApplication* app_ = nullptr;
 };
+
+// Connects the program to the system at `address` and logs in as "admin"; true when both worked.
+inline bool CoreLogin(const QString& address, const QString& password) {
+  bool compatible = true;
+  if (!connect_to(address, compatible)) return false;
+  QString err;
+  bool again = false;
+  TProblemCause cause;
+  return login_user(QStringLiteral("admin"), password, err, again, cause);
+}

@@ -31,6 +31,7 @@
 #include "core/StartupHooks.h"
 #include "core/SysMonClient.h"
 #include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
 #include "core/WindowLayout.h"
 #include "core/WindowRegistry.h"
 #include "qtvcl/IniFile.h"
@@ -40,6 +41,7 @@
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
 #include "../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 
 // Windows the layouts open; the class name is what a layout stores.
@@ -55,6 +57,10 @@ class TfrmUsers : public QWidget {
 };
 
 class TfrmDialPlan : public QWidget {
+  Q_OBJECT
+};
+
+class TfrmSyslog : public QWidget {
   Q_OBJECT
 };
 
@@ -80,26 +86,9 @@ Velmsim_Options options() {
   return o;
 }
 
-bool login() {
-  bool compatible = true;
-  if (!connect_to(QStringLiteral("127.0.120.3"), compatible)) return false;
-  QString err;
-  bool again = false;
-  TProblemCause cause;
-  if (!login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause)) return false;
-  LoadAdminProfile();
-  return true;
-}
+bool login() { return CoreLogin(QStringLiteral("127.0.120.3"), QStringLiteral("admin"), QLatin1String(kPassword)); }
 
-bool waitUntil(const std::function<bool()>& cond, int ms = 10000) {
-  QDeadlineTimer d(ms);
-  while (!cond()) {
-    if (d.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
+bool waitUntil(const std::function<bool()>& cond, int ms = 10000) { return WaitUntil(cond, ms); }
 
 // Class names of the frame's windows in creation order.
 QStringList openWindows(TMainForm& form) {
@@ -444,6 +433,31 @@ TEST_F(Window, AnImmediateRebootTellsTheAgentAndDropsEventsUntilTheUpgradeHasFin
   RemoveSUPFromRegistry(GetKryptoRegistryKeyName());
   StartupHooks().UpdateUIReady = nullptr;
   TConnectionLostDlg::SetRetryInterval(2000);
+}
+
+TEST_F(Window, AnEventAsSevereAsTheSettingOpensTheSyslogWindowOnce) {
+  int made = 0;
+  registerWindow<TfrmSyslog>("TfrmSyslog", &made);
+  TMainForm form;
+  form.EnableActions();
+  TAdminDLLMessageReciever& r = TAdminDLLMessageReciever::Instance();
+  r.SetIgnorantMode(false);
+  // Without the settings nothing pops up.
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 0);
+  EXPECT_EQ(made, 0);
+  StartupHooks().SyslogPopupSeverity = [] { return 2; };
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 3);  // less severe than the setting
+  EXPECT_EQ(made, 0);
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 2);  // as severe: pops up
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(openWindows(form), QStringList{"TfrmSyslog"});
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 1);  // already open: not opened again
+  EXPECT_EQ(made, 1);
+  ASSERT_TRUE(form.CloseAllChildren());
+  StartupHooks().SyslogPopupSeverity = []() -> int { throw EVelmDllException(QStringLiteral("no settings")); };
+  r.Dispatch(ADM_DLL_SYSLOG_EVENT, 0, 0);  // settings that cannot be read open nothing
+  EXPECT_EQ(made, 1);
+  StartupHooks().SyslogPopupSeverity = nullptr;
 }
 
 TEST_F(Window, AnUpgradeFinishedOutsideTheRebootOnlyKeepsTheLogin) {

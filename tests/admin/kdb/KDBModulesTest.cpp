@@ -1,7 +1,6 @@
-// The generated module mirrors against velmsim (127.0.136.1): every module loads, an edited
-// copy of each variable is sent in a transaction and read back after the commit, a failed commit
-// leaves mirror and system as they were, and another administrator's change reloads exactly
-// the variables it names.
+// The generated module mirrors against velmsim (127.0.136.1): every module loads, a failed commit
+// leaves mirror and system as they were, and another administrator's change reloads exactly the
+// variables it names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -42,126 +41,37 @@
 #include "IPC_DBDataKind.h"
 #include "kdb/KDBChangeDispatch.h"
 #include "kdb/VelmGroups.h"
+#include "ConfigurationModules.h"
 
 using namespace KDB_VelmGroups;
 
 #pragma pop_macro("slots")
 
+#include "KDBModuleOps.h"
+
 namespace {
 
 constexpr const char* kPassword = "Mirror-Test-Pw1";
 
-struct Reports {
-  std::mutex lock;
-  std::vector<std::string> items;
-  static Reports& instance() {
-    static Reports r;
-    return r;
-  }
-  static void callback(std::int32_t, const char* message, void*) {
-    std::lock_guard<std::mutex> g(instance().lock);
-    instance().items.emplace_back(message ? message : "");
-  }
-  std::size_t count() {
-    std::lock_guard<std::mutex> g(lock);
-    return items.size();
-  }
-};
-
-std::vector<std::uint32_t> g_notified;
-void record_notify(std::uint32_t m) { g_notified.push_back(m); }
-
-// One system and one logged-in library for the whole program.
-class Mirror_Environment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    ADLL_Init();
-    ADLL_SetExceptionCallback(&Reports::callback);
-    Velmsim_Options o;
-    o.address = 0x7F000000u | (136u << 8) | 1u;
-    o.admin_password = kPassword;
-    sys = std::make_unique<Sim_Fixture>(o);
-    conn = std::make_unique<Admin_Connection>(sys->address(), kPassword);
-    ASSERT_TRUE(conn->ok());
-    RegisterVelmGroupsClasses();
-    SetKDBNotifier(&record_notify);
-  }
-  void TearDown() override {
-    TSingleton::DoneSingletonHash();
-    conn.reset();
-    sys.reset();
-    ADLL_Fini();
-  }
-  static std::unique_ptr<Sim_Fixture> sys;
-  static std::unique_ptr<Admin_Connection> conn;
-};
-std::unique_ptr<Sim_Fixture> Mirror_Environment::sys;
-std::unique_ptr<Admin_Connection> Mirror_Environment::conn;
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Mirror_Environment);
-
-// A generic view of one module class.
-struct Module_Ops {
-  const char* name;
-  std::function<TKDBModule&()> instance;
-  std::function<int()> var_count;
-  std::function<TKDBObject*(int)> current;
-  std::function<TKDBObject*(int)> clone;
-  std::function<void(int, TKDBObject*, const void*)> read_into;
-  std::function<bool(int)> updated;
-  std::function<void(const TransactionDescription&, std::vector<TKDBObject*>)> queue;
-};
-
-template <class Mod>
-Module_Ops ops_of(const char* name) {
-  return {name,
-          []() -> TKDBModule& { return TSingleton::Instance<Mod>(); },
-          [] { return Mod::VarCount; },
-          [](int v) -> TKDBObject* {
-            auto* h = TSingleton::Instance<Mod>().Holder(v);
-            return h ? h->Current() : nullptr;
-          },
-          [](int v) -> TKDBObject* {
-            auto* h = TSingleton::Instance<Mod>().Holder(v);
-            return h ? h->Clone() : nullptr;
-          },
-          [](int v, TKDBObject* o, const void* env) { TSingleton::Instance<Mod>().Holder(v)->GetFromEnvelope(o, env); },
-          [](int v) { return TSingleton::Instance<Mod>().Updated(v); },
-          [](const TransactionDescription& t, std::vector<TKDBObject*> objs) {
-            TSingleton::Instance<Mod>().QueueForUpdate(t, objs);
-          }};
-}
+std::vector<std::uint32_t>& g_notified = KDB_SimEnvironment::notified;
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new KDB_SimEnvironment(136, kPassword));
 
 std::vector<Module_Ops> all_modules() {
-  return {ops_of<KDB_Acd::TGeneratedModule>("Acd"),
-          ops_of<KDB_CallRouting::TGeneratedModule>("CallRouting"),
-          ops_of<KDB_Cas::TGeneratedModule>("Cas"),
-          ops_of<KDB_Circuits::TGeneratedModule>("Circuits"),
-          ops_of<KDB_ConfServerSettings::TGeneratedModule>("ConfServerSettings"),
-          ops_of<KDB_Isdn::TGeneratedModule>("Isdn"),
-          ops_of<KDB_MfR2::TGeneratedModule>("MfR2"),
-          ops_of<TVelmGroupsModule>("VelmGroups"),
-          ops_of<KDB_VelmSlaves::TGeneratedModule>("VelmSlaves"),
-          ops_of<KDB_Network::TGeneratedModule>("Network"),
-          ops_of<KDB_Occ::TGeneratedModule>("Occ"),
-          ops_of<KDB_Settings::TGeneratedModule>("Settings"),
-          ops_of<KDB_SipProfiles::TGeneratedModule>("SipProfiles"),
-          ops_of<KDB_SPMDb::TGeneratedModule>("SPMDb"),
-          ops_of<KDB_Webchat::TGeneratedModule>("Webchat")};
-}
-
-const config_test::Table_Ops* table_of(const std::vector<config_test::Table_Ops>& tables, const char* module, int var) {
-  for (const auto& t : tables)
-    if (std::strcmp(t.module, module) == 0 && t.number == var) return &t;
-  return nullptr;
-}
-
-// The system's value of a variable, read again into a fresh copy of the mirror's class.
-std::unique_ptr<TKDBObject> from_system(const Module_Ops& m, const config_test::Table_Ops& t, int var) {
-  std::unique_ptr<TKDBObject> fresh(m.clone(var));
-  config_test::Value v(t);
-  t.read(v.get());
-  m.read_into(var, fresh.get(), v.get());
-  return fresh;
+  return {ops_of<KDB_Acd::TGeneratedModule>("Acd", &KDB_Acd::DisposeArglist),
+          ops_of<KDB_CallRouting::TGeneratedModule>("CallRouting", &KDB_CallRouting::DisposeArglist),
+          ops_of<KDB_Cas::TGeneratedModule>("Cas", &KDB_Cas::DisposeArglist),
+          ops_of<KDB_Circuits::TGeneratedModule>("Circuits", &KDB_Circuits::DisposeArglist),
+          ops_of<KDB_ConfServerSettings::TGeneratedModule>("ConfServerSettings", &KDB_ConfServerSettings::DisposeArglist),
+          ops_of<KDB_Isdn::TGeneratedModule>("Isdn", &KDB_Isdn::DisposeArglist),
+          ops_of<KDB_MfR2::TGeneratedModule>("MfR2", &KDB_MfR2::DisposeArglist),
+          ops_of<TVelmGroupsModule>("VelmGroups", &KDB_VelmGroups::DisposeArglist),
+          ops_of<KDB_VelmSlaves::TGeneratedModule>("VelmSlaves", &KDB_VelmSlaves::DisposeArglist),
+          ops_of<KDB_Network::TGeneratedModule>("Network", &KDB_Network::DisposeArglist),
+          ops_of<KDB_Occ::TGeneratedModule>("Occ", &KDB_Occ::DisposeArglist),
+          ops_of<KDB_Settings::TGeneratedModule>("Settings", &KDB_Settings::DisposeArglist),
+          ops_of<KDB_SipProfiles::TGeneratedModule>("SipProfiles", &KDB_SipProfiles::DisposeArglist),
+          ops_of<KDB_SPMDb::TGeneratedModule>("SPMDb", &KDB_SPMDb::DisposeArglist),
+          ops_of<KDB_Webchat::TGeneratedModule>("Webchat", &KDB_Webchat::DisposeArglist)};
 }
 
 TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
@@ -170,7 +80,7 @@ TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
     SCOPED_TRACE(m.name);
     m.instance();
     int vars = 0;
-    for (int v = 0; v < m.var_count(); ++v) {
+    for (int v = 0; v < m.var_count; ++v) {
       if (!m.current(v)) continue;  // a table of rows
       ++vars;
       const auto* t = table_of(tables, m.name, v);
@@ -183,42 +93,8 @@ TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
   }
 }
 
-// Each variable: the system's value with one field changed (through the record's description),
-// read into a clone, queued in a transaction and committed; the reload shows it, and so does
-// the system.
-TEST(KDBModules, EditedCopiesAreSentInATransactionAndReadBack) {
-  const auto tables = config_test::all_tables();
-  for (const Module_Ops& m : all_modules()) {
-    SCOPED_TRACE(m.name);
-    for (int v = 0; v < m.var_count(); ++v) {
-      if (!m.current(v)) continue;
-      // A plain copy of a class two variables share is taken for the first of them.
-      bool shared = false;
-      for (int w = 0; w < v; ++w)
-        shared = shared || (m.current(w) && typeid(*m.current(w)) == typeid(*m.current(v)));
-      if (shared) continue;
-      const auto* t = table_of(tables, m.name, v);
-      SCOPED_TRACE(t->table);
-      config_test::Value wire(*t);
-      t->read(wire.get());
-      if (!config_test::mutate(wire.get(), t->type)) continue;  // nothing this test can change
-      std::unique_ptr<TKDBObject> edited(m.clone(v));
-      m.read_into(v, edited.get(), wire.get());
-      if (edited->Equals(*m.current(v))) continue;  // the change is one the mirror does not hold
-      TransactionDescription tx{};
-      ASSERT_TRUE(config_test::start_transaction(&tx));
-      m.queue(tx, {edited.get()});
-      EXPECT_TRUE(m.updated(v));
-      EXPECT_FALSE(m.current(v)->Equals(*edited));  // not before the commit
-      ASSERT_EQ(config_test::commit_transaction(), OK_DB);
-      m.instance().RefreshChanged();
-      EXPECT_FALSE(m.updated(v));
-      EXPECT_TRUE(m.current(v)->Equals(*edited));
-      EXPECT_TRUE(from_system(m, *t, v)->Equals(*edited));
-    }
-  }
-  EXPECT_EQ(Reports::instance().count(), 0u);
-}
+// Edited copies of every variable, sent and read back through the classes the program uses:
+// KDBHandWrittenTest.
 
 TEST(KDBModules, FailedCommitLeavesMirrorAndSystemAsTheyWere) {
   auto& groups = TVelmGroupsModule::Instance();
@@ -233,9 +109,9 @@ TEST(KDBModules, FailedCommitLeavesMirrorAndSystemAsTheyWere) {
   TransactionDescription tx{};
   ASSERT_TRUE(config_test::start_transaction(&tx));
   groups.QueueForUpdate(tx, {c.get(), g.get()});
-  ASSERT_TRUE(Mirror_Environment::sys->sim->configure("config_fail_after", "1"));
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("config_fail_after", "1"));
   EXPECT_NE(config_test::commit_transaction(), OK_DB);
-  ASSERT_TRUE(Mirror_Environment::sys->sim->configure("config_fail_after", "-1"));
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("config_fail_after", "-1"));
   g_notified.clear();
   groups.RefreshChanged();
   EXPECT_TRUE(groups.config()->Equals(*keep));
@@ -264,7 +140,7 @@ TEST(KDBModules, AnotherAdministratorsChangeReloadsExactlyTheNamedVariables) {
   KDBRefreshForDataKinds(kinds, 2);
   EXPECT_EQ(g_notified, std::vector<std::uint32_t>{kVelmGroupChangeMessage});
   const auto* tg = table_of(tables, "VelmGroups", inst_VelmGroups_group);
-  EXPECT_TRUE(groups.group()->Equals(*from_system(ops_of<TVelmGroupsModule>("VelmGroups"), *tg, inst_VelmGroups_group)));
+  EXPECT_TRUE(groups.group()->Equals(*from_system(ops_of<TVelmGroupsModule>("VelmGroups", &KDB_VelmGroups::DisposeArglist), *tg, inst_VelmGroups_group)));
   EXPECT_TRUE(groups.config()->Equals(*oldConfig));  // not named: not reloaded
 }
 

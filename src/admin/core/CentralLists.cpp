@@ -1,0 +1,205 @@
+#include "core/CentralLists.h"
+
+#include "core/AdminMain.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/ResidentDevices.h"
+#include "core/StartupHooks.h"
+#include "core/UserDevAssocs.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "core/VelmProfiles.h"
+#include "core/VelmUsers.h"
+
+#include "IPC_AdminUI.h"
+
+TCentralLists& CentralLists() {
+  static TCentralLists lists;
+  return lists;
+}
+
+void InitGlobalClasses() {
+  FreeGlobalClasses();
+  TCentralLists& g = CentralLists();
+  g.CustomPropNames = new TVelmCustomProperties;
+  g.ResidentDeviceProfiles = new TDeviceProfileList;
+  g.ResidentDevices = new TResidentDeviceList;
+  g.ResidentDevices->Profiles = g.ResidentDeviceProfiles;
+  g.VelmUsers = new TVelmUserList;
+  g.VelmUsers->SetLinkedCustomProps(g.CustomPropNames);
+  g.UserDevAssocs = new TVelmUserDevAssList;
+  g.VelmAdminProfiles = new TVelmAdminProfiles;
+  g.VelmUserProfiles = new TVelmUserProfileList;
+  g.VelmUsers->UserProfiles = g.VelmUserProfiles;
+}
+
+void ClearGlobalClasses_Lists() {
+  TCentralLists& g = CentralLists();
+  if (!g.VelmUsers) return;
+  try {
+    g.VelmUsers->SetLinkedCustomProps(nullptr);
+    g.CustomPropNames->SetLinkedUsers(nullptr);
+    g.CustomPropNames->Clear();
+    g.ResidentDevices->Clear();
+    g.VelmUsers->Clear();
+    g.VelmUsers->SetLinkedCustomProps(g.CustomPropNames);
+    g.ResidentDeviceProfiles->Clear();
+    g.UserDevAssocs->Clear();
+    g.VelmAdminProfiles->Clear();
+    g.VelmUserProfiles->Clear();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+void FreeGlobalClasses() {
+  TCentralLists& g = CentralLists();
+  delete g.UserDevAssocs;
+  delete g.VelmUsers;  // before the lists its users refer to
+  delete g.ResidentDevices;
+  delete g.ResidentDeviceProfiles;
+  delete g.VelmAdminProfiles;
+  delete g.VelmUserProfiles;
+  delete g.CustomPropNames;
+  g = TCentralLists();
+}
+
+void LoadCentralLists() {
+  TCentralLists& g = CentralLists();
+  if (!g.VelmUsers) return;
+  if (g.VelmUserProfiles->Count() == 0) g.VelmUserProfiles->Velm_GetUserProfileList();
+  if (g.VelmAdminProfiles->Count() == 0) g.VelmAdminProfiles->Velm_GetAdminProfileList();
+  if (g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
+  if (g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
+  if (g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+}
+
+void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
+  TCentralLists& g = CentralLists();
+  if (!g.VelmUsers) return;
+  const TAdminUINotification* n = c.Notification;
+  TExternalChangeResult r;
+  try {
+    if (c.Has(echkCustomFields)) {
+      g.CustomPropNames->Velm_GetCustomPropNames();
+      if (n && (n->add_CustomFields.List.len > 0 || n->del_CustomFields.List.len > 0)) g.VelmUsers->Velm_GetUserList();
+    }
+    if (c.Has(echkUserProfile)) g.VelmUserProfiles->Velm_GetUserProfileList();
+    if (c.Has(echkUser) && g.VelmUsers->Count() > 0) g.VelmUsers->ProcessExternalChanges(&c, r);
+    if (c.Has(echkDeviceProfile)) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+    if (c.Has(echkDevice)) g.ResidentDevices->Velm_GetResidentDeviceList();
+    if (c.Has(echkUser) || c.Has(echkDevice)) g.UserDevAssocs->ProcessExternalChanges(&c, r);
+    if (c.Has(echkDevicePwd)) g.VelmUsers->ProcessDeviceChanges(&c, r);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+void InstallCentralLists() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  TStartupHooks& h = StartupHooks();
+  auto init = h.InitCentralLists;
+  h.InitCentralLists = [init] {
+    if (init) init();
+    InitGlobalClasses();
+    SplashStep();
+    try {
+      LoadCentralLists();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);  // the lists stay empty and load on next demand
+    }
+    SplashStep();
+  };
+  auto clear = h.ClearGlobalClasses;
+  h.ClearGlobalClasses = [clear] {
+    ClearGlobalClasses_Lists();
+    if (clear) clear();
+  };
+  auto free = h.FreeCentralLists;
+  h.FreeCentralLists = [free] {
+    FreeGlobalClasses();
+    if (free) free();
+  };
+  auto dispatch = h.DispatchGlobalClassChanges;
+  h.DispatchGlobalClassChanges = [dispatch](const TAdminUINotification* n) {
+    DispatchGlobalClassChanges(GetExternalChangeTypeSet(n));
+    if (dispatch) dispatch(n);
+  };
+}
+
+void CheckProfilesInUse(TVelmUserProfileList& profiles, const TVelmUserList& users, TConflictList& conflicts) {
+  for (int i = 0; i < profiles.Count(); ++i) {
+    TVelmUserProfile* p = profiles.UserProfiles(i);
+    if (p->InternalObjectState() != iosDeleted) continue;
+    for (int j = 0; j < users.Count(); ++j) {
+      const TVelmUser* u = users.VelmUsers(j);
+      if (u->InternalObjectState() == iosDeleted || DB_IDCmp(u->ProfileID, p->ProfileId()) != 0) continue;
+      conflicts.AddIfNotInTheList(
+          p, TConflictDetails(octError, 1, QStringLiteral("User Profile %1 is in use").arg(p->ProfileName())), false);
+      break;
+    }
+  }
+}
+
+bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelmUserDevAssList* links,
+                     TUserEditConflicts& conflicts) {
+  TCentralLists& g = CentralLists();
+  conflicts.Profiles.Clear();
+  if (profiles) {
+    conflicts.Profiles.CheckListConflicts(*profiles);
+    CheckProfilesInUse(*profiles, users, conflicts.Profiles);
+  }
+  users.ReBuildIndexes();
+  conflicts.Users.CheckListConflicts(users);
+  if (conflicts.HasErrors()) {
+    for (TConflictList* l : {&conflicts.Profiles, &conflicts.Users}) {
+      for (int i = 0; i < l->Count(); ++i) {
+        const TConflictContainer& c = (*l)[i];
+        if (c.ConflictDetails.ConfType() != octError) continue;
+        QString text = c.ConflictObject->GetConflictSubTypeName(c.ConflictDetails.SubType());
+        if (!c.ConflictDetails.Details().isEmpty()) text += QStringLiteral(": ") + c.ConflictDetails.Details();
+        ShowError(QStringLiteral("The changes were not saved.\n\n") + text);
+        return false;
+      }
+    }
+  }
+  try {
+    StartTransaction();
+    if (profiles) g.VelmUserProfiles->MergeWithClone(*profiles, &users);
+    g.VelmUsers->MergeWithClone(users, links);
+    if (links) links->Velm_SubmittChanges();
+    CommitTransaction();
+  } catch (const EVelmDllException&) {
+    // A new transaction replaces the open one and drops what it held.
+    try {
+      StartTransaction();
+      SilentCommitTransaction();
+    } catch (const EVelmDllException&) {
+    }
+    try {
+      if (profiles) g.VelmUserProfiles->Velm_GetUserProfileList();
+      g.VelmUsers->Velm_GetUserList();
+      g.UserDevAssocs->Velm_GetUserDevAssList();
+    } catch (const EVelmDllException&) {
+    }
+    throw;
+  }
+  if (links) links->Clone(*g.UserDevAssocs);
+  return true;
+}
+
+bool ChangeResNonEmpty(const TExternalChangeResult& r) {
+  return r.Changed + r.Deleted + r.DelChanged + r.CascadeDeleted > 0;
+}
+
+bool AliasConflict(const QString& login) {
+  const QString l = login.toLower();
+  for (const char* alias : {"voicemail", "voice.mail", "bind.server", "velm.conference", "voice.mixer", "mailbox"})
+    if (l.startsWith(QLatin1String(alias))) return true;
+  for (const char* name : {"default", "park", "callpark"})
+    if (l == QLatin1String(name)) return true;
+  return false;
+}

@@ -1,0 +1,138 @@
+// The program's typed façade over the library's data-manager functions: transactions, the
+// add/read/change/delete wrappers the central lists use, the CDR database settings, and the
+// classification of change notifications into object kinds. Failures are never returned as
+// codes: the library raises the program's exceptions out of the call (see VelmExceptions.h).
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "core/ServerRecords.h"
+
+// ---- transactions ------------------------------------------------------------------------------
+
+// Opens a configuration transaction; a description that is not valid raises the logical error
+// "Unable to start transaction".
+TransactionDescription StartTransaction();
+// Commits, then (only when the commit returned normally) lets the configuration modules reload
+// what they queued in the transaction.
+void CommitTransaction();
+// Commits without refreshing the configuration modules.
+void SilentCommitTransaction();
+// Installed by the configuration mirror: reloads the modules changed in the last transaction.
+void SetCommitRefresh(std::function<void()> refreshChanged);
+
+// ---- typed wrappers (records are the caller's) -------------------------------------------------
+
+DB_ID AddUser(VelmUser& user);
+void DeleteUser(const DB_ID& id);
+void UpdateUser(VelmUser& user);
+void ResetUser(std::int32_t flags, const DB_ID& id);
+void GetUserList(VelmUserList& list);
+void DM_RegenUserDevPsw(const DB_ID& user);
+
+DB_ID AddCustomUserField(const QString& name);
+void DeleteCustomUserField(const DB_ID& id);
+void RenameCustomUserField(CustomUserField& field);
+void GetCustomUserFieldList(CustomUserFieldList& list);
+
+void GetSIPDeviceProfileList(SIPDevice_ProfileList& list);
+DB_ID AddSIPDeviceProfile(SIPDevice_Profile& profile);
+void UpdateSIPDeviceProfile(SIPDevice_Profile& profile);
+void DeleteSIPDeviceProfile(const DB_ID& id);
+
+void GetManagedDeviceList(Managed_DeviceList& list);
+DB_ID AddManagedDevice(Managed_Device& device, SIPDevice_Profile* profile);
+void UpdateManagedDevice(Managed_Device& device, SIPDevice_Profile* profile);
+void DeleteManagedDevice(const DB_ID& id);
+// Asks for a configuration update of every device.
+void ForceUpdateAllDevices();
+
+DB_ID AddAdminProfile(IPC_DBMgr::AdminProfileInfo& info);
+void DeleteAdminProfile(const DB_ID& id);
+void GetAdminProfile(IPC_DBMgr::AdminProfile& profile, const DB_ID& id);
+void UpdateAdminProfile(IPC_DBMgr::AdminProfile& profile);
+void GetAdminProfileList(IPC_DBMgr::AdminProfileList& list);
+
+DB_ID AddUserProfile(UserProfileInfo& info);
+void DeleteUserProfile(const DB_ID& id);
+void UpdateUserProfile(UserProfile& profile);
+void GetUserProfileList(UserProfileList& list);
+
+void GetUserDeviceAssocList(IPC_DBMgr::UserDeviceAssocList& list);
+void PerformUserDeviceAssocAction(IPC_DBMgr::UserDeviceAssocAction& action);
+
+std::int32_t CountDevicesAtLocation(const DB_ID& location);
+
+// The named hardware limit, or `defaultValue` as the system's default.
+std::int32_t GetHardwareLimit(const QString& name, std::int32_t defaultValue);
+// The fixed port of the system's SQL database.
+constexpr std::uint16_t GetMySQLPort() { return 3306; }
+
+// ---- service-account login data ----------------------------------------------------------------
+
+enum TLoginType : std::int32_t { ltCDR = 0 };
+struct TLoginData {
+  QString login;
+  QString password;
+  bool useLogin = false;
+};
+TLoginData GetLoginData(TLoginType type);
+// The use-login flag is not passed.
+void ChangeLoginData(TLoginType type, const TLoginData& data);
+
+// ---- CDR database settings ---------------------------------------------------------------------
+
+struct TCDRConnectionSettings {
+  bool useVelm = true;
+  QString driver;
+  QString server;
+  std::uint16_t port = 3306;
+  QString dbname;
+  QString login;
+  QString password;
+  bool Equals(const TCDRConnectionSettings& o) const {
+    return useVelm == o.useVelm && driver == o.driver && server == o.server && port == o.port &&
+           dbname == o.dbname && login == o.login && password == o.password;
+  }
+};
+
+inline const QString kCDRDefaultDriver = QStringLiteral("MySQL ODBC 3.51 Driver");
+inline const QString kCDRDefaultDatabase = QStringLiteral("cdrdb");
+inline const QString kCDRDefaultLogin = QStringLiteral("cdrreader");
+
+// Per system (section "cdr-" + the system address). The password is kept encrypted in the
+// settings file with a per-user key (see CDRSecret.h); a stored clear-text value is not read.
+TCDRConnectionSettings GetCDRConnectionSettings();
+void SetCDRConnectionSettings(const TCDRConnectionSettings& settings);
+QString VelmADOCDRConnectionString(const std::optional<TCDRConnectionSettings>& settings = std::nullopt);
+
+// ---- change classification ---------------------------------------------------------------------
+
+enum TDBChangeKind : int {
+  echkUser = 0,
+  echkUserProfile = 1,
+  echkSystemService = 2,
+  echkDevice = 3,
+  echkDeviceProfile = 4,
+  echkCallRecProfiles = 5,
+  echkCustomFields = 6,
+  echkCustomCodeList = 7,
+  echkCADTemplate = 8,
+  echkDevicePwd = 9
+};
+using TDBChangeKindSet = std::uint16_t;
+constexpr TDBChangeKindSet ChangeBit(TDBChangeKind k) { return TDBChangeKindSet(1u << k); }
+
+// A classified change notification; `Notification` stays the receiver's.
+struct TExternalChangeDescr {
+  TDBChangeKindSet DBChanges = 0;
+  std::uint32_t KDBChanges = 0;  // bit n: configuration-database change kind n
+  const TAdminUINotification* Notification = nullptr;
+  bool Has(TDBChangeKind k) const { return (DBChanges & ChangeBit(k)) != 0; }
+};
+
+TExternalChangeDescr GetExternalChangeTypeSet(const TAdminUINotification* notification);

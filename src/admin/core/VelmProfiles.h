@@ -1,0 +1,153 @@
+// Profiles of the central lists: the shared base (name, record id, home system, the two common
+// conflict rules, name lists), user profiles and administrator profiles with the editing
+// protocol every profile list follows (clone, ghost merge, commit of an edited copy).
+#pragma once
+
+#include "core/ServerRecords.h"
+
+#include "common/VelmStatedObject.h"
+#include "core/DBMgrConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TVelmUserList;
+
+class TGeneralProfile : public TVelmStatedObject {
+public:
+  QString ProfileName() const { return FProfileName; }
+  void SetProfileName(const QString& v) { FProfileName = v.left(31); }
+  DB_ID ProfileId() const { return FProfileId; }
+  void SetProfileId(const DB_ID& v) { FProfileId = v; }
+  qint32 HomeSystem() const { return FHomeSystem; }
+  void SetHomeSystem(qint32 v) { FHomeSystem = v; }
+  bool IsAlienProfile() const { return FHomeSystem != 0; }
+
+  DB_ID GetObjectId() const override { return FProfileId; }
+  bool HasConflictWith(TVelmStatedObject* other, TConflictDetails& details) override;
+  bool HasSelfConflict(TConflictDetails& details, const QVariant& param) override;
+
+  // A copy of this profile (state initial).
+  virtual TGeneralProfile* Copy() const = 0;
+  // Copies the data (not the edit state) into target, a profile of the same class.
+  virtual void AssignTo(TGeneralProfile& target) const;
+  // Whether pairwise and self checks skip this alien profile (user and call-recording profiles).
+  virtual bool ExemptWhenAlien() const { return false; }
+
+protected:
+  QString FProfileName;
+  DB_ID FProfileId = {0, -1};
+  qint32 FHomeSystem = 0;
+};
+
+int ProfileCompare(const TGeneralProfile* a, const TGeneralProfile* b);
+
+class TGeneralProfileList : public TFakeIdGeneratorList {
+public:
+  TGeneralProfile* Profiles(int i) const { return static_cast<TGeneralProfile*>(StatedObjects(i)); }
+  QString GetProfileName(const DB_ID& id) const;
+  // Index of the first profile with that name (case counts), or -1.
+  int IndexOfName(const QString& name) const;
+  void SortProfiles();
+  // Display names; an alien profile is shown as "(" + member name + ") " + name.
+  void AssignProfileNames(QStringList& names, std::vector<TGeneralProfile*>& objects, bool domesticOnly);
+  // Group member names by id, for alien profiles; "<invalid group>" when missing.
+  static std::function<QString(qint32, bool&)>& MemberNameLookup();
+
+  // Empties target, copies every profile (state initial) and the last fake id. Returns target.
+  TGeneralProfileList& CloneTo(TGeneralProfileList& target) const;
+  // Folds a ghost copy that a modal editor changed back into this (editing) list.
+  bool MergeWithGhost(const TGeneralProfileList& ghost);
+  // Commits an edited copy inside the caller's transaction (see the .cpp).
+  bool MergeWithClone(TGeneralProfileList& clone, TVelmUserList* users);
+
+protected:
+  virtual DB_ID ServerNew(TGeneralProfile& p) = 0;
+  virtual void ServerChange(TGeneralProfile& p) = 0;
+  virtual void ServerDelete(TGeneralProfile& p) = 0;
+  virtual void ReplaceIdInUsers(TVelmUserList& users, const DB_ID& oldId, const DB_ID& newId) = 0;
+  virtual void AfterMerge() {}
+};
+
+// ---- user profiles -----------------------------------------------------------------------------
+
+// The server record a profile was read from, shared by its copies and never changed; edits go
+// into the profile's own fields and are laid over it when the profile is sent.
+using TUserProfileRecord = std::shared_ptr<const UserProfile>;
+
+class TVelmUserProfile : public TGeneralProfile {
+public:
+  TVelmUserProfile();
+  TGeneralProfile* Copy() const override;
+  void AssignTo(TGeneralProfile& target) const override;
+  bool ExemptWhenAlien() const override { return true; }
+  int GetSymmetricConflictSubType(int subType) const override { return subType; }
+  QString GetConflictSubTypeName(int subType) const override;
+
+  void GetFromSCCStruct(const TUserProfileRecord& record);
+  // A record for the server: the stored one with this profile's fields laid over it. Its texts
+  // point into `keep`, which must outlive the call.
+  UserProfile ToRecord(QByteArray& keep) const;
+
+  // Password rules and options the user checks read.
+  qint16 MinPwdLength = 0;
+  bool PwdNotEqToExtension = false;
+  bool PwdDigitsOnly = false;
+  bool PwdNoRepeatedDigits = false;
+  bool RegistersDevices = false;
+  bool UMviaMSExchange = false;
+
+private:
+  TUserProfileRecord FRecord;
+};
+
+class TVelmUserProfileList : public TGeneralProfileList {
+public:
+  TVelmUserProfile* UserProfiles(int i) const { return static_cast<TVelmUserProfile*>(StatedObjects(i)); }
+  TVelmUserProfile* ById(const DB_ID& id) const { return static_cast<TVelmUserProfile*>(GetStatedObjectsById(id)); }
+  // Empties the list and reads every user profile from the server.
+  void Velm_GetUserProfileList();
+
+protected:
+  DB_ID ServerNew(TGeneralProfile& p) override;
+  void ServerChange(TGeneralProfile& p) override;
+  void ServerDelete(TGeneralProfile& p) override;
+  void ReplaceIdInUsers(TVelmUserList& users, const DB_ID& oldId, const DB_ID& newId) override;
+  void AfterMerge() override;
+};
+
+// ---- administrator profiles --------------------------------------------------------------------
+
+class TVelmAdminProfile : public TGeneralProfile {
+public:
+  TVelmAdminProfile();
+  TGeneralProfile* Copy() const override;
+  void AssignTo(TGeneralProfile& target) const override;
+  QString GetConflictSubTypeName(int subType) const override;
+  void GetFromSCCStruct(const IPC_DBMgr::AdminProfile& record);
+  // Texts point into `keep`.
+  IPC_DBMgr::AdminProfile ToRecord(QByteArray& keep) const;
+
+  // Access to a right section: 0 none, 1 modify, 2 view.
+  std::array<qint32, 80> Access{};
+  bool CanView(int section) const;
+  bool CanModify(int section) const;
+};
+
+class TVelmAdminProfiles : public TGeneralProfileList {
+public:
+  TVelmAdminProfile* AdminProfiles(int i) const { return static_cast<TVelmAdminProfile*>(StatedObjects(i)); }
+  void Velm_GetAdminProfileList();
+
+protected:
+  DB_ID ServerNew(TGeneralProfile& p) override;
+  void ServerChange(TGeneralProfile& p) override;
+  void ServerDelete(TGeneralProfile& p) override;
+  void ReplaceIdInUsers(TVelmUserList& users, const DB_ID& oldId, const DB_ID& newId) override;
+};

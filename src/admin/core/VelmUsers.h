@@ -1,0 +1,224 @@
+// Users of the central lists: the custom property names, the user object and its server record,
+// its validation against the list's uniqueness indexes, and the user list (order by record id,
+// indexes, change notifications, batched commit of an edited copy).
+#pragma once
+
+#include "core/ServerRecords.h"
+
+#include "common/StrIndex.h"
+#include "common/VelmStatedObject.h"
+#include "core/DBMgrConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class TVelmUserList;
+class TVelmUserListIndices;
+class TVelmUserProfile;
+class TVelmUserProfileList;
+class TVelmUserDevAssList;
+class TResidentDeviceList;
+
+// ---- custom user properties --------------------------------------------------------------------
+
+struct TVelmCustomProperty {
+  DB_ID Id;
+  QString Name;
+};
+
+class TVelmCustomProperties {
+public:
+  int Count() const { return int(FItems.size()); }
+  const TVelmCustomProperty& operator[](int i) const { return FItems.at(size_t(i)); }
+  int IndexOfName(const QString& name) const;
+  int IndexOfId(const DB_ID& id) const;
+  void Clear() { FItems.clear(); }
+  void Add(const DB_ID& id, const QString& name) { FItems.push_back({id, name}); }
+  // Empties the list and reads the names from the server.
+  void Velm_GetCustomPropNames();
+
+  TVelmUserList* LinkedUsers() const { return FLinkedUsers; }
+  void SetLinkedUsers(TVelmUserList* users);
+
+private:
+  std::vector<TVelmCustomProperty> FItems;
+  TVelmUserList* FLinkedUsers = nullptr;
+};
+
+// ---- the user ----------------------------------------------------------------------------------
+
+enum TVelmUserConflictType : int {
+  velmuctDupExt = 0, velmuctDupID = 1, velmuctDupLogin = 2, velmuctDupMSExchangeID = 3,
+  velmuctDupDID_vv = 4, velmuctDIDIsTail_vv = 5, velmuctDIDMatchTail_vv = 6,
+  velmuctDupDID_ff = 7, velmuctDIDIsTail_ff = 8, velmuctDIDMatchTail_ff = 9,
+  velmuctDupDID_fv = 10, velmuctDIDIsTail_fv = 11, velmuctDIDMatchTail_fv = 12,
+  velmuctDupDID_vf = 13, velmuctDIDIsTail_vf = 14, velmuctDIDMatchTail_vf = 15,
+  velmuctDIDMatchFaxTail = 52, velmuctDIDEqFax = 53, velmuctFaxMatchDIDTail = 54,
+  velmuctEmptyId = 55, velmuctEmptyFirstName = 56, velmuctEmptyLastName = 57, velmuctEmptyLogin = 58,
+  velmuctInvalidPassword = 59, velmuctEmptyExtension = 61, velmuctEmptyMSExchangeID = 62,
+  velmuctInvalidCallerID = 66, velmuctInvalidVoiceDID = 67, velmuctInvalidFaxDID = 68,
+  velmuctInvalidLogin = 69, velmuctInvalidMSExchangeID = 70, velmuctSSExtensionConflict = 71,
+  velmuctNetAdmLogin = 72, velmuctInvalidEMail = 73, velmuctInvalidEMail2 = 74,
+  velmuctExtInvalidSymbol = 79, velmuctInvalidUniqueID = 81, velmuctRecervedUniqueID = 82,
+  velmuctDupLoginWithDeviceId = 83, velmuctDupExtWithDeviceId = 84, velmuctSSNameConflict = 85,
+  velmuctLast = 87
+};
+
+// The conflict text of a user conflict kind (0 to 87).
+QString VelmUserConflictText(int subType);
+
+class TVelmUser : public TVelmStatedObject {
+public:
+  explicit TVelmUser(TVelmUserList* parent = nullptr);
+  ~TVelmUser() override;
+  static TVelmUser* CreateClone(const TVelmUser& source);
+  // Copies every field but the edit state and the parent. Returns target.
+  TVelmUser& Clone(TVelmUser& target) const;
+
+  DB_ID GetObjectId() const override { return UserId; }
+  bool HasSelfConflict(TConflictDetails& details, const QVariant& param) override;
+  int GetSymmetricConflictSubType(int subType) const override;
+  QString GetConflictSubTypeName(int subType) const override;
+
+  const QString& Extension() const { return FExtension; }
+  const QString& StrippedExtension() const { return FStrippedExtension; }
+  void SetExtension(const QString& value);
+  bool IsAlien() const { return HomeSystem != 0; }
+  QString FullName() const { return (FirstName + QLatin1Char(' ') + LastName).left(31); }
+  QString Title() const { return FullName().trimmed(); }
+
+  // Record exchange. Texts of the record point into `keep`, which must outlive the call.
+  void InitVelmUserStructure(VelmUser& record, std::vector<QByteArray>& keep) const;
+  TVelmUser& GetFromSCCStruct(const VelmUser& record);
+  // Names of the properties whose values differ from the record's.
+  void GetUsersDiff(const VelmUser& record, QStringList& names) const;
+
+  // Server operations (inside the caller's transaction).
+  DB_ID Velm_NewUser();
+  void Velm_ChangeUser();
+  void Velm_DeleteUser();
+  void Velm_ResetUser(int flags);
+
+  // Custom property values, by the index of the property in the linked list.
+  int CustomFieldCount() const { return int(FCustomFields.size()); }
+  void SetCustomFieldCount(int n) { FCustomFields.resize(size_t(std::max(0, n))); }
+  QString CustomField(int i) const;
+  void SetCustomField(int i, const QString& value);
+  QString CustomFieldByName(const QString& name) const;
+  void SetCustomFieldByName(const QString& name, const QString& value);
+  void AssignCustomPropertyById(const DB_ID& id, const QString& value);
+  void DeleteCustomProperty(int i);
+  void SwapCustomProperties(int i, int j);
+
+  // Indexes of the owning list.
+  void InsertIndexes();
+  void DeleteFromIndexLists();
+
+  TVelmUserList* ParentList = nullptr;
+
+  QString Password, Login, LastName, Pseudonym, FirstName, UniqueID, DID, FaxDID, JID, JPassword1,
+      JPassword2, HomePhone, CellPhone, MSExchangeID, FaxNumber, EMail, EMail2, CallerID, PIN, DevicePwd,
+      LDAPUserId;
+  DB_ID ProfileID = {0, 0};
+  DB_ID AdminProfileID = {0, -1};
+  DB_ID PagingProfileID = {0, -1};
+  DB_ID CallRecProfileID = {0, -1};
+  DB_ID UserId = {0, 0};
+  DB_ID DefaultRoleID = {0, -1};
+  qint32 HomeSystem = 0;
+  qint32 CurrentSystem = 0;
+  bool UseMyCID4Int2Ext = false;
+  bool UseMyCID4Ext2Ext = false;
+  bool LDAPAuth = false;
+  qint32 LDAPContractId = 0;
+  quint32 Blocking = 0;
+
+private:
+  const TVelmCustomProperties& linkedProps() const;
+  int strongest() const { return IsAlien() ? octWarning : octError; }
+  bool analizeExtensionConflict(TConflictDetails& d, const TVelmUserListIndices& index, int type) const;
+  bool analizeDIDConflict(TConflictDetails& d, bool voice) const;
+  bool checkPassword(const TVelmUserProfile* profile, QString& error) const;
+
+  QString FExtension, FStrippedExtension;
+  std::vector<QString> FCustomFields;
+};
+
+// The digits of a number.
+QString StripPhone(const QString& number);
+
+// ---- the user list -----------------------------------------------------------------------------
+
+class TVelmUserListIndices {
+public:
+  TUniqueStringIndex Extension;
+  TUniqueStringIndex UniqueId;
+  TUniqueTextIndex Login;
+  TUniqueTextIndex MSExchangeID;
+  TUniqueTextIndex SysServiceIdx;
+  void Clear();
+};
+
+enum TVelmUserChangeKind { uckNew = 0, uckDelete = 1, uckModify = 2 };
+
+class TVelmUserList : public TFakeIdGeneratorList {
+public:
+  TVelmUserList();
+  ~TVelmUserList() override;
+
+  TVelmUser* VelmUsers(int i) const { return static_cast<TVelmUser*>(StatedObjects(i)); }
+  TVelmCustomProperties* LinkedCustomProps() const { return FLinkedCustomProps; }
+  void SetLinkedCustomProps(TVelmCustomProperties* props);
+  TVelmUserProfileList* UserProfiles = nullptr;
+  TResidentDeviceList* ResidentDevices = nullptr;  // the global list while null
+  TVelmUserDevAssList* DevAssocs = nullptr;        // the global list while null
+  TResidentDeviceList* Devices() const;
+  TVelmUserDevAssList* Links() const;
+
+  // Empties the list, reloads the linked custom property names and reads every user.
+  void Velm_GetUserList();
+  // Keeps the order by record id; an id not above the last one's goes in its place.
+  TVelmUser* InsertVelmUser(TVelmUser* user);
+  int UpperBound(const DB_ID& id) const;
+  int GetVelmUserIndexByUserId(const DB_ID& id) const;
+  TVelmUser* GetVelmUserByUserId(const DB_ID& id) const;
+  int GetVelmUserIndexByUniqueId(const QString& id) const;
+  int GetVelmUserByLogin(const QString& login) const;
+  bool HasAnyUserWithExtension(const QString& ext) const;
+  bool HasAnyUserWithLogin(const QString& login) const;
+  int NativeCount() const;
+  int UnCommitedCount() const;
+
+  void ReBuildIndexes();
+  void ClearIndexes();
+  void CollectIndexes();
+  TVelmUserListIndices LocalIndex, AlienIndex;
+  TDIDIndex DIDIndex;
+
+  void ReplaceUserProfileId(const DB_ID& oldId, const DB_ID& newId);
+  void ReplaceAdminProfileId(const DB_ID& oldId, const DB_ID& newId);
+  void ReplacePagingProfileId(const DB_ID& oldId, const DB_ID& newId);
+  void ReplaceCallRecProfileId(const DB_ID& oldId, const DB_ID& newId);
+  void SetVelmUsersCustomFieldCount(int n);
+
+  // Empties target, copies every user (state initial) with target as parent; rebuilds
+  // target's indexes. Returns target.
+  TVelmUserList& Clone(TVelmUserList& target) const;
+  // Commits an edited copy in batches inside the caller's transaction (see the .cpp).
+  bool MergeWithClone(TVelmUserList& clone, TVelmUserDevAssList* links);
+  void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
+  void ProcessDeviceChanges(const TExternalChangeDescr* n, TExternalChangeResult& r);
+
+  void Clear();
+
+  // Batches of the commit: deletions, then additions, per server transaction.
+  static constexpr int kDeleteBatch = 16;
+  static constexpr int kAddBatch = 32;
+
+private:
+  TVelmCustomProperties* FLinkedCustomProps = nullptr;
+};

@@ -1,0 +1,753 @@
+#include "sim/Sim_DataManager_Records.h"
+
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/Sim_Config_Store.h"
+#include "sim/Sim_DataManager.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
+
+using Kind = Sim_DataManager::Kind;
+using Row = Sim_DataManager::Row;
+using Op = Sim_DataManager::Op;
+
+namespace {
+
+Sim_DataManager* dm() {
+  Sim_DataManager* d = sim_current_datamanager();
+  if (!d) throw_internal_error("velmsim", "no data manager serves this call");
+  return d;
+}
+
+DB_ID db_id(std::int32_t id) {
+  DB_ID d;
+  d.boxID = 0;
+  d.dbID = id;
+  return d;
+}
+
+std::string text(const char* s) { return s ? s : ""; }
+std::string text_n(const char* s, std::size_t n) { return std::string(s, strnlen(s, n)); }
+
+// ---- how each record is stored -----------------------------------------------------------------
+
+template <class T> struct Traits;
+
+#define VELM_DM_TRAITS(T, K, ID)                                         \
+  template <> struct Traits<T> {                                          \
+    static constexpr Kind kind = Sim_DataManager::K;                      \
+    static xdrproc_t proc() { return reinterpret_cast<xdrproc_t>(&xdr_##T); } \
+    static DB_ID& id(T& v) { return v.ID; }                               \
+    static void free(T* v) { T##_Free(v); }                               \
+    static void keys(T& v, Row& r);                                       \
+  };
+
+VELM_DM_TRAITS(SpeedDial, kSpeedDial, ID)
+VELM_DM_TRAITS(PagingGroup, kPagingGroup, GroupId)
+VELM_DM_TRAITS(PagingProfile, kPagingProfile, Profile_ID)
+VELM_DM_TRAITS(CallRecProfile, kCallRecProfile, Profile_ID)
+VELM_DM_TRAITS(TCustomCodeList, kCodeList, id)
+VELM_DM_TRAITS(TCustomCADTemplate, kCadTemplate, id)
+VELM_DM_TRAITS(OutbManager, kOutbManager, ID)
+VELM_DM_TRAITS(Script, kScript, ScriptID)
+VELM_DM_TRAITS(ScriptDescription, kScriptDescription, Script_Desc_ID)
+VELM_DM_TRAITS(CustomUserField, kCustomField, _id)
+VELM_DM_TRAITS(Holiday, kHoliday, Holiday_ID)
+VELM_DM_TRAITS(SystemService, kSystemService, ServiceID)
+VELM_DM_TRAITS(Location, kLocation, LocationID)
+VELM_DM_TRAITS(VmSettings, kVmSettings, boxSettingsId)
+#undef VELM_DM_TRAITS
+
+void Traits<SpeedDial>::keys(SpeedDial& v, Row& r) { r.key1 = std::to_string(v.No); }
+void Traits<PagingGroup>::keys(PagingGroup& v, Row& r) {
+  r.key1 = std::to_string(v.GroupNum);
+  r.key2 = text(v.GroupName);
+}
+void Traits<PagingProfile>::keys(PagingProfile& v, Row& r) { r.key1 = text(v.Profile_Name); }
+void Traits<CallRecProfile>::keys(CallRecProfile& v, Row& r) { r.key1 = text(v.Profile_Name); }
+void Traits<TCustomCodeList>::keys(TCustomCodeList& v, Row& r) { r.key1 = text(v.name); }
+void Traits<TCustomCADTemplate>::keys(TCustomCADTemplate& v, Row& r) { r.key1 = text(v.name); }
+void Traits<OutbManager>::keys(OutbManager& v, Row& r) {
+  r.ref1 = v.UserID.dbID;
+  r.key1 = std::to_string(v.UserID.dbID) + ":" + std::to_string(v.CampaignID.dbID);
+}
+void Traits<Script>::keys(Script& v, Row& r) {
+  r.ref1 = v.info.ServiceId.dbID;
+  r.ref2 = v.info.Script_Desc_ID.dbID >= 0 ? v.info.Script_Desc_ID.dbID : -1;
+  r.key1 = std::to_string(v.info.ServiceId.dbID) + ":" + std::to_string(v.info.ScriptNo);
+}
+void Traits<ScriptDescription>::keys(ScriptDescription& v, Row& r) { r.key1 = text(v.info.Path); }
+void Traits<CustomUserField>::keys(CustomUserField& v, Row& r) { r.key1 = text(v._name); }
+void Traits<Holiday>::keys(Holiday&, Row&) {}
+void Traits<SystemService>::keys(SystemService& v, Row& r) {
+  r.key1 = text(v.Name);
+  r.key2 = text(v.Extension);
+}
+void Traits<Location>::keys(Location& v, Row& r) { r.key1 = text(v.LocationName); }
+void Traits<VmSettings>::keys(VmSettings& v, Row& r) {
+  if (v.isUserProfile) {
+    r.ref1 = v.userProfileID.dbID;
+    r.key1 = "profile:" + std::to_string(v.userProfileID.dbID);
+  }
+}
+
+template <class T>
+Row row_of(T& v) {
+  Row r;
+  r.id = Traits<T>::id(v).dbID;
+  Traits<T>::keys(v, r);
+  r.value = sim_xdr_encode(Traits<T>::proc(), &v);
+  return r;
+}
+
+// Decodes a stored row into zeroed storage the caller owns, with the row's id.
+template <class T>
+void decode(const Row& r, T* out) {
+  sim_xdr_decode(Traits<T>::proc(), r.value, out);
+  Traits<T>::id(*out) = db_id(r.id);
+}
+
+// A whole record decoded from an encoding of its fields; freed at scope end.
+template <class T>
+struct Scratch {
+  explicit Scratch(const std::string& encoded) {
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    sim_xdr_decode(Traits<T>::proc(), encoded, &v);
+  }
+  ~Scratch() { Traits<T>::free(&v); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  T v;
+};
+
+std::string encoded_id(std::int32_t id) {
+  DB_ID d = db_id(id);
+  return sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_DB_ID), &d);
+}
+
+std::int32_t run(Sim_DataManager::Action action, Kind kind, Row row, std::int32_t* id = nullptr) {
+  Op op{action, kind, std::move(row)};
+  std::int32_t code = dm()->change(sim_calling_session(), op);
+  if (id) *id = op.row.id;
+  return code;
+}
+
+template <class T>
+void add(T& v, DB_Add_Result* out) {
+  std::int32_t id = -1;
+  std::int32_t code = run(Sim_DataManager::kAdd, Traits<T>::kind, row_of(v), &id);
+  sim_datamanager_add_result(out, code, id);
+}
+
+// Adds the record whose encoding is `info`'s followed by the id (and what `tail` adds).
+template <class T, class Info>
+void add_info(Info* info, xdrproc_t info_proc, DB_Add_Result* out, const std::string& tail = {}) {
+  Scratch<T> full(sim_xdr_encode(info_proc, info) + encoded_id(-1) + tail);
+  add(full.v, out);
+}
+
+template <class T>
+DBError update(T& v) {
+  return static_cast<DBError>(run(Sim_DataManager::kUpdate, Traits<T>::kind, row_of(v)));
+}
+
+DBError remove(Kind kind, std::int32_t id) {
+  Row r;
+  r.id = id;
+  return static_cast<DBError>(run(Sim_DataManager::kDelete, kind, std::move(r)));
+}
+
+template <class T>
+bool get_one(std::int32_t id, T* out) {
+  Row r;
+  if (!dm()->get(sim_calling_session(), Traits<T>::kind, id, &r)) return false;
+  decode(r, out);
+  return true;
+}
+
+// Fills an owned array ({len, val}) with the decoded rows.
+template <class T, class A>
+void fill(A& array, const std::vector<Row>& rows) {
+  array.len = 0;
+  array.val = nullptr;
+  if (rows.empty()) return;
+  array.val = static_cast<T*>(XRPC_Alloc(sizeof(T) * rows.size()));
+  std::memset(static_cast<void*>(array.val), 0, sizeof(T) * rows.size());
+  for (const Row& r : rows) decode(r, &array.val[array.len++]);
+}
+
+template <class T, class A>
+void get_list(A& array) {
+  fill<T>(array, dm()->list(sim_calling_session(), Traits<T>::kind));
+}
+
+template <class A>
+void get_ids(Kind kind, A& array) {
+  std::vector<Row> rows = dm()->list(sim_calling_session(), kind);
+  array.len = 0;
+  array.val = nullptr;
+  if (rows.empty()) return;
+  array.val = static_cast<DB_ID*>(XRPC_Alloc(sizeof(DB_ID) * rows.size()));
+  for (const Row& r : rows) array.val[array.len++] = db_id(r.id);
+}
+
+// Replaces every row of the kind by the list's records in one change: rows missing from the
+// list are deleted, records naming a stored row update it, the others are added.
+template <class T, class A>
+DBError set_list(A& array) {
+  const Kind kind = Traits<T>::kind;
+  std::set<std::int32_t> stored, kept;
+  for (const Row& r : dm()->list(sim_calling_session(), kind)) stored.insert(r.id);
+  std::vector<Op> ops, changes;
+  for (std::uint32_t i = 0; i < array.len; ++i) {
+    T& v = array.val[i];
+    const std::int32_t id = Traits<T>::id(v).dbID;
+    if (stored.count(id) && kept.insert(id).second)
+      changes.push_back({Sim_DataManager::kUpdate, kind, row_of(v)});
+    else
+      changes.push_back({Sim_DataManager::kAdd, kind, row_of(v)});
+  }
+  for (std::int32_t id : stored) {
+    if (kept.count(id)) continue;
+    Row r;
+    r.id = id;
+    ops.push_back({Sim_DataManager::kDelete, kind, std::move(r)});
+  }
+  ops.insert(ops.end(), changes.begin(), changes.end());
+  return static_cast<DBError>(dm()->change_all(sim_calling_session(), ops));
+}
+
+bool valid_date(int day, int month, int year) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0;
+}
+
+// ---- settings and text dial plans --------------------------------------------------------------
+
+bool setting(const char* name, Row* out) {
+  for (Row& r : dm()->list(sim_calling_session(), Sim_DataManager::kSetting))
+    if (r.key1 == name) {
+      *out = std::move(r);
+      return true;
+    }
+  return false;
+}
+
+std::int32_t put_setting(const char* name, std::string value) {
+  Row r;
+  const bool have = setting(name, &r);
+  r.key1 = name;
+  r.value = std::move(value);
+  return run(have ? Sim_DataManager::kUpdate : Sim_DataManager::kAdd, Sim_DataManager::kSetting, r);
+}
+
+bool plan_row(const char* name, Row* out) {
+  const std::string key = text(name);
+  for (Row& r : dm()->list(sim_calling_session(), Sim_DataManager::kTxtDialPlan))
+    if (r.key1 == key) {
+      *out = std::move(r);
+      return true;
+    }
+  return false;
+}
+
+struct Plan {
+  Plan() { IPC_DBMgr::TxtDialPlan_Construct(&v); }
+  explicit Plan(const Row& r) : Plan() {
+    IPC_DBMgr::TxtDialPlan_Free(&v);
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    sim_xdr_decode(reinterpret_cast<xdrproc_t>(&IPC_DBMgr::xdr_TxtDialPlan), r.value, &v);
+  }
+  ~Plan() { IPC_DBMgr::TxtDialPlan_Free(&v); }
+  Plan(const Plan&) = delete;
+  Plan& operator=(const Plan&) = delete;
+  Row row(std::int32_t id) {
+    Row r;
+    r.id = id;
+    r.key1 = text(v.Header.Name);
+    r.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&IPC_DBMgr::xdr_TxtDialPlan), &v);
+    return r;
+  }
+  IPC_DBMgr::TxtDialPlan v;
+};
+
+// Replaces an owned text field of a (packed) record.
+#define replace_text(field, value)                   \
+  do {                                               \
+    XRPC_Free(field);                                \
+    (field) = XRPC_Strdup(std::string(value).c_str()); \
+  } while (0)
+
+void result(IPC_DBMgr::TxtDialPlanResult* out, IPC_DBMgr::ETxtDPResult code, const std::string& errors = {}) {
+  out->Code = code;
+  replace_text(out->Errors, errors);
+}
+
+IPC_DBMgr::ETxtDPResult plan_code(std::int32_t db) {
+  switch (db) {
+    case OK_DB: return IPC_DBMgr::TDP_OK;
+    case UniqueIDInUse: return IPC_DBMgr::TDP_DUPLICATE;
+    case NotFound: return IPC_DBMgr::TDP_NOT_FOUND;
+    default: return IPC_DBMgr::TDP_INTERNAL_ERROR;
+  }
+}
+
+// ---- users -------------------------------------------------------------------------------------
+
+std::string new_device_password() {
+  static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+  std::random_device rd;
+  std::string out;
+  for (int i = 0; i < 16; ++i) out.push_back(kChars[rd() % (sizeof kChars - 1)]);
+  return out;
+}
+
+// The user row with one field replaced through `edit` (which sees the decoded record).
+template <class F>
+Op edited_user(const Row& stored, F&& edit) {
+  VelmUser u;
+  std::memset(static_cast<void*>(&u), 0, sizeof u);
+  sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_VelmUser), stored.value, &u);
+  edit(u);
+  Row r = stored;
+  r.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_VelmUser), &u);
+  VelmUser_Free(&u);
+  return {Sim_DataManager::kUpdate, Sim_DataManager::kUser, std::move(r)};
+}
+
+DBError regen(const std::vector<Row>& users) {
+  std::vector<Op> ops;
+  for (const Row& r : users)
+    ops.push_back(edited_user(r, [](VelmUser& u) { replace_text(u.DevicePsw, new_device_password()); }));
+  return static_cast<DBError>(dm()->change_all(sim_calling_session(), ops));
+}
+
+// ---- devices for displays ----------------------------------------------------------------------
+
+// The devices from the first id at or above the start, at most `max` of them (0: all); whether
+// they reach the end of the list.
+std::vector<Row> device_page(const GetListParameters* p, bool* end) {
+  std::vector<Row> all = dm()->list(sim_calling_session(), Sim_DataManager::kDevice);
+  std::vector<Row> out;
+  *end = true;
+  for (Row& r : all) {
+    if (r.id < p->StartFromID.dbID) continue;
+    if (p->MaxNumOfItems && out.size() >= p->MaxNumOfItems) {
+      *end = false;
+      break;
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void display_of(const Row& r, DisplayDevice* d) {
+  Managed_Device m;
+  std::memset(static_cast<void*>(&m), 0, sizeof m);
+  sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_Managed_Device), r.value, &m);
+  DisplayDevice_Construct(d);
+  d->Device_ID = db_id(r.id);
+  d->Resident_ID = db_id(r.id);
+  replace_text(d->Unique_ID, text_n(m.Unique_ID, sizeof m.Unique_ID));
+  d->Location_ID = m.Normal_Location_ID;
+  d->Enabled = m.Enabled;
+  Managed_Device_Free(&m);
+}
+
+template <class S>
+void states(S& list, const std::vector<Row>& rows) {
+  list.len = 0;
+  list.val = nullptr;
+  if (rows.empty()) return;
+  list.val = static_cast<DBN_DeviceState*>(XRPC_Alloc(sizeof(DBN_DeviceState) * rows.size()));
+  std::memset(static_cast<void*>(list.val), 0, sizeof(DBN_DeviceState) * rows.size());
+  for (const Row& r : rows) list.val[list.len++].DeviceID = db_id(r.id);
+}
+
+}  // namespace
+
+// ---- custom user fields ------------------------------------------------------------------------
+
+void Sim_DataManager_Records::GetCustomUserField(DB_ID* id, CustomUserField* out) {
+  if (!get_one(id->dbID, out)) out->_id = db_id(-1);
+}
+void Sim_DataManager_Records::AddCustomUserField(const char* name, DB_Add_Result* out) {
+  CustomUserField f;
+  f._name = const_cast<char*>(name ? name : "");  // borrowed for the encoding only
+  f._id = db_id(-1);
+  add(f, out);
+}
+DBError Sim_DataManager_Records::DeleteCustomUserField(DB_ID* id) {
+  return remove(Sim_DataManager::kCustomField, id->dbID);
+}
+DBError Sim_DataManager_Records::RenameCustomUserField(CustomUserField* field) { return update(*field); }
+void Sim_DataManager_Records::GetCustomUserFieldList(CustomUserFieldList* out) {
+  get_list<CustomUserField>(out->List);
+}
+
+// ---- speed dials -------------------------------------------------------------------------------
+
+void Sim_DataManager_Records::GetSpeedDial(DB_ID* id, SpeedDial* out) {
+  if (!get_one(id->dbID, out)) out->ID = db_id(-1);
+}
+void Sim_DataManager_Records::AddSpeedDial(SpeedDialInfo* info, DB_Add_Result* out) {
+  add_info<SpeedDial>(info, reinterpret_cast<xdrproc_t>(&xdr_SpeedDialInfo), out);
+}
+DBError Sim_DataManager_Records::DeleteSpeedDial(DB_ID* id) { return remove(Sim_DataManager::kSpeedDial, id->dbID); }
+DBError Sim_DataManager_Records::SetSpeedDial(SpeedDial* value) { return update(*value); }
+void Sim_DataManager_Records::GetSpeedDialList(SpeedDialList* out) { get_list<SpeedDial>(out->List); }
+
+// ---- agents ------------------------------------------------------------------------------------
+
+namespace {
+
+Row agent_row(AgentAssignment& a) {
+  Row r;
+  r.ref1 = a.UserID.dbID;
+  r.ref2 = a.SystemServiceID.dbID;
+  r.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_AgentAssignment), &a);
+  return r;
+}
+
+Row agent_key(const UserSystemServiceAssignment* key) {
+  Row r;
+  r.ref1 = key->UserID.dbID;
+  r.ref2 = key->SystemServiceID.dbID;
+  return r;
+}
+
+}  // namespace
+
+void Sim_DataManager_Records::GetAgentAssignment(UserSystemServiceAssignment* key, AgentAssignment* out) {
+  for (const Row& r : dm()->list(sim_calling_session(), Sim_DataManager::kAgent)) {
+    if (r.ref1 != key->UserID.dbID || r.ref2 != key->SystemServiceID.dbID) continue;
+    AgentAssignment_Free(out);
+    std::memset(static_cast<void*>(out), 0, sizeof *out);
+    sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_AgentAssignment), r.value, out);
+    return;
+  }
+  out->UserID = db_id(-1);
+  out->SystemServiceID = db_id(-1);
+}
+void Sim_DataManager_Records::AddAgentAssignment(AgentAssignment* value, DB_Add_Result* out) {
+  std::int32_t id = -1;
+  std::int32_t code = run(Sim_DataManager::kAdd, Sim_DataManager::kAgent, agent_row(*value), &id);
+  sim_datamanager_add_result(out, code, id);
+}
+DBError Sim_DataManager_Records::DeleteAgentAssignment(UserSystemServiceAssignment* key) {
+  return static_cast<DBError>(run(Sim_DataManager::kDelete, Sim_DataManager::kAgent, agent_key(key)));
+}
+DBError Sim_DataManager_Records::SetAgentAssignment(AgentAssignment* value) {
+  return static_cast<DBError>(run(Sim_DataManager::kUpdate, Sim_DataManager::kAgent, agent_row(*value)));
+}
+void Sim_DataManager_Records::GetAgentAssignmentList(AgentAssignmentList* out) {
+  std::vector<Row> rows = dm()->list(sim_calling_session(), Sim_DataManager::kAgent);
+  out->List.len = 0;
+  out->List.val = nullptr;
+  if (rows.empty()) return;
+  out->List.val = static_cast<AgentAssignment*>(XRPC_Alloc(sizeof(AgentAssignment) * rows.size()));
+  std::memset(static_cast<void*>(out->List.val), 0, sizeof(AgentAssignment) * rows.size());
+  for (const Row& r : rows)
+    sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_AgentAssignment), r.value, &out->List.val[out->List.len++]);
+}
+
+// ---- paging ------------------------------------------------------------------------------------
+
+void Sim_DataManager_Records::AddPagingGroup(PagingGroupInfo* info, DB_Add_Result* out) {
+  bool enabled = true;  // a new group is enabled
+  add_info<PagingGroup>(info, reinterpret_cast<xdrproc_t>(&xdr_PagingGroupInfo), out,
+                        sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_bool), &enabled));
+}
+DBError Sim_DataManager_Records::DeletePagingGroup(DB_ID* id) { return remove(Sim_DataManager::kPagingGroup, id->dbID); }
+DBError Sim_DataManager_Records::SetPagingGroup(PagingGroup* value) { return update(*value); }
+void Sim_DataManager_Records::GetPagingGroupList(PagingGroupList* out) { get_list<PagingGroup>(out->List); }
+
+void Sim_DataManager_Records::AddPagingProfile(PagingProfileInfo* info, DB_Add_Result* out) {
+  add_info<PagingProfile>(info, reinterpret_cast<xdrproc_t>(&xdr_PagingProfileInfo), out);
+}
+DBError Sim_DataManager_Records::DeletePagingProfile(DB_ID* id) {
+  return remove(Sim_DataManager::kPagingProfile, id->dbID);
+}
+DBError Sim_DataManager_Records::UpdatePagingProfile(PagingProfile* value) { return update(*value); }
+void Sim_DataManager_Records::GetPagingProfileList(PagingProfileList* out) { get_list<PagingProfile>(out->List); }
+
+// ---- call-recording profiles -------------------------------------------------------------------
+
+void Sim_DataManager_Records::AddCallRecProfile(CallRecProfileInfo* info, DB_Add_Result* out) {
+  add_info<CallRecProfile>(info, reinterpret_cast<xdrproc_t>(&xdr_CallRecProfileInfo), out);
+}
+DBError Sim_DataManager_Records::DeleteCallRecProfile(DB_ID* id) {
+  return remove(Sim_DataManager::kCallRecProfile, id->dbID);
+}
+DBError Sim_DataManager_Records::UpdateCallRecProfile(CallRecProfile* value) { return update(*value); }
+void Sim_DataManager_Records::GetCallRecProfileList(CallRecProfileList* out) { get_list<CallRecProfile>(out->List); }
+
+// ---- code lists and templates ------------------------------------------------------------------
+
+void Sim_DataManager_Records::AddCustomCodeList(TCustomCodeList* value, DB_Add_Result* out) { add(*value, out); }
+DBError Sim_DataManager_Records::UpdateCustomCodeList(TCustomCodeList* value) { return update(*value); }
+DBError Sim_DataManager_Records::DeleteCustomCodeList(DB_ID* id) { return remove(Sim_DataManager::kCodeList, id->dbID); }
+void Sim_DataManager_Records::GetCustomCodeListArray(DB_IDList* out) { get_ids(Sim_DataManager::kCodeList, out->List); }
+void Sim_DataManager_Records::GetCustomCodeList(DB_ID* id, TCustomCodeList* out) {
+  if (!get_one(id->dbID, out)) out->id = db_id(-1);
+}
+void Sim_DataManager_Records::AddCustomCADTemplate(TCustomCADTemplate* value, DB_Add_Result* out) { add(*value, out); }
+DBError Sim_DataManager_Records::UpdateCustomCADTemplate(TCustomCADTemplate* value) { return update(*value); }
+DBError Sim_DataManager_Records::DeleteCustomCADTemplate(DB_ID* id) {
+  return remove(Sim_DataManager::kCadTemplate, id->dbID);
+}
+void Sim_DataManager_Records::GetCustomCADTemplateArray(DB_IDList* out) {
+  get_ids(Sim_DataManager::kCadTemplate, out->List);
+}
+void Sim_DataManager_Records::GetCustomCADTemplateList(TCustomCADTemplateList* out) {
+  get_list<TCustomCADTemplate>(out->List);
+}
+void Sim_DataManager_Records::GetCustomCADTemplate(DB_ID* id, TCustomCADTemplate* out) {
+  if (!get_one(id->dbID, out)) out->id = db_id(-1);
+}
+
+// ---- outbound managers -------------------------------------------------------------------------
+
+void Sim_DataManager_Records::OutbManagers_Add(OutbManager* value, DB_Add_Result* out) { add(*value, out); }
+DBError Sim_DataManager_Records::OutbManagers_Update(OutbManager* value) { return update(*value); }
+DBError Sim_DataManager_Records::OutbManagers_Remove(DB_ID* id) { return remove(Sim_DataManager::kOutbManager, id->dbID); }
+void Sim_DataManager_Records::OutbManagers_List(OutbManagersList* out) { get_list<OutbManager>(out->elem); }
+
+// ---- scripts -----------------------------------------------------------------------------------
+
+void Sim_DataManager_Records::GetScript(DB_ID* id, Script* out) {
+  if (!get_one(id->dbID, out)) out->ScriptID = db_id(-1);
+}
+void Sim_DataManager_Records::AddScript(ScriptInfo* info, DB_Add_Result* out) {
+  Scratch<Script> full(encoded_id(-1) + sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_ScriptInfo), info));
+  add(full.v, out);
+}
+DBError Sim_DataManager_Records::DeleteScript(DB_ID* id) { return remove(Sim_DataManager::kScript, id->dbID); }
+DBError Sim_DataManager_Records::SetScript(Script* value) { return update(*value); }
+void Sim_DataManager_Records::GetScriptList(ScriptList* out) { get_list<Script>(out->List); }
+
+void Sim_DataManager_Records::GetScriptDescription(DB_ID* id, ScriptDescription* out) {
+  if (!get_one(id->dbID, out)) out->Script_Desc_ID = db_id(-1);
+}
+void Sim_DataManager_Records::AddScriptDescription(ScriptDescriptionInfo* info, DB_Add_Result* out) {
+  Scratch<ScriptDescription> full(encoded_id(-1) +
+                                  sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_ScriptDescriptionInfo), info));
+  add(full.v, out);
+}
+DBError Sim_DataManager_Records::DeleteScriptDescription(DB_ID* id) {
+  return remove(Sim_DataManager::kScriptDescription, id->dbID);
+}
+DBError Sim_DataManager_Records::SetScriptDescription(ScriptDescription* value) { return update(*value); }
+void Sim_DataManager_Records::GetScriptDescriptionList(ScriptDescriptionList* out) {
+  get_list<ScriptDescription>(out->List);
+}
+
+// ---- lists set as a whole ----------------------------------------------------------------------
+
+void Sim_DataManager_Records::GetHolidayList(HolidayList* out) { get_list<Holiday>(out->List); }
+DBError Sim_DataManager_Records::SetHolidayList(HolidayList* in) {
+  for (std::uint32_t i = 0; i < in->List.len; ++i) {
+    const Holiday& h = in->List.val[i];
+    if (!valid_date(h.DayStart, h.MonthStart, h.YearStart) || !valid_date(h.DayEnd, h.MonthEnd, h.YearEnd))
+      return InvalidRequest;
+  }
+  return set_list<Holiday>(in->List);
+}
+void Sim_DataManager_Records::GetSystemServiceList(SystemServiceList* out) { get_list<SystemService>(out->List); }
+DBError Sim_DataManager_Records::SetSystemServiceList(SystemServiceList* in) {
+  return set_list<SystemService>(in->List);
+}
+void Sim_DataManager_Records::GetSystemService(DB_ID* id, SystemService* out) {
+  if (!get_one(id->dbID, out)) out->ServiceID = db_id(-1);
+}
+void Sim_DataManager_Records::GetLocationList(LocationList* out) { get_list<Location>(out->List); }
+DBError Sim_DataManager_Records::SetLocationList(LocationList* in) { return set_list<Location>(in->List); }
+void Sim_DataManager_Records::GetLocation(DB_ID* id, Location* out) {
+  if (!get_one(id->dbID, out)) out->LocationID = db_id(-1);
+}
+
+// ---- voice-mail limits -------------------------------------------------------------------------
+
+void Sim_DataManager_Records::GetVmSettingsList(VmSettingsList* out) { get_list<VmSettings>(out->List); }
+// A set naming a stored one replaces it; one without an id (0 or below) is added.
+DBError Sim_DataManager_Records::SetVmSettings(VmSettings* value) {
+  if (value->boxSettingsId.dbID <= 0)
+    return static_cast<DBError>(run(Sim_DataManager::kAdd, Sim_DataManager::kVmSettings, row_of(*value)));
+  return update(*value);
+}
+
+// ---- text dial plans ---------------------------------------------------------------------------
+
+void Sim_DataManager_Records::GetTxtDialPlanList(IPC_DBMgr::TxtDialPlanList* out) {
+  std::vector<Row> rows = dm()->list(sim_calling_session(), Sim_DataManager::kTxtDialPlan);
+  out->Headers.len = 0;
+  out->Headers.val = nullptr;
+  if (rows.empty()) return;
+  out->Headers.val = static_cast<IPC_DBMgr::TxtDialPlanHeader*>(
+      XRPC_Alloc(sizeof(IPC_DBMgr::TxtDialPlanHeader) * rows.size()));
+  for (const Row& r : rows) {
+    Plan p(r);
+    out->Headers.val[out->Headers.len++] = p.v.Header;  // the texts move to the list
+    std::memset(static_cast<void*>(&p.v.Header), 0, sizeof p.v.Header);
+  }
+}
+
+void Sim_DataManager_Records::DownloadTxtDialPlan(IPC_DBMgr::TxtDialPlanReq* req, IPC_DBMgr::TxtDialPlan* out) {
+  Row r;
+  if (!plan_row(req->Name, &r)) return;
+  IPC_DBMgr::TxtDialPlan_Free(out);
+  std::memset(static_cast<void*>(out), 0, sizeof *out);
+  sim_xdr_decode(reinterpret_cast<xdrproc_t>(&IPC_DBMgr::xdr_TxtDialPlan), r.value, out);
+}
+
+// An uploaded text names its plan on its first line ("Name: <plan>"); the rest is the plan.
+void Sim_DataManager_Records::UploadTxtDialPlan(IPC_DBMgr::TxtDialPlanUpldReq* req,
+                                                IPC_DBMgr::TxtDialPlanResult* out) {
+  const std::string textIn = text(req->Plan);
+  const std::size_t eol = textIn.find('\n');
+  std::string first = textIn.substr(0, eol);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  static const std::string kPrefix = "Name:";
+  if (first.compare(0, kPrefix.size(), kPrefix) != 0) {
+    result(out, IPC_DBMgr::TDP_SYNTAX_ERROR, "line 1: \"Name: <plan>\" expected");
+    return;
+  }
+  std::string name = first.substr(kPrefix.size());
+  name.erase(0, name.find_first_not_of(" \t"));
+  name.erase(name.find_last_not_of(" \t") + 1);
+  Row r;
+  if (name.empty() || !plan_row(name.c_str(), &r)) {
+    result(out, IPC_DBMgr::TDP_NOT_FOUND, "no text dial plan \"" + name + "\"");
+    return;
+  }
+  Plan p(r);
+  replace_text(p.v.Plan, eol == std::string::npos ? std::string() : textIn.substr(eol + 1));
+  p.v.Header.LastUpdateTS = xrpc_uint32_t(std::time(nullptr));
+  result(out, plan_code(run(Sim_DataManager::kUpdate, Sim_DataManager::kTxtDialPlan, p.row(r.id))));
+}
+
+void Sim_DataManager_Records::ReloadTxtDialPlan(IPC_DBMgr::TxtDialPlanReq* req, IPC_DBMgr::TxtDialPlanResult* out) {
+  Row r;
+  if (!plan_row(req->Name, &r)) {
+    result(out, IPC_DBMgr::TDP_NOT_FOUND, "no text dial plan \"" + text(req->Name) + "\"");
+    return;
+  }
+  Plan p(r);
+  p.v.Header.LastUpdateTS = xrpc_uint32_t(std::time(nullptr));
+  result(out, plan_code(run(Sim_DataManager::kUpdate, Sim_DataManager::kTxtDialPlan, p.row(r.id))));
+}
+
+void Sim_DataManager_Records::SetTxtDialPlan(IPC_DBMgr::TxtDialPlanSetReq* req, IPC_DBMgr::TxtDialPlanResult* out) {
+  if (text(req->Name).empty()) {
+    result(out, IPC_DBMgr::TDP_SYNTAX_ERROR, "the plan has no name");
+    return;
+  }
+  Row r;
+  const bool have = plan_row(req->Name, &r);
+  Plan p;
+  if (have) {
+    Plan old(r);
+    std::swap(p.v, old.v);
+  } else {
+    replace_text(p.v.Header.Name, text(req->Name));
+  }
+  replace_text(p.v.Header.Source, text(req->Source));
+  p.v.Header.PollPeriod = req->PollPeriod;
+  const std::int32_t code = run(have ? Sim_DataManager::kUpdate : Sim_DataManager::kAdd,
+                                Sim_DataManager::kTxtDialPlan, p.row(have ? r.id : -1));
+  result(out, plan_code(code));
+}
+
+void Sim_DataManager_Records::DeleteTxtDialPlan(IPC_DBMgr::TxtDialPlanReq* req, IPC_DBMgr::TxtDialPlanResult* out) {
+  Row r;
+  if (!plan_row(req->Name, &r)) {
+    result(out, IPC_DBMgr::TDP_NOT_FOUND, "no text dial plan \"" + text(req->Name) + "\"");
+    return;
+  }
+  result(out, plan_code(remove(Sim_DataManager::kTxtDialPlan, r.id)));
+}
+
+// ---- system-wide switches ----------------------------------------------------------------------
+
+// The system sets no limits of its own: every name answers the caller's default.
+xrpc_int32_t Sim_DataManager_Records::GetHarwareLimit(IPC_DBMgr::GetConfigIntParam* param) {
+  return param->DefaultValue;
+}
+void Sim_DataManager_Records::GenCallListDB_ID(xrpc_uint32_t value, DB_ID* out) {
+  *out = db_id(std::int32_t(value));
+}
+void Sim_DataManager_Records::EnableCDR(bool enable) {
+  if (put_setting("cdr", enable ? "1" : "0") != OK_DB) throw_logical_error("velmsim", "cannot store the CDR switch");
+}
+bool Sim_DataManager_Records::IsCDREnabled() {
+  Row r;
+  return setting("cdr", &r) && r.value == "1";
+}
+
+// ---- users -------------------------------------------------------------------------------------
+
+DBError Sim_DataManager_Records::ResetUser(IPC_DBMgr::ResetUserParam* param) {
+  Row user;
+  if (!dm()->get(sim_calling_session(), Sim_DataManager::kUser, param->id_.dbID, &user)) return UserNotFound;
+  std::vector<Op> ops;
+  if (param->type_ & IPC_DBMgr::PasswordReset)
+    ops.push_back(edited_user(user, [](VelmUser& u) { replace_text(u.Password, ""); }));
+  auto drop = [&](Kind kind, std::int32_t owner_kind) {
+    for (Row& r : dm()->list(sim_calling_session(), kind, user.id))
+      if (r.ref1 == owner_kind) ops.push_back({Sim_DataManager::kDelete, kind, std::move(r)});
+  };
+  if (param->type_ & IPC_DBMgr::CHRulesReset) drop(Sim_DataManager::kCallRule, Sim_DataManager::kUser);
+  if (param->type_ & IPC_DBMgr::NotifyRulesReset) drop(Sim_DataManager::kVmRule, Sim_DataManager::kUser);
+  return static_cast<DBError>(dm()->change_all(sim_calling_session(), ops));
+}
+
+DBError Sim_DataManager_Records::RegenUserDevPsw(DB_ID* user) {
+  Row r;
+  if (!dm()->get(sim_calling_session(), Sim_DataManager::kUser, user->dbID, &r)) return UserNotFound;
+  return regen({r});
+}
+
+DBError Sim_DataManager_Records::RegenProfileDevPsw(DB_ID* profile) {
+  Row r;
+  if (!dm()->get(sim_calling_session(), Sim_DataManager::kUserProfile, profile->dbID, &r)) return ProfileNotFound;
+  std::vector<Row> users;
+  for (Row& u : dm()->list(sim_calling_session(), Sim_DataManager::kUser))
+    if (u.ref1 == profile->dbID) users.push_back(std::move(u));
+  return regen(users);
+}
+
+// ---- devices for displays ----------------------------------------------------------------------
+
+void Sim_DataManager_Records::GetDisplayDeviceList(GetListParameters* params, DisplayDeviceList* out) {
+  bool end = true;
+  std::vector<Row> rows = device_page(params, &end);
+  out->EndOfList = end;
+  out->List.len = 0;
+  out->List.val = nullptr;
+  if (!rows.empty()) {
+    out->List.val = static_cast<DisplayDevice*>(XRPC_Alloc(sizeof(DisplayDevice) * rows.size()));
+    for (const Row& r : rows) display_of(r, &out->List.val[out->List.len++]);
+  }
+  states(out->StateList, rows);
+}
+
+void Sim_DataManager_Records::GetDisplayDeviceUpdateList(GetListParameters* params, DisplayDeviceUpdateList* out) {
+  bool end = true;
+  std::vector<Row> rows = device_page(params, &end);
+  out->EndOfList = end;
+  out->List.len = 0;
+  out->List.val = nullptr;
+  if (!rows.empty()) {
+    out->List.val = static_cast<DisplayDeviceUpdate*>(XRPC_Alloc(sizeof(DisplayDeviceUpdate) * rows.size()));
+    for (const Row& r : rows) {
+      DisplayDeviceUpdate& u = out->List.val[out->List.len++];
+      u._UpdateType = utAdd;
+      display_of(r, &u._DisplayDevice);
+    }
+  }
+  states(out->StateList, rows);
+}

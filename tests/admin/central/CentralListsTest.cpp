@@ -1,0 +1,363 @@
+// The central lists against velmsim (127.0.142.1) through the library with the program's error
+// callback: loading every list, edits committed in transactions, conflicts that keep anything
+// from being sent, errors the system injects, other administrators' changes, and the batches of
+// a large users merge counted on velmsim's side.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <functional>
+
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/ResidentDevices.h"
+#include "core/UserDevAssocs.h"
+#include "core/VelmExceptions.h"
+#include "core/VelmProfiles.h"
+#include "core/VelmUsers.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Model.h"
+#include "sim/Velmsim.h"
+#include "../../sim/SimTestSupport.h"
+#include "../core/CoreTestEnvironment.h"
+#include "CentralTestSupport.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "Central-Test-Pw1";
+
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+Velmsim_Options options() {
+  Velmsim_Options o;
+  o.address = loopback((142u << 8) | 1u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  return o;
+}
+
+DB_ID id(int n) { return DB_ID{0, n}; }
+
+class Central : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCentralLists();
+    deviceProfile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Phones"));
+    ASSERT_GT(deviceProfile, 0);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      users.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                                  user_row(std::to_string(201 + i), "user" + std::to_string(i))));
+      devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice,
+                                    device_row("dev" + std::to_string(i), deviceProfile)));
+    }
+    other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(users[0], devices[0]));
+    other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(users[0], devices[1]));
+    ASSERT_TRUE(login_to(QStringLiteral("127.0.142.1"), QLatin1String(kPassword)));
+    InitGlobalClasses();
+    try {
+      LoadCentralLists();
+    } catch (const std::exception& e) {
+      FAIL() << "loading: " << e.what();
+    }
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
+  Sim_Model& model() { return system.sim->model(); }
+  std::uint64_t calls(std::uint32_t id) { return model().calls(id); }
+  TCentralLists& g() { return CentralLists(); }
+  // A fresh copy of what the system holds.
+  std::unique_ptr<TVelmUserList> serverUsers() {
+    auto l = std::make_unique<TVelmUserList>();
+    l->Velm_GetUserList();
+    return l;
+  }
+  TVelmUser* newUser(TVelmUserList& l, const QString& ext, const QString& login) {
+    auto* u = new TVelmUser(&l);
+    u->UserId = l.GetUniqFakeId();
+    u->SetExtension(ext);
+    u->Login = login;
+    u->UniqueID = login;
+    u->FirstName = QStringLiteral("New");
+    u->LastName = QStringLiteral("User");
+    u->ProfileID = id(Sim_DataManager::kDefaultUserProfile);
+    u->SetInternalObjectState(iosNew);
+    l.Add(u);
+    return u;
+  }
+
+  Sim_Fixture system{options()};
+  std::vector<std::int32_t> users, devices;
+  std::int32_t deviceProfile = -1;
+};
+
+// ---- loading -----------------------------------------------------------------------------------
+
+TEST_F(Central, LoadsEveryListInRecordIdOrderWithItsIndexes) {
+  ASSERT_EQ(dm().list("", Sim_DataManager::kDevice).size(), 3u);
+  ASSERT_EQ(dm().list("", Sim_DataManager::kAssignment).size(), 2u);
+  ASSERT_EQ(g().VelmUsers->Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(int(g().VelmUsers->VelmUsers(i)->UserId.dbID), users[size_t(i)]);
+  EXPECT_EQ(g().VelmUsers->VelmUsers(1)->Extension(), QStringLiteral("202"));
+  EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("203")), 1);
+  EXPECT_EQ(g().VelmUsers->LocalIndex.Login.GetCount(QStringLiteral("USER1")), 1);  // without case
+  EXPECT_EQ(g().ResidentDevices->Count(), 3);
+  EXPECT_TRUE(g().ResidentDevices->HasUniqueId(QStringLiteral("dev2")));
+  EXPECT_EQ(g().ResidentDeviceProfiles->Count(), 1);
+  EXPECT_GE(g().VelmUserProfiles->Count(), 1);
+  EXPECT_NE(g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile)), nullptr);
+  EXPECT_GE(g().VelmAdminProfiles->Count(), 1);
+  EXPECT_EQ(g().UserDevAssocs->Count(), 2);
+  EXPECT_EQ(g().UserDevAssocs->GetDevIdsByUserID(id(users[0])).size(), 2u);
+}
+
+// ---- edits in transactions ---------------------------------------------------------------------
+
+TEST_F(Central, UsersProfilesAndLinksEditedInACopyReachTheSystem) {
+  TVelmUserProfileList profiles;
+  g().VelmUserProfiles->CloneTo(profiles);
+  auto* sales = new TVelmUserProfile;
+  sales->SetProfileId(profiles.GetUniqFakeId());
+  sales->SetProfileName(QStringLiteral("Sales"));
+  sales->SetInternalObjectState(iosNew);
+  profiles.Add(sales);
+
+  TVelmUserList work;
+  g().VelmUsers->Clone(work);
+  TVelmUserDevAssList links;
+  g().UserDevAssocs->Clone(links);
+  TVelmUser* added = newUser(work, QStringLiteral("301"), QStringLiteral("newbie"));
+  added->ProfileID = sales->ProfileId();  // a new profile's fake id is replaced on commit
+  links.AddAssociation(added->UserId, id(devices[2]), true);
+  work.VelmUsers(1)->FirstName = QStringLiteral("Renamed");
+  work.VelmUsers(1)->SetInternalObjectState(iosModified);
+  work.VelmUsers(2)->SetInternalObjectState(iosDeleted);
+  links.DeleteAssociation(id(users[0]), id(devices[1]), true);
+
+  TUserEditConflicts conflicts;
+  ASSERT_TRUE(CommitUserEdits(&profiles, work, &links, conflicts));
+
+  auto server = serverUsers();
+  ASSERT_EQ(server->Count(), 3);
+  EXPECT_EQ(server->VelmUsers(1)->FirstName, QStringLiteral("Renamed"));
+  EXPECT_EQ(server->GetVelmUserIndexByUserId(id(users[2])), -1);
+  const int at = server->GetVelmUserByLogin(QStringLiteral("newbie"));
+  ASSERT_GE(at, 0);
+  const DB_ID newId = server->VelmUsers(at)->UserId;
+  EXPECT_FALSE(IsFakeDB_ID(newId));
+  TVelmUserProfileList reread;
+  reread.Velm_GetUserProfileList();
+  const int sp = reread.IndexOfName(QStringLiteral("Sales"));
+  ASSERT_GE(sp, 0);
+  EXPECT_EQ(DB_IDCmp(server->VelmUsers(at)->ProfileID, reread.Profiles(sp)->ProfileId()), 0);
+
+  // The global lists follow what was committed.
+  EXPECT_EQ(g().VelmUsers->Count(), 3);
+  EXPECT_NE(g().VelmUsers->GetVelmUserByUserId(newId), nullptr);
+  EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("301")), 1);
+  EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("203")), 0);
+  EXPECT_GE(g().VelmUserProfiles->IndexOfName(QStringLiteral("Sales")), 0);
+  TVelmUserDevAssList serverLinks;
+  serverLinks.Velm_GetUserDevAssList();
+  EXPECT_TRUE(serverLinks.IsAssociationExists(newId, id(devices[2])));
+  EXPECT_FALSE(serverLinks.IsAssociationExists(id(users[0]), id(devices[1])));
+  EXPECT_TRUE(g().UserDevAssocs->IsAssociationExists(newId, id(devices[2])));
+}
+
+TEST_F(Central, DevicesAndProfilesAreChangedAndDeletedInTransactions) {
+  TResidentDeviceList work;
+  g().ResidentDevices->Clone(work);
+  auto* dev = new TResidentDevice;
+  dev->SetDeviceId(work.GetUniqFakeId());
+  dev->SetUniqueId(QStringLiteral("dev-new"));
+  dev->SetProfileId(id(deviceProfile));
+  dev->SetGreeting(QStringLiteral("Hello"));
+  dev->SetInternalObjectState(iosNew);
+  dev->ParentList = &work;
+  work.Add(dev);
+  work.Devices(0)->SetMACAddress(QStringLiteral("00AABBCCDDEE"));
+  work.Devices(0)->SetInternalObjectState(iosModified);
+  work.Devices(1)->SetInternalObjectState(iosDeleted);
+  TVelmUserDevAssList links;
+  g().UserDevAssocs->Clone(links);
+  StartTransaction();
+  ASSERT_TRUE(g().ResidentDevices->MergeWithClone(work, &links));
+  CommitTransaction();
+
+  TResidentDeviceList server;
+  server.Velm_GetResidentDeviceList();
+  ASSERT_EQ(server.Count(), 3);
+  EXPECT_EQ(server.Devices(0)->MACAddress(), QStringLiteral("00AABBCCDDEE"));
+  const int at = server.GetDeviceIndexByUniqueId(QStringLiteral("dev-new"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(server.Devices(at)->Greeting(), QStringLiteral("Hello"));
+  EXPECT_EQ(server.GetDeviceIndexByUniqueId(QStringLiteral("dev1")), -1);
+  EXPECT_FALSE(links.IsDeviceAssociated(id(devices[1])));
+  EXPECT_TRUE(g().ResidentDevices->HasUniqueId(QStringLiteral("dev-new")));
+  EXPECT_FALSE(g().ResidentDevices->HasUniqueId(QStringLiteral("dev1")));
+
+  // A profile renamed, then deleted.
+  TVelmUserProfileList profiles;
+  g().VelmUserProfiles->CloneTo(profiles);
+  auto* p = new TVelmUserProfile;
+  p->SetProfileId(profiles.GetUniqFakeId());
+  p->SetProfileName(QStringLiteral("Temp"));
+  p->SetInternalObjectState(iosNew);
+  profiles.Add(p);
+  StartTransaction();
+  g().VelmUserProfiles->MergeWithClone(profiles, nullptr);
+  CommitTransaction();
+  g().VelmUserProfiles->CloneTo(profiles);
+  const int tp = profiles.IndexOfName(QStringLiteral("Temp"));
+  ASSERT_GE(tp, 0);
+  profiles.Profiles(tp)->SetProfileName(QStringLiteral("Temp2"));
+  profiles.Profiles(tp)->SetInternalObjectState(iosModified);
+  StartTransaction();
+  g().VelmUserProfiles->MergeWithClone(profiles, nullptr);
+  CommitTransaction();
+  TVelmUserProfileList reread;
+  reread.Velm_GetUserProfileList();
+  EXPECT_LT(reread.IndexOfName(QStringLiteral("Temp")), 0);
+  const int t2 = reread.IndexOfName(QStringLiteral("Temp2"));
+  ASSERT_GE(t2, 0);
+  g().VelmUserProfiles->CloneTo(profiles);
+  profiles.Profiles(profiles.IndexOfName(QStringLiteral("Temp2")))->SetInternalObjectState(iosDeleted);
+  StartTransaction();
+  g().VelmUserProfiles->MergeWithClone(profiles, nullptr);
+  CommitTransaction();
+  reread.Velm_GetUserProfileList();
+  EXPECT_LT(reread.IndexOfName(QStringLiteral("Temp2")), 0);
+}
+
+// ---- conflicts ---------------------------------------------------------------------------------
+
+TEST_F(Central, AConflictIsReportedAndNothingIsSent) {
+  const std::uint64_t starts = calls(IPC_DBMgr::Admin::call_StartTransaction);
+  const std::uint64_t adds = calls(IPC_DBMgr::Admin::call_AddUser);
+  struct Case {
+    const char* what;
+    std::function<void(TVelmUserProfileList&, TVelmUserList&)> edit;
+    bool profileError;
+  } cases[] = {
+      {"duplicate extension",
+       [this](TVelmUserProfileList&, TVelmUserList& w) { newUser(w, QStringLiteral("202"), QStringLiteral("dup")); },
+       false},
+      {"profile in use",
+       [](TVelmUserProfileList& p, TVelmUserList&) {
+         p.ById(id(Sim_DataManager::kDefaultUserProfile))->SetInternalObjectState(iosDeleted);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    TVelmUserProfileList profiles;
+    g().VelmUserProfiles->CloneTo(profiles);
+    TVelmUserList work;
+    g().VelmUsers->Clone(work);
+    c.edit(profiles, work);
+    TUserEditConflicts conflicts;
+    EXPECT_FALSE(CommitUserEdits(&profiles, work, nullptr, conflicts)) << c.what;
+    EXPECT_EQ(conflicts.Profiles.HasErrors(), c.profileError) << c.what;
+    EXPECT_EQ(conflicts.Users.HasErrors(), !c.profileError) << c.what;
+  }
+  EXPECT_EQ(calls(IPC_DBMgr::Admin::call_StartTransaction), starts);
+  EXPECT_EQ(calls(IPC_DBMgr::Admin::call_AddUser), adds);
+  EXPECT_EQ(serverUsers()->Count(), 3);
+}
+
+// ---- injected errors ---------------------------------------------------------------------------
+
+TEST_F(Central, AnErrorOfTheSystemRollsBackAndTheListsStayAsTheyWere) {
+  const struct {
+    const char* fault;
+  } cases[] = {{"-5@1"}, {"-28"}, {"-41@2"}};  // the second add, the first add, the commit
+  for (const char* malformed : {"5", "-5@", "-5@x", "x"}) EXPECT_FALSE(system.sim->configure("dm_fail", malformed));
+  for (const auto& c : cases) {
+    TVelmUserList work;
+    g().VelmUsers->Clone(work);
+    newUser(work, QStringLiteral("401"), QStringLiteral("a401"));
+    newUser(work, QStringLiteral("402"), QStringLiteral("a402"));
+    ASSERT_TRUE(system.sim->configure("dm_fail", c.fault));
+    TUserEditConflicts conflicts;
+    EXPECT_THROW(CommitUserEdits(nullptr, work, nullptr, conflicts), EVelmDllLogicalError) << c.fault;
+    ASSERT_TRUE(system.sim->configure("dm_fail", "0"));
+    auto server = serverUsers();
+    EXPECT_EQ(server->Count(), 3) << c.fault;
+    EXPECT_EQ(g().VelmUsers->Count(), 3) << c.fault;
+    EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("401")), 0) << c.fault;
+  }
+  // The next edit goes through.
+  TVelmUserList work;
+  g().VelmUsers->Clone(work);
+  newUser(work, QStringLiteral("401"), QStringLiteral("a401"));
+  TUserEditConflicts conflicts;
+  EXPECT_TRUE(CommitUserEdits(nullptr, work, nullptr, conflicts));
+  EXPECT_EQ(serverUsers()->Count(), 4);
+}
+
+// ---- other administrators ----------------------------------------------------------------------
+
+TEST_F(Central, AnotherAdministratorsChangesUpdateTheListsAndIndexes) {
+  const std::int32_t added =
+      other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("250", "visitor"));
+  ASSERT_GT(added, 0);
+  ASSERT_TRUE(WaitUntil([&] { return g().VelmUsers->GetVelmUserByUserId(id(added)) != nullptr; }));
+  EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("250")), 1);
+
+  other_admin(dm(), Sim_DataManager::kUpdate, Sim_DataManager::kUser, user_row("260", "user1", users[1]));
+  ASSERT_TRUE(WaitUntil([&] { return g().VelmUsers->VelmUsers(1)->Extension() == QStringLiteral("260"); }));
+  EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("202")), 0);
+  EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("260")), 1);
+
+  Sim_DataManager::Row gone;
+  gone.id = users[0];
+  other_admin(dm(), Sim_DataManager::kDelete, Sim_DataManager::kUser, gone);
+  ASSERT_TRUE(WaitUntil([&] { return g().VelmUsers->GetVelmUserByUserId(id(users[0])) == nullptr; }));
+  EXPECT_EQ(g().VelmUsers->LocalIndex.Extension.GetCount(QStringLiteral("201")), 0);
+  EXPECT_FALSE(g().UserDevAssocs->IsUserAssociated(id(users[0])));
+
+  other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("dev-other", deviceProfile));
+  EXPECT_TRUE(WaitUntil([&] { return g().ResidentDevices->HasUniqueId(QStringLiteral("dev-other")); }));
+}
+
+// ---- batches of a large merge ------------------------------------------------------------------
+
+TEST_F(Central, AThousandUsersMergeInBatchesOfThirtyTwoAddsAndSixteenDeletes) {
+  TVelmUserList work;
+  g().VelmUsers->Clone(work);
+  for (int i = 0; i < 1000; ++i) newUser(work, QString::number(10000 + i), QStringLiteral("bulk%1").arg(i));
+  const std::uint64_t silent = calls(IPC_DBMgr::Admin::call_SilentCommitTransaction);
+  const std::uint64_t adds = calls(IPC_DBMgr::Admin::call_AddUser);
+  TUserEditConflicts conflicts;
+  ASSERT_TRUE(CommitUserEdits(nullptr, work, nullptr, conflicts));
+  EXPECT_EQ(calls(IPC_DBMgr::Admin::call_AddUser) - adds, 1000u);
+  // 31 full batches and one of 8.
+  EXPECT_EQ(calls(IPC_DBMgr::Admin::call_SilentCommitTransaction) - silent, 32u);
+  EXPECT_EQ(serverUsers()->Count(), 1003);
+
+  // 40 deletions: batches of 16, 16 and 8; the empty modification and addition phases add none.
+  g().VelmUsers->Clone(work);
+  int marked = 0;
+  for (int i = 0; i < work.Count() && marked < 40; ++i)
+    if (work.VelmUsers(i)->Login.startsWith(QStringLiteral("bulk"))) {
+      work.VelmUsers(i)->SetInternalObjectState(iosDeleted);
+      ++marked;
+    }
+  const std::uint64_t silent2 = calls(IPC_DBMgr::Admin::call_SilentCommitTransaction);
+  const std::uint64_t deletes = calls(IPC_DBMgr::Admin::call_DeleteUser);
+  ASSERT_TRUE(CommitUserEdits(nullptr, work, nullptr, conflicts));
+  EXPECT_EQ(calls(IPC_DBMgr::Admin::call_DeleteUser) - deletes, 40u);
+  EXPECT_EQ(calls(IPC_DBMgr::Admin::call_SilentCommitTransaction) - silent2, 3u);
+  EXPECT_EQ(serverUsers()->Count(), 963);
+  EXPECT_EQ(g().VelmUsers->Count(), 963);
+}
+
+}  // namespace
