@@ -461,6 +461,43 @@ std::vector<std::string> names_of(Get get, Name name) {
   return out;
 }
 
+// A kind listed as an array of ids, each record read on its own (code lists, templates).
+template <class T, void (*C)(T*), void (*F)(T*), auto Add, auto Update, auto GetArray, auto Get, auto Delete>
+Named by_id_array(const char* kind, Report duplicate, Report missing) {
+  using R = Rec<T, C, F>;
+  return {kind,
+          [](const std::string& n) {
+            R c;
+            set_text(c->name, n);
+            DB_ID id = id_of(-1);
+            Add(&id, c.get());
+            return id.dbID;
+          },
+          [](std::int32_t id, const std::string& n) {
+            R c;
+            c->id = id_of(id);
+            set_text(c->name, n);
+            Update(c.get());
+          },
+          [] {
+            Rec<DB_IDList, DB_IDList_Construct, DB_IDList_Free> ids;
+            GetArray(ids.get());
+            std::vector<std::string> out;
+            for (std::uint32_t i = 0; i < ids->List.len; ++i) {
+              R c;
+              Get(&ids->List.val[i], c.get());
+              out.push_back(s(c->name));
+            }
+            return out;
+          },
+          [](std::int32_t id) {
+            DB_ID d = id_of(id);
+            Delete(&d);
+          },
+          duplicate,
+          missing};
+}
+
 std::vector<Named> named_kinds() {
   std::vector<Named> k;
   k.push_back({"paging profile",
@@ -533,68 +570,15 @@ std::vector<Named> named_kinds() {
                },
                {dxLogical, "Custom Field Name already exists"},
                {dxLogical, "Custom Field is not found"}});
-  k.push_back({"code list",
-               [](const std::string& n) {
-                 Rec<TCustomCodeList, TCustomCodeList_Construct, TCustomCodeList_Free> c;
-                 set_text(c->name, n);
-                 DB_ID id = id_of(-1);
-                 DMC_AdminAddCustomCodeList(&id, c.get());
-                 return id.dbID;
-               },
-               [](std::int32_t id, const std::string& n) {
-                 Rec<TCustomCodeList, TCustomCodeList_Construct, TCustomCodeList_Free> c;
-                 c->id = id_of(id);
-                 set_text(c->name, n);
-                 DMC_AdminUpdateCustomCodeList(c.get());
-               },
-               [] {
-                 Rec<DB_IDList, DB_IDList_Construct, DB_IDList_Free> ids;
-                 DMC_AdminGetCustomCodeListArray(ids.get());
-                 std::vector<std::string> out;
-                 for (std::uint32_t i = 0; i < ids->List.len; ++i) {
-                   Rec<TCustomCodeList, TCustomCodeList_Construct, TCustomCodeList_Free> c;
-                   DMC_AdminGetCustomCodeList(&ids->List.val[i], c.get());
-                   out.push_back(s(c->name));
-                 }
-                 return out;
-               },
-               [](std::int32_t id) {
-                 DB_ID d = id_of(id);
-                 DMC_AdminDeleteCustomCodeList(&d);
-               },
-               kDuplicate,
-               {dxLogical, "Custom Code list is not found"}});
-  k.push_back({"call-attached data template",
-               [](const std::string& n) {
-                 Rec<TCustomCADTemplate, TCustomCADTemplate_Construct, TCustomCADTemplate_Free> c;
-                 set_text(c->name, n);
-                 DB_ID id = id_of(-1);
-                 DMC_AdminAddCustomCADTemplate(&id, c.get());
-                 return id.dbID;
-               },
-               [](std::int32_t id, const std::string& n) {
-                 Rec<TCustomCADTemplate, TCustomCADTemplate_Construct, TCustomCADTemplate_Free> c;
-                 c->id = id_of(id);
-                 set_text(c->name, n);
-                 DMC_AdminUpdateCustomCADTemplate(c.get());
-               },
-               [] {
-                 Rec<DB_IDList, DB_IDList_Construct, DB_IDList_Free> ids;
-                 DMC_AdminGetCustomCADTemplateArray(ids.get());
-                 std::vector<std::string> out;
-                 for (std::uint32_t i = 0; i < ids->List.len; ++i) {
-                   Rec<TCustomCADTemplate, TCustomCADTemplate_Construct, TCustomCADTemplate_Free> c;
-                   DMC_AdminGetCustomCADTemplate(&ids->List.val[i], c.get());
-                   out.push_back(s(c->name));
-                 }
-                 return out;
-               },
-               [](std::int32_t id) {
-                 DB_ID d = id_of(id);
-                 DMC_AdminDeleteCustomCADTemplate(&d);
-               },
-               kDuplicate,
-               {dxLogical, "Call Attached Data template is not found"}});
+  k.push_back(by_id_array<TCustomCodeList, TCustomCodeList_Construct, TCustomCodeList_Free, DMC_AdminAddCustomCodeList,
+                          DMC_AdminUpdateCustomCodeList, DMC_AdminGetCustomCodeListArray,
+                          DMC_AdminGetCustomCodeList, DMC_AdminDeleteCustomCodeList>(
+      "code list", kDuplicate, {dxLogical, "Custom Code list is not found"}));
+  k.push_back(by_id_array<TCustomCADTemplate, TCustomCADTemplate_Construct, TCustomCADTemplate_Free,
+                          DMC_AdminAddCustomCADTemplate, DMC_AdminUpdateCustomCADTemplate,
+                          DMC_AdminGetCustomCADTemplateArray, DMC_AdminGetCustomCADTemplate,
+                          DMC_AdminDeleteCustomCADTemplate>(
+      "call-attached data template", kDuplicate, {dxLogical, "Call Attached Data template is not found"}));
   return k;
 }
 

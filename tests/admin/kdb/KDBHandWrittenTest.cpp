@@ -211,21 +211,27 @@ TEST(KDBHandWritten, ModuleClassesCarryTheirOptionsAndChangeMessages) {
       {"VelmSlaves", [] () -> TKDBModule& { return KDB_VelmSlaves::VelmSlavesModule(); }, {2349, 0}},
       {"Network", [] () -> TKDBModule& { return KDB_Network::NetworkConfiguration(); }, {2351}},
   };
+  // Each module is created (and so loaded, announcing) before the refresh that is counted.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
+    TKDBModule& module = c.instance();
     g_notified.clear();
-    c.instance().RefreshAll();
+    module.RefreshAll();
     std::vector<std::uint32_t> expected;
     for (std::uint16_t m : c.messages)
       if (m) expected.push_back(m);
     EXPECT_EQ(g_notified, expected);
   }
   // Settings: sip, syslog, syslog_gui, tftp and rtp, in variable order.
+  SettingsModule();
   g_notified.clear();
   SettingsModule().RefreshAll();
   EXPECT_EQ(g_notified, (std::vector<std::uint32_t>{2367, 2352, 2254, 2368, 2369}));
   EXPECT_EQ(SettingsModule().Options(), (TKDBUpdateOptions{kuoCompareB4Saving, kuoNotify}));
   // The modules without a class of their own keep the generated options and announce nothing.
+  KDB_SipProfiles::SipProfilesModule();
+  AcdModule();
+  WebchatModule();
   g_notified.clear();
   KDB_SipProfiles::SipProfilesModule().RefreshAll();
   AcdModule().RefreshAll();
