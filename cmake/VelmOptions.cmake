@@ -8,6 +8,13 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # lld links the large sanitized programs in about a third of the default linker's time.
+  find_program(VELM_LLD ld.lld)
+  if(VELM_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Generated records are trivial; untouched bytes must survive construction.
   add_compile_options(-fno-lifetime-dse)
