@@ -57,7 +57,7 @@ T* alloc_array(std::uint32_t n) {
 
 Sim_Control::Sim_Control(const std::string& path, Sim_Model* model) : model_(model) {
   db_.reset(sim_sqlite_open(path, "control store"));
-  exec("CREATE TABLE IF NOT EXISTS control_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
+  values_.create();
   exec("CREATE TABLE IF NOT EXISTS control_pems (kind TEXT PRIMARY KEY, pem TEXT NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS control_trusted (seq INTEGER PRIMARY KEY AUTOINCREMENT, pem TEXT NOT NULL)");
   registry().add(model_, this);
@@ -68,53 +68,6 @@ Sim_Control::~Sim_Control() {
 }
 
 void Sim_Control::exec(const char* sql) { sim_sqlite_exec(db_, sql, "control store"); }
-
-std::string Sim_Control::encode(xdrproc_t proc, void* value) { return sim_xdr_encode(proc, value); }
-
-std::optional<std::string> Sim_Control::value(const std::string& key) {
-  std::lock_guard<std::mutex> g(lock_);
-  Sim_Stmt st;
-  prepare(db_, st, "SELECT value FROM control_values WHERE key = ?1");
-  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
-  const void* p = sqlite3_column_blob(st.s, 0);
-  int n = sqlite3_column_bytes(st.s, 0);
-  return std::string(static_cast<const char*>(p ? p : ""), std::size_t(n));
-}
-
-void Sim_Control::set_value(const std::string& key, const std::string& value) {
-  std::lock_guard<std::mutex> g(lock_);
-  Sim_Stmt st;
-  prepare(db_, st, "INSERT OR REPLACE INTO control_values (key, value) VALUES (?1, ?2)");
-  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_blob(st.s, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "set value");
-}
-
-void Sim_Control::erase(const std::string& key) {
-  std::lock_guard<std::mutex> g(lock_);
-  Sim_Stmt st;
-  prepare(db_, st, "DELETE FROM control_values WHERE key = ?1");
-  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "erase value");
-}
-
-bool Sim_Control::record(const std::string& key, xdrproc_t proc, void* out) {
-  std::optional<std::string> blob = value(key);
-  if (!blob) return false;
-  sim_xdr_decode(proc, *blob, out);
-  return true;
-}
-
-std::int64_t Sim_Control::number(const std::string& key, std::int64_t fallback) {
-  std::optional<std::string> v = value(key);
-  if (!v || v->empty()) return fallback;
-  try {
-    return std::stoll(*v);
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
 
 // The detail first: a reader that sees the new count also sees its detail.
 void Sim_Control::note(const std::string& name, const std::string& detail) {

@@ -13,6 +13,7 @@
 
 #include "xrpc/XRPC_XDR.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_Values.h"
 
 struct sqlite3;
 class Sim_Model;
@@ -34,17 +35,17 @@ class Sim_Control {
   Sim_Control& operator=(const Sim_Control&) = delete;
 
   // Named values: texts, and records in their XDR form.
-  std::optional<std::string> value(const std::string& key);
-  void set_value(const std::string& key, const std::string& value);
-  void erase(const std::string& key);
+  std::optional<std::string> value(const std::string& key) { return values_.get(key); }
+  void set_value(const std::string& key, const std::string& value) { values_.put(key, value); }
+  void erase(const std::string& key) { values_.erase(key); }
   template <class T>
   void set_record(const std::string& key, xdrproc_t proc, const T& record) {
-    set_value(key, encode(proc, const_cast<T*>(&record)));
+    values_.put_record(key, proc, &record);
   }
   // Decodes the record stored under `key` into constructed storage; false when none is stored.
-  bool record(const std::string& key, xdrproc_t proc, void* out);
-  std::int64_t number(const std::string& key, std::int64_t fallback);
-  void set_number(const std::string& key, std::int64_t v) { set_value(key, std::to_string(v)); }
+  bool record(const std::string& key, xdrproc_t proc, void* out) { return values_.record(key, proc, out); }
+  std::int64_t number(const std::string& key, std::int64_t fallback) { return values_.number(key, fallback); }
+  void set_number(const std::string& key, std::int64_t v) { values_.put_number(key, v); }
   // Counts an event ("count:<name>") and keeps its last detail ("last:<name>").
   void note(const std::string& name, const std::string& detail = "");
   std::int64_t count(const std::string& name) { return number("count:" + name, 0); }
@@ -61,11 +62,11 @@ class Sim_Control {
   Sim_Model* model() const { return model_; }
 
  private:
-  static std::string encode(xdrproc_t proc, void* value);
   void exec(const char* sql);
   std::mutex lock_;
   std::mutex note_lock_;  // one count update at a time
   Sim_Db db_;
+  Sim_Values values_{db_, "control_values", "Control store"};
   Sim_Model* model_;
 };
 

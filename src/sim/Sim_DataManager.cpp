@@ -869,6 +869,7 @@ class DataManager_Admin : public Sim_DataManager_Records {
   }
   DBError ChangeLoginData(IPC_DBMgr::TLoginChange* c) override { return login_->ChangeLoginData(c); }
   DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override { return login_->RegisterAdminUI(r); }
+  void ChangeNetAdminPassword(PwdChange* c, PwdChangeResp* r) override { login_->ChangeNetAdminPassword(c, r); }
 
   xrpc_uint32_t GetTimeStamp() override { return xrpc_uint32_t(std::time(nullptr)); }
 

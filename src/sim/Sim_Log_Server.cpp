@@ -64,7 +64,7 @@ Sim_Log_Server::Sim_Log_Server(const std::string& path, Sim_Model* model)
        "severity INTEGER NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS log_admins (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
        "endpoint TEXT NOT NULL UNIQUE)");
-  exec("CREATE TABLE IF NOT EXISTS log_blobs (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
+  values_.create();
   registry().add(model_, this);
 }
 
@@ -201,23 +201,6 @@ std::vector<std::string> Sim_Log_Server::registered_admins() {
   while (sqlite3_step(st.s) == SQLITE_ROW)
     out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)));
   return out;
-}
-
-std::string Sim_Log_Server::blob(const char* key) {
-  Stmt st;
-  prepare(db_, st, "SELECT value FROM log_blobs WHERE key = ?1");
-  sqlite3_bind_text(st.s, 1, key, -1, SQLITE_STATIC);
-  if (sqlite3_step(st.s) != SQLITE_ROW) return {};
-  return std::string(static_cast<const char*>(sqlite3_column_blob(st.s, 0)),
-                     static_cast<std::size_t>(sqlite3_column_bytes(st.s, 0)));
-}
-
-void Sim_Log_Server::store_blob(const char* key, const std::string& value) {
-  Stmt st;
-  prepare(db_, st, "INSERT OR REPLACE INTO log_blobs (key, value) VALUES (?1, ?2)");
-  sqlite3_bind_text(st.s, 1, key, -1, SQLITE_STATIC);
-  sqlite3_bind_blob(st.s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "store statistics");
 }
 
 void Sim_Log_Server::sip_statistics(SIPStatisticsRecord* out) {

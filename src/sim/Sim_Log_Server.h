@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_Values.h"
 
 struct sqlite3;
 struct XRPC_Module_Def;
@@ -80,12 +81,13 @@ class Sim_Log_Server {
 
  private:
   void exec(const char* sql);
-  std::string blob(const char* key);
-  void store_blob(const char* key, const std::string& value);
+  std::string blob(const char* key) { return values_.get(key).value_or(std::string()); }
+  void store_blob(const char* key, const std::string& value) { values_.put(key, value); }
   std::uint32_t now() const;
 
   std::mutex lock_;
   Sim_Db db_;
+  Sim_Values values_{db_, "log_blobs", "Log server store"};
   Sim_Model* model_;
   std::uint32_t start_time_;
   Range last_events_range_{0, 0};

@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 #include <ctime>
 
@@ -308,6 +309,28 @@ void Sim_Login_Store::add_session(const std::string& tunnel_name) {
   sessions_.push_back(tunnel_name);
 }
 
+void Sim_Login_Store::set_session_admin(const std::string& tunnel_name, const std::string& login) {
+  std::lock_guard<std::mutex> g(lock_);
+  session_admins_[tunnel_name] = login;
+}
+
+std::string Sim_Login_Store::session_admin(const std::string& tunnel_name) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = session_admins_.find(tunnel_name);
+  return it == session_admins_.end() ? std::string() : it->second;
+}
+
+bool Sim_Login_Store::set_password(const std::string& login, const std::string& password) {
+  unsigned char salt[kSaltSize], hash[kHashSize];
+  if (RAND_bytes(salt, sizeof salt) != 1 || !derive(password, salt, hash))
+    throw ESL_Exception("%s", "velmsim: cannot derive the password hash");
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt s(db_, "UPDATE admin_accounts SET salt = ?, hash = ?, iterations = ? WHERE login = ?");
+  s.text(1, hex(salt, sizeof salt)).text(2, hex(hash, sizeof hash)).integer(3, kIterations).text(4, login);
+  if (s.step() != SQLITE_DONE) return false;
+  return sqlite3_changes(db_) == 1;
+}
+
 std::vector<std::string> Sim_Login_Store::sessions() {
   std::lock_guard<std::mutex> g(lock_);
   return sessions_;
@@ -407,9 +430,13 @@ class Logon_Servant : public IPC_DBLogon::Logon {
     std::int32_t profile = -1;
     id->boxID = 0;
     id->dbID = -1;
-    if (store()->check(req->login ? req->login : "", req->password ? req->password : "", nullptr,
-                       &profile) == Sim_Login_Store::LOGIN_OK)
+    const std::string login = req->login ? req->login : "";
+    if (store()->check(login, req->password ? req->password : "", nullptr, &profile) ==
+        Sim_Login_Store::LOGIN_OK) {
       id->dbID = profile;
+      // The data manager's channel of this session acts for this administrator from now on.
+      store()->set_session_admin(sim_calling_session(), login);
+    }
   }
   void NotifyLogout(xrpc_uint32_t) override { (void)store(); }
   void release() override { delete this; }
@@ -477,6 +504,36 @@ class Admin_Servant : public IPC_DBMgr::Admin_servant {
                                     c->login.useLogin))
       return DBLoginChangeError;
     return OK_DB;
+  }
+  // The calling session's administrator: the current password must match; the new one has 4
+  // to 31 letters or digits and differs from the current one.
+  void ChangeNetAdminPassword(PwdChange* c, PwdChangeResp* r) override {
+    Sim_Login_Store* s = store();
+    const std::string login = s->session_admin(sim_calling_session());
+    const std::string old_pw(c->_oldPassword, strnlen(c->_oldPassword, sizeof c->_oldPassword));
+    const std::string new_pw(c->_newPassword, strnlen(c->_newPassword, sizeof c->_newPassword));
+    r->Type = pcr_OK;
+    if (login.empty()) {
+      r->Type = pcr_UserNotFound;
+    } else if (s->check(login, old_pw, nullptr, nullptr) != Sim_Login_Store::LOGIN_OK) {
+      r->Type = pcr_OldPasswordMismatch;
+    } else if (new_pw.size() < 4) {
+      r->Type = pcr_TooShort;
+      r->MinLength = 4;
+    } else if (new_pw.size() > 31) {
+      r->Type = pcr_TooLong;
+      r->MaxLength = 31;
+    } else if (new_pw == old_pw) {
+      r->Type = pcr_SameNewPwd;
+    } else {
+      for (char ch : new_pw)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+          r->Type = pcr_InvalidNewPassword;
+          r->InvalidSymbol = ch;
+          break;
+        }
+      if (r->Type == pcr_OK && !s->set_password(login, new_pw)) r->Type = pcr_DBError;
+    }
   }
   DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override {
     store()->register_ui(r->my_addr.version == 4 ? r->my_addr.ip4 : 0, r->name ? r->name : "");

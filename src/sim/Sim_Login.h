@@ -63,6 +63,11 @@ class Sim_Login_Store {
   // Administration programs that logged in: the channel address of the tunnel each one logged in
   // through ("reverse:handle:<id>").
   void add_session(const std::string& tunnel_name);
+  // The administrator who logged in through a session ("" when none did).
+  void set_session_admin(const std::string& tunnel_name, const std::string& login);
+  std::string session_admin(const std::string& tunnel_name);
+  // Replaces an administrator's password; false when there is no such administrator.
+  bool set_password(const std::string& login, const std::string& password);
   std::vector<std::string> sessions();
   void register_ui(std::uint32_t address, const std::string& name);
   std::size_t registered_uis();
@@ -82,6 +87,7 @@ class Sim_Login_Store {
   Sim_Model* model_;
   std::string generated_;
   std::vector<std::string> sessions_;
+  std::map<std::string, std::string> session_admins_;
   std::map<std::string, std::unique_ptr<XRPC_Client_Connection>> channels_;
   std::size_t registered_ = 0;
 };

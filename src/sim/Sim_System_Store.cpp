@@ -37,7 +37,7 @@ std::string column_text(sqlite3_stmt* s, int i) {
 Sim_System_Store::Sim_System_Store(const std::string& path, Sim_Model* model)
     : model_(model), package_dir_(path + ".packages") {
   db_.reset(sim_sqlite_open(path, "system store"));
-  exec("CREATE TABLE IF NOT EXISTS sys_values (key TEXT PRIMARY KEY, value BLOB NOT NULL)");
+  values_.create();
   exec("CREATE TABLE IF NOT EXISTS sys_patches (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL "
        "UNIQUE, descr TEXT NOT NULL, stamp INTEGER NOT NULL, status TEXT NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS sys_packages (type INTEGER PRIMARY KEY, name TEXT NOT NULL, "
@@ -54,62 +54,6 @@ Sim_System_Store::~Sim_System_Store() {
 }
 
 void Sim_System_Store::exec(const char* sql) { sim_sqlite_exec(db_, sql, "system store"); }
-
-std::optional<std::string> Sim_System_Store::blob(const std::string& key) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  Sim_Stmt st;
-  prepare(db_, st, "SELECT value FROM sys_values WHERE key = ?1");
-  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
-  const void* p = sqlite3_column_blob(st.s, 0);
-  return std::string(static_cast<const char*>(p), std::size_t(sqlite3_column_bytes(st.s, 0)));
-}
-
-void Sim_System_Store::store_blob(const std::string& key, const std::string& value) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  Sim_Stmt st;
-  prepare(db_, st, "INSERT OR REPLACE INTO sys_values (key, value) VALUES (?1, ?2)");
-  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_blob(st.s, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "store value");
-}
-
-void Sim_System_Store::erase(const std::string& key) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  Sim_Stmt st;
-  prepare(db_, st, "DELETE FROM sys_values WHERE key = ?1");
-  sqlite3_bind_text(st.s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "erase value");
-}
-
-bool Sim_System_Store::record(const std::string& key, xdrproc_t proc, void* out) {
-  std::optional<std::string> b = blob(key);
-  if (!b) return false;
-  sim_xdr_decode(proc, *b, out);
-  return true;
-}
-
-void Sim_System_Store::set_record(const std::string& key, xdrproc_t proc, const void* value) {
-  store_blob(key, sim_xdr_encode(proc, const_cast<void*>(value)));
-}
-
-std::int64_t Sim_System_Store::number(const std::string& key, std::int64_t fallback) {
-  std::optional<std::string> b = blob(key);
-  if (!b) return fallback;
-  try {
-    return std::stoll(*b);
-  } catch (...) {
-    return fallback;
-  }
-}
-
-void Sim_System_Store::set_number(const std::string& key, std::int64_t value) {
-  store_blob(key, std::to_string(value));
-}
-
-std::optional<std::string> Sim_System_Store::text(const std::string& key) { return blob(key); }
-
-void Sim_System_Store::set_text(const std::string& key, const std::string& value) { store_blob(key, value); }
 
 std::vector<Sim_System_Store::Patch> Sim_System_Store::patches() {
   std::lock_guard<std::recursive_mutex> g(lock_);

@@ -14,6 +14,7 @@
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_XDR.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_Values.h"
 
 struct sqlite3;
 class Sim_Model;
@@ -30,13 +31,13 @@ class Sim_System_Store {
   Sim_Model* model() const { return model_; }
 
   // A record stored encoded under `key`; false (record untouched) when there is none.
-  bool record(const std::string& key, xdrproc_t proc, void* out);
-  void set_record(const std::string& key, xdrproc_t proc, const void* value);
-  std::int64_t number(const std::string& key, std::int64_t fallback);
-  void set_number(const std::string& key, std::int64_t value);
-  std::optional<std::string> text(const std::string& key);
-  void set_text(const std::string& key, const std::string& value);
-  void erase(const std::string& key);
+  bool record(const std::string& key, xdrproc_t proc, void* out) { return values_.record(key, proc, out); }
+  void set_record(const std::string& key, xdrproc_t proc, const void* value) { values_.put_record(key, proc, value); }
+  std::int64_t number(const std::string& key, std::int64_t fallback) { return values_.number(key, fallback); }
+  void set_number(const std::string& key, std::int64_t value) { values_.put_number(key, value); }
+  std::optional<std::string> text(const std::string& key) { return values_.get(key); }
+  void set_text(const std::string& key, const std::string& value) { values_.put(key, value); }
+  void erase(const std::string& key) { values_.erase(key); }
 
   struct Patch {
     std::int32_t id;
@@ -70,12 +71,11 @@ class Sim_System_Store {
   const std::string& package_dir() const { return package_dir_; }
 
  private:
-  std::optional<std::string> blob(const std::string& key);
-  void store_blob(const std::string& key, const std::string& value);
   void exec(const char* sql);
 
   std::recursive_mutex lock_;
   Sim_Db db_;
+  Sim_Values values_{db_, "sys_values", "System store"};
   Sim_Model* model_;
   std::string package_dir_;
 };

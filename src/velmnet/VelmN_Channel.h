@@ -60,6 +60,13 @@ class VelmN_local : public VelmN_endpoint {
     return deliver(channel, data, length);
   }
   virtual void wake_reader() {}
+  // unhold_input without waking the end's waiting senders yet; true when a wake-up is due, which
+  // wake_senders gives once the tunnel's lock is released (a woken sender needs that lock).
+  virtual bool unhold_input_quietly() {
+    unhold_input();
+    return false;
+  }
+  virtual void wake_senders() {}
   VelmN_ctx* channel_ctx() const { return channel_ctx_; }
 
  protected:

@@ -35,15 +35,28 @@ void VelmN_mem_local::set_ctx(VelmN_ctx* ctx) {
   channel_ctx_ = ctx;
 }
 
-void VelmN_mem_local::notify(std::uint32_t bits, bool) {
+void VelmN_mem_local::notify(std::uint32_t bits, bool all) {
+  // `all` (the end goes away) wakes every waiting thread whatever wake-up is on its way.
+  if (wake_due(bits) || (all && waiters_ > 0)) cond_.notify_all();
+}
+
+bool VelmN_mem_local::wake_due(std::uint32_t bits) {
   if (event_pool_) {
     event_pool_->add_event(pool_id_, bits);
-  } else if (waiters_ > 0 && !signalled_) {
-    // Every waiting thread is woken and checks its own state; until one of them waits again,
-    // further deliveries need no wake-up of their own.
-    signalled_ = true;
-    cond_.notify_all();
+    return false;
   }
+  if (waiters_ == 0 || signalled_) return false;
+  // Every waiting thread is woken and checks its own state; until one of them waits again,
+  // further deliveries need no wake-up of their own.
+  signalled_ = true;
+  return true;
+}
+
+// The tunnel calls in with its lock held, and a channel end is unlinked only under that lock,
+// so the end outlives the wake-up given after its own lock is released.
+void VelmN_mem_local::unlock_and_wake(Lock& l, bool wake) {
+  l.unlock();
+  if (wake) cond_.notify_all();
 }
 
 int VelmN_mem_local::deliver(std::uint32_t, const void* data, std::uint32_t length) {
@@ -51,7 +64,7 @@ int VelmN_mem_local::deliver(std::uint32_t, const void* data, std::uint32_t leng
   Lock l(lock_);
   if (!channel_ctx_) return -10057;
   if (channel_ctx_->down.append(data, length) < 0) return -10057;
-  notify(1, false);
+  unlock_and_wake(l, wake_due(1));
   return static_cast<int>(length);
 }
 
@@ -67,7 +80,7 @@ void VelmN_mem_local::wake_reader() {
   Lock l(lock_);
   if (!wake_due_) return;
   wake_due_ = false;
-  notify(1, false);
+  unlock_and_wake(l, wake_due(1));
 }
 
 void VelmN_mem_local::hold_input() {
@@ -79,7 +92,18 @@ void VelmN_mem_local::hold_input() {
 
 void VelmN_mem_local::unhold_input() {
   Lock l(lock_);
-  if (!held_) return;
+  unlock_and_wake(l, unhold_locked());
+}
+
+bool VelmN_mem_local::unhold_input_quietly() {
+  Lock l(lock_);
+  return unhold_locked();
+}
+
+void VelmN_mem_local::wake_senders() { cond_.notify_all(); }
+
+bool VelmN_mem_local::unhold_locked() {
+  if (!held_) return false;
   held_ = false;
   VelmN_ctx* ctx = channel_ctx_;
   if (ctx && ctx->up && !ctx->up->empty()) {
@@ -99,8 +123,8 @@ void VelmN_mem_local::unhold_input() {
     }
     if (!ctx->up->empty()) held_ = true;
   }
-  notify(2, false);
   MLOG(3, "M.%d, -H\n", VelmN_handle::id());
+  return wake_due(2);
 }
 
 void VelmN_mem_local::unlink(std::uint32_t) {

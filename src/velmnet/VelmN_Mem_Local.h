@@ -25,6 +25,8 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
   int deliver(std::uint32_t channel, const void* data, std::uint32_t length) override;
   int deliver_quietly(std::uint32_t channel, const void* data, std::uint32_t length) override;
   void wake_reader() override;
+  bool unhold_input_quietly() override;
+  void wake_senders() override;
   void window(std::uint32_t, std::uint32_t) override {}
   void unlink(std::uint32_t channel) override;
   VelmN_handle* cast_VelmN_handle() override { return this; }
@@ -51,6 +53,13 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
  private:
   using Lock = std::unique_lock<std::recursive_mutex>;
   void notify(std::uint32_t bits, bool all);
+  // Lock held: as notify, but a wake-up of waiting threads that is due is returned, for the
+  // caller to give once it has released the lock (a woken thread then does not find it taken).
+  bool wake_due(std::uint32_t bits);
+  // Releases the lock, then wakes the waiting threads when `wake` says so.
+  void unlock_and_wake(Lock& lock, bool wake);
+  // Lock held: the end may send again; true when waiting threads are to be woken.
+  bool unhold_locked();
   // Lock held; reports consumed bytes to the tunnel (lock released around the call).
   int move_local_window(Lock& lock, std::uint32_t bytes);
   // Lock held; hands bytes to the tunnel (lock released around the call). Sets gone when the

@@ -133,6 +133,7 @@ VelmN_tunnel::~VelmN_tunnel() {
       channels_.erase(channels_.begin());
     }
   }
+  wake_senders(senders_due_);
   if (notify_) velmn_post_disconnect_notify(notify_, id());
 }
 
@@ -190,26 +191,43 @@ void VelmN_tunnel::update_output_interest() {
 }
 
 int VelmN_tunnel::handle_input(std::uint32_t*, int quantum) {
-  Guard g(lock_);
+  std::vector<VelmN_local*> senders;
   int r = 0;
-  if (tls_->write_wants_read()) r = __handle_output(quantum);
-  if (r >= 0 || r == -11) r = __handle_input(quantum);
-  if (r == -11) r = 1;
-  else if (r == 0) r = -10057;
-  // Decrypted bytes held by TLS are not reported by the socket: serve again without waiting.
-  if (r >= 0 && tls_->pending() > 0 && server()) server()->reserve(this, INPUT_MASK);
-  update_output_interest();
+  {
+    Guard g(lock_);
+    if (tls_->write_wants_read()) r = __handle_output(quantum);
+    if (r >= 0 || r == -11) r = __handle_input(quantum);
+    if (r == -11) r = 1;
+    else if (r == 0) r = -10057;
+    // Decrypted bytes held by TLS are not reported by the socket: serve again without waiting.
+    if (r >= 0 && tls_->pending() > 0 && server()) server()->reserve(this, INPUT_MASK);
+    update_output_interest();
+    senders.swap(senders_due_);
+  }
+  wake_senders(senders);
   return r;
 }
 
 int VelmN_tunnel::handle_output(std::uint32_t*, int quantum) {
-  Guard g(lock_);
+  std::vector<VelmN_local*> senders;
   int r = 0;
-  if (tls_->read_wants_write()) r = __handle_input(quantum);
-  if (r >= 0 || r == -11) r = __handle_output(quantum);
-  if (r == -11) r = 1;
-  update_output_interest();
+  {
+    Guard g(lock_);
+    if (tls_->read_wants_write()) r = __handle_input(quantum);
+    if (r >= 0 || r == -11) r = __handle_output(quantum);
+    if (r == -11) r = 1;
+    update_output_interest();
+    senders.swap(senders_due_);
+  }
+  wake_senders(senders);
   return r;
+}
+
+void VelmN_tunnel::wake_senders(std::vector<VelmN_local*>& ends) {
+  for (VelmN_local* end : ends) {
+    end->wake_senders();
+    end->cast_VelmN_handle()->release();
+  }
 }
 
 int VelmN_tunnel::__handle_input(int quantum) {
@@ -880,7 +898,14 @@ int VelmN_tunnel::process_msg_window_adjust(const unsigned char* body, std::uint
   std::uint64_t w = std::uint64_t(ctx->remote_window) + m.bytes_to_add;
   ctx->remote_window = static_cast<std::uint32_t>(std::min<std::uint64_t>(w, 0x7FFFFFFFu));
   ESL_ASSERT_TEXT(ctx->local_ != nullptr, "ctx->local_");
-  if (ctx->local_) ctx->local_->unhold_input();
+  if (!ctx->local_) return 0;
+  if (!input_pass_owner_) {
+    ctx->local_->unhold_input();
+  } else if (ctx->local_->unhold_input_quietly()) {
+    // The sender needs this lock to send: it is woken once the pass has let go of it.
+    ctx->local_->cast_VelmN_handle()->add_ref();
+    senders_due_.push_back(ctx->local_);
+  }
   return 0;
 }
 

@@ -123,6 +123,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   // Lock held: wakes the users of the ends that got data quietly.
   void wake_readers();
   int __handle_output(int quantum);
+  // Wakes the senders whose window grew during an input pass, the tunnel's lock released.
+  static void wake_senders(std::vector<VelmN_local*>& ends);
   int processing_loop();
   // Writes the queued frames at once unless frames queued earlier wait for the server thread
   // (others_queued), output is held or the socket is not connected; then output is armed.
@@ -180,6 +182,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   // The server thread's input pass runs (lock held); channels whose ends got data quietly.
   bool input_pass_owner_ = false;
   std::vector<std::uint32_t> quiet_channels_;
+  // Ends whose senders are woken once the pass has released the lock (one reference each).
+  std::vector<VelmN_local*> senders_due_;
   // Keep-alive list membership, maintained by the server thread.
   std::list<VelmN_tunnel*>::iterator in_it_, out_it_;
   bool in_linked_ = false, out_linked_ = false;

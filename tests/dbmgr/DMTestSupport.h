@@ -6,12 +6,12 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AdminLoginSupport.h"
+#include "HostReports.h"
 #include "SimTestSupport.h"
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
@@ -24,19 +24,11 @@ constexpr const char* kPassword = "Dm-Admin-pw1";
 
 // What the library told the host: (class, text).
 struct Reports {
-  std::mutex lock;
-  std::vector<std::pair<int, std::string>> items;
-  static void callback(std::int32_t cls, const char* message, void*) {
-    std::lock_guard<std::mutex> g(instance().lock);
-    instance().items.emplace_back(int(cls), message ? message : "");
-  }
-  static Reports& instance() {
-    static Reports r;
-    return r;
-  }
+  static void callback(std::int32_t cls, const char* message, void* data) { record_report(cls, message, data); }
   static std::vector<std::pair<int, std::string>> take() {
-    std::lock_guard<std::mutex> g(instance().lock);
-    return std::exchange(instance().items, {});
+    std::vector<std::pair<int, std::string>> out;
+    for (Host_Report& r : take_reports()) out.emplace_back(int(r.cls), std::move(r.text));
+    return out;
   }
 };
 

@@ -260,8 +260,7 @@ TEST_F(Backup, DaemonRefusalsComeBackAsCodesWithoutReports) {
 }
 
 TEST_F(Backup, WithoutConnectionEveryExportReportsAndStatusesAreZero) {
-  ADM_ConnectionDestroy(handle_);
-  handle_ = nullptr;
+  conn_.reset();
   take_reports();
   EXPECT_EQ(BD_ReadyToTransfer(1), 0);
   EXPECT_EQ(BD_EndBackupToClient(1), 0);

@@ -40,7 +40,7 @@ class Cut : public ::testing::Test {
     area_ = dir_.path + "/state-files/FileManager/IO_LOG";
     local_ = dir_.path + "/local";
     std::filesystem::create_directories(local_);
-    ADLL_SetExceptionCallback(&record);
+    ADLL_SetExceptionCallback(&record_report);
   }
   void TearDown() override {
     disconnect();
@@ -53,14 +53,10 @@ class Cut : public ::testing::Test {
     return p;
   }
   void connect() {
-    handle_ = connect_to_system(kAddress);
-    ASSERT_NE(handle_, nullptr);
-    ASSERT_TRUE(admin_login("admin", kPassword));
+    conn_ = std::make_unique<Admin_Connection>(kAddress, kPassword);
+    ASSERT_TRUE(conn_->ok());
   }
-  void disconnect() {
-    if (handle_) ADM_ConnectionDestroy(handle_);
-    handle_ = nullptr;
-  }
+  void disconnect() { conn_.reset(); }
   struct Dir {
     std::string path;
     ~Dir() {
@@ -69,7 +65,7 @@ class Cut : public ::testing::Test {
     }
   } dir_;
   std::string state_, area_, local_;
-  void* handle_ = nullptr;
+  std::unique_ptr<Admin_Connection> conn_;
 };
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AdminLoginSupport.h"
+#include "HostReports.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/Connection.h"
@@ -26,26 +26,7 @@ namespace files_test {
 
 inline ::testing::Environment* const uilib_env = ::testing::AddGlobalTestEnvironment(new Uilib_Environment);
 
-struct Report {
-  int cls;
-  std::string text;
-};
-
-inline std::mutex g_lock;
-inline std::vector<Report> g_reports;
-inline void record(std::int32_t cls, const char* message, void*) {
-  std::lock_guard<std::mutex> g(g_lock);
-  g_reports.push_back({cls, message ? message : ""});
-}
-inline std::vector<Report> take_reports() {
-  std::lock_guard<std::mutex> g(g_lock);
-  return std::exchange(g_reports, {});
-}
-// The report text without its " [file :line]" tail.
-inline std::string bare(const std::string& text) {
-  std::size_t p = text.rfind(" [");
-  return p == std::string::npos ? text : text.substr(0, p);
-}
+using Report = Host_Report;
 
 inline std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -109,15 +90,14 @@ class Connected : public ::testing::Test {
     sys_ = std::make_unique<Sim_Fixture>(o);
     local_ = sys_->folder + "/local";
     std::filesystem::create_directories(local_);
-    handle_ = connect_to_system(sys_->address());
-    ASSERT_NE(handle_, nullptr);
-    ASSERT_TRUE(admin_login("admin", kPassword));
+    conn_ = std::make_unique<Admin_Connection>(sys_->address(), kPassword);
+    ASSERT_TRUE(conn_->ok());
     take_reports();
-    ADLL_SetExceptionCallback(&record);
+    ADLL_SetExceptionCallback(&record_report);
   }
   void TearDown() override {
     ADLL_DelExceptionCallback();
-    if (handle_) ADM_ConnectionDestroy(handle_);
+    conn_.reset();
     sys_.reset();
   }
   Velmsim& sim() { return *sys_->sim; }
@@ -126,7 +106,7 @@ class Connected : public ::testing::Test {
   std::uint32_t address_;
   std::unique_ptr<Sim_Fixture> sys_;
   std::string local_;
-  void* handle_ = nullptr;
+  std::unique_ptr<Admin_Connection> conn_;
 };
 
 }  // namespace files_test

@@ -81,6 +81,8 @@ class SelectorRecordTest(unittest.TestCase):
              "default: int b; };", "is void or absent"),
             ("enum TKind { xa = 0 }; union TU switch (TKind type) { case xa: int a; case 0: int b; };",
              "listed twice"),
+            ("enum TKind { xa = 0 }; @zero union TU switch (TKind type) { case xa: int a; };",
+             "takes no annotations but @subclassed"),
         ]
         for body, fragment in cases:
             with self.subTest(fragment=fragment):

@@ -14,6 +14,7 @@
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Tunnel.h"
+#include "WaitFor.h"
 
 class Sim_Test_Environment : public ::testing::Environment {
  public:
@@ -34,15 +35,6 @@ class Sim_Test_Environment : public ::testing::Environment {
 
 inline ::testing::Environment* const sim_test_environment =
     ::testing::AddGlobalTestEnvironment(new Sim_Test_Environment);
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
 
 // A fresh folder removed with the object.
 struct Temp_Dir {

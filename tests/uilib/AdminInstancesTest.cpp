@@ -16,6 +16,7 @@
 #include "uilib/Admin_Instances.h"
 #include "uilib/Update_Host_UI.h"
 #include "uilib/VelmUILibA.h"
+#include "WaitFor.h"
 
 extern char** environ;
 
@@ -29,15 +30,6 @@ std::atomic<int> g_shutdown_requests{0};
 int sink(void*, std::uint32_t message, std::uintptr_t, std::intptr_t) {
   if (message == ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER) g_shutdown_requests.fetch_add(1);
   return 1;
-}
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return f();
 }
 
 bool is_child() { return std::getenv("VELM_INSTANCE_CHILD") != nullptr; }

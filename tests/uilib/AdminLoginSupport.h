@@ -43,6 +43,11 @@ class Admin_Connection {
     handle_ = connect_to_system(address);
     ok_ = handle_ && admin_login(user, password);
   }
+  // Connected only, not logged in.
+  explicit Admin_Connection(const std::string& address) {
+    handle_ = connect_to_system(address);
+    ok_ = handle_ != nullptr;
+  }
   ~Admin_Connection() {
     if (handle_) ADM_ConnectionDestroy(handle_);
   }

@@ -25,6 +25,7 @@
 #include "AdminLoginSupport.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Memory_Stream.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -244,15 +245,6 @@ struct Host {
     for (TAdminUINotification* n : take_notifications()) TAdminUINotification_Free_Clone(n);
   }
 };
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
 
 }  // namespace
 

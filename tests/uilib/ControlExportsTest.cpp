@@ -33,6 +33,7 @@
 #include "uilib/control/ControlExports.h"
 #include "velmnet/Sockets.h"
 #include "xrpc/XRPC_Free.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -63,15 +64,6 @@ std::int32_t on_box(void*, const char* text, const char* caption, std::uint32_t 
 std::vector<Report> take_reports() {
   std::lock_guard<std::mutex> g(g_lock);
   return std::exchange(g_reports, {});
-}
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
 }
 
 class Library_Environment : public ::testing::Environment {

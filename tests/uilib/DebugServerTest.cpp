@@ -24,6 +24,7 @@
 #include "esl/ESL_Singleton.h"
 #include "uilib/Debug_Server.h"
 #include "uilib/VelmUILibA.h"
+#include "WaitFor.h"
 
 namespace fs = std::filesystem;
 
@@ -61,15 +62,6 @@ class Library_Environment : public ::testing::Environment {
   }
 };
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Library_Environment);
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
 
 std::string read(const std::string& path) {
   std::ifstream in(path);

@@ -21,6 +21,7 @@
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Memory_Stream.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -93,16 +94,6 @@ void register_all() {
 
 void unregister_all() {
   for (std::int32_t k = 0; k < 3; ++k) EMPS_RegisterCallback(k, nullptr);
-}
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
 }
 
 using Bytes = std::vector<unsigned char>;

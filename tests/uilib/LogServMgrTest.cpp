@@ -28,6 +28,7 @@
 #include "uilib/UserRegistry.h"
 #include "uilib/VelmUILibA.h"
 #include "xrpc/XRPC_Error.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -49,15 +50,6 @@ struct Host {
     return std::exchange(syslog, {});
   }
 };
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
 
 // The registry folder of the whole run, private to it.
 class Library_Environment : public ::testing::Environment {

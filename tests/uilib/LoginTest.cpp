@@ -23,6 +23,7 @@
 #include "uilib/Connection.h"
 #include "uilib/VelmUILibA.h"
 #include "xrpc/XRPC_Free.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -79,15 +80,6 @@ struct Host {
     return n;
   }
 };
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
 
 std::string dotted(std::uint32_t a) {
   return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +

@@ -6,58 +6,20 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AdminLoginSupport.h"
+#include "HostReports.h"
 #include "sim/Sim_Fixture.h"
 #include "uilib/Connection.h"
 #include "uilib/ExceptionDll.h"
+#include "WaitFor.h"
 
 namespace sysctl_test {
 
-struct Report {
-  std::int32_t cls;
-  std::string text;
-  bool operator==(const Report& o) const { return cls == o.cls && text == o.text; }
-};
-
-inline std::mutex& report_lock() {
-  static std::mutex m;
-  return m;
-}
-inline std::vector<Report>& reports() {
-  static std::vector<Report> r;
-  return r;
-}
-inline void record_report(std::int32_t cls, const char* text, void*) {
-  std::lock_guard<std::mutex> g(report_lock());
-  reports().push_back({cls, text ? text : ""});
-}
-// The reports since the last take.
-inline std::vector<Report> take_reports() {
-  std::lock_guard<std::mutex> g(report_lock());
-  std::vector<Report> r;
-  r.swap(reports());
-  return r;
-}
-
-// The text of a report made with file and line: "<text> [<file> :<line>]" without the tail.
-inline std::string bare(const std::string& text) {
-  std::size_t at = text.rfind(" [");
-  return at == std::string::npos ? text : text.substr(0, at);
-}
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
+using Report = Host_Report;
 
 constexpr const char* kPassword = "SysCtl-Pw-7";
 
@@ -71,12 +33,12 @@ class Connected_System {
     o.system_type = 7;
     sys = std::make_unique<Sim_Fixture>(o);
     ADLL_SetExceptionCallback(&record_report);
-    handle_ = connect_to_system(sys->address());
-    ok = handle_ && admin_login("admin", kPassword);
+    conn_ = std::make_unique<Admin_Connection>(sys->address(), kPassword);
+    ok = conn_->ok();
     take_reports();
   }
   ~Connected_System() {
-    if (handle_) ADM_ConnectionDestroy(handle_);
+    conn_.reset();
     ADLL_DelExceptionCallback();
   }
   Connected_System(const Connected_System&) = delete;
@@ -87,7 +49,7 @@ class Connected_System {
   bool ok = false;
 
  private:
-  void* handle_ = nullptr;
+  std::unique_ptr<Admin_Connection> conn_;
 };
 
 // Test suites sharing one connected system at `Address`; each test starts without reports.

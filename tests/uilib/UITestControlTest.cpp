@@ -26,6 +26,7 @@
 #include "velmnet/Sockets.h"
 #include "xrpc/XRPC_Client.h"
 #include "xrpc/XRPC_Error.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -96,15 +97,6 @@ class Manual_Clock : public UTC_Clock {
  private:
   std::atomic<std::uint64_t> now_{1000};
 };
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
 
 // cparm with its own texts.
 struct Parm {

@@ -21,17 +21,9 @@
 #include "velmnet/VelmN_Tunnel.h"
 #include "VelmN_Messages.h"
 #include <gtest/gtest.h>
+#include "WaitFor.h"
 
 namespace tunnel_test {
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return f();
-}
 
 // Collects the ends of channels the peer opens.
 class Collector : public VelmN_Upcall_Server {

@@ -212,6 +212,12 @@ bool TIP4Intervals::HasIntersection(const TIP4Interval& interval, TIP4IntervalIn
   if (!FInitialized) {
     FInitialized = true;
     for (TIP4IntervalGroup* g : FGroups) g->Load();
+    FUnloaded.clear();
+  }
+  while (!FUnloaded.empty()) {
+    TIP4IntervalGroup* g = FUnloaded.front();
+    FUnloaded.erase(FUnloaded.begin());
+    g->Load();
   }
   entry = nullptr;
   for (TIP4IntervalGroup* g : FGroups) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -107,7 +108,18 @@ public:
   // The process-wide registry.
   static TIP4Intervals& GetInstance();
 
-  void AddGroup(TIP4IntervalGroup* group) { FGroups.push_back(group); }
+  // A group added after the first search is loaded at the next one.
+  void AddGroup(TIP4IntervalGroup* group) {
+    FGroups.push_back(group);
+    if (FInitialized) FUnloaded.push_back(group);
+  }
+  void RemoveGroup(TIP4IntervalGroup* group) {
+    std::erase(FGroups, group);
+    std::erase(FUnloaded, group);
+  }
+  bool HasGroup(const TIP4IntervalGroup* group) const {
+    return std::find(FGroups.begin(), FGroups.end(), group) != FGroups.end();
+  }
   // Loads every group on the first search; replaceWhat is asked as replaceBy (skipped when null).
   bool HasIntersection(const TIP4Interval& interval, TIP4IntervalIndexEntry*& entry,
                        TIP4IntervalGroup* replaceWhat = nullptr, TIP4IntervalGroup* replaceBy = nullptr);
@@ -118,5 +130,6 @@ public:
 
 private:
   std::vector<TIP4IntervalGroup*> FGroups;
+  std::vector<TIP4IntervalGroup*> FUnloaded;
   bool FInitialized = false;
 };

@@ -1,10 +1,15 @@
 #include "core/CentralLists.h"
 
 #include "core/AdminMain.h"
+#include "core/CallRecProfiles.h"
+#include "core/CentralServices.h"
+#include "core/CADTemplates.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "core/PagingGroups.h"
 #include "core/ResidentDevices.h"
 #include "core/StartupHooks.h"
+#include "core/SystemServices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -21,16 +26,32 @@ TCentralLists& CentralLists() {
 void InitGlobalClasses() {
   FreeGlobalClasses();
   TCentralLists& g = CentralLists();
+  InitFeatureLists();
   g.CustomPropNames = new TVelmCustomProperties;
   g.ResidentDeviceProfiles = new TDeviceProfileList;
   g.ResidentDevices = new TResidentDeviceList;
   g.ResidentDevices->Profiles = g.ResidentDeviceProfiles;
+  TIP4Intervals::GetInstance().AddGroup(&g.ResidentDevices->IPRangeIndex);
+  g.VelmDHCPInterval = new TVelmDHCPInterval;
+  TIP4Intervals::GetInstance().AddGroup(g.VelmDHCPInterval);
   g.VelmUsers = new TVelmUserList;
   g.VelmUsers->SetLinkedCustomProps(g.CustomPropNames);
   g.UserDevAssocs = new TVelmUserDevAssList;
   g.VelmAdminProfiles = new TVelmAdminProfiles;
   g.VelmUserProfiles = new TVelmUserProfileList;
+  g.VelmPagingProfiles = new TVelmPagingProfileList;
+  g.PagingGroups = new TVelmPagingGroupList;
+  g.VelmCallRecProfiles = new TVelmCallRecProfileList;
   g.VelmUsers->UserProfiles = g.VelmUserProfiles;
+  g.SystemServices = new TVelmSystemServiceList;
+  // The conference and extension checks ask the global services, loaded when still empty.
+  GlobalSysServices() = []() -> const TSysServiceQueries* {
+    TVelmSystemServiceList* l = CentralLists().SystemServices;
+    if (l && l->Count() == 0) l->Velm_GetSystemServiceList();
+    return l;
+  };
+  g.VelmUsers->CallRecordingProfiles = g.VelmCallRecProfiles;
+  g.VelmCADTemplates = new TCADTemplates;
 }
 
 void ClearGlobalClasses_Lists() {
@@ -47,6 +68,11 @@ void ClearGlobalClasses_Lists() {
     g.UserDevAssocs->Clear();
     g.VelmAdminProfiles->Clear();
     g.VelmUserProfiles->Clear();
+    g.SystemServices->Clear();
+    g.VelmPagingProfiles->Clear();
+    g.PagingGroups->Clear();
+    g.VelmCallRecProfiles->Clear();
+    g.VelmCADTemplates->Clear();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -54,14 +80,23 @@ void ClearGlobalClasses_Lists() {
 
 void FreeGlobalClasses() {
   TCentralLists& g = CentralLists();
+  delete g.VelmCallRecProfiles;
+  delete g.VelmPagingProfiles;
+  delete g.PagingGroups;
   delete g.UserDevAssocs;
   delete g.VelmUsers;  // before the lists its users refer to
+  if (g.ResidentDevices) TIP4Intervals::GetInstance().RemoveGroup(&g.ResidentDevices->IPRangeIndex);
   delete g.ResidentDevices;
   delete g.ResidentDeviceProfiles;
+  if (g.VelmDHCPInterval) TIP4Intervals::GetInstance().RemoveGroup(g.VelmDHCPInterval);
+  delete g.VelmDHCPInterval;
   delete g.VelmAdminProfiles;
   delete g.VelmUserProfiles;
   delete g.CustomPropNames;
+  delete g.SystemServices;
+  delete g.VelmCADTemplates;
   g = TCentralLists();
+  FreeFeatureLists();
 }
 
 void LoadCentralLists() {
@@ -73,6 +108,8 @@ void LoadCentralLists() {
   if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
   if (g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
   if (g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+  if (g.SystemServices->Count() == 0) g.SystemServices->Velm_GetSystemServiceList();
+  if (g.VelmCADTemplates->Count() == 0) g.VelmCADTemplates->Velm_GetTemplateFieldList();
 }
 
 void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
@@ -90,7 +127,9 @@ void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
     if (c.Has(echkDeviceProfile)) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
     if (c.Has(echkDevice)) g.ResidentDevices->Velm_GetResidentDeviceList();
     if (c.Has(echkUser) || c.Has(echkDevice)) g.UserDevAssocs->ProcessExternalChanges(&c, r);
+    if (c.Has(echkCADTemplate)) g.VelmCADTemplates->Velm_GetTemplateFieldList();
     if (c.Has(echkDevicePwd)) g.VelmUsers->ProcessDeviceChanges(&c, r);
+    if (c.Has(echkSystemService)) g.SystemServices->Velm_GetSystemServiceList();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -173,12 +212,7 @@ bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelm
     if (links) links->Velm_SubmittChanges();
     CommitTransaction();
   } catch (const EVelmDllException&) {
-    // A new transaction replaces the open one and drops what it held.
-    try {
-      StartTransaction();
-      SilentCommitTransaction();
-    } catch (const EVelmDllException&) {
-    }
+    AbandonTransaction();
     try {
       if (profiles) g.VelmUserProfiles->Velm_GetUserProfileList();
       g.VelmUsers->Velm_GetUserList();

@@ -19,6 +19,12 @@ class TVelmUserList;
 class TVelmUserDevAssList;
 class TVelmAdminProfiles;
 class TVelmUserProfileList;
+class TVelmSystemServiceList;
+class TVelmPagingProfileList;
+class TVelmPagingGroupList;
+class TVelmCallRecProfileList;
+class TVelmDHCPInterval;
+class TCADTemplates;
 
 // Window messages of the central lists.
 enum : std::uint32_t {
@@ -40,6 +46,12 @@ struct TCentralLists {
   TVelmUserDevAssList* UserDevAssocs = nullptr;
   TVelmAdminProfiles* VelmAdminProfiles = nullptr;
   TVelmUserProfileList* VelmUserProfiles = nullptr;
+  TVelmSystemServiceList* SystemServices = nullptr;
+  TVelmPagingProfileList* VelmPagingProfiles = nullptr;
+  TVelmPagingGroupList* PagingGroups = nullptr;
+  TVelmCallRecProfileList* VelmCallRecProfiles = nullptr;
+  TVelmDHCPInterval* VelmDHCPInterval = nullptr;  // registered with the IPv4 interval registry
+  TCADTemplates* VelmCADTemplates = nullptr;
 };
 
 // The lists (null members before InitGlobalClasses and after FreeGlobalClasses).

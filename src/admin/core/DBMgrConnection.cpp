@@ -7,7 +7,13 @@
 #include "core/VelmExceptions.h"
 #include "qtvcl/CodePage1252.h"
 #include "qtvcl/IniFile.h"
+#include "core/VelmConnection.h"
+#include "uilib/adminpwd/AdminPwdExports.h"
+#include "uilib/system/SystemExports.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -44,6 +50,14 @@ void CommitTransaction() {
 void SilentCommitTransaction() { DMC_AdminSilentCommitTransaction(); }
 
 void SetCommitRefresh(std::function<void()> refreshChanged) { commitRefresh() = std::move(refreshChanged); }
+
+void AbandonTransaction() {
+  try {
+    StartTransaction();
+    SilentCommitTransaction();
+  } catch (const EVelmDllException&) {
+  }
+}
 
 // ---- typed wrappers ----------------------------------------------------------------------------
 
@@ -148,6 +162,9 @@ std::int32_t CountDevicesAtLocation(const DB_ID& location) {
   RecDB_ID i = Rec(location);
   return DMC_AdminCountDevicesAtLocation(&i);
 }
+
+void GetSystemServiceList(SystemServiceList& list) { DMC_AdminGetSystemServiceList(&list); }
+void SetSystemServiceList(SystemServiceList& list) { DMC_AdminSetSystemServiceList(&list); }
 
 std::int32_t GetHardwareLimit(const QString& name, std::int32_t defaultValue) {
   QByteArray n = ansi(name);
@@ -261,4 +278,161 @@ TExternalChangeDescr GetExternalChangeTypeSet(const TAdminUINotification* n) {
     if (v <= 31) d.KDBChanges |= 1u << v;
   }
   return d;
+}
+
+// ---- paging and call-recording profiles --------------------------------------------------------
+
+DB_ID AddPagingGroup(PagingGroupInfo& info) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddPagingGroup(&id, &info);
+  return Id(id);
+}
+void DeletePagingGroup(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminDeletePagingGroup(&i);
+}
+void GetPagingGroupList(PagingGroupList& list) { DMC_AdminGetPagingGroupList(&list); }
+void SetPagingGroup(PagingGroup& group) { DMC_AdminSetPagingGroup(&group); }
+DB_ID AddPagingProfile(PagingProfileInfo& info) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddPagingProfile(&id, &info);
+  return Id(id);
+}
+void DeletePagingProfile(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminDeletePagingProfile(&i);
+}
+void UpdatePagingProfile(PagingProfile& profile) { DMC_AdminUpdatePagingProfile(&profile); }
+void GetPagingProfileList(PagingProfileList& list) { DMC_AdminGetPagingProfileList(&list); }
+
+DB_ID AddCallRecProfile(CallRecProfileInfo& info) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddCallRecProfile(&id, &info);
+  return Id(id);
+}
+void DeleteCallRecProfile(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminDeleteCallRecProfile(&i);
+}
+void UpdateCallRecProfile(CallRecProfile& profile) { DMC_AdminUpdateCallRecProfile(&profile); }
+void GetCallRecProfileList(CallRecProfileList& list) { DMC_AdminGetCallRecProfileList(&list); }
+
+// ---- call-attached data, scripts, log, password, time ------------------------------------------
+
+DB_ID DM_AddCustomCodeList(TCustomCodeList& list) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddCustomCodeList(&id, &list);
+  return Id(id);
+}
+void DM_DeleteCustomCodeList(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminDeleteCustomCodeList(&i);
+}
+void DM_UpdateCustomCodeList(TCustomCodeList& list) { DMC_AdminUpdateCustomCodeList(&list); }
+void DM_GetCustomCodeList(const DB_ID& id, TCustomCodeList& list) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminGetCustomCodeList(&i, &list);
+}
+void DM_GetCustomCodeListArray(DB_IDList& ids) { DMC_AdminGetCustomCodeListArray(&ids); }
+
+DB_ID DM_AddCustomCADTemplate(TCustomCADTemplate& templ) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddCustomCADTemplate(&id, &templ);
+  return Id(id);
+}
+void DM_DeleteCustomCADTemplate(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminDeleteCustomCADTemplate(&i);
+}
+void DM_UpdateCustomCADTemplate(TCustomCADTemplate& templ) { DMC_AdminUpdateCustomCADTemplate(&templ); }
+void DM_GetCustomCADTemplate(const DB_ID& id, TCustomCADTemplate& templ) {
+  RecDB_ID i = Rec(id);
+  DMC_AdminGetCustomCADTemplate(&i, &templ);
+}
+void DM_GetCustomCADTemplateArray(DB_IDList& ids) { DMC_AdminGetCustomCADTemplateArray(&ids); }
+
+namespace {
+GetListParameters DisplayDeviceRange() {
+  GetListParameters p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  p.StartFromID = RecDB_ID{0, -1};
+  p.MaxNumOfItems = 10240;
+  return p;
+}
+}  // namespace
+
+void GetDisplayDeviceList(DisplayDeviceList& list) {
+  GetListParameters p = DisplayDeviceRange();
+  DMC_AdminGetDisplayDeviceList(&list, &p);
+}
+void GetDisplayDeviceUpdateList(DisplayDeviceUpdateList& list) {
+  GetListParameters p = DisplayDeviceRange();
+  DMC_AdminGetDisplayDeviceUpdateList(&list, &p);
+}
+void DM_RegenProfileDevPsw(const DB_ID& profile) {
+  RecDB_ID i = Rec(profile);
+  DMC_RegenProfileDevPsw(&i);
+}
+void DM_RegisterAdminUI(const QByteArray& name) { DMC_AdminRegisterAdminUI(name.constData()); }
+
+DB_ID AddScript(ScriptInfo& info) {
+  RecDB_ID id{0, -1};
+  DMC_AdminAddScript(&id, &info);
+  return Id(id);
+}
+std::int32_t GetScriptList(ScriptList& list) {
+  try {
+    DMC_AdminGetScriptList(&list);
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+std::int32_t SetScript(Script& script) {
+  try {
+    DMC_AdminSetScript(&script);
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+std::int32_t DeleteScript(const DB_ID& id) {
+  try {
+    RecDB_ID i = Rec(id);
+    DMC_AdminDeleteScript(&i);
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+void GetBufferedSyslogMessages(LogEventBuffer& buffer, std::int32_t& count) {
+  count = 0;
+  SL_AdminGetBufferedSyslogMessages(buffer.data(), &count);
+  count = std::clamp<std::int32_t>(count, 0, kLogEventBufferSize);
+}
+
+void ChangeNetAdminPassword(const QString& oldPassword, const QString& newPassword) {
+  QByteArray o = ansi(oldPassword), n = ansi(newPassword);
+  struct Wipe {
+    QByteArray& a;
+    QByteArray& b;
+    ~Wipe() {
+      a.fill('\0');
+      b.fill('\0');
+    }
+  } wipe{o, n};
+  DMC_AdminChangeNetAdminPassword(o.data(), n.data());
+  if (TConnection* c = VelmConnection()) c->SetPassword(newPassword);
+}
+
+double GetTimeDifference() {
+  try {
+    std::uint32_t stamp = 0;
+    DMC_AdminGetTimeStamp(&stamp);
+    const QDateTime system = QDateTime::fromSecsSinceEpoch(qint64(stamp), Qt::LocalTime);
+    return double(QDateTime::currentDateTime().msecsTo(system)) / 86400000.0;
+  } catch (...) {
+    return 0;
+  }
 }

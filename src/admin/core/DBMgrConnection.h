@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,9 @@ void CommitTransaction();
 void SilentCommitTransaction();
 // Installed by the configuration mirror: reloads the modules changed in the last transaction.
 void SetCommitRefresh(std::function<void()> refreshChanged);
+// Closes the open transaction without its changes (a new one replaces it and is committed
+// empty); library errors are swallowed.
+void AbandonTransaction();
 
 // ---- typed wrappers (records are the caller's) -------------------------------------------------
 
@@ -66,6 +70,10 @@ void GetUserDeviceAssocList(IPC_DBMgr::UserDeviceAssocList& list);
 void PerformUserDeviceAssocAction(IPC_DBMgr::UserDeviceAssocAction& action);
 
 std::int32_t CountDevicesAtLocation(const DB_ID& location);
+
+void GetSystemServiceList(SystemServiceList& list);
+// Replaces the system's whole list.
+void SetSystemServiceList(SystemServiceList& list);
 
 // The named hardware limit, or `defaultValue` as the system's default.
 std::int32_t GetHardwareLimit(const QString& name, std::int32_t defaultValue);
@@ -136,3 +144,62 @@ struct TExternalChangeDescr {
 };
 
 TExternalChangeDescr GetExternalChangeTypeSet(const TAdminUINotification* notification);
+
+// ---- paging and call-recording profiles --------------------------------------------------------
+
+DB_ID AddPagingGroup(PagingGroupInfo& info);
+void DeletePagingGroup(const DB_ID& id);
+void GetPagingGroupList(PagingGroupList& list);
+void SetPagingGroup(PagingGroup& group);
+DB_ID AddPagingProfile(PagingProfileInfo& info);
+void DeletePagingProfile(const DB_ID& id);
+void UpdatePagingProfile(PagingProfile& profile);
+void GetPagingProfileList(PagingProfileList& list);
+
+DB_ID AddCallRecProfile(CallRecProfileInfo& info);
+void DeleteCallRecProfile(const DB_ID& id);
+void UpdateCallRecProfile(CallRecProfile& profile);
+void GetCallRecProfileList(CallRecProfileList& list);
+// ---- call-attached data, scripts, log, password, time, restart --------------------------------
+
+DB_ID DM_AddCustomCodeList(TCustomCodeList& list);
+void DM_DeleteCustomCodeList(const DB_ID& id);
+void DM_UpdateCustomCodeList(TCustomCodeList& list);
+void DM_GetCustomCodeList(const DB_ID& id, TCustomCodeList& list);
+void DM_GetCustomCodeListArray(DB_IDList& ids);
+DB_ID DM_AddCustomCADTemplate(TCustomCADTemplate& templ);
+void DM_DeleteCustomCADTemplate(const DB_ID& id);
+void DM_UpdateCustomCADTemplate(TCustomCADTemplate& templ);
+void DM_GetCustomCADTemplate(const DB_ID& id, TCustomCADTemplate& templ);
+void DM_GetCustomCADTemplateArray(DB_IDList& ids);
+
+// Display devices: the first 10240 from the start of the list.
+void GetDisplayDeviceList(DisplayDeviceList& list);
+void GetDisplayDeviceUpdateList(DisplayDeviceUpdateList& list);
+void DM_RegenProfileDevPsw(const DB_ID& profile);
+// Registers the program's notification server (once, after the login).
+void DM_RegisterAdminUI(const QByteArray& name);
+
+// Auto-attendant scripts. The list, set and delete calls answer -1 on any failure instead of
+// raising; otherwise 0 (set: the library's result).
+DB_ID AddScript(ScriptInfo& info);
+std::int32_t GetScriptList(ScriptList& list);
+std::int32_t SetScript(Script& script);
+std::int32_t DeleteScript(const DB_ID& id);
+
+// The log-event records the library buffered, at most 1024 per call; the caller frees each with
+// IPC_AdminUI::LogEventRecordUI_Free_Clone.
+inline constexpr int kLogEventBufferSize = 1024;
+using LogEventBuffer = std::array<IPC_AdminUI::LogEventRecordUI*, kLogEventBufferSize>;
+void GetBufferedSyslogMessages(LogEventBuffer& buffer, std::int32_t& count);
+
+// Changes the logged-in administrator's password on the system; on success the connection keeps
+// the new one for later silent logins. A refusal raises the system's reason as a logical error.
+void ChangeNetAdminPassword(const QString& oldPassword, const QString& newPassword);
+
+// The system's clock minus the workstation's, in days; 0 on any failure.
+double GetTimeDifference();
+
+// Disables every window, asks the system to restart at once and, in UI-test mode against a real
+// system, closes the main window. `node` is not used.
+void ImediateRestartIgnoreEverything(int node);

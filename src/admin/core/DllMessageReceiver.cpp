@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QEvent>
+
+#include <utility>
 #include <QWidget>
 
 namespace {
@@ -35,6 +37,11 @@ const QEvent::Type kLibraryEvent = QEvent::Type(QEvent::registerEventType());
 
 struct LibraryEvent : QEvent {
   LibraryEvent(std::uint32_t m, std::uintptr_t w, std::intptr_t l) : QEvent(kLibraryEvent), msg(m), wParam(w), lParam(l) {}
+  // A change record that was never dispatched (the event dropped with the queue) is freed here.
+  ~LibraryEvent() override {
+    if (msg == ADM_DLL_CHANGE_NOTIFICATION && lParam)
+      TAdminUINotification_Free_Clone(reinterpret_cast<TAdminUINotification*>(lParam));
+  }
   std::uint32_t msg;
   std::uintptr_t wParam;
   std::intptr_t lParam;
@@ -78,7 +85,7 @@ void TAdminDLLMessageReciever::SetIgnorantMode(bool value) {
 bool TAdminDLLMessageReciever::event(QEvent* e) {
   if (e->type() == kLibraryEvent) {
     auto* le = static_cast<LibraryEvent*>(e);
-    Dispatch(le->msg, le->wParam, le->lParam);
+    Dispatch(le->msg, le->wParam, std::exchange(le->lParam, 0));  // Dispatch owns what it carries
     return true;
   }
   return QObject::event(e);

@@ -1,12 +1,18 @@
 #include "core/ResidentDevices.h"
 
-#include <vector>
-
+#include "common/IPDomainUtils.h"
 #include "core/CentralLists.h"
+#include "core/DeviceTypeFeatures.h"
 #include "core/InternMessages.h"
+#include "core/ModelFeatures.h"
+#include "core/SystemController.h"
 #include "core/UserDevAssocs.h"
+#include "core/VelmProfiles.h"
+#include "core/VelmUsers.h"
 
+#include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -59,11 +65,54 @@ void TDeviceProfileList::Velm_GetDeviceProfileList() {
 
 // ---- devices -----------------------------------------------------------------------------------
 
+namespace {
+
+// Packs the bytes of a value into a text of half as many characters (a compact index key).
+QString packBytes(const void* data, int size) {
+  QString s(size / 2, QChar());
+  std::memcpy(static_cast<void*>(s.data()), data, size_t(size / 2) * 2);
+  return s;
+}
+
+QString intToPackedStr(qint32 v) { return packBytes(&v, 4); }
+
+const char* const kDeviceConflictTexts[21] = {
+    "", "No Device Plugins were loaded to support this device type", "No profile assigned to this device",
+    "Duplicate device ID", "Empty device ID", "Device ID contains invalid characters",
+    "Device ID is the same as the user name",
+    "Device ID is the same as the extension number of a user. This configuration is not recommended.",
+    "Duplicate port", "Duplicate MAC address", "Duplicate contact", "Invalid IP (LAN IP)", "Duplicate LAN IP address",
+    "DHCP server range overlaps with DHCP range of another phone", "LAN IP address in DHCP range of another phone",
+    "LAN IP address in DHCP range of the same phone", "DHCP range contains LAN IP of another phone",
+    "DHCP range overlaps global DHCP scope", "IP Address (LAN IP) conflicts with Global DHCP scope",
+    "IP Address (LAN IP) equals to Velm IP address", "IP Address (LAN IP) equals to Velm RTP IP address"};
+
+bool sameInterval(const TIP4Interval& a, const TIP4Interval& b) { return a.low_ == b.low_ && a.high_ == b.high_; }
+
+bool conflict(TConflictDetails& d, TObjectConflictType type, int sub, const QString& details = QString()) {
+  d.SetConfType(type);
+  d.SetSubType(sub);
+  if (!details.isEmpty()) d.SetDetails(details);
+  return type == octError;
+}
+
+}  // namespace
+
+// The system's addresses the static LAN addresses are checked against; replaceable by tests.
+std::function<bool(IpDefaults&)>& DeviceSystemAddresses() {
+  static std::function<bool(IpDefaults&)> f = [](IpDefaults& out) {
+    GetSystemExternalIP(out);
+    return true;
+  };
+  return f;
+}
+
 TResidentDevice::TResidentDevice() {
   std::memset(static_cast<void*>(&FRec), 0, sizeof FRec);
   FRec.Device_Profile_ID = {0, -1};
   FRec.Normal_Location_ID = {0, -1};
   FRec.Enabled = true;
+  FRec.VelmWren_ID = -1;
   BCheckConflictWith = false;
   fix();
 }
@@ -76,7 +125,8 @@ TResidentDevice::TResidentDevice(const Managed_Device& r)
 }
 
 TResidentDevice::TResidentDevice(const TResidentDevice& o)
-    : TVelmStatedObject(), FContact(o.FContact), FGreeting(o.FGreeting), FCustom(o.FCustom) {
+    : TVelmStatedObject(), InternalConflict(o.InternalConflict), FContact(o.FContact), FGreeting(o.FGreeting),
+      FCustom(o.FCustom) {
   std::memcpy(static_cast<void*>(&FRec), &o.FRec, sizeof FRec);
   BCheckConflictWith = false;
   fix();
@@ -88,6 +138,7 @@ TResidentDevice& TResidentDevice::operator=(const TResidentDevice& o) {
   FContact = o.FContact;
   FGreeting = o.FGreeting;
   FCustom = o.FCustom;
+  InternalConflict = o.InternalConflict;
   fix();
   return *this;
 }
@@ -106,58 +157,245 @@ void TResidentDevice::SetGreeting(const QString& text) {
   FGreeting = text.toUtf8();
   fix();
 }
+void TResidentDevice::SetAssignedContact(const QString& contact) {
+  FContact = contact.toLatin1().left(255);
+  fix();
+}
+void TResidentDevice::SetDHCPRange(quint32 first, quint32 last) {
+  setIp4(FRec.DHCP_SRV_Start_IP, first);
+  setIp4(FRec.DHCP_SRV_End_IP, last);
+}
+
+TDeviceProfile* TResidentDevice::Profile() const {
+  if (!ParentList || !ParentList->Profiles) return nullptr;
+  return ParentList->Profiles->ById(ProfileId());
+}
+
+QString TResidentDevice::DeviceType() const {
+  if (const TDeviceProfile* p = Profile()) return p->DeviceType();
+  switch (FRec.Protocol) {
+    case TEL: return QStringLiteral("Analog");
+    case DEBUG_PHN: return QStringLiteral("Debug");
+    default: return QStringLiteral("(Unknown)");
+  }
+}
+
+bool TResidentDevice::GetsStaticIP() const {
+  const TDeviceProfile* p = Profile();
+  return p && p->GetsStaticIP();
+}
+
+bool TResidentDevice::IsDHCPServer() const {
+  const TDeviceProfile* p = Profile();
+  return p && p->IsDHCPServer();
+}
+
+bool TResidentDevice::IsContactUsed() const {
+  const TDeviceProfile* p = Profile();
+  return p && p->IsContactUsed();
+}
+
+bool TResidentDevice::IsAnalog() const { return DeviceTypeIsAnalog()(DeviceType()); }
+
+QString TResidentDevice::AssignedPortPackedStr() const {
+  return intToPackedStr(FRec.VelmWren_ID) + intToPackedStr(FRec.Assigned_Port);
+}
+
+QString TResidentDevice::MACPackedStr() const {
+  const QString mac = MACAddress();
+  QByteArray bytes = QByteArray::fromHex(mac.toLatin1());
+  bool hex = mac.size() == 12;
+  for (QChar c : mac) hex = hex && isxdigit(c.toLatin1());
+  if (!hex) return mac.toUpper();  // not an address: the text itself
+  return packBytes(bytes.constData(), 6);
+}
+
+bool TResidentDevice::IsIPInInterval(const TIP4Interval& i) const {
+  const quint32 ip = AssignedIP();
+  return ip >= i.low_ && ip <= i.high_;
+}
+
+bool TResidentDevice::isOwnDevice(const void* object) const {
+  if (!ParentList) return false;
+  for (int i = 0; i < ParentList->Count(); ++i)
+    if (ParentList->Devices(i) == object) return true;
+  return false;
+}
+
+int TResidentDevice::AnalizeDeviceIPConflict(const TIP4IntervalIndexEntry& e) const {
+  for (void* o : e.FList) {
+    // Only the device list and the system DHCP scope are registered: what is not one of this
+    // list's devices is the scope.
+    if (!isOwnDevice(o)) return dctIPGlobalDHCP;
+    auto* w = static_cast<const TResidentDevice*>(o);
+    if (w != this && w->GetsStaticIP() && sameInterval(e.FKey, {w->AssignedIP(), w->AssignedIP()}) &&
+        w->AssignedIP() == AssignedIP())
+      return dctDupLAN_IP;
+    if (w->IsDHCPServer() && w->DHCPRange().low_ <= AssignedIP() && AssignedIP() <= w->DHCPRange().high_ &&
+        sameInterval(e.FKey, w->DHCPRange()))
+      return w == this ? dctIPinDHCPRangeSam : dctIPinDHCPRangeOth;
+  }
+  return -1;
+}
+
+int TResidentDevice::AnalizeDeviceDHCPConflict(const TIP4IntervalIndexEntry& e) const {
+  const TIP4Interval r = DHCPRange();
+  for (void* o : e.FList) {
+    if (!isOwnDevice(o)) return dctDHCPRngGlobalDHCP;
+    auto* w = static_cast<const TResidentDevice*>(o);
+    if (w->GetsStaticIP() && sameInterval(e.FKey, {w->AssignedIP(), w->AssignedIP()}) && w->IsIPInInterval(r))
+      return dctDHCPRangeHasIP;
+    if (w != this && w->IsDHCPServer() && sameInterval(e.FKey, w->DHCPRange()) && IP4IntervalsOverlap(r, e.FKey))
+      return dctDHCPRangeOverlap;
+  }
+  return -1;
+}
+
+bool TResidentDevice::CheckIdInUserIndex(const TIndexBase& index, const QString& format, QString& details) const {
+  const TStrIndexItem* item = index.FindItem(UniqueId());
+  if (!item || item->Count() == 0) return false;
+  auto* user = static_cast<const TVelmUser*>(item->GetObject(0));
+  if (!user) return false;
+  const TCentralLists& g = CentralLists();
+  const TVelmUserProfile* profile = g.VelmUserProfiles ? g.VelmUserProfiles->ById(user->ProfileID) : nullptr;
+  if (!profile || !profile->RegistersDevices) return false;
+  details = format.isEmpty() ? QString() : QString(format).arg(user->FirstName, user->LastName, UniqueId());
+  return true;
+}
 
 QString TResidentDevice::GetConflictSubTypeName(int s) const {
-  switch (s) {
-    case dctDupUniqueId: return QStringLiteral("Duplicate device ID");
-    case dctEmptyUniqueId: return QStringLiteral("Empty device ID");
-    case dctInvalidUniqueId: return QStringLiteral("Device ID contains invalid characters");
-    default: return TVelmStatedObject::GetConflictSubTypeName(s);
-  }
+  if (s >= 1 && s <= dctIPEqualsToVelmAltIP) return QString::fromLatin1(kDeviceConflictTexts[s]);
+  if (s == dctInternal) return QString();
+  return TVelmStatedObject::GetConflictSubTypeName(s);
 }
 
 bool TResidentDevice::HasSelfConflict(TConflictDetails& d, const QVariant&) {
   const QString id = UniqueId();
-  if (id.trimmed().isEmpty()) {
-    d.SetConfType(octError);
-    d.SetSubType(dctEmptyUniqueId);
+  if (InternalConflict.ConfType() == octError) {
+    d = InternalConflict;
     return true;
   }
+  if (id.trimmed().isEmpty()) return conflict(d, octError, dctEmptyUniqueId);
   for (QChar c : id) {
     const char16_t u = c.unicode();
     if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-        (u < 128 && std::strchr("!'()*-._~", char(u))))
+        (u < 128 && u != 0 && std::strchr("!'()*-._~", char(u))))
       continue;
-    d.SetConfType(octError);
-    d.SetSubType(dctInvalidUniqueId);
-    d.SetDetails(QStringLiteral("Invalid character \"") + c + QLatin1Char('"'));
-    return true;
+    return conflict(d, octError, dctInvalidUniqueId, QStringLiteral("Invalid character \"") + c + QLatin1Char('"'));
   }
-  if (ParentList && ParentList->UniqueIdIndex.GetCount(id) > 1) {
-    d.SetConfType(octError);
-    d.SetSubType(dctDupUniqueId);
-    return true;
+  if (ParentList && ParentList->UniqueIdIndex.GetCount(id) > 1) return conflict(d, octError, dctDupUniqueId);
+  TIP4IntervalIndexEntry* entry = nullptr;
+  if (GetsStaticIP()) {
+    QString err;
+    if (!IsValidHostIP(AssignedIP(), err, ipMandatory)) return conflict(d, octError, dctInvalidIP, err);
+    if (ParentList && ParentList->HasIntervalIntersection({AssignedIP(), AssignedIP()}, entry)) {
+      const int sub = AnalizeDeviceIPConflict(*entry);
+      if (sub >= 0) return conflict(d, octError, sub);
+    }
+    IpDefaults sys;
+    std::memset(static_cast<void*>(&sys), 0, sizeof sys);
+    if (DeviceSystemAddresses()(sys)) {
+      if (AssignedIP() == sys.ip) return conflict(d, octError, dctIPEqualsToVelmIP);
+      if (HasFeature(HasRTPIP) && AssignedIP() == sys.ip_alt) return conflict(d, octError, dctIPEqualsToVelmAltIP);
+    }
   }
+  if (ParentList) {
+    const TDeviceProfile* p = Profile();
+    if (p && p->SupportsSIPBasedUpdate() && !MACAddress().isEmpty() &&
+        ParentList->MacAddressIndex.GetCount(MACPackedStr()) > 1)
+      return conflict(d, octError, dctDupMAC);
+    if (IsContactUsed() && !AssignedContact().isEmpty() &&
+        ParentList->AssignedContactIndex.GetCount(AssignedContact()) > 1)
+      return conflict(d, octError, dctDupContact);
+    if (IsAnalog() && ParentList->AssignedPortIndex.GetCount(AssignedPortPackedStr()) > 1)
+      return conflict(d, octError, dctDupAnalogPort);
+    if (IsDHCPServer() && ParentList->HasIntervalIntersection(DHCPRange(), entry)) {
+      const int sub = AnalizeDeviceDHCPConflict(*entry);
+      if (sub >= 0) return conflict(d, octError, sub);
+    }
+  }
+  if (InternalConflict.ConfType() == octWarning) {
+    d = InternalConflict;
+    return false;
+  }
+  if (!DeviceTypeServed(DeviceType())) return conflict(d, octWarning, dctNoPluginLoaded);
+  if (DeviceTypeHasProfile()(DeviceType()) && DB_IDCmp(ProfileId(), DB_ID{0, -1}) == 0)
+    return conflict(d, octWarning, dctNoProfileAssigned);
+  TCentralLists& g = CentralLists();
+  if (g.VelmUsers) {
+    if (g.VelmUserProfiles->Count() == 0) g.VelmUserProfiles->Velm_GetUserProfileList();
+    if (g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
+    QString details;
+    if (CheckIdInUserIndex(g.VelmUsers->LocalIndex.Login,
+                           QStringLiteral("The user %1 %2 will not be able to register unmanaged devices as %3"),
+                           details))
+      return conflict(d, octWarning, dctDupIdWithUserName, details);
+    if (CheckIdInUserIndex(g.VelmUsers->LocalIndex.Extension, QString(), details))
+      return conflict(d, octWarning, dctDupIdWithUserExt);
+  }
+  d.SetConfType(octNone);
   return false;
 }
 
 void TResidentDevice::InsertIndexes() {
-  if (ParentList && !UniqueId().isEmpty()) ParentList->UniqueIdIndex.AddObject(UniqueId(), this);
+  TResidentDeviceList* l = ParentList;
+  if (!l) return;
+  l->UniqueIdIndex.AddObject(UniqueId(), this);
+  const TDeviceProfile* p = Profile();
+  if (p && p->SupportsSIPBasedUpdate() && !MACAddress().isEmpty()) l->MacAddressIndex.AddObject(MACPackedStr(), this);
+  if (IsContactUsed() && !AssignedContact().isEmpty()) l->AssignedContactIndex.AddObject(AssignedContact(), this);
+  if (IsAnalog()) l->AssignedPortIndex.AddObject(AssignedPortPackedStr(), this);
+  if (GetsStaticIP()) l->IPRangeIndex.AddObject(AssignedIP(), this);
+  if (IsDHCPServer()) l->IPRangeIndex.AddObject(DHCPRange(), this);
 }
 
 void TResidentDevice::DeleteFromIndexLists() {
-  if (ParentList && !UniqueId().isEmpty()) ParentList->UniqueIdIndex.SafeDeleteObject(UniqueId(), this);
+  TResidentDeviceList* l = ParentList;
+  if (!l) return;
+  l->UniqueIdIndex.DeleteObject(UniqueId(), this);
+  if (!MACAddress().isEmpty()) l->MacAddressIndex.SafeDeleteObject(MACPackedStr(), this);
+  if (!AssignedContact().isEmpty()) l->AssignedContactIndex.SafeDeleteObject(AssignedContact(), this);
+  l->AssignedPortIndex.SafeDeleteObject(AssignedPortPackedStr(), this);
+  if (l->IPRangeIndex.IsObjectIndexed(AssignedIP(), this)) l->IPRangeIndex.DeleteObject(AssignedIP(), this);
+  if (l->IPRangeIndex.IsObjectIndexed(DHCPRange(), this)) l->IPRangeIndex.DeleteObject(DHCPRange(), this);
+}
+
+void TDeviceIntervals::Load() {
+  if (FDeviceList->Profiles && FDeviceList->Profiles->Count() == 0) FDeviceList->Profiles->Velm_GetDeviceProfileList();
+  if (FDeviceList->Count() == 0) FDeviceList->Velm_GetResidentDeviceList();
 }
 
 void TResidentDeviceList::Clear() {
-  UniqueIdIndex.Clear();
+  ClearIndexes();
   TFakeIdGeneratorList::Clear();
 }
 
-void TResidentDeviceList::ReBuildIndexes() {
+void TResidentDeviceList::ClearIndexes() {
   UniqueIdIndex.Clear();
+  MacAddressIndex.Clear();
+  AssignedContactIndex.Clear();
+  AssignedPortIndex.Clear();
+  IPRangeIndex.Clear();
+}
+
+void TResidentDeviceList::CollectIndexes() {
   for (int i = 0; i < Count(); ++i)
     if (Devices(i)->InternalObjectState() != iosDeleted) Devices(i)->InsertIndexes();
+}
+
+void TResidentDeviceList::ReBuildIndexes() {
+  ClearIndexes();
+  CollectIndexes();
+}
+
+bool TResidentDeviceList::HasIntervalIntersection(const TIP4Interval& interval, TIP4IntervalIndexEntry*& entry) {
+  TIP4Intervals& registry = TIP4Intervals::GetInstance();
+  TResidentDeviceList* global = CentralLists().ResidentDevices;
+  if (global && registry.HasGroup(&global->IPRangeIndex))
+    return registry.HasIntersection(interval, entry, &global->IPRangeIndex, &IPRangeIndex);
+  // No registered device ranges (the central lists are not set up): this list, then the rest.
+  if (IPRangeIndex.HasIntersection(interval, entry)) return true;
+  return registry.HasIntersection(interval, entry);
 }
 
 void TResidentDeviceList::FillFrom(const Managed_DeviceList& l) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/ServerRecords.h"
+#include "common/IP4IntervalIndex.h"
 #include "common/StrIndex.h"
 #include "common/VelmStatedObject.h"
 #include "core/DBMgrConnection.h"
@@ -10,9 +11,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 
 class TVelmUserDevAssList;
+
+// The system's own LAN and RTP addresses (false: unknown); replaceable for tests.
+std::function<bool(IpDefaults&)>& DeviceSystemAddresses();
 
 // ---- device profiles ---------------------------------------------------------------------------
 
@@ -26,6 +32,12 @@ public:
   QString Name() const;
   QString DeviceType() const;
   bool IsDefault() const { return Record->Is_Default; }
+  bool GetsStaticIP() const { return Record->Gets_Static_IP; }
+  bool IsDHCPServer() const { return Record->Is_DHCP_Srv; }
+  bool SupportsSIPBasedUpdate() const { return Record->SIP_Cfg_Update_Support; }
+  bool SendsSIPRegister() const { return Record->SendsSIPRegister; }
+  // Devices of a profile that sends no REGISTER use a fixed contact.
+  bool IsContactUsed() const { return !Record->SendsSIPRegister; }
   TDeviceProfileRecord Record;
 };
 
@@ -41,7 +53,15 @@ public:
 
 class TResidentDeviceList;
 
-enum TDeviceConflictType : int { dctDupUniqueId = 3, dctEmptyUniqueId = 4, dctInvalidUniqueId = 5 };
+enum TDeviceConflictType : int {
+  dctInternal = 0, dctNoPluginLoaded = 1, dctNoProfileAssigned = 2, dctDupUniqueId = 3, dctEmptyUniqueId = 4,
+  dctInvalidUniqueId = 5, dctDupIdWithUserName = 6, dctDupIdWithUserExt = 7, dctDupAnalogPort = 8, dctDupMAC = 9,
+  dctDupContact = 10, dctInvalidIP = 11, dctDupLAN_IP = 12, dctDHCPRangeOverlap = 13, dctIPinDHCPRangeOth = 14,
+  dctIPinDHCPRangeSam = 15, dctDHCPRangeHasIP = 16, dctDHCPRngGlobalDHCP = 17, dctIPGlobalDHCP = 18,
+  dctIPEqualsToVelmIP = 19, dctIPEqualsToVelmAltIP = 20
+};
+
+enum TDeviceChangeKind { dckNew = 0, dckDelete = 1, dckModify = 2, dckUserAssign = 3, dckUserUnAssign = 4 };
 
 class TResidentDevice : public TVelmStatedObject {
 public:
@@ -68,17 +88,73 @@ public:
   void SetEnabled(bool on) { FRec.Enabled = on; }
   QString Greeting() const { return QString::fromUtf8(FGreeting); }
   void SetGreeting(const QString& text);
+  int Protocol() const { return int(FRec.Protocol); }
+  void SetProtocol(int protocol) { FRec.Protocol = ProtocolType(protocol); }
+  // Addresses in host order, 0 for none.
+  quint32 AssignedIP() const { return ip4(FRec.Assigned_IP); }
+  void SetAssignedIP(quint32 ip) { setIp4(FRec.Assigned_IP, ip); }
+  quint32 DHCPStart() const { return ip4(FRec.DHCP_SRV_Start_IP); }
+  quint32 DHCPEnd() const { return ip4(FRec.DHCP_SRV_End_IP); }
+  void SetDHCPRange(quint32 first, quint32 last);
+  TIP4Interval DHCPRange() const { return TIP4Interval{DHCPStart(), DHCPEnd()}; }
+  QString AssignedContact() const { return QString::fromLatin1(FContact); }
+  void SetAssignedContact(const QString& contact);
+  int AssignedPort() const { return FRec.Assigned_Port; }
+  void SetAssignedPort(int port) { FRec.Assigned_Port = port; }
+  // The expansion unit the device hangs on; -1 for the system itself.
+  int VelmWrenId() const { return FRec.VelmWren_ID; }
+  void SetVelmWrenId(int id) { FRec.VelmWren_ID = id; }
   // The record to send; its texts point into this device.
   Managed_Device& Record() { return FRec; }
+
+  // The profile in the parent's profile list (null without a parent or when absent).
+  TDeviceProfile* Profile() const;
+  // The profile's type; without a profile by protocol: "Analog", "Debug" or "(Unknown)".
+  QString DeviceType() const;
+  bool GetsStaticIP() const;
+  bool IsDHCPServer() const;
+  bool IsContactUsed() const;
+  bool IsAnalog() const;
+  // Key of the port index: the expansion unit and the port, each packed.
+  QString AssignedPortPackedStr() const;
+  // Key of the MAC index: the six bytes of the address packed (case does not count).
+  QString MACPackedStr() const;
+  bool IsIPInInterval(const TIP4Interval& interval) const;
+
+  // Subtypes of an address or range clash found in the interval registry (-1: none fits).
+  int AnalizeDeviceIPConflict(const TIP4IntervalIndexEntry& entry) const;
+  int AnalizeDeviceDHCPConflict(const TIP4IntervalIndexEntry& entry) const;
+  // Whether a user filed in `index` under this device ID may register unmanaged devices; the
+  // details are `format` filled with the user's names and the device ID.
+  bool CheckIdInUserIndex(const TIndexBase& index, const QString& format, QString& details) const;
 
   void InsertIndexes();
   void DeleteFromIndexLists();
   TResidentDeviceList* ParentList = nullptr;
+  // The device plug-in's own verdict.
+  TConflictDetails InternalConflict{octNone, -1, QString()};
 
 private:
+  static quint32 ip4(const VelmGen_t_ip_address& a) { return a.version == 6 ? 0u : a.ip4; }
+  static void setIp4(VelmGen_t_ip_address& a, quint32 ip) {
+    std::memset(static_cast<void*>(&a), 0, sizeof a);
+    a.version = ip ? 4 : 0;
+    a.ip4 = ip;
+  }
+  bool isOwnDevice(const void* object) const;
   void fix();
   Managed_Device FRec{};
   QByteArray FContact, FGreeting, FCustom;
+};
+
+// The device list's addresses and DHCP ranges; loads the global devices on the registry's demand.
+class TDeviceIntervals : public TIP4IntervalIndex {
+public:
+  explicit TDeviceIntervals(TResidentDeviceList* devices) : FDeviceList(devices) {}
+  void Load() override;
+
+private:
+  TResidentDeviceList* FDeviceList;
 };
 
 class TResidentDeviceList : public TFakeIdGeneratorList {
@@ -97,10 +173,18 @@ public:
   // Whether a device ID is in the unique-id index.
   bool HasUniqueId(const QString& id) const { return !id.isEmpty() && UniqueIdIndex.GetCount(id) > 0; }
   void Clear();
+  void ClearIndexes();
+  void CollectIndexes();
   void ReBuildIndexes();
   TResidentDeviceList& Clone(TResidentDeviceList& target) const;
   bool MergeWithClone(TResidentDeviceList& clone, TVelmUserDevAssList* links);
   void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
+  // Asks the interval registry with the global list's ranges replaced by this list's.
+  bool HasIntervalIntersection(const TIP4Interval& interval, TIP4IntervalIndexEntry*& entry);
 
+  TDeviceIntervals IPRangeIndex{this};
   TUniqueStringIndex UniqueIdIndex;
+  TUniqueStringIndex MacAddressIndex;
+  TUniqueStringIndex AssignedContactIndex;
+  TUniqueStringIndex AssignedPortIndex;
 };

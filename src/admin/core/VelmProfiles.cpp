@@ -1,11 +1,13 @@
 #include "core/VelmProfiles.h"
 
+#include "core/CallRuleList.h"
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
 #include "core/VelmUsers.h"
 #include "qtvcl/CodePage1252.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 // ---- base --------------------------------------------------------------------------------------
@@ -169,6 +171,44 @@ TUserProfileRecord defaultUserProfileRecord() {
   });
 }
 
+// A deep copy of a record its owner frees (a notification's), in memory of its own.
+TUserProfileRecord cloneRecord(const UserProfile& source) {
+  auto* r = new UserProfile;
+  std::memcpy(static_cast<void*>(r), &source, sizeof source);
+  UserProfileInfo& i = r->info;
+  // The record is packed: its text pointers are read and written through their offsets.
+  for (size_t at : {offsetof(UserProfileInfo, MOH_Playlist), offsetof(UserProfileInfo, FailoverVelmNodeURL),
+                    offsetof(UserProfileInfo, VelmIELayoutFile), offsetof(UserProfileInfo, VelmIESettingsFile),
+                    offsetof(UserProfileInfo, ZidaZerizozServer), offsetof(UserProfileInfo, imHistoryTruncVal),
+                    offsetof(UserProfileInfo, Profile_Name), offsetof(UserProfileInfo, Default_Password),
+                    offsetof(UserProfileInfo, VM_Default_Password)}) {
+    unsigned char* field = reinterpret_cast<unsigned char*>(&i) + at;
+    char* text = nullptr;
+    std::memcpy(static_cast<void*>(&text), field, sizeof text);
+    if (!text) continue;
+    const size_t n = std::strlen(text) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, text, n);
+    std::memcpy(field, static_cast<const void*>(&copy), sizeof copy);
+  }
+  if (i.UserRestrictions.len > 0) {
+    auto* v = new UserRestriction[i.UserRestrictions.len];
+    std::memcpy(static_cast<void*>(v), i.UserRestrictions.val, sizeof(UserRestriction) * i.UserRestrictions.len);
+    i.UserRestrictions.val = v;
+  } else {
+    i.UserRestrictions.val = nullptr;
+  }
+  return TUserProfileRecord(r, [](const UserProfile* p) {
+    const UserProfileInfo& i = p->info;
+    for (char* t : {i.MOH_Playlist, i.FailoverVelmNodeURL, i.VelmIELayoutFile, i.VelmIESettingsFile,
+                    i.ZidaZerizozServer, i.imHistoryTruncVal, i.Profile_Name, i.Default_Password,
+                    i.VM_Default_Password})
+      delete[] t;
+    delete[] i.UserRestrictions.val;
+    delete p;
+  });
+}
+
 // Moves a list element into a record of its own; the slot is left empty for the list's free.
 TUserProfileRecord takeOver(UserProfile& slot) {
   auto* r = new UserProfile;
@@ -182,7 +222,96 @@ TUserProfileRecord takeOver(UserProfile& slot) {
 
 }  // namespace
 
+QString ProfileCommaText(const QStringList& items) {
+  QStringList out;
+  for (const QString& item : items) {
+    const bool quote = item.isEmpty() || item.contains(QLatin1Char(',')) || item.contains(QLatin1Char(' ')) ||
+                       item.contains(QLatin1Char('"'));
+    if (!quote) {
+      out << item;
+      continue;
+    }
+    QString q = item;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    out << QLatin1Char('"') + q + QLatin1Char('"');
+  }
+  return out.join(QLatin1Char(','));
+}
+
+QStringList ProfileCommaItems(const QString& text) {
+  QStringList items;
+  int i = 0;
+  const int n = int(text.size());
+  auto skipBlanks = [&] {
+    while (i < n && text[i] <= QLatin1Char(' ')) ++i;
+  };
+  skipBlanks();
+  while (i < n) {
+    QString item;
+    if (text[i] == QLatin1Char('"')) {
+      ++i;
+      while (i < n) {
+        if (text[i] == QLatin1Char('"')) {
+          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+            item += QLatin1Char('"');
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item += text[i++];
+      }
+    } else {
+      while (i < n && text[i] > QLatin1Char(' ') && text[i] != QLatin1Char(',')) item += text[i++];
+    }
+    items << item;
+    skipBlanks();
+    if (i < n && text[i] == QLatin1Char(',')) {
+      ++i;
+      skipBlanks();
+      if (i == n) items << QString();
+    }
+  }
+  return items;
+}
+
+// ---- restrictions ------------------------------------------------------------------------------
+
+int TUsrRestrictionList::GetRestrictionIndexByRouteId(qint32 routeId) const {
+  for (int i = 0; i < Count(); ++i)
+    if (FItems[size_t(i)].restr.DPRouteID == routeId) return i;
+  return -1;
+}
+
+TUsrRestriction* TUsrRestrictionList::GetRestrictionByRouteId(qint32 routeId) {
+  const int i = GetRestrictionIndexByRouteId(routeId);
+  return i < 0 ? nullptr : &FItems[size_t(i)];
+}
+
+TUsrRestriction& TUsrRestrictionList::AddDefaultRestriction(qint32 routeId) {
+  FItems.emplace_back(routeId);
+  return FItems.back();
+}
+
+void TUsrRestrictionList::GetFromStruct(const UserProfileInfo& info) {
+  FItems.clear();
+  for (xrpc_uint32_t i = 0; i < info.UserRestrictions.len; ++i) {
+    TUsrRestriction r;
+    r.restr = info.UserRestrictions.val[i];
+    FItems.push_back(r);
+  }
+}
+
+void TUsrRestrictionList::CleanUpRestrictions(const std::function<bool(qint32)>& routeExists) {
+  std::erase_if(FItems, [&](const TUsrRestriction& r) { return !routeExists(r.restr.DPRouteID); });
+}
+
+// ---- user profiles -----------------------------------------------------------------------------
+
 TVelmUserProfile::TVelmUserProfile() : FRecord(defaultUserProfileRecord()) { GetFromSCCStruct(FRecord); }
+
+TVelmUserProfile::~TVelmUserProfile() = default;
 
 TGeneralProfile* TVelmUserProfile::Copy() const {
   auto* c = new TVelmUserProfile;
@@ -195,11 +324,26 @@ void TVelmUserProfile::AssignTo(TGeneralProfile& target) const {
   auto& t = static_cast<TVelmUserProfile&>(target);
   t.FRecord = FRecord;
   t.MinPwdLength = MinPwdLength;
+  t.PasswordExpPeriod = PasswordExpPeriod;
   t.PwdNotEqToExtension = PwdNotEqToExtension;
   t.PwdDigitsOnly = PwdDigitsOnly;
   t.PwdNoRepeatedDigits = PwdNoRepeatedDigits;
   t.RegistersDevices = RegistersDevices;
   t.UMviaMSExchange = UMviaMSExchange;
+  t.AllowCallForwardingControll = AllowCallForwardingControll;
+  t.AllowedServices = AllowedServices;
+  t.Right0 = Right0;
+  t.Restrictions = Restrictions;
+  t.VmID = VmID;
+  t.VMSettings = VMSettings;
+  if (FCallRules) {
+    if (!t.FCallRules)
+      t.FCallRules = std::make_unique<TVelmAdminCallRuleList>(FCallRules->GetOwnerID(true),
+                                                              FCallRules->AllowUnconditionalRule(),
+                                                              FCallRules->GetOwnerID(false));
+    t.FCallRules->CopyFrom(*FCallRules);
+    t.FCallRules->DoNotLoad = FCallRules->DoNotLoad;
+  }
 }
 
 QString TVelmUserProfile::GetConflictSubTypeName(int subType) const {
@@ -212,61 +356,204 @@ void TVelmUserProfile::GetFromSCCStruct(const TUserProfileRecord& record) {
   FRecord = record;
   const UserProfile& r = *record;
   FProfileId = Id(r.Profile_ID);
-  FProfileName = fromAnsi(r.info.Profile_Name).left(31);
+  FProfileName = QString::fromUtf8(r.info.Profile_Name ? r.info.Profile_Name : "").left(31);
   FHomeSystem = r.info.HomeSystem;
   MinPwdLength = r.info.MinPwdLength;
+  PasswordExpPeriod = std::max<qint16>(0, r.info.Password_Exp_Period);
   PwdNotEqToExtension = r.info.Pwd_NE_Ext;
   PwdDigitsOnly = r.info.Numeric_Pwd_Only;
   PwdNoRepeatedDigits = r.info.No_Pwd_Repeats;
   RegistersDevices = r.info.Registers_Devices;
   UMviaMSExchange = r.info.UM_via_MS_Exchange;
+  AllowCallForwardingControll = r.info.DTMF_Allow_Call_Forwarding;
+  AllowedServices = ProfileCommaItems(
+      fromAnsi(QByteArray(r.info.Allowed_Services, qsizetype(strnlen(r.info.Allowed_Services, sizeof r.info.Allowed_Services))).constData()));
+  Right0 = qint32(r.info.UserRights[0]._UserRightType);
+  Restrictions.GetFromStruct(r.info);
+  VmID = Id(r.info.VmID);
 }
 
-UserProfile TVelmUserProfile::ToRecord(QByteArray& keep) const {
+UserProfile TVelmUserProfile::ToRecord(std::vector<QByteArray>& keep) const {
   UserProfile r;
   std::memcpy(static_cast<void*>(&r), FRecord.get(), sizeof r);
-  keep = ansi(FProfileName);
+  keep.clear();
+  keep.reserve(2);
+  keep.push_back(FProfileName.toUtf8());
   r.Profile_ID = Rec(FProfileId);
-  r.info.Profile_Name = keep.data();
+  r.info.Profile_Name = keep.back().data();
   r.info.HomeSystem = FHomeSystem;
   r.info.MinPwdLength = MinPwdLength;
+  r.info.Password_Exp_Period = PasswordExpPeriod;
   r.info.Pwd_NE_Ext = PwdNotEqToExtension;
   r.info.Numeric_Pwd_Only = PwdDigitsOnly;
   r.info.No_Pwd_Repeats = PwdNoRepeatedDigits;
   r.info.Registers_Devices = RegistersDevices;
   r.info.UM_via_MS_Exchange = UMviaMSExchange;
+  r.info.DTMF_Allow_Call_Forwarding = AllowCallForwardingControll;
+  r.info.PlanID = RecDB_ID{0, -1};
+  r.info.VmID = Rec(VmID);
+  r.info.ModifiedSystem = 0;
+  std::memset(static_cast<void*>(&r.info.ModifiedTS), 0, sizeof r.info.ModifiedTS);
+  r.info.UserRights[0].RightId = 1;
+  r.info.UserRights[0]._UserRightType = UserRightType(Right0);
+  const QByteArray services = ansi(ProfileCommaText(AllowedServices)).left(63);
+  std::memset(r.info.Allowed_Services, 0, sizeof r.info.Allowed_Services);
+  std::memcpy(r.info.Allowed_Services, services.constData(), size_t(services.size()));
+  QByteArray restrictions(qsizetype(sizeof(UserRestriction)) * std::max(1, Restrictions.Count()), '\0');
+  auto* v = reinterpret_cast<UserRestriction*>(restrictions.data());
+  for (int i = 0; i < Restrictions.Count(); ++i) v[i] = Restrictions.Restriction(i).restr;
+  keep.push_back(std::move(restrictions));
+  r.info.UserRestrictions.len = xrpc_uint32_t(Restrictions.Count());
+  r.info.UserRestrictions.val = Restrictions.Count() ? reinterpret_cast<UserRestriction*>(keep.back().data()) : nullptr;
   return r;
+}
+
+bool TVelmUserProfile::GetIsServiceAllowed(const QString& name) const {
+  return AllowedServices.contains(name, Qt::CaseInsensitive);
+}
+
+void TVelmUserProfile::SetIsServiceAllowed(const QString& name, bool allowed) {
+  if (GetIsServiceAllowed(name) == allowed) return;
+  if (allowed) {
+    AllowedServices << name;
+    return;
+  }
+  for (int i = 0; i < AllowedServices.size(); ++i)
+    if (AllowedServices[i].compare(name, Qt::CaseInsensitive) == 0) {
+      AllowedServices.removeAt(i);
+      return;
+    }
+}
+
+bool TVelmUserProfile::IsLinkedTo(const TVelmUserList& users) const {
+  for (int i = 0; i < users.Count(); ++i) {
+    const TVelmUser* u = users.VelmUsers(i);
+    if (u->InternalObjectState() != iosDeleted && DB_IDCmp(u->ProfileID, FProfileId) == 0) return true;
+  }
+  return false;
+}
+
+void TVelmUserProfile::ReadCallRules() {
+  if (!FCallRules) {
+    FCallRules = std::make_unique<TVelmAdminCallRuleList>(DB_ID{0, -1}, AllowCallForwardingControll, FProfileId);
+    FCallRules->GetCallRuleList(false);
+    FCallRules->DoNotLoad = true;
+  }
+}
+
+void TVelmUserProfile::HandOverCallRules(const DB_ID& newId) {
+  if (!FCallRules) return;
+  FCallRules->SetOwnerID(false, newId);
+  AddDeferredCallRules(FCallRules.get());
+  // The deferred copy stores them; this profile reads them again on its next use.
+  FCallRules.reset();
+}
+
+void TVelmUserProfile::ApplyCallRules() {
+  if (!FCallRules) return;
+  FCallRules->ApplyCallRules();
+  FCallRules.reset();
 }
 
 void TVelmUserProfileList::Velm_GetUserProfileList() {
   Clear();
+  VmSettingsList vm;
+  std::memset(static_cast<void*>(&vm), 0, sizeof vm);
   UserProfileList l;
   std::memset(static_cast<void*>(&l), 0, sizeof l);
   struct Release {
     UserProfileList* l;
-    ~Release() { UserProfileList_Free(l); }
-  } release{&l};
+    VmSettingsList* vm;
+    ~Release() {
+      UserProfileList_Free(l);
+      VmSettingsList_Free(vm);
+    }
+  } release{&l, &vm};
+  DMC_AdminGetVmSettingsList(&vm);
   GetUserProfileList(l);
   for (xrpc_uint32_t i = 0; i < l.List.len; ++i) {
     auto* p = new TVelmUserProfile;
     p->GetFromSCCStruct(takeOver(l.List.val[i]));
+    const QByteArray name = p->ProfileName().toUtf8();
+    for (xrpc_uint32_t k = 0; k < vm.List.len; ++k) {
+      VmSettings& e = vm.List.val[k];
+      if (!e.Name || name != e.Name) continue;
+      auto* copy = new VmSettings;
+      std::memcpy(static_cast<void*>(copy), &e, sizeof e);
+      std::memset(static_cast<void*>(&e), 0, sizeof e);  // the copy owns the texts now
+      p->VMSettings = TVoiceMailLimitsRecord(copy, [](const VmSettings* s) {
+        VmSettings_Free(const_cast<VmSettings*>(s));
+        delete s;
+      });
+      break;
+    }
+    Add(p);
+  }
+}
+
+TVelmUserProfile* TVelmUserProfileList::GetVelmUserProfileByName(const QString& name) const {
+  for (int i = 0; i < Count(); ++i) {
+    TVelmUserProfile* p = UserProfiles(i);
+    if (p->ProfileName() == name && !p->IsAlienProfile() && p->InternalObjectState() != iosDeleted) return p;
+  }
+  return nullptr;
+}
+
+DB_ID TVelmUserProfileList::GetDefaultProfileId() const {
+  const TVelmUserProfile* p = GetDefaultProfile();
+  if (!p) throw std::logic_error("No Default user profile in the system");
+  return p->ProfileId();
+}
+
+void TVelmUserProfileList::CleanUpRestrictions(const std::function<bool(qint32)>& routeExists) {
+  for (int i = 0; i < Count(); ++i) UserProfiles(i)->Restrictions.CleanUpRestrictions(routeExists);
+}
+
+void TVelmUserProfileList::ProcessExternalChanges(const TExternalChangeDescr* d, TExternalChangeResult& r) {
+  r = TExternalChangeResult();
+  r.Modified = true;
+  const TAdminUINotification* n = d ? d->Notification : nullptr;
+  if (!n) return;
+  for (xrpc_uint32_t i = 0; i < n->del_UserProfiles.List.len; ++i) {
+    const DB_ID id = Id(n->del_UserProfiles.List.val[i]);
+    const int at = GetVelmStatedObjectIndexById(id);
+    if (at < 0) continue;
+    if (UserProfiles(at)->InternalObjectState() == iosModified) ++r.Deleted;
+    Delete(at);
+  }
+  for (xrpc_uint32_t i = 0; i < n->upd_UserProfiles.List.len; ++i) {
+    TVelmUserProfile* p = ById(Id(n->upd_UserProfiles.List.val[i].Profile_ID));
+    if (!p) continue;
+    if (p->InternalObjectState() == iosModified) ++r.Changed;
+    p->GetFromSCCStruct(cloneRecord(n->upd_UserProfiles.List.val[i]));
+    p->SetInternalObjectState(iosInitial);
+  }
+  for (xrpc_uint32_t i = 0; i < n->add_UserProfiles.List.len; ++i) {
+    const UserProfile& rec = n->add_UserProfiles.List.val[i];
+    if (ById(Id(rec.Profile_ID))) continue;
+    auto* p = new TVelmUserProfile;
+    p->GetFromSCCStruct(cloneRecord(rec));
     Add(p);
   }
 }
 
 DB_ID TVelmUserProfileList::ServerNew(TGeneralProfile& p) {
-  QByteArray keep;
-  UserProfile r = static_cast<TVelmUserProfile&>(p).ToRecord(keep);
+  auto& up = static_cast<TVelmUserProfile&>(p);
+  std::vector<QByteArray> keep;
+  UserProfile r = up.ToRecord(keep);
   const DB_ID id = AddUserProfile(r.info);
   NotifyAllForms(VELM_USER_PROFILE_CHANGE, 0, 0);
+  up.HandOverCallRules(id);
   return id;
 }
 
 void TVelmUserProfileList::ServerChange(TGeneralProfile& p) {
-  QByteArray keep;
-  UserProfile r = static_cast<TVelmUserProfile&>(p).ToRecord(keep);
+  auto& up = static_cast<TVelmUserProfile&>(p);
+  std::vector<QByteArray> keep;
+  UserProfile r = up.ToRecord(keep);
   UpdateUserProfile(r);
   NotifyAllForms(VELM_USER_PROFILE_CHANGE, 0, 0);
+  up.ApplyCallRules();
 }
 
 void TVelmUserProfileList::ServerDelete(TGeneralProfile& p) {

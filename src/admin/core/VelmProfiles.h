@@ -18,6 +18,7 @@
 #include <vector>
 
 class TVelmUserList;
+class TVelmAdminCallRuleList;
 
 class TGeneralProfile : public TVelmStatedObject {
 public:
@@ -77,13 +78,40 @@ protected:
 
 // ---- user profiles -----------------------------------------------------------------------------
 
+// The restriction of one dial-plan route.
+struct TUsrRestriction {
+  explicit TUsrRestriction(qint32 routeId = 0) { restr.DPRouteID = routeId; }
+  UserRestriction restr{};
+};
+
+class TUsrRestrictionList {
+public:
+  int Count() const { return int(FItems.size()); }
+  TUsrRestriction& Restriction(int i) { return FItems.at(size_t(i)); }
+  const TUsrRestriction& Restriction(int i) const { return FItems.at(size_t(i)); }
+  int GetRestrictionIndexByRouteId(qint32 routeId) const;
+  TUsrRestriction* GetRestrictionByRouteId(qint32 routeId);
+  TUsrRestriction& AddDefaultRestriction(qint32 routeId);
+  void Delete(int i) { FItems.erase(FItems.begin() + i); }
+  void Clear() { FItems.clear(); }
+  void GetFromStruct(const UserProfileInfo& info);
+  // Removes the restrictions of routes for which `routeExists` is false.
+  void CleanUpRestrictions(const std::function<bool(qint32)>& routeExists);
+
+private:
+  std::vector<TUsrRestriction> FItems;
+};
+
 // The server record a profile was read from, shared by its copies and never changed; edits go
 // into the profile's own fields and are laid over it when the profile is sent.
 using TUserProfileRecord = std::shared_ptr<const UserProfile>;
+// The voice-mail limits entry of a profile, shared by the profile's copies.
+using TVoiceMailLimitsRecord = std::shared_ptr<const VmSettings>;
 
 class TVelmUserProfile : public TGeneralProfile {
 public:
   TVelmUserProfile();
+  ~TVelmUserProfile() override;
   TGeneralProfile* Copy() const override;
   void AssignTo(TGeneralProfile& target) const override;
   bool ExemptWhenAlien() const override { return true; }
@@ -92,27 +120,57 @@ public:
 
   void GetFromSCCStruct(const TUserProfileRecord& record);
   // A record for the server: the stored one with this profile's fields laid over it. Its texts
-  // point into `keep`, which must outlive the call.
-  UserProfile ToRecord(QByteArray& keep) const;
+  // and arrays point into `keep`, which must outlive the call.
+  UserProfile ToRecord(std::vector<QByteArray>& keep) const;
+  const UserProfile& StoredRecord() const { return *FRecord; }
+
+  bool GetIsServiceAllowed(const QString& name) const;
+  void SetIsServiceAllowed(const QString& name, bool allowed);
+  // Some user not marked deleted has this profile.
+  bool IsLinkedTo(const TVelmUserList& users) const;
+  // Creates the rule list when there is none and reads it once.
+  void ReadCallRules();
+  // Stores the rule list's changes and frees it.
+  void ApplyCallRules();
+  // A new profile's rules, owned by its real id, go to the deferred rules; the list is freed.
+  void HandOverCallRules(const DB_ID& newId);
+  TVelmAdminCallRuleList* CallRules() const { return FCallRules.get(); }
 
   // Password rules and options the user checks read.
   qint16 MinPwdLength = 0;
+  qint16 PasswordExpPeriod = 0;  // a negative stored period reads as 0
   bool PwdNotEqToExtension = false;
   bool PwdDigitsOnly = false;
   bool PwdNoRepeatedDigits = false;
   bool RegistersDevices = false;
   bool UMviaMSExchange = false;
+  bool AllowCallForwardingControll = false;
+  QStringList AllowedServices;
+  qint32 Right0 = 0;
+  TUsrRestrictionList Restrictions;
+  DB_ID VmID = {0, -1};
+  // Attached at load from the limits entry of the same name; none without one.
+  TVoiceMailLimitsRecord VMSettings;
 
 private:
   TUserProfileRecord FRecord;
+  std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
 };
 
 class TVelmUserProfileList : public TGeneralProfileList {
 public:
   TVelmUserProfile* UserProfiles(int i) const { return static_cast<TVelmUserProfile*>(StatedObjects(i)); }
   TVelmUserProfile* ById(const DB_ID& id) const { return static_cast<TVelmUserProfile*>(GetStatedObjectsById(id)); }
-  // Empties the list and reads every user profile from the server.
+  // Empties the list and reads every user profile with its voice-mail limits from the server.
   void Velm_GetUserProfileList();
+  // The first profile of that name (case counts) that is neither alien nor marked deleted.
+  TVelmUserProfile* GetVelmUserProfileByName(const QString& name) const;
+  TVelmUserProfile* GetDefaultProfile() const { return GetVelmUserProfileByName(QStringLiteral("Default")); }
+  // Raises std::logic_error "No Default user profile in the system" without one.
+  DB_ID GetDefaultProfileId() const;
+  void CleanUpRestrictions(const std::function<bool(qint32)>& routeExists);
+  // Applies another administrator's profile changes (deleted, updated, added).
+  void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
 
 protected:
   DB_ID ServerNew(TGeneralProfile& p) override;
@@ -121,6 +179,11 @@ protected:
   void ReplaceIdInUsers(TVelmUserList& users, const DB_ID& oldId, const DB_ID& newId) override;
   void AfterMerge() override;
 };
+
+// The comma text of a list: items separated by commas, an item quoted when it holds a comma,
+// blank or quote (quotes doubled); and its reading.
+QString ProfileCommaText(const QStringList& items);
+QStringList ProfileCommaItems(const QString& text);
 
 // ---- administrator profiles --------------------------------------------------------------------
 

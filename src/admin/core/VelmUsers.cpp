@@ -1,7 +1,14 @@
 #include "core/VelmUsers.h"
 
 #include "common/IPDomainUtils.h"
+#include "core/CallRuleList.h"
 #include "core/CentralLists.h"
+#include "core/ConfServers.h"
+#include "core/Globals.h"
+#include "core/PagingGroups.h"
+#include "core/ServiceConfigLookups.h"
+#include "core/SystemServices.h"
+#include "core/UserIndexSources.h"
 #include "core/InternMessages.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
@@ -403,7 +410,11 @@ DB_ID TVelmUser::Velm_NewUser() {
   VelmUser r;
   std::vector<QByteArray> keep;
   InitVelmUserStructure(r, keep);
-  return AddUser(r);
+  const DB_ID id = AddUser(r);
+  // The rules of a new user belong to its real id.
+  if (FCallRules) FCallRules->SetOwnerID(true, id);
+  ApplyCallRules();
+  return id;
 }
 
 void TVelmUser::Velm_ChangeUser() {
@@ -411,6 +422,29 @@ void TVelmUser::Velm_ChangeUser() {
   std::vector<QByteArray> keep;
   InitVelmUserStructure(r, keep);
   UpdateUser(r);
+  ApplyCallRules();
+}
+
+void TVelmUser::ReadCallRules() {
+  if (!FCallRules) {
+    const TVelmUserProfile* p =
+        (ParentList && ParentList->UserProfiles) ? ParentList->UserProfiles->ById(ProfileID) : nullptr;
+    FCallRules = std::make_unique<TVelmAdminCallRuleList>(UserId, p && p->AllowCallForwardingControll, ProfileID);
+  }
+  if (!FCallRules->DoNotLoad) {
+    FCallRules->GetCallRuleList(true);
+    FCallRules->DoNotLoad = true;
+  }
+}
+
+void TVelmUser::CallRulesNeadReload(bool need) {
+  if (FCallRules) FCallRules->DoNotLoad = !need;
+}
+
+void TVelmUser::ApplyCallRules() {
+  if (!FCallRules) return;
+  FCallRules->ApplyCallRules();
+  FCallRules.reset();
 }
 
 void TVelmUser::Velm_DeleteUser() { DeleteUser(UserId); }
@@ -481,8 +515,17 @@ bool TVelmUser::analizeExtensionConflict(TConflictDetails& d, const TVelmUserLis
   const TStrIndexItem* item = index.Extension.FindItem(FStrippedExtension);
   if (!item) return false;
   for (int i = 0; i < item->Count(); ++i) {
-    if (item->GetObject(i) == this) continue;
-    return set(d, velmuctDupExt, type);
+    const void* o = item->GetObject(i);
+    if (o == this) continue;
+    const TUserIndexObject* what = ParentList->IndexObject(o);
+    if (!what) return set(d, velmuctDupExt, type);
+    switch (what->Kind) {
+      case uiokSystemService: return set(d, velmuctSSExtensionConflict, what->Alien ? octWarning : type);
+      case uiokEmergencyNumber: return set(d, velmuctEmergencyNumberConflict, type);
+      case uiokVoiceMixer: return set(d, velmuctVoiceMixer, type);
+      case uiokConfServer: return set(d, velmuctConfServerConflict, type);
+      default: return set(d, velmuctSSExtensionConflict, type);  // the page server's dial-plan entry
+    }
   }
   return false;
 }
@@ -492,19 +535,70 @@ bool TVelmUser::analizeDIDConflict(TConflictDetails& d, bool voice) const {
   const TStrIndexItem* item = ParentList->DIDIndex.FindItem(n);
   if (!item) return false;
   for (int i = 0; i < item->Count(); ++i) {
-    auto* other = static_cast<TVelmUser*>(item->GetObject(i));
-    if (other == this) continue;
+    const void* o = item->GetObject(i);
+    if (o == this) continue;
     int tail = 0;
-    if (didsCompare(n, other->DID, tail)) {
-      voice ? setDIDKinds(d, tail, 5, 4, 6) : setDIDKinds(d, tail, 11, 10, 12);
-      return true;
+    const TUserIndexObject* what = ParentList->IndexObject(o);
+    if (!what) {
+      auto* other = static_cast<const TVelmUser*>(o);
+      if (didsCompare(n, other->DID, tail)) {
+        voice ? setDIDKinds(d, tail, 5, 4, 6) : setDIDKinds(d, tail, 11, 10, 12);
+        return true;
+      }
+      if (didsCompare(n, other->FaxDID, tail)) {
+        voice ? setDIDKinds(d, tail, 14, 13, 15) : setDIDKinds(d, tail, 8, 7, 9);
+        return true;
+      }
+      continue;
     }
-    if (didsCompare(n, other->FaxDID, tail)) {
-      voice ? setDIDKinds(d, tail, 14, 13, 15) : setDIDKinds(d, tail, 8, 7, 9);
-      return true;
+    // The number the index holds for this object (a location's ANI, a slot's or the
+    // conference server's DID, a service's inbound number).
+    const QString filed = item->GetString(i);
+    switch (what->Kind) {
+      case uiokSystemService:
+        if (didsCompare(n, what->VoiceDID, tail)) {
+          voice ? setDIDKinds(d, tail, 17, 16, 18) : setDIDKinds(d, tail, 23, 22, 24);
+        } else if (didsCompare(n, what->FaxDID, tail)) {
+          voice ? setDIDKinds(d, tail, 26, 25, 27) : setDIDKinds(d, tail, 20, 19, 21);
+        } else {
+          // Filed under its inbound number: the kind whose text states the relation of this
+          // number to that one (the inbound texts name the tail the other way round).
+          didsCompare(n, filed, tail);
+          voice ? setDIDKinds(d, tail, 30, 28, 29) : setDIDKinds(d, tail, 33, 31, 32);
+        }
+        return true;
+      case uiokLocation:
+        if (!didsCompare(n, filed, tail)) continue;
+        voice ? setDIDKinds(d, tail, 35, 34, 36) : setDIDKinds(d, tail, 38, 37, 39);
+        return true;
+      case uiokVoiceMixer:
+        if (!didsCompare(n, filed, tail)) continue;
+        voice ? setDIDKinds(d, tail, 41, 40, 42) : setDIDKinds(d, tail, 44, 43, 45);
+        return true;
+      case uiokConfServer:
+        if (!didsCompare(n, filed, tail)) continue;
+        voice ? setDIDKinds(d, tail, 47, 46, 48) : setDIDKinds(d, tail, 50, 49, 51);
+        return true;
+      default: continue;
     }
   }
   return false;
+}
+
+bool TVelmUser::checkExtensionForIntercom() const {
+  if (FExtension.size() > 2) return true;
+  const TCentralLists& g = CentralLists();
+  const TVelmUserDevAssList* links = ParentList ? ParentList->Links() : g.UserDevAssocs;
+  if (!links || !g.ResidentDevices) return true;
+  for (const DB_ID& deviceId : links->GetDevIdsByUserID(UserId)) {
+    const TResidentDevice* dev = g.ResidentDevices->DevicesById(deviceId);
+    const TDeviceProfile* p = dev ? dev->Profile() : nullptr;
+    if (!p) continue;
+    const TSIPDevice_Profile_Option_List& options = p->Record->SIPProfileOptions;
+    for (int i = 0; i < options.len && i < 9; ++i)
+      if (options.list[i].tag == POT_AutoAnswerIntercomCalls && options.list[i].value == 1) return false;
+  }
+  return true;
 }
 
 bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
@@ -538,6 +632,9 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     return setInvalid(d, velmuctInvalidMSExchangeID, MSExchangeID, at);
   if (!EMail.isEmpty() && !IsValidEMail(EMail, err, 0)) return set(d, velmuctInvalidEMail, octError, err);
   if (!EMail2.isEmpty() && !IsValidEMail(EMail2, err, 0)) return set(d, velmuctInvalidEMail2, octError, err);
+  if (UniqueID.startsWith(QLatin1String("Page.")) && CentralLists().PagingGroups &&
+      CentralLists().PagingGroups->HasPGWithName(UniqueID.mid(5)))
+    return set(d, velmuctPagingGroupConflict, octError);
   int tail = 0;
   if (didsCompare(DID, FaxDID, tail)) {
     setDIDKinds(d, tail, velmuctDIDMatchFaxTail, velmuctDIDEqFax, velmuctFaxMatchDIDTail);
@@ -556,7 +653,9 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
   if (LastName.trimmed().isEmpty()) return set(d, velmuctEmptyLastName, octWarning);
   if (ParentList) {
     if (other->Extension.GetCount(FStrippedExtension) > 0 && analizeExtensionConflict(d, *other, octWarning)) return true;
-    if (own->SysServiceIdx.GetCount(Login) > 0) return set(d, velmuctSSNameConflict, octWarning);
+    if (const TStrIndexItem* item = own->SysServiceIdx.FindItem(Login))
+      for (int i = 0; i < item->Count(); ++i)
+        if (ParentList->IndexObject(item->GetObject(i))) return set(d, velmuctSSNameConflict, octWarning);
   }
   if (AliasConflict(Login)) return set(d, velmuctSSNameConflict, octWarning);
   if (ParentList) {
@@ -565,6 +664,9 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     if (!MSExchangeID.trimmed().isEmpty() && other->MSExchangeID.GetCount(MSExchangeID) > 0)
       return set(d, velmuctDupMSExchangeID, octWarning);
   }
+  if (!checkExtensionForIntercom()) return set(d, velmuctInvalidExtForIntercom, octWarning);
+  if (Globals().VelmConnected && !NumberMeetsInternalDialPlan(FStrippedExtension))
+    return set(d, velmuctExtNotMatchDP, octWarning);
   if (profile && profile->RegistersDevices && ParentList) {
     if (const TResidentDeviceList* devices = ParentList->Devices()) {
       if (devices->HasUniqueId(Login))
@@ -577,6 +679,15 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
   }
   if (!IsAlien() && profile && profile->UMviaMSExchange && MSExchangeID.trimmed().isEmpty())
     return set(d, velmuctEmptyMSExchangeID, octWarning);
+  if (profile && TVelmAdminCallRuleList::PhoneDestinationReader()) {
+    // Without a reader of rule texts no rule is known to use a phone, so nothing is read.
+    auto* p = const_cast<TVelmUserProfile*>(profile);
+    p->ReadCallRules();
+    if (p->CallRules()->ContainsRuleWithHomePhone && HomePhone.trimmed().isEmpty())
+      return set(d, velmuctProfileCHRHomePhoneNotDefined, octWarning);
+    if (p->CallRules()->ContainsRuleWithCellPhone && CellPhone.trimmed().isEmpty())
+      return set(d, velmuctProfileCHRCellPhoneNotDefined, octWarning);
+  }
   return false;
 }
 
@@ -697,13 +808,53 @@ int TVelmUserList::UnCommitedCount() const {
   return n;
 }
 
+void TVelmUserList::RegisterIndexObject(const void* object, const TUserIndexObject& what) {
+  FIndexObjects.insert_or_assign(object, what);
+}
+
+const TUserIndexObject* TVelmUserList::IndexObject(const void* object) const {
+  auto it = FIndexObjects.find(object);
+  return it == FIndexObjects.end() ? nullptr : &it->second;
+}
+
 void TVelmUserList::ClearIndexes() {
   LocalIndex.Clear();
   AlienIndex.Clear();
   DIDIndex.Clear();
+  FIndexObjects.clear();
 }
 
 void TVelmUserList::CollectIndexes() {
+  const TCentralLists& g = CentralLists();
+  if (g.SystemServices && g.SystemServices->Count() > 0) {
+    g.SystemServices->CollectIndexes(&LocalIndex.Extension, &DIDIndex, &LocalIndex.SysServiceIdx);
+    for (int i = 0; i < g.SystemServices->Count(); ++i) {
+      const TVelmSystemService* s = g.SystemServices->SystemServices(i);
+      if (s->InternalObjectState() == iosDeleted) continue;
+      RegisterIndexObject(static_cast<const TVelmStatedObject*>(s),
+                          TUserIndexObject(uiokSystemService, s->IsAlien(), s->DID(), s->FaxDID));
+    }
+  }
+  // The configuration modules are read from the connected system.
+  if (Globals().VelmConnected) {
+    for (const TFiledNumber& n : LocationEmergencyNumbers()) {
+      LocalIndex.Extension.AddObject(n.number, const_cast<void*>(n.object));
+      RegisterIndexObject(n.object, TUserIndexObject(uiokEmergencyNumber));
+    }
+    for (const TFiledNumber& n : LocationANIs()) {
+      DIDIndex.AddObject(n.number, const_cast<void*>(n.object));
+      RegisterIndexObject(n.object, TUserIndexObject(uiokLocation));
+    }
+    TVelmConfServerSettings::CollectIndexes(&LocalIndex.Extension, &DIDIndex);
+    RegisterIndexObject(TVelmConfServerSettings::SlotListObject(), TUserIndexObject(uiokVoiceMixer));
+    RegisterIndexObject(TVelmConfServerSettings::ServerObject(), TUserIndexObject(uiokConfServer));
+    QString pageServer;
+    const void* plan = nullptr;
+    if (SpecialDialPlanPageServer(pageServer, plan)) {
+      LocalIndex.Extension.AddObject(pageServer, const_cast<void*>(plan));
+      RegisterIndexObject(plan, TUserIndexObject(uiokPageServer));
+    }
+  }
   for (int i = 0; i < Count(); ++i)
     if (VelmUsers(i)->InternalObjectState() != iosDeleted) VelmUsers(i)->InsertIndexes();
 }

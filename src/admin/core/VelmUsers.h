@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,8 @@ class TVelmUserProfile;
 class TVelmUserProfileList;
 class TVelmUserDevAssList;
 class TResidentDeviceList;
+class TVelmAdminCallRuleList;
+class TVelmCallRecProfileList;
 
 // ---- custom user properties --------------------------------------------------------------------
 
@@ -57,14 +61,21 @@ enum TVelmUserConflictType : int {
   velmuctDupDID_ff = 7, velmuctDIDIsTail_ff = 8, velmuctDIDMatchTail_ff = 9,
   velmuctDupDID_fv = 10, velmuctDIDIsTail_fv = 11, velmuctDIDMatchTail_fv = 12,
   velmuctDupDID_vf = 13, velmuctDIDIsTail_vf = 14, velmuctDIDMatchTail_vf = 15,
+  velmuctDupDID_v_ss_v = 16, velmuctDupDID_f_ss_f = 19, velmuctDupDID_f_ss_v = 22, velmuctDupDID_v_ss_f = 25,
+  velmuctDupDID_v_ss_id = 28, velmuctDupDID_f_ss_id = 31, velmuctDupDID_v_loc = 34, velmuctDupDID_f_loc = 37,
+  velmuctDupDID_v_VoiceMixer = 40, velmuctDupDID_f_VoiceMixer = 43, velmuctDupDID_v_ConfServ = 46,
+  velmuctDupDID_f_ConfServ = 49,
   velmuctDIDMatchFaxTail = 52, velmuctDIDEqFax = 53, velmuctFaxMatchDIDTail = 54,
   velmuctEmptyId = 55, velmuctEmptyFirstName = 56, velmuctEmptyLastName = 57, velmuctEmptyLogin = 58,
-  velmuctInvalidPassword = 59, velmuctEmptyExtension = 61, velmuctEmptyMSExchangeID = 62,
+  velmuctInvalidPassword = 59, velmuctInvalidPIN = 60, velmuctEmptyExtension = 61, velmuctEmptyMSExchangeID = 62,
+  velmuctProfileCHRHomePhoneNotDefined = 63, velmuctProfileCHRCellPhoneNotDefined = 64, velmuctExtNotMatchDP = 65,
   velmuctInvalidCallerID = 66, velmuctInvalidVoiceDID = 67, velmuctInvalidFaxDID = 68,
   velmuctInvalidLogin = 69, velmuctInvalidMSExchangeID = 70, velmuctSSExtensionConflict = 71,
   velmuctNetAdmLogin = 72, velmuctInvalidEMail = 73, velmuctInvalidEMail2 = 74,
-  velmuctExtInvalidSymbol = 79, velmuctInvalidUniqueID = 81, velmuctRecervedUniqueID = 82,
-  velmuctDupLoginWithDeviceId = 83, velmuctDupExtWithDeviceId = 84, velmuctSSNameConflict = 85,
+  velmuctInvalidExtForIntercom = 75, velmuctEmergencyNumberConflict = 76, velmuctVoiceMixer = 77,
+  velmuctConfServerConflict = 78, velmuctExtInvalidSymbol = 79, velmuctPagingGroupConflict = 80,
+  velmuctInvalidUniqueID = 81, velmuctRecervedUniqueID = 82, velmuctDupLoginWithDeviceId = 83,
+  velmuctDupExtWithDeviceId = 84, velmuctSSNameConflict = 85, velmuctEmptyPassword = 86, velmuctEmptyPIN = 87,
   velmuctLast = 87
 };
 
@@ -102,6 +113,13 @@ public:
   void Velm_ChangeUser();
   void Velm_DeleteUser();
   void Velm_ResetUser(int flags);
+
+  // Call-handling rules: created for the user and its profile and read once; marked for a
+  // reload; stored (renumbered) and freed.
+  void ReadCallRules();
+  void CallRulesNeadReload(bool need);
+  void ApplyCallRules();
+  TVelmAdminCallRuleList* CallRules() const { return FCallRules.get(); }
 
   // Custom property values, by the index of the property in the linked list.
   int CustomFieldCount() const { return int(FCustomFields.size()); }
@@ -143,9 +161,11 @@ private:
   bool analizeExtensionConflict(TConflictDetails& d, const TVelmUserListIndices& index, int type) const;
   bool analizeDIDConflict(TConflictDetails& d, bool voice) const;
   bool checkPassword(const TVelmUserProfile* profile, QString& error) const;
+  bool checkExtensionForIntercom() const;
 
   QString FExtension, FStrippedExtension;
   std::vector<QString> FCustomFields;
+  std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
 };
 
 // The digits of a number.
@@ -165,6 +185,21 @@ public:
 
 enum TVelmUserChangeKind { uckNew = 0, uckDelete = 1, uckModify = 2 };
 
+// What, besides users, the list's indexes hold (system services, locations' emergency numbers
+// and ANIs, the conference server and its voice-mixer slots, the page server).
+enum TUserIndexObjectKind {
+  uiokSystemService, uiokPageServer, uiokEmergencyNumber, uiokLocation, uiokVoiceMixer, uiokConfServer
+};
+struct TUserIndexObject {
+  TUserIndexObject(TUserIndexObjectKind kind, bool alien = false, const QString& voiceDID = QString(),
+                   const QString& faxDID = QString())
+      : Kind(kind), Alien(alien), VoiceDID(voiceDID), FaxDID(faxDID) {}
+  TUserIndexObjectKind Kind;
+  bool Alien;       // a system service of another group member
+  QString VoiceDID, FaxDID;  // a system service's own numbers
+};
+
+
 class TVelmUserList : public TFakeIdGeneratorList {
 public:
   TVelmUserList();
@@ -174,6 +209,7 @@ public:
   TVelmCustomProperties* LinkedCustomProps() const { return FLinkedCustomProps; }
   void SetLinkedCustomProps(TVelmCustomProperties* props);
   TVelmUserProfileList* UserProfiles = nullptr;
+  TVelmCallRecProfileList* CallRecordingProfiles = nullptr;
   TResidentDeviceList* ResidentDevices = nullptr;  // the global list while null
   TVelmUserDevAssList* DevAssocs = nullptr;        // the global list while null
   TResidentDeviceList* Devices() const;
@@ -198,6 +234,9 @@ public:
   void CollectIndexes();
   TVelmUserListIndices LocalIndex, AlienIndex;
   TDIDIndex DIDIndex;
+  // Files what a non-user object filed in the indexes is; null for a user.
+  void RegisterIndexObject(const void* object, const TUserIndexObject& what);
+  const TUserIndexObject* IndexObject(const void* object) const;
 
   void ReplaceUserProfileId(const DB_ID& oldId, const DB_ID& newId);
   void ReplaceAdminProfileId(const DB_ID& oldId, const DB_ID& newId);
@@ -221,4 +260,5 @@ public:
 
 private:
   TVelmCustomProperties* FLinkedCustomProps = nullptr;
+  std::map<const void*, TUserIndexObject> FIndexObjects;
 };

@@ -47,6 +47,8 @@ public:
 class EKDBArrayOverflow : public EKDBError {
 public:
   explicit EKDBArrayOverflow(int limit);
+  // A list's own text for the overflow.
+  EKDBArrayOverflow(int limit, const QString& message) : EKDBError(message), ListLimit(limit) {}
   int ListLimit;
 };
 

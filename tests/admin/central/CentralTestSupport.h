@@ -13,8 +13,18 @@
 #include "../core/CoreLogin.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
+#include "sim/Velmsim.h"
 
 namespace central_test {
+
+// velmsim on 127.0.<net>.<host> with the administrator's password.
+inline Velmsim_Options sim_options(std::uint32_t net, std::uint32_t host, const char* password) {
+  Velmsim_Options o;
+  o.address = (127u << 24) | (net << 8) | host;
+  o.admin_password = password;
+  o.system_type = 1;
+  return o;
+}
 
 inline bool login_to(const QString& address, const QString& password) {
   return CoreLogin(address, QStringLiteral("admin"), password);
@@ -22,13 +32,15 @@ inline bool login_to(const QString& address, const QString& password) {
 
 // A user row for velmsim's store; texts are plain ASCII.
 inline Sim_DataManager::Row user_row(const std::string& ext, const std::string& login, std::int32_t id = -1,
-                                     std::int32_t profile = Sim_DataManager::kDefaultUserProfile) {
+                                     std::int32_t profile = Sim_DataManager::kDefaultUserProfile,
+                                     const std::string& did = std::string()) {
   VelmUser u;
   VelmUser_Construct(&u);
   std::string first = "First", last = "User " + ext;
   u.Extension = const_cast<char*>(ext.c_str());
   u.Login = const_cast<char*>(login.c_str());
   u.Unique_ID = const_cast<char*>(login.c_str());
+  if (!did.empty()) u.DID = const_cast<char*>(did.c_str());
   u.First_Name = first.data();
   u.Last_Name = last.data();
   u.User_Profile_ID = RecDB_ID{0, profile};

@@ -9,39 +9,24 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "AdminLoginSupport.h"
+#include "HostReports.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "uilib/Connection.h"
 #include "uilib/VelmUILibA.h"
 #include "uilib/system/SystemExports.h"
+#include "WaitFor.h"
 
 namespace system_test {
 
-struct Report {
-  int cls;
-  std::string text;
-};
-
-inline std::mutex g_lock;
-inline std::vector<Report> g_reports;
-
-inline void record(std::int32_t cls, const char* message, void*) {
-  std::lock_guard<std::mutex> g(g_lock);
-  g_reports.push_back({cls, message ? message : ""});
-}
-
-inline std::vector<Report> take_reports() {
-  std::lock_guard<std::mutex> g(g_lock);
-  return std::exchange(g_reports, {});
-}
+using Report = Host_Report;
 
 // The library for the whole program, with a private per-user folder for its registry file.
 class Environment : public ::testing::Environment {
@@ -51,7 +36,7 @@ class Environment : public ::testing::Environment {
     dir_ = ::mkdtemp(t);
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     ADLL_Init();
-    ADLL_SetExceptionCallback(&record);
+    ADLL_SetExceptionCallback(&record_report);
   }
   void TearDown() override {
     ADLL_DelExceptionCallback();
@@ -73,41 +58,28 @@ class Connected : public ::testing::Test {
     o.address = 0x7F008500u | host_;  // 127.0.133.<host>
     o.system_type = 1;
     system_ = std::make_unique<Sim_Fixture>(o);
-    handle_ = connect_to_system(system_->address());
-    ASSERT_NE(handle_, nullptr);
+    reconnect();
     take_reports();
   }
   void TearDown() override {
     disconnect();
     system_.reset();
   }
-  void disconnect() {
-    if (handle_) ADM_ConnectionDestroy(handle_);
-    handle_ = nullptr;
-  }
+  void disconnect() { conn_.reset(); }
   void reconnect() {
     disconnect();
-    handle_ = connect_to_system(system_->address());
-    ASSERT_NE(handle_, nullptr);
+    conn_ = std::make_unique<Admin_Connection>(system_->address());
+    ASSERT_TRUE(conn_->ok());
   }
   Velmsim& sim() { return *system_->sim; }
   Sim_System_Store& store() { return system_->sim->system_store(); }
 
   std::unique_ptr<Sim_Fixture> system_;
-  void* handle_ = nullptr;
+  std::unique_ptr<Admin_Connection> conn_;
 
  private:
   unsigned host_;
 };
-
-template <class F>
-bool wait_for(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
-}
 
 // The report texts carry the source position: compare their start.
 inline bool starts_with(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }

@@ -99,8 +99,9 @@ def build_config(b, d):
         enum = wrapped.cases[1][1].type.decl if wrapped is not None else None
         if enum is None or enum.kind != "enum":
             raise IdlError(sub.disc.loc, f"the selector of {sub.name!r} is an enumeration of module {M}")
-        if sub.annotations:
-            raise IdlError(sub.annotations[0].loc, "a selector record takes no annotations")
+        for a in sub.annotations:
+            if a.name != "subclassed":  # the mirror's mark of a hand-written subclass
+                raise IdlError(a.loc, "a selector record takes no annotations but @subclassed")
         if isinstance(sub.default, tuple) and sub.default[0] == "arm":
             raise IdlError(sub.loc, f"the default of {sub.name!r} is void or absent")
         u = b.declare(Union(f"{M}_{sub.name}", ns, b.unit, sub.loc))

@@ -8,6 +8,7 @@ Marks read from the module's definition:
 - `@subclassed(record)`, `@subclassed(list)` or both on a record: VelmAdmin has a hand-written
   subclass of the record class (then named `<T>_Base`) or of the list class of its items
   (`<T>List_Base`); the hand-written unit registers it with `RegisterKDBClass`.
+  `@subclassed(record)` on a selector record names its class `<T>_Base` likewise.
 - `@max(N)` on a text field: the byte maximum the mirror cuts the text to when it writes it.
 - the catalogue's `mirror_module_base`: the module class is `T<M>ModuleBase` under a hand-written
   subclass (accessors of `_Base` variables are then `__<var>`/`__Clone_<var>`), else `T<M>Module`.
@@ -57,7 +58,7 @@ class MirrorEmitter:
         self.maxima = {}           # (record, field) -> int
         for sub in cdecl.decls:
             for a in sub.annotations:
-                if a.name != "subclassed" or sub.kind != "struct":
+                if a.name != "subclassed" or sub.kind not in ("struct", "union"):
                     if sub.kind == "struct" and a.name != "subclassed":
                         raise IdlError(a.loc, f"unknown record annotation @{a.name} (known: @subclassed)")
                     continue
@@ -235,7 +236,7 @@ class MirrorEmitter:
         for r in self.records:
             o.append(f"class {self.rec_class(self.short(r.name))};")
         for u in self.selectors:
-            o.append(f"class {self.short(u.name)};")
+            o.append(f"class {self.rec_class(self.short(u.name))};")
         for s in self.lists:
             o.append(f"class {self.list_class(s)};")
         for cls in self.fixed:
@@ -327,30 +328,43 @@ class MirrorEmitter:
         o += ["};", ""]
         return o
 
+    def _sel_getter_t(self, f):
+        if f.kind == "record":
+            return f"{f.ctype}*"
+        return "const ::DB_ID&" if f.kind == "dbid" else f.ctype
+
     def selector_decl(self, u):
         s = self.short(u.name)
+        cls = self.rec_class(s)
         fields = self.sel_fields[u.name]
         disc = self.enum_class(self.short(u.disc.type.decl.name))
-        o = [f"// Mirror of the selector record {u.name}: the member of the selected kind only.",
-             f"class {s} : public TKDBObject {{",
-             f"  VELM_KDB_OBJECT({s})",
+        for f in fields:
+            if f.kind not in ("prim", "dbid", "record"):
+                raise IdlError(u.loc, f"{u.name}.{f.name}: a selector member is a number, an identity or a record")
+        o = [f"// Mirror of the selector record {u.name}: the selector and the member of its kind. A",
+             "// member-carrying kind is reached only through its member's setter; a record member is",
+             "// owned exactly while its kind is selected.",
+             f"class {cls} : public TKDBObject {{",
+             f"  VELM_KDB_OBJECT({cls})",
              "public:",
              f"  using Wire = ::{u.name};",
              f"  using Envelope = ::X_{u.name};",
-             f"  explicit {s}(TKDBObject* parent);"]
-        if self._owned(fields):
-            o.append(f"  ~{s}() override;")
-        o += [f"  {disc} {u.disc.name}{{}};"]
+             f"  explicit {cls}(TKDBObject* parent);",
+             f"  ~{cls}() override;",
+             f"  {cls}(const {cls}&) = delete;",
+             f"  {cls}& operator=(const {cls}&) = delete;", "",
+             f"  {disc} Get_{u.disc.name}() const {{ return F_{u.disc.name}; }}",
+             "  // A kind without a member; a member-carrying kind raises EKDBMissingMember.",
+             f"  void Set_{u.disc.name}({disc} value);"]
         for f in fields:
-            o.append(self._member_decl(f).replace(f" {f.name}", f" F{f.name}", 1))
-            getter_t = f"{f.ctype}*" if f.kind in ("record", "varlist", "scalarlist", "fixed", "scalarfixed") else \
-                ("const QString&" if f.kind == "string" else ("const ::DB_ID&" if f.kind == "dbid" else f.ctype if f.kind != "bool" else "bool"))
+            t = self._sel_getter_t(f)
             o.append(f"  // Raises EKDBInvalidSelector unless the selector names this member.")
-            o.append(f"  {getter_t} {f.name}() const;")
-            if f.kind in ("prim", "bool", "string", "dbid", "enum"):
-                o.append(f"  // Raises EKDBMissingMember unless the selector names this member.")
-                o.append(f"  void Set_{f.name}({getter_t} value);")
-        o += ["  void GetFromEnvelope(const Envelope& env);",
+            o.append(f"  {t} Get{f.name}() const;")
+            o.append(f"  // Selects the member's kind" + (" and takes the object." if f.kind == "record" else "."))
+            o.append(f"  void Set{f.name}({t} value);")
+        o += ["  // Frees the owned member object, if any.",
+              "  void FreeCurrentField();", "",
+              "  void GetFromEnvelope(const Envelope& env);",
               "  void PutToEnvelope(Envelope& env);",
               "  void CopyFromX(const Wire& rec);",
               "  void CopyToX(Wire& rec);",
@@ -358,10 +372,16 @@ class MirrorEmitter:
               "  static void FreeToXMem(Wire& rec);",
               "  bool Equals(const TKDBObject& other) const override;",
               "  void Assign(const TKDBObject& other) override;",
-              f"  static {s}* CreateCopy(const {s}& src, TKDBObject* parent);",
-              f"  static {s}* CreateFromX(const Wire& rec, TKDBObject* parent);"]
+              f"  static {cls}* CreateCopy(const {cls}& src, TKDBObject* parent);",
+              f"  static {cls}* CreateFromX(const Wire& rec, TKDBObject* parent);"]
         if self._needs_check(s):
             o.append("  static void CheckFactory();")
+        o += ["", "private:", f"  {disc} F_{u.disc.name}{{}};"]
+        for f in fields:
+            if f.kind == "record":
+                o.append(f"  {f.ctype}* F{f.name} = nullptr;")
+            else:
+                o.append(self._member_decl(f).replace(f" {f.name}", f" F{f.name}", 1))
         o += ["};", ""]
         return o
 
@@ -853,46 +873,56 @@ class MirrorEmitter:
 
     def selector_src(self, u):
         s = self.short(u.name)
+        cls = self.rec_class(s)
         fields = self.sel_fields[u.name]
-        dn = u.disc.name
+        dn = "F_" + u.disc.name
         disc = self.enum_class(self.short(u.disc.type.decl.name))
+        names = {v: self.enum_value(n) for n, v in u.disc.type.decl.values}
+        objs = [f for f in fields if f.kind == "record"]
+        o = [f"{cls}::{cls}(TKDBObject* parent) : TKDBObject(parent) {{}}", "",
+             f"{cls}::~{cls}() {{ FreeCurrentField(); }}", "",
+             f"void {cls}::FreeCurrentField() {{"]
+        for f in objs:
+            o += [f"  delete F{f.name};", f"  F{f.name} = nullptr;"]
+        o += ["}", "",
+              f"void {cls}::Set_{u.disc.name}({disc} value) {{",
+              "  switch (int(value)) {"]
         for f in fields:
-            f.name_m = "F" + f.name
-        o = [f"{s}::{s}(TKDBObject* parent) : TKDBObject(parent) {{"]
-        owned = self._owned(fields)
-        for f in owned:
-            o.append(self._create(f).replace(f" {self._mname(f)} =", f" F{f.name} =", 1))
-        o.append("}")
-        if owned:
-            o += ["", f"{s}::~{s}() {{"] + [f"  delete F{f.name};" for f in reversed(owned)] + ["}"]
-        o.append("")
+            o.append(f"    case {f.case}: throw EKDBMissingMember(\"{cls}\", \"{names[f.case]}\");")
+        o += ["    default: break;", "  }", "  FreeCurrentField();", f"  {dn} = value;", "}", ""]
         for f in fields:
-            getter_t = f"{f.ctype}*" if f.kind in ("record", "varlist", "scalarlist", "fixed", "scalarfixed") else \
-                ("const QString&" if f.kind == "string" else ("const ::DB_ID&" if f.kind == "dbid" else f.ctype if f.kind != "bool" else "bool"))
-            o += [f"{getter_t} {s}::{f.name}() const {{",
-                  f"  if (int({dn}) != {f.case}) throw EKDBInvalidSelector(\"{s}\", \"{f.name}\");",
-                  f"  return F{f.name};", "}", ""]
-            if f.kind in ("prim", "bool", "string", "dbid", "enum"):
-                o += [f"void {s}::Set_{f.name}({getter_t} value) {{",
-                      f"  if (int({dn}) != {f.case}) throw EKDBMissingMember(\"{s}\", \"{f.name}\");",
-                      f"  F{f.name} = value;", "}", ""]
-        o += [f"void {s}::CopyFromX(const Wire& rec) {{",
-              f"  {dn} = static_cast<{disc}>(rec.{dn});",
-              f"  switch (int(rec.{dn})) {{"]
+            t = self._sel_getter_t(f)
+            o += [f"{t} {cls}::Get{f.name}() const {{",
+                  f"  if (int({dn}) != {f.case}) throw EKDBInvalidSelector(\"{cls}\", \"{f.name}\");",
+                  f"  return F{f.name};", "}", "",
+                  f"void {cls}::Set{f.name}({t} value) {{"]
+            if f.kind == "record":
+                o += [f"  if (value == F{f.name}) {{", f"    {dn} = static_cast<{disc}>({f.case});", "    return;", "  }"]
+            if f.kind == "record":
+                o.append(f"  KDBAssert(value != nullptr, \"{cls}: a member object is required\");")
+            o += ["  FreeCurrentField();", f"  {dn} = static_cast<{disc}>({f.case});", f"  F{f.name} = value;", "}", ""]
+        o += [f"void {cls}::CopyFromX(const Wire& rec) {{",
+              f"  switch (int(rec.{u.disc.name})) {{"]
         for f in fields:
+            w = f"rec.{f.wire}"
             o.append(f"    case {f.case}:")
-            o += ["      " + x for x in self._copy_from(f, f"rec.{f.wire}", "F" + f.name)]
+            if f.kind == "record":
+                o.append(f"      Set{f.name}({f.ctype}::CreateFromX({w}.val_, this));")
+            else:
+                o.append(f"      if ({w}.NewState == sau_Changed) Set{f.name}({w}.val_);")
             o.append("      break;")
-        o += ["    default: break;", "  }", "  DoOnLoad();", "}", "",
-              f"void {s}::CopyToX(Wire& rec) {{",
-              f"  rec.{dn} = static_cast<std::remove_reference_t<decltype(rec.{dn})>>({dn});",
+        o += ["    default:", "      FreeCurrentField();",
+              f"      {dn} = static_cast<{disc}>(rec.{u.disc.name});", "      break;",
+              "  }", "  DoOnLoad();", "}", "",
+              f"void {cls}::CopyToX(Wire& rec) {{",
+              f"  rec.{u.disc.name} = static_cast<std::remove_reference_t<decltype(rec.{u.disc.name})>>({dn});",
               f"  switch (int({dn})) {{"]
         for f in fields:
             o.append(f"    case {f.case}:")
             o += ["      " + x for x in self._copy_to(f, "F" + f.name, f"rec.{f.wire}")]
             o.append("      break;")
         o += ["    default: break;", "  }", "  DoOnSave();", "}", "",
-              f"void {s}::FreeToXMem(Wire& rec) {{", f"  switch (int(rec.{dn})) {{"]
+              f"void {cls}::FreeToXMem(Wire& rec) {{", f"  switch (int(rec.{u.disc.name})) {{"]
         for f in fields:
             fr = self._free(f, f"rec.{f.wire}")
             if fr:
@@ -900,21 +930,31 @@ class MirrorEmitter:
                 o += ["      " + x for x in fr]
                 o.append("      break;")
         o += ["    default: break;", "  }", "}", "",
-              f"bool {s}::Equals(const TKDBObject& other) const {{",
-              f"  auto* o = dynamic_cast<const {s}*>(&other);",
+              f"bool {cls}::Equals(const TKDBObject& other) const {{",
+              f"  auto* o = dynamic_cast<const {cls}*>(&other);",
               f"  if (!o || o->{dn} != {dn}) return false;",
               f"  switch (int({dn})) {{"]
         for f in fields:
-            o.append(f"    case {f.case}: return {self._equals(f, 'F' + f.name, 'o->F' + f.name)};")
+            if f.kind == "record":
+                o.append(f"    case {f.case}: return F{f.name} && o->F{f.name} && F{f.name}->Equals(*o->F{f.name});")
+            else:
+                o.append(f"    case {f.case}: return {self._equals(f, 'F' + f.name, 'o->F' + f.name)};")
         o += ["    default: return true;", "  }", "}", "",
-              f"void {s}::Assign(const TKDBObject& other) {{",
+              f"void {cls}::Assign(const TKDBObject& other) {{",
               "  if (&other == this) return;",
-              f"  auto& o = dynamic_cast<const {s}&>(other);",
-              f"  {dn} = o.{dn};"]
+              f"  auto& o = dynamic_cast<const {cls}&>(other);",
+              f"  switch (int(o.{dn})) {{"]
         for f in fields:
-            o.append("  " + self._assign(f, "F" + f.name, "o.F" + f.name))
-        o += ["}", ""]
-        o += self._common_src(s, s, fields)
+            o.append(f"    case {f.case}:")
+            if f.kind == "record":
+                o += ["      FreeCurrentField();",
+                      f"      Set{f.name}({f.ctype}::CreateInstance(this));",
+                      f"      if (o.F{f.name}) F{f.name}->Assign(*o.F{f.name});"]
+            else:
+                o.append(f"      Set{f.name}(o.F{f.name});")
+            o.append("      break;")
+        o += ["    default:", "      FreeCurrentField();", f"      {dn} = o.{dn};", "      break;", "  }", "}", ""]
+        o += self._common_src(cls, s, fields)
         return o
 
     def list_src(self, s):

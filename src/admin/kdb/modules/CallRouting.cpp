@@ -1,5 +1,11 @@
 #include "CallRouting.h"
 
+#include "GlobalVelmSlaves.h"
+#include "kdb/KDBChangeDispatch.h"
+#include "uilib/dbmgr/DMC_Exports.h"
+
+#include <memory>
+#include <cstring>
 #include <mutex>
 
 namespace KDB_CallRouting {
@@ -46,6 +52,18 @@ TDialPlan* TCallRoutingModule::Clone_special_dial_plan() const {
   return KDBCast<TDialPlan>(static_cast<TKDBObject*>(__Clone_special_dial_plan()));
 }
 
+void TCallRoutingModule::ExternalChange(const std::vector<std::int32_t>& kinds) {
+  TCallRoutingVarSet vars;
+  bool any = false;
+  for (std::int32_t kind : kinds)
+    for (const TKDBDataKindTarget& t : KDBTargetsOfDataKind(kind))
+      if (std::strcmp(t.Module, ModuleName) == 0 && t.Var >= 0) {
+        vars.Include(t.Var);
+        any = true;
+      }
+  if (any) RefreshSet(vars);
+}
+
 void TCallRoutingModule::InitSingleton() {
   TCallRoutingModuleBase::InitSingleton();
   FOptions = {kuoCompareB4Saving, kuoNotify};
@@ -53,6 +71,96 @@ void TCallRoutingModule::InitSingleton() {
 }
 
 TCallRoutingModule& CallRoutingModule() { return TSingleton::Instance<TCallRoutingModule>(); }
+
+TITSPConfig* GlobalITSP() { return CallRoutingModule().itsp(); }
+TCodecProfilesConfig* GlobalCodecProfiles() { return CallRoutingModule().codec_profiles(); }
+TIPPipeConfig* GlobalIPPipes() { return CallRoutingModule().ip_pipes(); }
+TDialPlan* GlobalDialPlan() { return CallRoutingModule().dial_plan(); }
+TOutsideDialPlan* GlobalOutside() { return CallRoutingModule().outside(); }
+TLocations* GlobalLocations() { return CallRoutingModule().locations(); }
+TLocationCodecs* GlobalLocCodecs() { return CallRoutingModule().loc_codecs(); }
+TAccounting* GlobalAccounting() { return CallRoutingModule().accounting(); }
+
+void CallRoutingExternalChange(const std::vector<std::int32_t>& changes) { CallRoutingModule().ExternalChange(changes); }
+
+TCallRoutingLookups& CallRoutingLookups() {
+  static TCallRoutingLookups lookups;
+  return lookups;
+}
+
+TITSP* TITSPConfigServersError::Owner() const { return dynamic_cast<TITSP*>(TUserInputError::Owner()); }
+
+// ---- branch appliances and slave nodes -----------------------------------------------------
+
+TVelmWrenSurviveDevices* TVelmWrenSurvive::devices() const { return static_cast<TVelmWrenSurviveDevices*>(Base_devices); }
+
+TVelmWrenSurvive* TSlaveCallRouting::survive() const { return static_cast<TVelmWrenSurvive*>(Base_survive); }
+
+namespace {
+
+// Appends a new item to a bounded list; the list raises past its maximum and keeps its items.
+template <class Item, class List>
+Item* AppendNew(List* list, TKDBObject* parent) {
+  std::unique_ptr<Item> item(Item::CreateInstance(parent));
+  if (list->Add(item.get()) < 0) return nullptr;
+  return item.release();
+}
+
+template <class List>
+void DeleteItem(List* list, const TKDBObject* item) {
+  int i = list->IndexOf(item);
+  if (i >= 0) list->Delete(i);
+}
+
+}  // namespace
+
+TVelmWrenFXSReference* TVelmWrenSurviveDevices::Add(std::int32_t fxsNumber) {
+  auto* r = AppendNew<TVelmWrenFXSReference>(fxs, this);
+  if (r) r->fxs_no = fxsNumber;
+  return r;
+}
+
+TVelmWrenResidentDevRef* TVelmWrenSurviveDevices::Add(const ::DB_ID& residentId) {
+  auto* r = AppendNew<TVelmWrenResidentDevRef>(residents, this);
+  if (r) r->resident_id = residentId;
+  return r;
+}
+
+void TVelmWrenSurviveDevices::Delete(TVelmWrenFXSReference* reference) { DeleteItem(fxs, reference); }
+void TVelmWrenSurviveDevices::Delete(TVelmWrenResidentDevRef* reference) { DeleteItem(residents, reference); }
+
+TVelmWrenFXSReference* TVelmWrenSurviveDevices::GetFXSRefByFXSNum(std::int32_t number) const {
+  for (int i = 0; i < fxs->Count(); ++i) {
+    auto* r = static_cast<TVelmWrenFXSReference*>(fxs->Items(i));
+    if (r->fxs_no == number) return r;
+  }
+  return nullptr;
+}
+
+void TSlavesCallRouting::Assign(const TKDBObject& other) {
+  TSlavesCallRouting_Base::Assign(other);
+  Adujst_nodes();
+}
+
+void TSlavesCallRouting::Adujst_nodes() {
+  // Without the program's module there is no live variable to complete and store against; a
+  // copy is not the place to create (and load) it.
+  if (!TSingleton::InstanceCreated<TCallRoutingModule>()) return;
+  TCallRoutingModule& module = CallRoutingModule();
+  auto* master = KDB_VelmSlaves::VelmSlavesModule().master();
+  const int slaves = master ? master->slaves()->Count() : 0;
+  while (nodes()->Count() < slaves)
+    if (!AppendNew<TSlaveCallRouting>(nodes(), this)) break;
+  // The live variable itself is completed by its own reload, never stored from here.
+  TSlavesCallRouting* live = module.slave_cr();
+  if (live == this || live->Equals(*this)) return;
+  ::TransactionDescription tx{};
+  DMC_AdminStartTransaction(&tx);
+  if (tx.ValType != trid_VALID) throw EKDBError(QStringLiteral("Unable to start transaction"));
+  module.QueueForUpdate(tx, {this});
+  DMC_AdminCommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();
+}
 
 void RegisterCallRoutingClasses() {
   static std::once_flag once;
@@ -62,6 +170,7 @@ void RegisterCallRoutingClasses() {
     RegisterKDBClass<TITSPConfig_Base, TITSPConfig>();
     RegisterKDBClass<TCodecProfilesConfig_Base, TCodecProfilesConfig>();
     RegisterKDBClass<TIPPipeConfig_Base, TIPPipeConfig>();
+    RegisterKDBClass<TRoute_Base, TRoute>();
     RegisterKDBClass<TDialPlanRoute_Base, TDialPlanRoute>();
     RegisterKDBClass<TDialPlanRouteList_Base, TDialPlanRouteList>();
     RegisterKDBClass<TDialPlanEntry_Base, TDialPlanEntry>();

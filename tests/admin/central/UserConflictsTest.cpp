@@ -1,0 +1,261 @@
+// The user check against velmsim (127.0.155.3): each rule a row of a table with its text and
+// severity, committed through the users' save: an error sends nothing, a warning is saved.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+#include <functional>
+
+#include "core/CallRuleList.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/ResidentDevices.h"
+#include "core/UserDevAssocs.h"
+#include "core/VelmProfiles.h"
+#include "core/VelmUsers.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Model.h"
+#include "../../sim/SimTestSupport.h"
+#include "../core/CoreTestEnvironment.h"
+#include "CentralTestSupport.h"
+#include "ServiceTestConfig.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "Conflict-Test-Pw1";
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+Velmsim_Options options() {
+  Velmsim_Options o;
+  o.address = loopback((155u << 8) | 3u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  return o;
+}
+
+DB_ID id(int n) { return DB_ID{0, n}; }
+
+// A device profile whose phones answer intercom calls by themselves.
+Sim_DataManager::Row intercomProfileRow() {
+  SIPDevice_Profile p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  std::strncpy(p.Name, "Intercom", sizeof p.Name - 1);
+  std::strncpy(p.Device_Type, "TarnM Alder", sizeof p.Device_Type - 1);
+  p.SendsSIPRegister = true;
+  p.SIPProfileOptions.list[0].tag = POT_AutoAnswerIntercomCalls;
+  p.SIPProfileOptions.list[0].value = 1;
+  p.SIPProfileOptions.len = 1;
+  Sim_DataManager::Row r;
+  r.key1 = "Intercom";
+  r.value = sim_xdr_encode(&xdr_SIPDevice_Profile, &p);
+  return r;
+}
+
+class UserChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCentralLists();
+    const std::int32_t profile =
+        other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, intercomProfileRow());
+    intercomPhone = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("door", profile));
+    plainPhone = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice,
+                             device_row("desk", other_admin(dm(), Sim_DataManager::kAdd,
+                                                            Sim_DataManager::kDeviceProfile,
+                                                            device_profile_row("Desk"))));
+    other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("201", "anna"));
+    ASSERT_TRUE(login_to(QStringLiteral("127.0.155.3"), QLatin1String(kPassword)));
+    InitGlobalClasses();
+    try {
+      LoadCentralLists();
+    } catch (const std::exception& e) {
+      FAIL() << "loading: " << e.what();
+    }
+    // The dial plan's internal extensions and an emergency number.
+    service_test::RegisterModules();
+    for (const char* pattern : {"2XX", "3XX", "4X"}) service_test::StoreInternalDialPlan(QLatin1String(pattern));
+    service_test::StoreEmergencyNumber(QStringLiteral("911"));
+  }
+  void TearDown() override {
+    TVelmAdminCallRuleList::PhoneDestinationReader() = nullptr;
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
+  std::uint64_t calls(std::uint32_t call) { return system.sim->model().calls(call); }
+  TCentralLists& g() { return CentralLists(); }
+
+  TVelmUser* newUser(TVelmUserList& l, const QString& ext, const QString& login) {
+    auto* u = new TVelmUser(&l);
+    u->UserId = l.GetUniqFakeId();
+    u->SetExtension(ext);
+    u->Login = login;
+    u->UniqueID = login;
+    u->FirstName = QStringLiteral("New");
+    u->MSExchangeID = login;
+    u->LastName = QStringLiteral("User");
+    u->ProfileID = id(Sim_DataManager::kDefaultUserProfile);
+    u->SetInternalObjectState(iosNew);
+    l.Add(u);
+    return u;
+  }
+
+  Sim_Fixture system{options()};
+  std::int32_t intercomPhone = -1, plainPhone = -1;
+};
+
+struct Row {
+  const char* name;
+  std::function<void(TVelmUser&, TVelmUserDevAssList&)> edit;
+  TObjectConflictType type;
+  int subType;
+  const char* text;
+  const char* details = "";
+};
+
+TEST_F(UserChecks, EachRuleWithItsTextAndSeverity) {
+  const std::vector<Row> rows = {
+      {"the reserved administrator login", [](TVelmUser& u, auto&) { u.Login = QStringLiteral("Administrator"); },
+       octError, velmuctNetAdmLogin, "User Name Administrator is reserved"},
+      {"a login like a voice-mail service", [](TVelmUser& u, auto&) { u.Login = QStringLiteral("VoiceMail7"); },
+       octWarning, velmuctSSNameConflict, "User Name is duplicate with System Service"},
+      {"the park service's name", [](TVelmUser& u, auto&) { u.Login = QStringLiteral("Park"); }, octWarning,
+       velmuctSSNameConflict, "User Name is duplicate with System Service"},
+      {"another user's extension", [](TVelmUser& u, auto&) { u.SetExtension(QStringLiteral("2-01")); }, octError,
+       velmuctDupExt, "Duplicate Extension"},
+      {"a two-digit extension on a phone that answers intercom calls",
+       [this](TVelmUser& u, TVelmUserDevAssList& links) {
+         u.SetExtension(QStringLiteral("42"));
+         links.AddAssociation(u.UserId, id(intercomPhone), true);
+       },
+       octWarning, velmuctInvalidExtForIntercom,
+       "Intercom feature is not available for extensions less than 3 digits long"},
+      {"a two-digit extension on a phone that does not",
+       [this](TVelmUser& u, TVelmUserDevAssList& links) {
+         u.SetExtension(QStringLiteral("43"));
+         links.AddAssociation(u.UserId, id(plainPhone), true);
+       },
+       octNone, -1, ""},
+      {"an emergency number", [](TVelmUser& u, auto&) { u.SetExtension(QStringLiteral("911")); }, octError,
+       velmuctEmergencyNumberConflict, "Extension is duplicate with Emergency Plan number"},
+      {"an extension no internal plan has", [](TVelmUser& u, auto&) { u.SetExtension(QStringLiteral("5123")); },
+       octWarning, velmuctExtNotMatchDP, "Extension Does Not Match Any Internal Plans"},
+      {"the login of a managed device",
+       [this](TVelmUser& u, auto&) {
+         u.Login = QStringLiteral("desk");
+         g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->RegistersDevices = true;
+       },
+       octWarning, velmuctDupLoginWithDeviceId, "The user name is the same as the Device ID of a managed device",
+       "This user will not be able to register unmanaged devices as desk"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    g().VelmUserProfiles->Velm_GetUserProfileList();
+    TVelmUserList work;
+    g().VelmUsers->Clone(work);
+    TVelmUserDevAssList links;
+    g().UserDevAssocs->Clone(links);
+    work.DevAssocs = &links;
+    work.UserProfiles = g().VelmUserProfiles;
+    const QString n = QString::number(300 + work.Count());
+    TVelmUser* u = newUser(work, n, QStringLiteral("user") + n);
+    r.edit(*u, links);
+    work.ReBuildIndexes();
+    TConflictDetails d;
+    const bool error = u->HasSelfConflict(d, QVariant());
+    EXPECT_EQ(d.ConfType(), r.type);
+    if (r.type == octNone) {
+      EXPECT_FALSE(error);
+    } else {
+      EXPECT_EQ(d.SubType(), r.subType);
+      EXPECT_EQ(u->GetConflictSubTypeName(d.SubType()), QString::fromUtf8(r.text));
+      EXPECT_EQ(d.Details(), QString::fromUtf8(r.details));
+      EXPECT_TRUE(error);  // a warning is a conflict found too
+    }
+    // Saved unless it is an error; an error sends nothing.
+    const std::uint64_t starts = calls(IPC_DBMgr::Admin::call_StartTransaction);
+    const std::uint64_t adds = calls(IPC_DBMgr::Admin::call_AddUser);
+    TUserEditConflicts conflicts;
+    const bool saved = CommitUserEdits(nullptr, work, &links, conflicts);
+    EXPECT_EQ(saved, r.type != octError);
+    if (r.type == octError) {
+      EXPECT_EQ(calls(IPC_DBMgr::Admin::call_StartTransaction), starts);
+      EXPECT_EQ(calls(IPC_DBMgr::Admin::call_AddUser), adds);
+    } else {
+      EXPECT_EQ(calls(IPC_DBMgr::Admin::call_AddUser), adds + 1);
+      EXPECT_GE(g().VelmUsers->GetVelmUserByLogin(u->Login), 0);
+    }
+  }
+}
+
+TEST_F(UserChecks, ProfileRulesThatCallTheHomeOrCellPhone) {
+  // A rule reader that finds the phones a rule's text names.
+  TVelmAdminCallRuleList::PhoneDestinationReader() = [](const QByteArray& text, bool& home, bool& cell) {
+    home = text.contains("home");
+    cell = text.contains("cell");
+  };
+  const DB_ID def = id(Sim_DataManager::kDefaultUserProfile);
+  struct Case {
+    const char* rule;
+    bool enabled;
+    QString home, cell;
+    TObjectConflictType type;
+    int subType;
+  };
+  const std::vector<Case> cases = {
+      {"try home", true, QString(), QString(), octWarning, velmuctProfileCHRHomePhoneNotDefined},
+      {"try home", true, QStringLiteral("555 1234"), QString(), octNone, -1},
+      {"try cell", true, QStringLiteral("555 1234"), QString(), octWarning, velmuctProfileCHRCellPhoneNotDefined},
+      {"try cell", false, QString(), QString(), octNone, -1},  // a disabled rule does not count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    // The profile's rules as another administrator stored them.
+    CallHandlingRuleInfo info;
+    std::memset(static_cast<void*>(&info), 0, sizeof info);
+    QByteArray name("r"), text(c.rule), empty("");
+    info.OwnerType = chrOwnerProfile;
+    info.VelmU_User_ID = Rec(def);
+    info.Rule_Name = name.data();
+    info.Text_Rule = text.data();
+    info.Address = empty.data();
+    info.Script = empty.data();
+    info.Enabled = c.enabled;
+    DB_Add_Result added;
+    std::memset(static_cast<void*>(&added), 0, sizeof added);
+    StartTransaction();
+    DMC_AdminAddCallHandlingRule(&added, &info);
+    CommitTransaction();
+    ASSERT_EQ(int(added.Type), 0);
+    g().VelmUserProfiles->Velm_GetUserProfileList();  // rules are read again on the check's demand
+
+    TVelmUserList work;
+    g().VelmUsers->Clone(work);
+    work.UserProfiles = g().VelmUserProfiles;
+    TVelmUser* u = work.VelmUsers(0);
+    u->MSExchangeID = QStringLiteral("anna");
+    u->HomePhone = c.home;
+    u->CellPhone = c.cell;
+    work.ReBuildIndexes();
+    TConflictDetails d;
+    u->HasSelfConflict(d, QVariant());
+    EXPECT_EQ(d.ConfType(), c.type);
+    if (c.type != octNone) {
+      EXPECT_EQ(d.SubType(), c.subType);
+      EXPECT_TRUE(u->GetConflictSubTypeName(d.SubType()).contains(c.subType == velmuctProfileCHRHomePhoneNotDefined
+                                                                      ? QStringLiteral("\"Home Phone\"")
+                                                                      : QStringLiteral("\"Cell Phone\"")));
+    }
+    UserAndCallHandlingRule key{info.VelmU_User_ID, added.ID};
+    StartTransaction();
+    DMC_AdminDeleteCallHandlingRule(&key);
+    CommitTransaction();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// User profiles against velmsim (127.0.155.2): what a profile reads from and sends to its record
+// (password period, allowed services, the one right, restrictions, voice-mail limits), the
+// default profile, call rules stored with the profile (deferred for a new one), and another
+// administrator's changes patched into a working copy.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "core/CallRuleList.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/StartupHooks.h"
+#include "core/VelmProfiles.h"
+#include "core/VelmUsers.h"
+#include "sim/Sim_Fixture.h"
+#include "../../sim/SimTestSupport.h"
+#include "../core/CoreTestEnvironment.h"
+#include "CentralTestSupport.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "Profile-Test-Pw1";
+
+// Each notification the program receives, handed to the running test.
+std::function<void(const TAdminUINotification*)> g_notified;
+
+class ProfileEnvironment : public CoreTestEnvironment {
+ public:
+  void SetUp() override {
+    CoreTestEnvironment::SetUp();
+    StartupHooks().DispatchGlobalClassChanges = [](const TAdminUINotification* n) {
+      if (g_notified) g_notified(n);
+    };
+    InstallCentralLists();
+  }
+};
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new ProfileEnvironment);
+
+Velmsim_Options options() {
+  Velmsim_Options o;
+  o.address = loopback((155u << 8) | 2u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  return o;
+}
+
+DB_ID id(int n) { return DB_ID{0, n}; }
+// Fields of packed records, read by value.
+qint32 route(const UserRestriction& r) { return r.DPRouteID; }
+int rightId(const UserRight& r) { return r.RightId; }
+int rightValue(const UserRight& r) { return int(r._UserRightType); }
+int number(const CallHandlingRule& r) { return r.Number; }
+
+// A profile record as another administrator stores it.
+struct ProfileRow {
+  std::string name;
+  std::int32_t id = -1;
+  qint16 expiry = 0;
+  std::string services;
+  std::int32_t homeSystem = 0;
+  std::vector<qint32> restrictedRoutes;
+};
+
+Sim_DataManager::Row profileRow(const ProfileRow& p) {
+  UserProfile u;
+  UserProfile_Construct(&u);
+  std::string name = p.name;
+  u.Profile_ID = RecDB_ID{0, p.id};
+  u.info.Profile_Name = name.data();
+  u.info.Password_Exp_Period = p.expiry;
+  u.info.HomeSystem = p.homeSystem;
+  std::strncpy(u.info.Allowed_Services, p.services.c_str(), sizeof u.info.Allowed_Services - 1);
+  std::vector<UserRestriction> r;
+  for (qint32 route : p.restrictedRoutes) r.push_back(UserRestriction{route, true, false});
+  u.info.UserRestrictions.len = xrpc_uint32_t(r.size());
+  u.info.UserRestrictions.val = r.data();
+  Sim_DataManager::Row row;
+  row.id = p.id;
+  row.key1 = p.name;
+  row.value = sim_xdr_encode(&xdr_UserProfile, &u);
+  u.info.Profile_Name = nullptr;
+  u.info.UserRestrictions = {0, nullptr};
+  UserProfile_Free(&u);
+  return row;
+}
+
+Sim_DataManager::Row limitsRow(const std::string& name, std::int32_t profile) {
+  VmSettings v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  std::string n = name;
+  v.Name = n.data();
+  v.isUserProfile = true;
+  v.userProfileID = RecDB_ID{0, profile};
+  v.messageCountLimit = 42;
+  Sim_DataManager::Row row;
+  row.key1 = "profile:" + std::to_string(profile);
+  row.ref1 = profile;
+  row.value = sim_xdr_encode(&xdr_VmSettings, &v);
+  return row;
+}
+
+class UserProfiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sales = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUserProfile,
+                        profileRow({"Sales", -1, -5, "Operator,\"Voice Mail\"", 0, {3, 7, 9}}));
+    ASSERT_GT(sales, 0);
+    ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kVmSettings, limitsRow("Sales", sales)), 0);
+    alienDefault = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUserProfile,
+                               profileRow({"Remote", -1, 0, "", 5, {}}));
+    ASSERT_TRUE(login_to(QStringLiteral("127.0.155.2"), QLatin1String(kPassword)));
+    InitGlobalClasses();
+    g().VelmUserProfiles->Velm_GetUserProfileList();
+  }
+  void TearDown() override {
+    g_notified = nullptr;
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
+  TCentralLists& g() { return CentralLists(); }
+  TVelmUserProfile* loaded(const char* name) {
+    TVelmUserProfileList& l = *g().VelmUserProfiles;
+    const int at = l.IndexOfName(QLatin1String(name));
+    return at < 0 ? nullptr : l.UserProfiles(at);
+  }
+  // The profile as velmsim holds it.
+  UserProfile stored(std::int32_t profileId) {
+    Sim_DataManager::Row row;
+    EXPECT_TRUE(dm().get("", Sim_DataManager::kUserProfile, profileId, &row));
+    UserProfile p;
+    UserProfile_Construct(&p);
+    sim_xdr_decode(&xdr_UserProfile, row.value, &p);
+    return p;
+  }
+  // Stores the global list's edited copy in one transaction.
+  void commit(TVelmUserProfileList& work) {
+    StartTransaction();
+    g().VelmUserProfiles->MergeWithClone(work, nullptr);
+    CommitTransaction();
+  }
+  CallHandlingRuleList rulesOf(const DB_ID& profile) {
+    CallHandlingRuleList l;
+    std::memset(static_cast<void*>(&l), 0, sizeof l);
+    RecDB_ID owner = Rec(profile);
+    DMC_AdminGetProfileCallHandlingRuleList(&l, &owner);
+    return l;
+  }
+
+  Sim_Fixture system{options()};
+  std::int32_t sales = -1, alienDefault = -1;
+};
+
+TEST_F(UserProfiles, ReadFromTheRecord) {
+  TVelmUserProfile* p = loaded("Sales");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->PasswordExpPeriod, 0);  // stored as -5
+  EXPECT_EQ(p->AllowedServices, (QStringList{QStringLiteral("Operator"), QStringLiteral("Voice Mail")}));
+  EXPECT_TRUE(p->GetIsServiceAllowed(QStringLiteral("voice mail")));
+  ASSERT_EQ(p->Restrictions.Count(), 3);
+  EXPECT_EQ(p->Restrictions.GetRestrictionIndexByRouteId(7), 1);
+  EXPECT_TRUE(p->Restrictions.GetRestrictionByRouteId(9)->restr.Is_blocked);
+  // The limits entry of the same name is attached; a profile without one has none.
+  ASSERT_TRUE(p->VMSettings);
+  EXPECT_EQ(p->VMSettings->messageCountLimit, 42);
+  TVelmUserProfile* def = g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile));
+  ASSERT_NE(def, nullptr);
+  EXPECT_FALSE(def->VMSettings);
+  // A copy shares the limits and copies the rest.
+  std::unique_ptr<TGeneralProfile> copy(p->Copy());
+  auto* c = static_cast<TVelmUserProfile*>(copy.get());
+  EXPECT_EQ(c->VMSettings.get(), p->VMSettings.get());
+  EXPECT_EQ(c->Restrictions.Count(), 3);
+  EXPECT_EQ(c->AllowedServices, p->AllowedServices);
+}
+
+TEST_F(UserProfiles, SentBackWithServicesRightAndRestrictions) {
+  TVelmUserProfileList work;
+  g().VelmUserProfiles->CloneTo(work);
+  auto* p = work.UserProfiles(work.IndexOfName(QStringLiteral("Sales")));
+  p->SetIsServiceAllowed(QStringLiteral("OPERATOR"), false);  // removed ignoring case
+  p->SetIsServiceAllowed(QStringLiteral("Park"), true);
+  p->SetIsServiceAllowed(QStringLiteral("Park"), true);  // already allowed: nothing
+  p->Right0 = 1;
+  p->Restrictions.Delete(0);
+  p->Restrictions.AddDefaultRestriction(12);
+  p->SetInternalObjectState(iosModified);
+  // A second profile whose services make a comma text of 70 characters.
+  auto* q = work.UserProfiles(work.IndexOfName(QStringLiteral("Remote")));
+  q->AllowedServices = {QString(30, QLatin1Char('a')), QString(39, QLatin1Char('b'))};
+  q->SetInternalObjectState(iosModified);
+  commit(work);
+
+  UserProfile s = stored(sales);
+  EXPECT_STREQ(s.info.Allowed_Services, "\"Voice Mail\",Park");
+  EXPECT_EQ(rightId(s.info.UserRights[0]), 1);
+  EXPECT_EQ(rightValue(s.info.UserRights[0]), 1);
+  ASSERT_EQ(s.info.UserRestrictions.len, 3u);
+  EXPECT_EQ(route(s.info.UserRestrictions.val[0]), 7);
+  EXPECT_EQ(route(s.info.UserRestrictions.val[2]), 12);
+  EXPECT_FALSE(s.info.UserRestrictions.val[2].Is_blocked);
+  EXPECT_EQ(s.info.PlanID.dbID, -1);
+  UserProfile_Free(&s);
+  UserProfile r = stored(alienDefault);
+  EXPECT_EQ(std::strlen(r.info.Allowed_Services), 63u);
+  UserProfile_Free(&r);
+
+  g().VelmUserProfiles->Velm_GetUserProfileList();
+  EXPECT_EQ(loaded("Sales")->AllowedServices, (QStringList{QStringLiteral("Voice Mail"), QStringLiteral("Park")}));
+  EXPECT_EQ(loaded("Sales")->Right0, 1);
+}
+
+TEST_F(UserProfiles, DefaultProfileIsNativeAndRestrictionsFollowTheDialPlan) {
+  TVelmUserProfileList& l = *g().VelmUserProfiles;
+  ASSERT_NE(l.GetDefaultProfile(), nullptr);
+  EXPECT_EQ(l.GetDefaultProfileId().dbID, Sim_DataManager::kDefaultUserProfile);
+
+  TVelmUserProfileList work;
+  l.CloneTo(work);
+  // Only a profile of another system is named Default: there is no default profile.
+  work.GetDefaultProfile()->SetProfileName(QStringLiteral("Renamed"));
+  work.UserProfiles(work.IndexOfName(QStringLiteral("Remote")))->SetProfileName(QStringLiteral("Default"));
+  ASSERT_GE(work.IndexOfName(QStringLiteral("Default")), 0);
+  EXPECT_EQ(work.GetVelmUserProfileByName(QStringLiteral("Default")), nullptr);
+  EXPECT_THROW(work.GetDefaultProfileId(), std::logic_error);
+
+  TVelmUserProfile* p = work.GetVelmUserProfileByName(QStringLiteral("Sales"));
+  work.CleanUpRestrictions([](qint32 route) { return route != 7; });
+  ASSERT_EQ(p->Restrictions.Count(), 2);
+  EXPECT_EQ(route(p->Restrictions.Restriction(0).restr), 3);
+  EXPECT_EQ(route(p->Restrictions.Restriction(1).restr), 9);
+}
+
+TEST_F(UserProfiles, CallRulesOfANewProfileAreStoredAfterTheCommit) {
+  TVelmUserProfileList work;
+  g().VelmUserProfiles->CloneTo(work);
+  auto* p = new TVelmUserProfile;
+  p->SetProfileId(work.GetUniqFakeId());
+  p->SetProfileName(QStringLiteral("Support"));
+  p->SetInternalObjectState(iosNew);
+  work.Add(p);
+  p->ReadCallRules();  // a new profile has none on the system
+  ASSERT_NE(p->CallRules(), nullptr);
+  EXPECT_EQ(p->CallRules()->Count(), 0);
+  for (const char* name : {"Night", "Busy"}) {
+    TCallRule rule;
+    rule.OwnerIsUser = false;
+    rule.Name = QLatin1String(name);
+    rule.Enabled = true;
+    rule.Number = 5;  // renumbered by position when stored
+    rule.TextRule = "rule text";
+    rule.New = true;
+    p->CallRules()->Add(rule);
+  }
+  ASSERT_EQ(DeferredCallRulesCount(), 0);
+  commit(work);
+  TVelmUserProfile* stored = g().VelmUserProfiles->GetVelmUserProfileByName(QStringLiteral("Support"));
+  ASSERT_NE(stored, nullptr);
+  const DB_ID newId = stored->ProfileId();
+  EXPECT_FALSE(IsFakeDB_ID(newId));
+  CallHandlingRuleList before = rulesOf(newId);
+  EXPECT_EQ(before.List.len, 0u);  // nothing stored by the commit itself
+  CallHandlingRuleList_Free(&before);
+  EXPECT_EQ(DeferredCallRulesCount(), 1);
+
+  StartTransaction();
+  ApplyDeferredCallRules();
+  CommitTransaction();
+  EXPECT_EQ(DeferredCallRulesCount(), 0);
+  CallHandlingRuleList after = rulesOf(newId);
+  ASSERT_EQ(after.List.len, 2u);
+  EXPECT_STREQ(after.List.val[0].Rule_Name, "Night");
+  EXPECT_EQ(number(after.List.val[0]), 0);
+  EXPECT_EQ(number(after.List.val[1]), 1);
+  EXPECT_EQ(int(after.List.val[1].OwnerType), int(chrOwnerProfile));
+  CallHandlingRuleList_Free(&after);
+
+  // A changed profile stores its read and edited rules with its own change.
+  TVelmUserProfileList again;
+  g().VelmUserProfiles->CloneTo(again);
+  TVelmUserProfile* q = again.GetVelmUserProfileByName(QStringLiteral("Support"));
+  q->ReadCallRules();
+  ASSERT_EQ(q->CallRules()->Count(), 2);
+  q->CallRules()->Rules(0).Deleted = true;
+  q->SetInternalObjectState(iosModified);
+  commit(again);
+  EXPECT_EQ(q->CallRules(), nullptr);  // freed once stored
+  CallHandlingRuleList last = rulesOf(newId);
+  ASSERT_EQ(last.List.len, 1u);
+  EXPECT_STREQ(last.List.val[0].Rule_Name, "Busy");
+  CallHandlingRuleList_Free(&last);
+}
+
+TEST_F(UserProfiles, AnotherAdministratorsChangesPatchAWorkingCopy) {
+  TVelmUserProfileList work;
+  g().VelmUserProfiles->CloneTo(work);
+  TVelmUserProfile* mine = work.GetVelmUserProfileByName(QStringLiteral("Sales"));
+  mine->MinPwdLength = 4;
+  mine->SetInternalObjectState(iosModified);
+  work.UserProfiles(work.IndexOfName(QStringLiteral("Remote")))->SetInternalObjectState(iosModified);
+
+  TExternalChangeResult total;
+  g_notified = [&](const TAdminUINotification* n) {
+    TExternalChangeDescr c = GetExternalChangeTypeSet(n);
+    if (!c.Has(echkUserProfile)) return;
+    TExternalChangeResult r;
+    work.ProcessExternalChanges(&c, r);
+    total.Changed += r.Changed;
+    total.Deleted += r.Deleted;
+    total.Modified = total.Modified || r.Modified;
+  };
+  // Updated: the local edit is lost and counted.
+  other_admin(dm(), Sim_DataManager::kUpdate, Sim_DataManager::kUserProfile,
+              profileRow({"Sales", sales, 30, "Park", 0, {}}));
+  ASSERT_TRUE(WaitUntil([&] { return total.Changed == 1; }));
+  mine = work.GetVelmUserProfileByName(QStringLiteral("Sales"));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->InternalObjectState(), iosInitial);
+  EXPECT_EQ(mine->PasswordExpPeriod, 30);
+  EXPECT_EQ(mine->AllowedServices, QStringList{QStringLiteral("Park")});
+  EXPECT_EQ(mine->MinPwdLength, 0);
+  // Deleted: a locally modified profile counts.
+  Sim_DataManager::Row gone;
+  gone.id = alienDefault;
+  other_admin(dm(), Sim_DataManager::kDelete, Sim_DataManager::kUserProfile, gone);
+  ASSERT_TRUE(WaitUntil([&] { return total.Deleted == 1; }));
+  EXPECT_EQ(work.GetVelmStatedObjectIndexById(id(alienDefault)), -1);
+  // Added: appended as read.
+  const std::int32_t added = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUserProfile,
+                                         profileRow({"Night Shift", -1, 0, "", 0, {}}));
+  ASSERT_TRUE(WaitUntil([&] { return work.ById(id(added)) != nullptr; }));
+  EXPECT_EQ(work.ById(id(added))->ProfileName(), QStringLiteral("Night Shift"));
+  EXPECT_EQ(work.ById(id(added))->InternalObjectState(), iosInitial);
+  EXPECT_TRUE(total.Modified);
+  EXPECT_EQ(total.Changed, 1);
+}
+
+}  // namespace
