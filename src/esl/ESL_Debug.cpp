@@ -200,14 +200,6 @@ void ESL_Debug_Manager::set_device_factory(ESL_Debug_Device_Factory factory) {
   g_factory.store(factory);
 }
 
-bool ESL_debug_default_enabled() {
-  static const bool enabled = [] {
-    const char* off = std::getenv("VELM_DEBUG_OFF");
-    return !off || !*off || std::strcmp(off, "0") == 0;
-  }();
-  return enabled;
-}
-
 void ESL_Debug_Manager::set_autoload(bool autoload) { g_autoload.store(autoload); }
 
 bool ESL_Debug_Manager::is_builtin_device(const char* name) {

@@ -32,14 +32,16 @@ enum : std::uint32_t {
   ESL_DEBUG_DEFAULT_FLAGS = 0x23,
 };
 
-// Defaults every group of the library is constructed with. Groups start enabled unless the
-// environment sets VELM_DEBUG_OFF (fuzz runs: a trace line for each rejected input would cost more
-// than the run itself).
-bool ESL_debug_default_enabled();
+// Defaults every group of the library is constructed with.
+#ifdef VELM_DEBUG_DEFAULT_OFF
+inline constexpr bool ESL_DEBUG_DEFAULT_ENABLED = false;
+#else
+inline constexpr bool ESL_DEBUG_DEFAULT_ENABLED = true;
+#endif
 inline constexpr std::int32_t ESL_DEBUG_DEFAULT_MAX_LEVEL = 1;
 
 struct ESL_Debug_Settings {
-  bool enabled = ESL_debug_default_enabled();
+  bool enabled = ESL_DEBUG_DEFAULT_ENABLED;
   std::int32_t max_level = ESL_DEBUG_DEFAULT_MAX_LEVEL;
   std::uint32_t print_flags = ESL_DEBUG_DEFAULT_FLAGS;
 
@@ -50,7 +52,7 @@ class ESL_Debug_Group {
  public:
   // `name` must outlive the group (normally a string literal). Registers with the manager,
   // which may replace the three settings with those configured for the name.
-  ESL_Debug_Group(const char* name, bool enabled = ESL_debug_default_enabled(),
+  ESL_Debug_Group(const char* name, bool enabled = ESL_DEBUG_DEFAULT_ENABLED,
                   std::int32_t max_level = ESL_DEBUG_DEFAULT_MAX_LEVEL,
                   std::uint32_t print_flags = ESL_DEBUG_DEFAULT_FLAGS);
   ~ESL_Debug_Group();

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 // GCC 12 reports a false maybe-uninitialized inside std::regex's std::function at -O1.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -431,33 +430,4 @@ TEST(DebugManager, BuiltinDeviceNames) {
 TEST(DebugManager, ConfigurationFileIsExecutablePlusIni) {
   EXPECT_EQ(std::string(ESL_Debug_Manager::config_file_name().c_str()),
             velm::platform::executable_path() + ".ini");
-}
-
-// VELM_DEBUG_OFF, read once when the program starts, decides whether groups start enabled; each
-// case runs in a fresh child process that inherits the variable.
-TEST(DebugManager, DebugOffEnvironmentStartsGroupsDisabled) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const struct {
-    const char* value;
-    bool enabled;
-  } cases[] = {{nullptr, true}, {"", true}, {"0", true}, {"1", false}, {"yes", false}};
-  const char* before = std::getenv("VELM_DEBUG_OFF");
-  const std::string saved = before ? before : "";
-  for (const auto& c : cases) {
-    if (c.value)
-      setenv("VELM_DEBUG_OFF", c.value, 1);
-    else
-      unsetenv("VELM_DEBUG_OFF");
-    EXPECT_EXIT(
-        {
-          ESL_Debug_Group group("t_env_default");
-          std::exit(ESL_debug_default_enabled() == group.settings().enabled ? (group.settings().enabled ? 3 : 4) : 5);
-        },
-        testing::ExitedWithCode(c.enabled ? 3 : 4), "")
-        << (c.value ? c.value : "(unset)");
-  }
-  if (before)
-    setenv("VELM_DEBUG_OFF", saved.c_str(), 1);
-  else
-    unsetenv("VELM_DEBUG_OFF");
 }
