@@ -8,6 +8,13 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # lld links the large sanitized programs in about a third of the default linker's time.
+  find_program(VELM_LLD ld.lld)
+  if(VELM_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Generated records are trivial; untouched bytes must survive construction.
   add_compile_options(-fno-lifetime-dse)
@@ -17,6 +24,13 @@ if(VELM_SANITIZE)
   string(REPLACE ";" "," _san "${VELM_SANITIZE}")
   add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${_san})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Shared libraries link with --no-undefined, so clang's sanitizer runtime must be a shared
+    # library as gcc's is; executables find it through their run path.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} --print-runtime-dir
+                    OUTPUT_VARIABLE _san_rtdir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    add_link_options(-shared-libsan -Wl,-rpath,${_san_rtdir})
+  endif()
 endif()
 
 # Every test binary: gtest main, discovered at test time, run offscreen for Qt.

@@ -34,6 +34,7 @@ class SMTPConnectionTester {
 class SesCtrlManager : public IPC_SesCtrl::ISessionControl_client_stub {
  public:
   explicit SesCtrlManager(ConnectionStubHolder* holder);
+  using ISessionControl_client_stub::SessionDisconnect;
   // Asks, one-way, for call session `session` to be closed.
   void SessionDisconnect(std::int32_t session);
   // The close message for `session` as it is sent.
@@ -73,6 +74,7 @@ class EMPSService {
 class OutbCampaignManager : public IPC_OutbCampaign::CampaignControl_client_stub {
  public:
   explicit OutbCampaignManager(ConnectionStubHolder* holder);
+  using CampaignControl_client_stub::Info;
   // Lists every campaign: the request always names the invalid template id.
   void Info(oc_campaigninfo_response* response);
 };

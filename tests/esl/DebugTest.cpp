@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <mutex>
 // GCC 12 reports a false maybe-uninitialized inside std::regex's std::function at -O1.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <thread>
 #include <vector>

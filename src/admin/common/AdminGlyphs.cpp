@@ -174,7 +174,11 @@ class BkColorScope {
   QColor FOld;
 };
 
-bool valid(TCommonGlyphKind kind) { return kind >= 0 && kind < CommonGlyphCount; }
+// As an int: a kind read from outside may hold any value, not only the enumerators'.
+bool valid(TCommonGlyphKind kind) {
+  const int k = static_cast<int>(kind);
+  return k >= 0 && k < CommonGlyphCount;
+}
 }  // namespace
 
 QColor CircuitGlyphRGB(TCircuitGlyphColor color) {

@@ -88,7 +88,8 @@ TEST(KDBHandWritten, TheFactoryBuildsTheRegisteredClasses) {
   };
   for (const Case& c : cases) {
     std::unique_ptr<TKDBObject> o(c.make());
-    EXPECT_EQ(typeid(*o), c.made) << c.base;
+    const TKDBObject& made = *o;
+    EXPECT_EQ(typeid(made), c.made) << c.base;
   }
   // Lists made by their owners are the registered list classes too.
   std::unique_ptr<TDialPlan_Base> plan(TDialPlan_Base::CreateInstance(nullptr));
