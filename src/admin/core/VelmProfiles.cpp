@@ -5,6 +5,7 @@
 #include "core/InternMessages.h"
 #include "core/VelmUsers.h"
 #include "qtvcl/CodePage1252.h"
+#include "qtvcl/TextRules.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -222,60 +223,6 @@ TUserProfileRecord takeOver(UserProfile& slot) {
 
 }  // namespace
 
-QString ProfileCommaText(const QStringList& items) {
-  QStringList out;
-  for (const QString& item : items) {
-    const bool quote = item.isEmpty() || item.contains(QLatin1Char(',')) || item.contains(QLatin1Char(' ')) ||
-                       item.contains(QLatin1Char('"'));
-    if (!quote) {
-      out << item;
-      continue;
-    }
-    QString q = item;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    out << QLatin1Char('"') + q + QLatin1Char('"');
-  }
-  return out.join(QLatin1Char(','));
-}
-
-QStringList ProfileCommaItems(const QString& text) {
-  QStringList items;
-  int i = 0;
-  const int n = int(text.size());
-  auto skipBlanks = [&] {
-    while (i < n && text[i] <= QLatin1Char(' ')) ++i;
-  };
-  skipBlanks();
-  while (i < n) {
-    QString item;
-    if (text[i] == QLatin1Char('"')) {
-      ++i;
-      while (i < n) {
-        if (text[i] == QLatin1Char('"')) {
-          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-            item += QLatin1Char('"');
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    } else {
-      while (i < n && text[i] > QLatin1Char(' ') && text[i] != QLatin1Char(',')) item += text[i++];
-    }
-    items << item;
-    skipBlanks();
-    if (i < n && text[i] == QLatin1Char(',')) {
-      ++i;
-      skipBlanks();
-      if (i == n) items << QString();
-    }
-  }
-  return items;
-}
-
 // ---- restrictions ------------------------------------------------------------------------------
 
 int TUsrRestrictionList::GetRestrictionIndexByRouteId(qint32 routeId) const {
@@ -366,7 +313,7 @@ void TVelmUserProfile::GetFromSCCStruct(const TUserProfileRecord& record) {
   RegistersDevices = r.info.Registers_Devices;
   UMviaMSExchange = r.info.UM_via_MS_Exchange;
   AllowCallForwardingControll = r.info.DTMF_Allow_Call_Forwarding;
-  AllowedServices = ProfileCommaItems(
+  AllowedServices = qtvcl::TextRules::FromCommaText(
       fromAnsi(QByteArray(r.info.Allowed_Services, qsizetype(strnlen(r.info.Allowed_Services, sizeof r.info.Allowed_Services))).constData()));
   Right0 = qint32(r.info.UserRights[0]._UserRightType);
   Restrictions.GetFromStruct(r.info);
@@ -396,7 +343,7 @@ UserProfile TVelmUserProfile::ToRecord(std::vector<QByteArray>& keep) const {
   std::memset(static_cast<void*>(&r.info.ModifiedTS), 0, sizeof r.info.ModifiedTS);
   r.info.UserRights[0].RightId = 1;
   r.info.UserRights[0]._UserRightType = UserRightType(Right0);
-  const QByteArray services = ansi(ProfileCommaText(AllowedServices)).left(63);
+  const QByteArray services = ansi(qtvcl::TextRules::CommaText(AllowedServices)).left(63);
   std::memset(r.info.Allowed_Services, 0, sizeof r.info.Allowed_Services);
   std::memcpy(r.info.Allowed_Services, services.constData(), size_t(services.size()));
   QByteArray restrictions(qsizetype(sizeof(UserRestriction)) * std::max(1, Restrictions.Count()), '\0');

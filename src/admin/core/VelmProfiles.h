@@ -180,11 +180,6 @@ protected:
   void AfterMerge() override;
 };
 
-// The comma text of a list: items separated by commas, an item quoted when it holds a comma,
-// blank or quote (quotes doubled); and its reading.
-QString ProfileCommaText(const QStringList& items);
-QStringList ProfileCommaItems(const QString& text);
-
 // ---- administrator profiles --------------------------------------------------------------------
 
 class TVelmAdminProfile : public TGeneralProfile {
