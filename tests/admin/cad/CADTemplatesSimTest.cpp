@@ -29,8 +29,6 @@ constexpr const char* kPassword = "Cad-Test-Pw1";
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
-DB_ID id(int n) { return DB_ID{0, n}; }
-
 using Codes = std::vector<std::pair<std::string, std::string>>;
 
 Sim_DataManager::Row codeListRow(std::string name, const Codes& codes, std::int32_t rowId = -1) {

@@ -27,13 +27,7 @@ constexpr const char* kPassword = "Central-Routing-Pw1";
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
-Velmsim_Options options() {
-  Velmsim_Options o;
-  o.address = loopback((151u << 8) | 2u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
+Velmsim_Options options() { return sim_options(151, 2, kPassword); }
 
 class CentralCallRouting : public ::testing::Test {
  protected:

@@ -34,15 +34,7 @@ constexpr const char* kPassword = "Central-Test-Pw1";
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
-Velmsim_Options options() {
-  Velmsim_Options o;
-  o.address = loopback((142u << 8) | 1u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
-
-DB_ID id(int n) { return DB_ID{0, n}; }
+Velmsim_Options options() { return sim_options(142, 1, kPassword); }
 
 class Central : public ::testing::Test {
  protected:

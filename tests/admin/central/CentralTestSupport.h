@@ -26,6 +26,8 @@ inline Velmsim_Options sim_options(std::uint32_t net, std::uint32_t host, const 
   return o;
 }
 
+inline DB_ID id(int n) { return DB_ID{0, n}; }
+
 inline bool login_to(const QString& address, const QString& password) {
   return CoreLogin(address, QStringLiteral("admin"), password);
 }

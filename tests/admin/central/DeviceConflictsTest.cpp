@@ -49,15 +49,8 @@ class DeviceEnvironment : public CoreTestEnvironment {
 
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
 
-Velmsim_Options options() {
-  Velmsim_Options o;
-  o.address = loopback((155u << 8) | 1u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
+Velmsim_Options options() { return sim_options(155, 1, kPassword); }
 
-DB_ID id(int n) { return DB_ID{0, n}; }
 quint32 ip(const char* text) { return StringToNumIpAddr(QLatin1String(text)); }
 
 struct ProfileKind {

@@ -37,8 +37,6 @@ namespace {
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
-DB_ID id(int n) { return DB_ID{0, n}; }
-
 // Conference settings with one server: its main number and its slots (extension, DID).
 TConfServersCopy confServers(const QString& ext, const QString& did, const std::vector<std::pair<QString, QString>>& mixer) {
   TConfServerConfig server;
@@ -410,13 +408,7 @@ TEST(ServicePairConflicts, NamesExtensionsAndDIDsOfTwoServices) {
 
 constexpr const char* kPassword = "Services-Test-Pw1";
 
-Velmsim_Options options() {
-  Velmsim_Options o;
-  o.address = loopback((152u << 8) | 1u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
+Velmsim_Options options() { return sim_options(152, 1, kPassword); }
 
 // A top-level window that counts the service-list broadcasts it is sent.
 class ServiceWindow : public QWidget {

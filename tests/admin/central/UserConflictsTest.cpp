@@ -31,15 +31,7 @@ constexpr const char* kPassword = "Conflict-Test-Pw1";
 
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
-Velmsim_Options options() {
-  Velmsim_Options o;
-  o.address = loopback((155u << 8) | 3u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
-
-DB_ID id(int n) { return DB_ID{0, n}; }
+Velmsim_Options options() { return sim_options(155, 3, kPassword); }
 
 // A device profile whose phones answer intercom calls by themselves.
 Sim_DataManager::Row intercomProfileRow() {

@@ -45,15 +45,8 @@ class ProfileEnvironment : public CoreTestEnvironment {
 
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new ProfileEnvironment);
 
-Velmsim_Options options() {
-  Velmsim_Options o;
-  o.address = loopback((155u << 8) | 2u);
-  o.admin_password = kPassword;
-  o.system_type = 1;
-  return o;
-}
+Velmsim_Options options() { return sim_options(155, 2, kPassword); }
 
-DB_ID id(int n) { return DB_ID{0, n}; }
 // Fields of packed records, read by value.
 qint32 route(const UserRestriction& r) { return r.DPRouteID; }
 int rightId(const UserRight& r) { return r.RightId; }
