@@ -105,13 +105,7 @@ class CADSim : public ::testing::Test {
     outbound = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kCadTemplate,
                            templateRow("Outbound", "Callee", {}));
     ASSERT_GT(outbound, 0);
-    ASSERT_TRUE(login_to(QStringLiteral("127.0.154.1"), QLatin1String(kPassword)));
-    InitGlobalClasses();
-    try {
-      LoadCentralLists();
-    } catch (const std::exception& e) {
-      FAIL() << "loading: " << e.what();
-    }
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.154.1"), QLatin1String(kPassword)));
   }
   void TearDown() override {
     FreeGlobalClasses();

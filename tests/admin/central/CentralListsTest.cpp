@@ -51,13 +51,7 @@ class Central : public ::testing::Test {
     }
     other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(users[0], devices[0]));
     other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(users[0], devices[1]));
-    ASSERT_TRUE(login_to(QStringLiteral("127.0.142.1"), QLatin1String(kPassword)));
-    InitGlobalClasses();
-    try {
-      LoadCentralLists();
-    } catch (const std::exception& e) {
-      FAIL() << "loading: " << e.what();
-    }
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.142.1"), QLatin1String(kPassword)));
   }
   void TearDown() override {
     FreeGlobalClasses();

@@ -10,7 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <exception>
+
 #include "../core/CoreLogin.h"
+#include "core/CentralLists.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Velmsim.h"
@@ -30,6 +35,18 @@ inline DB_ID id(int n) { return DB_ID{0, n}; }
 
 inline bool login_to(const QString& address, const QString& password) {
   return CoreLogin(address, QStringLiteral("admin"), password);
+}
+
+// Logs in, creates the central lists and loads them; a failure says where it stopped.
+inline ::testing::AssertionResult login_and_load(const QString& address, const QString& password) {
+  if (!login_to(address, password)) return ::testing::AssertionFailure() << "login to " << address.toStdString();
+  InitGlobalClasses();
+  try {
+    LoadCentralLists();
+  } catch (const std::exception& e) {
+    return ::testing::AssertionFailure() << "loading: " << e.what();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A user row for velmsim's store; texts are plain ASCII.

@@ -61,13 +61,7 @@ class UserChecks : public ::testing::Test {
                                                             Sim_DataManager::kDeviceProfile,
                                                             device_profile_row("Desk"))));
     other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("201", "anna"));
-    ASSERT_TRUE(login_to(QStringLiteral("127.0.155.3"), QLatin1String(kPassword)));
-    InitGlobalClasses();
-    try {
-      LoadCentralLists();
-    } catch (const std::exception& e) {
-      FAIL() << "loading: " << e.what();
-    }
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.155.3"), QLatin1String(kPassword)));
     // The dial plan's internal extensions and an emergency number.
     service_test::RegisterModules();
     for (const char* pattern : {"2XX", "3XX", "4X"}) service_test::StoreInternalDialPlan(QLatin1String(pattern));
