@@ -81,16 +81,7 @@ Sim_DataManager::Row templateRow(std::string name, std::string title, const std:
   return r;
 }
 
-class Probe : public QObject {
- public:
-  Probe() { qtvcl::MessageBus::RegisterWindow(this); }
-  bool event(QEvent* e) override {
-    if (e->type() == qtvcl::BusMessageEvent::EventType())
-      seen << static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
-    return QObject::event(e);
-  }
-  QList<quint32> seen;
-};
+using Probe = BusProbe;
 
 class CADSim : public ::testing::Test {
  protected:

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QList>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <functional>
 
 #include "core/Login.h"
+#include "qtvcl/MessageBus.h"
 #include "core/VelmConnection.h"
 #include "uilib/UTC_Mode.h"
 #include "uilib/VelmUILibA.h"
@@ -58,3 +62,15 @@ inline bool CoreLogin(const QString& address, const QString& password) {
   TProblemCause cause;
   return login_user(QStringLiteral("admin"), password, err, again, cause);
 }
+
+// A window of the message bus that keeps the numbers of the messages it was sent.
+class BusProbe : public QObject {
+ public:
+  BusProbe() { qtvcl::MessageBus::RegisterWindow(this); }
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType())
+      seen << static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    return QObject::event(e);
+  }
+  QList<quint32> seen;
+};

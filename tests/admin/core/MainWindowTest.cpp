@@ -397,16 +397,7 @@ TEST_F(Window, TheSwitchBarAndMenuShowWhileTheSwitchIsActive) {
 
 // ---- update messages of the receiver -----------------------------------------------------------
 
-class Probe : public QObject {
- public:
-  Probe() { qtvcl::MessageBus::RegisterWindow(this); }
-  bool event(QEvent* e) override {
-    if (e->type() == qtvcl::BusMessageEvent::EventType())
-      seen << static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
-    return QObject::event(e);
-  }
-  QList<quint32> seen;
-};
+using Probe = BusProbe;
 
 TEST_F(Window, AnImmediateRebootTellsTheAgentAndDropsEventsUntilTheUpgradeHasFinished) {
   TAdminDLLMessageReciever& r = TAdminDLLMessageReciever::Instance();
