@@ -16,21 +16,13 @@
 #include "core/Holidays.h"
 #include "core/VelmUsers.h"
 #include "../core/CoreTestEnvironment.h"
+#include "HolidayTestSupport.h"
+
+using central_test::holiday;
 
 namespace {
 
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
-
-THolidayRecord* holiday(const QString& name, QDate from, QDate to = QDate(), bool annual = false, bool enabled = true) {
-  auto* r = new THolidayRecord;
-  r->Name = name;
-  r->DateFrom = from;
-  r->DateTo = to;
-  r->IsDateTo = to.isValid();
-  r->IsRecurrent = annual;
-  r->Enabled = enabled;
-  return r;
-}
 
 // ---- the days a holiday covers -----------------------------------------------------------------
 

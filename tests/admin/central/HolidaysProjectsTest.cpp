@@ -27,6 +27,7 @@
 #include "../../sim/SimTestSupport.h"
 #include "../core/CoreTestEnvironment.h"
 #include "CentralTestSupport.h"
+#include "HolidayTestSupport.h"
 
 using namespace central_test;
 
@@ -55,16 +56,6 @@ class HolidaysProjects : public ::testing::Test {
   TCentralLists& g() { return CentralLists(); }
   void project(int area, const char* name) {
     std::filesystem::create_directories(std::filesystem::path(system.sim->files().area_folder(Sim_Files::kFileManager, area)) / name);
-  }
-  static THolidayRecord* holiday(const QString& name, QDate from, QDate to, bool annual, bool enabled = true) {
-    auto* r = new THolidayRecord;
-    r->Name = name;
-    r->DateFrom = from;
-    r->DateTo = to;
-    r->IsDateTo = to.isValid();
-    r->IsRecurrent = annual;
-    r->Enabled = enabled;
-    return r;
   }
   // What the system holds, read into a fresh list.
   static std::unique_ptr<THolidayList> stored() {
