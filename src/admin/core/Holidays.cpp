@@ -196,6 +196,11 @@ void THolidayList::GetHolidayList() {
 }
 
 void THolidayList::SetHolidayList() {
+  // The system refuses a list holding a day that cannot be without saying so: such a list is
+  // not sent at all.
+  for (const auto& r : FItems)
+    if (!r->DateFrom.isValid() || (r->IsDateTo && !r->DateTo.isValid()))
+      throw EVelmUserError(QStringLiteral("The holiday \"%1\" has no valid date.").arg(r->Name));
   std::vector<Holiday> entries(FItems.size());
   struct Finally {
     std::vector<Holiday>& e;

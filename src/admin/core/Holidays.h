@@ -70,7 +70,8 @@ public:
   // Replaces the contents with the system's list, in the order received. A library error
   // passes to the caller (the list then holds what was read before it).
   void GetHolidayList();
-  // Stores the whole list in one transaction; the system replaces its list with this one.
+  // Stores the whole list in one transaction; the system replaces its list with this one. A
+  // holiday without a valid date raises EVelmUserError and nothing is sent.
   void SetHolidayList();
 
   THolidayRecord* GetHolidayByID(const DB_ID& id) const;

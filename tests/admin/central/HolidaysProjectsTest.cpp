@@ -148,6 +148,11 @@ TEST_F(HolidaysProjects, AFailedStoreLeavesTheSystemsListAndNoOpenTransaction) {
   // The next store works: nothing was left open.
   l.SetHolidayList();
   EXPECT_EQ(stored()->Count(), 2);
+
+  // A holiday without a date is not sent: the system would drop the whole list unannounced.
+  l.AddHolidayRecord(holiday(QStringLiteral("Undated"), QDate()));
+  EXPECT_THROW(l.SetHolidayList(), EVelmUserError);
+  EXPECT_EQ(stored()->Count(), 2);
 }
 
 // ---- auto-attendant projects -------------------------------------------------------------------
