@@ -10,6 +10,7 @@
 #include "core/MessageDlg.h"
 #include "core/PagingGroups.h"
 #include "core/ResidentDevices.h"
+#include "core/SpecialDialPlan.h"
 #include "core/StartupHooks.h"
 #include "core/SystemServices.h"
 #include "core/UserDevAssocs.h"
@@ -153,6 +154,7 @@ void InstallCentralLists() {
     if (init) init();
     InitGlobalClasses();
     SplashStep();
+    StartupCheckSpecialDialPlan();
     try {
       LoadCentralLists();
     } catch (const EVelmDllException& e) {
