@@ -60,8 +60,10 @@ bool TAAProjectList::GetIsProjectAdvanced(const QString& name) const {
 void TAAProjectList::Velm_GetProjectFileList() {
   Clear();
   try {
-    for (const QString& n : VelmGetDirListSys(QStringLiteral("/"))) FProjects.push_back(std::make_unique<TAAProject>(TAAProject{n, false}));
-    for (const QString& n : VelmGetDirListUser(QStringLiteral("/"))) FProjects.push_back(std::make_unique<TAAProject>(TAAProject{n, true}));
+    for (const QString& n : VelmGetDirListSys(QStringLiteral("/")))
+      FProjects.push_back(std::make_unique<TAAProject>(TAAProject{n, false}));
+    for (const QString& n : VelmGetDirListUser(QStringLiteral("/")))
+      FProjects.push_back(std::make_unique<TAAProject>(TAAProject{n, true}));
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
     return;

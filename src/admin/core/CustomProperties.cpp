@@ -86,7 +86,8 @@ void TVelmCustomProperties::Velm_GetCustomPropNames() {
     ~Release() { CustomUserFieldList_Free(l); }
   } release{&l};
   GetCustomUserFieldList(l);
-  for (xrpc_uint32_t i = 0; i < l.List.len; ++i) TFakeIdGeneratorList::Add(TVelmCustomProperty::CreateByStruct(l.List.val[i]));
+  for (xrpc_uint32_t i = 0; i < l.List.len; ++i)
+    TFakeIdGeneratorList::Add(TVelmCustomProperty::CreateByStruct(l.List.val[i]));
   if (FLinkedUsers) FLinkedUsers->SetVelmUsersCustomFieldCount(Count());
 }
 

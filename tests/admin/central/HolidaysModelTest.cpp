@@ -83,7 +83,8 @@ TEST(HolidayDays, SmartDateEncodePlacesAnnualHolidaysInTheYear) {
 TEST(HolidayDays, TheListAnswersTheFirstEnabledHolidayNotIgnored) {
   THolidayList l;
   l.AddHolidayRecord(holiday(QStringLiteral("Off"), QDate(1900, 5, 1), QDate(), true, false));
-  THolidayRecord* may = l.HolidayRecords(l.AddHolidayRecord(holiday(QStringLiteral("May Day"), QDate(1900, 5, 1), QDate(), true)));
+  THolidayRecord* may =
+      l.HolidayRecords(l.AddHolidayRecord(holiday(QStringLiteral("May Day"), QDate(1900, 5, 1), QDate(), true)));
   THolidayRecord* week = l.HolidayRecords(
       l.AddHolidayRecord(holiday(QStringLiteral("Week"), QDate(2026, 4, 28), QDate(2026, 5, 3))));
   EXPECT_EQ(l.IsHolidayCoincides(QDate(2026, 5, 1), nullptr), may);
@@ -185,7 +186,8 @@ TEST(HolidayText, AnnualFormatsDropTheYear) {
 
 TEST(HolidayChecks, BadDatesAndDuplicateNamesAreRefusedWithTheirTexts) {
   THolidayList l;
-  THolidayRecord* newYear = l.HolidayRecords(l.AddHolidayRecord(holiday(QStringLiteral("New Year"), QDate(1900, 1, 1), QDate(), true)));
+  THolidayRecord* newYear =
+      l.HolidayRecords(l.AddHolidayRecord(holiday(QStringLiteral("New Year"), QDate(1900, 1, 1), QDate(), true)));
   struct Case {
     const char* what;
     THolidayRecord* candidate;
@@ -195,9 +197,11 @@ TEST(HolidayChecks, BadDatesAndDuplicateNamesAreRefusedWithTheirTexts) {
   } cases[] = {
       {"one-off range ending before it starts", holiday(QStringLiteral("Fair"), QDate(2026, 10, 2), QDate(2026, 9, 28)),
        nullptr, false, "Date from can not be greater than date to."},
-      {"annual range over New Year without the mark", holiday(QStringLiteral("Winter"), QDate(1900, 12, 24), QDate(1900, 1, 2), true),
+      {"annual range over New Year without the mark",
+       holiday(QStringLiteral("Winter"), QDate(1900, 12, 24), QDate(1900, 1, 2), true),
        nullptr, false, "Date from can not be greater than date to or Over Year checkbox should be checked."},
-      {"annual range over New Year with the mark", holiday(QStringLiteral("Winter"), QDate(1900, 12, 24), QDate(1900, 1, 2), true),
+      {"annual range over New Year with the mark",
+       holiday(QStringLiteral("Winter"), QDate(1900, 12, 24), QDate(1900, 1, 2), true),
        nullptr, true, nullptr},
       {"name differing only in case", holiday(QStringLiteral("NEW YEAR"), QDate(2026, 3, 3)), nullptr, false,
        "Holiday with name \"NEW YEAR\" already exists."},
@@ -218,7 +222,8 @@ TEST(HolidayChecks, BadDatesAndDuplicateNamesAreRefusedWithTheirTexts) {
 
 TEST(HolidayChecks, AnOverlapNamesTheOtherHolidayForTheQuestion) {
   THolidayList l;
-  THolidayRecord* newYear = l.HolidayRecords(l.AddHolidayRecord(holiday(QStringLiteral("New Year"), QDate(1900, 1, 1), QDate(), true)));
+  THolidayRecord* newYear =
+      l.HolidayRecords(l.AddHolidayRecord(holiday(QStringLiteral("New Year"), QDate(1900, 1, 1), QDate(), true)));
   const int y = QDate::currentDate().year();
   std::unique_ptr<THolidayRecord> winter(holiday(QStringLiteral("Winter"), QDate(y, 12, 30), QDate(y, 1, 3), true));
   QString error;
@@ -251,8 +256,10 @@ TEST(HolidayList, FillsAComboWithNamesAndRecords) {
 // ---- auto-attendant project paths --------------------------------------------------------------
 
 TEST(AAProjectPaths, NamesAndFoldersOfProjects) {
-  EXPECT_EQ(TAAProjectList::GetProjectNameFromPath(QStringLiteral("AutoAttendant/Main/Main.vxml")), QStringLiteral("Main"));
-  EXPECT_EQ(TAAProjectList::GetFullProjectPath(QStringLiteral("Main"), true), QStringLiteral("AutoAttendant/Main/Main.vxml"));
+  EXPECT_EQ(TAAProjectList::GetProjectNameFromPath(QStringLiteral("AutoAttendant/Main/Main.vxml")),
+            QStringLiteral("Main"));
+  EXPECT_EQ(TAAProjectList::GetFullProjectPath(QStringLiteral("Main"), true),
+            QStringLiteral("AutoAttendant/Main/Main.vxml"));
   EXPECT_EQ(TAAProjectList::GetFullProjectPath(QStringLiteral("Demo"), false),
             QStringLiteral("AutoAttendantSystem/Demo/Demo.vxml"));
   EXPECT_EQ(GetRelativePath(QStringLiteral("Demo"), false), QStringLiteral("AutoAttendantSystem/Demo"));

@@ -55,7 +55,8 @@ class HolidaysProjects : public ::testing::Test {
   Sim_Model& model() { return system.sim->model(); }
   TCentralLists& g() { return CentralLists(); }
   void project(int area, const char* name) {
-    std::filesystem::create_directories(std::filesystem::path(system.sim->files().area_folder(Sim_Files::kFileManager, area)) / name);
+    const std::filesystem::path folder(system.sim->files().area_folder(Sim_Files::kFileManager, area));
+    std::filesystem::create_directories(folder / name);
   }
   // What the system holds, read into a fresh list.
   static std::unique_ptr<THolidayList> stored() {
@@ -304,7 +305,8 @@ TEST_F(HolidaysProjects, AnotherAdministratorsFieldReloadsThePropertiesButNotHol
   ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kCustomField, row), 0);
   ASSERT_TRUE(WaitUntil([&] { return g().CustomPropNames->IndexByName(QStringLiteral("Room")) == 0; }));
   // An added field reloads the users too: each carries one value for it.
-  ASSERT_TRUE(WaitUntil([&] { return g().VelmUsers->Count() == 1 && g().VelmUsers->VelmUsers(0)->CustomFieldCount() == 1; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return g().VelmUsers->Count() == 1 && g().VelmUsers->VelmUsers(0)->CustomFieldCount() == 1; }));
 
   // Every kind of change at once leaves the holidays and projects as they are.
   TExternalChangeDescr all;
