@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "common/Tools.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -46,6 +48,8 @@ class DeviceListEnvironment : public CoreTestEnvironment {
     // Its "Test Debug", "Test Model" and "Test Analog" modules are disabled outside debug mode
     // on a system without analog circuits.
     QFile::copy(QStringLiteral(DP_TEST_FILE), folder.filePath(QStringLiteral("DP_Test_good.plg")));
+    // Its "Test Files" devices name the files the host applies.
+    QFile::copy(QStringLiteral(DP_FILES_FILE), folder.filePath(QStringLiteral("DP_Test_files.plg")));
     LoadDevicePlugins(folder.path());
     // The factory passwords of the phones' files come from the program's settings.
     static QTemporaryDir settings;
@@ -216,6 +220,50 @@ TEST_F(DeviceList, ACommitWritesAndDeletesTheProvisioningFiles) {
   for (int i = 0; i < work.Count(); ++i) work.Devices(i)->SetInternalObjectState(iosDeleted);
   commit(work);
   EXPECT_TRUE(tftpFiles().isEmpty());
+  EXPECT_EQ(g().ResidentDevices->Count(), 0);
+}
+
+TEST_F(DeviceList, TheFilesAPluginReturnsAreAppliedInTheTFTPArea) {
+  const std::int32_t files = addProfile("Files", "Test Files");
+  login();
+  {
+    QTemporaryDir local;
+    QFile old(local.filePath(QStringLiteral("old.cfg")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("stale");
+    old.close();
+    VelmTFTPSendFile(old.fileName(), QStringLiteral("old.cfg"), kTFTP);
+  }
+  ASSERT_EQ(tftpFiles(), QStringList{QStringLiteral("old.cfg")});
+
+  // An upload into a folder, a removal, an upload whose content is blank (nothing) and names
+  // outside the area (refused).
+  TResidentDeviceList work;
+  g().ResidentDevices->Clone(work);
+  TResidentDevice* d = newPhone(work, QStringLiteral("files-1"), QString(), files);
+  d->SetGreeting(QStringLiteral("up:cfg/a.cfg=hello|rm:old.cfg|up:blank.cfg=  |up:../evil.cfg=x|up:/abs.cfg=x"));
+  commit(work);
+  EXPECT_TRUE(tftpFiles().isEmpty());
+  QStringList inFolder;
+  VelmTFTPGetFileList(QStringLiteral("cfg"), inFolder, kTFTP);
+  EXPECT_EQ(inFolder, QStringList{QStringLiteral("a.cfg")});
+  // The local copy the upload went through is gone.
+  EXPECT_FALSE(QFileInfo::exists(GetVelmLocalAppTempFolder() + QStringLiteral("a.cfg")));
+  {
+    QTemporaryDir local;
+    VelmTFTPGetFile(local.path(), QStringLiteral("cfg"), QStringLiteral("a.cfg"), kTFTP);
+    QFile got(local.filePath(QStringLiteral("a.cfg")));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), QByteArray("hello"));
+  }
+
+  // Deleting the device deletes the files its plug-in names; one that is not there is no error.
+  g().ResidentDevices->Clone(work);
+  work.Devices(work.GetDeviceIndexByUniqueId(QStringLiteral("files-1")))->SetInternalObjectState(iosDeleted);
+  EXPECT_NO_THROW(commit(work));
+  inFolder.clear();
+  VelmTFTPGetFileList(QStringLiteral("cfg"), inFolder, kTFTP);
+  EXPECT_TRUE(inFolder.isEmpty());
   EXPECT_EQ(g().ResidentDevices->Count(), 0);
 }
 
