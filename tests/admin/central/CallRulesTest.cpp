@@ -220,14 +220,18 @@ TEST_F(CallRules, ARuleOfAnotherVersionIsOfferedForDeletion) {
   addRecord(true, id(user), "Old", 1, "Version 1 (Triggers (Busy))");
   addRecord(true, id(user), "Three", 2, "(Version 3) (Triggers (Busy)) (Conditions) (Actions (Reject))");
   addRecord(true, id(user), "Good", 3, kReject);
+  addRecord(true, id(user), "Corrupt", 4, "(Version 2) (Triggers) (Conditions (DateRange( maybe))) (Actions (Reject))");
   TVelmAdminCallRuleList l(id(user), false, profile());
   const int before = SuppressedMessages().size();
   StartTransaction();
   l.GetCallRuleList(true);  // the boxes answer Yes: the rules are deleted
   CommitTransaction();
-  ASSERT_EQ(SuppressedMessages().size(), before + 2);
+  ASSERT_EQ(SuppressedMessages().size(), before + 3);
   EXPECT_EQ(SuppressedMessages()[before],
             QStringLiteral("Rule \"Old\" has incorrect version!\rWould you like to drop this rule?"));
+  EXPECT_EQ(SuppressedMessages()[before + 2],
+            QStringLiteral("Rule \"Corrupt\" can not be restored from DB (corrupted rule format)!\rWould you like to drop "
+                           "this rule?"));
   ASSERT_EQ(l.Count(), 1);
   EXPECT_EQ(l.Rules(0).FName, QStringLiteral("Good"));
   const auto s = stored(true, id(user));
