@@ -884,16 +884,20 @@ qint32 Get_action_type_by_name(const QString& name) {
 
 QString Get_action_name_by_type(qint32 type) { return type >= 1 && type <= 4 ? S(kActionNames[type]) : QString(); }
 
-bool ContainsHomePhoneDestination(const TConditionList& list) {
+namespace {
+bool AnyActiveTryWith(const TConditionList& list, bool TTryDestination::*flag) {
   for (int i = 0; i < list.Count(); ++i)
-    if (auto* t = dynamic_cast<TTryDestination*>(list.GetRule(i)); t && t->FActive && t->FHasHomePhoneDestination) return true;
+    if (auto* t = dynamic_cast<TTryDestination*>(list.GetRule(i)); t && t->FActive && t->*flag) return true;
   return false;
+}
+}  // namespace
+
+bool ContainsHomePhoneDestination(const TConditionList& list) {
+  return AnyActiveTryWith(list, &TTryDestination::FHasHomePhoneDestination);
 }
 
 bool ContainsCellPhoneDestination(const TConditionList& list) {
-  for (int i = 0; i < list.Count(); ++i)
-    if (auto* t = dynamic_cast<TTryDestination*>(list.GetRule(i)); t && t->FActive && t->FHasCellPhoneDestination) return true;
-  return false;
+  return AnyActiveTryWith(list, &TTryDestination::FHasCellPhoneDestination);
 }
 
 int ActiveTryStatementCount(const TConditionList& list) {

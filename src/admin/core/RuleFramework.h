@@ -125,6 +125,7 @@ public:
   virtual bool GetCanMoveUp() const;
   virtual bool GetMenuVisible() const;
   virtual TLogicalOp GetLogicalOp() const { return loNone; }
+  virtual QString GetDescription() const { return QStringLiteral("Please, override this method!"); }
   virtual QString GetTemplate() const { return QStringLiteral("&&"); }
   virtual void RestoreDefaults();
   virtual void SetActive(bool flag) { FActive = flag; }
