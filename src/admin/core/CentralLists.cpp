@@ -1,13 +1,16 @@
 #include "core/CentralLists.h"
 
+#include "core/AAProjects.h"
 #include "core/AdminMain.h"
 #include "core/CallRecProfiles.h"
 #include "core/CentralServices.h"
 #include "core/CADTemplates.h"
+#include "core/Holidays.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/PagingGroups.h"
 #include "core/ResidentDevices.h"
+#include "core/SpecialDialPlan.h"
 #include "core/StartupHooks.h"
 #include "core/SystemServices.h"
 #include "core/UserDevAssocs.h"
@@ -51,6 +54,8 @@ void InitGlobalClasses() {
     return l;
   };
   g.VelmUsers->CallRecordingProfiles = g.VelmCallRecProfiles;
+  g.VelmHolidays = new THolidayList;
+  g.AA_Projects = new TAAProjectList;
   g.VelmCADTemplates = new TCADTemplates;
 }
 
@@ -72,6 +77,8 @@ void ClearGlobalClasses_Lists() {
     g.VelmPagingProfiles->Clear();
     g.PagingGroups->Clear();
     g.VelmCallRecProfiles->Clear();
+    g.VelmHolidays->Clear();
+    g.AA_Projects->Clear();
     g.VelmCADTemplates->Clear();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
@@ -94,6 +101,8 @@ void FreeGlobalClasses() {
   delete g.VelmUserProfiles;
   delete g.CustomPropNames;
   delete g.SystemServices;
+  delete g.VelmHolidays;
+  delete g.AA_Projects;
   delete g.VelmCADTemplates;
   g = TCentralLists();
   FreeFeatureLists();
@@ -145,6 +154,7 @@ void InstallCentralLists() {
     if (init) init();
     InitGlobalClasses();
     SplashStep();
+    StartupCheckSpecialDialPlan();
     try {
       LoadCentralLists();
     } catch (const EVelmDllException& e) {
