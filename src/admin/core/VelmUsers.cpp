@@ -398,14 +398,14 @@ void TVelmUser::ReadCallRules() {
         (ParentList && ParentList->UserProfiles) ? ParentList->UserProfiles->ById(ProfileID) : nullptr;
     FCallRules = std::make_unique<TVelmAdminCallRuleList>(UserId, p && p->AllowCallForwardingControll, ProfileID);
   }
-  if (!FCallRules->DoNotLoad) {
+  if (!FCallRules->FDoNotLoad) {
     FCallRules->GetCallRuleList(true);
-    FCallRules->DoNotLoad = true;
+    FCallRules->FDoNotLoad = true;
   }
 }
 
 void TVelmUser::CallRulesNeadReload(bool need) {
-  if (FCallRules) FCallRules->DoNotLoad = !need;
+  if (FCallRules) FCallRules->FDoNotLoad = !need;
 }
 
 void TVelmUser::ApplyCallRules() {
@@ -646,13 +646,13 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
   }
   if (!IsAlien() && profile && profile->UMviaMSExchange && MSExchangeID.trimmed().isEmpty())
     return set(d, velmuctEmptyMSExchangeID, octWarning);
-  if (profile && TVelmAdminCallRuleList::PhoneDestinationReader()) {
-    // Without a reader of rule texts no rule is known to use a phone, so nothing is read.
+  if (profile) {
+    // The profile's rules are read once, on the first check that needs them.
     auto* p = const_cast<TVelmUserProfile*>(profile);
     p->ReadCallRules();
-    if (p->CallRules()->ContainsRuleWithHomePhone && HomePhone.trimmed().isEmpty())
+    if (p->CallRules()->FContainsRuleWithHomePhone && HomePhone.trimmed().isEmpty())
       return set(d, velmuctProfileCHRHomePhoneNotDefined, octWarning);
-    if (p->CallRules()->ContainsRuleWithCellPhone && CellPhone.trimmed().isEmpty())
+    if (p->CallRules()->FContainsRuleWithCellPhone && CellPhone.trimmed().isEmpty())
       return set(d, velmuctProfileCHRCellPhoneNotDefined, octWarning);
   }
   return false;

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/CallRuleList.h"
+#include "kdb/modules/CallRouting.h"
 #include "core/CentralLists.h"
 #include "core/ConfServers.h"
 #include "core/DBMgrConnection.h"
@@ -76,7 +77,6 @@ class UserChecks : public ::testing::Test {
   }
   void TearDown() override {
     ConfServerSettingsSource() = savedConfSource;
-    TVelmAdminCallRuleList::PhoneDestinationReader() = nullptr;
     FreeGlobalClasses();
     disconnect_from_velm();
   }
@@ -213,31 +213,35 @@ TEST_F(UserChecks, EachRuleWithItsTextAndSeverity) {
 }
 
 TEST_F(UserChecks, ProfileRulesThatCallTheHomeOrCellPhone) {
-  // A rule reader that finds the phones a rule's text names.
-  TVelmAdminCallRuleList::PhoneDestinationReader() = [](const QByteArray& text, bool& home, bool& cell) {
-    home = text.contains("home");
-    cell = text.contains("cell");
+  // Find-me rules whose first step tries the home or the cell phone.
+  auto findMe = [](const QString& metaDevice) {
+    return QStringLiteral("(Version 2) (Triggers (AnyCall)) (Conditions) (Actions (FindMe (Try (To \"$%1\") (For 15) "
+                          "(Ask 0)) (Bad (ForwardToVM 0))))")
+        .arg(metaDevice)
+        .toStdString();
   };
+  const std::string tryHome = findMe(KDB_CallRouting::HomeMetaDeviceID());
+  const std::string tryCell = findMe(KDB_CallRouting::CellMetaDeviceID());
   const DB_ID def = id(Sim_DataManager::kDefaultUserProfile);
   struct Case {
-    const char* rule;
+    std::string rule;
     bool enabled;
     QString home, cell;
     TObjectConflictType type;
     int subType;
   };
   const std::vector<Case> cases = {
-      {"try home", true, QString(), QString(), octWarning, velmuctProfileCHRHomePhoneNotDefined},
-      {"try home", true, QStringLiteral("555 1234"), QString(), octNone, -1},
-      {"try cell", true, QStringLiteral("555 1234"), QString(), octWarning, velmuctProfileCHRCellPhoneNotDefined},
-      {"try cell", false, QString(), QString(), octNone, -1},  // a disabled rule does not count
+      {tryHome, true, QString(), QString(), octWarning, velmuctProfileCHRHomePhoneNotDefined},
+      {tryHome, true, QStringLiteral("555 1234"), QString(), octNone, -1},
+      {tryCell, true, QStringLiteral("555 1234"), QString(), octWarning, velmuctProfileCHRCellPhoneNotDefined},
+      {tryCell, false, QString(), QString(), octNone, -1},  // a disabled rule does not count
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     // The profile's rules as another administrator stored them.
     CallHandlingRuleInfo info;
     std::memset(static_cast<void*>(&info), 0, sizeof info);
-    QByteArray name("r"), text(c.rule), empty("");
+    QByteArray name("r"), text(c.rule.c_str()), empty("");
     info.OwnerType = chrOwnerProfile;
     info.VelmU_User_ID = Rec(def);
     info.Rule_Name = name.data();
