@@ -320,8 +320,7 @@ void VelmN_Server_Base::trigger_output(VelmN_socket_handle* h) {
 
 void VelmN_Server_Base::add_event(int fd, std::uint32_t bits) {
   SLOG(3, "Srv.0x%lx, add_event(%d, flag:%ld)\n", (unsigned long)(std::uintptr_t)this, fd, long(bits));
-  handle_set_->modify(fd, bits, 0);
-  if (!on_server_thread()) handle_set_->signal();
+  if (handle_set_->add_interest(fd, bits) && !on_server_thread()) handle_set_->signal();
 }
 
 void VelmN_Server_Base::remove_event(int fd, std::uint32_t bits) {

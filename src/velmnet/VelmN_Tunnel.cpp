@@ -388,13 +388,18 @@ bool VelmN_tunnel::assist_input(VelmN_local* end, std::uint32_t cid, bool sendin
     if (!go_on) break;
   }
   VelmN_Server_Base* s;
+  bool ask;
   {
     Guard g(lock_);
     assistant_ = false;
     s = server();
+    // What poll does not report (a frame left here, bytes TLS holds, a failure) is served by
+    // the server thread at once; else it merely watches the input again, woken only when its
+    // running wait does not watch it already.
+    ask = deferred_ || assist_error_ || failed || tls_->pending() > 0;
+    if (s && !ask) s->add_event(fd_, INPUT_MASK);
   }
-  // The server thread watches the input again and serves what is left.
-  if (s) s->tunnel_input_safe(this);
+  if (s && ask) s->tunnel_input_safe(this);
   return !failed;
 }
 
