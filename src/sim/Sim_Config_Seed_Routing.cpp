@@ -1,6 +1,7 @@
 // What a new simulated system's call routing and outbound campaigns start with: two codec
 // profiles, one provider with a WAN pipe, a dial plan with internal, outside and emergency routes,
-// one default location, and one campaign with its call list and named results.
+// the special dial plan's park and intercom entries, one default location, and one campaign with
+// its call list and named results.
 #include "KDB_CallRouting.h"
 #include "KDB_Occ.h"
 #include "sim/Sim_Config_Seed.h"
@@ -127,6 +128,38 @@ std::string dial_plan() {
   }
   set(c.val_.max_route_id, 3);
   set(c.val_.max_dialplan_id, 3);
+  return encode_owned(c, xdr_X_CallRouting_TDialPlan);
+}
+
+// The plan of the system's own servers as the administration program's start-up check keeps it:
+// the park entry of a system with no park-server service (no extension), then the intercom entry,
+// last. With no page server the intercom entry has no pattern either, so neither matches a number.
+std::string special_dial_plan() {
+  auto c = carried<X_CallRouting_TDialPlan>();
+  struct Entry {
+    const char* name;
+    CallRouting_TRouteType type;
+  };
+  const Entry entries[] = {{"Park Server", xrtParkServer}, {"Intercom", xrtIntercom}};
+  X_CallRouting_TDialPlanEntry* e = set_array(c.val_.plans, 2);
+  for (int i = 0; i < 2; ++i) {
+    e[i].NewState = sau_Changed;
+    CallRouting_TDialPlanEntry& d = e[i].val_;
+    set(d.dp_id, i + 1);
+    route_to(d.source, xrtUnknown);  // any caller, as the program makes such entries
+    set_text(d.name, entries[i].name);
+    set(d.enabled, true);
+    set(d.CallRec, xRECORDING_NO_CHANGE);
+    set_text(d.pattern, "");
+    X_CallRouting_TDialPlanRoute* r = set_array(d.routes, 1);
+    r[0].NewState = sau_Changed;
+    set(r[0].val_.dp_route_id, i + 1);
+    set_text(r[0].val_.transform, "");
+    route_to(r[0].val_.route, entries[i].type);
+    set(r[0].val_.restricted, false);
+  }
+  set(c.val_.max_route_id, 2);
+  set(c.val_.max_dialplan_id, 2);
   return encode_owned(c, xdr_X_CallRouting_TDialPlan);
 }
 
@@ -278,6 +311,7 @@ const Sim_Config_Table_Seeds& sim_callrouting_seeds() {
       {inst_CallRouting_loc_codecs, &loc_codecs},
       {inst_CallRouting_accounting, &accounting},
       {inst_CallRouting_dial_misc, &dial_misc},
+      {inst_CallRouting_special_dial_plan, &special_dial_plan},
   };
   return seeds;
 }

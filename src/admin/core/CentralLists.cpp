@@ -8,6 +8,7 @@
 #include "core/MessageDlg.h"
 #include "core/PagingGroups.h"
 #include "core/ResidentDevices.h"
+#include "core/SpecialDialPlan.h"
 #include "core/StartupHooks.h"
 #include "core/SystemServices.h"
 #include "core/UserDevAssocs.h"
@@ -145,6 +146,7 @@ void InstallCentralLists() {
     if (init) init();
     InitGlobalClasses();
     SplashStep();
+    StartupCheckSpecialDialPlan();
     try {
       LoadCentralLists();
     } catch (const EVelmDllException& e) {
