@@ -193,17 +193,16 @@ void VelmN_tunnel::update_output_interest() {
 }
 
 int VelmN_tunnel::handle_input(std::uint32_t*, int quantum) {
+  // A channel end's thread reads the input (it took the input interest away; its stop gives it
+  // back, or asks for this call again): a readiness reported before it took over is left to it,
+  // without waiting for the lock it holds.
+  if (assisted_.load(std::memory_order_acquire)) return 1;
   std::vector<VelmN_local*> senders;
   int r = 0;
   {
     Guard g(lock_);
     if (assist_error_) return assist_error_;
-    if (assistant_) {
-      // A channel end's thread reads the input; a readiness reported before it took over is
-      // not watched again until it stops.
-      if (server()) server()->remove_event(fd_, INPUT_MASK);
-      return 1;
-    }
+    if (assistant_) return 1;
     if (tls_->write_wants_read()) r = __handle_output(quantum);
     if (r >= 0 || r == -11) r = __handle_input(quantum);
     if (r == -11) r = 1;
@@ -346,6 +345,7 @@ bool VelmN_tunnel::assist_input(VelmN_local* end, std::uint32_t cid, bool sendin
       if (wake_fd_ < 0) return false;
     }
     assistant_ = true;
+    assisted_.store(true, std::memory_order_release);
     assist_noted_at_ = velmn_now();
     // The server thread stops watching the input (a wait that already watches it may report
     // it once: handle_input then leaves it alone).
@@ -392,6 +392,7 @@ bool VelmN_tunnel::assist_input(VelmN_local* end, std::uint32_t cid, bool sendin
   {
     Guard g(lock_);
     assistant_ = false;
+    assisted_.store(false, std::memory_order_release);
     s = server();
     // What poll does not report (a frame left here, bytes TLS holds, a failure) is served by
     // the server thread at once; else it merely watches the input again, woken only when its

@@ -208,6 +208,7 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   std::vector<VelmN_local*> senders_due_;
   // A channel end's thread reads the input in place of the server thread (assist_input).
   bool assistant_ = false;
+  std::atomic<bool> assisted_{false};  // assistant_, for the server thread without the lock
   bool assisting_ = false;  // its read pass runs
   bool deferred_ = false;   // it left a frame in in_buf_ for the server thread
   int assist_error_ = 0;    // its pass failed: the server thread closes the tunnel
