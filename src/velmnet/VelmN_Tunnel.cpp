@@ -387,20 +387,22 @@ bool VelmN_tunnel::assist_input(VelmN_local* end, std::uint32_t cid, bool sendin
     senders.clear();
     if (!go_on) break;
   }
-  VelmN_Server_Base* s;
-  bool ask;
   {
+    // Under the lock: a server that has not closed the tunnel yet is still there.
     Guard g(lock_);
     assistant_ = false;
     assisted_.store(false, std::memory_order_release);
-    s = server();
-    // What poll does not report (a frame left here, bytes TLS holds, a failure) is served by
-    // the server thread at once; else it merely watches the input again, woken only when its
-    // running wait does not watch it already.
-    ask = deferred_ || assist_error_ || failed || tls_->pending() > 0;
-    if (s && !ask) s->add_event(fd_, INPUT_MASK);
+    VelmN_Server_Base* s = server();
+    if (s && state_ != closed) {
+      // What poll does not report (a frame left here, bytes TLS holds, a failure) is served by
+      // the server thread at once; else it merely watches the input again, woken only when its
+      // running wait does not watch it already.
+      if (deferred_ || assist_error_ || failed || tls_->pending() > 0)
+        s->tunnel_input_safe(this);
+      else
+        s->add_event(fd_, INPUT_MASK);
+    }
   }
-  if (s && ask) s->tunnel_input_safe(this);
   return !failed;
 }
 
