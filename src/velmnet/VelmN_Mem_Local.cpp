@@ -115,7 +115,8 @@ bool VelmN_mem_local::user_waits() {
 
 int VelmN_mem_local::assist_tunnel(Lock& l, bool sending) {
   VelmN_ctx* ctx = channel_ctx_;
-  if (event_pool_ || !ctx->tunnel_) return 0;
+  // The tunnel outlives its channel contexts: its hint is read without a reference.
+  if (event_pool_ || !ctx->tunnel_ || ctx->tunnel_->many_channels_busy()) return 0;
   std::uint32_t cid = ctx->id;
   bool assisted;
   {

@@ -252,6 +252,7 @@ int VelmN_tunnel::__handle_input(int quantum) {
   }
   if (r >= 0) r = read_pass(quantum);
   input_pass_owner_ = false;
+  end_pass_channels();
   wake_readers();
   {
     std::lock_guard<std::mutex> g(reports_lock_);
@@ -416,6 +417,7 @@ bool VelmN_tunnel::assisted_pass() {
   int r = read_pass(time_quantum.load());
   assisting_ = false;
   input_pass_owner_ = false;
+  end_pass_channels();
   wake_readers();
   {
     std::lock_guard<std::mutex> g(reports_lock_);
@@ -446,6 +448,20 @@ bool VelmN_tunnel::server_only(std::uint32_t type, const unsigned char* body, st
   auto it = channels_.find(cid);
   if (it == channels_.end() || !it->second->local_) return false;
   return it->second->local_->cast_VelmN_handle()->type() != T_Mem_Local;
+}
+
+void VelmN_tunnel::note_pass_channel(std::uint32_t cid) {
+  if (!input_pass_owner_) return;
+  if (pass_channel_ == 0)
+    pass_channel_ = cid;
+  else if (pass_channel_ != cid)
+    pass_many_ = true;
+}
+
+void VelmN_tunnel::end_pass_channels() {
+  if (pass_channel_ != 0) many_busy_.store(pass_many_, std::memory_order_relaxed);
+  pass_channel_ = 0;
+  pass_many_ = false;
 }
 
 bool VelmN_tunnel::others_wait(VelmN_local* self) {
@@ -1061,6 +1077,7 @@ int VelmN_tunnel::process_msg_window_adjust(const unsigned char* body, std::uint
   }
   VelmN_ctx* ctx = it->second.get();
   if (ctx->status != VelmN_ctx::open) return 0;
+  note_pass_channel(ctx->id);
   TLOG(3, "T.%d, process_msg_window_adjust 0x%x %u -> %u\n", id(), ctx->id, m.bytes_to_add,
        ctx->remote_window + m.bytes_to_add);
   std::uint64_t w = std::uint64_t(ctx->remote_window) + m.bytes_to_add;
@@ -1095,6 +1112,7 @@ int VelmN_tunnel::process_msg_data(const unsigned char* body, std::uint32_t len)
   }
   TLOG(3, "T.%d, process_msg_data ctx:0x%lx, %d bytes, LocatW:%u\n", id(),
        (unsigned long)(std::uintptr_t)ctx, int(size), unsigned(ctx->local_window));
+  note_pass_channel(ctx->id);
   // A peer that sends beyond the window it was granted would make the buffer grow without bound.
   ctx->peer_credit -= size;
   if (ctx->peer_credit < 0) {
