@@ -529,6 +529,8 @@ std::int32_t Sim_DataManager::change(const std::string& session, Op& op) {
 
 std::int32_t Sim_DataManager::change_all(const std::string& session, std::vector<Op>& ops) {
   std::vector<Mutation> all;
+  // A batch is one change for the injected fault, like a single record's.
+  if (std::int32_t code = 0; !ops.empty() && model_ && model_->take_dm_fail(code)) return code;
   {
     std::lock_guard<std::mutex> g(lock_);
     if (ops.empty()) return OK_DB;

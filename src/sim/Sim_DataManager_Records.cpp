@@ -226,6 +226,14 @@ bool valid_date(int day, int month, int year) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 0;
 }
 
+// A day that exists; year 0 (any year) allows February 29.
+bool real_date(int day, int month, int year) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (!valid_date(day, month, year) || year > 9999 || day > kDays[month - 1]) return false;
+  const bool leap = year == 0 || (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0));
+  return !(month == 2 && day == 29 && !leap);
+}
+
 // ---- settings and text dial plans --------------------------------------------------------------
 
 bool setting(const char* name, Row* out) {
@@ -552,7 +560,9 @@ void Sim_DataManager_Records::GetHolidayList(HolidayList* out) { get_list<Holida
 DBError Sim_DataManager_Records::SetHolidayList(HolidayList* in) {
   for (std::uint32_t i = 0; i < in->List.len; ++i) {
     const Holiday& h = in->List.val[i];
-    if (!valid_date(h.DayStart, h.MonthStart, h.YearStart) || !valid_date(h.DayEnd, h.MonthEnd, h.YearEnd))
+    // The end is all 0 for a single day; year 0 marks an annual holiday.
+    const bool single = h.DayEnd == 0 && h.MonthEnd == 0 && h.YearEnd == 0;
+    if (!real_date(h.DayStart, h.MonthStart, h.YearStart) || (!single && !real_date(h.DayEnd, h.MonthEnd, h.YearEnd)))
       return InvalidRequest;
   }
   return set_list<Holiday>(in->List);

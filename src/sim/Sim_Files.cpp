@@ -181,6 +181,7 @@ std::string Sim_Files::area_folder(int app, int area) const {
 
 bool Sim_Files::split_name(const std::string& name, std::vector<std::string>& parts) {
   parts.clear();
+  if (name == "/") return true;  // the area itself
   if (!name.empty() && name[0] == '/') return false;
   std::size_t i = 0;
   while (i <= name.size()) {

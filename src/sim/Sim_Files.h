@@ -65,7 +65,8 @@ class Sim_Files {
   std::string area_folder(int app, int area) const;
   static bool known_app(int app) { return app == kFileManager || app == kStreamer; }
 
-  // A name split into its components; false when it is absolute or holds "..".
+  // A name split into its components ("/" alone is the area); false when it is absolute or
+  // holds "..".
   static bool split_name(const std::string& name, std::vector<std::string>& parts);
   // The directory `parts[0..n)` of the area, opened beneath the area without following any
   // link (created on the way when `create`); an invalid fd when refused or missing.

@@ -290,6 +290,28 @@ TEST_F(Records, SystemServicesAreSetAsAWholeAndKeepNamesAndExtensionsUnique) {
   EXPECT_EQ(Reports::take(), Reports_{kDuplicate});
 }
 
+TEST_F(Records, AnInjectedFaultRefusesAWholeListAndKeepsTheStoredOne) {
+  set_services({{"Sales", "500"}});
+  ASSERT_EQ(services(), (std::vector<std::string>{"Sales:500"}));
+  // The fault takes the next store, whole lists included: nothing of the list is kept.
+  ASSERT_TRUE(sim->configure("dm_fail", "-5"));
+  set_services({{"Support", "501"}, {"Billing", "502"}});
+  EXPECT_EQ(services(), (std::vector<std::string>{"Sales:500"}));
+  // Taken once: the next list is stored.
+  set_services({{"Support", "501"}});
+  EXPECT_EQ(services(), (std::vector<std::string>{"Support:501"}));
+
+  // "<code>@1" lets one store through (a list counts as one), then refuses the next.
+  ASSERT_TRUE(sim->configure("dm_fail", "-5@1"));
+  set_services({{"Billing", "502"}});
+  EXPECT_EQ(services(), (std::vector<std::string>{"Billing:502"}));
+  set_services({{"Sales", "500"}, {"Support", "501"}});
+  EXPECT_EQ(services(), (std::vector<std::string>{"Billing:502"}));
+  set_services({{"Sales", "500"}});
+  EXPECT_EQ(services(), (std::vector<std::string>{"Sales:500"}));
+  Reports::take();
+}
+
 TEST_F(Records, AgentsAreNamedByUserAndServiceAndGoWithEither) {
   set_services({{"Sales", "500"}, {"Support", "501"}});
   std::vector<std::int32_t> svc;

@@ -1,74 +1,104 @@
-// Call-handling rules of a user or a user profile as the central lists load and store them:
-// one server record per rule, kept as read (the rule text is not interpreted here), with its
-// number and edit marks; and the rule lists whose storing waits until after a commit.
+// Call-handling rules of a user or a user profile: the rule (its elements read from the rule
+// text), the ordered list that loads the rules from the system and stores the changes rule by rule,
+// and the rule lists whose storing waits until after a commit.
 #pragma once
 
+#include "core/CallRuleDef.h"
 #include "core/ServerRecords.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
-struct TCallRule {
-  bool OwnerIsUser = true;
-  DB_ID OwnerId = {0, -1};
-  DB_ID RuleId = {0, -1};
-  qint16 Number = 0;
-  QString Name;
-  bool Enabled = false;
-  QByteArray TextRule;
-  qint32 Command = 0;
-  QString Address;
-  DB_ID Addressee = {0, -1};
-  bool SendDIDForCHRForw = false;
-  bool New = false;
-  bool Modified = false;
-  bool Deleted = false;
-  void SetNumber(qint16 n) { Number = n; }
+class TCallRule : public TRuleCustom {
+public:
+  TCallRule(const DB_ID& ownerId, bool ownerIsUser);
+  static std::unique_ptr<TCallRule> CreateCopy(const TCallRule& rule);
+  void CopyFrom(const TRuleCustom& rule) override;
+
+  QString FAddress;  // the action's address as last stored
+  DB_ID FAddressee = {0, -1};
+  bool FSendDIDForCHRForw = false;
+
+  TCallRuleConditions& CallConditions() const { return static_cast<TCallRuleConditions&>(*FConditions); }
+  // The rule text (version 2) of the rule's elements.
+  QString RuleText() const;
+  bool IsLocationRelevant(qint32 locationId) const;
+  bool IsLocationRuleActive() const;
 };
 
-class TVelmAdminCallRuleList {
+// A new user's rule "Call Forwarding" (numbered -10): any call goes to voice mail; disabled.
+std::unique_ptr<TCallRule> CreateUnconditionalRule(const DB_ID& userId);
+
+enum TPrivilegeType { ptPrivilege = 0, ptUnprivilege = 1 };
+inline constexpr unsigned ptBoth = (1u << ptPrivilege) | (1u << ptUnprivilege);
+
+class TCallRuleList {
+public:
+  TCallRuleList() = default;
+  TCallRuleList(const TCallRuleList&) = delete;
+  TCallRuleList& operator=(const TCallRuleList&) = delete;
+  virtual ~TCallRuleList() = default;
+
+  bool FDoNotLoad = false;  // the list holds the rules (or edits of them): do not reload
+  DB_ID FUserID = {0, -1};  // the user id the rules' elements get (null for a profile's)
+  bool FContainsRuleWithHomePhone = false;
+  bool FContainsRuleWithCellPhone = false;
+
+  int Count() const { return int(FRules.size()); }
+  TCallRule& Rules(int index) const { return *FRules.at(size_t(index)); }
+  TCallRule* GetCallRule(int index) const { return FRules.at(size_t(index)).get(); }
+  TCallRule* Add(std::unique_ptr<TCallRule> rule);
+  void Clear() { FRules.clear(); }
+
+  // Reads the owner's rules unless FDoNotLoad is set; a failed read is shown.
+  void GetCallRuleList(bool ownerIsUser);
+  // Sends the changes in order; the first refusal stops and is returned (0: all stored).
+  qint32 SetCallRuleList();
+  // Numbers each rule by its position (marking it modified), then stores.
+  void ApplyCallRules();
+  // Rules not marked deleted that are privileged and/or not (a set of TPrivilegeType bits).
+  int GetUndeletedRuleCount(unsigned privilegeTypes) const;
+  void UpdateRulesWithMetaDevicesCount();
+
+  virtual void SetOwnerID(bool ownerIsUser, const DB_ID& id) = 0;
+  virtual DB_ID GetOwnerID(bool ownerIsUser) const = 0;
+
+protected:
+  virtual bool LoadRules(CallHandlingRuleList& list, bool ownerIsUser) = 0;
+  virtual qint32 SaveAddedCallRule(TCallRule& rule) = 0;
+  virtual qint32 SaveDeletedCallRule(TCallRule& rule) = 0;
+  virtual qint32 SaveModifiedCallRule(TCallRule& rule) = 0;
+  virtual void ReadRecord(const CallHandlingRule& record);
+
+  std::vector<std::unique_ptr<TCallRule>> FRules;
+};
+
+class TVelmAdminCallRuleList : public TCallRuleList {
 public:
   TVelmAdminCallRuleList(const DB_ID& userId, bool allowUnconditionalRule, const DB_ID& profileId);
   static std::unique_ptr<TVelmAdminCallRuleList> CreateCopy(const TVelmAdminCallRuleList& other);
   // Empties the list and copies the owners, the unconditional-rule flag and every rule (not
-  // DoNotLoad).
+  // FDoNotLoad).
   void CopyFrom(const TVelmAdminCallRuleList& other);
-
-  int Count() const { return int(FRules.size()); }
-  TCallRule& Rules(int i) { return FRules.at(size_t(i)); }
-  const TCallRule& Rules(int i) const { return FRules.at(size_t(i)); }
-  void Add(const TCallRule& rule) { FRules.push_back(rule); }
-
-  // Reads the owner's rules unless DoNotLoad is set; a failed read is shown and keeps the list.
-  void GetCallRuleList(bool ownerIsUser);
-  // Sends the marked rules in order; the first refusal stops and is returned (0: all stored).
-  qint32 SetCallRuleList();
-  // Numbers each rule by its position (rules numbered below -9 keep theirs), then stores.
-  void ApplyCallRules();
-  void SetOwnerID(bool ownerIsUser, const DB_ID& id);
-  DB_ID GetOwnerID(bool ownerIsUser) const { return ownerIsUser ? FUserID : FProfileID; }
   // Every rule becomes new, so that storing adds them all (a profile's rules copied to another).
   void MarkAsNew();
-  // Recomputes the two phone flags from the enabled rules of a profile's list.
-  void UpdateRulesWithMetaDevicesCount();
-
-  bool DoNotLoad = false;
-  bool ContainsRuleWithHomePhone = false;
-  bool ContainsRuleWithCellPhone = false;
+  void SetOwnerID(bool ownerIsUser, const DB_ID& id) override;
+  DB_ID GetOwnerID(bool ownerIsUser) const override { return ownerIsUser ? FOwnerUserID : FProfileID; }
   bool AllowUnconditionalRule() const { return FAllowUnconditionalRule; }
 
-  // Whether a rule's text tries the home phone, resp. the cell phone; installed by the rule
-  // editor, which reads rule texts (none is read without it).
-  static std::function<void(const QByteArray& text, bool& home, bool& cell)>& PhoneDestinationReader();
+protected:
+  bool LoadRules(CallHandlingRuleList& list, bool ownerIsUser) override;
+  qint32 SaveAddedCallRule(TCallRule& rule) override;
+  qint32 SaveDeletedCallRule(TCallRule& rule) override;
+  qint32 SaveModifiedCallRule(TCallRule& rule) override;
+  void ReadRecord(const CallHandlingRule& record) override;
 
 private:
-  DB_ID FUserID, FProfileID;
+  DB_ID FOwnerUserID, FProfileID;
   bool FAllowUnconditionalRule;
-  std::vector<TCallRule> FRules;
 };
 
 // Rule lists handed over while new user profiles are stored; applied after the commit.

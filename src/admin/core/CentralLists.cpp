@@ -1,9 +1,11 @@
 #include "core/CentralLists.h"
 
+#include "core/AAProjects.h"
 #include "core/AdminMain.h"
 #include "core/CallRecProfiles.h"
 #include "core/CentralServices.h"
 #include "core/CADTemplates.h"
+#include "core/Holidays.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/PagingGroups.h"
@@ -52,6 +54,8 @@ void InitGlobalClasses() {
     return l;
   };
   g.VelmUsers->CallRecordingProfiles = g.VelmCallRecProfiles;
+  g.VelmHolidays = new THolidayList;
+  g.AA_Projects = new TAAProjectList;
   g.VelmCADTemplates = new TCADTemplates;
 }
 
@@ -73,6 +77,8 @@ void ClearGlobalClasses_Lists() {
     g.VelmPagingProfiles->Clear();
     g.PagingGroups->Clear();
     g.VelmCallRecProfiles->Clear();
+    g.VelmHolidays->Clear();
+    g.AA_Projects->Clear();
     g.VelmCADTemplates->Clear();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
@@ -95,6 +101,8 @@ void FreeGlobalClasses() {
   delete g.VelmUserProfiles;
   delete g.CustomPropNames;
   delete g.SystemServices;
+  delete g.VelmHolidays;
+  delete g.AA_Projects;
   delete g.VelmCADTemplates;
   g = TCentralLists();
   FreeFeatureLists();

@@ -25,6 +25,8 @@ class TVelmPagingGroupList;
 class TVelmCallRecProfileList;
 class TVelmDHCPInterval;
 class TCADTemplates;
+class THolidayList;
+class TAAProjectList;
 
 // Window messages of the central lists.
 enum : std::uint32_t {
@@ -51,6 +53,8 @@ struct TCentralLists {
   TVelmPagingGroupList* PagingGroups = nullptr;
   TVelmCallRecProfileList* VelmCallRecProfiles = nullptr;
   TVelmDHCPInterval* VelmDHCPInterval = nullptr;  // registered with the IPv4 interval registry
+  THolidayList* VelmHolidays = nullptr;   // loaded on first need
+  TAAProjectList* AA_Projects = nullptr;  // loaded on first need
   TCADTemplates* VelmCADTemplates = nullptr;
 };
 

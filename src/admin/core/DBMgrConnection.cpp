@@ -83,7 +83,7 @@ void DM_RegenUserDevPsw(const DB_ID& user) {
 
 DB_ID AddCustomUserField(const QString& name) {
   RecDB_ID id{0, -1};
-  const QByteArray n = ansi(name);
+  const QByteArray n = name.toUtf8();  // the names are read and renamed as UTF-8 too
   DMC_AdminAddCustomUserField(&id, n.constData());
   return Id(id);
 }
@@ -405,6 +405,20 @@ std::int32_t DeleteScript(const DB_ID& id) {
     return -1;
   }
 }
+
+void GetScriptDescriptionList(ScriptDescriptionList& list) { DMC_GetScriptDescriptionList(&list); }
+DB_ID AddScriptDescription(ScriptDescriptionInfo& info) {
+  RecDB_ID id{0, -1};
+  DMC_AddScriptDescription(&id, &info);
+  return Id(id);
+}
+void SetScriptDescription(ScriptDescription& description) { DMC_SetScriptDescription(&description); }
+void DeleteScriptDescription(const DB_ID& id) {
+  RecDB_ID i = Rec(id);
+  DMC_DeleteScriptDescription(&i);
+}
+void DM_GetHolidayList(HolidayList& list) { DMC_AdminGetHolidayList(&list); }
+void DM_SetHolidayList(HolidayList& list) { DMC_AdminSetHolidayList(&list); }
 
 void GetBufferedSyslogMessages(LogEventBuffer& buffer, std::int32_t& count) {
   count = 0;

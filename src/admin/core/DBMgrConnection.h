@@ -187,6 +187,14 @@ std::int32_t GetScriptList(ScriptList& list);
 std::int32_t SetScript(Script& script);
 std::int32_t DeleteScript(const DB_ID& id);
 
+// Auto-attendant project descriptions and the holiday list (stored as a whole); failures raise.
+void GetScriptDescriptionList(ScriptDescriptionList& list);
+DB_ID AddScriptDescription(ScriptDescriptionInfo& info);
+void SetScriptDescription(ScriptDescription& description);
+void DeleteScriptDescription(const DB_ID& id);
+void DM_GetHolidayList(HolidayList& list);
+void DM_SetHolidayList(HolidayList& list);
+
 // The log-event records the library buffered, at most 1024 per call; the caller frees each with
 // IPC_AdminUI::LogEventRecordUI_Free_Clone.
 inline constexpr int kLogEventBufferSize = 1024;

@@ -2,6 +2,7 @@
 
 #include "common/IPDomainUtils.h"
 #include "core/CentralLists.h"
+#include "core/CentralServices.h"
 #include "core/DeviceTypeFeatures.h"
 #include "core/InternMessages.h"
 #include "core/ModelFeatures.h"
@@ -10,8 +11,10 @@
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -45,6 +48,54 @@ TDeviceProfile::TDeviceProfile(TDeviceProfileRecord record) : Record(std::move(r
 QString TDeviceProfile::Name() const { return fixedText(Record->Name, sizeof Record->Name); }
 QString TDeviceProfile::DeviceType() const { return fixedText(Record->Device_Type, sizeof Record->Device_Type); }
 
+namespace {
+
+TDPAddress dpAddress(const VelmGen_t_ip_address& a) {
+  TDPAddress r;
+  r.Version = a.version;
+  if (a.version == 6)
+    std::memcpy(r.IP6.data(), a.ip6, 16);
+  else
+    r.IP4 = a.ip4;
+  return r;
+}
+
+}  // namespace
+
+TDPProfileValues TDeviceProfile::PluginValues() const {
+  const SIPDevice_Profile& r = *Record;
+  TDPProfileValues v;
+  v.ProfileID = Id(r.Device_Profile_ID);
+  v.DeviceType = QByteArray(r.Device_Type, qsizetype(strnlen(r.Device_Type, sizeof r.Device_Type)));
+  v.Name = QByteArray(r.Name, qsizetype(strnlen(r.Name, sizeof r.Name)));
+  v.FailoverSIPIP = QByteArray(r.FailoverVelmNodeSIPIP, qsizetype(strnlen(r.FailoverVelmNodeSIPIP, sizeof r.FailoverVelmNodeSIPIP)));
+  v.Custom = own(r.Custom);
+  v.SyslogIfNotRegistered = r.SyslogIfNotRegistered;
+  v.HasAnalogLine = r.HasAnalogLine;
+  v.SupportsConferences = r.SupportsConferences;
+  v.SendsSIPRegister = r.SendsSIPRegister;
+  v.UnsolicitedMWI = r.UnsolicitedMWI;
+  v.SupportsEarlyMedia = r.SupportsEarlyMedia;
+  v.SupportsAssertedIdentity = r.SupportsAssertedIdentity;
+  v.SupportsPage = r.SupportsPage;
+  v.SupportsIM = r.SupportsIM;
+  v.PrefixExtCalls = r.PrefixExtCalls;
+  v.AllowLocationSpecOnPhone = r.AllowLocationSpecOnPhone;
+  v.GetsStaticIP = r.Gets_Static_IP;
+  v.IsDHCPServer = r.Is_DHCP_Srv;
+  v.SupportsSIPBasedUpdate = r.SIP_Cfg_Update_Support;
+  v.IsDefault = r.Is_Default;
+  v.Codecs = r.Codecs;
+  v.NumberOfLines = r.NumberOfLines;
+  v.DisplayType = r.DisplayType;
+  v.FailoverNodeId = r.FailoverVelmNodeID;
+  v.FailoverSIPPort = r.FailoverVelmNodeSIPPort;
+  v.Version = r.Version;
+  for (int i = 0; i < r.SIPProfileOptions.len && i < 9; ++i)
+    v.Options.emplace_back(r.SIPProfileOptions.list[i].tag, r.SIPProfileOptions.list[i].value);
+  return v;
+}
+
 int TDeviceProfileList::IndexOfName(const QString& name) const {
   for (int i = 0; i < Count(); ++i)
     if (Profiles(i)->Name() == name) return i;
@@ -59,8 +110,24 @@ void TDeviceProfileList::Velm_GetDeviceProfileList() {
     SIPDevice_ProfileList* l;
     ~Release() { SIPDevice_ProfileList_Free(l); }
   } release{&l};
+  FDisabledProfileIDs.clear();
   GetSIPDeviceProfileList(l);
-  for (xrpc_uint32_t i = 0; i < l.List.len; ++i) Add(new TDeviceProfile(takeOver(l.List.val[i])));
+  for (xrpc_uint32_t i = 0; i < l.List.len; ++i) {
+    auto* p = new TDeviceProfile(takeOver(l.List.val[i]));
+    if (DP_Disabled(p->DeviceType())) {
+      FDisabledProfileIDs.push_back(p->GetObjectId());
+      delete p;
+    } else {
+      Add(p);
+    }
+  }
+  std::sort(FDisabledProfileIDs.begin(), FDisabledProfileIDs.end(),
+            [](const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) < 0; });
+}
+
+bool TDeviceProfileList::ProfileIsDisabled(const DB_ID& id) const {
+  return std::binary_search(FDisabledProfileIDs.begin(), FDisabledProfileIDs.end(), id,
+                            [](const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) < 0; });
 }
 
 // ---- devices -----------------------------------------------------------------------------------
@@ -147,6 +214,26 @@ void TResidentDevice::fix() {
   FRec.Assigned_Contact = FContact.data();
   FRec.Greeting = FGreeting.data();
   FRec.Custom = FCustom.data();
+}
+
+TDPDeviceValues TResidentDevice::PluginValues() const {
+  TDPDeviceValues v;
+  v.DeviceID = DeviceId();
+  v.ProfileID = ProfileId();
+  v.NormalLocationID = LocationId();
+  v.Protocol = FRec.Protocol;
+  v.UniqueID = UniqueId().toLatin1();
+  v.ProxyPassword = QByteArray(FRec.Proxy_Password, qsizetype(strnlen(FRec.Proxy_Password, sizeof FRec.Proxy_Password)));
+  v.AssignedContact = FContact;
+  v.Custom = FCustom;
+  v.AssignedIP = dpAddress(FRec.Assigned_IP);
+  v.DHCPStart = dpAddress(FRec.DHCP_SRV_Start_IP);
+  v.DHCPEnd = dpAddress(FRec.DHCP_SRV_End_IP);
+  v.AssignedPort = FRec.Assigned_Port;
+  const QByteArray mac = QByteArray::fromHex(MACAddress().toLatin1());
+  if (mac.size() == 6) std::memcpy(v.Mac.data(), mac.constData(), 6);
+  v.Greeting = Greeting();
+  return v;
 }
 
 QString TResidentDevice::UniqueId() const { return fixedText(FRec.Unique_ID, sizeof FRec.Unique_ID); }
@@ -401,9 +488,11 @@ bool TResidentDeviceList::HasIntervalIntersection(const TIP4Interval& interval, 
 void TResidentDeviceList::FillFrom(const Managed_DeviceList& l) {
   Clear();
   for (xrpc_uint32_t i = 0; i < l.List.len; ++i) {
-    auto* d = new TResidentDevice(l.List.val[i]);
+    auto d = std::make_unique<TResidentDevice>(l.List.val[i]);
+    // The type is the profile's when the profile is loaded, else the protocol's.
     d->ParentList = this;
-    Add(d);
+    if ((Profiles && Profiles->ProfileIsDisabled(d->ProfileId())) || DP_Disabled(d->DeviceType())) continue;
+    Add(d.release());
   }
   ReBuildIndexes();
 }
@@ -425,6 +514,18 @@ int TResidentDeviceList::GetDeviceIndexByUniqueId(const QString& id) const {
   return -1;
 }
 
+int TResidentDeviceList::GetFirstAvailNumByPrefix(const QString& prefix) const {
+  for (int n = 1;; ++n)
+    if (GetDeviceIndexByUniqueId(prefix + QString::number(n)) < 0) return n;
+}
+
+int TResidentDeviceList::GetDeviceCountForProfileId(const DB_ID& profileId) const {
+  int n = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (Devices(i)->InternalObjectState() != iosDeleted && DB_IDCmp(Devices(i)->ProfileId(), profileId) == 0) ++n;
+  return n;
+}
+
 TResidentDeviceList& TResidentDeviceList::Clone(TResidentDeviceList& target) const {
   target.Clear();
   target.FLastFakeId = FLastFakeId;
@@ -441,6 +542,19 @@ TResidentDeviceList& TResidentDeviceList::Clone(TResidentDeviceList& target) con
 
 bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDevAssList* links) {
   bool refresh = false;
+  // The provisioning-file work of each stored device, done once all of them are stored.
+  struct FileJob {
+    bool remove;
+    TDPDeviceValues device;
+    std::optional<TDPProfileValues> profile;
+    QByteArray type;
+  };
+  std::vector<FileJob> jobs;
+  auto job = [&](bool remove, const TResidentDevice& d) {
+    const TDeviceProfile* p = d.Profile();
+    jobs.push_back({remove, d.PluginValues(), p ? std::optional(p->PluginValues()) : std::nullopt,
+                    d.DeviceType().toLatin1()});
+  };
   for (int i = 0; i < clone.Count(); ++i) {
     TResidentDevice* d = clone.Devices(i);
     const TInternalObjectState state = d->InternalObjectState();
@@ -451,19 +565,36 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
       DB_ID id = d->DeviceId();
       NotifyAllFormsWithID(VELM_RESIDENT_DEVICE_CHANGE, 0, &id);
       refresh = true;
+      job(false, *d);
     } else if (state == iosDeleted && !d->IdIsFake()) {
       DeleteManagedDevice(d->DeviceId());
       DB_ID id = d->DeviceId();
       NotifyAllFormsWithID(VELM_RESIDENT_DEVICE_CHANGE, 1, &id);
       if (links) links->RemoveDevAssociations(id);
       refresh = true;
+      job(true, *d);
     } else if (state == iosModified) {
       UpdateManagedDevice(d->Record(), nullptr);
       DB_ID id = d->DeviceId();
       NotifyAllFormsWithID(VELM_RESIDENT_DEVICE_CHANGE, 2, &id);
       refresh = true;
+      job(false, *d);
     }
     if (state != iosInitial) ProgressStepIt();
+  }
+  if (!jobs.empty()) {
+    TResidentDeviceList* devices = &clone;
+    TDPServant servant({[devices](const QByteArray& prefix) {
+                          return devices->GetFirstAvailNumByPrefix(QString::fromLatin1(prefix));
+                        },
+                        [devices](const DB_ID& profile) { return devices->GetDeviceCountForProfileId(profile); }});
+    for (const FileJob& j : jobs) {
+      const TDPProfileValues* p = j.profile ? &*j.profile : nullptr;
+      if (j.remove)
+        DPMod_DeleteDeviceConfigFiles(j.device, p, j.type, servant);
+      else
+        DPMod_UpdateDeviceConfigFiles(j.device, p, j.type, servant);
+    }
   }
   if (clone.ApplyAndClearObjectMarks()) clone.Clone(*this);
   if (refresh) NotifyAllForms(VELM_USER_LIST_UPDATED, 0, 0);

@@ -7,6 +7,7 @@
 #include "common/StrIndex.h"
 #include "common/VelmStatedObject.h"
 #include "core/DBMgrConnection.h"
+#include "core/DevicePluginCalls.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TVelmUserDevAssList;
 
@@ -38,6 +40,8 @@ public:
   bool SendsSIPRegister() const { return Record->SendsSIPRegister; }
   // Devices of a profile that sends no REGISTER use a fixed contact.
   bool IsContactUsed() const { return !Record->SendsSIPRegister; }
+  // The profile as a device plug-in sees it.
+  TDPProfileValues PluginValues() const;
   TDeviceProfileRecord Record;
 };
 
@@ -46,7 +50,14 @@ public:
   TDeviceProfile* Profiles(int i) const { return static_cast<TDeviceProfile*>(StatedObjects(i)); }
   TDeviceProfile* ById(const DB_ID& id) const { return static_cast<TDeviceProfile*>(GetStatedObjectsById(id)); }
   int IndexOfName(const QString& name) const;
+  // Loads every profile of the server except those of device types disabled in this program,
+  // whose ids are kept (sorted) instead.
   void Velm_GetDeviceProfileList();
+  // Whether the server holds the profile but its device type is disabled here.
+  bool ProfileIsDisabled(const DB_ID& id) const;
+
+private:
+  std::vector<DB_ID> FDisabledProfileIDs;
 };
 
 // ---- resident devices --------------------------------------------------------------------------
@@ -106,6 +117,8 @@ public:
   void SetVelmWrenId(int id) { FRec.VelmWren_ID = id; }
   // The record to send; its texts point into this device.
   Managed_Device& Record() { return FRec; }
+  // The device as a device plug-in sees it.
+  TDPDeviceValues PluginValues() const;
 
   // The profile in the parent's profile list (null without a parent or when absent).
   TDeviceProfile* Profile() const;
@@ -168,8 +181,14 @@ public:
   TDeviceProfileList* Profiles = nullptr;
 
   void Velm_GetResidentDeviceList();
+  // Fills the list from a server record, leaving out the devices of disabled profiles and of
+  // disabled device types.
   void FillFrom(const Managed_DeviceList& record);
   int GetDeviceIndexByUniqueId(const QString& id) const;
+  // Over devices not marked deleted: the smallest n >= 1 no device ID `prefix`n uses, and the
+  // number of devices of a profile.
+  int GetFirstAvailNumByPrefix(const QString& prefix) const;
+  int GetDeviceCountForProfileId(const DB_ID& profileId) const;
   // Whether a device ID is in the unique-id index.
   bool HasUniqueId(const QString& id) const { return !id.isEmpty() && UniqueIdIndex.GetCount(id) > 0; }
   void Clear();
@@ -177,6 +196,9 @@ public:
   void CollectIndexes();
   void ReBuildIndexes();
   TResidentDeviceList& Clone(TResidentDeviceList& target) const;
+  // Stores the edited copy's new, changed and deleted devices (inside the caller's transaction),
+  // then lets the plug-ins regenerate or delete their provisioning files: only after every
+  // server call succeeded, so a refused change leaves no files behind.
   bool MergeWithClone(TResidentDeviceList& clone, TVelmUserDevAssList* links);
   void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
   // Asks the interval registry with the global list's ranges replaced by this list's.

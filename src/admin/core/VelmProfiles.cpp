@@ -289,7 +289,7 @@ void TVelmUserProfile::AssignTo(TGeneralProfile& target) const {
                                                               FCallRules->AllowUnconditionalRule(),
                                                               FCallRules->GetOwnerID(false));
     t.FCallRules->CopyFrom(*FCallRules);
-    t.FCallRules->DoNotLoad = FCallRules->DoNotLoad;
+    t.FCallRules->FDoNotLoad = FCallRules->FDoNotLoad;
   }
 }
 
@@ -384,7 +384,7 @@ void TVelmUserProfile::ReadCallRules() {
   if (!FCallRules) {
     FCallRules = std::make_unique<TVelmAdminCallRuleList>(DB_ID{0, -1}, AllowCallForwardingControll, FProfileId);
     FCallRules->GetCallRuleList(false);
-    FCallRules->DoNotLoad = true;
+    FCallRules->FDoNotLoad = true;
   }
 }
 

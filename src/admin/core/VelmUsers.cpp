@@ -139,39 +139,6 @@ QString VelmUserConflictText(int subType) {
   return subType >= 0 && subType <= velmuctLast ? QString::fromLatin1(kConflictTexts[subType]) : QString();
 }
 
-// ---- custom properties -------------------------------------------------------------------------
-
-int TVelmCustomProperties::IndexOfName(const QString& name) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].Name == name) return int(i);
-  return -1;
-}
-
-int TVelmCustomProperties::IndexOfId(const DB_ID& id) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (sameId(FItems[i].Id, id)) return int(i);
-  return -1;
-}
-
-void TVelmCustomProperties::SetLinkedUsers(TVelmUserList* users) {
-  if (FLinkedUsers == users) return;
-  FLinkedUsers = users;
-  if (users && users->LinkedCustomProps() != this) users->SetLinkedCustomProps(this);
-}
-
-void TVelmCustomProperties::Velm_GetCustomPropNames() {
-  FItems.clear();
-  CustomUserFieldList l;
-  std::memset(static_cast<void*>(&l), 0, sizeof l);
-  struct Release {
-    CustomUserFieldList* l;
-    ~Release() { CustomUserFieldList_Free(l); }
-  } release{&l};
-  GetCustomUserFieldList(l);
-  for (xrpc_uint32_t i = 0; i < l.List.len; ++i) Add(Id(l.List.val[i]._id), fromAnsi(l.List.val[i]._name));
-  if (FLinkedUsers) FLinkedUsers->SetVelmUsersCustomFieldCount(Count());
-}
-
 // ---- the user ----------------------------------------------------------------------------------
 
 TVelmUser::TVelmUser(TVelmUserList* parent) : ParentList(parent) {
@@ -229,20 +196,20 @@ void TVelmUser::SetCustomField(int i, const QString& value) {
 }
 
 QString TVelmUser::CustomFieldByName(const QString& name) const {
-  const int i = linkedProps().IndexOfName(name);
+  const int i = linkedProps().IndexByName(name);
   if (i < 0) throw EVelmUserError(QStringLiteral("Custom property %1 does not exist").arg(name));
   return CustomField(i);
 }
 
 void TVelmUser::SetCustomFieldByName(const QString& name, const QString& value) {
-  const int i = linkedProps().IndexOfName(name);
+  const int i = linkedProps().IndexByName(name);
   if (i < 0) throw EVelmUserError(QStringLiteral("Custom property %1 does not exist").arg(name));
   SetCustomField(i, value);
 }
 
 void TVelmUser::AssignCustomPropertyById(const DB_ID& id, const QString& value) {
   if (!ParentList || !ParentList->LinkedCustomProps()) return;
-  const int i = ParentList->LinkedCustomProps()->IndexOfId(id);
+  const int i = ParentList->LinkedCustomProps()->IndexById(id);
   if (i < 0) return;
   if (i >= CustomFieldCount()) SetCustomFieldCount(ParentList->LinkedCustomProps()->Count());
   FCustomFields[size_t(i)] = value;
@@ -308,7 +275,7 @@ void TVelmUser::InitVelmUserStructure(VelmUser& r, std::vector<QByteArray>& keep
   auto* v = reinterpret_cast<CustomUserFieldValue*>(values.data());
   for (int i = 0; i < n; ++i) {
     v[i]._value = keepText(keep, FCustomFields[size_t(i)].toUtf8());
-    v[i]._id = Rec(props[i].Id);
+    v[i]._id = Rec(props.CustomPropObjects(i)->PropertyId);
   }
   keep.push_back(std::move(values));
   r._customFieldList.len = xrpc_uint32_t(n);
@@ -400,9 +367,9 @@ void TVelmUser::GetUsersDiff(const VelmUser& r, QStringList& names) const {
   const TVelmCustomProperties* props = ParentList ? ParentList->LinkedCustomProps() : nullptr;
   if (!props) return;
   for (xrpc_uint32_t i = 0; i < r._customFieldList.len; ++i) {
-    const int at = props->IndexOfId(Id(r._customFieldList.val[i]._id));
+    const int at = props->IndexById(Id(r._customFieldList.val[i]._id));
     if (at < 0 || at >= CustomFieldCount()) continue;
-    if (FCustomFields[size_t(at)] != fromUtf8(r._customFieldList.val[i]._value)) names << (*props)[at].Name;
+    if (FCustomFields[size_t(at)] != fromUtf8(r._customFieldList.val[i]._value)) names << props->CustomPropNames(at);
   }
 }
 
@@ -431,14 +398,14 @@ void TVelmUser::ReadCallRules() {
         (ParentList && ParentList->UserProfiles) ? ParentList->UserProfiles->ById(ProfileID) : nullptr;
     FCallRules = std::make_unique<TVelmAdminCallRuleList>(UserId, p && p->AllowCallForwardingControll, ProfileID);
   }
-  if (!FCallRules->DoNotLoad) {
+  if (!FCallRules->FDoNotLoad) {
     FCallRules->GetCallRuleList(true);
-    FCallRules->DoNotLoad = true;
+    FCallRules->FDoNotLoad = true;
   }
 }
 
 void TVelmUser::CallRulesNeadReload(bool need) {
-  if (FCallRules) FCallRules->DoNotLoad = !need;
+  if (FCallRules) FCallRules->FDoNotLoad = !need;
 }
 
 void TVelmUser::ApplyCallRules() {
@@ -679,13 +646,13 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
   }
   if (!IsAlien() && profile && profile->UMviaMSExchange && MSExchangeID.trimmed().isEmpty())
     return set(d, velmuctEmptyMSExchangeID, octWarning);
-  if (profile && TVelmAdminCallRuleList::PhoneDestinationReader()) {
-    // Without a reader of rule texts no rule is known to use a phone, so nothing is read.
+  if (profile) {
+    // The profile's rules are read once, on the first check that needs them.
     auto* p = const_cast<TVelmUserProfile*>(profile);
     p->ReadCallRules();
-    if (p->CallRules()->ContainsRuleWithHomePhone && HomePhone.trimmed().isEmpty())
+    if (p->CallRules()->FContainsRuleWithHomePhone && HomePhone.trimmed().isEmpty())
       return set(d, velmuctProfileCHRHomePhoneNotDefined, octWarning);
-    if (p->CallRules()->ContainsRuleWithCellPhone && CellPhone.trimmed().isEmpty())
+    if (p->CallRules()->FContainsRuleWithCellPhone && CellPhone.trimmed().isEmpty())
       return set(d, velmuctProfileCHRCellPhoneNotDefined, octWarning);
   }
   return false;

@@ -7,6 +7,7 @@
 
 #include "common/StrIndex.h"
 #include "common/VelmStatedObject.h"
+#include "core/CustomProperties.h"
 #include "core/DBMgrConnection.h"
 
 #include <QString>
@@ -26,32 +27,6 @@ class TVelmUserDevAssList;
 class TResidentDeviceList;
 class TVelmAdminCallRuleList;
 class TVelmCallRecProfileList;
-
-// ---- custom user properties --------------------------------------------------------------------
-
-struct TVelmCustomProperty {
-  DB_ID Id;
-  QString Name;
-};
-
-class TVelmCustomProperties {
-public:
-  int Count() const { return int(FItems.size()); }
-  const TVelmCustomProperty& operator[](int i) const { return FItems.at(size_t(i)); }
-  int IndexOfName(const QString& name) const;
-  int IndexOfId(const DB_ID& id) const;
-  void Clear() { FItems.clear(); }
-  void Add(const DB_ID& id, const QString& name) { FItems.push_back({id, name}); }
-  // Empties the list and reads the names from the server.
-  void Velm_GetCustomPropNames();
-
-  TVelmUserList* LinkedUsers() const { return FLinkedUsers; }
-  void SetLinkedUsers(TVelmUserList* users);
-
-private:
-  std::vector<TVelmCustomProperty> FItems;
-  TVelmUserList* FLinkedUsers = nullptr;
-};
 
 // ---- the user ----------------------------------------------------------------------------------
 

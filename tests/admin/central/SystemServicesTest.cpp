@@ -535,8 +535,8 @@ TEST_F(Services, AFailedStoreLeavesTheSystemAndTheListsAsTheyWere) {
   work.Assign(*g().SystemServices);
   const int before = serverServices()->Count();
   addService(work, stVM, QStringLiteral("Mail two"), QStringLiteral("161"));
-  // The commit is refused (the list is set as a whole, which velmsim does not fail on its own).
-  for (const char* fault : {"-41", "-5"}) {
+  // The commit is refused: the list's store goes through, the fault takes the commit after it.
+  for (const char* fault : {"-41@1", "-5@1"}) {
     SCOPED_TRACE(fault);
     ASSERT_TRUE(system_->sim->configure("dm_fail", fault));
     TConflictList conflicts;

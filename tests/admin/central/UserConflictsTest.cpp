@@ -1,5 +1,6 @@
 // The user check against velmsim (127.0.155.3): each rule a row of a table with its text and
-// severity, committed through the users' save: an error sends nothing, a warning is saved.
+// severity, committed through the users' save: an error sends nothing, a warning is saved. The
+// conference settings come from the configuration module as the program joins it.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -10,7 +11,9 @@
 #include <functional>
 
 #include "core/CallRuleList.h"
+#include "kdb/modules/CallRouting.h"
 #include "core/CentralLists.h"
+#include "core/ConfServers.h"
 #include "core/DBMgrConnection.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
@@ -66,9 +69,14 @@ class UserChecks : public ::testing::Test {
     service_test::RegisterModules();
     for (const char* pattern : {"2XX", "3XX", "4X"}) service_test::StoreInternalDialPlan(QLatin1String(pattern));
     service_test::StoreEmergencyNumber(QStringLiteral("911"));
+    // The conference server's main numbers and one voice-mixer slot.
+    service_test::StoreConfServers(QStringLiteral("270"), QStringLiteral("5556000"),
+                                   {{QStringLiteral("260"), QStringLiteral("5559000")}});
+    // velmsim states no conference constants: the system's number of slots is given here.
+    ConfServerSettingsSource().SlotCount = [] { return 1; };
   }
   void TearDown() override {
-    TVelmAdminCallRuleList::PhoneDestinationReader() = nullptr;
+    ConfServerSettingsSource() = savedConfSource;
     FreeGlobalClasses();
     disconnect_from_velm();
   }
@@ -93,6 +101,7 @@ class UserChecks : public ::testing::Test {
 
   Sim_Fixture system{options()};
   std::int32_t intercomPhone = -1, plainPhone = -1;
+  const TConfServerSettingsSource savedConfSource = ConfServerSettingsSource();
 };
 
 struct Row {
@@ -131,6 +140,30 @@ TEST_F(UserChecks, EachRuleWithItsTextAndSeverity) {
        velmuctEmergencyNumberConflict, "Extension is duplicate with Emergency Plan number"},
       {"an extension no internal plan has", [](TVelmUser& u, auto&) { u.SetExtension(QStringLiteral("5123")); },
        octWarning, velmuctExtNotMatchDP, "Extension Does Not Match Any Internal Plans"},
+      // The conference server and its voice mixer, by extension and by voice or fax DID (a
+      // number that is the other's last digits, equal, or ends with the other).
+      {"the conference server's extension", [](TVelmUser& u, auto&) { u.SetExtension(QStringLiteral("270")); },
+       octError, velmuctConfServerConflict, "Extension is duplicate with Conference Server"},
+      {"a voice-mixer slot's extension", [](TVelmUser& u, auto&) { u.SetExtension(QStringLiteral("260")); },
+       octError, velmuctVoiceMixer, "Extension is duplicate with Voice Mixer"},
+      {"the conference server's DID as voice DID", [](TVelmUser& u, auto&) { u.DID = QStringLiteral("5556000"); },
+       octError, velmuctDupDID_v_ConfServ, "Voice DID Duplicates Conference Server DID"},
+      {"the conference server DID's last digits as voice DID",
+       [](TVelmUser& u, auto&) { u.DID = QStringLiteral("6000"); }, octError, 47,
+       "Voice DID matches the last digits of Conference Server DID"},
+      {"a voice DID ending with the conference server's DID",
+       [](TVelmUser& u, auto&) { u.DID = QStringLiteral("15556000"); }, octError, 48,
+       "Conference Server DID matches the last digits of this Voice DID"},
+      {"the conference server's DID as fax DID", [](TVelmUser& u, auto&) { u.FaxDID = QStringLiteral("5556000"); },
+       octError, velmuctDupDID_f_ConfServ, "Fax DID Duplicates Conference Server DID"},
+      {"a slot's DID as voice DID", [](TVelmUser& u, auto&) { u.DID = QStringLiteral("5559000"); }, octError,
+       velmuctDupDID_v_VoiceMixer, "Voice DID Duplicates one of the Voice Mixer DID"},
+      {"a slot DID's last digits as voice DID", [](TVelmUser& u, auto&) { u.DID = QStringLiteral("59000"); },
+       octError, 41, "Voice DID matches the last digits of one of the Voice Mixer DID"},
+      {"a slot's DID as fax DID", [](TVelmUser& u, auto&) { u.FaxDID = QStringLiteral("5559000"); }, octError,
+       velmuctDupDID_f_VoiceMixer, "Fax DID Duplicates one of the Voice Mixer DID"},
+      {"a fax DID ending with a slot's DID", [](TVelmUser& u, auto&) { u.FaxDID = QStringLiteral("1-5559000"); },
+       octError, 45, "One of the Voice Mixer DID matches the last digits of this Fax DID"},
       {"the login of a managed device",
        [this](TVelmUser& u, auto&) {
          u.Login = QStringLiteral("desk");
@@ -180,31 +213,35 @@ TEST_F(UserChecks, EachRuleWithItsTextAndSeverity) {
 }
 
 TEST_F(UserChecks, ProfileRulesThatCallTheHomeOrCellPhone) {
-  // A rule reader that finds the phones a rule's text names.
-  TVelmAdminCallRuleList::PhoneDestinationReader() = [](const QByteArray& text, bool& home, bool& cell) {
-    home = text.contains("home");
-    cell = text.contains("cell");
+  // Find-me rules whose first step tries the home or the cell phone.
+  auto findMe = [](const QString& metaDevice) {
+    return QStringLiteral("(Version 2) (Triggers (AnyCall)) (Conditions) (Actions (FindMe (Try (To \"$%1\") (For 15) "
+                          "(Ask 0)) (Bad (ForwardToVM 0))))")
+        .arg(metaDevice)
+        .toStdString();
   };
+  const std::string tryHome = findMe(KDB_CallRouting::HomeMetaDeviceID());
+  const std::string tryCell = findMe(KDB_CallRouting::CellMetaDeviceID());
   const DB_ID def = id(Sim_DataManager::kDefaultUserProfile);
   struct Case {
-    const char* rule;
+    std::string rule;
     bool enabled;
     QString home, cell;
     TObjectConflictType type;
     int subType;
   };
   const std::vector<Case> cases = {
-      {"try home", true, QString(), QString(), octWarning, velmuctProfileCHRHomePhoneNotDefined},
-      {"try home", true, QStringLiteral("555 1234"), QString(), octNone, -1},
-      {"try cell", true, QStringLiteral("555 1234"), QString(), octWarning, velmuctProfileCHRCellPhoneNotDefined},
-      {"try cell", false, QString(), QString(), octNone, -1},  // a disabled rule does not count
+      {tryHome, true, QString(), QString(), octWarning, velmuctProfileCHRHomePhoneNotDefined},
+      {tryHome, true, QStringLiteral("555 1234"), QString(), octNone, -1},
+      {tryCell, true, QStringLiteral("555 1234"), QString(), octWarning, velmuctProfileCHRCellPhoneNotDefined},
+      {tryCell, false, QString(), QString(), octNone, -1},  // a disabled rule does not count
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     // The profile's rules as another administrator stored them.
     CallHandlingRuleInfo info;
     std::memset(static_cast<void*>(&info), 0, sizeof info);
-    QByteArray name("r"), text(c.rule), empty("");
+    QByteArray name("r"), text(c.rule.c_str()), empty("");
     info.OwnerType = chrOwnerProfile;
     info.VelmU_User_ID = Rec(def);
     info.Rule_Name = name.data();

@@ -245,14 +245,14 @@ TEST_F(UserProfiles, CallRulesOfANewProfileAreStoredAfterTheCommit) {
   ASSERT_NE(p->CallRules(), nullptr);
   EXPECT_EQ(p->CallRules()->Count(), 0);
   for (const char* name : {"Night", "Busy"}) {
-    TCallRule rule;
-    rule.OwnerIsUser = false;
-    rule.Name = QLatin1String(name);
-    rule.Enabled = true;
-    rule.Number = 5;  // renumbered by position when stored
-    rule.TextRule = "rule text";
-    rule.New = true;
-    p->CallRules()->Add(rule);
+    auto rule = std::make_unique<TCallRule>(DB_ID{0, -1}, false);
+    rule->FName = QLatin1String(name);
+    rule->FEnabled = true;
+    rule->SetNumber(5);  // renumbered by position when stored
+    rule->CallConditions().FillList();
+    rule->CallConditions().GetAction()->FActionType = chraReject;
+    rule->FNew = true;
+    p->CallRules()->Add(std::move(rule));
   }
   ASSERT_EQ(DeferredCallRulesCount(), 0);
   commit(work);
@@ -283,7 +283,7 @@ TEST_F(UserProfiles, CallRulesOfANewProfileAreStoredAfterTheCommit) {
   TVelmUserProfile* q = again.GetVelmUserProfileByName(QStringLiteral("Support"));
   q->ReadCallRules();
   ASSERT_EQ(q->CallRules()->Count(), 2);
-  q->CallRules()->Rules(0).Deleted = true;
+  q->CallRules()->Rules(0).FDeleted = true;
   q->SetInternalObjectState(iosModified);
   commit(again);
   EXPECT_EQ(q->CallRules(), nullptr);  // freed once stored

@@ -1,0 +1,80 @@
+// The calls into a device plug-in module that produce or delete the provisioning files of a
+// profile or device, and the servant handed to the module meanwhile. Devices and profiles cross
+// as plain values, so this header reads neither the server records nor the plug-in boundary
+// (both name the profile options).
+#pragma once
+
+#include "common/LocalServerRecords.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class IDevicePluginServant;
+
+// An address as the server keeps it: version 0 none, 4 (ip4 in host order) or 6.
+struct TDPAddress {
+  std::int32_t Version = 0;
+  std::uint32_t IP4 = 0;
+  std::array<std::uint8_t, 16> IP6{};
+};
+
+struct TDPProfileValues {
+  DB_ID ProfileID{0, -1};
+  QByteArray DeviceType, Name, FailoverSIPIP, Custom;
+  bool SyslogIfNotRegistered = false, HasAnalogLine = false, SupportsConferences = false, SendsSIPRegister = false;
+  bool UnsolicitedMWI = false, SupportsEarlyMedia = false, SupportsAssertedIdentity = false, SupportsPage = false;
+  bool SupportsIM = false, PrefixExtCalls = false, AllowLocationSpecOnPhone = false, GetsStaticIP = false;
+  bool IsDHCPServer = false, SupportsSIPBasedUpdate = false, IsDefault = false, UpdateDevicesRequired = false;
+  std::int32_t Codecs = 0, NumberOfLines = 0, DisplayType = 0, FailoverNodeId = 0, FailoverSIPPort = 0;
+  std::uint32_t Version = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> Options;  // tag, value
+};
+
+struct TDPDeviceValues {
+  DB_ID DeviceID{0, -1}, ProfileID{0, -1}, NormalLocationID{0, -1};
+  std::int32_t Protocol = 0;
+  QByteArray UniqueID, ProxyPassword, AssignedContact, Custom;
+  TDPAddress AssignedIP, DHCPStart, DHCPEnd;
+  std::int32_t AssignedPort = 0;
+  std::array<std::uint8_t, 6> Mac{};
+  QString Greeting;
+};
+
+// What the servant answers about the edited devices; unset: the servant has no device list.
+struct TDPServantLists {
+  std::function<int(const QByteArray& prefix)> FirstFreeNumber;
+  std::function<int(const DB_ID& profileId)> DeviceCountForProfile;
+};
+
+// The host's servant for one operation. Beyond the two device-list questions it answers no
+// system-wide request, so a plug-in takes its own defaults for those.
+class TDPServant {
+public:
+  explicit TDPServant(TDPServantLists lists);
+  ~TDPServant();
+  TDPServant(const TDPServant&) = delete;
+  TDPServant& operator=(const TDPServant&) = delete;
+  IDevicePluginServant* Intf() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// Let the plug-in of the device type produce the files, then store them in the TFTP provisioning
+// area (removals named by the plug-in are deleted there; a failure stops and is raised). No
+// module for the type: nothing happens.
+void DPMod_UpdateProfileConfigFiles(const TDPProfileValues& profile, TDPServant& servant);
+void DPMod_UpdateDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,
+                                   const QByteArray& deviceType, TDPServant& servant);
+// Delete the files the plug-in names for the profile or device; failures are ignored.
+void DPMod_DeleteProfileConfigFiles(const TDPProfileValues& profile, TDPServant& servant);
+void DPMod_DeleteDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,
+                                   const QByteArray& deviceType, TDPServant& servant);
