@@ -452,15 +452,15 @@ bool VelmN_tunnel::server_only(std::uint32_t type, const unsigned char* body, st
 
 void VelmN_tunnel::note_pass_channel(std::uint32_t cid) {
   if (!input_pass_owner_) return;
-  if (pass_channel_ == 0)
-    pass_channel_ = cid;
-  else if (pass_channel_ != cid)
-    pass_many_ = true;
+  // A change of channel within a pass or from the last pass's channel.
+  if (pass_channel_ != 0 && pass_channel_ != cid) pass_many_ = true;
+  pass_channel_ = cid;
+  pass_served_ = true;
 }
 
 void VelmN_tunnel::end_pass_channels() {
-  if (pass_channel_ != 0) many_busy_.store(pass_many_, std::memory_order_relaxed);
-  pass_channel_ = 0;
+  if (pass_served_) many_busy_.store(pass_many_, std::memory_order_relaxed);
+  pass_served_ = false;
   pass_many_ = false;
 }
 

@@ -87,7 +87,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   bool assist_input(VelmN_local* end, std::uint32_t cid, bool sending);
   // Server thread: no thread reads in the server's place; the input is watched again (true).
   bool watch_input_again();
-  // The last input pass carried data or window reports of more than one channel: waiting
+  // The last input pass carried data or window reports of another channel than the one
+  // before (within the pass or from the pass before): waiting
   // threads leave the reading to the server thread. Read with an end's lock held.
   bool many_channels_busy() const { return many_busy_.load(std::memory_order_relaxed); }
   // Arms output for frames queued while the server held output back.
@@ -140,7 +141,7 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   bool others_wait(VelmN_local* self);
   // Lock held: a data frame or window report of the channel was handled in an input pass.
   void note_pass_channel(std::uint32_t cid);
-  // Lock held: an input pass ends; many_busy_ tells whether it served several channels.
+  // Lock held: an input pass ends; many_busy_ tells whether the channel changed in it.
   void end_pass_channels();
   // Lock held: wakes an assisting thread to look again at what it waits for.
   void wake_assistant();
@@ -221,7 +222,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   int assist_error_ = 0;    // its pass failed: the server thread closes the tunnel
   int wake_fd_ = -1;        // eventfd that interrupts its wait
   std::uint32_t assist_noted_at_ = 0;
-  std::uint32_t pass_channel_ = 0;  // first channel served in the running pass (0: none)
+  std::uint32_t pass_channel_ = 0;  // last channel served by an input pass (0: none yet)
+  bool pass_served_ = false;
   bool pass_many_ = false;
   std::atomic<bool> many_busy_{false};
   // Keep-alive list membership, maintained by the server thread.
