@@ -140,8 +140,9 @@ TEST_F(HolidaysProjects, AFailedStoreLeavesTheSystemsListAndNoOpenTransaction) {
   l.AddHolidayRecord(holiday(QStringLiteral("Kept"), QDate(1900, 5, 1), QDate(), true));
   l.SetHolidayList();
   l.AddHolidayRecord(holiday(QStringLiteral("Refused"), QDate(1900, 6, 1), QDate(), true));
+  // The list store is let through (the library does not examine its answer); the commit fails.
   model().dm_fail_code = InvalidRequest;
-  model().dm_fail_after = 0;
+  model().dm_fail_after = 1;
   EXPECT_THROW(l.SetHolidayList(), EVelmDllException);
   std::unique_ptr<THolidayList> s = stored();
   ASSERT_EQ(s->Count(), 1);
