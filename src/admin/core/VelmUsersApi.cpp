@@ -28,15 +28,15 @@ const QStringList constMandatoryProperties = {
     QStringLiteral("Home Velm"), QStringLiteral("Current Velm"), QStringLiteral("Default Role"),
     QStringLiteral("Assigned Device(s)")};
 
-const QStringList constMandatoryPropertiesImport = {
-    QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Extension"),
-    QStringLiteral("Voice DID"), QStringLiteral("Fax DID"), QStringLiteral("Caller ID"),
-    QStringLiteral("ID for MS Exchange"), QStringLiteral("Home Phone"), QStringLiteral("Cell Phone"),
-    QStringLiteral("Fax Number"), QStringLiteral("E-mail"), QStringLiteral("Alternate E-mail"),
-    QStringLiteral("User Name"), QStringLiteral("Password"), QStringLiteral("User Profile"), QStringLiteral("ID"),
-    QStringLiteral("Admin Profile"), QStringLiteral("Paging Profile"), QStringLiteral("Recording Profile"),
-    QStringLiteral("Home Velm"), QStringLiteral("Current Velm"), QStringLiteral("PIN"),
-    QStringLiteral("LDAP Authentication")};
+// The same list with the password, the PIN and the LDAP flag in place of the pseudonym, the
+// default role and the assigned devices.
+const QStringList constMandatoryPropertiesImport = [] {
+  QStringList l = constMandatoryProperties;
+  l[13] = QStringLiteral("Password");
+  l[21] = QStringLiteral("PIN");
+  l[22] = QStringLiteral("LDAP Authentication");
+  return l;
+}();
 
 namespace {
 
