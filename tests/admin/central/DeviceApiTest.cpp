@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/CentralLists.h"
 #include "core/DeviceTypeFeatures.h"
 #include "core/InternMessages.h"
 #include "core/ResidentDevices.h"
@@ -20,6 +21,7 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Pstn.h"
 #include "sim/Velmsim.h"
+#include "../../sim/SimTestSupport.h"
 #include "../core/CoreTestEnvironment.h"
 #include "CentralTestSupport.h"
 
@@ -281,8 +283,29 @@ TEST_F(DeviceModel, ChangeNoticesCarryKindAndDevice) {
 
 constexpr const char* kPassword = "Device-Api-Pw1";
 
-TEST(DeviceApiSystem, AnalogPortCountIsTheNodesFxsInterfaces) {
+class DeviceApiSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_to(QStringLiteral("127.0.167.1"), QLatin1String(kPassword)));
+    InitGlobalClasses();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  void setLayout(const std::vector<int>& modules) {
+    t_pstn_system s;
+    std::memset(static_cast<void*>(&s), 0, sizeof s);
+    s.system_type = VELM_HERON;
+    s.n_modules = int(modules.size());
+    for (size_t j = 0; j < modules.size(); ++j) s.modules[j] = static_cast<t_pstn_board>(modules[j]);
+    sim_pstn_set_layout(system.sim->system_store(), s);
+    UIPSTN_Refresh();
+  }
   Sim_Fixture system{sim_options(167, 1, kPassword)};
+};
+
+TEST_F(DeviceApiSystem, AnalogPortCountIsTheNodesFxsInterfaces) {
   struct Case {
     std::vector<int> modules;
     int ports;
@@ -290,21 +313,13 @@ TEST(DeviceApiSystem, AnalogPortCountIsTheNodesFxsInterfaces) {
       {{PSTN_PCM_HERON, PSTN_FXO_HERON}, 0},
       {{PSTN_PCM_HERON, PSTN_FXO_HERON, 0, 0, PSTN_FXS_HERON}, 8},
   };
-  ASSERT_TRUE(login_to(QStringLiteral("127.0.167.1"), QLatin1String(kPassword)));
   for (const Case& c : cases) {
-    t_pstn_system s;
-    std::memset(static_cast<void*>(&s), 0, sizeof s);
-    s.system_type = VELM_HERON;
-    s.n_modules = int(c.modules.size());
-    for (size_t j = 0; j < c.modules.size(); ++j) s.modules[j] = static_cast<t_pstn_board>(c.modules[j]);
-    sim_pstn_set_layout(system.sim->system_store(), s);
-    UIPSTN_Refresh();
-    TResidentDeviceList devices;
     SCOPED_TRACE(c.ports);
+    setLayout(c.modules);
+    TResidentDeviceList devices;
     EXPECT_EQ(devices.GetAnalogPortCount(-1), c.ports);
     EXPECT_EQ(devices.GetAnalogPortCount(2), c.ports);
   }
-  disconnect_from_velm();
 }
 
 }  // namespace
