@@ -33,9 +33,14 @@ if(VELM_SANITIZE)
   endif()
 endif()
 
-# Every test binary: gtest main, discovered at test time, run offscreen for Qt.
+# Every test binary: gtest main, run offscreen for Qt. Each binary is one ctest test that runs
+# all its cases in one process (a sanitizer start-up per binary, not per case) through
+# tests/support/run_gtest.py, which prints only the failing or unfinished cases' output and stops
+# a case that runs longer than VELM_TEST_CASE_TIMEOUT seconds. SHARDS n splits a long binary into
+# n gtest shards (ctest tests <name>_part<i>) that run side by side.
+set(VELM_TEST_CASE_TIMEOUT 300 CACHE STRING "Seconds one test case may run")
 function(velm_add_test name)
-  cmake_parse_arguments(T "THREADED;QT;SERIAL" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;QT;SERIAL" "LOCK;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -48,7 +53,7 @@ function(velm_add_test name)
     list(APPEND _labels qt)
   endif()
   # A binary that runs velmsim binds the system's fixed ports on its own loopback address, so its
-  # cases (each a ctest test of its own) run one at a time; other binaries still run beside it.
+  # shards run one at a time; other binaries still run beside it.
   set(_locks)
   if(T_SERIAL OR "velm_sim" IN_LIST T_LIBS)
     list(APPEND _locks ${name})
@@ -57,20 +62,35 @@ function(velm_add_test name)
   if(T_LOCK)
     list(APPEND _locks ${T_LOCK})
   endif()
-  # Listing the tests of a sanitizer build can take long on a loaded two-core machine.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_LIST ${name}_TESTS)
-  # The discovery passes its properties on as a flat list, which splits list values (two labels,
-  # two locks); a file of our own, read by ctest after the discovered tests, sets them whole.
-  set(_props "ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1\"")
+  set(_env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1)
+  set(_run Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/support/run_gtest.py ${VELM_TEST_CASE_TIMEOUT}
+           $<TARGET_FILE:${name}>)
+  # A folder can split one globbed binary: set(VELM_SHARDS_<name> n) before the glob.
+  if(NOT T_SHARDS AND VELM_SHARDS_${name})
+    set(T_SHARDS ${VELM_SHARDS_${name}})
+  endif()
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    set(_tests ${name})
+    add_test(NAME ${name} COMMAND ${_run})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}")
+  else()
+    set(_tests)
+    math(EXPR _last "${T_SHARDS} - 1")
+    foreach(i RANGE ${_last})
+      add_test(NAME ${name}_part${i} COMMAND ${_run})
+      set_tests_properties(${name}_part${i} PROPERTIES
+        ENVIRONMENT "${_env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+      list(APPEND _tests ${name}_part${i})
+    endforeach()
+  endif()
+  # Cases stop themselves after VELM_TEST_CASE_TIMEOUT; this only bounds a runner gone astray.
+  set_tests_properties(${_tests} PROPERTIES TIMEOUT 3600)
   if(_labels)
-    string(APPEND _props " LABELS \"${_labels}\"")
+    set_tests_properties(${_tests} PROPERTIES LABELS "${_labels}")
   endif()
   if(_locks)
-    string(APPEND _props " RESOURCE_LOCK \"${_locks}\"")
+    set_tests_properties(${_tests} PROPERTIES RESOURCE_LOCK "${_locks}")
   endif()
-  set(_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
-  file(WRITE ${_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${_props})\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
 endfunction()
 
 function(velm_add_bench name)

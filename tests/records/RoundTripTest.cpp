@@ -2,6 +2,7 @@
 // compared field by field, re-encoded and freed.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,12 +19,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// One scratch buffer for every encoding: a fresh zeroed megabyte each time cost more than the
+// coding itself.
 Bytes encode(const void* rec, xdrproc_t proc) {
-  Bytes buf(1 << 20);
-  XRPC_Memory_Stream::Output out(buf.data(), buf.size());
+  static Bytes scratch(1 << 20);
+  XRPC_Memory_Stream::Output out(scratch.data(), scratch.size());
   proc(out.xdr(), const_cast<void*>(rec));
-  buf.resize(out.size());
-  return buf;
+  return Bytes(scratch.begin(), scratch.begin() + std::ptrdiff_t(out.size()));
 }
 
 // A zero-filled block the size of one record, released with what it owns.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -125,10 +126,11 @@ TEST(Flood, AdministratorGetsThroughIdleAndStalledPeers) {
     int fd = connect_from(addr(110 + i % 5), o.address, VELMSIM_TUNNEL_PORT);
     ASSERT_GE(fd, 0);
     stalled.push_back(std::make_unique<SSL_Socket>(fd, false));
-    // Waits for the answer, unless the system already closed a connection over the limit; a
-    // quick system may even finish the handshake, and the connection then idles as a tunnel.
+    // Waits for the answer, unless the system already closed a connection over the limit (an
+    // end, or a reset when the hello was still unread); a quick system may even finish the
+    // handshake, and the connection then idles as a tunnel.
     int r = stalled.back()->handshake();
-    EXPECT_TRUE(r == -11 || r == -10057 || r == 1) << r;
+    EXPECT_TRUE(r == -11 || r == -10057 || r == -ECONNRESET || r == 1) << r;
   }
 
   auto t0 = std::chrono::steady_clock::now();

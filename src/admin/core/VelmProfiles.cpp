@@ -537,9 +537,8 @@ QString TVelmAdminProfile::GetConflictSubTypeName(int subType) const {
 void TVelmAdminProfile::GetFromSCCStruct(const IPC_DBMgr::AdminProfile& r) {
   FProfileId = Id(r.ProfileID);
   FProfileName = fromAnsi(r.info.ProfileName).left(31);
-  Access.fill(0);
-  for (const auto& right : r.info.List)
-    if (right.RightId >= 0 && right.RightId < 80) Access[size_t(right.RightId)] = right.AccessType;
+  // Entries name their section; sections no entry names keep their value.
+  for (const auto& right : r.info.List) SetRight(int(right.RightId), right.AccessType);
 }
 
 IPC_DBMgr::AdminProfile TVelmAdminProfile::ToRecord(QByteArray& keep) const {
@@ -555,12 +554,54 @@ IPC_DBMgr::AdminProfile TVelmAdminProfile::ToRecord(QByteArray& keep) const {
   return r;
 }
 
-bool TVelmAdminProfile::CanView(int section) const {
-  return section >= 0 && section < 80 && Access[size_t(section)] != IPC_DBMgr::aatNo;
+qint32 TVelmAdminProfile::GetRight(int section) const {
+  return section >= 0 && section < kSections ? Access[size_t(section)] : qint32(IPC_DBMgr::aatNo);
 }
 
-bool TVelmAdminProfile::CanModify(int section) const {
-  return section >= 0 && section < 80 && Access[size_t(section)] == IPC_DBMgr::aatYes;
+void TVelmAdminProfile::SetRight(int section, qint32 value) {
+  if (section >= 0 && section < kSections) Access[size_t(section)] = value;
+}
+
+bool TVelmAdminProfile::CanView(int section) const { return GetRight(section) != IPC_DBMgr::aatNo; }
+
+bool TVelmAdminProfile::CanModify(int section) const { return GetRight(section) == IPC_DBMgr::aatYes; }
+
+bool TVelmAdminProfile::IsDefault() const { return FProfileName == QLatin1String("Administrator"); }
+
+bool TVelmAdminProfile::IsLinkedTo(const TVelmUserList& users) const {
+  for (int i = 0; i < users.Count(); ++i) {
+    const TVelmUser* u = users.VelmUsers(i);
+    if (u->InternalObjectState() != iosDeleted && DB_IDCmp(u->AdminProfileID, FProfileId) == 0) return true;
+  }
+  return false;
+}
+
+void TVelmAdminProfile::Velm_GetAdminProfile(const DB_ID& id) {
+  IPC_DBMgr::AdminProfile r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  struct Release {
+    IPC_DBMgr::AdminProfile* r;
+    ~Release() { IPC_DBMgr::AdminProfile_Free(r); }
+  } release{&r};
+  GetAdminProfile(r, id);
+  GetFromSCCStruct(r);
+}
+
+TVelmAdminProfile* TVelmAdminProfiles::GetVelmAdminProfile(int i) const {
+  return i >= 0 && i < Count() ? AdminProfiles(i) : nullptr;
+}
+
+TVelmAdminProfile* TVelmAdminProfiles::GetVelmAdminProfileByName(const QString& name) const {
+  for (int i = 0; i < Count(); ++i) {
+    TVelmAdminProfile* p = AdminProfiles(i);
+    if (p->InternalObjectState() != iosDeleted && p->ProfileName() == name) return p;
+  }
+  return nullptr;
+}
+
+DB_ID TVelmAdminProfiles::GetNetAdminProfileId() const {
+  const TVelmAdminProfile* p = GetVelmAdminProfileByName(QStringLiteral("Administrator"));
+  return p ? p->ProfileId() : DB_ID{0, -1};
 }
 
 void TVelmAdminProfiles::Velm_GetAdminProfileList() {

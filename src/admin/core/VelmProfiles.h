@@ -192,15 +192,35 @@ public:
   // Texts point into `keep`.
   IPC_DBMgr::AdminProfile ToRecord(QByteArray& keep) const;
 
+  // Sections 0 to 80 (the last is the total, never sent).
+  static constexpr int kSections = 81;
   // Access to a right section: 0 none, 1 modify, 2 view.
-  std::array<qint32, 80> Access{};
+  std::array<qint32, kSections> Access{};
+  qint32 GetRight(int section) const;
+  // A section outside 0..80 is ignored.
+  void SetRight(int section, qint32 value);
   bool CanView(int section) const;
   bool CanModify(int section) const;
+  // The name is exactly "Administrator".
+  bool IsDefault() const;
+  // A user of the list that is not marked deleted has this profile.
+  bool IsLinkedTo(const TVelmUserList& users) const;
+  // Reads the stored profile with that id into this one.
+  void Velm_GetAdminProfile(const DB_ID& id);
 };
 
 class TVelmAdminProfiles : public TGeneralProfileList {
 public:
   TVelmAdminProfile* AdminProfiles(int i) const { return static_cast<TVelmAdminProfile*>(StatedObjects(i)); }
+  // The profile at that index; none outside the list.
+  TVelmAdminProfile* GetVelmAdminProfile(int i) const;
+  TVelmAdminProfile* GetVelmAdminProfileById(const DB_ID& id) const {
+    return static_cast<TVelmAdminProfile*>(GetStatedObjectsById(id));
+  }
+  // The first profile not marked deleted with exactly that name.
+  TVelmAdminProfile* GetVelmAdminProfileByName(const QString& name) const;
+  // The id of the profile named "Administrator"; the null id without one.
+  DB_ID GetNetAdminProfileId() const;
   void Velm_GetAdminProfileList();
 
 protected:

@@ -102,6 +102,12 @@ TEST_F(Central, LoadsEveryListInRecordIdOrderWithItsIndexes) {
   EXPECT_GE(g().VelmUserProfiles->Count(), 1);
   EXPECT_NE(g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile)), nullptr);
   EXPECT_GE(g().VelmAdminProfiles->Count(), 1);
+  // One profile read by id matches the list's copy.
+  const TVelmAdminProfile* listed = g().VelmAdminProfiles->GetVelmAdminProfile(0);
+  TVelmAdminProfile one;
+  one.Velm_GetAdminProfile(listed->ProfileId());
+  EXPECT_EQ(one.ProfileName(), listed->ProfileName());
+  EXPECT_EQ(one.Access, listed->Access);
   EXPECT_EQ(g().UserDevAssocs->Count(), 2);
   EXPECT_EQ(g().UserDevAssocs->GetDevIdsByUserID(id(users[0])).size(), 2u);
 }

@@ -411,6 +411,61 @@ TEST(ProfileConflicts, NamesCompareWithCaseAndAlienUserProfilesAreExempt) {
   EXPECT_TRUE(admin.HasSelfConflict(d, QVariant()));  // only user and recording profiles are exempt
 }
 
+TEST(AdminProfiles, RightsFromRecordsByNameAndLinks) {
+  TVelmAdminProfile p;
+  p.SetRight(5, IPC_DBMgr::aatYes);
+  p.SetRight(80, IPC_DBMgr::aatView);  // the last section is kept, though never sent
+  p.SetRight(81, IPC_DBMgr::aatYes);   // outside: ignored
+  p.SetRight(-1, IPC_DBMgr::aatYes);
+  EXPECT_TRUE(p.CanModify(5));
+  EXPECT_TRUE(p.CanView(80));
+  EXPECT_FALSE(p.CanModify(80));
+  EXPECT_FALSE(p.CanView(81));
+  EXPECT_FALSE(p.CanView(-1));
+
+  // A record names sections by id in any order; sections it does not name keep their value.
+  IPC_DBMgr::AdminProfile r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  char name[] = "Administrator";
+  r.info.ProfileName = name;
+  for (int i = 0; i < 80; ++i) {
+    r.info.List[i].RightId = IPC_DBMgr::AdminRightType(i == 0 ? 7 : 200);
+    r.info.List[i].AccessType = IPC_DBMgr::aatView;
+  }
+  p.GetFromSCCStruct(r);
+  EXPECT_TRUE(p.CanView(7));
+  EXPECT_FALSE(p.CanModify(7));
+  EXPECT_TRUE(p.CanModify(5));
+  EXPECT_TRUE(p.IsDefault());
+
+  TVelmAdminProfiles list;
+  auto add = [&](const char* n, std::int32_t db, TInternalObjectState state) {
+    auto* a = new TVelmAdminProfile;
+    a->SetProfileName(QString::fromLatin1(n));
+    a->SetProfileId(DB_ID{0, db});
+    a->SetInternalObjectState(state);
+    list.Add(a);
+    return a;
+  };
+  add("Administrator", 4, iosDeleted);
+  EXPECT_EQ(list.GetNetAdminProfileId().dbID, -1);  // a deleted one does not count
+  add("administrator", 5, iosInitial);
+  TVelmAdminProfile* admin = add("Administrator", 6, iosInitial);
+  EXPECT_EQ(list.GetNetAdminProfileId().dbID, 6);
+  EXPECT_EQ(list.GetVelmAdminProfileByName(QStringLiteral("administrator"))->ProfileId().dbID, 5);
+  EXPECT_EQ(list.GetVelmAdminProfileById(DB_ID{0, 4})->ProfileName(), QStringLiteral("Administrator"));
+  EXPECT_EQ(list.GetVelmAdminProfile(3), nullptr);
+  EXPECT_EQ(list.GetVelmAdminProfile(-1), nullptr);
+
+  TVelmUserList users;
+  auto* u = new TVelmUser;
+  u->AdminProfileID = DB_ID{0, 6};
+  users.Add(u);
+  EXPECT_TRUE(admin->IsLinkedTo(users));
+  u->SetInternalObjectState(iosDeleted);
+  EXPECT_FALSE(admin->IsLinkedTo(users));
+}
+
 TEST(ProfileNames, AlienProfilesShowTheirSystem) {
   TVelmUserProfileList l;
   for (auto [name, home] : {std::pair{"Main", 3}, std::pair{"beta", 0}, std::pair{"Alpha", 0}}) {

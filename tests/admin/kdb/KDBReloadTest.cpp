@@ -163,15 +163,6 @@ public:
     ADLL_Init();
     ADLL_SetExceptionCallback(&Reports::callback);
     ADM_SetMessageReciever(&Notices::sink, nullptr);
-    Velmsim_Options o;
-    o.address = 0x7F000000u | (141u << 8) | 2u;
-    o.admin_password = kAdminPassword;
-    sys = std::make_unique<Sim_Fixture>(o);
-    ASSERT_TRUE(sys->sim->login().add_admin("operator", kOperatorPassword));
-    conn = std::make_unique<Admin_Connection>(sys->address(), kAdminPassword);
-    ASSERT_TRUE(conn->ok());
-    other = std::make_unique<Host_Process>(CONFIGDB_HOST, sys->address(), "operator", kOperatorPassword, true);
-    ASSERT_TRUE(other->wait_line("logged-in", 1)) << (other->lines.empty() ? "" : other->lines.back());
     RegisterConfigurationModules();  // the classes the modules' factories build
     KDB_VelmGroups::RegisterVelmGroupsClasses();
     register_modules<KDB_Acd::TGeneratedModule, KDB_CallRouting::TGeneratedModule, KDB_Cas::TGeneratedModule,
@@ -182,15 +173,29 @@ public:
     SetKDBNotifier(&record_post);
   }
   void TearDown() override {
+    TSingleton::DoneSingletonHash();
+    ADM_SetMessageReciever(nullptr, nullptr);
+    ADLL_Fini();
+  }
+  // A fresh system for each case, so no case sees what another one committed.
+  static void start_system() {
+    Velmsim_Options o;
+    o.address = 0x7F000000u | (141u << 8) | 2u;
+    o.admin_password = kAdminPassword;
+    sys = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(sys->sim->login().add_admin("operator", kOperatorPassword));
+    conn = std::make_unique<Admin_Connection>(sys->address(), kAdminPassword);
+    ASSERT_TRUE(conn->ok());
+    other = std::make_unique<Host_Process>(CONFIGDB_HOST, sys->address(), "operator", kOperatorPassword, true);
+    ASSERT_TRUE(other->wait_line("logged-in", 1)) << (other->lines.empty() ? "" : other->lines.back());
+  }
+  static void stop_system() {
     if (other) {
       EXPECT_EQ(other->finish(), 0);
     }
     other.reset();
-    TSingleton::DoneSingletonHash();
     conn.reset();
     sys.reset();
-    ADM_SetMessageReciever(nullptr, nullptr);
-    ADLL_Fini();
   }
   static std::unique_ptr<Sim_Fixture> sys;
   static std::unique_ptr<Admin_Connection> conn;
@@ -200,6 +205,12 @@ std::unique_ptr<Sim_Fixture> Reload_Environment::sys;
 std::unique_ptr<Admin_Connection> Reload_Environment::conn;
 std::unique_ptr<Host_Process> Reload_Environment::other;
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new Reload_Environment);
+
+class KDBReload : public ::testing::Test {
+ protected:
+  void SetUp() override { Reload_Environment::start_system(); }
+  void TearDown() override { Reload_Environment::stop_system(); }
+};
 
 Host_Process& other() { return *Reload_Environment::other; }
 
@@ -274,7 +285,7 @@ bool is_reloaded(const Reload_Case& c, const char* module, int var) {
   return false;
 }
 
-TEST(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
+TEST_F(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
   const std::vector<Reload_Case> cases = {
       {"one circuit kind", {{"Circuits", inst_Circuits_fxo}}, true, {dbdk_FXO}, {{"Circuits", inst_Circuits_fxo}}},
       {"dial plan", {{"CallRouting", inst_CallRouting_dial_plan}}, true, {dbdk_Dial_Plan},
@@ -377,7 +388,7 @@ TEST(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
 
 // A silent commit and a refused one announce nothing: the next notice is the one of the commit
 // after them, and this program's module listener heard only that one.
-TEST(KDBReload, SilentAndFailedCommitsTellNobody) {
+TEST_F(KDBReload, SilentAndFailedCommitsTellNobody) {
   const int circuits = module_number("Circuits");
   const std::vector<std::int32_t> tables_before = Config_Update::received_tables(circuits);
   Notices::instance().clear();

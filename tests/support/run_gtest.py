@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Runs one GoogleTest binary (all its cases in one process) for ctest.
+
+usage: run_gtest.py CASE_TIMEOUT_SECONDS BINARY [ARGS...]
+
+Passing cases' output is dropped; on failure the output that matters is printed: what came
+before the first case, every case that failed or never finished (a crash, a sanitizer report),
+and everything after the last case (the summary, leak reports). A case that runs longer than
+CASE_TIMEOUT_SECONDS stops the binary and is reported by name.
+"""
+import os
+import re
+import selectors
+import signal
+import subprocess
+import sys
+import time
+
+RUN = re.compile(r"^\[ RUN      \] (\S+)")
+END = re.compile(r"^\[ {7}(OK|FAILED|SKIPPED) \] (\S+)")
+SUMMARY = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran")
+
+
+def main():
+    case_timeout = float(sys.argv[1])
+    command = sys.argv[2:]
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def stop_child(signum, frame):
+        try:
+            os.killpg(child.pid, signal.SIGKILL)
+        finally:
+            sys.exit(128 + signum)
+    signal.signal(signal.SIGTERM, stop_child)
+    signal.signal(signal.SIGINT, stop_child)
+
+    kept = []          # output outside passing cases
+    section = None     # lines of the running case
+    running = None     # its name
+    started = time.monotonic()
+    timed_out = None
+    after_summary = False
+
+    sel = selectors.DefaultSelector()
+    sel.register(child.stdout, selectors.EVENT_READ)
+    pending = b""
+    eof = False
+    while not eof:
+        left = case_timeout - (time.monotonic() - started)
+        if left <= 0:
+            timed_out = running or "(outside any case)"
+            os.killpg(child.pid, signal.SIGKILL)
+            break
+        if not sel.select(timeout=min(left, 5.0)):
+            continue
+        chunk = os.read(child.stdout.fileno(), 65536)
+        if not chunk:
+            eof = True
+            chunk = b"\n" if pending else b""
+        pending += chunk
+        *lines, pending = pending.split(b"\n")
+        for raw in lines:
+            line = raw.decode("utf-8", "replace")
+            if after_summary:
+                kept.append(line)
+                continue
+            m = RUN.match(line)
+            if m:
+                if section is not None:          # a case that never ended: keep it
+                    kept.extend(section)
+                running, section = m.group(1), [line]
+                started = time.monotonic()
+                continue
+            if section is not None:
+                section.append(line)
+                m = END.match(line)
+                if m and m.group(2) == running:
+                    if m.group(1) == "FAILED":
+                        kept.extend(section)
+                    running, section = None, None
+                    started = time.monotonic()
+                continue
+            if SUMMARY.match(line):
+                after_summary = True
+            kept.append(line)
+    if section is not None:
+        kept.extend(section)
+    code = child.wait()
+
+    if timed_out is not None:
+        kept.append(f"*** {os.path.basename(command[0])}: case {timed_out} ran longer than "
+                    f"{case_timeout:g} s and was stopped")
+        code = code or 1
+    elif code < 0:
+        kept.append(f"*** {os.path.basename(command[0])} ended by signal {-code}")
+    if code != 0:
+        sys.stdout.write("\n".join(kept) + "\n")
+    else:
+        sys.stdout.write("\n".join(line for line in kept if line.startswith("[")) + "\n")
+    sys.stdout.flush()
+    return 1 if code < 0 else min(code, 255)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
