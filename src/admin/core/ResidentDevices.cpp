@@ -1,5 +1,6 @@
 #include "core/ResidentDevices.h"
 
+#include "common/DebugOutput.h"
 #include "common/IPDomainUtils.h"
 #include "common/Tools.h"
 #include "core/CentralLists.h"
@@ -211,6 +212,16 @@ TDPProfileValues TDeviceProfile::PluginValues() const {
   return v;
 }
 
+namespace {
+
+void profileTrace(int level, const QString& text) { __DP(QStringLiteral("DevicePlugins"), level, text); }
+
+}  // namespace
+
+QString TDeviceProfileList::reference() const {
+  return this == CentralLists().ResidentDeviceProfiles ? QStringLiteral("ResidentDeviceProfiles") : QStringLiteral("local");
+}
+
 int TDeviceProfileList::IndexOfName(const QString& name) const {
   for (int i = 0; i < Count(); ++i)
     if (Profiles(i)->Name() == name) return i;
@@ -218,6 +229,7 @@ int TDeviceProfileList::IndexOfName(const QString& name) const {
 }
 
 void TDeviceProfileList::Velm_GetDeviceProfileList() {
+  profileTrace(2, QStringLiteral("TDeviceProfileList.Velm_GetDeviceProfileList() START (%1 reference)").arg(reference()));
   Clear();
   SIPDevice_ProfileList l;
   std::memset(static_cast<void*>(&l), 0, sizeof l);
@@ -238,6 +250,7 @@ void TDeviceProfileList::Velm_GetDeviceProfileList() {
   }
   std::sort(FDisabledProfileIDs.begin(), FDisabledProfileIDs.end(),
             [](const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) < 0; });
+  profileTrace(2, QStringLiteral("TDeviceProfileList.Velm_GetDeviceProfileList() END - %1 profiles loaded").arg(Count()));
 }
 
 bool TDeviceProfileList::ProfileIsDisabled(const DB_ID& id) const {
@@ -253,6 +266,7 @@ void TDeviceProfileList::appendCopy(const TDeviceProfile& p, TDeviceProfileList&
 
 TDeviceProfileList& TDeviceProfileList::Clone(TDeviceProfileList& target) const {
   if (&target == this) return target;
+  profileTrace(3, QStringLiteral("TDeviceProfileList.Clone() (%1 reference)").arg(reference()));
   target.Clear();
   target.FLastFakeId = FLastFakeId;
   for (int i = 0; i < Count(); ++i)
@@ -292,11 +306,13 @@ bool TDeviceProfileList::HasSupportedProfiles() const {
   return false;
 }
 
-void TDeviceProfileList::NotifyChanges(const std::vector<DB_ID>& ids) {
+void TDeviceProfileList::NotifyChanges(const std::vector<DB_ID>& ids) const {
+  profileTrace(3, QStringLiteral("TDeviceProfileList.NotifyChanges() (%1 reference)").arg(reference()));
   DeliverMessageToAllApplicationWindows(VELM_DEVICE_PROFILE_CHANGE, 0, reinterpret_cast<qintptr>(&ids), true);
 }
 
 bool TDeviceProfileList::MergeWithClone(TDeviceProfileList& clone, TResidentDeviceList& devices) {
+  profileTrace(3, QStringLiteral("TDeviceProfileList.MergeWithClone() (%1 reference)").arg(reference()));
   // The provisioning-file work of each stored profile, done once all of them are stored.
   struct FileJob {
     bool remove;
@@ -346,6 +362,7 @@ bool TDeviceProfileList::MergeWithClone(TDeviceProfileList& clone, TResidentDevi
 }
 
 bool TDeviceProfileList::MergeWithGhost(const TDeviceProfileList& ghost) {
+  profileTrace(3, QStringLiteral("TDeviceProfileList.MergeWithGhost() (%1 reference)").arg(reference()));
   for (int i = 0; i < ghost.Count(); ++i) {
     const TDeviceProfile* g = ghost.Profiles(i);
     switch (g->InternalObjectState()) {
@@ -383,6 +400,8 @@ void TDeviceProfileList::ProcessExternalChanges(const TExternalChangeDescr* d, T
   r.Modified = true;
   const TAdminUINotification* n = d ? d->Notification : nullptr;
   if (!n) return;
+  profileTrace(2, QStringLiteral("TDeviceProfileList.ProcessExternalChanges() BEGIN (%1 reference)").arg(reference()));
+  int added = 0;
   std::vector<DB_ID> deleted;
   for (xrpc_uint32_t i = 0; i < n->del_SIPDevice_Profiles.List.len; ++i)
     deleted.push_back(Id(n->del_SIPDevice_Profiles.List.val[i]));
@@ -409,8 +428,16 @@ void TDeviceProfileList::ProcessExternalChanges(const TExternalChangeDescr* d, T
       ++r.Changed;
     } else {
       Add(new TDeviceProfile(rec));
+      ++added;
     }
   }
+  profileTrace(2, QStringLiteral("TDeviceProfileList.ProcessExternalChanges() END - %1 added, %2 changed (mod), %3 changed "
+                                 "(del), %4 deleted, %5 cascade deleted")
+                      .arg(added)
+                      .arg(r.Changed)
+                      .arg(r.DelChanged)
+                      .arg(r.Deleted)
+                      .arg(r.CascadeDeleted));
 }
 
 // ---- devices -----------------------------------------------------------------------------------

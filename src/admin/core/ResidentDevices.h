@@ -110,7 +110,7 @@ public:
   // Replays the ghost's marks here without any server call.
   bool MergeWithGhost(const TDeviceProfileList& ghost);
   // Tells every window which profiles changed (the ids are readable only during the call).
-  static void NotifyChanges(const std::vector<DB_ID>& ids);
+  void NotifyChanges(const std::vector<DB_ID>& ids) const;
   void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
 
   int GetProfileCountByType(const QString& type) const;
@@ -121,6 +121,8 @@ public:
 
 private:
   void appendCopy(const TDeviceProfile& p, TDeviceProfileList& target) const;
+  // "ResidentDeviceProfiles" for the global list, "local" for a copy (in trace lines).
+  QString reference() const;
   std::vector<DB_ID> FDisabledProfileIDs;
 };
 
