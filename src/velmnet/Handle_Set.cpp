@@ -28,7 +28,7 @@ Poll_Handle_Set::Poll_Handle_Set(std::uint32_t hint) {
   wait_array_.reserve(std::size_t(hint) + 1);
   notify_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   ESL_ASSERT(notify_fd_ >= 0);
-  set_.push_back(Entry{0, 0, 0, false, false, false, false, false});
+  set_.push_back(Entry{0, 0, 0, false, false, false, false, false, 0});
 }
 
 Poll_Handle_Set::~Poll_Handle_Set() {
@@ -59,7 +59,7 @@ void Poll_Handle_Set::add(int fd, std::uint32_t mask) {
                 static_cast<unsigned long>(mask));
     return;
   }
-  Entry e{fd, 0, 0, false, false, false, false, false};
+  Entry e{fd, 0, 0, false, false, false, false, false, 0};
   associate(e, mask);
   set_.push_back(e);
 }
@@ -118,6 +118,22 @@ void Poll_Handle_Set::modify(int fd, std::uint32_t set_bits, std::uint32_t clear
     return;
   }
   associate(set_[i], (set_[i].events | set_bits) & ~clear_bits);
+}
+
+bool Poll_Handle_Set::add_interest(int fd, std::uint32_t bits) {
+  ESL_Guard g(lock_);
+  const int i = (idx_ != 0 && fd == set_[idx_].fd) ? idx_ : find(fd);
+  if (i < 0) {
+    hs()->print(1, "add_interest, %d not found\n", fd);
+    return false;
+  }
+  hs()->print(4, "add_interest(%d, 0x%08lx)\n", fd, static_cast<unsigned long>(bits));
+  Entry& e = set_[i];
+  associate(e, e.events | bits);
+  short want = 0;
+  if (bits & INPUT_MASK) want |= POLLIN;
+  if (bits & OUTPUT_MASK) want |= POLLOUT;
+  return polling_ && (e.watched & want) != want;
 }
 
 std::uint32_t Poll_Handle_Set::io_mask(int fd) {
@@ -237,14 +253,17 @@ int Poll_Handle_Set::wait(std::uint32_t timeout) {
       if (e.fd >= 0 && e.out_forced) forced = true;
       // An entry with nothing to watch is left out (a negative descriptor is ignored).
       const bool watched = e.fd >= 0 && !e.parked && !e.error_reported;
+      e.watched = watched ? ev : 0;
       wait_array_.push_back(pollfd{watched ? e.fd : -1, ev, 0});
     }
     const std::size_t count = wait_array_.size();
     int rc;
+    polling_ = true;
     {
       ESL_Reverse_Guard unlocked(lock_);
       rc = ::poll(wait_array_.data(), count, forced ? 0 : poll_timeout_ms(deadline));
     }
+    polling_ = false;
     if (rc < 0) {
       const int err = errno;
       if (err == EINTR) continue;

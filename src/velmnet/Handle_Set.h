@@ -41,6 +41,11 @@ class Handle_Set {
   // New interests = (old | set_bits) & ~clear_bits.
   virtual void modify(int fd, std::uint32_t set_bits, std::uint32_t clear_bits) = 0;
   virtual void modify(int fd, std::uint32_t mask) = 0;
+  // Adds interests to fd; true when a thread blocked in wait has to be woken to watch them.
+  virtual bool add_interest(int fd, std::uint32_t bits) {
+    modify(fd, bits, 0);
+    return true;
+  }
   // Interests of fd, 0 when fd is not in the set.
   virtual std::uint32_t io_mask(int fd) = 0;
   // Waits up to timeout ms (-1 forever). 0 after an event or a timeout, the negated error
@@ -74,6 +79,8 @@ class Poll_Handle_Set : public Handle_Set {
   void clear() override;
   void modify(int fd, std::uint32_t set_bits, std::uint32_t clear_bits) override;
   void modify(int fd, std::uint32_t mask) override;
+  // A wait that runs already watching the bits, or the next wait, sees them without a signal.
+  bool add_interest(int fd, std::uint32_t bits) override;
   std::uint32_t io_mask(int fd) override;
   int wait(std::uint32_t timeout) override;
   void signal() override;
@@ -100,6 +107,7 @@ class Poll_Handle_Set : public Handle_Set {
     bool peer_closed;     // the peer's end of stream was seen
     bool parked;          // not polled until its interests change
     bool error_reported;  // ERROR_MASK has been reported
+    short watched;        // poll events the running wait watches
   };
 
   int find(int fd) const;
@@ -114,6 +122,7 @@ class Poll_Handle_Set : public Handle_Set {
   std::vector<Entry> set_;
   std::vector<struct pollfd> wait_array_;  // used by the waiting thread only
   int notify_fd_;
+  bool polling_ = false;  // the waiting thread is in poll with its snapshot
   std::atomic<bool> signalled_{false};  // a wake-up is on its way: further signals add nothing
   int idx_ = 0;
   int deleted_ = 0;

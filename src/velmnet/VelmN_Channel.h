@@ -67,6 +67,11 @@ class VelmN_local : public VelmN_endpoint {
     return false;
   }
   virtual void wake_senders() {}
+  // The end's user no longer waits: data arrived (or, when sending, the end may send), or the
+  // end is gone. Called with the tunnel's lock held.
+  virtual bool wait_over(bool /*sending*/) { return true; }
+  // A thread is blocked waiting on this end. Called with the tunnel's lock held.
+  virtual bool user_waits() { return false; }
   VelmN_ctx* channel_ctx() const { return channel_ctx_; }
 
  protected:

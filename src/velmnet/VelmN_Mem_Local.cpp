@@ -102,6 +102,33 @@ bool VelmN_mem_local::unhold_input_quietly() {
 
 void VelmN_mem_local::wake_senders() { cond_.notify_all(); }
 
+bool VelmN_mem_local::wait_over(bool sending) {
+  Lock l(lock_);
+  if (!channel_ctx_) return true;
+  return sending ? !held_ : !channel_ctx_->down.empty();
+}
+
+bool VelmN_mem_local::user_waits() {
+  Lock l(lock_);
+  return waiters_ > 0;
+}
+
+int VelmN_mem_local::assist_tunnel(Lock& l, bool sending) {
+  VelmN_ctx* ctx = channel_ctx_;
+  // The tunnel outlives its channel contexts: its hint is read without a reference.
+  if (event_pool_ || !ctx->tunnel_ || ctx->tunnel_->many_channels_busy()) return 0;
+  std::uint32_t cid = ctx->id;
+  bool assisted;
+  {
+    Tunnel_Ref ref(ctx->tunnel_);
+    l.unlock();
+    assisted = ref.t_->assist_input(this, cid, sending);
+  }  // as in deliver_to_tunnel: the reference goes before our lock is taken again
+  l.lock();
+  if (!channel_ctx_) return -1;
+  return assisted ? 1 : 0;
+}
+
 bool VelmN_mem_local::unhold_locked() {
   if (!held_) return false;
   held_ = false;
@@ -193,7 +220,16 @@ std::uint32_t VelmN_mem_local::recv(void* buffer, std::uint32_t size) {
     MLOG(2, "M.%d, recv#1, Exception, ctx == 0\n", VelmN_handle::id());
     throw_gone();
   }
+  // While nobody else reads the tunnel, this thread reads it itself; else it waits to be woken.
+  bool assist = true;
   while (channel_ctx_->down.empty()) {
+    if (assist) {
+      int a = assist_tunnel(l, false);
+      if (a < 0) throw_gone();
+      if (a == 0) assist = false;
+      continue;
+    }
+    assist = true;
     MLOG(3, "M.%d, recv wait\n", VelmN_handle::id());
     ++waiters_;
     signalled_ = false;
@@ -309,7 +345,15 @@ void VelmN_mem_local::send(const void* bytes, std::uint32_t length) {
       }
       held_ = true;
     }
+    bool assist = true;
     while (held_) {
+      if (assist) {
+        int a = assist_tunnel(l, true);
+        if (a < 0) throw_gone();
+        if (a == 0) assist = false;
+        continue;
+      }
+      assist = true;
       MLOG(3, "M.%d, send wait\n", VelmN_handle::id());
       ++waiters_;
       signalled_ = false;

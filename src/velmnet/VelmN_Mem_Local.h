@@ -27,6 +27,8 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
   void wake_reader() override;
   bool unhold_input_quietly() override;
   void wake_senders() override;
+  bool wait_over(bool sending) override;
+  bool user_waits() override;
   void window(std::uint32_t, std::uint32_t) override {}
   void unlink(std::uint32_t channel) override;
   VelmN_handle* cast_VelmN_handle() override { return this; }
@@ -66,6 +68,9 @@ class VelmN_mem_local : public VelmN_local, public VelmN_handle, public VelmN_so
   // context disappeared meanwhile.
   int deliver_to_tunnel(Lock& lock, const void* bytes, std::uint32_t length, bool& gone);
   std::uint32_t take_down(void* buffer, std::uint32_t size);
+  // Lock held: the thread reads the tunnel's input while it waits (lock released around the
+  // call). -1: the end is gone; 0: not possible, wait on the condition; 1: look again.
+  int assist_tunnel(Lock& lock, bool sending);
 
   std::recursive_mutex lock_;
   std::condition_variable_any cond_;

@@ -320,8 +320,7 @@ void VelmN_Server_Base::trigger_output(VelmN_socket_handle* h) {
 
 void VelmN_Server_Base::add_event(int fd, std::uint32_t bits) {
   SLOG(3, "Srv.0x%lx, add_event(%d, flag:%ld)\n", (unsigned long)(std::uintptr_t)this, fd, long(bits));
-  handle_set_->modify(fd, bits, 0);
-  if (!on_server_thread()) handle_set_->signal();
+  if (handle_set_->add_interest(fd, bits) && !on_server_thread()) handle_set_->signal();
 }
 
 void VelmN_Server_Base::remove_event(int fd, std::uint32_t bits) {
@@ -594,6 +593,16 @@ std::intptr_t VelmN_Server_Base::execute_request(Request& r, bool& has_response)
       }
       return 0;
     }
+    case eec_tunnel_input: {
+      VelmN_handle* h = find_handle(r.id);
+      if (h && id_map_.count(r.id) && h->type() == VelmN_handle::T_Tunnel) {
+        auto* t = static_cast<VelmN_tunnel*>(h);
+        touch_in(t);
+        // Served in this pass: frames left in its buffer or in TLS are not reported by poll.
+        if (t->watch_input_again()) reserve(t, INPUT_MASK);
+      }
+      return 0;
+    }
     default:
       ESL_ASSERT_TEXT(false, "unknown request kind");
       return 0;
@@ -676,6 +685,13 @@ void VelmN_Server_Base::dump_safe() {
 void VelmN_Server_Base::tunnel_output_safe(VelmN_tunnel* t) {
   Request r{};
   r.kind = eec_tunnel_output;
+  r.id = t->id();
+  post_request(std::move(r));
+}
+
+void VelmN_Server_Base::tunnel_input_safe(VelmN_tunnel* t) {
+  Request r{};
+  r.kind = eec_tunnel_input;
   r.id = t->id();
   post_request(std::move(r));
 }

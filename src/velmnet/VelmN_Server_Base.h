@@ -61,6 +61,7 @@ class VelmN_Server_Base {
     eec_get_peer_endpoint = 7,
     eec_dump = 8,
     eec_tunnel_output = 9,
+    eec_tunnel_input = 10,
   };
 
   VelmN_Server_Base(const char* thread_name, const std::string& name, unsigned max_connections,
@@ -130,6 +131,9 @@ class VelmN_Server_Base {
   int get_peer_endpoint_safe(std::int32_t id, VelmN_Peer_Address* out);
   void dump_safe();
   void tunnel_output_safe(VelmN_tunnel* t);
+  // The tunnel's input was read by a channel end's thread: it counts for the keep-alive order,
+  // and once that thread has stopped, the input is watched and served again.
+  void tunnel_input_safe(VelmN_tunnel* t);
 
   std::string name();
   // True on this server's own thread.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 
 #include "esl/ESL_Assert.h"
 #include "velmnet/Handle_Set.h"
@@ -134,6 +135,7 @@ VelmN_tunnel::~VelmN_tunnel() {
     }
   }
   wake_senders(senders_due_);
+  if (wake_fd_ >= 0) ::close(wake_fd_);
   if (notify_) velmn_post_disconnect_notify(notify_, id());
 }
 
@@ -191,10 +193,16 @@ void VelmN_tunnel::update_output_interest() {
 }
 
 int VelmN_tunnel::handle_input(std::uint32_t*, int quantum) {
+  // A channel end's thread reads the input (it took the input interest away; its stop gives it
+  // back, or asks for this call again): a readiness reported before it took over is left to it,
+  // without waiting for the lock it holds.
+  if (assisted_.load(std::memory_order_acquire)) return 1;
   std::vector<VelmN_local*> senders;
   int r = 0;
   {
     Guard g(lock_);
+    if (assist_error_) return assist_error_;
+    if (assistant_) return 1;
     if (tls_->write_wants_read()) r = __handle_output(quantum);
     if (r >= 0 || r == -11) r = __handle_input(quantum);
     if (r == -11) r = 1;
@@ -213,7 +221,7 @@ int VelmN_tunnel::handle_output(std::uint32_t*, int quantum) {
   int r = 0;
   {
     Guard g(lock_);
-    if (tls_->read_wants_write()) r = __handle_input(quantum);
+    if (tls_->read_wants_write() && !assistant_) r = __handle_input(quantum);
     if (r >= 0 || r == -11) r = __handle_output(quantum);
     if (r == -11) r = 1;
     update_output_interest();
@@ -236,8 +244,15 @@ int VelmN_tunnel::__handle_input(int quantum) {
     input_pass_ = true;
   }
   input_pass_owner_ = true;
-  int r = read_pass(quantum);
+  int r = 0;
+  if (deferred_) {
+    // Frames an assisting thread left for this thread come first.
+    deferred_ = false;
+    r = processing_loop();
+  }
+  if (r >= 0) r = read_pass(quantum);
   input_pass_owner_ = false;
+  end_pass_channels();
   wake_readers();
   {
     std::lock_guard<std::mutex> g(reports_lock_);
@@ -290,6 +305,8 @@ int VelmN_tunnel::read_pass(int quantum) {
       } else {
         int p = processing_loop();
         if (p < 0) result = p;
+        // A frame for the server thread stops an assisting thread's reading.
+        else if (deferred_) result = -11;
         // The burst read ahead is used up: its readers go to work while the next one arrives.
         if (!tls_->pending()) wake_readers();
         apply_queued_reports();
@@ -301,9 +318,169 @@ int VelmN_tunnel::read_pass(int quantum) {
            (quantum == -1 || velmn_tick_diff(t0 + quantum, velmn_now()) > 0));
   if (got) {
     last_input_ = velmn_now();
-    if (server()) server()->touch_in(this);
+    if (server() && !assisting_) server()->touch_in(this);
   }
   return result;
+}
+
+// ---- input read by a waiting channel end's thread ---------------------------------------------
+
+bool VelmN_tunnel::assist_input(VelmN_local* end, std::uint32_t cid, bool sending) {
+  int fd;
+  {
+    // A busy tunnel (the server thread reading, another end sending) is left alone: whoever
+    // holds it delivers, and a waiting thread would cut the server thread's pass short.
+    if (!lock_.try_lock()) return false;
+    Guard g(lock_, std::adopt_lock);
+    VelmN_Server_Base* s = server();
+    if (!s || s->on_server_thread() || assistant_ || input_pass_owner_ || deferred_ ||
+        assist_error_ || state_ != active || !peer_spoke_ || !connected() ||
+        tls_->write_wants_read() || tls_->read_wants_write())
+      return false;
+    auto it = channels_.find(cid);
+    if (it == channels_.end() || it->second->local_ != end ||
+        it->second->status != VelmN_ctx::open || others_wait(end))
+      return false;
+    if (wake_fd_ < 0) {
+      wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+      if (wake_fd_ < 0) return false;
+    }
+    assistant_ = true;
+    assisted_.store(true, std::memory_order_release);
+    assist_noted_at_ = velmn_now();
+    // The server thread stops watching the input (a wait that already watches it may report
+    // it once: handle_input then leaves it alone).
+    s->remove_event(fd_, INPUT_MASK);
+    fd = fd_;
+  }
+  std::vector<VelmN_local*> senders;
+  bool failed = false;
+  for (;;) {
+    bool ready;
+    {
+      Guard g(lock_);
+      if (state_ != active || deferred_ || assist_error_ || end->wait_over(sending) ||
+          others_wait(end))
+        break;
+      ready = tls_->pending() > 0;
+    }
+    if (!ready) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+      int n = ::poll(p, 2, VELMN_ASSIST_POLL_MS);
+      if (n < 0 && errno != EINTR) {
+        failed = true;
+        break;
+      }
+      if (p[1].revents & POLLIN) {
+        std::uint64_t v;
+        (void)!::read(wake_fd_, &v, sizeof v);
+      }
+      if (n <= 0 || p[0].revents == 0) continue;
+    }
+    bool go_on;
+    {
+      Guard g(lock_);
+      if (state_ != active) break;
+      go_on = assisted_pass();
+      senders.swap(senders_due_);
+    }
+    wake_senders(senders);
+    senders.clear();
+    if (!go_on) break;
+  }
+  {
+    // Under the lock: a server that has not closed the tunnel yet is still there.
+    Guard g(lock_);
+    assistant_ = false;
+    assisted_.store(false, std::memory_order_release);
+    VelmN_Server_Base* s = server();
+    if (s && state_ != closed) {
+      // What poll does not report (a frame left here, bytes TLS holds, a failure) is served by
+      // the server thread at once; else it merely watches the input again, woken only when its
+      // running wait does not watch it already.
+      if (deferred_ || assist_error_ || failed || tls_->pending() > 0)
+        s->tunnel_input_safe(this);
+      else
+        s->add_event(fd_, INPUT_MASK);
+    }
+  }
+  return !failed;
+}
+
+bool VelmN_tunnel::assisted_pass() {
+  {
+    std::lock_guard<std::mutex> g(reports_lock_);
+    input_pass_ = true;
+  }
+  input_pass_owner_ = true;
+  assisting_ = true;
+  int r = read_pass(time_quantum.load());
+  assisting_ = false;
+  input_pass_owner_ = false;
+  end_pass_channels();
+  wake_readers();
+  {
+    std::lock_guard<std::mutex> g(reports_lock_);
+    input_pass_ = false;
+  }
+  apply_queued_reports();
+  if (r == 0) r = -10057;
+  if (r < 0 && r != -11) {
+    TLOG(2, "T.%d, input read by a channel thread failed (%d)\n", id(), r);
+    assist_error_ = r;
+  }
+  update_output_interest();
+  // The keep-alive order follows the input at most once per interval while this goes on.
+  std::uint32_t now = velmn_now();
+  if (velmn_tick_diff(now, assist_noted_at_) >= static_cast<std::int32_t>(VELMN_NOTE_INTERVAL_MS)) {
+    assist_noted_at_ = now;
+    if (server()) server()->tunnel_input_safe(this);
+  }
+  return !assist_error_ && !deferred_;
+}
+
+bool VelmN_tunnel::server_only(std::uint32_t type, const unsigned char* body, std::uint32_t blen) {
+  if (type == 0) return false;
+  if (type != 6 && type != 7) return true;
+  if (blen < 4) return true;
+  std::uint32_t cid = std::uint32_t(body[0]) << 24 | std::uint32_t(body[1]) << 16 |
+                      std::uint32_t(body[2]) << 8 | body[3];
+  auto it = channels_.find(cid);
+  if (it == channels_.end() || !it->second->local_) return false;
+  return it->second->local_->cast_VelmN_handle()->type() != T_Mem_Local;
+}
+
+void VelmN_tunnel::note_pass_channel(std::uint32_t cid) {
+  if (!input_pass_owner_) return;
+  // A change of channel within a pass or from the last pass's channel.
+  if (pass_channel_ != 0 && pass_channel_ != cid) pass_many_ = true;
+  pass_channel_ = cid;
+  pass_served_ = true;
+}
+
+void VelmN_tunnel::end_pass_channels() {
+  if (pass_served_) many_busy_.store(pass_many_, std::memory_order_relaxed);
+  pass_served_ = false;
+  pass_many_ = false;
+}
+
+bool VelmN_tunnel::others_wait(VelmN_local* self) {
+  for (auto& [cid, ctx] : channels_)
+    if (ctx->local_ && ctx->local_ != self && ctx->local_->user_waits()) return true;
+  return false;
+}
+
+void VelmN_tunnel::wake_assistant() {
+  if (!assistant_ || wake_fd_ < 0) return;
+  const std::uint64_t one = 1;
+  (void)!::write(wake_fd_, &one, sizeof one);
+}
+
+bool VelmN_tunnel::watch_input_again() {
+  Guard g(lock_);
+  if (assistant_) return false;
+  if (server()) server()->add_event(fd_, INPUT_MASK);
+  return true;
 }
 
 int VelmN_tunnel::processing_loop() {
@@ -381,6 +558,10 @@ int VelmN_tunnel::process_incoming(const unsigned char* bytes, std::uint32_t siz
   TLOG(3, "T.%d, incoming msg, size:%d, type:%s\n", id(), int(length), __E2S_eTL_MSG(static_cast<eTL_MSG>(type)));
   const unsigned char* body = bytes + VELMN_FRAME_HEADER;
   std::uint32_t blen = length - VELMN_FRAME_HEADER;
+  if (assisting_ && server_only(type, body, blen)) {
+    deferred_ = true;
+    return 0;
+  }
   int r;
   try {
     switch (type) {
@@ -596,6 +777,7 @@ int VelmN_tunnel::check_out(bool& more) {
 void VelmN_tunnel::close() {
   Guard g(lock_);
   state_ = closed;
+  wake_assistant();
   TLOG(2, "VelmN_tunnel::close\n");
   while (!channels_.empty()) remove_channel(channels_.begin()->second.get());
 }
@@ -644,6 +826,7 @@ void VelmN_tunnel::remove_channel(VelmN_ctx* ctx) {
   }
   unlink(id);
   channels_.erase(id);
+  wake_assistant();
 }
 
 void VelmN_tunnel::unlink(std::uint32_t channel) {
@@ -655,6 +838,7 @@ void VelmN_tunnel::unlink(std::uint32_t channel) {
   ctx->local_ = nullptr;
   if (ctx->status == VelmN_ctx::open && ctx->remote_id != 0) send_channel_close(ctx->remote_id);
   ctx->status = VelmN_ctx::closed;
+  wake_assistant();
 }
 
 void VelmN_tunnel::allow_outbound() {
@@ -893,6 +1077,7 @@ int VelmN_tunnel::process_msg_window_adjust(const unsigned char* body, std::uint
   }
   VelmN_ctx* ctx = it->second.get();
   if (ctx->status != VelmN_ctx::open) return 0;
+  note_pass_channel(ctx->id);
   TLOG(3, "T.%d, process_msg_window_adjust 0x%x %u -> %u\n", id(), ctx->id, m.bytes_to_add,
        ctx->remote_window + m.bytes_to_add);
   std::uint64_t w = std::uint64_t(ctx->remote_window) + m.bytes_to_add;
@@ -927,6 +1112,7 @@ int VelmN_tunnel::process_msg_data(const unsigned char* body, std::uint32_t len)
   }
   TLOG(3, "T.%d, process_msg_data ctx:0x%lx, %d bytes, LocatW:%u\n", id(),
        (unsigned long)(std::uintptr_t)ctx, int(size), unsigned(ctx->local_window));
+  note_pass_channel(ctx->id);
   // A peer that sends beyond the window it was granted would make the buffer grow without bound.
   ctx->peer_credit -= size;
   if (ctx->peer_credit < 0) {

@@ -25,6 +25,9 @@ inline constexpr std::uint32_t VELMN_HEARTBEAT_MS = 5000;
 inline constexpr std::uint32_t VELMN_NOTE_INTERVAL_MS = 1000;
 // Most bytes of the frame stream one TLS record carries (the protocol's largest record).
 inline constexpr std::uint32_t VELMN_TLS_RECORD_MAX = 16384;
+// Longest wait of a channel end's thread reading the tunnel's input before it looks again at
+// what it waits for (a safety net: whatever ends the wait also wakes it at once).
+inline constexpr int VELMN_ASSIST_POLL_MS = 1000;
 
 // The tunnel's re-entrant lock. A thread that has to wait for it is counted, so that the server
 // thread's input pass, which holds the lock while records keep arriving, can let it in between
@@ -75,6 +78,19 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   int announce_name(const std::string& name);
   VelmN_Peer_Address peer_endpoint();
   void note_output();
+  // A thread waiting on the in-memory end of channel `cid` (for data, or for window when
+  // `sending`) reads the tunnel's input itself while no other thread reads it, so what it waits
+  // for comes without a hand-off from the server thread. False when it may not (it waits as
+  // usual); else returns true once the end's wait is over (VelmN_local::wait_over), the tunnel
+  // stopped, or a frame came that only the server thread handles; the server thread then
+  // watches the input again.
+  bool assist_input(VelmN_local* end, std::uint32_t cid, bool sending);
+  // Server thread: no thread reads in the server's place; the input is watched again (true).
+  bool watch_input_again();
+  // The last input pass carried data or window reports of another channel than the one
+  // before (within the pass or from the pass before): waiting
+  // threads leave the reading to the server thread. Read with an end's lock held.
+  bool many_channels_busy() const { return many_busy_.load(std::memory_order_relaxed); }
   // Arms output for frames queued while the server held output back.
   void resume_output();
   std::string tunnel_name();
@@ -115,6 +131,20 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
                VelmN_Disconnect_Notify notify);
   std::uint32_t next_channel_id();
   int __handle_input(int quantum);
+  // Lock held: one read pass of an assisting channel thread; false when it has to stop.
+  bool assisted_pass();
+  // Lock held: frames of this type and channel are left to the server thread (the assistant
+  // handles data and window reports of in-memory ends, and heartbeats).
+  bool server_only(std::uint32_t type, const unsigned char* body, std::uint32_t blen);
+  // Lock held: a thread waits on another end than `self` (the server thread then reads: it
+  // serves many waiting ends better than one of them can).
+  bool others_wait(VelmN_local* self);
+  // Lock held: a data frame or window report of the channel was handled in an input pass.
+  void note_pass_channel(std::uint32_t cid);
+  // Lock held: an input pass ends; many_busy_ tells whether the channel changed in it.
+  void end_pass_channels();
+  // Lock held: wakes an assisting thread to look again at what it waits for.
+  void wake_assistant();
   int read_pass(int quantum);
   // Lock held: the window report of a channel end.
   void apply_window(std::uint32_t channel, std::uint32_t bytes);
@@ -184,6 +214,18 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   std::vector<std::uint32_t> quiet_channels_;
   // Ends whose senders are woken once the pass has released the lock (one reference each).
   std::vector<VelmN_local*> senders_due_;
+  // A channel end's thread reads the input in place of the server thread (assist_input).
+  bool assistant_ = false;
+  std::atomic<bool> assisted_{false};  // assistant_, for the server thread without the lock
+  bool assisting_ = false;  // its read pass runs
+  bool deferred_ = false;   // it left a frame in in_buf_ for the server thread
+  int assist_error_ = 0;    // its pass failed: the server thread closes the tunnel
+  int wake_fd_ = -1;        // eventfd that interrupts its wait
+  std::uint32_t assist_noted_at_ = 0;
+  std::uint32_t pass_channel_ = 0;  // last channel served by an input pass (0: none yet)
+  bool pass_served_ = false;
+  bool pass_many_ = false;
+  std::atomic<bool> many_busy_{false};
   // Keep-alive list membership, maintained by the server thread.
   std::list<VelmN_tunnel*>::iterator in_it_, out_it_;
   bool in_linked_ = false, out_linked_ = false;

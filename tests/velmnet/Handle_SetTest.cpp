@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -284,4 +285,47 @@ TEST(HandleSet, SignalsFromManyThreadsAreNeverLost) {
   } else {
     waiter.detach();  // stuck in poll for good; the set stays alive for it
   }
+}
+
+// Interest added from another thread: without a waiter the next wait takes it from the set; a
+// running wait that already watches it needs no signal; one that misses it is signalled. The
+// input is reported in every case; a missing signal leaves the waiter blocked past the bound.
+TEST(HandleSet, AddedInterestWakesTheWaiterOnlyWhenItsWaitMissesIt) {
+  Poll_Handle_Set set;
+  Pair watched, unwatched;
+  set.add(unwatched.a, 0);
+  EXPECT_FALSE(set.add_interest(unwatched.a, INPUT_MASK));
+  put(unwatched.b, "x");
+  EXPECT_EQ(walk(set, 5000), (std::vector<std::pair<int, std::uint32_t>>{{unwatched.a, INPUT_MASK}}));
+  char c;
+  ASSERT_EQ(::read(unwatched.a, &c, 1), 1);
+  set.modify(unwatched.a, 0, INPUT_MASK);
+
+  set.add(watched.a, INPUT_MASK);
+  auto wait_until_reported = [&set](int fd) {
+    return std::async(std::launch::async, [&set, fd] {
+      for (int i = 0; i < 3; ++i)
+        for (auto& [f, bits] : walk(set, 20000))
+          if (f == fd && (bits & INPUT_MASK)) return true;
+      return false;
+    });
+  };
+  // Already watched by the running wait: no signal.
+  auto first = wait_until_reported(watched.a);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(set.add_interest(watched.a, INPUT_MASK));
+  put(watched.b, "y");
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(first.get());
+  ASSERT_EQ(::read(watched.a, &c, 1), 1);
+
+  // Missed by the running wait (or taken by the next one): signalled when it says so.
+  auto second = wait_until_reported(unwatched.a);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  put(unwatched.b, "z");
+  if (set.add_interest(unwatched.a, INPUT_MASK)) set.signal();
+  bool in_time = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(in_time) << "the waiter was not woken for the added interest";
+  if (!in_time) set.signal();
+  EXPECT_TRUE(second.get());
 }

@@ -107,7 +107,7 @@ void TVelmCustomProperties::DeleteProperty(int index, bool realDelete) {
   if (realDelete) p->Velm_DeleteCustomProperty();
   Delete(index);
   if (FLinkedUsers)
-    for (int i = 0; i < FLinkedUsers->Count(); ++i) FLinkedUsers->VelmUsers(i)->DeleteCustomProperty(index);
+    FLinkedUsers->DeleteVelmUserCustomProperty(index);
 }
 
 void TVelmCustomProperties::ModifyProperty(int index, const QString& newName) {

@@ -59,6 +59,9 @@ public:
     return CustomPropObjects(IndexByName(name));
   }
 
+  TVelmCustomProperty* CustomPropById(const DB_ID& id) const { return GetCustomPropById(id); }
+  TVelmCustomProperty* CustomPropByName(const QString& name) const { return GetCustomPropByName(name); }
+
   using TFakeIdGeneratorList::Add;
   // Appends a definition as it stands on the server (state initial).
   void Add(const DB_ID& id, const QString& name);

@@ -12,11 +12,13 @@
 #include "core/UserDevAssocs.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
+#include "uilib/system/SystemExports.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -451,7 +453,6 @@ QString packBytes(const void* data, int size) {
   return s;
 }
 
-QString intToPackedStr(qint32 v) { return packBytes(&v, 4); }
 
 const char* const kDeviceConflictTexts[21] = {
     "", "No Device Plugins were loaded to support this device type", "No profile assigned to this device",
@@ -482,6 +483,21 @@ std::function<bool(IpDefaults&)>& DeviceSystemAddresses() {
     return true;
   };
   return f;
+}
+
+std::function<int()>& DeviceAnalogPortCount() {
+  static std::function<int()> f = [] { return int(UIPSTN_GetInterfaceCountByType(PSTN_FXS)); };
+  return f;
+}
+
+QString IntToPackedStr(qint32 value) { return packBytes(&value, 4); }
+
+QString MACToPackedStr(const QString& mac) {
+  bool hex = mac.size() == 12;
+  for (QChar c : mac) hex = hex && c.unicode() < 128 && isxdigit(c.toLatin1());
+  if (!hex) return mac.toUpper();  // not an address: the text itself
+  const QByteArray bytes = QByteArray::fromHex(mac.toLatin1());
+  return packBytes(bytes.constData(), 6);
 }
 
 TResidentDevice::TResidentDevice() {
@@ -595,17 +611,10 @@ bool TResidentDevice::IsContactUsed() const {
 bool TResidentDevice::IsAnalog() const { return DeviceTypeIsAnalog()(DeviceType()); }
 
 QString TResidentDevice::AssignedPortPackedStr() const {
-  return intToPackedStr(FRec.VelmWren_ID) + intToPackedStr(FRec.Assigned_Port);
+  return IntToPackedStr(FRec.VelmWren_ID) + IntToPackedStr(FRec.Assigned_Port);
 }
 
-QString TResidentDevice::MACPackedStr() const {
-  const QString mac = MACAddress();
-  QByteArray bytes = QByteArray::fromHex(mac.toLatin1());
-  bool hex = mac.size() == 12;
-  for (QChar c : mac) hex = hex && isxdigit(c.toLatin1());
-  if (!hex) return mac.toUpper();  // not an address: the text itself
-  return packBytes(bytes.constData(), 6);
-}
+QString TResidentDevice::MACPackedStr() const { return MACToPackedStr(MACAddress()); }
 
 bool TResidentDevice::IsIPInInterval(const TIP4Interval& i) const {
   const quint32 ip = AssignedIP();
@@ -885,20 +894,20 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
       d->SetDeviceId(AddManagedDevice(d->Record(), nullptr));
       if (links) links->UpdateDeviceId(old, d->DeviceId());
       DB_ID id = d->DeviceId();
-      NotifyAllFormsWithID(VELM_RESIDENT_DEVICE_CHANGE, 0, &id);
+      NotifyChanges(dckNew, id);
       refresh = true;
       job(false, *d);
     } else if (state == iosDeleted && !d->IdIsFake()) {
       DeleteManagedDevice(d->DeviceId());
       DB_ID id = d->DeviceId();
-      NotifyAllFormsWithID(VELM_RESIDENT_DEVICE_CHANGE, 1, &id);
+      NotifyChanges(dckDelete, id);
       if (links) links->RemoveDevAssociations(id);
       refresh = true;
       job(true, *d);
     } else if (state == iosModified) {
       UpdateManagedDevice(d->Record(), nullptr);
       DB_ID id = d->DeviceId();
-      NotifyAllFormsWithID(VELM_RESIDENT_DEVICE_CHANGE, 2, &id);
+      NotifyChanges(dckModify, id);
       refresh = true;
       job(false, *d);
     }
@@ -947,4 +956,88 @@ void TResidentDeviceList::ProcessExternalChanges(const TExternalChangeDescr* d, 
     Add(dev);
   }
   ReBuildIndexes();
+}
+
+// ---- look-ups and counts -----------------------------------------------------------------------
+
+TDeviceProfile& TResidentDevice::SureProfile() const {
+  TDeviceProfile* p = Profile();
+  if (!p) throw std::logic_error("Assertion failure");
+  return *p;
+}
+
+QString TResidentDevice::GetDisplayPropertyNameById(int index) {
+  switch (index) {
+    case 1: return QStringLiteral("ID");
+    case 2: return QStringLiteral("Profile");
+    case 3: return QStringLiteral("Type");
+    case 4: return QStringLiteral("Greeting Message");
+    default: return QString();
+  }
+}
+
+QString TResidentDevice::GetDisplayPropertyValueById(const DB_ID& id) const {
+  switch (id.dbID) {
+    case 1: return UniqueId();
+    case 2: {
+      const TDeviceProfile* p = Profile();
+      return p ? p->Name() : QStringLiteral("N/A");
+    }
+    case 3: {
+      const QString type = DeviceType();
+      return DP_Unknown(type) ? QStringLiteral("N/A") : type;
+    }
+    case 4: return Greeting();
+    default: return QString();
+  }
+}
+
+void TResidentDeviceList::NotifyChanges(TDeviceChangeKind kind, const DB_ID& deviceId) const {
+  DB_ID id = deviceId;
+  NotifyAllFormsWithID(VELM_RESIDENT_DEVICE_CHANGE, int(kind), &id);
+}
+
+namespace {
+
+// Devices of the list not marked deleted that satisfy `test`.
+template <class Test>
+int countLive(const TResidentDeviceList& l, Test&& test) {
+  int n = 0;
+  for (int i = 0; i < l.Count(); ++i)
+    if (l.Devices(i)->InternalObjectState() != iosDeleted && test(*l.Devices(i))) ++n;
+  return n;
+}
+
+}  // namespace
+
+int TResidentDeviceList::GetDeviceIndexByDeviceId(const DB_ID& id) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Devices(i)->InternalObjectState() != iosDeleted && DB_IDCmp(Devices(i)->DeviceId(), id) == 0) return i;
+  return -1;
+}
+
+int TResidentDeviceList::GetDeviceCountForLocationWithId(const DB_ID& locationId) const {
+  return countLive(*this, [&](const TResidentDevice& d) { return DB_IDCmp(d.LocationId(), locationId) == 0; });
+}
+
+int TResidentDeviceList::GetDeviceCountForDeviceType(const QString& deviceType) const {
+  return countLive(*this, [&](const TResidentDevice& d) { return d.DeviceType() == deviceType; });
+}
+
+int TResidentDeviceList::GetAnalogDeviceCount(int unitId) const {
+  return countLive(*this, [&](const TResidentDevice& d) { return d.VelmWrenId() == unitId && d.IsAnalog(); });
+}
+
+int TResidentDeviceList::GetAnalogPortCount(int /*unitId*/) const { return DeviceAnalogPortCount()(); }
+
+bool TResidentDeviceList::IsAnalogPortBusy(int port, int unitId) const {
+  return countLive(*this, [&](const TResidentDevice& d) {
+           return d.AssignedPort() == port && d.VelmWrenId() == unitId && d.IsAnalog();
+         }) > 0;
+}
+
+int TResidentDeviceList::GetFreeAnalogPort(int start, int unitId) const {
+  int port = start;
+  while (IsAnalogPortBusy(port, unitId)) ++port;
+  return port;
 }

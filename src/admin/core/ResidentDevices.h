@@ -21,6 +21,14 @@ class TVelmUserDevAssList;
 
 // The system's own LAN and RTP addresses (false: unknown); replaceable for tests.
 std::function<bool(IpDefaults&)>& DeviceSystemAddresses();
+// The number of FXS interfaces of the connected node; replaceable for tests.
+std::function<int()>& DeviceAnalogPortCount();
+
+// Compact index keys: the bytes of a value packed two to a character. A MAC address in its
+// twelve-hex-digit form packs its six bytes (case does not count); any other text is kept as it
+// stands, upper-cased.
+QString IntToPackedStr(qint32 value);
+QString MACToPackedStr(const QString& mac);
 
 // ---- device profiles ---------------------------------------------------------------------------
 
@@ -212,6 +220,13 @@ public:
   // The device plug-in's own verdict.
   TConflictDetails InternalConflict{octNone, -1, QString()};
 
+  // The profile, which must exist (an assertion failure otherwise).
+  TDeviceProfile& SureProfile() const;
+  // Columns of the device views: 1 "ID", 2 "Profile", 3 "Type", 4 "Greeting Message", other
+  // ids empty; the value is chosen by the id's database part.
+  static QString GetDisplayPropertyNameById(int index);
+  QString GetDisplayPropertyValueById(const DB_ID& id) const;
+
 private:
   static quint32 ip4(const VelmGen_t_ip_address& a) { return a.version == 6 ? 0u : a.ip4; }
   static void setIp4(VelmGen_t_ip_address& a, quint32 ip) {
@@ -272,6 +287,22 @@ public:
   void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
   // Asks the interval registry with the global list's ranges replaced by this list's.
   bool HasIntervalIntersection(const TIP4Interval& interval, TIP4IntervalIndexEntry*& entry);
+
+  // Tells every window that a device was added, deleted, changed or (un)linked.
+  void NotifyChanges(TDeviceChangeKind kind, const DB_ID& deviceId) const;
+  // First device not marked deleted with that record id; -1 when none.
+  int GetDeviceIndexByDeviceId(const DB_ID& id) const;
+  // Counts over devices not marked deleted: by normal location, by exact device type, and the
+  // analog devices hanging on an expansion unit (-1: the system itself).
+  int GetDeviceCountForLocationWithId(const DB_ID& locationId) const;
+  int GetDeviceCountForDeviceType(const QString& deviceType) const;
+  int GetAnalogDeviceCount(int unitId) const;
+  // The system's FXS interfaces; the same for every unit.
+  int GetAnalogPortCount(int unitId) const;
+  // Whether an analog device not marked deleted holds that port of that unit.
+  bool IsAnalogPortBusy(int port, int unitId) const;
+  // The first port from `start` upward that no analog device of the unit holds.
+  int GetFreeAnalogPort(int start, int unitId) const;
 
   TDeviceIntervals IPRangeIndex{this};
   TUniqueStringIndex UniqueIdIndex;

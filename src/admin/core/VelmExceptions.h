@@ -40,3 +40,9 @@ class EVelmDllLogicalError : public EVelmDllException {
 public:
   using EVelmDllException::EVelmDllException;
 };
+
+// A text that does not read as the number or flag asked for.
+class EConvertError : public EVelmError {
+public:
+  using EVelmError::EVelmError;
+};

@@ -106,10 +106,53 @@ public:
   void AssignCustomPropertyById(const DB_ID& id, const QString& value);
   void DeleteCustomProperty(int i);
   void SwapCustomProperties(int i, int j);
+  // The same values under their reading names; by property id: empty without a parent or a
+  // linked property list, an unknown id raises the out-of-bounds error.
+  int GetCustomFieldCount() const { return CustomFieldCount(); }
+  QString GetCustomField(int i) const { return CustomField(i); }
+  QString GetCustomFieldByName(const QString& name) const { return CustomFieldByName(name); }
+  QString GetCustomFieldById(const DB_ID& id) const;
+  // Raise EVelmUserError unless there is a parent with a linked property list (and, for the
+  // others, a value at i / a property of that name).
+  void EnsureCustomPropsLinked() const;
+  void EnsureCustomPropIndex(int i) const;
+  void EnsureCustomPropName(const QString& name) const;
+
+  // Properties by their shown names (case counts); a setter ignores names it cannot write and
+  // cuts short texts to their length. A flag or number that does not parse raises
+  // EVelmUserError, except "LDAP Authentication" (false) and "LDAP Contract Id" (0).
+  QString GetMandatoryFieldByName(const QString& name) const;
+  void SetMandatoryFieldByName(const QString& name, const QString& value);
+  QString MandatoryFieldsByName(const QString& name) const { return GetMandatoryFieldByName(name); }
+  static bool IsMandatoryProperty(const QString& name);
+  static bool IsMandatoryPropertyImport(const QString& name);
+  static bool IsProfileProperty(const QString& name);
+  bool IsCustomProperty(const QString& name) const;
+  // An import name is set as a built-in property, else a custom property's value; else nothing.
+  void AssignPropertyByName(const QString& name, const QString& value);
+  // Any built-in property's shown value or custom value contains the keyword, ignoring case.
+  bool MatchFilter(const QString& keyword) const;
+
+  // Names of the group members (empty when unknown).
+  QString HomeSystemName() const;
+  QString CurrentSystemName() const;
+  // Empty, the linked device's type ("<unkown>" when not in the device list) or "Multiple: n".
+  QString GetAssignedDevices() const;
+  // The custom properties "AA" and "CallGroup": whether name is one of their ';'-separated items
+  // (ignoring case), whether they are set; false when the property does not exist.
+  bool IsInAAList(const QString& name) const;
+  bool IsInGroupsList(const QString& name) const;
+  bool IsEnabledAA() const;
+  bool IsEnabledGroups() const;
 
   // Indexes of the owning list.
   void InsertIndexes();
   void DeleteFromIndexLists();
+  // Moves the user's index entries to the new values (the extension stripped first) and stores them.
+  void MoveIndexes(const QString& newExtension, const QString& newID, const QString& newMSExchangeID,
+                   const QString& newFaxDID, const QString& newDID, const QString& newLogin);
+  void AddDIDIndex(TDIDIndex& index);
+  void AddExtIndex(TIndexBase& index);
 
   TVelmUserList* ParentList = nullptr;
 
@@ -143,6 +186,10 @@ private:
   std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
 };
 
+// The built-in property names, as shown, and as the directory import reads them.
+extern const QStringList constMandatoryProperties;
+extern const QStringList constMandatoryPropertiesImport;
+
 // The digits of a number.
 QString StripPhone(const QString& number);
 
@@ -159,6 +206,7 @@ public:
 };
 
 enum TVelmUserChangeKind { uckNew = 0, uckDelete = 1, uckModify = 2 };
+enum TDIDType { didtVoice = 0, didtFax = 1 };
 
 // What, besides users, the list's indexes hold (system services, locations' emergency numbers
 // and ANIs, the conference server and its voice-mixer slots, the page server).
@@ -203,10 +251,33 @@ public:
   bool HasAnyUserWithLogin(const QString& login) const;
   int NativeCount() const;
   int UnCommitedCount() const;
+  int GetNativeCount() const { return NativeCount(); }
+  // Users not marked deleted whose home system is the one given.
+  int UserCountByHomeSystem(qint32 homeSystem) const;
+  int UnCommitedNativeUserCount() const { return UserCountByHomeSystem(0); }
+  int VelmUsersCustomFieldCount() const;
+  // A native (alien) user whose stripped extension is ext (first 8 characters), ignoring case.
+  bool HasNativeUserWithExtension(const QString& ext) const;
+  bool HasAlienUserWithExtension(const QString& ext) const;
+  // The first user whose voice (fax) DID compares with did; tailness as the comparison tells.
+  // An empty number compares with nothing.
+  bool HasAnyUserWithDID(TDIDType kind, const QString& did, int& tailness) const;
+  // Removes and destroys the user (no server call).
+  void DeleteVelmUserByUserId(const DB_ID& id);
+
+  // VELM_USER_CHANGE with the kind and the id.
+  void NotifyChanges(TVelmUserChangeKind kind, const DB_ID& id);
+  TVelmUser* InsertVelmUserWithNotification(TVelmUser* user);
+  // Stores the user at index on the server, then tells the windows.
+  void UpdateVelmUserWithNotification(int index);
+  void DeleteVelmUserByUserIdWithNotification(const DB_ID& id);
 
   void ReBuildIndexes();
   void ClearIndexes();
   void CollectIndexes();
+  // Every user not marked deleted: its DIDs into did, its extension as entered into ext (either
+  // may be null).
+  void CollectIndexesTo(TIndexBase* ext, TDIDIndex* did) const;
   TVelmUserListIndices LocalIndex, AlienIndex;
   TDIDIndex DIDIndex;
   // Files what a non-user object filed in the indexes is; null for a user.
@@ -218,6 +289,10 @@ public:
   void ReplacePagingProfileId(const DB_ID& oldId, const DB_ID& newId);
   void ReplaceCallRecProfileId(const DB_ID& oldId, const DB_ID& newId);
   void SetVelmUsersCustomFieldCount(int n);
+  void SwapVelmUsersCustomFields(int i, int j);
+  void DeleteVelmUserCustomProperty(int i);
+  // Users whose default role is a service they have no agent assignment to get the plain role.
+  void CheckDefaultRoleReferentialItegrity(const AgentAssignmentList& assignments);
 
   // Empties target, copies every user (state initial) with target as parent; rebuilds
   // target's indexes. Returns target.
