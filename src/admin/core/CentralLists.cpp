@@ -133,7 +133,12 @@ void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
     }
     if (c.Has(echkUserProfile)) g.VelmUserProfiles->Velm_GetUserProfileList();
     if (c.Has(echkUser) && g.VelmUsers->Count() > 0) g.VelmUsers->ProcessExternalChanges(&c, r);
-    if (c.Has(echkDeviceProfile)) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+    if (c.Has(echkDeviceProfile)) {
+      if (g.ResidentDeviceProfiles->Count() > 0)
+        g.ResidentDeviceProfiles->ProcessExternalChanges(&c, r);
+      else
+        g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+    }
     if (c.Has(echkDevice)) g.ResidentDevices->Velm_GetResidentDeviceList();
     if (c.Has(echkUser) || c.Has(echkDevice)) g.UserDevAssocs->ProcessExternalChanges(&c, r);
     if (c.Has(echkCADTemplate)) g.VelmCADTemplates->Velm_GetTemplateFieldList();

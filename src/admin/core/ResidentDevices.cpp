@@ -1,6 +1,8 @@
 #include "core/ResidentDevices.h"
 
+#include "common/DebugOutput.h"
 #include "common/IPDomainUtils.h"
+#include "common/Tools.h"
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/DeviceTypeFeatures.h"
@@ -45,7 +47,121 @@ TDeviceProfileRecord takeOver(SIPDevice_Profile& slot) {
 
 // ---- device profiles ---------------------------------------------------------------------------
 
+// A record this program made: its text lives beside it.
+struct TDeviceProfile::Owned {
+  SIPDevice_Profile Rec;
+  QByteArray Custom;
+};
+
 TDeviceProfile::TDeviceProfile(TDeviceProfileRecord record) : Record(std::move(record)) {}
+
+TDeviceProfile::TDeviceProfile(const SIPDevice_Profile& values) {
+  Record = std::shared_ptr<const SIPDevice_Profile>(std::shared_ptr<void>(), &values);
+  EditRecord();
+}
+
+SIPDevice_Profile& TDeviceProfile::EditRecord() {
+  if (!FOwned || Record.use_count() != 1) {
+    auto owned = std::make_shared<Owned>();
+    std::memcpy(static_cast<void*>(&owned->Rec), Record.get(), sizeof owned->Rec);
+    owned->Custom = own(Record->Custom);
+    owned->Rec.Custom = owned->Custom.data();
+    FOwned = owned.get();
+    Record = TDeviceProfileRecord(owned, &owned->Rec);
+  }
+  return FOwned->Rec;
+}
+
+void TDeviceProfile::SetName(const QString& name) {
+  SIPDevice_Profile& r = EditRecord();
+  setFixed(r.Name, sizeof r.Name, name);
+}
+
+void TDeviceProfile::SetDeviceType(const QString& type) {
+  SIPDevice_Profile& r = EditRecord();
+  setFixed(r.Device_Type, sizeof r.Device_Type, type);
+}
+
+void TDeviceProfile::SetCustom(const QByteArray& custom) {
+  SIPDevice_Profile& r = EditRecord();
+  FOwned->Custom = custom;
+  r.Custom = FOwned->Custom.data();
+}
+
+void TDeviceProfile::Velm_NewDeviceProfile() { SetProfileId(AddSIPDeviceProfile(EditRecord())); }
+void TDeviceProfile::Velm_ChangeDeviceProfile() { UpdateSIPDeviceProfile(EditRecord()); }
+void TDeviceProfile::Velm_DeleteDeviceProfile() { DeleteSIPDeviceProfile(GetObjectId()); }
+
+TDeviceProfile& TDeviceProfile::Clone(TDeviceProfile& target) const {
+  if (&target == this) return target;
+  target.Record = Record;  // shared until either side edits it
+  target.FOwned = FOwned;
+  target.FUpdateDevicesRequired = FUpdateDevicesRequired;
+  target.InternalConflict = InternalConflict;
+  return target;
+}
+
+TDeviceProfile* TDeviceProfile::CreateClone() const {
+  auto* p = new TDeviceProfile(Record);
+  Clone(*p);
+  return p;
+}
+
+namespace {
+
+const char* const kProfileConflictTexts[4] = {"", "There are no plugins loaded to support this profile",
+                                              "Duplicate profile name", "Empty profile name"};
+
+}  // namespace
+
+QString TDeviceProfile::GetConflictSubTypeName(int s) const {
+  if (s >= dpctNoPluginLoaded && s <= dpctEmptyName) return QString::fromLatin1(kProfileConflictTexts[s]);
+  if (s == dpctInternal) return QString();
+  return TVelmStatedObject::GetConflictSubTypeName(s);
+}
+
+bool TDeviceProfile::HasSelfConflict(TConflictDetails& d, const QVariant&) {
+  if (InternalConflict.ConfType() == octError) {
+    d = InternalConflict;
+    return true;
+  }
+  if (Name().trimmed().isEmpty()) {
+    d.SetConfType(octError);
+    d.SetSubType(dpctEmptyName);
+    return true;
+  }
+  if (InternalConflict.ConfType() == octWarning) {
+    d = InternalConflict;
+    return false;
+  }
+  if (!DeviceTypeServed(DeviceType())) {
+    d.SetConfType(octWarning);
+    d.SetSubType(dpctNoPluginLoaded);
+  }
+  return false;
+}
+
+bool TDeviceProfile::HasConflictWith(TVelmStatedObject* other, TConflictDetails& d) {
+  if (TVelmStatedObject::HasConflictWith(other, d)) return true;
+  auto* o = dynamic_cast<TDeviceProfile*>(other);
+  if (!o || o->Name() != Name() || o->DeviceType() != DeviceType()) return false;
+  d.SetConfType(octError);
+  d.SetSubType(dpctDupName);
+  return true;
+}
+
+bool TDeviceProfile::IsLinkedTo(const TResidentDeviceList& devices) const {
+  const DB_ID id = GetObjectId();
+  const QString type = DeviceType();
+  for (int i = 0; i < devices.Count(); ++i) {
+    const TResidentDevice* d = devices.Devices(i);
+    if (d->InternalObjectState() != iosDeleted && DB_IDCmp(d->ProfileId(), id) == 0 && d->DeviceType() == type)
+      return true;
+  }
+  return false;
+}
+
+QString TDeviceProfile::ExpandName() const { return QStringLiteral("%1 Profile\"%2\"").arg(DeviceType(), Name()); }
 
 QString TDeviceProfile::Name() const { return fixedText(Record->Name, sizeof Record->Name); }
 QString TDeviceProfile::DeviceType() const { return fixedText(Record->Device_Type, sizeof Record->Device_Type); }
@@ -98,6 +214,16 @@ TDPProfileValues TDeviceProfile::PluginValues() const {
   return v;
 }
 
+namespace {
+
+void profileTrace(int level, const QString& text) { __DP(QStringLiteral("DevicePlugins"), level, text); }
+
+}  // namespace
+
+QString TDeviceProfileList::reference() const {
+  return this == CentralLists().ResidentDeviceProfiles ? QStringLiteral("ResidentDeviceProfiles") : QStringLiteral("local");
+}
+
 int TDeviceProfileList::IndexOfName(const QString& name) const {
   for (int i = 0; i < Count(); ++i)
     if (Profiles(i)->Name() == name) return i;
@@ -105,6 +231,7 @@ int TDeviceProfileList::IndexOfName(const QString& name) const {
 }
 
 void TDeviceProfileList::Velm_GetDeviceProfileList() {
+  profileTrace(2, QStringLiteral("TDeviceProfileList.Velm_GetDeviceProfileList() START (%1 reference)").arg(reference()));
   Clear();
   SIPDevice_ProfileList l;
   std::memset(static_cast<void*>(&l), 0, sizeof l);
@@ -125,11 +252,194 @@ void TDeviceProfileList::Velm_GetDeviceProfileList() {
   }
   std::sort(FDisabledProfileIDs.begin(), FDisabledProfileIDs.end(),
             [](const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) < 0; });
+  profileTrace(2, QStringLiteral("TDeviceProfileList.Velm_GetDeviceProfileList() END - %1 profiles loaded").arg(Count()));
 }
 
 bool TDeviceProfileList::ProfileIsDisabled(const DB_ID& id) const {
   return std::binary_search(FDisabledProfileIDs.begin(), FDisabledProfileIDs.end(), id,
                             [](const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) < 0; });
+}
+
+void TDeviceProfileList::appendCopy(const TDeviceProfile& p, TDeviceProfileList& target) const {
+  TDeviceProfile* c = p.CreateClone();
+  c->SetInternalObjectState(p.InternalObjectState());
+  target.Add(c);
+}
+
+TDeviceProfileList& TDeviceProfileList::Clone(TDeviceProfileList& target) const {
+  if (&target == this) return target;
+  profileTrace(3, QStringLiteral("TDeviceProfileList.Clone() (%1 reference)").arg(reference()));
+  target.Clear();
+  target.FLastFakeId = FLastFakeId;
+  for (int i = 0; i < Count(); ++i)
+    if (Profiles(i)->InternalObjectState() != iosDeleted) appendCopy(*Profiles(i), target);
+  target.FDisabledProfileIDs = FDisabledProfileIDs;
+  return target;
+}
+
+TDeviceProfileList& TDeviceProfileList::GetProfilesForType(const QString& type, TDeviceProfileList& target) const {
+  target.Clear();
+  target.FLastFakeId = FLastFakeId;
+  for (int i = 0; i < Count(); ++i)
+    if (Profiles(i)->InternalObjectState() != iosDeleted && Profiles(i)->DeviceType() == type)
+      appendCopy(*Profiles(i), target);
+  return target;
+}
+
+int TDeviceProfileList::GetProfileCountByType(const QString& type) const {
+  int n = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (Profiles(i)->InternalObjectState() != iosDeleted && Profiles(i)->DeviceType() == type) ++n;
+  return n;
+}
+
+TDeviceProfile* TDeviceProfileList::FindProfileByTypeAndName(const QString& type, const QString& name) const {
+  for (int i = 0; i < Count(); ++i) {
+    TDeviceProfile* p = Profiles(i);
+    if (p->InternalObjectState() != iosDeleted && p->DeviceType() == type && p->Name() == name) return p;
+  }
+  return nullptr;
+}
+
+bool TDeviceProfileList::HasSupportedProfiles() const {
+  for (int i = 0; i < Count(); ++i)
+    if (Profiles(i)->InternalObjectState() != iosDeleted && DeviceTypeHasProfile()(Profiles(i)->DeviceType()))
+      return true;
+  return false;
+}
+
+void TDeviceProfileList::NotifyChanges(const std::vector<DB_ID>& ids) const {
+  profileTrace(3, QStringLiteral("TDeviceProfileList.NotifyChanges() (%1 reference)").arg(reference()));
+  DeliverMessageToAllApplicationWindows(VELM_DEVICE_PROFILE_CHANGE, 0, reinterpret_cast<qintptr>(&ids), true);
+}
+
+bool TDeviceProfileList::MergeWithClone(TDeviceProfileList& clone, TResidentDeviceList& devices) {
+  profileTrace(3, QStringLiteral("TDeviceProfileList.MergeWithClone() (%1 reference)").arg(reference()));
+  // The provisioning-file work of each stored profile, done once all of them are stored.
+  struct FileJob {
+    bool remove;
+    TDPProfileValues profile;
+  };
+  std::vector<FileJob> jobs;
+  std::vector<DB_ID> changed;
+  for (int i = 0; i < clone.Count(); ++i) {
+    TDeviceProfile* p = clone.Profiles(i);
+    const TInternalObjectState state = p->InternalObjectState();
+    if (state == iosNew) {
+      const DB_ID fake = p->GetObjectId();
+      p->Velm_NewDeviceProfile();
+      devices.ReplaceProfileId(fake, p->GetObjectId());
+      changed.push_back(p->GetObjectId());
+    } else if (state == iosDeleted && !p->IdIsFake()) {
+      p->Velm_DeleteDeviceProfile();
+      changed.push_back(p->GetObjectId());
+      jobs.push_back({true, p->PluginValues()});
+    } else if (state == iosModified) {
+      p->Velm_ChangeDeviceProfile();
+      changed.push_back(p->GetObjectId());
+    }
+    if (state == iosNew || state == iosModified) {
+      jobs.push_back({false, p->PluginValues()});
+      if (p->UpdateDevicesRequired()) {
+        devices.SetModifiedByProfile(p->GetObjectId());
+        p->SetUpdateDevicesRequired(false);
+      }
+    }
+    if (state != iosInitial) ProgressStepIt();
+  }
+  if (!jobs.empty()) {
+    TResidentDeviceList* d = &devices;
+    TDPServant servant({[d](const QByteArray& prefix) { return d->GetFirstAvailNumByPrefix(QString::fromLatin1(prefix)); },
+                        [d](const DB_ID& profile) { return d->GetDeviceCountForProfileId(profile); }});
+    for (const FileJob& j : jobs) {
+      if (j.remove)
+        DPMod_DeleteProfileConfigFiles(j.profile, servant);
+      else
+        DPMod_UpdateProfileConfigFiles(j.profile, servant);
+    }
+  }
+  if (clone.ApplyAndClearObjectMarks()) clone.Clone(*this);
+  if (!changed.empty()) NotifyChanges(changed);
+  return true;
+}
+
+bool TDeviceProfileList::MergeWithGhost(const TDeviceProfileList& ghost) {
+  profileTrace(3, QStringLiteral("TDeviceProfileList.MergeWithGhost() (%1 reference)").arg(reference()));
+  for (int i = 0; i < ghost.Count(); ++i) {
+    const TDeviceProfile* g = ghost.Profiles(i);
+    switch (g->InternalObjectState()) {
+      case iosNew: {
+        TDeviceProfile* c = g->CreateClone();
+        c->SetInternalObjectState(iosNew);
+        Add(c);
+        break;
+      }
+      case iosDeleted: {
+        const int at = GetVelmStatedObjectIndexById(g->GetObjectId());
+        if (at < 0) break;
+        if (Profiles(at)->IdIsFake())
+          Delete(at);
+        else
+          Profiles(at)->SetInternalObjectState(iosDeleted);
+        break;
+      }
+      case iosModified: {
+        TDeviceProfile* e = ById(g->GetObjectId());
+        if (!e) break;
+        g->Clone(*e);
+        if (e->InternalObjectState() == iosInitial) e->SetInternalObjectState(iosModified);
+        break;
+      }
+      case iosInitial: break;
+    }
+  }
+  FLastFakeId = ghost.FLastFakeId;
+  return true;
+}
+
+void TDeviceProfileList::ProcessExternalChanges(const TExternalChangeDescr* d, TExternalChangeResult& r) {
+  r = TExternalChangeResult();
+  r.Modified = true;
+  const TAdminUINotification* n = d ? d->Notification : nullptr;
+  if (!n) return;
+  profileTrace(2, QStringLiteral("TDeviceProfileList.ProcessExternalChanges() BEGIN (%1 reference)").arg(reference()));
+  int added = 0;
+  std::vector<DB_ID> deleted;
+  for (xrpc_uint32_t i = 0; i < n->del_SIPDevice_Profiles.List.len; ++i)
+    deleted.push_back(Id(n->del_SIPDevice_Profiles.List.val[i]));
+  ExternalChangeDeletes(deleted.data(), quint32(deleted.size()), r);
+  // The notice's records are the library's: each profile takes its own copy.
+  auto refill = [](TDeviceProfile& p, const SIPDevice_Profile& rec) {
+    TDeviceProfile fresh(rec);
+    fresh.Clone(p);
+    p.InternalConflict = TConflictDetails(octNone, -1, QString());
+    p.SetInternalObjectState(iosInitial);
+  };
+  for (xrpc_uint32_t i = 0; i < n->upd_SIPDevice_Profiles.List.len; ++i) {
+    const SIPDevice_Profile& rec = n->upd_SIPDevice_Profiles.List.val[i];
+    TDeviceProfile* p = ById(Id(rec.Device_Profile_ID));
+    if (!p) continue;
+    if (p->InternalObjectState() == iosDeleted) ++r.DelChanged;
+    if (p->InternalObjectState() == iosModified) ++r.Changed;
+    refill(*p, rec);
+  }
+  for (xrpc_uint32_t i = 0; i < n->add_SIPDevice_Profiles.List.len; ++i) {
+    const SIPDevice_Profile& rec = n->add_SIPDevice_Profiles.List.val[i];
+    if (TDeviceProfile* p = ById(Id(rec.Device_Profile_ID))) {
+      refill(*p, rec);
+      ++r.Changed;
+    } else {
+      Add(new TDeviceProfile(rec));
+      ++added;
+    }
+  }
+  profileTrace(2, QStringLiteral("TDeviceProfileList.ProcessExternalChanges() END - %1 added, %2 changed (mod), %3 changed "
+                                 "(del), %4 deleted, %5 cascade deleted")
+                      .arg(added)
+                      .arg(r.Changed)
+                      .arg(r.DelChanged)
+                      .arg(r.Deleted)
+                      .arg(r.CascadeDeleted));
 }
 
 // ---- devices -----------------------------------------------------------------------------------
@@ -533,6 +843,18 @@ int TResidentDeviceList::GetDeviceCountForProfileId(const DB_ID& profileId) cons
   for (int i = 0; i < Count(); ++i)
     if (Devices(i)->InternalObjectState() != iosDeleted && DB_IDCmp(Devices(i)->ProfileId(), profileId) == 0) ++n;
   return n;
+}
+
+void TResidentDeviceList::ReplaceProfileId(const DB_ID& from, const DB_ID& to) {
+  for (int i = 0; i < Count(); ++i)
+    if (DB_IDCmp(Devices(i)->ProfileId(), from) == 0) Devices(i)->SetProfileId(to);
+}
+
+void TResidentDeviceList::SetModifiedByProfile(const DB_ID& profileId) {
+  for (int i = 0; i < Count(); ++i)
+    // A device marked deleted stays deleted.
+    if (DB_IDCmp(Devices(i)->ProfileId(), profileId) == 0 && Devices(i)->InternalObjectState() == iosInitial)
+      Devices(i)->SetInternalObjectState(iosModified);
 }
 
 TResidentDeviceList& TResidentDeviceList::Clone(TResidentDeviceList& target) const {

@@ -35,9 +35,15 @@ QString MACToPackedStr(const QString& mac);
 // The server record, shared by a profile's copies and never changed.
 using TDeviceProfileRecord = std::shared_ptr<const SIPDevice_Profile>;
 
+class TResidentDeviceList;
+
+enum TDeviceProfileConflictType : int { dpctInternal = 0, dpctNoPluginLoaded = 1, dpctDupName = 2, dpctEmptyName = 3 };
+
 class TDeviceProfile : public TVelmStatedObject {
 public:
   explicit TDeviceProfile(TDeviceProfileRecord record);
+  // A profile of its own copy of the values (a new profile of a working copy).
+  explicit TDeviceProfile(const SIPDevice_Profile& values);
   DB_ID GetObjectId() const override { return Id(Record->Device_Profile_ID); }
   QString Name() const;
   QString DeviceType() const;
@@ -50,12 +56,49 @@ public:
   bool IsContactUsed() const { return !Record->SendsSIPRegister; }
   // The profile as a device plug-in sees it.
   TDPProfileValues PluginValues() const;
+
+  // Editing: the record is copied first when it is shared with another profile or is the
+  // server's, so copies never see each other's edits.
+  SIPDevice_Profile& EditRecord();
+  void SetProfileId(const DB_ID& id) { EditRecord().Device_Profile_ID = Rec(id); }
+  void SetName(const QString& name);
+  void SetDeviceType(const QString& type);
+  void SetCustom(const QByteArray& custom);
+  // Whether the devices of this profile must be stored again after it.
+  bool UpdateDevicesRequired() const { return FUpdateDevicesRequired; }
+  void SetUpdateDevicesRequired(bool on) { FUpdateDevicesRequired = on; }
+
+  // Server operations (inside the caller's transaction); the new one takes the server's id.
+  void Velm_NewDeviceProfile();
+  void Velm_ChangeDeviceProfile();
+  void Velm_DeleteDeviceProfile();
+
+  bool HasConflictWith(TVelmStatedObject* other, TConflictDetails& details) override;
+  bool HasSelfConflict(TConflictDetails& details, const QVariant& param) override;
+  QString GetConflictSubTypeName(int subType) const override;
+  // Copies the values and the plug-in's verdict onto target (not the state); returns target.
+  TDeviceProfile& Clone(TDeviceProfile& target) const;
+  TDeviceProfile* CreateClone() const;
+  // Whether a device of the list not marked deleted uses this profile (id and device type).
+  bool IsLinkedTo(const TResidentDeviceList& devices) const;
+  // The device type, " Profile" and the quoted name.
+  QString ExpandName() const;
+
   TDeviceProfileRecord Record;
+  // The device plug-in's verdict on this profile, set by the plug-in host.
+  TConflictDetails InternalConflict{octNone, -1, QString()};
+
+private:
+  struct Owned;
+  Owned* FOwned = nullptr;  // the record when this profile made it (alive while Record is)
+  bool FUpdateDevicesRequired = false;
 };
 
 class TDeviceProfileList : public TFakeIdGeneratorList {
 public:
   TDeviceProfile* Profiles(int i) const { return static_cast<TDeviceProfile*>(StatedObjects(i)); }
+  // Null for an index outside the list.
+  TDeviceProfile* DeviceProfiles(int i) const { return i >= 0 && i < Count() ? Profiles(i) : nullptr; }
   TDeviceProfile* ById(const DB_ID& id) const { return static_cast<TDeviceProfile*>(GetStatedObjectsById(id)); }
   int IndexOfName(const QString& name) const;
   // Loads every profile of the server except those of device types disabled in this program,
@@ -64,13 +107,35 @@ public:
   // Whether the server holds the profile but its device type is disabled here.
   bool ProfileIsDisabled(const DB_ID& id) const;
 
+  // Target is emptied and takes a copy of every profile not marked deleted (with its mark), the
+  // last fake id and the disabled ids.
+  TDeviceProfileList& Clone(TDeviceProfileList& target) const;
+  // Stores the edited copy (inside the caller's transaction): new profiles' ids replace the fake
+  // ones in `devices` before the devices are stored; the plug-ins write or delete provisioning
+  // files only after every server call succeeded. A server error propagates and leaves this
+  // list as it was.
+  bool MergeWithClone(TDeviceProfileList& clone, TResidentDeviceList& devices);
+  // Replays the ghost's marks here without any server call.
+  bool MergeWithGhost(const TDeviceProfileList& ghost);
+  // Tells every window which profiles changed (the ids are readable only during the call).
+  void NotifyChanges(const std::vector<DB_ID>& ids) const;
+  void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
+
+  int GetProfileCountByType(const QString& type) const;
+  TDeviceProfileList& GetProfilesForType(const QString& type, TDeviceProfileList& target) const;
+  TDeviceProfile* FindProfileByTypeAndName(const QString& type, const QString& name) const;
+  // Whether a profile not marked deleted is of a device type that uses profiles.
+  bool HasSupportedProfiles() const;
+
 private:
+  void appendCopy(const TDeviceProfile& p, TDeviceProfileList& target) const;
+  // "ResidentDeviceProfiles" for the global list, "local" for a copy (in trace lines).
+  QString reference() const;
   std::vector<DB_ID> FDisabledProfileIDs;
 };
 
 // ---- resident devices --------------------------------------------------------------------------
 
-class TResidentDeviceList;
 
 enum TDeviceConflictType : int {
   dctInternal = 0, dctNoPluginLoaded = 1, dctNoProfileAssigned = 2, dctDupUniqueId = 3, dctEmptyUniqueId = 4,
@@ -204,6 +269,10 @@ public:
   // number of devices of a profile.
   int GetFirstAvailNumByPrefix(const QString& prefix) const;
   int GetDeviceCountForProfileId(const DB_ID& profileId) const;
+  // Every device using profile `from` uses `to` instead.
+  void ReplaceProfileId(const DB_ID& from, const DB_ID& to);
+  // Every unchanged device of the profile is marked modified.
+  void SetModifiedByProfile(const DB_ID& profileId);
   // Whether a device ID is in the unique-id index.
   bool HasUniqueId(const QString& id) const { return !id.isEmpty() && UniqueIdIndex.GetCount(id) > 0; }
   void Clear();

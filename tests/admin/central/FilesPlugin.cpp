@@ -1,6 +1,7 @@
 // A device plug-in for the provisioning-file tests: module "Test Files", whose devices name in
 // their greeting the files the host is to apply, "|"-separated: "up:<name>=<content>" uploads,
-// "rm:<name>" removes. A device's file names are its uploads and "missing.cfg".
+// "rm:<name>" removes. A device's file names are its uploads and "missing.cfg"; a profile's file
+// is "profile-<profile name>.cfg".
 #include "DevicePluginModule.h"
 #include "Plugin.h"
 #include "common/VelmVersionNote.h"
@@ -15,6 +16,16 @@ class TFilesProfileProxy : public TProfileProxy {
  public:
   using TProfileProxy::TProfileProxy;
   TdpNameString GetDeviceType() const override { return DPNameString("Test Files"); }
+  void UpdateConfigFiles(TConfigFileArray& files) override {
+    TConfigFile f;
+    f.FileName = fileName();
+    f.Content = QStringLiteral("profile ") + QString::fromLatin1(DPNameText(Name));
+    files = {f};
+  }
+  void GetConfigFileNames(TFileNamesArray& names) override { names = {fileName()}; }
+
+ private:
+  QString fileName() const { return QStringLiteral("profile-") + QString::fromLatin1(DPNameText(Name)) + QStringLiteral(".cfg"); }
 };
 
 class TFilesDeviceProxy : public TDeviceProxy {
