@@ -932,6 +932,19 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
   return true;
 }
 
+TResidentDevice* TResidentDeviceList::SetupDevice(const DB_ID& id, const Managed_Device& rec) {
+  TResidentDevice* dev = DevicesById(id);
+  if (dev) {
+    *dev = TResidentDevice(rec);
+  } else {
+    dev = new TResidentDevice(rec);
+    dev->ParentList = this;
+    Add(dev);
+  }
+  dev->SetInternalObjectState(iosInitial);
+  return dev;
+}
+
 void TResidentDeviceList::ProcessExternalChanges(const TExternalChangeDescr* d, TExternalChangeResult& r) {
   r = TExternalChangeResult();
   r.Modified = true;
@@ -940,20 +953,63 @@ void TResidentDeviceList::ProcessExternalChanges(const TExternalChangeDescr* d, 
   std::vector<DB_ID> deleted;
   for (xrpc_uint32_t i = 0; i < n->del_ResidentDevices.List.len; ++i) deleted.push_back(Id(n->del_ResidentDevices.List.val[i]));
   ExternalChangeDeletes(deleted.data(), quint32(deleted.size()), r);
+  // Devices of deleted profiles. The walk goes by index and stays put after a removal.
+  const TResidentDeviceList* global = CentralLists().ResidentDevices;
+  for (xrpc_uint32_t p = 0; p < n->del_SIPDevice_Profiles.List.len; ++p) {
+    const DB_ID profile = Id(n->del_SIPDevice_Profiles.List.val[p]);
+    if (IsNull(profile)) continue;
+    for (int i = 0; i < Count();) {
+      TResidentDevice* dev = Devices(i);
+      if (DB_IDCmp(dev->ProfileId(), profile) != 0) {
+        ++i;
+        continue;
+      }
+      bool remove = false;
+      switch (dev->InternalObjectState()) {
+        case iosNew:
+          ++r.CascadeDeleted;
+          remove = true;
+          break;
+        case iosDeleted:
+          remove = true;
+          break;
+        case iosModified:
+          if (global && global != this) {
+            if (const TResidentDevice* g = global->DevicesById(dev->DeviceId())) {
+              if (Profiles && Profiles->ById(g->ProfileId())) {
+                *dev = *g;
+                dev->SetInternalObjectState(iosInitial);
+                ++r.Changed;
+              } else {
+                ++r.CascadeDeleted;
+                remove = true;
+              }
+            }
+          }
+          break;
+        default:
+          break;
+      }
+      if (remove)
+        Delete(i);
+      else
+        ++i;
+    }
+  }
   for (xrpc_uint32_t i = 0; i < n->upd_ResidentDevices.List.len; ++i) {
     const Managed_Device& rec = n->upd_ResidentDevices.List.val[i];
-    TResidentDevice* dev = DevicesById(Id(rec.Device_ID));
-    if (!dev) continue;
-    if (dev->InternalObjectState() == iosModified) ++r.Changed;
-    *dev = TResidentDevice(rec);
-    dev->SetInternalObjectState(iosInitial);
+    const DB_ID id = Id(rec.Device_ID);
+    if (const TResidentDevice* dev = DevicesById(id)) {
+      if (dev->InternalObjectState() == iosDeleted) ++r.DelChanged;
+      if (dev->InternalObjectState() == iosModified) ++r.Changed;
+    }
+    SetupDevice(id, rec);  // an updated device the list lacks is added
   }
   for (xrpc_uint32_t i = 0; i < n->add_ResidentDevices.List.len; ++i) {
     const Managed_Device& rec = n->add_ResidentDevices.List.val[i];
-    if (DevicesById(Id(rec.Device_ID))) continue;
-    auto* dev = new TResidentDevice(rec);
-    dev->ParentList = this;
-    Add(dev);
+    const DB_ID id = Id(rec.Device_ID);
+    if (DevicesById(id)) ++r.Changed;
+    SetupDevice(id, rec);
   }
   ReBuildIndexes();
 }

@@ -284,6 +284,8 @@ public:
   // then lets the plug-ins regenerate or delete their provisioning files: only after every
   // server call succeeded, so a refused change leaves no files behind.
   bool MergeWithClone(TResidentDeviceList& clone, TVelmUserDevAssList* links);
+  // The device with that id, or a new one appended, filled from the record and unchanged.
+  TResidentDevice* SetupDevice(const DB_ID& id, const Managed_Device& record);
   void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
   // Asks the interval registry with the global list's ranges replaced by this list's.
   bool HasIntervalIntersection(const TIP4Interval& interval, TIP4IntervalIndexEntry*& entry);

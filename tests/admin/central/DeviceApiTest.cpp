@@ -120,6 +120,75 @@ TEST_F(DeviceModel, DeviceTypeWithoutProfileComesFromTheProtocol) {
   EXPECT_EQ(devices.GetAnalogDeviceCount(-1), 1);
 }
 
+// Another administrator deleted profile 2, updated devices 16 and 20 (20 unknown here) and
+// added device 15 (already here). A working copy's devices of the deleted profile go by state.
+TEST_F(DeviceModel, OtherAdministratorsChangesCascadeFromDeletedProfilesAndSetUpDevices) {
+  TResidentDeviceList global;
+  auto inGlobal = [&](int devId, int profile) {
+    auto* d = new TResidentDevice;
+    d->SetDeviceId(id(devId));
+    d->SetProfileId(id(profile));
+    d->ParentList = &global;
+    global.Add(d);
+  };
+  inGlobal(12, 1);  // moved to a profile this copy knows
+  inGlobal(13, 9);  // moved to a profile this copy does not know
+  TCentralLists& g = CentralLists();
+  TResidentDeviceList* savedGlobal = g.ResidentDevices;
+  g.ResidentDevices = &global;
+
+  add({10, "new", 2, 7, -1, 0, iosNew});
+  add({11, "deleted", 2, 7, -1, 0, iosDeleted});
+  add({12, "kept", 2, 7, -1, 0, iosModified});
+  add({13, "gone", 2, 7, -1, 0, iosModified});
+  add({14, "unknown", 2, 7, -1, 0, iosModified});
+  add({15, "plain", 2, 7, -1, 0, iosInitial});
+  add({16, "other", 1, 7, -1, 0, iosNew});
+
+  TResidentDevice upd16, upd20, add15;
+  upd16.SetDeviceId(id(16));
+  upd16.SetUniqueId(QStringLiteral("other2"));
+  upd16.SetProfileId(id(1));
+  upd20.SetDeviceId(id(20));
+  upd20.SetUniqueId(QStringLiteral("fresh"));
+  upd20.SetProfileId(id(1));
+  add15.SetDeviceId(id(15));
+  add15.SetUniqueId(QStringLiteral("plain2"));
+  add15.SetProfileId(id(1));
+  std::vector<Managed_Device> updated{upd16.Record(), upd20.Record()}, added{add15.Record()};
+  std::vector<RecDB_ID> profilesGone{Rec(id(2))};
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  n.del_SIPDevice_Profiles.List.len = 1;
+  n.del_SIPDevice_Profiles.List.val = profilesGone.data();
+  n.upd_ResidentDevices.List.len = xrpc_uint32_t(updated.size());
+  n.upd_ResidentDevices.List.val = updated.data();
+  n.add_ResidentDevices.List.len = 1;
+  n.add_ResidentDevices.List.val = added.data();
+  TExternalChangeDescr c = GetExternalChangeTypeSet(&n);
+  TExternalChangeResult r;
+  devices.ProcessExternalChanges(&c, r);
+  g.ResidentDevices = savedGlobal;
+
+  QSet<int> left;
+  for (int i = 0; i < devices.Count(); ++i) left.insert(devices.Devices(i)->DeviceId().dbID);
+  EXPECT_EQ(left, (QSet<int>{12, 14, 15, 16, 20}));
+  EXPECT_EQ(r.CascadeDeleted, 2);  // the new one and the one whose profile this copy lacks
+  EXPECT_EQ(r.Changed, 2);         // device 12 from the global list, and the existing device 15 added
+  TResidentDevice* kept = devices.DevicesById(id(12));
+  EXPECT_EQ(kept->ProfileId().dbID, 1);
+  EXPECT_EQ(kept->InternalObjectState(), iosInitial);
+  EXPECT_EQ(devices.DevicesById(id(14))->InternalObjectState(), iosModified);
+  for (int devId : {15, 16, 20}) {
+    EXPECT_EQ(devices.DevicesById(id(devId))->InternalObjectState(), iosInitial) << devId;
+    EXPECT_EQ(devices.DevicesById(id(devId))->ParentList, &devices) << devId;
+  }
+  EXPECT_EQ(devices.DevicesById(id(20))->UniqueId(), QStringLiteral("fresh"));
+  EXPECT_EQ(devices.DevicesById(id(15))->UniqueId(), QStringLiteral("plain2"));
+  EXPECT_GE(devices.GetDeviceIndexByUniqueId(QStringLiteral("fresh")), 0);  // indexes rebuilt
+  global.Clear();
+}
+
 TEST_F(DeviceModel, LookUpByRecordIdSkipsDeletedDevices) {
   addTypical();
   // A deleted copy of device 13 earlier in the list does not hide the live one.
