@@ -238,19 +238,17 @@ void VelmN_tunnel::wake_senders(std::vector<VelmN_local*>& ends) {
   }
 }
 
-int VelmN_tunnel::__handle_input(int quantum) {
+void VelmN_tunnel::begin_input_pass() {
   {
     std::lock_guard<std::mutex> g(reports_lock_);
     input_pass_ = true;
   }
   input_pass_owner_ = true;
-  int r = 0;
-  if (deferred_) {
-    // Frames an assisting thread left for this thread come first.
-    deferred_ = false;
-    r = processing_loop();
-  }
-  if (r >= 0) r = read_pass(quantum);
+}
+
+// Ends an input pass of the server thread or of an assisting channel thread: the channels it
+// served are settled, their readers woken, and reports queued meanwhile applied.
+void VelmN_tunnel::end_input_pass() {
   input_pass_owner_ = false;
   end_pass_channels();
   wake_readers();
@@ -259,6 +257,18 @@ int VelmN_tunnel::__handle_input(int quantum) {
     input_pass_ = false;
   }
   apply_queued_reports();
+}
+
+int VelmN_tunnel::__handle_input(int quantum) {
+  begin_input_pass();
+  int r = 0;
+  if (deferred_) {
+    // Frames an assisting thread left for this thread come first.
+    deferred_ = false;
+    r = processing_loop();
+  }
+  if (r >= 0) r = read_pass(quantum);
+  end_input_pass();
   return r;
 }
 
@@ -408,22 +418,11 @@ bool VelmN_tunnel::assist_input(VelmN_local* end, std::uint32_t cid, bool sendin
 }
 
 bool VelmN_tunnel::assisted_pass() {
-  {
-    std::lock_guard<std::mutex> g(reports_lock_);
-    input_pass_ = true;
-  }
-  input_pass_owner_ = true;
+  begin_input_pass();
   assisting_ = true;
   int r = read_pass(time_quantum.load());
   assisting_ = false;
-  input_pass_owner_ = false;
-  end_pass_channels();
-  wake_readers();
-  {
-    std::lock_guard<std::mutex> g(reports_lock_);
-    input_pass_ = false;
-  }
-  apply_queued_reports();
+  end_input_pass();
   if (r == 0) r = -10057;
   if (r < 0 && r != -11) {
     TLOG(2, "T.%d, input read by a channel thread failed (%d)\n", id(), r);

@@ -142,6 +142,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   // Lock held: a data frame or window report of the channel was handled in an input pass.
   void note_pass_channel(std::uint32_t cid);
   // Lock held: an input pass ends; many_busy_ tells whether the channel changed in it.
+  void begin_input_pass();
+  void end_input_pass();
   void end_pass_channels();
   // Lock held: wakes an assisting thread to look again at what it waits for.
   void wake_assistant();
