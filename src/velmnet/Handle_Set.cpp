@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "platform/Platform.h"
 #include "velmnet/Sockets.h"
@@ -229,6 +231,20 @@ std::uint32_t Poll_Handle_Set::interpret(Entry& e, short revents) {
   return ready;
 }
 
+int poll_spinning(pollfd* fds, std::size_t count, int timeout_ms, int spin_us, bool& quick) {
+  static const bool many_cpus = std::thread::hardware_concurrency() > 1;
+  const auto start = std::chrono::steady_clock::now();
+  int rc = 0;
+  if (quick && many_cpus && timeout_ms != 0) {
+    const auto until = start + std::chrono::microseconds(spin_us);
+    do rc = ::poll(fds, count, 0);
+    while (rc == 0 && std::chrono::steady_clock::now() < until);
+  }
+  if (rc == 0) rc = ::poll(fds, count, timeout_ms);
+  quick = rc > 0 && std::chrono::steady_clock::now() - start <= std::chrono::microseconds(4 * spin_us);
+  return rc;
+}
+
 int Poll_Handle_Set::wait(std::uint32_t timeout) {
   ESL_Guard g(lock_);
   hs()->print(4, "wait\n");
@@ -261,7 +277,8 @@ int Poll_Handle_Set::wait(std::uint32_t timeout) {
     polling_ = true;
     {
       ESL_Reverse_Guard unlocked(lock_);
-      rc = ::poll(wait_array_.data(), count, forced ? 0 : poll_timeout_ms(deadline));
+      rc = poll_spinning(wait_array_.data(), count, forced ? 0 : poll_timeout_ms(deadline),
+                         HANDLE_SET_SPIN_US, quick_);
     }
     polling_ = false;
     if (rc < 0) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,19 @@ enum : std::uint32_t {
 };
 
 ESL_DEFINE_DEBUG_GROUP(win_hs);
+
+struct pollfd;
+
+// How long a set's waiting thread looks for readiness without sleeping after a wait that ended
+// soon: under steady traffic the next event is likely that close, and sleeping and being woken
+// costs more than the look.
+inline constexpr int HANDLE_SET_SPIN_US = 100;
+
+// poll(2) for a thread that waits on `fds`: when `quick` (its last wait ended within a few spin
+// periods) and the machine has more than one processor, it first polls without sleeping for up
+// to spin_us; then it sleeps up to timeout_ms (-1: no limit, 0: no sleep). `quick` is set from
+// how soon this wait ended.
+int poll_spinning(struct pollfd* fds, std::size_t count, int timeout_ms, int spin_us, bool& quick);
 
 class Handle_Set {
  public:
@@ -123,6 +137,7 @@ class Poll_Handle_Set : public Handle_Set {
   std::vector<struct pollfd> wait_array_;  // used by the waiting thread only
   int notify_fd_;
   bool polling_ = false;  // the waiting thread is in poll with its snapshot
+  bool quick_ = false;    // its last wait ended soon (poll_spinning)
   std::atomic<bool> signalled_{false};  // a wake-up is on its way: further signals add nothing
   int idx_ = 0;
   int deleted_ = 0;

@@ -59,12 +59,13 @@ class VelmN_socket_handle : public VelmN_handle {
   virtual int handle_connect() = 0;
 
   int socket() const { return fd_; }
-  bool connected() const { return connected_; }
-  void set_connected(bool c) { connected_ = c; }
+  // Set by the server thread that serves the handle first; read by threads writing to it.
+  bool connected() const { return connected_.load(std::memory_order_acquire); }
+  void set_connected(bool c) { connected_.store(c, std::memory_order_release); }
 
  protected:
   int fd_;
-  bool connected_;
+  std::atomic<bool> connected_;
 };
 
 class VelmN_Handle_ID_Factory {

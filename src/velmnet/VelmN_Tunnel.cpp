@@ -112,8 +112,8 @@ VelmN_tunnel::VelmN_tunnel(std::unique_ptr<SSL_Socket> tls, const std::string& n
       state_(name.empty() ? waiting_hello : active),
       out_stream_(MAX_TUNNEL_PACKET_SIZE),
       last_input_(velmn_now()),
-      last_output_(last_input_),
-      noted_at_(last_input_),
+      last_output_(last_input_.load()),
+      noted_at_(last_input_.load()),
       timeout_(timeout),
       notify_(notify) {
   name_ = name;
@@ -182,7 +182,8 @@ void VelmN_tunnel::resume_output() {
 void VelmN_tunnel::update_output_interest() {
   VelmN_Server_Base* s = server();
   if (!s) return;
-  bool want = (!out_stream_.empty() && !tls_->write_wants_read() && !output_held()) ||
+  // A tail left for a waiting sender goes out with that sender's data.
+  bool want = (!out_stream_.empty() && !tail_left_ && !tls_->write_wants_read() && !output_held()) ||
               tls_->read_wants_write() || !connected();
   // Output readiness is reported once per arming: arm again whenever output is still wanted.
   if (want)
@@ -327,7 +328,7 @@ int VelmN_tunnel::read_pass(int quantum) {
   } while (result > 0 && !lock_.contended() &&
            (quantum == -1 || velmn_tick_diff(t0 + quantum, velmn_now()) > 0));
   if (got) {
-    last_input_ = velmn_now();
+    last_input_.store(velmn_now(), std::memory_order_relaxed);
     if (server() && !assisting_) server()->touch_in(this);
   }
   return result;
@@ -376,7 +377,7 @@ bool VelmN_tunnel::assist_input(VelmN_local* end, std::uint32_t cid, bool sendin
     }
     if (!ready) {
       pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-      int n = ::poll(p, 2, VELMN_ASSIST_POLL_MS);
+      int n = poll_spinning(p, 2, VELMN_ASSIST_POLL_MS, VELMN_ASSIST_SPIN_US, assist_quick_);
       if (n < 0 && errno != EINTR) {
         failed = true;
         break;
@@ -611,13 +612,14 @@ int VelmN_tunnel::__handle_output(int quantum) {
   std::uint32_t t0 = velmn_now();
   bool wrote = false;
   int r = 0;
+  tail_left_ = false;
   while (!out_stream_.empty() && r >= 0) {
     r = write_front();
     wrote = true;
     if (quantum != -1 && velmn_tick_diff(t0 + quantum, velmn_now()) <= 0) break;
   }
   if (wrote) {
-    last_output_ = velmn_now();
+    last_output_.store(velmn_now(), std::memory_order_relaxed);
     mark_output_noted();
   }
   if (r >= 0 && !out_stream_.empty()) {
@@ -633,7 +635,7 @@ int VelmN_tunnel::__handle_output(int quantum) {
 }
 
 void VelmN_tunnel::mark_output_noted() {
-  noted_at_ = last_output_;
+  noted_at_ = last_output_.load(std::memory_order_relaxed);
   if (server()) server()->touch_out(this);
 }
 
@@ -666,12 +668,20 @@ int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
 }
 
 int VelmN_tunnel::write_queued(bool others_queued) {
-  if (!connected() || others_queued || output_held()) {
+  if (!connected() || (others_queued && !tail_left_) || output_held()) {
     update_output_interest();
     return 0;
   }
+  tail_left_ = false;
   int r = 0;
   while (!out_stream_.empty()) {
+    // While another sender waits for the lock, a last part shorter than a record is left for
+    // it: it goes out with that sender's frames in one record instead of a small one of its own.
+    if (out_stream_.size() < VELMN_TLS_RECORD_MAX &&
+        senders_waiting_.load(std::memory_order_relaxed) > 0) {
+      tail_left_ = true;
+      break;
+    }
     r = write_front();
     if (r <= 0) break;
   }
@@ -686,8 +696,9 @@ int VelmN_tunnel::write_queued(bool others_queued) {
     else {
       // The time of the output counts at once. The server thread moves the tunnel within its
       // keep-alive list; that order may lag by up to a second, so one request a second at most.
-      last_output_ = velmn_now();
-      if (velmn_tick_diff(last_output_, noted_at_) >= static_cast<std::int32_t>(VELMN_NOTE_INTERVAL_MS) &&
+      std::uint32_t now = velmn_now();
+      last_output_.store(now, std::memory_order_relaxed);
+      if (velmn_tick_diff(now, noted_at_) >= static_cast<std::int32_t>(VELMN_NOTE_INTERVAL_MS) &&
           !output_note_posted_.exchange(true))
         s->tunnel_output_safe(this);
     }
@@ -699,7 +710,7 @@ int VelmN_tunnel::write_queued(bool others_queued) {
 void VelmN_tunnel::note_output() {
   output_note_posted_.store(false);
   Guard g(lock_);
-  last_output_ = velmn_now();
+  last_output_.store(velmn_now(), std::memory_order_relaxed);
   mark_output_noted();
 }
 
@@ -739,6 +750,13 @@ std::uint32_t VelmN_tunnel::out_queued() {
 }
 
 int VelmN_tunnel::check_in(bool& more) {
+  // Most passes find nothing due: they leave the lock to the threads moving data.
+  if (timeout_ == -1 ||
+      velmn_tick_diff(last_input_.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(timeout_),
+                      velmn_now()) >= 0) {
+    more = false;
+    return 0;
+  }
   Guard g(lock_);
   TLOG(4, "T.%d, check_in()\n", id());
   if (timeout_ == -1) {
@@ -756,6 +774,10 @@ int VelmN_tunnel::check_in(bool& more) {
 }
 
 int VelmN_tunnel::check_out(bool& more) {
+  if (velmn_tick_diff(last_output_.load(std::memory_order_relaxed) + VELMN_HEARTBEAT_MS, velmn_now()) >= 0) {
+    more = false;
+    return 0;
+  }
   Guard g(lock_);
   TLOG(4, "T.%d, check_out()\n", id());
   if (velmn_tick_diff(last_output_ + VELMN_HEARTBEAT_MS, velmn_now()) < 0) {
@@ -763,7 +785,7 @@ int VelmN_tunnel::check_out(bool& more) {
     if (peer_spoke_) {
       int r = send_hb_prob();
       // The heartbeat counts as output even while it waits in the queue.
-      last_output_ = velmn_now();
+      last_output_.store(velmn_now(), std::memory_order_relaxed);
       mark_output_noted();
       return r < 0 ? r : 0;
     }
@@ -853,17 +875,30 @@ void VelmN_tunnel::allow_outbound() {
 }
 
 int VelmN_tunnel::deliver(std::uint32_t channel, const void* data, std::uint32_t length) {
-  Guard g(lock_);
+  if (!lock_.try_lock()) {
+    senders_waiting_.fetch_add(1, std::memory_order_relaxed);
+    lock_.lock();
+    senders_waiting_.fetch_sub(1, std::memory_order_relaxed);
+  }
+  Guard g(lock_, std::adopt_lock);
   auto it = channels_.find(channel);
-  if (it == channels_.end() || it->second->status != VelmN_ctx::open) return 0;
-  VelmN_ctx* ctx = it->second.get();
-  TLOG(3, "T.%d, deliver(%d, 0x%lx, %u, RemoteW:%d)\n", id(), int(channel),
-       (unsigned long)(std::uintptr_t)data, length, int(ctx->remote_window));
-  std::uint32_t n = std::min(length, ctx->remote_window);
-  if (n == 0) return 0;
+  std::uint32_t n = 0;
+  VelmN_ctx* ctx = nullptr;
+  if (it != channels_.end() && it->second->status == VelmN_ctx::open) {
+    ctx = it->second.get();
+    TLOG(3, "T.%d, deliver(%d, 0x%lx, %u, RemoteW:%d)\n", id(), int(channel),
+         (unsigned long)(std::uintptr_t)data, length, int(ctx->remote_window));
+    n = std::min(length, ctx->remote_window);
+  }
+  if (n == 0) {
+    // A tail left for this sender goes out all the same.
+    if (tail_left_) write_queued(false);
+    return 0;
+  }
   int r = send_channel_data(ctx, static_cast<const unsigned char*>(data), n);
   if (r < 0) {
     TLOG(2, "T.%d, deliver() - Error (%d) %s\n", id(), r, velmn_error_name(r));
+    if (tail_left_) write_queued(false);
     return r;
   }
   ctx->remote_window -= static_cast<std::uint32_t>(r);

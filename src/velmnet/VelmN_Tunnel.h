@@ -28,6 +28,10 @@ inline constexpr std::uint32_t VELMN_TLS_RECORD_MAX = 16384;
 // Longest wait of a channel end's thread reading the tunnel's input before it looks again at
 // what it waits for (a safety net: whatever ends the wait also wakes it at once).
 inline constexpr int VELMN_ASSIST_POLL_MS = 1000;
+// A thread reading the tunnel's input in its end's place looks for input without sleeping for
+// this long after a wait that input ended soon, since more is likely on its way: sleeping and
+// being woken would cost more than the look.
+inline constexpr int VELMN_ASSIST_SPIN_US = 50;
 
 // The tunnel's re-entrant lock. A thread that has to wait for it is counted, so that the server
 // thread's input pass, which holds the lock while records keep arriving, can let it in between
@@ -91,6 +95,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   // before (within the pass or from the pass before): waiting
   // threads leave the reading to the server thread. Read with an end's lock held.
   bool many_channels_busy() const { return many_busy_.load(std::memory_order_relaxed); }
+  // Senders waiting for the lock in deliver.
+  int senders_waiting() const { return senders_waiting_.load(std::memory_order_relaxed); }
   // Arms output for frames queued while the server held output back.
   void resume_output();
   std::string tunnel_name();
@@ -194,8 +200,10 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   mem_chunk_list out_stream_;
   // Frames spanning several blocks of out_stream_ are gathered here for one record.
   std::unique_ptr<unsigned char[]> out_record_;
-  std::uint32_t last_input_;
-  std::uint32_t last_output_;
+  // Written under the lock; the keep-alive pass reads them without it and takes the lock only
+  // when a timeout or heartbeat is due.
+  std::atomic<std::uint32_t> last_input_;
+  std::atomic<std::uint32_t> last_output_;
   // last_output_ when the tunnel last moved within the server's keep-alive list.
   std::uint32_t noted_at_;
   int timeout_;
@@ -203,6 +211,10 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   std::uint32_t last_channel_id_ = 0;
   VelmN_Disconnect_Notify notify_;
   bool output_wanted_ = true;
+  // Senders (deliver) waiting for the lock.
+  std::atomic<int> senders_waiting_{0};
+  // The queued bytes are a tail of less than a record left for a waiting sender to write.
+  bool tail_left_ = false;
   // Output from other threads is noted on the server thread; one request at a time is enough.
   std::atomic<bool> output_note_posted_{false};
   VelmN_Peer_Address peer_;
@@ -223,6 +235,7 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   bool deferred_ = false;   // it left a frame in in_buf_ for the server thread
   int assist_error_ = 0;    // its pass failed: the server thread closes the tunnel
   int wake_fd_ = -1;        // eventfd that interrupts its wait
+  bool assist_quick_ = false;  // its last wait for input ended within a few spin periods
   std::uint32_t assist_noted_at_ = 0;
   std::uint32_t pass_channel_ = 0;  // last channel served by an input pass (0: none yet)
   bool pass_served_ = false;

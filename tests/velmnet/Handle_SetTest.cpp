@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -328,4 +330,48 @@ TEST(HandleSet, AddedInterestWakesTheWaiterOnlyWhenItsWaitMissesIt) {
   EXPECT_TRUE(in_time) << "the waiter was not woken for the added interest";
   if (!in_time) set.signal();
   EXPECT_TRUE(second.get());
+}
+
+// A wait polls without sleeping only right after a wait that ended soon; whether it spun or
+// slept, it reports what became ready, and its time limit still holds.
+TEST(HandleSet, SpinningWaitReportsReadinessAndKeepsItsLimit) {
+  struct Case {
+    const char* name;
+    bool quick;        // the last wait ended soon
+    int ready_after_ms;  // -1: nothing becomes ready
+    int timeout_ms;
+    int result;
+    bool quick_after;  // checked when false: a wait that ended late never counts as quick
+  };
+  const Case cases[] = {
+      {"ready at once after a slow wait", false, 0, 1000, 1, true},
+      {"ready at once after a quick wait", true, 0, 1000, 1, true},
+      {"ready later than the spin", true, 30, 5000, 1, false},
+      {"nothing ready: the limit ends it", true, -1, 40, 0, false},
+      {"a limit of zero never spins", true, -1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    if (c.ready_after_ms == 0) ASSERT_EQ(::write(sv[1], "x", 1), 1);
+    std::thread writer;
+    if (c.ready_after_ms > 0)
+      writer = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.ready_after_ms));
+        (void)!::write(sv[1], "x", 1);
+      });
+    pollfd p{sv[0], POLLIN, 0};
+    bool quick = c.quick;
+    const auto start = std::chrono::steady_clock::now();
+    int rc = poll_spinning(&p, 1, c.timeout_ms, HANDLE_SET_SPIN_US, quick);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (writer.joinable()) writer.join();
+    EXPECT_EQ(rc, c.result);
+    if (!c.quick_after) EXPECT_FALSE(quick);
+    if (c.result == 1) EXPECT_TRUE(p.revents & POLLIN);
+    if (c.ready_after_ms < 0) EXPECT_GE(waited, std::chrono::milliseconds(c.timeout_ms));
+    ::close(sv[0]);
+    ::close(sv[1]);
+  }
 }

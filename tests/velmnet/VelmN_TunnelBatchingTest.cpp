@@ -159,6 +159,64 @@ TEST_F(BatchingTest, FramesOfOneWriteShareRecordsOfAtMost16KiB) {
   }
 }
 
+// Two senders of different channels meet at the tunnel's lock: the first leaves the part of its
+// frames shorter than a record to the second, whose frames fill it, so that 32 KiB go out in
+// two full records instead of four. A second sender without window still writes the part left
+// to it at once.
+TEST_F(BatchingTest, SenderWaitingForTheLockTakesTheShortTailOfTheWriteBeforeIt) {
+  struct Case {
+    const char* name;
+    std::uint32_t second_window;
+    std::vector<std::size_t> records;
+  };
+  const Case cases[] = {
+      {"both send", 32768, {16384, 16384, 64}},
+      {"second has no window", 0, {16384, 32}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peer_Tunnel pt{ADDRESS};
+    ASSERT_NO_FATAL_FAILURE(pt.start());
+    VelmN_socket* ends[2] = {nullptr, nullptr};
+    const std::uint32_t windows[2] = {32768, c.second_window};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_GE(pt.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_DATAMANAGER", &ends[i]), 0);
+      ASSERT_EQ(type_of(pt.peer.frame()), TL_MSG_CHANNEL_OPEN);
+      t_msg_channel_open_confirm conf{std::uint32_t(i + 1), std::uint32_t(77 + i), windows[i], 4128};
+      pt.peer.send(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &conf);
+    }
+    // Both ends may send once the confirmations have come (their hold is lifted).
+    VelmN_local* locals[2] = {dynamic_cast<VelmN_local*>(ends[0]), dynamic_cast<VelmN_local*>(ends[1])};
+    ASSERT_TRUE(wait_for([&] { return locals[0]->wait_over(true) && locals[1]->wait_over(true); }));
+    channel_info info;
+    ASSERT_TRUE(locals[0]->get_info(info));
+    VelmN_tunnel* tunnel = info.tunnel_;
+    std::vector<unsigned char> data(16384, 0x42);
+    std::vector<std::thread> senders;
+    tunnel->lock().lock();
+    for (VelmN_socket* e : ends)
+      senders.emplace_back([e, &data] { e->send(data.data(), static_cast<std::uint32_t>(data.size())); });
+    bool both_wait = wait_for([&] { return tunnel->senders_waiting() == 2; });
+    tunnel->lock().unlock();
+    ASSERT_TRUE(both_wait);
+    std::vector<unsigned char> stream;
+    for (std::size_t expected : c.records) {
+      auto r = pt.peer.read_record();
+      EXPECT_EQ(r.size(), expected);
+      stream.insert(stream.end(), r.begin(), r.end());
+    }
+    std::vector<std::vector<unsigned char>> frames;
+    EXPECT_TRUE(split_frames(stream, frames));
+    if (c.second_window == 0) {  // the second sender finishes once it has window
+      t_msg_channel_windows_adjust adj{2, 16384};
+      pt.peer.send(TL_MSG_CHANNEL_WINDOW_ADJUST, xdr_t_msg_channel_windows_adjust, &adj);
+    }
+    for (auto& t : senders) t.join();
+    for (VelmN_socket* e : ends) e->destroy();
+    pt.lib.reset();
+  }
+}
+
 // A thread blocked sending (no window) and one blocked receiving on the same in-memory end are
 // each woken by their own event, in either order.
 TEST_F(BatchingTest, BlockedSenderAndReceiverOfOneEndAreBothWoken) {
