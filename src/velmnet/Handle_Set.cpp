@@ -1,6 +1,7 @@
 #include "velmnet/Handle_Set.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -231,8 +232,20 @@ std::uint32_t Poll_Handle_Set::interpret(Entry& e, short revents) {
   return ready;
 }
 
+namespace {
+// Spinning pays only when the threads that produce the awaited events have processors of their
+// own: with few processors the spinning thread takes their time.
+bool spinning_pays() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                        : int(std::thread::hardware_concurrency());
+  return n >= 4;
+}
+}  // namespace
+
 int poll_spinning(pollfd* fds, std::size_t count, int timeout_ms, int spin_us, bool& quick) {
-  static const bool many_cpus = std::thread::hardware_concurrency() > 1;
+  static const bool many_cpus = spinning_pays();
   const auto start = std::chrono::steady_clock::now();
   int rc = 0;
   if (quick && many_cpus && timeout_ms != 0) {

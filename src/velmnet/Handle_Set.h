@@ -39,9 +39,9 @@ struct pollfd;
 inline constexpr int HANDLE_SET_SPIN_US = 100;
 
 // poll(2) for a thread that waits on `fds`: when `quick` (its last wait ended within a few spin
-// periods) and the machine has more than one processor, it first polls without sleeping for up
-// to spin_us; then it sleeps up to timeout_ms (-1: no limit, 0: no sleep). `quick` is set from
-// how soon this wait ended.
+// periods) and the process may run on four processors or more, it first polls without sleeping
+// for up to spin_us; then it sleeps up to timeout_ms (-1: no limit, 0: no sleep). `quick` is set
+// from how soon this wait ended.
 int poll_spinning(struct pollfd* fds, std::size_t count, int timeout_ms, int spin_us, bool& quick);
 
 class Handle_Set {
