@@ -368,9 +368,15 @@ TEST(HandleSet, SpinningWaitReportsReadinessAndKeepsItsLimit) {
     const auto waited = std::chrono::steady_clock::now() - start;
     if (writer.joinable()) writer.join();
     EXPECT_EQ(rc, c.result);
-    if (!c.quick_after) EXPECT_FALSE(quick);
-    if (c.result == 1) EXPECT_TRUE(p.revents & POLLIN);
-    if (c.ready_after_ms < 0) EXPECT_GE(waited, std::chrono::milliseconds(c.timeout_ms));
+    if (!c.quick_after) {
+      EXPECT_FALSE(quick);
+    }
+    if (c.result == 1) {
+      EXPECT_TRUE(p.revents & POLLIN);
+    }
+    if (c.ready_after_ms < 0) {
+      EXPECT_GE(waited, std::chrono::milliseconds(c.timeout_ms));
+    }
     ::close(sv[0]);
     ::close(sv[1]);
   }
