@@ -155,7 +155,7 @@ public:
   void setDHCP_SRV_End_IP(const TdpIPAddressRec* v) override {
     if (v) V.DHCPEnd = DPAddress(*v);
   }
-  void setGreeting(const char16_t* v) override { V.Greeting = v ? QString::fromUtf16(v) : QString(); }
+  void setGreeting(const char16_t* v) override { V.Greeting = DLLStrGetWide(v); }
   void setCustom(const char* v) override { V.Custom = QByteArray(v ? v : ""); }
   void setProfile(IDeviceProfile* v) override { Profile = v; }
   void setUpdateProfileRequired(bool v) override { UpdateProfileRequired = v; }
