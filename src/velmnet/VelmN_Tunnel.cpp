@@ -292,7 +292,12 @@ void VelmN_tunnel::apply_queued_reports() {
     reports.swap(reports_);
     reports_pending_.store(false, std::memory_order_relaxed);
   }
+  // The adjusts these reports cause leave together, in one record.
+  bool others_queued = !out_stream_.empty();
+  gathering_ = true;
   for (auto [channel, bytes] : reports) apply_window(channel, bytes);
+  gathering_ = false;
+  if (!out_stream_.empty()) write_queued(others_queued);
 }
 
 int VelmN_tunnel::read_pass(int quantum) {
@@ -663,6 +668,7 @@ int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
   if (state_ == closed && !tls_) return -10057;
   bool others_queued = !out_stream_.empty();
   if (out_stream_.append(frame, length) < static_cast<int>(length)) return -12;
+  if (gathering_) return static_cast<int>(length);
   int r = write_queued(others_queued);
   return r < 0 ? r : static_cast<int>(length);
 }

@@ -215,6 +215,8 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   std::atomic<int> senders_waiting_{0};
   // The queued bytes are a tail of less than a record left for a waiting sender to write.
   bool tail_left_ = false;
+  // Frames sent meanwhile are queued only; the caller writes them together (lock held).
+  bool gathering_ = false;
   // Output from other threads is noted on the server thread; one request at a time is enough.
   std::atomic<bool> output_note_posted_{false};
   VelmN_Peer_Address peer_;

@@ -161,8 +161,11 @@ TEST(Flood, StalledPeersAreDroppedAfterTheLimits) {
   ASSERT_GE(idle_tunnel, 0);
   ASSERT_GE(stalled_fd, 0);
   ASSERT_GE(idle_call, 0);
-  SSL_Socket stalled(stalled_fd, false);
-  EXPECT_EQ(stalled.handshake(), -11);
+  // A handshake that stops inside its first record: the system can neither finish nor fail it.
+  // (A whole client hello may let a quick system finish the handshake, and the peer would then
+  // idle as a tunnel instead.)
+  const unsigned char partial[] = {0x16, 0x03, 0x01, 0x00, 0x64, 0x01, 0x00, 0x00, 0x60, 0x03, 0x01};
+  ASSERT_EQ(::send(stalled_fd, partial, sizeof partial, MSG_NOSIGNAL), ssize_t(sizeof partial));
 
   auto eventually_closed = [](int fd) {
     for (int i = 0; i < 2000; ++i) {
@@ -177,6 +180,7 @@ TEST(Flood, StalledPeersAreDroppedAfterTheLimits) {
   EXPECT_GE(sys.sim->tunnel_acceptor()->timed_out(), 2u);
   EXPECT_EQ(sys.sim->tunnel_acceptor()->in_progress(), 0);
   ::close(idle_tunnel);
+  ::close(stalled_fd);
   ::close(idle_call);
   // A peer within the limits still gets its tunnel.
   EXPECT_TRUE(administrator_logs_in(sys.address()));

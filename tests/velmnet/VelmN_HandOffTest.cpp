@@ -15,6 +15,7 @@
 
 #include "VelmnetTestEnv.h"
 #include "velmnet/SSL_Socket.h"
+#include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Mem_Chunk.h"
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_Socket.h"
@@ -102,7 +103,7 @@ TEST_F(HandOffTest, RoundTripsNeverLoseAWakeUp) {
           if (!first) s->send(out.data(), c.size);
         }
         return c.rounds;
-      } catch (const std::exception&) {
+      } catch (const Socket_Error&) {
         return -1;
       }
     };
@@ -137,7 +138,7 @@ TEST_F(HandOffTest, BurstsAfterPausesArriveWhole) {
           if (buf[i] != static_cast<unsigned char>(expected * 7u)) return false;
         total += n;
       }
-    } catch (const std::exception&) {
+    } catch (const Socket_Error&) {
       return false;
     }
     return true;
@@ -151,7 +152,7 @@ TEST_F(HandOffTest, BurstsAfterPausesArriveWhole) {
         tp.a->send(data.data(), BURST);
         std::this_thread::sleep_for(2ms);
       }
-    } catch (const std::exception&) {
+    } catch (const Socket_Error&) {
       return false;
     }
     return true;

@@ -416,13 +416,15 @@ TEST_F(TunnelTest, FlowControlCounts) {
 
 // ---- TCP channel ends ---------------------------------------------------------------------------
 
-int listen_loopback(std::uint16_t* port) {
+// A socket bound to a free loopback port; without `listening`, connections to the port are
+// refused for as long as it stays open (the port cannot be taken by anybody else meanwhile).
+int listen_loopback(std::uint16_t* port, bool listening = true) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in sin{};
   sin.sin_family = AF_INET;
   sin.sin_addr.s_addr = htonl(LOOPBACK);
   ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-  ::listen(fd, 8);
+  if (listening) ::listen(fd, 8);
   socklen_t len = sizeof sin;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
   *port = ntohs(sin.sin_port);
@@ -616,7 +618,7 @@ TEST_F(TunnelTest, IncomingPortAndApplicationHops) {
   std::uint16_t sink_port = 0;
   int sink_listen = listen_loopback(&sink_port);
   std::uint16_t closed_port = 0;
-  ::close(listen_loopback(&closed_port));
+  int closed_fd = listen_loopback(&closed_port, false);
   std::vector<std::int32_t> asked;
   Peer_Tunnel pt;
   pt.start([&](std::uint16_t port, std::int32_t app) {
@@ -672,6 +674,7 @@ TEST_F(TunnelTest, IncomingPortAndApplicationHops) {
   EXPECT_EQ(std::string(back.begin() + 8, back.end()), "xy");
   ::close(sink);
   ::close(sink_listen);
+  ::close(closed_fd);
   pt.lib.reset();
 }
 
