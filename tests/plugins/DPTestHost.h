@@ -1,39 +1,28 @@
-// A small stand-in for VelmAdmin's side of the plug-in boundary: profiles, devices, a profile
-// list and a servant with fixed answers, none counting references.
+// A small stand-in for VelmAdmin's side of the plug-in boundary: profiles, devices and a
+// servant with fixed answers, on the program's own host object base.
 #pragma once
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
+#include "dphost/DPHostObject.h"
 #include "plugins/sdk/DLLStr.h"
 #include "plugins/sdk/DevicePluginSDK.h"
 
+// The program's host object base, counting the text cells handed back to it.
 template <class I>
-class THostObject : public I {
+class THostObject : public TDPHostObject<I> {
  public:
-  std::int32_t QueryInterface(const TGUID& iid, void** obj) override {
-    if (iid == Iid() || iid == IID_IBaseInterface || iid == IID_IInterface) {
-      *obj = static_cast<I*>(this);
-      return DP_S_OK;
-    }
-    *obj = nullptr;
-    return DP_E_NOINTERFACE;
-  }
-  std::int32_t AddRef() override { return -1; }
-  std::int32_t Release() override { return -1; }
   void FreeStr(PAnsiString* s) override {
     ++freed;
-    DLLStrFree(s);
+    TDPHostObject<I>::FreeStr(s);
   }
   void FreeStr(PUnicodeString* s) override {
     ++freed;
-    DLLStrFree(s);
+    TDPHostObject<I>::FreeStr(s);
   }
   int freed = 0;
-
- protected:
-  virtual TGUID Iid() const = 0;
 };
 
 class THostServant : public THostObject<IDevicePluginServant> {

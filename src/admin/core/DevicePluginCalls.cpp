@@ -3,8 +3,10 @@
 #include "common/DebugOutput.h"
 #include "common/Tools.h"
 #include "core/FileIO.h"
+#include "dphost/DPHostObject.h"
 #include "dphost/DevicePlugin2IPC.h"
 #include "dphost/PluginManager.h"
+#include "plugins/sdk/DLLStr.h"
 #include "plugins/sdk/DevicePluginSDK.h"
 #include "qtvcl/CodePage1252.h"
 
@@ -19,32 +21,7 @@ namespace {
 // The system's TFTP provisioning area.
 constexpr std::int32_t kTFTPArea = 14;
 
-// Cells this side hands to a plug-in; the plug-in gives them back through FreeStr.
-PAnsiString newCell(const QByteArray& text) {
-  auto* cell = new char[std::size_t(text.size()) + 1];
-  std::memcpy(cell, text.constData(), std::size_t(text.size()));
-  cell[text.size()] = '\0';
-  return cell;
-}
-
-PUnicodeString newCell(const QString& text) {
-  auto* cell = new char16_t[std::size_t(text.size()) + 1];
-  std::memcpy(cell, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
-  cell[text.size()] = u'\0';
-  return cell;
-}
-
-TdpNameString nameString(const QByteArray& text) {
-  TdpNameString s;
-  const QByteArray t = text.left(31);
-  s.length = std::uint8_t(t.size());
-  std::memcpy(s.text, t.constData(), std::size_t(t.size()));
-  return s;
-}
-
-QByteArray nameText(const TdpNameString* s) {
-  return s ? QByteArray(s->text, std::min<int>(s->length, 31)) : QByteArray();
-}
+QByteArray nameText(const TdpNameString* s) { return s ? DPNameText(*s) : QByteArray(); }
 
 TdpIPAddressRec address(const TDPAddress& a) {
   TdpIPAddressRec r;
@@ -56,53 +33,14 @@ TdpIPAddressRec address(const TDPAddress& a) {
   return r;
 }
 
-TDPAddress address(const TdpIPAddressRec& r) {
-  TDPAddress a;
-  a.Version = r.version;
-  if (r.version == 6)
-    std::memcpy(a.IP6.data(), r.ip6, 16);
-  else
-    a.IP4 = r.ip4;
-  return a;
-}
-
-template <class I>
-class THostObject : public I {
-public:
-  std::int32_t QueryInterface(const TGUID& iid, void** obj) override {
-    if (iid == Iid() || iid == IID_IBaseInterface || iid == IID_IInterface) {
-      *obj = static_cast<I*>(this);
-      return DP_S_OK;
-    }
-    *obj = nullptr;
-    return DP_E_NOINTERFACE;
-  }
-  std::int32_t AddRef() override { return -1; }
-  std::int32_t Release() override { return -1; }
-  void FreeStr(PAnsiString* s) override {
-    if (!s) return;
-    delete[] *s;
-    *s = nullptr;
-  }
-  void FreeStr(PUnicodeString* s) override {
-    if (!s) return;
-    delete[] *s;
-    *s = nullptr;
-  }
-
-protected:
-  virtual TGUID Iid() const = 0;
-  ~THostObject() = default;
-};
-
 // A profile as the plug-in sees it: a copy of the values, which the plug-in may change.
-class TProfileIntf final : public THostObject<IDeviceProfile> {
+class TProfileIntf final : public TDPHostObject<IDeviceProfile> {
 public:
   explicit TProfileIntf(const TDPProfileValues& v) : V(v) {}
   TDPProfileValues V;
 
   std::int64_t getProfileID() override { return DBID_IPC2DP(V.ProfileID); }
-  TdpNameString getDeviceType() override { return nameString(V.DeviceType); }
+  TdpNameString getDeviceType() override { return DPNameString(V.DeviceType); }
   bool getSyslogIfNotRegistered() override { return V.SyslogIfNotRegistered; }
   std::int32_t getCodecs() override { return V.Codecs; }
   std::int32_t getNumberOfLines() override { return V.NumberOfLines; }
@@ -117,10 +55,10 @@ public:
   bool getSupportsIM() override { return V.SupportsIM; }
   bool getPrefixExtCalls() override { return V.PrefixExtCalls; }
   bool getAllowLocationSpecOnPhone() override { return V.AllowLocationSpecOnPhone; }
-  TdpNameString getName() override { return nameString(V.Name); }
+  TdpNameString getName() override { return DPNameString(V.Name); }
   bool getGetsStaticIP() override { return V.GetsStaticIP; }
   bool getIsDHCPServer() override { return V.IsDHCPServer; }
-  PAnsiString getCustom() override { return newCell(V.Custom); }
+  PAnsiString getCustom() override { return DLLStrSet(V.Custom); }
   bool getSupportsSIPBasedUpdate() override { return V.SupportsSIPBasedUpdate; }
   bool getIsDefault() override { return V.IsDefault; }
   std::uint32_t getVersion() override { return V.Version; }
@@ -169,7 +107,7 @@ protected:
   TGUID Iid() const override { return IID_IDeviceProfile; }
 };
 
-class TDeviceIntf final : public THostObject<IDevice> {
+class TDeviceIntf final : public TDPHostObject<IDevice> {
 public:
   TDeviceIntf(const TDPDeviceValues& v, IDeviceProfile* profile) : V(v), Profile(profile) {}
   TDPDeviceValues V;
@@ -179,11 +117,11 @@ public:
   std::int64_t getDeviceID() override { return DBID_IPC2DP(V.DeviceID); }
   TdpProtocolType getProtocol() override { return TdpProtocolType(ProtocolType_IPC2DP(V.Protocol)); }
   std::int64_t getProfileID() override { return DBID_IPC2DP(V.ProfileID); }
-  TdpNameString getUniqueID() override { return nameString(V.UniqueID); }
-  TdpNameString getProxyPassword() override { return nameString(V.ProxyPassword); }
+  TdpNameString getUniqueID() override { return DPNameString(V.UniqueID); }
+  TdpNameString getProxyPassword() override { return DPNameString(V.ProxyPassword); }
   TdpIPAddressRec getAssignedIP() override { return address(V.AssignedIP); }
   std::int32_t getAssignedPort() override { return V.AssignedPort; }
-  PAnsiString getAssignedContact() override { return newCell(V.AssignedContact); }
+  PAnsiString getAssignedContact() override { return DLLStrSet(V.AssignedContact); }
   TdpMACAddress getMacAddress() override {
     TdpMACAddress m;
     std::copy(V.Mac.begin(), V.Mac.end(), m.mac);
@@ -192,8 +130,8 @@ public:
   std::int64_t getNormalLocationID() override { return DBID_IPC2DP(V.NormalLocationID); }
   TdpIPAddressRec getDHCP_SRV_Start_IP() override { return address(V.DHCPStart); }
   TdpIPAddressRec getDHCP_SRV_End_IP() override { return address(V.DHCPEnd); }
-  PUnicodeString getGreeting() override { return newCell(V.Greeting); }
-  PAnsiString getCustom() override { return newCell(V.Custom); }
+  PUnicodeString getGreeting() override { return DLLStrSetWide(V.Greeting); }
+  PAnsiString getCustom() override { return DLLStrSet(V.Custom); }
   IDeviceProfile* getProfile() override { return Profile; }
   bool getUpdateProfileRequired() override { return UpdateProfileRequired; }
   bool getModified() override { return Modified; }
@@ -203,7 +141,7 @@ public:
   void setUniqueID(const TdpNameString* v) override { V.UniqueID = nameText(v); }
   void setProxyPassword(const TdpNameString* v) override { V.ProxyPassword = nameText(v); }
   void setAssignedIP(const TdpIPAddressRec* v) override {
-    if (v) V.AssignedIP = address(*v);
+    if (v) V.AssignedIP = DPAddress(*v);
   }
   void setAssignedPort(std::int32_t v) override { V.AssignedPort = v; }
   void setAssignedContact(const char* v) override { V.AssignedContact = QByteArray(v ? v : ""); }
@@ -212,12 +150,12 @@ public:
   }
   void setNormalLocationID(std::int64_t v) override { V.NormalLocationID = DBID_DP2IPC(v); }
   void setDHCP_SRV_Start_IP(const TdpIPAddressRec* v) override {
-    if (v) V.DHCPStart = address(*v);
+    if (v) V.DHCPStart = DPAddress(*v);
   }
   void setDHCP_SRV_End_IP(const TdpIPAddressRec* v) override {
-    if (v) V.DHCPEnd = address(*v);
+    if (v) V.DHCPEnd = DPAddress(*v);
   }
-  void setGreeting(const char16_t* v) override { V.Greeting = v ? QString::fromUtf16(v) : QString(); }
+  void setGreeting(const char16_t* v) override { V.Greeting = DLLStrGetWide(v); }
   void setCustom(const char* v) override { V.Custom = QByteArray(v ? v : ""); }
   void setProfile(IDeviceProfile* v) override { Profile = v; }
   void setUpdateProfileRequired(bool v) override { UpdateProfileRequired = v; }
@@ -288,7 +226,7 @@ IDevicePluginModule* moduleFor(const QByteArray& deviceType) {
 
 // ---- servant -----------------------------------------------------------------------------------
 
-struct TDPServant::Impl final : THostObject<IDevicePluginServant> {
+struct TDPServant::Impl final : TDPHostObject<IDevicePluginServant> {
   explicit Impl(TDPServantLists l) : Lists(std::move(l)) {}
   TDPServantLists Lists;
 

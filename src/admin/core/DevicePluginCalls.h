@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -24,6 +25,19 @@ struct TDPAddress {
   std::uint32_t IP4 = 0;
   std::array<std::uint8_t, 16> IP6{};
 };
+
+// The host's form of an address record with the members version, ip4 and ip6 (the server's
+// and the plug-in boundary's records have that shape).
+template <class Rec>
+TDPAddress DPAddress(const Rec& r) {
+  TDPAddress a;
+  a.Version = r.version;
+  if (r.version == 6)
+    std::memcpy(a.IP6.data(), r.ip6, a.IP6.size());
+  else
+    a.IP4 = r.ip4;
+  return a;
+}
 
 struct TDPProfileValues {
   DB_ID ProfileID{0, -1};

@@ -33,6 +33,15 @@ void setFixed(char* dst, size_t n, const QString& v) {
 
 QByteArray own(const char* s) { return s ? QByteArray(s) : QByteArray(); }
 
+// Removes from the list the objects a notice's id list names, as changes made elsewhere.
+template <class IdList>
+void externalDeletes(TFakeIdGeneratorList& list, const IdList& ids, TExternalChangeResult& r) {
+  std::vector<DB_ID> deleted;
+  deleted.reserve(ids.List.len);
+  for (xrpc_uint32_t i = 0; i < ids.List.len; ++i) deleted.push_back(Id(ids.List.val[i]));
+  list.ExternalChangeDeletes(deleted.data(), quint32(deleted.size()), r);
+}
+
 TDeviceProfileRecord takeOver(SIPDevice_Profile& slot) {
   auto* r = new SIPDevice_Profile;
   std::memcpy(static_cast<void*>(r), &slot, sizeof slot);
@@ -165,20 +174,6 @@ QString TDeviceProfile::ExpandName() const { return QStringLiteral("%1 Profile\"
 
 QString TDeviceProfile::Name() const { return fixedText(Record->Name, sizeof Record->Name); }
 QString TDeviceProfile::DeviceType() const { return fixedText(Record->Device_Type, sizeof Record->Device_Type); }
-
-namespace {
-
-TDPAddress dpAddress(const VelmGen_t_ip_address& a) {
-  TDPAddress r;
-  r.Version = a.version;
-  if (a.version == 6)
-    std::memcpy(r.IP6.data(), a.ip6, 16);
-  else
-    r.IP4 = a.ip4;
-  return r;
-}
-
-}  // namespace
 
 TDPProfileValues TDeviceProfile::PluginValues() const {
   const SIPDevice_Profile& r = *Record;
@@ -404,10 +399,7 @@ void TDeviceProfileList::ProcessExternalChanges(const TExternalChangeDescr* d, T
   if (!n) return;
   profileTrace(2, QStringLiteral("TDeviceProfileList.ProcessExternalChanges() BEGIN (%1 reference)").arg(reference()));
   int added = 0;
-  std::vector<DB_ID> deleted;
-  for (xrpc_uint32_t i = 0; i < n->del_SIPDevice_Profiles.List.len; ++i)
-    deleted.push_back(Id(n->del_SIPDevice_Profiles.List.val[i]));
-  ExternalChangeDeletes(deleted.data(), quint32(deleted.size()), r);
+  externalDeletes(*this, n->del_SIPDevice_Profiles, r);
   // The notice's records are the library's: each profile takes its own copy.
   auto refill = [](TDeviceProfile& p, const SIPDevice_Profile& rec) {
     TDeviceProfile fresh(rec);
@@ -552,9 +544,9 @@ TDPDeviceValues TResidentDevice::PluginValues() const {
   v.ProxyPassword = QByteArray(FRec.Proxy_Password, qsizetype(strnlen(FRec.Proxy_Password, sizeof FRec.Proxy_Password)));
   v.AssignedContact = FContact;
   v.Custom = FCustom;
-  v.AssignedIP = dpAddress(FRec.Assigned_IP);
-  v.DHCPStart = dpAddress(FRec.DHCP_SRV_Start_IP);
-  v.DHCPEnd = dpAddress(FRec.DHCP_SRV_End_IP);
+  v.AssignedIP = DPAddress(FRec.Assigned_IP);
+  v.DHCPStart = DPAddress(FRec.DHCP_SRV_Start_IP);
+  v.DHCPEnd = DPAddress(FRec.DHCP_SRV_End_IP);
   v.AssignedPort = FRec.Assigned_Port;
   const QByteArray mac = QByteArray::fromHex(MACAddress().toLatin1());
   if (mac.size() == 6) std::memcpy(v.Mac.data(), mac.constData(), 6);
@@ -950,9 +942,7 @@ void TResidentDeviceList::ProcessExternalChanges(const TExternalChangeDescr* d, 
   r.Modified = true;
   const TAdminUINotification* n = d ? d->Notification : nullptr;
   if (!n) return;
-  std::vector<DB_ID> deleted;
-  for (xrpc_uint32_t i = 0; i < n->del_ResidentDevices.List.len; ++i) deleted.push_back(Id(n->del_ResidentDevices.List.val[i]));
-  ExternalChangeDeletes(deleted.data(), quint32(deleted.size()), r);
+  externalDeletes(*this, n->del_ResidentDevices, r);
   // Devices of deleted profiles. The walk goes by index and stays put after a removal.
   const TResidentDeviceList* global = CentralLists().ResidentDevices;
   for (xrpc_uint32_t p = 0; p < n->del_SIPDevice_Profiles.List.len; ++p) {

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -288,6 +289,87 @@ TEST_F(DeviceList, ARefusedChangeLeavesNoFilesAndNoHalfState) {
   server.Profiles = g().ResidentDeviceProfiles;
   server.Velm_GetResidentDeviceList();
   EXPECT_EQ(server.Count(), 1);
+}
+
+// ---- without a system ---------------------------------------------------------------------------
+
+// The host's address values from the server's records: version 6 takes all sixteen bytes and
+// leaves the ip4 value zero, any other version the ip4 value alone.
+TEST(DevicePluginAddress, ServerRecordsReadAsTheHostKeepsThem) {
+  std::array<std::uint8_t, 16> six{};
+  for (std::size_t i = 0; i < six.size(); ++i) six[i] = std::uint8_t(0xA0 + i);
+  const std::array<std::uint8_t, 16> none{};
+  const struct Case {
+    std::int32_t version;
+    std::uint32_t ip4;
+  } cases[] = {{0, 0}, {4, 0xC0A80001u}, {4, 0xFFFFFFFFu}, {6, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    VelmGen_t_ip_address rec;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    rec.version = c.version;
+    if (c.version == 6)
+      std::memcpy(rec.ip6, six.data(), six.size());
+    else
+      rec.ip4 = c.ip4;
+    const TDPAddress a = DPAddress(rec);
+    EXPECT_EQ(a.Version, c.version);
+    EXPECT_EQ(a.IP4, c.ip4);
+    EXPECT_EQ(a.IP6, c.version == 6 ? six : none);
+  }
+}
+
+// The ids a notice deletes leave the list of their own kind: an object edited here counts as a
+// deleted change, an id the list lacks is passed over, and neither list reads the other's ids.
+TEST(ExternalDeletes, EachListDropsTheIdsOfItsOwnKind) {
+  struct Object {
+    int n;
+    TInternalObjectState state;
+  };
+  const Object profileObjects[] = {{1, iosModified}, {2, iosInitial}, {3, iosInitial}};
+  const Object deviceObjects[] = {{1, iosModified}, {4, iosInitial}, {5, iosModified}};
+  TDeviceProfileList profiles;
+  for (const auto& [n, state] : profileObjects) {
+    SIPDevice_Profile rec;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    std::strncpy(rec.Device_Type, "TarnM Birch", sizeof rec.Device_Type - 1);
+    auto* p = new TDeviceProfile(rec);
+    p->SetProfileId(id(n));
+    p->SetInternalObjectState(state);
+    profiles.Add(p);
+  }
+  TResidentDeviceList devices;
+  for (const auto& [n, state] : deviceObjects) {
+    auto* d = new TResidentDevice;
+    d->SetDeviceId(id(n));
+    d->SetProfileId(id(3));
+    d->ParentList = &devices;
+    d->SetInternalObjectState(state);
+    devices.Add(d);
+  }
+  std::vector<RecDB_ID> goneProfiles{Rec(id(1)), Rec(id(2)), Rec(id(9))};
+  std::vector<RecDB_ID> goneDevices{Rec(id(3)), Rec(id(4)), Rec(id(5))};
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  n.del_SIPDevice_Profiles.List.len = xrpc_uint32_t(goneProfiles.size());
+  n.del_SIPDevice_Profiles.List.val = goneProfiles.data();
+  n.del_ResidentDevices.List.len = xrpc_uint32_t(goneDevices.size());
+  n.del_ResidentDevices.List.val = goneDevices.data();
+  TExternalChangeDescr change;
+  change.Notification = &n;
+
+  TExternalChangeResult r;
+  profiles.ProcessExternalChanges(&change, r);
+  ASSERT_EQ(profiles.Count(), 1);
+  EXPECT_EQ(DB_IDCmp(profiles.Profiles(0)->GetObjectId(), id(3)), 0);
+  EXPECT_EQ(r.Deleted, 1);
+  EXPECT_TRUE(r.Modified);
+
+  devices.ProcessExternalChanges(&change, r);
+  ASSERT_EQ(devices.Count(), 1);
+  EXPECT_EQ(DB_IDCmp(devices.Devices(0)->DeviceId(), id(1)), 0);
+  EXPECT_EQ(r.Deleted, 1);
+  EXPECT_EQ(r.CascadeDeleted, 0);
 }
 
 }  // namespace
