@@ -354,7 +354,9 @@ TEST(HandleSet, SpinningWaitReportsReadinessAndKeepsItsLimit) {
     SCOPED_TRACE(c.name);
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    if (c.ready_after_ms == 0) ASSERT_EQ(::write(sv[1], "x", 1), 1);
+    if (c.ready_after_ms == 0) {
+      ASSERT_EQ(::write(sv[1], "x", 1), 1);
+    }
     std::thread writer;
     if (c.ready_after_ms > 0)
       writer = std::thread([&] {
