@@ -674,11 +674,14 @@ int VelmN_tunnel::send(const void* frame, std::uint32_t length) {
 }
 
 int VelmN_tunnel::write_queued(bool others_queued) {
-  if (!connected() || (others_queued && !tail_left_) || output_held()) {
+  // A tail left for this caller is its to write; when output is held it waits for the server
+  // thread like any other queued frame.
+  const bool tail = tail_left_;
+  tail_left_ = false;
+  if (!connected() || (others_queued && !tail) || output_held()) {
     update_output_interest();
     return 0;
   }
-  tail_left_ = false;
   int r = 0;
   while (!out_stream_.empty()) {
     // While another sender waits for the lock, a last part shorter than a record is left for
