@@ -759,27 +759,16 @@ std::uint32_t VelmN_tunnel::out_queued() {
 }
 
 int VelmN_tunnel::check_in(bool& more) {
-  // Most passes find nothing due: they leave the lock to the threads moving data.
+  // Reads only the time of the last input (an atomic): the lock stays with the threads moving
+  // data.
+  more = false;
   if (timeout_ == -1 ||
       velmn_tick_diff(last_input_.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(timeout_),
-                      velmn_now()) >= 0) {
-    more = false;
+                      velmn_now()) >= 0)
     return 0;
-  }
-  Guard g(lock_);
-  TLOG(4, "T.%d, check_in()\n", id());
-  if (timeout_ == -1) {
-    TLOG(4, "check_in() skipped\n");
-    more = false;
-    return 0;
-  }
-  if (velmn_tick_diff(last_input_ + static_cast<std::uint32_t>(timeout_), velmn_now()) < 0) {
-    TLOG(1, "T.%d, check_in(), connection timeout\n", id());
-    more = true;
-    return -10057;
-  }
-  more = false;
-  return 0;
+  TLOG(1, "T.%d, check_in(), connection timeout\n", id());
+  more = true;
+  return -10057;
 }
 
 int VelmN_tunnel::check_out(bool& more) {
