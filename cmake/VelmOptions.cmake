@@ -33,6 +33,109 @@ if(VELM_SANITIZE)
   endif()
 endif()
 
+# Precompiled headers. Library targets precompile their own copy of a shared header set; test
+# binaries reuse one precompiled header per kind (with or without Qt), built once by a donor target.
+# Clang accepts a precompiled header whatever macros the using unit adds; gcc builds use them too.
+option(VELM_PCH "Precompiled headers for the standard library, Qt and GoogleTest" ON)
+set(VELM_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch CACHE INTERNAL "")
+if(VELM_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Without the timestamp the compiler cache can store and reuse precompiled headers.
+  set(CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH ${CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH} -Xclang -fno-pch-timestamp)
+endif()
+
+# velm_pch(<target> STD|QT): the target's own units start with the precompiled set.
+function(velm_pch target kind)
+  if(NOT VELM_PCH)
+    return()
+  endif()
+  if(kind STREQUAL "QT")
+    target_precompile_headers(${target} PRIVATE ${VELM_PCH_DIR}/VelmQtPch.h)
+  else()
+    target_precompile_headers(${target} PRIVATE ${VELM_PCH_DIR}/VelmStdPch.h)
+  endif()
+endfunction()
+
+# velm_unity(<target> [BATCH n]): hand-written units compiled in batches of n (default 8), so
+# shared headers are read once per batch. A unit that cannot share a batch sets
+# SKIP_UNITY_BUILD_INCLUSION on itself.
+function(velm_unity target)
+  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  if(NOT U_BATCH)
+    set(U_BATCH 8)
+  endif()
+  if(VELM_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
+  endif()
+endfunction()
+option(VELM_UNITY "Unity builds of hand-written libraries" ON)
+
+# The donors of the test binaries' precompiled headers.
+function(_velm_test_pch_donor kind)
+  if(TARGET velm_pch_${kind})
+    return()
+  endif()
+  # An executable, so its units are compiled as the test binaries' are.
+  add_executable(velm_pch_${kind} ${VELM_PCH_DIR}/PchAnchor.cpp)
+  target_compile_options(velm_pch_${kind} PRIVATE -fPIC)
+  target_link_libraries(velm_pch_${kind} PRIVATE GTest::gtest GTest::gmock)
+  if(kind STREQUAL "qttest")
+    target_link_libraries(velm_pch_${kind} PRIVATE Qt6::Widgets)
+    target_precompile_headers(velm_pch_${kind} PRIVATE ${VELM_PCH_DIR}/VelmQtTestPch.h)
+  else()
+    target_precompile_headers(velm_pch_${kind} PRIVATE ${VELM_PCH_DIR}/VelmTestPch.h)
+  endif()
+endfunction()
+
+# Whether any of the libraries links Qt, directly or through the libraries it links.
+function(_velm_links_qt out)
+  set(_todo ${ARGN})
+  set(_seen)
+  set(_found OFF)
+  while(_todo AND NOT _found)
+    list(POP_FRONT _todo _lib)
+    if(_lib IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_lib})
+    if(_lib MATCHES "^Qt6::")
+      set(_found ON)
+    elseif(TARGET ${_lib})
+      get_target_property(_alias ${_lib} ALIASED_TARGET)
+      if(_alias)
+        set(_lib ${_alias})
+      endif()
+      get_target_property(_links ${_lib} INTERFACE_LINK_LIBRARIES)
+      if(_links)
+        list(APPEND _todo ${_links})
+      endif()
+      get_target_property(_type ${_lib} TYPE)
+      if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(_links ${_lib} LINK_LIBRARIES)
+        if(_links)
+          list(APPEND _todo ${_links})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+function(_velm_test_pch target qt)
+  if(NOT VELM_PCH)
+    return()
+  endif()
+  # Qt's targets ask for position-independent code; every test binary is compiled so, to match
+  # whichever header it reuses.
+  target_compile_options(${target} PRIVATE -fPIC)
+  if(qt AND TARGET Qt6::Widgets)
+    _velm_test_pch_donor(qttest)
+    target_precompile_headers(${target} REUSE_FROM velm_pch_qttest)
+  else()
+    _velm_test_pch_donor(test)
+    target_precompile_headers(${target} REUSE_FROM velm_pch_test)
+  endif()
+endfunction()
+
 # Every test binary: gtest main, run offscreen for Qt. Each binary is one ctest test that runs
 # all its cases in one process (a sanitizer start-up per binary, not per case) through
 # tests/support/run_gtest.py, which prints only the failing or unfinished cases' output and stops
@@ -44,6 +147,8 @@ function(velm_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  _velm_links_qt(_qt ${T_LIBS})
+  _velm_test_pch(${name} ${_qt})
   set(_labels ${T_LABELS})
   if(T_THREADED)
     list(APPEND _labels threaded)

@@ -83,9 +83,23 @@ struct Device_Line {
 
 // ---- ESL_Debug_Group --------------------------------------------------------------------------
 
+namespace {
+// A group that no configuration section names starts disabled with VELM_DEBUG_GROUPS=off.
+bool groups_off_by_environment() {
+  static const bool off = [] {
+    const char* v = std::getenv("VELM_DEBUG_GROUPS");
+    return v && std::strcmp(v, "off") == 0;
+  }();
+  return off;
+}
+}  // namespace
+
 ESL_Debug_Group::ESL_Debug_Group(const char* name, bool enabled, std::int32_t max_level,
                                  std::uint32_t print_flags)
-    : name_(name ? name : ""), enabled_(enabled), max_level_(max_level), print_flags_(print_flags) {
+    : name_(name ? name : ""),
+      enabled_(enabled && !groups_off_by_environment()),
+      max_level_(max_level),
+      print_flags_(print_flags) {
   if (ESL_Debug_Manager::exists()) ESL_Debug_Manager::instance().register_group(this);
 }
 

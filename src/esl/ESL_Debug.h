@@ -32,12 +32,10 @@ enum : std::uint32_t {
   ESL_DEBUG_DEFAULT_FLAGS = 0x23,
 };
 
-// Defaults every group of the library is constructed with.
-#ifdef VELM_DEBUG_DEFAULT_OFF
-inline constexpr bool ESL_DEBUG_DEFAULT_ENABLED = false;
-#else
+// Defaults every group of the library is constructed with. With VELM_DEBUG_GROUPS=off in the
+// environment, a group that no configuration section names starts disabled (fuzz runs, where a
+// trace line for each rejected input would cost more than the run).
 inline constexpr bool ESL_DEBUG_DEFAULT_ENABLED = true;
-#endif
 inline constexpr std::int32_t ESL_DEBUG_DEFAULT_MAX_LEVEL = 1;
 
 struct ESL_Debug_Settings {

@@ -1,22 +1,11 @@
 #include <cstring>
 
+#include "xrpc/XRPC_Byte_Order.h"
 #include "xrpc/XRPC_Log.h"
 #include "xrpc/XRPC_Stream.h"
 
-namespace {
-
-inline void store_be32(unsigned char* p, xrpc_uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
-
-inline xrpc_uint32_t load_be32(const unsigned char* p) {
-  return xrpc_uint32_t(p[0]) << 24 | xrpc_uint32_t(p[1]) << 16 | xrpc_uint32_t(p[2]) << 8 | p[3];
-}
-
-}  // namespace
+using xrpc_byte_order::load_be32;
+using xrpc_byte_order::store_be32;
 
 XRPC_Output_Stream::~XRPC_Output_Stream() = default;
 XRPC_Input_Stream::~XRPC_Input_Stream() = default;

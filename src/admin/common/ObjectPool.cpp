@@ -83,19 +83,19 @@ void TObjectPool::FreeMem(void* p) {
 }
 
 namespace {
-struct Registry {
+struct PoolRegistry {
   std::mutex PoolsGuard;
   std::map<std::pair<std::type_index, std::size_t>, std::unique_ptr<TObjectPool>> ClassPools;
   std::map<quint32, std::unique_ptr<TObjectPool>> Pools;
 };
-Registry& registry() {
-  static Registry r;
+PoolRegistry& poolRegistry() {
+  static PoolRegistry r;
   return r;
 }
 }  // namespace
 
 TObjectPool* GetClassPool(const std::type_index& cls, std::size_t size, quint32 minInstancesPerChunk) {
-  Registry& r = registry();
+  PoolRegistry& r = poolRegistry();
   std::lock_guard lock(r.PoolsGuard);
   auto& slot = r.ClassPools[{cls, size}];
   if (!slot) slot = std::make_unique<TObjectPool>(quint32(size), minInstancesPerChunk);
@@ -103,7 +103,7 @@ TObjectPool* GetClassPool(const std::type_index& cls, std::size_t size, quint32 
 }
 
 TObjectPool* GetSizePool(std::size_t size) {
-  Registry& r = registry();
+  PoolRegistry& r = poolRegistry();
   const quint32 rounded = TObjectPool::RoundInstanceSize(size);
   std::lock_guard lock(r.PoolsGuard);
   auto& slot = r.Pools[rounded];

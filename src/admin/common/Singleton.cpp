@@ -3,13 +3,13 @@
 #include <unordered_map>
 
 namespace {
-struct Registry {
+struct SingletonRegistry {
   std::unordered_map<std::type_index, TSingleton*> SingletonHash;
   bool SingletonHashDown = false;
   TSingleton* LastSingleton = nullptr;
 };
-Registry& registry() {
-  static Registry r;
+SingletonRegistry& registry() {
+  static SingletonRegistry r;
   return r;
 }
 // Destroys what is left when the program ends.
@@ -32,7 +32,7 @@ TSingleton::~TSingleton() = default;
 void TSingleton::DoneSingleton() { UnlinkFromSingletonChain(); }
 
 void TSingleton::LinkToSingletonChain() {
-  Registry& r = registry();
+  SingletonRegistry& r = registry();
   FPrevSingleton = r.LastSingleton;
   if (r.LastSingleton) r.LastSingleton->FNextSingleton = this;
   FNextSingleton = nullptr;
@@ -42,7 +42,7 @@ void TSingleton::LinkToSingletonChain() {
 
 void TSingleton::UnlinkFromSingletonChain() {
   if (!FLinked) return;
-  Registry& r = registry();
+  SingletonRegistry& r = registry();
   if (FPrevSingleton) FPrevSingleton->FNextSingleton = FNextSingleton;
   if (FNextSingleton) FNextSingleton->FPrevSingleton = FPrevSingleton;
   if (r.LastSingleton == this) r.LastSingleton = FPrevSingleton;
@@ -59,7 +59,7 @@ void TSingleton::InternalDestroy() {
 
 TSingleton& TSingleton::Obtain(const std::type_index& cls, Factory factory) {
   std::lock_guard lock(SingletonGuard());
-  Registry& r = registry();
+  SingletonRegistry& r = registry();
   if (auto it = r.SingletonHash.find(cls); it != r.SingletonHash.end()) return *it->second;
   TSingleton* obj = factory();
   bool registered = false;
@@ -87,7 +87,7 @@ bool TSingleton::IsRegistered(const std::type_index& cls) {
 
 void TSingleton::DoneSingletonHash() {
   std::lock_guard lock(SingletonGuard());
-  Registry& r = registry();
+  SingletonRegistry& r = registry();
   r.SingletonHashDown = true;
   while (r.LastSingleton) r.LastSingleton->InternalDestroy();
   r.SingletonHash.clear();

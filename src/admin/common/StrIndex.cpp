@@ -11,7 +11,7 @@ EStrIndexNoObject::EStrIndexNoObject(const QString& key)
     : EStrIndexError(TextRules::Format(QStringLiteral("The object is not in found under the key \"%s\"."), {key})) {}
 
 namespace {
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 }  // namespace
 
 int CompareDIDsEx(const QString& a, const QString& b, int& tail) {
@@ -20,8 +20,8 @@ int CompareDIDsEx(const QString& a, const QString& b, int& tail) {
   int result = 0;
   int matched = 0;
   for (;;) {
-    while (i > 0 && !isDigit(a[i - 1])) --i;
-    while (j > 0 && !isDigit(b[j - 1])) --j;
+    while (i > 0 && !isAsciiDigit(a[i - 1])) --i;
+    while (j > 0 && !isAsciiDigit(b[j - 1])) --j;
     if (i == 0 || j == 0) break;
     ++matched;
     result = int(a[i - 1].unicode()) - int(b[j - 1].unicode());
@@ -37,7 +37,7 @@ int CompareDIDsEx(const QString& a, const QString& b, int& tail) {
 int PhoneLength(const QString& number) {
   int n = 0;
   for (QChar c : number)
-    if (isDigit(c)) ++n;
+    if (isAsciiDigit(c)) ++n;
   return n;
 }
 

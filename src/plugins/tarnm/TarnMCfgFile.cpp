@@ -24,14 +24,6 @@ std::string folded(std::string s) {
   return s;
 }
 
-// White space and control characters at either end go.
-std::string trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string cur;
@@ -99,7 +91,7 @@ void TTarnMCfgFile::MergeBody(const std::string& text, bool newFormat) {
   bool have_section = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
-    std::string line = trim(lines[i]);
+    std::string line = TarnMTrim(lines[i]);
     if (line.empty()) continue;
     if (newFormat) {
       section.clear();
@@ -108,20 +100,20 @@ void TTarnMCfgFile::MergeBody(const std::string& text, bool newFormat) {
     } else {
       if (line[0] == '[') {
         if (line.back() != ']') throw ETarnMConfig(number, "Closing bracket expected");
-        section = line.size() >= 2 ? trim(line.substr(1, line.size() - 2)) : std::string();
+        section = line.size() >= 2 ? TarnMTrim(line.substr(1, line.size() - 2)) : std::string();
         have_section = !section.empty();
         continue;
       }
       const auto comment = line.find(";;");
       if (comment != std::string::npos) {
-        line = trim(line.substr(0, comment));
+        line = TarnMTrim(line.substr(0, comment));
         if (line.empty()) continue;
       }
       if (!have_section) throw ETarnMConfig(number, "Section expected before any parameters");
     }
     const auto eq = line.find('=');
     if (eq == std::string::npos) throw ETarnMConfig(number, "Symbol expected: '='");
-    SetValue(section, trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
+    SetValue(section, TarnMTrim(line.substr(0, eq)), TarnMTrim(line.substr(eq + 1)));
   }
 }
 
@@ -176,4 +168,11 @@ std::string MergePhoneFile(const std::string& profileGenerated, const std::strin
     out.push_back(body[i]);
   }
   return out;
+}
+
+std::string TarnMTrim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
 }

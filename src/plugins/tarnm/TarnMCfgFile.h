@@ -59,6 +59,9 @@ class TTarnMCfgFile {
   std::vector<std::unique_ptr<TTarnMConfigSection>> sections_;
 };
 
+// The text without white space and control characters at either end.
+std::string TarnMTrim(const std::string& s);
+
 // The text with every line prefixed with "#" (a custom text of the old format kept inert for a
 // new-format model).
 std::string CommentedCustom(const std::string& text);

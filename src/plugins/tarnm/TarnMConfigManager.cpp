@@ -19,13 +19,6 @@ std::string fill(const std::string& t, const std::vector<int>& args) {
   return out;
 }
 
-std::string trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
 // A setting's old-format and new-format file parameters.
 struct Param {
   TTarnMCfgParam old, nu;
@@ -237,7 +230,7 @@ void TTarnMCfgWriter::Set(const TTarnMCfgParam& p, std::string value, std::initi
   // A value is one line of the file: a line break inside it would start items of its own.
   for (char& c : value)
     if (c == '\r' || c == '\n') c = ' ';
-  cfg_.SetValue(section, key, trim(value));
+  cfg_.SetValue(section, key, TarnMTrim(value));
 }
 
 // ---- profile ----

@@ -163,21 +163,30 @@ PICTURES = [
 ]
 
 
+def write_if_changed(path, data):
+    # An unchanged file keeps its time, so a configure with nothing changed rebuilds nothing.
+    try:
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     files = []
     for name, w, h, draw in PICTURES:
-        data = png_bytes(w, h, draw())
-        path = os.path.join(out, name + ".png")
-        with open(path, "wb") as f:
-            f.write(data)
+        write_if_changed(os.path.join(out, name + ".png"), png_bytes(w, h, draw()))
         files.append(name)
-    with open(os.path.join(out, "VelmInterfacePictures.qrc"), "w") as f:
-        f.write("<RCC>\n  <qresource prefix=\"/RC_DATA\">\n")
-        for name in files:
-            f.write("    <file alias=\"%s\">%s.png</file>\n" % (name, name))
-        f.write("  </qresource>\n</RCC>\n")
+    qrc = "<RCC>\n  <qresource prefix=\"/RC_DATA\">\n"
+    for name in files:
+        qrc += "    <file alias=\"%s\">%s.png</file>\n" % (name, name)
+    qrc += "  </qresource>\n</RCC>\n"
+    write_if_changed(os.path.join(out, "VelmInterfacePictures.qrc"), qrc.encode())
 
 
 if __name__ == "__main__":
