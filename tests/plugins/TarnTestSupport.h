@@ -88,3 +88,5 @@ inline TdpIPAddressRec Ip(const char* dotted) {
   }
   return r;
 }
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
