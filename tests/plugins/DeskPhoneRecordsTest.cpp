@@ -138,7 +138,7 @@ TEST_P(IPAddressTree, Loads) {
   TdpIPAddressRec a = Ip("1.2.3.4");
   LoadIPAddress(t->Root()->Fields(QStringLiteral("A")), a);
   EXPECT_EQ(a.version, c.version);
-  if (c.version == 4) EXPECT_EQ(a.ip4, c.ip);
+  if (c.version == 4) EXPECT_EQ(std::uint32_t(a.ip4), c.ip);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, IPAddressTree,

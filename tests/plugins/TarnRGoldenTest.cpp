@@ -152,7 +152,7 @@ TEST(GoldenTreeMaple, FilledProfileWritesTheHandWrittenTree) {
   EXPECT_EQ(q->LAN_Filters.FireFilter(1)->IP_Range, QStringLiteral("!10.0.0.1"));
   ASSERT_EQ(q->StaticRoutes.Count(), 1);
   EXPECT_EQ(q->StaticRoutes.StaticRoute(0)->Subnet_NML, 12);
-  EXPECT_EQ(q->StaticRoutes.StaticRoute(0)->Gateway.ip4, Ip("192.168.50.254").ip4);
+  EXPECT_EQ(std::uint32_t(q->StaticRoutes.StaticRoute(0)->Gateway.ip4), std::uint32_t(Ip("192.168.50.254").ip4));
   q->FlushChanges();
   EXPECT_EQ(hp.Custom.toStdString(), expected.toStdString());
 }
