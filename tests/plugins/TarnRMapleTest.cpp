@@ -311,3 +311,40 @@ TEST_F(MapleDevice, DHCPRangeTravelsInTheDeviceRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys and the PPPoE password never appear in what the checks report.
+TEST_F(MapleDevice, SecretsStayOutOfMessages) {
+  const QString secret = QStringLiteral("Zq7SecretValue");
+  for (const char* form : {"%1", "\"%1", "0x%1", "\"%1\""}) {
+    auto p = Gateway();
+    p->VPN_Encryption_Key = QString::fromLatin1(form).arg(secret);
+    p->VPN_Authentication_Key = QString::fromLatin1(form).arg(secret);
+    const Verdict v = Check(*p);
+    EXPECT_EQ(v.level, dclError) << form;
+    EXPECT_FALSE(v.message.contains(secret)) << v.message.toStdString();
+  }
+  auto d = Device(Gateway());
+  d->PPPoE_Password = secret;
+  d->VPN_Preshared_Key = secret;
+  d->WAN_IP = NoAddress();
+  const Verdict v = Check(*d);
+  EXPECT_EQ(v.level, dclError);
+  EXPECT_FALSE(v.message.contains(secret));
+}
+
+// Ordinals outside their enumeration are kept as stored, not cut or replaced.
+TEST_F(Maple, OrdinalsOutsideTheirRangeAreKept) {
+  hp.Custom = "FW = { Encryption = 9, p1IdType = 7 }, SIP_CONFIG = { FXOMode = 12 }";
+  auto p = StoredProfileProxy<TTarnRMapleProfileProxy>(hp, servant);
+  EXPECT_EQ(p->VPN_Encryption, 9);
+  EXPECT_EQ(p->VPN_P1_IDType, 7);
+  EXPECT_EQ(p->fxoMode, 12);
+  p->FlushChanges();
+  auto q = StoredProfileProxy<TTarnRMapleProfileProxy>(hp, servant);
+  EXPECT_EQ(q->VPN_Encryption, 9);
+  EXPECT_EQ(q->fxoMode, 12);
+}
+
+}  // namespace
