@@ -164,6 +164,17 @@ TEST(PluginFiles, LoadBesideEachOtherAndAnswerWithTheirOwnClasses) {
     EXPECT_EQ(mod->ValidateProfile(&hp, &servant, &message), clvError) << r.type;
     EXPECT_EQ(DLLStrGetFree8(message, mod), QByteArray("Password is empty")) << r.type;
   }
+  // A device checked over its model's profile inside the loaded file.
+  IDevicePluginModule* maple = m.Find(QStringLiteral("TarnR Maple"));
+  THostProfile mapleProfile;
+  THostDevice gw;
+  gw.UniqueID = DPNameString("gw1");
+  gw.Mac.mac[5] = 1;
+  PAnsiString deviceMessage = nullptr;
+  EXPECT_EQ(maple->ValidateDevice(&gw, &mapleProfile, &servant, &deviceMessage), clvError);
+  // The empty profile is statically addressed, so the device needs its LAN address.
+  EXPECT_EQ(DLLStrGetFree8(deviceMessage, maple), QByteArray("Invalid LAN IP address"));
+
   IDevicePluginModule* tarnk = m.Find(QStringLiteral("TarnK"));
   ASSERT_NE(tarnk, nullptr);
   THostProfile hp;
