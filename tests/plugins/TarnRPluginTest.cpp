@@ -41,6 +41,9 @@ TEST(TarnRPlugin, TwelveModulesInTableOrder) {
   plugin.Construct();
   EXPECT_EQ(plugin.PluginID(), QStringLiteral("TarnR Devices"));
   EXPECT_EQ(plugin.PluginType(), QStringLiteral("DevicePlugin"));
+  EXPECT_EQ(plugin.Description(),
+            QStringLiteral("TarnR family devices plugin. Contains TarnK Ash, TarnK Elm, TarnK Pine, TarnK Fir, TarnK "
+                           "Yew, TarnR Beech TarnR Maple and Wisp Willow device's frames"));
   ASSERT_EQ(plugin.getModulesCount(), 12);
   for (int i = 0; i < 12; ++i) {
     IDevicePluginModule* m = plugin.getModule(i);
