@@ -65,15 +65,27 @@ QString ToShortFileName(const QString& name) {
   return n;
 }
 
+namespace {
+// The resource path of the name under the type, the name compared without regard to case.
+QString resourcePath(const QString& name, const QString& type) {
+  const QString exact = QStringLiteral(":/%1/%2").arg(type, name);
+  if (QFile::exists(exact) || name.isEmpty()) return exact;
+  const QDir dir(QStringLiteral(":/%1").arg(type));
+  for (const QString& entry : dir.entryList(QDir::Files))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  return exact;
+}
+}  // namespace
+
 QByteArray GetResourceAsBytes(const QString& name, const QString& type) {
-  QFile f(QStringLiteral(":/%1/%2").arg(type, name));
+  QFile f(resourcePath(name, type));
   if (!f.open(QIODevice::ReadOnly)) return QByteArray();
   return f.readAll();
 }
 
 const uchar* GetResourceAsPointer(const QString& name, const QString& type, qint64& size) {
   size = 0;
-  QResource r(QStringLiteral(":/%1/%2").arg(type, name));
+  QResource r(resourcePath(name, type));
   if (!r.isValid() || r.size() == 0 || r.compressionAlgorithm() != QResource::NoCompression) return nullptr;
   size = r.size();
   return r.data();

@@ -337,6 +337,36 @@ void CheckEMailAddr(const QString& address, TEMailValidationOptions options) {
   if (!IsValidEMail(address, err, options)) throw EIPDomainError(err);
 }
 
+bool IsValidUserFQDN(const QString& address, QString& errText, TEMailValidationOptions options) {
+  errText.clear();
+  if (address.isEmpty()) {
+    if (!(options & emMandatory)) return true;
+    errText = QStringLiteral("The user-domain address is empty");
+    return false;
+  }
+  const int at = int(address.indexOf(QLatin1Char('@')));
+  if (at <= 0) {
+    errText = QStringLiteral("Invalid user-domain address!");
+    return false;
+  }
+  static const QString allowed = QStringLiteral("!'()*-._~");
+  for (int i = 0; i < at; ++i) {
+    const QChar c = address[i];
+    if (!(isLetter(c) || isDigit(c) || allowed.contains(c))) {
+      errText = fmt("Invalid symbol in user name \"%s\"", {QString(c)});
+      return false;
+    }
+  }
+  const QString host = address.mid(at + 1);
+  if (options & emNoIPAsHost) return IsValidDomainName(host, errText, ipMandatory);
+  return IsValidHostName(host, errText, ipMandatory);
+}
+
+void CheckUserFQDN(const QString& address, TEMailValidationOptions options) {
+  QString err;
+  if (!IsValidUserFQDN(address, err, options)) throw EIPDomainError(err);
+}
+
 // --- TURL ---
 
 namespace {

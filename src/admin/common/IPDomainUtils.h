@@ -82,6 +82,10 @@ VELM_ADMINKIT_EXPORT bool IsValidHostIP(quint32 ip, quint32 mask, QString& errTe
 VELM_ADMINKIT_EXPORT bool IsValidNetwork(quint32 network, quint32 mask, QString& errText, TNetworkValidationOptions options);
 VELM_ADMINKIT_EXPORT bool IsValidEMail(const QString& address, QString& errText, TEMailValidationOptions options);
 VELM_ADMINKIT_EXPORT void CheckEMailAddr(const QString& address, TEMailValidationOptions options);
+// A user-domain address "user@domain": the user part of letters, digits and !'()*-._~; the domain
+// part a domain name with emNoIPAsHost, else a host name. Empty is an error only with emMandatory.
+VELM_ADMINKIT_EXPORT bool IsValidUserFQDN(const QString& address, QString& errText, TEMailValidationOptions options);
+VELM_ADMINKIT_EXPORT void CheckUserFQDN(const QString& address, TEMailValidationOptions options);
 
 // Raises E with "Error in <name>: <error text>" when the host-and-mask check fails.
 template <class E = EIPDomainError>

@@ -50,6 +50,12 @@ public:
     auto it = m_list.constFind(control->metaObject());
     return it == m_list.constEnd() ? nullptr : (*it)(control);
   }
+  bool UnregisterWrapper(const QMetaObject* formClass, TUTCWrapperFactory wrapper) override {
+    auto it = m_list.find(formClass);
+    if (it == m_list.end() || *it != wrapper) return false;
+    m_list.erase(it);
+    return true;
+  }
 
 private:
   QHash<const QMetaObject*, TUTCWrapperFactory> m_list;
@@ -98,6 +104,10 @@ IWrapperManager* WrapperManager() { return UTC_GetWrapperManager(); }
 
 void RegisterFormWrapper(const QMetaObject* formClass, TUTCWrapperFactory wrapper) {
   WrapperManager()->RegisterWrapper(formClass, wrapper);
+}
+
+bool UnregisterFormWrapper(const QMetaObject* formClass, TUTCWrapperFactory wrapper) {
+  return WrapperManager()->UnregisterWrapper(formClass, wrapper);
 }
 
 bool WidgetIsOfClass(const QWidget* window, const QString& className) {

@@ -71,12 +71,16 @@ public:
   virtual void RegisterWrapper(const QMetaObject* formClass, TUTCWrapperFactory wrapper) = 0;
   virtual TUTCGenericWrapper* GetWrapper(qintptr handle) = 0;
   virtual TUTCGenericWrapper* GetWrapper(QWidget* control) = 0;
+  // Removes the class's entry when it holds this factory (a plug-in that unloads takes its
+  // wrappers with it and never another's); true when removed.
+  virtual bool UnregisterWrapper(const QMetaObject* formClass, TUTCWrapperFactory wrapper) = 0;
 };
 
 // The single registry.
 extern "C" VELM_ADMINKIT_EXPORT IWrapperManager* UTC_GetWrapperManager();
 VELM_ADMINKIT_EXPORT IWrapperManager* WrapperManager();
 VELM_ADMINKIT_EXPORT void RegisterFormWrapper(const QMetaObject* formClass, TUTCWrapperFactory wrapper);
+VELM_ADMINKIT_EXPORT bool UnregisterFormWrapper(const QMetaObject* formClass, TUTCWrapperFactory wrapper);
 
 struct TUTCResult {
   bool error = false;

@@ -72,6 +72,19 @@ QString DPS_GetDomain(IDevicePluginServant* s, const QString& def) { return ask_
 std::int32_t DPS_GetSubsExpTime(IDevicePluginServant* s, std::int32_t def) { return ask_number(s, DPM_SUBS_EXP_TIME, def); }
 std::int32_t DPS_GetFirstRTPPort(IDevicePluginServant* s, std::int32_t def) { return ask_number(s, DPM_FIRST_RTP_PORT, def); }
 std::int32_t DPS_GetUDPPort(IDevicePluginServant* s, std::int32_t def) { return ask_number(s, DPM_UDP_PORT, def); }
+std::int32_t DPS_GetSecondUDPPort(IDevicePluginServant* s, std::int32_t def) {
+  return ask_number(s, DPM_SECOND_UDP_PORT, def);
+}
+std::int32_t DPS_GetDTMFPayloadType(IDevicePluginServant* s, std::int32_t def) {
+  return ask_number(s, DPM_DTMF_PAYLOAD_TYPE, def);
+}
+QString DPS_GetVMExtension(IDevicePluginServant* s, const QString& def) { return ask_text(s, DPM_VM_EXTENSION, 0, def); }
+std::int32_t DPS_GetProfileDevicesCount(IDevicePluginServant* s, IDeviceProfile* profile, std::int32_t def) {
+  std::uintptr_t out = 0;
+  return ask(s, DPM_PROFILE_DEVICES_COUNT, reinterpret_cast<std::uintptr_t>(profile), out)
+             ? static_cast<std::int32_t>(out)
+             : def;
+}
 std::int32_t DPS_GetTCPPort(IDevicePluginServant* s, std::int32_t def) { return ask_number(s, DPM_TCP_PORT, def); }
 std::int32_t DPS_GetTLSPort(IDevicePluginServant* s, std::int32_t def) { return ask_number(s, DPM_TLS_PORT, def); }
 QString DPS_GetConfigDir(IDevicePluginServant* s) { return ask_text(s, DPM_CONFIG_DIR, 0, QString()); }

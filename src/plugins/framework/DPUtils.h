@@ -22,18 +22,22 @@ enum : std::uint32_t {
   DPM_REG_EXP_TIME = 7,
   DPM_SUBS_EXP_TIME = 8,
   DPM_FIRST_RTP_PORT = 9,
+  DPM_DTMF_PAYLOAD_TYPE = 10,
+  DPM_VM_EXTENSION = 11,
   DPM_PAGE_EXTENSION = 12,
   DPM_ALL_IP_ADDRESSES = 13,
   DPM_MIN_REG_EXP_INTERVAL = 14,
   DPM_VELM_LOCATION = 15,
   DPM_GROUP_PICKUP_RANGE = 16,
   DPM_CAN_MODIFY = 17,
+  DPM_PROFILE_DEVICES_COUNT = 18,
   DPM_TFTP_FILES = 19,
   DPM_NETWORK_NODES = 20,
   DPM_NETWORK_NODE_IP = 21,
   DPM_DEFAULT_FAILOVER_NODE = 22,
   DPM_HOME_NODE = 23,
   DPM_NETWORK_EXISTS = 24,
+  DPM_SECOND_UDP_PORT = 25,
   DPM_TCP_PORT = 32,
   DPM_TLS_PORT = 33,
   DPM_SHOW_CN_VALIDATION = 34,
@@ -60,6 +64,11 @@ QString DPS_GetDomain(IDevicePluginServant* s, const QString& def);
 std::int32_t DPS_GetSubsExpTime(IDevicePluginServant* s, std::int32_t def);
 std::int32_t DPS_GetFirstRTPPort(IDevicePluginServant* s, std::int32_t def);
 std::int32_t DPS_GetUDPPort(IDevicePluginServant* s, std::int32_t def);
+std::int32_t DPS_GetSecondUDPPort(IDevicePluginServant* s, std::int32_t def);
+std::int32_t DPS_GetDTMFPayloadType(IDevicePluginServant* s, std::int32_t def);
+QString DPS_GetVMExtension(IDevicePluginServant* s, const QString& def);
+// The number of devices that use the profile.
+std::int32_t DPS_GetProfileDevicesCount(IDevicePluginServant* s, IDeviceProfile* profile, std::int32_t def);
 std::int32_t DPS_GetTCPPort(IDevicePluginServant* s, std::int32_t def);
 std::int32_t DPS_GetTLSPort(IDevicePluginServant* s, std::int32_t def);
 QString DPS_GetConfigDir(IDevicePluginServant* s);
