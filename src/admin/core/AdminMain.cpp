@@ -68,6 +68,28 @@ protected:
 
 std::unique_ptr<TSplashScreenFrm> g_splash;
 
+// An exception that leaves an event handler reaches the main window's exception box.
+class TAdminApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* e) override {
+    try {
+      return QApplication::notify(receiver, e);
+    } catch (const EVelmError& x) {
+      Uncaught(x.Message());
+    } catch (const std::exception& x) {
+      Uncaught(QString::fromLocal8Bit(x.what()));
+    }
+    return false;
+  }
+
+private:
+  static void Uncaught(const QString& message) {
+    if (TMainForm* form = MainForm()) form->AdminException(message);
+    else __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("!!! Uncaught  exception: %1").arg(message));
+  }
+};
+
 std::int32_t HostMessageBox(void*, const char* text, const char*, std::uint32_t style) {
   const QString t = QString::fromLocal8Bit(text ? text : "");
   if (style & ADM_MB_YESNO) return ShowQuestionDlg(t) == mrYes ? ADM_IDYES : ADM_IDNO;
@@ -136,7 +158,7 @@ int RunVelmAdmin(int argc, char** argv) {
   ADLL_Init();
   int rc = 0;
   {
-    QApplication app(argc, argv);
+    TAdminApplication app(argc, argv);
     QApplication::setApplicationName(kApplicationTitle);
     QApplication::setApplicationDisplayName(kApplicationTitle);
     QApplication::setApplicationVersion(GetProductVersion2());
@@ -172,7 +194,6 @@ int RunVelmAdmin(int argc, char** argv) {
       if (StartupHooks().InitCentralLists) StartupHooks().InitCentralLists();
       try {
         mainForm = std::make_unique<TMainForm>();
-        mainForm->resize(1024, 700);
         HideSplash();
         mainForm->show();
         ConnectToUTC();
