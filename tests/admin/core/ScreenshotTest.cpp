@@ -19,6 +19,7 @@
 #include "core/SystemController.h"
 #include "core/VelmConnection.h"
 #include "sim/Sim_Control.h"
+#include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/UTC_Mode.h"
@@ -127,6 +128,31 @@ TEST(Screens, MainWindow) {
   MainFormServices() = TMainFormServices();
   SystemControllerCalls() = TSystemControllerCalls();
   Globals().optTechSupport.clear();
+  disconnect_from_velm();
+}
+
+// The main window logged in to the demonstration system, as scripts/run opens it.
+TEST(Screens, MainWindowOnTheDemoSystem) {
+  Velmsim_Options o;
+  o.address = loopback((200u << 8) | 6u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
+  bool compatible = false;
+  ASSERT_TRUE(connect_to(QStringLiteral("127.0.200.6"), compatible));
+  QString err;
+  bool again = false;
+  TProblemCause cause;
+  ASSERT_TRUE(login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause));
+  LoadAdminProfile();
+  Globals().VelmConnected = true;
+  InstallLibrarySystemControllerCalls();
+  TMainForm form;
+  form.setFixedSize(1024, 640);
+  form.show();
+  compare(&form, QStringLiteral("main-window-demo"), true);
+  SystemControllerCalls() = TSystemControllerCalls();
   disconnect_from_velm();
 }
 
