@@ -14,6 +14,7 @@
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "common/DebugOutput.h"
+#include "core/DeviceTypeFeatures.h"
 #include "common/FileVersionInfo.h"
 #include "common/VelmIni.h"
 #include "qtvcl/DialogRunner.h"
@@ -191,6 +192,8 @@ int RunVelmAdmin(int argc, char** argv) {
       }
       ShowSplash(12);
       exceptionInit = true;
+      // The device plug-ins of the program folder, before the lists that ask them.
+      LoadProgramDevicePlugins();
       if (StartupHooks().InitCentralLists) StartupHooks().InitCentralLists();
       try {
         mainForm = std::make_unique<TMainForm>();
@@ -222,6 +225,7 @@ int RunVelmAdmin(int argc, char** argv) {
     (void)exceptionInit;
     mainForm.reset();
     HideSplash();
+    UnloadDevicePlugins();
     Disconnect();
     crashRegistration.Stop();
   }
