@@ -189,6 +189,7 @@ std::int32_t add_user(Writer& w, const Person& p, int extension, std::int32_t pr
   u.Extension = const_cast<char*>(ext.c_str());
   u.e_mail = const_cast<char*>(mail.c_str());
   u.DID = const_cast<char*>(did.c_str());
+  u.MS_Exchange_ID = const_cast<char*>(mail.c_str());
   u.User_Profile_ID = db_id(profile);
   u.Admin_Profile_ID = db_id(-1);
   u.Paging_Profile_ID = db_id(-1);

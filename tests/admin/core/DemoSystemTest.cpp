@@ -2,13 +2,16 @@
 // configuration modules read it back.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <string>
 
 #include "core/AAProjects.h"
+#include "common/VelmVersionNote.h"
 #include "core/CentralLists.h"
+#include "core/DeviceTypeFeatures.h"
 #include "core/Globals.h"
 #include "core/Holidays.h"
 #include "core/ResidentDevices.h"
@@ -21,6 +24,9 @@
 #include "../../sim/SimProgram.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+
+// The plug-in interface VelmAdmin offers, so the program's plug-ins load here as they do there.
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
 namespace {
 
@@ -39,6 +45,9 @@ std::unique_ptr<Program> run(const std::string& state) {
 struct Loaded {
   int users, userProfiles, deviceProfiles, devices, links, groups, holidays, projects, locations, providers, plan;
   QString defaultLocation;
+  QStringList unservedTypes;
+  int deviceConflicts, profileConflicts, userConflicts;
+  QStringList conflictTexts;
 };
 
 Loaded loadEverything() {
@@ -52,6 +61,23 @@ Loaded loadEverything() {
   n.devices = g.ResidentDevices->Count();
   n.links = g.UserDevAssocs->Count();
   n.groups = g.SystemServices->Count();
+  // Every phone is of a type a loaded plug-in serves, and the lists find nothing to complain of.
+  for (int i = 0; i < g.ResidentDeviceProfiles->Count(); ++i) {
+    const QString type = static_cast<TDeviceProfile*>((*g.ResidentDeviceProfiles)[i])->DeviceType();
+    if (!DeviceTypeServed(type)) n.unservedTypes << type;
+  }
+  TConflictList conflicts;
+  conflicts.CheckListConflicts(*g.ResidentDevices, QVariant());
+  n.deviceConflicts = conflicts.Count();
+  conflicts.CheckListConflicts(*g.ResidentDeviceProfiles, QVariant());
+  n.profileConflicts = conflicts.Count();
+  conflicts.CheckListConflicts(*g.VelmUsers, QVariant());
+  n.userConflicts = conflicts.Count();
+  for (int i = 0; i < conflicts.Count() && i < 3; ++i) {
+    const TConflictContainer& c = conflicts[i];
+    n.conflictTexts << c.ConflictObject->GetConflictSubTypeName(c.ConflictDetails.SubType()) + QStringLiteral(" / ") +
+                           c.ConflictDetails.Details();
+  }
   g.VelmHolidays->GetHolidayList();
   n.holidays = g.VelmHolidays->Count();
   g.AA_Projects->Velm_GetProjectFileList();
@@ -72,6 +98,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
   const std::string state = dir.filePath(QStringLiteral("demo.sqlite")).toStdString();
   const Sim_Demo_Counts& want = sim_demo_counts();
   InstallCentralLists();
+  LoadDevicePlugins(QFileInfo(QStringLiteral(VELMADMIN)).absolutePath() + QStringLiteral("/DevicePlugins"));
   {
     auto sim = run(state);
     EXPECT_NE(sim->output().find("demonstration system: 36 users, 38 phones, 5 call groups, 3 sites, 4 holidays, "
@@ -93,6 +120,10 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
     EXPECT_EQ(n.defaultLocation, QStringLiteral("Riverside head office"));
     EXPECT_EQ(n.providers, want.providers);
     EXPECT_EQ(n.plan, want.dial_plan_entries);
+    EXPECT_TRUE(n.unservedTypes.isEmpty()) << n.unservedTypes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(n.deviceConflicts, 0);
+    EXPECT_EQ(n.profileConflicts, 0);
+    EXPECT_EQ(n.userConflicts, 0) << n.conflictTexts.join(QLatin1Char('\n')).toStdString();
     disconnect_from_velm();
   }
   // Started again on its state: nothing is added twice.
