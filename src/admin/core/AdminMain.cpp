@@ -74,20 +74,7 @@ class TAdminApplication : public QApplication {
 public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* e) override {
-    try {
-      return QApplication::notify(receiver, e);
-    } catch (const EVelmError& x) {
-      Uncaught(x.Message());
-    } catch (const std::exception& x) {
-      Uncaught(QString::fromLocal8Bit(x.what()));
-    }
-    return false;
-  }
-
-private:
-  static void Uncaught(const QString& message) {
-    if (TMainForm* form = MainForm()) form->AdminException(message);
-    else __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("!!! Uncaught  exception: %1").arg(message));
+    return DeliverGuarded([&] { return QApplication::notify(receiver, e); });
   }
 };
 

@@ -805,6 +805,22 @@ void TMainForm::AdminException(const QString& message) {
   m_ignoreExceptionMode = false;
 }
 
+bool DeliverGuarded(const std::function<bool()>& deliver) {
+  QString message;
+  try {
+    return deliver();
+  } catch (const EVelmError& x) {
+    message = x.Message();
+  } catch (const std::exception& x) {
+    message = QString::fromLocal8Bit(x.what());
+  }
+  if (TMainForm* form = MainForm())
+    form->AdminException(message);
+  else
+    __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("!!! Uncaught  exception: %1").arg(message));
+  return false;
+}
+
 void TMainForm::AdminHelp() {
   // A menu that is open closes first.
   while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -958,7 +974,7 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr lParam)
       run("aCluster");
       break;
     case VELM_ACROBAT_INSTALL_NOTIFY:
-      m_actions.value(QStringLiteral("aUsersManual"))->setEnabled(Implemented(QStringLiteral("aUsersManual")));
+      SetAllowed(QStringLiteral("aUsersManual"), AllowedByRights(QStringLiteral("aUsersManual")));
       switch (wParam & 0xFF) {
         case 0:
         case 2: ShowError(QStringLiteral("Cannot download Acrobat Reader installation package")); break;

@@ -57,6 +57,10 @@ TMainFormServices& MainFormServices();
 // line when none was loaded; empty when there is nothing to say.
 QString DevicePluginsLoadingReport(QStringList& errors, int modulesLoaded);
 
+// Delivers one event; an exception that leaves it goes to the main window's exception box (only
+// logged while there is none) and the event counts as not handled.
+bool DeliverGuarded(const std::function<bool()>& deliver);
+
 // The main window's caption for a system address and default location, with the run modes.
 QString MainFormCaption(const QString& address, const QString& location, bool debug, bool utc);
 

@@ -500,6 +500,16 @@ TEST_F(MainFormTest, OneExceptionBoxAtATimeEveryExceptionLogged) {
   EXPECT_FALSE(form.ExceptionBoxShowing());
 }
 
+TEST_F(MainFormTest, AnExceptionLeavingAnEventReachesTheBox) {
+  QStringList shown;
+  MainFormServices().ShowExceptionBox = [&](QWidget*, const QString& message) { shown << message; };
+  TMainForm form;
+  EXPECT_TRUE(DeliverGuarded([] { return true; }));
+  EXPECT_FALSE(DeliverGuarded([]() -> bool { throw EVelmError(QStringLiteral("Record is locked")); }));
+  EXPECT_FALSE(DeliverGuarded([]() -> bool { throw std::runtime_error("out of range"); }));
+  EXPECT_EQ(shown, (QStringList{"Record is locked", "out of range"}));
+}
+
 TEST_F(MainFormTest, HelpClosesAnOpenMenuAndSaysPlainlyWhenNoneIsInstalled) {
   MainFormServices().HelpFolder = [] { return QString(); };
   TMainForm form;
