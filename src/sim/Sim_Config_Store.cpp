@@ -567,6 +567,18 @@ std::int32_t Sim_Config_Store::commit(const std::string& session, bool silent) {
   return OK_DB;
 }
 
+void Sim_Config_Store::replace(std::int32_t module, const std::vector<std::pair<std::int32_t, std::string>>& tables) {
+  std::lock_guard<std::mutex> g(lock_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    for (const auto& [table, blob] : tables) store_row(module, table, blob);
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 void Sim_Config_Store::seed() {
   std::lock_guard<std::mutex> g(lock_);
   exec("BEGIN IMMEDIATE");

@@ -81,6 +81,10 @@ class Sim_Config_Store {
   // open). Counts the tables written for the injected fault.
   void merge(std::int32_t module, const std::vector<Change>& changes);
 
+  // Replaces whole tables' stored encodings in one transaction (a system seeded with other
+  // data); nobody is told. Throws ESL_Exception with nothing changed when a step fails.
+  void replace(std::int32_t module, const std::vector<std::pair<std::int32_t, std::string>>& tables);
+
   // Held lists of one open transaction at most (and their bytes).
   static constexpr std::size_t kMaxHeldLists = 1024;
   static constexpr std::size_t kMaxHeldBytes = 64u << 20;

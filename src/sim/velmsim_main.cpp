@@ -8,6 +8,7 @@
 #include <string>
 
 #include "esl/ESL_Object_Manager.h"
+#include "sim/Sim_Demo.h"
 #include "sim/Sim_Login.h"
 #include "sim/Velmsim.h"
 #include "velmnet/Sockets.h"
@@ -40,6 +41,9 @@ void usage(FILE* out) {
                "  --accept-channels  accept channels again\n"
                "  --admin-password P password of the first administrator \"admin\" (first start only;\n"
                "                     without it a random one is printed)\n"
+               "  --demo             seed a small demonstration system (users, phones, call groups,\n"
+               "                     sites, holidays, auto-attendant projects) unless the state\n"
+               "                     already holds users or the demonstration set\n"
                "  --show-state       print the stored settings and exit\n"
                "  -h, --help         this text\n"
                "\n"
@@ -62,6 +66,7 @@ bool parse_int_arg(const char* s, long lo, long hi, std::int32_t& out) {
 int main(int argc, char** argv) {
   Velmsim_Options o;
   bool show_state = false;
+  bool demo = false;
   std::vector<Sim_Fault> faults;
   bool faults_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -117,6 +122,8 @@ int main(int argc, char** argv) {
       o.refuse_channels = false;
     } else if (a == "--admin-password") {
       o.admin_password = value("--admin-password");
+    } else if (a == "--demo") {
+      demo = true;
     } else if (a == "--show-state") {
       show_state = true;
     } else {
@@ -141,15 +148,31 @@ int main(int argc, char** argv) {
       sigaction(SIGINT, &sa, nullptr);
       sigaction(SIGTERM, &sa, nullptr);
       signal(SIGPIPE, SIG_IGN);
-      sim.start();
-      if (!sim.login().generated_password().empty())
-        std::printf("first administrator: admin, password %s\n", sim.login().generated_password().c_str());
-      std::printf("velmsim listening on %s\n%sstate file %s\nready\n", sim.address_text().c_str(),
-                  sim.describe().c_str(), sim.state().path().c_str());
-      std::fflush(stdout);
-      while (!g_stop) ::pause();
-      std::printf("velmsim stopping\n");
-      sim.stop();
+      Sim_Demo_Result seeded;
+      if (demo) seeded = sim_seed_demo(sim);
+      if (!seeded.error.empty()) {
+        std::fprintf(stderr, "velmsim: the demonstration data could not be seeded: %s\n", seeded.error.c_str());
+        rc = 1;
+      } else {
+        if (demo) {
+          const Sim_Demo_Counts& n = sim_demo_counts();
+          if (seeded.seeded)
+            std::printf("demonstration system: %d users, %d phones, %d call groups, %d sites, %d holidays, "
+                        "%d auto-attendant projects\n",
+                        n.users, n.devices, n.call_groups, n.locations, n.holidays, n.projects);
+          else
+            std::printf("demonstration system: the state already holds its data\n");
+        }
+        sim.start();
+        if (!sim.login().generated_password().empty())
+          std::printf("first administrator: admin, password %s\n", sim.login().generated_password().c_str());
+        std::printf("velmsim listening on %s\n%sstate file %s\nready\n", sim.address_text().c_str(),
+                    sim.describe().c_str(), sim.state().path().c_str());
+        std::fflush(stdout);
+        while (!g_stop) ::pause();
+        std::printf("velmsim stopping\n");
+        sim.stop();
+      }
     }
   } catch (const ESL_Exception& e) {
     std::fprintf(stderr, "velmsim: %s\n", e.what());

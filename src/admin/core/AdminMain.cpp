@@ -14,6 +14,7 @@
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "common/DebugOutput.h"
+#include "core/DeviceTypeFeatures.h"
 #include "common/FileVersionInfo.h"
 #include "common/VelmIni.h"
 #include "qtvcl/DialogRunner.h"
@@ -67,6 +68,15 @@ protected:
 };
 
 std::unique_ptr<TSplashScreenFrm> g_splash;
+
+// An exception that leaves an event handler reaches the main window's exception box.
+class TAdminApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* e) override {
+    return DeliverGuarded([&] { return QApplication::notify(receiver, e); });
+  }
+};
 
 std::int32_t HostMessageBox(void*, const char* text, const char*, std::uint32_t style) {
   const QString t = QString::fromLocal8Bit(text ? text : "");
@@ -136,7 +146,7 @@ int RunVelmAdmin(int argc, char** argv) {
   ADLL_Init();
   int rc = 0;
   {
-    QApplication app(argc, argv);
+    TAdminApplication app(argc, argv);
     QApplication::setApplicationName(kApplicationTitle);
     QApplication::setApplicationDisplayName(kApplicationTitle);
     QApplication::setApplicationVersion(GetProductVersion2());
@@ -169,10 +179,11 @@ int RunVelmAdmin(int argc, char** argv) {
       }
       ShowSplash(12);
       exceptionInit = true;
+      // The device plug-ins of the program folder, before the lists that ask them.
+      LoadProgramDevicePlugins();
       if (StartupHooks().InitCentralLists) StartupHooks().InitCentralLists();
       try {
         mainForm = std::make_unique<TMainForm>();
-        mainForm->resize(1024, 700);
         HideSplash();
         mainForm->show();
         ConnectToUTC();
@@ -201,6 +212,7 @@ int RunVelmAdmin(int argc, char** argv) {
     (void)exceptionInit;
     mainForm.reset();
     HideSplash();
+    UnloadDevicePlugins();
     Disconnect();
     crashRegistration.Stop();
   }

@@ -4,6 +4,8 @@
 #include "dphost/PluginManager.h"
 
 void LoadDevicePlugins(const QString& folder) { TDevicePluginManager::Instance().LoadFromFolder(folder); }
+void LoadProgramDevicePlugins() { TDevicePluginManager::Instance().LoadFromProgramFolder(); }
+void UnloadDevicePlugins() { TDevicePluginManager::Instance().UnloadPlugins(); }
 
 bool DeviceTypeServed(const QString& type) { return TDevicePluginManager::Instance().FindModule(type) >= 0; }
 

@@ -8,6 +8,9 @@
 
 // Loads the device plug-ins of a folder ("DP_*.plg").
 void LoadDevicePlugins(const QString& folder);
+// The plug-ins of the program folder's DevicePlugins/; all of them unloaded, last loaded first.
+void LoadProgramDevicePlugins();
+void UnloadDevicePlugins();
 // A loaded plug-in module serves the type.
 bool DeviceTypeServed(const QString& type);
 // The type has an analog line, resp. uses device profiles (the feature lists); replaceable for tests.

@@ -1,5 +1,65 @@
 #include "core/Globals.h"
 
+#include "core/DBMgrConnection.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+bool g_timeDiffRetrieved = false;
+double g_timeDiff = 0;
+}  // namespace
+
+TOEMInfo OEMGetInfo() {
+  if (Globals().optOEM.compare(QLatin1String("halvorn"), Qt::CaseInsensitive) == 0)
+    return {QStringLiteral("ID_HALVORN"), QStringLiteral("Halvorn"), QStringLiteral("https://www.halvorn.example"),
+            QString(), QStringLiteral("halvorn")};
+  return {QStringLiteral("ID_NATIVE"), QStringLiteral("Vedavo"), QStringLiteral("https://www.vedavo.example"), QString(),
+          QStringLiteral("native")};
+}
+
+QPixmap OEMGetBitmap(TOEMResourceParamNames kind) {
+  if (kind != rpnMainBMP && kind != rpnAboutBMP) return QPixmap();
+  const TOEMInfo info = OEMGetInfo();
+  // The brand's main picture: its name over the product's, on a soft band.
+  QPixmap pm(220, 64);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient band(0, 0, 0, pm.height());
+  const bool native = info.Prefix == QLatin1String("ID_NATIVE");
+  band.setColorAt(0, native ? QColor(0x2f, 0x5d, 0x8a) : QColor(0x6b, 0x3a, 0x2a));
+  band.setColorAt(1, native ? QColor(0x1c, 0x3a, 0x5a) : QColor(0x40, 0x22, 0x18));
+  p.setBrush(band);
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(0.5, 0.5, pm.width() - 1, pm.height() - 1), 10, 10);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(22);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(14, 6, pm.width() - 28, 30), Qt::AlignLeft | Qt::AlignVCenter, info.CompanyName);
+  f.setPixelSize(13);
+  f.setBold(false);
+  p.setFont(f);
+  p.setPen(QColor(0xd8, 0xe4, 0xf0));
+  p.drawText(QRect(14, 34, pm.width() - 28, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Velm Administrator"));
+  return pm;
+}
+
+double VelmTimeDifference() {
+  if (!g_timeDiffRetrieved) {
+    g_timeDiff = GetTimeDifference();
+    g_timeDiffRetrieved = true;
+  }
+  return g_timeDiff;
+}
+
+void ResetTimeDifference() { g_timeDiffRetrieved = false; }
+bool TimeDifferenceRetrieved() { return g_timeDiffRetrieved; }
+
 TVelmGlobals& Globals() {
   static TVelmGlobals g;
   return g;

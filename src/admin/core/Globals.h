@@ -48,6 +48,29 @@ TVelmGlobals& Globals();
 bool HasViewRight(int section);
 bool HasEditRight(int section);
 
+// A brand row: the picture prefix, the company's name and web address, the "OEM=" value.
+struct TOEMInfo {
+  QString Prefix;
+  QString CompanyName;
+  QString CompanyURL;
+  QString ProductName;
+  QString CmdParamValue;
+};
+enum TOEMResourceParamNames { rpnMainBMP, rpnAboutBMP, rpnWebSiteBMP, rpnWebSiteDisableBMP };
+
+// The row of the brand chosen by "OEM=" (the native brand when the value names none).
+TOEMInfo OEMGetInfo();
+// The brand's picture of that kind ("<Prefix>_MAINFORM", ...), drawn for this program; null when
+// the brand has none of that kind.
+class QPixmap;
+QPixmap OEMGetBitmap(TOEMResourceParamNames kind);
+
+// The difference between the system's clock and this computer's, asked once and kept until
+// reset (after a reconnection); in days, as the data manager gives it.
+double VelmTimeDifference();
+void ResetTimeDifference();
+bool TimeDifferenceRetrieved();
+
 // Fills the options from the command line ("Debug", "OEM=", "TSAddr=").
 void InitGlobalOptions(const QStringList& args);
 // Looks a "name=value" parameter up by name (case-insensitive); empty when absent.

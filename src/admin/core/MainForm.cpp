@@ -3,7 +3,12 @@
 #include "core/ClusterStatus.h"
 
 #include "core/AdminSwitch.h"
+#include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
+#include "core/SystemController.h"
+#include "core/UTCResident.h"
+#include "dphost/PluginManager.h"
+#include "kdb/modules/CallRouting.h"
 #include "core/InternMessages.h"
 #include "core/ModelFeatures.h"
 #include "core/MessageDlg.h"
@@ -25,7 +30,16 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QStatusTipEvent>
+#include <QUrl>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -33,6 +47,8 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
+
+#include <chrono>
 
 namespace {
 
@@ -220,12 +236,46 @@ const QString kSysMonSummaryName = QStringLiteral("SysMonSummary");
 // Interface counts of the system's boards and the group role come from their own
 // components; until they are built the system reports none.
 int PSTNTotalInterfaceCountByType(int) { return 0; }
-int GetGroupRole() { return 0; }
 bool MasterHasSlaves() { return false; }
+
+int GetGroupRole() {
+  const auto& role = MainFormServices().GroupRole;
+  return role ? role() : 0;
+}
+
+void Run(const std::function<void()>& f) {
+  if (f) f();
+}
+
+std::uint32_t TickCount() {
+  if (const auto& tick = MainFormServices().TickCount) return tick();
+  return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+}
+
+QString DefaultHelpFolder() {
+  const QString app = QCoreApplication::applicationDirPath();
+  for (const QString& dir : {app + QStringLiteral("/help"), app + QStringLiteral("/../share/velmadmin/help")})
+    if (QFileInfo(dir).isDir()) return QDir(dir).absolutePath();
+  return QString();
+}
+
+// Commands of the window's system menu.
+constexpr qintptr SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
+// The cluster's redundancy state that asks the administrator to choose the master.
+constexpr int REDUN_REQ_MASTER_SELECT = 5;
+
+const int kStatusPanelWidths[4] = {200, 300, 350, 50};
 
 }  // namespace
 
 TMainForm* MainForm() { return g_mainForm; }
+
+TMainFormServices& MainFormServices() {
+  static TMainFormServices services;
+  return services;
+}
 
 // Reloads the monitor list on its own thread, then has its form rebuild the menu on the
 // user-interface thread, waiting for that build.
@@ -259,10 +309,23 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   m_mdi->setObjectName(QStringLiteral("MDIFrame"));
   setCentralWidget(m_mdi);
   qtvcl::MdiFrame::SetFrame(m_mdi);
+  m_logo = new QLabel(m_mdi->viewport());
+  m_logo->setObjectName(QStringLiteral("imgBGLogo"));
+  m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_mdi->viewport()->installEventFilter(this);
+  // Hints, an empty panel, the support connection and the restart notice; the last panel takes
+  // what is left of the bar.
+  statusBar()->setObjectName(QStringLiteral("StatusBar"));
   for (int i = 0; i < 4; ++i) {
     m_status[i] = new QLabel(this);
-    statusBar()->addWidget(m_status[i], i == 0 ? 1 : 0);
+    m_status[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    m_status[i]->setMinimumWidth(kStatusPanelWidths[i]);
+    if (i < 3) m_status[i]->setMaximumWidth(kStatusPanelWidths[i]);
+    m_status[i]->setFrameShape(QFrame::StyledPanel);
+    m_status[i]->setFrameShadow(QFrame::Sunken);
+    statusBar()->addWidget(m_status[i], i == 3 ? 1 : 0);
   }
+  m_status[3]->setIndent(1);
   CreateActions();
   CreateMenus();
   m_toolBarSwitch = new QToolBar(QStringLiteral("ToolBarSwitch"), this);
@@ -271,17 +334,29 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   m_toolBarSwitch->hide();
   m_toolBarSwitch->installEventFilter(this);
   InitializeAdminSwitch();
-  m_debugSystemMonitorsVisible = Globals().optDebugMode;
   qtvcl::MessageBus::RegisterWindow(this);
   UTCHandles::SetMainForm(this);
-  m_dispTimer.setInterval(250);
-  connect(&m_dispTimer, &QTimer::timeout, this, &TMainForm::OnDisplayTimer);
-  m_dispTimer.start();
-  UpdateCaption();
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this, this, &TMainForm::AdminHelp, Qt::ApplicationShortcut);
+  help->setObjectName(QStringLiteral("HelpShortcut"));
+
+  // The placement of the last run, over the default size.
+  resize(1024, 700);
+  ReadFormPlacement(this, false);
+  ConstructCaption();
+  m_disconnectedFromCS = false;
+  m_csPopUpFlag = true;
+  m_debugSystemMonitorsVisible = Globals().optDebugMode;
+  FillSysmonMenuAsync();
+  ConnectToLogServer();
   EnableActionsByModel();
   EnableActions();
+  LoadOEM();
   StartInstanceServer(this);
-  FillSysmonMenuAsync();
+  // Runs from creation; the logout stops it and the login starts it again.
+  m_dispTimer.setInterval(250);
+  connect(&m_dispTimer, &QTimer::timeout, this, &TMainForm::OnDisplayTimer);
+  m_lastPingTick = TickCount();
+  m_dispTimer.start();
 }
 
 TMainForm::~TMainForm() {
@@ -292,6 +367,11 @@ TMainForm::~TMainForm() {
   m_adminSwitch.reset();
   StopInstanceServer();
   m_dispTimer.stop();
+  try {
+    SaveFormPlacement(this);
+  } catch (const qtvcl::EIniFileException& e) {
+    __DP(QStringLiteral("MainForm"), 1, QStringLiteral("The window placement was not saved: ") + e.Message());
+  }
   if (UTCHandles::MainForm() == this) UTCHandles::SetMainForm(nullptr);
   if (g_mainForm == this) g_mainForm = nullptr;
 }
@@ -333,6 +413,14 @@ void TMainForm::CreateActions() {
   m_handlers.insert(QStringLiteral("aWindowClose"), [this] { CloseAllChildren(); });
   m_handlers.insert(QStringLiteral("aWindowSaveLayout"), [this] { SaveWindowLayout(); });
   m_handlers.insert(QStringLiteral("aWindowRestoreLayout"), [this] { RestoreWindowLayout(); });
+  m_handlers.insert(QStringLiteral("aHelpTopics"), [this] { ShowContextHelp(0); });
+  // The manual opens once the message comes back (the desktop has the viewer).
+  m_handlers.insert(QStringLiteral("aUsersManual"), [this] {
+    m_actions.value(QStringLiteral("aUsersManual"))->setEnabled(false);
+    qtvcl::MessageBus::Post(this, VELM_ACROBAT_INSTALL_NOTIFY, 5, 0);
+  });
+  for (const char* checked : {"aCustomerService", "aDebugLog", "aXRPCMon"})
+    m_actions.value(QLatin1String(checked))->setCheckable(true);
   // Submenus: their entries act, not the actions.
   m_handlers.insert(QStringLiteral("aSystemMonitors"), [] {});
   m_handlers.insert(QStringLiteral("aDebugSystemMonitors"), [] {});
@@ -591,25 +679,226 @@ void TMainForm::EnableGroupActions() {
   }
 }
 
-void TMainForm::UpdateCaption() {
-  const QString address = Globals().optVelmBoxIPAddress;
-  m_status[1]->setText(address);
-  m_status[2]->setText(Globals().CurrAdminLogin);
-}
-
-void TMainForm::OnDisplayTimer() {
-  const std::uint32_t now = std::uint32_t(QDateTime::currentMSecsSinceEpoch());
-  if (now - m_lastPingTick <= 1000) return;
-  m_lastPingTick = now;
-  ++m_workingTicks;
-  if (TConnection* c = VelmConnection(); c && !c->ConnectionBroken() && Globals().VelmConnected) {
+void TMainForm::ConstructCaption() {
+  QString location = QStringLiteral("Invalid location");
+  if (VelmConnection() && !ConnectionBroken()) {
     try {
-      c->TestConnection();
-    } catch (const EVelmDllException&) {
+      KDB_CallRouting::RegisterCallRoutingClasses();
+      location = KDB_CallRouting::GlobalLocations()->DefaultLocationName();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    } catch (const std::exception& e) {
+      __DP(QStringLiteral("MainForm"), 1, QStringLiteral("No default location: ") + QString::fromLocal8Bit(e.what()));
     }
   }
-  m_status[3]->setText(ConnectionBroken() ? QStringLiteral("Disconnected") : QStringLiteral("Connected"));
-  NotifyAllForms(VELM_MONITOR_TIMER, 0, 0);
+  setWindowTitle(MainFormCaption(Globals().optVelmBoxIPAddress, location, Globals().optDebugMode, IsUTCMode()));
+}
+
+QString MainFormCaption(const QString& address, const QString& location, bool debug, bool utc) {
+  QString caption = QStringLiteral("Velm Administrator : %1   Location : %2").arg(address, location);
+  QStringList modes;
+  if (debug) modes << QStringLiteral("Debug");
+  if (utc) modes << QStringLiteral("UTC");
+  if (!modes.isEmpty()) caption += QStringLiteral(" (") + modes.join(QStringLiteral(" and ")) + QStringLiteral(" Mode)");
+  return caption;
+}
+
+void TMainForm::ConnectToLogServer() {
+  try {
+    Run(MainFormServices().ConnectToLogServer);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+void TMainForm::OnDisplayTimer() { DisplayTimerTick(); }
+
+void TMainForm::DisplayTimerTick() {
+  const std::uint32_t now = TickCount();
+  if (std::uint32_t(now - m_lastPingTick) <= 1000) return;
+  // An update is running: the receiver ignores the system until it has finished.
+  if (TAdminDLLMessageReciever::Instance().IgnorantMode()) return;
+  TConnection* c = VelmConnection();
+  if (!c || c->ConnectionBroken()) return;
+  try {
+    if (!c->TestConnection()) return;  // now marked broken; the connection-loss window takes over
+  } catch (const EVelmDllException&) {
+    return;
+  }
+  try {
+    Run(MainFormServices().PollCircuits);
+    CS_CheckStatus();
+    NotifyAllForms(VELM_MONITOR_TIMER, 0, 0);
+    m_lastPingTick = now;
+    ++m_workingTicks;
+    if (Globals().optDebugMode) {
+      const auto& s = MainFormServices();
+      m_actions.value(QStringLiteral("aDebugLog"))->setChecked(s.DebugLogOn && s.DebugLogOn());
+      m_actions.value(QStringLiteral("aXRPCMon"))->setChecked(s.XRPCMonOn && s.XRPCMonOn());
+    }
+  } catch (const EVelmDllException& e) {
+    // Shown once; the ping tick stays old, so the next tick tries again.
+    ShowDLLException(e);
+  }
+}
+
+void TMainForm::CS_CheckStatus() {
+  QString text;
+  const bool connected = CS_GetStatus(m_disconnectedFromCS, text, -1) == CS_CONNECTED;
+  QAction* cs = m_actions.value(QStringLiteral("aCustomerService"));
+  cs->setChecked(connected);
+  m_status[2]->setText(text);
+  if (!m_csPopUpFlag) return;
+  m_csPopUpFlag = false;
+  if (cs->isChecked()) return;
+  const auto& calls = SystemControllerCalls();
+  if (!calls.CSIsConnectionRequired || !calls.CSIsConnectionRequired()) return;
+  const auto& offer = MainFormServices().ShowCSSConnectOffer;
+  if (!(offer ? offer(this) : ConfirmCSConnect())) return;
+  if (calls.CSConnect) calls.CSConnect(Globals().optTechSupport.toLatin1(), -1);
+}
+
+void TMainForm::CheckRebootRequired() {
+  m_restartRequired = VelmRebootRequired();
+  m_status[3]->setText(m_restartRequired ? QStringLiteral("Restart required") : QString());
+  m_status[3]->setStyleSheet(m_restartRequired ? QStringLiteral("color: red; font-weight: bold;") : QString());
+}
+
+QString DevicePluginsLoadingReport(QStringList& errors, int modulesLoaded) {
+  QString text;
+  if (!errors.isEmpty()) {
+    errors.sort();
+    text = QStringLiteral("There were errors when loading device plugins:\r\n\r\n") + errors.join(QStringLiteral("\r\n"));
+    errors.clear();
+  }
+  if (modulesLoaded == 0) {
+    if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
+    text += QStringLiteral("No device plugins were loaded!");
+  }
+  return text;
+}
+
+void TMainForm::ShowDevicePluginsLoadingErrors() {
+  TDevicePluginManager& m = TDevicePluginManager::Instance();
+  const QString text = DevicePluginsLoadingReport(m.LoadingErrors(), m.ModulesCount());
+  if (!text.isEmpty()) ShowWarningDlg(text);
+}
+
+void TMainForm::AdminException(const QString& message) {
+  __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("!!! Uncaught  exception: %1").arg(message));
+  if (m_ignoreExceptionMode) return;
+  m_ignoreExceptionMode = true;
+  try {
+    Run([&] {
+      if (const auto& dump = MainFormServices().DumpAndNotify) dump(message);
+    });
+    if (const auto& box = MainFormServices().ShowExceptionBox) {
+      box(this, message);
+    } else {
+      QMessageBox b(QMessageBox::Critical, QStringLiteral("Error - ") + QApplication::applicationDisplayName(), message,
+                    QMessageBox::Ok, this);
+      b.setObjectName(QStringLiteral("ExceptionBox"));
+      b.exec();
+    }
+  } catch (...) {
+  }
+  m_ignoreExceptionMode = false;
+}
+
+bool DeliverGuarded(const std::function<bool()>& deliver) {
+  QString message;
+  try {
+    return deliver();
+  } catch (const EVelmError& x) {
+    message = x.Message();
+  } catch (const std::exception& x) {
+    message = QString::fromLocal8Bit(x.what());
+  }
+  if (TMainForm* form = MainForm())
+    form->AdminException(message);
+  else
+    __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("!!! Uncaught  exception: %1").arg(message));
+  return false;
+}
+
+void TMainForm::AdminHelp() {
+  // A menu that is open closes first.
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  qtvcl::MessageBus::Post(this, VELM_CONTEXT_HELP, 15, 0);
+}
+
+void TMainForm::OpenHelpDocument(const QString& file, const QString& what) {
+  const auto& folderOf = MainFormServices().HelpFolder;
+  const QString folder = folderOf ? folderOf() : DefaultHelpFolder();
+  if (folder.isEmpty()) {
+    ShowInfoDlg(QStringLiteral("No %1 is installed with this Velm Administrator.").arg(what));
+    return;
+  }
+  const QString path = QDir(folder).filePath(file);
+  if (!QFileInfo::exists(path)) {
+    ShowInfoDlg(QStringLiteral("No %1 is installed with this Velm Administrator (%2 is missing).").arg(what, QDir::toNativeSeparators(path)));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    ShowError(QStringLiteral("Cannot open %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TMainForm::ShowContextHelp(int context) {
+  // The installed help is one set of pages; a topic is its page "<context>.html" when present.
+  const auto& folderOf = MainFormServices().HelpFolder;
+  const QString folder = folderOf ? folderOf() : DefaultHelpFolder();
+  const QString topic = QStringLiteral("%1.html").arg(context);
+  OpenHelpDocument(context > 0 && !folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(topic)) ? topic : QStringLiteral("index.html"),
+                   QStringLiteral("help"));
+}
+
+void TMainForm::LoadOEM() {
+  const TOEMInfo info = OEMGetInfo();
+  QAction* web = m_actions.value(QStringLiteral("aWebSite"));
+  if (!web->icon().isNull()) {
+    const QPixmap pm = OEMGetBitmap(rpnWebSiteBMP);
+    if (!pm.isNull()) web->setIcon(QIcon(pm));
+  }
+  m_logo->setPixmap(OEMGetBitmap(rpnMainBMP));
+  m_logo->adjustSize();
+  web->setText(QStringLiteral("%1 &Web Site").arg(info.CompanyName));
+  web->setStatusTip(QStringLiteral("Visit %1 Web Site").arg(info.CompanyName));
+  web->setToolTip(web->statusTip());
+  RepositionLogo();
+}
+
+void TMainForm::RepositionLogo() {
+  // The frame's client area already lies above the tool bars and the switch bar.
+  const QWidget* client = m_mdi->viewport();
+  m_logo->move(client->width() - m_logo->width(), client->height() - m_logo->height());
+  m_logo->lower();
+}
+
+void TMainForm::FormShow() {
+  if (Am_I_In_Cluster()) {
+    try {
+      TClasterStatus status;
+      status.ReadStatus();
+      if (status.RedundancyState == REDUN_REQ_MASTER_SELECT) qtvcl::MessageBus::Post(this, VELM_VALIDATE, 0, 0);
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
+  qtvcl::MessageBus::Post(this, VELM_DEVICEPLUGINS_SHOWERRORS, 0, 0);
+  qtvcl::MessageBus::Post(this, VELM_CHECK_REBOOT_REQUIRED, 0, 0);
+  RepositionLogo();
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (e->spontaneous() || m_shown) return;
+  m_shown = true;
+  FormShow();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  RepositionLogo();
 }
 
 bool TMainForm::event(QEvent* e) {
@@ -618,28 +907,101 @@ bool TMainForm::event(QEvent* e) {
     HandleMessage(m->Message().Msg, m->Message().WParam, m->Message().LParam);
     return true;
   }
+  if (e->type() == QEvent::StatusTip) {
+    // Hints go to the first panel; the other panels stay.
+    m_status[0]->setText(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
   return QMainWindow::event(e);
 }
 
-void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr) {
+void TMainForm::SysCommand(qintptr command) {
+  if (m_disableMainMenuClicks) return;
+  switch (command & 0xFFF0) {
+    case SC_MINIMIZE: showMinimized(); break;
+    case SC_MAXIMIZE: showMaximized(); break;
+    case SC_RESTORE: showNormal(); break;
+    case SC_CLOSE: close(); break;
+    default: break;
+  }
+}
+
+void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr lParam) {
+  auto run = [this](const char* action) {
+    if (QAction* a = m_actions.value(QLatin1String(action)); a && a->isEnabled()) a->trigger();
+  };
   switch (msg) {
+    case WM_TIMECHANGE: NotifyAllForms(VELM_SYSTEM_TIME_CHANGE, 0, 0); break;
+    case WM_SYSCOMMAND: SysCommand(wParam); break;
+    case VELM_CHECKLIST_ACTION:
+      if (wParam == 2 || wParam == 4) run("aUsers");
+      else if (wParam == 3) run("aDevices");
+      else if (wParam == 5) run("aDialPlan");
+      break;
     case VELM_ADMIN_LOGIN:
-      UpdateCaption();
+      ConstructCaption();
+      ConnectToLogServer();
       EnableActionsByModel();
       EnableActions();
+      m_dispTimer.start();
+      m_lastPingTick = TickCount();
       break;
     case VELM_ADMIN_LOGOUT:
-      m_status[3]->setText(QStringLiteral("Disconnected"));
+      Run(MainFormServices().LogServerNeedsConnection);
+      m_dispTimer.stop();
+      break;
+    case VELM_ADMIN_DISPATH_RECONNECT:
+      ResetTimeDifference();
+      Run(MainFormServices().ResetGroupRoleCache);
+      FillSysmonMenuAsync();
+      ConnectToLogServer();
+      qtvcl::MessageBus::Post(this, VELM_CHECK_REBOOT_REQUIRED, 0, 0);
+      break;
+    case VELM_SYSLOG_EVENT:
+      if (g_mainForm == this && qtvcl::MdiFrame::Find("TfrmSyslog")) {
+        try {
+          Run(MainFormServices().ReadBufferedSyslogMessages);
+        } catch (const EVelmDllException& e) {
+          ShowDLLException(e);
+        }
+      }
+      break;
+    case VELM_SYSLOG_FORCE_POPUP: ForceSyslogMonitor(); break;
+    case VELM_LOCATIONS_CHANGED: ConstructCaption(); break;
+    case VELM_VALIDATE:
+      ShowWarningDlg(QStringLiteral("Both Primary and Redundant nodes simultaneously attempted to become Cluster Master.\r\n"
+                                    "Redundancy mirroring is now disabled. Master selection is required."));
+      run("aCluster");
+      break;
+    case VELM_ACROBAT_INSTALL_NOTIFY:
+      SetAllowed(QStringLiteral("aUsersManual"), AllowedByRights(QStringLiteral("aUsersManual")));
+      switch (wParam & 0xFF) {
+        case 0:
+        case 2: ShowError(QStringLiteral("Cannot download Acrobat Reader installation package")); break;
+        case 3: ShowError(QStringLiteral("Cannot run Acrobat Reader installation package")); break;
+        case 5: OpenHelpDocument(QStringLiteral("manual.pdf"), QStringLiteral("administrator's manual")); break;
+        default: break;
+      }
+      break;
+    case VELM_GROUP_CHANGE:
+      __DP(QStringLiteral("Group"), 2, QStringLiteral("GroupNotification - %1").arg(wParam));
+      Run(MainFormServices().ResetGroupRoleCache);
+      EnableGroupActions();
       break;
     case VELM_VELMWRENSLAVES_CHANGE: EnableActions(); break;
-    case VELM_GROUP_CHANGE: EnableGroupActions(); break;
-    case VELM_ADMIN_DISPATH_RECONNECT:
     case VELM_SYSMON_CHANGED: FillSysmonMenuAsync(); break;
-    case VELM_SYSLOG_FORCE_POPUP: ForceSyslogMonitor(); break;
     case VELM_REVERT_RPM_STARTED: m_rpmIsReverting = true; break;
     case VELM_REVERT_RPM_FINISHED: m_rpmIsReverting = false; break;
+    case VELM_CONTEXT_HELP: ShowContextHelp(int(lParam)); break;
+    case VELM_DEVICEPLUGINS_SHOWERRORS: ShowDevicePluginsLoadingErrors(); break;
+    case VELM_CHECK_REBOOT_REQUIRED: CheckRebootRequired(); break;
     case VELM_UTC_CLOSE_APPLICATION:
-    case ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER_MSG: close(); break;
+      __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("UTCCloseApplication -- invoked"));
+      QThread::msleep(1000);
+      __DP(QStringLiteral("InternMsg"), 0, QStringLiteral("UTCCloseApplication -- closing"));
+      close();
+      break;
+    case ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER_MSG: m_actions.value(QStringLiteral("aExit"))->trigger(); break;
     case VELM_ENDISABLE_MAIN_MENU_CLICKS: m_disableMainMenuClicks = wParam == 0; break;
     case VELM_RESTORE_INSTANCE:
       if (isMinimized()) showNormal();
@@ -652,6 +1014,11 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
+  // The window manager's close button is the system menu's close.
+  if (e->spontaneous() && m_disableMainMenuClicks) {
+    e->ignore();
+    return;
+  }
   m_dispTimer.stop();
   QMainWindow::closeEvent(e);
   QApplication::quit();
@@ -659,6 +1026,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == m_toolBarSwitch && e->type() == QEvent::Resize) ToolBarSwitchResize();
+  if (m_mdi && watched == m_mdi->viewport() && e->type() == QEvent::Resize) RepositionLogo();
   return QMainWindow::eventFilter(watched, e);
 }
 

@@ -24,6 +24,46 @@ class QToolBar;
 class TAdminSwitch;
 class TRetrieveSysmonThread;
 
+// What the main window asks of components that live elsewhere: the circuit-state poller and the
+// group model (each installs its calls when it is set up), the log-server connection, the
+// support-connection offer and the exception dump. A call left empty does nothing; the ones with
+// an answer fall back to the value noted.
+struct TMainFormServices {
+  std::function<void()> PollCircuits;
+  std::function<int()> GroupRole;                // 0 (not in a group)
+  std::function<void()> ResetGroupRoleCache;
+  std::function<void()> ConnectToLogServer;
+  std::function<void()> LogServerNeedsConnection;
+  std::function<void()> ReadBufferedSyslogMessages;
+  std::function<bool()> DebugLogOn;              // false
+  std::function<bool()> XRPCMonOn;               // false
+  // Offers the support connection; true when the administrator accepts (default: the
+  // confirmation box of the system-controller calls).
+  std::function<bool(QWidget* owner)> ShowCSSConnectOffer;
+  // Writes the dump of an uncaught exception (at most one every ten minutes).
+  std::function<void(const QString& message)> DumpAndNotify;
+  // Shows the exception box (default: an error box captioned "Error - " and the title).
+  std::function<void(QWidget* owner, const QString& message)> ShowExceptionBox;
+  // The folder of the installed help (default: "help" beside the program, then
+  // "../share/velmadmin/help"); empty when none is installed.
+  std::function<QString()> HelpFolder;
+  // Milliseconds of a monotonic clock, wrapping at 2^32 (default: the steady clock).
+  std::function<std::uint32_t()> TickCount;
+};
+
+TMainFormServices& MainFormServices();
+
+// The report of the device plug-ins: the loading errors in order (the list is emptied), and a
+// line when none was loaded; empty when there is nothing to say.
+QString DevicePluginsLoadingReport(QStringList& errors, int modulesLoaded);
+
+// Delivers one event; an exception that leaves it goes to the main window's exception box (only
+// logged while there is none) and the event counts as not handled.
+bool DeliverGuarded(const std::function<bool()>& deliver);
+
+// The main window's caption for a system address and default location, with the run modes.
+QString MainFormCaption(const QString& address, const QString& location, bool debug, bool utc);
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
@@ -78,8 +118,35 @@ public:
   int WorkingTicks() const { return m_workingTicks; }
   QLabel* StatusPanel(int i) const { return m_status[i]; }
 
+  // "Velm Administrator : <address>   Location : <default location>", with the run modes.
+  void ConstructCaption();
+  // One tick of the display timer (every 250 ms while it runs).
+  void DisplayTimerTick();
+  bool DisplayTimerActive() const { return m_dispTimer.isActive(); }
+  std::uint32_t LastPingTick() const { return m_lastPingTick; }
+  void SetLastPingTick(std::uint32_t tick) { m_lastPingTick = tick; }
+  // The support-connection status into panel 2 and the check mark of aCustomerService.
+  void CS_CheckStatus();
+  // Panel 3 shows "Restart required" while the system asks for a restart.
+  void CheckRebootRequired();
+  bool RestartRequiredShown() const { return m_restartRequired; }
+  // The plug-in manager's report, shown as a warning when not empty.
+  void ShowDevicePluginsLoadingErrors();
+  // An exception that reached the event loop: logged, and shown in one box at a time.
+  void AdminException(const QString& message);
+  bool ExceptionBoxShowing() const { return m_ignoreExceptionMode; }
+  // F1: closes an open menu and asks for the help of the active window.
+  void AdminHelp();
+  void ShowContextHelp(int context);
+  void LoadOEM();
+  void RepositionLogo();
+  QLabel* Logo() const { return m_logo; }
+  bool MainMenuClicksDisabled() const { return m_disableMainMenuClicks; }
+
 protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -88,7 +155,10 @@ private:
   void CreateMenus();
   void OnDisplayTimer();
   void HandleMessage(std::uint32_t msg, qintptr wParam, qintptr lParam);
-  void UpdateCaption();
+  void ConnectToLogServer();
+  void FormShow();
+  void SysCommand(qintptr command);
+  void OpenHelpDocument(const QString& file, const QString& what);
   void SetAllowed(const QString& name, bool allowed);
   bool Implemented(const QString& name) const;
   void SaveWindowLayout();
@@ -104,6 +174,7 @@ private:
   QToolBar* m_toolBar = nullptr;
   QToolBar* m_toolBarSwitch = nullptr;
   QLabel* m_status[4] = {};
+  QLabel* m_logo = nullptr;
   QHash<QString, QAction*> m_actions;
   QHash<QString, QMenu*> m_menus;
   QHash<QString, QString> m_windowOf;
@@ -123,6 +194,11 @@ private:
   bool m_debugSystemMonitorsVisible = false;
   bool m_destroying = false;
   bool m_rpmIsReverting = false;
+  bool m_ignoreExceptionMode = false;
+  bool m_disconnectedFromCS = false;
+  bool m_csPopUpFlag = true;
+  bool m_restartRequired = false;
+  bool m_shown = false;
 };
 
 TMainForm* MainForm();

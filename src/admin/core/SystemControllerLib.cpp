@@ -114,6 +114,8 @@ void InstallLibrarySystemControllerCalls() {
     SCCS_Status_Emerg(address.constData(), &s.v, node);
     return int(s.v.status);
   };
+  c.CSIsConnectionRequired = [] { return SCCS_IsConnectionRequired(); };
+  c.CSConnect = [](const QByteArray& server, int node) { SCCS_Connect(server.constData(), node); };
   c.CSConnectEmerg = [](const QByteArray& address, const QByteArray& server, int node) {
     SCCS_Connect_Emerg(address.constData(), server.constData(), node);
   };

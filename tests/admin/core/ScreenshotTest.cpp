@@ -10,15 +10,20 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MainForm.h"
+#include "core/SystemController.h"
 #include "core/VelmConnection.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/UTC_Mode.h"
+#include "uilib/sysmgmt/SYS_Exports.h"
 #include "uilib/VelmUILibA.h"
 #include "../../sim/SimTestSupport.h"
 #include "CoreTestEnvironment.h"
@@ -41,11 +46,27 @@ void settle(int ms) {
   while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The window's picture; a top-level window gets a plain title bar with its caption drawn above it
+// (offscreen there is no window manager to draw one).
+QImage picture(QWidget* w, bool withCaption) {
+  const QImage body = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (!withCaption) return body;
+  constexpr int kBar = 24;
+  QImage out(body.width(), body.height() + kBar, QImage::Format_RGB32);
+  out.fill(QColor(0x3c, 0x4a, 0x5c));
+  QPainter p(&out);
+  p.drawImage(0, kBar, body);
+  p.setPen(Qt::white);
+  p.setFont(QApplication::font());
+  p.drawText(QRect(8, 0, body.width() - 16, kBar), Qt::AlignLeft | Qt::AlignVCenter, w->windowTitle());
+  return out;
+}
+
 // Compares with the stored picture: a channel may differ by 24, and at most 0.5% of the pixels
 // may differ more.
-void compare(QWidget* w, const QString& name) {
+void compare(QWidget* w, const QString& name, bool withCaption = false) {
   settle(300);
-  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shot = picture(w, withCaption);
   const QString path = QStringLiteral(VELM_SCREENS_DIR "/") + name + QStringLiteral(".png");
   if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
     ASSERT_TRUE(shot.save(path));
@@ -91,10 +112,47 @@ TEST(Screens, MainWindow) {
   ASSERT_TRUE(login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause));
   LoadAdminProfile();
   Globals().VelmConnected = true;
+  // The system asks for a restart and runs its support connection: both show in the status bar.
+  system.sim->control().set_number("reboot_requested", 1);
+  system.sim->control().set_number("cs_status:-1", CS_CONNECTED);
+  Globals().optTechSupport = QStringLiteral("support.vedavo.example");
+  InstallLibrarySystemControllerCalls();
+  std::uint32_t tick = 0;
+  MainFormServices().TickCount = [&tick] { return tick; };
   TMainForm form;
   form.setFixedSize(1024, 640);
   form.show();
-  compare(&form, QStringLiteral("main-window"));
+  tick = 5000;
+  form.DisplayTimerTick();
+  compare(&form, QStringLiteral("main-window"), true);
+  MainFormServices() = TMainFormServices();
+  SystemControllerCalls() = TSystemControllerCalls();
+  Globals().optTechSupport.clear();
+  disconnect_from_velm();
+}
+
+// The main window logged in to the demonstration system, as scripts/run opens it.
+TEST(Screens, MainWindowOnTheDemoSystem) {
+  Velmsim_Options o;
+  o.address = loopback((200u << 8) | 6u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
+  bool compatible = false;
+  ASSERT_TRUE(connect_to(QStringLiteral("127.0.200.6"), compatible));
+  QString err;
+  bool again = false;
+  TProblemCause cause;
+  ASSERT_TRUE(login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause));
+  LoadAdminProfile();
+  Globals().VelmConnected = true;
+  InstallLibrarySystemControllerCalls();
+  TMainForm form;
+  form.setFixedSize(1024, 640);
+  form.show();
+  compare(&form, QStringLiteral("main-window-demo"), true);
+  SystemControllerCalls() = TSystemControllerCalls();
   disconnect_from_velm();
 }
 

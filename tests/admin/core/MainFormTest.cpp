@@ -1,0 +1,625 @@
+// The main window's own life against velmsim: caption and status bar, the display timer, the
+// window messages it handles, the exception box, help, branding and its saved placement.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "common/DebugOutput.h"
+#include "core/DllMessageReceiver.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MainForm.h"
+#include "core/MessageDlg.h"
+#include "core/SystemController.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "qtvcl/MdiFrame.h"
+#include "qtvcl/MessageBus.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Velmsim.h"
+#include "../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+
+#include "uilib/sysmgmt/SYS_Exports.h"
+#include "uilib/system/SystemExports.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QLatin1Char('|')).toStdString(); }
+
+// Takes the desktop's opening of local files.
+class Opener : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl>* out = nullptr;
+  Q_INVOKABLE void open(const QUrl& u) { out->append(u); }
+};
+
+class TfrmUsers : public QWidget {
+  Q_OBJECT
+};
+class TfrmMDevices : public QWidget {
+  Q_OBJECT
+};
+class TfrmDialPlan : public QWidget {
+  Q_OBJECT
+};
+class TfrmSyslog : public QWidget {
+  Q_OBJECT
+};
+class TfrmClusterMonitor : public QWidget {
+  Q_OBJECT
+};
+
+namespace {
+
+constexpr const char* kPassword = "Form-Test-Pw1";
+const QString kAddress = QStringLiteral("127.0.200.3");
+
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+Velmsim_Options options() {
+  Velmsim_Options o;
+  o.address = loopback((200u << 8) | 3u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  return o;
+}
+
+// Number of suppressed message boxes, and the ones added since.
+struct Boxes {
+  int start = int(SuppressedMessages().size());
+  QStringList added() const { return SuppressedMessages().mid(start); }
+};
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CoreLogin(kAddress, QStringLiteral("admin"), QLatin1String(kPassword)));
+    Globals().VelmConnected = true;
+    InstallLibrarySystemControllerCalls();
+    tick = 100000;
+    MainFormServices().TickCount = [this] { return tick; };
+  }
+  void TearDown() override {
+    MainFormServices() = TMainFormServices();
+    TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+    Globals().optDebugMode = false;
+    disconnect_from_velm();
+    TWindowRegistry::Clear();
+    ResetSystemControllerState();
+    SystemControllerCalls() = TSystemControllerCalls();
+  }
+  template <class W>
+  void registerWindow(const char* cls, int* made = nullptr) {
+    TWindowRegistry::Register(QLatin1String(cls), [made](QWidget*) {
+      if (made) ++*made;
+      return new W;
+    });
+  }
+  std::uint32_t tick = 0;
+  Sim_Fixture system{options()};
+};
+
+QStringList openWindows(TMainForm& form) {
+  QStringList out;
+  for (QMdiSubWindow* sub : form.Frame()->subWindowList(QMdiArea::CreationOrder))
+    if (sub->widget()) out << QString::fromLatin1(sub->widget()->metaObject()->className());
+  return out;
+}
+
+// ---- caption and status bar --------------------------------------------------------------------
+
+TEST(Caption, NamesTheSystemAndLocationAndTheRunModes) {
+  const struct {
+    bool debug, utc;
+    const char* suffix;
+  } cases[] = {{false, false, ""}, {true, false, " (Debug Mode)"}, {false, true, " (UTC Mode)"},
+               {true, true, " (Debug and UTC Mode)"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(MainFormCaption(QStringLiteral("10.0.0.1"), QStringLiteral("Head office"), c.debug, c.utc),
+              QStringLiteral("Velm Administrator : 10.0.0.1   Location : Head office") + QLatin1String(c.suffix));
+}
+
+TEST_F(MainFormTest, TheCaptionShowsTheDefaultLocationAndIsRebuiltWhenLocationsChange) {
+  TMainForm form;
+  EXPECT_EQ(form.windowTitle(), "Velm Administrator : 127.0.200.3   Location : Head office (UTC Mode)");
+  Globals().optDebugMode = true;
+  qtvcl::MessageBus::Send(&form, VELM_LOCATIONS_CHANGED);
+  EXPECT_EQ(form.windowTitle(), "Velm Administrator : 127.0.200.3   Location : Head office (Debug and UTC Mode)");
+  // Without a connection there is no default location to name.
+  disconnect_from_velm();
+  form.ConstructCaption();
+  EXPECT_EQ(form.windowTitle(), "Velm Administrator : 127.0.200.3   Location : Invalid location (Debug and UTC Mode)");
+}
+
+TEST_F(MainFormTest, TheStatusBarHasItsFourPanelsAndHintsGoToTheFirst) {
+  TMainForm form;
+  form.resize(1100, 600);
+  form.show();
+  const int widths[] = {200, 300, 350};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(form.StatusPanel(i)->minimumWidth(), widths[i]);
+    EXPECT_EQ(form.StatusPanel(i)->maximumWidth(), widths[i]);
+  }
+  EXPECT_EQ(form.StatusPanel(3)->minimumWidth(), 50);
+  QStatusTipEvent tip(QStringLiteral("Exit application"));
+  QApplication::sendEvent(&form, &tip);
+  EXPECT_EQ(form.StatusPanel(0)->text(), "Exit application");
+  EXPECT_TRUE(form.StatusPanel(1)->text().isEmpty());
+  EXPECT_TRUE(form.StatusPanel(3)->isVisible());  // a hint hides no panel
+  for (int i = 1; i < 4; ++i) EXPECT_NE(form.StatusPanel(i)->text(), "Connected");
+}
+
+TEST_F(MainFormTest, RestartRequiredShowsInRedBoldWhileTheSystemAsksForIt) {
+  TMainForm form;
+  form.show();
+  WaitUntil([&] { return false; }, 100);  // the posts of the first show
+  EXPECT_FALSE(form.RestartRequiredShown());
+  EXPECT_TRUE(form.StatusPanel(3)->text().isEmpty());
+
+  system.sim->control().set_number("reboot_requested", 1);
+  qtvcl::MessageBus::Send(&form, VELM_CHECK_REBOOT_REQUIRED);
+  EXPECT_TRUE(form.RestartRequiredShown());
+  EXPECT_EQ(form.StatusPanel(3)->text(), "Restart required");
+  EXPECT_TRUE(form.StatusPanel(3)->styleSheet().contains(QLatin1String("color: red")));
+  EXPECT_TRUE(form.StatusPanel(3)->styleSheet().contains(QLatin1String("bold")));
+
+  // A reconnection checks again.
+  system.sim->control().set_number("reboot_requested", 0);
+  qtvcl::MessageBus::Send(&form, VELM_ADMIN_DISPATH_RECONNECT);
+  ASSERT_TRUE(WaitUntil([&] { return !form.RestartRequiredShown(); }));
+  EXPECT_TRUE(form.StatusPanel(3)->text().isEmpty());
+  EXPECT_TRUE(form.StatusPanel(3)->styleSheet().isEmpty());
+}
+
+// ---- display timer -----------------------------------------------------------------------------
+
+TEST_F(MainFormTest, ATickWorksOnlyMoreThanASecondAfterTheLastAndSurvivesTheWrap) {
+  TMainForm form;
+  BusProbe probe;
+  const struct {
+    std::uint32_t last, now;
+    bool works;
+  } cases[] = {{100000, 100250, false},     {100000, 100500, false},    {100000, 100750, false},
+               {100000, 101000, false},     {100000, 101001, true},     {0xFFFFFF00u, 0x000000FFu, false},
+               {0xFFFFFF00u, 0x000002E9u, true}};
+  for (const auto& c : cases) {
+    form.SetLastPingTick(c.last);
+    tick = c.now;
+    const int before = form.WorkingTicks();
+    probe.seen.clear();
+    form.DisplayTimerTick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.WorkingTicks() - before, c.works ? 1 : 0) << c.last << " -> " << c.now;
+    EXPECT_EQ(probe.seen.contains(VELM_MONITOR_TIMER), c.works) << c.last << " -> " << c.now;
+    EXPECT_EQ(form.LastPingTick(), c.works ? c.now : c.last);
+  }
+}
+
+TEST_F(MainFormTest, ATickPollsCircuitsChecksSupportAndSetsTheDebugMarks) {
+  Globals().optDebugMode = true;
+  int polls = 0;
+  MainFormServices().PollCircuits = [&] { ++polls; };
+  MainFormServices().DebugLogOn = [] { return true; };
+  MainFormServices().XRPCMonOn = [] { return false; };
+  system.sim->control().set_number("cs_status:-1", IPC_SC::CS_CONNECTED);
+  Globals().optTechSupport = QStringLiteral("support.example");
+  TMainForm form;
+  form.SetLastPingTick(0);
+  form.DisplayTimerTick();
+  EXPECT_EQ(polls, 1);
+  EXPECT_EQ(form.StatusPanel(2)->text(), "Technical support : Connected to support.example");
+  EXPECT_TRUE(form.Action(QStringLiteral("aCustomerService"))->isChecked());
+  EXPECT_TRUE(form.Action(QStringLiteral("aDebugLog"))->isChecked());
+  EXPECT_FALSE(form.Action(QStringLiteral("aXRPCMon"))->isChecked());
+
+  system.sim->control().set_number("cs_status:-1", IPC_SC::CS_NOT_RUNNING);
+  tick += 2000;
+  form.DisplayTimerTick();
+  EXPECT_TRUE(form.StatusPanel(2)->text().isEmpty());
+  EXPECT_FALSE(form.Action(QStringLiteral("aCustomerService"))->isChecked());
+  Globals().optTechSupport.clear();
+}
+
+TEST_F(MainFormTest, TheFirstTickOffersTheSupportConnectionTheSystemAsksFor) {
+  system.sim->control().set_number("cs_connection_required", 1);
+  int offers = 0;
+  MainFormServices().ShowCSSConnectOffer = [&](QWidget*) { return ++offers > 0; };
+  Globals().optTechSupport = QStringLiteral("support.example");
+  TMainForm form;
+  form.SetLastPingTick(0);
+  form.DisplayTimerTick();
+  EXPECT_EQ(offers, 1);
+  // The system now runs the support connection; the next tick reports it, with no new offer.
+  tick += 2000;
+  form.DisplayTimerTick();
+  EXPECT_EQ(offers, 1);
+  EXPECT_EQ(form.StatusPanel(2)->text(), "Technical support : Connected to support.example");
+  Globals().optTechSupport.clear();
+}
+
+TEST_F(MainFormTest, NoServerWorkWhileTheReceiverIsIgnorantOrTheConnectionBroken) {
+  int polls = 0;
+  MainFormServices().PollCircuits = [&] { ++polls; };
+  TMainForm form;
+  BusProbe probe;
+  form.SetLastPingTick(0);
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(true);
+  form.DisplayTimerTick();
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+  VelmConnection()->SetBroken(true);
+  form.DisplayTimerTick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(polls, 0);
+  EXPECT_EQ(form.WorkingTicks(), 0);
+  EXPECT_FALSE(probe.seen.contains(VELM_MONITOR_TIMER));
+  VelmConnection()->SetBroken(false);
+  form.DisplayTimerTick();
+  EXPECT_EQ(polls, 1);
+}
+
+TEST_F(MainFormTest, ALibraryErrorInTheTickIsShownOnceAndTheNextTickTriesAgain) {
+  bool fail = true;
+  MainFormServices().PollCircuits = [&] {
+    if (fail) throw EVelmDllException(QStringLiteral("Circuit states are not available"));
+  };
+  TMainForm form;
+  BusProbe probe;
+  form.SetLastPingTick(0);
+  Boxes boxes;
+  form.DisplayTimerTick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.added(), QStringList{"Circuit states are not available"});
+  EXPECT_EQ(form.LastPingTick(), 0u);
+  EXPECT_FALSE(probe.seen.contains(VELM_MONITOR_TIMER));
+  fail = false;
+  tick += 250;
+  form.DisplayTimerTick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.LastPingTick(), tick);
+  EXPECT_TRUE(probe.seen.contains(VELM_MONITOR_TIMER));
+  EXPECT_EQ(boxes.added().size(), 1);
+}
+
+TEST_F(MainFormTest, LogoutStopsTheTimerAndLoginStartsItWithAFreshTick) {
+  int needs = 0, connects = 0;
+  MainFormServices().LogServerNeedsConnection = [&] { ++needs; };
+  MainFormServices().ConnectToLogServer = [&] { ++connects; };
+  TMainForm form;
+  EXPECT_EQ(connects, 1);
+  EXPECT_TRUE(form.DisplayTimerActive());
+  qtvcl::MessageBus::Send(&form, VELM_ADMIN_LOGOUT);
+  EXPECT_FALSE(form.DisplayTimerActive());
+  EXPECT_EQ(needs, 1);
+  tick = 555555;
+  qtvcl::MessageBus::Send(&form, VELM_ADMIN_LOGIN);
+  EXPECT_TRUE(form.DisplayTimerActive());
+  EXPECT_EQ(form.LastPingTick(), 555555u);
+  EXPECT_EQ(connects, 2);
+  tick += 1000;
+  form.DisplayTimerTick();
+  EXPECT_EQ(form.WorkingTicks(), 0);  // the first work waits for more than a second
+}
+
+TEST_F(MainFormTest, ALogServerErrorIsShownNotSwallowed) {
+  MainFormServices().ConnectToLogServer = [] { throw EVelmDllException(QStringLiteral("Log server refused")); };
+  Boxes boxes;
+  TMainForm form;
+  EXPECT_EQ(boxes.added(), QStringList{"Log server refused"});
+}
+
+// ---- window messages ---------------------------------------------------------------------------
+
+TEST_F(MainFormTest, AChecklistActionOpensTheWindowOfItsIssue) {
+  registerWindow<TfrmUsers>("TfrmUsers");
+  registerWindow<TfrmMDevices>("TfrmMDevices");
+  registerWindow<TfrmDialPlan>("TfrmDialPlan");
+  const struct {
+    int wParam;
+    const char* opens;
+  } cases[] = {{1, nullptr}, {2, "TfrmUsers"}, {3, "TfrmMDevices"}, {4, "TfrmUsers"}, {5, "TfrmDialPlan"}, {6, nullptr}};
+  TMainForm form;
+  form.EnableActions();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(form.CloseAllChildren());
+    QCoreApplication::processEvents();
+    qtvcl::MessageBus::Send(&form, VELM_CHECKLIST_ACTION, c.wParam);
+    EXPECT_EQ(openWindows(form), c.opens ? QStringList{QLatin1String(c.opens)} : QStringList()) << c.wParam;
+  }
+}
+
+TEST_F(MainFormTest, AReconnectionResetsTheCachesAndReconnectsTheLogServer) {
+  int roleResets = 0, connects = 0;
+  MainFormServices().ResetGroupRoleCache = [&] { ++roleResets; };
+  MainFormServices().ConnectToLogServer = [&] { ++connects; };
+  TMainForm form;
+  VelmTimeDifference();
+  ASSERT_TRUE(TimeDifferenceRetrieved());
+  BusProbe probe;
+  qtvcl::MessageBus::Send(&form, VELM_ADMIN_DISPATH_RECONNECT);
+  EXPECT_FALSE(TimeDifferenceRetrieved());
+  EXPECT_EQ(roleResets, 1);
+  EXPECT_EQ(connects, 2);
+  EXPECT_TRUE(form.SysmonRetrievalPending() || WaitUntil([&] { return !form.SysmonRetrievalPending(); }));
+  // A group change resets the role cache too.
+  qtvcl::MessageBus::Send(&form, VELM_GROUP_CHANGE, 7);
+  EXPECT_EQ(roleResets, 2);
+  WaitUntil([&] { return !form.SysmonRetrievalPending(); });
+}
+
+TEST_F(MainFormTest, TheClockChangeIsPassedToEveryWindow) {
+  TMainForm form;
+  BusProbe probe;
+  qtvcl::MessageBus::Send(&form, WM_TIMECHANGE);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(probe.seen.contains(VELM_SYSTEM_TIME_CHANGE));
+}
+
+TEST_F(MainFormTest, SystemMenuCommandsAreDroppedWhileMenuClicksAreDisabled) {
+  TMainForm form;
+  form.show();
+  qtvcl::MessageBus::Send(&form, VELM_ENDISABLE_MAIN_MENU_CLICKS, 0);
+  EXPECT_TRUE(form.MainMenuClicksDisabled());
+  qtvcl::MessageBus::Send(&form, WM_SYSCOMMAND, 0xF020);  // minimize
+  EXPECT_FALSE(form.isMinimized());
+  qtvcl::MessageBus::Send(&form, VELM_ENDISABLE_MAIN_MENU_CLICKS, 1);
+  EXPECT_FALSE(form.MainMenuClicksDisabled());
+  qtvcl::MessageBus::Send(&form, WM_SYSCOMMAND, 0xF020);
+  EXPECT_TRUE(form.isMinimized());
+}
+
+TEST_F(MainFormTest, SyslogEventsAreReadOnlyWhileTheSyslogWindowIsOpen) {
+  int reads = 0;
+  MainFormServices().ReadBufferedSyslogMessages = [&] { ++reads; };
+  registerWindow<TfrmSyslog>("TfrmSyslog");
+  TMainForm form;
+  form.EnableActions();
+  qtvcl::MessageBus::Send(&form, VELM_SYSLOG_EVENT);
+  EXPECT_EQ(reads, 0);
+  form.Action(QStringLiteral("aSyslogMonitor"))->trigger();
+  qtvcl::MessageBus::Send(&form, VELM_SYSLOG_EVENT);
+  EXPECT_EQ(reads, 1);
+}
+
+TEST_F(MainFormTest, MasterSelectionWarnsAndOpensTheClusterWindow) {
+  registerWindow<TfrmClusterMonitor>("TfrmClusterMonitor");
+  TMainForm form;
+  form.EnableActions();
+  ASSERT_TRUE(form.Action(QStringLiteral("aCluster"))->isEnabled());
+  Boxes boxes;
+  qtvcl::MessageBus::Send(&form, VELM_VALIDATE);
+  EXPECT_EQ(boxes.added(), QStringList{"Both Primary and Redundant nodes simultaneously attempted to become Cluster Master.\r\n"
+                                       "Redundancy mirroring is now disabled. Master selection is required."});
+  EXPECT_EQ(openWindows(form), QStringList{"TfrmClusterMonitor"});
+}
+
+TEST_F(MainFormTest, TheManualNoticeEnablesTheActionAndReportsByCode) {
+  QTemporaryDir help;
+  MainFormServices().HelpFolder = [&] { return help.path(); };
+  QList<QUrl> opened;
+  const struct {
+    int code;
+    const char* box;
+  } cases[] = {{0, "Cannot download Acrobat Reader installation package"},
+               {0x102, "Cannot download Acrobat Reader installation package"},
+               {3, "Cannot run Acrobat Reader installation package"},
+               {5, "No administrator's manual is installed with this Velm Administrator"},
+               {1, nullptr},
+               {4, nullptr}};
+  TMainForm form;
+  QAction* manual = form.Action(QStringLiteral("aUsersManual"));
+  for (const auto& c : cases) {
+    manual->setEnabled(false);
+    Boxes boxes;
+    qtvcl::MessageBus::Send(&form, VELM_ACROBAT_INSTALL_NOTIFY, c.code);
+    EXPECT_TRUE(manual->isEnabled()) << c.code;
+    if (c.box) {
+      ASSERT_EQ(boxes.added().size(), 1) << c.code;
+      EXPECT_TRUE(boxes.added()[0].startsWith(QLatin1String(c.box))) << boxes.added()[0].toStdString();
+    } else {
+      EXPECT_TRUE(boxes.added().isEmpty()) << c.code;
+    }
+  }
+  // With the manual installed it opens on the desktop.
+  QFile pdf(QDir(help.path()).filePath(QStringLiteral("manual.pdf")));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.close();
+  Opener opener;
+  opener.out = &opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+  Boxes boxes;
+  manual->trigger();
+  EXPECT_FALSE(manual->isEnabled());  // until the notice comes back
+  ASSERT_TRUE(WaitUntil([&] { return !opened.isEmpty(); }));
+  EXPECT_TRUE(manual->isEnabled());
+  EXPECT_EQ(opened.value(0).toLocalFile(), pdf.fileName());
+  EXPECT_TRUE(boxes.added().isEmpty());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// ---- plug-in report, exception box, help -------------------------------------------------------
+
+TEST_F(MainFormTest, ThePluginReportListsErrorsInOrderAndSaysWhenNoneLoaded) {
+  QStringList errors;
+  EXPECT_EQ(DevicePluginsLoadingReport(errors, 0), "No device plugins were loaded!");
+  EXPECT_EQ(DevicePluginsLoadingReport(errors, 2), "");
+  errors << QStringLiteral("DP_Zeta.plg: bad version") << QStringLiteral("DP_Alpha.plg: missing entry");
+  EXPECT_EQ(DevicePluginsLoadingReport(errors, 0),
+            "There were errors when loading device plugins:\r\n\r\nDP_Alpha.plg: missing entry\r\nDP_Zeta.plg: bad version"
+            "\r\n\r\nNo device plugins were loaded!");
+  EXPECT_TRUE(errors.isEmpty());
+  errors << QStringLiteral("DP_Beta.plg: bad version");
+  EXPECT_EQ(DevicePluginsLoadingReport(errors, 1), "There were errors when loading device plugins:\r\n\r\nDP_Beta.plg: bad version");
+  // The window asks for the report when it is first shown (no plug-in is loaded here).
+  TMainForm form;
+  Boxes boxes;
+  form.show();
+  ASSERT_TRUE(WaitUntil([&] { return boxes.added().contains(QStringLiteral("No device plugins were loaded!")); }));
+}
+
+TEST_F(MainFormTest, OneExceptionBoxAtATimeEveryExceptionLogged) {
+  QStringList log;
+  SetDebugPrintSink([&](const QByteArray& group, int, const QByteArray& text) {
+    if (group == "InternMsg") log << QString::fromUtf8(text);
+  });
+  int boxes = 0;
+  QString caption;
+  TMainForm form;
+  MainFormServices().ShowExceptionBox = [&](QWidget*, const QString& message) {
+    ++boxes;
+    caption = message;
+    // A second failure while the box is open (a timer, say).
+    form.AdminException(QStringLiteral("second"));
+    EXPECT_TRUE(form.ExceptionBoxShowing());
+  };
+  form.AdminException(QStringLiteral("first"));
+  SetDebugPrintSink(nullptr);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(caption, "first");
+  EXPECT_EQ(log, (QStringList{"!!! Uncaught  exception: first", "!!! Uncaught  exception: second"}));
+  EXPECT_FALSE(form.ExceptionBoxShowing());
+  // A box that fails to show does not leave the mode on.
+  MainFormServices().ShowExceptionBox = [&](QWidget*, const QString&) { throw std::runtime_error("no display"); };
+  form.AdminException(QStringLiteral("third"));
+  EXPECT_FALSE(form.ExceptionBoxShowing());
+}
+
+TEST_F(MainFormTest, AnExceptionLeavingAnEventReachesTheBox) {
+  QStringList shown;
+  MainFormServices().ShowExceptionBox = [&](QWidget*, const QString& message) { shown << message; };
+  TMainForm form;
+  EXPECT_TRUE(DeliverGuarded([] { return true; }));
+  EXPECT_FALSE(DeliverGuarded([]() -> bool { throw EVelmError(QStringLiteral("Record is locked")); }));
+  EXPECT_FALSE(DeliverGuarded([]() -> bool { throw std::runtime_error("out of range"); }));
+  EXPECT_EQ(shown, (QStringList{"Record is locked", "out of range"}));
+}
+
+TEST_F(MainFormTest, HelpClosesAnOpenMenuAndSaysPlainlyWhenNoneIsInstalled) {
+  MainFormServices().HelpFolder = [] { return QString(); };
+  TMainForm form;
+  form.show();
+  QMenu* file = form.Menu(QStringLiteral("File"));
+  file->popup(QPoint(10, 10));
+  ASSERT_TRUE(WaitUntil([&] { return file->isVisible(); }));
+  Boxes boxes;
+  form.AdminHelp();
+  EXPECT_FALSE(file->isVisible());
+  EXPECT_FALSE(boxes.added().contains(QStringLiteral("No help is installed with this Velm Administrator.")));  // after the hook
+  ASSERT_TRUE(WaitUntil([&] { return boxes.added().contains(QStringLiteral("No help is installed with this Velm Administrator.")); }));
+
+  // An installed help opens its start page, or the topic's page when there is one.
+  QTemporaryDir help;
+  for (const char* page : {"index.html", "42.html"}) {
+    QFile f(QDir(help.path()).filePath(QLatin1String(page)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  MainFormServices().HelpFolder = [&] { return help.path(); };
+  QList<QUrl> opened;
+  Opener opener;
+  opener.out = &opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+  form.Action(QStringLiteral("aHelpTopics"))->trigger();
+  qtvcl::MessageBus::Send(&form, VELM_CONTEXT_HELP, 15, 42);
+  qtvcl::MessageBus::Send(&form, VELM_CONTEXT_HELP, 15, 7);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(opened.size(), 3);
+  EXPECT_TRUE(opened[0].toLocalFile().endsWith(QLatin1String("/index.html")));
+  EXPECT_TRUE(opened[1].toLocalFile().endsWith(QLatin1String("/42.html")));
+  EXPECT_TRUE(opened[2].toLocalFile().endsWith(QLatin1String("/index.html")));
+}
+
+// ---- branding, placement, the show-time checks ---------------------------------------------------
+
+TEST_F(MainFormTest, TheBrandNamesTheWebSiteEntryAndItsLogoSitsBottomRight) {
+  const struct {
+    const char* oem;
+    const char* company;
+  } cases[] = {{"", "Vedavo"}, {"HALVORN", "Halvorn"}, {"nobody", "Vedavo"}};
+  for (const auto& c : cases) {
+    Globals().optOEM = QLatin1String(c.oem);
+    TMainForm form;
+    EXPECT_EQ(form.Action(QStringLiteral("aWebSite"))->text(), QStringLiteral("%1 &Web Site").arg(QLatin1String(c.company)));
+    EXPECT_EQ(form.Action(QStringLiteral("aWebSite"))->statusTip(), QStringLiteral("Visit %1 Web Site").arg(QLatin1String(c.company)));
+    form.resize(900, 600);
+    form.show();
+    QCoreApplication::processEvents();
+    const QWidget* client = form.Frame()->viewport();
+    ASSERT_FALSE(form.Logo()->pixmap().isNull());
+    EXPECT_EQ(form.Logo()->geometry().bottomRight(), client->rect().bottomRight());
+    form.resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.Logo()->geometry().bottomRight(), client->rect().bottomRight());
+  }
+  Globals().optOEM.clear();
+}
+
+TEST_F(MainFormTest, ThePlacementIsSavedAndRestored) {
+  {
+    TMainForm form;
+    form.showNormal();
+    form.resize(777, 555);
+    QCoreApplication::processEvents();
+  }
+  TMainForm again;
+  EXPECT_EQ(again.size(), QSize(777, 555));
+}
+
+void ClusterNeedingMasterSelection(Sim_System_Store& store) {
+  IPC_SC::t_cluster_local_config member;
+  IPC_SC::t_cluster_local_config_Construct(&member);
+  member.type = IPC_SC::CLUSTER_2NODE_TYPE;
+  member.cluster_id = 3;
+  member.port = 1;
+  member.role = MASTER_NODE_ROLE;
+  store.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &member);
+  IPC_SC::t_cluster_node_config nodes[2] = {};
+  nodes[0].PortID_Velm = static_cast<IPC_SC::VelmClusterNodePort>(1);
+  nodes[0].RoleID = MASTER_NODE_ROLE;
+  nodes[0].SN = const_cast<char*>("SN-A");
+  nodes[1].PortID_Velm = static_cast<IPC_SC::VelmClusterNodePort>(5);
+  nodes[1].RoleID = MASTER_NODE_ROLE;
+  nodes[1].SN = const_cast<char*>("SN-B");
+  IPC_SC::t_full_cluster_config cfg;
+  IPC_SC::t_full_cluster_config_Construct(&cfg);
+  cfg.ClusterType = IPC_SC::CLUSTER_2NODE_TYPE;
+  cfg.ClusterID = 3;
+  cfg.NumberOfNodes = 2;
+  cfg.ClusterNode.len = 2;
+  cfg.ClusterNode.val = nodes;
+  store.set_record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &cfg);
+  store.set_number("cluster_state", IPC_SC::NS_OPERATIONAL);
+  store.set_number("cluster_redundancy", IPC_SC::REDUN_REQ_MASTER_SELECT);
+}
+
+TEST_F(MainFormTest, ShowingTheWindowOfAClusterThatNeedsAMasterWarns) {
+  registerWindow<TfrmClusterMonitor>("TfrmClusterMonitor");
+  ClusterNeedingMasterSelection(system.sim->system_store());
+  Boxes boxes;
+  TMainForm form;
+  form.EnableActions();
+  form.show();
+  ASSERT_TRUE(WaitUntil([&] { return openWindows(form).contains(QStringLiteral("TfrmClusterMonitor")); }));
+  EXPECT_TRUE(boxes.added().contains(
+      "Both Primary and Redundant nodes simultaneously attempted to become Cluster Master.\r\n"
+      "Redundancy mirroring is now disabled. Master selection is required."));
+}
+
+}  // namespace
+
+#include "MainFormTest.moc"
