@@ -302,6 +302,20 @@ TEST_F(MapleDevice, TreeWithoutKeysLoadsEmpty) {
   EXPECT_TRUE(d->VPN_Preshared_Key.isEmpty());
 }
 
+// A stored tree that marks a setting optional cannot be read as settings: it loads as an empty
+// tree would, and the next writing replaces it.
+TEST_F(MapleDevice, TreeMarkingASettingOptionalLoadsEmpty) {
+  for (const char* text : {"WAN_IP = \"203.0.113.20\", opt PoE_Pass = \"secret\"",
+                           "opt WAN_IP = \"203.0.113.20\"", "opt VPN_ID = \"x\", opt PoE_Login = y"}) {
+    hd.Custom = text;
+    auto d = DeviceProxy<TTarnRMapleDeviceProxy>(hd, servant, Gateway());
+    EXPECT_EQ(d->WAN_IP.version, 0) << text;
+    EXPECT_TRUE(d->PPPoE_Password.isEmpty()) << text;
+    d->FlushChanges();
+    EXPECT_FALSE(hd.Custom.contains("opt ")) << text;
+  }
+}
+
 TEST_F(MapleDevice, DHCPRangeTravelsInTheDeviceRecord) {
   auto d = Device(Gateway());
   d->DHCP_SRV_Start_IP = Ip("192.168.50.110");

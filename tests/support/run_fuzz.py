@@ -3,7 +3,7 @@
 
 usage: run_fuzz.py SECONDS BINARY [CORPUS_DIR]
 
-Prints the target's last status line (runs, coverage, features, corpus) on success and the tail of
+VELM_FUZZ_PRELOAD names a library the target is started with (LD_PRELOAD). Prints the target's last status line (runs, coverage, features, corpus) on success and the tail of
 its output on failure (a crash, a leak, a sanitizer report, a timeout of one input).
 """
 import os
@@ -20,6 +20,9 @@ def main():
     seconds, binary = sys.argv[1], sys.argv[2]
     corpus = sys.argv[3] if len(sys.argv) > 3 else ""
     env = dict(os.environ, VELM_DEBUG_GROUPS="off")
+    # The sanitizer runtime a target shares with our shared libraries, loaded ahead of the rest.
+    if os.environ.get("VELM_FUZZ_PRELOAD"):
+        env["LD_PRELOAD"] = os.environ["VELM_FUZZ_PRELOAD"]
     with tempfile.TemporaryDirectory(prefix="velm-fuzz-") as work:
         if corpus and os.path.isdir(corpus):
             shutil.copytree(corpus, work, dirs_exist_ok=True)

@@ -1,6 +1,7 @@
 #include "KDBDataTree.h"
 
 #include <algorithm>
+#include <string>
 
 #include "qtvcl/CodePage1252.h"
 #include "uilib/kdbtree/KDB_Exports.h"
@@ -29,12 +30,20 @@ void TKDBDataValue::SetIsArray(bool v) { KDB_DataValue_SetArray(handle_, v); }
 std::uint32_t TKDBDataValue::ArraySize() const { return KDB_DataValue_ArraySize(handle_); }
 QString TKDBDataValue::Name() const { return from8(KDB_DataValue_GetName(handle_)); }
 
+// The library answers no node for an item a stored text marks optional (and for an index beyond
+// its limit): such a tree cannot be read as the settings it should hold.
 TKDBDataValue* TKDBDataValue::Items(std::int32_t index) {
-  return tree_->NodeOf(KDB_DataValue_FindSubItemByIndex(handle_, index));
+  void* item = KDB_DataValue_FindSubItemByIndex(handle_, index);
+  if (!item)
+    throw KDBDataTreeError("Element " + std::to_string(index) + " of " + Name().toStdString() +
+                           " is not available");
+  return tree_->NodeOf(item);
 }
 
 TKDBDataValue* TKDBDataValue::Fields(const QString& name) {
-  return tree_->NodeOf(KDB_DataValue_FindSubItemByName(handle_, to8(name).constData(), false));
+  void* item = KDB_DataValue_FindSubItemByName(handle_, to8(name).constData(), false);
+  if (!item) throw KDBDataTreeError("Field " + name.toStdString() + " is not available");
+  return tree_->NodeOf(item);
 }
 
 bool TKDBDataValue::HasField(const QString& name) const {

@@ -31,9 +31,11 @@ class TKDBDataValue {
   bool IsArray() const;
   void SetIsArray(bool v);
   std::uint32_t ArraySize() const;
-  // The element at the index, appending empty elements up to it.
+  // The element at the index, appending empty elements up to it. Raises KDBDataTreeError where
+  // the tree holds no usable element (an optional one, an index beyond the limit).
   TKDBDataValue* Items(std::int32_t index);
-  // The sub-item of the name, added when missing.
+  // The sub-item of the name, added when missing. Raises KDBDataTreeError where the tree marks
+  // it optional.
   TKDBDataValue* Fields(const QString& name);
   bool HasField(const QString& name) const;
   QString Name() const;

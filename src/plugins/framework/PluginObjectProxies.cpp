@@ -31,7 +31,14 @@ void TPluginObjectProxy::FreeCustomObjects() {
 
 void TPluginObjectProxy::AfterConstruction() {
   customLoaded_ = CreateCustomObjects(qtvcl::CodePage1252::ToUnicode(getCustomValue()), true);
-  Load();
+  try {
+    Load();
+  } catch (const KDBDataTreeError&) {
+    // A stored tree that loads but cannot be read as settings counts as one that does not load.
+    customLoaded_ = false;
+    CreateCustomObjects(QString(), true);
+    Load();
+  }
   FreeCustomObjects();
 }
 
