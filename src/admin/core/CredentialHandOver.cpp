@@ -4,6 +4,7 @@
 #include "common/VelmIni.h"
 
 #include "uilib/UTC_Mode.h"
+#include "platform/UserFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,10 +26,11 @@ QByteArray RandomFiller() {
   return b;
 }
 
+// The program's per-user settings folder, shared with the library's registry values.
+const char kProgram[] = "VelmAdmin";
+
 QString HandOverFolder() {
-  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-  return base + QStringLiteral("/Vedavo/VelmAdmin");
+  return QFile::decodeName(velm::platform::user_folder(velm::platform::UserBase::config, kProgram).c_str());
 }
 
 const char kMagic[] = "VelmSUP1";
@@ -97,9 +99,7 @@ QString HandOverFileName(const QString& keyName) {
 
 bool WriteSUPToRegistry(const QString& keyName, const QString& address, const QString& userName,
                         const QString& password) {
-  const QString folder = HandOverFolder();
-  if (!QDir().mkpath(folder)) return false;
-  ::chmod(QFile::encodeName(folder).constData(), 0700);
+  if (!velm::platform::make_user_folder(velm::platform::UserBase::config, kProgram)) return false;
   std::vector<std::uint32_t> words = EncodeSUP(address, userName, password);
   std::uint32_t sum = 0;
   for (auto w : words) sum += w;
