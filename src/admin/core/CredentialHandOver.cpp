@@ -5,6 +5,7 @@
 
 #include "uilib/UTC_Mode.h"
 #include "platform/UserFiles.h"
+#include "qtvcl/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,17 +38,10 @@ const char kMagic[] = "VelmSUP1";
 
 }  // namespace
 
-std::vector<std::uint32_t> EncodeSUP(const QString& address, const QString& userName, const QString& password,
-                                     const QDateTime& stamp) {
-  QByteArray s;
-  const char tab = 9;
-  s += RandomFiller(); s += tab; s += address.toUtf8(); s += tab;
-  s += RandomFiller(); s += tab; s += userName.toUtf8(); s += tab;
-  s += RandomFiller(); s += tab; s += password.toUtf8(); s += tab;
-  s += RandomFiller(); s += tab; s += stamp.toString(Qt::ISODate).toUtf8(); s += tab;
-  s += RandomFiller();
+std::vector<std::uint32_t> ScrambleSUP(QByteArray s) {
   while (s.size() % 4) s += char(8);
   const int n = int(s.size());
+  if (n < 4) return {};
   auto* b = reinterpret_cast<unsigned char*>(s.data());
   for (int k = 2; k < n; ++k) b[k] = b[k - 1] ^ b[k];
   b[0] = b[n - 1] ^ b[0];
@@ -62,9 +56,8 @@ std::vector<std::uint32_t> EncodeSUP(const QString& address, const QString& user
   return words;
 }
 
-bool DecodeSUP(const std::vector<std::uint32_t>& code, QString& address, QString& userName,
-               QDateTime& timestamp, QString& password) {
-  if (code.empty()) return false;
+QByteArray UnscrambleSUP(const std::vector<std::uint32_t>& code) {
+  if (code.empty()) return {};
   const int N = int(code.size()), n = N + 3;
   QByteArray s(n, '\0');
   auto* b = reinterpret_cast<unsigned char*>(s.data());
@@ -74,6 +67,27 @@ bool DecodeSUP(const std::vector<std::uint32_t>& code, QString& address, QString
   b[n - 1] = (code[0] >> 24) & 0xFF;
   b[0] = b[n - 1] ^ b[0];
   for (int k = n - 1; k >= 2; --k) b[k] = b[k - 1] ^ b[k];
+  return s;
+}
+
+std::vector<std::uint32_t> EncodeSUP(const QString& address, const QString& userName, const QString& password,
+                                     const QDateTime& stamp) {
+  QByteArray s;
+  const char tab = 9;
+  s += RandomFiller(); s += tab; s += address.toUtf8(); s += tab;
+  s += RandomFiller(); s += tab; s += userName.toUtf8(); s += tab;
+  s += RandomFiller(); s += tab; s += password.toUtf8(); s += tab;
+  s += RandomFiller(); s += tab; s += stamp.toString(Qt::ISODate).toUtf8(); s += tab;
+  s += RandomFiller();
+  std::vector<std::uint32_t> words = ScrambleSUP(s);
+  s.fill(0);
+  return words;
+}
+
+bool DecodeSUP(const std::vector<std::uint32_t>& code, QString& address, QString& userName,
+               QDateTime& timestamp, QString& password) {
+  if (code.empty()) return false;
+  QByteArray s = UnscrambleSUP(code);
   QList<QByteArray> f = s.split(9);
   auto field = [&](int i) { return i < f.size() ? QString::fromUtf8(f[i]) : QString(); };
   address = field(1);
@@ -81,8 +95,20 @@ bool DecodeSUP(const std::vector<std::uint32_t>& code, QString& address, QString
   password = field(5);
   timestamp = QDateTime::fromString(field(7), Qt::ISODate);
   if (!timestamp.isValid()) timestamp = QDateTime::currentDateTime();
+  for (QByteArray& x : f) x.fill(0);
   s.fill(0);
   return true;
+}
+
+bool HandOverStampIsFresh(const QDateTime& stamp, const QDateTime& now) {
+  // Whole minutes between the two, either way.
+  return stamp.isValid() && qAbs(stamp.msecsTo(now)) / 60000 < kHandOverMinutes;
+}
+
+QString JoinCommandLine(const QStringList& args) {
+  QStringList parts;
+  for (const QString& a : args) parts << (a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+  return parts.join(QLatin1Char(' '));
 }
 
 QString PathToKeyName(const QString& path) {
@@ -97,6 +123,18 @@ QString HandOverFileName(const QString& keyName) {
   return HandOverFolder() + QLatin1Char('/') + keyName + QStringLiteral(".sup");
 }
 
+void WriteUTCUpdateValues() {
+  try {
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty()) args.removeFirst();
+    qtvcl::Registry reg;
+    reg.OpenKey(QLatin1String(kUTCUpdateKey), true);
+    reg.WriteString(QStringLiteral("UTCUpdate"), JoinCommandLine(args));
+    reg.WriteString(QStringLiteral("UTCUpdateTimestamp"), QDateTime::currentDateTime().toString(Qt::ISODate));
+  } catch (...) {
+  }
+}
+
 bool WriteSUPToRegistry(const QString& keyName, const QString& address, const QString& userName,
                         const QString& password) {
   if (!velm::platform::make_user_folder(velm::platform::UserBase::config, kProgram)) return false;
@@ -108,7 +146,9 @@ bool WriteSUPToRegistry(const QString& keyName, const QString& address, const QS
     for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xFF));
   };
   std::int32_t instance = 0;
-  put(CMN_Is_UTC_Mode(&instance) ? 1u : 0u);
+  const bool utc = CMN_Is_UTC_Mode(&instance);
+  if (utc) WriteUTCUpdateValues();
+  put(utc ? 1u : 0u);
   put(std::uint32_t(instance));
   put(QRandomGenerator::system()->bounded(2147483647u));
   put(sum);
