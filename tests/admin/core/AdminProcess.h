@@ -29,7 +29,7 @@ struct AdminHome {
   AdminHome() {
     char t[] = "/tmp/velmadmin-test-XXXXXX";
     if (::mkdtemp(t)) root = t;
-    for (const char* d : {"/cfg", "/rt", "/state", "/cache"}) std::filesystem::create_directories(root + d);
+    for (const char* d : {"/cfg", "/rt", "/state", "/cache", "/data"}) std::filesystem::create_directories(root + d);
     std::filesystem::permissions(root + "/rt", std::filesystem::perms::owner_all);
   }
   ~AdminHome() {
@@ -49,6 +49,7 @@ struct AdminHome {
     e.push_back("XDG_RUNTIME_DIR=" + root + "/rt");
     e.push_back("XDG_STATE_HOME=" + root + "/state");
     e.push_back("XDG_CACHE_HOME=" + root + "/cache");
+    e.push_back("XDG_DATA_HOME=" + root + "/data");
     if (!std::getenv("VELM_TEST_DISPLAY")) e.push_back("QT_QPA_PLATFORM=offscreen");
     e.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (crash_reporter) e.push_back("VELM_CRASH_REPORTER=" + *crash_reporter);

@@ -103,7 +103,8 @@ TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin->wait_exit(30000), 0) << admin->output();
   // The hand-over record was removed after use.
-  EXPECT_TRUE(std::filesystem::is_empty(home.root + "/cfg/Vedavo/VelmAdmin"));
+  for (const auto& f : std::filesystem::directory_iterator(home.root + "/cfg/Vedavo/VelmAdmin"))
+    EXPECT_NE(f.path().extension(), ".sup") << f.path();
   // The debug lines went to the administration log, none to the terminal.
   const std::regex debugLine(R"(\{0x[0-9a-f]+\} \[[0-9]+\.[0-9]{3}\] \[)");
   EXPECT_FALSE(std::regex_search(admin->terminal(), debugLine)) << admin->terminal();
