@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "esl/ESL_Singleton.h"
+#include "platform/UserFiles.h"
 #include "esl/ESL_String.h"
 #include "uilib/applications.h"
 
@@ -214,15 +215,8 @@ bool Admin_Log_Dispatcher::dispatch(char* buffer, std::size_t length) {
 std::string admin_log_folder(const char* given, std::uint32_t system_address) {
   std::string folder = given ? given : "";
   if (folder.empty() || folder[0] != '/') {
-    std::string base;
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') {
-      base = state;
-    } else {
-      const char* home = std::getenv("HOME");
-      if (!home || home[0] != '/') return std::string();
-      base = std::string(home) + "/.local/state";
-    }
+    const std::string base = velm::platform::user_folder(velm::platform::UserBase::state, "VelmAdmin");
+    if (base.empty()) return std::string();
     if (folder.empty()) {
       char address[16];
       std::snprintf(address, sizeof address, "%u.%u.%u.%u", system_address >> 24,
@@ -230,7 +224,7 @@ std::string admin_log_folder(const char* given, std::uint32_t system_address) {
                     system_address & 255);
       folder = std::string("Logs/") + address + "/";
     }
-    folder = base + "/Vedavo/VelmAdmin/" + folder;
+    folder = base + "/" + folder;
   }
   if (folder.back() != '/') folder += '/';
   return make_dirs(folder.substr(0, folder.size() - 1)) ? folder : std::string();

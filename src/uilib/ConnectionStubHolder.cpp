@@ -1,6 +1,7 @@
 #include "uilib/ConnectionStubHolder.h"
 
 #include <cstring>
+#include <vector>
 
 #include "VelmConfigUnits.h"
 #include "esl/ESL_Ini.h"
@@ -46,63 +47,84 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   }
   SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
   group()->print(1, "ConnectionStubHolder destroyed\n");
-  drop_connector("Webchat");
-  var_GetOutbCampaignManager_.reset();
-  var_GetRedundancyManager_.reset();
-  drop_connector("Occ");
-  var_GetEMPSService_.reset();
-  var_GetDAManager_.reset();
-  var_GetSesCtrlManager_.reset();
-  var_GetSMTPConnectionTester_.reset();
-  var_GetGroupsManager_.reset();
-  var_GetPhoneManager_.reset();
-  var_GetUIPSTNManager_.reset();
-  var_GetPSTNMgr_.reset();
-  var_GetIPSwitchIface_.reset();
-  var_GetAdminConsole_.reset();
-  var_GetVMSimpleServerManager_.reset();
-  var_GetLDAPManager_.reset();
-  var_GetCGActivity_.reset();
-  var_GetUpdateAgent_.reset();
-  var_GetSIP2UILogMgr_.reset();
-  var_GetPatchMngr_.reset();
-  var_GetLogServMgr_.reset();
-  var_GetVMManager_.reset();
-  drop_connector("SipProfiles");
-  var_GetSysMonMgr_.reset();
-  drop_connector("SPMDb");
-  drop_connector("VelmSlaves");
-  drop_connector("Network");
-  var_GetStatusManagerWren_.reset();
-  var_GetUpdateManagerWren_.reset();
-  drop_connector("ConfServerSettings");
-  drop_connector("Cas");
-  drop_connector("Isdn");
-  drop_connector("MfR2");
-  drop_connector("Acd");
-  drop_connector("VelmGroups");
-  var_GetClstMgr_.reset();
-  var_GetCDRManager_.reset();
-  drop_connector("Circuits");
-  drop_connector("Settings");
-  drop_connector("CallRouting");
-  var_GetTTSMgr_.reset();
-  var_GetSWRMgr_.reset();
-  var_GetLEDMgr_.reset();
-  var_GetSCSysMgmt_.reset();
-  var_GetSCCustomerSupport_.reset();
-  var_GetRAIDMgr_.reset();
-  var_GetHwdMgr_.reset();
-  var_GetSCAppMgr_.reset();
-  var_GetSCCertMgr_.reset();
-  var_GetBcpServMgr_.reset();
-  var_GetFileInfoMgr_.reset();
-  var_GetFileMgr_.reset();
-  var_GetUTCSupport_.reset();
-  var_UTCServer_.reset();
-  var_GetSCSystemManager_.reset();
-  var_GetSCConnMgr_.reset();
-  var_GetDb_.reset();
+  const auto& all = slots();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) it->drop(*this);
+}
+
+// The owned objects in slot order: the UI-test support and server, then the managers in the
+// order of their getters (the system manager beside the system-controller manager it uses).
+#define VELM_SLOT(name, member) {name, [](ConnectionStubHolder& h) { h.member.reset(); }}
+#define VELM_MANAGER_SLOT(getter) VELM_SLOT(#getter, var_##getter##_)
+#define VELM_CONNECTOR_SLOT(module) {"Get" #module "Connector", [](ConnectionStubHolder& h) { h.drop_connector(#module); }}
+const std::vector<ConnectionStubHolder::Slot>& ConnectionStubHolder::slots() {
+  static const std::vector<Slot> all{
+      VELM_SLOT("UTCSupport", var_GetUTCSupport_),
+      VELM_SLOT("UTCServer", var_UTCServer_),
+      VELM_MANAGER_SLOT(GetDb),
+      VELM_MANAGER_SLOT(GetFileMgr),
+      VELM_MANAGER_SLOT(GetFileInfoMgr),
+      VELM_MANAGER_SLOT(GetLogServMgr),
+      VELM_MANAGER_SLOT(GetBcpServMgr),
+      VELM_MANAGER_SLOT(GetSCConnMgr),
+      VELM_MANAGER_SLOT(GetSCSystemManager),
+      VELM_MANAGER_SLOT(GetSCCertMgr),
+      VELM_MANAGER_SLOT(GetSCAppMgr),
+      VELM_MANAGER_SLOT(GetHwdMgr),
+      VELM_MANAGER_SLOT(GetRAIDMgr),
+      VELM_MANAGER_SLOT(GetSCCustomerSupport),
+      VELM_MANAGER_SLOT(GetSCSysMgmt),
+      VELM_MANAGER_SLOT(GetLEDMgr),
+      VELM_MANAGER_SLOT(GetIPSwitchIface),
+      VELM_MANAGER_SLOT(GetSWRMgr),
+      VELM_MANAGER_SLOT(GetTTSMgr),
+      VELM_MANAGER_SLOT(GetPSTNMgr),
+      VELM_CONNECTOR_SLOT(CallRouting),
+      VELM_CONNECTOR_SLOT(Settings),
+      VELM_CONNECTOR_SLOT(Circuits),
+      VELM_MANAGER_SLOT(GetCDRManager),
+      VELM_MANAGER_SLOT(GetPhoneManager),
+      VELM_MANAGER_SLOT(GetSMTPConnectionTester),
+      VELM_MANAGER_SLOT(GetSesCtrlManager),
+      VELM_MANAGER_SLOT(GetClstMgr),
+      VELM_CONNECTOR_SLOT(VelmGroups),
+      VELM_MANAGER_SLOT(GetGroupsManager),
+      VELM_CONNECTOR_SLOT(Acd),
+      VELM_CONNECTOR_SLOT(MfR2),
+      VELM_CONNECTOR_SLOT(Isdn),
+      VELM_CONNECTOR_SLOT(Cas),
+      VELM_CONNECTOR_SLOT(ConfServerSettings),
+      VELM_MANAGER_SLOT(GetUpdateManagerWren),
+      VELM_MANAGER_SLOT(GetStatusManagerWren),
+      VELM_MANAGER_SLOT(GetDAManager),
+      VELM_CONNECTOR_SLOT(Network),
+      VELM_CONNECTOR_SLOT(VelmSlaves),
+      VELM_CONNECTOR_SLOT(SPMDb),
+      VELM_MANAGER_SLOT(GetUIPSTNManager),
+      VELM_MANAGER_SLOT(GetSysMonMgr),
+      VELM_CONNECTOR_SLOT(SipProfiles),
+      VELM_MANAGER_SLOT(GetVMManager),
+      VELM_MANAGER_SLOT(GetEMPSService),
+      VELM_MANAGER_SLOT(GetPatchMngr),
+      VELM_MANAGER_SLOT(GetSIP2UILogMgr),
+      VELM_MANAGER_SLOT(GetUpdateAgent),
+      VELM_MANAGER_SLOT(GetCGActivity),
+      VELM_MANAGER_SLOT(GetLDAPManager),
+      VELM_MANAGER_SLOT(GetVMSimpleServerManager),
+      VELM_MANAGER_SLOT(GetAdminConsole),
+      VELM_CONNECTOR_SLOT(Occ),
+      VELM_MANAGER_SLOT(GetRedundancyManager),
+      VELM_MANAGER_SLOT(GetOutbCampaignManager),
+      VELM_CONNECTOR_SLOT(Webchat)};
+  return all;
+}
+#undef VELM_CONNECTOR_SLOT
+#undef VELM_MANAGER_SLOT
+#undef VELM_SLOT
+
+std::vector<const char*> ConnectionStubHolder::slot_order() {
+  std::vector<const char*> names;
+  for (const Slot& s : slots()) names.push_back(s.name);
+  return names;
 }
 
 bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, bool any_version) {

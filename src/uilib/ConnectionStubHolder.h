@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "esl/ESL_String.h"
 #include "velmnet/WinVelmNConnection.h"
@@ -161,7 +162,16 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   IPC__Occ_Publisher::Occ_Write_client_stub* GetOccConnector(const char* file, int line);
   IPC__Webchat_Publisher::Webchat_Write_client_stub* GetWebchatConnector(const char* file, int line);
 
+  // The names of the owned objects in slot order ("UTCSupport", "UTCServer", then the getters'
+  // names, "GetDb" first); the destructor deletes them in reverse order, "UTCSupport" last.
+  static std::vector<const char*> slot_order();
+
  private:
+  struct Slot {
+    const char* name;
+    void (*drop)(ConnectionStubHolder&);
+  };
+  static const std::vector<Slot>& slots();
   // Empties the slot of one configuration module's connector.
   void drop_connector(const char* module);
   template <class M>
@@ -178,7 +188,6 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<UTCSupport> var_GetUTCSupport_;
   static constexpr std::size_t kConfigModules = 16;
   std::unique_ptr<XRPC_Interface> var_GetConfigConnector_[kConfigModules];
-  // In the order the getters are listed; destroyed in reverse before the ones above.
   std::unique_ptr<FileMgr> var_GetFileMgr_;
   std::unique_ptr<FileInfoMgr> var_GetFileInfoMgr_;
   std::unique_ptr<BcpServMgr> var_GetBcpServMgr_;

@@ -1,6 +1,10 @@
 // Library entry: start and stop, global values, component stamp and debug-device factory.
 #include "uilib/LibAGlobal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -8,6 +12,7 @@
 #include "esl/ESL_Debug_Device.h"
 #include "esl/ESL_Object_Manager.h"
 #include "esl/ESL_Singleton.h"
+#include "platform/Platform.h"
 #include "uilib/Admin_Instances.h"
 #include "uilib/UIMessages.h"
 #include "velmnet/Sockets.h"
@@ -95,6 +100,33 @@ VELM_EXTERN_C_API int ADLL_Init() {
     ESL_debug_print("ADLL_Init: unknown exception\n");
   }
   return 0;
+}
+
+namespace {
+
+void write_debug_file(const char* text, void* context) {
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(context));
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = ::write(fd, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+VELM_EXTERN_C_API bool ADLL_SetDebugOutputFile(const char* file_name) {
+  if (!file_name) {
+    velm::platform::set_debug_output_sink(nullptr, nullptr);
+    return true;
+  }
+  // The descriptor stays open for the process: a line may be on its way in another thread.
+  const int fd = ::open(file_name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  velm::platform::set_debug_output_sink(&write_debug_file, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+  return true;
 }
 
 VELM_EXTERN_C_API void ADLL_Fini() {

@@ -9,19 +9,11 @@
 #include <map>
 #include <sstream>
 
-namespace {
+#include "platform/UserFiles.h"
 
-std::string config_dir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return base + "/Vedavo";
-}
+using velm::platform::UserBase;
+
+namespace {
 
 bool valid_name(const char* name) {
   if (!name || !*name) return false;
@@ -42,19 +34,29 @@ std::map<std::string, std::string> load(const std::string& path) {
   return m;
 }
 
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 UserRegistry::UserRegistry(const char* key) {
   std::string k = key ? key : "";
   auto slash = k.find_last_of("\\/");
-  std::string leaf = slash == std::string::npos ? k : k.substr(slash + 1);
-  if (leaf.empty() || leaf == "." || leaf == "..") leaf = "default";
-  path_ = config_dir() + "/" + leaf;
+  leaf_ = slash == std::string::npos ? k : k.substr(slash + 1);
+  if (leaf_.empty() || leaf_ == "." || leaf_ == "..") leaf_ = "default";
+  const std::string folder = velm::platform::user_folder(UserBase::config, leaf_);
+  if (!folder.empty()) path_ = folder + "/" + velm::platform::kValuesFile;
 }
 
 bool UserRegistry::read_dword(const char* name, std::uint32_t* value) const {
-  if (!valid_name(name)) return false;
-  auto m = load(path_);
+  if (!valid_name(name) || path_.empty()) return false;
+  std::string from = path_;
+  // An older build's values file is moved into place; when it cannot be, it is read where it is.
+  const std::string old = path_.substr(0, path_.find_last_of('/'));
+  if (is_regular_file(old) && !velm::platform::make_user_folder(UserBase::config, leaf_)) from = old;
+  auto m = load(from);
   auto it = m.find(name);
   if (it == m.end()) return false;
   char* end = nullptr;
@@ -65,11 +67,8 @@ bool UserRegistry::read_dword(const char* name, std::uint32_t* value) const {
 }
 
 bool UserRegistry::write_dword(const char* name, std::uint32_t value) {
-  if (!valid_name(name)) return false;
-  std::string dir = config_dir();
-  std::string parent = dir.substr(0, dir.find_last_of('/'));
-  ::mkdir(parent.c_str(), 0700);
-  ::mkdir(dir.c_str(), 0700);
+  if (!valid_name(name) || path_.empty()) return false;
+  if (!velm::platform::make_user_folder(UserBase::config, leaf_)) return false;
   auto m = load(path_);
   m[name] = std::to_string(value);
   std::ostringstream text;

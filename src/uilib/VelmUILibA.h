@@ -56,6 +56,10 @@ struct TLoginChange;
 // Library entry and global state.
 VELM_EXTERN_C_API int ADLL_Init();
 VELM_EXTERN_C_API void ADLL_Fini();
+// Appends the library's debugger output (its debug manager's default device and its own
+// messages) to the file instead of standard error; null gives standard error back. False when
+// the file cannot be opened (the output stays where it was).
+VELM_EXTERN_C_API bool ADLL_SetDebugOutputFile(const char* file_name);
 VELM_EXTERN_C_API const char* ADLL_Get_ComponentName();
 VELM_EXTERN_C_API const char* ADLL_Get_Version();
 VELM_EXTERN_C_API const char* ADLL_Get_Build();

@@ -6,6 +6,7 @@
 #include "agent/CrashAgent.h"
 #include "agent/CrashNames.h"
 #include "agent/NamedEvent.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <memory>
 
 using namespace crashrep;
 
@@ -180,18 +183,76 @@ TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
   EXPECT_EQ(combined.appId, "VelmIE");
   EXPECT_EQ(combined.supportEmail, "second@vedavo.example");
   EXPECT_EQ(combined.files, (std::vector<std::string>{one.toStdString(), "/first/extra", two.toStdString()}));
+  EXPECT_EQ(combined.pid, spinner);
   EXPECT_EQ(combined.zipPrefix, "second");
+  EXPECT_EQ(combined.zipFolder, "/zips");
   EXPECT_EQ(combined.hangPrompt,
             "The Vedavo fault reporting engine has created the requested logs. Do you wish to send logs to Vedavo?");
   EXPECT_EQ(combined.crashPrompt, combined.hangPrompt);
 }
 
-TEST(HotKey, WithoutAnXDisplayTheKeyIsNotRegistered) {
+namespace {
+
+// The registry and the queue attached and emptied, the hang event created and cleared.
+struct EmptyBlocks {
+  EmptyBlocks() {
+    createOrAttach(registry);
+    createOrAttach(queue);
+    while (!queue.popFront().empty()) {
+    }
+    while (registry.recordCount() > 0) registry.removeRecord(registry.recordAt(0));
+    hang.create(kHangEventName);
+    hang.take();
+  }
+  SharedMemoryImpl registry{kAgentsMemoryKey}, queue{kDataMemoryKey};
+  NamedEvent hang;
+};
+
+QStringList rootDumps() { return QDir(QStringLiteral("/")).entryList({QStringLiteral("*_hgur.dmp")}, QDir::Files); }
+
+}  // namespace
+
+TEST(HotKey, WithoutAnXDisplayTheKeyIsNotRegisteredAndARequestWithoutAgentsDoesNothing) {
   const QByteArray oldDisplay = qgetenv("DISPLAY");
   qunsetenv("DISPLAY");
-  SharedMemoryImpl registry(kAgentsMemoryKey), queue(kDataMemoryKey);
-  QtKeyChecker keys(&registry, &queue);
-  EXPECT_FALSE(keys.hotKeyRegistered());
-  keys.requestUserReport();  // no agents: nothing happens
+  EmptyBlocks b;
+  velm::platform::Debug_Output_Capture out;
+  {
+    QtKeyChecker keys(&b.registry, &b.queue);
+    EXPECT_FALSE(keys.hotKeyRegistered());
+    EXPECT_TRUE(out.contains("Can not register hot key"));
+    keys.requestUserReport();
+  }
   if (!oldDisplay.isEmpty()) qputenv("DISPLAY", oldDisplay);
+  EXPECT_EQ(b.registry.recordCount(), 0);
+  EXPECT_EQ(b.queue.recordCount(), 0);
+  EXPECT_FALSE(b.hang.take());
+}
+
+// Agents that list no files: each is asked for a dump, but without a folder none is written (not
+// into the root folder either), and nothing is registered, queued or signalled.
+TEST(HotKey, AgentsWithoutFilesGetNoReportQueued) {
+  EmptyBlocks b;
+  auto spinning = std::make_unique<crtest::Spinner>();
+  AgentRecord a;
+  a.name = "First";
+  a.appId = "KESTO";
+  a.pid = spinning->pid();
+  AgentRecord c = a;
+  c.name = "Second";
+  {
+    BlockLock l(b.registry);
+    b.registry.appendRecord(serializeAgentRecord(a));
+    b.registry.appendRecord(serializeAgentRecord(c));
+  }
+  const QStringList before = rootDumps();
+  {
+    QtKeyChecker keys(&b.registry, &b.queue);
+    keys.requestUserReport();
+  }
+  spinning.reset();
+  EXPECT_EQ(rootDumps(), before);
+  EXPECT_EQ(b.registry.recordCount(), 2);
+  EXPECT_EQ(b.queue.recordCount(), 0);
+  EXPECT_FALSE(b.hang.take());
 }

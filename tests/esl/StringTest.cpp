@@ -190,7 +190,17 @@ TEST_F(StringTest, CaseConversionAndComparison) {
   a.make_upper();
   EXPECT_STREQ(a.c_str(), "MIXED 1\xC4");
   EXPECT_TRUE(b == "mixed 1\xC4");
-  EXPECT_EQ(ESL_String("abc").compare(nullptr), 1);
+  // Only the sign of a comparison is defined (bytes compare unsigned; null counts as "").
+  struct Order {
+    const char* a;
+    const char* b;
+    int sign;
+  } orders[] = {{"abc", nullptr, 1}, {"", nullptr, 0},    {"abc", "abd", -1}, {"abd", "abc", 1},
+                {"ab", "abc", -1},   {"abc", "abc", 0},   {"\xC4", "z", 1},  {"z", "\xC4", -1}};
+  for (const Order& o : orders) {
+    const int c = ESL_String(o.a).compare(o.b);
+    EXPECT_EQ((c > 0) - (c < 0), o.sign) << o.a << " / " << (o.b ? o.b : "(null)");
+  }
   EXPECT_TRUE(ESL_String() == static_cast<const char*>(nullptr));
   EXPECT_TRUE(ESL_String("abc") == ESL_String("abc"));
   EXPECT_FALSE(ESL_String("abc") == ESL_String("abd"));

@@ -27,6 +27,7 @@
 #include "velmnet/WinVelmNConnection.h"
 #include "velmnet/XRPC_LFTP_VelmN_Server.h"
 #include "xrpc/XRPC_Error.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -449,7 +450,8 @@ bool closed_within(int fd, int ms) {
 }
 
 TEST_F(StackTest, PipeProxyCarriesTwoClientsAndDropsThemWithTheTunnel) {
-  ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+  std::optional<ScopedEnv> runtime_env;
+  runtime_env.emplace("XDG_RUNTIME_DIR", dir.path);
   Echo_Server echo(loopback(47));
   Velmsim_Options o;
   o.db_endpoint = "127.0.0.47:" + std::to_string(echo.port());
@@ -512,11 +514,12 @@ TEST_F(StackTest, PipeProxyCarriesTwoClientsAndDropsThemWithTheTunnel) {
   ::close(d);
   pipe2velmn_proxy_close(proxy.release());
   EXPECT_NE(::access((dir.path + "/velm/admproxy127.0.0.47").c_str(), F_OK), 0);
-  ::unsetenv("XDG_RUNTIME_DIR");
+  runtime_env.reset();
 }
 
 TEST_F(StackTest, PipeProxyClosedWithClientsConnected) {
-  ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+  std::optional<ScopedEnv> runtime_env;
+  runtime_env.emplace("XDG_RUNTIME_DIR", dir.path);
   Echo_Server echo(loopback(48));
   Velmsim_Options o;
   o.db_endpoint = "127.0.0.48:" + std::to_string(echo.port());
@@ -534,7 +537,7 @@ TEST_F(StackTest, PipeProxyClosedWithClientsConnected) {
   EXPECT_TRUE(wait_for([&] { return sim->db_links() == 0; }));
   EXPECT_THROW(pipe2velmn_proxy_create("velm:0;port:3306", "../escape"), ESL_Exception);
   EXPECT_EQ(pipe2velmn_proxy_try_create("velm:0;port:3306", ""), nullptr);
-  ::unsetenv("XDG_RUNTIME_DIR");
+  runtime_env.reset();
 }
 
 }  // namespace

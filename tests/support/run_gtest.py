@@ -7,13 +7,20 @@ Passing cases' output is dropped; on failure the output that matters is printed:
 before the first case, every case that failed or never finished (a crash, a sanitizer report),
 and everything after the last case (the summary, leak reports). A case that runs longer than
 CASE_TIMEOUT_SECONDS stops the binary and is reported by name.
+
+The binary runs with per-user folders of its own (XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_DATA_HOME,
+XDG_CACHE_HOME and a 0700 XDG_RUNTIME_DIR in a fresh temporary folder, removed afterwards), so a
+test never reads or writes the files of the user who runs it.
 """
 import os
 import re
 import selectors
+import shutil
+import stat
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 RUN = re.compile(r"^\[ RUN      \] (\S+)")
@@ -21,11 +28,49 @@ END = re.compile(r"^\[ {7}(OK|FAILED|SKIPPED) \] (\S+)")
 SUMMARY = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran")
 
 
+XDG_FOLDERS = {"XDG_CONFIG_HOME": "config", "XDG_STATE_HOME": "state", "XDG_DATA_HOME": "data",
+               "XDG_CACHE_HOME": "cache", "XDG_RUNTIME_DIR": "runtime"}
+
+
+def private_home(binary):
+    """A fresh folder with the per-user folders of one binary; its path and the environment."""
+    root = tempfile.mkdtemp(prefix=f"velm-test-{os.path.basename(binary)}-")
+    env = dict(os.environ)
+    for var, name in XDG_FOLDERS.items():
+        path = os.path.join(root, name)
+        os.mkdir(path, 0o700)
+        env[var] = path
+    return root, env
+
+
+def remove_home(root):
+    """Removes the folder, even where a test left a part of it read-only."""
+    def writable(func, path, _exc):
+        for p in (os.path.dirname(path), path):
+            try:
+                os.chmod(p, os.lstat(p).st_mode | stat.S_IRWXU)
+            except OSError:
+                pass
+        try:
+            func(path)
+        except OSError:
+            pass
+    shutil.rmtree(root, onerror=writable)
+
+
 def main():
     case_timeout = float(sys.argv[1])
     command = sys.argv[2:]
+    home, env = private_home(command[0])
+    try:
+        return run(case_timeout, command, env)
+    finally:
+        remove_home(home)
+
+
+def run(case_timeout, command, env):
     child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                             stdin=subprocess.DEVNULL, start_new_session=True)
+                             stdin=subprocess.DEVNULL, start_new_session=True, env=env)
 
     def stop_child(signum, frame):
         try:

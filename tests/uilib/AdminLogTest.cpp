@@ -17,6 +17,7 @@
 
 #include "uilib/Admin_Log.h"
 #include "uilib/VelmUILibA.h"
+#include "ScopedEnv.h"
 
 namespace fs = std::filesystem;
 
@@ -183,7 +184,8 @@ TEST_F(AdminLog, UnwritableFolderIsReportedAndNextMessageTriesAgain) {
 
 TEST_F(AdminLog, FolderIsPerUser) {
   std::string state = dir_ + "state";
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  std::optional<ScopedEnv> state_env;
+  state_env.emplace("XDG_STATE_HOME", state);
   EXPECT_EQ(admin_log_folder("", 0x7F000002u), state + "/Vedavo/VelmAdmin/Logs/127.0.0.2/");
   EXPECT_EQ(admin_log_folder(nullptr, 0x0A000001u), state + "/Vedavo/VelmAdmin/Logs/10.0.0.1/");
   EXPECT_EQ(admin_log_folder("Logs/sys", 0), state + "/Vedavo/VelmAdmin/Logs/sys/");
@@ -192,5 +194,5 @@ TEST_F(AdminLog, FolderIsPerUser) {
   struct stat st{};
   ASSERT_EQ(::stat((state + "/Vedavo/VelmAdmin/Logs/sys").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ::unsetenv("XDG_STATE_HOME");
+  state_env.reset();
 }

@@ -16,6 +16,7 @@
 #include "uilib/UIMessages.h"
 #include "uilib/UserRegistry.h"
 #include "xrpc/XRPC_Error.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -187,7 +188,8 @@ TEST(AdminUIModule, TableServesTheListedMembers) {
 TEST(Registry, ValuesSurviveInAPrivateFile) {
   auto dir = std::filesystem::temp_directory_path() / ("uilib_reg_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
-  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  std::optional<ScopedEnv> env;
+  env.emplace("XDG_CONFIG_HOME", dir.string());
   UserRegistry reg("Software\\Vedavo\\VelmAdmin");
   std::uint32_t v = 0;
   EXPECT_FALSE(reg.read_dword("last_syslog_message_id_127.0.0.1", &v));
@@ -200,10 +202,10 @@ TEST(Registry, ValuesSurviveInAPrivateFile) {
   ASSERT_TRUE(again.read_dword("last_syslog_message_id_127.0.0.2", &v));
   EXPECT_EQ(v, 7u);
   EXPECT_FALSE(again.write_dword("bad=name", 1));
-  EXPECT_EQ(reg.path(), (dir / "Vedavo" / "VelmAdmin").string());
+  EXPECT_EQ(reg.path(), (dir / "Vedavo" / "VelmAdmin" / "registry.values").string());
   struct stat st {};
   ASSERT_EQ(stat(reg.path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::filesystem::remove_all(dir);
-  unsetenv("XDG_CONFIG_HOME");
+  env.reset();
 }

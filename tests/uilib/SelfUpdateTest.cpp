@@ -13,6 +13,7 @@
 #include "uilib/Admin_Update_Info.h"
 #include "uilib/Dorvex_Update_Info.h"
 #include "uilib/UTC_Mode.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ class SelfUpdate : public ::testing::Test {
     tmp = std::make_unique<Temp_Dir>();
     runtime = std::make_unique<Temp_Dir>();
     ::chmod(runtime->path.c_str(), 0700);
-    setenv("TMPDIR", tmp->path.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime->path.c_str(), 1);
+    tmpdir_env.emplace("TMPDIR", tmp->path);
+    runtime_env.emplace("XDG_RUNTIME_DIR", runtime->path);
     utc_mode_reset();
     CMN_Is_UTC_Mode(nullptr);  // decided from this process's command line: off
     UI_UI_Info_Admin::set_attempt_pause_ms(10);
@@ -41,8 +42,8 @@ class SelfUpdate : public ::testing::Test {
   void TearDown() override {
     ADM_SetUpdateHostUI(nullptr);
     sim.reset();
-    unsetenv("TMPDIR");
-    unsetenv("XDG_RUNTIME_DIR");
+    tmpdir_env.reset();
+    runtime_env.reset();
     utc_mode_reset();
   }
 
@@ -61,6 +62,7 @@ class SelfUpdate : public ::testing::Test {
   }
 
   std::unique_ptr<Temp_Dir> files, tmp, runtime;
+  std::optional<ScopedEnv> tmpdir_env, runtime_env;
   std::unique_ptr<Velmsim> sim;
   Scripted_Host_UI ui;
   Recording_Runner runner;

@@ -15,6 +15,7 @@
 #include "VelmnetTestEnv.h"
 #include "velmnet/Pipe2VelmN_Proxy.h"
 #include "velmnet/VelmN_Server.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -23,14 +24,15 @@ class PipeProxyTest : public ::testing::Test {
   void SetUp() override {
     char t[] = "/tmp/velm-pipe-test-XXXXXX";
     dir_ = ::mkdtemp(t);
-    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    env_.emplace("XDG_RUNTIME_DIR", dir_);
   }
   void TearDown() override {
-    ::unsetenv("XDG_RUNTIME_DIR");
+    env_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
   std::string dir_;
+  std::optional<ScopedEnv> env_;
 };
 
 int connect_to(const std::string& path) {
@@ -83,7 +85,7 @@ TEST_F(PipeProxyTest, UnsafeFoldersAndNamesAreRefused) {
 }
 
 TEST_F(PipeProxyTest, FallbackFolderWithoutRuntimeDir) {
-  ::unsetenv("XDG_RUNTIME_DIR");
+  env_.emplace("XDG_RUNTIME_DIR", "");  // none given
   std::string d = velmn_pipe_dir();
   EXPECT_EQ(d, "/tmp/velm-" + std::to_string(::getuid()));
   struct stat st{};

@@ -2,6 +2,7 @@
 #include "core/CentralLists.h"
 
 #include "core/CrashRegistration.h"
+#include "core/DebugLog.h"
 #include "core/DllMessageReceiver.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -143,6 +144,7 @@ void AdminUIFini() {
 }
 
 int RunVelmAdmin(int argc, char** argv) {
+  InstallDebugLog();
   ADLL_Init();
   int rc = 0;
   {

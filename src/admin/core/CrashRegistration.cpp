@@ -3,6 +3,7 @@
 #include "common/DebugOutput.h"
 
 #include "agent/CrashAgent.h"
+#include "platform/UserFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,13 +20,10 @@ const QString kDebugGroup = QStringLiteral("CrashReporter");
 
 // $XDG_STATE_HOME/Vedavo/VelmAdmin/<name>, else below ~/.local/state; made 0700 when missing.
 QString StateFolder(const QString& name) {
-  QString base = qEnvironmentVariable("XDG_STATE_HOME");
-  if (!base.startsWith(QLatin1Char('/'))) {
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.startsWith(QLatin1Char('/'))) return QString();
-    base = home + QStringLiteral("/.local/state");
-  }
-  const QString folder = base + QStringLiteral("/Vedavo/VelmAdmin/") + name;
+  const QString base =
+      QFile::decodeName(velm::platform::user_folder(velm::platform::UserBase::state, "VelmAdmin").c_str());
+  if (base.isEmpty()) return QString();
+  const QString folder = base + QLatin1Char('/') + name;
   if (!QFileInfo(folder).isDir()) {
     if (!QDir().mkpath(folder)) return QString();
     ::chmod(QFile::encodeName(folder).constData(), 0700);

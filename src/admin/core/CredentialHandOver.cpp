@@ -4,6 +4,8 @@
 #include "common/VelmIni.h"
 
 #include "uilib/UTC_Mode.h"
+#include "platform/UserFiles.h"
+#include "qtvcl/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,27 +27,21 @@ QByteArray RandomFiller() {
   return b;
 }
 
+// The program's per-user settings folder, shared with the library's registry values.
+const char kProgram[] = "VelmAdmin";
+
 QString HandOverFolder() {
-  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-  return base + QStringLiteral("/Vedavo/VelmAdmin");
+  return QFile::decodeName(velm::platform::user_folder(velm::platform::UserBase::config, kProgram).c_str());
 }
 
 const char kMagic[] = "VelmSUP1";
 
 }  // namespace
 
-std::vector<std::uint32_t> EncodeSUP(const QString& address, const QString& userName, const QString& password,
-                                     const QDateTime& stamp) {
-  QByteArray s;
-  const char tab = 9;
-  s += RandomFiller(); s += tab; s += address.toUtf8(); s += tab;
-  s += RandomFiller(); s += tab; s += userName.toUtf8(); s += tab;
-  s += RandomFiller(); s += tab; s += password.toUtf8(); s += tab;
-  s += RandomFiller(); s += tab; s += stamp.toString(Qt::ISODate).toUtf8(); s += tab;
-  s += RandomFiller();
+std::vector<std::uint32_t> ScrambleSUP(QByteArray s) {
   while (s.size() % 4) s += char(8);
   const int n = int(s.size());
+  if (n < 4) return {};
   auto* b = reinterpret_cast<unsigned char*>(s.data());
   for (int k = 2; k < n; ++k) b[k] = b[k - 1] ^ b[k];
   b[0] = b[n - 1] ^ b[0];
@@ -60,9 +56,8 @@ std::vector<std::uint32_t> EncodeSUP(const QString& address, const QString& user
   return words;
 }
 
-bool DecodeSUP(const std::vector<std::uint32_t>& code, QString& address, QString& userName,
-               QDateTime& timestamp, QString& password) {
-  if (code.empty()) return false;
+QByteArray UnscrambleSUP(const std::vector<std::uint32_t>& code) {
+  if (code.empty()) return {};
   const int N = int(code.size()), n = N + 3;
   QByteArray s(n, '\0');
   auto* b = reinterpret_cast<unsigned char*>(s.data());
@@ -72,6 +67,27 @@ bool DecodeSUP(const std::vector<std::uint32_t>& code, QString& address, QString
   b[n - 1] = (code[0] >> 24) & 0xFF;
   b[0] = b[n - 1] ^ b[0];
   for (int k = n - 1; k >= 2; --k) b[k] = b[k - 1] ^ b[k];
+  return s;
+}
+
+std::vector<std::uint32_t> EncodeSUP(const QString& address, const QString& userName, const QString& password,
+                                     const QDateTime& stamp) {
+  QByteArray s;
+  const char tab = 9;
+  s += RandomFiller(); s += tab; s += address.toUtf8(); s += tab;
+  s += RandomFiller(); s += tab; s += userName.toUtf8(); s += tab;
+  s += RandomFiller(); s += tab; s += password.toUtf8(); s += tab;
+  s += RandomFiller(); s += tab; s += stamp.toString(Qt::ISODate).toUtf8(); s += tab;
+  s += RandomFiller();
+  std::vector<std::uint32_t> words = ScrambleSUP(s);
+  s.fill(0);
+  return words;
+}
+
+bool DecodeSUP(const std::vector<std::uint32_t>& code, QString& address, QString& userName,
+               QDateTime& timestamp, QString& password) {
+  if (code.empty()) return false;
+  QByteArray s = UnscrambleSUP(code);
   QList<QByteArray> f = s.split(9);
   auto field = [&](int i) { return i < f.size() ? QString::fromUtf8(f[i]) : QString(); };
   address = field(1);
@@ -79,8 +95,20 @@ bool DecodeSUP(const std::vector<std::uint32_t>& code, QString& address, QString
   password = field(5);
   timestamp = QDateTime::fromString(field(7), Qt::ISODate);
   if (!timestamp.isValid()) timestamp = QDateTime::currentDateTime();
+  for (QByteArray& x : f) x.fill(0);
   s.fill(0);
   return true;
+}
+
+bool HandOverStampIsFresh(const QDateTime& stamp, const QDateTime& now) {
+  // Whole minutes between the two, either way.
+  return stamp.isValid() && qAbs(stamp.msecsTo(now)) / 60000 < kHandOverMinutes;
+}
+
+QString JoinCommandLine(const QStringList& args) {
+  QStringList parts;
+  for (const QString& a : args) parts << (a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+  return parts.join(QLatin1Char(' '));
 }
 
 QString PathToKeyName(const QString& path) {
@@ -95,11 +123,21 @@ QString HandOverFileName(const QString& keyName) {
   return HandOverFolder() + QLatin1Char('/') + keyName + QStringLiteral(".sup");
 }
 
+void WriteUTCUpdateValues() {
+  try {
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty()) args.removeFirst();
+    qtvcl::Registry reg;
+    reg.OpenKey(QLatin1String(kUTCUpdateKey), true);
+    reg.WriteString(QStringLiteral("UTCUpdate"), JoinCommandLine(args));
+    reg.WriteString(QStringLiteral("UTCUpdateTimestamp"), QDateTime::currentDateTime().toString(Qt::ISODate));
+  } catch (...) {
+  }
+}
+
 bool WriteSUPToRegistry(const QString& keyName, const QString& address, const QString& userName,
                         const QString& password) {
-  const QString folder = HandOverFolder();
-  if (!QDir().mkpath(folder)) return false;
-  ::chmod(QFile::encodeName(folder).constData(), 0700);
+  if (!velm::platform::make_user_folder(velm::platform::UserBase::config, kProgram)) return false;
   std::vector<std::uint32_t> words = EncodeSUP(address, userName, password);
   std::uint32_t sum = 0;
   for (auto w : words) sum += w;
@@ -108,7 +146,9 @@ bool WriteSUPToRegistry(const QString& keyName, const QString& address, const QS
     for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xFF));
   };
   std::int32_t instance = 0;
-  put(CMN_Is_UTC_Mode(&instance) ? 1u : 0u);
+  const bool utc = CMN_Is_UTC_Mode(&instance);
+  if (utc) WriteUTCUpdateValues();
+  put(utc ? 1u : 0u);
   put(std::uint32_t(instance));
   put(QRandomGenerator::system()->bounded(2147483647u));
   put(sum);

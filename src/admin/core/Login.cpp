@@ -66,7 +66,7 @@ bool FirstLogin() {
     bool utc = false;
     QDateTime stamp;
     if (ReadSUPFromRegistry(key, a, n, instance, utc, stamp, p)) {
-      if (qAbs(stamp.secsTo(QDateTime::currentDateTime())) < 600) {
+      if (HandOverStampIsFresh(stamp)) {
         url = a;
         name = n;
         password = p;

@@ -722,6 +722,11 @@ TVelmUser* TVelmUserList::InsertVelmUser(TVelmUser* user) {
   const int at = UpperBound(user->UserId);
   if (at < Count() && DB_IDCmp(user->UserId, VelmUsers(at)->UserId) < 0) Insert(at, user);
   else Add(user);
+  // The setup check list: the system has users now.
+  if (Count() > 0) {
+    NotifyCheckList(1, true);
+    NotifyCheckList(2, true);
+  }
   return user;
 }
 
@@ -909,23 +914,17 @@ bool TVelmUserList::MergeWithClone(TVelmUserList& clone, TVelmUserDevAssList* li
     if (++counter == kAddBatch) restart();
   }
   if (counter > 0) restart();
-  if (clone.ApplyAndClearObjectMarks()) {
-    // The new users carry their real ids now: keep the list ordered by id.
-    clone.Clone(*this);
-    std::vector<TVelmStatedObject*> items;
-    while (Count() > 0) items.push_back(Extract(Count() - 1));
-    std::stable_sort(items.begin(), items.end(), [](TVelmStatedObject* a, TVelmStatedObject* b) {
-      return DB_IDCmp(static_cast<TVelmUser*>(a)->UserId, static_cast<TVelmUser*>(b)->UserId) < 0;
-    });
-    for (auto* o : items) Add(o);
-    ReBuildIndexes();
-  }
+  // This list becomes a copy of the committed one, in its order (lookups by id fall back to a
+  // linear search for users out of id order).
+  if (clone.ApplyAndClearObjectMarks()) clone.Clone(*this);
   if (refresh) NotifyAllForms(VELM_USER_LIST_UPDATED, 1, 0);
   return true;
 }
 
 void TVelmUserList::ProcessExternalChanges(const TExternalChangeDescr* d, TExternalChangeResult& r) {
   r = TExternalChangeResult();
+  r.Modified = true;
+  if (FLinkedCustomProps) FLinkedCustomProps->ProcessExternalChanges(d, r);
   r.Modified = false;
   const TAdminUINotification* n = d ? d->Notification : nullptr;
   if (!n) return;

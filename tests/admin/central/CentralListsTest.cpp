@@ -320,6 +320,26 @@ TEST_F(Central, AnotherAdministratorsChangesUpdateTheListsAndIndexes) {
   EXPECT_TRUE(WaitUntil([&] { return g().ResidentDevices->HasUniqueId(QStringLiteral("dev-other")); }));
 }
 
+TEST_F(Central, AMergedCopyBecomesTheListInTheCopysOrder) {
+  TVelmUserList work;
+  g().VelmUsers->Clone(work);
+  ASSERT_GE(work.Count(), 3);
+  // The copy holds its users in another order than their ids, as a window may leave it.
+  work.Add(work.Extract(0));
+  work.VelmUsers(0)->FirstName = QStringLiteral("Changed");
+  work.VelmUsers(0)->SetInternalObjectState(iosModified);
+  QStringList order;
+  for (int i = 0; i < work.Count(); ++i) order << work.VelmUsers(i)->Login;
+  TUserEditConflicts conflicts;
+  ASSERT_TRUE(CommitUserEdits(nullptr, work, nullptr, conflicts));
+  QStringList after;
+  for (int i = 0; i < g().VelmUsers->Count(); ++i) after << g().VelmUsers->VelmUsers(i)->Login;
+  EXPECT_EQ(after, order);
+  // Every user is still found by its id.
+  for (int i = 0; i < g().VelmUsers->Count(); ++i)
+    EXPECT_EQ(g().VelmUsers->GetVelmUserIndexByUserId(g().VelmUsers->VelmUsers(i)->UserId), i);
+}
+
 // ---- batches of a large merge ------------------------------------------------------------------
 
 TEST_F(Central, AThousandUsersMergeInBatchesOfThirtyTwoAddsAndSixteenDeletes) {

@@ -4,6 +4,7 @@
 
 #include "core/ServerRecords.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +20,9 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
+#include "core/CustomProperties.h"
+#include "qtvcl/MessageBus.h"
+#include "core/InternMessages.h"
 #include "qtvcl/IniFile.h"
 #include "../core/CoreTestEnvironment.h"
 
@@ -199,6 +203,55 @@ TEST(UserList, KeepsRecordIdOrderAndFindsOutOfOrderUsers) {
   l.Add(stray);  // appended out of order
   EXPECT_EQ(l.GetVelmUserByUserId(id(1)), stray);
   EXPECT_EQ(l.GetVelmUserIndexByUserId(id(42)), -1);
+}
+
+// A window of the message bus that keeps the check-list notices it was sent.
+class CheckListProbe : public QObject {
+ public:
+  CheckListProbe() { qtvcl::MessageBus::RegisterWindow(this); }
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == VELM_CHECKLIST_UPDATE) seen << QPair<qintptr, qintptr>(m.WParam, m.LParam);
+    }
+    return QObject::event(e);
+  }
+  QList<QPair<qintptr, qintptr>> seen;
+};
+
+TEST(UserList, AnInsertTellsTheCheckListThatUsersExist) {
+  CheckListProbe probe;
+  TVelmUserList l;
+  user(l, 7, QStringLiteral("107"), QStringLiteral("u7"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(probe.seen, (QList<QPair<qintptr, qintptr>>{{1, 1}, {2, 1}}));
+}
+
+// A property list that records the notifications it is handed.
+class RecordingProps : public TVelmCustomProperties {
+ public:
+  void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override {
+    handed << n;
+    TVelmCustomProperties::ProcessExternalChanges(n, r);
+  }
+  QList<const TExternalChangeDescr*> handed;
+};
+
+TEST(UserList, ExternalChangesReachTheLinkedPropertyList) {
+  RecordingProps props;
+  TVelmUserList l;
+  l.SetLinkedCustomProps(&props);
+  user(l, 3, QStringLiteral("103"), QStringLiteral("u3"));
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  TExternalChangeDescr c = GetExternalChangeTypeSet(&n);
+  TExternalChangeResult r;
+  l.ProcessExternalChanges(&c, r);
+  EXPECT_EQ(props.handed, (QList<const TExternalChangeDescr*>{&c}));
+  // The property list's own result does not count as a change of the users.
+  EXPECT_FALSE(r.Modified);
+  l.SetLinkedCustomProps(nullptr);
+  props.SetLinkedUsers(nullptr);
 }
 
 TEST(UserObject, ExtensionKeepsEightCharactersAndItsDigits) {

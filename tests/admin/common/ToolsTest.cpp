@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include "ScopedEnv.h"
 
 TEST(Tools, VersionComparisonTable) {
   struct Case {
@@ -144,7 +145,8 @@ TEST(Tools, IntegerList) {
 
 TEST(Tools, FilesAndTemp) {
   QTemporaryDir dir;
-  qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+  std::optional<ScopedEnv> cache;
+  cache.emplace("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toStdString());
   const QString folder = GetVelmLocalAppTempFolder();
   EXPECT_TRUE(folder.startsWith(dir.path()));
   EXPECT_TRUE(folder.endsWith(QStringLiteral("Vedavo/Velm Administrator/Temp/")));
@@ -163,7 +165,7 @@ TEST(Tools, FilesAndTemp) {
   EXPECT_EQ(found.Count(), 1);
   EXPECT_FALSE(FindFiles(folder + QStringLiteral("*.none"), found));
   EXPECT_THROW(WriteAllText(QStringLiteral("x"), dir.filePath(QStringLiteral("no/such/file"))), EInOutError);
-  qunsetenv("XDG_CACHE_HOME");
+  cache.reset();
 }
 
 TEST(Tools, EnablingAndReadOnlyTrees) {

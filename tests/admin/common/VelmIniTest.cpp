@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "ScopedEnv.h"
+
 namespace {
 class TfrmUsers : public QWidget {
   Q_OBJECT
@@ -17,15 +19,16 @@ class TfrmUsers : public QWidget {
 class VelmIniTest : public ::testing::Test {
 protected:
   QTemporaryDir dir;
+  std::optional<ScopedEnv> env;
   void SetUp() override {
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    env.emplace("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toStdString());
     QDir().mkpath(dir.filePath(QStringLiteral("program")));
     SetProgramFolder(dir.filePath(QStringLiteral("program")));
     SetRestoreLayoutFlag(false);
   }
   void TearDown() override {
     SetProgramFolder(QString());
-    qunsetenv("XDG_CONFIG_HOME");
+    env.reset();
   }
   static void touch(const QString& path, const QByteArray& content) {
     QFile f(path);

@@ -29,7 +29,7 @@ struct AdminHome {
   AdminHome() {
     char t[] = "/tmp/velmadmin-test-XXXXXX";
     if (::mkdtemp(t)) root = t;
-    for (const char* d : {"/cfg", "/rt", "/state", "/cache"}) std::filesystem::create_directories(root + d);
+    for (const char* d : {"/cfg", "/rt", "/state", "/cache", "/data"}) std::filesystem::create_directories(root + d);
     std::filesystem::permissions(root + "/rt", std::filesystem::perms::owner_all);
   }
   ~AdminHome() {
@@ -49,6 +49,7 @@ struct AdminHome {
     e.push_back("XDG_RUNTIME_DIR=" + root + "/rt");
     e.push_back("XDG_STATE_HOME=" + root + "/state");
     e.push_back("XDG_CACHE_HOME=" + root + "/cache");
+    e.push_back("XDG_DATA_HOME=" + root + "/data");
     if (!std::getenv("VELM_TEST_DISPLAY")) e.push_back("QT_QPA_PLATFORM=offscreen");
     e.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (crash_reporter) e.push_back("VELM_CRASH_REPORTER=" + *crash_reporter);
@@ -62,6 +63,7 @@ class AdminProcess {
                const std::string& stdin_text = "") {
     static int counter = 0;
     log_ = home.root + "/out-" + std::to_string(++counter) + ".log";
+    debug_log_ = home.root + "/state/Vedavo/VelmAdmin/VelmAdmin.log";
     std::vector<std::string> argv_s{program};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -88,12 +90,10 @@ class AdminProcess {
   ~AdminProcess() { kill(); }
 
   bool started() const { return pid_ > 0; }
-  std::string output() const {
-    std::ifstream f(log_);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  // What the program wrote to its standard output and error.
+  std::string terminal() const { return read(log_); }
+  // That and the administration log its debug lines go to (shared by the programs of one home).
+  std::string output() const { return terminal() + read(debug_log_); }
   bool wait_output(const std::string& text, int ms) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -128,9 +128,16 @@ class AdminProcess {
   }
 
  private:
+  static std::string read(const std::string& name) {
+    std::ifstream f(name);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
   pid_t pid_ = -1;
   int status_ = -1;
-  std::string log_;
+  std::string log_, debug_log_;
 };
 
 // Leaves the login for the next VelmAdmin and returns its arguments.
@@ -138,7 +145,7 @@ inline std::vector<std::string> hand_over(const AdminHome& home, const std::stri
                                           const std::string& password) {
   AdminProcess tool(home, VELMADMIN_HANDOVER, {VELMADMIN, address, user}, password + "\n");
   if (tool.wait_exit(20000) != 0) return {};
-  std::string out = tool.output();
+  std::string out = tool.terminal();
   std::vector<std::string> args;
   std::size_t at = out.find("u=");
   if (at == std::string::npos) return {};

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -100,7 +103,36 @@ TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin->wait_exit(30000), 0) << admin->output();
   // The hand-over record was removed after use.
-  EXPECT_TRUE(std::filesystem::is_empty(home.root + "/cfg/Vedavo/VelmAdmin"));
+  for (const auto& f : std::filesystem::directory_iterator(home.root + "/cfg/Vedavo/VelmAdmin"))
+    EXPECT_NE(f.path().extension(), ".sup") << f.path();
+  // The debug lines went to the administration log, none to the terminal.
+  const std::regex debugLine(R"(\{0x[0-9a-f]+\} \[[0-9]+\.[0-9]{3}\] \[)");
+  EXPECT_FALSE(std::regex_search(admin->terminal(), debugLine)) << admin->terminal();
+  EXPECT_EQ(admin->terminal().find("ESL_Object_Manager"), std::string::npos) << admin->terminal();
+  EXPECT_TRUE(std::regex_search(admin->output(), debugLine)) << admin->output();
+}
+
+// The terminal gets the debug lines only when the debug manager's INI beside the program asks.
+TEST(VelmAdminDebugOutput, TerminalOnlyWhenTheIniAsks) {
+  struct Case {
+    const char* ini;  // null: no INI
+    bool terminal;
+  } cases[] = {{nullptr, false},
+               {"[Debug_Manager]\nenabled = 1\nlog_device = stderr\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "no INI");
+    AdminHome home;
+    // A copy of the program, so that its INI is its own.
+    const std::string program = home.root + "/bin/VelmAdmin";
+    std::filesystem::create_directories(home.root + "/bin");
+    std::filesystem::copy_file(VELMADMIN, program);
+    if (c.ini) std::ofstream(program + ".ini") << c.ini;
+    AdminProcess admin(home, program, {"utc1"});
+    ASSERT_TRUE(admin.wait_output("Login dialog shown", 60000)) << admin.output();
+    EXPECT_EQ(admin.terminal().find("Login dialog shown") != std::string::npos, c.terminal) << admin.terminal();
+    if (!c.terminal) EXPECT_TRUE(std::regex_search(admin.output(), std::regex("Login dialog shown")));
+    admin.kill();
+  }
 }
 
 TEST_F(VelmAdminProgram, WrongPasswordKeepsTheLoginDialog) {

@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include "ScopedEnv.h"
+
 using namespace gridtest;
 using VelmGrid::TColumnSorting;
 
@@ -16,13 +18,14 @@ namespace {
 class ColumnOrderState : public ::testing::Test {
  protected:
   QTemporaryDir dir;
+  std::optional<ScopedEnv> env;
   std::unique_ptr<QWidget> form = std::make_unique<QWidget>();
   VelmGrid::TVelmStringGrid* grid = new VelmGrid::TVelmStringGrid(form.get());
   void SetUp() override {
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    env.emplace("XDG_CONFIG_HOME", dir.filePath("config").toStdString());
     grid->setObjectName("sgUsers");
   }
-  void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override { env.reset(); }
   static QString get() { return SafeReadStringSetting("QWidget", "sgUsers_ColumnOrder"); }
   static void put(const QString& v) { SafeWriteStringSetting("QWidget", "sgUsers_ColumnOrder", v); }
 };

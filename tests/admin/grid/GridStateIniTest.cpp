@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "ScopedEnv.h"
 
 using namespace gridtest;
 
@@ -12,10 +13,11 @@ namespace {
 class GridState : public GridFixture {
  protected:
   QTemporaryDir dir;
+  std::optional<ScopedEnv> env;
   void SetUp() override {
     GridFixture::SetUp();
     ASSERT_TRUE(dir.isValid());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    env.emplace("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toStdString());
     form->setObjectName(QStringLiteral("frmUsers"));
     auto* p = med.Add(nullptr, "pear", 3);
     med.Add(p, "zeta", 1);
@@ -25,7 +27,7 @@ class GridState : public GridFixture {
     for (int i = 0; i < 3; ++i) col(i)->SetSortable(true);
     grid->SetMediator(&med);
   }
-  void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override { env.reset(); }
   TVedavoGridColumn* col(int i) { return grid->Columns()->AllItems(i); }
   // Settings of the form's section.
   static QString get(const QString& key) { return SafeReadStringSetting(QStringLiteral("QWidget"), key); }

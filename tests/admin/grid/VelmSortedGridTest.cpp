@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include "ScopedEnv.h"
 
 using namespace VelmGrid;
 
@@ -142,8 +143,9 @@ TEST(VelmStringGrid, ScrollTrackingPanelFollowsTheThumb) {
 class VelmGridState : public ::testing::Test {
  protected:
   QTemporaryDir dir;
-  void SetUp() override { qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8()); }
-  void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+  std::optional<ScopedEnv> env;
+  void SetUp() override { env.emplace("XDG_CONFIG_HOME", dir.filePath("config").toStdString()); }
+  void TearDown() override { env.reset(); }
   static QString get(const QString& key) { return SafeReadStringSetting("QWidget", key); }
   static void put(const QString& key, const QString& value) { SafeWriteStringSetting("QWidget", key, value); }
 };
