@@ -47,7 +47,7 @@ ConnectionStubHolder::~ConnectionStubHolder() {
   }
   SendMessage2UIReceiver(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
   group()->print(1, "ConnectionStubHolder destroyed\n");
-  const auto& all = slots();
+  const auto& all = slot_table();
   for (auto it = all.rbegin(); it != all.rend(); ++it) it->drop(*this);
 }
 
@@ -56,7 +56,7 @@ ConnectionStubHolder::~ConnectionStubHolder() {
 #define VELM_SLOT(name, member) {name, [](ConnectionStubHolder& h) { h.member.reset(); }}
 #define VELM_MANAGER_SLOT(getter) VELM_SLOT(#getter, var_##getter##_)
 #define VELM_CONNECTOR_SLOT(module) {"Get" #module "Connector", [](ConnectionStubHolder& h) { h.drop_connector(#module); }}
-const std::vector<ConnectionStubHolder::Slot>& ConnectionStubHolder::slots() {
+const std::vector<ConnectionStubHolder::Slot>& ConnectionStubHolder::slot_table() {
   static const std::vector<Slot> all{
       VELM_SLOT("UTCSupport", var_GetUTCSupport_),
       VELM_SLOT("UTCServer", var_UTCServer_),
@@ -123,7 +123,7 @@ const std::vector<ConnectionStubHolder::Slot>& ConnectionStubHolder::slots() {
 
 std::vector<const char*> ConnectionStubHolder::slot_order() {
   std::vector<const char*> names;
-  for (const Slot& s : slots()) names.push_back(s.name);
+  for (const Slot& s : slot_table()) names.push_back(s.name);
   return names;
 }
 

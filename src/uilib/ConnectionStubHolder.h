@@ -171,7 +171,7 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
     const char* name;
     void (*drop)(ConnectionStubHolder&);
   };
-  static const std::vector<Slot>& slots();
+  static const std::vector<Slot>& slot_table();
   // Empties the slot of one configuration module's connector.
   void drop_connector(const char* module);
   template <class M>
