@@ -19,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TUIScheduleRecord back;
     back.ReadFromStringStream_Ver2(again, nullptr);
   } catch (const ERulesReaderException&) {
-  } catch (const EConvertError&) {
+  } catch (const ERulesConvertError&) {
   }
   try {
     TUIScheduleRecord r;
     r.ReadFromStringStream_Ver1(text);
     TUIScheduleRecord back;
     back.ReadFromStringStream_Ver1(r.WriteVer1Text());
-  } catch (const EConvertError&) {
+  } catch (const ERulesConvertError&) {
   }
   return 0;
 }

@@ -70,7 +70,7 @@ qint64 TRulesReader::readInt64Strict() {
   const QString w = ReadWord();
   bool ok = false;
   const qint64 v = w.toLongLong(&ok);
-  if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(w));
+  if (!ok) throw ERulesConvertError(QStringLiteral("'%1' is not a valid integer value").arg(w));
   return v;
 }
 
@@ -133,7 +133,7 @@ bool TRulesReader::ReadBoolean() {
   if (ok) return v != 0;
   if (w.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
   if (w.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-  throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(w));
+  throw ERulesConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(w));
 }
 
 void TRulesReader::ReadListBegin() {

@@ -19,9 +19,9 @@ public:
 };
 
 // A word that is no number, date or boolean where one is required.
-class EConvertError : public std::runtime_error {
+class ERulesConvertError : public std::runtime_error {
 public:
-  explicit EConvertError(const QString& message)
+  explicit ERulesConvertError(const QString& message)
       : std::runtime_error(message.toStdString()), Message(message) {}
   QString Message;
 };

@@ -53,7 +53,7 @@ public:
 };
 
 [[noreturn]] void bad(const QString& what) {
-  throw EConvertError(QStringLiteral("Invalid schedule record text: %1").arg(what));
+  throw ERulesConvertError(QStringLiteral("Invalid schedule record text: %1").arg(what));
 }
 
 // A string value: quoted parts ('' inside is one quote) and #n character codes, side by side

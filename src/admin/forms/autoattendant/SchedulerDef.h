@@ -63,11 +63,11 @@ public:
 
   bool IsAllDay() const { return TimeFrom == QTime(0, 0) && TimeTo == QTime(0, 0); }
   void WriteToStringStream(TRulesWriter& writer) const;
-  // Raises ERulesReaderException on a syntax error, EConvertError on a malformed value; the
+  // Raises ERulesReaderException on a syntax error, ERulesConvertError on a malformed value; the
   // record keeps what was read before. `holidays` may be null (identities are then kept).
   void ReadFromStringStream_Ver2(TRulesReader& reader, const TScheduleHolidays* holidays);
   // The older stored form: the object text of the record's published properties. Raises
-  // EConvertError naming the first line that is not one of them.
+  // ERulesConvertError naming the first line that is not one of them.
   void ReadFromStringStream_Ver1(const QString& text);
   // The same form, for the window's undo buffer.
   QString WriteVer1Text() const;

@@ -124,8 +124,8 @@ TEST(ScheduleText, SyntaxErrors) {
   EXPECT_EQ(readError("(Version 2 )(Name \"A )"), QStringLiteral("'\"' was expected"));
   EXPECT_EQ(readError(""), QStringLiteral("Could not find section Version"));
   EXPECT_EQ(readError("(Version 2 )(Name \"A\" )(DaysOfWeek 1 ) junk"), QStringLiteral("Could not find section TimeFrame"));
-  EXPECT_THROW(read2("(Version 2 )(Name \"A\" )(Holidays x1 )"), EConvertError);
-  EXPECT_THROW(read2("(Version 2 )(Name \"A\" )(DateOn x/1 )"), EConvertError);
+  EXPECT_THROW(read2("(Version 2 )(Name \"A\" )(Holidays x1 )"), ERulesConvertError);
+  EXPECT_THROW(read2("(Version 2 )(Name \"A\" )(DateOn x/1 )"), ERulesConvertError);
 }
 
 TEST(ScheduleText, TokenReader) {
@@ -138,7 +138,7 @@ TEST(ScheduleText, TokenReader) {
   EXPECT_EQ(r.ReadDate().date(), QDate(2015, 7, 4));
   EXPECT_TRUE(r.ReadBoolean());
   EXPECT_TRUE(r.ReadBoolean());
-  EXPECT_THROW(r.ReadBoolean(), EConvertError);
+  EXPECT_THROW(r.ReadBoolean(), ERulesConvertError);
   EXPECT_EQ(r.ReadTime(), RulesTime(8, 5));
   EXPECT_TRUE(r.IsEndOfStream());
   EXPECT_EQ(r.CurChar(), QChar(0));
@@ -230,7 +230,7 @@ TEST(ScheduleText, Version1ReaderIsStrict) {
   };
   for (const char* t : bad) {
     TUIScheduleRecord r;
-    EXPECT_THROW(r.ReadFromStringStream_Ver1(QString::fromUtf8(t)), EConvertError) << t;
+    EXPECT_THROW(r.ReadFromStringStream_Ver1(QString::fromUtf8(t)), ERulesConvertError) << t;
   }
   TUIScheduleRecord named;
   named.ReadFromStringStream_Ver1(QStringLiteral("object Rec1: TUIScheduleRecord\n  Tag = 0\nend"));
