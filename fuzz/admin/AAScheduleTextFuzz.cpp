@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace RulesReader;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   TScheduleHolidays holidays;

@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+namespace RulesReader {
+
 namespace {
 
 bool isWhite(QChar c) { return c.unicode() == 13 || c.unicode() == 32; }
@@ -167,3 +169,5 @@ void TRulesReader::SkipEndOfSection() {
   while (!IsEndOfStream() && CurChar() != QLatin1Char(')')) ++FPos;
   ++FPos;
 }
+
+}  // namespace RulesReader

@@ -10,6 +10,9 @@
 
 #include <stdexcept>
 
+// The schedule text's own codec; the call-rule text has classes of the same names elsewhere.
+namespace RulesReader {
+
 // A syntax error of the schedule text.
 class ERulesReaderException : public std::runtime_error {
 public:
@@ -92,3 +95,5 @@ private:
   QString FStream;
   qsizetype FPos = 0;
 };
+
+}  // namespace RulesReader

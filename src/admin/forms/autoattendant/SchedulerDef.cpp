@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace RulesReader;
+
 namespace {
 
 TRulesTime toRulesTime(const QTime& t) { return RulesTime(t.hour(), t.minute()); }

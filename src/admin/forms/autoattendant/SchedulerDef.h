@@ -62,10 +62,10 @@ public:
   static bool IsNameValid(const QString& name);
 
   bool IsAllDay() const { return TimeFrom == QTime(0, 0) && TimeTo == QTime(0, 0); }
-  void WriteToStringStream(TRulesWriter& writer) const;
-  // Raises ERulesReaderException on a syntax error, ERulesConvertError on a malformed value; the
+  void WriteToStringStream(RulesReader::TRulesWriter& writer) const;
+  // Raises RulesReader::ERulesReaderException on a syntax error, RulesReader::ERulesConvertError on a malformed value; the
   // record keeps what was read before. `holidays` may be null (identities are then kept).
-  void ReadFromStringStream_Ver2(TRulesReader& reader, const TScheduleHolidays* holidays);
+  void ReadFromStringStream_Ver2(RulesReader::TRulesReader& reader, const TScheduleHolidays* holidays);
   // The older stored form: the object text of the record's published properties. Raises
   // ERulesConvertError naming the first line that is not one of them.
   void ReadFromStringStream_Ver1(const QString& text);

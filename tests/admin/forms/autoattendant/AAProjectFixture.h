@@ -30,6 +30,7 @@ inline void BuildOfficeProject(TAAScript& s) {
   p.AttachedFields.Items.push_back({QStringLiteral("Account"), true, QStringLiteral("Counter")});
   p.HangupAction->Action = atWebServerRequest;
   p.HangupAction->ParamRec.ReqURL = QStringLiteral("http://example.invalid/hangup");
+  p.HangupAction->ParamRec.WebRequests.push_back({QStringLiteral("caller"), true, QStringLiteral("__CALLER_ID__")});
   p.IsHangupAction = true;
 
   TDialogRecord* main = s.AddDialog(QStringLiteral("Root_dialog"));
@@ -65,7 +66,7 @@ inline void BuildOfficeProject(TAAScript& s) {
   tr->PromptTr.AddMsg(Wav(QStringLiteral("busy.wav")));
   TDialogAction* dbn = add(main, 3, "3", atDialByName);
   dbn->ParamRec.DBNotFoundAction = atGoto;
-  dbn->ParamRec.DBNotFoundDialog = QStringLiteral("Root_dialog");
+  dbn->ParamRec.DBNotFoundDialog = QStringLiteral("Sales");
   dbn->PromptWrong.AddMsg(Wav(QStringLiteral("notfound.wav")));
   add(main, 4, "No Input", atRepeat);
   add(main, 5, "#", atDisconnect);
@@ -84,22 +85,25 @@ inline void BuildOfficeProject(TAAScript& s) {
   lang->ParamRec.LanguageStr = QStringLiteral("Default");
   lang->ParamRec.DialogName = QStringLiteral("Root_dialog");
 
-  info->InputType = itNoInput;
+  info->InputType = itUserInput;
   TMsgItem var;
   var.MsgType = msgVar;
   var.VarValue = QStringLiteral("Counter");
   var.VarFormat = QStringLiteral("AS_INTEGER");
   info->Prompt.AddMsg(var);
-  TDialogAction* web = add(info, 1, "On end of prompt", atWebServerRequest);
+  TDialogAction* web = add(info, 1, "1", atWebServerRequest);
   web->ParamRec.ReqURL = QStringLiteral("http://example.invalid/q.asp");
   web->ParamRec.WebRequests.push_back({QStringLiteral("who"), true, QStringLiteral("__CALLER_ID__")});
   web->ParamRec.WebResponses.push_back({QStringLiteral("answer"), QStringLiteral("Caller")});
   web->ParamRec.SelectedDlg = QStringLiteral("Root_dialog");
-  TDialogAction* fax = add(info, 2, "1", atFaxOnDemand);
+  web->ParamRec.WebOnFailure = QStringLiteral("Sales");
+  TDialogAction* fax = add(info, 2, "2", atFaxOnDemand);
   fax->FaxOnDemand.URL = QStringLiteral("http://example.invalid/f.tif");
   fax->FaxOnDemand.SendToList.push_back({false, QStringLiteral("5551234")});
-  add(info, 3, "2", atWaitForInput);
-  add(info, 4, "0", atTransferToOp);
+  fax->FaxOnDemand.AfterDialog = QStringLiteral("Root_dialog");
+  fax->FaxOnDemand.FailDialog = QStringLiteral("Sales");
+  add(info, 3, "3", atWaitForInput);
+  add(info, 4, "9", atTransferToOp);
 
   s.Dialogs.RebuildTree();
 }

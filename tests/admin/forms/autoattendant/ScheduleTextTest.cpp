@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace RulesReader;
+
 namespace {
 
 std::string text(const TUIScheduleRecord& r) {
