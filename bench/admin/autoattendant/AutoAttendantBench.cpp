@@ -65,7 +65,7 @@ void BM_ScheduleWarnings(benchmark::State& state) {
     auto r = std::make_unique<TUIScheduleRecord>();
     switch (i % 4) {
       case 0:
-        r->DaysOfWeek = TWeekDaysSet(1u << (i % 7)) | 0x3E;
+        r->DaysOfWeek = TScheduleDays(1u << (i % 7)) | 0x3E;
         r->TimeFrom = QTime(i % 24, 0);
         r->TimeTo = QTime((i + 5) % 24, 30);
         break;

@@ -200,7 +200,7 @@ void TUIScheduleRecord::ReadFromStringStream_Ver2(TRulesReader& r, const TSchedu
   DateType = dtDaysOfWeek;
   DaysOfWeek = 0;
   if (section.compare(QLatin1String("DaysOfWeek"), Qt::CaseInsensitive) == 0) {
-    DaysOfWeek = TWeekDaysSet(r.ReadInteger() & 0x7F);
+    DaysOfWeek = TScheduleDays(r.ReadInteger() & 0x7F);
   } else if (section.compare(QLatin1String("DateFrame"), Qt::CaseInsensitive) == 0) {
     DateType = dtDateFrame;
     DateFrom = r.ReadShortDate();
@@ -278,7 +278,7 @@ void TUIScheduleRecord::ReadFromStringStream_Ver1(const QString& text) {
         for (int i = 0; i < 7; ++i)
           if (part.trimmed() == QLatin1String(kDayNames[i])) found = i;
         if (found < 0) bad(QStringLiteral("day \"%1\"").arg(part.trimmed().left(40)));
-        r.DaysOfWeek |= WeekDayBit(TWeekDay(found));
+        r.DaysOfWeek |= WeekDayBit(TWeekDays(found));
       }
     } else if (name == QLatin1String("PDateFrom")) r.DateFrom = delphiDate(parseFloat(value));
     else if (name == QLatin1String("PDateTo")) r.DateTo = delphiDate(parseFloat(value));

@@ -5,6 +5,8 @@
 
 #include "RulesReader.h"
 
+#include "common/VelmDateTimeUtils.h"
+
 #include <QDate>
 #include <QRect>
 #include <QString>
@@ -16,9 +18,15 @@
 #include <vector>
 
 enum TDateType { dtDaysOfWeek = 0, dtDateFrame = 1, dtFromDate = 2, dtHolidays = 3 };
-enum TWeekDay { Sunday = 0, Monday, Tuesday, Wednsday, Thursday, Friday, Saturday };
-using TWeekDaysSet = quint8;  // bit 0 Sunday ... bit 6 Saturday
-inline constexpr TWeekDaysSet WeekDayBit(TWeekDay d) { return TWeekDaysSet(1u << d); }
+// The days of a schedule: bit 0 Sunday ... bit 6 Saturday (the days are the kit's TWeekDays).
+using TScheduleDays = quint8;
+inline constexpr TScheduleDays WeekDayBit(TWeekDays d) { return TScheduleDays(1u << d); }
+inline TWeekDaysSet ToWeekDaysSet(TScheduleDays days) {
+  TWeekDaysSet set;
+  for (int d = 0; d < 7; ++d)
+    if (days & (1u << d)) set.Include(TWeekDays(d));
+  return set;
+}
 
 inline constexpr DB_ID kNullScheduleId = {0, -1};
 inline bool IsNullId(const DB_ID& id) { return id.boxID == 0 && id.dbID == -1; }
@@ -45,7 +53,7 @@ public:
   int Order = 0;
   TDateType DateType = dtDaysOfWeek;
   DB_ID HolidayID = kNullScheduleId;
-  TWeekDaysSet DaysOfWeek = 0;
+  TScheduleDays DaysOfWeek = 0;
   QDate DateFrom;
   QDate DateTo;
   QTime TimeFrom = QTime(0, 0);

@@ -262,7 +262,7 @@ TEST(ScheduleText, TimeSegments) {
 TEST(ScheduleText, OverlapWarnings) {
   const QDate today(2026, 3, 2);
   TUIScheduleList list;
-  auto add = [&](TDateType t, TWeekDaysSet days, QTime from, QTime to) {
+  auto add = [&](TDateType t, TScheduleDays days, QTime from, QTime to) {
     auto r = std::make_unique<TUIScheduleRecord>();
     r->DateType = t;
     r->DaysOfWeek = days;

@@ -1,0 +1,21 @@
+#include "AAWindows.h"
+
+#include "frmScheduler.h"
+
+#include "core/WindowRegistry.h"
+
+void RegisterAutoAttendantWindows() {
+  TWindowRegistry::Register(QStringLiteral("TfrmAAScheduler"), [](QWidget* owner) -> QWidget* {
+    auto* w = new TfrmAAScheduler(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  RegisterAutoAttendantWrappers();
+}
+
+namespace {
+const bool registered = [] {
+  RegisterAutoAttendantWindows();
+  return true;
+}();
+}  // namespace

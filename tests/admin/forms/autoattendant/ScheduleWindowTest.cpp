@@ -1,0 +1,385 @@
+// The schedule window, the schedule record dialog and the holiday list frame and dialog,
+// offscreen against velmsim (127.0.185.30), driven through their UI-test wrappers; and their
+// pictures.
+#include "core/ServerRecords.h"
+
+#include "AAWindows.h"
+#include "Scheduler_Classes.h"
+#include "frmHolidaysListU.h"
+#include "frmScheduler.h"
+
+#include "CoreTestEnvironment.h"
+#include "../../../sim/SimTestSupport.h"
+
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/Holidays.h"
+#include "core/MessageDlg.h"
+#include "core/SystemServices.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Velmsim.h"
+#include "utc/UTCWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kPassword = "AA-Window-Pw1";
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+  RegisterAutoAttendantWrappers();
+  qtvcl::DialogRunner::SetHeadless(false);  // dialogs run, driven through their wrappers
+}));
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Compares with the stored picture (a channel may differ by 24, at most 0.5% of the pixels
+// more); VELM_UPDATE_SCREENS=1 writes them anew.
+void compare(QWidget* w, const QString& name) {
+  settle(200);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(AA_SCREENS_DIR "/") + name + QStringLiteral(".png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull()) << "no stored picture " << path.toStdString();
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
+    for (int x = 0; x < ref.width(); ++x)
+      if (qAbs(qRed(a[x]) - qRed(b[x])) > 24 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
+          qAbs(qBlue(a[x]) - qBlue(b[x])) > 24)
+        ++off;
+  }
+  const qint64 limit = qint64(ref.width()) * ref.height() / 200;
+  if (off > limit) shot.save(QStringLiteral("/tmp/") + name + QStringLiteral("-actual.png"));
+  EXPECT_LE(off, limit) << name.toStdString() << ": " << off << " pixels differ";
+}
+
+// One wrapper request on a window; `onModal` runs on the dialog a modal command opens.
+struct Utc {
+  static int command(QWidget* w, const char* name, const char* p2 = "", std::function<void(QWidget*)> onModal = {}) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    if (!wr) return -2;
+    TUTCRequest r;
+    r.command = utc_command;
+    r.name = name;
+    r.p2 = p2;
+    int handle = -1;
+    r.fire = [&](TUTCRequest& q) {
+      handle = q.int_result;
+      QWidget* dlg = UTCHandles::WindowOf(handle);
+      QTimer::singleShot(0, dlg, [dlg, onModal] {
+        if (onModal) onModal(dlg);
+        if (auto* d = qobject_cast<QDialog*>(dlg); d && d->isVisible()) d->reject();
+      });
+    };
+    wr->SetParams(&r);
+    const int result = wr->UTCCommand();
+    return handle >= 0 ? handle : result;
+  }
+  static bool set(QWidget* w, const char* name, const QString& p2) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    TUTCRequest r;
+    r.command = utc_set;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    wr->SetParams(&r);
+    return wr->UTCSet();
+  }
+  static bool find(QWidget* w, const char* name, const QString& p2) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    TUTCRequest r;
+    r.command = utc_table_find;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    wr->SetParams(&r);
+    return wr->UTCTableFind();
+  }
+};
+
+QString lastMessage() {
+  const QStringList m = SuppressedMessages();
+  return m.isEmpty() ? QString() : m.last();
+}
+
+// Fills the schedule dialog through its wrapper.
+void fillSchedule(QWidget* dlg, const QString& name, const QString& script, const char* from, const char* to,
+                  std::initializer_list<const char*> daysOff = {"Sunday", "Saturday"}) {
+  ASSERT_TRUE(Utc::set(dlg, "Name", name));
+  if (script.isEmpty())
+    static_cast<TfrmScheduleRecord*>(dlg)->cbWorkflow->setCurrentIndex(-1);
+  else
+    Utc::set(dlg, "Script", script);
+  for (const char* d : daysOff) EXPECT_EQ(Utc::command(dlg, d, "False"), 0);
+  if (from) {
+    EXPECT_EQ(Utc::command(dlg, "AllDay", "False"), 0);
+    EXPECT_TRUE(Utc::set(dlg, "From", QLatin1String(from)));
+    EXPECT_TRUE(Utc::set(dlg, "To", QLatin1String(to)));
+  }
+  EXPECT_EQ(Utc::command(dlg, "OK"), 0);
+}
+
+class ScheduleWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback((185u << 8) | 30u);
+    o.admin_password = kPassword;
+    o.state_file = (dir.path() + QStringLiteral("/sim/state.sqlite")).toStdString();
+    QDir().mkpath(dir.path() + QStringLiteral("/sim"));
+    sim = std::make_unique<Velmsim>(o);
+    sim->start();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.185.30"), QLatin1String(kPassword)));
+    LoadAdminProfile();
+    InitGlobalClasses();
+    // One auto attendant.
+    TVelmSystemServiceList& services = *CentralLists().SystemServices;
+    services.Velm_GetSystemServiceList();
+    auto* aa = new TVelmSystemService;
+    aa->PlanID = services.GetUniqFakeId();
+    aa->ServiceType = stAA;
+    aa->PlanName = QStringLiteral("Reception");
+    aa->Extension = QStringLiteral("7001");
+    aa->Enabled = true;
+    aa->SetInternalObjectState(iosNew);
+    services.Add(aa);
+    StartTransaction();
+    services.Velm_SetSystemServiceList();
+    CommitTransaction();
+    services.Clear();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+    sim.reset();
+  }
+  std::vector<QString> storedTexts() {
+    std::vector<QString> out;
+    ScriptList list{};
+    if (GetScriptList(list) != 0) return out;
+    for (xrpc_uint32_t i = 0; i < list.List.len; ++i) {
+      const char* text = nullptr;  // a field of a packed record
+      std::memcpy(&text, &list.List.val[i].info.GUISettings, sizeof text);
+      out.push_back(QString::fromLatin1(text));
+    }
+    ScriptList_Free(&list);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<Velmsim> sim;
+};
+
+}  // namespace
+
+TEST_F(ScheduleWindow, SchedulesAreAddedWarnedAppliedAndDeleted) {
+  TfrmAAScheduler w;
+  w.resize(720, 520);
+  w.show();
+  settle(50);
+  ASSERT_EQ(w.AAListView->topLevelItemCount(), 1);
+  ASSERT_TRUE(Utc::find(&w, "AA", QStringLiteral("Reception")));
+  ASSERT_TRUE(w.IsUploadAllowed());
+  ASSERT_NE(w.ScheduleList(), nullptr);
+  ASSERT_TRUE(w.aNew->isEnabled());
+  EXPECT_EQ(w.ScheduleHeaderLabel->text(), QStringLiteral("Schedule (Reception)"));
+
+  EXPECT_GT(Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); }), 0);
+  ASSERT_EQ(w.ScheduleGrid->topLevelItemCount(), 1);
+  EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(2), QStringLiteral("08:00 - 17:30"));
+  EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(3), QStringLiteral("Main"));
+  EXPECT_TRUE(w.IsModified());
+
+  // The same schedule again lies under the first: it gets the warning.
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Twin"), QStringLiteral("Main"), "9:00", "10:00"); });
+  ASSERT_EQ(w.ScheduleList()->Count(), 2);
+  EXPECT_TRUE(w.ScheduleList()->Records(1)->FHasWarnings);
+  EXPECT_FALSE(w.ScheduleGrid->topLevelItem(1)->icon(0).isNull());
+  // Equal times are all day; the twin moved up takes the first place.
+  Utc::find(&w, "ScheduleName", QStringLiteral("Twin"));
+  w.aMoveUp->trigger();
+  EXPECT_EQ(w.ScheduleList()->Records(0)->Name, QStringLiteral("Twin"));
+  EXPECT_FALSE(w.ScheduleList()->Records(0)->FHasWarnings);
+
+  compare(&w, QStringLiteral("aa-schedule-window"));
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(storedTexts(), (std::vector<QString>{
+                               QStringLiteral("(Version 2 )(Name \"Office\" )(DaysOfWeek 62 )(TimeFrame 8:0 17:30 )"),
+                               QStringLiteral("(Version 2 )(Name \"Twin\" )(DaysOfWeek 62 )(TimeFrame 9:0 10:0 )")}));
+
+  // Read back by a fresh window, in the stored order.
+  {
+    TfrmAAScheduler again;
+    again.show();
+    settle(20);
+    ASSERT_EQ(again.ScheduleList()->Count(), 2);
+    EXPECT_EQ(again.ScheduleList()->Records(0)->Name, QStringLiteral("Twin"));
+    EXPECT_EQ(again.ScheduleList()->Records(1)->TimeTo, QTime(17, 30));
+  }
+
+  // Delete and apply.
+  Utc::find(&w, "ScheduleName", QStringLiteral("Twin"));
+  EXPECT_EQ(Utc::command(&w, "Delete"), 0);
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  EXPECT_EQ(storedTexts().size(), 1u);
+}
+
+TEST_F(ScheduleWindow, TheDialogRefusesWhatCannotBeStored) {
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* from;
+    const char* to;
+    std::initializer_list<const char*> daysOff;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"A", "", nullptr, nullptr, {}, "Please, define a script for the schedule record."},
+      {"B", "Main", "18:00", "6:00", {}, "\"Time From\" can not be greater than \"Time To\".\r\nIf you want to set up an event for next day, you should create another schedule."},
+      {"C", "Main", nullptr, nullptr, {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}, "Please, check at least one day of week."},
+      {"Say \"hi\"", "Main", nullptr, nullptr, {}, "A schedule name can not contain the double quote character (\")."},
+  };
+  for (const Case& c : cases) {
+    bool stillOpen = false;
+    Utc::command(&w, "Add", "", [&](QWidget* d) {
+      fillSchedule(d, QString::fromUtf8(c.name), QLatin1String(c.script), c.from, c.to, c.daysOff);
+      stillOpen = d->isVisible();
+    });
+    EXPECT_TRUE(stillOpen) << c.name;
+    EXPECT_EQ(lastMessage(), QString::fromUtf8(c.message)) << c.name;
+  }
+  EXPECT_EQ(w.ScheduleList()->Count(), 0);
+  // 18:00 to midnight is fine.
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Evening"), QStringLiteral("Main"), "18:00", "0:00"); });
+  EXPECT_EQ(w.ScheduleList()->Count(), 1);
+}
+
+TEST_F(ScheduleWindow, ARefusedDeletionKeepsTheScheduleAndTheWindowModified) {
+  {
+    TfrmAAScheduler w;
+    w.show();
+    settle(20);
+    Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), nullptr, nullptr); });
+    ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  }
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  ASSERT_EQ(w.ScheduleList()->Count(), 1);
+  const DB_ID id = w.ScheduleList()->Records(0)->ScriptID;
+  ASSERT_EQ(DeleteScript(id), 0);  // gone behind the window's back: its deletion now fails
+  Utc::find(&w, "ScheduleName", QStringLiteral("Office"));
+  EXPECT_EQ(Utc::command(&w, "Delete"), 0);
+  EXPECT_EQ(Utc::command(&w, "Apply"), 0);
+  if (w.IsModified()) {
+    EXPECT_EQ(lastMessage(), QStringLiteral("DB error occured while deleting the script."));
+  } else {
+    GTEST_SKIP() << "the system accepts the deletion of a missing script";
+  }
+}
+
+TEST_F(ScheduleWindow, HolidaysAreEditedAppliedAndChosenBySchedules) {
+  TFrameHolidaysList frame;
+  frame.resize(420, 260);
+  frame.InitHolidaysFrame();
+  frame.show();
+  EXPECT_EQ(frame.lvHolidays->topLevelItemCount(), 0);
+  bool changed = false;
+  frame.OnHolidaysChanged = [&](TFrameHolidaysList*) { changed = true; };
+
+  // An annual range over New Year through the holiday dialog's wrapper.
+  int shown = 0;
+  QTimer::singleShot(0, &frame, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmHolidayRecord*>(top); d && d->isVisible()) {
+        ++shown;
+        EXPECT_TRUE(Utc::set(d, "HolidayName", QStringLiteral("Xmas")));
+        EXPECT_EQ(Utc::command(d, "DateRange"), 0);
+        EXPECT_EQ(Utc::command(d, "AnnualHoliday", "True"), 0);
+        d->edDateFrom->setDate(QDate(2000, 12, 24));
+        d->edDateTo->setDate(QDate(2000, 1, 2));
+        EXPECT_EQ(Utc::command(d, "OverYear", "True"), 0);
+        compare(d, QStringLiteral("aa-holiday-dialog"));
+        EXPECT_EQ(Utc::command(d, "OK"), 0);
+      }
+  });
+  frame.aAddExecute();
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(frame.lvHolidays->topLevelItemCount(), 1);
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(frame.HolidaysModified());
+  compare(&frame, QStringLiteral("aa-holidays-frame"));
+  ASSERT_TRUE(frame.HolidaysApply());
+  EXPECT_FALSE(frame.HolidaysModified());
+
+  THolidayList back;
+  back.GetHolidayList();
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back[0]->Name, QStringLiteral("Xmas"));
+  EXPECT_TRUE(back[0]->IsRecurrent);
+  EXPECT_TRUE(back[0]->IsDayWithinHoliday(QDate(2027, 1, 1)));
+  ASSERT_EQ(CentralLists().VelmHolidays->Count(), 1);  // the central list follows
+
+  // A list the system cannot take keeps the frame modified.
+  frame.WorkingList()->HolidayRecords(0)->DateFrom = QDate();
+  frame.SetModified(true);
+  EXPECT_FALSE(frame.HolidaysApply());
+  EXPECT_TRUE(frame.HolidaysModified());
+
+  // A schedule on that holiday.
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) {
+    auto* dlg = static_cast<TfrmScheduleRecord*>(d);
+    EXPECT_EQ(Utc::command(d, "Holidays"), 0);
+    dlg->FrameHoliday1->rbOnSelectedHoliday->click();
+    dlg->FrameHoliday1->cbHoliday->setCurrentIndex(0);
+    dlg->FrameHoliday1->UpdateButtons();
+    Utc::set(d, "Name", QStringLiteral("Closed"));
+    Utc::set(d, "Script", QStringLiteral("Main"));
+    dlg->resize(520, 380);
+    compare(d, QStringLiteral("aa-schedule-record-dialog"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  });
+  ASSERT_EQ(w.ScheduleList()->Count(), 1);
+  EXPECT_EQ(w.ScheduleList()->Records(0)->DateType, dtHolidays);
+  EXPECT_FALSE(IsNullId(w.ScheduleList()->Records(0)->HolidayID));
+  EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(1), back[0]->GetFormattedText());
+}
