@@ -768,6 +768,7 @@ bool AA_ReadProjectXml(const QByteArray& text, TAAScript& script, QString& error
     error = QStringLiteral("Invalid XML file or parser error!\r\n") + r.message;
     return false;
   }
+  script.Dialogs.RebuildTree();  // the orphan flags are derived, not read
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "AAWindows.h"
 
+#include "frmProjectMgrU.h"
 #include "frmScheduler.h"
 
 #include "core/WindowRegistry.h"
@@ -7,6 +8,11 @@
 void RegisterAutoAttendantWindows() {
   TWindowRegistry::Register(QStringLiteral("TfrmAAScheduler"), [](QWidget* owner) -> QWidget* {
     auto* w = new TfrmAAScheduler(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmProjectMgr"), [](QWidget* owner) -> QWidget* {
+    auto* w = new TfrmProjectMgr(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });

@@ -184,7 +184,10 @@ public:
 
 }  // namespace
 
+void RegisterAutoAttendantScriptWrappers();
+
 void RegisterAutoAttendantWrappers() {
+  RegisterAutoAttendantScriptWrappers();
   RegisterFormWrapper(&TfrmAAScheduler::staticMetaObject, &TUTCAAScheduleWrapper::Create);
   RegisterFormWrapper(&TfrmScheduleRecord::staticMetaObject, &TUTCAAScheduleRecWrapper::Create);
   RegisterFormWrapper(&TfrmHolidayRecord::staticMetaObject, &TUTCHolidayRecordWrapper::Create);

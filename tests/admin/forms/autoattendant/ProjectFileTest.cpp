@@ -67,7 +67,6 @@ TEST(ProjectFile, SavedFilePassesXmllintAndReadsBackUnchanged) {
   // The text of a speech prompt comes back from its description file, not from the project.
   ASSERT_EQ(back.Dialogs.GetDialog(0)->Prompt.Items.at(0).MsgType, msgText);
   back.Dialogs.GetDialog(0)->Prompt.Items[0].TTSRecord = &aatest::OfficeGreetingText();
-  back.Dialogs.RebuildTree();  // the orphan flags are recomputed, not read
   EXPECT_EQ(AA_WriteProjectXml(back, QDate(2026, 3, 7)).toStdString(),
             AA_WriteProjectXml(s, QDate(2026, 3, 7)).toStdString());
   EXPECT_EQ(back.Name, QStringLiteral("Office"));

@@ -5,7 +5,11 @@
 
 #include "AAWindows.h"
 #include "Scheduler_Classes.h"
+#include "AACompile.h"
+#include "AAProjectFile.h"
+#include "AAProjectManager.h"
 #include "frmHolidaysListU.h"
+#include "frmProjectMgrU.h"
 #include "frmScheduler.h"
 
 #include "CoreTestEnvironment.h"
@@ -27,6 +31,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -116,6 +122,13 @@ struct Utc {
     r.p2 = p2.toUtf8();
     wr->SetParams(&r);
     return wr->UTCSet();
+  }
+  static QString get(QWidget* w) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    TUTCRequest r;
+    r.command = utc_get;
+    wr->SetParams(&r);
+    return wr->UTCGet();
   }
   static bool find(QWidget* w, const char* name, const QString& p2) {
     std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
@@ -382,4 +395,71 @@ TEST_F(ScheduleWindow, HolidaysAreEditedAppliedAndChosenBySchedules) {
   EXPECT_EQ(w.ScheduleList()->Records(0)->DateType, dtHolidays);
   EXPECT_FALSE(IsNullId(w.ScheduleList()->Records(0)->HolidayID));
   EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(1), back[0]->GetFormattedText());
+}
+
+TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
+  std::vector<QString> opened;
+  AA_SetEditorOpener([&](const QString& file, bool) {
+    opened.push_back(file);
+    return true;
+  });
+  TfrmProjectMgr w;
+  w.resize(480, 420);
+  w.show();
+  settle(20);
+  ASSERT_TRUE(w.UploadAllowed());
+  EXPECT_EQ(Utc::get(&w), QStringLiteral("1"));  // the preinstalled project
+  EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("main")));
+  EXPECT_FALSE(w.aDelete->isEnabled());  // a system project stays
+  EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Nothing")));
+
+  // New: the name dialog refuses a listed name in any case, then takes a new one.
+  Utc::command(&w, "NewProject", "", [](QWidget* d) {
+    EXPECT_TRUE(Utc::set(d, "", QStringLiteral("MAIN")));
+    EXPECT_EQ(Utc::command(d, "OK"), -1);
+    EXPECT_TRUE(Utc::set(d, "", QStringLiteral("Office")));
+    compare(d, QStringLiteral("aa-project-name-dialog"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  });
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], GetLocalProjectDir() + QStringLiteral("Office/Office.xml"));
+  TAAScript s;
+  QString error;
+  ASSERT_TRUE(AA_LoadProjectFile(opened[0], s, error)) << error.toStdString();
+
+  // The project goes to the system compiled (as the script editor does it) and shows up.
+  const QString work = GetLocalProjectDir() + QStringLiteral("Office/");
+  TVXMLErrorList errors;
+  s.Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1, &s.Properties))->Action = atDisconnect;
+  s.Dialogs.GetDialog(0)->ActList.GetItemByIndex(0)->Choice = QStringLiteral("1");
+  ASSERT_TRUE(AA_SaveProjectFile(opened[0], s, error));
+  ASSERT_TRUE(AA_CompileProject(s, work + QStringLiteral("Office.vxml"), errors))
+      << errors.FormatErrors(s).join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(AA_UploadProject(QStringLiteral("Office"), AA_ProjectFiles(s, work, true), {}, error)) << error.toStdString();
+  w.RefreshLists();
+  EXPECT_EQ(Utc::get(&w), QStringLiteral("2"));
+
+  // Edit downloads it again and opens the working copy.
+  AA_CleanUpWorkDir(QStringLiteral("Office"));
+  ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Office")));
+  w.EditClick();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(QFile::exists(opened[1]));
+  EXPECT_TRUE(QFile::exists(work + QStringLiteral("Office.vxml")));
+  compare(&w, QStringLiteral("aa-project-manager"));
+
+  // Rename, then delete.
+  QTimer::singleShot(0, &w, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmProjectName*>(top); d && d->isVisible()) {
+        Utc::set(d, "", QStringLiteral("Front"));
+        Utc::command(d, "OK");
+      }
+  });
+  w.btRenameClick();
+  EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("Front")));
+  EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Office")));
+  ASSERT_EQ(Utc::command(&w, "Delete"), 0);
+  EXPECT_EQ(Utc::get(&w), QStringLiteral("1"));
+  AA_SetEditorOpener({});
 }

@@ -1,0 +1,92 @@
+// UI-test wrappers of the project manager and the project-name dialog.
+#include "core/ServerRecords.h"
+
+#include "frmProjectMgrU.h"
+
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace {
+
+class TUTCAAScriptWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAAScriptWrapper(control); }
+
+  int UTCCommand() override {
+    auto* f = qobject_cast<TfrmProjectMgr*>(FForm.data());
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Close")) {
+      f->close();
+      return 0;
+    }
+    if (c == QLatin1String("Delete")) return SimpleAction(f->aDelete);
+    if (c == QLatin1String("Edit")) return WindowAction(f->aEdit, QStringLiteral("TfrmAAEdit"));
+    if (c == QLatin1String("OpenProject")) {
+      f->UTC_OpenProject(P2());
+      QThread::msleep(100);
+      return FindWindowByClassName(QStringLiteral("TfrmAAEdit"));
+    }
+    if (c == QLatin1String("NewProject")) return ModalAction(f->aNew, QStringLiteral("TfrmProjectName"));
+    if (c == QLatin1String("GetScriptEditor")) return FindWindowByClassName(QStringLiteral("TfrmAAEdit"));
+    if (c == QLatin1String("GetProgressDialog")) return FindWindowByClassName(QStringLiteral("TfrmFileUploader"));
+    return -1;
+  }
+  bool UTCSet() override {
+    auto* f = qobject_cast<TfrmProjectMgr*>(FForm.data());
+    if (!f) return false;
+    f->lbRemoteList->setFocus();
+    for (int i = 0; i < f->lbRemoteList->count(); ++i)
+      if (f->lbRemoteList->item(i)->text().compare(P2(), Qt::CaseInsensitive) == 0) {
+        f->lbRemoteList->setCurrentRow(i);
+        f->lbRemoteListClick();
+        return true;
+      }
+    return false;
+  }
+  QString UTCGet() override {
+    auto* f = qobject_cast<TfrmProjectMgr*>(FForm.data());
+    return f ? QString::number(f->lbRemoteList->count()) : QString();
+  }
+  bool UTCTableFind() override { return false; }
+  bool UTCTableSet() override {
+    auto* f = qobject_cast<TfrmProjectMgr*>(FForm.data());
+    if (!f) return false;
+    bool ok = false;
+    const int i = P2().toInt(&ok);
+    if (!ok) throw std::invalid_argument("not a number");
+    f->lbRemoteList->setCurrentRow(i);
+    return true;
+  }
+};
+
+class TUTCAAScriptNameWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAAScriptNameWrapper(control); }
+  int UTCCommand() override {
+    auto* f = qobject_cast<TfrmProjectName*>(FForm.data());
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btOk);
+    return -1;
+  }
+  bool UTCSet() override {
+    auto* f = qobject_cast<TfrmProjectName*>(FForm.data());
+    return f && SetText(f->edProjectName, P2());
+  }
+};
+
+}  // namespace
+
+void RegisterAutoAttendantScriptWrappers() {
+  RegisterFormWrapper(&TfrmProjectMgr::staticMetaObject, &TUTCAAScriptWrapper::Create);
+  RegisterFormWrapper(&TfrmProjectName::staticMetaObject, &TUTCAAScriptNameWrapper::Create);
+}
