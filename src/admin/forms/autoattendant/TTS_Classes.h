@@ -39,7 +39,11 @@ public:
   TTTS_Manager(const TTTS_Manager&) = delete;
   TTTS_Manager& operator=(const TTTS_Manager&) = delete;
 
-  void SetSettings(const TTTSSettings& s) { FSettings = s; }
+  // Another service drops the speakers read from the old one.
+  void SetSettings(const TTTSSettings& s) {
+    if (s.MasterServer != FSettings.MasterServer) FSpeakers.clear();
+    FSettings = s;
+  }
   const TTTSSettings& Settings() const { return FSettings; }
 
   // Reads the speaker list from the master server unless it already holds a speaker. A failure

@@ -2,12 +2,20 @@
 // service that speaks with espeak-ng, description files, and sox-made files of other formats.
 #include "AAWav.h"
 #include "TTS_Classes.h"
+#include "TTSpeechEdit.h"
 
 #include "CoreTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -19,7 +27,39 @@
 
 namespace {
 
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+// Compares with the stored picture (a channel may differ by 24, at most 0.5% of the pixels
+// more); VELM_UPDATE_SCREENS=1 writes them anew.
+void compare(QWidget* w, const QString& name) {
+  QCoreApplication::processEvents();
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(AA_SCREENS_DIR "/") + name + QStringLiteral(".png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull()) << "no stored picture " << path.toStdString();
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
+    for (int x = 0; x < ref.width(); ++x)
+      if (qAbs(qRed(a[x]) - qRed(b[x])) > 24 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
+          qAbs(qBlue(a[x]) - qBlue(b[x])) > 24)
+        ++off;
+  }
+  EXPECT_LE(off, qint64(ref.width()) * ref.height() / 200) << name.toStdString();
+}
 
 const QString kAddress = QStringLiteral("127.0.185.10");
 
@@ -295,4 +335,106 @@ TEST(PromptFiles, TenMinutesIsTheLongestPrompt) {
   };
   EXPECT_EQ(AA_FullCheckWav(ulaw("ten.wav", 4800000)), QString());
   EXPECT_EQ(AA_FullCheckWav(ulaw("more.wav", 4800001)), QStringLiteral("file exceeds 10 minutes limit"));
+}
+
+// ---- the "Text-to-Speech File" dialog ----------------------------------------------------------
+
+namespace {
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString lastMessage() {
+  const QStringList m = SuppressedMessages();
+  return m.isEmpty() ? QString() : m.last();
+}
+
+}  // namespace
+
+TEST_F(Speech, TheDialogMakesAPromptAndItsDescription) {
+  TTS_Manager().SetSettings(settingsFor(service));
+  const QString folder = dir.path() + QLatin1Char('/');
+  TMsgList prompts;
+  TfrmTTSpeechEdit dlg;
+  dlg.AMsgList = &prompts;
+  dlg.ACurProjDir = folder;
+  dlg.SystemLanguage = 1033;
+  dlg.resize(420, 300);
+  dlg.show();
+  settle(300);
+  ASSERT_EQ(dlg.cbSpeaker->count(), 2);
+  EXPECT_EQ(dlg.cbSpeaker->currentText(), QStringLiteral("Anna | US English"));
+  EXPECT_FALSE(dlg.btOK->isEnabled());
+
+  dlg.edWavFileName->setText(QStringLiteral("my prompt"));
+  dlg.SetText(QStringLiteral("Hello,\r\nwelcome."));
+  dlg.btTextToSpeech->click();
+  EXPECT_EQ(lastMessage(), QStringLiteral("File name can't contain spaces."));
+  EXPECT_FALSE(dlg.btOK->isEnabled());
+
+  dlg.edWavFileName->setText(QStringLiteral("Sample"));
+  dlg.btTextToSpeech->click();
+  EXPECT_EQ(dlg.GetFileName(), QStringLiteral("Sample.wav"));
+  ASSERT_TRUE(dlg.btOK->isEnabled()) << dlg.stProgress->text().toStdString();
+  EXPECT_FALSE(dlg.edWavFileName->isEnabled());
+  EXPECT_EQ(AA_FullCheckWav(folder + QStringLiteral("Sample.wav")), QString());
+  dlg.btPlay->click();
+  settle(20);
+  EXPECT_TRUE(dlg.btPlay->isVisible());  // the silent player ends at once
+  compare(&dlg, QStringLiteral("aa-tts-dialog"));
+  dlg.btOK->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  TT2SpeechFile desc;
+  TTTS_Manager::ParseTTSDescFile(desc, folder, QStringLiteral("Sample.desc"));
+  EXPECT_EQ(desc.Text, QStringLiteral("Hello,\r\nwelcome."));
+  EXPECT_EQ(desc.Speaker, QStringLiteral("en-us"));
+  EXPECT_TRUE(readAll(folder + QStringLiteral("Sample.desc")).contains("Text=Hello%2C%0D%0Awelcome."));
+}
+
+TEST_F(Speech, CancelRestoresTheOverwrittenPromptAndDropsANewOne) {
+  TTS_Manager().SetSettings(settingsFor(service));
+  const QString folder = dir.path() + QLatin1Char('/');
+  {
+    QFile f(folder + QStringLiteral("greeting.wav"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old prompt");
+  }
+  TMsgList prompts;
+  TMsgItem m;
+  m.MsgType = msgText;
+  m.Path = QStringLiteral("greeting.wav");
+  prompts.AddMsg(m);
+  {
+    TfrmTTSpeechEdit dlg;
+    dlg.AMsgList = &prompts;
+    dlg.ACurProjDir = folder;
+    dlg.show();
+    settle(300);
+    dlg.edWavFileName->setText(QStringLiteral("greeting"));
+    dlg.SetText(QStringLiteral("New greeting"));
+    dlg.btTextToSpeech->click();  // asks before overwriting; the answer in test mode is Yes
+    EXPECT_EQ(lastMessage(), QStringLiteral("File greeting.wav already exists.\r\nDo you want to overwrite?"));
+    EXPECT_NE(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("greeting.temp")));
+    dlg.btCancel->click();
+    EXPECT_EQ(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
+  }
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("greeting.temp")));
+  {
+    TfrmTTSpeechEdit dlg;
+    dlg.AMsgList = &prompts;
+    dlg.ACurProjDir = folder;
+    dlg.show();
+    settle(300);
+    dlg.edWavFileName->setText(QStringLiteral("fresh"));
+    dlg.SetText(QStringLiteral("Fresh"));
+    dlg.btTextToSpeech->click();
+    ASSERT_TRUE(QFile::exists(folder + QStringLiteral("fresh.wav")));
+    dlg.btCancel->click();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.wav")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.desc")));
+  }
 }
