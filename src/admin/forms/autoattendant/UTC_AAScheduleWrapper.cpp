@@ -185,9 +185,11 @@ public:
 }  // namespace
 
 void RegisterAutoAttendantScriptWrappers();
+void RegisterEditMessageWrapper();
 
 void RegisterAutoAttendantWrappers() {
   RegisterAutoAttendantScriptWrappers();
+  RegisterEditMessageWrapper();
   RegisterFormWrapper(&TfrmAAScheduler::staticMetaObject, &TUTCAAScheduleWrapper::Create);
   RegisterFormWrapper(&TfrmScheduleRecord::staticMetaObject, &TUTCAAScheduleRecWrapper::Create);
   RegisterFormWrapper(&TfrmHolidayRecord::staticMetaObject, &TUTCHolidayRecordWrapper::Create);

@@ -8,6 +8,7 @@
 #include "AACompile.h"
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
+#include "frmEditMessageU.h"
 #include "frmHolidaysListU.h"
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
@@ -36,6 +37,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -462,4 +466,135 @@ TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
   ASSERT_EQ(Utc::command(&w, "Delete"), 0);
   EXPECT_EQ(Utc::get(&w), QStringLiteral("1"));
   AA_SetEditorOpener({});
+}
+
+TEST_F(ScheduleWindow, PromptFrameAndPromptDialog) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Counter"), VAR_INTEGER, {}, {}, {}});
+  TMsgList files;
+  for (const char* f : {"menu.wav", "busy.wav"}) {
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(f);
+    files.AddMsg(m);
+  }
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0};
+  TMsgList prompts;
+  TFramePromptEd frame;
+  frame.resize(420, 240);
+  frame.SetProjectDef(&project);
+  frame.SetPromptList(&prompts);
+  frame.show();
+  settle(20);
+  EXPECT_FALSE(frame.btDelete->isEnabled());
+
+  // A project file, through the dialog's wrapper.
+  auto addVia = [&](std::function<void(TfrmEditMessage*)> fill) {
+    QTimer::singleShot(0, &frame, [fill] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TfrmEditMessage*>(top); d && d->isVisible()) {
+          fill(d);
+          if (d->isVisible()) d->reject();
+        }
+    });
+    return frame.UpdatePromptItem(true);
+  };
+  EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
+    EXPECT_TRUE(Utc::set(d, "Type", QStringLiteral("local file")));
+    EXPECT_TRUE(Utc::set(d, "File", QStringLiteral("busy.wav")));
+    d->edComment->setPlainText(QStringLiteral("when busy"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  }));
+  ASSERT_EQ(prompts.Count(), 1);
+  EXPECT_EQ(prompts.Items[0].MsgType, msgLocalFile);
+  EXPECT_EQ(prompts.Items[0].Path, QStringLiteral("busy.wav"));
+  EXPECT_EQ(frame.ctrPromptList->item(0)->text(), QStringLiteral("busy.wav (when busy)"));
+
+  // A system prompt of the system's language (velmsim's stock prompts).
+  EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
+    Utc::set(d, "Type", QStringLiteral("System Prompt"));
+    EXPECT_EQ(d->cbMessage->count(), 2);
+    Utc::set(d, "File", QStringLiteral("goodbye.wav"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  }));
+  // A variable's value; an internet file with its age.
+  EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
+    d->rbVar->setChecked(true);
+    d->cbVar->setCurrentIndex(d->cbVar->findText(QStringLiteral("Counter")));
+    EXPECT_EQ(d->cbFormat->currentText(), QStringLiteral("AS_INTEGER"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  }));
+  EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
+    Utc::set(d, "Type", QStringLiteral("Internet File"));
+    d->edURL->setText(QStringLiteral("http://example.invalid/news.wav"));
+    d->SetMaxAge(90);
+    EXPECT_EQ(d->edFileMaxAgeH->value(), 1);
+    EXPECT_EQ(d->edFileMaxAgeM->value(), 30);
+    compare(d, QStringLiteral("aa-prompt-dialog"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  }));
+  ASSERT_EQ(prompts.Count(), 4);
+  EXPECT_EQ(prompts.Items[1].MsgType, msgSystem);
+  EXPECT_EQ(prompts.Items[1].Path, QStringLiteral("goodbye.wav"));
+  EXPECT_EQ(prompts.Items[2].MsgType, msgVar);
+  EXPECT_EQ(prompts.Items[2].VarValue, QStringLiteral("Counter"));
+  EXPECT_EQ(prompts.Items[2].VarFormat, QStringLiteral("AS_INTEGER"));
+  EXPECT_EQ(prompts.Items[3].Path, QStringLiteral("http://example.invalid/news.wav"));
+  EXPECT_EQ(prompts.Items[3].MaxAge, 90);
+  EXPECT_EQ(frame.ctrPromptList->currentRow(), 3);
+  EXPECT_FALSE(frame.btPlay->isEnabled());  // an internet file is not played here
+  compare(&frame, QStringLiteral("aa-prompt-frame"));
+
+  // Reordering and deleting.
+  frame.Move(-1);
+  EXPECT_EQ(prompts.Items[2].MsgType, msgInetFile);
+  frame.ctrPromptList->setCurrentRow(3);
+  frame.Delete();
+  EXPECT_EQ(frame.ctrPromptList->currentRow(), 2);
+  while (prompts.Count() > 0) frame.Delete();
+  EXPECT_FALSE(frame.btDelete->isEnabled());
+  EXPECT_FALSE(frame.btUp->isEnabled());
+}
+
+TEST_F(ScheduleWindow, PromptDialogRules) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Name"), VAR_STRING, {}, {}, {}});
+  TMsgList files;
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0};
+  TfrmEditMessage d;
+  d.SetAAProject(&project);
+  d.SetTTSServers({{QStringLiteral("anna"), QStringLiteral("en-us")}});
+  d.SetMsgType(msgLocalFile);
+  EXPECT_FALSE(d.OkBtn->isEnabled());  // no file chosen
+  d.OkBtnClick();
+  EXPECT_EQ(lastMessage(), QStringLiteral("Prompt can not be empty."));
+
+  // Real-time speech needs a language; the item then carries voice and language.
+  d.rbVar->setChecked(true);
+  d.cbVar->setCurrentIndex(d.cbVar->findText(QStringLiteral("Name")));
+  d.cbFormat->setCurrentIndex(d.cbFormat->findText(QStringLiteral("REAL_TIME_TTS")));
+  EXPECT_FALSE(d.OkBtn->isEnabled());
+  d.cbLanguage->setCurrentIndex(0);
+  EXPECT_TRUE(d.OkBtn->isEnabled());
+  EXPECT_EQ(d.GetSpeaker(), QStringLiteral("anna"));
+  EXPECT_EQ(d.GetTTSLanguage(), QStringLiteral("en-us"));
+  // A dialog name is spelled.
+  d.cbVar->setCurrentIndex(d.cbVar->findText(QStringLiteral("Root_dialog")));
+  EXPECT_EQ(d.cbFormat->count(), 1);
+  EXPECT_EQ(d.cbFormat->currentText(), QStringLiteral("AS_SPELLING"));
+
+  // 24 hours leave no minutes.
+  d.SetMaxAge(24 * 60);
+  EXPECT_EQ(d.edFileMaxAgeM->maximum(), 0);
+  d.edFileMaxAgeH->setValue(23);
+  EXPECT_EQ(d.edFileMaxAgeM->maximum(), 59);
+
+  // Call-group mode: no internet file, no variables.
+  TfrmEditMessage acd;
+  acd.SetAAProject(nullptr, dir.path() + QLatin1Char('/'));
+  acd.SetMsgType(msgLocalFile);
+  EXPECT_EQ(acd.cbType->findText(QStringLiteral("Internet File")), -1);
+  EXPECT_FALSE(acd.rbVar->isEnabled());
 }

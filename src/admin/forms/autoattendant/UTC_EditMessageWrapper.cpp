@@ -1,0 +1,48 @@
+// UI-test wrapper of the prompt dialog.
+#include "frmEditMessageU.h"
+
+#include "utc/UTCWrapper.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+class TUTCEditUWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCEditUWrapper(control); }
+
+  int UTCCommand() override {
+    auto* f = qobject_cast<TfrmEditMessage*>(FForm.data());
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("OK")) return SimpleButton(f->OkBtn);
+    if (c == QLatin1String("Select")) return ModalButton(f->btOpenFile, QStringLiteral("TfrmMsgList"));
+    return -1;
+  }
+  bool UTCSet() override {
+    auto* f = qobject_cast<TfrmEditMessage*>(FForm.data());
+    if (!f) return false;
+    const QString n = CmdName();
+    if (n == QLatin1String("Type")) {
+      const int i = f->cbType->findText(P2(), Qt::MatchFixedString);
+      if (i >= 0)
+        f->cbType->setCurrentIndex(i);
+      else
+        f->cbType->setCurrentText(P2());
+      f->UpdateControls();
+      return true;
+    }
+    if (n == QLatin1String("File")) {
+      SetText(f->cbMessage, P2());
+      f->cbMessageClick();
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void RegisterEditMessageWrapper() { RegisterFormWrapper(&TfrmEditMessage::staticMetaObject, &TUTCEditUWrapper::Create); }
