@@ -149,7 +149,6 @@ Sim_Files::Sim_Files(const std::string& state_path, Sim_Model* model) : model_(m
     remove_leftovers(fd, 0);
     ::close(fd);
   }
-  seed_auto_attendant();
   registry().add(model_, this);
 }
 

@@ -108,7 +108,9 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   g->addWidget(cbFormat, 4, 2, 1, 3);
   g->addWidget(new QLabel(QStringLiteral("Language"), this), 5, 1);
   g->addWidget(cbLanguage, 5, 2, 1, 3);
-  g->addWidget(new QLabel(QStringLiteral("Text"), this), 6, 0);
+  auto* textLabel = new QLabel(QStringLiteral("Text"), this);
+  textLabel->setObjectName(QStringLiteral("lbText"));
+  g->addWidget(textLabel, 6, 0);
   g->addWidget(edText, 6, 1, 1, 3);
   g->addWidget(btTTSEdit, 6, 4);
   g->addWidget(new QLabel(QStringLiteral("Comments"), this), 7, 0);
@@ -339,6 +341,7 @@ void TfrmEditMessage::UpdateControls() {
   const bool textKind = file && (kind == msgText || kind == msgUndefined);
   edText->setVisible(textKind);
   btTTSEdit->setVisible(textKind);
+  if (auto* label = findChild<QLabel*>(QStringLiteral("lbText"))) label->setVisible(textKind);
   if (textKind) {
     const TMsgItem* m = GetMessage();
     edText->setPlainText(m && m->TTSRecord ? m->TTSRecord->Text : QString());

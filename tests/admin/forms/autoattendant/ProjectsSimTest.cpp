@@ -83,6 +83,7 @@ protected:
     Velmsim_Options o;
     o.address = loopback((185u << 8) | 20u);
     o.admin_password = kPassword;
+    o.seed_auto_attendant = true;
     o.state_file = (dir.path() + QStringLiteral("/sim/state.sqlite")).toStdString();
     QDir().mkpath(dir.path() + QStringLiteral("/sim"));
     sim = std::make_unique<Velmsim>(o);
