@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace RulesReader;
 
@@ -472,4 +473,154 @@ void AA_CheckForWarnings(TUIScheduleList& list, const TScheduleHolidays& holiday
     }
     r->FHasWarnings = state == tcCompletelyOverlapped;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+bool SafeRecodeYear(QDate& newDate, int year, const QDate& oldDate) {
+  newDate = QDate(year, oldDate.month(), oldDate.day());
+  if (newDate.isValid()) return true;
+  newDate = QDate(year, 3, 1);
+  return false;
+}
+
+void TUIScheduleRecord::CalcRects(const QDate& weekStart, int cellWidth, int cellHeight,
+                                  const TScheduleHolidays* holidays) {
+  FRects.clear();
+  struct Span {
+    int left, right;  // columns, right exclusive
+  };
+  std::vector<Span> spans;
+  const QDate weekEnd = weekStart.addDays(6);
+  const bool fromOk = DateFrom.isValid() && SafeRecodeYear(CalcDateFrom, weekStart.year(), DateFrom);
+  if (DateTo.isValid() && !SafeRecodeYear(CalcDateTo, weekStart.year(), DateTo))
+    CalcDateTo = QDate(weekStart.year(), 2, 28);  // the last day of February
+  auto place = [&](const QDate& from, const QDate& to) {
+    const bool shown = (from >= weekStart && from <= weekEnd) || (to >= weekStart && to <= weekEnd) ||
+                       (from <= weekStart && to >= weekEnd);
+    if (!shown) return;
+    const int left = from <= weekStart ? 0 : int(weekStart.daysTo(from));
+    const int right = std::min(int(weekStart.daysTo(std::min(to, weekEnd))), 6) + 1;
+    if (right > left) spans.push_back({left, right});
+  };
+  auto isHoliday = [&](const QDate& d) {
+    if (!holidays || !holidays->Covers) return false;
+    if (!IsNullId(HolidayID) && holidays->Exists && !holidays->Exists(HolidayID)) return false;
+    return holidays->Covers(HolidayID, d);
+  };
+  bool activeDayBefore = false;
+  const QDate dayBefore = weekStart.addDays(-1);
+  switch (DateType) {
+    case dtDaysOfWeek: {
+      int start = -1;
+      for (int d = 0; d <= 7; ++d) {
+        const bool on = d < 7 && (DaysOfWeek & (1u << d));
+        if (on && start < 0) start = d;
+        if (!on && start >= 0) {
+          spans.push_back({start, d});
+          start = -1;
+        }
+      }
+      activeDayBefore = DaysOfWeek & (1u << Saturday);
+      break;
+    }
+    case dtDateFrame:
+      if (!CalcDateFrom.isValid() || !CalcDateTo.isValid()) break;
+      if (CalcDateTo < CalcDateFrom) {
+        place(CalcDateFrom, CalcDateTo.addYears(1));
+        place(CalcDateFrom.addYears(-1), CalcDateTo);
+      } else {
+        place(CalcDateFrom, CalcDateTo);
+      }
+      activeDayBefore = dayBefore.month() == CalcDateTo.month() && dayBefore.day() == CalcDateTo.day();
+      break;
+    case dtFromDate:
+      if (!fromOk) return;
+      if (CalcDateFrom >= weekStart && CalcDateFrom <= weekEnd) {
+        const int c = int(weekStart.daysTo(CalcDateFrom));
+        spans.push_back({c, c + 1});
+      }
+      activeDayBefore = dayBefore.month() == CalcDateFrom.month() && dayBefore.day() == CalcDateFrom.day();
+      break;
+    case dtHolidays: {
+      int start = -1;
+      for (int d = 0; d <= 7; ++d) {
+        const bool on = d < 7 && isHoliday(weekStart.addDays(d));
+        if (on && start < 0) start = d;
+        if (!on && start >= 0) {
+          spans.push_back({start, d});
+          start = -1;
+        }
+      }
+      activeDayBefore = isHoliday(dayBefore);
+      break;
+    }
+  }
+  auto y = [cellHeight](const QTime& t) { return int((t.hour() + (t.minute() + 1) / 60.0) * cellHeight); };
+  const QTime endOfDay(23, 59);
+  std::vector<QRect> rects;
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+    const Span& sp = *it;
+    auto add = [&](int l, int r, int top, int bottom) {
+      rects.push_back(QRect(QPoint(l * cellWidth, top), QPoint(r * cellWidth - 1, bottom - 1)));
+    };
+    if (TimeFrom > TimeTo) {
+      add(sp.left, sp.right, y(TimeFrom), y(endOfDay));
+      if (sp.right - 1 < 6) add(sp.left + 1, sp.right + 1, y(QTime(0, 0)), y(TimeTo));
+    } else if (IsAllDay()) {
+      add(sp.left, sp.right, y(QTime(0, 0)), y(endOfDay));
+    } else {
+      add(sp.left, sp.right, y(TimeFrom), y(TimeTo));
+    }
+  }
+  if (TimeFrom > TimeTo && activeDayBefore)
+    rects.push_back(QRect(QPoint(0, y(QTime(0, 0))), QPoint(cellWidth - 1, y(TimeTo) - 1)));
+  FRects = std::move(rects);
+}
+
+bool TUIScheduleRecord::HitTest(int x, int y) const {
+  for (const QRect& r : FRects)
+    if (x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom()) return true;
+  return false;
+}
+
+bool TUIScheduleRecord::BorderTest(int x, int y, int& border) const {
+  for (const QRect& r : FRects) {
+    if (x < r.left() || x > r.right() + 1) continue;
+    if (std::abs(y - r.top()) < 3) {
+      border = 0;
+      return true;
+    }
+    if (std::abs(y - (r.bottom() + 1)) < 3) {
+      border = 1;
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+bool TUIScheduleRecord::BorderTest_X_Only(int x) const {
+  for (const QRect& r : FRects)
+    if (x >= r.left() && x <= r.right() + 1) return true;
+  return false;
+}
+
+bool TUIScheduleRecord::ExtendTimeBorderTo(int y, int cellHeight, int border) {
+  if (y < 0 || y > 24 * cellHeight || cellHeight <= 0) return false;
+  const int hour = y / cellHeight;
+  int minute = int((y % cellHeight) / (cellHeight / 60.0));
+  minute -= minute % 15;
+  const QTime n = hour >= 24 ? QTime(0, 0) : QTime(hour, minute);
+  const QTime f = TimeFrom, t = TimeTo;
+  const QTime midnight(0, 0);
+  if (border == 0) {
+    const bool ok = (f < t && n < t) || f == t || (f > t && (n > t || n == midnight));
+    if (!ok || n == f) return false;
+    TimeFrom = n;
+  } else {
+    const bool ok = (f < t && (n > f || n == midnight)) || f == t || (f > t && n > f);
+    if (!ok || n == t) return false;
+    TimeTo = n;
+  }
+  return true;
 }

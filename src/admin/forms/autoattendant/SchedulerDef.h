@@ -79,7 +79,20 @@ public:
   void ReadFromStringStream_Ver1(const QString& text);
   // The same form, for the window's undo buffer.
   QString WriteVer1Text() const;
+
+  // The week calendar: FRects becomes the areas the record covers in the week that starts on
+  // `weekStart` (a Sunday), in pixels of a grid of 7 columns and 24 rows.
+  void CalcRects(const QDate& weekStart, int cellWidth, int cellHeight, const TScheduleHolidays* holidays);
+  bool HitTest(int x, int y) const;
+  // 0 the top border, 1 the bottom border of the first area under x.
+  bool BorderTest(int x, int y, int& border) const;
+  bool BorderTest_X_Only(int x) const;
+  // Moves the start (border 0) or end (1) time to the quarter hour under y; whether it changed.
+  bool ExtendTimeBorderTo(int y, int cellHeight, int border);
 };
+
+// The date in `year`; February 29 in a year without it gives 1 March and false.
+bool SafeRecodeYear(QDate& newDate, int year, const QDate& oldDate);
 
 class TUIScheduleList {
 public:

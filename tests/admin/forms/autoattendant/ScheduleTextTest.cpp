@@ -312,3 +312,71 @@ TEST(ScheduleText, ListAccess) {
   EXPECT_FALSE(TUIScheduleRecord::IsNameValid(QStringLiteral("Say \"hi\"")));
   EXPECT_FALSE(TUIScheduleRecord::IsNameValid(QString(32, QLatin1Char('a'))));
 }
+
+TEST(ScheduleText, CalendarAreasOfAWeek) {
+  constexpr int cw = 100, ch = 20;
+  const QDate week(2026, 3, 1);  // a Sunday
+  TUIScheduleRecord office;
+  office.DaysOfWeek = 62;
+  office.TimeFrom = QTime(8, 0);
+  office.TimeTo = QTime(17, 30);
+  office.CalcRects(week, cw, ch, nullptr);
+  ASSERT_EQ(office.FRects.size(), 1u);
+  EXPECT_EQ(office.FRects[0].left(), 1 * cw);
+  EXPECT_EQ(office.FRects[0].right(), 6 * cw - 1);
+  EXPECT_TRUE(office.HitTest(150, 200));
+  EXPECT_FALSE(office.HitTest(50, 200));   // Sunday
+  EXPECT_FALSE(office.HitTest(150, 100));  // 05:00
+
+  TUIScheduleRecord mwf;
+  mwf.DaysOfWeek = WeekDayBit(Monday) | WeekDayBit(Wednsday) | WeekDayBit(Friday);
+  mwf.CalcRects(week, cw, ch, nullptr);
+  EXPECT_EQ(mwf.FRects.size(), 3u);
+
+  // Saturday night into Sunday: the Saturday column now, the Sunday column next week.
+  TUIScheduleRecord night;
+  night.DaysOfWeek = WeekDayBit(Saturday);
+  night.TimeFrom = QTime(22, 0);
+  night.TimeTo = QTime(2, 0);
+  night.CalcRects(week, cw, ch, nullptr);
+  ASSERT_EQ(night.FRects.size(), 2u);  // every week also carries the night of the Saturday before
+  EXPECT_EQ(night.FRects[0].left(), 6 * cw);
+  EXPECT_EQ(night.FRects[0].top(), 22 * ch + ch / 60);
+  night.DaysOfWeek = WeekDayBit(Friday);
+  night.CalcRects(week, cw, ch, nullptr);
+  ASSERT_EQ(night.FRects.size(), 2u);  // Friday night goes on into the Saturday column
+  EXPECT_EQ(night.FRects[1].left(), 6 * cw);
+  night.DaysOfWeek = WeekDayBit(Saturday);
+  night.CalcRects(week.addDays(7), cw, ch, nullptr);
+  ASSERT_EQ(night.FRects.size(), 2u);
+  EXPECT_EQ(night.FRects.back().left(), 0);
+  EXPECT_EQ(night.FRects.back().top(), 0);
+
+  // A range over New Year, shown in the week of 1 January up to 1/2.
+  TUIScheduleRecord xmas;
+  xmas.DateType = dtDateFrame;
+  xmas.DateFrom = QDate(2000, 12, 30);
+  xmas.DateTo = QDate(2000, 1, 2);
+  xmas.CalcRects(QDate(2026, 12, 27), cw, ch, nullptr);
+  ASSERT_EQ(xmas.FRects.size(), 1u);
+  EXPECT_EQ(xmas.FRects[0].left(), 3 * cw);
+  EXPECT_EQ(xmas.FRects[0].right(), 7 * cw - 1);
+
+  // Border dragging in quarter hours.
+  int border = -1;
+  ASSERT_TRUE(office.BorderTest(150, office.FRects[0].top() + 1, border));
+  EXPECT_EQ(border, 0);
+  EXPECT_TRUE(office.ExtendTimeBorderTo(int(3.5 * ch), ch, 0));
+  EXPECT_EQ(office.TimeFrom, QTime(3, 30));
+  EXPECT_TRUE(office.ExtendTimeBorderTo(int(3.9 * ch), ch, 0));
+  EXPECT_EQ(office.TimeFrom, QTime(3, 45));
+  EXPECT_FALSE(office.ExtendTimeBorderTo(int(18 * ch), ch, 0));  // past the end
+  EXPECT_FALSE(office.ExtendTimeBorderTo(-1, ch, 1));
+  EXPECT_TRUE(office.ExtendTimeBorderTo(24 * ch, ch, 1));
+  EXPECT_EQ(office.TimeTo, QTime(0, 0));
+
+  QDate d;
+  EXPECT_FALSE(SafeRecodeYear(d, 2027, QDate(2000, 2, 29)));
+  EXPECT_EQ(d, QDate(2027, 3, 1));
+  EXPECT_TRUE(SafeRecodeYear(d, 2028, QDate(2000, 2, 29)));
+}
