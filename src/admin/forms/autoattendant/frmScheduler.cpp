@@ -2,6 +2,7 @@
 
 #include "frmScheduler.h"
 
+#include "AAFrameCalendarView.h"
 #include "AAProjectManager.h"
 #include "Scheduler_Classes.h"
 #include "frmHolidaysListU.h"
@@ -289,6 +290,48 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   Pages = new QTabWidget(this);
   Pages->setObjectName(QStringLiteral("PageControl"));
   Pages->addTab(table, QStringLiteral("&Table View"));
+  auto* calendar = new QWidget(this);
+  calendar->setObjectName(QStringLiteral("CalendarPage"));
+  CalendarHeaderLabel = new QLabel(QStringLiteral("Schedule"), calendar);
+  CalendarHeaderLabel->setObjectName(QStringLiteral("CalendarHeaderLabel"));
+  WeekLabel = new QLabel(calendar);
+  WeekLabel->setObjectName(QStringLiteral("WeekLabel"));
+  btPrevWeek = new QPushButton(QStringLiteral("<"), calendar);
+  btPrevWeek->setObjectName(QStringLiteral("btPrevWeek"));
+  btPrevWeek->setToolTip(QStringLiteral("Previous week"));
+  btNextWeek = new QPushButton(QStringLiteral(">"), calendar);
+  btNextWeek->setObjectName(QStringLiteral("btNextWeek"));
+  btNextWeek->setToolTip(QStringLiteral("Next week"));
+  for (QPushButton* b : {btPrevWeek, btNextWeek}) b->setFixedWidth(28);
+  FrameCalendar = new TFrameCalendarView(calendar);
+  auto* cl = new QVBoxLayout(calendar);
+  auto* ch = new QHBoxLayout;
+  ch->addWidget(CalendarHeaderLabel);
+  ch->addStretch();
+  ch->addWidget(btPrevWeek);
+  ch->addWidget(btNextWeek);
+  ch->addWidget(WeekLabel);
+  cl->addLayout(ch);
+  cl->addWidget(FrameCalendar, 1);
+  Pages->addTab(calendar, QStringLiteral("&Calendar View"));
+  FrameCalendar->Holidays = AA_CentralHolidays();
+  FrameCalendar->MayModify = [this] { return FIsUploadAllowed; };
+  FrameCalendar->OnModified = [this] { Modified(); };
+  FrameCalendar->OnEdit = [this] { aEditExecute(); };
+  FrameCalendar->OnPosChanged = [this] {
+    const int i = FScheduleList ? FScheduleList->IndexOf(FrameCalendar->FocusedSchedule()) : -1;
+    if (QTreeWidgetItem* item = i >= 0 ? ScheduleGrid->topLevelItem(i) : nullptr) {
+      ScheduleGrid->setCurrentItem(item);
+      item->setSelected(true);
+    }
+    UpdateControls();
+  };
+  FrameCalendar->OnWeekChanged = [this] { UpdateWeekLabel(); };
+  connect(btPrevWeek, &QPushButton::clicked, this,
+          [this] { FrameCalendar->SetStartWeekDay(FrameCalendar->StartWeekDay().addDays(-7)); });
+  connect(btNextWeek, &QPushButton::clicked, this,
+          [this] { FrameCalendar->SetStartWeekDay(FrameCalendar->StartWeekDay().addDays(7)); });
+  UpdateWeekLabel();
 
   auto makeAction = [this](const char* name, const char* text) {
     auto* a = new QAction(QLatin1String(text), this);
@@ -420,12 +463,16 @@ void TfrmAAScheduler::AAListUpdatePosition() {
   const int row = AAListView->indexOfTopLevelItem(AAListView->currentItem());
   if (row < 0 || row >= FAAList->Count()) {
     ScheduleHeaderLabel->setText(QStringLiteral("Schedule"));
+    CalendarHeaderLabel->setText(QStringLiteral("Schedule"));
     FScheduleList = nullptr;
     ScheduleGrid->clear();
+    FrameCalendar->SetSchedules(nullptr);
   } else {
     TAARecord* aa = FAAList->AASettings(row);
     ScheduleHeaderLabel->setText(QStringLiteral("Schedule (%1)").arg(aa->Name));
+    CalendarHeaderLabel->setText(QStringLiteral("Schedule (%1)").arg(aa->Name));
     FScheduleList = &aa->Schedule;
+    FrameCalendar->SetSchedules(FScheduleList);
     RefreshScheduleTableView();
   }
   UpdateControls();
@@ -456,6 +503,13 @@ void TfrmAAScheduler::RefreshScheduleTableView() {
     ScheduleGrid->setCurrentItem(item);
     item->setSelected(true);
   }
+  FrameCalendar->RefreshSchedules();
+}
+
+void TfrmAAScheduler::UpdateWeekLabel() {
+  const QDate d = FrameCalendar->StartWeekDay();
+  const QLocale l;
+  WeekLabel->setText(QStringLiteral("Week %1 - %2").arg(l.toString(d, QLocale::ShortFormat), l.toString(d.addDays(6), QLocale::ShortFormat)));
 }
 
 void TfrmAAScheduler::UpdateControls() {

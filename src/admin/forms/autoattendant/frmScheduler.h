@@ -24,6 +24,7 @@ class QTabWidget;
 class QTimeEdit;
 class QTreeWidget;
 class TAAScheduleList;
+class TFrameCalendarView;
 class TFrameHoliday;
 class TVelmSystemServiceList;
 
@@ -106,6 +107,11 @@ public:
   QTreeWidget* ScheduleGrid = nullptr;
   QTabWidget* Pages = nullptr;
   QLabel* ScheduleHeaderLabel = nullptr;
+  QLabel* CalendarHeaderLabel = nullptr;
+  QLabel* WeekLabel = nullptr;
+  QPushButton* btPrevWeek = nullptr;
+  QPushButton* btNextWeek = nullptr;
+  TFrameCalendarView* FrameCalendar = nullptr;
   QAction* aNew = nullptr;
   QAction* aEdit = nullptr;
   QAction* aDelete = nullptr;
@@ -138,6 +144,7 @@ private:
   void UpdateRecord(int row, TfrmScheduleRecord& dlg);
   void RollbackAfterExternalChanges();
   void fillDialogCommon(TfrmScheduleRecord& dlg);
+  void UpdateWeekLabel();
 
   std::unique_ptr<TAAScheduleList> FAAList;
   std::unique_ptr<TVelmSystemServiceList> FSystemServices;

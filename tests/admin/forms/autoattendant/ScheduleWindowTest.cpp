@@ -6,6 +6,7 @@
 #include "AAWindows.h"
 #include "Scheduler_Classes.h"
 #include "AACompile.h"
+#include "AAFrameCalendarView.h"
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
 #include "frmEditMessageU.h"
@@ -37,6 +38,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -598,4 +601,45 @@ TEST_F(ScheduleWindow, PromptDialogRules) {
   acd.SetMsgType(msgLocalFile);
   EXPECT_EQ(acd.cbType->findText(QStringLiteral("Internet File")), -1);
   EXPECT_FALSE(acd.rbVar->isEnabled());
+}
+
+TEST_F(ScheduleWindow, CalendarSelectsAndDragsSchedules) {
+  TfrmAAScheduler w;
+  w.resize(720, 620);
+  w.show();
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); });
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Lunch"), QStringLiteral("Main"), "12:00", "13:00"); });
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  w.Pages->setCurrentIndex(1);
+  TFrameCalendarView* cal = w.FrameCalendar;
+  cal->SetStartWeekDay(QDate(2026, 3, 1));
+  settle(20);
+  const QPoint origin(44, 22);
+  auto at = [&](double column, QTime t) {
+    return origin + QPoint(int(column * cal->CellWidth()), int((t.hour() + t.minute() / 60.0) * cal->CellHeight()));
+  };
+  auto mouse = [&](QEvent::Type type, QPoint p) {
+    QMouseEvent e(type, QPointF(p), cal->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cal, &e);
+  };
+  // A click on Tuesday 10:00 selects the office hours, in the table too.
+  mouse(QEvent::MouseButtonPress, at(2.5, QTime(10, 0)));
+  mouse(QEvent::MouseButtonRelease, at(2.5, QTime(10, 0)));
+  ASSERT_NE(cal->FocusedSchedule(), nullptr);
+  EXPECT_EQ(cal->FocusedSchedule()->Name, QStringLiteral("Office"));
+  EXPECT_EQ(w.SelectedSchedule(), 0);
+  compare(&w, QStringLiteral("aa-schedule-calendar"));
+
+  // Its top border dragged up to 07:00 moves the start and marks the window modified.
+  const int top = cal->FocusedSchedule()->FRects.front().top();
+  mouse(QEvent::MouseButtonPress, origin + QPoint(int(2.5 * cal->CellWidth()), top));
+  mouse(QEvent::MouseMove, at(2.5, QTime(7, 5)));
+  mouse(QEvent::MouseButtonRelease, at(2.5, QTime(7, 5)));
+  EXPECT_EQ(w.ScheduleList()->Records(0)->TimeFrom, QTime(7, 0));
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(2), QStringLiteral("07:00 - 17:30"));
+  // Lunch lies within the office hours: it carries the warning.
+  EXPECT_TRUE(w.ScheduleList()->Records(1)->FHasWarnings);
 }
