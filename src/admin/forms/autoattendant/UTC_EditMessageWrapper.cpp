@@ -1,9 +1,11 @@
 // UI-test wrapper of the prompt dialog.
 #include "frmEditMessageU.h"
+#include "frmMsgListU.h"
 
 #include "utc/UTCWrapper.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -43,6 +45,34 @@ public:
   }
 };
 
+class TUTCMsgListUWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCMsgListUWrapper(control); }
+  int UTCCommand() override {
+    auto* f = qobject_cast<TfrmMsgList*>(FForm.data());
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("Select")) {
+      f->btSelect->setFocus();
+      return SimpleButton(f->btSelect);
+    }
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btClose);
+    return -1;
+  }
+  bool UTCSet() override {
+    auto* f = qobject_cast<TfrmMsgList*>(FForm.data());
+    if (!f) return false;
+    f->lbLocalMsgList->setCurrentRow(-1);
+    for (int i = 0; i < f->lbLocalMsgList->count(); ++i)
+      if (f->lbLocalMsgList->item(i)->text().compare(P2(), Qt::CaseInsensitive) == 0) f->lbLocalMsgList->setCurrentRow(i);
+    f->lbLocalMsgList->update();
+    return true;
+  }
+};
+
 }  // namespace
 
-void RegisterEditMessageWrapper() { RegisterFormWrapper(&TfrmEditMessage::staticMetaObject, &TUTCEditUWrapper::Create); }
+void RegisterEditMessageWrapper() {
+  RegisterFormWrapper(&TfrmEditMessage::staticMetaObject, &TUTCEditUWrapper::Create);
+  RegisterFormWrapper(&TfrmMsgList::staticMetaObject, &TUTCMsgListUWrapper::Create);
+}

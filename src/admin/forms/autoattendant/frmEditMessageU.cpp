@@ -1,6 +1,7 @@
 #include "frmEditMessageU.h"
 
 #include "AAWav.h"
+#include "frmMsgListU.h"
 #include "TTSpeechEdit.h"
 #include "TTS_Classes.h"
 
@@ -55,7 +56,6 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   cbMessage->setObjectName(QStringLiteral("cbMessage"));
   btOpenFile = new QPushButton(QStringLiteral("&Select..."), this);
   btOpenFile->setObjectName(QStringLiteral("btOpenFile"));
-  btOpenFile->setEnabled(false);
   btNewFile = new QPushButton(QStringLiteral("&New..."), this);
   btNewFile->setObjectName(QStringLiteral("btNewFile"));
   edURL = new QLineEdit(this);
@@ -143,6 +143,7 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   connect(OkBtn, &QPushButton::clicked, this, &TfrmEditMessage::OkBtnClick);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btNewFile, &QPushButton::clicked, this, &TfrmEditMessage::btNewFileClick);
+  connect(btOpenFile, &QPushButton::clicked, this, &TfrmEditMessage::btOpenFileClick);
   connect(btTTSEdit, &QPushButton::clicked, this, &TfrmEditMessage::btTTSEditClick);
   connect(btPlay, &QPushButton::clicked, this, &TfrmEditMessage::btPlayClick);
   UpdateControls();
@@ -348,6 +349,7 @@ void TfrmEditMessage::UpdateControls() {
     btTTSEdit->setEnabled(m != nullptr);
   }
   btNewFile->setEnabled(file && kind != msgSystem && kind != msgInetFile);
+  btOpenFile->setEnabled(file && kind != msgSystem && kind != msgInetFile && FMsgList);
   const bool maxAge = (file && kind == msgInetFile) || (!file && GetVarFormat() == QLatin1String("AS_INTERNET_FILE"));
   edFileMaxAgeH->setEnabled(maxAge);
   edFileMaxAgeM->setEnabled(maxAge);
@@ -409,6 +411,19 @@ void TfrmEditMessage::btNewFileClick() {
   }
   FillMessageCombo();
   cbMessage->setCurrentIndex(cbMessage->findText(newName));
+  UpdateControls();
+}
+
+void TfrmEditMessage::btOpenFileClick() {
+  TfrmMsgList files(nullptr);
+  files.LocalMsgs = FMsgList;
+  files.RelativePath = folder();
+  files.MsgTypeMode = GetMsgType();
+  files.ProjectMode = FAAProject != nullptr;
+  if (const TMsgItem* m = GetMessage()) files.SetSelectedFileName(m->Path);
+  const bool ok = files.MDISafeShowModal(this) == QDialog::Accepted;
+  FillMessageCombo();
+  if (ok) cbMessage->setCurrentIndex(cbMessage->findText(files.GetSelectedFileName()));
   UpdateControls();
 }
 

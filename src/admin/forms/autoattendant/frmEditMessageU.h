@@ -90,6 +90,7 @@ public:
   void OkBtnClick();
   void btNewFileClick();
   void btTTSEditClick();
+  void btOpenFileClick();
   void btPlayClick();
   void cbMessageClick() { UpdateControls(); }
 

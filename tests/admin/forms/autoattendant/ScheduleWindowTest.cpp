@@ -11,6 +11,7 @@
 #include "AAProjectManager.h"
 #include "frmEditMessageU.h"
 #include "frmHolidaysListU.h"
+#include "frmMsgListU.h"
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
 
@@ -642,4 +643,62 @@ TEST_F(ScheduleWindow, CalendarSelectsAndDragsSchedules) {
   EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(2), QStringLiteral("07:00 - 17:30"));
   // Lunch lies within the office hours: it carries the warning.
   EXPECT_TRUE(w.ScheduleList()->Records(1)->FHasWarnings);
+}
+
+TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
+  const QString folder = dir.path() + QStringLiteral("/prompts/");
+  QDir().mkpath(folder);
+  TMsgList files;
+  for (const char* f : {"menu.wav", "busy.wav"}) {
+    QFile file(folder + QLatin1String(f));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(f);
+    files.AddMsg(m);
+  }
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TAAProjectDef project{&script, &files, folder, 0};
+
+  // "Select..." of the prompt dialog opens the file window; its choice comes back.
+  TfrmEditMessage d;
+  d.SetAAProject(&project);
+  d.SetMsgType(msgLocalFile);
+  d.show();
+  settle(20);
+  const int handle = Utc::command(&d, "Select", "", [](QWidget* w) {
+    EXPECT_TRUE(Utc::set(w, "", QStringLiteral("busy.wav")));
+    compare(w, QStringLiteral("aa-message-files"));
+    EXPECT_EQ(Utc::command(w, "Select"), 0);
+  });
+  EXPECT_GT(handle, 0);
+  EXPECT_EQ(d.cbMessage->currentText(), QStringLiteral("busy.wav"));
+
+  // Renaming keeps names unique and follows the prompts; deleting removes the file.
+  std::vector<std::pair<QString, QString>> renamed;
+  TfrmMsgList w;
+  w.LocalMsgs = &files;
+  w.RelativePath = folder;
+  w.ReferenceCount = [](const QString& f) { return f == QLatin1String("menu.wav") ? 2 : 0; };
+  w.RenameReferences = [&](const QString& o, const QString& n) { renamed.emplace_back(o, n); };
+  w.resize(420, 260);
+  w.show();
+  w.SetSelectedFileName(QStringLiteral("busy.wav"));
+  w.FillList(QStringLiteral("busy.wav"));
+  EXPECT_FALSE(w.RenameTo(QStringLiteral("MENU")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("This name is already in use! Try another one."));
+  ASSERT_TRUE(w.RenameTo(QStringLiteral("engaged")));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("engaged.wav")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("busy.wav")));
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_EQ(renamed[0].second, QStringLiteral("engaged.wav"));
+  w.aDeleteExecute();  // questions are answered Yes in test mode
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("engaged.wav")));
+  ASSERT_EQ(files.Count(), 1);
+  EXPECT_EQ(files.Items[0].Path, QStringLiteral("menu.wav"));
+  w.FillList(QStringLiteral("menu.wav"));
+  w.aDeleteExecute();
+  EXPECT_EQ(lastMessage(), QStringLiteral("File \"menu.wav\" has 2 reference(s) in prompt(s)\r\nDo you want to proceed?"));
 }
