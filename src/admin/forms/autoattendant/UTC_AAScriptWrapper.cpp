@@ -1,6 +1,7 @@
 // UI-test wrappers of the project manager and the project-name dialog.
 #include "core/ServerRecords.h"
 
+#include "frmAASaveProject.h"
 #include "frmProjectMgrU.h"
 
 #include "utc/UTCWrapper.h"
@@ -84,9 +85,30 @@ public:
   }
 };
 
+class TUTCAASaveScriptAsWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAASaveScriptAsWrapper(control); }
+  int UTCCommand() override {
+    auto* f = qobject_cast<TfrmAASaveProject*>(FForm.data());
+    if (!f || CmdName() != QLatin1String("Save")) return -1;
+    f->btSave->setFocus();
+    f->btSaveClick();
+    return 0;
+  }
+  bool UTCSet() override {
+    auto* f = qobject_cast<TfrmAASaveProject*>(FForm.data());
+    if (!f) return false;
+    if (CmdName() == QLatin1String("SaveOnVelm")) return SetText(f->edSaveAs, P2());
+    if (CmdName() == QLatin1String("SaveLocally")) return SetText(f->edSaveLocal, P2());
+    return false;
+  }
+};
+
 }  // namespace
 
 void RegisterAutoAttendantScriptWrappers() {
+  RegisterFormWrapper(&TfrmAASaveProject::staticMetaObject, &TUTCAASaveScriptAsWrapper::Create);
   RegisterFormWrapper(&TfrmProjectMgr::staticMetaObject, &TUTCAAScriptWrapper::Create);
   RegisterFormWrapper(&TfrmProjectName::staticMetaObject, &TUTCAAScriptNameWrapper::Create);
 }

@@ -7,6 +7,7 @@
 #include "Scheduler_Classes.h"
 #include "AACompile.h"
 #include "AAFrameCalendarView.h"
+#include "frmAASaveProject.h"
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
 #include "frmEditMessageU.h"
@@ -701,4 +702,75 @@ TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
   w.FillList(QStringLiteral("menu.wav"));
   w.aDeleteExecute();
   EXPECT_EQ(lastMessage(), QStringLiteral("File \"menu.wav\" has 2 reference(s) in prompt(s)\r\nDo you want to proceed?"));
+}
+
+TEST_F(ScheduleWindow, SaveScriptAsAndProgress) {
+  // A user project "Sales" on the system beside the preinstalled "Main".
+  TAAScript sales;
+  sales.Name = QStringLiteral("Sales");
+  sales.AddDialog(QStringLiteral("Root_dialog"));
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Sales"));
+  QString error;
+  ASSERT_TRUE(AA_SaveProjectFile(work + QStringLiteral("Sales.xml"), sales, error));
+
+  TfrmFileUploader progress;
+  progress.resize(420, 200);
+  progress.InitForm();
+  progress.show();
+  TVXMLErrorList errors;
+  TFileList files = AA_ProjectFiles(sales, work, false);
+  files.AddFile(work + QStringLiteral("lost.wav"), {}, ftWavFile, QStringLiteral("Root_dialog"), 1, 0);
+  ASSERT_TRUE(progress.Upload(files, QStringLiteral("Sales"), &errors));  // asked, answered Yes
+  EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Some files were not found or WAV files have incorrect format.")));
+  EXPECT_TRUE(errors.IsFileError());
+  progress.Succeeded();
+  EXPECT_EQ(progress.lbTotal->text(), QStringLiteral("Uploaded 1 file(s)"));
+  compare(&progress, QStringLiteral("aa-progress-window"));
+
+  struct Case {
+    const char* onVelm;
+    const char* local;
+    bool inTempDir;
+    const char* message;  // empty: accepted
+    TSPResult result;
+  };
+  const Case cases[] = {
+      {"Bad name", "", false, "This name contains illegal characters.\r\nOnly alphabetical and numeric characters are allowed.", spSaveAs},
+      {"Office", "", true, "You are trying to save the project under the old name.\r\nPlease, choose another name.", spSaveAs},
+      {"main", "", false, "\"main\" is system project.\r\nProhibited to overwrite system projects!", spSaveAs},
+      {"Sales", "", false, "", spSaveAs},  // asked whether to overwrite: Yes
+      {"Fresh", "", false, "", spSaveAs},
+      {"", "office.xml", false, "Please, specify full path where you want to save the project!", spSaveLocal},
+      {"", "/tmp/office.xml", false, "", spSaveLocal},
+  };
+  for (const Case& c : cases) {
+    TfrmAASaveProject dlg;
+    dlg.SetSaveAsFileName(QStringLiteral("Office"));
+    dlg.FIsProjectInTempDir = c.inTempDir;
+    dlg.show();
+    if (*c.onVelm) EXPECT_TRUE(Utc::set(&dlg, "SaveOnVelm", QString::fromUtf8(c.onVelm)));
+    if (*c.local) {
+      EXPECT_TRUE(Utc::set(&dlg, "SaveLocally", QString::fromUtf8(c.local)));
+      dlg.rbSaveLocal->setChecked(true);
+    }
+    const int before = SuppressedMessages().size();
+    EXPECT_EQ(Utc::command(&dlg, "Save"), 0);
+    if (*c.message) {
+      EXPECT_EQ(lastMessage(), QString::fromUtf8(c.message)) << c.onVelm << c.local;
+      EXPECT_NE(dlg.result(), QDialog::Accepted);
+    } else {
+      EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.onVelm << c.local << lastMessage().toStdString();
+      EXPECT_EQ(dlg.SPResult, c.result);
+      if (QLatin1String(c.onVelm) == QLatin1String("Sales"))
+        EXPECT_EQ(lastMessage(), QStringLiteral("Project \"Sales\" already exists\r\nDo you want to overwrite existing project?"));
+      else
+        EXPECT_EQ(SuppressedMessages().size(), before);
+    }
+  }
+  TfrmAASaveProject shot;
+  shot.SetSaveAsFileName(QStringLiteral("Office"));
+  shot.SetShowErrors(true);
+  shot.resize(420, 170);
+  shot.show();
+  compare(&shot, QStringLiteral("aa-save-script-as"));
 }
