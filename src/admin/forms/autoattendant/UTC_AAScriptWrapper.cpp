@@ -105,9 +105,20 @@ public:
   }
 };
 
+class TUTCAAScpProgressWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAAScpProgressWrapper(control); }
+  int UTCCommand() override {
+    auto* f = qobject_cast<TfrmFileUploader*>(FForm.data());
+    return f && CmdName() == QLatin1String("OK") ? SimpleButton(f->btCancel) : -1;
+  }
+};
+
 }  // namespace
 
 void RegisterAutoAttendantScriptWrappers() {
+  RegisterFormWrapper(&TfrmFileUploader::staticMetaObject, &TUTCAAScpProgressWrapper::Create);
   RegisterFormWrapper(&TfrmAASaveProject::staticMetaObject, &TUTCAASaveScriptAsWrapper::Create);
   RegisterFormWrapper(&TfrmProjectMgr::staticMetaObject, &TUTCAAScriptWrapper::Create);
   RegisterFormWrapper(&TfrmProjectName::staticMetaObject, &TUTCAAScriptNameWrapper::Create);

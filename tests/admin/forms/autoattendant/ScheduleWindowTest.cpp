@@ -726,6 +726,8 @@ TEST_F(ScheduleWindow, SaveScriptAsAndProgress) {
   progress.Succeeded();
   EXPECT_EQ(progress.lbTotal->text(), QStringLiteral("Uploaded 1 file(s)"));
   compare(&progress, QStringLiteral("aa-progress-window"));
+  EXPECT_EQ(Utc::command(&progress, "OK"), 0);
+  EXPECT_FALSE(progress.isVisible());  // a finished upload's button hides the window
 
   struct Case {
     const char* onVelm;
