@@ -1,5 +1,6 @@
 #include "AAWindows.h"
 
+#include "frmAAEditU.h"
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
 
@@ -16,6 +17,7 @@ void RegisterAutoAttendantWindows() {
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });
+  AA_InstallScriptEditor();
   RegisterAutoAttendantWrappers();
 }
 

@@ -1,6 +1,7 @@
 // UI-test wrappers of the project manager and the project-name dialog.
 #include "core/ServerRecords.h"
 
+#include "frmAAEditU.h"
 #include "frmAASaveProject.h"
 #include "frmProjectMgrU.h"
 
@@ -9,6 +10,9 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QThread>
 
@@ -115,9 +119,81 @@ public:
   }
 };
 
+class TUTCAAScriptEditWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAAScriptEditWrapper(control); }
+  int UTCCommand() override {
+    auto* f = qobject_cast<TfrmAAEdit*>(FForm.data());
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Save")) return ModalAction(f->actFileSaveAs, QStringLiteral("TfrmAASaveProject"));
+    if (c == QLatin1String("Close")) {
+      f->close();
+      return 0;
+    }
+    if (c == QLatin1String("Insert")) return SimpleAction(f->aInsertAction);
+    if (c == QLatin1String("Delete")) return SimpleAction(f->aDeleteAction);
+    if (c == QLatin1String("Edit")) return ModalAction(f->aEditAction, QStringLiteral("TfrmActionEd"));
+    if (c == QLatin1String("NoInput")) return SelectRadioButton(f->rbEmptyInput);
+    if (c == QLatin1String("UserInput")) return SelectRadioButton(f->rbUserInput);
+    if (c == QLatin1String("SaveUploadScript")) return SimpleAction(f->actFileSave);
+    if (c == QLatin1String("SelectBox")) {
+      SelectNodeByPath(f->TreeView, QLatin1Char('\\'), QLatin1Char('"'), P2());
+      return 0;
+    }
+    return -1;
+  }
+  // The action grid: p2 the column ("Input" or "Action"), p3 the text.
+  bool UTCTableFind() override {
+    auto* f = qobject_cast<TfrmAAEdit*>(FForm.data());
+    if (!f) return false;
+    const int col = P2() == QLatin1String("Action") ? 1 : P2() == QLatin1String("Input") ? 0 : -1;
+    if (col < 0) return false;
+    for (int i = 0; i < f->ActionsGrid->topLevelItemCount(); ++i)
+      if (f->ActionsGrid->topLevelItem(i)->text(col) == P3()) {
+        f->ActionsGrid->setCurrentItem(f->ActionsGrid->topLevelItem(i));
+        return true;
+      }
+    return false;
+  }
+};
+
+class TUTCAAEditActionWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAAEditActionWrapper(control); }
+  int UTCCommand() override {
+    auto* f = qobject_cast<TfrmActionEd*>(FForm.data());
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btOk);
+    if (CmdName() == QLatin1String("Close")) return SimpleButton(f->btCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    auto* f = qobject_cast<TfrmActionEd*>(FForm.data());
+    if (!f) return false;
+    if (CmdName() == QLatin1String("ActionList")) {
+      f->lbActions->setFocus();
+      for (int i = 0; i < f->lbActions->count(); ++i)
+        if (f->lbActions->item(i)->text().compare(P2(), Qt::CaseInsensitive) == 0) {
+          f->lbActions->setCurrentRow(i);
+          f->DoUpdateActionList();
+          return true;
+        }
+      return false;
+    }
+    if (CmdName() == QLatin1String("Extension")) return SetText(f->edNumber, P2());
+    if (CmdName() == QLatin1String("GoTo")) return SetText(f->cbDialog, P2());
+    return false;
+  }
+};
+
 }  // namespace
 
 void RegisterAutoAttendantScriptWrappers() {
+  RegisterFormWrapper(&TfrmAAEdit::staticMetaObject, &TUTCAAScriptEditWrapper::Create);
+  RegisterFormWrapper(&TfrmActionEd::staticMetaObject, &TUTCAAEditActionWrapper::Create);
   RegisterFormWrapper(&TfrmFileUploader::staticMetaObject, &TUTCAAScpProgressWrapper::Create);
   RegisterFormWrapper(&TfrmAASaveProject::staticMetaObject, &TUTCAASaveScriptAsWrapper::Create);
   RegisterFormWrapper(&TfrmProjectMgr::staticMetaObject, &TUTCAAScriptWrapper::Create);

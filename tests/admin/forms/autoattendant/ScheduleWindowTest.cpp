@@ -7,6 +7,7 @@
 #include "Scheduler_Classes.h"
 #include "AACompile.h"
 #include "AAFrameCalendarView.h"
+#include "frmAAEditU.h"
 #include "frmAASaveProject.h"
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
@@ -21,6 +22,8 @@
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
+#include "core/FileIO.h"
+#include "uilib/files/FileExports.h"
 #include "core/Holidays.h"
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
@@ -35,6 +38,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QListWidget>
 #include <QElapsedTimer>
@@ -775,4 +779,93 @@ TEST_F(ScheduleWindow, SaveScriptAsAndProgress) {
   shot.resize(420, 170);
   shot.show();
   compare(&shot, QStringLiteral("aa-save-script-as"));
+}
+
+TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTheWindows) {
+  AA_InstallScriptEditor();
+  TfrmProjectMgr mgr;
+  mgr.show();
+  settle(20);
+  Utc::command(&mgr, "NewProject", "", [](QWidget* d) {
+    Utc::set(d, "", QStringLiteral("Office"));
+    Utc::command(d, "OK");
+  });
+  const int editorHandle = Utc::command(&mgr, "GetScriptEditor");
+  ASSERT_GT(editorHandle, 0);
+  auto* ed = qobject_cast<TfrmAAEdit*>(UTCHandles::WindowOf(editorHandle));
+  ASSERT_NE(ed, nullptr);
+  ed->resize(820, 560);
+
+  // Three dialogs: the menu, sales and info.
+  ASSERT_TRUE(ed->AddDialog(QStringLiteral("Sales")));
+  ASSERT_TRUE(ed->AddDialog(QStringLiteral("Info")));
+  EXPECT_FALSE(ed->AddDialog(QStringLiteral("sales")));  // one name space, case ignored
+  EXPECT_FALSE(ed->AddDialog(QStringLiteral("_operator_")));
+  auto editAction = [&](const char* type, const char* field, const QString& value) {
+    EXPECT_EQ(Utc::command(ed, "Insert"), 0);
+    Utc::command(ed, "Edit", "", [&](QWidget* d) {
+      EXPECT_TRUE(Utc::set(d, "ActionList", QLatin1String(type)));
+      if (field) EXPECT_TRUE(Utc::set(d, field, value));
+      EXPECT_EQ(Utc::command(d, "OK"), 0);
+    });
+  };
+  Utc::command(ed, "SelectBox", "Root_dialog");
+  editAction("Go to", "GoTo", QStringLiteral("Sales"));
+  editAction("Transfer", "Extension", QStringLiteral("200"));
+  Utc::command(ed, "SelectBox", "Root_dialog\\Sales");  // the path in the tree
+  ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Sales"));
+  editAction("Go to", "GoTo", QStringLiteral("Info"));
+  Utc::command(ed, "SelectBox", "Root_dialog\\Sales\\Info");
+  ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Info"));
+  EXPECT_EQ(Utc::command(ed, "NoInput"), 0);
+  editAction("Disconnect", nullptr, QString());
+  EXPECT_FALSE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Info"))->IsOrphan);
+
+  // A text-to-speech prompt on the menu (the file as the speech dialog leaves it).
+  const QString dirPath = ed->ProjectDir();
+  {
+    QFile wav(dirPath + QStringLiteral("welcome.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    QByteArray w("RIFF\x2C\x03\0\0WAVEfmt \x10\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data\x08\x03\0\0", 44);
+    w.append(QByteArray(0x308, char(0x7F)));
+    wav.write(w);
+  }
+  ASSERT_TRUE(TTTS_Manager::WriteTTSDescFile(dirPath + QStringLiteral("welcome.desc"), QStringLiteral("Welcome!"), QStringLiteral("en-us")));
+  TMsgItem tts;
+  tts.MsgType = msgText;
+  tts.Path = QStringLiteral("welcome.wav");
+  ed->Script().Dialogs.GetDialog(0)->Prompt.AddMsg(tts);
+  Utc::command(ed, "SelectBox", "Root_dialog");
+  compare(ed, QStringLiteral("aa-script-editor"));
+
+  // Compile and save: the document is built and goes up with the project and its prompts.
+  EXPECT_EQ(Utc::command(ed, "SaveUploadScript"), 0);
+  EXPECT_FALSE(ed->IsModified()) << ed->CompErrors().FormatErrors(ed->Script()).join(QLatin1Char('\n')).toStdString();
+  QStringList remote = VelmGetFileListUser(QStringLiteral("Office"));
+  remote.sort();
+  EXPECT_EQ(remote, (QStringList{QStringLiteral("Office.vxml"), QStringLiteral("Office.xml"), QStringLiteral("welcome.desc"),
+                                 QStringLiteral("welcome.wav")}));
+  const QString fetched = dir.filePath(QStringLiteral("fetched.vxml"));
+  AA_RecvVxml("Office/Office.vxml", QFile::encodeName(fetched).constData(), true, nullptr, nullptr);
+  QProcess lint;
+  lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), fetched});
+  ASSERT_TRUE(lint.waitForFinished(30000));
+  EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+
+  // Renamed and deleted in the project manager.
+  ed->close();
+  mgr.RefreshLists();
+  ASSERT_TRUE(Utc::set(&mgr, "", QStringLiteral("Office")));
+  QTimer::singleShot(0, &mgr, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmProjectName*>(top); d && d->isVisible()) {
+        Utc::set(d, "", QStringLiteral("Front"));
+        Utc::command(d, "OK");
+      }
+  });
+  mgr.btRenameClick();
+  ASSERT_TRUE(Utc::set(&mgr, "", QStringLiteral("Front")));
+  EXPECT_EQ(Utc::command(&mgr, "Delete"), 0);
+  EXPECT_FALSE(Utc::set(&mgr, "", QStringLiteral("Front")));
+  AA_SetEditorOpener({});
 }
