@@ -60,6 +60,9 @@ class Sim_Files {
   Sim_Files& operator=(const Sim_Files&) = delete;
 
   const std::string& root() const { return root_; }
+  // The preinstalled auto-attendant project and the per-language stock and example prompts,
+  // written when the system project area does not exist yet (Velmsim_Options::seed_auto_attendant).
+  void seed_auto_attendant();
   // The folder of an area of an application ("<root>/FileManager/IO_AA_USER"); empty for an
   // unknown application or area.
   std::string area_folder(int app, int area) const;

@@ -414,6 +414,7 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   log_server_ = std::make_unique<Sim_Log_Server>(path, &model_);
   queries_ = std::make_unique<Sim_Queries>(path, this);
   files_ = std::make_unique<Sim_Files>(path, &model_);
+  if (options.seed_auto_attendant) files_->seed_auto_attendant();
   backup_ = std::make_unique<Sim_Backup>(path, &model_, files_.get(), [this] { velmsim_post_backup_files_ready(*this); });
   system_store_ = std::make_unique<Sim_System_Store>(path, &model_);
   control_ = std::make_unique<Sim_Control>(path, &model_);

@@ -47,6 +47,10 @@ struct Velmsim_Options {
   std::optional<std::string> admin_password;
   // Bounds on connections in progress, kept for the whole run.
   Sim_Flood_Limits limits;
+  // The auto-attendant content a system ships with (a preinstalled project, stock and example
+  // prompts per language), written into a new state's file areas. The program sets it; tests
+  // that want it ask for it.
+  bool seed_auto_attendant = false;
 };
 
 inline constexpr std::uint16_t VELMSIM_SC_PORT = 7100;

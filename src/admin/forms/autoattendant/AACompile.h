@@ -1,0 +1,59 @@
+// Compiling a project through the library's VoiceXML builder, the compilation error list, and
+// the list of files that go to the system with a project.
+#pragma once
+
+#include "AAScriptModel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct TErrorRecord {
+  int Error_Code = 0;
+  int DialogID = 0;
+  QString DialogName;
+  int Severity = 0;  // 0 error, 1 warning, 2 hint, 3 file error
+  int Row = -1;
+  QString ErrorStr;
+};
+
+class TVXMLErrorList {
+public:
+  std::vector<TErrorRecord> Errors;
+  int Count() const { return int(Errors.size()); }
+  bool IsFileError() const;
+  // The lowest severity of all entries; 4 when there is none.
+  int LowestSeverity() const;
+  // One line per entry: "Error   ", "Warning ", "Hint    " or "File error ", the dialog and the
+  // row when known, " : " and the text.
+  QStringList FormatErrors(const TAAScript& script) const;
+};
+
+// Writes the project text and compiles it into `vxmlPath`. True when the builder wrote the
+// document; its rows are appended to `errors`.
+bool AA_CompileProject(const TAAScript& script, const QString& vxmlPath, TVXMLErrorList& errors);
+
+enum TVXMLFileType { ftWavFile = 0, ftScriptFile = 1, ftWavDescFile = 2 };
+
+struct TFileItem {
+  QString LocalName;
+  QString RemoteName;
+  TVXMLFileType FileType = ftWavFile;
+  QString WhereUsed;  // the dialog's name, empty when none
+  int Row = -1;
+  int PromptN = -1;
+};
+
+class TFileList {
+public:
+  std::vector<TFileItem> Items;
+  int Count() const { return int(Items.size()); }
+  // Nothing when an item has that local name; the remote name defaults to the file's name.
+  void AddFile(const QString& localName, const QString& remoteName, TVXMLFileType type,
+               const QString& whereUsed = {}, int row = -1, int promptN = -1);
+};
+
+// The files of a project folder to upload: the project file, the compiled document when present,
+// and every prompt and description file the project uses (found in the folder by name).
+TFileList AA_ProjectFiles(const TAAScript& script, const QString& projectDir, bool withVxml);

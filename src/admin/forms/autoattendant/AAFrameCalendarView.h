@@ -1,0 +1,67 @@
+// The week calendar of the schedule window: 7 day columns (Sunday first) by 24 hour rows with
+// the selected auto attendant's schedules drawn on it; a click selects a schedule, its top or
+// bottom border can be dragged to another quarter hour.
+#pragma once
+
+#include "SchedulerDef.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+class TFrameCalendarView : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrameCalendarView(QWidget* parent = nullptr);
+
+  void SetSchedules(TUIScheduleList* list);
+  TUIScheduleList* Schedules() const { return FSchedules; }
+  void SetStartWeekDay(const QDate& sunday);
+  QDate StartWeekDay() const { return FStartWeekDay; }
+  void SetFocusedRecord(TUIScheduleRecord* r);
+  TUIScheduleRecord* FocusedSchedule() const { return FFocusedRecord; }
+  void UnselectAll() { SetFocusedRecord(nullptr); }
+  void RefreshSchedules();
+  bool IsModified() const { return FIsModified; }
+  void ClearModified() { FIsModified = false; }
+
+  // Where the window hears about the calendar.
+  std::function<void()> OnPosChanged;
+  std::function<void()> OnModified;  // a drag changed a time
+  std::function<void()> OnEdit;      // double click
+  std::function<bool()> MayModify;
+  std::function<void()> OnWeekChanged;
+  TScheduleHolidays Holidays;
+
+  int CellWidth() const { return FCellWidth; }
+  int CellHeight() const { return FCellHeight; }
+  static QColor ScheduleColor(int index);
+
+protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+
+private:
+  QRect gridRect() const;
+  void CalculateSizes();
+  void CancelDragging();
+
+  TUIScheduleList* FSchedules = nullptr;
+  TUIScheduleRecord* FFocusedRecord = nullptr;
+  QDate FStartWeekDay;
+  int FCellWidth = 1;
+  int FCellHeight = 1;
+  bool FIsDragging = false;
+  int FDraggingBorder = 0;
+  bool FIsModified = false;
+  bool FIsDblClick = false;
+  QLabel* HintWnd = nullptr;
+};

@@ -1,0 +1,61 @@
+// The auto-attendant projects on the system as the project manager and the script editor handle
+// them: the list with each project's state, the per-user local working folders, and download,
+// upload (through a staging folder), rename and delete of a project.
+//
+// Everything runs on the user-interface thread; transfers call `progress` before each file
+// (index, count, source, destination), and a false answer cancels.
+#pragma once
+
+#include "AACompile.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TAAScheduleList;
+
+enum TAAProjectStatus { psCompiled = 0, psNotCompiled = 1, psSystem = 2 };
+
+struct TAAProjectRecord {
+  QString Name;
+  bool HasSource = false;
+  TAAProjectStatus Status = psNotCompiled;
+};
+
+using TAATransferProgress = std::function<bool(int index, int count, const QString& from, const QString& to)>;
+
+// The local working root of all projects: a folder of the current user only (0700), with a
+// trailing separator; created on demand.
+QString GetLocalProjectDir();
+// The working folder of a project (root + name + "/"), created 0700; empty for a name that is no
+// plain project name.
+QString AA_ProjectWorkDir(const QString& name);
+// Deletes the working folder of the project with everything in it.
+void AA_CleanUpWorkDir(const QString& name);
+
+// System projects (in the system's order), then user projects; `visible` filters by name (all
+// when empty). Library errors raise EVelmDllException.
+std::vector<TAAProjectRecord> AA_GetRemoteList(const std::function<bool(const QString&)>& visible = {});
+
+// Copies the project's files (and a system project's example prompts of `language`) into the
+// working folder `localName`. False with the message when a file could not be fetched or the
+// transfer was cancelled (the files fetched so far stay).
+bool AA_DownloadProject(const TAAProjectRecord& project, const QString& localName, int language,
+                        const TAATransferProgress& progress, QString& error);
+
+// Checks the local files (missing files, prompts the system cannot play); `problems` gets one
+// line per problem. True when there is none.
+bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems);
+// Sends the files into a staging folder of the user area, and only when all arrived replaces the
+// project's folder with it. A failure or cancel leaves the old project as it was.
+bool AA_UploadProject(const QString& name, const TFileList& files, const TAATransferProgress& progress,
+                      QString& error);
+
+// The message when a schedule uses the project, else empty.
+QString AA_CheckProjectReferences(const QString& name, const TAAScheduleList& schedules);
+// Renames the user project's folder. Refused (false, message) when a schedule uses it.
+bool AA_RenameProject(const QString& oldName, const QString& newName, const TAAScheduleList& schedules,
+                      QString& error);
+// Removes the user project's folder and its description. Refused when a schedule uses it.
+bool AA_DeleteProject(const QString& name, const TAAScheduleList& schedules, QString& error);

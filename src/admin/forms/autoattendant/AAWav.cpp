@@ -1,0 +1,87 @@
+#include "AAWav.h"
+
+#include "core/DllErrors.h"
+#include "core/VelmExceptions.h"
+#include "uilib/VelmUILibA.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+constexpr double kBytesPerMinute = 480000.0;
+}
+
+QString AA_FullCheckWav(const QString& fileName) {
+  try {
+    TWorkerErrorFrame frame;  // off the user-interface thread the report is kept here
+    AA_CheckWav(QFile::encodeName(fileName).constData());
+    frame.Check();
+  } catch (const EVelmDllException& e) {
+    return e.Message();
+  }
+  const qint64 size = AA_GetFileSize(fileName);
+  if (double(size) / kBytesPerMinute > kMaxWavMinutes)
+    return QStringLiteral("file exceeds %1 minutes limit").arg(kMaxWavMinutes);
+  return {};
+}
+
+bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName) {
+  try {
+    TWorkerErrorFrame frame;
+    const bool converted = AA_ConvertWavFileIfNecessary(QFile::encodeName(fileName).constData(),
+                                                        QFile::encodeName(newFileName).constData());
+    frame.Check();
+    return converted;
+  } catch (const EVelmDllException&) {
+    return false;
+  }
+}
+
+qint64 AA_GetFileSize(const QString& fileName) {
+  const QFileInfo fi(fileName);
+  return fi.exists() ? fi.size() : -1;
+}
+
+bool AA_CheckIsWavFileUnique(const TMsgList& msgs, const QString& fileName) {
+  const QString name = AA_ExtractFileName(fileName);
+  for (const TMsgItem& m : msgs.Items)
+    if (AA_ExtractFileName(m.Path) == name) return false;
+  return true;
+}
+
+bool AA_CopyWavToProjectDir(const QString& projectDir, const QString& fileName, QString& error) {
+  const QFileInfo src(fileName);
+  if (QDir(src.absolutePath()) == QDir(projectDir)) return true;
+  const QString target = QDir(projectDir).filePath(src.fileName());
+  QFile::remove(target);
+  if (!QFile::copy(fileName, target)) {
+    error = QStringLiteral("Could not copy file \"%1\"\r\n to \"%2\"").arg(fileName, projectDir);
+    return false;
+  }
+  QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+  return true;
+}
+
+bool AA_AddLocalMsgFile(const TMsgList& msgs, const QString& projectDir, const QString& fileName, QString& error) {
+  if (!AA_CheckIsWavFileUnique(msgs, fileName)) {
+    error = QStringLiteral("Sorry. The file \"%1\" is already in the list.\r\nDuplicate file names are prohibited").arg(fileName);
+    return false;
+  }
+  const QString name = AA_PlainPromptName(fileName);
+  if (name.isEmpty()) {
+    error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(fileName);
+    return false;
+  }
+  QTemporaryDir work;
+  const QString converted = work.filePath(name);
+  const QString inUse = work.isValid() && AA_ConvertIfNecessary(fileName, converted) ? converted : fileName;
+  const QString bad = AA_FullCheckWav(inUse);
+  if (!bad.isEmpty()) {
+    error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(bad);
+    return false;
+  }
+  return AA_CopyWavToProjectDir(projectDir, inUse, error);
+}

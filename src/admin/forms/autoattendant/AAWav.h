@@ -1,0 +1,23 @@
+// Prompt files of a project: the acceptance check of the system's prompt format, the conversion
+// of other PCM files to it, and adding a file to a project folder.
+#pragma once
+
+#include "AACommon.h"
+
+#include <QString>
+
+// Empty when the file is a prompt the system plays (mono, 8 kHz, 8-bit, at most ten minutes);
+// else the reason.
+QString AA_FullCheckWav(const QString& fileName);
+// Writes a converted copy to `newFileName` when the file is PCM the library can convert; false
+// (and nothing written) otherwise.
+bool AA_ConvertIfNecessary(const QString& fileName, const QString& newFileName);
+// Size in bytes, -1 when the file does not exist.
+qint64 AA_GetFileSize(const QString& fileName);
+// No item of the list has a file of that name (compared exactly).
+bool AA_CheckIsWavFileUnique(const TMsgList& msgs, const QString& fileName);
+// Copies the file into the project folder (nothing when it is there already).
+bool AA_CopyWavToProjectDir(const QString& projectDir, const QString& fileName, QString& error);
+// Checks (converting when needed) and copies a prompt file into the project folder under its own
+// name. False with the message to show.
+bool AA_AddLocalMsgFile(const TMsgList& msgs, const QString& projectDir, const QString& fileName, QString& error);

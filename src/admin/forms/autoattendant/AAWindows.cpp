@@ -1,0 +1,29 @@
+#include "AAWindows.h"
+
+#include "frmAAEditU.h"
+#include "frmProjectMgrU.h"
+#include "frmScheduler.h"
+
+#include "core/WindowRegistry.h"
+
+void RegisterAutoAttendantWindows() {
+  TWindowRegistry::Register(QStringLiteral("TfrmAAScheduler"), [](QWidget* owner) -> QWidget* {
+    auto* w = new TfrmAAScheduler(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmProjectMgr"), [](QWidget* owner) -> QWidget* {
+    auto* w = new TfrmProjectMgr(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  AA_InstallScriptEditor();
+  RegisterAutoAttendantWrappers();
+}
+
+namespace {
+const bool registered = [] {
+  RegisterAutoAttendantWindows();
+  return true;
+}();
+}  // namespace

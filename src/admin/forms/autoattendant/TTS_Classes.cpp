@@ -1,0 +1,317 @@
+#include "TTS_Classes.h"
+
+#include "AAScriptModel.h"
+#include "AAWav.h"
+
+#include "qtvcl/CodePage1252.h"
+#include "qtvcl/IniFile.h"
+#include "qtvcl/Registry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace {
+
+const char* const kRegistryKey = "\\Software\\Vedavo\\VelmAdmin\\TextToSpeech";
+const char* const kSpeechSection = "TextToSpeechFileInfo";
+const QString kSpecialSymbols = QStringLiteral(" ~!#$%^&(){}+=|[]\\:\";'<>?,/`\r\n");
+
+// A host with an optional port, nothing else: the only thing a server address may carry.
+bool isPlainHost(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]{1,5})?$"));
+  return re.match(s).hasMatch();
+}
+
+QString httpError(const QString& m) { return QStringLiteral("HTTP client returned error: %1").arg(m); }
+
+}  // namespace
+
+TT2SpeechSpeaker* GetSpeakerByID(const TT2SpeechSpeakerList& list, const QString& id) {
+  for (const auto& s : list)
+    if (s->ID == id) return s.get();
+  return nullptr;
+}
+
+TTTSSettings TTTSSettings::Load() {
+  TTTSSettings s;
+  qtvcl::Registry reg;
+  if (!reg.OpenKey(QLatin1String(kRegistryKey), false)) return s;
+  auto read = [&](const char* name) {
+    return reg.ValueExists(QLatin1String(name)) ? reg.ReadString(QLatin1String(name)) : QString();
+  };
+  s.MasterServer = read("MasterServer");
+  s.Account = read("Account");
+  s.Password = read("Password");
+  return s;
+}
+
+void TTTSSettings::Save() const {
+  qtvcl::Registry reg;
+  if (!reg.OpenKey(QLatin1String(kRegistryKey), true)) return;
+  reg.WriteString(QStringLiteral("MasterServer"), MasterServer);
+  reg.WriteString(QStringLiteral("Account"), Account);
+  reg.WriteString(QStringLiteral("Password"), Password);
+  QFile::setPermissions(qtvcl::Registry::FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TTTS_Manager& TTS_Manager() {
+  static TTTS_Manager manager;
+  return manager;
+}
+
+QString TTTS_Manager::scheme() const {
+  return FSettings.MasterServer.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ? QStringLiteral("https")
+                                                                                         : QStringLiteral("http");
+}
+
+bool TTTS_Manager::get(const QUrl& url, QByteArray& body, qint64 maxBytes, QString& error) {
+  QNetworkAccessManager nam;
+  nam.setProxy(FSettings.Proxy);
+  nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  QNetworkRequest req(url);
+  req.setTransferTimeout(FSettings.TimeoutMs);
+  req.setRawHeader("Connection", "close");
+  QNetworkReply* reply = nam.get(req);
+  QEventLoop loop;
+  bool tooLarge = false;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+    if (received > maxBytes || total > maxBytes) {
+      tooLarge = true;
+      reply->abort();
+    }
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
+  guard.start(FSettings.TimeoutMs * 3);
+  if (!reply->isFinished()) loop.exec();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const auto netError = reply->error();
+  body = reply->readAll();
+  const QString netErrorText = reply->errorString();
+  reply->deleteLater();
+  if (tooLarge || body.size() > maxBytes) {
+    error = QStringLiteral("the response is larger than %1 bytes").arg(maxBytes);
+    return false;
+  }
+  if (status != 0 && status != 200) {
+    error = QStringLiteral("HTTP error #%1 occured.").arg(status);
+    return false;
+  }
+  if (netError != QNetworkReply::NoError) {
+    error = netErrorText;
+    return false;
+  }
+  return true;
+}
+
+std::vector<QString> TTTS_Manager::SplitRecords(const QByteArray& response) {
+  std::vector<QString> out;
+  const QString text = QString::fromUtf8(response);
+  QString rec;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.unicode() == 12) {
+      out.push_back(rec);
+      rec.clear();
+      continue;
+    }
+    rec += c;
+    if (rec.endsWith(QLatin1String("<br>"))) {
+      rec.chop(4);
+      out.push_back(rec);
+      rec.clear();
+    }
+  }
+  if (!rec.isEmpty()) out.push_back(rec);
+  return out;
+}
+
+QString TTTS_Manager::ReadSpeechParamFromString(const QString& record, const QString& key) {
+  const qsizetype at = record.indexOf(key, 0, Qt::CaseInsensitive);
+  if (at < 0) return {};
+  qsizetype start = at + key.size();
+  qsizetype end = record.indexOf(QLatin1Char('|'), start);
+  if (end < 0) end = record.size();
+  while (start < end && (record[start] == QLatin1Char(' ') || record[start] == QLatin1Char('='))) ++start;
+  return record.mid(start, end - start);
+}
+
+bool TTTS_Manager::LoadT2SpeechSpeaker(QString* error) {
+  if (!FSpeakers.empty()) return true;
+  QString master = FSettings.MasterServer;
+  master.remove(QRegularExpression(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption));
+  while (master.endsWith(QLatin1Char('/'))) master.chop(1);
+  if (master.isEmpty() || !isPlainHost(master)) {
+    if (error) *error = httpError(QStringLiteral("the text-to-speech service is not set up"));
+    return false;
+  }
+  const QUrl url(QStringLiteral("%1://%2/props.asp?id=%3&passw=%4")
+                     .arg(scheme(), master, QString::fromLatin1(QUrl::toPercentEncoding(FSettings.Account)),
+                          QString::fromLatin1(QUrl::toPercentEncoding(FSettings.Password))),
+                 QUrl::StrictMode);
+  QByteArray body;
+  QString e;
+  if (!get(url, body, 1024 * 1024, e)) {
+    if (error) *error = httpError(e);
+    return false;
+  }
+  const qsizetype start = body.indexOf("Params = START");
+  if (start < 0) return true;
+  const qsizetype br = body.indexOf("<br>", start);
+  if (br < 0) return true;
+  for (const QString& rec : SplitRecords(body.mid(br + 4))) {
+    if (rec.contains(QLatin1String("Params = END"))) break;
+    auto s = std::make_unique<TT2SpeechSpeaker>();
+    s->Name = ReadSpeechParamFromString(rec, QStringLiteral("speaker"));
+    s->ID = ReadSpeechParamFromString(rec, QStringLiteral("speaker_id"));
+    s->Desc = ReadSpeechParamFromString(rec, QStringLiteral("desc"));
+    bool ok = false;
+    s->Lang = ReadSpeechParamFromString(rec, QStringLiteral("lang_id")).toInt(&ok);
+    if (!ok) s->Lang = 0;
+    s->TTSURL = ReadSpeechParamFromString(rec, QStringLiteral("server_ip"));
+    FSpeakers.push_back(std::move(s));
+  }
+  return true;
+}
+
+bool TTTS_Manager::Text2Wav(const QString& text, const QString& outPath, const QString& ttsUrl,
+                            const QString& speakerId, QString* error) {
+  auto fail = [&](const QString& m) {
+    if (error) *error = httpError(m);
+    return false;
+  };
+  if (!isPlainHost(ttsUrl)) return fail(QStringLiteral("the speaker's server \"%1\" is no host name").arg(ttsUrl));
+  auto enc = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+  const QUrl url(QStringLiteral("%1://%2/tts.asp?id=%3&passw=%4&voice=%5&text=%6")
+                     .arg(scheme(), ttsUrl, enc(FSettings.Account), enc(FSettings.Password), enc(speakerId), enc(text)),
+                 QUrl::StrictMode);
+  if (!url.isValid()) return fail(QStringLiteral("invalid request address"));
+  QByteArray body;
+  QString e;
+  if (!get(url, body, 1024 * 1024, e)) return fail(e);
+  QString file;
+  for (const QString& rec : SplitRecords(body)) {
+    file = ReadSpeechParamFromString(rec, QStringLiteral("file"));
+    if (!file.isEmpty()) break;
+  }
+  if (file.isEmpty()) return fail(QStringLiteral("Text-to-Speech HTTP server returned empty file name!"));
+
+  // The sound comes from the server that made it, nowhere else.
+  const QUrl wavUrl = url.resolved(QUrl(file.trimmed()));
+  if (wavUrl.scheme() != url.scheme() || wavUrl.host().compare(url.host(), Qt::CaseInsensitive) != 0 ||
+      wavUrl.port(url.scheme() == QLatin1String("https") ? 443 : 80) !=
+          url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ||
+      !wavUrl.userInfo().isEmpty())
+    return fail(QStringLiteral("the sound file \"%1\" is not on the text-to-speech server").arg(file.left(200)));
+  QByteArray wav;
+  if (!get(wavUrl, wav, FSettings.MaxWavBytes, e)) return fail(e);
+
+  // Checked in a temporary file beside the target, which replaces the target only when accepted.
+  const QFileInfo target(outPath);
+  QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.tts-XXXXXX.wav"));
+  if (!temp.open() || temp.write(wav) != wav.size() || !temp.flush())
+    return fail(QStringLiteral("could not write into \"%1\"").arg(target.absolutePath()));
+  temp.close();
+  const QString bad = CheckWav ? CheckWav(temp.fileName()) : AA_FullCheckWav(temp.fileName());
+  if (!bad.isEmpty()) {
+    if (error) *error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(bad);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp.fileName().toStdString(), target.absoluteFilePath().toStdString(), ec);
+  if (ec) return fail(QStringLiteral("could not write \"%1\": %2").arg(outPath, QString::fromStdString(ec.message())));
+  temp.setAutoRemove(false);
+  QFile::setPermissions(outPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                     QFileDevice::ReadOther);
+  return true;
+}
+
+QString TTTS_Manager::TextToURLCompatibleText(const QString& text) {
+  QString out;
+  for (QChar c : text) {
+    if (kSpecialSymbols.contains(c))
+      out += QStringLiteral("%%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0')).toUpper();
+    else
+      out += c;
+  }
+  return out;
+}
+
+QString TTTS_Manager::URLToText(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('%') && i + 2 < text.size()) {
+      bool ok = false;
+      const int b = text.mid(i + 1, 2).toInt(&ok, 16);
+      if (ok) {
+        out += qtvcl::CodePage1252::CharOf(static_cast<unsigned char>(b));
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+void TTTS_Manager::ParseTTSDescFile(TT2SpeechFile& file, const QString& projDir, const QString& fileName) {
+  qtvcl::IniFile ini(projDir + fileName);
+  file.Text = URLToText(ini.ReadString(QLatin1String(kSpeechSection), QStringLiteral("Text"), QString()));
+  file.Speaker = ini.ReadString(QLatin1String(kSpeechSection), QStringLiteral("Speaker"), QString());
+}
+
+bool TTTS_Manager::WriteTTSDescFile(const QString& path, const QString& text, const QString& speakerId) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  QString body = QStringLiteral("[%1]\r\nVersion=1\r\nGenerated=%2\r\nText=%3\r\nSpeaker=%4\r\n")
+                     .arg(QLatin1String(kSpeechSection), QDateTime::currentDateTime().toString(QStringLiteral("M/d/yyyy h:mm:ss AP")),
+                          TextToURLCompatibleText(text), speakerId);
+  const QByteArray bytes = body.toUtf8();
+  return f.write(bytes) == bytes.size() && f.commit();
+}
+
+void TTTS_Manager::BindPromptToTTSFile(TMsgList& msgs, TT2SpeechFile* file) {
+  const QString base = QFileInfo(file->FileName).completeBaseName();
+  for (TMsgItem& m : msgs.Items) {
+    if (QFileInfo(AA_ExtractFileName(m.Path)).completeBaseName() == base) {
+      m.TTSRecord = file;
+      m.MsgType = msgText;
+    }
+  }
+}
+
+void TTTS_Manager::BuildTTSFileListFromDescFiles(const QString& projDir, TT2SpeechFileList& files, TMsgList& msgs) {
+  for (TMsgItem& m : msgs.Items)
+    for (const auto& f : files)
+      if (m.TTSRecord == f.get()) m.TTSRecord = nullptr;
+  files.clear();
+  const QStringList names = QDir(projDir).entryList({QStringLiteral("*.desc")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& n : names) {
+    auto f = std::make_unique<TT2SpeechFile>();
+    f->FileName = n;
+    ParseTTSDescFile(*f, projDir, n);
+    BindPromptToTTSFile(msgs, f.get());
+    files.push_back(std::move(f));
+  }
+}
+
+QString TTTS_Manager::GetFormattedTTSLanguageByCode(const QString& code) {
+  for (const TTSLanguageStruct& l : constTTSLanguages)
+    if (code == QLatin1String(l.Code)) return QStringLiteral("%1 %2").arg(QLatin1String(l.Language), QLatin1String(l.Code));
+  return {};
+}

@@ -1,0 +1,96 @@
+// The "Text-to-Speech File" dialog: a typed text converted by the speech service into a prompt
+// file of the prompt folder, with its description file; and the sound player the prompt windows
+// play through.
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include "AACommon.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// Plays one sound file; the prompt windows hold one. The program installs the real player; the
+// default one is silent (it plays nothing and ends at once), as tests and machines without a
+// sound device need.
+class IAASoundPlayer {
+public:
+  virtual ~IAASoundPlayer() = default;
+  // False with the reason when the file cannot be played.
+  virtual bool Play(const QString& fileName, std::function<void()> onEnd, QString& error) = 0;
+  virtual void Stop() = 0;
+  virtual bool IsPlaying() const = 0;
+};
+
+class TSilentPlayer : public IAASoundPlayer {
+public:
+  bool Play(const QString& fileName, std::function<void()> onEnd, QString& error) override;
+  void Stop() override { FPlaying = false; }
+  bool IsPlaying() const override { return FPlaying; }
+  QString LastFile;
+
+private:
+  bool FPlaying = false;
+};
+
+IAASoundPlayer& AA_SoundPlayer();
+void AA_SetSoundPlayer(std::unique_ptr<IAASoundPlayer> player);
+
+class TfrmTTSpeechEdit : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmTTSpeechEdit(QWidget* parent = nullptr);
+  ~TfrmTTSpeechEdit() override;
+
+  // What the openers set before showing.
+  const TMsgList* AMsgList = nullptr;
+  QString ACurProjDir;  // ends with a separator
+  bool FIsNew = true;
+  QString FSpeakerID;   // an existing file's speaker
+  int SystemLanguage = 0;
+  void SetText(const QString& text);
+  QString GetText() const;
+  void SetFileName(const QString& name);
+  QString GetFileName() const;
+
+  QPlainTextEdit* edText = nullptr;
+  QComboBox* cbSpeaker = nullptr;
+  QLineEdit* edWavFileName = nullptr;
+  QPushButton* btTextToSpeech = nullptr;
+  QLabel* stProgress = nullptr;
+  QPushButton* btPlay = nullptr;
+  QPushButton* btStop = nullptr;
+  QPushButton* btOK = nullptr;
+  QPushButton* btCancel = nullptr;
+
+  void VelmLoadSpeakers();
+  void btTextToSpeechClick();
+  void btPlayClick();
+  void btStopClick();
+  void btOKClick();
+  void btCancelClick();
+  void UpdateControls();
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  QString ConvertAndValidateFileName(const QString& name) const;
+  bool otherPromptHasFile(const QString& name) const;
+  void changed();
+
+  bool FIsFileGenerated = false;
+  bool FIsNewFileGenerated = false;
+  bool FIsModified = false;
+  bool FLoading = false;
+  QString FTempFileName;
+  QString FOldFileName;
+};

@@ -1,0 +1,533 @@
+#include "core/ServerRecords.h"
+
+#include "frmAAEditU.h"
+
+#include "AAProjectFile.h"
+#include "AAProjectManager.h"
+#include "Scheduler_Classes.h"
+#include "TTS_Classes.h"
+#include "frmAASaveProject.h"
+#include "frmProjectMgrU.h"
+#include "frmScheduler.h"
+
+#include "core/AAProjects.h"
+#include "core/CentralLists.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const TActionType kEditableTypes[] = {atGoto, atTransfer, atTransferToOp, atDisconnect, atRepeat, atWaitForInput};
+
+}  // namespace
+
+// ---- action editor ---------------------------------------------------------------------------
+TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* parent)
+    : TVelmDialog(parent), FScript(script) {
+  setObjectName(QStringLiteral("frmActionEd"));
+  setWindowTitle(QStringLiteral("Action Editor"));
+  lbActions = new QListWidget(this);
+  lbActions->setObjectName(QStringLiteral("lbActions"));
+  for (TActionType t : kEditableTypes) {
+    auto* item = new QListWidgetItem(QLatin1String(constActionList[t].Name), lbActions);
+    item->setData(Qt::UserRole, int(t));
+  }
+  cbDialog = new QComboBox(this);
+  cbDialog->setObjectName(QStringLiteral("cbDialog"));
+  cbDialog->addItems(script.Dialogs.DialogsToStringList());
+  edNumber = new QLineEdit(this);
+  edNumber->setObjectName(QStringLiteral("edNumber"));
+  FramePrompts = new TFramePromptEd(this);
+  FramePrompts->SetProjectDef(project);
+  btOk = new QPushButton(QStringLiteral("OK"), this);
+  btOk->setObjectName(QStringLiteral("btOk"));
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  auto* g = new QGridLayout(this);
+  g->addWidget(lbActions, 0, 0, 3, 1);
+  g->addWidget(new QLabel(QStringLiteral("Go to dialog"), this), 0, 1);
+  g->addWidget(cbDialog, 0, 2);
+  g->addWidget(new QLabel(QStringLiteral("Extension or phone number"), this), 1, 1);
+  g->addWidget(edNumber, 1, 2);
+  g->addWidget(FramePrompts, 2, 1, 1, 2);
+  auto* bl = new QHBoxLayout;
+  bl->addStretch();
+  bl->addWidget(btOk);
+  bl->addWidget(btCancel);
+  g->addLayout(bl, 3, 0, 1, 3);
+  connect(lbActions, &QListWidget::currentRowChanged, this, &TfrmActionEd::DoUpdateActionList);
+  connect(btOk, &QPushButton::clicked, this, [this] {
+    const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
+    QChar wrong;
+    if (t == atTransfer && (edNumber->text().trimmed().isEmpty() || !ValidatePhoneNumber(edNumber->text(), wrong))) {
+      ShowErrorDlg(QStringLiteral("Please, enter a valid extension or phone number."));
+      return;
+    }
+    accept();
+  });
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmActionEd::SetAction(const TDialogAction& action) {
+  FAction = std::make_unique<TDialogAction>(action.Row);
+  action.CopyTo(*FAction);
+  for (int i = 0; i < lbActions->count(); ++i)
+    if (lbActions->item(i)->data(Qt::UserRole).toInt() == int(action.Action)) lbActions->setCurrentRow(i);
+  if (lbActions->currentRow() < 0) lbActions->setCurrentRow(0);
+  cbDialog->setCurrentIndex(cbDialog->findText(action.ParamRec.DialogName));
+  edNumber->setText(action.ParamRec.PhoneNumber);
+  FramePrompts->SetPromptList(&FAction->Prompt);
+  DoUpdateActionList();
+}
+
+void TfrmActionEd::DoUpdateActionList() {
+  const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
+  cbDialog->setEnabled(t == atGoto);
+  edNumber->setEnabled(t == atTransfer);
+}
+
+void TfrmActionEd::Apply(TDialogAction& action) const {
+  const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
+  FAction->Action = t;
+  FAction->ParamRec.DialogName = t == atGoto ? cbDialog->currentText() : QString();
+  FAction->ParamRec.PhoneNumber = t == atTransfer ? edNumber->text().trimmed() : QString();
+  FAction->CopyTo(action);
+}
+
+// ---- the editor ------------------------------------------------------------------------------
+TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_unique<TAAScript>()) {
+  setObjectName(QStringLiteral("frmAAEdit"));
+  setWindowTitle(QStringLiteral("Auto Attendant Script Editor"));
+  auto makeAction = [this](const char* name, const char* text) {
+    auto* a = new QAction(QLatin1String(text), this);
+    a->setObjectName(QLatin1String(name));
+    addAction(a);
+    return a;
+  };
+  aNewDialog = makeAction("aNewDialog", "&New Dialog...");
+  aDeleteDialog = makeAction("aDeleteDialog", "&Delete Dialog");
+  aInsertAction = makeAction("aInsertAction", "&Insert Action");
+  aDeleteAction = makeAction("aDeleteAction", "De&lete Action");
+  aEditAction = makeAction("aEditAction", "&Edit Action...");
+  actFileSave = makeAction("actFileSave", "&Compile and Save Script");
+  actFileSaveAs = makeAction("actFileSaveAs", "Save Script &As...");
+  auto* bar = new QToolBar(this);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->addActions({actFileSave, actFileSaveAs});
+  bar->addSeparator();
+  bar->addActions({aNewDialog, aDeleteDialog});
+  bar->addSeparator();
+  bar->addActions({aInsertAction, aEditAction, aDeleteAction});
+  TreeView = new QTreeWidget(this);
+  TreeView->setObjectName(QStringLiteral("TreeView"));
+  TreeView->setHeaderHidden(true);
+  rbUserInput = new QRadioButton(QStringLiteral("User input"), this);
+  rbUserInput->setObjectName(QStringLiteral("rbUserInput"));
+  rbEmptyInput = new QRadioButton(QStringLiteral("No input"), this);
+  rbEmptyInput->setObjectName(QStringLiteral("rbEmptyInput"));
+  ActionsGrid = new QTreeWidget(this);
+  ActionsGrid->setObjectName(QStringLiteral("ActionsGrid"));
+  ActionsGrid->setHeaderLabels({QStringLiteral("Input"), QStringLiteral("Action")});
+  ActionsGrid->setRootIsDecorated(false);
+  FramePrompts = new TFramePromptEd(this);
+  lbErrors = new QListWidget(this);
+  lbErrors->setObjectName(QStringLiteral("lbErrors"));
+  lbErrors->setMaximumHeight(80);
+  lbErrors->hide();
+  auto* right = new QWidget(this);
+  auto* rl = new QVBoxLayout(right);
+  rl->setContentsMargins(0, 0, 0, 0);
+  auto* inputs = new QHBoxLayout;
+  inputs->addWidget(rbUserInput);
+  inputs->addWidget(rbEmptyInput);
+  inputs->addStretch();
+  rl->addLayout(inputs);
+  rl->addWidget(ActionsGrid, 2);
+  rl->addWidget(FramePrompts, 1);
+  auto* split = new QSplitter(this);
+  split->addWidget(TreeView);
+  split->addWidget(right);
+  split->setStretchFactor(1, 2);
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(bar);
+  l->addWidget(split, 1);
+  l->addWidget(lbErrors);
+  FProjectDef.Script = FScript.get();
+  FProjectDef.MsgList = &FPromptFiles;
+  FramePrompts->SetProjectDef(&FProjectDef);
+
+  connect(aNewDialog, &QAction::triggered, this, &TfrmAAEdit::aNewDialogExecute);
+  connect(aDeleteDialog, &QAction::triggered, this, &TfrmAAEdit::aDeleteDialogExecute);
+  connect(aInsertAction, &QAction::triggered, this, &TfrmAAEdit::aInsertActionExecute);
+  connect(aDeleteAction, &QAction::triggered, this, &TfrmAAEdit::aDeleteActionExecute);
+  connect(aEditAction, &QAction::triggered, this, &TfrmAAEdit::aEditActionExecute);
+  connect(actFileSave, &QAction::triggered, this, [this] { ProjectSave(); });
+  connect(actFileSaveAs, &QAction::triggered, this, &TfrmAAEdit::ProjectSaveAs);
+  connect(ActionsGrid, &QTreeWidget::itemDoubleClicked, this, [this] { aEditActionExecute(); });
+  connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
+    if (!FLoading) ShowDialog();
+  });
+  connect(rbUserInput, &QRadioButton::toggled, this, [this](bool on) {
+    TDialogRecord* d = CurrentDialog();
+    if (FLoading || !d) return;
+    d->InputType = on ? itUserInput : itNoInput;
+    SetModified(true);
+  });
+  connect(FramePrompts->chInterPrompt, &QCheckBox::toggled, this, [this] {
+    if (!FLoading) SetModified(true);
+  });
+}
+
+TfrmAAEdit::~TfrmAAEdit() {
+  if (FUploader) FUploader->deleteLater();
+}
+
+void TfrmAAEdit::SetModified(bool m) {
+  FModified = m;
+  setWindowTitle(QStringLiteral("Auto Attendant Script Editor - %1%2").arg(FScript->Name, m ? QStringLiteral(" *") : QString()));
+}
+
+void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
+  FScript = std::make_unique<TAAScript>();
+  FProjectDef.Script = FScript.get();
+  FScript->Name = name;
+  FScript->AddDialog(QStringLiteral("Root_dialog"));
+  FProjectDir = dir;
+  FProjectDef.ProjectDir = dir;
+  FInWorkingFolder = true;
+  RefreshPromptFiles();
+  RebuildTree();
+  SetModified(true);
+}
+
+bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) {
+  auto script = std::make_unique<TAAScript>();
+  QString error;
+  if (!AA_LoadProjectFile(fileName, *script, error)) {
+    ShowErrorDlg(error);
+    return false;
+  }
+  script->Name = AA_ProjectNameFromFile(fileName);
+  FScript = std::move(script);
+  FProjectDef.Script = FScript.get();
+  FProjectDir = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
+  FProjectDef.ProjectDir = FProjectDir;
+  FInWorkingFolder = inWorkingFolder;
+  RefreshPromptFiles();
+  RebuildTree();
+  SetModified(false);
+  return true;
+}
+
+void TfrmAAEdit::RefreshPromptFiles() {
+  FPromptFiles.Items.clear();
+  for (const QString& f : QDir(FProjectDir).entryList({QStringLiteral("*.wav")}, QDir::Files)) {
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = f;
+    FPromptFiles.AddMsg(m);
+  }
+  TTTS_Manager::BuildTTSFileListFromDescFiles(FProjectDir, FTTSFiles, FPromptFiles);
+  // The dialogs' and actions' text prompts get their texts too.
+  for (auto& d : FScript->Dialogs.Items) {
+    for (auto& f : FTTSFiles) TTTS_Manager::BindPromptToTTSFile(d->Prompt, f.get());
+    for (auto& a : d->ActList.Items)
+      for (TMsgList* l : {&a->Prompt, &a->PromptTr, &a->PromptWrong, &a->PromptTrFail})
+        for (auto& f : FTTSFiles) TTTS_Manager::BindPromptToTTSFile(*l, f.get());
+  }
+}
+
+void TfrmAAEdit::RebuildTree() {
+  FLoading = true;
+  const QString current = TreeView->currentItem() ? TreeView->currentItem()->text(0) : QString();
+  TreeView->clear();
+  std::map<const TDialogRecord*, QTreeWidgetItem*> nodes;
+  QTreeWidgetItem* orphans = nullptr;
+  for (const auto& [d, parent] : FScript->Dialogs.RebuildTree()) {
+    QTreeWidgetItem* under = nullptr;
+    if (parent) {
+      under = nodes[parent];
+    } else if (d->IsOrphan) {
+      if (!orphans) orphans = new QTreeWidgetItem(TreeView, {QStringLiteral("Unused dialogs")});
+      under = orphans;
+    }
+    auto* node = under ? new QTreeWidgetItem(under, {d->Name}) : new QTreeWidgetItem(TreeView, {d->Name});
+    nodes[d] = node;
+  }
+  TreeView->expandAll();
+  FLoading = false;
+  SelectDialog(current.isEmpty() && FScript->Dialogs.Count() > 0 ? FScript->Dialogs.GetDialog(0)->Name : current);
+}
+
+void TfrmAAEdit::SelectDialog(const QString& name) {
+  const QList<QTreeWidgetItem*> found = TreeView->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+  if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
+  ShowDialog();
+}
+
+TDialogRecord* TfrmAAEdit::CurrentDialog() const {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  return item ? FScript->Dialogs.GetDialogByName(item->text(0)) : nullptr;
+}
+
+void TfrmAAEdit::ShowDialog() {
+  FLoading = true;
+  TDialogRecord* d = CurrentDialog();
+  rbUserInput->setEnabled(d);
+  rbEmptyInput->setEnabled(d);
+  if (d) (d->InputType == itNoInput ? rbEmptyInput : rbUserInput)->setChecked(true);
+  FramePrompts->SetPromptList(d ? &d->Prompt : nullptr);
+  FLoading = false;
+  RefreshActions();
+}
+
+void TfrmAAEdit::RefreshActions() {
+  const int row = ActionsGrid->indexOfTopLevelItem(ActionsGrid->currentItem());
+  ActionsGrid->clear();
+  TDialogRecord* d = CurrentDialog();
+  if (!d) return;
+  std::vector<TDialogAction*> acts;
+  for (auto& a : d->ActList.Items) acts.push_back(a.get());
+  std::stable_sort(acts.begin(), acts.end(), [](auto* a, auto* b) { return a->Row < b->Row; });
+  for (TDialogAction* a : acts) {
+    auto* item = new QTreeWidgetItem(ActionsGrid, {a->Choice, a->FormattedAction()});
+    item->setData(0, Qt::UserRole, a->Row);
+  }
+  if (ActionsGrid->topLevelItemCount() > 0)
+    ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(std::clamp(row, 0, ActionsGrid->topLevelItemCount() - 1)));
+}
+
+bool TfrmAAEdit::AddDialog(const QString& raw) {
+  const QString name = raw.trimmed();
+  if (!AA_IsProjectNameCorrect(name) || name.isEmpty()) {
+    ShowErrorDlg(QLatin1String(kIllegalNameMessage));
+    return false;
+  }
+  if (!AA_CheckProhibitedNames(name) || FScript->Dialogs.IsNameConflict(name, nullptr, FScript->Properties.Vars)) {
+    ShowErrorDlg(QStringLiteral("Dialog or variable \"%1\" already exists.").arg(name));
+    return false;
+  }
+  FScript->AddDialog(name);
+  RebuildTree();
+  SelectDialog(name);
+  SetModified(true);
+  return true;
+}
+
+void TfrmAAEdit::aNewDialogExecute() {
+  TfrmDialogName dlg(nullptr);
+  if (dlg.MDISafeShowModal(this) == QDialog::Accepted) AddDialog(dlg.edDialogName->text());
+}
+
+void TfrmAAEdit::aDeleteDialogExecute() {
+  TDialogRecord* d = CurrentDialog();
+  if (!d || d == FScript->Dialogs.GetDialog(0)) return;
+  for (const auto& other : FScript->Dialogs.Items) {
+    int index = -1;
+    TDialogUsage usage{};
+    if (other.get() != d && other->IsDialogReferenced(d->Name, index, usage)) {
+      ShowErrorDlg(QStringLiteral("Dialog \"%1\" is used by dialog \"%2\".").arg(d->Name, other->Name));
+      return;
+    }
+  }
+  auto& items = FScript->Dialogs.Items;
+  items.erase(std::remove_if(items.begin(), items.end(), [d](const auto& p) { return p.get() == d; }), items.end());
+  TreeView->setCurrentItem(nullptr);
+  RebuildTree();
+  SetModified(true);
+}
+
+QString TfrmAAEdit::nextChoice(const TDialogRecord& d) const {
+  for (const char* c : constInputComboEntriesStr) {
+    bool used = false;
+    for (const auto& a : d.ActList.Items) used = used || a->Choice == QLatin1String(c);
+    if (!used) return QLatin1String(c);
+  }
+  return {};
+}
+
+void TfrmAAEdit::aInsertActionExecute() {
+  TDialogRecord* d = CurrentDialog();
+  if (!d) return;
+  int row = 1;
+  for (const auto& a : d->ActList.Items) row = std::max(row, a->Row + 1);
+  if (row > 255) return;
+  TDialogAction* a = d->ActList.Add(std::make_unique<TDialogAction>(row, &FScript->Properties));
+  a->Choice = d->InputType == itNoInput ? QLatin1String(kOnEndOfPrompt) : nextChoice(*d);
+  a->Action = atDisconnect;
+  RefreshActions();
+  ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(ActionsGrid->topLevelItemCount() - 1));
+  SetModified(true);
+}
+
+void TfrmAAEdit::aDeleteActionExecute() {
+  TDialogRecord* d = CurrentDialog();
+  QTreeWidgetItem* item = ActionsGrid->currentItem();
+  if (!d || !item) return;
+  const int row = item->data(0, Qt::UserRole).toInt();
+  auto& items = d->ActList.Items;
+  items.erase(std::remove_if(items.begin(), items.end(), [row](const auto& a) { return a->Row == row; }), items.end());
+  RefreshActions();
+  RebuildTree();
+  SetModified(true);
+}
+
+void TfrmAAEdit::aEditActionExecute() {
+  TDialogRecord* d = CurrentDialog();
+  QTreeWidgetItem* item = ActionsGrid->currentItem();
+  if (!d || !item) return;
+  TDialogAction* a = d->ActList.GetItem(item->data(0, Qt::UserRole).toInt());
+  if (!a) return;
+  TfrmActionEd dlg(*FScript, &FProjectDef, nullptr);
+  dlg.SetAction(*a);
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  dlg.Apply(*a);
+  const QString current = d->Name;
+  RebuildTree();
+  SelectDialog(current);
+  SetModified(true);
+}
+
+bool TfrmAAEdit::SaveWorkingFile() {
+  QString error;
+  if (!AA_SaveProjectFile(FProjectDir + FScript->Name + QStringLiteral(".xml"), *FScript, error)) {
+    ShowErrorDlg(QStringLiteral("Could not save file.\r\n") + error);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmAAEdit::CompileAndUpload(const QString& name) {
+  if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
+  FUploader->InitForm();
+  FCompErrors.Errors.clear();
+  // Transfers to numbers the system does not know are warnings.
+  FUploader->VXMLGeneration();
+  const QString vxml = FProjectDir + name + QStringLiteral(".vxml");
+  const bool built = AA_CompileProject(*FScript, vxml, FCompErrors);
+  lbErrors->clear();
+  lbErrors->addItems(FCompErrors.FormatErrors(*FScript));
+  lbErrors->setVisible(FCompErrors.Count() > 0);
+  if (!built || FCompErrors.LowestSeverity() == 0) {
+    FUploader->VXMLError();
+    return false;
+  }
+  FUploader->VXMLSucceeded();
+  const bool ok = FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, true), name, &FCompErrors);
+  QFile::remove(vxml);
+  if (!ok) return false;
+  FUploader->Succeeded();
+  if (TAAProjectList* projects = CentralLists().AA_Projects) {
+    try {
+      projects->SetIsProjectAdvanced(name, FScript->IsAdvancedAA());
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
+  return !FCompErrors.IsFileError();
+}
+
+bool TfrmAAEdit::ProjectSave() {
+  if (!FInWorkingFolder) {
+    const QString dir = AA_ProjectWorkDir(FScript->Name);
+    if (dir.isEmpty()) {
+      ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + FScript->Name));
+      return false;
+    }
+    for (const QString& f : QDir(FProjectDir).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc")}, QDir::Files))
+      QFile::copy(FProjectDir + f, dir + f);
+    FProjectDir = dir;
+    FProjectDef.ProjectDir = dir;
+    FInWorkingFolder = true;
+  }
+  if (!SaveWorkingFile()) return false;
+  const bool ok = CompileAndUpload(FScript->Name);
+  if (ok) SetModified(false);
+  if (!ok && FCompErrors.LowestSeverity() == 0) ShowErrorDlg(QStringLiteral("Project can not be uploaded due to errors!"));
+  if (OnFileSaveNotify) OnFileSaveNotify();
+  return ok;
+}
+
+void TfrmAAEdit::ProjectSaveAs() {
+  TfrmAASaveProject dlg(nullptr);
+  dlg.SetSaveAsFileName(FScript->Name);
+  dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
+  dlg.FIsProjectInTempDir = FInWorkingFolder;
+  dlg.bSaveAsAllowed = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  if (dlg.SPResult == spSaveLocal) {
+    QString error;
+    if (!AA_SaveProjectFile(dlg.GetLocalFileName(), *FScript, error)) {
+      ShowErrorDlg(error);
+      return;
+    }
+    SetModified(false);
+  } else {
+    const QString name = dlg.GetSaveAsFileName();
+    QString usedBy;
+    const QString dir = AA_ProjectWorkDir(name);
+    if (dir.isEmpty()) {
+      ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + name));
+      return;
+    }
+    if (dir != FProjectDir)
+      for (const QString& f : QDir(FProjectDir).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc")}, QDir::Files)) {
+        QFile::remove(dir + f);
+        QFile::copy(FProjectDir + f, dir + f);
+      }
+    FScript->Name = name.left(kMaxProjectNameLength);
+    FProjectDir = dir;
+    FProjectDef.ProjectDir = dir;
+    FInWorkingFolder = true;
+    if (SaveWorkingFile() && CompileAndUpload(FScript->Name)) SetModified(false);
+  }
+  if (OnFileSaveNotify) OnFileSaveNotify();
+}
+
+void TfrmAAEdit::closeEvent(QCloseEvent* e) {
+  if (FModified && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  if (FInWorkingFolder) AA_CleanUpWorkDir(FScript->Name);
+  QWidget::closeEvent(e);
+}
+
+void AA_InstallScriptEditor() {
+  TWindowRegistry::Register(QStringLiteral("TfrmAAEdit"), [](QWidget* owner) -> QWidget* {
+    auto* w = new TfrmAAEdit(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  AA_SetEditorOpener([](const QString& file, bool inWorkingFolder) {
+    auto* w = new TfrmAAEdit(nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->LoadProjectFrom(file, inWorkingFolder)) {
+      delete w;
+      return false;
+    }
+    w->resize(820, 560);
+    w->show();
+    return true;
+  });
+}

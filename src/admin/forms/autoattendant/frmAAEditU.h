@@ -1,0 +1,117 @@
+// The "Auto Attendant Script Editor" window in its first form: the dialog tree, each dialog's
+// input kind, actions and prompts, the project's prompt files, and compile-and-save (working
+// file, VoiceXML through the builder, upload through the staging folder) and "Save Script As...".
+// The action editor offers the action types without their own frames (go to, transfer to a
+// number, attendant, disconnect, repeat, wait) with the action's prompts.
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include "AACompile.h"
+#include "TTS_Classes.h"
+#include "frmEditMessageU.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TfrmFileUploader;
+
+class TfrmActionEd : public TVelmDialog {
+  Q_OBJECT
+public:
+  TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* parent = nullptr);
+  // Edits a copy; Apply copies it back.
+  void SetAction(const TDialogAction& action);
+  void Apply(TDialogAction& action) const;
+
+  QListWidget* lbActions = nullptr;
+  QComboBox* cbDialog = nullptr;
+  QLineEdit* edNumber = nullptr;
+  TFramePromptEd* FramePrompts = nullptr;
+  QPushButton* btOk = nullptr;
+  QPushButton* btCancel = nullptr;
+  void DoUpdateActionList();
+
+private:
+  TAAScript& FScript;
+  std::unique_ptr<TDialogAction> FAction;
+};
+
+class TfrmAAEdit : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmAAEdit(QWidget* parent = nullptr);
+  ~TfrmAAEdit() override;
+
+  // A new project named `name` in the working folder `dir` (ends with a separator).
+  void StartNewProject(const QString& name, const QString& dir);
+  bool LoadProjectFrom(const QString& fileName, bool inWorkingFolder);
+  TAAScript& Script() { return *FScript; }
+  QString ProjectDir() const { return FProjectDir; }
+  bool IsModified() const { return FModified; }
+  void SetModified(bool m);
+  TDialogRecord* CurrentDialog() const;
+  const TVXMLErrorList& CompErrors() const { return FCompErrors; }
+
+  QTreeWidget* TreeView = nullptr;
+  QRadioButton* rbUserInput = nullptr;
+  QRadioButton* rbEmptyInput = nullptr;
+  QTreeWidget* ActionsGrid = nullptr;
+  TFramePromptEd* FramePrompts = nullptr;
+  QListWidget* lbErrors = nullptr;
+  QAction* aNewDialog = nullptr;
+  QAction* aDeleteDialog = nullptr;
+  QAction* aInsertAction = nullptr;
+  QAction* aDeleteAction = nullptr;
+  QAction* aEditAction = nullptr;
+  QAction* actFileSave = nullptr;
+  QAction* actFileSaveAs = nullptr;
+
+  // "New dialog" with a given name; false with the message shown.
+  bool AddDialog(const QString& name);
+  void aNewDialogExecute();
+  void aDeleteDialogExecute();
+  void aInsertActionExecute();
+  void aDeleteActionExecute();
+  void aEditActionExecute();
+  // Compile and save: true when the project was compiled without errors and uploaded.
+  bool ProjectSave();
+  void ProjectSaveAs();
+  void SelectDialog(const QString& name);
+  // Called after a save (the project manager refreshes its list).
+  std::function<void()> OnFileSaveNotify;
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void RebuildTree();
+  void ShowDialog();
+  void RefreshActions();
+  void RefreshPromptFiles();
+  bool SaveWorkingFile();
+  bool CompileAndUpload(const QString& name);
+  QString nextChoice(const TDialogRecord& d) const;
+
+  std::unique_ptr<TAAScript> FScript;
+  TMsgList FPromptFiles;
+  TT2SpeechFileList FTTSFiles;
+  TAAProjectDef FProjectDef;
+  QString FProjectDir;
+  bool FInWorkingFolder = false;
+  bool FModified = false;
+  bool FLoading = false;
+  TVXMLErrorList FCompErrors;
+  TfrmFileUploader* FUploader = nullptr;
+};
+
+// Opens project files in new script editor windows (installed at start-up).
+void AA_InstallScriptEditor();

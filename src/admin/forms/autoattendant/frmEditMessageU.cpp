@@ -1,0 +1,616 @@
+#include "frmEditMessageU.h"
+
+#include "AAWav.h"
+#include "frmMsgListU.h"
+#include "TTSpeechEdit.h"
+#include "TTS_Classes.h"
+
+#include "core/FileIO.h"
+#include "core/DllErrors.h"
+#include "core/VelmExceptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TypeEntry {
+  const char* text;
+  TMsgType type;
+};
+const TypeEntry kTypes[] = {{"Local File", msgLocalFile},
+                            {"System Prompt", msgSystem},
+                            {"Text To Speech", msgText},
+                            {"Internet File", msgInetFile}};
+constexpr int kDialogEntry = -1;
+
+}  // namespace
+
+// ---- the prompt dialog -----------------------------------------------------------------------
+TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmEditMessage"));
+  setWindowTitle(QStringLiteral("Prompt"));
+  cbType = new QComboBox(this);
+  cbType->setObjectName(QStringLiteral("cbType"));
+  for (const TypeEntry& t : kTypes) cbType->addItem(QLatin1String(t.text), int(t.type));
+  rbFile = new QRadioButton(QStringLiteral("&File"), this);
+  rbFile->setObjectName(QStringLiteral("rbFile"));
+  rbFile->setChecked(true);
+  rbVar = new QRadioButton(QStringLiteral("&Variable"), this);
+  rbVar->setObjectName(QStringLiteral("rbVar"));
+  cbMessage = new QComboBox(this);
+  cbMessage->setObjectName(QStringLiteral("cbMessage"));
+  btOpenFile = new QPushButton(QStringLiteral("&Select..."), this);
+  btOpenFile->setObjectName(QStringLiteral("btOpenFile"));
+  btNewFile = new QPushButton(QStringLiteral("&New..."), this);
+  btNewFile->setObjectName(QStringLiteral("btNewFile"));
+  edURL = new QLineEdit(this);
+  edURL->setObjectName(QStringLiteral("edURL"));
+  edURL->hide();
+  cbVar = new QComboBox(this);
+  cbVar->setObjectName(QStringLiteral("cbVar"));
+  cbFormat = new QComboBox(this);
+  cbFormat->setObjectName(QStringLiteral("cbFormat"));
+  cbLanguage = new QComboBox(this);
+  cbLanguage->setObjectName(QStringLiteral("cbLanguage"));
+  edFileMaxAgeH = new QSpinBox(this);
+  edFileMaxAgeH->setObjectName(QStringLiteral("edFileMaxAgeH"));
+  edFileMaxAgeH->setRange(0, 24);
+  edFileMaxAgeH->setValue(24);
+  edFileMaxAgeM = new QSpinBox(this);
+  edFileMaxAgeM->setObjectName(QStringLiteral("edFileMaxAgeM"));
+  edFileMaxAgeM->setRange(0, 59);
+  edText = new QPlainTextEdit(this);
+  edText->setObjectName(QStringLiteral("edText"));
+  edText->setReadOnly(true);
+  edText->setMaximumHeight(60);
+  btTTSEdit = new QPushButton(QStringLiteral("Edit..."), this);
+  btTTSEdit->setObjectName(QStringLiteral("btTTSEdit"));
+  edComment = new QPlainTextEdit(this);
+  edComment->setObjectName(QStringLiteral("edComment"));
+  edComment->setMaximumHeight(50);
+  btPlay = new QPushButton(QStringLiteral("&Play"), this);
+  btPlay->setObjectName(QStringLiteral("btPlay"));
+  OkBtn = new QPushButton(QStringLiteral("OK"), this);
+  OkBtn->setObjectName(QStringLiteral("OkBtn"));
+  OkBtn->setDefault(true);
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+
+  auto* g = new QGridLayout(this);
+  g->addWidget(rbFile, 0, 0);
+  g->addWidget(new QLabel(QStringLiteral("Type"), this), 0, 1);
+  g->addWidget(cbType, 0, 2, 1, 3);
+  g->addWidget(cbMessage, 1, 1, 1, 2);
+  g->addWidget(edURL, 1, 1, 1, 2);
+  g->addWidget(btOpenFile, 1, 3);
+  g->addWidget(btNewFile, 1, 4);
+  g->addWidget(new QLabel(QStringLiteral("Max age (h:m)"), this), 2, 1);
+  g->addWidget(edFileMaxAgeH, 2, 2);
+  g->addWidget(edFileMaxAgeM, 2, 3);
+  g->addWidget(rbVar, 3, 0);
+  g->addWidget(cbVar, 3, 1, 1, 2);
+  g->addWidget(new QLabel(QStringLiteral("Format"), this), 4, 1);
+  g->addWidget(cbFormat, 4, 2, 1, 3);
+  g->addWidget(new QLabel(QStringLiteral("Language"), this), 5, 1);
+  g->addWidget(cbLanguage, 5, 2, 1, 3);
+  auto* textLabel = new QLabel(QStringLiteral("Text"), this);
+  textLabel->setObjectName(QStringLiteral("lbText"));
+  g->addWidget(textLabel, 6, 0);
+  g->addWidget(edText, 6, 1, 1, 3);
+  g->addWidget(btTTSEdit, 6, 4);
+  g->addWidget(new QLabel(QStringLiteral("Comments"), this), 7, 0);
+  g->addWidget(edComment, 7, 1, 1, 4);
+  auto* bl = new QHBoxLayout;
+  bl->addWidget(btPlay);
+  bl->addStretch();
+  bl->addWidget(OkBtn);
+  bl->addWidget(btCancel);
+  g->addLayout(bl, 8, 0, 1, 5);
+
+  auto refill = [this] {
+    if (FInternalChanges) return;
+    FillMessageCombo();
+    FillVarFormatCombo();
+    UpdateControls();
+  };
+  connect(cbType, qOverload<int>(&QComboBox::currentIndexChanged), this, refill);
+  connect(rbFile, &QRadioButton::toggled, this, refill);
+  connect(cbMessage, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateControls(); });
+  connect(cbVar, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+    if (FInternalChanges) return;
+    FillVarFormatCombo();
+    UpdateControls();
+  });
+  connect(cbFormat, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateControls(); });
+  connect(cbLanguage, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdateControls(); });
+  connect(edURL, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+  connect(edFileMaxAgeH, qOverload<int>(&QSpinBox::valueChanged), this, [this] { UpdateControls(); });
+  connect(OkBtn, &QPushButton::clicked, this, &TfrmEditMessage::OkBtnClick);
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btNewFile, &QPushButton::clicked, this, &TfrmEditMessage::btNewFileClick);
+  connect(btOpenFile, &QPushButton::clicked, this, &TfrmEditMessage::btOpenFileClick);
+  connect(btTTSEdit, &QPushButton::clicked, this, &TfrmEditMessage::btTTSEditClick);
+  connect(btPlay, &QPushButton::clicked, this, &TfrmEditMessage::btPlayClick);
+  UpdateControls();
+}
+
+QString TfrmEditMessage::folder() const { return FCurProjDir; }
+
+void TfrmEditMessage::SetAAProject(TAAProjectDef* project, const QString& acdFolder) {
+  FAAProject = project;
+  if (!project) {
+    FCurProjDir = acdFolder;
+    const int inet = cbType->findData(int(msgInetFile));
+    if (inet >= 0) cbType->removeItem(inet);
+    edComment->hide();
+  } else {
+    FMsgList = project->MsgList;
+    FLanguage = project->CurrentLanguage;
+    FCurProjDir = project->ProjectDir;
+  }
+  FillVarsCombo();
+  UpdateControls();
+}
+
+void TfrmEditMessage::SetTTSServers(std::vector<TAATTSServer> servers) {
+  FServers = std::move(servers);
+  cbLanguage->clear();
+  for (const TAATTSServer& s : FServers) cbLanguage->addItem(QStringLiteral("%1 %2").arg(s.Voice, s.Language));
+  cbLanguage->setCurrentIndex(-1);
+}
+
+void TfrmEditMessage::SetVarsVisible(bool visible) {
+  rbVar->setVisible(visible);
+  cbVar->setVisible(visible);
+  cbFormat->setVisible(visible);
+}
+
+void TfrmEditMessage::SetMsgType(TMsgType type) {
+  FInternalChanges = true;
+  const TMsgType shown = type == msgVar ? msgLocalFile : type;
+  cbType->setCurrentIndex(cbType->findData(int(shown)));
+  (type == msgVar ? rbVar : rbFile)->setChecked(true);
+  FInternalChanges = false;
+  FillMessageCombo();
+  FillVarsCombo();
+  UpdateControls();
+}
+
+TMsgType TfrmEditMessage::GetMsgType() const {
+  if (!rbFile->isChecked()) return msgVar;
+  return cbType->currentIndex() < 0 ? msgUndefined : TMsgType(cbType->currentData().toInt());
+}
+
+void TfrmEditMessage::SetMessage(const TMsgItem* item) {
+  if (!item) return;
+  if (item->MsgType == msgVar) {
+    cbVar->setCurrentIndex(cbVar->findText(item->VarValue));
+    FillVarFormatCombo();
+    cbFormat->setCurrentIndex(cbFormat->findText(item->VarFormat));
+    FSpeaker = item->Speaker;
+    for (int i = 0; i < int(FServers.size()); ++i)
+      if (FServers[size_t(i)].Language == item->Language && FServers[size_t(i)].Voice == FSpeaker) {
+        cbLanguage->setCurrentIndex(i);
+        break;
+      }
+    SetMaxAge(item->MaxAge);
+  } else {
+    cbMessage->setCurrentIndex(cbMessage->findText(item->Message()));
+    edComment->setPlainText(item->Comment);
+    SetMaxAge(item->MaxAge);
+    edURL->setText(item->MsgType == msgInetFile ? item->Path : QString());
+  }
+  UpdateControls();
+}
+
+const TMsgItem* TfrmEditMessage::GetMessage() const {
+  if (!rbFile->isChecked() || cbMessage->currentIndex() < 0) return nullptr;
+  return static_cast<const TMsgItem*>(cbMessage->currentData().value<void*>());
+}
+
+void TfrmEditMessage::SetMaxAge(int minutes) {
+  edFileMaxAgeH->setValue(std::clamp(minutes / 60, 0, 24));
+  UpdateControls();
+  edFileMaxAgeM->setValue(minutes % 60);
+}
+
+int TfrmEditMessage::GetMaxAge() const { return edFileMaxAgeH->value() * 60 + edFileMaxAgeM->value(); }
+QString TfrmEditMessage::GetVarFormat() const { return cbFormat->currentIndex() < 0 ? QString() : cbFormat->currentText(); }
+QString TfrmEditMessage::GetVarName() const { return cbVar->currentIndex() < 0 ? QString() : cbVar->currentText(); }
+QString TfrmEditMessage::GetURL() const { return GetMsgType() == msgInetFile ? edURL->text() : QString(); }
+QString TfrmEditMessage::GetComment() const { return edComment->toPlainText(); }
+
+QString TfrmEditMessage::GetPathName() const {
+  if (rbVar->isChecked()) return GetVarName();
+  if (GetMsgType() == msgInetFile) return {};
+  const TMsgItem* m = GetMessage();
+  return m ? m->Path : QString();
+}
+
+QString TfrmEditMessage::GetTTSLanguage() const {
+  const int i = cbLanguage->currentIndex();
+  return GetVarFormat() == QLatin1String("REAL_TIME_TTS") && i >= 0 ? FServers[size_t(i)].Language : QString();
+}
+
+QString TfrmEditMessage::GetSpeaker() const {
+  const int i = cbLanguage->currentIndex();
+  return GetVarFormat() == QLatin1String("REAL_TIME_TTS") && i >= 0 ? FServers[size_t(i)].Voice : QString();
+}
+
+void TfrmEditMessage::FillMessageCombo() {
+  const QString before = cbMessage->currentText();
+  FInternalChanges = true;
+  cbMessage->clear();
+  const TMsgType kind = rbFile->isChecked() ? GetMsgType() : msgUndefined;
+  if (kind == msgSystem) {
+    if (!FSystemLoaded) {
+      FSystemLoaded = true;
+      try {
+        TWorkerErrorFrame frame;
+        for (const QString& n : WAV_VelmGetFileListByLanguage(FLanguage)) {
+          TMsgItem m;
+          m.MsgType = msgSystem;
+          m.Path = n;
+          SystemMsgList.AddMsg(m);
+        }
+        frame.Check();
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
+    }
+    for (TMsgItem& m : SystemMsgList.Items) cbMessage->addItem(AA_ExtractFileName(m.Path), QVariant::fromValue<void*>(&m));
+  } else if ((kind == msgLocalFile || kind == msgText) && FMsgList) {
+    for (TMsgItem& m : FMsgList->Items)
+      if (m.MsgType == kind) cbMessage->addItem(m.Path, QVariant::fromValue<void*>(&m));
+  }
+  cbMessage->setCurrentIndex(cbMessage->findText(before));
+  FInternalChanges = false;
+}
+
+void TfrmEditMessage::FillVarsCombo() {
+  FInternalChanges = true;
+  cbVar->clear();
+  FVarTypes.clear();
+  if (FAAProject && FAAProject->Script) {
+    const TAAScript& s = *FAAProject->Script;
+    for (const auto& d : s.Dialogs.Items) {
+      cbVar->addItem(d->Name);
+      FVarTypes.push_back(kDialogEntry);
+    }
+    for (const TAAVariable& v : s.Properties.Vars.Items) {
+      cbVar->addItem(v.Name);
+      FVarTypes.push_back(v.VarType);
+    }
+    for (const TPredefinedVar& p : constPredefinedVars) {
+      cbVar->addItem(QLatin1String(p.Name));
+      FVarTypes.push_back(p.VarType);
+    }
+  }
+  cbVar->setCurrentIndex(-1);
+  FInternalChanges = false;
+}
+
+void TfrmEditMessage::FillVarFormatCombo() {
+  const QString before = cbFormat->currentText();
+  FInternalChanges = true;
+  cbFormat->clear();
+  const int i = cbVar->currentIndex();
+  if (i >= 0 && i < int(FVarTypes.size())) {
+    if (FVarTypes[size_t(i)] == kDialogEntry)
+      cbFormat->addItem(QStringLiteral("AS_SPELLING"));
+    else
+      cbFormat->addItems(AA_FillFormatsByVarType(TAAVarType(FVarTypes[size_t(i)])));
+    const int keep = cbFormat->findText(before);
+    cbFormat->setCurrentIndex(keep >= 0 ? keep : 0);
+  }
+  FInternalChanges = false;
+}
+
+bool TfrmEditMessage::fileValid() const {
+  return (!cbMessage->isHidden() && cbMessage->currentIndex() >= 0) || (!edURL->isHidden() && !edURL->text().isEmpty());
+}
+
+bool TfrmEditMessage::varValid() const {
+  if (cbVar->currentIndex() < 0) return false;
+  return GetVarFormat() != QLatin1String("REAL_TIME_TTS") || cbLanguage->currentIndex() >= 0;
+}
+
+void TfrmEditMessage::UpdateControls() {
+  if (FInternalChanges) return;
+  const bool file = rbFile->isChecked();
+  const TMsgType kind = GetMsgType();
+  rbVar->setEnabled(FAAProject && FAAProject->Script);
+  cbType->setEnabled(file);
+  cbMessage->setEnabled(file);
+  cbVar->setEnabled(!file);
+  cbFormat->setEnabled(!file);
+  const bool textKind = file && (kind == msgText || kind == msgUndefined);
+  edText->setVisible(textKind);
+  btTTSEdit->setVisible(textKind);
+  if (auto* label = findChild<QLabel*>(QStringLiteral("lbText"))) label->setVisible(textKind);
+  if (textKind) {
+    const TMsgItem* m = GetMessage();
+    edText->setPlainText(m && m->TTSRecord ? m->TTSRecord->Text : QString());
+    btTTSEdit->setEnabled(m != nullptr);
+  }
+  btNewFile->setEnabled(file && kind != msgSystem && kind != msgInetFile);
+  btOpenFile->setEnabled(file && kind != msgSystem && kind != msgInetFile && FMsgList);
+  const bool maxAge = (file && kind == msgInetFile) || (!file && GetVarFormat() == QLatin1String("AS_INTERNET_FILE"));
+  edFileMaxAgeH->setEnabled(maxAge);
+  edFileMaxAgeM->setEnabled(maxAge);
+  const bool url = file && kind == msgInetFile;
+  edURL->setVisible(url);
+  cbMessage->setVisible(!url);
+  btOpenFile->setVisible(!url);
+  btNewFile->setVisible(!url);
+  cbLanguage->setEnabled(!file && GetVarFormat() == QLatin1String("REAL_TIME_TTS"));
+  btPlay->setEnabled(file && fileValid() && kind != msgInetFile);
+  OkBtn->setEnabled((file && fileValid()) || (!file && varValid()));
+  if (edFileMaxAgeH->value() == 24) {
+    edFileMaxAgeM->setValue(0);
+    edFileMaxAgeM->setMaximum(0);
+  } else {
+    edFileMaxAgeM->setMaximum(59);
+  }
+}
+
+void TfrmEditMessage::OkBtnClick() {
+  if ((rbFile->isChecked() && !cbMessage->isHidden() && cbMessage->currentIndex() < 0) ||
+      (rbVar->isChecked() && cbVar->currentIndex() < 0)) {
+    ShowErrorDlg(QStringLiteral("%1 can not be empty.").arg(windowTitle()));
+    return;
+  }
+  if (!OkBtn->isEnabled()) return;
+  accept();
+}
+
+void TfrmEditMessage::btNewFileClick() {
+  const TMsgType kind = GetMsgType();
+  QString newName;
+  if (kind == msgText) {
+    TfrmTTSpeechEdit dlg(nullptr);
+    dlg.AMsgList = FMsgList;
+    dlg.ACurProjDir = folder();
+    dlg.FIsNew = true;
+    dlg.SystemLanguage = FLanguage;
+    if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+    newName = dlg.GetFileName();
+  } else if (kind == msgLocalFile) {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Select a prompt file"), QString(),
+                                                      QStringLiteral("Wav files (*.wav)"));
+    if (file.isEmpty() || !FMsgList) return;
+    QString error;
+    if (!AA_AddLocalMsgFile(*FMsgList, folder(), file, error)) {
+      ShowErrorDlg(error);
+      return;
+    }
+    newName = QFileInfo(file).fileName();
+  }
+  if (newName.isEmpty() || !FMsgList) return;
+  // The new file joins the folder's list.
+  if (FMsgList->GetItemIndexByPath(newName) < 0) {
+    TMsgItem m;
+    m.MsgType = kind;
+    m.Path = newName;
+    FMsgList->AddMsg(m);
+  }
+  FillMessageCombo();
+  cbMessage->setCurrentIndex(cbMessage->findText(newName));
+  UpdateControls();
+}
+
+void TfrmEditMessage::btOpenFileClick() {
+  TfrmMsgList files(nullptr);
+  files.LocalMsgs = FMsgList;
+  files.RelativePath = folder();
+  files.MsgTypeMode = GetMsgType();
+  files.ProjectMode = FAAProject != nullptr;
+  if (const TMsgItem* m = GetMessage()) files.SetSelectedFileName(m->Path);
+  const bool ok = files.MDISafeShowModal(this) == QDialog::Accepted;
+  FillMessageCombo();
+  if (ok) cbMessage->setCurrentIndex(cbMessage->findText(files.GetSelectedFileName()));
+  UpdateControls();
+}
+
+void TfrmEditMessage::btTTSEditClick() {
+  const TMsgItem* m = GetMessage();
+  if (!m) return;
+  TfrmTTSpeechEdit dlg(nullptr);
+  dlg.AMsgList = FMsgList;
+  dlg.ACurProjDir = folder();
+  dlg.FIsNew = false;
+  if (m->TTSRecord) {
+    dlg.SetText(m->TTSRecord->Text);
+    dlg.FSpeakerID = m->TTSRecord->Speaker;
+  }
+  dlg.SetFileName(m->Path);
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  FillMessageCombo();
+  cbMessage->setCurrentIndex(cbMessage->findText(dlg.GetFileName()));
+}
+
+void TfrmEditMessage::btPlayClick() {
+  QString file = folder() + GetPathName();
+  if (GetMsgType() == msgSystem) {
+    const QString local = folder() + QStringLiteral("System/") + AA_PlainPromptName(GetPathName());
+    QDir().mkpath(folder() + QStringLiteral("System"));
+    try {
+      TWorkerErrorFrame frame;
+      WAV_VelmRecvByLanguage(GetPathName(), local, FLanguage, nullptr, nullptr);
+      frame.Check();
+    } catch (const EVelmDllException&) {
+      ShowErrorDlg(QStringLiteral("Could not download Wav file"));
+      return;
+    }
+    file = local;
+  }
+  QString error;
+  if (!QFileInfo::exists(file)) {
+    ShowErrorDlg(QStringLiteral("File \"%1\" does not exist!").arg(file));
+    return;
+  }
+  if (!AA_SoundPlayer().Play(QFileInfo(file).absoluteFilePath(), {}, error))
+    ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+}
+
+// ---- the prompt list frame -------------------------------------------------------------------
+TFramePromptEd::TFramePromptEd(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FramePromptEd"));
+  auto* group = new QGroupBox(QStringLiteral("Prompts"), this);
+  group->setObjectName(QStringLiteral("gbPrompts"));
+  ctrPromptList = new QListWidget(group);
+  ctrPromptList->setObjectName(QStringLiteral("ctrPromptList"));
+  chInterPrompt = new QCheckBox(QStringLiteral("Allow input during prompts"), group);
+  chInterPrompt->setObjectName(QStringLiteral("chInterPrompt"));
+  auto button = [group](const char* name, const char* text) {
+    auto* b = new QPushButton(QLatin1String(text), group);
+    b->setObjectName(QLatin1String(name));
+    return b;
+  };
+  btPlay = button("btPlay", "&Play");
+  btAdd = button("btAdd", "&Add");
+  btEdit = button("btEdit", "&Edit");
+  btDelete = button("btDelete", "&Delete");
+  btUp = button("btUp", "&Up");
+  btDown = button("btDown", "Do&wn");
+  auto* g = new QGridLayout(group);
+  g->addWidget(ctrPromptList, 0, 0, 6, 1);
+  int row = 0;
+  for (QPushButton* b : {btPlay, btAdd, btEdit, btDelete, btUp, btDown}) g->addWidget(b, row++, 1);
+  g->addWidget(chInterPrompt, 6, 0, 1, 2);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(group);
+  connect(btAdd, &QPushButton::clicked, this, [this] { UpdatePromptItem(true); });
+  connect(btEdit, &QPushButton::clicked, this, [this] { UpdatePromptItem(FPromptList && FPromptList->Count() == 0); });
+  connect(ctrPromptList, &QListWidget::itemDoubleClicked, this, [this] { UpdatePromptItem(false); });
+  connect(btDelete, &QPushButton::clicked, this, &TFramePromptEd::Delete);
+  connect(btUp, &QPushButton::clicked, this, [this] { Move(-1); });
+  connect(btDown, &QPushButton::clicked, this, [this] { Move(1); });
+  connect(btPlay, &QPushButton::clicked, this, &TFramePromptEd::Play);
+  connect(ctrPromptList, &QListWidget::currentRowChanged, this, &TFramePromptEd::UpdateButtons);
+  connect(chInterPrompt, &QCheckBox::toggled, this, [this](bool on) {
+    if (FPromptList) FPromptList->Interruptable = on;
+  });
+  UpdateButtons();
+}
+
+void TFramePromptEd::refreshRows(int select) {
+  const QSignalBlocker block(ctrPromptList);
+  ctrPromptList->clear();
+  if (FPromptList)
+    for (const TMsgItem& m : FPromptList->Items) {
+      QString text = m.FormattedMsg();
+      text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+      ctrPromptList->addItem(text);
+    }
+  if (ctrPromptList->count() > 0) ctrPromptList->setCurrentRow(std::clamp(select, 0, ctrPromptList->count() - 1));
+  UpdateButtons();
+}
+
+void TFramePromptEd::SetPromptList(TMsgList* list) {
+  FPromptList = list;
+  chInterPrompt->setChecked(list && list->Interruptable);
+  refreshRows(0);
+}
+
+void TFramePromptEd::SetReadOnly(bool readOnly) {
+  FReadOnly = readOnly;
+  UpdateButtons();
+}
+
+void TFramePromptEd::PromptsChangedNotification() { refreshRows(std::max(0, ctrPromptList->currentRow())); }
+
+TMsgItem* TFramePromptEd::GetCurPrompt() const {
+  return FPromptList ? FPromptList->GetMsg(ctrPromptList->currentRow()) : nullptr;
+}
+
+void TFramePromptEd::UpdateButtons() {
+  const int row = ctrPromptList->currentRow();
+  const TMsgItem* cur = GetCurPrompt();
+  const int count = FPromptList ? FPromptList->Count() : 0;
+  btPlay->setEnabled(cur && cur->MsgType != msgVar && cur->MsgType != msgInetFile);
+  btDelete->setEnabled(cur && !FReadOnly);
+  btEdit->setEnabled(cur && !FReadOnly);
+  btUp->setEnabled(cur && row > 0 && !FReadOnly);
+  btDown->setEnabled(cur && row < count - 1 && !FReadOnly);
+  btAdd->setEnabled(!FReadOnly && FPromptList);
+  chInterPrompt->setEnabled(!FReadOnly);
+}
+
+bool TFramePromptEd::UpdatePromptItem(bool add) {
+  if (!FPromptList || FReadOnly) return false;
+  const int row = ctrPromptList->currentRow();
+  TMsgItem* existing = add ? nullptr : GetCurPrompt();
+  if (!add && !existing) return false;
+  TfrmEditMessage dlg(nullptr);
+  dlg.SetAAProject(FProjectDef);
+  if (existing) {
+    dlg.SetMsgType(existing->MsgType);
+    dlg.SetMessage(existing);
+  } else {
+    dlg.SetMsgType(msgLocalFile);
+  }
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return false;
+  TMsgItem* item = existing;
+  if (!item) {
+    FPromptList->AddMsg(TMsgItem());
+    item = &FPromptList->Items.back();
+  }
+  item->MsgType = dlg.GetMsgType();
+  item->Path = item->MsgType == msgInetFile ? dlg.GetURL() : dlg.GetPathName();
+  if (const TMsgItem* chosen = dlg.GetMessage()) item->TTSRecord = chosen->TTSRecord;
+  item->Comment = dlg.GetComment();
+  item->VarFormat = dlg.GetVarFormat();
+  item->VarValue = dlg.GetVarName();
+  item->Speaker = dlg.GetSpeaker();
+  item->Language = dlg.GetTTSLanguage();
+  item->MaxAge = dlg.GetMaxAge();
+  refreshRows(add ? FPromptList->Count() - 1 : row);
+  return true;
+}
+
+void TFramePromptEd::Delete() {
+  const int row = ctrPromptList->currentRow();
+  if (!FPromptList || !FPromptList->GetMsg(row) || FReadOnly) return;
+  FPromptList->Items.erase(FPromptList->Items.begin() + row);
+  refreshRows(std::min(row, FPromptList->Count() - 1));
+  if (FPromptList->Count() == 0) ctrPromptList->setCurrentRow(-1);
+  UpdateButtons();
+}
+
+void TFramePromptEd::Move(int delta) {
+  const int row = ctrPromptList->currentRow();
+  const int to = row + delta;
+  if (!FPromptList || FReadOnly || row < 0 || to < 0 || to >= FPromptList->Count()) return;
+  std::swap(FPromptList->Items[size_t(row)], FPromptList->Items[size_t(to)]);
+  refreshRows(to);
+}
+
+void TFramePromptEd::Play() {
+  const TMsgItem* m = GetCurPrompt();
+  if (!m || !FProjectDef) return;
+  const QString file = QFileInfo(FProjectDef->ProjectDir + AA_PlainPromptName(m->Path)).absoluteFilePath();
+  if (!QFileInfo::exists(file)) {
+    ShowErrorDlg(QStringLiteral("File \"%1\" does not exist!").arg(file));
+    return;
+  }
+  QString error;
+  if (!AA_SoundPlayer().Play(file, {}, error))
+    ShowErrorDlg(QStringLiteral("Can't play file \"%1\"\r\nError message: \"%2\"").arg(file, error));
+}

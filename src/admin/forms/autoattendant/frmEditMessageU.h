@@ -1,0 +1,150 @@
+// The "Prompt" dialog (one prompt item: a project file, a system prompt, a text-to-speech file, an
+// internet file or a variable's value) and the prompt list frame that the script editor, the
+// action editor and the call-group window embed.
+//
+// Two modes: with a project (`TAAProjectDef`) the files live in the project's working folder;
+// without one (call-group mode) they live in the call-group prompt area of the system, with local
+// copies in a working folder the caller names.
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include "AAScriptModel.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+// What the prompt windows need of an open project.
+struct TAAProjectDef {
+  TAAScript* Script = nullptr;   // dialogs and variables
+  TMsgList* MsgList = nullptr;   // the prompt files of the project folder
+  QString ProjectDir;            // ends with a separator
+  int CurrentLanguage = 0;       // language of the system prompts offered
+};
+
+// A real-time text-to-speech server of the system's settings: its voice and language code.
+struct TAATTSServer {
+  QString Voice;
+  QString Language;
+};
+
+class TfrmEditMessage : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmEditMessage(QWidget* parent = nullptr);
+
+  // Null selects call-group mode with `acdFolder` as the local folder.
+  void SetAAProject(TAAProjectDef* project, const QString& acdFolder = {});
+  void SetMsgList(TMsgList* list) { FMsgList = list; }
+  void SetLanguage(int language) { FLanguage = language; }
+  void SetTTSServers(std::vector<TAATTSServer> servers);
+  void SetVarsVisible(bool visible);
+
+  void SetMsgType(TMsgType type);
+  TMsgType GetMsgType() const;
+  void SetMessage(const TMsgItem* item);
+  // The chosen file's item (file choice with an entry selected), else null.
+  const TMsgItem* GetMessage() const;
+  void SetMaxAge(int minutes);
+  int GetMaxAge() const;
+  QString GetVarFormat() const;
+  QString GetVarName() const;
+  QString GetURL() const;
+  QString GetPathName() const;
+  QString GetTTSLanguage() const;
+  QString GetSpeaker() const;
+  QString GetComment() const;
+
+  QComboBox* cbType = nullptr;
+  QRadioButton* rbFile = nullptr;
+  QRadioButton* rbVar = nullptr;
+  QComboBox* cbMessage = nullptr;
+  QPushButton* btOpenFile = nullptr;
+  QPushButton* btNewFile = nullptr;
+  QLineEdit* edURL = nullptr;
+  QComboBox* cbVar = nullptr;
+  QComboBox* cbFormat = nullptr;
+  QComboBox* cbLanguage = nullptr;
+  QSpinBox* edFileMaxAgeH = nullptr;
+  QSpinBox* edFileMaxAgeM = nullptr;
+  QPlainTextEdit* edText = nullptr;
+  QPushButton* btTTSEdit = nullptr;
+  QPlainTextEdit* edComment = nullptr;
+  QPushButton* btPlay = nullptr;
+  QPushButton* OkBtn = nullptr;
+  QPushButton* btCancel = nullptr;
+
+  void UpdateControls();
+  void OkBtnClick();
+  void btNewFileClick();
+  void btTTSEditClick();
+  void btOpenFileClick();
+  void btPlayClick();
+  void cbMessageClick() { UpdateControls(); }
+
+private:
+  void FillMessageCombo();
+  void FillVarsCombo();
+  void FillVarFormatCombo();
+  bool fileValid() const;
+  bool varValid() const;
+  QString folder() const;
+
+  TAAProjectDef* FAAProject = nullptr;
+  TMsgList* FMsgList = nullptr;
+  TMsgList SystemMsgList;
+  bool FSystemLoaded = false;
+  int FLanguage = 0;
+  QString FCurProjDir;
+  QString FSpeaker;
+  bool FInternalChanges = false;
+  std::vector<TAATTSServer> FServers;
+  std::vector<int> FVarTypes;  // per entry of the variable box: its TAAVarType, -1 for a dialog
+};
+
+class TFramePromptEd : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFramePromptEd(QWidget* parent = nullptr);
+
+  void SetPromptList(TMsgList* list);
+  TMsgList* PromptList() const { return FPromptList; }
+  void SetProjectDef(TAAProjectDef* project) { FProjectDef = project; }
+  void SetReadOnly(bool readOnly);
+  void PromptsChangedNotification();
+  void UpdateButtons();
+  TMsgItem* GetCurPrompt() const;
+  // Opens the prompt dialog for a new item (add) or the selected one; true when it was stored.
+  bool UpdatePromptItem(bool add);
+  void Delete();
+  void Move(int delta);
+  void Play();
+
+  QListWidget* ctrPromptList = nullptr;
+  QCheckBox* chInterPrompt = nullptr;
+  QPushButton* btPlay = nullptr;
+  QPushButton* btAdd = nullptr;
+  QPushButton* btEdit = nullptr;
+  QPushButton* btDelete = nullptr;
+  QPushButton* btUp = nullptr;
+  QPushButton* btDown = nullptr;
+
+private:
+  void refreshRows(int select);
+
+  TMsgList* FPromptList = nullptr;
+  TAAProjectDef* FProjectDef = nullptr;
+  bool FReadOnly = false;
+};

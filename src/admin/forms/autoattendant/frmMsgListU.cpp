@@ -1,0 +1,267 @@
+#include "frmMsgListU.h"
+
+#include "AAWav.h"
+#include "TTSpeechEdit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmMsgList::TfrmMsgList(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmMsgList"));
+  setWindowTitle(QStringLiteral("Message Files"));
+  lbLocalMsgList = new QListWidget(this);
+  lbLocalMsgList->setObjectName(QStringLiteral("lbLocalMsgList"));
+  auto button = [this](const char* name, const char* text) {
+    auto* b = new QPushButton(QLatin1String(text), this);
+    b->setObjectName(QLatin1String(name));
+    return b;
+  };
+  btAdd = button("btAdd", "New &Wav");
+  btAddTTS = button("btAddTTS", "New &TTS");
+  btModify = button("btModify", "&Replace");
+  btDelete = button("btDelete", "&Delete");
+  btPlay = button("btPlay", "&Play");
+  btRename = button("btRename", "&Rename");
+  btSelect = button("btSelect", "OK");
+  btClose = button("btClose", "Cancel");
+  auto* side = new QVBoxLayout;
+  for (QPushButton* b : {btAdd, btAddTTS, btModify, btDelete, btRename, btPlay}) side->addWidget(b);
+  side->addStretch();
+  auto* g = new QGridLayout(this);
+  g->addWidget(lbLocalMsgList, 0, 0);
+  g->addLayout(side, 0, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(btSelect);
+  bottom->addWidget(btClose);
+  g->addLayout(bottom, 1, 0, 1, 2);
+  connect(btAdd, &QPushButton::clicked, this, &TfrmMsgList::aNewExecute);
+  connect(btAddTTS, &QPushButton::clicked, this, &TfrmMsgList::aAddTTSExecute);
+  connect(btModify, &QPushButton::clicked, this, &TfrmMsgList::aModifyExecute);
+  connect(btDelete, &QPushButton::clicked, this, &TfrmMsgList::aDeleteExecute);
+  connect(btRename, &QPushButton::clicked, this, &TfrmMsgList::aRenameExecute);
+  connect(btPlay, &QPushButton::clicked, this, &TfrmMsgList::aPlayExecute);
+  connect(btSelect, &QPushButton::clicked, this, &TfrmMsgList::btSelectClick);
+  connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(lbLocalMsgList, &QListWidget::currentRowChanged, this, &TfrmMsgList::UpdateButtons);
+  connect(lbLocalMsgList, &QListWidget::itemDoubleClicked, this, [this] {
+    if (btSelect->isVisible())
+      btSelectClick();
+    else
+      aModifyExecute();
+  });
+}
+
+void TfrmMsgList::SetNonSelectMode() {
+  btSelect->hide();
+  btClose->setText(QStringLiteral("&Close"));
+}
+
+void TfrmMsgList::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  btAdd->setVisible(MsgTypeMode != msgText);
+  btAddTTS->setVisible(MsgTypeMode != msgLocalFile);
+  FillList(FInitial);
+}
+
+TMsgItem* TfrmMsgList::selected() const {
+  QListWidgetItem* item = lbLocalMsgList->currentItem();
+  return item ? static_cast<TMsgItem*>(item->data(Qt::UserRole).value<void*>()) : nullptr;
+}
+
+void TfrmMsgList::FillList(const QString& select) {
+  const int keep = lbLocalMsgList->currentRow();
+  lbLocalMsgList->clear();
+  if (LocalMsgs)
+    for (TMsgItem& m : LocalMsgs->Items) {
+      if (MsgTypeMode != msgUndefined && m.MsgType != MsgTypeMode) continue;
+      QString text = m.Path;
+      if (m.MsgType == msgText && m.TTSRecord) text += QStringLiteral(" (%1)").arg(m.TTSRecord->Text);
+      if (ProjectMode && ReferenceCount && ReferenceCount(m.Path) > 0) text = QStringLiteral("\u25CF ") + text;
+      auto* item = new QListWidgetItem(text, lbLocalMsgList);
+      item->setData(Qt::UserRole, QVariant::fromValue<void*>(&m));
+      if (!select.isEmpty() && m.Path == select) lbLocalMsgList->setCurrentItem(item);
+    }
+  if (!lbLocalMsgList->currentItem() && lbLocalMsgList->count() > 0)
+    lbLocalMsgList->setCurrentRow(select.isEmpty() ? std::clamp(keep, 0, lbLocalMsgList->count() - 1) : 0);
+  UpdateButtons();
+}
+
+void TfrmMsgList::UpdateButtons() {
+  const TMsgItem* m = selected();
+  btModify->setText(m && m->MsgType == msgText ? QStringLiteral("&Edit") : QStringLiteral("&Replace"));
+  for (QPushButton* b : {btModify, btPlay, btDelete, btRename, btSelect}) b->setEnabled(m != nullptr);
+}
+
+void TfrmMsgList::changed() {
+  if (OnNotifyChanges) OnNotifyChanges();
+}
+
+void TfrmMsgList::aNewExecute() {
+  if (!LocalMsgs) return;
+  const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("New Wav"), QString(),
+                                                          QStringLiteral("Wav files (*.wav);;PCM files(*.pcm);;All files (*)"));
+  QString last;
+  for (const QString& f : files) {
+    QString error;
+    if (!AA_AddLocalMsgFile(*LocalMsgs, RelativePath, f, error)) {
+      ShowErrorDlg(error);
+      return;
+    }
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QFileInfo(f).fileName();
+    LocalMsgs->AddMsg(m);
+    last = m.Path;
+  }
+  if (last.isEmpty()) return;
+  changed();
+  FillList(last);
+}
+
+void TfrmMsgList::aAddTTSExecute() {
+  TfrmTTSpeechEdit dlg(nullptr);
+  dlg.AMsgList = LocalMsgs;
+  dlg.ACurProjDir = RelativePath;
+  dlg.FIsNew = true;
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted || !LocalMsgs) return;
+  if (LocalMsgs->GetItemIndexByPath(dlg.GetFileName()) < 0) {
+    TMsgItem m;
+    m.MsgType = msgText;
+    m.Path = dlg.GetFileName();
+    LocalMsgs->AddMsg(m);
+  }
+  changed();
+  FillList(dlg.GetFileName());
+}
+
+void TfrmMsgList::aModifyExecute() {
+  TMsgItem* m = selected();
+  if (!m) return;
+  if (m->MsgType == msgText) {
+    TfrmTTSpeechEdit dlg(nullptr);
+    dlg.AMsgList = LocalMsgs;
+    dlg.ACurProjDir = RelativePath;
+    dlg.FIsNew = false;
+    if (m->TTSRecord) {
+      dlg.SetText(m->TTSRecord->Text);
+      dlg.FSpeakerID = m->TTSRecord->Speaker;
+    }
+    dlg.SetFileName(m->Path);
+    if (dlg.MDISafeShowModal(this) == QDialog::Accepted) changed();
+    FillList(m->Path);
+    return;
+  }
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Replace"), QString(), QStringLiteral("Wav files (*.wav)"));
+  if (file.isEmpty()) return;
+  const QString name = QFileInfo(file).fileName();
+  if (name.compare(m->Path, Qt::CaseInsensitive) != 0 && LocalMsgs->GetItemIndexByPath(name) >= 0) {
+    ShowErrorDlg(QStringLiteral("Sorry. This file is already in the list.\r\nDuplicate file names are prohibited"));
+    return;
+  }
+  const QString bad = AA_FullCheckWav(file);
+  if (!bad.isEmpty()) {
+    ShowErrorDlg(QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(bad));
+    return;
+  }
+  QString error;
+  if (!AA_CopyWavToProjectDir(RelativePath, file, error)) {
+    ShowErrorDlg(error);
+    return;
+  }
+  if (name != m->Path) {
+    QFile::remove(RelativePath + m->Path);
+    if (RenameReferences) RenameReferences(m->Path, name);
+    m->Path = name;
+  }
+  changed();
+  FillList(name);
+}
+
+void TfrmMsgList::aDeleteExecute() {
+  TMsgItem* m = selected();
+  if (!m || !LocalMsgs) return;
+  if (ShowQuestionDlg(QStringLiteral("You're about to delete physically the file \"%1\" from the project directory!\r\nAre you sure?")
+                          .arg(m->Path)) != mrYes)
+    return;
+  const int refs = ReferenceCount ? ReferenceCount(m->Path) : 0;
+  if (refs > 0 && ShowQuestionDlg(QStringLiteral("File \"%1\" has %2 reference(s) in prompt(s)\r\nDo you want to proceed?")
+                                      .arg(m->Path)
+                                      .arg(refs)) != mrYes)
+    return;
+  const QString name = m->Path;
+  const bool tts = m->MsgType == msgText;
+  const int row = lbLocalMsgList->currentRow();
+  changed();
+  if (!QFile::remove(RelativePath + name) && QFile::exists(RelativePath + name)) {
+    ShowErrorDlg(QStringLiteral("Could not delete file \"%1\"\r\nMake sure you have permissions to delete it and it's not read-only")
+                     .arg(RelativePath + name));
+  } else if (tts) {
+    QFile::remove(RelativePath + QFileInfo(name).completeBaseName() + QStringLiteral(".desc"));
+  }
+  const int i = LocalMsgs->GetItemIndexByPath(name);
+  if (i >= 0) LocalMsgs->Items.erase(LocalMsgs->Items.begin() + i);
+  FillList({});
+  if (lbLocalMsgList->count() > 0) lbLocalMsgList->setCurrentRow(std::min(row, lbLocalMsgList->count() - 1));
+}
+
+bool TfrmMsgList::RenameTo(const QString& newName) {
+  TMsgItem* m = selected();
+  if (!m || !LocalMsgs) return false;
+  QString name = AA_PlainPromptName(newName.trimmed());
+  if (name.isEmpty()) return false;
+  name = QFileInfo(name).completeBaseName() + QStringLiteral(".wav");
+  const int other = LocalMsgs->GetItemIndexByPath(name);
+  if (other >= 0 && &LocalMsgs->Items[size_t(other)] != m) {
+    ShowErrorDlg(QStringLiteral("This name is already in use! Try another one."));
+    return false;
+  }
+  const QString old = m->Path;
+  if (!QFile::rename(RelativePath + old, RelativePath + name)) {
+    ShowErrorDlg(QStringLiteral("Could not rename file \"%1\"").arg(old));
+    return false;
+  }
+  if (m->MsgType == msgText)
+    QFile::rename(RelativePath + QFileInfo(old).completeBaseName() + QStringLiteral(".desc"),
+                  RelativePath + QFileInfo(name).completeBaseName() + QStringLiteral(".desc"));
+  m->Path = name;
+  if (RenameReferences) RenameReferences(old, name);
+  changed();
+  FillList(name);
+  return true;
+}
+
+void TfrmMsgList::aRenameExecute() {
+  TMsgItem* m = selected();
+  if (!m) return;
+  for (;;) {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Rename Message File"), QStringLiteral("New File Name"),
+                                               QLineEdit::Normal, m->Path, &ok);
+    if (!ok || RenameTo(name)) return;
+  }
+}
+
+void TfrmMsgList::aPlayExecute() {
+  const TMsgItem* m = selected();
+  if (!m) return;
+  QString error;
+  if (!AA_SoundPlayer().Play(QFileInfo(RelativePath + m->Path).absoluteFilePath(), {}, error))
+    ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+}
+
+void TfrmMsgList::btSelectClick() {
+  const TMsgItem* m = selected();
+  if (!m) return;
+  FSelectedFileName = m->Path;
+  accept();
+}

@@ -1,0 +1,66 @@
+// The "Message Files" window: the prompt files of a project folder (or, in call-group mode, of
+// the call-group prompt area): new recorded or text-to-speech files, edit, rename, delete, play,
+// and in selection mode the chosen file.
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include "AACommon.h"
+
+#include <functional>
+
+class QListWidget;
+class QPushButton;
+class QLabel;
+
+class TfrmMsgList : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmMsgList(QWidget* parent = nullptr);
+
+  // Set before showing.
+  TMsgList* LocalMsgs = nullptr;
+  QString RelativePath;  // the folder of the files, ending with a separator
+  TMsgType MsgTypeMode = msgUndefined;
+  bool ProjectMode = true;
+  // How many prompts of the project use a file, and the renaming of those prompts (project mode;
+  // the script editor supplies them). Without them a file counts as unused.
+  std::function<int(const QString& file)> ReferenceCount;
+  std::function<void(const QString& oldName, const QString& newName)> RenameReferences;
+  std::function<void()> OnNotifyChanges;
+  void SetSelectedFileName(const QString& name) { FInitial = name; }
+  QString GetSelectedFileName() const { return FSelectedFileName; }
+  void SetNonSelectMode();
+
+  QListWidget* lbLocalMsgList = nullptr;
+  QPushButton* btAdd = nullptr;
+  QPushButton* btAddTTS = nullptr;
+  QPushButton* btModify = nullptr;
+  QPushButton* btDelete = nullptr;
+  QPushButton* btPlay = nullptr;
+  QPushButton* btRename = nullptr;
+  QPushButton* btSelect = nullptr;
+  QPushButton* btClose = nullptr;
+
+  void FillList(const QString& select);
+  void UpdateButtons();
+  void aNewExecute();
+  void aAddTTSExecute();
+  void aModifyExecute();
+  // Deletes the selected file (asks first); for a text-to-speech file also its description.
+  void aDeleteExecute();
+  // Renames the selected file to `newName` (".wav" added); false with the message shown.
+  bool RenameTo(const QString& newName);
+  void aRenameExecute();
+  void aPlayExecute();
+  void btSelectClick();
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  TMsgItem* selected() const;
+  void changed();
+  QString FInitial;
+  QString FSelectedFileName;
+};

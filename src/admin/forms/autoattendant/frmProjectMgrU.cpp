@@ -1,0 +1,421 @@
+#include "core/ServerRecords.h"
+
+#include "frmProjectMgrU.h"
+
+#include "AAProjectFile.h"
+#include "Scheduler_Classes.h"
+
+#include "core/AAProjects.h"
+#include "core/CentralLists.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/VelmExceptions.h"
+#include "core/VelmUsers.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr quint32 kScriptsChanged = 2381;
+
+TAAEditorOpener& editorOpener() {
+  static TAAEditorOpener opener;
+  return opener;
+}
+
+QString noProjects() { return QStringLiteral("(No projects available)"); }
+
+}  // namespace
+
+void AA_SetEditorOpener(TAAEditorOpener opener) { editorOpener() = std::move(opener); }
+
+// ---- project-name dialog ---------------------------------------------------------------------
+TfrmProjectName::TfrmProjectName(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmProjectName"));
+  setWindowTitle(QStringLiteral("Enter Project Name"));
+  auto* group = new QGroupBox(QStringLiteral("Project name"), this);
+  edProjectName = new QLineEdit(group);
+  edProjectName->setObjectName(QStringLiteral("edProjectName"));
+  edProjectName->setMaxLength(kMaxProjectNameLength);
+  auto* gl = new QVBoxLayout(group);
+  gl->addWidget(edProjectName);
+  btOk = new QPushButton(QStringLiteral("OK"), this);
+  btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setDefault(true);
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(group);
+  auto* bl = new QHBoxLayout;
+  bl->addStretch();
+  bl->addWidget(btOk);
+  bl->addWidget(btCancel);
+  l->addLayout(bl);
+  connect(edProjectName, &QLineEdit::textChanged, this, &TfrmProjectName::UpdateOk);
+  connect(btOk, &QPushButton::clicked, this, &TfrmProjectName::btOkClick);
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+  UpdateOk();
+}
+
+void TfrmProjectName::SetName(const QString& name) {
+  edProjectName->setText(name);
+  OldName = name.trimmed();
+  UpdateOk();
+}
+
+QString TfrmProjectName::Name() const { return edProjectName->text().trimmed(); }
+
+void TfrmProjectName::UpdateOk() {
+  const QString n = Name();
+  bool ok = !n.isEmpty();
+  for (const QString& p : ProjectListParam) ok = ok && p.compare(n, Qt::CaseInsensitive) != 0;
+  btOk->setEnabled(ok);
+}
+
+void TfrmProjectName::btOkClick() {
+  UpdateOk();
+  if (!btOk->isEnabled()) return;
+  if (!AA_IsProjectNameCorrect(Name())) {
+    ShowErrorDlg(QLatin1String(kIllegalNameMessage));
+    return;
+  }
+  accept();
+}
+
+// ---- download progress -----------------------------------------------------------------------
+TfrmPrjMgrProgress::TfrmPrjMgrProgress(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("frmPrjMgrProgress"));
+  setWindowTitle(QStringLiteral("Copying Files"));
+  stSource = new QLabel(this);
+  stDestination = new QLabel(this);
+  Progress = new QProgressBar(this);
+  lbResult = new QLabel(QStringLiteral("Error occured while copying files"), this);
+  lbResult->hide();
+  btCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(new QLabel(QStringLiteral("Source"), this));
+  l->addWidget(stSource);
+  l->addWidget(new QLabel(QStringLiteral("Destination"), this));
+  l->addWidget(stDestination);
+  l->addWidget(Progress);
+  l->addWidget(lbResult);
+  l->addWidget(btCancel, 0, Qt::AlignRight);
+  connect(btCancel, &QPushButton::clicked, this, [this] {
+    if (btCancel->text().remove(QLatin1Char('&')) == QLatin1String("Close")) {
+      close();
+      return;
+    }
+    Canceled = true;
+    lbResult->setText(QStringLiteral("Copying was canceled by user!"));
+  });
+}
+
+// ---- the window ------------------------------------------------------------------------------
+TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmProjectMgr"));
+  setWindowTitle(QStringLiteral("Auto Attendant & IVR Scripts"));
+  FOriginalCaption = windowTitle();
+  qtvcl::MessageBus::RegisterWindow(this);
+  lbRemoteList = new QListWidget(this);
+  lbRemoteList->setObjectName(QStringLiteral("lbRemoteList"));
+  auto makeAction = [this](const char* name, const char* text) {
+    auto* a = new QAction(QLatin1String(text), this);
+    a->setObjectName(QLatin1String(name));
+    addAction(a);
+    return a;
+  };
+  aNew = makeAction("aNew", "&New");
+  aNew->setShortcuts({QKeySequence(Qt::Key_Insert), QKeySequence(QStringLiteral("Ctrl+N"))});
+  aEdit = makeAction("aEdit", "&Edit...");
+  aRename = makeAction("aRename", "&Rename");
+  aRename->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+  aDelete = makeAction("aDelete", "&Delete");
+  lbRemoteList->setContextMenuPolicy(Qt::ActionsContextMenu);
+  lbRemoteList->addActions({aNew, aEdit, aRename, aDelete});
+  auto* bar = new QHBoxLayout;
+  for (QAction* a : {aNew, aEdit, aRename, aDelete}) {
+    auto* b = new QToolButton(this);
+    b->setDefaultAction(a);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumWidth(70);
+    bar->addWidget(b);
+  }
+  bar->addStretch();
+  auto* legend = new QWidget(this);
+  auto* ll = new QVBoxLayout(legend);
+  ll->setContentsMargins(0, 0, 0, 0);
+  const std::pair<QStyle::StandardPixmap, const char*> kinds[] = {
+      {QStyle::SP_MessageBoxWarning, "- project was not compiled and can not be used"},
+      {QStyle::SP_DialogApplyButton, "- project was successfully compiled and uploaded"},
+      {QStyle::SP_ComputerIcon, "- system preinstalled project"}};
+  for (const auto& [icon, text] : kinds) {
+    auto* row = new QHBoxLayout;
+    auto* img = new QLabel(legend);
+    img->setPixmap(style()->standardIcon(icon).pixmap(16, 16));
+    row->addWidget(img);
+    row->addWidget(new QLabel(QLatin1String(text), legend));
+    row->addStretch();
+    ll->addLayout(row);
+  }
+  btClose = new QPushButton(QStringLiteral("&Close"), this);
+  btClose->setObjectName(QStringLiteral("btClose"));
+  auto* l = new QVBoxLayout(this);
+  l->addLayout(bar);
+  l->addWidget(lbRemoteList);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(legend);
+  bottom->addStretch();
+  bottom->addWidget(btClose, 0, Qt::AlignBottom);
+  l->addLayout(bottom);
+  connect(aNew, &QAction::triggered, this, &TfrmProjectMgr::btNewClick);
+  connect(aEdit, &QAction::triggered, this, &TfrmProjectMgr::EditClick);
+  connect(aRename, &QAction::triggered, this, &TfrmProjectMgr::btRenameClick);
+  connect(aDelete, &QAction::triggered, this, &TfrmProjectMgr::btDeleteClick);
+  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(lbRemoteList, &QListWidget::itemDoubleClicked, this, [this] { EditClick(); });
+  connect(lbRemoteList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
+  if (TAAProjectList* projects = CentralLists().AA_Projects) {
+    projects->Clear();
+    projects->Velm_GetProjectFileList();
+  }
+  CheckPermissions();
+}
+
+TfrmProjectMgr::~TfrmProjectMgr() {
+  if (FProgress) FProgress->deleteLater();
+}
+
+void TfrmProjectMgr::CheckPermissions() {
+  bUploadAllowed = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
+  setWindowTitle(bUploadAllowed ? FOriginalCaption
+                                : FOriginalCaption + QStringLiteral(" (No Permissions to Upload Projects)"));
+  UpdateButtons();
+}
+
+void TfrmProjectMgr::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  RefreshLists();
+  QApplication::restoreOverrideCursor();
+  if (lbRemoteList->count() > 0 && lbRemoteList->currentRow() < 0) lbRemoteList->setCurrentRow(0);
+  UpdateButtons();
+}
+
+void TfrmProjectMgr::GetRemoteList() {
+  const QString selected = lbRemoteList->currentItem() ? lbRemoteList->currentItem()->text() : QString();
+  ProjectList.clear();
+  lbRemoteList->clear();
+  // Without the view right an administrator sees only the projects of the own user record.
+  std::function<bool(const QString&)> visible;
+  if (!Globals().CurrLogUsrAdminProfile.CanView(IPC_DBMgr::artVXMLScripts)) {
+    const TVelmUser* user = nullptr;
+    if (Globals().CurrAdminLogin != QLatin1String("Administrator")) {
+      if (TVelmUserList* users = CentralLists().VelmUsers) {
+        try {
+          if (users->Count() == 0) users->Velm_GetUserList();
+        } catch (const EVelmDllException& e) {
+          ShowDLLException(e);
+        }
+        const int i = users->GetVelmUserByLogin(Globals().CurrAdminLogin);
+        if (i >= 0) user = users->VelmUsers(i);
+      }
+    }
+    visible = [user](const QString& name) { return user && user->IsInAAList(name); };
+  }
+  try {
+    ProjectList = AA_GetRemoteList(visible);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  for (const TAAProjectRecord& r : ProjectList) {
+    auto* item = new QListWidgetItem(r.Name, lbRemoteList);
+    item->setIcon(style()->standardIcon(r.Status == psSystem     ? QStyle::SP_ComputerIcon
+                                        : r.Status == psCompiled ? QStyle::SP_DialogApplyButton
+                                                                 : QStyle::SP_MessageBoxWarning));
+    item->setData(Qt::UserRole, r.Name);
+    if (!r.HasSource) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+  }
+  lbRemoteList->setEnabled(!ProjectList.empty());
+  if (ProjectList.empty()) {
+    lbRemoteList->addItem(noProjects());
+  } else {
+    for (int i = 0; i < lbRemoteList->count(); ++i)
+      if (lbRemoteList->item(i)->text() == selected)
+        lbRemoteList->setCurrentRow(i);
+  }
+}
+
+void TfrmProjectMgr::RefreshLists() {
+  GetRemoteList();
+  NotifyAllForms(kScriptsChanged, 0, 0);
+  UpdateButtons();
+}
+
+const TAAProjectRecord* TfrmProjectMgr::SelectedProject() const {
+  const int row = lbRemoteList->currentRow();
+  if (!lbRemoteList->isEnabled() || row < 0 || row >= int(ProjectList.size())) return nullptr;
+  return &ProjectList[size_t(row)];
+}
+
+void TfrmProjectMgr::UpdateButtons() {
+  const TAAProjectRecord* p = SelectedProject();
+  aNew->setEnabled(bUploadAllowed);
+  aEdit->setEnabled(p != nullptr);
+  aRename->setEnabled(p && bUploadAllowed && p->Status != psSystem);
+  aDelete->setEnabled(p && bUploadAllowed && p->Status != psSystem);
+}
+
+void TfrmProjectMgr::lbRemoteListClick() { UpdateButtons(); }
+
+std::vector<QString> TfrmProjectMgr::names() const {
+  std::vector<QString> n;
+  for (const TAAProjectRecord& r : ProjectList) n.push_back(r.Name);
+  return n;
+}
+
+bool TfrmProjectMgr::OpenProject(const QString& fileName, bool fromWorkingFolder) {
+  if (!QFileInfo::exists(fileName)) {
+    ShowErrorDlg(QStringLiteral("Could not find source project file."));
+    return false;
+  }
+  const bool opened = editorOpener() && editorOpener()(fileName, fromWorkingFolder);
+  RefreshLists();
+  return opened;
+}
+
+void TfrmProjectMgr::btNewClick() {
+  TfrmProjectName dlg(nullptr);
+  dlg.ProjectListParam = names();
+  dlg.SetName(QStringLiteral("NewProject"));
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  const QString dir = AA_ProjectWorkDir(dlg.Name());
+  if (dir.isEmpty()) {
+    ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + dlg.Name()));
+    return;
+  }
+  TAAScript script;
+  script.Name = dlg.Name();
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.Dialogs.RebuildTree();
+  QString error;
+  const QString file = dir + dlg.Name() + QStringLiteral(".xml");
+  if (!AA_SaveProjectFile(file, script, error)) {
+    ShowErrorDlg(error);
+    return;
+  }
+  if (editorOpener()) editorOpener()(file, true);
+  RefreshLists();
+}
+
+bool TfrmProjectMgr::DownloadProject(const TAAProjectRecord& project, const QString& localName) {
+  if (!FProgress) FProgress = new TfrmPrjMgrProgress(nullptr);
+  FProgress->Canceled = false;
+  FProgress->lbResult->hide();
+  FProgress->btCancel->setText(QStringLiteral("&Cancel"));
+  QElapsedTimer timer;
+  timer.start();
+  QString error;
+  const bool ok = AA_DownloadProject(project, localName, 0,
+                                     [&](int index, int count, const QString& from, const QString& to) {
+                                       if (timer.elapsed() >= 2000 && !FProgress->isVisible()) FProgress->show();
+                                       if (FProgress->Canceled) return false;
+                                       FProgress->Progress->setRange(0, std::max(0, count - 1));
+                                       FProgress->Progress->setValue(index);
+                                       FProgress->stSource->setText(QStringLiteral("%1").arg(from, -45));
+                                       FProgress->stDestination->setText(QStringLiteral("%1").arg(to, -45));
+                                       QApplication::processEvents();
+                                       return !FProgress->Canceled;
+                                     },
+                                     error);
+  if (!ok) {
+    if (!FProgress->Canceled) {
+      FProgress->lbResult->setText(QStringLiteral("Error occured while copying files."));
+      ShowErrorDlg(error);
+    }
+    FProgress->lbResult->show();
+    FProgress->btCancel->setText(QStringLiteral("&Close"));
+  } else {
+    FProgress->hide();
+  }
+  RefreshLists();
+  return ok;
+}
+
+void TfrmProjectMgr::EditClick() {
+  if (IsProjectLoading) return;
+  const TAAProjectRecord* p = SelectedProject();
+  if (!p) return;
+  if (!p->HasSource) {
+    ShowErrorDlg(QStringLiteral("Project does not have source XML file. It can not be loaded."));
+    return;
+  }
+  IsProjectLoading = true;
+  const TAAProjectRecord project = *p;
+  if (DownloadProject(project, project.Name))
+    OpenProject(GetLocalProjectDir() + project.Name + QLatin1Char('/') + project.Name + QStringLiteral(".xml"), true);
+  IsProjectLoading = false;
+}
+
+void TfrmProjectMgr::btRenameClick() {
+  const TAAProjectRecord* p = SelectedProject();
+  if (!p) return;
+  const QString old = p->Name;
+  TfrmProjectName dlg(nullptr);
+  dlg.ProjectListParam = names();
+  dlg.SetName(old);
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  TAAScheduleList schedules;
+  schedules.GetAAList();
+  QString error;
+  if (!AA_RenameProject(old, dlg.Name(), schedules, error)) ShowErrorDlg(error);
+  RefreshLists();
+}
+
+void TfrmProjectMgr::btDeleteClick() {
+  const TAAProjectRecord* p = SelectedProject();
+  if (!p) return;
+  const QString name = p->Name;
+  if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1 \"%2\"?").arg(QStringLiteral("project"), name)) != mrYes)
+    return;
+  TAAScheduleList schedules;
+  schedules.GetAAList();
+  QString error;
+  if (!AA_DeleteProject(name, schedules, error)) {
+    ShowErrorDlg(error);
+    return;
+  }
+  lbRemoteList->setCurrentRow(0);
+  RefreshLists();
+}
+
+bool TfrmProjectMgr::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const quint32 msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if (msg == VELM_ADMIN_RELOGIN) {
+      CheckPermissions();
+      return true;
+    }
+    if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
+      close();
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}

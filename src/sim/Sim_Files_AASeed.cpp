@@ -1,0 +1,96 @@
+// The auto-attendant content a real system ships with: a preinstalled project in the system
+// project area, and per language the stock prompts and the example prompts of that project.
+// Written once, when the system project area does not exist yet; later changes are kept.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Sim_Files.h"
+
+namespace {
+
+// A short prompt in the system's format: mono, 8 kHz, 8-bit mu-law, `ms` milliseconds of a tone.
+std::string ulaw_prompt(int ms, int period) {
+  const std::uint32_t samples = static_cast<std::uint32_t>(8 * ms);
+  std::string w;
+  auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    w.push_back(static_cast<char>(v & 0xFF));
+    w.push_back(static_cast<char>(v >> 8));
+  };
+  w += "RIFF";
+  put32(36 + samples);
+  w += "WAVEfmt ";
+  put32(16);
+  put16(7);  // mu-law
+  put16(1);
+  put32(8000);
+  put32(8000);
+  put16(1);
+  put16(8);
+  w += "data";
+  put32(samples);
+  for (std::uint32_t i = 0; i < samples; ++i)
+    w.push_back(static_cast<char>((i / static_cast<std::uint32_t>(period)) % 2 ? 0x8F : 0x0F));
+  return w;
+}
+
+const char kMainProject[] =
+    "<Project Name=\"Main\" Version=\"1.0\" DateCreated=\"1/1/2026\">\n"
+    "  <Properties TerminatorChar=\"#\" TransferToOperatorChar=\"0\" OperatorExt=\"\" AllowVoiceMail=\"Yes\""
+    " InterruptablePrompt=\"Yes\" TimeOut1=\"5\" TimeOut2=\"5\" RepeatPromptMax=\"5\" WaitForInputMax=\"5\""
+    " BeforeTransferAction=\"3\" FetchTimeout=\"10\" UsePost=\"No\" ScriptType=\"ASP\" DefaultDir=\"\""
+    " KeepLangOnTransfer=\"No\" InitialAALang=\"1000\">\n"
+    "    <Variables/>\n"
+    "  </Properties>\n"
+    "  <Dialogs>\n"
+    "    <Dialog Name=\"Root_dialog\" ID=\"0\" Orphan=\"No\" InputSource=\"UserInput\" VarName=\"\""
+    " NoInputTimeOut=\"5\" InterdigitTimeOut=\"5\" RepeatPromptMax=\"5\" WaitForInputMax=\"5\" Comment=\"\""
+    " SysField=\"\" Expanded=\"Yes\" RecordUserInput=\"No\">\n"
+    "      <Actions>\n"
+    "        <Action Row=\"1\" Input=\"0\" FormattedAction=\"Transfer to Attendant\" Type=\"TransferToOperator\">\n"
+    "          <TransferToOperator/>\n"
+    "        </Action>\n"
+    "        <Action Row=\"2\" Input=\"No Input\" FormattedAction=\"Disconnect\" Type=\"Disconnect\">\n"
+    "          <Disconnect/>\n"
+    "        </Action>\n"
+    "      </Actions>\n"
+    "      <Prompts Interruptable=\"Yes\">\n"
+    "        <Prompt Type=\"LocalFile\" Location=\"welcome.wav\" Comment=\"\" MaxAgeInMin=\"1440\" Speaker=\"\""
+    " Language=\"\"/>\n"
+    "      </Prompts>\n"
+    "    </Dialog>\n"
+    "  </Dialogs>\n"
+    "</Project>\n";
+
+}  // namespace
+
+void Sim_Files::seed_auto_attendant() {
+  const std::string sys_area = area_folder(kFileManager, IO_AA_SYS);
+  struct stat st {};
+  if (sys_area.empty() || ::stat(sys_area.c_str(), &st) == 0) return;
+  create_dir(kFileManager, IO_AA_SYS, "Main");
+  write_file(kFileManager, IO_AA_SYS, "Main/Main.xml", kMainProject, sizeof kMainProject - 1);
+  const std::string welcome = ulaw_prompt(400, 9);
+  // Sound files are served by the streamer, the project's listing by the file manager.
+  write_file(kFileManager, IO_AA_SYS, "Main/welcome.wav", welcome.data(), welcome.size());
+  create_dir(kStreamer, IO_AA_SYS, "Main");
+  write_file(kStreamer, IO_AA_SYS, "Main/welcome.wav", welcome.data(), welcome.size());
+  for (const char* lang : {"en-us", "de-de"}) {
+    const std::string base = std::string("lang/") + lang;
+    const std::vector<std::pair<std::string, int>> stock = {{"goodbye.wav", 7}, {"please_hold.wav", 11}};
+    for (const auto& [name, period] : stock) {
+      const std::string data = ulaw_prompt(300, period);
+      const std::string folder = base + "/System/AutoAttendant";
+      create_dir(kStreamer, IO_WAV, folder);
+      write_file(kStreamer, IO_WAV, folder + "/" + name, data.data(), data.size());
+    }
+    const std::string examples = base + "/AutoAttendantSystem/Main";
+    create_dir(kStreamer, IO_WAV, examples);
+    write_file(kStreamer, IO_WAV, examples + "/welcome.wav", welcome.data(), welcome.size());
+  }
+}

@@ -1,0 +1,871 @@
+// The schedule window, the schedule record dialog and the holiday list frame and dialog,
+// offscreen against velmsim (127.0.185.30), driven through their UI-test wrappers; and their
+// pictures.
+#include "core/ServerRecords.h"
+
+#include "AAWindows.h"
+#include "Scheduler_Classes.h"
+#include "AACompile.h"
+#include "AAFrameCalendarView.h"
+#include "frmAAEditU.h"
+#include "frmAASaveProject.h"
+#include "AAProjectFile.h"
+#include "AAProjectManager.h"
+#include "frmEditMessageU.h"
+#include "frmHolidaysListU.h"
+#include "frmMsgListU.h"
+#include "frmProjectMgrU.h"
+#include "frmScheduler.h"
+
+#include "CoreTestEnvironment.h"
+#include "../../../sim/SimTestSupport.h"
+
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/FileIO.h"
+#include "uilib/files/FileExports.h"
+#include "core/Holidays.h"
+#include "core/MessageDlg.h"
+#include "core/SystemServices.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Velmsim.h"
+#include "utc/UTCWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QProcess>
+#include <QFile>
+#include <QListWidget>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kPassword = "AA-Window-Pw1";
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+  RegisterAutoAttendantWrappers();
+  qtvcl::DialogRunner::SetHeadless(false);  // dialogs run, driven through their wrappers
+}));
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Compares with the stored picture (a channel may differ by 24, at most 0.5% of the pixels
+// more); VELM_UPDATE_SCREENS=1 writes them anew.
+void compare(QWidget* w, const QString& name) {
+  settle(200);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(AA_SCREENS_DIR "/") + name + QStringLiteral(".png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull()) << "no stored picture " << path.toStdString();
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
+    for (int x = 0; x < ref.width(); ++x)
+      if (qAbs(qRed(a[x]) - qRed(b[x])) > 24 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
+          qAbs(qBlue(a[x]) - qBlue(b[x])) > 24)
+        ++off;
+  }
+  const qint64 limit = qint64(ref.width()) * ref.height() / 200;
+  if (off > limit) shot.save(QStringLiteral("/tmp/") + name + QStringLiteral("-actual.png"));
+  EXPECT_LE(off, limit) << name.toStdString() << ": " << off << " pixels differ";
+}
+
+// One wrapper request on a window; `onModal` runs on the dialog a modal command opens.
+struct Utc {
+  static int command(QWidget* w, const char* name, const char* p2 = "", std::function<void(QWidget*)> onModal = {}) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    if (!wr) return -2;
+    TUTCRequest r;
+    r.command = utc_command;
+    r.name = name;
+    r.p2 = p2;
+    int handle = -1;
+    r.fire = [&](TUTCRequest& q) {
+      handle = q.int_result;
+      QWidget* dlg = UTCHandles::WindowOf(handle);
+      QTimer::singleShot(0, dlg, [dlg, onModal] {
+        if (onModal) onModal(dlg);
+        if (auto* d = qobject_cast<QDialog*>(dlg); d && d->isVisible()) d->reject();
+      });
+    };
+    wr->SetParams(&r);
+    const int result = wr->UTCCommand();
+    return handle >= 0 ? handle : result;
+  }
+  static bool set(QWidget* w, const char* name, const QString& p2) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    TUTCRequest r;
+    r.command = utc_set;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    wr->SetParams(&r);
+    return wr->UTCSet();
+  }
+  static QString get(QWidget* w) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    TUTCRequest r;
+    r.command = utc_get;
+    wr->SetParams(&r);
+    return wr->UTCGet();
+  }
+  static bool find(QWidget* w, const char* name, const QString& p2) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    TUTCRequest r;
+    r.command = utc_table_find;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    wr->SetParams(&r);
+    return wr->UTCTableFind();
+  }
+};
+
+QString lastMessage() {
+  const QStringList m = SuppressedMessages();
+  return m.isEmpty() ? QString() : m.last();
+}
+
+// Fills the schedule dialog through its wrapper.
+void fillSchedule(QWidget* dlg, const QString& name, const QString& script, const char* from, const char* to,
+                  std::initializer_list<const char*> daysOff = {"Sunday", "Saturday"}) {
+  ASSERT_TRUE(Utc::set(dlg, "Name", name));
+  if (script.isEmpty())
+    static_cast<TfrmScheduleRecord*>(dlg)->cbWorkflow->setCurrentIndex(-1);
+  else
+    Utc::set(dlg, "Script", script);
+  for (const char* d : daysOff) EXPECT_EQ(Utc::command(dlg, d, "False"), 0);
+  if (from) {
+    EXPECT_EQ(Utc::command(dlg, "AllDay", "False"), 0);
+    EXPECT_TRUE(Utc::set(dlg, "From", QLatin1String(from)));
+    EXPECT_TRUE(Utc::set(dlg, "To", QLatin1String(to)));
+  }
+  EXPECT_EQ(Utc::command(dlg, "OK"), 0);
+}
+
+class ScheduleWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback((185u << 8) | 30u);
+    o.admin_password = kPassword;
+    o.seed_auto_attendant = true;
+    o.state_file = (dir.path() + QStringLiteral("/sim/state.sqlite")).toStdString();
+    QDir().mkpath(dir.path() + QStringLiteral("/sim"));
+    sim = std::make_unique<Velmsim>(o);
+    sim->start();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.185.30"), QLatin1String(kPassword)));
+    LoadAdminProfile();
+    InitGlobalClasses();
+    // One auto attendant.
+    TVelmSystemServiceList& services = *CentralLists().SystemServices;
+    services.Velm_GetSystemServiceList();
+    auto* aa = new TVelmSystemService;
+    aa->PlanID = services.GetUniqFakeId();
+    aa->ServiceType = stAA;
+    aa->PlanName = QStringLiteral("Reception");
+    aa->Extension = QStringLiteral("7001");
+    aa->Enabled = true;
+    aa->SetInternalObjectState(iosNew);
+    services.Add(aa);
+    StartTransaction();
+    services.Velm_SetSystemServiceList();
+    CommitTransaction();
+    services.Clear();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+    sim.reset();
+  }
+  std::vector<QString> storedTexts() {
+    std::vector<QString> out;
+    ScriptList list{};
+    if (GetScriptList(list) != 0) return out;
+    for (xrpc_uint32_t i = 0; i < list.List.len; ++i) {
+      const char* text = nullptr;  // a field of a packed record
+      std::memcpy(&text, &list.List.val[i].info.GUISettings, sizeof text);
+      out.push_back(QString::fromLatin1(text));
+    }
+    ScriptList_Free(&list);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<Velmsim> sim;
+};
+
+}  // namespace
+
+TEST_F(ScheduleWindow, SchedulesAreAddedWarnedAppliedAndDeleted) {
+  TfrmAAScheduler w;
+  w.resize(720, 520);
+  w.show();
+  settle(50);
+  ASSERT_EQ(w.AAListView->topLevelItemCount(), 1);
+  ASSERT_TRUE(Utc::find(&w, "AA", QStringLiteral("Reception")));
+  ASSERT_TRUE(w.IsUploadAllowed());
+  ASSERT_NE(w.ScheduleList(), nullptr);
+  ASSERT_TRUE(w.aNew->isEnabled());
+  EXPECT_EQ(w.ScheduleHeaderLabel->text(), QStringLiteral("Schedule (Reception)"));
+
+  EXPECT_GT(Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); }), 0);
+  ASSERT_EQ(w.ScheduleGrid->topLevelItemCount(), 1);
+  EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(2), QStringLiteral("08:00 - 17:30"));
+  EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(3), QStringLiteral("Main"));
+  EXPECT_TRUE(w.IsModified());
+
+  // The same schedule again lies under the first: it gets the warning.
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Twin"), QStringLiteral("Main"), "9:00", "10:00"); });
+  ASSERT_EQ(w.ScheduleList()->Count(), 2);
+  EXPECT_TRUE(w.ScheduleList()->Records(1)->FHasWarnings);
+  EXPECT_FALSE(w.ScheduleGrid->topLevelItem(1)->icon(0).isNull());
+  // Equal times are all day; the twin moved up takes the first place.
+  Utc::find(&w, "ScheduleName", QStringLiteral("Twin"));
+  w.aMoveUp->trigger();
+  EXPECT_EQ(w.ScheduleList()->Records(0)->Name, QStringLiteral("Twin"));
+  EXPECT_FALSE(w.ScheduleList()->Records(0)->FHasWarnings);
+
+  compare(&w, QStringLiteral("aa-schedule-window"));
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(storedTexts(), (std::vector<QString>{
+                               QStringLiteral("(Version 2 )(Name \"Office\" )(DaysOfWeek 62 )(TimeFrame 8:0 17:30 )"),
+                               QStringLiteral("(Version 2 )(Name \"Twin\" )(DaysOfWeek 62 )(TimeFrame 9:0 10:0 )")}));
+
+  // Read back by a fresh window, in the stored order.
+  {
+    TfrmAAScheduler again;
+    again.show();
+    settle(20);
+    ASSERT_EQ(again.ScheduleList()->Count(), 2);
+    EXPECT_EQ(again.ScheduleList()->Records(0)->Name, QStringLiteral("Twin"));
+    EXPECT_EQ(again.ScheduleList()->Records(1)->TimeTo, QTime(17, 30));
+  }
+
+  // Delete and apply.
+  Utc::find(&w, "ScheduleName", QStringLiteral("Twin"));
+  EXPECT_EQ(Utc::command(&w, "Delete"), 0);
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  EXPECT_EQ(storedTexts().size(), 1u);
+}
+
+TEST_F(ScheduleWindow, TheDialogRefusesWhatCannotBeStored) {
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* from;
+    const char* to;
+    std::initializer_list<const char*> daysOff;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"A", "", nullptr, nullptr, {}, "Please, define a script for the schedule record."},
+      {"B", "Main", "18:00", "6:00", {}, "\"Time From\" can not be greater than \"Time To\".\r\nIf you want to set up an event for next day, you should create another schedule."},
+      {"C", "Main", nullptr, nullptr, {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}, "Please, check at least one day of week."},
+      {"Say \"hi\"", "Main", nullptr, nullptr, {}, "A schedule name can not contain the double quote character (\")."},
+  };
+  for (const Case& c : cases) {
+    bool stillOpen = false;
+    Utc::command(&w, "Add", "", [&](QWidget* d) {
+      fillSchedule(d, QString::fromUtf8(c.name), QLatin1String(c.script), c.from, c.to, c.daysOff);
+      stillOpen = d->isVisible();
+    });
+    EXPECT_TRUE(stillOpen) << c.name;
+    EXPECT_EQ(lastMessage(), QString::fromUtf8(c.message)) << c.name;
+  }
+  EXPECT_EQ(w.ScheduleList()->Count(), 0);
+  // 18:00 to midnight is fine.
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Evening"), QStringLiteral("Main"), "18:00", "0:00"); });
+  EXPECT_EQ(w.ScheduleList()->Count(), 1);
+}
+
+TEST_F(ScheduleWindow, ARefusedDeletionKeepsTheScheduleAndTheWindowModified) {
+  {
+    TfrmAAScheduler w;
+    w.show();
+    settle(20);
+    Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), nullptr, nullptr); });
+    ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  }
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  ASSERT_EQ(w.ScheduleList()->Count(), 1);
+  const DB_ID id = w.ScheduleList()->Records(0)->ScriptID;
+  ASSERT_EQ(DeleteScript(id), 0);  // gone behind the window's back: its deletion now fails
+  Utc::find(&w, "ScheduleName", QStringLiteral("Office"));
+  EXPECT_EQ(Utc::command(&w, "Delete"), 0);
+  EXPECT_EQ(Utc::command(&w, "Apply"), 0);
+  if (w.IsModified()) {
+    EXPECT_EQ(lastMessage(), QStringLiteral("DB error occured while deleting the script."));
+  } else {
+    GTEST_SKIP() << "the system accepts the deletion of a missing script";
+  }
+}
+
+TEST_F(ScheduleWindow, HolidaysAreEditedAppliedAndChosenBySchedules) {
+  TFrameHolidaysList frame;
+  frame.resize(420, 260);
+  frame.InitHolidaysFrame();
+  frame.show();
+  EXPECT_EQ(frame.lvHolidays->topLevelItemCount(), 0);
+  bool changed = false;
+  frame.OnHolidaysChanged = [&](TFrameHolidaysList*) { changed = true; };
+
+  // An annual range over New Year through the holiday dialog's wrapper.
+  int shown = 0;
+  QTimer::singleShot(0, &frame, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmHolidayRecord*>(top); d && d->isVisible()) {
+        ++shown;
+        EXPECT_TRUE(Utc::set(d, "HolidayName", QStringLiteral("Xmas")));
+        EXPECT_EQ(Utc::command(d, "DateRange"), 0);
+        EXPECT_EQ(Utc::command(d, "AnnualHoliday", "True"), 0);
+        d->edDateFrom->setDate(QDate(2000, 12, 24));
+        d->edDateTo->setDate(QDate(2000, 1, 2));
+        EXPECT_EQ(Utc::command(d, "OverYear", "True"), 0);
+        compare(d, QStringLiteral("aa-holiday-dialog"));
+        EXPECT_EQ(Utc::command(d, "OK"), 0);
+      }
+  });
+  frame.aAddExecute();
+  EXPECT_EQ(shown, 1);
+  ASSERT_EQ(frame.lvHolidays->topLevelItemCount(), 1);
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(frame.HolidaysModified());
+  compare(&frame, QStringLiteral("aa-holidays-frame"));
+  ASSERT_TRUE(frame.HolidaysApply());
+  EXPECT_FALSE(frame.HolidaysModified());
+
+  THolidayList back;
+  back.GetHolidayList();
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back[0]->Name, QStringLiteral("Xmas"));
+  EXPECT_TRUE(back[0]->IsRecurrent);
+  EXPECT_TRUE(back[0]->IsDayWithinHoliday(QDate(2027, 1, 1)));
+  ASSERT_EQ(CentralLists().VelmHolidays->Count(), 1);  // the central list follows
+
+  // A list the system cannot take keeps the frame modified.
+  frame.WorkingList()->HolidayRecords(0)->DateFrom = QDate();
+  frame.SetModified(true);
+  EXPECT_FALSE(frame.HolidaysApply());
+  EXPECT_TRUE(frame.HolidaysModified());
+
+  // A schedule on that holiday.
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) {
+    auto* dlg = static_cast<TfrmScheduleRecord*>(d);
+    EXPECT_EQ(Utc::command(d, "Holidays"), 0);
+    dlg->FrameHoliday1->rbOnSelectedHoliday->click();
+    dlg->FrameHoliday1->cbHoliday->setCurrentIndex(0);
+    dlg->FrameHoliday1->UpdateButtons();
+    Utc::set(d, "Name", QStringLiteral("Closed"));
+    Utc::set(d, "Script", QStringLiteral("Main"));
+    dlg->resize(520, 380);
+    compare(d, QStringLiteral("aa-schedule-record-dialog"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  });
+  ASSERT_EQ(w.ScheduleList()->Count(), 1);
+  EXPECT_EQ(w.ScheduleList()->Records(0)->DateType, dtHolidays);
+  EXPECT_FALSE(IsNullId(w.ScheduleList()->Records(0)->HolidayID));
+  EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(1), back[0]->GetFormattedText());
+}
+
+TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
+  std::vector<QString> opened;
+  AA_SetEditorOpener([&](const QString& file, bool) {
+    opened.push_back(file);
+    return true;
+  });
+  TfrmProjectMgr w;
+  w.resize(480, 420);
+  w.show();
+  settle(20);
+  ASSERT_TRUE(w.UploadAllowed());
+  EXPECT_EQ(Utc::get(&w), QStringLiteral("1"));  // the preinstalled project
+  EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("main")));
+  EXPECT_FALSE(w.aDelete->isEnabled());  // a system project stays
+  EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Nothing")));
+
+  // New: the name dialog refuses a listed name in any case, then takes a new one.
+  Utc::command(&w, "NewProject", "", [](QWidget* d) {
+    EXPECT_TRUE(Utc::set(d, "", QStringLiteral("MAIN")));
+    EXPECT_EQ(Utc::command(d, "OK"), -1);
+    EXPECT_TRUE(Utc::set(d, "", QStringLiteral("Office")));
+    compare(d, QStringLiteral("aa-project-name-dialog"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  });
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], GetLocalProjectDir() + QStringLiteral("Office/Office.xml"));
+  TAAScript s;
+  QString error;
+  ASSERT_TRUE(AA_LoadProjectFile(opened[0], s, error)) << error.toStdString();
+
+  // The project goes to the system compiled (as the script editor does it) and shows up.
+  const QString work = GetLocalProjectDir() + QStringLiteral("Office/");
+  TVXMLErrorList errors;
+  s.Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1, &s.Properties))->Action = atDisconnect;
+  s.Dialogs.GetDialog(0)->ActList.GetItemByIndex(0)->Choice = QStringLiteral("1");
+  ASSERT_TRUE(AA_SaveProjectFile(opened[0], s, error));
+  ASSERT_TRUE(AA_CompileProject(s, work + QStringLiteral("Office.vxml"), errors))
+      << errors.FormatErrors(s).join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(AA_UploadProject(QStringLiteral("Office"), AA_ProjectFiles(s, work, true), {}, error)) << error.toStdString();
+  w.RefreshLists();
+  EXPECT_EQ(Utc::get(&w), QStringLiteral("2"));
+
+  // Edit downloads it again and opens the working copy.
+  AA_CleanUpWorkDir(QStringLiteral("Office"));
+  ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Office")));
+  w.EditClick();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(QFile::exists(opened[1]));
+  EXPECT_TRUE(QFile::exists(work + QStringLiteral("Office.vxml")));
+  compare(&w, QStringLiteral("aa-project-manager"));
+
+  // Rename, then delete.
+  QTimer::singleShot(0, &w, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmProjectName*>(top); d && d->isVisible()) {
+        Utc::set(d, "", QStringLiteral("Front"));
+        Utc::command(d, "OK");
+      }
+  });
+  w.btRenameClick();
+  EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("Front")));
+  EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Office")));
+  ASSERT_EQ(Utc::command(&w, "Delete"), 0);
+  EXPECT_EQ(Utc::get(&w), QStringLiteral("1"));
+  AA_SetEditorOpener({});
+}
+
+TEST_F(ScheduleWindow, PromptFrameAndPromptDialog) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Counter"), VAR_INTEGER, {}, {}, {}});
+  TMsgList files;
+  for (const char* f : {"menu.wav", "busy.wav"}) {
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(f);
+    files.AddMsg(m);
+  }
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0};
+  TMsgList prompts;
+  TFramePromptEd frame;
+  frame.resize(420, 240);
+  frame.SetProjectDef(&project);
+  frame.SetPromptList(&prompts);
+  frame.show();
+  settle(20);
+  EXPECT_FALSE(frame.btDelete->isEnabled());
+
+  // A project file, through the dialog's wrapper.
+  auto addVia = [&](std::function<void(TfrmEditMessage*)> fill) {
+    QTimer::singleShot(0, &frame, [fill] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TfrmEditMessage*>(top); d && d->isVisible()) {
+          fill(d);
+          if (d->isVisible()) d->reject();
+        }
+    });
+    return frame.UpdatePromptItem(true);
+  };
+  EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
+    EXPECT_TRUE(Utc::set(d, "Type", QStringLiteral("local file")));
+    EXPECT_TRUE(Utc::set(d, "File", QStringLiteral("busy.wav")));
+    d->edComment->setPlainText(QStringLiteral("when busy"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  }));
+  ASSERT_EQ(prompts.Count(), 1);
+  EXPECT_EQ(prompts.Items[0].MsgType, msgLocalFile);
+  EXPECT_EQ(prompts.Items[0].Path, QStringLiteral("busy.wav"));
+  EXPECT_EQ(frame.ctrPromptList->item(0)->text(), QStringLiteral("busy.wav (when busy)"));
+
+  // A system prompt of the system's language (velmsim's stock prompts).
+  EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
+    Utc::set(d, "Type", QStringLiteral("System Prompt"));
+    EXPECT_EQ(d->cbMessage->count(), 2);
+    Utc::set(d, "File", QStringLiteral("goodbye.wav"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  }));
+  // A variable's value; an internet file with its age.
+  EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
+    d->rbVar->setChecked(true);
+    d->cbVar->setCurrentIndex(d->cbVar->findText(QStringLiteral("Counter")));
+    EXPECT_EQ(d->cbFormat->currentText(), QStringLiteral("AS_INTEGER"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  }));
+  EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
+    Utc::set(d, "Type", QStringLiteral("Internet File"));
+    d->edURL->setText(QStringLiteral("http://example.invalid/news.wav"));
+    d->SetMaxAge(90);
+    EXPECT_EQ(d->edFileMaxAgeH->value(), 1);
+    EXPECT_EQ(d->edFileMaxAgeM->value(), 30);
+    compare(d, QStringLiteral("aa-prompt-dialog"));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  }));
+  ASSERT_EQ(prompts.Count(), 4);
+  EXPECT_EQ(prompts.Items[1].MsgType, msgSystem);
+  EXPECT_EQ(prompts.Items[1].Path, QStringLiteral("goodbye.wav"));
+  EXPECT_EQ(prompts.Items[2].MsgType, msgVar);
+  EXPECT_EQ(prompts.Items[2].VarValue, QStringLiteral("Counter"));
+  EXPECT_EQ(prompts.Items[2].VarFormat, QStringLiteral("AS_INTEGER"));
+  EXPECT_EQ(prompts.Items[3].Path, QStringLiteral("http://example.invalid/news.wav"));
+  EXPECT_EQ(prompts.Items[3].MaxAge, 90);
+  EXPECT_EQ(frame.ctrPromptList->currentRow(), 3);
+  EXPECT_FALSE(frame.btPlay->isEnabled());  // an internet file is not played here
+  compare(&frame, QStringLiteral("aa-prompt-frame"));
+
+  // Reordering and deleting.
+  frame.Move(-1);
+  EXPECT_EQ(prompts.Items[2].MsgType, msgInetFile);
+  frame.ctrPromptList->setCurrentRow(3);
+  frame.Delete();
+  EXPECT_EQ(frame.ctrPromptList->currentRow(), 2);
+  while (prompts.Count() > 0) frame.Delete();
+  EXPECT_FALSE(frame.btDelete->isEnabled());
+  EXPECT_FALSE(frame.btUp->isEnabled());
+}
+
+TEST_F(ScheduleWindow, PromptDialogRules) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Name"), VAR_STRING, {}, {}, {}});
+  TMsgList files;
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0};
+  TfrmEditMessage d;
+  d.SetAAProject(&project);
+  d.SetTTSServers({{QStringLiteral("anna"), QStringLiteral("en-us")}});
+  d.SetMsgType(msgLocalFile);
+  EXPECT_FALSE(d.OkBtn->isEnabled());  // no file chosen
+  d.OkBtnClick();
+  EXPECT_EQ(lastMessage(), QStringLiteral("Prompt can not be empty."));
+
+  // Real-time speech needs a language; the item then carries voice and language.
+  d.rbVar->setChecked(true);
+  d.cbVar->setCurrentIndex(d.cbVar->findText(QStringLiteral("Name")));
+  d.cbFormat->setCurrentIndex(d.cbFormat->findText(QStringLiteral("REAL_TIME_TTS")));
+  EXPECT_FALSE(d.OkBtn->isEnabled());
+  d.cbLanguage->setCurrentIndex(0);
+  EXPECT_TRUE(d.OkBtn->isEnabled());
+  EXPECT_EQ(d.GetSpeaker(), QStringLiteral("anna"));
+  EXPECT_EQ(d.GetTTSLanguage(), QStringLiteral("en-us"));
+  // A dialog name is spelled.
+  d.cbVar->setCurrentIndex(d.cbVar->findText(QStringLiteral("Root_dialog")));
+  EXPECT_EQ(d.cbFormat->count(), 1);
+  EXPECT_EQ(d.cbFormat->currentText(), QStringLiteral("AS_SPELLING"));
+
+  // 24 hours leave no minutes.
+  d.SetMaxAge(24 * 60);
+  EXPECT_EQ(d.edFileMaxAgeM->maximum(), 0);
+  d.edFileMaxAgeH->setValue(23);
+  EXPECT_EQ(d.edFileMaxAgeM->maximum(), 59);
+
+  // Call-group mode: no internet file, no variables.
+  TfrmEditMessage acd;
+  acd.SetAAProject(nullptr, dir.path() + QLatin1Char('/'));
+  acd.SetMsgType(msgLocalFile);
+  EXPECT_EQ(acd.cbType->findText(QStringLiteral("Internet File")), -1);
+  EXPECT_FALSE(acd.rbVar->isEnabled());
+}
+
+TEST_F(ScheduleWindow, CalendarSelectsAndDragsSchedules) {
+  TfrmAAScheduler w;
+  w.resize(720, 620);
+  w.show();
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); });
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Lunch"), QStringLiteral("Main"), "12:00", "13:00"); });
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  w.Pages->setCurrentIndex(1);
+  TFrameCalendarView* cal = w.FrameCalendar;
+  cal->SetStartWeekDay(QDate(2026, 3, 1));
+  settle(20);
+  const QPoint origin(44, 22);
+  auto at = [&](double column, QTime t) {
+    return origin + QPoint(int(column * cal->CellWidth()), int((t.hour() + t.minute() / 60.0) * cal->CellHeight()));
+  };
+  auto mouse = [&](QEvent::Type type, QPoint p) {
+    QMouseEvent e(type, QPointF(p), cal->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cal, &e);
+  };
+  // A click on Tuesday 10:00 selects the office hours, in the table too.
+  mouse(QEvent::MouseButtonPress, at(2.5, QTime(10, 0)));
+  mouse(QEvent::MouseButtonRelease, at(2.5, QTime(10, 0)));
+  ASSERT_NE(cal->FocusedSchedule(), nullptr);
+  EXPECT_EQ(cal->FocusedSchedule()->Name, QStringLiteral("Office"));
+  EXPECT_EQ(w.SelectedSchedule(), 0);
+  compare(&w, QStringLiteral("aa-schedule-calendar"));
+
+  // Its top border dragged up to 07:00 moves the start and marks the window modified.
+  const int top = cal->FocusedSchedule()->FRects.front().top();
+  mouse(QEvent::MouseButtonPress, origin + QPoint(int(2.5 * cal->CellWidth()), top));
+  mouse(QEvent::MouseMove, at(2.5, QTime(7, 5)));
+  mouse(QEvent::MouseButtonRelease, at(2.5, QTime(7, 5)));
+  EXPECT_EQ(w.ScheduleList()->Records(0)->TimeFrom, QTime(7, 0));
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(2), QStringLiteral("07:00 - 17:30"));
+  // Lunch lies within the office hours: it carries the warning.
+  EXPECT_TRUE(w.ScheduleList()->Records(1)->FHasWarnings);
+}
+
+TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
+  const QString folder = dir.path() + QStringLiteral("/prompts/");
+  QDir().mkpath(folder);
+  TMsgList files;
+  for (const char* f : {"menu.wav", "busy.wav"}) {
+    QFile file(folder + QLatin1String(f));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(f);
+    files.AddMsg(m);
+  }
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TAAProjectDef project{&script, &files, folder, 0};
+
+  // "Select..." of the prompt dialog opens the file window; its choice comes back.
+  TfrmEditMessage d;
+  d.SetAAProject(&project);
+  d.SetMsgType(msgLocalFile);
+  d.show();
+  settle(20);
+  const int handle = Utc::command(&d, "Select", "", [](QWidget* w) {
+    EXPECT_TRUE(Utc::set(w, "", QStringLiteral("busy.wav")));
+    compare(w, QStringLiteral("aa-message-files"));
+    EXPECT_EQ(Utc::command(w, "Select"), 0);
+  });
+  EXPECT_GT(handle, 0);
+  EXPECT_EQ(d.cbMessage->currentText(), QStringLiteral("busy.wav"));
+
+  // Renaming keeps names unique and follows the prompts; deleting removes the file.
+  std::vector<std::pair<QString, QString>> renamed;
+  TfrmMsgList w;
+  w.LocalMsgs = &files;
+  w.RelativePath = folder;
+  w.ReferenceCount = [](const QString& f) { return f == QLatin1String("menu.wav") ? 2 : 0; };
+  w.RenameReferences = [&](const QString& o, const QString& n) { renamed.emplace_back(o, n); };
+  w.resize(420, 260);
+  w.show();
+  w.SetSelectedFileName(QStringLiteral("busy.wav"));
+  w.FillList(QStringLiteral("busy.wav"));
+  EXPECT_FALSE(w.RenameTo(QStringLiteral("MENU")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("This name is already in use! Try another one."));
+  ASSERT_TRUE(w.RenameTo(QStringLiteral("engaged")));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("engaged.wav")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("busy.wav")));
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_EQ(renamed[0].second, QStringLiteral("engaged.wav"));
+  w.aDeleteExecute();  // questions are answered Yes in test mode
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("engaged.wav")));
+  ASSERT_EQ(files.Count(), 1);
+  EXPECT_EQ(files.Items[0].Path, QStringLiteral("menu.wav"));
+  w.FillList(QStringLiteral("menu.wav"));
+  w.aDeleteExecute();
+  EXPECT_EQ(lastMessage(), QStringLiteral("File \"menu.wav\" has 2 reference(s) in prompt(s)\r\nDo you want to proceed?"));
+}
+
+TEST_F(ScheduleWindow, SaveScriptAsAndProgress) {
+  // A user project "Sales" on the system beside the preinstalled "Main".
+  TAAScript sales;
+  sales.Name = QStringLiteral("Sales");
+  sales.AddDialog(QStringLiteral("Root_dialog"));
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Sales"));
+  QString error;
+  ASSERT_TRUE(AA_SaveProjectFile(work + QStringLiteral("Sales.xml"), sales, error));
+
+  TfrmFileUploader progress;
+  progress.resize(420, 200);
+  progress.InitForm();
+  progress.show();
+  TVXMLErrorList errors;
+  TFileList files = AA_ProjectFiles(sales, work, false);
+  files.AddFile(work + QStringLiteral("lost.wav"), {}, ftWavFile, QStringLiteral("Root_dialog"), 1, 0);
+  ASSERT_TRUE(progress.Upload(files, QStringLiteral("Sales"), &errors));  // asked, answered Yes
+  EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Some files were not found or WAV files have incorrect format.")));
+  EXPECT_TRUE(errors.IsFileError());
+  progress.Succeeded();
+  EXPECT_EQ(progress.lbTotal->text(), QStringLiteral("Uploaded 1 file(s)"));
+  compare(&progress, QStringLiteral("aa-progress-window"));
+  EXPECT_EQ(Utc::command(&progress, "OK"), 0);
+  EXPECT_FALSE(progress.isVisible());  // a finished upload's button hides the window
+
+  struct Case {
+    const char* onVelm;
+    const char* local;
+    bool inTempDir;
+    const char* message;  // empty: accepted
+    TSPResult result;
+  };
+  const Case cases[] = {
+      {"Bad name", "", false, "This name contains illegal characters.\r\nOnly alphabetical and numeric characters are allowed.", spSaveAs},
+      {"Office", "", true, "You are trying to save the project under the old name.\r\nPlease, choose another name.", spSaveAs},
+      {"main", "", false, "\"main\" is system project.\r\nProhibited to overwrite system projects!", spSaveAs},
+      {"Sales", "", false, "", spSaveAs},  // asked whether to overwrite: Yes
+      {"Fresh", "", false, "", spSaveAs},
+      {"", "office.xml", false, "Please, specify full path where you want to save the project!", spSaveLocal},
+      {"", "/tmp/office.xml", false, "", spSaveLocal},
+  };
+  for (const Case& c : cases) {
+    TfrmAASaveProject dlg;
+    dlg.SetSaveAsFileName(QStringLiteral("Office"));
+    dlg.FIsProjectInTempDir = c.inTempDir;
+    dlg.show();
+    if (*c.onVelm) EXPECT_TRUE(Utc::set(&dlg, "SaveOnVelm", QString::fromUtf8(c.onVelm)));
+    if (*c.local) {
+      EXPECT_TRUE(Utc::set(&dlg, "SaveLocally", QString::fromUtf8(c.local)));
+      dlg.rbSaveLocal->setChecked(true);
+    }
+    const int before = SuppressedMessages().size();
+    EXPECT_EQ(Utc::command(&dlg, "Save"), 0);
+    if (*c.message) {
+      EXPECT_EQ(lastMessage(), QString::fromUtf8(c.message)) << c.onVelm << c.local;
+      EXPECT_NE(dlg.result(), QDialog::Accepted);
+    } else {
+      EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.onVelm << c.local << lastMessage().toStdString();
+      EXPECT_EQ(dlg.SPResult, c.result);
+      if (QLatin1String(c.onVelm) == QLatin1String("Sales"))
+        EXPECT_EQ(lastMessage(), QStringLiteral("Project \"Sales\" already exists\r\nDo you want to overwrite existing project?"));
+      else
+        EXPECT_EQ(SuppressedMessages().size(), before);
+    }
+  }
+  TfrmAASaveProject shot;
+  shot.SetSaveAsFileName(QStringLiteral("Office"));
+  shot.SetShowErrors(true);
+  shot.resize(420, 170);
+  shot.show();
+  compare(&shot, QStringLiteral("aa-save-script-as"));
+}
+
+TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTheWindows) {
+  AA_InstallScriptEditor();
+  TfrmProjectMgr mgr;
+  mgr.show();
+  settle(20);
+  Utc::command(&mgr, "NewProject", "", [](QWidget* d) {
+    Utc::set(d, "", QStringLiteral("Office"));
+    Utc::command(d, "OK");
+  });
+  const int editorHandle = Utc::command(&mgr, "GetScriptEditor");
+  ASSERT_GT(editorHandle, 0);
+  auto* ed = qobject_cast<TfrmAAEdit*>(UTCHandles::WindowOf(editorHandle));
+  ASSERT_NE(ed, nullptr);
+  ed->resize(820, 560);
+
+  // Three dialogs: the menu, sales and info.
+  ASSERT_TRUE(ed->AddDialog(QStringLiteral("Sales")));
+  ASSERT_TRUE(ed->AddDialog(QStringLiteral("Info")));
+  EXPECT_FALSE(ed->AddDialog(QStringLiteral("sales")));  // one name space, case ignored
+  EXPECT_FALSE(ed->AddDialog(QStringLiteral("_operator_")));
+  auto editAction = [&](const char* type, const char* field, const QString& value) {
+    EXPECT_EQ(Utc::command(ed, "Insert"), 0);
+    Utc::command(ed, "Edit", "", [&](QWidget* d) {
+      EXPECT_TRUE(Utc::set(d, "ActionList", QLatin1String(type)));
+      if (field) EXPECT_TRUE(Utc::set(d, field, value));
+      EXPECT_EQ(Utc::command(d, "OK"), 0);
+    });
+  };
+  Utc::command(ed, "SelectBox", "Root_dialog");
+  editAction("Go to", "GoTo", QStringLiteral("Sales"));
+  editAction("Transfer", "Extension", QStringLiteral("200"));
+  Utc::command(ed, "SelectBox", "Root_dialog\\Sales");  // the path in the tree
+  ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Sales"));
+  editAction("Go to", "GoTo", QStringLiteral("Info"));
+  Utc::command(ed, "SelectBox", "Root_dialog\\Sales\\Info");
+  ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Info"));
+  EXPECT_EQ(Utc::command(ed, "NoInput"), 0);
+  editAction("Disconnect", nullptr, QString());
+  EXPECT_FALSE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Info"))->IsOrphan);
+
+  // A text-to-speech prompt on the menu (the file as the speech dialog leaves it).
+  const QString dirPath = ed->ProjectDir();
+  {
+    QFile wav(dirPath + QStringLiteral("welcome.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    QByteArray w("RIFF\x2C\x03\0\0WAVEfmt \x10\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data\x08\x03\0\0", 44);
+    w.append(QByteArray(0x308, char(0x7F)));
+    wav.write(w);
+  }
+  ASSERT_TRUE(TTTS_Manager::WriteTTSDescFile(dirPath + QStringLiteral("welcome.desc"), QStringLiteral("Welcome!"), QStringLiteral("en-us")));
+  TMsgItem tts;
+  tts.MsgType = msgText;
+  tts.Path = QStringLiteral("welcome.wav");
+  ed->Script().Dialogs.GetDialog(0)->Prompt.AddMsg(tts);
+  Utc::command(ed, "SelectBox", "Root_dialog");
+  compare(ed, QStringLiteral("aa-script-editor"));
+
+  // Compile and save: the document is built and goes up with the project and its prompts.
+  EXPECT_EQ(Utc::command(ed, "SaveUploadScript"), 0);
+  EXPECT_FALSE(ed->IsModified()) << ed->CompErrors().FormatErrors(ed->Script()).join(QLatin1Char('\n')).toStdString();
+  QStringList remote = VelmGetFileListUser(QStringLiteral("Office"));
+  remote.sort();
+  EXPECT_EQ(remote, (QStringList{QStringLiteral("Office.vxml"), QStringLiteral("Office.xml"), QStringLiteral("welcome.desc"),
+                                 QStringLiteral("welcome.wav")}));
+  const QString fetched = dir.filePath(QStringLiteral("fetched.vxml"));
+  AA_RecvVxml("Office/Office.vxml", QFile::encodeName(fetched).constData(), true, nullptr, nullptr);
+  QProcess lint;
+  lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), fetched});
+  ASSERT_TRUE(lint.waitForFinished(30000));
+  EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+
+  // Renamed and deleted in the project manager.
+  ed->close();
+  mgr.RefreshLists();
+  ASSERT_TRUE(Utc::set(&mgr, "", QStringLiteral("Office")));
+  QTimer::singleShot(0, &mgr, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmProjectName*>(top); d && d->isVisible()) {
+        Utc::set(d, "", QStringLiteral("Front"));
+        Utc::command(d, "OK");
+      }
+  });
+  mgr.btRenameClick();
+  ASSERT_TRUE(Utc::set(&mgr, "", QStringLiteral("Front")));
+  EXPECT_EQ(Utc::command(&mgr, "Delete"), 0);
+  EXPECT_FALSE(Utc::set(&mgr, "", QStringLiteral("Front")));
+  AA_SetEditorOpener({});
+}

@@ -1,0 +1,440 @@
+// Prompts from speech and from sound files: the text-to-speech client against a loopback speech
+// service that speaks with espeak-ng, description files, and sox-made files of other formats.
+#include "AAWav.h"
+#include "TTS_Classes.h"
+#include "TTSpeechEdit.h"
+
+#include "CoreTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+// Compares with the stored picture (a channel may differ by 24, at most 0.5% of the pixels
+// more); VELM_UPDATE_SCREENS=1 writes them anew.
+void compare(QWidget* w, const QString& name) {
+  QCoreApplication::processEvents();
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(AA_SCREENS_DIR "/") + name + QStringLiteral(".png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull()) << "no stored picture " << path.toStdString();
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
+    for (int x = 0; x < ref.width(); ++x)
+      if (qAbs(qRed(a[x]) - qRed(b[x])) > 24 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
+          qAbs(qBlue(a[x]) - qBlue(b[x])) > 24)
+        ++off;
+  }
+  EXPECT_LE(off, qint64(ref.width()) * ref.height() / 200) << name.toStdString();
+}
+
+const QString kAddress = QStringLiteral("127.0.185.10");
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class SpeechService {
+public:
+  SpeechService() {
+    proc.setProgram(QStringLiteral("python3"));
+    proc.setArguments({QStringLiteral(AA_TTS_SERVICE), kAddress, QStringLiteral("4711"), QStringLiteral("s3cret")});
+    proc.setProcessChannelMode(QProcess::SeparateChannels);
+    proc.start();
+    if (!proc.waitForStarted(10000)) return;
+    for (int i = 0; i < 100 && port == 0; ++i) {
+      proc.waitForReadyRead(200);
+      const QByteArray line = proc.readLine().trimmed();
+      if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+    }
+  }
+  ~SpeechService() {
+    proc.kill();
+    proc.waitForFinished(5000);
+  }
+  QString host() const { return QStringLiteral("%1:%2").arg(kAddress).arg(port); }
+  QByteArray control(const QString& path) {
+    QByteArray body;
+    QNetworkAccessManager nam;
+    QNetworkReply* r = nam.get(QNetworkRequest(QUrl(QStringLiteral("http://%1%2").arg(host(), path))));
+    QEventLoop loop;
+    QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    body = r->readAll();
+    r->deleteLater();
+    return body;
+  }
+  void mode(const char* m) { control(QStringLiteral("/control?mode=%1").arg(QLatin1String(m))); }
+  int count(const QByteArray& path) { return int(control(QStringLiteral("/requests")).count(path)); }
+
+  QProcess proc;
+  int port = 0;
+};
+
+TTTSSettings settingsFor(const SpeechService& s) {
+  TTTSSettings t;
+  t.MasterServer = s.host();
+  t.Account = QStringLiteral("4711");
+  t.Password = QStringLiteral("s3cret");
+  return t;
+}
+
+class Speech : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "espeak-ng is not installed";
+    ASSERT_GT(service.port, 0) << "the speech service did not start";
+    manager.SetSettings(settingsFor(service));
+  }
+  SpeechService service;
+  TTTS_Manager manager;
+  QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(Speech, SpeakersAreReadOncePerRun) {
+  QString error;
+  ASSERT_TRUE(manager.LoadT2SpeechSpeaker(&error)) << error.toStdString();
+  ASSERT_EQ(manager.Speakers().size(), 2u);
+  const TT2SpeechSpeaker& anna = *manager.Speakers()[0];
+  EXPECT_EQ(anna.Name, QStringLiteral("Anna"));
+  EXPECT_EQ(anna.ID, QStringLiteral("en-us"));
+  EXPECT_EQ(anna.Desc, QStringLiteral("US English"));
+  EXPECT_EQ(anna.Lang, 1033);
+  EXPECT_EQ(anna.TTSURL, service.host());
+  EXPECT_EQ(manager.Speakers()[1]->Lang, 0);  // "x" is no number
+  EXPECT_EQ(GetSpeakerByID(manager.Speakers(), QStringLiteral("de"))->Name, QStringLiteral("Klaus"));
+
+  ASSERT_TRUE(manager.LoadT2SpeechSpeaker(&error));
+  EXPECT_EQ(service.count("/props.asp"), 1);
+  EXPECT_EQ(manager.Speakers().size(), 2u);
+}
+
+TEST_F(Speech, TextBecomesAPromptTheSystemAccepts) {
+  const QString out = dir.filePath(QStringLiteral("welcome.wav"));
+  QString error;
+  ASSERT_TRUE(manager.Text2Wav(QStringLiteral("Welcome to the office & have a nice day"), out, service.host(),
+                               QStringLiteral("en-us"), &error))
+      << error.toStdString();
+  EXPECT_EQ(AA_FullCheckWav(out), QString());
+  EXPECT_GT(AA_GetFileSize(out), 1000);
+  // The text travels whole as one query value.
+  EXPECT_EQ(service.count("text=Welcome%20to%20the%20office%20%26%20have%20a%20nice%20day"), 1);
+  EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".tts-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Speech, FailuresKeepTheOldPromptAndSayWhy) {
+  const QString out = dir.filePath(QStringLiteral("old.wav"));
+  {
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("previous prompt");
+  }
+  struct Case {
+    const char* mode;
+    const char* errorStart;
+  };
+  const Case cases[] = {
+      {"pcm", "Wav file is in unsupported format (unable to use wav-files other than in"},
+      {"otherhost", "HTTP client returned error: the sound file \"http://127.0.0.2:"},
+      {"huge", "HTTP client returned error: the response is larger than"},
+      {"nofile", "HTTP client returned error: Text-to-Speech HTTP server returned empty file name!"},
+      {"error", "HTTP client returned error: HTTP error #500 occured."},
+  };
+  for (const Case& c : cases) {
+    service.mode(c.mode);
+    QString error;
+    EXPECT_FALSE(manager.Text2Wav(QStringLiteral("Hello"), out, service.host(), QStringLiteral("en-us"), &error)) << c.mode;
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.errorStart))) << c.mode << ": " << error.toStdString();
+    EXPECT_EQ(readAll(out), QByteArray("previous prompt")) << c.mode;
+  }
+  EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".tts-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Speech, AccountAndAddressComeFromTheSettings) {
+  TTTSSettings wrong = settingsFor(service);
+  wrong.Password = QStringLiteral("guess");
+  TTTS_Manager m;
+  m.SetSettings(wrong);
+  QString error;
+  EXPECT_FALSE(m.LoadT2SpeechSpeaker(&error));
+  EXPECT_EQ(error, QStringLiteral("HTTP client returned error: HTTP error #403 occured."));
+  EXPECT_TRUE(m.Speakers().empty());
+
+  TTTS_Manager unset;
+  EXPECT_FALSE(unset.LoadT2SpeechSpeaker(&error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("HTTP client returned error: the text-to-speech service is not set up")));
+
+  // A speaker's server must be a host and port, not a way to another address.
+  EXPECT_FALSE(manager.Text2Wav(QStringLiteral("x"), dir.filePath(QStringLiteral("x.wav")),
+                                QStringLiteral("evil.example/@127.0.0.1"), QStringLiteral("en"), &error));
+}
+
+TEST(SpeechText, RecordsAndParameters) {
+  using M = TTTS_Manager;
+  const QString rec = QStringLiteral("speaker = VoiceA | speaker_id = a1 | lang_id = 1033 | desc = x");
+  EXPECT_EQ(M::ReadSpeechParamFromString(rec, QStringLiteral("speaker")), QStringLiteral("VoiceA "));
+  EXPECT_EQ(M::ReadSpeechParamFromString(rec, QStringLiteral("speaker_id")), QStringLiteral("a1 "));
+  EXPECT_EQ(M::ReadSpeechParamFromString(rec, QStringLiteral("lang_id")), QStringLiteral("1033 "));
+  EXPECT_EQ(M::ReadSpeechParamFromString(QStringLiteral("speaker=VoiceA|desc=|speaker_id=a1"), QStringLiteral("desc")), QString());
+  EXPECT_EQ(M::ReadSpeechParamFromString(QStringLiteral("desc = |"), QStringLiteral("desc")), QString());
+  EXPECT_EQ(M::ReadSpeechParamFromString(QStringLiteral("a=1"), QStringLiteral("file")), QString());
+  const auto records = M::SplitRecords("a<br>b\fc<br>d");
+  EXPECT_EQ(records, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+}
+
+TEST(SpeechText, EscapingDescriptionFilesAndLanguages) {
+  using M = TTTS_Manager;
+  EXPECT_EQ(M::TextToURLCompatibleText(QStringLiteral("50% off: now!")), QStringLiteral("50%25%20off%3A%20now%21"));
+  EXPECT_EQ(M::TextToURLCompatibleText(QStringLiteral("a\r\nb")), QStringLiteral("a%0D%0Ab"));
+  for (const QString& t : {QStringLiteral("50% off: now!"), QStringLiteral("Grüße\r\n\"quoted\" ; [x]")})
+    EXPECT_EQ(M::URLToText(M::TextToURLCompatibleText(t)), t);
+
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QLatin1Char('/');
+  ASSERT_TRUE(M::WriteTTSDescFile(folder + QStringLiteral("hello.desc"), QStringLiteral("Hi there = you"), QStringLiteral("en-us")));
+  TMsgList msgs;
+  for (const char* p : {"c:\\p\\hello.wav", "c:\\p\\Hello.wav", "other.wav"}) {
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(p);
+    msgs.AddMsg(m);
+  }
+  TT2SpeechFileList files;
+  M::BuildTTSFileListFromDescFiles(folder, files, msgs);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0]->Text, QStringLiteral("Hi there = you"));
+  EXPECT_EQ(files[0]->Speaker, QStringLiteral("en-us"));
+  EXPECT_EQ(msgs.Items[0].MsgType, msgText);
+  EXPECT_EQ(msgs.Items[0].TTSRecord, files[0].get());
+  EXPECT_EQ(msgs.Items[1].MsgType, msgLocalFile);
+  EXPECT_EQ(msgs.Items[1].TTSRecord, nullptr);
+  // A rebuild drops the old descriptions' links first.
+  QFile::remove(folder + QStringLiteral("hello.desc"));
+  M::BuildTTSFileListFromDescFiles(folder, files, msgs);
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(msgs.Items[0].TTSRecord, nullptr);
+
+  EXPECT_EQ(M::GetFormattedTTSLanguageByCode(QStringLiteral("en-us")), QStringLiteral("English (US) en-us"));
+  EXPECT_EQ(M::GetFormattedTTSLanguageByCode(QStringLiteral("EN-US")), QString());
+  EXPECT_EQ(M::GetFormattedTTSLanguageByCode(QStringLiteral("xx-yy")), QString());
+}
+
+TEST(PromptFiles, SoxMadeFilesAreConvertedOrRefused) {
+  if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "sox is not installed";
+  QTemporaryDir src, project;
+  struct Case {
+    const char* name;
+    QStringList soxFormat;
+    const char* error;  // empty: accepted (converted when needed)
+  };
+  const Case cases[] = {
+      {"ulaw.wav", {"-r", "8000", "-c", "1", "-e", "u-law", "-b", "8"}, ""},
+      {"pcm16.wav", {"-r", "8000", "-c", "1", "-e", "signed-integer", "-b", "16"}, ""},
+      {"stereo11k.wav", {"-r", "11025", "-c", "2", "-e", "unsigned-integer", "-b", "8"}, ""},
+      {"pcm24.wav", {"-r", "8000", "-c", "1", "-e", "signed-integer", "-b", "24"},
+       "Wav file is in unsupported format (unable to use wav-files other than in"},
+      {"alaw.wav", {"-r", "8000", "-c", "1", "-e", "a-law", "-b", "8"},
+       "Wav file is in unsupported format (unable to use wav-files other than in"},
+      {"ulaw16k.wav", {"-r", "16000", "-c", "1", "-e", "u-law", "-b", "8"},
+       "Wav file is in unsupported format (unable to use samples rate 16000 Hz)"},
+  };
+  TMsgList msgs;
+  for (const Case& c : cases) {
+    const QString file = src.filePath(QLatin1String(c.name));
+    QStringList args = {QStringLiteral("-n")};
+    args << c.soxFormat << file << QStringLiteral("synth") << QStringLiteral("0.5") << QStringLiteral("sine") << QStringLiteral("440");
+    ASSERT_TRUE(run(QStringLiteral("sox"), args)) << c.name;
+    QString error;
+    const bool ok = AA_AddLocalMsgFile(msgs, project.path(), file, error);
+    EXPECT_EQ(ok, QByteArray(c.error).isEmpty()) << c.name << ": " << error.toStdString();
+    if (ok) {
+      const QString copy = QDir(project.path()).filePath(QLatin1String(c.name));
+      EXPECT_EQ(AA_FullCheckWav(copy), QString()) << c.name;
+    } else {
+      EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << c.name << ": " << error.toStdString();
+      EXPECT_FALSE(QFile::exists(QDir(project.path()).filePath(QLatin1String(c.name)))) << c.name;
+    }
+  }
+  // The same name twice is refused.
+  TMsgItem m;
+  m.Path = QStringLiteral("ulaw.wav");
+  msgs.AddMsg(m);
+  QString error;
+  EXPECT_FALSE(AA_AddLocalMsgFile(msgs, project.path(), src.filePath(QStringLiteral("ulaw.wav")), error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Sorry. The file \"")));
+}
+
+TEST(PromptFiles, TenMinutesIsTheLongestPrompt) {
+  QTemporaryDir dir;
+  auto ulaw = [&](const char* name, qint64 dataBytes) {
+    QByteArray h("RIFF\0\0\0\0WAVEfmt ", 16);
+    auto put32 = [&](quint32 v) {
+      for (int i = 0; i < 4; ++i) h.append(char(v >> (8 * i)));
+    };
+    auto put16 = [&](quint16 v) {
+      h.append(char(v & 0xFF));
+      h.append(char(v >> 8));
+    };
+    put32(16);
+    put16(7);
+    put16(1);
+    put32(8000);
+    put32(8000);
+    put16(1);
+    put16(8);
+    h.append("data", 4);
+    const qint64 total = h.size() + 4;
+    put32(quint32(dataBytes - total));
+    QFile f(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(h);
+    f.write(QByteArray(int(dataBytes - h.size()), char(0xFF)));
+    return f.fileName();
+  };
+  EXPECT_EQ(AA_FullCheckWav(ulaw("ten.wav", 4800000)), QString());
+  EXPECT_EQ(AA_FullCheckWav(ulaw("more.wav", 4800001)), QStringLiteral("file exceeds 10 minutes limit"));
+}
+
+// ---- the "Text-to-Speech File" dialog ----------------------------------------------------------
+
+namespace {
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString lastMessage() {
+  const QStringList m = SuppressedMessages();
+  return m.isEmpty() ? QString() : m.last();
+}
+
+}  // namespace
+
+TEST_F(Speech, TheDialogMakesAPromptAndItsDescription) {
+  TTS_Manager().SetSettings(settingsFor(service));
+  const QString folder = dir.path() + QLatin1Char('/');
+  TMsgList prompts;
+  TfrmTTSpeechEdit dlg;
+  dlg.AMsgList = &prompts;
+  dlg.ACurProjDir = folder;
+  dlg.SystemLanguage = 1033;
+  dlg.resize(420, 300);
+  dlg.show();
+  settle(300);
+  ASSERT_EQ(dlg.cbSpeaker->count(), 2);
+  EXPECT_EQ(dlg.cbSpeaker->currentText(), QStringLiteral("Anna | US English"));
+  EXPECT_FALSE(dlg.btOK->isEnabled());
+
+  dlg.edWavFileName->setText(QStringLiteral("my prompt"));
+  dlg.SetText(QStringLiteral("Hello,\r\nwelcome."));
+  dlg.btTextToSpeech->click();
+  EXPECT_EQ(lastMessage(), QStringLiteral("File name can't contain spaces."));
+  EXPECT_FALSE(dlg.btOK->isEnabled());
+
+  dlg.edWavFileName->setText(QStringLiteral("Sample"));
+  dlg.btTextToSpeech->click();
+  EXPECT_EQ(dlg.GetFileName(), QStringLiteral("Sample.wav"));
+  ASSERT_TRUE(dlg.btOK->isEnabled()) << dlg.stProgress->text().toStdString();
+  EXPECT_FALSE(dlg.edWavFileName->isEnabled());
+  EXPECT_EQ(AA_FullCheckWav(folder + QStringLiteral("Sample.wav")), QString());
+  dlg.btPlay->click();
+  settle(20);
+  EXPECT_TRUE(dlg.btPlay->isVisible());  // the silent player ends at once
+  compare(&dlg, QStringLiteral("aa-tts-dialog"));
+  dlg.btOK->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  TT2SpeechFile desc;
+  TTTS_Manager::ParseTTSDescFile(desc, folder, QStringLiteral("Sample.desc"));
+  EXPECT_EQ(desc.Text, QStringLiteral("Hello,\r\nwelcome."));
+  EXPECT_EQ(desc.Speaker, QStringLiteral("en-us"));
+  EXPECT_TRUE(readAll(folder + QStringLiteral("Sample.desc")).contains("Text=Hello%2C%0D%0Awelcome."));
+}
+
+TEST_F(Speech, CancelRestoresTheOverwrittenPromptAndDropsANewOne) {
+  TTS_Manager().SetSettings(settingsFor(service));
+  const QString folder = dir.path() + QLatin1Char('/');
+  {
+    QFile f(folder + QStringLiteral("greeting.wav"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old prompt");
+  }
+  TMsgList prompts;
+  TMsgItem m;
+  m.MsgType = msgText;
+  m.Path = QStringLiteral("greeting.wav");
+  prompts.AddMsg(m);
+  {
+    TfrmTTSpeechEdit dlg;
+    dlg.AMsgList = &prompts;
+    dlg.ACurProjDir = folder;
+    dlg.show();
+    settle(300);
+    dlg.edWavFileName->setText(QStringLiteral("greeting"));
+    dlg.SetText(QStringLiteral("New greeting"));
+    dlg.btTextToSpeech->click();  // asks before overwriting; the answer in test mode is Yes
+    EXPECT_EQ(lastMessage(), QStringLiteral("File greeting.wav already exists.\r\nDo you want to overwrite?"));
+    EXPECT_NE(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("greeting.temp")));
+    dlg.btCancel->click();
+    EXPECT_EQ(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
+  }
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("greeting.temp")));
+  {
+    TfrmTTSpeechEdit dlg;
+    dlg.AMsgList = &prompts;
+    dlg.ACurProjDir = folder;
+    dlg.show();
+    settle(300);
+    dlg.edWavFileName->setText(QStringLiteral("fresh"));
+    dlg.SetText(QStringLiteral("Fresh"));
+    dlg.btTextToSpeech->click();
+    ASSERT_TRUE(QFile::exists(folder + QStringLiteral("fresh.wav")));
+    dlg.btCancel->click();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.wav")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.desc")));
+  }
+}
