@@ -115,7 +115,7 @@ TEST(DemoSystem, SeededOnceAndReadByTheCentralLists) {
     EXPECT_EQ(n.links, want.assignments);
     EXPECT_EQ(n.groups, want.call_groups);
     EXPECT_EQ(n.holidays, want.holidays);
-    EXPECT_EQ(n.projects, want.projects);
+    EXPECT_EQ(n.projects, want.projects + 1);  // and the system's preinstalled "Main"
     EXPECT_EQ(n.locations, want.locations);
     EXPECT_EQ(n.defaultLocation, QStringLiteral("Riverside head office"));
     EXPECT_EQ(n.providers, want.providers);
