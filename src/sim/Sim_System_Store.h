@@ -39,6 +39,11 @@ class Sim_System_Store {
   void set_text(const std::string& key, const std::string& value) { values_.put(key, value); }
   void erase(const std::string& key) { values_.erase(key); }
 
+  // Hardware limits of a system model by name, as tests set them; none (the caller's default
+  // answers) until set. A value of -1 removes the limit again.
+  void set_hardware_limit(std::int32_t systemType, const std::string& name, std::int32_t value);
+  std::optional<std::int32_t> hardware_limit(std::int32_t systemType, const std::string& name);
+
   struct Patch {
     std::int32_t id;
     std::string name, descr, status;
