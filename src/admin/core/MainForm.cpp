@@ -1,5 +1,7 @@
 #include "core/MainForm.h"
 
+#include "core/VelmGroupsAll.h"
+
 #include "core/ClusterStatus.h"
 
 #include "core/AdminSwitch.h"
@@ -217,10 +219,9 @@ const char* const kLayoutPairs[][2] = {
 const char* const kSysMonPathProperty = "VelmSysMonPath";
 const QString kSysMonSummaryName = QStringLiteral("SysMonSummary");
 
-// Interface counts of the system's boards and the group role come from their own
-// components; until they are built the system reports none.
+// Interface counts of the system's boards come from their own component; until it is built
+// the system reports none.
 int PSTNTotalInterfaceCountByType(int) { return 0; }
-int GetGroupRole() { return 0; }
 bool MasterHasSlaves() { return false; }
 
 }  // namespace
@@ -632,7 +633,10 @@ void TMainForm::HandleMessage(std::uint32_t msg, qintptr wParam, qintptr) {
       m_status[3]->setText(QStringLiteral("Disconnected"));
       break;
     case VELM_VELMWRENSLAVES_CHANGE: EnableActions(); break;
-    case VELM_GROUP_CHANGE: EnableGroupActions(); break;
+    case VELM_GROUP_CHANGE:
+      ResetGroupRoleCache();
+      EnableGroupActions();
+      break;
     case VELM_ADMIN_DISPATH_RECONNECT:
     case VELM_SYSMON_CHANGED: FillSysmonMenuAsync(); break;
     case VELM_SYSLOG_FORCE_POPUP: ForceSyslogMonitor(); break;
