@@ -147,7 +147,7 @@ void TVelmGroupMember::CheckErrors(TErrorProneObject* childChanged) {
 }
 
 void TVelmGroupMemberList::DoOnOverflow() {
-  throw EVelmGroupListOverflow(QStringLiteral("You exceeded maximum number (%1) of groups.").arg(MaxSize()));
+  throw EVelmGroupListOverflow(MaxSize(), QStringLiteral("You exceeded maximum number (%1) of groups.").arg(MaxSize()));
 }
 
 // ---- the group ---------------------------------------------------------------------------------

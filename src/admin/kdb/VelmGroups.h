@@ -24,9 +24,9 @@ enum : int {
 };
 
 // Adding a member to a full list.
-class EVelmGroupListOverflow : public EKDBError {
+class EVelmGroupListOverflow : public EKDBArrayOverflow {
 public:
-  using EKDBError::EKDBError;
+  using EKDBArrayOverflow::EKDBArrayOverflow;
 };
 
 enum TVelmGroupErrorType { geEmptyName = 0, geDupName = 1, geInvalidAddress = 2, geDupAddress = 3 };
