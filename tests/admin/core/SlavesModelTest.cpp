@@ -7,6 +7,11 @@
 #include "core/Login.h"
 #include "kdb/modules/ConfigurationModules.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
+#include "core/velmsSelect.h"
+#include "qtvcl/DialogRunner.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
@@ -161,6 +166,85 @@ TEST_F(SlavesOnSystem, AStoredMasterIsReloadedAndAnnounced) {
   EXPECT_FALSE(probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE));
   VelmSlavesExternalChange({11});
   EXPECT_TRUE(WaitUntil([&] { return probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE); }));
+}
+
+struct FakeAdapter : TPSTNNodeAdapter {
+  int nodes = 0;
+  int broken = -100;
+  int NodeCount() const override { return nodes; }
+  TErrorLevel NodeErrorLevel(int nodeId) const override { return nodeId == broken ? elError : elNone; }
+};
+
+TEST_F(SlavesOnSystem, PickerAndTreeOfNodes) {
+  qtvcl::DialogRunner::ClearScript();
+  int node = 5;
+  if (GlobalVelmMaster()->slaves()->Count() == 0) {
+    // The master alone: no question.
+    EXPECT_TRUE(SelectVelmSlaveNode(nullptr, node));
+    EXPECT_EQ(node, -1);
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty());
+    FakeAdapter none;
+    TframeTVVelmSlaves frame;
+    frame.SetPSTNAdapter(&none);
+    EXPECT_TRUE(frame.isHidden());
+  }
+  std::unique_ptr<TVelmMaster> edit(VelmSlavesModule().Clone_master());
+  for (const char* name : {"East", "West"}) {
+    TVelmSlave* s = edit->AddSlave();
+    s->name = QLatin1String(name);
+    s->location_id = 1;
+  }
+  const TransactionDescription t = StartTransaction();
+  VelmSlavesModule().QueueForUpdate(t, {edit.get()});
+  CommitTransaction();
+  ASSERT_TRUE(WaitUntil([&] { return GlobalVelmMaster()->slaves()->Count() >= 2; }));
+
+  // No expansion unit is alive: the picker offers the master only.
+  int offered = -1;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    offered = static_cast<TvelmsSelectNode*>(d)->cbVelmSlaves->count();
+    return int(QDialog::Accepted);
+  });
+  node = 5;
+  EXPECT_TRUE(SelectVelmSlaveNode(nullptr, node));
+  EXPECT_EQ(node, -1);
+  EXPECT_EQ(offered, 1);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  EXPECT_FALSE(SelectVelmSlaveNode(nullptr, node));
+
+  FakeAdapter adapter;
+  adapter.nodes = 2;
+  const int west = GlobalVelmMaster()->slaves()->GetItem(GlobalVelmMaster()->slaves()->Count() - 1)->slave_id;
+  adapter.broken = west;
+  TframeTVVelmSlaves frame;
+  QList<int> filtered;
+  int before = 0;
+  frame.OnBeforePSTNFilter = [&](QWidget*) { ++before; };
+  frame.OnPSTNFilter = [&](QWidget*, int id) { filtered << id; };
+  frame.SetPSTNAdapter(&adapter);
+  EXPECT_FALSE(frame.isHidden());
+  QTreeWidgetItem* root = frame.tvVelmSlaves->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), QStringLiteral("  All Velm's"));
+  ASSERT_EQ(root->childCount(), 1 + GlobalVelmMaster()->slaves()->Count());
+  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("VelmHeron Master"));
+  EXPECT_TRUE(filtered.isEmpty());  // loading filters nothing
+  frame.tvVelmSlaves->setCurrentItem(root->child(0));
+  EXPECT_EQ(filtered, QList<int>{-1});
+  EXPECT_TRUE(adapter.Filtered);
+  frame.tvVelmSlaves->setCurrentItem(root->child(root->childCount() - 1));
+  EXPECT_EQ(adapter.FilterId, west);
+  EXPECT_EQ(root->child(root->childCount() - 1)->data(0, Qt::UserRole + 2).toInt(), 2);  // error image
+  frame.tvVelmSlaves->setCurrentItem(root);
+  EXPECT_FALSE(adapter.Filtered);
+  EXPECT_EQ(adapter.FilterId, west);  // left as it was
+  EXPECT_EQ(before, 3);
+  root->setExpanded(false);
+  EXPECT_TRUE(root->isExpanded());
+  // The adapter's load notice rebuilds the tree.
+  adapter.nodes = 0;
+  adapter.OnLoad();
+  EXPECT_TRUE(frame.isHidden());
 }
 
 }  // namespace
