@@ -180,10 +180,10 @@ struct Group_Config {
   X_VelmGroups_TVelmGroupLocalData local;
   X_VelmGroups_TVelmGroup group;
   bool read = false;
-  Group_Config() {
+  explicit Group_Config(Sim_Config_Store* c = sim_current_config()) {
     zero(local);
     zero(group);
-    if (Sim_Config_Store* c = sim_current_config()) {
+    if (c) {
       c->read(VelmGroups_config_module, inst_VelmGroups_local, &local, xdr_X_VelmGroups_TVelmGroupLocalData);
       c->read(VelmGroups_config_module, inst_VelmGroups_group, &group, xdr_X_VelmGroups_TVelmGroup);
       read = true;
@@ -197,7 +197,23 @@ struct Group_Config {
   Group_Config& operator=(const Group_Config&) = delete;
   std::int32_t role() const { return std::int32_t(local.val_.my_role.val_); }
   std::int32_t my_id() const { return local.val_.my_id.val_; }
+  std::string name() const { return group.val_.name.val_ ? group.val_.name.val_ : ""; }
+  std::string password() const { return group.val_.password.val_ ? group.val_.password.val_ : ""; }
+  const VelmGroups_TVelmGroupMember* member_at(const std::string& address) const {
+    const auto& m = group.val_.members.dynamic_array;
+    for (std::uint32_t i = 0; i < m.len; ++i)
+      if (m.val[i].val_.address.val_ && address == m.val[i].val_.address.val_) return &m.val[i].val_;
+    return nullptr;
+  }
+  const VelmGroups_TVelmGroupMember* me() const {
+    const auto& m = group.val_.members.dynamic_array;
+    for (std::uint32_t i = 0; i < m.len; ++i)
+      if (m.val[i].val_.member_id.val_ == my_id()) return &m.val[i].val_;
+    return nullptr;
+  }
 };
+
+std::string sim_ipv4_text(std::uint32_t a) { return ipv4_text(a); }
 
 std::int32_t role(Sim_System_Store& s) {
   if (s.text("group_role")) return std::int32_t(s.number("group_role", VELM_GRP_NOT_MEMBER));
@@ -226,8 +242,7 @@ void mark_group(X_VelmGroups_TVelmGroup& g) {
 
 // Stores the group (and this system's own data when given) as an update of the configuration
 // module: the change reaches every administration program as the module's notification.
-void store_group(Group_Config& g, bool withLocal) {
-  Sim_Config_Store* store = sim_current_config();
+void store_group(Group_Config& g, bool withLocal, Sim_Config_Store* store = sim_current_config()) {
   if (!store) return;
   mark_group(g.group);
   std::vector<VelmGroups_Update_Arg> args(withLocal ? 2 : 1);
@@ -254,6 +269,7 @@ void store_group(Group_Config& g, bool withLocal) {
   try {
     store->apply(VelmGroups_config_module, changes, "", encoded);
   } catch (...) {
+    // A refused update leaves the group as it was.
   }
   XDR_Free(&args[0].group_val, xdr_X_VelmGroups_TVelmGroup);
   if (withLocal) XDR_Free(&args[1].local_val, xdr_X_VelmGroups_TVelmGroupLocalData);
@@ -320,6 +336,52 @@ bool reachable(std::uint32_t address) {
   return ok;
 }
 
+// A slave's join as the master's group server sees it: the master of this process at `address`
+// checks the group name and password the slave stored; an accepted slave becomes a member of the
+// master's group (once). Answers the slave's connection status towards the master.
+TVelmN_ConnectionStatus join_master(const Group_Config& slave, std::uint32_t address, const std::string& slaveAddress) {
+  Sim_Config_Store* peer = sim_config_at(address);
+  if (!peer) return VELMN_NO_CONNECTION;
+  Group_Config master(peer);
+  if (!master.read || master.role() != VELM_GRP_MASTER) return VELMN_NO_CONNECTION;
+  if (master.name() != slave.name()) return VELMN_AUTH_FAILURE_GROUP;
+  if (master.password() != slave.password()) return VELMN_AUTH_FAILURE_PASSWORD;
+  if (!master.member_at(slaveAddress)) {
+    auto& m = master.group.val_.members.dynamic_array;
+    const std::uint32_t n = m.len + 1;
+    auto* grown = sim_alloc_array<X_VelmGroups_TVelmGroupMember>(n);
+    for (std::uint32_t i = 0; i < m.len; ++i) grown[i] = m.val[i];
+    XRPC_Free(m.val);
+    m.val = grown;
+    m.len = n;
+    X_VelmGroups_TVelmGroupMember& added = grown[n - 1];
+    zero(added);
+    std::int32_t id = std::max<std::int32_t>(master.group.val_.last_assigned_id.val_, std::int32_t(n - 1)) + 1;
+    master.group.val_.last_assigned_id.val_ = id;
+    const VelmGroups_TVelmGroupMember* me = slave.me();
+    added.val_.member_id.val_ = id;
+    added.val_.rank.val_ = std::int32_t(n);
+    added.val_.name.val_ = XRPC_Strdup(me && me->name.val_ ? me->name.val_ : "");
+    added.val_.address.val_ = XRPC_Strdup(slaveAddress.c_str());
+    added.val_.failover_address.val_ = XRPC_Strdup("");
+    added.val_.port.val_ = 7500;
+    added.val_.disconnect_timeout.val_ = 10;
+    store_group(master, false, peer);
+  }
+  return VELMN_CONNECTION_OK;
+}
+
+// A master's view of a slave: connected when that system of this process is a slave of the
+// same group, else when a system answers at its address.
+bool slave_connected(const Group_Config& master, std::uint32_t address) {
+  if (Sim_Config_Store* peer = sim_config_at(address)) {
+    Group_Config slave(peer);
+    return slave.read && slave.role() == VELM_GRP_SLAVE && slave.name() == master.name() &&
+           slave.password() == master.password();
+  }
+  return reachable(address);
+}
+
 // One status row per configured member: this system is connected and synchronised; another
 // member is when its system answers at its address; its model is known only for this system
 // unless a test sets "group_member_type_<id>".
@@ -328,7 +390,8 @@ void status_from_config(Sim_System_Store& s, TVelmGroupStatus* r) {
   r->my_role = static_cast<TVelm_GroupRole>(g.role());
   r->my_id = g.my_id();
   const auto& members = g.group.val_.members.dynamic_array;
-  if (members.len == 0) return;
+  // A system in no group has no group server to answer for members.
+  if (members.len == 0 || g.role() == VELM_GRP_NOT_MEMBER) return;
   r->member_status.val = sim_alloc_array<TVelmGroupMemberStatus>(members.len);
   r->member_status.len = members.len;
   for (std::uint32_t i = 0; i < members.len; ++i) {
@@ -341,8 +404,17 @@ void status_from_config(Sim_System_Store& s, TVelmGroupStatus* r) {
     if (dotted) row.addr.set_v4(addr);
     row.disconnect_timeout = m.disconnect_timeout.val_ * 1000;
     const bool me = m.member_id.val_ == g.my_id();
-    const bool up = me || (dotted && reachable(addr));
-    row.conn_status = up ? VELMN_CONNECTION_OK : VELMN_NO_CONNECTION;
+    TVelmN_ConnectionStatus conn = VELMN_NO_CONNECTION;
+    if (me)
+      conn = VELMN_CONNECTION_OK;
+    else if (dotted && g.role() == VELM_GRP_SLAVE && i == 0)
+      conn = join_master(g, addr, sim_ipv4_text(s.model()->address()));
+    else if (dotted && g.role() == VELM_GRP_MASTER)
+      conn = slave_connected(g, addr) ? VELMN_CONNECTION_OK : VELMN_NO_CONNECTION;
+    else if (dotted && reachable(addr))
+      conn = VELMN_CONNECTION_OK;
+    const bool up = conn == VELMN_CONNECTION_OK;
+    row.conn_status = conn;
     row.synch_status = up ? VELMGRP_SYNCH_OK : VELMGRP_NO_SYNCH;
     row.sys_type = static_cast<t_system_type>(
         me ? s.model()->system_type.load()

@@ -58,6 +58,14 @@ class Sim_Model_Registry {
     auto it = stores_.find(model);
     return it == stores_.end() ? nullptr : it->second;
   }
+  // The first store whose model satisfies `pred`, or null.
+  template <class P>
+  T* find_if(P pred) {
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto& [model, store] : stores_)
+      if (pred(*model)) return store;
+    return nullptr;
+  }
 
  private:
   std::mutex lock_;

@@ -285,14 +285,15 @@ TEST_F(GroupOfSystems, AMasterFormsTheGroupAndSeesItsMembers) {
   const TVelmGroup* g = global.Group;
   EXPECT_EQ(g->MemberByID(1)->CombinedStatus(), QStringLiteral("Synchronized"));
   EXPECT_EQ(g->MemberByID(1)->system_type, 1);
-  EXPECT_EQ(g->MemberByID(2)->CombinedStatus(), QStringLiteral("Synchronized"));
+  // A running system that has not joined the group is no connected member.
+  EXPECT_EQ(g->MemberByID(2)->CombinedStatus(), QStringLiteral("No connection"));
   EXPECT_EQ(g->MemberByID(3)->CombinedStatus(), QStringLiteral("No connection"));
   EXPECT_EQ(g->MemberByID(3)->ConnProblemDescription(), QStringLiteral("Cannot communicate with Velm at IP address = 127.0.171.9"));
   // An editable copy takes the status with it.
   auto copy = TVelmGroupsAll::Create();
   copy->Refresh();
   EXPECT_EQ(copy->Group->MemberByID(3)->conn_status, 1);
-  EXPECT_EQ(copy->Group->MemberByID(2)->conn_status, 0);
+  EXPECT_EQ(copy->Group->MemberByID(1)->conn_status, 0);
 
   TIdItems items;
   GetFailoverNodes(items, -1);
