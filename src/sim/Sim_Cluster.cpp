@@ -315,8 +315,10 @@ void leave_group() {
   store_group(g, true);
 }
 
-// Whether a system answers on the tunnel port of `address` (a short connect).
+// Whether a system answers on the tunnel port of `address` (a short connect). Simulated systems
+// live on loopback: an address elsewhere has none.
 bool reachable(std::uint32_t address) {
+  if ((address >> 24) != 127) return false;
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_in a{};
