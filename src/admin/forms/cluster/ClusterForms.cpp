@@ -1,4 +1,5 @@
 // The area's windows, registered with the window registry by class name at start-up.
+#include "forms/cluster/GroupAdminSwitch.h"
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
 
@@ -7,6 +8,7 @@
 namespace {
 
 const bool kRegistered = [] {
+  InstallGroupAdminSwitch();
   TWindowRegistry::Register(QStringLiteral("TGroupJoinWizard"), [](QWidget* owner) { return new TGroupJoinWizard(owner); });
   TWindowRegistry::Register(QStringLiteral("TVelmGroupForm"), [](QWidget*) {
     auto* form = new TVelmGroupForm;
