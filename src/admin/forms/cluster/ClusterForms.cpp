@@ -1,4 +1,5 @@
 // The area's windows, registered with the window registry by class name at start-up.
+#include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/GroupAdminSwitch.h"
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
@@ -15,6 +16,7 @@ const bool kRegistered = [] {
     form->Load();
     return form;
   });
+  TWindowRegistry::Register(QStringLiteral("TfrmClusterMonitor"), [](QWidget*) { return new TfrmClusterMonitor; });
   return true;
 }();
 
