@@ -3,6 +3,7 @@
 #include "forms/cluster/GroupAdminSwitch.h"
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "forms/cluster/GroupVelmWren.h"
 
 #include "core/WindowRegistry.h"
 
@@ -17,6 +18,7 @@ const bool kRegistered = [] {
     return form;
   });
   TWindowRegistry::Register(QStringLiteral("TfrmClusterMonitor"), [](QWidget*) { return new TfrmClusterMonitor; });
+  TWindowRegistry::Register(QStringLiteral("TfrmGroupVelmWren"), [](QWidget*) { return new TfrmGroupVelmWren; });
   return true;
 }();
 
