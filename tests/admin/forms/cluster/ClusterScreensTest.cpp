@@ -19,6 +19,10 @@
 #include "core/velmsSelect.h"
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/GroupVelmWren.h"
+#include "core/ClusterClasses.h"
+#include "sim/Sim_System_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -137,6 +141,39 @@ TEST_F(ClusterScreens, SetupWizardFinalPage) {
   wizard.Start();
   compare(last, QStringLiteral("setup-wizard-final-page"));
   wizard.CloseAllForms();
+}
+
+TEST_F(ClusterScreens, ClusterMonitor) {
+  IpDefaults d;
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  d.ip = 0x0A01020Au;
+  d.ip_alt = 0x0A010232u;
+  d.nml = 24;
+  SetSystemExternalIP(d);
+  TClusterEditConfig c;
+  c.GenerateNodes();
+  c.Nodes.ClusterNodes(0)->MainIPAddr = 0x0A010206u;
+  c.Nodes.ClusterNodes(0)->SN = "VS-0001";
+  c.AddNode(ACTIVE_NODE_ROLE, true);
+  c.ClusterID = 9;
+  ASSERT_TRUE(c.CreateCluster());
+  ASSERT_TRUE(JoinCluster(9, 1));
+  Sim_System_Store& s = system->sim->system_store();
+  s.set_number("cluster_state", 3);
+  s.set_number("cluster_redundancy", 2);
+  TfrmClusterMonitor w;
+  w.setFixedSize(760, 420);
+  w.show();
+  compare(&w, QStringLiteral("cluster-monitor"));
+}
+
+TEST_F(ClusterScreens, ExpansionUnitsWindow) {
+  TfrmGroupVelmWren w;
+  w.aAddVelmWren->trigger();
+  w.aAddVelmWren->trigger();
+  w.setFixedSize(720, 360);
+  w.show();
+  compare(&w, QStringLiteral("expansion-units"));
 }
 
 }  // namespace
