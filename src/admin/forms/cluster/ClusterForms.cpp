@@ -1,5 +1,6 @@
 // The area's windows, registered with the window registry by class name at start-up.
 #include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/ClusterWrappers.h"
 #include "forms/cluster/GroupAdminSwitch.h"
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
@@ -11,6 +12,7 @@ namespace {
 
 const bool kRegistered = [] {
   InstallGroupAdminSwitch();
+  RegisterClusterWrappers();
   TWindowRegistry::Register(QStringLiteral("TGroupJoinWizard"), [](QWidget* owner) { return new TGroupJoinWizard(owner); });
   TWindowRegistry::Register(QStringLiteral("TVelmGroupForm"), [](QWidget*) {
     auto* form = new TVelmGroupForm;

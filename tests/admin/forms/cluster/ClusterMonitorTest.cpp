@@ -12,6 +12,8 @@
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/ClusterWrappers.h"
+#include "utc/UTCWrapper.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_System_Store.h"
@@ -133,6 +135,38 @@ TEST_F(ClusterMonitor, WithoutTheClusterRightTheAdministratorOnlyLooks) {
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   w.aShutdownStandby->trigger();
   EXPECT_EQ(system->sim->system_store().number("cluster_standby_down", 0), 0);
+}
+
+TEST_F(ClusterMonitor, TheWrapperReadsStatesAndNodes) {
+  RegisterClusterWrappers();
+  TfrmClusterMonitor w;
+  w.show();
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wr, nullptr);
+  TUTCRequest r;
+  r.command = utc_get;
+  r.name = "RedundancyState";
+  wr->SetParams(&r);
+  EXPECT_EQ(wr->UTCGet(), QStringLiteral("Redundancy Operational"));
+  r.name = "ClusterStatus";
+  EXPECT_EQ(wr->UTCGet(), QStringLiteral("Operational"));
+  r.name = "Cluster";
+  r.p2 = "Role";
+  r.p3 = "Standby";
+  EXPECT_TRUE(wr->UTCTableFind());
+  r.p2 = "Node";
+  EXPECT_EQ(wr->UTCTableGet(), QStringLiteral("Redundant"));
+  r.p2 = "NoSuchColumn";
+  EXPECT_FALSE(wr->UTCTableFind());
+  r.command = utc_command;
+  r.name = "SwitchBack";  // fully redundant: nothing to switch back
+  EXPECT_EQ(wr->UTCCommand(), -1);
+  r.name = "ConfigMetSwitch";
+  EXPECT_EQ(wr->UTCCommand(), -1);
+  r.command = utc_set;
+  r.name = "5";
+  r.p2 = "30";
+  EXPECT_TRUE(wr->UTCSet());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "core/SystemController.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/cluster/GroupForm.h"
+#include "forms/cluster/ClusterWrappers.h"
+#include "utc/UTCWrapper.h"
 #include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Config_Store.h"
@@ -123,6 +125,23 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
   ASSERT_TRUE(w->aDelete->isEnabled());
   w->aDelete->trigger();
   EXPECT_EQ(w->pvgGroup->DataRowCount(), 2);
+
+  // The UI-test wrapper finds members and reads their cells.
+  RegisterClusterWrappers();
+  {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    ASSERT_NE(wr, nullptr);
+    TUTCRequest r;
+    r.command = utc_table_find;
+    r.p2 = "Location";
+    r.p3 = "Branch";
+    wr->SetParams(&r);
+    EXPECT_TRUE(wr->UTCTableFind());
+    r.p2 = "Address";
+    EXPECT_EQ(wr->UTCTableGet(), QStringLiteral("10.1.2.6"));
+    r.name = "Cancel";
+    EXPECT_EQ(wr->UTCCommand(), -1);
+  }
 
   // The master row never moves or goes.
   w->pvgGroup->SetDataRow(0);
