@@ -14,11 +14,8 @@ const bool kRegistered = [] {
   InstallGroupAdminSwitch();
   RegisterClusterWrappers();
   TWindowRegistry::Register(QStringLiteral("TGroupJoinWizard"), [](QWidget* owner) { return new TGroupJoinWizard(owner); });
-  TWindowRegistry::Register(QStringLiteral("TVelmGroupForm"), [](QWidget*) {
-    auto* form = new TVelmGroupForm;
-    form->Load();
-    return form;
-  });
+  // A system in no group runs the join wizard first.
+  TWindowRegistry::Register(QStringLiteral("TVelmGroupForm"), &CreateVelmGroupsForm);
   TWindowRegistry::Register(QStringLiteral("TfrmClusterMonitor"), [](QWidget*) { return new TfrmClusterMonitor; });
   TWindowRegistry::Register(QStringLiteral("TfrmGroupVelmWren"), [](QWidget*) { return new TfrmGroupVelmWren; });
   return true;

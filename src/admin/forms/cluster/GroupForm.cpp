@@ -467,8 +467,7 @@ bool FindOpenGroupForm() {
   return open != nullptr;
 }
 
-QWidget* OpenVelmGroupsForm(QWidget* owner) {
-  if (FindOpenGroupForm()) return qtvcl::MdiFrame::Find("TVelmGroupForm");
+QWidget* CreateVelmGroupsForm(QWidget* owner) {
   try {
     if (GetGroupRole() == 0) {
       const int role = TryAndJoinAGroup(owner);
@@ -483,7 +482,13 @@ QWidget* OpenVelmGroupsForm(QWidget* owner) {
   GroupTrace(2, QStringLiteral("Openning group window"));
   auto* form = new TVelmGroupForm;
   form->Load();
-  if (!qtvcl::MdiFrame::AddChild(form, true)) form->show();
+  return form;
+}
+
+QWidget* OpenVelmGroupsForm(QWidget* owner) {
+  if (FindOpenGroupForm()) return qtvcl::MdiFrame::Find("TVelmGroupForm");
+  QWidget* form = CreateVelmGroupsForm(owner);
+  if (form && !qtvcl::MdiFrame::AddChild(form, true)) form->show();
   return form;
 }
 

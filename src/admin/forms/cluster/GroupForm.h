@@ -108,6 +108,9 @@ private:
 // The main window's group action: the open window, else (for a system in no group) the join
 // wizard first, then a new window.
 QWidget* OpenVelmGroupsForm(QWidget* owner);
+// The same without placing the window (the window registry places it): null when the join
+// wizard was not completed.
+QWidget* CreateVelmGroupsForm(QWidget* owner);
 bool FindOpenGroupForm();
 // The main window's leave action: the master only from an empty group; both confirm with the
 // administrator's password. True when the system left.
