@@ -1,4 +1,6 @@
 #include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/ClusterDupMaster.h"
+#include "qtvcl/DialogRunner.h"
 
 #include "AdminKitExport.h"
 
@@ -58,10 +60,9 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
   aSwitchBack = action(QStringLiteral("Switch Back"), "aSwitchBack", &TfrmClusterMonitor::aSwitchBackExecute);
   aShutdownStandby = action(QStringLiteral("Shutdown Standby"), "aShutdownStandby", &TfrmClusterMonitor::aShutdownStandbyExecute);
   aDelete = action(QStringLiteral("Disband Cluster"), "aDelete", &TfrmClusterMonitor::aDeleteExecute);
-  // The configuration dialog and the duplicate-master dialog belong to the join wizard's module.
-  aMasterSelection = action(QStringLiteral("Master Selection..."), "aMasterSelection", nullptr);
+  aMasterSelection = action(QStringLiteral("Master Selection..."), "aMasterSelection", &TfrmClusterMonitor::aMasterSelectionExecute);
+  // The configuration dialog belongs to the cluster configuration frames, not built here.
   aConfigureCluster = action(QStringLiteral("Configure Cluster..."), "aConfigureCluster", nullptr);
-  aMasterSelection->setEnabled(false);
   aConfigureCluster->setEnabled(false);
 
   btnCluster = new QToolButton(this);
@@ -161,6 +162,7 @@ void TfrmClusterMonitor::ShowStatus() {
                          (s.Nodes.last().State == kNsRegistered || s.Nodes.last().State == kNsOperational ||
                           s.Nodes.last().State == kNsNotMirroring);
   aShutdownStandby->setEnabled(FCanModify && standbyUp);
+  aMasterSelection->setEnabled(FCanModify && s.RedundancyState == kRedundMasterSelect);
   aDelete->setEnabled(FCanModify);
   EnDisableSwitchOver();
 }
@@ -206,6 +208,12 @@ void TfrmClusterMonitor::aShutdownStandbyExecute() {
     else
       ShowErrorDlg(QStringLiteral("Standby node could not be shut down"));
   });
+}
+
+void TfrmClusterMonitor::aMasterSelectionExecute() {
+  if (!aMasterSelection->isEnabled()) return;
+  TdlgDuplicateClusterMaster dlg(this);
+  if (dlg.GetDupInfo()) qtvcl::DialogRunner::ExecModal(&dlg);
 }
 
 void TfrmClusterMonitor::aDeleteExecute() {

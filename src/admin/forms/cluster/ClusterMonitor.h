@@ -46,6 +46,7 @@ public:
   void aSwitchBackExecute();
   void aShutdownStandbyExecute();
   void aDeleteExecute();
+  void aMasterSelectionExecute();
 
   // The restart after a disband or leave (the system's immediate restart, by default).
   std::function<void()> Restart;

@@ -12,6 +12,11 @@
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/ClusterDupMaster.h"
+#include "qtvcl/DialogRunner.h"
+#include "grid/VedavoGrid.h"
+
+#include <QPushButton>
 #include "forms/cluster/ClusterWrappers.h"
 #include "utc/UTCWrapper.h"
 #include "sim/Sim_Fixture.h"
@@ -135,6 +140,29 @@ TEST_F(ClusterMonitor, WithoutTheClusterRightTheAdministratorOnlyLooks) {
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   w.aShutdownStandby->trigger();
   EXPECT_EQ(system->sim->system_store().number("cluster_standby_down", 0), 0);
+}
+
+TEST_F(ClusterMonitor, AMasterSelectionIsAskedForAndAnswered) {
+  Sim_System_Store& s = system->sim->system_store();
+  s.set_number("cluster_redundancy", 5);
+  TfrmClusterMonitor w;
+  w.show();
+  ASSERT_FALSE(w.lblWarning->isHidden());
+  EXPECT_TRUE(w.lblWarning->text().contains(QStringLiteral("Master selection operation required")));
+  ASSERT_TRUE(w.aMasterSelection->isEnabled());
+  QStringList rows;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = static_cast<TdlgDuplicateClusterMaster*>(d);
+    for (const auto& r : dlg->Mediator()->Rows) rows << r[0] + QLatin1Char('|') + r[1];
+    dlg->bSwitchover->click();  // the warning answers Yes in the test mode
+    return dlg->result();
+  });
+  emit w.lblWarning->linkActivated(QStringLiteral("run"));
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("Master Node|master"), QStringLiteral("Passive Standby|standby")}));
+  EXPECT_EQ(s.number("cluster_accept_master", -1), 1);
+  s.set_number("cluster_redundancy", 3);
+  w.Refresh();
+  EXPECT_FALSE(w.aMasterSelection->isEnabled());
 }
 
 TEST_F(ClusterMonitor, TheWrapperReadsStatesAndNodes) {
