@@ -48,6 +48,18 @@ std::string ipv4_text(std::uint32_t a) {
 
 bool refused(Sim_System_Store& s) { return s.number("cluster_refuse", 0) != 0; }
 
+// The master of this process whose configured cluster has `id` (another system), or null.
+Sim_System_Store* cluster_master(Sim_System_Store& self, std::int32_t id) {
+  return sim_other_system_store(&self, [id](Sim_System_Store& other) {
+    IPC_SC::t_full_cluster_config c;
+    std::memset(static_cast<void*>(&c), 0, sizeof c);
+    if (!other.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) return false;
+    const bool match = c.ClusterID == id && c.ClusterType != IPC_SC::CLUSTER_TYPE_NO_CLUSTER;
+    XDR_Free(&c, IPC_SC::xdr_t_full_cluster_config);
+    return match;
+  });
+}
+
 class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
  public:
   bool ConfigureCluster(IPC_SC::t_full_cluster_config* c) override {
@@ -60,12 +72,22 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
     Sim_System_Store& s = sim_system_store();
     if (refused(s)) return false;
     s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, c);
+    // A node joining a cluster whose master runs in this process comes up there.
+    if (c->type != IPC_SC::CLUSTER_TYPE_NO_CLUSTER && c->port != 1)
+      if (Sim_System_Store* master = cluster_master(s, c->cluster_id))
+        master->set_number("cluster_node_state_" + std::to_string(c->port), IPC_SC::NS_OPERATIONAL);
     return true;
   }
-  void TestConfigureMemberV2(IPC_SC::t_cluster_local_config*, IPC_SC::t_try_non_master_status* r) override {
+  void TestConfigureMemberV2(IPC_SC::t_cluster_local_config* q, IPC_SC::t_try_non_master_status* r) override {
     Sim_System_Store& s = sim_system_store();
     r->config_status = static_cast<IPC_SC::VelmClusterMemberCfgStatus>(
         s.number("cluster_test_status", IPC_SC::CLST_CFG_STATUS_OK));
+    // A joining node finds the master of its cluster in this process, when there is one.
+    if (q && q->port != 1 && r->config_status == IPC_SC::CLST_CFG_STATUS_OK && !s.text("cluster_test_status"))
+      if (Sim_System_Store* master = cluster_master(s, q->cluster_id)) {
+        r->master_addr.set_v4(master->model()->address());
+        return;
+      }
     IPC_SC::t_full_cluster_config c;
     zero(c);
     if (s.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) {

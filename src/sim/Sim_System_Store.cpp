@@ -197,6 +197,10 @@ std::optional<std::int32_t> Sim_System_Store::hardware_limit(std::int32_t system
 
 Sim_System_Store* sim_system_store_of(Sim_Model* model) { return registry().find(model); }
 
+Sim_System_Store* sim_other_system_store(const Sim_System_Store* self, const std::function<bool(Sim_System_Store&)>& pred) {
+  return registry().find_store_if(self, pred);
+}
+
 Sim_System_Store& sim_system_store() {
   Sim_Model* m = sim_current_model();
   Sim_System_Store* s = m ? registry().find(m) : nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,3 +104,5 @@ inline bool sim_plain_file_name(const char* name) { return name && sim_plain_fil
 Sim_System_Store& sim_system_store();
 // The store of `model`, or null.
 Sim_System_Store* sim_system_store_of(Sim_Model* model);
+// Another system of this process whose store satisfies `pred`, or null.
+Sim_System_Store* sim_other_system_store(const Sim_System_Store* self, const std::function<bool(Sim_System_Store&)>& pred);

@@ -278,4 +278,44 @@ TEST_F(ClusterOnSystem, SwitchoverAndSwitchbackReachTheSystem) {
   EXPECT_EQ(s.number("cluster_standby_down", 0), 1);
 }
 
+TEST_F(ClusterOnSystem, ANodeJoinsTheClusterOfAMaster) {
+  IpDefaults d;
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  d.ip = ip(10, 1, 2, 10);
+  d.ip_alt = ip(10, 1, 2, 50);
+  d.nml = 24;
+  SetSystemExternalIP(d);
+  TClusterEditConfig c;
+  c.GenerateNodes();
+  c.Nodes.ClusterNodes(0)->MainIPAddr = ip(10, 1, 2, 6);
+  c.AddNode(ACTIVE_NODE_ROLE, true);
+  c.ClusterID = 21;
+  ASSERT_TRUE(c.CreateCluster());
+  ASSERT_TRUE(JoinCluster(21, 1));
+  system.sim->system_store().set_number("cluster_state", IPC_SC::NS_OPERATIONAL);
+  system.sim->system_store().set_number("cluster_node_state_2", IPC_SC::NS_BOOTP_REQUESTED);
+
+  // The component system finds its master and joins.
+  Sim_Fixture component(Options(7, 1));
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.170.7"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  int status = -1;
+  CanJoinCluster(22, 2, status);  // no master of that cluster here: the system's own answer
+  EXPECT_EQ(status, IPC_SC::CLST_CFG_STATUS_OK);
+  CanJoinCluster(21, 2, status);
+  EXPECT_EQ(status, IPC_SC::CLST_CFG_STATUS_OK);
+  ASSERT_TRUE(JoinCluster(21, 2));
+  EXPECT_TRUE(AmIClusterMember());
+  EXPECT_FALSE(AmIClusterMaster());
+
+  // The master shows the node up.
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.170.3"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  TClasterStatus st;
+  st.ReadStatus();
+  ASSERT_EQ(st.Nodes.size(), 3);
+  EXPECT_EQ(st.Nodes[1].PortID_Velm, 2);
+  EXPECT_EQ(st.Nodes[1].State, IPC_SC::NS_OPERATIONAL);
+}
+
 }  // namespace
