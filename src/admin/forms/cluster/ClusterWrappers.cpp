@@ -3,7 +3,11 @@
 #include "forms/cluster/ClusterWrappers.h"
 
 #include "core/ClusterClasses.h"
+#include "forms/cluster/ClusterDupMaster.h"
 #include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/GroupJoinWiz.h"
+#include "qtvcl/MessageBus.h"
+#include "core/InternMessages.h"
 #include "forms/cluster/GroupForm.h"
 #include "grid/VedavoGrid.h"
 #include "utc/UTCWrapper.h"
@@ -142,9 +146,62 @@ private:
   TfrmClusterMonitor* FMonitor;
 };
 
+class TUTC_GroupJoinWizWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_GroupJoinWizWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FWizard(qobject_cast<TGroupJoinWizard*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_GroupJoinWizWrapper(control); }
+  int UTCCommand() override {
+    if (!FWizard) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Next") || c == QLatin1String("Finish")) return SimpleButton(FWizard->bNext);
+    if (c == QLatin1String("Close")) return SimpleButton(FWizard->bCancel);
+    if (c == QLatin1String("CreateNewGroup")) return SelectRadioButton(FWizard->rbMaster);
+    if (c == QLatin1String("JoinAsExistingGroup")) return SelectRadioButton(FWizard->rbSlave);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FWizard) return false;
+    const QString n = CmdName();
+    if (n == QLatin1String("GroupPassword")) return SetText(FWizard->edMasterPwd, P2());
+    if (n == QLatin1String("ConfirmPassword")) return SetText(FWizard->edMasterConfirm, P2());
+    if (n == QLatin1String("SlaveGroupPassword")) return SetText(FWizard->edSlaveGroupPwd, P2());
+    if (n == QLatin1String("MasterNodeAddress")) return SetText(FWizard->edSlaveMasterURI, P2());
+    return TUTCFormWrapper::UTCSet();
+  }
+
+private:
+  TGroupJoinWizard* FWizard;
+};
+
+class TUTC_ClustDuplMasterWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_ClustDuplMasterWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FDialog(qobject_cast<TdlgDuplicateClusterMaster*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_ClustDuplMasterWrapper(control); }
+  int UTCCommand() override {
+    if (!FDialog) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Close")) return SimpleButton(FDialog->findChild<QPushButton*>(QStringLiteral("bCancel")));
+    if (c == QLatin1String("AcceptMaster")) return SimpleButton(FDialog->bAccept);
+    if (c == QLatin1String("SwitchoverMaster")) {
+      const int r = SimpleButton(FDialog->bSwitchover);
+      // The cluster reboots: the program ends.
+      if (QWidget* main = UTCHandles::MainForm()) qtvcl::MessageBus::Post(main, VELM_UTC_CLOSE_APPLICATION, 0, 0);
+      return r;
+    }
+    return -1;
+  }
+
+private:
+  TdlgDuplicateClusterMaster* FDialog;
+};
+
 }  // namespace
 
 void RegisterClusterWrappers() {
+  RegisterFormWrapper(&TGroupJoinWizard::staticMetaObject, &TUTC_GroupJoinWizWrapper::Create);
+  RegisterFormWrapper(&TdlgDuplicateClusterMaster::staticMetaObject, &TUTC_ClustDuplMasterWrapper::Create);
   RegisterFormWrapper(&TVelmGroupForm::staticMetaObject, &TUTCVelmGroupWrapper::Create);
   RegisterFormWrapper(&TfrmClusterMonitor::staticMetaObject, &TUTCClusterMonitorWrapper::Create);
 }

@@ -14,6 +14,8 @@
 #include "core/SystemController.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "forms/cluster/ClusterWrappers.h"
+#include "utc/UTCWrapper.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
@@ -152,6 +154,39 @@ TEST_F(GroupJoin, AMasterCreatesTheGroupAndASystemJoinsIt) {
   g.Refresh();
   ASSERT_EQ(g.Group->Members()->Count(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(g.Group->Members()->GetItem(i)->conn_status, 0) << i;
+}
+
+// The same through the UI-test wrapper, as a remote controller drives it.
+TEST_F(GroupJoin, TheWrapperCreatesAGroup) {
+  ASSERT_TRUE(Login(2));
+  RegisterClusterWrappers();
+  TGroupJoinWizard w;
+  w.show();
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wr, nullptr);
+  TUTCRequest r;
+  auto command = [&](const char* name) {
+    r.command = utc_command;
+    r.name = name;
+    wr->SetParams(&r);
+    return wr->UTCCommand();
+  };
+  auto set = [&](const char* name, const char* value) {
+    r.command = utc_set;
+    r.name = name;
+    r.p2 = value;
+    wr->SetParams(&r);
+    return wr->UTCSet();
+  };
+  EXPECT_EQ(command("CreateNewGroup"), 0);
+  EXPECT_EQ(command("Next"), 0);
+  ASSERT_EQ(w.CurrentPage(), 1);
+  EXPECT_TRUE(set("GroupPassword", "Group-Pw-9"));
+  EXPECT_TRUE(set("ConfirmPassword", "Group-Pw-9"));
+  EXPECT_EQ(command("NoSuchCommand"), -1);
+  EXPECT_EQ(command("Finish"), 0);  // the same button as "Next"
+  ASSERT_TRUE(WaitUntil([&] { return w.result() == QDialog::Accepted; }, 5000));
+  EXPECT_EQ(StoredMembers(*master.sim), QStringList{Address(2)});
 }
 
 TEST_F(GroupJoin, NoWizardWithoutACompanyName) {
