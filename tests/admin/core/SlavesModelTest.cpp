@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QTreeWidget>
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Slaves.h"
+#include "core/PollManagement.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
@@ -166,6 +168,22 @@ TEST_F(SlavesOnSystem, AStoredMasterIsReloadedAndAnnounced) {
   EXPECT_FALSE(probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE));
   VelmSlavesExternalChange({11});
   EXPECT_TRUE(WaitUntil([&] { return probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE); }));
+}
+
+TEST_F(SlavesOnSystem, SeededUnitsReachTheProgramWithTheirCircuits) {
+  EXPECT_FALSE(sim_seed_expansion_units(*system->sim, 33));
+  BusProbe probe;
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 3));
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmMaster()->slaves()->Count() == 3; }));
+  EXPECT_EQ(GlobalVelmMaster()->SlaveNameById(2), QStringLiteral("Branch 2"));
+  EXPECT_EQ(GlobalVelmMaster()->SlaveById(3)->location_id, 1);
+  EXPECT_TRUE(WaitUntil([&] { return probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE); }));
+  TCircuitsStateManager circuits;
+  circuits.SetVelmNode_id(2);
+  EXPECT_EQ(circuits.GetPCMStatus(1), LS_OK);
+  EXPECT_EQ(circuits.GetFXSStatus(4), ANALOG_STATUS_PORT_ONHOOK);
+  circuits.SetVelmNode_id(4);
+  EXPECT_EQ(circuits.GetPCMStatus(1), LS_NONE);
 }
 
 struct FakeAdapter : TPSTNNodeAdapter {
