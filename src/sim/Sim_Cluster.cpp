@@ -1,11 +1,23 @@
 #include "sim/Sim_Cluster.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Model.h"
+#include "sim/Velmsim.h"
+#include "KDB_VelmGroups.h"
 #include "sim/Sim_Objects.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
@@ -36,6 +48,18 @@ std::string ipv4_text(std::uint32_t a) {
 
 bool refused(Sim_System_Store& s) { return s.number("cluster_refuse", 0) != 0; }
 
+// The master of this process whose configured cluster has `id` (another system), or null.
+Sim_System_Store* cluster_master(Sim_System_Store& self, std::int32_t id) {
+  return sim_other_system_store(&self, [id](Sim_System_Store& other) {
+    IPC_SC::t_full_cluster_config c;
+    std::memset(static_cast<void*>(&c), 0, sizeof c);
+    if (!other.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) return false;
+    const bool match = c.ClusterID == id && c.ClusterType != IPC_SC::CLUSTER_TYPE_NO_CLUSTER;
+    XDR_Free(&c, IPC_SC::xdr_t_full_cluster_config);
+    return match;
+  });
+}
+
 class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
  public:
   bool ConfigureCluster(IPC_SC::t_full_cluster_config* c) override {
@@ -48,12 +72,22 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
     Sim_System_Store& s = sim_system_store();
     if (refused(s)) return false;
     s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, c);
+    // A node joining a cluster whose master runs in this process comes up there.
+    if (c->type != IPC_SC::CLUSTER_TYPE_NO_CLUSTER && c->port != 1)
+      if (Sim_System_Store* master = cluster_master(s, c->cluster_id))
+        master->set_number("cluster_node_state_" + std::to_string(c->port), IPC_SC::NS_OPERATIONAL);
     return true;
   }
-  void TestConfigureMemberV2(IPC_SC::t_cluster_local_config*, IPC_SC::t_try_non_master_status* r) override {
+  void TestConfigureMemberV2(IPC_SC::t_cluster_local_config* q, IPC_SC::t_try_non_master_status* r) override {
     Sim_System_Store& s = sim_system_store();
     r->config_status = static_cast<IPC_SC::VelmClusterMemberCfgStatus>(
         s.number("cluster_test_status", IPC_SC::CLST_CFG_STATUS_OK));
+    // A joining node finds the master of its cluster in this process, when there is one.
+    if (q && q->port != 1 && r->config_status == IPC_SC::CLST_CFG_STATUS_OK && !s.text("cluster_test_status"))
+      if (Sim_System_Store* master = cluster_master(s, q->cluster_id)) {
+        r->master_addr.set_v4(master->model()->address());
+        return;
+      }
     IPC_SC::t_full_cluster_config c;
     zero(c);
     if (s.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) {
@@ -162,22 +196,275 @@ void forget_passwords(A& items) {
   }
 }
 
-std::int32_t role(Sim_System_Store& s) { return std::int32_t(s.number("group_role", VELM_GRP_NOT_MEMBER)); }
+// The group as this system's configuration module holds it: its own data and the group's
+// members. A role or status set by a test ("group_role", "group_status") stands in its place.
+struct Group_Config {
+  X_VelmGroups_TVelmGroupLocalData local;
+  X_VelmGroups_TVelmGroup group;
+  bool read = false;
+  explicit Group_Config(Sim_Config_Store* c = sim_current_config()) {
+    zero(local);
+    zero(group);
+    if (c) {
+      c->read(VelmGroups_config_module, inst_VelmGroups_local, &local, xdr_X_VelmGroups_TVelmGroupLocalData);
+      c->read(VelmGroups_config_module, inst_VelmGroups_group, &group, xdr_X_VelmGroups_TVelmGroup);
+      read = true;
+    }
+  }
+  ~Group_Config() {
+    XDR_Free(&local, xdr_X_VelmGroups_TVelmGroupLocalData);
+    XDR_Free(&group, xdr_X_VelmGroups_TVelmGroup);
+  }
+  Group_Config(const Group_Config&) = delete;
+  Group_Config& operator=(const Group_Config&) = delete;
+  std::int32_t role() const { return std::int32_t(local.val_.my_role.val_); }
+  std::int32_t my_id() const { return local.val_.my_id.val_; }
+  std::string name() const { return group.val_.name.val_ ? group.val_.name.val_ : ""; }
+  std::string password() const { return group.val_.password.val_ ? group.val_.password.val_ : ""; }
+  const VelmGroups_TVelmGroupMember* member_at(const std::string& address) const {
+    const auto& m = group.val_.members.dynamic_array;
+    for (std::uint32_t i = 0; i < m.len; ++i)
+      if (m.val[i].val_.address.val_ && address == m.val[i].val_.address.val_) return &m.val[i].val_;
+    return nullptr;
+  }
+  const VelmGroups_TVelmGroupMember* me() const {
+    const auto& m = group.val_.members.dynamic_array;
+    for (std::uint32_t i = 0; i < m.len; ++i)
+      if (m.val[i].val_.member_id.val_ == my_id()) return &m.val[i].val_;
+    return nullptr;
+  }
+};
+
+std::string sim_ipv4_text(std::uint32_t a) { return ipv4_text(a); }
+
+std::int32_t role(Sim_System_Store& s) {
+  if (s.text("group_role")) return std::int32_t(s.number("group_role", VELM_GRP_NOT_MEMBER));
+  Group_Config g;
+  return g.read ? g.role() : VELM_GRP_NOT_MEMBER;
+}
+
+// Flags every value of a record as sent, so that storing it replaces what the table holds.
+void mark_member(X_VelmGroups_TVelmGroupMember& x) {
+  x.NewState = sau_Changed;
+  VelmGroups_TVelmGroupMember& m = x.val_;
+  for (StateAfterUpdate* f : {&m.member_id.NewState, &m.rank.NewState, &m.name.NewState, &m.address.NewState,
+                              &m.port.NewState, &m.disconnect_timeout.NewState, &m.failover.NewState,
+                              &m.failover_address.NewState, &m.failover_port.NewState, &m.switchback_delay.NewState,
+                              &m.suppress_switchback_after.NewState, &m.suppress_switchback_before.NewState,
+                              &m.failover_switch_timeout.NewState})
+    *f = sau_Changed;
+}
+
+void mark_group(X_VelmGroups_TVelmGroup& g) {
+  g.NewState = sau_Changed;
+  g.val_.name.NewState = g.val_.password.NewState = g.val_.last_assigned_id.NewState = sau_Changed;
+  g.val_.members.NewState = sau_Changed;
+  for (std::uint32_t i = 0; i < g.val_.members.dynamic_array.len; ++i) mark_member(g.val_.members.dynamic_array.val[i]);
+}
+
+// Stores the group (and this system's own data when given) as an update of the configuration
+// module: the change reaches every administration program as the module's notification.
+void store_group(Group_Config& g, bool withLocal, Sim_Config_Store* store = sim_current_config()) {
+  if (!store) return;
+  mark_group(g.group);
+  std::vector<VelmGroups_Update_Arg> args(withLocal ? 2 : 1);
+  std::memset(static_cast<void*>(args.data()), 0, sizeof(VelmGroups_Update_Arg) * args.size());
+  args[0].varID = inst_VelmGroups_group;
+  args[0].group_val = g.group;
+  zero(g.group);
+  std::vector<Sim_Config_Store::Change> changes{
+      {inst_VelmGroups_group, &xtd_X_VelmGroups_TVelmGroup, xdr_X_VelmGroups_TVelmGroup, &args[0].group_val}};
+  if (withLocal) {
+    X_VelmGroups_TVelmGroupLocalData& l = g.local;
+    l.NewState = l.val_.my_role.NewState = l.val_.my_id.NewState = sau_Changed;
+    args[1].varID = inst_VelmGroups_local;
+    args[1].local_val = l;
+    zero(g.local);
+    changes.push_back(
+        {inst_VelmGroups_local, &xtd_X_VelmGroups_TVelmGroupLocalData, xdr_X_VelmGroups_TVelmGroupLocalData, &args[1].local_val});
+  }
+  VelmGroups_Update_ArgList list;
+  zero(list);
+  list.list.len = std::uint32_t(args.size());
+  list.list.val = args.data();
+  const std::string encoded = sim_xdr_encode(xdr_VelmGroups_Update_ArgList, &list);
+  try {
+    store->apply(VelmGroups_config_module, changes, "", encoded);
+  } catch (...) {
+    // A refused update leaves the group as it was.
+  }
+  XDR_Free(&args[0].group_val, xdr_X_VelmGroups_TVelmGroup);
+  if (withLocal) XDR_Free(&args[1].local_val, xdr_X_VelmGroups_TVelmGroupLocalData);
+}
+
+// Takes member `id` out of the configured group; false when it is not there.
+bool remove_member(std::uint32_t id) {
+  Group_Config g;
+  if (!g.read) return false;
+  auto& members = g.group.val_.members.dynamic_array;
+  std::uint32_t out = 0;
+  bool found = false;
+  for (std::uint32_t i = 0; i < members.len; ++i) {
+    if (std::uint32_t(members.val[i].val_.member_id.val_) == id) {
+      XDR_Free(&members.val[i], xdr_X_VelmGroups_TVelmGroupMember);
+      found = true;
+      continue;
+    }
+    members.val[out++] = members.val[i];
+  }
+  if (!found) return false;
+  members.len = out;
+  for (std::uint32_t i = 0; i < out; ++i) members.val[i].val_.rank.val_ = std::int32_t(i + 1);
+  store_group(g, false);
+  return true;
+}
+
+// This system leaves the group: it is no member, the group is empty.
+void leave_group() {
+  Group_Config g;
+  if (!g.read) return;
+  g.local.val_.my_role.val_ = VelmGroups_TVelmGroupRole(0);
+  g.local.val_.my_id.val_ = 1;
+  XRPC_Free(g.group.val_.name.val_);
+  g.group.val_.name.val_ = XRPC_Strdup("");
+  XRPC_Free(g.group.val_.password.val_);
+  g.group.val_.password.val_ = XRPC_Strdup("");
+  auto& members = g.group.val_.members.dynamic_array;
+  for (std::uint32_t i = 0; i < members.len; ++i) XDR_Free(&members.val[i], xdr_X_VelmGroups_TVelmGroupMember);
+  XRPC_Free(members.val);
+  members.val = nullptr;
+  members.len = 0;
+  store_group(g, true);
+}
+
+// Whether a system answers on the tunnel port of `address` (a short connect). Simulated systems
+// live on loopback: an address elsewhere has none.
+bool reachable(std::uint32_t address) {
+  if ((address >> 24) != 127) return false;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(7505);
+  a.sin_addr.s_addr = htonl(address);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (!ok && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 300) == 1) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// A slave's join as the master's group server sees it: the master of this process at `address`
+// checks the group name and password the slave stored; an accepted slave becomes a member of the
+// master's group (once). Answers the slave's connection status towards the master.
+TVelmN_ConnectionStatus join_master(const Group_Config& slave, std::uint32_t address, const std::string& slaveAddress) {
+  Sim_Config_Store* peer = sim_config_at(address);
+  if (!peer) return VELMN_NO_CONNECTION;
+  Group_Config master(peer);
+  if (!master.read || master.role() != VELM_GRP_MASTER) return VELMN_NO_CONNECTION;
+  if (master.name() != slave.name()) return VELMN_AUTH_FAILURE_GROUP;
+  if (master.password() != slave.password()) return VELMN_AUTH_FAILURE_PASSWORD;
+  if (!master.member_at(slaveAddress)) {
+    auto& m = master.group.val_.members.dynamic_array;
+    const std::uint32_t n = m.len + 1;
+    auto* grown = sim_alloc_array<X_VelmGroups_TVelmGroupMember>(n);
+    for (std::uint32_t i = 0; i < m.len; ++i) grown[i] = m.val[i];
+    XRPC_Free(m.val);
+    m.val = grown;
+    m.len = n;
+    X_VelmGroups_TVelmGroupMember& added = grown[n - 1];
+    zero(added);
+    std::int32_t id = std::max<std::int32_t>(master.group.val_.last_assigned_id.val_, std::int32_t(n - 1)) + 1;
+    master.group.val_.last_assigned_id.val_ = id;
+    const VelmGroups_TVelmGroupMember* me = slave.me();
+    added.val_.member_id.val_ = id;
+    added.val_.rank.val_ = std::int32_t(n);
+    added.val_.name.val_ = XRPC_Strdup(me && me->name.val_ ? me->name.val_ : "");
+    added.val_.address.val_ = XRPC_Strdup(slaveAddress.c_str());
+    added.val_.failover_address.val_ = XRPC_Strdup("");
+    added.val_.port.val_ = 7500;
+    added.val_.disconnect_timeout.val_ = 10;
+    store_group(master, false, peer);
+  }
+  return VELMN_CONNECTION_OK;
+}
+
+// A master's view of a slave: connected when that system of this process is a slave of the
+// same group, else when a system answers at its address.
+bool slave_connected(const Group_Config& master, std::uint32_t address) {
+  if (Sim_Config_Store* peer = sim_config_at(address)) {
+    Group_Config slave(peer);
+    return slave.read && slave.role() == VELM_GRP_SLAVE && slave.name() == master.name() &&
+           slave.password() == master.password();
+  }
+  return reachable(address);
+}
+
+// One status row per configured member: this system is connected and synchronised; another
+// member is when its system answers at its address; its model is known only for this system
+// unless a test sets "group_member_type_<id>".
+void status_from_config(Sim_System_Store& s, TVelmGroupStatus* r) {
+  Group_Config g;
+  r->my_role = static_cast<TVelm_GroupRole>(g.role());
+  r->my_id = g.my_id();
+  const auto& members = g.group.val_.members.dynamic_array;
+  // A system in no group has no group server to answer for members.
+  if (members.len == 0 || g.role() == VELM_GRP_NOT_MEMBER) return;
+  r->member_status.val = sim_alloc_array<TVelmGroupMemberStatus>(members.len);
+  r->member_status.len = members.len;
+  for (std::uint32_t i = 0; i < members.len; ++i) {
+    const VelmGroups_TVelmGroupMember& m = members.val[i].val_;
+    TVelmGroupMemberStatus& row = r->member_status.val[i];
+    row.member_id = std::uint32_t(m.member_id.val_);
+    row.name = XRPC_Strdup(m.name.val_ ? m.name.val_ : "");
+    std::uint32_t addr = 0;
+    const bool dotted = m.address.val_ && sim_parse_ipv4(m.address.val_, addr);
+    if (dotted) row.addr.set_v4(addr);
+    row.disconnect_timeout = m.disconnect_timeout.val_ * 1000;
+    const bool me = m.member_id.val_ == g.my_id();
+    TVelmN_ConnectionStatus conn = VELMN_NO_CONNECTION;
+    if (me)
+      conn = VELMN_CONNECTION_OK;
+    else if (dotted && g.role() == VELM_GRP_SLAVE && i == 0)
+      conn = join_master(g, addr, sim_ipv4_text(s.model()->address()));
+    else if (dotted && g.role() == VELM_GRP_MASTER)
+      conn = slave_connected(g, addr) ? VELMN_CONNECTION_OK : VELMN_NO_CONNECTION;
+    else if (dotted && reachable(addr))
+      conn = VELMN_CONNECTION_OK;
+    const bool up = conn == VELMN_CONNECTION_OK;
+    row.conn_status = conn;
+    row.synch_status = up ? VELMGRP_SYNCH_OK : VELMGRP_NO_SYNCH;
+    row.sys_type = static_cast<t_system_type>(
+        me ? s.model()->system_type.load()
+           : s.number("group_member_type_" + std::to_string(m.member_id.val_), -1));
+    row.clock = std::uint32_t(std::time(nullptr));
+  }
+}
 
 class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
  public:
   TVelm_GroupRole GetRole() override { return static_cast<TVelm_GroupRole>(role(sim_system_store())); }
   void GetStatus(TVelmGroupStatus* r) override {
     Sim_System_Store& s = sim_system_store();
-    if (!s.record("group_status", xdr_TVelmGroupStatus, r)) r->my_id = 1;
-    r->my_role = static_cast<TVelm_GroupRole>(role(s));
+    if (s.record("group_status", xdr_TVelmGroupStatus, r)) {
+      r->my_role = static_cast<TVelm_GroupRole>(role(s));
+      return;
+    }
+    status_from_config(s, r);
   }
   void RemoveMember(xrpc_uint32_t id) override { drop(id, "group_removed"); }
   void Kick_Group_Member(xrpc_uint32_t id) override { drop(id, "group_kicked"); }
   void LeaveGroup() override {
     Sim_System_Store& s = sim_system_store();
-    s.set_number("group_role", VELM_GRP_NOT_MEMBER);
+    if (s.text("group_role")) s.set_number("group_role", VELM_GRP_NOT_MEMBER);
     s.erase("group_status");
+    leave_group();
   }
   void Update_Order_Request(IPC_VelmGroups::t_fwupdate_order* order,
                             IPC_VelmGroups::t_fwupdate_order_rsp* r) override {
@@ -225,7 +512,10 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
     s.set_number(key, id);
     TVelmGroupStatus st;
     zero(st);
-    if (!s.record("group_status", xdr_TVelmGroupStatus, &st)) return;
+    if (!s.record("group_status", xdr_TVelmGroupStatus, &st)) {
+      remove_member(id);
+      return;
+    }
     std::uint32_t out = 0;
     for (std::uint32_t i = 0; i < st.member_status.len; ++i) {
       if (st.member_status.val[i].member_id == id) {

@@ -373,6 +373,10 @@ Sim_Config_Store* sim_current_config() {
   return registry().find(m);
 }
 
+Sim_Config_Store* sim_config_at(std::uint32_t address) {
+  return registry().find_if([address](Sim_Model& m) { return m.address() == address; });
+}
+
 std::string sim_calling_session() { return calling_session(); }
 
 void sim_config_start_transaction(TransactionDescription* out) {

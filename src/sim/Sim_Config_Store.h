@@ -119,6 +119,8 @@ class Sim_Config_Store {
 
 // The store of the system serving the calling thread, or null.
 Sim_Config_Store* sim_current_config();
+// The store of the system of this process that listens on `address` (host order), or null.
+Sim_Config_Store* sim_config_at(std::uint32_t address);
 
 // The session ("reverse:handle:<channel>") of the administration program whose call the thread
 // serves; "" outside a call.

@@ -1,4 +1,6 @@
 #include "sim/Sim_DataManager_Records.h"
+#include "sim/Sim_Model.h"
+#include "sim/Sim_System_Store.h"
 
 #include <cstring>
 #include <ctime>
@@ -683,8 +685,12 @@ void Sim_DataManager_Records::DeleteTxtDialPlan(IPC_DBMgr::TxtDialPlanReq* req, 
 
 // ---- system-wide switches ----------------------------------------------------------------------
 
-// The system sets no limits of its own: every name answers the caller's default.
+// The limit set for the system's model under that name; the caller's default for a name the
+// model has no limit for.
 xrpc_int32_t Sim_DataManager_Records::GetHarwareLimit(IPC_DBMgr::GetConfigIntParam* param) {
+  Sim_System_Store& s = sim_system_store();
+  const std::string name = param->Name ? param->Name : "";
+  if (auto v = s.hardware_limit(s.model()->system_type.load(), name)) return *v;
   return param->DefaultValue;
 }
 void Sim_DataManager_Records::GenCallListDB_ID(xrpc_uint32_t value, DB_ID* out) {

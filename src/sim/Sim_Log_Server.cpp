@@ -13,6 +13,7 @@
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
 
@@ -397,9 +398,11 @@ class Log_Server_Servant : public IPC_LogServer::LogServer {
     (void)server();
     (void)r;
   }
+  // The circuit states of the system and its expansion units as last reported to the system
+  // store (none until a board reports).
   void GetPSTNStatuses(PstnStatesToUi* r) override {
     (void)server();
-    (void)r;
+    sim_system_store().record("pstn_states", xdr_PstnStatesToUi, r);
   }
   void ResetAllPCMStatistics() override { server()->reset_pcm_statistics(); }
   void ClusterPcmCall42(ClusterOrSlavePcmNo*) override { (void)server(); }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 #include <string>
 
 struct sqlite3;
@@ -57,6 +58,27 @@ class Sim_Model_Registry {
     std::lock_guard<std::mutex> g(lock_);
     auto it = stores_.find(model);
     return it == stores_.end() ? nullptr : it->second;
+  }
+  // The first store (other than `except`) that satisfies `pred`, or null.
+  template <class P>
+  T* find_store_if(const T* except, P pred) {
+    std::vector<T*> all;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      for (auto& [model, store] : stores_)
+        if (store != except) all.push_back(store);
+    }
+    for (T* store : all)
+      if (pred(*store)) return store;
+    return nullptr;
+  }
+  // The first store whose model satisfies `pred`, or null.
+  template <class P>
+  T* find_if(P pred) {
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto& [model, store] : stores_)
+      if (pred(*model)) return store;
+    return nullptr;
   }
 
  private:

@@ -176,7 +176,30 @@ void Sim_System_Store::stop_calibration(std::int32_t id) {
   if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "stop calibration");
 }
 
+namespace {
+std::string limit_key(std::int32_t type, const std::string& name) {
+  return "hardware_limit/" + std::to_string(type) + "/" + name;
+}
+}  // namespace
+
+void Sim_System_Store::set_hardware_limit(std::int32_t systemType, const std::string& name, std::int32_t value) {
+  if (value == -1)
+    erase(limit_key(systemType, name));
+  else
+    set_number(limit_key(systemType, name), value);
+}
+
+std::optional<std::int32_t> Sim_System_Store::hardware_limit(std::int32_t systemType, const std::string& name) {
+  const std::string key = limit_key(systemType, name);
+  if (!text(key)) return std::nullopt;
+  return std::int32_t(number(key, -1));
+}
+
 Sim_System_Store* sim_system_store_of(Sim_Model* model) { return registry().find(model); }
+
+Sim_System_Store* sim_other_system_store(const Sim_System_Store* self, const std::function<bool(Sim_System_Store&)>& pred) {
+  return registry().find_store_if(self, pred);
+}
 
 Sim_System_Store& sim_system_store() {
   Sim_Model* m = sim_current_model();

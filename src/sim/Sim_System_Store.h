@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ class Sim_System_Store {
   std::optional<std::string> text(const std::string& key) { return values_.get(key); }
   void set_text(const std::string& key, const std::string& value) { values_.put(key, value); }
   void erase(const std::string& key) { values_.erase(key); }
+
+  // Hardware limits of a system model by name, as tests set them; none (the caller's default
+  // answers) until set. A value of -1 removes the limit again.
+  void set_hardware_limit(std::int32_t systemType, const std::string& name, std::int32_t value);
+  std::optional<std::int32_t> hardware_limit(std::int32_t systemType, const std::string& name);
 
   struct Patch {
     std::int32_t id;
@@ -98,3 +104,5 @@ inline bool sim_plain_file_name(const char* name) { return name && sim_plain_fil
 Sim_System_Store& sim_system_store();
 // The store of `model`, or null.
 Sim_System_Store* sim_system_store_of(Sim_Model* model);
+// Another system of this process whose store satisfies `pred`, or null.
+Sim_System_Store* sim_other_system_store(const Sim_System_Store* self, const std::function<bool(Sim_System_Store&)>& pred);

@@ -13,6 +13,8 @@
 #include "core/SystemController.h"
 #include "core/UTCResident.h"
 #include "core/VelmConnection.h"
+#include "core/VelmGroupsAll.h"
+#include "core/PollManagement.h"
 #include "core/VelmExceptions.h"
 #include "common/DebugOutput.h"
 #include "core/DeviceTypeFeatures.h"
@@ -93,6 +95,14 @@ std::int32_t HostWaitDialog(void*, const char*, const char*, const char*, std::u
 
 }  // namespace
 
+// The main window's calls into the group model and the circuit poller.
+void InstallMainFormModels() {
+  TMainFormServices& services = MainFormServices();
+  services.GroupRole = [] { return GetGroupRole(); };
+  services.ResetGroupRoleCache = [] { ResetGroupRoleCache(); };
+  services.PollCircuits = [] { TCircuitsStateManager::Poll(); };
+}
+
 void InstallDebugSink() {
   SetDebugPrintSink([](const QByteArray& group, int level, const QByteArray& text) {
     QByteArray line = text;
@@ -160,6 +170,7 @@ int RunVelmAdmin(int argc, char** argv) {
     RegisterHostUI();
     RegisterMainWrapper();
     InstallCentralLists();
+    InstallMainFormModels();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     InitGlobalOptions(args);

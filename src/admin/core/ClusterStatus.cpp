@@ -1,5 +1,7 @@
 #include "core/ClusterStatus.h"
 
+#include "core/ClusterClasses.h"
+
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "common/VelmIni.h"
@@ -80,7 +82,7 @@ bool Am_I_Cluster_Master() { return Shown(&AmIClusterMaster); }
 
 QString GetNodeName(int port) {
   if (port == 1) return QStringLiteral("Primary");
-  if (port == kStandbyPort) return QStringLiteral("Redundant");
+  if (port == kStandbyPort || is_VelmRaven()) return QStringLiteral("Redundant");
   return QStringLiteral("Component %1").arg(port);
 }
 

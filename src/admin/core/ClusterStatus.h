@@ -31,7 +31,8 @@ bool AmIClusterMaster();
 bool Am_I_In_Cluster();
 bool Am_I_Cluster_Master();
 
-// "Primary" (port 1), "Redundant" (port 5), "Component %d" otherwise.
+// "Primary" (port 1), "Redundant" (port 5, and every other port of a VelmRaven pair),
+// "Component %d" otherwise.
 QString GetNodeName(int port);
 QString ClusterNodeRoleName(int role);
 QString ClusterNodeStateName(int state);

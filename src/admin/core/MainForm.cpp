@@ -1,5 +1,7 @@
 #include "core/MainForm.h"
 
+#include "core/VelmGroupsAll.h"
+
 #include "core/ClusterStatus.h"
 
 #include "core/AdminSwitch.h"
@@ -233,12 +235,12 @@ const char* const kLayoutPairs[][2] = {
 const char* const kSysMonPathProperty = "VelmSysMonPath";
 const QString kSysMonSummaryName = QStringLiteral("SysMonSummary");
 
-// Interface counts of the system's boards and the group role come from their own
-// components; until they are built the system reports none.
+// Interface counts of the system's boards come from their own component; until it is built
+// the system reports none.
 int PSTNTotalInterfaceCountByType(int) { return 0; }
 bool MasterHasSlaves() { return false; }
 
-int GetGroupRole() {
+int GroupRole() {
   const auto& role = MainFormServices().GroupRole;
   return role ? role() : 0;
 }
@@ -549,7 +551,7 @@ bool TMainForm::HasRAID() { return GetSystemType() == VELM_FINCH && GetSystemMod
 
 bool TMainForm::CanViewGroup() {
   if (!HasViewRight(artGroupConfigure)) return false;
-  return GetGroupRole() != 0;
+  return GroupRole() != 0;
 }
 
 void TMainForm::EnableActions() {
@@ -668,7 +670,7 @@ void TMainForm::EnableActions() {
 void TMainForm::EnableGroupActions() {
   try {
     SetAllowed(QStringLiteral("aVelmGroup"), CanViewGroup() || HasEditRight(artGroupConfigure));
-    SetAllowed(QStringLiteral("aLeaveGroup"), HasEditRight(artGroupLeave) && GetGroupRole() != 0);
+    SetAllowed(QStringLiteral("aLeaveGroup"), HasEditRight(artGroupLeave) && GroupRole() != 0);
     if (m_adminSwitch) m_adminSwitch->Update();
     const bool active = m_adminSwitch && m_adminSwitch->Active();
     m_groupMembersSeparator->setVisible(active);

@@ -44,4 +44,9 @@ QWidget* TWindowRegistry::InvokeByTag(const QString& windowClass, int tag, QWidg
   return form;
 }
 
+QWidget* TWindowRegistry::Create(const QString& windowClass, QWidget* owner) {
+  auto it = Factories().constFind(windowClass);
+  return it == Factories().constEnd() ? nullptr : (*it)(owner);
+}
+
 void TWindowRegistry::Clear() { Factories().clear(); }

@@ -20,5 +20,7 @@ public:
   // The same for one window per tag: shows the window of the class with this tag, or opens a new
   // one and gives it the tag.
   static QWidget* InvokeByTag(const QString& windowClass, int tag, QWidget* owner);
+  // A new window of the class outside the frame (a modal dialog); null when not registered.
+  static QWidget* Create(const QString& windowClass, QWidget* owner);
   static void Clear();  // tests
 };

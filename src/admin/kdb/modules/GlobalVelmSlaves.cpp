@@ -1,15 +1,142 @@
 #include "GlobalVelmSlaves.h"
 
+#include "CallRouting.h"
+
 #include <mutex>
 
 namespace KDB_VelmSlaves {
 
-TVelmSlave* TVelmMaster::FindSlave(std::int32_t slaveId) const {
-  const TVelmSlaveList* list = slaves();
-  for (int i = 0; i < list->Count(); ++i)
-    if (list->GetItem(i)->slave_id == slaveId) return list->GetItem(i);
+namespace {
+const QString kMasterName = QStringLiteral("VelmHeron Master");
+}
+
+// ---- slaves ------------------------------------------------------------------------------------
+
+TVelmSlave::TVelmSlave(TKDBObject* parent) : TVelmSlave_Base(parent) {
+  disconnect_timeout = 10;
+  if (local) {
+    local->CountryCode = 1;
+    local->UserCountryCode = 1;
+  }
+}
+
+QString TVelmSlave::GetConnStatusName(int status) {
+  switch (status) {
+    case 0: return QStringLiteral("Connection OK");
+    case 1: return QStringLiteral("No connection");
+    case 2:
+    case 3:
+    case 4:
+    case 5: return QStringLiteral("Authentication failure");
+    default: return QString();
+  }
+}
+
+QString TVelmSlave::LocationName() const {
+  KDB_CallRouting::TLocations* l = KDB_CallRouting::GlobalLocations();
+  return l ? l->GetNameByIntId(location_id) : QString();
+}
+
+void TVelmSlave::CheckErrors(TErrorProneObject* childChanged) {
+  TVelmSlave_Base::CheckErrors(childChanged);
+  ClearOwnErrors();
+  auto error = [this](const QString& text) { AddError(new TVelmSlavesError(elError, text)); };
+  if (name.trimmed().isEmpty()) error(QStringLiteral("Name of Velm slave #%1 is blank.").arg(slave_id));
+  if (location_id == 0) error(QStringLiteral("Velm slave #%1 cannot be left without location.").arg(slave_id));
+  // Node ids run from 1 to 32: a slave outside them could never be addressed.
+  if (slave_id < 1 || slave_id > kMaxVelmSlaves)
+    error(QStringLiteral("Velm slave #%1 has an id outside 1 to %2.").arg(slave_id).arg(kMaxVelmSlaves));
+  auto* master = dynamic_cast<TVelmMaster*>(Parent());
+  if (master && MaxOwnErrorLevel() < elError) master->CheckErrors(this);
+}
+
+void TVelmSlaveList::DoOnOverflow() {
+  throw EVelmSlaveListOverflow(MaxSize(), QStringLiteral("One system cannot have more than %1 VelmWren slaves.").arg(MaxSize()));
+}
+
+// ---- the master --------------------------------------------------------------------------------
+
+TVelmSlave* TVelmMaster::AddSlave() {
+  auto* s = new TVelmSlave(this);
+  s->slave_id = GetNextSlaveId();
+  try {
+    if (slaves()->Add(s) < 0) {
+      delete s;
+      return nullptr;
+    }
+  } catch (...) {
+    delete s;
+    throw;
+  }
+  return s;
+}
+
+int TVelmMaster::GetNextSlaveId() const {
+  int candidate = 1;
+  for (bool taken = true; taken;) {
+    taken = false;
+    for (int i = 0; i < slaves()->Count(); ++i)
+      if (slaves()->GetItem(i)->slave_id == candidate) {
+        ++candidate;
+        taken = true;
+        break;
+      }
+  }
+  return candidate;
+}
+
+int TVelmMaster::IsLocationInUse(int locationId) const {
+  int n = 0;
+  for (int i = 0; i < slaves()->Count(); ++i)
+    if (slaves()->GetItem(i)->location_id == locationId) ++n;
+  return n;
+}
+
+TVelmSlave* TVelmMaster::SlaveById(int nodeId) const {
+  for (int i = 0; i < slaves()->Count(); ++i)
+    if (slaves()->GetItem(i)->slave_id == nodeId) return slaves()->GetItem(i);
   return nullptr;
 }
+
+QString TVelmMaster::SlaveNameById(int nodeId) const {
+  if (nodeId == -1) return kMasterName;
+  if (const TVelmSlave* s = SlaveById(nodeId)) return s->name;
+  return QStringLiteral("Invalid Slave with Id=%1").arg(nodeId);
+}
+
+QString TVelmMaster::SlaveNameWithLocation(int nodeId) const {
+  if (nodeId == -1) return kMasterName;
+  if (const TVelmSlave* s = SlaveById(nodeId)) return QStringLiteral("%1 - %2").arg(s->name, s->LocationName());
+  return QString();
+}
+
+QList<QPair<QString, int>> TVelmMaster::GetVelmSlavesName() const {
+  QList<QPair<QString, int>> out{{kMasterName, 0}};
+  for (int i = 0; i < slaves()->Count(); ++i) out.append({slaves()->GetItem(i)->name, slaves()->GetItem(i)->slave_id});
+  return out;
+}
+
+bool TVelmMaster::UpdateStatuses() {
+  for (int i = 0; i < slaves()->Count(); ++i) slaves()->GetItem(i)->Fconn_status = kSlaveNoConnection;
+  return true;
+}
+
+void TVelmMaster::CheckErrors(TErrorProneObject* childChanged) {
+  TVelmMaster_Base::CheckErrors(childChanged);
+  ClearOwnErrors();
+  const auto* child = dynamic_cast<const TVelmSlave*>(childChanged);
+  if (!child) return;
+  for (int i = 0; i < slaves()->Count(); ++i) {
+    const TVelmSlave* other = slaves()->GetItem(i);
+    if (other == child || other->name != child->name) continue;
+    AddError(new TVelmSlavesError(elError, QStringLiteral("The same Velm name \"%1\" is used for Velm slaves #%2 and #%3.")
+                                               .arg(child->name)
+                                               .arg(child->slave_id)
+                                               .arg(other->slave_id)));
+  }
+}
+
+// ---- the module --------------------------------------------------------------------------------
 
 TVelmMaster* TVelmSlavesModule::master() const { return KDBCast<TVelmMaster>(static_cast<TKDBObject*>(__master())); }
 TVelmMaster* TVelmSlavesModule::Clone_master() const {
@@ -23,6 +150,14 @@ void TVelmSlavesModule::InitSingleton() {
 }
 
 TVelmSlavesModule& VelmSlavesModule() { return TSingleton::Instance<TVelmSlavesModule>(); }
+
+TVelmMaster* GlobalVelmMaster() { return VelmSlavesModule().master(); }
+
+void VelmSlavesExternalChange(const QList<int>& kinds) {
+  TVelmSlavesVarSet vars;
+  if (kinds.contains(11)) vars.Include(var_master);
+  VelmSlavesModule().RefreshSet(vars);
+}
 
 void RegisterVelmSlavesClasses() {
   static std::once_flag once;

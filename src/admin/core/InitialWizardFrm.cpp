@@ -1,0 +1,300 @@
+#include "core/InitialWizardFrm.h"
+
+#include "core/DBMgrConnection.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kExitWizard = QStringLiteral("Are you sure you want to exit wizard and discard all changes?");
+
+QPushButton* Button(QWidget* parent, const QString& text, const char* name) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  return b;
+}
+
+bool ExitWizardConfirmed() { return VelmMessageDlg(kExitWizard, mtConfirmation, mbYes | mbNo, 0) == mrYes; }
+
+}  // namespace
+
+// ---- the page ----------------------------------------------------------------------------------
+
+TBaseWizardForm::TBaseWizardForm(QWidget* owner) : TVelmDialog(owner) {
+  pnlWizardButtons = new QWidget(this);
+  pnlWizardButtons->setObjectName(QStringLiteral("pnlWizardButtons"));
+  pnlWizardButtons->setMinimumHeight(36);
+  bHelp = Button(pnlWizardButtons, QStringLiteral("Help"), "bHelp");
+  bBack = Button(pnlWizardButtons, QStringLiteral("< &Back"), "bBack");
+  bNext = Button(pnlWizardButtons, QStringLiteral("&Next >>"), "bNext");
+  bApply = Button(pnlWizardButtons, QStringLiteral("&Apply"), "bApply");
+  bApply->setDefault(true);
+  bCloseCancel = Button(pnlWizardButtons, QStringLiteral("&Cancel"), "bCloseCancel");
+  bWizardCloseCancel = Button(pnlWizardButtons, QStringLiteral("&Cancel"), "bWizardCloseCancel");
+  connect(bNext, &QPushButton::clicked, this, &TBaseWizardForm::bNextClick);
+  connect(bBack, &QPushButton::clicked, this, &TBaseWizardForm::bBackClick);
+  connect(bApply, &QPushButton::clicked, this, &TBaseWizardForm::ApplyChanges);
+  connect(bCloseCancel, &QPushButton::clicked, this, &TBaseWizardForm::bCloseCancelClick);
+  connect(bWizardCloseCancel, &QPushButton::clicked, this, [this] { bWizardCloseCancelClick(); });
+  auto* v = new QVBoxLayout(this);
+  v->addStretch(1);
+  v->addWidget(pnlWizardButtons);
+  SetWizard(nullptr);
+}
+
+void TBaseWizardForm::SetWizard(TInitialWizard* wizard) {
+  FWizard = wizard;
+  AdjustControls();
+}
+
+int TBaseWizardForm::FormIndex() const { return FWizard ? FWizard->IndexOf(this) : -1; }
+
+void TBaseWizardForm::SetPrevForm(TBaseWizardForm* form) {
+  FPrevForm = form;
+  bBack->setEnabled(form != nullptr);
+}
+
+void TBaseWizardForm::SetNextForm(TBaseWizardForm* form) {
+  FNextForm = form;
+  bNext->setText(form ? QStringLiteral("&Next   >>") : QStringLiteral("&Restart"));
+}
+
+void TBaseWizardForm::SetCaption(const QString& caption) {
+  FOrigCaption = caption;
+  if (!FWizard)
+    setWindowTitle(caption);
+  else
+    setWindowTitle(QStringLiteral("%1 %2 (step %3 of %4)")
+                       .arg(QStringLiteral("Wizard: "), caption)
+                       .arg(FormIndex() + 1)
+                       .arg(FWizard->GetCount()));
+}
+
+void TBaseWizardForm::AdjustControls() {
+  const bool wizard = WizardMode();
+  bBack->setVisible(wizard);
+  bNext->setVisible(wizard);
+  bWizardCloseCancel->setVisible(wizard);
+  bApply->setVisible(!wizard);
+  bCloseCancel->setVisible(!wizard);
+  LayoutButtons();
+  SetCaption(FOrigCaption);
+}
+
+void TBaseWizardForm::LayoutButtons() {
+  const int w = pnlWizardButtons->width();
+  const int y = 5;
+  auto place = [y](QPushButton* b, int x) { b->move(x, y); };
+  place(bBack, 5);
+  place(bNext, bBack->x() + bBack->width() + 5);
+  place(bHelp, w - bHelp->width() - 5);
+  place(bWizardCloseCancel, bHelp->x() - bWizardCloseCancel->width() - 5);
+  place(bApply, 5);
+  place(bCloseCancel, bApply->x() + bApply->width() + 5);
+}
+
+void TBaseWizardForm::EnDisableEditControls() {
+  bApply->setEnabled(CanApply());
+  RenameCloseCancel();
+}
+
+void TBaseWizardForm::RenameCloseCancel() {
+  const QString text = IsSomethingChanged() ? QStringLiteral("&Cancel") : QStringLiteral("&Close");
+  bCloseCancel->setText(text);
+  bWizardCloseCancel->setText(text);
+}
+
+void TBaseWizardForm::ApplyChanges() {
+  if (!CheckData(false)) return;
+  const TransactionDescription t = StartTransaction();
+  SaveData(t);
+}
+
+void TBaseWizardForm::bNextClick() {
+  if (!CheckData(false)) return;
+  if (!FNextForm) {
+    if (FWizard) FWizard->Finish();
+    return;
+  }
+  FNextForm->show();
+  hide();
+}
+
+void TBaseWizardForm::bBackClick() {
+  if (!FPrevForm) return;
+  FPrevForm->show();
+  hide();
+}
+
+void TBaseWizardForm::bCloseCancelClick() {
+  if (!IsSomethingChanged()) {
+    close();
+    return;
+  }
+  if (DiscardConfirmed()) {
+    InitLoad();
+    EnDisableEditControls();
+  }
+}
+
+void TBaseWizardForm::bWizardCloseCancelClick() {
+  setResult(0);
+  if (IsSomethingChanged()) {
+    if (DiscardConfirmed()) {
+      InitLoad();
+      EnDisableEditControls();
+    }
+    return;
+  }
+  if (!FWizard) return;
+  if (!FWizard->IsSomethingChanged() || FWizard->ExitConfirmed()) FWizard->CloseAllForms();
+}
+
+void TBaseWizardForm::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  AdjustControls();
+}
+
+void TBaseWizardForm::resizeEvent(QResizeEvent* e) {
+  TVelmDialog::resizeEvent(e);
+  LayoutButtons();
+}
+
+void TBaseWizardForm::closeEvent(QCloseEvent* e) {
+  if (FWizard) {
+    if (FForceClose) {
+      e->accept();
+      return;
+    }
+    if (FWizard->IsSomethingChanged() && !FWizard->ExitConfirmed()) {
+      e->ignore();
+      return;
+    }
+    e->accept();
+    FWizard->CloseAllForms();
+    return;
+  }
+  if (IsSomethingChanged() && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  // A stand-alone window frees itself when closed.
+  setAttribute(Qt::WA_DeleteOnClose);
+}
+
+// ---- the wizard --------------------------------------------------------------------------------
+
+TInitialWizard::TInitialWizard() {
+  Restart = [] { ImediateRestartIgnoreEverything(-1); };
+  ExitConfirmed = &ExitWizardConfirmed;
+}
+
+TInitialWizard::~TInitialWizard() {
+  for (auto& f : FList) f->SetForceClose(true);
+}
+
+void TInitialWizard::AddForm(TBaseWizardForm* form) {
+  FList.emplace_back(form);
+  form->SetWizard(this);
+  form->SetPrevForm(nullptr);
+  form->SetNextForm(nullptr);
+  if (FList.size() > 1) {
+    TBaseWizardForm* prev = FList[FList.size() - 2].get();
+    prev->SetNextForm(form);
+    form->SetPrevForm(prev);
+  }
+  for (auto& f : FList) f->SetCaption(f->OriginalCaption());
+}
+
+int TInitialWizard::IndexOf(const TBaseWizardForm* form) const {
+  for (std::size_t i = 0; i < FList.size(); ++i)
+    if (FList[i].get() == form) return int(i);
+  return -1;
+}
+
+bool TInitialWizard::IsSomethingChanged() {
+  for (auto& f : FList)
+    if (!dynamic_cast<TInitialWizardFinalForm*>(f.get()) && f->IsSomethingChanged()) return true;
+  return false;
+}
+
+void TInitialWizard::Start() {
+  if (FList.empty()) return;
+  FRunning = true;
+  for (auto& f : FList) f->setWindowModality(Qt::ApplicationModal);
+  FList.front()->show();
+}
+
+void TInitialWizard::Show() {
+  Start();
+  if (FRunning) FLoop.exec();
+}
+
+void TInitialWizard::Finish() {
+  const TransactionDescription t = StartTransaction();
+  try {
+    for (auto& f : FList)
+      if (f->IsSomethingChanged()) f->SaveData(t);
+  } catch (...) {
+    // Nothing of the wizard is stored when one page cannot be.
+    AbandonTransaction();
+    throw;
+  }
+  CommitTransaction();
+  for (auto& f : FList) f->AfterSave();
+  CloseAllForms();
+  if (Restart) Restart();
+}
+
+void TInitialWizard::CloseAllForms() {
+  for (auto& f : FList) f->SetForceClose(true);
+  for (auto& f : FList) f->hide();
+  FRunning = false;
+  if (FLoop.isRunning()) FLoop.exit(mrAbort);
+}
+
+// ---- the final page ----------------------------------------------------------------------------
+
+TInitialWizardFinalForm::TInitialWizardFinalForm(QWidget* owner) : TBaseWizardForm(owner) {
+  setObjectName(QStringLiteral("InitialWizardFinalForm"));
+  auto* body = new QWidget(this);
+  auto* h = new QHBoxLayout(body);
+  auto* image = new QLabel(body);
+  image->setObjectName(QStringLiteral("imgInfo"));
+  image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+  h->addWidget(image, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  lblWarning = new QLabel(body);
+  lblWarning->setObjectName(QStringLiteral("lblWarning"));
+  texts->addWidget(lblWarning);
+  auto* panel = new QLabel(QStringLiteral("Please ensure that 'Emergency Routing' settings are correctly configured via "
+                                          "'Provisioning | Locations' screen following restart."),
+                           body);
+  panel->setObjectName(QStringLiteral("pnlWarning"));
+  panel->setWordWrap(true);
+  texts->addWidget(panel);
+  h->addLayout(texts, 1);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, body);
+  SetCaption(QStringLiteral("Velm Restart Request"));
+}
+
+bool TInitialWizardFinalForm::IsSomethingChanged() { return Wizard() && Wizard()->IsSomethingChanged(); }
+
+void TInitialWizardFinalForm::showEvent(QShowEvent* e) {
+  TBaseWizardForm::showEvent(e);
+  const bool changed = IsSomethingChanged();
+  bNext->setEnabled(changed);
+  lblWarning->setText(changed ? QStringLiteral("Restart Velm system to apply all changes") : QStringLiteral("Nothing was changed"));
+}
+
+void TInitialWizardFinalForm::bWizardCloseCancelClick() {
+  if (!Wizard()) return;
+  if (!Wizard()->IsSomethingChanged() || Wizard()->ExitConfirmed()) Wizard()->CloseAllForms();
+}

@@ -1,0 +1,24 @@
+// The area's windows, registered with the window registry by class name at start-up.
+#include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/ClusterWrappers.h"
+#include "forms/cluster/GroupAdminSwitch.h"
+#include "forms/cluster/GroupForm.h"
+#include "forms/cluster/GroupJoinWiz.h"
+#include "forms/cluster/GroupVelmWren.h"
+
+#include "core/WindowRegistry.h"
+
+namespace {
+
+const bool kRegistered = [] {
+  InstallGroupAdminSwitch();
+  RegisterClusterWrappers();
+  TWindowRegistry::Register(QStringLiteral("TGroupJoinWizard"), [](QWidget* owner) { return new TGroupJoinWizard(owner); });
+  // A system in no group runs the join wizard first.
+  TWindowRegistry::Register(QStringLiteral("TVelmGroupForm"), &CreateVelmGroupsForm);
+  TWindowRegistry::Register(QStringLiteral("TfrmClusterMonitor"), [](QWidget*) { return new TfrmClusterMonitor; });
+  TWindowRegistry::Register(QStringLiteral("TfrmGroupVelmWren"), [](QWidget*) { return new TfrmGroupVelmWren; });
+  return true;
+}();
+
+}  // namespace

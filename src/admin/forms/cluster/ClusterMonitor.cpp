@@ -1,0 +1,247 @@
+#include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/ClusterDupMaster.h"
+#include "qtvcl/DialogRunner.h"
+
+#include "AdminKitExport.h"
+
+#include "core/ClusterClasses.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The connection layer's restart (its header reads the server records under other names).
+void ImediateRestartIgnoreEverything(int node);
+VELM_ADMINKIT_EXPORT void ReadFormPlacement(QWidget* form, bool positionOnly);
+VELM_ADMINKIT_EXPORT void SaveFormPlacement(QWidget* form);
+
+namespace {
+
+constexpr int kRightCluster = 50;
+constexpr int kRedundFully = 3, kRedundSwitched = 2, kRedundMasterSelect = 5;
+constexpr int kNsRegistered = 2, kNsOperational = 3, kNsNotMirroring = 5;
+constexpr int kRoleMaster = 1, kRoleActive = 2, kRoleStandby = 3;
+
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+}  // namespace
+
+TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("TfrmClusterMonitor"));
+  setWindowTitle(QStringLiteral("Cluster Monitor"));
+  Restart = [] { ImediateRestartIgnoreEverything(-1); };
+  auto* v = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  auto action = [this](const QString& text, const char* name, void (TfrmClusterMonitor::*slot)()) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    if (slot) connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  aSwitchOver = action(QStringLiteral("Switchover to Standby"), "aSwitchOver", &TfrmClusterMonitor::aSwitchOverExecute);
+  aSwitchBack = action(QStringLiteral("Switch Back"), "aSwitchBack", &TfrmClusterMonitor::aSwitchBackExecute);
+  aShutdownStandby = action(QStringLiteral("Shutdown Standby"), "aShutdownStandby", &TfrmClusterMonitor::aShutdownStandbyExecute);
+  aDelete = action(QStringLiteral("Disband Cluster"), "aDelete", &TfrmClusterMonitor::aDeleteExecute);
+  aMasterSelection = action(QStringLiteral("Master Selection..."), "aMasterSelection", &TfrmClusterMonitor::aMasterSelectionExecute);
+  // The configuration dialog belongs to the cluster configuration frames, not built here.
+  aConfigureCluster = action(QStringLiteral("Configure Cluster..."), "aConfigureCluster", nullptr);
+  aConfigureCluster->setEnabled(false);
+
+  btnCluster = new QToolButton(this);
+  btnCluster->setObjectName(QStringLiteral("btnCluster"));
+  btnCluster->setText(QStringLiteral("Cluster"));
+  auto* pmCluster = new QMenu(btnCluster);
+  pmCluster->addAction(QStringLiteral("Edit configuration"), aConfigureCluster, &QAction::trigger);
+  pmCluster->addAction(aDelete);
+  btnCluster->setMenu(pmCluster);
+  btnCluster->setPopupMode(QToolButton::InstantPopup);
+  btnStandby = new QToolButton(this);
+  btnStandby->setObjectName(QStringLiteral("btnStandby"));
+  btnStandby->setText(QStringLiteral("Standby node"));
+  auto* pmNode = new QMenu(btnStandby);
+  pmNode->addAction(aSwitchOver);
+  pmNode->addAction(aSwitchBack);
+  pmNode->addSeparator();
+  pmNode->addAction(aShutdownStandby);
+  pmNode->addAction(aMasterSelection);
+  btnStandby->setMenu(pmNode);
+  btnStandby->setPopupMode(QToolButton::InstantPopup);
+  bar->addWidget(btnCluster);
+  bar->addWidget(btnStandby);
+  bar->addStretch(1);
+  v->addLayout(bar);
+
+  lblWarning = new QLabel(this);
+  lblWarning->setObjectName(QStringLiteral("hstClusterWarning"));
+  lblWarning->setStyleSheet(QStringLiteral("color: #c00000;"));
+  lblWarning->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  connect(lblWarning, &QLabel::linkActivated, this, [this] {
+    if (FWarningAction && FWarningAction->isEnabled()) FWarningAction->trigger();
+  });
+  v->addWidget(lblWarning);
+
+  frameClusterMonitor = new TframeClusterMonitor(this);
+  frameClusterMonitor->SetMonitorMode(cmmMDIChild);
+  v->addWidget(frameClusterMonitor, 1);
+  frameClusterMonitor->pvgCluster->setContextMenuPolicy(Qt::ActionsContextMenu);
+  frameClusterMonitor->pvgCluster->addAction(aSwitchOver);
+  connect(frameClusterMonitor->pvgCluster, &QTableWidget::itemSelectionChanged, this, &TfrmClusterMonitor::EnDisableSwitchOver);
+  connect(frameClusterMonitor, &TframeClusterMonitor::CloseRequested, this, &QWidget::close);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bClose = new QPushButton(QStringLiteral("Close"), this);
+  bClose->setObjectName(QStringLiteral("bClose"));
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("bHelp"));
+  bottom->addWidget(bClose);
+  bottom->addWidget(help);
+  v->addLayout(bottom);
+  connect(bClose, &QPushButton::clicked, this, &QWidget::close);
+
+  FIsMaster = Am_I_Cluster_Master();
+  if (!FIsMaster) aDelete->setText(QStringLiteral("Leave Cluster"));
+  FCanModify = HasEditRight(kRightCluster);
+  if (!FCanModify) btnStandby->setEnabled(false);
+  setAttribute(Qt::WA_DeleteOnClose);
+  ReadFormPlacement(this, false);
+  qtvcl::MessageBus::RegisterWindow(this);
+  resize(720, 420);
+}
+
+TfrmClusterMonitor::~TfrmClusterMonitor() {
+  qtvcl::MessageBus::UnregisterWindow(this);
+  SaveFormPlacement(this);
+}
+
+void TfrmClusterMonitor::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  frameClusterMonitor->MonitorOnShow();
+  ShowStatus();
+}
+
+void TfrmClusterMonitor::Refresh() {
+  if (bClusterDeleted) return;
+  frameClusterMonitor->TimerRefresh();
+  ShowStatus();
+}
+
+void TfrmClusterMonitor::ShowStatus() {
+  const TClasterStatus& s = frameClusterMonitor->Status();
+  QString warning;
+  FWarningAction = nullptr;
+  if (s.RedundancyState == kRedundSwitched) {
+    warning = QStringLiteral("A switchback operation must be performed to restore full redundancy protection");
+    FWarningAction = aSwitchBack;
+  } else if (s.RedundancyState == kRedundMasterSelect) {
+    warning = QStringLiteral("Master selection operation required to restore full redundancy protection");
+    FWarningAction = aMasterSelection;
+  }
+  lblWarning->setText(warning.isEmpty() ? QString() : QStringLiteral("<a href=\"run\">%1</a>").arg(warning.toHtmlEscaped()));
+  lblWarning->setVisible(!warning.isEmpty());
+  aSwitchBack->setEnabled(FCanModify && s.RedundancyState == kRedundSwitched);
+  const bool standbyUp = !s.Nodes.isEmpty() && s.Nodes.last().RoleID == kRoleStandby &&
+                         (s.Nodes.last().State == kNsRegistered || s.Nodes.last().State == kNsOperational ||
+                          s.Nodes.last().State == kNsNotMirroring);
+  aShutdownStandby->setEnabled(FCanModify && standbyUp);
+  aMasterSelection->setEnabled(FCanModify && s.RedundancyState == kRedundMasterSelect);
+  aDelete->setEnabled(FCanModify);
+  EnDisableSwitchOver();
+}
+
+void TfrmClusterMonitor::EnDisableSwitchOver() {
+  const TClasterStatus& s = frameClusterMonitor->Status();
+  const int row = frameClusterMonitor->pvgCluster->currentRow();
+  bool enable = false;
+  if (row >= 0 && row < s.Nodes.size()) {
+    const TClusterNodeStatus& n = s.Nodes[row];
+    FSwitchOverPort = n.PortID_CO;
+    enable = s.RedundancyState == kRedundFully && (n.RoleID == kRoleMaster || n.RoleID == kRoleActive);
+  }
+  aSwitchOver->setEnabled(FCanModify && enable);
+}
+
+void TfrmClusterMonitor::aSwitchOverExecute() {
+  if (!aSwitchOver->isEnabled()) return;
+  if (ShowQuestionDlg(QStringLiteral("You selected to switch over the Node %1 to Standby. \r\nThis will require restart of the "
+                                     "cluster and transfer the cluster into a non-redundant state.\r\n\r\nDo you want to "
+                                     "proceed and switch over?")
+                          .arg(FSwitchOverPort)) != mrYes)
+    return;
+  Guarded([this] { ControlledSwitchover(FSwitchOverPort); });
+}
+
+void TfrmClusterMonitor::aSwitchBackExecute() {
+  if (!aSwitchBack->isEnabled()) return;
+  if (ShowQuestionDlg(QStringLiteral("You selected to switch back the Redundant node. This will require restart of the "
+                                     "cluster.\r\n\r\nDo you want to proceed and switch back?")) != mrYes)
+    return;
+  Guarded([] { ControlledSwitchback(); });
+}
+
+void TfrmClusterMonitor::aShutdownStandbyExecute() {
+  if (!aShutdownStandby->isEnabled()) return;
+  if (ShowQuestionDlg(QStringLiteral("Redundancy will be completely unavailable if the standby node is shutdown.\r\n\r\nDo you "
+                                     "want to proceed and shutdown the standby?")) != mrYes)
+    return;
+  Guarded([] {
+    if (ShutdownStandby())
+      ShowInfoDlg(QStringLiteral("Standby node is shutting down"));
+    else
+      ShowErrorDlg(QStringLiteral("Standby node could not be shut down"));
+  });
+}
+
+void TfrmClusterMonitor::aMasterSelectionExecute() {
+  if (!aMasterSelection->isEnabled()) return;
+  TdlgDuplicateClusterMaster dlg(this);
+  if (dlg.GetDupInfo()) qtvcl::DialogRunner::ExecModal(&dlg);
+}
+
+void TfrmClusterMonitor::aDeleteExecute() {
+  if (!aDelete->isEnabled()) return;
+  const bool master = Am_I_Cluster_Master();
+  const QString question =
+      master ? QStringLiteral("After deleting the Velmcluster, all systems in the Velmcluster will function as standalone Velm "
+                              "systems. The System Cluster Monitor window will be closed and the Velm will be "
+                              "restarted.\r\n\r\nDo you want to proceed and delete the Velmcluster?")
+             : QStringLiteral("After leaving the Velmcluster this system will function as a standalone Velm System. System "
+                              "Cluster Monitor window will be closed and Velm will be restarted.\r\n\r\nDo you want to proceed "
+                              "and leave the Velmcluster?");
+  if (ShowQuestionDlg(question) != mrYes) return;
+  bool done = false;
+  Guarded([&] { done = master ? DeleteCluster() : LeaveCluster(); });
+  if (!done) {
+    ShowErrorDlg(QStringLiteral("Cluster cannot be disbanded at this time"));
+    return;
+  }
+  bClusterDeleted = true;
+  if (Restart) Restart();
+  close();
+}
+
+bool TfrmClusterMonitor::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) Refresh();
+    return true;
+  }
+  return QWidget::event(e);
+}

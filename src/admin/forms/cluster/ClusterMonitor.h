@@ -1,0 +1,66 @@
+// "Cluster Monitor": the cluster's identity, states, nodes and switches, refreshed with the main
+// window's tick, and the cluster commands: switch a node over to the standby and back, shut the
+// standby down, disband (master) or leave (member). Every command needs the right to modify the
+// cluster.
+#pragma once
+
+#include "core/ClusterStatus.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+class TfrmClusterMonitor : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmClusterMonitor(QWidget* parent = nullptr);
+  ~TfrmClusterMonitor() override;
+
+  TframeClusterMonitor* frameClusterMonitor = nullptr;
+  QLabel* lblWarning = nullptr;
+  QToolButton* btnCluster = nullptr;
+  QToolButton* btnStandby = nullptr;
+  QPushButton* bClose = nullptr;
+  QAction* aSwitchOver = nullptr;
+  QAction* aSwitchBack = nullptr;
+  QAction* aShutdownStandby = nullptr;
+  QAction* aMasterSelection = nullptr;
+  QAction* aConfigureCluster = nullptr;
+  QAction* aDelete = nullptr;
+
+  // The circuit-side port of the selected node (the switchover's argument).
+  int SwitchOverPort() const { return FSwitchOverPort; }
+  bool ClusterDeleted() const { return bClusterDeleted; }
+  // Whether the administrator may run the cluster commands.
+  bool CanModify() const { return FCanModify; }
+  // The status shown: read, displayed and the actions re-enabled.
+  void Refresh();
+  void EnDisableSwitchOver();
+
+  void aSwitchOverExecute();
+  void aSwitchBackExecute();
+  void aShutdownStandbyExecute();
+  void aDeleteExecute();
+  void aMasterSelectionExecute();
+
+  // The restart after a disband or leave (the system's immediate restart, by default).
+  std::function<void()> Restart;
+
+protected:
+  void showEvent(QShowEvent* e) override;
+  bool event(QEvent* e) override;
+
+private:
+  void ShowStatus();
+
+  bool bClusterDeleted = false;
+  bool FCanModify = false;
+  bool FIsMaster = false;
+  int FSwitchOverPort = 0;
+  QAction* FWarningAction = nullptr;
+};

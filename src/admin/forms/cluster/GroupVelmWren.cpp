@@ -1,0 +1,383 @@
+#include "forms/cluster/GroupVelmWren.h"
+
+#include "common/VelmAdminStr.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/modules/CallRouting.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "qtvcl/StringList.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace KDB_VelmSlaves;
+using namespace VelmGrid;
+
+// The connection layer's transaction calls (their header reads the server records under other
+// names).
+TransactionDescription StartTransaction();
+void CommitTransaction();
+void AbandonTransaction();
+
+namespace {
+
+constexpr int kRightVelmWrenSlaves = 49;
+enum : int { tagId = 0, tagName = 1, tagLocation = 2, tagTimeout = 3, tagStatus = 4 };
+
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+// The slaves' new password twice; the current one is the system's to check.
+class TSlavePasswordDlg : public TVelmDialog {
+public:
+  explicit TSlavePasswordDlg(QWidget* parent) : TVelmDialog(parent) {
+    setObjectName(QStringLiteral("SlavePasswordDlg"));
+    setWindowTitle(QStringLiteral("Change Password of VelmWren Slave"));
+    auto* f = new QFormLayout(this);
+    edNew = new QLineEdit(this);
+    edNew->setObjectName(QStringLiteral("meNewPassword"));
+    edConfirm = new QLineEdit(this);
+    edConfirm->setObjectName(QStringLiteral("meConfirmPassword"));
+    for (QLineEdit* e : {edNew, edConfirm}) {
+      e->setEchoMode(QLineEdit::Password);
+      e->setMaxLength(32);
+    }
+    f->addRow(QStringLiteral("New Password"), edNew);
+    f->addRow(QStringLiteral("Confirm Password"), edConfirm);
+    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton* ok = b->button(QDialogButtonBox::Ok);
+    f->addRow(b);
+    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto check = [this, ok] { ok->setEnabled(!edNew->text().isEmpty() && edNew->text() == edConfirm->text()); };
+    connect(edNew, &QLineEdit::textChanged, this, check);
+    connect(edConfirm, &QLineEdit::textChanged, this, check);
+    check();
+  }
+  QLineEdit* edNew;
+  QLineEdit* edConfirm;
+};
+
+QString LocationName(int id) {
+  KDB_CallRouting::TLocations* l = KDB_CallRouting::GlobalLocations();
+  return l ? l->GetNameByIntId(id) : QString();
+}
+
+}  // namespace
+
+// ---- the mediator ------------------------------------------------------------------------------
+
+int TGroupGridMediator::GetRootChildrenCount(TVedavoGrid*) { return FForm->Master().slaves()->Count(); }
+
+void TGroupGridMediator::GetRootChild(TVedavoGrid*, int childIndex, TVedavoGridRowInfo& info) {
+  info.Data = FForm->Master().slaves()->GetItem(childIndex);
+}
+
+QVariant TGroupGridMediator::GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) {
+  auto* s = static_cast<TVelmSlave*>(row);
+  switch (colTag) {
+    case tagId: return s->slave_id;
+    case tagName: return s->name;
+    case tagLocation: return LocationName(s->location_id);
+    case tagTimeout: return s->disconnect_timeout;
+    case tagStatus: return s->ConnStatusStr();
+    default: return QVariant();
+  }
+}
+
+void TGroupGridMediator::SetCellValue(TVedavoGrid*, int colTag, TRowData row, const QVariant& value) {
+  auto* s = static_cast<TVelmSlave*>(row);
+  switch (colTag) {
+    case tagName: s->name = value.toString().left(32); break;
+    case tagLocation:
+      if (KDB_CallRouting::TLocations* l = KDB_CallRouting::GlobalLocations())
+        if (KDB_CallRouting::TLocation* loc = l->GetLocationByName(value.toString())) s->location_id = loc->location_id;
+      break;
+    case tagTimeout: s->disconnect_timeout = qBound(10, value.toInt(), 120); break;
+    default: return;
+  }
+  FForm->ShowConflicts(s);
+  FForm->UpdateControls();
+}
+
+void TGroupGridMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEditType& editType) {
+  editType = TEditType::etNone;
+  if (FForm->ReadOnly()) return;
+  if (colTag == tagName) editType = TEditType::etDefaultEdit;
+  if (colTag == tagLocation) editType = TEditType::etComboBox;
+  if (colTag == tagTimeout) editType = TEditType::etSpinEdit;
+}
+
+// ---- the window --------------------------------------------------------------------------------
+
+TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("TfrmGroupVelmWren"));
+  FMaster = std::make_unique<TVelmMaster>(nullptr);
+  FGroupMediator = std::make_unique<TGroupGridMediator>(this);
+  auto* v = new QVBoxLayout(this);
+  pcVelmWrenSlaves = new QTabWidget(this);
+  pcVelmWrenSlaves->setObjectName(QStringLiteral("pcVelmWrenSlaves"));
+  v->addWidget(pcVelmWrenSlaves, 1);
+
+  auto* connection = new QWidget(pcVelmWrenSlaves);
+  auto* cv = new QVBoxLayout(connection);
+  pvgGroup = new TVedavoGrid(connection);
+  pvgGroup->setObjectName(QStringLiteral("pvgGroup"));
+  const struct {
+    int tag;
+    const char* caption;
+    int width;
+  } columns[] = {{tagId, "#", 40}, {tagName, "Name", 160}, {tagLocation, "Location", 140}, {tagTimeout, "Disconnect Timeout", 120},
+                 {tagStatus, "Communication status", 150}};
+  pvgGroup->SetColumnsCount(5);
+  for (int i = 0; i < 5; ++i) pvgGroup->Columns()->AllItems(i)->SetTag(100 + i);
+  for (int i = 0; i < 5; ++i) {
+    auto* c = pvgGroup->Columns()->AllItems(i);
+    c->SetTag(columns[i].tag);
+    c->SetHeaderCaption(QLatin1String(columns[i].caption));
+    c->SetWidth(columns[i].width);
+  }
+  pvgGroup->SetSelectionType(TSelectionType::stOneRow);
+  pvgGroup->SetMediator(FGroupMediator.get());
+  pvgGroup->OnCurrentCellChanged = [this](TVedavoGrid*) {
+    ShowConflicts(CurrentSlave());
+    UpdateControls();
+  };
+  cv->addWidget(pvgGroup, 1);
+  lbConflicts = new QListWidget(connection);
+  lbConflicts->setObjectName(QStringLiteral("lbConflicts"));
+  lbConflicts->setMaximumHeight(60);
+  lbConflicts->hide();
+  cv->addWidget(lbConflicts);
+  pcVelmWrenSlaves->addTab(connection, QStringLiteral("Connection"));
+
+  const char* tabs[] = {"Local Settings", "System Clock", "Circuits Status", "Support"};
+  const char* lists[] = {"lbLocSettings", "lbSystemClock", "lbCircStatus", "lbSupport"};
+  for (int t = 0; t < 4; ++t) {
+    auto* page = new QWidget(pcVelmWrenSlaves);
+    auto* h = new QHBoxLayout(page);
+    lbSelector[t] = new QListWidget(page);
+    lbSelector[t]->setObjectName(QLatin1String(lists[t]));
+    lbSelector[t]->setMaximumWidth(180);
+    h->addWidget(lbSelector[t]);
+    lblNotConnected[t] = new QLabel(page);
+    lblNotConnected[t]->setObjectName(QStringLiteral("lblNotConnected%1").arg(t + 1));
+    lblNotConnected[t]->setAlignment(Qt::AlignCenter);
+    h->addWidget(lblNotConnected[t], 1);
+    connect(lbSelector[t], &QListWidget::currentRowChanged, this, [this, t](int row) {
+      if (row >= 0) SelectUnit(t + 1, row);
+    });
+    pcVelmWrenSlaves->addTab(page, QLatin1String(tabs[t]));
+  }
+  connect(pcVelmWrenSlaves, &QTabWidget::currentChanged, this, &TfrmGroupVelmWren::TabChanged);
+
+  aAddVelmWren = new QAction(QStringLiteral("Add VelmWren"), this);
+  aAddVelmWren->setObjectName(QStringLiteral("aAddVelmWren"));
+  aDelete = new QAction(QStringLiteral("Delete"), this);
+  aDelete->setObjectName(QStringLiteral("aDelete"));
+  aPasswd = new QAction(QStringLiteral("&Password"), this);
+  aPasswd->setObjectName(QStringLiteral("aPasswd"));
+  connect(aAddVelmWren, &QAction::triggered, this, &TfrmGroupVelmWren::aAddVelmWrenExecute);
+  connect(aDelete, &QAction::triggered, this, &TfrmGroupVelmWren::aDeleteExecute);
+  connect(aPasswd, &QAction::triggered, this, &TfrmGroupVelmWren::aPasswdExecute);
+  pvgGroup->addAction(aAddVelmWren);
+  pvgGroup->addAction(aDelete);
+  pvgGroup->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  auto* bottom = new QHBoxLayout;
+  btnPassword = new QPushButton(QStringLiteral("&Password"), this);
+  btnPassword->setObjectName(QStringLiteral("btnPassword"));
+  connect(btnPassword, &QPushButton::clicked, aPasswd, &QAction::trigger);
+  bottom->addWidget(btnPassword);
+  bottom->addStretch(1);
+  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("btnHelp"));
+  for (QPushButton* b : {btnApply, btnCloseCancel, help}) bottom->addWidget(b);
+  v->addLayout(bottom);
+  connect(btnApply, &QPushButton::clicked, this, &TfrmGroupVelmWren::btnApplyClick);
+  connect(btnCloseCancel, &QPushButton::clicked, this, &TfrmGroupVelmWren::btnCloseCancelClick);
+
+  FReadOnly = !HasEditRight(kRightVelmWrenSlaves);
+  setWindowTitle(GetFormCaption(QStringLiteral("VelmWren Configuration"), !FReadOnly));
+  if (FReadOnly) {
+    for (int i = 0; i < pcVelmWrenSlaves->count(); ++i) pcVelmWrenSlaves->widget(i)->setEnabled(false);
+    aPasswd->setEnabled(false);
+    aAddVelmWren->setEnabled(false);
+  }
+  qtvcl::MessageBus::RegisterWindow(this);
+  setAttribute(Qt::WA_DeleteOnClose);
+  LoadVelmSlavesConfig();
+  resize(720, 400);
+}
+
+TfrmGroupVelmWren::~TfrmGroupVelmWren() {
+  qtvcl::MessageBus::UnregisterWindow(this);
+  pvgGroup->SetMediator(nullptr);
+}
+
+void TfrmGroupVelmWren::LoadVelmSlavesConfig() {
+  pcVelmWrenSlaves->setCurrentIndex(0);
+  Guarded([this] {
+    FMaster->Assign(*GlobalVelmMaster());
+    FMaster->UpdateStatuses();
+  });
+  pvgGroup->UpdateRowCount();
+  lbConflicts->hide();
+  UpdateControls();
+}
+
+bool TfrmGroupVelmWren::IsModified() const { return !FMaster->Equals(*GlobalVelmMaster()); }
+
+TVelmSlave* TfrmGroupVelmWren::CurrentSlave() const {
+  if (FMaster->slaves()->Count() == 0 || pvgGroup->DataRow() < 0) return nullptr;
+  return static_cast<TVelmSlave*>(pvgGroup->CurrentRowData());
+}
+
+void TfrmGroupVelmWren::UpdateControls() {
+  const bool modified = IsModified();
+  btnCloseCancel->setText(modified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  for (int i = 0; i < FMaster->slaves()->Count(); ++i) FMaster->slaves()->GetItem(i)->CheckErrors(nullptr);
+  btnApply->setEnabled(!FReadOnly && modified && FMaster->MaxErrorLevel() < elError);
+  aDelete->setEnabled(!FReadOnly && CurrentSlave() != nullptr);
+  btnPassword->setEnabled(aPasswd->isEnabled());
+  // The per-unit tabs follow the stored units, not the copy.
+  const bool stored = GlobalVelmMaster() && GlobalVelmMaster()->slaves()->Count() > 0;
+  for (int t = 1; t <= 4; ++t) pcVelmWrenSlaves->setTabVisible(t, stored);
+}
+
+void TfrmGroupVelmWren::ShowConflicts(TVelmSlave* slave) {
+  lbConflicts->clear();
+  if (slave) {
+    slave->CheckErrors(nullptr);
+    qtvcl::StringList lines;
+    slave->GetErrors(lines);
+    if (FMaster->ErrorList()) {
+      qtvcl::StringList masterLines;
+      FMaster->GetErrors(masterLines);
+      for (const QString& t : masterLines.Texts())
+        if (!lines.Texts().contains(t)) lines.Add(t);
+    }
+    for (const QString& t : lines.Texts()) lbConflicts->addItem(t);
+  }
+  lbConflicts->setVisible(lbConflicts->count() > 0);
+}
+
+void TfrmGroupVelmWren::aAddVelmWrenExecute() {
+  if (FReadOnly) return;
+  try {
+    TVelmSlave* s = FMaster->AddSlave();
+    pvgGroup->UpdateRowCount();
+    const int row = pvgGroup->FindDataRow(s);
+    if (row >= 0) pvgGroup->SetDataRow(row);
+  } catch (const EVelmSlaveListOverflow& e) {
+    ShowErrorDlg(e.Message());
+  }
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::aDeleteExecute() {
+  TVelmSlave* s = CurrentSlave();
+  if (FReadOnly || !s) return;
+  if (ShowQuestionDlg(QStringLiteral("If you remove the system from the list of VelmWren slaves all analog devices associated "
+                                     "with its FXS ports will be erased.\r\nDo you want to continue?")) != mrYes)
+    return;
+  FMaster->slaves()->Delete(FMaster->slaves()->IndexOf(s));
+  pvgGroup->UpdateRowCount();
+  ShowConflicts(CurrentSlave());
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::aPasswdExecute() {
+  if (FReadOnly) return;
+  TSlavePasswordDlg dlg(this);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
+  FMaster->password = dlg.edNew->text();
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::btnApplyClick() {
+  if (!btnApply->isEnabled()) return;
+  Guarded([this] {
+    const TransactionDescription t = StartTransaction();
+    try {
+      VelmSlavesModule().QueueForUpdate(t, {FMaster.get()});
+      CommitTransaction();
+    } catch (...) {
+      AbandonTransaction();
+      throw;
+    }
+  });
+  UpdateControls();
+  pvgGroup->update();
+}
+
+void TfrmGroupVelmWren::btnCloseCancelClick() {
+  if (!IsModified()) {
+    close();
+    return;
+  }
+  if (DiscardConfirmed()) LoadVelmSlavesConfig();
+}
+
+QString TfrmGroupVelmWren::SlaveTabText(int index) const {
+  if (index < 0 || index >= FMaster->slaves()->Count()) return QString();
+  const TVelmSlave* s = FMaster->slaves()->GetItem(index);
+  return s->IsAlive() ? QString() : QStringLiteral("Cannot communicate with the system %1.").arg(s->name);
+}
+
+void TfrmGroupVelmWren::TabChanged(int tab) {
+  if (tab < 1 || tab > 4) return;
+  QListWidget* list = lbSelector[tab - 1];
+  QSignalBlocker block(list);
+  list->clear();
+  for (int i = 0; i < FMaster->slaves()->Count(); ++i) list->addItem(FMaster->slaves()->GetItem(i)->name);
+  if (FSelectedId >= list->count()) FSelectedId = 0;
+  list->setCurrentRow(FSelectedId);
+  SelectUnit(tab, FSelectedId);
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::SelectUnit(int tab, int index) {
+  FSelectedId = index;
+  // No live unit statuses exist: a unit that is not connected shows why, in place of the tool.
+  lblNotConnected[tab - 1]->setText(SlaveTabText(index));
+}
+
+bool TfrmGroupVelmWren::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
+      case VELM_ADMIN_DISPATH_RECONNECT: LoadVelmSlavesConfig(); break;
+      case VELM_ADMIN_RELOGIN: UpdateControls(); break;
+      case VELM_MONITOR_TIMER:
+        FMaster->UpdateStatuses();
+        pvgGroup->update();
+        break;
+      default: break;
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}

@@ -1,0 +1,254 @@
+// The setup wizard base: page linking, captions and buttons, validation on the way forward only,
+// cancelling, and finishing in one transaction against velmsim, where a page that cannot be
+// stored leaves every page unsent.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/DBMgrConnection.h"
+#include "core/InitialWizardFrm.h"
+#include "core/Login.h"
+#include "core/VelmExceptions.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "uilib/UTC_Mode.h"
+#include "../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+
+using namespace KDB_VelmSlaves;
+
+namespace {
+
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+constexpr const char* kPassword = "Wizard-Test-Pw1";
+
+// A settings page: optionally changed, valid or not; saving adds a named expansion unit to the
+// transaction, or fails.
+class TTestPage : public TBaseWizardForm {
+public:
+  TTestPage(const QString& caption, bool changed) : changed(changed) { SetCaption(caption); }
+  bool changed;
+  bool valid = true;
+  bool failSave = false;
+  int checks = 0, saves = 0, loads = 0, afterSaves = 0;
+  QString slaveName;
+  bool GetReadOnly() override { return false; }
+  bool IsSomethingChanged() override { return changed; }
+  bool CheckData(bool) override {
+    ++checks;
+    return valid;
+  }
+  void InitLoad() override {
+    ++loads;
+    changed = false;
+  }
+  void AfterSave() override {
+    ++afterSaves;
+    TBaseWizardForm::AfterSave();
+  }
+  void SaveData(const TransactionDescription& t) override {
+    ++saves;
+    if (failSave) throw EVelmError(QStringLiteral("page refused"));
+    std::unique_ptr<TVelmMaster> m(VelmSlavesModule().Clone_master());
+    TVelmSlave* s = m->AddSlave();
+    s->name = slaveName;
+    s->location_id = 1;
+    VelmSlavesModule().QueueForUpdate(t, {m.get()});
+    if (!WizardMode()) CommitTransaction();
+  }
+};
+
+class SetupWizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback((172u << 8) | 4u);
+    o.admin_password = kPassword;
+    o.system_type = 1;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.4"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    wizard.Restart = [this] { ++restarts; };
+  }
+  void TearDown() override {
+    disconnect_from_velm();
+    system.reset();
+  }
+  int SlavesNamed(const QString& name) {
+    VelmSlavesModule().RefreshSet({var_master});
+    int n = 0;
+    for (int i = 0; i < GlobalVelmMaster()->slaves()->Count(); ++i)
+      if (GlobalVelmMaster()->slaves()->GetItem(i)->name == name) ++n;
+    return n;
+  }
+  std::unique_ptr<Sim_Fixture> system;
+  TInitialWizard wizard;
+  int restarts = 0;
+};
+
+TEST_F(SetupWizard, PagesAreLinkedWithCaptionsAndButtons) {
+  auto* a = new TTestPage(QStringLiteral("System Settings"), false);
+  auto* b = new TTestPage(QStringLiteral("System Clock"), false);
+  auto* last = new TInitialWizardFinalForm;
+  wizard.AddForm(a);
+  EXPECT_FALSE(a->bBack->isEnabled());
+  EXPECT_EQ(a->bNext->text(), QStringLiteral("&Restart"));
+  wizard.AddForm(b);
+  wizard.AddForm(last);
+  EXPECT_EQ(a->bNext->text(), QStringLiteral("&Next   >>"));
+  EXPECT_TRUE(b->bBack->isEnabled());
+  EXPECT_EQ(b->windowTitle(), QStringLiteral("Wizard:  System Clock (step 2 of 3)"));
+  EXPECT_EQ(b->OriginalCaption(), QStringLiteral("System Clock"));
+  EXPECT_EQ(wizard.IndexOf(b), 1);
+  EXPECT_EQ(wizard.FindForm<TInitialWizardFinalForm>(), last);
+  EXPECT_TRUE(a->bNext->isVisibleTo(a));
+  EXPECT_FALSE(a->bApply->isVisibleTo(a));
+  EXPECT_FALSE(a->bCloseCancel->isVisibleTo(a));
+  EXPECT_EQ(a->bBack->x(), 5);
+  EXPECT_EQ(a->bNext->x(), a->bBack->x() + a->bBack->width() + 5);
+
+  TTestPage alone(QStringLiteral("System Clock"), false);
+  EXPECT_EQ(alone.windowTitle(), QStringLiteral("System Clock"));
+  EXPECT_TRUE(alone.bApply->isVisibleTo(&alone));
+  EXPECT_FALSE(alone.bNext->isVisibleTo(&alone));
+  alone.EnDisableEditControls();
+  EXPECT_EQ(alone.bCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(alone.bApply->isEnabled());
+  alone.changed = true;
+  alone.EnDisableEditControls();
+  EXPECT_EQ(alone.bCloseCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_TRUE(alone.bApply->isEnabled());
+}
+
+TEST_F(SetupWizard, AWizardOfTheFinalPageAloneHasNothingToRestart) {
+  auto* last = new TInitialWizardFinalForm;
+  wizard.AddForm(last);
+  wizard.Start();
+  EXPECT_TRUE(last->isVisible());
+  EXPECT_FALSE(last->bNext->isEnabled());
+  EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Nothing was changed"));
+  EXPECT_EQ(last->windowTitle(), QStringLiteral("Wizard:  Velm Restart Request (step 1 of 1)"));
+  last->bWizardCloseCancel->click();
+  EXPECT_FALSE(wizard.Running());
+  EXPECT_FALSE(last->isVisible());
+}
+
+TEST_F(SetupWizard, ForwardValidatesBackDoesNot) {
+  auto* a = new TTestPage(QStringLiteral("A"), true);
+  auto* b = new TTestPage(QStringLiteral("B"), false);
+  wizard.AddForm(a);
+  wizard.AddForm(b);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  wizard.Start();
+  a->valid = false;
+  a->bNext->click();
+  EXPECT_TRUE(a->isVisible());  // stays on the page
+  EXPECT_EQ(a->checks, 1);
+  a->valid = true;
+  a->bNext->click();
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_FALSE(a->isVisible());
+  b->bBack->click();
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_EQ(b->checks, 0);
+  EXPECT_TRUE(a->changed);  // edits kept
+  EXPECT_EQ(a->loads, 0);
+  a->bNext->click();
+  b->bNext->click();
+  auto* last = wizard.FindForm<TInitialWizardFinalForm>();
+  EXPECT_TRUE(last->isVisible());
+  EXPECT_TRUE(last->bNext->isEnabled());
+  EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Restart Velm system to apply all changes"));
+}
+
+TEST_F(SetupWizard, CancellingAfterAnEarlierChangeAsks) {
+  auto* a = new TTestPage(QStringLiteral("A"), true);
+  auto* b = new TTestPage(QStringLiteral("B"), false);
+  wizard.AddForm(a);
+  wizard.AddForm(b);
+  wizard.Start();
+  a->bNext->click();
+  const auto ask = wizard.ExitConfirmed;
+  int asked = 0;
+  wizard.ExitConfirmed = [&] {
+    ++asked;
+    return false;
+  };
+  b->bWizardCloseCancel->click();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(wizard.Running());
+  EXPECT_TRUE(b->isVisible());
+  b->close();  // closing the page asks the same
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(b->isVisible());
+  wizard.ExitConfirmed = ask;  // the message box answers Yes in the test mode
+  b->bWizardCloseCancel->click();
+  EXPECT_TRUE(SuppressedMessages().last() == QStringLiteral("Are you sure you want to exit wizard and discard all changes?"));
+  EXPECT_FALSE(wizard.Running());
+  EXPECT_FALSE(b->isVisible());
+  EXPECT_TRUE(b->ForceClose());
+  EXPECT_EQ(restarts, 0);
+}
+
+TEST_F(SetupWizard, CancellingAChangedPageReloadsIt) {
+  auto* a = new TTestPage(QStringLiteral("A"), true);
+  wizard.AddForm(a);
+  wizard.Start();
+  a->bWizardCloseCancel->click();  // "Discard Changes?" answers Yes in the test mode
+  EXPECT_EQ(a->loads, 1);
+  EXPECT_FALSE(a->changed);
+  EXPECT_TRUE(wizard.Running());  // the wizard goes on
+}
+
+TEST_F(SetupWizard, FinishingStoresChangedPagesOnceAndRestarts) {
+  auto* a = new TTestPage(QStringLiteral("A"), true);
+  auto* b = new TTestPage(QStringLiteral("B"), false);
+  auto* c = new TTestPage(QStringLiteral("C"), true);
+  a->slaveName = QStringLiteral("From A");
+  c->slaveName = QStringLiteral("From C");
+  wizard.AddForm(a);
+  wizard.AddForm(b);
+  wizard.AddForm(c);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  wizard.Start();
+  a->bNext->click();
+  b->bNext->click();
+  c->bNext->click();
+  wizard.FindForm<TInitialWizardFinalForm>()->bNext->click();
+  EXPECT_EQ(a->saves, 1);
+  EXPECT_EQ(b->saves, 0);
+  EXPECT_EQ(c->saves, 1);
+  EXPECT_EQ(a->afterSaves, 1);
+  EXPECT_EQ(b->afterSaves, 1);
+  EXPECT_EQ(restarts, 1);
+  EXPECT_FALSE(wizard.Running());
+  EXPECT_EQ(SlavesNamed(QStringLiteral("From C")), 1);
+}
+
+TEST_F(SetupWizard, APageThatCannotBeStoredLeavesEveryPageUnsent) {
+  auto* a = new TTestPage(QStringLiteral("A"), true);
+  auto* b = new TTestPage(QStringLiteral("B"), true);
+  a->slaveName = QStringLiteral("Never stored");
+  b->failSave = true;
+  wizard.AddForm(a);
+  wizard.AddForm(b);
+  wizard.Start();
+  a->bNext->click();
+  EXPECT_THROW(wizard.Finish(), EVelmError);
+  EXPECT_EQ(a->saves, 1);
+  EXPECT_EQ(restarts, 0);
+  EXPECT_TRUE(wizard.Running());
+  EXPECT_EQ(SlavesNamed(QStringLiteral("Never stored")), 0);
+  // The session's next transaction carries nothing of the failed one.
+  b->failSave = false;
+  b->slaveName = QStringLiteral("Second try");
+  wizard.Finish();
+  EXPECT_EQ(SlavesNamed(QStringLiteral("Second try")), 1);
+  EXPECT_EQ(restarts, 1);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The expansion-unit slaves model: ids, defaults, validation and names without a server, and the
+// master configuration stored on a velmsim system and announced to every window.
+#include <gtest/gtest.h>
+
+#include "core/DBMgrConnection.h"
+#include "core/InternMessages.h"
+#include "core/Login.h"
+#include "kdb/modules/ConfigurationModules.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "core/velmsSelect.h"
+#include "qtvcl/DialogRunner.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Slaves.h"
+#include "core/PollManagement.h"
+#include "sim/Velmsim.h"
+#include "../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+
+using namespace KDB_VelmSlaves;
+
+namespace {
+
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+constexpr const char* kPassword = "Slaves-Test-Pw1";
+
+std::unique_ptr<TVelmMaster> Master(std::initializer_list<std::tuple<int, const char*, int>> slaves) {
+  RegisterConfigurationModules();
+  auto m = std::make_unique<TVelmMaster>(nullptr);
+  for (const auto& [id, name, location] : slaves) {
+    TVelmSlave* s = m->AddSlave();
+    s->slave_id = id;
+    s->name = QLatin1String(name);
+    s->location_id = location;
+  }
+  return m;
+}
+
+QStringList OwnErrors(const TErrorProneObject* o) {
+  QStringList out;
+  if (o->ErrorList())
+    o->ErrorList()->Iterate([&](TUserInputError* e) {
+      if (e->Owner() == o) out << e->Text();
+      return true;
+    });
+  return out;
+}
+
+TEST(Slaves, NextIdIsTheSmallestFree) {
+  EXPECT_EQ(Master({})->GetNextSlaveId(), 1);
+  EXPECT_EQ(Master({{1, "a", 1}, {2, "b", 1}, {4, "c", 1}})->GetNextSlaveId(), 3);
+  auto m = Master({{1, "a", 1}, {2, "b", 1}, {3, "c", 1}});
+  m->slaves()->Delete(0);
+  EXPECT_EQ(m->GetNextSlaveId(), 1);
+  TVelmSlave* s = m->AddSlave();
+  EXPECT_EQ(s->slave_id, 1);
+  EXPECT_EQ(s->disconnect_timeout, 10);
+  EXPECT_EQ(s->local->CountryCode, 1);
+  EXPECT_EQ(s->local->UserCountryCode, 1);
+  EXPECT_FALSE(s->IsAlive());
+  EXPECT_EQ(s->ConnStatusStr(), QStringLiteral("No connection"));
+  EXPECT_EQ(TVelmSlave::GetConnStatusName(0), QStringLiteral("Connection OK"));
+  EXPECT_EQ(TVelmSlave::GetConnStatusName(5), QStringLiteral("Authentication failure"));
+}
+
+TEST(Slaves, AtMost32) {
+  auto m = Master({});
+  for (int i = 0; i < 32; ++i) ASSERT_NE(m->AddSlave(), nullptr);
+  EXPECT_EQ(m->slaves()->GetItem(31)->slave_id, 32);
+  try {
+    m->AddSlave();
+    FAIL() << "a 33rd slave";
+  } catch (const EVelmSlaveListOverflow& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("One system cannot have more than 32 VelmWren slaves."));
+  }
+  EXPECT_EQ(m->slaves()->Count(), 32);
+}
+
+TEST(Slaves, Validation) {
+  struct Case {
+    int id;
+    const char* name;
+    int location;
+    QStringList slave, master;
+  };
+  const Case cases[] = {
+      {2, "South", 1, {}, {}},
+      {2, "  ", 1, {QStringLiteral("Name of Velm slave #2 is blank.")}, {}},
+      {2, "east", 1, {}, {}},  // names differ in case: no duplicate
+      {2, "East", 1, {}, {QStringLiteral("The same Velm name \"East\" is used for Velm slaves #2 and #1.")}},
+      {2, "South", 0, {QStringLiteral("Velm slave #2 cannot be left without location.")}, {}},
+      {33, "South", 1, {QStringLiteral("Velm slave #33 has an id outside 1 to 32.")}, {}},
+      {0, "South", 1, {QStringLiteral("Velm slave #0 has an id outside 1 to 32.")}, {}},
+  };
+  for (const Case& c : cases) {
+    auto m = Master({{1, "East", 1}, {c.id, c.name, c.location}});
+    TVelmSlave* s = m->slaves()->GetItem(1);
+    s->CheckErrors(nullptr);
+    QStringList got = OwnErrors(s);
+    EXPECT_EQ(got, c.slave) << c.name;
+    EXPECT_EQ(OwnErrors(m.get()), c.master) << c.name;
+  }
+}
+
+TEST(Slaves, Names) {
+  auto m = Master({{1, "East", 0}, {3, "West", 5}, {4, "North", 5}});
+  EXPECT_EQ(m->SlaveNameById(-1), QStringLiteral("VelmHeron Master"));
+  EXPECT_EQ(m->SlaveNameById(3), QStringLiteral("West"));
+  EXPECT_EQ(m->SlaveNameById(2), QStringLiteral("Invalid Slave with Id=2"));
+  EXPECT_EQ(m->SlaveNameWithLocation(-1), QStringLiteral("VelmHeron Master"));
+  EXPECT_EQ(m->SlaveNameWithLocation(2), QString());
+  EXPECT_EQ(m->SlaveById(2), nullptr);
+  EXPECT_EQ(m->IsLocationInUse(5), 2);
+  EXPECT_EQ(m->IsLocationInUse(7), 0);
+  const auto names = m->GetVelmSlavesName();
+  ASSERT_EQ(names.size(), 4);
+  EXPECT_EQ(names[0], qMakePair(QStringLiteral("VelmHeron Master"), 0));
+  EXPECT_EQ(names[2], qMakePair(QStringLiteral("West"), 3));
+  m->slaves()->GetItem(0)->Fconn_status = 0;
+  EXPECT_TRUE(m->slaves()->GetItem(0)->IsAlive());
+  EXPECT_TRUE(m->UpdateStatuses());
+  EXPECT_FALSE(m->slaves()->GetItem(0)->IsAlive());
+}
+
+class SlavesOnSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback((172u << 8) | 2u);
+    o.admin_password = kPassword;
+    o.system_type = 1;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.2"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  void TearDown() override {
+    disconnect_from_velm();
+    system.reset();
+  }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+TEST_F(SlavesOnSystem, AStoredMasterIsReloadedAndAnnounced) {
+  ASSERT_NE(GlobalVelmMaster(), nullptr);
+  const int before = GlobalVelmMaster()->slaves()->Count();
+  std::unique_ptr<TVelmMaster> edit(VelmSlavesModule().Clone_master());
+  TVelmSlave* s = edit->AddSlave();
+  s->name = QStringLiteral("Branch North");
+  s->location_id = 1;
+  BusProbe probe;
+  const TransactionDescription t = StartTransaction();
+  VelmSlavesModule().QueueForUpdate(t, {edit.get()});
+  CommitTransaction();
+  ASSERT_TRUE(WaitUntil([&] { return GlobalVelmMaster()->slaves()->Count() == before + 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE); }));
+  const TVelmSlave* stored = GlobalVelmMaster()->SlaveById(s->slave_id);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->name, QStringLiteral("Branch North"));
+  EXPECT_EQ(stored->disconnect_timeout, 10);
+  EXPECT_FALSE(stored->IsAlive());  // statuses live only in memory
+  // A change of other kinds reloads nothing.
+  probe.seen.clear();
+  VelmSlavesExternalChange({12});
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE));
+  VelmSlavesExternalChange({11});
+  EXPECT_TRUE(WaitUntil([&] { return probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE); }));
+}
+
+TEST_F(SlavesOnSystem, SeededUnitsReachTheProgramWithTheirCircuits) {
+  EXPECT_FALSE(sim_seed_expansion_units(*system->sim, 33));
+  BusProbe probe;
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 3));
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmMaster()->slaves()->Count() == 3; }));
+  EXPECT_EQ(GlobalVelmMaster()->SlaveNameById(2), QStringLiteral("Branch 2"));
+  EXPECT_EQ(GlobalVelmMaster()->SlaveById(3)->location_id, 1);
+  EXPECT_TRUE(WaitUntil([&] { return probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE); }));
+  TCircuitsStateManager circuits;
+  circuits.SetVelmNode_id(2);
+  EXPECT_EQ(circuits.GetPCMStatus(1), LS_OK);
+  EXPECT_EQ(circuits.GetFXSStatus(4), ANALOG_STATUS_PORT_ONHOOK);
+  circuits.SetVelmNode_id(4);
+  EXPECT_EQ(circuits.GetPCMStatus(1), LS_NONE);
+}
+
+struct FakeAdapter : TPSTNNodeAdapter {
+  int nodes = 0;
+  int broken = -100;
+  int NodeCount() const override { return nodes; }
+  TErrorLevel NodeErrorLevel(int nodeId) const override { return nodeId == broken ? elError : elNone; }
+};
+
+TEST_F(SlavesOnSystem, PickerAndTreeOfNodes) {
+  qtvcl::DialogRunner::ClearScript();
+  int node = 5;
+  if (GlobalVelmMaster()->slaves()->Count() == 0) {
+    // The master alone: no question.
+    EXPECT_TRUE(SelectVelmSlaveNode(nullptr, node));
+    EXPECT_EQ(node, -1);
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty());
+    FakeAdapter none;
+    TframeTVVelmSlaves frame;
+    frame.SetPSTNAdapter(&none);
+    EXPECT_TRUE(frame.isHidden());
+  }
+  std::unique_ptr<TVelmMaster> edit(VelmSlavesModule().Clone_master());
+  for (const char* name : {"East", "West"}) {
+    TVelmSlave* s = edit->AddSlave();
+    s->name = QLatin1String(name);
+    s->location_id = 1;
+  }
+  const TransactionDescription t = StartTransaction();
+  VelmSlavesModule().QueueForUpdate(t, {edit.get()});
+  CommitTransaction();
+  ASSERT_TRUE(WaitUntil([&] { return GlobalVelmMaster()->slaves()->Count() >= 2; }));
+
+  // No expansion unit is alive: the picker offers the master only.
+  int offered = -1;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    offered = static_cast<TvelmsSelectNode*>(d)->cbVelmSlaves->count();
+    return int(QDialog::Accepted);
+  });
+  node = 5;
+  EXPECT_TRUE(SelectVelmSlaveNode(nullptr, node));
+  EXPECT_EQ(node, -1);
+  EXPECT_EQ(offered, 1);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  EXPECT_FALSE(SelectVelmSlaveNode(nullptr, node));
+
+  FakeAdapter adapter;
+  adapter.nodes = 2;
+  const int west = GlobalVelmMaster()->slaves()->GetItem(GlobalVelmMaster()->slaves()->Count() - 1)->slave_id;
+  adapter.broken = west;
+  TframeTVVelmSlaves frame;
+  QList<int> filtered;
+  int before = 0;
+  frame.OnBeforePSTNFilter = [&](QWidget*) { ++before; };
+  frame.OnPSTNFilter = [&](QWidget*, int id) { filtered << id; };
+  frame.SetPSTNAdapter(&adapter);
+  EXPECT_FALSE(frame.isHidden());
+  QTreeWidgetItem* root = frame.tvVelmSlaves->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), QStringLiteral("  All Velm's"));
+  ASSERT_EQ(root->childCount(), 1 + GlobalVelmMaster()->slaves()->Count());
+  EXPECT_EQ(root->child(0)->text(0), QStringLiteral("VelmHeron Master"));
+  EXPECT_TRUE(filtered.isEmpty());  // loading filters nothing
+  frame.tvVelmSlaves->setCurrentItem(root->child(0));
+  EXPECT_EQ(filtered, QList<int>{-1});
+  EXPECT_TRUE(adapter.Filtered);
+  frame.tvVelmSlaves->setCurrentItem(root->child(root->childCount() - 1));
+  EXPECT_EQ(adapter.FilterId, west);
+  EXPECT_EQ(root->child(root->childCount() - 1)->data(0, Qt::UserRole + 2).toInt(), 2);  // error image
+  frame.tvVelmSlaves->setCurrentItem(root);
+  EXPECT_FALSE(adapter.Filtered);
+  EXPECT_EQ(adapter.FilterId, west);  // left as it was
+  EXPECT_EQ(before, 3);
+  root->setExpanded(false);
+  EXPECT_TRUE(root->isExpanded());
+  // The adapter's load notice rebuilds the tree.
+  adapter.nodes = 0;
+  adapter.OnLoad();
+  EXPECT_TRUE(frame.isHidden());
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The real VelmAdmin binary against a velmsim cluster master, driven through its UI-test
+// interface: the cluster action opens the cluster monitor from the area's registration, and the
+// monitor's wrapper answers the cluster's states.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AdminProcess.h"
+#include "IPC_SC.h"
+#include "IPC_UTC2UI.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "xrpc/XRPC_Client.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+constexpr const char* kPassword = "ClusterProg-Pw1";
+
+struct Parm {
+  std::string name, p2, p3;
+  IPC_UTC2UI::cparm c{};
+  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
+      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
+    c.wid = wid;
+    c.name = name.data();
+    c.p2 = p2.data();
+    c.p3 = p3.data();
+  }
+};
+
+struct Controller {
+  explicit Controller(const Sim_UTC_Registration& r)
+      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
+  int command(int wid, const std::string& name, const std::string& p2 = "") {
+    Parm p(wid, name, p2);
+    return stub->Command(&p.c);
+  }
+  std::string get(int wid, const std::string& name) {
+    Parm p(wid, name);
+    char* out = nullptr;
+    stub->Get(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
+  }
+  std::unique_ptr<XRPC_Client_Connection> connection;
+  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
+};
+
+t_ip_address V4(std::uint32_t a) {
+  t_ip_address r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  r.version = 4;
+  r.ip4 = a;
+  return r;
+}
+
+TEST(ClusterProgram, TheClusterActionOpensTheMonitor) {
+  Velmsim_Options o;
+  o.address = loopback((174u << 8) | 9u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  // This system is the master of a 2-node cluster whose standby switched in.
+  Sim_System_Store& s = system.sim->system_store();
+  char sn1[] = "VS-1", sn2[] = "VS-2";
+  IPC_SC::t_cluster_node_config nodes[2];
+  std::memset(static_cast<void*>(nodes), 0, sizeof nodes);
+  nodes[0].PortID_Velm = IPC_SC::VelmClusterNodePort(1);
+  nodes[0].RoleID = MASTER_NODE_ROLE;
+  nodes[0].MainIPAddr = V4(0x0A010206u);
+  nodes[0].RTP_IPAddr = V4(0x0A010207u);
+  nodes[0].SN = sn1;
+  nodes[1].PortID_Velm = IPC_SC::VelmClusterNodePort(5);
+  nodes[1].RoleID = STANDBY_NODE_ROLE;
+  nodes[1].MainIPAddr = V4(0x0A010208u);
+  nodes[1].RTP_IPAddr = V4(0x0A010209u);
+  nodes[1].SN = sn2;
+  IPC_SC::t_full_cluster_config config;
+  std::memset(static_cast<void*>(&config), 0, sizeof config);
+  config.ClusterType = IPC_SC::CLUSTER_2NODE_TYPE;
+  config.ClusterID = 4;
+  config.NumberOfNodes = 1;
+  config.ClusterNode = {2, nodes};
+  config.main_ip = V4(0x0A010205u);
+  s.set_record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &config);
+  IPC_SC::t_cluster_local_config member;
+  std::memset(static_cast<void*>(&member), 0, sizeof member);
+  member.type = IPC_SC::CLUSTER_2NODE_TYPE;
+  member.cluster_id = 4;
+  member.port = 1;
+  member.role = MASTER_NODE_ROLE;
+  s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &member);
+  s.set_number("cluster_state", 3);
+  s.set_number("cluster_redundancy", 2);
+
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&system.sim->model());
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      60000))
+      << admin.output();
+  Controller utc(reg);
+  const int wid = utc.command(0, "Cluster");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.get(wid, "RedundancyState"), "Switched Standby");
+  EXPECT_EQ(utc.get(wid, "ClusterStatus"), "Operational");
+  EXPECT_EQ(utc.command(wid, "SwitchBack"), 0);  // the system asked for it
+  EXPECT_TRUE(wait_for([&] { return s.number("cluster_switchbacks", 0) == 1; }, 10000));
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+}  // namespace
