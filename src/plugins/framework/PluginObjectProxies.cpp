@@ -164,6 +164,12 @@ TProfiledBasicDeviceProxy::~TProfiledBasicDeviceProxy() {
   if (owns_) delete profileProxy_;
 }
 
+void TProfiledBasicDeviceProxy::ReplaceProfileProxy(std::unique_ptr<TBasicProfileProxy> proxy) {
+  if (owns_) delete profileProxy_;
+  profileProxy_ = proxy.release();
+  owns_ = true;
+}
+
 // ---- TProfileProxy ----
 
 void TProfileProxy::Load() {

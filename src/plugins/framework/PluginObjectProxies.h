@@ -138,6 +138,8 @@ class TProfiledBasicDeviceProxy : public TBasicDeviceProxy {
                             bool owns);
   ~TProfiledBasicDeviceProxy() override;
   TBasicProfileProxy* ProfileProxy() const { return profileProxy_; }
+  // Takes the given profile proxy (or none) in place of the current one, owning it.
+  void ReplaceProfileProxy(std::unique_ptr<TBasicProfileProxy> proxy);
 
  private:
   TBasicProfileProxy* profileProxy_;

@@ -472,6 +472,12 @@ inline constexpr const char* DP_ITEM_INTERFACE = "Device Plugin Interface";
 inline constexpr const char* DP_ITEM_MIN_INTERFACE = "Min DP Interface";
 inline constexpr const char* DP_ITEM_MIN_SOFTWARE = "Min Software Version";
 
+// A frame object made by CreateDeviceFrame / CreateProfileFrame carries its IPluginFrame (as a
+// quintptr) in this dynamic property; the host asks that interface for the device or profile
+// frame interface with QueryInterface. The host parents the frame and hands it back to the
+// module's FreeFrame, never deleting it itself.
+inline constexpr const char* DP_FRAME_PROPERTY = "velmPluginFrame";
+
 // Messages of IPlugin::PerformMessage.
 inline constexpr std::uint32_t DP_MSG_WT_MENU_ITEM = 4096;
 inline constexpr std::uint32_t DP_MSG_WT_TOOLBAR_BUTTON = 4097;
