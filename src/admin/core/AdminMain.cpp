@@ -1,4 +1,5 @@
 #include "core/AdminMain.h"
+#include "core/DPProgramFacts.h"
 #include "core/CentralLists.h"
 
 #include "core/CrashRegistration.h"
@@ -148,6 +149,7 @@ int RunVelmAdmin(int argc, char** argv) {
     RegisterHostUI();
     RegisterMainWrapper();
     InstallCentralLists();
+    InstallDPProgramFacts();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     InitGlobalOptions(args);

@@ -2,6 +2,7 @@
 
 #include "common/DebugOutput.h"
 #include "common/Tools.h"
+#include "core/DPServants.h"
 #include "core/FileIO.h"
 #include "dphost/DPHostObject.h"
 #include "dphost/DevicePlugin2IPC.h"
@@ -226,7 +227,7 @@ IDevicePluginModule* moduleFor(const QByteArray& deviceType) {
 
 // ---- servant -----------------------------------------------------------------------------------
 
-struct TDPServant::Impl final : TDPHostObject<IDevicePluginServant> {
+struct TDPServant::Impl final : TCommonDPServant {
   explicit Impl(TDPServantLists l) : Lists(std::move(l)) {}
   TDPServantLists Lists;
 
@@ -243,12 +244,9 @@ struct TDPServant::Impl final : TDPHostObject<IDevicePluginServant> {
         *output = std::uintptr_t(Lists.DeviceCountForProfile(DBID_DP2IPC(profile->getProfileID())));
         return true;
       }
-      default: return false;
+      default: return TCommonDPServant::PerformMessage(message, params, output);
     }
   }
-
-protected:
-  TGUID Iid() const override { return IID_IDevicePluginServant; }
 };
 
 TDPServant::TDPServant(TDPServantLists lists) : d(std::make_unique<Impl>(std::move(lists))) {}

@@ -67,8 +67,8 @@ struct TDPServantLists {
   std::function<int(const DB_ID& profileId)> DeviceCountForProfile;
 };
 
-// The host's servant for one operation. Beyond the two device-list questions it answers no
-// system-wide request, so a plug-in takes its own defaults for those.
+// The host's servant for one operation: the two device-list questions (first free number, devices
+// of a profile) from the lists given, every other request as TCommonDPServant answers it.
 class TDPServant {
 public:
   explicit TDPServant(TDPServantLists lists);

@@ -96,6 +96,22 @@ using TFileNamesArray = QStringList;
 
 using TProfileHandle = std::uintptr_t;  // chosen by the module; 0 = none
 
+// A list a servant answers (IP addresses, provisioning files, network nodes): owned by the
+// host, copied by the plug-in, never freed by it. Each text has its attached number (an
+// address's SIP port, a node's member id; 0 where the list has none).
+struct TDPStringList {
+  QStringList Strings;
+  QList<std::int64_t> Numbers;
+  void Clear() {
+    Strings.clear();
+    Numbers.clear();
+  }
+  void Add(const QString& text, std::int64_t number = 0) {
+    Strings.append(text);
+    Numbers.append(number);
+  }
+};
+
 struct TdpLocationStruct {
   std::int64_t ID = 0;
   PAnsiString Name = nullptr;
