@@ -18,6 +18,9 @@
 #include <vector>
 
 class IDevicePluginServant;
+class IDevice;
+class IDeviceProfile;
+class IDeviceProfileList;
 
 // An address as the server keeps it: version 0 none, 4 (ip4 in host order) or 6.
 struct TDPAddress {
@@ -59,6 +62,77 @@ struct TDPDeviceValues {
   std::int32_t AssignedPort = 0;
   std::array<std::uint8_t, 6> Mac{};
   QString Greeting;
+};
+
+// Where a plug-in interface object reads and writes its values: a host profile or device kept
+// elsewhere (live), or values of its own.
+class TDPProfileSource {
+public:
+  virtual ~TDPProfileSource() = default;
+  virtual TDPProfileValues Get() const = 0;
+  virtual void Set(const TDPProfileValues& v) = 0;
+  virtual bool UpdateDevicesRequired() const = 0;
+  virtual void SetUpdateDevicesRequired(bool on) = 0;
+};
+
+class TDPDeviceSource {
+public:
+  virtual ~TDPDeviceSource() = default;
+  virtual TDPDeviceValues Get() const = 0;
+  virtual void Set(const TDPDeviceValues& v) = 0;
+  virtual bool UpdateProfileRequired() const = 0;
+  virtual void SetUpdateProfileRequired(bool on) = 0;
+  // New or modified.
+  virtual bool Modified() const = 0;
+  // Modified unless new.
+  virtual void MarkModified() = 0;
+};
+
+// The IDeviceProfile a plug-in is handed for a host profile. Setters write through at once;
+// setIsDefault does nothing (the default mark is the host's).
+class TDPProfileObject {
+public:
+  explicit TDPProfileObject(std::shared_ptr<TDPProfileSource> source);
+  explicit TDPProfileObject(const TDPProfileValues& values);
+  ~TDPProfileObject();
+  TDPProfileObject(const TDPProfileObject&) = delete;
+  TDPProfileObject& operator=(const TDPProfileObject&) = delete;
+  IDeviceProfile* Intf() const;
+  TDPProfileValues Values() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// The IDevice a plug-in is handed for a host device; its profile is the given interface.
+class TDPDeviceObject {
+public:
+  TDPDeviceObject(std::shared_ptr<TDPDeviceSource> source, IDeviceProfile* profile);
+  TDPDeviceObject(const TDPDeviceValues& values, IDeviceProfile* profile);
+  ~TDPDeviceObject();
+  TDPDeviceObject(const TDPDeviceObject&) = delete;
+  TDPDeviceObject& operator=(const TDPDeviceObject&) = delete;
+  IDevice* Intf() const;
+  TDPDeviceValues Values() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// The IDeviceProfileList of profiles the caller keeps alive.
+class TDPProfileListObject {
+public:
+  TDPProfileListObject();
+  ~TDPProfileListObject();
+  void Add(IDeviceProfile* profile);
+  void Clear();
+  IDeviceProfileList* Intf() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
 };
 
 // What the servant answers about the edited devices; unset: the servant has no device list.
