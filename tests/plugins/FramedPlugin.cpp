@@ -1,7 +1,8 @@
 // A plug-in with frames for the host's frame tests: models "Framed A" and "Framed B", each with a
 // profile and a device frame holding a name edit. Model A's frames answer the range start (100)
 // and the active tab ("Lines"); model B's answer no message. A profile named "warn" draws a
-// warning, "bad" an error.
+// warning, "bad" an error. A profile's failover address follows a change of the system address
+// (velmcpIP, old to new) and counts as a use of a port-mapping address (velmcpPMapIP).
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -32,6 +33,16 @@ class TFramedProfileProxy : public TProfileProxy {
     const QByteArray name = DPNameText(Name);
     if (name == "warn") SetError(QStringLiteral("Name is odd"), dclWarning);
     if (name == "bad") SetError(QStringLiteral("Name is bad"), dclError);
+  }
+  bool VelmConfigUpdated(IDevicePluginServant*, const TVelmConfigChangeList* changes) override {
+    const TVelmConfigChangedValue* c = changes ? changes->GetItemByParameter(velmcpIP) : nullptr;
+    if (!c || FailoverSIPIP != c->OldValue) return false;
+    FailoverSIPIP = c->NewValue;
+    return true;
+  }
+  bool IsConfigParamterInUse(IDevicePluginServant*, TVelmConfigParameter p, const QByteArray& value,
+                             std::uint32_t) override {
+    return p == velmcpPMapIP && FailoverSIPIP.toLatin1() == value;
   }
 };
 

@@ -381,3 +381,23 @@ void DPMod_DeleteDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfi
   m->GetDeviceConfigFileNames(dev.Intf(), pi, servant.Intf(), &names);
   DeleteConfigFiles(names);
 }
+
+bool DPMod_IsConfigParameterUsedByProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                          std::int32_t parameter, const QString& value, std::uint32_t data,
+                                          TDPServant& servant) {
+  IDevicePluginModule* m = moduleFor(deviceType);
+  if (!m) return false;
+  TDPProfileObject p(profile);
+  const QByteArray text = qtvcl::CodePage1252::FromUnicode(value);
+  return m->IsConfigParameterInUse(p.Intf(), servant.Intf(), TVelmConfigParameter(parameter), text.constData(), data);
+}
+
+bool DPMod_UpdateVelmConfigInProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                     const std::vector<TDPConfigChange>& changes, TDPServant& servant) {
+  IDevicePluginModule* m = moduleFor(deviceType);
+  if (!m) return false;
+  TVelmConfigChangeList list;
+  for (const TDPConfigChange& c : changes) list.Add(TVelmConfigParameter(c.Parameter), c.OldValue, c.NewValue, c.Data);
+  TDPProfileObject p(profile);
+  return m->UpdateVelmConfigInProfile(p.Intf(), servant.Intf(), &list);
+}

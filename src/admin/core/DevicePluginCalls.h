@@ -166,3 +166,21 @@ void DPMod_UpdateDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfi
 void DPMod_DeleteProfileConfigFiles(const TDPProfileValues& profile, TDPServant& servant);
 void DPMod_DeleteDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,
                                    const QByteArray& deviceType, TDPServant& servant);
+
+// ---- calls over a host profile, for the operations over all profiles ----
+
+// One changed system parameter (the plug-ins' change list, as plain values).
+struct TDPConfigChange {
+  std::int32_t Parameter = 0;
+  QString OldValue, NewValue;
+  std::uint32_t Data = 0;
+};
+
+// Whether the plug-in of the device type uses the parameter value in the profile (false without
+// a module).
+bool DPMod_IsConfigParameterUsedByProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                          std::int32_t parameter, const QString& value, std::uint32_t data,
+                                          TDPServant& servant);
+// Lets the plug-in follow the changes in the profile (written back live); true when it changed it.
+bool DPMod_UpdateVelmConfigInProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                     const std::vector<TDPConfigChange>& changes, TDPServant& servant);
