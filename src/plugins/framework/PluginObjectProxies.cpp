@@ -165,9 +165,11 @@ TProfiledBasicDeviceProxy::~TProfiledBasicDeviceProxy() {
 }
 
 void TProfiledBasicDeviceProxy::ReplaceProfileProxy(std::unique_ptr<TBasicProfileProxy> proxy) {
-  if (owns_) delete profileProxy_;
+  std::unique_ptr<TBasicProfileProxy> old(owns_ ? profileProxy_ : nullptr);
+  TBasicProfileProxy* previous = profileProxy_;
   profileProxy_ = proxy.release();
   owns_ = true;
+  ProfileProxyReplaced(previous);
 }
 
 // ---- TProfileProxy ----

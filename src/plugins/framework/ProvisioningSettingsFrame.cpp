@@ -23,6 +23,7 @@ TProvisioningFrame::TProvisioningFrame(QWidget* parent) : TBasePluginSettingsFra
   auto* layout = new QVBoxLayout(this);
   auto* divider = new VelmGrid::TVelmDivider(this);
   divider->SetCaption(QStringLiteral("Provisioning"));
+  divider->setMinimumHeight(divider->CaptionLabel()->sizeHint().height() + 6);
   layout->addWidget(divider);
 
   cbProtocol = new QComboBox(this);

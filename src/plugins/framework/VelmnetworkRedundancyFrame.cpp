@@ -19,6 +19,7 @@ TfrmVelmnetworkRedundancy::TfrmVelmnetworkRedundancy(QWidget* parent) : TBasePlu
   auto* layout = new QVBoxLayout(this);
   auto* divider = new VelmGrid::TVelmDivider(this);
   divider->SetCaption(QStringLiteral("Velmnetwork Redundancy"));
+  divider->setMinimumHeight(divider->CaptionLabel()->sizeHint().height() + 6);
   layout->addWidget(divider);
   auto* grid = new QGridLayout;
   lblFailoverNode = new QLabel(QStringLiteral("Failover Velmnode"), this);

@@ -94,6 +94,7 @@ TVoiceCodecsSettingsFrame::TVoiceCodecsSettingsFrame(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   auto* divider = new TVelmDivider(this);
   divider->SetCaption(QStringLiteral("Codecs"));
+  divider->setMinimumHeight(divider->CaptionLabel()->sizeHint().height() + 6);
   layout->addWidget(divider);
   tbCodecs = new QToolBar(this);
   aIncPriority = tbCodecs->addAction(QStringLiteral("Increase Priority"));
@@ -104,10 +105,12 @@ TVoiceCodecsSettingsFrame::TVoiceCodecsSettingsFrame(QWidget* parent)
   pvgCodecs = new TVedavoGrid(this);
   pvgCodecs->setObjectName(QStringLiteral("pvgCodecs"));
   const char* captions[] = {"Do not use", "Codec Name", "Payload Size", "Min Jitter Buffer (ms)", "Max Jitter Buffer (ms)"};
+  const int widths[] = {80, 100, 90, 150, 150};
   for (int i = 0; i < 5; ++i) {
     TVedavoGridColumn* c = pvgCodecs->AddColumn();
     c->SetTag(i);
     c->SetHeaderCaption(QString::fromLatin1(captions[i]));
+    c->SetWidth(widths[i]);
   }
   pvgCodecs->SetMediator(FMediator.get());
   layout->addWidget(pvgCodecs, 1);
