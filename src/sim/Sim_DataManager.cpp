@@ -689,6 +689,16 @@ void sim_datamanager_add_result(DB_Add_Result* out, std::int32_t code, std::int3
 
 // ---- servants ----------------------------------------------------------------------------------
 
+void Sim_DataManager::record_force_update(ForceUpdate f) {
+  std::lock_guard<std::mutex> g(lock_);
+  force_updates_.push_back(std::move(f));
+}
+
+std::vector<Sim_DataManager::ForceUpdate> Sim_DataManager::force_updates() {
+  std::lock_guard<std::mutex> g(lock_);
+  return force_updates_;
+}
+
 namespace {
 
 Sim_DataManager* dm() {
@@ -966,9 +976,14 @@ class DataManager_Admin : public Sim_DataManager_Records {
   }
   DBError ForceUpdateDevices(IPC_DBMgr::ForceUpdateDeviceArg* a) override {
     Row r;
-    for (xrpc_uint32_t i = 0; i < a->List.len; ++i)
+    Sim_DataManager::ForceUpdate asked;
+    asked.seconds = a->time;
+    for (xrpc_uint32_t i = 0; i < a->List.len; ++i) {
       if (!dm()->get(sim_calling_session(), Sim_DataManager::kDevice, a->List.val[i].dbID, &r))
         return DeviceNotFound;
+      asked.ids.push_back(a->List.val[i].dbID);
+    }
+    dm()->record_force_update(std::move(asked));
     return OK_DB;
   }
 

@@ -120,6 +120,14 @@ class Sim_DataManager {
   // Whether the session holds an open transaction.
   bool in_transaction(const std::string& session);
 
+  // The phone update requests answered, oldest first: the devices' ids and the delay in seconds.
+  struct ForceUpdate {
+    std::vector<std::int32_t> ids;
+    std::uint32_t seconds = 0;
+  };
+  void record_force_update(ForceUpdate f);
+  std::vector<ForceUpdate> force_updates();
+
   static constexpr std::int32_t kDefaultUserProfile = 1;
   static constexpr std::int32_t kDefaultDeviceProfile = 1;
   // Changes one open transaction may hold.
@@ -152,6 +160,7 @@ class Sim_DataManager {
   std::int32_t next_id_[kKinds] = {};
   Sim_Model* model_;
   Notifier notify_;
+  std::vector<ForceUpdate> force_updates_;
 };
 
 // The data manager of the system serving the calling thread, or null.

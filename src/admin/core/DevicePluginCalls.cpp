@@ -401,3 +401,21 @@ bool DPMod_UpdateVelmConfigInProfile(const std::shared_ptr<TDPProfileSource>& pr
   TDPProfileObject p(profile);
   return m->UpdateVelmConfigInProfile(p.Intf(), servant.Intf(), &list);
 }
+
+bool DPMod_UpdateDefaultProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                TDPServant& servant) {
+  IDevicePluginModule* m = moduleFor(deviceType);
+  if (!m) return false;
+  TDPProfileObject p(profile);
+  return m->UpdateDefaultProfile(p.Intf(), servant.Intf());
+}
+
+QStringList DPMod_TypesWithDefaultProfile() {
+  QStringList types;
+  TDevicePluginManager& mgr = TDevicePluginManager::Instance();
+  for (int i = 0; i < mgr.ModulesCount(); ++i) {
+    IDevicePluginModule* m = mgr.Modules(i);
+    if (m->getFeature(DPF_DEFAULT_PROFILE)) types << qtvcl::CodePage1252::ToUnicode(DPNameText(m->getDeviceType()));
+  }
+  return types;
+}

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -184,3 +185,9 @@ bool DPMod_IsConfigParameterUsedByProfile(const std::shared_ptr<TDPProfileSource
 // Lets the plug-in follow the changes in the profile (written back live); true when it changed it.
 bool DPMod_UpdateVelmConfigInProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
                                      const std::vector<TDPConfigChange>& changes, TDPServant& servant);
+
+// Lets the plug-in refresh a default profile (written back live); true when it changed it.
+bool DPMod_UpdateDefaultProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                TDPServant& servant);
+// The loaded device types whose modules keep a default profile, in the manager's order.
+QStringList DPMod_TypesWithDefaultProfile();

@@ -1,3 +1,5 @@
+#include "core/ServerRecords.h"
+
 #include "forms/devices/DeviceProfilesModel.h"
 
 #include "core/ResidentDevices.h"
