@@ -9,7 +9,10 @@
 #include "core/UserDevAssocs.h"
 #include "forms/devices/DeviceProfilesModel.h"
 #include "forms/devices/MDevicesSettings.h"
+#include "forms/devices/MultipleDevices.h"
 #include "grid/SmallDialogs.h"
+
+#include <QRandomGenerator>
 
 #include <cstring>
 
@@ -124,6 +127,63 @@ std::int64_t TMDevicesModel::AddDevice(std::int64_t profileId, const QString& un
   dev->InsertIndexes();
   FChanged = true;
   return key(dev->DeviceId());
+}
+
+namespace {
+// Six digits drawn uniformly from the system's cryptographic source.
+QString generatedPassword() { return QString::number(QRandomGenerator::system()->bounded(100000, 1000000)); }
+}  // namespace
+
+QSet<QString> TMDevicesModel::ExistingMacs() const {
+  QSet<QString> macs;
+  macs.reserve(d->devices.Count());
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
+    if (dev->InternalObjectState() != iosDeleted && !dev->MACAddress().isEmpty()) macs.insert(dev->MACAddress().toUpper());
+  }
+  return macs;
+}
+
+std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start,
+                                                            int count) {
+  std::vector<std::int64_t> made;
+  if (count <= 0) return made;
+  QSet<QString> used;
+  used.reserve(d->devices.Count() + count);
+  for (int i = 0; i < d->devices.Count(); ++i)
+    used.insert(static_cast<TResidentDevice*>(d->devices.StatedObjects(i))->UniqueId());
+  const int width = RangeIdWidth(start, count);
+  for (int i = 0; i < count; ++i) {
+    const QString id = RangeDeviceId(prefix, start + i, width);
+    if (used.contains(id)) {
+      ++count;  // the range moves on
+      continue;
+    }
+    used.insert(id);
+    made.push_back(AddDevice(profileId, id, QString()));
+  }
+  return made;
+}
+
+std::vector<std::int64_t> TMDevicesModel::CreateMultipleDevices(std::int64_t profileId, const QStringList& macs,
+                                                                bool autoFill) {
+  std::vector<std::int64_t> made;
+  QSet<QString> used;
+  for (int i = 0; i < d->devices.Count(); ++i)
+    used.insert(static_cast<TResidentDevice*>(d->devices.StatedObjects(i))->UniqueId());
+  for (const QString& mac : macs) {
+    if (used.contains(mac)) continue;
+    used.insert(mac);
+    const std::int64_t id = AddDevice(profileId, mac, mac);
+    if (autoFill) {
+      auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+      TDPDeviceValues v = dev->PluginValues();
+      v.ProxyPassword = generatedPassword().toLatin1();
+      dev->ApplyPluginValues(v);
+    }
+    made.push_back(id);
+  }
+  return made;
 }
 
 void TMDevicesModel::DeleteDevices(const std::vector<std::int64_t>& ids) {

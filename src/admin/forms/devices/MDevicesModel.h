@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -44,6 +45,14 @@ public:
   // A new device of the profile's type; answers its id.
   std::int64_t AddDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac);
   void DeleteDevices(const std::vector<std::int64_t>& ids);
+  // Numbered devices "<prefix><number>" of the profile; ids already used are skipped and the
+  // range moves on, so that `count` devices are made. Answers their ids.
+  std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count);
+  // One device a MAC (also its unique id); MACs already used as ids are skipped. With autoFill
+  // each gets a generated password.
+  std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill);
+  // The MACs of the devices not marked deleted (12 upper-case digits).
+  QSet<QString> ExistingMacs() const;
   // Marks the devices (and their profiles) modified so that Apply sends them and their files again.
   void MarkForRegeneration(const std::vector<std::int64_t>& ids);
   // Recomputes the conflicts of both lists; "" / level of the status line.

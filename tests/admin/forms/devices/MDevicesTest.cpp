@@ -22,6 +22,7 @@
 #include "core/ResidentDevices.h"
 #include "core/WindowRegistry.h"
 #include "forms/devices/MDevices.h"
+#include "forms/devices/MultipleDevices.h"
 #include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Fixture.h"
 #include "../../../sim/SimTestSupport.h"
@@ -128,6 +129,30 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].ids, std::vector<std::int32_t>{std::int32_t(w.VisibleRows()[0].Id)});
   EXPECT_EQ(asked[0].seconds, 0u);
+}
+
+TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  w.Model().AddDevice(profile, QStringLiteral("ph05"), QString());
+  const auto range = w.Model().CreateDeviceRange(profile, QStringLiteral("ph"), 1, 100);
+  EXPECT_EQ(range.size(), 100u);  // ph05 was taken: the range runs on to ph101
+  QStringList macs;
+  QString message;
+  ASSERT_TRUE(ValidateMacList({"02-4F-1D-00-00-10", "024f1d000011"}, w.Model().ExistingMacs(), macs, message));
+  const auto made = w.Model().CreateMultipleDevices(profile, macs, true);
+  ASSERT_EQ(made.size(), 2u);
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_EQ(w.VisibleRows().size(), 103u);
+  QStringList ids;
+  for (const TMDeviceRow& r : w.VisibleRows()) ids << r.UniqueID;
+  EXPECT_TRUE(ids.contains(QStringLiteral("ph101")));
+  EXPECT_FALSE(ids.contains(QStringLiteral("ph102")));
+  const QString files = tftpFiles().join(QLatin1Char(' '));
+  EXPECT_TRUE(files.contains(QStringLiteral("024f1d000010.cfg"))) << files.toStdString();
+  EXPECT_TRUE(files.contains(QStringLiteral("024f1d000011.cfg")));
 }
 
 TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
