@@ -21,6 +21,9 @@
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
+#include "utc/UTCWrapper.h"
+
+#include <memory>
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -210,6 +213,43 @@ TEST_F(TarnMFrames, DeviceFrameFollowsTheMacAndDrawsPasswordsAtRandom) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("024F1D0ABCDF"));
   EXPECT_EQ(DPNameText(device.ProxyPassword).size(), 6);
+}
+
+TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  auto run = [](QWidget* w, const char* name, const char* p2, bool set) {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(w));
+    EXPECT_NE(wrapper, nullptr);
+    if (!wrapper) return -2;
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = p2;
+    wrapper->SetParams(&request);
+    return set ? int(wrapper->UTCSet()) : wrapper->UTCCommand();
+  };
+  QWidget* w = qobject_cast<QWidget*>(frame);
+  EXPECT_EQ(run(w, "LocalAdminPass", "9876", true), 1);
+  EXPECT_EQ(run(w, "SubnetMask", "255.255.255.0", true), 1);
+  EXPECT_EQ(run(w, "NoSuchControl", "x", true), 0);
+  EXPECT_EQ(run(w, "Advanced", "", false), 0);
+  EXPECT_EQ(find<QTabWidget>("pcTabs")->currentIndex(), 4);
+  EXPECT_EQ(run(w, "Keys", "", false), -1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("9876"));
+  PluginFrame_Free(frame);  // one frame variable per kind
+
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  w = qobject_cast<QWidget*>(frame);
+  EXPECT_EQ(run(w, "DeviceID", "2001", true), 1);
+  EXPECT_EQ(run(w, "ScreenName", "Reception", true), 1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("2001"));
+  EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
 }
 
 TEST_F(TarnMFrames, Pictures) {
