@@ -5,7 +5,13 @@
 #include "core/ServerRecords.h"
 
 #include "core/CentralLists.h"
+#include "forms/devices/DeviceStatus.h"
 #include "forms/devices/DeviceStatusModel.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include "sim/Sim_Fixture.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -85,6 +91,49 @@ TEST_F(DeviceStatus, TheJournalKeepsTheNewestEntriesUpToItsCap) {
   const auto changes = ReadDisplayDeviceChanges();
   ASSERT_EQ(changes.size(), 10240u);  // one page; older entries were dropped
   EXPECT_EQ(changes.back().second.IP, 0x0A000000u + Sim_DataManager::kJournalCap + 4);
+}
+
+TEST_F(DeviceStatus, TheWindowFollowsTheTimerAndHasAPicture) {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(font);
+  TfrmDeviceStatus w;
+  w.setFixedSize(900, 300);
+  w.show();
+  w.LoadInitData();
+  EXPECT_EQ(w.Model().RowCount(), 0);
+  Sim_DataManager::Registration r = reg("lobby-phone", 0x0A000070, "TarnM Birch 65.10");
+  r.display = "Lobby";
+  r.expires = -1;  // no dates: the picture does not depend on the time zone
+  r.duration = 0xFFFFFFFFu;
+  dm().set_registration(r);
+  qtvcl::MessageBus::Send(&w, 2228);  // the display timer
+  ASSERT_EQ(w.Model().RowCount(), 1);
+  EXPECT_EQ(w.Model().Text(0, col_Display), QStringLiteral("Lobby"));
+  EXPECT_FALSE(w.UpdateInProgress());
+
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(VELM_SCREENS_DIR "/device-status.png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull());
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y)
+    for (int x = 0; x < ref.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = ref.pixel(x, y);
+      if (qAbs(qRed(a) - qRed(b)) > 24 || qAbs(qGreen(a) - qGreen(b)) > 24 || qAbs(qBlue(a) - qBlue(b)) > 24) ++off;
+    }
+  EXPECT_LE(off, qint64(ref.width()) * ref.height() / 200);
 }
 
 TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {
