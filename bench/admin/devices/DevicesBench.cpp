@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "forms/devices/DeviceStatusModel.h"
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/MultipleDevices.h"
 
@@ -39,6 +40,30 @@ void BM_MacListAgainstExisting(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MacListAgainstExisting)->Unit(benchmark::kMillisecond);
+
+// The device status rows: 10 240 devices loaded, then a change list updating every one of them
+// (what one display-timer tick merges at most).
+void BM_StatusLoadAndFullMerge(benchmark::State& state) {
+  std::vector<TDeviceStatus> devices(10240);
+  for (int i = 0; i < 10240; ++i) {
+    devices[std::size_t(i)].DeviceID = i + 1;
+    devices[std::size_t(i)].UniqueID = QString::number(1000 + i);
+    devices[std::size_t(i)].Protocol = 2;
+  }
+  std::vector<std::pair<int, TDeviceStatus>> changes;
+  for (TDeviceStatus d : devices) {
+    d.Active = true;
+    d.IP = 0x0A000000u + std::uint32_t(d.DeviceID);
+    changes.emplace_back(1, d);
+  }
+  for (auto _ : state) {
+    TDeviceStatusModel model;
+    model.Load(devices);
+    model.Merge(changes);
+    benchmark::DoNotOptimize(model.RowCount());
+  }
+}
+BENCHMARK(BM_StatusLoadAndFullMerge)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
