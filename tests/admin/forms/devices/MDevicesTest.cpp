@@ -24,6 +24,9 @@
 #include "forms/devices/MDevices.h"
 #include "forms/devices/MultipleDevices.h"
 #include "qtvcl/DialogRunner.h"
+#include "utc/UTCWrapper.h"
+
+#include <memory>
 #include "sim/Sim_Fixture.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -120,6 +123,17 @@ TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
   EXPECT_TRUE(w.VisibleRows()[0].Stored);
   EXPECT_TRUE(tftpFiles().join(QLatin1Char(' ')).contains(QStringLiteral("024f1d0abcde.cfg")))
       << tftpFiles().join(QLatin1Char(' ')).toStdString();
+
+  {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+    ASSERT_NE(wrapper, nullptr);
+    TUTCRequest request;
+    request.name = "Devices";
+    request.p2 = "Device ID";
+    request.p3 = "024F1D0ABCDE";
+    wrapper->SetParams(&request);
+    EXPECT_TRUE(wrapper->UTCTableFind());
+  }
 
   w.SelectRows({0});
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
