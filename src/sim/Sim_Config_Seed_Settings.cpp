@@ -146,7 +146,7 @@ std::string timeouts() {
 
 std::string misc() {
   return build<X_Settings_TMiscellany>(xdr_X_Settings_TMiscellany, [](Settings_TMiscellany& s) {
-    set(s.phone_update_staggering, 5);
+    set(s.phone_update_staggering, 30);  // within the windows' range of 10 to 255
     Settings_TCallRecording& r = changed(s.call_rec);
     set(r.tone_at_start, true);
     set(r.tone_every_time, false);

@@ -406,6 +406,9 @@ Sim_DataManager::Sim_DataManager(const std::string& path, Sim_Model* model, Noti
                   "key1 TEXT NOT NULL, key2 TEXT NOT NULL, value BLOB NOT NULL, "
                   "PRIMARY KEY (kind, id))",
                   kWhat);
+  sim_sqlite_exec(db_,
+                  "CREATE TABLE IF NOT EXISTS dm_registrations (unique_id TEXT PRIMARY KEY, value TEXT NOT NULL)",
+                  kWhat);
   load();
   seed();
   registry().add(model_, this);
@@ -687,7 +690,177 @@ void sim_datamanager_add_result(DB_Add_Result* out, std::int32_t code, std::int3
   }
 }
 
+// ---- registrations -----------------------------------------------------------------------------
+
+namespace {
+
+std::string encode_registration(const Sim_DataManager::Registration& r) {
+  const char sep = '\x1f';
+  std::string out;
+  for (const std::string& t : {r.uri, r.display, r.user_agent}) out += t + sep;
+  for (long long v : {(long long)r.ip, (long long)r.port, (long long)r.protocol, (long long)r.transport,
+                      (long long)r.expires, (long long)r.duration, (long long)r.location, (long long)r.home_system,
+                      (long long)r.active, (long long)r.id})
+    out += std::to_string(v) + sep;
+  return out;
+}
+
+Sim_DataManager::Registration decode_registration(const std::string& unique_id, const std::string& text) {
+  Sim_DataManager::Registration r;
+  r.unique_id = unique_id;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\x1f') {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  if (parts.size() < 13) return r;
+  r.uri = parts[0];
+  r.display = parts[1];
+  r.user_agent = parts[2];
+  auto n = [&](int i) { return std::stoll(parts[std::size_t(i)]); };
+  r.ip = std::uint32_t(n(3));
+  r.port = std::uint16_t(n(4));
+  r.protocol = std::int32_t(n(5));
+  r.transport = std::int32_t(n(6));
+  r.expires = std::int32_t(n(7));
+  r.duration = std::uint32_t(n(8));
+  r.location = std::int32_t(n(9));
+  r.home_system = std::int32_t(n(10));
+  r.active = n(11) != 0;
+  r.id = std::int32_t(n(12));
+  return r;
+}
+
+constexpr std::int32_t kUnmanagedIdBase = 1000000;
+
+}  // namespace
+
+std::int32_t Sim_DataManager::managed_device_id(const std::string& unique_id) {
+  for (const auto& [id, row] : state_->rows[kDevice])
+    if (row.key1 == unique_id) return id;
+  return 0;
+}
+
+void Sim_DataManager::journal(const DisplayChange& c) {
+  for (auto& [session, entries] : journals_) {
+    entries.push_back(c);
+    while (entries.size() > kJournalCap) entries.pop_front();
+  }
+}
+
+std::vector<Sim_DataManager::Registration> Sim_DataManager::registrations() {
+  std::lock_guard<std::mutex> g(lock_);
+  std::vector<Registration> out;
+  Sim_Stmt st;
+  if (sqlite3_prepare_v2(db_, "SELECT unique_id, value FROM dm_registrations ORDER BY unique_id", -1, &st.s, nullptr) !=
+      SQLITE_OK)
+    throw ESL_Exception("Registration query failed: %s", sqlite3_errmsg(db_));
+  while (sqlite3_step(st.s) == SQLITE_ROW)
+    out.push_back(decode_registration(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)),
+                                      reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1))));
+  return out;
+}
+
+void Sim_DataManager::set_registration(Registration r) {
+  std::lock_guard<std::mutex> g(lock_);
+  bool existed = false;
+  {
+    Sim_Stmt q;
+    sqlite3_prepare_v2(db_, "SELECT value FROM dm_registrations WHERE unique_id = ?", -1, &q.s, nullptr);
+    sqlite3_bind_text(q.s, 1, r.unique_id.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(q.s) == SQLITE_ROW) {
+      existed = true;
+      r.id = decode_registration(r.unique_id, reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0))).id;
+    }
+  }
+  const std::int32_t managed = managed_device_id(r.unique_id);
+  if (!managed && r.id == 0) {
+    std::int32_t next = kUnmanagedIdBase;
+    Sim_Stmt q;
+    sqlite3_prepare_v2(db_, "SELECT value, unique_id FROM dm_registrations", -1, &q.s, nullptr);
+    while (sqlite3_step(q.s) == SQLITE_ROW) {
+      const Registration o = decode_registration(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1)),
+                                                 reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)));
+      if (o.id >= next) next = o.id + 1;
+    }
+    r.id = next;
+  }
+  Sim_Stmt st;
+  sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO dm_registrations (unique_id, value) VALUES (?, ?)", -1, &st.s, nullptr);
+  sqlite3_bind_text(st.s, 1, r.unique_id.c_str(), -1, SQLITE_TRANSIENT);
+  const std::string value = encode_registration(r);
+  sqlite3_bind_text(st.s, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(st.s) != SQLITE_DONE) throw ESL_Exception("Registration store failed: %s", sqlite3_errmsg(db_));
+  DisplayChange c;
+  c.type = (existed || managed) ? 1 : 0;
+  c.managed = managed != 0;
+  c.device_id = managed ? managed : r.id;
+  c.resident_id = managed;
+  c.reg = r;
+  journal(c);
+}
+
+void Sim_DataManager::expire_registration(const std::string& unique_id) {
+  std::lock_guard<std::mutex> g(lock_);
+  Registration r;
+  {
+    Sim_Stmt q;
+    sqlite3_prepare_v2(db_, "SELECT value FROM dm_registrations WHERE unique_id = ?", -1, &q.s, nullptr);
+    sqlite3_bind_text(q.s, 1, unique_id.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(q.s) != SQLITE_ROW) return;
+    r = decode_registration(unique_id, reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)));
+  }
+  Sim_Stmt st;
+  sqlite3_prepare_v2(db_, "DELETE FROM dm_registrations WHERE unique_id = ?", -1, &st.s, nullptr);
+  sqlite3_bind_text(st.s, 1, unique_id.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(st.s);
+  const std::int32_t managed = managed_device_id(unique_id);
+  DisplayChange c;
+  c.managed = managed != 0;
+  c.device_id = managed ? managed : r.id;
+  c.resident_id = managed;
+  if (managed) {
+    c.type = 1;  // the configured device stays, without its registration
+    c.reg = Registration{};
+    c.reg.unique_id = unique_id;
+    c.reg.active = false;
+  } else {
+    c.type = 2;
+    c.reg = r;
+  }
+  journal(c);
+}
+
+void Sim_DataManager::start_journal(const std::string& session) {
+  std::lock_guard<std::mutex> g(lock_);
+  journals_[session].clear();
+}
+
+std::vector<Sim_DataManager::DisplayChange> Sim_DataManager::drain_journal(const std::string& session, std::size_t max) {
+  std::lock_guard<std::mutex> g(lock_);
+  std::vector<DisplayChange> out;
+  auto it = journals_.find(session);
+  if (it == journals_.end()) return out;
+  while (!it->second.empty() && (max == 0 || out.size() < max)) {
+    out.push_back(std::move(it->second.front()));
+    it->second.pop_front();
+  }
+  return out;
+}
+
 // ---- servants ----------------------------------------------------------------------------------
+
+void Sim_DataManager::record_force_update(ForceUpdate f) {
+  std::lock_guard<std::mutex> g(lock_);
+  force_updates_.push_back(std::move(f));
+}
+
+std::vector<Sim_DataManager::ForceUpdate> Sim_DataManager::force_updates() {
+  std::lock_guard<std::mutex> g(lock_);
+  return force_updates_;
+}
 
 namespace {
 
@@ -966,9 +1139,14 @@ class DataManager_Admin : public Sim_DataManager_Records {
   }
   DBError ForceUpdateDevices(IPC_DBMgr::ForceUpdateDeviceArg* a) override {
     Row r;
-    for (xrpc_uint32_t i = 0; i < a->List.len; ++i)
+    Sim_DataManager::ForceUpdate asked;
+    asked.seconds = a->time;
+    for (xrpc_uint32_t i = 0; i < a->List.len; ++i) {
       if (!dm()->get(sim_calling_session(), Sim_DataManager::kDevice, a->List.val[i].dbID, &r))
         return DeviceNotFound;
+      asked.ids.push_back(a->List.val[i].dbID);
+    }
+    dm()->record_force_update(std::move(asked));
     return OK_DB;
   }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,48 @@ class Sim_DataManager {
   // Whether the session holds an open transaction.
   bool in_transaction(const std::string& session);
 
+  // The phone update requests answered, oldest first: the devices' ids and the delay in seconds.
+  struct ForceUpdate {
+    std::vector<std::int32_t> ids;
+    std::uint32_t seconds = 0;
+  };
+  void record_force_update(ForceUpdate f);
+  std::vector<ForceUpdate> force_updates();
+
+  // A device's registration as the system reports it (tests set them). Addresses in host order;
+  // ip 0xFFFFFFFF, port 65535, expires -1 and duration 0xFFFFFFFF mean none. A unique id that
+  // names no managed device is an unmanaged SIP registration.
+  struct Registration {
+    std::string unique_id, uri, display, user_agent;
+    std::uint32_t ip = 0xFFFFFFFFu;
+    std::uint16_t port = 65535;
+    std::int32_t protocol = 2, transport = 2;  // SIP, UDP
+    std::int32_t expires = -1;
+    std::uint32_t duration = 0xFFFFFFFFu;
+    std::int32_t location = 0, home_system = 0;
+    bool active = true;
+    std::int32_t id = 0;  // the display id of an unmanaged registration (given by the store)
+  };
+  // Adds or changes the registration (stored in the state file) and journals it for every
+  // session that reads the display list.
+  void set_registration(Registration r);
+  // The registration ends: journaled as a deletion for an unmanaged one, as an update (no
+  // longer active, no address) for a managed device.
+  void expire_registration(const std::string& unique_id);
+  std::vector<Registration> registrations();
+  // A journal entry: 0 added, 1 updated, 2 deleted, with the device as it was then.
+  struct DisplayChange {
+    std::int32_t type = 0;
+    std::int32_t device_id = 0, resident_id = 0;
+    bool managed = false;
+    Registration reg;
+  };
+  // Starts the session's journal (its first full read) and drains it; at most kJournalCap
+  // entries are kept a session, the oldest dropped first.
+  void start_journal(const std::string& session);
+  std::vector<DisplayChange> drain_journal(const std::string& session, std::size_t max);
+  static constexpr std::size_t kJournalCap = 10240;
+
   static constexpr std::int32_t kDefaultUserProfile = 1;
   static constexpr std::int32_t kDefaultDeviceProfile = 1;
   // Changes one open transaction may hold.
@@ -152,6 +195,10 @@ class Sim_DataManager {
   std::int32_t next_id_[kKinds] = {};
   Sim_Model* model_;
   Notifier notify_;
+  std::vector<ForceUpdate> force_updates_;
+  void journal(const DisplayChange& c);
+  std::int32_t managed_device_id(const std::string& unique_id);
+  std::map<std::string, std::deque<DisplayChange>> journals_;
 };
 
 // The data manager of the system serving the calling thread, or null.

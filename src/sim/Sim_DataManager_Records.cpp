@@ -355,7 +355,31 @@ std::vector<Row> device_page(const GetListParameters* p, bool* end) {
   return out;
 }
 
-void display_of(const Row& r, DisplayDevice* d) {
+// The registration's part of a displayed device.
+void registration_of(const Sim_DataManager::Registration& g, DisplayDevice* d) {
+  replace_text(d->URI, g.uri);
+  replace_text(d->Display, g.display);
+  replace_text(d->User_Agent, g.user_agent);
+  d->IP = std::int32_t(g.ip);
+  d->Port = g.port;
+  d->Protocol = ProtocolType(g.protocol);
+  d->Transport = TransportType(g.transport);
+  d->Registration_Expires = g.expires;
+  d->Registration_Duration = g.duration;
+  d->Active = g.active;
+  d->HomeSystem = g.home_system;
+}
+
+void unregistered(DisplayDevice* d) {
+  d->IP = -1;
+  d->Port = 65535;
+  d->Protocol = SIP;
+  d->Registration_Expires = -1;
+  d->Registration_Duration = 0xFFFFFFFFu;
+  d->Active = false;
+}
+
+void display_of(const Row& r, DisplayDevice* d, const Sim_DataManager::Registration* g = nullptr) {
   Managed_Device m;
   std::memset(static_cast<void*>(&m), 0, sizeof m);
   sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_Managed_Device), r.value, &m);
@@ -365,7 +389,24 @@ void display_of(const Row& r, DisplayDevice* d) {
   replace_text(d->Unique_ID, text_n(m.Unique_ID, sizeof m.Unique_ID));
   d->Location_ID = m.Normal_Location_ID;
   d->Enabled = m.Enabled;
+  d->Origin = DEV_ORIGIN_CONFIG;
+  if (g)
+    registration_of(*g, d);
+  else
+    unregistered(d);
   Managed_Device_Free(&m);
+}
+
+// An unmanaged SIP registration.
+void display_of(const Sim_DataManager::Registration& g, DisplayDevice* d) {
+  DisplayDevice_Construct(d);
+  d->Device_ID = db_id(g.id);
+  d->Resident_ID = db_id(-1);
+  replace_text(d->Unique_ID, g.unique_id.substr(0, 31));
+  d->Location_ID = db_id(g.location);
+  d->Enabled = true;
+  d->Origin = DEV_ORIGIN_SIP_REG;
+  registration_of(g, d);
 }
 
 template <class S>
@@ -741,29 +782,56 @@ DBError Sim_DataManager_Records::RegenProfileDevPsw(DB_ID* profile) {
 void Sim_DataManager_Records::GetDisplayDeviceList(GetListParameters* params, DisplayDeviceList* out) {
   bool end = true;
   std::vector<Row> rows = device_page(params, &end);
+  // The configured devices with their registrations, then the unmanaged registrations; the
+  // session's change journal starts here.
+  dm()->start_journal(sim_calling_session());
+  std::map<std::string, Sim_DataManager::Registration> regs;
+  for (Sim_DataManager::Registration& g : dm()->registrations()) regs[g.unique_id] = std::move(g);
+  std::vector<const Sim_DataManager::Registration*> unmanaged;
+  std::map<std::string, bool> configured;
+  for (const Row& r : dm()->list(sim_calling_session(), Sim_DataManager::kDevice)) configured[r.key1] = true;
+  for (const auto& [uid, g] : regs)
+    if (!configured.count(uid)) unmanaged.push_back(&g);
+  const std::size_t room = params->MaxNumOfItems ? params->MaxNumOfItems : rows.size() + unmanaged.size();
+  if (rows.size() + unmanaged.size() > room) {
+    if (unmanaged.size() > room - std::min(room, rows.size())) end = false;
+    unmanaged.resize(room - std::min(room, rows.size()));
+  }
   out->EndOfList = end;
   out->List.len = 0;
   out->List.val = nullptr;
-  if (!rows.empty()) {
-    out->List.val = static_cast<DisplayDevice*>(XRPC_Alloc(sizeof(DisplayDevice) * rows.size()));
-    for (const Row& r : rows) display_of(r, &out->List.val[out->List.len++]);
+  const std::size_t n = rows.size() + unmanaged.size();
+  if (n) {
+    out->List.val = static_cast<DisplayDevice*>(XRPC_Alloc(sizeof(DisplayDevice) * n));
+    for (const Row& r : rows) {
+      auto it = regs.find(r.key1);
+      display_of(r, &out->List.val[out->List.len++], it == regs.end() ? nullptr : &it->second);
+    }
+    for (const Sim_DataManager::Registration* g : unmanaged) display_of(*g, &out->List.val[out->List.len++]);
   }
   states(out->StateList, rows);
 }
 
 void Sim_DataManager_Records::GetDisplayDeviceUpdateList(GetListParameters* params, DisplayDeviceUpdateList* out) {
-  bool end = true;
-  std::vector<Row> rows = device_page(params, &end);
-  out->EndOfList = end;
+  // The registrations that changed since the session last asked (its journal).
+  const std::vector<Sim_DataManager::DisplayChange> changes =
+      dm()->drain_journal(sim_calling_session(), params->MaxNumOfItems);
+  out->EndOfList = true;
   out->List.len = 0;
   out->List.val = nullptr;
-  if (!rows.empty()) {
-    out->List.val = static_cast<DisplayDeviceUpdate*>(XRPC_Alloc(sizeof(DisplayDeviceUpdate) * rows.size()));
-    for (const Row& r : rows) {
-      DisplayDeviceUpdate& u = out->List.val[out->List.len++];
-      u._UpdateType = utAdd;
-      display_of(r, &u._DisplayDevice);
+  out->StateList.len = 0;
+  out->StateList.val = nullptr;
+  if (changes.empty()) return;
+  out->List.val = static_cast<DisplayDeviceUpdate*>(XRPC_Alloc(sizeof(DisplayDeviceUpdate) * changes.size()));
+  for (const Sim_DataManager::DisplayChange& c : changes) {
+    DisplayDeviceUpdate& u = out->List.val[out->List.len++];
+    u._UpdateType = UpdateType(c.type);
+    Row r;
+    if (c.managed && dm()->get(sim_calling_session(), Sim_DataManager::kDevice, c.device_id, &r)) {
+      display_of(r, &u._DisplayDevice, c.reg.active ? &c.reg : nullptr);
+    } else {
+      display_of(c.reg, &u._DisplayDevice);
+      u._DisplayDevice.Device_ID = db_id(c.device_id);
     }
   }
-  states(out->StateList, rows);
 }

@@ -179,16 +179,27 @@ std::string Sim_Files::area_folder(int app, int area) const {
   return root_ + "/" + a + "/" + n;
 }
 
-bool Sim_Files::split_name(const std::string& name, std::vector<std::string>& parts) {
+bool Sim_Files::split_name(const std::string& name, std::vector<std::string>& parts, int area) {
   parts.clear();
   if (name == "/") return true;  // the area itself
-  if (!name.empty() && name[0] == '/') return false;
-  std::size_t i = 0;
+  // In the provisioning areas a leading "/" names the area's root and a segment with blanks may
+  // come in double quotes (an inner quote doubled); elsewhere names are relative.
+  const bool provisioning = area == kAreaTFTP || area == kAreaHTTPS;
+  if (!name.empty() && name[0] == '/' && !provisioning) return false;
+  std::size_t i = !name.empty() && name[0] == '/' ? 1 : 0;
   while (i <= name.size()) {
     std::size_t j = name.find('/', i);
     if (j == std::string::npos) j = name.size();
     std::string c = name.substr(i, j - i);
-    if (c == "..") return false;
+    if (provisioning && c.size() >= 2 && c.front() == '"' && c.back() == '"') {
+      std::string u;
+      for (std::size_t k = 1; k + 1 < c.size(); ++k) {
+        if (c[k] == '"' && k + 2 < c.size() && c[k + 1] == '"') ++k;
+        u += c[k];
+      }
+      c = u;
+    }
+    if (c == ".." || (provisioning && c.find('"') != std::string::npos)) return false;
     if (!c.empty() && c != ".") parts.push_back(c);
     i = j + 1;
   }
@@ -214,14 +225,14 @@ Sim_Fd Sim_Files::open_dir(int app, int area, const std::vector<std::string>& pa
 
 Sim_Fd Sim_Files::open_parent(int app, int area, const std::string& name, std::string& leaf, bool create) {
   std::vector<std::string> parts;
-  if (!split_name(name, parts) || parts.empty()) return Sim_Fd();
+  if (!split_name(name, parts, area) || parts.empty()) return Sim_Fd();
   leaf = parts.back();
   return open_dir(app, area, parts, parts.size() - 1, create);
 }
 
 bool Sim_Files::create_dir(int app, int area, const std::string& name) {
   std::vector<std::string> parts;
-  if (!split_name(name, parts)) return false;
+  if (!split_name(name, parts, area)) return false;
   return static_cast<bool>(open_dir(app, area, parts, parts.size(), true));
 }
 
@@ -237,7 +248,7 @@ bool Sim_Files::delete_dir(int app, int area, const std::string& name) {
 
 bool Sim_Files::clean_dir(int app, int area, const std::string& name) {
   std::vector<std::string> parts;
-  if (!split_name(name, parts)) return false;
+  if (!split_name(name, parts, area)) return false;
   Sim_Fd dir = open_dir(app, area, parts, parts.size(), false);
   if (!dir) return false;
   std::vector<std::string> files;
@@ -273,7 +284,7 @@ bool Sim_Files::rename(int app, int from_area, const std::string& from, int to_a
 bool Sim_Files::list(int app, int area, const std::string& name, bool dirs, std::vector<Entry>& out) {
   out.clear();
   std::vector<std::string> parts;
-  if (!split_name(name, parts)) return false;
+  if (!split_name(name, parts, area)) return false;
   Sim_Fd dir = open_dir(app, area, parts, parts.size(), false);
   if (!dir) return false;
   if (!for_each_entry(dir.get(), [&](const char* n, const struct stat& st) {

@@ -70,7 +70,9 @@ class Sim_Files {
 
   // A name split into its components ("/" alone is the area); false when it is absolute or
   // holds "..".
-  static bool split_name(const std::string& name, std::vector<std::string>& parts);
+  // The provisioning areas (their names may start with "/" and quote segments with blanks).
+  static constexpr int kAreaTFTP = 14, kAreaHTTPS = 49;
+  static bool split_name(const std::string& name, std::vector<std::string>& parts, int area);
   // The directory `parts[0..n)` of the area, opened beneath the area without following any
   // link (created on the way when `create`); an invalid fd when refused or missing.
   Sim_Fd open_dir(int app, int area, const std::vector<std::string>& parts, std::size_t n, bool create);

@@ -1037,11 +1037,17 @@ TEST_F(Records, DisplayListsPageThroughTheDevices) {
     params.StartFromID = id_of(l->List.val[l->List.len - 1].Device_ID.dbID + 1);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"dev-0", "dev-1", "dev-2", "dev-3", "dev-4"}));
+  // The change list holds the registrations that changed since the session's full read.
+  Sim_DataManager::Registration r;
+  r.unique_id = "dev-3";
+  r.user_agent = "phone";
+  sim->datamanager().set_registration(r);
   Rec<DisplayDeviceUpdateList, DisplayDeviceUpdateList_Construct, DisplayDeviceUpdateList_Free> u;
-  GetListParameters all{id_of(ids[3]), 0};
+  GetListParameters all{id_of(0), 0};
   DMC_AdminGetDisplayDeviceUpdateList(u.get(), &all);
-  ASSERT_EQ(+u->List.len, 2u);
+  ASSERT_EQ(+u->List.len, 1u);
   EXPECT_TRUE(+u->EndOfList);
+  EXPECT_EQ(+u->List.val[0]._UpdateType, utUpdate);
   EXPECT_EQ(+u->List.val[0]._DisplayDevice.Device_ID.dbID, ids[3]);
   EXPECT_TRUE(Reports::take().empty());
 }

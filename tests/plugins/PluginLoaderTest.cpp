@@ -398,7 +398,7 @@ const char* const kDeviceTree =
 
 // The servant of the phone-file examples: the system's address, configuration files under
 // "phones", park slots from 7.
-void ExampleServant(THostServant& servant, const QStringList& addresses) {
+void ExampleServant(THostServant& servant, const TDPStringList& addresses) {
   servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
   servant.texts[36] = "phones";
   servant.numbers[16] = 7u | (9u << 16);
@@ -415,7 +415,7 @@ TEST_P(TarnMPhoneFiles, DeviceFileMatchesTheExpectedFile) {
   IDevicePluginModule* m = manager->Find(QLatin1String(c.deviceType));
   ASSERT_NE(m, nullptr);
   THostServant servant;
-  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  const TDPStringList addresses{{QStringLiteral("127.0.25.1")}, {5060}};
   ExampleServant(servant, addresses);
   THostProfile profile;
   profile.Custom = QByteArray("Model = ") + c.model + ", " + kProfileTree + c.custom;
@@ -462,7 +462,7 @@ TEST_F(TarnMLoaded, ValuesSetThroughTheProxiesReachTheStoredText) {
   IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
   ASSERT_NE(m, nullptr);
   THostServant servant;
-  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  const TDPStringList addresses{{QStringLiteral("127.0.25.1")}, {5060}};
   ExampleServant(servant, addresses);
   THostProfile profile;
   profile.NumberOfLines = 6;
@@ -512,7 +512,7 @@ TEST_F(TarnMLoaded, SystemChangesReachTheStoredProfile) {
   IDevicePluginModule* m = manager->Find(QStringLiteral("TarnM Cherry"));
   ASSERT_NE(m, nullptr);
   THostServant servant;
-  const QStringList addresses{QStringLiteral("127.0.25.1")};
+  const TDPStringList addresses{{QStringLiteral("127.0.25.1")}, {5060}};
   ExampleServant(servant, addresses);
   THostProfile profile;
   profile.NumberOfLines = 6;

@@ -1,4 +1,5 @@
 #include "core/AdminMain.h"
+#include "core/DPProgramFacts.h"
 #include "core/CentralLists.h"
 
 #include "core/CrashRegistration.h"
@@ -171,6 +172,7 @@ int RunVelmAdmin(int argc, char** argv) {
     RegisterMainWrapper();
     InstallCentralLists();
     InstallMainFormModels();
+    InstallDPProgramFacts();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     InitGlobalOptions(args);

@@ -158,6 +158,17 @@ void PerformUserDeviceAssocAction(IPC_DBMgr::UserDeviceAssocAction& action) {
   DMC_AdminPerformUserDeviceAssocAction(&action);
 }
 
+void ForceUpdateDevices(const std::vector<DB_ID>& ids, std::uint32_t seconds) {
+  std::vector<RecDB_ID> list;
+  list.reserve(ids.size());
+  for (const DB_ID& id : ids) list.push_back(Rec(id));
+  IPC_DBMgr::ForceUpdateDeviceArg a;
+  a.List.len = xrpc_uint32_t(list.size());
+  a.List.val = list.data();
+  a.time = seconds;
+  DMC_AdminForceUpdateDevices(&a);
+}
+
 std::int32_t CountDevicesAtLocation(const DB_ID& location) {
   RecDB_ID i = Rec(location);
   return DMC_AdminCountDevicesAtLocation(&i);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -70,6 +72,8 @@ void GetUserDeviceAssocList(IPC_DBMgr::UserDeviceAssocList& list);
 void PerformUserDeviceAssocAction(IPC_DBMgr::UserDeviceAssocAction& action);
 
 std::int32_t CountDevicesAtLocation(const DB_ID& location);
+// Asks the devices to reload their configuration after the delay (seconds).
+void ForceUpdateDevices(const std::vector<DB_ID>& ids, std::uint32_t seconds);
 
 void GetSystemServiceList(SystemServiceList& list);
 // Replaces the system's whole list.

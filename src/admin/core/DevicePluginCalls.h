@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,9 @@
 #include <vector>
 
 class IDevicePluginServant;
+class IDevice;
+class IDeviceProfile;
+class IDeviceProfileList;
 
 // An address as the server keeps it: version 0 none, 4 (ip4 in host order) or 6.
 struct TDPAddress {
@@ -61,14 +65,85 @@ struct TDPDeviceValues {
   QString Greeting;
 };
 
+// Where a plug-in interface object reads and writes its values: a host profile or device kept
+// elsewhere (live), or values of its own.
+class TDPProfileSource {
+public:
+  virtual ~TDPProfileSource() = default;
+  virtual TDPProfileValues Get() const = 0;
+  virtual void Set(const TDPProfileValues& v) = 0;
+  virtual bool UpdateDevicesRequired() const = 0;
+  virtual void SetUpdateDevicesRequired(bool on) = 0;
+};
+
+class TDPDeviceSource {
+public:
+  virtual ~TDPDeviceSource() = default;
+  virtual TDPDeviceValues Get() const = 0;
+  virtual void Set(const TDPDeviceValues& v) = 0;
+  virtual bool UpdateProfileRequired() const = 0;
+  virtual void SetUpdateProfileRequired(bool on) = 0;
+  // New or modified.
+  virtual bool Modified() const = 0;
+  // Modified unless new.
+  virtual void MarkModified() = 0;
+};
+
+// The IDeviceProfile a plug-in is handed for a host profile. Setters write through at once;
+// setIsDefault does nothing (the default mark is the host's).
+class TDPProfileObject {
+public:
+  explicit TDPProfileObject(std::shared_ptr<TDPProfileSource> source);
+  explicit TDPProfileObject(const TDPProfileValues& values);
+  ~TDPProfileObject();
+  TDPProfileObject(const TDPProfileObject&) = delete;
+  TDPProfileObject& operator=(const TDPProfileObject&) = delete;
+  IDeviceProfile* Intf() const;
+  TDPProfileValues Values() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// The IDevice a plug-in is handed for a host device; its profile is the given interface.
+class TDPDeviceObject {
+public:
+  TDPDeviceObject(std::shared_ptr<TDPDeviceSource> source, IDeviceProfile* profile);
+  TDPDeviceObject(const TDPDeviceValues& values, IDeviceProfile* profile);
+  ~TDPDeviceObject();
+  TDPDeviceObject(const TDPDeviceObject&) = delete;
+  TDPDeviceObject& operator=(const TDPDeviceObject&) = delete;
+  IDevice* Intf() const;
+  TDPDeviceValues Values() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// The IDeviceProfileList of profiles the caller keeps alive.
+class TDPProfileListObject {
+public:
+  TDPProfileListObject();
+  ~TDPProfileListObject();
+  void Add(IDeviceProfile* profile);
+  void Clear();
+  IDeviceProfileList* Intf() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
 // What the servant answers about the edited devices; unset: the servant has no device list.
 struct TDPServantLists {
   std::function<int(const QByteArray& prefix)> FirstFreeNumber;
   std::function<int(const DB_ID& profileId)> DeviceCountForProfile;
 };
 
-// The host's servant for one operation. Beyond the two device-list questions it answers no
-// system-wide request, so a plug-in takes its own defaults for those.
+// The host's servant for one operation: the two device-list questions (first free number, devices
+// of a profile) from the lists given, every other request as TCommonDPServant answers it.
 class TDPServant {
 public:
   explicit TDPServant(TDPServantLists lists);
@@ -92,3 +167,27 @@ void DPMod_UpdateDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfi
 void DPMod_DeleteProfileConfigFiles(const TDPProfileValues& profile, TDPServant& servant);
 void DPMod_DeleteDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,
                                    const QByteArray& deviceType, TDPServant& servant);
+
+// ---- calls over a host profile, for the operations over all profiles ----
+
+// One changed system parameter (the plug-ins' change list, as plain values).
+struct TDPConfigChange {
+  std::int32_t Parameter = 0;
+  QString OldValue, NewValue;
+  std::uint32_t Data = 0;
+};
+
+// Whether the plug-in of the device type uses the parameter value in the profile (false without
+// a module).
+bool DPMod_IsConfigParameterUsedByProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                          std::int32_t parameter, const QString& value, std::uint32_t data,
+                                          TDPServant& servant);
+// Lets the plug-in follow the changes in the profile (written back live); true when it changed it.
+bool DPMod_UpdateVelmConfigInProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                     const std::vector<TDPConfigChange>& changes, TDPServant& servant);
+
+// Lets the plug-in refresh a default profile (written back live); true when it changed it.
+bool DPMod_UpdateDefaultProfile(const std::shared_ptr<TDPProfileSource>& profile, const QByteArray& deviceType,
+                                TDPServant& servant);
+// The loaded device types whose modules keep a default profile, in the manager's order.
+QStringList DPMod_TypesWithDefaultProfile();

@@ -1,6 +1,5 @@
 #include "core/MainForm.h"
 
-#include "core/VelmGroupsAll.h"
 
 #include "core/ClusterStatus.h"
 

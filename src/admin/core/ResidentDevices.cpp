@@ -204,9 +204,49 @@ TDPProfileValues TDeviceProfile::PluginValues() const {
   v.FailoverNodeId = r.FailoverVelmNodeID;
   v.FailoverSIPPort = r.FailoverVelmNodeSIPPort;
   v.Version = r.Version;
-  for (int i = 0; i < r.SIPProfileOptions.len && i < 9; ++i)
-    v.Options.emplace_back(r.SIPProfileOptions.list[i].tag, r.SIPProfileOptions.list[i].value);
+  for (int i = 0; i < r.SIPProfileOptions.len && i < 9; ++i) {
+    const std::int32_t tag = r.SIPProfileOptions.list[i].tag, value = r.SIPProfileOptions.list[i].value;  // packed
+    v.Options.emplace_back(tag, value);
+  }
   return v;
+}
+
+void TDeviceProfile::ApplyPluginValues(const TDPProfileValues& v) {
+  SIPDevice_Profile& r = EditRecord();
+  r.Device_Profile_ID = Rec(v.ProfileID);
+  setFixed(r.Device_Type, sizeof r.Device_Type, QString::fromLatin1(v.DeviceType));
+  setFixed(r.Name, sizeof r.Name, QString::fromLatin1(v.Name));
+  setFixed(r.FailoverVelmNodeSIPIP, sizeof r.FailoverVelmNodeSIPIP, QString::fromLatin1(v.FailoverSIPIP));
+  r.SyslogIfNotRegistered = v.SyslogIfNotRegistered;
+  r.HasAnalogLine = v.HasAnalogLine;
+  r.SupportsConferences = v.SupportsConferences;
+  r.SendsSIPRegister = v.SendsSIPRegister;
+  r.UnsolicitedMWI = v.UnsolicitedMWI;
+  r.SupportsEarlyMedia = v.SupportsEarlyMedia;
+  r.SupportsAssertedIdentity = v.SupportsAssertedIdentity;
+  r.SupportsPage = v.SupportsPage;
+  r.SupportsIM = v.SupportsIM;
+  r.PrefixExtCalls = v.PrefixExtCalls;
+  r.AllowLocationSpecOnPhone = v.AllowLocationSpecOnPhone;
+  r.Gets_Static_IP = v.GetsStaticIP;
+  r.Is_DHCP_Srv = v.IsDHCPServer;
+  r.SIP_Cfg_Update_Support = v.SupportsSIPBasedUpdate;
+  r.Codecs = v.Codecs;
+  r.NumberOfLines = v.NumberOfLines;
+  r.DisplayType = decltype(r.DisplayType)(v.DisplayType);
+  r.FailoverVelmNodeID = v.FailoverNodeId;
+  r.FailoverVelmNodeSIPPort = v.FailoverSIPPort;
+  r.Version = v.Version;
+  std::memset(static_cast<void*>(&r.SIPProfileOptions), 0, sizeof r.SIPProfileOptions);
+  int n = 0;
+  for (const auto& [tag, value] : v.Options) {
+    if (n >= 9) break;
+    r.SIPProfileOptions.list[n].tag = decltype(r.SIPProfileOptions.list[n].tag)(tag);
+    r.SIPProfileOptions.list[n].value = value;
+    ++n;
+  }
+  r.SIPProfileOptions.len = n;
+  SetCustom(v.Custom);
 }
 
 namespace {
@@ -548,10 +588,37 @@ TDPDeviceValues TResidentDevice::PluginValues() const {
   v.DHCPStart = DPAddress(FRec.DHCP_SRV_Start_IP);
   v.DHCPEnd = DPAddress(FRec.DHCP_SRV_End_IP);
   v.AssignedPort = FRec.Assigned_Port;
-  const QByteArray mac = QByteArray::fromHex(MACAddress().toLatin1());
+  // A shorter stored text reads as padded with "0" to twelve digits.
+  const QByteArray mac = QByteArray::fromHex(MACAddress().toLatin1().leftJustified(12, '0', true));
   if (mac.size() == 6) std::memcpy(v.Mac.data(), mac.constData(), 6);
   v.Greeting = Greeting();
   return v;
+}
+
+void TResidentDevice::ApplyPluginValues(const TDPDeviceValues& v) {
+  FRec.Device_ID = Rec(v.DeviceID);
+  FRec.Device_Profile_ID = Rec(v.ProfileID);
+  FRec.Normal_Location_ID = Rec(v.NormalLocationID);
+  FRec.Protocol = ProtocolType(v.Protocol);
+  setFixed(FRec.Unique_ID, sizeof FRec.Unique_ID, QString::fromLatin1(v.UniqueID));
+  setFixed(FRec.Proxy_Password, sizeof FRec.Proxy_Password, QString::fromLatin1(v.ProxyPassword));
+  auto address = [](VelmGen_t_ip_address& a, const TDPAddress& d) {
+    std::memset(static_cast<void*>(&a), 0, sizeof a);
+    a.version = d.Version;
+    if (d.Version == 6)
+      std::memcpy(a.ip6, d.IP6.data(), sizeof a.ip6);
+    else
+      a.ip4 = d.IP4;
+  };
+  address(FRec.Assigned_IP, v.AssignedIP);
+  address(FRec.DHCP_SRV_Start_IP, v.DHCPStart);
+  address(FRec.DHCP_SRV_End_IP, v.DHCPEnd);
+  FRec.Assigned_Port = v.AssignedPort;
+  SetMACAddress(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(v.Mac.data()), 6).toHex().toUpper()));
+  FContact = v.AssignedContact.left(255);
+  FCustom = v.Custom;
+  FGreeting = v.Greeting.toUtf8();
+  fix();
 }
 
 QString TResidentDevice::UniqueId() const { return fixedText(FRec.Unique_ID, sizeof FRec.Unique_ID); }
@@ -1086,4 +1153,41 @@ int TResidentDeviceList::GetFreeAnalogPort(int start, int unitId) const {
   int port = start;
   while (IsAnalogPortBusy(port, unitId)) ++port;
   return port;
+}
+
+// ---- live plug-in sources ----
+
+namespace {
+
+class TProfileSource final : public TDPProfileSource {
+public:
+  explicit TProfileSource(TDeviceProfile& p) : P(p) {}
+  TDPProfileValues Get() const override { return P.PluginValues(); }
+  void Set(const TDPProfileValues& v) override { P.ApplyPluginValues(v); }
+  bool UpdateDevicesRequired() const override { return P.UpdateDevicesRequired(); }
+  void SetUpdateDevicesRequired(bool on) override { P.SetUpdateDevicesRequired(on); }
+  TDeviceProfile& P;
+};
+
+class TDeviceSource final : public TDPDeviceSource {
+public:
+  explicit TDeviceSource(TResidentDevice& d) : D(d) {}
+  TDPDeviceValues Get() const override { return D.PluginValues(); }
+  void Set(const TDPDeviceValues& v) override { D.ApplyPluginValues(v); }
+  bool UpdateProfileRequired() const override { return D.UpdateProfileRequired; }
+  void SetUpdateProfileRequired(bool on) override { D.UpdateProfileRequired = on; }
+  bool Modified() const override {
+    return D.InternalObjectState() == iosNew || D.InternalObjectState() == iosModified;
+  }
+  void MarkModified() override { D.SetStateModifiedIfNotNew(); }
+  TResidentDevice& D;
+};
+
+}  // namespace
+
+std::shared_ptr<TDPProfileSource> DPProfileSource(TDeviceProfile& profile) {
+  return std::make_shared<TProfileSource>(profile);
+}
+std::shared_ptr<TDPDeviceSource> DPDeviceSource(TResidentDevice& device) {
+  return std::make_shared<TDeviceSource>(device);
 }

@@ -36,6 +36,7 @@ QString MACToPackedStr(const QString& mac);
 using TDeviceProfileRecord = std::shared_ptr<const SIPDevice_Profile>;
 
 class TResidentDeviceList;
+class TResidentDevice;
 
 enum TDeviceProfileConflictType : int { dpctInternal = 0, dpctNoPluginLoaded = 1, dpctDupName = 2, dpctEmptyName = 3 };
 
@@ -54,8 +55,10 @@ public:
   bool SendsSIPRegister() const { return Record->SendsSIPRegister; }
   // Devices of a profile that sends no REGISTER use a fixed contact.
   bool IsContactUsed() const { return !Record->SendsSIPRegister; }
-  // The profile as a device plug-in sees it.
+  // The profile as a device plug-in sees it, and the values a plug-in set written back (the
+  // default mark stays as it is: a plug-in cannot change it).
   TDPProfileValues PluginValues() const;
+  void ApplyPluginValues(const TDPProfileValues& v);
 
   // Editing: the record is copied first when it is shared with another profile or is the
   // server's, so copies never see each other's edits.
@@ -134,6 +137,11 @@ private:
   std::vector<DB_ID> FDisabledProfileIDs;
 };
 
+// Live plug-in interface objects over a profile or device of a list: what the plug-in reads is
+// the object's current values, what it sets is written into the object at once.
+std::shared_ptr<TDPProfileSource> DPProfileSource(TDeviceProfile& profile);
+std::shared_ptr<TDPDeviceSource> DPDeviceSource(TResidentDevice& device);
+
 // ---- resident devices --------------------------------------------------------------------------
 
 
@@ -190,8 +198,11 @@ public:
   void SetVelmWrenId(int id) { FRec.VelmWren_ID = id; }
   // The record to send; its texts point into this device.
   Managed_Device& Record() { return FRec; }
-  // The device as a device plug-in sees it.
+  // The device as a device plug-in sees it, and the values a plug-in set written back.
   TDPDeviceValues PluginValues() const;
+  void ApplyPluginValues(const TDPDeviceValues& v);
+  // Raised by plug-ins and windows; kept only here.
+  bool UpdateProfileRequired = false;
 
   // The profile in the parent's profile list (null without a parent or when absent).
   TDeviceProfile* Profile() const;

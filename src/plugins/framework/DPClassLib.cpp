@@ -37,7 +37,7 @@ std::string ProvisioningProtocolPrefix(TProvisioningProtocol p) {
 void TProvisioningSettings::Init() {
   Path.clear();
   Protocol = ppDHCP;
-  CNValidation = false;
+  CNValidation = true;  // HTTPS provisioning checks the certificate's name unless told otherwise
   Port = 0;
   User.clear();
   CustomServer.clear();

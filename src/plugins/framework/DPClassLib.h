@@ -19,7 +19,8 @@ class TProvisioningSettings {
   virtual ~TProvisioningSettings() = default;
   TProvisioningSettings(const TProvisioningSettings&) = default;
   TProvisioningSettings& operator=(const TProvisioningSettings&) = default;
-  // DHCP, no certificate-name check, the system's own server; the rest empty or 0.
+  // DHCP, the certificate's name checked (when HTTPS is chosen), the system's own server; the
+  // rest empty or 0.
   virtual void Init();
 
   bool IsDHCP() const { return Protocol == ppDHCP; }

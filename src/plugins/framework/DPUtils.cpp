@@ -31,10 +31,16 @@ QString ask_text(IDevicePluginServant* s, std::uint32_t message, std::uintptr_t 
   return DLLStrGetFree(reinterpret_cast<PAnsiString>(out), s);
 }
 
-void ask_list(IDevicePluginServant* s, std::uint32_t message, QStringList& list) {
-  list.clear();
+void ask_list(IDevicePluginServant* s, std::uint32_t message, TDPStringList& list) {
+  list.Clear();
   std::uintptr_t out = 0;
-  if (ask(s, message, 0, out) && out != 0) list = *reinterpret_cast<const QStringList*>(out);
+  if (ask(s, message, 0, out) && out != 0) list = *reinterpret_cast<const TDPStringList*>(out);
+}
+
+void ask_list(IDevicePluginServant* s, std::uint32_t message, QStringList& list) {
+  TDPStringList full;
+  ask_list(s, message, full);
+  list = full.Strings;
 }
 
 }  // namespace
@@ -108,6 +114,7 @@ void DPS_GetGroupPickupRange(IDevicePluginServant* s, std::int32_t& low, std::in
 bool DPS_CanModify(IDevicePluginServant* s) { return ask_flag(s, DPM_CAN_MODIFY); }
 void DPS_GetAllIPAddresses(IDevicePluginServant* s, QStringList& list) { ask_list(s, DPM_ALL_IP_ADDRESSES, list); }
 void DPS_GetVelmnetworkNodes(IDevicePluginServant* s, QStringList& list) { ask_list(s, DPM_NETWORK_NODES, list); }
+void DPS_GetVelmnetworkNodes(IDevicePluginServant* s, TDPStringList& list) { ask_list(s, DPM_NETWORK_NODES, list); }
 QString DPS_GetVelmnetworkNodeIP(IDevicePluginServant* s, std::int32_t node) {
   return ask_text(s, DPM_NETWORK_NODE_IP, static_cast<std::uintptr_t>(node), QString());
 }

@@ -80,6 +80,8 @@ void DPS_GetGroupPickupRange(IDevicePluginServant* s, std::int32_t& low, std::in
 bool DPS_CanModify(IDevicePluginServant* s);
 void DPS_GetAllIPAddresses(IDevicePluginServant* s, QStringList& list);
 void DPS_GetVelmnetworkNodes(IDevicePluginServant* s, QStringList& list);
+// With each node's member id (0 for the default entry).
+void DPS_GetVelmnetworkNodes(IDevicePluginServant* s, TDPStringList& list);
 QString DPS_GetVelmnetworkNodeIP(IDevicePluginServant* s, std::int32_t node);
 std::int32_t DPS_GetDefaultFailoverNodeId(IDevicePluginServant* s);
 std::int32_t DPS_GetHomeNodeId(IDevicePluginServant* s);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "DPFrame.h"
 #include "plugins/sdk/CommonPlugins.h"
 #include "plugins/sdk/DLLStr.h"
 
@@ -86,13 +87,42 @@ void error_message(PAnsiString* message, const char* text) {
 }
 }  // namespace
 
-QObject* TDevicePluginModule::CreateDeviceFrame(IPluginFrameContainer*) { return nullptr; }
-QObject* TDevicePluginModule::CreateProfileFrame(IPluginFrameContainer*) { return nullptr; }
-void TDevicePluginModule::FreeFrame(QObject** frame) {
-  if (frame && *frame) {
-    delete *frame;
-    *frame = nullptr;
+namespace {
+QObject* make_frame(const TPluginFrameClass* c, const char* prefix, IPluginFrameContainer* container,
+                    IDevicePluginModule* module) {
+  if (!c || !c->Create) {
+    __DP_DP(0, "%sFrame: Assertion failure", prefix);
+    return nullptr;
   }
+  static std::uint32_t serial = 0;
+  TPluginFrame* f = c->Create(container, module);
+  if (f) f->setObjectName(QString::asprintf("%sFrame%08X", prefix, ++serial));
+  return f;
+}
+}  // namespace
+
+QObject* TDevicePluginModule::CreateDeviceFrame(IPluginFrameContainer* container) {
+  return guarded("CreateDeviceFrame", static_cast<QObject*>(nullptr),
+                 [&] { return make_frame(GetDeviceFormClass(), "Device", container, this); });
+}
+
+QObject* TDevicePluginModule::CreateProfileFrame(IPluginFrameContainer* container) {
+  return guarded("CreateProfileFrame", static_cast<QObject*>(nullptr),
+                 [&] { return make_frame(GetProfileFormClass(), "Profile", container, this); });
+}
+
+void TDevicePluginModule::FreeFrame(QObject** frame) {
+  if (!frame || !*frame) return;
+  TPluginFrame* f = AsPluginFrame(*frame);
+  if (!f) {
+    __DP_DP(0, "FreeFrame: Assertion failure");
+    return;
+  }
+  guarded("FreeFrame", 0, [&] {
+    FreePluginFrame(f);
+    return 0;
+  });
+  *frame = nullptr;
 }
 
 TConflictLevel TDevicePluginModule::ValidateProfile(IDeviceProfile* profile, IDevicePluginServant* servant,

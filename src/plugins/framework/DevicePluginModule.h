@@ -28,6 +28,12 @@ struct TDeviceProxyClass {
   std::unique_ptr<TBasicDeviceProxy> (*Create)(IDevice*, IDevicePluginServant*, TBasicProfileProxy*, bool owns);
 };
 
+// A model's frame classes: each makes a frame with no owner over the container and module.
+class TPluginFrame;
+struct TPluginFrameClass {
+  TPluginFrame* (*Create)(IPluginFrameContainer* container, IDevicePluginModule* module);
+};
+
 class TDevicePluginModule : public IDevicePluginModule {
  public:
   TDevicePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass,
@@ -39,6 +45,8 @@ class TDevicePluginModule : public IDevicePluginModule {
   const TdpNameString& DeviceType() const { return deviceType_; }
   const TPedHierInfo& PedigreeInfo() const { return pedigree_; }
   void SetPedigreeInfo(const TPedHierInfo& p) { pedigree_ = p; }
+  const TProfileProxyClass* ProfileClass() const { return profileClass_; }
+  const TDeviceProxyClass* DeviceClass() const { return deviceClass_; }
 
   std::unique_ptr<TBasicProfileProxy> CreateProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant);
   std::unique_ptr<TBasicDeviceProxy> CreateDeviceProxy(IDevice* device, std::unique_ptr<TBasicProfileProxy> profileProxy,
@@ -85,6 +93,9 @@ class TDevicePluginModule : public IDevicePluginModule {
 
  protected:
   virtual bool Feature(std::uint32_t) { return false; }
+  // The model's frame classes; none in the base (no frames: CreateDeviceFrame answers null).
+  virtual const TPluginFrameClass* GetDeviceFormClass() const { return nullptr; }
+  virtual const TPluginFrameClass* GetProfileFormClass() const { return nullptr; }
 
  private:
   TConflictLevel ValidateGetResults(TPluginObjectProxy& proxy, PAnsiString* message);

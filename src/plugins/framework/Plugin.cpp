@@ -1,5 +1,7 @@
 #include "Plugin.h"
 
+#include "DPHelpModule.h"
+
 #include "DevicePluginModule.h"
 #include "plugins/sdk/CommonPlugins.h"
 #include "plugins/sdk/DLLStr.h"
@@ -63,14 +65,17 @@ TDevicePlugin::~TDevicePlugin() = default;
 void TDevicePlugin::Construct() { CreateModules(); }
 
 void TDevicePlugin::Destroying() {
+  FreeDPHelp();
   DestroyModules();
   modules_.clear();
   TPlugin::Destroying();
 }
 
 bool TDevicePlugin::PerformMessage(std::uint32_t message, std::uintptr_t params, std::uintptr_t* output) {
-  // What's-this help binds to windows, which this build of the plug-in does not have.
-  if (message == DP_MSG_WT_MENU_ITEM || message == DP_MSG_WT_TOOLBAR_BUTTON) return false;
+  if (message == DP_MSG_WT_MENU_ITEM) {
+    dmDPHelp()->SetWTMenuItem(reinterpret_cast<QObject*>(params));
+    return false;
+  }
   return TPlugin::PerformMessage(message, params, output);
 }
 

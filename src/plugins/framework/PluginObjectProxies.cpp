@@ -171,6 +171,14 @@ TProfiledBasicDeviceProxy::~TProfiledBasicDeviceProxy() {
   if (owns_) delete profileProxy_;
 }
 
+void TProfiledBasicDeviceProxy::ReplaceProfileProxy(std::unique_ptr<TBasicProfileProxy> proxy) {
+  std::unique_ptr<TBasicProfileProxy> old(owns_ ? profileProxy_ : nullptr);
+  TBasicProfileProxy* previous = profileProxy_;
+  profileProxy_ = proxy.release();
+  owns_ = true;
+  ProfileProxyReplaced(previous);
+}
+
 // ---- TProfileProxy ----
 
 void TProfileProxy::Load() {

@@ -138,6 +138,14 @@ class TProfiledBasicDeviceProxy : public TBasicDeviceProxy {
                             bool owns);
   ~TProfiledBasicDeviceProxy() override;
   TBasicProfileProxy* ProfileProxy() const { return profileProxy_; }
+  // Takes the given profile proxy (or none) in place of the current one, owning it;
+  // ProfileProxyReplaced runs while the old one still lives.
+  void ReplaceProfileProxy(std::unique_ptr<TBasicProfileProxy> proxy);
+
+ protected:
+  virtual void ProfileProxyReplaced(TBasicProfileProxy* old) { (void)old; }
+
+ public:
 
  private:
   TBasicProfileProxy* profileProxy_;

@@ -96,6 +96,22 @@ using TFileNamesArray = QStringList;
 
 using TProfileHandle = std::uintptr_t;  // chosen by the module; 0 = none
 
+// A list a servant answers (IP addresses, provisioning files, network nodes): owned by the
+// host, copied by the plug-in, never freed by it. Each text has its attached number (an
+// address's SIP port, a node's member id; 0 where the list has none).
+struct TDPStringList {
+  QStringList Strings;
+  QList<std::int64_t> Numbers;
+  void Clear() {
+    Strings.clear();
+    Numbers.clear();
+  }
+  void Add(const QString& text, std::int64_t number = 0) {
+    Strings.append(text);
+    Numbers.append(number);
+  }
+};
+
 struct TdpLocationStruct {
   std::int64_t ID = 0;
   PAnsiString Name = nullptr;
@@ -471,6 +487,12 @@ inline constexpr const char* DP_ITEM_INTERNAL_VERSION = "Internal Version";
 inline constexpr const char* DP_ITEM_INTERFACE = "Device Plugin Interface";
 inline constexpr const char* DP_ITEM_MIN_INTERFACE = "Min DP Interface";
 inline constexpr const char* DP_ITEM_MIN_SOFTWARE = "Min Software Version";
+
+// A frame object made by CreateDeviceFrame / CreateProfileFrame carries its IPluginFrame (as a
+// quintptr) in this dynamic property; the host asks that interface for the device or profile
+// frame interface with QueryInterface. The host parents the frame and hands it back to the
+// module's FreeFrame, never deleting it itself.
+inline constexpr const char* DP_FRAME_PROPERTY = "velmPluginFrame";
 
 // Messages of IPlugin::PerformMessage.
 inline constexpr std::uint32_t DP_MSG_WT_MENU_ITEM = 4096;

@@ -1,5 +1,7 @@
 #include "TarnMProxies.h"
 
+#include "TarnMFrames.h"
+
 #include <QCoreApplication>
 
 #include "DPUtils.h"
@@ -249,6 +251,18 @@ void TTarnMDeviceProxy::Load() {
   }
 }
 
+void TTarnMDeviceProxy::ProfileProxyReplaced(TBasicProfileProxy*) {
+  if (!settings_) return;
+  auto* profile = dynamic_cast<TTarnMProfileProxy*>(ProfileProxy());
+  if (profile && profile->Settings()) {
+    settings_->Profile = profile->Settings();
+    ownProfile_.reset();
+  } else if (!ownProfile_ && settings_->Profile) {
+    ownProfile_ = std::make_unique<TTarnMProfileSettings>(*settings_->Profile);
+    settings_->Profile = ownProfile_.get();
+  }
+}
+
 void TTarnMDeviceProxy::Save() {
   TDeviceProxy::Save();
   // Without the profile's settings nothing was read: the stored tree stays as it is.
@@ -330,6 +344,12 @@ const TProfileProxyClass* profile_class(TTarnMModel m) {
   return classes[m];
 }
 }  // namespace
+
+const TProfileProxyClass* TarnMProfileProxyClass(TTarnMModel m) { return profile_class(m); }
+const TDeviceProxyClass* TarnMDeviceProxyClass() { return &kDeviceClass; }
+
+const TPluginFrameClass* TTarnMBasePluginModule::GetDeviceFormClass() const { return TarnMDeviceFrameClass(model_); }
+const TPluginFrameClass* TTarnMBasePluginModule::GetProfileFormClass() const { return TarnMProfileFrameClass(model_); }
 
 TTarnMBasePluginModule::TTarnMBasePluginModule(IDevicePlugin* plugin, TTarnMModel model)
     : TDevicePluginModule(plugin, profile_class(model), &kDeviceClass), model_(model) {

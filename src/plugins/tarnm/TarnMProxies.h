@@ -69,8 +69,14 @@ class TTarnMDeviceProxy : public TDeviceProxy {
   void UpdateConfigFiles(TConfigFileArray& files) override;
   bool SetScreenName(IDevicePluginServant* servant, const QString& name) override;
 
+ protected:
+  // The device settings follow the new profile's settings; without one they keep a copy of the
+  // old profile's.
+  void ProfileProxyReplaced(TBasicProfileProxy* old) override;
+
  private:
   std::unique_ptr<TTarnMDeviceSettings> settings_;
+  std::unique_ptr<TTarnMProfileSettings> ownProfile_;
 };
 
 // The module of one model: device type, pedigree and the family's feature answers.
@@ -81,10 +87,16 @@ class TTarnMBasePluginModule : public TDevicePluginModule {
 
  protected:
   bool Feature(std::uint32_t index) override;
+  const TPluginFrameClass* GetDeviceFormClass() const override;
+  const TPluginFrameClass* GetProfileFormClass() const override;
 
  private:
   TTarnMModel model_;
 };
+
+// The proxy classes of a model.
+const TProfileProxyClass* TarnMProfileProxyClass(TTarnMModel m);
+const TDeviceProxyClass* TarnMDeviceProxyClass();
 
 // Device type and pedigree of a model.
 QString TarnMDeviceTypeName(TTarnMModel m);

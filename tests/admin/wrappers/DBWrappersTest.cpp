@@ -128,11 +128,15 @@ TEST_F(Wrappers, DisplayDevicesComeFromTheStartOfTheListAndPasswordsAreRegenerat
   EXPECT_EQ(devices, 2u);
   EXPECT_TRUE(list.EndOfList);
   DisplayDeviceList_Free(&list);
+  // The change list holds what changed since the full read: one registration here.
+  Sim_DataManager::Registration r;
+  r.unique_id = "guest";
+  dm().set_registration(r);
   DisplayDeviceUpdateList updates;
   std::memset(static_cast<void*>(&updates), 0, sizeof updates);
   GetDisplayDeviceUpdateList(updates);
   const xrpc_uint32_t updated = updates.List.len;
-  EXPECT_EQ(updated, 2u);
+  EXPECT_EQ(updated, 1u);
   DisplayDeviceUpdateList_Free(&updates);
 
   EXPECT_NO_THROW(DM_RegenProfileDevPsw(DB_ID{0, Sim_DataManager::kDefaultUserProfile}));

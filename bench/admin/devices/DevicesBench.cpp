@@ -1,0 +1,76 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "forms/devices/DeviceStatusModel.h"
+#include "forms/devices/MDevicesModel.h"
+#include "forms/devices/MultipleDevices.h"
+
+namespace {
+
+QString mac(int i) { return QStringLiteral("024F1D%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(); }
+
+void BM_CheckTenThousandDevices(benchmark::State& state) {
+  TMDevicesModel model;
+  model.CreateDeviceRange(0, QStringLiteral("ph"), 1, 10000);
+  for (auto _ : state) {
+    model.CheckConflicts();
+    benchmark::DoNotOptimize(model.HasErrors());
+  }
+}
+BENCHMARK(BM_CheckTenThousandDevices)->Unit(benchmark::kMillisecond);
+
+void BM_Range4800(benchmark::State& state) {
+  for (auto _ : state) {
+    TMDevicesModel model;
+    benchmark::DoNotOptimize(model.CreateDeviceRange(0, QStringLiteral("ph"), 1, 4800).size());
+  }
+}
+BENCHMARK(BM_Range4800)->Unit(benchmark::kMillisecond);
+
+void BM_MacListAgainstExisting(benchmark::State& state) {
+  QSet<QString> existing;
+  for (int i = 0; i < 10000; ++i) existing.insert(mac(i));
+  QStringList lines;
+  for (int i = 10000; i < 20000; ++i) lines << mac(i);
+  for (auto _ : state) {
+    QStringList macs;
+    QString message;
+    benchmark::DoNotOptimize(ValidateMacList(lines, existing, macs, message));
+  }
+}
+BENCHMARK(BM_MacListAgainstExisting)->Unit(benchmark::kMillisecond);
+
+// The device status rows: 10 240 devices loaded, then a change list updating every one of them
+// (what one display-timer tick merges at most).
+void BM_StatusLoadAndFullMerge(benchmark::State& state) {
+  std::vector<TDeviceStatus> devices(10240);
+  for (int i = 0; i < 10240; ++i) {
+    devices[std::size_t(i)].DeviceID = i + 1;
+    devices[std::size_t(i)].UniqueID = QString::number(1000 + i);
+    devices[std::size_t(i)].Protocol = 2;
+  }
+  std::vector<std::pair<int, TDeviceStatus>> changes;
+  for (TDeviceStatus d : devices) {
+    d.Active = true;
+    d.IP = 0x0A000000u + std::uint32_t(d.DeviceID);
+    changes.emplace_back(1, d);
+  }
+  for (auto _ : state) {
+    TDeviceStatusModel model;
+    model.Load(devices);
+    model.Merge(changes);
+    benchmark::DoNotOptimize(model.RowCount());
+  }
+}
+BENCHMARK(BM_StatusLoadAndFullMerge)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,0 +1,19 @@
+// What the plug-in servants read of the configuration modules, as plain values. Kept apart from
+// the central lists: the module mirrors and the program's record ids are not read by one
+// translation unit.
+#pragma once
+
+#include "core/DPSystemFacts.h"
+
+namespace DPModuleFacts {
+std::optional<TDPSystemFacts::TSip> Sip();
+std::optional<QString> DomainName();
+std::optional<std::int32_t> FirstRTPPort();
+std::optional<std::int32_t> RTPPayload();
+std::optional<std::int32_t> CallParkRange();
+std::optional<bool> PhoneCertificateIsDefault();
+QList<TDPSystemFacts::TLocation> Locations();
+std::optional<QString> DefaultLocationTimeZone();
+// The first page-server entry of the special dial plan.
+std::optional<QString> PageServerExtension();
+}  // namespace DPModuleFacts

@@ -1,0 +1,424 @@
+#include "forms/devices/DeviceProfiles.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "dphost/DevicePluginUtils.h"
+#include "plugins/sdk/DLLStr.h"
+#include "qtvcl/CodePage1252.h"
+#include "qtvcl/DialogRunner.h"
+
+TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<TPedModule>& modules, bool canModify,
+                                       QWidget* parent)
+    : TUTCDialog(parent), FModel(model), FModules(modules), FCanModify(canModify) {
+  setObjectName(QStringLiteral("dlgDeviceProfiles"));
+  FServant = std::make_unique<TDPServant>(FModel.ServantLists());
+  auto* layout = new QVBoxLayout(this);
+  auto* split = new QSplitter(this);
+  layout->addWidget(split, 1);
+
+  auto* left = new QWidget(split);
+  auto* ll = new QVBoxLayout(left);
+  ll->setContentsMargins(0, 0, 0, 0);
+  tvProfiles = new QTreeWidget(left);
+  tvProfiles->setObjectName(QStringLiteral("tvProfiles"));
+  tvProfiles->setHeaderHidden(true);
+  tvProfiles->setContextMenuPolicy(Qt::ActionsContextMenu);
+  ll->addWidget(tvProfiles, 1);
+  lblListConflict = new QLabel(left);
+  lblListConflict->setObjectName(QStringLiteral("frameExtConflictLine"));
+  ll->addWidget(lblListConflict);
+
+  aProfNew = new QAction(QStringLiteral("&New"), this);
+  aProfRename = new QAction(QStringLiteral("&Rename"), this);
+  aProfDelete = new QAction(QStringLiteral("&Delete"), this);
+  aProfCopy = new QAction(QStringLiteral("D&uplicate"), this);
+  for (QAction* a : {aProfNew, aProfRename, aProfDelete, aProfCopy}) tvProfiles->addAction(a);
+
+  auto* right = new QWidget(split);
+  auto* rl = new QVBoxLayout(right);
+  rl->setContentsMargins(0, 0, 0, 0);
+  pnProfileEditControls = new QWidget(right);
+  auto* el = new QVBoxLayout(pnProfileEditControls);
+  el->setContentsMargins(0, 0, 0, 0);
+  pnProfileFrameContainer = new QWidget(pnProfileEditControls);
+  new QVBoxLayout(pnProfileFrameContainer);
+  pnProfileFrameContainer->layout()->setContentsMargins(0, 0, 0, 0);
+  el->addWidget(pnProfileFrameContainer, 1);
+  lblProfileConflict = new QLabel(pnProfileEditControls);
+  lblProfileConflict->setObjectName(QStringLiteral("frameConflictLine"));
+  el->addWidget(lblProfileConflict);
+  stErrorMessage = new QLabel(QStringLiteral(" You are unable to select another profile until   you fix errors in the Profile Details"),
+                              pnProfileEditControls);
+  stErrorMessage->setStyleSheet(QStringLiteral("color: red"));
+  el->addWidget(stErrorMessage);
+  auto* eb = new QHBoxLayout;
+  eb->addStretch(1);
+  btnProfileApply = new QPushButton(QStringLiteral("Apply"), pnProfileEditControls);
+  btnProfileUndo = new QPushButton(QStringLiteral("Undo"), pnProfileEditControls);
+  eb->addWidget(btnProfileApply);
+  eb->addWidget(btnProfileUndo);
+  el->addLayout(eb);
+  rl->addWidget(pnProfileEditControls, 1);
+  stNoDeviceProfiles = new QLabel(right);
+  stNoDeviceProfiles->setObjectName(QStringLiteral("stNoDeviceProfiles"));
+  stNoDeviceProfiles->setAlignment(Qt::AlignCenter);
+  stNoDeviceProfiles->setWordWrap(true);
+  rl->addWidget(stNoDeviceProfiles, 1);
+  split->setStretchFactor(1, 3);
+
+  auto* bl = new QHBoxLayout;
+  bl->addStretch(1);
+  btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  bl->addWidget(btnOK);
+  bl->addWidget(btnCancel);
+  layout->addLayout(bl);
+
+  connect(tvProfiles, &QTreeWidget::currentItemChanged, this, &TdlgDeviceProfiles::NodeChanged);
+  connect(aProfDelete, &QAction::triggered, this, [this] { DeleteProfile(); });
+  connect(aProfCopy, &QAction::triggered, this, [this] { DuplicateProfile(); });
+  connect(btnProfileApply, &QPushButton::clicked, this, [this] {
+    ValidateAndSave();
+    UpdateControls();
+  });
+  connect(btnProfileUndo, &QPushButton::clicked, this, [this] {
+    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
+                                        QStringLiteral("Do you want to undo your changes for this profile?"),
+                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+      TProfileHandle_ p = FEditingProfile;
+      FEditingProfile = nullptr;  // shown again from what was last saved
+      FModel.Restore(p, FEditingProfileBackup);
+      ShowProfileDetails(p, false);
+      UpdateControls();
+    }
+  });
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    if (btnOK->isEnabled() && ValidateAndSave()) accept();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(900, 600);
+}
+
+TdlgDeviceProfiles::~TdlgDeviceProfiles() {
+  HideProfileDetails();
+  TreeRelease(tvProfiles);
+  for (QObject* f : FFramesCache) {
+    QObject* frame = f;
+    PluginFrame_Free(frame);
+  }
+}
+
+std::int32_t TdlgDeviceProfiles::QueryInterface(const TGUID& iid, void** obj) {
+  if (iid == IID_IInterface || iid == IID_IBaseInterface || iid == IID_IDevicePluginServant ||
+      iid == IID_IPluginFrameContainer) {
+    *obj = static_cast<IPluginFrameContainer*>(this);
+    return DP_S_OK;
+  }
+  *obj = nullptr;
+  return DP_E_NOINTERFACE;
+}
+void TdlgDeviceProfiles::FreeStr(PAnsiString* s) { FServant->Intf()->FreeStr(s); }
+void TdlgDeviceProfiles::FreeStr(PUnicodeString* s) { FServant->Intf()->FreeStr(s); }
+bool TdlgDeviceProfiles::PerformMessage(std::uint32_t m, std::uintptr_t p, std::uintptr_t* out) {
+  return FServant->Intf()->PerformMessage(m, p, out);
+}
+
+void TdlgDeviceProfiles::SetModified(bool modified) {
+  FProfileModified = modified;
+  UpdateControls();
+}
+
+void TdlgDeviceProfiles::SetConflict(TConflictLevel level, TConflictKind kind, const char* message) {
+  FProfileConflictLevel = SafeConflictLevel(level);
+  FProfileConflictKind = SafeConflictKind(kind);
+  FProfileConflictMessage = qtvcl::CodePage1252::ToUnicode(QByteArray(message ? message : ""));
+  lblProfileConflict->setText(FProfileConflictMessage);
+  stErrorMessage->setVisible(FProfileConflictLevel == clvError);
+  if (FEditingProfile) {
+    FModel.SetInternalConflict(FEditingProfile, CL2OCT(FProfileConflictLevel), FProfileConflictMessage);
+    tvProfiles->viewport()->update();
+  }
+  UpdateControls();
+}
+
+void TdlgDeviceProfiles::Rebuild() {
+  FTreeOperation = true;
+  ConstructProfilesTree(tvProfiles, FModules, FModel.Profiles(), FModel.HasSupportedProfiles(),
+                        [this] { return FCanModify; });
+  tvProfiles->expandAll();
+  FTreeOperation = false;
+}
+
+void TdlgDeviceProfiles::InitDialog(const QString& selectedDevType) {
+  Rebuild();
+  FModel.CheckListConflicts();
+  QTreeWidgetItem* node = TreeFindDeviceType(tvProfiles, selectedDevType);
+  if (node && node->childCount() > 0) node = node->child(0);
+  if (!node) node = tvProfiles->topLevelItem(0);
+  Select(node);
+  UpdateControls();
+}
+
+void TdlgDeviceProfiles::InitDialog(std::int64_t id) {
+  Rebuild();
+  FModel.CheckListConflicts();
+  QTreeWidgetItem* node = TreeFindProfile(tvProfiles, id);
+  Select(node ? node : tvProfiles->topLevelItem(0));
+  UpdateControls();
+}
+
+void TdlgDeviceProfiles::SelectProfile(std::int64_t id) { Select(TreeFindProfile(tvProfiles, id)); }
+
+void TdlgDeviceProfiles::Select(QTreeWidgetItem* node) {
+  if (!node) return;
+  if (tvProfiles->currentItem() == node)
+    NodeChanged(node, node);
+  else
+    tvProfiles->setCurrentItem(node);
+}
+
+TProfileHandle_ TdlgDeviceProfiles::SelectedProfile() const {
+  const TPedProfile* p = GetDPNodeProfile(tvProfiles->currentItem());
+  return p ? p->Object : nullptr;
+}
+
+void TdlgDeviceProfiles::NodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+  if (FTreeOperation || !current) return;
+  // An input error in the frame keeps the selection where it is.
+  if (previous && previous != current && FEditingProfile && FProfileConflictLevel == clvError &&
+      FProfileConflictKind == ckdUserInput) {
+    FTreeOperation = true;
+    tvProfiles->setCurrentItem(previous);
+    FTreeOperation = false;
+    lblProfileConflict->setVisible(true);
+    return;
+  }
+  const TPedNodeState s = GetDPNodeState(current);
+  QString text;
+  TProfileHandle_ show = nullptr;
+  switch (s) {
+    case pnsDeviceType:
+    case pnsDeviceTypeOrphan:
+      text = QStringLiteral("Select nodes below to view, add or edit device profiles\r\nof %1 device type.")
+                 .arg(TreeGetDeviceType(current));
+      break;
+    case pnsProfile:
+    case pnsProfileLocked:
+      show = GetDPNodeProfile(current)->Object;
+      text = QStringLiteral("Error displaying %1.").arg(FModel.ExpandName(show));
+      break;
+    case pnsPedigreeTrash:
+      text = tvProfiles->topLevelItemCount() == 1 && current->childCount() == 0
+                 ? QStringLiteral("There are no device profiles remaining")
+                 : QStringLiteral("Nodes below contains device profiles which have\r\nno device plugin module loaded to support them.");
+      break;
+    case pnsDeviceTypeTrash:
+      text = QStringLiteral("Nodes below contains device profiles which have\r\nno device plugin module loaded to support them.");
+      break;
+    case pnsProfileTrash:
+      text = QStringLiteral("This device profile has no device plugin module loaded to support it.\r\n You can't view settings of this profile, but you can rename or delete it.");
+      break;
+    case pnsNone: text = QStringLiteral("Oops... the state of selected node is unknown to me!"); break;
+    default: text = QStringLiteral("Select nodes below to view, add or edit device profiles."); break;
+  }
+  stNoDeviceProfiles->setText(text);
+  if (show != FEditingProfile) {
+    if (!ValidateAndSave() || !show || !ShowProfileDetails(show, false)) HideProfileDetails();
+  }
+  UpdateControls();
+}
+
+bool TdlgDeviceProfiles::ShowProfileDetails(TProfileHandle_ p, bool isNew) {
+  if (FPluginFrame) PluginFrame_HideProfile(FPluginFrame);
+  FEditingProfile = p;
+  FEditingProfileBackup = FModel.Backup(p);
+  FEditingObject = std::make_unique<TDPProfileObject>(FModel.Source(p));
+  const QString type = FModel.DeviceType(p);
+  QObject* frame = FFramesCache.value(type);
+  QObject* previous = FPluginFrame;
+  FProfileModified = false;
+  FProfileConflictLevel = clvNone;
+  FProfileConflictKind = ckdLogical;
+  if (!PluginFrame_SmartShowProfile(type, this, FEditingObject->Intf(), frame, GetPFF(isNew, pffCreating))) {
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
+                                    QStringLiteral("Can't show \"Edit %1 Profile\" frame").arg(type), QMessageBox::Ok);
+    if (frame) FFramesCache.insert(type, frame);
+    FEditingProfile = nullptr;
+    return false;
+  }
+  FFramesCache.insert(type, frame);
+  auto* w = qobject_cast<QWidget*>(frame);
+  if (w && w->parentWidget() != pnProfileFrameContainer) {
+    w->setParent(pnProfileFrameContainer);
+    pnProfileFrameContainer->layout()->addWidget(w);
+  }
+  if (previous && previous != frame) {
+    const QString tab = DPF_GetActiveTab(previous);
+    if (!tab.isEmpty()) DPF_SetActiveTab(frame, tab);
+    if (auto* pw = qobject_cast<QWidget*>(previous)) pw->hide();
+  }
+  if (w) w->show();
+  FPluginFrame = frame;
+  pnProfileEditControls->show();
+  stNoDeviceProfiles->hide();
+  return true;
+}
+
+void TdlgDeviceProfiles::HideProfileDetails() {
+  if (FPluginFrame) PluginFrame_HideProfile(FPluginFrame);
+  if (FEditingProfile) FModel.Restore(FEditingProfile, FEditingProfileBackup);  // unsaved frame edits are lost
+  FEditingProfile = nullptr;
+  FEditingProfileBackup.reset();
+  FEditingObject.reset();
+  pnProfileEditControls->hide();
+  stNoDeviceProfiles->show();
+  FProfileModified = false;
+  FProfileConflictLevel = clvNone;
+  FProfileConflictKind = ckdLogical;
+}
+
+bool TdlgDeviceProfiles::ValidateAndSave() {
+  if (!FEditingProfile) return true;
+  if (FProfileConflictLevel == clvError && FProfileConflictKind == ckdUserInput) return false;
+  const bool changed = FProfileModified;
+  if (changed) {
+    IPluginFrame* f = PluginFrameIntf(FPluginFrame);
+    if (!f || !f->FlushChanges(true)) return false;
+    FEditingProfileBackup = FModel.Backup(FEditingProfile);
+    FModel.MarkModified(FEditingProfile);
+    FProfileModified = false;
+  }
+  if (changed) FModel.CheckListConflicts();
+  return true;
+}
+
+void TdlgDeviceProfiles::NewProfile(const QString& type, const QString& name) {
+  if (!ValidateAndSave()) return;
+  TProfileHandle_ p = FModel.Add(type, name.trimmed());
+  HideProfileDetails();
+  Rebuild();
+  FModel.CheckListConflicts();
+  const QList<TPedProfile> all = FModel.Profiles();
+  for (const TPedProfile& x : all)
+    if (x.Object == p) {
+      FTreeOperation = true;
+      tvProfiles->setCurrentItem(TreeFindProfile(tvProfiles, x.Id));
+      FTreeOperation = false;
+    }
+  if (!ShowProfileDetails(p, true)) HideProfileDetails();
+  ValidateAndSave();
+  UpdateControls();
+}
+
+void TdlgDeviceProfiles::DuplicateProfile() {
+  TProfileHandle_ src = SelectedProfile();
+  if (!src || !ValidateAndSave()) return;
+  const QString base = FModel.IsDefault(src) ? FModel.DeviceType(src) : FModel.Name(src);
+  QString name;
+  const QList<TPedProfile> all = FModel.Profiles();
+  for (int n = 1;; ++n) {
+    name = ProfileCopyName(base, n);
+    const bool used = std::any_of(all.begin(), all.end(), [&](const TPedProfile& p) {
+      return !p.Deleted && p.DeviceType == FModel.DeviceType(src) && p.Name == name;
+    });
+    if (!used) break;
+  }
+  TProfileHandle_ p = FModel.Duplicate(src, name);
+  HideProfileDetails();
+  Rebuild();
+  FModel.CheckListConflicts();
+  for (const TPedProfile& x : FModel.Profiles())
+    if (x.Object == p) Select(TreeFindProfile(tvProfiles, x.Id));
+  UpdateControls();
+}
+
+void TdlgDeviceProfiles::DeleteProfile() {
+  TProfileHandle_ p = SelectedProfile();
+  if (!p) return;
+  if (const int used = FModel.LinkedDevices(p); used > 0) {
+    qtvcl::DialogRunner::MessageBox(
+        this, QMessageBox::Critical, QStringLiteral("Error"),
+        QStringLiteral("%1 can not be deleted because of devices assigned to it (%2 total).\r\nYou need to change the "
+                       "profiles or delete all the devices which have this profile.\r\nThen you will be able to "
+                       "delete the profile itself.")
+            .arg(FModel.ExpandName(p))
+            .arg(used),
+        QMessageBox::Ok);
+    return;
+  }
+  if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, QStringLiteral("Confirm"),
+                                      QStringLiteral("Are you sure you want to delete the %1?").arg(FModel.ExpandName(p)),
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  if (p == FEditingProfile) {
+    if (FPluginFrame) PluginFrame_HideProfile(FPluginFrame);
+    FEditingProfile = nullptr;
+    FEditingObject.reset();
+  }
+  FModel.Delete(p);
+  HideProfileDetails();
+  Rebuild();
+  FModel.CheckListConflicts();
+  Select(tvProfiles->topLevelItem(0));
+  UpdateControls();
+}
+
+void TdlgDeviceProfiles::RenameProfile(const QString& name) {
+  TProfileHandle_ p = SelectedProfile();
+  if (!p || FModel.IsDefault(p)) return;
+  const QString trimmed = name.trimmed();
+  if (trimmed == FModel.Name(p)) return;
+  FModel.SetName(p, trimmed);
+  if (p == FEditingProfile) {
+    DPF_NameChanged(FPluginFrame, FModel.Name(p));
+    FEditingProfileBackup = FModel.Backup(p);
+  }
+  tvProfiles->currentItem()->setText(0, FModel.Name(p));
+  FModel.CheckListConflicts();
+  UpdateControls();
+}
+
+void TdlgDeviceProfiles::UpdateControls() {
+  TProfileHandle_ selected = SelectedProfile();
+  const TPedNodeState s = GetDPNodeState(tvProfiles->currentItem());
+  const bool trash = s == pnsPedigreeTrash || s == pnsDeviceTypeTrash || s == pnsProfileTrash;
+  const bool editable = (selected || s == pnsProfileTrash) && FCanModify;
+  const bool notDefault = selected && !FModel.IsDefault(selected);
+  aProfDelete->setVisible(editable && notDefault);
+  aProfRename->setVisible(editable && notDefault);
+  aProfCopy->setVisible(editable);
+  aProfCopy->setEnabled(!trash);
+  aProfNew->setVisible(FCanModify);
+  aProfNew->setEnabled(!trash);
+  const bool changed = FProfileModified || FModel.Changed();
+  btnOK->setEnabled(changed && !FModel.ListHasErrors() && FProfileConflictLevel != clvError && FCanModify);
+  btnProfileApply->setEnabled(FEditingProfile && FProfileModified && FProfileConflictLevel != clvError && FCanModify);
+  btnProfileUndo->setEnabled(FEditingProfile && FProfileModified && FCanModify);
+  QString title = FEditingProfile
+                      ? QStringLiteral("Device Profiles - %1 - %2").arg(FModel.DeviceType(FEditingProfile), FModel.Name(FEditingProfile))
+                      : QStringLiteral("Device Profiles");
+  if (!FCanModify) title += QStringLiteral(" [Read only]");
+  setWindowTitle(title);
+  QString text;
+  if (selected && FModel.ProfileConflict(selected, &text) != 2) {
+    lblListConflict->setText(text);
+  } else {
+    lblListConflict->setText(FModel.ListHasErrors()     ? QStringLiteral("There are errors in the profile list")
+                             : FModel.ListHasWarnings() ? QStringLiteral("There are warnings in the profile list")
+                                                        : QStringLiteral("No errors remain in the profile list"));
+  }
+  stErrorMessage->setVisible(FEditingProfile && FProfileConflictLevel == clvError);
+}
+
+void TdlgDeviceProfiles::done(int result) {
+  if (result != QDialog::Accepted) HideProfileDetails();
+  TUTCDialog::done(result);
+}
+

@@ -1,0 +1,100 @@
+// The device profiles dialog: the profiles of an edited list in their pedigree tree, the
+// plug-in's profile frame for the selected one, and adding, duplicating, renaming and deleting
+// profiles. It edits the list it is given and sends nothing to the system.
+#pragma once
+
+#include <QMap>
+#include <QPointer>
+
+#include <memory>
+
+#include "core/DPServants.h"
+#include "forms/devices/DeviceProfilesModel.h"
+#include "utc/UTCWrapper.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+class TdlgDeviceProfiles : public TUTCDialog, public IPluginFrameContainer {
+  Q_OBJECT
+public:
+  TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<TPedModule>& modules, bool canModify,
+                     QWidget* parent = nullptr);
+  ~TdlgDeviceProfiles() override;
+
+  // Builds the tree and selects the type's first profile (or the type), else the first node.
+  void InitDialog(const QString& selectedDevType);
+  void InitDialog(std::int64_t selectedProfileId);
+
+  TProfileHandle_ EditingProfile() const { return FEditingProfile; }
+  QObject* CurrentFrame() const { return FPluginFrame; }
+  bool ProfileModified() const { return FProfileModified; }
+  // Saves the frame's edits into the profile; false while an input error stands or the frame
+  // refuses.
+  bool ValidateAndSave();
+  // Adds a profile (a new one of the type, or a copy) and selects it.
+  void NewProfile(const QString& type, const QString& name);
+  void DuplicateProfile();
+  // Refused with the error box while devices use the profile; asks before deleting.
+  void DeleteProfile();
+  void RenameProfile(const QString& name);
+  void SelectProfile(std::int64_t id);
+
+  QTreeWidget* tvProfiles;
+  QAction* aProfNew;
+  QAction* aProfRename;
+  QAction* aProfDelete;
+  QAction* aProfCopy;
+  QLabel* lblListConflict;
+  QWidget* pnProfileEditControls;
+  QWidget* pnProfileFrameContainer;
+  QLabel* lblProfileConflict;
+  QLabel* stErrorMessage;
+  QPushButton* btnProfileApply;
+  QPushButton* btnProfileUndo;
+  QLabel* stNoDeviceProfiles;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+
+  // IPluginFrameContainer
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+  void FreeStr(PAnsiString* s) override;
+  void FreeStr(PUnicodeString* s) override;
+  bool PerformMessage(std::uint32_t message, std::uintptr_t params, std::uintptr_t* output) override;
+  void SetModified(bool modified) override;
+  void SetConflict(TConflictLevel level, TConflictKind kind, const char* message) override;
+
+protected:
+  void done(int result) override;
+
+private:
+  void Rebuild();
+  void NodeChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  bool ShowProfileDetails(TProfileHandle_ p, bool isNew);
+  void HideProfileDetails();
+  void UpdateControls();
+  void Select(QTreeWidgetItem* node);
+  TProfileHandle_ SelectedProfile() const;
+
+  TDeviceProfilesModel& FModel;
+  QList<TPedModule> FModules;
+  bool FCanModify;
+  TProfileHandle_ FEditingProfile = nullptr;
+  std::shared_ptr<void> FEditingProfileBackup;
+  std::unique_ptr<TDPProfileObject> FEditingObject;
+  QObject* FPluginFrame = nullptr;
+  QMap<QString, QObject*> FFramesCache;
+  bool FProfileModified = false;
+  TConflictLevel FProfileConflictLevel = clvNone;
+  TConflictKind FProfileConflictKind = ckdLogical;
+  QString FProfileConflictMessage;
+  std::unique_ptr<TDPServant> FServant;
+  bool FTreeOperation = false;
+};
+

@@ -1,0 +1,202 @@
+#include "core/ServerRecords.h"
+
+#include "forms/devices/DeviceStatusModel.h"
+
+#include <QRegularExpression>
+
+#include "core/DBMgrConnection.h"
+
+namespace {
+std::int64_t key(const RecDB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
+QString dotted(std::uint32_t a) {
+  return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
+}
+TDeviceStatus statusOf(const DisplayDevice& d) {
+  TDeviceStatus s;
+  s.DeviceID = key(d.Device_ID);
+  s.ResidentID = key(d.Resident_ID);
+  s.UniqueID = QString::fromUtf8(d.Unique_ID ? d.Unique_ID : "");
+  s.URI = QString::fromUtf8(d.URI ? d.URI : "");
+  s.Display = QString::fromUtf8(d.Display ? d.Display : "");
+  s.UserAgent = QString::fromUtf8(d.User_Agent ? d.User_Agent : "");
+  s.IP = std::uint32_t(d.IP);
+  s.Port = d.Port;
+  s.Protocol = int(d.Protocol);
+  s.Transport = int(d.Transport);
+  s.Expires = d.Registration_Expires;
+  s.Duration = d.Registration_Duration;
+  s.LocationID = key(d.Location_ID);
+  s.Active = d.Active;
+  s.HomeSystem = d.HomeSystem;
+  s.Origin = int(d.Origin);
+  return s;
+}
+}  // namespace
+
+QString DevStatColCaption(int col) {
+  static const char* const captions[] = {"Device ID", "Contact", "Display Name", "IP", "Port", "Protocol", "Transport",
+                                         "Registered at", "Expires at", "Registration Duration", "User Agent",
+                                         "Active", "Location", "Configured On"};
+  return col >= 0 && col < kDevStatColCount ? QString::fromLatin1(captions[col]) : QString();
+}
+
+void TDeviceStatusFilter::ClearFilter() {
+  ActiveFilter.clear();
+  fltActive = false;
+  fltUserAgent = QStringLiteral("*");
+  fltTransport.clear();
+  fltIP = fltMask = 0;
+}
+
+bool StrCompareByMask(const QString& text, const QString& mask) {
+  if (mask == QLatin1String("*")) return true;
+  if (mask.isEmpty()) return text.isEmpty();
+  if (!mask.contains(QLatin1Char('*')) && !mask.contains(QLatin1Char('?'))) return text.contains(mask);
+  QString pattern;
+  for (QChar c : mask)
+    pattern += c == QLatin1Char('*') ? QStringLiteral(".*") : c == QLatin1Char('?') ? QStringLiteral(".")
+                                                                                       : QRegularExpression::escape(QString(c));
+  return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+}
+
+bool TDeviceStatusFilter::DoesMatch(const TDeviceStatus& d, bool debugMode) const {
+  if (d.Protocol == 4 && !debugMode) return false;
+  if (ActiveFilter.contains(dsftActive) && d.Active != fltActive) return false;
+  if (ActiveFilter.contains(dsftUserAgent) && !StrCompareByMask(d.UserAgent, fltUserAgent)) return false;
+  if (ActiveFilter.contains(dsftTransport) && !fltTransport.contains(d.Transport)) return false;
+  if (ActiveFilter.contains(dsftIP) && (d.IP & fltMask) != (fltIP & fltMask)) return false;
+  return true;
+}
+
+QString TDeviceStatusFilter::FilterText() const {
+  if (ActiveFilter.isEmpty()) return QStringLiteral("No Filter");
+  QStringList parts;
+  if (ActiveFilter.contains(dsftActive)) parts << (fltActive ? QStringLiteral("Active Devices") : QStringLiteral("Inactive Devices"));
+  if (ActiveFilter.contains(dsftUserAgent)) parts << QStringLiteral("User agent is \"%1\"").arg(fltUserAgent);
+  if (ActiveFilter.contains(dsftTransport) && !fltTransport.isEmpty()) {
+    static const char* const names[] = {"N/A", "TCP", "UDP", "TLS"};
+    QStringList t;
+    for (int v = 0; v < 4; ++v)
+      if (fltTransport.contains(v)) t << QString::fromLatin1(names[v]);
+    parts << QStringLiteral("Transport is %1").arg(t.join(QStringLiteral(" or ")));
+  }
+  if (ActiveFilter.contains(dsftIP)) {
+    int prefix = 0;
+    for (std::uint32_t m = fltMask; m & 0x80000000u; m <<= 1) ++prefix;
+    parts << QStringLiteral("IP is in %1/%2").arg(dotted(fltIP)).arg(prefix);
+  }
+  const QString text = parts.join(QStringLiteral(") and ("));
+  return text.contains(QStringLiteral(") and (")) ? QStringLiteral("(%1)").arg(text) : text;
+}
+
+void TDeviceStatusModel::Reindex() {
+  FIndex.clear();
+  FIndex.reserve(qsizetype(FRows.size()));
+  for (std::size_t i = 0; i < FRows.size(); ++i) FIndex.insert(FRows[i].DeviceID, int(i));
+}
+
+void TDeviceStatusModel::Load(const std::vector<TDeviceStatus>& devices) {
+  FRows.clear();
+  for (const TDeviceStatus& d : devices)
+    if (Filter.DoesMatch(d, DebugMode)) FRows.push_back(d);
+  Reindex();
+}
+
+bool TDeviceStatusModel::Merge(const std::vector<std::pair<int, TDeviceStatus>>& changes) {
+  bool structure = false;
+  std::vector<int> gone;
+  for (const auto& [type, d] : changes) {
+    const int row = RowOf(d.DeviceID);
+    if (type != 2 && Filter.DoesMatch(d, DebugMode)) {
+      if (row >= 0) {
+        FRows[std::size_t(row)] = d;
+      } else {
+        FIndex.insert(d.DeviceID, int(FRows.size()));
+        FRows.push_back(d);
+        structure = true;
+      }
+    } else if (row >= 0) {
+      FIndex.remove(d.DeviceID);
+      gone.push_back(row);
+    }
+  }
+  if (!gone.empty()) {
+    std::sort(gone.begin(), gone.end(), std::greater<int>());
+    for (int r : gone) FRows.erase(FRows.begin() + r);
+    Reindex();
+    structure = true;
+  }
+  return structure;
+}
+
+int TDeviceStatusModel::RowOfResident(std::int64_t residentId) const {
+  for (std::size_t i = 0; i < FRows.size(); ++i)
+    if (FRows[i].ResidentID == residentId) return int(i);
+  return -1;
+}
+
+QString TDeviceStatusModel::Text(int row, int col) const {
+  const TDeviceStatus& d = Row(row);
+  const bool noneExp = d.Expires == -1, noneDur = d.Duration == 0xFFFFFFFFu;
+  switch (col) {
+    case col_DevId: return d.UniqueID;
+    case col_Contact: return d.URI.isEmpty() ? QStringLiteral("N/A") : d.URI;
+    case col_Display:
+      if (d.Display.isEmpty() || d.Display == QLatin1String("\"\"")) return GreetingOf ? GreetingOf(d.UniqueID) : QString();
+      return d.Display;
+    case col_IP: return d.IP != 0xFFFFFFFFu && (d.Protocol == 1 || d.Protocol == 2) ? dotted(d.IP) : QStringLiteral("N/A");
+    case col_Port: return d.Port != 65535 && d.Protocol != 0 && d.Protocol != 3 ? QString::number(d.Port) : QStringLiteral("N/A");
+    case col_Protocol: {
+      static const char* const names[] = {"Undefined", "TEL", "SIP", "VelmIE", "DEBUG"};
+      return d.Protocol >= 0 && d.Protocol <= 4 ? QString::fromLatin1(names[d.Protocol]) : QStringLiteral("N/A");
+    }
+    case col_Transport: {
+      static const char* const names[] = {"N/A", "TCP", "UDP", "TLS"};
+      return d.Transport >= 0 && d.Transport <= 3 ? QString::fromLatin1(names[d.Transport]) : QStringLiteral("N/A");
+    }
+    case col_Registered:
+      if (noneExp || noneDur || d.Protocol == 1) return QString();
+      return QDateTime::fromSecsSinceEpoch(qint64(d.Expires) - qint64(d.Duration)).toString();
+    case col_Expires: return noneExp ? QString() : QDateTime::fromSecsSinceEpoch(d.Expires).toString();
+    case col_RegDuration: return noneDur || d.Protocol == 1 ? QStringLiteral("N/A") : QStringLiteral("%1 s").arg(d.Duration);
+    case col_UserAgent: return d.UserAgent;
+    case col_Active: return d.Active ? QStringLiteral("True") : QStringLiteral("False");
+    case col_Location: return LocationName && d.LocationID ? LocationName(d.LocationID) : QString();
+    case col_Origin:
+      switch (d.Origin) {
+        case 0: return QStringLiteral("Unknown");
+        case 1:
+        case 3: {
+          const QString name = MemberName ? MemberName(d.HomeSystem) : QString();
+          if (d.HomeSystem == 0) return LocationName ? LocationName(0) : QString();
+          return name.isEmpty() ? QStringLiteral("Unknown member Id: %1").arg(d.HomeSystem) : name;
+        }
+        case 2: return QStringLiteral("Unmanaged");
+        default: return QString();
+      }
+    default: return QString();
+  }
+}
+
+std::vector<TDeviceStatus> ReadDisplayDevices() {
+  DisplayDeviceList list;
+  std::memset(static_cast<void*>(&list), 0, sizeof list);
+  GetDisplayDeviceList(list);
+  std::vector<TDeviceStatus> out;
+  out.reserve(list.List.len);
+  for (xrpc_uint32_t i = 0; i < list.List.len; ++i) out.push_back(statusOf(list.List.val[i]));
+  DisplayDeviceList_Free(&list);
+  return out;
+}
+
+std::vector<std::pair<int, TDeviceStatus>> ReadDisplayDeviceChanges() {
+  DisplayDeviceUpdateList list;
+  std::memset(static_cast<void*>(&list), 0, sizeof list);
+  GetDisplayDeviceUpdateList(list);
+  std::vector<std::pair<int, TDeviceStatus>> out;
+  out.reserve(list.List.len);
+  for (xrpc_uint32_t i = 0; i < list.List.len; ++i)
+    out.emplace_back(int(list.List.val[i]._UpdateType), statusOf(list.List.val[i]._DisplayDevice));
+  DisplayDeviceUpdateList_Free(&list);
+  return out;
+}

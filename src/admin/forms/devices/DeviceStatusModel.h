@@ -1,0 +1,83 @@
+// The device status window's rows: the devices the system knows from configuration and
+// registrations, loaded once and then kept current by the system's change list, each row found
+// by its device id through a hash index; the row filter and the column texts.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+enum TDevStatCol {
+  col_DevId, col_Contact, col_Display, col_IP, col_Port, col_Protocol, col_Transport, col_Registered,
+  col_Expires, col_RegDuration, col_UserAgent, col_Active, col_Location, col_Origin, kDevStatColCount
+};
+QString DevStatColCaption(int col);
+
+// One device as the system reports it.
+struct TDeviceStatus {
+  std::int64_t DeviceID = 0, ResidentID = 0;
+  QString UniqueID, URI, Display, UserAgent;
+  std::uint32_t IP = 0xFFFFFFFFu;
+  std::uint16_t Port = 65535;
+  int Protocol = 0, Transport = 0, Origin = 0, HomeSystem = 0;
+  std::int32_t Expires = -1;
+  std::uint32_t Duration = 0xFFFFFFFFu;
+  std::int64_t LocationID = 0;
+  bool Active = false;
+};
+
+enum TDSFilterType { dsftActive = 0, dsftUserAgent = 1, dsftTransport = 2, dsftIP = 3 };
+
+class TDeviceStatusFilter {
+public:
+  TDeviceStatusFilter() { ClearFilter(); }
+  void ClearFilter();
+  bool DoesMatch(const TDeviceStatus& d, bool debugMode) const;
+  QString FilterText() const;
+
+  QSet<int> ActiveFilter;
+  bool fltActive = false;
+  QString fltUserAgent = QStringLiteral("*");
+  QSet<int> fltTransport;
+  std::uint32_t fltIP = 0, fltMask = 0;
+};
+
+// "*" any run, "?" one character, case respected; a mask without either is a substring test.
+bool StrCompareByMask(const QString& text, const QString& mask);
+
+class TDeviceStatusModel {
+public:
+  // Replaces the rows by the devices that pass the filter.
+  void Load(const std::vector<TDeviceStatus>& devices);
+  // Merges added, updated (type 0 or 1) and deleted (2) devices; true when rows were added or
+  // removed.
+  bool Merge(const std::vector<std::pair<int, TDeviceStatus>>& changes);
+  int RowCount() const { return int(FRows.size()); }
+  const TDeviceStatus& Row(int i) const { return FRows[std::size_t(i)]; }
+  // The row of the device id, -1 when none (a hash look-up).
+  int RowOf(std::int64_t deviceId) const { return FIndex.value(deviceId, -1); }
+  int RowOfResident(std::int64_t residentId) const;
+  // The cell text of a column; names resolve through the given look-ups.
+  QString Text(int row, int col) const;
+
+  TDeviceStatusFilter Filter;
+  bool DebugMode = false;
+  std::function<QString(const QString& uniqueId)> GreetingOf;
+  std::function<QString(std::int64_t locationId)> LocationName;
+  std::function<QString(int member)> MemberName;
+
+private:
+  void Reindex();
+  std::vector<TDeviceStatus> FRows;
+  QHash<std::int64_t, int> FIndex;
+};
+
+// The system's current device list and its change list (server calls).
+std::vector<TDeviceStatus> ReadDisplayDevices();
+std::vector<std::pair<int, TDeviceStatus>> ReadDisplayDeviceChanges();

@@ -1,0 +1,298 @@
+#include "forms/devices/MDevices.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/DPServants.h"
+#include "core/Globals.h"
+#include "core/WindowRegistry.h"
+#include "forms/devices/DeviceProfiles.h"
+#include "forms/devices/MDevicesSettings.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridMediator.h"
+#include "grid/VelmSpin.h"
+#include "qtvcl/DialogRunner.h"
+
+using namespace VelmGrid;
+
+class TMDevicesGridMediator : public TVedavoGridMediator {
+public:
+  explicit TMDevicesGridMediator(const std::vector<TMDeviceRow>& rows) : R(rows) {}
+  const std::vector<TMDeviceRow>& R;
+  int GetRootChildrenCount(TVedavoGrid*) override { return int(R.size()); }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
+    info.Data = TVedavoGridMediator::IntToRowData(i, -1);
+  }
+  QVariant GetCellValue(TVedavoGrid*, int col, TRowData data, TGetCellValuePurpose) override {
+    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
+    if (i < 0 || i >= int(R.size())) return QString();
+    const TMDeviceRow& r = R[std::size_t(i)];
+    switch (col) {
+      case 0: return r.Conflict == 0 ? QStringLiteral("!") : r.Conflict == 1 ? QStringLiteral("?") : QString();
+      case 1: return r.UniqueID;
+      case 2: return r.DeviceType;
+      case 3: return r.ProfileName;
+      case 4: return r.MAC;
+      case 5: return r.Address;
+      case 7: return r.Greeting;
+      default: return QString();
+    }
+  }
+};
+
+namespace {
+const bool kRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmMDevices"),
+                                                    [](QWidget* owner) -> QWidget* {
+                                                      auto* w = new TfrmMDevices(owner);
+                                                      w->Open();
+                                                      return w;
+                                                    }),
+                          true);
+}  // namespace
+
+TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmMDevices"));
+  setWindowTitle(QStringLiteral("Managed Devices"));
+  auto* layout = new QVBoxLayout(this);
+  auto* tools = new QToolBar(this);
+  aDelete = tools->addAction(QStringLiteral("&Delete"));
+  aProfiles = tools->addAction(QStringLiteral("&Profiles..."));
+  aUpdate = tools->addAction(QStringLiteral("&Update"));
+  aRegenerate = tools->addAction(QStringLiteral("Regenerate configuration files"));
+  layout->addWidget(tools);
+  pvgDevices = new TVedavoGrid(this);
+  pvgDevices->setObjectName(QStringLiteral("pvgDevices"));
+  const struct {
+    int tag;
+    const char* caption;
+    int width;
+  } cols[] = {{0, "", 20}, {1, "Device ID", 120}, {2, "Device Type", 100}, {3, "Profile Name", 100},
+              {4, "MAC Address", 100}, {5, "Address", 100}, {7, "Greeting Message", 257}};
+  for (const auto& c : cols) {
+    TVedavoGridColumn* col = pvgDevices->AddColumn();
+    col->SetTag(c.tag);
+    col->SetHeaderCaption(QString::fromLatin1(c.caption));
+    col->SetWidth(c.width);
+  }
+  FMediator = std::make_unique<TMDevicesGridMediator>(FRows);
+  pvgDevices->SetMediator(FMediator.get());
+  layout->addWidget(pvgDevices, 1);
+  lblConflict = new QLabel(this);
+  lblConflict->setObjectName(QStringLiteral("lblConflict"));
+  layout->addWidget(lblConflict);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(new QLabel(QStringLiteral("Stagger sending phone update messages by "), this));
+  velmseStagger = new TVelmSpinEdit(this);
+  velmseStagger->setObjectName(QStringLiteral("velmseStagger"));
+  velmseStagger->SetMinValue(10);
+  velmseStagger->SetMaxValue(255);
+  bottom->addWidget(velmseStagger);
+  bottom->addWidget(new QLabel(QStringLiteral("seconds"), this));
+  bottom->addStretch(1);
+  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  bottom->addWidget(btnApply);
+  bottom->addWidget(btnClose);
+  layout->addLayout(bottom);
+
+  connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
+  connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
+  connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0); });
+  connect(aRegenerate, &QAction::triggered, this, [this] { RegenerateSelected(); });
+  connect(btnApply, &QPushButton::clicked, this, [this] { ApplyChanges(false); });
+  connect(btnClose, &QPushButton::clicked, this, [this] {
+    if (FModel.Changed() &&
+        qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
+                                        QStringLiteral("Discard Changes?"), QMessageBox::Yes | QMessageBox::No) ==
+            QMessageBox::Yes) {
+      FModel.Load(true);
+      Refresh();
+    } else if (!FModel.Changed()) {
+      close();
+    }
+  });
+  velmseStagger->OnChange = [this](QObject*) {
+    if (bInitLoad) return;
+    FModel.SetChanged(true);
+    EnDisableEditControls();
+  };
+  (void)kRegistered;
+}
+
+TfrmMDevices::~TfrmMDevices() { pvgDevices->SetMediator(nullptr); }
+
+bool TfrmMDevices::CanModifyDevices() const { return HasEditRight(7); }
+
+void TfrmMDevices::Open() {
+  bInitLoad = true;
+  FModel.Load(false);
+  FLoadedStagger = PhoneUpdateStaggering();
+  velmseStagger->SetValue(FLoadedStagger);
+  TVelmIPAddressCollection::GetInstance().ForceRefresh();
+  // The default profiles: created or refreshed in the working copy; writing them waits for the
+  // administrator's word.
+  if (FModel.CheckDefaultProfiles(DPMod_TypesWithDefaultProfile()) && CanModifyDevices()) {
+    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Managed Devices"),
+                                        QStringLiteral("The default device profiles need to be created or updated.\r\n"
+                                                       "Do you want to store them on the system now?"),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+      ApplyChanges(true);
+  }
+  bInitLoad = false;
+  Refresh();
+}
+
+void TfrmMDevices::Refresh() {
+  FModel.CheckConflicts();
+  FRows = FModel.Rows();
+  FSelection.clear();
+  pvgDevices->UpdateRowCount();
+  pvgDevices->viewport()->update();
+  EnDisableEditControls();
+}
+
+void TfrmMDevices::EnDisableEditControls() {
+  int level = 0;
+  lblConflict->setText(FModel.ConflictStatus(&level));
+  const bool modify = CanModifyDevices();
+  const bool current = !SelectedRows().empty();
+  aDelete->setEnabled(modify && current);
+  aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
+  bool updatable = modify && current;
+  for (int r : SelectedRows())
+    if (!FRows[std::size_t(r)].SupportsUpdate || FRows[std::size_t(r)].Conflict == 0) updatable = false;
+  aUpdate->setEnabled(updatable);
+  btnApply->setEnabled(FModel.Changed() && modify && !FModel.HasErrors());
+  btnClose->setText(FModel.Changed() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+void TfrmMDevices::SelectRows(const std::vector<int>& rows) {
+  FSelection = rows;
+  if (!rows.empty()) pvgDevices->SetDataRow(rows.front());
+  EnDisableEditControls();
+}
+
+std::vector<int> TfrmMDevices::SelectedRows() const {
+  if (!FSelection.empty()) return FSelection;
+  const int row = pvgDevices->DataRow();
+  if (row >= 0 && row < int(FRows.size())) return {row};
+  return {};
+}
+
+bool TfrmMDevices::ApplyChanges(bool force) {
+  QString error;
+  const int stagger = bInitLoad ? -1 : velmseStagger->GetValue();
+  bool ok = false;
+  try {
+    ok = FModel.Apply(force, stagger, &error);
+  } catch (const std::exception& e) {
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
+                                    QMessageBox::Ok);
+    return false;
+  }
+  if (!error.isEmpty())
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok);
+  if (!bInitLoad) Refresh();
+  return ok;
+}
+
+void TfrmMDevices::InsertDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac) {
+  FModel.AddDevice(profileId, uniqueId, mac);
+  Refresh();
+}
+
+void TfrmMDevices::DeleteSelected() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  const QString question = rows.size() == 1
+                               ? QStringLiteral("Are you sure you want to delete the %1 \"%2\"?")
+                                     .arg(QStringLiteral("device"), FRows[std::size_t(rows[0])].UniqueID)
+                               : QStringLiteral("Delete %1 selected devices?").arg(rows.size());
+  if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, QStringLiteral("Confirm"), question,
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  std::vector<std::int64_t> ids;
+  for (int r : rows) ids.push_back(FRows[std::size_t(r)].Id);
+  FModel.DeleteDevices(ids);
+  Refresh();
+}
+
+void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds) {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return;
+  if (FModel.Changed()) {
+    if (FModel.HasErrors()) {
+      qtvcl::DialogRunner::MessageBox(
+          this, QMessageBox::Critical, QStringLiteral("Error"),
+          QStringLiteral("You should apply the changes you made before resetting the phones, but they cannot be applied "
+                         "due to pending errors.\r\nPlease fix all errors before updating the phones."),
+          QMessageBox::Ok);
+      return;
+    }
+    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
+                                        QStringLiteral("You should apply the changes you made before resetting the "
+                                                       "phones.\r\nDo you want to apply them now?"),
+                                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes ||
+        !ApplyChanges(false))
+      return;
+  } else {
+    const QString q = rows.size() == 1
+                          ? QStringLiteral("Do you want do update device \"%1\" configuration?").arg(FRows[std::size_t(rows[0])].UniqueID)
+                          : QStringLiteral("Do you want do update the configuration of %1 selected devices?").arg(rows.size());
+    if (qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"), q,
+                                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+      return;
+  }
+  std::vector<std::int64_t> ids;
+  for (int r : rows)
+    if (r < int(FRows.size()) && FRows[std::size_t(r)].Stored) ids.push_back(FRows[std::size_t(r)].Id);
+  if (ids.empty()) return;
+  try {
+    FModel.UpdateDevices(ids, delaySeconds);
+    const QString info = delaySeconds > 0
+                             ? QStringLiteral("The command to update the devices will be sent on %1 (local PC time)")
+                                   .arg(QDateTime::currentDateTime().addSecs(delaySeconds).toString())
+                             : QStringLiteral("The command to update the devices has been sent");
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"), info, QMessageBox::Ok);
+  } catch (const std::exception&) {
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
+                                    QStringLiteral("Device configurations update failed"), QMessageBox::Ok);
+  }
+}
+
+void TfrmMDevices::RegenerateSelected() {
+  if (FSelection.empty()) return;  // the selected rows only
+  if (FModel.HasErrors()) {
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Warning, aRegenerate->text(),
+                                    QStringLiteral("Please fix errors before continuing."), QMessageBox::Ok);
+    return;
+  }
+  if (btnApply->isEnabled() &&
+      qtvcl::DialogRunner::MessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"),
+                                      QStringLiteral("Changes must be applied before continuing. Apply changes now?"),
+                                      QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    return;
+  std::vector<std::int64_t> ids;
+  for (int r : FSelection) ids.push_back(FRows[std::size_t(r)].Id);
+  FModel.MarkForRegeneration(ids);
+  if (!ApplyChanges(false)) return;
+  qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"),
+                                  QStringLiteral("Operation completed successfully."), QMessageBox::Ok);
+}
+
+void TfrmMDevices::ShowProfiles() {
+  std::unique_ptr<TDeviceProfilesModel> model = FModel.ProfilesForDialog();
+  TdlgDeviceProfiles dlg(*model, LoadedPedModules(), CanModifyDevices(), this);
+  const std::vector<int> rows = SelectedRows();
+  dlg.InitDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted && model->Changed()) {
+    FModel.TakeProfilesFromDialog();
+    Refresh();
+  }
+}

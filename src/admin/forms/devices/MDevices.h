@@ -1,0 +1,64 @@
+// The managed devices window: the system's devices in a grid over the window's working copies,
+// adding and deleting devices, the device profiles dialog, Apply in one transaction, and asking
+// phones to reload their configuration.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "forms/devices/MDevicesModel.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+class TMDevicesGridMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+class TVelmSpinEdit;
+}
+
+class TfrmMDevices : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmMDevices(QWidget* parent = nullptr);
+  ~TfrmMDevices() override;
+
+  TMDevicesModel& Model() { return FModel; }
+  // Loads the working copies and checks the default profiles; the repair is applied only after
+  // the administrator agrees (nothing is written by opening alone).
+  void Open();
+  bool ApplyChanges(bool force);
+  // Adds a device of the profile (the wizard's single-device path).
+  void InsertDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac);
+  void DeleteSelected();
+  void UpdateSelected(std::uint32_t delaySeconds);
+  void RegenerateSelected();
+  void ShowProfiles();
+  void SelectRows(const std::vector<int>& rows);
+  std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
+
+  VelmGrid::TVedavoGrid* pvgDevices;
+  VelmGrid::TVelmSpinEdit* velmseStagger;
+  QLabel* lblConflict;
+  QAction* aDelete;
+  QAction* aProfiles;
+  QAction* aUpdate;
+  QAction* aRegenerate;
+  QPushButton* btnApply;
+  QPushButton* btnClose;
+
+private:
+  void Refresh();
+  void EnDisableEditControls();
+  std::vector<int> SelectedRows() const;
+  bool CanModifyDevices() const;
+
+  TMDevicesModel FModel;
+  std::vector<TMDeviceRow> FRows;
+  std::vector<int> FSelection;
+  std::unique_ptr<TMDevicesGridMediator> FMediator;
+  int FLoadedStagger = -1;
+  bool bInitLoad = false;
+};

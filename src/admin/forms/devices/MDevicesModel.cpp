@@ -1,0 +1,298 @@
+#include "core/ServerRecords.h"
+
+#include "forms/devices/MDevicesModel.h"
+
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/LimitChecker.h"
+#include "core/ResidentDevices.h"
+#include "core/UserDevAssocs.h"
+#include "forms/devices/DeviceProfilesModel.h"
+#include "forms/devices/MDevicesSettings.h"
+#include "forms/devices/MultipleDevices.h"
+#include "grid/SmallDialogs.h"
+
+#include <QRandomGenerator>
+
+#include <cstring>
+
+namespace {
+
+std::int64_t key(const DB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
+DB_ID unkey(std::int64_t k) { return DB_ID{quint32(std::uint64_t(k) >> 32), qint32(std::uint32_t(k))}; }
+
+QString dotted(quint32 a) {
+  return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
+}
+
+}  // namespace
+
+struct TMDevicesModel::Impl {
+  TDeviceProfileList profiles;
+  TResidentDeviceList devices;
+  TConflictList deviceConflicts, profileConflicts;
+  std::unique_ptr<TDeviceProfileList> dialogProfiles;
+  std::unique_ptr<TDeviceProfilesModel> dialogModel;
+  Impl() { devices.Profiles = &profiles; }
+};
+
+TMDevicesModel::TMDevicesModel() : d(std::make_unique<Impl>()) {}
+TMDevicesModel::~TMDevicesModel() = default;
+
+TDeviceProfileList& TMDevicesModel::Profiles() { return d->profiles; }
+TResidentDeviceList& TMDevicesModel::Devices() { return d->devices; }
+
+void TMDevicesModel::Load(bool clearGlobal) {
+  TCentralLists& g = CentralLists();
+  if (clearGlobal) {
+    g.ResidentDevices->Clear();
+    g.ResidentDeviceProfiles->Clear();
+  }
+  if (g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
+  g.ResidentDeviceProfiles->Clone(d->profiles);
+  g.ResidentDevices->Clone(d->devices);
+  d->deviceConflicts.Clear();
+  d->profileConflicts.Clear();
+  FChanged = false;
+}
+
+std::vector<TMDeviceRow> TMDevicesModel::Rows() const {
+  std::vector<TMDeviceRow> rows;
+  rows.reserve(std::size_t(d->devices.Count()));
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
+    if (dev->InternalObjectState() == iosDeleted) continue;
+    TMDeviceRow r;
+    r.Id = key(dev->DeviceId());
+    r.Stored = !dev->IdIsFake();
+    r.UniqueID = dev->UniqueId();
+    r.DeviceType = dev->DeviceType();
+    TDeviceProfile* p = dev->Profile();
+    r.ProfileName = p ? p->Name() : QString();
+    r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
+    r.MAC = dev->MACAddress();
+    r.Address = dev->AssignedIP() ? dotted(dev->AssignedIP()) : QStringLiteral("Dynamic IP");
+    r.Greeting = dev->Greeting();
+    r.State = int(dev->InternalObjectState());
+    r.Conflict = dev->StateNumber();
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+int TMDevicesModel::ProfileCount() const { return d->profiles.Count(); }
+
+bool TMDevicesModel::CheckDefaultProfiles(const QStringList& typesWithDefault) {
+  bool changed = false;
+  TDPServant servant{TDPServantLists{}};
+  for (const QString& type : typesWithDefault) {
+    TDeviceProfile* found = nullptr;
+    for (int i = 0; i < d->profiles.Count() && !found; ++i) {
+      TDeviceProfile* p = d->profiles.Profiles(i);
+      if (p->DeviceType() == type && p->IsDefault() && p->InternalObjectState() != iosDeleted) found = p;
+    }
+    if (!found) {
+      SIPDevice_Profile v;
+      std::memset(static_cast<void*>(&v), 0, sizeof v);
+      v.DisplayType = decltype(v.DisplayType)(2);
+      v.Is_Default = true;
+      found = new TDeviceProfile(v);
+      found->SetDeviceType(type);
+      found->SetName(QStringLiteral("<Default - %1>").arg(type));
+      found->SetProfileId(d->profiles.GetUniqFakeId());
+      found->SetInternalObjectState(iosNew);
+      d->profiles.Add(found);
+      changed = true;
+    }
+    if (DPMod_UpdateDefaultProfile(DPProfileSource(*found), type.toLatin1(), servant)) {
+      found->SetStateModifiedIfNotNew();
+      changed = true;
+    }
+  }
+  if (changed) FChanged = true;
+  return changed;
+}
+
+std::int64_t TMDevicesModel::AddDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac) {
+  auto* dev = new TResidentDevice;
+  dev->SetDeviceId(d->devices.GetUniqFakeId());
+  dev->SetUniqueId(uniqueId.left(31));
+  dev->SetMACAddress(mac.toUpper().remove(QLatin1Char('-')).remove(QLatin1Char(':')));
+  dev->SetProtocol(2);  // SIP
+  dev->SetProfileId(unkey(profileId));
+  dev->ParentList = &d->devices;
+  dev->SetInternalObjectState(iosNew);
+  d->devices.Add(dev);
+  dev->InsertIndexes();
+  FChanged = true;
+  return key(dev->DeviceId());
+}
+
+namespace {
+// Six digits drawn uniformly from the system's cryptographic source.
+QString generatedPassword() { return QString::number(QRandomGenerator::system()->bounded(100000, 1000000)); }
+}  // namespace
+
+QSet<QString> TMDevicesModel::ExistingMacs() const {
+  QSet<QString> macs;
+  macs.reserve(d->devices.Count());
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
+    if (dev->InternalObjectState() != iosDeleted && !dev->MACAddress().isEmpty()) macs.insert(dev->MACAddress().toUpper());
+  }
+  return macs;
+}
+
+std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start,
+                                                            int count) {
+  std::vector<std::int64_t> made;
+  if (count <= 0) return made;
+  QSet<QString> used;
+  used.reserve(d->devices.Count() + count);
+  for (int i = 0; i < d->devices.Count(); ++i)
+    used.insert(static_cast<TResidentDevice*>(d->devices.StatedObjects(i))->UniqueId());
+  const int width = RangeIdWidth(start, count);
+  for (int i = 0; i < count; ++i) {
+    const QString id = RangeDeviceId(prefix, start + i, width);
+    if (used.contains(id)) {
+      ++count;  // the range moves on
+      continue;
+    }
+    used.insert(id);
+    made.push_back(AddDevice(profileId, id, QString()));
+  }
+  return made;
+}
+
+std::vector<std::int64_t> TMDevicesModel::CreateMultipleDevices(std::int64_t profileId, const QStringList& macs,
+                                                                bool autoFill) {
+  std::vector<std::int64_t> made;
+  QSet<QString> used;
+  for (int i = 0; i < d->devices.Count(); ++i)
+    used.insert(static_cast<TResidentDevice*>(d->devices.StatedObjects(i))->UniqueId());
+  for (const QString& mac : macs) {
+    if (used.contains(mac)) continue;
+    used.insert(mac);
+    const std::int64_t id = AddDevice(profileId, mac, mac);
+    if (autoFill) {
+      auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+      TDPDeviceValues v = dev->PluginValues();
+      v.ProxyPassword = generatedPassword().toLatin1();
+      dev->ApplyPluginValues(v);
+    }
+    made.push_back(id);
+  }
+  return made;
+}
+
+void TMDevicesModel::DeleteDevices(const std::vector<std::int64_t>& ids) {
+  for (std::int64_t k : ids) {
+    if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)))) dev->DeleteFromIndexLists();
+    d->devices.MarkObjectDeletedOrDeleteIfNew(unkey(k));
+  }
+  if (!ids.empty()) FChanged = true;
+}
+
+void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {
+  for (std::int64_t k : ids) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    if (!dev) continue;
+    dev->SetStateModifiedIfNotNew();
+    if (TDeviceProfile* p = dev->Profile()) p->SetStateModifiedIfNotNew();
+    FChanged = true;
+  }
+}
+
+void TMDevicesModel::CheckConflicts() {
+  d->profileConflicts.Clear();
+  d->profileConflicts.CheckListConflicts(d->profiles);
+  d->deviceConflicts.Clear();
+  d->deviceConflicts.CheckListConflicts(d->devices);
+}
+
+bool TMDevicesModel::HasErrors() const { return d->deviceConflicts.HasErrors() || d->profileConflicts.HasErrors(); }
+
+QString TMDevicesModel::ConflictStatus(int* level) const {
+  const bool pe = d->profileConflicts.HasErrors(), de = d->deviceConflicts.HasErrors();
+  const bool pw = d->profileConflicts.HasWarnings(), dw = d->deviceConflicts.HasWarnings();
+  auto set = [&](int l, const char* t) {
+    if (level) *level = l;
+    return QString::fromLatin1(t);
+  };
+  if (pe && de) return set(2, "Apply and Update functions are blocked until you fix the errors in devices and profiles");
+  if (pe) return set(2, "Apply and Update functions are blocked until you fix the errors in profiles");
+  if (de) return set(2, "Apply and Update functions are blocked until you fix the errors in devices");
+  if (pw && dw) return set(1, "There are warnings in both device and profile lists");
+  if (pw) return set(1, "There are warnings in the profile list");
+  if (dw) return set(1, "There are warnings in the device list");
+  return set(0, "No errors");
+}
+
+bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
+  int count = 0, changes = 0;
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    const TInternalObjectState s = d->devices.StatedObjects(i)->InternalObjectState();
+    if (s != iosDeleted) ++count;
+    if (s != iosInitial) ++changes;
+  }
+  for (int i = 0; i < d->profiles.Count(); ++i)
+    if (d->profiles.StatedObjects(i)->InternalObjectState() != iosInitial) ++changes;
+  QString message;
+  if (!TLimitChecker::GetInstance().CheckManagedDevicesLimit(count, message, ctApplySettings)) {
+    if (error) *error = message;
+    return false;
+  }
+  if (!FChanged && !force) return false;
+  TCentralLists& g = CentralLists();
+  VelmGrid::TdlgProgress progress;
+  progress.StartProgress(changes, QStringLiteral("Saving Data into the Database ..."), false);
+  struct Stop {
+    VelmGrid::TdlgProgress& p;
+    ~Stop() { p.StopProgress(); }
+  } stop{progress};
+  const TransactionDescription transaction = StartTransaction();
+  try {
+    g.ResidentDeviceProfiles->MergeWithClone(d->profiles, d->devices);
+    g.ResidentDevices->MergeWithClone(d->devices, g.UserDevAssocs);
+    if (g.UserDevAssocs) g.UserDevAssocs->Velm_SubmittChanges();
+    if (stagger >= 0) QueuePhoneUpdateStaggering(transaction, stagger);
+    CommitTransaction();
+  } catch (...) {
+    // The transaction closes without the changes; the working copies keep the edits.
+    AbandonTransaction();
+    throw;
+  }
+  // The working copies start again from what is now stored.
+  g.ResidentDeviceProfiles->Clone(d->profiles);
+  g.ResidentDevices->Clone(d->devices);
+  FChanged = false;
+  return true;
+}
+
+void TMDevicesModel::UpdateDevices(const std::vector<std::int64_t>& ids, std::uint32_t seconds) {
+  std::vector<DB_ID> list;
+  for (std::int64_t k : ids)
+    if (!IsFakeDB_ID(unkey(k))) list.push_back(unkey(k));
+  if (!list.empty()) ForceUpdateDevices(list, seconds);
+}
+
+std::unique_ptr<TDeviceProfilesModel> TMDevicesModel::ProfilesForDialog() {
+  d->dialogProfiles = std::make_unique<TDeviceProfileList>();
+  d->profiles.Clone(*d->dialogProfiles);
+  return std::make_unique<TDeviceProfilesModel>(*d->dialogProfiles, &d->devices);
+}
+
+void TMDevicesModel::TakeProfilesFromDialog() {
+  if (!d->dialogProfiles) return;
+  d->profiles.MergeWithGhost(*d->dialogProfiles);
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->UpdateDevicesRequired()) {
+      d->devices.SetModifiedByProfile(p->GetObjectId());
+      p->SetUpdateDevicesRequired(false);
+    }
+  }
+  d->dialogProfiles.reset();
+  FChanged = true;
+}

@@ -1,0 +1,79 @@
+// The managed devices window's working copies of the central devices and profiles, as plain
+// rows and operations (this unit reads the records; the window reads neither them nor the
+// plug-in boundary directly).
+#pragma once
+
+#include <QString>
+#include <QSet>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/DevicePluginCalls.h"
+
+class TDeviceProfileList;
+class TResidentDeviceList;
+class TDeviceProfilesModel;
+
+struct TMDeviceRow {
+  std::int64_t Id = 0;
+  bool Stored = false;  // not a fake id
+  QString UniqueID, DeviceType, ProfileName, MAC, Address, Greeting;
+  int State = 0;      // edit state
+  int Conflict = 2;   // 0 error, 1 warning, 2 none
+  bool SupportsUpdate = false;
+};
+
+class TMDevicesModel {
+public:
+  TMDevicesModel();
+  ~TMDevicesModel();
+
+  // Loads the central lists (emptied first when asked) and copies them.
+  void Load(bool clearGlobal);
+  // The rows not marked deleted, in list order.
+  std::vector<TMDeviceRow> Rows() const;
+  int ProfileCount() const;
+  bool Changed() const { return FChanged; }
+  void SetChanged(bool on) { FChanged = on; }
+
+  // Creates missing default profiles and lets the plug-ins refresh them; true when any changed.
+  bool CheckDefaultProfiles(const QStringList& typesWithDefault);
+  // A new device of the profile's type; answers its id.
+  std::int64_t AddDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac);
+  void DeleteDevices(const std::vector<std::int64_t>& ids);
+  // Numbered devices "<prefix><number>" of the profile; ids already used are skipped and the
+  // range moves on, so that `count` devices are made. Answers their ids.
+  std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count);
+  // One device a MAC (also its unique id); MACs already used as ids are skipped. With autoFill
+  // each gets a generated password.
+  std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill);
+  // The MACs of the devices not marked deleted (12 upper-case digits).
+  QSet<QString> ExistingMacs() const;
+  // Marks the devices (and their profiles) modified so that Apply sends them and their files again.
+  void MarkForRegeneration(const std::vector<std::int64_t>& ids);
+  // Recomputes the conflicts of both lists; "" / level of the status line.
+  void CheckConflicts();
+  bool HasErrors() const;
+  QString ConflictStatus(int* level) const;
+
+  // Writes both working copies in one transaction (after the limit check); false with a message
+  // when refused. stagger < 0: the setting is not written.
+  bool Apply(bool force, int stagger, QString* error);
+  void UpdateDevices(const std::vector<std::int64_t>& ids, std::uint32_t seconds);
+
+  // The profiles dialog's list: a clone of the working copy and, after OK, taking it back.
+  std::unique_ptr<TDeviceProfilesModel> ProfilesForDialog();
+  void TakeProfilesFromDialog();
+
+  TDeviceProfileList& Profiles();
+  TResidentDeviceList& Devices();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  bool FChanged = false;
+};

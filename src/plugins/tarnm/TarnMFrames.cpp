@@ -1,0 +1,743 @@
+#include "TarnMFrames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "DPFrameHelper.h"
+#include "DPUtils.h"
+#include "ProvisioningSettingsFrame.h"
+#include "TarnMConfigManager.h"
+#include "VelmnetworkRedundancyFrame.h"
+#include "VoiceCodecsSettingsFrame.h"
+#include "grid/DisplayControls.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
+#include "plugins/sdk/DLLStr.h"
+#include "qtvcl/CodePage1252.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+using VelmGrid::TCustomVelmIPAddress;
+using VelmGrid::TVelmSpinEdit;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& v) { return v.toStdString(); }
+
+QComboBox* choice(QWidget* parent, const char* name, const QStringList& items) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QLatin1String(name));
+  for (int i = 0; i < items.size(); ++i) c->addItem(items[i], i);
+  return c;
+}
+const QStringList kNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
+const QStringList kDisEn{QStringLiteral("Disable"), QStringLiteral("Enable")};
+
+TVelmSpinEdit* spin(QWidget* parent, const char* name, int lo, int hi) {
+  auto* e = new TVelmSpinEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  e->SetMinValue(lo);
+  e->SetMaxValue(hi);
+  return e;
+}
+
+QWidget* section(QVBoxLayout* page, QWidget* parent, const QString& caption) {
+  auto* divider = new VelmGrid::TVelmDivider(parent);
+  divider->SetCaption(caption);
+  divider->setMinimumHeight(divider->CaptionLabel()->sizeHint().height() + 6);
+  page->addWidget(divider);
+  auto* box = new QWidget(parent);
+  new QFormLayout(box);
+  page->addWidget(box);
+  return box;
+}
+void row(QWidget* box, const QString& label, QWidget* w) { static_cast<QFormLayout*>(box->layout())->addRow(label, w); }
+
+void setIndex(QComboBox* c, int value) { c->setCurrentIndex(c->findData(value)); }
+int value(QComboBox* c) { return c->currentIndex() < 0 ? 0 : c->currentData().toInt(); }
+
+}  // namespace
+
+QString TarnMConfigKindName(TTarnMConfigKind k) {
+  return k == tckGenerated ? QStringLiteral("System generated configuration data - Read only")
+                           : QStringLiteral("Custom configuration data");
+}
+
+QString MaskConfigPasswords(const QString& text) {
+  static const QRegularExpression key(QStringLiteral("password|passwd|pwd|psw"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression login(QStringLiteral("(://[^:/@\\s]+:)[^@\\s]+@"));
+  const QString mask = QStringLiteral("********");
+  QStringList lines = text.split(QLatin1Char('\n'));
+  bool secretSection = false;
+  for (QString& line : lines) {
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char('['))) {  // a section: every value of a password section is secret
+      secretSection = key.match(t).hasMatch();
+      continue;
+    }
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq >= 0 && (secretSection || key.match(line.left(eq)).hasMatch())) {
+      int start = eq + 1;
+      while (start < line.size() && line[start] == QLatin1Char(' ')) ++start;
+      if (start < line.size()) line = line.left(start) + mask;
+      continue;
+    }
+    line.replace(login, QStringLiteral("\\1") + mask + QStringLiteral("@"));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+std::unique_ptr<TBasicFrameHelper> make_helper(TPluginFrame* f) { return std::make_unique<TFrameHelper>(f); }
+}  // namespace
+
+TFrameHelperClass TTarnMBaseProfileFrame::GetFrameHelperClass() const { return &make_helper; }
+TFrameHelperClass TTarnMBaseDeviceFrame::GetFrameHelperClass() const { return &make_helper; }
+
+QString TarnMGeneratedPassword() {
+  return QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
+}
+
+// ---- profile frame ----
+
+TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container,
+                                               IDevicePluginModule* module)
+    : TPluginProfileFrame(owner, container, module) {
+  auto* layout = new QVBoxLayout(this);
+  pcTabs = new QTabWidget(this);
+  pcTabs->setObjectName(QStringLiteral("pcTabs"));
+  layout->addWidget(pcTabs, 1);
+
+  auto page = [this](const QString& title) {
+    auto* w = new QWidget(pcTabs);
+    auto* l = new QVBoxLayout(w);
+    pcTabs->addTab(w, title);
+    return std::make_pair(w, l);
+  };
+
+  auto [general, gl] = page(QStringLiteral("General"));
+  QWidget* blf = section(gl, general, QStringLiteral("Busy Lamp Field"));
+  velmseBLF = spin(blf, "velmseBLF", 120, 65535);
+  row(blf, QStringLiteral("BLF Subscription Period"), velmseBLF);
+  QWidget* admin = section(gl, general, QStringLiteral("Phone Administration"));
+  edLocalUserPass = new QLineEdit(admin);
+  edLocalUserPass->setObjectName(QStringLiteral("edLocalUserPass"));
+  edLocalAdminPass = new QLineEdit(admin);
+  edLocalAdminPass->setObjectName(QStringLiteral("edLocalAdminPass"));
+  for (QLineEdit* e : {edLocalUserPass, edLocalAdminPass}) e->setEchoMode(QLineEdit::Password);
+  row(admin, QStringLiteral("Local User Password"), edLocalUserPass);
+  row(admin, QStringLiteral("Local Administrator Password"), edLocalAdminPass);
+  QWidget* misc = section(gl, general, QStringLiteral("Miscellaneous"));
+  cbMuteIntercom = choice(misc, "cbMuteIntercom", kNoYes);
+  cbAutoIntercom = choice(misc, "cbAutoIntercom", kNoYes);
+  cbMissedCallInd = choice(misc, "cbMissedCallInd", kDisEn);
+  cbDisableDND = choice(misc, "cbDisableDND", kNoYes);
+  cbSendSyslog = choice(misc, "cbSendSyslog", kNoYes);
+  row(misc, QStringLiteral("Mute Intercom calls"), cbMuteIntercom);
+  row(misc, QStringLiteral("Auto-answer Intercom calls"), cbAutoIntercom);
+  row(misc, QStringLiteral("Missed call indicator"), cbMissedCallInd);
+  row(misc, QStringLiteral("Disable DND key on the phone"), cbDisableDND);
+  row(misc, QStringLiteral("Send Syslog event when device is not registered with the Velm"), cbSendSyslog);
+  gl->addStretch(1);
+
+  auto [ip, il] = page(QStringLiteral("IP && Provisioning"));
+  QWidget* servers = section(il, ip, QStringLiteral("Servers"));
+  edNTP = new QLineEdit(servers);
+  edNTP->setObjectName(QStringLiteral("edNTP"));
+  velmipPrDNS = new TCustomVelmIPAddress(servers);
+  velmipPrDNS->setObjectName(QStringLiteral("velmipPrDNS"));
+  velmipSecDNS = new TCustomVelmIPAddress(servers);
+  velmipSecDNS->setObjectName(QStringLiteral("velmipSecDNS"));
+  row(servers, QStringLiteral("NTP Server"), edNTP);
+  row(servers, QStringLiteral("Primary DNS"), velmipPrDNS);
+  row(servers, QStringLiteral("Secondary DNS"), velmipSecDNS);
+  QWidget* lan = section(il, ip, QStringLiteral("LAN"));
+  chbDHCP = new QCheckBox(QStringLiteral("DHCP"), lan);
+  chbDHCP->setObjectName(QStringLiteral("chbDHCP"));
+  velmipDefGateway = new TCustomVelmIPAddress(lan);
+  velmipDefGateway->setObjectName(QStringLiteral("velmipDefGateway"));
+  velmipSubnetMask = new TCustomVelmIPAddress(lan);
+  velmipSubnetMask->setObjectName(QStringLiteral("velmipSubnetMask"));
+  row(lan, QString(), chbDHCP);
+  row(lan, QStringLiteral("Default Gateway"), velmipDefGateway);
+  row(lan, QStringLiteral("Subnet mask"), velmipSubnetMask);
+  ProvisioningFrame = new TProvisioningFrame(ip);
+  il->addWidget(ProvisioningFrame);
+  edURLPreview = new QLineEdit(ip);
+  edURLPreview->setObjectName(QStringLiteral("edURLPreview"));
+  edURLPreview->setReadOnly(true);
+  il->addWidget(edURLPreview);
+  il->addStretch(1);
+
+  auto [audio, al] = page(QStringLiteral("Audio && RTP"));
+  QWidget* qos = section(al, audio, QStringLiteral("Quality of Service: ToS/Diffserv"));
+  cbRTPDSCP = new QComboBox(qos);
+  cbRTPDSCP->setObjectName(QStringLiteral("cbRTPDSCP"));
+  cbSIPDSCP = new QComboBox(qos);
+  cbSIPDSCP->setObjectName(QStringLiteral("cbSIPDSCP"));
+  row(qos, QStringLiteral("RTP DSCP"), cbRTPDSCP);
+  row(qos, QStringLiteral("SIP DSCP"), cbSIPDSCP);
+  QWidget* dtmf = section(al, audio, QStringLiteral("DTMF for RTP"));
+  cbDTMF = choice(dtmf, "cbDTMF", {QStringLiteral("RFC 2833"), QStringLiteral("Inband")});
+  row(dtmf, QString(), cbDTMF);
+  QWidget* amisc = section(al, audio, QStringLiteral("Miscellaneous"));
+  cbEarlyMedia = choice(amisc, "cbEarlyMedia", kDisEn);
+  cbPagingInterrupt = choice(amisc, "cbPagingInterrupt", kNoYes);
+  cbCallWaitingTone = choice(amisc, "cbCallWaitingTone", kDisEn);
+  row(amisc, QStringLiteral("Early Media"), cbEarlyMedia);
+  row(amisc, QStringLiteral("Allow paging to interrupt active calls"), cbPagingInterrupt);
+  row(amisc, QStringLiteral("Call waiting tone"), cbCallWaitingTone);
+  CodecsFrame = new TVoiceCodecsSettingsFrame(audio);
+  al->addWidget(CodecsFrame, 1);
+
+  auto [vlan, vl] = page(QStringLiteral("VLAN"));
+  QWidget* lanPort = section(vl, vlan, QStringLiteral("LAN Port"));
+  chbVLAN_LAN = new QCheckBox(QStringLiteral("Enable VLAN support"), lanPort);
+  chbVLAN_LAN->setObjectName(QStringLiteral("chbVLAN_LAN"));
+  velmseVLANId_LAN = spin(lanPort, "velmseVLANId_LAN", 1, 4096);
+  cbCoS_LAN = new QComboBox(lanPort);
+  row(lanPort, QString(), chbVLAN_LAN);
+  row(lanPort, QStringLiteral("VLAN ID"), velmseVLANId_LAN);
+  row(lanPort, QStringLiteral("Class of Service (CoS)"), cbCoS_LAN);
+  QWidget* pcPort = section(vl, vlan, QStringLiteral("PC Port"));
+  chbVLAN_PC = new QCheckBox(QStringLiteral("Enable VLAN support"), pcPort);
+  chbVLAN_PC->setObjectName(QStringLiteral("chbVLAN_PC"));
+  velmseVLANId_PC = spin(pcPort, "velmseVLANId_PC", 1, 4096);
+  cbCoS_PC = new QComboBox(pcPort);
+  row(pcPort, QString(), chbVLAN_PC);
+  row(pcPort, QStringLiteral("VLAN ID"), velmseVLANId_PC);
+  row(pcPort, QStringLiteral("Class of Service (CoS)"), cbCoS_PC);
+  QWidget* lldp = section(vl, vlan, QStringLiteral("LLDP"));
+  chbLLDP = new QCheckBox(QStringLiteral("Enable LLDP support"), lldp);
+  chbLLDP->setObjectName(QStringLiteral("chbLLDP"));
+  velmseLLDPInterval = spin(lldp, "velmseLLDPInterval", 1, 3600);
+  row(lldp, QString(), chbLLDP);
+  row(lldp, QStringLiteral("Packet Interval"), velmseLLDPInterval);
+  vl->addStretch(1);
+
+  auto [adv, advl] = page(QStringLiteral("Advanced"));
+  auto* top = new QHBoxLayout;
+  cbConfigKind = new QComboBox(adv);
+  cbConfigKind->setObjectName(QStringLiteral("cbConfigKind"));
+  cbConfigKind->addItem(TarnMConfigKindName(tckGenerated), int(tckGenerated));
+  cbConfigKind->addItem(TarnMConfigKindName(tckCustom), int(tckCustom));
+  chbShowPasswords = new QCheckBox(QStringLiteral("Show passwords"), adv);
+  chbShowPasswords->setObjectName(QStringLiteral("chbShowPasswords"));
+  top->addWidget(cbConfigKind, 1);
+  top->addWidget(chbShowPasswords);
+  advl->addLayout(top);
+  memoConfig = new QPlainTextEdit(adv);
+  memoConfig->setObjectName(QStringLiteral("memoConfig"));
+  advl->addWidget(memoConfig, 1);
+
+  RedundancyFrame = new TfrmVelmnetworkRedundancy(this);
+  layout->addWidget(RedundancyFrame);
+}
+
+TTarnMProfileProxy* TTarnMBaseProfileFrame::GetProfileProxy() const {
+  return static_cast<TTarnMProfileProxy*>(ProfileProxy());
+}
+TTarnMProfileSettings* TTarnMBaseProfileFrame::Settings() const {
+  TTarnMProfileProxy* p = GetProfileProxy();
+  return p ? p->Settings() : nullptr;
+}
+
+bool TTarnMBaseProfileFrame::FrameReadOnly() const {
+  TTarnMProfileProxy* p = GetProfileProxy();
+  return HasFlag(pffReadOnly) || (p && p->IsDefault) || !DPS_CanModify(Container());
+}
+
+void TTarnMBaseProfileFrame::StartupControls() {
+  FillDSCP(cbRTPDSCP);
+  FillDSCP(cbSIPDSCP);
+  FillCoS(cbCoS_LAN);
+  FillCoS(cbCoS_PC);
+  for (QComboBox* c : findChildren<QComboBox*>())
+    if (c != cbConfigKind && c->parent() != ProvisioningFrame && !RedundancyFrame->isAncestorOf(c) &&
+        !ProvisioningFrame->isAncestorOf(c))
+      connect(c, &QComboBox::currentIndexChanged, this, [this, c] { Changed(c); });
+  for (QCheckBox* b : {chbDHCP, chbVLAN_LAN, chbVLAN_PC, chbLLDP})
+    connect(b, &QCheckBox::toggled, this, [this, b] { Changed(b); });
+  for (QLineEdit* e : {edLocalUserPass, edLocalAdminPass, edNTP})
+    connect(e, &QLineEdit::textEdited, this, [this, e] { Changed(e); });
+  for (TVelmSpinEdit* e : {velmseBLF, velmseVLANId_LAN, velmseVLANId_PC, velmseLLDPInterval})
+    e->OnChange = [this, e](QObject*) { Changed(e); };
+  for (TCustomVelmIPAddress* a : {velmipPrDNS, velmipSecDNS, velmipDefGateway, velmipSubnetMask})
+    connect(a, &TCustomVelmIPAddress::Change, this, [this, a] { Changed(a); });
+  connect(cbConfigKind, &QComboBox::currentIndexChanged, this, [this] {
+    UpdateAdvancedTab();
+    EnDisableControls();
+  });
+  connect(chbShowPasswords, &QCheckBox::toggled, this, [this] { UpdateAdvancedTab(); });
+  connect(pcTabs, &QTabWidget::currentChanged, this, [this] {
+    if (pcTabs->currentIndex() == pcTabs->count() - 1) UpdateAdvancedTab();
+  });
+  connect(memoConfig, &QPlainTextEdit::textChanged, this, [this] {
+    if (SilentMode() || FFilling || value(cbConfigKind) != tckCustom || FrameReadOnly()) return;
+    Settings()->Custom = s(memoConfig->toPlainText());
+    ValidateSetModified();
+  });
+  ProvisioningFrame->SetOnChange([this](TBasePluginSettingsFrame*) { UpdateURLPreview(); });
+  RedundancyFrame->SetOnChange([this](TBasePluginSettingsFrame*) {
+    GetProfileProxy()->SyncRedundancyConfig();
+    ValidateSetModified();
+  });
+}
+
+void TTarnMBaseProfileFrame::InitControls() {
+  TPluginProfileFrame::InitControls();
+  TTarnMProfileSettings* st = Settings();
+  TTarnMProfileProxy* p = GetProfileProxy();
+  const bool ro = FrameReadOnly();
+  velmseBLF->SetValue(st->BlfSubscriptionPeriod);
+  edLocalUserPass->setText(q(st->UserPassword));
+  edLocalAdminPass->setText(q(st->AdminPassword));
+  setIndex(cbMuteIntercom, st->MuteIntercom);
+  setIndex(cbAutoIntercom, st->AutoAnswerIntercom);
+  setIndex(cbMissedCallInd, st->MissedCallIndicator);
+  setIndex(cbDisableDND, st->DisableDND);
+  setIndex(cbSendSyslog, p->SyslogIfNotRegistered);
+  edNTP->setText(q(st->NTPServer));
+  velmipPrDNS->SetText(q(st->PrimaryDNS));
+  velmipSecDNS->SetText(q(st->SecondaryDNS));
+  chbDHCP->setChecked(!st->StaticIP);
+  velmipDefGateway->SetText(q(st->DefaultGateway));
+  velmipSubnetMask->SetText(q(st->SubnetMask));
+  QStringList addresses;
+  DPS_GetAllIPAddresses(Container(), addresses);
+  ProvisioningFrame->SetReadOnly(ro);
+  ProvisioningFrame->SetSettings(&st->Provisioning, addresses);
+  ProvisioningFrame->UpdateControls();
+  UpdateAudioAndRTPTab();
+  chbVLAN_LAN->setChecked(st->EnableVLAN_LAN);
+  velmseVLANId_LAN->SetValue(st->VLANId_LAN);
+  setIndex(cbCoS_LAN, st->VLANCoS_LAN);
+  chbVLAN_PC->setChecked(st->EnableVLAN_PC);
+  velmseVLANId_PC->SetValue(st->VLANId_PC);
+  setIndex(cbCoS_PC, st->VLANCoS_PC);
+  chbLLDP->setChecked(st->EnableLLDP);
+  velmseLLDPInterval->SetValue(st->LLDPPacketInterval);
+  const bool network = DPS_VelmnetworkExists(Container());
+  RedundancyFrame->setVisible(network);
+  RedundancyFrame->SetReadOnly(ro);
+  if (network) {
+    RedundancyFrame->InitControls();
+    RedundancyFrame->UpdateControls();
+  }
+  UpdateURLPreview();
+  UpdateAdvancedTab();
+}
+
+void TTarnMBaseProfileFrame::UpdateAudioAndRTPTab() {
+  TTarnMProfileSettings* st = Settings();
+  setIndex(cbRTPDSCP, st->RTPDSCP);
+  setIndex(cbSIPDSCP, st->SIPDSCP);
+  setIndex(cbDTMF, st->DTMFInband ? 1 : 0);
+  setIndex(cbEarlyMedia, st->EarlyMedia);
+  setIndex(cbPagingInterrupt, st->AllowPagingInterruption);
+  setIndex(cbCallWaitingTone, st->CallWaitingTone);
+  CodecsFrame->SetReadOnly(FrameReadOnly());
+  CodecsFrame->SetCodecs(&st->Codecs);
+  const bool srtp = DPS_GetVelmPlatform(Container());
+  if (!srtp) st->Srtp = false;
+  CodecsFrame->cbSRTP->setChecked(st->Srtp);
+}
+
+void TTarnMBaseProfileFrame::DoneControls() { CodecsFrame->SetCodecs(nullptr); }
+
+void TTarnMBaseProfileFrame::EnDisableControls() {
+  TPluginProfileFrame::EnDisableControls();
+  const bool ro = FrameReadOnly();
+  for (int i = 0; i < pcTabs->count() - 1; ++i)
+    for (QWidget* w : pcTabs->widget(i)->findChildren<QWidget*>()) {
+      if (ProvisioningFrame->isAncestorOf(w) || w == ProvisioningFrame || CodecsFrame->isAncestorOf(w) ||
+          w == CodecsFrame || w == edURLPreview)
+        continue;
+      if (qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+          qobject_cast<TVelmSpinEdit*>(w) || qobject_cast<TCustomVelmIPAddress*>(w))
+        w->setEnabled(!ro);
+    }
+  cbMuteIntercom->setEnabled(false);
+  if (!ro) {
+    const bool staticIP = !chbDHCP->isChecked();
+    velmipDefGateway->setEnabled(staticIP);
+    velmipSubnetMask->setEnabled(staticIP);
+    velmseVLANId_LAN->setEnabled(chbVLAN_LAN->isChecked());
+    cbCoS_LAN->setEnabled(chbVLAN_LAN->isChecked());
+    velmseVLANId_PC->setEnabled(chbVLAN_PC->isChecked());
+    cbCoS_PC->setEnabled(chbVLAN_PC->isChecked());
+    velmseLLDPInterval->setEnabled(chbLLDP->isChecked());
+  }
+  CodecsFrame->cbSRTP->setEnabled(!ro && DPS_GetVelmPlatform(Container()));
+  ProvisioningFrame->EnDisableControls();
+  CodecsFrame->EnDisableControls();
+  if (RedundancyFrame->isVisibleTo(this)) RedundancyFrame->EnDisableControls();
+  cbConfigKind->setEnabled(true);  // the view can always be switched
+  memoConfig->setReadOnly(ro || value(cbConfigKind) == tckGenerated);
+  chbShowPasswords->setEnabled(value(cbConfigKind) == tckGenerated);
+}
+
+void TTarnMBaseProfileFrame::UpdateURLPreview() {
+  TTarnMProfileSettings* st = Settings();
+  const QString url = st ? q(st->GetProvisioningUrl()) : QString();
+  edURLPreview->setText(url);
+  edURLPreview->setVisible(!url.isEmpty());
+}
+
+void TTarnMBaseProfileFrame::UpdateAdvancedTab() {
+  TTarnMProfileSettings* st = Settings();
+  if (!st) return;
+  FFilling = true;
+  if (value(cbConfigKind) == tckGenerated) {
+    TTarnMProfileCfg cfg(*st);
+    QString text = q(cfg.GenerateAutoConfig(true));
+    if (!chbShowPasswords->isChecked()) text = MaskConfigPasswords(text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    memoConfig->setPlainText(text);
+    memoConfig->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(245, 245, 245); }"));
+  } else {
+    memoConfig->setPlainText(q(st->Custom));
+    memoConfig->setStyleSheet(QString());
+  }
+  FFilling = false;
+  memoConfig->setReadOnly(FrameReadOnly() || value(cbConfigKind) == tckGenerated);
+}
+
+void TTarnMBaseProfileFrame::Changed(QObject* sender) {
+  if (SilentMode() || FrameReadOnly()) return;
+  TTarnMProfileSettings* st = Settings();
+  TTarnMProfileProxy* p = GetProfileProxy();
+  if (!st) return;
+  st->BlfSubscriptionPeriod = velmseBLF->GetValue();
+  st->UserPassword = s(edLocalUserPass->text());
+  st->AdminPassword = s(edLocalAdminPass->text());
+  st->MuteIntercom = value(cbMuteIntercom);
+  st->AutoAnswerIntercom = value(cbAutoIntercom);
+  st->MissedCallIndicator = value(cbMissedCallInd);
+  st->DisableDND = value(cbDisableDND);
+  p->SyslogIfNotRegistered = value(cbSendSyslog);
+  p->Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value = st->AutoAnswerIntercom ? 1 : 0;
+  st->NTPServer = s(edNTP->text());
+  st->PrimaryDNS = s(velmipPrDNS->Text());
+  st->SecondaryDNS = s(velmipSecDNS->Text());
+  st->StaticIP = !chbDHCP->isChecked();
+  st->DefaultGateway = s(velmipDefGateway->Text());
+  st->SubnetMask = s(velmipSubnetMask->Text());
+  st->RTPDSCP = value(cbRTPDSCP);
+  st->SIPDSCP = value(cbSIPDSCP);
+  st->DTMFInband = value(cbDTMF) == 1;
+  st->EarlyMedia = value(cbEarlyMedia);
+  st->AllowPagingInterruption = value(cbPagingInterrupt);
+  st->CallWaitingTone = value(cbCallWaitingTone);
+  st->Srtp = CodecsFrame->cbSRTP->isChecked() && DPS_GetVelmPlatform(Container());
+  st->EnableVLAN_LAN = chbVLAN_LAN->isChecked();
+  st->VLANId_LAN = velmseVLANId_LAN->GetValue();
+  st->VLANCoS_LAN = value(cbCoS_LAN);
+  st->EnableVLAN_PC = chbVLAN_PC->isChecked();
+  st->VLANId_PC = velmseVLANId_PC->GetValue();
+  st->VLANCoS_PC = value(cbCoS_PC);
+  st->EnableLLDP = chbLLDP->isChecked();
+  st->LLDPPacketInterval = velmseLLDPInterval->GetValue();
+  auto* helper = static_cast<TFrameHelper*>(Helper());
+  for (TCustomVelmIPAddress* a : {velmipPrDNS, velmipSecDNS})
+    if (sender == a) helper->ProcessIPCheck(a, a == velmipPrDNS ? QStringLiteral("Primary DNS") : QStringLiteral("Secondary DNS"), true);
+  if (qobject_cast<QCheckBox*>(sender)) EnDisableControls();
+  ValidateSetModified();
+}
+
+// ---- device frame ----
+
+TTarnMBaseDeviceFrame::TTarnMBaseDeviceFrame(QWidget* owner, IPluginFrameContainer* container,
+                                             IDevicePluginModule* module)
+    : TPluginDeviceFrame(owner, container, module) {
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  cbProfile = new QComboBox(this);
+  cbProfile->setObjectName(QStringLiteral("cbProfile"));
+  cbLocation = new QComboBox(this);
+  cbLocation->setObjectName(QStringLiteral("cbLocation"));
+  velmipLAN = new TCustomVelmIPAddress(this);
+  velmipLAN->setObjectName(QStringLiteral("velmipLAN"));
+  edMAC = new QLineEdit(this);
+  edMAC->setObjectName(QStringLiteral("edMAC"));
+  edMAC->setInputMask(QStringLiteral("HH-HH-HH-HH-HH-HH;_"));
+  form->addRow(QStringLiteral("&Profile"), cbProfile);
+  form->addRow(QStringLiteral("Default &Location"), cbLocation);
+  form->addRow(QStringLiteral("LAN I&P"), velmipLAN);
+  form->addRow(QStringLiteral("&MAC Address"), edMAC);
+  layout->addLayout(form);
+  tcLines = new QTabBar(this);
+  tcLines->setObjectName(QStringLiteral("tcLines"));
+  layout->addWidget(tcLines);
+  auto* lineForm = new QFormLayout;
+  edDeviceID = new QLineEdit(this);
+  edDeviceID->setObjectName(QStringLiteral("edDeviceID"));
+  edDeviceID->setMaxLength(31);
+  chbUseMAC = new QCheckBox(QStringLiteral("Use MAC"), this);
+  chbUseMAC->setObjectName(QStringLiteral("chbUseMAC"));
+  edScreenName = new QLineEdit(this);
+  edScreenName->setObjectName(QStringLiteral("edScreenName"));
+  edScreenName->setMaxLength(255);
+  edUserName = new QLineEdit(this);
+  edUserName->setObjectName(QStringLiteral("edUserName"));
+  edUserName->setMaxLength(127);
+  edPassword = new QLineEdit(this);
+  edPassword->setObjectName(QStringLiteral("edPassword"));
+  edPassword->setMaxLength(127);
+  edPassword->setEchoMode(QLineEdit::Password);
+  chbAutoFill = new QCheckBox(QStringLiteral("Auto-fill"), this);
+  chbAutoFill->setObjectName(QStringLiteral("chbAutoFill"));
+  auto* idRow = new QHBoxLayout;
+  idRow->addWidget(edDeviceID, 1);
+  idRow->addWidget(chbUseMAC);
+  auto* pwRow = new QHBoxLayout;
+  pwRow->addWidget(edPassword, 1);
+  pwRow->addWidget(chbAutoFill);
+  auto* idLabel = new QLabel(QStringLiteral("&Device ID"), this);
+  idLabel->setBuddy(edDeviceID);
+  lineForm->addRow(idLabel, idRow);
+  lineForm->addRow(QStringLiteral("Screen &Name"), edScreenName);
+  lineForm->addRow(QStringLiteral("SIP Auth. &User Name"), edUserName);
+  auto* pwLabel = new QLabel(QStringLiteral("SIP Proxy Pass&word"), this);
+  pwLabel->setBuddy(edPassword);
+  lineForm->addRow(pwLabel, pwRow);
+  layout->addLayout(lineForm);
+  layout->addStretch(1);
+}
+
+TTarnMDeviceProxy* TTarnMBaseDeviceFrame::GetDeviceProxy() const {
+  return static_cast<TTarnMDeviceProxy*>(DeviceProxy());
+}
+
+bool TTarnMBaseDeviceFrame::FrameReadOnly() const { return HasFlag(pffReadOnly) || !DPS_CanModify(Container()); }
+
+int TTarnMBaseDeviceFrame::CurrentLine() const { return std::max(0, tcLines->currentIndex()); }
+
+TTarnMDeviceLine* TTarnMBaseDeviceFrame::Line(int index) const {
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  TTarnMDeviceSettings* st = d ? d->Settings() : nullptr;
+  return st && index >= 0 && index < int(st->Lines.size()) ? &st->Lines[std::size_t(index)] : nullptr;
+}
+
+void TTarnMBaseDeviceFrame::StartupControls() {
+  connect(edMAC, &QLineEdit::textEdited, this, [this] { MacChanged(); });
+  connect(edDeviceID, &QLineEdit::textEdited, this, [this] { DeviceIdChanged(); });
+  connect(chbUseMAC, &QCheckBox::toggled, this, [this](bool on) {
+    if (SilentMode()) return;
+    if (on) {
+      edDeviceID->setText(GetDeviceProxy()->MacText());
+      DeviceIdChanged();
+    }
+    EnDisableControls();
+  });
+  for (QLineEdit* e : {edScreenName, edUserName, edPassword})
+    connect(e, &QLineEdit::textEdited, this, [this, e] { LineFieldChanged(e); });
+  connect(chbAutoFill, &QCheckBox::toggled, this, [this](bool on) {
+    if (SilentMode()) return;
+    if (on) {
+      edPassword->setText(TarnMGeneratedPassword());
+      LineFieldChanged(edPassword);
+    }
+    EnDisableControls();
+  });
+  connect(tcLines, &QTabBar::currentChanged, this, [this] { UpdateLineControls(); });
+  connect(cbProfile, &QComboBox::currentIndexChanged, this, [this] { ProfileChanged(); });
+  connect(cbLocation, &QComboBox::currentIndexChanged, this, [this] {
+    if (SilentMode() || cbLocation->currentIndex() < 0) return;
+    GetDeviceProxy()->NormalLocationID = FLocations.IDs.value(cbLocation->currentIndex());
+    ValidateSetModified();
+  });
+  connect(velmipLAN, &TCustomVelmIPAddress::Change, this, [this] {
+    if (SilentMode()) return;
+    TTarnMDeviceProxy* d = GetDeviceProxy();
+    d->Settings()->LanIP = s(velmipLAN->Text());
+    static_cast<TFrameHelper*>(Helper())->velmipAddrChange(velmipLAN, d->AssignedIP, QStringLiteral("LAN IP"), true);
+  });
+}
+
+void TTarnMBaseDeviceFrame::InitControls() {
+  TPluginDeviceFrame::InitControls();
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  DPS_GetLocationsList(Container(), FLocations);
+  cbLocation->clear();
+  cbLocation->addItems(FLocations.Names);
+  cbLocation->setCurrentIndex(FLocations.IDs.indexOf(d->NormalLocationID));
+  cbProfile->clear();
+  for (std::int32_t i = 0; ProfilesList() && i < ProfilesList()->getProfilesCount(); ++i) {
+    IDeviceProfile* p = ProfilesList()->getProfile(i);
+    cbProfile->addItem(qtvcl::CodePage1252::ToUnicode(DPNameText(p->getName())), qlonglong(p->getProfileID()));
+  }
+  cbProfile->setCurrentIndex(cbProfile->findData(qlonglong(d->ProfileID)));
+  FPrevMacValue = d->MacText();
+  edMAC->setText(FPrevMacValue);
+  velmipLAN->SetText(q(d->Settings()->LanIP));
+  tcLines->blockSignals(true);
+  while (tcLines->count() > 0) tcLines->removeTab(0);
+  const auto& lines = d->Settings()->Lines;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (i == 0 || lines[i].Enabled) tcLines->addTab(QStringLiteral("Line %1").arg(i + 1));
+  tcLines->setCurrentIndex(0);
+  tcLines->blockSignals(false);
+  UpdateLineControls();
+}
+
+void TTarnMBaseDeviceFrame::UpdateLineControls() {
+  PushSilentMode(true);
+  const TTarnMDeviceLine* l = Line(CurrentLine());
+  edDeviceID->setText(l ? q(l->DeviceId) : QString());
+  edScreenName->setText(l ? q(l->LineLabel) : QString());
+  edUserName->setText(l ? q(l->UserAuth) : QString());
+  edPassword->setText(l ? q(l->Password) : QString());
+  chbUseMAC->setChecked(l && !l->DeviceId.empty() && q(l->DeviceId) == GetDeviceProxy()->MacText());
+  PopSilentMode();
+  EnDisableControls();
+}
+
+void TTarnMBaseDeviceFrame::EnDisableControls() {
+  TPluginDeviceFrame::EnDisableControls();
+  const bool ro = FrameReadOnly();
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  const bool staticIP = d && d->Profile() && d->Profile()->getGetsStaticIP();
+  for (QWidget* w : {static_cast<QWidget*>(cbProfile), static_cast<QWidget*>(cbLocation),
+                     static_cast<QWidget*>(edMAC), static_cast<QWidget*>(edScreenName),
+                     static_cast<QWidget*>(chbUseMAC), static_cast<QWidget*>(chbAutoFill)})
+    w->setEnabled(!ro);
+  velmipLAN->setEnabled(!ro && staticIP);
+  edDeviceID->setReadOnly(ro || chbUseMAC->isChecked());
+  edUserName->setEnabled(!ro && CurrentLine() > 0);
+  edPassword->setEnabled(!ro && !chbAutoFill->isChecked());
+}
+
+void TTarnMBaseDeviceFrame::MacChanged() {
+  if (SilentMode()) return;
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  const QString mac = edMAC->text().remove(QLatin1Char('-')).toUpper();
+  const QByteArray bytes = QByteArray::fromHex(mac.leftJustified(12, QLatin1Char('0'), true).toLatin1());
+  std::memcpy(d->MacAddress.mac, bytes.constData(), std::min<qsizetype>(6, bytes.size()));
+  const std::string prev = s(FPrevMacValue);
+  const std::string now = s(d->MacText());
+  for (TTarnMDeviceLine& l : d->Settings()->Lines)
+    if (!prev.empty() && l.DeviceId == prev) l.DeviceId = now;
+  if (!d->Settings()->Lines.empty() && DPNameText(d->UniqueID).toStdString() == prev) {
+    d->UniqueID = DPNameString(QByteArray::fromStdString(now));
+    d->Settings()->Lines[0].UserAuth = now;
+  }
+  FPrevMacValue = d->MacText();
+  UpdateLineControls();
+  ValidateSetModified();
+}
+
+void TTarnMBaseDeviceFrame::DeviceIdChanged() {
+  if (SilentMode()) return;
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  TTarnMDeviceLine* l = Line(CurrentLine());
+  const std::string id = s(edDeviceID->text().left(31));
+  if (l) l->DeviceId = id;
+  if (CurrentLine() == 0) {
+    d->UniqueID = DPNameString(QByteArray::fromStdString(id));
+    if (l) l->UserAuth = id;
+    PushSilentMode(true);
+    edUserName->setText(q(id));
+    PopSilentMode();
+  }
+  PushSilentMode(true);
+  chbUseMAC->setChecked(!id.empty() && q(id) == d->MacText());
+  PopSilentMode();
+  ValidateSetModified();
+}
+
+void TTarnMBaseDeviceFrame::LineFieldChanged(QObject* sender) {
+  if (SilentMode()) return;
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  TTarnMDeviceLine* l = Line(CurrentLine());
+  if (!l) return;
+  if (sender == edScreenName) l->LineLabel = s(edScreenName->text());
+  if (sender == edUserName) l->UserAuth = s(edUserName->text());
+  if (sender == edPassword) l->Password = s(edPassword->text());
+  if (CurrentLine() == 0) {
+    d->ProxyPassword = DPNameString(edPassword->text().toLatin1().left(31));
+    d->Greeting = edScreenName->text();
+  }
+  ValidateSetModified();
+}
+
+void TTarnMBaseDeviceFrame::ProfileChanged() {
+  if (SilentMode() || cbProfile->currentIndex() < 0) return;
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  d->ProfileID = cbProfile->currentData().toLongLong();
+  UpdateCurrentProfile();
+  if (d->Profile()) {
+    auto* profile = dynamic_cast<TTarnMProfileProxy*>(d->Profile());
+    if (profile && profile->Settings()) d->Settings()->Keys = profile->Settings()->Keys;
+  }
+  PushSilentMode(true);
+  InitControls();
+  PopSilentMode();
+  ValidateSetModified();
+}
+
+// ---- the models' frame classes ----
+
+namespace {
+
+template <TTarnMModel M>
+class TTarnMModelProfileFrame final : public TTarnMBaseProfileFrame {
+ public:
+  using TTarnMBaseProfileFrame::TTarnMBaseProfileFrame;
+
+ protected:
+  const TProfileProxyClass* GetProfileProxyClass() const override { return TarnMProfileProxyClass(M); }
+};
+
+template <TTarnMModel M>
+class TTarnMModelDeviceFrame final : public TTarnMBaseDeviceFrame {
+ public:
+  using TTarnMBaseDeviceFrame::TTarnMBaseDeviceFrame;
+
+ protected:
+  const TDeviceProxyClass* GetDeviceProxyClass() const override { return TarnMDeviceProxyClass(); }
+  const TProfileProxyClass* GetDeviceProfileProxyClass() const override { return TarnMProfileProxyClass(M); }
+};
+
+template <TTarnMModel M>
+constexpr TPluginFrameClass kProfileFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
+  return MakePluginFrame<TTarnMModelProfileFrame<M>>(nullptr, c, m);
+}};
+template <TTarnMModel M>
+constexpr TPluginFrameClass kDeviceFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
+  return MakePluginFrame<TTarnMModelDeviceFrame<M>>(nullptr, c, m);
+}};
+
+template <std::size_t... I>
+constexpr std::array<const TPluginFrameClass*, sizeof...(I)> profileFrames(std::index_sequence<I...>) {
+  return {&kProfileFrame<TTarnMModel(I)>...};
+}
+template <std::size_t... I>
+constexpr std::array<const TPluginFrameClass*, sizeof...(I)> deviceFrames(std::index_sequence<I...>) {
+  return {&kDeviceFrame<TTarnMModel(I)>...};
+}
+
+}  // namespace
+
+const TPluginFrameClass* TarnMProfileFrameClass(TTarnMModel model) {
+  static constexpr auto classes = profileFrames(std::make_index_sequence<kTarnMModelCount>{});
+  return model < kTarnMModelCount ? classes[model] : nullptr;
+}
+
+const TPluginFrameClass* TarnMDeviceFrameClass(TTarnMModel model) {
+  static constexpr auto classes = deviceFrames(std::make_index_sequence<kTarnMModelCount>{});
+  return model < kTarnMModelCount ? classes[model] : nullptr;
+}

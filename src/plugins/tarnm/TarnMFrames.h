@@ -1,0 +1,144 @@
+// The TarnM family's profile and device frames, and the frame classes of each model.
+#pragma once
+
+#include <QString>
+
+#include "DPDeviceFrame.h"
+#include "DPProfileFrame.h"
+#include "DPUtils.h"
+#include "TarnMProxies.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabBar;
+class QTabWidget;
+class TProvisioningFrame;
+class TVoiceCodecsSettingsFrame;
+class TfrmVelmnetworkRedundancy;
+namespace VelmGrid {
+class TCustomVelmIPAddress;
+class TVelmSpinEdit;
+}
+
+// The two views of the Advanced tab.
+enum TTarnMConfigKind : int { tckGenerated = 0, tckCustom = 1 };
+QString TarnMConfigKindName(TTarnMConfigKind k);
+// The generated text with every password value replaced by asterisks.
+QString MaskConfigPasswords(const QString& text);
+
+class TTarnMBaseProfileFrame : public TPluginProfileFrame {
+  Q_OBJECT
+ public:
+  TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
+
+  TTarnMProfileProxy* GetProfileProxy() const;
+  TTarnMProfileSettings* Settings() const;
+  // Read-only for the default profile or an administrator who may not modify devices.
+  bool FrameReadOnly() const;
+  // Regenerates the Advanced tab's text.
+  void UpdateAdvancedTab();
+
+  QTabWidget* pcTabs;
+  // General
+  VelmGrid::TVelmSpinEdit* velmseBLF;
+  QLineEdit* edLocalUserPass;
+  QLineEdit* edLocalAdminPass;
+  QComboBox* cbMuteIntercom;
+  QComboBox* cbAutoIntercom;
+  QComboBox* cbMissedCallInd;
+  QComboBox* cbDisableDND;
+  QComboBox* cbSendSyslog;
+  // IP and provisioning
+  QLineEdit* edNTP;
+  VelmGrid::TCustomVelmIPAddress* velmipPrDNS;
+  VelmGrid::TCustomVelmIPAddress* velmipSecDNS;
+  QCheckBox* chbDHCP;
+  VelmGrid::TCustomVelmIPAddress* velmipDefGateway;
+  VelmGrid::TCustomVelmIPAddress* velmipSubnetMask;
+  TProvisioningFrame* ProvisioningFrame;
+  QLineEdit* edURLPreview;
+  // Audio and RTP
+  QComboBox* cbRTPDSCP;
+  QComboBox* cbSIPDSCP;
+  QComboBox* cbDTMF;
+  QComboBox* cbEarlyMedia;
+  QComboBox* cbPagingInterrupt;
+  QComboBox* cbCallWaitingTone;
+  TVoiceCodecsSettingsFrame* CodecsFrame;
+  // VLAN
+  QCheckBox* chbVLAN_LAN;
+  VelmGrid::TVelmSpinEdit* velmseVLANId_LAN;
+  QComboBox* cbCoS_LAN;
+  QCheckBox* chbVLAN_PC;
+  VelmGrid::TVelmSpinEdit* velmseVLANId_PC;
+  QComboBox* cbCoS_PC;
+  QCheckBox* chbLLDP;
+  VelmGrid::TVelmSpinEdit* velmseLLDPInterval;
+  // Advanced
+  QComboBox* cbConfigKind;
+  QCheckBox* chbShowPasswords;
+  QPlainTextEdit* memoConfig;
+  // Network group failover
+  TfrmVelmnetworkRedundancy* RedundancyFrame;
+
+ protected:
+  void StartupControls() override;
+  void InitControls() override;
+  void EnDisableControls() override;
+  void DoneControls() override;
+  TFrameHelperClass GetFrameHelperClass() const override;
+  virtual void UpdateAudioAndRTPTab();
+
+ private:
+  void Changed(QObject* sender);
+  void UpdateURLPreview();
+  bool FFilling = false;
+};
+
+class TTarnMBaseDeviceFrame : public TPluginDeviceFrame {
+  Q_OBJECT
+ public:
+  TTarnMBaseDeviceFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
+
+  TTarnMDeviceProxy* GetDeviceProxy() const;
+  bool FrameReadOnly() const;
+  int CurrentLine() const;
+
+  QComboBox* cbProfile;
+  QComboBox* cbLocation;
+  VelmGrid::TCustomVelmIPAddress* velmipLAN;
+  QLineEdit* edMAC;
+  QTabBar* tcLines;
+  QLineEdit* edDeviceID;
+  QCheckBox* chbUseMAC;
+  QLineEdit* edScreenName;
+  QLineEdit* edUserName;
+  QLineEdit* edPassword;
+  QCheckBox* chbAutoFill;
+
+ protected:
+  void StartupControls() override;
+  void InitControls() override;
+  void EnDisableControls() override;
+  TFrameHelperClass GetFrameHelperClass() const override;
+
+ private:
+  void UpdateLineControls();
+  void MacChanged();
+  void DeviceIdChanged();
+  void LineFieldChanged(QObject* sender);
+  void ProfileChanged();
+  TTarnMDeviceLine* Line(int index) const;
+  QString FPrevMacValue;
+  TDPLocationList FLocations;
+};
+
+// "<random>": six digits drawn uniformly from the system's cryptographic source.
+QString TarnMGeneratedPassword();
+
+// The frame classes of a model (null for a model out of range).
+const TPluginFrameClass* TarnMProfileFrameClass(TTarnMModel model);
+const TPluginFrameClass* TarnMDeviceFrameClass(TTarnMModel model);

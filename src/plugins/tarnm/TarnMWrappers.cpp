@@ -1,0 +1,105 @@
+// UI-test wrappers of the TarnM frames, registered with the program's wrapper registry when the
+// library loads. Every model's frame answers to its family frame's wrapper.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "ProvisioningSettingsFrame.h"
+#include "TarnMFrames.h"
+#include "VoiceCodecsSettingsFrame.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
+#include "utc/UTCWrapper.h"
+
+namespace {
+
+// Sets a control the way the administrator's edit does; true when the value reads back.
+bool setControl(QWidget* control, const QString& value) {
+  if (auto* spin = qobject_cast<VelmGrid::TVelmSpinEdit*>(control)) {
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    if (!ok) return false;
+    spin->SetValue(v);
+    if (spin->OnChange) spin->OnChange(spin);
+    return spin->GetValue() == v;
+  }
+  if (auto* ip = qobject_cast<VelmGrid::TCustomVelmIPAddress*>(control)) {
+    ip->SetText(value);
+    emit ip->Change();
+    return ip->Text() == value;
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(control))
+    return TUTCGenericWrapper::CheckBox(box, value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                                                 value == QLatin1String("1")) == 0;
+  return TUTCGenericWrapper::SetText(control, value);
+}
+
+class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
+ public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TTarnMBaseProfileFrame* Frame() const { return qobject_cast<TTarnMBaseProfileFrame*>(FForm.data()); }
+
+  int UTCCommand() override {
+    TTarnMBaseProfileFrame* f = Frame();
+    if (!f) return -1;
+    static const QStringList pages{"General", "IPandProv", "AudioAndRTP", "VLAN", "Advanced"};
+    const int page = pages.indexOf(CmdName());
+    return page < 0 ? -1 : ChangeTab(f->pcTabs, page);
+  }
+
+  bool UTCSet() override {
+    TTarnMBaseProfileFrame* f = Frame();
+    if (!f) return false;
+    const QString name = CmdName(), value = P2();
+    if (name == QLatin1String("SubnetMask")) {
+      setControl(f->velmipSubnetMask, value);
+      return true;
+    }
+    if (name == QLatin1String("rbVelm")) {
+      SelectRadioButton(f->ProvisioningFrame->rbVelm);
+      return true;
+    }
+    if (name == QLatin1String("rbFixed")) {
+      SelectRadioButton(f->ProvisioningFrame->rbCustom);
+      return true;
+    }
+    const QHash<QString, QWidget*> controls{
+        {"LocalUserPass", f->edLocalUserPass}, {"LocalAdminPass", f->edLocalAdminPass}, {"BLF", f->velmseBLF},
+        {"MissedCallInd", f->cbMissedCallInd}, {"AutoIntercom", f->cbAutoIntercom}, {"MuteIntercom", f->cbMuteIntercom},
+        {"DisableDND", f->cbDisableDND},       {"SendSyslog", f->cbSendSyslog},     {"DHCP", f->chbDHCP},
+        {"DefGateway", f->velmipDefGateway},   {"EditNTP", f->edNTP},               {"EditPrDNS", f->velmipPrDNS},
+        {"EditSecDNS", f->velmipSecDNS},       {"Protocol", f->ProvisioningFrame->cbProtocol},
+        {"FixedSrv", f->ProvisioningFrame->edServer}, {"SRTP", f->CodecsFrame->cbSRTP}};
+    QWidget* control = controls.value(name);
+    return control && setControl(control, value);
+  }
+};
+
+class TUTCTarnMBaseDeviceWrapper : public TUTCFormWrapper {
+ public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TTarnMBaseDeviceFrame* Frame() const { return qobject_cast<TTarnMBaseDeviceFrame*>(FForm.data()); }
+
+  bool UTCSet() override {
+    TTarnMBaseDeviceFrame* f = Frame();
+    if (!f) return false;
+    const QHash<QString, QWidget*> controls{
+        {"Profile", f->cbProfile}, {"Location", f->cbLocation}, {"DeviceID", f->edDeviceID},
+        {"MAC", f->edMAC},         {"IP", f->velmipLAN},        {"SIPPassword", f->edPassword},
+        {"UseMACAsID", f->chbUseMAC}, {"ScreenName", f->edScreenName}, {"AutoFill", f->chbAutoFill}};
+    QWidget* control = controls.value(CmdName());
+    return control && setControl(control, P2());
+  }
+};
+
+const bool kRegistered = [] {
+  RegisterFormWrapper(&TTarnMBaseProfileFrame::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseProfileWrapper(c); });
+  RegisterFormWrapper(&TTarnMBaseDeviceFrame::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseDeviceWrapper(c); });
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The TarnM plug-in's profile and device frames, shown by the host through the loaded plug-in:
+// read-only rules, the masked generated configuration, the device's MAC and password fields, and
+// pictures of both frames (fixed size and font; VELM_UPDATE_SCREENS=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <vector>
+
+#include "DPTestHost.h"
+#include "common/VelmVersionNote.h"
+#include "dphost/DevicePluginUtils.h"
+#include "dphost/PluginManager.h"
+#include "utc/UTCWrapper.h"
+
+#include <memory>
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+namespace {
+
+class TContainer : public THostObject<IPluginFrameContainer> {
+ public:
+  std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}};  // may modify devices
+  TDPStringList addresses{{QStringLiteral("10.0.0.5")}, {5060}};
+  std::vector<bool> modified;
+  QByteArray lastConflict;
+  bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
+    if (m == 13) {
+      *out = reinterpret_cast<std::uintptr_t>(&addresses);
+      return true;
+    }
+    auto it = numbers.find(m);
+    if (it == numbers.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  void SetModified(bool m) override { modified.push_back(m); }
+  void SetConflict(TConflictLevel, TConflictKind, const char* m) override { lastConflict = m; }
+
+ protected:
+  TGUID Iid() const override { return IID_IPluginFrameContainer; }
+};
+
+class TProfiles : public THostObject<IDeviceProfileList> {
+ public:
+  QList<IDeviceProfile*> items;
+  std::int32_t getProfilesCount() override { return std::int32_t(items.size()); }
+  IDeviceProfile* getProfile(std::int32_t i) override { return items.value(i); }
+
+ protected:
+  TGUID Iid() const override { return IID_IDeviceProfileList; }
+};
+
+struct TarnMFrames : ::testing::Test {
+  static void SetUpTestSuite() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(f);
+    static QTemporaryDir dir;
+    QFile::copy(QStringLiteral(DP_TARNM_FILE), dir.filePath(QStringLiteral("DP_TarnM.plg")));
+    TDevicePluginManager::Instance().LoadFromFolder(dir.path());
+  }
+  static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
+
+  QWidget dialog;
+  TContainer container;
+  THostProfile profile;
+  QObject* frame = nullptr;
+  void SetUp() override {
+    auto* l = new QVBoxLayout(&dialog);
+    l->setContentsMargins(0, 0, 0, 0);
+    profile.ProfileID = 7;
+    profile.Name = DPNameString("Front desk");
+    profile.DeviceType = DPNameString("TarnM Birch");
+  }
+  void TearDown() override { PluginFrame_Free(frame); }
+  void place() {
+    dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
+    dialog.resize(720, 640);
+    dialog.show();
+  }
+  template <class T>
+  T* find(const char* name) {
+    return frame->findChild<T*>(QLatin1String(name));
+  }
+};
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A channel may differ by 24, at most 0.5% of the pixels more.
+void compare(QWidget* w, const QString& name) {
+  settle(200);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(VELM_SCREENS_DIR "/") + name + QStringLiteral(".png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull()) << "no stored picture " << path.toStdString();
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
+    for (int x = 0; x < ref.width(); ++x)
+      if (qAbs(qRed(a[x]) - qRed(b[x])) > 24 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
+          qAbs(qBlue(a[x]) - qBlue(b[x])) > 24)
+        ++off;
+  }
+  const qint64 limit = qint64(ref.width()) * ref.height() / 200;
+  if (off > limit) shot.save(QStringLiteral("/tmp/") + name + QStringLiteral("-actual.png"));
+  EXPECT_LE(off, limit) << name.toStdString() << ": " << off << " pixels differ (actual in /tmp)";
+}
+
+TEST_F(TarnMFrames, ProfileFrameEditsAndWritesBack) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(container.modified.back(), true);
+  auto* pass = find<QLineEdit>("edLocalAdminPass");
+  ASSERT_NE(pass, nullptr);
+  EXPECT_TRUE(pass->isEnabled());
+  pass->setText(QStringLiteral("s3cret-admin"));
+  emit pass->textEdited(pass->text());
+  auto* vlan = find<QCheckBox>("chbVLAN_LAN");
+  vlan->setChecked(true);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("s3cret-admin"));
+  EXPECT_TRUE(profile.Custom.contains("EnableVLAN_LAN") || profile.Custom.contains("VLAN"));
+}
+
+TEST_F(TarnMFrames, GeneratedConfigurationHidesPasswordsUntilAsked) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  auto* pass = find<QLineEdit>("edLocalAdminPass");
+  pass->setText(QStringLiteral("s3cret-admin"));
+  emit pass->textEdited(pass->text());
+  auto* tabs = find<QTabWidget>("pcTabs");
+  tabs->setCurrentIndex(tabs->count() - 1);
+  auto* memo = find<QPlainTextEdit>("memoConfig");
+  EXPECT_FALSE(memo->toPlainText().isEmpty());
+  EXPECT_FALSE(memo->toPlainText().contains(QStringLiteral("s3cret-admin")));
+  EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("********")));
+  EXPECT_TRUE(memo->isReadOnly());
+  find<QCheckBox>("chbShowPasswords")->setChecked(true);
+  EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("s3cret-admin")));
+}
+
+TEST_F(TarnMFrames, DefaultProfileIsReadOnlyButItsViewCanBeSwitched) {
+  profile.IsDefault = true;
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  EXPECT_FALSE(find<QLineEdit>("edLocalAdminPass")->isEnabled());
+  EXPECT_FALSE(find<QComboBox>("cbProtocol")->isEnabled() && find<QComboBox>("cbProtocol")->isVisible() &&
+               find<QWidget>("pnlProvisioningDetails")->isEnabled());
+  auto* kind = find<QComboBox>("cbConfigKind");
+  EXPECT_TRUE(kind->isEnabled());
+  kind->setCurrentIndex(1);
+  EXPECT_TRUE(find<QPlainTextEdit>("memoConfig")->isReadOnly());
+}
+
+TEST_F(TarnMFrames, DeviceFrameFollowsTheMacAndDrawsPasswordsAtRandom) {
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  device.UniqueID = DPNameString("024F1D0ABCDE");
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  place();
+  auto* useMac = find<QCheckBox>("chbUseMAC");
+  EXPECT_TRUE(useMac->isChecked());
+  auto* mac = find<QLineEdit>("edMAC");
+  mac->setText(QStringLiteral("02-4F-1D-0A-BC-DF"));
+  emit mac->textEdited(mac->text());
+  EXPECT_EQ(find<QLineEdit>("edDeviceID")->text(), QStringLiteral("024F1D0ABCDF"));
+  EXPECT_EQ(find<QLineEdit>("edUserName")->text(), QStringLiteral("024F1D0ABCDF"));
+
+  auto* autoFill = find<QCheckBox>("chbAutoFill");
+  QSet<QString> seen;
+  for (int i = 0; i < 5; ++i) {
+    autoFill->setChecked(false);
+    autoFill->setChecked(true);
+    const QString pw = find<QLineEdit>("edPassword")->text();
+    ASSERT_EQ(pw.size(), 6);
+    const int n = pw.toInt();
+    EXPECT_GE(n, 100000);
+    EXPECT_LE(n, 999999);
+    seen.insert(pw);
+  }
+  EXPECT_GT(seen.size(), 1);
+  EXPECT_FALSE(find<QLineEdit>("edPassword")->isEnabled());
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("024F1D0ABCDF"));
+  EXPECT_EQ(DPNameText(device.ProxyPassword).size(), 6);
+}
+
+TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  auto run = [](QWidget* w, const char* name, const char* p2, bool set) {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(w));
+    EXPECT_NE(wrapper, nullptr);
+    if (!wrapper) return -2;
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = p2;
+    wrapper->SetParams(&request);
+    return set ? int(wrapper->UTCSet()) : wrapper->UTCCommand();
+  };
+  QWidget* w = qobject_cast<QWidget*>(frame);
+  EXPECT_EQ(run(w, "LocalAdminPass", "9876", true), 1);
+  EXPECT_EQ(run(w, "SubnetMask", "255.255.255.0", true), 1);
+  EXPECT_EQ(run(w, "NoSuchControl", "x", true), 0);
+  EXPECT_EQ(run(w, "Advanced", "", false), 0);
+  EXPECT_EQ(find<QTabWidget>("pcTabs")->currentIndex(), 4);
+  EXPECT_EQ(run(w, "Keys", "", false), -1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("9876"));
+  PluginFrame_Free(frame);  // one frame variable per kind
+
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  w = qobject_cast<QWidget*>(frame);
+  EXPECT_EQ(run(w, "DeviceID", "2001", true), 1);
+  EXPECT_EQ(run(w, "ScreenName", "Reception", true), 1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("2001"));
+  EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
+}
+
+TEST_F(TarnMFrames, Pictures) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  compare(&dialog, QStringLiteral("tarnm-profile-frame"));
+  auto* tabs = find<QTabWidget>("pcTabs");
+  tabs->setCurrentIndex(2);
+  compare(&dialog, QStringLiteral("tarnm-profile-frame-audio"));
+  PluginFrame_Free(frame);
+
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  device.UniqueID = DPNameString("024F1D0ABCDE");
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  place();
+  compare(&dialog, QStringLiteral("tarnm-device-frame"));
+}
+
+}  // namespace

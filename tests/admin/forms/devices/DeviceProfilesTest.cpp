@@ -1,0 +1,173 @@
+// The device profiles dialog over an edited list, with the TarnM plug-in's frames.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "ProfilesFixture.h"
+#include "common/VelmVersionNote.h"
+#include "core/CentralServices.h"
+#include "core/DeviceTypeFeatures.h"
+#include "dphost/DevicePluginUtils.h"
+#include "dphost/PluginManager.h"
+#include "forms/devices/DeviceProfiles.h"
+#include "qtvcl/DialogRunner.h"
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+namespace {
+
+struct DeviceProfiles : ::testing::Test {
+  static void SetUpTestSuite() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(f);
+    static QTemporaryDir dir;
+    QFile::copy(QStringLiteral(DP_TARNM_FILE), dir.filePath(QStringLiteral("DP_TarnM.plg")));
+    LoadDevicePlugins(dir.path());
+    InitFeatureLists();
+  }
+  static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
+  void SetUp() override {
+    qtvcl::DialogRunner::ClearScript();
+    SetDPSystemFacts(std::make_shared<TDPSystemFacts>());
+  }
+  void TearDown() override { SetDPSystemFacts(nullptr); }
+
+  std::unique_ptr<TdlgDeviceProfiles> open(TProfilesFixture& f, bool canModify = true) {
+    auto dlg = std::make_unique<TdlgDeviceProfiles>(f.Model(), LoadedPedModules(), canModify);
+    dlg->show();
+    return dlg;
+  }
+};
+
+class TModifyFacts : public TDPSystemFacts {
+ public:
+  bool CanModifyDevices() override { return true; }
+};
+
+TEST_F(DeviceProfiles, ShowsTheTypesFirstProfileInTheFrameAndSavesItsEdits) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  f.AddProfile("Front desk", "TarnM Birch", false);
+  f.AddProfile("TarnM Birch", "TarnM Birch", true);
+  auto dlg = open(f);
+  dlg->InitDialog(QStringLiteral("TarnM Birch"));
+  ASSERT_NE(dlg->EditingProfile(), nullptr);
+  ASSERT_NE(dlg->CurrentFrame(), nullptr);
+  EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Device Profiles - TarnM Birch - Front desk"));
+  EXPECT_FALSE(dlg->btnOK->isEnabled());
+  auto* pass = dlg->CurrentFrame()->findChild<QLineEdit*>(QStringLiteral("edLocalUserPass"));
+  ASSERT_NE(pass, nullptr);
+  pass->setText(QStringLiteral("4321"));
+  emit pass->textEdited(pass->text());
+  EXPECT_TRUE(dlg->ProfileModified());
+  EXPECT_TRUE(dlg->btnProfileApply->isEnabled());
+  dlg->btnProfileApply->click();
+  EXPECT_FALSE(dlg->ProfileModified());
+  EXPECT_EQ(f.States(), (QStringList{"Front desk:3", "TarnM Birch:0"}));
+  EXPECT_TRUE(dlg->btnOK->isEnabled()) << dlg->lblListConflict->text().toStdString() << " / "
+                                       << dlg->lblProfileConflict->text().toStdString();
+}
+
+TEST_F(DeviceProfiles, DuplicatesOfTheDefaultAreNamedAfterTheType) {
+  TProfilesFixture f;
+  const int def = f.AddProfile("TarnM Birch", "TarnM Birch", true);
+  auto dlg = open(f);
+  dlg->InitDialog(std::int64_t(def));
+  dlg->DuplicateProfile();
+  dlg->SelectProfile(def);
+  dlg->DuplicateProfile();
+  EXPECT_EQ(f.States(), (QStringList{"TarnM Birch:0", "Copy of TarnM Birch:1", "Copy (2) of TarnM Birch:1"}));
+}
+
+TEST_F(DeviceProfiles, DeletingIsRefusedWhileDevicesUseTheProfileAndANewOneVanishes) {
+  TProfilesFixture f;
+  const int used = f.AddProfile("Used", "TarnM Birch", false);
+  f.AddDevice("201", used);
+  auto dlg = open(f);
+  dlg->InitDialog(std::int64_t(used));
+  dlg->DeleteProfile();
+  ASSERT_EQ(qtvcl::DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].contains(QStringLiteral("devices assigned to it (1 total)")));
+  EXPECT_EQ(f.States(), QStringList{"Used:0"});
+
+  dlg->NewProfile(QStringLiteral("TarnM Birch"), QStringLiteral("  Fresh  "));
+  EXPECT_EQ(f.States(), (QStringList{"Used:0", "Fresh:1"}));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  dlg->DeleteProfile();
+  EXPECT_EQ(f.States(), QStringList{"Used:0"});
+}
+
+TEST_F(DeviceProfiles, BlankNameIsAnErrorThatKeepsOkDisabled) {
+  TProfilesFixture f;
+  const int a = f.AddProfile("A", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->InitDialog(std::int64_t(a));
+  dlg->RenameProfile(QStringLiteral("   "));
+  EXPECT_FALSE(dlg->btnOK->isEnabled());
+  EXPECT_TRUE(dlg->lblListConflict->text().contains(QStringLiteral("Error")));
+  dlg->RenameProfile(QStringLiteral("B"));
+  EXPECT_TRUE(dlg->btnOK->isEnabled());
+  EXPECT_EQ(f.States(), QStringList{"B:3"});
+}
+
+TEST_F(DeviceProfiles, ReadOnlyAdministratorSeesNoActions) {
+  TProfilesFixture f;
+  const int a = f.AddProfile("A", "TarnM Birch", false);
+  auto dlg = open(f, false);
+  dlg->InitDialog(std::int64_t(a));
+  EXPECT_TRUE(dlg->windowTitle().endsWith(QStringLiteral(" [Read only]")));
+  EXPECT_FALSE(dlg->aProfNew->isVisible());
+  EXPECT_FALSE(dlg->aProfDelete->isVisible());
+  EXPECT_FALSE(dlg->aProfCopy->isVisible());
+}
+
+void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(DeviceProfiles, Picture) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  f.AddProfile("Front desk", "TarnM Birch", false);
+  f.AddProfile("TarnM Birch", "TarnM Birch", true);
+  f.AddProfile("Lobby", "TarnR Olive", false);
+  f.AddProfile("Old", "Gone Phone", false);
+  auto dlg = open(f);
+  dlg->setFixedSize(1000, 640);
+  dlg->InitDialog(QStringLiteral("TarnM Birch"));
+  settle(200);
+  const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(VELM_SCREENS_DIR "/device-profiles.png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull());
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y)
+    for (int x = 0; x < ref.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = ref.pixel(x, y);
+      if (qAbs(qRed(a) - qRed(b)) > 24 || qAbs(qGreen(a) - qGreen(b)) > 24 || qAbs(qBlue(a) - qBlue(b)) > 24) ++off;
+    }
+  if (off > qint64(ref.width()) * ref.height() / 200) shot.save(QStringLiteral("/tmp/device-profiles-actual.png"));
+  EXPECT_LE(off, qint64(ref.width()) * ref.height() / 200);
+}
+
+}  // namespace

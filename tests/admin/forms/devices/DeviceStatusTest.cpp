@@ -1,0 +1,171 @@
+// The device status rows against velmsim (127.0.177.1): registrations that tests add, change and
+// let expire reach the rows through the session's change journal; the filter and the texts.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "core/CentralLists.h"
+#include "forms/devices/DeviceStatus.h"
+#include "forms/devices/DeviceStatusModel.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include "sim/Sim_Fixture.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../core/CoreLogin.h"
+#include "../../core/CoreTestEnvironment.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "Status-Pw-177";
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+class DeviceStatus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCentralLists();
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.177.1"), QLatin1String(kPassword)));
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
+  Sim_Fixture system{sim_options(177, 1, kPassword)};
+};
+
+Sim_DataManager::Registration reg(const char* uid, std::uint32_t ip, const char* agent) {
+  Sim_DataManager::Registration r;
+  r.unique_id = uid;
+  r.ip = ip;
+  r.port = 5060;
+  r.user_agent = agent;
+  r.uri = std::string("sip:") + uid + "@10.0.0.1";
+  r.expires = 2000000000;
+  r.duration = 3600;
+  return r;
+}
+
+TEST_F(DeviceStatus, RegistrationsAddedChangedAndExpiredReachTheRows) {
+  const std::int32_t profile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile,
+                                           device_profile_row("P"));
+  other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("201", profile));
+  dm().set_registration(reg("201", 0x0A000065, "TarnM Birch 65.1"));
+
+  TDeviceStatusModel model;
+  model.Load(ReadDisplayDevices());
+  ASSERT_EQ(model.RowCount(), 1);
+  EXPECT_EQ(model.Text(0, col_DevId), QStringLiteral("201"));
+  EXPECT_EQ(model.Text(0, col_IP), QStringLiteral("10.0.0.101"));
+  EXPECT_EQ(model.Text(0, col_RegDuration), QStringLiteral("3600 s"));
+  EXPECT_EQ(model.Text(0, col_Origin), QString());  // home system 0: the default location's name (none here)
+
+  // An unmanaged registration appears, the managed one changes, then expires.
+  dm().set_registration(reg("guest", 0x0A000066, "Softphone 2.0"));
+  dm().set_registration(reg("201", 0x0A000067, "TarnM Birch 65.1"));
+  EXPECT_TRUE(model.Merge(ReadDisplayDeviceChanges()));
+  ASSERT_EQ(model.RowCount(), 2);
+  EXPECT_EQ(model.Text(model.RowOf(model.Row(0).DeviceID), col_IP), QStringLiteral("10.0.0.103"));
+  const int guest = model.Row(1).UniqueID == QLatin1String("guest") ? 1 : 0;
+  EXPECT_EQ(model.Text(guest, col_Origin), QStringLiteral("Unmanaged"));
+
+  dm().expire_registration("guest");
+  dm().expire_registration("201");
+  model.Merge(ReadDisplayDeviceChanges());
+  ASSERT_EQ(model.RowCount(), 1);
+  EXPECT_EQ(model.Text(0, col_IP), QStringLiteral("N/A"));
+  EXPECT_EQ(model.Text(0, col_Active), QStringLiteral("False"));
+  EXPECT_TRUE(ReadDisplayDeviceChanges().empty());  // drained
+}
+
+TEST_F(DeviceStatus, TheJournalKeepsTheNewestEntriesUpToItsCap) {
+  TDeviceStatusModel model;
+  model.Load(ReadDisplayDevices());
+  for (std::size_t i = 0; i < Sim_DataManager::kJournalCap + 5; ++i)
+    dm().set_registration(reg("flood", std::uint32_t(0x0A000000 + i), "x"));
+  const auto changes = ReadDisplayDeviceChanges();
+  ASSERT_EQ(changes.size(), 10240u);  // one page; older entries were dropped
+  EXPECT_EQ(changes.back().second.IP, 0x0A000000u + Sim_DataManager::kJournalCap + 4);
+}
+
+TEST_F(DeviceStatus, TheWindowFollowsTheTimerAndHasAPicture) {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(12);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(font);
+  TfrmDeviceStatus w;
+  w.setFixedSize(900, 300);
+  w.show();
+  w.LoadInitData();
+  EXPECT_EQ(w.Model().RowCount(), 0);
+  Sim_DataManager::Registration r = reg("lobby-phone", 0x0A000070, "TarnM Birch 65.10");
+  r.display = "Lobby";
+  r.expires = -1;  // no dates: the picture does not depend on the time zone
+  r.duration = 0xFFFFFFFFu;
+  dm().set_registration(r);
+  qtvcl::MessageBus::Send(&w, 2228);  // the display timer
+  ASSERT_EQ(w.Model().RowCount(), 1);
+  EXPECT_EQ(w.Model().Text(0, col_Display), QStringLiteral("Lobby"));
+  EXPECT_FALSE(w.UpdateInProgress());
+
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QString path = QStringLiteral(VELM_SCREENS_DIR "/device-status.png");
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
+    ASSERT_TRUE(shot.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull());
+  ref = ref.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), ref.size());
+  qint64 off = 0;
+  for (int y = 0; y < ref.height(); ++y)
+    for (int x = 0; x < ref.width(); ++x) {
+      const QRgb a = shot.pixel(x, y), b = ref.pixel(x, y);
+      if (qAbs(qRed(a) - qRed(b)) > 24 || qAbs(qGreen(a) - qGreen(b)) > 24 || qAbs(qBlue(a) - qBlue(b)) > 24) ++off;
+    }
+  EXPECT_LE(off, qint64(ref.width()) * ref.height() / 200);
+}
+
+TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {
+  struct {
+    const char* agent;
+    const char* mask;
+    bool match;
+  } masks[] = {{"TarnM 1.2", "*", true}, {"TarnM 1.2", "Tarn", true}, {"TarnM 1.2", "tarn", false},
+               {"TarnM 1.2", "*.*", true}, {"TarnM", "*.*", false}, {"", "", true}, {"x", "", false},
+               {"ab", "a?", true}, {"abc", "a?", false}};
+  for (const auto& m : masks)
+    EXPECT_EQ(StrCompareByMask(QString::fromLatin1(m.agent), QString::fromLatin1(m.mask)), m.match) << m.agent << " " << m.mask;
+
+  TDeviceStatusFilter f;
+  EXPECT_EQ(f.FilterText(), QStringLiteral("No Filter"));
+  f.ActiveFilter = {dsftActive, dsftTransport, dsftIP};
+  f.fltActive = true;
+  f.fltTransport = {1, 3};
+  f.fltIP = 0x0A000000;
+  f.fltMask = 0xFFFFFF00;
+  EXPECT_EQ(f.FilterText(), QStringLiteral("(Active Devices) and (Transport is TCP or TLS) and (IP is in 10.0.0.0/24)"));
+  TDeviceStatus d;
+  d.Active = true;
+  d.Transport = 3;
+  d.IP = 0x0A000005;
+  EXPECT_TRUE(f.DoesMatch(d, false));
+  d.IP = 0x0A000105;
+  EXPECT_FALSE(f.DoesMatch(d, false));
+  TDeviceStatus debug;
+  debug.Protocol = 4;
+  EXPECT_FALSE(TDeviceStatusFilter().DoesMatch(debug, false));
+  EXPECT_TRUE(TDeviceStatusFilter().DoesMatch(debug, true));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The managed devices window against velmsim (127.0.176.1) with DP_TarnM loaded: opening writes
+// nothing unless the administrator agrees to store the default profiles, a device added and
+// applied gets its phone file in the TFTP area, the update command reaches the system, and the
+// managed-device limit stops an Apply.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "common/VelmVersionNote.h"
+#include "core/CentralLists.h"
+#include "core/CentralServices.h"
+#include "core/DBMgrConnection.h"
+#include "core/DPProgramFacts.h"
+#include "core/DeviceTypeFeatures.h"
+#include "core/FileIO.h"
+#include "core/Globals.h"
+#include "core/LimitChecker.h"
+#include "core/ResidentDevices.h"
+#include "core/WindowRegistry.h"
+#include "forms/devices/MDevices.h"
+#include "forms/devices/MultipleDevices.h"
+#include "qtvcl/DialogRunner.h"
+#include "utc/UTCWrapper.h"
+
+#include <memory>
+#include "sim/Sim_Fixture.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../core/CoreLogin.h"
+#include "../../core/CoreTestEnvironment.h"
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "MDevices-Pw-176";
+
+class MDevicesEnvironment : public CoreTestEnvironment {
+ public:
+  void SetUp() override {
+    CoreTestEnvironment::SetUp();
+    static QTemporaryDir folder;
+    QFile::copy(QStringLiteral(DP_TARNM_FILE), folder.filePath(QStringLiteral("DP_TarnM.plg")));
+    LoadDevicePlugins(folder.path());
+    InitFeatureLists();
+    InstallDPProgramFacts();
+  }
+};
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new MDevicesEnvironment);
+
+class MDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCentralLists();
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.176.1"), QLatin1String(kPassword)));
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    qtvcl::DialogRunner::ClearScript();
+  }
+  void TearDown() override {
+    TLimitChecker::GetInstance().SetLimitReader(nullptr);
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  int storedProfiles() {
+    TDeviceProfileList l;
+    l.Velm_GetDeviceProfileList();
+    return l.Count();
+  }
+  std::int64_t birchProfile(TfrmMDevices& w) {
+    TDeviceProfileList& p = w.Model().Profiles();
+    for (int i = 0; i < p.Count(); ++i)
+      if (p.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch")) {
+        const DB_ID id = p.Profiles(i)->GetObjectId();
+        return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID));
+      }
+    return 0;
+  }
+  QStringList tftpFiles() {
+    QStringList files, sub;
+    VelmTFTPRootGetFileList(files, 14);
+    return files;
+  }
+
+  Sim_Fixture system{sim_options(176, 1, kPassword)};
+};
+
+TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
+  const int before = storedProfiles();
+  {
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    TfrmMDevices w;
+    w.Open();
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QString()).contains(QStringLiteral("default device profiles")));
+    EXPECT_TRUE(w.Model().Changed());  // created in the working copy only
+    EXPECT_TRUE(w.btnApply->isEnabled());
+  }
+  EXPECT_EQ(storedProfiles(), before);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  EXPECT_GE(storedProfiles(), before + 10);  // one default profile per TarnM model
+  EXPECT_FALSE(w.Model().Changed());
+  EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmMDevices")));
+}
+
+TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  ASSERT_NE(profile, 0);
+  w.InsertDevice(profile, QStringLiteral("024F1D0ABCDE"), QStringLiteral("02-4F-1D-0A-BC-DE"));
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_FALSE(w.VisibleRows()[0].Stored);
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_TRUE(w.VisibleRows()[0].Stored);
+  EXPECT_TRUE(tftpFiles().join(QLatin1Char(' ')).contains(QStringLiteral("024f1d0abcde.cfg")))
+      << tftpFiles().join(QLatin1Char(' ')).toStdString();
+
+  {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+    ASSERT_NE(wrapper, nullptr);
+    TUTCRequest request;
+    request.name = "Devices";
+    request.p2 = "Device ID";
+    request.p3 = "024F1D0ABCDE";
+    wrapper->SetParams(&request);
+    EXPECT_TRUE(wrapper->UTCTableFind());
+  }
+
+  w.SelectRows({0});
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
+  w.UpdateSelected(0);
+  const auto asked = system.sim->datamanager().force_updates();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].ids, std::vector<std::int32_t>{std::int32_t(w.VisibleRows()[0].Id)});
+  EXPECT_EQ(asked[0].seconds, 0u);
+}
+
+TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  w.Model().AddDevice(profile, QStringLiteral("ph05"), QString());
+  const auto range = w.Model().CreateDeviceRange(profile, QStringLiteral("ph"), 1, 100);
+  EXPECT_EQ(range.size(), 100u);  // ph05 was taken: the range runs on to ph101
+  QStringList macs;
+  QString message;
+  ASSERT_TRUE(ValidateMacList({"02-4F-1D-00-00-10", "024f1d000011"}, w.Model().ExistingMacs(), macs, message));
+  const auto made = w.Model().CreateMultipleDevices(profile, macs, true);
+  ASSERT_EQ(made.size(), 2u);
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_EQ(w.VisibleRows().size(), 103u);
+  QStringList ids;
+  for (const TMDeviceRow& r : w.VisibleRows()) ids << r.UniqueID;
+  EXPECT_TRUE(ids.contains(QStringLiteral("ph101")));
+  EXPECT_FALSE(ids.contains(QStringLiteral("ph102")));
+  const QString files = tftpFiles().join(QLatin1Char(' '));
+  EXPECT_TRUE(files.contains(QStringLiteral("024f1d000010.cfg"))) << files.toStdString();
+  EXPECT_TRUE(files.contains(QStringLiteral("024f1d000011.cfg")));
+}
+
+TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  TLimitChecker::GetInstance().SetLimitReader([](const QString&, std::int32_t) { return 0; });
+  w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0ABC01"), QStringLiteral("024F1D0ABC01"));
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_FALSE(w.ApplyChanges(false));
+  ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().last().contains(QStringLiteral("delete 1 devices")));
+  EXPECT_FALSE(w.VisibleRows()[0].Stored);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// Pedigree trees of device types with their profiles, and the indented combo.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "forms/devices/DevicePluginTreeUtils.h"
+
+namespace {
+
+// Fake modules: only their identity matters to the trees.
+IDevicePluginModule* fake(int n) { return reinterpret_cast<IDevicePluginModule*>(std::uintptr_t(0x1000 + 16 * n)); }
+
+QStringList dump(QTreeWidget& tree) {
+  QStringList out;
+  std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* n, int level) {
+    out << QString(level * 2, QLatin1Char(' ')) + n->text(0) + QStringLiteral(" #") + QString::number(GetDPNodeState(n));
+    for (int i = 0; i < n->childCount(); ++i) walk(n->child(i), level + 1);
+  };
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) walk(tree.topLevelItem(i), 0);
+  return out;
+}
+
+TEST(PedigreeTrees, GroupsTakeTheSmallestOrderAndSortByIt) {
+  QTreeWidget tree;
+  const QList<TPedModule> modules = {{fake(1), "B", "A/B", 20, true}, {fake(2), "C", "A/C", 10, true},
+                                     {fake(3), "Solo", "", 5, true}};
+  TreeLoadDPPedigree(&tree, modules, true);
+  TreeSort(&tree);
+  EXPECT_EQ(dump(tree), (QStringList{"Solo #1", "A #0", "  C #1", "  B #1"}));
+  EXPECT_EQ(GetDPNodeSortOrder(tree.topLevelItem(1)), 10);
+  EXPECT_EQ(GetDPNodeModule(tree.topLevelItem(0)), fake(3));
+  TreeRelease(&tree);
+}
+
+TEST(PedigreeTrees, FindPathDropsEmptyPartsAndCreatesOnlyWhenAllowed) {
+  QTreeWidget tree;
+  TTreeFindPathResult r = TreeFindPath(&tree, QStringLiteral("/V//F/"), QLatin1Char('/'), false);
+  EXPECT_EQ(r.Node, nullptr);
+  r = TreeFindPath(&tree, QStringLiteral("/V//F/"), QLatin1Char('/'), true);
+  ASSERT_NE(r.Node, nullptr);
+  EXPECT_EQ(TreeGetNodePath(r.Node), (QStringList{"V", "F"}));
+  EXPECT_EQ(r.FirstNodeCreated, tree.topLevelItem(0));
+  r = TreeFindPath(&tree, QStringLiteral("V/G"), QLatin1Char('/'), false);
+  EXPECT_EQ(r.Node, nullptr);
+  EXPECT_EQ(r.LastFoundNode, tree.topLevelItem(0));
+  r = TreeFindPath(&tree, QStringLiteral("V/F"), QChar(), false);  // kept whole
+  EXPECT_EQ(r.Node, nullptr);
+  TreeRelease(&tree);
+}
+
+TEST(PedigreeTrees, ProfilesUnderTheirTypesUnsupportedOnesInTheTrash) {
+  QTreeWidget tree;
+  const QList<TPedModule> modules = {{fake(1), "TarnM Alder", "TarnM/Desk/TarnM Alder", 1, true},
+                                     {fake(2), "TarnM Birch", "TarnM/Desk/TarnM Birch", 2, true}};
+  const QList<TPedProfile> profiles = {{"Lobby", "TarnM Alder", false, false, 1, nullptr},
+                                       {"Default", "TarnM Alder", true, false, 2, nullptr},
+                                       {"Old", "Gone Phone", false, false, 3, nullptr},
+                                       {"Deleted", "TarnM Alder", false, true, 4, nullptr}};
+  ConstructProfilesTree(&tree, modules, profiles, false, [] { return true; });
+  EXPECT_EQ(dump(tree), (QStringList{"TarnM #0", "  Desk #0", "    TarnM Alder #1", "      Default #3",
+                                     "      Lobby #2", "    TarnM Birch #8", "Unsupported Types #4",
+                                     "  Gone Phone #5", "    Old #6"}));
+  EXPECT_EQ(GetDPNodeProfile(TreeFindProfile(&tree, 3))->Name, QStringLiteral("Old"));
+  EXPECT_EQ(TreeFindDeviceType(&tree, QString()), nullptr);
+  EXPECT_EQ(TreeNodesCount(&tree, {pnsProfile, pnsProfileLocked}), 2);
+
+  // Without unsupported profiles the trash goes; orphans deleted on request.
+  ConstructProfilesTree(&tree, modules, profiles.mid(0, 2), true, [] { return false; });
+  EXPECT_EQ(dump(tree), (QStringList{"TarnM #0", "  Desk #0", "    TarnM Alder #1", "      Default #3",
+                                     "      Lobby #3"}));
+  TreeRelease(&tree);
+}
+
+TEST(PedigreeTrees, ComboOfTypesWithOrphansRemoved) {
+  QWidget window;
+  QComboBox combo(&window);
+  const QList<TPedModule> modules = {{fake(1), "X", "G1/X", 1, true}, {fake(2), "Y", "G2/Y", 2, true},
+                                     {fake(3), "Analog", "Analog", 3, false}};
+  const QList<TPedProfile> profiles = {{"p", "Y", false, false, 1, nullptr}};
+  const QSet<QString> withDevices;
+  ConstructPedigreeTree(&combo, modules, &profiles, true, &withDevices, true);
+  ASSERT_EQ(combo.count(), 2);
+  EXPECT_EQ(combo.itemText(0), QStringLiteral("G2"));
+  EXPECT_EQ(combo.itemText(1), QStringLiteral("   Y"));
+  EXPECT_EQ(ComboExFindDeviceType(&combo, QStringLiteral("Y")), 1);
+  EXPECT_EQ(ComboExFindDeviceType(&combo, QString()), -1);
+  combo.setCurrentIndex(0);
+  EXPECT_EQ(ComboExSelect1stItem(&combo, 0, {pnsDeviceType}), 1);
+  EXPECT_EQ(combo.currentIndex(), 1);
+  combo.setCurrentIndex(0);
+  EXPECT_EQ(ComboExSelect1stItem(&combo, 0, {pnsProfile}), -1);
+  EXPECT_EQ(combo.currentIndex(), 0);
+  EXPECT_EQ(ComboExAddSimpleItem(&combo, QStringLiteral("(any)"), 0), 0);
+  EXPECT_EQ(GetDPExItemState(&combo, 0), pnsNone);
+
+  QComboBox orphanless(&window);
+  ConstructPedigreeTree(&orphanless, modules, &profiles, true, nullptr, false);
+  EXPECT_EQ(orphanless.count(), 5);  // G1, X (orphan), G2, Y, Analog (no device list: used)
+  EXPECT_EQ(GetDPExItemState(&orphanless, 0), pnsPedigreeOrphan);
+}
+
+TEST(PedigreeTrees, CleanupKeepsALoneNodeAndComparingProfilesWithTypesIsAnError) {
+  QTreeWidget tree;
+  TTreeFindPathResult r = TreeFindPath(&tree, QStringLiteral("Empty"), QLatin1Char('/'), true);
+  SetDPNodeState(r.Node, pnsPedigree);
+  TreeCleanupDeviceTypes(&tree, tcdtrNoChildren, false);
+  EXPECT_EQ(tree.topLevelItemCount(), 1);
+  QTreeWidgetItem* profile = new QTreeWidgetItem(r.Node);
+  SetDPNodeState(profile, pnsProfile);
+  EXPECT_THROW(PedigreeTreeCompare(profile, r.Node), std::logic_error);
+  EXPECT_EQ(DPNodeGlyph(pnsProfileLocked, true), 21);
+  EXPECT_EQ(DPNodeGlyph(pnsNone, false), -1);
+  TreeRelease(&tree);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The provisioning, codec and failover settings sub-frames inside a profile frame.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "DPProfileFrame.h"
+#include "DPTestHost.h"
+#include "DPUtils.h"
+#include "ProvisioningSettingsFrame.h"
+#include "VelmnetworkRedundancyFrame.h"
+#include "VoiceCodecsSettingsFrame.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VelmSpin.h"
+
+namespace {
+
+class TContainer : public THostObject<IPluginFrameContainer> {
+ public:
+  std::map<std::uint32_t, std::uintptr_t> numbers;
+  TDPStringList nodes;
+  QMap<std::uintptr_t, QByteArray> nodeIPs;
+  int modified = 0;
+  bool PerformMessage(std::uint32_t m, std::uintptr_t params, std::uintptr_t* out) override {
+    if (m == DPM_NETWORK_NODES) {
+      *out = reinterpret_cast<std::uintptr_t>(&nodes);
+      return true;
+    }
+    if (m == DPM_NETWORK_NODE_IP) {
+      *out = reinterpret_cast<std::uintptr_t>(DLLStrSet(nodeIPs.value(params)));
+      return true;
+    }
+    auto it = numbers.find(m);
+    if (it == numbers.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  void SetModified(bool m) override { modified += m ? 1 : 0; }
+  void SetConflict(TConflictLevel, TConflictKind, const char*) override {}
+
+ protected:
+  TGUID Iid() const override { return IID_IPluginFrameContainer; }
+};
+
+class TProxy : public TProfileProxy {
+ public:
+  using TProfileProxy::TProfileProxy;
+  TdpNameString GetDeviceType() const override { return DPNameString("Test Phone"); }
+};
+TdpNameString type() { return DPNameString("Test Phone"); }
+std::unique_ptr<TBasicProfileProxy> make(IDeviceProfile* p, IDevicePluginServant* s) { return MakeProxy<TProxy>(p, s); }
+const TProfileProxyClass kClass{&type, &make};
+
+class TFrame : public TPluginProfileFrame {
+ public:
+  TFrame(IPluginFrameContainer* c) : TPluginProfileFrame(nullptr, c, nullptr) {
+    auto* l = new QVBoxLayout(this);
+    provisioning = new TProvisioningFrame(this);
+    codecs = new TVoiceCodecsSettingsFrame(this);
+    failover = new TfrmVelmnetworkRedundancy(this);
+    l->addWidget(provisioning);
+    l->addWidget(codecs);
+    l->addWidget(failover);
+  }
+  TProvisioningFrame* provisioning;
+  TVoiceCodecsSettingsFrame* codecs;
+  TfrmVelmnetworkRedundancy* failover;
+  TProvisioningSettings settings;
+  TVoiceCodecs codecList;
+
+ protected:
+  const TProfileProxyClass* GetProfileProxyClass() const override { return &kClass; }
+  void InitControls() override {
+    TPluginProfileFrame::InitControls();
+    provisioning->SetSettings(&settings, {"10.0.0.1", "10.0.0.2"});
+    provisioning->UpdateControls();
+    codecs->SetCodecs(&codecList);
+    failover->InitControls();
+    failover->UpdateControls();
+  }
+};
+
+struct SettingsFrames : ::testing::Test {
+  QWidget window;
+  TContainer container;
+  THostProfile profile;
+  TFrame* frame = nullptr;
+  void SetUp() override {
+    container.numbers[DPM_NETWORK_EXISTS] = 1;
+    container.numbers[DPM_HOME_NODE] = 3;
+    container.numbers[DPM_DEFAULT_FAILOVER_NODE] = 1;
+    container.nodes.Add(QStringLiteral("Default (North)"), 0);
+    container.nodes.Add(QStringLiteral("None"), 3);
+    container.nodes.Add(QStringLiteral("North"), 1);
+    container.nodes.Add(QStringLiteral("South"), 5);
+    container.nodeIPs[1] = "10.1.1.1";
+    container.nodeIPs[5] = "10.5.5.5";
+    frame = MakePluginFrame<TFrame>(&container);
+    frame->setParent(&window);
+    for (TVoiceCodecType t : {vcG722, vcG711Mu, vcG711A, vcG729AB}) {
+      TVoiceCodec& c = frame->codecList.Add(t);
+      c.SetVisible(true);
+    }
+    window.resize(600, 700);
+    window.show();
+  }
+  void TearDown() override { FreePluginFrame(frame); }
+};
+
+TEST_F(SettingsFrames, ChoosingFtpSwitchesToAFixedServerWithPort21) {
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  TProvisioningFrame* p = frame->provisioning;
+  EXPECT_FALSE(p->pnlProvisioningDetails->isEnabled());  // DHCP
+  p->cbProtocol->setCurrentIndex(p->cbProtocol->findData(int(ppTFTP)));
+  EXPECT_TRUE(p->rbVelm->isChecked());
+  EXPECT_TRUE(p->rbVelm->isEnabled());
+  p->cbProtocol->setCurrentIndex(p->cbProtocol->findData(int(ppFTP)));
+  EXPECT_TRUE(p->rbCustom->isChecked());
+  EXPECT_FALSE(frame->settings.UseVelmServer);
+  EXPECT_EQ(frame->settings.Port, 21);
+  EXPECT_EQ(frame->settings.Protocol, ppFTP);
+  EXPECT_TRUE(p->edFTPUserName->isEnabled());
+  EXPECT_FALSE(p->rbVelm->isEnabled());
+  EXPECT_GT(container.modified, 0);
+  p->cbProtocol->setCurrentIndex(p->cbProtocol->findData(int(ppHTTPS)));
+  EXPECT_EQ(frame->settings.Port, 443);
+}
+
+TEST_F(SettingsFrames, CertificateNameCheckIsOnForHttpsWhenTheHostOffersIt) {
+  TProvisioningSettings fresh;
+  EXPECT_TRUE(fresh.CNValidation);
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  TProvisioningFrame* p = frame->provisioning;
+  p->cbProtocol->setCurrentIndex(p->cbProtocol->findData(int(ppHTTPS)));
+  EXPECT_FALSE(p->cbCNValidation->isVisible());  // not offered
+  EXPECT_FALSE(frame->settings.CNValidation);
+  container.numbers[DPM_SHOW_CN_VALIDATION] = 1;
+  p->cbProtocol->setCurrentIndex(p->cbProtocol->findData(int(ppHTTP)));
+  p->cbProtocol->setCurrentIndex(p->cbProtocol->findData(int(ppHTTPS)));
+  EXPECT_TRUE(p->cbCNValidation->isVisible());
+  EXPECT_TRUE(p->cbCNValidation->isChecked());
+  EXPECT_TRUE(frame->settings.CNValidation);
+  p->cbProtocol->setCurrentIndex(p->cbProtocol->findData(int(ppDHCPHTTPS)));
+  EXPECT_FALSE(p->cbCNValidation->isVisible());
+  EXPECT_FALSE(p->pnlProvisioningDetails->isEnabled());
+}
+
+TEST_F(SettingsFrames, UnknownVelmAddressBecomesTheFirstOffered) {
+  frame->settings.Protocol = ppTFTP;
+  frame->settings.VelmIP = "192.0.2.9";
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  EXPECT_EQ(frame->settings.VelmIP, "10.0.0.1");
+  EXPECT_EQ(frame->provisioning->cbVelmIP->currentText(), QStringLiteral("10.0.0.1"));
+}
+
+TEST_F(SettingsFrames, CodecPrioritiesMoveAndRenumber) {
+  frame->codecList.VisibleItems(0).Priority = 1;
+  frame->codecList.VisibleItems(1).Priority = 2;
+  frame->codecList.VisibleItems(2).Priority = 3;
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  TVoiceCodecsSettingsFrame* c = frame->codecs;
+  ASSERT_EQ(c->pvgCodecs->DataRowCount(), 4);
+  c->SetCurrentRow(1);
+  EXPECT_TRUE(c->aIncPriority->isEnabled());
+  EXPECT_TRUE(c->aDecPriority->isEnabled());
+  c->aIncPriority->trigger();
+  EXPECT_EQ(frame->codecList.VisibleItems(0).CodecType, vcG711Mu);
+  EXPECT_EQ(frame->codecList.VisibleItems(0).Priority, 1);
+  EXPECT_EQ(frame->codecList.VisibleItems(1).CodecType, vcG722);
+  EXPECT_EQ(frame->codecList.VisibleItems(1).Priority, 2);
+  EXPECT_EQ(c->CurrentRow(), 0);
+  EXPECT_FALSE(c->aIncPriority->isEnabled());
+
+  // Enabling the fourth (disabled) codec gives it the next priority, then it is renumbered.
+  c->pvgCodecs->MediatorSetCellValue(0, &frame->codecList.VisibleItems(3), false);
+  EXPECT_EQ(frame->codecList.VisibleItems(3).Priority, 4);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->codecList.VisibleItems(3).Priority, 4);
+  c->SetCurrentRow(3);
+  EXPECT_FALSE(c->aDecPriority->isEnabled());
+  EXPECT_EQ(c->pvgCodecs->MediatorGetCellValue(2, &frame->codecList.VisibleItems(3), VelmGrid::TGetCellValuePurpose::gvForDisplay).toInt(), 20);
+  c->pvgCodecs->MediatorSetCellValue(0, &frame->codecList.VisibleItems(0), true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame->codecList.VisibleItems(3).CodecType, vcG711Mu);  // disabled ones go last
+  EXPECT_EQ(frame->codecList.VisibleItems(3).Priority, 0);
+  EXPECT_EQ(frame->codecList.VisibleItems(0).Priority, 1);
+  EXPECT_EQ(c->pvgCodecs->MediatorGetCellValue(3, &frame->codecList.VisibleItems(3), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), QString());
+}
+
+TEST_F(SettingsFrames, FailoverNodesFromTheHostAndTheOverride) {
+  profile.FailoverNodeId = 42;  // not in the host's list
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  TfrmVelmnetworkRedundancy* f = frame->failover;
+  ASSERT_EQ(f->cbFailoverNode->count(), 4);
+  EXPECT_EQ(f->cbFailoverNode->currentIndex(), -1);
+  EXPECT_EQ(frame->ProfileProxy()->FailoverNodeId, -1);
+  EXPECT_FALSE(f->chbOverride->isEnabled());
+
+  f->cbFailoverNode->setCurrentIndex(3);  // South
+  EXPECT_EQ(frame->ProfileProxy()->FailoverNodeId, 5);
+  EXPECT_EQ(f->edFailoverSIPIP->text(), QStringLiteral("10.5.5.5"));
+  EXPECT_EQ(frame->ProfileProxy()->FailoverSIPIP, QStringLiteral("10.5.5.5"));
+  EXPECT_TRUE(f->chbOverride->isEnabled());
+  EXPECT_FALSE(f->edFailoverSIPIP->isEnabled());
+  f->chbOverride->setChecked(true);
+  EXPECT_TRUE(f->edFailoverSIPIP->isEnabled());
+  f->edFailoverSIPIP->setText(QStringLiteral("10.9.9.9"));
+  EXPECT_EQ(frame->ProfileProxy()->FailoverSIPIP, QStringLiteral("10.9.9.9"));
+  f->chbOverride->setChecked(false);
+  EXPECT_EQ(frame->ProfileProxy()->FailoverSIPIP, QStringLiteral("10.5.5.5"));
+
+  f->cbFailoverNode->setCurrentIndex(1);  // "None"
+  EXPECT_FALSE(f->chbOverride->isEnabled());
+  EXPECT_FALSE(f->edFailoverSIPIP->isEnabled());
+}
+
+TEST(QoSLists, DscpNamesAndCos) {
+  QComboBox dscp, cos;
+  FillDSCP(&dscp);
+  ASSERT_EQ(dscp.count(), 64);
+  EXPECT_EQ(dscp.itemText(46), QStringLiteral("46 (EF)"));
+  EXPECT_EQ(dscp.itemText(47), QStringLiteral("47"));
+  EXPECT_EQ(dscp.itemText(10), QStringLiteral("10 (AF11)"));
+  EXPECT_EQ(dscp.itemData(46).toInt(), 46);
+  FillCoS(&cos);
+  ASSERT_EQ(cos.count(), 8);
+  EXPECT_EQ(cos.itemText(7), QStringLiteral("7"));
+}
+
+}  // namespace
