@@ -1,5 +1,7 @@
 #include "core/CallRuleDef.h"
 
+#include <algorithm>
+
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 
@@ -636,7 +638,8 @@ void TTryDestination::ReadFromStringStream(TRulesReader&) {
 void TTryDestination::WriteToStringStream(TRulesWriter& w) {
   w.WriteBeginOfSection(QStringLiteral("Try"), true);
   w.WriteBeginOfSection(QStringLiteral("To"), true);
-  w.WriteString(QLatin1Char(' ') + FFormattedContacts);
+  // Each entry is written in double quotes (inner quotes doubled), so no value can end the section.
+  w.WriteString(QLatin1Char(' ') + JoinFormattedContacts(SplitFormattedContacts(FFormattedContacts)));
   w.WriteEndOfSection();
   w.WriteBeginOfSection(QStringLiteral("For"), true);
   w.WriteInteger(FTimeout);
@@ -663,12 +666,7 @@ std::unique_ptr<TBaseRuleElement> TTryDestination::CloneValues() const {
   return e;
 }
 
-void TTryDestination::ParseContacts() {
-  FContacts.clear();
-  FHasHomePhoneDestination = FHasCellPhoneDestination = false;
-  const DB_ID user = FConditionList ? FConditionList->FUserID : DB_ID{0, -1};
-  SetRuleMetaDevicesDetailedNames(FMetaDevices, user.boxID, user.dbID);
-  const QString& t = FFormattedContacts;
+QStringList SplitFormattedContacts(const QString& t) {
   QStringList entries;
   int i = 0;
   const int n = int(t.size());
@@ -700,6 +698,26 @@ void TTryDestination::ParseContacts() {
       if (i >= n) entries << QString();  // a "," at the very end
     }
   }
+  return entries;
+}
+
+QString JoinFormattedContacts(const QStringList& entries) {
+  QStringList quoted;
+  for (const QString& e : entries) {
+    if (e.isEmpty()) continue;
+    QString q = e;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    quoted << QLatin1Char('"') + q + QLatin1Char('"');
+  }
+  return quoted.join(QLatin1Char(','));
+}
+
+void TTryDestination::ParseContacts() {
+  FContacts.clear();
+  FHasHomePhoneDestination = FHasCellPhoneDestination = false;
+  const DB_ID user = FConditionList ? FConditionList->FUserID : DB_ID{0, -1};
+  SetRuleMetaDevicesDetailedNames(FMetaDevices, user.boxID, user.dbID);
+  const QStringList entries = SplitFormattedContacts(FFormattedContacts);
   QStringList shown;
   const QString home = HomeMetaDeviceID(), cell = CellMetaDeviceID();
   for (const QString& e : entries) {
@@ -787,6 +805,31 @@ void TCallRuleConditions::FillList() {
 
 std::unique_ptr<TConditionList> TCallRuleConditions::NewEmpty(const DB_ID& userId) const {
   return std::make_unique<TCallRuleConditions>(userId);
+}
+
+namespace {
+bool HasControlChar(const QString& s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 32; });
+}
+}  // namespace
+
+QString TCallRuleConditions::TextProblem() const {
+  for (const auto& e : FItems) {
+    if (!e->FActive) continue;
+    if (const auto* a = dynamic_cast<const TCallHandlingAction*>(e.get())) {
+      if (a->FActionType == chraForward &&
+          (a->FForwardDestination.contains(QLatin1Char('"')) || HasControlChar(a->FForwardDestination)))
+        return QStringLiteral("The destination \"%1\" contains a character that a rule cannot hold.").arg(a->FForwardDestination);
+    } else if (const auto* from = dynamic_cast<const TCallFromRule*>(e.get())) {
+      for (const QString& entry : from->FListFrom)
+        if (entry.isEmpty() || entry.contains(QLatin1Char('"')) || entry.contains(QLatin1Char(',')) || HasControlChar(entry))
+          return QStringLiteral("The caller \"%1\" contains a character that a rule cannot hold.").arg(entry);
+    } else if (const auto* t = dynamic_cast<const TTryDestination*>(e.get())) {
+      if (HasControlChar(t->FFormattedContacts))
+        return QStringLiteral("The destination \"%1\" contains a character that a rule cannot hold.").arg(t->FContacts);
+    }
+  }
+  return {};
 }
 
 void TCallRuleConditions::WriteToStringStream(TRulesWriter& w) {

@@ -259,6 +259,9 @@ public:
   // shown and ends the reading with what was read so far.
   void ReadFromStringStream(TRulesReader& reader);
   void WriteToStringStream(TRulesWriter& writer);
+  // Why the active values cannot be written into a rule text (a quoted value holding a double
+  // quote or a control character, a caller entry holding a comma); empty when they can.
+  QString TextProblem() const;
 };
 
 // ---- unit functions ----------------------------------------------------------------------------
@@ -272,3 +275,6 @@ QString Get_action_name_by_type(qint32 type);
 bool ContainsHomePhoneDestination(const TConditionList& list);
 bool ContainsCellPhoneDestination(const TConditionList& list);
 int ActiveTryStatementCount(const TConditionList& list);
+// The entries of a formatted contacts text (quoted entries may hold doubled quotes), and back.
+QStringList SplitFormattedContacts(const QString& text);
+QString JoinFormattedContacts(const QStringList& entries);
