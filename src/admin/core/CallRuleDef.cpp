@@ -4,6 +4,7 @@
 
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
+#include "core/RulesCompiler.h"
 
 #include <utility>
 
@@ -949,3 +950,43 @@ int ActiveTryStatementCount(const TConditionList& list) {
     if (dynamic_cast<TTryDestination*>(list.GetRule(i)) && list.GetRule(i)->FActive) ++n;
   return n;
 }
+
+// ---- byte code ---------------------------------------------------------------------------------
+
+void TBusyEvent::Compile(TRulesCompiler& c) { c.AddPushSysVar(svIsBusy); }
+
+void TAnyCallEvent::Compile(TRulesCompiler& c) { c.AddOperator(opPush8U, {TRCOperand::Byte{255}}); }
+
+void TNoAnswerEvent::Compile(TRulesCompiler& c) {
+  c.AddOperator(opPush16U, {std::int32_t(FRingsLong)});
+  c.AddOperator(opDelayAction);
+}
+
+void TCallFromRule::Compile(TRulesCompiler& c) {
+  for (int i = 0; i < FListFrom.size(); ++i) {
+    const QString& e = FListFrom.at(i);
+    c.AddPushSysVar(svCallerID);
+    c.AddOperator(opPushStr, {e.startsWith(QLatin1Char('#')) ? e.mid(1) : e});
+    c.AddOperator(opStrPhoneEQ);
+    if (i > 0) c.AddOperator(opOR);
+  }
+}
+
+void TDateSpanRule::Compile(TRulesCompiler& c) {
+  for (const TDateSpan& s : FDateSpanList.Items)
+    c.AddDateSpan(s.FFromChecked ? ToMonthDay(s.FDateFrom.date()) : 0, s.FToChecked ? ToMonthDay(s.FDateTo.date()) : 0);
+}
+
+void TTimeFrameRule::Compile(TRulesCompiler& c) {
+  bool first = true;
+  for (const TTimeFrame& f : FTimeFrameList.Items) {
+    if (!f.FActive) continue;
+    c.AddTimeFrame(f.FTimeFrom, f.FTimeTo);
+    if (!first) c.AddOperator(opOR);
+    first = false;
+  }
+}
+
+void TWeekDaysRule::Compile(TRulesCompiler& c) { c.AddCheckWeekDays(DaysOfWeekToByte(FDays)); }
+
+void THolidaysRule::Compile(TRulesCompiler& c) { c.AddOperator(opIsHoliday); }

@@ -29,6 +29,7 @@ struct TTextSpotInfo {
 enum TRuleFontStyle : int { rfsBold = 1, rfsItalic = 2, rfsUnderline = 4, rfsStrikeOut = 8 };
 
 class TConditionList;
+class TRulesCompiler;
 
 class TBaseRuleElement {
 public:
@@ -58,6 +59,8 @@ public:
   virtual void SetActive(bool flag) { FActive = flag; }
   virtual void ReadFromStringStream(TRulesReader& reader) = 0;
   virtual void WriteToStringStream(TRulesWriter& writer) = 0;
+  // Emits the element's byte code for the rule machine (nothing for most kinds).
+  virtual void Compile(TRulesCompiler&) {}
   virtual void GenerateTextSpotsFromTemplate() { SplitCondition(GetTemplate()); }
   virtual void UpdateTextSpotValues();
   virtual bool DeleteItem();
