@@ -105,8 +105,11 @@ TfrmAccountCodes::TfrmAccountCodes(TAccounting* accounting, bool editAllowed, QW
   FOk->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setObjectName(QStringLiteral("btCancel"));
-  bottom->addWidget(FStop);
-  bottom->addWidget(FError, 1);
+  auto* errorRow = new QHBoxLayout;
+  errorRow->addWidget(FStop);
+  errorRow->addWidget(FError, 1);
+  layout->addLayout(errorRow);
+  bottom->addStretch();
   bottom->addWidget(FOk);
   bottom->addWidget(cancel);
   layout->addLayout(bottom);
