@@ -52,6 +52,7 @@ public:
   TCallRule* GetCallRule(int index) const { return FRules.at(size_t(index)).get(); }
   TCallRule* Add(std::unique_ptr<TCallRule> rule);
   void Clear() { FRules.clear(); }
+  void Exchange(int a, int b) { std::swap(FRules.at(size_t(a)), FRules.at(size_t(b))); }
 
   // Reads the owner's rules unless FDoNotLoad is set; a failed read is shown.
   void GetCallRuleList(bool ownerIsUser);
