@@ -3,6 +3,10 @@
 #include "forms/callrules/AccountCodesForm.h"
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/CallRulesForms.h"
+#include "forms/callrules/NotifyForms.h"
+
+#include <QTime>
+#include <stdexcept>
 
 #include <QAction>
 #include <QCheckBox>
@@ -268,6 +272,162 @@ public:
   }
 };
 
+// "VM Notifications": a user's notification rules.
+class TUTCVMNotificationBaseWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TfrmNotifyRules* Rules() const {
+    auto* host = qobject_cast<TfrmVMNotificationBase*>(FForm.data());
+    return host ? host->VMRulesForm() : nullptr;
+  }
+  int UTCCommand() override {
+    const QString n = CmdName();
+    TfrmNotifyRules* rules = Rules();
+    if (n == QLatin1String("OK")) return SimpleButton(child<QPushButton>(FForm, "btOK"));
+    if (n == QLatin1String("Cancel")) return SimpleButton(child<QPushButton>(FForm, "btCancel"));
+    if (!rules) return TUTCFormWrapper::UTCCommand();
+    if (n == QLatin1String("New")) return ModalAction(rules->aNew, QStringLiteral("TfrmNotifyRuleEditor"));
+    if (n == QLatin1String("Modify")) return ModalAction(rules->aModify, QStringLiteral("TfrmNotifyRuleEditor"));
+    if (n == QLatin1String("Delete")) return SimpleAction(rules->aDelete);
+    if (n == QLatin1String("CheckRule") || n == QLatin1String("UncheckRule")) {
+      const int row = P2().toInt() - 1;
+      if (row < 0 || row >= rules->RulesList()->count()) return -1;
+      rules->RulesList()->setFocus();
+      rules->RulesList()->item(row)->setCheckState(n == QLatin1String("CheckRule") ? Qt::Checked : Qt::Unchecked);
+      return 0;
+    }
+    return TUTCFormWrapper::UTCCommand();
+  }
+  QString UTCGet() override {
+    if (CmdName() == QLatin1String("CountRules") && Rules()) return QString::number(Rules()->RulesList()->count());
+    return TUTCFormWrapper::UTCGet();
+  }
+  bool UTCTableFind() override {
+    TfrmNotifyRules* rules = Rules();
+    const int row = P3().toInt() - 1;
+    if (!rules || row < 0 || row >= rules->RulesList()->count()) return false;
+    rules->RulesList()->setCurrentRow(row);
+    return true;
+  }
+};
+
+// "Notification Rule Editor": writes straight into the rule's elements.
+class TUTCNotifyRulesEditorWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TfrmNotifyRuleEditor* Editor() const { return qobject_cast<TfrmNotifyRuleEditor*>(FForm.data()); }
+  int UTCCommand() override {
+    const QString n = CmdName();
+    TfrmNotifyRuleEditor* e = Editor();
+    if (!e) return TUTCFormWrapper::UTCCommand();
+    if (n == QLatin1String("OK")) return SimpleButton(child<QPushButton>(FForm, "btOk"));
+    if (n == QLatin1String("Cancel")) return SimpleButton(child<QPushButton>(FForm, "btCancel"));
+    if (n == QLatin1String("CheckCondition") || n == QLatin1String("UncheckCondition")) {
+      QListWidget* l = e->ConditionsList();
+      const int i = P2().toInt();
+      if (i < 0 || i >= l->count()) return -1;
+      l->setFocus();
+      l->item(i)->setCheckState(n == QLatin1String("CheckCondition") ? Qt::Checked : Qt::Unchecked);
+      return 0;
+    }
+    if (n == QLatin1String("AddNotifyStatement")) return e->UTC_AddNotifyStatement(P2().toInt()) ? 0 : -1;
+    if (n == QLatin1String("DeleteNotifyStatement")) return e->UTC_DeleteNotifyStatement(P2().toInt()) ? 0 : -1;
+    if (n == QLatin1String("Aggregate") || n == QLatin1String("EachTime")) {
+      (n == QLatin1String("Aggregate") ? e->Aggregated() : e->EachTime())->click();
+      return 0;
+    }
+    return TUTCFormWrapper::UTCCommand();
+  }
+  bool UTCSet() override {
+    TfrmNotifyRuleEditor* e = Editor();
+    if (!e) return TUTCFormWrapper::UTCSet();
+    const QString n = CmdName();
+    TNotifyConditionList* l = e->Conditions();
+    const int v = P2().toInt();
+    auto statement = [&]() {
+      TNotifyStatement* s = l->GetLastActiveConditionByType<TNotifyStatement>();
+      if (!s) throw std::logic_error("Assertion failure");
+      s->FUndefined = false;
+      return s;
+    };
+    auto minutes = [](const QString& t) {
+      const QTime time = QTime::fromString(t.trimmed(), QStringLiteral("H:mm"));
+      return time.isValid() ? time.hour() * 60 + time.minute() : 0;
+    };
+    bool known = true;
+    if (n == QLatin1String("RuleName")) SetText(e->NameEdit(), P2());
+    else if (n == QLatin1String("EmailDestination")) statement()->SetEmail(P2());
+    else if (n == QLatin1String("EmailAttach")) statement()->SetAttachMessage(v);
+    else if (n == QLatin1String("EmailPause") || n == QLatin1String("CallPause")) statement()->SetPause(v);
+    else if (n == QLatin1String("CallDestination")) statement()->SetCallDestination(P2());
+    else if (n == QLatin1String("CallMethod")) statement()->SetCallMethod(v);
+    else if (n == QLatin1String("CallRepeat")) statement()->SetRepeatCounter(v);
+    else if (n == QLatin1String("MessageMedia")) {
+      l->GetMediaCond()->SetMedia(v);
+      e->UTC_CheckCondition(l->GetMediaCond());
+    } else if (n == QLatin1String("MessageFrom")) {
+      l->GetFromCond()->FMsgFrom = P2();
+      e->UTC_CheckCondition(l->GetFromCond());
+    } else if (n == QLatin1String("MessageOlder")) {
+      l->GetOlderCond()->FHowOld = v;
+      e->UTC_CheckCondition(l->GetOlderCond());
+    } else if (n == QLatin1String("TimeOfDay")) {
+      const QStringList parts = P2().split(QLatin1Char(','));
+      l->GetTimeCond()->FTimeFrom = quint32(minutes(parts.value(0)));
+      l->GetTimeCond()->FTimeTo = quint32(minutes(parts.value(1)));
+      e->UTC_CheckCondition(l->GetTimeCond());
+    } else if (n == QLatin1String("DaysOfWeek")) {
+      l->GetDaysCond()->SetDaysAsByte(quint8(v & 0xFF));
+      e->UTC_CheckCondition(l->GetDaysCond());
+    } else if (n == QLatin1String("Interval")) {
+      const QStringList parts = P2().split(QLatin1Char(','));
+      l->GetAggrCond()->FStartFrom = minutes(parts.value(0)) * 60;
+      l->GetAggrCond()->FInterval = parts.value(1).trimmed().toInt();
+      e->UTC_CheckCondition(l->GetAggrCond());
+    } else if (n == QLatin1String("PostProcessingAction")) {
+      l->GetPostProcessAction()->SetPostProcInteger(v);
+    } else if (n == QLatin1String("NotifyStatementCount") || n == QLatin1String("NotifyStatementTransport")) {
+      e->Description()->UpdateDescription();
+      return false;
+    } else {
+      known = false;
+    }
+    if (!known) return TUTCFormWrapper::UTCSet();
+    e->Description()->UpdateDescription();
+    return true;
+  }
+  QString UTCGet() override {
+    TfrmNotifyRuleEditor* e = Editor();
+    if (!e) return TUTCFormWrapper::UTCGet();
+    const QString n = CmdName();
+    TNotifyConditionList* l = e->Conditions();
+    auto statement = [&]() {
+      TNotifyStatement* s = l->GetLastActiveConditionByType<TNotifyStatement>();
+      if (!s) throw std::logic_error("Assertion failure");
+      return s;
+    };
+    if (n == QLatin1String("RuleName")) return e->NameEdit()->text();
+    if (n == QLatin1String("EmailDestination")) return statement()->FEMail;
+    if (n == QLatin1String("EmailAttach")) return QString::number(statement()->FAttachMessage);
+    if (n == QLatin1String("EmailPause") || n == QLatin1String("CallPause")) return QString::number(statement()->FPause);
+    if (n == QLatin1String("CallDestination")) return statement()->FCallDestination;
+    if (n == QLatin1String("CallMethod")) return QString::number(statement()->FCallMethod);
+    if (n == QLatin1String("CallRepeat")) return QString::number(statement()->FRepeatCounter);
+    if (n == QLatin1String("MessageMedia")) return QString::number(l->GetMediaCond()->FMedia);
+    if (n == QLatin1String("MessageFrom")) return l->GetFromCond()->FMsgFrom;
+    if (n == QLatin1String("MessageOlder")) return QString::number(l->GetOlderCond()->FHowOld);
+    if (n == QLatin1String("TimeOfDay"))
+      return QStringLiteral("%1,%2").arg(l->GetTimeCond()->FTimeFrom).arg(l->GetTimeCond()->FTimeTo);
+    if (n == QLatin1String("DaysOfWeek")) return QString::number(l->GetDaysCond()->GetDaysAsByte());
+    if (n == QLatin1String("Interval"))
+      return QStringLiteral("%1,%2").arg(l->GetAggrCond()->FStartFrom).arg(l->GetAggrCond()->FInterval);
+    if (n == QLatin1String("PostProcessingAction")) return QString();
+    if (n == QLatin1String("NotifyStatementCount")) return QString::number(l->GetNotifyStatementCount());
+    if (n == QLatin1String("NotifyStatementTransport")) return QString::number(statement()->FTransport);
+    return TUTCFormWrapper::UTCGet();
+  }
+};
+
 template <class W>
 TUTCFormWrapper* make(QWidget* control) {
   return new W(control);
@@ -286,4 +446,6 @@ void RegisterCallRuleWrappers() {
   RegisterFormWrapper(&TfrmAccountCodes::staticMetaObject, &make<TUTC_AccountCodesWrapper>);
   RegisterFormWrapper(&TCallRulesMotherForm::staticMetaObject, &make<TUTCCallRulesMotherWrapper>);
   RegisterFormWrapper(&TfrmCallRulesEditor::staticMetaObject, &make<TUTCRulesEditorWrapper>);
+  RegisterFormWrapper(&TfrmVMNotificationBase::staticMetaObject, &make<TUTCVMNotificationBaseWrapper>);
+  RegisterFormWrapper(&TfrmNotifyRuleEditor::staticMetaObject, &make<TUTCNotifyRulesEditorWrapper>);
 }

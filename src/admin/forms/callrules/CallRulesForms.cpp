@@ -437,6 +437,7 @@ void TfrmCallRules::Move(int step) {
 TCallRulesMotherForm::TCallRulesMotherForm(QWidget* parent) : TUTCDialog(parent) {
   setObjectName(QStringLiteral("CallRulesMotherForm"));
   setWindowTitle(QStringLiteral("User Preferences"));
+  setMinimumSize(520, 480);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Call handling rules available"), this));
   FCallRules = new TfrmCallRules(this);

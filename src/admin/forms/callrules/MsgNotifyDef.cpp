@@ -215,7 +215,10 @@ void TNotifyWeekDaysCondition::SetDaysAsByte(quint8 mask) {
   UpdateTextSpotValues();
 }
 
-TVMPostProcessingAction::TVMPostProcessingAction() : TBaseRuleElement("TVMPostProcessingAction") { Init(); }
+TVMPostProcessingAction::TVMPostProcessingAction() : TBaseRuleElement("TVMPostProcessingAction") {
+  Init();
+  FUndefined = false;  // leaving the message unread is a value of its own
+}
 void TVMPostProcessingAction::UpdateTextSpotValues() {
   TBaseRuleElement::UpdateTextSpotValues();
   if (!FUndefined && FPostProc >= 0 && FPostProc <= 2) SafeSetSpotString(1, VMPostProcTypeStr(FPostProc));
@@ -359,7 +362,10 @@ void TNotifyStatement::SetTransport(qint32 transport) {
   ApplyShortTemplate();
 }
 
-TAddNotifyStatement::TAddNotifyStatement() : TBaseRuleElement("TAddNotifyStatement") { Init(); }
+TAddNotifyStatement::TAddNotifyStatement() : TBaseRuleElement("TAddNotifyStatement") {
+  Init();
+  FUndefined = false;  // it has no value
+}
 std::unique_ptr<TBaseRuleElement> TAddNotifyStatement::CloneValues() const {
   auto e = std::make_unique<TAddNotifyStatement>();
   e->Name = Name;

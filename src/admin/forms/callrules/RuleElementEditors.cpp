@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+int EditNotifyElement(TBaseRuleElement* e, int spot, bool& others, QWidget* parent);
+
 namespace {
 
 std::vector<std::pair<QString, int>> Greetings() {
@@ -232,6 +234,7 @@ int EditRuleElement(TBaseRuleElement* e, int spot, bool& others, QWidget* parent
     u->UpdateTextSpotValues();
     return 1;
   }
+  if (const int r = EditNotifyElement(e, spot, others, parent); r >= 0) return r;
   ShowInfoDlg(QStringLiteral("Sorry, not implemented yet!"));
   return 2;
 }
