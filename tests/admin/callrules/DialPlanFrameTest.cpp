@@ -1,0 +1,145 @@
+// The dial-plan frame in a test host against velmsim (127.0.184.2): rows per route, edits through
+// the grid's mediator, delete, move and find, and the edited plan saved in the host's transaction.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/MessageDlg.h"
+#include "kdb/KDBUtils.h"
+#include "forms/callrules/DialPlanFrame.h"
+#include "sim/Sim_Fixture.h"
+#include "../../sim/SimTestSupport.h"
+#include "../central/CentralTestSupport.h"
+#include "CallRuleWindowsSupport.h"
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_CallRouting;
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] { prepareLook(); }));
+
+constexpr const char* kPassword = "DialPlan-Test-Pw1";
+
+TDialPlanEntry* addEntry(TDialPlan& plan, const char* name, const char* pattern, int routes) {
+  TDialPlanEntry* e = plan.AddEntry();
+  e->name = QLatin1String(name);
+  e->SetPattern(QLatin1String(pattern));
+  e->Source()->Set_type(TRouteType::rtInternal);
+  for (int i = 0; i < routes; ++i) e->AddRoute()->transform = QStringLiteral("~");
+  return e;
+}
+
+class DialPlanFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.184.2"), QLatin1String(kPassword)));
+    plan.reset(CallRoutingModule().Clone_dial_plan());
+    plan->Plans()->Clear();
+    addEntry(*plan, "Staff", "5XXX", 3);
+    addEntry(*plan, "Outside", "9X.", 1);
+    addEntry(*plan, "Operator", "0", 1);
+  }
+  void TearDown() override {
+    plan.reset();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Fixture system{sim_options(184, 2, kPassword)};
+  std::unique_ptr<TDialPlan> plan;
+};
+
+TEST_F(DialPlanFrame, RowsEditsAndCommands) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  ASSERT_EQ(g->DataRowCount(), 5);  // three routes take three rows
+  EXPECT_EQ(f.PlanCount(), 3);
+  EXPECT_EQ(g->Cells(2, 0).toString(), QStringLiteral("Staff"));
+  EXPECT_EQ(g->Cells(2, 1).toString(), QString());  // only the head row shows the entry
+  EXPECT_EQ(g->Cells(1, 3).toString(), QStringLiteral("2"));
+  EXPECT_EQ(g->Cells(5, 0).toString(), QStringLiteral("Extensions"));
+  EXPECT_FALSE(f.DialPlanChanged());
+
+  // Up on the first entry is disabled; on the second route row it swaps the routes.
+  g->SetSelectionAndCurrentCell(2, 0);
+  EXPECT_FALSE(f.PatternUpOK());
+  EXPECT_TRUE(f.PatternDownOK());
+  g->SetSelectionAndCurrentCell(5, 1);
+  EXPECT_TRUE(f.RouteUpOK());
+  TDialPlanEntry* staff = f.EditedDialPlan()->Plans()->GetItem(0);
+  staff->DPRoute(1)->transform = QStringLiteral("1~");
+  f.Up();
+  EXPECT_EQ(staff->DPRoute(0)->transform, QStringLiteral("1~"));
+  EXPECT_TRUE(f.DialPlanChanged());
+  EXPECT_EQ(g->DataRow(), 0);
+
+  // Transform & Continue locks the restricted box; Blocked also the transformation.
+  auto* row = static_cast<TDialPlanMediator::TRowContents*>(g->GetRowData(3));
+  f.Mediator()->SetCellValue(g, 5, row, QStringLiteral("Transform & Continue"));
+  VelmGrid::TEditType t = VelmGrid::TEditType::etDefaultEdit;
+  f.Mediator()->SetCellEditType(g, 7, row, t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);
+  f.Mediator()->SetCellValue(g, 5, row, QStringLiteral("Blocked"));
+  EXPECT_EQ(g->Cells(6, 3).toString(), QString());
+  t = VelmGrid::TEditType::etDefaultEdit;
+  f.Mediator()->SetCellEditType(g, 6, row, t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);
+  t = VelmGrid::TEditType::etDefaultEdit;
+  f.Mediator()->SetCellEditType(g, 2, g->GetRowData(1), t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);  // entry cells of a route row
+
+  // Delete on a route row asks about the route; on the head row about the entry and its name.
+  g->SetSelectionAndCurrentCell(5, 2);
+  int before = SuppressedMessages().size();
+  f.Delete();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the route?"));
+  EXPECT_EQ(staff->RouteCount(), 2);
+  g->SetSelectionAndCurrentCell(2, f.Mediator()->GetAbsuluteEntryIndex(2));
+  f.Delete();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the dial plan entry \"Operator\"?"));
+  EXPECT_EQ(f.PlanCount(), 2);
+
+  // Find by name, then a fruitless search starts over.
+  EXPECT_TRUE(f.Find(QStringLiteral("out"), true, false, false));
+  EXPECT_EQ(g->DataRow(), f.Mediator()->GetAbsuluteEntryIndex(1));
+  before = SuppressedMessages().size();
+  EXPECT_FALSE(f.Find(QStringLiteral("out"), true, false, false));
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Cannot find \"out\""));
+  EXPECT_TRUE(f.Find(QStringLiteral("Staff"), true, true, true));
+  EXPECT_FALSE(f.Find(QStringLiteral("staff"), true, true, true));
+
+  // New and moved entries.
+  f.NewPattern();
+  EXPECT_EQ(f.PlanCount(), 3);
+  g->SetSelectionAndCurrentCell(2, f.Mediator()->GetAbsuluteEntryIndex(2));
+  EXPECT_TRUE(f.MoveCurrentEntryTo(0));
+  EXPECT_FALSE(f.MoveCurrentEntryTo(0));  // the same position
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(1)->name, QStringLiteral("Staff"));
+  compareScreen(&f, QStringLiteral("dial-plan-frame"));
+}
+
+TEST_F(DialPlanFrame, SavedInTheHostsTransaction) {
+  TframeDialPlan f;
+  f.Load(plan.get());
+  auto* row = static_cast<TDialPlanMediator::TRowContents*>(f.Grid()->GetRowData(0));
+  f.Mediator()->SetCellValue(f.Grid(), 2, row, QStringLiteral("Everyone"));
+  ASSERT_TRUE(f.DialPlanChanged());
+  const TransactionDescription tx = StartTransaction();
+  f.Save(tx);
+  CommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();  // the window reloads the mirror after its commit
+  EXPECT_FALSE(f.DialPlanChanged());
+  TframeDialPlan again;
+  again.Load();  // the global plan, as the system now has it
+  ASSERT_GE(again.PlanCount(), 1);
+  EXPECT_EQ(again.EditedDialPlan()->Plans()->GetItem(0)->name, QStringLiteral("Everyone"));
+}
+
+}  // namespace
