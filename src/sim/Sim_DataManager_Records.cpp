@@ -683,6 +683,7 @@ void Sim_DataManager_Records::SetTxtDialPlan(IPC_DBMgr::TxtDialPlanSetReq* req, 
     std::swap(p.v, old.v);
   } else {
     replace_text(p.v.Header.Name, text(req->Name));
+    p.v.Header.LastUpdateTS = 0;  // never loaded yet
   }
   replace_text(p.v.Header.Source, text(req->Source));
   p.v.Header.PollPeriod = req->PollPeriod;

@@ -5,13 +5,21 @@
 
 #include "core/ServerRecords.h"
 
+#include "core/MessageDlg.h"
+#include "forms/callrules/ExternalDialPlanFrame.h"
 #include "forms/callrules/ExternalDialPlans.h"
 #include "kdb/modules/CallRouting.h"
 #include "sim/Sim_Fixture.h"
 #include "uilib/dbmgr/DMC_Exports.h"
 #include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
-#include "../core/CoreTestEnvironment.h"
+#include "CallRuleWindowsSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 
 #include <QTemporaryDir>
 
@@ -36,7 +44,7 @@ const bool kZone = [] {
   return true;
 }();
 
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] { callrules_test::prepareLook(); }));
 
 TEST(ExternalDialPlans, Texts) {
   EXPECT_EQ(ExternalPlanLastLoadedText(0), QStringLiteral("Never"));
@@ -229,6 +237,79 @@ TEST_F(ExternalPlansOnSystem, AReloadFetchesTheSourceAndAnswersItsSyntaxErrors) 
   ASSERT_EQ(set("uploaded", ""), IPC_DBMgr::TDP_OK);
   EXPECT_EQ(call(DMC_reloadTxtDialPlan, "uploaded", &errors), IPC_DBMgr::TDP_INTERNAL_ERROR);
   EXPECT_NE(errors.find("no source"), std::string::npos);
+}
+
+TEST_F(ExternalPlansOnSystem, TheFrameListsEditsLoadsViewsAndDeletes) {
+  TframeDialPlanExternal f;
+  f.resize(640, 240);
+  f.Load();
+  f.show();
+  EXPECT_EQ(f.Grid()->rowCount(), 0);
+  EXPECT_TRUE(f.aNewExternal->isEnabled());
+  EXPECT_TRUE(f.aLoadExternal->isEnabled());
+  EXPECT_FALSE(f.aViewExternal->isEnabled());
+  EXPECT_FALSE(f.aEditExternal->isEnabled());
+  int changes = 0;
+  QObject::connect(&f, &TframeDialPlanExternal::OnChange, [&] { ++changes; });
+
+  // New: the dialog's proposal, then the plan as entered.
+  f.RunAddEdit = [](TdlgDialplanExternalAddEdit& d) {
+    EXPECT_EQ(d.Name()->text(), QStringLiteral("Untitled"));
+    EXPECT_EQ(d.Url()->text(), QStringLiteral("http://"));
+    d.Name()->setText(QStringLiteral("remote"));
+    d.Url()->setText(QStringLiteral("http://127.0.181.2:18081/plan"));
+    d.Update()->setCurrentIndex(2);
+    return int(QDialog::Accepted);
+  };
+  f.aNewExternal->trigger();
+  ASSERT_EQ(f.Grid()->rowCount(), 1);
+  EXPECT_EQ(f.Grid()->item(0, 4)->text(), QStringLiteral("every 5 min"));
+  EXPECT_EQ(f.Grid()->item(0, 2)->text(), QStringLiteral("Never"));
+  EXPECT_EQ(changes, 1);
+
+  // An uploaded plan: the file names its plan; it has no source.
+  ASSERT_EQ(set("uploaded", ""), IPC_DBMgr::TDP_OK);
+  QTemporaryDir dir;
+  const QString good = dir.filePath(QStringLiteral("plan.txt")), bad = dir.filePath(QStringLiteral("nul.txt"));
+  {
+    QFile g(good), b(bad);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+    g.write("Name: uploaded\n9XX = trunk\n1XX = local\n");
+    b.write(QByteArray("Name: uploaded\n9XX\0 = x\n", 24));
+  }
+  f.ChooseFile = [&] { return bad; };
+  const int before = SuppressedMessages().size();
+  f.aLoadExternal->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_TRUE(SuppressedMessages().back().contains(QLatin1String("NUL byte")));
+  f.ChooseFile = [&] { return good; };
+  f.aLoadExternal->trigger();
+  EXPECT_EQ(plan("uploaded").first, "9XX = trunk\n1XX = local\n");
+  ASSERT_EQ(f.Grid()->rowCount(), 2);
+  int uploadedRow = f.Grid()->item(0, 0)->text() == QLatin1String("uploaded") ? 0 : 1;
+  f.Grid()->selectRow(uploadedRow);
+  EXPECT_TRUE(f.aViewExternal->isEnabled());
+  EXPECT_TRUE(f.aDeleteExternal->isEnabled());
+  EXPECT_FALSE(f.aEditExternal->isEnabled());
+  EXPECT_FALSE(f.aUpdateExternal->isEnabled());
+  EXPECT_NE(f.Grid()->item(uploadedRow, 2)->text(), QStringLiteral("Never"));
+  f.aViewExternal->trigger();
+  ASSERT_NE(f.LastView(), nullptr);
+  EXPECT_EQ(f.LastView()->windowTitle(), QStringLiteral("View external dialplan: uploaded"));
+  EXPECT_EQ(f.LastView()->Text()->toPlainText(), QStringLiteral("9XX = trunk\n1XX = local\n"));
+  f.LastView()->close();
+
+  // Force update of a plan whose source cannot be reached shows the system's reason.
+  f.Grid()->selectRow(1 - uploadedRow);
+  EXPECT_TRUE(f.aUpdateExternal->isEnabled());
+  f.aUpdateExternal->trigger();
+  EXPECT_TRUE(SuppressedMessages().back().contains(QLatin1String("could not load")));
+  callrules_test::compareScreen(&f, QStringLiteral("external-dial-plans"));
+
+  // Delete removes the plan from the system and the grid.
+  f.Grid()->selectRow(uploadedRow);
+  f.aDeleteExternal->trigger();
+  EXPECT_EQ(f.Grid()->rowCount(), 1);
 }
 
 }  // namespace

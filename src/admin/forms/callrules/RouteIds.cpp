@@ -11,3 +11,9 @@ void SetRouteServiceId(TRoute& route, std::int32_t box, std::int32_t id) { route
 void SetRouteLocationId(TRoute& route, std::int32_t box, std::int32_t id) { route.Setlocation_id(::DB_ID{box, id}); }
 
 }  // namespace KDB_CallRouting
+
+namespace KDB_CallRouting {
+
+bool PlanRoutesToExternal(const TDialPlan* plan, const QString& name) { return plan && plan->CheckByNameRouteByName(name); }
+
+}  // namespace KDB_CallRouting
