@@ -13,6 +13,11 @@
 #include "core/CallRuleDef.h"
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
+#include "forms/callrules/CallRuleValueDialogs.h"
+
+#include <QDateEdit>
+#include <QListWidget>
+#include <QTimeEdit>
 #include "forms/callrules/CallRuleWrappers.h"
 #include "CallRuleWindowsSupport.h"
 
@@ -166,6 +171,112 @@ TEST(CallRuleDialogs, ActionDialogThroughItsWrapper) {
   shot.setFixedSize(420, 230);
   shot.show();
   compareScreen(&shot, QStringLiteral("call-rule-action"));
+}
+
+TEST(CallRuleValueDialogs, CallerEntriesAndTheirList) {
+  TfrmCallRuleFrom list;
+  list.show();
+  auto* ok = list.findChild<QPushButton*>(QStringLiteral("btOk"));
+  EXPECT_FALSE(ok->isEnabled());  // no entry yet
+  // Add with Any Internal Source stores the word Internal; editing it shows that choice.
+  list.RunEntryDialog = [](TfrmCallFromSource& d) {
+    d.findChild<QRadioButton*>(QStringLiteral("rbInternal"))->setChecked(true);
+    d.accept();
+    return d.result();
+  };
+  list.Add();
+  EXPECT_EQ(list.Entries(), QStringList{QStringLiteral("Internal")});
+  EXPECT_TRUE(ok->isEnabled());
+  list.RunEntryDialog = [](TfrmCallFromSource& d) {
+    EXPECT_TRUE(d.findChild<QRadioButton*>(QStringLiteral("rbInternal"))->isChecked());
+    EXPECT_FALSE(d.Number()->isEnabled());
+    d.findChild<QRadioButton*>(QStringLiteral("rbPhone"))->setChecked(true);
+    d.Number()->setText(QStringLiteral("100"));
+    d.accept();
+    return d.result();
+  };
+  list.Modify();
+  EXPECT_EQ(list.Entries(), QStringList{QStringLiteral("#100")});
+  EXPECT_EQ(list.List()->item(0)->text(), QStringLiteral("100"));  // shown without its "#"
+
+  // The entry dialog's checks keep it open; quotes and commas cannot be typed.
+  TfrmCallFromSource entry;
+  entry.show();
+  QTest::keyClicks(entry.Number(), "1\"0,0'");
+  EXPECT_EQ(entry.Number()->text(), QStringLiteral("100"));
+  entry.Number()->setText(QStringLiteral("1a"));
+  int before = SuppressedMessages().size();
+  entry.accept();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(lastMessage(), QStringLiteral("\"1a\" is invalid Phone Number or User ID"));
+  EXPECT_NE(entry.result(), int(QDialog::Accepted));
+  entry.Number()->setText(QStringLiteral("ann@example.com"));
+  entry.accept();
+  EXPECT_EQ(entry.Entry(), QStringLiteral("ann@example.com"));
+  EXPECT_EQ(entry.ContactType(), ctUserID);
+  list.Delete();
+  EXPECT_TRUE(list.Entries().isEmpty());
+  EXPECT_FALSE(ok->isEnabled());
+
+  TfrmCallRuleFrom shot;
+  shot.SetEntries({QStringLiteral("#100"), QStringLiteral("ann@example.com"), QStringLiteral("External")});
+  shot.setFixedSize(360, 200);
+  shot.show();
+  compareScreen(&shot, QStringLiteral("call-rule-from"));
+}
+
+TEST(CallRuleValueDialogs, DateSpanAndTimeFrames) {
+  TDateSpanList spans;
+  TfrmCallRuleDateSpan d;
+  d.SetList(&spans);
+  ASSERT_EQ(spans.Count(), 1);  // an empty list gets one span of today
+  d.show();
+  d.From()->setDate(QDate(2024, 3, 10));
+  d.To()->setDate(QDate(2024, 3, 1));
+  int before = SuppressedMessages().size();
+  d.accept();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(lastMessage(), QStringLiteral("The \"date from\" can not be later than the \"date to\"!"));
+  d.ToBox()->setChecked(false);
+  d.accept();
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  EXPECT_FALSE(spans.Items[0].FToChecked);
+  EXPECT_EQ(spans.Items[0].FDateFrom.date(), QDate(2024, 3, 10));
+  d.FromBox()->setChecked(false);
+  EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled());
+
+  TTimeFrameList frames;
+  TfrmCallRuleTimeFrame t;
+  t.SetList(&frames);
+  t.show();
+  EXPECT_EQ(t.VisibleFrames(), 1);
+  EXPECT_FALSE(t.Less()->isEnabled());
+  t.More()->click();
+  t.More()->click();
+  EXPECT_EQ(t.VisibleFrames(), 3);
+  EXPECT_FALSE(t.More()->isEnabled());
+  t.Less()->click();
+  t.FromEdit(1)->setTime(QTime(18, 0));
+  t.ToEdit(1)->setTime(QTime(8, 0));
+  before = SuppressedMessages().size();
+  t.accept();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_TRUE(lastMessage().startsWith(QLatin1String("\"Time From\"")));
+  t.ToEdit(1)->setTime(QTime(18, 0));  // equal times are accepted
+  t.accept();
+  EXPECT_EQ(t.result(), int(QDialog::Accepted));
+  ASSERT_EQ(frames.Count(), 3);
+  EXPECT_TRUE(frames.Items[1].FActive);
+  EXPECT_FALSE(frames.Items[2].FActive);
+  EXPECT_EQ(frames.Items[1].FTimeFrom, 18 * 256);
+
+  TTimeFrameList shown;
+  TfrmCallRuleTimeFrame shot;
+  shot.SetList(&shown);
+  shot.More()->click();
+  shot.setFixedSize(300, 200);
+  shot.show();
+  compareScreen(&shot, QStringLiteral("call-rule-time-frame"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/CallRuleDef.h"
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
+#include "forms/callrules/CallRuleValueDialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -227,6 +228,37 @@ int EditRuleElement(TBaseRuleElement* e, int spot, bool& others, QWidget* parent
     return 1;
   }
   if (auto* t = dynamic_cast<TTryDestination*>(e)) return EditTry(t, spot);
+  if (auto* from = dynamic_cast<TCallFromRule*>(e)) {
+    TfrmCallRuleFrom d(parent);
+    d.SetEntries(from->FListFrom);
+    if (d.exec() != QDialog::Accepted) return 2;
+    from->FListFrom = d.Entries();
+    from->FUndefined = false;
+    from->UpdateTextSpotValues();
+    return 1;
+  }
+  if (auto* span = dynamic_cast<TDateSpanRule*>(e)) {
+    TDateSpanList copy;
+    copy.Copy(span->FDateSpanList);
+    TfrmCallRuleDateSpan d(parent);
+    d.SetList(&copy);
+    if (d.exec() != QDialog::Accepted) return 2;
+    span->FDateSpanList.Copy(copy);
+    span->FUndefined = false;
+    span->UpdateTextSpotValues();
+    return 1;
+  }
+  if (auto* frames = dynamic_cast<TTimeFrameRule*>(e)) {
+    TTimeFrameList copy;
+    copy.Copy(frames->FTimeFrameList);
+    TfrmCallRuleTimeFrame d(parent);
+    d.SetList(&copy);
+    if (d.exec() != QDialog::Accepted) return 2;
+    frames->FTimeFrameList.Copy(copy);
+    frames->FUndefined = false;
+    frames->UpdateTextSpotValues();
+    return 1;
+  }
   if (auto* u = dynamic_cast<TCallHandlingFindMeProvideUpates*>(e)) {
     const int at = PopupChoice(parent, {FindMeProvideUpdatesStr(false), FindMeProvideUpdatesStr(true)});
     if (at < 0 || (at == 1) == u->FProvideUpdates) return 2;
