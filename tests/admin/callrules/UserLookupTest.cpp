@@ -6,11 +6,17 @@
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "forms/callrules/UserLookupBook.h"
-#include "../core/CoreTestEnvironment.h"
+#include "forms/callrules/UserLookupForm.h"
+#include "core/MessageDlg.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include "CallRuleWindowsSupport.h"
 
 namespace {
 
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] { callrules_test::prepareLook(); }));
 
 TVelmUser* addUser(TVelmUserList& l, const char* first, const char* last, const char* ext, const char* cell = "") {
   auto* u = new TVelmUser(&l);
@@ -92,6 +98,64 @@ TEST(UserLookup, TheUsersWindowsListStandsInForTheCentralOne) {
   // A provider without a list (the window closed) falls back to the central list.
   SetUserLookupUsersProvider([] { return static_cast<const TVelmUserList*>(nullptr); });
   EXPECT_EQ(UserLookupUsers(), CentralLists().VelmUsers);
+  SetUserLookupUsersProvider({});
+}
+
+TEST(UserLookup, TheWindowChoosesAContact) {
+  TVelmUserList users;
+  addUser(users, "Ann", "Lee", "100");
+  addUser(users, "Lee", "Ann", "101", "555-1");
+  addUser(users, "Bob", "Ashlee", "");
+  SetUserLookupUsersProvider([&] { return &users; });
+  {
+    TfrmUserLookup d;
+    d.SetModes(uslSingleSelect | uslContacts);
+    d.SetDefContactList({QStringLiteral("Business"), QStringLiteral("Mobile"), QStringLiteral("Home")});
+    d.show();
+    EXPECT_EQ(d.Users()->count(), 3);
+    d.Filter()->setText(QStringLiteral("lee"));
+    ASSERT_EQ(d.Users()->count(), 2);
+    EXPECT_EQ(d.Users()->item(0)->text(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(d.ShownContacts(), QStringList{QStringLiteral("Business=100")});
+    d.Users()->setCurrentRow(1);
+    EXPECT_EQ(d.ShownContacts(), (QStringList{QStringLiteral("Business=101"), QStringLiteral("Mobile=555-1")}));
+    d.OkClick();
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    ASSERT_EQ(d.RecipientList().Count(), 1);
+    EXPECT_EQ(d.RecipientList()[0].GetContact(), QStringLiteral("101"));
+  }
+  {
+    // A user without any contact value is not chosen; nothing selected, OK does nothing.
+    TfrmUserLookup d;
+    d.SetModes(uslSingleSelect | uslContacts);
+    d.SetDefContactList({QStringLiteral("Mobile")});
+    d.show();
+    d.Filter()->setText(QStringLiteral("ashlee"));
+    const int before = SuppressedMessages().size();
+    d.OkClick();
+    ASSERT_EQ(SuppressedMessages().size(), before + 1);
+    EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("This user does not have Mobile!"));
+    EXPECT_TRUE(d.isVisible());
+    d.Filter()->setText(QStringLiteral("zed"));
+    d.OkClick();
+    EXPECT_TRUE(d.isVisible());
+    d.setFixedSize(460, 300);
+    d.Filter()->setText(QString());
+    callrules_test::compareScreen(&d, QStringLiteral("user-lookup"));
+  }
+  // SelectContact: Cancel leaves the contact unchanged.
+  QString contact = QStringLiteral("unchanged");
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_FALSE(SelectContact(nullptr, contact));
+  EXPECT_EQ(contact, QStringLiteral("unchanged"));
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<TfrmUserLookup*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->Filter()->setText(QStringLiteral("ann lee"));
+    d->OkClick();
+  });
+  EXPECT_TRUE(SelectContact(nullptr, contact));
+  EXPECT_EQ(contact, QStringLiteral("100"));
   SetUserLookupUsersProvider({});
 }
 
