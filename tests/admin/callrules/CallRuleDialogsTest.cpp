@@ -14,6 +14,8 @@
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/CallRuleValueDialogs.h"
+#include "forms/callrules/DestinationDialogs.h"
+#include "kdb/modules/CallRouting.h"
 
 #include <QDateEdit>
 #include <QListWidget>
@@ -277,6 +279,51 @@ TEST(CallRuleValueDialogs, DateSpanAndTimeFrames) {
   shot.setFixedSize(300, 200);
   shot.show();
   compareScreen(&shot, QStringLiteral("call-rule-time-frame"));
+}
+
+TEST(FindMeDialogs, TryDestinationForwardAndPhoneId) {
+  const QString home = KDB_CallRouting::HomeMetaDeviceID();
+  TfrmCallRuleDestination d(nullptr, DB_ID{0, -1}, QStringLiteral("\"#200\",\"$%1\"").arg(home));
+  d.show();
+  EXPECT_EQ(d.List().Line(0).Data.DType, chrdtPhoneNumber);
+  if (!home.isEmpty()) EXPECT_EQ(d.List().Line(1).Data.DType, chrdtMetaDevice);
+  EXPECT_TRUE(d.List().Line(2).Active);
+  auto* ok = d.findChild<QPushButton*>(QStringLiteral("btnOK"));
+  EXPECT_TRUE(ok->isEnabled());
+  d.ChooseAllPhones(2);
+  EXPECT_FALSE(d.List().Line(3).AllMyPhonesEnabled);
+  EXPECT_TRUE(d.FormattedContacts().endsWith(QLatin1String(",\"*\"")));
+  d.ChoosePhoneNumber(0, QStringLiteral("2x"));
+  const int before = SuppressedMessages().size();
+  d.accept();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(lastMessage(), QStringLiteral("\"2x\" is invalid Phone Number or User ID"));
+  EXPECT_NE(d.result(), int(QDialog::Accepted));
+  d.ClearAll();
+  EXPECT_FALSE(ok->isEnabled());
+  d.ChoosePhoneId(0, QStringLiteral("SEP-01"));
+  d.accept();
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  EXPECT_EQ(d.FormattedContacts(), QStringLiteral("\"$SEP-01\""));
+  EXPECT_EQ(d.Contacts(), QStringLiteral("SEP-01"));
+
+  TfrmCallRuleDevice device;
+  auto* deviceOk = device.findChild<QPushButton*>(QStringLiteral("btnOK"));
+  EXPECT_FALSE(deviceOk->isEnabled());
+  device.SetPhoneID(QStringLiteral("SEP~01"));
+  EXPECT_TRUE(deviceOk->isEnabled());
+  EXPECT_EQ(device.PhoneID(), QStringLiteral("SEP~01"));
+
+  TCallRuleForwardDlg forward;
+  auto* forwardOk = forward.findChild<QPushButton*>(QStringLiteral("btnOK"));
+  EXPECT_FALSE(forwardOk->isEnabled());
+  forward.SetDestination(QStringLiteral("100"));
+  EXPECT_TRUE(forwardOk->isEnabled());
+
+  TfrmCallRuleDestination shot(nullptr, DB_ID{0, -1}, QStringLiteral("\"#200\",\"*\""));
+  shot.setFixedSize(380, 190);
+  shot.show();
+  compareScreen(&shot, QStringLiteral("try-destination"));
 }
 
 }  // namespace

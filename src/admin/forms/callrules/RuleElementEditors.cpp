@@ -5,6 +5,7 @@
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/CallRuleValueDialogs.h"
+#include "forms/callrules/DestinationDialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -46,7 +47,17 @@ int EditAction(TCallHandlingAction* a, int spot, bool& others, QWidget* parent) 
   const bool restricted = list && list->FRestrictions;
   const bool fallback = dynamic_cast<TFindMeIfUnsucc*>(a) != nullptr;
   if (restricted) {
-    // Outside the editor only the voice-mail greeting and recording are chosen, from menus.
+    // Outside the editor a forward target comes from the forward dialog; the voice-mail greeting
+    // and recording from menus.
+    if (a->FActionType == chraForward) {
+      TCallRuleForwardDlg d(parent);
+      d.SetDestination(a->FForwardDestination);
+      if (d.exec() != QDialog::Accepted) return 0;
+      a->FForwardDestination = d.Destination();
+      a->FUndefined = false;
+      a->UpdateTextSpotValues();
+      return 1;
+    }
     if (a->FActionType != chraVoiceMail) return 0;
     if (spot == 1) {
       const int at = PopupChoice(parent, {GreetingName(-3), GreetingName(-2), GreetingName(0), QStringLiteral("-"),
@@ -156,7 +167,16 @@ int EditLocation(TLocationRule* l, QWidget* parent) {
   return 1;
 }
 
-int EditTry(TTryDestination* t, int spot) {
+int EditTry(TTryDestination* t, int spot, QWidget* parent) {
+  if (spot == 1) {
+    const DB_ID user = t->FConditionList ? t->FConditionList->FUserID : DB_ID{0, -1};
+    TfrmCallRuleDestination d(parent, user, t->FFormattedContacts);
+    if (d.exec() != QDialog::Accepted) return 2;
+    t->SetContacts(d.FormattedContacts());
+    t->FUndefined = false;
+    t->UpdateTextSpotValues();
+    return 1;
+  }
   if (spot == 3) {
     const int at = PopupChoice(nullptr, {QStringLiteral("7 seconds"), QStringLiteral("10 secods"), QStringLiteral("20 seconds"),
                                          QStringLiteral("30 seconds"), QStringLiteral("-"), QStringLiteral("Custom...")});
@@ -227,7 +247,7 @@ int EditRuleElement(TBaseRuleElement* e, int spot, bool& others, QWidget* parent
     others = true;
     return 1;
   }
-  if (auto* t = dynamic_cast<TTryDestination*>(e)) return EditTry(t, spot);
+  if (auto* t = dynamic_cast<TTryDestination*>(e)) return EditTry(t, spot, parent);
   if (auto* from = dynamic_cast<TCallFromRule*>(e)) {
     TfrmCallRuleFrom d(parent);
     d.SetEntries(from->FListFrom);
