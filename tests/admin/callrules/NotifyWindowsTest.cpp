@@ -12,7 +12,10 @@
 
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleWrappers.h"
+#include "forms/callrules/NotifyDialogs.h"
 #include "forms/callrules/NotifyForms.h"
+
+#include <QComboBox>
 #include "sim/Sim_Fixture.h"
 #include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
@@ -67,6 +70,44 @@ TEST(NotifyChecks, DestinationLists) {
   QString bad = QStringLiteral("a@example.com,not an address"), error;
   EXPECT_FALSE(CheckNotifyEMails(bad, error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(NotifyDialogs, ValuesInAndOut) {
+  TfrmVMNotificationOlderThanDialog older;
+  auto* olderOk = older.findChild<QPushButton*>(QStringLiteral("btOk"));
+  EXPECT_FALSE(olderOk->isEnabled());
+  older.SetTime(2 * 86400 + 3 * 3600 + 4 * 60 + 5);
+  EXPECT_TRUE(olderOk->isEnabled());
+  EXPECT_EQ(older.GetTime(), 2 * 86400 + 3 * 3600 + 4 * 60 + 5);
+
+  TfrmVMNotifyAggregationDialog interval;
+  interval.SetInterval(6);
+  EXPECT_EQ(interval.GetInterval(), 6);
+  interval.SetInterval(5);  // not offered: the choice stays
+  EXPECT_EQ(interval.GetInterval(), 6);
+  interval.Interval()->setCurrentIndex(-1);
+  EXPECT_EQ(interval.GetInterval(), 0);
+  interval.SetStartFrom(QDateTime(QDate(2024, 1, 1), QTime(1, 0, 30)));
+  EXPECT_EQ(interval.GetStartFrom(), 3600);
+
+  TfrmNotifyTimeOfDayDialog day;
+  day.SetTimeFrom(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+  day.SetTimeTo(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+  day.show();
+  const int before = SuppressedMessages().size();
+  day.accept();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_TRUE(SuppressedMessages().back().startsWith(QLatin1String("The From and To parameters must be set to different values.")));
+  day.SetTimeTo(QDateTime(QDate(2024, 1, 1), QTime(17, 30)));
+  day.accept();
+  EXPECT_EQ(day.GetTimeTo(), 1050);
+  EXPECT_EQ(day.result(), int(QDialog::Accepted));
+
+  TfrmNotifyMsgClassDialog cls;
+  EXPECT_FALSE(cls.findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled());
+  cls.SetMessageClass(5);
+  EXPECT_EQ(cls.GetMessageClass(), 5);
+  EXPECT_TRUE(cls.findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled());
 }
 
 class NotifyWindows : public ::testing::Test {

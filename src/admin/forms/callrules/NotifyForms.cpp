@@ -3,6 +3,7 @@
 #include "common/IPDomainUtils.h"
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
+#include "forms/callrules/NotifyDialogs.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -125,10 +126,18 @@ int EditNotifyElement(TBaseRuleElement* e, int spot, bool& others, QWidget* pare
       return 1;
     }
     if (spot == 5) {
-      const int at = Popup(parent, PauseOptionNames());
-      if (at < 0 || PauseOptionMinutes()[size_t(at)] == s->FPause) return 2;
-      s->SetPause(PauseOptionMinutes()[size_t(at)]);
-      return 1;
+      QStringList items = PauseOptionNames();
+      items << QString() << QStringLiteral("Custom...");
+      const int at = Popup(parent, items);
+      const int before = s->FPause;
+      if (at >= 0 && at < int(PauseOptionMinutes().size())) {
+        s->SetPause(PauseOptionMinutes()[size_t(at)]);
+      } else if (at == int(items.size()) - 1) {
+        TdlgNotifyStatementPause d(parent);
+        d.SetValue(std::max(s->FPause, 1));
+        if (d.exec() == QDialog::Accepted) s->SetPause(d.Value());
+      }
+      return s->FPause != before ? 1 : 2;
     }
     if (spot == 9 && !email) {
       const int at = Popup(parent, RepeatCountNames());
@@ -157,6 +166,50 @@ int EditNotifyElement(TBaseRuleElement* e, int spot, bool& others, QWidget* pare
     if (at < 0) return 2;
     pp->SetPostProc(at);
     return 1;
+  }
+  auto defined = [](TNotifyCondition* c) {
+    c->FUndefined = false;
+    c->UpdateTextSpotValues();
+    return 1;
+  };
+  if (auto* c = dynamic_cast<TNotifyMsgClassCondition*>(e)) {
+    TfrmNotifyMsgClassDialog d(parent);
+    d.SetMessageClass(c->FMsgClass);
+    if (d.exec() != QDialog::Accepted) return 2;
+    c->FMsgClass = quint8(d.GetMessageClass());
+    return defined(c);
+  }
+  if (auto* c = dynamic_cast<TNotifyMsgFromCondition*>(e)) {
+    TfrmNotifyMsgFromDialog d(parent);
+    d.SetMsgFrom(c->FMsgFrom);
+    if (d.exec() != QDialog::Accepted) return 2;
+    c->FMsgFrom = d.GetMsgFrom();
+    return defined(c);
+  }
+  if (auto* c = dynamic_cast<TNotifyTimeOfDayCondition*>(e)) {
+    TfrmNotifyTimeOfDayDialog d(parent);
+    d.SetTimeFrom(QDateTime(QDate(2000, 1, 1), QTime(0, 0).addSecs(int(c->FTimeFrom) * 60)));
+    d.SetTimeTo(QDateTime(QDate(2000, 1, 1), QTime(0, 0).addSecs(int(c->FTimeTo) * 60)));
+    if (d.exec() != QDialog::Accepted) return 2;
+    c->FTimeFrom = quint32(d.GetTimeFrom());
+    c->FTimeTo = quint32(d.GetTimeTo());
+    return defined(c);
+  }
+  if (auto* c = dynamic_cast<TNotifyMsgOlderThanCondition*>(e)) {
+    TfrmVMNotificationOlderThanDialog d(parent);
+    d.SetTime(c->FHowOld);
+    if (d.exec() != QDialog::Accepted) return 2;
+    c->FHowOld = d.GetTime();
+    return defined(c);
+  }
+  if (auto* c = dynamic_cast<TNotifyMsgAggregationCondition*>(e)) {
+    TfrmVMNotifyAggregationDialog d(parent);
+    d.SetInterval(c->FInterval);
+    d.SetStartFrom(QDateTime(QDate(2000, 1, 1), QTime(0, 0).addSecs(c->FStartFrom)));
+    if (d.exec() != QDialog::Accepted) return 2;
+    c->FInterval = d.GetInterval();
+    c->FStartFrom = d.GetStartFrom();
+    return defined(c);
   }
   if (auto* d = dynamic_cast<TNotifyWeekDaysCondition*>(e)) {
     TWeekDaysSet days = d->FDays;
