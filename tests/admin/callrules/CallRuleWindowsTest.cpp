@@ -46,6 +46,64 @@ void whenModal(const char* cls, std::function<void(QWidget*)> fn) {
   timer->start();
 }
 
+// The rule list without a server: the limit of rules, the proposed name, the separator below the
+// unconditional rule and what it allows.
+TEST(CallRuleList, LimitNamesAndTheUnconditionalRule) {
+  RuleLocationsProvider() = [] { return std::vector<TRuleLocation>{}; };
+  const DB_ID owner{0, 9};
+  auto list = std::make_unique<TVelmAdminCallRuleList>(owner, true, DB_ID{0, 1});
+  list->FDoNotLoad = true;
+  list->Add(CreateUnconditionalRule(owner));
+  for (int i = 0; i < 9; ++i) {
+    auto r = std::make_unique<TCallRule>(owner, true);
+    r->CallConditions().FillList();
+    r->FName = QStringLiteral("Rule %1").arg(i);
+    r->SetNumber(i + 1);
+    list->Add(std::move(r));
+  }
+  TfrmCallRules w;
+  w.SetList(std::move(list));
+  w.OwnerID = owner;
+  w.OwnerUser = true;
+  w.OwnerName = QStringLiteral("Abcdefghijklmnopqrstuvwxyz1234");  // 30 characters
+  w.PrepareData();
+  w.show();
+  ASSERT_EQ(w.Rules()->count(), 11);  // the separator below the unconditional rule
+  EXPECT_EQ(w.RuleOfRow(1), nullptr);
+  w.Rules()->setCurrentRow(0);
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  EXPECT_FALSE(w.aDown->isEnabled());
+  w.Rules()->setCurrentRow(2);
+  EXPECT_FALSE(w.aUp->isEnabled());  // the row above is the separator
+  EXPECT_TRUE(w.aDown->isEnabled());
+
+  // The proposed name: the owner name cut to 25 less the number's length, "rule" and 10.
+  QString proposed;
+  QTimer::singleShot(0, [&] {
+    auto* ed = qobject_cast<TfrmCallRulesEditor*>(QApplication::activeModalWidget());
+    ASSERT_NE(ed, nullptr);
+    proposed = ed->NameEdit()->text();
+    ed->reject();
+  });
+  w.aNew->trigger();
+  EXPECT_EQ(proposed, QStringLiteral("Abcdefghijklmnopqrstuvw rule 10"));
+
+  for (int i = 9; i < kMaxCallRulesPerUser; ++i) {
+    auto r = std::make_unique<TCallRule>(owner, true);
+    r->CallConditions().FillList();
+    w.List()->Add(std::move(r));
+  }
+  const int before = SuppressedMessages().size();
+  w.aNew->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You exceeded maximum number (16) of Call Handling Rules per user!"));
+
+  // Read only: no buttons, the description says so.
+  w.SetReadOnly(true);
+  EXPECT_EQ(w.Description()->Title(), QStringLiteral("Rule description (read only):"));
+  EXPECT_FALSE(w.aNew->isEnabled());
+}
+
 class CallRuleWindows : public ::testing::Test {
  protected:
   void SetUp() override {
