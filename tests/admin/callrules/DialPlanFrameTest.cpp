@@ -8,7 +8,11 @@
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
 #include "kdb/KDBUtils.h"
+#include "forms/callrules/AccountCodesForm.h"
 #include "forms/callrules/DialPlanFrame.h"
+
+#include <QRadioButton>
+#include <QSpinBox>
 #include "sim/Sim_Fixture.h"
 #include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
@@ -140,6 +144,37 @@ TEST_F(DialPlanFrame, SavedInTheHostsTransaction) {
   again.Load();  // the global plan, as the system now has it
   ASSERT_GE(again.PlanCount(), 1);
   EXPECT_EQ(again.EditedDialPlan()->Plans()->GetItem(0)->name, QStringLiteral("Everyone"));
+}
+
+// The call-restriction frame's settings saved in the host's transaction, then read back.
+TEST_F(DialPlanFrame, CallRestrictionsSavedInTheHostsTransaction) {
+  TCallRestrictFrame f;
+  f.Load();  // the global settings
+  f.findChild<QRadioButton*>(QStringLiteral("rbMultAssLeastResrt"))->click();
+  f.findChild<QRadioButton*>(QStringLiteral("rbAccCodesList"))->click();
+  f.RunCodesDialog = [](TfrmAccountCodes& d) {
+    d.Add();
+    TUTCGenericWrapper::PvGridSafeSetText(d.Grid(), 1, d.Grid()->DataRowCount() - 1, QStringLiteral("Sales"));
+    TUTCGenericWrapper::PvGridSafeSetText(d.Grid(), 2, d.Grid()->DataRowCount() - 1, QStringLiteral("0101"));
+    d.accept();
+    return d.result();
+  };
+  f.findChild<QSpinBox*>(QStringLiteral("seListLength"))->setValue(4);
+  f.btnEditListClick();
+  ASSERT_TRUE(f.IsChanged());
+  const TransactionDescription tx = StartTransaction();
+  f.Save(tx);
+  CommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();
+  TCallRestrictFrame again;
+  again.Load();
+  EXPECT_FALSE(again.IsChanged());
+  EXPECT_EQ(again.Accounting().assign_restr, TAssignCallRestrictions::acrLeastRestrictive);
+  EXPECT_EQ(again.Accounting().acc_codes->policy, TAccountCodePolicy::acpList);
+  EXPECT_EQ(again.Accounting().acc_codes->code_len, 4);
+  ASSERT_EQ(again.Accounting().acc_codes->codes->Count(), 1);
+  EXPECT_EQ(again.Accounting().acc_codes->codes->GetItem(0)->name, QStringLiteral("Sales"));
+  EXPECT_GE(again.Accounting().acc_codes->codes->GetItem(0)->id, 0);
 }
 
 }  // namespace
