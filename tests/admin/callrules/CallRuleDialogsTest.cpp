@@ -15,6 +15,9 @@
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/CallRuleValueDialogs.h"
 #include "forms/callrules/DestinationDialogs.h"
+#include "forms/callrules/RuleDescription.h"
+
+#include <QDialogButtonBox>
 #include "kdb/modules/CallRouting.h"
 
 #include <QDateEdit>
@@ -324,6 +327,58 @@ TEST(FindMeDialogs, TryDestinationForwardAndPhoneId) {
   shot.setFixedSize(380, 190);
   shot.show();
   compareScreen(&shot, QStringLiteral("try-destination"));
+}
+
+// What a click on a value opens: the presence and location dialogs, the input box; Cancel changes
+// nothing.
+TEST(RuleElementEditors, PresenceLocationAndTimeout) {
+  TCallRuleConditions l(DB_ID{0, 1});
+  l.FillList();
+  auto* presence = l.GetConditionByClassType<TPresenceRule>();
+  QTimer::singleShot(0, [] {
+    auto* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    auto* list = d->findChild<QListWidget*>(QStringLiteral("lbPresences"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 9);  // every presence but Wrap Up and Active
+    auto* ok = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_FALSE(ok->isEnabled());
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == QLatin1String("Busy")) list->item(i)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(ok->isEnabled());
+    ok->click();
+  });
+  bool others = false;
+  EXPECT_EQ(EditRuleElement(presence, 1, others, nullptr), 1);
+  EXPECT_EQ(presence->FPresences, 1u << 3);
+  EXPECT_FALSE(presence->FUndefined);
+
+  RuleLocationsProvider() = [] { return std::vector<TRuleLocation>{{QStringLiteral("Boston"), 7}, {QStringLiteral("Oslo"), 9}}; };
+  auto* location = l.GetConditionByClassType<TLocationRule>();
+  QTimer::singleShot(0, [] {
+    auto* d = QApplication::activeModalWidget();
+    auto* combo = d->findChild<QComboBox*>(QStringLiteral("cmLocation"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), -1);  // the current id names none
+    combo->setCurrentIndex(1);
+    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  EXPECT_EQ(EditRuleElement(location, 1, others, nullptr), 1);
+  EXPECT_EQ(location->FLocationID, 9);
+  EXPECT_EQ(location->FLocationName, QStringLiteral("Oslo"));
+
+  auto* noAnswer = l.GetConditionByClassType<TNoAnswerEvent>();
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_EQ(EditRuleElement(noAnswer, 1, others, nullptr), 2);  // cancelled
+  EXPECT_TRUE(noAnswer->FUndefined);
+  QTimer::singleShot(0, [] {
+    Remote box(QApplication::activeModalWidget());
+    EXPECT_TRUE(box.set("Timeout", QStringLiteral("45")));
+    box.command("OK");
+  });
+  EXPECT_EQ(EditRuleElement(noAnswer, 1, others, nullptr), 1);
+  EXPECT_EQ(noAnswer->FRingsLong, 45);
+  EXPECT_EQ(noAnswer->MiddleStr(), QStringLiteral("after 45 second(s)"));
 }
 
 }  // namespace
