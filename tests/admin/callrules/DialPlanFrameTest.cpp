@@ -12,6 +12,8 @@
 #include "forms/callrules/DialPlanFrame.h"
 
 #include <QRadioButton>
+#include <QAction>
+#include <QPushButton>
 #include <QSpinBox>
 #include "sim/Sim_Fixture.h"
 #include "../../sim/SimTestSupport.h"
@@ -74,6 +76,32 @@ TEST_F(DialPlanFrame, RowsEditsAndCommands) {
   g->SetSelectionAndCurrentCell(2, 0);
   EXPECT_FALSE(f.PatternUpOK());
   EXPECT_TRUE(f.PatternDownOK());
+  EXPECT_FALSE(f.miUp->isEnabled());
+  EXPECT_TRUE(f.miDown->isEnabled());
+  EXPECT_TRUE(f.miMoveTo->isEnabled());
+  EXPECT_EQ(f.miNewRoute->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  // Move to: the same position keeps OK disabled; Cancel changes nothing; 2 moves the entry.
+  f.RunPositionDialog = [](TdlgDialPlanEntryPosition& d) {
+    EXPECT_FALSE(d.Ok()->isEnabled());
+    d.Value()->setValue(2);
+    EXPECT_TRUE(d.Ok()->isEnabled());
+    return int(QDialog::Rejected);
+  };
+  f.MoveTo();
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(0)->name, QStringLiteral("Staff"));
+  f.RunPositionDialog = [](TdlgDialPlanEntryPosition& d) {
+    d.Value()->setValue(2);
+    return int(QDialog::Accepted);
+  };
+  f.MoveTo();
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(1)->name, QStringLiteral("Staff"));
+  f.RunPositionDialog = [](TdlgDialPlanEntryPosition& d) {
+    d.Value()->setValue(1);
+    return int(QDialog::Accepted);
+  };
+  f.MoveTo();
+  ASSERT_EQ(f.EditedDialPlan()->Plans()->GetItem(0)->name, QStringLiteral("Staff"));
+  g->SetSelectionAndCurrentCell(2, 0);
   g->SetSelectionAndCurrentCell(5, 1);
   EXPECT_TRUE(f.RouteUpOK());
   TDialPlanEntry* staff = f.EditedDialPlan()->Plans()->GetItem(0);

@@ -4,6 +4,7 @@
 #include "core/MessageDlg.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
+#include "kdb/VelmGroups.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -263,7 +264,14 @@ void TfrmCallRules::PrepareData() {
   FLocations->addItem(QStringLiteral("All Locations"), -2);
   const auto& provider = RuleLocationsProvider();
   for (const TRuleLocation& l : provider ? provider() : std::vector<TRuleLocation>()) FLocations->addItem(l.Name, l.Id);
-  FLocationPad->setVisible(FLocations->count() > 2);
+  // The filter is offered only on a system with a role in a network group.
+  bool member = false;
+  try {
+    const auto* local = KDB_VelmGroups::TVelmGroupsModule::Instance().local();
+    member = local && local->my_role != KDB_VelmGroups::TVelmGroupRole::VELMGRP_NOT_MEMBER;
+  } catch (const std::exception&) {
+  }
+  FLocationPad->setVisible(member && FLocations->count() > 2);
   FLocations->setCurrentIndex(0);
   FFilling = false;
   if (FCallRules && OwnerUser) FCallRules->GetCallRuleList(true);

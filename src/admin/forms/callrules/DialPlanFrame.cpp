@@ -2,7 +2,12 @@
 
 #include "core/MessageDlg.h"
 
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 using namespace KDB_CallRouting;
@@ -140,6 +145,65 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
   cl->addWidget(FConflicts);
   FConflictsPanel->hide();
   layout->addWidget(FConflictsPanel);
+  auto item = [this](QAction*& a, const char* name, const char* text, QKeySequence key, void (TframeDialPlan::*slot)()) {
+    a = new QAction(QLatin1String(text), this);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    if (slot) connect(a, &QAction::triggered, this, slot);
+    FGrid->addAction(a);
+  };
+  item(miNewPattern, "miNewPattern", "New &Pattern", QKeySequence(Qt::Key_Insert), &TframeDialPlan::NewPattern);
+  item(miNewRoute, "miNewRoute", "New &Route", QKeySequence(Qt::CTRL | Qt::Key_Insert), &TframeDialPlan::NewRoute);
+  item(miInsertPattern, "miInsertPattern", "&Insert Pattern", QKeySequence(), &TframeDialPlan::InsertPattern);
+  item(miDelete, "miDelete", "&Delete", QKeySequence(Qt::Key_Delete), &TframeDialPlan::Delete);
+  item(miUp, "miUp", "&Up", QKeySequence(Qt::CTRL | Qt::Key_U), &TframeDialPlan::Up);
+  item(miDown, "miDown", "&Down", QKeySequence(Qt::CTRL | Qt::Key_D), &TframeDialPlan::Down);
+  item(miTop, "miTop", "&Top", QKeySequence(), &TframeDialPlan::Top);
+  item(miBottom, "miBottom", "&Bottom", QKeySequence(), &TframeDialPlan::Bottom);
+  item(miMoveTo, "miMoveTo", "&Move to...", QKeySequence(Qt::CTRL | Qt::Key_M), &TframeDialPlan::MoveTo);
+  item(miFind, "miFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), nullptr);
+  item(miFindNext, "miFindNext", "Find &Next", QKeySequence(Qt::Key_F3), nullptr);
+  miFindNext->setEnabled(false);
+  FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  RunPositionDialog = [](TdlgDialPlanEntryPosition& d) { return d.exec(); };
+  UpdateFlags();
+}
+
+// ---- position dialog ---------------------------------------------------------------------------
+
+TdlgDialPlanEntryPosition::TdlgDialPlanEntryPosition(QWidget* parent) : TUTCDialog(parent) {
+  setObjectName(QStringLiteral("dlgDialPlanEntryPosition"));
+  setWindowTitle(QStringLiteral("Move dial plan entry"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("Enter new dial plan entry position: "), this));
+  FValue = new QSpinBox(this);
+  FValue->setObjectName(QStringLiteral("seValue"));
+  layout->addWidget(FValue);
+  auto* box = new QDialogButtonBox(this);
+  FOk = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  FOk->setObjectName(QStringLiteral("btnOK"));
+  FOk->setDefault(true);
+  box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btnCancel"));
+  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(box);
+  connect(FValue, &QSpinBox::valueChanged, this, [this](int v) { FOk->setEnabled(v != FCurPosition); });
+}
+
+void TdlgDialPlanEntryPosition::Setup(int current, int highest) {
+  FValue->setRange(1, std::max(highest, 1));
+  FCurPosition = current;
+  FValue->setValue(current);
+  FOk->setEnabled(false);
+}
+
+int TdlgDialPlanEntryPosition::RequestNewPosition(int current, int highest,
+                                                  const std::function<int(TdlgDialPlanEntryPosition&)>& run) {
+  TdlgDialPlanEntryPosition d;
+  d.Setup(current, highest);
+  const int result = run ? run(d) : d.exec();
+  return result == QDialog::Accepted ? d.FValue->value() : -1;
 }
 
 TframeDialPlan::~TframeDialPlan() { FGrid->SetMediator(nullptr); }
@@ -241,7 +305,24 @@ void TframeDialPlan::UpdateFlags() {
     FRouteDownOK = row->RouteIndx < row->Entry->RouteCount() - 1;
     FPatternUpOK = FPatternDownOK = false;
   }
+  const bool byName = row && row->DPRoute && row->DPRoute->route() && row->DPRoute->route()->Get_type() == TRouteType::rtByName;
+  miNewPattern->setEnabled(FEditAllowed);
+  miNewRoute->setEnabled(row && FEditAllowed && !byName);
+  miDelete->setEnabled(row && FEditAllowed);
+  miUp->setEnabled((FRouteUpOK || FPatternUpOK) && FEditAllowed);
+  miDown->setEnabled((FRouteDownOK || FPatternDownOK) && FEditAllowed);
+  miTop->setEnabled(miUp->isEnabled());
+  miBottom->setEnabled(miDown->isEnabled());
+  miMoveTo->setEnabled(FPatternMoveOK && FEditAllowed);
   Q_EMIT OnChange();
+}
+
+void TframeDialPlan::MoveTo() {
+  const auto* row = CurrentRow();
+  if (!row || !FPatternMoveOK) return;
+  const int position =
+      TdlgDialPlanEntryPosition::RequestNewPosition(row->EntryIndx + 1, FDialPlan->Plans()->Count(), RunPositionDialog);
+  if (position > 0) MoveCurrentEntryTo(position - 1);
 }
 
 void TframeDialPlan::PlanStructureChanged() {
@@ -378,6 +459,7 @@ bool TframeDialPlan::MoveCurrentEntryTo(int position) {
 
 bool TframeDialPlan::Find(const QString& text, bool down, bool wholeWord, bool matchCase) {
   const QString t = text.trimmed();
+  miFindNext->setEnabled(!t.isEmpty());
   if (t.isEmpty()) return false;
   const int n = FDialPlan->Plans()->Count();
   const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;

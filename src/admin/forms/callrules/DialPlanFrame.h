@@ -5,6 +5,7 @@
 
 #include "forms/callrules/RouteList.h"
 #include "grid/VedavoGrid.h"
+#include "utc/UTCWrapper.h"
 
 #include <QWidget>
 
@@ -12,10 +13,30 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QListWidget;
+class QPushButton;
+class QSpinBox;
 struct TransactionDescription;
 
 class TframeDialPlan;
+
+// "Move dial plan entry": the new position of an entry (one-based); OK while it differs.
+class TdlgDialPlanEntryPosition : public TUTCDialog {
+  Q_OBJECT
+public:
+  explicit TdlgDialPlanEntryPosition(QWidget* parent = nullptr);
+  void Setup(int current, int highest);
+  QSpinBox* Value() const { return FValue; }
+  QPushButton* Ok() const { return FOk; }
+  // The chosen position, -1 on Cancel; `run` answers the dialog (exec by default).
+  static int RequestNewPosition(int current, int highest, const std::function<int(TdlgDialPlanEntryPosition&)>& run = {});
+
+private:
+  QSpinBox* FValue;
+  QPushButton* FOk;
+  int FCurPosition = 0;
+};
 
 class TDialPlanMediator : public VelmGrid::TVedavoGridMediator {
 public:
@@ -87,6 +108,11 @@ public:
   void Down();
   void Top();
   void Bottom();
+  void MoveTo();
+  // The pop-up menu's items (miNewPattern ... miFindNext), enabled as the current cell allows.
+  QAction *miNewPattern, *miNewRoute, *miInsertPattern, *miDelete, *miUp, *miDown, *miTop, *miBottom, *miMoveTo, *miFind,
+      *miFindNext;
+  std::function<int(TdlgDialPlanEntryPosition&)> RunPositionDialog;
   // Searches entry names from the last hit; false (with "Cannot find") when none matches.
   bool Find(const QString& text, bool down, bool wholeWord, bool matchCase);
   // Cell edits call this.
