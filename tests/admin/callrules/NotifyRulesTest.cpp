@@ -242,4 +242,24 @@ TEST_F(NotifyRules, ARefusedNewRuleKeepsItsMarkAndIsSentAgain) {
   EXPECT_EQ(read.Count(), 1);
 }
 
+// A system service's rules are its own: a user with the same id number sees none of them.
+TEST_F(NotifyRules, AServicesRulesAreKeptApartFromAUsers) {
+  TNotifyRuleList service;
+  service.FUserID = id(user);
+  service.FRuleOwner = vmnrot_SystemService;
+  service.Add(mailRule("Queue", "queue@example.com"));
+  ASSERT_EQ(service.Velm_SetRules(), 0);
+  TNotifyRuleList asUser;
+  asUser.FUserID = id(user);
+  asUser.FRuleOwner = vmnrot_User;
+  asUser.Velm_GetRules();
+  EXPECT_EQ(asUser.Count(), 0);
+  TNotifyRuleList again;
+  again.FUserID = id(user);
+  again.FRuleOwner = vmnrot_SystemService;
+  again.Velm_GetRules();
+  ASSERT_EQ(again.Count(), 1);
+  EXPECT_EQ(again.Rules(0).FName, QStringLiteral("Queue"));
+}
+
 }  // namespace
