@@ -381,4 +381,57 @@ TEST(RuleElementEditors, PresenceLocationAndTimeout) {
   EXPECT_EQ(noAnswer->MiddleStr(), QStringLiteral("after 45 second(s)"));
 }
 
+// The description's rows of a find-me rule, in the editor and outside it, and the statement
+// menu's commands.
+TEST(RuleDescription, FindMeRowsAndStatementCommands) {
+  TCallRuleConditions l(DB_ID{0, 1});
+  l.FillList();
+  l.GetConditionByClassType<TAnyCallEvent>()->SetActive(true);
+  TCallHandlingAction* a = l.GetAction();
+  a->FActionType = chraFindMe;
+  a->FUndefined = false;
+  a->ActivateFindMe();
+  auto* first = l.GetConditionByClassType<TTryDestination>();
+  first->SetContacts(QStringLiteral("\"#100\""));
+  first->FUndefined = false;
+  bool others = false;
+  ASSERT_EQ(EditRuleElement(l.GetConditionByClassType<TTryAddMoreContacts>(), 1, others, nullptr), 1);
+  EXPECT_TRUE(others);
+  EXPECT_EQ(ActiveTryStatementCount(l), 2);
+
+  l.SetRestrictions(false);
+  TFrameRuleDescription d;
+  d.SetConditions(&l);
+  const QStringList rows = d.RowTexts();
+  EXPECT_EQ(rows.at(0), QStringLiteral("Apply this rule"));
+  EXPECT_TRUE(rows.contains(QStringLiteral("If unsuccessfull")));
+  EXPECT_TRUE(rows.contains(QStringLiteral("add more contacts")));
+  EXPECT_EQ(d.Rows().size(), size_t(rows.size()));
+  int tryRow = -1;
+  for (size_t r = 0; r < d.Rows().size(); ++r)
+    if (d.Rows()[r].Element == first) tryRow = int(r);
+  ASSERT_GE(tryRow, 0);
+  EXPECT_EQ(first->FIdent, 2);  // one level deeper than the action
+  EXPECT_TRUE(first->GetMenuVisible());
+
+  // Delete the first try: the second moves in front of it.
+  int changes = 0;
+  d.OnChange = [&] { ++changes; };
+  d.RunStatementCommand(first, 0);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(ActiveTryStatementCount(l), 1);
+  EXPECT_FALSE(first->FActive);
+  // The last try cannot be deleted.
+  auto* remaining = l.GetLastActiveConditionByType<TTryDestination>();
+  d.RunStatementCommand(remaining, 0);
+  EXPECT_EQ(ActiveTryStatementCount(l), 1);
+  EXPECT_EQ(changes, 1);
+
+  // Outside the editor: no add-more row and no menus.
+  l.SetRestrictions(true);
+  d.UpdateDescription();
+  EXPECT_FALSE(d.RowTexts().contains(QStringLiteral("add more contacts")));
+  EXPECT_FALSE(remaining->GetMenuVisible());
+}
+
 }  // namespace
