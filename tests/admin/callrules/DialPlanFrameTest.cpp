@@ -13,6 +13,8 @@
 
 #include <QRadioButton>
 #include <QAction>
+#include <QComboBox>
+#include <QTest>
 #include <QPushButton>
 #include <QSpinBox>
 #include "sim/Sim_Fixture.h"
@@ -155,6 +157,22 @@ TEST_F(DialPlanFrame, RowsEditsAndCommands) {
   EXPECT_FALSE(f.MoveCurrentEntryTo(0));  // the same position
   EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(1)->name, QStringLiteral("Staff"));
   compareScreen(&f, QStringLiteral("dial-plan-frame"));
+
+  // The destination column edits with the route combo, filled with the destination routes.
+  const int outsideRow = f.Mediator()->GetAbsuluteEntryIndex(2);
+  ASSERT_GE(outsideRow, 0);
+  g->setFocus();
+  g->SetSelectionAndCurrentCell(5, outsideRow);
+  QTest::keyClick(g, Qt::Key_Return);
+  QComboBox* combo = f.SourceEditor();
+  ASSERT_TRUE(g->EditorMode());
+  const int conference = combo->findText(QStringLiteral("Conference"));
+  ASSERT_GE(conference, 0);
+  EXPECT_LT(combo->findText(QStringLiteral("Internal")), 0);  // a source only
+  combo->setCurrentIndex(conference);
+  Q_EMIT combo->activated(conference);
+  f.ApplyEdit();
+  EXPECT_EQ(g->Cells(5, outsideRow).toString(), QStringLiteral("Conference"));
 }
 
 TEST_F(DialPlanFrame, SavedInTheHostsTransaction) {

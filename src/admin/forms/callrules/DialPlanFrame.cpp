@@ -3,6 +3,7 @@
 #include "core/MessageDlg.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -104,9 +105,22 @@ void TDialPlanMediator::SetCellEditType(TVedavoGrid*, int tag, TRowData data, TE
     return;
   }
   if (tag <= cNumber) t = TEditType::etNone;
+  else if (tag == cSource) t = row->EntryHead ? TEditType::etComboBox : TEditType::etNone;
+  else if (tag == cDestination) t = TEditType::etComboBox;
   else if (tag <= cPattern) t = row->EntryHead ? TEditType::etDefaultEdit : TEditType::etNone;
   else if (tag == cTransform) t = Blocked(row->DPRoute) ? TEditType::etNone : TEditType::etDefaultEdit;
   else if (tag == cRestricted) t = Blocked(row->DPRoute) || Continue(row->DPRoute) ? TEditType::etNone : TEditType::etCheckBox;
+}
+
+void TDialPlanMediator::SetCellEditControl(TVedavoGrid*, int tag, TRowData data, TEditType, QWidget*& editControl) {
+  const auto* row = static_cast<const TRowContents*>(data);
+  if (!row || (tag != cSource && tag != cDestination)) return;
+  if (tag == cSource) FRouteList.FillRouteList(TRouteList::SourceSet(), false);
+  else FRouteList.FillRouteList(TRouteList::DestinationSet(), row->Entry->Source() && row->Entry->Source()->IsExternal());
+  QComboBox* combo = FFrame->SourceEditor();
+  combo->clear();
+  combo->addItems(FRouteList.Texts());
+  editControl = combo;
 }
 
 // ---- frame -------------------------------------------------------------------------------------
@@ -128,6 +142,9 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
     c->SetWidth(widths[i]);
   }
   FGrid->SetOptionOn(pvgEditing, true);
+  FSourceEditor = new QComboBox(FGrid->viewport());
+  FSourceEditor->setObjectName(QStringLiteral("cbSourceEditor"));
+  FSourceEditor->hide();
   FMediator = std::make_unique<TDialPlanMediator>(FDialPlan.get(), this);
   FGrid->SetMediator(FMediator.get());
   FGrid->OnCurrentCellChanged = [this](TVedavoGrid*) {

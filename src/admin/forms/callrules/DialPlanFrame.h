@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -59,6 +60,9 @@ public:
   QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override;
   void SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) override;
   void SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TEditType& t) override;
+  // The source and destination columns edit with the frame's route combo, filled for the row.
+  void SetCellEditControl(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TEditType t,
+                          QWidget*& editControl) override;
 
 private:
   KDB_CallRouting::TDialPlan* FDialPlan;
@@ -85,6 +89,7 @@ public:
   int PlanCount() const { return FPlanCount; }
   KDB_CallRouting::TDialPlan* EditedDialPlan() const { return FDialPlan.get(); }
   VelmGrid::TVedavoGrid* Grid() const { return FGrid; }
+  QComboBox* SourceEditor() const { return FSourceEditor; }
   TDialPlanMediator* Mediator() const { return FMediator.get(); }
   void ApplyEdit();
   void CheckErrors();
@@ -132,6 +137,7 @@ private:
   VelmGrid::TVedavoGrid* FGrid;
   QWidget* FConflictsPanel;
   QListWidget* FConflicts;
+  QComboBox* FSourceEditor;
   bool FEditAllowed = true;
   bool FDialPlanChanged = false;
   int FPlanCount = 0;
