@@ -1,5 +1,6 @@
 #include "forms/callrules/DialPlanFrame.h"
 
+#include "common/DrawTools.h"
 #include "core/MessageDlg.h"
 
 #include <QAction>
@@ -112,6 +113,20 @@ void TDialPlanMediator::SetCellEditType(TVedavoGrid*, int tag, TRowData data, TE
   else if (tag == cRestricted) t = Blocked(row->DPRoute) || Continue(row->DPRoute) ? TEditType::etNone : TEditType::etCheckBox;
 }
 
+void TDialPlanMediator::SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TRowData data, TVedavoGridCellDrawState,
+                                                  TFont&, TBrush& brush, TCellDrawAttributes&) {
+  const auto* row = static_cast<const TRowContents*>(data);
+  if (!row) return;
+  std::vector<TRowData> selected;
+  grid->GetSelectedRowsData(&selected);
+  const bool isSelected = std::find(selected.begin(), selected.end(), data) != selected.end();
+  if (isSelected && selected.size() > 1) return;  // selection colours stay
+  const bool fixed = ((tag == cTransform || tag == cRestricted) && Blocked(row->DPRoute)) ||
+                     (tag == cRestricted && Continue(row->DPRoute)) || (tag <= cPattern && !row->EntryHead);
+  if (fixed) brush.Color = ShadeColor(QColor::fromRgb(clWindow), 25).rgb();
+  else if (row->DPRoute && !row->DPRoute->IsValid()) brush.Color = ShadeColor(QColor::fromRgb(clWindow), 50).rgb();
+}
+
 void TDialPlanMediator::SetCellEditControl(TVedavoGrid*, int tag, TRowData data, TEditType, QWidget*& editControl) {
   const auto* row = static_cast<const TRowContents*>(data);
   if (!row || (tag != cSource && tag != cDestination)) return;
@@ -141,6 +156,7 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
     c->SetHeaderCaption(QLatin1String(captions[i]));
     c->SetWidth(widths[i]);
   }
+  FGrid->SetSelectionType(TSelectionType::stMultRows);
   FGrid->SetOptionOn(pvgEditing, true);
   FSourceEditor = new QComboBox(FGrid->viewport());
   FSourceEditor->setObjectName(QStringLiteral("cbSourceEditor"));

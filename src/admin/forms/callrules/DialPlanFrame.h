@@ -60,6 +60,10 @@ public:
   QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override;
   void SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) override;
   void SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TEditType& t) override;
+  // Fixed cells (entry cells of route rows, locked route cells) shaded by 25, invalid routes by 50.
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row,
+                                 VelmGrid::TVedavoGridCellDrawState state, VelmGrid::TFont& font, VelmGrid::TBrush& brush,
+                                 VelmGrid::TCellDrawAttributes& attr) override;
   // The source and destination columns edit with the frame's route combo, filled for the row.
   void SetCellEditControl(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TEditType t,
                           QWidget*& editControl) override;
