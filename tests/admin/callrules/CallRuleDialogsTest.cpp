@@ -206,7 +206,9 @@ TEST(CallRuleValueDialogs, CallerEntriesAndTheirList) {
 
   // The entry dialog's checks keep it open; quotes and commas cannot be typed.
   TfrmCallFromSource entry;
+  entry.setFixedSize(300, 170);
   entry.show();
+  compareScreen(&entry, QStringLiteral("call-from-source"));
   QTest::keyClicks(entry.Number(), "1\"0,0'");
   EXPECT_EQ(entry.Number()->text(), QStringLiteral("100"));
   entry.Number()->setText(QStringLiteral("1a"));
@@ -249,6 +251,13 @@ TEST(CallRuleValueDialogs, DateSpanAndTimeFrames) {
   EXPECT_EQ(spans.Items[0].FDateFrom.date(), QDate(2024, 3, 10));
   d.FromBox()->setChecked(false);
   EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled());
+  TDateSpanList shotSpans;
+  shotSpans.Items = {{QDateTime(QDate(2024, 12, 20), QTime(0, 0)), QDateTime(QDate(2025, 1, 5), QTime(0, 0)), true, true}};
+  TfrmCallRuleDateSpan spanShot;
+  spanShot.SetList(&shotSpans);
+  spanShot.setFixedSize(280, 120);
+  spanShot.show();
+  compareScreen(&spanShot, QStringLiteral("call-rule-date-span"));
 
   TTimeFrameList frames;
   TfrmCallRuleTimeFrame t;
@@ -317,11 +326,18 @@ TEST(FindMeDialogs, TryDestinationForwardAndPhoneId) {
   EXPECT_TRUE(deviceOk->isEnabled());
   EXPECT_EQ(device.PhoneID(), QStringLiteral("SEP~01"));
 
+  device.setFixedSize(260, 110);
+  device.show();
+  compareScreen(&device, QStringLiteral("call-rule-device"));
+
   TCallRuleForwardDlg forward;
   auto* forwardOk = forward.findChild<QPushButton*>(QStringLiteral("btnOK"));
   EXPECT_FALSE(forwardOk->isEnabled());
   forward.SetDestination(QStringLiteral("100"));
   EXPECT_TRUE(forwardOk->isEnabled());
+  forward.setFixedSize(300, 110);
+  forward.show();
+  compareScreen(&forward, QStringLiteral("call-rule-forward"));
 
   TfrmCallRuleDestination shot(nullptr, DB_ID{0, -1}, QStringLiteral("\"#200\",\"*\""));
   shot.setFixedSize(380, 190);
@@ -346,6 +362,8 @@ TEST(RuleElementEditors, PresenceLocationAndTimeout) {
     for (int i = 0; i < list->count(); ++i)
       if (list->item(i)->text() == QLatin1String("Busy")) list->item(i)->setCheckState(Qt::Checked);
     EXPECT_TRUE(ok->isEnabled());
+    d->setFixedSize(260, 300);
+    compareScreen(d, QStringLiteral("call-rule-presence"));
     ok->click();
   });
   bool others = false;
@@ -361,6 +379,8 @@ TEST(RuleElementEditors, PresenceLocationAndTimeout) {
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentIndex(), -1);  // the current id names none
     combo->setCurrentIndex(1);
+    d->setFixedSize(260, 90);
+    compareScreen(d, QStringLiteral("call-rule-location"));
     d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
   EXPECT_EQ(EditRuleElement(location, 1, others, nullptr), 1);

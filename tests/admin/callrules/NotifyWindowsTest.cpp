@@ -108,6 +108,28 @@ TEST(NotifyDialogs, ValuesInAndOut) {
   cls.SetMessageClass(5);
   EXPECT_EQ(cls.GetMessageClass(), 5);
   EXPECT_TRUE(cls.findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled());
+
+  const struct {
+    QWidget* w;
+    const char* name;
+    QSize size;
+  } shots[] = {{&older, "notify-older-than", {240, 190}}, {&interval, "notify-interval", {260, 120}},
+               {&day, "notify-time-of-day", {240, 120}}, {&cls, "notify-message-class", {220, 140}}};
+  TfrmNotifyMsgFromDialog from;
+  from.SetMsgFrom(QStringLiteral("100"));
+  TdlgNotifyStatementPause pause;
+  pause.SetValue(15);
+  for (const auto& sh : shots) {
+    sh.w->setFixedSize(sh.size);
+    sh.w->show();
+    compareScreen(sh.w, QLatin1String(sh.name));
+  }
+  from.setFixedSize(240, 90);
+  from.show();
+  compareScreen(&from, QStringLiteral("notify-message-from"));
+  pause.setFixedSize(280, 120);
+  pause.show();
+  compareScreen(&pause, QStringLiteral("notify-pause"));
 }
 
 class NotifyWindows : public ::testing::Test {
@@ -130,6 +152,7 @@ class NotifyWindows : public ::testing::Test {
     EXPECT_TRUE(e.set("DaysOfWeek", QStringLiteral("62")));
     EXPECT_EQ(e.get("NotifyStatementCount"), QStringLiteral("1"));
     EXPECT_FALSE(e.set("NotifyStatementCount", QStringLiteral("3")));
+    compareScreen(ed, QStringLiteral("notification-rule-editor"));
     EXPECT_EQ(e.command("OK"), 0);
   }
   Sim_Fixture system{sim_options(183, 1, kPassword)};

@@ -4,25 +4,58 @@
 
 #include <QHash>
 
+#include <functional>
+
 #include <algorithm>
 #include <limits>
 
 using namespace KDB_CallRouting;
 
+namespace {
+
+// A hash of the text folded to one case, without building the folded text.
+size_t FoldedHash(const QString& s) {
+  size_t h = 1469598103934665603ull;
+  for (QChar c : s) {
+    h ^= c.toCaseFolded().unicode();
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// For each entry, the nearest later entry whose key equals its own (-1 when none): entries are
+// sorted by hash, and only entries of one hash are compared.
+std::vector<int> NextEqual(int n, const std::function<size_t(int)>& hash, const std::function<bool(int, int)>& equal) {
+  std::vector<std::pair<size_t, int>> order;
+  order.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) order.emplace_back(hash(i), i);
+  std::sort(order.begin(), order.end());
+  std::vector<int> next(size_t(n), -1);
+  for (size_t g = 0; g < order.size();) {
+    size_t end = g + 1;
+    while (end < order.size() && order[end].first == order[g].first) ++end;
+    for (size_t i = g; i < end; ++i)
+      for (size_t j = i + 1; j < end; ++j)
+        if (equal(order[i].second, order[j].second)) {
+          next[size_t(order[i].second)] = order[j].second;
+          break;
+        }
+    g = end;
+  }
+  return next;
+}
+
+}  // namespace
+
 TAccountCodeProblem ValidateAccountCodes(const std::vector<TAccountCodeEntry>& codes, int codeLen) {
   const int n = int(codes.size());
-  // The nearest later code with the same name and with the same code, found walking backwards.
-  std::vector<int> nextName(size_t(n), -1), nextCode(size_t(n), -1);
-  QHash<QString, int> lastName, lastCode;
-  lastName.reserve(n);
-  lastCode.reserve(n);
-  for (int i = n - 1; i >= 0; --i) {
-    const QString nameKey = codes[size_t(i)].name.toCaseFolded();
-    if (auto it = lastName.find(nameKey); it != lastName.end()) nextName[size_t(i)] = *it;
-    lastName.insert(nameKey, i);
-    if (auto it = lastCode.find(codes[size_t(i)].code); it != lastCode.end()) nextCode[size_t(i)] = *it;
-    lastCode.insert(codes[size_t(i)].code, i);
-  }
+  // The nearest later code with the same name (without regard to case) and with the same code.
+  const std::vector<int> nextName = NextEqual(
+      n, [&](int i) { return FoldedHash(codes[size_t(i)].name); },
+      [&](int i, int j) { return codes[size_t(i)].name.compare(codes[size_t(j)].name, Qt::CaseInsensitive) == 0; });
+  const std::vector<int> nextCode = NextEqual(
+      n, [&](int i) { return size_t(qHash(codes[size_t(i)].code)); },
+      [&](int i, int j) { return codes[size_t(i)].code == codes[size_t(j)].code; });
   for (int i = 0; i < n; ++i) {
     const TAccountCodeEntry& c = codes[size_t(i)];
     if (c.name.trimmed().isEmpty()) return {i, QStringLiteral("Empty name.")};
