@@ -4,6 +4,7 @@
 #include "core/MessageDlg.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
+#include "forms/callrules/RuleRowDelegate.h"
 #include "kdb/VelmGroups.h"
 
 #include <QAction>
@@ -177,6 +178,7 @@ TfrmCallRules::TfrmCallRules(QWidget* parent) : QWidget(parent) {
   auto* mid = new QHBoxLayout;
   FRules = new QListWidget(this);
   FRules->setObjectName(QStringLiteral("lbRules"));
+  FRules->setItemDelegate(new TRuleRowDelegate(FRules));
   mid->addWidget(FRules, 1);
   FRight = new QWidget(this);
   FRight->setObjectName(QStringLiteral("pnRight"));
@@ -295,6 +297,10 @@ void TfrmCallRules::FillRulesListBox() {
                       .arg(++ordinal, 2)
                       .arg(r.FName, r.CallConditions().GetFormattedRule().trimmed()));
     item->setData(Qt::UserRole, QVariant::fromValue<void*>(&r));
+    item->setData(rrNumber, ordinal);
+    item->setData(rrName, r.FName);
+    item->setData(rrSentence, r.CallConditions().GetFormattedRule().simplified());
+    item->setData(rrLocation, r.IsLocationRuleActive());
     item->setFlags(FReadOnly ? (item->flags() & ~Qt::ItemIsEnabled) | Qt::ItemIsUserCheckable
                              : item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(r.FEnabled ? Qt::Checked : Qt::Unchecked);

@@ -4,6 +4,7 @@
 #include "core/MessageDlg.h"
 #include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/NotifyDialogs.h"
+#include "forms/callrules/RuleRowDelegate.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -506,6 +507,7 @@ TfrmNotifyRules::TfrmNotifyRules(QWidget* parent) : QWidget(parent) {
   auto* mid = new QHBoxLayout;
   FList = new QListWidget(this);
   FList->setObjectName(QStringLiteral("lbRules"));
+  FList->setItemDelegate(new TRuleRowDelegate(FList));
   mid->addWidget(FList, 1);
   FRight = new QWidget(this);
   FRight->setObjectName(QStringLiteral("pnRight"));
@@ -596,6 +598,9 @@ void TfrmNotifyRules::FillRuleListbox() {
         QStringLiteral("%1. %2 [%3]").arg(FList->count() + 1, 2).arg(r.FName, r.GetNotifyConditions().GetFormattedRule().simplified()),
         FList);
     item->setData(Qt::UserRole, QVariant::fromValue<void*>(&r));
+    item->setData(rrNumber, FList->count());
+    item->setData(rrName, r.FName);
+    item->setData(rrSentence, r.GetNotifyConditions().GetFormattedRule().simplified());
     item->setFlags(ReadOnly ? (item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEnabled : item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(r.FEnabled ? Qt::Checked : Qt::Unchecked);
     if (&r == selected) select = FList->count() - 1;
