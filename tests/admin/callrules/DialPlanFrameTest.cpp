@@ -10,6 +10,11 @@
 #include "kdb/KDBUtils.h"
 #include "forms/callrules/AccountCodesForm.h"
 #include "forms/callrules/DialPlanFrame.h"
+#include "forms/callrules/ExternalDialPlanFrame.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTabWidget>
 
 #include <QRadioButton>
 #include <QAction>
@@ -221,6 +226,78 @@ TEST_F(DialPlanFrame, CallRestrictionsSavedInTheHostsTransaction) {
   ASSERT_EQ(again.Accounting().acc_codes->codes->Count(), 1);
   EXPECT_EQ(again.Accounting().acc_codes->codes->GetItem(0)->name, QStringLiteral("Sales"));
   EXPECT_GE(again.Accounting().acc_codes->codes->GetItem(0)->id, 0);
+}
+
+// The three frames in a host as the Dial Plan window holds them: a plan added on the external tab
+// becomes a destination of the routing tab, and the host's Apply stores the routing and the
+// restriction tabs in one transaction.
+TEST_F(DialPlanFrame, TheFramesInATestHost) {
+  QTabWidget host;
+  auto* routing = new TframeDialPlan;
+  auto* restrictions = new TCallRestrictFrame;
+  auto* external = new TframeDialPlanExternal;
+  host.addTab(routing, QStringLiteral("&Routing"));
+  host.addTab(restrictions, QStringLiteral("Call Re&striction"));
+  host.addTab(external, QStringLiteral("Externally managed"));
+  plan->Plans()->GetItem(0)->DeleteRoutesExceptOne(0);  // a plan without errors
+  plan->Plans()->GetItem(1)->SetPattern(QStringLiteral("9XXX"));
+  routing->Load(plan.get());
+  restrictions->Load();
+  external->Load();
+  external->EditedDialplan = routing->EditedDialPlan();
+  QObject::connect(external, &TframeDialPlanExternal::OnChange, routing, &TframeDialPlan::ExternalDialPlanChange);
+  host.resize(760, 360);
+  host.show();
+
+  external->RunAddEdit = [](TdlgDialplanExternalAddEdit& d) {
+    d.Name()->setText(QStringLiteral("partners"));
+    d.Url()->setText(QStringLiteral("http://127.0.184.3/plan"));
+    return int(QDialog::Accepted);
+  };
+  external->aNewExternal->trigger();
+  // The routing tab's destination choices now include the new plan.
+  VelmGrid::TVedavoGrid* g = routing->Grid();
+  g->setFocus();
+  g->SetSelectionAndCurrentCell(5, 0);
+  QTest::keyClick(g, Qt::Key_Return);
+  QComboBox* combo = routing->SourceEditor();
+  const int goTo = combo->findText(QStringLiteral("Go To : partners"));
+  ASSERT_GE(goTo, 0);
+  combo->setCurrentIndex(goTo);
+  Q_EMIT combo->activated(goTo);
+  routing->ApplyEdit();
+  EXPECT_TRUE(routing->DialPlanChanged());
+  EXPECT_EQ(g->Cells(5, 0).toString(), QStringLiteral("Go To : partners"));
+
+  // The plan the edited dial plan routes to is not deleted.
+  for (int r = 0; r < external->Grid()->rowCount(); ++r)
+    if (external->Grid()->item(r, 0)->text() == QLatin1String("partners")) external->Grid()->selectRow(r);
+  const int before = SuppressedMessages().size();
+  external->aDeleteExternal->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Delete Error: \"partners\" is used in the dial plan."));
+  EXPECT_EQ(external->Grid()->rowCount(), 1);
+
+  // Apply: one transaction for both tabs.
+  restrictions->findChild<QRadioButton*>(QStringLiteral("rbBindLeastRestr"))->click();
+  routing->ApplyEdit();
+  std::string all;
+  for (int i = 0; i < routing->EditedDialPlan()->Plans()->Count(); ++i) {
+    qtvcl::StringList errors;
+    routing->EditedDialPlan()->Plans()->GetItem(i)->GetErrors(errors);
+    all += errors.Text().toStdString();
+  }
+  ASSERT_FALSE(routing->PlanHasErrors()) << all;
+  const TransactionDescription tx = StartTransaction();
+  routing->Save(tx);
+  restrictions->Save(tx);
+  CommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();
+  routing->Load();
+  restrictions->Load();
+  EXPECT_FALSE(routing->DialPlanChanged());
+  EXPECT_EQ(routing->Grid()->Cells(5, 0).toString(), QStringLiteral("Go To : partners"));
+  EXPECT_EQ(restrictions->Accounting().bind_restr, TBindingCallRestrictions::bcrLeastRestrictive);
 }
 
 }  // namespace
