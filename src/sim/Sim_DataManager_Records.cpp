@@ -11,6 +11,7 @@
 
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
+#include "sim/Sim_TextDialPlan.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -690,6 +691,24 @@ void Sim_DataManager_Records::ReloadTxtDialPlan(IPC_DBMgr::TxtDialPlanReq* req, 
     return;
   }
   Plan p(r);
+  // The plan is loaded from its source now; a plan with errors is not taken.
+  const std::string source = text(p.v.Header.Source);
+  if (source.empty()) {
+    result(out, IPC_DBMgr::TDP_INTERNAL_ERROR, "the plan \"" + text(req->Name) + "\" has no source to load from");
+    return;
+  }
+  std::string body, error;
+  if (!sim_fetch_text_dial_plan(source, &body, &error)) {
+    result(out, IPC_DBMgr::TDP_INTERNAL_ERROR, error);
+    return;
+  }
+  std::string version;
+  if (const std::string errors = sim_check_text_dial_plan(body, &version); !errors.empty()) {
+    result(out, IPC_DBMgr::TDP_SYNTAX_ERROR, errors);
+    return;
+  }
+  replace_text(p.v.Plan, body);
+  if (!version.empty()) replace_text(p.v.Header.DataVer, version);
   p.v.Header.LastUpdateTS = xrpc_uint32_t(std::time(nullptr));
   result(out, plan_code(run(Sim_DataManager::kUpdate, Sim_DataManager::kTxtDialPlan, p.row(r.id))));
 }
@@ -707,6 +726,7 @@ void Sim_DataManager_Records::SetTxtDialPlan(IPC_DBMgr::TxtDialPlanSetReq* req, 
     std::swap(p.v, old.v);
   } else {
     replace_text(p.v.Header.Name, text(req->Name));
+    p.v.Header.LastUpdateTS = 0;  // never loaded yet
   }
   replace_text(p.v.Header.Source, text(req->Source));
   p.v.Header.PollPeriod = req->PollPeriod;

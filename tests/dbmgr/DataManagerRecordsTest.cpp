@@ -906,7 +906,8 @@ TEST_F(Records, TextDialPlansAreSetUploadedDownloadedAndDeletedByName) {
   for (std::size_t i = 0; i < std::size(refused); ++i) EXPECT_EQ(refused[i].code, expected[i]) << refused[i].what;
   EXPECT_EQ(download("branch"), "branch|ftp://plans/b2.txt|9XX -> trunk\n");
 
-  EXPECT_EQ(by_name(DMC_reloadTxtDialPlan, "branch"), IPC_DBMgr::TDP_OK);
+  // The system loads plans only from http and https sources.
+  EXPECT_EQ(by_name(DMC_reloadTxtDialPlan, "branch"), IPC_DBMgr::TDP_INTERNAL_ERROR);
   EXPECT_EQ(by_name(DMC_deleteTxtDialPlan, "branch"), IPC_DBMgr::TDP_OK);
   EXPECT_EQ(names(), std::vector<std::string>{"head"});
   EXPECT_EQ(download("branch"), "||");

@@ -1,7 +1,10 @@
 #include "core/CallRuleDef.h"
 
+#include <algorithm>
+
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
+#include "core/RulesCompiler.h"
 
 #include <utility>
 
@@ -636,7 +639,8 @@ void TTryDestination::ReadFromStringStream(TRulesReader&) {
 void TTryDestination::WriteToStringStream(TRulesWriter& w) {
   w.WriteBeginOfSection(QStringLiteral("Try"), true);
   w.WriteBeginOfSection(QStringLiteral("To"), true);
-  w.WriteString(QLatin1Char(' ') + FFormattedContacts);
+  // Each entry is written in double quotes (inner quotes doubled), so no value can end the section.
+  w.WriteString(QLatin1Char(' ') + JoinFormattedContacts(SplitFormattedContacts(FFormattedContacts)));
   w.WriteEndOfSection();
   w.WriteBeginOfSection(QStringLiteral("For"), true);
   w.WriteInteger(FTimeout);
@@ -663,12 +667,7 @@ std::unique_ptr<TBaseRuleElement> TTryDestination::CloneValues() const {
   return e;
 }
 
-void TTryDestination::ParseContacts() {
-  FContacts.clear();
-  FHasHomePhoneDestination = FHasCellPhoneDestination = false;
-  const DB_ID user = FConditionList ? FConditionList->FUserID : DB_ID{0, -1};
-  SetRuleMetaDevicesDetailedNames(FMetaDevices, user.boxID, user.dbID);
-  const QString& t = FFormattedContacts;
+QStringList SplitFormattedContacts(const QString& t) {
   QStringList entries;
   int i = 0;
   const int n = int(t.size());
@@ -700,6 +699,26 @@ void TTryDestination::ParseContacts() {
       if (i >= n) entries << QString();  // a "," at the very end
     }
   }
+  return entries;
+}
+
+QString JoinFormattedContacts(const QStringList& entries) {
+  QStringList quoted;
+  for (const QString& e : entries) {
+    if (e.isEmpty()) continue;
+    QString q = e;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    quoted << QLatin1Char('"') + q + QLatin1Char('"');
+  }
+  return quoted.join(QLatin1Char(','));
+}
+
+void TTryDestination::ParseContacts() {
+  FContacts.clear();
+  FHasHomePhoneDestination = FHasCellPhoneDestination = false;
+  const DB_ID user = FConditionList ? FConditionList->FUserID : DB_ID{0, -1};
+  SetRuleMetaDevicesDetailedNames(FMetaDevices, user.boxID, user.dbID);
+  const QStringList entries = SplitFormattedContacts(FFormattedContacts);
   QStringList shown;
   const QString home = HomeMetaDeviceID(), cell = CellMetaDeviceID();
   for (const QString& e : entries) {
@@ -787,6 +806,31 @@ void TCallRuleConditions::FillList() {
 
 std::unique_ptr<TConditionList> TCallRuleConditions::NewEmpty(const DB_ID& userId) const {
   return std::make_unique<TCallRuleConditions>(userId);
+}
+
+namespace {
+bool HasControlChar(const QString& s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 32; });
+}
+}  // namespace
+
+QString TCallRuleConditions::TextProblem() const {
+  for (const auto& e : FItems) {
+    if (!e->FActive) continue;
+    if (const auto* a = dynamic_cast<const TCallHandlingAction*>(e.get())) {
+      if (a->FActionType == chraForward &&
+          (a->FForwardDestination.contains(QLatin1Char('"')) || HasControlChar(a->FForwardDestination)))
+        return QStringLiteral("The destination \"%1\" contains a character that a rule cannot hold.").arg(a->FForwardDestination);
+    } else if (const auto* from = dynamic_cast<const TCallFromRule*>(e.get())) {
+      for (const QString& entry : from->FListFrom)
+        if (entry.isEmpty() || entry.contains(QLatin1Char('"')) || entry.contains(QLatin1Char(',')) || HasControlChar(entry))
+          return QStringLiteral("The caller \"%1\" contains a character that a rule cannot hold.").arg(entry);
+    } else if (const auto* t = dynamic_cast<const TTryDestination*>(e.get())) {
+      if (HasControlChar(t->FFormattedContacts))
+        return QStringLiteral("The destination \"%1\" contains a character that a rule cannot hold.").arg(t->FContacts);
+    }
+  }
+  return {};
 }
 
 void TCallRuleConditions::WriteToStringStream(TRulesWriter& w) {
@@ -906,3 +950,43 @@ int ActiveTryStatementCount(const TConditionList& list) {
     if (dynamic_cast<TTryDestination*>(list.GetRule(i)) && list.GetRule(i)->FActive) ++n;
   return n;
 }
+
+// ---- byte code ---------------------------------------------------------------------------------
+
+void TBusyEvent::Compile(TRulesCompiler& c) { c.AddPushSysVar(svIsBusy); }
+
+void TAnyCallEvent::Compile(TRulesCompiler& c) { c.AddOperator(opPush8U, {TRCOperand::Byte{255}}); }
+
+void TNoAnswerEvent::Compile(TRulesCompiler& c) {
+  c.AddOperator(opPush16U, {std::int32_t(FRingsLong)});
+  c.AddOperator(opDelayAction);
+}
+
+void TCallFromRule::Compile(TRulesCompiler& c) {
+  for (int i = 0; i < FListFrom.size(); ++i) {
+    const QString& e = FListFrom.at(i);
+    c.AddPushSysVar(svCallerID);
+    c.AddOperator(opPushStr, {e.startsWith(QLatin1Char('#')) ? e.mid(1) : e});
+    c.AddOperator(opStrPhoneEQ);
+    if (i > 0) c.AddOperator(opOR);
+  }
+}
+
+void TDateSpanRule::Compile(TRulesCompiler& c) {
+  for (const TDateSpan& s : FDateSpanList.Items)
+    c.AddDateSpan(s.FFromChecked ? ToMonthDay(s.FDateFrom.date()) : 0, s.FToChecked ? ToMonthDay(s.FDateTo.date()) : 0);
+}
+
+void TTimeFrameRule::Compile(TRulesCompiler& c) {
+  bool first = true;
+  for (const TTimeFrame& f : FTimeFrameList.Items) {
+    if (!f.FActive) continue;
+    c.AddTimeFrame(f.FTimeFrom, f.FTimeTo);
+    if (!first) c.AddOperator(opOR);
+    first = false;
+  }
+}
+
+void TWeekDaysRule::Compile(TRulesCompiler& c) { c.AddCheckWeekDays(DaysOfWeekToByte(FDays)); }
+
+void THolidaysRule::Compile(TRulesCompiler& c) { c.AddOperator(opIsHoliday); }

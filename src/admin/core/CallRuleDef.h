@@ -58,6 +58,7 @@ public:
   QString GetTemplate() const override { return QStringLiteral("when I am using the phone"); }
   void RestoreDefaults() override;
   QString ItemName() const override { return QStringLiteral("Busy"); }
+  void Compile(TRulesCompiler& c) override;
   std::unique_ptr<TBaseRuleElement> CloneValues() const override;
 };
 
@@ -69,6 +70,7 @@ public:
   void ReadFromStringStream(TRulesReader& r) override;
   void WriteToStringStream(TRulesWriter& w) override;
   void UpdateTextSpotValues() override;
+  void Compile(TRulesCompiler& c) override;
   std::unique_ptr<TBaseRuleElement> CloneValues() const override;
 };
 
@@ -78,6 +80,7 @@ public:
   QString GetTemplate() const override { return QStringLiteral("for any incoming call"); }
   void RestoreDefaults() override;
   QString ItemName() const override { return QStringLiteral("AnyCall"); }
+  void Compile(TRulesCompiler& c) override;
   std::unique_ptr<TBaseRuleElement> CloneValues() const override;
 };
 
@@ -104,6 +107,7 @@ public:
   void ReadFromStringStream(TRulesReader& r) override;
   void WriteToStringStream(TRulesWriter& w) override;
   void UpdateTextSpotValues() override;
+  void Compile(TRulesCompiler& c) override;
   std::unique_ptr<TBaseRuleElement> CloneValues() const override;
 };
 
@@ -115,6 +119,7 @@ public:
   void ReadFromStringStream(TRulesReader& r) override;
   void WriteToStringStream(TRulesWriter& w) override;
   void UpdateTextSpotValues() override;
+  void Compile(TRulesCompiler& c) override;
   std::unique_ptr<TBaseRuleElement> CloneValues() const override;
 };
 
@@ -126,6 +131,7 @@ public:
   void ReadFromStringStream(TRulesReader& r) override;
   void WriteToStringStream(TRulesWriter& w) override;
   void UpdateTextSpotValues() override;
+  void Compile(TRulesCompiler& c) override;
   std::unique_ptr<TBaseRuleElement> CloneValues() const override;
 };
 
@@ -137,6 +143,7 @@ public:
   void ReadFromStringStream(TRulesReader& r) override;
   void WriteToStringStream(TRulesWriter& w) override;
   void UpdateTextSpotValues() override;
+  void Compile(TRulesCompiler& c) override;
   std::unique_ptr<TBaseRuleElement> CloneValues() const override;
 };
 
@@ -146,6 +153,7 @@ public:
   QString GetTemplate() const override { return QStringLiteral("holidays"); }
   void RestoreDefaults() override;
   QString ItemName() const override { return QStringLiteral("Holidays"); }
+  void Compile(TRulesCompiler& c) override;
   std::unique_ptr<TBaseRuleElement> CloneValues() const override;
 };
 
@@ -259,6 +267,9 @@ public:
   // shown and ends the reading with what was read so far.
   void ReadFromStringStream(TRulesReader& reader);
   void WriteToStringStream(TRulesWriter& writer);
+  // Why the active values cannot be written into a rule text (a quoted value holding a double
+  // quote or a control character, a caller entry holding a comma); empty when they can.
+  QString TextProblem() const;
 };
 
 // ---- unit functions ----------------------------------------------------------------------------
@@ -272,3 +283,6 @@ QString Get_action_name_by_type(qint32 type);
 bool ContainsHomePhoneDestination(const TConditionList& list);
 bool ContainsCellPhoneDestination(const TConditionList& list);
 int ActiveTryStatementCount(const TConditionList& list);
+// The entries of a formatted contacts text (quoted entries may hold doubled quotes), and back.
+QStringList SplitFormattedContacts(const QString& text);
+QString JoinFormattedContacts(const QStringList& entries);

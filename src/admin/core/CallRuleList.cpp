@@ -1,6 +1,8 @@
 #include "core/CallRuleList.h"
 
+#include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
 #include "qtvcl/CodePage1252.h"
 
 #include <algorithm>
@@ -191,6 +193,23 @@ void TCallRuleList::ReadRecord(const CallHandlingRule& rec) {
 }
 
 qint32 TCallRuleList::SetCallRuleList() {
+  // A rule whose values a rule text cannot hold is refused before anything is sent.
+  for (const auto& r : FRules) {
+    if (r->FDeleted) continue;
+    if (const QString problem = r->CallConditions().TextProblem(); !problem.isEmpty()) {
+      ShowErrorDlg(QStringLiteral("Rule \"%1\" can not be stored.\r%2").arg(r->FName, problem));
+      return InvalidRequest;
+    }
+  }
+  // The edit states as they were, restored when a later change is refused (the changes already
+  // sent belong to the same transaction, which then keeps nothing).
+  struct State {
+    DB_ID id;
+    bool isNew, modified, deleted;
+  };
+  std::vector<State> before;
+  before.reserve(FRules.size());
+  for (const auto& r : FRules) before.push_back({r->FRuleID, r->FNew, r->FModified, r->FDeleted});
   for (auto& rp : FRules) {
     TCallRule& r = *rp;
     qint32 e = OK_DB;
@@ -201,14 +220,44 @@ qint32 TCallRuleList::SetCallRuleList() {
     } else if (r.FModified && r.FRuleID.dbID != -1) {
       e = SaveModifiedCallRule(r);
     }
-    if (e != OK_DB) return e;
+    if (e != OK_DB) {
+      for (size_t i = 0; i < FRules.size(); ++i) {
+        FRules[i]->FRuleID = before[i].id;
+        FRules[i]->FNew = before[i].isNew;
+        FRules[i]->FModified = before[i].modified;
+        FRules[i]->FDeleted = before[i].deleted;
+      }
+      return e;
+    }
   }
   std::erase_if(FRules, [](const auto& r) { return r->FDeleted; });
   UpdateRulesWithMetaDevicesCount();
   return OK_DB;
 }
 
-void TCallRuleList::ApplyCallRules() {
+qint32 TCallRuleList::SetCallRuleListInTransaction() {
+  try {
+    StartTransaction();
+  } catch (const EVelmDllException& e) {
+    ShowErrorDlg(e.Message());
+    return UnknownDBError;
+  }
+  qint32 e = OK_DB;
+  try {
+    e = SetCallRuleList();
+  } catch (...) {
+    AbandonTransaction();
+    throw;
+  }
+  if (e != OK_DB) {
+    AbandonTransaction();
+    return e;
+  }
+  CommitTransaction();
+  return OK_DB;
+}
+
+qint32 TCallRuleList::ApplyCallRules() {
   for (int i = 0; i < Count(); ++i) {
     TCallRule& r = Rules(i);
     // A privileged rule (the unconditional one) keeps its number, or it would lose its privilege.
@@ -217,7 +266,7 @@ void TCallRuleList::ApplyCallRules() {
       r.FModified = true;
     }
   }
-  SetCallRuleList();
+  return SetCallRuleList();
 }
 
 int TCallRuleList::GetUndeletedRuleCount(unsigned privilegeTypes) const {

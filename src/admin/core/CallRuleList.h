@@ -52,13 +52,17 @@ public:
   TCallRule* GetCallRule(int index) const { return FRules.at(size_t(index)).get(); }
   TCallRule* Add(std::unique_ptr<TCallRule> rule);
   void Clear() { FRules.clear(); }
+  void Exchange(int a, int b) { std::swap(FRules.at(size_t(a)), FRules.at(size_t(b))); }
 
   // Reads the owner's rules unless FDoNotLoad is set; a failed read is shown.
   void GetCallRuleList(bool ownerIsUser);
   // Sends the changes in order; the first refusal stops and is returned (0: all stored).
   qint32 SetCallRuleList();
+  // SetCallRuleList inside a transaction of its own: all changes are kept or none.
+  qint32 SetCallRuleListInTransaction();
   // Numbers each rule by its position (marking it modified), then stores.
-  void ApplyCallRules();
+  // The result is that of SetCallRuleList; on a refusal the caller abandons its transaction.
+  qint32 ApplyCallRules();
   // Rules not marked deleted that are privileged and/or not (a set of TPrivilegeType bits).
   int GetUndeletedRuleCount(unsigned privilegeTypes) const;
   void UpdateRulesWithMetaDevicesCount();

@@ -2,6 +2,7 @@
 // rule base, time frames and date spans, and the parenthesised token text rules are stored in.
 #pragma once
 
+#include "core/RuleText.h"
 #include "core/ServerRecords.h"
 
 #include <QDateTime>
@@ -17,80 +18,6 @@
 enum TLogicalOp { loNone = 0, loAnd = 1, loOr = 2 };
 QString LogicalOpText(TLogicalOp op);
 
-// A syntax error of the rule text.
-class ERulesReaderException : public std::runtime_error {
-public:
-  explicit ERulesReaderException(const QString& message) : std::runtime_error(message.toStdString()) {}
-  QString Message() const { return QString::fromStdString(what()); }
-};
-
-// A value of the rule text that does not convert (booleans, dates); not a syntax error.
-class ERuleConvertError : public std::runtime_error {
-public:
-  explicit ERuleConvertError(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
-// ---- rule text ---------------------------------------------------------------------------------
-
-class TRulesWriter {
-public:
-  const QString& Stream() const { return FStream; }
-  void WriteInteger(qint64 n);
-  void WriteString(const QString& s) { FStream += s; }
-  void WriteQuotedString(const QString& s);
-  void WriteDate(const QDate& date);
-  void WriteTime(quint16 packed);
-  void WriteBoolean(bool b);
-  void WriteBeginOfSection() { FStream += QLatin1Char('('); }
-  void WriteBeginOfSection(const QString& name, bool blankBefore);
-  void WriteEndOfSection() { FStream += QLatin1Char(')'); }
-  void WriteListBegin() { FStream += QLatin1Char('('); }
-  void WriteListEnd() { FStream += QLatin1Char(')'); }
-
-private:
-  QString FStream;
-};
-
-// A location a rule may name: a member of the system's network group.
-struct TRuleLocation {
-  QString Name;
-  qint32 Id = 0;
-};
-// Where readers take the locations from (the network group's members in the program).
-std::function<std::vector<TRuleLocation>()>& RuleLocationsProvider();
-
-class TRulesReader {
-public:
-  explicit TRulesReader(const QString& text);
-
-  QString ReadToken();
-  void SkipWhites();
-  void Skip(int n) { FPos = std::min(FPos + std::max(n, 0), int(FStream.size())); }
-  qint32 ReadInteger();
-  QString ReadString();
-  QString ReadString(int n);
-  QString ReadCommaSeparatedString();
-  QDateTime ReadDate();
-  quint16 ReadTime();
-  bool ReadBoolean();
-  void ReadListBegin();
-  void ReadListEnd();
-  QString ReadSection(const QString& name);
-  void SkipEndOfSection();
-  bool EndOfSection() { return EndOfList(); }
-  bool EndOfSream() const { return FPos >= FStream.size(); }
-  bool EndOfList();
-  QChar CurChar() const { return FPos < FStream.size() ? FStream.at(FPos) : QChar(0); }
-  // Filled on first use from RuleLocationsProvider.
-  const std::vector<TRuleLocation>& Locations() const;
-
-private:
-  static bool IsWhite(QChar c) { return c == QLatin1Char(' ') || c == QChar(13); }
-  QString FStream;
-  int FPos = 0;
-  mutable std::optional<std::vector<TRuleLocation>> FLocations;
-};
-
 // ---- elements ----------------------------------------------------------------------------------
 
 struct TTextSpotInfo {
@@ -102,6 +29,7 @@ struct TTextSpotInfo {
 enum TRuleFontStyle : int { rfsBold = 1, rfsItalic = 2, rfsUnderline = 4, rfsStrikeOut = 8 };
 
 class TConditionList;
+class TRulesCompiler;
 
 class TBaseRuleElement {
 public:
@@ -131,6 +59,8 @@ public:
   virtual void SetActive(bool flag) { FActive = flag; }
   virtual void ReadFromStringStream(TRulesReader& reader) = 0;
   virtual void WriteToStringStream(TRulesWriter& writer) = 0;
+  // Emits the element's byte code for the rule machine (nothing for most kinds).
+  virtual void Compile(TRulesCompiler&) {}
   virtual void GenerateTextSpotsFromTemplate() { SplitCondition(GetTemplate()); }
   virtual void UpdateTextSpotValues();
   virtual bool DeleteItem();

@@ -6,6 +6,8 @@
 
 #include <QTimeZone>
 
+#include <functional>
+
 #include "common/VelmTypes.h"
 #include "core/CallRuleList.h"
 #include "core/MessageDlg.h"
@@ -69,14 +71,18 @@ TEST_F(CallRulesModel, WriterPutsOneBlankBeforeEachValue) {
 }
 
 TEST_F(CallRulesModel, ReaderDatesAndTimes) {
-  const QDate today = QDate::currentDate();
   const struct {
     const char* text;
     QDate date;
-  } dates[] = {{"1/5/2024", QDate(2024, 1, 5)}, {"2/30/2024", today}, {"12/31/1999", QDate(1999, 12, 31)}};
+  } dates[] = {{"1/5/2024", QDate(2024, 1, 5)}, {"12/31/1999", QDate(1999, 12, 31)}, {"2/29/2024", QDate(2024, 2, 29)}};
   for (const auto& c : dates) {
     TRulesReader r(QLatin1String(c.text));
     EXPECT_EQ(r.ReadDate().date(), c.date) << c.text;
+  }
+  // An impossible date is refused, never read as another day.
+  for (const char* impossible : {"2/30/2024", "0/1/2024", "-3/1/2024", "2/29/2023", "12/32/2024"}) {
+    TRulesReader r{QLatin1String(impossible)};
+    EXPECT_THROW(r.ReadDate(), ERuleConvertError) << impossible;
   }
   TRulesReader unix(QStringLiteral("13"));
   EXPECT_EQ(unix.ReadDate(), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 13), QTimeZone::utc()));
@@ -247,6 +253,203 @@ TEST_F(CallRulesModel, RuleToText) {
   span->FDateSpanList.Items.push_back({QDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)), false, true});
   span->SetActive(true);
   EXPECT_TRUE(rule.RuleText().contains(QLatin1String("(DateRange( 0 -1 3/1/2024))")));
+}
+
+// Rules built through the elements' own operations, written, read back and written again: each
+// text is byte for byte the stored form.
+TEST_F(CallRulesModel, GoldenRuleTexts) {
+  using Build = std::function<void(TCallRuleConditions&)>;
+  auto on = [](TBaseRuleElement* e) {
+    e->SetActive(true);
+    e->FUndefined = false;
+  };
+  const struct {
+    const char* name;
+    Build build;
+    const char* text;
+  } cases[] = {
+      {"voice mail on no answer, Monday to Friday",
+       [&](TCallRuleConditions& c) {
+         auto* n = c.GetConditionByClassType<TNoAnswerEvent>();
+         n->FRingsLong = 20;
+         on(n);
+         auto* d = c.GetConditionByClassType<TWeekDaysRule>();
+         d->FDays = TWeekDaysSet{Monday, Tuesday, Wednsday, Thursday, Friday};
+         on(d);
+         c.GetAction()->FActionType = chraVoiceMail;
+         c.GetAction()->FForwardGreeting = 2;
+       },
+       "(Version 2) (Triggers (NoAnswer 20)) (Conditions (WeekDays 62)) (Actions (ForwardToVM 2))"},
+      {"no trigger, three time frames of which the first is active",
+       [&](TCallRuleConditions& c) {
+         auto* t = c.GetConditionByClassType<TTimeFrameRule>();
+         t->FTimeFrameList.Items = {{8 * 256, 17 * 256, true}, {0, 0, false}, {0, 0, false}};
+         on(t);
+         c.GetAction()->FActionType = chraReject;
+       },
+       "(Version 2) (Triggers) (Conditions (TimeFrame( -1 8:0 17:0 0 0))) (Actions (Reject))"},
+      {"a date span with only its end set",
+       [&](TCallRuleConditions& c) {
+         on(c.GetConditionByClassType<TAnyCallEvent>());
+         auto* d = c.GetConditionByClassType<TDateSpanRule>();
+         d->FDateSpanList.Items = {{QDateTime(QDate(2024, 1, 5), QTime(0, 0)), QDateTime(QDate(2024, 3, 1), QTime(0, 0)), false, true}};
+         on(d);
+         c.GetAction()->FActionType = chraVoiceMail;
+       },
+       "(Version 2) (Triggers (AnyCall)) (Conditions (DateRange( 0 -1 3/1/2024))) (Actions (ForwardToVM 0))"},
+      {"voice mail with greeting 3 without recording",
+       [&](TCallRuleConditions& c) {
+         on(c.GetConditionByClassType<TBusyEvent>());
+         c.GetAction()->FActionType = chraVoiceMail;
+         c.GetAction()->FForwardGreeting = 3;
+         c.GetAction()->FNoRecording = true;
+       },
+       "(Version 2) (Triggers (Busy)) (Conditions) (Actions (ForwardToVM 3.p))"},
+      {"presence, callers, holidays and location, forwarded",
+       [&](TCallRuleConditions& c) {
+         on(c.GetConditionByClassType<TBusyEvent>());
+         on(c.GetConditionByClassType<TAnyCallEvent>());
+         auto* p = c.GetConditionByClassType<TPresenceRule>();
+         p->SetPresencesAsString(QStringLiteral("Busy,'At Lunch'"));
+         on(p);
+         auto* f = c.GetConditionByClassType<TCallFromRule>();
+         f->FListFrom = QStringList{QStringLiteral("#100"), QStringLiteral("ann@example.com"), QStringLiteral("External")};
+         on(f);
+         on(c.GetConditionByClassType<THolidaysRule>());
+         auto* l = c.GetConditionByClassType<TLocationRule>();
+         l->FLocationID = 7;
+         on(l);
+         c.GetAction()->FActionType = chraForward;
+         c.GetAction()->FForwardDestination = QStringLiteral("+1 (555) 0100");
+       },
+       "(Version 2) (Triggers (Busy) (AnyCall)) (Conditions (Presence 3 4) (CallFrom \"#100,ann@example.com,External\") "
+       "(Holidays) (Location 7)) (Actions (ForwardTo \"+1 (555) 0100\"))"},
+      {"find me: a phone number and all my phones, then voice mail, with updates",
+       [&](TCallRuleConditions& c) {
+         on(c.GetConditionByClassType<TAnyCallEvent>());
+         TCallHandlingAction* a = c.GetAction();
+         a->FActionType = chraFindMe;
+         a->ActivateFindMe();
+         auto* t = c.GetConditionByClassType<TTryDestination>();
+         t->SetContacts(QStringLiteral("\"#200\",\"*\""));
+         t->SetTimeout(20);
+         t->SetConfirmation(chrAskBeforeConnect);
+         t->FUndefined = false;
+         auto* bad = c.GetConditionByClassType<TFindMeIfUnsucc>();
+         bad->FActionType = chraVoiceMail;
+         bad->FForwardGreeting = 1;
+         bad->FNoRecording = true;
+       },
+       "(Version 2) (Triggers (AnyCall)) (Conditions) (Actions (FindMe (Try (To \"#200\",\"*\") (For 20) (Ask 1)) "
+       "(Bad (ForwardToVM 1.p)) (Updates)))"},
+  };
+  for (const auto& c : cases) {
+    TCallRule rule(DB_ID{0, 7}, true);
+    rule.CallConditions().FillList();
+    c.build(rule.CallConditions());
+    EXPECT_EQ(rule.RuleText(), QLatin1String(c.text)) << c.name;
+    const auto back = ruleFromText(rule.RuleText());
+    EXPECT_EQ(back->RuleText(), QLatin1String(c.text)) << c.name;
+  }
+}
+
+// Values holding the rule text's own brackets and quotes cannot break a rule: find-me entries are
+// quoted with inner quotes doubled; quoted values that the text cannot carry are refused.
+TEST_F(CallRulesModel, ValuesCannotBreakTheRuleText) {
+  TCallRule rule(DB_ID{0, 7}, true);
+  TCallRuleConditions& c = rule.CallConditions();
+  c.FillList();
+  c.GetAction()->FActionType = chraFindMe;
+  c.GetAction()->ActivateFindMe();
+  auto* t = c.GetConditionByClassType<TTryDestination>();
+  t->SetContacts(JoinFormattedContacts({QStringLiteral("$dev(1) \"x\""), QStringLiteral("#100")}));
+  t->FUndefined = false;
+  EXPECT_TRUE(c.TextProblem().isEmpty());
+  const QString text = rule.RuleText();
+  EXPECT_TRUE(text.contains(QLatin1String("(To \"$dev(1) \"\"x\"\"\",\"#100\")"))) << text.toStdString();
+  const auto back = ruleFromText(text);
+  const auto* read = back->CallConditions().GetConditionByClassType<TTryDestination>();
+  EXPECT_EQ(SplitFormattedContacts(read->FFormattedContacts),
+            (QStringList{QStringLiteral("$dev(1) \"x\""), QStringLiteral("#100")}));
+  EXPECT_EQ(back->CallConditions().GetConditionByClassType<TFindMeIfUnsucc>()->FActionType, chraVoiceMail);
+  EXPECT_EQ(back->RuleText(), text);
+  // Unquoted entries are written quoted.
+  t->SetContacts(QStringLiteral("#5, *"));
+  EXPECT_TRUE(rule.RuleText().contains(QLatin1String("(To \"#5\",\"*\")")));
+
+  const struct {
+    const char* name;
+    std::function<void(TCallRuleConditions&)> set;
+  } refused[] = {
+      {"destination with a quote",
+       [](TCallRuleConditions& l) {
+         l.GetAction()->FActionType = chraForward;
+         l.GetAction()->FForwardDestination = QStringLiteral("10\") (Actions (Reject");
+       }},
+      {"destination with a control character",
+       [](TCallRuleConditions& l) {
+         l.GetAction()->FActionType = chraForward;
+         l.GetAction()->FForwardDestination = QStringLiteral("10\r0");
+       }},
+      {"caller with a comma",
+       [](TCallRuleConditions& l) {
+         auto* f = l.GetConditionByClassType<TCallFromRule>();
+         f->FListFrom = QStringList{QStringLiteral("#1,2")};
+         f->SetActive(true);
+       }},
+      {"caller with a quote",
+       [](TCallRuleConditions& l) {
+         auto* f = l.GetConditionByClassType<TCallFromRule>();
+         f->FListFrom = QStringList{QStringLiteral("a\"b")};
+         f->SetActive(true);
+       }},
+      {"fallback forward with a quote",
+       [](TCallRuleConditions& l) {
+         l.GetAction()->FActionType = chraFindMe;
+         l.GetAction()->ActivateFindMe();
+         auto* bad = l.GetConditionByClassType<TFindMeIfUnsucc>();
+         bad->FActionType = chraForward;
+         bad->FForwardDestination = QStringLiteral("\"");
+       }},
+  };
+  for (const auto& r : refused) {
+    TCallRuleConditions l(DB_ID{0, 7});
+    l.FillList();
+    l.GetAction()->FActionType = chraReject;
+    ASSERT_TRUE(l.TextProblem().isEmpty()) << r.name;
+    r.set(l);
+    EXPECT_FALSE(l.TextProblem().isEmpty()) << r.name;
+  }
+}
+
+// Broken texts end with an error or a partial rule, never a hang or a crash.
+TEST_F(CallRulesModel, BrokenTextsEndTheReading) {
+  const char* texts[] = {
+      "(Version 2) (Triggers (NoAnswer",
+      "(Version 2) (Triggers (Presence ,,,\"(((",
+      "(Version 2) (Triggers) (Conditions (DateRange( -1",
+      "(Version 2) (Triggers) (Conditions (TimeFrame( -1 25:99 ,",
+      "(Version 2) (Triggers) (Conditions) (Actions (FindMe (Try (To \"unclosed",
+      "(Version 2) (Triggers) (Conditions) (Actions (FindMe (Try (Try (Try",
+      "(Version 2) (Triggers) (Conditions) (Actions (ForwardToVM 3.",
+      "(Version 2) (((((((((",
+      "(Version 2) ) ) ) (Triggers ) ) ) (Conditions (CallFrom <x) (Actions (Reject",
+  };
+  for (const char* text : texts) {
+    TRulesReader r{QLatin1String(text)};
+    r.ReadSection(QStringLiteral("Version"));
+    r.ReadInteger();
+    r.SkipEndOfSection();
+    TCallRuleConditions read(DB_ID{0, 7});
+    try {
+      read.ReadFromStringStream(r);
+    } catch (const std::exception&) {
+      // conversion errors pass on to the rule list, which offers to drop the rule
+    }
+    TCallRuleConditions merged(DB_ID{0, 7});
+    merged.MergeLists(read);
+    EXPECT_EQ(merged.Count(), 18) << text;
+  }
 }
 
 TEST_F(CallRulesModel, ReadingValues) {

@@ -191,29 +191,44 @@ TEST_F(CallRules, AProfilesListStoresItsChangesAndDeletions) {
   EXPECT_EQ(s[2].ownerType, int(chrOwnerProfile));
 }
 
-TEST_F(CallRules, StoringStopsAtTheFirstRefusal) {
+// Storing a list is one transaction: a refusal part-way keeps nothing on the system and leaves
+// every rule's edit state as it was, so that storing again sends every change once.
+TEST_F(CallRules, StoringIsOneTransaction) {
   TVelmAdminCallRuleList l(id(user), false, profile());
   for (const char* name : {"One", "Two", "Three"}) l.Add(newRule(true, name, chraReject));
   auto gone = newRule(true, "Gone", chraReject);
   gone->FDeleted = true;
   l.Add(std::move(gone));
   ASSERT_TRUE(system.sim->configure("dm_fail", "-5@1"));
-  StartTransaction();
-  EXPECT_EQ(l.SetCallRuleList(), -5);
-  CommitTransaction();
+  EXPECT_EQ(l.SetCallRuleListInTransaction(), -5);
   ASSERT_TRUE(system.sim->configure("dm_fail", "0"));
   ASSERT_EQ(l.Count(), 4);  // nothing removed
-  EXPECT_FALSE(l.Rules(0).FNew);
-  EXPECT_NE(l.Rules(0).FRuleID.dbID, -1);
-  EXPECT_TRUE(l.Rules(1).FNew);
-  EXPECT_TRUE(l.Rules(2).FNew);
-  EXPECT_EQ(stored(true, id(user)).size(), 1u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(l.Rules(i).FNew) << i;
+    EXPECT_EQ(l.Rules(i).FRuleID.dbID, -1) << i;
+  }
+  EXPECT_TRUE(stored(true, id(user)).empty());
 
-  StartTransaction();
-  EXPECT_EQ(l.SetCallRuleList(), 0);
-  CommitTransaction();
+  EXPECT_EQ(l.SetCallRuleListInTransaction(), 0);
   EXPECT_EQ(l.Count(), 3);
+  EXPECT_FALSE(l.Rules(0).FNew);
   EXPECT_EQ(stored(true, id(user)).size(), 3u);
+
+}
+
+// A value the rule text cannot hold is refused before anything is sent.
+TEST_F(CallRules, AValueTheTextCannotHoldIsRefusedBeforeSending) {
+  TVelmAdminCallRuleList l(id(user), false, profile());
+  l.Add(newRule(true, "Fine", chraReject));
+  auto broken = newRule(true, "Broken", chraForward);
+  broken->CallConditions().GetAction()->FForwardDestination = QStringLiteral("1\") (Actions (Reject");
+  l.Add(std::move(broken));
+  const int before = SuppressedMessages().size();
+  EXPECT_EQ(l.SetCallRuleListInTransaction(), int(InvalidRequest));
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_TRUE(SuppressedMessages()[before].startsWith(QLatin1String("Rule \"Broken\" can not be stored.")));
+  EXPECT_TRUE(stored(true, id(user)).empty());
+  EXPECT_TRUE(l.Rules(0).FNew);
 }
 
 TEST_F(CallRules, ARuleOfAnotherVersionIsOfferedForDeletion) {

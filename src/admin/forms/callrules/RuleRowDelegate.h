@@ -1,0 +1,16 @@
+// Draws a rule list's row: its number, the rule name in bold, the rule's sentence in brackets; a
+// row without a rule is a separator line.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Item data the rows carry besides their text.
+enum TRuleRowRole { rrNumber = Qt::UserRole + 1, rrName, rrSentence, rrLocation };
+
+class TRuleRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

@@ -1,0 +1,228 @@
+#include "forms/callrules/UserLookupForm.h"
+
+#include "core/MessageDlg.h"
+#include "forms/callrules/CallRuleDialogs.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// Installed as the call-rule dialogs' address book when the library is loaded.
+const bool kInstalled = [] {
+  // The call-rule dialogs list call groups and offer the business, mobile and home numbers.
+  SetSelectContactFunc([](QWidget* owner, QString& contact) {
+    DB_ID id{0, -1};
+    QString name, chosen;
+    if (!SelectContact(owner, uslSingleSelect | uslContacts | usShowCallGroups,
+                       {QStringLiteral("Business"), QStringLiteral("Mobile"), QStringLiteral("Home")}, id, name, chosen))
+      return false;
+    contact = chosen;
+    return true;
+  });
+  return true;
+}();
+}  // namespace
+
+TfrmUserLookup::TfrmUserLookup(QWidget* parent) : TUTCDialog(parent) {
+  setObjectName(QStringLiteral("frmUserLookup"));
+  setWindowTitle(QStringLiteral("User Lookup"));
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel(QStringLiteral("Search for"), this));
+  FFilter = new QLineEdit(this);
+  FFilter->setObjectName(QStringLiteral("edFilter"));
+  left->addWidget(FFilter);
+  left->addWidget(new QLabel(QStringLiteral("Users"), this));
+  FUsers = new QListWidget(this);
+  FUsers->setObjectName(QStringLiteral("lbUsers"));
+  left->addWidget(FUsers, 1);
+  top->addLayout(left, 1);
+  FContactsPanel = new QWidget(this);
+  FContactsPanel->setObjectName(QStringLiteral("pnContacts"));
+  auto* cl = new QGridLayout(FContactsPanel);
+  cl->addWidget(new QLabel(QStringLiteral("Contacts"), FContactsPanel), 0, 0, 1, 2);
+  for (int i = 0; i < 5; ++i) {
+    FCaptions[size_t(i)] = new QLabel(FContactsPanel);
+    FValues[size_t(i)] = new QLabel(FContactsPanel);
+    FValues[size_t(i)]->setObjectName(QStringLiteral("lbValue%1").arg(i + 1));
+    FValues[size_t(i)]->setCursor(Qt::PointingHandCursor);
+    FCaptions[size_t(i)]->hide();
+    FValues[size_t(i)]->hide();
+    cl->addWidget(FCaptions[size_t(i)], i + 1, 0);
+    cl->addWidget(FValues[size_t(i)], i + 1, 1);
+  }
+  cl->setRowStretch(6, 1);
+  top->addWidget(FContactsPanel);
+  FRecipientsPanel = new QWidget(this);
+  auto* rl = new QVBoxLayout(FRecipientsPanel);
+  rl->addWidget(new QLabel(QStringLiteral("Recipients"), FRecipientsPanel));
+  FRecipients = new QListWidget(FRecipientsPanel);
+  FRecipients->setObjectName(QStringLiteral("lbRecipients"));
+  rl->addWidget(FRecipients, 1);
+  FExternal = new QLineEdit(FRecipientsPanel);
+  FExternal->setObjectName(QStringLiteral("eExternalContact"));
+  rl->addWidget(FExternal);
+  auto* addContact = new QPushButton(QStringLiteral("Add contact to recipients"), FRecipientsPanel);
+  rl->addWidget(addContact);
+  top->addWidget(FRecipientsPanel);
+  layout->addLayout(top, 1);
+  auto* box = new QDialogButtonBox(this);
+  FOk = box->addButton(QStringLiteral("OK"), QDialogButtonBox::ActionRole);
+  FOk->setObjectName(QStringLiteral("btOK"));
+  FOk->setDefault(true);
+  box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btCancel"));
+  connect(FOk, &QPushButton::clicked, this, &TfrmUserLookup::OkClick);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(box);
+  connect(FFilter, &QLineEdit::textChanged, this, &TfrmUserLookup::FillUserList);
+  connect(FUsers, &QListWidget::currentRowChanged, this, &TfrmUserLookup::ShowContacts);
+  connect(FUsers, &QListWidget::itemDoubleClicked, this, &TfrmUserLookup::ChooseSelected);
+  connect(addContact, &QPushButton::clicked, this, [this] { AddTypedContact(FExternal->text()); });
+  FDefContactList = {QStringLiteral("Business"), QStringLiteral("SIP"), QStringLiteral("Mobile"), QStringLiteral("Home")};
+  FillUserLookupBook(FCurrentBook);
+  SetModes(FModes);
+}
+
+void TfrmUserLookup::SetModes(TUserLookupFormModesSet modes) {
+  FModes = modes;
+  FRecipientsPanel->setVisible(!(modes & uslSingleSelect));
+  FContactsPanel->setVisible(modes & uslContacts);
+  FExternal->setVisible(!(modes & (usVelmUsersOnly | usGroupMembersOnly)));
+}
+
+void TfrmUserLookup::showEvent(QShowEvent* e) {
+  FillUserList();
+  if (!(FModes & uslMultipleSelect)) FRecipientList.Clear();
+  TUTCDialog::showEvent(e);
+}
+
+void TfrmUserLookup::FillUserList() {
+  const TUserLookupEntity* selected = Selected();
+  FUsers->clear();
+  std::vector<std::pair<QString, int>> shown;
+  for (int i = 0; i < FCurrentBook.Count(); ++i)
+    if (UserLookupEntryMatches(FCurrentBook[i], FFilter->text(), FModes, FForeignUsersPolicy, FUserVMPolicy))
+      shown.emplace_back(FCurrentBook[i].Title, i);
+  std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  int select = shown.empty() ? -1 : 0;
+  for (const auto& [title, index] : shown) {
+    auto* item = new QListWidgetItem(title, FUsers);
+    item->setData(Qt::UserRole, index);
+    if (&FCurrentBook[index] == selected) select = FUsers->count() - 1;
+  }
+  FUsers->setCurrentRow(select);
+  ShowContacts();
+}
+
+TUserLookupEntity* TfrmUserLookup::Selected() const {
+  QListWidgetItem* item = FUsers->currentItem();
+  return item ? &const_cast<TUserLookupEnitities&>(FCurrentBook)[item->data(Qt::UserRole).toInt()] : nullptr;
+}
+
+void TfrmUserLookup::ShowContacts() {
+  const TUserLookupEntity* e = Selected();
+  ContactList = e ? FDefContactList : QStringList();
+  for (int i = 0; i < 5; ++i) {
+    FCaptions[size_t(i)]->hide();
+    FValues[size_t(i)]->hide();
+  }
+  int pair = 0;
+  for (const QString& name : ContactList) {
+    if (pair >= 5) break;
+    const QString value = e ? Prop(*e, GetStdPropNameByDisplay(name)) : QString();
+    if (value.isEmpty()) continue;
+    FCaptions[size_t(pair)]->setText(QLatin1Char('&') + name);
+    FValues[size_t(pair)]->setText(value);
+    FCaptions[size_t(pair)]->show();
+    FValues[size_t(pair)]->show();
+    ++pair;
+  }
+}
+
+QStringList TfrmUserLookup::ShownContacts() const {
+  QStringList out;
+  for (int i = 0; i < 5; ++i)
+    if (!FValues[size_t(i)]->isHidden()) out << FCaptions[size_t(i)]->text().mid(1) + QLatin1Char('=') + FValues[size_t(i)]->text();
+  return out;
+}
+
+void TfrmUserLookup::AddRecipient(const TUserLookupEntity& entry, const QString& contact) {
+  for (int i = 0; i < FRecipientList.Count(); ++i)
+    if (FRecipientList[i].Data && FRecipientList[i].Data == entry.Data && FRecipientList[i].FContact == contact) return;
+  auto copy = std::make_unique<TUserLookupEntity>(entry);
+  copy->FContact = contact;
+  FRecipientList.Add(std::move(copy));
+  FRecipients->clear();
+  for (int i = 0; i < FRecipientList.Count(); ++i) FRecipients->addItem(FRecipientList[i].Title);
+  if (FModes & uslSingleSelect) accept();
+}
+
+void TfrmUserLookup::ChooseSelected() {
+  const TUserLookupEntity* e = Selected();
+  if (!e) return;
+  if (!(FModes & uslContacts)) {
+    AddRecipient(*e, e->Title);
+    return;
+  }
+  if (ContactList.isEmpty()) {
+    ShowInfoDlg(QStringLiteral("This user does not have contact info defined!"));
+    return;
+  }
+  if (!FValues[0]->isHidden()) {
+    // The first contact name of the list that has a value.
+    for (const QString& name : ContactList)
+      if (const QString v = Prop(*e, GetStdPropNameByDisplay(name)); !v.isEmpty()) {
+        AddRecipient(*e, v);
+        return;
+      }
+  }
+  ShowInfoDlg(QStringLiteral("This user does not have %1!").arg(ContactList.first()));
+}
+
+void TfrmUserLookup::AddTypedContact(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return;
+  TUserLookupEntity e;
+  e.Title = t;
+  e.FContact = t;
+  if (FCurrentBook.FindByTitle(t) >= 0) return;
+  AddRecipient(e, t);
+}
+
+void TfrmUserLookup::OkClick() {
+  if ((FModes & uslSingleSelect) && FRecipientList.Count() == 0) {
+    ChooseSelected();
+    return;
+  }
+  if (FRecipientList.Count() > 0) accept();
+}
+
+bool SelectContact(QWidget* owner, QString& contact) {
+  TfrmUserLookup d(owner);
+  d.SetModes(uslSingleSelect | uslContacts);
+  if (d.exec() != QDialog::Accepted || d.RecipientList().Count() == 0) return false;
+  contact = d.RecipientList()[0].GetContact();
+  return true;
+}
+
+bool SelectContact(QWidget* owner, TUserLookupFormModesSet modes, const QStringList& defContactList, DB_ID& userId,
+                   QString& userName, QString& contact) {
+  userName.clear();
+  contact.clear();
+  TfrmUserLookup d(owner);
+  d.SetModes(modes);
+  if (!defContactList.isEmpty()) d.SetDefContactList(defContactList);
+  if (d.exec() != QDialog::Accepted || d.RecipientList().Count() == 0) return false;
+  userName = d.RecipientList()[0].Title;
+  userId = d.RecipientList()[0].Id;
+  contact = d.RecipientList()[0].GetContact();
+  return true;
+}

@@ -1,0 +1,57 @@
+// "User Lookup": the address book the call-rule dialogs pick destinations from.
+#pragma once
+
+#include "forms/callrules/UserLookupBook.h"
+#include "utc/UTCWrapper.h"
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class TfrmUserLookup : public TUTCDialog {
+  Q_OBJECT
+public:
+  explicit TfrmUserLookup(QWidget* parent = nullptr);
+  void SetModes(TUserLookupFormModesSet modes);
+  void SetDefaultBook(const TUserLookupEnitities& book) { FCurrentBook.Assign(book); }
+  void SetDefContactList(const QStringList& names) { FDefContactList = names; }
+  void SetForeignUsersPolicy(TForeignUsersPolicy p) { FForeignUsersPolicy = p; }
+  TUserLookupEnitities& RecipientList() { return FRecipientList; }
+  TUserLookupEnitities& Book() { return FCurrentBook; }
+  QLineEdit* Filter() const { return FFilter; }
+  QListWidget* Users() const { return FUsers; }
+  // The contact names shown for the selected entry, with their values.
+  QStringList ShownContacts() const;
+  void FillUserList();
+  // Chooses the selected entry (double click, Enter, OK in single selection).
+  void ChooseSelected();
+  void AddTypedContact(const QString& text);
+  void OkClick();
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  TUserLookupEntity* Selected() const;
+  void ShowContacts();
+  void AddRecipient(const TUserLookupEntity& entry, const QString& contact);
+  TUserLookupFormModesSet FModes = uslSingleSelect | uslContacts;
+  TUserLookupEnitities FCurrentBook, FRecipientList;
+  TForeignUsersPolicy FForeignUsersPolicy = fupForeignUsersAllowed;
+  TUserVMPolicy FUserVMPolicy = uvmAllUsers;
+  QStringList FDefContactList, ContactList;
+  QLineEdit* FFilter;
+  QListWidget *FUsers, *FRecipients;
+  QWidget *FContactsPanel, *FRecipientsPanel;
+  std::array<QLabel*, 5> FCaptions{}, FValues{};
+  QLineEdit* FExternal;
+  QPushButton* FOk;
+};
+
+// The call-rule dialogs' address book: true with the chosen contact.
+bool SelectContact(QWidget* owner, QString& contact);
+bool SelectContact(QWidget* owner, TUserLookupFormModesSet modes, const QStringList& defContactList, DB_ID& userId,
+                   QString& userName, QString& contact);

@@ -1,0 +1,172 @@
+// The call-restriction frame and the account-code dialog offscreen, through the dialog's UI-test
+// wrapper, with their pictures.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "forms/callrules/AccountCodesForm.h"
+#include "forms/callrules/CallRuleWrappers.h"
+#include "kdb/modules/CallRouting.h"
+#include "CallRuleWindowsSupport.h"
+
+using namespace callrules_test;
+using namespace KDB_CallRouting;
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  prepareLook();
+  RegisterCallRuleWrappers();
+  RegisterCallRoutingClasses();
+}));
+
+std::unique_ptr<TAccounting> settings(int len, std::initializer_list<std::pair<const char*, const char*>> codes) {
+  auto a = std::make_unique<TAccounting>(nullptr);
+  a->acc_codes->code_len = len;
+  a->acc_codes->policy = TAccountCodePolicy::acpList;
+  a->auth_promtp_type = TCodePromptType::cptBeeps;
+  a->code_promtp_type = TCodePromptType::cptBeeps;
+  int id = 0;
+  for (const auto& [name, code] : codes) {
+    auto* c = new TAccountingCode(a->acc_codes);
+    c->id = id++;
+    c->name = QLatin1String(name);
+    c->code = QLatin1String(code);
+    a->acc_codes->codes->Add(c);
+  }
+  return a;
+}
+
+TEST(AccountCodesDialog, EditedThroughItsWrapper) {
+  auto a = settings(4, {{"Sales", "0101"}, {"Support", "0102"}});
+  TfrmAccountCodes d(a.get(), true);
+  d.show();
+  Remote remote(&d);
+  ASSERT_TRUE(remote.ok());
+  auto* ok = d.findChild<QPushButton*>(QStringLiteral("btOK"));
+  EXPECT_FALSE(ok->isEnabled());  // until the first change
+  EXPECT_FALSE(d.HasErrors());
+
+  EXPECT_EQ(remote.command("Add"), 0);
+  EXPECT_EQ(d.Grid()->DataRow(), 2);
+  EXPECT_TRUE(d.HasErrors());
+  EXPECT_EQ(d.ErrorText(), QStringLiteral("Empty name."));
+  EXPECT_TRUE(remote.tableSet("Name", QStringLiteral("sales")));
+  EXPECT_EQ(d.ErrorText(), QStringLiteral("Duplicate name \"Sales\""));
+  EXPECT_TRUE(remote.tableSet("Name", QStringLiteral("Travel")));
+  EXPECT_EQ(d.ErrorText(), QStringLiteral("All account codes must be of length 4!"));
+  EXPECT_TRUE(remote.tableSet("Code", QStringLiteral("123")));
+  EXPECT_EQ(d.ErrorText(), QStringLiteral("All account codes must be of length 4!"));
+  EXPECT_EQ(d.Grid()->Cells(0, 2).toString(), QStringLiteral("!"));  // the stop mark of its row
+  EXPECT_TRUE(remote.tableSet("Code", QStringLiteral("0101")));
+  EXPECT_EQ(d.ErrorText(), QStringLiteral("Duplicate code \"0101\""));
+  EXPECT_FALSE(ok->isEnabled());
+  remote.command("OK");
+  EXPECT_TRUE(d.isVisible());  // errors keep it open
+  EXPECT_TRUE(remote.tableSet("Code", QStringLiteral("0103")));
+  EXPECT_FALSE(d.HasErrors());
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_FALSE(remote.tableSet("Nothing", QStringLiteral("x")));
+  EXPECT_TRUE(remote.tableFind("Name", "Support"));
+  EXPECT_EQ(d.Grid()->DataRow(), 1);
+  remote.command("OK");
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  ASSERT_EQ(a->acc_codes->codes->Count(), 3);
+  EXPECT_EQ(a->acc_codes->codes->GetItem(2)->id, 2);  // numbered on OK
+  EXPECT_EQ(a->acc_codes->codes->GetItem(2)->code, QStringLiteral("0103"));
+}
+
+TEST(AccountCodesDialog, ReadOnlyAndLimits) {
+  auto a = settings(4, {{"Sales", "0101"}});
+  TfrmAccountCodes d(a.get(), false);
+  d.show();
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Account Codes (Read Only)"));
+  EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("btAdd"))->isEnabled());
+  EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("btDelete"))->isEnabled());
+  Remote remote(&d);
+  EXPECT_EQ(remote.command("Add"), 0);  // answers 0 with the button disabled
+  EXPECT_EQ(a->acc_codes->codes->Count(), 1);
+
+  auto full = settings(5, {});
+  for (int i = 0; i < 8192; ++i) {
+    auto* c = new TAccountingCode(full->acc_codes);
+    c->name = QStringLiteral("C%1").arg(i);
+    c->code = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+    full->acc_codes->codes->Add(c);
+  }
+  TfrmAccountCodes many(full.get(), true);
+  EXPECT_FALSE(many.findChild<QPushButton*>(QStringLiteral("btAdd"))->isEnabled());
+  many.Add();
+  EXPECT_EQ(full->acc_codes->codes->Count(), 8192);
+}
+
+TEST(CallRestriction, FrameEditsACopy) {
+  auto global = settings(3, {{"Sales", "101"}});
+  global->acc_codes->policy = TAccountCodePolicy::acpLength;
+  global->bind_restr = TBindingCallRestrictions::bcrVelmIEOnly;
+  TCallRestrictFrame f;
+  f.Load(global.get());
+  f.show();
+  int changes = 0;
+  QObject::connect(&f, &TCallRestrictFrame::OnChange, [&] { ++changes; });
+  auto* any = f.findChild<QSpinBox*>(QStringLiteral("seAnyLength"));
+  auto* list = f.findChild<QSpinBox*>(QStringLiteral("seListLength"));
+  auto* edit = f.findChild<QPushButton*>(QStringLiteral("btnEditList"));
+  EXPECT_TRUE(f.findChild<QRadioButton*>(QStringLiteral("rbBindMostRestr"))->isChecked());  // "IE only" shows so
+  EXPECT_TRUE(f.findChild<QRadioButton*>(QStringLiteral("rbPromptAuthSpeech"))->isChecked());  // stored: beeps
+  EXPECT_FALSE(f.findChild<QGroupBox*>(QStringLiteral("velmdAuthentication"))->isEnabled());
+  EXPECT_TRUE(any->isEnabled());
+  EXPECT_FALSE(list->isEnabled());
+  EXPECT_FALSE(edit->isEnabled());
+  EXPECT_FALSE(f.IsChanged());
+
+  f.findChild<QRadioButton*>(QStringLiteral("rbAccCodesList"))->click();
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(any->isEnabled());
+  EXPECT_TRUE(list->isEnabled());
+  EXPECT_TRUE(edit->isEnabled());
+  EXPECT_TRUE(f.IsChanged());
+  EXPECT_EQ(f.Accounting().auth_promtp_type, TCodePromptType::cptBeeps);  // saved unchanged
+
+  // A new list length makes the codes of another length invalid at once; Cancel leaves the frame.
+  list->setValue(4);
+  QString seen;
+  f.RunCodesDialog = [&](TfrmAccountCodes& d) {
+    seen = d.ErrorText();
+    return int(QDialog::Rejected);
+  };
+  f.btnEditListClick();
+  EXPECT_EQ(seen, QStringLiteral("All account codes must be of length 4!"));
+  EXPECT_EQ(f.Accounting().acc_codes->codes->GetItem(0)->code, QStringLiteral("101"));
+  f.RunCodesDialog = [](TfrmAccountCodes& d) {
+    d.Grid()->SetSelectionAndCurrentCell(2, 0);
+    VelmGrid::TVedavoGrid* g = d.Grid();
+    TUTCGenericWrapper::PvGridSafeSetText(g, 2, 0, QStringLiteral("1010"));
+    d.accept();
+    return d.result();
+  };
+  f.btnEditListClick();
+  EXPECT_EQ(f.Accounting().acc_codes->codes->GetItem(0)->code, QStringLiteral("1010"));
+
+  f.SetEditAllowed(false);
+  EXPECT_FALSE(f.findChild<QGroupBox*>(QStringLiteral("velmdAccCodes"))->isEnabled());
+}
+
+TEST(CallRestriction, Pictures) {
+  auto a = settings(4, {{"Sales", "0101"}, {"Support", "0102"}, {"Travel", "123"}});
+  TfrmAccountCodes d(a.get(), true);
+  d.setFixedSize(440, 260);
+  d.show();
+  compareScreen(&d, QStringLiteral("account-codes"));
+  TCallRestrictFrame f;
+  f.Load(a.get());
+  f.setFixedSize(440, 360);
+  f.show();
+  compareScreen(&f, QStringLiteral("call-restriction-frame"));
+}
+
+}  // namespace

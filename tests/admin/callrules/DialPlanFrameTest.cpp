@@ -1,0 +1,303 @@
+// The dial-plan frame in a test host against velmsim (127.0.184.2): rows per route, edits through
+// the grid's mediator, delete, move and find, and the edited plan saved in the host's transaction.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/MessageDlg.h"
+#include "kdb/KDBUtils.h"
+#include "forms/callrules/AccountCodesForm.h"
+#include "forms/callrules/DialPlanFrame.h"
+#include "forms/callrules/ExternalDialPlanFrame.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTabWidget>
+
+#include <QRadioButton>
+#include <QAction>
+#include <QComboBox>
+#include <QTest>
+#include <QPushButton>
+#include <QSpinBox>
+#include "sim/Sim_Fixture.h"
+#include "../../sim/SimTestSupport.h"
+#include "../central/CentralTestSupport.h"
+#include "CallRuleWindowsSupport.h"
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_CallRouting;
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] { prepareLook(); }));
+
+constexpr const char* kPassword = "DialPlan-Test-Pw1";
+
+TDialPlanEntry* addEntry(TDialPlan& plan, const char* name, const char* pattern, int routes) {
+  TDialPlanEntry* e = plan.AddEntry();
+  e->name = QLatin1String(name);
+  e->SetPattern(QLatin1String(pattern));
+  e->Source()->Set_type(TRouteType::rtInternal);
+  for (int i = 0; i < routes; ++i) e->AddRoute()->transform = QStringLiteral("~");
+  return e;
+}
+
+class DialPlanFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.184.2"), QLatin1String(kPassword)));
+    plan.reset(CallRoutingModule().Clone_dial_plan());
+    plan->Plans()->Clear();
+    addEntry(*plan, "Staff", "5XXX", 3);
+    addEntry(*plan, "Outside", "9X.", 1);
+    addEntry(*plan, "Operator", "0", 1);
+  }
+  void TearDown() override {
+    plan.reset();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Fixture system{sim_options(184, 2, kPassword)};
+  std::unique_ptr<TDialPlan> plan;
+};
+
+TEST_F(DialPlanFrame, RowsEditsAndCommands) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  ASSERT_EQ(g->DataRowCount(), 5);  // three routes take three rows
+  EXPECT_EQ(f.PlanCount(), 3);
+  EXPECT_EQ(g->Cells(2, 0).toString(), QStringLiteral("Staff"));
+  EXPECT_EQ(g->Cells(2, 1).toString(), QString());  // only the head row shows the entry
+  EXPECT_EQ(g->Cells(1, 3).toString(), QStringLiteral("2"));
+  EXPECT_EQ(g->Cells(5, 0).toString(), QStringLiteral("Extensions"));
+  EXPECT_FALSE(f.DialPlanChanged());
+
+  // Up on the first entry is disabled; on the second route row it swaps the routes.
+  g->SetSelectionAndCurrentCell(2, 0);
+  EXPECT_FALSE(f.PatternUpOK());
+  EXPECT_TRUE(f.PatternDownOK());
+  EXPECT_FALSE(f.miUp->isEnabled());
+  EXPECT_TRUE(f.miDown->isEnabled());
+  EXPECT_TRUE(f.miMoveTo->isEnabled());
+  EXPECT_EQ(f.miNewRoute->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  // Move to: the same position keeps OK disabled; Cancel changes nothing; 2 moves the entry.
+  f.RunPositionDialog = [](TdlgDialPlanEntryPosition& d) {
+    EXPECT_FALSE(d.Ok()->isEnabled());
+    d.Value()->setValue(2);
+    EXPECT_TRUE(d.Ok()->isEnabled());
+    return int(QDialog::Rejected);
+  };
+  f.MoveTo();
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(0)->name, QStringLiteral("Staff"));
+  f.RunPositionDialog = [](TdlgDialPlanEntryPosition& d) {
+    d.Value()->setValue(2);
+    return int(QDialog::Accepted);
+  };
+  f.MoveTo();
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(1)->name, QStringLiteral("Staff"));
+  f.RunPositionDialog = [](TdlgDialPlanEntryPosition& d) {
+    d.Value()->setValue(1);
+    return int(QDialog::Accepted);
+  };
+  f.MoveTo();
+  ASSERT_EQ(f.EditedDialPlan()->Plans()->GetItem(0)->name, QStringLiteral("Staff"));
+  g->SetSelectionAndCurrentCell(2, 0);
+  g->SetSelectionAndCurrentCell(5, 1);
+  EXPECT_TRUE(f.RouteUpOK());
+  TDialPlanEntry* staff = f.EditedDialPlan()->Plans()->GetItem(0);
+  staff->DPRoute(1)->transform = QStringLiteral("1~");
+  f.Up();
+  EXPECT_EQ(staff->DPRoute(0)->transform, QStringLiteral("1~"));
+  EXPECT_TRUE(f.DialPlanChanged());
+  EXPECT_EQ(g->DataRow(), 0);
+
+  // Transform & Continue locks the restricted box; Blocked also the transformation.
+  auto* row = static_cast<TDialPlanMediator::TRowContents*>(g->GetRowData(3));
+  f.Mediator()->SetCellValue(g, 5, row, QStringLiteral("Transform & Continue"));
+  VelmGrid::TEditType t = VelmGrid::TEditType::etDefaultEdit;
+  f.Mediator()->SetCellEditType(g, 7, row, t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);
+  f.Mediator()->SetCellValue(g, 5, row, QStringLiteral("Blocked"));
+  EXPECT_EQ(g->Cells(6, 3).toString(), QString());
+  t = VelmGrid::TEditType::etDefaultEdit;
+  f.Mediator()->SetCellEditType(g, 6, row, t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);
+  t = VelmGrid::TEditType::etDefaultEdit;
+  f.Mediator()->SetCellEditType(g, 2, g->GetRowData(1), t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);  // entry cells of a route row
+
+  // Delete on a route row asks about the route; on the head row about the entry and its name.
+  g->SetSelectionAndCurrentCell(5, 2);
+  int before = SuppressedMessages().size();
+  f.Delete();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the route?"));
+  EXPECT_EQ(staff->RouteCount(), 2);
+  g->SetSelectionAndCurrentCell(2, f.Mediator()->GetAbsuluteEntryIndex(2));
+  f.Delete();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the dial plan entry \"Operator\"?"));
+  EXPECT_EQ(f.PlanCount(), 2);
+
+  // Find by name, then a fruitless search starts over.
+  EXPECT_TRUE(f.Find(QStringLiteral("out"), true, false, false));
+  EXPECT_EQ(g->DataRow(), f.Mediator()->GetAbsuluteEntryIndex(1));
+  before = SuppressedMessages().size();
+  EXPECT_FALSE(f.Find(QStringLiteral("out"), true, false, false));
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Cannot find \"out\""));
+  EXPECT_TRUE(f.Find(QStringLiteral("Staff"), true, true, true));
+  EXPECT_FALSE(f.Find(QStringLiteral("staff"), true, true, true));
+
+  // New and moved entries.
+  f.NewPattern();
+  EXPECT_EQ(f.PlanCount(), 3);
+  g->SetSelectionAndCurrentCell(2, f.Mediator()->GetAbsuluteEntryIndex(2));
+  EXPECT_TRUE(f.MoveCurrentEntryTo(0));
+  EXPECT_FALSE(f.MoveCurrentEntryTo(0));  // the same position
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(1)->name, QStringLiteral("Staff"));
+  compareScreen(&f, QStringLiteral("dial-plan-frame"));
+
+  // The destination column edits with the route combo, filled with the destination routes.
+  const int outsideRow = f.Mediator()->GetAbsuluteEntryIndex(2);
+  ASSERT_GE(outsideRow, 0);
+  g->setFocus();
+  g->SetSelectionAndCurrentCell(5, outsideRow);
+  QTest::keyClick(g, Qt::Key_Return);
+  QComboBox* combo = f.SourceEditor();
+  ASSERT_TRUE(g->EditorMode());
+  const int conference = combo->findText(QStringLiteral("Conference"));
+  ASSERT_GE(conference, 0);
+  EXPECT_LT(combo->findText(QStringLiteral("Internal")), 0);  // a source only
+  combo->setCurrentIndex(conference);
+  Q_EMIT combo->activated(conference);
+  f.ApplyEdit();
+  EXPECT_EQ(g->Cells(5, outsideRow).toString(), QStringLiteral("Conference"));
+}
+
+TEST_F(DialPlanFrame, SavedInTheHostsTransaction) {
+  TframeDialPlan f;
+  f.Load(plan.get());
+  auto* row = static_cast<TDialPlanMediator::TRowContents*>(f.Grid()->GetRowData(0));
+  f.Mediator()->SetCellValue(f.Grid(), 2, row, QStringLiteral("Everyone"));
+  ASSERT_TRUE(f.DialPlanChanged());
+  const TransactionDescription tx = StartTransaction();
+  f.Save(tx);
+  CommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();  // the window reloads the mirror after its commit
+  EXPECT_FALSE(f.DialPlanChanged());
+  TframeDialPlan again;
+  again.Load();  // the global plan, as the system now has it
+  ASSERT_GE(again.PlanCount(), 1);
+  EXPECT_EQ(again.EditedDialPlan()->Plans()->GetItem(0)->name, QStringLiteral("Everyone"));
+}
+
+// The call-restriction frame's settings saved in the host's transaction, then read back.
+TEST_F(DialPlanFrame, CallRestrictionsSavedInTheHostsTransaction) {
+  TCallRestrictFrame f;
+  f.Load();  // the global settings
+  f.findChild<QRadioButton*>(QStringLiteral("rbMultAssLeastResrt"))->click();
+  f.findChild<QRadioButton*>(QStringLiteral("rbAccCodesList"))->click();
+  f.RunCodesDialog = [](TfrmAccountCodes& d) {
+    d.Add();
+    TUTCGenericWrapper::PvGridSafeSetText(d.Grid(), 1, d.Grid()->DataRowCount() - 1, QStringLiteral("Sales"));
+    TUTCGenericWrapper::PvGridSafeSetText(d.Grid(), 2, d.Grid()->DataRowCount() - 1, QStringLiteral("0101"));
+    d.accept();
+    return d.result();
+  };
+  f.findChild<QSpinBox*>(QStringLiteral("seListLength"))->setValue(4);
+  f.btnEditListClick();
+  ASSERT_TRUE(f.IsChanged());
+  const TransactionDescription tx = StartTransaction();
+  f.Save(tx);
+  CommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();
+  TCallRestrictFrame again;
+  again.Load();
+  EXPECT_FALSE(again.IsChanged());
+  EXPECT_EQ(again.Accounting().assign_restr, TAssignCallRestrictions::acrLeastRestrictive);
+  EXPECT_EQ(again.Accounting().acc_codes->policy, TAccountCodePolicy::acpList);
+  EXPECT_EQ(again.Accounting().acc_codes->code_len, 4);
+  ASSERT_EQ(again.Accounting().acc_codes->codes->Count(), 1);
+  EXPECT_EQ(again.Accounting().acc_codes->codes->GetItem(0)->name, QStringLiteral("Sales"));
+  EXPECT_GE(again.Accounting().acc_codes->codes->GetItem(0)->id, 0);
+}
+
+// The three frames in a host as the Dial Plan window holds them: a plan added on the external tab
+// becomes a destination of the routing tab, and the host's Apply stores the routing and the
+// restriction tabs in one transaction.
+TEST_F(DialPlanFrame, TheFramesInATestHost) {
+  QTabWidget host;
+  auto* routing = new TframeDialPlan;
+  auto* restrictions = new TCallRestrictFrame;
+  auto* external = new TframeDialPlanExternal;
+  host.addTab(routing, QStringLiteral("&Routing"));
+  host.addTab(restrictions, QStringLiteral("Call Re&striction"));
+  host.addTab(external, QStringLiteral("Externally managed"));
+  plan->Plans()->GetItem(0)->DeleteRoutesExceptOne(0);  // a plan without errors
+  plan->Plans()->GetItem(1)->SetPattern(QStringLiteral("9XXX"));
+  routing->Load(plan.get());
+  restrictions->Load();
+  external->Load();
+  external->EditedDialplan = routing->EditedDialPlan();
+  QObject::connect(external, &TframeDialPlanExternal::OnChange, routing, &TframeDialPlan::ExternalDialPlanChange);
+  host.resize(760, 360);
+  host.show();
+
+  external->RunAddEdit = [](TdlgDialplanExternalAddEdit& d) {
+    d.Name()->setText(QStringLiteral("partners"));
+    d.Url()->setText(QStringLiteral("http://127.0.184.3/plan"));
+    return int(QDialog::Accepted);
+  };
+  external->aNewExternal->trigger();
+  // The routing tab's destination choices now include the new plan.
+  VelmGrid::TVedavoGrid* g = routing->Grid();
+  g->setFocus();
+  g->SetSelectionAndCurrentCell(5, 0);
+  QTest::keyClick(g, Qt::Key_Return);
+  QComboBox* combo = routing->SourceEditor();
+  const int goTo = combo->findText(QStringLiteral("Go To : partners"));
+  ASSERT_GE(goTo, 0);
+  combo->setCurrentIndex(goTo);
+  Q_EMIT combo->activated(goTo);
+  routing->ApplyEdit();
+  EXPECT_TRUE(routing->DialPlanChanged());
+  EXPECT_EQ(g->Cells(5, 0).toString(), QStringLiteral("Go To : partners"));
+
+  // The plan the edited dial plan routes to is not deleted.
+  for (int r = 0; r < external->Grid()->rowCount(); ++r)
+    if (external->Grid()->item(r, 0)->text() == QLatin1String("partners")) external->Grid()->selectRow(r);
+  const int before = SuppressedMessages().size();
+  external->aDeleteExternal->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Delete Error: \"partners\" is used in the dial plan."));
+  EXPECT_EQ(external->Grid()->rowCount(), 1);
+
+  // Apply: one transaction for both tabs.
+  restrictions->findChild<QRadioButton*>(QStringLiteral("rbBindLeastRestr"))->click();
+  routing->ApplyEdit();
+  std::string all;
+  for (int i = 0; i < routing->EditedDialPlan()->Plans()->Count(); ++i) {
+    qtvcl::StringList errors;
+    routing->EditedDialPlan()->Plans()->GetItem(i)->GetErrors(errors);
+    all += errors.Text().toStdString();
+  }
+  ASSERT_FALSE(routing->PlanHasErrors()) << all;
+  const TransactionDescription tx = StartTransaction();
+  routing->Save(tx);
+  restrictions->Save(tx);
+  CommitTransaction();
+  TKDBModulesList::Get().RefreshChanged();
+  routing->Load();
+  restrictions->Load();
+  EXPECT_FALSE(routing->DialPlanChanged());
+  EXPECT_EQ(routing->Grid()->Cells(5, 0).toString(), QStringLiteral("Go To : partners"));
+  EXPECT_EQ(restrictions->Accounting().bind_restr, TBindingCallRestrictions::bcrLeastRestrictive);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The voice-mail notification windows against velmsim (127.0.183.1), through their UI-test
+// wrappers: a user's rule made and stored, read back by a second administrator; a refused store
+// keeps the window open; the editor's aggregation and media rules; read-only windows; pictures.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "core/MessageDlg.h"
+#include "forms/callrules/CallRuleWrappers.h"
+#include "forms/callrules/NotifyDialogs.h"
+#include "forms/callrules/NotifyForms.h"
+
+#include <QComboBox>
+#include "sim/Sim_Fixture.h"
+#include "../../sim/SimTestSupport.h"
+#include "../central/CentralTestSupport.h"
+#include "CallRuleWindowsSupport.h"
+
+using namespace callrules_test;
+using namespace central_test;
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  prepareLook();
+  RegisterCallRuleWrappers();
+}));
+
+constexpr const char* kPassword = "Notify-Win-Pw1";
+
+void whenModal(const char* cls, std::function<void(QWidget*)> fn) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, cls, fn] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible() || !WidgetIsOfClass(w, QLatin1String(cls))) return;
+    timer->stop();
+    timer->deleteLater();
+    fn(w);
+  });
+  timer->start();
+}
+
+TEST(NotifyChecks, DestinationLists) {
+  const struct {
+    const char* text;
+    bool email, ok;
+    const char* result;
+  } cases[] = {
+      {"a@example.com, b@example.com,", true, true, "a@example.com,b@example.com"},
+      {"  ", true, false, "The E-Mail address is empty"},
+      {"a@x.com,b@x.com,c@x.com,d@x.com,e@x.com,f@x.com,g@x.com", true, false,
+       "You have entered too many E-Mail addresses.\r\nYou can enter up to 6 comma separated addresses."},
+      {"100, 200 ,", false, true, "100,200"},
+      {"", false, false, "The phone number could not be empty"},
+      {"1,2,3,4,5,6,7", false, false,
+       "You have entered too many phone numbers.\r\nYou can enter up to 6 comma separated phone numbers."},
+  };
+  for (const auto& c : cases) {
+    QString text = QLatin1String(c.text), error;
+    const bool ok = c.email ? CheckNotifyEMails(text, error) : CheckNotifyPhones(text, error);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(ok ? text : error, QString::fromUtf8(c.result)) << c.text;
+  }
+  QString bad = QStringLiteral("a@example.com,not an address"), error;
+  EXPECT_FALSE(CheckNotifyEMails(bad, error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(NotifyDialogs, ValuesInAndOut) {
+  TfrmVMNotificationOlderThanDialog older;
+  auto* olderOk = older.findChild<QPushButton*>(QStringLiteral("btOk"));
+  EXPECT_FALSE(olderOk->isEnabled());
+  older.SetTime(2 * 86400 + 3 * 3600 + 4 * 60 + 5);
+  EXPECT_TRUE(olderOk->isEnabled());
+  EXPECT_EQ(older.GetTime(), 2 * 86400 + 3 * 3600 + 4 * 60 + 5);
+
+  TfrmVMNotifyAggregationDialog interval;
+  interval.SetInterval(6);
+  EXPECT_EQ(interval.GetInterval(), 6);
+  interval.SetInterval(5);  // not offered: the choice stays
+  EXPECT_EQ(interval.GetInterval(), 6);
+  interval.Interval()->setCurrentIndex(-1);
+  EXPECT_EQ(interval.GetInterval(), 0);
+  interval.SetStartFrom(QDateTime(QDate(2024, 1, 1), QTime(1, 0, 30)));
+  EXPECT_EQ(interval.GetStartFrom(), 3600);
+
+  TfrmNotifyTimeOfDayDialog day;
+  day.SetTimeFrom(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+  day.SetTimeTo(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
+  day.show();
+  const int before = SuppressedMessages().size();
+  day.accept();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_TRUE(SuppressedMessages().back().startsWith(QLatin1String("The From and To parameters must be set to different values.")));
+  day.SetTimeTo(QDateTime(QDate(2024, 1, 1), QTime(17, 30)));
+  day.accept();
+  EXPECT_EQ(day.GetTimeTo(), 1050);
+  EXPECT_EQ(day.result(), int(QDialog::Accepted));
+
+  TfrmNotifyMsgClassDialog cls;
+  EXPECT_FALSE(cls.findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled());
+  cls.SetMessageClass(5);
+  EXPECT_EQ(cls.GetMessageClass(), 5);
+  EXPECT_TRUE(cls.findChild<QPushButton*>(QStringLiteral("btOk"))->isEnabled());
+
+  const struct {
+    QWidget* w;
+    const char* name;
+    QSize size;
+  } shots[] = {{&older, "notify-older-than", {240, 190}}, {&interval, "notify-interval", {260, 120}},
+               {&day, "notify-time-of-day", {240, 120}}, {&cls, "notify-message-class", {220, 140}}};
+  TfrmNotifyMsgFromDialog from;
+  from.SetMsgFrom(QStringLiteral("100"));
+  TdlgNotifyStatementPause pause;
+  pause.SetValue(15);
+  for (const auto& sh : shots) {
+    sh.w->setFixedSize(sh.size);
+    sh.w->show();
+    compareScreen(sh.w, QLatin1String(sh.name));
+  }
+  from.setFixedSize(240, 90);
+  from.show();
+  compareScreen(&from, QStringLiteral("notify-message-from"));
+  pause.setFixedSize(280, 120);
+  pause.show();
+  compareScreen(&pause, QStringLiteral("notify-pause"));
+}
+
+class NotifyWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    user = other_admin(system.sim->datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("501", "dora"));
+    ASSERT_GT(user, 0);
+    ASSERT_TRUE(login_to(QStringLiteral("127.0.183.1"), QLatin1String(kPassword)));
+  }
+  void TearDown() override { disconnect_from_velm(); }
+  // Makes one e-mail rule in the editor through its wrapper.
+  static void makeRule(QWidget* ed) {
+    Remote e(ed);
+    EXPECT_TRUE(e.set("RuleName", QStringLiteral("Office hours")));
+    EXPECT_EQ(e.command("AddNotifyStatement", "1"), 0);
+    EXPECT_TRUE(e.set("EmailDestination", QStringLiteral("dora@example.com")));
+    EXPECT_TRUE(e.set("EmailAttach", QStringLiteral("1")));
+    EXPECT_TRUE(e.set("TimeOfDay", QStringLiteral("9:00,17:30")));
+    EXPECT_EQ(e.get("TimeOfDay"), QStringLiteral("540,1050"));
+    EXPECT_TRUE(e.set("DaysOfWeek", QStringLiteral("62")));
+    EXPECT_EQ(e.get("NotifyStatementCount"), QStringLiteral("1"));
+    EXPECT_FALSE(e.set("NotifyStatementCount", QStringLiteral("3")));
+    compareScreen(ed, QStringLiteral("notification-rule-editor"));
+    EXPECT_EQ(e.command("OK"), 0);
+  }
+  Sim_Fixture system{sim_options(183, 1, kPassword)};
+  std::int32_t user = -1;
+};
+
+TEST_F(NotifyWindows, ARuleMadeInTheWindowsIsStoredAndReadBack) {
+  whenModal("TfrmVMNotificationBase", [](QWidget* host) {
+    Remote h(host);
+    whenModal("TfrmNotifyRuleEditor", [](QWidget* ed) {
+      compareScreen(ed, QStringLiteral("notification-rule-editor-empty"));
+      makeRule(ed);
+    });
+    h.command("New");
+    EXPECT_EQ(h.get("CountRules"), QStringLiteral("1"));
+    EXPECT_TRUE(h.tableFind("", "1"));
+    EXPECT_FALSE(h.tableFind("", "2"));
+    compareScreen(host, QStringLiteral("vm-notifications"));
+    EXPECT_EQ(h.command("OK"), 0);
+  });
+  EditVMNotifications(nullptr, id(user), vmnrot_User, QStringLiteral("VM Notifications"), true);
+
+  TNotifyRuleList read;
+  read.FUserID = id(user);
+  read.FRuleOwner = vmnrot_User;
+  read.Velm_GetRules();
+  ASSERT_EQ(read.Count(), 1);
+  const TNotifyConditionList& l = read.Rules(0).GetNotifyConditions();
+  EXPECT_EQ(read.Rules(0).FName, QStringLiteral("Office hours"));
+  EXPECT_TRUE(read.Rules(0).FEnabled);
+  ASSERT_EQ(l.GetNotifyStatementCount(), 1);
+  EXPECT_EQ(l.GetNotifyStatementByIndex(0)->FEMail, QStringLiteral("dora@example.com"));
+  EXPECT_EQ(l.GetNotifyStatementByIndex(0)->FAttachMessage, 1);
+  EXPECT_EQ(l.GetTimeCond()->FTimeFrom, 540u);
+  EXPECT_EQ(l.GetDaysCond()->GetDaysAsByte(), 62);
+}
+
+TEST_F(NotifyWindows, ARefusedStoreKeepsTheWindowAndItsEdits) {
+  TfrmVMNotificationBase host(nullptr, id(user), vmnrot_User, true);
+  host.show();
+  Remote h(&host);
+  whenModal("TfrmNotifyRuleEditor", [](QWidget* ed) { makeRule(ed); });
+  h.command("New");
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-5"));
+  h.command("OK");
+  EXPECT_TRUE(host.isVisible());
+  EXPECT_TRUE(host.VMRulesForm()->IsChanged());
+  EXPECT_EQ(host.VMRulesForm()->Rules().Count(), 1);
+  EXPECT_TRUE(host.VMRulesForm()->Rules().Rules(0).FNew);
+  h.command("OK");
+  EXPECT_EQ(host.result(), int(QDialog::Accepted));
+  TNotifyRuleList read;
+  read.FUserID = id(user);
+  read.Velm_GetRules();
+  EXPECT_EQ(read.Count(), 1);
+}
+
+TEST_F(NotifyWindows, AggregationMediaAndReadOnly) {
+  TNotifyRule rule(id(user), true);
+  TfrmNotifyRuleEditor editor;
+  editor.SetRule(&rule);
+  editor.SetConditions(&rule.GetNotifyConditions());
+  editor.show();
+  settle(50);
+  Remote e(&editor);
+  EXPECT_EQ(e.command("AddNotifyStatement", "1"), 0);
+  EXPECT_TRUE(e.set("EmailPause", QStringLiteral("5")));
+  EXPECT_EQ(e.command("AddNotifyStatement", "2"), 0);
+  EXPECT_EQ(e.get("NotifyStatementCount"), QStringLiteral("2"));
+  EXPECT_EQ(e.command("Aggregate"), 0);
+  TNotifyConditionList& l = rule.GetNotifyConditions();
+  EXPECT_EQ(l.GetNotifyStatementCount(), 1);
+  EXPECT_EQ(l.GetNotifyStatementByIndex(0)->FTransport, int(vmnt_email));
+  EXPECT_FALSE(l.GetNotifyStatementByIndex(0)->TextSpots.at(4).Visible);  // no pause part
+  EXPECT_FALSE(l.GetAddStatement()->FActive);
+  EXPECT_EQ(e.command("EachTime"), 0);
+  EXPECT_TRUE(l.GetAddStatement()->FActive);
+
+  // Fax as media disables and unticks the message class.
+  int classRow = -1;
+  for (int r = 0; r < editor.ConditionsList()->count(); ++r)
+    if (editor.ConditionsList()->item(r)->text() == QLatin1String("Message class")) classRow = r;
+  ASSERT_GE(classRow, 0);
+  EXPECT_EQ(e.command("CheckCondition", QByteArray::number(classRow).constData()), 0);
+  EXPECT_TRUE(l.GetClassCond()->FActive);
+  EXPECT_TRUE(e.set("MessageMedia", QStringLiteral("2")));
+  EXPECT_FALSE(l.GetClassCond()->FActive);
+  EXPECT_FALSE(editor.ConditionsList()->item(classRow)->flags() & Qt::ItemIsEnabled);
+
+  TfrmVMNotificationBase readOnly(nullptr, id(user), vmnrot_User, false);
+  readOnly.show();
+  EXPECT_FALSE(readOnly.findChild<QPushButton*>(QStringLiteral("btOK"))->isEnabled());
+  EXPECT_FALSE(readOnly.findChild<QWidget*>(QStringLiteral("pnRight"))->isVisible());
+  EXPECT_EQ(readOnly.VMRulesForm()->Description()->Title(), QStringLiteral("Rule description (read only):"));
+}
+
+}  // namespace

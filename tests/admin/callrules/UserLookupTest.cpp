@@ -1,0 +1,162 @@
+// The user lookup's book: entries of users and call groups, contact values, the filter, and where
+// the users come from.
+#include <gtest/gtest.h>
+
+#include "core/CentralLists.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "forms/callrules/UserLookupBook.h"
+#include "forms/callrules/UserLookupForm.h"
+#include "core/MessageDlg.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include "CallRuleWindowsSupport.h"
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] { callrules_test::prepareLook(); }));
+
+TVelmUser* addUser(TVelmUserList& l, const char* first, const char* last, const char* ext, const char* cell = "") {
+  auto* u = new TVelmUser(&l);
+  u->FirstName = QLatin1String(first);
+  u->LastName = QLatin1String(last);
+  u->Login = QString::fromLatin1(first).toLower();
+  u->SetExtension(QLatin1String(ext));
+  u->CellPhone = QLatin1String(cell);
+  u->UserId = DB_ID{0, l.Count() + 1};
+  l.Add(u);
+  return u;
+}
+
+TEST(UserLookup, StandardProperties) {
+  EXPECT_EQ(GetStdPropCount(), 14);
+  EXPECT_EQ(GetStdPropName(6), QStringLiteral("Mobile Phone"));
+  EXPECT_EQ(GetStdPropIndex(QStringLiteral("home phone")), 7);
+  EXPECT_EQ(GetStdPropIndex(QStringLiteral("Pager")), -1);
+  EXPECT_EQ(GetStdPropDisplay(QStringLiteral("SIP Address")), QStringLiteral("SIP"));
+  EXPECT_EQ(GetStdPropDisplay(QStringLiteral("Pager")), QString());
+  EXPECT_EQ(GetStdPropNameByDisplay(QStringLiteral("Business")), QStringLiteral("Business Phone"));
+  EXPECT_EQ(GetStdPropNameByDisplay(QStringLiteral("business")), QString());
+}
+
+TEST(UserLookup, EntriesAndFilter) {
+  TVelmUserList users;
+  addUser(users, "Ann", "Lee", "100");
+  addUser(users, "Lee", "Ann", "101", "555-1");
+  addUser(users, "Bob", "Ashlee", "102");
+  TUserLookupEnitities book;
+  book.AddUsers(users, QStringLiteral("example.com"));
+  TVelmSystemService group;
+  group.ServiceType = stHuntGroup;
+  group.PlanName = QStringLiteral("Lee Support");
+  group.Extension = QStringLiteral("700");
+  book.AddGroup(group);
+  ASSERT_EQ(book.Count(), 4);
+  EXPECT_EQ(book[0].Title, QStringLiteral("Ann Lee"));
+  EXPECT_EQ(book[0].SIPAddress, QStringLiteral("ann@example.com"));
+  EXPECT_EQ(Prop(book[0], QStringLiteral("Business Phone")), QStringLiteral("100"));
+  EXPECT_EQ(Prop(book[0], QStringLiteral("mobile phone")), QString());
+  EXPECT_EQ(Prop(book[1], QStringLiteral("Mobile Phone")), QStringLiteral("555-1"));
+  EXPECT_EQ(book[3].EntityType, uletGroup);
+  EXPECT_EQ(book[3].GetContact(), QStringLiteral("700"));
+  EXPECT_EQ(book.FindByTitle(QStringLiteral("Lee Ann")), 1);
+  EXPECT_EQ(book.FindByTitle(QStringLiteral("lee ann")), -1);
+
+  auto shown = [&](const char* search, TUserLookupFormModesSet modes) {
+    QStringList titles;
+    for (int i = 0; i < book.Count(); ++i)
+      if (UserLookupEntryMatches(book[i], QLatin1String(search), modes, fupForeignUsersAllowed, uvmAllUsers))
+        titles << book[i].Title;
+    return titles;
+  };
+  const TUserLookupFormModesSet ruleDialogs = uslSingleSelect | uslContacts | usShowCallGroups;
+  EXPECT_EQ(shown("lee", ruleDialogs), (QStringList{QStringLiteral("Ann Lee"), QStringLiteral("Lee Ann"), QStringLiteral("Lee Support")}));
+  EXPECT_EQ(shown("lee", uslSingleSelect | uslContacts), (QStringList{QStringLiteral("Ann Lee"), QStringLiteral("Lee Ann")}));
+  EXPECT_EQ(shown("  ", uslSingleSelect).size(), 3);
+  EXPECT_TRUE(shown("zed", ruleDialogs).isEmpty());
+  EXPECT_FALSE(UserLookupEntryMatches(book[0], QString(), 0, fupForeignUsersAllowed, uvmUsersWithVMOnly));
+  book[0].IsAlien = true;
+  EXPECT_FALSE(UserLookupEntryMatches(book[0], QString(), 0, fupForeignUsersNotAllowed, uvmAllUsers));
+
+  TUserLookupEnitities copy;
+  book[1].FContact = QStringLiteral("555-1");
+  copy.Assign(book);
+  EXPECT_EQ(copy[0].FContact, QStringLiteral("100"));  // the contact through GetContact
+  EXPECT_EQ(copy[1].FContact, QStringLiteral("555-1"));
+}
+
+TEST(UserLookup, TheUsersWindowsListStandsInForTheCentralOne) {
+  TVelmUserList edited;
+  addUser(edited, "Edited", "User", "300");
+  SetUserLookupUsersProvider([&] { return &edited; });
+  TUserLookupEnitities book;
+  FillUserLookupBook(book);
+  ASSERT_GE(book.Count(), 1);
+  EXPECT_EQ(book[0].Title, QStringLiteral("Edited User"));
+  // A provider without a list (the window closed) falls back to the central list.
+  SetUserLookupUsersProvider([] { return static_cast<const TVelmUserList*>(nullptr); });
+  EXPECT_EQ(UserLookupUsers(), CentralLists().VelmUsers);
+  SetUserLookupUsersProvider({});
+}
+
+TEST(UserLookup, TheWindowChoosesAContact) {
+  TVelmUserList users;
+  addUser(users, "Ann", "Lee", "100");
+  addUser(users, "Lee", "Ann", "101", "555-1");
+  addUser(users, "Bob", "Ashlee", "");
+  SetUserLookupUsersProvider([&] { return &users; });
+  {
+    TfrmUserLookup d;
+    d.SetModes(uslSingleSelect | uslContacts);
+    d.SetDefContactList({QStringLiteral("Business"), QStringLiteral("Mobile"), QStringLiteral("Home")});
+    d.show();
+    EXPECT_EQ(d.Users()->count(), 3);
+    d.Filter()->setText(QStringLiteral("lee"));
+    ASSERT_EQ(d.Users()->count(), 2);
+    EXPECT_EQ(d.Users()->item(0)->text(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(d.ShownContacts(), QStringList{QStringLiteral("Business=100")});
+    d.Users()->setCurrentRow(1);
+    EXPECT_EQ(d.ShownContacts(), (QStringList{QStringLiteral("Business=101"), QStringLiteral("Mobile=555-1")}));
+    d.OkClick();
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    ASSERT_EQ(d.RecipientList().Count(), 1);
+    EXPECT_EQ(d.RecipientList()[0].GetContact(), QStringLiteral("101"));
+  }
+  {
+    // A user without any contact value is not chosen; nothing selected, OK does nothing.
+    TfrmUserLookup d;
+    d.SetModes(uslSingleSelect | uslContacts);
+    d.SetDefContactList({QStringLiteral("Mobile")});
+    d.show();
+    d.Filter()->setText(QStringLiteral("ashlee"));
+    const int before = SuppressedMessages().size();
+    d.OkClick();
+    ASSERT_EQ(SuppressedMessages().size(), before + 1);
+    EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("This user does not have Mobile!"));
+    EXPECT_TRUE(d.isVisible());
+    d.Filter()->setText(QStringLiteral("zed"));
+    d.OkClick();
+    EXPECT_TRUE(d.isVisible());
+    d.setFixedSize(460, 300);
+    d.Filter()->setText(QString());
+    callrules_test::compareScreen(&d, QStringLiteral("user-lookup"));
+  }
+  // SelectContact: Cancel leaves the contact unchanged.
+  QString contact = QStringLiteral("unchanged");
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_FALSE(SelectContact(nullptr, contact));
+  EXPECT_EQ(contact, QStringLiteral("unchanged"));
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<TfrmUserLookup*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    d->Filter()->setText(QStringLiteral("ann lee"));
+    d->OkClick();
+  });
+  EXPECT_TRUE(SelectContact(nullptr, contact));
+  EXPECT_EQ(contact, QStringLiteral("100"));
+  SetUserLookupUsersProvider({});
+}
+
+}  // namespace
