@@ -6,9 +6,9 @@
 
 namespace KDB_CallRouting {
 
-void SetRouteServiceId(TRoute& route, std::int32_t box, std::int32_t id) { route.Setsys_service_id(::DB_ID{box, id}); }
+void SetRouteServiceId(TRoute& route, std::int32_t box, std::int32_t id) { route.Setsys_service_id(::DB_ID{static_cast<xrpc_uint32_t>(box), id}); }
 
-void SetRouteLocationId(TRoute& route, std::int32_t box, std::int32_t id) { route.Setlocation_id(::DB_ID{box, id}); }
+void SetRouteLocationId(TRoute& route, std::int32_t box, std::int32_t id) { route.Setlocation_id(::DB_ID{static_cast<xrpc_uint32_t>(box), id}); }
 
 }  // namespace KDB_CallRouting
 

@@ -4,7 +4,7 @@
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
-#include "core/LimitChecker.h"
+#include "core/Limits.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "forms/devices/DeviceProfilesModel.h"
@@ -239,7 +239,7 @@ bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
   for (int i = 0; i < d->profiles.Count(); ++i)
     if (d->profiles.StatedObjects(i)->InternalObjectState() != iosInitial) ++changes;
   QString message;
-  if (!TLimitChecker::GetInstance().CheckManagedDevicesLimit(count, message, ctApplySettings)) {
+  if (!TLimitChecker::GetInstance().CheckManagedDevicesLimit(count, &message, ctApplySettings)) {
     if (error) *error = message;
     return false;
   }

@@ -18,7 +18,7 @@
 #include "core/DeviceTypeFeatures.h"
 #include "core/FileIO.h"
 #include "core/Globals.h"
-#include "core/LimitChecker.h"
+#include "core/Limits.h"
 #include "core/ResidentDevices.h"
 #include "core/WindowRegistry.h"
 #include "forms/devices/MDevices.h"
@@ -63,7 +63,7 @@ class MDevices : public ::testing::Test {
     qtvcl::DialogRunner::ClearScript();
   }
   void TearDown() override {
-    TLimitChecker::GetInstance().SetLimitReader(nullptr);
+    TLimitChecker::GetInstance().ReadLimit = [](const QString& name, int def) { return int(GetHardwareLimit(name, def)); };
     FreeGlobalClasses();
     disconnect_from_velm();
   }
@@ -173,7 +173,7 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
   w.Open();
-  TLimitChecker::GetInstance().SetLimitReader([](const QString&, std::int32_t) { return 0; });
+  TLimitChecker::GetInstance().ReadLimit = [](const QString&, int) { return 0; };
   w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0ABC01"), QStringLiteral("024F1D0ABC01"));
   qtvcl::DialogRunner::ClearScript();
   EXPECT_FALSE(w.ApplyChanges(false));
