@@ -411,7 +411,7 @@ bool slave_connected(const Group_Config& master, std::uint32_t address) {
 // unless a test sets "group_member_type_<id>".
 void status_from_config(Sim_System_Store& s, TVelmGroupStatus* r) {
   Group_Config g;
-  r->my_role = static_cast<TVelm_GroupRole>(g.role());
+  r->my_role = static_cast<TVelm_GroupRole>(role(s));  // a test's role stands in the stored one's place
   r->my_id = g.my_id();
   const auto& members = g.group.val_.members.dynamic_array;
   // A system in no group has no group server to answer for members.

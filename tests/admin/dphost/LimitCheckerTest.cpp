@@ -31,7 +31,8 @@ TEST(LimitChecker, ManagedDevicesAgainstTheHardwareLimit) {
   ASSERT_FALSE(checker.CheckManagedDevicesLimit(103, &message, ctApplySettings));
   EXPECT_EQ(message, QStringLiteral("The current number of devices exceeds the hardware capacities of your system.\r\n"
                                     "You have to make this system a part of a cluster or delete 3 devices to make "
-                                    "your configuration consistent.\r\n"));
+                                    "your configuration consistent.\r\n"
+                                    "You should delete 3 devices to apply settings."));
   checker.ReadLimit = systemReader;
 }
 
