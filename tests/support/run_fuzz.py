@@ -13,13 +13,17 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run_gtest import private_home, remove_home  # noqa: E402
+
 DONE = re.compile(r"^#(\d+)\s+DONE\s+(.*)$")
 
 
 def main():
     seconds, binary = sys.argv[1], sys.argv[2]
     corpus = sys.argv[3] if len(sys.argv) > 3 else ""
-    env = dict(os.environ, VELM_DEBUG_GROUPS="off")
+    home, env = private_home(binary)  # per-user folders of its own, as every test has
+    env["VELM_DEBUG_GROUPS"] = "off"
     # The sanitizer runtime a target shares with our shared libraries, loaded ahead of the rest.
     if os.environ.get("VELM_FUZZ_PRELOAD"):
         env["LD_PRELOAD"] = os.environ["VELM_FUZZ_PRELOAD"]
@@ -31,6 +35,7 @@ def main():
              "-print_final_stats=0", work],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
             cwd=work)
+    remove_home(home)
     out = run.stdout.decode("utf-8", "replace").splitlines()
     name = os.path.basename(binary)
     if run.returncode != 0:
