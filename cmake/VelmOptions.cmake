@@ -118,12 +118,13 @@ function(velm_link_closure out)
   set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
-# Whether any of the libraries links Qt, directly or through the libraries it links.
+# Whether any of the libraries links Qt's widgets (whose headers the Qt set precompiles),
+# directly or through the libraries it links.
 function(_velm_links_qt out)
   velm_link_closure(_all ${ARGN})
   set(_found OFF)
   foreach(_lib IN LISTS _all)
-    if(_lib MATCHES "^Qt6::")
+    if(_lib STREQUAL "Qt6::Widgets")
       set(_found ON)
     endif()
   endforeach()
