@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScreenPicture.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
@@ -26,37 +28,13 @@ inline void prepareLook() {
   QApplication::setFont(f);
 }
 
-inline void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+inline void settle(int ms) { screenpicture::Settle(ms); }
 
 // Compares with the stored picture: a channel may differ by 24, and at most 0.5% of the pixels more.
 inline void compareScreen(QWidget* w, const QString& name) {
   settle(200);
   const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QString path = QStringLiteral(VELM_SCREENS_DIR "/") + name + QStringLiteral(".png");
-  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
-    ASSERT_TRUE(shot.save(path));
-    return;
-  }
-  QImage ref(path);
-  ASSERT_FALSE(ref.isNull()) << "no stored picture " << path.toStdString();
-  ref = ref.convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(shot.size(), ref.size()) << name.toStdString();
-  qint64 off = 0;
-  for (int y = 0; y < ref.height(); ++y) {
-    const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-    const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
-    for (int x = 0; x < ref.width(); ++x)
-      if (qAbs(qRed(a[x]) - qRed(b[x])) > 24 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
-          qAbs(qBlue(a[x]) - qBlue(b[x])) > 24)
-        ++off;
-  }
-  const qint64 limit = qint64(ref.width()) * ref.height() / 200;
-  if (off > limit) shot.save(QStringLiteral("/tmp/") + name + QStringLiteral("-actual.png"));
-  EXPECT_LE(off, limit) << name.toStdString() << ": " << off << " pixels differ (actual in /tmp)";
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), name);
 }
 
 // One request to the wrapper of a window.

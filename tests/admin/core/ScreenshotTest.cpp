@@ -3,6 +3,8 @@
 // VELM_UPDATE_SCREENS=1 the pictures are written anew.
 #include <gtest/gtest.h>
 
+#include "ScreenPicture.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -40,11 +42,7 @@ constexpr const char* kPassword = "Shot-Test-Pw1";
   QApplication::setFont(f);
 }));
 
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void settle(int ms) { screenpicture::Settle(ms); }
 
 // The window's picture; a top-level window gets a plain title bar with its caption drawn above it
 // (offscreen there is no window manager to draw one).
@@ -67,27 +65,7 @@ QImage picture(QWidget* w, bool withCaption) {
 void compare(QWidget* w, const QString& name, bool withCaption = false) {
   settle(300);
   const QImage shot = picture(w, withCaption);
-  const QString path = QStringLiteral(VELM_SCREENS_DIR "/") + name + QStringLiteral(".png");
-  if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {
-    ASSERT_TRUE(shot.save(path));
-    return;
-  }
-  QImage ref(path);
-  ASSERT_FALSE(ref.isNull()) << "no stored picture " << path.toStdString();
-  ref = ref.convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(shot.size(), ref.size());
-  qint64 off = 0;
-  for (int y = 0; y < ref.height(); ++y) {
-    const QRgb* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-    const QRgb* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
-    for (int x = 0; x < ref.width(); ++x)
-      if (qAbs(qRed(a[x]) - qRed(b[x])) > 24 || qAbs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
-          qAbs(qBlue(a[x]) - qBlue(b[x])) > 24)
-        ++off;
-  }
-  const qint64 limit = qint64(ref.width()) * ref.height() / 200;
-  if (off > limit) shot.save(QStringLiteral("/tmp/") + name + QStringLiteral("-actual.png"));
-  EXPECT_LE(off, limit) << name.toStdString() << ": " << off << " pixels differ (actual in /tmp)";
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), name);
 }
 
 TEST(Screens, LoginDialog) {
