@@ -112,7 +112,8 @@ class Installer : public ::testing::Test {
                "BuildArch: noarch\n%description\nA package for the installer tests.\n%install\n"
                "mkdir -p %{buildroot}/opt/velm\necho hello > %{buildroot}/opt/velm/hello.txt\n"
                "%files\n/opt/velm/hello.txt\n");
-    std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + top + "' --define '_build_id_links none' " +
+    std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + top + "' --define '_dbpath " + top +
+                      "' --define '_build_id_links none' " +
                       spec + " >" + dir_ + "/rpmbuild.log 2>&1";
     if (std::system(cmd.c_str()) != 0) {
       ADD_FAILURE() << read_file(dir_ + "/rpmbuild.log");

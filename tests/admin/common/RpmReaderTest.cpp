@@ -36,6 +36,7 @@ class RpmReader : public ::testing::Test {
     const QString out = RunTool(QStringLiteral("rpmbuild"),
                             {QStringLiteral("-bb"), QStringLiteral("--quiet"), QStringLiteral("--define"),
                              QStringLiteral("_topdir ") + top, QStringLiteral("--define"),
+                             QStringLiteral("_dbpath ") + top, QStringLiteral("--define"),
                              QStringLiteral("_build_id_links none"), f.fileName()});
     if (out.startsWith(QStringLiteral("<failed"))) {
       ADD_FAILURE() << out.toStdString();

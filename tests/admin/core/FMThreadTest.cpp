@@ -155,7 +155,8 @@ protected:
             "BuildArch: noarch\n%description\nBuilt by the test.\n%install\nmkdir -p %{buildroot}/opt/velm\n"
             "echo 2 > %{buildroot}/opt/velm/v.txt\n%files\n/opt/velm/v.txt\n");
     f.close();
-    const std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + d + "/rpm' --define '_build_id_links none' " +
+    const std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + d + "/rpm' --define '_dbpath " + d +
+                            "/rpm' --define '_build_id_links none' " +
                             spec + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "rpmbuild failed";
     return dir.path() + QStringLiteral("/rpm/RPMS/noarch/velmthread-2.0-1.noarch.rpm");

@@ -60,7 +60,8 @@ std::string build_package(const std::string& dir, const std::string& version) {
                          "BuildArch: noarch\n%description\nBuilt by the test.\n%install\n"
                          "mkdir -p %{buildroot}/opt/velm\necho " << version
                       << " > %{buildroot}/opt/velm/version.txt\n%files\n/opt/velm/version.txt\n";
-  if (!run({"rpmbuild", "-bb", "--quiet", "--define", "_topdir " + top, "--define", "_build_id_links none",
+  if (!run({"rpmbuild", "-bb", "--quiet", "--define", "_topdir " + top, "--define", "_dbpath " + top,
+            "--define", "_build_id_links none",
             spec}))
     return "";
   return top + "/RPMS/noarch/velmpkg-" + version + "-3.noarch.rpm";
