@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QDialogButtonBox* Buttons(QDialog* d, QPushButton** ok) {
+QDialogButtonBox* ValueButtons(QDialog* d, QPushButton** ok) {
   auto* box = new QDialogButtonBox(d);
   *ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   (*ok)->setObjectName(QStringLiteral("btOk"));
@@ -57,7 +57,7 @@ TfrmCallFromSource::TfrmCallFromSource(QWidget* parent) : TUTCDialog(parent) {
   layout->addWidget(FBook, 1, 1);
   layout->addWidget(FInternal, 2, 0, 1, 2);
   layout->addWidget(FExternal, 3, 0, 1, 2);
-  layout->addWidget(Buttons(this, &ok), 4, 0, 1, 2);
+  layout->addWidget(ValueButtons(this, &ok), 4, 0, 1, 2);
   for (QRadioButton* r : {FPhone, FInternal, FExternal}) connect(r, &QRadioButton::toggled, this, &TfrmCallFromSource::UpdateControls);
   connect(FBook, &QPushButton::clicked, this, [this] {
     QString contact = FNumber->text().trimmed();
@@ -120,7 +120,7 @@ TfrmCallRuleFrom::TfrmCallRuleFrom(QWidget* parent) : TUTCDialog(parent) {
     right->addWidget(b);
   }
   right->addStretch();
-  auto* box = Buttons(this, &FOk);
+  auto* box = ValueButtons(this, &FOk);
   box->setOrientation(Qt::Vertical);
   right->addWidget(box);
   layout->addLayout(right);
@@ -197,7 +197,7 @@ TfrmCallRuleDateSpan::TfrmCallRuleDateSpan(QWidget* parent) : TUTCDialog(parent)
   layout->addWidget(FFrom, 0, 1);
   layout->addWidget(FCheckTo, 1, 0);
   layout->addWidget(FTo, 1, 1);
-  layout->addWidget(Buttons(this, &FOk), 2, 0, 1, 2);
+  layout->addWidget(ValueButtons(this, &FOk), 2, 0, 1, 2);
   for (QCheckBox* c : {FCheckFrom, FCheckTo}) connect(c, &QCheckBox::toggled, this, &TfrmCallRuleDateSpan::UpdateControls);
   UpdateControls();
 }
@@ -277,7 +277,7 @@ TfrmCallRuleTimeFrame::TfrmCallRuleTimeFrame(QWidget* parent) : TUTCDialog(paren
   moreLess->addStretch();
   layout->addLayout(moreLess);
   QPushButton* ok = nullptr;
-  layout->addWidget(Buttons(this, &ok));
+  layout->addWidget(ValueButtons(this, &ok));
   connect(FMore, &QPushButton::clicked, this, [this] {
     if (FVisible < 3) ++FVisible;
     UpdateControls();

@@ -22,7 +22,7 @@ void SetRuleMetaDevicesDetailedNames(std::vector<TMetaDevice>& list, std::int32_
 }
 
 namespace {
-QDialogButtonBox* Buttons(QDialog* d, QPushButton** ok, const char* cancel = "&Cancel") {
+QDialogButtonBox* DestButtons(QDialog* d, QPushButton** ok, const char* cancel = "&Cancel") {
   auto* box = new QDialogButtonBox(d);
   *ok = box->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
   (*ok)->setObjectName(QStringLiteral("btnOK"));
@@ -52,7 +52,7 @@ TfrmCallRuleDevice::TfrmCallRuleDevice(QWidget* parent) : TUTCDialog(parent) {
   FCombo->addItems(ids);
   FCombo->setCurrentIndex(-1);
   layout->addWidget(FCombo);
-  layout->addWidget(Buttons(this, &FOk));
+  layout->addWidget(DestButtons(this, &FOk));
   connect(FCombo, &QComboBox::editTextChanged, this, &TfrmCallRuleDevice::UpdateOk);
   UpdateOk();
 }
@@ -83,7 +83,7 @@ TCallRuleForwardDlg::TCallRuleForwardDlg(QWidget* parent) : TUTCDialog(parent) {
   row->addWidget(FEdit, 1);
   row->addWidget(book);
   layout->addLayout(row);
-  layout->addWidget(Buttons(this, &FOk, "C&ancel"));
+  layout->addWidget(DestButtons(this, &FOk, "C&ancel"));
   connect(FEdit, &QLineEdit::textChanged, this, [this] { FOk->setEnabled(!FEdit->text().isEmpty()); });
   connect(book, &QPushButton::clicked, this, [this] {
     QString contact = FEdit->text();
@@ -157,7 +157,7 @@ TfrmCallRuleDestination::TfrmCallRuleDestination(QWidget* parent, const DB_ID& u
   clear->setObjectName(QStringLiteral("stClearAll"));
   bottom->addWidget(clear);
   bottom->addStretch();
-  bottom->addWidget(Buttons(this, &FOk));
+  bottom->addWidget(DestButtons(this, &FOk));
   layout->addLayout(bottom);
   connect(clear, &QPushButton::clicked, this, &TfrmCallRuleDestination::ClearAll);
   FList.SetDelimitedText(formattedContacts);

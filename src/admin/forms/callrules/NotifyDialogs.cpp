@@ -17,7 +17,7 @@
 namespace {
 constexpr int kIntervals[] = {1, 2, 3, 4, 6, 12, 24};
 
-QDialogButtonBox* Buttons(QDialog* d, QPushButton** ok, const char* okText = "OK", const char* cancelText = "Cancel") {
+QDialogButtonBox* NotifyButtons(QDialog* d, QPushButton** ok, const char* okText = "OK", const char* cancelText = "Cancel") {
   auto* box = new QDialogButtonBox(d);
   QPushButton* o = box->addButton(QLatin1String(okText), QDialogButtonBox::AcceptRole);
   o->setObjectName(QStringLiteral("btOk"));
@@ -49,7 +49,7 @@ TfrmNotifyMsgClassDialog::TfrmNotifyMsgClassDialog(QWidget* parent) : TUTCDialog
     connect(FBoxes[size_t(i)], &QCheckBox::toggled, this, &TfrmNotifyMsgClassDialog::UpdateOk);
     layout->addWidget(FBoxes[size_t(i)]);
   }
-  layout->addWidget(Buttons(this, &FOk));
+  layout->addWidget(NotifyButtons(this, &FOk));
   UpdateOk();
 }
 void TfrmNotifyMsgClassDialog::SetMessageClass(int bits) {
@@ -69,7 +69,7 @@ TfrmNotifyMsgFromDialog::TfrmNotifyMsgFromDialog(QWidget* parent) : TUTCDialog(p
   FEdit = new QLineEdit(this);
   FEdit->setObjectName(QStringLiteral("edMsgFrom"));
   layout->addWidget(FEdit);
-  layout->addWidget(Buttons(this, &FOk));
+  layout->addWidget(NotifyButtons(this, &FOk));
   connect(FEdit, &QLineEdit::textChanged, this, [this] { FOk->setEnabled(!FEdit->text().trimmed().isEmpty()); });
   FOk->setEnabled(false);
 }
@@ -88,7 +88,7 @@ TfrmNotifyTimeOfDayDialog::TfrmNotifyTimeOfDayDialog(QWidget* parent) : TUTCDial
   FTo->setDisplayFormat(QStringLiteral("hh:mm AP"));
   layout->addRow(QStringLiteral("From"), FFrom);
   layout->addRow(QStringLiteral("To"), FTo);
-  layout->addRow(Buttons(this, nullptr));
+  layout->addRow(NotifyButtons(this, nullptr));
 }
 void TfrmNotifyTimeOfDayDialog::SetTimeFrom(const QDateTime& t) { FFrom->setTime(t.time()); }
 void TfrmNotifyTimeOfDayDialog::SetTimeTo(const QDateTime& t) { FTo->setTime(t.time()); }
@@ -115,7 +115,7 @@ TfrmVMNotificationOlderThanDialog::TfrmVMNotificationOlderThanDialog(QWidget* pa
   layout->addRow(QStringLiteral("Hours"), FHours);
   layout->addRow(QStringLiteral("Minutes"), FMinutes);
   layout->addRow(QStringLiteral("Seconds"), FSeconds);
-  layout->addRow(Buttons(this, &FOk));
+  layout->addRow(NotifyButtons(this, &FOk));
   for (QSpinBox* s : {FDays, FHours, FMinutes, FSeconds})
     connect(s, &QSpinBox::valueChanged, this, &TfrmVMNotificationOlderThanDialog::UpdateOk);
   UpdateOk();
@@ -144,7 +144,7 @@ TfrmVMNotifyAggregationDialog::TfrmVMNotifyAggregationDialog(QWidget* parent) : 
   FStart->setDisplayFormat(QStringLiteral("hh:mm AP"));
   layout->addRow(QStringLiteral("Interval"), FInterval);
   layout->addRow(QStringLiteral("Start from"), FStart);
-  layout->addRow(Buttons(this, nullptr));
+  layout->addRow(NotifyButtons(this, nullptr));
 }
 void TfrmVMNotifyAggregationDialog::SetInterval(int hours) {
   for (int i = 0; i < int(std::size(kIntervals)); ++i)
@@ -166,7 +166,7 @@ TdlgNotifyStatementPause::TdlgNotifyStatementPause(QWidget* parent) : TUTCDialog
   FValue->setObjectName(QStringLiteral("seValue"));
   FValue->setRange(1, 240);
   layout->addWidget(FValue);
-  layout->addWidget(Buttons(this, nullptr, "&OK", "&Cancel"));
+  layout->addWidget(NotifyButtons(this, nullptr, "&OK", "&Cancel"));
 }
 void TdlgNotifyStatementPause::SetValue(int minutes) { FValue->setValue(minutes); }
 int TdlgNotifyStatementPause::Value() const { return FValue->value(); }
