@@ -1,4 +1,5 @@
 #include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/ClusterCommon.h"
 #include "forms/cluster/ClusterDupMaster.h"
 #include "qtvcl/DialogRunner.h"
 
@@ -33,16 +34,9 @@ constexpr int kRedundFully = 3, kRedundSwitched = 2, kRedundMasterSelect = 5;
 constexpr int kNsRegistered = 2, kNsOperational = 3, kNsNotMirroring = 5;
 constexpr int kRoleMaster = 1, kRoleActive = 2, kRoleStandby = 3;
 
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
-}
-
 }  // namespace
+
+using VelmCluster::Guarded;
 
 TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TfrmClusterMonitor"));

@@ -7,6 +7,7 @@
 #include "core/MessageDlg.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "forms/cluster/ClusterCommon.h"
 #include "forms/cluster/GroupJoinWiz.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
@@ -51,49 +52,9 @@ const Column kColumns[] = {{tagGlyph, "", 20},
                            {tagTime, "System Local Time", 130},
                            {tagAccuracy, "Time Accuracy", 90}};
 
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
-}
-
-// "Change Group Password": the new password twice. The current one is the system's to check,
-// never compared here against a stored copy.
-class TGroupPasswordDlg : public TVelmDialog {
-public:
-  explicit TGroupPasswordDlg(QWidget* parent) : TVelmDialog(parent) {
-    setObjectName(QStringLiteral("GroupPasswordDlg"));
-    setWindowTitle(QStringLiteral("Change Group Password"));
-    auto* f = new QFormLayout(this);
-    edNew = new QLineEdit(this);
-    edNew->setObjectName(QStringLiteral("meNewPassword"));
-    edConfirm = new QLineEdit(this);
-    edConfirm->setObjectName(QStringLiteral("meConfirmPassword"));
-    for (QLineEdit* e : {edNew, edConfirm}) {
-      e->setEchoMode(QLineEdit::Password);
-      e->setMaxLength(32);
-    }
-    f->addRow(QStringLiteral("New Password"), edNew);
-    f->addRow(QStringLiteral("Confirm Password"), edConfirm);
-    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    ok = b->button(QDialogButtonBox::Ok);
-    f->addRow(b);
-    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto check = [this] { ok->setEnabled(!edNew->text().isEmpty() && edNew->text() == edConfirm->text()); };
-    connect(edNew, &QLineEdit::textChanged, this, check);
-    connect(edConfirm, &QLineEdit::textChanged, this, check);
-    check();
-  }
-  QLineEdit* edNew;
-  QLineEdit* edConfirm;
-  QPushButton* ok;
-};
-
 }  // namespace
+
+using VelmCluster::Guarded;
 
 QString TimeDiffToString(bool known, qint64 seconds) {
   if (!known) return QStringLiteral("Unknown");
@@ -387,9 +348,9 @@ void TVelmGroupForm::aDownExecute() {
 
 void TVelmGroupForm::aPasswordExecute() {
   if (!CanConfigure()) return;
-  TGroupPasswordDlg dlg(this);
+  VelmCluster::TNewPasswordDlg dlg(this, QStringLiteral("GroupPasswordDlg"), QStringLiteral("Change Group Password"));
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
-  FGroup->Group->password = dlg.edNew->text();
+  FGroup->Group->password = dlg.Password();
   UpdateControls();
 }
 
