@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace KDB_VelmGroups;
 using namespace VelmGrid;
 
@@ -292,7 +294,23 @@ void TVelmGroupForm::ShowMemberErrors(TVelmGroupMember* m) {
 
 void TVelmGroupForm::SelectMember(const TVelmGroupMember* m) {
   const int row = pvgGroup->FindDataRow(const_cast<TVelmGroupMember*>(m));
-  if (row >= 0) pvgGroup->SetDataRow(row);
+  if (row >= 0) pvgGroup->SetSelectionAndCurrentCell(pvgGroup->FixedCols(), row);
+}
+
+std::vector<TVelmGroupMember*> TVelmGroupForm::MembersToAct() const {
+  std::vector<TVelmGroupMember*> out;
+  TVelmGroupMember* current = CurrentMember();
+  if (!current) return out;
+  std::vector<TRowData> rows;
+  pvgGroup->GetSelectedRowsData(&rows);
+  // A selection left behind by a move of the current row does not count: the current member
+  // must be part of it.
+  if (std::find(rows.begin(), rows.end(), static_cast<TRowData>(current)) == rows.end()) {
+    out.push_back(current);
+    return out;
+  }
+  for (TRowData r : rows) out.push_back(static_cast<TVelmGroupMember*>(r));
+  return out;
 }
 
 void TVelmGroupForm::aInsertExecute() {
@@ -308,12 +326,9 @@ void TVelmGroupForm::aInsertExecute() {
 }
 
 void TVelmGroupForm::aDeleteExecute() {
-  std::vector<TRowData> rows;
-  pvgGroup->GetSelectedRowsData(&rows);
-  if (rows.empty())
-    if (TVelmGroupMember* m = CurrentMember()) rows.push_back(m);
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    auto* m = static_cast<TVelmGroupMember*>(*it);
+  const std::vector<TVelmGroupMember*> members = MembersToAct();
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    TVelmGroupMember* m = *it;
     if (!GroupMemberDeleteIsPossible(m)) continue;
     const int index = FGroup->Group->Members()->IndexOf(m);
     if (m->IsNew) {

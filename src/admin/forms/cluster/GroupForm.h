@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -61,6 +62,9 @@ public:
   // The member of the current grid row, or null.
   KDB_VelmGroups::TVelmGroupMember* CurrentMember() const;
   bool Changed() const;
+  // What "Delete" acts on: the selected members when the current one is among them, else the
+  // current member alone (nothing without a current row).
+  std::vector<KDB_VelmGroups::TVelmGroupMember*> MembersToAct() const;
 
   void aInsertExecute();
   void aDeleteExecute();
@@ -98,6 +102,7 @@ private:
   bool GroupMemberDeleteIsPossible(const KDB_VelmGroups::TVelmGroupMember* member) const;
   void EnableApplyButtons();
   void ShowMemberErrors(KDB_VelmGroups::TVelmGroupMember* member);
+  // Makes the member's row current and the only one selected.
   void SelectMember(const KDB_VelmGroups::TVelmGroupMember* member);
 
   std::unique_ptr<TVelmGroupsAll> FGroup;

@@ -121,10 +121,36 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
   EXPECT_EQ(w->Group().Group->Members()->GetItem(2)->member_id, 3);
   EXPECT_FALSE(w->bApply->isEnabled());
   EXPECT_EQ(w->bClose->text(), QStringLiteral("Cancel"));
+  // Inserting makes the new row current and the only one selected.
+  EXPECT_EQ(w->pvgGroup->DataRow(), 2);
+  std::vector<VelmGrid::TRowData> selected;
+  w->pvgGroup->GetSelectedRowsData(&selected);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0], w->Group().Group->Members()->GetItem(2));
+  // "Delete" acts on the current member when a selection was left behind by moving the current
+  // row (the grid keeps a multi-row selection when the program sets the row): here the stored
+  // member stays selected while the new one is current.
+  w->pvgGroup->SetSelectionAndCurrentCell(0, 1);
   w->pvgGroup->SetDataRow(2);
+  ASSERT_EQ(w->MembersToAct().size(), 1u);
+  EXPECT_EQ(w->MembersToAct()[0], w->Group().Group->Members()->GetItem(2));
   ASSERT_TRUE(w->aDelete->isEnabled());
   w->aDelete->trigger();
   EXPECT_EQ(w->pvgGroup->DataRowCount(), 2);
+  EXPECT_EQ(w->Group().Group->Members()->GetItem(1)->name, QStringLiteral("Branch"));
+  EXPECT_FALSE(w->Group().Group->Members()->GetItem(1)->IsDeleted);
+  EXPECT_EQ(VelmGroupsModule().group()->Members()->Count(), 2);  // nothing removed on the system
+  // A selection that holds the current row is acted on whole.
+  w->aInsert->trigger();
+  w->aInsert->trigger();
+  ASSERT_EQ(w->pvgGroup->DataRowCount(), 4);
+  w->pvgGroup->SetSelectionAndCurrentCell(0, 2);
+  w->pvgGroup->SelectDataRow(3, true);
+  w->pvgGroup->SetDataRow(3);
+  EXPECT_EQ(w->MembersToAct().size(), 2u);
+  w->aDelete->trigger();
+  EXPECT_EQ(w->pvgGroup->DataRowCount(), 2);
+  EXPECT_EQ(VelmGroupsModule().group()->Members()->Count(), 2);
 
   // The UI-test wrapper finds members and reads their cells.
   RegisterClusterWrappers();
