@@ -1,4 +1,5 @@
 // The area's windows, registered with the window registry by class name at start-up.
+#include "forms/cluster/ClusterJoinWiz.h"
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/ClusterWrappers.h"
 #include "forms/cluster/GroupAdminSwitch.h"
@@ -16,6 +17,9 @@ const bool kRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TGroupJoinWizard"), [](QWidget* owner) { return new TGroupJoinWizard(owner); });
   // A system in no group runs the join wizard first.
   TWindowRegistry::Register(QStringLiteral("TVelmGroupForm"), &CreateVelmGroupsForm);
+  // A system in no cluster gets the join wizard from the main window's cluster action.
+  TWindowRegistry::Register(QStringLiteral("TClusterJoinWizard"), [](QWidget* owner) { return new TClusterJoinWizard(owner); });
+  TWindowRegistry::Register(QStringLiteral("TClusterJoinWizard2"), [](QWidget* owner) { return new TClusterJoinWizard(owner, true); });
   TWindowRegistry::Register(QStringLiteral("TfrmClusterMonitor"), [](QWidget*) { return new TfrmClusterMonitor; });
   TWindowRegistry::Register(QStringLiteral("TfrmGroupVelmWren"), [](QWidget*) { return new TfrmGroupVelmWren; });
   return true;

@@ -1,5 +1,6 @@
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/ClusterCommon.h"
+#include "forms/cluster/ClusterConfigDlg.h"
 #include "forms/cluster/ClusterDupMaster.h"
 #include "qtvcl/DialogRunner.h"
 
@@ -9,6 +10,7 @@
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
+#include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 #include "qtvcl/MessageBus.h"
@@ -55,9 +57,10 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
   aShutdownStandby = action(QStringLiteral("Shutdown Standby"), "aShutdownStandby", &TfrmClusterMonitor::aShutdownStandbyExecute);
   aDelete = action(QStringLiteral("Disband Cluster"), "aDelete", &TfrmClusterMonitor::aDeleteExecute);
   aMasterSelection = action(QStringLiteral("Master Selection..."), "aMasterSelection", &TfrmClusterMonitor::aMasterSelectionExecute);
-  // The configuration dialog belongs to the cluster configuration frames, not built here.
-  aConfigureCluster = action(QStringLiteral("Configure Cluster..."), "aConfigureCluster", nullptr);
-  aConfigureCluster->setEnabled(false);
+  aConfigureCluster = action(QStringLiteral("Configure Cluster..."), "aConfigureCluster", &TfrmClusterMonitor::aConfigureClusterExecute);
+  CloseMainWindow = [] {
+    if (TMainForm* m = MainForm()) m->close();
+  };
 
   btnCluster = new QToolButton(this);
   btnCluster->setObjectName(QStringLiteral("btnCluster"));
@@ -157,6 +160,7 @@ void TfrmClusterMonitor::ShowStatus() {
                           s.Nodes.last().State == kNsNotMirroring);
   aShutdownStandby->setEnabled(FCanModify && standbyUp);
   aMasterSelection->setEnabled(FCanModify && s.RedundancyState == kRedundMasterSelect);
+  aConfigureCluster->setEnabled(FCanModify && CanEditCluster());
   aDelete->setEnabled(FCanModify);
   EnDisableSwitchOver();
 }
@@ -208,6 +212,36 @@ void TfrmClusterMonitor::aMasterSelectionExecute() {
   if (!aMasterSelection->isEnabled()) return;
   TdlgDuplicateClusterMaster dlg(this);
   if (dlg.GetDupInfo()) qtvcl::DialogRunner::ExecModal(&dlg);
+}
+
+bool TfrmClusterMonitor::CanEditCluster() const {
+  for (const TClusterNodeStatus& n : frameClusterMonitor->Status().Nodes)
+    if (n.PortID_Velm == REDUNDANT_PORT && n.RoleID != kRoleStandby) return false;
+  return true;
+}
+
+void TfrmClusterMonitor::aConfigureClusterExecute() {
+  if (!aConfigureCluster->isEnabled()) return;
+  TClusterEditConfig config;
+  bool read = false;
+  Guarded([&] {
+    config.ReadConfig();
+    read = true;
+  });
+  if (!read) return;
+  TdlgConfigureCluster dlg(this);
+  dlg.SetClusterConfig(&config);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
+  bool created = false;
+  Guarded([&] { created = config.CreateCluster(); });
+  if (!created) {
+    // The system refused the configuration: nothing restarts, the monitor stays.
+    ShowErrorDlg(QStringLiteral("Error of cluster configuration update. See details in SysLog."));
+    return;
+  }
+  if (dlg.RebootRequired() && Restart) Restart();
+  if (config.ClusterMainIPChanged() && CloseMainWindow) CloseMainWindow();
+  Refresh();
 }
 
 void TfrmClusterMonitor::aDeleteExecute() {

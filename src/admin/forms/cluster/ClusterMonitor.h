@@ -47,9 +47,15 @@ public:
   void aShutdownStandbyExecute();
   void aDeleteExecute();
   void aMasterSelectionExecute();
+  // Reads the configuration, edits it in "Configure Cluster" and sends it.
+  void aConfigureClusterExecute();
+  // No node at the standby's port has left the standby role.
+  bool CanEditCluster() const;
 
   // The restart after a disband or leave (the system's immediate restart, by default).
   std::function<void()> Restart;
+  // Closing the program after the cluster main IP changed (the main window, by default).
+  std::function<void()> CloseMainWindow;
 
 protected:
   void showEvent(QShowEvent* e) override;

@@ -1,4 +1,4 @@
-// Pictures of the group and expansion-unit windows, the limits window and the setup wizard's last
+// Pictures of the group, cluster and expansion-unit windows, the limits window and the setup wizard's last
 // page, drawn offscreen at a fixed size and font and compared with the pictures kept beside this
 // test (a small difference per pixel is allowed). With VELM_UPDATE_SCREENS=1 they are written anew.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QComboBox>
 #include <QRadioButton>
 
 #include "core/InitialWizardFrm.h"
@@ -21,6 +22,7 @@
 #include "core/velmsSelect.h"
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "forms/cluster/ClusterConfigDlg.h"
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/GroupVelmWren.h"
 #include "core/ClusterClasses.h"
@@ -143,6 +145,33 @@ TEST_F(ClusterScreens, ClusterMonitor) {
   w.setFixedSize(760, 420);
   w.show();
   compare(&w, QStringLiteral("cluster-monitor"));
+}
+
+TEST_F(ClusterScreens, ConfigureClusterDialogs) {
+  TClusterEditConfig c;
+  c.SetExternalIPs(0x0A01020Au, 0x0A010232u, 24, 1);
+  c.AddNode(MASTER_NODE_ROLE, true);
+  c.Nodes.ClusterNodes(0)->MainIPAddr = 0x0A010206u;
+  c.Nodes.ClusterNodes(0)->MainIPSet = true;
+  c.AddNode(ACTIVE_NODE_ROLE, true);
+  c.AddNode(ACTIVE_NODE_ROLE, true);
+  c.AddNode(STANDBY_NODE_ROLE, true);
+  c.QRBCollection[0].IPAddress = 0x0A010240u;
+  c.QRBCollection[0].SetEnabled(true);
+  c.QRBCollection[0].MACAddress = QByteArray::fromHex("024f1d000001");
+  c.ClusterID = 9;
+  TdlgConfigureCluster d;
+  d.SetClusterConfig(&c);
+  d.setFixedSize(760, 420);
+  d.show();
+  compare(&d, QStringLiteral("configure-cluster"));
+
+  TdlgNumberOfNodes n;
+  n.SetNumberOfComponentNodes(2);
+  n.cbComponents->setCurrentIndex(n.cbComponents->findData(0));
+  n.setFixedSize(420, 160);
+  n.show();
+  compare(&n, QStringLiteral("cluster-number-of-nodes"));
 }
 
 TEST_F(ClusterScreens, ExpansionUnitsWindow) {
