@@ -9,6 +9,7 @@
 #include "core/VelmExceptions.h"
 #include "forms/cluster/ClusterCommon.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "forms/cluster/GroupRedundancy.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
@@ -166,9 +167,8 @@ TVelmGroupForm::TVelmGroupForm(QWidget* parent) : QWidget(parent) {
   hb->addStretch(1);
   sv->addLayout(hb);
   pcGroup->addTab(systems, QStringLiteral("&Systems"));
-  auto* redundancy = new QWidget(pcGroup);
-  redundancy->setObjectName(QStringLiteral("tsRedundancy"));
-  pcGroup->addTab(redundancy, QStringLiteral("&Redundancy"));
+  tsRedundancy = new TGroupRedundancyTab(this, pcGroup);
+  pcGroup->addTab(tsRedundancy, QStringLiteral("&Redundancy"));
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
@@ -227,6 +227,8 @@ void TVelmGroupForm::UpdateControls() {
   setWindowTitle(GetFormCaption(QStringLiteral("Velmnetwork - ") + FGroup->Group->name, CanConfigure()));
   pvgGroup->UpdateRowCount();
   pvgGroup->update();
+  tsRedundancy->UpdateRedundancyControls();
+  tsRedundancy->EnDisableRedundancyControls();
   EnableButtons();
 }
 
@@ -380,6 +382,7 @@ void TVelmGroupForm::aFullResyncExecute() {
 void TVelmGroupForm::bApplyClick() {
   if (!bApply->isEnabled()) return;
   Guarded([this] {
+    tsRedundancy->CheckDeviceRedundnancyConfiguration();
     FGroup->Save();
     UpdateControls();
   });
@@ -398,6 +401,8 @@ void TVelmGroupForm::TimerEvent() {
     Guarded([this] { FGroup->Group->UpdateStatus(); });
     pvgGroup->update();
     ShowMemberErrors(CurrentMember());
+  } else if (FTick % 15 == 0) {
+    tsRedundancy->RefreshLists();
   }
   ++FTick;
 }

@@ -17,6 +17,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TGroupRedundancyTab;
 class TVelmGroupForm;
 
 using VelmGrid::TEditType;
@@ -57,6 +58,9 @@ public:
   void Load();
   void UpdateControls();
   void EnableButtons();
+  void EnableApplyButtons();
+  // The tick counter (the redundancy tab's "Refresh" moves the next automatic refresh).
+  void SetTick(int tick) { FTick = tick; }
   void TimerEvent();
   void HandleExternalChange();
   // The member of the current grid row, or null.
@@ -77,6 +81,7 @@ public:
   void bCloseClick();
 
   QTabWidget* pcGroup = nullptr;
+  TGroupRedundancyTab* tsRedundancy = nullptr;
   TVedavoGrid* pvgGroup = nullptr;
   QListWidget* lbConflicts = nullptr;
   QPushButton* bUp = nullptr;
@@ -100,7 +105,6 @@ private:
   void SetPermissions();
   void EnableActions(KDB_VelmGroups::TVelmGroupMember* member);
   bool GroupMemberDeleteIsPossible(const KDB_VelmGroups::TVelmGroupMember* member) const;
-  void EnableApplyButtons();
   void ShowMemberErrors(KDB_VelmGroups::TVelmGroupMember* member);
   // Makes the member's row current and the only one selected.
   void SelectMember(const KDB_VelmGroups::TVelmGroupMember* member);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include "core/InitialWizardFrm.h"
 #include "core/Limits.h"
@@ -103,6 +104,9 @@ TEST_F(ClusterScreens, GroupWindow) {
   w.setFixedSize(900, 360);
   w.show();
   compare(&w, QStringLiteral("group-window"));
+  w.pcGroup->setCurrentIndex(1);
+  w.setFixedSize(900, 620);
+  compare(&w, QStringLiteral("group-window-redundancy"));
 }
 
 TEST_F(ClusterScreens, LimitsWindow) {
