@@ -6,6 +6,7 @@
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
 #include "forms/cluster/GroupVelmWren.h"
+#include "forms/cluster/VelmWrenDevAssign.h"
 
 #include "core/WindowRegistry.h"
 
@@ -22,6 +23,7 @@ const bool kRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TClusterJoinWizard2"), [](QWidget* owner) { return new TClusterJoinWizard(owner, true); });
   TWindowRegistry::Register(QStringLiteral("TfrmClusterMonitor"), [](QWidget*) { return new TfrmClusterMonitor; });
   TWindowRegistry::Register(QStringLiteral("TfrmGroupVelmWren"), [](QWidget*) { return new TfrmGroupVelmWren; });
+  TWindowRegistry::Register(QStringLiteral("TfrmVelmWrenDevAssign"), [](QWidget*) { return new TfrmVelmWrenDevAssign; });
   return true;
 }();
 

@@ -12,6 +12,7 @@
 #include "qtvcl/MessageBus.h"
 #include "core/InternMessages.h"
 #include "forms/cluster/GroupForm.h"
+#include "forms/cluster/VelmWrenDevAssign.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
 #include "utc/UTCWrapper.h"
@@ -21,6 +22,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -333,9 +336,48 @@ private:
   TClusterJoinWizard* FWizard;
 };
 
+const QStringList kAssignColumns = {QString(), QStringLiteral("Assign"), QStringLiteral("DeviceID"), QStringLiteral("VelmName")};
+const QStringList kSurvivabilityColumns = {QString(), QStringLiteral("Enabled"), QStringLiteral("DeviceID")};
+
+class TUTC_VelmWrenDevAssignWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_VelmWrenDevAssignWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmVelmWrenDevAssign*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_VelmWrenDevAssignWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Close") || c == QLatin1String("Cancel")) return SimpleButton(FForm->btnClose);
+    if (c == QLatin1String("Assignment")) return ChangeTab(FForm->psDevices, 0);
+    if (c == QLatin1String("Survivability")) return ChangeTab(FForm->psDevices, 1);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    // The unit: its text in the selector ("<name> - <location>").
+    if (CmdName() == QLatin1String("VelmSlave")) return SelectListBox(FForm->lbVelmSlaves);
+    return TUTCFormWrapper::UTCSet();
+  }
+  bool UTCTableFind() override { return FForm && DoPvTableFind(Grid(), Columns()); }
+  bool UTCTableSet() override { return FForm && DoPvTableSet(Grid(), Columns()); }
+  QString UTCTableGet() override {
+    if (!FForm) return QString();
+    const int col = Columns().indexOf(P2());
+    return col < 0 ? QString() : PvGridGetText(Grid(), col, Grid()->DataRow());
+  }
+
+private:
+  bool Survivability() const { return FForm->psDevices->currentIndex() == 1; }
+  VelmGrid::TVedavoGrid* Grid() const { return Survivability() ? FForm->pvgSurvivability : FForm->pvgDevices; }
+  const QStringList& Columns() const { return Survivability() ? kSurvivabilityColumns : kAssignColumns; }
+  TfrmVelmWrenDevAssign* FForm;
+};
+
 }  // namespace
 
 void RegisterClusterWrappers() {
+  RegisterFormWrapper(&TfrmVelmWrenDevAssign::staticMetaObject, &TUTC_VelmWrenDevAssignWrapper::Create);
   RegisterFormWrapper(&TClusterJoinWizard::staticMetaObject, &TUTC_ClusterJoinWizWrapper::Create);
   RegisterFormWrapper(&TdlgConfigureCluster::staticMetaObject, &TUTC_ConfigureClusterWrapper::Create);
   RegisterFormWrapper(&TdlgNumberOfNodes::staticMetaObject, &TUTC_NumberOfNodesWrapper::Create);

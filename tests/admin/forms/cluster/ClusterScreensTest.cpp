@@ -26,6 +26,9 @@
 #include "forms/cluster/ClusterConfigDlg.h"
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/GroupVelmWren.h"
+#include "forms/cluster/VelmWrenDevAssign.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "sim/Sim_Slaves.h"
 #include "core/ClusterClasses.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Fixture.h"
@@ -185,6 +188,15 @@ TEST_F(ClusterScreens, ExpansionUnitsWindow) {
   w.setFixedSize(720, 360);
   w.show();
   compare(&w, QStringLiteral("expansion-units"));
+}
+
+TEST_F(ClusterScreens, DeviceAssignmentWindow) {
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  TfrmVelmWrenDevAssign w;
+  w.setFixedSize(720, 360);
+  w.show();
+  compare(&w, QStringLiteral("device-assignment"));
 }
 
 }  // namespace
