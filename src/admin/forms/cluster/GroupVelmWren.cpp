@@ -2,10 +2,12 @@
 #include "forms/cluster/ClusterCommon.h"
 
 #include "common/VelmAdminStr.h"
+#include "core/CentralLists.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "core/ResidentDevices.h"
 #include "core/VelmExceptions.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/CallRouting.h"
@@ -95,6 +97,7 @@ void TGroupGridMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEd
 TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TfrmGroupVelmWren"));
   FMaster = std::make_unique<TVelmMaster>(nullptr);
+  FResDevList = std::make_unique<TResidentDeviceList>();
   FGroupMediator = std::make_unique<TGroupGridMediator>(this);
   auto* v = new QVBoxLayout(this);
   pcVelmWrenSlaves = new QTabWidget(this);
@@ -206,10 +209,22 @@ void TfrmGroupVelmWren::LoadVelmSlavesConfig() {
   Guarded([this] {
     FMaster->Assign(*GlobalVelmMaster());
     FMaster->UpdateStatuses();
+    ResidentDevicesLoad();
   });
   pvgGroup->UpdateRowCount();
   lbConflicts->hide();
   UpdateControls();
+}
+
+void TfrmGroupVelmWren::ResidentDevicesLoad() {
+  FResDevList->Clear();
+  FResDevChange = false;
+  TCentralLists& g = CentralLists();
+  if (!g.ResidentDevices || !g.ResidentDeviceProfiles) return;
+  if (g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
+  FResDevList->Profiles = g.ResidentDeviceProfiles;
+  g.ResidentDevices->Clone(*FResDevList);
 }
 
 bool TfrmGroupVelmWren::IsModified() const { return !FMaster->Equals(*GlobalVelmMaster()); }
@@ -267,6 +282,14 @@ void TfrmGroupVelmWren::aDeleteExecute() {
   if (ShowQuestionDlg(QStringLiteral("If you remove the system from the list of VelmWren slaves all analog devices associated "
                                      "with its FXS ports will be erased.\r\nDo you want to continue?")) != mrYes)
     return;
+  // The unit's devices hang on no unit any more; they are stored with the next "&Apply".
+  for (int i = 0; i < FResDevList->Count(); ++i) {
+    TResidentDevice* d = FResDevList->Devices(i);
+    if (d->VelmWrenId() != s->slave_id) continue;
+    d->SetVelmWrenId(-1);
+    d->SetStateModifiedIfNotNew();
+    FResDevChange = true;
+  }
   FMaster->slaves()->Delete(FMaster->slaves()->IndexOf(s));
   pvgGroup->UpdateRowCount();
   ShowConflicts(CurrentSlave());
@@ -287,7 +310,9 @@ void TfrmGroupVelmWren::btnApplyClick() {
     const TransactionDescription t = StartTransaction();
     try {
       VelmSlavesModule().QueueForUpdate(t, {FMaster.get()});
+      if (FResDevChange) CentralLists().ResidentDevices->MergeWithClone(*FResDevList, CentralLists().UserDevAssocs);
       CommitTransaction();
+      FResDevChange = false;
     } catch (...) {
       AbandonTransaction();
       throw;

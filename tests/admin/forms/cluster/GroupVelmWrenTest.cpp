@@ -217,7 +217,8 @@ TEST(DeviceBuckets, DevicesByLocationAndUnit) {
   DeviceTypeIsAnalog() = saved;
 }
 
-// Acceptance: devices of the master assigned to its units, stored and read back.
+// Acceptance: devices of the master assigned to its units, stored and read back; removing a unit
+// unassigns its devices.
 TEST_F(ExpansionUnits, DevicesAreAssignedToUnitsAndStored) {
   InstallCentralLists();
   InitGlobalClasses();
@@ -315,6 +316,24 @@ TEST_F(ExpansionUnits, DevicesAreAssignedToUnitsAndStored) {
   ASSERT_GE(j, 0);
   EXPECT_EQ(server.Devices(j)->VelmWrenId(), -1);
   w.close();
+
+  // Removing unit 1 in the units window unassigns its device with the next "&Apply".
+  TfrmGroupVelmWren units;
+  const int row = units.pvgGroup->FindDataRow(units.Master().slaves()->GetItem(0));
+  ASSERT_GE(row, 0);
+  units.pvgGroup->SetDataRow(row);
+  ASSERT_EQ(units.CurrentSlave()->slave_id, 1);
+  units.aDelete->trigger();
+  EXPECT_TRUE(units.ResDevChange());
+  ASSERT_TRUE(units.btnApply->isEnabled());
+  units.btnApply->click();
+  EXPECT_FALSE(units.ResDevChange());
+  TResidentDeviceList after;
+  after.Profiles = g.ResidentDeviceProfiles;
+  after.Velm_GetResidentDeviceList();
+  const int k = after.GetDeviceIndexByUniqueId(QStringLiteral("lobby"));
+  ASSERT_GE(k, 0);
+  EXPECT_EQ(after.Devices(k)->VelmWrenId(), -1);
 }
 
 TEST_F(ExpansionUnits, AssignmentWithoutTheRightEditsNothing) {
