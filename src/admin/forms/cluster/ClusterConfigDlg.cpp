@@ -111,16 +111,16 @@ void TdlgNumberOfNodes::bOKClick() {
 
 // ---- the configuration dialog ------------------------------------------------------------------
 
-TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent) : TVelmDialog(parent) {
+TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent, bool raven) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("TdlgConfigureCluster"));
-  setWindowTitle(QStringLiteral("Configure Cluster"));
+  setWindowTitle(raven ? QStringLiteral("Configure Redundand System") : QStringLiteral("Configure Cluster"));
   auto* v = new QVBoxLayout(this);
   auto* g = new QGridLayout;
-  g->addWidget(new QLabel(QStringLiteral("Cluster ID:"), this), 0, 0);
+  g->addWidget(new QLabel(raven ? QStringLiteral("System ID:") : QStringLiteral("Cluster ID:"), this), 0, 0);
   stClusterID = new QLabel(this);
   stClusterID->setObjectName(QStringLiteral("stClusterID"));
   g->addWidget(stClusterID, 0, 1);
-  g->addWidget(new QLabel(QStringLiteral("Cluster Main IP: "), this), 1, 0);
+  g->addWidget(new QLabel(raven ? QStringLiteral("Main IP: ") : QStringLiteral("Cluster Main IP: "), this), 1, 0);
   stClusterMainIP = new QLabel(this);
   stClusterMainIP->setObjectName(QStringLiteral("stClusterMainIP"));
   g->addWidget(stClusterMainIP, 1, 1);
@@ -168,6 +168,15 @@ TdlgConfigureCluster::TdlgConfigureCluster(QWidget* parent) : TVelmDialog(parent
   aComponent = linkAction(hstComponent, "aComponent", &TdlgConfigureCluster::hstComponentClick);
   aChangeMainIP = linkAction(hstChangeClusterMainIp, "aChangeMainIP", &TdlgConfigureCluster::hstChangeClusterMainIpClick);
   frameClusterConfiguration->OnChange = [this] { OnSomethingChanged(); };
+  if (raven) {
+    nodes->SetColumnVisible(ccRtpIP, false);
+    for (QLabel* l : {hstComponent, hstRedundant}) {
+      l->hide();
+      l->setEnabled(false);
+    }
+    aComponent->setEnabled(false);
+    aRedundant->setEnabled(false);
+  }
   resize(760, 420);
   EnDisableControls();
 }
@@ -202,7 +211,7 @@ void TdlgConfigureCluster::EnDisableControls() {
 }
 
 void TdlgConfigureCluster::hstRedundantClick() {
-  if (!FClusterConfig) return;
+  if (!FClusterConfig || !aRedundant->isEnabled()) return;
   frameClusterConfiguration->StopGridEditing();
   FClusterConfig->SetHasStandby(!FClusterConfig->HasStandby());
   frameClusterConfiguration->UpdateNumberOfNodes();
@@ -211,7 +220,7 @@ void TdlgConfigureCluster::hstRedundantClick() {
 }
 
 void TdlgConfigureCluster::hstComponentClick() {
-  if (!FClusterConfig) return;
+  if (!FClusterConfig || !aComponent->isEnabled()) return;
   frameClusterConfiguration->StopGridEditing();
   TdlgNumberOfNodes dlg(this);
   dlg.SetNumberOfComponentNodes(FClusterConfig->NumberOfComponents());

@@ -34,7 +34,8 @@ private:
 class TdlgConfigureCluster : public TVelmDialog {
   Q_OBJECT
 public:
-  explicit TdlgConfigureCluster(QWidget* parent = nullptr);
+  // `raven`: the two-system edition (other labels, no RTP addresses, nodes fixed).
+  explicit TdlgConfigureCluster(QWidget* parent = nullptr, bool raven = false);
 
   void SetClusterConfig(TClusterEditConfig* config);
   int CheckedQRBCount() const;

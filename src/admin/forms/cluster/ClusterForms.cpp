@@ -22,6 +22,7 @@ const bool kRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TClusterJoinWizard"), [](QWidget* owner) { return new TClusterJoinWizard(owner); });
   TWindowRegistry::Register(QStringLiteral("TClusterJoinWizard2"), [](QWidget* owner) { return new TClusterJoinWizard(owner, true); });
   TWindowRegistry::Register(QStringLiteral("TfrmClusterMonitor"), [](QWidget*) { return new TfrmClusterMonitor; });
+  TWindowRegistry::Register(QStringLiteral("TfrmClusterMonitor2"), [](QWidget*) { return new TfrmClusterMonitor(nullptr, true); });
   TWindowRegistry::Register(QStringLiteral("TfrmGroupVelmWren"), [](QWidget*) { return new TfrmGroupVelmWren; });
   TWindowRegistry::Register(QStringLiteral("TfrmVelmWrenDevAssign"), [](QWidget*) { return new TfrmVelmWrenDevAssign; });
   return true;

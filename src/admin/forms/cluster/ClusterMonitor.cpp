@@ -40,9 +40,9 @@ constexpr int kRoleMaster = 1, kRoleActive = 2, kRoleStandby = 3;
 
 using VelmCluster::Guarded;
 
-TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TfrmClusterMonitor"));
-  setWindowTitle(QStringLiteral("Cluster Monitor"));
+TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(parent), FRaven(raven) {
+  setObjectName(raven ? QStringLiteral("TfrmClusterMonitor2") : QStringLiteral("TfrmClusterMonitor"));
+  setWindowTitle(raven ? QStringLiteral("Redundancy Monitor") : QStringLiteral("Cluster Monitor"));
   Restart = [] { ImediateRestartIgnoreEverything(-1); };
   auto* v = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -64,7 +64,7 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
 
   btnCluster = new QToolButton(this);
   btnCluster->setObjectName(QStringLiteral("btnCluster"));
-  btnCluster->setText(QStringLiteral("Cluster"));
+  btnCluster->setText(raven ? QStringLiteral("Configure") : QStringLiteral("Cluster"));
   auto* pmCluster = new QMenu(btnCluster);
   pmCluster->addAction(QStringLiteral("Edit configuration"), aConfigureCluster, &QAction::trigger);
   pmCluster->addAction(aDelete);
@@ -115,7 +115,7 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
 
   FIsMaster = Am_I_Cluster_Master();
-  if (!FIsMaster) aDelete->setText(QStringLiteral("Leave Cluster"));
+  if (!FIsMaster) aDelete->setText(raven ? QStringLiteral("Leave Redundancy System") : QStringLiteral("Leave Cluster"));
   FCanModify = HasEditRight(kRightCluster);
   if (!FCanModify) btnStandby->setEnabled(false);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -179,18 +179,24 @@ void TfrmClusterMonitor::EnDisableSwitchOver() {
 
 void TfrmClusterMonitor::aSwitchOverExecute() {
   if (!aSwitchOver->isEnabled()) return;
-  if (ShowQuestionDlg(QStringLiteral("You selected to switch over the Node %1 to Standby. \r\nThis will require restart of the "
-                                     "cluster and transfer the cluster into a non-redundant state.\r\n\r\nDo you want to "
-                                     "proceed and switch over?")
-                          .arg(FSwitchOverPort)) != mrYes)
+  const QString question =
+      FRaven ? QStringLiteral("You selected to switch over the Node %1 to Standby. \r\nThis will require a restart of the "
+                              "Redundancy System and transfer the Redundancy System into a non-redundant state.\r\n\r\nDo "
+                              "you want to proceed and switch over?")
+             : QStringLiteral("You selected to switch over the Node %1 to Standby. \r\nThis will require restart of the "
+                              "cluster and transfer the cluster into a non-redundant state.\r\n\r\nDo you want to "
+                              "proceed and switch over?");
+  if (ShowQuestionDlg(question.arg(FSwitchOverPort)) != mrYes)
     return;
   Guarded([this] { ControlledSwitchover(FSwitchOverPort); });
 }
 
 void TfrmClusterMonitor::aSwitchBackExecute() {
   if (!aSwitchBack->isEnabled()) return;
-  if (ShowQuestionDlg(QStringLiteral("You selected to switch back the Redundant node. This will require restart of the "
-                                     "cluster.\r\n\r\nDo you want to proceed and switch back?")) != mrYes)
+  if (ShowQuestionDlg(FRaven ? QStringLiteral("You selected to switch back the Redundant node. This will require a restart "
+                                              "of the Redundancy System.\r\n\r\nDo you want to proceed and switch back?")
+                             : QStringLiteral("You selected to switch back the Redundant node. This will require restart of "
+                                              "the cluster.\r\n\r\nDo you want to proceed and switch back?")) != mrYes)
     return;
   Guarded([] { ControlledSwitchback(); });
 }
@@ -229,7 +235,7 @@ void TfrmClusterMonitor::aConfigureClusterExecute() {
     read = true;
   });
   if (!read) return;
-  TdlgConfigureCluster dlg(this);
+  TdlgConfigureCluster dlg(this, FRaven);
   dlg.SetClusterConfig(&config);
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
   bool created = false;
@@ -247,18 +253,26 @@ void TfrmClusterMonitor::aConfigureClusterExecute() {
 void TfrmClusterMonitor::aDeleteExecute() {
   if (!aDelete->isEnabled()) return;
   const bool master = Am_I_Cluster_Master();
-  const QString question =
+  QString question =
       master ? QStringLiteral("After deleting the Velmcluster, all systems in the Velmcluster will function as standalone Velm "
                               "systems. The System Cluster Monitor window will be closed and the Velm will be "
                               "restarted.\r\n\r\nDo you want to proceed and delete the Velmcluster?")
              : QStringLiteral("After leaving the Velmcluster this system will function as a standalone Velm System. System "
                               "Cluster Monitor window will be closed and Velm will be restarted.\r\n\r\nDo you want to proceed "
                               "and leave the Velmcluster?");
+  if (FRaven)
+    question = master ? QStringLiteral("After deleting the Redundancy System, all systems in the Redundancy System will function "
+                                       "as standalone Velm systems. The Redundancy System Monitor window will be closed and the "
+                                       "Velm will be restarted.\r\n\r\nDo you want to proceed and delete the Redundancy System?")
+                      : QStringLiteral("After leaving the Redundancy System this system will function as a standalone Velm "
+                                       "System. System Cluster Monitor window will be closed and Velm will be restarted.\r\n\r\n"
+                                       "Do you want to proceed and leave the Redundancy System?");
   if (ShowQuestionDlg(question) != mrYes) return;
   bool done = false;
   Guarded([&] { done = master ? DeleteCluster() : LeaveCluster(); });
   if (!done) {
-    ShowErrorDlg(QStringLiteral("Cluster cannot be disbanded at this time"));
+    ShowErrorDlg(FRaven ? QStringLiteral("Redundancy System cannot be disbanded at this time")
+                        : QStringLiteral("Cluster cannot be disbanded at this time"));
     return;
   }
   bClusterDeleted = true;

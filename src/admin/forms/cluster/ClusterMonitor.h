@@ -18,7 +18,9 @@ class QToolButton;
 class TfrmClusterMonitor : public QWidget {
   Q_OBJECT
 public:
-  explicit TfrmClusterMonitor(QWidget* parent = nullptr);
+  // `raven`: the two-system edition's "Redundancy Monitor" (other texts, the same commands).
+  explicit TfrmClusterMonitor(QWidget* parent = nullptr, bool raven = false);
+  bool Raven() const { return FRaven; }
   ~TfrmClusterMonitor() override;
 
   TframeClusterMonitor* frameClusterMonitor = nullptr;
@@ -64,6 +66,7 @@ protected:
 private:
   void ShowStatus();
 
+  bool FRaven = false;
   bool bClusterDeleted = false;
   bool FCanModify = false;
   bool FIsMaster = false;

@@ -28,6 +28,7 @@
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/ClusterWrappers.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VelmIPAddress.h"
 #include "qtvcl/DialogRunner.h"
@@ -703,6 +704,39 @@ TEST_F(ClusterConfigure, CreatingNeedsTheDefaultGateway) {
   TClusterJoinWizard w2(nullptr, true);
   EXPECT_EQ(w2.windowTitle(), QStringLiteral("Velm Redundancy"));
   EXPECT_EQ(w2.cbNodeType->count(), 2);
+}
+
+// The two-system edition: the monitor's and the configuration dialog's own texts, no RTP
+// addresses, and nodes that do not change.
+TEST_F(ClusterConfigure, TheTwoSystemEditionShowsItsOwnTexts) {
+  CreateCluster();
+  TfrmClusterMonitor m(nullptr, true);
+  int restarts = 0;
+  m.Restart = [&] { ++restarts; };
+  m.CloseMainWindow = [] {};
+  m.show();
+  EXPECT_EQ(m.windowTitle(), QStringLiteral("Redundancy Monitor"));
+  EXPECT_EQ(m.btnCluster->text(), QStringLiteral("Configure"));
+  ASSERT_TRUE(m.aConfigureCluster->isEnabled());
+  bool rtpShown = true, linksShown = true;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = static_cast<TdlgConfigureCluster*>(d);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Configure Redundand System"));
+    rtpShown = dlg->frameClusterConfiguration->frameClusterNodes->pvgCluster->Columns()->FindByTag(ccRtpIP)->Visible();
+    linksShown = dlg->hstRedundant->isVisible() || dlg->hstComponent->isVisible();
+    const int nodes = dlg->frameClusterConfiguration->ClusterConfig()->Nodes.Count();
+    dlg->aRedundant->trigger();
+    EXPECT_EQ(dlg->frameClusterConfiguration->ClusterConfig()->Nodes.Count(), nodes);
+    EXPECT_FALSE(dlg->bOK->isEnabled());
+    return int(QDialog::Rejected);
+  });
+  m.aConfigureCluster->trigger();
+  EXPECT_FALSE(rtpShown);
+  EXPECT_FALSE(linksShown);
+  m.aDelete->trigger();
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("After deleting the Redundancy System")))
+      << SuppressedMessages().last().toStdString();
+  EXPECT_EQ(restarts, 1);
 }
 
 }  // namespace
