@@ -12,6 +12,7 @@
 #include "qtvcl/MessageBus.h"
 #include "core/InternMessages.h"
 #include "forms/cluster/GroupForm.h"
+#include "forms/cluster/GroupRedundancy.h"
 #include "forms/cluster/VelmWrenDevAssign.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <stdexcept>
 
@@ -56,6 +58,27 @@ public:
     if (c == QLatin1String("Add")) {
       FGroupForm->aInsertExecute();
       if (FGroupForm->pvgGroup->DataRowCount() > 0) FGroupForm->pvgGroup->SetDataRow(FGroupForm->pvgGroup->DataRowCount() - 1);
+      return 0;
+    }
+    // The redundancy tab: its lists and the switchback and failover commands of their menu
+    // (-1 when the selection does not allow the command).
+    if (c == QLatin1String("Redundancy")) return ChangeTab(FGroupForm->pcGroup, 1);
+    if (c == QLatin1String("Systems")) return ChangeTab(FGroupForm->pcGroup, 0);
+    struct Command {
+      const char* name;
+      int tag;
+    };
+    for (const Command& m : {Command{"SwitchBackNow", SBImmediately}, Command{"SwitchBackGracefully", SBGraceful},
+                             Command{"FailoverNow", FOImmediately}, Command{"FailoverGracefully", FOGraceful}}) {
+      if (c != QLatin1String(m.name)) continue;
+      TGroupRedundancyTab* t = FGroupForm->tsRedundancy;
+      t->pmSwitchbackFailoverPopup();
+      QAction* item = m.tag == SBImmediately ? t->miSBImmediately
+                      : m.tag == SBGraceful  ? t->miSBGraceful
+                      : m.tag == FOImmediately ? t->miFOImmediately
+                                               : t->miFOGraceful;
+      if (!item->isEnabled() || !item->isVisible()) return -1;
+      t->OnRedundancySendCommand(m.tag);
       return 0;
     }
     if (c == QLatin1String("Close")) {

@@ -330,7 +330,19 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   EXPECT_TRUE(t->miFOGraceful->isEnabled());
   EXPECT_TRUE(t->miSBGraceful->isEnabled());
   EXPECT_EQ(t->miFOGraceful->text(), QStringLiteral("Enforce graceful failover to Branch"));
-  t->miFOGraceful->trigger();
+  // Through the test wrapper: no immediate commands for systems; the graceful failover goes.
+  RegisterClusterWrappers();
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+  ASSERT_NE(wr, nullptr);
+  TUTCRequest r;
+  r.command = utc_command;
+  r.name = "Redundancy";
+  wr->SetParams(&r);
+  EXPECT_EQ(wr->UTCCommand(), 0);
+  r.name = "FailoverNow";
+  EXPECT_EQ(wr->UTCCommand(), -1);
+  r.name = "FailoverGracefully";
+  EXPECT_EQ(wr->UTCCommand(), 0);
   ASSERT_TRUE(WaitUntil([&] { return control.count("urm_switch_node") == 1; }));
   TSwitchBoxCmdAll got{};
   ASSERT_TRUE(control.record("last_record:urm_switch_node", xdr_TSwitchBoxCmdAll, &got));
