@@ -24,6 +24,7 @@
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
 #include "forms/cluster/ClusterConfigDlg.h"
+#include "forms/cluster/ClusterJoinWiz.h"
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/GroupVelmWren.h"
 #include "forms/cluster/VelmWrenDevAssign.h"
@@ -197,6 +198,22 @@ TEST_F(ClusterScreens, DeviceAssignmentWindow) {
   w.setFixedSize(720, 360);
   w.show();
   compare(&w, QStringLiteral("device-assignment"));
+}
+
+TEST_F(ClusterScreens, ClusterJoinWizardPages) {
+  IpDefaults d;
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  d.ip = 0x0A01020Au;
+  d.ip_alt = 0x0A010232u;
+  d.nml = 24;
+  d.gw = 0x0A010201u;
+  SetSystemExternalIP(d);
+  TClusterJoinWizard w;
+  w.setFixedSize(640, 400);
+  w.show();
+  compare(&w, QStringLiteral("cluster-join-wizard-start"));
+  w.bNext->click();
+  compare(&w, QStringLiteral("cluster-join-wizard-configuration"));
 }
 
 }  // namespace
