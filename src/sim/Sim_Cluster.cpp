@@ -66,6 +66,16 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
     Sim_System_Store& s = sim_system_store();
     if (refused(s)) return false;
     s.set_record("cluster_config", IPC_SC::xdr_t_full_cluster_config, c);
+    // The system that configures a cluster is its master; an empty configuration ends that.
+    IPC_SC::t_cluster_local_config m;
+    zero(m);
+    if (c->ClusterType != IPC_SC::CLUSTER_TYPE_NO_CLUSTER) {
+      m.type = c->ClusterType;
+      m.cluster_id = c->ClusterID;
+      m.port = 1;
+      m.role = MASTER_NODE_ROLE;
+    }
+    s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &m);
     return true;
   }
   bool ConfigureMember(IPC_SC::t_cluster_local_config* c) override {

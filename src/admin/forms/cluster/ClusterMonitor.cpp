@@ -1,4 +1,6 @@
 #include "forms/cluster/ClusterMonitor.h"
+#include "forms/cluster/ClusterCommon.h"
+#include "forms/cluster/ClusterConfigDlg.h"
 #include "forms/cluster/ClusterDupMaster.h"
 #include "qtvcl/DialogRunner.h"
 
@@ -8,6 +10,7 @@
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
+#include "core/MainForm.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 #include "qtvcl/MessageBus.h"
@@ -33,20 +36,13 @@ constexpr int kRedundFully = 3, kRedundSwitched = 2, kRedundMasterSelect = 5;
 constexpr int kNsRegistered = 2, kNsOperational = 3, kNsNotMirroring = 5;
 constexpr int kRoleMaster = 1, kRoleActive = 2, kRoleStandby = 3;
 
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
-}
-
 }  // namespace
 
-TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TfrmClusterMonitor"));
-  setWindowTitle(QStringLiteral("Cluster Monitor"));
+using VelmCluster::Guarded;
+
+TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent, bool raven) : QWidget(parent), FRaven(raven) {
+  setObjectName(raven ? QStringLiteral("TfrmClusterMonitor2") : QStringLiteral("TfrmClusterMonitor"));
+  setWindowTitle(raven ? QStringLiteral("Redundancy Monitor") : QStringLiteral("Cluster Monitor"));
   Restart = [] { ImediateRestartIgnoreEverything(-1); };
   auto* v = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -61,13 +57,14 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
   aShutdownStandby = action(QStringLiteral("Shutdown Standby"), "aShutdownStandby", &TfrmClusterMonitor::aShutdownStandbyExecute);
   aDelete = action(QStringLiteral("Disband Cluster"), "aDelete", &TfrmClusterMonitor::aDeleteExecute);
   aMasterSelection = action(QStringLiteral("Master Selection..."), "aMasterSelection", &TfrmClusterMonitor::aMasterSelectionExecute);
-  // The configuration dialog belongs to the cluster configuration frames, not built here.
-  aConfigureCluster = action(QStringLiteral("Configure Cluster..."), "aConfigureCluster", nullptr);
-  aConfigureCluster->setEnabled(false);
+  aConfigureCluster = action(QStringLiteral("Configure Cluster..."), "aConfigureCluster", &TfrmClusterMonitor::aConfigureClusterExecute);
+  CloseMainWindow = [] {
+    if (TMainForm* m = MainForm()) m->close();
+  };
 
   btnCluster = new QToolButton(this);
   btnCluster->setObjectName(QStringLiteral("btnCluster"));
-  btnCluster->setText(QStringLiteral("Cluster"));
+  btnCluster->setText(raven ? QStringLiteral("Configure") : QStringLiteral("Cluster"));
   auto* pmCluster = new QMenu(btnCluster);
   pmCluster->addAction(QStringLiteral("Edit configuration"), aConfigureCluster, &QAction::trigger);
   pmCluster->addAction(aDelete);
@@ -118,7 +115,7 @@ TfrmClusterMonitor::TfrmClusterMonitor(QWidget* parent) : QWidget(parent) {
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
 
   FIsMaster = Am_I_Cluster_Master();
-  if (!FIsMaster) aDelete->setText(QStringLiteral("Leave Cluster"));
+  if (!FIsMaster) aDelete->setText(raven ? QStringLiteral("Leave Redundancy System") : QStringLiteral("Leave Cluster"));
   FCanModify = HasEditRight(kRightCluster);
   if (!FCanModify) btnStandby->setEnabled(false);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -163,6 +160,7 @@ void TfrmClusterMonitor::ShowStatus() {
                           s.Nodes.last().State == kNsNotMirroring);
   aShutdownStandby->setEnabled(FCanModify && standbyUp);
   aMasterSelection->setEnabled(FCanModify && s.RedundancyState == kRedundMasterSelect);
+  aConfigureCluster->setEnabled(FCanModify && CanEditCluster());
   aDelete->setEnabled(FCanModify);
   EnDisableSwitchOver();
 }
@@ -181,18 +179,24 @@ void TfrmClusterMonitor::EnDisableSwitchOver() {
 
 void TfrmClusterMonitor::aSwitchOverExecute() {
   if (!aSwitchOver->isEnabled()) return;
-  if (ShowQuestionDlg(QStringLiteral("You selected to switch over the Node %1 to Standby. \r\nThis will require restart of the "
-                                     "cluster and transfer the cluster into a non-redundant state.\r\n\r\nDo you want to "
-                                     "proceed and switch over?")
-                          .arg(FSwitchOverPort)) != mrYes)
+  const QString question =
+      FRaven ? QStringLiteral("You selected to switch over the Node %1 to Standby. \r\nThis will require a restart of the "
+                              "Redundancy System and transfer the Redundancy System into a non-redundant state.\r\n\r\nDo "
+                              "you want to proceed and switch over?")
+             : QStringLiteral("You selected to switch over the Node %1 to Standby. \r\nThis will require restart of the "
+                              "cluster and transfer the cluster into a non-redundant state.\r\n\r\nDo you want to "
+                              "proceed and switch over?");
+  if (ShowQuestionDlg(question.arg(FSwitchOverPort)) != mrYes)
     return;
   Guarded([this] { ControlledSwitchover(FSwitchOverPort); });
 }
 
 void TfrmClusterMonitor::aSwitchBackExecute() {
   if (!aSwitchBack->isEnabled()) return;
-  if (ShowQuestionDlg(QStringLiteral("You selected to switch back the Redundant node. This will require restart of the "
-                                     "cluster.\r\n\r\nDo you want to proceed and switch back?")) != mrYes)
+  if (ShowQuestionDlg(FRaven ? QStringLiteral("You selected to switch back the Redundant node. This will require a restart "
+                                              "of the Redundancy System.\r\n\r\nDo you want to proceed and switch back?")
+                             : QStringLiteral("You selected to switch back the Redundant node. This will require restart of "
+                                              "the cluster.\r\n\r\nDo you want to proceed and switch back?")) != mrYes)
     return;
   Guarded([] { ControlledSwitchback(); });
 }
@@ -216,21 +220,59 @@ void TfrmClusterMonitor::aMasterSelectionExecute() {
   if (dlg.GetDupInfo()) qtvcl::DialogRunner::ExecModal(&dlg);
 }
 
+bool TfrmClusterMonitor::CanEditCluster() const {
+  for (const TClusterNodeStatus& n : frameClusterMonitor->Status().Nodes)
+    if (n.PortID_Velm == REDUNDANT_PORT && n.RoleID != kRoleStandby) return false;
+  return true;
+}
+
+void TfrmClusterMonitor::aConfigureClusterExecute() {
+  if (!aConfigureCluster->isEnabled()) return;
+  TClusterEditConfig config;
+  bool read = false;
+  Guarded([&] {
+    config.ReadConfig();
+    read = true;
+  });
+  if (!read) return;
+  TdlgConfigureCluster dlg(this, FRaven);
+  dlg.SetClusterConfig(&config);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
+  bool created = false;
+  Guarded([&] { created = config.CreateCluster(); });
+  if (!created) {
+    // The system refused the configuration: nothing restarts, the monitor stays.
+    ShowErrorDlg(QStringLiteral("Error of cluster configuration update. See details in SysLog."));
+    return;
+  }
+  if (dlg.RebootRequired() && Restart) Restart();
+  if (config.ClusterMainIPChanged() && CloseMainWindow) CloseMainWindow();
+  Refresh();
+}
+
 void TfrmClusterMonitor::aDeleteExecute() {
   if (!aDelete->isEnabled()) return;
   const bool master = Am_I_Cluster_Master();
-  const QString question =
+  QString question =
       master ? QStringLiteral("After deleting the Velmcluster, all systems in the Velmcluster will function as standalone Velm "
                               "systems. The System Cluster Monitor window will be closed and the Velm will be "
                               "restarted.\r\n\r\nDo you want to proceed and delete the Velmcluster?")
              : QStringLiteral("After leaving the Velmcluster this system will function as a standalone Velm System. System "
                               "Cluster Monitor window will be closed and Velm will be restarted.\r\n\r\nDo you want to proceed "
                               "and leave the Velmcluster?");
+  if (FRaven)
+    question = master ? QStringLiteral("After deleting the Redundancy System, all systems in the Redundancy System will function "
+                                       "as standalone Velm systems. The Redundancy System Monitor window will be closed and the "
+                                       "Velm will be restarted.\r\n\r\nDo you want to proceed and delete the Redundancy System?")
+                      : QStringLiteral("After leaving the Redundancy System this system will function as a standalone Velm "
+                                       "System. System Cluster Monitor window will be closed and Velm will be restarted.\r\n\r\n"
+                                       "Do you want to proceed and leave the Redundancy System?");
   if (ShowQuestionDlg(question) != mrYes) return;
   bool done = false;
   Guarded([&] { done = master ? DeleteCluster() : LeaveCluster(); });
   if (!done) {
-    ShowErrorDlg(QStringLiteral("Cluster cannot be disbanded at this time"));
+    ShowErrorDlg(FRaven ? QStringLiteral("Redundancy System cannot be disbanded at this time")
+                        : QStringLiteral("Cluster cannot be disbanded at this time"));
     return;
   }
   bClusterDeleted = true;

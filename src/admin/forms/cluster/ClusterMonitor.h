@@ -18,7 +18,9 @@ class QToolButton;
 class TfrmClusterMonitor : public QWidget {
   Q_OBJECT
 public:
-  explicit TfrmClusterMonitor(QWidget* parent = nullptr);
+  // `raven`: the two-system edition's "Redundancy Monitor" (other texts, the same commands).
+  explicit TfrmClusterMonitor(QWidget* parent = nullptr, bool raven = false);
+  bool Raven() const { return FRaven; }
   ~TfrmClusterMonitor() override;
 
   TframeClusterMonitor* frameClusterMonitor = nullptr;
@@ -47,9 +49,15 @@ public:
   void aShutdownStandbyExecute();
   void aDeleteExecute();
   void aMasterSelectionExecute();
+  // Reads the configuration, edits it in "Configure Cluster" and sends it.
+  void aConfigureClusterExecute();
+  // No node at the standby's port has left the standby role.
+  bool CanEditCluster() const;
 
   // The restart after a disband or leave (the system's immediate restart, by default).
   std::function<void()> Restart;
+  // Closing the program after the cluster main IP changed (the main window, by default).
+  std::function<void()> CloseMainWindow;
 
 protected:
   void showEvent(QShowEvent* e) override;
@@ -58,6 +66,7 @@ protected:
 private:
   void ShowStatus();
 
+  bool FRaven = false;
   bool bClusterDeleted = false;
   bool FCanModify = false;
   bool FIsMaster = false;

@@ -1,21 +1,35 @@
-// The UI-test wrappers of the group window and the cluster monitor: commands, the members and
-// nodes tables and the cluster's state texts, answered for one request at a time.
+// The UI-test wrappers of the group window, the cluster monitor and the cluster dialogs: commands,
+// the members and nodes tables and the cluster's state texts, answered for one request at a time.
 #include "forms/cluster/ClusterWrappers.h"
 
 #include "core/ClusterClasses.h"
+#include "forms/cluster/ClusterConfigDlg.h"
+#include "forms/cluster/ClusterConfigFrames.h"
 #include "forms/cluster/ClusterDupMaster.h"
+#include "forms/cluster/ClusterJoinWiz.h"
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/GroupJoinWiz.h"
 #include "qtvcl/MessageBus.h"
 #include "core/InternMessages.h"
 #include "forms/cluster/GroupForm.h"
+#include "forms/cluster/GroupRedundancy.h"
+#include "forms/cluster/VelmWrenDevAssign.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <stdexcept>
 
@@ -44,6 +58,27 @@ public:
     if (c == QLatin1String("Add")) {
       FGroupForm->aInsertExecute();
       if (FGroupForm->pvgGroup->DataRowCount() > 0) FGroupForm->pvgGroup->SetDataRow(FGroupForm->pvgGroup->DataRowCount() - 1);
+      return 0;
+    }
+    // The redundancy tab: its lists and the switchback and failover commands of their menu
+    // (-1 when the selection does not allow the command).
+    if (c == QLatin1String("Redundancy")) return ChangeTab(FGroupForm->pcGroup, 1);
+    if (c == QLatin1String("Systems")) return ChangeTab(FGroupForm->pcGroup, 0);
+    struct Command {
+      const char* name;
+      int tag;
+    };
+    for (const Command& m : {Command{"SwitchBackNow", SBImmediately}, Command{"SwitchBackGracefully", SBGraceful},
+                             Command{"FailoverNow", FOImmediately}, Command{"FailoverGracefully", FOGraceful}}) {
+      if (c != QLatin1String(m.name)) continue;
+      TGroupRedundancyTab* t = FGroupForm->tsRedundancy;
+      t->pmSwitchbackFailoverPopup();
+      QAction* item = m.tag == SBImmediately ? t->miSBImmediately
+                      : m.tag == SBGraceful  ? t->miSBGraceful
+                      : m.tag == FOImmediately ? t->miFOImmediately
+                                               : t->miFOGraceful;
+      if (!item->isEnabled() || !item->isVisible()) return -1;
+      t->OnRedundancySendCommand(m.tag);
       return 0;
     }
     if (c == QLatin1String("Close")) {
@@ -88,6 +123,7 @@ public:
       return SimpleAction(FMonitor->aSwitchOver);
     }
     if (c == QLatin1String("MasterSelection")) return ModalAction(FMonitor->aMasterSelection, QStringLiteral("TdlgDuplicateClusterMaster"));
+    if (c == QLatin1String("Configure")) return ModalAction(FMonitor->aConfigureCluster, QStringLiteral("TdlgConfigureCluster"));
     return -1;
   }
   QString UTCGet() override {
@@ -197,9 +233,177 @@ private:
   TdlgDuplicateClusterMaster* FDialog;
 };
 
+// The node grid's columns in the grid's order.
+const QStringList kNodeColumnNames = {QStringLiteral("Num"),         QStringLiteral("Type"),        QStringLiteral("Node"),
+                                      QStringLiteral("Role"),        QStringLiteral("VelmSidePorts"), QStringLiteral("COSidePorts"),
+                                      QStringLiteral("NodeIP"),      QStringLiteral("NodeRTPIP"),   QStringLiteral("SerialNumber"),
+                                      QStringLiteral("State")};
+
+class TUTC_ConfigureClusterWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_ConfigureClusterWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FDialog(qobject_cast<TdlgConfigureCluster*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_ConfigureClusterWrapper(control); }
+  int UTCCommand() override {
+    if (!FDialog) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("OK")) return SimpleButton(FDialog->bOK);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FDialog->bCancel);
+    if (c == QLatin1String("Check")) return SimpleButton(FDialog->bCheck);
+    if (c == QLatin1String("Redundant")) return SimpleAction(FDialog->aRedundant);
+    if (c == QLatin1String("Components")) return ModalAction(FDialog->aComponent, QStringLiteral("TdlgNumberOfNodes"));
+    if (c == QLatin1String("ChangeMainIP")) return ModalAction(FDialog->aChangeMainIP, QStringLiteral("TdlgInputIP"));
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FDialog) return false;
+    const QString n = CmdName();
+    TframeClusterQRBConfiguration* f = FDialog->frameClusterConfiguration;
+    if (n == QLatin1String("QRB1Enabled")) return CheckBox(f->QRB1->chbEnabled, P2() == QLatin1String("1")) >= 0;
+    if (n == QLatin1String("QRB2Enabled")) return CheckBox(f->QRB2->chbEnabled, P2() == QLatin1String("1")) >= 0;
+    if (n == QLatin1String("QRB1IP")) return SetAddress(f->QRB1->edIP, P2());
+    if (n == QLatin1String("QRB2IP")) return SetAddress(f->QRB2->edIP, P2());
+    if (n == QLatin1String("QRB1MAC")) return SetText(f->QRB1->edMAC, P2());
+    if (n == QLatin1String("QRB2MAC")) return SetText(f->QRB2->edMAC, P2());
+    return TUTCFormWrapper::UTCSet();
+  }
+  bool UTCTableFind() override { return FDialog && DoPvTableFind(Grid(), kNodeColumnNames); }
+  bool UTCTableSet() override { return FDialog && DoPvTableSet(Grid(), kNodeColumnNames); }
+  QString UTCTableGet() override {
+    if (!FDialog) return QString();
+    const int col = kNodeColumnNames.indexOf(P2());
+    return col < 0 ? QString() : PvGridGetText(Grid(), col, Grid()->DataRow());
+  }
+
+private:
+  static bool SetAddress(VelmGrid::TCustomVelmIPAddress* e, const QString& text) {
+    e->SetText(text);
+    emit e->Change();
+    return e->Text() == text;
+  }
+  VelmGrid::TVedavoGrid* Grid() const { return FDialog->frameClusterConfiguration->frameClusterNodes->pvgCluster; }
+  TdlgConfigureCluster* FDialog;
+};
+
+class TUTC_NumberOfNodesWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_NumberOfNodesWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FDialog(qobject_cast<TdlgNumberOfNodes*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_NumberOfNodesWrapper(control); }
+  int UTCCommand() override {
+    if (!FDialog) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("OK")) return SimpleButton(FDialog->bOK);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FDialog->findChild<QPushButton*>(QStringLiteral("bCancel")));
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FDialog) return false;
+    if (CmdName() != QLatin1String("Components")) return TUTCFormWrapper::UTCSet();
+    bool ok = false;
+    const int n = P2().toInt(&ok);
+    const int index = ok ? FDialog->cbComponents->findData(n) : -1;
+    if (index < 0) return false;
+    return SelectComboItem(FDialog->cbComponents, index) >= 0;
+  }
+
+private:
+  TdlgNumberOfNodes* FDialog;
+};
+
+class TUTC_ClusterJoinWizWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_ClusterJoinWizWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FWizard(qobject_cast<TClusterJoinWizard*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_ClusterJoinWizWrapper(control); }
+  int UTCCommand() override {
+    if (!FWizard) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Next") || c == QLatin1String("Finish")) return SimpleButton(FWizard->bNext);
+    if (c == QLatin1String("Back")) return SimpleButton(FWizard->bBack);
+    if (c == QLatin1String("Close") || c == QLatin1String("Cancel")) return SimpleButton(FWizard->bCancel);
+    if (c == QLatin1String("CreateCluster")) return SelectRadioButton(FWizard->rbCreateCluster);
+    if (c == QLatin1String("JoinCluster")) return SelectRadioButton(FWizard->rbJoinCluster);
+    if (c == QLatin1String("ChangeMainIP")) return ModalAction(FWizard->aChangeMainIP, QStringLiteral("TdlgInputIP"));
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FWizard) return false;
+    const QString n = CmdName();
+    if (n == QLatin1String("ClusterID")) {
+      bool ok = false;
+      const int id = P2().toInt(&ok);
+      if (!ok) return false;
+      FWizard->seJoinClusterID->setValue(id);
+      FWizard->seCreateClusterId->setValue(id);
+      return FWizard->seJoinClusterID->value() == id;
+    }
+    if (n == QLatin1String("JoinAs")) {
+      bool ok = false;
+      const int port = P2().toInt(&ok);
+      const int index = ok ? FWizard->cbNodeType->findData(port) : FWizard->cbNodeType->findText(P2());
+      return index >= 0 && SelectComboItem(FWizard->cbNodeType, index) >= 0;
+    }
+    return TUTCFormWrapper::UTCSet();
+  }
+  bool UTCTableFind() override { return FWizard && DoPvTableFind(Grid(), kNodeColumnNames); }
+  bool UTCTableSet() override { return FWizard && DoPvTableSet(Grid(), kNodeColumnNames); }
+  QString UTCTableGet() override {
+    if (!FWizard) return QString();
+    const int col = kNodeColumnNames.indexOf(P2());
+    return col < 0 ? QString() : PvGridGetText(Grid(), col, Grid()->DataRow());
+  }
+
+private:
+  VelmGrid::TVedavoGrid* Grid() const { return FWizard->frameClusterConfig->frameClusterNodes->pvgCluster; }
+  TClusterJoinWizard* FWizard;
+};
+
+const QStringList kAssignColumns = {QString(), QStringLiteral("Assign"), QStringLiteral("DeviceID"), QStringLiteral("VelmName")};
+const QStringList kSurvivabilityColumns = {QString(), QStringLiteral("Enabled"), QStringLiteral("DeviceID")};
+
+class TUTC_VelmWrenDevAssignWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTC_VelmWrenDevAssignWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmVelmWrenDevAssign*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTC_VelmWrenDevAssignWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Close") || c == QLatin1String("Cancel")) return SimpleButton(FForm->btnClose);
+    if (c == QLatin1String("Assignment")) return ChangeTab(FForm->psDevices, 0);
+    if (c == QLatin1String("Survivability")) return ChangeTab(FForm->psDevices, 1);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    // The unit: its text in the selector ("<name> - <location>").
+    if (CmdName() == QLatin1String("VelmSlave")) return SelectListBox(FForm->lbVelmSlaves);
+    return TUTCFormWrapper::UTCSet();
+  }
+  bool UTCTableFind() override { return FForm && DoPvTableFind(Grid(), Columns()); }
+  bool UTCTableSet() override { return FForm && DoPvTableSet(Grid(), Columns()); }
+  QString UTCTableGet() override {
+    if (!FForm) return QString();
+    const int col = Columns().indexOf(P2());
+    return col < 0 ? QString() : PvGridGetText(Grid(), col, Grid()->DataRow());
+  }
+
+private:
+  bool Survivability() const { return FForm->psDevices->currentIndex() == 1; }
+  VelmGrid::TVedavoGrid* Grid() const { return Survivability() ? FForm->pvgSurvivability : FForm->pvgDevices; }
+  const QStringList& Columns() const { return Survivability() ? kSurvivabilityColumns : kAssignColumns; }
+  TfrmVelmWrenDevAssign* FForm;
+};
+
 }  // namespace
 
 void RegisterClusterWrappers() {
+  RegisterFormWrapper(&TfrmVelmWrenDevAssign::staticMetaObject, &TUTC_VelmWrenDevAssignWrapper::Create);
+  RegisterFormWrapper(&TClusterJoinWizard::staticMetaObject, &TUTC_ClusterJoinWizWrapper::Create);
+  RegisterFormWrapper(&TdlgConfigureCluster::staticMetaObject, &TUTC_ConfigureClusterWrapper::Create);
+  RegisterFormWrapper(&TdlgNumberOfNodes::staticMetaObject, &TUTC_NumberOfNodesWrapper::Create);
   RegisterFormWrapper(&TGroupJoinWizard::staticMetaObject, &TUTC_GroupJoinWizWrapper::Create);
   RegisterFormWrapper(&TdlgDuplicateClusterMaster::staticMetaObject, &TUTC_ClustDuplMasterWrapper::Create);
   RegisterFormWrapper(&TVelmGroupForm::staticMetaObject, &TUTCVelmGroupWrapper::Create);

@@ -7,7 +7,9 @@
 #include "core/MessageDlg.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "forms/cluster/ClusterCommon.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "forms/cluster/GroupRedundancy.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace KDB_VelmGroups;
 using namespace VelmGrid;
@@ -51,49 +55,9 @@ const Column kColumns[] = {{tagGlyph, "", 20},
                            {tagTime, "System Local Time", 130},
                            {tagAccuracy, "Time Accuracy", 90}};
 
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
-}
-
-// "Change Group Password": the new password twice. The current one is the system's to check,
-// never compared here against a stored copy.
-class TGroupPasswordDlg : public TVelmDialog {
-public:
-  explicit TGroupPasswordDlg(QWidget* parent) : TVelmDialog(parent) {
-    setObjectName(QStringLiteral("GroupPasswordDlg"));
-    setWindowTitle(QStringLiteral("Change Group Password"));
-    auto* f = new QFormLayout(this);
-    edNew = new QLineEdit(this);
-    edNew->setObjectName(QStringLiteral("meNewPassword"));
-    edConfirm = new QLineEdit(this);
-    edConfirm->setObjectName(QStringLiteral("meConfirmPassword"));
-    for (QLineEdit* e : {edNew, edConfirm}) {
-      e->setEchoMode(QLineEdit::Password);
-      e->setMaxLength(32);
-    }
-    f->addRow(QStringLiteral("New Password"), edNew);
-    f->addRow(QStringLiteral("Confirm Password"), edConfirm);
-    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    ok = b->button(QDialogButtonBox::Ok);
-    f->addRow(b);
-    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto check = [this] { ok->setEnabled(!edNew->text().isEmpty() && edNew->text() == edConfirm->text()); };
-    connect(edNew, &QLineEdit::textChanged, this, check);
-    connect(edConfirm, &QLineEdit::textChanged, this, check);
-    check();
-  }
-  QLineEdit* edNew;
-  QLineEdit* edConfirm;
-  QPushButton* ok;
-};
-
 }  // namespace
+
+using VelmCluster::Guarded;
 
 QString TimeDiffToString(bool known, qint64 seconds) {
   if (!known) return QStringLiteral("Unknown");
@@ -203,9 +167,8 @@ TVelmGroupForm::TVelmGroupForm(QWidget* parent) : QWidget(parent) {
   hb->addStretch(1);
   sv->addLayout(hb);
   pcGroup->addTab(systems, QStringLiteral("&Systems"));
-  auto* redundancy = new QWidget(pcGroup);
-  redundancy->setObjectName(QStringLiteral("tsRedundancy"));
-  pcGroup->addTab(redundancy, QStringLiteral("&Redundancy"));
+  tsRedundancy = new TGroupRedundancyTab(this, pcGroup);
+  pcGroup->addTab(tsRedundancy, QStringLiteral("&Redundancy"));
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
@@ -264,6 +227,8 @@ void TVelmGroupForm::UpdateControls() {
   setWindowTitle(GetFormCaption(QStringLiteral("Velmnetwork - ") + FGroup->Group->name, CanConfigure()));
   pvgGroup->UpdateRowCount();
   pvgGroup->update();
+  tsRedundancy->UpdateRedundancyControls();
+  tsRedundancy->EnDisableRedundancyControls();
   EnableButtons();
 }
 
@@ -331,7 +296,23 @@ void TVelmGroupForm::ShowMemberErrors(TVelmGroupMember* m) {
 
 void TVelmGroupForm::SelectMember(const TVelmGroupMember* m) {
   const int row = pvgGroup->FindDataRow(const_cast<TVelmGroupMember*>(m));
-  if (row >= 0) pvgGroup->SetDataRow(row);
+  if (row >= 0) pvgGroup->SetSelectionAndCurrentCell(pvgGroup->FixedCols(), row);
+}
+
+std::vector<TVelmGroupMember*> TVelmGroupForm::MembersToAct() const {
+  std::vector<TVelmGroupMember*> out;
+  TVelmGroupMember* current = CurrentMember();
+  if (!current) return out;
+  std::vector<TRowData> rows;
+  pvgGroup->GetSelectedRowsData(&rows);
+  // A selection left behind by a move of the current row does not count: the current member
+  // must be part of it.
+  if (std::find(rows.begin(), rows.end(), static_cast<TRowData>(current)) == rows.end()) {
+    out.push_back(current);
+    return out;
+  }
+  for (TRowData r : rows) out.push_back(static_cast<TVelmGroupMember*>(r));
+  return out;
 }
 
 void TVelmGroupForm::aInsertExecute() {
@@ -347,12 +328,9 @@ void TVelmGroupForm::aInsertExecute() {
 }
 
 void TVelmGroupForm::aDeleteExecute() {
-  std::vector<TRowData> rows;
-  pvgGroup->GetSelectedRowsData(&rows);
-  if (rows.empty())
-    if (TVelmGroupMember* m = CurrentMember()) rows.push_back(m);
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    auto* m = static_cast<TVelmGroupMember*>(*it);
+  const std::vector<TVelmGroupMember*> members = MembersToAct();
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    TVelmGroupMember* m = *it;
     if (!GroupMemberDeleteIsPossible(m)) continue;
     const int index = FGroup->Group->Members()->IndexOf(m);
     if (m->IsNew) {
@@ -387,9 +365,9 @@ void TVelmGroupForm::aDownExecute() {
 
 void TVelmGroupForm::aPasswordExecute() {
   if (!CanConfigure()) return;
-  TGroupPasswordDlg dlg(this);
+  VelmCluster::TNewPasswordDlg dlg(this, QStringLiteral("GroupPasswordDlg"), QStringLiteral("Change Group Password"));
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
-  FGroup->Group->password = dlg.edNew->text();
+  FGroup->Group->password = dlg.Password();
   UpdateControls();
 }
 
@@ -404,6 +382,7 @@ void TVelmGroupForm::aFullResyncExecute() {
 void TVelmGroupForm::bApplyClick() {
   if (!bApply->isEnabled()) return;
   Guarded([this] {
+    tsRedundancy->CheckDeviceRedundnancyConfiguration();
     FGroup->Save();
     UpdateControls();
   });
@@ -422,6 +401,8 @@ void TVelmGroupForm::TimerEvent() {
     Guarded([this] { FGroup->Group->UpdateStatus(); });
     pvgGroup->update();
     ShowMemberErrors(CurrentMember());
+  } else if (FTick % 15 == 0) {
+    tsRedundancy->RefreshLists();
   }
   ++FTick;
 }

@@ -10,12 +10,14 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TGroupRedundancyTab;
 class TVelmGroupForm;
 
 using VelmGrid::TEditType;
@@ -56,11 +58,17 @@ public:
   void Load();
   void UpdateControls();
   void EnableButtons();
+  void EnableApplyButtons();
+  // The tick counter (the redundancy tab's "Refresh" moves the next automatic refresh).
+  void SetTick(int tick) { FTick = tick; }
   void TimerEvent();
   void HandleExternalChange();
   // The member of the current grid row, or null.
   KDB_VelmGroups::TVelmGroupMember* CurrentMember() const;
   bool Changed() const;
+  // What "Delete" acts on: the selected members when the current one is among them, else the
+  // current member alone (nothing without a current row).
+  std::vector<KDB_VelmGroups::TVelmGroupMember*> MembersToAct() const;
 
   void aInsertExecute();
   void aDeleteExecute();
@@ -73,6 +81,7 @@ public:
   void bCloseClick();
 
   QTabWidget* pcGroup = nullptr;
+  TGroupRedundancyTab* tsRedundancy = nullptr;
   TVedavoGrid* pvgGroup = nullptr;
   QListWidget* lbConflicts = nullptr;
   QPushButton* bUp = nullptr;
@@ -96,8 +105,8 @@ private:
   void SetPermissions();
   void EnableActions(KDB_VelmGroups::TVelmGroupMember* member);
   bool GroupMemberDeleteIsPossible(const KDB_VelmGroups::TVelmGroupMember* member) const;
-  void EnableApplyButtons();
   void ShowMemberErrors(KDB_VelmGroups::TVelmGroupMember* member);
+  // Makes the member's row current and the only one selected.
   void SelectMember(const KDB_VelmGroups::TVelmGroupMember* member);
 
   std::unique_ptr<TVelmGroupsAll> FGroup;

@@ -1,10 +1,13 @@
 #include "forms/cluster/GroupVelmWren.h"
+#include "forms/cluster/ClusterCommon.h"
 
 #include "common/VelmAdminStr.h"
+#include "core/CentralLists.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "core/ResidentDevices.h"
 #include "core/VelmExceptions.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/CallRouting.h"
@@ -35,47 +38,7 @@ void AbandonTransaction();
 namespace {
 
 constexpr int kRightVelmWrenSlaves = 49;
-enum : int { tagId = 0, tagName = 1, tagLocation = 2, tagTimeout = 3, tagStatus = 4 };
-
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
-}
-
-// The slaves' new password twice; the current one is the system's to check.
-class TSlavePasswordDlg : public TVelmDialog {
-public:
-  explicit TSlavePasswordDlg(QWidget* parent) : TVelmDialog(parent) {
-    setObjectName(QStringLiteral("SlavePasswordDlg"));
-    setWindowTitle(QStringLiteral("Change Password of VelmWren Slave"));
-    auto* f = new QFormLayout(this);
-    edNew = new QLineEdit(this);
-    edNew->setObjectName(QStringLiteral("meNewPassword"));
-    edConfirm = new QLineEdit(this);
-    edConfirm->setObjectName(QStringLiteral("meConfirmPassword"));
-    for (QLineEdit* e : {edNew, edConfirm}) {
-      e->setEchoMode(QLineEdit::Password);
-      e->setMaxLength(32);
-    }
-    f->addRow(QStringLiteral("New Password"), edNew);
-    f->addRow(QStringLiteral("Confirm Password"), edConfirm);
-    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton* ok = b->button(QDialogButtonBox::Ok);
-    f->addRow(b);
-    connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto check = [this, ok] { ok->setEnabled(!edNew->text().isEmpty() && edNew->text() == edConfirm->text()); };
-    connect(edNew, &QLineEdit::textChanged, this, check);
-    connect(edConfirm, &QLineEdit::textChanged, this, check);
-    check();
-  }
-  QLineEdit* edNew;
-  QLineEdit* edConfirm;
-};
+enum : int { tagSlaveId = 0, tagSlaveName = 1, tagSlaveLocation = 2, tagSlaveTimeout = 3, tagSlaveStatus = 4 };
 
 QString LocationName(int id) {
   KDB_CallRouting::TLocations* l = KDB_CallRouting::GlobalLocations();
@@ -83,6 +46,8 @@ QString LocationName(int id) {
 }
 
 }  // namespace
+
+using VelmCluster::Guarded;
 
 // ---- the mediator ------------------------------------------------------------------------------
 
@@ -95,11 +60,11 @@ void TGroupGridMediator::GetRootChild(TVedavoGrid*, int childIndex, TVedavoGridR
 QVariant TGroupGridMediator::GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) {
   auto* s = static_cast<TVelmSlave*>(row);
   switch (colTag) {
-    case tagId: return s->slave_id;
-    case tagName: return s->name;
-    case tagLocation: return LocationName(s->location_id);
-    case tagTimeout: return s->disconnect_timeout;
-    case tagStatus: return s->ConnStatusStr();
+    case tagSlaveId: return s->slave_id;
+    case tagSlaveName: return s->name;
+    case tagSlaveLocation: return LocationName(s->location_id);
+    case tagSlaveTimeout: return s->disconnect_timeout;
+    case tagSlaveStatus: return s->ConnStatusStr();
     default: return QVariant();
   }
 }
@@ -107,12 +72,12 @@ QVariant TGroupGridMediator::GetCellValue(TVedavoGrid*, int colTag, TRowData row
 void TGroupGridMediator::SetCellValue(TVedavoGrid*, int colTag, TRowData row, const QVariant& value) {
   auto* s = static_cast<TVelmSlave*>(row);
   switch (colTag) {
-    case tagName: s->name = value.toString().left(32); break;
-    case tagLocation:
+    case tagSlaveName: s->name = value.toString().left(32); break;
+    case tagSlaveLocation:
       if (KDB_CallRouting::TLocations* l = KDB_CallRouting::GlobalLocations())
         if (KDB_CallRouting::TLocation* loc = l->GetLocationByName(value.toString())) s->location_id = loc->location_id;
       break;
-    case tagTimeout: s->disconnect_timeout = qBound(10, value.toInt(), 120); break;
+    case tagSlaveTimeout: s->disconnect_timeout = qBound(10, value.toInt(), 120); break;
     default: return;
   }
   FForm->ShowConflicts(s);
@@ -122,9 +87,9 @@ void TGroupGridMediator::SetCellValue(TVedavoGrid*, int colTag, TRowData row, co
 void TGroupGridMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEditType& editType) {
   editType = TEditType::etNone;
   if (FForm->ReadOnly()) return;
-  if (colTag == tagName) editType = TEditType::etDefaultEdit;
-  if (colTag == tagLocation) editType = TEditType::etComboBox;
-  if (colTag == tagTimeout) editType = TEditType::etSpinEdit;
+  if (colTag == tagSlaveName) editType = TEditType::etDefaultEdit;
+  if (colTag == tagSlaveLocation) editType = TEditType::etComboBox;
+  if (colTag == tagSlaveTimeout) editType = TEditType::etSpinEdit;
 }
 
 // ---- the window --------------------------------------------------------------------------------
@@ -132,6 +97,7 @@ void TGroupGridMediator::SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEd
 TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TfrmGroupVelmWren"));
   FMaster = std::make_unique<TVelmMaster>(nullptr);
+  FResDevList = std::make_unique<TResidentDeviceList>();
   FGroupMediator = std::make_unique<TGroupGridMediator>(this);
   auto* v = new QVBoxLayout(this);
   pcVelmWrenSlaves = new QTabWidget(this);
@@ -146,8 +112,8 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     int tag;
     const char* caption;
     int width;
-  } columns[] = {{tagId, "#", 40}, {tagName, "Name", 160}, {tagLocation, "Location", 140}, {tagTimeout, "Disconnect Timeout", 120},
-                 {tagStatus, "Communication status", 150}};
+  } columns[] = {{tagSlaveId, "#", 40}, {tagSlaveName, "Name", 160}, {tagSlaveLocation, "Location", 140}, {tagSlaveTimeout, "Disconnect Timeout", 120},
+                 {tagSlaveStatus, "Communication status", 150}};
   pvgGroup->SetColumnsCount(5);
   for (int i = 0; i < 5; ++i) pvgGroup->Columns()->AllItems(i)->SetTag(100 + i);
   for (int i = 0; i < 5; ++i) {
@@ -243,10 +209,22 @@ void TfrmGroupVelmWren::LoadVelmSlavesConfig() {
   Guarded([this] {
     FMaster->Assign(*GlobalVelmMaster());
     FMaster->UpdateStatuses();
+    ResidentDevicesLoad();
   });
   pvgGroup->UpdateRowCount();
   lbConflicts->hide();
   UpdateControls();
+}
+
+void TfrmGroupVelmWren::ResidentDevicesLoad() {
+  FResDevList->Clear();
+  FResDevChange = false;
+  TCentralLists& g = CentralLists();
+  if (!g.ResidentDevices || !g.ResidentDeviceProfiles) return;
+  if (g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
+  FResDevList->Profiles = g.ResidentDeviceProfiles;
+  g.ResidentDevices->Clone(*FResDevList);
 }
 
 bool TfrmGroupVelmWren::IsModified() const { return !FMaster->Equals(*GlobalVelmMaster()); }
@@ -304,6 +282,14 @@ void TfrmGroupVelmWren::aDeleteExecute() {
   if (ShowQuestionDlg(QStringLiteral("If you remove the system from the list of VelmWren slaves all analog devices associated "
                                      "with its FXS ports will be erased.\r\nDo you want to continue?")) != mrYes)
     return;
+  // The unit's devices hang on no unit any more; they are stored with the next "&Apply".
+  for (int i = 0; i < FResDevList->Count(); ++i) {
+    TResidentDevice* d = FResDevList->Devices(i);
+    if (d->VelmWrenId() != s->slave_id) continue;
+    d->SetVelmWrenId(-1);
+    d->SetStateModifiedIfNotNew();
+    FResDevChange = true;
+  }
   FMaster->slaves()->Delete(FMaster->slaves()->IndexOf(s));
   pvgGroup->UpdateRowCount();
   ShowConflicts(CurrentSlave());
@@ -312,9 +298,9 @@ void TfrmGroupVelmWren::aDeleteExecute() {
 
 void TfrmGroupVelmWren::aPasswdExecute() {
   if (FReadOnly) return;
-  TSlavePasswordDlg dlg(this);
+  VelmCluster::TNewPasswordDlg dlg(this, QStringLiteral("SlavePasswordDlg"), QStringLiteral("Change Password of VelmWren Slave"));
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return;
-  FMaster->password = dlg.edNew->text();
+  FMaster->password = dlg.Password();
   UpdateControls();
 }
 
@@ -324,7 +310,9 @@ void TfrmGroupVelmWren::btnApplyClick() {
     const TransactionDescription t = StartTransaction();
     try {
       VelmSlavesModule().QueueForUpdate(t, {FMaster.get()});
+      if (FResDevChange) CentralLists().ResidentDevices->MergeWithClone(*FResDevList, CentralLists().UserDevAssocs);
       CommitTransaction();
+      FResDevChange = false;
     } catch (...) {
       AbandonTransaction();
       throw;

@@ -16,6 +16,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TResidentDeviceList;
 class TfrmGroupVelmWren;
 
 class TGroupGridMediator : public VelmGrid::TVedavoGridMediator {
@@ -39,6 +40,9 @@ public:
   ~TfrmGroupVelmWren() override;
 
   KDB_VelmSlaves::TVelmMaster& Master() const { return *FMaster; }
+  // The editing copy of the resident devices (empty without the central lists).
+  TResidentDeviceList& ResDevList() const { return *FResDevList; }
+  bool ResDevChange() const { return FResDevChange; }
   bool ReadOnly() const { return FReadOnly; }
   bool IsModified() const;
   void LoadVelmSlavesConfig();
@@ -70,11 +74,14 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  void ResidentDevicesLoad();
   void TabChanged(int tab);
   void SelectUnit(int tab, int index);
 
   std::unique_ptr<KDB_VelmSlaves::TVelmMaster> FMaster;
   std::unique_ptr<TGroupGridMediator> FGroupMediator;
+  std::unique_ptr<TResidentDeviceList> FResDevList;
+  bool FResDevChange = false;
   bool FReadOnly = false;
   int FSelectedId = 0;
 };

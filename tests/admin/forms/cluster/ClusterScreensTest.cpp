@@ -1,4 +1,4 @@
-// Pictures of the group and expansion-unit windows, the limits window and the setup wizard's last
+// Pictures of the group, cluster and expansion-unit windows, the limits window and the setup wizard's last
 // page, drawn offscreen at a fixed size and font and compared with the pictures kept beside this
 // test (a small difference per pixel is allowed). With VELM_UPDATE_SCREENS=1 they are written anew.
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QComboBox>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include "core/InitialWizardFrm.h"
 #include "core/Limits.h"
@@ -21,8 +23,13 @@
 #include "core/velmsSelect.h"
 #include "forms/cluster/GroupForm.h"
 #include "forms/cluster/GroupJoinWiz.h"
+#include "forms/cluster/ClusterConfigDlg.h"
+#include "forms/cluster/ClusterJoinWiz.h"
 #include "forms/cluster/ClusterMonitor.h"
 #include "forms/cluster/GroupVelmWren.h"
+#include "forms/cluster/VelmWrenDevAssign.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "sim/Sim_Slaves.h"
 #include "core/ClusterClasses.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Fixture.h"
@@ -101,6 +108,9 @@ TEST_F(ClusterScreens, GroupWindow) {
   w.setFixedSize(900, 360);
   w.show();
   compare(&w, QStringLiteral("group-window"));
+  w.pcGroup->setCurrentIndex(1);
+  w.setFixedSize(900, 620);
+  compare(&w, QStringLiteral("group-window-redundancy"));
 }
 
 TEST_F(ClusterScreens, LimitsWindow) {
@@ -145,6 +155,33 @@ TEST_F(ClusterScreens, ClusterMonitor) {
   compare(&w, QStringLiteral("cluster-monitor"));
 }
 
+TEST_F(ClusterScreens, ConfigureClusterDialogs) {
+  TClusterEditConfig c;
+  c.SetExternalIPs(0x0A01020Au, 0x0A010232u, 24, 1);
+  c.AddNode(MASTER_NODE_ROLE, true);
+  c.Nodes.ClusterNodes(0)->MainIPAddr = 0x0A010206u;
+  c.Nodes.ClusterNodes(0)->MainIPSet = true;
+  c.AddNode(ACTIVE_NODE_ROLE, true);
+  c.AddNode(ACTIVE_NODE_ROLE, true);
+  c.AddNode(STANDBY_NODE_ROLE, true);
+  c.QRBCollection[0].IPAddress = 0x0A010240u;
+  c.QRBCollection[0].SetEnabled(true);
+  c.QRBCollection[0].MACAddress = QByteArray::fromHex("024f1d000001");
+  c.ClusterID = 9;
+  TdlgConfigureCluster d;
+  d.SetClusterConfig(&c);
+  d.setFixedSize(760, 420);
+  d.show();
+  compare(&d, QStringLiteral("configure-cluster"));
+
+  TdlgNumberOfNodes n;
+  n.SetNumberOfComponentNodes(2);
+  n.cbComponents->setCurrentIndex(n.cbComponents->findData(0));
+  n.setFixedSize(420, 160);
+  n.show();
+  compare(&n, QStringLiteral("cluster-number-of-nodes"));
+}
+
 TEST_F(ClusterScreens, ExpansionUnitsWindow) {
   TfrmGroupVelmWren w;
   w.aAddVelmWren->trigger();
@@ -152,6 +189,31 @@ TEST_F(ClusterScreens, ExpansionUnitsWindow) {
   w.setFixedSize(720, 360);
   w.show();
   compare(&w, QStringLiteral("expansion-units"));
+}
+
+TEST_F(ClusterScreens, DeviceAssignmentWindow) {
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  TfrmVelmWrenDevAssign w;
+  w.setFixedSize(720, 360);
+  w.show();
+  compare(&w, QStringLiteral("device-assignment"));
+}
+
+TEST_F(ClusterScreens, ClusterJoinWizardPages) {
+  IpDefaults d;
+  std::memset(static_cast<void*>(&d), 0, sizeof d);
+  d.ip = 0x0A01020Au;
+  d.ip_alt = 0x0A010232u;
+  d.nml = 24;
+  d.gw = 0x0A010201u;
+  SetSystemExternalIP(d);
+  TClusterJoinWizard w;
+  w.setFixedSize(640, 400);
+  w.show();
+  compare(&w, QStringLiteral("cluster-join-wizard-start"));
+  w.bNext->click();
+  compare(&w, QStringLiteral("cluster-join-wizard-configuration"));
 }
 
 }  // namespace

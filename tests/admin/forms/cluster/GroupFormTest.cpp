@@ -1,8 +1,16 @@
 // The group window against a velmsim master: its members and their states, adding and removing
 // members, the group password and storing; a slave sees the group read-only.
+#include "core/ServerRecords.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -10,15 +18,27 @@
 #include "core/SystemController.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/cluster/GroupForm.h"
+#include "forms/cluster/GroupRedundancy.h"
 #include "forms/cluster/ClusterWrappers.h"
 #include "utc/UTCWrapper.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
+#include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Control.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "xrpc/XRPC_Free.h"
 #include "KDB_VelmGroups.h"
+#define DB_ID VelmGen_DB_ID
+#define t_ip_address VelmGen_t_ip_address
+#define t_ethernet_address VelmGen_t_ethernet_address
+#include "IPC_LoginUser_server.h"
+#include "IPC_Client_Types.h"
+#undef DB_ID
+#undef t_ip_address
+#undef t_ethernet_address
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
@@ -73,7 +93,7 @@ class GroupWindow : public ::testing::Test {
     system.reset();
   }
   // Addresses the member check accepts (loopback ones it refuses): the system's own first.
-  void FormGroup(bool master) {
+  void FormGroup(bool master, const QString& company = QStringLiteral("HQ")) {
     IpDefaults d;
     std::memset(static_cast<void*>(&d), 0, sizeof d);
     d.ip = 0x0A010205u;  // 10.1.2.5
@@ -81,7 +101,7 @@ class GroupWindow : public ::testing::Test {
     SetSystemExternalIP(d);
     auto g = TVelmGroupsAll::Create();
     if (master) {
-      g->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("Old-Pw"), QStringLiteral("Head office"));
+      g->MakeNewMaster(company, QStringLiteral("Old-Pw"), QStringLiteral("Head office"));
       g->Group->AddMember(2, 2, QStringLiteral("10.1.2.6"), QStringLiteral("Branch"));
       g->Group->last_assigned_id = 2;
     } else {
@@ -121,10 +141,36 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
   EXPECT_EQ(w->Group().Group->Members()->GetItem(2)->member_id, 3);
   EXPECT_FALSE(w->bApply->isEnabled());
   EXPECT_EQ(w->bClose->text(), QStringLiteral("Cancel"));
+  // Inserting makes the new row current and the only one selected.
+  EXPECT_EQ(w->pvgGroup->DataRow(), 2);
+  std::vector<VelmGrid::TRowData> selected;
+  w->pvgGroup->GetSelectedRowsData(&selected);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0], w->Group().Group->Members()->GetItem(2));
+  // "Delete" acts on the current member when a selection was left behind by moving the current
+  // row (the grid keeps a multi-row selection when the program sets the row): here the stored
+  // member stays selected while the new one is current.
+  w->pvgGroup->SetSelectionAndCurrentCell(0, 1);
   w->pvgGroup->SetDataRow(2);
+  ASSERT_EQ(w->MembersToAct().size(), 1u);
+  EXPECT_EQ(w->MembersToAct()[0], w->Group().Group->Members()->GetItem(2));
   ASSERT_TRUE(w->aDelete->isEnabled());
   w->aDelete->trigger();
   EXPECT_EQ(w->pvgGroup->DataRowCount(), 2);
+  EXPECT_EQ(w->Group().Group->Members()->GetItem(1)->name, QStringLiteral("Branch"));
+  EXPECT_FALSE(w->Group().Group->Members()->GetItem(1)->IsDeleted);
+  EXPECT_EQ(VelmGroupsModule().group()->Members()->Count(), 2);  // nothing removed on the system
+  // A selection that holds the current row is acted on whole.
+  w->aInsert->trigger();
+  w->aInsert->trigger();
+  ASSERT_EQ(w->pvgGroup->DataRowCount(), 4);
+  w->pvgGroup->SetSelectionAndCurrentCell(0, 2);
+  w->pvgGroup->SelectDataRow(3, true);
+  w->pvgGroup->SetDataRow(3);
+  EXPECT_EQ(w->MembersToAct().size(), 2u);
+  w->aDelete->trigger();
+  EXPECT_EQ(w->pvgGroup->DataRowCount(), 2);
+  EXPECT_EQ(VelmGroupsModule().group()->Members()->Count(), 2);
 
   // The UI-test wrapper finds members and reads their cells.
   RegisterClusterWrappers();
@@ -183,6 +229,126 @@ TEST_F(GroupWindow, ASlaveSeesTheGroupReadOnly) {
   // The master is not there: the problem shows below the grid.
   w->pvgGroup->SetDataRow(0);
   w->TimerEvent();
+  w->close();
+}
+
+// The redundancy tab: the failover node and switchback settings go into the copy and are stored
+// with "&Apply"; the lists show the system's counters and the menu sends the commands. It runs
+// after the slave's test: the mirror keeps the last test's group, and a master stored over an
+// identical master's data would send no role.
+TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
+  FormGroup(true, QStringLiteral("Redundancy Co"));
+  Sim_Control& control = system->sim->control();
+  TVelmNodeCntRec node{};
+  node.ID = 2;
+  node.Entities[FE_USER] = {3, 1};
+  node.Entities[FE_SERVICE] = {2, 0};
+  IPC_LoginUser_server::TByVelmNodesCnt nodes{};
+  nodes.Nodes.len = 1;
+  nodes.Nodes.val = &node;
+  control.set_record("urm_by_velm_cnt", IPC_LoginUser_server::xdr_TByVelmNodesCnt, nodes);
+  IPC_LoginUser_server::TEntitiesCnt foreign{};
+  foreign.Entities[FE_USER] = 4;
+  foreign.Entities[FE_SERVICE] = 1;
+  control.set_record("urm_foreigners_cnt", IPC_LoginUser_server::xdr_TEntitiesCnt, foreign);
+
+  auto* w = static_cast<TVelmGroupForm*>(OpenVelmGroupsForm(nullptr));
+  ASSERT_NE(w, nullptr);
+  w->show();
+  TGroupRedundancyTab* t = w->tsRedundancy;
+  ASSERT_EQ(t->cbFailover->count(), 2);
+  EXPECT_EQ(t->cbFailover->itemText(0), QStringLiteral("None"));
+  EXPECT_EQ(t->cbFailover->itemText(1), QStringLiteral("Branch"));
+  EXPECT_EQ(t->cbFailover->currentIndex(), 0);
+  EXPECT_FALSE(t->chbOverride->isEnabled());
+  EXPECT_FALSE(t->edFailoverIP->isEnabled());
+  EXPECT_EQ(t->stStatus->text(), QStringLiteral("There are 4 foreign users and 1 foreign call groups on this system"));
+  ASSERT_EQ(t->lvVelm->topLevelItemCount(), 1);
+  EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(0), QStringLiteral("Branch"));
+  EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(1), QStringLiteral("3"));
+  EXPECT_EQ(t->lvVelm->topLevelItem(0)->text(4), QStringLiteral("0"));
+
+  // The branch as failover: its address, then an override and back.
+  t->cbFailover->setCurrentIndex(1);
+  emit t->cbFailover->activated(1);
+  KDB_VelmGroups::TVelmGroupLocalData* local = w->Group().Local;
+  EXPECT_EQ(local->my_failover, 2);
+  EXPECT_EQ(local->my_failover_address, QStringLiteral("10.1.2.6"));
+  EXPECT_TRUE(t->chbOverride->isEnabled());
+  EXPECT_FALSE(t->edFailoverIP->isEnabled());
+  t->chbOverride->click();
+  ASSERT_TRUE(t->edFailoverIP->isEnabled());
+  t->edFailoverIP->SetText(QStringLiteral("10.1.2.99"));
+  emit t->edFailoverIP->Change();
+  t->seFailoverPort->setValue(5070);
+  EXPECT_EQ(local->my_failover_address, QStringLiteral("10.1.2.99"));
+  EXPECT_EQ(local->my_failover_port, 5070);
+  t->chbOverride->click();
+  EXPECT_EQ(local->my_failover_address, QStringLiteral("10.1.2.6"));
+  EXPECT_EQ(local->my_failover_port, 5060);
+
+  // Automatic switchback brings the suppression window (07:00 to 19:00) with it; off, the delay
+  // is -1 and the window empty (after 1, before 0).
+  if (t->chbAutoSwitchback->isChecked()) t->chbAutoSwitchback->click();
+  EXPECT_EQ(local->my_switchback_delay, -1);
+  EXPECT_EQ(local->my_suppress_switchback_after, 1);
+  EXPECT_EQ(local->my_suppress_switchback_before, 0);
+  EXPECT_TRUE(t->dtpSuppressSwitchback1->isHidden());
+  EXPECT_FALSE(t->cbSwitchBackDelay->isEnabled());
+  t->chbAutoSwitchback->click();
+  EXPECT_TRUE(t->chbSuppressAutoSB->isChecked());
+  EXPECT_FALSE(t->dtpSuppressSwitchback1->isHidden());
+  EXPECT_EQ(local->my_switchback_delay, t->cbSwitchBackDelay->currentData().toInt());
+  EXPECT_EQ(local->my_suppress_switchback_after, 7 * 60);
+  EXPECT_EQ(local->my_suppress_switchback_before, 19 * 60);
+  const int tenMinutes = t->cbSwitchBackDelay->findText(QStringLiteral("10 minutes"));
+  ASSERT_GE(tenMinutes, 0);
+  t->cbSwitchBackDelay->setCurrentIndex(tenMinutes);
+  emit t->cbSwitchBackDelay->activated(tenMinutes);
+  EXPECT_EQ(local->my_switchback_delay, 10);
+  t->chbSuppressAutoSB->click();
+  EXPECT_EQ(local->my_suppress_switchback_after, 1);
+  EXPECT_EQ(local->my_suppress_switchback_before, 0);
+  EXPECT_TRUE(t->dtpSuppressSwitchback1->isHidden());
+
+  ASSERT_TRUE(w->bApply->isEnabled());
+  w->bApply->click();
+  ASSERT_TRUE(WaitUntil([&] { return VelmGroupsModule().local()->my_failover == 2; }));
+  EXPECT_EQ(VelmGroupsModule().local()->my_switchback_delay, 10);
+  EXPECT_EQ(VelmGroupsModule().local()->my_failover_address, QStringLiteral("10.1.2.6"));
+
+  // Commands: none without a selection; a graceful failover of the branch's users.
+  t->pcSwitch->setCurrentIndex(0);
+  t->lvVelm->clearSelection();
+  t->pmSwitchbackFailoverPopup();
+  EXPECT_FALSE(t->miFOGraceful->isEnabled());
+  EXPECT_FALSE(t->miFOImmediately->isVisible());  // systems have only the graceful commands
+  t->OnRedundancySendCommand(FOGraceful);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Please select one or more Velm systems."));
+  t->lvVelm->topLevelItem(0)->setSelected(true);
+  t->pmSwitchbackFailoverPopup();
+  EXPECT_TRUE(t->miFOGraceful->isEnabled());
+  EXPECT_TRUE(t->miSBGraceful->isEnabled());
+  EXPECT_EQ(t->miFOGraceful->text(), QStringLiteral("Enforce graceful failover to Branch"));
+  // Through the test wrapper: no immediate commands for systems; the graceful failover goes.
+  RegisterClusterWrappers();
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+  ASSERT_NE(wr, nullptr);
+  TUTCRequest r;
+  r.command = utc_command;
+  r.name = "Redundancy";
+  wr->SetParams(&r);
+  EXPECT_EQ(wr->UTCCommand(), 0);
+  r.name = "FailoverNow";
+  EXPECT_EQ(wr->UTCCommand(), -1);
+  r.name = "FailoverGracefully";
+  EXPECT_EQ(wr->UTCCommand(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return control.count("urm_switch_node") == 1; }));
+  TSwitchBoxCmdAll got{};
+  ASSERT_TRUE(control.record("last_record:urm_switch_node", xdr_TSwitchBoxCmdAll, &got));
+  EXPECT_EQ(got.NodeID, 2);
+  EXPECT_EQ(got.Cmd, SBC_RELOGIN_TO_FAILOVER);
+  EXPECT_EQ(got.Cond, SBC_COND_GRACEFULLY_RECURSIVE);
   w->close();
 }
 

@@ -1,9 +1,12 @@
 // The expansion units window against velmsim: adding, naming and placing units, the conflicts that
 // keep "&Apply" off (blank, duplicate, out-of-range ids), storing, the per-unit tabs of stored
-// units, and the read-only window.
+// units, and the read-only window; assigning devices to the units.
+#include "core/ServerRecords.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <cstring>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +14,14 @@
 
 #include "core/Login.h"
 #include "forms/cluster/GroupVelmWren.h"
+#include "forms/cluster/VelmWrenDevAssign.h"
+#include "forms/cluster/ClusterWrappers.h"
+#include "utc/UTCWrapper.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/DeviceTypeFeatures.h"
+#include "core/ResidentDevices.h"
+#include "sim/Sim_Slaves.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/CallRouting.h"
 #include "qtvcl/StringList.h"
@@ -65,6 +76,12 @@ TEST_F(ExpansionUnits, UnitsAreAddedCheckedAndStored) {
   EXPECT_EQ(w.windowTitle(), QStringLiteral("VelmWren Configuration"));
   ASSERT_EQ(GlobalVelmMaster()->slaves()->Count(), 0);
   EXPECT_FALSE(w.pcVelmWrenSlaves->isTabVisible(1));
+  {
+    // Without units the assignment window is empty and disabled.
+    TfrmVelmWrenDevAssign a;
+    EXPECT_EQ(a.lbVelmSlaves->count(), 0);
+    EXPECT_FALSE(a.psDevices->isEnabled());
+  }
 
   w.aAddVelmWren->trigger();
   ASSERT_EQ(w.pvgGroup->DataRowCount(), 1);
@@ -132,6 +149,202 @@ TEST_F(ExpansionUnits, WithoutTheRightTheWindowIsReadOnly) {
   const int before = w.Master().slaves()->Count();
   w.aAddVelmWren->trigger();
   EXPECT_EQ(w.Master().slaves()->Count(), before);
+}
+
+// ---- devices assigned to units -----------------------------------------------------------------
+
+TEST(DeviceBuckets, SizesAndProbing) {
+  struct Case {
+    int listSize, buckets;
+  };
+  for (const Case& c : {Case{1024, 1229}, Case{32, 38}, Case{1, 16}}) EXPECT_EQ(TIntegerBucketList(c.listSize).BucketCount(), c.buckets);
+  TIntegerBucketList l(32);  // 38 buckets
+  int a = 0, b = 0, c = 0;
+  l.Add(5, &a);
+  l.Add(43, &b);  // 43 mod 38 = 5, taken: 5 + 1
+  l.Add(6, &c);   // its own bucket taken by 43: 6 + 1
+  EXPECT_EQ(l.BucketFor(5), 5);
+  EXPECT_EQ(l.BucketFor(43), 6);
+  EXPECT_EQ(l.BucketFor(6), 7);
+  l.Add(43, &a);
+  ASSERT_EQ(l.BucketOf(43).size(), 2u);
+  EXPECT_EQ(l.BucketOf(43)[1].second, &a);
+  EXPECT_TRUE(l.BucketOf(44).empty());
+  // Every key finds a bucket even when there are more keys than buckets.
+  TIntegerBucketList full(1);
+  for (int k = 0; k < 40; ++k) full.Add(k * 16, &a);
+  for (int k = 0; k < 40; ++k) EXPECT_EQ(full.BucketOf(k * 16).size(), 1u) << k;
+}
+
+// Devices for the bucket test: analog ones by protocol (no profile).
+TResidentDevice* Device(TResidentDeviceList& l, const char* id, int location, bool analog, int unit) {
+  auto* d = new TResidentDevice;
+  d->SetDeviceId(l.GetUniqFakeId());
+  d->SetUniqueId(QLatin1String(id));
+  d->SetProtocol(analog ? TEL : SIP);
+  d->SetLocationId(DB_ID{0, location});
+  d->SetVelmWrenId(unit);
+  d->ParentList = &l;
+  d->SetInternalObjectState(iosNew);
+  l.Add(d);
+  return d;
+}
+
+TEST(DeviceBuckets, DevicesByLocationAndUnit) {
+  auto saved = DeviceTypeIsAnalog();
+  DeviceTypeIsAnalog() = [](const QString& t) { return t == QLatin1String("Analog"); };
+  TResidentDeviceList l;
+  TResidentDevice* here = Device(l, "here", 1, false, -1);
+  TResidentDevice* nowhere = Device(l, "nowhere", 0, false, 2);
+  Device(l, "elsewhere", 3, false, -1);
+  TResidentDevice* fxs = Device(l, "fxs", 1, true, 2);
+  Device(l, "fxs-free", 1, true, -1);
+  TVelmSlave unit(nullptr);
+  unit.slave_id = 2;
+  unit.location_id = 1;
+  TDevicesBucketList b(1024);
+  b.LoadFromList(l);
+  b.SetVelmSlave(&unit);
+  ASSERT_EQ(b.Count(), 2);  // the unit's location first, then the devices without one
+  EXPECT_EQ(b.Items(0), here);
+  EXPECT_EQ(b.Items(1), nowhere);
+  std::vector<TResidentDevice*> assigned;
+  b.GetAssignDevicesForSlave(assigned);
+  EXPECT_EQ(assigned, (std::vector<TResidentDevice*>{fxs, nowhere}));
+  b.SetVelmSlave(nullptr);
+  b.GetAssignDevicesForSlave(assigned);
+  EXPECT_TRUE(assigned.empty());
+  DeviceTypeIsAnalog() = saved;
+}
+
+// Acceptance: devices of the master assigned to its units, stored and read back; removing a unit
+// unassigns its devices.
+TEST_F(ExpansionUnits, DevicesAreAssignedToUnitsAndStored) {
+  InstallCentralLists();
+  InitGlobalClasses();
+  struct Free {
+    ~Free() { FreeGlobalClasses(); }
+  } freeLists;
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmMaster()->slaves()->Count() == 2; }));
+  // Two phones: one at the units' location, one without a location.
+  TCentralLists& g = CentralLists();
+  g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  g.ResidentDevices->Velm_GetResidentDeviceList();
+  // A device profile for them, then the phones, stored as the devices window stores them.
+  TDeviceProfileList profiles;
+  g.ResidentDeviceProfiles->Clone(profiles);
+  SIPDevice_Profile values;
+  std::memset(static_cast<void*>(&values), 0, sizeof values);
+  std::strncpy(values.Name, "Lobby phones", sizeof values.Name - 1);
+  std::strncpy(values.Device_Type, "Desk", sizeof values.Device_Type - 1);
+  auto* p = new TDeviceProfile(values);
+  p->SetProfileId(profiles.GetUniqFakeId());
+  p->SetInternalObjectState(iosNew);
+  profiles.Add(p);
+  TResidentDeviceList work;
+  work.Profiles = &profiles;
+  g.ResidentDevices->Clone(work);
+  Device(work, "lobby", 1, false, -1)->SetProfileId(p->GetObjectId());
+  Device(work, "hall", 0, false, -1)->SetProfileId(p->GetObjectId());
+  StartTransaction();
+  g.ResidentDeviceProfiles->MergeWithClone(profiles, work);
+  g.ResidentDevices->MergeWithClone(work, nullptr);
+  CommitTransaction();
+
+  TfrmVelmWrenDevAssign w;
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("VelmWren Assignment"));
+  ASSERT_EQ(w.lbVelmSlaves->count(), 2);
+  EXPECT_TRUE(w.lbVelmSlaves->item(0)->text().startsWith(w.MasterConf().slaves()->GetItem(0)->name + QStringLiteral(" - ")))
+      << w.lbVelmSlaves->item(0)->text().toStdString();
+  ASSERT_EQ(w.pvgDevices->DataRowCount(), 2);
+  auto* m = w.pvgDevices->Mediator();
+  auto* lobby = static_cast<TResidentDevice*>(w.pvgDevices->GetRowData(0));
+  EXPECT_EQ(lobby->UniqueId(), QStringLiteral("lobby"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  m->SetCellValue(w.pvgDevices, 1, lobby, true);
+  EXPECT_EQ(lobby->VelmWrenId(), 1);
+  EXPECT_EQ(m->GetCellValue(w.pvgDevices, 3, lobby, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
+            GlobalVelmMaster()->SlaveNameWithLocation(1));
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
+
+  // The survivability list of unit 1 holds its device.
+  w.psDevices->setCurrentIndex(1);
+  ASSERT_EQ(w.pvgSurvivability->DataRowCount(), 1);
+  w.pvgSurvivability->Mediator()->SetCellValue(w.pvgSurvivability, 1, lobby, true);
+
+  // For unit 2 the device is another unit's: shaded, not editable, not changed.
+  w.lbVelmSlaves->setCurrentRow(1);
+  VelmGrid::TEditType t = VelmGrid::TEditType::etCheckBox;
+  m->SetCellEditType(w.pvgDevices, 1, lobby, t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);
+  m->SetCellValue(w.pvgDevices, 1, lobby, false);
+  EXPECT_EQ(lobby->VelmWrenId(), 1);
+  EXPECT_EQ(w.pvgSurvivability->DataRowCount(), 0);
+
+  // The test wrapper finds a device and reads its unit.
+  RegisterClusterWrappers();
+  {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
+    ASSERT_NE(wr, nullptr);
+    TUTCRequest r;
+    r.command = utc_command;
+    r.name = "Assignment";
+    wr->SetParams(&r);
+    EXPECT_EQ(wr->UTCCommand(), 0);
+    r.command = utc_table_find;
+    r.p2 = "DeviceID";
+    r.p3 = "lobby";
+    EXPECT_TRUE(wr->UTCTableFind());
+    r.p2 = "VelmName";
+    EXPECT_EQ(wr->UTCTableGet(), GlobalVelmMaster()->SlaveNameWithLocation(1));
+    r.command = utc_command;
+    r.name = "Apply";
+    EXPECT_EQ(wr->UTCCommand(), 0);
+  }
+  EXPECT_FALSE(w.Changed());
+  TResidentDeviceList server;
+  server.Profiles = g.ResidentDeviceProfiles;
+  server.Velm_GetResidentDeviceList();
+  const int i = server.GetDeviceIndexByUniqueId(QStringLiteral("lobby"));
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(server.Devices(i)->VelmWrenId(), 1);
+  EXPECT_TRUE(server.Devices(i)->Record().VelmWren_Survivability);
+  const int j = server.GetDeviceIndexByUniqueId(QStringLiteral("hall"));
+  ASSERT_GE(j, 0);
+  EXPECT_EQ(server.Devices(j)->VelmWrenId(), -1);
+  w.close();
+
+  // Removing unit 1 in the units window unassigns its device with the next "&Apply".
+  TfrmGroupVelmWren units;
+  const int row = units.pvgGroup->FindDataRow(units.Master().slaves()->GetItem(0));
+  ASSERT_GE(row, 0);
+  units.pvgGroup->SetDataRow(row);
+  ASSERT_EQ(units.CurrentSlave()->slave_id, 1);
+  units.aDelete->trigger();
+  EXPECT_TRUE(units.ResDevChange());
+  ASSERT_TRUE(units.btnApply->isEnabled());
+  units.btnApply->click();
+  EXPECT_FALSE(units.ResDevChange());
+  TResidentDeviceList after;
+  after.Profiles = g.ResidentDeviceProfiles;
+  after.Velm_GetResidentDeviceList();
+  const int k = after.GetDeviceIndexByUniqueId(QStringLiteral("lobby"));
+  ASSERT_GE(k, 0);
+  EXPECT_EQ(after.Devices(k)->VelmWrenId(), -1);
+}
+
+TEST_F(ExpansionUnits, AssignmentWithoutTheRightEditsNothing) {
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 1));
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmMaster()->slaves()->Count() == 1; }));
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.174.4"), QStringLiteral("viewer"), QLatin1String(kPassword)));
+  TfrmVelmWrenDevAssign w;
+  EXPECT_TRUE(w.ReadOnly());
+  EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
+  EXPECT_FALSE(w.psDevices->widget(0)->isEnabled());
 }
 
 }  // namespace
