@@ -1,0 +1,516 @@
+// The DP_TarnR plug-in's frames, shown by the host through the loaded plug-in file: how the
+// profile frame adapts to each model, editing and writing back, the VLAN grid, the device frame's
+// MAC, range and greeting rules, bad input per editor, the UI-test wrappers (registered while the
+// plug-in is loaded) and pictures of every tab (VELM_UPDATE_SCREENS=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "DPTestHost.h"
+#include "common/VelmVersionNote.h"
+#include "dphost/DevicePluginUtils.h"
+#include "dphost/PluginManager.h"
+#include "grid/SelectionDrawGrid.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
+#include "utc/UTCWrapper.h"
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+namespace {
+
+class TContainer : public THostObject<IPluginFrameContainer> {
+ public:
+  std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}, {4, 0x0A000005}, {5, 5060}};
+  std::vector<bool> modified;
+  QByteArray lastConflict;
+  TConflictLevel lastLevel = clvNone;
+  bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
+    auto it = numbers.find(m);
+    if (it == numbers.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  void SetModified(bool m) override { modified.push_back(m); }
+  void SetConflict(TConflictLevel l, TConflictKind, const char* m) override {
+    lastLevel = l;
+    lastConflict = m;
+  }
+
+ protected:
+  TGUID Iid() const override { return IID_IPluginFrameContainer; }
+};
+
+class TProfiles : public THostObject<IDeviceProfileList> {
+ public:
+  QList<IDeviceProfile*> items;
+  std::int32_t getProfilesCount() override { return std::int32_t(items.size()); }
+  IDeviceProfile* getProfile(std::int32_t i) override { return items.value(i); }
+
+ protected:
+  TGUID Iid() const override { return IID_IDeviceProfileList; }
+};
+
+struct TarnRFrames : ::testing::Test {
+  static void SetUpTestSuite() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(f);
+    static QTemporaryDir dir;
+    QFile::copy(QStringLiteral(DP_TARNR_FILE), dir.filePath(QStringLiteral("DP_TarnR.plg")));
+    TDevicePluginManager::Instance().LoadFromFolder(dir.path());
+  }
+  static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
+
+  QWidget dialog;
+  TContainer container;
+  THostProfile profile;
+  TProfiles list;
+  THostDevice device;
+  QObject* frame = nullptr;
+  void SetUp() override {
+    auto* l = new QVBoxLayout(&dialog);
+    l->setContentsMargins(0, 0, 0, 0);
+    profile.ProfileID = 7;
+    profile.Name = DPNameString("Front desk");
+    list.items = {&profile};
+    device.ProfileID = 7;
+  }
+  void TearDown() override { PluginFrame_Free(frame); }
+  bool showProfile(const char* type, TPluginFrameFlags flags = 0) {
+    PluginFrame_Free(frame);
+    profile.DeviceType = DPNameString(type);
+    return PluginFrame_SmartShowProfile(QString::fromLatin1(type), &container, &profile, frame, flags);
+  }
+  // A device of a new profile of the model (addresses by DHCP).
+  bool showDevice(const char* type, TPluginFrameFlags flags = 0) {
+    if (DPNameText(profile.DeviceType) != QByteArray(type)) {
+      profile.Custom.clear();
+      if (!showProfile(type, GetPFF(true, pffCreating)) || !PluginFrameIntf(frame)->FlushChanges(false)) return false;
+    }
+    PluginFrame_Free(frame);
+    return PluginFrame_SmartShowDevice(QString::fromLatin1(type), &container, &device, frame, flags, &list);
+  }
+  void place(int w = 720, int h = 700) {
+    dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
+    dialog.resize(w, h);
+    dialog.show();
+  }
+  template <class T>
+  T* find(const char* name) {
+    T* c = frame->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  QStringList items(const char* combo) {
+    QStringList r;
+    auto* c = find<QComboBox>(combo);
+    for (int i = 0; i < c->count(); ++i) r << c->itemText(i);
+    return r;
+  }
+  // Shown on its tab page (the page itself may be behind another).
+  bool rowShown(QWidget* w) {
+    QWidget* page = w;
+    while (page->parentWidget() && !qobject_cast<QStackedWidget*>(page->parentWidget())) page = page->parentWidget();
+    return w->isVisibleTo(page);
+  }
+  QTabWidget* tabs() { return find<QTabWidget>("pcTarnRand5"); }
+  bool tabShown(const char* page) {
+    QTabWidget* t = tabs();
+    return t->isTabVisible(t->indexOf(find<QWidget>(page)));
+  }
+  QByteArray flush() {
+    EXPECT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+    return profile.Custom;
+  }
+  // Runs a UI-test request against the frame's registered wrapper.
+  int request(int kind, const char* name, const char* p2 = "", const char* p3 = "") {
+    std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(w, nullptr);
+    if (!w) return -2;
+    TUTCRequest r;
+    r.name = name;
+    r.p2 = p2;
+    r.p3 = p3;
+    w->SetParams(&r);
+    switch (kind) {
+      case utc_command: return w->UTCCommand();
+      case utc_set: return w->UTCSet();
+      case utc_table_find: return w->UTCTableFind();
+      default: return w->UTCTableSet();
+    }
+  }
+};
+
+// Types the text into the control key by key, as the administrator would.
+void typeText(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+void compare(QWidget* w, const QString& name) {
+  screenpicture::Settle(200);
+  screenpicture::Compare(w->grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         name);
+}
+
+// ---- the profile frame follows the model ----
+
+struct ModelCase {
+  const char* type;
+  bool numberFormat, language, dateAndTime, acceptURL, startupTone, encryption, stun, rejectIM, vlanTab;
+  bool autoAnswer, rejectInCradle;
+};
+
+TEST_F(TarnRFrames, ProfileFrameFollowsTheModel) {
+  const ModelCase cases[] = {
+      {"TarnR Beech", true, true, true, true, false, true, true, true, true, true, false},
+      {"TarnR Cedar", true, true, true, true, false, true, true, true, true, true, false},
+      {"TarnK Ash", false, false, false, false, true, false, false, false, true, false, false},
+      {"TarnK Pine", false, false, false, false, true, false, false, false, true, false, false},
+      {"TarnK Fir", false, true, true, false, true, true, true, false, true, true, false},
+      {"TarnK Yew", false, true, true, false, true, true, true, false, true, true, false},
+      {"Wisp Willow", false, true, true, false, true, true, true, true, false, true, true},
+  };
+  for (const ModelCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(showProfile(c.type, GetPFF(true, pffCreating)));
+    place();
+    EXPECT_EQ(rowShown(find<QComboBox>("cbNumberFormat")), c.numberFormat);
+    EXPECT_EQ(rowShown(find<QComboBox>("cbLanguage")), c.language);
+    EXPECT_EQ(rowShown(find<QComboBox>("cbDateAndTime")), c.dateAndTime);
+    EXPECT_EQ(rowShown(find<QCheckBox>("chbAcceptURL")), c.acceptURL);
+    EXPECT_EQ(rowShown(find<QWidget>("pnAudio_StartupTones")), c.startupTone);
+    EXPECT_EQ(rowShown(find<QWidget>("pnAudio_Encryptions")), c.encryption);
+    EXPECT_EQ(rowShown(find<QWidget>("pnlSTUN")), c.stun);
+    EXPECT_EQ(rowShown(find<QWidget>("pnTarnRBeechRejectIM")), c.rejectIM);
+    EXPECT_EQ(tabShown("tsVLAN"), c.vlanTab);
+    EXPECT_EQ(items("cbInternalCallAnswer").contains(QStringLiteral("Auto Answer")), c.autoAnswer);
+    EXPECT_EQ(items("cbIncomingIMAction").contains(QStringLiteral("Reject if in cradle")), c.rejectInCradle);
+  }
+}
+
+TEST_F(TarnRFrames, WispWillowAddsItsOwnSettings) {
+  ASSERT_TRUE(showProfile("Wisp Willow", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(items("cbWispWillow_RightSoftBtn"), (QStringList{"Presence", "Phone Book", "Page"}));
+  EXPECT_EQ(items("cbWispWillow_InstantMsgTone"), (QStringList{"Off", "Click", "Beep", "Vibe"}));
+  EXPECT_EQ(find<QComboBox>("cbWispWillow_InstantMsgTone")->currentText(), QStringLiteral("Click"));
+  const std::size_t marks = container.modified.size();
+  find<QComboBox>("cbWispWillow_InstantMsgTone")->setCurrentIndex(1);  // the stored value again
+  EXPECT_EQ(container.modified.size(), marks);
+  find<QComboBox>("cbWispWillow_RingVibeMode")->setCurrentIndex(2);
+  find<QCheckBox>("chbWispWillow_PowerSaveMode")->setChecked(true);
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("WISPWILLOW")) << custom.constData();
+  EXPECT_TRUE(custom.contains("VibeMode = 2")) << custom.constData();
+  EXPECT_TRUE(custom.contains("PowerSaveMode = true")) << custom.constData();
+}
+
+// ---- editing and writing back ----
+
+TEST_F(TarnRFrames, EditsReachTheProfileAndComeBack) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  find<QLineEdit>("edGreeting")->setText(QStringLiteral("Hello desk"));
+  find<QComboBox>("cbProxySource")->setCurrentIndex(1);
+  find<QLineEdit>("edProxy")->setText(QStringLiteral("sip.example.net"));
+  find<VelmGrid::TVelmSpinEdit>("velmseProxyPort")->SetValue(5070);
+  find<QComboBox>("cbNumberFormat")->setCurrentIndex(2);
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("Hello desk"));
+  EXPECT_TRUE(custom.contains("sip.example.net"));
+
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  EXPECT_EQ(find<QLineEdit>("edGreeting")->text(), QStringLiteral("Hello desk"));
+  EXPECT_EQ(find<QComboBox>("cbProxySource")->currentIndex(), 1);
+  EXPECT_TRUE(find<QLineEdit>("edProxy")->isEnabled());
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseProxyPort")->GetValue(), 5070);
+  EXPECT_EQ(find<QComboBox>("cbNumberFormat")->currentText(), QStringLiteral(", decimal . 1000"));
+}
+
+TEST_F(TarnRFrames, ProxySourceShowsTheSystemAddressAndExpiries) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* source = find<QComboBox>("cbProxySource");
+  source->setCurrentIndex(1);
+  find<QLineEdit>("edProxy")->setText(QStringLiteral("10.1.1.1"));
+  source->setCurrentIndex(0);  // the system's own address
+  EXPECT_EQ(find<QLineEdit>("edProxy")->text(), QStringLiteral("10.0.0.5"));
+  EXPECT_FALSE(find<QLineEdit>("edProxy")->isEnabled());
+  EXPECT_TRUE(rowShown(find<QLineEdit>("edFakeRegExpires")));
+  EXPECT_FALSE(rowShown(find<QComboBox>("cbRegExpires")));
+  source->setCurrentIndex(1);
+  EXPECT_EQ(find<QLineEdit>("edProxy")->text(), QStringLiteral("10.1.1.1"));
+  source->setCurrentIndex(2);
+  EXPECT_EQ(find<QLabel>("stProxy")->text(), QStringLiteral("Domain"));
+  EXPECT_FALSE(rowShown(find<QWidget>("velmseProxyPort")));
+}
+
+TEST_F(TarnRFrames, TimeFormatReplacesTheDateList) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* time = find<QComboBox>("cbTimeFormat");
+  auto* date = find<QComboBox>("cbDateFormat");
+  const QStringList before = items("cbDateFormat");
+  for (int i = 0; i < time->count(); ++i) {
+    time->setCurrentIndex(i);
+    EXPECT_GE(date->currentIndex(), 0) << time->itemText(i).toStdString();
+  }
+  time->setCurrentIndex(0);
+  EXPECT_EQ(items("cbDateFormat"), before);
+}
+
+TEST_F(TarnRFrames, DefaultProfileOpensReadOnly) {
+  profile.IsDefault = true;
+  ASSERT_TRUE(showProfile("TarnK Yew"));
+  place();
+  EXPECT_FALSE(find<QComboBox>("cbKeyClick")->isEnabled());
+  EXPECT_FALSE(find<QCheckBox>("chbDisableDND")->isEnabled());
+  EXPECT_TRUE(find<QLineEdit>("edGreeting")->isReadOnly());
+}
+
+TEST_F(TarnRFrames, ActiveTabPathGoesAndComesBack) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  tabs()->setCurrentWidget(find<QWidget>("tsSIP"));
+  const QString path = DPF_GetActiveTab(frame);
+  EXPECT_EQ(path, QStringLiteral("pcTarnRand5.tsSIP.SIP"));
+  tabs()->setCurrentIndex(0);
+  DPF_SetActiveTab(frame, path);
+  EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tsSIP"));
+  ASSERT_TRUE(showProfile("Wisp Willow", GetPFF(true, pffCreating)));  // no VLAN page here
+  tabs()->setCurrentIndex(2);
+  DPF_SetActiveTab(frame, QStringLiteral("pcTarnRand5.tsVLAN.VLAN"));
+  EXPECT_EQ(tabs()->currentIndex(), 0);
+}
+
+// ---- VLAN grid ----
+
+TEST_F(TarnRFrames, VlanGridEditsIdsAndMarks) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  tabs()->setCurrentWidget(find<QWidget>("tsVLAN"));
+  find<QCheckBox>("chbEnableVLANTarnR")->setChecked(true);
+  // ID stepping skips 0 in both directions; a typed 0 on an unused entry gives 1.
+  ASSERT_EQ(request(utc_table_find, "", "ID", "A"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "0"), 1);
+  auto* grid = find<VelmGrid::TSelectionDrawGrid>("slgVLAN");
+  EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("1"));
+  ASSERT_EQ(request(utc_table_find, "", "ID", "A"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "0"), 1);
+  EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("-1"));
+  ASSERT_EQ(request(utc_table_find, "", "ID", "B"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "5000"), 1);  // kept within the range
+  EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("4095"));
+  // Two VLANs with one ID: the uniqueness error at once; back to -1 clears it.
+  ASSERT_EQ(request(utc_table_find, "", "ID", "C"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "4095"), 1);
+  EXPECT_EQ(container.lastLevel, clvError) << container.lastConflict.constData();
+  ASSERT_EQ(request(utc_table_find, "", "ID", "C"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "-1"), 1);
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  // Marks: a list entry for one cell, a key for a selection of rows.
+  ASSERT_EQ(request(utc_table_find, "", "P2", "C"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "P2", "U"), 1);
+  EXPECT_EQ(grid->Cells(3, 3), QStringLiteral("U"));
+  EXPECT_EQ(request(utc_table_set, "", "P2", "X"), 0);
+  grid->SelectAll(false);
+  grid->SelectRect(4, 2, 4, 4, true);
+  grid->FocusCell(4, 2, true);
+  grid->SetSelection(VelmGrid::TGridRect{4, 2, 4, 4});
+  QKeyEvent t(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+  QApplication::sendEvent(grid, &t);
+  for (int row = 2; row <= 4; ++row) EXPECT_EQ(grid->Cells(4, row), QStringLiteral("T")) << row;
+  EXPECT_EQ(request(utc_table_find, "", "Nope", "C"), 0);
+  EXPECT_EQ(request(utc_table_find, "", "ID", "Z"), 0);
+}
+
+TEST_F(TarnRFrames, VlanColumnsFollowThePorts) {
+  ASSERT_TRUE(showProfile("TarnK Ash", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_table_find, "", "P2", "C"), 0);
+  EXPECT_EQ(request(utc_table_find, "", "PC", "C"), 0);  // hidden on a light two-line phone
+  EXPECT_EQ(request(utc_table_find, "", "LAN", "C"), 1);
+  ASSERT_TRUE(showProfile("TarnK Yew", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_table_find, "", "PC", "C"), 1);
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_table_find, "", "P2", "C"), 1);
+}
+
+// ---- bad input, per editor ----
+
+TEST_F(TarnRFrames, BadInputIsRefusedOrReported) {
+  struct Case {
+    const char* control;
+    const char* text;
+    const char* kept;  // what the edit holds afterwards (null: as typed)
+  };
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  const Case profileCases[] = {
+      {"edPassword", "12ab#", "12#"},  // keypad characters only
+      {"edPassword", "12#*", nullptr},
+  };
+  for (const Case& c : profileCases) {
+    auto* e = find<QLineEdit>(c.control);
+    e->clear();
+    typeText(e, QString::fromLatin1(c.text));
+    EXPECT_EQ(e->text(), QString::fromLatin1(c.kept ? c.kept : c.text)) << c.control << " " << c.text;
+  }
+  // Addresses: an incomplete text is reported by name and not stored.
+  auto* gw = find<VelmGrid::TCustomVelmIPAddress>("velmipGateway");
+  find<QCheckBox>("chbEnableDHCP")->setChecked(false);
+  gw->Field(0)->setText(QStringLiteral("10"));
+  emit gw->Change();
+  EXPECT_TRUE(container.lastConflict.contains("Default Gateway IP address")) << container.lastConflict.constData();
+
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* mac = find<QLineEdit>("edMACAddress");
+  mac->setText(QStringLiteral("00-11-22"));
+  EXPECT_TRUE(container.lastConflict.contains("Invalid MAC address")) << container.lastConflict.constData();
+  auto* id = find<QCheckBox>("cbIDLinkedToMAC");
+  id->setChecked(false);
+  const struct {
+    const char* id;
+    const char* message;
+  } ids[] = {{"", "Device ID is empty"}, {"desk 1", "Device ID"}, {"a@b", "Device ID"}, {"bound", "meta devices"}};
+  for (const auto& c : ids) {
+    find<QLineEdit>("edUniqueID")->setText(QString::fromLatin1(c.id));
+    EXPECT_TRUE(container.lastConflict.contains(c.message)) << c.id << ": " << container.lastConflict.constData();
+    EXPECT_EQ(container.lastLevel, clvError);
+  }
+  find<QLineEdit>("edUniqueID")->setText(QStringLiteral("Bound"));
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  auto* pass = find<QLineEdit>("edProxyPassword");
+  EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
+  pass->clear();
+  typeText(pass, QStringLiteral("pa ss"));  // a blank is no password character
+  EXPECT_EQ(pass->text(), QStringLiteral("pass"));
+}
+
+// ---- device frame ----
+
+TEST_F(TarnRFrames, DeviceIdFollowsTheMacAddress) {
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* linked = find<QCheckBox>("cbIDLinkedToMAC");
+  EXPECT_TRUE(linked->isChecked());
+  EXPECT_FALSE(find<QLineEdit>("edUniqueID")->isEnabled());
+  auto* mac = find<QLineEdit>("edMACAddress");
+  mac->setText(QStringLiteral("02-4f-1d-0a-bc-de"));
+  EXPECT_EQ(find<QLineEdit>("edUniqueID")->text(), QStringLiteral("024F1D0ABCDE"));
+  linked->setChecked(false);
+  EXPECT_TRUE(find<QLineEdit>("edUniqueID")->isEnabled());
+  EXPECT_EQ(find<QLineEdit>("edUniqueID")->text(), QStringLiteral("024F1D0ABCDE"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("024F1D0ABCDE"));
+  EXPECT_EQ(device.Mac.mac[5], 0xde);
+
+  // An existing device whose id is not its MAC opens unlinked.
+  device.UniqueID = DPNameString("2001");
+  ASSERT_TRUE(showDevice("TarnR Beech"));
+  EXPECT_FALSE(find<QCheckBox>("cbIDLinkedToMAC")->isChecked());
+}
+
+TEST_F(TarnRFrames, RangeModeAndLightModels) {
+  container.numbers[1] = 40;  // first free number of the prefix
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating) | GetPFF(true, pffRange)));
+  place();
+  EXPECT_EQ(find<QLabel>("stUniqueID")->text(), QStringLiteral("&Device Prefix"));
+  EXPECT_FALSE(find<QWidget>("cbIDLinkedToMAC")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("velmipIP")->isVisibleTo(&dialog));
+  EXPECT_TRUE(find<QWidget>("velmseStartNumber")->isVisibleTo(&dialog));
+  find<QLineEdit>("edUniqueID")->setText(QStringLiteral("home"));
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  EXPECT_EQ(DPF_GetRangeStartNumber(frame), 40);
+
+  ASSERT_TRUE(showDevice("TarnK Elm", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_FALSE(find<QWidget>("edGreeting")->isVisibleTo(&dialog));
+  ASSERT_TRUE(showDevice("TarnK Fir", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_TRUE(find<QWidget>("edGreeting")->isVisibleTo(&dialog));
+}
+
+// ---- UI-test wrappers ----
+
+TEST_F(TarnRFrames, WrappersDriveTheFrames) {
+  ASSERT_TRUE(showProfile("TarnR Cedar", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(request(utc_command, "VLAN"), 0);
+  EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tsVLAN"));
+  EXPECT_EQ(request(utc_command, "vlan"), -1);
+  EXPECT_EQ(request(utc_set, "Greeting", "Lobby"), 1);
+  EXPECT_EQ(request(utc_set, "SubnetMask", "255.255.0.0"), 1);
+  EXPECT_EQ(request(utc_set, "KeyClick", "Beep"), 1);
+  EXPECT_EQ(request(utc_set, "ProtocolHTTP", "true"), 1);  // the newer models' provisioning rows
+  EXPECT_EQ(request(utc_set, "SyslogPort", "1514"), 1);
+  EXPECT_EQ(request(utc_set, "greeting", "x"), 0);
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("Lobby"));
+
+  ASSERT_TRUE(showProfile("Wisp Willow", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_set, "RingVibeMode", "Vibe"), 1);
+  EXPECT_EQ(request(utc_set, "ProtocolHTTP", "true"), 0);
+
+  ASSERT_TRUE(showDevice("TarnK Yew", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_set, "SIPPasswordTarnKYew", "abc123"), 1);
+  EXPECT_EQ(request(utc_set, "GreetingMessage", "Hi"), 1);
+  EXPECT_EQ(request(utc_set, "UseMACAsID", "false"), 1);
+  EXPECT_EQ(request(utc_set, "DeviceID", "3001"), 1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("3001"));
+  EXPECT_EQ(DPNameText(device.ProxyPassword), QByteArray("abc123"));
+}
+
+// ---- pictures ----
+
+TEST_F(TarnRFrames, Pictures) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  const char* pages[] = {"general", "regional", "audio", "ip", "sip", "vlan"};
+  for (int i = 0; i < 6; ++i) {
+    tabs()->setCurrentIndex(i);
+    compare(&dialog, QStringLiteral("tarnr-beech-profile-%1").arg(QLatin1String(pages[i])));
+  }
+  ASSERT_TRUE(showProfile("Wisp Willow", GetPFF(true, pffCreating)));
+  place();
+  compare(&dialog, QStringLiteral("wisp-willow-profile-general"));
+  tabs()->setCurrentIndex(2);
+  compare(&dialog, QStringLiteral("wisp-willow-profile-audio"));
+  ASSERT_TRUE(showProfile("TarnR Cedar", GetPFF(true, pffCreating)));
+  place();
+  tabs()->setCurrentIndex(3);
+  compare(&dialog, QStringLiteral("tarnr-cedar-profile-ip"));
+  ASSERT_TRUE(showProfile("TarnK Ash", GetPFF(true, pffCreating)));
+  place();
+  compare(&dialog, QStringLiteral("tarnk-ash-profile-general"));
+
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  device.UniqueID = DPNameString("024F1D0ABCDE");
+  ASSERT_TRUE(showDevice("TarnR Beech"));
+  place(520, 300);
+  compare(&dialog, QStringLiteral("tarnr-beech-device"));
+}
+
+}  // namespace
