@@ -102,15 +102,16 @@ struct TarnRFrames : ::testing::Test {
   }
   // A device of a new profile of the model (addresses by DHCP).
   bool showDevice(const char* type, TPluginFrameFlags flags = 0) {
-    if (DPNameText(profile.DeviceType) != QByteArray(type)) {
-      profile.Custom.clear();
-      if (!showProfile(type, GetPFF(true, pffCreating)) || !PluginFrameIntf(frame)->FlushChanges(false)) return false;
-    }
+    profile.Custom.clear();
+    if (!showProfile(type, GetPFF(true, pffCreating))) return false;
+    frame->findChild<QCheckBox*>(QStringLiteral("chbEnableDHCP"))->setChecked(true);
+    if (!PluginFrameIntf(frame)->FlushChanges(false)) return false;
     PluginFrame_Free(frame);
     return PluginFrame_SmartShowDevice(QString::fromLatin1(type), &container, &device, frame, flags, &list);
   }
   void place(int w = 720, int h = 700) {
     dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
+    qobject_cast<QWidget*>(frame)->show();
     dialog.resize(w, h);
     dialog.show();
   }
@@ -313,6 +314,8 @@ TEST_F(TarnRFrames, VlanGridEditsIdsAndMarks) {
   find<QCheckBox>("chbEnableVLANTarnR")->setChecked(true);
   // ID stepping skips 0 in both directions; a typed 0 on an unused entry gives 1.
   ASSERT_EQ(request(utc_table_find, "", "ID", "A"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "-1"), 1);
+  ASSERT_EQ(request(utc_table_find, "", "ID", "A"), 1);
   EXPECT_EQ(request(utc_table_set, "", "ID", "0"), 1);
   auto* grid = find<VelmGrid::TSelectionDrawGrid>("slgVLAN");
   EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("1"));
@@ -334,10 +337,9 @@ TEST_F(TarnRFrames, VlanGridEditsIdsAndMarks) {
   EXPECT_EQ(request(utc_table_set, "", "P2", "U"), 1);
   EXPECT_EQ(grid->Cells(3, 3), QStringLiteral("U"));
   EXPECT_EQ(request(utc_table_set, "", "P2", "X"), 0);
+  grid->FocusCell(4, 2, true);
   grid->SelectAll(false);
   grid->SelectRect(4, 2, 4, 4, true);
-  grid->FocusCell(4, 2, true);
-  grid->SetSelection(VelmGrid::TGridRect{4, 2, 4, 4});
   QKeyEvent t(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
   QApplication::sendEvent(grid, &t);
   for (int row = 2; row <= 4; ++row) EXPECT_EQ(grid->Cells(4, row), QStringLiteral("T")) << row;
@@ -387,9 +389,11 @@ TEST_F(TarnRFrames, BadInputIsRefusedOrReported) {
   place();
   auto* mac = find<QLineEdit>("edMACAddress");
   mac->setText(QStringLiteral("00-11-22"));
-  EXPECT_TRUE(container.lastConflict.contains("Invalid MAC address")) << container.lastConflict.constData();
-  auto* id = find<QCheckBox>("cbIDLinkedToMAC");
-  id->setChecked(false);
+  EXPECT_TRUE(container.lastConflict.contains("Invalid MAC address"))
+      << container.lastConflict.constData() << "|" << mac->text().toStdString() << "|" << mac->hasAcceptableInput();
+  mac->setText(QStringLiteral("00-11-22-33-44-55"));
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  find<QCheckBox>("cbIDLinkedToMAC")->setChecked(false);
   const struct {
     const char* id;
     const char* message;
@@ -449,6 +453,9 @@ TEST_F(TarnRFrames, RangeModeAndLightModels) {
   EXPECT_FALSE(find<QWidget>("edGreeting")->isVisibleTo(&dialog));
   ASSERT_TRUE(showDevice("TarnK Fir", GetPFF(true, pffCreating)));
   place();
+  EXPECT_EQ(DPNameText(profile.DeviceType), QByteArray("TarnK Fir"));
+  EXPECT_TRUE(find<QWidget>("edGreeting")->isVisibleTo(qobject_cast<QWidget*>(frame)));
+  EXPECT_TRUE(qobject_cast<QWidget*>(frame)->isVisibleTo(&dialog));
   EXPECT_TRUE(find<QWidget>("edGreeting")->isVisibleTo(&dialog));
 }
 
