@@ -1,5 +1,6 @@
 // UI-test wrappers of the DP_TarnR frames: one per frame class, each model's wrapper answering
 // first through its parent's tables. Registered when the plug-in loads and removed when it unloads.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 
 #include "TarnBaseFrames.h"
+#include "TarnRMapleFrames.h"
+#include "grid/VedavoGrid.h"
 #include "grid/AttachableControls.h"
 #include "grid/SelectionDrawGrid.h"
 #include "grid/VelmIPAddress.h"
@@ -295,6 +298,193 @@ class TUTCTarnRBeechNgBaseProfileWrapper : public TUTCTarnRBeech_ProfileWrapper 
 TARNR_PLAIN_WRAPPER(TUTCTarnRBProfileWrapper, TUTCTarnRBeechNgBaseProfileWrapper);
 TARNR_PLAIN_WRAPPER(TUTCTarnRHazelProfileWrapper, TUTCTarnRBeechNgBaseProfileWrapper);
 
+class TUTCTarnRMapleProfileWrapper : public TUTCTarnBaseProfileWrapper {
+ public:
+  using TUTCTarnBaseProfileWrapper::TUTCTarnBaseProfileWrapper;
+  TTarnRMapleProfileFrame* Maple() const { return qobject_cast<TTarnRMapleProfileFrame*>(FForm.data()); }
+
+  int UTCCommand() override {
+    const int inherited = TUTCTarnBaseProfileWrapper::UTCCommand();
+    if (inherited != -1) return inherited;
+    TTarnRMapleProfileFrame* f = Maple();
+    if (!f) return -1;
+    const QString name = CmdName();
+    const QList<QPair<QString, QWidget*>> tabs{{"IP5", f->tsIP},           {"SIP5", f->tsSIP},
+                                               {"Routing", f->tsRouting}, {"DHCP", f->tsDHCP},
+                                               {"Firewall", f->tsFirewall}, {"VPN", f->tsVPN}};
+    for (const auto& t : tabs)
+      if (t.first == name) return ChangeTab(f->pcTarnRand5, f->pcTarnRand5->indexOf(t.second));
+    const QList<QPair<QString, QAction*>> actions{{"AddLANtoWAN", f->frameLANFilters->actAddFilter},
+                                                  {"AddWANtoLAN", f->frameWANFilters->actAddFilter},
+                                                  {"DeleteLANtoWAN", f->frameLANFilters->actDeleteFilter},
+                                                  {"DeleteWANtoLAN", f->frameWANFilters->actDeleteFilter},
+                                                  {"AddRoute", f->frameStaticRoutes->actAddRoute},
+                                                  {"DeleteRoute", f->frameStaticRoutes->actDeleteRoute}};
+    for (const auto& a : actions)
+      if (a.first == name) {
+        a.second->trigger();
+        return 0;
+      }
+    return -1;
+  }
+
+  bool UTCSet() override {
+    if (TUTCTarnBaseProfileWrapper::UTCSet()) return true;
+    using namespace tarnr_wrappers;
+    TTarnRMapleProfileFrame* f = Maple();
+    if (!f) return false;
+    const Table table{
+        {"EnableFirewall", {kCheck, f->chbEnableFW_NAT_VPN}},
+        {"Number1", {kEdit, f->edEmergency1}},
+        {"Number2", {kEdit, f->edEmergency2}},
+        {"Number3", {kEdit, f->edEmergency3}},
+        {"EnableBluetooth", {kCheck, f->chbBlueTooth}},
+        {"EnableAnalog", {kCheck, f->chbEnableAnalog}},
+        {"HookControl", {kList, f->cbHookControl}},
+        {"Arbitary", {kRadio, f->rbArbitraryExt}},
+        {"ArbitaryExt", {kEdit, f->edGW_Ext}},
+        {"LastAssign", {kRadio, f->rbFromLastAssign}},
+        {"AnalogRingTone", {kList, f->cbAnalogLineRingTone}},
+        {"CustomAnalogRing", {kEdit, f->edCustAnalogRing}},
+        {"DHCP5", {kCheck, f->chbEnableDHCP}},
+        {"DefGateway5", {kAddress, f->velmipGateway}},
+        {"WANConnextTyp", {kList, f->cbConnType}},
+        {"WANSubMask", {kMask, f->velmimWAN_NML}},
+        {"WANDefGateway", {kAddress, f->velmipWANGateway}},
+        {"LANSubMask", {kMask, f->velmimLANSubnetMask}},
+        {"EditPrDNS5", {kAddress, f->velmipDNS}},
+        {"EditSecDNS5", {kAddress, f->velmipSecondaryDNS}},
+        {"EditNTP5", {kEdit, f->edNTP}},
+        {"rbObtain5", {kRadio, f->rbTarnRBeechFromDHCP_TFTPServer}},
+        {"rbTFTP5", {kRadio, f->rbTarnRBeechFixedTFTPServer}},
+        {"EditTFTP5", {kEdit, f->edTFTPServer}},
+        {"SIPaddress", {kList, f->cbSIPBinding}},
+        {"RTPaddress", {kList, f->cbRTPBinding}},
+        {"SyslogServer", {kAddress, f->ftfSyslogEndpoint->velmipSyslog}},
+        {"SyslogPort", {kSpin, f->ftfSyslogEndpoint->velmseSyslogPort}},
+        {"SourceIPforSIP", {kList, f->cbSIPBinding}},
+        {"SourceIPforRTP", {kList, f->cbRTPBinding}},
+        {"ActAsDHCP", {kCheck, f->chbDHCP_Enable}},
+        {"UsePhoneLAN", {kCheck, f->chbDHCP_IamGW}},
+        {"PhoneIPSubMask", {kMask, f->velmimDHCP_Scope}},
+        {"DHCPPrimDNSServ", {kAddress, f->velmipDHCPPrimaryDNS}},
+        {"DHCPSecDNSServ", {kAddress, f->velmipDHCPSecondaryDNS}},
+        {"DHCPTertDNSServ", {kAddress, f->velmipDHCPTertiaryDNS}},
+        {"DHCPDefDomain", {kEdit, f->edDHCPDefaultDomain}},
+        {"DHCPPrimNTPServ", {kEdit, f->edPrimaryNTP}},
+        {"DHCPSecNTPServ", {kEdit, f->edSecondaryNTP}},
+        {"DHCPTertNTPServ", {kEdit, f->edTetraryNTP}},
+        {"DHCPTFTPServ", {kEdit, f->edTFTPServerIP}},
+        {"LeaseDays", {kSpin, f->velmseLeaseDays}},
+        {"LeaseHours", {kSpin, f->velmseLeaseHours}},
+        {"LeaseMinutes", {kSpin, f->velmseLeaseMin}},
+        {"EnableVPN", {kCheck, f->chbVPN_Enable}},
+        {"RemoteLAN", {kAddress, f->velmipVPN_Remote_Net}},
+        {"RemoteLANDevider", {kSpin, f->velmseVPN_Remote_NML}},
+        {"RemoteIP", {kAddress, f->velmipVPN_Remote_Gw}},
+        {"DPDDelay", {kSpin, f->velmseVPN_DPD_Delay}},
+        {"EnableKeepAlive", {kCheck, f->chbVPN_Keep_Alive_Enable}},
+        {"KeepAliveTime", {kSpin, f->velmseVPN_Keep_Alive_Time}},
+        {"KeepAliveIP", {kAddress, f->velmipVPN_Keep_Alive_IP}},
+        {"KeyManagement", {kList, f->cbKeyManagement}},
+        {"EncryptKey", {kEdit, f->edEncryptionKey}},
+        {"AuthKey", {kEdit, f->edAuthenticationKey}},
+        {"InboundSPI", {kEdit, f->edInboundSPI}},
+        {"OutboundSPI", {kEdit, f->edOutboundSPI}},
+        {"EncryptAlgorithm", {kList, f->cbP1EncryptAlgo}},
+        {"HashAlgorithm", {kList, f->cbP1HashAlgo}},
+        {"Mode", {kList, f->cbP1Mode}},
+        {"IdentType", {kList, f->cbP1MyIDType}},
+        {"KeyLftPhase1", {kSpin, f->velmseP1KeyLifetime}},
+        {"Encryption", {kList, f->cbVPN_Encryption}},
+        {"Authentication", {kList, f->cbVPN_Authentication}},
+        {"PerfectForward", {kList, f->cbVPN_PF_Secrecy}},
+        {"KeyLftPhase2", {kSpin, f->velmseVPN_Key_lifetime}},
+    };
+    return SetFrom(table, CmdName(), P2());
+  }
+
+  VelmGrid::TVedavoGrid* Grid(bool* routes = nullptr) const {
+    TTarnRMapleProfileFrame* f = Maple();
+    if (!f) return nullptr;
+    const QString name = CmdName();
+    if (routes) *routes = name == QLatin1String("RoutingGrid");
+    if (name == QLatin1String("RoutingGrid")) return f->frameStaticRoutes->pvgStaticRoutes;
+    if (name == QLatin1String("LANtoWANGrid")) return f->frameLANFilters->pvgFilterList;
+    if (name == QLatin1String("WANtoLANGrid")) return f->frameWANFilters->pvgFilterList;
+    return nullptr;
+  }
+
+  bool UTCTableFind() override {
+    if (TUTCTarnBaseProfileWrapper::UTCTableFind()) return true;
+    VelmGrid::TVedavoGrid* grid = Grid();
+    if (!grid) return false;
+    const int col = PvGridGetColIndex(grid, P2());
+    if (col < 0) return false;
+    return PvGridFindRow(grid, col, P3()) >= 0;
+  }
+
+  bool UTCTableSet() override {
+    if (TUTCTarnBaseProfileWrapper::UTCTableSet()) return true;
+    bool routes = false;
+    VelmGrid::TVedavoGrid* grid = Grid(&routes);
+    if (!grid) return false;
+    const int col = PvGridGetColIndex(grid, P2());
+    if (col < 0) return false;
+    if (grid->CanFocus()) grid->setFocus();
+    const int row = grid->DataRow();
+    grid->GoToDataCellAt(col, row, false);
+    if (grid->OnCurrentCellChanged) grid->OnCurrentCellChanged(grid);
+    const QString header = P2();
+    if (!routes && header == QLatin1String("Protocol")) {
+      auto* f = qobject_cast<TframeTarnRMapleFirewallFilters*>(grid->parentWidget());
+      QComboBox* protocol = f->cbProtocol;
+      protocol->setCurrentIndex(protocol->findText(P3(), Qt::MatchExactly));
+      if (protocol->currentIndex() < 0) protocol->setEditText(P3());
+      PvGridSetCustomText(grid, col, row, P3());
+    } else if (routes && (header == QLatin1String("Route") || header == QLatin1String("Gateway"))) {
+      PvGridSetCustomText(grid, col, row, P3());
+    } else {
+      PvGridSetText(grid, col, row, P3());
+    }
+    return true;
+  }
+};
+
+class TUTCTarnRMapleDeviceWrapper : public TUTCTarnBaseDeviceWrapper {
+ public:
+  using TUTCTarnBaseDeviceWrapper::TUTCTarnBaseDeviceWrapper;
+  bool UTCSet() override {
+    if (TUTCTarnBaseDeviceWrapper::UTCSet()) return true;
+    using namespace tarnr_wrappers;
+    auto* f = qobject_cast<TTarnRMapleDeviceFrame*>(FForm.data());
+    if (!f) return false;
+    const Table table{{"ProfileTarnRMaple", {kList, f->cbProfile}},
+                      {"SIPPasswordTarnRMaple", {kEdit, f->edProxyPassword}},
+                      {"GreetingMessageTarnRMaple", {kEdit, f->edGreeting}},
+                      {"WANIP", {kAddress, f->velmipWAN_IP}},
+                      {"DHCPStartIP", {kAddress, f->velmipDHCP_StartIP}},
+                      {"DHCPEndIP", {kAddress, f->velmipDHCP_EndIP}},
+                      {"DefGateway", {kAddress, f->velmipDHCP_GW}}};
+    return SetFrom(table, CmdName(), P2());
+  }
+};
+
+class TUTCTarnRMapleNgBaseProfileWrapper : public TUTCTarnRMapleProfileWrapper {
+ public:
+  using TUTCTarnRMapleProfileWrapper::TUTCTarnRMapleProfileWrapper;
+  bool UTCSet() override {
+    if (TUTCTarnRMapleProfileWrapper::UTCSet()) return true;
+    auto* f = qobject_cast<TTarnRMapleNgBaseProfileFrame*>(FForm.data());
+    return f && NgProvisioningSet(this, f->ftfNgTFTP, f->ftfSyslogEndpoint, false);
+  }
+};
+TARNR_PLAIN_WRAPPER(TUTCTarnRMapleNgBaseDeviceWrapper, TUTCTarnRMapleDeviceWrapper);
+TARNR_PLAIN_WRAPPER(TUTCTarnRLarchProfileWrapper, TUTCTarnRMapleNgBaseProfileWrapper);
+TARNR_PLAIN_WRAPPER(TUTCTarnRLarchDeviceWrapper, TUTCTarnRMapleNgBaseDeviceWrapper);
+TARNR_PLAIN_WRAPPER(TUTCTarnRRowanProfileWrapper, TUTCTarnRMapleNgBaseProfileWrapper);
+TARNR_PLAIN_WRAPPER(TUTCTarnRRowanDeviceWrapper, TUTCTarnRMapleNgBaseDeviceWrapper);
+
 namespace tarnr_wrappers {
 
 template <class W>
@@ -325,6 +515,8 @@ const Row kRows[] = {
     {&TTarnKYewDeviceFrame::staticMetaObject, &Make<TUTCTarnKYewDeviceWrapper>},
     {&TTarnRBeechProfileFrame::staticMetaObject, &Make<TUTCTarnRBeech_ProfileWrapper>},
     {&TTarnRBeechDeviceFrame::staticMetaObject, &Make<TUTCTarnRBeech_DeviceWrapper>},
+    {&TTarnRMapleProfileFrame::staticMetaObject, &Make<TUTCTarnRMapleProfileWrapper>},
+    {&TTarnRMapleDeviceFrame::staticMetaObject, &Make<TUTCTarnRMapleDeviceWrapper>},
     {&TWispWillowProfileFrame::staticMetaObject, &Make<TUTCWispWillowProfileWrapper>},
     {&TWispWillowDeviceFrame::staticMetaObject, &Make<TUTCWispWillowDeviceWrapper>},
     {&TTarnRBeechNgBaseProfileFrame::staticMetaObject, &Make<TUTCTarnRBeechNgBaseProfileWrapper>},
@@ -333,6 +525,12 @@ const Row kRows[] = {
     {&TTarnRCedarDeviceFrame::staticMetaObject, &Make<TUTCTarnRCedarDeviceWrapper>},
     {&TTarnRHazelProfileFrame::staticMetaObject, &Make<TUTCTarnRHazelProfileWrapper>},
     {&TTarnRHazelDeviceFrame::staticMetaObject, &Make<TUTCTarnRHazelDeviceWrapper>},
+    {&TTarnRMapleNgBaseProfileFrame::staticMetaObject, &Make<TUTCTarnRMapleNgBaseProfileWrapper>},
+    {&TTarnRMapleNgBaseDeviceFrame::staticMetaObject, &Make<TUTCTarnRMapleNgBaseDeviceWrapper>},
+    {&TTarnRLarchProfileFrame::staticMetaObject, &Make<TUTCTarnRLarchProfileWrapper>},
+    {&TTarnRLarchDeviceFrame::staticMetaObject, &Make<TUTCTarnRLarchDeviceWrapper>},
+    {&TTarnRRowanProfileFrame::staticMetaObject, &Make<TUTCTarnRRowanProfileWrapper>},
+    {&TTarnRRowanDeviceFrame::staticMetaObject, &Make<TUTCTarnRRowanDeviceWrapper>},
 };
 
 }  // namespace tarnr_wrappers
