@@ -255,7 +255,7 @@ TframeTarnRMapleFirewallFilters::TframeTarnRMapleFirewallFilters(QWidget* parent
   pvgFilterList->setObjectName(QStringLiteral("pvgFilterList"));
   const ColumnDef columns[] = {{0, "Enabled", 44, TEditType::etCheckBox, false},
                                {1, "Filter Name", 108, TEditType::etDefaultEdit, true},
-                               {2, "Protocol", 74, TEditType::etCustomEdit, false},
+                               {2, "Protocol", 74, TEditType::etCustom, false},
                                {3, "IP Address Range", 110, TEditType::etDefaultEdit, true},
                                {4, "Dest. Port Range", 69, TEditType::etDefaultEdit, true}};
   SetUpGrid(pvgFilterList, columns, 5);
@@ -403,9 +403,9 @@ TframeTarnRMapleStaticRoutes::TframeTarnRMapleStaticRoutes(QWidget* parent) : QF
   l->setContentsMargins(0, 0, 0, 0);
   pvgStaticRoutes = new TVedavoGrid(this);
   pvgStaticRoutes->setObjectName(QStringLiteral("pvgStaticRoutes"));
-  const ColumnDef columns[] = {{0, "Route", 112, TEditType::etCustomEdit, true},
+  const ColumnDef columns[] = {{0, "Route", 112, TEditType::etCustom, true},
                                {1, "Mask Length", 78, TEditType::etVelmSpinEdit, true},
-                               {2, "Gateway", 241, TEditType::etCustomEdit, true}};
+                               {2, "Gateway", 241, TEditType::etCustom, true}};
   SetUpGrid(pvgStaticRoutes, columns, 3);
   l->addWidget(pvgStaticRoutes, 1);
   velmipIPEdit = Address(this, "velmipIPEdit");
@@ -623,6 +623,7 @@ void TTarnRMapleProfileFrame::BuildMaple() {
   velmseLeaseDays = Spin(lease, "velmseLeaseDays", 0, 10000);
   velmseLeaseHours = Spin(lease, "velmseLeaseHours", 0, 23);
   velmseLeaseMin = Spin(lease, "velmseLeaseMin", 0, 59);
+  for (TVelmSpinEdit* e : {velmseLeaseDays, velmseLeaseHours, velmseLeaseMin}) e->setMinimumWidth(70);
   ll->addWidget(velmseLeaseDays);
   ll->addWidget(new QLabel(QStringLiteral("days"), lease));
   ll->addWidget(velmseLeaseHours);
@@ -768,19 +769,31 @@ void TTarnRMapleProfileFrame::StartupControls() {
   sgDHCPOptions->SetCells(0, 0, QStringLiteral("Option"));
   sgDHCPOptions->SetCells(1, 0, QStringLiteral("Name"));
   sgDHCPOptions->SetCells(2, 0, QStringLiteral("Value"));
-  QWidget* editors[] = {velmipDHCPPrimaryDNS, velmipDHCPSecondaryDNS, velmipDHCPTertiaryDNS, edDHCPDefaultDomain,
-                        edPrimaryNTP,         edSecondaryNTP,         edTetraryNTP,          edTFTPServerIP};
   for (int r = 0; r < 8; ++r) {
     sgDHCPOptions->SetCells(0, r + 1, options[r][0]);
     sgDHCPOptions->SetCells(1, r + 1, options[r][1]);
-    // Each value editor lies over its row's Value cell.
-    editors[r]->setParent(pnlDHCP);
-    const QRect cell = sgDHCPOptions->CellRect(2, r + 1);
-    editors[r]->setGeometry(sgDHCPOptions->x() + cell.x() + 2, sgDHCPOptions->y() + cell.y() + 2, cell.width(),
-                            cell.height());
-    editors[r]->show();
-    editors[r]->raise();
   }
+  // Each value editor lies over its row's Value cell, wherever the table is laid out.
+  struct Placer : QObject {
+    TTarnRMapleProfileFrame* f;
+    Placer(QObject* parent, TTarnRMapleProfileFrame* frame) : QObject(parent), f(frame) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+        QWidget* editors[] = {f->velmipDHCPPrimaryDNS, f->velmipDHCPSecondaryDNS, f->velmipDHCPTertiaryDNS,
+                              f->edDHCPDefaultDomain,  f->edPrimaryNTP,           f->edSecondaryNTP,
+                              f->edTetraryNTP,         f->edTFTPServerIP};
+        VelmGrid::TStringGrid* g = f->sgDHCPOptions;
+        const QPoint origin = g->viewport()->mapTo(g->parentWidget(), QPoint(0, 0));
+        for (int r = 0; r < 8; ++r) {
+          const QRect cell = g->CellRect(2, r + 1);
+          editors[r]->setGeometry(origin.x() + cell.x(), origin.y() + cell.y(), cell.width(), cell.height());
+          editors[r]->raise();
+        }
+      }
+      return false;
+    }
+  };
+  sgDHCPOptions->installEventFilter(new Placer(sgDHCPOptions, this));
   DPReadGridColumnWidths(frameLANFilters->pvgFilterList);
   DPReadGridColumnWidths(frameWANFilters->pvgFilterList);
 }
@@ -879,8 +892,10 @@ void TTarnRMapleProfileFrame::ApplyGatewayVisibility(ConnectionType type) {
     Select(cbConnType, type);
     if (cbConnType->currentIndex() < 0) cbConnType->setCurrentIndex(0);
   }
+  PopSilentMode();
   ArrangeNetControls();
   pnlWANMaskGW->setEnabled(type != ct_DHCP);
+  PushSilentMode(true);
   chbEnableDHCP->setChecked(type == ct_DHCP);
   PopSilentMode();
   velmdTarnR_LAN->setVisible(!gateway);

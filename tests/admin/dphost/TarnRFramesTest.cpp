@@ -17,7 +17,11 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QDirIterator>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QMenu>
+#include <QAction>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -27,6 +31,8 @@
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
 #include "grid/SelectionDrawGrid.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
 #include "utc/UTCWrapper.h"
@@ -459,6 +465,200 @@ TEST_F(TarnRFrames, RangeModeAndLightModels) {
   EXPECT_TRUE(find<QWidget>("edGreeting")->isVisibleTo(&dialog));
 }
 
+
+// ---- the Maple gateway ----
+
+TEST_F(TarnRFrames, MapleMasterSwitchTradesTheVlanTabForTheGatewayTabs) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  tabs()->setCurrentWidget(find<QWidget>("tsVLAN"));
+  EXPECT_FALSE(tabShown("tsRouting"));
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+  EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tsGeneral"));
+  EXPECT_FALSE(tabShown("tsVLAN"));
+  for (const char* page : {"tsRouting", "tsDHCP", "tsFirewall", "tsVPN"}) EXPECT_TRUE(tabShown(page)) << page;
+  EXPECT_FALSE(rowShown(find<QWidget>("velmdTarnR_LAN")));
+  EXPECT_TRUE(rowShown(find<QWidget>("velmdWAN")));
+  // DHCP addressing disables the WAN mask and gateway.
+  find<QComboBox>("cbConnType")->setCurrentIndex(1);
+  EXPECT_FALSE(find<QWidget>("pnlWANMaskGW")->isEnabled());
+  find<QComboBox>("cbConnType")->setCurrentIndex(0);
+  EXPECT_TRUE(find<QWidget>("pnlWANMaskGW")->isEnabled());
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(false);
+  EXPECT_TRUE(tabShown("tsVLAN"));
+  EXPECT_FALSE(tabShown("tsVPN"));
+}
+
+TEST_F(TarnRFrames, MapleAnalogLineLeaseAndKeyRules) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  auto* analog = find<QCheckBox>("chbEnableAnalog");
+  auto* hook = find<QComboBox>("cbHookControl");
+  analog->setChecked(true);
+  hook->setCurrentIndex(-1);
+  analog->setChecked(false);
+  EXPECT_FALSE(hook->isEnabled());
+  analog->setChecked(true);
+  EXPECT_EQ(hook->currentText(), QStringLiteral("Analog is default"));
+  EXPECT_TRUE(hook->isEnabled());
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+  EXPECT_EQ(request(utc_set, "LeaseDays", "1"), 1);
+  EXPECT_EQ(request(utc_set, "LeaseHours", "2"), 1);
+  EXPECT_EQ(request(utc_set, "LeaseMinutes", "4"), 1);
+  EXPECT_EQ(request(utc_set, "Encryption", "DES"), 1);
+  EXPECT_EQ(find<QLineEdit>("edEncryptionKey")->maxLength(), 18);
+  EXPECT_EQ(request(utc_set, "Encryption", "Blowfish"), 1);
+  EXPECT_EQ(find<QLineEdit>("edEncryptionKey")->maxLength(), 114);
+  EXPECT_EQ(request(utc_set, "Authentication", "HMAC_SHA1"), 1);
+  EXPECT_EQ(find<QLineEdit>("edAuthenticationKey")->maxLength(), 42);
+  EXPECT_EQ(find<QLineEdit>("edEncryptionKey")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(request(utc_set, "HookControl", "Gateway"), 1);
+  EXPECT_TRUE(find<QLineEdit>("edGW_Ext")->isEnabled());
+  EXPECT_EQ(request(utc_set, "LastAssign", ""), 1);
+  EXPECT_FALSE(find<QLineEdit>("edGW_Ext")->isEnabled());
+  EXPECT_EQ(request(utc_set, "Arbitary", ""), 1);
+  EXPECT_TRUE(find<QLineEdit>("edGW_Ext")->isEnabled());
+  EXPECT_EQ(request(utc_set, "Arbitrary", ""), 0);
+  EXPECT_EQ(request(utc_set, "SIPaddress", "WAN"), 1);
+  EXPECT_EQ(find<QComboBox>("cbSIPBinding")->currentText(), QStringLiteral("WAN"));
+  EXPECT_EQ(request(utc_set, "SourceIPforSIP", "LAN"), 1);
+  EXPECT_EQ(find<QComboBox>("cbSIPBinding")->currentText(), QStringLiteral("LAN"));
+  const std::size_t marks = container.modified.size();
+  find<QComboBox>("cbSIPBinding")->setCurrentIndex(0);  // the stored value again
+  EXPECT_EQ(container.modified.size(), marks);
+  flush();
+  ASSERT_TRUE(showProfile("TarnR Maple"));
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseDays")->GetValue(), 1);
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseHours")->GetValue(), 2);
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseMin")->GetValue(), 4);
+}
+
+TEST_F(TarnRFrames, MapleFilterProtocolEditorTable) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+  EXPECT_EQ(request(utc_command, "Firewall"), 0);
+  EXPECT_EQ(request(utc_command, "AddLANtoWAN"), 0);
+  auto* grid = frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"))
+                   ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"17 - UDP", "17 - UDP"}, {"300", "255"}, {"-5", "Any"}, {"47", "47"}, {"abc", "47"}, {"6 - TCP", "6 - TCP"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", c.typed), 1);
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 0), QString::fromLatin1(c.shown)) << c.typed;
+  }
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Filter Name", "web"), 1);
+  EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "Filter Name", "web"), 1);
+  EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "Filter Name", "mail"), 0);
+  EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "No Column", "web"), 0);
+  EXPECT_EQ(request(utc_table_find, "NoGrid", "Filter Name", "web"), 0);
+  // 64 rows: no more can be added.
+  for (int i = 1; i < 64; ++i) request(utc_command, "AddLANtoWAN");
+  EXPECT_EQ(grid->DataRowCount(), 64);
+  request(utc_command, "AddLANtoWAN");
+  EXPECT_EQ(grid->DataRowCount(), 64);
+  EXPECT_EQ(request(utc_command, "DeleteLANtoWAN"), 0);
+  EXPECT_EQ(grid->DataRowCount(), 63);
+}
+
+TEST_F(TarnRFrames, MapleProfileAppliedAndReadBack) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  const char* sets[][2] = {{"EnableFirewall", "true"}, {"WANConnextTyp", "Static IP"}, {"WANSubMask", "255.255.255.0"},
+                           {"WANDefGateway", "203.0.113.1"}, {"LANSubMask", "255.255.255.0"},
+                           {"ActAsDHCP", "true"}, {"PhoneIPSubMask", "255.255.255.0"},
+                           {"DHCPPrimDNSServ", "192.168.10.1"}, {"EnableVPN", "true"}, {"RemoteLAN", "10.20.0.0"},
+                           {"RemoteLANDevider", "16"}, {"RemoteIP", "198.51.100.7"}, {"KeyManagement", "Automatic (IKE)"},
+                           {"IdentType", "IP of the Phone"}, {"rbTFTP5", ""}, {"EditTFTP5", "192.168.10.1"}};
+  for (const auto& s : sets) EXPECT_EQ(request(utc_set, s[0], s[1]), 1) << s[0];
+  for (const char* grid : {"AddLANtoWAN", "AddLANtoWAN", "AddRoute"}) EXPECT_EQ(request(utc_command, grid), 0);
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Filter Name", "second"), 1);
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "IP Address Range", "10.0.0.0/8"), 1);
+  EXPECT_EQ(request(utc_table_set, "RoutingGrid", "Route", "172.16.0.0"), 1);
+  EXPECT_EQ(request(utc_table_set, "RoutingGrid", "Gateway", "192.168.10.254"), 1);
+  EXPECT_EQ(request(utc_table_set, "RoutingGrid", "Mask Length", "16"), 1);
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("10.0.0.0/8")) << custom.constData();
+  EXPECT_TRUE(custom.contains("172.16.0.0")) << custom.constData();
+  EXPECT_TRUE(custom.contains("198.51.100.7")) << custom.constData();
+
+  ASSERT_TRUE(showProfile("TarnR Maple"));
+  place();
+  EXPECT_TRUE(find<QCheckBox>("chbEnableFW_NAT_VPN")->isChecked());
+  EXPECT_EQ(find<VelmGrid::TCustomVelmIPAddress>("velmipWANGateway")->Text(), QStringLiteral("203.0.113.1"));
+  EXPECT_EQ(find<VelmGrid::TCustomVelmIPAddress>("velmipVPN_Remote_Gw")->Text(), QStringLiteral("198.51.100.7"));
+  EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "Filter Name", "second"), 1);
+  EXPECT_EQ(request(utc_table_find, "RoutingGrid", "Route", "172.16.0.0"), 1);
+  EXPECT_EQ(request(utc_table_find, "RoutingGrid", "Mask Length", "16"), 1);
+
+  // The device of this profile: WAN address, PPPoE hidden for static addressing, the identity
+  // following the LAN address, the range of the DHCP server.
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnR Maple"), &container, &device, frame,
+                                          GetPFF(true, pffCreating), &list));
+  place(640, 360);
+  EXPECT_TRUE(find<QWidget>("pnlRight")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("pnlPPPoE")->isVisibleTo(&dialog));
+  EXPECT_TRUE(find<QWidget>("edVPN_MyID_Disabled")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("edVPN_MyID")->isVisibleTo(&dialog));
+  EXPECT_EQ(find<QLineEdit>("edVPN_PSK")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(request(utc_set, "IP", "192.168.10.2"), 1);
+  EXPECT_EQ(find<QLineEdit>("edVPN_MyID_Disabled")->text(), QStringLiteral("192.168.10.2"));
+  EXPECT_EQ(request(utc_set, "MAC", "00-11-22-33-44-55"), 1);
+  EXPECT_EQ(request(utc_set, "WANIP", "203.0.113.9"), 1);
+  EXPECT_EQ(request(utc_set, "DHCPStartIP", "192.168.10.100"), 1);
+  EXPECT_EQ(request(utc_set, "DHCPEndIP", "192.168.10.150"), 1);
+  find<QLineEdit>("edVPN_PSK")->setText(QStringLiteral("psk-secret-1"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(device.Custom.contains("203.0.113.9")) << device.Custom.constData();
+  const std::uint32_t start = device.DHCPStart.ip4;
+  EXPECT_EQ(start, 0xC0A80A64u);
+}
+
+TEST_F(TarnRFrames, MapleDeviceWithoutGatewayOrInRange) {
+  ASSERT_TRUE(showDevice("TarnR Maple", GetPFF(true, pffCreating)));
+  place(640, 360);
+  EXPECT_FALSE(find<QWidget>("pnlRight")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("velmipWAN_IP")->isVisibleTo(&dialog));
+  ASSERT_TRUE(showDevice("TarnR Larch", GetPFF(true, pffCreating) | GetPFF(true, pffRange)));
+  place(640, 360);
+  EXPECT_FALSE(find<QWidget>("velmipWAN_IP")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("pnlDHCPRange")->isVisibleTo(&dialog));
+}
+
+TEST_F(TarnRFrames, FilterColumnWidthsLiveInThePluginSettingsFile) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  auto grid = [this] {
+    return frame->findChild<QWidget*>(QStringLiteral("frameWANFilters"))
+        ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  };
+  grid()->Columns()->AllItems(1)->SetWidth(150);
+  PluginFrame_Free(frame);
+  QDirIterator it(home.path(), {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+  QString ini;
+  while (it.hasNext()) ini = it.next();
+  ASSERT_TRUE(ini.endsWith(QStringLiteral("/DP_TarnR.ini"))) << ini.toStdString();
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  EXPECT_EQ(grid()->Columns()->AllItems(1)->Width(), 150);
+  // A damaged list is ignored from its first bad item on.
+  PluginFrame_Free(frame);
+  {
+    QSettings s(ini, QSettings::IniFormat);
+    for (const QString& k : s.allKeys())
+      if (k.contains(QStringLiteral("frameWANFilters"))) s.setValue(k, QStringLiteral("60,x,74"));
+  }
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  EXPECT_EQ(grid()->Columns()->AllItems(0)->Width(), 60);
+  EXPECT_EQ(grid()->Columns()->AllItems(1)->Width(), 108);
+  PluginFrame_Free(frame);
+  qunsetenv("XDG_CONFIG_HOME");
+}
+
 // ---- UI-test wrappers ----
 
 TEST_F(TarnRFrames, WrappersDriveTheFrames) {
@@ -512,6 +712,23 @@ TEST_F(TarnRFrames, Pictures) {
   ASSERT_TRUE(showProfile("TarnK Ash", GetPFF(true, pffCreating)));
   place();
   compare(&dialog, QStringLiteral("tarnk-ash-profile-general"));
+
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(request(utc_set, "EnableFirewall", "true"), 1);
+  EXPECT_EQ(request(utc_set, "ActAsDHCP", "true"), 1);
+  EXPECT_EQ(request(utc_set, "EnableVPN", "true"), 1);
+  request(utc_command, "AddLANtoWAN");
+  request(utc_command, "AddRoute");
+  for (const char* page : {"tsGeneral", "tsIP", "tsRouting", "tsDHCP", "tsFirewall", "tsVPN"}) {
+    tabs()->setCurrentWidget(find<QWidget>(page));
+    compare(&dialog, QStringLiteral("tarnr-maple-profile-%1").arg(QString::fromLatin1(page + 2).toLower()));
+  }
+  PluginFrameIntf(frame)->FlushChanges(true);
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnR Maple"), &container, &device, frame, 0, &list));
+  place(640, 360);
+  compare(&dialog, QStringLiteral("tarnr-maple-device"));
 
   device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
   device.UniqueID = DPNameString("024F1D0ABCDE");
