@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QDirIterator>
 #include <QSettings>
@@ -82,6 +83,7 @@ struct TarnRFrames : ::testing::Test {
     QApplication::setFont(f);
     static QTemporaryDir dir;
     QFile::copy(QStringLiteral(DP_TARNR_FILE), dir.filePath(QStringLiteral("DP_TarnR.plg")));
+    QFile::copy(QStringLiteral(DP_TARNK_FILE), dir.filePath(QStringLiteral("DP_TarnK.plg")));
     TDevicePluginManager::Instance().LoadFromFolder(dir.path());
   }
   static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
@@ -110,7 +112,8 @@ struct TarnRFrames : ::testing::Test {
   bool showDevice(const char* type, TPluginFrameFlags flags = 0) {
     profile.Custom.clear();
     if (!showProfile(type, GetPFF(true, pffCreating))) return false;
-    frame->findChild<QCheckBox*>(QStringLiteral("chbEnableDHCP"))->setChecked(true);
+    for (const char* dhcp : {"chbEnableDHCP", "chbTarnKEnableDHCP"})
+      if (auto* box = frame->findChild<QCheckBox*>(QLatin1String(dhcp))) box->setChecked(true);
     if (!PluginFrameIntf(frame)->FlushChanges(false)) return false;
     PluginFrame_Free(frame);
     return PluginFrame_SmartShowDevice(QString::fromLatin1(type), &container, &device, frame, flags, &list);
@@ -140,6 +143,7 @@ struct TarnRFrames : ::testing::Test {
     return w->isVisibleTo(page);
   }
   QTabWidget* tabs() { return find<QTabWidget>("pcTarnRand5"); }
+  QTabWidget* tabs_of(const char* name) { return find<QTabWidget>(name); }
   bool tabShown(const char* page) {
     QTabWidget* t = tabs();
     return t->isTabVisible(t->indexOf(find<QWidget>(page)));
@@ -657,6 +661,66 @@ TEST_F(TarnRFrames, FilterColumnWidthsLiveInThePluginSettingsFile) {
   EXPECT_EQ(grid()->Columns()->AllItems(1)->Width(), 108);
   PluginFrame_Free(frame);
   qunsetenv("XDG_CONFIG_HOME");
+}
+
+
+// ---- DP_TarnK ----
+
+TEST_F(TarnRFrames, TarnKProfileFrameRules) {
+  ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbTarnKEnableDHCP")->setChecked(true);
+  auto* interdigit = find<VelmGrid::TVelmSpinEdit>("velmseInterdigitTimeout");
+  const struct {
+    int typed, stored;
+  } rounding[] = {{2205, 2200}, {2215, 2220}, {2200, 2200}, {105, 100}, {655345, 655340}};
+  for (const auto& r : rounding) {
+    interdigit->SetValue(r.typed);
+    flush();
+    const QRegularExpression re(QStringLiteral("InterdigitTO\\s*=\\s*(\\d+)"));
+    EXPECT_EQ(re.match(QString::fromLatin1(profile.Custom)).captured(1).toInt(), r.stored) << r.typed;
+  }
+  // Turning DHCP off while the TFTP server comes from DHCP moves it to "Fixed:".
+  find<QRadioButton>("rbTarnKFromDHCP_TFTPServer")->setChecked(true);
+  find<QCheckBox>("chbTarnKEnableDHCP")->setChecked(false);
+  EXPECT_TRUE(find<QRadioButton>("rbTarnKFixedTFTPServer")->isChecked());
+  EXPECT_TRUE(find<QWidget>("pnlNetTarnKControls")->isEnabled());
+  EXPECT_EQ(request(utc_command, "VLAN"), 0);
+  EXPECT_EQ(request(utc_command, "Advanced"), -1);
+  EXPECT_EQ(request(utc_set, "SubnetMask", "not an address"), 1);
+  EXPECT_EQ(request(utc_set, "TimeZone", "GMT+03:00"), 1);
+  EXPECT_EQ(request(utc_set, "Country", "Japan"), 1);
+  EXPECT_EQ(request(utc_set, "NoSuch", "x"), 0);
+  // A code and a zone the lists lack show nothing and are kept.
+  find<QCheckBox>("chbTarnKEnableDHCP")->setChecked(true);
+  EXPECT_EQ(request(utc_set, "rbObtain", ""), 1);
+  flush();
+  profile.Custom.replace("JAPAN", "CANADA");
+  profile.Custom.replace(QByteArray("180"), QByteArray("-270"));
+  ASSERT_TRUE(showProfile("TarnK"));
+  EXPECT_EQ(find<QComboBox>("cbTarnKCountry")->currentIndex(), -1);
+  EXPECT_EQ(find<QComboBox>("cbTarnKTimeZone")->currentIndex(), -1);
+  find<QLineEdit>("edTarnKSWVersion")->setText(QStringLiteral("2.1"));
+  EXPECT_TRUE(flush().contains("CANADA"));
+  EXPECT_TRUE(profile.Custom.contains("-270"));
+}
+
+TEST_F(TarnRFrames, TarnKDeviceFrameAndWrappers) {
+  ASSERT_TRUE(showDevice("TarnK", GetPFF(true, pffCreating)));
+  place(520, 300);
+  EXPECT_EQ(request(utc_set, "UseMACAsID", "false"), 1);
+  EXPECT_EQ(request(utc_set, "DeviceID", "4001"), 1);
+  EXPECT_EQ(request(utc_set, "MAC", "00-11-22-33-44-66"), 1);
+  EXPECT_EQ(request(utc_set, "Password", "s1p-pass"), 1);
+  EXPECT_EQ(request(utc_set, "SIPPassword", "x"), 0);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("4001"));
+  compare(&dialog, QStringLiteral("tarnk-device"));
+  ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
+  place();
+  compare(&dialog, QStringLiteral("tarnk-profile-general"));
+  tabs_of("pcSettings")->setCurrentIndex(2);
+  compare(&dialog, QStringLiteral("tarnk-profile-ip"));
 }
 
 // ---- UI-test wrappers ----
