@@ -420,6 +420,50 @@ TEST_F(TarnRFrames, BadInputIsRefusedOrReported) {
   pass->clear();
   typeText(pass, QStringLiteral("pa ss"));  // a blank is no password character
   EXPECT_EQ(pass->text(), QStringLiteral("pass"));
+
+  // The gateway's key and SPI edits.
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(request(utc_set, "EnableFirewall", "true"), 1);
+  EXPECT_EQ(request(utc_set, "EnableVPN", "true"), 1);
+  EXPECT_EQ(request(utc_set, "KeyManagement", "Automatic (IKE)"), 1);
+  EXPECT_EQ(request(utc_set, "RemoteLAN", "10.20.0.0"), 1);
+  EXPECT_EQ(request(utc_set, "KeyManagement", "Manual"), 1);
+  const Case mapleCases[] = {
+      {"edInboundSPI", "12G4ab", "124ab"},          // hexadecimal digits only
+      {"edOutboundSPI", "123456789", "12345678"},   // at most eight
+      {"edEncryptionKey", "0x12-34 ab", "0x1234ab"},  // digits, letters and the double quote
+      {"edAuthenticationKey", "\"key\"", nullptr},
+      {"edEmergency1", "12345678901234567890123456789012345", "1234567890123456789012345678901"},
+  };
+  for (const Case& c : mapleCases) {
+    auto* e = find<QLineEdit>(c.control);
+    e->clear();
+    typeText(e, QString::fromLatin1(c.text));
+    EXPECT_EQ(e->text(), QString::fromLatin1(c.kept ? c.kept : c.text)) << c.control << " " << c.text;
+  }
+  EXPECT_EQ(request(utc_set, "RemoteLANDevider", "40"), 0);  // beyond 32: kept within the range
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseVPN_Remote_NML")->GetValue(), 32);
+  EXPECT_EQ(request(utc_set, "KeepAliveTime", "1"), 0);
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseVPN_Keep_Alive_Time")->GetValue(), 5);
+
+  // The TarnK profile's spin edits keep their ranges.
+  ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
+  const struct {
+    const char* name;
+    const char* value;
+    int kept;
+    const char* control;
+  } spins[] = {{"RingTone", "9", 8, "velmseTarnKRingTone"},
+               {"VLANtag", "4095", 4094, "velmseTarnKVLANTag"},
+               {"PriorityTag", "8", 7, "velmseTarnKPriorityTag"},
+               {"ProxyPort", "80", 1025, "velmseTarnKProxyPort"},
+               {"RTP", "64", 63, "velmseTarnKRTP_DSCP"}};
+  for (const auto& c : spins) {
+    EXPECT_EQ(request(utc_set, c.name, c.value), 0) << c.name;
+    EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>(c.control)->GetValue(), c.kept) << c.name;
+  }
+  EXPECT_EQ(request(utc_set, "RingTone", "x"), 0);
 }
 
 // ---- device frame ----
@@ -719,8 +763,11 @@ TEST_F(TarnRFrames, TarnKDeviceFrameAndWrappers) {
   ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
   place();
   compare(&dialog, QStringLiteral("tarnk-profile-general"));
-  tabs_of("pcSettings")->setCurrentIndex(2);
-  compare(&dialog, QStringLiteral("tarnk-profile-ip"));
+  const char* pages[] = {"sip", "ip", "vlan"};
+  for (int i = 1; i < 4; ++i) {
+    tabs_of("pcSettings")->setCurrentIndex(i);
+    compare(&dialog, QStringLiteral("tarnk-profile-%1").arg(QLatin1String(pages[i - 1])));
+  }
 }
 
 // ---- UI-test wrappers ----
@@ -784,7 +831,7 @@ TEST_F(TarnRFrames, Pictures) {
   EXPECT_EQ(request(utc_set, "EnableVPN", "true"), 1);
   request(utc_command, "AddLANtoWAN");
   request(utc_command, "AddRoute");
-  for (const char* page : {"tsGeneral", "tsIP", "tsRouting", "tsDHCP", "tsFirewall", "tsVPN"}) {
+  for (const char* page : {"tsGeneral", "tsAudio", "tsIP", "tsRouting", "tsDHCP", "tsFirewall", "tsVPN"}) {
     tabs()->setCurrentWidget(find<QWidget>(page));
     compare(&dialog, QStringLiteral("tarnr-maple-profile-%1").arg(QString::fromLatin1(page + 2).toLower()));
   }
