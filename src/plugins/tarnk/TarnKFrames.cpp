@@ -106,7 +106,6 @@ std::unique_ptr<TBasicFrameHelper> MakeHelper(TPluginFrame* f) { return std::mak
 
 }  // namespace tarnk_frames
 
-using namespace tarnk_frames;  // NOLINT: the helpers of this file only
 
 int TTarnKProfileFrame::RoundInterdigit(int milliseconds) {
   return int(std::nearbyint(double(milliseconds) / 10.0)) * 10;  // the default rounding: halves to even
@@ -120,57 +119,57 @@ TTarnKProfileFrame::TTarnKProfileFrame(QWidget* owner, IPluginFrameContainer* co
   pcSettings->setObjectName(QStringLiteral("pcSettings"));
   layout->addWidget(pcSettings, 1);
 
-  auto [general, gl] = Page(pcSettings, "tshGeneral", QStringLiteral("General"));
+  auto [general, gl] = tarnk_frames::Page(pcSettings, "tshGeneral", QStringLiteral("General"));
   tshGeneral = general;
   auto* top = new QFormLayout;
-  edTarnKSWVersion = Edit(general, "edTarnKSWVersion", 31);
+  edTarnKSWVersion = tarnk_frames::Edit(general, "edTarnKSWVersion", 31);
   top->addRow(QStringLiteral("Software Version"), edTarnKSWVersion);
   gl->addLayout(top);
-  QFormLayout* regional = Section(gl, general, QStringLiteral("Regional Settings"));
-  cbTarnKCountry = Choice(general, "cbTarnKCountry");
-  cbTarnKTimeZone = Choice(general, "cbTarnKTimeZone");
-  chbTarnKDaylightAdjust = Check(general, "chbTarnKDaylightAdjust", QStringLiteral("Adjust for Daylight Savings"));
+  QFormLayout* regional = tarnk_frames::Section(gl, general, QStringLiteral("Regional Settings"));
+  cbTarnKCountry = tarnk_frames::Choice(general, "cbTarnKCountry");
+  cbTarnKTimeZone = tarnk_frames::Choice(general, "cbTarnKTimeZone");
+  chbTarnKDaylightAdjust = tarnk_frames::Check(general, "chbTarnKDaylightAdjust", QStringLiteral("Adjust for Daylight Savings"));
   regional->addRow(QStringLiteral("Country"), cbTarnKCountry);
   regional->addRow(QStringLiteral("Time Zone"), cbTarnKTimeZone);
   regional->addRow(chbTarnKDaylightAdjust);
-  QFormLayout* audio = Section(gl, general, QStringLiteral("Audio"));
-  chbTarnKAllowG729 = Check(general, "chbTarnKAllowG729", QStringLiteral("Allow G.729"));
-  chbTarnKG729SilentSuppr = Check(general, "chbTarnKG729SilentSuppr", QStringLiteral("G.729 Silence Suppression"));
-  velmseTarnKRingTone = Spin(general, "velmseTarnKRingTone", 1, 8);
+  QFormLayout* audio = tarnk_frames::Section(gl, general, QStringLiteral("Audio"));
+  chbTarnKAllowG729 = tarnk_frames::Check(general, "chbTarnKAllowG729", QStringLiteral("Allow G.729"));
+  chbTarnKG729SilentSuppr = tarnk_frames::Check(general, "chbTarnKG729SilentSuppr", QStringLiteral("G.729 Silence Suppression"));
+  velmseTarnKRingTone = tarnk_frames::Spin(general, "velmseTarnKRingTone", 1, 8);
   audio->addRow(chbTarnKAllowG729);
   audio->addRow(chbTarnKG729SilentSuppr);
   audio->addRow(QStringLiteral("Ring Tone"), velmseTarnKRingTone);
-  QFormLayout* paging = Section(gl, general, QStringLiteral("Paging"));
-  chbTarnKEnablePaging = Check(general, "chbTarnKEnablePaging", QStringLiteral("Enable Paging Support"));
+  QFormLayout* paging = tarnk_frames::Section(gl, general, QStringLiteral("Paging"));
+  chbTarnKEnablePaging = tarnk_frames::Check(general, "chbTarnKEnablePaging", QStringLiteral("Enable Paging Support"));
   paging->addRow(chbTarnKEnablePaging);
-  QFormLayout* dialing = Section(gl, general, QStringLiteral("Dialing"));
-  velmseInterdigitTimeout = Spin(general, "velmseInterdigitTimeout", 100, 655350);
+  QFormLayout* dialing = tarnk_frames::Section(gl, general, QStringLiteral("Dialing"));
+  velmseInterdigitTimeout = tarnk_frames::Spin(general, "velmseInterdigitTimeout", 100, 655350);
   velmseInterdigitTimeout->SetIncrement(10);
   dialing->addRow(QStringLiteral("Interdigit Timeout (milliseconds)"), velmseInterdigitTimeout);
-  QFormLayout* misc = Section(gl, general, QStringLiteral("Miscellaneous"));
+  QFormLayout* misc = tarnk_frames::Section(gl, general, QStringLiteral("Miscellaneous"));
   ftfSyslogReg = new TSyslogRegFeatureFrame(general);
   ftfLocOnPhone = new TLocOnPhoneFeatureFrame(general);
   misc->addRow(ftfSyslogReg);
   misc->addRow(ftfLocOnPhone);
   gl->addStretch(1);
 
-  auto [sip, sl] = Page(pcSettings, "tshSIP", QStringLiteral("SIP Settings"));
+  auto [sip, sl] = tarnk_frames::Page(pcSettings, "tshSIP", QStringLiteral("SIP Settings"));
   tshSIP = sip;
-  QFormLayout* s = Section(sl, sip, QStringLiteral("SIP"));
-  cbTarnKProxySource = Choice(sip, "cbTarnKProxySource");
+  QFormLayout* s = tarnk_frames::Section(sl, sip, QStringLiteral("SIP"));
+  cbTarnKProxySource = tarnk_frames::Choice(sip, "cbTarnKProxySource");
   stTarnKProxyAddress = new QLabel(QStringLiteral("Proxy Address"), sip);
-  edTarnKProxyAddress = Edit(sip, "edTarnKProxyAddress", 255);
+  edTarnKProxyAddress = tarnk_frames::Edit(sip, "edTarnKProxyAddress", 255);
   stTarnKProxyPort = new QLabel(QStringLiteral("Proxy Port"), sip);
-  velmseTarnKProxyPort = Spin(sip, "velmseTarnKProxyPort", 1025, 65535);
-  cbTarnKTransportProtocol = Choice(sip, "cbTarnKTransportProtocol");
-  velmseTarnKReceivePort = Spin(sip, "velmseTarnKReceivePort", 1025, 65535);
-  chbTarnKRegWithBcpProxy = Check(sip, "chbTarnKRegWithBcpProxy", QStringLiteral("Register with Backup Proxy"));
+  velmseTarnKProxyPort = tarnk_frames::Spin(sip, "velmseTarnKProxyPort", 1025, 65535);
+  cbTarnKTransportProtocol = tarnk_frames::Choice(sip, "cbTarnKTransportProtocol");
+  velmseTarnKReceivePort = tarnk_frames::Spin(sip, "velmseTarnKReceivePort", 1025, 65535);
+  chbTarnKRegWithBcpProxy = tarnk_frames::Check(sip, "chbTarnKRegWithBcpProxy", QStringLiteral("Register with Backup Proxy"));
   stTarnKBcpProxy = new QLabel(QStringLiteral("Backup Proxy"), sip);
-  edTarnKBcpProxy = Edit(sip, "edTarnKBcpProxy", 255);
+  edTarnKBcpProxy = tarnk_frames::Edit(sip, "edTarnKBcpProxy", 255);
   stTarnKBcpProxyPort = new QLabel(QStringLiteral("Backup Proxy Port"), sip);
-  velmseTarnKBcpProxyPort = Spin(sip, "velmseTarnKBcpProxyPort", 1025, 65535);
-  velmseTarnKInviteRetrans = Spin(sip, "velmseTarnKInviteRetrans", 1, 10);
-  velmseTarnKNonInviteRetrans = Spin(sip, "velmseTarnKNonInviteRetrans", 1, 11);
+  velmseTarnKBcpProxyPort = tarnk_frames::Spin(sip, "velmseTarnKBcpProxyPort", 1025, 65535);
+  velmseTarnKInviteRetrans = tarnk_frames::Spin(sip, "velmseTarnKInviteRetrans", 1, 10);
+  velmseTarnKNonInviteRetrans = tarnk_frames::Spin(sip, "velmseTarnKNonInviteRetrans", 1, 11);
   s->addRow(QStringLiteral("Proxy Source"), cbTarnKProxySource);
   s->addRow(stTarnKProxyAddress, edTarnKProxyAddress);
   s->addRow(stTarnKProxyPort, velmseTarnKProxyPort);
@@ -183,19 +182,19 @@ TTarnKProfileFrame::TTarnKProfileFrame(QWidget* owner, IPluginFrameContainer* co
   s->addRow(QStringLiteral("Non-invite Retransmissions"), velmseTarnKNonInviteRetrans);
   sl->addStretch(1);
 
-  auto [ip, il] = Page(pcSettings, "tshIP", QStringLiteral("IP Communications"));
+  auto [ip, il] = tarnk_frames::Page(pcSettings, "tshIP", QStringLiteral("IP Communications"));
   tshIP = ip;
-  chbTarnKEnableDHCP = Check(ip, "chbTarnKEnableDHCP", QStringLiteral("DHCP"));
+  chbTarnKEnableDHCP = tarnk_frames::Check(ip, "chbTarnKEnableDHCP", QStringLiteral("DHCP"));
   il->addWidget(chbTarnKEnableDHCP);
   pnlNetTarnKControls = new QWidget(ip);
   pnlNetTarnKControls->setObjectName(QStringLiteral("pnlNetTarnKControls"));
   auto* net = new QFormLayout(pnlNetTarnKControls);
   velmimTarnKSubnetMask = new TCustomVelmIPMask(pnlNetTarnKControls);
   velmimTarnKSubnetMask->setObjectName(QStringLiteral("velmimTarnKSubnetMask"));
-  velmipTarnKGateway = Address(pnlNetTarnKControls, "velmipTarnKGateway");
-  velmipTarnKDNS = Address(pnlNetTarnKControls, "velmipTarnKDNS");
-  velmipTarnKNTP = Address(pnlNetTarnKControls, "velmipTarnKNTP");
-  edTarnKDomain = Edit(pnlNetTarnKControls, "edTarnKDomain", 255);
+  velmipTarnKGateway = tarnk_frames::Address(pnlNetTarnKControls, "velmipTarnKGateway");
+  velmipTarnKDNS = tarnk_frames::Address(pnlNetTarnKControls, "velmipTarnKDNS");
+  velmipTarnKNTP = tarnk_frames::Address(pnlNetTarnKControls, "velmipTarnKNTP");
+  edTarnKDomain = tarnk_frames::Edit(pnlNetTarnKControls, "edTarnKDomain", 255);
   net->addRow(QStringLiteral("Subnet Mask"), velmimTarnKSubnetMask);
   net->addRow(QStringLiteral("Default Gateway"), velmipTarnKGateway);
   net->addRow(QStringLiteral("DNS"), velmipTarnKDNS);
@@ -210,31 +209,31 @@ TTarnKProfileFrame::TTarnKProfileFrame(QWidget* owner, IPluginFrameContainer* co
   rbTarnKFromDHCP_TFTPServer->setObjectName(QStringLiteral("rbTarnKFromDHCP_TFTPServer"));
   rbTarnKFixedTFTPServer = new QRadioButton(QStringLiteral("Fixed:"), pnlNetTarnKTFTP);
   rbTarnKFixedTFTPServer->setObjectName(QStringLiteral("rbTarnKFixedTFTPServer"));
-  velmipTarnKTFTPServer = Address(pnlNetTarnKTFTP, "velmipTarnKTFTPServer");
+  velmipTarnKTFTPServer = tarnk_frames::Address(pnlNetTarnKTFTP, "velmipTarnKTFTPServer");
   tftp->addWidget(rbTarnKFromDHCP_TFTPServer);
   tftp->addWidget(rbTarnKFixedTFTPServer);
   tftp->addWidget(velmipTarnKTFTPServer, 1);
   il->addWidget(pnlNetTarnKTFTP);
-  QFormLayout* tos = Section(il, ip, QStringLiteral("ToS"));
-  velmseTarnKCal_Sig_DSCP = Spin(ip, "velmseTarnKCal_Sig_DSCP", 0, 63);
-  velmseTarnKRTP_DSCP = Spin(ip, "velmseTarnKRTP_DSCP", 0, 63);
+  QFormLayout* tos = tarnk_frames::Section(il, ip, QStringLiteral("ToS"));
+  velmseTarnKCal_Sig_DSCP = tarnk_frames::Spin(ip, "velmseTarnKCal_Sig_DSCP", 0, 63);
+  velmseTarnKRTP_DSCP = tarnk_frames::Spin(ip, "velmseTarnKRTP_DSCP", 0, 63);
   tos->addRow(QStringLiteral("Call Signalling"), velmseTarnKCal_Sig_DSCP);
   tos->addRow(QStringLiteral("RTP"), velmseTarnKRTP_DSCP);
   il->addStretch(1);
 
-  auto [vlan, vl] = Page(pcSettings, "tshVLAN", QStringLiteral("VLAN"));
+  auto [vlan, vl] = tarnk_frames::Page(pcSettings, "tshVLAN", QStringLiteral("VLAN"));
   tshVLAN = vlan;
-  chbTarnKEnableVLAN = Check(vlan, "chbTarnKEnableVLAN", QStringLiteral("VLAN support"));
+  chbTarnKEnableVLAN = tarnk_frames::Check(vlan, "chbTarnKEnableVLAN", QStringLiteral("VLAN support"));
   vl->addWidget(chbTarnKEnableVLAN);
   pnlTarnKVLAN = new QWidget(vlan);
   pnlTarnKVLAN->setObjectName(QStringLiteral("pnlTarnKVLAN"));
   auto* v = new QFormLayout(pnlTarnKVLAN);
-  velmseTarnKVLANTag = Spin(pnlTarnKVLAN, "velmseTarnKVLANTag", 0, 4094);
-  velmseTarnKCallSigVLANTag = Spin(pnlTarnKVLAN, "velmseTarnKCallSigVLANTag", 0, 4094);
-  velmseTarnKRTPVLANTag = Spin(pnlTarnKVLAN, "velmseTarnKRTPVLANTag", 0, 4094);
-  velmseTarnKPriorityTag = Spin(pnlTarnKVLAN, "velmseTarnKPriorityTag", 0, 7);
-  velmseTarnKCallSigPriorityTag = Spin(pnlTarnKVLAN, "velmseTarnKCallSigPriorityTag", 0, 7);
-  velmseTarnKRTPPriorityTag = Spin(pnlTarnKVLAN, "velmseTarnKRTPPriorityTag", 0, 7);
+  velmseTarnKVLANTag = tarnk_frames::Spin(pnlTarnKVLAN, "velmseTarnKVLANTag", 0, 4094);
+  velmseTarnKCallSigVLANTag = tarnk_frames::Spin(pnlTarnKVLAN, "velmseTarnKCallSigVLANTag", 0, 4094);
+  velmseTarnKRTPVLANTag = tarnk_frames::Spin(pnlTarnKVLAN, "velmseTarnKRTPVLANTag", 0, 4094);
+  velmseTarnKPriorityTag = tarnk_frames::Spin(pnlTarnKVLAN, "velmseTarnKPriorityTag", 0, 7);
+  velmseTarnKCallSigPriorityTag = tarnk_frames::Spin(pnlTarnKVLAN, "velmseTarnKCallSigPriorityTag", 0, 7);
+  velmseTarnKRTPPriorityTag = tarnk_frames::Spin(pnlTarnKVLAN, "velmseTarnKRTPPriorityTag", 0, 7);
   v->addRow(QStringLiteral("VLAN tag"), velmseTarnKVLANTag);
   v->addRow(QStringLiteral("Priority tag"), velmseTarnKPriorityTag);
   v->addRow(QStringLiteral("Call signalling VLAN tag"), velmseTarnKCallSigVLANTag);
@@ -363,8 +362,8 @@ bool TTarnKProfileFrame::PerformMessage(std::uint32_t message, std::uintptr_t pa
 
 void TTarnKProfileFrame::StartupControls() {
   TTarnProfileFrame::StartupControls();
-  for (const auto& c : kCountries) cbTarnKCountry->addItem(QLatin1String(c[1]), QLatin1String(c[0]));
-  for (int i = 0; i < 25; ++i) cbTarnKTimeZone->addItem(QLatin1String(kZones[i]), -720 + 60 * i);
+  for (const auto& c : tarnk_frames::kCountries) cbTarnKCountry->addItem(QLatin1String(c[1]), QLatin1String(c[0]));
+  for (int i = 0; i < 25; ++i) cbTarnKTimeZone->addItem(QLatin1String(tarnk_frames::kZones[i]), -720 + 60 * i);
   cbTarnKTransportProtocol->addItem(QStringLiteral("TCP"), int(TCP));
   cbTarnKTransportProtocol->addItem(QStringLiteral("UDP"), int(UDP));
   cbTarnKTransportProtocol->addItem(QStringLiteral("TLS"), int(TLS));
@@ -470,8 +469,8 @@ constexpr TPluginFrameClass kProfileFrame{&MakeFrame<TTarnKProfileFrame>};
 constexpr TPluginFrameClass kDeviceFrame{&MakeFrame<TTarnKDeviceFrame>};
 }  // namespace tarnk_frames
 
-const TPluginFrameClass* TarnKProfileFrameClass() { return &kProfileFrame; }
-const TPluginFrameClass* TarnKDeviceFrameClass() { return &kDeviceFrame; }
+const TPluginFrameClass* TarnKProfileFrameClass() { return &tarnk_frames::kProfileFrame; }
+const TPluginFrameClass* TarnKDeviceFrameClass() { return &tarnk_frames::kDeviceFrame; }
 
 // ---- UI-test wrappers ----
 
@@ -561,7 +560,7 @@ class TUTCTarnKProfileWrapper : public TUTCFormWrapper {
                                          {"RTPVLANtag", f->velmseTarnKRTPVLANTag},
                                          {"RTPPriorityTag", f->velmseTarnKRTPPriorityTag}};
     QWidget* control = texts.value(name);
-    return control && SetValue(control, value);
+    return control && tarnk_frames::SetValue(control, value);
   }
 };
 
@@ -578,7 +577,7 @@ class TUTCTarnKDeviceWrapper : public TUTCFormWrapper {
                                          {"Password", f->edProxyPassword},
                                          {"Profile2", f->cbProfile}};
     QWidget* control = texts.value(name);
-    return control && SetValue(control, P2());
+    return control && tarnk_frames::SetValue(control, P2());
   }
 };
 
@@ -588,11 +587,11 @@ TUTCFormWrapper* MakeDeviceWrapper(QWidget* c) { return new TUTCTarnKDeviceWrapp
 }  // namespace tarnk_frames
 
 void RegisterTarnKWrappers() {
-  RegisterFormWrapper(&TTarnKProfileFrame::staticMetaObject, &MakeProfileWrapper);
-  RegisterFormWrapper(&TTarnKDeviceFrame::staticMetaObject, &MakeDeviceWrapper);
+  RegisterFormWrapper(&TTarnKProfileFrame::staticMetaObject, &tarnk_frames::MakeProfileWrapper);
+  RegisterFormWrapper(&TTarnKDeviceFrame::staticMetaObject, &tarnk_frames::MakeDeviceWrapper);
 }
 
 void UnregisterTarnKWrappers() {
-  UnregisterFormWrapper(&TTarnKProfileFrame::staticMetaObject, &MakeProfileWrapper);
-  UnregisterFormWrapper(&TTarnKDeviceFrame::staticMetaObject, &MakeDeviceWrapper);
+  UnregisterFormWrapper(&TTarnKProfileFrame::staticMetaObject, &tarnk_frames::MakeProfileWrapper);
+  UnregisterFormWrapper(&TTarnKDeviceFrame::staticMetaObject, &tarnk_frames::MakeDeviceWrapper);
 }

@@ -147,7 +147,6 @@ TIPAddressRec FromDP(const TdpIPAddressRec& d) {
 
 }  // namespace tarnbase_frames
 
-using namespace tarnbase_frames;  // NOLINT: the helpers of this file only
 
 // The VLAN grid, telling the frame of mouse releases and keys.
 class TTarnVLANGrid : public VelmGrid::TSelectionDrawGrid {
@@ -178,10 +177,10 @@ TSyslogEndpointFeatureFrame::TSyslogEndpointFeatureFrame(QWidget* parent) : TPlu
   setObjectName(QStringLiteral("ftfSyslogEndpoint"));
   auto* f = new QFormLayout(this);
   f->setContentsMargins(12, 0, 0, 0);
-  stSyslog = Label(this, "stSyslog", QStringLiteral("Syslog Server"));
-  velmipSyslog = Address(this, "velmipSyslog");
-  stSyslogPort = Label(this, "stSyslogPort", QStringLiteral("Syslog Port"));
-  velmseSyslogPort = Spin(this, "velmseSyslogPort", 1, 65535, 514);
+  stSyslog = tarnbase_frames::Label(this, "stSyslog", QStringLiteral("Syslog Server"));
+  velmipSyslog = tarnbase_frames::Address(this, "velmipSyslog");
+  stSyslogPort = tarnbase_frames::Label(this, "stSyslogPort", QStringLiteral("Syslog Port"));
+  velmseSyslogPort = tarnbase_frames::Spin(this, "velmseSyslogPort", 1, 65535, 514);
   velmseSyslogPort->Edit()->setMaxLength(5);
   f->addRow(stSyslog, velmipSyslog);
   f->addRow(stSyslogPort, velmseSyslogPort);
@@ -224,20 +223,20 @@ TNgTFTPFeatureFrame::TNgTFTPFeatureFrame(QWidget* parent) : TPluginFeatureFrame(
   setObjectName(QStringLiteral("ftfNgTFTP"));
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
-  velmdNGUpdatesAndConfig = Divider(l, this, QStringLiteral("Updates and Configuration"));
+  velmdNGUpdatesAndConfig = tarnbase_frames::Divider(l, this, QStringLiteral("Updates and Configuration"));
   velmdNGUpdatesAndConfig->setObjectName(QStringLiteral("velmdNGUpdatesAndConfig"));
-  QFormLayout* f = FormBox(l, this);
-  stProtocol = Label(this, "stProtocol", QStringLiteral("Protocol"));
+  QFormLayout* f = tarnbase_frames::FormBox(l, this);
+  stProtocol = tarnbase_frames::Label(this, "stProtocol", QStringLiteral("Protocol"));
   auto* protocols = new QWidget(this);
   auto* pl = new QHBoxLayout(protocols);
   pl->setContentsMargins(0, 0, 0, 0);
-  chbUseHTTP = Check(protocols, "chbUseHTTP", QStringLiteral("HTTP"));
-  chbUseTFTP = Check(protocols, "chbUseTFTP", QStringLiteral("TFTP"));
+  chbUseHTTP = tarnbase_frames::Check(protocols, "chbUseHTTP", QStringLiteral("HTTP"));
+  chbUseTFTP = tarnbase_frames::Check(protocols, "chbUseTFTP", QStringLiteral("TFTP"));
   pl->addWidget(chbUseHTTP);
   pl->addWidget(chbUseTFTP);
   pl->addStretch(1);
   f->addRow(stProtocol, protocols);
-  stAddress = Label(this, "stAddress", QStringLiteral("Address"));
+  stAddress = tarnbase_frames::Label(this, "stAddress", QStringLiteral("Address"));
   auto* address = new QWidget(this);
   auto* al = new QHBoxLayout(address);
   al->setContentsMargins(0, 0, 0, 0);
@@ -246,7 +245,7 @@ TNgTFTPFeatureFrame::TNgTFTPFeatureFrame(QWidget* parent) : TPluginFeatureFrame(
   rbAddrVelmIP->setChecked(true);
   rbAddrFixed = new QRadioButton(QStringLiteral("Fixed"), address);
   rbAddrFixed->setObjectName(QStringLiteral("rbAddrFixed"));
-  edAddrFixed = Edit(address, "edAddrFixed");
+  edAddrFixed = tarnbase_frames::Edit(address, "edAddrFixed");
   edAddrFixed->setEnabled(false);
   rbAddrDHCP = new QRadioButton(QStringLiteral("DHCP"), address);
   rbAddrDHCP->setObjectName(QStringLiteral("rbAddrDHCP"));
@@ -356,38 +355,38 @@ std::pair<QWidget*, QVBoxLayout*> Page(QTabWidget* tabs, const char* name, const
 }  // namespace tarnbase_frames
 
 void TTarnBaseProfileFrame::BuildGeneral() {
-  auto [page, l] = Page(pcTarnRand5, "tsGeneral", QStringLiteral("General"));
+  auto [page, l] = tarnbase_frames::Page(pcTarnRand5, "tsGeneral", QStringLiteral("General"));
   tsGeneral = page;
   GeneralTop = new QVBoxLayout;
   GeneralTop->setContentsMargins(0, 0, 0, 0);
   l->addLayout(GeneralTop);
-  Divider(l, page, QStringLiteral("Miscellaneous"));
+  tarnbase_frames::Divider(l, page, QStringLiteral("Miscellaneous"));
   ftfSyslogReg = new TSyslogRegFeatureFrame(page);
   ftfLocOnPhone = new TLocOnPhoneFeatureFrame(page);
-  chbDisableDND = Check(page, "chbDisableDND", QStringLiteral("Disable DND on the phone"));
-  chbIntercom = Check(page, "chbIntercom", QStringLiteral("Auto-answer Intercom calls"));
-  QFormLayout* misc = FormBox(l, page);
+  chbDisableDND = tarnbase_frames::Check(page, "chbDisableDND", QStringLiteral("Disable DND on the phone"));
+  chbIntercom = tarnbase_frames::Check(page, "chbIntercom", QStringLiteral("Auto-answer Intercom calls"));
+  QFormLayout* misc = tarnbase_frames::FormBox(l, page);
   for (QWidget* w : {static_cast<QWidget*>(ftfSyslogReg), static_cast<QWidget*>(ftfLocOnPhone),
                      static_cast<QWidget*>(chbDisableDND), static_cast<QWidget*>(chbIntercom)})
     misc->addRow(w);
-  Divider(l, page, QStringLiteral("Domain"));
-  edDomain = Edit(page, "edDomain");
-  FormBox(l, page)->addRow(QStringLiteral("Domain"), edDomain);
+  tarnbase_frames::Divider(l, page, QStringLiteral("Domain"));
+  edDomain = tarnbase_frames::Edit(page, "edDomain");
+  tarnbase_frames::FormBox(l, page)->addRow(QStringLiteral("Domain"), edDomain);
   pnTarnRBeechRejectIM = new QWidget(page);
   pnTarnRBeechRejectIM->setObjectName(QStringLiteral("pnTarnRBeechRejectIM"));
   auto* im = new QFormLayout(pnTarnRBeechRejectIM);
   im->setContentsMargins(12, 0, 0, 0);
-  cbIncomingIMAction = Choice(pnTarnRBeechRejectIM, "cbIncomingIMAction");
+  cbIncomingIMAction = tarnbase_frames::Choice(pnTarnRBeechRejectIM, "cbIncomingIMAction");
   im->addRow(QStringLiteral("Incoming Text Messages"), cbIncomingIMAction);
   l->addWidget(pnTarnRBeechRejectIM);
-  QFormLayout* panel = FormBox(l, page, "pnGeneral");
-  edImageVersion = Edit(page, "edImageVersion");
-  edPassword = Edit(page, "edPassword");
+  QFormLayout* panel = tarnbase_frames::FormBox(l, page, "pnGeneral");
+  edImageVersion = tarnbase_frames::Edit(page, "edImageVersion");
+  edPassword = tarnbase_frames::Edit(page, "edPassword");
   edPassword->setEchoMode(QLineEdit::Password);
-  velmseLCDContrast = Spin(page, "velmseLCDContrast", 1, 20, 7);
-  stGreeting = Label(page, "stGreeting", QStringLiteral("Greeting Message"));
-  edGreeting = Edit(page, "edGreeting");
-  velmseEventDispTime = Spin(page, "velmseEventDispTime", 2, 10, 2);
+  velmseLCDContrast = tarnbase_frames::Spin(page, "velmseLCDContrast", 1, 20, 7);
+  stGreeting = tarnbase_frames::Label(page, "stGreeting", QStringLiteral("Greeting Message"));
+  edGreeting = tarnbase_frames::Edit(page, "edGreeting");
+  velmseEventDispTime = tarnbase_frames::Spin(page, "velmseEventDispTime", 2, 10, 2);
   panel->addRow(QStringLiteral("Software Version"), edImageVersion);
   panel->addRow(QStringLiteral("Password"), edPassword);
   panel->addRow(QStringLiteral("LCD Contrast"), velmseLCDContrast);
@@ -400,16 +399,16 @@ void TTarnBaseProfileFrame::BuildGeneral() {
 }
 
 void TTarnBaseProfileFrame::BuildRegional() {
-  auto [page, l] = Page(pcTarnRand5, "tsRegional", QStringLiteral("Regional"));
+  auto [page, l] = tarnbase_frames::Page(pcTarnRand5, "tsRegional", QStringLiteral("Regional"));
   tsRegional = page;
-  Divider(l, page, QStringLiteral("Regional Settings"));
-  QFormLayout* f = FormBox(l, page);
-  cbTarnRBeechCountry = Choice(page, "cbTarnRBeechCountry");
-  cbTimeFormat = Choice(page, "cbTimeFormat");
-  cbDateFormat = Choice(page, "cbDateFormat");
-  cbLanguage = Choice(page, "cbLanguage");
-  cbDateAndTime = Choice(page, "cbDateAndTime");
-  cbNumberFormat = Choice(page, "cbNumberFormat");
+  tarnbase_frames::Divider(l, page, QStringLiteral("Regional Settings"));
+  QFormLayout* f = tarnbase_frames::FormBox(l, page);
+  cbTarnRBeechCountry = tarnbase_frames::Choice(page, "cbTarnRBeechCountry");
+  cbTimeFormat = tarnbase_frames::Choice(page, "cbTimeFormat");
+  cbDateFormat = tarnbase_frames::Choice(page, "cbDateFormat");
+  cbLanguage = tarnbase_frames::Choice(page, "cbLanguage");
+  cbDateAndTime = tarnbase_frames::Choice(page, "cbDateAndTime");
+  cbNumberFormat = tarnbase_frames::Choice(page, "cbNumberFormat");
   f->addRow(QStringLiteral("Country"), cbTarnRBeechCountry);
   f->addRow(QStringLiteral("Time format"), cbTimeFormat);
   f->addRow(QStringLiteral("Date format"), cbDateFormat);
@@ -420,29 +419,29 @@ void TTarnBaseProfileFrame::BuildRegional() {
 }
 
 void TTarnBaseProfileFrame::BuildAudio() {
-  auto [page, l] = Page(pcTarnRand5, "tsAudio", QStringLiteral("Audio"));
+  auto [page, l] = tarnbase_frames::Page(pcTarnRand5, "tsAudio", QStringLiteral("Audio"));
   tsAudio = page;
-  QFormLayout* f = FormBox(l, page);
-  chbDistinctRinging = Check(page, "chbDistinctRinging", QStringLiteral("Distinctive ringing"));
-  chbAcceptURL = Check(page, "chbAcceptURL", QStringLiteral("Accept URL"));
+  QFormLayout* f = tarnbase_frames::FormBox(l, page);
+  chbDistinctRinging = tarnbase_frames::Check(page, "chbDistinctRinging", QStringLiteral("Distinctive ringing"));
+  chbAcceptURL = tarnbase_frames::Check(page, "chbAcceptURL", QStringLiteral("Accept URL"));
   f->addRow(chbDistinctRinging);
   f->addRow(chbAcceptURL);
-  cbKeyClick = Choice(page, "cbKeyClick");
-  cbHoldReminder = Choice(page, "cbHoldReminder");
-  cbInternalRingTone = Choice(page, "cbInternalRingTone");
-  edCustomIntRing = Edit(page, "edCustomIntRing");
-  cbExternalRingTone = Choice(page, "cbExternalRingTone");
-  edCustomExtRing = Edit(page, "edCustomExtRing");
-  cbInternalCallAnswer = Choice(page, "cbInternalCallAnswer");
-  cbExternalCallAnswer = Choice(page, "cbExternalCallAnswer");
-  cbVelmIECallAnswer = Choice(page, "cbVelmIECallAnswer");
-  cbCallDisconnect = Choice(page, "cbCallDisconnect");
-  edSoundURL = Edit(page, "edSoundURL");
-  cbTarnRBeechCodec = Choice(page, "cbTarnRBeechCodec");
-  cbSecondCallTone = Choice(page, "cbSecondCallTone");
-  edCustomSecondCall = Edit(page, "edCustomSecondCall");
-  cbTransfCallTone = Choice(page, "cbTransfCallTone");
-  edCustomTransfCall = Edit(page, "edCustomTransfCall");
+  cbKeyClick = tarnbase_frames::Choice(page, "cbKeyClick");
+  cbHoldReminder = tarnbase_frames::Choice(page, "cbHoldReminder");
+  cbInternalRingTone = tarnbase_frames::Choice(page, "cbInternalRingTone");
+  edCustomIntRing = tarnbase_frames::Edit(page, "edCustomIntRing");
+  cbExternalRingTone = tarnbase_frames::Choice(page, "cbExternalRingTone");
+  edCustomExtRing = tarnbase_frames::Edit(page, "edCustomExtRing");
+  cbInternalCallAnswer = tarnbase_frames::Choice(page, "cbInternalCallAnswer");
+  cbExternalCallAnswer = tarnbase_frames::Choice(page, "cbExternalCallAnswer");
+  cbVelmIECallAnswer = tarnbase_frames::Choice(page, "cbVelmIECallAnswer");
+  cbCallDisconnect = tarnbase_frames::Choice(page, "cbCallDisconnect");
+  edSoundURL = tarnbase_frames::Edit(page, "edSoundURL");
+  cbTarnRBeechCodec = tarnbase_frames::Choice(page, "cbTarnRBeechCodec");
+  cbSecondCallTone = tarnbase_frames::Choice(page, "cbSecondCallTone");
+  edCustomSecondCall = tarnbase_frames::Edit(page, "edCustomSecondCall");
+  cbTransfCallTone = tarnbase_frames::Choice(page, "cbTransfCallTone");
+  edCustomTransfCall = tarnbase_frames::Edit(page, "edCustomTransfCall");
   f->addRow(QStringLiteral("Key click"), cbKeyClick);
   f->addRow(QStringLiteral("Hold reminder tone"), cbHoldReminder);
   f->addRow(QStringLiteral("Internal ring tone"), cbInternalRingTone);
@@ -459,13 +458,13 @@ void TTarnBaseProfileFrame::BuildAudio() {
   f->addRow(QStringLiteral("Custom second call tone"), edCustomSecondCall);
   f->addRow(QStringLiteral("Transferred call tone"), cbTransfCallTone);
   f->addRow(QStringLiteral("Custom transferred call tone"), edCustomTransfCall);
-  QFormLayout* startup = FormBox(l, page, "pnAudio_StartupTones");
+  QFormLayout* startup = tarnbase_frames::FormBox(l, page, "pnAudio_StartupTones");
   pnAudio_StartupTones = startup->parentWidget();
-  cbStartupTone = Choice(pnAudio_StartupTones, "cbStartupTone");
+  cbStartupTone = tarnbase_frames::Choice(pnAudio_StartupTones, "cbStartupTone");
   startup->addRow(QStringLiteral("Startup tone"), cbStartupTone);
-  QFormLayout* enc = FormBox(l, page, "pnAudio_Encryptions");
+  QFormLayout* enc = tarnbase_frames::FormBox(l, page, "pnAudio_Encryptions");
   pnAudio_Encryptions = enc->parentWidget();
-  cbEncryption = Choice(pnAudio_Encryptions, "cbEncryption");
+  cbEncryption = tarnbase_frames::Choice(pnAudio_Encryptions, "cbEncryption");
   enc->addRow(QStringLiteral("Encryption"), cbEncryption);
   AudioBottom = new QVBoxLayout;
   l->addLayout(AudioBottom);
@@ -473,13 +472,13 @@ void TTarnBaseProfileFrame::BuildAudio() {
 }
 
 void TTarnBaseProfileFrame::BuildIP() {
-  auto [page, l] = Page(pcTarnRand5, "tsIP", QStringLiteral("IP"));
+  auto [page, l] = tarnbase_frames::Page(pcTarnRand5, "tsIP", QStringLiteral("IP"));
   tsIP = page;
-  velmdTarnR_LAN = Divider(l, page, QStringLiteral("LAN"));
+  velmdTarnR_LAN = tarnbase_frames::Divider(l, page, QStringLiteral("LAN"));
   velmdTarnR_LAN->setObjectName(QStringLiteral("velmdTarnR_LAN"));
-  QFormLayout* lan = FormBox(l, page, "pnlLAN");
+  QFormLayout* lan = tarnbase_frames::FormBox(l, page, "pnlLAN");
   pnlLAN = lan->parentWidget();
-  chbEnableDHCP = Check(pnlLAN, "chbEnableDHCP", QStringLiteral("DHCP"));
+  chbEnableDHCP = tarnbase_frames::Check(pnlLAN, "chbEnableDHCP", QStringLiteral("DHCP"));
   lan->addRow(chbEnableDHCP);
   pnlNetControls = new QWidget(pnlLAN);
   pnlNetControls->setObjectName(QStringLiteral("pnlNetControls"));
@@ -487,15 +486,15 @@ void TTarnBaseProfileFrame::BuildIP() {
   net->setContentsMargins(0, 0, 0, 0);
   velmimSubnetMask = new TCustomVelmIPMask(pnlNetControls);
   velmimSubnetMask->setObjectName(QStringLiteral("velmimSubnetMask"));
-  velmipGateway = Address(pnlNetControls, "velmipGateway");
+  velmipGateway = tarnbase_frames::Address(pnlNetControls, "velmipGateway");
   net->addRow(QStringLiteral("Subnet mask"), velmimSubnetMask);
   net->addRow(QStringLiteral("Default Gateway"), velmipGateway);
   lan->addRow(pnlNetControls);
-  Divider(l, page, QStringLiteral("Servers"));
-  QFormLayout* servers = FormBox(l, page);
-  velmipDNS = Address(page, "velmipDNS");
-  velmipSecondaryDNS = Address(page, "velmipSecondaryDNS");
-  edNTP = Edit(page, "edNTP");
+  tarnbase_frames::Divider(l, page, QStringLiteral("Servers"));
+  QFormLayout* servers = tarnbase_frames::FormBox(l, page);
+  velmipDNS = tarnbase_frames::Address(page, "velmipDNS");
+  velmipSecondaryDNS = tarnbase_frames::Address(page, "velmipSecondaryDNS");
+  edNTP = tarnbase_frames::Edit(page, "edNTP");
   servers->addRow(QStringLiteral("Primary DNS"), velmipDNS);
   servers->addRow(QStringLiteral("Secondary DNS"), velmipSecondaryDNS);
   servers->addRow(QStringLiteral("NTP Server"), edNTP);
@@ -512,30 +511,30 @@ void TTarnBaseProfileFrame::BuildIP() {
   rbTarnRBeechFromDHCP_TFTPServer->setChecked(true);
   rbTarnRBeechFixedTFTPServer = new QRadioButton(QStringLiteral("Fixed:"), pnlTFTP);
   rbTarnRBeechFixedTFTPServer->setObjectName(QStringLiteral("rbTarnRBeechFixedTFTPServer"));
-  edTFTPServer = Edit(pnlTFTP, "edTFTPServer");
+  edTFTPServer = tarnbase_frames::Edit(pnlTFTP, "edTFTPServer");
   tftp->addWidget(rbTarnRBeechFromDHCP_TFTPServer);
   tftp->addWidget(rbTarnRBeechFixedTFTPServer);
   tftp->addWidget(edTFTPServer, 1);
   IPProvisioning->addWidget(pnlTFTP);
-  QFormLayout* stun = FormBox(IPProvisioning, page, "pnlSTUN");
+  QFormLayout* stun = tarnbase_frames::FormBox(IPProvisioning, page, "pnlSTUN");
   pnlSTUN = stun->parentWidget();
-  velmipSTUN = Address(pnlSTUN, "velmipSTUN");
-  velmseSTUNPort = Spin(pnlSTUN, "velmseSTUNPort", 1025, 65535, 1025);
+  velmipSTUN = tarnbase_frames::Address(pnlSTUN, "velmipSTUN");
+  velmseSTUNPort = tarnbase_frames::Spin(pnlSTUN, "velmseSTUNPort", 1025, 65535, 1025);
   stun->addRow(QStringLiteral("STUN Server"), velmipSTUN);
   stun->addRow(QStringLiteral("STUN Port"), velmseSTUNPort);
   ftfSyslogEndpoint = new TSyslogEndpointFeatureFrame(page);
   IPProvisioning->addWidget(ftfSyslogEndpoint);
-  Divider(IPProvisioning, page, QStringLiteral("ToS/Diffserv"));
-  velmseDSCP = Spin(page, "velmseDSCP", 0, 63, 0);
-  FormBox(IPProvisioning, page)->addRow(QStringLiteral("DSCP"), velmseDSCP);
+  tarnbase_frames::Divider(IPProvisioning, page, QStringLiteral("ToS/Diffserv"));
+  velmseDSCP = tarnbase_frames::Spin(page, "velmseDSCP", 0, 63, 0);
+  tarnbase_frames::FormBox(IPProvisioning, page)->addRow(QStringLiteral("DSCP"), velmseDSCP);
   l->addStretch(1);
 }
 
 void TTarnBaseProfileFrame::BuildSIP() {
-  auto [page, l] = Page(pcTarnRand5, "tsSIP", QStringLiteral("SIP"));
+  auto [page, l] = tarnbase_frames::Page(pcTarnRand5, "tsSIP", QStringLiteral("SIP"));
   tsSIP = page;
-  Divider(l, page, QStringLiteral("SIP Registration and Subscription"));
-  QFormLayout* f = FormBox(l, page);
+  tarnbase_frames::Divider(l, page, QStringLiteral("SIP Registration and Subscription"));
+  QFormLayout* f = tarnbase_frames::FormBox(l, page);
   QWidget* sipPage = page;
   auto pair = [sipPage](QWidget* a, QWidget* b) {
     auto* w = new QWidget(sipPage);
@@ -545,39 +544,39 @@ void TTarnBaseProfileFrame::BuildSIP() {
     h->addWidget(b, 1);
     return w;
   };
-  cbRegExpires = Choice(page, "cbRegExpires");
-  edFakeRegExpires = Edit(page, "edFakeRegExpires");
+  cbRegExpires = tarnbase_frames::Choice(page, "cbRegExpires");
+  edFakeRegExpires = tarnbase_frames::Edit(page, "edFakeRegExpires");
   edFakeRegExpires->setReadOnly(true);
-  cbSubExpires = Choice(page, "cbSubExpires");
-  edFakeSubExpires = Edit(page, "edFakeSubExpires");
+  cbSubExpires = tarnbase_frames::Choice(page, "cbSubExpires");
+  edFakeSubExpires = tarnbase_frames::Edit(page, "edFakeSubExpires");
   edFakeSubExpires->setReadOnly(true);
   f->addRow(QStringLiteral("Registration Expires"), pair(cbRegExpires, edFakeRegExpires));
   f->addRow(QStringLiteral("Subscription Expires"), pair(cbSubExpires, edFakeSubExpires));
-  cbProxySource = Choice(page, "cbProxySource");
-  stProxy = Label(page, "stProxy", QStringLiteral("Proxy Address"));
-  edProxy = Edit(page, "edProxy");
-  stProxyPort = Label(page, "stProxyPort", QStringLiteral("Proxy Port"));
-  velmseProxyPort = Spin(page, "velmseProxyPort", 1025, 65535, 5060);
-  chbRegWithBcpProxy = Check(page, "chbRegWithBcpProxy", QStringLiteral("Register with backup proxy"));
-  stBackupProxy = Label(page, "stBackupProxy", QStringLiteral("Backup Proxy"));
-  edBackupProxy = Edit(page, "edBackupProxy");
-  stBackupProxyPort = Label(page, "stBackupProxyPort", QStringLiteral("Backup Proxy Port"));
-  velmseBackupProxyPort = Spin(page, "velmseBackupProxyPort", 1025, 65535, 5060);
-  stRegBcpProxy = Label(page, "stRegBcpProxy", QStringLiteral("Backup Registration Expires"));
-  cbBcpRegExpires = Choice(page, "cbBcpRegExpires");
-  cbRegistarSource = Choice(page, "cbRegistarSource");
-  stRegistar = Label(page, "stRegistar", QStringLiteral("Registrar Address"));
-  edRegistar = Edit(page, "edRegistar");
-  stRegistarPort = Label(page, "stRegistarPort", QStringLiteral("Registrar Port"));
-  velmseRegistarPort = Spin(page, "velmseRegistarPort", 1025, 65535, 5060);
-  velmseRTPStartPort = Spin(page, "velmseRTPStartPort", 1026, 64528, 1026);
+  cbProxySource = tarnbase_frames::Choice(page, "cbProxySource");
+  stProxy = tarnbase_frames::Label(page, "stProxy", QStringLiteral("Proxy Address"));
+  edProxy = tarnbase_frames::Edit(page, "edProxy");
+  stProxyPort = tarnbase_frames::Label(page, "stProxyPort", QStringLiteral("Proxy Port"));
+  velmseProxyPort = tarnbase_frames::Spin(page, "velmseProxyPort", 1025, 65535, 5060);
+  chbRegWithBcpProxy = tarnbase_frames::Check(page, "chbRegWithBcpProxy", QStringLiteral("Register with backup proxy"));
+  stBackupProxy = tarnbase_frames::Label(page, "stBackupProxy", QStringLiteral("Backup Proxy"));
+  edBackupProxy = tarnbase_frames::Edit(page, "edBackupProxy");
+  stBackupProxyPort = tarnbase_frames::Label(page, "stBackupProxyPort", QStringLiteral("Backup Proxy Port"));
+  velmseBackupProxyPort = tarnbase_frames::Spin(page, "velmseBackupProxyPort", 1025, 65535, 5060);
+  stRegBcpProxy = tarnbase_frames::Label(page, "stRegBcpProxy", QStringLiteral("Backup Registration Expires"));
+  cbBcpRegExpires = tarnbase_frames::Choice(page, "cbBcpRegExpires");
+  cbRegistarSource = tarnbase_frames::Choice(page, "cbRegistarSource");
+  stRegistar = tarnbase_frames::Label(page, "stRegistar", QStringLiteral("Registrar Address"));
+  edRegistar = tarnbase_frames::Edit(page, "edRegistar");
+  stRegistarPort = tarnbase_frames::Label(page, "stRegistarPort", QStringLiteral("Registrar Port"));
+  velmseRegistarPort = tarnbase_frames::Spin(page, "velmseRegistarPort", 1025, 65535, 5060);
+  velmseRTPStartPort = tarnbase_frames::Spin(page, "velmseRTPStartPort", 1026, 64528, 1026);
   velmseRTPStartPort->SetIncrement(2);
-  velmseInviteRetrans = Spin(page, "velmseInviteRetrans", 1, 6, 6);
-  velmseNonInviteRetrans = Spin(page, "velmseNonInviteRetrans", 1, 10, 10);
-  chbAcceptForeignInvites = Check(page, "chbAcceptForeignInvites",
+  velmseInviteRetrans = tarnbase_frames::Spin(page, "velmseInviteRetrans", 1, 6, 6);
+  velmseNonInviteRetrans = tarnbase_frames::Spin(page, "velmseNonInviteRetrans", 1, 10, 10);
+  chbAcceptForeignInvites = tarnbase_frames::Check(page, "chbAcceptForeignInvites",
                                   QStringLiteral("Accept INVITE with URL not matching IP address of phone"));
-  chbPageInterrupts = Check(page, "chbPageInterrupts", QStringLiteral("Allow paging to interrupt active calls"));
-  chbUseDNSSrv = Check(page, "chbUseDNSSrv", QStringLiteral("Use DNS Srv"));
+  chbPageInterrupts = tarnbase_frames::Check(page, "chbPageInterrupts", QStringLiteral("Allow paging to interrupt active calls"));
+  chbUseDNSSrv = tarnbase_frames::Check(page, "chbUseDNSSrv", QStringLiteral("Use DNS Srv"));
   f->addRow(QStringLiteral("Proxy Source"), cbProxySource);
   f->addRow(stProxy, edProxy);
   f->addRow(stProxyPort, velmseProxyPort);
@@ -598,15 +597,15 @@ void TTarnBaseProfileFrame::BuildSIP() {
 }
 
 void TTarnBaseProfileFrame::BuildVLAN() {
-  auto [page, l] = Page(pcTarnRand5, "tsVLAN", QStringLiteral("VLAN"));
+  auto [page, l] = tarnbase_frames::Page(pcTarnRand5, "tsVLAN", QStringLiteral("VLAN"));
   tsVLAN = page;
-  chbEnableVLANTarnR = Check(page, "chbEnableVLANTarnR", QStringLiteral("VLAN Support"));
+  chbEnableVLANTarnR = tarnbase_frames::Check(page, "chbEnableVLANTarnR", QStringLiteral("VLAN Support"));
   l->addWidget(chbEnableVLANTarnR);
   pnlVLAN = new QWidget(page);
   pnlVLAN->setObjectName(QStringLiteral("pnlVLAN"));
   auto* v = new QVBoxLayout(pnlVLAN);
   auto* cos = new QFormLayout;
-  velmseCoS = Spin(pnlVLAN, "velmseCoS", 1, 7, 5);
+  velmseCoS = tarnbase_frames::Spin(pnlVLAN, "velmseCoS", 1, 7, 5);
   cos->addRow(QStringLiteral("Class of Service (CoS)"), velmseCoS);
   v->addLayout(cos);
   slgVLAN = new TTarnVLANGrid(pnlVLAN);
@@ -682,30 +681,30 @@ void TTarnBaseProfileFrame::ShutdownControls() {
 void TTarnBaseProfileFrame::FillLists() {
   const bool light = HasFeature(isTarnKGroveLight);
   for (QComboBox* c : {cbInternalRingTone, cbExternalRingTone, cbTransfCallTone})
-    for (int i = 0; i < kRingTones.size(); ++i) c->addItem(kRingTones[i], i);
+    for (int i = 0; i < tarnbase_frames::kRingTones.size(); ++i) c->addItem(tarnbase_frames::kRingTones[i], i);
   for (QComboBox* c : {cbInternalCallAnswer, cbExternalCallAnswer, cbVelmIECallAnswer})
-    for (int i = 0; i < kCallAnswer.size(); ++i)
-      if (!(light && i == ICA_AUTO_ANSWER)) c->addItem(kCallAnswer[i], i);
-  for (int i = 0; i < kDisconnect.size(); ++i) cbCallDisconnect->addItem(kDisconnect[i], i);
-  for (int i = 0; i < kSecondCall.size(); ++i) cbSecondCallTone->addItem(kSecondCall[i], i);
-  for (int i = 0; i < kKeyClick.size(); ++i) {
-    cbKeyClick->addItem(kKeyClick[i], i);
-    if (i != 1) cbHoldReminder->addItem(kKeyClick[i], i);
+    for (int i = 0; i < tarnbase_frames::kCallAnswer.size(); ++i)
+      if (!(light && i == ICA_AUTO_ANSWER)) c->addItem(tarnbase_frames::kCallAnswer[i], i);
+  for (int i = 0; i < tarnbase_frames::kDisconnect.size(); ++i) cbCallDisconnect->addItem(tarnbase_frames::kDisconnect[i], i);
+  for (int i = 0; i < tarnbase_frames::kSecondCall.size(); ++i) cbSecondCallTone->addItem(tarnbase_frames::kSecondCall[i], i);
+  for (int i = 0; i < tarnbase_frames::kKeyClick.size(); ++i) {
+    cbKeyClick->addItem(tarnbase_frames::kKeyClick[i], i);
+    if (i != 1) cbHoldReminder->addItem(tarnbase_frames::kKeyClick[i], i);
   }
-  for (int i = 0; i < kStartup.size(); ++i) cbStartupTone->addItem(kStartup[i], i);
-  for (int i = 0; i < kEncryption.size(); ++i) cbEncryption->addItem(kEncryption[i], i);
+  for (int i = 0; i < tarnbase_frames::kStartup.size(); ++i) cbStartupTone->addItem(tarnbase_frames::kStartup[i], i);
+  for (int i = 0; i < tarnbase_frames::kEncryption.size(); ++i) cbEncryption->addItem(tarnbase_frames::kEncryption[i], i);
   cbDateAndTime->addItem(QStringLiteral("date time"), 0);
   cbDateAndTime->addItem(QStringLiteral("time date"), 1);
-  for (int i = 0; i < kNumberFormatNames.size(); ++i) cbNumberFormat->addItem(kNumberFormatNames[i], i);
+  for (int i = 0; i < tarnbase_frames::kNumberFormatNames.size(); ++i) cbNumberFormat->addItem(tarnbase_frames::kNumberFormatNames[i], i);
   for (QComboBox* c : {cbProxySource, cbRegistarSource})
-    for (int i = 0; i < kSources.size(); ++i) c->addItem(kSources[i], i);
+    for (int i = 0; i < tarnbase_frames::kSources.size(); ++i) c->addItem(tarnbase_frames::kSources[i], i);
   for (QComboBox* c : {cbRegExpires, cbSubExpires, cbBcpRegExpires})
-    for (int i = 0; i < kExpiryNames.size(); ++i) c->addItem(kExpiryNames[i], kExpirySeconds[i]);
-  for (int i = 0; i < kCodecs.size(); ++i) cbTarnRBeechCodec->addItem(kCodecs[i], i);
+    for (int i = 0; i < tarnbase_frames::kExpiryNames.size(); ++i) c->addItem(tarnbase_frames::kExpiryNames[i], tarnbase_frames::kExpirySeconds[i]);
+  for (int i = 0; i < tarnbase_frames::kCodecs.size(); ++i) cbTarnRBeechCodec->addItem(tarnbase_frames::kCodecs[i], i);
   cbIncomingIMAction->addItem(QStringLiteral("Receive and show"), int(iimactReceiveAndShow));
   cbIncomingIMAction->addItem(QStringLiteral("Reject"), int(iimactReject));
   if (HasFeature(isWispWillow)) cbIncomingIMAction->addItem(QStringLiteral("Reject if in cradle"), int(iimactRejectIfInCradle));
-  for (int i = 0; i < kLanguageCount; ++i) cbLanguage->addItem(QLatin1String(kLanguages[i][1]), i);
+  for (int i = 0; i < tarnbase_frames::kLanguageCount; ++i) cbLanguage->addItem(QLatin1String(tarnbase_frames::kLanguages[i][1]), i);
   FDateTimeFormats->FillDateTimeFormats(HasFeature(isTarnKGrove), light);
   for (int i = 0; i < FDateTimeFormats->TimeFormatsNames().size(); ++i)
     cbTimeFormat->addItem(FDateTimeFormats->TimeFormatsNames()[i], i);
@@ -717,8 +716,8 @@ void TTarnBaseProfileFrame::FillLists() {
 }
 
 void TTarnBaseProfileFrame::ShowSystemExpiries() {
-  edFakeRegExpires->setText(ExpiryName(DPS_GetRegExpTime(Container(), 3600)));
-  edFakeSubExpires->setText(ExpiryName(DPS_GetSubsExpTime(Container(), 3600)));
+  edFakeRegExpires->setText(tarnbase_frames::ExpiryName(DPS_GetRegExpTime(Container(), 3600)));
+  edFakeSubExpires->setText(tarnbase_frames::ExpiryName(DPS_GetSubsExpTime(Container(), 3600)));
 }
 
 void TTarnBaseProfileFrame::ShowTab(QWidget* page, bool visible) {
@@ -731,12 +730,12 @@ void TTarnBaseProfileFrame::ShowTab(QWidget* page, bool visible) {
 void TTarnBaseProfileFrame::ArrangeForModel() {
   const bool light = HasFeature(isTarnKGroveLight);
   const bool grove = HasFeature(isTarnKGrove);
-  RowEnabled(edGreeting, !light);
+  tarnbase_frames::RowEnabled(edGreeting, !light);
   pnTarnRBeechRejectIM->setVisible(HasFeature(isTarnRxOrWispWillow));
-  RowVisible(cbNumberFormat, !grove);
-  RowVisible(cbLanguage, !light);
+  tarnbase_frames::RowVisible(cbNumberFormat, !grove);
+  tarnbase_frames::RowVisible(cbLanguage, !light);
   cbLanguage->setEnabled(!light);
-  RowVisible(cbDateAndTime, !light);
+  tarnbase_frames::RowVisible(cbDateAndTime, !light);
   chbAcceptURL->setVisible(!grove);
   pnAudio_StartupTones->setVisible(grove);
   pnAudio_Encryptions->setVisible(!light);
@@ -888,7 +887,7 @@ void TTarnBaseProfileFrame::LoadControls() {
   velmseLCDContrast->SetValue(p->LCDContrast);
   edGreeting->setText(p->Greeting);
   velmseEventDispTime->SetValue(p->EventDispTime);
-  Select(cbIncomingIMAction, int(p->IncomingIMAction));
+  tarnbase_frames::Select(cbIncomingIMAction, int(p->IncomingIMAction));
   edDomain->setText(p->DeviceIPSettings.Domain);
   chbDisableDND->setChecked(p->DisableDND);
   chbIntercom->setChecked(p->Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value == 1);
@@ -900,34 +899,34 @@ void TTarnBaseProfileFrame::LoadControls() {
   RefreshDateFormats();
   if (cbLanguage->isEnabled()) {
     int row = 0;
-    for (int i = 0; i < kLanguageCount; ++i)
-      if (p->Language == QLatin1String(kLanguages[i][0])) row = i;
-    Select(cbLanguage, row);
+    for (int i = 0; i < tarnbase_frames::kLanguageCount; ++i)
+      if (p->Language == QLatin1String(tarnbase_frames::kLanguages[i][0])) row = i;
+    tarnbase_frames::Select(cbLanguage, row);
   } else {
-    Select(cbLanguage, 0);
+    tarnbase_frames::Select(cbLanguage, 0);
   }
-  Select(cbDateAndTime, p->TimeFirst ? 1 : 0);
-  Select(cbNumberFormat, kNumberFormatCodes.indexOf(p->NumberFormat));
+  tarnbase_frames::Select(cbDateAndTime, p->TimeFirst ? 1 : 0);
+  tarnbase_frames::Select(cbNumberFormat, tarnbase_frames::kNumberFormatCodes.indexOf(p->NumberFormat));
   chbDistinctRinging->setChecked(p->DistinctRinging);
   chbAcceptURL->setChecked(p->AcceptURL);
-  Select(cbKeyClick, p->KeyClick);
-  Select(cbHoldReminder, p->HoldReminder);
-  Select(cbInternalRingTone, p->InternalRingTone);
+  tarnbase_frames::Select(cbKeyClick, p->KeyClick);
+  tarnbase_frames::Select(cbHoldReminder, p->HoldReminder);
+  tarnbase_frames::Select(cbInternalRingTone, p->InternalRingTone);
   edCustomIntRing->setText(p->CustomInternalRing);
-  Select(cbExternalRingTone, p->ExternalRingTone);
+  tarnbase_frames::Select(cbExternalRingTone, p->ExternalRingTone);
   edCustomExtRing->setText(p->CustomExternalRing);
-  Select(cbInternalCallAnswer, p->IntCallAnswer);
-  Select(cbExternalCallAnswer, p->ExtCallAnswer);
-  Select(cbVelmIECallAnswer, p->VelmIECallAnswer);
-  Select(cbCallDisconnect, p->IntCallDisconnect);
+  tarnbase_frames::Select(cbInternalCallAnswer, p->IntCallAnswer);
+  tarnbase_frames::Select(cbExternalCallAnswer, p->ExtCallAnswer);
+  tarnbase_frames::Select(cbVelmIECallAnswer, p->VelmIECallAnswer);
+  tarnbase_frames::Select(cbCallDisconnect, p->IntCallDisconnect);
   edSoundURL->setText(p->SoundURL);
-  Select(cbTarnRBeechCodec, p->Codec);
-  Select(cbSecondCallTone, p->SecondCallTone);
+  tarnbase_frames::Select(cbTarnRBeechCodec, p->Codec);
+  tarnbase_frames::Select(cbSecondCallTone, p->SecondCallTone);
   edCustomSecondCall->setText(p->CustomSecondCall);
-  Select(cbTransfCallTone, p->TransfCallTone);
+  tarnbase_frames::Select(cbTransfCallTone, p->TransfCallTone);
   edCustomTransfCall->setText(p->CustomTransfCall);
-  Select(cbStartupTone, int(p->StartupTone));
-  Select(cbEncryption, int(p->Encryption));
+  tarnbase_frames::Select(cbStartupTone, int(p->StartupTone));
+  tarnbase_frames::Select(cbEncryption, int(p->Encryption));
   chbEnableDHCP->setChecked(p->ConnType == ct_DHCP);
   velmimSubnetMask->SetMask(p->DeviceIPSettings.SubnetMask);
   velmipGateway->SetIPv4(p->DeviceIPSettings.Gateway);
@@ -941,17 +940,17 @@ void TTarnBaseProfileFrame::LoadControls() {
   edTFTPServer->setText(p->DeviceIPSettings.TFTPAddress);
   velmipSTUN->SetText(p->STUN.URI);
   velmseSTUNPort->SetValue(p->STUN.Port);
-  SelectExpiry(cbRegExpires, p->RegistrationExpires);
-  SelectExpiry(cbSubExpires, p->SubscriptionExpires);
-  SelectExpiry(cbBcpRegExpires, p->BackupRegExpires);
+  tarnbase_frames::SelectExpiry(cbRegExpires, p->RegistrationExpires);
+  tarnbase_frames::SelectExpiry(cbSubExpires, p->SubscriptionExpires);
+  tarnbase_frames::SelectExpiry(cbBcpRegExpires, p->BackupRegExpires);
   chbAcceptForeignInvites->setChecked(!p->ValidateSIPInvite);
-  Select(cbProxySource, int(p->Proxy.MainProxySource));
+  tarnbase_frames::Select(cbProxySource, int(p->Proxy.MainProxySource));
   edProxy->setText(p->Proxy.MainProxy.URI);
   velmseProxyPort->SetValue(p->Proxy.MainProxy.Port);
   chbRegWithBcpProxy->setChecked(p->Proxy.UseBackupProxy);
   edBackupProxy->setText(p->Proxy.BackupProxy.URI);
   velmseBackupProxyPort->SetValue(p->Proxy.BackupProxy.Port);
-  Select(cbRegistarSource, int(p->RegistrarSource));
+  tarnbase_frames::Select(cbRegistarSource, int(p->RegistrarSource));
   edRegistar->setText(p->Registrar.URI);
   velmseRegistarPort->SetValue(p->Registrar.Port);
   ShowEndPointSource(p->Proxy.MainProxySource, p->Proxy.MainProxy, QStringLiteral("Proxy Address"), stProxyPort,
@@ -996,8 +995,8 @@ void TTarnBaseProfileFrame::EnDisableControls() {
   const bool readOnly = IsReadOnly();
   if (!readOnly) SetReadOnly(pcTarnRand5, false);
   ArrangeForModel();
-  RowEnabled(cbExternalRingTone, p->DistinctRinging);
-  RowEnabled(cbExternalCallAnswer, p->DistinctRinging);
+  tarnbase_frames::RowEnabled(cbExternalRingTone, p->DistinctRinging);
+  tarnbase_frames::RowEnabled(cbExternalCallAnswer, p->DistinctRinging);
   EnableCustomSounds();
   ArrangeNetControls();
   const bool system = p->Proxy.MainProxySource == prsExternalAddress;
@@ -1013,10 +1012,10 @@ void TTarnBaseProfileFrame::EnDisableControls() {
 
 void TTarnBaseProfileFrame::EnableCustomSounds() {
   TTarnBaseProfileProxy* p = ProfileProxy();
-  RowEnabled(edCustomIntRing, p->InternalRingTone == 4);
-  RowEnabled(edCustomExtRing, p->DistinctRinging && p->ExternalRingTone == 4);
-  RowEnabled(edCustomSecondCall, p->SecondCallTone == 4);
-  RowEnabled(edCustomTransfCall, p->TransfCallTone == 4);
+  tarnbase_frames::RowEnabled(edCustomIntRing, p->InternalRingTone == 4);
+  tarnbase_frames::RowEnabled(edCustomExtRing, p->DistinctRinging && p->ExternalRingTone == 4);
+  tarnbase_frames::RowEnabled(edCustomSecondCall, p->SecondCallTone == 4);
+  tarnbase_frames::RowEnabled(edCustomTransfCall, p->TransfCallTone == 4);
 }
 
 void TTarnBaseProfileFrame::ArrangeNetControls() {
@@ -1077,7 +1076,7 @@ void TTarnBaseProfileFrame::Connect() {
       if (!p || c->currentIndex() < 0) return;
       auto& field = getter(p);
       using F = std::remove_reference_t<decltype(field)>;
-      if (Store(field, F(Id(c))) && also) also();
+      if (Store(field, F(tarnbase_frames::Id(c))) && also) also();
     });
   };
   auto check = [this](QCheckBox* b, auto getter, std::function<void()> also = {}) {
@@ -1114,20 +1113,20 @@ void TTarnBaseProfileFrame::Connect() {
     Store(ProfileProxy()->DateFormat, FDateTimeFormats->DateFormatsFor(ProfileProxy()->TimeFormat).value(i));
   });
   connect(cbLanguage, &QComboBox::currentIndexChanged, this, [this] {
-    const int row = Id(cbLanguage);
-    if (ProfileProxy() && row >= 0 && row < kLanguageCount)
-      Store(ProfileProxy()->Language, QString::fromLatin1(kLanguages[row][0]));
+    const int row = tarnbase_frames::Id(cbLanguage);
+    if (ProfileProxy() && row >= 0 && row < tarnbase_frames::kLanguageCount)
+      Store(ProfileProxy()->Language, QString::fromLatin1(tarnbase_frames::kLanguages[row][0]));
   });
   connect(cbDateAndTime, &QComboBox::currentIndexChanged, this, [this] {
-    if (ProfileProxy() && cbDateAndTime->currentIndex() >= 0) Store(ProfileProxy()->TimeFirst, Id(cbDateAndTime) == 1);
+    if (ProfileProxy() && cbDateAndTime->currentIndex() >= 0) Store(ProfileProxy()->TimeFirst, tarnbase_frames::Id(cbDateAndTime) == 1);
   });
   connect(cbNumberFormat, &QComboBox::currentIndexChanged, this, [this] {
-    const int i = Id(cbNumberFormat);
-    if (ProfileProxy() && i >= 0) Store(ProfileProxy()->NumberFormat, kNumberFormatCodes[i]);
+    const int i = tarnbase_frames::Id(cbNumberFormat);
+    if (ProfileProxy() && i >= 0) Store(ProfileProxy()->NumberFormat, tarnbase_frames::kNumberFormatCodes[i]);
   });
   const auto sounds = [this] {
-    RowEnabled(cbExternalRingTone, ProfileProxy()->DistinctRinging);
-    RowEnabled(cbExternalCallAnswer, ProfileProxy()->DistinctRinging);
+    tarnbase_frames::RowEnabled(cbExternalRingTone, ProfileProxy()->DistinctRinging);
+    tarnbase_frames::RowEnabled(cbExternalCallAnswer, ProfileProxy()->DistinctRinging);
     EnableCustomSounds();
   };
   check(chbDistinctRinging, [](P p) -> bool& { return p->DistinctRinging; }, sounds);
@@ -1279,12 +1278,12 @@ TTarnBaseDeviceFrame::TTarnBaseDeviceFrame(QWidget* owner, IPluginFrameContainer
                                            IDevicePluginModule* module)
     : TTarnDeviceFrame(owner, container, module) {
   QWidget* box = edUniqueID->parentWidget();
-  stLocation = Label(box, "stLocation", QStringLiteral("Default &Location"));
-  cbLocation = Choice(box, "cbLocation");
+  stLocation = tarnbase_frames::Label(box, "stLocation", QStringLiteral("Default &Location"));
+  cbLocation = tarnbase_frames::Choice(box, "cbLocation");
   stLocation->setBuddy(cbLocation);
   FormLayout()->insertRow(1, stLocation, cbLocation);
-  stGreeting = Label(box, "stGreeting", QStringLiteral("&Greeting Message"));
-  edGreeting = Edit(box, "edGreeting");
+  stGreeting = tarnbase_frames::Label(box, "stGreeting", QStringLiteral("&Greeting Message"));
+  edGreeting = tarnbase_frames::Edit(box, "edGreeting");
   stGreeting->setBuddy(edGreeting);
   FormLayout()->insertRow(FormLayout()->rowCount() - 1, stGreeting, edGreeting);
   connect(cbLocation, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -1376,28 +1375,28 @@ void TTarnRBeechNgBaseProfileFrame::ArrangeNetControls() {
 TWispWillowProfileFrame::TWispWillowProfileFrame(QWidget* owner, IPluginFrameContainer* container,
                                                  IDevicePluginModule* module)
     : TTarnBaseProfileFrame(owner, container, module) {
-  Divider(GeneralTop, tsGeneral, QStringLiteral("Soft Button"));
-  cbWispWillow_RightSoftBtn = Choice(tsGeneral, "cbWispWillow_RightSoftBtn");
-  FormBox(GeneralTop, tsGeneral)->addRow(QStringLiteral("Right Soft Button function"), cbWispWillow_RightSoftBtn);
-  Divider(GeneralTop, tsGeneral, QStringLiteral("Wi-Fi Settings"));
-  chbWispWillow_PowerSaveMode = Check(tsGeneral, "chbWispWillow_PowerSaveMode", QStringLiteral("Power Save Mode"));
-  FormBox(GeneralTop, tsGeneral)->addRow(chbWispWillow_PowerSaveMode);
-  QFormLayout* audio = FormBox(AudioBottom, tsAudio);
-  cbWispWillow_RingVibeMode = Choice(tsAudio, "cbWispWillow_RingVibeMode");
-  cbWispWillow_InstantMsgTone = Choice(tsAudio, "cbWispWillow_InstantMsgTone");
+  tarnbase_frames::Divider(GeneralTop, tsGeneral, QStringLiteral("Soft Button"));
+  cbWispWillow_RightSoftBtn = tarnbase_frames::Choice(tsGeneral, "cbWispWillow_RightSoftBtn");
+  tarnbase_frames::FormBox(GeneralTop, tsGeneral)->addRow(QStringLiteral("Right Soft Button function"), cbWispWillow_RightSoftBtn);
+  tarnbase_frames::Divider(GeneralTop, tsGeneral, QStringLiteral("Wi-Fi Settings"));
+  chbWispWillow_PowerSaveMode = tarnbase_frames::Check(tsGeneral, "chbWispWillow_PowerSaveMode", QStringLiteral("Power Save Mode"));
+  tarnbase_frames::FormBox(GeneralTop, tsGeneral)->addRow(chbWispWillow_PowerSaveMode);
+  QFormLayout* audio = tarnbase_frames::FormBox(AudioBottom, tsAudio);
+  cbWispWillow_RingVibeMode = tarnbase_frames::Choice(tsAudio, "cbWispWillow_RingVibeMode");
+  cbWispWillow_InstantMsgTone = tarnbase_frames::Choice(tsAudio, "cbWispWillow_InstantMsgTone");
   audio->addRow(QStringLiteral("Ring Vibe Mode"), cbWispWillow_RingVibeMode);
   audio->addRow(QStringLiteral("Instant Message Tone"), cbWispWillow_InstantMsgTone);
   connect(cbWispWillow_RightSoftBtn, &QComboBox::currentIndexChanged, this, [this] {
     if (ProfileProxy() && cbWispWillow_RightSoftBtn->currentIndex() >= 0)
-      Store(ProfileProxy()->Idle_RSB, MP_RIGHT_SOFT_BUTTON(Id(cbWispWillow_RightSoftBtn)));
+      Store(ProfileProxy()->Idle_RSB, MP_RIGHT_SOFT_BUTTON(tarnbase_frames::Id(cbWispWillow_RightSoftBtn)));
   });
   connect(cbWispWillow_RingVibeMode, &QComboBox::currentIndexChanged, this, [this] {
     if (ProfileProxy() && cbWispWillow_RingVibeMode->currentIndex() >= 0)
-      Store(ProfileProxy()->Ring_Vibe_Mode, Id(cbWispWillow_RingVibeMode));
+      Store(ProfileProxy()->Ring_Vibe_Mode, tarnbase_frames::Id(cbWispWillow_RingVibeMode));
   });
   connect(cbWispWillow_InstantMsgTone, &QComboBox::currentIndexChanged, this, [this] {
     if (ProfileProxy() && cbWispWillow_InstantMsgTone->currentIndex() >= 0)
-      Store(ProfileProxy()->Instant_Msg_Tone, Id(cbWispWillow_InstantMsgTone));
+      Store(ProfileProxy()->Instant_Msg_Tone, tarnbase_frames::Id(cbWispWillow_InstantMsgTone));
   });
   connect(chbWispWillow_PowerSaveMode, &QCheckBox::toggled, this, [this](bool on) {
     if (ProfileProxy()) Store(ProfileProxy()->Power_Save_Mode, on);
@@ -1417,9 +1416,9 @@ void TWispWillowProfileFrame::FillLists() {
 void TWispWillowProfileFrame::LoadControls() {
   TTarnBaseProfileFrame::LoadControls();
   TWispWillowProfileProxy* p = ProfileProxy();
-  Select(cbWispWillow_RightSoftBtn, int(p->Idle_RSB));
-  Select(cbWispWillow_RingVibeMode, p->Ring_Vibe_Mode);
-  Select(cbWispWillow_InstantMsgTone, p->Instant_Msg_Tone);
+  tarnbase_frames::Select(cbWispWillow_RightSoftBtn, int(p->Idle_RSB));
+  tarnbase_frames::Select(cbWispWillow_RingVibeMode, p->Ring_Vibe_Mode);
+  tarnbase_frames::Select(cbWispWillow_InstantMsgTone, p->Instant_Msg_Tone);
   chbWispWillow_PowerSaveMode->setChecked(p->Power_Save_Mode);
 }
 
@@ -1452,13 +1451,13 @@ const ModelFrames kModelFrames[] = {
 }  // namespace tarnbase_frames
 
 const TPluginFrameClass* TarnRProfileFrameClass(const QByteArray& deviceType) {
-  for (const ModelFrames& m : kModelFrames)
+  for (const tarnbase_frames::ModelFrames& m : tarnbase_frames::kModelFrames)
     if (deviceType == m.type) return m.profile;
   return TarnRMapleProfileFrameClass(deviceType);
 }
 
 const TPluginFrameClass* TarnRDeviceFrameClass(const QByteArray& deviceType) {
-  for (const ModelFrames& m : kModelFrames)
+  for (const tarnbase_frames::ModelFrames& m : tarnbase_frames::kModelFrames)
     if (deviceType == m.type) return m.device;
   return TarnRMapleDeviceFrameClass(deviceType);
 }

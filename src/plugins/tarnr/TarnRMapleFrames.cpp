@@ -163,7 +163,6 @@ class FocusTitle : public QObject {
 
 }  // namespace maple_frames
 
-using namespace maple_frames;  // NOLINT: the helpers of this file only
 
 // ---- firewall filters ----
 
@@ -253,12 +252,12 @@ TframeTarnRMapleFirewallFilters::TframeTarnRMapleFirewallFilters(QWidget* parent
   l->addWidget(lbTitle);
   pvgFilterList = new TVedavoGrid(this);
   pvgFilterList->setObjectName(QStringLiteral("pvgFilterList"));
-  const ColumnDef columns[] = {{0, "Enabled", 44, TEditType::etCheckBox, false},
+  const maple_frames::ColumnDef columns[] = {{0, "Enabled", 44, TEditType::etCheckBox, false},
                                {1, "Filter Name", 108, TEditType::etDefaultEdit, true},
                                {2, "Protocol", 74, TEditType::etCustom, false},
                                {3, "IP Address Range", 110, TEditType::etDefaultEdit, true},
                                {4, "Dest. Port Range", 69, TEditType::etDefaultEdit, true}};
-  SetUpGrid(pvgFilterList, columns, 5);
+  maple_frames::SetUpGrid(pvgFilterList, columns, 5);
   pvgFilterList->SetOptionOn(VelmGrid::pvgColSizing, true);
   l->addWidget(pvgFilterList, 1);
   cbProtocol = new QComboBox(this);
@@ -296,7 +295,7 @@ TframeTarnRMapleFirewallFilters::TframeTarnRMapleFirewallFilters(QWidget* parent
     for (QAction* a : {actAddFilter, actDeleteFilter}) a->setEnabled(true);
   };
   cbProtocol->installEventFilter(this);
-  pvgFilterList->installEventFilter(new FocusTitle(this, lbTitle));
+  pvgFilterList->installEventFilter(new maple_frames::FocusTitle(this, lbTitle));
 }
 
 TframeTarnRMapleFirewallFilters::~TframeTarnRMapleFirewallFilters() {
@@ -333,7 +332,7 @@ void TframeTarnRMapleFirewallFilters::Changed() {
 
 void TframeTarnRMapleFirewallFilters::actAddFilterExecute() {
   if (!FList) throw std::logic_error("Assertion failure");
-  if (FList->Count() >= kMaxGridRows) return;
+  if (FList->Count() >= maple_frames::kMaxGridRows) return;
   pvgFilterList->CancelEdit();
   FList->Add(std::make_unique<TTarnRMapleFireFilter>());
   pvgFilterList->UpdateRowCount();
@@ -352,7 +351,7 @@ void TframeTarnRMapleFirewallFilters::actDeleteFilterExecute() {
 }
 
 void TframeTarnRMapleFirewallFilters::pmGridMenuPopup() {
-  actAddFilter->setEnabled(FList && FList->Count() < kMaxGridRows);
+  actAddFilter->setEnabled(FList && FList->Count() < maple_frames::kMaxGridRows);
   actDeleteFilter->setEnabled(FList && pvgFilterList->DataRow() >= 0 && pvgFilterList->DataRow() < FList->Count());
 }
 
@@ -384,16 +383,16 @@ void TStaticRoutesMediator::GetCustomEditorCellValue(TVedavoGrid*, QWidget* edit
   auto* ip = qobject_cast<TCustomVelmIPAddress*>(editor);
   auto* r = static_cast<TTarnRMapleStaticRoute*>(row);
   if (!ip) return;
-  if (colTag == 0) ip->SetIPRec(FromDP(r->Route));
-  if (colTag == 2) ip->SetIPRec(FromDP(r->Gateway));
+  if (colTag == 0) ip->SetIPRec(maple_frames::FromDP(r->Route));
+  if (colTag == 2) ip->SetIPRec(maple_frames::FromDP(r->Gateway));
 }
 
 void TStaticRoutesMediator::SetCustomEditorCellValue(TVedavoGrid*, QWidget* editor, int colTag, TRowData row) {
   auto* ip = qobject_cast<TCustomVelmIPAddress*>(editor);
   auto* r = static_cast<TTarnRMapleStaticRoute*>(row);
   if (!ip) return;
-  if (colTag == 0) r->Route = ToDP(ip->IPRec());
-  else if (colTag == 2) r->Gateway = ToDP(ip->IPRec());
+  if (colTag == 0) r->Route = maple_frames::ToDP(ip->IPRec());
+  else if (colTag == 2) r->Gateway = maple_frames::ToDP(ip->IPRec());
   else return;
   FFrame->Changed();
 }
@@ -403,14 +402,14 @@ TframeTarnRMapleStaticRoutes::TframeTarnRMapleStaticRoutes(QWidget* parent) : QF
   l->setContentsMargins(0, 0, 0, 0);
   pvgStaticRoutes = new TVedavoGrid(this);
   pvgStaticRoutes->setObjectName(QStringLiteral("pvgStaticRoutes"));
-  const ColumnDef columns[] = {{0, "Route", 112, TEditType::etCustom, true},
+  const maple_frames::ColumnDef columns[] = {{0, "Route", 112, TEditType::etCustom, true},
                                {1, "Mask Length", 78, TEditType::etVelmSpinEdit, true},
                                {2, "Gateway", 241, TEditType::etCustom, true}};
-  SetUpGrid(pvgStaticRoutes, columns, 3);
+  maple_frames::SetUpGrid(pvgStaticRoutes, columns, 3);
   l->addWidget(pvgStaticRoutes, 1);
-  velmipIPEdit = Address(this, "velmipIPEdit");
+  velmipIPEdit = maple_frames::Address(this, "velmipIPEdit");
   velmipIPEdit->hide();
-  SpinEdit1 = Spin(this, "SpinEdit1", 1, 31);
+  SpinEdit1 = maple_frames::Spin(this, "SpinEdit1", 1, 31);
   SpinEdit1->hide();
   pvgStaticRoutes->Columns()->AllItems(0)->SetEditorControl(velmipIPEdit);
   pvgStaticRoutes->Columns()->AllItems(1)->SetEditorControl(SpinEdit1);
@@ -459,7 +458,7 @@ void TframeTarnRMapleStaticRoutes::Changed() {
 
 void TframeTarnRMapleStaticRoutes::actAddRouteExecute() {
   if (!FList) throw std::logic_error("Assertion failure");
-  if (FList->Count() >= kMaxGridRows) return;
+  if (FList->Count() >= maple_frames::kMaxGridRows) return;
   pvgStaticRoutes->CancelEdit();
   FList->Add(std::make_unique<TTarnRMapleStaticRoute>());
   pvgStaticRoutes->UpdateRowCount();
@@ -478,7 +477,7 @@ void TframeTarnRMapleStaticRoutes::actDeleteRouteExecute() {
 }
 
 void TframeTarnRMapleStaticRoutes::pmGridMenuPopup() {
-  actAddRoute->setEnabled(FList && FList->Count() < kMaxGridRows);
+  actAddRoute->setEnabled(FList && FList->Count() < maple_frames::kMaxGridRows);
   actDeleteRoute->setEnabled(FList && pvgStaticRoutes->DataRow() >= 0 && pvgStaticRoutes->DataRow() < FList->Count());
 }
 
@@ -493,23 +492,23 @@ TTarnRMapleProfileFrame::TTarnRMapleProfileFrame(QWidget* owner, IPluginFrameCon
 
 void TTarnRMapleProfileFrame::BuildMaple() {
   // General: the master switch on top, then the gateway's own dividers.
-  chbEnableFW_NAT_VPN = Check(tsGeneral, "chbEnableFW_NAT_VPN", QStringLiteral("&Enable Firewall, NAT, and VPN"));
+  chbEnableFW_NAT_VPN = maple_frames::Check(tsGeneral, "chbEnableFW_NAT_VPN", QStringLiteral("&Enable Firewall, NAT, and VPN"));
   GeneralTop->addWidget(chbEnableFW_NAT_VPN);
-  Divider(GeneralTop, tsGeneral, QStringLiteral("Emergency Numbers"));
-  QFormLayout* em = FormPanel(GeneralTop, tsGeneral, nullptr);
-  edEmergency1 = Edit(tsGeneral, "edEmergency1", 31);
-  edEmergency2 = Edit(tsGeneral, "edEmergency2", 31);
-  edEmergency3 = Edit(tsGeneral, "edEmergency3", 31);
+  maple_frames::Divider(GeneralTop, tsGeneral, QStringLiteral("Emergency Numbers"));
+  QFormLayout* em = maple_frames::FormPanel(GeneralTop, tsGeneral, nullptr);
+  edEmergency1 = maple_frames::Edit(tsGeneral, "edEmergency1", 31);
+  edEmergency2 = maple_frames::Edit(tsGeneral, "edEmergency2", 31);
+  edEmergency3 = maple_frames::Edit(tsGeneral, "edEmergency3", 31);
   em->addRow(QStringLiteral("Emergency Number 1"), edEmergency1);
   em->addRow(QStringLiteral("Emergency Number 2"), edEmergency2);
   em->addRow(QStringLiteral("Emergency Number 3"), edEmergency3);
-  Divider(GeneralTop, tsGeneral, QStringLiteral("Bluetooth"));
-  chbBlueTooth = Check(tsGeneral, "chbBlueTooth", QStringLiteral("Enable Bluetooth"));
-  FormPanel(GeneralTop, tsGeneral, nullptr)->addRow(chbBlueTooth);
-  Divider(GeneralTop, tsGeneral, QStringLiteral("Analog Line"));
-  QFormLayout* analog = FormPanel(GeneralTop, tsGeneral, nullptr);
-  chbEnableAnalog = Check(tsGeneral, "chbEnableAnalog", QStringLiteral("Enable outgoing calls on analog line"));
-  cbHookControl = Choice(tsGeneral, "cbHookControl");
+  maple_frames::Divider(GeneralTop, tsGeneral, QStringLiteral("Bluetooth"));
+  chbBlueTooth = maple_frames::Check(tsGeneral, "chbBlueTooth", QStringLiteral("Enable Bluetooth"));
+  maple_frames::FormPanel(GeneralTop, tsGeneral, nullptr)->addRow(chbBlueTooth);
+  maple_frames::Divider(GeneralTop, tsGeneral, QStringLiteral("Analog Line"));
+  QFormLayout* analog = maple_frames::FormPanel(GeneralTop, tsGeneral, nullptr);
+  chbEnableAnalog = maple_frames::Check(tsGeneral, "chbEnableAnalog", QStringLiteral("Enable outgoing calls on analog line"));
+  cbHookControl = maple_frames::Choice(tsGeneral, "cbHookControl");
   analog->addRow(chbEnableAnalog);
   analog->addRow(QStringLiteral("Hook Control"), cbHookControl);
   pnlGateway = new QWidget(tsGeneral);
@@ -518,7 +517,7 @@ void TTarnRMapleProfileFrame::BuildMaple() {
   gw->setContentsMargins(0, 0, 0, 0);
   rbArbitraryExt = new QRadioButton(QStringLiteral("Arbitrary extension "), pnlGateway);
   rbArbitraryExt->setObjectName(QStringLiteral("rbArbitraryExt"));
-  edGW_Ext = Edit(pnlGateway, "edGW_Ext", 31);
+  edGW_Ext = maple_frames::Edit(pnlGateway, "edGW_Ext", 31);
   rbFromLastAssign = new QRadioButton(QStringLiteral("From last assignment"), pnlGateway);
   rbFromLastAssign->setObjectName(QStringLiteral("rbFromLastAssign"));
   gw->addWidget(rbArbitraryExt);
@@ -527,9 +526,9 @@ void TTarnRMapleProfileFrame::BuildMaple() {
   analog->addRow(pnlGateway);
 
   // Audio.
-  QFormLayout* ring = FormPanel(AudioBottom, tsAudio, nullptr);
-  cbAnalogLineRingTone = Choice(tsAudio, "cbAnalogLineRingTone");
-  edCustAnalogRing = Edit(tsAudio, "edCustAnalogRing", 255);
+  QFormLayout* ring = maple_frames::FormPanel(AudioBottom, tsAudio, nullptr);
+  cbAnalogLineRingTone = maple_frames::Choice(tsAudio, "cbAnalogLineRingTone");
+  edCustAnalogRing = maple_frames::Edit(tsAudio, "edCustAnalogRing", 255);
   ring->addRow(QStringLiteral("Analog line ring tone"), cbAnalogLineRingTone);
   ring->addRow(QStringLiteral("Custom analog line ring"), edCustAnalogRing);
 
@@ -537,28 +536,28 @@ void TTarnRMapleProfileFrame::BuildMaple() {
   auto* ipLayout = static_cast<QVBoxLayout*>(tsIP->layout());
   auto* block = new QVBoxLayout;
   ipLayout->insertLayout(2, block);
-  velmdWAN = Divider(block, tsIP, QStringLiteral("WAN"), "velmdWAN");
+  velmdWAN = maple_frames::Divider(block, tsIP, QStringLiteral("WAN"), "velmdWAN");
   QWidget* wanBox = nullptr;
-  QFormLayout* wan = FormPanel(block, tsIP, "pnlWAN", &wanBox);
-  cbConnType = Choice(wanBox, "cbConnType");
+  QFormLayout* wan = maple_frames::FormPanel(block, tsIP, "pnlWAN", &wanBox);
+  cbConnType = maple_frames::Choice(wanBox, "cbConnType");
   wan->addRow(QStringLiteral("Connection Type"), cbConnType);
   pnlWANMaskGW = new QWidget(wanBox);
   pnlWANMaskGW->setObjectName(QStringLiteral("pnlWANMaskGW"));
   auto* wmg = new QFormLayout(pnlWANMaskGW);
   wmg->setContentsMargins(0, 0, 0, 0);
-  velmimWAN_NML = Mask(pnlWANMaskGW, "velmimWAN_NML");
-  velmipWANGateway = Address(pnlWANMaskGW, "velmipWANGateway");
+  velmimWAN_NML = maple_frames::Mask(pnlWANMaskGW, "velmimWAN_NML");
+  velmipWANGateway = maple_frames::Address(pnlWANMaskGW, "velmipWANGateway");
   wmg->addRow(QStringLiteral("Subnet mask"), velmimWAN_NML);
   wmg->addRow(QStringLiteral("Default Gateway"), velmipWANGateway);
   wan->addRow(pnlWANMaskGW);
-  velmdMapleLAN = Divider(block, tsIP, QStringLiteral("LAN"), "velmdMapleLAN");
-  QFormLayout* lan = FormPanel(block, tsIP, "pnlMapleLAN", &pnlMapleLAN);
-  velmimLANSubnetMask = Mask(pnlMapleLAN, "velmimLANSubnetMask");
+  velmdMapleLAN = maple_frames::Divider(block, tsIP, QStringLiteral("LAN"), "velmdMapleLAN");
+  QFormLayout* lan = maple_frames::FormPanel(block, tsIP, "pnlMapleLAN", &pnlMapleLAN);
+  velmimLANSubnetMask = maple_frames::Mask(pnlMapleLAN, "velmimLANSubnetMask");
   lan->addRow(QStringLiteral("Subnet mask"), velmimLANSubnetMask);
-  velmdSourceAddresses = Divider(block, tsIP, QStringLiteral("SIP and RTP Source Addresses"), "velmdSourceAddresses");
-  QFormLayout* src = FormPanel(block, tsIP, "pnlSourceAddresses", &pnlSourceAddresses);
-  cbSIPBinding = Choice(pnlSourceAddresses, "cbSIPBinding");
-  cbRTPBinding = Choice(pnlSourceAddresses, "cbRTPBinding");
+  velmdSourceAddresses = maple_frames::Divider(block, tsIP, QStringLiteral("SIP and RTP Source Addresses"), "velmdSourceAddresses");
+  QFormLayout* src = maple_frames::FormPanel(block, tsIP, "pnlSourceAddresses", &pnlSourceAddresses);
+  cbSIPBinding = maple_frames::Choice(pnlSourceAddresses, "cbSIPBinding");
+  cbRTPBinding = maple_frames::Choice(pnlSourceAddresses, "cbRTPBinding");
   auto sourceRow = [this](QComboBox* c) {
     auto* w = new QWidget(pnlSourceAddresses);
     auto* h = new QHBoxLayout(w);
@@ -584,15 +583,15 @@ void TTarnRMapleProfileFrame::BuildMaple() {
   tsDHCP = new QWidget(pcTarnRand5);
   tsDHCP->setObjectName(QStringLiteral("tsDHCP"));
   auto* dl = new QVBoxLayout(tsDHCP);
-  chbDHCP_Enable = Check(tsDHCP, "chbDHCP_Enable", QStringLiteral("&Act as DHCP Server for LAN"));
+  chbDHCP_Enable = maple_frames::Check(tsDHCP, "chbDHCP_Enable", QStringLiteral("&Act as DHCP Server for LAN"));
   dl->addWidget(chbDHCP_Enable);
   pnlDHCP = new QWidget(tsDHCP);
   pnlDHCP->setObjectName(QStringLiteral("pnlDHCP"));
   auto* pl = new QVBoxLayout(pnlDHCP);
-  Divider(pl, pnlDHCP, QStringLiteral("DHCP Options "));
-  QFormLayout* opts = FormPanel(pl, pnlDHCP, nullptr);
-  chbDHCP_IamGW = Check(pnlDHCP, "chbDHCP_IamGW", QStringLiteral("Use the phone LAN IP as the default gateway"));
-  velmimDHCP_Scope = Mask(pnlDHCP, "velmimDHCP_Scope");
+  maple_frames::Divider(pl, pnlDHCP, QStringLiteral("DHCP Options "));
+  QFormLayout* opts = maple_frames::FormPanel(pl, pnlDHCP, nullptr);
+  chbDHCP_IamGW = maple_frames::Check(pnlDHCP, "chbDHCP_IamGW", QStringLiteral("Use the phone LAN IP as the default gateway"));
+  velmimDHCP_Scope = maple_frames::Mask(pnlDHCP, "velmimDHCP_Scope");
   opts->addRow(chbDHCP_IamGW);
   opts->addRow(QStringLiteral("Subnet Mask        "), velmimDHCP_Scope);
   sgDHCPOptions = new VelmGrid::TStringGrid(pnlDHCP);
@@ -609,20 +608,20 @@ void TTarnRMapleProfileFrame::BuildMaple() {
   sgDHCPOptions->setEnabled(false);
   sgDHCPOptions->setFixedSize(430, 9 * 23 + 4);
   pl->addWidget(sgDHCPOptions);
-  velmipDHCPPrimaryDNS = Address(pnlDHCP, "velmipDHCPPrimaryDNS");
-  velmipDHCPSecondaryDNS = Address(pnlDHCP, "velmipDHCPSecondaryDNS");
-  velmipDHCPTertiaryDNS = Address(pnlDHCP, "velmipDHCPTertiaryDNS");
-  edDHCPDefaultDomain = Edit(pnlDHCP, "edDHCPDefaultDomain", 255);
-  edPrimaryNTP = Edit(pnlDHCP, "edPrimaryNTP", 255);
-  edSecondaryNTP = Edit(pnlDHCP, "edSecondaryNTP", 255);
-  edTetraryNTP = Edit(pnlDHCP, "edTetraryNTP", 255);
-  edTFTPServerIP = Edit(pnlDHCP, "edTFTPServerIP", 255);
-  Divider(pl, pnlDHCP, QStringLiteral("Lease Duration "));
+  velmipDHCPPrimaryDNS = maple_frames::Address(pnlDHCP, "velmipDHCPPrimaryDNS");
+  velmipDHCPSecondaryDNS = maple_frames::Address(pnlDHCP, "velmipDHCPSecondaryDNS");
+  velmipDHCPTertiaryDNS = maple_frames::Address(pnlDHCP, "velmipDHCPTertiaryDNS");
+  edDHCPDefaultDomain = maple_frames::Edit(pnlDHCP, "edDHCPDefaultDomain", 255);
+  edPrimaryNTP = maple_frames::Edit(pnlDHCP, "edPrimaryNTP", 255);
+  edSecondaryNTP = maple_frames::Edit(pnlDHCP, "edSecondaryNTP", 255);
+  edTetraryNTP = maple_frames::Edit(pnlDHCP, "edTetraryNTP", 255);
+  edTFTPServerIP = maple_frames::Edit(pnlDHCP, "edTFTPServerIP", 255);
+  maple_frames::Divider(pl, pnlDHCP, QStringLiteral("Lease Duration "));
   auto* lease = new QWidget(pnlDHCP);
   auto* ll = new QHBoxLayout(lease);
-  velmseLeaseDays = Spin(lease, "velmseLeaseDays", 0, 10000);
-  velmseLeaseHours = Spin(lease, "velmseLeaseHours", 0, 23);
-  velmseLeaseMin = Spin(lease, "velmseLeaseMin", 0, 59);
+  velmseLeaseDays = maple_frames::Spin(lease, "velmseLeaseDays", 0, 10000);
+  velmseLeaseHours = maple_frames::Spin(lease, "velmseLeaseHours", 0, 23);
+  velmseLeaseMin = maple_frames::Spin(lease, "velmseLeaseMin", 0, 59);
   for (TVelmSpinEdit* e : {velmseLeaseDays, velmseLeaseHours, velmseLeaseMin}) e->setMinimumWidth(70);
   ll->addWidget(velmseLeaseDays);
   ll->addWidget(new QLabel(QStringLiteral("days"), lease));
@@ -655,25 +654,25 @@ void TTarnRMapleProfileFrame::BuildMaple() {
   tsVPN = new QWidget(pcTarnRand5);
   tsVPN->setObjectName(QStringLiteral("tsVPN"));
   auto* vl = new QVBoxLayout(tsVPN);
-  chbVPN_Enable = Check(tsVPN, "chbVPN_Enable", QStringLiteral("Enable VPN Tunnel"));
+  chbVPN_Enable = maple_frames::Check(tsVPN, "chbVPN_Enable", QStringLiteral("Enable VPN Tunnel"));
   vl->addWidget(chbVPN_Enable);
   pnlVPN = new QWidget(tsVPN);
   pnlVPN->setObjectName(QStringLiteral("pnlVPN"));
   auto* pv = new QVBoxLayout(pnlVPN);
-  Divider(pv, pnlVPN, QStringLiteral("Remote Network"));
-  QFormLayout* remote = FormPanel(pv, pnlVPN, nullptr);
+  maple_frames::Divider(pv, pnlVPN, QStringLiteral("Remote Network"));
+  QFormLayout* remote = maple_frames::FormPanel(pv, pnlVPN, nullptr);
   auto* net = new QWidget(pnlVPN);
   auto* nl = new QHBoxLayout(net);
   nl->setContentsMargins(0, 0, 0, 0);
-  velmipVPN_Remote_Net = Address(net, "velmipVPN_Remote_Net");
-  velmseVPN_Remote_NML = Spin(net, "velmseVPN_Remote_NML", 1, 32);
+  velmipVPN_Remote_Net = maple_frames::Address(net, "velmipVPN_Remote_Net");
+  velmseVPN_Remote_NML = maple_frames::Spin(net, "velmseVPN_Remote_NML", 1, 32);
   nl->addWidget(velmipVPN_Remote_Net);
   nl->addWidget(new QLabel(QStringLiteral("/"), net));
   nl->addWidget(velmseVPN_Remote_NML);
   remote->addRow(QStringLiteral("Remote LAN Network"), net);
-  velmipVPN_Remote_Gw = Address(pnlVPN, "velmipVPN_Remote_Gw");
-  velmseVPN_DPD_Delay = Spin(pnlVPN, "velmseVPN_DPD_Delay", 0, 120);
-  chbVPN_Keep_Alive_Enable = Check(pnlVPN, "chbVPN_Keep_Alive_Enable", QStringLiteral("Enable Keep Alives"));
+  velmipVPN_Remote_Gw = maple_frames::Address(pnlVPN, "velmipVPN_Remote_Gw");
+  velmseVPN_DPD_Delay = maple_frames::Spin(pnlVPN, "velmseVPN_DPD_Delay", 0, 120);
+  chbVPN_Keep_Alive_Enable = maple_frames::Check(pnlVPN, "chbVPN_Keep_Alive_Enable", QStringLiteral("Enable Keep Alives"));
   remote->addRow(QStringLiteral("Remote IP Network Gateway"), velmipVPN_Remote_Gw);
   remote->addRow(QStringLiteral("DPD Delay (seconds)"), velmseVPN_DPD_Delay);
   remote->addRow(chbVPN_Keep_Alive_Enable);
@@ -681,46 +680,46 @@ void TTarnRMapleProfileFrame::BuildMaple() {
   pnlKeepAlive->setObjectName(QStringLiteral("pnlKeepAlive"));
   auto* ka = new QFormLayout(pnlKeepAlive);
   ka->setContentsMargins(0, 0, 0, 0);
-  velmseVPN_Keep_Alive_Time = Spin(pnlKeepAlive, "velmseVPN_Keep_Alive_Time", 5, 300);
-  velmipVPN_Keep_Alive_IP = Address(pnlKeepAlive, "velmipVPN_Keep_Alive_IP");
+  velmseVPN_Keep_Alive_Time = maple_frames::Spin(pnlKeepAlive, "velmseVPN_Keep_Alive_Time", 5, 300);
+  velmipVPN_Keep_Alive_IP = maple_frames::Address(pnlKeepAlive, "velmipVPN_Keep_Alive_IP");
   ka->addRow(QStringLiteral("Keep Alive Time (seconds)"), velmseVPN_Keep_Alive_Time);
   ka->addRow(QStringLiteral("Keep Alive IP"), velmipVPN_Keep_Alive_IP);
   remote->addRow(pnlKeepAlive);
-  Divider(pv, pnlVPN, QStringLiteral("Phase 1"));
-  QFormLayout* p1 = FormPanel(pv, pnlVPN, nullptr);
-  cbKeyManagement = Choice(pnlVPN, "cbKeyManagement");
+  maple_frames::Divider(pv, pnlVPN, QStringLiteral("Phase 1"));
+  QFormLayout* p1 = maple_frames::FormPanel(pv, pnlVPN, nullptr);
+  cbKeyManagement = maple_frames::Choice(pnlVPN, "cbKeyManagement");
   p1->addRow(QStringLiteral("Key Management"), cbKeyManagement);
-  QFormLayout* autoKey = FormPanel(pv, pnlVPN, "pnlAutoKey", &pnlAutoKey);
-  cbP1EncryptAlgo = Choice(pnlAutoKey, "cbP1EncryptAlgo");
-  cbP1HashAlgo = Choice(pnlAutoKey, "cbP1HashAlgo");
-  cbP1Mode = Choice(pnlAutoKey, "cbP1Mode");
-  cbP1MyIDType = Choice(pnlAutoKey, "cbP1MyIDType");
-  velmseP1KeyLifetime = Spin(pnlAutoKey, "velmseP1KeyLifetime", 0, TVelmSpinEdit::kMaxLimit);
+  QFormLayout* autoKey = maple_frames::FormPanel(pv, pnlVPN, "pnlAutoKey", &pnlAutoKey);
+  cbP1EncryptAlgo = maple_frames::Choice(pnlAutoKey, "cbP1EncryptAlgo");
+  cbP1HashAlgo = maple_frames::Choice(pnlAutoKey, "cbP1HashAlgo");
+  cbP1Mode = maple_frames::Choice(pnlAutoKey, "cbP1Mode");
+  cbP1MyIDType = maple_frames::Choice(pnlAutoKey, "cbP1MyIDType");
+  velmseP1KeyLifetime = maple_frames::Spin(pnlAutoKey, "velmseP1KeyLifetime", 0, TVelmSpinEdit::kMaxLimit);
   velmseP1KeyLifetime->Edit()->setMaxLength(10);
   autoKey->addRow(QStringLiteral("Encryption Algorithm"), cbP1EncryptAlgo);
   autoKey->addRow(QStringLiteral("Hash Algorithm"), cbP1HashAlgo);
   autoKey->addRow(QStringLiteral("Mode"), cbP1Mode);
   autoKey->addRow(QStringLiteral("Identification Type"), cbP1MyIDType);
   autoKey->addRow(QStringLiteral("Key Lifetime (seconds)"), velmseP1KeyLifetime);
-  QFormLayout* manual = FormPanel(pv, pnlVPN, "pnlManualKey", &pnlManualKey);
-  edEncryptionKey = Edit(pnlManualKey, "edEncryptionKey", 18);
-  edAuthenticationKey = Edit(pnlManualKey, "edAuthenticationKey", 18);
-  edInboundSPI = Edit(pnlManualKey, "edInboundSPI", 8);
-  edOutboundSPI = Edit(pnlManualKey, "edOutboundSPI", 8);
+  QFormLayout* manual = maple_frames::FormPanel(pv, pnlVPN, "pnlManualKey", &pnlManualKey);
+  edEncryptionKey = maple_frames::Edit(pnlManualKey, "edEncryptionKey", 18);
+  edAuthenticationKey = maple_frames::Edit(pnlManualKey, "edAuthenticationKey", 18);
+  edInboundSPI = maple_frames::Edit(pnlManualKey, "edInboundSPI", 8);
+  edOutboundSPI = maple_frames::Edit(pnlManualKey, "edOutboundSPI", 8);
   for (QLineEdit* e : {edEncryptionKey, edAuthenticationKey}) e->setEchoMode(QLineEdit::Password);
   manual->addRow(QStringLiteral("Encryption Key"), edEncryptionKey);
   manual->addRow(QStringLiteral("Authentication Key"), edAuthenticationKey);
   manual->addRow(QStringLiteral("Inbound SPI"), edInboundSPI);
   manual->addRow(QStringLiteral("Outbound SPI"), edOutboundSPI);
-  Divider(pv, pnlVPN, QStringLiteral("Phase 2"));
-  QFormLayout* p2 = FormPanel(pv, pnlVPN, nullptr);
-  cbVPN_Encryption = Choice(pnlVPN, "cbVPN_Encryption");
-  cbVPN_Authentication = Choice(pnlVPN, "cbVPN_Authentication");
+  maple_frames::Divider(pv, pnlVPN, QStringLiteral("Phase 2"));
+  QFormLayout* p2 = maple_frames::FormPanel(pv, pnlVPN, nullptr);
+  cbVPN_Encryption = maple_frames::Choice(pnlVPN, "cbVPN_Encryption");
+  cbVPN_Authentication = maple_frames::Choice(pnlVPN, "cbVPN_Authentication");
   p2->addRow(QStringLiteral("Encryption"), cbVPN_Encryption);
   p2->addRow(QStringLiteral("Authentication"), cbVPN_Authentication);
-  QFormLayout* pfs = FormPanel(pv, pnlVPN, "pnlPFS", &pnlPFS);
-  cbVPN_PF_Secrecy = Choice(pnlPFS, "cbVPN_PF_Secrecy");
-  velmseVPN_Key_lifetime = Spin(pnlPFS, "velmseVPN_Key_lifetime", 0, TVelmSpinEdit::kMaxLimit);
+  QFormLayout* pfs = maple_frames::FormPanel(pv, pnlVPN, "pnlPFS", &pnlPFS);
+  cbVPN_PF_Secrecy = maple_frames::Choice(pnlPFS, "cbVPN_PF_Secrecy");
+  velmseVPN_Key_lifetime = maple_frames::Spin(pnlPFS, "velmseVPN_Key_lifetime", 0, TVelmSpinEdit::kMaxLimit);
   velmseVPN_Key_lifetime->Edit()->setMaxLength(10);
   pfs->addRow(QStringLiteral("Perfect Forward Secrecy"), cbVPN_PF_Secrecy);
   pfs->addRow(QStringLiteral("Key Lifetime (seconds)"), velmseVPN_Key_lifetime);
@@ -752,10 +751,10 @@ void TTarnRMapleProfileFrame::FillLists() {
 void TTarnRMapleProfileFrame::StartupControls() {
   TTarnBaseProfileFrame::StartupControls();
   edCustomSecondCall->setMaxLength(255);
-  Filter(edEncryptionKey, QStringLiteral("[\"0-9A-Za-z]*"));
-  Filter(edAuthenticationKey, QStringLiteral("[\"0-9A-Za-z]*"));
-  Filter(edInboundSPI, QStringLiteral("[0-9A-Fa-f]{0,8}"));
-  Filter(edOutboundSPI, QStringLiteral("[0-9A-Fa-f]{0,8}"));
+  maple_frames::Filter(edEncryptionKey, QStringLiteral("[\"0-9A-Za-z]*"));
+  maple_frames::Filter(edAuthenticationKey, QStringLiteral("[\"0-9A-Za-z]*"));
+  maple_frames::Filter(edInboundSPI, QStringLiteral("[0-9A-Fa-f]{0,8}"));
+  maple_frames::Filter(edOutboundSPI, QStringLiteral("[0-9A-Fa-f]{0,8}"));
   const auto changed = [this](QObject*) {
     if (!SilentMode()) ValidateSetModified();
   };
@@ -773,7 +772,7 @@ void TTarnRMapleProfileFrame::StartupControls() {
     sgDHCPOptions->SetCells(0, r + 1, options[r][0]);
     sgDHCPOptions->SetCells(1, r + 1, options[r][1]);
   }
-  // Each value editor lies over its row's Value cell, wherever the table is laid out.
+  // Each value editor lies over its row's maple_frames::Value cell, wherever the table is laid out.
   struct Placer : QObject {
     TTarnRMapleProfileFrame* f;
     Placer(QObject* parent, TTarnRMapleProfileFrame* frame) : QObject(parent), f(frame) {}
@@ -813,25 +812,25 @@ void TTarnRMapleProfileFrame::LoadControls() {
   edEmergency3->setText(p->EmergencyNo3);
   chbBlueTooth->setChecked(p->BlueTooth);
   chbEnableAnalog->setChecked(p->fxoMode != FXO_BLOCK_OUTB);
-  Select(cbHookControl, p->fxoMode);
+  maple_frames::Select(cbHookControl, p->fxoMode);
   rbFromLastAssign->setChecked(p->GW_from_assign);
   rbArbitraryExt->setChecked(!p->GW_from_assign);
   edGW_Ext->setText(p->GW_Ext);
-  Select(cbAnalogLineRingTone, p->FXO_Ring_Tone);
+  maple_frames::Select(cbAnalogLineRingTone, p->FXO_Ring_Tone);
   edCustAnalogRing->setText(p->Custom_FXO_Ring);
-  Select(cbConnType, p->ConnType);
+  maple_frames::Select(cbConnType, p->ConnType);
   velmimWAN_NML->SetNML(p->WAN_NML);
-  Select(cbSIPBinding, p->SIP_Binding);
-  Select(cbRTPBinding, p->RTP_Binding);
+  maple_frames::Select(cbSIPBinding, p->SIP_Binding);
+  maple_frames::Select(cbRTPBinding, p->RTP_Binding);
   frameStaticRoutes->SetStatRoutList(&p->StaticRoutes);
   frameLANFilters->SetFilterList(&p->LAN_Filters);
   frameWANFilters->SetFilterList(&p->WAN_Filters);
   chbDHCP_Enable->setChecked(p->DHCP_Enable);
   chbDHCP_IamGW->setChecked(p->DHCP_IamGW);
   velmimDHCP_Scope->SetMask(p->DHCP_Scope.version == 4 ? p->DHCP_Scope.ip4 : 0);
-  velmipDHCPPrimaryDNS->SetIPRec(FromDP(p->DHCP_DNS1));
-  velmipDHCPSecondaryDNS->SetIPRec(FromDP(p->DHCP_DNS2));
-  velmipDHCPTertiaryDNS->SetIPRec(FromDP(p->DHCP_DNS3));
+  velmipDHCPPrimaryDNS->SetIPRec(maple_frames::FromDP(p->DHCP_DNS1));
+  velmipDHCPSecondaryDNS->SetIPRec(maple_frames::FromDP(p->DHCP_DNS2));
+  velmipDHCPTertiaryDNS->SetIPRec(maple_frames::FromDP(p->DHCP_DNS3));
   edDHCPDefaultDomain->setText(p->DHCP_Domain);
   edPrimaryNTP->setText(p->DHCP_NTP1);
   edSecondaryNTP->setText(p->DHCP_NTP2);
@@ -841,18 +840,18 @@ void TTarnRMapleProfileFrame::LoadControls() {
   velmseLeaseHours->SetValue(p->DHCP_Lease / 3600 % 24);
   velmseLeaseMin->SetValue(p->DHCP_Lease / 60 % 60);
   chbVPN_Enable->setChecked(p->VPN_Enable);
-  velmipVPN_Remote_Net->SetIPRec(FromDP(p->VPN_Remote_Net));
+  velmipVPN_Remote_Net->SetIPRec(maple_frames::FromDP(p->VPN_Remote_Net));
   velmseVPN_Remote_NML->SetValue(p->VPN_Remote_NML);
-  velmipVPN_Remote_Gw->SetIPRec(FromDP(p->VPN_Remote_Gw));
+  velmipVPN_Remote_Gw->SetIPRec(maple_frames::FromDP(p->VPN_Remote_Gw));
   velmseVPN_DPD_Delay->SetValue(p->VPN_DPD_Delay);
   chbVPN_Keep_Alive_Enable->setChecked(p->VPN_Keep_Alive_Enable);
   velmseVPN_Keep_Alive_Time->SetValue(p->VPN_Keep_Alive_Time);
-  velmipVPN_Keep_Alive_IP->SetIPRec(FromDP(p->VPN_Keep_Alive_IP));
-  Select(cbKeyManagement, p->VPN_Key_Auto ? 1 : 0);
-  Select(cbP1EncryptAlgo, p->VPN_P1_Encr);
-  Select(cbP1HashAlgo, p->VPN_P1_Hash);
-  Select(cbP1Mode, p->VPN_P1_Mode);
-  Select(cbP1MyIDType, p->VPN_P1_IDType);
+  velmipVPN_Keep_Alive_IP->SetIPRec(maple_frames::FromDP(p->VPN_Keep_Alive_IP));
+  maple_frames::Select(cbKeyManagement, p->VPN_Key_Auto ? 1 : 0);
+  maple_frames::Select(cbP1EncryptAlgo, p->VPN_P1_Encr);
+  maple_frames::Select(cbP1HashAlgo, p->VPN_P1_Hash);
+  maple_frames::Select(cbP1Mode, p->VPN_P1_Mode);
+  maple_frames::Select(cbP1MyIDType, p->VPN_P1_IDType);
   velmseP1KeyLifetime->SetValue(p->VPN_P1_KeyLifetime);
   edEncryptionKey->setMaxLength(255);  // the stored key shows whole; the limit follows below
   edAuthenticationKey->setMaxLength(255);
@@ -860,9 +859,9 @@ void TTarnRMapleProfileFrame::LoadControls() {
   edAuthenticationKey->setText(p->VPN_Authentication_Key);
   edInboundSPI->setText(p->VPN_Inbound_SPI);
   edOutboundSPI->setText(p->VPN_Outbound_SPI);
-  Select(cbVPN_Encryption, p->VPN_Encryption);
-  Select(cbVPN_Authentication, p->VPN_Authentication);
-  Select(cbVPN_PF_Secrecy, p->VPN_PF_Secrecy);
+  maple_frames::Select(cbVPN_Encryption, p->VPN_Encryption);
+  maple_frames::Select(cbVPN_Authentication, p->VPN_Authentication);
+  maple_frames::Select(cbVPN_PF_Secrecy, p->VPN_PF_Secrecy);
   velmseVPN_Key_lifetime->SetValue(p->VPN_Key_lifetime);
   CopyAddressControls(true);
 }
@@ -889,7 +888,7 @@ void TTarnRMapleProfileFrame::ApplyGatewayVisibility(ConnectionType type) {
   const bool gateway = p->Enable_FW_NAT_VPN;
   PushSilentMode(true);
   if (gateway) {
-    Select(cbConnType, type);
+    maple_frames::Select(cbConnType, type);
     if (cbConnType->currentIndex() < 0) cbConnType->setCurrentIndex(0);
   }
   PopSilentMode();
@@ -914,14 +913,14 @@ void TTarnRMapleProfileFrame::ApplyGatewayVisibility(ConnectionType type) {
 void TTarnRMapleProfileFrame::ApplyKeyLimits() {
   static const int encryption[] = {18, 50, 114, 66, 66};
   static const int authentication[] = {18, 50, 34, 42};
-  const int e = Value(cbVPN_Encryption), a = Value(cbVPN_Authentication);
+  const int e = maple_frames::Value(cbVPN_Encryption), a = maple_frames::Value(cbVPN_Authentication);
   if (e >= 0 && e < 5) edEncryptionKey->setMaxLength(encryption[e]);
   if (a >= 0 && a < 4) edAuthenticationKey->setMaxLength(authentication[a]);
 }
 
 void TTarnRMapleProfileFrame::ApplyAnalogRules() {
   TTarnRMapleProfileProxy* p = ProfileProxy();
-  RowEnabled(cbHookControl, p->fxoMode != FXO_BLOCK_OUTB);
+  maple_frames::RowEnabled(cbHookControl, p->fxoMode != FXO_BLOCK_OUTB);
   pnlGateway->setEnabled(p->fxoMode == ENABLE_GATEWAY);
   edGW_Ext->setEnabled(p->fxoMode == ENABLE_GATEWAY && !p->GW_from_assign);
 }
@@ -947,7 +946,7 @@ void TTarnRMapleProfileFrame::EnDisableControls() {
   ApplyKeyLimits();
   ApplyGatewayVisibility(EffectiveConnType());
   ApplyAnalogRules();
-  RowEnabled(edCustAnalogRing, ProfileProxy()->FXO_Ring_Tone == 4);
+  maple_frames::RowEnabled(edCustAnalogRing, ProfileProxy()->FXO_Ring_Tone == 4);
   ApplyDHCPRule();
   ApplyVPNRule();
   if (readOnly) SetReadOnly(pcTarnRand5, true);
@@ -997,11 +996,11 @@ void TTarnRMapleProfileFrame::ConnectMaple() {
       if (!PluginObjectProxy() || c->currentIndex() < 0) return;
       auto& field = getter(ProfileProxy());
       using F = std::remove_reference_t<decltype(field)>;
-      if (Store(field, F(Value(c))) && also) also();
+      if (Store(field, F(maple_frames::Value(c))) && also) also();
     });
   };
   combo(cbAnalogLineRingTone, [](P* p) -> TdpMPRingType& { return p->FXO_Ring_Tone; },
-        [this] { RowEnabled(edCustAnalogRing, ProfileProxy()->FXO_Ring_Tone == 4); });
+        [this] { maple_frames::RowEnabled(edCustAnalogRing, ProfileProxy()->FXO_Ring_Tone == 4); });
   combo(cbSIPBinding, [](P* p) -> TTarnRMapleProtocolBinding& { return p->SIP_Binding; }, {});
   combo(cbRTPBinding, [](P* p) -> TTarnRMapleProtocolBinding& { return p->RTP_Binding; }, {});
   combo(cbConnType, [](P* p) -> ConnectionType& { return p->ConnType; },
@@ -1017,7 +1016,7 @@ void TTarnRMapleProfileFrame::ConnectMaple() {
   combo(cbVPN_PF_Secrecy, [](P* p) -> TTarnRMaplePerfectForwardSecrecy& { return p->VPN_PF_Secrecy; }, {});
   connect(cbKeyManagement, &QComboBox::currentIndexChanged, this, [this] {
     if (PluginObjectProxy() && cbKeyManagement->currentIndex() >= 0 &&
-        Store(ProfileProxy()->VPN_Key_Auto, Value(cbKeyManagement) == 1))
+        Store(ProfileProxy()->VPN_Key_Auto, maple_frames::Value(cbKeyManagement) == 1))
       ApplyVPNRule();
   });
   // The analog line: the box and the hook list make one value.
@@ -1030,7 +1029,7 @@ void TTarnRMapleProfileFrame::ConnectMaple() {
         cbHookControl->setCurrentIndex(0);
         PopSilentMode();
       }
-      mode = Value(cbHookControl);
+      mode = maple_frames::Value(cbHookControl);
     }
     if (Store(ProfileProxy()->fxoMode, FXO_MODE(mode))) ApplyAnalogRules();
   };
@@ -1100,40 +1099,40 @@ TTarnRMapleDeviceFrame::TTarnRMapleDeviceFrame(QWidget* owner, IPluginFrameConta
   QWidget* box = edUniqueID->parentWidget();
   stWAN_IP = new QLabel(QStringLiteral("W&AN IP"), box);
   stWAN_IP->setObjectName(QStringLiteral("stWAN_IP"));
-  velmipWAN_IP = Address(box, "velmipWAN_IP");
+  velmipWAN_IP = maple_frames::Address(box, "velmipWAN_IP");
   stWAN_IP->setBuddy(velmipWAN_IP);
   FormLayout()->addRow(stWAN_IP, velmipWAN_IP);
   pnlRight = new QWidget(this);
   pnlRight->setObjectName(QStringLiteral("pnlRight"));
   auto* r = new QVBoxLayout(pnlRight);
   r->setContentsMargins(0, 0, 0, 0);
-  velmdPPPoE = Divider(r, pnlRight, QStringLiteral("PPPoE"), "velmdPPPoE");
-  QFormLayout* pppoe = FormPanel(r, pnlRight, "pnlPPPoE", &pnlPPPoE);
-  edPPPoE_Login = Edit(pnlPPPoE, "edPPPoE_Login", 31);
-  edPPPoE_Password = Edit(pnlPPPoE, "edPPPoE_Password", 31);
+  velmdPPPoE = maple_frames::Divider(r, pnlRight, QStringLiteral("PPPoE"), "velmdPPPoE");
+  QFormLayout* pppoe = maple_frames::FormPanel(r, pnlRight, "pnlPPPoE", &pnlPPPoE);
+  edPPPoE_Login = maple_frames::Edit(pnlPPPoE, "edPPPoE_Login", 31);
+  edPPPoE_Password = maple_frames::Edit(pnlPPPoE, "edPPPoE_Password", 31);
   edPPPoE_Password->setEchoMode(QLineEdit::Password);
   pppoe->addRow(QStringLiteral("L&ogin"), edPPPoE_Login);
   pppoe->addRow(QStringLiteral("Passwo&rd"), edPPPoE_Password);
-  velmdVPNPhase1 = Divider(r, pnlRight, QStringLiteral("VPN Phase 1"), "velmdVPNPhase1");
-  QFormLayout* vpn = FormPanel(r, pnlRight, "pnlVPNPhase1", &pnlVPNPhase1);
+  velmdVPNPhase1 = maple_frames::Divider(r, pnlRight, QStringLiteral("VPN Phase 1"), "velmdVPNPhase1");
+  QFormLayout* vpn = maple_frames::FormPanel(r, pnlRight, "pnlVPNPhase1", &pnlVPNPhase1);
   auto* id = new QWidget(pnlVPNPhase1);
   auto* il = new QHBoxLayout(id);
   il->setContentsMargins(0, 0, 0, 0);
-  edVPN_MyID = Edit(id, "edVPN_MyID", 255);
-  edVPN_MyID_Disabled = Edit(id, "edVPN_MyID_Disabled", 255);
+  edVPN_MyID = maple_frames::Edit(id, "edVPN_MyID", 255);
+  edVPN_MyID_Disabled = maple_frames::Edit(id, "edVPN_MyID_Disabled", 255);
   edVPN_MyID_Disabled->setEnabled(false);
   il->addWidget(edVPN_MyID);
   il->addWidget(edVPN_MyID_Disabled);
   stVPN_MyID = new QLabel(QStringLiteral("M&y Identifier"), pnlVPNPhase1);
   vpn->addRow(stVPN_MyID, id);
-  edVPN_PSK = Edit(pnlVPNPhase1, "edVPN_PSK", 255);
+  edVPN_PSK = maple_frames::Edit(pnlVPNPhase1, "edVPN_PSK", 255);
   edVPN_PSK->setEchoMode(QLineEdit::Password);
   vpn->addRow(QStringLiteral("Pre-shared &Key"), edVPN_PSK);
-  velmdDHCP = Divider(r, pnlRight, QStringLiteral("DHCP"), "velmdDHCP");
-  QFormLayout* dhcp = FormPanel(r, pnlRight, "pnlDHCPRange", &pnlDHCPRange);
-  velmipDHCP_StartIP = Address(pnlDHCPRange, "velmipDHCP_StartIP");
-  velmipDHCP_EndIP = Address(pnlDHCPRange, "velmipDHCP_EndIP");
-  velmipDHCP_GW = Address(pnlDHCPRange, "velmipDHCP_GW");
+  velmdDHCP = maple_frames::Divider(r, pnlRight, QStringLiteral("DHCP"), "velmdDHCP");
+  QFormLayout* dhcp = maple_frames::FormPanel(r, pnlRight, "pnlDHCPRange", &pnlDHCPRange);
+  velmipDHCP_StartIP = maple_frames::Address(pnlDHCPRange, "velmipDHCP_StartIP");
+  velmipDHCP_EndIP = maple_frames::Address(pnlDHCPRange, "velmipDHCP_EndIP");
+  velmipDHCP_GW = maple_frames::Address(pnlDHCPRange, "velmipDHCP_GW");
   stDHCP_GW = new QLabel(QStringLiteral("Default &Gateway"), pnlDHCPRange);
   dhcp->addRow(QStringLiteral("S&tarting IP"), velmipDHCP_StartIP);
   dhcp->addRow(QStringLiteral("&Ending IP"), velmipDHCP_EndIP);
@@ -1190,14 +1189,14 @@ void TTarnRMapleDeviceFrame::InitControls() {
   pnlDHCPRange->setVisible(!range);
   TTarnRMapleDeviceProxy* d = DeviceProxy();
   PushSilentMode(true);
-  velmipWAN_IP->SetIPRec(FromDP(d->WAN_IP));
+  velmipWAN_IP->SetIPRec(maple_frames::FromDP(d->WAN_IP));
   edPPPoE_Login->setText(d->PPPoE_Login);
   edPPPoE_Password->setText(d->PPPoE_Password);
   edVPN_MyID->setText(d->VPN_My_ID);
   edVPN_PSK->setText(d->VPN_Preshared_Key);
-  velmipDHCP_StartIP->SetIPRec(FromDP(d->DHCP_SRV_Start_IP));
-  velmipDHCP_EndIP->SetIPRec(FromDP(d->DHCP_SRV_End_IP));
-  velmipDHCP_GW->SetIPRec(FromDP(d->DHCP_SRV_Router));
+  velmipDHCP_StartIP->SetIPRec(maple_frames::FromDP(d->DHCP_SRV_Start_IP));
+  velmipDHCP_EndIP->SetIPRec(maple_frames::FromDP(d->DHCP_SRV_End_IP));
+  velmipDHCP_GW->SetIPRec(maple_frames::FromDP(d->DHCP_SRV_Router));
   edVPN_MyID_Disabled->setText(velmipIP->Text());
   PopSilentMode();
 }
@@ -1215,7 +1214,7 @@ void TTarnRMapleDeviceFrame::EnDisableControls() {
   const bool gateway = p->Enable_FW_NAT_VPN;
   if (!range) {
     FormLayout()->setRowVisible(velmipWAN_IP, gateway);
-    RowEnabled(velmipWAN_IP, p->ConnType == ct_StaticIP || p->ConnType == ct_PPPoE);
+    maple_frames::RowEnabled(velmipWAN_IP, p->ConnType == ct_StaticIP || p->ConnType == ct_PPPoE);
     stWAN_IP->setEnabled(velmipWAN_IP->isEnabled());
   }
   pnlRight->hide();
@@ -1297,15 +1296,15 @@ inline constexpr TPluginFrameClass kMapleFrameClass{&MakeMapleFrame<F>};
 }  // namespace maple_frames
 
 const TPluginFrameClass* TarnRMapleProfileFrameClass(const QByteArray& deviceType) {
-  if (deviceType == "TarnR Maple") return &kMapleFrameClass<TTarnRMapleProfileFrame>;
-  if (deviceType == "TarnR Larch") return &kMapleFrameClass<TTarnRLarchProfileFrame>;
-  if (deviceType == "TarnR Rowan") return &kMapleFrameClass<TTarnRRowanProfileFrame>;
+  if (deviceType == "TarnR Maple") return &maple_frames::kMapleFrameClass<TTarnRMapleProfileFrame>;
+  if (deviceType == "TarnR Larch") return &maple_frames::kMapleFrameClass<TTarnRLarchProfileFrame>;
+  if (deviceType == "TarnR Rowan") return &maple_frames::kMapleFrameClass<TTarnRRowanProfileFrame>;
   return nullptr;
 }
 
 const TPluginFrameClass* TarnRMapleDeviceFrameClass(const QByteArray& deviceType) {
-  if (deviceType == "TarnR Maple") return &kMapleFrameClass<TTarnRMapleDeviceFrame>;
-  if (deviceType == "TarnR Larch") return &kMapleFrameClass<TTarnRLarchDeviceFrame>;
-  if (deviceType == "TarnR Rowan") return &kMapleFrameClass<TTarnRRowanDeviceFrame>;
+  if (deviceType == "TarnR Maple") return &maple_frames::kMapleFrameClass<TTarnRMapleDeviceFrame>;
+  if (deviceType == "TarnR Larch") return &maple_frames::kMapleFrameClass<TTarnRLarchDeviceFrame>;
+  if (deviceType == "TarnR Rowan") return &maple_frames::kMapleFrameClass<TTarnRRowanDeviceFrame>;
   return nullptr;
 }
