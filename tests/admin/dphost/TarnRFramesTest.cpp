@@ -315,6 +315,37 @@ TEST_F(TarnRFrames, ActiveTabPathGoesAndComesBack) {
   EXPECT_EQ(tabs()->currentIndex(), 0);
 }
 
+
+TEST_F(TarnRFrames, StoredValuesOutsideTheListsAndProvisioningSource) {
+  // A country the list lacks selects the last entry.
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  find<QCheckBox>("chbEnableDHCP")->setChecked(true);
+  flush();
+  ASSERT_TRUE(profile.Custom.contains("Country = USA,")) << profile.Custom.constData();
+  profile.Custom.replace("Country = USA,", "Country = Atlantis,");
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  auto* country = find<QComboBox>("cbTarnRBeechCountry");
+  EXPECT_EQ(country->currentIndex(), country->count() - 1);
+
+  // The newer models' provisioning source: static addressing moves DHCP to Fixed.
+  ASSERT_TRUE(showProfile("TarnR Hazel", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbEnableDHCP")->setChecked(true);
+  EXPECT_EQ(request(utc_set, "AddressDHCP", ""), 1);
+  EXPECT_FALSE(find<QLineEdit>("edAddrFixed")->isEnabled());
+  find<QCheckBox>("chbEnableDHCP")->setChecked(false);
+  EXPECT_TRUE(find<QRadioButton>("rbAddrFixed")->isChecked());
+  EXPECT_FALSE(find<QRadioButton>("rbAddrDHCP")->isEnabled());
+  EXPECT_TRUE(find<QLineEdit>("edAddrFixed")->isEnabled());
+  EXPECT_EQ(request(utc_set, "AddressDHCP", ""), 0);  // disabled now
+  EXPECT_EQ(request(utc_set, "SyslogPort", "70000"), 0);
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseSyslogPort")->GetValue(), 65535);
+
+  // A device of a DHCP profile gets no LAN address to edit.
+  ASSERT_TRUE(showDevice("TarnR Hazel", GetPFF(true, pffCreating)));
+  EXPECT_FALSE(find<QWidget>("velmipIP")->isEnabled());
+}
+
 // ---- VLAN grid ----
 
 TEST_F(TarnRFrames, VlanGridEditsIdsAndMarks) {
