@@ -1134,6 +1134,7 @@ TTarnRMapleDeviceFrame::TTarnRMapleDeviceFrame(QWidget* owner, IPluginFrameConta
   velmipDHCP_EndIP = maple_frames::Address(pnlDHCPRange, "velmipDHCP_EndIP");
   velmipDHCP_GW = maple_frames::Address(pnlDHCPRange, "velmipDHCP_GW");
   stDHCP_GW = new QLabel(QStringLiteral("Default &Gateway"), pnlDHCPRange);
+  for (QWidget* a : {velmipDHCP_StartIP, velmipDHCP_EndIP, velmipDHCP_GW}) a->setMinimumHeight(22);
   dhcp->addRow(QStringLiteral("S&tarting IP"), velmipDHCP_StartIP);
   dhcp->addRow(QStringLiteral("&Ending IP"), velmipDHCP_EndIP);
   dhcp->addRow(stDHCP_GW, velmipDHCP_GW);
@@ -1240,6 +1241,7 @@ void TTarnRMapleDeviceFrame::EnDisableControls() {
     }
   }
   pnlRight->setVisible(gateway);
+  if (gateway) pnlRight->layout()->activate();
 }
 
 void TTarnRMapleDeviceFrame::MoveBottomControls(int distance) {
