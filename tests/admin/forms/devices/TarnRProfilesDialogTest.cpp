@@ -1,5 +1,5 @@
-// The device profiles dialog of VelmAdmin with the real DP_TarnR plug-in: a TarnR Maple gateway
-// profile edited in its frame through the frame's UI-test wrapper and applied to the list.
+// The device profiles dialog of VelmAdmin with the real DP_TarnR plug-in, over an edited list: a
+// TarnR Maple gateway profile edited in its frame through the frame's UI-test wrapper and applied.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include "ProfilesFixture.h"
 #include "common/VelmVersionNote.h"
 #include "core/CentralServices.h"
+#include "core/DPProgramFacts.h"
 #include "core/DeviceTypeFeatures.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
@@ -23,8 +24,6 @@
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
-VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
-
 namespace {
 
 class TModifyFacts : public TDPSystemFacts {
@@ -32,19 +31,13 @@ class TModifyFacts : public TDPSystemFacts {
   bool CanModifyDevices() override { return true; }
 };
 
+// The plug-in is loaded by the binary's environment (TarnRVelmsimTest.cpp).
 struct TarnRProfilesDialog : ::testing::Test {
-  static void SetUpTestSuite() {
-    static QTemporaryDir dir;
-    QFile::copy(QStringLiteral(DP_TARNR_FILE), dir.filePath(QStringLiteral("DP_TarnR.plg")));
-    LoadDevicePlugins(dir.path());
-    InitFeatureLists();
-  }
-  static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
   void SetUp() override {
     qtvcl::DialogRunner::ClearScript();
     SetDPSystemFacts(std::make_shared<TModifyFacts>());
   }
-  void TearDown() override { SetDPSystemFacts(nullptr); }
+  void TearDown() override { InstallDPProgramFacts(); }
 };
 
 int run(QObject* frame, int kind, const char* name, const char* p2 = "", const char* p3 = "") {
