@@ -81,6 +81,9 @@ struct TarnRFrames : ::testing::Test {
     f.setPixelSize(12);
     f.setHintingPreference(QFont::PreferFullHinting);
     QApplication::setFont(f);
+    // The plug-in's settings file goes to a folder of the suite's own.
+    static QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     static QTemporaryDir dir;
     QFile::copy(QStringLiteral(DP_TARNR_FILE), dir.filePath(QStringLiteral("DP_TarnR.plg")));
     QFile::copy(QStringLiteral(DP_TARNK_FILE), dir.filePath(QStringLiteral("DP_TarnK.plg")));
@@ -709,6 +712,7 @@ TEST_F(TarnRFrames, MapleDeviceWithoutGatewayOrInRange) {
 }
 
 TEST_F(TarnRFrames, FilterColumnWidthsLiveInThePluginSettingsFile) {
+  const QByteArray suiteHome = qgetenv("XDG_CONFIG_HOME");
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
   ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
@@ -735,7 +739,7 @@ TEST_F(TarnRFrames, FilterColumnWidthsLiveInThePluginSettingsFile) {
   EXPECT_EQ(grid()->Columns()->AllItems(0)->Width(), 60);
   EXPECT_EQ(grid()->Columns()->AllItems(1)->Width(), 108);
   PluginFrame_Free(frame);
-  qunsetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", suiteHome);
 }
 
 
