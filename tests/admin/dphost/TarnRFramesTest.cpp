@@ -34,6 +34,7 @@
 #include "grid/SelectionDrawGrid.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridMediator.h"
 #include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
 #include "utc/UTCWrapper.h"
@@ -632,6 +633,16 @@ TEST_F(TarnRFrames, MapleFilterProtocolEditorTable) {
     EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", c.typed), 1);
     EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 0), QString::fromLatin1(c.shown)) << c.typed;
   }
+  // A protocol without ports: the port range cannot be edited (and is drawn unseen).
+  auto portEditType = [grid] {
+    VelmGrid::TEditType t = VelmGrid::TEditType::etDefaultEdit;
+    grid->Mediator()->SetCellEditType(grid, 4, grid->GetRowData(0), t);
+    return t;
+  };
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "1 - ICMP"), 1);
+  EXPECT_EQ(portEditType(), VelmGrid::TEditType::etNone);
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "17 - UDP"), 1);
+  EXPECT_EQ(portEditType(), VelmGrid::TEditType::etDefaultEdit);
   EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Filter Name", "web"), 1);
   EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "Filter Name", "web"), 1);
   EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "Filter Name", "mail"), 0);
