@@ -549,6 +549,39 @@ TEST_F(TarnRFrames, RangeModeAndLightModels) {
 }
 
 
+
+// Every model's frames open through the host, write a new profile back, and have their own
+// wrapper registered.
+TEST_F(TarnRFrames, EveryModelHasItsFramesAndWrappers) {
+  const char* const models[][3] = {
+      {"TarnK Ash", "TTarnKAshProfileFrame", "TTarnKAshDeviceFrame"},
+      {"TarnK Elm", "TTarnKElmProfileFrame", "TTarnKElmDeviceFrame"},
+      {"TarnK Pine", "TTarnKPineProfileFrame", "TTarnKPineDeviceFrame"},
+      {"TarnK Fir", "TTarnKFirProfileFrame", "TTarnKFirDeviceFrame"},
+      {"TarnK Yew", "TTarnKYewProfileFrame", "TTarnKYewDeviceFrame"},
+      {"TarnR Beech", "TTarnRBeechProfileFrame", "TTarnRBeechDeviceFrame"},
+      {"TarnR Maple", "TTarnRMapleProfileFrame", "TTarnRMapleDeviceFrame"},
+      {"Wisp Willow", "TWispWillowProfileFrame", "TWispWillowDeviceFrame"},
+      {"TarnR Cedar", "TTarnRCedarProfileFrame", "TTarnRCedarDeviceFrame"},
+      {"TarnR Hazel", "TTarnRHazelProfileFrame", "TTarnRHazelDeviceFrame"},
+      {"TarnR Larch", "TTarnRLarchProfileFrame", "TTarnRLarchDeviceFrame"},
+      {"TarnR Rowan", "TTarnRRowanProfileFrame", "TTarnRRowanDeviceFrame"},
+      {"TarnK", "TTarnKProfileFrame", "TTarnKDeviceFrame"},
+  };
+  for (const auto& m : models) {
+    SCOPED_TRACE(m[0]);
+    ASSERT_TRUE(showDevice(m[0], GetPFF(true, pffCreating)));  // makes and stores a new profile first
+    EXPECT_STREQ(frame->metaObject()->className(), m[2]);
+    std::unique_ptr<TUTCGenericWrapper> device(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(device, nullptr);
+    EXPECT_FALSE(profile.Custom.isEmpty());
+    ASSERT_TRUE(showProfile(m[0]));
+    EXPECT_STREQ(frame->metaObject()->className(), m[1]);
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(wrapper, nullptr);
+  }
+}
+
 // ---- the Maple gateway ----
 
 TEST_F(TarnRFrames, MapleMasterSwitchTradesTheVlanTabForTheGatewayTabs) {
