@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "esl/ESL_Debug.h"
 #include "esl/ESL_Object_Manager.h"
 #include "uilib/kdbtree/KDB_DataTree.h"
 #include "uilib/kdbtree/KDB_Exports.h"
@@ -350,6 +351,39 @@ TEST(KdbExports, HandlesReadAndChangeTheTree) {
   KDB_TreeHandle opt = KDB_DataTree_Create("opt o = 1");
   EXPECT_EQ(KDB_DataValue_FindSubItemByName(KDB_DataTree_GetRoot(opt), "o", true), nullptr);
   KDB_DataTree_Destroy(opt);
+}
+
+// The parser's debug output never carries the text it reads: a profile's text holds PPPoE
+// passwords and VPN keys. Every level of the group goes to stderr while it parses good and bad
+// texts.
+TEST(KDBTreeLog, SecretsStayOutOfTheDebugOutput) {
+  const std::string ini = std::string(::testing::TempDir()) + "kdb_log_" + std::to_string(::getpid()) + ".ini";
+  {
+    std::ofstream f(ini);
+    f << "[Debug_Manager]\nlog_device=stderr\nenabled=1\n[KDB]\nenabled=1\nmax_level=9\n";
+  }
+  ESL_Debug_Manager::instance().reload(ini.c_str());
+  const char* const secret = "Pa55-s3cr3t";
+  const std::string texts[] = {
+      std::string("PPPoE = { Login = \"desk\", Password = \"") + secret + "\" }",            // good: level 5
+      std::string("VPN = { PSK = \"") + secret + "\" , = }",                                 // no atom
+      std::string("VPN = { Key = \"") + secret + "\n",                                        // open quotes
+      std::string("VPN = { Key = ") + secret + " Other = 1 }",                                // missing comma
+  };
+  for (const std::string& t : texts) {
+    ::testing::internal::CaptureStderr();
+    KDB_DataTree tree;
+    KDB_LoadFromString(&tree, t.c_str());
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.find(secret), std::string::npos) << out;
+    EXPECT_FALSE(out.empty());  // the group did write
+  }
+  {
+    std::ofstream f(ini);
+    f << "[Debug_Manager]\nenabled=0\n";
+  }
+  ESL_Debug_Manager::instance().reload(ini.c_str());
+  std::filesystem::remove(ini);
 }
 
 }  // namespace

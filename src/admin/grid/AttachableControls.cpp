@@ -109,4 +109,21 @@ void TAttachableComboBox::focusOutEvent(QFocusEvent* e) {
   QComboBox::focusOutEvent(e);
 }
 
+TAttachableSpinEdit::TAttachableSpinEdit(QWidget* owner)
+    : TVelmSpinEdit(owner), FAttachableInfoHolder(new TAttachableInfoHolder(this)) {
+  OnChange = [this](QObject*) { FAttachableInfoHolder->TextToCell(); };
+}
+
+TAttachableSpinEdit* TAttachableSpinEdit::CreateAssotiatedWith(TCustomDrawGrid* grid) {
+  auto* e = new TAttachableSpinEdit(grid->parentWidget() ? grid->parentWidget() : grid);
+  e->hide();
+  return e;
+}
+
+void TAttachableSpinEdit::SetText(const QString& text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (ok) SetValue(v);
+}
+
 }  // namespace VelmGrid

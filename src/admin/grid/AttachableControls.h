@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 
+#include "VelmSpin.h"
+
 namespace VelmGrid {
 
 class IAttachableControl {
@@ -99,6 +101,34 @@ class VELM_ADMINKIT_EXPORT TAttachableComboBox : public QComboBox, public IAttac
  private:
   TAttachableInfoHolder* FAttachableInfoHolder;
   bool FTextToCellOnDetach = true;
+};
+
+// A spin edit laid over a cell: attached, it shows the cell's text as its value; its text goes
+// back to the cell as the value changes and when it loses the focus.
+class VELM_ADMINKIT_EXPORT TAttachableSpinEdit : public TVelmSpinEdit, public IAttachableControlSetText {
+  Q_OBJECT
+  Q_PROPERTY(QString text READ Text WRITE SetText)
+ public:
+  explicit TAttachableSpinEdit(QWidget* owner = nullptr);
+  static TAttachableSpinEdit* CreateAssotiatedWith(TCustomDrawGrid* grid);
+
+  TAttachableInfoHolder* Attachable() const { return FAttachableInfoHolder; }
+  // A text that is no number leaves the value.
+  void SetText(const QString& text) override;
+
+  void AttachTo(TCustomDrawGrid* grid, int col, int row) { FAttachableInfoHolder->AttachTo(grid, col, row); }
+  void AttachTo(TCustomDrawGrid* grid) { FAttachableInfoHolder->AttachTo(grid); }
+  void Detach(bool doTextToCell) { FAttachableInfoHolder->Detach(doTextToCell); }
+  void Reattach() { FAttachableInfoHolder->Reattach(); }
+  void TextToCell() { FAttachableInfoHolder->TextToCell(); }
+  bool Attached() const { return FAttachableInfoHolder->Attached(); }
+  int Col() const { return FAttachableInfoHolder->GetCol(); }
+  int Row() const { return FAttachableInfoHolder->GetRow(); }
+  void SetOnGetEditText(TAttachGetEditEvent e) { FAttachableInfoHolder->OnGetEditText = std::move(e); }
+  void SetOnSetEditText(TAttachSetEditEvent e) { FAttachableInfoHolder->OnSetEditText = std::move(e); }
+
+ private:
+  TAttachableInfoHolder* FAttachableInfoHolder;
 };
 
 }  // namespace VelmGrid

@@ -1,4 +1,5 @@
 // DP_TarnK: the plug-in of the two-line TarnK desk phone.
+#include "TarnKFrames.h"
 #include "TarnKPlugin.h"
 #include "common/VelmVersionNote.h"
 
@@ -10,3 +11,11 @@ VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0"
                   "FileVersion\0" "14.0.6.0\0");
 
 DP_PLUGIN_ENTRY_POINTS(TTarnKPlugin)
+
+namespace {
+// The frames' UI-test wrappers live as long as the plug-in is loaded.
+struct TTarnKWrapperRegistration {
+  TTarnKWrapperRegistration() { RegisterTarnKWrappers(); }
+  ~TTarnKWrapperRegistration() { UnregisterTarnKWrappers(); }
+} gTarnKWrapperRegistration;
+}  // namespace

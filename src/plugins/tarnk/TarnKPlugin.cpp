@@ -1,5 +1,6 @@
 #include "TarnKPlugin.h"
 
+#include "TarnKFrames.h"
 #include "TarnKProxies.h"
 
 namespace {
@@ -13,6 +14,12 @@ std::unique_ptr<TBasicDeviceProxy> makeDevice(IDevice* d, IDevicePluginServant* 
 constexpr TProfileProxyClass kProfileClass{&deviceType, &makeProfile};
 constexpr TDeviceProxyClass kDeviceClass{true, &makeDevice};
 }  // namespace
+
+const TProfileProxyClass* TarnKProfileProxyClass() { return &kProfileClass; }
+const TDeviceProxyClass* TarnKDeviceProxyClass() { return &kDeviceClass; }
+
+const TPluginFrameClass* TTarnKPluginModule::GetDeviceFormClass() const { return TarnKDeviceFrameClass(); }
+const TPluginFrameClass* TTarnKPluginModule::GetProfileFormClass() const { return TarnKProfileFrameClass(); }
 
 TTarnKPluginModule::TTarnKPluginModule(IDevicePlugin* plugin)
     : TDevicePluginModule(plugin, &kProfileClass, &kDeviceClass) {

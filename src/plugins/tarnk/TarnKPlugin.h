@@ -10,7 +10,13 @@ class TTarnKPluginModule : public TDevicePluginModule {
 
  protected:
   bool Feature(std::uint32_t index) override;
+  const TPluginFrameClass* GetDeviceFormClass() const override;
+  const TPluginFrameClass* GetProfileFormClass() const override;
 };
+
+// The proxy classes of the module.
+const TProfileProxyClass* TarnKProfileProxyClass();
+const TDeviceProxyClass* TarnKDeviceProxyClass();
 
 class TTarnKPlugin : public TDevicePlugin {
  public:

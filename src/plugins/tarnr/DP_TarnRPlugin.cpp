@@ -1,5 +1,6 @@
 // DP_TarnR: the plug-in of the two-line TarnK, the TarnR Beech and Maple families and the Wisp
 // Willow handset.
+#include "TarnBaseFrames.h"
 #include "TarnRPlugin.h"
 #include "common/VelmVersionNote.h"
 
@@ -11,3 +12,11 @@ VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0"
                   "FileVersion\0" "14.0.6.0\0");
 
 DP_PLUGIN_ENTRY_POINTS(TTarnRPlugin)
+
+namespace {
+// The frames' UI-test wrappers live as long as the plug-in is loaded.
+struct TTarnRWrapperRegistration {
+  TTarnRWrapperRegistration() { RegisterTarnRWrappers(); }
+  ~TTarnRWrapperRegistration() { UnregisterTarnRWrappers(); }
+} gTarnRWrapperRegistration;
+}  // namespace

@@ -1,5 +1,6 @@
 #include "TarnRPlugin.h"
 
+#include "TarnBaseFrames.h"
 #include "TarnRModels.h"
 #include "TarnRPedigrees.h"
 
@@ -19,6 +20,14 @@ bool TTarnBasePluginModule::Feature(std::uint32_t index) {
     default:
       return false;
   }
+}
+
+const TPluginFrameClass* TTarnBasePluginModule::GetDeviceFormClass() const {
+  return TarnRDeviceFrameClass(DPNameText(ProfileClass()->GetDeviceType()));
+}
+
+const TPluginFrameClass* TTarnBasePluginModule::GetProfileFormClass() const {
+  return TarnRProfileFrameClass(DPNameText(ProfileClass()->GetDeviceType()));
 }
 
 bool TTarnNGPluginModule::Feature(std::uint32_t index) {

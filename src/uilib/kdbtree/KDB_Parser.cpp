@@ -337,7 +337,7 @@ bool KDB_StreamTreeParser::GetAtom(std::string& out) {
   atom_.clear();
   while (!AtBufferEnd() && is_atom_char(Cur())) atom_.push_back(static_cast<char>(buf_[pos_++]));
   if (atom_.empty()) {
-    kdb_group()->print(0, "%d: %s\n", lines_, buf_.c_str());
+    // Only where: the line may hold a password or a key.
     Fail("Unexpected end of atom\n");
     return false;
   }
@@ -356,8 +356,8 @@ class KDB_StringTreeParser : public KDB_StreamTreeParser {
   }
 
   std::string GetPosition() override {
-    return "line " + std::to_string(lines_) + ", before " +
-           std::string(cur_, std::min<std::size_t>(31, static_cast<std::size_t>(end_ - cur_)));
+    // The line number only: the text around it may hold a password or a key.
+    return "line " + std::to_string(lines_);
   }
 
  protected:
@@ -579,7 +579,8 @@ bool KDB_LoadFromString(KDB_DataTree* tree, const char* text) {
   if (std::strlen(text) > KDB_MAX_TEXT) {
     kdb_group()->print(0, "Common load: text of more than %zu bytes\n", KDB_MAX_TEXT);
   } else {
-    kdb_group()->print(5, "Common load: Load from string: %s\n", text);
+    // The size only: a profile's text holds its passwords and keys.
+    kdb_group()->print(5, "Common load: Load from string of %zu bytes\n", std::strlen(text));
     try {
       KDB_StringTreeParser parser(tree, text);
       ok = parser.ParseList();

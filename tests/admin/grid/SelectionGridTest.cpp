@@ -280,3 +280,45 @@ TEST(AttachableCombo, WithoutEventsAStringGridKeepsItsOwnCellText) {
 }
 
 }  // namespace
+
+// ---- Attachable spin edit
+
+namespace {
+
+struct SpinForm : Form {
+  TAttachableSpinEdit* spin = TAttachableSpinEdit::CreateAssotiatedWith(grid);
+  std::vector<QString> writes;
+  SpinForm() {
+    spin->SetMinMax(-1, 4095);
+    spin->SetOnGetEditText([this](QObject*, int c, int r, QString& v) { v = texts[{c, r}]; });
+    spin->SetOnSetEditText([this](QObject*, int c, int r, const QString& v) {
+      writes.push_back(QString("%1,%2=%3").arg(c).arg(r).arg(v));
+      texts[{c, r}] = v;
+    });
+  }
+};
+
+TEST(AttachableSpin, AttachShowsTheCellAndChangesGoBack) {
+  SpinForm f;
+  f.Show();
+  f.texts[{1, 2}] = "17";
+  f.texts[{1, 3}] = "not a number";
+  f.spin->AttachTo(f.grid, 1, 2);
+  EXPECT_TRUE(f.spin->Attached());
+  EXPECT_TRUE(f.spin->isVisible());
+  EXPECT_EQ(f.spin->GetValue(), 17);
+  EXPECT_TRUE(f.writes.empty());  // loading writes nothing back
+  f.spin->SetValue(5000);         // kept within the range
+  ASSERT_FALSE(f.writes.empty());
+  EXPECT_EQ(f.writes.back(), "1,2=4095");
+  f.spin->AttachTo(f.grid, 1, 3);  // re-attaching detaches first and keeps a value that is no number
+  EXPECT_EQ(f.spin->Col(), 1);
+  EXPECT_EQ(f.spin->Row(), 3);
+  EXPECT_EQ(f.spin->GetValue(), 4095);
+  f.spin->Detach(false);
+  EXPECT_FALSE(f.spin->Attached());
+  EXPECT_FALSE(f.spin->isVisible());
+  EXPECT_EQ(f.spin->property("text").toString(), "4095");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/DevicePluginCalls.h"
 #include "core/ResidentDevices.h"
 #include "forms/devices/DeviceProfilesModel.h"
 
@@ -51,3 +52,5 @@ QStringList TProfilesFixture::States() const {
     out << QStringLiteral("%1:%2").arg(d->profiles.Profiles(i)->Name()).arg(int(d->profiles.Profiles(i)->InternalObjectState()));
   return out;
 }
+
+QByteArray TProfilesFixture::Custom(int index) const { return d->profiles.Profiles(index)->PluginValues().Custom; }

@@ -2,6 +2,7 @@
 // reads the plug-in boundary, which does not share a unit with the server records).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -19,6 +20,8 @@ struct TProfilesFixture {
   int ProfileCount() const;
   // "name:state" of every profile in list order (state 0 initial, 1 new, 2 deleted, 3 modified).
   QStringList States() const;
+  // The settings text of the profile at the list position.
+  QByteArray Custom(int index) const;
 
   struct Impl;
   std::unique_ptr<Impl> d;

@@ -1,0 +1,930 @@
+// The DP_TarnR plug-in's frames, shown by the host through the loaded plug-in file: how the
+// profile frame adapts to each model, editing and writing back, the VLAN grid, the device frame's
+// MAC, range and greeting rules, bad input per editor, the UI-test wrappers (registered while the
+// plug-in is loaded) and pictures of every tab (VELM_UPDATE_SCREENS=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QDirIterator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QMenu>
+#include <QAction>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "DPTestHost.h"
+#include "common/VelmVersionNote.h"
+#include "dphost/DevicePluginUtils.h"
+#include "dphost/PluginManager.h"
+#include "grid/SelectionDrawGrid.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridMediator.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
+#include "utc/UTCWrapper.h"
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+namespace {
+
+class TContainer : public THostObject<IPluginFrameContainer> {
+ public:
+  std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}, {4, 0x0A000005}, {5, 5060}};
+  std::vector<bool> modified;
+  QByteArray lastConflict;
+  TConflictLevel lastLevel = clvNone;
+  bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
+    auto it = numbers.find(m);
+    if (it == numbers.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  void SetModified(bool m) override { modified.push_back(m); }
+  void SetConflict(TConflictLevel l, TConflictKind, const char* m) override {
+    lastLevel = l;
+    lastConflict = m;
+  }
+
+ protected:
+  TGUID Iid() const override { return IID_IPluginFrameContainer; }
+};
+
+class TProfiles : public THostObject<IDeviceProfileList> {
+ public:
+  QList<IDeviceProfile*> items;
+  std::int32_t getProfilesCount() override { return std::int32_t(items.size()); }
+  IDeviceProfile* getProfile(std::int32_t i) override { return items.value(i); }
+
+ protected:
+  TGUID Iid() const override { return IID_IDeviceProfileList; }
+};
+
+struct TarnRFrames : ::testing::Test {
+  static void SetUpTestSuite() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(f);
+    // The plug-in's settings file goes to a folder of the suite's own.
+    static QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    static QTemporaryDir dir;
+    QFile::copy(QStringLiteral(DP_TARNR_FILE), dir.filePath(QStringLiteral("DP_TarnR.plg")));
+    QFile::copy(QStringLiteral(DP_TARNK_FILE), dir.filePath(QStringLiteral("DP_TarnK.plg")));
+    TDevicePluginManager::Instance().LoadFromFolder(dir.path());
+  }
+  static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
+
+  QWidget dialog;
+  TContainer container;
+  THostProfile profile;
+  TProfiles list;
+  THostDevice device;
+  QObject* frame = nullptr;
+  void SetUp() override {
+    auto* l = new QVBoxLayout(&dialog);
+    l->setContentsMargins(0, 0, 0, 0);
+    profile.ProfileID = 7;
+    profile.Name = DPNameString("Front desk");
+    list.items = {&profile};
+    device.ProfileID = 7;
+  }
+  void TearDown() override { PluginFrame_Free(frame); }
+  bool showProfile(const char* type, TPluginFrameFlags flags = 0) {
+    PluginFrame_Free(frame);
+    profile.DeviceType = DPNameString(type);
+    return PluginFrame_SmartShowProfile(QString::fromLatin1(type), &container, &profile, frame, flags);
+  }
+  // A device of a new profile of the model (addresses by DHCP).
+  bool showDevice(const char* type, TPluginFrameFlags flags = 0) {
+    profile.Custom.clear();
+    if (!showProfile(type, GetPFF(true, pffCreating))) return false;
+    for (const char* dhcp : {"chbEnableDHCP", "chbTarnKEnableDHCP"})
+      if (auto* box = frame->findChild<QCheckBox*>(QLatin1String(dhcp))) box->setChecked(true);
+    if (!PluginFrameIntf(frame)->FlushChanges(false)) return false;
+    PluginFrame_Free(frame);
+    return PluginFrame_SmartShowDevice(QString::fromLatin1(type), &container, &device, frame, flags, &list);
+  }
+  void place(int w = 720, int h = 700) {
+    dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
+    qobject_cast<QWidget*>(frame)->show();
+    dialog.resize(w, h);
+    dialog.show();
+  }
+  template <class T>
+  T* find(const char* name) {
+    T* c = frame->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  QStringList items(const char* combo) {
+    QStringList r;
+    auto* c = find<QComboBox>(combo);
+    for (int i = 0; i < c->count(); ++i) r << c->itemText(i);
+    return r;
+  }
+  // Shown on its tab page (the page itself may be behind another).
+  bool rowShown(QWidget* w) {
+    QWidget* page = w;
+    while (page->parentWidget() && !qobject_cast<QStackedWidget*>(page->parentWidget())) page = page->parentWidget();
+    return w->isVisibleTo(page);
+  }
+  QTabWidget* tabs() { return find<QTabWidget>("pcTarnRand5"); }
+  QTabWidget* tabs_of(const char* name) { return find<QTabWidget>(name); }
+  bool tabShown(const char* page) {
+    QTabWidget* t = tabs();
+    return t->isTabVisible(t->indexOf(find<QWidget>(page)));
+  }
+  QByteArray flush() {
+    EXPECT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+    return profile.Custom;
+  }
+  // Runs a UI-test request against the frame's registered wrapper.
+  int request(int kind, const char* name, const char* p2 = "", const char* p3 = "") {
+    std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(w, nullptr);
+    if (!w) return -2;
+    TUTCRequest r;
+    r.name = name;
+    r.p2 = p2;
+    r.p3 = p3;
+    w->SetParams(&r);
+    switch (kind) {
+      case utc_command: return w->UTCCommand();
+      case utc_set: return w->UTCSet();
+      case utc_table_find: return w->UTCTableFind();
+      default: return w->UTCTableSet();
+    }
+  }
+};
+
+// Types the text into the control key by key, as the administrator would.
+void typeText(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+void compare(QWidget* w, const QString& name) {
+  screenpicture::Settle(200);
+  screenpicture::Compare(w->grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         name);
+}
+
+// ---- the profile frame follows the model ----
+
+struct ModelCase {
+  const char* type;
+  bool numberFormat, language, dateAndTime, acceptURL, startupTone, encryption, stun, rejectIM, vlanTab;
+  bool autoAnswer, rejectInCradle;
+};
+
+TEST_F(TarnRFrames, ProfileFrameFollowsTheModel) {
+  const ModelCase cases[] = {
+      {"TarnR Beech", true, true, true, true, false, true, true, true, true, true, false},
+      {"TarnR Cedar", true, true, true, true, false, true, true, true, true, true, false},
+      {"TarnK Ash", false, false, false, false, true, false, false, false, true, false, false},
+      {"TarnK Pine", false, false, false, false, true, false, false, false, true, false, false},
+      {"TarnK Fir", false, true, true, false, true, true, true, false, true, true, false},
+      {"TarnK Yew", false, true, true, false, true, true, true, false, true, true, false},
+      {"Wisp Willow", false, true, true, false, true, true, true, true, false, true, true},
+  };
+  for (const ModelCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(showProfile(c.type, GetPFF(true, pffCreating)));
+    place();
+    EXPECT_EQ(rowShown(find<QComboBox>("cbNumberFormat")), c.numberFormat);
+    EXPECT_EQ(rowShown(find<QComboBox>("cbLanguage")), c.language);
+    EXPECT_EQ(rowShown(find<QComboBox>("cbDateAndTime")), c.dateAndTime);
+    EXPECT_EQ(rowShown(find<QCheckBox>("chbAcceptURL")), c.acceptURL);
+    EXPECT_EQ(rowShown(find<QWidget>("pnAudio_StartupTones")), c.startupTone);
+    EXPECT_EQ(rowShown(find<QWidget>("pnAudio_Encryptions")), c.encryption);
+    EXPECT_EQ(rowShown(find<QWidget>("pnlSTUN")), c.stun);
+    EXPECT_EQ(rowShown(find<QWidget>("pnTarnRBeechRejectIM")), c.rejectIM);
+    EXPECT_EQ(tabShown("tsVLAN"), c.vlanTab);
+    EXPECT_EQ(items("cbInternalCallAnswer").contains(QStringLiteral("Auto Answer")), c.autoAnswer);
+    EXPECT_EQ(items("cbIncomingIMAction").contains(QStringLiteral("Reject if in cradle")), c.rejectInCradle);
+  }
+}
+
+TEST_F(TarnRFrames, WispWillowAddsItsOwnSettings) {
+  ASSERT_TRUE(showProfile("Wisp Willow", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(items("cbWispWillow_RightSoftBtn"), (QStringList{"Presence", "Phone Book", "Page"}));
+  EXPECT_EQ(items("cbWispWillow_InstantMsgTone"), (QStringList{"Off", "Click", "Beep", "Vibe"}));
+  EXPECT_EQ(find<QComboBox>("cbWispWillow_InstantMsgTone")->currentText(), QStringLiteral("Click"));
+  const std::size_t marks = container.modified.size();
+  find<QComboBox>("cbWispWillow_InstantMsgTone")->setCurrentIndex(1);  // the stored value again
+  EXPECT_EQ(container.modified.size(), marks);
+  find<QComboBox>("cbWispWillow_RingVibeMode")->setCurrentIndex(2);
+  find<QCheckBox>("chbWispWillow_PowerSaveMode")->setChecked(true);
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("WISPWILLOW")) << custom.constData();
+  EXPECT_TRUE(custom.contains("VibeMode = 2")) << custom.constData();
+  EXPECT_TRUE(custom.contains("PowerSaveMode = true")) << custom.constData();
+}
+
+// ---- editing and writing back ----
+
+TEST_F(TarnRFrames, EditsReachTheProfileAndComeBack) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  find<QLineEdit>("edGreeting")->setText(QStringLiteral("Hello desk"));
+  find<QComboBox>("cbProxySource")->setCurrentIndex(1);
+  find<QLineEdit>("edProxy")->setText(QStringLiteral("sip.example.net"));
+  find<VelmGrid::TVelmSpinEdit>("velmseProxyPort")->SetValue(5070);
+  find<QComboBox>("cbNumberFormat")->setCurrentIndex(2);
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("Hello desk"));
+  EXPECT_TRUE(custom.contains("sip.example.net"));
+
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  EXPECT_EQ(find<QLineEdit>("edGreeting")->text(), QStringLiteral("Hello desk"));
+  EXPECT_EQ(find<QComboBox>("cbProxySource")->currentIndex(), 1);
+  EXPECT_TRUE(find<QLineEdit>("edProxy")->isEnabled());
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseProxyPort")->GetValue(), 5070);
+  EXPECT_EQ(find<QComboBox>("cbNumberFormat")->currentText(), QStringLiteral(", decimal . 1000"));
+}
+
+TEST_F(TarnRFrames, ProxySourceShowsTheSystemAddressAndExpiries) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* source = find<QComboBox>("cbProxySource");
+  source->setCurrentIndex(1);
+  find<QLineEdit>("edProxy")->setText(QStringLiteral("10.1.1.1"));
+  source->setCurrentIndex(0);  // the system's own address
+  EXPECT_EQ(find<QLineEdit>("edProxy")->text(), QStringLiteral("10.0.0.5"));
+  EXPECT_FALSE(find<QLineEdit>("edProxy")->isEnabled());
+  EXPECT_TRUE(rowShown(find<QLineEdit>("edFakeRegExpires")));
+  EXPECT_FALSE(rowShown(find<QComboBox>("cbRegExpires")));
+  source->setCurrentIndex(1);
+  EXPECT_EQ(find<QLineEdit>("edProxy")->text(), QStringLiteral("10.1.1.1"));
+  source->setCurrentIndex(2);
+  EXPECT_EQ(find<QLabel>("stProxy")->text(), QStringLiteral("Domain"));
+  EXPECT_FALSE(rowShown(find<QWidget>("velmseProxyPort")));
+}
+
+TEST_F(TarnRFrames, TimeFormatReplacesTheDateList) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* time = find<QComboBox>("cbTimeFormat");
+  auto* date = find<QComboBox>("cbDateFormat");
+  const QStringList before = items("cbDateFormat");
+  for (int i = 0; i < time->count(); ++i) {
+    time->setCurrentIndex(i);
+    EXPECT_GE(date->currentIndex(), 0) << time->itemText(i).toStdString();
+  }
+  time->setCurrentIndex(0);
+  EXPECT_EQ(items("cbDateFormat"), before);
+}
+
+TEST_F(TarnRFrames, DefaultProfileOpensReadOnly) {
+  profile.IsDefault = true;
+  ASSERT_TRUE(showProfile("TarnK Yew"));
+  place();
+  EXPECT_FALSE(find<QComboBox>("cbKeyClick")->isEnabled());
+  EXPECT_FALSE(find<QCheckBox>("chbDisableDND")->isEnabled());
+  EXPECT_TRUE(find<QLineEdit>("edGreeting")->isReadOnly());
+}
+
+TEST_F(TarnRFrames, ActiveTabPathGoesAndComesBack) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  tabs()->setCurrentWidget(find<QWidget>("tsSIP"));
+  const QString path = DPF_GetActiveTab(frame);
+  EXPECT_EQ(path, QStringLiteral("pcTarnRand5.tsSIP.SIP"));
+  tabs()->setCurrentIndex(0);
+  DPF_SetActiveTab(frame, path);
+  EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tsSIP"));
+  ASSERT_TRUE(showProfile("Wisp Willow", GetPFF(true, pffCreating)));  // no VLAN page here
+  tabs()->setCurrentIndex(2);
+  DPF_SetActiveTab(frame, QStringLiteral("pcTarnRand5.tsVLAN.VLAN"));
+  EXPECT_EQ(tabs()->currentIndex(), 0);
+}
+
+
+TEST_F(TarnRFrames, StoredValuesOutsideTheListsAndProvisioningSource) {
+  // A country the list lacks selects the last entry.
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  find<QCheckBox>("chbEnableDHCP")->setChecked(true);
+  flush();
+  ASSERT_TRUE(profile.Custom.contains("Country = USA,")) << profile.Custom.constData();
+  profile.Custom.replace("Country = USA,", "Country = Atlantis,");
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  auto* country = find<QComboBox>("cbTarnRBeechCountry");
+  EXPECT_EQ(country->currentIndex(), country->count() - 1);
+
+  // The newer models' provisioning source: static addressing moves DHCP to Fixed.
+  ASSERT_TRUE(showProfile("TarnR Hazel", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbEnableDHCP")->setChecked(true);
+  EXPECT_EQ(request(utc_set, "AddressDHCP", ""), 1);
+  EXPECT_FALSE(find<QLineEdit>("edAddrFixed")->isEnabled());
+  find<QCheckBox>("chbEnableDHCP")->setChecked(false);
+  EXPECT_TRUE(find<QRadioButton>("rbAddrFixed")->isChecked());
+  EXPECT_FALSE(find<QRadioButton>("rbAddrDHCP")->isEnabled());
+  EXPECT_TRUE(find<QLineEdit>("edAddrFixed")->isEnabled());
+  EXPECT_EQ(request(utc_set, "AddressDHCP", ""), 0);  // disabled now
+  EXPECT_EQ(request(utc_set, "SyslogPort", "70000"), 0);
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseSyslogPort")->GetValue(), 65535);
+
+  // A device of a DHCP profile gets no LAN address to edit.
+  ASSERT_TRUE(showDevice("TarnR Hazel", GetPFF(true, pffCreating)));
+  EXPECT_FALSE(find<QWidget>("velmipIP")->isEnabled());
+}
+
+// ---- VLAN grid ----
+
+TEST_F(TarnRFrames, VlanGridEditsIdsAndMarks) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  tabs()->setCurrentWidget(find<QWidget>("tsVLAN"));
+  find<QCheckBox>("chbEnableVLANTarnR")->setChecked(true);
+  // ID stepping skips 0 in both directions; a typed 0 on an unused entry gives 1.
+  ASSERT_EQ(request(utc_table_find, "", "ID", "A"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "-1"), 1);
+  ASSERT_EQ(request(utc_table_find, "", "ID", "A"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "0"), 1);
+  auto* grid = find<VelmGrid::TSelectionDrawGrid>("slgVLAN");
+  EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("1"));
+  ASSERT_EQ(request(utc_table_find, "", "ID", "A"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "0"), 1);
+  EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("-1"));
+  ASSERT_EQ(request(utc_table_find, "", "ID", "B"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "5000"), 1);  // kept within the range
+  EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("4095"));
+  // Two VLANs with one ID: the uniqueness error at once; back to -1 clears it.
+  ASSERT_EQ(request(utc_table_find, "", "ID", "C"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "4095"), 1);
+  EXPECT_EQ(container.lastLevel, clvError) << container.lastConflict.constData();
+  ASSERT_EQ(request(utc_table_find, "", "ID", "C"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "ID", "-1"), 1);
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  // Marks: a list entry for one cell, a key for a selection of rows.
+  ASSERT_EQ(request(utc_table_find, "", "P2", "C"), 1);
+  EXPECT_EQ(request(utc_table_set, "", "P2", "U"), 1);
+  EXPECT_EQ(grid->Cells(3, 3), QStringLiteral("U"));
+  EXPECT_EQ(request(utc_table_set, "", "P2", "X"), 0);
+  grid->FocusCell(4, 2, true);
+  grid->SelectAll(false);
+  grid->SelectRect(4, 2, 4, 4, true);
+  QKeyEvent t(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+  QApplication::sendEvent(grid, &t);
+  for (int row = 2; row <= 4; ++row) EXPECT_EQ(grid->Cells(4, row), QStringLiteral("T")) << row;
+  EXPECT_EQ(request(utc_table_find, "", "Nope", "C"), 0);
+  EXPECT_EQ(request(utc_table_find, "", "ID", "Z"), 0);
+}
+
+TEST_F(TarnRFrames, VlanColumnsFollowThePorts) {
+  ASSERT_TRUE(showProfile("TarnK Ash", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_table_find, "", "P2", "C"), 0);
+  EXPECT_EQ(request(utc_table_find, "", "PC", "C"), 0);  // hidden on a light two-line phone
+  EXPECT_EQ(request(utc_table_find, "", "LAN", "C"), 1);
+  ASSERT_TRUE(showProfile("TarnK Yew", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_table_find, "", "PC", "C"), 1);
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_table_find, "", "P2", "C"), 1);
+}
+
+// ---- bad input, per editor ----
+
+TEST_F(TarnRFrames, BadInputIsRefusedOrReported) {
+  struct Case {
+    const char* control;
+    const char* text;
+    const char* kept;  // what the edit holds afterwards (null: as typed)
+  };
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  const Case profileCases[] = {
+      {"edPassword", "12ab#", "12#"},  // keypad characters only
+      {"edPassword", "12#*", nullptr},
+  };
+  for (const Case& c : profileCases) {
+    auto* e = find<QLineEdit>(c.control);
+    e->clear();
+    typeText(e, QString::fromLatin1(c.text));
+    EXPECT_EQ(e->text(), QString::fromLatin1(c.kept ? c.kept : c.text)) << c.control << " " << c.text;
+  }
+  // Addresses: an incomplete text is reported by name and not stored.
+  auto* gw = find<VelmGrid::TCustomVelmIPAddress>("velmipGateway");
+  find<QCheckBox>("chbEnableDHCP")->setChecked(false);
+  gw->Field(0)->setText(QStringLiteral("10"));
+  emit gw->Change();
+  EXPECT_TRUE(container.lastConflict.contains("Default Gateway IP address")) << container.lastConflict.constData();
+
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* mac = find<QLineEdit>("edMACAddress");
+  mac->setText(QStringLiteral("00-11-22"));
+  EXPECT_TRUE(container.lastConflict.contains("Invalid MAC address"))
+      << container.lastConflict.constData() << "|" << mac->text().toStdString() << "|" << mac->hasAcceptableInput();
+  mac->setText(QStringLiteral("00-11-22-33-44-55"));
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  find<QCheckBox>("cbIDLinkedToMAC")->setChecked(false);
+  const struct {
+    const char* id;
+    const char* message;
+  } ids[] = {{"", "Device ID is empty"}, {"desk 1", "Device ID"}, {"a@b", "Device ID"}, {"bound", "meta devices"}};
+  for (const auto& c : ids) {
+    find<QLineEdit>("edUniqueID")->setText(QString::fromLatin1(c.id));
+    EXPECT_TRUE(container.lastConflict.contains(c.message)) << c.id << ": " << container.lastConflict.constData();
+    EXPECT_EQ(container.lastLevel, clvError);
+  }
+  find<QLineEdit>("edUniqueID")->setText(QStringLiteral("Bound"));
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  auto* pass = find<QLineEdit>("edProxyPassword");
+  EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
+  pass->clear();
+  typeText(pass, QStringLiteral("pa ss"));  // a blank is no password character
+  EXPECT_EQ(pass->text(), QStringLiteral("pass"));
+
+  // The gateway's key and SPI edits.
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(request(utc_set, "EnableFirewall", "true"), 1);
+  EXPECT_EQ(request(utc_set, "EnableVPN", "true"), 1);
+  EXPECT_EQ(request(utc_set, "KeyManagement", "Automatic (IKE)"), 1);
+  EXPECT_EQ(request(utc_set, "RemoteLAN", "10.20.0.0"), 1);
+  EXPECT_EQ(request(utc_set, "KeyManagement", "Manual"), 1);
+  const Case mapleCases[] = {
+      {"edInboundSPI", "12G4ab", "124ab"},          // hexadecimal digits only
+      {"edOutboundSPI", "123456789", "12345678"},   // at most eight
+      {"edEncryptionKey", "0x12-34 ab", "0x1234ab"},  // digits, letters and the double quote
+      {"edAuthenticationKey", "\"key\"", nullptr},
+      {"edEmergency1", "12345678901234567890123456789012345", "1234567890123456789012345678901"},
+  };
+  for (const Case& c : mapleCases) {
+    auto* e = find<QLineEdit>(c.control);
+    e->clear();
+    typeText(e, QString::fromLatin1(c.text));
+    EXPECT_EQ(e->text(), QString::fromLatin1(c.kept ? c.kept : c.text)) << c.control << " " << c.text;
+  }
+  EXPECT_EQ(request(utc_set, "RemoteLANDevider", "40"), 0);  // beyond 32: kept within the range
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseVPN_Remote_NML")->GetValue(), 32);
+  EXPECT_EQ(request(utc_set, "KeepAliveTime", "1"), 0);
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseVPN_Keep_Alive_Time")->GetValue(), 5);
+
+  // The TarnK profile's spin edits keep their ranges.
+  ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
+  const struct {
+    const char* name;
+    const char* value;
+    int kept;
+    const char* control;
+  } spins[] = {{"RingTone", "9", 8, "velmseTarnKRingTone"},
+               {"VLANtag", "4095", 4094, "velmseTarnKVLANTag"},
+               {"PriorityTag", "8", 7, "velmseTarnKPriorityTag"},
+               {"ProxyPort", "80", 1025, "velmseTarnKProxyPort"},
+               {"RTP", "64", 63, "velmseTarnKRTP_DSCP"}};
+  for (const auto& c : spins) {
+    EXPECT_EQ(request(utc_set, c.name, c.value), 0) << c.name;
+    EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>(c.control)->GetValue(), c.kept) << c.name;
+  }
+  EXPECT_EQ(request(utc_set, "RingTone", "x"), 0);
+}
+
+// ---- device frame ----
+
+TEST_F(TarnRFrames, DeviceIdFollowsTheMacAddress) {
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  auto* linked = find<QCheckBox>("cbIDLinkedToMAC");
+  EXPECT_TRUE(linked->isChecked());
+  EXPECT_FALSE(find<QLineEdit>("edUniqueID")->isEnabled());
+  auto* mac = find<QLineEdit>("edMACAddress");
+  mac->setText(QStringLiteral("02-4f-1d-0a-bc-de"));
+  EXPECT_EQ(find<QLineEdit>("edUniqueID")->text(), QStringLiteral("024F1D0ABCDE"));
+  linked->setChecked(false);
+  EXPECT_TRUE(find<QLineEdit>("edUniqueID")->isEnabled());
+  EXPECT_EQ(find<QLineEdit>("edUniqueID")->text(), QStringLiteral("024F1D0ABCDE"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("024F1D0ABCDE"));
+  EXPECT_EQ(device.Mac.mac[5], 0xde);
+
+  // An existing device whose id is not its MAC opens unlinked.
+  device.UniqueID = DPNameString("2001");
+  ASSERT_TRUE(showDevice("TarnR Beech"));
+  EXPECT_FALSE(find<QCheckBox>("cbIDLinkedToMAC")->isChecked());
+}
+
+TEST_F(TarnRFrames, RangeModeAndLightModels) {
+  container.numbers[1] = 40;  // first free number of the prefix
+  ASSERT_TRUE(showDevice("TarnR Beech", GetPFF(true, pffCreating) | GetPFF(true, pffRange)));
+  place();
+  EXPECT_EQ(find<QLabel>("stUniqueID")->text(), QStringLiteral("&Device Prefix"));
+  EXPECT_FALSE(find<QWidget>("cbIDLinkedToMAC")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("velmipIP")->isVisibleTo(&dialog));
+  EXPECT_TRUE(find<QWidget>("velmseStartNumber")->isVisibleTo(&dialog));
+  find<QLineEdit>("edUniqueID")->setText(QStringLiteral("home"));
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  EXPECT_EQ(DPF_GetRangeStartNumber(frame), 40);
+
+  ASSERT_TRUE(showDevice("TarnK Elm", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_FALSE(find<QWidget>("edGreeting")->isVisibleTo(&dialog));
+  ASSERT_TRUE(showDevice("TarnK Fir", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(DPNameText(profile.DeviceType), QByteArray("TarnK Fir"));
+  EXPECT_TRUE(find<QWidget>("edGreeting")->isVisibleTo(qobject_cast<QWidget*>(frame)));
+  EXPECT_TRUE(qobject_cast<QWidget*>(frame)->isVisibleTo(&dialog));
+  EXPECT_TRUE(find<QWidget>("edGreeting")->isVisibleTo(&dialog));
+}
+
+
+
+// Every model's frames open through the host, write a new profile back, and have their own
+// wrapper registered.
+TEST_F(TarnRFrames, EveryModelHasItsFramesAndWrappers) {
+  const char* const models[][3] = {
+      {"TarnK Ash", "TTarnKAshProfileFrame", "TTarnKAshDeviceFrame"},
+      {"TarnK Elm", "TTarnKElmProfileFrame", "TTarnKElmDeviceFrame"},
+      {"TarnK Pine", "TTarnKPineProfileFrame", "TTarnKPineDeviceFrame"},
+      {"TarnK Fir", "TTarnKFirProfileFrame", "TTarnKFirDeviceFrame"},
+      {"TarnK Yew", "TTarnKYewProfileFrame", "TTarnKYewDeviceFrame"},
+      {"TarnR Beech", "TTarnRBeechProfileFrame", "TTarnRBeechDeviceFrame"},
+      {"TarnR Maple", "TTarnRMapleProfileFrame", "TTarnRMapleDeviceFrame"},
+      {"Wisp Willow", "TWispWillowProfileFrame", "TWispWillowDeviceFrame"},
+      {"TarnR Cedar", "TTarnRCedarProfileFrame", "TTarnRCedarDeviceFrame"},
+      {"TarnR Hazel", "TTarnRHazelProfileFrame", "TTarnRHazelDeviceFrame"},
+      {"TarnR Larch", "TTarnRLarchProfileFrame", "TTarnRLarchDeviceFrame"},
+      {"TarnR Rowan", "TTarnRRowanProfileFrame", "TTarnRRowanDeviceFrame"},
+      {"TarnK", "TTarnKProfileFrame", "TTarnKDeviceFrame"},
+  };
+  for (const auto& m : models) {
+    SCOPED_TRACE(m[0]);
+    ASSERT_TRUE(showDevice(m[0], GetPFF(true, pffCreating)));  // makes and stores a new profile first
+    EXPECT_STREQ(frame->metaObject()->className(), m[2]);
+    std::unique_ptr<TUTCGenericWrapper> device(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(device, nullptr);
+    EXPECT_FALSE(profile.Custom.isEmpty());
+    ASSERT_TRUE(showProfile(m[0]));
+    EXPECT_STREQ(frame->metaObject()->className(), m[1]);
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(wrapper, nullptr);
+  }
+}
+
+// ---- the Maple gateway ----
+
+TEST_F(TarnRFrames, MapleMasterSwitchTradesTheVlanTabForTheGatewayTabs) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  tabs()->setCurrentWidget(find<QWidget>("tsVLAN"));
+  EXPECT_FALSE(tabShown("tsRouting"));
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+  EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tsGeneral"));
+  EXPECT_FALSE(tabShown("tsVLAN"));
+  for (const char* page : {"tsRouting", "tsDHCP", "tsFirewall", "tsVPN"}) EXPECT_TRUE(tabShown(page)) << page;
+  EXPECT_FALSE(rowShown(find<QWidget>("velmdTarnR_LAN")));
+  EXPECT_TRUE(rowShown(find<QWidget>("velmdWAN")));
+  // DHCP addressing disables the WAN mask and gateway.
+  find<QComboBox>("cbConnType")->setCurrentIndex(1);
+  EXPECT_FALSE(find<QWidget>("pnlWANMaskGW")->isEnabled());
+  find<QComboBox>("cbConnType")->setCurrentIndex(0);
+  EXPECT_TRUE(find<QWidget>("pnlWANMaskGW")->isEnabled());
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(false);
+  EXPECT_TRUE(tabShown("tsVLAN"));
+  EXPECT_FALSE(tabShown("tsVPN"));
+}
+
+TEST_F(TarnRFrames, MapleAnalogLineLeaseAndKeyRules) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  auto* analog = find<QCheckBox>("chbEnableAnalog");
+  auto* hook = find<QComboBox>("cbHookControl");
+  analog->setChecked(true);
+  hook->setCurrentIndex(-1);
+  analog->setChecked(false);
+  EXPECT_FALSE(hook->isEnabled());
+  analog->setChecked(true);
+  EXPECT_EQ(hook->currentText(), QStringLiteral("Analog is default"));
+  EXPECT_TRUE(hook->isEnabled());
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+  EXPECT_EQ(request(utc_set, "LeaseDays", "1"), 1);
+  EXPECT_EQ(request(utc_set, "LeaseHours", "2"), 1);
+  EXPECT_EQ(request(utc_set, "LeaseMinutes", "4"), 1);
+  EXPECT_EQ(request(utc_set, "Encryption", "DES"), 1);
+  EXPECT_EQ(find<QLineEdit>("edEncryptionKey")->maxLength(), 18);
+  EXPECT_EQ(request(utc_set, "Encryption", "Blowfish"), 1);
+  EXPECT_EQ(find<QLineEdit>("edEncryptionKey")->maxLength(), 114);
+  EXPECT_EQ(request(utc_set, "Authentication", "HMAC_SHA1"), 1);
+  EXPECT_EQ(find<QLineEdit>("edAuthenticationKey")->maxLength(), 42);
+  EXPECT_EQ(find<QLineEdit>("edEncryptionKey")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(request(utc_set, "HookControl", "Gateway"), 1);
+  EXPECT_TRUE(find<QLineEdit>("edGW_Ext")->isEnabled());
+  EXPECT_EQ(request(utc_set, "LastAssign", ""), 1);
+  EXPECT_FALSE(find<QLineEdit>("edGW_Ext")->isEnabled());
+  EXPECT_EQ(request(utc_set, "Arbitary", ""), 1);
+  EXPECT_TRUE(find<QLineEdit>("edGW_Ext")->isEnabled());
+  EXPECT_EQ(request(utc_set, "Arbitrary", ""), 0);
+  EXPECT_EQ(request(utc_set, "SIPaddress", "WAN"), 1);
+  EXPECT_EQ(find<QComboBox>("cbSIPBinding")->currentText(), QStringLiteral("WAN"));
+  EXPECT_EQ(request(utc_set, "SourceIPforSIP", "LAN"), 1);
+  EXPECT_EQ(find<QComboBox>("cbSIPBinding")->currentText(), QStringLiteral("LAN"));
+  const std::size_t marks = container.modified.size();
+  find<QComboBox>("cbSIPBinding")->setCurrentIndex(0);  // the stored value again
+  EXPECT_EQ(container.modified.size(), marks);
+  flush();
+  ASSERT_TRUE(showProfile("TarnR Maple"));
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseDays")->GetValue(), 1);
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseHours")->GetValue(), 2);
+  EXPECT_EQ(find<VelmGrid::TVelmSpinEdit>("velmseLeaseMin")->GetValue(), 4);
+}
+
+TEST_F(TarnRFrames, MapleFilterProtocolEditorTable) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbEnableFW_NAT_VPN")->setChecked(true);
+  EXPECT_EQ(request(utc_command, "Firewall"), 0);
+  EXPECT_EQ(request(utc_command, "AddLANtoWAN"), 0);
+  auto* grid = frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"))
+                   ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"17 - UDP", "17 - UDP"}, {"300", "255"}, {"-5", "Any"}, {"47", "47"}, {"abc", "47"}, {"6 - TCP", "6 - TCP"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", c.typed), 1);
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 0), QString::fromLatin1(c.shown)) << c.typed;
+  }
+  // A protocol without ports: the port range cannot be edited (and is drawn unseen).
+  auto portEditType = [grid] {
+    VelmGrid::TEditType t = VelmGrid::TEditType::etDefaultEdit;
+    grid->Mediator()->SetCellEditType(grid, 4, grid->GetRowData(0), t);
+    return t;
+  };
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "1 - ICMP"), 1);
+  EXPECT_EQ(portEditType(), VelmGrid::TEditType::etNone);
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "17 - UDP"), 1);
+  EXPECT_EQ(portEditType(), VelmGrid::TEditType::etDefaultEdit);
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Filter Name", "web"), 1);
+  EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "Filter Name", "web"), 1);
+  EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "Filter Name", "mail"), 0);
+  EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "No Column", "web"), 0);
+  EXPECT_EQ(request(utc_table_find, "NoGrid", "Filter Name", "web"), 0);
+  // 64 rows: no more can be added.
+  for (int i = 1; i < 64; ++i) request(utc_command, "AddLANtoWAN");
+  EXPECT_EQ(grid->DataRowCount(), 64);
+  request(utc_command, "AddLANtoWAN");
+  EXPECT_EQ(grid->DataRowCount(), 64);
+  EXPECT_EQ(request(utc_command, "DeleteLANtoWAN"), 0);
+  EXPECT_EQ(grid->DataRowCount(), 63);
+}
+
+TEST_F(TarnRFrames, MapleProfileAppliedAndReadBack) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  const char* sets[][2] = {{"EnableFirewall", "true"}, {"WANConnextTyp", "Static IP"}, {"WANSubMask", "255.255.255.0"},
+                           {"WANDefGateway", "203.0.113.1"}, {"LANSubMask", "255.255.255.0"},
+                           {"ActAsDHCP", "true"}, {"PhoneIPSubMask", "255.255.255.0"},
+                           {"DHCPPrimDNSServ", "192.168.10.1"}, {"EnableVPN", "true"}, {"RemoteLAN", "10.20.0.0"},
+                           {"RemoteLANDevider", "16"}, {"RemoteIP", "198.51.100.7"}, {"KeyManagement", "Automatic (IKE)"},
+                           {"IdentType", "IP of the Phone"}, {"rbTFTP5", ""}, {"EditTFTP5", "192.168.10.1"}};
+  for (const auto& s : sets) EXPECT_EQ(request(utc_set, s[0], s[1]), 1) << s[0];
+  for (const char* grid : {"AddLANtoWAN", "AddLANtoWAN", "AddRoute"}) EXPECT_EQ(request(utc_command, grid), 0);
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Filter Name", "second"), 1);
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "IP Address Range", "10.0.0.0/8"), 1);
+  EXPECT_EQ(request(utc_table_set, "RoutingGrid", "Route", "172.16.0.0"), 1);
+  EXPECT_EQ(request(utc_table_set, "RoutingGrid", "Gateway", "192.168.10.254"), 1);
+  EXPECT_EQ(request(utc_table_set, "RoutingGrid", "Mask Length", "16"), 1);
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("10.0.0.0/8")) << custom.constData();
+  EXPECT_TRUE(custom.contains("172.16.0.0")) << custom.constData();
+  EXPECT_TRUE(custom.contains("198.51.100.7")) << custom.constData();
+
+  ASSERT_TRUE(showProfile("TarnR Maple"));
+  place();
+  EXPECT_TRUE(find<QCheckBox>("chbEnableFW_NAT_VPN")->isChecked());
+  EXPECT_EQ(find<VelmGrid::TCustomVelmIPAddress>("velmipWANGateway")->Text(), QStringLiteral("203.0.113.1"));
+  EXPECT_EQ(find<VelmGrid::TCustomVelmIPAddress>("velmipVPN_Remote_Gw")->Text(), QStringLiteral("198.51.100.7"));
+  EXPECT_EQ(request(utc_table_find, "LANtoWANGrid", "Filter Name", "second"), 1);
+  EXPECT_EQ(request(utc_table_find, "RoutingGrid", "Route", "172.16.0.0"), 1);
+  EXPECT_EQ(request(utc_table_find, "RoutingGrid", "Mask Length", "16"), 1);
+
+  // The device of this profile: WAN address, PPPoE hidden for static addressing, the identity
+  // following the LAN address, the range of the DHCP server.
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnR Maple"), &container, &device, frame,
+                                          GetPFF(true, pffCreating), &list));
+  place(640, 360);
+  EXPECT_TRUE(find<QWidget>("pnlRight")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("pnlPPPoE")->isVisibleTo(&dialog));
+  EXPECT_TRUE(find<QWidget>("edVPN_MyID_Disabled")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("edVPN_MyID")->isVisibleTo(&dialog));
+  EXPECT_EQ(find<QLineEdit>("edVPN_PSK")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(request(utc_set, "IP", "192.168.10.2"), 1);
+  EXPECT_EQ(find<QLineEdit>("edVPN_MyID_Disabled")->text(), QStringLiteral("192.168.10.2"));
+  EXPECT_EQ(request(utc_set, "MAC", "00-11-22-33-44-55"), 1);
+  EXPECT_EQ(request(utc_set, "WANIP", "203.0.113.9"), 1);
+  EXPECT_EQ(request(utc_set, "DHCPStartIP", "192.168.10.100"), 1);
+  EXPECT_EQ(request(utc_set, "DHCPEndIP", "192.168.10.150"), 1);
+  find<QLineEdit>("edVPN_PSK")->setText(QStringLiteral("psk-secret-1"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(device.Custom.contains("203.0.113.9")) << device.Custom.constData();
+  const std::uint32_t start = device.DHCPStart.ip4;
+  EXPECT_EQ(start, 0xC0A80A64u);
+}
+
+TEST_F(TarnRFrames, MapleDeviceWithoutGatewayOrInRange) {
+  ASSERT_TRUE(showDevice("TarnR Maple", GetPFF(true, pffCreating)));
+  place(640, 360);
+  EXPECT_FALSE(find<QWidget>("pnlRight")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("velmipWAN_IP")->isVisibleTo(&dialog));
+  ASSERT_TRUE(showDevice("TarnR Larch", GetPFF(true, pffCreating) | GetPFF(true, pffRange)));
+  place(640, 360);
+  EXPECT_FALSE(find<QWidget>("velmipWAN_IP")->isVisibleTo(&dialog));
+  EXPECT_FALSE(find<QWidget>("pnlDHCPRange")->isVisibleTo(&dialog));
+}
+
+TEST_F(TarnRFrames, FilterColumnWidthsLiveInThePluginSettingsFile) {
+  const QByteArray suiteHome = qgetenv("XDG_CONFIG_HOME");
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  auto grid = [this] {
+    return frame->findChild<QWidget*>(QStringLiteral("frameWANFilters"))
+        ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  };
+  grid()->Columns()->AllItems(1)->SetWidth(150);
+  PluginFrame_Free(frame);
+  QDirIterator it(home.path(), {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+  QString ini;
+  while (it.hasNext()) ini = it.next();
+  ASSERT_TRUE(ini.endsWith(QStringLiteral("/DP_TarnR.ini"))) << ini.toStdString();
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  EXPECT_EQ(grid()->Columns()->AllItems(1)->Width(), 150);
+  // A damaged list is ignored from its first bad item on.
+  PluginFrame_Free(frame);
+  {
+    QSettings s(ini, QSettings::IniFormat);
+    for (const QString& k : s.allKeys())
+      if (k.contains(QStringLiteral("frameWANFilters"))) s.setValue(k, QStringLiteral("60,x,74"));
+  }
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  EXPECT_EQ(grid()->Columns()->AllItems(0)->Width(), 60);
+  EXPECT_EQ(grid()->Columns()->AllItems(1)->Width(), 108);
+  PluginFrame_Free(frame);
+  qputenv("XDG_CONFIG_HOME", suiteHome);
+}
+
+
+// ---- DP_TarnK ----
+
+TEST_F(TarnRFrames, TarnKProfileFrameRules) {
+  ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbTarnKEnableDHCP")->setChecked(true);
+  auto* interdigit = find<VelmGrid::TVelmSpinEdit>("velmseInterdigitTimeout");
+  const struct {
+    int typed, stored;
+  } rounding[] = {{2205, 2200}, {2215, 2220}, {2200, 2200}, {105, 100}, {655345, 655340}};
+  for (const auto& r : rounding) {
+    interdigit->SetValue(r.typed);
+    flush();
+    const QRegularExpression re(QStringLiteral("InterdigitTO\\s*=\\s*(\\d+)"));
+    EXPECT_EQ(re.match(QString::fromLatin1(profile.Custom)).captured(1).toInt(), r.stored) << r.typed;
+  }
+  // Turning DHCP off while the TFTP server comes from DHCP moves it to "Fixed:".
+  find<QRadioButton>("rbTarnKFromDHCP_TFTPServer")->setChecked(true);
+  find<QCheckBox>("chbTarnKEnableDHCP")->setChecked(false);
+  EXPECT_TRUE(find<QRadioButton>("rbTarnKFixedTFTPServer")->isChecked());
+  EXPECT_TRUE(find<QWidget>("pnlNetTarnKControls")->isEnabled());
+  EXPECT_EQ(request(utc_command, "VLAN"), 0);
+  EXPECT_EQ(request(utc_command, "Advanced"), -1);
+  EXPECT_EQ(request(utc_set, "SubnetMask", "not an address"), 1);
+  EXPECT_EQ(request(utc_set, "TimeZone", "GMT+03:00"), 1);
+  EXPECT_EQ(request(utc_set, "Country", "Japan"), 1);
+  EXPECT_EQ(request(utc_set, "NoSuch", "x"), 0);
+  // A code and a zone the lists lack show nothing and are kept.
+  find<QCheckBox>("chbTarnKEnableDHCP")->setChecked(true);
+  EXPECT_EQ(request(utc_set, "rbObtain", ""), 1);
+  flush();
+  profile.Custom.replace("JAPAN", "CANADA");
+  profile.Custom.replace(QByteArray("180"), QByteArray("-270"));
+  ASSERT_TRUE(showProfile("TarnK"));
+  EXPECT_EQ(find<QComboBox>("cbTarnKCountry")->currentIndex(), -1);
+  EXPECT_EQ(find<QComboBox>("cbTarnKTimeZone")->currentIndex(), -1);
+  find<QLineEdit>("edTarnKSWVersion")->setText(QStringLiteral("2.1"));
+  EXPECT_TRUE(flush().contains("CANADA"));
+  EXPECT_TRUE(profile.Custom.contains("-270"));
+}
+
+TEST_F(TarnRFrames, TarnKDeviceFrameAndWrappers) {
+  ASSERT_TRUE(showDevice("TarnK", GetPFF(true, pffCreating)));
+  place(520, 300);
+  EXPECT_EQ(request(utc_set, "UseMACAsID", "false"), 1);
+  EXPECT_EQ(request(utc_set, "DeviceID", "4001"), 1);
+  EXPECT_EQ(request(utc_set, "MAC", "00-11-22-33-44-66"), 1);
+  EXPECT_EQ(request(utc_set, "Password", "s1p-pass"), 1);
+  EXPECT_EQ(request(utc_set, "SIPPassword", "x"), 0);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("4001"));
+  compare(&dialog, QStringLiteral("tarnk-device"));
+  ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
+  place();
+  compare(&dialog, QStringLiteral("tarnk-profile-general"));
+  const char* pages[] = {"sip", "ip", "vlan"};
+  for (int i = 1; i < 4; ++i) {
+    tabs_of("pcSettings")->setCurrentIndex(i);
+    compare(&dialog, QStringLiteral("tarnk-profile-%1").arg(QLatin1String(pages[i - 1])));
+  }
+}
+
+// ---- UI-test wrappers ----
+
+TEST_F(TarnRFrames, WrappersDriveTheFrames) {
+  ASSERT_TRUE(showProfile("TarnR Cedar", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(request(utc_command, "VLAN"), 0);
+  EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tsVLAN"));
+  EXPECT_EQ(request(utc_command, "vlan"), -1);
+  EXPECT_EQ(request(utc_set, "Greeting", "Lobby"), 1);
+  EXPECT_EQ(request(utc_set, "SubnetMask", "255.255.0.0"), 1);
+  EXPECT_EQ(request(utc_set, "KeyClick", "Beep"), 1);
+  EXPECT_EQ(request(utc_set, "ProtocolHTTP", "true"), 1);  // the newer models' provisioning rows
+  EXPECT_EQ(request(utc_set, "SyslogPort", "1514"), 1);
+  EXPECT_EQ(request(utc_set, "greeting", "x"), 0);
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("Lobby"));
+
+  ASSERT_TRUE(showProfile("Wisp Willow", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_set, "RingVibeMode", "Vibe"), 1);
+  EXPECT_EQ(request(utc_set, "ProtocolHTTP", "true"), 0);
+
+  ASSERT_TRUE(showDevice("TarnK Yew", GetPFF(true, pffCreating)));
+  EXPECT_EQ(request(utc_set, "SIPPasswordTarnKYew", "abc123"), 1);
+  EXPECT_EQ(request(utc_set, "GreetingMessage", "Hi"), 1);
+  EXPECT_EQ(request(utc_set, "UseMACAsID", "false"), 1);
+  EXPECT_EQ(request(utc_set, "DeviceID", "3001"), 1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("3001"));
+  EXPECT_EQ(DPNameText(device.ProxyPassword), QByteArray("abc123"));
+}
+
+// ---- pictures ----
+
+TEST_F(TarnRFrames, Pictures) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  const char* pages[] = {"general", "regional", "audio", "ip", "sip", "vlan"};
+  for (int i = 0; i < 6; ++i) {
+    tabs()->setCurrentIndex(i);
+    compare(&dialog, QStringLiteral("tarnr-beech-profile-%1").arg(QLatin1String(pages[i])));
+  }
+  ASSERT_TRUE(showProfile("Wisp Willow", GetPFF(true, pffCreating)));
+  place();
+  compare(&dialog, QStringLiteral("wisp-willow-profile-general"));
+  tabs()->setCurrentIndex(2);
+  compare(&dialog, QStringLiteral("wisp-willow-profile-audio"));
+  ASSERT_TRUE(showProfile("TarnR Cedar", GetPFF(true, pffCreating)));
+  place();
+  tabs()->setCurrentIndex(3);
+  compare(&dialog, QStringLiteral("tarnr-cedar-profile-ip"));
+  ASSERT_TRUE(showProfile("TarnK Ash", GetPFF(true, pffCreating)));
+  place();
+  compare(&dialog, QStringLiteral("tarnk-ash-profile-general"));
+
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  EXPECT_EQ(request(utc_set, "EnableFirewall", "true"), 1);
+  EXPECT_EQ(request(utc_set, "ActAsDHCP", "true"), 1);
+  EXPECT_EQ(request(utc_set, "EnableVPN", "true"), 1);
+  request(utc_command, "AddLANtoWAN");
+  request(utc_command, "AddRoute");
+  for (const char* page : {"tsGeneral", "tsAudio", "tsIP", "tsRouting", "tsDHCP", "tsFirewall", "tsVPN"}) {
+    tabs()->setCurrentWidget(find<QWidget>(page));
+    compare(&dialog, QStringLiteral("tarnr-maple-profile-%1").arg(QString::fromLatin1(page + 2).toLower()));
+  }
+  PluginFrameIntf(frame)->FlushChanges(true);
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnR Maple"), &container, &device, frame, 0, &list));
+  place(640, 360);
+  compare(&dialog, QStringLiteral("tarnr-maple-device"));
+
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  device.UniqueID = DPNameString("024F1D0ABCDE");
+  ASSERT_TRUE(showDevice("TarnR Beech"));
+  place(520, 300);
+  compare(&dialog, QStringLiteral("tarnr-beech-device"));
+}
+
+}  // namespace

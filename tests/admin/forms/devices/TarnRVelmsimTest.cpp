@@ -1,0 +1,98 @@
+// A TarnR Maple gateway profile made in VelmAdmin's device profiles dialog with the real DP_TarnR
+// plug-in, committed to velmsim (127.0.190.1) and read back from the system: WAN address, DHCP
+// server, two filter rules, a static route and the VPN.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "common/VelmVersionNote.h"
+#include "core/CentralLists.h"
+#include "core/CentralServices.h"
+#include "core/DBMgrConnection.h"
+#include "core/DPProgramFacts.h"
+#include "core/DeviceTypeFeatures.h"
+#include "core/Globals.h"
+#include "core/ResidentDevices.h"
+#include "TarnRGatewayDialog.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../core/CoreLogin.h"
+#include "../../core/CoreTestEnvironment.h"
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "TarnR-Pw-190";
+
+class TarnREnvironment : public CoreTestEnvironment {
+ public:
+  void SetUp() override {
+    CoreTestEnvironment::SetUp();
+    static QTemporaryDir folder;
+    QFile::copy(QStringLiteral(DP_TARNR_FILE), folder.filePath(QStringLiteral("DP_TarnR.plg")));
+    LoadDevicePlugins(folder.path());
+    InitFeatureLists();
+    InstallDPProgramFacts();
+  }
+};
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new TarnREnvironment);
+
+class TarnRVelmsim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCentralLists();
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.190.1"), QLatin1String(kPassword)));
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    qtvcl::DialogRunner::ClearScript();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  Sim_Fixture system{sim_options(190, 1, kPassword)};
+};
+
+TEST_F(TarnRVelmsim, GatewayProfileIsAppliedAndReadBack) {
+  TCentralLists& g = CentralLists();
+  TDeviceProfileList profiles;
+  TResidentDeviceList devices;
+  devices.Profiles = &profiles;
+  g.ResidentDeviceProfiles->Clone(profiles);
+  g.ResidentDevices->Clone(devices);
+  const QString failed = MakeGatewayProfile(profiles, devices);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  StartTransaction();
+  g.ResidentDeviceProfiles->MergeWithClone(profiles, devices);
+  g.ResidentDevices->MergeWithClone(devices, nullptr);
+  CommitTransaction();
+
+  TDeviceProfileList server;
+  server.Velm_GetDeviceProfileList();
+  QByteArray custom;
+  for (int i = 0; i < server.Count(); ++i)
+    if (server.Profiles(i)->Name() == QLatin1String("Branch gateway") && server.Profiles(i)->Record->Custom)
+      custom = server.Profiles(i)->Record->Custom;
+  ASSERT_FALSE(custom.isEmpty());
+  for (const char* v : {"Gateway = 3405803777", "198.51.100.7", "172.16.0.0", "192.168.10.254", "web"})
+    EXPECT_TRUE(custom.contains(v)) << v << "\n" << custom.constData();
+
+  // The stored profile opens again from the reloaded central list with its rows.
+  TDeviceProfileList again;
+  TResidentDeviceList againDevices;
+  againDevices.Profiles = &again;
+  g.ResidentDeviceProfiles->Clone(again);
+  g.ResidentDevices->Clone(againDevices);
+  EXPECT_EQ(FindGatewayRows(again, againDevices, QStringLiteral("Branch gateway")), (QList<int>{1, 1, 1}));
+}
+
+}  // namespace
