@@ -4,7 +4,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+
+#include "RegistrationLinesFrame.h"
 
 #include "ProvisioningSettingsFrame.h"
 #include "TarnMFrames.h"
@@ -44,9 +47,14 @@ class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
   int UTCCommand() override {
     TTarnMBaseProfileFrame* f = Frame();
     if (!f) return -1;
-    static const QStringList pages{"General", "IPandProv", "AudioAndRTP", "VLAN", "Advanced"};
-    const int page = pages.indexOf(CmdName());
-    return page < 0 ? -1 : ChangeTab(f->pcTabs, page);
+    static const QHash<QString, QString> pages{{"General", "General"},   {"Regional", "Regional"},
+                                               {"SIP", "SIP"},           {"IPandProv", "IP && Provisioning"},
+                                               {"AudioAndRTP", "Audio && RTP"}, {"VLAN", "VLAN"},
+                                               {"Keys", "Keys"},         {"Advanced", "Advanced"}};
+    const QString title = pages.value(CmdName());
+    for (int i = 0; !title.isEmpty() && i < f->pcTabs->count(); ++i)
+      if (f->pcTabs->tabText(i) == title) return ChangeTab(f->pcTabs, i);
+    return -1;
   }
 
   bool UTCSet() override {
@@ -65,7 +73,21 @@ class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
       SelectRadioButton(f->ProvisioningFrame->rbCustom);
       return true;
     }
+    // "Line<n>.<column>": a cell of the registration lines grid, written as its editor does.
+    static const QRegularExpression lineCell(QStringLiteral("^Line(\\d+)\\.(.+)$"));
+    if (const QRegularExpressionMatch m = lineCell.match(name); m.hasMatch()) {
+      static const QStringList columns{"Line", "Enable", "Registrar Source", "Registration Expires", "Voice Mail",
+                                       "SIP Transport"};
+      const int row = m.captured(1).toInt() - 1, col = columns.indexOf(m.captured(2));
+      if (col < 0 || !f->RegLinesFrame->LineCellEditable(row, TRegLineColumn(col))) return false;
+      f->RegLinesFrame->SetLineCell(row, TRegLineColumn(col), value);
+      return f->RegLinesFrame->LineCellText(row, TRegLineColumn(col)) == value;
+    }
     const QHash<QString, QWidget*> controls{
+        {"Language", f->cbLanguage},           {"DialTone", f->cbDialTone},         {"TimeFormat", f->cbTimeFormat},
+        {"TimeZone", f->cbTimeZone},           {"DateFormat", f->cbDateFormat},     {"Backlight", f->cbBacklight},
+        {"ROMProtocol", f->cbROMProtocol},     {"ROMFile", f->cbROMFile},           {"ROMCustomURL", f->edROMCustomUrl},
+        {"IntRing", f->cbIntRing},             {"ExtRing", f->cbExtRing},
         {"LocalUserPass", f->edLocalUserPass}, {"LocalAdminPass", f->edLocalAdminPass}, {"BLF", f->velmseBLF},
         {"MissedCallInd", f->cbMissedCallInd}, {"AutoIntercom", f->cbAutoIntercom}, {"MuteIntercom", f->cbMuteIntercom},
         {"DisableDND", f->cbDisableDND},       {"SendSyslog", f->cbSendSyslog},     {"DHCP", f->chbDHCP},

@@ -35,11 +35,12 @@ class TContainer : public THostObject<IPluginFrameContainer> {
  public:
   std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}};  // may modify devices
   TDPStringList addresses{{QStringLiteral("10.0.0.5")}, {5060}};
+  TDPStringList tftpFiles;
   std::vector<bool> modified;
   QByteArray lastConflict;
   bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
-    if (m == 13) {
-      *out = reinterpret_cast<std::uintptr_t>(&addresses);
+    if (m == 13 || m == 19) {
+      *out = reinterpret_cast<std::uintptr_t>(m == 13 ? &addresses : &tftpFiles);
       return true;
     }
     auto it = numbers.find(m);
@@ -91,7 +92,7 @@ struct TarnMFrames : ::testing::Test {
   void TearDown() override { PluginFrame_Free(frame); }
   void place() {
     dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
-    dialog.resize(720, 640);
+    dialog.resize(760, 720);
     dialog.show();
   }
   template <class T>
@@ -211,7 +212,7 @@ TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
   EXPECT_EQ(run(w, "SubnetMask", "255.255.255.0", true), 1);
   EXPECT_EQ(run(w, "NoSuchControl", "x", true), 0);
   EXPECT_EQ(run(w, "Advanced", "", false), 0);
-  EXPECT_EQ(find<QTabWidget>("pcTabs")->currentIndex(), 4);
+  EXPECT_EQ(find<QTabWidget>("pcTabs")->tabText(find<QTabWidget>("pcTabs")->currentIndex()), QStringLiteral("Advanced"));
   EXPECT_EQ(run(w, "Keys", "", false), -1);
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_TRUE(profile.Custom.contains("9876"));
@@ -230,13 +231,56 @@ TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
   EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
 }
 
+TEST_F(TarnMFrames, NewProfileTakesTheNewestFirmwareAndLinesEditThroughTheWrapper) {
+  container.tftpFiles = TDPStringList{{QStringLiteral("65.10.rom"), QStringLiteral("65.1.rom"), QStringLiteral("60.9.rom"),
+                                       QStringLiteral("65.2.txt")},
+                                      {0, 0, 0, 0}};
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  EXPECT_EQ(find<QComboBox>("cbROMProtocol")->currentText(), QStringLiteral("TFTP"));
+  auto* files = find<QComboBox>("cbROMFile");
+  ASSERT_EQ(files->count(), 2);  // the model's prefix and ".rom" only, sorted
+  EXPECT_EQ(files->itemText(0), QStringLiteral("65.1.rom"));
+  EXPECT_EQ(files->currentText(), QStringLiteral("65.10.rom"));
+  EXPECT_EQ(find<QComboBox>("cbROMVelmIP")->currentText(), QStringLiteral("10.0.0.5"));
+
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(wrapper, nullptr);
+  const auto set = [&](const char* name, const char* value) {
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = value;
+    wrapper->SetParams(&request);
+    return wrapper->UTCSet();
+  };
+  EXPECT_FALSE(set("Line1.Enable", "0"));  // the first line stays in use
+  EXPECT_TRUE(set("Line2.Enable", "1"));
+  EXPECT_TRUE(set("Line2.Voice Mail", "8500"));
+  EXPECT_TRUE(set("Language", "German"));
+  EXPECT_TRUE(set("IntRing", "Ring 3"));
+  TUTCRequest sip;
+  sip.name = "SIP";
+  wrapper->SetParams(&sip);
+  EXPECT_EQ(wrapper->UTCCommand(), 0);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  const QString custom = QString::fromUtf8(profile.Custom);
+  EXPECT_TRUE(custom.contains(QStringLiteral("8500"))) << custom.toStdString();
+  EXPECT_TRUE(custom.contains(QStringLiteral("65.10.rom")));
+}
+
 TEST_F(TarnMFrames, Pictures) {
   ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
   place();
   compare(&dialog, QStringLiteral("tarnm-profile-frame"));
   auto* tabs = find<QTabWidget>("pcTabs");
-  tabs->setCurrentIndex(2);
+  const auto tab = [tabs](const char* title) {
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->tabText(i) == QLatin1String(title)) return i;
+    return -1;
+  };
+  tabs->setCurrentIndex(tab("Audio && RTP"));
   compare(&dialog, QStringLiteral("tarnm-profile-frame-audio"));
+  tabs->setCurrentIndex(tab("SIP"));
+  compare(&dialog, QStringLiteral("tarnm-profile-frame-sip"));
   PluginFrame_Free(frame);
 
   TProfiles list;

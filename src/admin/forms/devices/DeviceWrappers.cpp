@@ -1,10 +1,16 @@
 // UI-test wrappers of the device windows, registered at start-up.
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "forms/devices/DeviceProfiles.h"
 #include "forms/devices/DeviceStatus.h"
+#include "forms/devices/DirectoryWrappers.h"
+#include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevices.h"
 #include "grid/VedavoGrid.h"
 #include "utc/UTCWrapper.h"
@@ -24,6 +30,9 @@ public:
     if (c == QLatin1String("Profiles")) return ModalAction(f->aProfiles, QStringLiteral("TdlgDeviceProfiles"));
     if (c == QLatin1String("Update")) return SimpleAction(f->aUpdate);
     if (c == QLatin1String("Regenerate")) return SimpleAction(f->aRegenerate);
+    if (c == QLatin1String("ProvisioningServer"))
+      return ModalAction(f->aProvisioning, InternalTFTPServerUsed() ? QStringLiteral("TdlgInternalTFTP")
+                                                                    : QStringLiteral("TdlgExternalTFTP"));
     if (c == QLatin1String("Apply")) return SimpleButton(f->btnApply);
     if (c == QLatin1String("Close")) return SimpleButton(f->btnClose);
     return -1;
@@ -85,7 +94,92 @@ public:
   }
 };
 
+// The provisioning file manager: commands press its buttons or start the queued upload; sets
+// choose the area, the local folder, queue a local file or open a server folder; table finds
+// select server items (added to the selection) or local items by caption.
+class TUTCInternalTFTPWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgInternalTFTP* Form() const { return qobject_cast<TdlgInternalTFTP*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgInternalTFTP* f = Form();
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("CopyToServer")) return SimpleButton(f->btnAdd);
+    if (c == QLatin1String("CopyFromServer")) return SimpleButton(f->btnCopyFrom);
+    if (c == QLatin1String("Delete")) return SimpleButton(f->btnDelete);
+    if (c == QLatin1String("Refresh")) return SimpleButton(f->btnRefresh);
+    if (c == QLatin1String("Close")) return SimpleButton(f->btnClose);
+    if (c == QLatin1String("Upload")) {
+      f->UTC_FTFTP()->StartUpload();
+      f->SetCurrentVelmDir(f->CurrentVelmDir());
+      return 0;
+    }
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgInternalTFTP* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("Area")) return SelectComboItem(f->cbTftpHttps, P2().toInt()) == 0;
+    if (c == QLatin1String("LocalFolder")) {
+      f->SetLocalFolder(P2());
+      return f->LocalFolder() == QDir(P2()).absolutePath();
+    }
+    if (c == QLatin1String("AddFile")) {
+      f->UTC_AddFileToUploadQueue(P2());
+      return true;
+    }
+    if (c == QLatin1String("Open")) {
+      const auto found = f->lvTFTPDir->findItems(P2(), Qt::MatchExactly);
+      if (found.isEmpty()) return false;
+      f->OpenServerItem(found.first());
+      return true;
+    }
+    return false;
+  }
+  bool UTCTableFind() override {
+    TdlgInternalTFTP* f = Form();
+    if (!f) return false;
+    QListWidget* list = CmdName() == QLatin1String("Files")        ? f->lvTFTPDir
+                        : CmdName() == QLatin1String("LocalFiles") ? f->shlvLocalFiles
+                                                                   : nullptr;
+    if (!list) return false;
+    const auto found = list->findItems(P2(), Qt::MatchExactly);
+    if (found.isEmpty()) return false;
+    found.first()->setSelected(true);
+    list->setCurrentItem(found.first(), QItemSelectionModel::Select);
+    f->EnDisableButtons();
+    return true;
+  }
+};
+
+// The external server's account: sets fill the edits by name; commands press OK or Cancel.
+class TUTCExternalTFTPWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgExternalTFTP* Form() const { return qobject_cast<TdlgExternalTFTP*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgExternalTFTP* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgExternalTFTP* f = Form();
+    if (!f) return false;
+    for (QLineEdit* e : {f->edAddress, f->edConfigDir, f->edUserName, f->edPassword, f->edPswdConfirmation})
+      if (e->objectName() == CmdName()) return SetText(e, P2());
+    return false;
+  }
+};
+
 const bool kRegistered = [] {
+  RegisterFormWrapper(&TdlgInternalTFTP::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCInternalTFTPWrapper(c); });
+  RegisterFormWrapper(&TdlgExternalTFTP::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCExternalTFTPWrapper(c); });
   RegisterFormWrapper(&TfrmMDevices::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCMDevicesWrapper(c); });
   RegisterFormWrapper(&TdlgDeviceProfiles::staticMetaObject,

@@ -11,7 +11,9 @@
 #include "core/DPServants.h"
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
+#include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceProfiles.h"
+#include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -65,6 +67,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   aProfiles = tools->addAction(QStringLiteral("&Profiles..."));
   aUpdate = tools->addAction(QStringLiteral("&Update"));
   aRegenerate = tools->addAction(QStringLiteral("Regenerate configuration files"));
+  aProvisioning = tools->addAction(QStringLiteral("Provisioning &Server..."));
   layout->addWidget(tools);
   pvgDevices = new TVedavoGrid(this);
   pvgDevices->setObjectName(QStringLiteral("pvgDevices"));
@@ -83,9 +86,9 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   FMediator = std::make_unique<TMDevicesGridMediator>(FRows);
   pvgDevices->SetMediator(FMediator.get());
   layout->addWidget(pvgDevices, 1);
-  lblConflict = new QLabel(this);
-  lblConflict->setObjectName(QStringLiteral("lblConflict"));
-  layout->addWidget(lblConflict);
+  frameConflictLine = new TframeConflictLine(this);
+  frameConflictLine->SetComposeConflictMessage(false);  // the window composes its own status
+  layout->addWidget(frameConflictLine);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(QStringLiteral("Stagger sending phone update messages by "), this));
   velmseStagger = new TVelmSpinEdit(this);
@@ -105,6 +108,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
   connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0); });
   connect(aRegenerate, &QAction::triggered, this, [this] { RegenerateSelected(); });
+  connect(aProvisioning, &QAction::triggered, this, [this] { ShowProvisioningServerDialog(this); });
   connect(btnApply, &QPushButton::clicked, this, [this] { ApplyChanges(false); });
   connect(btnClose, &QPushButton::clicked, this, [this] {
     if (FModel.Changed() &&
@@ -159,10 +163,12 @@ void TfrmMDevices::Refresh() {
 
 void TfrmMDevices::EnDisableEditControls() {
   int level = 0;
-  lblConflict->setText(FModel.ConflictStatus(&level));
+  const QString status = FModel.ConflictStatus(&level);
+  frameConflictLine->UpdateConflict(level, 0, QString(), status);
   const bool modify = CanModifyDevices();
   const bool current = !SelectedRows().empty();
   aDelete->setEnabled(modify && current);
+  aProvisioning->setEnabled(modify);
   aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
   bool updatable = modify && current;
   for (int r : SelectedRows())

@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QPushButton;
 class TMDevicesGridMediator;
+class TframeConflictLine;
 namespace VelmGrid {
 class TVedavoGrid;
 class TVelmSpinEdit;
@@ -41,11 +42,12 @@ public:
 
   VelmGrid::TVedavoGrid* pvgDevices;
   VelmGrid::TVelmSpinEdit* velmseStagger;
-  QLabel* lblConflict;
+  TframeConflictLine* frameConflictLine;
   QAction* aDelete;
   QAction* aProfiles;
   QAction* aUpdate;
   QAction* aRegenerate;
+  QAction* aProvisioning;
   QPushButton* btnApply;
   QPushButton* btnClose;
 

@@ -6,7 +6,9 @@
 
 #include "core/ServerRecords.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -20,6 +22,12 @@
 #include "core/Globals.h"
 #include "core/Limits.h"
 #include "core/ResidentDevices.h"
+#include "core/SystemController.h"
+#include "core/DPSystemFacts.h"
+#include "core/VelmGroupsAll.h"
+// Registers the configuration modules (kdb/modules/ConfigurationModules.h, whose mirrors this unit
+// does not include beside the server records).
+void RegisterConfigurationModules();
 #include "core/WindowRegistry.h"
 #include "forms/devices/MDevices.h"
 #include "forms/devices/MultipleDevices.h"
@@ -180,6 +188,37 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().last().contains(QStringLiteral("delete 1 devices")));
   EXPECT_FALSE(w.VisibleRows()[0].Stored);
+}
+
+// The servant's network-group answers (codes 20-24) come from these facts.
+TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
+  RegisterConfigurationModules();  // as the program does at start-up
+  InstallLibrarySystemControllerCalls();
+  ResetGroupRoleCache();
+  EXPECT_FALSE(DPSystemFacts()->Group().has_value());  // no group: no member id, no role
+
+  auto edit = TVelmGroupsAll::Create();
+  edit->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("group-secret-176"), QStringLiteral("Head office"));
+  edit->Group->AddMember(2, 2, QStringLiteral("127.0.176.3"), QStringLiteral("Branch"));
+  edit->Local->my_failover = 2;
+  edit->Save();
+  for (int i = 0; i < 200 && GlobalVelmGroup().Group->Members()->Count() != 2; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  ASSERT_EQ(GlobalVelmGroup().Group->Members()->Count(), 2);
+  ResetGroupRoleCache();
+  const std::optional<TDPSystemFacts::TGroup> g = DPSystemFacts()->Group();
+  ASSERT_TRUE(g.has_value());
+  EXPECT_EQ(g->Role, 1);
+  EXPECT_EQ(g->OwnMemberId, 1);
+  EXPECT_EQ(g->DefaultFailoverNodeId, 2);
+  ASSERT_EQ(g->Nodes.size(), 2);
+  EXPECT_EQ(g->Nodes[0].Name, QStringLiteral("Head office"));
+  EXPECT_EQ(g->Nodes[1].MemberId, 2);
+  EXPECT_EQ(g->Nodes[1].Name, QStringLiteral("Branch"));
+  EXPECT_EQ(g->Nodes[1].Address, QStringLiteral("127.0.176.3"));
+  ResetGroupRoleCache();
 }
 
 }  // namespace
