@@ -10,6 +10,7 @@
 #include "forms/devices/DeviceProfiles.h"
 #include "forms/devices/DeviceStatus.h"
 #include "forms/devices/DirectoryWrappers.h"
+#include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevices.h"
 #include "grid/VedavoGrid.h"
@@ -27,6 +28,7 @@ public:
     if (!f) return -1;
     const QString c = CmdName();
     if (c == QLatin1String("Delete")) return SimpleAction(f->aDelete);
+    if (c == QLatin1String("Edit")) return ModalAction(f->aEdit, QStringLiteral("TdlgEditDevice"));
     if (c == QLatin1String("Profiles")) return ModalAction(f->aProfiles, QStringLiteral("TdlgDeviceProfiles"));
     if (c == QLatin1String("Update")) return SimpleAction(f->aUpdate);
     if (c == QLatin1String("Regenerate")) return SimpleAction(f->aRegenerate);
@@ -154,6 +156,19 @@ public:
   }
 };
 
+// The device editor: OK and Cancel.
+class TUTCEditDeviceWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  int UTCCommand() override {
+    auto* f = qobject_cast<TdlgEditDevice*>(FForm.data());
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+};
+
 // The external server's account: sets fill the edits by name; commands press OK or Cancel.
 class TUTCExternalTFTPWrapper : public TUTCFormWrapper {
 public:
@@ -178,6 +193,8 @@ public:
 const bool kRegistered = [] {
   RegisterFormWrapper(&TdlgInternalTFTP::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCInternalTFTPWrapper(c); });
+  RegisterFormWrapper(&TdlgEditDevice::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditDeviceWrapper(c); });
   RegisterFormWrapper(&TdlgExternalTFTP::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCExternalTFTPWrapper(c); });
   RegisterFormWrapper(&TfrmMDevices::staticMetaObject,

@@ -13,6 +13,7 @@
 #include "core/WindowRegistry.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceProfiles.h"
+#include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "grid/VedavoGrid.h"
@@ -63,6 +64,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Managed Devices"));
   auto* layout = new QVBoxLayout(this);
   auto* tools = new QToolBar(this);
+  aEdit = tools->addAction(QStringLiteral("&Edit"));
   aDelete = tools->addAction(QStringLiteral("&Delete"));
   aProfiles = tools->addAction(QStringLiteral("&Profiles..."));
   aUpdate = tools->addAction(QStringLiteral("&Update"));
@@ -104,6 +106,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(btnClose);
   layout->addLayout(bottom);
 
+  connect(aEdit, &QAction::triggered, this, [this] { EditSelected(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
   connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
   connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0); });
@@ -168,6 +171,7 @@ void TfrmMDevices::EnDisableEditControls() {
   const bool modify = CanModifyDevices();
   const bool current = !SelectedRows().empty();
   aDelete->setEnabled(modify && current);
+  aEdit->setEnabled(current);
   aProvisioning->setEnabled(modify);
   aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
   bool updatable = modify && current;
@@ -290,6 +294,20 @@ void TfrmMDevices::RegenerateSelected() {
   if (!ApplyChanges(false)) return;
   qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"),
                                   QStringLiteral("Operation completed successfully."), QMessageBox::Ok);
+}
+
+bool TfrmMDevices::EditSelected() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return false;
+  const std::int64_t id = FRows[std::size_t(rows[0])].Id;
+  std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id);
+  if (!session) return false;
+  TdlgEditDevice dlg(this);
+  if (!dlg.InitEditDialog(*session)) return false;
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
+  FModel.DeviceEdited(id);
+  Refresh();
+  return true;
 }
 
 void TfrmMDevices::ShowProfiles() {

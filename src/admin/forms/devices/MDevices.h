@@ -37,12 +37,15 @@ public:
   void UpdateSelected(std::uint32_t delaySeconds);
   void RegenerateSelected();
   void ShowProfiles();
+  // Edits the first selected device in its plug-in frame; true when the editor ended with OK.
+  bool EditSelected();
   void SelectRows(const std::vector<int>& rows);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
 
   VelmGrid::TVedavoGrid* pvgDevices;
   VelmGrid::TVelmSpinEdit* velmseStagger;
   TframeConflictLine* frameConflictLine;
+  QAction* aEdit;
   QAction* aDelete;
   QAction* aProfiles;
   QAction* aUpdate;

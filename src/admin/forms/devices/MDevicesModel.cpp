@@ -277,6 +277,47 @@ void TMDevicesModel::UpdateDevices(const std::vector<std::int64_t>& ids, std::ui
   if (!list.empty()) ForceUpdateDevices(list, seconds);
 }
 
+TDeviceEditSession::~TDeviceEditSession() {
+  // The device refers to its profile object, the list to all of them.
+  Device.reset();
+  ProfileList.reset();
+  Profiles.clear();
+}
+
+std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id) {
+  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  if (!dev || dev->InternalObjectState() == iosDeleted) return nullptr;
+  auto s = std::make_unique<TDeviceEditSession>();
+  s->Id = id;
+  s->DeviceType = dev->DeviceType();
+  s->ProfileList = std::make_unique<TDPProfileListObject>();
+  IDeviceProfile* own = nullptr;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() == iosDeleted || p->DeviceType() != s->DeviceType) continue;
+    s->Profiles.push_back(std::make_unique<TDPProfileObject>(DPProfileSource(*p)));
+    s->ProfileList->Add(s->Profiles.back()->Intf());
+    const DB_ID a = p->GetObjectId(), b = dev->ProfileId();
+    if (a.boxID == b.boxID && a.dbID == b.dbID) own = s->Profiles.back()->Intf();
+  }
+  s->Device = std::make_unique<TDPDeviceObject>(DPDeviceSource(*dev), own);
+  TResidentDeviceList* devices = &d->devices;
+  s->Lists.DeviceCountForProfile = [devices](const DB_ID& pid) {
+    int n = 0;
+    for (int i = 0; i < devices->Count(); ++i) {
+      auto* x = static_cast<TResidentDevice*>(devices->StatedObjects(i));
+      if (x->InternalObjectState() != iosDeleted && x->ProfileId().boxID == pid.boxID && x->ProfileId().dbID == pid.dbID) ++n;
+    }
+    return n;
+  };
+  return s;
+}
+
+void TMDevicesModel::DeviceEdited(std::int64_t id) {
+  if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) dev->SetStateModifiedIfNotNew();
+  FChanged = true;
+}
+
 std::unique_ptr<TDeviceProfilesModel> TMDevicesModel::ProfilesForDialog() {
   d->dialogProfiles = std::make_unique<TDeviceProfileList>();
   d->profiles.Clone(*d->dialogProfiles);

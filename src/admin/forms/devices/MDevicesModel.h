@@ -27,6 +27,18 @@ struct TMDeviceRow {
   bool SupportsUpdate = false;
 };
 
+// One device handed to its plug-in frame: the device and the profiles of its type as plug-in
+// objects over the working copies (edits write through to them).
+struct TDeviceEditSession {
+  std::int64_t Id = 0;
+  QString DeviceType;
+  std::vector<std::unique_ptr<TDPProfileObject>> Profiles;
+  std::unique_ptr<TDPProfileListObject> ProfileList;
+  std::unique_ptr<TDPDeviceObject> Device;
+  TDPServantLists Lists;
+  ~TDeviceEditSession();
+};
+
 class TMDevicesModel {
 public:
   TMDevicesModel();
@@ -59,6 +71,11 @@ public:
   void CheckConflicts();
   bool HasErrors() const;
   QString ConflictStatus(int* level) const;
+
+  // The session of a device of the working copy; null for an unknown or deleted device.
+  std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);
+  // After the editor's OK: the device counts as changed.
+  void DeviceEdited(std::int64_t id);
 
   // Writes both working copies in one transaction (after the limit check); false with a message
   // when refused. stagger < 0: the setting is not written.

@@ -7,6 +7,8 @@
 #include "core/ServerRecords.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFont>
 #include <QFile>
 #include <QThread>
 #include <QPushButton>
@@ -35,11 +37,14 @@ void RegisterConfigurationModules();
 #include "utc/UTCWrapper.h"
 
 #include <memory>
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreLogin.h"
 #include "../../core/CoreTestEnvironment.h"
+#include "../../grid/ScreenCompare.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -51,6 +56,13 @@ constexpr const char* kPassword = "MDevices-Pw-176";
 
 class MDevicesEnvironment : public CoreTestEnvironment {
  public:
+  // A fixed font for the pictures.
+  MDevicesEnvironment()
+      : CoreTestEnvironment([] {
+          QFont font(QStringLiteral("DejaVu Sans"), 9);
+          font.setHintingPreference(QFont::PreferFullHinting);
+          QApplication::setFont(font);
+        }) {}
   void SetUp() override {
     CoreTestEnvironment::SetUp();
     static QTemporaryDir folder;
@@ -188,6 +200,65 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().last().contains(QStringLiteral("delete 1 devices")));
   EXPECT_FALSE(w.VisibleRows()[0].Stored);
+}
+
+// A device edited in its plug-in frame and applied: the files in the system's TFTP area are
+// byte for byte the stored ones (VELM_UPDATE_GOLDEN=1 writes them anew).
+TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0A7601"), QStringLiteral("02-4F-1D-0A-76-01"));
+  w.SelectRows({0});
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    // The editor: its frame sits alone in the frame container.
+    QWidget* container = d->findChild<QWidget*>(QStringLiteral("pnFrameContainer"));
+    if (!WidgetIsOfClass(d, QStringLiteral("TdlgEditDevice")) || !container) return int(QDialog::Rejected);
+    const QList<QWidget*> frames = container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (frames.isEmpty()) return int(QDialog::Rejected);
+    std::unique_ptr<TUTCGenericWrapper> frame(WrapperManager()->GetWrapper(frames.first()));
+    if (!frame) return int(QDialog::Rejected);
+    for (const auto& [name, value] : {std::pair<const char*, const char*>{"ScreenName", "Reception"},
+                                      {"SIPPassword", "Golden-Pw-7601"}}) {
+      TUTCRequest request;
+      request.name = name;
+      request.p2 = value;
+      frame->SetParams(&request);
+      EXPECT_TRUE(frame->UTCSet()) << name;
+    }
+    d->setFixedSize(640, 560);
+    EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("edit-device"), 24));
+    std::unique_ptr<TUTCGenericWrapper> editor(WrapperManager()->GetWrapper(d));
+    TUTCRequest ok;
+    ok.name = "OK";
+    editor->SetParams(&ok);
+    EXPECT_EQ(editor->UTCCommand(), 0);
+    return d->result();
+  });
+  ASSERT_TRUE(w.EditSelected());
+  EXPECT_EQ(w.VisibleRows()[0].Greeting, QStringLiteral("Reception"));
+  ASSERT_TRUE(w.ApplyChanges(false));
+
+  const QDir area(QString::fromStdString(system.sim->files().area_folder(Sim_Files::kFileManager, Sim_Files::kAreaTFTP)));
+  const QDir golden(QStringLiteral(VELM_GOLDEN_DIR));
+  const QStringList produced = area.entryList(QDir::Files, QDir::Name);
+  ASSERT_TRUE(produced.contains(QStringLiteral("024f1d0a7601.cfg"))) << produced.join(' ').toStdString();
+  const auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_GOLDEN") == 1) {
+    QDir().mkpath(golden.path());
+    for (const QString& old : golden.entryList(QDir::Files)) QFile::remove(golden.filePath(old));
+    for (const QString& name : produced) QFile::copy(area.filePath(name), golden.filePath(name));
+  }
+  EXPECT_EQ(produced, golden.entryList(QDir::Files, QDir::Name));
+  for (const QString& name : produced) EXPECT_EQ(read(area.filePath(name)), read(golden.filePath(name))) << name.toStdString();
+  EXPECT_TRUE(read(area.filePath(QStringLiteral("024f1d0a7601.cfg"))).contains("Golden-Pw-7601"));
+
+  w.setFixedSize(900, 360);
+  w.show();
+  EXPECT_TRUE(screentest::MatchesStored(&w, QStringLiteral("managed-devices"), 24));
 }
 
 // The servant's network-group answers (codes 20-24) come from these facts.
