@@ -20,6 +20,7 @@
 #include "DPUtils.h"
 #include "ProvisioningSettingsFrame.h"
 #include "RegistrationLinesFrame.h"
+#include "TarnMKeyProvisioningFrame.h"
 #include "TarnMConfigManager.h"
 #include "VelmnetworkRedundancyFrame.h"
 #include "VoiceCodecsSettingsFrame.h"
@@ -28,6 +29,7 @@
 #include "grid/VelmSpin.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
+#include "qtvcl/DialogRunner.h"
 
 #include <algorithm>
 #include <array>
@@ -306,6 +308,10 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   row(lldp, QStringLiteral("Packet Interval"), velmseLLDPInterval);
   vl->addStretch(1);
 
+  auto [keys, kl] = page(QStringLiteral("Keys"));
+  KeysFrame = new TTarnMKeyProvisioningFrm(keys);
+  kl->addWidget(KeysFrame, 1);
+
   auto [adv, advl] = page(QStringLiteral("Advanced"));
   auto* top = new QHBoxLayout;
   cbConfigKind = new QComboBox(adv);
@@ -345,7 +351,8 @@ void TTarnMBaseProfileFrame::StartupControls() {
   FillCoS(cbCoS_PC);
   for (QComboBox* c : findChildren<QComboBox*>())
     if (c != cbConfigKind && c->parent() != ProvisioningFrame && !RedundancyFrame->isAncestorOf(c) &&
-        !ProvisioningFrame->isAncestorOf(c) && !RegLinesFrame->isAncestorOf(c) && c != cbROMProtocol &&
+        !ProvisioningFrame->isAncestorOf(c) && !RegLinesFrame->isAncestorOf(c) && !KeysFrame->isAncestorOf(c) &&
+        c != cbROMProtocol &&
         c != cbROMVelmIP && c != cbROMFile)
       connect(c, &QComboBox::currentIndexChanged, this, [this, c] { Changed(c); });
   for (QComboBox* c : {cbROMProtocol, cbROMVelmIP})
@@ -366,6 +373,12 @@ void TTarnMBaseProfileFrame::StartupControls() {
     if (!z.empty()) cbTimeZone->addItem(q(z));
   cbDateFormat->clear();
   for (int i = 0; i < kTarnMDateFormatCount; ++i) cbDateFormat->addItem(DateFormatSample(i, QDate::currentDate()), i);
+  KeysFrame->OnChange = [this] {
+    if (SilentMode() || FrameReadOnly()) return;
+    TTarnMProfileSettings* st = Settings();
+    if (st && st->ModelInfo().KeyAlertSupported) st->KeyAlert = KeysFrame->chbKeyAlert->isChecked();
+    ValidateSetModified();
+  };
   RegLinesFrame->SetOnChange([this](TBasePluginSettingsFrame*) {
     if (!SilentMode() && !FrameReadOnly()) ValidateSetModified();
   });
@@ -421,6 +434,9 @@ void TTarnMBaseProfileFrame::InitControls() {
   RegLinesFrame->SetReadOnly(ro);
   RegLinesFrame->SetLines(&st->Lines, Container());
   RegLinesFrame->SetMaxLineCount(st->ModelInfo().Lines);
+  KeysFrame->SetReadOnly(ro);
+  KeysFrame->SetProfileSettings(st);
+  KeysFrame->SetKeys(&st->Keys);
   FillBacklight();
   UpdateGeneralTab();
   UpdateRegionalTab();
@@ -472,7 +488,7 @@ void TTarnMBaseProfileFrame::EnDisableControls() {
   for (int i = 0; i < pcTabs->count() - 1; ++i)
     for (QWidget* w : pcTabs->widget(i)->findChildren<QWidget*>()) {
       if (ProvisioningFrame->isAncestorOf(w) || w == ProvisioningFrame || CodecsFrame->isAncestorOf(w) ||
-          w == CodecsFrame || w == edURLPreview || RegLinesFrame->isAncestorOf(w))
+          w == CodecsFrame || w == edURLPreview || RegLinesFrame->isAncestorOf(w) || KeysFrame->isAncestorOf(w))
         continue;
       if (qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLineEdit*>(w) ||
           qobject_cast<TVelmSpinEdit*>(w) || qobject_cast<TCustomVelmIPAddress*>(w))
@@ -761,7 +777,26 @@ TTarnMBaseDeviceFrame::TTarnMBaseDeviceFrame(QWidget* owner, IPluginFrameContain
   pwLabel->setBuddy(edPassword);
   lineForm->addRow(pwLabel, pwRow);
   layout->addLayout(lineForm);
+  auto* buttons = new QHBoxLayout;
+  btnKeyProvisioning = new QPushButton(QStringLiteral("&Key provisioning..."), this);
+  btnKeyProvisioning->setObjectName(QStringLiteral("btnKeyProvisioning"));
+  buttons->addWidget(btnKeyProvisioning);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
   layout->addStretch(1);
+}
+
+bool TTarnMBaseDeviceFrame::EditKeys() {
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  TTarnMDeviceSettings* st = d ? d->Settings() : nullptr;
+  if (!st || !st->Profile) return false;
+  TdlgTarnMDeviceKeys dlg(*st->Profile, this);
+  dlg.SetReadOnly(FrameReadOnly());
+  dlg.SetKeys(st->Keys);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || FrameReadOnly()) return false;
+  dlg.GetKeys(st->Keys);
+  ValidateSetModified();
+  return true;
 }
 
 TTarnMDeviceProxy* TTarnMBaseDeviceFrame::GetDeviceProxy() const {
@@ -780,6 +815,7 @@ TTarnMDeviceLine* TTarnMBaseDeviceFrame::Line(int index) const {
 
 void TTarnMBaseDeviceFrame::StartupControls() {
   connect(edMAC, &QLineEdit::textEdited, this, [this] { MacChanged(); });
+  connect(btnKeyProvisioning, &QPushButton::clicked, this, [this] { EditKeys(); });
   connect(edDeviceID, &QLineEdit::textEdited, this, [this] { DeviceIdChanged(); });
   connect(chbUseMAC, &QCheckBox::toggled, this, [this](bool on) {
     if (SilentMode()) return;

@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TRegLinesFrame;
+class TTarnMKeyProvisioningFrm;
 class QTabBar;
 class QTabWidget;
 class TProvisioningFrame;
@@ -108,6 +109,8 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
   QComboBox* cbCoS_PC;
   QCheckBox* chbLLDP;
   VelmGrid::TVelmSpinEdit* velmseLLDPInterval;
+  // Keys
+  TTarnMKeyProvisioningFrm* KeysFrame;
   // Advanced
   QComboBox* cbConfigKind;
   QCheckBox* chbShowPasswords;
@@ -156,6 +159,9 @@ class TTarnMBaseDeviceFrame : public TPluginDeviceFrame {
   QLineEdit* edUserName;
   QLineEdit* edPassword;
   QCheckBox* chbAutoFill;
+  QPushButton* btnKeyProvisioning;
+  // Opens the key dialog over the profile's keys; true when its OK took the keys.
+  bool EditKeys();
 
  protected:
   void StartupControls() override;

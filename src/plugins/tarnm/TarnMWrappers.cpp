@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "RegistrationLinesFrame.h"
+#include "TarnMKeyProvisioningFrame.h"
 
 #include "ProvisioningSettingsFrame.h"
 #include "TarnMFrames.h"
@@ -114,11 +115,60 @@ class TUTCTarnMBaseDeviceWrapper : public TUTCFormWrapper {
     QWidget* control = controls.value(CmdName());
     return control && setControl(control, P2());
   }
+
+  int UTCCommand() override {
+    TTarnMBaseDeviceFrame* f = Frame();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("KeyProvisioning")) return ModalButton(f->btnKeyProvisioning, QStringLiteral("TdlgTarnMDeviceKeys"));
+    return -1;
+  }
+};
+
+// The device's key dialog: "Template" chooses a key template by its title, "Key<n>.<column>"
+// writes a key's cell; commands press OK, Cancel and the link back to the profile's keys.
+class TUTCTarnMDeviceKeysWrapper : public TUTCFormWrapper {
+ public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgTarnMDeviceKeys* Dialog() const { return qobject_cast<TdlgTarnMDeviceKeys*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgTarnMDeviceKeys* d = Dialog();
+    if (!d) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(d->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(d->btnCancel);
+    if (CmdName() == QLatin1String("UseProfileSettings")) {
+      if (!d->KeyFrame->lnkDeriveKeySet->isEnabled() || !d->KeyFrame->OnDeriveKeySet) return -1;
+      d->KeyFrame->OnDeriveKeySet();
+      return 0;
+    }
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgTarnMDeviceKeys* d = Dialog();
+    if (!d) return false;
+    TTarnMKeyProvisioningFrm* k = d->KeyFrame;
+    if (CmdName() == QLatin1String("Template")) {
+      const int i = k->cbPredefinedKeySet->findText(P2());
+      if (i < 0 || !k->cbPredefinedKeySet->isEnabled()) return false;
+      k->cbPredefinedKeySet->setCurrentIndex(i);
+      k->ChooseKeySet(i);
+      return true;
+    }
+    static const QRegularExpression keyCell(QStringLiteral("^Key(\\d+)\\.(.+)$"));
+    const QRegularExpressionMatch m = keyCell.match(CmdName());
+    if (!m.hasMatch()) return false;
+    static const QStringList columns{"Key", "Use Profile", "Type", "Label", "Value", "Line"};
+    const int row = m.captured(1).toInt() - 1, col = columns.indexOf(m.captured(2));
+    if (col < 0 || !k->CellEnabled(row, TKeyColumn(col))) return false;
+    k->SetCellValue(row, TKeyColumn(col), P2());
+    return true;
+  }
 };
 
 const bool kRegistered = [] {
   RegisterFormWrapper(&TTarnMBaseProfileFrame::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseProfileWrapper(c); });
+  RegisterFormWrapper(&TdlgTarnMDeviceKeys::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMDeviceKeysWrapper(c); });
   RegisterFormWrapper(&TTarnMBaseDeviceFrame::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseDeviceWrapper(c); });
   return true;

@@ -17,12 +17,15 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <vector>
 
 #include "DPTestHost.h"
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
+#include "grid/VedavoGrid.h"
+#include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
 #include <memory>
@@ -213,7 +216,7 @@ TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
   EXPECT_EQ(run(w, "NoSuchControl", "x", true), 0);
   EXPECT_EQ(run(w, "Advanced", "", false), 0);
   EXPECT_EQ(find<QTabWidget>("pcTabs")->tabText(find<QTabWidget>("pcTabs")->currentIndex()), QStringLiteral("Advanced"));
-  EXPECT_EQ(run(w, "Keys", "", false), -1);
+  EXPECT_EQ(run(w, "Keys", "", false), 0);
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_TRUE(profile.Custom.contains("9876"));
   PluginFrame_Free(frame);  // one frame variable per kind
@@ -267,6 +270,81 @@ TEST_F(TarnMFrames, NewProfileTakesTheNewestFirmwareAndLinesEditThroughTheWrappe
   EXPECT_TRUE(custom.contains(QStringLiteral("65.10.rom")));
 }
 
+// The device's key dialog, driven through the wrappers as a remote controller does.
+TEST_F(TarnMFrames, DeviceKeysFollowTheProfileUntilTheDeviceMakesThemItsOwn) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  PluginFrame_Free(frame);
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  device.UniqueID = DPNameString("024F1D0A7001");
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  std::unique_ptr<TUTCGenericWrapper> frameWrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(frameWrapper, nullptr);
+  const auto openKeys = [&](std::function<int(QDialog*, TUTCGenericWrapper&)> script) {
+    qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(d));
+      return w ? script(d, *w) : int(QDialog::Rejected);
+    });
+    TUTCRequest request;
+    request.name = "KeyProvisioning";
+    frameWrapper->SetParams(&request);
+    frameWrapper->UTCCommand();
+  };
+  const auto set = [](TUTCGenericWrapper& w, const char* name, const QString& value) {
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = value.toUtf8();
+    w.SetParams(&request);
+    return w.UTCSet();
+  };
+  const auto press = [](TUTCGenericWrapper& w, const char* name) {
+    TUTCRequest request;
+    request.name = name;
+    w.SetParams(&request);
+    return w.UTCCommand();
+  };
+  const auto useProfile = [](QDialog* d, int row) {
+    auto* grid = d->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgSoftKeys"));
+    return TUTCGenericWrapper::PvGridGetText(grid, 1, row);
+  };
+
+  // Template 1 in the dialog makes all six phone keys the device's own.
+  openKeys([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("TarnM - Key Provisioning"));
+    d->setFixedSize(720, 320);
+    compare(d, QStringLiteral("tarnm-device-keys"));
+    EXPECT_EQ(useProfile(d, 0), QStringLiteral("true"));
+    EXPECT_TRUE(set(w, "Template", QString::fromUtf8("#1 \xE2\x80\x94 3 Line keys, Page, Intercom")));
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(useProfile(d, r), QStringLiteral("false")) << r;
+    // A Login key whose value names no group warns and keeps the value.
+    qtvcl::DialogRunner::ClearScript();
+    EXPECT_TRUE(set(w, "Key6.Type", QStringLiteral("Login (Call Group)")));
+    EXPECT_TRUE(set(w, "Key6.Value", QStringLiteral("single")));
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QString()).contains(QStringLiteral("Incorrect Login format: single")));
+    auto* grid = d->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgSoftKeys"));
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 4, 5), QStringLiteral("single"));
+    EXPECT_EQ(press(w, "OK"), 0);
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("single")) << device.Custom.toStdString();
+
+  // Back to the profile's keys: the device follows the profile again.
+  openKeys([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_EQ(useProfile(d, 5), QStringLiteral("false"));
+    EXPECT_EQ(press(w, "UseProfileSettings"), 0);
+    EXPECT_EQ(useProfile(d, 5), QStringLiteral("true"));
+    EXPECT_EQ(press(w, "OK"), 0);
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_FALSE(device.Custom.contains("single"));
+  EXPECT_TRUE(device.Custom.contains("set_default")) << device.Custom.toStdString();
+}
+
 TEST_F(TarnMFrames, Pictures) {
   ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
   place();
@@ -281,6 +359,8 @@ TEST_F(TarnMFrames, Pictures) {
   compare(&dialog, QStringLiteral("tarnm-profile-frame-audio"));
   tabs->setCurrentIndex(tab("SIP"));
   compare(&dialog, QStringLiteral("tarnm-profile-frame-sip"));
+  tabs->setCurrentIndex(tab("Keys"));
+  compare(&dialog, QStringLiteral("tarnm-profile-frame-keys"));
   PluginFrame_Free(frame);
 
   TProfiles list;
