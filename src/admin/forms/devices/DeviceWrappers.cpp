@@ -4,16 +4,21 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include "forms/devices/DeviceProfiles.h"
 #include "forms/devices/DeviceStatus.h"
+#include "forms/devices/AddEditDevice.h"
+#include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DirectoryWrappers.h"
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevices.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmSpin.h"
 #include "utc/UTCWrapper.h"
 
 namespace {
@@ -29,6 +34,7 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("Delete")) return SimpleAction(f->aDelete);
     if (c == QLatin1String("Edit")) return ModalAction(f->aEdit, QStringLiteral("TdlgEditDevice"));
+    if (c == QLatin1String("Insert")) return ModalAction(f->aInsert, QStringLiteral("TdlgAddEditDevice"));
     if (c == QLatin1String("Profiles")) return ModalAction(f->aProfiles, QStringLiteral("TdlgDeviceProfiles"));
     if (c == QLatin1String("Update")) return SimpleAction(f->aUpdate);
     if (c == QLatin1String("Regenerate")) return SimpleAction(f->aRegenerate);
@@ -156,6 +162,48 @@ public:
   }
 };
 
+// The new-device wizard: sets choose the type, the way of adding ("single", "multiple", "range"),
+// the count, the MAC list text, the range's prefix and first number; commands press the buttons.
+class TUTCAddEditDeviceWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgAddEditDevice* Form() const { return qobject_cast<TdlgAddEditDevice*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgAddEditDevice* f = Form();
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Next") || c == QLatin1String("Finish")) return SimpleButton(f->btnNext);
+    if (c == QLatin1String("Back")) return SimpleButton(f->btnBack);
+    if (c == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgAddEditDevice* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("DeviceType")) return SelectComboItem(f->cmbxDevType, f->cmbxDevType->findText(P2())) == 0;
+    if (c == QLatin1String("Mode")) {
+      QRadioButton* b = P2() == QLatin1String("multiple") ? f->rbMultiple : P2() == QLatin1String("range") ? f->rbRange : f->rbSingle;
+      return !b->isHidden() && SelectRadioButton(b) == 0;
+    }
+    if (c == QLatin1String("Count")) return SetText(f->seRangeCount, P2());
+    if (c == QLatin1String("MACs")) {
+      f->MultipleFrame->mMacAddresses->setPlainText(P2());
+      return true;
+    }
+    if (c == QLatin1String("Prefix")) return SetText(f->edRangePrefix, P2());
+    if (c == QLatin1String("Start")) return SetText(f->seRangeStart, P2());
+    return false;
+  }
+  QString UTCGet() override {
+    TdlgAddEditDevice* f = Form();
+    if (!f) return QString();
+    if (CmdName() == QLatin1String("Conflict")) return f->frameConflictLine->RealConflictMessage();
+    if (CmdName() == QLatin1String("Total")) return f->MultipleFrame->lblTotal->text();
+    return QString();
+  }
+};
+
 // The device editor: OK and Cancel.
 class TUTCEditDeviceWrapper : public TUTCFormWrapper {
 public:
@@ -193,6 +241,8 @@ public:
 const bool kRegistered = [] {
   RegisterFormWrapper(&TdlgInternalTFTP::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCInternalTFTPWrapper(c); });
+  RegisterFormWrapper(&TdlgAddEditDevice::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAddEditDeviceWrapper(c); });
   RegisterFormWrapper(&TdlgEditDevice::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditDeviceWrapper(c); });
   RegisterFormWrapper(&TdlgExternalTFTP::staticMetaObject,

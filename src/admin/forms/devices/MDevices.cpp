@@ -11,6 +11,7 @@
 #include "core/DPServants.h"
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
+#include "forms/devices/AddEditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceProfiles.h"
 #include "forms/devices/EditDevice.h"
@@ -64,6 +65,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Managed Devices"));
   auto* layout = new QVBoxLayout(this);
   auto* tools = new QToolBar(this);
+  aInsert = tools->addAction(QStringLiteral("&Insert"));
   aEdit = tools->addAction(QStringLiteral("&Edit"));
   aDelete = tools->addAction(QStringLiteral("&Delete"));
   aProfiles = tools->addAction(QStringLiteral("&Profiles..."));
@@ -106,6 +108,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(btnClose);
   layout->addLayout(bottom);
 
+  connect(aInsert, &QAction::triggered, this, [this] { InsertDevices(); });
   connect(aEdit, &QAction::triggered, this, [this] { EditSelected(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
   connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
@@ -172,6 +175,7 @@ void TfrmMDevices::EnDisableEditControls() {
   const bool current = !SelectedRows().empty();
   aDelete->setEnabled(modify && current);
   aEdit->setEnabled(current);
+  aInsert->setEnabled(modify);
   aProvisioning->setEnabled(modify);
   aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
   bool updatable = modify && current;
@@ -294,6 +298,23 @@ void TfrmMDevices::RegenerateSelected() {
   if (!ApplyChanges(false)) return;
   qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"),
                                   QStringLiteral("Operation completed successfully."), QMessageBox::Ok);
+}
+
+bool TfrmMDevices::InsertDevices() {
+  const std::vector<int> rows = SelectedRows();
+  TdlgAddEditDevice dlg(FModel, this);
+  dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
+  const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  if (ok) {
+    switch (dlg.Mode()) {
+      case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
+      case admMultiple: FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()); break;
+      case admRange: FModel.CreateDeviceRange(dlg.RangeProfile(), dlg.RangePrefix(), dlg.RangeStart(), dlg.RangeCount()); break;
+    }
+    FModel.SetChanged(true);
+  }
+  Refresh();
+  return ok;
 }
 
 bool TfrmMDevices::EditSelected() {

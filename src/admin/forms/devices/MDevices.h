@@ -39,12 +39,15 @@ public:
   void ShowProfiles();
   // Edits the first selected device in its plug-in frame; true when the editor ended with OK.
   bool EditSelected();
+  // The new-device wizard; the devices it describes join the working copy. True after its OK.
+  bool InsertDevices();
   void SelectRows(const std::vector<int>& rows);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
 
   VelmGrid::TVedavoGrid* pvgDevices;
   VelmGrid::TVelmSpinEdit* velmseStagger;
   TframeConflictLine* frameConflictLine;
+  QAction* aInsert;
   QAction* aEdit;
   QAction* aDelete;
   QAction* aProfiles;

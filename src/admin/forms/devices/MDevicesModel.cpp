@@ -14,6 +14,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace {
@@ -275,6 +277,33 @@ void TMDevicesModel::UpdateDevices(const std::vector<std::int64_t>& ids, std::ui
   for (std::int64_t k : ids)
     if (!IsFakeDB_ID(unkey(k))) list.push_back(unkey(k));
   if (!list.empty()) ForceUpdateDevices(list, seconds);
+}
+
+QStringList TMDevicesModel::ProfileDeviceTypes() const {
+  QStringList types;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() != iosDeleted && !types.contains(p->DeviceType())) types << p->DeviceType();
+  }
+  return types;
+}
+
+std::vector<std::pair<std::int64_t, QString>> TMDevicesModel::ProfilesOfType(const QString& type) const {
+  std::vector<std::pair<std::int64_t, QString>> out;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() != iosDeleted && p->DeviceType() == type) out.emplace_back(key(p->GetObjectId()), p->Name());
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return a.second.compare(b.second, Qt::CaseInsensitive) < 0; });
+  return out;
+}
+
+QString TMDevicesModel::FirstFreeDeviceId(const QString& prefix) const {
+  QSet<QString> used;
+  for (const TMDeviceRow& r : Rows()) used.insert(r.UniqueID);
+  for (int n = 1;; ++n)
+    if (!used.contains(prefix + QString::number(n))) return prefix + QString::number(n);
 }
 
 TDeviceEditSession::~TDeviceEditSession() {

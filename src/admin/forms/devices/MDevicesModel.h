@@ -72,6 +72,13 @@ public:
   bool HasErrors() const;
   QString ConflictStatus(int* level) const;
 
+  // Device types of the profiles not marked deleted, in list order without repeats.
+  QStringList ProfileDeviceTypes() const;
+  // The type's profiles (id, name), by name ignoring case (the earlier one on equal names).
+  std::vector<std::pair<std::int64_t, QString>> ProfilesOfType(const QString& type) const;
+  // "<prefix><n>" with the first n from 1 that no device not marked deleted uses.
+  QString FirstFreeDeviceId(const QString& prefix) const;
+
   // The session of a device of the working copy; null for an unknown or deleted device.
   std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);
   // After the editor's OK: the device counts as changed.

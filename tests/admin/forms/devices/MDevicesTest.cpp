@@ -261,6 +261,109 @@ TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
   EXPECT_TRUE(screentest::MatchesStored(&w, QStringLiteral("managed-devices"), 24));
 }
 
+namespace {
+int utcCall(TUTCGenericWrapper& w, int kind, const char* name, const QString& p2 = QString()) {
+  TUTCRequest request;
+  request.command = kind;
+  request.name = name;
+  request.p2 = p2.toUtf8();
+  w.SetParams(&request);
+  switch (kind) {
+    case utc_set: return w.UTCSet() ? 0 : -1;
+    default: return w.UTCCommand();
+  }
+}
+QString utcGet(TUTCGenericWrapper& w, const char* name) {
+  TUTCRequest request;
+  request.command = utc_get;
+  request.name = name;
+  w.SetParams(&request);
+  return w.UTCGet();
+}
+// The plug-in frame a device dialog shows (alone in its frame container).
+std::unique_ptr<TUTCGenericWrapper> frameWrapperOf(QDialog* d) {
+  QWidget* container = d->findChild<QWidget*>(QStringLiteral("pnFrameContainer"));
+  const QList<QWidget*> frames = container ? container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
+                                           : QList<QWidget*>();
+  return std::unique_ptr<TUTCGenericWrapper>(frames.isEmpty() ? nullptr : WrapperManager()->GetWrapper(frames.first()));
+}
+}  // namespace
+
+// The new-device wizard through the wrappers: one device in its frame, a MAC list whose bad and
+// duplicate lines are refused and named, and Cancel leaving nothing behind.
+TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("range")), -1);  // a MAC type adds lists, no ranges
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("single")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d);
+    EXPECT_NE(frame, nullptr);
+    if (frame) {
+      EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-20")), 0);
+      EXPECT_EQ(utcCall(*frame, utc_set, "ScreenName", QStringLiteral("Front desk")), 0);
+    }
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].Greeting, QStringLiteral("Front desk"));
+  EXPECT_EQ(w.VisibleRows()[0].DeviceType, QStringLiteral("TarnM Birch"));
+
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    const struct {
+      const char* text;
+      const char* message;
+    } bad[] = {{"02-4F-1D-00-00-21\nzz-11", "Invalid MAC address: 'zz-11' at line 2"},
+               {"02-4F-1D-00-00-21\n024f1d000021", "Duplicated MAC address '024f1d000021'"},
+               {"02:4F:1D:00:00:22", "Invalid MAC address: '02:4F:1D:00:00:22' at line 1"},
+               {"02-4F-1D-00-00-20", "MAC address '02-4F-1D-00-00-20' already exists"},
+               {"", "MAC list is empty"}};
+    for (const auto& b : bad) {
+      EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QString::fromLatin1(b.text)), 0);
+      EXPECT_TRUE(utcGet(*wz, "Conflict").contains(QLatin1String(b.message))) << utcGet(*wz, "Conflict").toStdString();
+      EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), -1) << b.text;  // refused: Finish is disabled
+    }
+    EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QStringLiteral("02-4F-1D-00-00-21\n024f1d000022")), 0);
+    EXPECT_EQ(utcGet(*wz, "Total"), QStringLiteral("Total: 2 device(s)"));
+    EXPECT_EQ(utcGet(*wz, "Conflict"), QStringLiteral("No conflicts remaining"));
+    d->setFixedSize(640, 520);
+    EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("new-device-macs"), 24));
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 3u);
+
+  // Cancel on the frame page leaves nothing behind.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    utcCall(*wz, utc_command, "Next");
+    utcCall(*wz, utc_command, "Cancel");
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  EXPECT_EQ(w.VisibleRows().size(), 3u);
+
+  ASSERT_TRUE(w.ApplyChanges(false));
+  const QStringList files = tftpFiles();
+  for (const char* name : {"024f1d000020.cfg", "024f1d000021.cfg", "024f1d000022.cfg"})
+    EXPECT_TRUE(files.contains(QLatin1String(name))) << name << " " << files.join(' ').toStdString();
+}
+
 // The servant's network-group answers (codes 20-24) come from these facts.
 TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
   RegisterConfigurationModules();  // as the program does at start-up
