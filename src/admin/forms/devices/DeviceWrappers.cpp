@@ -1,7 +1,10 @@
 // UI-test wrappers of the device windows, registered at start-up.
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,6 +16,7 @@
 #include "forms/devices/DeviceStatus.h"
 #include "forms/devices/AddEditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
+#include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/DirectoryWrappers.h"
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
@@ -204,6 +208,31 @@ public:
   }
 };
 
+// "Confirm Device Update": "When" sets "immediately" or a date and time "yyyy-MM-dd HH:mm:ss";
+// commands press OK and Cancel.
+class TUTCDeviceUpdateConfirmWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgDeviceUpdateConfirm* Form() const { return qobject_cast<TdlgDeviceUpdateConfirm*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgDeviceUpdateConfirm* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgDeviceUpdateConfirm* f = Form();
+    if (!f || CmdName() != QLatin1String("When")) return false;
+    if (P2().compare(QLatin1String("immediately"), Qt::CaseInsensitive) == 0) return SelectRadioButton(f->rbImmediately) == 0;
+    const QDateTime at = QDateTime::fromString(P2(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!at.isValid() || SelectRadioButton(f->rbAt) != 0) return false;
+    f->dtpDate->setDate(at.date());
+    f->dtpTime->setTime(at.time());
+    return true;
+  }
+};
+
 // The device editor: OK and Cancel.
 class TUTCEditDeviceWrapper : public TUTCFormWrapper {
 public:
@@ -243,6 +272,8 @@ const bool kRegistered = [] {
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCInternalTFTPWrapper(c); });
   RegisterFormWrapper(&TdlgAddEditDevice::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAddEditDeviceWrapper(c); });
+  RegisterFormWrapper(&TdlgDeviceUpdateConfirm::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDeviceUpdateConfirmWrapper(c); });
   RegisterFormWrapper(&TdlgEditDevice::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditDeviceWrapper(c); });
   RegisterFormWrapper(&TdlgExternalTFTP::staticMetaObject,

@@ -1,6 +1,8 @@
 #include "forms/devices/MDevices.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include "forms/devices/AddEditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceProfiles.h"
+#include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevicesSettings.h"
@@ -22,6 +25,7 @@
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmSpin.h"
 #include "qtvcl/DialogRunner.h"
+#include "uilib/UTC_Mode.h"
 
 using namespace VelmGrid;
 
@@ -112,7 +116,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   connect(aEdit, &QAction::triggered, this, [this] { EditSelected(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
   connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
-  connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0); });
+  connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0, true); });
   connect(aRegenerate, &QAction::triggered, this, [this] { RegenerateSelected(); });
   connect(aProvisioning, &QAction::triggered, this, [this] { ShowProvisioningServerDialog(this); });
   connect(btnApply, &QPushButton::clicked, this, [this] { ApplyChanges(false); });
@@ -237,7 +241,7 @@ void TfrmMDevices::DeleteSelected() {
   Refresh();
 }
 
-void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds) {
+void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
   if (FModel.Changed()) {
@@ -267,6 +271,11 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds) {
   for (int r : rows)
     if (r < int(FRows.size()) && FRows[std::size_t(r)].Stored) ids.push_back(FRows[std::size_t(r)].Id);
   if (ids.empty()) return;
+  if (askWhen && !CMN_Is_UTC_Mode(nullptr)) {
+    TdlgDeviceUpdateConfirm when(this);
+    if (qtvcl::DialogRunner::ExecModal(&when) != QDialog::Accepted) return;
+    delaySeconds = std::uint32_t(std::max(0, when.GetSecondsToUpdate()));
+  }
   try {
     FModel.UpdateDevices(ids, delaySeconds);
     const QString info = delaySeconds > 0

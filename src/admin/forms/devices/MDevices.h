@@ -34,7 +34,8 @@ public:
   // Adds a device of the profile (the wizard's single-device path).
   void InsertDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac);
   void DeleteSelected();
-  void UpdateSelected(std::uint32_t delaySeconds);
+  // With askWhen the time comes from the "Confirm Device Update" dialog (at once in UI-test mode).
+  void UpdateSelected(std::uint32_t delaySeconds, bool askWhen = false);
   void RegenerateSelected();
   void ShowProfiles();
   // Edits the first selected device in its plug-in frame; true when the editor ended with OK.

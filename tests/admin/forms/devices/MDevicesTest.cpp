@@ -23,6 +23,7 @@
 #include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/Limits.h"
+#include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "core/SystemController.h"
 #include "core/DPSystemFacts.h"
@@ -31,6 +32,7 @@
 // does not include beside the server records).
 void RegisterConfigurationModules();
 #include "core/WindowRegistry.h"
+#include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
 #include "forms/devices/MultipleDevices.h"
 #include "qtvcl/DialogRunner.h"
@@ -362,6 +364,31 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   const QStringList files = tftpFiles();
   for (const char* name : {"024f1d000020.cfg", "024f1d000021.cfg", "024f1d000022.cfg"})
     EXPECT_TRUE(files.contains(QLatin1String(name))) << name << " " << files.join(' ').toStdString();
+}
+
+// "Confirm Device Update" reads the system's clock and refuses a moment in the past.
+TEST_F(MDevices, UpdateTimeIsCountedOnTheSystemsClock) {
+  InstallLibrarySystemControllerCalls();
+  TdlgDeviceUpdateConfirm d;
+  EXPECT_TRUE(d.lblSystemTime->text().startsWith(QStringLiteral("Current System date/time: 2")));
+  EXPECT_TRUE(d.lblSystemTimeZone->text().startsWith(QStringLiteral("Current System Timezone: ")));
+  EXPECT_EQ(d.GetSecondsToUpdate(), 0);  // immediately
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&d));
+  ASSERT_NE(wrapper, nullptr);
+  const QDateTime now = Velm_GetLocalTime(false);
+  ASSERT_TRUE(now.isValid());
+  const auto when = [&](const QDateTime& t) {
+    return utcCall(*wrapper, utc_set, "When", t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  };
+  EXPECT_EQ(when(now.addSecs(-2)), 0);
+  EXPECT_FALSE(d.CheckAndAccept());
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The date you selected is from the past"));
+  EXPECT_EQ(when(now.addSecs(120)), 0);
+  EXPECT_TRUE(d.CheckAndAccept());
+  EXPECT_NEAR(d.GetSecondsToUpdate(), 120, 5);
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "When", QStringLiteral("immediately")), 0);
+  EXPECT_EQ(d.GetSecondsToUpdate(), 0);
 }
 
 // The servant's network-group answers (codes 20-24) come from these facts.
