@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QCheckBox>
 #include <QDir>
 #include <QTimeEdit>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "forms/devices/DeviceStatus.h"
 #include "forms/devices/AddEditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
+#include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/DirectoryWrappers.h"
 #include "forms/devices/EditDevice.h"
@@ -233,6 +235,33 @@ public:
   }
 };
 
+// The device selection: "Search" types the quick search, "ShowFree" sets the check box; the
+// "Devices" table find makes the row current; commands press OK and Cancel.
+class TUTCDeviceSelectionWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TDeviceSelectionDialog* Form() const { return qobject_cast<TDeviceSelectionDialog*>(FForm.data()); }
+  int UTCCommand() override {
+    TDeviceSelectionDialog* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TDeviceSelectionDialog* f = Form();
+    if (!f) return false;
+    if (CmdName() == QLatin1String("Search")) return SetText(f->edSearch, P2());
+    if (CmdName() == QLatin1String("ShowFree")) return DoCheckBox(f->chbShowFree, P2()) == 0;
+    return false;
+  }
+  bool UTCTableFind() override {
+    TDeviceSelectionDialog* f = Form();
+    return f && CmdName() == QLatin1String("Devices") &&
+           DoPvTableFind(f->Grid, {"Device Id", "Device Type", "Profile Name", "Assigned To"});
+  }
+};
+
 // The device editor: OK and Cancel.
 class TUTCEditDeviceWrapper : public TUTCFormWrapper {
 public:
@@ -274,6 +303,8 @@ const bool kRegistered = [] {
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAddEditDeviceWrapper(c); });
   RegisterFormWrapper(&TdlgDeviceUpdateConfirm::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDeviceUpdateConfirmWrapper(c); });
+  RegisterFormWrapper(&TDeviceSelectionDialog::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDeviceSelectionWrapper(c); });
   RegisterFormWrapper(&TdlgEditDevice::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditDeviceWrapper(c); });
   RegisterFormWrapper(&TdlgExternalTFTP::staticMetaObject,

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFont>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QThread>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,6 +27,7 @@
 #include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/Limits.h"
+#include "grid/VedavoGrid.h"
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "core/SystemController.h"
@@ -32,6 +37,7 @@
 // does not include beside the server records).
 void RegisterConfigurationModules();
 #include "core/WindowRegistry.h"
+#include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
 #include "forms/devices/MultipleDevices.h"
@@ -364,6 +370,46 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   const QStringList files = tftpFiles();
   for (const char* name : {"024f1d000020.cfg", "024f1d000021.cfg", "024f1d000022.cfg"})
     EXPECT_TRUE(files.contains(QLatin1String(name))) << name << " " << files.join(' ').toStdString();
+}
+
+// Picking a device: quick search over id, type and profile, the count, moving with Down, and the
+// device of the current row after OK.
+TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  for (const char* id : {"ph10", "ph11", "desk7"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  TDeviceSelectionDialog d;
+  d.SetDevices(&w.Model().Devices());
+  d.show();
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Select Device"));
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 3"));
+  ASSERT_EQ(d.Rows().All().size(), 3u);
+  EXPECT_EQ(d.Rows().All()[0].UniqueId, QStringLiteral("desk7"));  // sorted by id
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&d));
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "Search", QStringLiteral("PH1")), 0);
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 2"));
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "Search", QStringLiteral("default - tarnm birch")), 0);  // the profile's name
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 3"));
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "Search", QStringLiteral("nothing like it")), 0);
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 0"));
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  d.sbClearFilter->click();
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 3"));
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "ShowFree", QStringLiteral("true")), 0);
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 3"));  // nobody is assigned
+  // Down in the search edit moves the current row and stops at the last one.
+  d.Grid->SetDataRow(0);
+  for (int i = 0; i < 5; ++i) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(d.edSearch, &down);
+  }
+  EXPECT_EQ(d.Grid->DataRow(), 2);
+  EXPECT_EQ(utcCall(*wrapper, utc_command, "OK"), 0);
+  ASSERT_NE(d.SelectedDevice(), nullptr);
+  EXPECT_EQ(d.SelectedDevice()->UniqueId, QStringLiteral("ph11"));
 }
 
 // "Confirm Device Update" reads the system's clock and refuses a moment in the past.
