@@ -126,7 +126,8 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   seRangeCount->SetValue(2);
   rangeRow->addWidget(rbRange);
   rangeRow->addWidget(seRangeCount);
-  rangeRow->addWidget(new QLabel(QStringLiteral("devices"), first));
+  lblRangeDevices = new QLabel(QStringLiteral("devices"), first);
+  rangeRow->addWidget(lblRangeDevices);
   rangeRow->addStretch(1);
   fl->addWidget(rbSingle);
   fl->addWidget(rbMultiple);
@@ -225,6 +226,7 @@ void TdlgAddEditDevice::UpdatePage() {
     rbMultiple->setVisible(multiple);
     rbRange->setVisible(range);
     seRangeCount->setVisible(range);
+    lblRangeDevices->setVisible(range);
     if ((rbMultiple->isChecked() && !multiple) || (rbRange->isChecked() && !range)) rbSingle->setChecked(true);
   }
   btnBack->setEnabled(FStageNum == 1);

@@ -100,6 +100,7 @@ public:
   QRadioButton* rbMultiple;
   QRadioButton* rbRange;
   VelmGrid::TVelmSpinEdit* seRangeCount;
+  QLabel* lblRangeDevices;
   QLabel* lblNoProfiles;
   QLabel* lblSelectType;
   QStackedWidget* pages;

@@ -311,6 +311,10 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
     EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
     EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("range")), -1);  // a MAC type adds lists, no ranges
     EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("single")), 0);
+    d->setFixedSize(520, 300);
+    EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("new-device"), 24));
+    d->setMinimumSize(0, 0);
+    d->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
     std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d);
     EXPECT_NE(frame, nullptr);
@@ -407,6 +411,8 @@ TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
     QCoreApplication::sendEvent(d.edSearch, &down);
   }
   EXPECT_EQ(d.Grid->DataRow(), 2);
+  d.setFixedSize(640, 300);
+  EXPECT_TRUE(screentest::MatchesStored(&d, QStringLiteral("device-selection"), 24));
   EXPECT_EQ(utcCall(*wrapper, utc_command, "OK"), 0);
   ASSERT_NE(d.SelectedDevice(), nullptr);
   EXPECT_EQ(d.SelectedDevice()->UniqueId, QStringLiteral("ph11"));
