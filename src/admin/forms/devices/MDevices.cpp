@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -48,9 +49,20 @@ public:
       case 3: return r.ProfileName;
       case 4: return r.MAC;
       case 5: return r.Address;
+      case 6: return r.Location;
       case 7: return r.Greeting;
+      case 8: return r.DHCPStart;
+      case 9: return r.DHCPEnd;
       default: return QString();
     }
+  }
+  // A device with an error is drawn bold red, one with a warning bold maroon.
+  void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData data, TVedavoGridCellDrawState, TFont& font, TBrush&,
+                                 TCellDrawAttributes&) override {
+    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
+    if (i < 0 || i >= int(R.size()) || R[std::size_t(i)].Conflict > 1) return;
+    font.Color = R[std::size_t(i)].Conflict == 0 ? qRgb(0xFF, 0, 0) : qRgb(0x80, 0, 0);
+    font.Font.setBold(true);
   }
 };
 
@@ -77,14 +89,24 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   aRegenerate = tools->addAction(QStringLiteral("Regenerate configuration files"));
   aProvisioning = tools->addAction(QStringLiteral("Provisioning &Server..."));
   layout->addWidget(tools);
+  auto* filterRow = new QHBoxLayout;
+  auto* filterLabel = new QLabel(QStringLiteral("Quick &filter:"), this);
+  edQuickFilter = new QLineEdit(this);
+  edQuickFilter->setObjectName(QStringLiteral("edQuickFilter"));
+  edQuickFilter->setClearButtonEnabled(true);
+  filterLabel->setBuddy(edQuickFilter);
+  filterRow->addWidget(filterLabel);
+  filterRow->addWidget(edQuickFilter, 1);
+  layout->addLayout(filterRow);
   pvgDevices = new TVedavoGrid(this);
   pvgDevices->setObjectName(QStringLiteral("pvgDevices"));
   const struct {
     int tag;
     const char* caption;
     int width;
-  } cols[] = {{0, "", 20}, {1, "Device ID", 120}, {2, "Device Type", 100}, {3, "Profile Name", 100},
-              {4, "MAC Address", 100}, {5, "Address", 100}, {7, "Greeting Message", 257}};
+  } cols[] = {{0, "", 20},          {1, "Device ID", 120},       {2, "Device Type", 100}, {3, "Profile Name", 100},
+              {4, "MAC Address", 100}, {5, "Address", 100},         {6, "Normal Location", 110},
+              {8, "DHCP Start", 100},  {9, "DHCP End", 100},        {7, "Greeting Message", 257}};
   for (const auto& c : cols) {
     TVedavoGridColumn* col = pvgDevices->AddColumn();
     col->SetTag(c.tag);
@@ -113,6 +135,7 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   layout->addLayout(bottom);
 
   connect(aInsert, &QAction::triggered, this, [this] { InsertDevices(); });
+  connect(edQuickFilter, &QLineEdit::textChanged, this, [this] { Refresh(); });
   connect(aEdit, &QAction::triggered, this, [this] { EditSelected(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
   connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
@@ -164,7 +187,10 @@ void TfrmMDevices::Open() {
 
 void TfrmMDevices::Refresh() {
   FModel.CheckConflicts();
-  FRows = FModel.Rows();
+  FRows.clear();
+  const QString keyword = edQuickFilter->text();
+  for (TMDeviceRow& r : FModel.Rows())
+    if (TMDevicesModel::DeviceMatchesFilter(r, keyword)) FRows.push_back(std::move(r));
   FSelection.clear();
   pvgDevices->UpdateRowCount();
   pvgDevices->viewport()->update();

@@ -12,6 +12,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class TMDevicesGridMediator;
 class TframeConflictLine;
@@ -45,6 +46,7 @@ public:
   void SelectRows(const std::vector<int>& rows);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
 
+  QLineEdit* edQuickFilter;
   VelmGrid::TVedavoGrid* pvgDevices;
   VelmGrid::TVelmSpinEdit* velmseStagger;
   TframeConflictLine* frameConflictLine;

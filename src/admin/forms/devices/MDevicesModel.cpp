@@ -3,6 +3,8 @@
 #include "forms/devices/MDevicesModel.h"
 
 #include "core/CentralLists.h"
+#include "core/CentralServices.h"
+#include "core/DPSystemFacts.h"
 #include "core/DBMgrConnection.h"
 #include "core/Limits.h"
 #include "core/ResidentDevices.h"
@@ -12,6 +14,7 @@
 #include "forms/devices/MultipleDevices.h"
 #include "grid/SmallDialogs.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -62,6 +65,9 @@ void TMDevicesModel::Load(bool clearGlobal) {
 std::vector<TMDeviceRow> TMDevicesModel::Rows() const {
   std::vector<TMDeviceRow> rows;
   rows.reserve(std::size_t(d->devices.Count()));
+  QHash<qint64, QString> locations;
+  if (const std::shared_ptr<TDPSystemFacts> facts = DPSystemFacts())
+    for (const TDPSystemFacts::TLocation& l : facts->Locations()) locations.insert(l.ID, l.Name);
   for (int i = 0; i < d->devices.Count(); ++i) {
     auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
     if (dev->InternalObjectState() == iosDeleted) continue;
@@ -74,13 +80,32 @@ std::vector<TMDeviceRow> TMDevicesModel::Rows() const {
     r.ProfileName = p ? p->Name() : QString();
     r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
     r.MAC = dev->MACAddress();
-    r.Address = dev->AssignedIP() ? dotted(dev->AssignedIP()) : QStringLiteral("Dynamic IP");
+    // Analog and debug ports by number; other devices their static address or "Dynamic IP".
+    if (DP_IsAnalog(r.DeviceType)) r.Address = QStringLiteral("FXS Port #%1").arg(dev->AssignedPort());
+    else if (DP_IsDebug(r.DeviceType)) r.Address = QStringLiteral("Debug Port #%1").arg(dev->AssignedPort());
+    else if (!p) r.Address.clear();
+    else if (p->GetsStaticIP()) r.Address = dev->AssignedIP() ? dotted(dev->AssignedIP()) : QString();
+    else r.Address = QStringLiteral("Dynamic IP");
+    r.Location = locations.value(key(dev->LocationId()));
+    if (p && p->IsDHCPServer() && dev->AssignedIP()) {
+      r.DHCPStart = dev->DHCPStart() ? dotted(dev->DHCPStart()) : QString();
+      r.DHCPEnd = dev->DHCPEnd() ? dotted(dev->DHCPEnd()) : QString();
+    }
+    r.AssignedContact = dev->AssignedContact();
     r.Greeting = dev->Greeting();
     r.State = int(dev->InternalObjectState());
     r.Conflict = dev->StateNumber();
     rows.push_back(r);
   }
   return rows;
+}
+
+bool TMDevicesModel::DeviceMatchesFilter(const TMDeviceRow& r, const QString& keyword) {
+  if (keyword.isEmpty()) return true;
+  for (const QString* t : {&r.UniqueID, &r.DeviceType, &r.Greeting, &r.AssignedContact, &r.MAC, &r.ProfileName, &r.Address,
+                           &r.Location})
+    if (!t->isEmpty() && t->contains(keyword, Qt::CaseInsensitive)) return true;
+  return false;
 }
 
 int TMDevicesModel::ProfileCount() const { return d->profiles.Count(); }

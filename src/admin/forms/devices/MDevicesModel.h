@@ -22,6 +22,7 @@ struct TMDeviceRow {
   std::int64_t Id = 0;
   bool Stored = false;  // not a fake id
   QString UniqueID, DeviceType, ProfileName, MAC, Address, Greeting;
+  QString Location, DHCPStart, DHCPEnd, AssignedContact;
   int State = 0;      // edit state
   int Conflict = 2;   // 0 error, 1 warning, 2 none
   bool SupportsUpdate = false;
@@ -48,6 +49,9 @@ public:
   void Load(bool clearGlobal);
   // The rows not marked deleted, in list order.
   std::vector<TMDeviceRow> Rows() const;
+  // True for an empty keyword, else when it occurs (ignoring case) in the unique id, type,
+  // greeting, assigned contact, MAC, profile, address or location.
+  static bool DeviceMatchesFilter(const TMDeviceRow& row, const QString& keyword);
   int ProfileCount() const;
   bool Changed() const { return FChanged; }
   void SetChanged(bool on) { FChanged = on; }

@@ -418,6 +418,38 @@ TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
   EXPECT_EQ(d.SelectedDevice()->UniqueId, QStringLiteral("ph11"));
 }
 
+TEST(MDevicesFilter, KeywordMatchesAnyShownText) {
+  TMDeviceRow r;
+  r.UniqueID = QStringLiteral("ph10");
+  r.DeviceType = QStringLiteral("TarnM Birch");
+  r.ProfileName = QStringLiteral("Alias");
+  r.Greeting = QStringLiteral("Front desk");
+  r.AssignedContact = QStringLiteral("Alice");
+  r.Address = QStringLiteral("Dynamic IP");
+  r.Location = QStringLiteral("Berlin");
+  const struct {
+    const char* keyword;
+    bool match;
+  } cases[] = {{"", true},      {"PH1", true},  {"birch", true},   {"ali", true},  {"desk", true},
+               {"dynamic", true}, {"berl", true}, {"024f", false}, {"nobody", false}};
+  for (const auto& c : cases) EXPECT_EQ(TMDevicesModel::DeviceMatchesFilter(r, QLatin1String(c.keyword)), c.match) << c.keyword;
+  r.MAC = QStringLiteral("024F1D0A7001");
+  EXPECT_TRUE(TMDevicesModel::DeviceMatchesFilter(r, QStringLiteral("024f")));
+}
+
+TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  for (const char* id : {"ph10", "ph11", "desk7"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
+  ASSERT_EQ(w.VisibleRows().size(), 3u);
+  EXPECT_EQ(w.VisibleRows()[0].Address, QStringLiteral("Dynamic IP"));  // the default profile has no static addresses
+  w.edQuickFilter->setText(QStringLiteral("PH"));
+  EXPECT_EQ(w.VisibleRows().size(), 2u);
+  w.edQuickFilter->clear();
+  EXPECT_EQ(w.VisibleRows().size(), 3u);
+}
+
 // "Confirm Device Update" reads the system's clock and refuses a moment in the past.
 TEST_F(MDevices, UpdateTimeIsCountedOnTheSystemsClock) {
   InstallLibrarySystemControllerCalls();
