@@ -329,6 +329,21 @@ TEST_F(Tftp, LocalReplaceQuestionShowsTheShortenedFolder) {
   EXPECT_EQ(readFile(deep + QStringLiteral("/x.cfg")), QByteArray("local"));
 }
 
+TEST_F(Tftp, TheLocalFolderOfTheLastSessionOpensNextTime) {
+  const QString folder = local.filePath(QStringLiteral("kept"));
+  QDir().mkpath(folder);
+  {
+    TdlgInternalTFTP w;
+    EXPECT_EQ(w.LocalFolder(), QDir(home.path()).absolutePath());  // nothing remembered yet: home
+    w.SetLocalFolder(folder);
+  }
+  TdlgInternalTFTP again;
+  EXPECT_EQ(again.LocalFolder(), folder);
+  QDir(folder).removeRecursively();
+  TdlgInternalTFTP gone;  // a remembered folder that no longer exists: home
+  EXPECT_EQ(gone.LocalFolder(), QDir(home.path()).absolutePath());
+}
+
 TEST_F(Tftp, DropsAreAcceptedOnlyFromWhatExists) {
   writeFile(local.filePath(QStringLiteral("d.cfg")), "d");
   writeFile(area() + QStringLiteral("/s.cfg"), "s");
