@@ -6,6 +6,7 @@
 
 #include "core/ServerRecords.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -327,6 +328,23 @@ TEST_F(Tftp, LocalReplaceQuestionShowsTheShortenedFolder) {
   EXPECT_TRUE(shown.contains(QStringLiteral("...")));
   EXPECT_TRUE(qtvcl::DialogRunner::Asked()[0].contains(shown + QStringLiteral("/x.cfg"))) << qtvcl::DialogRunner::Asked()[0].toStdString();
   EXPECT_EQ(readFile(deep + QStringLiteral("/x.cfg")), QByteArray("local"));
+}
+
+// "Provisioning Server..." of the managed devices window opens the file manager while the system
+// serves its own provisioning area, else the external account.
+TEST_F(Tftp, ProvisioningServerActionOpensTheManagerOfTheSystemsSetting) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
+  TfrmMDevices m;
+  m.Open();
+  QString opened;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    opened = QString::fromLatin1(d->metaObject()->className());
+    return int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(m.aProvisioning->isEnabled());
+  m.aProvisioning->trigger();
+  EXPECT_EQ(opened, QStringLiteral("TdlgInternalTFTP"));
+  EXPECT_TRUE(InternalTFTPServerUsed());
 }
 
 TEST_F(Tftp, TheLocalFolderOfTheLastSessionOpensNextTime) {
