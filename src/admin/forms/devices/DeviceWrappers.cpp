@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/DeviceProfiles.h"
 #include "forms/devices/DeviceStatus.h"
 #include "forms/devices/AddEditDevice.h"
@@ -69,6 +70,7 @@ public:
     if (!f) return -1;
     const QString c = CmdName();
     if (c == QLatin1String("Delete")) return SimpleAction(f->aProfDelete);
+    if (c == QLatin1String("New")) return ModalAction(f->aProfNew, QStringLiteral("TdlgAddDeviceProfile"));
     if (c == QLatin1String("Duplicate")) return SimpleAction(f->aProfCopy);
     if (c == QLatin1String("Apply")) return SimpleButton(f->btnProfileApply);
     if (c == QLatin1String("Undo")) return SimpleButton(f->btnProfileUndo);
@@ -105,6 +107,27 @@ public:
     QStringList captions;
     for (int c = 0; c < kDevStatColCount; ++c) captions << DevStatColCaption(c);
     return DoPvTableFind(f->sgDispDevices, captions);
+  }
+};
+
+// "Add Device Profile": "PhoneType" picks the device type, "ProfileName" types the name.
+class TUTCAddDeviceProfileWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgAddDeviceProfile* Form() const { return qobject_cast<TdlgAddDeviceProfile*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgAddDeviceProfile* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgAddDeviceProfile* f = Form();
+    if (!f) return false;
+    if (CmdName() == QLatin1String("PhoneType")) return SelectComboItem(f->cmbxDevType, ComboExFindDeviceType(f->cmbxDevType, P2())) == 0;
+    if (CmdName() == QLatin1String("ProfileName")) return SetText(f->edProfileName, P2());
+    return false;
   }
 };
 
@@ -297,6 +320,8 @@ public:
 };
 
 const bool kRegistered = [] {
+  RegisterFormWrapper(&TdlgAddDeviceProfile::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAddDeviceProfileWrapper(c); });
   RegisterFormWrapper(&TdlgInternalTFTP::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCInternalTFTPWrapper(c); });
   RegisterFormWrapper(&TdlgAddEditDevice::staticMetaObject,
