@@ -374,6 +374,11 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   const QStringList files = tftpFiles();
   for (const char* name : {"024f1d000020.cfg", "024f1d000021.cfg", "024f1d000022.cfg"})
     EXPECT_TRUE(files.contains(QLatin1String(name))) << name << " " << files.join(' ').toStdString();
+  // Devices of the list got what their plug-in derives (the account of their first line).
+  QFile listed(QString::fromStdString(system.sim->files().area_folder(Sim_Files::kFileManager, Sim_Files::kAreaTFTP)) +
+               QStringLiteral("/024f1d000022.cfg"));
+  ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(listed.readAll().contains("account.UserName = 024F1D000022"));
 }
 
 // Picking a device: quick search over id, type and profile, the count, moving with Down, and the
