@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/SystemServices.h"
 #include "core/VelmConnection.h"
+#include "core/VelmGroupsAll.h"
 
 namespace {
 
@@ -35,6 +36,28 @@ public:
     QStringList names;
     VelmTFTPGetFileList(QStringLiteral("/"), names, area);
     return names;
+  }
+  // The network group: none when this system has no role in one (or the group module cannot be
+  // read); the members in the group's order with their names and addresses.
+  std::optional<TGroup> Group() override {
+    try {
+      const int role = GetGroupRole();
+      if (role == 0) return std::nullopt;
+      TVelmGroupsAll& g = GlobalVelmGroup();
+      if (!g.Local || !g.Group) return std::nullopt;
+      TGroup out;
+      out.Role = role;
+      out.OwnMemberId = g.MyID();
+      out.DefaultFailoverNodeId = g.Local->my_failover;
+      if (KDB_VelmGroups::TVelmGroupMemberList* members = g.Group->Members())
+        for (int i = 0; i < members->Count(); ++i) {
+          const KDB_VelmGroups::TVelmGroupMember* m = members->GetItem(i);
+          out.Nodes.append({m->member_id, m->name, m->address});
+        }
+      return out;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
   }
   std::optional<bool> PhoneCertificateIsDefault() override { return DPModuleFacts::PhoneCertificateIsDefault(); }
   std::int32_t SystemType() override { return GetSystemType(); }

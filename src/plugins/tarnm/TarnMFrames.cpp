@@ -6,7 +6,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -16,6 +19,8 @@
 #include "DPFrameHelper.h"
 #include "DPUtils.h"
 #include "ProvisioningSettingsFrame.h"
+#include "RegistrationLinesFrame.h"
+#include "TarnMKeyProvisioningFrame.h"
 #include "TarnMConfigManager.h"
 #include "VelmnetworkRedundancyFrame.h"
 #include "VoiceCodecsSettingsFrame.h"
@@ -24,7 +29,9 @@
 #include "grid/VelmSpin.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
+#include "qtvcl/DialogRunner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -151,7 +158,73 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   row(misc, QStringLiteral("Missed call indicator"), cbMissedCallInd);
   row(misc, QStringLiteral("Disable DND key on the phone"), cbDisableDND);
   row(misc, QStringLiteral("Send Syslog event when device is not registered with the Velm"), cbSendSyslog);
+  cbBacklight = new QComboBox(misc);
+  cbBacklight->setObjectName(QStringLiteral("cbBacklight"));
+  row(misc, QStringLiteral("Backlight"), cbBacklight);
+  QWidget* firmware = section(gl, general, QStringLiteral("Firmware"));
+  cbROMProtocol = choice(firmware, "cbROMProtocol", {QStringLiteral("None"), QStringLiteral("TFTP"), QStringLiteral("HTTP"),
+                                                     QStringLiteral("HTTPS")});
+  row(firmware, QStringLiteral("Download protocol"), cbROMProtocol);
+  auto* server = new QWidget(firmware);
+  auto* serverLayout = new QHBoxLayout(server);
+  serverLayout->setContentsMargins(0, 0, 0, 0);
+  rbROMVelm = new QRadioButton(QStringLiteral("Velm"), server);
+  rbROMVelm->setObjectName(QStringLiteral("rbROMVelm"));
+  rbROMCustom = new QRadioButton(QStringLiteral("Custom"), server);
+  rbROMCustom->setObjectName(QStringLiteral("rbROMCustom"));
+  serverLayout->addWidget(rbROMVelm);
+  serverLayout->addWidget(rbROMCustom);
+  serverLayout->addStretch(1);
+  row(firmware, QStringLiteral("Server"), server);
+  cbROMVelmIP = new QComboBox(firmware);
+  cbROMVelmIP->setObjectName(QStringLiteral("cbROMVelmIP"));
+  row(firmware, QStringLiteral("address"), cbROMVelmIP);
+  auto* file = new QWidget(firmware);
+  auto* fileLayout = new QHBoxLayout(file);
+  fileLayout->setContentsMargins(0, 0, 0, 0);
+  cbROMFile = new QComboBox(file);
+  cbROMFile->setObjectName(QStringLiteral("cbROMFile"));
+  cbROMFile->setEditable(true);
+  btnROMRefresh = new QPushButton(QStringLiteral("Refresh"), file);
+  btnROMRefresh->setObjectName(QStringLiteral("btnROMRefresh"));
+  fileLayout->addWidget(cbROMFile, 1);
+  fileLayout->addWidget(btnROMRefresh);
+  row(firmware, QStringLiteral("filename"), file);
+  auto* custom = new QWidget(firmware);
+  auto* customLayout = new QHBoxLayout(custom);
+  customLayout->setContentsMargins(0, 0, 0, 0);
+  lblROMPrefix = new QLabel(custom);
+  lblROMPrefix->setObjectName(QStringLiteral("lblROMPrefix"));
+  edROMCustomUrl = new QLineEdit(custom);
+  edROMCustomUrl->setObjectName(QStringLiteral("edROMCustomUrl"));
+  customLayout->addWidget(lblROMPrefix);
+  customLayout->addWidget(edROMCustomUrl, 1);
+  row(firmware, QStringLiteral("URL"), custom);
   gl->addStretch(1);
+
+  auto [regional, rl] = page(QStringLiteral("Regional"));
+  QWidget* reg = section(rl, regional, QStringLiteral("Regional"));
+  QStringList languages, countries, timeFormats;
+  for (int i = 0; i < kTarnMLanguageCount; ++i) languages << q(TarnMLanguageName(i));
+  for (int i = 0; i < kTarnMCountryCount; ++i) countries << q(TarnMCountryName(i));
+  for (int i = 0; i < 2; ++i) timeFormats << q(TarnMTimeFormatName(i));
+  cbLanguage = choice(reg, "cbLanguage", languages);
+  cbDialTone = choice(reg, "cbDialTone", countries);
+  cbTimeFormat = choice(reg, "cbTimeFormat", timeFormats);
+  cbTimeZone = new QComboBox(reg);
+  cbTimeZone->setObjectName(QStringLiteral("cbTimeZone"));
+  cbDateFormat = new QComboBox(reg);
+  cbDateFormat->setObjectName(QStringLiteral("cbDateFormat"));
+  row(reg, QStringLiteral("Language"), cbLanguage);
+  row(reg, QStringLiteral("Dial Tone"), cbDialTone);
+  row(reg, QStringLiteral("Time Format"), cbTimeFormat);
+  row(reg, QStringLiteral("Time Zone"), cbTimeZone);
+  row(reg, QStringLiteral("Date Format"), cbDateFormat);
+  rl->addStretch(1);
+
+  auto [sip, sl] = page(QStringLiteral("SIP"));
+  RegLinesFrame = new TRegLinesFrame(sip);
+  sl->addWidget(RegLinesFrame, 1);
 
   auto [ip, il] = page(QStringLiteral("IP && Provisioning"));
   QWidget* servers = section(il, ip, QStringLiteral("Servers"));
@@ -200,6 +273,13 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   row(amisc, QStringLiteral("Early Media"), cbEarlyMedia);
   row(amisc, QStringLiteral("Allow paging to interrupt active calls"), cbPagingInterrupt);
   row(amisc, QStringLiteral("Call waiting tone"), cbCallWaitingTone);
+  QWidget* rings = section(al, audio, QStringLiteral("Ring tones"));
+  QStringList ringNames;
+  for (int i = 0; i < kTarnMRingCount; ++i) ringNames << q(TarnMRingName(i));
+  cbIntRing = choice(rings, "cbIntRing", ringNames);
+  cbExtRing = choice(rings, "cbExtRing", ringNames);
+  row(rings, QStringLiteral("Internal Calls"), cbIntRing);
+  row(rings, QStringLiteral("External Calls"), cbExtRing);
   CodecsFrame = new TVoiceCodecsSettingsFrame(audio);
   al->addWidget(CodecsFrame, 1);
 
@@ -227,6 +307,10 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   row(lldp, QString(), chbLLDP);
   row(lldp, QStringLiteral("Packet Interval"), velmseLLDPInterval);
   vl->addStretch(1);
+
+  auto [keys, kl] = page(QStringLiteral("Keys"));
+  KeysFrame = new TTarnMKeyProvisioningFrm(keys);
+  kl->addWidget(KeysFrame, 1);
 
   auto [adv, advl] = page(QStringLiteral("Advanced"));
   auto* top = new QHBoxLayout;
@@ -267,8 +351,37 @@ void TTarnMBaseProfileFrame::StartupControls() {
   FillCoS(cbCoS_PC);
   for (QComboBox* c : findChildren<QComboBox*>())
     if (c != cbConfigKind && c->parent() != ProvisioningFrame && !RedundancyFrame->isAncestorOf(c) &&
-        !ProvisioningFrame->isAncestorOf(c))
+        !ProvisioningFrame->isAncestorOf(c) && !RegLinesFrame->isAncestorOf(c) && !KeysFrame->isAncestorOf(c) &&
+        c != cbROMProtocol &&
+        c != cbROMVelmIP && c != cbROMFile)
       connect(c, &QComboBox::currentIndexChanged, this, [this, c] { Changed(c); });
+  for (QComboBox* c : {cbROMProtocol, cbROMVelmIP})
+    connect(c, &QComboBox::currentIndexChanged, this, [this, c] { FirmwareChanged(c); });
+  connect(cbROMFile, &QComboBox::currentTextChanged, this, [this] { FirmwareChanged(cbROMFile); });
+  connect(edROMCustomUrl, &QLineEdit::textEdited, this, [this] { FirmwareChanged(edROMCustomUrl); });
+  for (QRadioButton* b : {rbROMVelm, rbROMCustom})
+    connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
+      if (on) FirmwareChanged(b);
+    });
+  connect(btnROMRefresh, &QPushButton::clicked, this, [this] {
+    UpdateROMFiles(true);
+    EnDisableControls();
+  });
+  // Time zones, sorted; date formats as today's date.
+  cbTimeZone->clear();
+  for (const std::string& z : TTarnMRegionalSettings::VelmTimeZones())
+    if (!z.empty()) cbTimeZone->addItem(q(z));
+  cbDateFormat->clear();
+  for (int i = 0; i < kTarnMDateFormatCount; ++i) cbDateFormat->addItem(DateFormatSample(i, QDate::currentDate()), i);
+  KeysFrame->OnChange = [this] {
+    if (SilentMode() || FrameReadOnly()) return;
+    TTarnMProfileSettings* st = Settings();
+    if (st && st->ModelInfo().KeyAlertSupported) st->KeyAlert = KeysFrame->chbKeyAlert->isChecked();
+    ValidateSetModified();
+  };
+  RegLinesFrame->SetOnChange([this](TBasePluginSettingsFrame*) {
+    if (!SilentMode() && !FrameReadOnly()) ValidateSetModified();
+  });
   for (QCheckBox* b : {chbDHCP, chbVLAN_LAN, chbVLAN_PC, chbLLDP})
     connect(b, &QCheckBox::toggled, this, [this, b] { Changed(b); });
   for (QLineEdit* e : {edLocalUserPass, edLocalAdminPass, edNTP})
@@ -318,6 +431,15 @@ void TTarnMBaseProfileFrame::InitControls() {
   velmipSubnetMask->SetText(q(st->SubnetMask));
   QStringList addresses;
   DPS_GetAllIPAddresses(Container(), addresses);
+  RegLinesFrame->SetReadOnly(ro);
+  RegLinesFrame->SetLines(&st->Lines, Container());
+  RegLinesFrame->SetMaxLineCount(st->ModelInfo().Lines);
+  KeysFrame->SetReadOnly(ro);
+  KeysFrame->SetProfileSettings(st);
+  KeysFrame->SetKeys(&st->Keys);
+  FillBacklight();
+  UpdateGeneralTab();
+  UpdateRegionalTab();
   ProvisioningFrame->SetReadOnly(ro);
   ProvisioningFrame->SetSettings(&st->Provisioning, addresses);
   ProvisioningFrame->UpdateControls();
@@ -349,6 +471,8 @@ void TTarnMBaseProfileFrame::UpdateAudioAndRTPTab() {
   setIndex(cbEarlyMedia, st->EarlyMedia);
   setIndex(cbPagingInterrupt, st->AllowPagingInterruption);
   setIndex(cbCallWaitingTone, st->CallWaitingTone);
+  setIndex(cbIntRing, st->Regional.InternalRing);
+  setIndex(cbExtRing, st->Regional.ExternalRing);
   CodecsFrame->SetReadOnly(FrameReadOnly());
   CodecsFrame->SetCodecs(&st->Codecs);
   const bool srtp = DPS_GetVelmPlatform(Container());
@@ -364,14 +488,25 @@ void TTarnMBaseProfileFrame::EnDisableControls() {
   for (int i = 0; i < pcTabs->count() - 1; ++i)
     for (QWidget* w : pcTabs->widget(i)->findChildren<QWidget*>()) {
       if (ProvisioningFrame->isAncestorOf(w) || w == ProvisioningFrame || CodecsFrame->isAncestorOf(w) ||
-          w == CodecsFrame || w == edURLPreview)
+          w == CodecsFrame || w == edURLPreview || RegLinesFrame->isAncestorOf(w) || KeysFrame->isAncestorOf(w))
         continue;
       if (qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QLineEdit*>(w) ||
           qobject_cast<TVelmSpinEdit*>(w) || qobject_cast<TCustomVelmIPAddress*>(w))
         w->setEnabled(!ro);
     }
   cbMuteIntercom->setEnabled(false);
+  btnROMRefresh->setEnabled(!ro);
+  rbROMVelm->setEnabled(!ro);
+  rbROMCustom->setEnabled(!ro);
   if (!ro) {
+    const bool rom = value(cbROMProtocol) != dpNone;
+    const bool velm = rom && rbROMVelm->isChecked();
+    rbROMVelm->setEnabled(rom);
+    rbROMCustom->setEnabled(rom);
+    cbROMVelmIP->setEnabled(velm);
+    cbROMFile->setEnabled(velm);
+    btnROMRefresh->setEnabled(velm);
+    edROMCustomUrl->setEnabled(rom && !velm);
     const bool staticIP = !chbDHCP->isChecked();
     velmipDefGateway->setEnabled(staticIP);
     velmipSubnetMask->setEnabled(staticIP);
@@ -442,6 +577,15 @@ void TTarnMBaseProfileFrame::Changed(QObject* sender) {
   st->EarlyMedia = value(cbEarlyMedia);
   st->AllowPagingInterruption = value(cbPagingInterrupt);
   st->CallWaitingTone = value(cbCallWaitingTone);
+  if (st->ModelInfo().BacklightSupported && cbBacklight->currentIndex() >= 0) st->Backlight = value(cbBacklight);
+  st->Regional.Language = value(cbLanguage);
+  st->Regional.DialTone = value(cbDialTone);
+  st->Regional.TimeFormat = value(cbTimeFormat);
+  if (cbDateFormat->isVisibleTo(this) || st->ModelInfo().DateFormatSupported || st->NewFormat())
+    st->Regional.DateFormat = value(cbDateFormat);
+  if (cbTimeZone->currentIndex() >= 0) st->Regional.VelmTimeZone = s(cbTimeZone->currentText());
+  st->Regional.InternalRing = value(cbIntRing);
+  st->Regional.ExternalRing = value(cbExtRing);
   st->Srtp = CodecsFrame->cbSRTP->isChecked() && DPS_GetVelmPlatform(Container());
   st->EnableVLAN_LAN = chbVLAN_LAN->isChecked();
   st->VLANId_LAN = velmseVLANId_LAN->GetValue();
@@ -455,6 +599,124 @@ void TTarnMBaseProfileFrame::Changed(QObject* sender) {
   for (TCustomVelmIPAddress* a : {velmipPrDNS, velmipSecDNS})
     if (sender == a) helper->ProcessIPCheck(a, a == velmipPrDNS ? QStringLiteral("Primary DNS") : QStringLiteral("Secondary DNS"), true);
   if (qobject_cast<QCheckBox*>(sender)) EnDisableControls();
+  ValidateSetModified();
+}
+
+QString TTarnMBaseProfileFrame::DateFormatSample(int format, const QDate& date) {
+  QString f = q(TarnMDateFormatName(format));
+  f.replace(QStringLiteral("mmm"), QStringLiteral("MMM")).replace(QStringLiteral("mm"), QStringLiteral("MM"));
+  return QLocale::c().toString(date, f);
+}
+
+void TTarnMBaseProfileFrame::FillBacklight() {
+  TTarnMProfileSettings* st = Settings();
+  cbBacklight->blockSignals(true);
+  cbBacklight->clear();
+  const TTarnMModel m = st->Model;
+  if (m == tmAlder || m == tmBirch || m == tmAspen) {
+    const std::pair<const char*, int> items[] = {{"15 seconds", 15}, {"30 seconds", 30}, {"1 minute", 60}, {"2 minutes", 120}};
+    for (const auto& [name, secs] : items) cbBacklight->addItem(QLatin1String(name), secs);
+  } else {
+    const std::pair<const char*, int> items[] = {{"Always on", st->NewFormat() ? 0 : 1}, {"1 minute", 60}, {"2 minutes", 120},
+                                                 {"5 minutes", 300}, {"10 minutes", 600}, {"30 minutes", 1800}};
+    for (const auto& [name, secs] : items) cbBacklight->addItem(QLatin1String(name), secs);
+  }
+  const int shown = cbBacklight->findData(st->Backlight);
+  cbBacklight->setCurrentIndex(shown >= 0 ? shown : cbBacklight->findData(m <= tmAspen ? 30 : 60));
+  cbBacklight->blockSignals(false);
+  static_cast<QFormLayout*>(cbBacklight->parentWidget()->layout())->setRowVisible(cbBacklight, st->ModelInfo().BacklightSupported);
+}
+
+void TTarnMBaseProfileFrame::UpdateROMFiles(bool force) {
+  TTarnMProfileSettings* st = Settings();
+  if (!st) return;
+  const int area = st->ROMDownloadProtocol == dpHTTPS ? IO_HTTPS : std::int32_t(14);  // the TFTP area otherwise
+  if (force || !FVelmFilesFetched || FVelmFilesProtocol != area) {
+    FVelmFiles.clear();
+    DPS_GetFiles(Container(), area, FVelmFiles);
+    std::vector<std::string> names;
+    for (const QString& f : FVelmFiles) names.push_back(s(f));
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return ROMFileCompare(a, b) < 0; });
+    FVelmFiles.clear();
+    const QString prefix = QLatin1String(TarnMFirmwarePrefix(st->Model));
+    for (const std::string& n : names) {
+      const QString name = q(n);
+      if (name.startsWith(prefix, Qt::CaseInsensitive) && name.endsWith(QLatin1String(".rom"), Qt::CaseInsensitive))
+        FVelmFiles << name;
+    }
+    FVelmFilesFetched = true;
+    FVelmFilesProtocol = area;
+  }
+  const bool filling = FFilling;
+  FFilling = true;
+  cbROMFile->blockSignals(true);
+  cbROMFile->clear();
+  cbROMFile->addItems(FVelmFiles);
+  cbROMFile->setEditText(q(st->ROMVelmFileName));
+  cbROMFile->blockSignals(false);
+  // A stored name the system does not hold is shown in a warning colour.
+  const bool missing = !st->ROMVelmFileName.empty() && !FVelmFiles.contains(q(st->ROMVelmFileName));
+  cbROMFile->setStyleSheet(missing ? QStringLiteral("QComboBox { color: rgb(192, 0, 0); }") : QString());
+  FFilling = filling;
+}
+
+void TTarnMBaseProfileFrame::UpdateGeneralTab() {
+  TTarnMProfileSettings* st = Settings();
+  TTarnMProfileProxy* p = GetProfileProxy();
+  UpdateROMFiles(false);
+  // A new profile takes the newest firmware file of the system over TFTP.
+  if (p->IsNew() && st->ROMDownloadProtocol == dpNone && !FVelmFiles.isEmpty() && !FrameReadOnly()) {
+    st->ROMDownloadProtocol = dpTFTP;
+    st->ROMUseVelm = true;
+    st->ROMVelmFileName = s(FVelmFiles.last());
+    UpdateROMFiles(false);
+  }
+  const auto& addresses = RegLinesFrame->System().Addresses;
+  if (st->ROMVelmIP.empty() && !addresses.empty()) st->ROMVelmIP = s(addresses.front().first);
+  FFilling = true;
+  setIndex(cbROMProtocol, st->ROMDownloadProtocol);
+  rbROMVelm->setChecked(st->ROMUseVelm);
+  rbROMCustom->setChecked(!st->ROMUseVelm);
+  cbROMVelmIP->blockSignals(true);
+  cbROMVelmIP->clear();
+  for (const auto& a : addresses) cbROMVelmIP->addItem(a.first);
+  if (cbROMVelmIP->findText(q(st->ROMVelmIP)) < 0) cbROMVelmIP->addItem(q(st->ROMVelmIP));
+  cbROMVelmIP->setCurrentIndex(cbROMVelmIP->findText(q(st->ROMVelmIP)));
+  cbROMVelmIP->blockSignals(false);
+  lblROMPrefix->setText(q(ROMDownloadProtocolName(st->ROMDownloadProtocol)).toLower() + QStringLiteral("://"));
+  edROMCustomUrl->setText(q(st->ROMCustomUrl));
+  FFilling = false;
+}
+
+void TTarnMBaseProfileFrame::UpdateRegionalTab() {
+  TTarnMProfileSettings* st = Settings();
+  setIndex(cbLanguage, st->Regional.Language);
+  setIndex(cbDialTone, st->Regional.DialTone);
+  setIndex(cbTimeFormat, st->Regional.TimeFormat);
+  setIndex(cbDateFormat, st->Regional.DateFormat);
+  cbTimeZone->setCurrentIndex(cbTimeZone->findText(q(st->Regional.VelmTimeZone)));
+  const bool dates = st->ModelInfo().DateFormatSupported || st->NewFormat();
+  static_cast<QFormLayout*>(cbDateFormat->parentWidget()->layout())->setRowVisible(cbDateFormat, dates);
+}
+
+void TTarnMBaseProfileFrame::FirmwareChanged(QObject* sender) {
+  if (SilentMode() || FFilling || FrameReadOnly()) return;
+  TTarnMProfileSettings* st = Settings();
+  if (!st) return;
+  if (sender == cbROMProtocol) {
+    st->ROMDownloadProtocol = TROMDownloadProtocol(value(cbROMProtocol));
+    lblROMPrefix->setText(q(ROMDownloadProtocolName(st->ROMDownloadProtocol)).toLower() + QStringLiteral("://"));
+    UpdateROMFiles(false);
+  } else if (sender == cbROMFile) {
+    st->ROMVelmFileName = s(cbROMFile->currentText());
+  } else if (sender == edROMCustomUrl) {
+    st->ROMCustomUrl = s(edROMCustomUrl->text());
+  } else if (sender == rbROMVelm || sender == rbROMCustom) {
+    st->ROMUseVelm = rbROMVelm->isChecked();
+  } else if (sender == cbROMVelmIP) {
+    st->ROMVelmIP = s(cbROMVelmIP->currentText());
+  }
+  EnDisableControls();
   ValidateSetModified();
 }
 
@@ -515,7 +777,26 @@ TTarnMBaseDeviceFrame::TTarnMBaseDeviceFrame(QWidget* owner, IPluginFrameContain
   pwLabel->setBuddy(edPassword);
   lineForm->addRow(pwLabel, pwRow);
   layout->addLayout(lineForm);
+  auto* buttons = new QHBoxLayout;
+  btnKeyProvisioning = new QPushButton(QStringLiteral("&Key provisioning..."), this);
+  btnKeyProvisioning->setObjectName(QStringLiteral("btnKeyProvisioning"));
+  buttons->addWidget(btnKeyProvisioning);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
   layout->addStretch(1);
+}
+
+bool TTarnMBaseDeviceFrame::EditKeys() {
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  TTarnMDeviceSettings* st = d ? d->Settings() : nullptr;
+  if (!st || !st->Profile) return false;
+  TdlgTarnMDeviceKeys dlg(*st->Profile, this);
+  dlg.SetReadOnly(FrameReadOnly());
+  dlg.SetKeys(st->Keys);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || FrameReadOnly()) return false;
+  dlg.GetKeys(st->Keys);
+  ValidateSetModified();
+  return true;
 }
 
 TTarnMDeviceProxy* TTarnMBaseDeviceFrame::GetDeviceProxy() const {
@@ -534,6 +815,7 @@ TTarnMDeviceLine* TTarnMBaseDeviceFrame::Line(int index) const {
 
 void TTarnMBaseDeviceFrame::StartupControls() {
   connect(edMAC, &QLineEdit::textEdited, this, [this] { MacChanged(); });
+  connect(btnKeyProvisioning, &QPushButton::clicked, this, [this] { EditKeys(); });
   connect(edDeviceID, &QLineEdit::textEdited, this, [this] { DeviceIdChanged(); });
   connect(chbUseMAC, &QCheckBox::toggled, this, [this](bool on) {
     if (SilentMode()) return;

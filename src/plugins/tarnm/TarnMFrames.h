@@ -1,7 +1,9 @@
 // The TarnM family's profile and device frames, and the frame classes of each model.
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include "DPDeviceFrame.h"
 #include "DPProfileFrame.h"
@@ -13,6 +15,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class TRegLinesFrame;
+class TTarnMKeyProvisioningFrm;
 class QTabBar;
 class QTabWidget;
 class TProvisioningFrame;
@@ -40,6 +46,12 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
   bool FrameReadOnly() const;
   // Regenerates the Advanced tab's text.
   void UpdateAdvancedTab();
+  // The firmware files of the system's area for the protocol (fetched once unless forced),
+  // sorted, those of the model's prefix offered in the file combo.
+  void UpdateROMFiles(bool force);
+  const QStringList& VelmFiles() const { return FVelmFiles; }
+  // A date format as today's date shows it.
+  static QString DateFormatSample(int format, const QDate& date);
 
   QTabWidget* pcTabs;
   // General
@@ -51,6 +63,24 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
   QComboBox* cbMissedCallInd;
   QComboBox* cbDisableDND;
   QComboBox* cbSendSyslog;
+  QComboBox* cbBacklight;
+  // Firmware
+  QComboBox* cbROMProtocol;
+  QRadioButton* rbROMVelm;
+  QRadioButton* rbROMCustom;
+  QComboBox* cbROMVelmIP;
+  QComboBox* cbROMFile;
+  QPushButton* btnROMRefresh;
+  QLabel* lblROMPrefix;
+  QLineEdit* edROMCustomUrl;
+  // Regional
+  QComboBox* cbLanguage;
+  QComboBox* cbDialTone;
+  QComboBox* cbTimeFormat;
+  QComboBox* cbTimeZone;
+  QComboBox* cbDateFormat;
+  // SIP
+  TRegLinesFrame* RegLinesFrame;
   // IP and provisioning
   QLineEdit* edNTP;
   VelmGrid::TCustomVelmIPAddress* velmipPrDNS;
@@ -67,6 +97,8 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
   QComboBox* cbEarlyMedia;
   QComboBox* cbPagingInterrupt;
   QComboBox* cbCallWaitingTone;
+  QComboBox* cbIntRing;
+  QComboBox* cbExtRing;
   TVoiceCodecsSettingsFrame* CodecsFrame;
   // VLAN
   QCheckBox* chbVLAN_LAN;
@@ -77,6 +109,8 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
   QComboBox* cbCoS_PC;
   QCheckBox* chbLLDP;
   VelmGrid::TVelmSpinEdit* velmseLLDPInterval;
+  // Keys
+  TTarnMKeyProvisioningFrm* KeysFrame;
   // Advanced
   QComboBox* cbConfigKind;
   QCheckBox* chbShowPasswords;
@@ -95,7 +129,14 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
  private:
   void Changed(QObject* sender);
   void UpdateURLPreview();
+  void UpdateGeneralTab();
+  void UpdateRegionalTab();
+  void FillBacklight();
+  void FirmwareChanged(QObject* sender);
   bool FFilling = false;
+  QStringList FVelmFiles;
+  bool FVelmFilesFetched = false;
+  int FVelmFilesProtocol = -1;
 };
 
 class TTarnMBaseDeviceFrame : public TPluginDeviceFrame {
@@ -118,6 +159,9 @@ class TTarnMBaseDeviceFrame : public TPluginDeviceFrame {
   QLineEdit* edUserName;
   QLineEdit* edPassword;
   QCheckBox* chbAutoFill;
+  QPushButton* btnKeyProvisioning;
+  // Opens the key dialog over the profile's keys; true when its OK took the keys.
+  bool EditKeys();
 
  protected:
   void StartupControls() override;

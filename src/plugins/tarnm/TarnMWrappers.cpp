@@ -4,7 +4,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+
+#include "RegistrationLinesFrame.h"
+#include "TarnMKeyProvisioningFrame.h"
 
 #include "ProvisioningSettingsFrame.h"
 #include "TarnMFrames.h"
@@ -44,9 +48,14 @@ class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
   int UTCCommand() override {
     TTarnMBaseProfileFrame* f = Frame();
     if (!f) return -1;
-    static const QStringList pages{"General", "IPandProv", "AudioAndRTP", "VLAN", "Advanced"};
-    const int page = pages.indexOf(CmdName());
-    return page < 0 ? -1 : ChangeTab(f->pcTabs, page);
+    static const QHash<QString, QString> pages{{"General", "General"},   {"Regional", "Regional"},
+                                               {"SIP", "SIP"},           {"IPandProv", "IP && Provisioning"},
+                                               {"AudioAndRTP", "Audio && RTP"}, {"VLAN", "VLAN"},
+                                               {"Keys", "Keys"},         {"Advanced", "Advanced"}};
+    const QString title = pages.value(CmdName());
+    for (int i = 0; !title.isEmpty() && i < f->pcTabs->count(); ++i)
+      if (f->pcTabs->tabText(i) == title) return ChangeTab(f->pcTabs, i);
+    return -1;
   }
 
   bool UTCSet() override {
@@ -65,7 +74,21 @@ class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
       SelectRadioButton(f->ProvisioningFrame->rbCustom);
       return true;
     }
+    // "Line<n>.<column>": a cell of the registration lines grid, written as its editor does.
+    static const QRegularExpression lineCell(QStringLiteral("^Line(\\d+)\\.(.+)$"));
+    if (const QRegularExpressionMatch m = lineCell.match(name); m.hasMatch()) {
+      static const QStringList columns{"Line", "Enable", "Registrar Source", "Registration Expires", "Voice Mail",
+                                       "SIP Transport"};
+      const int row = m.captured(1).toInt() - 1, col = columns.indexOf(m.captured(2));
+      if (col < 0 || !f->RegLinesFrame->LineCellEditable(row, TRegLineColumn(col))) return false;
+      f->RegLinesFrame->SetLineCell(row, TRegLineColumn(col), value);
+      return f->RegLinesFrame->LineCellText(row, TRegLineColumn(col)) == value;
+    }
     const QHash<QString, QWidget*> controls{
+        {"Language", f->cbLanguage},           {"DialTone", f->cbDialTone},         {"TimeFormat", f->cbTimeFormat},
+        {"TimeZone", f->cbTimeZone},           {"DateFormat", f->cbDateFormat},     {"Backlight", f->cbBacklight},
+        {"ROMProtocol", f->cbROMProtocol},     {"ROMFile", f->cbROMFile},           {"ROMCustomURL", f->edROMCustomUrl},
+        {"IntRing", f->cbIntRing},             {"ExtRing", f->cbExtRing},
         {"LocalUserPass", f->edLocalUserPass}, {"LocalAdminPass", f->edLocalAdminPass}, {"BLF", f->velmseBLF},
         {"MissedCallInd", f->cbMissedCallInd}, {"AutoIntercom", f->cbAutoIntercom}, {"MuteIntercom", f->cbMuteIntercom},
         {"DisableDND", f->cbDisableDND},       {"SendSyslog", f->cbSendSyslog},     {"DHCP", f->chbDHCP},
@@ -92,11 +115,60 @@ class TUTCTarnMBaseDeviceWrapper : public TUTCFormWrapper {
     QWidget* control = controls.value(CmdName());
     return control && setControl(control, P2());
   }
+
+  int UTCCommand() override {
+    TTarnMBaseDeviceFrame* f = Frame();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("KeyProvisioning")) return ModalButton(f->btnKeyProvisioning, QStringLiteral("TdlgTarnMDeviceKeys"));
+    return -1;
+  }
+};
+
+// The device's key dialog: "Template" chooses a key template by its title, "Key<n>.<column>"
+// writes a key's cell; commands press OK, Cancel and the link back to the profile's keys.
+class TUTCTarnMDeviceKeysWrapper : public TUTCFormWrapper {
+ public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgTarnMDeviceKeys* Dialog() const { return qobject_cast<TdlgTarnMDeviceKeys*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgTarnMDeviceKeys* d = Dialog();
+    if (!d) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(d->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(d->btnCancel);
+    if (CmdName() == QLatin1String("UseProfileSettings")) {
+      if (!d->KeyFrame->lnkDeriveKeySet->isEnabled() || !d->KeyFrame->OnDeriveKeySet) return -1;
+      d->KeyFrame->OnDeriveKeySet();
+      return 0;
+    }
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgTarnMDeviceKeys* d = Dialog();
+    if (!d) return false;
+    TTarnMKeyProvisioningFrm* k = d->KeyFrame;
+    if (CmdName() == QLatin1String("Template")) {
+      const int i = k->cbPredefinedKeySet->findText(P2());
+      if (i < 0 || !k->cbPredefinedKeySet->isEnabled()) return false;
+      k->cbPredefinedKeySet->setCurrentIndex(i);
+      k->ChooseKeySet(i);
+      return true;
+    }
+    static const QRegularExpression keyCell(QStringLiteral("^Key(\\d+)\\.(.+)$"));
+    const QRegularExpressionMatch m = keyCell.match(CmdName());
+    if (!m.hasMatch()) return false;
+    static const QStringList columns{"Key", "Use Profile", "Type", "Label", "Value", "Line"};
+    const int row = m.captured(1).toInt() - 1, col = columns.indexOf(m.captured(2));
+    if (col < 0 || !k->CellEnabled(row, TKeyColumn(col))) return false;
+    k->SetCellValue(row, TKeyColumn(col), P2());
+    return true;
+  }
 };
 
 const bool kRegistered = [] {
   RegisterFormWrapper(&TTarnMBaseProfileFrame::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseProfileWrapper(c); });
+  RegisterFormWrapper(&TdlgTarnMDeviceKeys::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMDeviceKeysWrapper(c); });
   RegisterFormWrapper(&TTarnMBaseDeviceFrame::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseDeviceWrapper(c); });
   return true;

@@ -17,12 +17,15 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <vector>
 
 #include "DPTestHost.h"
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
+#include "grid/VedavoGrid.h"
+#include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
 #include <memory>
@@ -35,11 +38,12 @@ class TContainer : public THostObject<IPluginFrameContainer> {
  public:
   std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}};  // may modify devices
   TDPStringList addresses{{QStringLiteral("10.0.0.5")}, {5060}};
+  TDPStringList tftpFiles;
   std::vector<bool> modified;
   QByteArray lastConflict;
   bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
-    if (m == 13) {
-      *out = reinterpret_cast<std::uintptr_t>(&addresses);
+    if (m == 13 || m == 19) {
+      *out = reinterpret_cast<std::uintptr_t>(m == 13 ? &addresses : &tftpFiles);
       return true;
     }
     auto it = numbers.find(m);
@@ -91,7 +95,7 @@ struct TarnMFrames : ::testing::Test {
   void TearDown() override { PluginFrame_Free(frame); }
   void place() {
     dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
-    dialog.resize(720, 640);
+    dialog.resize(760, 720);
     dialog.show();
   }
   template <class T>
@@ -211,8 +215,8 @@ TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
   EXPECT_EQ(run(w, "SubnetMask", "255.255.255.0", true), 1);
   EXPECT_EQ(run(w, "NoSuchControl", "x", true), 0);
   EXPECT_EQ(run(w, "Advanced", "", false), 0);
-  EXPECT_EQ(find<QTabWidget>("pcTabs")->currentIndex(), 4);
-  EXPECT_EQ(run(w, "Keys", "", false), -1);
+  EXPECT_EQ(find<QTabWidget>("pcTabs")->tabText(find<QTabWidget>("pcTabs")->currentIndex()), QStringLiteral("Advanced"));
+  EXPECT_EQ(run(w, "Keys", "", false), 0);
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_TRUE(profile.Custom.contains("9876"));
   PluginFrame_Free(frame);  // one frame variable per kind
@@ -230,13 +234,133 @@ TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
   EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
 }
 
+TEST_F(TarnMFrames, NewProfileTakesTheNewestFirmwareAndLinesEditThroughTheWrapper) {
+  container.tftpFiles = TDPStringList{{QStringLiteral("65.10.rom"), QStringLiteral("65.1.rom"), QStringLiteral("60.9.rom"),
+                                       QStringLiteral("65.2.txt")},
+                                      {0, 0, 0, 0}};
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  EXPECT_EQ(find<QComboBox>("cbROMProtocol")->currentText(), QStringLiteral("TFTP"));
+  auto* files = find<QComboBox>("cbROMFile");
+  ASSERT_EQ(files->count(), 2);  // the model's prefix and ".rom" only, sorted
+  EXPECT_EQ(files->itemText(0), QStringLiteral("65.1.rom"));
+  EXPECT_EQ(files->currentText(), QStringLiteral("65.10.rom"));
+  EXPECT_EQ(find<QComboBox>("cbROMVelmIP")->currentText(), QStringLiteral("10.0.0.5"));
+
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(wrapper, nullptr);
+  const auto set = [&](const char* name, const char* value) {
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = value;
+    wrapper->SetParams(&request);
+    return wrapper->UTCSet();
+  };
+  EXPECT_FALSE(set("Line1.Enable", "0"));  // the first line stays in use
+  EXPECT_TRUE(set("Line2.Enable", "1"));
+  EXPECT_TRUE(set("Line2.Voice Mail", "8500"));
+  EXPECT_TRUE(set("Language", "German"));
+  EXPECT_TRUE(set("IntRing", "Ring 3"));
+  TUTCRequest sip;
+  sip.name = "SIP";
+  wrapper->SetParams(&sip);
+  EXPECT_EQ(wrapper->UTCCommand(), 0);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  const QString custom = QString::fromUtf8(profile.Custom);
+  EXPECT_TRUE(custom.contains(QStringLiteral("8500"))) << custom.toStdString();
+  EXPECT_TRUE(custom.contains(QStringLiteral("65.10.rom")));
+}
+
+// The device's key dialog, driven through the wrappers as a remote controller does.
+TEST_F(TarnMFrames, DeviceKeysFollowTheProfileUntilTheDeviceMakesThemItsOwn) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  PluginFrame_Free(frame);
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  device.UniqueID = DPNameString("024F1D0A7001");
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  std::unique_ptr<TUTCGenericWrapper> frameWrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(frameWrapper, nullptr);
+  const auto openKeys = [&](std::function<int(QDialog*, TUTCGenericWrapper&)> script) {
+    qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(d));
+      return w ? script(d, *w) : int(QDialog::Rejected);
+    });
+    TUTCRequest request;
+    request.name = "KeyProvisioning";
+    frameWrapper->SetParams(&request);
+    frameWrapper->UTCCommand();
+  };
+  const auto set = [](TUTCGenericWrapper& w, const char* name, const QString& value) {
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = value.toUtf8();
+    w.SetParams(&request);
+    return w.UTCSet();
+  };
+  const auto press = [](TUTCGenericWrapper& w, const char* name) {
+    TUTCRequest request;
+    request.name = name;
+    w.SetParams(&request);
+    return w.UTCCommand();
+  };
+  const auto useProfile = [](QDialog* d, int row) {
+    auto* grid = d->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgSoftKeys"));
+    return TUTCGenericWrapper::PvGridGetText(grid, 1, row);
+  };
+
+  // Template 1 in the dialog makes all six phone keys the device's own.
+  openKeys([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("TarnM - Key Provisioning"));
+    d->setFixedSize(720, 320);
+    compare(d, QStringLiteral("tarnm-device-keys"));
+    EXPECT_EQ(useProfile(d, 0), QStringLiteral("true"));
+    EXPECT_TRUE(set(w, "Template", QString::fromUtf8("#1 \xE2\x80\x94 3 Line keys, Page, Intercom")));
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(useProfile(d, r), QStringLiteral("false")) << r;
+    // A Login key whose value names no group warns and keeps the value.
+    qtvcl::DialogRunner::ClearScript();
+    EXPECT_TRUE(set(w, "Key6.Type", QStringLiteral("Login (Call Group)")));
+    EXPECT_TRUE(set(w, "Key6.Value", QStringLiteral("single")));
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QString()).contains(QStringLiteral("Incorrect Login format: single")));
+    auto* grid = d->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgSoftKeys"));
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 4, 5), QStringLiteral("single"));
+    EXPECT_EQ(press(w, "OK"), 0);
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("single")) << device.Custom.toStdString();
+
+  // Back to the profile's keys: the device follows the profile again.
+  openKeys([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_EQ(useProfile(d, 5), QStringLiteral("false"));
+    EXPECT_EQ(press(w, "UseProfileSettings"), 0);
+    EXPECT_EQ(useProfile(d, 5), QStringLiteral("true"));
+    EXPECT_EQ(press(w, "OK"), 0);
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_FALSE(device.Custom.contains("single"));
+  EXPECT_TRUE(device.Custom.contains("set_default")) << device.Custom.toStdString();
+}
+
 TEST_F(TarnMFrames, Pictures) {
   ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
   place();
   compare(&dialog, QStringLiteral("tarnm-profile-frame"));
   auto* tabs = find<QTabWidget>("pcTabs");
-  tabs->setCurrentIndex(2);
+  const auto tab = [tabs](const char* title) {
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->tabText(i) == QLatin1String(title)) return i;
+    return -1;
+  };
+  tabs->setCurrentIndex(tab("Audio && RTP"));
   compare(&dialog, QStringLiteral("tarnm-profile-frame-audio"));
+  tabs->setCurrentIndex(tab("SIP"));
+  compare(&dialog, QStringLiteral("tarnm-profile-frame-sip"));
+  tabs->setCurrentIndex(tab("Keys"));
+  compare(&dialog, QStringLiteral("tarnm-profile-frame-keys"));
   PluginFrame_Free(frame);
 
   TProfiles list;

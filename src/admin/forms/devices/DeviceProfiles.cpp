@@ -1,7 +1,10 @@
 #include "forms/devices/DeviceProfiles.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -39,7 +42,11 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   aProfRename = new QAction(QStringLiteral("&Rename"), this);
   aProfDelete = new QAction(QStringLiteral("&Delete"), this);
   aProfCopy = new QAction(QStringLiteral("D&uplicate"), this);
-  for (QAction* a : {aProfNew, aProfRename, aProfDelete, aProfCopy}) tvProfiles->addAction(a);
+  aNoAction = new QAction(QStringLiteral("(No actions available)"), this);
+  aNoAction->setEnabled(false);
+  aSeparator = new QAction(this);
+  aSeparator->setSeparator(true);
+  for (QAction* a : {aProfNew, aSeparator, aProfRename, aProfDelete, aProfCopy, aNoAction}) tvProfiles->addAction(a);
 
   auto* right = new QWidget(split);
   auto* rl = new QVBoxLayout(right);
@@ -84,6 +91,7 @@ TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<
   connect(tvProfiles, &QTreeWidget::currentItemChanged, this, &TdlgDeviceProfiles::NodeChanged);
   connect(aProfDelete, &QAction::triggered, this, [this] { DeleteProfile(); });
   connect(aProfCopy, &QAction::triggered, this, [this] { DuplicateProfile(); });
+  connect(aProfNew, &QAction::triggered, this, [this] { AddProfile(); });
   connect(btnProfileApply, &QPushButton::clicked, this, [this] {
     ValidateAndSave();
     UpdateControls();
@@ -317,6 +325,14 @@ void TdlgDeviceProfiles::NewProfile(const QString& type, const QString& name) {
   UpdateControls();
 }
 
+bool TdlgDeviceProfiles::AddProfile() {
+  if (!FCanModify) return false;
+  TdlgAddDeviceProfile add(FModules, FModel.Profiles(), TreeGetDeviceType(tvProfiles->currentItem()), this);
+  if (qtvcl::DialogRunner::ExecModal(&add) != QDialog::Accepted || add.DeviceType().isEmpty()) return false;
+  NewProfile(add.DeviceType(), add.ProfileName());
+  return true;
+}
+
 void TdlgDeviceProfiles::DuplicateProfile() {
   TProfileHandle_ src = SelectedProfile();
   if (!src || !ValidateAndSave()) return;
@@ -397,6 +413,9 @@ void TdlgDeviceProfiles::UpdateControls() {
   aProfCopy->setEnabled(!trash);
   aProfNew->setVisible(FCanModify);
   aProfNew->setEnabled(!trash);
+  const bool others = aProfDelete->isVisible() || aProfRename->isVisible() || aProfCopy->isVisible();
+  aSeparator->setVisible(others);
+  aNoAction->setVisible(!others && !aProfNew->isVisible());
   const bool changed = FProfileModified || FModel.Changed();
   btnOK->setEnabled(changed && !FModel.ListHasErrors() && FProfileConflictLevel != clvError && FCanModify);
   btnProfileApply->setEnabled(FEditingProfile && FProfileModified && FProfileConflictLevel != clvError && FCanModify);
@@ -422,3 +441,47 @@ void TdlgDeviceProfiles::done(int result) {
   TUTCDialog::done(result);
 }
 
+
+// ---- adding a profile
+
+TdlgAddDeviceProfile::TdlgAddDeviceProfile(const QList<TPedModule>& modules, const QList<TPedProfile>& profiles,
+                                           const QString& deviceType, QWidget* parent)
+    : TUTCDialog(parent) {
+  setObjectName(QStringLiteral("dlgAddDeviceProfile"));
+  setWindowTitle(QStringLiteral("Add Device Profile"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  cmbxDevType = new QComboBox(this);
+  cmbxDevType->setObjectName(QStringLiteral("cmbxDevType"));
+  ConstructPedigreeTree(cmbxDevType, modules, &profiles, false, nullptr, false);
+  const int current = ComboExFindDeviceType(cmbxDevType, deviceType);
+  if (current >= 0) cmbxDevType->setCurrentIndex(current);
+  else ComboExSelect1stItem(cmbxDevType, 0, {pnsDeviceType});
+  edProfileName = new QLineEdit(QStringLiteral("<New Profile>"), this);
+  edProfileName->setObjectName(QStringLiteral("edProfileName"));
+  edProfileName->setMaxLength(31);
+  form->addRow(QStringLiteral("Phone Type"), cmbxDevType);
+  form->addRow(QStringLiteral("Profile Name"), edProfileName);
+  layout->addLayout(form);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  buttons->addWidget(help);
+  layout->addLayout(buttons);
+  const auto enable = [this] { btnOK->setEnabled(!DeviceType().isEmpty()); };
+  connect(cmbxDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, enable);
+  enable();
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    if (btnOK->isEnabled()) accept();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TdlgAddDeviceProfile::DeviceType() const { return ComboExGetDeviceType(cmbxDevType, cmbxDevType->currentIndex()).left(31); }
+QString TdlgAddDeviceProfile::ProfileName() const { return edProfileName->text().trimmed().left(31); }

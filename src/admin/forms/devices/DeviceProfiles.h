@@ -19,6 +19,25 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
+class QComboBox;
+class QLineEdit;
+
+// "Add Device Profile": the device type (of the types that keep profiles) and the new name.
+class TdlgAddDeviceProfile : public TUTCDialog {
+  Q_OBJECT
+public:
+  TdlgAddDeviceProfile(const QList<TPedModule>& modules, const QList<TPedProfile>& profiles, const QString& deviceType,
+                       QWidget* parent = nullptr);
+  // At most 31 characters; the name trimmed.
+  QString DeviceType() const;
+  QString ProfileName() const;
+
+  QComboBox* cmbxDevType;
+  QLineEdit* edProfileName;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+};
+
 class TdlgDeviceProfiles : public TUTCDialog, public IPluginFrameContainer {
   Q_OBJECT
 public:
@@ -38,6 +57,8 @@ public:
   bool ValidateAndSave();
   // Adds a profile (a new one of the type, or a copy) and selects it.
   void NewProfile(const QString& type, const QString& name);
+  // "&New": the add dialog, then NewProfile with its choice; true after its OK.
+  bool AddProfile();
   void DuplicateProfile();
   // Refused with the error box while devices use the profile; asks before deleting.
   void DeleteProfile();
@@ -49,6 +70,8 @@ public:
   QAction* aProfRename;
   QAction* aProfDelete;
   QAction* aProfCopy;
+  QAction* aNoAction;
+  QAction* aSeparator;
   QLabel* lblListConflict;
   QWidget* pnProfileEditControls;
   QWidget* pnProfileFrameContainer;

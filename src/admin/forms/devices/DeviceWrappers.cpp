@@ -1,12 +1,31 @@
 // UI-test wrappers of the device windows, registered at start-up.
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QCheckBox>
+#include <QDir>
+#include <QTimeEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
+#include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/DeviceProfiles.h"
 #include "forms/devices/DeviceStatus.h"
+#include "forms/devices/AddEditDevice.h"
+#include "forms/devices/DeviceConflictLine.h"
+#include "forms/devices/DeviceSelectionDlg.h"
+#include "forms/devices/DeviceUpdateConfirm.h"
+#include "forms/devices/DirectoryWrappers.h"
+#include "forms/devices/EditDevice.h"
+#include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevices.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VelmSpin.h"
 #include "utc/UTCWrapper.h"
 
 namespace {
@@ -21,9 +40,14 @@ public:
     if (!f) return -1;
     const QString c = CmdName();
     if (c == QLatin1String("Delete")) return SimpleAction(f->aDelete);
+    if (c == QLatin1String("Edit")) return ModalAction(f->aEdit, QStringLiteral("TdlgEditDevice"));
+    if (c == QLatin1String("Insert")) return ModalAction(f->aInsert, QStringLiteral("TdlgAddEditDevice"));
     if (c == QLatin1String("Profiles")) return ModalAction(f->aProfiles, QStringLiteral("TdlgDeviceProfiles"));
     if (c == QLatin1String("Update")) return SimpleAction(f->aUpdate);
     if (c == QLatin1String("Regenerate")) return SimpleAction(f->aRegenerate);
+    if (c == QLatin1String("ProvisioningServer"))
+      return ModalAction(f->aProvisioning, InternalTFTPServerUsed() ? QStringLiteral("TdlgInternalTFTP")
+                                                                    : QStringLiteral("TdlgExternalTFTP"));
     if (c == QLatin1String("Apply")) return SimpleButton(f->btnApply);
     if (c == QLatin1String("Close")) return SimpleButton(f->btnClose);
     return -1;
@@ -46,6 +70,7 @@ public:
     if (!f) return -1;
     const QString c = CmdName();
     if (c == QLatin1String("Delete")) return SimpleAction(f->aProfDelete);
+    if (c == QLatin1String("New")) return ModalAction(f->aProfNew, QStringLiteral("TdlgAddDeviceProfile"));
     if (c == QLatin1String("Duplicate")) return SimpleAction(f->aProfCopy);
     if (c == QLatin1String("Apply")) return SimpleButton(f->btnProfileApply);
     if (c == QLatin1String("Undo")) return SimpleButton(f->btnProfileUndo);
@@ -85,7 +110,230 @@ public:
   }
 };
 
+// "Add Device Profile": "PhoneType" picks the device type, "ProfileName" types the name.
+class TUTCAddDeviceProfileWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgAddDeviceProfile* Form() const { return qobject_cast<TdlgAddDeviceProfile*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgAddDeviceProfile* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgAddDeviceProfile* f = Form();
+    if (!f) return false;
+    if (CmdName() == QLatin1String("PhoneType")) return SelectComboItem(f->cmbxDevType, ComboExFindDeviceType(f->cmbxDevType, P2())) == 0;
+    if (CmdName() == QLatin1String("ProfileName")) return SetText(f->edProfileName, P2());
+    return false;
+  }
+};
+
+// The provisioning file manager: commands press its buttons or start the queued upload; sets
+// choose the area, the local folder, queue a local file or open a server folder; table finds
+// select server items (added to the selection) or local items by caption.
+class TUTCInternalTFTPWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgInternalTFTP* Form() const { return qobject_cast<TdlgInternalTFTP*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgInternalTFTP* f = Form();
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("CopyToServer")) return SimpleButton(f->btnAdd);
+    if (c == QLatin1String("CopyFromServer")) return SimpleButton(f->btnCopyFrom);
+    if (c == QLatin1String("Delete")) return SimpleButton(f->btnDelete);
+    if (c == QLatin1String("Refresh")) return SimpleButton(f->btnRefresh);
+    if (c == QLatin1String("Close")) return SimpleButton(f->btnClose);
+    if (c == QLatin1String("Upload")) {
+      f->UTC_FTFTP()->StartUpload();
+      f->SetCurrentVelmDir(f->CurrentVelmDir());
+      return 0;
+    }
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgInternalTFTP* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("Area")) return SelectComboItem(f->cbTftpHttps, P2().toInt()) == 0;
+    if (c == QLatin1String("LocalFolder")) {
+      f->SetLocalFolder(P2());
+      return f->LocalFolder() == QDir(P2()).absolutePath();
+    }
+    if (c == QLatin1String("AddFile")) {
+      f->UTC_AddFileToUploadQueue(P2());
+      return true;
+    }
+    if (c == QLatin1String("Open")) {
+      const auto found = f->lvTFTPDir->findItems(P2(), Qt::MatchExactly);
+      if (found.isEmpty()) return false;
+      f->OpenServerItem(found.first());
+      return true;
+    }
+    return false;
+  }
+  bool UTCTableFind() override {
+    TdlgInternalTFTP* f = Form();
+    if (!f) return false;
+    QListWidget* list = CmdName() == QLatin1String("Files")        ? f->lvTFTPDir
+                        : CmdName() == QLatin1String("LocalFiles") ? f->shlvLocalFiles
+                                                                   : nullptr;
+    if (!list) return false;
+    const auto found = list->findItems(P2(), Qt::MatchExactly);
+    if (found.isEmpty()) return false;
+    found.first()->setSelected(true);
+    list->setCurrentItem(found.first(), QItemSelectionModel::Select);
+    f->EnDisableButtons();
+    return true;
+  }
+};
+
+// The new-device wizard: sets choose the type, the way of adding ("single", "multiple", "range"),
+// the count, the MAC list text, the range's prefix and first number; commands press the buttons.
+class TUTCAddEditDeviceWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgAddEditDevice* Form() const { return qobject_cast<TdlgAddEditDevice*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgAddEditDevice* f = Form();
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Next") || c == QLatin1String("Finish")) return SimpleButton(f->btnNext);
+    if (c == QLatin1String("Back")) return SimpleButton(f->btnBack);
+    if (c == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgAddEditDevice* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("DeviceType")) return SelectComboItem(f->cmbxDevType, f->cmbxDevType->findText(P2())) == 0;
+    if (c == QLatin1String("Mode")) {
+      QRadioButton* b = P2() == QLatin1String("multiple") ? f->rbMultiple : P2() == QLatin1String("range") ? f->rbRange : f->rbSingle;
+      return !b->isHidden() && SelectRadioButton(b) == 0;
+    }
+    if (c == QLatin1String("Count")) return SetText(f->seRangeCount, P2());
+    if (c == QLatin1String("MACs")) {
+      f->MultipleFrame->mMacAddresses->setPlainText(P2());
+      return true;
+    }
+    if (c == QLatin1String("Prefix")) return SetText(f->edRangePrefix, P2());
+    if (c == QLatin1String("Start")) return SetText(f->seRangeStart, P2());
+    return false;
+  }
+  QString UTCGet() override {
+    TdlgAddEditDevice* f = Form();
+    if (!f) return QString();
+    if (CmdName() == QLatin1String("Conflict")) return f->frameConflictLine->RealConflictMessage();
+    if (CmdName() == QLatin1String("Total")) return f->MultipleFrame->lblTotal->text();
+    return QString();
+  }
+};
+
+// "Confirm Device Update": "When" sets "immediately" or a date and time "yyyy-MM-dd HH:mm:ss";
+// commands press OK and Cancel.
+class TUTCDeviceUpdateConfirmWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgDeviceUpdateConfirm* Form() const { return qobject_cast<TdlgDeviceUpdateConfirm*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgDeviceUpdateConfirm* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgDeviceUpdateConfirm* f = Form();
+    if (!f || CmdName() != QLatin1String("When")) return false;
+    if (P2().compare(QLatin1String("immediately"), Qt::CaseInsensitive) == 0) return SelectRadioButton(f->rbImmediately) == 0;
+    const QDateTime at = QDateTime::fromString(P2(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!at.isValid() || SelectRadioButton(f->rbAt) != 0) return false;
+    f->dtpDate->setDate(at.date());
+    f->dtpTime->setTime(at.time());
+    return true;
+  }
+};
+
+// The device selection: "Search" types the quick search, "ShowFree" sets the check box; the
+// "Devices" table find makes the row current; commands press OK and Cancel.
+class TUTCDeviceSelectionWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TDeviceSelectionDialog* Form() const { return qobject_cast<TDeviceSelectionDialog*>(FForm.data()); }
+  int UTCCommand() override {
+    TDeviceSelectionDialog* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TDeviceSelectionDialog* f = Form();
+    if (!f) return false;
+    if (CmdName() == QLatin1String("Search")) return SetText(f->edSearch, P2());
+    if (CmdName() == QLatin1String("ShowFree")) return DoCheckBox(f->chbShowFree, P2()) == 0;
+    return false;
+  }
+  bool UTCTableFind() override {
+    TDeviceSelectionDialog* f = Form();
+    return f && CmdName() == QLatin1String("Devices") &&
+           DoPvTableFind(f->Grid, {"Device Id", "Device Type", "Profile Name", "Assigned To"});
+  }
+};
+
+// The device editor: OK and Cancel.
+class TUTCEditDeviceWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  int UTCCommand() override {
+    auto* f = qobject_cast<TdlgEditDevice*>(FForm.data());
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+};
+
+// The external server's account: sets fill the edits by name; commands press OK or Cancel.
+class TUTCExternalTFTPWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgExternalTFTP* Form() const { return qobject_cast<TdlgExternalTFTP*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgExternalTFTP* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgExternalTFTP* f = Form();
+    if (!f) return false;
+    for (QLineEdit* e : {f->edAddress, f->edConfigDir, f->edUserName, f->edPassword, f->edPswdConfirmation})
+      if (e->objectName() == CmdName()) return SetText(e, P2());
+    return false;
+  }
+};
+
 const bool kRegistered = [] {
+  RegisterFormWrapper(&TdlgAddDeviceProfile::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAddDeviceProfileWrapper(c); });
+  RegisterFormWrapper(&TdlgInternalTFTP::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCInternalTFTPWrapper(c); });
+  RegisterFormWrapper(&TdlgAddEditDevice::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAddEditDeviceWrapper(c); });
+  RegisterFormWrapper(&TdlgDeviceUpdateConfirm::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDeviceUpdateConfirmWrapper(c); });
+  RegisterFormWrapper(&TDeviceSelectionDialog::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCDeviceSelectionWrapper(c); });
+  RegisterFormWrapper(&TdlgEditDevice::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditDeviceWrapper(c); });
+  RegisterFormWrapper(&TdlgExternalTFTP::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCExternalTFTPWrapper(c); });
   RegisterFormWrapper(&TfrmMDevices::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCMDevicesWrapper(c); });
   RegisterFormWrapper(&TdlgDeviceProfiles::staticMetaObject,

@@ -1,5 +1,6 @@
 #include "forms/devices/DirectoryWrappers.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "core/FileIO.h"
@@ -20,11 +21,52 @@ bool TTFTPWrapper::IsPlainFileName(const QString& name) {
          !n.contains(QLatin1Char('\\'));
 }
 
+QString TTFTPWrapper::DoubleQuoteFile(const QString& name) {
+  if (name.contains(QLatin1Char(' ')) && !name.contains(QLatin1Char('"'))) return QLatin1Char('"') + name + QLatin1Char('"');
+  return name;
+}
+
+QString TTFTPWrapper::QuoteServerPath(const QString& path) {
+  QStringList parts = path.split(QLatin1Char('/'));
+  for (QString& p : parts) p = DoubleQuoteFile(p);
+  return parts.join(QLatin1Char('/'));
+}
+
+QString TTFTPWrapper::TFTPExtractFileName(const QString& path) {
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString TTFTPWrapper::TFTPExtractFilePath(const QString& path) {
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+namespace {
+// Every segment of a relative or absolute server path is a plain name.
+bool tftpPlainPath(const QString& path) {
+  const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return false;
+  for (const QString& p : parts)
+    if (!TTFTPWrapper::IsPlainFileName(p)) return false;
+  return true;
+}
+QString tftpServerFolder(const QString& path) {
+  return path.isEmpty() ? QStringLiteral("/") : TTFTPWrapper::QuoteServerPath(path);
+}
+}  // namespace
+
+void TTFTPWrapper::GetDirList(const QString& path, QStringList& list) const {
+  VelmTFTPGetDirectoryList(tftpServerFolder(path), list, FFileType);
+}
+
 bool TTFTPWrapper::Dir(const QString& path) {
   try {
-    QStringList files;
-    VelmTFTPGetFileList(path.isEmpty() ? QStringLiteral("/") : path, files, FFileType);
+    QStringList files, dirs;
+    VelmTFTPGetFileList(tftpServerFolder(path), files, FFileType);
+    VelmTFTPGetDirectoryList(tftpServerFolder(path), dirs, FFileType);
     FDirectoryFiles = files;
+    FDirectories = dirs;
     FCurrentDir = path;
     return true;
   } catch (const std::exception& e) {
@@ -82,31 +124,41 @@ bool TTFTPWrapper::DoesFileExist(const QString& name) const {
 
 void TTFTPWrapper::StartUpload() {
   if (FLocked) return;
+  if (OnUploadStart) OnUploadStart();
   FLocked = true;
-  struct Unlock {
-    TTFTPWrapper* w;
-    ~Unlock() {
-      w->FUploadQueue.clear();
-      w->FLocked = false;
+  const auto finish = [this] {
+    FUploadQueue.clear();
+    FLocked = false;
+    if (OnUploadEnd) OnUploadEnd();
+  };
+  try {
+    while (!FUploadQueue.isEmpty()) {
+      QString source, destination;
+      DecodeSrcAndDst(FUploadQueue.first(), source, destination);
+      const bool existed = DoesFileExist(destination);
+      if (existed && OnAskReplace && !OnAskReplace(destination)) {
+        FUploadQueue.removeFirst();
+        continue;
+      }
+      if (OnUploadFileStart) OnUploadFileStart(source);
+      try {
+        const QString path = AddCurrentDirToPath(destination);
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0) VelmTFTPCreateDir(QuoteServerPath(path.left(slash)), FFileType);
+        VelmTFTPSendFile(source, QuoteServerPath(path), FFileType);
+        if (!existed && !destination.contains(QLatin1Char('/'))) FDirectoryFiles << destination;
+        if (OnUploadFileEnd) OnUploadFileEnd(source, true);
+      } catch (const std::exception& e) {
+        if (OnUploadFileEnd) OnUploadFileEnd(source, false);
+        Error(QString::fromLocal8Bit(e.what()));
+      }
+      if (!FUploadQueue.isEmpty()) FUploadQueue.removeFirst();
     }
-  } unlock{this};
-  while (!FUploadQueue.isEmpty()) {
-    QString source, destination;
-    DecodeSrcAndDst(FUploadQueue.takeFirst(), source, destination);
-    const bool existed = DoesFileExist(destination);
-    if (existed && OnAskReplace && !OnAskReplace(destination)) continue;
-    try {
-      const QString path = AddCurrentDirToPath(destination);
-      const int slash = path.lastIndexOf(QLatin1Char('/'));
-      if (slash > 0) VelmTFTPCreateDir(path.left(slash), FFileType);
-      VelmTFTPSendFile(source, path, FFileType);
-      if (OnUploadFileEnd) OnUploadFileEnd(source, true);
-      if (!existed && !destination.contains(QLatin1Char('/'))) FDirectoryFiles << destination;
-    } catch (const std::exception& e) {
-      if (OnUploadFileEnd) OnUploadFileEnd(source, false);
-      Error(QString::fromLocal8Bit(e.what()));
-    }
+  } catch (...) {
+    finish();
+    throw;
   }
+  finish();
 }
 
 bool TTFTPWrapper::DeleteFile(const QString& name) {
@@ -137,8 +189,11 @@ bool TTFTPWrapper::RenameFile(const QString& oldName, const QString& newName) {
 
 bool TTFTPWrapper::DownloadFile(const QString& name, const QString& localDir) {
   if (GetDirectoryFileIndex(name) < 0 || !IsPlainFileName(name)) return false;
+  // An existing local file is replaced only with the administrator's word; declining is no failure.
+  const QString local = QDir(localDir).filePath(unquote(name));
+  if (QFileInfo::exists(local) && OnAskReplaceLocal && !OnAskReplaceLocal(local)) return true;
   try {
-    VelmTFTPGetFile(localDir, FCurrentDir.isEmpty() ? QStringLiteral("/") : FCurrentDir, unquote(name), FFileType);
+    VelmTFTPGetFile(localDir, tftpServerFolder(FCurrentDir), unquote(name), FFileType);
     return true;
   } catch (const std::exception& e) {
     Error(QString::fromLocal8Bit(e.what()));
@@ -158,4 +213,79 @@ bool TTFTPWrapper::ReplaceFile(const QString& listedName, const QString& localFi
   if (unquote(newName) == unquote(listedName)) return true;
   FDirectoryFiles << unquote(newName);
   return DeleteFile(listedName);
+}
+
+void TTFTPWrapper::DownloadDir(const QString& velmDir, const QString& localDest) {
+  if (!tftpPlainPath(velmDir)) {
+    Error(QStringLiteral("\"%1\" is not a folder name").arg(velmDir));
+    return;
+  }
+  const QString server = QuoteServerPath(AddCurrentDirToPath(velmDir));
+  const QString local = QDir(localDest).filePath(unquote(velmDir));
+  QStringList files, dirs;
+  VelmTFTPGetFileList(server, files, FFileType);
+  VelmTFTPGetDirectoryList(server, dirs, FFileType);
+  if (!QDir().mkpath(local)) throw std::runtime_error("Can not create folder " + local.toStdString());
+  for (const QString& f : files) {
+    const QString name = unquote(f);
+    if (!IsPlainFileName(name)) continue;
+    const QString target = QDir(local).filePath(name);
+    if (QFileInfo::exists(target) && OnAskReplaceLocal && !OnAskReplaceLocal(target)) continue;
+    VelmTFTPGetFile(local, server, name, FFileType);
+  }
+  for (const QString& d : dirs)
+    if (IsPlainFileName(d)) DownloadDir(velmDir + QLatin1Char('/') + unquote(d), localDest);
+}
+
+bool TTFTPWrapper::CheckExistsAndCreateDir(const QString& path, bool canCreate) {
+  QString walk;
+  for (const QString& raw : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    const QString segment = unquote(raw);
+    if (!IsPlainFileName(segment)) return false;
+    QStringList subs;
+    GetDirList(walk, subs);
+    bool found = false;
+    for (const QString& s : subs) found = found || unquote(s) == segment;
+    walk += QLatin1Char('/') + DoubleQuoteFile(segment);
+    if (found) continue;
+    if (!canCreate) return false;
+    VelmTFTPCreateDir(walk, FFileType);
+  }
+  return true;
+}
+
+bool TTFTPWrapper::CreateDir(const QString& name, bool checkExistence) {
+  try {
+    if (checkExistence) return CheckExistsAndCreateDir(FCurrentDir + QLatin1Char('/') + name, true);
+    if (!tftpPlainPath(name)) return false;
+    VelmTFTPCreateDir(QuoteServerPath(AddCurrentDirToPath(name)), FFileType);
+    return true;
+  } catch (const std::exception& e) {
+    Error(QString::fromLocal8Bit(e.what()));
+    return false;
+  }
+}
+
+void TTFTPWrapper::DeleteDirRecursively(const QString& path) {
+  QStringList subs;
+  VelmTFTPGetDirectoryList(path, subs, FFileType);
+  for (const QString& s : subs)
+    if (IsPlainFileName(s)) DeleteDirRecursively(path + QLatin1Char('/') + DoubleQuoteFile(unquote(s)));
+  VelmTFTPCleanDir(path, FFileType);
+  VelmTFTPDeleteDir(path, FFileType);
+}
+
+bool TTFTPWrapper::DeleteDir(const QString& name) {
+  const QString path = AddCurrentDirToPath(unquote(name));
+  if (!tftpPlainPath(path)) return false;
+  try {
+    if (!DoesDirectoryExist(path)) return false;
+    DeleteDirRecursively(QuoteServerPath(path));
+    for (int i = FDirectories.size() - 1; i >= 0; --i)
+      if (unquote(FDirectories[i]) == unquote(name)) FDirectories.removeAt(i);
+    return true;
+  } catch (const std::exception& e) {
+    Error(QString::fromLocal8Bit(e.what()));
+    return false;
+  }
 }

@@ -1,9 +1,12 @@
 #include "forms/devices/MDevices.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -11,13 +14,19 @@
 #include "core/DPServants.h"
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
+#include "forms/devices/AddEditDevice.h"
+#include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceProfiles.h"
+#include "forms/devices/DeviceUpdateConfirm.h"
+#include "forms/devices/EditDevice.h"
+#include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmSpin.h"
 #include "qtvcl/DialogRunner.h"
+#include "uilib/UTC_Mode.h"
 
 using namespace VelmGrid;
 
@@ -40,9 +49,20 @@ public:
       case 3: return r.ProfileName;
       case 4: return r.MAC;
       case 5: return r.Address;
+      case 6: return r.Location;
       case 7: return r.Greeting;
+      case 8: return r.DHCPStart;
+      case 9: return r.DHCPEnd;
       default: return QString();
     }
+  }
+  // A device with an error is drawn bold red, one with a warning bold maroon.
+  void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData data, TVedavoGridCellDrawState, TFont& font, TBrush&,
+                                 TCellDrawAttributes&) override {
+    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
+    if (i < 0 || i >= int(R.size()) || R[std::size_t(i)].Conflict > 1) return;
+    font.Color = R[std::size_t(i)].Conflict == 0 ? qRgb(0xFF, 0, 0) : qRgb(0x80, 0, 0);
+    font.Font.setBold(true);
   }
 };
 
@@ -61,19 +81,32 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Managed Devices"));
   auto* layout = new QVBoxLayout(this);
   auto* tools = new QToolBar(this);
+  aInsert = tools->addAction(QStringLiteral("&Insert"));
+  aEdit = tools->addAction(QStringLiteral("&Edit"));
   aDelete = tools->addAction(QStringLiteral("&Delete"));
   aProfiles = tools->addAction(QStringLiteral("&Profiles..."));
   aUpdate = tools->addAction(QStringLiteral("&Update"));
   aRegenerate = tools->addAction(QStringLiteral("Regenerate configuration files"));
+  aProvisioning = tools->addAction(QStringLiteral("Provisioning &Server..."));
   layout->addWidget(tools);
+  auto* filterRow = new QHBoxLayout;
+  auto* filterLabel = new QLabel(QStringLiteral("Quick &filter:"), this);
+  edQuickFilter = new QLineEdit(this);
+  edQuickFilter->setObjectName(QStringLiteral("edQuickFilter"));
+  edQuickFilter->setClearButtonEnabled(true);
+  filterLabel->setBuddy(edQuickFilter);
+  filterRow->addWidget(filterLabel);
+  filterRow->addWidget(edQuickFilter, 1);
+  layout->addLayout(filterRow);
   pvgDevices = new TVedavoGrid(this);
   pvgDevices->setObjectName(QStringLiteral("pvgDevices"));
   const struct {
     int tag;
     const char* caption;
     int width;
-  } cols[] = {{0, "", 20}, {1, "Device ID", 120}, {2, "Device Type", 100}, {3, "Profile Name", 100},
-              {4, "MAC Address", 100}, {5, "Address", 100}, {7, "Greeting Message", 257}};
+  } cols[] = {{0, "", 20},          {1, "Device ID", 120},       {2, "Device Type", 100}, {3, "Profile Name", 100},
+              {4, "MAC Address", 100}, {5, "Address", 100},         {6, "Normal Location", 110},
+              {8, "DHCP Start", 100},  {9, "DHCP End", 100},        {7, "Greeting Message", 257}};
   for (const auto& c : cols) {
     TVedavoGridColumn* col = pvgDevices->AddColumn();
     col->SetTag(c.tag);
@@ -83,9 +116,9 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   FMediator = std::make_unique<TMDevicesGridMediator>(FRows);
   pvgDevices->SetMediator(FMediator.get());
   layout->addWidget(pvgDevices, 1);
-  lblConflict = new QLabel(this);
-  lblConflict->setObjectName(QStringLiteral("lblConflict"));
-  layout->addWidget(lblConflict);
+  frameConflictLine = new TframeConflictLine(this);
+  frameConflictLine->SetComposeConflictMessage(false);  // the window composes its own status
+  layout->addWidget(frameConflictLine);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(QStringLiteral("Stagger sending phone update messages by "), this));
   velmseStagger = new TVelmSpinEdit(this);
@@ -101,10 +134,14 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(btnClose);
   layout->addLayout(bottom);
 
+  connect(aInsert, &QAction::triggered, this, [this] { InsertDevices(); });
+  connect(edQuickFilter, &QLineEdit::textChanged, this, [this] { Refresh(); });
+  connect(aEdit, &QAction::triggered, this, [this] { EditSelected(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
   connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
-  connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0); });
+  connect(aUpdate, &QAction::triggered, this, [this] { UpdateSelected(0, true); });
   connect(aRegenerate, &QAction::triggered, this, [this] { RegenerateSelected(); });
+  connect(aProvisioning, &QAction::triggered, this, [this] { ShowProvisioningServerDialog(this); });
   connect(btnApply, &QPushButton::clicked, this, [this] { ApplyChanges(false); });
   connect(btnClose, &QPushButton::clicked, this, [this] {
     if (FModel.Changed() &&
@@ -150,7 +187,10 @@ void TfrmMDevices::Open() {
 
 void TfrmMDevices::Refresh() {
   FModel.CheckConflicts();
-  FRows = FModel.Rows();
+  FRows.clear();
+  const QString keyword = edQuickFilter->text();
+  for (TMDeviceRow& r : FModel.Rows())
+    if (TMDevicesModel::DeviceMatchesFilter(r, keyword)) FRows.push_back(std::move(r));
   FSelection.clear();
   pvgDevices->UpdateRowCount();
   pvgDevices->viewport()->update();
@@ -159,10 +199,14 @@ void TfrmMDevices::Refresh() {
 
 void TfrmMDevices::EnDisableEditControls() {
   int level = 0;
-  lblConflict->setText(FModel.ConflictStatus(&level));
+  const QString status = FModel.ConflictStatus(&level);
+  frameConflictLine->UpdateConflict(level, 0, QString(), status);
   const bool modify = CanModifyDevices();
   const bool current = !SelectedRows().empty();
   aDelete->setEnabled(modify && current);
+  aEdit->setEnabled(current);
+  aInsert->setEnabled(modify);
+  aProvisioning->setEnabled(modify);
   aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
   bool updatable = modify && current;
   for (int r : SelectedRows())
@@ -223,7 +267,7 @@ void TfrmMDevices::DeleteSelected() {
   Refresh();
 }
 
-void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds) {
+void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return;
   if (FModel.Changed()) {
@@ -253,6 +297,11 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds) {
   for (int r : rows)
     if (r < int(FRows.size()) && FRows[std::size_t(r)].Stored) ids.push_back(FRows[std::size_t(r)].Id);
   if (ids.empty()) return;
+  if (askWhen && !CMN_Is_UTC_Mode(nullptr)) {
+    TdlgDeviceUpdateConfirm when(this);
+    if (qtvcl::DialogRunner::ExecModal(&when) != QDialog::Accepted) return;
+    delaySeconds = std::uint32_t(std::max(0, when.GetSecondsToUpdate()));
+  }
   try {
     FModel.UpdateDevices(ids, delaySeconds);
     const QString info = delaySeconds > 0
@@ -284,6 +333,37 @@ void TfrmMDevices::RegenerateSelected() {
   if (!ApplyChanges(false)) return;
   qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"),
                                   QStringLiteral("Operation completed successfully."), QMessageBox::Ok);
+}
+
+bool TfrmMDevices::InsertDevices() {
+  const std::vector<int> rows = SelectedRows();
+  TdlgAddEditDevice dlg(FModel, this);
+  dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
+  const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  if (ok) {
+    switch (dlg.Mode()) {
+      case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
+      case admMultiple: FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()); break;
+      case admRange: FModel.CreateDeviceRange(dlg.RangeProfile(), dlg.RangePrefix(), dlg.RangeStart(), dlg.RangeCount()); break;
+    }
+    FModel.SetChanged(true);
+  }
+  Refresh();
+  return ok;
+}
+
+bool TfrmMDevices::EditSelected() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return false;
+  const std::int64_t id = FRows[std::size_t(rows[0])].Id;
+  std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id);
+  if (!session) return false;
+  TdlgEditDevice dlg(this);
+  if (!dlg.InitEditDialog(*session)) return false;
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
+  FModel.DeviceEdited(id);
+  Refresh();
+  return true;
 }
 
 void TfrmMDevices::ShowProfiles() {

@@ -12,8 +12,10 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class TMDevicesGridMediator;
+class TframeConflictLine;
 namespace VelmGrid {
 class TVedavoGrid;
 class TVelmSpinEdit;
@@ -33,19 +35,28 @@ public:
   // Adds a device of the profile (the wizard's single-device path).
   void InsertDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac);
   void DeleteSelected();
-  void UpdateSelected(std::uint32_t delaySeconds);
+  // With askWhen the time comes from the "Confirm Device Update" dialog (at once in UI-test mode).
+  void UpdateSelected(std::uint32_t delaySeconds, bool askWhen = false);
   void RegenerateSelected();
   void ShowProfiles();
+  // Edits the first selected device in its plug-in frame; true when the editor ended with OK.
+  bool EditSelected();
+  // The new-device wizard; the devices it describes join the working copy. True after its OK.
+  bool InsertDevices();
   void SelectRows(const std::vector<int>& rows);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
 
+  QLineEdit* edQuickFilter;
   VelmGrid::TVedavoGrid* pvgDevices;
   VelmGrid::TVelmSpinEdit* velmseStagger;
-  QLabel* lblConflict;
+  TframeConflictLine* frameConflictLine;
+  QAction* aInsert;
+  QAction* aEdit;
   QAction* aDelete;
   QAction* aProfiles;
   QAction* aUpdate;
   QAction* aRegenerate;
+  QAction* aProvisioning;
   QPushButton* btnApply;
   QPushButton* btnClose;
 

@@ -3,6 +3,8 @@
 #include "forms/devices/MDevicesModel.h"
 
 #include "core/CentralLists.h"
+#include "core/CentralServices.h"
+#include "core/DPSystemFacts.h"
 #include "core/DBMgrConnection.h"
 #include "core/Limits.h"
 #include "core/ResidentDevices.h"
@@ -12,7 +14,10 @@
 #include "forms/devices/MultipleDevices.h"
 #include "grid/SmallDialogs.h"
 
+#include <QHash>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -60,6 +65,9 @@ void TMDevicesModel::Load(bool clearGlobal) {
 std::vector<TMDeviceRow> TMDevicesModel::Rows() const {
   std::vector<TMDeviceRow> rows;
   rows.reserve(std::size_t(d->devices.Count()));
+  QHash<qint64, QString> locations;
+  if (const std::shared_ptr<TDPSystemFacts> facts = DPSystemFacts())
+    for (const TDPSystemFacts::TLocation& l : facts->Locations()) locations.insert(l.ID, l.Name);
   for (int i = 0; i < d->devices.Count(); ++i) {
     auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
     if (dev->InternalObjectState() == iosDeleted) continue;
@@ -72,13 +80,32 @@ std::vector<TMDeviceRow> TMDevicesModel::Rows() const {
     r.ProfileName = p ? p->Name() : QString();
     r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
     r.MAC = dev->MACAddress();
-    r.Address = dev->AssignedIP() ? dotted(dev->AssignedIP()) : QStringLiteral("Dynamic IP");
+    // Analog and debug ports by number; other devices their static address or "Dynamic IP".
+    if (DP_IsAnalog(r.DeviceType)) r.Address = QStringLiteral("FXS Port #%1").arg(dev->AssignedPort());
+    else if (DP_IsDebug(r.DeviceType)) r.Address = QStringLiteral("Debug Port #%1").arg(dev->AssignedPort());
+    else if (!p) r.Address.clear();
+    else if (p->GetsStaticIP()) r.Address = dev->AssignedIP() ? dotted(dev->AssignedIP()) : QString();
+    else r.Address = QStringLiteral("Dynamic IP");
+    r.Location = locations.value(key(dev->LocationId()));
+    if (p && p->IsDHCPServer() && dev->AssignedIP()) {
+      r.DHCPStart = dev->DHCPStart() ? dotted(dev->DHCPStart()) : QString();
+      r.DHCPEnd = dev->DHCPEnd() ? dotted(dev->DHCPEnd()) : QString();
+    }
+    r.AssignedContact = dev->AssignedContact();
     r.Greeting = dev->Greeting();
     r.State = int(dev->InternalObjectState());
     r.Conflict = dev->StateNumber();
     rows.push_back(r);
   }
   return rows;
+}
+
+bool TMDevicesModel::DeviceMatchesFilter(const TMDeviceRow& r, const QString& keyword) {
+  if (keyword.isEmpty()) return true;
+  for (const QString* t : {&r.UniqueID, &r.DeviceType, &r.Greeting, &r.AssignedContact, &r.MAC, &r.ProfileName, &r.Address,
+                           &r.Location})
+    if (!t->isEmpty() && t->contains(keyword, Qt::CaseInsensitive)) return true;
+  return false;
 }
 
 int TMDevicesModel::ProfileCount() const { return d->profiles.Count(); }
@@ -275,6 +302,74 @@ void TMDevicesModel::UpdateDevices(const std::vector<std::int64_t>& ids, std::ui
   for (std::int64_t k : ids)
     if (!IsFakeDB_ID(unkey(k))) list.push_back(unkey(k));
   if (!list.empty()) ForceUpdateDevices(list, seconds);
+}
+
+QStringList TMDevicesModel::ProfileDeviceTypes() const {
+  QStringList types;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() != iosDeleted && !types.contains(p->DeviceType())) types << p->DeviceType();
+  }
+  return types;
+}
+
+std::vector<std::pair<std::int64_t, QString>> TMDevicesModel::ProfilesOfType(const QString& type) const {
+  std::vector<std::pair<std::int64_t, QString>> out;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() != iosDeleted && p->DeviceType() == type) out.emplace_back(key(p->GetObjectId()), p->Name());
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return a.second.compare(b.second, Qt::CaseInsensitive) < 0; });
+  return out;
+}
+
+QString TMDevicesModel::FirstFreeDeviceId(const QString& prefix) const {
+  QSet<QString> used;
+  for (const TMDeviceRow& r : Rows()) used.insert(r.UniqueID);
+  for (int n = 1;; ++n)
+    if (!used.contains(prefix + QString::number(n))) return prefix + QString::number(n);
+}
+
+TDeviceEditSession::~TDeviceEditSession() {
+  // The device refers to its profile object, the list to all of them.
+  Device.reset();
+  ProfileList.reset();
+  Profiles.clear();
+}
+
+std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id) {
+  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  if (!dev || dev->InternalObjectState() == iosDeleted) return nullptr;
+  auto s = std::make_unique<TDeviceEditSession>();
+  s->Id = id;
+  s->DeviceType = dev->DeviceType();
+  s->ProfileList = std::make_unique<TDPProfileListObject>();
+  IDeviceProfile* own = nullptr;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() == iosDeleted || p->DeviceType() != s->DeviceType) continue;
+    s->Profiles.push_back(std::make_unique<TDPProfileObject>(DPProfileSource(*p)));
+    s->ProfileList->Add(s->Profiles.back()->Intf());
+    const DB_ID a = p->GetObjectId(), b = dev->ProfileId();
+    if (a.boxID == b.boxID && a.dbID == b.dbID) own = s->Profiles.back()->Intf();
+  }
+  s->Device = std::make_unique<TDPDeviceObject>(DPDeviceSource(*dev), own);
+  TResidentDeviceList* devices = &d->devices;
+  s->Lists.DeviceCountForProfile = [devices](const DB_ID& pid) {
+    int n = 0;
+    for (int i = 0; i < devices->Count(); ++i) {
+      auto* x = static_cast<TResidentDevice*>(devices->StatedObjects(i));
+      if (x->InternalObjectState() != iosDeleted && x->ProfileId().boxID == pid.boxID && x->ProfileId().dbID == pid.dbID) ++n;
+    }
+    return n;
+  };
+  return s;
+}
+
+void TMDevicesModel::DeviceEdited(std::int64_t id) {
+  if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) dev->SetStateModifiedIfNotNew();
+  FChanged = true;
 }
 
 std::unique_ptr<TDeviceProfilesModel> TMDevicesModel::ProfilesForDialog() {

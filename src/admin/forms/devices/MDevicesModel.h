@@ -22,9 +22,22 @@ struct TMDeviceRow {
   std::int64_t Id = 0;
   bool Stored = false;  // not a fake id
   QString UniqueID, DeviceType, ProfileName, MAC, Address, Greeting;
+  QString Location, DHCPStart, DHCPEnd, AssignedContact;
   int State = 0;      // edit state
   int Conflict = 2;   // 0 error, 1 warning, 2 none
   bool SupportsUpdate = false;
+};
+
+// One device handed to its plug-in frame: the device and the profiles of its type as plug-in
+// objects over the working copies (edits write through to them).
+struct TDeviceEditSession {
+  std::int64_t Id = 0;
+  QString DeviceType;
+  std::vector<std::unique_ptr<TDPProfileObject>> Profiles;
+  std::unique_ptr<TDPProfileListObject> ProfileList;
+  std::unique_ptr<TDPDeviceObject> Device;
+  TDPServantLists Lists;
+  ~TDeviceEditSession();
 };
 
 class TMDevicesModel {
@@ -36,6 +49,9 @@ public:
   void Load(bool clearGlobal);
   // The rows not marked deleted, in list order.
   std::vector<TMDeviceRow> Rows() const;
+  // True for an empty keyword, else when it occurs (ignoring case) in the unique id, type,
+  // greeting, assigned contact, MAC, profile, address or location.
+  static bool DeviceMatchesFilter(const TMDeviceRow& row, const QString& keyword);
   int ProfileCount() const;
   bool Changed() const { return FChanged; }
   void SetChanged(bool on) { FChanged = on; }
@@ -59,6 +75,18 @@ public:
   void CheckConflicts();
   bool HasErrors() const;
   QString ConflictStatus(int* level) const;
+
+  // Device types of the profiles not marked deleted, in list order without repeats.
+  QStringList ProfileDeviceTypes() const;
+  // The type's profiles (id, name), by name ignoring case (the earlier one on equal names).
+  std::vector<std::pair<std::int64_t, QString>> ProfilesOfType(const QString& type) const;
+  // "<prefix><n>" with the first n from 1 that no device not marked deleted uses.
+  QString FirstFreeDeviceId(const QString& prefix) const;
+
+  // The session of a device of the working copy; null for an unknown or deleted device.
+  std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);
+  // After the editor's OK: the device counts as changed.
+  void DeviceEdited(std::int64_t id);
 
   // Writes both working copies in one transaction (after the limit check); false with a message
   // when refused. stagger < 0: the setting is not written.

@@ -20,6 +20,7 @@
 #include "dphost/PluginManager.h"
 #include "forms/devices/DeviceProfiles.h"
 #include "qtvcl/DialogRunner.h"
+#include "utc/UTCWrapper.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -137,6 +138,45 @@ void settle(int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// "&New" through the wrappers: the add dialog's type and name make a profile of that type.
+TEST_F(DeviceProfiles, NewProfileComesFromTheAddDialog) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  auto dlg = open(f);
+  dlg->InitDialog(QStringLiteral("TarnM Birch"));
+  const int before = f.Model().Profiles().size();
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(dlg.get()));
+  ASSERT_NE(wrapper, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Add Device Profile"));
+    EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("edProfileName"))->text(), QStringLiteral("<New Profile>"));
+    const auto set = [&](const char* name, const char* value) {
+      TUTCRequest r;
+      r.name = name;
+      r.p2 = value;
+      add->SetParams(&r);
+      return add->UTCSet();
+    };
+    EXPECT_TRUE(set("PhoneType", "TarnM Birch"));
+    EXPECT_TRUE(set("ProfileName", "  Lobby phones  "));
+    TUTCRequest ok;
+    ok.name = "OK";
+    add->SetParams(&ok);
+    EXPECT_EQ(add->UTCCommand(), 0);
+    return d->result();
+  });
+  TUTCRequest request;
+  request.name = "New";
+  wrapper->SetParams(&request);
+  wrapper->UTCCommand();
+  ASSERT_EQ(f.Model().Profiles().size(), before + 1);
+  bool found = false;
+  for (const TPedProfile& p : f.Model().Profiles())
+    found = found || (p.Name == QStringLiteral("Lobby phones") && p.DeviceType == QStringLiteral("TarnM Birch"));
+  EXPECT_TRUE(found);
 }
 
 TEST_F(DeviceProfiles, Picture) {

@@ -6,7 +6,15 @@
 
 #include "core/ServerRecords.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QThread>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -19,19 +27,32 @@
 #include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/Limits.h"
+#include "grid/VedavoGrid.h"
+#include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
+#include "core/SystemController.h"
+#include "core/DPSystemFacts.h"
+#include "core/VelmGroupsAll.h"
+// Registers the configuration modules (kdb/modules/ConfigurationModules.h, whose mirrors this unit
+// does not include beside the server records).
+void RegisterConfigurationModules();
 #include "core/WindowRegistry.h"
+#include "forms/devices/DeviceSelectionDlg.h"
+#include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
 #include "forms/devices/MultipleDevices.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
 #include <memory>
+#include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreLogin.h"
 #include "../../core/CoreTestEnvironment.h"
+#include "../../grid/ScreenCompare.h"
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -43,6 +64,13 @@ constexpr const char* kPassword = "MDevices-Pw-176";
 
 class MDevicesEnvironment : public CoreTestEnvironment {
  public:
+  // A fixed font for the pictures.
+  MDevicesEnvironment()
+      : CoreTestEnvironment([] {
+          QFont font(QStringLiteral("DejaVu Sans"), 9);
+          font.setHintingPreference(QFont::PreferFullHinting);
+          QApplication::setFont(font);
+        }) {}
   void SetUp() override {
     CoreTestEnvironment::SetUp();
     static QTemporaryDir folder;
@@ -180,6 +208,307 @@ TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   ASSERT_FALSE(qtvcl::DialogRunner::Asked().isEmpty());
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().last().contains(QStringLiteral("delete 1 devices")));
   EXPECT_FALSE(w.VisibleRows()[0].Stored);
+}
+
+// A device edited in its plug-in frame and applied: the files in the system's TFTP area are
+// byte for byte the stored ones (VELM_UPDATE_GOLDEN=1 writes them anew).
+TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  w.InsertDevice(birchProfile(w), QStringLiteral("024F1D0A7601"), QStringLiteral("02-4F-1D-0A-76-01"));
+  w.SelectRows({0});
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    // The editor: its frame sits alone in the frame container.
+    QWidget* container = d->findChild<QWidget*>(QStringLiteral("pnFrameContainer"));
+    if (!WidgetIsOfClass(d, QStringLiteral("TdlgEditDevice")) || !container) return int(QDialog::Rejected);
+    const QList<QWidget*> frames = container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (frames.isEmpty()) return int(QDialog::Rejected);
+    std::unique_ptr<TUTCGenericWrapper> frame(WrapperManager()->GetWrapper(frames.first()));
+    if (!frame) return int(QDialog::Rejected);
+    for (const auto& [name, value] : {std::pair<const char*, const char*>{"ScreenName", "Reception"},
+                                      {"SIPPassword", "Golden-Pw-7601"}}) {
+      TUTCRequest request;
+      request.name = name;
+      request.p2 = value;
+      frame->SetParams(&request);
+      EXPECT_TRUE(frame->UTCSet()) << name;
+    }
+    d->setFixedSize(640, 560);
+    EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("edit-device"), 24));
+    std::unique_ptr<TUTCGenericWrapper> editor(WrapperManager()->GetWrapper(d));
+    TUTCRequest ok;
+    ok.name = "OK";
+    editor->SetParams(&ok);
+    EXPECT_EQ(editor->UTCCommand(), 0);
+    return d->result();
+  });
+  ASSERT_TRUE(w.EditSelected());
+  EXPECT_EQ(w.VisibleRows()[0].Greeting, QStringLiteral("Reception"));
+  ASSERT_TRUE(w.ApplyChanges(false));
+
+  const QDir area(QString::fromStdString(system.sim->files().area_folder(Sim_Files::kFileManager, Sim_Files::kAreaTFTP)));
+  const QDir golden(QStringLiteral(VELM_GOLDEN_DIR));
+  const QStringList produced = area.entryList(QDir::Files, QDir::Name);
+  ASSERT_TRUE(produced.contains(QStringLiteral("024f1d0a7601.cfg"))) << produced.join(' ').toStdString();
+  const auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  if (qEnvironmentVariableIntValue("VELM_UPDATE_GOLDEN") == 1) {
+    QDir().mkpath(golden.path());
+    for (const QString& old : golden.entryList(QDir::Files)) QFile::remove(golden.filePath(old));
+    for (const QString& name : produced) QFile::copy(area.filePath(name), golden.filePath(name));
+  }
+  EXPECT_EQ(produced, golden.entryList(QDir::Files, QDir::Name));
+  for (const QString& name : produced) EXPECT_EQ(read(area.filePath(name)), read(golden.filePath(name))) << name.toStdString();
+  EXPECT_TRUE(read(area.filePath(QStringLiteral("024f1d0a7601.cfg"))).contains("Golden-Pw-7601"));
+
+  w.setFixedSize(900, 360);
+  w.show();
+  EXPECT_TRUE(screentest::MatchesStored(&w, QStringLiteral("managed-devices"), 24));
+}
+
+namespace {
+int utcCall(TUTCGenericWrapper& w, int kind, const char* name, const QString& p2 = QString()) {
+  TUTCRequest request;
+  request.command = kind;
+  request.name = name;
+  request.p2 = p2.toUtf8();
+  w.SetParams(&request);
+  switch (kind) {
+    case utc_set: return w.UTCSet() ? 0 : -1;
+    default: return w.UTCCommand();
+  }
+}
+QString utcGet(TUTCGenericWrapper& w, const char* name) {
+  TUTCRequest request;
+  request.command = utc_get;
+  request.name = name;
+  w.SetParams(&request);
+  return w.UTCGet();
+}
+// The plug-in frame a device dialog shows (alone in its frame container).
+std::unique_ptr<TUTCGenericWrapper> frameWrapperOf(QDialog* d) {
+  QWidget* container = d->findChild<QWidget*>(QStringLiteral("pnFrameContainer"));
+  const QList<QWidget*> frames = container ? container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
+                                           : QList<QWidget*>();
+  return std::unique_ptr<TUTCGenericWrapper>(frames.isEmpty() ? nullptr : WrapperManager()->GetWrapper(frames.first()));
+}
+}  // namespace
+
+// The new-device wizard through the wrappers: one device in its frame, a MAC list whose bad and
+// duplicate lines are refused and named, and Cancel leaving nothing behind.
+TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("range")), -1);  // a MAC type adds lists, no ranges
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("single")), 0);
+    d->setFixedSize(520, 300);
+    EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("new-device"), 24));
+    d->setMinimumSize(0, 0);
+    d->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d);
+    EXPECT_NE(frame, nullptr);
+    if (frame) {
+      EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-20")), 0);
+      EXPECT_EQ(utcCall(*frame, utc_set, "ScreenName", QStringLiteral("Front desk")), 0);
+    }
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].Greeting, QStringLiteral("Front desk"));
+  EXPECT_EQ(w.VisibleRows()[0].DeviceType, QStringLiteral("TarnM Birch"));
+
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    const struct {
+      const char* text;
+      const char* message;
+    } bad[] = {{"02-4F-1D-00-00-21\nzz-11", "Invalid MAC address: 'zz-11' at line 2"},
+               {"02-4F-1D-00-00-21\n024f1d000021", "Duplicated MAC address '024f1d000021'"},
+               {"02:4F:1D:00:00:22", "Invalid MAC address: '02:4F:1D:00:00:22' at line 1"},
+               {"02-4F-1D-00-00-20", "MAC address '02-4F-1D-00-00-20' already exists"},
+               {"", "MAC list is empty"}};
+    for (const auto& b : bad) {
+      EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QString::fromLatin1(b.text)), 0);
+      EXPECT_TRUE(utcGet(*wz, "Conflict").contains(QLatin1String(b.message))) << utcGet(*wz, "Conflict").toStdString();
+      EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), -1) << b.text;  // refused: Finish is disabled
+    }
+    EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QStringLiteral("02-4F-1D-00-00-21\n024f1d000022")), 0);
+    EXPECT_EQ(utcGet(*wz, "Total"), QStringLiteral("Total: 2 device(s)"));
+    EXPECT_EQ(utcGet(*wz, "Conflict"), QStringLiteral("No conflicts remaining"));
+    d->setFixedSize(640, 520);
+    EXPECT_TRUE(screentest::MatchesStored(d, QStringLiteral("new-device-macs"), 24));
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 3u);
+
+  // Cancel on the frame page leaves nothing behind.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    utcCall(*wz, utc_command, "Next");
+    utcCall(*wz, utc_command, "Cancel");
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  EXPECT_EQ(w.VisibleRows().size(), 3u);
+
+  ASSERT_TRUE(w.ApplyChanges(false));
+  const QStringList files = tftpFiles();
+  for (const char* name : {"024f1d000020.cfg", "024f1d000021.cfg", "024f1d000022.cfg"})
+    EXPECT_TRUE(files.contains(QLatin1String(name))) << name << " " << files.join(' ').toStdString();
+  // Devices of the list got what their plug-in derives (the account of their first line).
+  QFile listed(QString::fromStdString(system.sim->files().area_folder(Sim_Files::kFileManager, Sim_Files::kAreaTFTP)) +
+               QStringLiteral("/024f1d000022.cfg"));
+  ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(listed.readAll().contains("account.UserName = 024F1D000022"));
+}
+
+// Picking a device: quick search over id, type and profile, the count, moving with Down, and the
+// device of the current row after OK.
+TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  for (const char* id : {"ph10", "ph11", "desk7"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  TDeviceSelectionDialog d;
+  d.SetDevices(&w.Model().Devices());
+  d.show();
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Select Device"));
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 3"));
+  ASSERT_EQ(d.Rows().All().size(), 3u);
+  EXPECT_EQ(d.Rows().All()[0].UniqueId, QStringLiteral("desk7"));  // sorted by id
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&d));
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "Search", QStringLiteral("PH1")), 0);
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 2"));
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "Search", QStringLiteral("default - tarnm birch")), 0);  // the profile's name
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 3"));
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "Search", QStringLiteral("nothing like it")), 0);
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 0"));
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  d.sbClearFilter->click();
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 3"));
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "ShowFree", QStringLiteral("true")), 0);
+  EXPECT_EQ(d.stCount->text(), QStringLiteral("Count: 3"));  // nobody is assigned
+  // Down in the search edit moves the current row and stops at the last one.
+  d.Grid->SetDataRow(0);
+  for (int i = 0; i < 5; ++i) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(d.edSearch, &down);
+  }
+  EXPECT_EQ(d.Grid->DataRow(), 2);
+  d.setFixedSize(640, 300);
+  EXPECT_TRUE(screentest::MatchesStored(&d, QStringLiteral("device-selection"), 24));
+  EXPECT_EQ(utcCall(*wrapper, utc_command, "OK"), 0);
+  ASSERT_NE(d.SelectedDevice(), nullptr);
+  EXPECT_EQ(d.SelectedDevice()->UniqueId, QStringLiteral("ph11"));
+}
+
+TEST(MDevicesFilter, KeywordMatchesAnyShownText) {
+  TMDeviceRow r;
+  r.UniqueID = QStringLiteral("ph10");
+  r.DeviceType = QStringLiteral("TarnM Birch");
+  r.ProfileName = QStringLiteral("Alias");
+  r.Greeting = QStringLiteral("Front desk");
+  r.AssignedContact = QStringLiteral("Alice");
+  r.Address = QStringLiteral("Dynamic IP");
+  r.Location = QStringLiteral("Berlin");
+  const struct {
+    const char* keyword;
+    bool match;
+  } cases[] = {{"", true},      {"PH1", true},  {"birch", true},   {"ali", true},  {"desk", true},
+               {"dynamic", true}, {"berl", true}, {"024f", false}, {"nobody", false}};
+  for (const auto& c : cases) EXPECT_EQ(TMDevicesModel::DeviceMatchesFilter(r, QLatin1String(c.keyword)), c.match) << c.keyword;
+  r.MAC = QStringLiteral("024F1D0A7001");
+  EXPECT_TRUE(TMDevicesModel::DeviceMatchesFilter(r, QStringLiteral("024f")));
+}
+
+TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  for (const char* id : {"ph10", "ph11", "desk7"}) w.InsertDevice(birchProfile(w), QLatin1String(id), QString());
+  ASSERT_EQ(w.VisibleRows().size(), 3u);
+  EXPECT_EQ(w.VisibleRows()[0].Address, QStringLiteral("Dynamic IP"));  // the default profile has no static addresses
+  w.edQuickFilter->setText(QStringLiteral("PH"));
+  EXPECT_EQ(w.VisibleRows().size(), 2u);
+  w.edQuickFilter->clear();
+  EXPECT_EQ(w.VisibleRows().size(), 3u);
+}
+
+// "Confirm Device Update" reads the system's clock and refuses a moment in the past.
+TEST_F(MDevices, UpdateTimeIsCountedOnTheSystemsClock) {
+  InstallLibrarySystemControllerCalls();
+  TdlgDeviceUpdateConfirm d;
+  EXPECT_TRUE(d.lblSystemTime->text().startsWith(QStringLiteral("Current System date/time: 2")));
+  EXPECT_TRUE(d.lblSystemTimeZone->text().startsWith(QStringLiteral("Current System Timezone: ")));
+  EXPECT_EQ(d.GetSecondsToUpdate(), 0);  // immediately
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&d));
+  ASSERT_NE(wrapper, nullptr);
+  const QDateTime now = Velm_GetLocalTime(false);
+  ASSERT_TRUE(now.isValid());
+  const auto when = [&](const QDateTime& t) {
+    return utcCall(*wrapper, utc_set, "When", t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  };
+  EXPECT_EQ(when(now.addSecs(-2)), 0);
+  EXPECT_FALSE(d.CheckAndAccept());
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The date you selected is from the past"));
+  EXPECT_EQ(when(now.addSecs(120)), 0);
+  EXPECT_TRUE(d.CheckAndAccept());
+  EXPECT_NEAR(d.GetSecondsToUpdate(), 120, 5);
+  EXPECT_EQ(utcCall(*wrapper, utc_set, "When", QStringLiteral("immediately")), 0);
+  EXPECT_EQ(d.GetSecondsToUpdate(), 0);
+}
+
+// The servant's network-group answers (codes 20-24) come from these facts.
+TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
+  RegisterConfigurationModules();  // as the program does at start-up
+  InstallLibrarySystemControllerCalls();
+  ResetGroupRoleCache();
+  EXPECT_FALSE(DPSystemFacts()->Group().has_value());  // no group: no member id, no role
+
+  auto edit = TVelmGroupsAll::Create();
+  edit->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("group-secret-176"), QStringLiteral("Head office"));
+  edit->Group->AddMember(2, 2, QStringLiteral("127.0.176.3"), QStringLiteral("Branch"));
+  edit->Local->my_failover = 2;
+  edit->Save();
+  for (int i = 0; i < 200 && GlobalVelmGroup().Group->Members()->Count() != 2; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  ASSERT_EQ(GlobalVelmGroup().Group->Members()->Count(), 2);
+  ResetGroupRoleCache();
+  const std::optional<TDPSystemFacts::TGroup> g = DPSystemFacts()->Group();
+  ASSERT_TRUE(g.has_value());
+  EXPECT_EQ(g->Role, 1);
+  EXPECT_EQ(g->OwnMemberId, 1);
+  EXPECT_EQ(g->DefaultFailoverNodeId, 2);
+  ASSERT_EQ(g->Nodes.size(), 2);
+  EXPECT_EQ(g->Nodes[0].Name, QStringLiteral("Head office"));
+  EXPECT_EQ(g->Nodes[1].MemberId, 2);
+  EXPECT_EQ(g->Nodes[1].Name, QStringLiteral("Branch"));
+  EXPECT_EQ(g->Nodes[1].Address, QStringLiteral("127.0.176.3"));
+  ResetGroupRoleCache();
 }
 
 }  // namespace

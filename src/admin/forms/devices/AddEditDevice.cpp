@@ -1,0 +1,360 @@
+#include "forms/devices/AddEditDevice.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "core/CentralServices.h"
+#include "core/Globals.h"
+#include "dphost/DevicePluginUtils.h"
+#include "forms/devices/DeviceConflictLine.h"
+#include "forms/devices/MDevicesModel.h"
+#include "forms/devices/MultipleDevices.h"
+#include "grid/VelmSpin.h"
+#include "qtvcl/CodePage1252.h"
+
+using VelmGrid::TVelmSpinEdit;
+
+// ---- the MAC list
+
+void TMacMemo::insertFromMimeData(const QMimeData* source) {
+  if (!source || !source->hasText()) return;
+  insertPlainText(NormalizeMacPaste(source->text()).join(QLatin1Char('\n')));
+}
+
+TMultipleDevicesFrame::TMultipleDevicesFrame(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("MultipleDevicesFrame"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  cbProfiles = new QComboBox(this);
+  cbProfiles->setObjectName(QStringLiteral("cbProfiles"));
+  form->addRow(QStringLiteral("&Profile"), cbProfiles);
+  layout->addLayout(form);
+  layout->addWidget(new QLabel(QStringLiteral("Type or paste MAC addresses"), this));
+  mMacAddresses = new TMacMemo(this);
+  mMacAddresses->setObjectName(QStringLiteral("mMacAddresses"));
+  mMacAddresses->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  mMacAddresses->setLineWrapMode(QPlainTextEdit::NoWrap);
+  mMacAddresses->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  layout->addWidget(mMacAddresses, 1);
+  auto* counts = new QHBoxLayout;
+  lblCurrentLine = new QLabel(QStringLiteral("Current Line:  0"), this);
+  lblTotal = new QLabel(QStringLiteral("Total: 0 device(s)"), this);
+  counts->addWidget(lblCurrentLine);
+  counts->addStretch(1);
+  counts->addWidget(lblTotal);
+  layout->addLayout(counts);
+  chbUseMAC = new QCheckBox(QStringLiteral("&Use MAC address  as device ID"), this);
+  chbUseMAC->setChecked(true);
+  chbUseMAC->setEnabled(false);
+  chbAutoFill = new QCheckBox(QStringLiteral("&Password auto-fill"), this);
+  chbAutoFill->setObjectName(QStringLiteral("chbAutoFill"));
+  chbAutoFill->setChecked(true);
+  layout->addWidget(chbUseMAC);
+  layout->addWidget(chbAutoFill);
+  connect(mMacAddresses, &QPlainTextEdit::textChanged, this, [this] {
+    Validate();
+    lblTotal->setText(QStringLiteral("Total: %1 device(s)").arg(FMacs.size()));
+  });
+  connect(mMacAddresses, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    lblCurrentLine->setText(QStringLiteral("Current Line: %1").arg(mMacAddresses->textCursor().blockNumber() + 1));
+  });
+}
+
+void TMultipleDevicesFrame::SetProfiles(const std::vector<std::pair<std::int64_t, QString>>& profiles) {
+  cbProfiles->clear();
+  for (const auto& [id, name] : profiles) cbProfiles->addItem(name, QVariant::fromValue<qint64>(id));
+  cbProfiles->setCurrentIndex(profiles.empty() ? -1 : 0);
+}
+
+std::int64_t TMultipleDevicesFrame::Profile() const {
+  return cbProfiles->currentIndex() < 0 ? 0 : cbProfiles->currentData().toLongLong();
+}
+
+void TMultipleDevicesFrame::HideAutoFill(bool hide) { chbAutoFill->setVisible(!hide); }
+bool TMultipleDevicesFrame::AutoFillPassword() const { return chbAutoFill->isVisibleTo(this) && chbAutoFill->isChecked(); }
+
+bool TMultipleDevicesFrame::Validate(QString& message) {
+  return ValidateMacList(mMacAddresses->toPlainText().split(QLatin1Char('\n')), FExistingMacs, FMacs, message);
+}
+
+bool TMultipleDevicesFrame::Validate() {
+  QString message;
+  const bool ok = Validate(message);
+  if (FConflictLine) FConflictLine->UpdateConflict(ok ? 0 : 2, 1, QString(), ok ? QString() : message);
+  return ok;
+}
+
+// ---- the wizard
+
+TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : TVelmDialog(parent), FModel(model) {
+  setObjectName(QStringLiteral("dlgAddEditDevice"));
+  setWindowTitle(QStringLiteral("New Device"));
+  auto* layout = new QVBoxLayout(this);
+  pages = new QStackedWidget(this);
+  layout->addWidget(pages, 1);
+
+  auto* first = new QWidget(pages);
+  auto* fl = new QVBoxLayout(first);
+  auto* typeForm = new QFormLayout;
+  cmbxDevType = new QComboBox(first);
+  cmbxDevType->setObjectName(QStringLiteral("cmbxDevType"));
+  typeForm->addRow(QStringLiteral("&Device Type"), cmbxDevType);
+  fl->addLayout(typeForm);
+  rbSingle = new QRadioButton(QStringLiteral("Add &single device"), first);
+  rbSingle->setObjectName(QStringLiteral("rbSingle"));
+  rbSingle->setChecked(true);
+  rbMultiple = new QRadioButton(QStringLiteral("Add &multiple devices"), first);
+  rbMultiple->setObjectName(QStringLiteral("rbMultiple"));
+  auto* rangeRow = new QHBoxLayout;
+  rbRange = new QRadioButton(QStringLiteral("&Add  "), first);
+  rbRange->setObjectName(QStringLiteral("rbRange"));
+  seRangeCount = new TVelmSpinEdit(first);
+  seRangeCount->setObjectName(QStringLiteral("seRangeCount"));
+  seRangeCount->SetMinValue(2);
+  seRangeCount->SetMaxValue(4800);
+  seRangeCount->SetValue(2);
+  rangeRow->addWidget(rbRange);
+  rangeRow->addWidget(seRangeCount);
+  lblRangeDevices = new QLabel(QStringLiteral("devices"), first);
+  rangeRow->addWidget(lblRangeDevices);
+  rangeRow->addStretch(1);
+  fl->addWidget(rbSingle);
+  fl->addWidget(rbMultiple);
+  fl->addLayout(rangeRow);
+  lblNoProfiles = new QLabel(QStringLiteral("There are no profiles for devices of this type. You have to create a profile before "
+                                            "you will be able to add devices."),
+                             first);
+  lblNoProfiles->setWordWrap(true);
+  lblSelectType = new QLabel(QStringLiteral("Please select any Device Type to continue"), first);
+  fl->addWidget(lblNoProfiles);
+  fl->addWidget(lblSelectType);
+  fl->addStretch(1);
+  pages->addWidget(first);
+
+  pnFrameContainer = new QWidget(pages);
+  pnFrameContainer->setObjectName(QStringLiteral("pnFrameContainer"));
+  new QVBoxLayout(pnFrameContainer);
+  pnFrameContainer->layout()->setContentsMargins(0, 0, 0, 0);
+  pages->addWidget(pnFrameContainer);
+  MultipleFrame = new TMultipleDevicesFrame(pages);
+  pages->addWidget(MultipleFrame);
+  pnRange = new QWidget(pages);
+  auto* rl = new QFormLayout(pnRange);
+  cbRangeProfile = new QComboBox(pnRange);
+  cbRangeProfile->setObjectName(QStringLiteral("cbRangeProfile"));
+  edRangePrefix = new QLineEdit(pnRange);
+  edRangePrefix->setObjectName(QStringLiteral("edRangePrefix"));
+  edRangePrefix->setMaxLength(24);
+  seRangeStart = new TVelmSpinEdit(pnRange);
+  seRangeStart->setObjectName(QStringLiteral("seRangeStart"));
+  seRangeStart->SetMinValue(0);
+  seRangeStart->SetMaxValue(999999);
+  seRangeStart->SetValue(1);
+  rl->addRow(QStringLiteral("&Profile"), cbRangeProfile);
+  rl->addRow(QStringLiteral("Device ID prefix"), edRangePrefix);
+  rl->addRow(QStringLiteral("First number"), seRangeStart);
+  pages->addWidget(pnRange);
+
+  frameConflictLine = new TframeConflictLine(this);
+  layout->addWidget(frameConflictLine);
+  MultipleFrame->SetConflictLine(frameConflictLine);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnBack = new QPushButton(QStringLiteral("<<   &Back"), this);
+  btnBack->setObjectName(QStringLiteral("btnBack"));
+  btnNext = new QPushButton(QStringLiteral("&Next   >>"), this);
+  btnNext->setObjectName(QStringLiteral("btnNext"));
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  for (QPushButton* b : {btnBack, btnNext, btnCancel, btnHelp}) buttons->addWidget(b);
+  layout->addLayout(buttons);
+
+  connect(cmbxDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+    FDeviceType = cmbxDevType->currentText().left(31);
+    UpdatePage();
+  });
+  for (QRadioButton* b : {rbSingle, rbMultiple, rbRange}) connect(b, &QRadioButton::toggled, this, [this] { UpdatePage(); });
+  connect(MultipleFrame->mMacAddresses, &QPlainTextEdit::textChanged, this, [this] { UpdatePage(); });
+  connect(btnNext, &QPushButton::clicked, this, [this] {
+    if (FStageNum == 0) Next();
+    else if (ValidateAndClose()) accept();
+  });
+  connect(btnBack, &QPushButton::clicked, this, [this] { Back(); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(640, 520);
+}
+
+TdlgAddEditDevice::~TdlgAddEditDevice() { PluginFrame_Free(FPluginFrame); }
+
+void TdlgAddEditDevice::InitAddDialog(const QString& defaultDeviceType) {
+  cmbxDevType->blockSignals(true);
+  cmbxDevType->clear();
+  cmbxDevType->addItems(FModel.ProfileDeviceTypes());
+  const int wanted = cmbxDevType->findText(defaultDeviceType);
+  cmbxDevType->setCurrentIndex(wanted >= 0 ? wanted : (cmbxDevType->count() > 0 ? 0 : -1));
+  cmbxDevType->blockSignals(false);
+  FDeviceType = cmbxDevType->currentText().left(31);
+  FStageNum = 0;
+  UpdatePage();
+}
+
+TAddDeviceMode TdlgAddEditDevice::Mode() const {
+  return rbMultiple->isChecked() ? admMultiple : rbRange->isChecked() ? admRange : admSingle;
+}
+
+void TdlgAddEditDevice::UpdatePage() {
+  const bool typeChosen = !FDeviceType.isEmpty();
+  const bool hasProfiles = typeChosen && !FModel.ProfilesOfType(FDeviceType).empty();
+  const bool needsProfile = typeChosen && DP_HasProfile(FDeviceType);
+  lblNoProfiles->setVisible(needsProfile && !hasProfiles);
+  lblSelectType->setVisible(!typeChosen);
+  const bool multiple = typeChosen && needsProfile && DP_HasMAC(FDeviceType);
+  if (FStageNum == 0) {
+    const bool range = typeChosen && !multiple;
+    rbMultiple->setVisible(multiple);
+    rbRange->setVisible(range);
+    seRangeCount->setVisible(range);
+    lblRangeDevices->setVisible(range);
+    if ((rbMultiple->isChecked() && !multiple) || (rbRange->isChecked() && !range)) rbSingle->setChecked(true);
+  }
+  btnBack->setEnabled(FStageNum == 1);
+  btnNext->setText(FStageNum == 0 ? QStringLiteral("&Next   >>") : QStringLiteral("&Finish"));
+  if (FStageNum == 0) btnNext->setEnabled(typeChosen && (hasProfiles || !needsProfile));
+  else if (Mode() == admMultiple) {
+    QString message;
+    btnNext->setEnabled(MultipleFrame->Validate(message) && MultipleFrame->Profile() != 0);
+  }
+  else btnNext->setEnabled(FConflictLevel < clvError);
+}
+
+bool TdlgAddEditDevice::Next() {
+  if (FStageNum != 0 || !btnNext->isEnabled()) return false;
+  FConflictLevel = clvNone;
+  frameConflictLine->UpdateConflict(0, 0, QString(), QString());
+  if (!ShowDeviceFrame()) return false;
+  FStageNum = 1;
+  UpdatePage();
+  return true;
+}
+
+void TdlgAddEditDevice::Back() {
+  if (FStageNum != 1) return;
+  DropSingleDevice();
+  FStageNum = 0;
+  pages->setCurrentIndex(0);
+  setWindowTitle(QStringLiteral("New Device"));
+  UpdatePage();
+}
+
+void TdlgAddEditDevice::DropSingleDevice() {
+  if (FPluginFrame) PluginFrame_Free(FPluginFrame);
+  FSession.reset();
+  if (FSingleId) FModel.DeleteDevices({FSingleId});
+  FSingleId = 0;
+}
+
+bool TdlgAddEditDevice::ShowDeviceFrame() {
+  const auto profiles = FModel.ProfilesOfType(FDeviceType);
+  const std::int64_t profile = profiles.empty() ? 0 : profiles.front().first;
+  switch (Mode()) {
+    case admMultiple:
+      MultipleFrame->SetProfiles(profiles);
+      MultipleFrame->SetExistingMacs(FModel.ExistingMacs());
+      MultipleFrame->HideAutoFill(!FDeviceType.startsWith(QLatin1String("TarnM ")));
+      MultipleFrame->Validate();
+      pages->setCurrentWidget(MultipleFrame);
+      setWindowTitle(QStringLiteral("New %1 Device").arg(FDeviceType));
+      return true;
+    case admRange:
+      cbRangeProfile->clear();
+      for (const auto& [id, name] : profiles) cbRangeProfile->addItem(name, QVariant::fromValue<qint64>(id));
+      edRangePrefix->setText(QStringLiteral("Dev"));
+      pages->setCurrentWidget(pnRange);
+      setWindowTitle(QStringLiteral("New %1 Device Range").arg(FDeviceType));
+      return true;
+    case admSingle:
+      break;
+  }
+  // One device: made in the window's working copy for the frame, dropped again on Back or Cancel.
+  FSingleId = FModel.AddDevice(profile, FModel.FirstFreeDeviceId(QStringLiteral("Dev")), QString());
+  FSession = FModel.EditSession(FSingleId);
+  if (!FSession) return false;
+  FServant = std::make_unique<TDPServant>(FSession->Lists);
+  const TPluginFrameFlags flags = TPluginFrameFlags(GetPFF(true, pffCreating) | GetPFF(Globals().optDebugMode, pffDebug));
+  if (!PluginFrame_SmartShowDevice(FDeviceType, this, FSession->Device->Intf(), FPluginFrame, flags,
+                                   FSession->ProfileList->Intf())) {
+    ShowErrorDlg(QStringLiteral("Can't show \"Edit %1 Device\" frame").arg(FDeviceType));
+    DropSingleDevice();
+    reject();
+    return false;
+  }
+  if (auto* w = qobject_cast<QWidget*>(FPluginFrame)) {
+    w->setParent(pnFrameContainer);
+    pnFrameContainer->layout()->addWidget(w);
+    w->show();
+  }
+  pages->setCurrentWidget(pnFrameContainer);
+  setWindowTitle(QStringLiteral("New %1 Device").arg(FDeviceType));
+  return true;
+}
+
+bool TdlgAddEditDevice::ValidateAndClose() {
+  switch (Mode()) {
+    case admMultiple: return MultipleFrame->Validate() && MultipleFrame->Profile() != 0;
+    case admRange: return cbRangeProfile->currentIndex() >= 0;
+    case admSingle: {
+      IPluginFrame* f = PluginFrameIntf(FPluginFrame);
+      return f && f->FlushChanges(false);
+    }
+  }
+  return false;
+}
+
+void TdlgAddEditDevice::done(int result) {
+  if (result != QDialog::Accepted) DropSingleDevice();
+  TVelmDialog::done(result);
+}
+
+QStringList TdlgAddEditDevice::MacAddresses() const { return Mode() == admMultiple ? MultipleFrame->MACAddresses() : QStringList(); }
+bool TdlgAddEditDevice::AutoFill() const { return Mode() == admMultiple && MultipleFrame->AutoFillPassword(); }
+std::int64_t TdlgAddEditDevice::RangeProfile() const {
+  return Mode() == admMultiple ? MultipleFrame->Profile()
+                               : (cbRangeProfile->currentIndex() < 0 ? 0 : cbRangeProfile->currentData().toLongLong());
+}
+QString TdlgAddEditDevice::RangePrefix() const { return edRangePrefix->text(); }
+int TdlgAddEditDevice::RangeStart() const { return seRangeStart->GetValue(); }
+int TdlgAddEditDevice::RangeCount() const { return seRangeCount->GetValue(); }
+
+std::int32_t TdlgAddEditDevice::QueryInterface(const TGUID& iid, void** obj) {
+  if (iid == IID_IInterface || iid == IID_IBaseInterface || iid == IID_IDevicePluginServant ||
+      iid == IID_IPluginFrameContainer) {
+    *obj = static_cast<IPluginFrameContainer*>(this);
+    return DP_S_OK;
+  }
+  *obj = nullptr;
+  return DP_E_NOINTERFACE;
+}
+void TdlgAddEditDevice::FreeStr(PAnsiString* s) { FServant->Intf()->FreeStr(s); }
+void TdlgAddEditDevice::FreeStr(PUnicodeString* s) { FServant->Intf()->FreeStr(s); }
+bool TdlgAddEditDevice::PerformMessage(std::uint32_t m, std::uintptr_t p, std::uintptr_t* out) {
+  return FServant && FServant->Intf()->PerformMessage(m, p, out);
+}
+
+void TdlgAddEditDevice::SetConflict(TConflictLevel level, TConflictKind kind, const char* message) {
+  FConflictLevel = SafeConflictLevel(level);
+  frameConflictLine->UpdateConflict(FConflictLevel, SafeConflictKind(kind), QString(),
+                                    qtvcl::CodePage1252::ToUnicode(QByteArray(message ? message : "")));
+  UpdatePage();
+}

@@ -1,0 +1,146 @@
+// The "New Device" wizard: the device type and the way of adding (one device, a list of MAC
+// addresses, a numbered range), then the plug-in's device frame, the MAC list frame or the
+// range's profile, prefix and first number. It fills the caller's choices; the managed devices
+// window creates the devices.
+#pragma once
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/DPServants.h"
+#include "core/DevicePluginCalls.h"
+#include "core/MessageDlg.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class TframeConflictLine;
+class TMDevicesModel;
+struct TDeviceEditSession;
+namespace VelmGrid {
+class TVelmSpinEdit;
+}
+
+// The memo of MAC addresses: pasted text is rewritten one address a line before it lands.
+class TMacMemo : public QPlainTextEdit {
+  Q_OBJECT
+public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+  void insertFromMimeData(const QMimeData* source) override;
+};
+
+class TMultipleDevicesFrame : public QFrame {
+  Q_OBJECT
+public:
+  explicit TMultipleDevicesFrame(QWidget* parent = nullptr);
+  void SetProfiles(const std::vector<std::pair<std::int64_t, QString>>& profiles);
+  std::int64_t Profile() const;
+  void SetExistingMacs(const QSet<QString>& macs) { FExistingMacs = macs; }
+  void SetConflictLine(TframeConflictLine* line) { FConflictLine = line; }
+  void HideAutoFill(bool hide);
+  bool AutoFillPassword() const;
+  // Checks the list; the message of the first bad line, or "MAC list is empty".
+  bool Validate(QString& message);
+  // Checks and shows the result on the conflict line.
+  bool Validate();
+  const QStringList& MACAddresses() const { return FMacs; }
+
+  QComboBox* cbProfiles;
+  TMacMemo* mMacAddresses;
+  QLabel* lblCurrentLine;
+  QLabel* lblTotal;
+  QCheckBox* chbUseMAC;
+  QCheckBox* chbAutoFill;
+
+private:
+  TframeConflictLine* FConflictLine = nullptr;
+  QStringList FMacs;
+  QSet<QString> FExistingMacs;
+};
+
+enum TAddDeviceMode : int { admSingle = 0, admMultiple = 1, admRange = 2 };
+
+class TdlgAddEditDevice : public TVelmDialog, public IPluginFrameContainer {
+  Q_OBJECT
+public:
+  explicit TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent = nullptr);
+  ~TdlgAddEditDevice() override;
+
+  void InitAddDialog(const QString& defaultDeviceType);
+  const QString& DeviceType() const { return FDeviceType; }
+  TAddDeviceMode Mode() const;
+  int Stage() const { return FStageNum; }
+  // Page changes (what Next and Back do).
+  bool Next();
+  void Back();
+  // The single device made for the frame (its id), the MAC list and auto-fill, the range.
+  std::int64_t SingleDeviceId() const { return FSingleId; }
+  QStringList MacAddresses() const;
+  bool AutoFill() const;
+  std::int64_t RangeProfile() const;
+  QString RangePrefix() const;
+  int RangeStart() const;
+  int RangeCount() const;
+
+  QComboBox* cmbxDevType;
+  QRadioButton* rbSingle;
+  QRadioButton* rbMultiple;
+  QRadioButton* rbRange;
+  VelmGrid::TVelmSpinEdit* seRangeCount;
+  QLabel* lblRangeDevices;
+  QLabel* lblNoProfiles;
+  QLabel* lblSelectType;
+  QStackedWidget* pages;
+  QWidget* pnFrameContainer;
+  TMultipleDevicesFrame* MultipleFrame;
+  QWidget* pnRange;
+  QComboBox* cbRangeProfile;
+  QLineEdit* edRangePrefix;
+  VelmGrid::TVelmSpinEdit* seRangeStart;
+  TframeConflictLine* frameConflictLine;
+  QPushButton* btnBack;
+  QPushButton* btnNext;
+  QPushButton* btnCancel;
+  QPushButton* btnHelp;
+
+  // IPluginFrameContainer
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+  void FreeStr(PAnsiString* s) override;
+  void FreeStr(PUnicodeString* s) override;
+  bool PerformMessage(std::uint32_t message, std::uintptr_t params, std::uintptr_t* output) override;
+  void SetModified(bool) override {}
+  void SetConflict(TConflictLevel level, TConflictKind kind, const char* message) override;
+
+protected:
+  void done(int result) override;
+
+private:
+  void UpdatePage();
+  bool ShowDeviceFrame();
+  bool ValidateAndClose();
+  void DropSingleDevice();
+
+  TMDevicesModel& FModel;
+  QString FDeviceType;
+  int FStageNum = 0;
+  TConflictLevel FConflictLevel = clvNone;
+  std::int64_t FSingleId = 0;
+  std::unique_ptr<TDeviceEditSession> FSession;
+  std::unique_ptr<TDPServant> FServant;
+  QObject* FPluginFrame = nullptr;
+};

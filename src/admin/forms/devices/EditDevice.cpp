@@ -1,0 +1,100 @@
+#include "forms/devices/EditDevice.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/DevicePluginCalls.h"
+#include "core/Globals.h"
+#include "dphost/DevicePluginUtils.h"
+#include "forms/devices/DeviceConflictLine.h"
+#include "forms/devices/MDevicesModel.h"
+#include "qtvcl/CodePage1252.h"
+
+TdlgEditDevice::TdlgEditDevice(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgEditDevice"));
+  auto* layout = new QVBoxLayout(this);
+  pnFrameContainer = new QWidget(this);
+  pnFrameContainer->setObjectName(QStringLiteral("pnFrameContainer"));
+  auto* frameLayout = new QVBoxLayout(pnFrameContainer);
+  frameLayout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(pnFrameContainer, 1);
+  frameConflictLine = new TframeConflictLine(this);
+  layout->addWidget(frameConflictLine);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  buttons->addWidget(btnHelp);
+  layout->addLayout(buttons);
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    if (btnOK->isEnabled() && ValidateAndClose()) accept();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  UpdateButtons();
+}
+
+TdlgEditDevice::~TdlgEditDevice() { PluginFrame_Free(FPluginFrame); }
+
+bool TdlgEditDevice::InitEditDialog(TDeviceEditSession& session) {
+  FSession = &session;
+  FServant = std::make_unique<TDPServant>(session.Lists);
+  const TPluginFrameFlags flags = GetPFF(Globals().optDebugMode, pffDebug);
+  if (!PluginFrame_SmartShowDevice(session.DeviceType, this, session.Device->Intf(), FPluginFrame, flags,
+                                   session.ProfileList->Intf())) {
+    ShowErrorDlg(QStringLiteral("Can't show \"Edit %1 Device\" frame").arg(session.DeviceType));
+    return false;
+  }
+  if (auto* w = qobject_cast<QWidget*>(FPluginFrame)) {
+    w->setParent(pnFrameContainer);
+    pnFrameContainer->layout()->addWidget(w);
+    w->show();
+    // The client area grows to the frame, never shrinks.
+    resize(std::max(width(), w->sizeHint().width() + 24), std::max(height(), w->sizeHint().height() + 90));
+  }
+  setWindowTitle(QStringLiteral("Edit %1 Device").arg(session.DeviceType));
+  UpdateButtons();
+  return true;
+}
+
+bool TdlgEditDevice::ValidateAndClose() {
+  IPluginFrame* f = PluginFrameIntf(FPluginFrame);
+  return f && f->FlushChanges(false);
+}
+
+void TdlgEditDevice::UpdateButtons() { btnOK->setEnabled(FModified && FConflictLevel < clvError); }
+
+std::int32_t TdlgEditDevice::QueryInterface(const TGUID& iid, void** obj) {
+  if (iid == IID_IInterface || iid == IID_IBaseInterface || iid == IID_IDevicePluginServant ||
+      iid == IID_IPluginFrameContainer) {
+    *obj = static_cast<IPluginFrameContainer*>(this);
+    return DP_S_OK;
+  }
+  *obj = nullptr;
+  return DP_E_NOINTERFACE;
+}
+void TdlgEditDevice::FreeStr(PAnsiString* s) { FServant->Intf()->FreeStr(s); }
+void TdlgEditDevice::FreeStr(PUnicodeString* s) { FServant->Intf()->FreeStr(s); }
+bool TdlgEditDevice::PerformMessage(std::uint32_t m, std::uintptr_t p, std::uintptr_t* out) {
+  return FServant && FServant->Intf()->PerformMessage(m, p, out);
+}
+
+void TdlgEditDevice::SetModified(bool modified) {
+  FModified = modified;
+  UpdateButtons();
+}
+
+void TdlgEditDevice::SetConflict(TConflictLevel level, TConflictKind kind, const char* message) {
+  FConflictLevel = SafeConflictLevel(level);
+  frameConflictLine->UpdateConflict(FConflictLevel, SafeConflictKind(kind), QString(),
+                                    qtvcl::CodePage1252::ToUnicode(QByteArray(message ? message : "")));
+  UpdateButtons();
+}

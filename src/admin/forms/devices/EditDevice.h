@@ -1,0 +1,53 @@
+// The dialog that edits one device of the managed devices window's working copy in its plug-in's
+// device frame; it sends nothing to the system.
+#pragma once
+
+#include <memory>
+
+#include "core/DPServants.h"
+#include "core/DevicePluginCalls.h"
+#include "core/MessageDlg.h"
+
+class QPushButton;
+class QWidget;
+class TframeConflictLine;
+struct TDeviceEditSession;
+
+class TdlgEditDevice : public TVelmDialog, public IPluginFrameContainer {
+  Q_OBJECT
+public:
+  explicit TdlgEditDevice(QWidget* parent = nullptr);
+  ~TdlgEditDevice() override;
+
+  // Shows the device's frame; false (after the error box) when the frame cannot be shown.
+  bool InitEditDialog(TDeviceEditSession& session);
+  QObject* CurrentFrame() const { return FPluginFrame; }
+  bool Modified() const { return FModified; }
+  // Saves the frame into the device; false while the frame refuses.
+  bool ValidateAndClose();
+
+  QWidget* pnFrameContainer;
+  TframeConflictLine* frameConflictLine;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+  QPushButton* btnHelp;
+
+  // IPluginFrameContainer
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+  void FreeStr(PAnsiString* s) override;
+  void FreeStr(PUnicodeString* s) override;
+  bool PerformMessage(std::uint32_t message, std::uintptr_t params, std::uintptr_t* output) override;
+  void SetModified(bool modified) override;
+  void SetConflict(TConflictLevel level, TConflictKind kind, const char* message) override;
+
+private:
+  void UpdateButtons();
+
+  TDeviceEditSession* FSession = nullptr;
+  std::unique_ptr<TDPServant> FServant;
+  QObject* FPluginFrame = nullptr;
+  bool FModified = false;
+  TConflictLevel FConflictLevel = clvNone;
+};

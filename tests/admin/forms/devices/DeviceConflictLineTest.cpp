@@ -1,0 +1,56 @@
+// The conflict line: composed texts by level and kind, the level's look, and a cut text with its
+// "more" button and persistent hint.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "forms/devices/DeviceConflictLine.h"
+
+namespace {
+
+TEST(ConflictLine, ComposesTheTextByLevelAndKind) {
+  EXPECT_EQ(TframeConflictLine::ConstructConflictMessage(0, QStringLiteral("x"), 0), QString());
+  EXPECT_EQ(TframeConflictLine::ConstructConflictMessage(1, QStringLiteral("Port missing"), 1),
+            QStringLiteral("Input Warning: Port missing"));
+  EXPECT_EQ(TframeConflictLine::ConstructConflictMessage(2, QStringLiteral("No MAC"), 0), QStringLiteral("Error: No MAC"));
+
+  TframeConflictLine line;
+  line.resize(600, 30);
+  line.show();
+  EXPECT_EQ(line.RealConflictMessage(), QStringLiteral("No conflicts remaining"));
+  EXPECT_FALSE(line.lbConflictMessage->font().bold());
+  line.UpdateConflict(1, 1, QString(), QStringLiteral("Port missing"));
+  EXPECT_EQ(line.lbConflictMessage->text(), QStringLiteral("Input Warning: Port missing"));
+  EXPECT_TRUE(line.lbConflictMessage->font().bold());
+  EXPECT_EQ(line.lbConflictMessage->palette().color(QPalette::WindowText), QColor(Qt::black));
+  line.UpdateConflict(2, 0, QString(), QStringLiteral("No MAC"));
+  EXPECT_EQ(line.lbConflictMessage->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_FALSE(line.imgConflictLevel->pixmap().isNull());
+
+  line.SetComposeConflictMessage(false);
+  line.SetConflictMessage(QStringLiteral("No errors"));
+  EXPECT_EQ(line.RealConflictMessage(), QStringLiteral("No errors"));
+}
+
+TEST(ConflictLine, ALongMessageShowsMoreAndItsHintStaysWhileMoreIsOn) {
+  TframeConflictLine line;
+  line.resize(220, 30);
+  line.show();
+  const QString longText = QStringLiteral("the device profile names a registrar that the system does not know about at all");
+  line.UpdateConflict(2, 0, QString(), longText);
+  EXPECT_TRUE(line.TextIsCutted());
+  EXPECT_TRUE(line.pnMoreContainer->isVisibleTo(&line));
+  EXPECT_NE(line.lbConflictMessage->text(), line.RealConflictMessage());
+  line.btnMore->click();
+  EXPECT_TRUE(line.PersistentHint());
+  EXPECT_TRUE(line.ConflictHintVisible());
+  line.btnMore->click();
+  EXPECT_FALSE(line.PersistentHint());
+  EXPECT_FALSE(line.ConflictHintVisible());
+  line.UpdateConflict(0, 0, QString(), QString());
+  EXPECT_FALSE(line.TextIsCutted());
+  EXPECT_FALSE(line.pnMoreContainer->isVisibleTo(&line));
+}
+
+}  // namespace

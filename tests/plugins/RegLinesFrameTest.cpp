@@ -1,0 +1,157 @@
+// The registration lines editor: the line rules (enabling, sources moving to the system, expiry
+// limits), which cells may be edited, and the address details of the selected line.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+
+#include "RegistrationLinesFrame.h"
+#include "grid/VelmSpin.h"
+
+namespace {
+
+TRegLineSystem system_facts() {
+  TRegLineSystem s;
+  s.Addresses = {{QStringLiteral("127.0.175.1"), 5060}, {QStringLiteral("127.0.175.2"), 5070}};
+  s.UDPPort = 5060;
+  s.TCPPort = 5061;
+  s.TLSPort = 5062;
+  s.RegistrationExpires = 1800;
+  s.MinRegistrationInterval = 60;
+  return s;
+}
+
+class RegLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegLinesReset(lines, 3, system_facts());
+    frame.SetLines(&lines, nullptr);
+    frame.SetSystem(system_facts());
+    frame.SetOnChange([this](TBasePluginSettingsFrame*) { ++changes; });
+  }
+  std::vector<TRegistrationLine> lines;
+  TRegLinesFrame frame;
+  int changes = 0;
+};
+
+TEST(RegLinesModel, ResetWithoutSystemAddressesUsesTheWildcardHost) {
+  std::vector<TRegistrationLine> lines;
+  RegLinesReset(lines, 2, TRegLineSystem());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].Source, asVelm);
+  EXPECT_EQ(lines[0].Registrar.Source, asVelm);
+  EXPECT_EQ(lines[0].Registrar.Host, "0.0.0.0");
+  EXPECT_EQ(lines[0].Registrar.Port, 5060);
+  EXPECT_EQ(lines[0].Expires, 3600);
+  EXPECT_EQ(lines[0].VoiceMail, "voice.mail");
+  EXPECT_FALSE(lines[1].Enabled());
+  EXPECT_EQ(lines[1].Number, 2);
+}
+
+TEST(RegLinesModel, NamesAndTheirValues) {
+  EXPECT_EQ(AddressSourceName(asDNS), QStringLiteral("DNS SRV"));
+  EXPECT_EQ(AddressSourceByName(QStringLiteral("Do not use"), asVelm), asNone);
+  EXPECT_EQ(AddressSourceByName(QStringLiteral("nonsense"), asVelm), asVelm);
+  EXPECT_EQ(AddressSIPTransportByName(QStringLiteral("TLS")), astTLS);
+  EXPECT_EQ(AddressSIPTransportByName(QStringLiteral("SCTP")), astUDP);
+  EXPECT_EQ(AddressTypeName(atBackupRegistrar), QStringLiteral("Backup Registrar"));
+  EXPECT_EQ(system_facts().SIPPortByVelmIP(QStringLiteral("127.0.175.2")), 5070);
+  EXPECT_EQ(system_facts().SIPPortByVelmIP(QStringLiteral("10.9.9.9")), 5060);
+}
+
+TEST_F(RegLines, EnablingALaterLineMakesItSpecifiedAndDisablingClearsItsCells) {
+  frame.SetLineCell(2, rlcEnable, QStringLiteral("1"));
+  EXPECT_EQ(lines[2].Source, asSpecified);
+  EXPECT_EQ(frame.LineCellText(2, rlcSource), QStringLiteral("Specified Address"));
+  EXPECT_GT(changes, 0);
+  frame.SetLineCell(2, rlcEnable, QStringLiteral("0"));
+  EXPECT_FALSE(lines[2].Enabled());
+  EXPECT_EQ(frame.LineCellText(2, rlcLine), QStringLiteral("3"));
+  EXPECT_EQ(frame.LineCellText(2, rlcEnable), QStringLiteral("0"));
+  for (TRegLineColumn c : {rlcSource, rlcExpires, rlcVoiceMail, rlcTransport})
+    EXPECT_TRUE(frame.LineCellText(2, c).isEmpty()) << c;
+  // An unused line edits only its check box.
+  EXPECT_TRUE(frame.LineCellEditable(2, rlcEnable));
+  EXPECT_FALSE(frame.LineCellEditable(2, rlcSource));
+}
+
+TEST_F(RegLines, FirstLineCannotBeSwitchedOffAndEditsOnlyThreeColumns) {
+  EXPECT_FALSE(frame.LineCellEditable(0, rlcEnable));
+  frame.SetLineCell(0, rlcEnable, QStringLiteral("0"));
+  EXPECT_TRUE(lines[0].Enabled());
+  const struct {
+    TRegLineColumn col;
+    bool editable;
+  } cases[] = {{rlcLine, false}, {rlcEnable, false}, {rlcSource, true}, {rlcExpires, true}, {rlcVoiceMail, false},
+               {rlcTransport, true}};
+  for (const auto& c : cases) EXPECT_EQ(frame.LineCellEditable(0, c.col), c.editable) << c.col;
+  frame.SetReadOnly(true);
+  EXPECT_FALSE(frame.LineCellEditable(0, rlcSource));
+}
+
+TEST_F(RegLines, SwitchingToTheSystemOverTcpTakesItsPortAndCopiesTheProxy) {
+  frame.SetLineCell(0, rlcSource, QStringLiteral("Domain"));
+  lines[0].OutboundProxy = {asSpecified, 5090, "proxy.example.test"};
+  lines[0].Expires = 100000;
+  frame.SetLineCell(0, rlcTransport, QStringLiteral("TCP"));
+  frame.SetLineCell(0, rlcSource, QStringLiteral("Velm Address"));
+  EXPECT_EQ(lines[0].Registrar.Source, asVelm);
+  EXPECT_EQ(lines[0].Registrar.Host, "127.0.175.1");
+  EXPECT_EQ(lines[0].Registrar.Port, 5061);
+  EXPECT_EQ(lines[0].OutboundProxy.Host, "127.0.175.1");
+  EXPECT_EQ(lines[0].OutboundProxy.Port, 5061);
+  EXPECT_EQ(lines[0].OutboundProxy.Source, asVelm);
+  EXPECT_EQ(lines[0].Expires, 1800);  // outside [60, 1800]: the system's expiry
+  EXPECT_EQ(lines[0].VoiceMail, "voice.mail");
+  EXPECT_EQ(frame.ExpiresLimits(0), std::make_pair(60, 1800));
+  frame.SetLineCell(0, rlcSource, QStringLiteral("Specified Address"));
+  EXPECT_EQ(frame.ExpiresLimits(0), std::make_pair(0, 86400));
+  frame.SetLineCell(0, rlcExpires, QStringLiteral("abc"));
+  EXPECT_EQ(lines[0].Expires, 0);
+}
+
+TEST_F(RegLines, AddressDetailsFollowTheirSources) {
+  frame.SetCurrentRegLine(0);
+  ASSERT_EQ(frame.AddressRowCount(), 3);
+  EXPECT_EQ(frame.AddressCellText(0, racTitle), QStringLiteral("Registrar"));
+  EXPECT_EQ(frame.AddressCellText(1, racTitle), QStringLiteral("Outbound Proxy"));
+  EXPECT_FALSE(frame.AddressCellEnabled(0, racSource));  // the registrar follows the line
+  EXPECT_FALSE(frame.AddressCellEnabled(0, racPort));    // on the system
+  EXPECT_TRUE(frame.AddressCellEnabled(0, racAddress));
+  // A proxy on DNS SRV: port 0 and no port edit.
+  frame.SetAddressCell(1, racSource, QStringLiteral("Specified Address"));
+  EXPECT_EQ(lines[0].OutboundProxy.Port, 5060);
+  frame.SetAddressCell(1, racSource, QStringLiteral("DNS SRV"));
+  EXPECT_EQ(lines[0].OutboundProxy.Port, 0);
+  EXPECT_FALSE(frame.AddressCellEnabled(1, racPort));
+  // An address on the system takes that address's SIP port.
+  frame.SetAddressCell(0, racAddress, QStringLiteral("127.0.175.2"));
+  EXPECT_EQ(lines[0].Registrar.Port, 5070);
+  // A backup registrar on redundancy is locked.
+  lines[0].BackupRegistrar.Source = asRedundancy;
+  EXPECT_FALSE(frame.AddressCellEnabled(2, racSource));
+  // Lines not in use show only the titles.
+  frame.SetCurrentRegLine(1);
+  EXPECT_EQ(frame.AddressCellText(0, racTitle), QStringLiteral("Registrar"));
+  EXPECT_TRUE(frame.AddressCellText(0, racSource).isEmpty());
+  EXPECT_FALSE(frame.AddressCellEnabled(0, racAddress));
+}
+
+TEST_F(RegLines, KeepAliveControlsFollowTheSelectedLine) {
+  frame.SetCurrentRegLine(0);
+  EXPECT_EQ(frame.lblDetails->text(), QStringLiteral("Registration details for line 1"));
+  EXPECT_TRUE(frame.chbUDPKeepAlive->isEnabled());
+  EXPECT_FALSE(frame.edUDPKeepAliveTime->isEnabled());
+  frame.chbUDPKeepAlive->setChecked(true);
+  EXPECT_TRUE(lines[0].UDPKeepAlive);
+  EXPECT_TRUE(frame.edUDPKeepAliveTime->isEnabled());
+  frame.edUDPKeepAliveTime->SetValue(30);
+  EXPECT_EQ(lines[0].UDPKeepAliveTime, 30);
+  frame.SetCurrentRegLine(1);  // not in use
+  EXPECT_FALSE(frame.chbUDPKeepAlive->isEnabled());
+  EXPECT_EQ(frame.lblDetails->text(), QStringLiteral("Registration details for line 2"));
+  // The family keeps the number of lines fixed.
+  EXPECT_FALSE(frame.aAddNew->isEnabled());
+  EXPECT_FALSE(frame.aDelete->isEnabled());
+}
+
+}  // namespace
