@@ -22,8 +22,8 @@ const std::vector<Rule>& Rules() {
       const QString old = QString::fromLatin1(PolyKeyCell(i, pks20));
       if (old.isEmpty() || old.contains(QLatin1String("%s%s"))) continue;  // codec preferences: below
       QString re = QRegularExpression::escape(old);
-      re.replace(QStringLiteral("%d"), QStringLiteral("(\\d+)"));
-      re.replace(QStringLiteral("%s"), QStringLiteral("([A-Za-z0-9_]+)"));
+      re.replace(QStringLiteral("\\%d"), QStringLiteral("(\\d+)")).replace(QStringLiteral("%d"), QStringLiteral("(\\d+)"));
+      re.replace(QStringLiteral("\\%s"), QStringLiteral("([A-Za-z0-9_]+)")).replace(QStringLiteral("%s"), QStringLiteral("([A-Za-z0-9_]+)"));
       out.push_back({QRegularExpression(QLatin1Char('^') + re + QLatin1Char('$')), PolyKey(i, pks33)});
     }
     return out;

@@ -46,7 +46,7 @@ std::int32_t DPS_GetProfileDeviceCount(IDevicePluginServant* s, IDeviceProfile* 
 }
 
 QString PolycomCustomFileText(const QString& root, const QString& custom) {
-  if (custom.trimmed().isEmpty()) return PolycomEmptyCustomBlock(root);
+  if (custom.trimmed().isEmpty() || custom == PolycomEmptyCustomBlock(root)) return PolycomEmptyCustomBlock(root);
   TPolycomXml x(custom);
   if (!x.IsXmlValid()) return PolycomEmptyCustomBlock(root);
   return x.Body();

@@ -40,9 +40,13 @@ xmlNodePtr PxChild(xmlNodePtr parent, const QByteArray& name) {
   return nullptr;
 }
 
+// The element names of a key: the parts between slashes but the last (the attribute, or the
+// empty part after a closing slash), blank parts skipped.
 QStringList PxComponents(const QString& key) {
   QStringList out;
-  for (const QString& part : key.split(QLatin1Char('/'))) {
+  QStringList raw = key.split(QLatin1Char('/'));
+  raw.removeLast();
+  for (const QString& part : raw) {
     const QString t = part.trimmed();
     if (!t.isEmpty()) out << t;
   }
@@ -155,8 +159,7 @@ QString TPolycomXml::Root() const {
 }
 
 xmlNodePtr TPolycomXml::FindNode(const QString& key, bool create) const {
-  QStringList parts = PxComponents(key);
-  if (!parts.isEmpty()) parts.removeLast();  // the attribute
+  const QStringList parts = PxComponents(key);
   xmlNodePtr node = reinterpret_cast<xmlNodePtr>(doc_);
   for (int i = 0; i < parts.size(); ++i) {
     const QByteArray name = parts[i].toUtf8();
