@@ -65,6 +65,8 @@ TEST(PolycomXml, OutsideTextIsParsedSafely) {
       QStringLiteral("<sip a=\"&undefined;\"/>"),
       QStringLiteral("<sip/><phone1/>"),
       QStringLiteral("plain text"),
+      QString::fromUtf8("<sip><reg reg.1\xc3\xa9.address=\"1\"/></sip>"),
+      QString::fromUtf8("<sip xmlns:\xc3\xa9=\"u\"/>"),
   };
   for (const QString& c : cases) EXPECT_FALSE(TPolycomXml::VerifyXml(c)) << c.toStdString();
   const QString big = QStringLiteral("<sip a=\"") + QString(int(TPolycomXml::kMaxTextBytes), QLatin1Char('x')) +

@@ -13,8 +13,29 @@ namespace polycom_xml {
 void SilentError(void*, const char*, ...) {}
 void SilentStructuredError(void*, const xmlError*) {}
 
+bool PxAsciiName(const xmlChar* name) {
+  for (const xmlChar* c = name; c && *c; ++c)
+    if (*c >= 0x80) return false;
+  return true;
+}
+
+// Phone parameter and element names are ASCII; the written files are ASCII throughout.
+bool PxAsciiNames(xmlNodePtr node) {
+  for (xmlNodePtr c = node; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (!PxAsciiName(c->name)) return false;
+    for (xmlNsPtr ns = c->nsDef; ns; ns = ns->next)
+      if (!PxAsciiName(ns->prefix) || !PxAsciiName(ns->href)) return false;
+    for (xmlAttrPtr a = c->properties; a; a = a->next)
+      if (!PxAsciiName(a->name)) return false;
+    if (!PxAsciiNames(c->children)) return false;
+  }
+  return true;
+}
+
 // Parses a text as one document: no DTD loading, no entity substitution, no network; a
-// document type declaration or an oversized text is refused. Null when refused.
+// document type declaration, a name outside ASCII or an oversized text is refused. Null when
+// refused.
 xmlDocPtr PxParse(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   if (utf8.isEmpty() || static_cast<std::size_t>(utf8.size()) > TPolycomXml::kMaxTextBytes) return nullptr;
@@ -24,7 +45,7 @@ xmlDocPtr PxParse(const QString& text) {
                                 XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
                                     XML_PARSE_NOCDATA);
   if (!doc) return nullptr;
-  if (doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc)) {
+  if (doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc) || !PxAsciiNames(xmlDocGetRootElement(doc))) {
     xmlFreeDoc(doc);
     return nullptr;
   }
