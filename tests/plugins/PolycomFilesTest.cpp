@@ -143,6 +143,9 @@ TEST_F(PolycomFiles, MasterListsExactlyTheUploadedFiles) {
   for (int i = 1; i < device.size(); ++i) uploaded << device[i].FileName;
   for (const TConfigFile& f : profile) uploaded << f.FileName;
   EXPECT_EQ(ConfigFiles(device[0]), uploaded.join(QStringLiteral(", ")));
+  QStringList profileUploaded;
+  for (const TConfigFile& f : profile) profileUploaded << f.FileName;
+  EXPECT_EQ(StoredProfileProxy<TPolycomProfileProxy>(hp, servant)->ConfigFileNamesInOrder(), profileUploaded);
   EXPECT_TRUE(ConfigFiles(device[0]).endsWith(QStringLiteral("3.profile.sip.auto.cfg")));
   // The host deletes a device by exactly the names it uploaded.
   TFileNamesArray names;

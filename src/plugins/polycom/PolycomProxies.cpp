@@ -247,6 +247,16 @@ void TPolycomProfileProxy::UpdateConfigFiles(TConfigFileArray& files) {
     files.append({PolycomProfileFileName(ProfileID, c.Items(i).Name, c.Items(i).Auto), cfoUpload, c.Items(i).Body});
 }
 
+QStringList TPolycomProfileProxy::ConfigFileNamesInOrder() const {
+  // Every generation writes both documents of its format, in this order.
+  const QStringList roots =
+      settings_->Version == psv33 ? QStringList{kPolyRootConfig, kPolyRootSip} : QStringList{kPolyRootSip, kPolyRootPhone1};
+  QStringList names;
+  for (const QString& root : roots)
+    names << PolycomProfileFileName(ProfileID, root, false) << PolycomProfileFileName(ProfileID, root, true);
+  return names;
+}
+
 void TPolycomProfileProxy::GetConfigFileNames(TFileNamesArray& names) {
   TProfileProxy::GetConfigFileNames(names);
   for (const QString& root : {kPolyRootSip, kPolyRootPhone1, kPolyRootConfig}) {
@@ -366,12 +376,10 @@ void TPolycomDeviceProxy::UpdateConfigFiles(TConfigFileArray& files) {
   TPolycomProfileProxy* profile = PolyProfile();
   if (!profile) return;
   const TPolycomFileCollection own = GenerateDeviceFiles();
-  TConfigFileArray profileFiles;
-  profile->UpdateConfigFiles(profileFiles);
 
   QStringList list;
   for (int i = 0; i < own.Count(); ++i) list << PolycomDeviceFileName(DeviceID, own.Items(i).Name, own.Items(i).Auto);
-  for (const TConfigFile& f : profileFiles) list << f.FileName;
+  list << profile->ConfigFileNamesInOrder();
   if (profile->Settings().Version == psv20) list << kPolyRootSip + QStringLiteral(".cfg") << kPolyRootPhone1 + QStringLiteral(".cfg");
 
   TPolycomXml master;

@@ -56,6 +56,8 @@ class TPolycomProfileProxy : public TProfileProxy {
   void GetConfigFileNames(TFileNamesArray& names) override;
 
   void SyncRedundancyConfig();
+  // The names of the files UpdateConfigFiles gives, in their order, without writing them.
+  QStringList ConfigFileNamesInOrder() const;
   // The file collection of the store of the profile's version.
   TPolycomFileCollection GenerateConfigFiles();
 
