@@ -1,5 +1,6 @@
 #include "PolycomPlugin.h"
 
+#include "PolycomFrames.h"
 #include "PolycomProxies.h"
 
 namespace polycom_plugin {
@@ -30,6 +31,8 @@ bool TPolycomPluginModule::Feature(std::uint32_t index) {
       return false;
   }
 }
+
+const TPluginFrameClass* TPolycomPluginModule::GetDeviceFormClass() const { return PolycomDeviceFrameClass(); }
 
 TPolycomPlugin::TPolycomPlugin() {
   SetPluginID(QStringLiteral("Polycom Device"));

@@ -10,6 +10,7 @@ class TPolycomPluginModule : public TDevicePluginModule {
 
  protected:
   bool Feature(std::uint32_t index) override;
+  const TPluginFrameClass* GetDeviceFormClass() const override;
 };
 
 class TPolycomPlugin : public TDevicePlugin {
