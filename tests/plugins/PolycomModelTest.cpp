@@ -452,6 +452,18 @@ TEST_F(PolycomStores, SystemAddressChange) {
   EXPECT_FALSE(p->VelmConfigUpdated(&servant, &node));
 }
 
+TEST(PolycomServant, AnswersAndDefaults) {
+  EXPECT_EQ(DPS_GetRTPPayload(nullptr, 101), 101);
+  EXPECT_EQ(DPS_GetUDPPort2(nullptr, 5070), 5070);
+  EXPECT_EQ(DPS_GetProfileDeviceCount(nullptr, nullptr), 0);
+  THostServant servant;
+  EXPECT_EQ(DPS_GetRTPPayload(&servant, 101), 101);  // no answer
+  servant.numbers[10] = 120;
+  servant.numbers[25] = 5090;
+  EXPECT_EQ(DPS_GetRTPPayload(&servant, 101), 120);
+  EXPECT_EQ(DPS_GetUDPPort2(&servant, 5070), 5090);
+}
+
 // ---- device lines ----
 
 TEST(PolycomDeviceLines, CountFollowsLineOne) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 inline constexpr int kPolyKeyCount = 84;
 
