@@ -1,6 +1,7 @@
 #include "PolycomPlugin.h"
 
 #include "PolycomFrames.h"
+#include "PolycomProfileFrame.h"
 #include "PolycomProxies.h"
 
 namespace polycom_plugin {
@@ -33,6 +34,8 @@ bool TPolycomPluginModule::Feature(std::uint32_t index) {
 }
 
 const TPluginFrameClass* TPolycomPluginModule::GetDeviceFormClass() const { return PolycomDeviceFrameClass(); }
+
+const TPluginFrameClass* TPolycomPluginModule::GetProfileFormClass() const { return PolycomProfileFrameClass(); }
 
 TPolycomPlugin::TPolycomPlugin() {
   SetPluginID(QStringLiteral("Polycom Device"));

@@ -11,6 +11,7 @@ class TPolycomPluginModule : public TDevicePluginModule {
  protected:
   bool Feature(std::uint32_t index) override;
   const TPluginFrameClass* GetDeviceFormClass() const override;
+  const TPluginFrameClass* GetProfileFormClass() const override;
 };
 
 class TPolycomPlugin : public TDevicePlugin {

@@ -1,13 +1,40 @@
-// UI-test wrapper of the Polycom device frame, registered with the program's wrapper registry
+// UI-test wrappers of the Polycom profile and device frames, registered with the program's wrapper registry
 // while the plug-in file is loaded.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include "PolycomFrames.h"
+#include "PolycomProfileFrame.h"
 #include "utc/UTCWrapper.h"
 
 namespace polycom_wrappers {
+
+class TUTCPolycom_ProfileWrapper : public TUTCFormWrapper {
+ public:
+  explicit TUTCPolycom_ProfileWrapper(QWidget* control) : TUTCFormWrapper(control) {
+    FForm = qobject_cast<TPolycomProfileFrame*>(control);
+    if (!FForm) throw std::bad_cast();
+  }
+  bool UTCSet() override {
+    const QString name = CmdName();
+    if (name == QLatin1String("SetText")) {
+      FForm->mConfigXml->setPlainText(P2());
+      return true;
+    }
+    if (name == QLatin1String("DeleteText")) {
+      FForm->mConfigXml->selectAll();
+      FForm->mConfigXml->clear();
+      return true;
+    }
+    // The syslog and location feature frames are not offered on this frame.
+    return false;
+  }
+
+ private:
+  TPolycomProfileFrame* FForm;
+};
 
 class TUTCPolycom_Wrapper : public TUTCFormWrapper {
  public:
@@ -29,12 +56,19 @@ class TUTCPolycom_Wrapper : public TUTCFormWrapper {
   TPolycomDeviceFrame* FForm;
 };
 
+TUTCFormWrapper* MakeProfileWrapper(QWidget* c) { return new TUTCPolycom_ProfileWrapper(c); }
 TUTCFormWrapper* MakeDeviceWrapper(QWidget* c) { return new TUTCPolycom_Wrapper(c); }
 
 // Registered once per load, removed when the plug-in file unloads.
 struct TRegistration {
-  TRegistration() { RegisterFormWrapper(&TPolycomDeviceFrame::staticMetaObject, &MakeDeviceWrapper); }
-  ~TRegistration() { UnregisterFormWrapper(&TPolycomDeviceFrame::staticMetaObject, &MakeDeviceWrapper); }
+  TRegistration() {
+    RegisterFormWrapper(&TPolycomProfileFrame::staticMetaObject, &MakeProfileWrapper);
+    RegisterFormWrapper(&TPolycomDeviceFrame::staticMetaObject, &MakeDeviceWrapper);
+  }
+  ~TRegistration() {
+    UnregisterFormWrapper(&TPolycomDeviceFrame::staticMetaObject, &MakeDeviceWrapper);
+    UnregisterFormWrapper(&TPolycomProfileFrame::staticMetaObject, &MakeProfileWrapper);
+  }
 };
 const TRegistration kRegistration;
 

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -70,6 +72,7 @@ struct PolycomFrames : ::testing::Test {
     QApplication::setFont(f);
     static QTemporaryDir dir;
     QFile::copy(QStringLiteral(DP_POLYCOM_FILE), dir.filePath(QStringLiteral("DP_VendorPolycom.plg")));
+    QFile::copy(QStringLiteral(DP_CONVERTER_FILE), dir.filePath(QStringLiteral("cfcUtility")));
     TDevicePluginManager::Instance().LoadFromFolder(dir.path());
   }
   static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
@@ -300,6 +303,179 @@ TEST_F(PolycomFrames, Pictures) {
   ASSERT_TRUE(Show(PluginFrameFlag(pffCreating) | PluginFrameFlag(pffRange)));
   place();
   compare(&dialog, QStringLiteral("polycom-device-frame-range"));
+}
+
+// ---- the profile frame ----
+
+struct PolycomProfileFrame : PolycomFrames {
+  bool ShowProfile(TPluginFrameFlags flags = 0) {
+    return PluginFrame_SmartShowProfile(QStringLiteral("Polycom"), &container, &profile, frame, flags);
+  }
+  void SetCustom(const QByteArray& items) { profile.Custom += ", " + items; }
+};
+
+TEST_F(PolycomProfileFrame, ShowsAndWritesBack) {
+  StoreProfile(2);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->count(), 6);
+  EXPECT_EQ(find<QComboBox>("cbModel")->currentText(), QStringLiteral("IP 650"));
+  EXPECT_EQ(find<QLabel>("lbTotalLines")->text(), QStringLiteral("6"));
+  Type(find<QLineEdit>("edLocalAdminPass"), QStringLiteral("4321"));
+  find<QComboBox>("cbExpansion")->setCurrentIndex(2);
+  EXPECT_EQ(find<QLabel>("lbTotalLines")->text(), QStringLiteral("30"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("AdminPassword = \"4321\"") || profile.Custom.contains("AdminPassword = 4321"))
+      << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("ExpansionSlots = 2")) << profile.Custom.toStdString();
+}
+
+// Moving to the new format converts the old custom blocks with the converter beside the plug-in.
+TEST_F(PolycomProfileFrame, NewVersionConvertsTheCustomBlocks) {
+  StoreProfile(1);
+  SetCustom("Custom_sip = \"<sip><up up.backlight=\\\"3\\\"/></sip>\"");
+  container.numbers[18] = 2;  // two devices use the profile
+  ASSERT_TRUE(ShowProfile());
+  place();
+  QString question;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      question = box->text();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  find<QComboBox>("cbVersion")->setCurrentIndex(1);
+  EXPECT_TRUE(question.startsWith(QStringLiteral("Updating configuration of the device profile"))) << question.toStdString();
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("Version = 1")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("Custom_polycomConfig")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("up.backlight")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.UpdateDevicesRequired);
+}
+
+// A model of the old format only on a profile of the new format offers the downgrade first;
+// cancelling it keeps the model.
+TEST_F(PolycomProfileFrame, CancelledDowngradeKeepsTheModel) {
+  StoreProfile(1);
+  profile.Custom.replace("Version = 0", "Version = 1");
+  SetCustom("Custom_polycomConfig = \"<polycomConfig><up up.backlight=\\\"3\\\"/></polycomConfig>\"");
+  ASSERT_TRUE(ShowProfile());
+  place();
+  QString question;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      question = box->text();
+      box->button(QMessageBox::Cancel)->click();
+    }
+  });
+  auto* model = find<QComboBox>("cbModel");
+  model->setCurrentIndex(model->findText(QStringLiteral("IP 4000")));
+  EXPECT_TRUE(question.startsWith(QStringLiteral("You will lost your custom settings"))) << question.toStdString();
+  EXPECT_EQ(model->currentText(), QStringLiteral("IP 650"));
+  EXPECT_EQ(find<QComboBox>("cbVersion")->currentIndex(), 1);
+}
+
+TEST_F(PolycomProfileFrame, TooManyRegistrationsAreRefused) {
+  StoreProfile(1);
+  profile.Custom.replace("IP 650", "VVX 500");
+  profile.Custom.replace("Version = 0", "Version = 1");
+  for (int i = 2; i <= 12; ++i) SetCustom("RegistrarSource" + QByteArray::number(i) + " = 4");
+  ASSERT_TRUE(ShowProfile());
+  place();
+  QString error;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      error = box->text();
+      box->accept();
+    }
+  });
+  find<QAction>("aAddNew")->trigger();
+  EXPECT_EQ(error, QStringLiteral("\"VVX 500\" phone with no expension modules can not have more than 12 registration numbers"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_FALSE(profile.Custom.contains("RegistrarSource13"));
+}
+
+TEST_F(PolycomProfileFrame, SystemProvisioningServerTakesTFTP) {
+  StoreProfile(1);
+  SetCustom("ProvisioningServerSource = 1, ProvisioningServerName = \"prov.example\", ProvisioningServerType = 0");
+  ASSERT_TRUE(ShowProfile());
+  place();
+  EXPECT_TRUE(find<QRadioButton>("rbFTP")->isChecked());
+  EXPECT_TRUE(find<QLineEdit>("edProvUser")->isEnabled());
+  find<QRadioButton>("rbProvVelm")->setChecked(true);
+  EXPECT_TRUE(find<QRadioButton>("rbTFTP")->isChecked());
+  EXPECT_FALSE(find<QLineEdit>("edProvUser")->isEnabled());
+  EXPECT_FALSE(find<QLineEdit>("edProvPassword")->isEnabled());
+  EXPECT_FALSE(find<QRadioButton>("rbFTP")->isEnabled());
+}
+
+TEST_F(PolycomProfileFrame, ReadOnlyFrameStillShowsTheFiles) {
+  StoreProfile(1);
+  container.numbers[17] = 0;
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  EXPECT_FALSE(tabs->widget(0)->isEnabled());
+  tabs->setCurrentIndex(5);
+  auto* files = find<QListWidget>("lbFiles");
+  ASSERT_EQ(files->count(), 4);
+  EXPECT_EQ(files->item(0)->text(), QStringLiteral("sip.cfg - custom"));
+  EXPECT_TRUE(files->isEnabled());
+  files->setCurrentRow(0);
+  EXPECT_TRUE(find<QPlainTextEdit>("mConfigXml")->isReadOnly());
+  EXPECT_TRUE(find<QPlainTextEdit>("mConfigXml")->toPlainText().contains(QStringLiteral("put your custom")));
+}
+
+TEST_F(PolycomProfileFrame, UiTestWrapperAndCustomBlock) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto run = [&](const char* name, const char* p2) {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(wrapper, nullptr);
+    if (!wrapper) return false;
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = p2;
+    wrapper->SetParams(&request);
+    return wrapper->UTCSet();
+  };
+  EXPECT_FALSE(run("SendSyslog", "True"));
+  EXPECT_FALSE(run("AllowLocation", "True"));
+  auto* tabs = find<QTabWidget>("pcTabs");
+  tabs->setCurrentIndex(5);
+  // The second file, an auto file, is shown: the text changes nothing.
+  EXPECT_TRUE(run("SetText", "<sip><x y=\"1\"/></sip>"));
+  find<QListWidget>("lbFiles")->setCurrentRow(0);
+  EXPECT_TRUE(run("SetText", "<sip><custom keep=\"1\"/></sip>"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("keep")) << profile.Custom.toStdString();
+  EXPECT_FALSE(profile.Custom.contains("y=")) << profile.Custom.toStdString();
+  // A custom block that does not parse is the profile's conflict.
+  EXPECT_TRUE(run("SetText", "<sip><broken"));
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, QByteArray("sip.cfg: XML is invalid."));
+  EXPECT_TRUE(run("DeleteText", ""));
+}
+
+TEST_F(PolycomProfileFrame, Pictures) {
+  StoreProfile(2);
+  ASSERT_TRUE(ShowProfile());
+  dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
+  dialog.resize(640, 620);
+  dialog.show();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  compare(&dialog, QStringLiteral("polycom-profile-general"));
+  tabs->setCurrentIndex(2);
+  compare(&dialog, QStringLiteral("polycom-profile-sip"));
+  tabs->setCurrentIndex(3);
+  compare(&dialog, QStringLiteral("polycom-profile-audio"));
+  tabs->setCurrentIndex(4);
+  compare(&dialog, QStringLiteral("polycom-profile-ip"));
+  tabs->setCurrentIndex(5);
+  compare(&dialog, QStringLiteral("polycom-profile-advanced"));
 }
 
 }  // namespace
