@@ -31,6 +31,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 
 using VelmGrid::TCustomVelmIPAddress;
 using VelmGrid::TVedavoGrid;
@@ -169,6 +170,25 @@ class TPolyRegistrationsMediator : public VelmGrid::TVedavoGridMediator {
     }
     type = col == rcSource || col == rcTransport ? VelmGrid::TEditType::etComboBox : VelmGrid::TEditType::etSpinEdit;
   }
+  void SetCellEditControl(TVedavoGrid*, int col, VelmGrid::TRowData row, VelmGrid::TEditType, QWidget*& control) override {
+    const TRegNumber* r = Reg(row);
+    switch (col) {
+      case rcNumber:
+        F->seGridNumber->setMaximum(std::max(1, F->Settings()->MaxLineNumber()));
+        control = F->seGridNumber;
+        break;
+      case rcExpires:
+        if (r && r->RegistrarSource == plrsExternalAddress)
+          F->seGridExpires->setRange(DPS_GetMinRegExpInterval(F->Container(), 0), DPS_GetRegExpTime(F->Container(), 3600));
+        else
+          F->seGridExpires->setRange(0, 86400);
+        control = F->seGridExpires;
+        break;
+      case rcSource: control = F->cbGridSource; break;
+      case rcTransport: control = F->cbGridTransport; break;
+      default: break;
+    }
+  }
 };
 
 class TPolyCodecsMediator : public VelmGrid::TVedavoGridMediator {
@@ -209,7 +229,13 @@ class TPolyCodecsMediator : public VelmGrid::TVedavoGridMediator {
     if (F->ReadOnlyFrame() || col == ccName || col == ccPayload || ((col == ccMinJit || col == ccMaxJit) && c->Disabled()))
       type = VelmGrid::TEditType::etNone;
     else
-      type = col == ccDisabled ? VelmGrid::TEditType::etCheckBox : VelmGrid::TEditType::etSpinEdit;
+      type = col == ccDisabled ? VelmGrid::TEditType::etCheckBox : VelmGrid::TEditType::etVelmSpinEdit;
+  }
+  void SetCellEditControl(TVedavoGrid*, int col, VelmGrid::TRowData, VelmGrid::TEditType, QWidget*& control) override {
+    if (col == ccMinJit || col == ccMaxJit) {
+      F->velmseJitBuf->SetMaxValue(col == ccMinJit ? 290 : 300);
+      control = F->velmseJitBuf;
+    }
   }
   void SetDataCellDrawAttributes(TVedavoGrid*, int col, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
                                  VelmGrid::TFont&, VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
@@ -312,6 +338,15 @@ TPolycomProfileFrame::TPolycomProfileFrame(QWidget* owner, IPluginFrameContainer
     c->SetHeaderCaption(QString::fromLatin1(regCaptions[i]));
     c->SetWidth(regWidths[i]);
   }
+  cbGridSource = Named(new QComboBox(regs), "cbGridSource");
+  for (int i = plrsExternalAddress; i < plrsRedundancy; ++i) cbGridSource->addItem(RegistrarSourceName(TPolyRegistrarSourceEnum(i)));
+  cbGridTransport = Named(new QComboBox(regs), "cbGridTransport");
+  for (int i = psipUDP; i <= psipTLS; ++i) cbGridTransport->addItem(SIPTransportDisplay(TPolySIPTransportType(i)));
+  seGridNumber = Spin(regs, "seGridNumber", 1, 65535, 1);
+  seGridExpires = Spin(regs, "seGridExpires", 0, 360000, 3600);
+  for (QWidget* w : {static_cast<QWidget*>(cbGridSource), static_cast<QWidget*>(cbGridTransport),
+                     static_cast<QWidget*>(seGridNumber), static_cast<QWidget*>(seGridExpires)})
+    w->hide();
   pvgRegNumbers->setContextMenuPolicy(Qt::ActionsContextMenu);
   aAddNew = Named(new QAction(QStringLiteral("Add New"), this), "aAddNew");
   aAddNew->setShortcut(QKeySequence(Qt::Key_Insert));
@@ -377,6 +412,11 @@ TPolycomProfileFrame::TPolycomProfileFrame(QWidget* owner, IPluginFrameContainer
     c->SetHeaderCaption(QString::fromLatin1(codecCaptions[i]));
     c->SetWidth(codecWidths[i]);
   }
+  velmseJitBuf = Named(new VelmGrid::TVelmSpinEdit(codecs), "velmseJitBuf");
+  velmseJitBuf->SetIncrement(10);
+  velmseJitBuf->SetMinValue(10);
+  velmseJitBuf->SetMaxValue(500);
+  velmseJitBuf->hide();
   cl->addWidget(tbCodecs);
   cl->addWidget(pvgCodecs, 1);
   al->addWidget(codecs, 1);

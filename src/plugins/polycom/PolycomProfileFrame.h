@@ -28,6 +28,7 @@ class TPolyCodecsMediator;
 namespace VelmGrid {
 class TVedavoGrid;
 class TCustomVelmIPAddress;
+class TVelmSpinEdit;
 }
 
 class TPolycomProfileFrame : public TPluginProfileFrame {
@@ -70,6 +71,10 @@ class TPolycomProfileFrame : public TPluginProfileFrame {
   QComboBox* cbExpansion;
   QLabel* lbTotalLines;
   VelmGrid::TVedavoGrid* pvgRegNumbers;
+  QComboBox* cbGridSource;      // the in-cell editors of the registration grid
+  QComboBox* cbGridTransport;
+  QSpinBox* seGridNumber;
+  QSpinBox* seGridExpires;
   QAction* aAddNew;
   QAction* aDelete;
   QWidget* pnlDetails;
@@ -92,6 +97,7 @@ class TPolycomProfileFrame : public TPluginProfileFrame {
   QAction* aIncPriority;
   QAction* aDecPriority;
   VelmGrid::TVedavoGrid* pvgCodecs;
+  VelmGrid::TVelmSpinEdit* velmseJitBuf;  // the codec grid's jitter editor
   QCheckBox* chbSRTP;
   QComboBox* cbRTPDSCP;
   QComboBox* cbSIPDSCP;

@@ -28,6 +28,8 @@
 #include "DPTestHost.h"
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
 #include "dphost/PluginManager.h"
 #include "utc/UTCWrapper.h"
 
@@ -458,6 +460,39 @@ TEST_F(PolycomProfileFrame, UiTestWrapperAndCustomBlock) {
   EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_EQ(container.lastConflict, QByteArray("sip.cfg: XML is invalid."));
   EXPECT_TRUE(run("DeleteText", ""));
+}
+
+// The grids write their cells into the profile: a Domain registration takes the system's domain
+// and SIP port; a number that is no number keeps the old one; codec priorities move.
+TEST_F(PolycomProfileFrame, GridsWriteTheirCells) {
+  StoreProfile(2);
+  container.numbers[32] = 5061;  // TCP
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  regs->SetDataRow(1);
+  regs->MediatorSetCellValue(3, regs->CurrentRowData(), QStringLiteral("TCP"));
+  regs->MediatorSetCellValue(2, regs->CurrentRowData(), QStringLiteral("Domain"));
+  regs->MediatorSetCellValue(0, regs->CurrentRowData(), QStringLiteral("x"));
+  EXPECT_EQ(regs->MediatorGetCellValue(0, regs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toInt(), 2);
+  EXPECT_EQ(regs->MediatorGetCellValue(2, regs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
+            QStringLiteral("Domain"));
+  EXPECT_EQ(find<QLabel>("lbDetails")->text(), QStringLiteral("Registration details for number 2:"));
+  EXPECT_EQ(find<QSpinBox>("seRegPort")->value(), 5061);
+  auto* codecs = find<VelmGrid::TVedavoGrid>("pvgCodecs");
+  codecs->SetDataRow(1);  // G711 U-law, second in use
+  const QString second = codecs->MediatorGetCellValue(1, codecs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  find<QAction>("aIncPriority")->trigger();
+  EXPECT_EQ(codecs->DataRow(), 0);
+  EXPECT_EQ(codecs->MediatorGetCellValue(1, codecs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), second);
+  EXPECT_FALSE(find<QAction>("aIncPriority")->isEnabled());  // the first in use cannot rise
+  // "Do not use" empties the cells and renumbers the rest.
+  codecs->MediatorSetCellValue(0, codecs->CurrentRowData(), true);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("RegistrarSource2 = 2")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("RegServerTransport2 = TCP")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G711Mu = 0")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G722 = 1")) << profile.Custom.toStdString();
 }
 
 TEST_F(PolycomProfileFrame, Pictures) {
