@@ -268,6 +268,9 @@ TPolycomProfileFrame::TPolycomProfileFrame(QWidget* owner, IPluginFrameContainer
   edLocalAdminPass = Named(new QLineEdit(admin), "edLocalAdminPass");
   edLocalUserPass->setValidator(letters);
   edLocalAdminPass->setValidator(letters);
+  // The phone's passwords are not shown in the clear.
+  edLocalUserPass->setEchoMode(QLineEdit::Password);
+  edLocalAdminPass->setEchoMode(QLineEdit::Password);
   af->addRow(QStringLiteral("Local User Password"), edLocalUserPass);
   af->addRow(QStringLiteral("Local Administrator Password"), edLocalAdminPass);
   auto* misc = new QGroupBox(QStringLiteral("Miscellaneous"), general);
