@@ -379,6 +379,32 @@ TEST_F(PolycomProfileFrame, CancelledDowngradeKeepsTheModel) {
   EXPECT_EQ(find<QComboBox>("cbVersion")->currentIndex(), 1);
 }
 
+TEST_F(PolycomProfileFrame, ModelsChooseTheirVersion) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  // A model of the new format only: no custom blocks, no devices, nothing to ask or convert.
+  auto* model = find<QComboBox>("cbModel");
+  model->setCurrentIndex(model->findText(QStringLiteral("VVX 500")));
+  EXPECT_EQ(find<QComboBox>("cbVersion")->currentIndex(), 1);
+  EXPECT_EQ(find<QLineEdit>("edSipApp")->text(), QStringLiteral("3111-44500-001.sip.ld"));
+  EXPECT_EQ(find<QLabel>("lbTotalLines")->text(), QStringLiteral("12"));
+  // The old format is refused for it.
+  QString warning;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      warning = box->text();
+      box->accept();
+    }
+  });
+  find<QComboBox>("cbVersion")->setCurrentIndex(0);
+  EXPECT_EQ(warning, QStringLiteral("Polycom phone model VVX 500 doesn't support selected version"));
+  EXPECT_EQ(find<QComboBox>("cbVersion")->currentIndex(), 1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("Model = \"VVX 500\"")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("Version = 1")) << profile.Custom.toStdString();
+}
+
 TEST_F(PolycomProfileFrame, TooManyRegistrationsAreRefused) {
   StoreProfile(1);
   profile.Custom.replace("IP 650", "VVX 500");
