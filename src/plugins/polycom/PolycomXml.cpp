@@ -10,9 +10,6 @@
 
 namespace polycom_xml {
 
-void SilentError(void*, const char*, ...) {}
-void SilentStructuredError(void*, const xmlError*) {}
-
 bool PxAsciiName(const xmlChar* name) {
   for (const xmlChar* c = name; c && *c; ++c)
     if (*c >= 0x80) return false;
@@ -39,8 +36,6 @@ bool PxAsciiNames(xmlNodePtr node) {
 xmlDocPtr PxParse(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   if (utf8.isEmpty() || static_cast<std::size_t>(utf8.size()) > TPolycomXml::kMaxTextBytes) return nullptr;
-  xmlSetGenericErrorFunc(nullptr, &SilentError);
-  xmlSetStructuredErrorFunc(nullptr, reinterpret_cast<xmlStructuredErrorFunc>(&SilentStructuredError));
   xmlDocPtr doc = xmlReadMemory(utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
                                 XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
                                     XML_PARSE_NOCDATA);
