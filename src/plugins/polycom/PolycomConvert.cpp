@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include "PolycomXml.h"
 
 QString PolycomPluginFolder() {

@@ -1,6 +1,7 @@
 #include "PolycomProxies.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "DPUtils.h"
 #include "KDBDataTree.h"
