@@ -1,0 +1,119 @@
+// DP_VendorPolycom: the profile proxy with its checks and the device proxy, each producing the
+// phone's configuration files.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+#include "BaseDeviceProxy.h"
+#include "PolycomConfig.h"
+
+class IPluginFrameContainer;
+
+// The insert-mode count check raises this for the frame to show.
+class EPolyException : public std::runtime_error {
+ public:
+  explicit EPolyException(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& Message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+class TPolycomProfileProxy;
+
+class TPolycomProfProxyHelper {
+ public:
+  explicit TPolycomProfProxyHelper(TPolycomProfileProxy* proxy) : proxy_(proxy) {}
+  void CheckRegNumbers();
+  void ValidateRNSCount(bool insertMode);
+  void CheckAudio();
+  void CheckIPAndProv();
+  void ValidateXMLConfig();
+  void CheckFailover();
+
+ private:
+  TPolycomProfileSettings& Settings() const;
+  TPolycomProfileProxy* proxy_;
+};
+
+class TPolycomProfileProxy : public TProfileProxy {
+ public:
+  TPolycomProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant);
+  ~TPolycomProfileProxy() override;
+  static TdpNameString DeviceTypeName();
+  TdpNameString GetDeviceType() const override { return DeviceTypeName(); }
+
+  void Load() override;
+  void Save() override;
+  void FillHardcode() override;
+  void FillDefaults() override;
+  void CheckErrors() override;
+  bool VelmConfigUpdated(IDevicePluginServant* servant, const TVelmConfigChangeList* changes) override;
+  void UpdateConfigFiles(TConfigFileArray& files) override;
+  void GetConfigFileNames(TFileNamesArray& names) override;
+
+  void SyncRedundancyConfig();
+  // The names of the files UpdateConfigFiles gives, in their order, without writing them.
+  QStringList ConfigFileNamesInOrder() const;
+  // The file collection of the store of the profile's version.
+  TPolycomFileCollection GenerateConfigFiles();
+
+  TPolycomProfileSettings& Settings() { return *settings_; }
+  TRegistrationNumbers& RegistrationNumbers() { return settings_->RegistrationNumbers; }
+  TPolycomProfProxyHelper& PolyHelper() { return helper_; }
+  std::uint32_t ProfileVersion() const { return loadedCounter_; }
+  TPolycomSoftwareVersion LoadedPolycomVersion() const { return oldVersion_; }
+  void (*OnBeforeCheck)(void* context) = nullptr;
+  void* OnBeforeCheckContext = nullptr;
+
+ private:
+  std::unique_ptr<TPolycomProfileSettings> settings_;
+  std::unique_ptr<TPolycomProfileConfigXml20> xml20_;
+  std::unique_ptr<TPolycomProfileConfigXml33> xml33_;
+  std::unique_ptr<TPolycomProfileConfigKdb> kdb_;
+  TPolycomProfProxyHelper helper_;
+  TPolycomSoftwareVersion oldVersion_ = psv20;
+  QString oldSipAppName_;
+  std::uint32_t loadedCounter_ = 0;
+};
+
+class TPolycomDeviceProxy : public TBaseDeviceProxy {
+ public:
+  TPolycomDeviceProxy(IDevice* device, IDevicePluginServant* servant, TBasicProfileProxy* profileProxy, bool owns);
+  ~TPolycomDeviceProxy() override;
+
+  void Load() override;
+  void Save() override;
+  void FillHardcode() override;
+  void UpdateConfigFiles(TConfigFileArray& files) override;
+  void GetConfigFileNames(TFileNamesArray& names) override;
+  bool SetScreenName(IDevicePluginServant* servant, const QString& name) override;
+
+  TPolycomProfileProxy* PolyProfile() const;
+  TPolycomProfileSettings* ProfileSettings() const;
+  TPolycomDeviceSettings& Settings() { return *settings_; }
+  TPolyDeviceLines& Lines() { return settings_->Lines; }
+  TPolyDeviceLine* VelmLine() { return settings_->Lines.Count() ? settings_->Lines.Lines(0) : nullptr; }
+  // The device's files of the profile's version (custom, auto), for the XML dialog.
+  TPolycomFileCollection GenerateDeviceFiles();
+  TPolycomFileCollection ConfigFiles;
+  // Where the converter is looked for; empty: this plug-in's folder.
+  static QString& ConverterFolder();
+
+ protected:
+  void ProfileProxyReplaced(TBasicProfileProxy* old) override;
+
+ private:
+  void MakeStores();
+  QString MasterFileName() const;
+
+  std::unique_ptr<TPolycomDeviceSettings> settings_;
+  std::unique_ptr<TPolycomDeviceConfigXml20> xml20_;
+  std::unique_ptr<TPolycomDeviceConfigXml33> xml33_;
+  std::unique_ptr<TPolycomDeviceConfigKdb> kdb_;
+  TdpMACAddress loadedMac_;
+  QString staleMaster_;  // the master file of a former MAC, removed with the next upload
+};

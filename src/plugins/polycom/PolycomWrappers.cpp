@@ -1,0 +1,75 @@
+// UI-test wrappers of the Polycom profile and device frames, registered with the program's wrapper registry
+// while the plug-in file is loaded.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "PolycomFrames.h"
+#include "PolycomProfileFrame.h"
+#include "utc/UTCWrapper.h"
+
+namespace polycom_wrappers {
+
+class TUTCPolycom_ProfileWrapper : public TUTCFormWrapper {
+ public:
+  explicit TUTCPolycom_ProfileWrapper(QWidget* control) : TUTCFormWrapper(control) {
+    FForm = qobject_cast<TPolycomProfileFrame*>(control);
+    if (!FForm) throw std::bad_cast();
+  }
+  bool UTCSet() override {
+    const QString name = CmdName();
+    if (name == QLatin1String("SetText")) {
+      FForm->mConfigXml->setPlainText(P2());
+      return true;
+    }
+    if (name == QLatin1String("DeleteText")) {
+      FForm->mConfigXml->selectAll();
+      FForm->mConfigXml->clear();
+      return true;
+    }
+    // The syslog and location feature frames are not offered on this frame.
+    return false;
+  }
+
+ private:
+  TPolycomProfileFrame* FForm;
+};
+
+class TUTCPolycom_Wrapper : public TUTCFormWrapper {
+ public:
+  explicit TUTCPolycom_Wrapper(QWidget* control) : TUTCFormWrapper(control) {
+    FForm = qobject_cast<TPolycomDeviceFrame*>(control);
+    if (!FForm) throw std::bad_cast();
+  }
+  bool UTCSet() override {
+    const QString name = CmdName(), value = P2();
+    if (name == QLatin1String("Profile")) return SetText(FForm->cbProfile, value);
+    if (name == QLatin1String("DeviceId")) return SetText(FForm->edDeviceId, value);
+    if (name == QLatin1String("Mac")) return SetText(FForm->edMAC, value);
+    if (name == QLatin1String("Ip")) return false;
+    if (name == QLatin1String("UseMac")) return DoCheckBox(FForm->chbUseMAC, value) != -1;
+    return false;
+  }
+
+ private:
+  TPolycomDeviceFrame* FForm;
+};
+
+TUTCFormWrapper* MakeProfileWrapper(QWidget* c) { return new TUTCPolycom_ProfileWrapper(c); }
+TUTCFormWrapper* MakeDeviceWrapper(QWidget* c) { return new TUTCPolycom_Wrapper(c); }
+
+// Registered once per load, removed when the plug-in file unloads.
+struct TRegistration {
+  TRegistration() {
+    RegisterFormWrapper(&TPolycomProfileFrame::staticMetaObject, &MakeProfileWrapper);
+    RegisterFormWrapper(&TPolycomDeviceFrame::staticMetaObject, &MakeDeviceWrapper);
+  }
+  ~TRegistration() {
+    UnregisterFormWrapper(&TPolycomDeviceFrame::staticMetaObject, &MakeDeviceWrapper);
+    UnregisterFormWrapper(&TPolycomProfileFrame::staticMetaObject, &MakeProfileWrapper);
+  }
+};
+const TRegistration kRegistration;
+
+}  // namespace polycom_wrappers

@@ -1,0 +1,542 @@
+// The Polycom plug-in's device frame and its XML dialog, shown by the host through the loaded
+// plug-in: the MAC linkage, registration numbers, ranges, the custom block, the UI-test wrapper,
+// and pictures (fixed size and font; VELM_UPDATE_SCREENS=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+
+#include "DPTestHost.h"
+#include "common/VelmVersionNote.h"
+#include "dphost/DevicePluginUtils.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
+#include "dphost/PluginManager.h"
+#include "utc/UTCWrapper.h"
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+namespace {
+
+class TContainer : public THostObject<IPluginFrameContainer> {
+ public:
+  std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}, {4, 0x0A010203u}, {5, 5060}, {7, 3600}};
+  std::vector<bool> modified;
+  QByteArray lastConflict;
+  bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
+    auto it = numbers.find(m);
+    if (it == numbers.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  void SetModified(bool m) override { modified.push_back(m); }
+  void SetConflict(TConflictLevel, TConflictKind, const char* m) override { lastConflict = m; }
+
+ protected:
+  TGUID Iid() const override { return IID_IPluginFrameContainer; }
+};
+
+class TProfiles : public THostObject<IDeviceProfileList> {
+ public:
+  QList<IDeviceProfile*> items;
+  std::int32_t getProfilesCount() override { return std::int32_t(items.size()); }
+  IDeviceProfile* getProfile(std::int32_t i) override { return items.value(i); }
+
+ protected:
+  TGUID Iid() const override { return IID_IDeviceProfileList; }
+};
+
+struct PolycomFrames : ::testing::Test {
+  static void SetUpTestSuite() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(f);
+    static QTemporaryDir dir;
+    QFile::copy(QStringLiteral(DP_POLYCOM_FILE), dir.filePath(QStringLiteral("DP_VendorPolycom.plg")));
+    QFile::copy(QStringLiteral(DP_CONVERTER_FILE), dir.filePath(QStringLiteral("cfcUtility")));
+    TDevicePluginManager::Instance().LoadFromFolder(dir.path());
+  }
+  static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
+
+  QWidget dialog;
+  TContainer container;
+  THostProfile profile;
+  TProfiles list;
+  THostDevice device;
+  QObject* frame = nullptr;
+  void SetUp() override {
+    auto* l = new QVBoxLayout(&dialog);
+    l->setContentsMargins(0, 0, 0, 0);
+    profile.ProfileID = 7;
+    profile.Name = DPNameString("Polycom desks");
+    profile.DeviceType = DPNameString("Polycom");
+    StoreProfile(3);
+    list.items = {&profile};
+    device.ProfileID = 7;
+    device.DeviceID = 21;
+    device.Mac = TdpMACAddress{{0x00, 0x04, 0xf2, 0xa1, 0xb2, 0xc3}};
+  }
+  // A stored IP 650 profile with the registrations 1 (the system) to n (Do not Register).
+  void StoreProfile(int registrations) {
+    QByteArray tree = "Model = \"IP 650\", Version = 0";
+    for (int i = 1; i <= registrations; ++i)
+      tree += ", RegistrarSource" + QByteArray::number(i) + " = " + (i == 1 ? "0" : "4");
+    profile.Custom = tree;
+    profile.Version = 1;
+  }
+  void TearDown() override { PluginFrame_Free(frame); }
+  bool Show(TPluginFrameFlags flags) {
+    return PluginFrame_SmartShowDevice(QStringLiteral("Polycom"), &container, &device, frame, flags, &list);
+  }
+  void place() {
+    dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
+    dialog.resize(520, 420);
+    dialog.show();
+  }
+  template <class T>
+  T* find(const char* name) {
+    return frame->findChild<T*>(QLatin1String(name));
+  }
+  // Runs `fn` on the next modal window once the event loop runs (a dialog's or a box's).
+  static void OnModal(std::function<void(QWidget*)> fn) {
+    QTimer::singleShot(0, [fn] { fn(QApplication::activeModalWidget()); });
+  }
+  static void Type(QLineEdit* e, const QString& text) {
+    e->setText(text);
+    emit e->textEdited(text);
+  }
+};
+
+void compare(QWidget* w, const QString& name) {
+  screenpicture::Settle(200);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), name);
+}
+
+TEST_F(PolycomFrames, NewDeviceFollowsItsMac) {
+  ASSERT_TRUE(Show(PluginFrameFlag(pffCreating)));
+  place();
+  auto* useMac = find<QCheckBox>("chbUseMAC");
+  auto* id = find<QLineEdit>("edDeviceId");
+  auto* mac = find<QLineEdit>("edMAC");
+  auto* user = find<QLineEdit>("edAuthUser");
+  EXPECT_TRUE(useMac->isChecked());
+  EXPECT_EQ(id->text(), QStringLiteral("0004F2A1B2C3"));
+  Type(mac, QStringLiteral("00-04-F2-00-00-0A"));
+  EXPECT_EQ(id->text(), QStringLiteral("0004F200000A"));
+  EXPECT_EQ(user->text(), QStringLiteral("0004F200000A"));
+  EXPECT_FALSE(user->isEnabled());
+  // An incomplete MAC is an input error and changes nothing.
+  Type(mac, QStringLiteral("00-04-F2"));
+  EXPECT_EQ(id->text(), QStringLiteral("0004F200000A"));
+  Type(mac, QStringLiteral("00-04-F2-00-00-0B"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("0004F200000B"));
+  EXPECT_EQ(device.Mac.mac[5], 0x0B);
+}
+
+TEST_F(PolycomFrames, RegistrationNumbersAndMacRenaming) {
+  StoreProfile(3);
+  device.Custom = "DevceRegAddress1 = \"0004F2A1B2C3\", DevceRegAddress2 = \"0004F2A1B2C3\", "
+                  "DevceRegAddress3 = \"300\", DeviceLineLabel3 = \"Third\"";
+  ASSERT_TRUE(Show(0));
+  place();
+  auto* numbers = find<QComboBox>("cbRegNumber");
+  auto* id = find<QLineEdit>("edDeviceId");
+  ASSERT_EQ(numbers->count(), 3);
+  EXPECT_EQ(numbers->itemText(2), QStringLiteral("3"));
+  EXPECT_TRUE(find<QCheckBox>("chbUseMAC")->isChecked());  // line 1 carries the MAC
+  numbers->setCurrentIndex(2);
+  EXPECT_EQ(id->text(), QStringLiteral("300"));
+  EXPECT_EQ(find<QLineEdit>("edLineLabel")->text(), QStringLiteral("Third"));
+  EXPECT_FALSE(find<QCheckBox>("chbUseMAC")->isChecked());
+  numbers->setCurrentIndex(0);
+  Type(find<QLineEdit>("edMAC"), QStringLiteral("00-04-F2-A1-B2-C4"));
+  numbers->setCurrentIndex(1);
+  EXPECT_EQ(id->text(), QStringLiteral("0004F2A1B2C4"));  // renamed with the MAC
+  numbers->setCurrentIndex(2);
+  EXPECT_EQ(id->text(), QStringLiteral("300"));
+  // The host's message 1 answers the start number, also outside range mode.
+  std::uintptr_t out = 0;
+  EXPECT_TRUE(PluginFrameIntf(frame)->PerformMessage(1, 0, &out));
+  EXPECT_EQ(out, 1u);
+}
+
+TEST_F(PolycomFrames, RangeOfDevices) {
+  container.numbers[1] = 40;
+  ASSERT_TRUE(Show(PluginFrameFlag(pffCreating) | PluginFrameFlag(pffRange)));
+  place();
+  EXPECT_EQ(find<QLabel>("stDeviceId")->text(), QStringLiteral("&Device Prefix"));
+  auto* start = find<QSpinBox>("seStartNumber");
+  EXPECT_TRUE(start->isVisible());
+  EXPECT_EQ(start->value(), 40);
+  EXPECT_EQ(start->minimum(), 40);
+  EXPECT_FALSE(find<QLineEdit>("edPassword")->isVisible());
+  EXPECT_FALSE(find<QCheckBox>("chbUseMAC")->isVisible());
+  std::uintptr_t out = 0;
+  EXPECT_TRUE(PluginFrameIntf(frame)->PerformMessage(1, 0, &out));
+  EXPECT_EQ(out, 40u);
+}
+
+TEST_F(PolycomFrames, XmlDialogTakesOnlyAValidCustomBlock) {
+  device.UniqueID = DPNameString("201");
+  ASSERT_TRUE(Show(0));
+  place();
+  QString error;
+  bool checked = false;
+  OnModal([&](QWidget* d) {
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Edit as XML"));
+    auto* files = d->findChild<QListWidget*>(QStringLiteral("lbFiles"));
+    auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("mXml"));
+    EXPECT_EQ(files->count(), 2);
+    EXPECT_EQ(files->item(0)->text(), QStringLiteral("phone1.cfg - custom"));
+    EXPECT_EQ(files->currentRow(), 1);
+    EXPECT_TRUE(memo->isReadOnly());  // the generated file
+    files->setCurrentRow(0);
+    EXPECT_FALSE(memo->isReadOnly());
+    memo->setPlainText(QStringLiteral("<phone1><broken"));
+    OnModal([&](QWidget* box) {
+      if (auto* b = qobject_cast<QMessageBox*>(box)) {
+        error = b->text();
+        b->accept();
+      }
+    });
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    EXPECT_EQ(error, QStringLiteral("XML is invalid"));
+    EXPECT_TRUE(d->isVisible());  // still open
+    memo->setPlainText(QStringLiteral("<phone1><up up.backlight=\"3\"/></phone1>"));
+    checked = true;
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+  });
+  find<QPushButton>("btnAdvanced")->click();
+  EXPECT_TRUE(checked);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(device.Custom.contains("up.backlight")) << device.Custom.toStdString();
+  // Cancel changes nothing.
+  OnModal([](QWidget* d) {
+    d->findChild<QListWidget*>(QStringLiteral("lbFiles"))->setCurrentRow(0);
+    d->findChild<QPlainTextEdit*>(QStringLiteral("mXml"))->setPlainText(QStringLiteral("<phone1/>"));
+    d->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+  });
+  find<QPushButton>("btnAdvanced")->click();
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(true));
+  EXPECT_TRUE(device.Custom.contains("up.backlight")) << device.Custom.toStdString();
+}
+
+TEST_F(PolycomFrames, ReadOnlyFrame) {
+  container.numbers[17] = 0;
+  ASSERT_TRUE(Show(0));
+  place();
+  EXPECT_TRUE(find<QLineEdit>("edMAC")->isReadOnly());
+  EXPECT_FALSE(find<QComboBox>("cbProfile")->isEnabled());
+  bool seen = false;
+  OnModal([&](QWidget* d) {
+    seen = true;
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled());
+    d->findChild<QListWidget*>(QStringLiteral("lbFiles"))->setCurrentRow(0);
+    EXPECT_TRUE(d->findChild<QPlainTextEdit*>(QStringLiteral("mXml"))->isReadOnly());
+    d->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+  });
+  find<QPushButton>("btnAdvanced")->click();
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(PolycomFrames, UiTestWrapper) {
+  ASSERT_TRUE(Show(0));
+  place();
+  auto run = [&](const char* name, const char* p2) {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(wrapper, nullptr);
+    if (!wrapper) return false;
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = p2;
+    wrapper->SetParams(&request);
+    return wrapper->UTCSet();
+  };
+  auto* id = find<QLineEdit>("edDeviceId");
+  EXPECT_TRUE(run("UseMac", "true"));
+  EXPECT_EQ(id->text(), QStringLiteral("0004F2A1B2C3"));
+  EXPECT_FALSE(run("Ip", "10.0.0.1"));
+  EXPECT_FALSE(run("NoSuchName", "x"));
+  EXPECT_TRUE(run("Mac", "00-04-F2-A1-B2-C5"));
+  EXPECT_EQ(id->text(), QStringLiteral("0004F2A1B2C5"));
+  EXPECT_TRUE(run("UseMac", "false"));
+  EXPECT_TRUE(run("DeviceId", "2001"));
+  EXPECT_TRUE(run("Profile", "Polycom desks"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("2001"));
+}
+
+TEST_F(PolycomFrames, Pictures) {
+  StoreProfile(2);
+  ASSERT_TRUE(Show(PluginFrameFlag(pffCreating)));
+  place();
+  compare(&dialog, QStringLiteral("polycom-device-frame"));
+  OnModal([](QWidget* d) {
+    compare(d, QStringLiteral("polycom-device-xml-dialog"));
+    d->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+  });
+  find<QPushButton>("btnAdvanced")->click();
+  PluginFrame_Free(frame);
+  container.numbers[1] = 40;
+  ASSERT_TRUE(Show(PluginFrameFlag(pffCreating) | PluginFrameFlag(pffRange)));
+  place();
+  compare(&dialog, QStringLiteral("polycom-device-frame-range"));
+}
+
+// ---- the profile frame ----
+
+struct PolycomProfileFrame : PolycomFrames {
+  bool ShowProfile(TPluginFrameFlags flags = 0) {
+    return PluginFrame_SmartShowProfile(QStringLiteral("Polycom"), &container, &profile, frame, flags);
+  }
+  void SetCustom(const QByteArray& items) { profile.Custom += ", " + items; }
+};
+
+TEST_F(PolycomProfileFrame, ShowsAndWritesBack) {
+  StoreProfile(2);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->count(), 6);
+  EXPECT_EQ(find<QComboBox>("cbModel")->currentText(), QStringLiteral("IP 650"));
+  EXPECT_EQ(find<QLabel>("lbTotalLines")->text(), QStringLiteral("6"));
+  Type(find<QLineEdit>("edLocalAdminPass"), QStringLiteral("4321"));
+  find<QComboBox>("cbExpansion")->setCurrentIndex(2);
+  EXPECT_EQ(find<QLabel>("lbTotalLines")->text(), QStringLiteral("30"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("AdminPassword = \"4321\"") || profile.Custom.contains("AdminPassword = 4321"))
+      << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("ExpansionSlots = 2")) << profile.Custom.toStdString();
+}
+
+// Moving to the new format converts the old custom blocks with the converter beside the plug-in.
+TEST_F(PolycomProfileFrame, NewVersionConvertsTheCustomBlocks) {
+  StoreProfile(1);
+  SetCustom("Custom_sip = \"<sip><up up.backlight=\\\"3\\\"/></sip>\"");
+  container.numbers[18] = 2;  // two devices use the profile
+  ASSERT_TRUE(ShowProfile());
+  place();
+  QString question;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      question = box->text();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  find<QComboBox>("cbVersion")->setCurrentIndex(1);
+  EXPECT_TRUE(question.startsWith(QStringLiteral("Updating configuration of the device profile"))) << question.toStdString();
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("Version = 1")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("Custom_polycomConfig")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("up.backlight")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.UpdateDevicesRequired);
+}
+
+// A model of the old format only on a profile of the new format offers the downgrade first;
+// cancelling it keeps the model.
+TEST_F(PolycomProfileFrame, CancelledDowngradeKeepsTheModel) {
+  StoreProfile(1);
+  profile.Custom.replace("Version = 0", "Version = 1");
+  SetCustom("Custom_polycomConfig = \"<polycomConfig><up up.backlight=\\\"3\\\"/></polycomConfig>\"");
+  ASSERT_TRUE(ShowProfile());
+  place();
+  QString question;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      question = box->text();
+      box->button(QMessageBox::Cancel)->click();
+    }
+  });
+  auto* model = find<QComboBox>("cbModel");
+  model->setCurrentIndex(model->findText(QStringLiteral("IP 4000")));
+  EXPECT_TRUE(question.startsWith(QStringLiteral("You will lost your custom settings"))) << question.toStdString();
+  EXPECT_EQ(model->currentText(), QStringLiteral("IP 650"));
+  EXPECT_EQ(find<QComboBox>("cbVersion")->currentIndex(), 1);
+}
+
+TEST_F(PolycomProfileFrame, ModelsChooseTheirVersion) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  // A model of the new format only: no custom blocks, no devices, nothing to ask or convert.
+  auto* model = find<QComboBox>("cbModel");
+  model->setCurrentIndex(model->findText(QStringLiteral("VVX 500")));
+  EXPECT_EQ(find<QComboBox>("cbVersion")->currentIndex(), 1);
+  EXPECT_EQ(find<QLineEdit>("edSipApp")->text(), QStringLiteral("3111-44500-001.sip.ld"));
+  EXPECT_EQ(find<QLabel>("lbTotalLines")->text(), QStringLiteral("12"));
+  // The old format is refused for it.
+  QString warning;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      warning = box->text();
+      box->accept();
+    }
+  });
+  find<QComboBox>("cbVersion")->setCurrentIndex(0);
+  EXPECT_EQ(warning, QStringLiteral("Polycom phone model VVX 500 doesn't support selected version"));
+  EXPECT_EQ(find<QComboBox>("cbVersion")->currentIndex(), 1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("Model = \"VVX 500\"")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("Version = 1")) << profile.Custom.toStdString();
+}
+
+TEST_F(PolycomProfileFrame, TooManyRegistrationsAreRefused) {
+  StoreProfile(1);
+  profile.Custom.replace("IP 650", "VVX 500");
+  profile.Custom.replace("Version = 0", "Version = 1");
+  for (int i = 2; i <= 12; ++i) SetCustom("RegistrarSource" + QByteArray::number(i) + " = 4");
+  ASSERT_TRUE(ShowProfile());
+  place();
+  QString error;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      error = box->text();
+      box->accept();
+    }
+  });
+  find<QAction>("aAddNew")->trigger();
+  EXPECT_EQ(error, QStringLiteral("\"VVX 500\" phone with no expension modules can not have more than 12 registration numbers"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_FALSE(profile.Custom.contains("RegistrarSource13"));
+}
+
+TEST_F(PolycomProfileFrame, SystemProvisioningServerTakesTFTP) {
+  StoreProfile(1);
+  SetCustom("ProvisioningServerSource = 1, ProvisioningServerName = \"prov.example\", ProvisioningServerType = 0");
+  ASSERT_TRUE(ShowProfile());
+  place();
+  EXPECT_TRUE(find<QRadioButton>("rbFTP")->isChecked());
+  EXPECT_TRUE(find<QLineEdit>("edProvUser")->isEnabled());
+  find<QRadioButton>("rbProvVelm")->setChecked(true);
+  EXPECT_TRUE(find<QRadioButton>("rbTFTP")->isChecked());
+  EXPECT_FALSE(find<QLineEdit>("edProvUser")->isEnabled());
+  EXPECT_FALSE(find<QLineEdit>("edProvPassword")->isEnabled());
+  EXPECT_FALSE(find<QRadioButton>("rbFTP")->isEnabled());
+}
+
+TEST_F(PolycomProfileFrame, ReadOnlyFrameStillShowsTheFiles) {
+  StoreProfile(1);
+  container.numbers[17] = 0;
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  EXPECT_FALSE(tabs->widget(0)->isEnabled());
+  tabs->setCurrentIndex(5);
+  auto* files = find<QListWidget>("lbFiles");
+  ASSERT_EQ(files->count(), 4);
+  EXPECT_EQ(files->item(0)->text(), QStringLiteral("sip.cfg - custom"));
+  EXPECT_TRUE(files->isEnabled());
+  files->setCurrentRow(0);
+  EXPECT_TRUE(find<QPlainTextEdit>("mConfigXml")->isReadOnly());
+  EXPECT_TRUE(find<QPlainTextEdit>("mConfigXml")->toPlainText().contains(QStringLiteral("put your custom")));
+}
+
+TEST_F(PolycomProfileFrame, UiTestWrapperAndCustomBlock) {
+  StoreProfile(1);
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto run = [&](const char* name, const char* p2) {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+    EXPECT_NE(wrapper, nullptr);
+    if (!wrapper) return false;
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = p2;
+    wrapper->SetParams(&request);
+    return wrapper->UTCSet();
+  };
+  EXPECT_FALSE(run("SendSyslog", "True"));
+  EXPECT_FALSE(run("AllowLocation", "True"));
+  auto* tabs = find<QTabWidget>("pcTabs");
+  tabs->setCurrentIndex(5);
+  // The second file, an auto file, is shown: the text changes nothing.
+  EXPECT_TRUE(run("SetText", "<sip><x y=\"1\"/></sip>"));
+  find<QListWidget>("lbFiles")->setCurrentRow(0);
+  EXPECT_TRUE(run("SetText", "<sip><custom keep=\"1\"/></sip>"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("keep")) << profile.Custom.toStdString();
+  EXPECT_FALSE(profile.Custom.contains("y=")) << profile.Custom.toStdString();
+  // A custom block that does not parse is the profile's conflict.
+  EXPECT_TRUE(run("SetText", "<sip><broken"));
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, QByteArray("sip.cfg: XML is invalid."));
+  EXPECT_TRUE(run("DeleteText", ""));
+}
+
+// The grids write their cells into the profile: a Domain registration takes the system's domain
+// and SIP port; a number that is no number keeps the old one; codec priorities move.
+TEST_F(PolycomProfileFrame, GridsWriteTheirCells) {
+  StoreProfile(2);
+  container.numbers[32] = 5061;  // TCP
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
+  regs->SetDataRow(1);
+  regs->MediatorSetCellValue(3, regs->CurrentRowData(), QStringLiteral("TCP"));
+  regs->MediatorSetCellValue(2, regs->CurrentRowData(), QStringLiteral("Domain"));
+  regs->MediatorSetCellValue(0, regs->CurrentRowData(), QStringLiteral("x"));
+  EXPECT_EQ(regs->MediatorGetCellValue(0, regs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toInt(), 2);
+  EXPECT_EQ(regs->MediatorGetCellValue(2, regs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
+            QStringLiteral("Domain"));
+  EXPECT_EQ(find<QLabel>("lbDetails")->text(), QStringLiteral("Registration details for number 2:"));
+  EXPECT_EQ(find<QSpinBox>("seRegPort")->value(), 5061);
+  auto* codecs = find<VelmGrid::TVedavoGrid>("pvgCodecs");
+  codecs->SetDataRow(1);  // G711 U-law, second in use
+  const QString second = codecs->MediatorGetCellValue(1, codecs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  find<QAction>("aIncPriority")->trigger();
+  EXPECT_EQ(codecs->DataRow(), 0);
+  EXPECT_EQ(codecs->MediatorGetCellValue(1, codecs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), second);
+  EXPECT_FALSE(find<QAction>("aIncPriority")->isEnabled());  // the first in use cannot rise
+  // "Do not use" empties the cells and renumbers the rest.
+  codecs->MediatorSetCellValue(0, codecs->CurrentRowData(), true);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("RegistrarSource2 = 2")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("RegServerTransport2 = TCP")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G711Mu = 0")) << profile.Custom.toStdString();
+  EXPECT_TRUE(profile.Custom.contains("VoiceCodecPreference_G722 = 1")) << profile.Custom.toStdString();
+}
+
+TEST_F(PolycomProfileFrame, Pictures) {
+  StoreProfile(2);
+  ASSERT_TRUE(ShowProfile());
+  dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
+  dialog.resize(640, 620);
+  dialog.show();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  compare(&dialog, QStringLiteral("polycom-profile-general"));
+  tabs->setCurrentIndex(2);
+  compare(&dialog, QStringLiteral("polycom-profile-sip"));
+  tabs->setCurrentIndex(3);
+  compare(&dialog, QStringLiteral("polycom-profile-audio"));
+  tabs->setCurrentIndex(4);
+  compare(&dialog, QStringLiteral("polycom-profile-ip"));
+  tabs->setCurrentIndex(5);
+  compare(&dialog, QStringLiteral("polycom-profile-advanced"));
+}
+
+}  // namespace
