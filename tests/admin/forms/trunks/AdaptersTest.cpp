@@ -1,0 +1,246 @@
+// The PSTN adapters against velmsim systems seeded with PCM, FXO, BRI and FXS boards and one branch
+// slave (127.0.210.1) or with none (127.0.210.2): node addressing, filtering, reboot tracking,
+// saving, the shared container's reloads and the route list built over it.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "AdapterPSTN.h"
+#include "PSTNConfigContainer.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "forms/callrules/RouteList.h"
+#include "kdb/KDBUtils.h"
+#include "sim/Sim_Config_Seed_Pstn.h"
+#include "sim/Sim_Fixture.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../core/CoreTestEnvironment.h"
+
+#pragma push_macro("slots")
+#undef slots
+#include "IPC_DBDataKind.h"
+#pragma pop_macro("slots")
+
+using namespace central_test;
+using namespace KDB_Circuits;
+using KDB_CallRouting::TRouteType;
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+constexpr const char* kPassword = "Trunks-Adapt-Pw1";
+
+Velmsim_Options seeded(std::uint32_t host, bool pstn) {
+  Velmsim_Options o = sim_options(210, host, kPassword);
+  o.seed_pstn = pstn;
+  return o;
+}
+
+// First: a reload keeps what the server leaves out, so a system without boards comes before the
+// seeded one in this process.
+class PSTNAdaptersWithoutSlaves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.210.2"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void TearDown() override {
+    FreePSTNConfigModule();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Fixture system{seeded(2, false)};
+};
+
+TEST_F(PSTNAdaptersWithoutSlaves, ASystemWithoutSlavesShowsItself) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  EXPECT_TRUE(pcm.Filtered());
+  EXPECT_EQ(pcm.FilterId(), -1);
+  EXPECT_EQ(pcm.NodeCount(), 0);
+  // The board is there, the configuration holds no circuits: none is shown.
+  EXPECT_EQ(pcm.circuit_count(), 0);
+  EXPECT_EQ(pcm.voice_group_count(), 0);
+  TRouteList l;
+  l.FillRouteList(TRouteList::DestinationSet(), false);
+  for (int i = 0; i < l.Count(); ++i) EXPECT_NE(l.Route(i)->Get_type(), TRouteType::rtSlaveGroup);
+}
+
+class PSTNAdapters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.210.1"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);  // modules another test's system loaded
+  }
+  void TearDown() override {
+    FreePSTNConfigModule();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Fixture system{seeded(1, true)};
+};
+
+TEST_F(PSTNAdapters, NodesAreAddressedByTheirOwnCircuits) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  ASSERT_EQ(pcm.NodeCount(), 1);
+  EXPECT_FALSE(pcm.Filtered());
+  EXPECT_EQ(pcm.GetNodeIdByIdx(-1), -1);
+  EXPECT_EQ(pcm.GetNodeIdByIdx(0), sim_pstn_branch_slave_id);
+  EXPECT_EQ(pcm.NameWithLocation(-1), QStringLiteral("VelmHeron Master"));
+  EXPECT_EQ(pcm.circuit_count(), 4);  // two spans here, two on the branch
+  EXPECT_EQ(TCommonPSTNAdapter::NodeIdByObj(pcm.circuit(1)), -1);
+  EXPECT_EQ(TCommonPSTNAdapter::NodeIdByObj(pcm.circuit(2)), sim_pstn_branch_slave_id);
+  EXPECT_EQ(pcm.pcms(3)->pcmNo, 2);
+  EXPECT_EQ(pcm.GetPcmByCircuitIndex(3)->circuitType, PCMCircuitTypeEnum::E1);
+  EXPECT_THROW(pcm.CircuitType(), EKDBAssertion);
+
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  ASSERT_EQ(fxo.circuit_count(), 16);
+  EXPECT_EQ(fxo.Circuit(3)->fxo_no, 4);  // the local port 4
+  EXPECT_EQ(TCommonPSTNAdapter::NodeIdByObj(fxo.Circuit(9)), sim_pstn_branch_slave_id);
+  EXPECT_EQ(fxo.Circuit(9)->fxo_no, 2);
+  ASSERT_EQ(fxo.voice_group_count(), 3);  // two local groups, one on the branch
+  EXPECT_EQ(fxo.VoiceGroup(1)->name, QStringLiteral("Fax lines"));
+  EXPECT_EQ(fxo.VoiceGroup(2)->name, QStringLiteral("Branch lines"));
+  EXPECT_EQ(fxo.SystemNameByObj(fxo.VoiceGroup(2)), QStringLiteral("Branch - "));  // no location
+
+  // The branch has no BRI interfaces in its configuration: none of the local count is lent to it.
+  TBRIAdapter bri;
+  bri.LoadConfigs();
+  EXPECT_EQ(bri.circuit_count(), 4);
+  EXPECT_EQ(bri.voice_group_count(), 1);
+  EXPECT_TRUE(bri.HasEnabledVoiceCircuits());
+  EXPECT_FALSE(bri.HasEnabledDataCircuits());
+
+  // Filtered to the branch.
+  pcm.SetFilterId(sim_pstn_branch_slave_id);
+  pcm.SetFiltered(true);
+  EXPECT_EQ(pcm.circuit_count(), 2);
+  EXPECT_EQ(pcm.CircuitType(), PCMCircuitTypeEnum::E1);
+  EXPECT_EQ(pcm.VoiceGroup(0)->name, QStringLiteral("Branch trunk"));
+  pcm.SetCircuitType(PCMCircuitTypeEnum::T1);
+  EXPECT_EQ(pcm.pcm_config(sim_pstn_branch_slave_id)->circuitType, PCMCircuitTypeEnum::T1);
+  EXPECT_THROW(pcm.KDBObjectByNodeId(77), EKDBAssertion);
+}
+
+TEST_F(PSTNAdapters, ObjectsOutsideTheNodesHaveNoNode) {
+  EXPECT_THROW(TCommonPSTNAdapter::NodeIdByObj(nullptr), EKDBAssertion);
+  std::unique_ptr<TPCMConfiguration> orphan(TPCMConfiguration::CreateInstance(nullptr));
+  try {
+    TCommonPSTNAdapter::NodeIdByObj(orphan.get());
+    FAIL();
+  } catch (const EKDBAssertion& e) {
+    EXPECT_NE(std::string(e.what()).find("obj.Parent cannot be nil"), std::string::npos);
+  }
+  std::unique_ptr<TSlavesPSTNConfig> holder(TSlavesPSTNConfig::CreateInstance(nullptr));
+  std::unique_ptr<TPCMConfiguration> nested(TPCMConfiguration::CreateInstance(holder.get()));
+  try {
+    TCommonPSTNAdapter::NodeIdByObj(nested.get());
+    FAIL();
+  } catch (const EKDBAssertion& e) {
+    EXPECT_NE(std::string(e.what()).find("Unknow hierarchy"), std::string::npos);
+  }
+}
+
+TEST_F(PSTNAdapters, AnUndoneEditNeedsNoRestart) {
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  EXPECT_FALSE(fxo.GetNeedRebootSystem());
+  TFXOConfiguration* branch = fxo.fxo_config(sim_pstn_branch_slave_id);
+  branch->Circuits()->GetItem(0)->enabled = false;
+  branch->NeedReboot = true;
+  EXPECT_TRUE(fxo.GetNeedRebootSystem());
+  branch->Circuits()->GetItem(0)->enabled = true;  // changed back
+  EXPECT_FALSE(fxo.GetNeedRebootSystem());
+  EXPECT_FALSE(branch->NeedReboot);
+  EXPECT_FALSE(fxo.IsProfileUsed(QString()));  // FXO circuits are never asked
+}
+
+TEST_F(PSTNAdapters, RestartsOnlyWhatTheSystemCanRestart) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  pcm.pcm_config(-1)->NeedReboot = true;
+  pcm.pcm_config(sim_pstn_branch_slave_id)->NeedReboot = true;
+  int localRestarts = 0;
+  // velmsim says it is a simulator: nothing is restarted.
+  EXPECT_TRUE(pcm.RebootingChangesSystems([&] { ++localRestarts; }).isEmpty());
+  EXPECT_EQ(localRestarts, 0);
+}
+
+TEST_F(PSTNAdapters, SavedEditsAreReadBackAndTheSharedAdaptersFollow) {
+  TPSTNConfigContainer& shared = PSTNConfigModule();
+  const int pcmLoads = shared.Loads(shared.provi_PCM());
+  const int fxoLoads = shared.Loads(shared.provi_FXO());
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  EXPECT_TRUE(fxo.Equals());
+  fxo.fxo_config(-1)->voice_group->GetItem(0)->name = QStringLiteral("Main lines");
+  fxo.fxo_config(sim_pstn_branch_slave_id)->Circuits()->GetItem(7)->enabled = false;
+  EXPECT_FALSE(fxo.Equals());
+  const TransactionDescription tx = StartTransaction();
+  fxo.QueueForUpdate(tx);
+  CommitTransaction();  // the program's commit reloads what was sent
+  // Every shared adapter reloaded, whatever kind was changed.
+  EXPECT_EQ(shared.Loads(shared.provi_PCM()), pcmLoads + 1);
+  EXPECT_EQ(shared.Loads(shared.provi_FXO()), fxoLoads + 1);
+  EXPECT_EQ(shared.provi_FXO().fxo_config(-1)->voice_group->GetItem(0)->name, QStringLiteral("Main lines"));
+  EXPECT_FALSE(shared.provi_FXO().fxo_config(sim_pstn_branch_slave_id)->Circuits()->GetItem(7)->enabled);
+  TFXOAdapter again;
+  again.LoadConfigs();
+  EXPECT_TRUE(again.Equals());
+  EXPECT_TRUE(fxo.Equals());
+
+  // An outside change reloads only the kinds it names, PCM before FXO before BRI.
+  const int briLoads = shared.Loads(shared.provi_BRI());
+  PSTNConfigExternalChanges({dbdk_Analog, dbdk_SlavesPSTN});
+  EXPECT_EQ(shared.Loads(shared.provi_PCM()), pcmLoads + 1);
+  PSTNConfigExternalChanges({dbdk_BRI, dbdk_PCM});
+  EXPECT_EQ(shared.Loads(shared.provi_PCM()), pcmLoads + 2);
+  EXPECT_EQ(shared.Loads(shared.provi_BRI()), briLoads + 1);
+  EXPECT_EQ(shared.Loads(shared.provi_FXO()), fxoLoads + 1);
+}
+
+TEST_F(PSTNAdapters, VoiceGroupsAreDeletedFromTheirOwnNode) {
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  fxo.DeleteVoiceGroup(fxo.VoiceGroup(2));  // the branch's group
+  EXPECT_EQ(fxo.voice_group_count(), 2);
+  EXPECT_EQ(fxo.fxo_config(sim_pstn_branch_slave_id)->Circuits()->GetItem(0)->voice_group_no, -1);
+  EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->voice_group_no, 1);
+
+  TBRIAdapter bri;
+  bri.LoadConfigs();
+  bri.VoiceGroup(0)->direction = PSTNDirectionEnum::INBOUND;
+  bri.RecalcInChannels();
+  EXPECT_EQ(bri.VoiceGroup(0)->reservedIncomingChannels, 4);  // two enabled voice interfaces
+  bri.Circuit(1)->usage->SetItem(0, ChannelUsageEnum::TS_DATA);
+  bri.RecalcInChannels();
+  EXPECT_EQ(bri.VoiceGroup(0)->reservedIncomingChannels, 2);
+  EXPECT_TRUE(bri.HasEnabledDataCircuits());
+}
+
+// The route list's voice groups come from the shared adapters: by node, and by direction.
+TEST_F(PSTNAdapters, TheRouteListListsTheVoiceGroupsOfEveryNode) {
+  TRouteList l;
+  l.FillRouteList(TRouteList::DestinationSet(), false);
+  auto count = [&](TRouteType t) {
+    int n = 0;
+    for (int i = 0; i < l.Count(); ++i) n += l.Route(i)->Get_type() == t;
+    return n;
+  };
+  EXPECT_EQ(count(TRouteType::rtVoiceGroupPCM), 1);
+  EXPECT_EQ(count(TRouteType::rtVoiceGroupFXO), 1);  // the inbound fax group is no target
+  EXPECT_EQ(count(TRouteType::rtVoiceGroupBRI), 1);
+  EXPECT_EQ(count(TRouteType::rtSlaveGroup), 2);  // the branch's PCM and FXO groups
+  const QString texts = l.Texts().join(QLatin1Char('|'));
+  EXPECT_TRUE(texts.contains(QStringLiteral("PSTN trunk"))) << texts.toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Branch trunk"))) << texts.toStdString();
+  l.FillRouteList(TRouteList::SourceSet(), false);
+  EXPECT_EQ(count(TRouteType::rtVoiceGroupFXO), 2);  // ... but a source
+}
+
+}  // namespace
