@@ -64,6 +64,28 @@ class DialPlanWindow : public ::testing::Test {
     logout();
     login();
   }
+  // The system's entries have a pattern and transformations the plan's checks refuse ("9.",
+  // "s/^9//", empty ones): the plan has errors and Apply stays off until they are mended here.
+  static void mendOutsideEntry(TfrmDialPlan& f) {
+    TDialPlan* plan = f.frameDialPlan->EditedDialPlan();
+    for (int i = 0; i < plan->Plans()->Count(); ++i)
+      if (TDialPlanEntry* e = plan->Plans()->GetItem(i); e->pattern == QLatin1String("9.")) {
+        e->SetPattern(QStringLiteral("9XXXXXXX"));
+        e->DPRoute(0)->transform = QStringLiteral("~");
+      } else {
+        for (int r = 0; r < e->RouteCount(); ++r)
+          if (e->DPRoute(r)->transform.isEmpty()) e->DPRoute(r)->transform = QStringLiteral("~");
+      }
+    f.frameDialPlan->CheckErrors();
+    f.frameDialPlan->MediatorDataChanged();
+    std::string all;
+    for (int i = 0; i < plan->Plans()->Count(); ++i) {
+      qtvcl::StringList errors;
+      plan->Plans()->GetItem(i)->GetErrors(errors);
+      all += plan->Plans()->GetItem(i)->pattern.toStdString() + ": " + errors.Text().toStdString() + "\n";
+    }
+    ASSERT_FALSE(f.frameDialPlan->PlanHasErrors()) << all;
+  }
   std::unique_ptr<TfrmDialPlan> open() {
     QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmDialPlan"), nullptr);
     auto* f = qobject_cast<TfrmDialPlan*>(w);
@@ -122,6 +144,9 @@ TEST_F(DialPlanWindow, OutsideEditsAreAppliedInOneTransactionAndReadBack) {
   BusProbe probe;
   {
     auto f = open();
+    EXPECT_FALSE(f->btnSave->isEnabled());
+    mendOutsideEntry(*f);
+    EXPECT_TRUE(f->frameDialPlan->DialPlanChanged());
     f->pcPages->setCurrentWidget(f->tshOutside);
     const bool wasBlocked = f->rbDefSinkBlocked->isChecked();
     f->rbDefSinkSend->click();
@@ -156,6 +181,10 @@ TEST_F(DialPlanWindow, OutsideEditsAreAppliedInOneTransactionAndReadBack) {
   EXPECT_EQ(o->isdn_prefixing->prefix, QStringLiteral("7"));
   EXPECT_EQ(o->def_routing()->default_sink()->Get_type(), TRouteType::rtVoiceGroupPCM);
   EXPECT_EQ(GlobalAccounting()->bind_restr, TBindingCallRestrictions::bcrLeastRestrictive);
+  bool mended = false;  // the routing page went into the same transaction
+  for (int i = 0; i < GlobalDialPlan()->Plans()->Count(); ++i)
+    mended |= GlobalDialPlan()->Plans()->GetItem(i)->pattern == QLatin1String("9XXXXXXX");
+  EXPECT_TRUE(mended);
   auto f = open();
   EXPECT_TRUE(f->rbDefSinkSend->isChecked());
   EXPECT_TRUE(f->cbVoiceGr->currentText().contains(QStringLiteral("PSTN trunk")));
@@ -167,6 +196,7 @@ TEST_F(DialPlanWindow, OutsideEditsAreAppliedInOneTransactionAndReadBack) {
 TEST_F(DialPlanWindow, SendWithoutATargetStoresABlockedSink) {
   {
     auto f = open();
+    mendOutsideEntry(*f);
     f->rbDefSinkSend->click();
     f->cbVoiceGr->setCurrentIndex(-1);
     ASSERT_TRUE(f->btnSave->isEnabled());
@@ -192,19 +222,14 @@ TEST_F(DialPlanWindow, CancelAsksAndReloads) {
 
 TEST_F(DialPlanWindow, ADialPlanErrorKeepsApplyDisabled) {
   auto f = open();
+  ASSERT_TRUE(f->frameDialPlan->PlanHasErrors());  // the system's own "9." entry
   f->chbUseDIDForInCalls->toggle();
-  ASSERT_TRUE(f->btnSave->isEnabled());
-  // Two entries with one pattern and source conflict.
-  f->frameDialPlan->NewPattern();
-  f->frameDialPlan->NewPattern();
-  TDialPlan* plan = f->frameDialPlan->EditedDialPlan();
-  const int n = plan->Plans()->Count();
-  plan->Plans()->GetItem(n - 1)->SetPattern(QStringLiteral("5XXX"));
-  plan->Plans()->GetItem(n - 2)->SetPattern(QStringLiteral("5XXX"));
-  f->frameDialPlan->CheckErrors();
-  f->frameDialPlan->MediatorDataChanged();
-  if (f->frameDialPlan->PlanHasErrors()) EXPECT_FALSE(f->btnSave->isEnabled());
-  EXPECT_EQ(f->btnSave->isEnabled(), !f->frameDialPlan->PlanHasErrors());
+  EXPECT_TRUE(f->PlanChanged());
+  EXPECT_FALSE(f->btnSave->isEnabled());
+  EXPECT_FALSE(f->pcPages->tabIcon(0).isNull());  // the routing page shows the error
+  mendOutsideEntry(*f);
+  EXPECT_TRUE(f->btnSave->isEnabled());
+  EXPECT_TRUE(f->pcPages->tabIcon(0).isNull());
 }
 
 // The wrapper as a remote controller drives it.
@@ -224,6 +249,8 @@ TEST_F(DialPlanWindow, TheWrapperAnswersItsTables) {
   EXPECT_TRUE(f->chbUseDIDForInFaxes->isChecked());
   EXPECT_TRUE(r.set("SendCalls", QString()));
   EXPECT_TRUE(f->rbDefSinkSend->isChecked());
+  EXPECT_FALSE(r.set("BtnApplyEnable", QString()));  // the plan's error
+  mendOutsideEntry(*f);
   EXPECT_TRUE(r.set("BtnApplyEnable", QString()));
   EXPECT_FALSE(r.set("VMExtension", QStringLiteral("100")));
   EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
