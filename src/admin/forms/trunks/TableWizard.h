@@ -1,0 +1,200 @@
+// The table wizard's building blocks: the value sets a cell may take (a single text pattern, an
+// integer range, an enumeration with a default), the column definition of a table written in a
+// small language, and column/value pairs kept in column order. Non-visual.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <bitset>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// Whether a cell text matches a single-value pattern: "" only "", "*" everything, "abc*" every
+// text that starts with "abc", anything else only itself; case counts.
+bool Match(const QString& value, const QString& pattern);
+
+// An error of the wizard's definitions; the message is the text as shown.
+class ETableWizardError : public std::runtime_error {
+public:
+  explicit ETableWizardError(const QString& text) : std::runtime_error(text.toStdString()), FText(text) {}
+  const QString& Text() const { return FText; }
+
+private:
+  QString FText;
+};
+
+class TAbstrValue {
+public:
+  virtual ~TAbstrValue() = default;
+  virtual const char* ClassName() const = 0;
+  virtual void SetDefaultValue(const QString& value) { FDefaultValue = value; }
+  // The explicit default, else the lowest value.
+  virtual QString GetDefaultValue() const { return FDefaultValue.isEmpty() ? Inf() : FDefaultValue; }
+  // A new, empty value of the same class.
+  virtual std::unique_ptr<TAbstrValue> Create() const = 0;
+  std::unique_ptr<TAbstrValue> CopyOf() const;
+  // The source must be of this value's class (ETableWizardError otherwise); the default is the
+  // kinds' own business.
+  virtual void Assign(const TAbstrValue& source);
+  virtual bool Equal(const TAbstrValue& other) const = 0;
+  virtual QString Inf() const = 0;
+  virtual QString Sup() const = 0;
+  virtual bool IsTrivial() const = 0;
+  virtual QString asString() const = 0;
+  virtual bool IsCorrectValue(const QString& value) const = 0;
+  virtual void GetChoices(QStringList& list) const = 0;
+  const QString& ExplicitDefault() const { return FDefaultValue; }
+
+protected:
+  QString FDefaultValue;
+};
+
+class TSingleValue : public TAbstrValue {
+public:
+  explicit TSingleValue(const QString& value = QString()) : FValue(value) {}
+  const char* ClassName() const override { return "TSingleValue"; }
+  std::unique_ptr<TAbstrValue> Create() const override { return std::make_unique<TSingleValue>(); }
+  void Assign(const TAbstrValue& source) override;
+  bool Equal(const TAbstrValue& other) const override;
+  QString Inf() const override { return FValue; }
+  QString Sup() const override { return FValue; }
+  bool IsTrivial() const override { return true; }
+  QString asString() const override { return FValue; }
+  bool IsCorrectValue(const QString& value) const override { return Match(value, FValue); }
+  void GetChoices(QStringList& list) const override { list = QStringList{FValue}; }
+  const QString& Value() const { return FValue; }
+
+private:
+  QString FValue;
+};
+
+class TRangeValue : public TAbstrValue {
+public:
+  TRangeValue(std::int32_t a = 0, std::int32_t b = 0) : F_n1(std::min(a, b)), F_n2(std::max(a, b)) {}
+  const char* ClassName() const override { return "TRangeValue"; }
+  std::unique_ptr<TAbstrValue> Create() const override { return std::make_unique<TRangeValue>(); }
+  void Assign(const TAbstrValue& source) override;
+  bool Equal(const TAbstrValue& other) const override;
+  QString Inf() const override { return QString::number(F_n1); }
+  QString Sup() const override { return QString::number(F_n2); }
+  bool IsTrivial() const override { return F_n1 == F_n2; }
+  QString asString() const override;
+  bool IsCorrectValue(const QString& value) const override;
+  void GetChoices(QStringList& list) const override;
+  std::int32_t n1() const { return F_n1; }
+  std::int32_t n2() const { return F_n2; }
+
+private:
+  std::int32_t F_n1, F_n2;
+};
+
+class TEnumValue : public TAbstrValue {
+public:
+  TEnumValue() = default;
+  TEnumValue(const QStringList& values, const QString& defaultValue) : FValues(values) { SetDefaultValue(defaultValue); }
+  const char* ClassName() const override { return "TEnumValue"; }
+  std::unique_ptr<TAbstrValue> Create() const override { return std::make_unique<TEnumValue>(); }
+  void Assign(const TAbstrValue& source) override;
+  bool Equal(const TAbstrValue& other) const override;
+  QString Inf() const override { return FValues.isEmpty() ? QString() : FValues.first(); }
+  QString Sup() const override { return FValues.isEmpty() ? QString() : FValues.last(); }
+  bool IsTrivial() const override { return FValues.size() <= 1; }
+  QString asString() const override;
+  bool IsCorrectValue(const QString& value) const override;
+  void GetChoices(QStringList& list) const override { list = FValues; }
+  const QStringList& Values() const { return FValues; }
+  static QString ValuesListToString(const QStringList& values, const QString& defaultValue);
+
+private:
+  QStringList FValues;
+};
+
+// Both present and equal, or both absent.
+bool ValuesEqual(const TAbstrValue* first, const TAbstrValue* second);
+// The items joined by commas, quoted where they hold blanks, control characters, commas or quotes.
+QString CommaText(const QStringList& items);
+
+// Named tables, each a run of named columns; a column's index counts over all tables.
+class TtwTableColumns {
+public:
+  virtual ~TtwTableColumns() = default;
+  virtual const char* ClassName() const { return "TtwTableColumns"; }
+  // Clears, then reads a definition such as "VOICE(SIGNALING,PROTOCOL),DATA(DPROT,CHRATE)".
+  void Parse(const QString& definition);
+  void Clear();
+  void AddTable(const QString& name);
+  void AddColumn(const QString& name);
+  int TableCount() const { return int(FTables.size()); }
+  int Count() const { return int(FColumns.size()); }
+  int TableIndex(const QString& name) const;
+  QString TableName(int index) const { return FTables.at(std::size_t(index)).Name; }
+  int TableFstCol(const QString& name) const;
+  int TableWidth(const QString& name) const;
+  void TableRange(const QString& name, int& first, int& last) const;
+  int ColumnIndex(const QString& name) const;
+  QString ColumnName(int index) const { return FColumns.at(std::size_t(index)); }
+  QString ColumnName(const QString& tableName, int indexInTable) const {
+    return ColumnName(TableFstCol(tableName) + indexInTable);
+  }
+  void GetColRange(int from, int to, QStringList& list) const;
+  // Raises "<class name>: <text>".
+  [[noreturn]] virtual void Error(const QString& text) const;
+
+  static constexpr int kMaxColumns = 255;
+
+private:
+  struct Table {
+    QString Name;
+    int Width = 0;
+  };
+  int TableAt(const QString& name) const;
+  std::vector<Table> FTables;
+  std::vector<QString> FColumns;
+};
+
+using TColumnSet = std::bitset<256>;
+
+class TPair {
+public:
+  TPair(int k, std::unique_ptr<TAbstrValue> value) : F_k(k), FValue(std::move(value)) {}
+  virtual ~TPair() = default;
+  // The same kind of pair for another column and value (pair lists make their pairs with it).
+  virtual std::unique_ptr<TPair> Create(int k, std::unique_ptr<TAbstrValue> value) const {
+    return std::make_unique<TPair>(k, std::move(value));
+  }
+  virtual void ReplaceValue(std::unique_ptr<TAbstrValue> newValue) { FValue = std::move(newValue); }
+  int k() const { return F_k; }
+  TAbstrValue* Value() const { return FValue.get(); }
+  bool Equal(const TPair& x) const { return F_k == x.F_k && ValuesEqual(FValue.get(), x.FValue.get()); }
+
+private:
+  int F_k;
+  std::unique_ptr<TAbstrValue> FValue;
+};
+
+// Pairs in ascending column order, one per column at most.
+class TPairList {
+public:
+  // `prototype` makes the pairs (a plain TPair when none is given).
+  explicit TPairList(std::unique_ptr<TPair> prototype = nullptr);
+  virtual ~TPairList() = default;
+  void Clear() { FPairs.clear(); }
+  int PairCount() const { return int(FPairs.size()); }
+  TPair* GetPair(int i) const { return FPairs.at(std::size_t(i)).get(); }
+  TPair* GetPair_By_k(int k) const;
+  // The list takes the value; a pair of that column gets it in place of its own.
+  TPair* AddPair(int k, std::unique_ptr<TAbstrValue> value);
+  int Min_k() const { return FPairs.empty() ? -1 : FPairs.front()->k(); }
+  int Max_k() const { return FPairs.empty() ? -1 : FPairs.back()->k(); }
+  TColumnSet AffectedParamSet() const;
+  bool IsTrivial() const;
+  bool Equal(const TPairList& x) const;
+  bool SameParamSet(const TPairList& x) const;
+  bool CanBeDerivedFrom(const TPairList& x) const;
+
+private:
+  std::unique_ptr<TPair> FPrototype;
+  std::vector<std::unique_ptr<TPair>> FPairs;
+};
