@@ -267,3 +267,275 @@ bool TPairList::CanBeDerivedFrom(const TPairList& x) const {
   }
   return true;
 }
+
+// ---- rules ---------------------------------------------------------------------------------
+
+void TConcPair::ReplaceValue(std::unique_ptr<TAbstrValue> newValue) {
+  TPair::ReplaceValue(std::move(newValue));
+  if (FDefaultValue.isEmpty() && Value()) FDefaultValue = Value()->Inf();
+}
+
+QString TConcPair::GetDefaultValue() {
+  if (FDefaultValue.isEmpty() && Value()) FDefaultValue = Value()->GetDefaultValue();
+  return FDefaultValue;
+}
+
+bool TAntecedent::ApplicableTo(const TTableRow& row, const TColumnSet& approved) const {
+  for (int i = 0; i < PairCount(); ++i) {
+    const TPair* p = GetPair(i);
+    if (p->k() < 0 || p->k() >= row.size() || p->k() >= 256 || !approved.test(std::size_t(p->k()))) return false;
+    if (!p->Value() || !p->Value()->IsCorrectValue(row.at(p->k()))) return false;
+  }
+  return true;
+}
+
+void TConclusion::ApplicateTo(TTableRow& row, const TTableRow* userValues, TColumnSet& approved) const {
+  for (int i = 0; i < PairCount(); ++i) {
+    TConcPair* p = GetConcPair(i);
+    const int k = p->k();
+    if (k < 0 || k >= row.size() || k >= 256) continue;
+    const TAbstrValue* v = p->Value();
+    if (!v || !v->IsCorrectValue(row.at(k))) {
+      if (v && userValues && k < userValues->size() && v->IsCorrectValue(userValues->at(k))) row[k] = userValues->at(k);
+      else row[k] = p->GetDefaultValue();
+    }
+    approved.set(std::size_t(k));
+  }
+}
+
+void TConclusion::AddPairs(const TConclusion& from) {
+  for (int i = 0; i < from.PairCount(); ++i) {
+    TConcPair* source = from.GetConcPair(i);
+    auto* added = static_cast<TConcPair*>(AddPair(source->k(), source->Value() ? source->Value()->CopyOf() : nullptr));
+    added->FDefaultValue = source->GetDefaultValue();
+  }
+}
+
+bool TConclusion::Intersected(const TConclusion& other) const {
+  for (int i = 0; i < PairCount(); ++i)
+    if (other.GetPair_By_k(GetPair(i)->k())) return true;
+  return false;
+}
+
+bool TConclusion::Conflicted(const TConclusion& other) const {
+  for (int i = 0; i < PairCount(); ++i)
+    if (const TPair* o = other.GetPair_By_k(GetPair(i)->k()); o && !ValuesEqual(GetPair(i)->Value(), o->Value()))
+      return true;
+  return false;
+}
+
+bool TConclusion::GetRange(int k, TValueRangeInfo& range) const {
+  const TPair* p = GetPair_By_k(k);
+  if (!p) return false;
+  range.Value = p->Value();
+  range.Valid = p->Value() != nullptr;
+  if (range.Values)
+    for (int i = 0; i < PairCount(); ++i)
+      if (GetPair(i)->k() >= 0 && std::size_t(GetPair(i)->k()) < range.Values->size())
+        (*range.Values)[std::size_t(GetPair(i)->k())] = GetPair(i)->Value();
+  return true;
+}
+
+bool TTableWizardRule::ApplicateTo(TTableRow& row, const TTableRow* userValues, TColumnSet& approved) const {
+  const bool applicable = ApplicableTo(row, approved);
+  if (applicable) FConclusion.ApplicateTo(row, userValues, approved);
+  return applicable;
+}
+
+bool TTableWizardRule::CanBeMerged(const TTableWizardRule& other) const {
+  return FAntecedent.Equal(other.FAntecedent) && !FConclusion.Conflicted(other.FConclusion);
+}
+
+bool TTableWizardRule::Merge(const TTableWizardRule& other) {
+  const bool can = CanBeMerged(other);
+  if (can) FConclusion.AddPairs(other.FConclusion);
+  return can;
+}
+
+// ---- the rule language ---------------------------------------------------------------------
+
+namespace {
+
+enum TLexeme { l_Empty, l_Comma, l_Colon, l_Single, l_Range, l_Enum, l_Conclusion, l_DefVal };
+
+struct TRuleLexeme {
+  TLexeme Kind = l_Empty;
+  QString Text, Text2;  // a text, a marked default, or a range's bounds
+  QStringList Items;    // an enumeration
+  QString Default;      // the enumeration's marked item (empty: none)
+};
+
+class TRuleParser {
+public:
+  TRuleParser(const QString& text, const TtwTableColumns& columns) : FText(text), FColumns(columns) {}
+
+  // A pair: false at the end of the text; `separator` set for "=>".
+  bool GetPair(QStringList& cols, TRuleLexeme& value, bool& separator) {
+    separator = false;
+    cols.clear();
+    FColumnList = true;
+    TRuleLexeme lx = GetLexeme();
+    if (lx.Kind == l_Comma) lx = GetLexeme();
+    switch (lx.Kind) {
+      case l_Empty:
+        if (Cur().isNull()) return false;
+        Fail(QStringLiteral("Unknown symbol"));
+      case l_Single: cols << lx.Text; break;
+      case l_Range: cols = ColumnsBetween(lx.Text, lx.Text2); break;
+      case l_Enum: cols = lx.Items; break;
+      case l_Conclusion:
+        FColumnList = false;
+        separator = true;
+        return true;
+      default: Fail(QStringLiteral("Unknown symbol"));
+    }
+    if (GetLexeme().Kind != l_Colon) Fail(QStringLiteral("Colon expected"));
+    if (cols.isEmpty()) Fail(QStringLiteral("Column list can't be an empty"));
+    for (const QString& c : cols)
+      if (FColumns.ColumnIndex(c) < 0) Fail(QStringLiteral("Column \"%1\" is not defined").arg(c));
+    FColumnList = false;
+    value = GetLexeme();
+    if (value.Kind != l_Single && value.Kind != l_Range && value.Kind != l_Enum) Fail(QStringLiteral("Unknown symbol"));
+    return true;
+  }
+
+  [[noreturn]] static void Fail(const QString& text) { throw ETableWizardError(text); }
+
+private:
+  QChar Ch(int i) const { return i < FText.size() ? FText.at(i) : QChar(0); }
+  QChar Cur() const { return Ch(FPos); }
+  QChar Next() const { return Ch(FPos + 1); }
+  bool At(char a, char b) const { return Cur() == QLatin1Char(a) && Next() == QLatin1Char(b); }
+
+  QStringList ColumnsBetween(const QString& a, const QString& b) const {
+    int i = FColumns.ColumnIndex(a), j = FColumns.ColumnIndex(b);
+    if (i < 0 || j < 0) Fail(QStringLiteral("Column is not defined"));
+    if (j < i) std::swap(i, j);
+    QStringList out;
+    for (int c = i; c <= j; ++c) out << FColumns.ColumnName(c);
+    return out;
+  }
+
+  TRuleLexeme GetLexeme() {
+    while (Cur() == QLatin1Char('\t') || Cur() == QLatin1Char('\n') || Cur() == QLatin1Char('\r') || Cur() == QLatin1Char(' '))
+      ++FPos;
+    TRuleLexeme lx;
+    const QChar c = Cur();
+    if (c.isNull()) return lx;
+    if (c == QLatin1Char(',')) {
+      ++FPos;
+      lx.Kind = l_Comma;
+    } else if (c == QLatin1Char(':')) {
+      ++FPos;
+      lx.Kind = l_Colon;
+    } else if (c == QLatin1Char('"')) {
+      ++FPos;
+      lx.Kind = l_Single;
+      for (;;) {
+        if (Cur().isNull()) Fail(QStringLiteral("non-terminated str"));
+        if (Cur() == QLatin1Char('"')) {
+          if (Next() != QLatin1Char('"')) {
+            ++FPos;
+            break;
+          }
+          ++FPos;
+        }
+        lx.Text += Cur();
+        ++FPos;
+      }
+    } else if (c == QLatin1Char('[')) {
+      ++FPos;
+      if (Cur().isNull()) Fail(QStringLiteral("Unexpected end of rule"));
+      lx.Kind = l_Range;
+      lx.Text = GetLexeme().Text;
+      if (!At('.', '.')) Fail(QStringLiteral("%1 was expected").arg(QStringLiteral("\"..\"")));
+      FPos += 2;
+      if (Cur().isNull()) Fail(QStringLiteral("Unexpected end of rule"));
+      lx.Text2 = GetLexeme().Text;
+      if (Cur() != QLatin1Char(']')) Fail(QStringLiteral("%1 was expected").arg(QStringLiteral("\"]\"")));
+      ++FPos;
+    } else if (c == QLatin1Char('{')) {
+      ++FPos;
+      lx.Kind = l_Enum;
+      while (Cur() != QLatin1Char('}') && !Cur().isNull()) {
+        const TRuleLexeme item = GetLexeme();
+        if (item.Kind == l_DefVal) {
+          for (const QString& v : lx.Items)
+            if (v.compare(item.Text, Qt::CaseInsensitive) == 0) lx.Default = v;
+        } else if (FColumnList && At('.', '.')) {
+          FPos += 2;
+          lx.Items << ColumnsBetween(item.Text, GetLexeme().Text);
+        } else {
+          lx.Items << item.Text;
+        }
+        if (Cur() == QLatin1Char(',')) ++FPos;
+        else if (Cur() != QLatin1Char('}') && !Cur().isNull()) Fail(QStringLiteral("Invalid enum specification"));
+      }
+      if (Cur() != QLatin1Char('}')) Fail(QStringLiteral("non-terminated enum"));
+      ++FPos;
+    } else if (c == QLatin1Char('<')) {
+      ++FPos;
+      lx.Kind = l_DefVal;
+      lx.Text = GetLexeme().Text;
+      if (!Cur().isNull()) ++FPos;  // the closing ">"
+    } else if (At('=', '>')) {
+      FPos += 2;
+      lx.Kind = l_Conclusion;
+    } else {
+      lx.Kind = l_Single;
+      const int start = FPos;
+      while (!Cur().isNull() && Cur() != QLatin1Char(',') && Cur() != QLatin1Char(':') && Cur() != QLatin1Char('>') &&
+             Cur() != QLatin1Char(']') && Cur() != QLatin1Char('}') && !At('=', '>') && !At('.', '.'))
+        ++FPos;
+      lx.Text = FText.mid(start, FPos - start);
+    }
+    return lx;
+  }
+
+  const QString& FText;
+  const TtwTableColumns& FColumns;
+  int FPos = 0;
+  bool FColumnList = false;
+};
+
+std::int32_t RuleBound(const QString& text) {
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  if (!ok) throw ETableWizardError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+  return n;
+}
+
+}  // namespace
+
+bool TTableWizardRule::Parse(const QString& definition, const TtwTableColumns& columns) {
+  FAntecedent.Clear();
+  FConclusion.Clear();
+  TRuleParser p(definition, columns);
+  bool conclusion = false;
+  QStringList cols;
+  TRuleLexeme value;
+  bool separator = false;
+  while (p.GetPair(cols, value, separator)) {
+    if (separator) {
+      if (conclusion) TRuleParser::Fail(QStringLiteral("Unexpected symbol \"%1\"").arg(QStringLiteral("=>")));
+      conclusion = true;
+      continue;
+    }
+    QString mark = value.Default;
+    for (const QString& c : cols) {
+      const int k = columns.ColumnIndex(c);
+      std::unique_ptr<TAbstrValue> v;
+      if (value.Kind == l_Single) {
+        v = std::make_unique<TSingleValue>(value.Text);
+      } else if (value.Kind == l_Range) {
+        v = std::make_unique<TRangeValue>(RuleBound(value.Text), RuleBound(value.Text2));
+      } else {
+        v = std::make_unique<TEnumValue>(value.Items, mark);
+        mark.clear();  // the first column takes the marked default
+      }
+      if (conclusion) AddConcPair(k, std::move(v));
+      else AddAntcPair(k, std::move(v));
+    }
+  }
+  return true;
+}

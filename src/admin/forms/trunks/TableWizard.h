@@ -198,3 +198,73 @@ private:
   std::unique_ptr<TPair> FPrototype;
   std::vector<std::unique_ptr<TPair>> FPairs;
 };
+
+// ---- rules ---------------------------------------------------------------------------------
+
+// A conclusion's pair: the text written into a cell its value does not accept.
+class TConcPair : public TPair {
+public:
+  using TPair::TPair;
+  std::unique_ptr<TPair> Create(int k, std::unique_ptr<TAbstrValue> value) const override {
+    return std::make_unique<TConcPair>(k, std::move(value));
+  }
+  void ReplaceValue(std::unique_ptr<TAbstrValue> newValue) override;
+  // The explicit text, else (once) the value's default.
+  QString GetDefaultValue();
+  QString FDefaultValue;
+};
+
+// What a derivation reports of the values a column may take.
+struct TValueRangeInfo {
+  const TAbstrValue* Value = nullptr;
+  std::vector<const TAbstrValue*>* Values = nullptr;  // by column; optional
+  bool Valid = false;
+};
+
+using TTableRow = QStringList;
+
+class TAntecedent : public TPairList {
+public:
+  // Every pair's column is in the row, approved, and holds a text the pair accepts.
+  bool ApplicableTo(const TTableRow& row, const TColumnSet& approved) const;
+};
+
+class TConclusion : public TPairList {
+public:
+  TConclusion() : TPairList(std::make_unique<TConcPair>(-1, nullptr)) {}
+  TConcPair* GetConcPair(int i) const { return static_cast<TConcPair*>(GetPair(i)); }
+  TConcPair* GetConcPair_By_k(int k) const { return static_cast<TConcPair*>(GetPair_By_k(k)); }
+  // Keeps the texts the pairs accept; others become the user's value (when the pair accepts it)
+  // or the pair's default. Every column handled is approved.
+  void ApplicateTo(TTableRow& row, const TTableRow* userValues, TColumnSet& approved) const;
+  void AddPairs(const TConclusion& from);
+  bool Intersected(const TConclusion& other) const;
+  bool Conflicted(const TConclusion& other) const;
+  bool GetRange(int k, TValueRangeInfo& range) const;
+};
+
+// When the antecedent's columns hold what it accepts, the conclusion's columns may hold only what
+// the conclusion accepts. Written as "TYPE:T1,ENABLED:YES=>FRAME:{ESF,D4(SF)},LINE:{B8ZS,AMI}".
+class TTableWizardRule {
+public:
+  // Clears the rule and reads the text against the table's columns; raises ETableWizardError.
+  bool Parse(const QString& definition, const TtwTableColumns& columns);
+  TPair* AddAntcPair(int k, std::unique_ptr<TAbstrValue> value) { return FAntecedent.AddPair(k, std::move(value)); }
+  TConcPair* AddConcPair(int k, std::unique_ptr<TAbstrValue> value) {
+    return static_cast<TConcPair*>(FConclusion.AddPair(k, std::move(value)));
+  }
+  bool ApplicableTo(const TTableRow& row, const TColumnSet& approved) const { return FAntecedent.ApplicableTo(row, approved); }
+  bool ApplicateTo(TTableRow& row, const TTableRow* userValues, TColumnSet& approved) const;
+  bool CanBeMerged(const TTableWizardRule& other) const;
+  bool Merge(const TTableWizardRule& other);
+  bool GetRange(int k, TValueRangeInfo& range) const { return FConclusion.GetRange(k, range); }
+  bool Undropable = false;
+  TAntecedent& Antecedent() { return FAntecedent; }
+  TConclusion& Conclusion() { return FConclusion; }
+  const TAntecedent& Antecedent() const { return FAntecedent; }
+  const TConclusion& Conclusion() const { return FConclusion; }
+
+private:
+  TAntecedent FAntecedent;
+  TConclusion FConclusion;
+};

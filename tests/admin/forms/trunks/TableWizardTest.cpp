@@ -148,4 +148,147 @@ TEST(TableWizardPairs, OrderedByColumn) {
   EXPECT_FALSE(l.SameParamSet(general));
 }
 
+
+// ---- rules ---------------------------------------------------------------------------------
+
+TtwTableColumns& pcmColumns() {
+  static TtwTableColumns c;
+  if (c.Count() == 0) {
+    QString timeSlots;
+    for (int i = 0; i < 32; ++i) timeSlots += QStringLiteral(",M%1").arg(i);
+    c.Parse(QStringLiteral("CIRCUIT(TYPE,PRESENT,ENABLED,SERVICE,FRAME,LINE),VOICE(SIGNALING,PROTOCOL,SIDE,BCALLOC,GROUP,PROFILE),"
+                           "SLOTS(") + timeSlots.mid(1) + QLatin1Char(')'));
+  }
+  return c;
+}
+
+int col(const char* name) { return pcmColumns().ColumnIndex(QLatin1String(name)); }
+
+TTableRow row(std::initializer_list<std::pair<const char*, const char*>> cells) {
+  TTableRow r;
+  for (int i = 0; i < pcmColumns().Count(); ++i) r << QString();
+  for (const auto& [c, v] : cells) r[col(c)] = QLatin1String(v);
+  return r;
+}
+
+TColumnSet all() {
+  TColumnSet s;
+  s.set();
+  return s;
+}
+
+TEST(TableWizardRules, FormsOfTheLanguage) {
+  TTableWizardRule r;
+  ASSERT_TRUE(r.Parse(QStringLiteral("PRESENT:YES=>ENABLED:{YES,NO}"), pcmColumns()));
+  ASSERT_EQ(r.Antecedent().PairCount(), 1);
+  ASSERT_EQ(r.Conclusion().PairCount(), 1);
+  EXPECT_EQ(r.Conclusion().GetPair(0)->Value()->asString(), QStringLiteral("{YES,NO, <YES>}"));
+  EXPECT_TRUE(r.ApplicableTo(row({{"PRESENT", "YES"}}), all()));
+  r.Parse(QStringLiteral("PRESENT:YES =>ENABLED:{YES,NO}"), pcmColumns());  // the blank belongs to the value
+  EXPECT_FALSE(r.ApplicableTo(row({{"PRESENT", "YES"}}), all()));
+
+  r.Parse(QStringLiteral("TYPE:T1,SERVICE:Voice (full),SIGNALING:ISDN=>[M0..M22]:{V}"), pcmColumns());
+  EXPECT_EQ(r.Antecedent().PairCount(), 3);
+  EXPECT_EQ(r.Conclusion().PairCount(), 23);
+  EXPECT_EQ(r.Conclusion().Min_k(), col("M0"));
+  TTableWizardRule reversed;
+  reversed.Parse(QStringLiteral("TYPE:T1,SERVICE:Voice (full),SIGNALING:ISDN=>[M22..M0]:{V}"), pcmColumns());
+  EXPECT_TRUE(reversed.Conclusion().SameParamSet(r.Conclusion()));
+
+  r.Parse(QStringLiteral("{M1..M15,M17..M31}:{V}"), pcmColumns());  // no "=>": all antecedent
+  EXPECT_EQ(r.Antecedent().PairCount(), 30);
+  EXPECT_EQ(r.Conclusion().PairCount(), 0);
+  EXPECT_FALSE(r.Antecedent().GetPair_By_k(col("M16")));
+
+  r.Parse(QStringLiteral("=>PROFILE:*"), pcmColumns());
+  EXPECT_TRUE(r.ApplicableTo(row({}), TColumnSet()));  // an empty antecedent applies to every row
+
+  // A marked default goes to the first column only; a mark not among the items is ignored.
+  r.Parse(QStringLiteral("=>{SIGNALING,SIDE}:{MFCR2,ISDN,<ISDN>}"), pcmColumns());
+  EXPECT_EQ(r.Conclusion().GetConcPair_By_k(col("SIGNALING"))->GetDefaultValue(), QStringLiteral("ISDN"));
+  EXPECT_EQ(r.Conclusion().GetConcPair_By_k(col("SIDE"))->GetDefaultValue(), QStringLiteral("MFCR2"));
+  r.Parse(QStringLiteral("=>SIGNALING:{<CAS>,MFCR2,ISDN}"), pcmColumns());
+  EXPECT_EQ(r.Conclusion().GetConcPair(0)->GetDefaultValue(), QStringLiteral("MFCR2"));
+
+  // Quoted texts hold commas, colons and the separator; a doubled quote is one.
+  r.Parse(QStringLiteral("PROTOCOL:\"a,b:c=>\"\"d\"\"\"=>GROUP:[1..8]"), pcmColumns());
+  EXPECT_EQ(r.Antecedent().GetPair(0)->Value()->asString(), QStringLiteral("a,b:c=>\"d\""));
+  EXPECT_EQ(r.Conclusion().GetPair(0)->Value()->asString(), QStringLiteral("[1..8]"));
+}
+
+TEST(TableWizardRules, ErrorsAreExact) {
+  struct Bad {
+    const char *rule, *error;
+  };
+  const Bad bad[] = {
+      {"PROTOCOL:\"open", "non-terminated str"},
+      {"GROUP:[", "Unexpected end of rule"},
+      {"GROUP:[1-8]", "\"..\" was expected"},
+      {"GROUP:[1..", "Unexpected end of rule"},
+      {"GROUP:[1..8", "\"]\" was expected"},
+      {"ENABLED:{YES..NO}", "Invalid enum specification"},
+      {"ENABLED:{YES,NO", "non-terminated enum"},
+      {"[M0..NOPE]:V", "Column is not defined"},
+      {"{M0..NOPE}:V", "Column is not defined"},
+      {":V", "Unknown symbol"},
+      {"ENABLED:YES=>GROUP::", "Unknown symbol"},
+      {"ENABLED YES", "Colon expected"},
+      {"{}:V", "Column list can't be an empty"},
+      {"NOPE:V", "Column \"NOPE\" is not defined"},
+      {"=>ENABLED:YES=>GROUP:1", "Unexpected symbol \"=>\""},
+  };
+  for (const Bad& b : bad) {
+    TTableWizardRule r;
+    try {
+      r.Parse(QLatin1String(b.rule), pcmColumns());
+      ADD_FAILURE() << b.rule;
+    } catch (const ETableWizardError& e) {
+      EXPECT_EQ(e.Text(), QLatin1String(b.error)) << b.rule;
+    }
+  }
+  TTableWizardRule partial;  // what was read before the error stays
+  EXPECT_THROW(partial.Parse(QStringLiteral("ENABLED:YES,NOPE:V"), pcmColumns()), ETableWizardError);
+  EXPECT_EQ(partial.Antecedent().PairCount(), 1);
+}
+
+TEST(TableWizardRules, ApplyingToARow) {
+  TTableWizardRule r;
+  r.Parse(QStringLiteral("TYPE:T1,ENABLED:YES=>FRAME:{ESF,D4(SF)},LINE:{B8ZS,AMI}"), pcmColumns());
+  TColumnSet approved;
+  approved.set(std::size_t(col("TYPE")));
+  approved.set(std::size_t(col("ENABLED")));
+  TTableRow cells = row({{"TYPE", "T1"}, {"ENABLED", "YES"}, {"FRAME", "D4(SF)"}, {"LINE", "HDB3"}});
+  TTableRow user = row({{"FRAME", "ESF"}, {"LINE", "AMI"}});
+  EXPECT_TRUE(r.ApplicateTo(cells, &user, approved));
+  EXPECT_EQ(cells[col("FRAME")], QStringLiteral("D4(SF)"));  // accepted: kept, whatever the user chose
+  EXPECT_EQ(cells[col("LINE")], QStringLiteral("AMI"));      // refused: the user's value
+  EXPECT_TRUE(approved.test(std::size_t(col("LINE"))));
+  cells[col("LINE")] = QStringLiteral("HDB3");
+  user[col("LINE")] = QStringLiteral("HDB3");  // the user's value is refused too: the default
+  r.ApplicateTo(cells, &user, approved);
+  EXPECT_EQ(cells[col("LINE")], QStringLiteral("B8ZS"));
+  // Not applicable: an antecedent column not approved, or holding another value.
+  TTableRow e1 = row({{"TYPE", "E1"}, {"ENABLED", "YES"}, {"LINE", "HDB3"}});
+  EXPECT_FALSE(r.ApplicateTo(e1, nullptr, approved));
+  EXPECT_EQ(e1[col("LINE")], QStringLiteral("HDB3"));
+  EXPECT_FALSE(r.ApplicableTo(row({{"TYPE", "T1"}, {"ENABLED", "YES"}}), TColumnSet()));
+
+  // Merging: same antecedent, conclusions that do not conflict.
+  TTableWizardRule more, conflicting;
+  more.Parse(QStringLiteral("TYPE:T1,ENABLED:YES=>SERVICE:{Voice (full)}"), pcmColumns());
+  conflicting.Parse(QStringLiteral("TYPE:T1,ENABLED:YES=>LINE:AMI"), pcmColumns());
+  EXPECT_TRUE(r.Merge(more));
+  EXPECT_EQ(r.Conclusion().PairCount(), 3);
+  EXPECT_FALSE(r.CanBeMerged(conflicting));
+  EXPECT_TRUE(r.Conclusion().Intersected(conflicting.Conclusion()));
+  std::vector<const TAbstrValue*> values(std::size_t(pcmColumns().Count()), nullptr);
+  TValueRangeInfo range;
+  range.Values = &values;
+  EXPECT_TRUE(r.GetRange(col("LINE"), range));
+  EXPECT_TRUE(range.Valid);
+  EXPECT_EQ(range.Value->asString(), QStringLiteral("{B8ZS,AMI, <B8ZS>}"));
+  EXPECT_NE(values[std::size_t(col("SERVICE"))], nullptr);
+  EXPECT_FALSE(r.GetRange(col("GROUP"), range));
+}
+
 }  // namespace
