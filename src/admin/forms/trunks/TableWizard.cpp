@@ -1,5 +1,6 @@
 #include "TableWizard.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool Match(const QString& value, const QString& pattern) {
@@ -538,4 +539,185 @@ bool TTableWizardRule::Parse(const QString& definition, const TtwTableColumns& c
     }
   }
   return true;
+}
+
+// ---- the rule set and derivation -----------------------------------------------------------
+
+TTableWizardRule* TTableWizard::NewRule() {
+  FRules.push_back(std::make_unique<TTableWizardRule>());
+  FRulesChecked = false;
+  return FRules.back().get();
+}
+
+void TTableWizard::CheckRules() {
+  if (FRulesChecked) return;
+  std::stable_sort(FRules.begin(), FRules.end(), [](const auto& a, const auto& b) {
+    return a->Antecedent().Max_k() < b->Antecedent().Max_k();
+  });
+  for (std::size_t j = 0; j + 1 < FRules.size(); ++j) {
+    const int key = FRules[j]->Antecedent().Max_k();
+    std::size_t k = j + 1;
+    while (k < FRules.size() && FRules[k]->Antecedent().Max_k() == key) {
+      if (!FRules[k]->Undropable && FRules[j]->CanBeMerged(*FRules[k])) {
+        FRules[j]->Merge(*FRules[k]);
+        FRules.erase(FRules.begin() + std::ptrdiff_t(k));
+      } else {
+        ++k;
+      }
+    }
+  }
+  FRulesChecked = true;
+}
+
+TTableWizard::TRuleList* TTableWizard::UDFGroup(int g) {
+  return g >= 0 && g < int(FUDFGroups.size()) ? &FUDFGroups[std::size_t(g)] : nullptr;
+}
+
+int TTableWizard::AddUDFRule(int g, std::unique_ptr<TTableWizardRule> rule) {
+  if (g < 0) return -1;
+  while (int(FUDFGroups.size()) <= g) FUDFGroups.emplace_back();
+  TRuleList& group = FUDFGroups[std::size_t(g)];
+  const int key = rule->Antecedent().Max_k();
+  auto at = std::find_if(group.begin(), group.end(), [&](const auto& r) { return r->Antecedent().Max_k() >= key; });
+  TTableWizardRule* added = group.insert(at, std::move(rule))->get();
+  for (int i = 0; i < added->Conclusion().PairCount(); ++i) {
+    TConcPair* p = added->Conclusion().GetConcPair(i);
+    if (p->Value()) p->FDefaultValue = p->Value()->asString();
+  }
+  return 0;
+}
+
+void TTableWizard::SetUDFValues(int g, const TTableWizardRule& baseRule, const TTableRow& row) {
+  if (g < 0 || (baseRule.Conclusion().IsTrivial() && !Retentive)) return;
+  TTableWizardRule* user = nullptr;
+  TColumnSet all;
+  all.set();
+  if (TRuleList* group = UDFGroup(g))
+    for (const auto& r : *group)
+      if (r->Antecedent().Equal(baseRule.Antecedent()) && r->ApplicableTo(row, all)) {
+        user = r.get();
+        user->Conclusion().Clear();
+        break;
+      }
+  if (!user) {
+    auto made = std::make_unique<TTableWizardRule>();
+    for (int i = 0; i < baseRule.Antecedent().PairCount(); ++i) {
+      const TPair* p = baseRule.Antecedent().GetPair(i);
+      made->AddAntcPair(p->k(), p->Value() ? p->Value()->CopyOf() : nullptr);
+    }
+    user = made.get();
+    AddUDFRule(g, std::move(made));
+  }
+  for (int i = 0; i < baseRule.Conclusion().PairCount(); ++i) {
+    const int k = baseRule.Conclusion().GetPair(i)->k();
+    const QString text = k >= 0 && k < row.size() ? row.at(k) : QString();
+    user->AddConcPair(k, std::make_unique<TSingleValue>(text))->FDefaultValue = text;
+  }
+}
+
+void TTableWizard::ExchangeGroups(int a, int b) {
+  if (UDFGroup(a) && UDFGroup(b)) std::swap(FUDFGroups[std::size_t(a)], FUDFGroups[std::size_t(b)]);
+}
+
+void TTableWizard::DeleteGroup(int g) {
+  if (UDFGroup(g)) FUDFGroups.erase(FUDFGroups.begin() + g);
+}
+
+void TTableWizard::DoDerivation(int group, TTableRow& row, int fstChangedParam, int k, TValueRangeInfo* range) {
+  std::vector<bool> applied;
+  TTableRow udfValues = row;
+  TColumnSet approved, defined;
+  approved.set(0);
+  const int changed = std::max(fstChangedParam, 0);
+  if (changed < 256) approved.set(std::size_t(changed));
+  defined.set(0);
+  const QString kValue = changed < row.size() ? row.at(changed) : QString();
+  StartDerivation();
+  const int inUse = !Retentive && group > 0 ? 0 : group;
+  auto addConcluded = [&](const TTableWizardRule& r) {
+    for (int i = 0; i < r.Conclusion().PairCount(); ++i)
+      if (const int c = r.Conclusion().GetPair(i)->k(); c >= 0 && c < 256) defined.set(std::size_t(c));
+  };
+
+  // Remembered choices first; none may undo the change just made.
+  if (TRuleList* udf = inUse >= 0 ? UDFGroup(inUse) : nullptr) {
+    applied.assign(udf->size(), false);
+    for (bool again = true; again;) {
+      again = false;
+      const std::size_t count = udf->size();
+      applied.resize(count, false);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (applied[i]) continue;
+        const TTableRow rollback = udfValues;
+        const TColumnSet approvedBefore = approved;
+        if ((*udf)[i]->ApplicateTo(udfValues, nullptr, approved)) {
+          applied[i] = true;
+          again = true;
+          addConcluded(*(*udf)[i]);
+        }
+        if ((changed < udfValues.size() ? udfValues.at(changed) : QString()) != kValue) {
+          udfValues = rollback;
+          approved = approvedBefore;
+        }
+      }
+    }
+  }
+  applied.assign(FRules.size(), false);
+  const TTableRow* offered = nullptr;
+  if (Retentive) {
+    row = udfValues;
+  } else {
+    for (int c = 0; c < udfValues.size(); ++c)
+      if (c >= 256 || !approved.test(std::size_t(c))) udfValues[c].clear();
+    offered = &udfValues;
+  }
+  approved.reset();
+  approved.set(0);
+
+  for (bool again = true; again;) {
+    again = false;
+    const std::size_t count = FRules.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (applied[i]) continue;
+      if (FRules[i]->ApplicateTo(row, offered, approved)) {
+        applied[i] = true;
+        again = true;
+        addConcluded(*FRules[i]);
+        if (k >= 0 && range) FRules[i]->GetRange(k, *range);
+      }
+    }
+  }
+  for (int c = 0; c < row.size(); ++c)
+    if (c >= 256 || !defined.test(std::size_t(c))) row[c].clear();
+  TColumnSet all;
+  all.set();
+  for (const auto& r : FRules)
+    if (r->ApplicableTo(row, all)) SetUDFValues(inUse, *r, row);
+}
+
+void TTableWizard::Derivation(int group, TTableRow& row, int fromColumn, int fstChangedParam) {
+  if (fromColumn <= 0) {
+    DoDerivation(group, row, fstChangedParam, -1, nullptr);
+    return;
+  }
+  TTableRow part = row.mid(fromColumn);
+  DoDerivation(group, part, fstChangedParam, -1, nullptr);
+  for (int i = 0; i < part.size(); ++i) row[fromColumn + i] = part.at(i);
+}
+
+bool TTableWizard::GetValue(int group, const TTableRow& row, int fromColumn, int k, const TAbstrValue*& value) {
+  TTableRow part = row.mid(std::max(fromColumn, 0));
+  TValueRangeInfo range;
+  DoDerivation(group, part, 0, k, &range);
+  value = range.Valid ? range.Value : nullptr;
+  return range.Valid;
+}
+
+bool TTableWizard::GetValues(int group, const TTableRow& row, int toCol, std::vector<const TAbstrValue*>& values) {
+  values.assign(std::size_t(std::max(toCol, -1) + 1), nullptr);
+  TTableRow copy = row;
+  TValueRangeInfo range;
+  range.Values = &values;
+  DoDerivation(group, copy, 0, toCol, &range);
+  return range.Valid;
 }

@@ -268,3 +268,47 @@ private:
   TAntecedent FAntecedent;
   TConclusion FConclusion;
 };
+
+// ---- the rule set and derivation -----------------------------------------------------------
+
+// The rules of one table, and the user's choices remembered per group of rows ("user rules"):
+// a derivation brings a row into agreement with the rules, offering the remembered choices first.
+class TTableWizard {
+public:
+  using TRuleList = std::vector<std::unique_ptr<TTableWizardRule>>;
+  // An empty rule at the end (the caller parses text into it); the set is sorted again later.
+  TTableWizardRule* NewRule();
+  TTableWizardRule* GetRule(int i) const { return FRules.at(std::size_t(i)).get(); }
+  int RuleCount() const { return int(FRules.size()); }
+  void DropRule(int i) { FRules.erase(FRules.begin() + i); }
+  void ClearRules() { FRules.clear(); }
+  void StartDerivation() { CheckRules(); }
+  // Orders the rules by their antecedents' last column and merges rules of equal antecedents.
+  void CheckRules();
+  bool RulesChecked() const { return FRulesChecked; }
+  // One group per row, the remembered texts written straight into the row; otherwise all rows
+  // share group 0 and the remembered texts are only offered.
+  bool Retentive = false;
+
+  int UDFGroupCount() const { return int(FUDFGroups.size()); }
+  TRuleList* UDFGroup(int g);
+  TTableWizardRule* UDFRule(int g, int i) { return UDFGroup(g)->at(std::size_t(i)).get(); }
+  int AddUDFRule(int g, std::unique_ptr<TTableWizardRule> rule);
+  void SetUDFValues(int g, const TTableWizardRule& baseRule, const TTableRow& row);
+  void ExchangeGroups(int a, int b);
+  void DeleteGroup(int g);
+  void ClearUDFRules() { FUDFGroups.clear(); }
+
+  // Brings the row into agreement; `fstChangedParam` is the column the user changed (0: none);
+  // `range` (optional) gets the values the last applied rule allows in column k (-1: none).
+  void DoDerivation(int group, TTableRow& row, int fstChangedParam, int k, TValueRangeInfo* range);
+  void Derivation(int group, TTableRow& row, int fromColumn, int fstChangedParam);
+  // The values column k may take (owned by a rule); the row is left as it is.
+  bool GetValue(int group, const TTableRow& row, int fromColumn, int k, const TAbstrValue*& value);
+  bool GetValues(int group, const TTableRow& row, int toCol, std::vector<const TAbstrValue*>& values);
+
+private:
+  TRuleList FRules;
+  std::vector<TRuleList> FUDFGroups;
+  bool FRulesChecked = true;
+};

@@ -291,4 +291,93 @@ TEST(TableWizardRules, ApplyingToARow) {
   EXPECT_FALSE(r.GetRange(col("GROUP"), range));
 }
 
+// ---- derivation ----------------------------------------------------------------------------
+
+void addRules(TTableWizard& w, std::initializer_list<const char*> rules) {
+  for (const char* r : rules) w.NewRule()->Parse(QLatin1String(r), pcmColumns());
+}
+
+TEST(TableWizardDerivation, RulesChainFromTheFirstColumn) {
+  TTableWizard w;
+  addRules(w, {"PRESENT:YES=>ENABLED:{YES,NO}", "TYPE:{T1,E1}=>PRESENT:{YES,NO}"});
+  EXPECT_FALSE(w.RulesChecked());
+  TTableRow r = row({{"TYPE", "T1"}, {"GROUP", "7"}});
+  w.DoDerivation(-1, r, 0, -1, nullptr);
+  EXPECT_TRUE(w.RulesChecked());
+  EXPECT_EQ(w.GetRule(0)->Antecedent().Max_k(), col("TYPE"));  // sorted by the antecedent's last column
+  EXPECT_EQ(r[col("PRESENT")], QStringLiteral("YES"));
+  EXPECT_EQ(r[col("ENABLED")], QStringLiteral("YES"));
+  EXPECT_EQ(r[col("GROUP")], QString());  // no rule speaks of it
+  EXPECT_EQ(w.UDFGroupCount(), 0);        // group -1 records nothing
+
+  std::vector<const TAbstrValue*> values;
+  EXPECT_TRUE(w.GetValues(-1, r, col("ENABLED"), values));
+  EXPECT_EQ(values[std::size_t(col("ENABLED"))]->asString(), QStringLiteral("{YES,NO, <YES>}"));
+  EXPECT_FALSE(w.GetValues(-1, r, col("GROUP"), values));
+  EXPECT_EQ(values[std::size_t(col("GROUP"))], nullptr);
+  const TAbstrValue* v = nullptr;
+  EXPECT_TRUE(w.GetValue(-1, r, 0, col("PRESENT"), v));
+  EXPECT_EQ(v->asString(), QStringLiteral("{YES,NO, <YES>}"));
+}
+
+TEST(TableWizardDerivation, EqualAntecedentsMergeOrKeepTheLaterValue) {
+  TTableWizard w;
+  addRules(w, {"TYPE:T1=>FRAME:{ESF,D4(SF)}", "TYPE:T1=>LINE:{B8ZS,AMI}", "TYPE:T1=>FRAME:D4(SF)"});
+  w.StartDerivation();
+  ASSERT_EQ(w.RuleCount(), 2);  // the first two merged; the third conflicts on FRAME
+  EXPECT_EQ(w.GetRule(0)->Conclusion().PairCount(), 2);
+  TTableRow r = row({{"TYPE", "T1"}, {"FRAME", "ESF"}});
+  w.DoDerivation(-1, r, 0, -1, nullptr);
+  EXPECT_EQ(r[col("FRAME")], QStringLiteral("D4(SF)"));  // the later rule decides
+  EXPECT_EQ(r[col("LINE")], QStringLiteral("B8ZS"));
+  w.StartDerivation();  // nothing new: not sorted again
+  EXPECT_EQ(w.RuleCount(), 2);
+  TTableWizard u;
+  addRules(u, {"TYPE:T1=>FRAME:{ESF,D4(SF)}", "TYPE:T1=>LINE:{B8ZS,AMI}"});
+  u.GetRule(1)->Undropable = true;
+  u.StartDerivation();
+  EXPECT_EQ(u.RuleCount(), 2);
+}
+
+TEST(TableWizardDerivation, RememberedChoicesComeBack) {
+  TTableWizard w;
+  addRules(w, {"TYPE:{T1,E1}=>PRESENT:{YES,NO}", "PRESENT:YES=>ENABLED:{YES,NO}"});
+  TTableRow r = row({{"TYPE", "T1"}, {"PRESENT", "YES"}, {"ENABLED", "NO"}});
+  w.DoDerivation(3, r, col("ENABLED"), -1, nullptr);  // the user chose NO; group 3 is group 0 here
+  EXPECT_EQ(r[col("ENABLED")], QStringLiteral("NO"));
+  EXPECT_EQ(w.UDFGroupCount(), 1);
+  TTableRow blanked = row({{"TYPE", "T1"}});
+  w.DoDerivation(0, blanked, 0, -1, nullptr);
+  EXPECT_EQ(blanked[col("PRESENT")], QStringLiteral("YES"));
+  EXPECT_EQ(blanked[col("ENABLED")], QStringLiteral("NO"));  // offered and accepted
+
+  // Retentive: one group per row; a remembered value never undoes the change just made.
+  TTableWizard rw;
+  rw.Retentive = true;
+  addRules(rw, {"TYPE:{T1,E1}=>PRESENT:{YES,NO}", "PRESENT:YES=>ENABLED:{YES,NO}"});
+  TTableRow a = row({{"TYPE", "T1"}, {"PRESENT", "YES"}, {"ENABLED", "NO"}});
+  rw.DoDerivation(2, a, col("ENABLED"), -1, nullptr);
+  EXPECT_EQ(rw.UDFGroupCount(), 3);
+  a[col("ENABLED")] = QStringLiteral("YES");
+  rw.DoDerivation(2, a, col("ENABLED"), -1, nullptr);
+  EXPECT_EQ(a[col("ENABLED")], QStringLiteral("YES"));
+  TTableRow other = row({{"TYPE", "T1"}});
+  rw.DoDerivation(1, other, 0, -1, nullptr);  // another row's group remembers nothing yet
+  EXPECT_EQ(other[col("ENABLED")], QStringLiteral("YES"));
+  rw.ExchangeGroups(1, 2);
+  rw.DeleteGroup(1);
+  EXPECT_EQ(rw.UDFGroupCount(), 2);
+
+  TTableWizard g;
+  auto rule = std::make_unique<TTableWizardRule>();
+  rule->AddConcPair(col("FRAME"), std::make_unique<TSingleValue>(QStringLiteral("ESF")));
+  EXPECT_EQ(g.AddUDFRule(-1, std::make_unique<TTableWizardRule>()), -1);
+  EXPECT_EQ(g.AddUDFRule(5, std::move(rule)), 0);
+  EXPECT_EQ(g.UDFGroupCount(), 6);
+  EXPECT_EQ(g.UDFRule(5, 0)->Conclusion().GetConcPair(0)->FDefaultValue, QStringLiteral("ESF"));
+  EXPECT_EQ(g.UDFGroup(6), nullptr);
+  g.ClearUDFRules();
+  EXPECT_EQ(g.UDFGroupCount(), 0);
+}
+
 }  // namespace
