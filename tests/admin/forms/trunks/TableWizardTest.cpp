@@ -1,7 +1,10 @@
 // The table wizard's values, column definitions and pair lists on their own.
 #include <gtest/gtest.h>
 
+#include "TableImage.h"
 #include "TableWizard.h"
+
+#include <QFile>
 
 namespace {
 
@@ -378,6 +381,171 @@ TEST(TableWizardDerivation, RememberedChoicesComeBack) {
   EXPECT_EQ(g.UDFGroup(6), nullptr);
   g.ClearUDFRules();
   EXPECT_EQ(g.UDFGroupCount(), 0);
+}
+
+// ---- the PCM table -------------------------------------------------------------------------
+
+TPCMRuleTexts sampleTexts(bool steNotPcm = false) {
+  TPCMRuleTexts t;
+  t.SupportSTEbutNotPCM = steNotPcm;
+  t.CasT1 = {QStringLiteral("E&M Wink"), QStringLiteral("E&M Immediate"), QStringLiteral("Loop Start")};
+  t.CasT1User = {QStringLiteral("Loop Start")};
+  t.CasT1Network = {QStringLiteral("E&M Wink"), QStringLiteral("E&M Immediate")};
+  t.MfcR2 = {QStringLiteral("ITU"), QStringLiteral("Brazil")};
+  t.PriE1 = {QStringLiteral("ETSI"), QStringLiteral("QSIG")};
+  t.PriT1 = {QStringLiteral("NI2"), QStringLiteral("DMS100"), QStringLiteral("5ESS")};
+  return t;
+}
+
+QString describe(const TPairList& l, const TtwTableColumns& c) {
+  QStringList parts;
+  for (int i = 0; i < l.PairCount(); ++i)
+    parts << c.ColumnName(l.GetPair(i)->k()) + QLatin1Char('=') + l.GetPair(i)->Value()->asString();
+  return parts.join(QLatin1Char(' '));
+}
+
+// Every rule as the parser reads it, against the stored copy (VELM_UPDATE_GOLDEN=1 writes it anew).
+TEST(PCMTable, TheFortyTwoRulesReadAsStored) {
+  TtwTableColumns c;
+  c.Parse(PCMColumnsDefinition());
+  ASSERT_EQ(c.Count(), 47);
+  EXPECT_EQ(c.ColumnIndex(QStringLiteral("M0")), tci_DATA_MAP0);
+  EXPECT_EQ(c.ColumnIndex(QStringLiteral("VelmNAME_PCM")), tci_PCM_VelmNAME);
+  EXPECT_EQ(c.ColumnIndex(QStringLiteral("CHRATE")), tci_DATA_CHRATE);
+  QString out;
+  for (bool ste : {false, true}) {
+    const QStringList rules = PCMTableRules(sampleTexts(ste));
+    ASSERT_EQ(rules.size(), 42);
+    out += ste ? QStringLiteral("# a model with S/T but no PCM\n") : QStringLiteral("# every other model\n");
+    for (int i = 0; i < rules.size(); ++i) {
+      TTableWizardRule r;
+      ASSERT_NO_THROW(r.Parse(rules.at(i), c)) << rules.at(i).toStdString();
+      out += QStringLiteral("%1: %2 => %3\n").arg(i + 1).arg(describe(r.Antecedent(), c), describe(r.Conclusion(), c));
+    }
+  }
+  const QString path = QStringLiteral(VELM_GOLDEN_DIR "/pcm_rules.txt");
+  if (qEnvironmentVariableIsSet("VELM_UPDATE_GOLDEN")) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(out.toUtf8());
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  const QStringList expected = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+  const QStringList actual = out.split(QLatin1Char('\n'));
+  ASSERT_EQ(actual.size(), expected.size());
+  for (int i = 0; i < actual.size(); ++i) EXPECT_EQ(actual.at(i), expected.at(i)) << "line " << i + 1;
+  EXPECT_TRUE(IsCircuitTable(QStringLiteral("MAP")));
+  EXPECT_FALSE(IsCircuitTable(QStringLiteral("map")));
+}
+
+// Circuit 0 an enabled T1 voice circuit; no circuit at position 1.
+TTableRow t1Circuit() {
+  TTableRow r;
+  for (int i = 0; i < 47; ++i) r << QString();
+  const std::pair<int, const char*> cells[] = {
+      {tci_PCM_TYPE, "T1"},         {tci_PCM_PRESENT, "YES"},       {tci_PCM_ENABLED, "YES"},
+      {tci_PCM_FRAME, "D4(SF)"},    {tci_PCM_LINE, "B8ZS"},         {tci_PCM_SERVICE, "Voice (full)"},
+      {tci_PCM_VelmNAME, "Master"}, {tci_VOICE_TYPE, "ISDN"},       {tci_VOICE_PROTOCOL, "NI2"},
+      {tci_VOICE_SIDE, "User"},     {tci_VOICE_BCALLOC, "First available from top"}, {tci_VOICE_GROUP, "1"}};
+  for (const auto& [c, v] : cells) r[c] = QLatin1String(v);
+  for (int m = 0; m < 32; ++m) r[tci_DATA_MAP0 + m] = m < 23 ? QStringLiteral("V") : QStringLiteral("N");
+  return r;
+}
+
+struct PCMImage {
+  PCMImage() : image(sampleTexts(), [](int i) { return i == 0 ? std::optional<TTableRow>(t1Circuit()) : std::nullopt; }, 2,
+                     QStringLiteral("T1")) {
+    image.SetRowCount(3);
+    image.Wizard().Retentive = true;
+    image.DefaultProfileOf = [this](const TTableRow& r) {
+      ++profileAsks;
+      return std::optional<QString>(r.at(tci_VOICE_TYPE) == QLatin1String("ISDN") ? QStringLiteral("Carrier PRI") : QString());
+    };
+    image.Load();
+  }
+  TPCMTableImage image;
+  int profileAsks = 0;
+};
+
+TEST(PCMTable, LoadedRows) {
+  PCMImage p;
+  for (const QString& cell : p.image.GetRow(0)) EXPECT_TRUE(cell.isEmpty());
+  TTableRow& r1 = p.image.GetRow(1);
+  EXPECT_EQ(r1.at(tci_PCM_FRAME), QStringLiteral("D4(SF)"));
+  EXPECT_EQ(r1.at(tci_VOICE_PROTOCOL), QStringLiteral("NI2"));
+  EXPECT_EQ(r1.at(tci_DATA_MAP0 + 23), QStringLiteral("N"));
+  EXPECT_EQ(p.image.GetRowValueCount(1, QStringLiteral("M0"), QStringLiteral("M23"), QStringLiteral("V")), 23);
+  TTableRow& r2 = p.image.GetRow(2);  // no circuit there
+  EXPECT_EQ(r2.at(tci_PCM_TYPE), QStringLiteral("T1"));
+  EXPECT_EQ(r2.at(tci_PCM_PRESENT), QStringLiteral("NO"));
+  EXPECT_TRUE(r2.at(tci_PCM_ENABLED).isEmpty());
+  EXPECT_TRUE(r2.at(tci_PCM_SERVICE).isEmpty());
+  EXPECT_EQ(p.image.GetColumnValues(tci_PCM_PRESENT), (QStringList{QStringLiteral("YES"), QStringLiteral("NO")}));
+  EXPECT_EQ(p.image.GetFilteredColumnValues(tci_PCM_TYPE, tci_PCM_PRESENT, QStringLiteral("NO")), QStringList{QStringLiteral("T1")});
+  QStringList choices;
+  ASSERT_TRUE(p.image.GetChoices(1, tci_VOICE_GROUP, choices));
+  EXPECT_EQ(choices.size(), 26);
+  p.image.UpdateVoiceProfileRule1({QStringLiteral("Carrier PRI"), QStringLiteral("Default")});
+  ASSERT_TRUE(p.image.GetChoices(1, tci_VOICE_PROFILE, choices));
+  EXPECT_EQ(choices, (QStringList{QStringLiteral("Carrier PRI"), QStringLiteral("Default")}));
+  QString inf, sup;
+  EXPECT_TRUE(p.image.GetRange(QStringLiteral("VOICE"), 1, tci_VOICE_GROUP - 7, inf, sup));
+  EXPECT_EQ(inf, QStringLiteral("1"));
+  EXPECT_EQ(sup, QStringLiteral("26"));
+}
+
+TEST(PCMTable, TypeChangesAndBack) {
+  PCMImage p;
+  int profileRuleCalls = 0;
+  p.image.OnNeedUpdateVoiceProfileRules = [&](int, int) { ++profileRuleCalls; };
+  EXPECT_FALSE(p.image.ChangeData(1, tci_PCM_TYPE, QStringLiteral("T1")));  // unchanged: nothing
+  ASSERT_TRUE(p.image.ChangeData(1, QStringLiteral("TYPE"), QStringLiteral("E1")));
+  TTableRow& r = p.image.GetRow(1);
+  EXPECT_EQ(r.at(tci_PCM_FRAME), QStringLiteral("16 Frame CRC"));
+  EXPECT_EQ(r.at(tci_PCM_LINE), QStringLiteral("HDB3"));
+  EXPECT_EQ(r.at(tci_DATA_MAP0), QStringLiteral("N"));
+  EXPECT_EQ(r.at(tci_DATA_MAP0 + 16), QStringLiteral("N"));
+  EXPECT_EQ(r.at(tci_DATA_MAP0 + 31), QStringLiteral("V"));
+  EXPECT_EQ(r.at(tci_VOICE_PROTOCOL), QStringLiteral("ETSI"));
+  EXPECT_EQ(r.at(tci_VOICE_PROFILE), QStringLiteral("Carrier PRI"));  // the protocol's default profile
+  EXPECT_EQ(profileRuleCalls, 1);
+  EXPECT_GE(p.profileAsks, 1);
+  ASSERT_TRUE(p.image.ChangeData(1, tci_PCM_TYPE, QStringLiteral("T1")));
+  EXPECT_EQ(r.at(tci_PCM_FRAME), QStringLiteral("D4(SF)"));  // the texts chosen under T1 come back
+  EXPECT_EQ(r.at(tci_PCM_LINE), QStringLiteral("B8ZS"));
+  EXPECT_EQ(r.at(tci_DATA_MAP0 + 31), QStringLiteral("N"));
+
+  // AMI is a line code of both types: a circuit that was never E1 keeps it.
+  PCMImage fresh;
+  ASSERT_TRUE(fresh.image.ChangeData(1, tci_PCM_LINE, QStringLiteral("AMI")));
+  ASSERT_TRUE(fresh.image.ChangeData(1, tci_PCM_TYPE, QStringLiteral("E1")));
+  EXPECT_EQ(fresh.image.GetRow(1).at(tci_PCM_LINE), QStringLiteral("AMI"));
+  // ... while one that was E1 before gets back what it had there.
+  ASSERT_TRUE(p.image.ChangeData(1, tci_PCM_LINE, QStringLiteral("AMI")));
+  ASSERT_TRUE(p.image.ChangeData(1, tci_PCM_TYPE, QStringLiteral("E1")));
+  EXPECT_EQ(r.at(tci_PCM_LINE), QStringLiteral("HDB3"));
+}
+
+TEST(PCMTable, RulesUndoWhatTheyForbid) {
+  PCMImage p;
+  EXPECT_TRUE(p.image.ChangeData(1, tci_DATA_MAP0 + 24, QStringLiteral("V")));
+  EXPECT_EQ(p.image.GetRow(1).at(tci_DATA_MAP0 + 24), QStringLiteral("N"));  // rule 34
+  EXPECT_TRUE(p.image.ChangeData(1, tci_PCM_ENABLED, QStringLiteral("NO")));
+  EXPECT_TRUE(p.image.GetRow(1).at(tci_PCM_SERVICE).isEmpty());  // no rule concludes on it now
+  EXPECT_TRUE(p.image.GetRow(1).at(tci_VOICE_TYPE).isEmpty());
+
+  // Rows removed from the end take their user-rule groups with them.
+  const int groups = p.image.Wizard().UDFGroupCount();
+  ASSERT_GE(groups, 3);
+  p.image.SetRowCount(2);
+  EXPECT_EQ(p.image.Wizard().UDFGroupCount(), groups - 1);
+  struct Probe : TPCMTableImage {
+    using TPCMTableImage::TPCMTableImage;
+    using TPCMTableImage::LoadTable;
+  };
+  Probe bad(sampleTexts(), {}, 0, QStringLiteral("T1"));
+  EXPECT_THROW(bad.LoadTable(QStringLiteral("OTHER")), ETableWizardError);
 }
 
 }  // namespace
