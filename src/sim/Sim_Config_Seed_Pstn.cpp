@@ -1,9 +1,13 @@
 // A system with telephone-network boards: a PCM, an FXO, a BRI and an FXS board in the four slots
 // of the local system, the circuits configuration that matches them (voice groups, an inbound fax
-// group) and one branch slave with its own PCM and FXO configuration.
+// group), the system's own protocols and profiles, and one branch slave with its own PCM and FXO
+// configuration.
 #include "sim/Sim_Config_Seed_Pstn.h"
 
+#include "KDB_Cas.h"
 #include "KDB_Circuits.h"
+#include "KDB_Isdn.h"
+#include "KDB_MfR2.h"
 #include "KDB_VelmSlaves.h"
 #include "sim/Sim_Config_Seed_Build.h"
 #include "sim/Sim_Config_Store.h"
@@ -212,6 +216,122 @@ std::string master() {
   return encode_owned(c, xdr_X_VelmSlaves_TVelmMaster);
 }
 
+// ---- the system's own protocols and profiles ----
+
+struct Named {
+  const char *name, *display, *profile;
+};
+
+// A list variable W of records whose Name, Display (and DefaultProfile, for protocols) come from
+// `items`; `more` fills the rest of each record.
+template <class W, class F>
+std::string named_list(xdrproc_t proc, std::initializer_list<Named> items, F more) {
+  auto c = carried<W>();
+  auto* rows = set_array(c.val_.List, std::uint32_t(items.size()));
+  std::uint32_t i = 0;
+  for (const Named& n : items) {
+    rows[i].NewState = sau_Changed;
+    set_text(rows[i].val_.Name, n.name);
+    set_text(rows[i].val_.Display, n.display);
+    more(rows[i].val_, n);
+    ++i;
+  }
+  return encode_owned(c, proc);
+}
+
+template <class R>
+void with_profile(R& r, const Named& n) {
+  set_text(r.DefaultProfile, n.profile);
+}
+
+template <class R>
+void plain(R&, const Named&) {}
+
+std::string cas_fxs() {
+  return named_list<X_Cas_TFxsDefProtList>(xdr_X_Cas_TFxsDefProtList, {{"fxs_loop_start", "Loop Start", "fxs_default"}},
+                                           [](Cas_TFxsProtocol& r, const Named& n) {
+                                             with_profile(r, n);
+                                             set(r.LoopType, xALT_LOOP);
+                                             set_text(r.Fsm, "fxs_ls");
+                                           });
+}
+
+std::string cas_fxo() {
+  return named_list<X_Cas_TFxoDefProtList>(xdr_X_Cas_TFxoDefProtList, {{"fxo_loop_start", "Loop Start", "fxo_default"},
+                                                                       {"fxo_ground_start", "Ground Start", "fxo_default"}},
+                                           [](Cas_TFxoProtocol& r, const Named& n) {
+                                             with_profile(r, n);
+                                             set_text(r.Fsm, "fxo_ls");
+                                           });
+}
+
+std::string cas_protocols() {
+  return named_list<X_Cas_TCasDefProtList>(
+      xdr_X_Cas_TCasDefProtList,
+      {{"cas_em_wink", "E&M Wink", "cas_default"}, {"cas_em_immediate", "E&M Immediate", "cas_default"},
+       {"cas_fxs_loop_start", "FXS Loop Start", "cas_default"}},
+      [](Cas_TCasProtocol& r, const Named& n) {
+        with_profile(r, n);
+        const bool em = std::string(n.name).rfind("cas_em", 0) == 0;
+        set_text(r.UsrFsm, "cas_usr");
+        set_text(r.NetFsm, em ? "cas_net" : "");
+      });
+}
+
+std::string cas_profiles() {
+  return named_list<X_Cas_TCasDefPrfList>(xdr_X_Cas_TCasDefPrfList, {{"cas_default", "CAS Default", ""}},
+                                          plain<Cas_TCasProfile>);
+}
+std::string fxs_profiles() {
+  return named_list<X_Cas_TFxsDefPrfList>(xdr_X_Cas_TFxsDefPrfList, {{"fxs_default", "FXS Default", ""}},
+                                          plain<Cas_TFxsProfile>);
+}
+std::string fxo_profiles() {
+  return named_list<X_Cas_TFxoDefPrfList>(xdr_X_Cas_TFxoDefPrfList, {{"fxo_default", "FXO Default", ""}},
+                                          [](Cas_TFxoProfile& r, const Named&) { set(r.nDigDtBreak, 1); });
+}
+
+std::string pri_protocols() {
+  return named_list<X_Isdn_TPriDefProtList>(
+      xdr_X_Isdn_TPriDefProtList,
+      {{"isdn_ni2", "NI2", "pri_default"}, {"isdn_dms100", "DMS100", "pri_default"},
+       {"isdn_etsi", "ETSI", "pri_default"}, {"isdn_qsig", "QSIG", "pri_default"}},
+      [](Isdn_TIsdnProtocol& r, const Named& n) {
+        with_profile(r, n);
+        const bool e1 = std::string(n.name) == "isdn_etsi" || std::string(n.name) == "isdn_qsig";
+        set(r.Media, e1 ? xIMEDIA_E1 : xIMEDIA_T1);
+      });
+}
+std::string pri_profiles() {
+  return named_list<X_Isdn_TPriDefPrfList>(xdr_X_Isdn_TPriDefPrfList, {{"pri_default", "PRI Default", ""}},
+                                           plain<Isdn_TIsdnProfile>);
+}
+std::string bri_protocols() {
+  return named_list<X_Isdn_TBriDefProtList>(xdr_X_Isdn_TBriDefProtList, {{"bri_etsi", "ETSI BRI", "bri_default"}},
+                                            [](Isdn_TIsdnProtocol& r, const Named& n) {
+                                              with_profile(r, n);
+                                              set(r.Media, xIMEDIA_BRI);
+                                            });
+}
+std::string bri_profiles() {
+  return named_list<X_Isdn_TBriDefPrfList>(xdr_X_Isdn_TBriDefPrfList, {{"bri_default", "BRI Default", ""}},
+                                           plain<Isdn_TIsdnProfile>);
+}
+
+std::string r2_protocols() {
+  return named_list<X_MfR2_TMFR2DefProtList>(xdr_X_MfR2_TMFR2DefProtList,
+                                             {{"r2_itu", "ITU", "r2_default"}, {"r2_brazil", "Brazil", "r2_default"}},
+                                             [](MfR2_TR2Protocol& r, const Named& n) {
+                                               with_profile(r, n);
+                                               set_text(r.UsrFsm, "r2_usr");
+                                               set_text(r.NetFsm, "r2_net");
+                                             });
+}
+std::string r2_profiles() {
+  return named_list<X_MfR2_TR2DefPrfList>(xdr_X_MfR2_TR2DefPrfList, {{"r2_default", "R2 Default", ""}},
+                                          plain<MfR2_TR2Profile>);
+}
+
 }  // namespace
 
 void sim_seed_pstn(Sim_State& state, Sim_Config_Store& config, Sim_System_Store& store) {
@@ -231,5 +351,16 @@ void sim_seed_pstn(Sim_State& state, Sim_Config_Store& config, Sim_System_Store&
                                           {inst_Circuits_bri, local_bri()},
                                           {inst_Circuits_slave_pstn, slave_pstn()}});
   config.replace(VelmSlaves_config_module, {{inst_VelmSlaves_master, master()}});
+  config.replace(Cas_config_module, {{inst_Cas_FxsDefProtList, cas_fxs()},
+                                     {inst_Cas_FxoDefProtList, cas_fxo()},
+                                     {inst_Cas_CasDefProtList, cas_protocols()},
+                                     {inst_Cas_CasDefPrfList, cas_profiles()},
+                                     {inst_Cas_FxsDefPrfList, fxs_profiles()},
+                                     {inst_Cas_FxoDefPrfList, fxo_profiles()}});
+  config.replace(Isdn_config_module, {{inst_Isdn_PriDefProtList, pri_protocols()},
+                                      {inst_Isdn_PriDefPrfList, pri_profiles()},
+                                      {inst_Isdn_BriDefProtList, bri_protocols()},
+                                      {inst_Isdn_BriDefPrfList, bri_profiles()}});
+  config.replace(MfR2_config_module, {{inst_MfR2_MFR2DefProtList, r2_protocols()}, {inst_MfR2_R2DefPrfList, r2_profiles()}});
   state.set(kSeededKey, "1");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AdapterPSTN.h"
+#include "PSTN_Protocols.h"
 #include "core/StartupHooks.h"
 #include "forms/callrules/RouteList.h"
 
@@ -34,9 +35,6 @@ void InstallChangeHooks() {
       kinds.push_back(std::int32_t(n->change_Events.List.val[i]));
     PSTNConfigExternalChanges(kinds);
   };
-  KDB_Circuits::SetCircuitsRefreshHook([] {
-    if (container()) container()->LoadConfig();
-  });
 }
 
 // What the route list reads of one shared adapter: its nodes and each node's groups that may
@@ -82,6 +80,12 @@ private:
 };
 
 const bool kRouteAdaptersSet = [] {
+  // After a commit the modules have reloaded (the protocol modules before the circuits module):
+  // the protocol lists and the shared adapters follow.
+  KDB_Circuits::SetCircuitsRefreshHook([] {
+    ReloadPSTNProtocols();
+    if (container()) container()->LoadConfig();
+  });
   using KDB_CallRouting::TRouteType;
   for (TRouteType kind : {TRouteType::rtVoiceGroupPCM, TRouteType::rtVoiceGroupFXO, TRouteType::rtVoiceGroupBRI})
     SetRoutePSTNAdapter(kind, std::make_shared<TRouteAdapter>(kind));

@@ -7,6 +7,9 @@
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
+#include "PSTN_Protocols.h"
+#include "ConfigurationModules.h"
+#include "KDBMirror_Isdn.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "forms/callrules/RouteList.h"
@@ -76,6 +79,7 @@ class PSTNAdapters : public ::testing::Test {
   }
   void TearDown() override {
     FreePSTNConfigModule();
+    FreePSTNProtocols();
     disconnect_from_velm();
     FreeGlobalClasses();
   }
@@ -241,6 +245,72 @@ TEST_F(PSTNAdapters, TheRouteListListsTheVoiceGroupsOfEveryNode) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Branch trunk"))) << texts.toStdString();
   l.FillRouteList(TRouteList::SourceSet(), false);
   EXPECT_EQ(count(TRouteType::rtVoiceGroupFXO), 2);  // ... but a source
+}
+
+TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
+  TPSTNProtocols& p = PSTNProtocols();
+  EXPECT_EQ(p.PRI(kCircuitT1).aiProtocols(), QStringLiteral("NI2,DMS100"));
+  EXPECT_EQ(p.PRI(kCircuitE1).aiProtocols(), QStringLiteral("ETSI,QSIG"));
+  EXPECT_EQ(p.BRI.aiProtocols(), QStringLiteral("ETSI BRI"));
+  EXPECT_EQ(&p.CAS(kCircuitE1), &p.MFR2);  // MFC-R2 on E1
+  EXPECT_EQ(&p.PCMProtocols(kCircuitE1, kVoiceCas), &p.CASProtocols());
+  EXPECT_EQ(&p.PCMProtocols(kCircuitT1, kVoiceIsdn), &p.PRI(kCircuitT1));
+  EXPECT_THROW(p.PCMProtocols(kCircuitT1, 7), EKDBAssertion);
+  EXPECT_THROW(p.CAS(2), EKDBAssertion);
+  const TProtoProfList& cas = p.CASProtocols();
+  EXPECT_EQ(cas.aiSideProtocols(kSideNetwork), QStringLiteral("E&M Wink,E&M Immediate"));
+  EXPECT_EQ(cas.aiSideProtocols(kSideUser), cas.aiProtocols());
+  EXPECT_EQ(cas.NextName(QStringLiteral("cas_fxs_loop_start")), QStringLiteral("cas_em_wink"));  // wraps
+  EXPECT_EQ(cas.NextName(QStringLiteral("nothing")), QStringLiteral("cas_em_wink"));
+  EXPECT_EQ(TProtoProfList().NextName(QStringLiteral("x")), QString());
+  EXPECT_EQ(cas.DefaultProfile(QStringLiteral("not a protocol")), QStringLiteral("cas_default"));
+  EXPECT_EQ(p.FXO.Name2Display(QStringLiteral("fxo_ground_start")), QStringLiteral("Ground Start"));
+  EXPECT_EQ(p.FXO.Display2Name(QStringLiteral("nothing")), QString());
+  EXPECT_EQ(p.FXOProfiles.Item(0).Source, psDefault);
+  EXPECT_EQ(DefaultSipProfileName(), QStringLiteral("Generic"));
+}
+
+// The lists hold copies and follow the modules: a protocol added by a commit is listed after it.
+TEST_F(PSTNAdapters, ProtocolListsFollowACommit) {
+  const TProtoProfList& t1 = PSTNProtocols().PRI(kCircuitT1);
+  std::unique_ptr<KDB_Isdn::TPriUsrProtList> user(IsdnModule().Clone_PriUsrProtList());
+  auto* proto = KDB_Isdn::TIsdnProtocol::CreateInstance(user.get());
+  proto->Name = QStringLiteral("isdn_custom");
+  proto->Display = QStringLiteral("Custom");
+  proto->DefaultProfile = QStringLiteral("pri_default");
+  proto->Media = KDB_Isdn::TIsdnMedia::IMEDIA_T1;
+  user->List->Add(proto);
+  const TransactionDescription tx = StartTransaction();
+  IsdnModule().QueueForUpdate(tx, {user.get()});
+  CommitTransaction();
+  EXPECT_EQ(t1.aiProtocols(), QStringLiteral("NI2,DMS100,Custom"));
+  EXPECT_EQ(t1.Item(2).Source, psUser);
+}
+
+TEST_F(PSTNAdapters, ProfileContainersKeepEditsUntilSaved) {
+  T_PSTN_ProfileContainer c;
+  EXPECT_TRUE(c.Equals());
+  EXPECT_EQ(c.PRIProfiles().List().aiItems(), QStringLiteral("PRI Default"));
+  auto& user = static_cast<KDB_Isdn::TPriUsrPrfList&>(c.PRIProfiles().UserProfiles());
+  auto* profile = KDB_Isdn::TIsdnProfile::CreateInstance(&user);
+  profile->Name = QStringLiteral("carrier");
+  profile->Display = QStringLiteral("Carrier");
+  user.List->Add(profile);
+  c.Rebuild();
+  EXPECT_EQ(c.PRIProfiles().List().aiItems(), QStringLiteral("PRI Default,Carrier"));
+  EXPECT_FALSE(c.Equals());
+  c.LoadDefaults();
+  EXPECT_TRUE(c.Equals());
+  EXPECT_EQ(c.PRIProfiles().List().Count(), 1);
+
+  // Saved: only the changed container is sent; the module then holds it.
+  user.List->Add(KDB_Isdn::TIsdnProfile::CreateInstance(&user));
+  static_cast<KDB_Isdn::TIsdnProfile*>(user.List->Items(0))->Name = QStringLiteral("carrier");
+  const TransactionDescription tx = StartTransaction();
+  c.QueueForUpdate(tx);
+  CommitTransaction();
+  EXPECT_TRUE(c.PRIProfiles().Equals());
+  EXPECT_EQ(IsdnModule().PriUsrPrfList()->List->Count(), 1);
 }
 
 }  // namespace
