@@ -20,3 +20,5 @@ TPSTNPanelAddress PSTNLogToPanel(TPSTNKind kind, std::int32_t index) {
 }
 
 void PSTNRefresh() { UIPSTN_Refresh(); }
+
+std::int32_t PSTNLogToNode(TPSTNKind kind, std::int32_t index) { return PSTN_LogToNode(t_pstn_type(kind), index); }

@@ -23,3 +23,5 @@ std::int32_t PSTNModuleType(std::int32_t slot);
 TPSTNPanelAddress PSTNLogToPanel(TPSTNKind kind, std::int32_t index);
 // The library reloads its cached hardware description.
 void PSTNRefresh();
+// The library's node number of a logical interface.
+std::int32_t PSTNLogToNode(TPSTNKind kind, std::int32_t index);
