@@ -1,5 +1,6 @@
 #include "AdapterPSTN.h"
 
+#include "CallRouting.h"
 #include "GlobalVelmSlaves.h"
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
@@ -134,6 +135,62 @@ void BRIRecalcInChannels(t_bri_voice_group_Base& group) {
   } else if (group.direction == PSTNDirectionEnum::OUTBOUND) {
     group.reservedIncomingChannels = 0;
   }
+}
+
+int BRIGetCircuitCount() { return PSTNInterfaceCountByType(kPSTN_BRI); }
+
+int BRIVoiceGroupIndexByGroupNum(const t_bri_st_config_Base& config, int n) {
+  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
+    if (ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i)->group_no == n) return i;
+  return -1;
+}
+
+t_bri_voice_group_Base* BRIVoiceGroupByNum(const t_bri_st_config_Base& config, int n) {
+  const int i = BRIVoiceGroupIndexByGroupNum(config, n);
+  return i < 0 ? nullptr : ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i);
+}
+
+QString BRIVoiceGroupNameByNum(const t_bri_st_config_Base& config, int n) {
+  const t_bri_voice_group_Base* g = BRIVoiceGroupByNum(config, n);
+  return g ? g->name : QStringLiteral("<invalid group>");
+}
+
+int BRIVoiceGroupNumByName(const t_bri_st_config_Base& config, const QString& name) {
+  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
+    if (auto* g = ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i); g->name == name) return g->group_no;
+  return -1;
+}
+
+QList<QPair<QString, int>> BRIGetGroupNames(const t_bri_st_config_Base& config) {
+  QList<QPair<QString, int>> out;
+  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
+    if (auto* g = ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i); !g->name.trimmed().isEmpty())
+      out.append({g->name, g->group_no});
+  return out;
+}
+
+int BRIChannelCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo) {
+  return 2 * BRICircuitCountForVoiceGroup(config, groupNo);
+}
+
+int BRIGetNextFreeVG_ID(const t_bri_st_config_Base& config) {
+  int n = 1;
+  while (BRIVoiceGroupIndexByGroupNum(config, n) >= 0) ++n;
+  return n;
+}
+
+TBRIVoiceGroup* BRIAddGroup(TBRIConfiguration& config) {
+  TBRIVoiceGroup* g = TBRIVoiceGroup::CreateInstance(&config);
+  g->group_no = BRIGetNextFreeVG_ID(config);
+  config.Base_voice_group->Add(g);
+  return g;
+}
+
+QString BRIGroupNameForRoute(const t_bri_st_config_Base& config, int n, bool forSource, bool raiseIfInvalid) {
+  if (const t_bri_voice_group_Base* g = BRIVoiceGroupByNum(config, n); g && BRIGroupKosherForRoute(config, *g, forSource))
+    return g->name;
+  if (raiseIfInvalid) throw KDB_CallRouting::EInvalidRoute(QStringLiteral("<invalid group>"));
+  return QStringLiteral("<invalid group>");
 }
 
 }  // namespace PSTNGroups

@@ -369,4 +369,34 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
   EXPECT_EQ(PCMProvisioning::GetNextFreeVG_ID(*config), 3);
 }
 
+TEST_F(PSTNAdapters, BRIGroupsByNumberAndName) {
+  using namespace PSTNGroups;
+  TBRIAdapter bri;
+  bri.LoadConfigs();
+  TBRIConfiguration& c = *bri.bri_config(-1);
+  EXPECT_EQ(BRIGetCircuitCount(), 4);
+  EXPECT_EQ(BRIVoiceGroupNameByNum(c, 1), QStringLiteral("ISDN lines"));
+  EXPECT_EQ(BRIVoiceGroupNameByNum(c, 9), QStringLiteral("<invalid group>"));
+  EXPECT_EQ(BRIVoiceGroupNumByName(c, QStringLiteral("ISDN lines")), 1);
+  EXPECT_EQ(BRIVoiceGroupNumByName(c, QStringLiteral("isdn lines")), -1);
+  EXPECT_EQ(BRIChannelCountForVoiceGroup(c, 1), 4);  // two enabled, present voice interfaces
+  EXPECT_EQ(BRIGroupNameForRoute(c, 1, false, true), QStringLiteral("ISDN lines"));
+  TBRIVoiceGroup* blank = BRIAddGroup(c);
+  EXPECT_EQ(blank->group_no, 2);
+  blank->name = QStringLiteral("  ");
+  EXPECT_EQ(BRIGetGroupNames(c).size(), 1);  // blank names are left out
+  // An interface that is enabled but absent does not count: the group is no route end then.
+  c.circuit->GetItem(0)->present = false;
+  c.circuit->GetItem(1)->present = false;
+  EXPECT_EQ(BRIGroupNameForRoute(c, 1, true, false), QStringLiteral("<invalid group>"));
+  EXPECT_THROW(BRIGroupNameForRoute(c, 1, true, true), KDB_CallRouting::EInvalidRoute);
+  bri.DeleteVoiceGroup(bri.VoiceGroup(0));
+  for (int i = 0; i < c.circuit->Count(); ++i) EXPECT_NE(c.circuit->GetItem(i)->voiceGroupNo, 1);
+  EXPECT_EQ(BRIAddGroup(c)->group_no, 1);  // the smallest free number again
+  // The BRI configuration keeps its reboot flag over an assignment.
+  c.NeedReboot = true;
+  c.Assign(*CircuitsModule().bri());
+  EXPECT_TRUE(c.NeedReboot);
+}
+
 }  // namespace
