@@ -7,6 +7,7 @@
 
 #include "DialPlanForm.h"
 #include "PSTNConfigContainer.h"
+#include "AdapterPSTN.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QCoreApplication>
 
 using namespace callrules_test;
 using namespace central_test;
@@ -124,6 +126,7 @@ TEST_F(DialPlanWindow, OpensOnTheRoutingPageWithTheFrames) {
   EXPECT_EQ(f->lblTotalCount->text().toInt(), f->frameDialPlan->PlanCount());
   EXPECT_FALSE(f->btnSave->isEnabled());
   EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  compareScreen(f.get(), QStringLiteral("dial-plan-routing"));
   f->pcPages->setCurrentWidget(f->tshOutside);
   EXPECT_FALSE(f->btnUp->isVisible());  // the move buttons belong to the routing page
 
@@ -264,6 +267,24 @@ TEST_F(DialPlanWindow, TheWrapperAnswersItsTables) {
   EXPECT_TRUE(r.tableFind("ColRowNum", "1"));
   EXPECT_FALSE(r.tableFind("NoSuchColumn", "x"));
   EXPECT_EQ(r.command("Close"), 0);
+}
+
+// A PCM change committed elsewhere in the program reaches the window: the module reloads, the
+// shared adapters follow, and the window's targets show the new group name.
+TEST_F(DialPlanWindow, TargetsFollowAPCMChange) {
+  auto f = open();
+  ASSERT_GE(f->cbVoiceGr->findText(QStringLiteral("PSTN trunk"), Qt::MatchContains), 0);
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  pcm.pcm_config(-1)->voiceGroups->GetItem(0)->name = QStringLiteral("Main trunk");
+  const TransactionDescription tx = StartTransaction();
+  pcm.QueueForUpdate(tx);
+  CommitTransaction();
+  settle(100);
+  QCoreApplication::processEvents();
+  EXPECT_LT(f->cbVoiceGr->findText(QStringLiteral("PSTN trunk"), Qt::MatchContains), 0);
+  EXPECT_GE(f->cbVoiceGr->findText(QStringLiteral("Main trunk"), Qt::MatchContains), 0);
+  EXPECT_FALSE(f->PlanChanged());  // a reload, not an edit
 }
 
 }  // namespace
