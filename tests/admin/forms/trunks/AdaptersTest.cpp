@@ -249,6 +249,62 @@ TEST_F(PSTNAdapters, TheRouteListListsTheVoiceGroupsOfEveryNode) {
   EXPECT_EQ(count(TRouteType::rtVoiceGroupFXO), 2);  // ... but a source
 }
 
+// The PCM table over the local node's circuits, and circuits read back from their rows.
+TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  pcm.SetFiltered(true);  // this system only
+  T_PSTN_ProfileContainer profiles;
+  std::unique_ptr<TPCMTableImage> image = MakePCMTableImage(pcm, &profiles);
+  ASSERT_EQ(image->RowCount(), 3);
+  const TTableRow& r1 = image->GetRow(1);
+  EXPECT_EQ(r1.at(tci_PCM_TYPE), QStringLiteral("T1"));
+  EXPECT_EQ(r1.at(tci_PCM_ENABLED), QStringLiteral("YES"));
+  EXPECT_EQ(r1.at(tci_PCM_FRAME), QStringLiteral("ESF"));
+  EXPECT_EQ(r1.at(tci_PCM_SERVICE), QStringLiteral("Voice (full)"));
+  EXPECT_EQ(r1.at(tci_PCM_VelmNAME), QStringLiteral("VelmHeron Master"));
+  EXPECT_EQ(r1.at(tci_VOICE_PROTOCOL), QStringLiteral("NI2"));
+  EXPECT_EQ(r1.at(tci_DATA_MAP0 + 22), QStringLiteral("V"));
+  EXPECT_EQ(r1.at(tci_DATA_MAP0 + 23), QStringLiteral("N"));  // the D channel under ISDN
+  const TTableRow& r2 = image->GetRow(2);  // disabled
+  EXPECT_EQ(r2.at(tci_PCM_ENABLED), QStringLiteral("NO"));
+  EXPECT_TRUE(r2.at(tci_PCM_SERVICE).isEmpty());
+  QStringList choices;
+  ASSERT_TRUE(image->GetChoices(1, tci_VOICE_PROTOCOL, choices));
+  EXPECT_EQ(choices, (QStringList{QStringLiteral("NI2"), QStringLiteral("DMS100")}));
+
+  // A row read back into its circuit: unchanged, then changed (the node needs a restart).
+  TPCMCircuit* c = pcm.pcms(0);
+  std::unique_ptr<TPCMCircuit> before(TPCMCircuit::CreateInstance(nullptr));
+  before->Assign(*c);
+  TTableRow row = PCMProvisioning::GetAsStrings(*c, QString(), &profiles);
+  ASSERT_EQ(row.size(), 47);
+  ASSERT_TRUE(PCMProvisioning::SetFromStrings(*c, row, &profiles));
+  EXPECT_TRUE(c->Equals(*before));
+  EXPECT_FALSE(pcm.pcm_config(-1)->NeedReboot);
+  row[tci_VOICE_PROTOCOL] = QStringLiteral("DMS100");
+  row[tci_PCM_ENABLED] = QStringLiteral("yes");  // only "YES" enables
+  ASSERT_TRUE(PCMProvisioning::SetFromStrings(*c, row, &profiles));
+  EXPECT_EQ(c->ProtocolName, QStringLiteral("isdn_dms100"));
+  EXPECT_FALSE(c->isEnabled);
+  EXPECT_TRUE(pcm.pcm_config(-1)->NeedReboot);
+
+  // A row that cannot be read leaves the circuit as it was.
+  before->Assign(*c);
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(PCMProvisioning::SetFromStrings(*c, TTableRow{QStringLiteral("T1"), QStringLiteral("YES")}, &profiles));
+  EXPECT_TRUE(c->Equals(*before));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Wrong data type in PCM table"));
+
+  TPCMConfiguration* config = pcm.pcm_config(-1);
+  PCMProvisioning::AddGroup(*config);                             // 2
+  PCMProvisioning::AddGroup(*config)->groupNo = 4;                 // 3 renumbered to 4
+  EXPECT_EQ(PCMProvisioning::GetNextFreeVG_ID(*config), 3);
+}
+
+// The tests below change the system's protocols and profiles; a reload keeps what a later system
+// leaves out, so they come last in this process.
 TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
   TPSTNProtocols& p = PSTNProtocols();
   EXPECT_EQ(p.PRI(kCircuitT1).aiProtocols(), QStringLiteral("NI2,DMS100"));
@@ -313,60 +369,6 @@ TEST_F(PSTNAdapters, ProfileContainersKeepEditsUntilSaved) {
   CommitTransaction();
   EXPECT_TRUE(c.PRIProfiles().Equals());
   EXPECT_EQ(IsdnModule().PriUsrPrfList()->List->Count(), 1);
-}
-
-// The PCM table over the local node's circuits, and circuits read back from their rows.
-TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
-  TPCMAdapter pcm;
-  pcm.LoadConfigs();
-  pcm.SetFiltered(true);  // this system only
-  T_PSTN_ProfileContainer profiles;
-  std::unique_ptr<TPCMTableImage> image = MakePCMTableImage(pcm, &profiles);
-  ASSERT_EQ(image->RowCount(), 3);
-  const TTableRow& r1 = image->GetRow(1);
-  EXPECT_EQ(r1.at(tci_PCM_TYPE), QStringLiteral("T1"));
-  EXPECT_EQ(r1.at(tci_PCM_ENABLED), QStringLiteral("YES"));
-  EXPECT_EQ(r1.at(tci_PCM_FRAME), QStringLiteral("ESF"));
-  EXPECT_EQ(r1.at(tci_PCM_SERVICE), QStringLiteral("Voice (full)"));
-  EXPECT_EQ(r1.at(tci_PCM_VelmNAME), QStringLiteral("VelmHeron Master"));
-  EXPECT_EQ(r1.at(tci_VOICE_PROTOCOL), QStringLiteral("NI2"));
-  EXPECT_EQ(r1.at(tci_DATA_MAP0 + 22), QStringLiteral("V"));
-  EXPECT_EQ(r1.at(tci_DATA_MAP0 + 23), QStringLiteral("N"));  // the D channel under ISDN
-  const TTableRow& r2 = image->GetRow(2);  // disabled
-  EXPECT_EQ(r2.at(tci_PCM_ENABLED), QStringLiteral("NO"));
-  EXPECT_TRUE(r2.at(tci_PCM_SERVICE).isEmpty());
-  QStringList choices;
-  ASSERT_TRUE(image->GetChoices(1, tci_VOICE_PROTOCOL, choices));
-  EXPECT_EQ(choices, (QStringList{QStringLiteral("NI2"), QStringLiteral("DMS100")}));
-
-  // A row read back into its circuit: unchanged, then changed (the node needs a restart).
-  TPCMCircuit* c = pcm.pcms(0);
-  std::unique_ptr<TPCMCircuit> before(TPCMCircuit::CreateInstance(nullptr));
-  before->Assign(*c);
-  TTableRow row = PCMProvisioning::GetAsStrings(*c, QString(), &profiles);
-  ASSERT_EQ(row.size(), 47);
-  ASSERT_TRUE(PCMProvisioning::SetFromStrings(*c, row, &profiles));
-  EXPECT_TRUE(c->Equals(*before));
-  EXPECT_FALSE(pcm.pcm_config(-1)->NeedReboot);
-  row[tci_VOICE_PROTOCOL] = QStringLiteral("DMS100");
-  row[tci_PCM_ENABLED] = QStringLiteral("yes");  // only "YES" enables
-  ASSERT_TRUE(PCMProvisioning::SetFromStrings(*c, row, &profiles));
-  EXPECT_EQ(c->ProtocolName, QStringLiteral("isdn_dms100"));
-  EXPECT_FALSE(c->isEnabled);
-  EXPECT_TRUE(pcm.pcm_config(-1)->NeedReboot);
-
-  // A row that cannot be read leaves the circuit as it was.
-  before->Assign(*c);
-  const int shown = SuppressedMessages().size();
-  EXPECT_FALSE(PCMProvisioning::SetFromStrings(*c, TTableRow{QStringLiteral("T1"), QStringLiteral("YES")}, &profiles));
-  EXPECT_TRUE(c->Equals(*before));
-  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Wrong data type in PCM table"));
-
-  TPCMConfiguration* config = pcm.pcm_config(-1);
-  PCMProvisioning::AddGroup(*config);                             // 2
-  PCMProvisioning::AddGroup(*config)->groupNo = 4;                 // 3 renumbered to 4
-  EXPECT_EQ(PCMProvisioning::GetNextFreeVG_ID(*config), 3);
 }
 
 TEST_F(PSTNAdapters, BRIGroupsByNumberAndName) {
