@@ -287,4 +287,27 @@ TEST_F(DialPlanWindow, TargetsFollowAPCMChange) {
   EXPECT_FALSE(f->PlanChanged());  // a reload, not an edit
 }
 
+// The system refuses the commit: the error is shown once, the window shows what the system holds
+// again, and the system holds what it held.
+TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
+  {
+    auto f = open();
+    mendOutsideEntry(*f);
+    f->chbUseDIDForInFaxes->setChecked(true);
+    ASSERT_TRUE(f->btnSave->isEnabled());
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+    const int shown = SuppressedMessages().size();
+    f->btnSave->click();
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+    EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_FALSE(f->chbUseDIDForInFaxes->isChecked());
+    EXPECT_FALSE(f->PlanChanged());
+    EXPECT_TRUE(f->frameDialPlan->PlanHasErrors());  // the stored plan, as it was
+  }
+  relogin();
+  EXPECT_FALSE(GlobalOutside()->use_DID_for_fax);
+  for (int i = 0; i < GlobalDialPlan()->Plans()->Count(); ++i)
+    EXPECT_NE(GlobalDialPlan()->Plans()->GetItem(i)->pattern, QStringLiteral("9XXXXXXX"));
+}
+
 }  // namespace
