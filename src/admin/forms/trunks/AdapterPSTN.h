@@ -62,6 +62,26 @@ TBRIVoiceGroup* BRIAddGroup(TBRIConfiguration& config);
 // The name of group n when it may be named on that side; else "<invalid group>" (raised as
 // EInvalidRoute when asked for).
 QString BRIGroupNameForRoute(const t_bri_st_config_Base& config, int n, bool forSource, bool raiseIfInvalid);
+
+// FXO configurations: groups by number and name, their ports, fax groups, validation.
+int FXOVoiceGroupIndexByGroupNum(const t_fxo_config_Base& config, int n);
+t_fxo_voice_group* FXOVoiceGroupByNum(const t_fxo_config_Base& config, int n);
+// The group's name, or "<invalid group>".
+QString FXOVoiceGroupNameByNum(const t_fxo_config_Base& config, int n);
+// The group's name, or "" when there is none.
+QString FXOGetVoiceGroupNameByNumber(const t_fxo_config_Base& config, int n);
+// The number of the first group of exactly that name (untrimmed); 0 when none.
+int FXOGetVoiceGroupNumberByName(const t_fxo_config_Base& config, const QString& name);
+// Enabled ports of the group (with presentOnly: also present).
+int FXOGetNumOfCircuitsForGroup(const t_fxo_config_Base& config, int n, bool presentOnly);
+// Inbound: all its ports; outbound: none; bidirectional: as set. The group must exist.
+int FXOGetReservedIncChannelForGroup(const t_fxo_config_Base& config, int n);
+// Used fax groups (not outbound ones with inboundOnly), each with its number.
+QList<QPair<QString, int>> FXOGetActiveFaxGroupNames(const t_fxo_config_Base& config, bool inboundOnly);
+QString FXOGroupNameForRoute(const t_fxo_config_Base& config, int n, bool forSource, bool raiseIfInvalid);
+// Checks the changed group, or every group (none on a node without FXO interfaces); `nodeId` is the
+// configuration's node for the dial-plan and emergency-routing checks.
+void FXOCheckErrors(t_fxo_config_Base& config, t_fxo_voice_group* changed, int nodeId);
 }  // namespace PSTNGroups
 
 class TCommonPSTNAdapter : public TKDBObject {
@@ -181,6 +201,8 @@ public:
     return static_cast<KDB_Circuits::t_fxo_voice_group*>(voice_group(index));
   }
   void DeleteVoiceGroup(KDB_Circuits::t_fxo_voice_group* group);
+  // The FXO validation of every node, this system first.
+  void CheckErrors(TErrorProneObject* child) override;
 
 protected:
   TKDBObject* LocalCopy() const override;

@@ -303,6 +303,45 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
   EXPECT_EQ(PCMProvisioning::GetNextFreeVG_ID(*config), 3);
 }
 
+TEST_F(PSTNAdapters, FXOGroupsAndTheirChecks) {
+  using namespace PSTNGroups;
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& c = *fxo.fxo_config(-1);
+  EXPECT_EQ(FXOGetVoiceGroupNumberByName(c, QStringLiteral("Analog lines")), 1);
+  EXPECT_EQ(FXOGetVoiceGroupNumberByName(c, QStringLiteral(" Analog lines")), 0);  // no trimming
+  EXPECT_EQ(FXOVoiceGroupNameByNum(c, 9), QStringLiteral("<invalid group>"));
+  EXPECT_EQ(FXOGetVoiceGroupNameByNumber(c, 9), QString());
+  EXPECT_EQ(FXOGetReservedIncChannelForGroup(c, 2), 2);  // inbound: all its ports
+  const auto fax = FXOGetActiveFaxGroupNames(c, true);
+  ASSERT_EQ(fax.size(), 1);
+  EXPECT_EQ(fax.first().first, QStringLiteral("Fax lines"));
+  EXPECT_EQ(fax.first().second, 2);
+  EXPECT_EQ(FXOGroupNameForRoute(c, 2, true, false), QStringLiteral("Fax lines"));
+  EXPECT_THROW(FXOGroupNameForRoute(c, 2, false, true), KDB_CallRouting::EInvalidRoute);  // inbound: no target
+
+  auto texts = [](const t_fxo_voice_group* g) {
+    qtvcl::StringList l;
+    g->GetErrors(l);
+    return l.Text().trimmed();
+  };
+  fxo.CheckErrors(nullptr);
+  EXPECT_FALSE(fxo.HasErrors());
+  t_fxo_voice_group* first = c.voice_group->GetItem(0);
+  t_fxo_voice_group* second = c.voice_group->GetItem(1);
+  second->name = QStringLiteral("Analog lines");
+  first->reservedIncomingChannels = 1;
+  first->outboundFaxChannels = 6;  // six ports
+  fxo.CheckErrors(nullptr);
+  EXPECT_EQ(texts(second), QStringLiteral("The same group name \"Analog lines\" is used for groups #1 and #2."));
+  EXPECT_EQ(texts(first).toStdString(), std::string("The same group name \"Analog lines\" is used for groups #1 and #2.\r\n"
+                                         "Sum of inbound circuits and outbound fax channels in group Analog lines is large "
+                                         "than the total number of circuits in the group"));
+  second->name = QStringLiteral("  ");
+  FXOCheckErrors(c, second, -1);  // only the changed group
+  EXPECT_EQ(texts(second), QStringLiteral("Name of the group #2 is blank."));
+}
+
 // The tests below change the system's protocols and profiles; a reload keeps what a later system
 // leaves out, so they come last in this process.
 TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
