@@ -2,6 +2,7 @@
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
+#include "ProfilesDialog.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/CentralLists.h"
@@ -593,6 +594,7 @@ void RegisterTrunksForms() {
   done = true;
   TWindowRegistry::Register(QStringLiteral("TfrmDialPlan"), [](QWidget*) { return new TfrmDialPlan; });
   RegisterFormWrapper(&TfrmDialPlan::staticMetaObject, &TUTCDialPlanWrapper::Create);
+  RegisterProfileWrappers();
 }
 
 namespace {

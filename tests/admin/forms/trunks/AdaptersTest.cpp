@@ -9,6 +9,21 @@
 #include "PSTNConfigContainer.h"
 #include "PSTN_Protocols.h"
 #include "PCMProvisioning.h"
+#include "ProfilesDialog.h"
+#include "KDBMirror_Cas.h"
+#include "KDBMirror_MfR2.h"
+#include "KDBMirror_SipProfiles.h"
+#include "SipProfiles.h"
+#include "grid/VedavoGrid.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include "core/MessageDlg.h"
 #include "ConfigurationModules.h"
 #include "KDBMirror_Isdn.h"
@@ -340,6 +355,111 @@ TEST_F(PSTNAdapters, FXOGroupsAndTheirChecks) {
   second->name = QStringLiteral("  ");
   FXOCheckErrors(c, second, -1);  // only the changed group
   EXPECT_EQ(texts(second), QStringLiteral("Name of the group #2 is blank."));
+}
+
+// ---- the protocol profiles dialog ----------------------------------------------------------
+
+TEST_F(PSTNAdapters, ProfilesDialogNewAndDuplicate) {
+  // SIP: user profiles numbered 1 and 3; New takes 2.
+  std::unique_ptr<KDB_SipProfiles::TUserSIPProfiles> sip(KDB_SipProfiles::SipProfilesModule().Clone_user_profiles());
+  for (const char* name : {"SIP_Profile_1", "SIP_Profile_3"}) {
+    auto* p = KDB_SipProfiles::TSIPProfile::CreateInstance(sip.get());
+    p->Name = QLatin1String(name);
+    p->Display = QLatin1String(name);
+    sip->list->Add(p);
+  }
+  TProfListHolder h;
+  h.SIP_Prof = sip.get();
+  h.can_del = [](const TKDBObject&) { return true; };
+  std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(nullptr, pm_SIP, h, true));
+  EXPECT_NE(qobject_cast<TdlgSIPProfiles*>(d.get()), nullptr);
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("SIP Settings"));
+  ASSERT_EQ(d->RowCount(), 4);  // two defaults, two user profiles
+  EXPECT_FALSE(d->AreISDNProfilesChanged());
+  d->New();
+  ASSERT_EQ(d->RowCount(), 5);
+  EXPECT_EQ(*TdlgIDSNProfiles::NameOf(d->RowProfile(4)), QStringLiteral("SIP_Profile_2"));
+  EXPECT_EQ(*TdlgIDSNProfiles::DisplayOf(d->RowProfile(4)), QStringLiteral("New Profile"));
+  EXPECT_EQ(d->CurrentRow(), 4);
+  d->rbToHeader->setChecked(true);  // a parameter edit goes into the current profile
+  EXPECT_EQ(static_cast<KDB_SipProfiles::TSIPProfile*>(d->RowProfile(4))->destination_source,
+            KDB_SipProfiles::TDestinationSource::dsTO_FIELD);
+  EXPECT_TRUE(d->AreISDNProfilesChanged());
+  EXPECT_EQ(sip->list->Count(), 2);  // the caller's list is untouched
+
+  // PRI: no New; a default profile duplicated is an editable user profile.
+  std::unique_ptr<KDB_Isdn::TPriUsrPrfList> pri(IsdnModule().Clone_PriUsrPrfList());
+  TProfListHolder ph;
+  ph.PRI_Prof = pri.get();
+  ph.can_del = [](const TKDBObject&) { return true; };
+  std::unique_ptr<TdlgIDSNProfiles> p(CreateProfilesDialog(nullptr, pm_PCM, ph, true));
+  EXPECT_FALSE(p->aProfNew->isVisible());
+  p->New();
+  ASSERT_EQ(p->RowCount(), 1);
+  p->pvgProtocols->SetDataRow(0);
+  p->ShowProfile();
+  EXPECT_FALSE(p->cbPresentInd->isEnabled());  // a default profile is not edited
+  p->Duplicate();
+  ASSERT_EQ(p->RowCount(), 2);
+  EXPECT_EQ(*TdlgIDSNProfiles::DisplayOf(p->RowProfile(1)), QStringLiteral("Copy of PRI Default"));
+  EXPECT_EQ(*TdlgIDSNProfiles::NameOf(p->RowProfile(1)), QStringLiteral("PRI_Profile_1"));
+  EXPECT_TRUE(p->cbPresentInd->isEnabled());
+  // Renamed to a default's name: OK is refused and the dialog stays.
+  *TdlgIDSNProfiles::DisplayOf(p->RowProfile(1)) = QStringLiteral("PRI Default");
+  const int shown = SuppressedMessages().size();
+  p->OkClick();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Duplicate profile name : \"PRI Default\""));
+  EXPECT_NE(p->result(), int(QDialog::Accepted));
+  *TdlgIDSNProfiles::DisplayOf(p->RowProfile(1)) = QStringLiteral("Carrier");
+  p->OkClick();
+  EXPECT_EQ(p->result(), int(QDialog::Accepted));
+  ASSERT_NE(p->ChangedProfListHolder().PRI_Prof, nullptr);
+  EXPECT_EQ(p->ChangedProfListHolder().PRI_Prof->List->Count(), 1);
+}
+
+TEST_F(PSTNAdapters, ProfilesDialogParametersAndRights) {
+  // MFC-R2: a stored DID length of 0 shows "Automatic" and is stored as 32 after an edit.
+  std::unique_ptr<KDB_MfR2::TR2UsrPrfList> r2(MfR2Module().Clone_R2UsrPrfList());
+  auto* prof = KDB_MfR2::TR2Profile::CreateInstance(r2.get());
+  prof->Name = QStringLiteral("r2_user");
+  prof->Display = QStringLiteral("Mine");
+  r2->List->Add(prof);
+  TProfListHolder h;
+  h.MFR_Prof = r2.get();
+  h.can_del = [](const TKDBObject&) { return false; };
+  std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(nullptr, pm_MFR2, h, true));
+  d->pvgProtocols->SetDataRow(1);
+  d->ShowProfile();
+  EXPECT_EQ(d->cmbNumDidDigits->currentText(), QStringLiteral("Automatic"));
+  d->seClgCategory->setValue(3);
+  auto* edited = static_cast<KDB_MfR2::TR2Profile*>(d->RowProfile(1));
+  EXPECT_EQ(edited->txClgCategory, 3);
+  EXPECT_EQ(edited->rxNumDidDigits, 32);
+  // The caller says the profile is in use.
+  const int shown = SuppressedMessages().size();
+  d->Delete();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Profile can not be deleted because it is used in MFR2 configuration"));
+  EXPECT_EQ(d->RowCount(), 2);
+  // Cancel with changes asks first (answered Yes here).
+  d->reject();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
+
+  // Through the wrapper, as a remote controller.
+  callrules_test::Remote remote(d.get());
+  ASSERT_TRUE(remote.ok());
+  EXPECT_FALSE(remote.set("ANILength", QStringLiteral("5")));
+  EXPECT_TRUE(remote.tableFind("Mine", ""));  // the text is p2
+  EXPECT_EQ(remote.command("RequestURI"), 0);
+  EXPECT_EQ(remote.command("Unknown"), -1);
+
+  // Without the right: read only.
+  std::unique_ptr<TdlgIDSNProfiles> ro(CreateProfilesDialog(nullptr, pm_MFR2, h, false));
+  EXPECT_EQ(ro->windowTitle(), QStringLiteral("MFR2 Settings (Read Only)"));
+  EXPECT_FALSE(ro->BitBtn1->isEnabled());
+  EXPECT_FALSE(ro->aProfDuplicate->isEnabled());
+  EXPECT_FALSE(ro->pcPages->isEnabled());
 }
 
 // The tests below change the system's protocols and profiles; a reload keeps what a later system
