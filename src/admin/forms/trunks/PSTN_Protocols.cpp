@@ -4,6 +4,7 @@
 #include "KDBMirror_Cas.h"
 #include "KDBMirror_Isdn.h"
 #include "KDBMirror_MfR2.h"
+#include "KDBMirror_SipProfiles.h"
 #include "SipProfiles.h"
 #include "kdb/KDBUtils.h"
 
@@ -78,11 +79,20 @@ unsigned FsmSides(const QString& usr, const QString& net) {
   return (usr.isEmpty() ? 0u : kSideUser) | (net.isEmpty() ? 0u : kSideNetwork);
 }
 
+// The record list of a module list variable (the SIP profile variables name it in lower case).
+template <class Var>
+auto* ListOf(const Var* v) {
+  return v->List;
+}
+auto* ListOf(const KDB_SipProfiles::TDefaultSIPProfiles* v) { return v->list; }
+auto* ListOf(const KDB_SipProfiles::TUserSIPProfiles* v) { return v->list; }
+
 // Every record of a module list variable (absent variable: none), in order.
 template <class Var, class F>
 void EachRecord(const Var* variable, F f) {
-  if (!variable || !variable->List) return;
-  for (int i = 0; i < variable->List->Count(); ++i) f(*variable->List->GetItem(i));
+  auto* list = variable ? ListOf(variable) : nullptr;
+  if (!list) return;
+  for (int i = 0; i < list->Count(); ++i) f(*list->GetItem(i));
 }
 
 std::unique_ptr<TPSTNProtocols>& protocols() {
@@ -255,6 +265,25 @@ std::unique_ptr<TProfileContainer> MakePRIProfileContainer() {
   using namespace KDB_Isdn;
   return std::make_unique<TModuleProfiles<TIsdnModule, TIsdnProfile, TPriDefPrfList, TPriUsrPrfList>>(
       &IsdnModule, &TIsdnModule::PriDefPrfList, &TIsdnModule::PriUsrPrfList, &TIsdnModule::Clone_PriUsrPrfList);
+}
+
+std::unique_ptr<TProfileContainer> MakeBRIProfileContainer() {
+  using namespace KDB_Isdn;
+  return std::make_unique<TModuleProfiles<TIsdnModule, TIsdnProfile, TBriDefPrfList, TBriUsrPrfList>>(
+      &IsdnModule, &TIsdnModule::BriDefPrfList, &TIsdnModule::BriUsrPrfList, &TIsdnModule::Clone_BriUsrPrfList);
+}
+
+std::unique_ptr<TProfileContainer> MakeFXSProfileContainer() {
+  using namespace KDB_Cas;
+  return std::make_unique<TModuleProfiles<TCasModule, TFxsProfile, TFxsDefPrfList, TFxsUsrPrfList>>(
+      &CasModule, &TCasModule::FxsDefPrfList, &TCasModule::FxsUsrPrfList, &TCasModule::Clone_FxsUsrPrfList);
+}
+
+std::unique_ptr<TProfileContainer> MakeSIPProfileContainer() {
+  using namespace KDB_SipProfiles;
+  return std::make_unique<TModuleProfiles<TSipProfilesModule, TSIPProfile, TDefaultSIPProfiles, TUserSIPProfiles>>(
+      &SipProfilesModule, &TSipProfilesModule::def_profiles, &TSipProfilesModule::user_profiles,
+      &TSipProfilesModule::Clone_user_profiles);
 }
 
 T_PSTN_ProfileContainer::T_PSTN_ProfileContainer()

@@ -101,6 +101,9 @@ protected:
 std::unique_ptr<TProfileContainer> MakeCASProfileContainer();
 std::unique_ptr<TProfileContainer> MakeR2ProfileContainer();
 std::unique_ptr<TProfileContainer> MakePRIProfileContainer();
+std::unique_ptr<TProfileContainer> MakeBRIProfileContainer();
+std::unique_ptr<TProfileContainer> MakeFXSProfileContainer();
+std::unique_ptr<TProfileContainer> MakeSIPProfileContainer();
 
 // The PCM window's profiles: CAS, MFC-R2 and PRI.
 class T_PSTN_ProfileContainer {

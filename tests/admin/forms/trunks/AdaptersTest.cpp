@@ -485,6 +485,11 @@ TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
   EXPECT_EQ(p.FXO.Display2Name(QStringLiteral("nothing")), QString());
   EXPECT_EQ(p.FXOProfiles.Item(0).Source, psDefault);
   EXPECT_EQ(DefaultSipProfileName(), QStringLiteral("Generic"));
+  // The other kinds' containers: the module's defaults first.
+  EXPECT_EQ(MakeSIPProfileContainer()->List().aiItems(), QStringLiteral("Generic,Diversion provider"));
+  EXPECT_EQ(MakeFXSProfileContainer()->List().aiItems(), QStringLiteral("FXS Default"));
+  EXPECT_EQ(MakeBRIProfileContainer()->List().aiItems(), QStringLiteral("BRI Default"));
+  EXPECT_TRUE(MakeSIPProfileContainer()->Equals());
 }
 
 // The lists hold copies and follow the modules: a protocol added by a commit is listed after it.
