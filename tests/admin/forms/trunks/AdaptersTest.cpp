@@ -148,6 +148,27 @@ TEST_F(PSTNAdapters, NodesAreAddressedByTheirOwnCircuits) {
   EXPECT_THROW(pcm.KDBObjectByNodeId(77), EKDBAssertion);
 }
 
+// The hardware the seeded system reports, and the circuits module's per-node PCM configurations.
+TEST_F(PSTNAdapters, HardwareAndPerNodePCM) {
+  EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_PCM), 2);
+  EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_FXO), 8);
+  EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_BRI), 4);
+  EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_FXS), 8);
+  EXPECT_EQ(PSTNModuleType(2), 7);  // the BRI S/T board in the third slot
+  EXPECT_EQ(PSTNModuleType(9), 0);  // beyond the slots
+  EXPECT_EQ(PSTNLogToPanel(kPSTN_FXO, 0).SystemNo, 1);
+  EXPECT_EQ(PSTNLogToNode(kPSTN_PCM, 1), 1);
+  TCircuitsModule& m = CircuitsModule();
+  EXPECT_EQ(m.pcm_config(-1), m.PCM());
+  EXPECT_EQ(m.pcm_config(sim_pstn_branch_slave_id)->circuitType, PCMCircuitTypeEnum::E1);
+  try {
+    m.pcm_config(77);
+    FAIL();
+  } catch (const EKDBAssertion& e) {
+    EXPECT_NE(std::string(e.what()).find("Not found slaves PCM config"), std::string::npos);
+  }
+}
+
 TEST_F(PSTNAdapters, ObjectsOutsideTheNodesHaveNoNode) {
   EXPECT_THROW(TCommonPSTNAdapter::NodeIdByObj(nullptr), EKDBAssertion);
   std::unique_ptr<TPCMConfiguration> orphan(TPCMConfiguration::CreateInstance(nullptr));
