@@ -6,7 +6,6 @@
 #include "core/ModelFeatures.h"
 
 namespace PCMProvisioning {
-
 namespace {
 
 const QStringList kTypes = {QStringLiteral("T1"), QStringLiteral("E1")};
@@ -152,6 +151,19 @@ std::unique_ptr<TPCMTableImage> MakePCMTableImage(TPCMAdapter& adapter, const T_
         return PCMProvisioning::GetAsStrings(*c, c->isEnabled ? adapter.SystemNameByObj(c) : QString(), profiles);
       },
       count, typeName);
+  // The default profile of a row's protocol, shown by its display name where the fitting list has it.
+  TPCMTableImage* self = image.get();
+  image->DefaultProfileOf = [self, profiles](const TTableRow& row) -> std::optional<QString> {
+    const int type = std::max(0, int(PCMProvisioning::kTypes.indexOf(row.at(tci_PCM_TYPE))));
+    const int voice = std::max(0, int(PCMProvisioning::kVoiceTypes.indexOf(row.at(tci_VOICE_TYPE))));
+    QString name = PSTNProtocols().PCMProtocols(type, voice).DefaultProfile(row.at(tci_VOICE_PROTOCOL));
+    const TProtoProfList* list = !profiles                  ? nullptr
+                                 : voice == kVoiceIsdn      ? &profiles->PRIProfiles().List()
+                                 : voice == kVoiceMFR2 && self->rbE1_Checked ? &profiles->R2Profiles().List()
+                                                                             : nullptr;
+    if (list && list->IndexByName(name) >= 0) name = list->Name2Display(name);
+    return name;
+  };
   image->SetRowCount(count + 1);
   image->Wizard().Retentive = true;
   image->Load();

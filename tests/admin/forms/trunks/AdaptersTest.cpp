@@ -308,6 +308,10 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
   QStringList choices;
   ASSERT_TRUE(image->GetChoices(1, tci_VOICE_PROTOCOL, choices));
   EXPECT_EQ(choices, (QStringList{QStringLiteral("NI2"), QStringLiteral("DMS100")}));
+  // A protocol change sets the protocol's default profile, by its display name.
+  image->UpdateVoiceProfileRule1(profiles.PRIProfiles().List().Displays());
+  ASSERT_TRUE(image->ChangeData(1, tci_VOICE_PROTOCOL, QStringLiteral("DMS100")));
+  EXPECT_EQ(image->GetRow(1).at(tci_VOICE_PROFILE), QStringLiteral("PRI Default"));
 
   // A row read back into its circuit: unchanged, then changed (the node needs a restart).
   TPCMCircuit* c = pcm.pcms(0);
