@@ -84,6 +84,8 @@ void CircuitsExternalChange(const std::array<bool, 5>& changedKinds) {
   CircuitsModule().RefreshSet(vars);
 }
 
+bool RemoveJapaneseSettings(const ::TransactionDescription&) { return true; }
+
 void RegisterCircuitsClasses() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -147,6 +147,10 @@ TCircuitsModule& CircuitsModule();
 // FXO, BRI, slave PSTN) are the module's variables in order; they are reloaded.
 void CircuitsExternalChange(const std::array<bool, 5>& changedKinds);
 
+// The system settings window's country clean-up of PSTN settings: nothing is left to clean; sends
+// nothing and answers true.
+bool RemoveJapaneseSettings(const ::TransactionDescription& transaction);
+
 // Registers the PSTN classes and the module (once).
 void RegisterCircuitsClasses();
 

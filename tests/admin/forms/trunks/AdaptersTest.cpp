@@ -159,6 +159,8 @@ TEST_F(PSTNAdapters, HardwareAndPerNodePCM) {
   EXPECT_EQ(PSTNLogToPanel(kPSTN_FXO, 0).SystemNo, 1);
   EXPECT_EQ(PSTNLogToNode(kPSTN_PCM, 1), 1);
   TCircuitsModule& m = CircuitsModule();
+  EXPECT_TRUE(RemoveJapaneseSettings(TransactionDescription{}));
+  EXPECT_FALSE(m.Updated(0));  // nothing queued
   EXPECT_EQ(m.pcm_config(-1), m.PCM());
   EXPECT_EQ(m.pcm_config(sim_pstn_branch_slave_id)->circuitType, PCMCircuitTypeEnum::E1);
   try {
