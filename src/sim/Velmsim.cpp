@@ -1,4 +1,5 @@
 #include "sim/Velmsim.h"
+#include "sim/Sim_Config_Seed_Pstn.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -430,6 +431,7 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
       [this](const std::string& sender, const std::vector<Sim_Config_Table_Ref>& tables) {
         velmsim_post_config_kinds(*this, sender, sim_config_data_kinds(tables));
       });
+  if (options.seed_pstn) sim_seed_pstn(*state_, *config_, *system_store_);
   datamanager_ = std::make_unique<Sim_DataManager>(
       path, &model_, [this](const std::string& sender, TAdminUINotification* changes) {
         velmsim_post_change_notification_from(*this, sender, changes);

@@ -25,6 +25,50 @@ TSlavesPSTNConfig* TCircuitsModule::Clone_slave_pstn() const {
   return KDBCast<TSlavesPSTNConfig>(static_cast<TKDBObject*>(__Clone_slave_pstn()));
 }
 
+namespace {
+std::function<void()>& refreshHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void SetCircuitsRefreshHook(std::function<void()> hook) { refreshHook() = std::move(hook); }
+
+void TFXOConfiguration::Assign(const TKDBObject& other) {
+  t_fxo_config_Base::Assign(other);
+  NeedReboot = false;
+}
+
+void t_fxs_config::Assign(const TKDBObject& other) {
+  t_fxs_config_Base::Assign(other);
+  NeedReboot = false;
+}
+
+void TPCMConfiguration::Assign(const TKDBObject& other) {
+  PCMConfRec_Base::Assign(other);
+  NeedReboot = false;
+}
+
+TSlavePSTN* TSlavePSTNList::NodeById(int id) const {
+  TSlavePSTN* found = nullptr;
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->slave_id == id) found = GetItem(i);
+  return found;
+}
+
+TPCMConfiguration* TCircuitsModule::pcm_config(int nodeId) const {
+  if (nodeId == -1) return PCM();
+  TSlavePSTNList* nodes = slave_pstn()->nodes();
+  for (int i = 0; i < nodes->Count(); ++i)
+    if (nodes->GetItem(i)->slave_id == nodeId) return nodes->GetItem(i)->pcm();
+  KDBAssertFailed("Not found slaves PCM config");
+}
+
+void TCircuitsModule::RefreshChanged() {
+  TCircuitsModuleBase::RefreshChanged();
+  if (refreshHook()) refreshHook()();
+}
+
 void TCircuitsModule::InitSingleton() {
   TCircuitsModuleBase::InitSingleton();
   FOptions = {kuoCompareB4Saving, kuoNotify};
@@ -39,6 +83,8 @@ void CircuitsExternalChange(const std::array<bool, 5>& changedKinds) {
     if (changedKinds[std::size_t(k)]) vars.Include(k);
   CircuitsModule().RefreshSet(vars);
 }
+
+bool RemoveJapaneseSettings(const ::TransactionDescription&) { return true; }
 
 void RegisterCircuitsClasses() {
   static std::once_flag once;

@@ -4,6 +4,8 @@
 
 #include "KDBMirror_Circuits.h"
 
+#include <functional>
+
 namespace KDB_Circuits {
 
 class t_calibration_result : public t_calibration_result_Base {
@@ -26,11 +28,18 @@ class TFXOCircuitList : public t_fxo_circuitList_Base {
 class TFXOConfiguration : public t_fxo_config_Base {
   VELM_KDB_OBJECT(TFXOConfiguration)
   using t_fxo_config_Base::t_fxo_config_Base;
+  // Set by edits that need a restart of the node; never stored, cleared by every Assign.
+  bool NeedReboot = false;
+  void Assign(const TKDBObject& other) override;
+  TFXOCircuitList* Circuits() const { return static_cast<TFXOCircuitList*>(Base_circuit); }
 };
 
 class t_fxs_config : public t_fxs_config_Base {
   VELM_KDB_OBJECT(t_fxs_config)
   using t_fxs_config_Base::t_fxs_config_Base;
+  // Set by edits that need a restart of the node; never stored, cleared by every Assign.
+  bool NeedReboot = false;
+  void Assign(const TKDBObject& other) override;
 };
 
 class TPCMCircuit : public PCMCircuitRec_Base {
@@ -48,6 +57,10 @@ class TPCMCircuitRecList : public PCMCircuitRecList_Base {
 class TPCMConfiguration : public PCMConfRec_Base {
   VELM_KDB_OBJECT(TPCMConfiguration)
   using PCMConfRec_Base::PCMConfRec_Base;
+  // Set by edits that need a restart of the node; never stored, cleared by every Assign.
+  bool NeedReboot = false;
+  void Assign(const TKDBObject& other) override;
+  TPCMCircuitRecList* pcms() const { return static_cast<TPCMCircuitRecList*>(Base_pcms); }
 };
 
 class TBRIVoiceGroup : public t_bri_voice_group_Base {
@@ -65,11 +78,19 @@ class TBRIVoiceGroupList : public t_bri_voice_groupList_Base {
 class TBRIConfiguration : public t_bri_st_config_Base {
   VELM_KDB_OBJECT(TBRIConfiguration)
   using t_bri_st_config_Base::t_bri_st_config_Base;
+  // Set by edits that need a restart of the node; never stored. Unlike the other kinds it
+  // survives Assign: a reloaded copy keeps it until the node equals its stored configuration.
+  bool NeedReboot = false;
+  TBRIVoiceGroupList* Groups() const { return static_cast<TBRIVoiceGroupList*>(Base_voice_group); }
 };
 
 class TSlavePSTN : public TSlavePSTN_Base {
   VELM_KDB_OBJECT(TSlavePSTN)
   using TSlavePSTN_Base::TSlavePSTN_Base;
+  TPCMConfiguration* pcm() const { return KDBCast<TPCMConfiguration>(static_cast<TKDBObject*>(Base_pcm)); }
+  t_fxs_config* fxs() const { return KDBCast<t_fxs_config>(static_cast<TKDBObject*>(Base_fxs)); }
+  TFXOConfiguration* fxo() const { return KDBCast<TFXOConfiguration>(static_cast<TKDBObject*>(Base_fxo)); }
+  TBRIConfiguration* bri() const { return KDBCast<TBRIConfiguration>(static_cast<TKDBObject*>(Base_bri)); }
 };
 
 class TSlavePSTNList : public TSlavePSTNList_Base {
@@ -77,11 +98,14 @@ class TSlavePSTNList : public TSlavePSTNList_Base {
   using TSlavePSTNList_Base::TSlavePSTNList_Base;
   TSlavePSTN* GetItem(int index) const { return static_cast<TSlavePSTN*>(Items(index)); }
   TSlavePSTN* operator[](int index) const { return GetItem(index); }
+  // The last node with that slave id, or null.
+  TSlavePSTN* NodeById(int id) const;
 };
 
 class TSlavesPSTNConfig : public TSlavesPSTNConfig_Base {
   VELM_KDB_OBJECT(TSlavesPSTNConfig)
   using TSlavesPSTNConfig_Base::TSlavesPSTNConfig_Base;
+  TSlavePSTNList* nodes() const { return static_cast<TSlavePSTNList*>(Base_nodes); }
 };
 
 // The module the program uses: reloads of PCM, FXO and BRI are announced to all windows.
@@ -98,11 +122,20 @@ public:
   TBRIConfiguration* Clone_bri() const;
   TSlavesPSTNConfig* slave_pstn() const;
   TSlavesPSTNConfig* Clone_slave_pstn() const;
+  // The PCM configuration of a node: -1 the local one, else the slave node with that id (an
+  // assertion when none has it).
+  TPCMConfiguration* pcm_config(int nodeId) const;
+  // After a commit: the generated reload, then the hook of the shared PSTN adapters.
+  void RefreshChanged() override;
 
 protected:
   TCircuitsModule() = default;
   void InitSingleton() override;
 };
+
+// Run after every post-commit refresh of the module (the PSTN adapters shared by readers reload
+// there); one hook, replaced by the next call.
+void SetCircuitsRefreshHook(std::function<void()> hook);
 
 // Change messages by variable, in variable order.
 inline constexpr std::array<std::uint16_t, 5> kCircuitsNotifyMsgs = {2257, 0, 2340, 2320, 0};
@@ -113,6 +146,10 @@ TCircuitsModule& CircuitsModule();
 // The system reported a change of configuration-data kinds: the five lowest kinds (PCM, analog,
 // FXO, BRI, slave PSTN) are the module's variables in order; they are reloaded.
 void CircuitsExternalChange(const std::array<bool, 5>& changedKinds);
+
+// The system settings window's country clean-up of PSTN settings: nothing is left to clean; sends
+// nothing and answers true.
+bool RemoveJapaneseSettings(const ::TransactionDescription& transaction);
 
 // Registers the PSTN classes and the module (once).
 void RegisterCircuitsClasses();

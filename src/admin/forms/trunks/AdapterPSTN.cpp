@@ -1,0 +1,623 @@
+#include "AdapterPSTN.h"
+
+#include "CallRouting.h"
+#include "GlobalVelmSlaves.h"
+#include "core/DBMgrConnection.h"
+#include "core/SystemController.h"
+#include "core/VelmConnection.h"
+
+using namespace KDB_Circuits;
+
+namespace PSTNGroups {
+
+namespace {
+
+bool ServesSide(PSTNDirectionEnum direction, bool forSource) {
+  return direction != (forSource ? PSTNDirectionEnum::OUTBOUND : PSTNDirectionEnum::INBOUND);
+}
+
+template <class T>
+T* ItemAt(const TKDBObjectList* list, int i) {
+  return static_cast<T*>(list->Items(i));
+}
+
+}  // namespace
+
+bool PCMDoesGroupHaveCircuits(const PCMConfRec_Base& config, int groupNo) {
+  for (int i = 0; i < config.Base_pcms->Count(); ++i) {
+    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
+    if (c->voiceGroupNo == groupNo && c->isEnabled && c->present) return true;
+  }
+  return false;
+}
+
+bool PCMGroupKosherForRoute(const PCMConfRec_Base& config, const PCMVoiceGroupRec& group, bool forSource) {
+  if (!ServesSide(group.direction, forSource)) return false;
+  return !group.name.trimmed().isEmpty() && PCMDoesGroupHaveCircuits(config, group.groupNo);
+}
+
+bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo) {
+  for (int i = 0; i < config.Base_circuit->Count(); ++i) {
+    auto* c = ItemAt<t_fxo_circuit_Base>(config.Base_circuit, i);
+    if (c->voice_group_no == groupNo && c->enabled && c->present) return true;
+  }
+  return false;
+}
+
+bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource) {
+  if (group.name.trimmed().isEmpty() || !FXOGroupIsUsed(config, group.group_no)) return false;
+  return ServesSide(group.direction, forSource);
+}
+
+int BRICircuitCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo) {
+  int n = 0;
+  for (int i = 0; i < config.circuit->Count(); ++i) {
+    auto* c = ItemAt<t_bri_st_circuit>(config.circuit, i);
+    n += c->enabled && c->present && c->usage->GetItem(0) == ChannelUsageEnum::TS_VOICE && c->voiceGroupNo == groupNo;
+  }
+  return n;
+}
+
+bool BRIGroupKosherForRoute(const t_bri_st_config_Base& config, const t_bri_voice_group_Base& group, bool forSource) {
+  if (!ServesSide(group.direction, forSource)) return false;
+  return !group.name.trimmed().isEmpty() && BRICircuitCountForVoiceGroup(config, group.group_no) > 0;
+}
+
+bool PCMHasActiveISDNCircuits(const PCMConfRec_Base& config) {
+  for (int i = 0; i < config.Base_pcms->Count(); ++i) {
+    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
+    if (c->isEnabled && c->voiceType == PCMVoiceType::PCM_TypeIsdn) return true;
+  }
+  return false;
+}
+
+bool BRIHasEnabledCircuitsByType(const t_bri_st_config_Base& config, ChannelUsageEnum usage) {
+  for (int i = 0; i < config.circuit->Count(); ++i) {
+    auto* c = ItemAt<t_bri_st_circuit>(config.circuit, i);
+    if (c->enabled && c->usage->GetItem(0) == usage) return true;
+  }
+  return false;
+}
+
+int PCMEnabledDataCircuitCount(const PCMConfRec_Base& config) {
+  const int m = std::min(config.Base_pcms->Count(), int(PSTNInterfaceCountByType(kPSTN_PCM)));
+  int n = 0;
+  for (int i = 0; i < m; ++i) {
+    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
+    const auto s = c->serviceType;
+    n += c->isEnabled && (s == PCMServiceTypeEnum::FULL_DATA || s == PCMServiceTypeEnum::FRACT_DATA ||
+                          s == PCMServiceTypeEnum::MIXED || s == PCMServiceTypeEnum::UNSTR_DATA);
+  }
+  return n;
+}
+
+void PCMDeleteVoiceGroup(PCMConfRec_Base& config, int groupNo) {
+  int at = -1;
+  for (int i = 0; i < config.voiceGroups->Count(); ++i)
+    if (ItemAt<PCMVoiceGroupRec>(config.voiceGroups, i)->groupNo == groupNo) at = i;
+  if (at < 0) return;
+  config.voiceGroups->Delete(at);
+  for (int i = 0; i < config.Base_pcms->Count(); ++i) {
+    auto* c = ItemAt<PCMCircuitRec_Base>(config.Base_pcms, i);
+    if (c->voiceGroupNo == groupNo) c->voiceGroupNo = -1;
+  }
+}
+
+void FXODeleteVoiceGroup(t_fxo_config_Base& config, int groupNo) {
+  for (int i = 0; i < config.voice_group->Count(); ++i)
+    if (ItemAt<t_fxo_voice_group>(config.voice_group, i)->group_no == groupNo) {
+      config.voice_group->Delete(i);
+      break;
+    }
+  for (int i = 0; i < config.Base_circuit->Count(); ++i) {
+    auto* c = ItemAt<t_fxo_circuit_Base>(config.Base_circuit, i);
+    if (c->voice_group_no == groupNo) c->voice_group_no = -1;
+  }
+}
+
+void BRIDeleteVoiceGroup(t_bri_st_config_Base& config, int groupNo) {
+  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
+    if (ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i)->group_no == groupNo) {
+      config.Base_voice_group->Delete(i);
+      break;
+    }
+  for (int i = 0; i < config.circuit->Count(); ++i) {
+    auto* c = ItemAt<t_bri_st_circuit>(config.circuit, i);
+    if (c->voiceGroupNo == groupNo) c->voiceGroupNo = -1;
+  }
+}
+
+void BRIRecalcInChannels(t_bri_voice_group_Base& group) {
+  if (group.direction == PSTNDirectionEnum::INBOUND) {
+    auto* config = dynamic_cast<t_bri_st_config_Base*>(group.KDBParent());
+    KDBAssert(config != nullptr, "The voice group has no configuration");
+    group.reservedIncomingChannels = 2 * BRICircuitCountForVoiceGroup(*config, group.group_no);
+  } else if (group.direction == PSTNDirectionEnum::OUTBOUND) {
+    group.reservedIncomingChannels = 0;
+  }
+}
+
+int BRIGetCircuitCount() { return PSTNInterfaceCountByType(kPSTN_BRI); }
+
+int BRIVoiceGroupIndexByGroupNum(const t_bri_st_config_Base& config, int n) {
+  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
+    if (ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i)->group_no == n) return i;
+  return -1;
+}
+
+t_bri_voice_group_Base* BRIVoiceGroupByNum(const t_bri_st_config_Base& config, int n) {
+  const int i = BRIVoiceGroupIndexByGroupNum(config, n);
+  return i < 0 ? nullptr : ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i);
+}
+
+QString BRIVoiceGroupNameByNum(const t_bri_st_config_Base& config, int n) {
+  const t_bri_voice_group_Base* g = BRIVoiceGroupByNum(config, n);
+  return g ? g->name : QStringLiteral("<invalid group>");
+}
+
+int BRIVoiceGroupNumByName(const t_bri_st_config_Base& config, const QString& name) {
+  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
+    if (auto* g = ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i); g->name == name) return g->group_no;
+  return -1;
+}
+
+QList<QPair<QString, int>> BRIGetGroupNames(const t_bri_st_config_Base& config) {
+  QList<QPair<QString, int>> out;
+  for (int i = 0; i < config.Base_voice_group->Count(); ++i)
+    if (auto* g = ItemAt<t_bri_voice_group_Base>(config.Base_voice_group, i); !g->name.trimmed().isEmpty())
+      out.append({g->name, g->group_no});
+  return out;
+}
+
+int BRIChannelCountForVoiceGroup(const t_bri_st_config_Base& config, int groupNo) {
+  return 2 * BRICircuitCountForVoiceGroup(config, groupNo);
+}
+
+int BRIGetNextFreeVG_ID(const t_bri_st_config_Base& config) {
+  int n = 1;
+  while (BRIVoiceGroupIndexByGroupNum(config, n) >= 0) ++n;
+  return n;
+}
+
+TBRIVoiceGroup* BRIAddGroup(TBRIConfiguration& config) {
+  TBRIVoiceGroup* g = TBRIVoiceGroup::CreateInstance(&config);
+  g->group_no = BRIGetNextFreeVG_ID(config);
+  config.Base_voice_group->Add(g);
+  return g;
+}
+
+QString BRIGroupNameForRoute(const t_bri_st_config_Base& config, int n, bool forSource, bool raiseIfInvalid) {
+  if (const t_bri_voice_group_Base* g = BRIVoiceGroupByNum(config, n); g && BRIGroupKosherForRoute(config, *g, forSource))
+    return g->name;
+  if (raiseIfInvalid) throw KDB_CallRouting::EInvalidRoute(QStringLiteral("<invalid group>"));
+  return QStringLiteral("<invalid group>");
+}
+
+int FXOVoiceGroupIndexByGroupNum(const t_fxo_config_Base& config, int n) {
+  for (int i = 0; i < config.voice_group->Count(); ++i)
+    if (config.voice_group->GetItem(i)->group_no == n) return i;
+  return -1;
+}
+
+t_fxo_voice_group* FXOVoiceGroupByNum(const t_fxo_config_Base& config, int n) {
+  const int i = FXOVoiceGroupIndexByGroupNum(config, n);
+  return i < 0 ? nullptr : config.voice_group->GetItem(i);
+}
+
+QString FXOVoiceGroupNameByNum(const t_fxo_config_Base& config, int n) {
+  const t_fxo_voice_group* g = FXOVoiceGroupByNum(config, n);
+  return g ? g->name : QStringLiteral("<invalid group>");
+}
+
+QString FXOGetVoiceGroupNameByNumber(const t_fxo_config_Base& config, int n) {
+  const t_fxo_voice_group* g = FXOVoiceGroupByNum(config, n);
+  return g ? g->name : QString();
+}
+
+int FXOGetVoiceGroupNumberByName(const t_fxo_config_Base& config, const QString& name) {
+  for (int i = 0; i < config.voice_group->Count(); ++i)
+    if (config.voice_group->GetItem(i)->name == name) return config.voice_group->GetItem(i)->group_no;
+  return 0;
+}
+
+int FXOGetNumOfCircuitsForGroup(const t_fxo_config_Base& config, int n, bool presentOnly) {
+  int count = 0;
+  for (int i = 0; i < config.Base_circuit->Count(); ++i) {
+    auto* c = ItemAt<t_fxo_circuit_Base>(config.Base_circuit, i);
+    count += c->enabled && c->voice_group_no == n && (!presentOnly || c->present);
+  }
+  return count;
+}
+
+int FXOGetReservedIncChannelForGroup(const t_fxo_config_Base& config, int n) {
+  const t_fxo_voice_group* g = FXOVoiceGroupByNum(config, n);
+  KDBAssert(g != nullptr, "No voice group with that number");
+  if (g->direction == PSTNDirectionEnum::INBOUND) return FXOGetNumOfCircuitsForGroup(config, n, false);
+  if (g->direction == PSTNDirectionEnum::OUTBOUND) return 0;
+  return g->reservedIncomingChannels;
+}
+
+QList<QPair<QString, int>> FXOGetActiveFaxGroupNames(const t_fxo_config_Base& config, bool inboundOnly) {
+  QList<QPair<QString, int>> out;
+  for (int i = 0; i < config.voice_group->Count(); ++i) {
+    const t_fxo_voice_group* g = config.voice_group->GetItem(i);
+    if (FXOGroupIsUsed(config, g->group_no) && g->usage == AnalogUsageEnum::au_fax_only &&
+        (!inboundOnly || g->direction != PSTNDirectionEnum::OUTBOUND))
+      out.append({g->name, g->group_no});
+  }
+  return out;
+}
+
+QString FXOGroupNameForRoute(const t_fxo_config_Base& config, int n, bool forSource, bool raiseIfInvalid) {
+  if (const t_fxo_voice_group* g = FXOVoiceGroupByNum(config, n); g && FXOGroupKosherForRoute(config, *g, forSource))
+    return g->name;
+  if (raiseIfInvalid) throw KDB_CallRouting::EInvalidRoute(QStringLiteral("<invalid group>"));
+  return QStringLiteral("<invalid group>");
+}
+
+namespace {
+
+void FXOCheckGroup(t_fxo_config_Base& config, t_fxo_voice_group& g, int nodeId) {
+  using KDB_CallRouting::TRouteType;
+  g.ClearOwnErrors();
+  const QString name = g.name.trimmed();
+  auto error = [&](const QString& format, const QVariantList& args) {
+    g.AddError(TSimpleUserInputError::CreateFmt(elError, format, args));
+  };
+  if (name.isEmpty()) {
+    error(QStringLiteral("Name of the group #%d is blank."), {g.group_no});
+  } else {
+    for (int i = 0; i < config.voice_group->Count(); ++i) {
+      const t_fxo_voice_group* o = config.voice_group->GetItem(i);
+      if (o == &g || o->name != name) continue;
+      error(QStringLiteral("The same group name \"%s\" is used for groups #%d and #%d."),
+            {name, std::min(g.group_no, o->group_no), std::max(g.group_no, o->group_no)});
+    }
+  }
+  const int total = FXOGetNumOfCircuitsForGroup(config, g.group_no, false);
+  const int inbound = FXOGetReservedIncChannelForGroup(config, g.group_no);
+  if (total < inbound)
+    error(QStringLiteral("Number of inbound circuits in group %s is larger than the total number of circuits in the group."), {name});
+  else if (total < g.outboundFaxChannels)
+    error(QStringLiteral("Number of outbound fax channels in group %s is large than the total number of circuits in the group"), {name});
+  else if (total < inbound + g.outboundFaxChannels)
+    error(QStringLiteral("Sum of inbound circuits and outbound fax channels in group %s is large than the total number of circuits in the group"),
+          {name});
+  if (total == 0) {
+    using namespace KDB_CallRouting;
+    const TDialPlan* plan = GlobalDialPlan();
+    if (plan && plan->IsVoiceGroupInUse(TRouteType::rtVoiceGroupFXO, g.group_no, EndpointSet({etSource, etDestination}), nodeId))
+      error(QStringLiteral("Group \"%s\" is used in the dial plan and cannot be left without circuits."), {name});
+    const TLocations* locations = GlobalLocations();
+    if (locations && locations->IsVoiceGroupInUse(TRouteType::rtVoiceGroupFXO, g.group_no, nodeId))
+      error(QStringLiteral("Group \"%s\" is used for emergency routing and cannot be left without circuits."), {name});
+  }
+}
+
+}  // namespace
+
+void FXOCheckErrors(t_fxo_config_Base& config, t_fxo_voice_group* changed, int nodeId) {
+  if (PSTNInterfaceCountByType(kPSTN_FXO) == 0) return;
+  if (changed) {
+    FXOCheckGroup(config, *changed, nodeId);
+    return;
+  }
+  for (int i = 0; i < config.voice_group->Count(); ++i) FXOCheckGroup(config, *config.voice_group->GetItem(i), nodeId);
+}
+
+}  // namespace PSTNGroups
+
+// ---- the common part -----------------------------------------------------------------------
+
+TCommonPSTNAdapter::TCommonPSTNAdapter(TPSTNKind kind) : TKDBObject(nullptr), FKind(kind) {
+  FVelmMasterConfig = KDB_VelmSlaves::TVelmMaster::CreateInstance(this);
+  FSlavePSTN = TSlavesPSTNConfig::CreateInstance(this);
+  FSystemType = GetSystemType();
+}
+
+TCommonPSTNAdapter::~TCommonPSTNAdapter() {
+  delete FSlavePSTN;
+  delete FVelmMasterConfig;
+}
+
+void TCommonPSTNAdapter::SetFiltered(bool value) {
+  if (value == FFiltered) return;
+  FFiltered = value;
+  DoFiltered();
+}
+
+void TCommonPSTNAdapter::SetFilterId(int id) {
+  if (id == FFilterId) return;
+  DoSetFilterIndex(id);
+  FFilterId = id;
+}
+
+int TCommonPSTNAdapter::NodeCount() const { return FVelmMasterConfig->Slaves()->Count(); }
+
+int TCommonPSTNAdapter::GetNodeIdByIdx(int index) const {
+  if (index == -1) return -1;
+  KDBAssert(index >= 0 && index < NodeCount(), "Node index out of range");
+  return FVelmMasterConfig->Slaves()->GetItem(index)->slave_id;
+}
+
+TSlavePSTN* TCommonPSTNAdapter::SlaveNode(int id) const {
+  TSlavePSTNList* nodes = FSlavePSTN->nodes();
+  for (int i = 0; i < nodes->Count(); ++i)
+    if (nodes->GetItem(i)->slave_id == id) return nodes->GetItem(i);
+  KDBAssertFailed("Not found slave PSTN config");
+}
+
+bool TCommonPSTNAdapter::HasNode(int id) const { return id == -1 || FSlavePSTN->nodes()->NodeById(id) != nullptr; }
+
+TKDBObject* TCommonPSTNAdapter::KDBObjectByNodeId(int id) const {
+  if (id == -1) return LocalCopy();
+  return OfNode(*SlaveNode(id));
+}
+
+int TCommonPSTNAdapter::NodeIdByObj(const TKDBObject* obj) {
+  const TKDBObject* parent = obj ? obj->KDBParent() : nullptr;
+  if (!parent) KDBAssertFailed("obj.Parent cannot be nil");
+  if (auto* node = dynamic_cast<const TSlavePSTN*>(parent->KDBParent())) return node->slave_id;
+  if (dynamic_cast<const PCMConfRec_Base*>(parent) || dynamic_cast<const t_fxo_config_Base*>(parent) ||
+      dynamic_cast<const t_fxs_config_Base*>(parent) || dynamic_cast<const t_bri_st_config_Base*>(parent))
+    return -1;
+  KDBAssertFailed("Unknow hierarchy");
+}
+
+QString TCommonPSTNAdapter::NameWithLocation(int id) const { return FVelmMasterConfig->SlaveNameWithLocation(id); }
+
+void TCommonPSTNAdapter::AssignLocal(TKDBObject& copy) {
+  if (TKDBObject* stored = StoredLocal()) copy.Assign(*stored);
+}
+
+void TCommonPSTNAdapter::LoadConfigs() {
+  PSTNRefresh();
+  if (auto* master = KDB_VelmSlaves::GlobalVelmMaster()) FVelmMasterConfig->Assign(*master);
+  if (auto* slaves = CircuitsModule().slave_pstn()) FSlavePSTN->Assign(*slaves);
+  if (NodeCount() == 0) {
+    FFilterId = -1;
+    FFiltered = true;
+  }
+  AssignLocal(*LocalCopy());
+}
+
+bool TCommonPSTNAdapter::Equals() const {
+  const TKDBObject* stored = StoredLocal();
+  const TKDBObject* slaves = CircuitsModule().slave_pstn();
+  return stored && slaves && LocalCopy()->Equals(*stored) && FSlavePSTN->Equals(*slaves);
+}
+
+bool TCommonPSTNAdapter::EqualWithGlobal(int id) const {
+  if (id == -1) {
+    const TKDBObject* stored = StoredLocal();
+    return stored && LocalCopy()->Equals(*stored);
+  }
+  TSlavePSTN* stored = CircuitsModule().slave_pstn()->nodes()->NodeById(id);
+  if (!stored) return true;
+  return KDBObjectByNodeId(id)->Equals(*OfNode(*stored));
+}
+
+bool TCommonPSTNAdapter::GetRebootParmByIdx(int index, bool forReboot) {
+  const int id = GetNodeIdByIdx(index);
+  bool* flag = RebootFlagOf(KDBObjectByNodeId(id));
+  if (!flag) return false;
+  if (!forReboot && *flag && EqualWithGlobal(id)) *flag = false;
+  return *flag;
+}
+
+bool TCommonPSTNAdapter::GetNeedRebootSystem() {
+  for (int i = -1; i < NodeCount(); ++i)
+    if (GetRebootParmByIdx(i, false)) return true;
+  return false;
+}
+
+QStringList TCommonPSTNAdapter::RebootingChangesSystems(const std::function<void()>& restartLocal) {
+  QStringList notRestarted;
+  if (Is_Simulator()) return notRestarted;
+  bool local = false;
+  for (int i = NodeCount() - 1; i >= -1; --i) {
+    if (!GetRebootParmByIdx(i, true)) continue;
+    if (i == -1) local = true;
+    else notRestarted << NameWithLocation(GetNodeIdByIdx(i));
+  }
+  if (local) {
+    if (restartLocal) restartLocal();
+    else ImediateRestartIgnoreEverything(-1);
+  }
+  return notRestarted;
+}
+
+void TCommonPSTNAdapter::QueueForUpdate(const TransactionDescription& transaction) {
+  CircuitsModule().QueueForUpdate(transaction, {LocalCopy(), FSlavePSTN});
+}
+
+bool TCommonPSTNAdapter::IsProfileUsed(const QString&) const { return false; }
+
+int TCommonPSTNAdapter::NodeCircuitCount(int nodeId) const {
+  const int hardware = PSTNInterfaceCountByType(FKind);
+  if (hardware <= 0) return 0;
+  TKDBObjectList* list = CircuitsOf(KDBObjectByNodeId(nodeId));
+  return list ? std::min(hardware, list->Count()) : 0;
+}
+
+int TCommonPSTNAdapter::NodeVoiceGroupCount(int nodeId) const {
+  if (PSTNInterfaceCountByType(FKind) <= 0) return 0;
+  TKDBObjectList* list = GroupsOf(KDBObjectByNodeId(nodeId));
+  KDBAssert(list != nullptr, "This kind of PSTN interface has no voice groups");
+  return list->Count();
+}
+
+int TCommonPSTNAdapter::circuit_count() const {
+  if (FFiltered) return NodeCircuitCount(FFilterId);
+  int n = 0;
+  for (int i = -1; i < NodeCount(); ++i) n += NodeCircuitCount(GetNodeIdByIdx(i));
+  return n;
+}
+
+int TCommonPSTNAdapter::CalcNodeIdByCircuitIndex(int& index) const {
+  for (int i = -1; i < NodeCount(); ++i) {
+    const int id = GetNodeIdByIdx(i);
+    const int n = NodeCircuitCount(id);
+    if (index < n) return id;
+    index -= n;
+  }
+  return -1;
+}
+
+TKDBObject* TCommonPSTNAdapter::circuit(int index) const {
+  int at = index;
+  const int id = FFiltered ? FFilterId : CalcNodeIdByCircuitIndex(at);
+  KDBAssert(at >= 0 && at < NodeCircuitCount(id), "Circuit index out of range");
+  return CircuitsOf(KDBObjectByNodeId(id))->Items(at);
+}
+
+int TCommonPSTNAdapter::voice_group_count() const { return FFiltered ? NodeVoiceGroupCount(FFilterId) : GetTotalVoiceGroup(); }
+
+int TCommonPSTNAdapter::GetTotalVoiceGroup() const {
+  int n = 0;
+  for (int i = -1; i < NodeCount(); ++i) n += NodeVoiceGroupCount(GetNodeIdByIdx(i));
+  return n;
+}
+
+int TCommonPSTNAdapter::CalcNodeIdByVGIndex(int& index) const {
+  for (int i = -1; i < NodeCount(); ++i) {
+    const int id = GetNodeIdByIdx(i);
+    const int c = NodeVoiceGroupCount(id);
+    if (index < c) return id;
+    index -= c;
+  }
+  return -1;
+}
+
+TKDBObject* TCommonPSTNAdapter::voice_group(int index) const {
+  int at = index;
+  const int id = FFiltered ? FFilterId : CalcNodeIdByVGIndex(at);
+  KDBAssert(at >= 0 && at < NodeVoiceGroupCount(id), "Voice group index out of range");
+  return GroupsOf(KDBObjectByNodeId(id))->Items(at);
+}
+
+// ---- FXS -----------------------------------------------------------------------------------
+
+TFXSAdapter::TFXSAdapter() : TCommonPSTNAdapter(kPSTN_FXS), FMFXSConfig(t_fxs_config::CreateInstance(this)) {}
+TFXSAdapter::~TFXSAdapter() { delete FMFXSConfig; }
+TKDBObject* TFXSAdapter::LocalCopy() const { return FMFXSConfig; }
+TKDBObject* TFXSAdapter::StoredLocal() const { return CircuitsModule().fxs(); }
+TKDBObject* TFXSAdapter::OfNode(TSlavePSTN& node) const { return node.fxs(); }
+TKDBObjectList* TFXSAdapter::CircuitsOf(TKDBObject* config) const { return static_cast<t_fxs_config*>(config)->circuit; }
+bool* TFXSAdapter::RebootFlagOf(TKDBObject* config) const { return &static_cast<t_fxs_config*>(config)->NeedReboot; }
+t_fxs_config* TFXSAdapter::fxs_config(int id) const { return static_cast<t_fxs_config*>(KDBObjectByNodeId(id)); }
+
+bool TFXSAdapter::IsProfileUsed(const QString& name) const {
+  for (int i = 0; i < circuit_count(); ++i)
+    if (Circuit(i)->enabled && Circuit(i)->ProfileName == name) return true;
+  return false;
+}
+
+// ---- FXO -----------------------------------------------------------------------------------
+
+TFXOAdapter::TFXOAdapter() : TCommonPSTNAdapter(kPSTN_FXO), FMFXOConfig(TFXOConfiguration::CreateInstance(this)) {}
+TFXOAdapter::~TFXOAdapter() { delete FMFXOConfig; }
+TKDBObject* TFXOAdapter::LocalCopy() const { return FMFXOConfig; }
+TKDBObject* TFXOAdapter::StoredLocal() const { return CircuitsModule().fxo(); }
+TKDBObject* TFXOAdapter::OfNode(TSlavePSTN& node) const { return node.fxo(); }
+TKDBObjectList* TFXOAdapter::CircuitsOf(TKDBObject* config) const {
+  return static_cast<TFXOConfiguration*>(config)->Base_circuit;
+}
+TKDBObjectList* TFXOAdapter::GroupsOf(TKDBObject* config) const {
+  return static_cast<TFXOConfiguration*>(config)->voice_group;
+}
+bool* TFXOAdapter::RebootFlagOf(TKDBObject* config) const { return &static_cast<TFXOConfiguration*>(config)->NeedReboot; }
+TFXOConfiguration* TFXOAdapter::fxo_config(int id) const { return static_cast<TFXOConfiguration*>(KDBObjectByNodeId(id)); }
+
+void TFXOAdapter::CheckErrors(TErrorProneObject*) {
+  ClearOwnErrors();
+  for (int i = -1; i < NodeCount(); ++i)
+    if (HasNode(GetNodeIdByIdx(i))) PSTNGroups::FXOCheckErrors(*GetFXOConfByIdx(i), nullptr, GetNodeIdByIdx(i));
+}
+
+void TFXOAdapter::DeleteVoiceGroup(t_fxo_voice_group* group) {
+  PSTNGroups::FXODeleteVoiceGroup(*fxo_config(NodeIdByObj(group)), group->group_no);
+}
+
+// ---- PCM -----------------------------------------------------------------------------------
+
+TPCMAdapter::TPCMAdapter() : TCommonPSTNAdapter(kPSTN_PCM), FMPCMConfig(TPCMConfiguration::CreateInstance(this)) {}
+TPCMAdapter::~TPCMAdapter() { delete FMPCMConfig; }
+TKDBObject* TPCMAdapter::LocalCopy() const { return FMPCMConfig; }
+TKDBObject* TPCMAdapter::StoredLocal() const { return CircuitsModule().PCM(); }
+TKDBObject* TPCMAdapter::OfNode(TSlavePSTN& node) const { return node.pcm(); }
+TKDBObjectList* TPCMAdapter::CircuitsOf(TKDBObject* config) const { return static_cast<TPCMConfiguration*>(config)->Base_pcms; }
+TKDBObjectList* TPCMAdapter::GroupsOf(TKDBObject* config) const {
+  return static_cast<TPCMConfiguration*>(config)->voiceGroups;
+}
+bool* TPCMAdapter::RebootFlagOf(TKDBObject* config) const { return &static_cast<TPCMConfiguration*>(config)->NeedReboot; }
+TPCMConfiguration* TPCMAdapter::pcm_config(int id) const { return static_cast<TPCMConfiguration*>(KDBObjectByNodeId(id)); }
+
+TPCMConfiguration* TPCMAdapter::GetPcmByCircuitIndex(int index) const {
+  int at = index;
+  return pcm_config(Filtered() ? FilterId() : CalcNodeIdByCircuitIndex(at));
+}
+
+PCMCircuitTypeEnum TPCMAdapter::CircuitType() const {
+  if (!Filtered()) KDBAssertFailed("Circuits type can be get only for one Velm system");
+  return pcm_config(FilterId())->circuitType;
+}
+
+void TPCMAdapter::SetCircuitType(PCMCircuitTypeEnum type) {
+  if (!Filtered()) KDBAssertFailed("Circuits type can be set for one Velm system.");
+  pcm_config(FilterId())->circuitType = type;
+}
+
+int TPCMAdapter::GetEnabledDataCircuitCount() const {
+  int n = 0;
+  for (int i = -1; i < NodeCount(); ++i) n += PSTNGroups::PCMEnabledDataCircuitCount(*GetPCMConfByIdx(i));
+  return n;
+}
+
+bool TPCMAdapter::IsProfileUsed(const QString& name) const {
+  for (int i = 0; i < circuit_count(); ++i)
+    if (pcms(i)->ProfileName == name) return true;
+  return false;
+}
+
+// ---- BRI -----------------------------------------------------------------------------------
+
+TBRIAdapter::TBRIAdapter() : TCommonPSTNAdapter(kPSTN_BRI), FMBRIConfig(TBRIConfiguration::CreateInstance(this)) {}
+TBRIAdapter::~TBRIAdapter() { delete FMBRIConfig; }
+TKDBObject* TBRIAdapter::LocalCopy() const { return FMBRIConfig; }
+TKDBObject* TBRIAdapter::StoredLocal() const { return CircuitsModule().bri(); }
+TKDBObject* TBRIAdapter::OfNode(TSlavePSTN& node) const { return node.bri(); }
+TKDBObjectList* TBRIAdapter::CircuitsOf(TKDBObject* config) const { return static_cast<TBRIConfiguration*>(config)->circuit; }
+TKDBObjectList* TBRIAdapter::GroupsOf(TKDBObject* config) const {
+  return static_cast<TBRIConfiguration*>(config)->Base_voice_group;
+}
+bool* TBRIAdapter::RebootFlagOf(TKDBObject* config) const { return &static_cast<TBRIConfiguration*>(config)->NeedReboot; }
+TBRIConfiguration* TBRIAdapter::bri_config(int id) const { return static_cast<TBRIConfiguration*>(KDBObjectByNodeId(id)); }
+
+void TBRIAdapter::DeleteVoiceGroup(TBRIVoiceGroup* group) {
+  PSTNGroups::BRIDeleteVoiceGroup(*bri_config(NodeIdByObj(group)), group->group_no);
+}
+
+bool TBRIAdapter::AnyNode(ChannelUsageEnum usage) const {
+  if (Filtered()) {
+    if (usage == ChannelUsageEnum::TS_VOICE && PSTNInterfaceCountByType(kPSTN_BRI) <= 0) return false;
+    return PSTNGroups::BRIHasEnabledCircuitsByType(*bri_config(FilterId()), usage);
+  }
+  for (int i = -1; i < NodeCount(); ++i)
+    if (PSTNInterfaceCountByType(kPSTN_BRI) > 0 && PSTNGroups::BRIHasEnabledCircuitsByType(*GetBRIConfByIdx(i), usage))
+      return true;
+  return false;
+}
+
+bool TBRIAdapter::HasEnabledDataCircuits() const { return AnyNode(ChannelUsageEnum::TS_DATA); }
+bool TBRIAdapter::HasEnabledVoiceCircuits() const { return AnyNode(ChannelUsageEnum::TS_VOICE); }
+
+void TBRIAdapter::RecalcInChannels() {
+  for (int i = 0; i < voice_group_count(); ++i) PSTNGroups::BRIRecalcInChannels(*VoiceGroup(i));
+}
+
+bool TBRIAdapter::IsProfileUsed(const QString& name) const {
+  for (int i = 0; i < circuit_count(); ++i)
+    if (Circuit(i)->ProfileName == name) return true;
+  return false;
+}

@@ -1,0 +1,27 @@
+// The server-call library's PSTN hardware functions, one call each, results passed on unchanged.
+#pragma once
+
+#include <cstdint>
+
+// The physical place of a logical interface.
+struct TPSTNPanelAddress {
+  std::int32_t SystemNo = 0;
+  std::int32_t BoardType = 0;
+  std::int32_t SlotNo = 0;
+  std::int32_t IfInTheSlot = 0;
+};
+
+// Interface kinds, as the library numbers them.
+enum TPSTNKind : std::int32_t { kPSTN_FXS = 0, kPSTN_FXO = 1, kPSTN_PCM = 2, kPSTN_BRI = 3 };
+
+// Interfaces of the kind on one node: 0 without PSTN information, -1 when the request failed.
+std::int32_t PSTNInterfaceCountByType(TPSTNKind kind);
+// Interfaces of the kind in the whole system; 0 on failure.
+std::int32_t PSTNTotalInterfaceCountByType(TPSTNKind kind);
+// The board type code of a slot; 0 beyond the system's slots or without information.
+std::int32_t PSTNModuleType(std::int32_t slot);
+TPSTNPanelAddress PSTNLogToPanel(TPSTNKind kind, std::int32_t index);
+// The library reloads its cached hardware description.
+void PSTNRefresh();
+// The library's node number of a logical interface.
+std::int32_t PSTNLogToNode(TPSTNKind kind, std::int32_t index);

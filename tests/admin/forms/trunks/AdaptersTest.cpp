@@ -1,0 +1,595 @@
+// The PSTN adapters against velmsim systems seeded with PCM, FXO, BRI and FXS boards and one branch
+// slave (127.0.210.1) or with none (127.0.210.2): node addressing, filtering, reboot tracking,
+// saving, the shared container's reloads and the route list built over it.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "AdapterPSTN.h"
+#include "PSTNConfigContainer.h"
+#include "PSTN_Protocols.h"
+#include "PCMProvisioning.h"
+#include "ProfilesDialog.h"
+#include "KDBMirror_Cas.h"
+#include "KDBMirror_MfR2.h"
+#include "KDBMirror_SipProfiles.h"
+#include "SipProfiles.h"
+#include "grid/VedavoGrid.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include "core/MessageDlg.h"
+#include "ConfigurationModules.h"
+#include "KDBMirror_Isdn.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "forms/callrules/RouteList.h"
+#include "kdb/KDBUtils.h"
+#include "sim/Sim_Config_Seed_Pstn.h"
+#include "sim/Sim_Fixture.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../core/CoreTestEnvironment.h"
+
+#pragma push_macro("slots")
+#undef slots
+#include "IPC_DBDataKind.h"
+#pragma pop_macro("slots")
+
+using namespace central_test;
+using namespace KDB_Circuits;
+using KDB_CallRouting::TRouteType;
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+constexpr const char* kPassword = "Trunks-Adapt-Pw1";
+
+Velmsim_Options seeded(std::uint32_t host, bool pstn) {
+  Velmsim_Options o = sim_options(210, host, kPassword);
+  o.seed_pstn = pstn;
+  return o;
+}
+
+// First: a reload keeps what the server leaves out, so a system without boards comes before the
+// seeded one in this process.
+class PSTNAdaptersWithoutSlaves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.210.2"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void TearDown() override {
+    FreePSTNConfigModule();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Fixture system{seeded(2, false)};
+};
+
+TEST_F(PSTNAdaptersWithoutSlaves, ASystemWithoutSlavesShowsItself) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  EXPECT_TRUE(pcm.Filtered());
+  EXPECT_EQ(pcm.FilterId(), -1);
+  EXPECT_EQ(pcm.NodeCount(), 0);
+  // The board is there, the configuration holds no circuits: none is shown.
+  EXPECT_EQ(pcm.circuit_count(), 0);
+  EXPECT_EQ(pcm.voice_group_count(), 0);
+  TRouteList l;
+  l.FillRouteList(TRouteList::DestinationSet(), false);
+  for (int i = 0; i < l.Count(); ++i) EXPECT_NE(l.Route(i)->Get_type(), TRouteType::rtSlaveGroup);
+}
+
+class PSTNAdapters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.210.1"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);  // modules another test's system loaded
+  }
+  void TearDown() override {
+    FreePSTNConfigModule();
+    FreePSTNProtocols();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Fixture system{seeded(1, true)};
+};
+
+TEST_F(PSTNAdapters, NodesAreAddressedByTheirOwnCircuits) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  ASSERT_EQ(pcm.NodeCount(), 1);
+  EXPECT_FALSE(pcm.Filtered());
+  EXPECT_EQ(pcm.GetNodeIdByIdx(-1), -1);
+  EXPECT_EQ(pcm.GetNodeIdByIdx(0), sim_pstn_branch_slave_id);
+  EXPECT_EQ(pcm.NameWithLocation(-1), QStringLiteral("VelmHeron Master"));
+  EXPECT_EQ(pcm.circuit_count(), 4);  // two spans here, two on the branch
+  EXPECT_EQ(TCommonPSTNAdapter::NodeIdByObj(pcm.circuit(1)), -1);
+  EXPECT_EQ(TCommonPSTNAdapter::NodeIdByObj(pcm.circuit(2)), sim_pstn_branch_slave_id);
+  EXPECT_EQ(pcm.pcms(3)->pcmNo, 2);
+  EXPECT_EQ(pcm.GetPcmByCircuitIndex(3)->circuitType, PCMCircuitTypeEnum::E1);
+  EXPECT_THROW(pcm.CircuitType(), EKDBAssertion);
+
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  ASSERT_EQ(fxo.circuit_count(), 16);
+  EXPECT_EQ(fxo.Circuit(3)->fxo_no, 4);  // the local port 4
+  EXPECT_EQ(TCommonPSTNAdapter::NodeIdByObj(fxo.Circuit(9)), sim_pstn_branch_slave_id);
+  EXPECT_EQ(fxo.Circuit(9)->fxo_no, 2);
+  ASSERT_EQ(fxo.voice_group_count(), 3);  // two local groups, one on the branch
+  EXPECT_EQ(fxo.VoiceGroup(1)->name, QStringLiteral("Fax lines"));
+  EXPECT_EQ(fxo.VoiceGroup(2)->name, QStringLiteral("Branch lines"));
+  EXPECT_EQ(fxo.SystemNameByObj(fxo.VoiceGroup(2)), QStringLiteral("Branch - "));  // no location
+
+  // The branch has no BRI interfaces in its configuration: none of the local count is lent to it.
+  TBRIAdapter bri;
+  bri.LoadConfigs();
+  EXPECT_EQ(bri.circuit_count(), 4);
+  EXPECT_EQ(bri.voice_group_count(), 1);
+  EXPECT_TRUE(bri.HasEnabledVoiceCircuits());
+  EXPECT_FALSE(bri.HasEnabledDataCircuits());
+
+  // Filtered to the branch.
+  pcm.SetFilterId(sim_pstn_branch_slave_id);
+  pcm.SetFiltered(true);
+  EXPECT_EQ(pcm.circuit_count(), 2);
+  EXPECT_EQ(pcm.CircuitType(), PCMCircuitTypeEnum::E1);
+  EXPECT_EQ(pcm.VoiceGroup(0)->name, QStringLiteral("Branch trunk"));
+  pcm.SetCircuitType(PCMCircuitTypeEnum::T1);
+  EXPECT_EQ(pcm.pcm_config(sim_pstn_branch_slave_id)->circuitType, PCMCircuitTypeEnum::T1);
+  EXPECT_THROW(pcm.KDBObjectByNodeId(77), EKDBAssertion);
+}
+
+// The hardware the seeded system reports, and the circuits module's per-node PCM configurations.
+TEST_F(PSTNAdapters, HardwareAndPerNodePCM) {
+  EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_PCM), 2);
+  EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_FXO), 8);
+  EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_BRI), 4);
+  EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_FXS), 8);
+  EXPECT_EQ(PSTNModuleType(2), 7);  // the BRI S/T board in the third slot
+  EXPECT_EQ(PSTNModuleType(9), 0);  // beyond the slots
+  EXPECT_EQ(PSTNLogToPanel(kPSTN_FXO, 0).SystemNo, 1);
+  EXPECT_EQ(PSTNLogToNode(kPSTN_PCM, 1), 1);
+  TCircuitsModule& m = CircuitsModule();
+  EXPECT_TRUE(RemoveJapaneseSettings(TransactionDescription{}));
+  EXPECT_FALSE(m.Updated(0));  // nothing queued
+  EXPECT_EQ(m.pcm_config(-1), m.PCM());
+  EXPECT_EQ(m.pcm_config(sim_pstn_branch_slave_id)->circuitType, PCMCircuitTypeEnum::E1);
+  try {
+    m.pcm_config(77);
+    FAIL();
+  } catch (const EKDBAssertion& e) {
+    EXPECT_NE(std::string(e.what()).find("Not found slaves PCM config"), std::string::npos);
+  }
+}
+
+TEST_F(PSTNAdapters, ObjectsOutsideTheNodesHaveNoNode) {
+  EXPECT_THROW(TCommonPSTNAdapter::NodeIdByObj(nullptr), EKDBAssertion);
+  std::unique_ptr<TPCMConfiguration> orphan(TPCMConfiguration::CreateInstance(nullptr));
+  try {
+    TCommonPSTNAdapter::NodeIdByObj(orphan.get());
+    FAIL();
+  } catch (const EKDBAssertion& e) {
+    EXPECT_NE(std::string(e.what()).find("obj.Parent cannot be nil"), std::string::npos);
+  }
+  std::unique_ptr<TSlavesPSTNConfig> holder(TSlavesPSTNConfig::CreateInstance(nullptr));
+  std::unique_ptr<TPCMConfiguration> nested(TPCMConfiguration::CreateInstance(holder.get()));
+  try {
+    TCommonPSTNAdapter::NodeIdByObj(nested.get());
+    FAIL();
+  } catch (const EKDBAssertion& e) {
+    EXPECT_NE(std::string(e.what()).find("Unknow hierarchy"), std::string::npos);
+  }
+}
+
+TEST_F(PSTNAdapters, AnUndoneEditNeedsNoRestart) {
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  EXPECT_FALSE(fxo.GetNeedRebootSystem());
+  TFXOConfiguration* branch = fxo.fxo_config(sim_pstn_branch_slave_id);
+  branch->Circuits()->GetItem(0)->enabled = false;
+  branch->NeedReboot = true;
+  EXPECT_TRUE(fxo.GetNeedRebootSystem());
+  branch->Circuits()->GetItem(0)->enabled = true;  // changed back
+  EXPECT_FALSE(fxo.GetNeedRebootSystem());
+  EXPECT_FALSE(branch->NeedReboot);
+  EXPECT_FALSE(fxo.IsProfileUsed(QString()));  // FXO circuits are never asked
+}
+
+TEST_F(PSTNAdapters, RestartsOnlyWhatTheSystemCanRestart) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  pcm.pcm_config(-1)->NeedReboot = true;
+  pcm.pcm_config(sim_pstn_branch_slave_id)->NeedReboot = true;
+  int localRestarts = 0;
+  // velmsim says it is a simulator: nothing is restarted.
+  EXPECT_TRUE(pcm.RebootingChangesSystems([&] { ++localRestarts; }).isEmpty());
+  EXPECT_EQ(localRestarts, 0);
+}
+
+TEST_F(PSTNAdapters, SavedEditsAreReadBackAndTheSharedAdaptersFollow) {
+  TPSTNConfigContainer& shared = PSTNConfigModule();
+  const int pcmLoads = shared.Loads(shared.provi_PCM());
+  const int fxoLoads = shared.Loads(shared.provi_FXO());
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  EXPECT_TRUE(fxo.Equals());
+  fxo.fxo_config(-1)->voice_group->GetItem(0)->name = QStringLiteral("Main lines");
+  fxo.fxo_config(sim_pstn_branch_slave_id)->Circuits()->GetItem(7)->enabled = false;
+  EXPECT_FALSE(fxo.Equals());
+  const TransactionDescription tx = StartTransaction();
+  fxo.QueueForUpdate(tx);
+  CommitTransaction();  // the program's commit reloads what was sent
+  // Every shared adapter reloaded, whatever kind was changed.
+  EXPECT_EQ(shared.Loads(shared.provi_PCM()), pcmLoads + 1);
+  EXPECT_EQ(shared.Loads(shared.provi_FXO()), fxoLoads + 1);
+  EXPECT_EQ(shared.provi_FXO().fxo_config(-1)->voice_group->GetItem(0)->name, QStringLiteral("Main lines"));
+  EXPECT_FALSE(shared.provi_FXO().fxo_config(sim_pstn_branch_slave_id)->Circuits()->GetItem(7)->enabled);
+  TFXOAdapter again;
+  again.LoadConfigs();
+  EXPECT_TRUE(again.Equals());
+  EXPECT_TRUE(fxo.Equals());
+
+  // An outside change reloads only the kinds it names, PCM before FXO before BRI.
+  const int briLoads = shared.Loads(shared.provi_BRI());
+  PSTNConfigExternalChanges({dbdk_Analog, dbdk_SlavesPSTN});
+  EXPECT_EQ(shared.Loads(shared.provi_PCM()), pcmLoads + 1);
+  PSTNConfigExternalChanges({dbdk_BRI, dbdk_PCM});
+  EXPECT_EQ(shared.Loads(shared.provi_PCM()), pcmLoads + 2);
+  EXPECT_EQ(shared.Loads(shared.provi_BRI()), briLoads + 1);
+  EXPECT_EQ(shared.Loads(shared.provi_FXO()), fxoLoads + 1);
+}
+
+TEST_F(PSTNAdapters, VoiceGroupsAreDeletedFromTheirOwnNode) {
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  fxo.DeleteVoiceGroup(fxo.VoiceGroup(2));  // the branch's group
+  EXPECT_EQ(fxo.voice_group_count(), 2);
+  EXPECT_EQ(fxo.fxo_config(sim_pstn_branch_slave_id)->Circuits()->GetItem(0)->voice_group_no, -1);
+  EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->voice_group_no, 1);
+
+  TBRIAdapter bri;
+  bri.LoadConfigs();
+  bri.VoiceGroup(0)->direction = PSTNDirectionEnum::INBOUND;
+  bri.RecalcInChannels();
+  EXPECT_EQ(bri.VoiceGroup(0)->reservedIncomingChannels, 4);  // two enabled voice interfaces
+  bri.Circuit(1)->usage->SetItem(0, ChannelUsageEnum::TS_DATA);
+  bri.RecalcInChannels();
+  EXPECT_EQ(bri.VoiceGroup(0)->reservedIncomingChannels, 2);
+  EXPECT_TRUE(bri.HasEnabledDataCircuits());
+}
+
+// The route list's voice groups come from the shared adapters: by node, and by direction.
+TEST_F(PSTNAdapters, TheRouteListListsTheVoiceGroupsOfEveryNode) {
+  TRouteList l;
+  l.FillRouteList(TRouteList::DestinationSet(), false);
+  auto count = [&](TRouteType t) {
+    int n = 0;
+    for (int i = 0; i < l.Count(); ++i) n += l.Route(i)->Get_type() == t;
+    return n;
+  };
+  EXPECT_EQ(count(TRouteType::rtVoiceGroupPCM), 1);
+  EXPECT_EQ(count(TRouteType::rtVoiceGroupFXO), 1);  // the inbound fax group is no target
+  EXPECT_EQ(count(TRouteType::rtVoiceGroupBRI), 1);
+  EXPECT_EQ(count(TRouteType::rtSlaveGroup), 2);  // the branch's PCM and FXO groups
+  const QString texts = l.Texts().join(QLatin1Char('|'));
+  EXPECT_TRUE(texts.contains(QStringLiteral("PSTN trunk"))) << texts.toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Branch trunk"))) << texts.toStdString();
+  l.FillRouteList(TRouteList::SourceSet(), false);
+  EXPECT_EQ(count(TRouteType::rtVoiceGroupFXO), 2);  // ... but a source
+}
+
+// The PCM table over the local node's circuits, and circuits read back from their rows.
+TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  pcm.SetFiltered(true);  // this system only
+  T_PSTN_ProfileContainer profiles;
+  std::unique_ptr<TPCMTableImage> image = MakePCMTableImage(pcm, &profiles);
+  ASSERT_EQ(image->RowCount(), 3);
+  const TTableRow& r1 = image->GetRow(1);
+  EXPECT_EQ(r1.at(tci_PCM_TYPE), QStringLiteral("T1"));
+  EXPECT_EQ(r1.at(tci_PCM_ENABLED), QStringLiteral("YES"));
+  EXPECT_EQ(r1.at(tci_PCM_FRAME), QStringLiteral("ESF"));
+  EXPECT_EQ(r1.at(tci_PCM_SERVICE), QStringLiteral("Voice (full)"));
+  EXPECT_EQ(r1.at(tci_PCM_VelmNAME), QStringLiteral("VelmHeron Master"));
+  EXPECT_EQ(r1.at(tci_VOICE_PROTOCOL), QStringLiteral("NI2"));
+  EXPECT_EQ(r1.at(tci_DATA_MAP0 + 22), QStringLiteral("V"));
+  EXPECT_EQ(r1.at(tci_DATA_MAP0 + 23), QStringLiteral("N"));  // the D channel under ISDN
+  const TTableRow& r2 = image->GetRow(2);  // disabled
+  EXPECT_EQ(r2.at(tci_PCM_ENABLED), QStringLiteral("NO"));
+  EXPECT_TRUE(r2.at(tci_PCM_SERVICE).isEmpty());
+  QStringList choices;
+  ASSERT_TRUE(image->GetChoices(1, tci_VOICE_PROTOCOL, choices));
+  EXPECT_EQ(choices, (QStringList{QStringLiteral("NI2"), QStringLiteral("DMS100")}));
+  // A protocol change sets the protocol's default profile, by its display name.
+  image->UpdateVoiceProfileRule1(profiles.PRIProfiles().List().Displays());
+  ASSERT_TRUE(image->ChangeData(1, tci_VOICE_PROTOCOL, QStringLiteral("DMS100")));
+  EXPECT_EQ(image->GetRow(1).at(tci_VOICE_PROFILE), QStringLiteral("PRI Default"));
+
+  // A row read back into its circuit: unchanged, then changed (the node needs a restart).
+  TPCMCircuit* c = pcm.pcms(0);
+  std::unique_ptr<TPCMCircuit> before(TPCMCircuit::CreateInstance(nullptr));
+  before->Assign(*c);
+  TTableRow row = PCMProvisioning::GetAsStrings(*c, QString(), &profiles);
+  ASSERT_EQ(row.size(), 47);
+  ASSERT_TRUE(PCMProvisioning::SetFromStrings(*c, row, &profiles));
+  EXPECT_TRUE(c->Equals(*before));
+  EXPECT_FALSE(pcm.pcm_config(-1)->NeedReboot);
+  row[tci_VOICE_PROTOCOL] = QStringLiteral("DMS100");
+  row[tci_PCM_ENABLED] = QStringLiteral("yes");  // only "YES" enables
+  ASSERT_TRUE(PCMProvisioning::SetFromStrings(*c, row, &profiles));
+  EXPECT_EQ(c->ProtocolName, QStringLiteral("isdn_dms100"));
+  EXPECT_FALSE(c->isEnabled);
+  EXPECT_TRUE(pcm.pcm_config(-1)->NeedReboot);
+
+  // A row that cannot be read leaves the circuit as it was.
+  before->Assign(*c);
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(PCMProvisioning::SetFromStrings(*c, TTableRow{QStringLiteral("T1"), QStringLiteral("YES")}, &profiles));
+  EXPECT_TRUE(c->Equals(*before));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Wrong data type in PCM table"));
+
+  TPCMConfiguration* config = pcm.pcm_config(-1);
+  PCMProvisioning::AddGroup(*config);                             // 2
+  PCMProvisioning::AddGroup(*config)->groupNo = 4;                 // 3 renumbered to 4
+  EXPECT_EQ(PCMProvisioning::GetNextFreeVG_ID(*config), 3);
+}
+
+TEST_F(PSTNAdapters, FXOGroupsAndTheirChecks) {
+  using namespace PSTNGroups;
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& c = *fxo.fxo_config(-1);
+  EXPECT_EQ(FXOGetVoiceGroupNumberByName(c, QStringLiteral("Analog lines")), 1);
+  EXPECT_EQ(FXOGetVoiceGroupNumberByName(c, QStringLiteral(" Analog lines")), 0);  // no trimming
+  EXPECT_EQ(FXOVoiceGroupNameByNum(c, 9), QStringLiteral("<invalid group>"));
+  EXPECT_EQ(FXOGetVoiceGroupNameByNumber(c, 9), QString());
+  EXPECT_EQ(FXOGetReservedIncChannelForGroup(c, 2), 2);  // inbound: all its ports
+  const auto fax = FXOGetActiveFaxGroupNames(c, true);
+  ASSERT_EQ(fax.size(), 1);
+  EXPECT_EQ(fax.first().first, QStringLiteral("Fax lines"));
+  EXPECT_EQ(fax.first().second, 2);
+  EXPECT_EQ(FXOGroupNameForRoute(c, 2, true, false), QStringLiteral("Fax lines"));
+  EXPECT_THROW(FXOGroupNameForRoute(c, 2, false, true), KDB_CallRouting::EInvalidRoute);  // inbound: no target
+
+  auto texts = [](const t_fxo_voice_group* g) {
+    qtvcl::StringList l;
+    g->GetErrors(l);
+    return l.Text().trimmed();
+  };
+  fxo.CheckErrors(nullptr);
+  EXPECT_FALSE(fxo.HasErrors());
+  t_fxo_voice_group* first = c.voice_group->GetItem(0);
+  t_fxo_voice_group* second = c.voice_group->GetItem(1);
+  second->name = QStringLiteral("Analog lines");
+  first->reservedIncomingChannels = 1;
+  first->outboundFaxChannels = 6;  // six ports
+  fxo.CheckErrors(nullptr);
+  EXPECT_EQ(texts(second), QStringLiteral("The same group name \"Analog lines\" is used for groups #1 and #2."));
+  EXPECT_EQ(texts(first).toStdString(), std::string("The same group name \"Analog lines\" is used for groups #1 and #2.\r\n"
+                                         "Sum of inbound circuits and outbound fax channels in group Analog lines is large "
+                                         "than the total number of circuits in the group"));
+  second->name = QStringLiteral("  ");
+  FXOCheckErrors(c, second, -1);  // only the changed group
+  EXPECT_EQ(texts(second), QStringLiteral("Name of the group #2 is blank."));
+}
+
+// ---- the protocol profiles dialog ----------------------------------------------------------
+
+TEST_F(PSTNAdapters, ProfilesDialogNewAndDuplicate) {
+  // SIP: user profiles numbered 1 and 3; New takes 2.
+  std::unique_ptr<KDB_SipProfiles::TUserSIPProfiles> sip(KDB_SipProfiles::SipProfilesModule().Clone_user_profiles());
+  for (const char* name : {"SIP_Profile_1", "SIP_Profile_3"}) {
+    auto* p = KDB_SipProfiles::TSIPProfile::CreateInstance(sip.get());
+    p->Name = QLatin1String(name);
+    p->Display = QLatin1String(name);
+    sip->list->Add(p);
+  }
+  TProfListHolder h;
+  h.SIP_Prof = sip.get();
+  h.can_del = [](const TKDBObject&) { return true; };
+  std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(nullptr, pm_SIP, h, true));
+  EXPECT_NE(qobject_cast<TdlgSIPProfiles*>(d.get()), nullptr);
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("SIP Settings"));
+  ASSERT_EQ(d->RowCount(), 4);  // two defaults, two user profiles
+  EXPECT_FALSE(d->AreISDNProfilesChanged());
+  d->New();
+  ASSERT_EQ(d->RowCount(), 5);
+  EXPECT_EQ(*TdlgIDSNProfiles::NameOf(d->RowProfile(4)), QStringLiteral("SIP_Profile_2"));
+  EXPECT_EQ(*TdlgIDSNProfiles::DisplayOf(d->RowProfile(4)), QStringLiteral("New Profile"));
+  EXPECT_EQ(d->CurrentRow(), 4);
+  d->rbToHeader->setChecked(true);  // a parameter edit goes into the current profile
+  EXPECT_EQ(static_cast<KDB_SipProfiles::TSIPProfile*>(d->RowProfile(4))->destination_source,
+            KDB_SipProfiles::TDestinationSource::dsTO_FIELD);
+  EXPECT_TRUE(d->AreISDNProfilesChanged());
+  EXPECT_EQ(sip->list->Count(), 2);  // the caller's list is untouched
+
+  // PRI: no New; a default profile duplicated is an editable user profile.
+  std::unique_ptr<KDB_Isdn::TPriUsrPrfList> pri(IsdnModule().Clone_PriUsrPrfList());
+  TProfListHolder ph;
+  ph.PRI_Prof = pri.get();
+  ph.can_del = [](const TKDBObject&) { return true; };
+  std::unique_ptr<TdlgIDSNProfiles> p(CreateProfilesDialog(nullptr, pm_PCM, ph, true));
+  EXPECT_FALSE(p->aProfNew->isVisible());
+  p->New();
+  ASSERT_EQ(p->RowCount(), 1);
+  p->pvgProtocols->SetDataRow(0);
+  p->ShowProfile();
+  EXPECT_FALSE(p->cbPresentInd->isEnabled());  // a default profile is not edited
+  p->Duplicate();
+  ASSERT_EQ(p->RowCount(), 2);
+  EXPECT_EQ(*TdlgIDSNProfiles::DisplayOf(p->RowProfile(1)), QStringLiteral("Copy of PRI Default"));
+  EXPECT_EQ(*TdlgIDSNProfiles::NameOf(p->RowProfile(1)), QStringLiteral("PRI_Profile_1"));
+  EXPECT_TRUE(p->cbPresentInd->isEnabled());
+  // Renamed to a default's name: OK is refused and the dialog stays.
+  *TdlgIDSNProfiles::DisplayOf(p->RowProfile(1)) = QStringLiteral("PRI Default");
+  const int shown = SuppressedMessages().size();
+  p->OkClick();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Duplicate profile name : \"PRI Default\""));
+  EXPECT_NE(p->result(), int(QDialog::Accepted));
+  *TdlgIDSNProfiles::DisplayOf(p->RowProfile(1)) = QStringLiteral("Carrier");
+  p->OkClick();
+  EXPECT_EQ(p->result(), int(QDialog::Accepted));
+  ASSERT_NE(p->ChangedProfListHolder().PRI_Prof, nullptr);
+  EXPECT_EQ(p->ChangedProfListHolder().PRI_Prof->List->Count(), 1);
+}
+
+TEST_F(PSTNAdapters, ProfilesDialogParametersAndRights) {
+  // MFC-R2: a stored DID length of 0 shows "Automatic" and is stored as 32 after an edit.
+  std::unique_ptr<KDB_MfR2::TR2UsrPrfList> r2(MfR2Module().Clone_R2UsrPrfList());
+  auto* prof = KDB_MfR2::TR2Profile::CreateInstance(r2.get());
+  prof->Name = QStringLiteral("r2_user");
+  prof->Display = QStringLiteral("Mine");
+  r2->List->Add(prof);
+  TProfListHolder h;
+  h.MFR_Prof = r2.get();
+  h.can_del = [](const TKDBObject&) { return false; };
+  std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(nullptr, pm_MFR2, h, true));
+  d->pvgProtocols->SetDataRow(1);
+  d->ShowProfile();
+  EXPECT_EQ(d->cmbNumDidDigits->currentText(), QStringLiteral("Automatic"));
+  d->seClgCategory->setValue(3);
+  auto* edited = static_cast<KDB_MfR2::TR2Profile*>(d->RowProfile(1));
+  EXPECT_EQ(edited->txClgCategory, 3);
+  EXPECT_EQ(edited->rxNumDidDigits, 32);
+  // The caller says the profile is in use.
+  const int shown = SuppressedMessages().size();
+  d->Delete();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Profile can not be deleted because it is used in MFR2 configuration"));
+  EXPECT_EQ(d->RowCount(), 2);
+  // Cancel with changes asks first (answered Yes here).
+  d->reject();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Discard Changes?"));
+
+  // Through the wrapper, as a remote controller.
+  callrules_test::Remote remote(d.get());
+  ASSERT_TRUE(remote.ok());
+  EXPECT_FALSE(remote.set("ANILength", QStringLiteral("5")));
+  EXPECT_TRUE(remote.tableFind("Mine", ""));  // the text is p2
+  EXPECT_EQ(remote.command("RequestURI"), 0);
+  EXPECT_EQ(remote.command("Unknown"), -1);
+
+  // Without the right: read only.
+  std::unique_ptr<TdlgIDSNProfiles> ro(CreateProfilesDialog(nullptr, pm_MFR2, h, false));
+  EXPECT_EQ(ro->windowTitle(), QStringLiteral("MFR2 Settings (Read Only)"));
+  EXPECT_FALSE(ro->BitBtn1->isEnabled());
+  EXPECT_FALSE(ro->aProfDuplicate->isEnabled());
+  EXPECT_FALSE(ro->pcPages->isEnabled());
+}
+
+// The tests below change the system's protocols and profiles; a reload keeps what a later system
+// leaves out, so they come last in this process.
+TEST_F(PSTNAdapters, ProtocolsByNameAndDisplay) {
+  TPSTNProtocols& p = PSTNProtocols();
+  EXPECT_EQ(p.PRI(kCircuitT1).aiProtocols(), QStringLiteral("NI2,DMS100"));
+  EXPECT_EQ(p.PRI(kCircuitE1).aiProtocols(), QStringLiteral("ETSI,QSIG"));
+  EXPECT_EQ(p.BRI.aiProtocols(), QStringLiteral("ETSI BRI"));
+  EXPECT_EQ(&p.CAS(kCircuitE1), &p.MFR2);  // MFC-R2 on E1
+  EXPECT_EQ(&p.PCMProtocols(kCircuitE1, kVoiceCas), &p.CASProtocols());
+  EXPECT_EQ(&p.PCMProtocols(kCircuitT1, kVoiceIsdn), &p.PRI(kCircuitT1));
+  EXPECT_THROW(p.PCMProtocols(kCircuitT1, 7), EKDBAssertion);
+  EXPECT_THROW(p.CAS(2), EKDBAssertion);
+  const TProtoProfList& cas = p.CASProtocols();
+  EXPECT_EQ(cas.aiSideProtocols(kSideNetwork), QStringLiteral("E&M Wink,E&M Immediate"));
+  EXPECT_EQ(cas.aiSideProtocols(kSideUser), cas.aiProtocols());
+  EXPECT_EQ(cas.NextName(QStringLiteral("cas_fxs_loop_start")), QStringLiteral("cas_em_wink"));  // wraps
+  EXPECT_EQ(cas.NextName(QStringLiteral("nothing")), QStringLiteral("cas_em_wink"));
+  EXPECT_EQ(TProtoProfList().NextName(QStringLiteral("x")), QString());
+  EXPECT_EQ(cas.DefaultProfile(QStringLiteral("not a protocol")), QStringLiteral("cas_default"));
+  EXPECT_EQ(p.FXO.Name2Display(QStringLiteral("fxo_ground_start")), QStringLiteral("Ground Start"));
+  EXPECT_EQ(p.FXO.Display2Name(QStringLiteral("nothing")), QString());
+  EXPECT_EQ(p.FXOProfiles.Item(0).Source, psDefault);
+  EXPECT_EQ(DefaultSipProfileName(), QStringLiteral("Generic"));
+  // The other kinds' containers: the module's defaults first.
+  EXPECT_EQ(MakeSIPProfileContainer()->List().aiItems(), QStringLiteral("Generic,Diversion provider"));
+  EXPECT_EQ(MakeFXSProfileContainer()->List().aiItems(), QStringLiteral("FXS Default"));
+  EXPECT_EQ(MakeBRIProfileContainer()->List().aiItems(), QStringLiteral("BRI Default"));
+  EXPECT_TRUE(MakeSIPProfileContainer()->Equals());
+}
+
+// The lists hold copies and follow the modules: a protocol added by a commit is listed after it.
+TEST_F(PSTNAdapters, ProtocolListsFollowACommit) {
+  const TProtoProfList& t1 = PSTNProtocols().PRI(kCircuitT1);
+  std::unique_ptr<KDB_Isdn::TPriUsrProtList> user(IsdnModule().Clone_PriUsrProtList());
+  auto* proto = KDB_Isdn::TIsdnProtocol::CreateInstance(user.get());
+  proto->Name = QStringLiteral("isdn_custom");
+  proto->Display = QStringLiteral("Custom");
+  proto->DefaultProfile = QStringLiteral("pri_default");
+  proto->Media = KDB_Isdn::TIsdnMedia::IMEDIA_T1;
+  user->List->Add(proto);
+  const TransactionDescription tx = StartTransaction();
+  IsdnModule().QueueForUpdate(tx, {user.get()});
+  CommitTransaction();
+  EXPECT_EQ(t1.aiProtocols(), QStringLiteral("NI2,DMS100,Custom"));
+  EXPECT_EQ(t1.Item(2).Source, psUser);
+}
+
+TEST_F(PSTNAdapters, ProfileContainersKeepEditsUntilSaved) {
+  T_PSTN_ProfileContainer c;
+  EXPECT_TRUE(c.Equals());
+  EXPECT_EQ(c.PRIProfiles().List().aiItems(), QStringLiteral("PRI Default"));
+  auto& user = static_cast<KDB_Isdn::TPriUsrPrfList&>(c.PRIProfiles().UserProfiles());
+  auto* profile = KDB_Isdn::TIsdnProfile::CreateInstance(&user);
+  profile->Name = QStringLiteral("carrier");
+  profile->Display = QStringLiteral("Carrier");
+  user.List->Add(profile);
+  c.Rebuild();
+  EXPECT_EQ(c.PRIProfiles().List().aiItems(), QStringLiteral("PRI Default,Carrier"));
+  EXPECT_FALSE(c.Equals());
+  c.LoadDefaults();
+  EXPECT_TRUE(c.Equals());
+  EXPECT_EQ(c.PRIProfiles().List().Count(), 1);
+
+  // Saved: only the changed container is sent; the module then holds it.
+  user.List->Add(KDB_Isdn::TIsdnProfile::CreateInstance(&user));
+  static_cast<KDB_Isdn::TIsdnProfile*>(user.List->Items(0))->Name = QStringLiteral("carrier");
+  const TransactionDescription tx = StartTransaction();
+  c.QueueForUpdate(tx);
+  CommitTransaction();
+  EXPECT_TRUE(c.PRIProfiles().Equals());
+  EXPECT_EQ(IsdnModule().PriUsrPrfList()->List->Count(), 1);
+}
+
+TEST_F(PSTNAdapters, BRIGroupsByNumberAndName) {
+  using namespace PSTNGroups;
+  TBRIAdapter bri;
+  bri.LoadConfigs();
+  TBRIConfiguration& c = *bri.bri_config(-1);
+  EXPECT_EQ(BRIGetCircuitCount(), 4);
+  EXPECT_EQ(BRIVoiceGroupNameByNum(c, 1), QStringLiteral("ISDN lines"));
+  EXPECT_EQ(BRIVoiceGroupNameByNum(c, 9), QStringLiteral("<invalid group>"));
+  EXPECT_EQ(BRIVoiceGroupNumByName(c, QStringLiteral("ISDN lines")), 1);
+  EXPECT_EQ(BRIVoiceGroupNumByName(c, QStringLiteral("isdn lines")), -1);
+  EXPECT_EQ(BRIChannelCountForVoiceGroup(c, 1), 4);  // two enabled, present voice interfaces
+  EXPECT_EQ(BRIGroupNameForRoute(c, 1, false, true), QStringLiteral("ISDN lines"));
+  TBRIVoiceGroup* blank = BRIAddGroup(c);
+  EXPECT_EQ(blank->group_no, 2);
+  blank->name = QStringLiteral("  ");
+  EXPECT_EQ(BRIGetGroupNames(c).size(), 1);  // blank names are left out
+  // An interface that is enabled but absent does not count: the group is no route end then.
+  c.circuit->GetItem(0)->present = false;
+  c.circuit->GetItem(1)->present = false;
+  EXPECT_EQ(BRIGroupNameForRoute(c, 1, true, false), QStringLiteral("<invalid group>"));
+  EXPECT_THROW(BRIGroupNameForRoute(c, 1, true, true), KDB_CallRouting::EInvalidRoute);
+  bri.DeleteVoiceGroup(bri.VoiceGroup(0));
+  for (int i = 0; i < c.circuit->Count(); ++i) EXPECT_NE(c.circuit->GetItem(i)->voiceGroupNo, 1);
+  EXPECT_EQ(BRIAddGroup(c)->group_no, 1);  // the smallest free number again
+  // The BRI configuration keeps its reboot flag over an assignment.
+  c.NeedReboot = true;
+  c.Assign(*CircuitsModule().bri());
+  EXPECT_TRUE(c.NeedReboot);
+}
+
+}  // namespace

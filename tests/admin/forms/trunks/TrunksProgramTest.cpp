@@ -1,0 +1,131 @@
+// The real VelmAdmin binary against a velmsim system with telephone-network boards (127.0.212.1),
+// driven through its UI-test interface: the dial-plan action opens the Dial Plan window from the
+// area's registration, and an Outside edit applied through its wrapper reaches the system.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AdminProcess.h"
+#include "IPC_UTC2UI.h"
+#include "KDB_CallRouting.h"
+#include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "xrpc/XRPC_Client.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+constexpr const char* kPassword = "TrunksProg-Pw1";
+
+struct Parm {
+  std::string name, p2, p3;
+  IPC_UTC2UI::cparm c{};
+  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
+      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
+    c.wid = wid;
+    c.name = name.data();
+    c.p2 = p2.data();
+    c.p3 = p3.data();
+  }
+};
+
+struct Controller {
+  explicit Controller(const Sim_UTC_Registration& r)
+      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
+  int command(int wid, const std::string& name, const std::string& p2 = "") {
+    Parm p(wid, name, p2);
+    return stub->Command(&p.c);
+  }
+  bool set(int wid, const std::string& name, const std::string& p2) {
+    Parm p(wid, name, p2);
+    return stub->Set(&p.c);
+  }
+  std::string get(int wid, const std::string& name) {
+    Parm p(wid, name);
+    char* out = nullptr;
+    stub->Get(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
+  }
+  std::unique_ptr<XRPC_Client_Connection> connection;
+  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
+};
+
+bool storedFaxDid(Velmsim& sim) {
+  X_CallRouting_TOutsideDialPlan o;
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  sim.config().read(CallRouting_config_module, inst_CallRouting_outside, &o, xdr_X_CallRouting_TOutsideDialPlan);
+  const bool fax = o.val_.use_DID_for_fax.val_;
+  XDR_Free_Safe(&o, xdr_X_CallRouting_TOutsideDialPlan);
+  return fax;
+}
+
+void replaceText(XStringUnion& w, const char* text) {
+  XRPC_Free(w.val_);
+  w.NewState = sau_Changed;
+  w.val_ = XRPC_Strdup(text);
+}
+
+// A new system's dial plan has a pattern and transformations the program's checks refuse ("9.",
+// "s/^9//", empty ones), which keep Apply off: the system gets a plan the checks accept.
+void mendDialPlan(Velmsim& sim) {
+  X_CallRouting_TDialPlan p;
+  std::memset(static_cast<void*>(&p), 0, sizeof p);
+  sim.config().read(CallRouting_config_module, inst_CallRouting_dial_plan, &p, xdr_X_CallRouting_TDialPlan);
+  for (std::uint32_t i = 0; i < p.val_.plans.dynamic_array.len; ++i) {
+    CallRouting_TDialPlanEntry& e = p.val_.plans.dynamic_array.val[i].val_;
+    if (e.pattern.val_ && std::strcmp(e.pattern.val_, "9.") == 0) replaceText(e.pattern, "9XXXXXXX");
+    for (std::uint32_t r = 0; r < e.routes.dynamic_array.len; ++r) replaceText(e.routes.dynamic_array.val[r].val_.transform, "~");
+  }
+  const std::string encoded = sim_xdr_encode(xdr_X_CallRouting_TDialPlan, &p);
+  XDR_Free_Safe(&p, xdr_X_CallRouting_TDialPlan);
+  sim.config().replace(CallRouting_config_module, {{inst_CallRouting_dial_plan, encoded}});
+}
+
+TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
+  Velmsim_Options o;
+  o.address = loopback((212u << 8) | 1u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  o.seed_pstn = true;
+  Sim_Fixture system(o);
+  ASSERT_FALSE(storedFaxDid(*system.sim));
+  mendDialPlan(*system.sim);
+
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&system.sim->model());
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      60000))
+      << admin.output();
+  Controller utc(reg);
+  const int wid = utc.command(0, "DialPlans");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "False");
+  EXPECT_EQ(utc.command(wid, "Outside"), 0);
+  EXPECT_TRUE(utc.set(wid, "FaxDID", "True"));
+  EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "True");
+  EXPECT_EQ(utc.command(wid, "Apply"), 0);
+  EXPECT_TRUE(wait_for([&] { return storedFaxDid(*system.sim); }, 10000)) << admin.output();
+  EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "False");
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+}  // namespace
