@@ -177,12 +177,15 @@ SystemCache& systemCache() {
 }
 }  // namespace
 
+// Without a servant nothing is asked and nothing cached.
 const TDPStringList& TTarnTSystemCache::IPList(IDevicePluginServant* s) {
+  static const TDPStringList none;
+  if (!s) return none;
   SystemCache& c = systemCache();
   if (!c.haveList) {
     std::uintptr_t out = 0;
     c.list.Clear();
-    if (s && s->PerformMessage(DPM_ALL_IP_ADDRESSES, 0, &out) && out != 0)
+    if (s->PerformMessage(DPM_ALL_IP_ADDRESSES, 0, &out) && out != 0)
       c.list = *reinterpret_cast<const TDPStringList*>(out);
     c.haveList = true;
   }
@@ -194,6 +197,7 @@ void TTarnTSystemCache::ClearIPList() {
 }
 QString TTarnTSystemCache::MainIP(IDevicePluginServant* s) {
   SystemCache& c = systemCache();
+  if (!s) return {};
   if (!c.haveMain) {
     c.main = NumIpAddrToString(DPS_GetMainIP(s, 0));
     c.haveMain = true;
@@ -202,6 +206,7 @@ QString TTarnTSystemCache::MainIP(IDevicePluginServant* s) {
 }
 int TTarnTSystemCache::UDPPort(IDevicePluginServant* s) {
   SystemCache& c = systemCache();
+  if (!s) return {};
   if (!c.haveUdp) {
     c.udp = DPS_GetUDPPort(s, 0);
     c.haveUdp = true;
@@ -210,6 +215,7 @@ int TTarnTSystemCache::UDPPort(IDevicePluginServant* s) {
 }
 int TTarnTSystemCache::TCPPort(IDevicePluginServant* s) {
   SystemCache& c = systemCache();
+  if (!s) return {};
   if (!c.haveTcp) {
     c.tcp = DPS_GetTCPPort(s, 0);
     c.haveTcp = true;
@@ -218,6 +224,7 @@ int TTarnTSystemCache::TCPPort(IDevicePluginServant* s) {
 }
 QString TTarnTSystemCache::Domain(IDevicePluginServant* s) {
   SystemCache& c = systemCache();
+  if (!s) return {};
   if (!c.haveDomain) {
     c.domain = DPS_GetDomain(s, QString());
     c.haveDomain = true;
