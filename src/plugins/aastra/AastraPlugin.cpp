@@ -26,6 +26,11 @@ constexpr TProfileProxyClass kAastraProfileClass{&aastraDeviceType, &aastraMakeP
 constexpr TDeviceProxyClass kAastraDeviceClass{true, &aastraMakeDevice};
 }  // namespace
 
+const TPluginFrameClass* TAastraPluginModule::GetProfileFormClass() const { return &kTarnTProfileFrame<&kAastraProfileClass>; }
+const TPluginFrameClass* TAastraPluginModule::GetDeviceFormClass() const {
+  return &kTarnTDeviceFrame<&kAastraProfileClass, &kAastraDeviceClass>;
+}
+
 TAastraPluginModule::TAastraPluginModule(IDevicePlugin* plugin)
     : TDevicePluginModule(plugin, &kAastraProfileClass, &kAastraDeviceClass) {
   SetPedigreeInfo(PHI(QStringLiteral("Aastra SIP Phones"), QStringLiteral("Aastra"), 60000));

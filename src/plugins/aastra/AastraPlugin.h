@@ -5,6 +5,7 @@
 #include "DevicePluginModule.h"
 #include "Plugin.h"
 #include "TarnTDeviceProxy.h"
+#include "TarnTFrames.h"
 #include "TarnTProfileProxy.h"
 
 // The Aastra model whose id equals the text (any case); the first model when none does.
@@ -36,6 +37,8 @@ class TAastraPluginModule : public TDevicePluginModule {
 
  protected:
   bool Feature(std::uint32_t index) override;
+  const TPluginFrameClass* GetDeviceFormClass() const override;
+  const TPluginFrameClass* GetProfileFormClass() const override;
 };
 
 class TAastraPlugin : public TDevicePlugin {

@@ -29,6 +29,10 @@ TTarnTBaseDeviceProxy::~TTarnTBaseDeviceProxy() {
   if (id_ != kAastraConfigNoHandle) DeviceConfigFree(id_);
 }
 
+void TTarnTBaseDeviceProxy::ProfileProxyReplaced(TBasicProfileProxy*) {
+  keySettings_->SetProfileProxy(dynamic_cast<TTarnTBaseProfileProxy*>(TProfiledBasicDeviceProxy::ProfileProxy()));
+}
+
 TTarnTBaseProfileProxy* TTarnTBaseDeviceProxy::ProfileProxy() const {
   return TypedProfileProxy<TTarnTBaseProfileProxy>(TProfiledBasicDeviceProxy::ProfileProxy());
 }

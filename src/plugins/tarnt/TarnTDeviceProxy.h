@@ -50,6 +50,9 @@ class TTarnTBaseDeviceProxy : public TBaseDeviceProxy {
 
   TTarnTDeviceSettings Settings;
 
+ protected:
+  void ProfileProxyReplaced(TBasicProfileProxy* old) override;
+
  private:
   QString GetConfigValue(const QString& key, const QString& def = QString()) const;
   void SetConfigValue(const QString& key, const QString& value);

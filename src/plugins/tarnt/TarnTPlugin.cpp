@@ -18,8 +18,9 @@ TPedHierInfo PedHierInfo_TarnTMahogany() { return tarnTPedigree("TarnT Mahogany"
 TPedHierInfo PedHierInfo_TarnTSequoia() { return tarnTPedigree("TarnT Sequoia", 9); }
 
 TTarnTBasePluginModule::TTarnTBasePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass,
-                                               const TPedHierInfo& pedigree)
-    : TDevicePluginModule(plugin, profileClass, &kTarnTDeviceClass) {
+                                               const TPedHierInfo& pedigree, const TPluginFrameClass* profileFrame,
+                                               const TPluginFrameClass* deviceFrame)
+    : TDevicePluginModule(plugin, profileClass, &kTarnTDeviceClass), profileFrame_(profileFrame), deviceFrame_(deviceFrame) {
   SetPedigreeInfo(pedigree);
 }
 
@@ -47,25 +48,35 @@ TTarnTPlugin::TTarnTPlugin() {
 }
 
 void TTarnTPlugin::CreateModules() {
-  AddModule(std::make_unique<TTarnTBasePluginModule>(this, &kTarnTProfileClass<TTarnTAcaciaProfileProxy>,
-                                                     PedHierInfo_TarnTAcacia()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTBaobabProfileProxy>,
-                                                         PedHierInfo_TarnTBaobab()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTCatalpaProfileProxy>,
-                                                         PedHierInfo_TarnTCatalpa()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTSumacProfileProxy>,
-                                                         PedHierInfo_TarnTCypress()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTEbonyProfileProxy>,
-                                                         PedHierInfo_TarnTEbony()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTJuniperProfileProxy>,
-                                                         PedHierInfo_TarnTJuniper()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTFicusProfileProxy>,
-                                                         PedHierInfo_TarnTFicus()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTLaurelProfileProxy>,
-                                                         PedHierInfo_TarnTLaurel()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTMahoganyProfileProxy>,
-                                                         PedHierInfo_TarnTMahogany()));
-  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTWalnutProfileProxy>,
-                                                         PedHierInfo_TarnTSequoia()));
+  AddModule(std::make_unique<TTarnTBasePluginModule>(this, &kTarnTProfileClass<TTarnTAcaciaProfileProxy>, PedHierInfo_TarnTAcacia(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTAcaciaProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTAcaciaProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTBaobabProfileProxy>, PedHierInfo_TarnTBaobab(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTBaobabProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTBaobabProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTCatalpaProfileProxy>, PedHierInfo_TarnTCatalpa(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTCatalpaProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTCatalpaProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTSumacProfileProxy>, PedHierInfo_TarnTCypress(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTSumacProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTSumacProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTEbonyProfileProxy>, PedHierInfo_TarnTEbony(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTEbonyProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTEbonyProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTJuniperProfileProxy>, PedHierInfo_TarnTJuniper(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTJuniperProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTJuniperProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTFicusProfileProxy>, PedHierInfo_TarnTFicus(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTFicusProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTFicusProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTLaurelProfileProxy>, PedHierInfo_TarnTLaurel(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTLaurelProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTLaurelProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTMahoganyProfileProxy>, PedHierInfo_TarnTMahogany(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTMahoganyProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTMahoganyProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTWalnutProfileProxy>, PedHierInfo_TarnTSequoia(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTWalnutProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTWalnutProfileProxy>, &kTarnTDeviceClass>));
   TDevicePlugin::CreateModules();
 }

@@ -5,6 +5,7 @@
 #include "DevicePluginModule.h"
 #include "Plugin.h"
 #include "TarnTDeviceProxy.h"
+#include "TarnTFrames.h"
 #include "TarnTProfileProxy.h"
 
 // The profile proxy of one TarnT model.
@@ -49,10 +50,17 @@ inline constexpr TDeviceProxyClass kTarnTDeviceClass{true, &TarnTMakeDevice<TTar
 // Features 1, 2, 5 and 8; no analog line, no debug model, no default profile.
 class TTarnTBasePluginModule : public TDevicePluginModule {
  public:
-  TTarnTBasePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass, const TPedHierInfo& pedigree);
+  TTarnTBasePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass, const TPedHierInfo& pedigree,
+                         const TPluginFrameClass* profileFrame, const TPluginFrameClass* deviceFrame);
 
  protected:
   bool Feature(std::uint32_t index) override;
+  const TPluginFrameClass* GetDeviceFormClass() const override { return deviceFrame_; }
+  const TPluginFrameClass* GetProfileFormClass() const override { return profileFrame_; }
+
+ private:
+  const TPluginFrameClass* profileFrame_;
+  const TPluginFrameClass* deviceFrame_;
 };
 
 // A model whose default profile the host keeps.

@@ -1,0 +1,241 @@
+// The TarnT frames: the key provisioning frame, the ring cadences dialog, the profile frame (keys,
+// model and expansion modules, the raw configuration text) and the device frame with its
+// "Edit as Text" and "Key Provisioning" dialogs.
+#pragma once
+
+#include <QDialog>
+#include <QFrame>
+
+#include <memory>
+
+#include "DPDeviceFrame.h"
+#include "DPProfileFrame.h"
+#include "DPUtils.h"
+#include "TarnTDeviceProxy.h"
+#include "TarnTProfileProxy.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTabWidget;
+namespace VelmGrid {
+class TCustomVelmIPAddress;
+class TVedavoGrid;
+class TVedavoGridMediator;
+}
+
+// ---- ring cadences ----
+
+class TTarnTCadencesForm : public QDialog {
+ public:
+  explicit TTarnTCadencesForm(QWidget* owner);
+  ~TTarnTCadencesForm() override;
+  void SetCadences(const TCadenceArray& c);
+  void GetCadences(TCadenceArray& c) const;
+  // Ring k (1-8) of a cadence may be edited when it or the ring before it is not 0.
+  bool RingEditable(int cadence, int ring) const;
+  // Stores a ring; 0 also clears every later ring.
+  void SetRing(int cadence, int ring, int value);
+  void RestoreDefaults();
+
+  TCadenceArray Cadences;
+  VelmGrid::TVedavoGrid* pvgCadence;
+  QPushButton *btnOK, *btnCancel, *btnHelp, *btnRestore;
+
+ private:
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> mediator_;
+};
+
+// ---- keys ----
+
+class TTarnTKeyProvisioningFrame : public QFrame {
+ public:
+  TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFrame* pluginFrame, TTarnTBaseProfileProxy* profileProxy,
+                             TTarnTKeySettings* keySettings);
+  ~TTarnTKeyProvisioningFrame() override;
+
+  void UpdateKeyTabControls();
+  TAastraKeyPatterns CurrentPattern() const;
+  int CurrentSlot() const;
+  TAastraKeyArray& CurrentKeys() const;
+  int CurrentKeyCount() const;
+  // The type titles offered for the current pattern, sorted, with their types.
+  QList<QPair<QString, TAastraKeyTypes>> TypeEntries() const;
+  // Editing of one key cell as the grid does it (column tags of the key grid).
+  bool CellEditable(int row, int tag) const;
+  QVariant CellText(int row, int tag) const;
+  void SetCell(int row, int tag, const QVariant& value);
+  void MoveKey(int row, int delta);
+  void SetExpansionModule(int slot, const QString& name);
+  void ShowUseProfile(bool on);
+  bool SilentMode() const;
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v);
+
+  enum KeyColumn { kcKey = 0, kcLock = 1, kcType = 2, kcLabel = 3, kcValue = 4, kcLine = 5, kcUseProfile = 6 };
+
+  TTarnTKeySettings* KeySettings() const { return keys_; }
+  TTarnTBaseProfileProxy* ProfileProxy() const { return profile_; }
+
+  QTabBar* tcKeys;
+  QWidget* pnlExpModule;
+  VelmGrid::TVedavoGrid* pvgExpansionModule;
+  QLabel* stCurExpModuleNum;
+  VelmGrid::TVedavoGrid* pvgSoftKeys;
+  QWidget* pnlSoftkeyStates;
+  QCheckBox* chbStates[5];
+  QPushButton *btnMoveUp, *btnMoveDown;
+
+ private:
+  void ShowPattern();
+  void UpdateStates();
+  void StatesClicked();
+  void Changed();
+  QString LineText(int line) const;
+
+  TPluginFrame* pluginFrame_;
+  TTarnTBaseProfileProxy* profile_;
+  TTarnTKeySettings* keys_;
+  bool readOnly_ = false;
+  bool filling_ = false;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> keyMediator_, expMediator_;
+};
+
+// ---- profile frame ----
+
+class TTarnTBaseProfileFrame : public TPluginProfileFrame {
+ public:
+  TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
+
+  TTarnTBaseProfileProxy* GetProfileProxy() const;
+  bool FrameReadOnly() const;
+  // Tab changes as the administrator makes them; false when leaving Advanced with a text the
+  // library refuses (the tab stays).
+  bool SelectTab(int index);
+
+  QTabWidget* pcMain;
+  QWidget *tsGeneral, *tsKeys, *tsAdvanced;
+  QComboBox* cbPhoneModel;
+  QComboBox* cbExpansionModules;
+  QLabel* stTotalLines;
+  QLineEdit* edLocalAdminPass;
+  QLineEdit* edLocalUserPass;
+  QPushButton* btnCadences;
+  TTarnTKeyProvisioningFrame* KeysFrame = nullptr;
+  QPlainTextEdit* memoConfig;
+
+ protected:
+  void StartupControls() override;
+  void InitControls() override;
+  void EnDisableControls() override;
+  void DoneControls() override;
+  TFrameHelperClass GetFrameHelperClass() const override;
+
+ private:
+  void ModelChanged();
+  int previousTab_ = 0;
+};
+
+// ---- device frame ----
+
+class TTarnTConfigTextForm : public QDialog {
+ public:
+  explicit TTarnTConfigTextForm(QWidget* owner);
+  void SetDevProxy(TTarnTBaseDeviceProxy* p);
+  // OK: the memo's text goes to the library; refused, the old text comes back with a message.
+  void OKClicked();
+  QPlainTextEdit* mText;
+  QPushButton *btnOK, *btnCancel;
+
+ private:
+  TTarnTBaseDeviceProxy* FDevProxy = nullptr;
+};
+
+class TdlgTarnTDeviceKeyProvisioning : public QDialog {
+ public:
+  explicit TdlgTarnTDeviceKeyProvisioning(QWidget* owner);
+  void SetKeysFrame(TTarnTKeyProvisioningFrame* f);
+  TTarnTKeyProvisioningFrame* KeysFrame() const { return FKeysFrame; }
+  QWidget* pnlBottom;
+  QPushButton *btnOK, *btnCancel;
+
+ private:
+  TTarnTKeyProvisioningFrame* FKeysFrame = nullptr;
+};
+
+class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
+ public:
+  TTarnTBaseDeviceFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
+
+  TTarnTBaseDeviceProxy* GetDeviceProxy() const;
+  int RegNumIndex() const;
+  bool MacLinkage();
+  // The two dialogs; tests reach them while they are open.
+  void btnAdvancedClick();
+  void btnKeyProvisioningClick();
+
+  QComboBox* cbProfile;
+  QComboBox* cbLocation;
+  QLabel* stLANIP;
+  VelmGrid::TCustomVelmIPAddress* velmipLanIp;
+  QLineEdit* edMAC;
+  QComboBox* cbRegNumber;
+  QLabel* stDeviceId;
+  QLineEdit* edDeviceId;
+  QLineEdit* edScreenName;
+  QLabel* stAuthName;
+  QLineEdit* edSIPUsername;
+  QLabel* stSIPProxyPassword;
+  QLineEdit* edSIPProxyPassword;
+  QCheckBox* chbUseMac;
+  QPushButton* btnKeyProvisioning;
+  QPushButton* btnAdvanced;
+
+ protected:
+  void StartupControls() override;
+  void InitControls() override;
+  void EnDisableControls() override;
+  TFrameHelperClass GetFrameHelperClass() const override;
+
+ private:
+  void MacChanged();
+  void RegNumberChanged();
+  void RegNumDataChanged();
+  void UseMacClicked();
+  void ShowLine();
+  QString MacShort() const;
+  int forceLinkage_ = -1;  // -1 not yet decided
+  QString oldMac_;
+  TDPLocationList locations_;
+};
+
+// The frames of one model: its profile proxy class C, its device proxy class D.
+template <const TProfileProxyClass* C>
+class TTarnTModelProfileFrame : public TTarnTBaseProfileFrame {
+ public:
+  using TTarnTBaseProfileFrame::TTarnTBaseProfileFrame;
+
+ protected:
+  const TProfileProxyClass* GetProfileProxyClass() const override { return C; }
+};
+template <const TProfileProxyClass* C, const TDeviceProxyClass* D>
+class TTarnTModelDeviceFrame : public TTarnTBaseDeviceFrame {
+ public:
+  using TTarnTBaseDeviceFrame::TTarnTBaseDeviceFrame;
+
+ protected:
+  const TDeviceProxyClass* GetDeviceProxyClass() const override { return D; }
+  const TProfileProxyClass* GetDeviceProfileProxyClass() const override { return C; }
+};
+template <const TProfileProxyClass* C>
+inline constexpr TPluginFrameClass kTarnTProfileFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
+  return MakePluginFrame<TTarnTModelProfileFrame<C>>(nullptr, c, m);
+}};
+template <const TProfileProxyClass* C, const TDeviceProxyClass* D>
+inline constexpr TPluginFrameClass kTarnTDeviceFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
+  return MakePluginFrame<TTarnTModelDeviceFrame<C, D>>(nullptr, c, m);
+}};
