@@ -682,10 +682,10 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   tsAdvanced = new QWidget(pcMain);
   tsAdvanced->setObjectName(QStringLiteral("tsAdvanced"));
   auto* adv = new QVBoxLayout(tsAdvanced);
-  memoConfig = new QPlainTextEdit(tsAdvanced);
-  memoConfig->setObjectName(QStringLiteral("memoConfig"));
-  memoConfig->setLineWrapMode(QPlainTextEdit::NoWrap);
-  adv->addWidget(memoConfig);
+  mConfig = new QPlainTextEdit(tsAdvanced);
+  mConfig->setObjectName(QStringLiteral("mConfig"));
+  mConfig->setLineWrapMode(QPlainTextEdit::NoWrap);
+  adv->addWidget(mConfig);
   pcMain->addTab(tsAdvanced, QStringLiteral("Advanced"));
 }
 
@@ -710,7 +710,7 @@ void TTarnTBaseProfileFrame::StartupControls() {
     const int advanced = pcMain->indexOf(tsAdvanced);
     const bool ro = FrameReadOnly();
     if (previousTab_ == advanced && index != advanced && !ro) {
-      if (!p->SetConfigBodyToDLL(memoConfig->toPlainText())) {
+      if (!p->SetConfigBodyToDLL(mConfig->toPlainText())) {
         PushSilentMode(true);
         pcMain->setCurrentIndex(advanced);
         PopSilentMode();
@@ -728,17 +728,17 @@ void TTarnTBaseProfileFrame::StartupControls() {
         p->GetConfigBodyFromDLL();
       }
       PushSilentMode(true);
-      memoConfig->setPlainText(p->Body());
+      mConfig->setPlainText(p->Body());
       PopSilentMode();
     }
     if (index == pcMain->indexOf(tsKeys) && KeysFrame) KeysFrame->UpdateKeyTabControls();
     p->SetSaveAsText(index == advanced);
     previousTab_ = index;
   });
-  connect(memoConfig, &QPlainTextEdit::textChanged, this, [this] {
+  connect(mConfig, &QPlainTextEdit::textChanged, this, [this] {
     if (SilentMode()) return;
     TTarnTBaseProfileProxy* p = GetProfileProxy();
-    p->SetBody(memoConfig->toPlainText());
+    p->SetBody(mConfig->toPlainText());
     if (Validate() && Container()) Container()->SetConflict(clvNone, ckdLogical, "No conflicts found");
     UpdateModifiedState(true);
   });
@@ -793,7 +793,7 @@ void TTarnTBaseProfileFrame::InitControls() {
   p->UpdateNumberOfLines();
   if (!p->BodyValid()) {
     // The stored text is not valid: shown as it is on the Advanced tab.
-    memoConfig->setPlainText(p->Body());
+    mConfig->setPlainText(p->Body());
     pcMain->setCurrentIndex(pcMain->indexOf(tsAdvanced));
     previousTab_ = pcMain->currentIndex();
     p->SetSaveAsText(true);
@@ -816,7 +816,7 @@ void TTarnTBaseProfileFrame::EnDisableControls() {
   edLocalAdminPass->setReadOnly(ro);
   edLocalUserPass->setReadOnly(ro);
   btnCadences->setEnabled(!ro);
-  memoConfig->setReadOnly(ro);
+  mConfig->setReadOnly(ro);
 }
 
 bool TTarnTBaseProfileFrame::SelectTab(int index) {

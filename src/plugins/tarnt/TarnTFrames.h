@@ -108,6 +108,7 @@ class TTarnTKeyProvisioningFrame : public QFrame {
 // ---- profile frame ----
 
 class TTarnTBaseProfileFrame : public TPluginProfileFrame {
+  Q_OBJECT
  public:
   TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
 
@@ -126,7 +127,7 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   QLineEdit* edLocalUserPass;
   QPushButton* btnCadences;
   TTarnTKeyProvisioningFrame* KeysFrame = nullptr;
-  QPlainTextEdit* memoConfig;
+  QPlainTextEdit* mConfig;
 
  protected:
   void StartupControls() override;
@@ -168,6 +169,7 @@ class TdlgTarnTDeviceKeyProvisioning : public QDialog {
 };
 
 class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
+  Q_OBJECT
  public:
   TTarnTBaseDeviceFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
 
