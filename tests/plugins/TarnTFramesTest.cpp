@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -93,7 +95,7 @@ struct FramesFixture : ::testing::Test {
     EXPECT_TRUE(f->ShowProfile(&profile, flags));
     return f;
   }
-  void place(int w = 720, int h = 560) {
+  void place(int w = 760, int h = 700) {
     dialog.layout()->addWidget(frame);
     dialog.resize(w, h);
     dialog.show();
@@ -240,6 +242,61 @@ TEST_F(FramesFixture, DefaultProfileIsReadOnly) {
   EXPECT_TRUE(f->mConfig->isReadOnly());
   EXPECT_TRUE(f->KeysFrame->ReadOnly());
   EXPECT_FALSE(f->KeysFrame->CellEditable(0, TTarnTKeyProvisioningFrame::kcType));
+}
+
+TEST_F(FramesFixture, ProvisioningControls) {
+  profile.Custom = "tone set : US\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  f->rbFixed->setChecked(true);
+  f->cbProtocol->setCurrentIndex(2);  // HTTP
+  EXPECT_EQ(f->spnPort->value(), 80);
+  EXPECT_TRUE(f->edPath->isEnabled());
+  EXPECT_TRUE(f->spnPort->isEnabled());
+  f->cbProtocol->setCurrentIndex(1);  // FTP
+  EXPECT_FALSE(f->rbVelm->isEnabled());
+  EXPECT_FALSE(f->rbDHCP->isEnabled());
+  EXPECT_TRUE(f->rbFixed->isChecked());
+  EXPECT_TRUE(f->edUserName->isEnabled());
+  f->edServer->setText(QStringLiteral("files"));
+  emit f->edServer->textEdited(f->edServer->text());
+  f->edPassword->setText(QStringLiteral("pw#1"));
+  emit f->edPassword->textEdited(f->edPassword->text());
+  f->edUserName->setText(QStringLiteral("bob"));
+  emit f->edUserName->textEdited(f->edUserName->text());
+  EXPECT_EQ(f->edURLPreview->text(), QStringLiteral("ftp://bob@files/"));  // no password in the preview
+  f->chbDHCP->setChecked(false);
+  EXPECT_TRUE(f->edSubnetMask->isEnabled());
+  ASSERT_TRUE(f->FlushChanges(false));
+  const KeyValues kv = Pairs(QString::fromUtf8(profile.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("ftp password")), QStringLiteral("\"pw#1\""));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("dhcp")), QStringLiteral("0"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("subnet mask")), QStringLiteral("255.255.255.0"));
+}
+
+TEST_F(FramesFixture, LineAndAddressGrids) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  EXPECT_EQ(f->lblRegDetails->text(), QStringLiteral("Registration details for line number:  1"));
+  EXPECT_FALSE(f->LineCellEditable(0, 3));  // the system's voice mail
+  EXPECT_FALSE(f->AddressCellEditable(adrRegistrar, 1));
+  EXPECT_FALSE(f->AddressCellEditable(adrProxy, 1));  // line registers with the system
+  EXPECT_FALSE(f->AddressCellEditable(adrRegistrar, 3));
+  EXPECT_TRUE(f->AddressCellEditable(adrOutboundProxy, 1));
+  f->SetAddressCell(adrOutboundProxy, 1, QStringLiteral("DNS SRV"));
+  EXPECT_EQ(f->AddressCellText(adrOutboundProxy, 2).toString(), QStringLiteral("velm.example"));
+  EXPECT_EQ(f->AddressCellText(adrOutboundProxy, 3).toString(), QStringLiteral("0"));
+  EXPECT_FALSE(f->AddressCellEditable(adrOutboundProxy, 3));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(f->AddLine());
+  EXPECT_FALSE(f->AddLine());
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QLatin1Char('\n')).contains(
+      QStringLiteral("\"TarnT Ebony\" phone with no expension modules can not have more than 9 registration numbers")));
+  EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 9);
+  // A line that does not register shows its addresses empty.
+  EXPECT_EQ(f->CurrentRegNumber()->Number, 9);
+  EXPECT_EQ(f->AddressCellText(adrRegistrar, 1).toString(), QStringLiteral("Do not Register"));
+  EXPECT_EQ(f->AddressCellText(adrRegistrar, 2).toString(), QString());
+  f->DeleteLine();
+  EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 8);
 }
 
 // ---- ring cadences ----
@@ -391,6 +448,12 @@ TEST_F(DeviceFramesFixture, Pictures) {
   p->KeysFrame->SetExpansionModule(0, QStringLiteral("560M / M675i"));
   place();
   compare(&dialog, QStringLiteral("tarnt-profile-general"));
+  for (const auto& [tab, name] : {std::pair{p->tsRegional, "tarnt-profile-regional"}, std::pair{p->tsSIP, "tarnt-profile-sip"},
+                                  std::pair{p->tsIP, "tarnt-profile-ip"}, std::pair{p->tsAudio, "tarnt-profile-audio"},
+                                  std::pair{p->tsVLAN, "tarnt-profile-vlan"}}) {
+    p->SelectTab(p->pcMain->indexOf(tab));
+    compare(&dialog, QLatin1String(name));
+  }
   p->SelectTab(p->pcMain->indexOf(p->tsKeys));
   p->KeysFrame->tcKeys->setCurrentIndex(0);
   compare(&dialog, QStringLiteral("tarnt-profile-keys"));
@@ -410,7 +473,7 @@ TEST_F(DeviceFramesFixture, Pictures) {
   device.UniqueID = DPNameString("024F1D0ABCDE");
   device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
   auto* d = ShowDevice();
-  place(560, 380);
+  place();
   compare(&dialog, QStringLiteral("tarnt-device-frame"));
   qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
     dlg->resize(480, 360);

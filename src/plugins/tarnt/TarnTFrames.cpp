@@ -2,12 +2,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -644,6 +648,141 @@ void TTarnTKeyProvisioningFrame::Changed() {
 
 // ==== profile frame ====
 
+namespace {
+
+QComboBox* tarntCombo(QWidget* parent, const char* name, const QStringList& items) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QLatin1String(name));
+  for (int i = 0; i < items.size(); ++i) c->addItem(items[i], i);
+  return c;
+}
+QSpinBox* tarntSpin(QWidget* parent, const char* name, int lo, int hi) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(QLatin1String(name));
+  s->setRange(lo, hi);
+  return s;
+}
+QLineEdit* tarntEdit(QWidget* parent, const char* name) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  return e;
+}
+QFormLayout* tarntGroup(QVBoxLayout* page, QWidget* parent, const QString& caption, QWidget** box = nullptr) {
+  auto* g = new QGroupBox(caption, parent);
+  auto* f = new QFormLayout(g);
+  page->addWidget(g);
+  if (box) *box = g;
+  return f;
+}
+void tarntSetIndex(QComboBox* c, int value) { c->setCurrentIndex(c->findData(value)); }
+int tarntValue(QComboBox* c) { return c->currentIndex() < 0 ? 0 : c->currentData().toInt(); }
+const QStringList kTarnTNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
+
+QStringList tarntDscpNames() {
+  static const std::pair<int, const char*> named[] = {{10, "AF11"}, {12, "AF12"}, {14, "AF13"}, {18, "AF21"},
+                                                      {20, "AF22"}, {22, "AF23"}, {26, "AF31"}, {28, "AF32"},
+                                                      {30, "AF33"}, {34, "AF41"}, {36, "AF42"}, {38, "AF43"},
+                                                      {46, "EF"}};
+  QStringList out;
+  for (int d = 0; d < 64; ++d) {
+    QString text = QString::number(d);
+    for (const auto& [v, n] : named)
+      if (v == d) text = QStringLiteral("%1 (%2)").arg(d).arg(QLatin1String(n));
+    out << text;
+  }
+  return out;
+}
+
+const char* const kTarnTAddressRowTitles[5] = {"Registrar", "SIP Proxy", "Outbound Proxy", "Backup Registrar",
+                                               "Backup SIP Proxy"};
+
+}  // namespace
+
+// Rows: the profile's registration lines.
+class TRegistrationNumbersMediator : public TVedavoGridMediator {
+ public:
+  explicit TRegistrationNumbersMediator(TTarnTBaseProfileFrame* f) : F(f) {}
+  TTarnTBaseProfileFrame* F;
+  QComboBox* sourceCombo = nullptr;
+  TRegistrationNumbers& lines() const { return F->GetProfileProxy()->SIPSettings.RegistrationNumbers; }
+  int index(TRowData d) const {
+    for (int i = 0; i < lines().Count(); ++i)
+      if (lines().GetNumber(i) == d) return i;
+    return -1;
+  }
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->GetProfileProxy() ? lines().Count() : 0; }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = lines().GetNumber(i); }
+  QVariant GetCellValue(TVedavoGrid*, int col, TRowData d, TGetCellValuePurpose) override {
+    const auto* l = static_cast<TRegNumber*>(d);
+    switch (col) {
+      case 0: return l->Number;
+      case 1: return l->Expires;
+      case 2: return QLatin1String(kAastraAddressSourceNames[l->RegistrarSource]);
+      default:
+        return l->RegistrarSource == asExternalAddress ? DPS_GetVMExtension(F->Container(), QString()) : l->VoiceMailExt;
+    }
+  }
+  void SetCellValue(TVedavoGrid*, int col, TRowData d, const QVariant& v) override { F->SetLineCell(index(d), col, v); }
+  void SetCellEditType(TVedavoGrid*, int col, TRowData d, TEditType& type) override {
+    if (!F->LineCellEditable(index(d), col))
+      type = TEditType::etNone;
+    else
+      type = col == 2 ? TEditType::etComboBox : TEditType::etDefaultEdit;
+  }
+  void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType, QWidget*& control) override {
+    if (col != 2) return;
+    sourceCombo->clear();
+    for (const char* n : kAastraAddressSourceNames) sourceCombo->addItem(QLatin1String(n));
+    control = sourceCombo;
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData d, TVedavoGridCellDrawState, TFont& font, TBrush& brush,
+                                 TCellDrawAttributes&) override {
+    if (!F->LineCellEditable(index(d), col)) {
+      brush.Color = qRgb(0xF0, 0xF0, 0xF0);
+      font.Color = qRgb(0x80, 0x80, 0x80);
+    }
+  }
+};
+
+// Rows: the five addresses of the current line.
+class TAddressesMediator : public TVedavoGridMediator {
+ public:
+  explicit TAddressesMediator(TTarnTBaseProfileFrame* f) : F(f) {}
+  TTarnTBaseProfileFrame* F;
+  QComboBox* sourceCombo = nullptr;
+  static int row(TRowData d) { return static_cast<int>(reinterpret_cast<std::intptr_t>(d)) - 1; }
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->CurrentRegNumber() ? 5 : 0; }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
+    info.Data = reinterpret_cast<TRowData>(static_cast<std::intptr_t>(i + 1));
+  }
+  QVariant GetCellValue(TVedavoGrid*, int col, TRowData d, TGetCellValuePurpose) override {
+    return F->AddressCellText(row(d), col);
+  }
+  void SetCellValue(TVedavoGrid*, int col, TRowData d, const QVariant& v) override { F->SetAddressCell(row(d), col, v); }
+  void SetCellEditType(TVedavoGrid*, int col, TRowData d, TEditType& type) override {
+    if (!F->AddressCellEditable(row(d), col) || col == 0)
+      type = TEditType::etNone;
+    else
+      type = col == 1 ? TEditType::etComboBox : TEditType::etDefaultEdit;
+  }
+  void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType, QWidget*& control) override {
+    if (col != 1) return;
+    sourceCombo->clear();
+    for (const char* n : kAastraAddressSourceNames) sourceCombo->addItem(QLatin1String(n));
+    control = sourceCombo;
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData d, TVedavoGridCellDrawState, TFont& font, TBrush& brush,
+                                 TCellDrawAttributes&) override {
+    if (col == 0) {
+      font.Font.setBold(true);
+      brush.Color = qRgb(0xF0, 0xF0, 0xF0);
+    } else if (!F->AddressCellEditable(row(d), col)) {
+      brush.Color = qRgb(0xF0, 0xF0, 0xF0);
+      font.Color = qRgb(0x80, 0x80, 0x80);
+    }
+  }
+};
+
 TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container,
                                                IDevicePluginModule* module)
     : TPluginProfileFrame(owner, container, module) {
@@ -651,42 +790,241 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   pcMain = new QTabWidget(this);
   pcMain->setObjectName(QStringLiteral("pcMain"));
   layout->addWidget(pcMain);
-  tsGeneral = new QWidget(pcMain);
-  tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
-  auto* form = new QFormLayout(tsGeneral);
-  cbPhoneModel = new QComboBox(tsGeneral);
-  cbPhoneModel->setObjectName(QStringLiteral("cbPhoneModel"));
-  cbExpansionModules = new QComboBox(tsGeneral);
-  cbExpansionModules->setObjectName(QStringLiteral("cbExpansionModules"));
-  stTotalLines = new QLabel(tsGeneral);
-  stTotalLines->setObjectName(QStringLiteral("stTotalLines"));
-  edLocalAdminPass = new QLineEdit(tsGeneral);
-  edLocalAdminPass->setObjectName(QStringLiteral("edLocalAdminPass"));
-  edLocalAdminPass->setEchoMode(QLineEdit::Password);
-  edLocalUserPass = new QLineEdit(tsGeneral);
-  edLocalUserPass->setObjectName(QStringLiteral("edLocalUserPass"));
+  auto page = [this](QWidget*& w, const char* name, const QString& title) {
+    w = new QWidget(pcMain);
+    w->setObjectName(QLatin1String(name));
+    auto* l = new QVBoxLayout(w);
+    pcMain->addTab(w, title);
+    return l;
+  };
+  // General
+  QVBoxLayout* general = page(tsGeneral, "tsGeneral", QStringLiteral("General"));
+  QFormLayout* admin = tarntGroup(general, tsGeneral, QStringLiteral("Phone Administration"));
+  edLocalUserPass = tarntEdit(tsGeneral, "edLocalUserPass");
   edLocalUserPass->setEchoMode(QLineEdit::Password);
-  btnCadences = new QPushButton(QStringLiteral("Ad&vanced..."), tsGeneral);
+  edLocalAdminPass = tarntEdit(tsGeneral, "edLocalAdminPass");
+  edLocalAdminPass->setEchoMode(QLineEdit::Password);
+  admin->addRow(QStringLiteral("Local User Password"), edLocalUserPass);
+  admin->addRow(QStringLiteral("Local Administrator Password"), edLocalAdminPass);
+  QFormLayout* blf = tarntGroup(general, tsGeneral, QStringLiteral("Busy Lamp Field"));
+  cbDirectedCallPickup = tarntCombo(tsGeneral, "cbDirectedCallPickup", kTarnTNoYes);
+  cbPlayRingSplash = tarntCombo(tsGeneral, "cbPlayRingSplash", kTarnTNoYes);
+  spnBLF = tarntSpin(tsGeneral, "spnBLF", 120, 65535);
+  spnBLF->setSuffix(QStringLiteral(" seconds"));
+  blf->addRow(QStringLiteral("Directed Call Pickup"), cbDirectedCallPickup);
+  blf->addRow(QStringLiteral("Play a Ring Splash"), cbPlayRingSplash);
+  blf->addRow(QStringLiteral("BLF Subscription Period"), spnBLF);
+  QFormLayout* misc = tarntGroup(general, tsGeneral, QStringLiteral("Miscellaneous"));
+  cbMissedCalls = tarntCombo(tsGeneral, "cbMissedCalls", {QStringLiteral("Disable"), QStringLiteral("Enable")});
+  cbBacklight = tarntCombo(tsGeneral, "cbBacklight", {QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Auto")});
+  stBacklight = new QLabel(QStringLiteral("Backlight"), tsGeneral);
+  cbDisplayTo = tarntCombo(tsGeneral, "cbDisplayTo", kTarnTNoYes);
+  cbAutoAnswer = tarntCombo(tsGeneral, "cbAutoAnswer", kTarnTNoYes);
+  cbMuteIntercom = tarntCombo(tsGeneral, "cbMuteIntercom", kTarnTNoYes);
+  cbSendSyslog = tarntCombo(tsGeneral, "cbSendSyslog", kTarnTNoYes);
+  misc->addRow(QStringLiteral("Missed Calls Indicator"), cbMissedCalls);
+  misc->addRow(stBacklight, cbBacklight);
+  misc->addRow(QStringLiteral("Display 'To' information for incoming calls"), cbDisplayTo);
+  misc->addRow(QStringLiteral("Auto-answer Intercom calls"), cbAutoAnswer);
+  misc->addRow(QStringLiteral("Mute Intercom calls"), cbMuteIntercom);
+  misc->addRow(QStringLiteral("Send Syslog event when device is not registered with the Velm"), cbSendSyslog);
+  general->addStretch(1);
+  // Regional
+  QVBoxLayout* regional = page(tsRegional, "tsRegional", QStringLiteral("Regional"));
+  QFormLayout* reg = tarntGroup(regional, tsRegional, QStringLiteral("Regional Settings"));
+  QStringList languages, tones, zones;
+  for (const char* l : kAastraLanguageNames) languages << QLatin1String(l);
+  for (const char* t : kAastraCountryNames) tones << QLatin1String(t);
+  for (const TAastraTimeZone& z : kAastraTimeZones) zones << QLatin1String(z.Name);
+  cbLanguage = tarntCombo(tsRegional, "cbLanguage", languages);
+  cbDialTone = tarntCombo(tsRegional, "cbDialTone", tones);
+  cbTimeZone = tarntCombo(tsRegional, "cbTimeZone", zones);
+  cbTimeFormat = tarntCombo(tsRegional, "cbTimeFormat", {QStringLiteral("12 hour"), QStringLiteral("24 hour")});
+  static const char* const dateFormats[8] = {"ddd MMM dd", "dd-MMM-yy", "yyyy-MM-dd", "dd/MM/yyyy",
+                                             "dd/MM/yy",   "dd-MM-yy",  "MM/dd/yy",   "MMM dd"};
+  QStringList dates;
+  for (const char* f : dateFormats) dates << QDate(2026, 1, 15).toString(QLatin1String(f));
+  cbDateFormat = tarntCombo(tsRegional, "cbDateFormat", dates);
+  reg->addRow(QStringLiteral("Language"), cbLanguage);
+  reg->addRow(QStringLiteral("Dial Tone"), cbDialTone);
+  reg->addRow(QStringLiteral("Time Zone"), cbTimeZone);
+  reg->addRow(QStringLiteral("Time Format"), cbTimeFormat);
+  reg->addRow(QStringLiteral("Date Format"), cbDateFormat);
+  regional->addStretch(1);
+  // SIP
+  QVBoxLayout* sip = page(tsSIP, "tsSIP", QStringLiteral("SIP"));
+  auto* sipForm = new QFormLayout;
+  cbPhoneModel = tarntCombo(tsSIP, "cbPhoneModel", {});
+  cbExpansionModules = tarntCombo(tsSIP, "cbExpansionModules", {});
+  stTotalLines = new QLabel(tsSIP);
+  stTotalLines->setObjectName(QStringLiteral("stTotalLines"));
+  cbSIPTransport = tarntCombo(tsSIP, "cbSIPTransport", {QStringLiteral("UDP"), QStringLiteral("TCP")});
+  sipForm->addRow(QStringLiteral("Phone Model"), cbPhoneModel);
+  sipForm->addRow(QStringLiteral("Number of Expansion Modules"), cbExpansionModules);
+  sipForm->addRow(QStringLiteral("Total Number of lines"), stTotalLines);
+  sipForm->addRow(QStringLiteral("SIP Transport"), cbSIPTransport);
+  sip->addLayout(sipForm);
+  auto* linesBox = new QGroupBox(QStringLiteral("Line numbers"), tsSIP);
+  auto* linesLayout = new QVBoxLayout(linesBox);
+  pvgRegNumbers = new TVedavoGrid(linesBox);
+  pvgRegNumbers->setObjectName(QStringLiteral("pvgRegNumbers"));
+  tarntColumn(pvgRegNumbers, 0, QStringLiteral(" Number"), 70);
+  tarntColumn(pvgRegNumbers, 1, QStringLiteral(" Registration Expires"), 140);
+  tarntColumn(pvgRegNumbers, 2, QStringLiteral(" Registrar Source"), 140);
+  tarntColumn(pvgRegNumbers, 3, QStringLiteral("Voice Mail Ext."), 110);
+  linesLayout->addWidget(pvgRegNumbers, 1);
+  auto* lineButtons = new QHBoxLayout;
+  btnAddLine = new QPushButton(QStringLiteral("Add New"), linesBox);
+  btnAddLine->setObjectName(QStringLiteral("btnAddLine"));
+  btnDeleteLine = new QPushButton(QStringLiteral("Delete"), linesBox);
+  btnDeleteLine->setObjectName(QStringLiteral("btnDeleteLine"));
+  lineButtons->addWidget(btnAddLine);
+  lineButtons->addWidget(btnDeleteLine);
+  lineButtons->addStretch(1);
+  linesLayout->addLayout(lineButtons);
+  lblRegDetails = new QLabel(linesBox);
+  lblRegDetails->setObjectName(QStringLiteral("lblRegDetails"));
+  linesLayout->addWidget(lblRegDetails);
+  pvgAddresses = new TVedavoGrid(linesBox);
+  pvgAddresses->setObjectName(QStringLiteral("pvgAddresses"));
+  tarntColumn(pvgAddresses, 0, QString(), 120);
+  tarntColumn(pvgAddresses, 1, QStringLiteral("Address Source"), 130);
+  tarntColumn(pvgAddresses, 2, QStringLiteral("Address"), 150);
+  tarntColumn(pvgAddresses, 3, QStringLiteral("Port"), 70);
+  linesLayout->addWidget(pvgAddresses, 1);
+  sip->addWidget(linesBox, 1);
+  // IP and provisioning
+  QVBoxLayout* ip = page(tsIP, "tsIP", QStringLiteral("IP && Provisioning"));
+  QFormLayout* lan = tarntGroup(ip, tsIP, QStringLiteral("LAN"), &grpLAN);
+  chbDHCP = new QCheckBox(QStringLiteral("DHCP"), tsIP);
+  chbDHCP->setObjectName(QStringLiteral("chbDHCP"));
+  edSubnetMask = tarntEdit(tsIP, "edSubnetMask");
+  edDefaultGateway = tarntEdit(tsIP, "edDefaultGateway");
+  lan->addRow(chbDHCP);
+  lan->addRow(QStringLiteral("Subnet mask"), edSubnetMask);
+  lan->addRow(QStringLiteral("Default Gateway"), edDefaultGateway);
+  QFormLayout* servers = tarntGroup(ip, tsIP, QStringLiteral("Servers"));
+  edPrimaryDNS = tarntEdit(tsIP, "edPrimaryDNS");
+  edSecondaryDNS = tarntEdit(tsIP, "edSecondaryDNS");
+  edNTP = tarntEdit(tsIP, "edNTP");
+  servers->addRow(QStringLiteral("Primary DNS"), edPrimaryDNS);
+  servers->addRow(QStringLiteral("Secondary DNS"), edSecondaryDNS);
+  servers->addRow(QStringLiteral("NTP Server"), edNTP);
+  QFormLayout* prov = tarntGroup(ip, tsIP, QStringLiteral("Provisioning"));
+  cbProtocol = tarntCombo(tsIP, "cbProtocol", {QStringLiteral("TFTP"), QStringLiteral("FTP"), QStringLiteral("HTTP")});
+  rbVelm = new QRadioButton(QStringLiteral("Velm"), tsIP);
+  rbVelm->setObjectName(QStringLiteral("rbVelm"));
+  rbFixed = new QRadioButton(QStringLiteral("Fixed"), tsIP);
+  rbFixed->setObjectName(QStringLiteral("rbFixed"));
+  rbDHCP = new QRadioButton(QStringLiteral("DHCP"), tsIP);
+  rbDHCP->setObjectName(QStringLiteral("rbDHCP"));
+  edServer = tarntEdit(tsIP, "edServer");
+  spnPort = tarntSpin(tsIP, "spnPort", 1, 65535);
+  auto* serverRow = new QHBoxLayout;
+  serverRow->addWidget(rbVelm);
+  serverRow->addWidget(rbFixed);
+  serverRow->addWidget(edServer, 1);
+  serverRow->addWidget(spnPort);
+  serverRow->addWidget(rbDHCP);
+  edPath = tarntEdit(tsIP, "edPath");
+  edUserName = tarntEdit(tsIP, "edUserName");
+  edPassword = tarntEdit(tsIP, "edPassword");
+  edPassword->setEchoMode(QLineEdit::Password);
+  edURLPreview = tarntEdit(tsIP, "edURLPreview");
+  edURLPreview->setReadOnly(true);
+  stURLPreview = new QLabel(QStringLiteral("URL preview"), tsIP);
+  prov->addRow(QStringLiteral("Protocol"), cbProtocol);
+  prov->addRow(QStringLiteral("Server"), serverRow);
+  prov->addRow(QStringLiteral("Path"), edPath);
+  prov->addRow(QStringLiteral("User Name"), edUserName);
+  prov->addRow(QStringLiteral("Password"), edPassword);
+  prov->addRow(stURLPreview, edURLPreview);
+  ip->addStretch(1);
+  // Audio and RTP
+  QVBoxLayout* audio = page(tsAudio, "tsAudio", QStringLiteral("Audio && RTP"));
+  QFormLayout* dtmf = tarntGroup(audio, tsAudio, QStringLiteral("DTMF for RTP"));
+  cbDTMF = tarntCombo(tsAudio, "cbDTMF", {QStringLiteral("Inband"), QStringLiteral("RFC 2833")});
+  dtmf->addRow(QStringLiteral("DTMF"), cbDTMF);
+  QFormLayout* codecs = tarntGroup(audio, tsAudio, QStringLiteral("Codecs"));
+  QStringList codecNames;
+  for (const TAastraCodecRec& c : DefaultAastraCodecs()) codecNames << c.Name;
+  cbCodec = tarntCombo(tsAudio, "cbCodec", codecNames);
+  cbPriority = tarntCombo(tsAudio, "cbPriority", {QStringLiteral("High"), QStringLiteral("Medium"), QStringLiteral("Low")});
+  chbSRTP = new QCheckBox(QStringLiteral("Voice encryption (SRTP)"), tsAudio);
+  chbSRTP->setObjectName(QStringLiteral("chbSRTP"));
+  codecs->addRow(QStringLiteral("Codec Name"), cbCodec);
+  codecs->addRow(QStringLiteral("Priority"), cbPriority);
+  codecs->addRow(chbSRTP);
+  QFormLayout* qos = tarntGroup(audio, tsAudio, QStringLiteral("Quality of Service: ToS/Diffserv"));
+  cbRTPDSCP = tarntCombo(tsAudio, "cbRTPDSCP", tarntDscpNames());
+  cbSIPDSCP = tarntCombo(tsAudio, "cbSIPDSCP", tarntDscpNames());
+  qos->addRow(QStringLiteral("RTP DSCP"), cbRTPDSCP);
+  qos->addRow(QStringLiteral("SIP DSCP"), cbSIPDSCP);
+  QFormLayout* rings = tarntGroup(audio, tsAudio, QStringLiteral("Ring Tones"));
+  cbRingTone = tarntCombo(tsAudio, "cbRingTone",
+                          {QStringLiteral("Tone 1"), QStringLiteral("Tone 2"), QStringLiteral("Tone 3"),
+                           QStringLiteral("Tone 4"), QStringLiteral("Tone 5"), QStringLiteral("Silent")});
+  btnCadences = new QPushButton(QStringLiteral("Ad&vanced..."), tsAudio);
   btnCadences->setObjectName(QStringLiteral("btnCadences"));
-  form->addRow(QStringLiteral("Phone Model"), cbPhoneModel);
-  form->addRow(QStringLiteral("Number of Expansion Modules"), cbExpansionModules);
-  form->addRow(QStringLiteral("Total Number of lines"), stTotalLines);
-  form->addRow(QStringLiteral("Local Administrator Password"), edLocalAdminPass);
-  form->addRow(QStringLiteral("Local User Password"), edLocalUserPass);
-  form->addRow(QStringLiteral("Distinctive Ring Cadences"), btnCadences);
-  pcMain->addTab(tsGeneral, QStringLiteral("General"));
-  tsKeys = new QWidget(pcMain);
-  tsKeys->setObjectName(QStringLiteral("tsKeys"));
-  new QVBoxLayout(tsKeys);
-  pcMain->addTab(tsKeys, QStringLiteral("Keys"));
-  tsAdvanced = new QWidget(pcMain);
-  tsAdvanced->setObjectName(QStringLiteral("tsAdvanced"));
-  auto* adv = new QVBoxLayout(tsAdvanced);
+  rings->addRow(QStringLiteral("Global Ring Tone"), cbRingTone);
+  rings->addRow(QStringLiteral("Distinctive Ringing"), btnCadences);
+  QFormLayout* amisc = tarntGroup(audio, tsAudio, QStringLiteral("Miscellaneous"));
+  cbPagingInterrupt = tarntCombo(tsAudio, "cbPagingInterrupt", kTarnTNoYes);
+  cbSilenceSuppression = tarntCombo(tsAudio, "cbSilenceSuppression", kTarnTNoYes);
+  cbDHSG = tarntCombo(tsAudio, "cbDHSG", kTarnTNoYes);
+  amisc->addRow(QStringLiteral("Allow paging to interrupt active calls"), cbPagingInterrupt);
+  amisc->addRow(QStringLiteral("Silence Suppression"), cbSilenceSuppression);
+  amisc->addRow(QStringLiteral("DHSG"), cbDHSG);
+  audio->addStretch(1);
+  // VLAN
+  QVBoxLayout* vlan = page(tsVLAN, "tsVLAN", QStringLiteral("VLAN"));
+  chbVLAN = new QCheckBox(QStringLiteral("VLAN Support"), tsVLAN);
+  chbVLAN->setObjectName(QStringLiteral("chbVLAN"));
+  vlan->addWidget(chbVLAN);
+  grpVLAN = new QWidget(tsVLAN);
+  auto* vlanGroups = new QVBoxLayout(grpVLAN);
+  vlanGroups->setContentsMargins(0, 0, 0, 0);
+  QStringList cos;
+  for (int i = 0; i < 8; ++i) cos << QString::number(i);
+  QFormLayout* lanPort = tarntGroup(vlanGroups, grpVLAN, QStringLiteral("LAN Port"));
+  spnVLANID = tarntSpin(grpVLAN, "spnVLANID", 1, 4096);
+  cbCoSRTP = tarntCombo(grpVLAN, "cbCoSRTP", cos);
+  cbCoSSIP = tarntCombo(grpVLAN, "cbCoSSIP", cos);
+  cbCoSOther = tarntCombo(grpVLAN, "cbCoSOther", cos);
+  lanPort->addRow(QStringLiteral("VLAN ID"), spnVLANID);
+  lanPort->addRow(QStringLiteral("Voice (RTP)"), cbCoSRTP);
+  lanPort->addRow(QStringLiteral("Call Control (SIP)"), cbCoSSIP);
+  lanPort->addRow(QStringLiteral("Other"), cbCoSOther);
+  QFormLayout* pcPort = tarntGroup(vlanGroups, grpVLAN, QStringLiteral("PC Port"));
+  spnPCVLANID = tarntSpin(grpVLAN, "spnPCVLANID", 1, 4096);
+  cbPCCoS = tarntCombo(grpVLAN, "cbPCCoS", cos);
+  pcPort->addRow(QStringLiteral("VLAN ID"), spnPCVLANID);
+  pcPort->addRow(QStringLiteral("Class of Service (CoS)"), cbPCCoS);
+  vlan->addWidget(grpVLAN);
+  vlan->addStretch(1);
+  // Keys, Advanced
+  page(tsKeys, "tsKeys", QStringLiteral("Keys"));
+  QVBoxLayout* adv = page(tsAdvanced, "tsAdvanced", QStringLiteral("Advanced"));
   mConfig = new QPlainTextEdit(tsAdvanced);
   mConfig->setObjectName(QStringLiteral("mConfig"));
   mConfig->setLineWrapMode(QPlainTextEdit::NoWrap);
   adv->addWidget(mConfig);
-  pcMain->addTab(tsAdvanced, QStringLiteral("Advanced"));
+
+  auto* lm = new TRegistrationNumbersMediator(this);
+  lm->sourceCombo = new QComboBox(this);
+  lm->sourceCombo->setObjectName(QStringLiteral("cbRegistarSource"));
+  lm->sourceCombo->hide();
+  linesMediator_.reset(lm);
+  auto* am = new TAddressesMediator(this);
+  am->sourceCombo = new QComboBox(this);
+  am->sourceCombo->setObjectName(QStringLiteral("cbAddressSource"));
+  am->sourceCombo->hide();
+  addressMediator_.reset(am);
+}
+
+TTarnTBaseProfileFrame::~TTarnTBaseProfileFrame() {
+  pvgRegNumbers->SetMediator(nullptr);
+  pvgAddresses->SetMediator(nullptr);
 }
 
 TTarnTBaseProfileProxy* TTarnTBaseProfileFrame::GetProfileProxy() const {
@@ -700,7 +1038,24 @@ bool TTarnTBaseProfileFrame::FrameReadOnly() const {
 
 TFrameHelperClass TTarnTBaseProfileFrame::GetFrameHelperClass() const { return &tarntMakeHelper; }
 
+TRegNumber* TTarnTBaseProfileFrame::CurrentRegNumber() const {
+  TTarnTBaseProfileProxy* p = GetProfileProxy();
+  if (!p) return nullptr;
+  const int row = pvgRegNumbers->DataRow();
+  const TRegistrationNumbers& l = p->SIPSettings.RegistrationNumbers;
+  return row >= 0 && row < l.Count() ? l.GetNumber(row) : nullptr;
+}
+
 void TTarnTBaseProfileFrame::StartupControls() {
+  pvgRegNumbers->SetMediator(linesMediator_.get());
+  pvgAddresses->SetMediator(addressMediator_.get());
+  pvgRegNumbers->OnCurrentCellChanged = [this](TVedavoGrid*) {
+    const TRegNumber* l = CurrentRegNumber();
+    lblRegDetails->setText(l ? QStringLiteral("Registration details for line number:  %1").arg(l->Number) : QString());
+    pvgAddresses->UpdateRowCount();
+    pvgAddresses->viewport()->update();
+    EnDisableControls();
+  };
   connect(pcMain, &QTabWidget::currentChanged, this, [this](int index) {
     if (SilentMode()) {
       previousTab_ = index;
@@ -719,7 +1074,7 @@ void TTarnTBaseProfileFrame::StartupControls() {
       }
       PushSilentMode(true);
       p->GetConfigFromDLL();
-      InitControls();
+      FillControls();
       PopSilentMode();
     }
     if (index == advanced) {
@@ -742,6 +1097,14 @@ void TTarnTBaseProfileFrame::StartupControls() {
     if (Validate() && Container()) Container()->SetConflict(clvNone, ckdLogical, "No conflicts found");
     UpdateModifiedState(true);
   });
+  for (QLineEdit* e : {edLocalAdminPass, edLocalUserPass})
+    connect(e, &QLineEdit::textEdited, this, [this] { GeneralChanged(); });
+  for (QComboBox* c : {cbDirectedCallPickup, cbPlayRingSplash, cbMissedCalls, cbBacklight, cbDisplayTo, cbAutoAnswer,
+                       cbMuteIntercom, cbSendSyslog})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { GeneralChanged(); });
+  connect(spnBLF, &QSpinBox::valueChanged, this, [this] { GeneralChanged(); });
+  for (QComboBox* c : {cbLanguage, cbDialTone, cbTimeZone, cbTimeFormat, cbDateFormat})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { RegionalChanged(); });
   connect(cbPhoneModel, &QComboBox::currentIndexChanged, this, [this] { ModelChanged(); });
   connect(cbExpansionModules, &QComboBox::currentIndexChanged, this, [this] {
     if (SilentMode() || cbExpansionModules->currentIndex() < 0) return;
@@ -750,14 +1113,36 @@ void TTarnTBaseProfileFrame::StartupControls() {
     p->UpdateNumberOfLines();
     ValidateSetModified();
   });
-  for (QLineEdit* e : {edLocalAdminPass, edLocalUserPass})
-    connect(e, &QLineEdit::textEdited, this, [this] {
-      if (SilentMode()) return;
-      TTarnTBaseProfileProxy* p = GetProfileProxy();
-      p->GeneralSettings.LocalAdminPassword = edLocalAdminPass->text();
-      p->GeneralSettings.LocalUserPassword = edLocalUserPass->text();
-      ValidateSetModified();
+  connect(cbSIPTransport, &QComboBox::currentIndexChanged, this, [this] {
+    if (SilentMode()) return;
+    GetProfileProxy()->SIPSettings.SetSIPTransport(tarntValue(cbSIPTransport) == 1 ? stTCP : stUDP);
+    RefreshLines();
+    ValidateSetModified();
+  });
+  connect(btnAddLine, &QPushButton::clicked, this, [this] { AddLine(); });
+  connect(btnDeleteLine, &QPushButton::clicked, this, [this] { DeleteLine(); });
+  connect(chbDHCP, &QCheckBox::toggled, this, [this] { IPChanged(false); });
+  for (QLineEdit* e : {edSubnetMask, edDefaultGateway, edPrimaryDNS, edSecondaryDNS, edNTP, edServer, edPath,
+                       edUserName, edPassword})
+    connect(e, &QLineEdit::textEdited, this, [this] { IPChanged(false); });
+  connect(spnPort, &QSpinBox::valueChanged, this, [this] { IPChanged(false); });
+  connect(cbProtocol, &QComboBox::currentIndexChanged, this, [this] { IPChanged(true); });
+  for (QRadioButton* r : {rbVelm, rbFixed, rbDHCP})
+    connect(r, &QRadioButton::toggled, this, [this, r](bool on) {
+      if (on) IPChanged(r != rbDHCP);
     });
+  connect(cbCodec, &QComboBox::currentIndexChanged, this, [this] {
+    PushSilentMode(true);
+    tarntSetIndex(cbPriority, GetProfileProxy()->AudioAndRTPSettings.Codecs[static_cast<std::size_t>(tarntValue(cbCodec))].Priority);
+    PopSilentMode();
+  });
+  for (QComboBox* c : {cbDTMF, cbPriority, cbRTPDSCP, cbSIPDSCP, cbRingTone, cbPagingInterrupt, cbSilenceSuppression, cbDHSG})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { AudioChanged(); });
+  connect(chbSRTP, &QCheckBox::toggled, this, [this] { AudioChanged(); });
+  connect(chbVLAN, &QCheckBox::toggled, this, [this] { VLANChanged(); });
+  for (QSpinBox* sp : {spnVLANID, spnPCVLANID}) connect(sp, &QSpinBox::valueChanged, this, [this] { VLANChanged(); });
+  for (QComboBox* c : {cbCoSRTP, cbCoSSIP, cbCoSOther, cbPCCoS})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { VLANChanged(); });
   connect(btnCadences, &QPushButton::clicked, this, [this] {
     TTarnTBaseProfileProxy* p = GetProfileProxy();
     TTarnTCadencesForm form(this);
@@ -775,22 +1160,27 @@ void TTarnTBaseProfileFrame::InitControls() {
   p->OnUpdateNumberOfLines = [this](TTarnTBaseProfileProxy* proxy) {
     stTotalLines->setText(QString::number(proxy->DynNumberOfLines()));
   };
-  cbPhoneModel->clear();
-  for (int m = 0; m < kAastraModelCount; ++m)
-    if (p->IsSupportedModel(static_cast<TAastraModels>(m))) cbPhoneModel->addItem(QLatin1String(kAastraModels[m].Name), m);
-  cbPhoneModel->setCurrentIndex(cbPhoneModel->findData(static_cast<int>(p->Model())));
-  cbExpansionModules->clear();
-  for (int i = 0; i <= p->GetCurrentModelInfo().Slots; ++i) cbExpansionModules->addItem(QString::number(i));
-  cbExpansionModules->setCurrentIndex(p->SIPSettings.ExpansionCount);
-  edLocalAdminPass->setText(p->GeneralSettings.LocalAdminPassword);
-  edLocalUserPass->setText(p->GeneralSettings.LocalUserPassword);
-  if (!KeysFrame) {
-    KeysFrame = new TTarnTKeyProvisioningFrame(tsKeys, this, p, &p->TarnTKeySettings());
-    tsKeys->layout()->addWidget(KeysFrame);
-  }
+  p->OnBeforeCheck = [this](TTarnTBaseProfileProxy*) {
+    pvgRegNumbers->HideEditor();
+    pvgAddresses->HideEditor();
+    if (KeysFrame) {
+      KeysFrame->pvgSoftKeys->HideEditor();
+      KeysFrame->pvgExpansionModule->HideEditor();
+    }
+  };
+  pcMain->setCurrentIndex(0);
+  previousTab_ = 0;
+  delete KeysFrame;
+  KeysFrame = new TTarnTKeyProvisioningFrame(tsKeys, this, p, &p->TarnTKeySettings());
+  tsKeys->layout()->addWidget(KeysFrame);
   KeysFrame->SetReadOnly(FrameReadOnly());
-  KeysFrame->UpdateKeyTabControls();
+  FillControls();
   p->UpdateNumberOfLines();
+  if (!DPS_GetVelmPlatform(Container())) {
+    p->AudioAndRTPSettings.SRTP = false;
+    chbSRTP->setChecked(false);
+    chbSRTP->setEnabled(false);
+  }
   if (!p->BodyValid()) {
     // The stored text is not valid: shown as it is on the Advanced tab.
     mConfig->setPlainText(p->Body());
@@ -800,23 +1190,236 @@ void TTarnTBaseProfileFrame::InitControls() {
   }
 }
 
+void TTarnTBaseProfileFrame::FillControls() {
+  TTarnTBaseProfileProxy* p = GetProfileProxy();
+  const TGeneralSettings& g = p->GeneralSettings;
+  edLocalUserPass->setText(g.LocalUserPassword);
+  edLocalAdminPass->setText(g.LocalAdminPassword);
+  tarntSetIndex(cbDirectedCallPickup, g.DirectCallPickup);
+  tarntSetIndex(cbPlayRingSplash, g.PlayRingSplash);
+  spnBLF->setValue(g.BLFSubscriptionPeriod);
+  tarntSetIndex(cbMissedCalls, g.MissedCallsIndicatorDisabled ? 0 : 1);
+  tarntSetIndex(cbBacklight, g.Backlight);
+  tarntSetIndex(cbMuteIntercom, g.MuteIntercomCalls);
+  tarntSetIndex(cbSendSyslog, p->SyslogIfNotRegistered);
+  const TDPOptionValue* display = p->Options.FindByTag(POT_displayToFrom);
+  tarntSetIndex(cbDisplayTo, display ? (display->Value != 0) : 1);
+  const TDPOptionValue* aa = p->Options.FindByTag(POT_AutoAnswerIntercomCalls);
+  tarntSetIndex(cbAutoAnswer, aa ? (aa->Value != 0) : 0);
+  const TRegionalSettings& r = p->RegionalSettings;
+  cbLanguage->clear();
+  for (int l = 0; l < 8; ++l)
+    if (l == alCustom || IsLanguageSupported(p->Model(), static_cast<TAastraLanguages>(l)))
+      cbLanguage->addItem(QLatin1String(kAastraLanguageNames[l]), l);
+  tarntSetIndex(cbLanguage, r.Language);
+  tarntSetIndex(cbDialTone, r.Country);
+  tarntSetIndex(cbTimeZone, r.TimeZone);
+  tarntSetIndex(cbTimeFormat, r.TimeFormat);
+  tarntSetIndex(cbDateFormat, r.DateFormat);
+  cbPhoneModel->clear();
+  for (int m = 0; m < kAastraModelCount; ++m)
+    if (p->IsSupportedModel(static_cast<TAastraModels>(m))) cbPhoneModel->addItem(QLatin1String(kAastraModels[m].Name), m);
+  tarntSetIndex(cbPhoneModel, p->Model());
+  cbExpansionModules->clear();
+  for (int i = 0; i <= p->GetCurrentModelInfo().Slots; ++i) cbExpansionModules->addItem(QString::number(i), i);
+  cbExpansionModules->setCurrentIndex(p->SIPSettings.ExpansionCount);
+  tarntSetIndex(cbSIPTransport, p->SIPSettings.SIPTransport);
+  const TIPAndProvSettings& ipp = p->IPAndProvSettings;
+  chbDHCP->setChecked(ipp.EnableDHCP);
+  edSubnetMask->setText(ipp.SubnetMask);
+  edDefaultGateway->setText(ipp.DefaultGateway);
+  edPrimaryDNS->setText(ipp.PrimaryDNS);
+  edSecondaryDNS->setText(ipp.SecondaryDNS);
+  edNTP->setText(ipp.NTPServer);
+  tarntSetIndex(cbProtocol, ipp.Protocol);
+  rbVelm->setChecked(ipp.ServerSource == ssVelm);
+  rbFixed->setChecked(ipp.ServerSource == ssFixed);
+  rbDHCP->setChecked(ipp.ServerSource == ssDHCP);
+  edServer->setText(ipp.ServerSource == ssFixed ? ipp.Server : QString());
+  spnPort->setValue(ipp.Port);
+  edPath->setText(ipp.Path);
+  edUserName->setText(ipp.UserName);
+  edPassword->setText(ipp.Password);
+  const TAudioAndRTPSettings& a = p->AudioAndRTPSettings;
+  tarntSetIndex(cbDTMF, a.RFC2833);
+  cbCodec->setCurrentIndex(0);
+  tarntSetIndex(cbPriority, a.Codecs[0].Priority);
+  chbSRTP->setChecked(a.SRTP);
+  tarntSetIndex(cbRTPDSCP, a.RTPDSCP);
+  tarntSetIndex(cbSIPDSCP, a.SIPDSCP);
+  tarntSetIndex(cbRingTone, a.RingTone);
+  tarntSetIndex(cbPagingInterrupt, a.AllowInteruption);
+  const TDPOptionValue* silence = p->Options.FindByTag(POT_SilenceSuppression);
+  tarntSetIndex(cbSilenceSuppression, silence ? (silence->Value != 0) : 0);
+  tarntSetIndex(cbDHSG, a.DHSG);
+  const TVLANSettings& v = p->VLANSettings;
+  chbVLAN->setChecked(v.Support);
+  spnVLANID->setValue(v.VLANID);
+  spnPCVLANID->setValue(v.PCVLANID);
+  tarntSetIndex(cbCoSRTP, v.RTP);
+  tarntSetIndex(cbCoSSIP, v.SIP);
+  tarntSetIndex(cbCoSOther, v.Other);
+  tarntSetIndex(cbPCCoS, v.PCCoS);
+  RefreshLines();
+  if (KeysFrame) KeysFrame->UpdateKeyTabControls();
+  UpdateProvisioningControls();
+}
+
 void TTarnTBaseProfileFrame::DoneControls() {
-  if (KeysFrame) {
-    delete KeysFrame;
-    KeysFrame = nullptr;
-  }
+  delete KeysFrame;
+  KeysFrame = nullptr;
 }
 
 void TTarnTBaseProfileFrame::EnDisableControls() {
   TPluginProfileFrame::EnDisableControls();
-  const bool ro = FrameReadOnly();
   TTarnTBaseProfileProxy* p = GetProfileProxy();
-  cbPhoneModel->setEnabled(!ro && cbPhoneModel->count() > 1);
-  cbExpansionModules->setEnabled(!ro && p && p->GetCurrentModelInfo().Slots > 0);
-  edLocalAdminPass->setReadOnly(ro);
-  edLocalUserPass->setReadOnly(ro);
+  if (!p) return;
+  const bool ro = FrameReadOnly();
+  for (QWidget* page : {tsGeneral, tsRegional, tsIP, tsAudio, tsVLAN})
+    for (QWidget* w : page->findChildren<QWidget*>())
+      if (qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) ||
+          qobject_cast<QSpinBox*>(w))
+        if (ro) w->setEnabled(false);
+  if (ro) {
+    cbPhoneModel->setEnabled(false);
+    cbExpansionModules->setEnabled(false);
+    cbSIPTransport->setEnabled(false);
+  } else {
+    cbPhoneModel->setEnabled(cbPhoneModel->count() > 1);
+    cbExpansionModules->setEnabled(p->GetCurrentModelInfo().Slots > 0);
+  }
+  const bool backlight = HasBacklightSetting(p->Model());
+  stBacklight->setEnabled(backlight);
+  cbBacklight->setEnabled(!ro && backlight);
+  cbMuteIntercom->setEnabled(!ro && tarntValue(cbAutoAnswer) == 1);
+  btnAddLine->setEnabled(!ro);
+  const TRegNumber* cur = CurrentRegNumber();
+  btnDeleteLine->setEnabled(!ro && cur && cur->RegistrarSource != asExternalAddress && cur->RegistrarSource != asRedundancy);
   btnCadences->setEnabled(!ro);
   mConfig->setReadOnly(ro);
+  if (!ro) {
+    grpLAN->setEnabled(true);
+    edSubnetMask->setEnabled(!chbDHCP->isChecked());
+    edDefaultGateway->setEnabled(!chbDHCP->isChecked());
+    grpVLAN->setEnabled(chbVLAN->isChecked());
+  }
+}
+
+void TTarnTBaseProfileFrame::UpdateProvisioningControls() {
+  if (FrameReadOnly()) return;
+  const int protocol = tarntValue(cbProtocol);
+  const bool ftp = protocol == dptFTP, http = protocol == dptHTTP || protocol == dptHTTPS;
+  PushSilentMode(true);
+  rbVelm->setEnabled(protocol == dptTFTP || protocol == dptHTTP);
+  rbDHCP->setEnabled(protocol == dptTFTP);
+  if (rbVelm->isChecked() && !rbVelm->isEnabled() && rbDHCP->isEnabled()) rbDHCP->setChecked(true);
+  if (!rbVelm->isEnabled() && !rbDHCP->isEnabled()) rbFixed->setChecked(true);
+  if (!rbVelm->isChecked() && !rbFixed->isChecked() && !rbDHCP->isChecked()) rbFixed->setChecked(true);
+  PopSilentMode();
+  TIPAndProvSettings& ipp = GetProfileProxy()->IPAndProvSettings;
+  ipp.ServerSource = rbVelm->isChecked() ? ssVelm : rbFixed->isChecked() ? ssFixed : ssDHCP;
+  edUserName->setEnabled(ftp);
+  edPassword->setEnabled(ftp);
+  edPath->setEnabled(http && rbFixed->isChecked());
+  spnPort->setEnabled(http && rbFixed->isChecked());
+  edServer->setEnabled(rbFixed->isChecked());
+  const QString url = GetProfileProxy()->GetProvisioingUrl();
+  edURLPreview->setText(url);
+  edURLPreview->setVisible(!url.isEmpty());
+  stURLPreview->setVisible(!url.isEmpty());
+}
+
+void TTarnTBaseProfileFrame::GeneralChanged() {
+  if (SilentMode()) return;
+  TTarnTBaseProfileProxy* p = GetProfileProxy();
+  TGeneralSettings& g = p->GeneralSettings;
+  if (tarntValue(cbAutoAnswer) != 1 && tarntValue(cbMuteIntercom) == 1) {
+    PushSilentMode(true);
+    tarntSetIndex(cbMuteIntercom, 0);
+    PopSilentMode();
+  }
+  g.LocalUserPassword = edLocalUserPass->text();
+  g.LocalAdminPassword = edLocalAdminPass->text();
+  g.DirectCallPickup = tarntValue(cbDirectedCallPickup) == 1;
+  g.PlayRingSplash = tarntValue(cbPlayRingSplash) == 1;
+  g.BLFSubscriptionPeriod = spnBLF->value();
+  g.MissedCallsIndicatorDisabled = tarntValue(cbMissedCalls) == 0;
+  g.MuteIntercomCalls = tarntValue(cbMuteIntercom) == 1;
+  if (cbBacklight->currentIndex() >= 0) g.Backlight = static_cast<TBacklightType>(tarntValue(cbBacklight));
+  p->SyslogIfNotRegistered = tarntValue(cbSendSyslog) == 1;
+  p->Options.GetOrCreate(POT_displayToFrom, 1)->Value = tarntValue(cbDisplayTo);
+  p->Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value = tarntValue(cbAutoAnswer);
+  EnDisableControls();
+  ValidateSetModified();
+}
+
+void TTarnTBaseProfileFrame::RegionalChanged() {
+  if (SilentMode()) return;
+  TRegionalSettings& r = GetProfileProxy()->RegionalSettings;
+  r.Language = cbLanguage->currentIndex() < 0 ? alCustom : static_cast<TAastraLanguages>(tarntValue(cbLanguage));
+  r.Country = static_cast<TAastraCountries>(tarntValue(cbDialTone));
+  r.TimeZone = tarntValue(cbTimeZone);
+  r.TimeFormat = tarntValue(cbTimeFormat) == 1 ? atf24 : atf12;
+  r.DateFormat = tarntValue(cbDateFormat);
+  ValidateSetModified();
+}
+
+void TTarnTBaseProfileFrame::IPChanged(bool protocolOrSource) {
+  if (SilentMode()) return;
+  TIPAndProvSettings& ipp = GetProfileProxy()->IPAndProvSettings;
+  ipp.EnableDHCP = chbDHCP->isChecked();
+  ipp.SubnetMask = edSubnetMask->text();
+  ipp.DefaultGateway = edDefaultGateway->text();
+  ipp.PrimaryDNS = edPrimaryDNS->text();
+  ipp.SecondaryDNS = edSecondaryDNS->text();
+  ipp.NTPServer = edNTP->text();
+  ipp.Protocol = static_cast<TDownloadProtocolType>(tarntValue(cbProtocol));
+  ipp.Server = edServer->text();
+  UpdateProvisioningControls();
+  if (protocolOrSource && ipp.ServerSource == ssFixed && (ipp.Protocol == dptHTTP || ipp.Protocol == dptHTTPS)) {
+    PushSilentMode(true);
+    spnPort->setValue(ipp.Protocol == dptHTTP ? 80 : 443);
+    PopSilentMode();
+  }
+  ipp.Path = edPath->text();
+  ipp.UserName = edUserName->text();
+  ipp.Password = edPassword->text();
+  ipp.Port = static_cast<std::uint16_t>(spnPort->value());
+  UpdateProvisioningControls();
+  EnDisableControls();
+  ValidateSetModified();
+}
+
+void TTarnTBaseProfileFrame::AudioChanged() {
+  if (SilentMode()) return;
+  TTarnTBaseProfileProxy* p = GetProfileProxy();
+  TAudioAndRTPSettings& a = p->AudioAndRTPSettings;
+  a.RFC2833 = tarntValue(cbDTMF) == 1;
+  a.Codecs[static_cast<std::size_t>(tarntValue(cbCodec))].Priority = static_cast<TAastraCodecPriority>(tarntValue(cbPriority));
+  a.RTPDSCP = tarntValue(cbRTPDSCP);
+  a.SIPDSCP = tarntValue(cbSIPDSCP);
+  a.SRTP = chbSRTP->isChecked();
+  a.RingTone = tarntValue(cbRingTone);
+  a.AllowInteruption = tarntValue(cbPagingInterrupt) == 1;
+  a.DHSG = tarntValue(cbDHSG) == 1;
+  const bool silence = tarntValue(cbSilenceSuppression) == 1;
+  for (TAastraCodecRec& c : a.Codecs) c.SilenceSuppr = silence;
+  p->Options.GetOrCreate(POT_SilenceSuppression, 0)->Value = silence ? 1 : 0;
+  ValidateSetModified();
+}
+
+void TTarnTBaseProfileFrame::VLANChanged() {
+  if (SilentMode()) return;
+  TVLANSettings& v = GetProfileProxy()->VLANSettings;
+  v.Support = chbVLAN->isChecked();
+  v.VLANID = spnVLANID->value();
+  v.PCVLANID = spnPCVLANID->value();
+  v.RTP = tarntValue(cbCoSRTP);
+  v.SIP = tarntValue(cbCoSSIP);
+  v.Other = tarntValue(cbCoSOther);
+  v.PCCoS = tarntValue(cbPCCoS);
+  EnDisableControls();
+  ValidateSetModified();
 }
 
 bool TTarnTBaseProfileFrame::SelectTab(int index) {
@@ -827,19 +1430,148 @@ bool TTarnTBaseProfileFrame::SelectTab(int index) {
 void TTarnTBaseProfileFrame::ModelChanged() {
   if (SilentMode() || cbPhoneModel->currentIndex() < 0) return;
   TTarnTBaseProfileProxy* p = GetProfileProxy();
-  const auto m = static_cast<TAastraModels>(cbPhoneModel->currentData().toInt());
+  const auto m = static_cast<TAastraModels>(tarntValue(cbPhoneModel));
   p->SetModel(m);
   p->TarnTKeySettings().CustomizeExpansionModules(m);
-  PushSilentMode(true);
-  cbExpansionModules->clear();
-  for (int i = 0; i <= p->GetCurrentModelInfo().Slots; ++i) cbExpansionModules->addItem(QString::number(i));
   if (p->SIPSettings.ExpansionCount > p->GetCurrentModelInfo().Slots) p->SIPSettings.ExpansionCount = p->GetCurrentModelInfo().Slots;
-  cbExpansionModules->setCurrentIndex(p->SIPSettings.ExpansionCount);
-  PopSilentMode();
   p->UpdateNumberOfLines();
   p->TarnTKeySettings().ForceKeySave();
-  if (KeysFrame) KeysFrame->UpdateKeyTabControls();
+  PushSilentMode(true);
+  FillControls();
+  PopSilentMode();
   EnDisableControls();
+  ValidateSetModified();
+}
+
+// ---- line and address grids ----
+
+void TTarnTBaseProfileFrame::RefreshLines() {
+  pvgRegNumbers->UpdateRowCount();
+  pvgRegNumbers->viewport()->update();
+  if (pvgRegNumbers->DataRow() < 0 && pvgRegNumbers->DataRowCount() > 0) pvgRegNumbers->SetDataRow(0);
+  const TRegNumber* l = CurrentRegNumber();
+  lblRegDetails->setText(l ? QStringLiteral("Registration details for line number:  %1").arg(l->Number) : QString());
+  pvgAddresses->UpdateRowCount();
+  pvgAddresses->viewport()->update();
+}
+
+bool TTarnTBaseProfileFrame::AddLine() {
+  TTarnTBaseProfileProxy* p = GetProfileProxy();
+  if (FrameReadOnly()) return false;
+  try {
+    p->ValidateRNSCount(true);
+  } catch (const EAastra& e) {
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), e.Message, QMessageBox::Ok);
+    return false;
+  }
+  pvgAddresses->HideEditor();
+  TRegNumber* line = p->SIPSettings.RegistrationNumbers.AddRegNumber(-1);
+  pvgRegNumbers->UpdateRowCount();
+  pvgRegNumbers->SetDataRow(pvgRegNumbers->FindDataRow(line));
+  RefreshLines();
+  ValidateSetModified();
+  return true;
+}
+
+void TTarnTBaseProfileFrame::DeleteLine() {
+  TRegNumber* line = CurrentRegNumber();
+  if (FrameReadOnly() || !line) return;
+  pvgAddresses->HideEditor();
+  GetProfileProxy()->SIPSettings.RegistrationNumbers.DeleteRegNumber(line);
+  pvgRegNumbers->SetDataRow(0);
+  RefreshLines();
+  EnDisableControls();
+  ValidateSetModified();
+}
+
+bool TTarnTBaseProfileFrame::LineCellEditable(int row, int tag) const {
+  TTarnTBaseProfileProxy* p = GetProfileProxy();
+  if (!p || FrameReadOnly() || row < 0 || row >= p->GetRegNumberCount()) return false;
+  const TRegNumber* l = p->SIPSettings.RegistrationNumbers.GetNumber(row);
+  if (l->RegistrarSource == asRedundancy) return tag == 0;
+  if (tag == 3 && l->RegistrarSource == asExternalAddress) return false;
+  return true;
+}
+
+void TTarnTBaseProfileFrame::SetLineCell(int row, int tag, const QVariant& value) {
+  TTarnTBaseProfileProxy* p = GetProfileProxy();
+  if (!LineCellEditable(row, tag)) return;
+  TRegNumber* l = p->SIPSettings.RegistrationNumbers.GetNumber(row);
+  bool ok = false;
+  switch (tag) {
+    case 0: {
+      const int n = value.toString().toInt(&ok);
+      if (ok) l->Number = n;
+      break;
+    }
+    case 1: {
+      const int v = value.toString().toInt(&ok);
+      l->Expires = ok ? v : 0;
+      break;
+    }
+    case 2: {
+      int source = asDontReg;
+      for (int i = 0; i < 6; ++i)
+        if (value.toString() == QLatin1String(kAastraAddressSourceNames[i])) source = i;
+      l->SetRegistrarSource(static_cast<TAddressSourceEnum>(source));
+      if (source == asExternalAddress || source == asDomain || source == asDNS)
+        l->VoiceMailExt = DPS_GetVMExtension(Container(), QString());
+      break;
+    }
+    case 3:
+      p->TarnTKeySettings().UpdateKeys(stVM, l->VoiceMailExt, l->Number, value.toString());
+      l->VoiceMailExt = value.toString();
+      break;
+    default:
+      break;
+  }
+  RefreshLines();
+  ValidateSetModified();
+}
+
+bool TTarnTBaseProfileFrame::AddressCellEditable(int row, int tag) const {
+  const TRegNumber* l = CurrentRegNumber();
+  if (!l || FrameReadOnly() || row < 0 || row > 4) return false;
+  if (l->RegistrarSource == asRedundancy) return tag == 0;
+  const TAddressSourceEnum a = row == adrRegistrar ? l->RegistrarSource : l->Addresses[static_cast<std::size_t>(row)].AddressSource;
+  if (tag == 1) return row != adrRegistrar && (row != adrProxy || l->RegistrarSource != asExternalAddress);
+  if (tag == 2) return a != asDontReg;
+  if (tag == 3) return a != asDontReg && a != asExternalAddress && a != asDNS && a != asRedundancy;
+  return true;
+}
+
+QVariant TTarnTBaseProfileFrame::AddressCellText(int row, int tag) const {
+  const TRegNumber* l = CurrentRegNumber();
+  if (!l || row < 0 || row > 4) return QVariant();
+  const TAddress& a = l->Addresses[static_cast<std::size_t>(row)];
+  const TAddressSourceEnum source = row == adrRegistrar ? l->RegistrarSource : a.AddressSource;
+  switch (tag) {
+    case 0: return QLatin1String(kTarnTAddressRowTitles[row]);
+    case 1: return QLatin1String(kAastraAddressSourceNames[source]);
+    case 2: return source == asDontReg ? QString() : a.Host;
+    default: return source == asDontReg ? QString() : QString::number(a.Port);
+  }
+}
+
+void TTarnTBaseProfileFrame::SetAddressCell(int row, int tag, const QVariant& value) {
+  TRegNumber* l = CurrentRegNumber();
+  if (!l || !AddressCellEditable(row, tag)) return;
+  TAddress& a = l->Addresses[static_cast<std::size_t>(row)];
+  switch (tag) {
+    case 1: {
+      int source = -1;
+      for (int i = 0; i < 6; ++i)
+        if (value.toString() == QLatin1String(kAastraAddressSourceNames[i])) source = i;
+      if (source < 0) source = row == adrProxy || row == adrOutboundProxy ? asExternalAddress : asDontReg;
+      a.SetAddressSource(static_cast<TAddressSourceEnum>(source));
+      if (source == asExternalAddress) a.SetHost(NumIpAddrToString(DPS_GetMainIP(Container(), 0)));
+      break;
+    }
+    case 2: a.SetHost(value.toString()); break;
+    case 3: a.SetPort(value.toString().toInt()); break;
+    default: break;
+  }
+  pvgAddresses->viewport()->update();
   ValidateSetModified();
 }
 

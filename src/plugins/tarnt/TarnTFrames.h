@@ -107,25 +107,66 @@ class TTarnTKeyProvisioningFrame : public QFrame {
 
 // ---- profile frame ----
 
+class QRadioButton;
+class QSpinBox;
+
 class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   Q_OBJECT
  public:
   TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
+  ~TTarnTBaseProfileFrame() override;
 
   TTarnTBaseProfileProxy* GetProfileProxy() const;
   bool FrameReadOnly() const;
   // Tab changes as the administrator makes them; false when leaving Advanced with a text the
   // library refuses (the tab stays).
   bool SelectTab(int index);
+  // The line grid's current line (null without one); "Add New" and "Delete" of its menu.
+  TRegNumber* CurrentRegNumber() const;
+  bool AddLine();
+  void DeleteLine();
+  // Line and address grid cells as the grids edit them (column tags of the grids).
+  bool LineCellEditable(int row, int tag) const;
+  void SetLineCell(int row, int tag, const QVariant& value);
+  bool AddressCellEditable(int row, int tag) const;
+  QVariant AddressCellText(int row, int tag) const;
+  void SetAddressCell(int row, int tag, const QVariant& value);
 
   QTabWidget* pcMain;
-  QWidget *tsGeneral, *tsKeys, *tsAdvanced;
-  QComboBox* cbPhoneModel;
-  QComboBox* cbExpansionModules;
-  QLabel* stTotalLines;
-  QLineEdit* edLocalAdminPass;
-  QLineEdit* edLocalUserPass;
+  QWidget *tsGeneral, *tsRegional, *tsSIP, *tsIP, *tsAudio, *tsVLAN, *tsKeys, *tsAdvanced;
+  // General
+  QLineEdit *edLocalUserPass, *edLocalAdminPass;
+  QComboBox *cbDirectedCallPickup, *cbPlayRingSplash;
+  QSpinBox* spnBLF;
+  QComboBox *cbMissedCalls, *cbBacklight, *cbDisplayTo, *cbAutoAnswer, *cbMuteIntercom, *cbSendSyslog;
+  QLabel* stBacklight;
+  // Regional
+  QComboBox *cbLanguage, *cbDialTone, *cbTimeZone, *cbTimeFormat, *cbDateFormat;
+  // SIP
+  QComboBox *cbPhoneModel, *cbExpansionModules, *cbSIPTransport;
+  QLabel *stTotalLines, *lblRegDetails;
+  VelmGrid::TVedavoGrid *pvgRegNumbers, *pvgAddresses;
+  QPushButton *btnAddLine, *btnDeleteLine;
+  // IP and provisioning
+  QCheckBox* chbDHCP;
+  QLineEdit *edSubnetMask, *edDefaultGateway, *edPrimaryDNS, *edSecondaryDNS, *edNTP;
+  QComboBox* cbProtocol;
+  QRadioButton *rbVelm, *rbFixed, *rbDHCP;
+  QLineEdit *edServer, *edPath, *edUserName, *edPassword, *edURLPreview;
+  QSpinBox* spnPort;
+  QLabel* stURLPreview;
+  // Audio and RTP
+  QComboBox *cbDTMF, *cbCodec, *cbPriority, *cbRTPDSCP, *cbSIPDSCP, *cbRingTone, *cbPagingInterrupt,
+      *cbSilenceSuppression, *cbDHSG;
+  QCheckBox* chbSRTP;
   QPushButton* btnCadences;
+  // VLAN
+  QCheckBox* chbVLAN;
+  QSpinBox *spnVLANID, *spnPCVLANID;
+  QComboBox *cbCoSRTP, *cbCoSSIP, *cbCoSOther, *cbPCCoS;
+  QWidget* grpVLAN;
+  QWidget* grpLAN;
+  // Keys, Advanced
   TTarnTKeyProvisioningFrame* KeysFrame = nullptr;
   QPlainTextEdit* mConfig;
 
@@ -138,7 +179,16 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
 
  private:
   void ModelChanged();
+  void GeneralChanged();
+  void RegionalChanged();
+  void IPChanged(bool protocolOrSource);
+  void AudioChanged();
+  void VLANChanged();
+  void UpdateProvisioningControls();
+  void RefreshLines();
+  void FillControls();
   int previousTab_ = 0;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> linesMediator_, addressMediator_;
 };
 
 // ---- device frame ----
