@@ -51,3 +51,9 @@ QStringList TProfilesFixture::States() const {
     out << QStringLiteral("%1:%2").arg(d->profiles.Profiles(i)->Name()).arg(int(d->profiles.Profiles(i)->InternalObjectState()));
   return out;
 }
+
+QByteArray TProfilesFixture::Custom(const QString& name) const {
+  for (int i = 0; i < d->profiles.Count(); ++i)
+    if (d->profiles.Profiles(i)->Name() == name) return d->profiles.Profiles(i)->PluginValues().Custom;
+  return QByteArray();
+}

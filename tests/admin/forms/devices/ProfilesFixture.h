@@ -19,6 +19,8 @@ struct TProfilesFixture {
   int ProfileCount() const;
   // "name:state" of every profile in list order (state 0 initial, 1 new, 2 deleted, 3 modified).
   QStringList States() const;
+  // The Custom text of the profile of that name (empty when there is none).
+  QByteArray Custom(const QString& name) const;
 
   struct Impl;
   std::unique_ptr<Impl> d;
