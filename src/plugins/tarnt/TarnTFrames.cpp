@@ -22,6 +22,7 @@
 
 #include "DPFrameHelper.h"
 #include "DPUtils.h"
+#include "VelmnetworkRedundancyFrame.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -825,9 +826,15 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   misc->addRow(QStringLiteral("Missed Calls Indicator"), cbMissedCalls);
   misc->addRow(stBacklight, cbBacklight);
   misc->addRow(QStringLiteral("Display 'To' information for incoming calls"), cbDisplayTo);
-  misc->addRow(QStringLiteral("Auto-answer Intercom calls"), cbAutoAnswer);
-  misc->addRow(QStringLiteral("Mute Intercom calls"), cbMuteIntercom);
-  misc->addRow(QStringLiteral("Send Syslog event when device is not registered with the Velm"), cbSendSyslog);
+  stAutoAnswer = new QLabel(QStringLiteral("Auto-answer Intercom calls"), tsGeneral);
+  stMuteIntercom = new QLabel(QStringLiteral("Mute Intercom calls"), tsGeneral);
+  stSendSyslog = new QLabel(QStringLiteral("Send Syslog event when device is not registered with the Velm"), tsGeneral);
+  misc->addRow(stAutoAnswer, cbAutoAnswer);
+  misc->addRow(stMuteIntercom, cbMuteIntercom);
+  misc->addRow(stSendSyslog, cbSendSyslog);
+  RedundancyFrame = new TfrmVelmnetworkRedundancy(tsGeneral);
+  RedundancyFrame->setObjectName(QStringLiteral("Redundancy"));
+  general->addWidget(RedundancyFrame);
   general->addStretch(1);
   // Regional
   QVBoxLayout* regional = page(tsRegional, "tsRegional", QStringLiteral("Regional"));
@@ -1119,6 +1126,12 @@ void TTarnTBaseProfileFrame::StartupControls() {
     RefreshLines();
     ValidateSetModified();
   });
+  RedundancyFrame->SetOnChange([this](TBasePluginSettingsFrame*) {
+    if (SilentMode()) return;
+    GetProfileProxy()->SyncRedundancyConfig();
+    RefreshLines();
+    ValidateSetModified();
+  });
   connect(btnAddLine, &QPushButton::clicked, this, [this] { AddLine(); });
   connect(btnDeleteLine, &QPushButton::clicked, this, [this] { DeleteLine(); });
   connect(chbDHCP, &QCheckBox::toggled, this, [this] { IPChanged(false); });
@@ -1175,6 +1188,18 @@ void TTarnTBaseProfileFrame::InitControls() {
   tsKeys->layout()->addWidget(KeysFrame);
   KeysFrame->SetReadOnly(FrameReadOnly());
   FillControls();
+  // The Aastra module shows no intercom or syslog selectors.
+  const bool aastra = DPNameText(p->GetDeviceType()) == QByteArrayLiteral("Aastra");
+  for (QWidget* w : std::initializer_list<QWidget*>{stAutoAnswer, cbAutoAnswer, stMuteIntercom, cbMuteIntercom,
+                                                     stSendSyslog, cbSendSyslog})
+    w->setVisible(!aastra);
+  const bool redundancy = p->CanConfigureRedundancy();
+  RedundancyFrame->setVisible(redundancy);
+  RedundancyFrame->SetReadOnly(FrameReadOnly());
+  if (redundancy) {
+    RedundancyFrame->InitControls();
+    RedundancyFrame->UpdateControls();
+  }
   p->UpdateNumberOfLines();
   if (!DPS_GetVelmPlatform(Container())) {
     p->AudioAndRTPSettings.SRTP = false;

@@ -109,6 +109,7 @@ class TTarnTKeyProvisioningFrame : public QFrame {
 
 class QRadioButton;
 class QSpinBox;
+class TfrmVelmnetworkRedundancy;
 
 class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   Q_OBJECT
@@ -140,6 +141,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   QSpinBox* spnBLF;
   QComboBox *cbMissedCalls, *cbBacklight, *cbDisplayTo, *cbAutoAnswer, *cbMuteIntercom, *cbSendSyslog;
   QLabel* stBacklight;
+  QLabel *stAutoAnswer, *stMuteIntercom, *stSendSyslog;
+  TfrmVelmnetworkRedundancy* RedundancyFrame;
   // Regional
   QComboBox *cbLanguage, *cbDialTone, *cbTimeZone, *cbTimeFormat, *cbDateFormat;
   // SIP

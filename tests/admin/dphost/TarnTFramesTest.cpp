@@ -129,6 +129,15 @@ TEST_F(TarnTFrames, DeviceTextEditedAsTextAndReadBack) {
   EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
 }
 
+TEST_F(TarnTFrames, FailoverSettingsShowInANetworkOfSystems) {
+  container.numbers[24] = 1;
+  profile.DeviceType = DPNameString("TarnT Ebony");
+  profile.Custom = "tone set : US\r\n";
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnT Ebony"), &container, &profile, frame, 0));
+  EXPECT_TRUE(find<QWidget>("Redundancy")->isVisibleTo(qobject_cast<QWidget*>(frame)));
+  EXPECT_TRUE(find<QComboBox>("cbAutoAnswer")->isVisibleTo(qobject_cast<QWidget*>(frame)));
+}
+
 TEST_F(TarnTFrames, AastraProfileChoosesItsModel) {
   profile.DeviceType = DPNameString("Aastra");
   profile.Custom = "vedavo phone model : 55i\r\n";
@@ -137,6 +146,10 @@ TEST_F(TarnTFrames, AastraProfileChoosesItsModel) {
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->count(), 12);
   EXPECT_EQ(model->currentText(), QStringLiteral("6755i / 55i"));
+  QWidget* w = qobject_cast<QWidget*>(frame);
+  EXPECT_FALSE(find<QComboBox>("cbAutoAnswer")->isVisibleTo(w));
+  EXPECT_FALSE(find<QComboBox>("cbSendSyslog")->isVisibleTo(w));
+  EXPECT_TRUE(find<QComboBox>("cbMissedCalls")->isVisibleTo(w));
   model->setCurrentIndex(model->findText(QStringLiteral("6739i")));
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_TRUE(profile.Custom.contains("vedavo phone model : 39i\r\n"));
