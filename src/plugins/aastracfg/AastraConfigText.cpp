@@ -49,7 +49,17 @@ bool ConfigText::ValidKey(std::string_view key) {
   return true;
 }
 
+namespace {
+// True when the value reads back from a body line exactly as it stands.
+bool readsBack(std::string_view v) {
+  if (v.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
+  std::size_t comment = 0;
+  return scanLine(v, comment) && comment == std::string_view::npos && trim(v).size() == v.size();
+}
+}  // namespace
+
 std::string ConfigText::SafeValue(std::string_view value) {
+  if (readsBack(value)) return std::string(value);
   std::string v(value);
   for (char& c : v)
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
@@ -92,7 +102,7 @@ bool ConfigText::Parse(std::string_view body) {
     const std::string_view key = trim(content.substr(0, colon));
     const std::string_view value = trim(content.substr(colon + 1));
     if (!ValidKey(key) || value.size() > kMaxValueBytes) return Clear(), false;
-    auto it = index_.find(std::string(key));
+    auto it = index_.find(key);
     if (it != index_.end()) {
       // A repeated key: the later value wins, in the place of the first.
       Line& first = lines_[it->second];
@@ -135,17 +145,17 @@ std::string ConfigText::KeyList() const {
 }
 
 const std::string& ConfigText::Value(std::string_view key) const {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   return it == index_.end() ? kEmpty : lines_[it->second].value;
 }
 
-bool ConfigText::Exists(std::string_view key) const { return index_.count(std::string(key)) != 0; }
+bool ConfigText::Exists(std::string_view key) const { return index_.find(key) != index_.end(); }
 
 bool ConfigText::Set(std::string_view key, std::string_view value) {
   if (!ValidKey(key)) return false;
   std::string v = SafeValue(value);
   if (v.size() > kMaxValueBytes) return false;
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   if (it != index_.end()) {
     Line& l = lines_[it->second];
     const std::size_t bytes = bytes_ - l.value.size() + v.size();
@@ -163,7 +173,7 @@ bool ConfigText::Set(std::string_view key, std::string_view value) {
 }
 
 void ConfigText::Delete(std::string_view key) {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   if (it == index_.end()) return;
   const std::size_t at = it->second;
   const Line& l = lines_[at];

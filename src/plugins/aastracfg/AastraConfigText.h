@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -45,7 +46,11 @@ class ConfigText {
   };
   void Clear();
   std::vector<Line> lines_;
-  std::unordered_map<std::string, std::size_t> index_;  // key -> line
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+  };
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;  // key -> line
   std::size_t bytes_ = 0;                                // size of Body, about
 };
 

@@ -66,7 +66,6 @@ void TTarnTKeySettings::SetConfigValue(const QString& key, const QString& value,
   if (key.isEmpty()) return;
   if (onlyWhenNotEmpty && value.isEmpty()) return;
   set_(key, value);
-  keyList_.insert(key);
 }
 
 void TTarnTKeySettings::DeleteConfigKey(const QString& key) {
