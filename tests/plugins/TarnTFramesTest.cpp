@@ -95,7 +95,7 @@ struct FramesFixture : ::testing::Test {
     EXPECT_TRUE(f->ShowProfile(&profile, flags));
     return f;
   }
-  void place(int w = 760, int h = 700) {
+  void place(int w = 760, int h = 780) {
     dialog.layout()->addWidget(frame);
     dialog.resize(w, h);
     dialog.show();
@@ -244,6 +244,31 @@ TEST_F(FramesFixture, DefaultProfileIsReadOnly) {
   EXPECT_FALSE(f->KeysFrame->CellEditable(0, TTarnTKeyProvisioningFrame::kcType));
 }
 
+TEST_F(FramesFixture, AudioOptionsAndGeneralSettings) {
+  profile.Custom = "tone set : US\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  f->cbExternalCalls->setCurrentIndex(3);
+  f->cbHandsfree->setCurrentIndex(2);
+  f->cbEarlyMedia->setCurrentIndex(1);
+  f->cbSilenceSuppression->setCurrentIndex(1);
+  f->cbAutoAnswer->setCurrentIndex(1);
+  EXPECT_TRUE(f->cbMuteIntercom->isEnabled());
+  f->cbMuteIntercom->setCurrentIndex(1);
+  f->cbAutoAnswer->setCurrentIndex(0);  // mute goes back to No
+  EXPECT_EQ(f->cbMuteIntercom->currentIndex(), 0);
+  ASSERT_TRUE(f->FlushChanges(false));
+  const TDPOptionValue* external = profile.Options.FindByTag(POT_DistinctiveRingtones_External);
+  ASSERT_NE(external, nullptr);
+  EXPECT_EQ(external->Value, 3);
+  EXPECT_TRUE(profile.SupportsEarlyMedia);
+  const KeyValues kv = Pairs(QString::fromUtf8(profile.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("audio mode")), QStringLiteral("2"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("sip silence suppression")), QStringLiteral("1"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("sip customized codec")),
+            QStringLiteral("payload=0;ptime=20;silsupp=on,payload=8;ptime=20;silsupp=on,payload=18;ptime=20;silsupp=on"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("sip intercom mute mic")), QStringLiteral("0"));
+}
+
 TEST_F(FramesFixture, ProvisioningControls) {
   profile.Custom = "tone set : US\r\n";
   auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
@@ -382,6 +407,11 @@ TEST_F(DeviceFramesFixture, MacChangeFollowsIntoTheLines) {
   EXPECT_EQ(DPNameText(d->UniqueID), QByteArray("024F1D0ABCDF"));
   // Line 1 registers with the system: its user name follows the device id and is not edited.
   EXPECT_FALSE(f->edSIPUsername->isEnabled());
+  // The screen name is cut at 255 UTF-8 bytes, not characters.
+  f->edScreenName->setText(QString(200, QChar(0x00E9)));
+  emit f->edScreenName->textEdited(f->edScreenName->text());
+  EXPECT_EQ(f->edScreenName->text().size(), 127);
+  EXPECT_EQ(d->Settings.Lines[0].ScreenName.toUtf8().size(), 254);
 }
 
 TEST_F(DeviceFramesFixture, DeviceKeysUseTheProfileUntilChanged) {

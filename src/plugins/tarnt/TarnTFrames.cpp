@@ -961,6 +961,10 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   chbSRTP->setObjectName(QStringLiteral("chbSRTP"));
   codecs->addRow(QStringLiteral("Codec Name"), cbCodec);
   codecs->addRow(QStringLiteral("Priority"), cbPriority);
+  spnPayload = tarntSpin(tsAudio, "spnPayload", 1, 500);
+  spnPayload->setSuffix(QStringLiteral(" milliseconds"));
+  spnPayload->setEnabled(false);
+  codecs->addRow(QStringLiteral("Payload Size"), spnPayload);
   codecs->addRow(chbSRTP);
   QFormLayout* qos = tarntGroup(audio, tsAudio, QStringLiteral("Quality of Service: ToS/Diffserv"));
   cbRTPDSCP = tarntCombo(tsAudio, "cbRTPDSCP", tarntDscpNames());
@@ -974,12 +978,24 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   btnCadences = new QPushButton(QStringLiteral("Ad&vanced..."), tsAudio);
   btnCadences->setObjectName(QStringLiteral("btnCadences"));
   rings->addRow(QStringLiteral("Global Ring Tone"), cbRingTone);
+  const QStringList cadenceNames{QStringLiteral("Cadence 1"), QStringLiteral("Cadence 2"), QStringLiteral("Cadence 3"),
+                                 QStringLiteral("Cadence 4"), QStringLiteral("Cadence 5")};
+  cbInternalCalls = tarntCombo(tsAudio, "cbInternalCalls", cadenceNames);
+  cbExternalCalls = tarntCombo(tsAudio, "cbExternalCalls", cadenceNames);
+  rings->addRow(QStringLiteral("Internal Calls"), cbInternalCalls);
+  rings->addRow(QStringLiteral("External Calls"), cbExternalCalls);
   rings->addRow(QStringLiteral("Distinctive Ringing"), btnCadences);
   QFormLayout* amisc = tarntGroup(audio, tsAudio, QStringLiteral("Miscellaneous"));
   cbPagingInterrupt = tarntCombo(tsAudio, "cbPagingInterrupt", kTarnTNoYes);
   cbSilenceSuppression = tarntCombo(tsAudio, "cbSilenceSuppression", kTarnTNoYes);
   cbDHSG = tarntCombo(tsAudio, "cbDHSG", kTarnTNoYes);
+  cbEarlyMedia = tarntCombo(tsAudio, "cbEarlyMedia", kTarnTNoYes);
+  cbHandsfree = tarntCombo(tsAudio, "cbHandsfree",
+                           {QStringLiteral("Speaker"), QStringLiteral("Headset"), QStringLiteral("Speaker/Headset"),
+                            QStringLiteral("Headset/Speaker")});
+  amisc->addRow(QStringLiteral("Early Media"), cbEarlyMedia);
   amisc->addRow(QStringLiteral("Allow paging to interrupt active calls"), cbPagingInterrupt);
+  amisc->addRow(QStringLiteral("Handsfree Mode"), cbHandsfree);
   amisc->addRow(QStringLiteral("Silence Suppression"), cbSilenceSuppression);
   amisc->addRow(QStringLiteral("DHSG"), cbDHSG);
   audio->addStretch(1);
@@ -1146,10 +1162,19 @@ void TTarnTBaseProfileFrame::StartupControls() {
     });
   connect(cbCodec, &QComboBox::currentIndexChanged, this, [this] {
     PushSilentMode(true);
-    tarntSetIndex(cbPriority, GetProfileProxy()->AudioAndRTPSettings.Codecs[static_cast<std::size_t>(tarntValue(cbCodec))].Priority);
+    const TAastraCodecRec& c = GetProfileProxy()->AudioAndRTPSettings.Codecs[static_cast<std::size_t>(tarntValue(cbCodec))];
+    tarntSetIndex(cbPriority, c.Priority);
+    spnPayload->setValue(c.PTime);
     PopSilentMode();
   });
-  for (QComboBox* c : {cbDTMF, cbPriority, cbRTPDSCP, cbSIPDSCP, cbRingTone, cbPagingInterrupt, cbSilenceSuppression, cbDHSG})
+  connect(cbEarlyMedia, &QComboBox::currentIndexChanged, this, [this] {
+    if (SilentMode()) return;
+    GetProfileProxy()->SupportsEarlyMedia = tarntValue(cbEarlyMedia) == 1;
+    ValidateSetModified();
+  });
+  connect(cbHandsfree, &QComboBox::currentIndexChanged, this, [this] { GeneralChanged(); });
+  for (QComboBox* c : {cbDTMF, cbPriority, cbRTPDSCP, cbSIPDSCP, cbRingTone, cbPagingInterrupt, cbSilenceSuppression,
+                       cbDHSG, cbInternalCalls, cbExternalCalls})
     connect(c, &QComboBox::currentIndexChanged, this, [this] { AudioChanged(); });
   connect(chbSRTP, &QCheckBox::toggled, this, [this] { AudioChanged(); });
   connect(chbVLAN, &QCheckBox::toggled, this, [this] { VLANChanged(); });
@@ -1269,6 +1294,13 @@ void TTarnTBaseProfileFrame::FillControls() {
   tarntSetIndex(cbDTMF, a.RFC2833);
   cbCodec->setCurrentIndex(0);
   tarntSetIndex(cbPriority, a.Codecs[0].Priority);
+  spnPayload->setValue(a.Codecs[0].PTime);
+  tarntSetIndex(cbEarlyMedia, p->SupportsEarlyMedia);
+  tarntSetIndex(cbHandsfree, g.Handsfree);
+  const TDPOptionValue* internal = p->Options.FindByTag(POT_DistinctiveRingtones_Internal);
+  tarntSetIndex(cbInternalCalls, internal ? internal->Value : 1);
+  const TDPOptionValue* external = p->Options.FindByTag(POT_DistinctiveRingtones_External);
+  tarntSetIndex(cbExternalCalls, external ? external->Value : 0);
   chbSRTP->setChecked(a.SRTP);
   tarntSetIndex(cbRTPDSCP, a.RTPDSCP);
   tarntSetIndex(cbSIPDSCP, a.SIPDSCP);
@@ -1371,6 +1403,7 @@ void TTarnTBaseProfileFrame::GeneralChanged() {
   g.MissedCallsIndicatorDisabled = tarntValue(cbMissedCalls) == 0;
   g.MuteIntercomCalls = tarntValue(cbMuteIntercom) == 1;
   if (cbBacklight->currentIndex() >= 0) g.Backlight = static_cast<TBacklightType>(tarntValue(cbBacklight));
+  if (cbHandsfree->currentIndex() >= 0) g.Handsfree = static_cast<THandsfreeType>(tarntValue(cbHandsfree));
   p->SyslogIfNotRegistered = tarntValue(cbSendSyslog) == 1;
   p->Options.GetOrCreate(POT_displayToFrom, 1)->Value = tarntValue(cbDisplayTo);
   p->Options.GetOrCreate(POT_AutoAnswerIntercomCalls, 0)->Value = tarntValue(cbAutoAnswer);
@@ -1430,6 +1463,8 @@ void TTarnTBaseProfileFrame::AudioChanged() {
   const bool silence = tarntValue(cbSilenceSuppression) == 1;
   for (TAastraCodecRec& c : a.Codecs) c.SilenceSuppr = silence;
   p->Options.GetOrCreate(POT_SilenceSuppression, 0)->Value = silence ? 1 : 0;
+  p->Options.GetOrCreate(POT_DistinctiveRingtones_Internal, 1)->Value = tarntValue(cbInternalCalls);
+  p->Options.GetOrCreate(POT_DistinctiveRingtones_External, 0)->Value = tarntValue(cbExternalCalls);
   ValidateSetModified();
 }
 
@@ -1864,6 +1899,14 @@ void TTarnTBaseDeviceFrame::RegNumberChanged() {
 
 void TTarnTBaseDeviceFrame::RegNumDataChanged() {
   if (SilentMode()) return;
+  // The screen name is limited by its UTF-8 length.
+  QString screen = edScreenName->text();
+  if (screen.toUtf8().size() > 255) {
+    while (screen.toUtf8().size() > 255) screen.chop(1);
+    PushSilentMode(true);
+    edScreenName->setText(screen);
+    PopSilentMode();
+  }
   TTarnTBaseDeviceProxy* d = GetDeviceProxy();
   TTarnTBaseProfileProxy* p = d->ProfileProxy();
   const int i = std::min(RegNumIndex(), 8);

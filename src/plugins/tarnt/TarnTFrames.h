@@ -160,7 +160,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   QLabel* stURLPreview;
   // Audio and RTP
   QComboBox *cbDTMF, *cbCodec, *cbPriority, *cbRTPDSCP, *cbSIPDSCP, *cbRingTone, *cbPagingInterrupt,
-      *cbSilenceSuppression, *cbDHSG;
+      *cbSilenceSuppression, *cbDHSG, *cbInternalCalls, *cbExternalCalls, *cbEarlyMedia, *cbHandsfree;
+  QSpinBox* spnPayload;
   QCheckBox* chbSRTP;
   QPushButton* btnCadences;
   // VLAN
