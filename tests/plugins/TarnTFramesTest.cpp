@@ -175,6 +175,19 @@ TEST_F(FramesFixture, KeyCellsTypesAndValues) {
   EXPECT_EQ(container.modified.back(), true);
 }
 
+TEST_F(FramesFixture, ParkSlotsFromTheSystemsRange) {
+  servant.numbers[16] = (12u << 16) | 10u;  // park range 10-12
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  ASSERT_TRUE(k->HasParkRange());
+  k->SetCell(3, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Park Slot (Monitored)"));
+  k->SetCell(3, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("park11"));
+  EXPECT_EQ(k->CurrentKeys()[3].Value, QStringLiteral("park11"));
+  EXPECT_EQ(k->CurrentKeys()[3].KeyLabel, QStringLiteral("Park 11"));
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty());
+}
+
 // ---- the profile frame: expansion modules, keys and the raw text ----
 
 TEST_F(FramesFixture, ProfileWithKeysAndAnExpansionModuleApplied) {

@@ -188,6 +188,7 @@ class TKeysMediator : public TVedavoGridMediator {
   TTarnTKeyProvisioningFrame* F;
   QComboBox* typeCombo = nullptr;
   QComboBox* lineCombo = nullptr;
+  QComboBox* parkCombo = nullptr;
   int row(TRowData data) const { return static_cast<TAastraKey*>(data)->Num - 1; }
   int GetRootChildrenCount(TVedavoGrid*) override { return F->CurrentKeyCount(); }
   void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
@@ -209,6 +210,11 @@ class TKeysMediator : public TVedavoGridMediator {
       case TTarnTKeyProvisioningFrame::kcUseProfile: type = TEditType::etCheckBox; break;
       case TTarnTKeyProvisioningFrame::kcType:
       case TTarnTKeyProvisioningFrame::kcLine: type = TEditType::etComboBox; break;
+      case TTarnTKeyProvisioningFrame::kcValue:
+        type = F->CurrentKeys()[static_cast<std::size_t>(row(data))].KeyType == aktParkSlotMonitored && F->HasParkRange()
+                   ? TEditType::etComboBox
+                   : TEditType::etDefaultEdit;
+        break;
       default: type = TEditType::etDefaultEdit; break;
     }
   }
@@ -217,6 +223,10 @@ class TKeysMediator : public TVedavoGridMediator {
       typeCombo->clear();
       for (const auto& e : F->TypeEntries()) typeCombo->addItem(e.first, static_cast<int>(e.second));
       control = typeCombo;
+    } else if (col == TTarnTKeyProvisioningFrame::kcValue && parkCombo) {
+      parkCombo->clear();
+      for (int n = F->ParkLow(); n <= F->ParkHigh(); ++n) parkCombo->addItem(QStringLiteral("park%1").arg(n, 2, 10, QLatin1Char('0')), n);
+      control = parkCombo;
     } else if (col == TTarnTKeyProvisioningFrame::kcLine) {
       lineCombo->clear();
       const TRegistrationNumbers& l = F->ProfileProxy()->SIPSettings.RegistrationNumbers;
@@ -338,6 +348,10 @@ TTarnTKeyProvisioningFrame::TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFr
   keyMediator->lineCombo = new QComboBox(this);
   keyMediator->lineCombo->setObjectName(QStringLiteral("cbKeyLine"));
   keyMediator->lineCombo->hide();
+  keyMediator->parkCombo = new QComboBox(this);
+  keyMediator->parkCombo->setObjectName(QStringLiteral("cbParkSlots"));
+  keyMediator->parkCombo->hide();
+  DPS_GetGroupPickupRange(profile_ ? profile_->Servant() : nullptr, parkLow_, parkHigh_);
   keyMediator_.reset(keyMediator);
   auto* expMediator = new TExpModuleMediator(this);
   expMediator->modelCombo = new QComboBox(this);
@@ -552,6 +566,12 @@ void TTarnTKeyProvisioningFrame::SetCell(int row, int tag, const QVariant& value
                                               QStringLiteral("\r\n\r\nShould be: <group>.<user>"),
                                           QMessageBox::Ok);
         k.Value = QStringLiteral("login.") + body;
+      } else if (k.KeyType == aktParkSlotMonitored && HasParkRange()) {
+        static const QRegularExpression slot(QStringLiteral("(\\d+)$"));
+        const QRegularExpressionMatch m = slot.match(text);
+        const QString n = QStringLiteral("%1").arg(m.hasMatch() ? m.captured(1).toInt() : ParkLow(), 2, 10, QLatin1Char('0'));
+        k.Value = QStringLiteral("park") + n;
+        k.KeyLabel = QStringLiteral("Park ") + n;
       } else if (k.KeyType == aktParkSlotMonitored) {
         static const QRegularExpression park(QStringLiteral("^park\\d+$"));
         if (!park.match(text).hasMatch())

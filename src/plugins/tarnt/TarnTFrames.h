@@ -75,6 +75,10 @@ class TTarnTKeyProvisioningFrame : public QFrame {
   bool SilentMode() const;
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool v);
+  // The system's group pickup and park range (none when the high end is 0).
+  bool HasParkRange() const { return parkHigh_ != 0; }
+  int ParkLow() const { return parkLow_; }
+  int ParkHigh() const { return parkHigh_; }
 
   enum KeyColumn { kcKey = 0, kcLock = 1, kcType = 2, kcLabel = 3, kcValue = 4, kcLine = 5, kcUseProfile = 6 };
 
@@ -102,6 +106,7 @@ class TTarnTKeyProvisioningFrame : public QFrame {
   TTarnTKeySettings* keys_;
   bool readOnly_ = false;
   bool filling_ = false;
+  std::int32_t parkLow_ = 0, parkHigh_ = 0;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> keyMediator_, expMediator_;
 };
 
