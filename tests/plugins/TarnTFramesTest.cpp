@@ -324,6 +324,11 @@ TEST_F(FramesFixture, LineAndAddressGrids) {
   EXPECT_EQ(f->AddressCellText(adrOutboundProxy, 2).toString(), QStringLiteral("velm.example"));
   EXPECT_EQ(f->AddressCellText(adrOutboundProxy, 3).toString(), QStringLiteral("0"));
   EXPECT_FALSE(f->AddressCellEditable(adrOutboundProxy, 3));
+  servant.numbers[14] = 60;  // minimum registration interval; the expiry is 3600
+  f->SetLineCell(0, 1, QStringLiteral("99999"));
+  EXPECT_EQ(f->GetProfileProxy()->SIPSettings.RegistrationNumbers.GetNumber(0)->Expires, 3600);
+  f->SetLineCell(0, 1, QStringLiteral("30"));
+  EXPECT_EQ(f->GetProfileProxy()->SIPSettings.RegistrationNumbers.GetNumber(0)->Expires, 60);
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(f->AddLine());
   EXPECT_FALSE(f->AddLine());
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QLatin1Char('\n')).contains(

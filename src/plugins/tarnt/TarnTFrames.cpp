@@ -1585,8 +1585,12 @@ void TTarnTBaseProfileFrame::SetLineCell(int row, int tag, const QVariant& value
       break;
     }
     case 1: {
+      // The spin's range: the system's registration interval for a line registering with it.
+      const bool system = l->RegistrarSource == asExternalAddress;
+      const int lo = system ? DPS_GetMinRegExpInterval(Container(), 0) : 0;
+      const int hi = system ? DPS_GetRegExpTime(Container(), 86400) : 86400;
       const int v = value.toString().toInt(&ok);
-      l->Expires = ok ? v : 0;
+      l->Expires = std::clamp(ok ? v : 0, lo, std::max(lo, hi));
       break;
     }
     case 2: {
