@@ -2,6 +2,8 @@
 
 #include "TarnTProfileProxy.h"
 
+#include <vector>
+
 QString TarnTKeyName(const char* format, int slot, int number) {
   if (!format || !*format) return QString();
   QString f = QString::fromLatin1(format);
@@ -9,6 +11,29 @@ QString TarnTKeyName(const char* format, int slot, int number) {
   f.replace(QStringLiteral("%d"), QString::number(number));
   return f;
 }
+
+namespace {
+// Key names are made once (thread-safe static): pattern, field (type, label, value, line, locked,
+// states), slot 0-3, key 0-60.
+constexpr int kKeyNameSlots = 4, kKeyNameFields = 6, kKeyNameKeys = kAastraKeyArraySize + 1;
+const QString& keyName(const TAastraKeysSaveInfo& n, int field, int slot, int number) {
+  static const std::vector<QString> names = [] {
+    std::vector<QString> v(std::size_t(5 * kKeyNameFields * kKeyNameSlots * kKeyNameKeys));
+    std::size_t at = 0;
+    for (const TAastraKeysSaveInfo& info : kAastraKeysSaveInfo) {
+      const char* formats[6] = {info.TypeConfig,   info.LabelConfig,  info.ValueConfig,
+                                info.LineConfig,   info.LockedConfig, info.StatesConfig};
+      for (const char* f : formats)
+        for (int sl = 0; sl < kKeyNameSlots; ++sl)
+          for (int k = 0; k < kKeyNameKeys; ++k) v[at++] = TarnTKeyName(f, sl, k);
+    }
+    return v;
+  }();
+  static const QString none;
+  if (slot < 0 || slot >= kKeyNameSlots || number < 0 || number >= kKeyNameKeys) return none;
+  return names[std::size_t(((int(n.KeyPattern) * kKeyNameFields + field) * kKeyNameSlots + slot) * kKeyNameKeys + number)];
+}
+}  // namespace
 
 TTarnTKeySettings::TTarnTKeySettings(TTarnTBaseProfileProxy* profileProxy, TTarnTProcSetValue set,
                                      TTarnTProcGetValue get, TTarnTProcDeleteKey del, TTarnTKeyContainer container)
@@ -126,7 +151,7 @@ void TTarnTKeySettings::LoadKeys(const TAastraKeysSaveInfo& n, int slot, TAastra
   for (int i = 1; i <= count; ++i) {
     TAastraKey& key = keys[static_cast<std::size_t>(i - 1)];
     key.Num = i;
-    const QString typeText = get_(TarnTKeyName(n.TypeConfig, slot, i), QString());
+    const QString typeText = get_(keyName(n, 0, slot, i), QString());
     key.KeyType = KeyTypeByParam(typeText);
     if (key.KeyType == aktNotSpecified) {
       if (container_ == kcProfile) {
@@ -147,21 +172,21 @@ void TTarnTKeySettings::LoadKeys(const TAastraKeysSaveInfo& n, int slot, TAastra
       }
     }
     key.UseProfile = false;
-    if (*n.LabelConfig) key.KeyLabel = get_(TarnTKeyName(n.LabelConfig, slot, i), QString());
-    if (*n.ValueConfig) key.Value = UnquoteKeyValue(get_(TarnTKeyName(n.ValueConfig, slot, i), QString()));
-    key.Locked = get_(TarnTKeyName(n.LockedConfig, slot, i), QString()).toInt() == 1;
+    if (*n.LabelConfig) key.KeyLabel = get_(keyName(n, 1, slot, i), QString());
+    if (*n.ValueConfig) key.Value = UnquoteKeyValue(get_(keyName(n, 2, slot, i), QString()));
+    key.Locked = get_(keyName(n, 4, slot, i), QString()).toInt() == 1;
     if (key.KeyType == aktLineN) {
       bool ok = false;
       const int line = DigitsOnly(typeText).toInt(&ok);
       key.Line = ok ? line : 1;
     } else {
       bool ok = false;
-      const int line = get_(TarnTKeyName(n.LineConfig, slot, i), QString()).toInt(&ok);
+      const int line = get_(keyName(n, 3, slot, i), QString()).toInt(&ok);
       key.Line = ok && *n.LineConfig ? line : -1;
     }
     if (key.KeyType == aktCustom) key.CustomType = typeText;
     RefineKeyType(key);
-    if (n.KeyPattern == akpBottomKeys) TextToKeyStates(get_(TarnTKeyName(n.StatesConfig, slot, i), QString()), key);
+    if (n.KeyPattern == akpBottomKeys) TextToKeyStates(get_(keyName(n, 5, slot, i), QString()), key);
   }
 }
 
@@ -199,10 +224,10 @@ void TTarnTKeySettings::SaveKeys(const TAastraKeysSaveInfo& n, int slot, TAastra
     TAastraKey& key = keys[static_cast<std::size_t>(i - 1)];
     if (container_ == kcProfile || !key.UseProfile) {
       const QString states = n.KeyPattern == akpBottomKeys ? KeyStatesToText(key) : QString();
-      if (key.KeyLabel.isEmpty()) DeleteConfigKey(TarnTKeyName(n.LabelConfig, slot, i));
-      if (key.Value.isEmpty()) DeleteConfigKey(TarnTKeyName(n.ValueConfig, slot, i));
-      if (states.isEmpty()) DeleteConfigKey(TarnTKeyName(n.StatesConfig, slot, i));
-      if (key.Line == -1) DeleteConfigKey(TarnTKeyName(n.LineConfig, slot, i));
+      if (key.KeyLabel.isEmpty()) DeleteConfigKey(keyName(n, 1, slot, i));
+      if (key.Value.isEmpty()) DeleteConfigKey(keyName(n, 2, slot, i));
+      if (states.isEmpty()) DeleteConfigKey(keyName(n, 5, slot, i));
+      if (key.Line == -1) DeleteConfigKey(keyName(n, 3, slot, i));
       if (!key.Modified) continue;
       if ((key.KeyType != aktNone && key.KeyType != aktEmpty) || key.Locked) {
         QString type;
@@ -212,13 +237,13 @@ void TTarnTKeySettings::SaveKeys(const TAastraKeysSaveInfo& n, int slot, TAastra
           type = key.CustomType;
         else
           type = QString::fromLatin1(kAastraKeyTypes[key.KeyType].Param);
-        SetConfigValue(TarnTKeyName(n.TypeConfig, slot, i), type, false);
-        SetConfigValue(TarnTKeyName(n.LabelConfig, slot, i), key.KeyLabel, true);
-        SetConfigValue(TarnTKeyName(n.ValueConfig, slot, i), QuoteKeyValue(key.Value), true);
-        SetConfigValue(TarnTKeyName(n.LockedConfig, slot, i), key.Locked ? QStringLiteral("1") : QStringLiteral("0"),
+        SetConfigValue(keyName(n, 0, slot, i), type, false);
+        SetConfigValue(keyName(n, 1, slot, i), key.KeyLabel, true);
+        SetConfigValue(keyName(n, 2, slot, i), QuoteKeyValue(key.Value), true);
+        SetConfigValue(keyName(n, 4, slot, i), key.Locked ? QStringLiteral("1") : QStringLiteral("0"),
                        false);
-        SetConfigValue(TarnTKeyName(n.StatesConfig, slot, i), states, true);
-        if (key.Line != -1) SetConfigValue(TarnTKeyName(n.LineConfig, slot, i), QString::number(key.Line), false);
+        SetConfigValue(keyName(n, 5, slot, i), states, true);
+        if (key.Line != -1) SetConfigValue(keyName(n, 3, slot, i), QString::number(key.Line), false);
       } else if (n.KeyPattern == akpFeatureKeys) {
         ClearKeyConfig(n, slot, i, key, false);
       } else {
@@ -235,14 +260,14 @@ void TTarnTKeySettings::SaveKeys(const TAastraKeysSaveInfo& n, int slot, TAastra
 void TTarnTKeySettings::ClearKeyConfig(const TAastraKeysSaveInfo& n, int slot, int i, const TAastraKey& key,
                                        bool withType) {
   if (withType)
-    SetConfigValue(TarnTKeyName(n.TypeConfig, slot, i), QString::fromLatin1(kAastraKeyTypes[key.KeyType].Param), false);
+    SetConfigValue(keyName(n, 0, slot, i), QString::fromLatin1(kAastraKeyTypes[key.KeyType].Param), false);
   else
-    DeleteConfigKey(TarnTKeyName(n.TypeConfig, slot, i));
-  DeleteConfigKey(TarnTKeyName(n.LabelConfig, slot, i));
-  DeleteConfigKey(TarnTKeyName(n.ValueConfig, slot, i));
-  DeleteConfigKey(TarnTKeyName(n.LineConfig, slot, i));
-  DeleteConfigKey(TarnTKeyName(n.LockedConfig, slot, i));
-  DeleteConfigKey(TarnTKeyName(n.StatesConfig, slot, i));
+    DeleteConfigKey(keyName(n, 0, slot, i));
+  DeleteConfigKey(keyName(n, 1, slot, i));
+  DeleteConfigKey(keyName(n, 2, slot, i));
+  DeleteConfigKey(keyName(n, 3, slot, i));
+  DeleteConfigKey(keyName(n, 4, slot, i));
+  DeleteConfigKey(keyName(n, 5, slot, i));
 }
 
 void TTarnTKeySettings::ForceKeySave() {
