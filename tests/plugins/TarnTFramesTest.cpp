@@ -410,6 +410,28 @@ TEST_F(DeviceFramesFixture, TextEditedAsTextAndReadBack) {
   EXPECT_EQ(device.Greeting, QStringLiteral("Hall"));
 }
 
+TEST_F(DeviceFramesFixture, InvalidStoredTextIsShownForCorrection) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  device.UniqueID = DPNameString("dev1");
+  device.Mac.mac[5] = 1;
+  device.Custom = "sip line1 screen name : Hall\r\nbroken\r\n";
+  auto* f = ShowDevice();
+  EXPECT_FALSE(f->Validate());
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* text = d->findChild<QPlainTextEdit*>(QStringLiteral("mText"));
+    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("broken")));
+    text->setPlainText(QStringLiteral("sip line1 screen name : Hall\n"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  f->btnAdvancedClick();
+  EXPECT_TRUE(f->Validate());
+  EXPECT_EQ(f->edScreenName->text(), QStringLiteral("Hall"));
+  ASSERT_TRUE(f->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("sip line1 screen name : Hall\r\n"));
+  EXPECT_FALSE(device.Custom.contains("broken"));
+}
+
 TEST_F(DeviceFramesFixture, MacChangeFollowsIntoTheLines) {
   profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
   device.UniqueID = DPNameString("024F1D0ABCDE");

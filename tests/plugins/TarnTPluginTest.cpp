@@ -254,6 +254,7 @@ TEST_F(PluginFixture, InvalidDeviceTextIsKept) {
   hd.Custom = "no colon\r\n";
   auto d = MakeProxy<TTarnTBaseDeviceProxy>(&hd, &servant, nullptr, true);
   EXPECT_FALSE(d->BodyValid());
+  EXPECT_EQ(Check(*d).message, QStringLiteral("Configuration is invalid."));
   d->FlushChanges();
   EXPECT_EQ(hd.Custom, QByteArray("no colon\r\n"));
 }

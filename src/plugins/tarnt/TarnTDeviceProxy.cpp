@@ -182,6 +182,8 @@ bool TTarnTBaseDeviceProxy::SetScreenName(IDevicePluginServant*, const QString& 
 
 void TTarnTBaseDeviceProxy::CheckErrors() {
   TBaseDeviceProxy::CheckErrors();
+  // A stored text the library refuses opens empty and is kept; the conflict says so.
+  if (!bodyValid_) SetError(QStringLiteral("Configuration is invalid."), dclError);
   bool zeroMac = true;
   for (std::uint8_t b : MacAddress.mac) zeroMac = zeroMac && b == 0;
   if (zeroMac) SetError(InvalidSetting(QStringLiteral("MAC address"), QString()), dclError);

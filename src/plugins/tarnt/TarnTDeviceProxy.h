@@ -45,6 +45,7 @@ class TTarnTBaseDeviceProxy : public TBaseDeviceProxy {
   const QString& Body() const { return body_; }
   void SetBody(const QString& b) { body_ = b; }
   bool BodyValid() const { return bodyValid_; }
+  void SetBodyValid(bool v) { bodyValid_ = v; }
   std::uint32_t Handle() const { return id_; }
   TTarnTKeySettings& TarnTKeySettings() { return *keySettings_; }
 

@@ -1693,6 +1693,7 @@ void TTarnTConfigTextForm::OKClicked() {
   const QString previous = FDevProxy->Body();
   FDevProxy->SetBody(mText->toPlainText());
   if (FDevProxy->SetBodyToDLL()) {
+    FDevProxy->SetBodyValid(true);
     accept();
     return;
   }
@@ -1997,8 +1998,10 @@ void TTarnTBaseDeviceFrame::UseMacClicked() {
 
 void TTarnTBaseDeviceFrame::btnAdvancedClick() {
   TTarnTBaseDeviceProxy* d = GetDeviceProxy();
-  d->SaveLineSettings();
-  d->GetBodyFromDLL();
+  if (d->BodyValid()) {
+    d->SaveLineSettings();
+    d->GetBodyFromDLL();
+  }  // else the stored text, as it is, for correction
   TTarnTConfigTextForm form(this);
   form.SetDevProxy(d);
   const bool canModify = DPS_CanModify(Container()) && !HasFlag(pffReadOnly);
