@@ -30,7 +30,9 @@ void TPluginObjectProxy::FreeCustomObjects() {
 }
 
 void TPluginObjectProxy::AfterConstruction() {
-  customLoaded_ = CreateCustomObjects(qtvcl::CodePage1252::ToUnicode(getCustomValue()), true);
+  // A proxy that keeps no settings tree in Custom (cleared in its constructor) gets an empty
+  // tree: its text is not parsed as one (nor logged as an unreadable one).
+  customLoaded_ = CreateCustomObjects(kdbTreeUsed_ ? qtvcl::CodePage1252::ToUnicode(getCustomValue()) : QString(), true);
   try {
     Load();
   } catch (const KDBDataTreeError&) {

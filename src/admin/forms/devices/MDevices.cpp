@@ -368,10 +368,15 @@ bool TfrmMDevices::EditSelected() {
 
 void TfrmMDevices::ShowProfiles() {
   std::unique_ptr<TDeviceProfilesModel> model = FModel.ProfilesForDialog();
-  TdlgDeviceProfiles dlg(*model, LoadedPedModules(), CanModifyDevices(), this);
-  const std::vector<int> rows = SelectedRows();
-  dlg.InitDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
-  if (qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted && model->Changed()) {
+  bool accepted = false;
+  {
+    // The dialog lets go of the profile it edits before the profiles move to this window.
+    TdlgDeviceProfiles dlg(*model, LoadedPedModules(), CanModifyDevices(), this);
+    const std::vector<int> rows = SelectedRows();
+    dlg.InitDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
+    accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  }
+  if (accepted && model->Changed()) {
     FModel.TakeProfilesFromDialog();
     Refresh();
   }

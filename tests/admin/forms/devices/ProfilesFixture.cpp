@@ -54,3 +54,8 @@ QStringList TProfilesFixture::States() const {
 }
 
 QByteArray TProfilesFixture::Custom(int index) const { return d->profiles.Profiles(index)->PluginValues().Custom; }
+QByteArray TProfilesFixture::Custom(const QString& name) const {
+  for (int i = 0; i < d->profiles.Count(); ++i)
+    if (d->profiles.Profiles(i)->Name() == name) return d->profiles.Profiles(i)->PluginValues().Custom;
+  return QByteArray();
+}

@@ -22,6 +22,8 @@ struct TProfilesFixture {
   QStringList States() const;
   // The settings text of the profile at the list position.
   QByteArray Custom(int index) const;
+  // The Custom text of the profile of that name (empty when there is none).
+  QByteArray Custom(const QString& name) const;
 
   struct Impl;
   std::unique_ptr<Impl> d;

@@ -1,0 +1,302 @@
+// The TarnT frames: the key provisioning frame, the ring cadences dialog, the profile frame (keys,
+// model and expansion modules, the raw configuration text) and the device frame with its
+// "Edit as Text" and "Key Provisioning" dialogs.
+#pragma once
+
+#include <QDialog>
+#include <QFrame>
+
+#include <memory>
+
+#include "DPDeviceFrame.h"
+#include "DPProfileFrame.h"
+#include "DPUtils.h"
+#include "TarnTDeviceProxy.h"
+#include "TarnTProfileProxy.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTabWidget;
+namespace VelmGrid {
+class TCustomVelmIPAddress;
+class TVedavoGrid;
+class TVedavoGridMediator;
+}
+
+// ---- ring cadences ----
+
+class TTarnTCadencesForm : public QDialog {
+ public:
+  explicit TTarnTCadencesForm(QWidget* owner);
+  ~TTarnTCadencesForm() override;
+  void SetCadences(const TCadenceArray& c);
+  void GetCadences(TCadenceArray& c) const;
+  // Ring k (1-8) of a cadence may be edited when it or the ring before it is not 0.
+  bool RingEditable(int cadence, int ring) const;
+  // Stores a ring; 0 also clears every later ring.
+  void SetRing(int cadence, int ring, int value);
+  void RestoreDefaults();
+
+  TCadenceArray Cadences;
+  VelmGrid::TVedavoGrid* pvgCadence;
+  QPushButton *btnOK, *btnCancel, *btnHelp, *btnRestore;
+
+ private:
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> mediator_;
+};
+
+// ---- keys ----
+
+class TTarnTKeyProvisioningFrame : public QFrame {
+ public:
+  TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFrame* pluginFrame, TTarnTBaseProfileProxy* profileProxy,
+                             TTarnTKeySettings* keySettings);
+  ~TTarnTKeyProvisioningFrame() override;
+
+  void UpdateKeyTabControls();
+  TAastraKeyPatterns CurrentPattern() const;
+  int CurrentSlot() const;
+  TAastraKeyArray& CurrentKeys() const;
+  int CurrentKeyCount() const;
+  // The type titles offered for the current pattern, sorted, with their types.
+  QList<QPair<QString, TAastraKeyTypes>> TypeEntries() const;
+  // Editing of one key cell as the grid does it (column tags of the key grid).
+  bool CellEditable(int row, int tag) const;
+  QVariant CellText(int row, int tag) const;
+  void SetCell(int row, int tag, const QVariant& value);
+  void MoveKey(int row, int delta);
+  void SetExpansionModule(int slot, const QString& name);
+  void ShowUseProfile(bool on);
+  bool SilentMode() const;
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v);
+  // The system's group pickup and park range (none when the high end is 0).
+  bool HasParkRange() const { return parkHigh_ != 0; }
+  int ParkLow() const { return parkLow_; }
+  int ParkHigh() const { return parkHigh_; }
+
+  enum KeyColumn { kcKey = 0, kcLock = 1, kcType = 2, kcLabel = 3, kcValue = 4, kcLine = 5, kcUseProfile = 6 };
+
+  TTarnTKeySettings* KeySettings() const { return keys_; }
+  TTarnTBaseProfileProxy* ProfileProxy() const { return profile_; }
+
+  QTabBar* tcKeys;
+  QWidget* pnlExpModule;
+  VelmGrid::TVedavoGrid* pvgExpansionModule;
+  QLabel* stCurExpModuleNum;
+  VelmGrid::TVedavoGrid* pvgSoftKeys;
+  QWidget* pnlSoftkeyStates;
+  QCheckBox* chbStates[5];
+  QPushButton *btnMoveUp, *btnMoveDown;
+
+ private:
+  void ShowPattern();
+  void UpdateStates();
+  void StatesClicked();
+  void Changed();
+  QString LineText(int line) const;
+
+  TPluginFrame* pluginFrame_;
+  TTarnTBaseProfileProxy* profile_;
+  TTarnTKeySettings* keys_;
+  bool readOnly_ = false;
+  bool filling_ = false;
+  std::int32_t parkLow_ = 0, parkHigh_ = 0;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> keyMediator_, expMediator_;
+};
+
+// ---- profile frame ----
+
+class QRadioButton;
+class QSpinBox;
+class TfrmVelmnetworkRedundancy;
+
+class TTarnTBaseProfileFrame : public TPluginProfileFrame {
+  Q_OBJECT
+ public:
+  TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
+  ~TTarnTBaseProfileFrame() override;
+
+  TTarnTBaseProfileProxy* GetProfileProxy() const;
+  bool FrameReadOnly() const;
+  // Tab changes as the administrator makes them; false when leaving Advanced with a text the
+  // library refuses (the tab stays).
+  bool SelectTab(int index);
+  // The line grid's current line (null without one); "Add New" and "Delete" of its menu.
+  TRegNumber* CurrentRegNumber() const;
+  bool AddLine();
+  void DeleteLine();
+  // Line and address grid cells as the grids edit them (column tags of the grids).
+  bool LineCellEditable(int row, int tag) const;
+  void SetLineCell(int row, int tag, const QVariant& value);
+  bool AddressCellEditable(int row, int tag) const;
+  QVariant AddressCellText(int row, int tag) const;
+  void SetAddressCell(int row, int tag, const QVariant& value);
+
+  QTabWidget* pcMain;
+  QWidget *tsGeneral, *tsRegional, *tsSIP, *tsIP, *tsAudio, *tsVLAN, *tsKeys, *tsAdvanced;
+  // General
+  QLineEdit *edLocalUserPass, *edLocalAdminPass;
+  QComboBox *cbDirectedCallPickup, *cbPlayRingSplash;
+  QSpinBox* spnBLF;
+  QComboBox *cbMissedCalls, *cbBacklight, *cbDisplayTo, *cbAutoAnswer, *cbMuteIntercom, *cbSendSyslog;
+  QLabel* stBacklight;
+  QLabel *stAutoAnswer, *stMuteIntercom, *stSendSyslog;
+  TfrmVelmnetworkRedundancy* RedundancyFrame;
+  // Regional
+  QComboBox *cbLanguage, *cbDialTone, *cbTimeZone, *cbTimeFormat, *cbDateFormat;
+  // SIP
+  QComboBox *cbPhoneModel, *cbExpansionModules, *cbSIPTransport;
+  QLabel *stTotalLines, *lblRegDetails;
+  VelmGrid::TVedavoGrid *pvgRegNumbers, *pvgAddresses;
+  QPushButton *btnAddLine, *btnDeleteLine;
+  // IP and provisioning
+  QCheckBox* chbDHCP;
+  QLineEdit *edSubnetMask, *edDefaultGateway, *edPrimaryDNS, *edSecondaryDNS, *edNTP;
+  QComboBox* cbProtocol;
+  QRadioButton *rbVelm, *rbFixed, *rbDHCP;
+  QLineEdit *edServer, *edPath, *edUserName, *edPassword, *edURLPreview;
+  QSpinBox* spnPort;
+  QLabel* stURLPreview;
+  // Audio and RTP
+  QComboBox *cbDTMF, *cbCodec, *cbPriority, *cbRTPDSCP, *cbSIPDSCP, *cbRingTone, *cbPagingInterrupt,
+      *cbSilenceSuppression, *cbDHSG, *cbInternalCalls, *cbExternalCalls, *cbEarlyMedia, *cbHandsfree;
+  QSpinBox* spnPayload;
+  QCheckBox* chbSRTP;
+  QPushButton* btnCadences;
+  // VLAN
+  QCheckBox* chbVLAN;
+  QSpinBox *spnVLANID, *spnPCVLANID;
+  QComboBox *cbCoSRTP, *cbCoSSIP, *cbCoSOther, *cbPCCoS;
+  QWidget* grpVLAN;
+  QWidget* grpLAN;
+  // Keys, Advanced
+  TTarnTKeyProvisioningFrame* KeysFrame = nullptr;
+  QPlainTextEdit* mConfig;
+
+ protected:
+  void StartupControls() override;
+  void InitControls() override;
+  void EnDisableControls() override;
+  void DoneControls() override;
+  TFrameHelperClass GetFrameHelperClass() const override;
+
+ private:
+  void ModelChanged();
+  void GeneralChanged();
+  void RegionalChanged();
+  void IPChanged(bool protocolOrSource);
+  void AudioChanged();
+  void VLANChanged();
+  void UpdateProvisioningControls();
+  void RefreshLines();
+  void FillControls();
+  int previousTab_ = 0;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> linesMediator_, addressMediator_;
+};
+
+// ---- device frame ----
+
+class TTarnTConfigTextForm : public QDialog {
+ public:
+  explicit TTarnTConfigTextForm(QWidget* owner);
+  void SetDevProxy(TTarnTBaseDeviceProxy* p);
+  // OK: the memo's text goes to the library; refused, the old text comes back with a message.
+  void OKClicked();
+  QPlainTextEdit* mText;
+  QPushButton *btnOK, *btnCancel;
+
+ private:
+  TTarnTBaseDeviceProxy* FDevProxy = nullptr;
+};
+
+class TdlgTarnTDeviceKeyProvisioning : public QDialog {
+ public:
+  explicit TdlgTarnTDeviceKeyProvisioning(QWidget* owner);
+  void SetKeysFrame(TTarnTKeyProvisioningFrame* f);
+  TTarnTKeyProvisioningFrame* KeysFrame() const { return FKeysFrame; }
+  QWidget* pnlBottom;
+  QPushButton *btnOK, *btnCancel;
+
+ private:
+  TTarnTKeyProvisioningFrame* FKeysFrame = nullptr;
+};
+
+class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
+  Q_OBJECT
+ public:
+  TTarnTBaseDeviceFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module);
+
+  TTarnTBaseDeviceProxy* GetDeviceProxy() const;
+  int RegNumIndex() const;
+  bool MacLinkage();
+  // The two dialogs; tests reach them while they are open.
+  void btnAdvancedClick();
+  void btnKeyProvisioningClick();
+
+  QComboBox* cbProfile;
+  QComboBox* cbLocation;
+  QLabel* stLANIP;
+  VelmGrid::TCustomVelmIPAddress* velmipLanIp;
+  QLineEdit* edMAC;
+  QComboBox* cbRegNumber;
+  QLabel* stDeviceId;
+  QLineEdit* edDeviceId;
+  QLineEdit* edScreenName;
+  QLabel* stAuthName;
+  QLineEdit* edSIPUsername;
+  QLabel* stSIPProxyPassword;
+  QLineEdit* edSIPProxyPassword;
+  QCheckBox* chbUseMac;
+  QPushButton* btnKeyProvisioning;
+  QPushButton* btnAdvanced;
+
+ protected:
+  void StartupControls() override;
+  void InitControls() override;
+  void EnDisableControls() override;
+  TFrameHelperClass GetFrameHelperClass() const override;
+
+ private:
+  void MacChanged();
+  void RegNumberChanged();
+  void RegNumDataChanged();
+  void UseMacClicked();
+  void ShowLine();
+  QString MacShort() const;
+  int forceLinkage_ = -1;  // -1 not yet decided
+  QString oldMac_;
+  TDPLocationList locations_;
+};
+
+// The frames of one model: its profile proxy class C, its device proxy class D.
+template <const TProfileProxyClass* C>
+class TTarnTModelProfileFrame : public TTarnTBaseProfileFrame {
+ public:
+  using TTarnTBaseProfileFrame::TTarnTBaseProfileFrame;
+
+ protected:
+  const TProfileProxyClass* GetProfileProxyClass() const override { return C; }
+};
+template <const TProfileProxyClass* C, const TDeviceProxyClass* D>
+class TTarnTModelDeviceFrame : public TTarnTBaseDeviceFrame {
+ public:
+  using TTarnTBaseDeviceFrame::TTarnTBaseDeviceFrame;
+
+ protected:
+  const TDeviceProxyClass* GetDeviceProxyClass() const override { return D; }
+  const TProfileProxyClass* GetDeviceProfileProxyClass() const override { return C; }
+};
+template <const TProfileProxyClass* C>
+inline constexpr TPluginFrameClass kTarnTProfileFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
+  return MakePluginFrame<TTarnTModelProfileFrame<C>>(nullptr, c, m);
+}};
+template <const TProfileProxyClass* C, const TDeviceProxyClass* D>
+inline constexpr TPluginFrameClass kTarnTDeviceFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
+  return MakePluginFrame<TTarnTModelDeviceFrame<C, D>>(nullptr, c, m);
+}};

@@ -1,0 +1,82 @@
+#include "TarnTPlugin.h"
+
+namespace {
+TPedHierInfo tarnTPedigree(const char* name, int index) {
+  return PHI(QStringLiteral("Vedavo Phones/TarnT models"), QString::fromLatin1(name), 12320 + 5 * index);
+}
+}  // namespace
+
+TPedHierInfo PedHierInfo_TarnTAcacia() { return tarnTPedigree("TarnT Acacia", 0); }
+TPedHierInfo PedHierInfo_TarnTBaobab() { return tarnTPedigree("TarnT Baobab", 1); }
+TPedHierInfo PedHierInfo_TarnTCatalpa() { return tarnTPedigree("TarnT Catalpa", 2); }
+TPedHierInfo PedHierInfo_TarnTCypress() { return tarnTPedigree("TarnT Cypress", 3); }
+TPedHierInfo PedHierInfo_TarnTEbony() { return tarnTPedigree("TarnT Ebony", 4); }
+TPedHierInfo PedHierInfo_TarnTFicus() { return tarnTPedigree("TarnT Ficus", 5); }
+TPedHierInfo PedHierInfo_TarnTJuniper() { return tarnTPedigree("TarnT Juniper", 6); }
+TPedHierInfo PedHierInfo_TarnTLaurel() { return tarnTPedigree("TarnT Laurel", 7); }
+TPedHierInfo PedHierInfo_TarnTMahogany() { return tarnTPedigree("TarnT Mahogany", 8); }
+TPedHierInfo PedHierInfo_TarnTSequoia() { return tarnTPedigree("TarnT Sequoia", 9); }
+
+TTarnTBasePluginModule::TTarnTBasePluginModule(IDevicePlugin* plugin, const TProfileProxyClass* profileClass,
+                                               const TPedHierInfo& pedigree, const TPluginFrameClass* profileFrame,
+                                               const TPluginFrameClass* deviceFrame)
+    : TDevicePluginModule(plugin, profileClass, &kTarnTDeviceClass), profileFrame_(profileFrame), deviceFrame_(deviceFrame) {
+  SetPedigreeInfo(pedigree);
+}
+
+bool TTarnTBasePluginModule::Feature(std::uint32_t index) {
+  switch (index) {
+    case DPF_DEVICE_TYPE:
+    case DPF_USES_PROFILES:
+    case DPF_UPDATABLE:
+    case DPF_HAS_MAC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TTarnTDefaultProfileModule::Feature(std::uint32_t index) {
+  return index == DPF_DEFAULT_PROFILE || TTarnTBasePluginModule::Feature(index);
+}
+
+TTarnTPlugin::TTarnTPlugin() {
+  SetPluginID(QStringLiteral("TarnT Devices"));
+  SetDescription(QStringLiteral(
+      "TarnT family devices plugin. Contains TarnT, TarnT Acacia, TarnT Catalpa, TarnT Ebony, TarnT Juniper, "
+      "TarnT Mahogany device's frames"));
+}
+
+void TTarnTPlugin::CreateModules() {
+  AddModule(std::make_unique<TTarnTBasePluginModule>(this, &kTarnTProfileClass<TTarnTAcaciaProfileProxy>, PedHierInfo_TarnTAcacia(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTAcaciaProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTAcaciaProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTBaobabProfileProxy>, PedHierInfo_TarnTBaobab(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTBaobabProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTBaobabProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTCatalpaProfileProxy>, PedHierInfo_TarnTCatalpa(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTCatalpaProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTCatalpaProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTSumacProfileProxy>, PedHierInfo_TarnTCypress(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTSumacProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTSumacProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTEbonyProfileProxy>, PedHierInfo_TarnTEbony(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTEbonyProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTEbonyProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTJuniperProfileProxy>, PedHierInfo_TarnTJuniper(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTJuniperProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTJuniperProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTFicusProfileProxy>, PedHierInfo_TarnTFicus(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTFicusProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTFicusProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTLaurelProfileProxy>, PedHierInfo_TarnTLaurel(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTLaurelProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTLaurelProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTMahoganyProfileProxy>, PedHierInfo_TarnTMahogany(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTMahoganyProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTMahoganyProfileProxy>, &kTarnTDeviceClass>));
+  AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTWalnutProfileProxy>, PedHierInfo_TarnTSequoia(),
+                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTWalnutProfileProxy>>,
+                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTWalnutProfileProxy>, &kTarnTDeviceClass>));
+  TDevicePlugin::CreateModules();
+}

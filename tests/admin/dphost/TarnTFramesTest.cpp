@@ -1,0 +1,159 @@
+// DP_TarnT's and DP_VendorAastra's frames shown by the host through the loaded plug-in files
+// (with the configuration-text library beside them): a profile given keys and an expansion module
+// through its raw text, a device's text edited as text and read back, and the Aastra module's
+// model choice.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "DPTestHost.h"
+#include "common/VelmVersionNote.h"
+#include "dphost/DevicePluginUtils.h"
+#include "dphost/PluginManager.h"
+#include "qtvcl/DialogRunner.h"
+
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+namespace {
+
+class TContainer : public THostObject<IPluginFrameContainer> {
+ public:
+  std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}, {4, 0x0A010101u}, {5, 5060}};
+  QByteArray lastConflict;
+  bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
+    auto it = numbers.find(m);
+    if (it == numbers.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  void SetModified(bool) override {}
+  void SetConflict(TConflictLevel, TConflictKind, const char* m) override { lastConflict = m; }
+
+ protected:
+  TGUID Iid() const override { return IID_IPluginFrameContainer; }
+};
+
+class TProfiles : public THostObject<IDeviceProfileList> {
+ public:
+  QList<IDeviceProfile*> items;
+  std::int32_t getProfilesCount() override { return std::int32_t(items.size()); }
+  IDeviceProfile* getProfile(std::int32_t i) override { return items.value(i); }
+
+ protected:
+  TGUID Iid() const override { return IID_IDeviceProfileList; }
+};
+
+struct TarnTFrames : ::testing::Test {
+  static void SetUpTestSuite() {
+    static QTemporaryDir dir;
+    QFile::copy(QStringLiteral(DP_TARNT_FILE), dir.filePath(QStringLiteral("DP_TarnT.plg")));
+    QFile::copy(QStringLiteral(DP_AASTRA_FILE), dir.filePath(QStringLiteral("DP_VendorAastra.plg")));
+    QFile::copy(QStringLiteral(AASTRA_LIB_FILE), dir.filePath(QStringLiteral("libAastraConfigLib.so")));
+    TDevicePluginManager::Instance().LoadFromFolder(dir.path());
+  }
+  static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
+
+  QWidget dialog;
+  TContainer container;
+  THostProfile profile;
+  QObject* frame = nullptr;
+  void SetUp() override {
+    new QVBoxLayout(&dialog);
+    profile.ProfileID = 7;
+    profile.Name = DPNameString("Front desk");
+    qtvcl::DialogRunner::ClearScript();
+  }
+  void TearDown() override {
+    PluginFrame_Free(frame);
+    qtvcl::DialogRunner::ClearScript();
+  }
+  template <class T>
+  T* find(const char* name) {
+    return frame->findChild<T*>(QLatin1String(name));
+  }
+};
+
+TEST_F(TarnTFrames, ProfileKeysAndExpansionModuleThroughTheRawText) {
+  profile.DeviceType = DPNameString("TarnT Ebony");
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnT Ebony"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  auto* tabs = find<QTabWidget>("pcMain");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(tabs->count() - 1);
+  auto* memo = find<QPlainTextEdit>("mConfig");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("softkey1 label : Voicemail")));
+  memo->setPlainText(memo->toPlainText().replace(QStringLiteral("vedavo slot count : 0"), QStringLiteral("vedavo slot count : 1")) +
+                     QStringLiteral("\nvedavo slot1 : 560EM\nexpmod1 key1 type : blf\nexpmod1 key1 label : Desk\n"
+                                    "expmod1 key1 value : 21\nsoftkey7 type : speeddial\nsoftkey7 value : 300\n"));
+  tabs->setCurrentIndex(0);
+  ASSERT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(find<QComboBox>("cbExpansionModules")->currentIndex(), 1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("vedavo slot count : 1\r\n"));
+  EXPECT_TRUE(profile.Custom.contains("vedavo slot1 : 560EM\r\n"));
+  EXPECT_TRUE(profile.Custom.contains("expmod1 key1 label : Desk\r\n"));
+  EXPECT_TRUE(profile.Custom.contains("softkey7 value : 300\r\n"));
+}
+
+TEST_F(TarnTFrames, DeviceTextEditedAsTextAndReadBack) {
+  profile.DeviceType = DPNameString("TarnT Ebony");
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  device.UniqueID = DPNameString("dev1");
+  device.Mac.mac[5] = 1;
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnT Ebony"), &container, &device, frame, 0, &list));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    d->findChild<QPlainTextEdit*>(QStringLiteral("mText"))
+        ->setPlainText(QStringLiteral("sip line1 screen name : Reception\nsip line1 password : \"p#1\"\n"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  find<QPushButton>("btnAdvanced")->click();
+  EXPECT_EQ(find<QLineEdit>("edScreenName")->text(), QStringLiteral("Reception"));
+  EXPECT_EQ(find<QLineEdit>("edSIPProxyPassword")->text(), QStringLiteral("p#1"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("sip line1 screen name : Reception\r\n"));
+  EXPECT_TRUE(device.Custom.contains("sip line1 password : \"p#1\"\r\n"));
+  EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
+}
+
+TEST_F(TarnTFrames, FailoverSettingsShowInANetworkOfSystems) {
+  container.numbers[24] = 1;
+  profile.DeviceType = DPNameString("TarnT Ebony");
+  profile.Custom = "tone set : US\r\n";
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnT Ebony"), &container, &profile, frame, 0));
+  EXPECT_TRUE(find<QWidget>("Redundancy")->isVisibleTo(qobject_cast<QWidget*>(frame)));
+  EXPECT_TRUE(find<QComboBox>("cbAutoAnswer")->isVisibleTo(qobject_cast<QWidget*>(frame)));
+}
+
+TEST_F(TarnTFrames, AastraProfileChoosesItsModel) {
+  profile.DeviceType = DPNameString("Aastra");
+  profile.Custom = "vedavo phone model : 55i\r\n";
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("Aastra"), &container, &profile, frame, 0));
+  auto* model = find<QComboBox>("cbPhoneModel");
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->count(), 12);
+  EXPECT_EQ(model->currentText(), QStringLiteral("6755i / 55i"));
+  QWidget* w = qobject_cast<QWidget*>(frame);
+  EXPECT_FALSE(find<QComboBox>("cbAutoAnswer")->isVisibleTo(w));
+  EXPECT_FALSE(find<QComboBox>("cbSendSyslog")->isVisibleTo(w));
+  EXPECT_TRUE(find<QComboBox>("cbMissedCalls")->isVisibleTo(w));
+  model->setCurrentIndex(model->findText(QStringLiteral("6739i")));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("vedavo phone model : 39i\r\n"));
+  EXPECT_TRUE(profile.Custom.contains("sip contact matching : 2\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,562 @@
+// The TarnT frames, offscreen: the key provisioning frame's tabs, types and cells, the ring
+// cadences dialog, the profile frame's expansion modules and raw-text tab, the device frame with
+// its "Edit as Text" and "Key Provisioning" dialogs, the UI-test wrappers, and pictures of every
+// frame and dialog (fixed size and font; VELM_UPDATE_SCREENS=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "ScreenPicture.h"
+#include "TarnTTestSupport.h"
+#include "grid/VedavoGrid.h"
+#include "qtvcl/DialogRunner.h"
+#include "utc/UTCWrapper.h"
+
+namespace {
+
+class TContainer : public THostObject<IPluginFrameContainer> {
+ public:
+  THostServant* servant = nullptr;
+  std::vector<bool> modified;
+  QByteArray lastConflict;
+  TConflictLevel lastLevel = clvNone;
+  bool PerformMessage(std::uint32_t m, std::uintptr_t p, std::uintptr_t* out) override {
+    if (m == 17) {
+      *out = 1;  // may modify devices
+      return true;
+    }
+    return servant && servant->PerformMessage(m, p, out);
+  }
+  void SetModified(bool m) override { modified.push_back(m); }
+  void SetConflict(TConflictLevel l, TConflictKind, const char* m) override {
+    lastLevel = l;
+    lastConflict = m;
+  }
+
+ protected:
+  TGUID Iid() const override { return IID_IPluginFrameContainer; }
+};
+
+class TProfiles : public THostObject<IDeviceProfileList> {
+ public:
+  QList<IDeviceProfile*> items;
+  std::int32_t getProfilesCount() override { return std::int32_t(items.size()); }
+  IDeviceProfile* getProfile(std::int32_t i) override { return items.value(i); }
+
+ protected:
+  TGUID Iid() const override { return IID_IDeviceProfileList; }
+};
+
+struct FramesFixture : ::testing::Test {
+  static void SetUpTestSuite() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(f);
+  }
+  SettingsSandbox settings;
+  THostServant servant;
+  TContainer container;
+  THostProfile profile;
+  QWidget dialog;
+  TPluginFrame* frame = nullptr;
+  void SetUp() override {
+    ResetTarnTCaches();
+    AnswerTarnT(servant);
+    container.servant = &servant;
+    profile.ProfileID = 7;
+    profile.Name = DPNameString("Front desk");
+    auto* l = new QVBoxLayout(&dialog);
+    l->setContentsMargins(0, 0, 0, 0);
+    qtvcl::DialogRunner::ClearScript();
+  }
+  void TearDown() override {
+    if (frame) FreePluginFrame(frame);
+    ResetTarnTCaches();
+    qtvcl::DialogRunner::ClearScript();
+  }
+  template <class P>
+  TTarnTBaseProfileFrame* ShowProfile(TPluginFrameFlags flags = 0) {
+    frame = kTarnTProfileFrame<&kTarnTProfileClass<P>>.Create(&container, nullptr);
+    auto* f = static_cast<TTarnTBaseProfileFrame*>(frame);
+    EXPECT_TRUE(f->ShowProfile(&profile, flags));
+    return f;
+  }
+  void place(int w = 760, int h = 780) {
+    dialog.layout()->addWidget(frame);
+    dialog.resize(w, h);
+    dialog.show();
+  }
+};
+
+void compare(QWidget* w, const QString& name) {
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(TARNT_SCREENS_DIR), name);
+}
+
+// ---- key provisioning frame ----
+
+TEST_F(FramesFixture, KeyTabsFollowTheModel) {
+  profile.Custom = "vedavo slot count : 1\r\n";
+  auto* ebony = ShowProfile<TTarnTEbonyProfileProxy>();
+  QTabBar* tabs = ebony->KeysFrame->tcKeys;
+  QStringList titles;
+  for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+  EXPECT_EQ(titles, (QStringList{"Bottom Keys", "Programmable Keys", "Expansion Module Keys"}));
+  FreePluginFrame(frame);
+  profile.Custom = "tone set : US\r\n";
+  auto* baobab = ShowProfile<TTarnTBaobabProfileProxy>();
+  titles.clear();
+  for (int i = 0; i < baobab->KeysFrame->tcKeys->count(); ++i) titles << baobab->KeysFrame->tcKeys->tabText(i);
+  EXPECT_EQ(titles, QStringList{"Programmable Keys"});
+}
+
+TEST_F(FramesFixture, KeyCellsTypesAndValues) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line3 registrar vedavo source : 1\r\n";
+  auto* f = ShowProfile<TTarnTMahoganyProfileProxy>();
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  // Handset keys 1-10: read-only, "<Default>".
+  for (int i = 0; i < k->tcKeys->count(); ++i)
+    if (k->tcKeys->tabText(i) == QLatin1String("Handset Keys")) k->tcKeys->setCurrentIndex(i);
+  ASSERT_EQ(k->CurrentPattern(), akpFeatureKeys);
+  EXPECT_EQ(k->CellText(0, TTarnTKeyProvisioningFrame::kcType).toString(), QStringLiteral("<Default>"));
+  for (int tag = 0; tag <= 5; ++tag) EXPECT_FALSE(k->CellEditable(9, tag)) << tag;
+  EXPECT_TRUE(k->CellEditable(10, TTarnTKeyProvisioningFrame::kcType));
+  // Bottom keys: the "Line %d" entry of line 3.
+  k->tcKeys->setCurrentIndex(0);
+  ASSERT_EQ(k->CurrentPattern(), akpBottomKeys);
+  bool offered = false;
+  for (const auto& e : k->TypeEntries()) offered = offered || e.first == QLatin1String("Line 3");
+  EXPECT_FALSE(offered);  // aktLineN is for handset keys only
+  k->tcKeys->setCurrentIndex(k->tcKeys->count() - 1);
+  k->SetCell(10, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Line 3"));
+  EXPECT_EQ(k->CurrentKeys()[10].Line, 3);
+  EXPECT_EQ(k->CurrentKeys()[10].KeyLabel, QStringLiteral("Line 3"));
+  // A monitored park slot without a park range.
+  k->tcKeys->setCurrentIndex(0);
+  k->SetCell(4, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Park Slot (Monitored)"));
+  k->SetCell(4, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("park7"));
+  EXPECT_EQ(k->CurrentKeys()[4].Value, QStringLiteral("park7"));
+  EXPECT_EQ(k->CurrentKeys()[4].KeyLabel, QStringLiteral("Park 7"));
+  k->SetCell(4, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("abc"));
+  EXPECT_EQ(k->CurrentKeys()[4].Value, QStringLiteral("park"));
+  EXPECT_EQ(k->CurrentKeys()[4].KeyLabel, QStringLiteral("Park "));
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QLatin1Char('\n')).contains(QStringLiteral("Incorrect parking value: abc")));
+  // Login and mailbox prefixes.
+  k->SetCell(5, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Login (Call Group)"));
+  EXPECT_EQ(k->CurrentKeys()[5].Value, QStringLiteral("<group>.<user>"));
+  k->SetCell(5, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("sales.bob"));
+  EXPECT_EQ(k->CurrentKeys()[5].Value, QStringLiteral("login.sales.bob"));
+  EXPECT_EQ(k->CellText(5, TTarnTKeyProvisioningFrame::kcValue).toString(), QStringLiteral("sales.bob"));
+  k->SetCell(6, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Mailbox MWI"));
+  k->SetCell(6, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("12"));
+  EXPECT_EQ(k->CurrentKeys()[6].Value, QStringLiteral("mailbox.12"));
+  // A locked key takes no edits but its lock.
+  k->SetCell(7, TTarnTKeyProvisioningFrame::kcLock, true);
+  EXPECT_FALSE(k->CellEditable(7, TTarnTKeyProvisioningFrame::kcType));
+  EXPECT_TRUE(k->CellEditable(7, TTarnTKeyProvisioningFrame::kcLock));
+  // Moving keeps the numbers and marks both keys.
+  k->MoveKey(5, -1);
+  EXPECT_EQ(k->CurrentKeys()[4].KeyType, aktLogin);
+  EXPECT_EQ(k->CurrentKeys()[4].Num, 5);
+  EXPECT_EQ(container.modified.back(), true);
+}
+
+TEST_F(FramesFixture, ParkSlotsFromTheSystemsRange) {
+  servant.numbers[16] = (12u << 16) | 10u;  // park range 10-12
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  ASSERT_TRUE(k->HasParkRange());
+  k->SetCell(3, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Park Slot (Monitored)"));
+  k->SetCell(3, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("park11"));
+  EXPECT_EQ(k->CurrentKeys()[3].Value, QStringLiteral("park11"));
+  EXPECT_EQ(k->CurrentKeys()[3].KeyLabel, QStringLiteral("Park 11"));
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty());
+}
+
+// ---- the profile frame: expansion modules, keys and the raw text ----
+
+TEST_F(FramesFixture, ProfileWithKeysAndAnExpansionModuleApplied) {
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>(PluginFrameFlag(pffCreating));
+  f->cbExpansionModules->setCurrentIndex(1);
+  f->SelectTab(f->pcMain->indexOf(f->tsKeys));
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  ASSERT_EQ(k->tcKeys->tabText(k->tcKeys->count() - 1), QStringLiteral("Expansion Module Keys"));
+  k->SetExpansionModule(0, QStringLiteral("560M / M675i"));
+  k->tcKeys->setCurrentIndex(k->tcKeys->count() - 1);
+  EXPECT_EQ(k->CurrentKeyCount(), 60);
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Speeddial"));
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcLabel, QStringLiteral("Front"));
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("123"));
+  k->tcKeys->setCurrentIndex(0);
+  k->SetCell(7, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("BLF"));
+  k->SetCell(7, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("55"));
+  ASSERT_TRUE(f->FlushChanges(false));
+  const KeyValues kv = Pairs(QString::fromUtf8(profile.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("vedavo slot count")), QStringLiteral("1"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("vedavo slot1")), QStringLiteral("560EM"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("expmod1 key1 type")), QStringLiteral("speeddial"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("expmod1 key1 label")), QStringLiteral("Front"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("expmod1 key1 value")), QStringLiteral("123"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("softkey8 type")), QStringLiteral("blf"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("softkey8 value")), QStringLiteral("55"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("softkey1 label")), QStringLiteral("Voicemail"));  // from the default text
+}
+
+TEST_F(FramesFixture, AdvancedTabEditsTheRawText) {
+  profile.Custom = "tone set : US\r\nown key : 1\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  const int advanced = f->pcMain->indexOf(f->tsAdvanced);
+  ASSERT_TRUE(f->SelectTab(advanced));
+  EXPECT_TRUE(f->mConfig->toPlainText().contains(QStringLiteral("own key : 1")));
+  EXPECT_TRUE(f->GetProfileProxy()->SaveAsText());
+  f->mConfig->setPlainText(QStringLiteral("tone set : UK\r\nno colon here\r\n"));
+  EXPECT_FALSE(f->SelectTab(0));
+  EXPECT_EQ(f->pcMain->currentIndex(), advanced);
+  EXPECT_EQ(container.lastConflict, QByteArray("Configuration is invalid."));
+  f->mConfig->setPlainText(QStringLiteral("tone set : UK\r\nown key : 2\r\n"));
+  EXPECT_TRUE(f->SelectTab(0));
+  EXPECT_FALSE(f->GetProfileProxy()->SaveAsText());
+  EXPECT_EQ(f->GetProfileProxy()->RegionalSettings.Country, actUK);
+  ASSERT_TRUE(f->FlushChanges(false));
+  const KeyValues kv = Pairs(QString::fromUtf8(profile.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("tone set")), QStringLiteral("UK"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("own key")), QStringLiteral("2"));
+}
+
+TEST_F(FramesFixture, InvalidStoredTextOpensOnTheAdvancedTab) {
+  profile.Custom = "tone set : UK\r\nbroken line\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  EXPECT_EQ(f->pcMain->currentWidget(), f->tsAdvanced);
+  EXPECT_EQ(f->mConfig->toPlainText(), QString::fromLatin1(profile.Custom).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  EXPECT_FALSE(f->Validate());
+}
+
+TEST_F(FramesFixture, DefaultProfileIsReadOnly) {
+  profile.IsDefault = true;
+  profile.Custom = "tone set : US\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  EXPECT_TRUE(f->FrameReadOnly());
+  EXPECT_FALSE(f->btnCadences->isEnabled());
+  EXPECT_TRUE(f->mConfig->isReadOnly());
+  EXPECT_TRUE(f->KeysFrame->ReadOnly());
+  EXPECT_FALSE(f->KeysFrame->CellEditable(0, TTarnTKeyProvisioningFrame::kcType));
+}
+
+TEST_F(FramesFixture, AudioOptionsAndGeneralSettings) {
+  profile.Custom = "tone set : US\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  f->cbExternalCalls->setCurrentIndex(3);
+  f->cbHandsfree->setCurrentIndex(2);
+  f->cbEarlyMedia->setCurrentIndex(1);
+  f->cbSilenceSuppression->setCurrentIndex(1);
+  f->cbAutoAnswer->setCurrentIndex(1);
+  EXPECT_TRUE(f->cbMuteIntercom->isEnabled());
+  f->cbMuteIntercom->setCurrentIndex(1);
+  f->cbAutoAnswer->setCurrentIndex(0);  // mute goes back to No
+  EXPECT_EQ(f->cbMuteIntercom->currentIndex(), 0);
+  ASSERT_TRUE(f->FlushChanges(false));
+  const TDPOptionValue* external = profile.Options.FindByTag(POT_DistinctiveRingtones_External);
+  ASSERT_NE(external, nullptr);
+  EXPECT_EQ(external->Value, 3);
+  EXPECT_TRUE(profile.SupportsEarlyMedia);
+  const KeyValues kv = Pairs(QString::fromUtf8(profile.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("audio mode")), QStringLiteral("2"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("sip silence suppression")), QStringLiteral("1"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("sip customized codec")),
+            QStringLiteral("payload=0;ptime=20;silsupp=on,payload=8;ptime=20;silsupp=on,payload=18;ptime=20;silsupp=on"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("sip intercom mute mic")), QStringLiteral("0"));
+}
+
+TEST_F(FramesFixture, ProvisioningControls) {
+  profile.Custom = "tone set : US\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  f->rbFixed->setChecked(true);
+  f->cbProtocol->setCurrentIndex(2);  // HTTP
+  EXPECT_EQ(f->spnPort->value(), 80);
+  EXPECT_TRUE(f->edPath->isEnabled());
+  EXPECT_TRUE(f->spnPort->isEnabled());
+  f->cbProtocol->setCurrentIndex(1);  // FTP
+  EXPECT_FALSE(f->rbVelm->isEnabled());
+  EXPECT_FALSE(f->rbDHCP->isEnabled());
+  EXPECT_TRUE(f->rbFixed->isChecked());
+  EXPECT_TRUE(f->edUserName->isEnabled());
+  f->edServer->setText(QStringLiteral("files"));
+  emit f->edServer->textEdited(f->edServer->text());
+  f->edPassword->setText(QStringLiteral("pw#1"));
+  emit f->edPassword->textEdited(f->edPassword->text());
+  f->edUserName->setText(QStringLiteral("bob"));
+  emit f->edUserName->textEdited(f->edUserName->text());
+  EXPECT_EQ(f->edURLPreview->text(), QStringLiteral("ftp://bob@files/"));  // no password in the preview
+  f->chbDHCP->setChecked(false);
+  EXPECT_TRUE(f->edSubnetMask->isEnabled());
+  ASSERT_TRUE(f->FlushChanges(false));
+  const KeyValues kv = Pairs(QString::fromUtf8(profile.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("ftp password")), QStringLiteral("\"pw#1\""));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("dhcp")), QStringLiteral("0"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("subnet mask")), QStringLiteral("255.255.255.0"));
+}
+
+TEST_F(FramesFixture, LineAndAddressGrids) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  EXPECT_EQ(f->lblRegDetails->text(), QStringLiteral("Registration details for line number:  1"));
+  EXPECT_FALSE(f->LineCellEditable(0, 3));  // the system's voice mail
+  EXPECT_FALSE(f->AddressCellEditable(adrRegistrar, 1));
+  EXPECT_FALSE(f->AddressCellEditable(adrProxy, 1));  // line registers with the system
+  EXPECT_FALSE(f->AddressCellEditable(adrRegistrar, 3));
+  EXPECT_TRUE(f->AddressCellEditable(adrOutboundProxy, 1));
+  f->SetAddressCell(adrOutboundProxy, 1, QStringLiteral("DNS SRV"));
+  EXPECT_EQ(f->AddressCellText(adrOutboundProxy, 2).toString(), QStringLiteral("velm.example"));
+  EXPECT_EQ(f->AddressCellText(adrOutboundProxy, 3).toString(), QStringLiteral("0"));
+  EXPECT_FALSE(f->AddressCellEditable(adrOutboundProxy, 3));
+  servant.numbers[14] = 60;  // minimum registration interval; the expiry is 3600
+  f->SetLineCell(0, 1, QStringLiteral("99999"));
+  EXPECT_EQ(f->GetProfileProxy()->SIPSettings.RegistrationNumbers.GetNumber(0)->Expires, 3600);
+  f->SetLineCell(0, 1, QStringLiteral("30"));
+  EXPECT_EQ(f->GetProfileProxy()->SIPSettings.RegistrationNumbers.GetNumber(0)->Expires, 60);
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(f->AddLine());
+  EXPECT_FALSE(f->AddLine());
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QLatin1Char('\n')).contains(
+      QStringLiteral("\"TarnT Ebony\" phone with no expension modules can not have more than 9 registration numbers")));
+  EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 9);
+  // A line that does not register shows its addresses empty.
+  EXPECT_EQ(f->CurrentRegNumber()->Number, 9);
+  EXPECT_EQ(f->AddressCellText(adrRegistrar, 1).toString(), QStringLiteral("Do not Register"));
+  EXPECT_EQ(f->AddressCellText(adrRegistrar, 2).toString(), QString());
+  f->DeleteLine();
+  EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 8);
+}
+
+// ---- ring cadences ----
+
+TEST_F(FramesFixture, CadenceRings) {
+  TTarnTCadencesForm form(nullptr);
+  form.SetCadences(DefaultCadences());
+  form.SetRing(0, 3, 0);
+  EXPECT_EQ(form.Cadences[0].Rings, (std::array<int, 8>{800, 400, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(form.RingEditable(0, 3));
+  EXPECT_FALSE(form.RingEditable(0, 4));
+  for (int r = 1; r <= 8; ++r) form.SetRing(1, r, 0);
+  EXPECT_FALSE(form.RingEditable(1, 1));
+  form.RestoreDefaults();
+  EXPECT_EQ(form.Cadences[1].Rings, (std::array<int, 8>{400, 200, 400, 200, 800, 4000, 0, 0}));
+  TCadenceArray out = DefaultCadences();
+  form.SetRing(3, 2, 700);
+  form.GetCadences(out);
+  EXPECT_EQ(out[3].Rings[1], 700);
+  EXPECT_EQ(out[3].CadenceNum, 5);
+}
+
+// ---- device frame ----
+
+struct DeviceFramesFixture : FramesFixture {
+  TProfiles list;
+  THostDevice device;
+  TTarnTBaseDeviceFrame* ShowDevice(TPluginFrameFlags flags = 0) {
+    list.items = {&profile};
+    device.ProfileID = 7;
+    frame = kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTEbonyProfileProxy>, &kTarnTDeviceClass>.Create(&container, nullptr);
+    auto* f = static_cast<TTarnTBaseDeviceFrame*>(frame);
+    EXPECT_TRUE(f->ShowDevice(&device, &list, flags));
+    return f;
+  }
+};
+
+TEST_F(DeviceFramesFixture, TextEditedAsTextAndReadBack) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
+  device.UniqueID = DPNameString("024F1D0ABCDE");
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  auto* f = ShowDevice();
+  EXPECT_TRUE(f->chbUseMac->isChecked());
+  EXPECT_EQ(f->cbRegNumber->count(), 2);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* text = d->findChild<QPlainTextEdit*>(QStringLiteral("mText"));
+    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("sip line1 user name : 024F1D0ABCDE")));
+    text->setPlainText(QStringLiteral("sip line1 screen name : Hall\r\nsip line2 user name : 2002\r\n"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  f->btnAdvancedClick();
+  EXPECT_EQ(f->edScreenName->text(), QStringLiteral("Hall"));
+  f->cbRegNumber->setCurrentIndex(1);
+  EXPECT_EQ(f->edDeviceId->text(), QStringLiteral("2002"));
+  // A text the library refuses: the message, and the text before it stays.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    d->findChild<QPlainTextEdit*>(QStringLiteral("mText"))->setPlainText(QStringLiteral("no colon"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  f->btnAdvancedClick();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QLatin1Char('\n')).contains(QStringLiteral("Config is invalid")));
+  ASSERT_TRUE(f->FlushChanges(false));
+  const KeyValues kv = Pairs(QString::fromUtf8(device.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("sip line1 screen name")), QStringLiteral("Hall"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("sip line2 user name")), QStringLiteral("2002"));
+  EXPECT_EQ(device.Greeting, QStringLiteral("Hall"));
+}
+
+TEST_F(DeviceFramesFixture, InvalidStoredTextIsShownForCorrection) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  device.UniqueID = DPNameString("dev1");
+  device.Mac.mac[5] = 1;
+  device.Custom = "sip line1 screen name : Hall\r\nbroken\r\n";
+  auto* f = ShowDevice();
+  EXPECT_FALSE(f->Validate());
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* text = d->findChild<QPlainTextEdit*>(QStringLiteral("mText"));
+    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("broken")));
+    text->setPlainText(QStringLiteral("sip line1 screen name : Hall\n"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  f->btnAdvancedClick();
+  EXPECT_TRUE(f->Validate());
+  EXPECT_EQ(f->edScreenName->text(), QStringLiteral("Hall"));
+  ASSERT_TRUE(f->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("sip line1 screen name : Hall\r\n"));
+  EXPECT_FALSE(device.Custom.contains("broken"));
+}
+
+TEST_F(DeviceFramesFixture, MacChangeFollowsIntoTheLines) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
+  device.UniqueID = DPNameString("024F1D0ABCDE");
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  device.Custom = "sip line2 user name : 024F1D0ABCDE\r\nsip line2 auth name : other\r\n";
+  auto* f = ShowDevice();
+  f->edMAC->setText(QStringLiteral("02-4F-1D-0A-BC-DF"));
+  emit f->edMAC->textEdited(f->edMAC->text());
+  EXPECT_EQ(f->edDeviceId->text(), QStringLiteral("024F1D0ABCDF"));
+  TTarnTBaseDeviceProxy* d = f->GetDeviceProxy();
+  EXPECT_EQ(d->Settings.Lines[1].DeviceID, QStringLiteral("024F1D0ABCDF"));
+  EXPECT_EQ(d->Settings.Lines[1].UserName, QStringLiteral("other"));
+  EXPECT_EQ(DPNameText(d->UniqueID), QByteArray("024F1D0ABCDF"));
+  // Line 1 registers with the system: its user name follows the device id and is not edited.
+  EXPECT_FALSE(f->edSIPUsername->isEnabled());
+  // The screen name is cut at 255 UTF-8 bytes, not characters.
+  f->edScreenName->setText(QString(200, QChar(0x00E9)));
+  emit f->edScreenName->textEdited(f->edScreenName->text());
+  EXPECT_EQ(f->edScreenName->text().size(), 127);
+  EXPECT_EQ(d->Settings.Lines[0].ScreenName.toUtf8().size(), 254);
+}
+
+TEST_F(DeviceFramesFixture, DeviceKeysUseTheProfileUntilChanged) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\nprgkey2 type : pickup\r\nprgkey2 value : pickup\r\n";
+  device.UniqueID = DPNameString("dev1");
+  device.Mac.mac[5] = 1;
+  auto* f = ShowDevice();
+  TTarnTKeyProvisioningFrame* keys = nullptr;
+  qtvcl::DialogRunner::PushScript([&keys](QDialog* d) {
+    keys = static_cast<TdlgTarnTDeviceKeyProvisioning*>(d)->KeysFrame();
+    keys->tcKeys->setCurrentIndex(1);  // Programmable Keys
+    EXPECT_TRUE(keys->CellText(1, TTarnTKeyProvisioningFrame::kcUseProfile).toBool());
+    EXPECT_FALSE(keys->CellEditable(1, TTarnTKeyProvisioningFrame::kcType));
+    keys->SetCell(2, TTarnTKeyProvisioningFrame::kcUseProfile, false);
+    keys->SetCell(2, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Speeddial"));
+    keys->SetCell(2, TTarnTKeyProvisioningFrame::kcValue, QStringLiteral("300"));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  f->btnKeyProvisioningClick();
+  ASSERT_NE(keys, nullptr);
+  ASSERT_TRUE(f->FlushChanges(false));
+  const KeyValues kv = Pairs(QString::fromUtf8(device.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("prgkey3 value")), QStringLiteral("300"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("prgkey2 type")), QStringLiteral("<absent>"));
+}
+
+// ---- UI-test wrappers ----
+
+TEST_F(DeviceFramesFixture, WrappersDriveBothFrames) {
+  auto run = [](QWidget* w, const char* name, const char* p2) {
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(w));
+    if (!wrapper) return -2;
+    TUTCRequest request;
+    request.name = name;
+    request.p2 = p2;
+    wrapper->SetParams(&request);
+    return int(wrapper->UTCSet());
+  };
+  profile.Custom = "tone set : US\r\n";
+  auto* p = ShowProfile<TTarnTEbonyProfileProxy>();
+  p->SelectTab(p->pcMain->indexOf(p->tsAdvanced));
+  EXPECT_EQ(run(p, "SetText", "tone set : UK"), 1);
+  EXPECT_EQ(p->mConfig->toPlainText(), QStringLiteral("tone set : UK"));
+  EXPECT_EQ(run(p, "DeleteText", ""), 1);
+  EXPECT_TRUE(p->mConfig->toPlainText().isEmpty());
+  EXPECT_EQ(run(p, "SendSyslog", "true"), 0);
+  EXPECT_EQ(run(p, "Unknown", ""), 0);
+  FreePluginFrame(frame);
+  frame = nullptr;
+  device.UniqueID = DPNameString("dev1");
+  device.Mac.mac[5] = 1;
+  auto* d = ShowDevice();
+  EXPECT_EQ(run(d, "DeviceId", "2001"), 1);
+  EXPECT_EQ(run(d, "Ip", "10.0.0.9"), 0);
+  EXPECT_EQ(run(d, "UseMac", "no"), 1);
+  EXPECT_FALSE(d->chbUseMac->isChecked());
+}
+
+// ---- pictures ----
+
+TEST_F(DeviceFramesFixture, Pictures) {
+  auto* p = ShowProfile<TTarnTEbonyProfileProxy>(PluginFrameFlag(pffCreating));  // from the default text
+  p->cbExpansionModules->setCurrentIndex(1);
+  p->KeysFrame->SetExpansionModule(0, QStringLiteral("560M / M675i"));
+  place();
+  compare(&dialog, QStringLiteral("tarnt-profile-general"));
+  for (const auto& [tab, name] : {std::pair{p->tsRegional, "tarnt-profile-regional"}, std::pair{p->tsSIP, "tarnt-profile-sip"},
+                                  std::pair{p->tsIP, "tarnt-profile-ip"}, std::pair{p->tsAudio, "tarnt-profile-audio"},
+                                  std::pair{p->tsVLAN, "tarnt-profile-vlan"}}) {
+    p->SelectTab(p->pcMain->indexOf(tab));
+    compare(&dialog, QLatin1String(name));
+  }
+  p->SelectTab(p->pcMain->indexOf(p->tsKeys));
+  p->KeysFrame->tcKeys->setCurrentIndex(0);
+  compare(&dialog, QStringLiteral("tarnt-profile-keys"));
+  p->KeysFrame->tcKeys->setCurrentIndex(p->KeysFrame->tcKeys->count() - 1);
+  compare(&dialog, QStringLiteral("tarnt-profile-expansion-keys"));
+  p->SelectTab(p->pcMain->indexOf(p->tsAdvanced));
+  compare(&dialog, QStringLiteral("tarnt-profile-advanced"));
+  {
+    TTarnTCadencesForm form(nullptr);
+    form.SetCadences(DefaultCadences());
+    form.resize(620, 220);
+    form.show();
+    compare(&form, QStringLiteral("tarnt-cadences-dialog"));
+  }
+  FreePluginFrame(frame);
+  frame = nullptr;
+  device.UniqueID = DPNameString("024F1D0ABCDE");
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xde}};
+  auto* d = ShowDevice();
+  place();
+  compare(&dialog, QStringLiteral("tarnt-device-frame"));
+  qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+    dlg->resize(480, 360);
+    compare(dlg, QStringLiteral("tarnt-edit-as-text-dialog"));
+    return static_cast<int>(QDialog::Rejected);
+  });
+  d->btnAdvancedClick();
+  qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+    dlg->resize(640, 420);
+    compare(dlg, QStringLiteral("tarnt-device-keys-dialog"));
+    return static_cast<int>(QDialog::Rejected);
+  });
+  d->btnKeyProvisioningClick();
+}
+
+}  // namespace
