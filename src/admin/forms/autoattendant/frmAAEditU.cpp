@@ -6,6 +6,7 @@
 #include "AAProjectManager.h"
 #include "Scheduler_Classes.h"
 #include "TTS_Classes.h"
+#include "frmAAPropertiesU.h"
 #include "frmAASaveProject.h"
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
@@ -38,6 +39,13 @@
 namespace {
 
 const TActionType kEditableTypes[] = {atGoto, atTransfer, atTransferToOp, atDisconnect, atRepeat, atWaitForInput};
+
+// Marks the "Variables" node and its children in the tree.
+constexpr int kAAEditVarsRole = Qt::UserRole + 2;
+
+bool AAEditIsVarsNode(const QTreeWidgetItem* item) {
+  return item && (item->data(0, kAAEditVarsRole).toBool() || (item->parent() && item->parent()->data(0, kAAEditVarsRole).toBool()));
+}
 
 }  // namespace
 
@@ -131,9 +139,10 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   aEditAction = makeAction("aEditAction", "&Edit Action...");
   actFileSave = makeAction("actFileSave", "&Compile and Save Script");
   actFileSaveAs = makeAction("actFileSaveAs", "Save Script &As...");
+  aProperties = makeAction("aProperties", "&Script Properties");
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addActions({actFileSave, actFileSaveAs});
+  bar->addActions({actFileSave, actFileSaveAs, aProperties});
   bar->addSeparator();
   bar->addActions({aNewDialog, aDeleteDialog});
   bar->addSeparator();
@@ -155,6 +164,9 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   lbErrors->setMaximumHeight(80);
   lbErrors->hide();
   auto* right = new QWidget(this);
+  FDialogPanel = right;
+  FrameVars = new TFrameVarsGrid(this);
+  FrameVars->hide();
   auto* rl = new QVBoxLayout(right);
   rl->setContentsMargins(0, 0, 0, 0);
   auto* inputs = new QHBoxLayout;
@@ -166,7 +178,12 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   rl->addWidget(FramePrompts, 1);
   auto* split = new QSplitter(this);
   split->addWidget(TreeView);
-  split->addWidget(right);
+  auto* panels = new QWidget(this);
+  auto* pl = new QVBoxLayout(panels);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(right);
+  pl->addWidget(FrameVars);
+  split->addWidget(panels);
   split->setStretchFactor(1, 2);
   auto* l = new QVBoxLayout(this);
   l->addWidget(bar);
@@ -183,6 +200,20 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   connect(aEditAction, &QAction::triggered, this, &TfrmAAEdit::aEditActionExecute);
   connect(actFileSave, &QAction::triggered, this, [this] { ProjectSave(); });
   connect(actFileSaveAs, &QAction::triggered, this, &TfrmAAEdit::ProjectSaveAs);
+  connect(aProperties, &QAction::triggered, this, &TfrmAAEdit::aPropertiesExecute);
+  FrameVars->InitFrame(FScript.get());
+  FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
+  FrameVars->OnChange = [this] { SetModified(true); };
+  FrameVars->OnPosChange = [this] {
+    const TAAVariable* v = FrameVars->GetCurVar();
+    if (!v || !FVarsNode || FLoading) return;
+    for (int i = 0; i < FVarsNode->childCount(); ++i)
+      if (FVarsNode->child(i)->text(0) == v->Name) {
+        FLoading = true;
+        TreeView->setCurrentItem(FVarsNode->child(i));
+        FLoading = false;
+      }
+  };
   connect(ActionsGrid, &QTreeWidget::itemDoubleClicked, this, [this] { aEditActionExecute(); });
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
     if (!FLoading) ShowDialog();
@@ -210,6 +241,7 @@ void TfrmAAEdit::SetModified(bool m) {
 void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
   FScript = std::make_unique<TAAScript>();
   FProjectDef.Script = FScript.get();
+  FrameVars->InitFrame(FScript.get());
   FScript->Name = name;
   FScript->AddDialog(QStringLiteral("Root_dialog"));
   FProjectDir = dir;
@@ -230,6 +262,7 @@ bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) 
   script->Name = AA_ProjectNameFromFile(fileName);
   FScript = std::move(script);
   FProjectDef.Script = FScript.get();
+  FrameVars->InitFrame(FScript.get());
   FProjectDir = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
   FProjectDef.ProjectDir = FProjectDir;
   FInWorkingFolder = inWorkingFolder;
@@ -274,6 +307,15 @@ void TfrmAAEdit::RebuildTree() {
     auto* node = under ? new QTreeWidgetItem(under, {d->Name}) : new QTreeWidgetItem(TreeView, {d->Name});
     nodes[d] = node;
   }
+  FVarsNode = new QTreeWidgetItem(TreeView, {QStringLiteral("Variables")});
+  FVarsNode->setData(0, kAAEditVarsRole, true);
+  QStringList vars;
+  for (const TAAVariable& v : FScript->Properties.Vars.Items) vars << v.Name;
+  vars.sort(Qt::CaseInsensitive);
+  for (const QString& v : vars) new QTreeWidgetItem(FVarsNode, {v});
+  for (int i = 0; i < FVarsNode->childCount(); ++i) FVarsNode->child(i)->setData(0, kAAEditVarsRole, true);
+  FrameVars->SetTree(FVarsNode);
+  FrameVars->UpdateData();
   TreeView->expandAll();
   FLoading = false;
   SelectDialog(current.isEmpty() && FScript->Dialogs.Count() > 0 ? FScript->Dialogs.GetDialog(0)->Name : current);
@@ -287,10 +329,24 @@ void TfrmAAEdit::SelectDialog(const QString& name) {
 
 TDialogRecord* TfrmAAEdit::CurrentDialog() const {
   QTreeWidgetItem* item = TreeView->currentItem();
-  return item ? FScript->Dialogs.GetDialogByName(item->text(0)) : nullptr;
+  return item && !AAEditIsVarsNode(item) ? FScript->Dialogs.GetDialogByName(item->text(0)) : nullptr;
 }
 
 void TfrmAAEdit::ShowDialog() {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  const bool vars = AAEditIsVarsNode(item);
+  FDialogPanel->setVisible(!vars);
+  FrameVars->setVisible(vars);
+  if (vars) {
+    // The chosen variable, or the first one for the "Variables" node.
+    const bool wasLoading = FLoading;
+    FLoading = true;
+    FrameVars->UpdateData();
+    const QString name = item == FVarsNode ? (item->childCount() ? item->child(0)->text(0) : QString()) : item->text(0);
+    FrameVars->SetCurVar(FScript->Properties.Vars.GetVarByName(name));
+    FLoading = wasLoading;
+    return;
+  }
   FLoading = true;
   TDialogRecord* d = CurrentDialog();
   rbUserInput->setEnabled(d);
@@ -355,6 +411,34 @@ void TfrmAAEdit::aDeleteDialogExecute() {
   TreeView->setCurrentItem(nullptr);
   RebuildTree();
   SetModified(true);
+}
+
+void TfrmAAEdit::aPropertiesExecute() {
+  TfrmProperties dlg(this);
+  dlg.SetProjectDef(FScript.get(), &FProjectDef);
+  dlg.exec();
+  if (!dlg.IsProjectModified()) return;
+  SetModified(true);
+  RebuildTree();
+}
+
+bool TfrmAAEdit::CheckVarReference(const QString& name) {
+  static const QString kFormat =
+      QStringLiteral("%1 is used in the %2 %3.\r\nCan not delete referenced dialog or variable.");
+  if (FScript->Properties.AttachedFields.IsDialogReferenced(name)) {
+    ShowErrorDlg(kFormat.arg(name, QStringLiteral("default attendant project properties"), QString()));
+    return false;
+  }
+  static const char* const kUsage[] = {"dialog", "action of dialog ", "prompt of dialog "};
+  for (const auto& d : FScript->Dialogs.Items) {
+    int index = -1;
+    TDialogUsage usage{};
+    if (!d->IsDialogReferenced(name, index, usage)) continue;
+    const int u = usage == duDialog ? 0 : usage == duAction ? 1 : 2;
+    ShowErrorDlg(kFormat.arg(name, QLatin1String(kUsage[u]), d->Name));
+    return false;
+  }
+  return true;
 }
 
 QString TfrmAAEdit::nextChoice(const TDialogRecord& d) const {

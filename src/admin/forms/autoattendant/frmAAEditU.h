@@ -23,6 +23,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TfrmFileUploader;
+class TFrameVarsGrid;
 
 class TfrmActionEd : public TVelmDialog {
   Q_OBJECT
@@ -74,6 +75,9 @@ public:
   QAction* aEditAction = nullptr;
   QAction* actFileSave = nullptr;
   QAction* actFileSaveAs = nullptr;
+  QAction* aProperties = nullptr;
+  // Shown in place of the dialog panel for the "Variables" node and its variables.
+  TFrameVarsGrid* FrameVars = nullptr;
 
   // "New dialog" with a given name; false with the message shown.
   bool AddDialog(const QString& name);
@@ -85,6 +89,10 @@ public:
   // Compile and save: true when the project was compiled without errors and uploaded.
   bool ProjectSave();
   void ProjectSaveAs();
+  // "&Script Properties": the project marks itself modified when something was applied.
+  void aPropertiesExecute();
+  // May the variable be deleted? Says where it is used when not.
+  bool CheckVarReference(const QString& name);
   void SelectDialog(const QString& name);
   // Called after a save (the project manager refreshes its list).
   std::function<void()> OnFileSaveNotify;
@@ -111,6 +119,8 @@ private:
   bool FLoading = false;
   TVXMLErrorList FCompErrors;
   TfrmFileUploader* FUploader = nullptr;
+  QWidget* FDialogPanel = nullptr;
+  QTreeWidgetItem* FVarsNode = nullptr;
 };
 
 // Opens project files in new script editor windows (installed at start-up).

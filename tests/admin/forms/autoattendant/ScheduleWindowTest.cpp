@@ -8,6 +8,7 @@
 #include "AACompile.h"
 #include "AAFrameCalendarView.h"
 #include "frmAAEditU.h"
+#include "frmAAPropertiesU.h"
 #include "frmAASaveProject.h"
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
@@ -55,6 +56,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -846,4 +848,181 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   EXPECT_EQ(Utc::command(&mgr, "Delete"), 0);
   EXPECT_FALSE(Utc::set(&mgr, "", QStringLiteral("Front")));
   AA_SetEditorOpener({});
+}
+
+TEST_F(ScheduleWindow, VariablesAreAddedNamedAndDeletedOnlyWhenUnused) {
+  struct Case {
+    std::vector<const char*> existing;
+    std::vector<const char*> added;
+  };
+  const Case cases[] = {
+      {{}, {"New_Variable", "New_Variable_2", "New_Variable_3"}},
+      {{"new_variable"}, {"New_Variable_2", "New_Variable_3", "New_Variable_4"}},
+  };
+  for (const Case& c : cases) {
+    TAAScript script;
+    script.AddDialog(QStringLiteral("Root_dialog"));
+    for (const char* n : c.existing) script.Properties.Vars.Items.push_back({QLatin1String(n), VAR_STRING, {}, {}, {}});
+    TFrameVarsGrid frame;
+    int changes = 0;
+    frame.OnChange = [&] { ++changes; };
+    frame.InitFrame(&script);
+    EXPECT_TRUE(frame.aAdd->isEnabled());
+    for (const char* expected : c.added) {
+      frame.aAddExecute();
+      ASSERT_NE(frame.GetCurVar(), nullptr);
+      EXPECT_EQ(frame.GetCurVar()->Name, QLatin1String(expected));
+      EXPECT_EQ(frame.GetCurVar()->VarType, VAR_INTEGER);
+    }
+    EXPECT_EQ(changes, int(c.added.size()));
+    EXPECT_EQ(frame.pvgVars->rowCount(), int(c.existing.size() + c.added.size()));
+  }
+
+  // In the editor: the "Variables" node shows the frame; a variable in use is not deleted.
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Vars"), dir.path() + QStringLiteral("/vars/"));
+  ed.show();
+  settle(20);
+  const QList<QTreeWidgetItem*> node = ed.TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+  ASSERT_EQ(node.size(), 1);
+  ed.TreeView->setCurrentItem(node.first());
+  EXPECT_TRUE(ed.FrameVars->isVisible());
+  EXPECT_EQ(ed.CurrentDialog(), nullptr);
+  ed.FrameVars->aAddExecute();
+  ed.FrameVars->aAddExecute();
+  ASSERT_EQ(ed.Script().Properties.Vars.Count(), 2);
+  EXPECT_EQ(node.first()->childCount(), 2);
+  EXPECT_TRUE(ed.IsModified());
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  root->InputType = itVarInput;
+  root->VarInput = QStringLiteral("New_Variable");
+  ed.FrameVars->SetCurVar(ed.Script().Properties.Vars.GetVarByName(QStringLiteral("New_Variable")));
+  ed.FrameVars->aDeleteExecute();
+  EXPECT_EQ(lastMessage(), QStringLiteral("New_Variable is used in the dialog Root_dialog.\r\nCan not delete referenced dialog or variable."));
+  EXPECT_EQ(ed.Script().Properties.Vars.Count(), 2);
+  ed.FrameVars->SetCurVar(ed.Script().Properties.Vars.GetVarByName(QStringLiteral("New_Variable_2")));
+  compare(&ed, QStringLiteral("aa-script-variables"));
+  ed.FrameVars->aDeleteExecute();
+  EXPECT_EQ(ed.Script().Properties.Vars.Count(), 1);
+  EXPECT_EQ(node.first()->childCount(), 1);
+  ed.TreeView->setCurrentItem(ed.TreeView->topLevelItem(0));
+  EXPECT_FALSE(ed.FrameVars->isVisible());
+  EXPECT_EQ(ed.CurrentDialog(), root);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, ScriptPropertiesApplyOnlyConsistentChanges) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.Properties.OpDigit = QLatin1Char('0');
+  script.Properties.IsHangupAction = true;
+  script.Properties.HangupAction->Action = atDisconnect;
+  TfrmProperties dlg;
+  dlg.resize(640, 520);
+  dlg.SetProjectDef(&script);
+  dlg.show();
+  settle(20);
+  EXPECT_FALSE(dlg.btApply->isEnabled());
+  EXPECT_EQ(dlg.btCancel->text(), QStringLiteral("&Close"));
+  EXPECT_EQ(dlg.cbScriptType->count(), 4);  // the request frames' combo has three
+  QComboBox three;
+  AA_FillScripTypeCombo(three);
+  EXPECT_EQ(three.count(), 3);
+  EXPECT_EQ(three.findText(QStringLiteral("Servlet")), -1);
+  EXPECT_EQ(dlg.cbLanguage->itemText(dlg.cbLanguage->count() - 1), QStringLiteral("CALL LANGUAGE"));
+  EXPECT_EQ(dlg.cbLanguage->currentText(), QStringLiteral("SYSTEM LANGUAGE"));
+  compare(&dlg, QStringLiteral("aa-script-properties"));
+
+  // Clearing the single digit and unticking the hang-up action, applied.
+  dlg.edOpDigit->clear();
+  EXPECT_TRUE(dlg.btApply->isEnabled());
+  EXPECT_EQ(dlg.btCancel->text(), QStringLiteral("&Cancel"));
+  dlg.cbOnHangupAction->setChecked(false);
+  EXPECT_FALSE(dlg.btChangeOnHangupAction->isEnabled());
+  dlg.edTimeout1->setText(QStringLiteral("7"));
+  EXPECT_TRUE(dlg.btApplyClick());
+  EXPECT_TRUE(dlg.IsProjectModified());
+  EXPECT_FALSE(dlg.IsModified());
+  EXPECT_TRUE(script.Properties.OpDigit.isNull());
+  EXPECT_FALSE(script.Properties.IsHangupAction);
+  EXPECT_EQ(script.Properties.HangupAction->Action, atUndefined);
+  EXPECT_EQ(script.Properties.TimeOut1, 7.0);
+
+  // A variable named like a dialog: nothing applied.
+  TfrmProperties again;
+  again.SetProjectDef(&script);
+  script.Properties.Vars.Items.push_back({QStringLiteral("root_DIALOG"), VAR_STRING, {}, {}, {}});
+  again.SetProjectDef(&script);
+  again.edTimeout1->setText(QStringLiteral("9"));
+  EXPECT_FALSE(again.btApplyClick());
+  EXPECT_EQ(lastMessage(), QStringLiteral("Variable name \"root_DIALOG\" conflicts with a dialog or another variable"));
+  EXPECT_EQ(script.Properties.TimeOut1, 7.0);
+  EXPECT_FALSE(again.IsProjectModified());
+  // Discarding restores the project's values.
+  again.btCancelClick();
+  EXPECT_EQ(lastMessage(), QStringLiteral("Discard Changes?"));
+  EXPECT_EQ(again.edTimeout1->text(), QStringLiteral("7"));
+  EXPECT_FALSE(again.IsModified());
+
+  // The hang-up action editor runs on a fresh action; Cancel keeps the dialog unmodified.
+  script.Properties.Vars.Items.clear();
+  TfrmProperties hang;
+  hang.SetProjectDef(&script);
+  hang.cbOnHangupAction->setChecked(true);
+  hang.EditHangupAction = [](TDialogAction& a) {
+    a.Action = atDisconnect;
+    return true;
+  };
+  hang.btChangeOnHangupActionClick();
+  EXPECT_EQ(hang.stOnHangupAction->text(), hang.EditedProperties().HangupAction->FormattedAction());
+  EXPECT_EQ(hang.EditedProperties().HangupAction->Action, atDisconnect);
+  EXPECT_TRUE(hang.btApplyClick());
+  EXPECT_TRUE(script.Properties.IsHangupAction);
+  EXPECT_EQ(script.Properties.HangupAction->Action, atDisconnect);
+}
+
+TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.AddDialog(QStringLiteral("Sales"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  TfrmAttachedFields dlg;
+  dlg.resize(420, 260);
+  dlg.SetVars(&script.Properties.Vars);
+  dlg.SetDialogs(&script.Dialogs);
+  TAttFieldList fields;
+  fields.Items.push_back({QStringLiteral("dept"), false, QStringLiteral("sales")});
+  dlg.SetAttFields(fields);
+  dlg.show();
+  settle(20);
+  EXPECT_TRUE(dlg.aDelete->isEnabled());
+  // The value choices: predefined variables, dialogs, then the project's variables.
+  const QStringList choices = dlg.ValueChoices();
+  EXPECT_EQ(choices.first(), QStringLiteral("__CALLED_PARTY__"));
+  EXPECT_TRUE(choices.contains(QStringLiteral("Sales")));
+  EXPECT_EQ(choices.last(), QStringLiteral("Account"));
+
+  // A key without a value keeps the window open with the message.
+  dlg.aAddExecute();
+  dlg.pvgAttachedFields->item(1, 0)->setText(QStringLiteral("acct"));
+  dlg.btOkClick();
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(lastMessage(), QStringLiteral("Key and Value fields can not be empty."));
+  // Marked as a variable, the value comes from the choices.
+  dlg.pvgAttachedFields->item(1, 1)->setCheckState(Qt::Checked);
+  auto* combo = qobject_cast<QComboBox*>(dlg.pvgAttachedFields->cellWidget(1, 2));
+  ASSERT_NE(combo, nullptr);
+  combo->setCurrentIndex(combo->findText(QStringLiteral("Account")));
+  emit combo->textActivated(QStringLiteral("Account"));
+  compare(&dlg, QStringLiteral("aa-attached-fields"));
+  dlg.btOkClick();
+  EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+  ASSERT_EQ(dlg.AttFields().Count(), 2);
+  EXPECT_TRUE(dlg.AttFields().Items[1].IsVar);
+  EXPECT_EQ(dlg.AttFields().GetFormattedString(), QStringLiteral("dept(sales),acct(Account)"));
+  // Deleting the last field disables "&Delete".
+  dlg.aDeleteExecute();
+  dlg.aDeleteExecute();
+  EXPECT_FALSE(dlg.aDelete->isEnabled());
 }
