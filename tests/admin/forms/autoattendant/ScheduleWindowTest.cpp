@@ -1026,3 +1026,31 @@ TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
   dlg.aDeleteExecute();
   EXPECT_FALSE(dlg.aDelete->isEnabled());
 }
+
+TEST_F(ScheduleWindow, ProjectsAnsweringDialerCampaignsAreNotDeleted) {
+  // The campaigns as the system holds them: the seeded survey answers with no script.
+  std::vector<TAACampaignScript> read;
+  QString error;
+  ASSERT_TRUE(AA_ReadCampaignScripts(read, error)) << error.toStdString();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_TRUE(read[0].ScriptName.isEmpty());
+
+  const std::vector<TAACampaignScript> campaigns = {
+      {QStringLiteral("office"), QStringLiteral("Sales calls")},
+      {QStringLiteral("Office"), QString()},
+      {QStringLiteral("Office"), QStringLiteral("Later")},
+  };
+  struct Case {
+    const char* project;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Office", "Can not delete or rename remote project!\r\nWorkflow \"Office\" is being used by Oubound Dialer "
+                 "Campaign \"Unknown\""},
+      {"office", "Can not delete or rename remote project!\r\nWorkflow \"office\" is being used by Oubound Dialer "
+                 "Campaign \"Sales calls\""},
+      {"Front", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AA_CheckCampaignReferences(QLatin1String(c.project), campaigns), QLatin1String(c.message)) << c.project;
+}
