@@ -38,7 +38,9 @@
 
 namespace {
 
-const TActionType kEditableTypes[] = {atGoto, atTransfer, atTransferToOp, atDisconnect, atRepeat, atWaitForInput};
+// The types whose parameters the editor has frames for, in the list's order.
+const TActionType kEditableTypes[] = {atGoto,       atTransfer,       atTransferToOp, atTransferToVM,
+                                     atDisconnect, atChangeLanguage, atRepeat,       atWaitForInput};
 
 // Marks the "Variables" node and its children in the tree.
 constexpr int kAAEditVarsRole = Qt::UserRole + 2;
@@ -56,69 +58,194 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   setWindowTitle(QStringLiteral("Action Editor"));
   lbActions = new QListWidget(this);
   lbActions->setObjectName(QStringLiteral("lbActions"));
-  for (TActionType t : kEditableTypes) {
-    auto* item = new QListWidgetItem(QLatin1String(constActionList[t].Name), lbActions);
-    item->setData(Qt::UserRole, int(t));
-  }
-  cbDialog = new QComboBox(this);
+  FGotoPage = new QWidget(this);
+  cbDialog = new QComboBox(FGotoPage);
   cbDialog->setObjectName(QStringLiteral("cbDialog"));
   cbDialog->addItems(script.Dialogs.DialogsToStringList());
-  edNumber = new QLineEdit(this);
-  edNumber->setObjectName(QStringLiteral("edNumber"));
+  auto* gl = new QHBoxLayout(FGotoPage);
+  gl->setContentsMargins(0, 0, 0, 0);
+  gl->addWidget(new QLabel(QStringLiteral("Select dialog"), FGotoPage));
+  gl->addWidget(cbDialog, 1);
+  gl->addWidget(new QLabel(QStringLiteral("*"), FGotoPage));
+  FrameTransfer = new TFrameTransfer(this);
+  edNumber = FrameTransfer->edNumber;
+  FrameTransferToAtt = new TFrameTransferToAtt(this);
+  FrameTransferToVM = new TFrameVMAction(this);
+  FrameLanguage = new TFrameLanguage(this);
+  FDisconnectPage = new QWidget(this);
+  FDisconnectPage->setObjectName(QStringLiteral("FrameDisconnect"));
   FramePrompts = new TFramePromptEd(this);
   FramePrompts->SetProjectDef(project);
   btOk = new QPushButton(QStringLiteral("OK"), this);
   btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setDefault(true);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
-  auto* g = new QGridLayout(this);
-  g->addWidget(lbActions, 0, 0, 3, 1);
-  g->addWidget(new QLabel(QStringLiteral("Go to dialog"), this), 0, 1);
-  g->addWidget(cbDialog, 0, 2);
-  g->addWidget(new QLabel(QStringLiteral("Extension or phone number"), this), 1, 1);
-  g->addWidget(edNumber, 1, 2);
-  g->addWidget(FramePrompts, 2, 1, 1, 2);
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel(QStringLiteral("Action List"), this));
+  left->addWidget(lbActions, 1);
+  auto* frames = new QVBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{FGotoPage, FrameTransfer, FrameTransferToAtt, FrameTransferToVM,
+                                                    FrameLanguage, FDisconnectPage}) {
+    w->hide();
+    frames->addWidget(w);
+  }
+  frames->addStretch();
+  frames->addWidget(new QLabel(QStringLiteral("<b>*</b> - required fields"), this));
+  auto* middle = new QVBoxLayout;
+  middle->addLayout(frames, 1);
+  middle->addWidget(new QLabel(QStringLiteral("Messages"), this));
+  middle->addWidget(FramePrompts, 1);
+  auto* top = new QHBoxLayout;
+  top->addLayout(left);
+  top->addLayout(middle, 2);
   auto* bl = new QHBoxLayout;
   bl->addStretch();
   bl->addWidget(btOk);
   bl->addWidget(btCancel);
-  g->addLayout(bl, 3, 0, 1, 3);
+  auto* l = new QVBoxLayout(this);
+  l->addLayout(top, 1);
+  l->addLayout(bl);
   connect(lbActions, &QListWidget::currentRowChanged, this, &TfrmActionEd::DoUpdateActionList);
+  connect(lbActions, &QListWidget::itemDoubleClicked, this, [this] {
+    if (btOk->isEnabled()) btOk->click();
+  });
+  connect(cbDialog, &QComboBox::currentIndexChanged, this, [this] {
+    if (FLoading) return;
+    FIsDataModified = true;
+    UpdateOKButton();
+  });
+  for (TAAActionFrame* f : std::initializer_list<TAAActionFrame*>{FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage})
+    f->OnChange = [this] {
+      if (FLoading) return;
+      FIsDataModified = true;
+      UpdateOKButton();
+    };
+  auto prompts = [this] {
+    if (FLoading) return;
+    FIsPromptChanged = true;
+    UpdateOKButton();
+  };
+  connect(FramePrompts->ctrPromptList->model(), &QAbstractItemModel::rowsInserted, this, prompts);
+  connect(FramePrompts->ctrPromptList->model(), &QAbstractItemModel::rowsRemoved, this, prompts);
+  connect(FramePrompts->ctrPromptList->model(), &QAbstractItemModel::dataChanged, this, prompts);
+  connect(FramePrompts->chInterPrompt, &QCheckBox::toggled, this, prompts);
   connect(btOk, &QPushButton::clicked, this, [this] {
-    const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
-    QChar wrong;
-    if (t == atTransfer && (edNumber->text().trimmed().isEmpty() || !ValidatePhoneNumber(edNumber->text(), wrong))) {
-      ShowErrorDlg(QStringLiteral("Please, enter a valid extension or phone number."));
-      return;
+    if (GetCurActionType() == atTransfer && FrameTransfer->rbNumber->isChecked()) {
+      QChar wrong;
+      if (!ValidatePhoneNumber(edNumber->text(), wrong)) {
+        ShowErrorDlg(QStringLiteral("Please, enter a valid extension or phone number."));
+        return;
+      }
     }
     accept();
   });
-  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btCancel, &QPushButton::clicked, this, &TfrmActionEd::btCancelClick);
+  resize(640, 480);
+}
+
+TfrmActionEd::~TfrmActionEd() = default;
+
+bool TfrmActionEd::IsActionAllowed(TActionType type) const {
+  if (FFormMode != eamUserInput && (type == atWaitForInput || type == atRepeat)) return false;
+  if (FFormMode == eamHangupAction && type != atWebServerRequest && type != atFaxOnDemand) return false;
+  return true;
+}
+
+TActionType TfrmActionEd::GetCurActionType() const {
+  QListWidgetItem* item = FCurItemIndex >= 0 ? lbActions->item(FCurItemIndex) : nullptr;
+  return item ? TActionType(item->data(Qt::UserRole).toInt()) : atUndefined;
 }
 
 void TfrmActionEd::SetAction(const TDialogAction& action) {
+  FLoading = true;
   FAction = std::make_unique<TDialogAction>(action.Row);
   action.CopyTo(*FAction);
-  for (int i = 0; i < lbActions->count(); ++i)
-    if (lbActions->item(i)->data(Qt::UserRole).toInt() == int(action.Action)) lbActions->setCurrentRow(i);
-  if (lbActions->currentRow() < 0) lbActions->setCurrentRow(0);
-  cbDialog->setCurrentIndex(cbDialog->findText(action.ParamRec.DialogName));
-  edNumber->setText(action.ParamRec.PhoneNumber);
+  FIsNewAction = action.Action == atUndefined;
+  lbActions->clear();
+  for (TActionType t : kEditableTypes) {
+    if (FFormMode == eamHangupAction && !IsActionAllowed(t)) continue;
+    auto* item = new QListWidgetItem(QLatin1String(constActionList[t].Name), lbActions);
+    item->setData(Qt::UserRole, int(t));
+    if (!IsActionAllowed(t)) {
+      // Listed in grey and not chosen.
+      item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+      item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    }
+  }
+  int row = 0;
+  if (IsActionAllowed(action.Action))
+    for (int i = 0; i < lbActions->count(); ++i)
+      if (lbActions->item(i)->data(Qt::UserRole).toInt() == int(action.Action)) row = i;
+  FCurItemIndex = FOldItemIndex = row;
+  lbActions->setCurrentRow(row);
+  cbDialog->setCurrentIndex(action.ParamRec.DialogName.isEmpty() ? -1 : cbDialog->findText(action.ParamRec.DialogName, Qt::MatchFixedString));
+  for (TAAActionFrame* f : std::initializer_list<TAAActionFrame*>{FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage})
+    f->InitFrame(*FAction, FScript);
   FramePrompts->SetPromptList(&FAction->Prompt);
-  DoUpdateActionList();
+  FramePrompts->SetReadOnly(FFormMode == eamHangupAction);
+  FIsDataModified = false;
+  FIsPromptChanged = false;
+  FLoading = false;
+  UpdateFrames();
 }
 
 void TfrmActionEd::DoUpdateActionList() {
-  const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
-  cbDialog->setEnabled(t == atGoto);
-  edNumber->setEnabled(t == atTransfer);
+  const int row = lbActions->currentRow();
+  QListWidgetItem* item = row >= 0 ? lbActions->item(row) : nullptr;
+  if (!item || !(item->flags() & Qt::ItemIsEnabled)) return;
+  FCurItemIndex = row;
+  if (!FLoading) FIsDataModified = FIsNewAction || row != FOldItemIndex;
+  UpdateFrames();
+}
+
+TAAActionFrame* TfrmActionEd::CurrentFrame() const {
+  switch (GetCurActionType()) {
+    case atTransfer: return FrameTransfer;
+    case atTransferToOp: return FrameTransferToAtt;
+    case atTransferToVM: return FrameTransferToVM;
+    case atChangeLanguage: return FrameLanguage;
+    default: return nullptr;
+  }
+}
+
+void TfrmActionEd::UpdateFrames() {
+  const TActionType t = GetCurActionType();
+  QWidget* shown = CurrentFrame();
+  if (!shown) shown = t == atGoto ? FGotoPage : FDisconnectPage;
+  for (QWidget* w : std::initializer_list<QWidget*>{FGotoPage, FrameTransfer, FrameTransferToAtt, FrameTransferToVM,
+                                                    FrameLanguage, FDisconnectPage})
+    w->setVisible(w == shown);
+  UpdateOKButton();
+}
+
+void TfrmActionEd::UpdateOKButton() {
+  const TActionType t = GetCurActionType();
+  bool dataOK = false;
+  if (t == atGoto)
+    dataOK = cbDialog->currentIndex() >= 0;
+  else if (TAAActionFrame* f = CurrentFrame())
+    dataOK = t == atTransferToOp || f->IsDataOK();
+  else
+    dataOK = t != atUndefined;  // the types without parameters
+  btOk->setEnabled(dataOK && (FIsDataModified || FIsPromptChanged));
+}
+
+void TfrmActionEd::btCancelClick() {
+  if ((FIsDataModified || FIsPromptChanged) &&
+      ShowQuestionDlg(QStringLiteral("Changes in the action were not saved. Are you sure you want cancel changes?")) != mrYes)
+    return;
+  reject();
 }
 
 void TfrmActionEd::Apply(TDialogAction& action) const {
-  const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
+  const TActionType t = GetCurActionType();
   FAction->Action = t;
-  FAction->ParamRec.DialogName = t == atGoto ? cbDialog->currentText() : QString();
-  FAction->ParamRec.PhoneNumber = t == atTransfer ? edNumber->text().trimmed() : QString();
+  FAction->ParamRec.DialogName = t == atGoto ? cbDialog->currentText() : FAction->ParamRec.DialogName;
+  if (t != atTransfer && t != atTransferToVM) FAction->ParamRec.PhoneNumber.clear();
+  for (const TAAActionFrame* f : std::initializer_list<const TAAActionFrame*>{FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage})
+    if (f == CurrentFrame()) f->SaveData(*FAction);
+  FAction->Action = t;
   FAction->CopyTo(action);
 }
 
@@ -483,6 +610,9 @@ void TfrmAAEdit::aEditActionExecute() {
   TDialogAction* a = d->ActList.GetItem(item->data(0, Qt::UserRole).toInt());
   if (!a) return;
   TfrmActionEd dlg(*FScript, &FProjectDef, nullptr);
+  dlg.SetFormMode(d->InputType == itUserInput ? eamUserInput : eamNormal);
+  if (!a->Choice.trimmed().isEmpty())
+    dlg.setWindowTitle(QStringLiteral("%1 (%2)").arg(QStringLiteral("Action Editor"), a->Choice));
   dlg.SetAction(*a);
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
   dlg.Apply(*a);

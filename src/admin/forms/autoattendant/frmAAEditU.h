@@ -7,6 +7,7 @@
 
 #include "core/MessageDlg.h"
 
+#include "AAActionFrames.h"
 #include "AACompile.h"
 #include "TTS_Classes.h"
 #include "frmEditMessageU.h"
@@ -25,25 +26,53 @@ class QTreeWidgetItem;
 class TfrmFileUploader;
 class TFrameVarsGrid;
 
+// What the action editor edits: an action of a dialog without or with caller input, or the
+// project's hang-up action.
+enum TEditActionFormMode { eamNormal = 0, eamUserInput = 1, eamHangupAction = 2 };
+
 class TfrmActionEd : public TVelmDialog {
   Q_OBJECT
 public:
   TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* parent = nullptr);
+  ~TfrmActionEd() override;
+  // Before SetAction.
+  void SetFormMode(TEditActionFormMode mode) { FFormMode = mode; }
   // Edits a copy; Apply copies it back.
   void SetAction(const TDialogAction& action);
   void Apply(TDialogAction& action) const;
+  bool IsActionAllowed(TActionType type) const;
+  TActionType GetCurActionType() const;
+  // Enabled when the chosen type's data is complete and something changed.
+  void UpdateOKButton();
 
   QListWidget* lbActions = nullptr;
   QComboBox* cbDialog = nullptr;
-  QLineEdit* edNumber = nullptr;
+  QLineEdit* edNumber = nullptr;  // the transfer frame's number
+  TFrameTransfer* FrameTransfer = nullptr;
+  TFrameTransferToAtt* FrameTransferToAtt = nullptr;
+  TFrameVMAction* FrameTransferToVM = nullptr;
+  TFrameLanguage* FrameLanguage = nullptr;
   TFramePromptEd* FramePrompts = nullptr;
   QPushButton* btOk = nullptr;
   QPushButton* btCancel = nullptr;
   void DoUpdateActionList();
+  void btCancelClick();
 
 private:
+  void UpdateFrames();
+  TAAActionFrame* CurrentFrame() const;
+
   TAAScript& FScript;
   std::unique_ptr<TDialogAction> FAction;
+  TEditActionFormMode FFormMode = eamNormal;
+  QWidget* FGotoPage = nullptr;
+  QWidget* FDisconnectPage = nullptr;
+  int FOldItemIndex = -1;
+  int FCurItemIndex = -1;
+  bool FIsNewAction = false;
+  bool FIsDataModified = false;
+  bool FIsPromptChanged = false;
+  bool FLoading = false;
 };
 
 class TfrmAAEdit : public QWidget {

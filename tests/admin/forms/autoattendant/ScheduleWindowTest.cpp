@@ -9,6 +9,7 @@
 #include "AAFrameCalendarView.h"
 #include "frmAAEditU.h"
 #include "frmAAPropertiesU.h"
+#include "AAActionFrames.h"
 #include "frmAASaveProject.h"
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
@@ -786,7 +787,7 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
     Utc::command(ed, "Edit", "", [&](QWidget* d) {
       EXPECT_TRUE(Utc::set(d, "ActionList", QLatin1String(type)));
       if (field) EXPECT_TRUE(Utc::set(d, field, value));
-      EXPECT_EQ(Utc::command(d, "OK"), 0);
+      EXPECT_EQ(Utc::command(d, "OK"), 0) << type;
     });
   };
   Utc::command(ed, "SelectBox", "Root_dialog");
@@ -798,7 +799,7 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   Utc::command(ed, "SelectBox", "Root_dialog\\Sales\\Info");
   ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Info"));
   EXPECT_EQ(Utc::command(ed, "NoInput"), 0);
-  editAction("Disconnect", nullptr, QString());
+  EXPECT_EQ(Utc::command(ed, "Insert"), 0);  // a new row disconnects
   EXPECT_FALSE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Info"))->IsOrphan);
 
   // A text-to-speech prompt on the menu (the file as the speech dialog leaves it).
@@ -1053,4 +1054,110 @@ TEST_F(ScheduleWindow, ProjectsAnsweringDialerCampaignsAreNotDeleted) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(AA_CheckCampaignReferences(QLatin1String(c.project), campaigns), QLatin1String(c.message)) << c.project;
+}
+
+TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.AddDialog(QStringLiteral("Sales"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Target"), VAR_STRING, {}, {}, {}});
+  auto open = [&](TEditActionFormMode mode, const TDialogAction& a) {
+    auto dlg = std::make_unique<TfrmActionEd>(script, nullptr);
+    dlg->SetFormMode(mode);
+    dlg->SetAction(a);
+    dlg->show();
+    return dlg;
+  };
+  auto choose = [](TfrmActionEd& dlg, const char* name) {
+    for (int i = 0; i < dlg.lbActions->count(); ++i)
+      if (dlg.lbActions->item(i)->text() == QLatin1String(name)) dlg.lbActions->setCurrentRow(i);
+  };
+
+  {  // A new action starts on "Go to"; OK once a dialog is chosen.
+    TDialogAction a(1);
+    auto dlg = open(eamUserInput, a);
+    EXPECT_EQ(dlg->GetCurActionType(), atGoto);
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dlg->cbDialog->setCurrentIndex(dlg->cbDialog->findText(QStringLiteral("Sales")));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    // A new transfer needs a number that is not blank.
+    choose(*dlg, "Transfer");
+    EXPECT_TRUE(dlg->FrameTransfer->rbNumber->isChecked());
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dlg->edNumber->setText(QStringLiteral("   "));
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dlg->edNumber->setText(QStringLiteral("200"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    // A queue priority needs its variable.
+    dlg->FrameTransfer->chkACDQueue->setChecked(true);
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dlg->FrameTransfer->cbACDPriority->setCurrentIndex(0);
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    compare(dlg.get(), QStringLiteral("aa-action-editor-transfer"));
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atTransfer);
+    EXPECT_EQ(out.ParamRec.PhoneNumber, QStringLiteral("200"));
+    EXPECT_TRUE(out.ParamRec.IsACDQue);
+    EXPECT_EQ(out.ParamRec.QueVar, QStringLiteral("Target"));
+    EXPECT_EQ(out.ParamRec.TrFailAction, atDisconnect);
+  }
+  {  // An unchanged Disconnect cannot be confirmed; going away and back leaves it so.
+    TDialogAction a(1);
+    a.Action = atDisconnect;
+    auto dlg = open(eamNormal, a);
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    choose(*dlg, "Go to");
+    choose(*dlg, "Disconnect");
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    // Without caller input, "Repeat Prompt" and "Wait for Input" cannot be chosen.
+    for (int i = 0; i < dlg->lbActions->count(); ++i) {
+      const auto t = TActionType(dlg->lbActions->item(i)->data(Qt::UserRole).toInt());
+      EXPECT_EQ(bool(dlg->lbActions->item(i)->flags() & Qt::ItemIsEnabled), t != atRepeat && t != atWaitForInput);
+    }
+    // Cancelling after a change asks first.
+    choose(*dlg, "Go to");
+    dlg->btCancelClick();
+    EXPECT_EQ(lastMessage(), QStringLiteral("Changes in the action were not saved. Are you sure you want cancel changes?"));
+  }
+  {  // A transfer to a variable opens on it.
+    TDialogAction a(1);
+    a.Action = atTransfer;
+    a.ParamRec.VarInput = QStringLiteral("Target");
+    auto dlg = open(eamUserInput, a);
+    EXPECT_TRUE(dlg->FrameTransfer->rbDialog->isChecked());
+    EXPECT_EQ(dlg->FrameTransfer->cmDestination->currentText(), QStringLiteral("Target"));
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+  }
+  {  // A new voice-mail transfer: variable or dialog, the active greeting; a dialog as greeting.
+    TDialogAction a(1);
+    auto dlg = open(eamUserInput, a);
+    choose(*dlg, "Leave Voice Mail");
+    TFrameVMAction* vm = dlg->FrameTransferToVM;
+    EXPECT_TRUE(vm->rbDialog->isChecked());
+    EXPECT_EQ(vm->cmGreeting->currentText(), QStringLiteral("Active Greeting"));
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    vm->cmDestination->setCurrentIndex(vm->cmDestination->findText(QStringLiteral("Sales")));
+    vm->cmGreeting->setCurrentIndex(vm->cmGreeting->findText(QStringLiteral("Sales")));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atTransferToVM);
+    EXPECT_EQ(out.ParamRec.GreetingNumber, -1);
+    EXPECT_EQ(out.ParamRec.VarGreeting, QStringLiteral("Sales"));
+    EXPECT_EQ(out.ParamRec.VarInput, QStringLiteral("Sales"));
+  }
+  {  // A language of -1 opens on the default and saves 1000.
+    TDialogAction a(1);
+    a.Action = atChangeLanguage;
+    a.ParamRec.Language = -1;
+    a.ParamRec.DialogName = QStringLiteral("Sales");
+    auto dlg = open(eamUserInput, a);
+    EXPECT_EQ(dlg->FrameLanguage->cbLanguage->currentText(), QStringLiteral("Default system language"));
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atChangeLanguage);
+    EXPECT_EQ(out.ParamRec.Language, 1000);
+    EXPECT_EQ(out.ParamRec.DialogName, QStringLiteral("Sales"));
+  }
 }

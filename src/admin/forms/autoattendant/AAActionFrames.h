@@ -1,0 +1,151 @@
+// The parameter frames of the action editor: transfer, transfer to voice mail, transfer to the
+// attendant and change of language, with the failure-action chooser they share. Each frame loads
+// the editor's working copy of an action, says when its data is complete and when it changed,
+// and saves into the working copy.
+#pragma once
+
+#include "AAScriptModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// "Go to" (with a dialog), "Disconnect" or "Transfer to Attendant".
+class TFrameTrAction : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrameTrAction(QWidget* parent = nullptr);
+  void SetDialogs(const QStringList& names);
+  void SetActionType(TActionType type);
+  TActionType GetActionType() const;
+  void SetDialogName(const QString& name);
+  QString GetDialogName() const;
+  // Complete unless "Go to" lacks a dialog or nothing is chosen.
+  bool IsComplete() const;
+
+  QComboBox* cmAction = nullptr;
+  QComboBox* cmDialogName = nullptr;
+
+Q_SIGNALS:
+  void Changed();
+};
+
+class TAAActionFrame : public QWidget {
+  Q_OBJECT
+public:
+  using QWidget::QWidget;
+  virtual void InitFrame(TDialogAction& action, const TAAScript& script) = 0;
+  // False while the frame is hidden.
+  virtual bool IsDataOK() const = 0;
+  virtual bool IsModified() const = 0;
+  // Writes into the action only while the frame is shown.
+  virtual void SaveData(TDialogAction& action) const = 0;
+  std::function<void()> OnChange;
+
+protected:
+  void Notify();
+  bool FReady = false;
+};
+
+// "Transfer": a number or a dialog/variable, the failure action, attached fields, queue priority,
+// music on hold and what is played before the transfer.
+class TFrameTransfer : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameTransfer(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  void btChangeClick();
+
+  QRadioButton* rbNumber = nullptr;
+  QLineEdit* edNumber = nullptr;
+  QRadioButton* rbDialog = nullptr;
+  QComboBox* cmDestination = nullptr;
+  TFrameTrAction* FrameFailAction = nullptr;
+  QLineEdit* edFields = nullptr;
+  QPushButton* btChange = nullptr;
+  QCheckBox* chkACDQueue = nullptr;
+  QComboBox* cbACDPriority = nullptr;
+  QComboBox* cbMusicOnHold = nullptr;
+  QComboBox* cbBeforeTransferring = nullptr;
+
+private:
+  void UpdateControls();
+  QStringList Snapshot() const;
+  TDialogAction* FAction = nullptr;
+  const TAAScript* FScript = nullptr;
+  QStringList FSnapshot;
+  bool FFieldsChanged = false;
+};
+
+// "Transfer to Attendant": only the attached fields.
+class TFrameTransferToAtt : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameTransferToAtt(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override { return true; }
+  bool IsModified() const override { return FFieldsChanged; }
+  void SaveData(TDialogAction&) const override {}
+  void btChangeClick();
+
+  QLineEdit* edFields = nullptr;
+  QPushButton* btChange = nullptr;
+
+private:
+  TDialogAction* FAction = nullptr;
+  const TAAScript* FScript = nullptr;
+  bool FFieldsChanged = false;
+};
+
+// "Transfer to Voice Mail": a mailbox number or a dialog/variable, the greeting, whether to
+// disconnect after it, and the failure action.
+class TFrameVMAction : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameVMAction(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+
+  QRadioButton* rbNumber = nullptr;
+  QLineEdit* edNumber = nullptr;
+  QRadioButton* rbDialog = nullptr;
+  QComboBox* cmDestination = nullptr;
+  QComboBox* cmGreeting = nullptr;
+  QCheckBox* chbDoNotRecord = nullptr;
+  TFrameTrAction* FrameFailAction = nullptr;
+
+private:
+  void UpdateControls();
+  QStringList Snapshot() const;
+  QStringList FSnapshot;
+};
+
+// "Change Language": the language, then the dialog to go to.
+class TFrameLanguage : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameLanguage(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+
+  QComboBox* cbLanguage = nullptr;
+  QComboBox* cmDialogName = nullptr;
+
+private:
+  int ChosenLanguage() const;
+  int FLanguage = 0;
+  QString FDialogName;
+};
