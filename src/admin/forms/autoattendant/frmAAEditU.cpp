@@ -17,6 +17,7 @@
 #include "core/Globals.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "qtvcl/MessageBus.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,15 +122,6 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
       FIsDataModified = true;
       UpdateOKButton();
     };
-  auto prompts = [this] {
-    if (FLoading) return;
-    FIsPromptChanged = true;
-    UpdateOKButton();
-  };
-  connect(FramePrompts->ctrPromptList->model(), &QAbstractItemModel::rowsInserted, this, prompts);
-  connect(FramePrompts->ctrPromptList->model(), &QAbstractItemModel::rowsRemoved, this, prompts);
-  connect(FramePrompts->ctrPromptList->model(), &QAbstractItemModel::dataChanged, this, prompts);
-  connect(FramePrompts->chInterPrompt, &QCheckBox::toggled, this, prompts);
   connect(btOk, &QPushButton::clicked, this, [this] {
     if (GetCurActionType() == atTransfer && FrameTransfer->rbNumber->isChecked()) {
       QChar wrong;
@@ -145,6 +137,20 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
 }
 
 TfrmActionEd::~TfrmActionEd() = default;
+
+void TfrmActionEd::SetEditorTag(qintptr tag) { FramePrompts->SetEditorTag(tag); }
+
+bool TfrmActionEd::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_AA_PROMPTS_CHANGE) {
+    // Whichever frame changed: every prompt frame shows its list anew.
+    FramePrompts->PromptsChangedNotification();
+    FIsPromptChanged = true;
+    UpdateOKButton();
+    return true;
+  }
+  return TVelmDialog::event(e);
+}
 
 bool TfrmActionEd::IsActionAllowed(TActionType type) const {
   if (FFormMode != eamUserInput && (type == atWaitForInput || type == atRepeat)) return false;
@@ -319,6 +325,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   FProjectDef.Script = FScript.get();
   FProjectDef.MsgList = &FPromptFiles;
   FramePrompts->SetProjectDef(&FProjectDef);
+  FramePrompts->SetEditorTag(AA_EditorTag(this));
 
   connect(aNewDialog, &QAction::triggered, this, &TfrmAAEdit::aNewDialogExecute);
   connect(aDeleteDialog, &QAction::triggered, this, &TfrmAAEdit::aDeleteDialogExecute);
@@ -613,8 +620,12 @@ void TfrmAAEdit::aEditActionExecute() {
   dlg.SetFormMode(d->InputType == itUserInput ? eamUserInput : eamNormal);
   if (!a->Choice.trimmed().isEmpty())
     dlg.setWindowTitle(QStringLiteral("%1 (%2)").arg(QStringLiteral("Action Editor"), a->Choice));
+  dlg.SetEditorTag(AA_EditorTag(this));
   dlg.SetAction(*a);
-  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  FActionEditorOpen = true;
+  const int result = dlg.MDISafeShowModal(this);
+  FActionEditorOpen = false;
+  if (result != QDialog::Accepted) return;
   dlg.Apply(*a);
   const QString current = d->Name;
   RebuildTree();
@@ -716,6 +727,21 @@ void TfrmAAEdit::ProjectSaveAs() {
     if (SaveWorkingFile() && CompileAndUpload(FScript->Name)) SetModified(false);
   }
   if (OnFileSaveNotify) OnFileSaveNotify();
+}
+
+bool TfrmAAEdit::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    if (m.Msg == VELM_AA_PROMPTS_CHANGE) {
+      // This editor's own prompt frame changed (an action editor handles its own).
+      if (m.WParam == AA_EditorTag(this) && !FActionEditorOpen) {
+        FramePrompts->PromptsChangedNotification();
+        SetModified(true);
+      }
+      return true;
+    }
+  }
+  return QWidget::event(e);
 }
 
 void TfrmAAEdit::closeEvent(QCloseEvent* e) {

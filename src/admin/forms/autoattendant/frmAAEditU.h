@@ -57,6 +57,11 @@ public:
   QPushButton* btCancel = nullptr;
   void DoUpdateActionList();
   void btCancelClick();
+  // The script editor's tag, carried by the prompt frame's change broadcasts.
+  void SetEditorTag(qintptr tag);
+
+protected:
+  bool event(QEvent* e) override;
 
 private:
   void UpdateFrames();
@@ -128,6 +133,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
   void RebuildTree();
@@ -150,6 +156,7 @@ private:
   TfrmFileUploader* FUploader = nullptr;
   QWidget* FDialogPanel = nullptr;
   QTreeWidgetItem* FVarsNode = nullptr;
+  bool FActionEditorOpen = false;
 };
 
 // Opens project files in new script editor windows (installed at start-up).

@@ -910,6 +910,18 @@ TEST_F(ScheduleWindow, VariablesAreAddedNamedAndDeletedOnlyWhenUnused) {
   ed.TreeView->setCurrentItem(ed.TreeView->topLevelItem(0));
   EXPECT_FALSE(ed.FrameVars->isVisible());
   EXPECT_EQ(ed.CurrentDialog(), root);
+  // The dialog's prompt frame broadcasts its changes; the editor that owns it takes note.
+  TMsgItem prompt;
+  prompt.MsgType = msgLocalFile;
+  prompt.Path = QStringLiteral("hello.wav");
+  root->Prompt.AddMsg(prompt);
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.SetModified(false);
+  ed.FramePrompts->ctrPromptList->setCurrentRow(0);
+  ed.FramePrompts->Delete();
+  settle(20);
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_EQ(root->Prompt.Count(), 0);
   ed.SetModified(false);
 }
 
@@ -1115,6 +1127,11 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
       const auto t = TActionType(dlg->lbActions->item(i)->data(Qt::UserRole).toInt());
       EXPECT_EQ(bool(dlg->lbActions->item(i)->flags() & Qt::ItemIsEnabled), t != atRepeat && t != atWaitForInput);
     }
+    // A change of the prompts, broadcast by the prompt frame, counts as a change.
+    dlg->FramePrompts->chInterPrompt->click();
+    EXPECT_FALSE(dlg->btOk->isEnabled());  // posted: handled by the event loop
+    settle(20);
+    EXPECT_TRUE(dlg->btOk->isEnabled());
     // Cancelling after a change asks first.
     choose(*dlg, "Go to");
     dlg->btCancelClick();
