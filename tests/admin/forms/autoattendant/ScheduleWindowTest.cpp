@@ -10,6 +10,7 @@
 #include "frmAAEditU.h"
 #include "frmAAPropertiesU.h"
 #include "AAActionFrames.h"
+#include "AAWav.h"
 #include "frmAASaveProject.h"
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
@@ -1177,4 +1178,89 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     EXPECT_EQ(out.ParamRec.Language, 1000);
     EXPECT_EQ(out.ParamRec.DialogName, QStringLiteral("Sales"));
   }
+}
+
+TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGroupWindowAllows) {
+  struct SplitCase {
+    const char* stored;
+    const char* name;
+    TMsgType type;
+  };
+  const SplitCase splits[] = {{"*SYSAA*welcome.wav", "welcome.wav", msgSystem},
+                              {"*ACD*queue.wav", "queue.wav", msgLocalFile},
+                              {"*ACD*", "", msgLocalFile},
+                              {"*sysaa*x.wav", "*sysaa*x.wav", msgLocalFile},
+                              {"plain.wav", "plain.wav", msgLocalFile}};
+  for (const SplitCase& c : splits) {
+    QString name;
+    TMsgType type = msgUndefined;
+    AA_SplitACDFileName(QLatin1String(c.stored), name, type);
+    EXPECT_EQ(name, QLatin1String(c.name)) << c.stored;
+    EXPECT_EQ(type, c.type) << c.stored;
+  }
+
+  // A prompt file the system plays, uploaded into the call-group area.
+  const QString source = dir.filePath(QStringLiteral("queue.wav"));
+  {
+    QFile wav(source);
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    QByteArray w("RIFF\x2C\x03\0\0WAVEfmt \x10\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data\x08\x03\0\0", 44);
+    w.append(QByteArray(0x308, char(0x7F)));
+    wav.write(w);
+  }
+  QString error;
+  ASSERT_TRUE(AA_AddNewACDFile(source, error)) << error.toStdString();
+  const QString notWav = dir.filePath(QStringLiteral("notes.wav"));
+  {
+    QFile f(notWav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a sound");
+  }
+  EXPECT_FALSE(AA_AddNewACDFile(notWav, error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Wav file is in unsupported format ("))) << error.toStdString();
+  auto remote = [] {
+    TMsgList l;
+    QString e;
+    EXPECT_TRUE(AA_GetACDWavList(l, e)) << e.toStdString();
+    QStringList names;
+    for (const TMsgItem& m : l.Items) names << m.Path;
+    return names;
+  };
+  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+
+  TMsgList files;
+  ASSERT_TRUE(AA_GetACDWavList(files, error));
+  const QString local = dir.path() + QStringLiteral("/acd/");
+  TfrmMsgList w;
+  w.ProjectMode = false;
+  w.LocalMsgs = &files;
+  w.RelativePath = local;
+  w.FillList(QStringLiteral("queue.wav"));
+  // Without a call-group window owning the file window, deletion is refused.
+  w.aDeleteExecute();
+  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  // The call-group window refuses a rename, then allows it (the old file is fetched first).
+  int asked = -1;
+  QString proposed;
+  bool allow = false;
+  w.ACDRenameRequest = [&](int index) {
+    asked = index;
+    proposed = files.Items[size_t(index)].NewPath;
+    return allow;
+  };
+  EXPECT_FALSE(w.RenameTo(QStringLiteral("hold")));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(proposed, QStringLiteral("hold.wav"));
+  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  allow = true;
+  EXPECT_TRUE(w.RenameTo(QStringLiteral("hold")));
+  EXPECT_EQ(remote(), QStringList{QStringLiteral("hold.wav")});
+  EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
+  EXPECT_EQ(files.Items[0].Path, QStringLiteral("hold.wav"));
+  // Deletion once the call-group window allows it.
+  w.ACDDeleteRequest = [](int) { return true; };
+  w.FillList(QStringLiteral("hold.wav"));
+  w.aDeleteExecute();
+  EXPECT_TRUE(remote().isEmpty());
+  EXPECT_EQ(files.Count(), 0);
 }
