@@ -5,18 +5,22 @@
 #include "frmAAPropertiesU.h"
 
 #include "core/CentralServices.h"
+#include "core/MessageDlg.h"
 #include "kdb/modules/GlobalSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -498,4 +502,309 @@ void TFrameLanguage::SaveData(TDialogAction& a) const {
   a.ParamRec.Language = ChosenLanguage();
   a.ParamRec.LanguageStr = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentText() : QString();
   a.ParamRec.DialogName = aaframes::ChosenText(cmDialogName);
+}
+
+// ---- dial by name ----------------------------------------------------------------------------
+
+TFrameDialByName::TFrameDialByName(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameDialByName"));
+  auto* lookup = new QGroupBox(QStringLiteral("Name lookup"), this);
+  lookup->setObjectName(QStringLiteral("rgNameLookup"));
+  auto* ll = new QVBoxLayout(lookup);
+  const char* const lookups[] = {"Search by &last name", "Search by &first name", "&Ask caller"};
+  for (int i = 0; i < 3; ++i) {
+    rbLookup[i] = new QRadioButton(QLatin1String(lookups[i]), lookup);
+    ll->addWidget(rbLookup[i]);
+  }
+  auto* times = new QGroupBox(QStringLiteral("Number of times a caller can begin new search"), this);
+  rbUnlimited = new QRadioButton(QStringLiteral("&Unlimited"), times);
+  rbUnlimited->setObjectName(QStringLiteral("rbUnlimited"));
+  rbExactly = new QRadioButton(QStringLiteral("&Exactly"), times);
+  rbExactly->setObjectName(QStringLiteral("rbExactly"));
+  edAttempts = new QLineEdit(times);
+  edAttempts->setObjectName(QStringLiteral("edAttempts"));
+  edAttempts->setMaxLength(2);
+  edAttempts->installEventFilter(this);
+  FrameNFAction = new TFrameTrAction(times);
+  FrameNFAction->setObjectName(QStringLiteral("FrameNFAction"));
+  auto* tg = new QGridLayout(times);
+  tg->addWidget(rbUnlimited, 0, 0);
+  tg->addWidget(rbExactly, 1, 0);
+  tg->addWidget(edAttempts, 1, 1);
+  tg->addWidget(new QLabel(QStringLiteral("times and then"), times), 1, 2);
+  tg->addWidget(FrameNFAction, 2, 0, 1, 3);
+  auto* before = new QGroupBox(QStringLiteral("Before transferring"), this);
+  before->setObjectName(QStringLiteral("rgBeforeTransferAction"));
+  auto* bl = new QVBoxLayout(before);
+  const char* const befores[] = {"&Play the user's personal greeting", "&Announce the user's name",
+                                 "A&nnounce the user's extension", "&Do not play any greeting or announcement"};
+  for (int i = 0; i < 4; ++i) {
+    rbBefore[i] = new QRadioButton(QLatin1String(befores[i]), before);
+    bl->addWidget(rbBefore[i]);
+  }
+  chSpeakNames = new QCheckBox(QStringLiteral("&Speak the names of people found by the search"), this);
+  chSpeakNames->setObjectName(QStringLiteral("chSpeakNames"));
+  auto* fail = new QGroupBox(QStringLiteral("On failure to transfer"), this);
+  FrameTransferFail = new TFrameTrAction(fail);
+  FrameTransferFail->setObjectName(QStringLiteral("FrameTransferFail"));
+  (new QVBoxLayout(fail))->addWidget(FrameTransferFail);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w : std::initializer_list<QWidget*>{lookup, times, before, chSpeakNames, fail}) l->addWidget(w);
+  l->addStretch();
+  auto changed = [this] {
+    UpdateButtons();
+    Notify();
+  };
+  for (QRadioButton* r : rbLookup) connect(r, &QRadioButton::toggled, this, changed);
+  for (QRadioButton* r : rbBefore) connect(r, &QRadioButton::toggled, this, changed);
+  connect(rbUnlimited, &QRadioButton::toggled, this, changed);
+  connect(edAttempts, &QLineEdit::textChanged, this, changed);
+  connect(chSpeakNames, &QCheckBox::toggled, this, changed);
+  connect(FrameNFAction, &TFrameTrAction::Changed, this, changed);
+  connect(FrameTransferFail, &TFrameTrAction::Changed, this, changed);
+}
+
+int TFrameDialByName::GetAttempts() const {
+  if (rbUnlimited->isChecked()) return -1;
+  bool ok = false;
+  const int n = edAttempts->text().toInt(&ok);
+  return ok ? n : 3;
+}
+
+void TFrameDialByName::SetAttempts(int n) {
+  if (n == -1) {
+    edAttempts->setText(QStringLiteral("3"));
+    rbUnlimited->setChecked(true);
+  } else {
+    edAttempts->setText(QString::number(n));
+    rbExactly->setChecked(true);
+  }
+}
+
+bool TFrameDialByName::CheckAttempts() {
+  bool ok = false;
+  const int n = edAttempts->text().toInt(&ok);
+  if (ok && n > 0) return true;
+  ShowErrorDlg(QStringLiteral("Incorrect number of times for search!\r\nPlease correct the field."));
+  edAttempts->setFocus();
+  return false;
+}
+
+bool TFrameDialByName::eventFilter(QObject* o, QEvent* e) {
+  if (o == edAttempts && e->type() == QEvent::FocusOut && FReady && rbExactly->isChecked()) CheckAttempts();
+  return TAAActionFrame::eventFilter(o, e);
+}
+
+void TFrameDialByName::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  const TDialogActionParam& p = action.ParamRec;
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  FrameNFAction->SetDialogs(dialogs);
+  FrameTransferFail->SetDialogs(dialogs);
+  if (p.SearchBy >= 0 && p.SearchBy < 3) rbLookup[p.SearchBy]->setChecked(true);
+  SetAttempts(p.Attempts);
+  if (p.BeforeAction >= 0 && p.BeforeAction < 4) rbBefore[p.BeforeAction]->setChecked(true);
+  chSpeakNames->setChecked(p.IsSpeakNames);
+  FrameNFAction->SetActionType(p.DBNotFoundAction);
+  FrameNFAction->SetDialogName(p.DBNotFoundDialog);
+  FrameTransferFail->SetActionType(p.DBFailAction);
+  FrameTransferFail->SetDialogName(p.DBFailGotoDialog);
+  FSnapshot = Snapshot();
+  FReady = true;
+  UpdateButtons();
+}
+
+QStringList TFrameDialByName::Snapshot() const {
+  auto checked = [](QRadioButton* const* group, int n) {
+    for (int i = 0; i < n; ++i)
+      if (group[i]->isChecked()) return QString::number(i);
+    return QStringLiteral("-1");
+  };
+  return {checked(rbLookup, 3), rbUnlimited->isChecked() ? QStringLiteral("u") : QString(), edAttempts->text(),
+          QString::number(FrameNFAction->GetActionType()), FrameNFAction->GetDialogName(), checked(rbBefore, 4),
+          chSpeakNames->isChecked() ? QStringLiteral("s") : QString(), QString::number(FrameTransferFail->GetActionType()),
+          FrameTransferFail->GetDialogName()};
+}
+
+void TFrameDialByName::UpdateButtons() {
+  edAttempts->setEnabled(rbExactly->isChecked());
+  FrameNFAction->setEnabled(rbExactly->isChecked());
+}
+
+bool TFrameDialByName::IsDataOK() const {
+  if (isHidden()) return false;
+  // No choice at all counts as complete; "Go to" needs its dialog.
+  auto complete = [](const TFrameTrAction* f) { return f->GetActionType() != atGoto || !f->GetDialogName().isEmpty(); };
+  return (!rbExactly->isChecked() || complete(FrameNFAction)) && complete(FrameTransferFail);
+}
+
+bool TFrameDialByName::IsModified() const { return !isHidden() && Snapshot() != FSnapshot; }
+
+void TFrameDialByName::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  TDialogActionParam& p = a.ParamRec;
+  for (int i = 0; i < 3; ++i)
+    if (rbLookup[i]->isChecked()) p.SearchBy = i;
+  p.Attempts = GetAttempts();
+  for (int i = 0; i < 4; ++i)
+    if (rbBefore[i]->isChecked()) p.BeforeAction = i;
+  p.IsSpeakNames = chSpeakNames->isChecked();
+  p.DBNotFoundAction = FrameNFAction->GetActionType();
+  p.DBNotFoundDialog = FrameNFAction->GetDialogName();
+  p.DBFailAction = FrameTransferFail->GetActionType();
+  p.DBFailGotoDialog = FrameTransferFail->GetDialogName();
+}
+
+// ---- assignment ------------------------------------------------------------------------------
+
+TFrameAssignAction::TFrameAssignAction(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameAssign"));
+  pvgAssign = new QTableWidget(0, 3, this);
+  pvgAssign->setObjectName(QStringLiteral("pvgAssign"));
+  pvgAssign->setHorizontalHeaderLabels(
+      {QStringLiteral("Assign to Variable"), QStringLiteral("Variable"), QStringLiteral("Variable Name or Value")});
+  pvgAssign->horizontalHeader()->setStretchLastSection(true);
+  pvgAssign->verticalHeader()->hide();
+  pvgAssign->setSelectionBehavior(QAbstractItemView::SelectRows);
+  btAdd = new QPushButton(QStringLiteral("&Add"), this);
+  btAdd->setObjectName(QStringLiteral("btAdd"));
+  btDelete = new QPushButton(QStringLiteral("&Delete"), this);
+  btDelete->setObjectName(QStringLiteral("btDelete"));
+  cmThenGoto = aaframes::MakeCombo(this, "cmThenGoto");
+  cmFailGoto = aaframes::MakeCombo(this, "cmFailGoto");
+  auto* g = new QGridLayout(this);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->addWidget(pvgAssign, 0, 0, 1, 3);
+  auto* bl = new QHBoxLayout;
+  bl->addWidget(btAdd);
+  bl->addWidget(btDelete);
+  bl->addStretch();
+  g->addLayout(bl, 1, 0, 1, 3);
+  g->addWidget(new QLabel(QStringLiteral("then Go to"), this), 2, 0);
+  g->addWidget(cmThenGoto, 2, 1);
+  g->addWidget(aaframes::Required(this), 2, 2);
+  g->addWidget(new QLabel(QStringLiteral("On failure"), this), 3, 0);
+  g->addWidget(cmFailGoto, 3, 1);
+  g->addWidget(aaframes::Required(this), 3, 2);
+  connect(btAdd, &QPushButton::clicked, this, &TFrameAssignAction::aAddExecute);
+  connect(btDelete, &QPushButton::clicked, this, &TFrameAssignAction::aDeleteExecute);
+  connect(pvgAssign, &QTableWidget::cellChanged, this, &TFrameAssignAction::CellChanged);
+  connect(pvgAssign, &QTableWidget::currentCellChanged, this,
+          [this] { btDelete->setEnabled(pvgAssign->currentRow() >= 0); });
+  for (QComboBox* c : {cmThenGoto, cmFailGoto}) connect(c, &QComboBox::currentIndexChanged, this, [this] { Notify(); });
+  btDelete->setEnabled(false);
+}
+
+void TFrameAssignAction::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  FAction = &action;
+  FVariables = aaframes::VariablesOf(script, kAllVarTypes);
+  FValueChoices = script.Dialogs.DialogsToStringList() + FVariables;
+  for (const TPredefinedVar& v : constPredefinedVars) FValueChoices << QLatin1String(v.Name);
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  for (QComboBox* c : {cmThenGoto, cmFailGoto}) {
+    c->clear();
+    c->addItems(dialogs);
+  }
+  aaframes::SelectText(cmThenGoto, action.ParamRec.DialogName);
+  aaframes::SelectText(cmFailGoto, action.ParamRec.TrGotoDialog);
+  FDialogName = action.ParamRec.DialogName;
+  FRowsChanged = true;  // filling the go-to lists counts as a change of the rows
+  Refresh();
+  FReady = true;
+}
+
+void TFrameAssignAction::Refresh() {
+  FRefreshing = true;
+  pvgAssign->setRowCount(0);
+  const auto& rows = FAction ? FAction->ParamRec.AssignList : std::vector<TAAWebRequest>{};
+  pvgAssign->setRowCount(int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    const TAAWebRequest& a = rows[size_t(r)];
+    auto* param = new QComboBox(pvgAssign);
+    param->setObjectName(QStringLiteral("cbAssignGridCombo"));
+    param->addItems(FVariables);
+    aaframes::SelectText(param, a.Parameter);
+    connect(param, &QComboBox::currentIndexChanged, this, [this, r, param] {
+      if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
+      FAction->ParamRec.AssignList[size_t(r)].Parameter = aaframes::ChosenText(param);
+      FRowsChanged = true;
+      Notify();
+    });
+    pvgAssign->setCellWidget(r, 0, param);
+    auto* var = new QTableWidgetItem;
+    var->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    var->setCheckState(a.IsVar ? Qt::Checked : Qt::Unchecked);
+    pvgAssign->setItem(r, 1, var);
+    pvgAssign->setItem(r, 2, new QTableWidgetItem(a.Value));
+    if (a.IsVar) {
+      auto* value = new QComboBox(pvgAssign);
+      value->setObjectName(QStringLiteral("cbAssignValue"));
+      value->addItems(FValueChoices);
+      aaframes::SelectText(value, a.Value);
+      connect(value, &QComboBox::currentIndexChanged, this, [this, r, value] {
+        if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
+        FAction->ParamRec.AssignList[size_t(r)].Value = aaframes::ChosenText(value);
+        FRowsChanged = true;
+        Notify();
+      });
+      pvgAssign->setCellWidget(r, 2, value);
+    }
+  }
+  FRefreshing = false;
+  btDelete->setEnabled(pvgAssign->currentRow() >= 0);
+}
+
+void TFrameAssignAction::CellChanged(int row, int column) {
+  if (FRefreshing || !FAction || row < 0 || row >= int(FAction->ParamRec.AssignList.size())) return;
+  TAAWebRequest& a = FAction->ParamRec.AssignList[size_t(row)];
+  QTableWidgetItem* it = pvgAssign->item(row, column);
+  if (!it) return;
+  if (column == 2) a.Value = it->text();
+  if (column == 1) {
+    const bool isVar = it->checkState() == Qt::Checked;
+    if (isVar == a.IsVar) return;
+    a.IsVar = isVar;
+    a.Value.clear();
+    FRowsChanged = true;
+    Refresh();
+    Notify();
+    return;
+  }
+  FRowsChanged = true;
+  Notify();
+}
+
+void TFrameAssignAction::aAddExecute() {
+  if (!FAction) return;
+  FAction->ParamRec.AssignList.push_back({});
+  FRowsChanged = true;
+  Refresh();
+  pvgAssign->setCurrentCell(pvgAssign->rowCount() - 1, 2);
+  Notify();
+}
+
+void TFrameAssignAction::aDeleteExecute() {
+  const int r = pvgAssign->currentRow();
+  if (!FAction || r < 0 || r >= int(FAction->ParamRec.AssignList.size())) return;
+  FAction->ParamRec.AssignList.erase(FAction->ParamRec.AssignList.begin() + r);
+  FRowsChanged = true;
+  Refresh();
+  Notify();
+}
+
+bool TFrameAssignAction::IsDataOK() const {
+  if (!FReady || isHidden() || !FAction || FAction->ParamRec.AssignList.empty()) return false;
+  for (const TAAWebRequest& a : FAction->ParamRec.AssignList)
+    if (a.Parameter.isEmpty() || a.Value.isEmpty()) return false;
+  return cmThenGoto->currentIndex() >= 0 && cmFailGoto->currentIndex() >= 0;
+}
+
+bool TFrameAssignAction::IsModified() const { return FRowsChanged || aaframes::ChosenText(cmThenGoto) != FDialogName; }
+
+void TFrameAssignAction::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  a.ParamRec.DialogName = aaframes::ChosenText(cmThenGoto);
+  a.ParamRec.TrGotoDialog = aaframes::ChosenText(cmFailGoto);
 }

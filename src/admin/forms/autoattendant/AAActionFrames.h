@@ -12,6 +12,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
+class QTableWidget;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -148,4 +150,68 @@ private:
   int ChosenLanguage() const;
   int FLanguage = 0;
   QString FDialogName;
+};
+
+// "Dial by Name": how names are looked up, how often a caller may search again and what follows,
+// what is played before the transfer, and the failure action.
+class TFrameDialByName : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameDialByName(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  // -1 with "&Unlimited", else the edit's number (3 when it is none).
+  int GetAttempts() const;
+  void SetAttempts(int n);
+  // Leaving the attempts edit: a text that is no positive number is refused with the message.
+  bool CheckAttempts();
+
+  QRadioButton* rbLookup[3] = {};
+  QRadioButton* rbUnlimited = nullptr;
+  QRadioButton* rbExactly = nullptr;
+  QLineEdit* edAttempts = nullptr;
+  TFrameTrAction* FrameNFAction = nullptr;
+  QRadioButton* rbBefore[4] = {};
+  QCheckBox* chSpeakNames = nullptr;
+  TFrameTrAction* FrameTransferFail = nullptr;
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void UpdateButtons();
+  QStringList Snapshot() const;
+  QStringList FSnapshot;
+};
+
+// "Assign to Variable": rows of variable and value (a name or a text), then the dialog to go to,
+// and the one on failure.
+class TFrameAssignAction : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameAssignAction(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  void aAddExecute();
+  void aDeleteExecute();
+
+  QTableWidget* pvgAssign = nullptr;
+  QPushButton* btAdd = nullptr;
+  QPushButton* btDelete = nullptr;
+  QComboBox* cmThenGoto = nullptr;
+  QComboBox* cmFailGoto = nullptr;
+
+private:
+  void Refresh();
+  void CellChanged(int row, int column);
+  TDialogAction* FAction = nullptr;
+  QStringList FVariables;
+  QStringList FValueChoices;
+  QString FDialogName;
+  bool FRowsChanged = false;
+  bool FRefreshing = false;
 };

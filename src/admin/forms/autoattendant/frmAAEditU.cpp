@@ -40,8 +40,10 @@
 namespace {
 
 // The types whose parameters the editor has frames for, in the list's order.
-const TActionType kEditableTypes[] = {atGoto,       atTransfer,       atTransferToOp, atTransferToVM,
-                                     atDisconnect, atChangeLanguage, atRepeat,       atWaitForInput};
+const TActionType kEditableTypes[] = {atGoto,       atTransfer, atTransferToOp,   atTransferToVM, atDialByName,
+                                     atDisconnect, atAssign,   atChangeLanguage, atRepeat,       atWaitForInput};
+
+constexpr int kKoreanLanguage = 201;
 
 // Marks the "Variables" node and its children in the tree.
 constexpr int kAAEditVarsRole = Qt::UserRole + 2;
@@ -73,6 +75,9 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   FrameTransferToAtt = new TFrameTransferToAtt(this);
   FrameTransferToVM = new TFrameVMAction(this);
   FrameLanguage = new TFrameLanguage(this);
+  FrameDialByName = new TFrameDialByName(this);
+  FrameAssign = new TFrameAssignAction(this);
+  FFrames = {FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage, FrameDialByName, FrameAssign};
   FDisconnectPage = new QWidget(this);
   FDisconnectPage->setObjectName(QStringLiteral("FrameDisconnect"));
   FramePrompts = new TFramePromptEd(this);
@@ -86,10 +91,13 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   left->addWidget(new QLabel(QStringLiteral("Action List"), this));
   left->addWidget(lbActions, 1);
   auto* frames = new QVBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{FGotoPage, FrameTransfer, FrameTransferToAtt, FrameTransferToVM,
-                                                    FrameLanguage, FDisconnectPage}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{FGotoPage, FDisconnectPage}) {
     w->hide();
     frames->addWidget(w);
+  }
+  for (TAAActionFrame* f : FFrames) {
+    f->hide();
+    frames->addWidget(f);
   }
   frames->addStretch();
   frames->addWidget(new QLabel(QStringLiteral("<b>*</b> - required fields"), this));
@@ -116,7 +124,7 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
     FIsDataModified = true;
     UpdateOKButton();
   });
-  for (TAAActionFrame* f : std::initializer_list<TAAActionFrame*>{FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage})
+  for (TAAActionFrame* f : FFrames)
     f->OnChange = [this] {
       if (FLoading) return;
       FIsDataModified = true;
@@ -155,6 +163,7 @@ bool TfrmActionEd::event(QEvent* e) {
 bool TfrmActionEd::IsActionAllowed(TActionType type) const {
   if (FFormMode != eamUserInput && (type == atWaitForInput || type == atRepeat)) return false;
   if (FFormMode == eamHangupAction && type != atWebServerRequest && type != atFaxOnDemand) return false;
+  if (type == atDialByName && FScript.Properties.CurrentLanguage == kKoreanLanguage) return false;
   return true;
 }
 
@@ -186,8 +195,7 @@ void TfrmActionEd::SetAction(const TDialogAction& action) {
   FCurItemIndex = FOldItemIndex = row;
   lbActions->setCurrentRow(row);
   cbDialog->setCurrentIndex(action.ParamRec.DialogName.isEmpty() ? -1 : cbDialog->findText(action.ParamRec.DialogName, Qt::MatchFixedString));
-  for (TAAActionFrame* f : std::initializer_list<TAAActionFrame*>{FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage})
-    f->InitFrame(*FAction, FScript);
+  for (TAAActionFrame* f : FFrames) f->InitFrame(*FAction, FScript);
   FramePrompts->SetPromptList(&FAction->Prompt);
   FramePrompts->SetReadOnly(FFormMode == eamHangupAction);
   FIsDataModified = false;
@@ -211,6 +219,8 @@ TAAActionFrame* TfrmActionEd::CurrentFrame() const {
     case atTransferToOp: return FrameTransferToAtt;
     case atTransferToVM: return FrameTransferToVM;
     case atChangeLanguage: return FrameLanguage;
+    case atDialByName: return FrameDialByName;
+    case atAssign: return FrameAssign;
     default: return nullptr;
   }
 }
@@ -219,9 +229,9 @@ void TfrmActionEd::UpdateFrames() {
   const TActionType t = GetCurActionType();
   QWidget* shown = CurrentFrame();
   if (!shown) shown = t == atGoto ? FGotoPage : FDisconnectPage;
-  for (QWidget* w : std::initializer_list<QWidget*>{FGotoPage, FrameTransfer, FrameTransferToAtt, FrameTransferToVM,
-                                                    FrameLanguage, FDisconnectPage})
-    w->setVisible(w == shown);
+  FGotoPage->setVisible(FGotoPage == shown);
+  FDisconnectPage->setVisible(FDisconnectPage == shown);
+  for (TAAActionFrame* f : FFrames) f->setVisible(f == shown);
   UpdateOKButton();
 }
 
@@ -249,7 +259,7 @@ void TfrmActionEd::Apply(TDialogAction& action) const {
   FAction->Action = t;
   FAction->ParamRec.DialogName = t == atGoto ? cbDialog->currentText() : FAction->ParamRec.DialogName;
   if (t != atTransfer && t != atTransferToVM) FAction->ParamRec.PhoneNumber.clear();
-  for (const TAAActionFrame* f : std::initializer_list<const TAAActionFrame*>{FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage})
+  for (const TAAActionFrame* f : FFrames)
     if (f == CurrentFrame()) f->SaveData(*FAction);
   FAction->Action = t;
   FAction->CopyTo(action);

@@ -52,6 +52,8 @@ public:
   TFrameTransferToAtt* FrameTransferToAtt = nullptr;
   TFrameVMAction* FrameTransferToVM = nullptr;
   TFrameLanguage* FrameLanguage = nullptr;
+  TFrameDialByName* FrameDialByName = nullptr;
+  TFrameAssignAction* FrameAssign = nullptr;
   TFramePromptEd* FramePrompts = nullptr;
   QPushButton* btOk = nullptr;
   QPushButton* btCancel = nullptr;
@@ -69,6 +71,7 @@ private:
 
   TAAScript& FScript;
   std::unique_ptr<TDialogAction> FAction;
+  std::vector<TAAActionFrame*> FFrames;
   TEditActionFormMode FFormMode = eamNormal;
   QWidget* FGotoPage = nullptr;
   QWidget* FDisconnectPage = nullptr;

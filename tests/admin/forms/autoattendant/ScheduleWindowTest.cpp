@@ -1165,6 +1165,66 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     EXPECT_EQ(out.ParamRec.VarGreeting, QStringLiteral("Sales"));
     EXPECT_EQ(out.ParamRec.VarInput, QStringLiteral("Sales"));
   }
+  {  // Dial by name: unchanged it cannot be confirmed; attempts must be a positive number.
+    TDialogAction a(1);
+    a.Action = atDialByName;
+    a.ParamRec.Attempts = 2;
+    a.ParamRec.DBNotFoundAction = atDisconnect;
+    auto dlg = open(eamUserInput, a);
+    TFrameDialByName* dbn = dlg->FrameDialByName;
+    EXPECT_TRUE(dbn->isVisible());
+    EXPECT_TRUE(dbn->rbExactly->isChecked());
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dbn->edAttempts->setText(QStringLiteral("0"));
+    EXPECT_FALSE(dbn->CheckAttempts());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Incorrect number of times for search!\r\nPlease correct the field."));
+    dbn->edAttempts->setText(QStringLiteral("4"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    // Not found, go to: a dialog is needed.
+    dbn->FrameNFAction->SetActionType(atGoto);
+    Q_EMIT dbn->FrameNFAction->Changed();
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dbn->FrameNFAction->SetDialogName(QStringLiteral("Sales"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    dbn->rbUnlimited->setChecked(true);
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atDialByName);
+    EXPECT_EQ(out.ParamRec.Attempts, -1);
+    EXPECT_EQ(out.ParamRec.DBNotFoundAction, atGoto);
+    EXPECT_EQ(out.ParamRec.DBNotFoundDialog, QStringLiteral("Sales"));
+  }
+  {  // In a Korean-language project "Dial by Name" cannot be chosen.
+    script.Properties.CurrentLanguage = 201;
+    TDialogAction a(1);
+    auto dlg = open(eamUserInput, a);
+    EXPECT_FALSE(dlg->IsActionAllowed(atDialByName));
+    script.Properties.CurrentLanguage = 0;
+  }
+  {  // Assignments: every row needs its variable and value, both go-to dialogs are needed.
+    TDialogAction a(1);
+    auto dlg = open(eamUserInput, a);
+    choose(*dlg, "Assign to Variable");
+    TFrameAssignAction* as = dlg->FrameAssign;
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    as->aAddExecute();
+    auto* param = qobject_cast<QComboBox*>(as->pvgAssign->cellWidget(0, 0));
+    ASSERT_NE(param, nullptr);
+    param->setCurrentIndex(param->findText(QStringLiteral("Target")));
+    as->cmThenGoto->setCurrentIndex(as->cmThenGoto->findText(QStringLiteral("Sales")));
+    as->cmFailGoto->setCurrentIndex(as->cmFailGoto->findText(QStringLiteral("Root_dialog")));
+    EXPECT_FALSE(dlg->btOk->isEnabled());  // no value yet
+    as->pvgAssign->item(0, 2)->setText(QStringLiteral("42"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atAssign);
+    ASSERT_EQ(out.ParamRec.AssignList.size(), 1u);
+    EXPECT_EQ(out.ParamRec.AssignList[0].Parameter, QStringLiteral("Target"));
+    EXPECT_EQ(out.ParamRec.AssignList[0].Value, QStringLiteral("42"));
+    EXPECT_EQ(out.ParamRec.DialogName, QStringLiteral("Sales"));
+    EXPECT_EQ(out.ParamRec.TrGotoDialog, QStringLiteral("Root_dialog"));
+  }
   {  // A language of -1 opens on the default and saves 1000.
     TDialogAction a(1);
     a.Action = atChangeLanguage;
