@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -53,6 +54,46 @@ bool AAEditIsVarsNode(const QTreeWidgetItem* item) {
 }
 
 }  // namespace
+
+// ---- prompt tabs -------------------------------------------------------------------------------
+TFrameMultiPrompt::TFrameMultiPrompt(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrameMultiPrompt"));
+  PagePrompts = new QTabWidget(this);
+  PagePrompts->setObjectName(QStringLiteral("PagePrompts"));
+  const char* const names[] = {"TabGreet", "TabTr", "TabWrong", "TabTransferFail"};
+  const char* const captions[] = {"Greeting", "On transfer", "On wrong input", "On failure to transfer"};
+  for (int i = 0; i < 4; ++i) {
+    FramePromptEd[i] = new TFramePromptEd(PagePrompts);
+    FramePromptEd[i]->setObjectName(QLatin1String(names[i]));
+    PagePrompts->addTab(FramePromptEd[i], QLatin1String(captions[i]));
+  }
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(PagePrompts);
+}
+
+void TFrameMultiPrompt::SetProjectDef(TAAProjectDef* project) {
+  for (TFramePromptEd* f : FramePromptEd) f->SetProjectDef(project);
+}
+
+void TFrameMultiPrompt::SetReadOnly(bool readOnly) {
+  for (TFramePromptEd* f : FramePromptEd) f->SetReadOnly(readOnly);
+}
+
+void TFrameMultiPrompt::SetEditorTag(qintptr tag) {
+  for (TFramePromptEd* f : FramePromptEd) f->SetEditorTag(tag);
+}
+
+void TFrameMultiPrompt::PromptsChangedNotification() {
+  for (TFramePromptEd* f : FramePromptEd) f->PromptsChangedNotification();
+}
+
+void TFrameMultiPrompt::SetPromptLists(TMsgList* greeting, TMsgList* transfer, TMsgList* wrong, TMsgList* transferFail) {
+  FramePromptEd[0]->SetPromptList(greeting);
+  FramePromptEd[1]->SetPromptList(transfer);
+  FramePromptEd[2]->SetPromptList(wrong);
+  FramePromptEd[3]->SetPromptList(transferFail);
+}
 
 // ---- action editor ---------------------------------------------------------------------------
 TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* parent)
@@ -80,8 +121,16 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   FFrames = {FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage, FrameDialByName, FrameAssign};
   FDisconnectPage = new QWidget(this);
   FDisconnectPage->setObjectName(QStringLiteral("FrameDisconnect"));
-  FramePrompts = new TFramePromptEd(this);
+  FSinglePrompt = new QWidget(this);
+  FramePrompts = new TFramePromptEd(FSinglePrompt);
   FramePrompts->SetProjectDef(project);
+  auto* sp = new QVBoxLayout(FSinglePrompt);
+  sp->setContentsMargins(0, 0, 0, 0);
+  sp->addWidget(new QLabel(QStringLiteral("Messages"), FSinglePrompt));
+  sp->addWidget(FramePrompts);
+  FrameMultiPrompt = new TFrameMultiPrompt(this);
+  FrameMultiPrompt->SetProjectDef(project);
+  FrameMultiPrompt->hide();
   btOk = new QPushButton(QStringLiteral("OK"), this);
   btOk->setObjectName(QStringLiteral("btOk"));
   btOk->setDefault(true);
@@ -103,8 +152,8 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   frames->addWidget(new QLabel(QStringLiteral("<b>*</b> - required fields"), this));
   auto* middle = new QVBoxLayout;
   middle->addLayout(frames, 1);
-  middle->addWidget(new QLabel(QStringLiteral("Messages"), this));
-  middle->addWidget(FramePrompts, 1);
+  middle->addWidget(FSinglePrompt, 1);
+  middle->addWidget(FrameMultiPrompt, 1);
   auto* top = new QHBoxLayout;
   top->addLayout(left);
   top->addLayout(middle, 2);
@@ -146,13 +195,17 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
 
 TfrmActionEd::~TfrmActionEd() = default;
 
-void TfrmActionEd::SetEditorTag(qintptr tag) { FramePrompts->SetEditorTag(tag); }
+void TfrmActionEd::SetEditorTag(qintptr tag) {
+  FramePrompts->SetEditorTag(tag);
+  FrameMultiPrompt->SetEditorTag(tag);
+}
 
 bool TfrmActionEd::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType() &&
       static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_AA_PROMPTS_CHANGE) {
     // Whichever frame changed: every prompt frame shows its list anew.
     FramePrompts->PromptsChangedNotification();
+    FrameMultiPrompt->PromptsChangedNotification();
     FIsPromptChanged = true;
     UpdateOKButton();
     return true;
@@ -198,6 +251,8 @@ void TfrmActionEd::SetAction(const TDialogAction& action) {
   for (TAAActionFrame* f : FFrames) f->InitFrame(*FAction, FScript);
   FramePrompts->SetPromptList(&FAction->Prompt);
   FramePrompts->SetReadOnly(FFormMode == eamHangupAction);
+  FrameMultiPrompt->SetPromptLists(&FAction->Prompt, &FAction->PromptTr, &FAction->PromptWrong, &FAction->PromptTrFail);
+  FrameMultiPrompt->SetReadOnly(FFormMode == eamHangupAction);
   FIsDataModified = false;
   FIsPromptChanged = false;
   FLoading = false;
@@ -229,6 +284,26 @@ void TfrmActionEd::UpdateFrames() {
   const TActionType t = GetCurActionType();
   QWidget* shown = CurrentFrame();
   if (!shown) shown = t == atGoto ? FGotoPage : FDisconnectPage;
+  // The prompt area: one list, or tabs for the transfer-like types.
+  const bool tabs = t == atTransfer || t == atTransferToVM || t == atWebServerRequest || t == atFaxOnDemand ||
+                    t == atDialByName;
+  FSinglePrompt->setVisible(!tabs);
+  FrameMultiPrompt->setVisible(tabs);
+  if (tabs) {
+    QTabWidget* pages = FrameMultiPrompt->PagePrompts;
+    const bool dialByName = t == atDialByName;
+    pages->setTabText(1, dialByName ? QStringLiteral("On transfer") : QStringLiteral("On failure"));
+    pages->setTabText(2, dialByName ? QStringLiteral("On not found") : QStringLiteral("On wrong input"));
+    pages->setTabVisible(2, dialByName);
+    pages->setTabVisible(3, dialByName);
+  }
+  // The greeting list is shared by the single editor and the first tab: both show it as it is.
+  for (TFramePromptEd* ed : {FramePrompts, FrameMultiPrompt->FramePromptEd[0]}) {
+    ed->PromptsChangedNotification();
+    if (!FAction) continue;
+    const QSignalBlocker block(ed->chInterPrompt);
+    ed->chInterPrompt->setChecked(FAction->Prompt.Interruptable);
+  }
   FGotoPage->setVisible(FGotoPage == shown);
   FDisconnectPage->setVisible(FDisconnectPage == shown);
   for (TAAActionFrame* f : FFrames) f->setVisible(f == shown);

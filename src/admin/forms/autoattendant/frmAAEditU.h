@@ -21,10 +21,28 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TfrmFileUploader;
 class TFrameVarsGrid;
+
+// Four prompt lists on tabs: "Greeting", "On transfer", "On wrong input", "On failure to
+// transfer"; the action editor relabels and hides tabs per action type.
+class TFrameMultiPrompt : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrameMultiPrompt(QWidget* parent = nullptr);
+  void SetProjectDef(TAAProjectDef* project);
+  void SetReadOnly(bool readOnly);
+  void SetEditorTag(qintptr tag);
+  void PromptsChangedNotification();
+  // Greeting, on transfer, on wrong input, on failure to transfer.
+  void SetPromptLists(TMsgList* greeting, TMsgList* transfer, TMsgList* wrong, TMsgList* transferFail);
+
+  QTabWidget* PagePrompts = nullptr;
+  TFramePromptEd* FramePromptEd[4] = {};
+};
 
 // What the action editor edits: an action of a dialog without or with caller input, or the
 // project's hang-up action.
@@ -55,6 +73,7 @@ public:
   TFrameDialByName* FrameDialByName = nullptr;
   TFrameAssignAction* FrameAssign = nullptr;
   TFramePromptEd* FramePrompts = nullptr;
+  TFrameMultiPrompt* FrameMultiPrompt = nullptr;
   QPushButton* btOk = nullptr;
   QPushButton* btCancel = nullptr;
   void DoUpdateActionList();
@@ -75,6 +94,7 @@ private:
   TEditActionFormMode FFormMode = eamNormal;
   QWidget* FGotoPage = nullptr;
   QWidget* FDisconnectPage = nullptr;
+  QWidget* FSinglePrompt = nullptr;
   int FOldItemIndex = -1;
   int FCurItemIndex = -1;
   bool FIsNewAction = false;

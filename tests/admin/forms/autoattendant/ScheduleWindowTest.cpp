@@ -1093,8 +1093,15 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     EXPECT_FALSE(dlg->btOk->isEnabled());
     dlg->cbDialog->setCurrentIndex(dlg->cbDialog->findText(QStringLiteral("Sales")));
     EXPECT_TRUE(dlg->btOk->isEnabled());
+    EXPECT_FALSE(dlg->FrameMultiPrompt->isVisible());
     // A new transfer needs a number that is not blank.
     choose(*dlg, "Transfer");
+    // Its prompts on two tabs: the greeting, and the second one "On failure".
+    QTabWidget* pages = dlg->FrameMultiPrompt->PagePrompts;
+    EXPECT_TRUE(dlg->FrameMultiPrompt->isVisible());
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("On failure"));
+    EXPECT_FALSE(pages->isTabVisible(2));
+    EXPECT_FALSE(pages->isTabVisible(3));
     EXPECT_TRUE(dlg->FrameTransfer->rbNumber->isChecked());
     EXPECT_FALSE(dlg->btOk->isEnabled());
     dlg->edNumber->setText(QStringLiteral("   "));
@@ -1173,6 +1180,11 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     auto dlg = open(eamUserInput, a);
     TFrameDialByName* dbn = dlg->FrameDialByName;
     EXPECT_TRUE(dbn->isVisible());
+    QTabWidget* pages = dlg->FrameMultiPrompt->PagePrompts;
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("On transfer"));
+    EXPECT_EQ(pages->tabText(2), QStringLiteral("On not found"));
+    EXPECT_TRUE(pages->isTabVisible(2));
+    EXPECT_TRUE(pages->isTabVisible(3));
     EXPECT_TRUE(dbn->rbExactly->isChecked());
     EXPECT_FALSE(dlg->btOk->isEnabled());
     dbn->edAttempts->setText(QStringLiteral("0"));
