@@ -12,8 +12,12 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTabWidget>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +79,52 @@ const char* const kBeforeTransferring[] = {"Play the user's personal greeting", 
                                            "Do not play any greeting or announcement"};
 
 QLabel* Required(QWidget* parent) { return new QLabel(QStringLiteral("*"), parent); }
+
+// Printable characters other than digits are dropped as they are typed.
+class DigitKeysOnly : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const QString t = static_cast<QKeyEvent*>(e)->text();
+      if (!t.isEmpty() && t.at(0).unicode() >= 32 && !t.at(0).isDigit()) return true;
+    }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+// The digits of the text as a whole number's text ("0" when there are none or too many).
+QString DigitsOnlyText(const QString& text) {
+  QString digits;
+  for (QChar c : text)
+    if (c.isDigit()) digits += c;
+  bool ok = false;
+  const int n = digits.toInt(&ok);
+  return ok ? QString::number(n) : QStringLiteral("0");
+}
+
+int NumberOrZero(const QString& text) {
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  return ok ? n : 0;
+}
+
+QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& headers) {
+  auto* g = new QTableWidget(0, int(headers.size()), parent);
+  g->setObjectName(QLatin1String(name));
+  g->setHorizontalHeaderLabels(headers);
+  g->horizontalHeader()->setStretchLastSection(true);
+  g->verticalHeader()->hide();
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  return g;
+}
+
+QTableWidgetItem* CheckItem(bool on) {
+  auto* it = new QTableWidgetItem;
+  it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  return it;
+}
 
 }  // namespace aaframes
 
@@ -807,4 +857,518 @@ void TFrameAssignAction::SaveData(TDialogAction& a) const {
   if (isHidden()) return;
   a.ParamRec.DialogName = aaframes::ChosenText(cmThenGoto);
   a.ParamRec.TrGotoDialog = aaframes::ChosenText(cmFailGoto);
+}
+
+// ---- web request -----------------------------------------------------------------------------
+
+QString AA_WebScriptFileName(const QString& chosen, int scriptType) {
+  if (chosen.isEmpty() || QFileInfo::exists(chosen)) return chosen;
+  static const char* const kExtensions[] = {".asp", ".php", ".pl"};
+  if (scriptType < 0 || scriptType > 2) return chosen;
+  const QString ext = QLatin1String(kExtensions[scriptType]);
+  const QString suffix = QFileInfo(chosen).suffix();
+  if (!suffix.isEmpty() && QLatin1Char('.') + suffix == ext) return chosen;
+  return chosen + ext;
+}
+
+TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameWebRequest"));
+  pcWebRequest = new QTabWidget(this);
+  pcWebRequest->setObjectName(QStringLiteral("pcWebRequest"));
+  auto* request = new QWidget(pcWebRequest);
+  edWebReqURL = new QLineEdit(request);
+  edWebReqURL->setObjectName(QStringLiteral("edWebReqURL"));
+  pvgRequest = aaframes::MakeGrid(request, "pvgRequest",
+                                  {QStringLiteral("Web Script Parameter"), QStringLiteral("Variable"), QStringLiteral("Variable Name or Value")});
+  edWebReqFetchTimeout = new QLineEdit(request);
+  edWebReqFetchTimeout->setObjectName(QStringLiteral("edWebReqFetchTimeout"));
+  edWebReqFetchTimeout->installEventFilter(new aaframes::DigitKeysOnly(edWebReqFetchTimeout));
+  chkUsePost = new QCheckBox(QStringLiteral("Use Post Method"), request);
+  chkUsePost->setObjectName(QStringLiteral("chkUsePost"));
+  auto* addReq = new QPushButton(QStringLiteral("&Add"), request);
+  addReq->setObjectName(QStringLiteral("btAddRequest"));
+  auto* delReq = new QPushButton(QStringLiteral("&Delete"), request);
+  delReq->setObjectName(QStringLiteral("btDeleteRequest"));
+  auto* rg = new QGridLayout(request);
+  rg->addWidget(new QLabel(QStringLiteral("URL"), request), 0, 0);
+  rg->addWidget(edWebReqURL, 0, 1, 1, 3);
+  rg->addWidget(aaframes::Required(request), 0, 4);
+  rg->addWidget(pvgRequest, 1, 0, 1, 5);
+  rg->addWidget(addReq, 2, 0);
+  rg->addWidget(delReq, 2, 1);
+  rg->addWidget(new QLabel(QStringLiteral("Fetch Timeout"), request), 3, 0);
+  rg->addWidget(edWebReqFetchTimeout, 3, 1);
+  rg->addWidget(new QLabel(QStringLiteral("s"), request), 3, 2);
+  rg->addWidget(chkUsePost, 3, 3);
+  pcWebRequest->addTab(request, QStringLiteral("Request"));
+  auto* response = new QWidget(pcWebRequest);
+  pvgResponse = aaframes::MakeGrid(response, "pvgResponse", {QStringLiteral("Web Script Parameter"), QStringLiteral("Variable Name")});
+  auto* addResp = new QPushButton(QStringLiteral("&Add"), response);
+  addResp->setObjectName(QStringLiteral("btAddResponse"));
+  auto* delResp = new QPushButton(QStringLiteral("&Delete"), response);
+  delResp->setObjectName(QStringLiteral("btDeleteResponse"));
+  auto* pg = new QGridLayout(response);
+  pg->addWidget(pvgResponse, 0, 0, 1, 3);
+  pg->addWidget(addResp, 1, 0);
+  pg->addWidget(delResp, 1, 1);
+  pcWebRequest->addTab(response, QStringLiteral("Response"));
+  auto* script = new QWidget(pcWebRequest);
+  cbScriptType = aaframes::MakeCombo(script, "cbScriptType");
+  edFileName = new QLineEdit(script);
+  edFileName->setObjectName(QStringLiteral("edFileName"));
+  auto* browse = new QPushButton(QStringLiteral("..."), script);
+  browse->setObjectName(QStringLiteral("btBrowse"));
+  auto* sg = new QGridLayout(script);
+  sg->addWidget(new QLabel(QStringLiteral("Script Type"), script), 0, 0);
+  sg->addWidget(cbScriptType, 0, 1);
+  sg->addWidget(new QLabel(QStringLiteral("Save generated Script as..."), script), 1, 0, 1, 2);
+  sg->addWidget(edFileName, 2, 0);
+  sg->addWidget(browse, 2, 1);
+  sg->setRowStretch(3, 1);
+  pcWebRequest->addTab(script, QStringLiteral("Script"));
+  cbSelectDialog = aaframes::MakeCombo(this, "cbSelectDialog");
+  cbOnFailure = aaframes::MakeCombo(this, "cbOnFailure");
+  auto* after = new QLabel(QStringLiteral("After execution Go to "), this);
+  auto* failure = new QLabel(QStringLiteral("On failure Go to"), this);
+  FGotoLabels = {after, failure};
+  auto* star1 = aaframes::Required(this);
+  auto* star2 = aaframes::Required(this);
+  FStars = {star1, star2};
+  auto* l = new QGridLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(pcWebRequest, 0, 0, 1, 3);
+  l->addWidget(after, 1, 0);
+  l->addWidget(cbSelectDialog, 1, 1);
+  l->addWidget(star1, 1, 2);
+  l->addWidget(failure, 2, 0);
+  l->addWidget(cbOnFailure, 2, 1);
+  l->addWidget(star2, 2, 2);
+  connect(addReq, &QPushButton::clicked, this, [this] {
+    pcWebRequest->setCurrentIndex(0);
+    aAddExecute();
+  });
+  connect(delReq, &QPushButton::clicked, this, [this] {
+    pcWebRequest->setCurrentIndex(0);
+    aDeleteExecute();
+  });
+  connect(addResp, &QPushButton::clicked, this, [this] {
+    pcWebRequest->setCurrentIndex(1);
+    aAddExecute();
+  });
+  connect(delResp, &QPushButton::clicked, this, [this] {
+    pcWebRequest->setCurrentIndex(1);
+    aDeleteExecute();
+  });
+  connect(browse, &QPushButton::clicked, this, &TFrameWebRequest::btBrowseClick);
+  connect(edWebReqFetchTimeout, &QLineEdit::textChanged, this, [this](const QString& t) {
+    const QString digits = aaframes::DigitsOnlyText(t);
+    if (digits != t) edWebReqFetchTimeout->setText(digits);
+    UpdateControls();
+  });
+  for (QLineEdit* e : {edWebReqURL, edFileName}) connect(e, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+  connect(chkUsePost, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+  for (QComboBox* c : {cbSelectDialog, cbOnFailure, cbScriptType})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+  auto cellChanged = [this](int row, int column) {
+    if (FRefreshing || !FAction) return;
+    auto* grid = qobject_cast<QTableWidget*>(sender());
+    QTableWidgetItem* it = grid ? grid->item(row, column) : nullptr;
+    if (!it) return;
+    if (grid == pvgRequest && row < int(FAction->ParamRec.WebRequests.size())) {
+      TAAWebRequest& r = FAction->ParamRec.WebRequests[size_t(row)];
+      if (column == 0) r.Parameter = it->text();
+      if (column == 2) r.Value = it->text();
+      if (column == 1) {
+        r.IsVar = it->checkState() == Qt::Checked;
+        r.Value.clear();
+        FIsVarsChanged = true;
+        Refresh();
+        UpdateControls();
+        return;
+      }
+    } else if (grid == pvgResponse && row < int(FAction->ParamRec.WebResponses.size()) && column == 0) {
+      FAction->ParamRec.WebResponses[size_t(row)].Value = it->text();
+    }
+    FIsVarsChanged = true;
+    UpdateControls();
+  };
+  connect(pvgRequest, &QTableWidget::cellChanged, this, cellChanged);
+  connect(pvgResponse, &QTableWidget::cellChanged, this, cellChanged);
+  ChooseFile = [this](const QString& filter) {
+    return QFileDialog::getSaveFileName(this, QString(), edFileName->text(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+  };
+}
+
+void TFrameWebRequest::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  FRefreshing = true;
+  FAction = &action;
+  const TDialogActionParam& p = action.ParamRec;
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  for (QComboBox* c : {cbSelectDialog, cbOnFailure}) {
+    c->clear();
+    c->addItems(dialogs);
+  }
+  FVariables = aaframes::VariablesOf(script, kAllVarTypes);
+  FValueChoices = dialogs;
+  for (const TPredefinedVar& v : constPredefinedVars) FValueChoices << QLatin1String(v.Name);
+  FValueChoices << FVariables;
+  cbScriptType->clear();
+  for (int i = 0; i < 3; ++i) cbScriptType->addItem(QLatin1String(constWebScriptTypeNames[i]), i);
+  edWebReqFetchTimeout->setText(QString::number(p.FetchTimeout));
+  edWebReqURL->setText(p.ReqURL);
+  chkUsePost->setChecked(p.IsPost);
+  aaframes::SelectText(cbOnFailure, p.WebOnFailure);
+  aaframes::SelectText(cbSelectDialog, p.SelectedDlg);
+  cbScriptType->setCurrentIndex(p.ScriptType >= 0 && p.ScriptType < 3 ? int(p.ScriptType) : 0);
+  edFileName->setText(p.ScriptSavePath);
+  FIsVarsChanged = false;
+  FRefreshing = false;
+  Refresh();
+  FReady = true;
+  UpdateControls();
+}
+
+void TFrameWebRequest::Refresh() {
+  if (!FAction) return;
+  const bool was = FRefreshing;
+  FRefreshing = true;
+  const auto& requests = FAction->ParamRec.WebRequests;
+  pvgRequest->setRowCount(0);
+  pvgRequest->setRowCount(int(requests.size()));
+  for (int r = 0; r < int(requests.size()); ++r) {
+    const TAAWebRequest& q = requests[size_t(r)];
+    pvgRequest->setItem(r, 0, new QTableWidgetItem(q.Parameter));
+    pvgRequest->setItem(r, 1, aaframes::CheckItem(q.IsVar));
+    pvgRequest->setItem(r, 2, new QTableWidgetItem(q.Value));
+    if (q.IsVar) {
+      auto* combo = aaframes::MakeCombo(pvgRequest, "cbRequestCombo");
+      combo->addItems(FValueChoices);
+      aaframes::SelectText(combo, q.Value);
+      connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
+        if (FRefreshing || r >= int(FAction->ParamRec.WebRequests.size())) return;
+        FAction->ParamRec.WebRequests[size_t(r)].Value = aaframes::ChosenText(combo);
+        FIsVarsChanged = true;
+        UpdateControls();
+      });
+      pvgRequest->setCellWidget(r, 2, combo);
+    }
+  }
+  const auto& responses = FAction->ParamRec.WebResponses;
+  pvgResponse->setRowCount(0);
+  pvgResponse->setRowCount(int(responses.size()));
+  for (int r = 0; r < int(responses.size()); ++r) {
+    // The returned name is the response's Value, the receiving variable its Variable.
+    pvgResponse->setItem(r, 0, new QTableWidgetItem(responses[size_t(r)].Value));
+    auto* combo = aaframes::MakeCombo(pvgResponse, "cbRespCombo");
+    combo->addItems(FVariables);
+    aaframes::SelectText(combo, responses[size_t(r)].Variable);
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
+      if (FRefreshing || r >= int(FAction->ParamRec.WebResponses.size())) return;
+      FAction->ParamRec.WebResponses[size_t(r)].Variable = aaframes::ChosenText(combo);
+      FIsVarsChanged = true;
+      UpdateControls();
+    });
+    pvgResponse->setCellWidget(r, 1, combo);
+  }
+  FRefreshing = was;
+}
+
+void TFrameWebRequest::UpdateControls() {
+  if (!FReady) return;
+  Notify();
+}
+
+void TFrameWebRequest::aAddExecute() {
+  if (!FAction) return;
+  if (pcWebRequest->currentIndex() == 1)
+    FAction->ParamRec.WebResponses.push_back({});
+  else
+    FAction->ParamRec.WebRequests.push_back({});
+  FIsVarsChanged = true;
+  Refresh();
+  UpdateControls();
+}
+
+void TFrameWebRequest::aDeleteExecute() {
+  if (!FAction) return;
+  const bool responses = pcWebRequest->currentIndex() == 1;
+  QTableWidget* grid = responses ? pvgResponse : pvgRequest;
+  const int r = grid->currentRow();
+  if (r < 0) return;
+  if (responses && r < int(FAction->ParamRec.WebResponses.size()))
+    FAction->ParamRec.WebResponses.erase(FAction->ParamRec.WebResponses.begin() + r);
+  else if (!responses && r < int(FAction->ParamRec.WebRequests.size()))
+    FAction->ParamRec.WebRequests.erase(FAction->ParamRec.WebRequests.begin() + r);
+  FIsVarsChanged = true;
+  Refresh();
+  UpdateControls();
+}
+
+void TFrameWebRequest::btBrowseClick() {
+  static const char* const kFilters[] = {"ASP (*.asp)", "PHP (*.php)", "Perl (*.pl)"};
+  const int type = cbScriptType->currentIndex();
+  const QString filter = type >= 0 && type < 3 ? QLatin1String(kFilters[type]) : QStringLiteral("Servlet (*.*)");
+  const QString chosen = ChooseFile ? ChooseFile(filter) : QString();
+  if (chosen.isEmpty()) return;
+  edFileName->setText(AA_WebScriptFileName(chosen, type));
+}
+
+bool TFrameWebRequest::ValidateData() {
+  if (isHidden() || !FAction) return true;
+  const auto& requests = FAction->ParamRec.WebRequests;
+  for (int i = 0; i < int(requests.size()); ++i)
+    for (int j = 0; j < i; ++j)
+      if (requests[size_t(i)].Parameter == requests[size_t(j)].Parameter) {
+        pcWebRequest->setCurrentIndex(0);
+        pvgRequest->setCurrentCell(i, 0);
+        ShowErrorDlg(QStringLiteral("Duplicate script parameter."));
+        return false;
+      }
+  const auto& responses = FAction->ParamRec.WebResponses;
+  for (int i = 0; i < int(responses.size()); ++i)
+    for (int j = 0; j < i; ++j)
+      if (responses[size_t(i)].Variable == responses[size_t(j)].Variable) {
+        pcWebRequest->setCurrentIndex(1);
+        pvgResponse->setCurrentCell(i, 1);
+        ShowErrorDlg(QStringLiteral("Duplicate varibale name."));
+        return false;
+      }
+  return true;
+}
+
+void TFrameWebRequest::SetIsHangupAction(bool hangup) {
+  FIsHangupAction = hangup;
+  for (QWidget* w : FStars) w->setVisible(!hangup);
+  for (QWidget* w : FGotoLabels) w->setEnabled(!hangup);
+  cbSelectDialog->setEnabled(!hangup);
+  cbOnFailure->setEnabled(!hangup);
+  pcWebRequest->setTabVisible(1, !hangup);
+}
+
+bool TFrameWebRequest::IsDataOK() const {
+  if (isHidden() || edWebReqURL->text().isEmpty() || cbScriptType->currentIndex() < 0) return false;
+  return FIsHangupAction || (cbSelectDialog->currentIndex() >= 0 && cbOnFailure->currentIndex() >= 0);
+}
+
+bool TFrameWebRequest::IsModified() const {
+  if (!FAction) return false;
+  const TDialogActionParam& p = FAction->ParamRec;
+  return FIsVarsChanged || aaframes::NumberOrZero(edWebReqFetchTimeout->text()) != p.FetchTimeout ||
+         edWebReqURL->text() != p.ReqURL || chkUsePost->isChecked() != p.IsPost ||
+         aaframes::ChosenText(cbOnFailure) != p.WebOnFailure || aaframes::ChosenText(cbSelectDialog) != p.SelectedDlg ||
+         cbScriptType->currentIndex() != int(p.ScriptType) || edFileName->text() != p.ScriptSavePath;
+}
+
+void TFrameWebRequest::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  TDialogActionParam& p = a.ParamRec;
+  p.FetchTimeout = aaframes::NumberOrZero(edWebReqFetchTimeout->text());
+  p.ReqURL = edWebReqURL->text();
+  p.IsPost = chkUsePost->isChecked();
+  p.WebOnFailure = aaframes::ChosenText(cbOnFailure);
+  p.SelectedDlg = aaframes::ChosenText(cbSelectDialog);
+  p.ScriptType = cbScriptType->currentIndex() >= 0 ? TWebScriptType(cbScriptType->currentData().toInt()) : stASP;
+  p.ScriptSavePath = edFileName->text();
+  a.Action = atWebServerRequest;
+}
+
+// ---- fax on demand ---------------------------------------------------------------------------
+
+TFrameFaxOnDemand::TFrameFaxOnDemand(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameFaxOnDemand"));
+  rbURL = new QRadioButton(QStringLiteral("URL"), this);
+  rbURL->setObjectName(QStringLiteral("rbURL"));
+  rbURL->setChecked(true);
+  edFaxURL = new QLineEdit(this);
+  edFaxURL->setObjectName(QStringLiteral("edFaxURL"));
+  rbVar = new QRadioButton(QStringLiteral("Variable"), this);
+  rbVar->setObjectName(QStringLiteral("rbVar"));
+  cmVariable = aaframes::MakeCombo(this, "cmVariable");
+  edFaxFetchTimeout = new QLineEdit(this);
+  edFaxFetchTimeout->setObjectName(QStringLiteral("edFaxFetchTimeout"));
+  edFaxFetchTimeout->installEventFilter(new aaframes::DigitKeysOnly(edFaxFetchTimeout));
+  pvgSendTo = aaframes::MakeGrid(this, "pvgSendTo", {QStringLiteral("Variable"), QStringLiteral("Value")});
+  pvgSendTo->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* add = new QAction(QStringLiteral("&Add"), pvgSendTo);
+  add->setObjectName(QStringLiteral("aAdd"));
+  auto* del = new QAction(QStringLiteral("&Delete"), pvgSendTo);
+  del->setObjectName(QStringLiteral("aDelete"));
+  pvgSendTo->addActions({add, del});
+  cbAfterDialog = aaframes::MakeCombo(this, "cbAfterDialog");
+  cbFailDialog = aaframes::MakeCombo(this, "cbFailDialog");
+  auto* after = new QLabel(QStringLiteral("After execution Go to "), this);
+  auto* failure = new QLabel(QStringLiteral("On failure Go to"), this);
+  auto* star1 = aaframes::Required(this);
+  auto* star2 = aaframes::Required(this);
+  FGotoControls = {after, failure, cbAfterDialog, cbFailDialog, star1, star2};
+  auto* g = new QGridLayout(this);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->addWidget(new QLabel(QStringLiteral("Fax file location"), this), 0, 0, 1, 3);
+  g->addWidget(rbURL, 1, 0);
+  g->addWidget(edFaxURL, 1, 1);
+  g->addWidget(aaframes::Required(this), 1, 2);
+  g->addWidget(rbVar, 2, 0);
+  g->addWidget(cmVariable, 2, 1);
+  g->addWidget(aaframes::Required(this), 2, 2);
+  g->addWidget(new QLabel(QStringLiteral("Fetch Timeout"), this), 3, 0);
+  g->addWidget(edFaxFetchTimeout, 3, 1);
+  g->addWidget(new QLabel(QStringLiteral("sec"), this), 3, 2);
+  g->addWidget(new QLabel(QStringLiteral("Send to *"), this), 4, 0, 1, 3);
+  g->addWidget(pvgSendTo, 5, 0, 1, 3);
+  g->addWidget(after, 6, 0);
+  g->addWidget(cbAfterDialog, 6, 1);
+  g->addWidget(star1, 6, 2);
+  g->addWidget(failure, 7, 0);
+  g->addWidget(cbFailDialog, 7, 1);
+  g->addWidget(star2, 7, 2);
+  connect(add, &QAction::triggered, this, &TFrameFaxOnDemand::aAddExecute);
+  connect(del, &QAction::triggered, this, &TFrameFaxOnDemand::aDeleteExecute);
+  auto changed = [this] {
+    UpdateControls();
+    Notify();
+  };
+  connect(rbURL, &QRadioButton::toggled, this, changed);
+  connect(edFaxURL, &QLineEdit::textChanged, this, changed);
+  connect(edFaxFetchTimeout, &QLineEdit::textChanged, this, changed);
+  for (QComboBox* c : {cmVariable, cbAfterDialog, cbFailDialog}) connect(c, &QComboBox::currentIndexChanged, this, changed);
+  connect(pvgSendTo, &QTableWidget::cellChanged, this, [this](int row, int column) {
+    if (FRefreshing || !FAction || row >= int(FAction->FaxOnDemand.SendToList.size())) return;
+    TFaxSendToRec& rec = FAction->FaxOnDemand.SendToList[size_t(row)];
+    QTableWidgetItem* it = pvgSendTo->item(row, column);
+    if (!it) return;
+    if (column == 0) {
+      rec.IsVar = it->checkState() == Qt::Checked;
+      rec.Value.clear();
+      FIsGridModified = true;
+      Refresh();
+    } else {
+      rec.Value = it->text();
+      FIsGridModified = true;
+    }
+    Notify();
+  });
+}
+
+void TFrameFaxOnDemand::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  FAction = &action;
+  FOld = action.FaxOnDemand;
+  const TFaxOnDemandRec& f = action.FaxOnDemand;
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  for (QComboBox* c : {cbAfterDialog, cbFailDialog}) {
+    c->clear();
+    c->addItems(dialogs);
+  }
+  FVariables = aaframes::VariablesOf(script, kAllVarTypes);
+  cmVariable->clear();
+  cmVariable->addItems(FVariables);
+  (f.FaxLocationType == flURL ? rbURL : rbVar)->setChecked(true);
+  edFaxURL->setText(f.URL);
+  aaframes::SelectText(cmVariable, f.Variable);
+  edFaxFetchTimeout->setText(QString::number(f.FetchTimeout));
+  aaframes::SelectText(cbAfterDialog, f.AfterDialog);
+  aaframes::SelectText(cbFailDialog, f.FailDialog);
+  FIsGridModified = false;
+  Refresh();
+  UpdateControls();
+  FReady = true;
+}
+
+void TFrameFaxOnDemand::Refresh() {
+  if (!FAction) return;
+  FRefreshing = true;
+  const auto& rows = FAction->FaxOnDemand.SendToList;
+  pvgSendTo->setRowCount(0);
+  pvgSendTo->setRowCount(int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    pvgSendTo->setItem(r, 0, aaframes::CheckItem(rows[size_t(r)].IsVar));
+    pvgSendTo->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)].Value));
+    if (rows[size_t(r)].IsVar) {
+      auto* combo = aaframes::MakeCombo(pvgSendTo, "cbFaxGridCombo");
+      combo->addItems(FVariables);
+      aaframes::SelectText(combo, rows[size_t(r)].Value);
+      connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
+        if (FRefreshing || r >= int(FAction->FaxOnDemand.SendToList.size())) return;
+        FAction->FaxOnDemand.SendToList[size_t(r)].Value = aaframes::ChosenText(combo);
+        FIsGridModified = true;
+        Notify();
+      });
+      pvgSendTo->setCellWidget(r, 1, combo);
+    }
+  }
+  FRefreshing = false;
+}
+
+void TFrameFaxOnDemand::UpdateControls() {
+  edFaxURL->setEnabled(rbURL->isChecked());
+  cmVariable->setEnabled(rbVar->isChecked());
+}
+
+void TFrameFaxOnDemand::aAddExecute() {
+  if (!FAction) return;
+  FAction->FaxOnDemand.SendToList.push_back({});
+  FIsGridModified = true;
+  Refresh();
+  UpdateControls();
+  Notify();
+}
+
+void TFrameFaxOnDemand::aDeleteExecute() {
+  const int r = pvgSendTo->currentRow();
+  if (!FAction || r < 0 || r >= int(FAction->FaxOnDemand.SendToList.size())) return;
+  FAction->FaxOnDemand.SendToList.erase(FAction->FaxOnDemand.SendToList.begin() + r);
+  FIsGridModified = true;
+  Refresh();
+  UpdateControls();
+  Notify();
+}
+
+bool TFrameFaxOnDemand::ValidateData() {
+  if (isHidden() || !FAction) return true;
+  bool ok = true;
+  const auto& rows = FAction->FaxOnDemand.SendToList;
+  for (int r = 0; r < int(rows.size()); ++r)
+    if (rows[size_t(r)].Value.isEmpty()) {
+      pvgSendTo->setCurrentCell(r, 1);
+      ShowErrorDlg(QStringLiteral("Please specify Value."));
+      ok = false;
+    }
+  return ok;
+}
+
+void TFrameFaxOnDemand::SetIsHangupAction(bool hangup) {
+  FIsHangupAction = hangup;
+  for (QWidget* w : FGotoControls) {
+    if (qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->text() == QStringLiteral("*"))
+      w->setVisible(!hangup);
+    else
+      w->setEnabled(!hangup);
+  }
+}
+
+bool TFrameFaxOnDemand::IsDataOK() const {
+  if (isHidden() || !FAction) return false;
+  const bool location = rbURL->isChecked() ? !edFaxURL->text().isEmpty() : cmVariable->currentIndex() >= 0;
+  if (!location || FAction->FaxOnDemand.SendToList.empty()) return false;
+  return FIsHangupAction || (cbAfterDialog->currentIndex() >= 0 && cbFailDialog->currentIndex() >= 0);
+}
+
+bool TFrameFaxOnDemand::IsModified() const {
+  const QString location = rbVar->isChecked() ? aaframes::ChosenText(cmVariable) : edFaxURL->text();
+  const QString oldLocation = FOld.FaxLocationType == flVarOrDialog ? FOld.Variable : FOld.URL;
+  return FIsGridModified || location != oldLocation || aaframes::NumberOrZero(edFaxFetchTimeout->text()) != FOld.FetchTimeout ||
+         aaframes::ChosenText(cbAfterDialog) != FOld.AfterDialog || aaframes::ChosenText(cbFailDialog) != FOld.FailDialog;
+}
+
+void TFrameFaxOnDemand::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  TFaxOnDemandRec& f = a.FaxOnDemand;
+  f.URL = edFaxURL->text();
+  f.FaxLocationType = rbURL->isChecked() ? flURL : flVarOrDialog;
+  f.Variable = aaframes::ChosenText(cmVariable);
+  f.FetchTimeout = aaframes::NumberOrZero(edFaxFetchTimeout->text());
+  f.AfterDialog = aaframes::ChosenText(cbAfterDialog);
+  f.FailDialog = aaframes::ChosenText(cbFailDialog);
+  f.SendToList = FAction ? FAction->FaxOnDemand.SendToList : f.SendToList;
 }

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
+class QTabWidget;
 class QTableWidget;
 class QLineEdit;
 class QPushButton;
@@ -213,5 +214,88 @@ private:
   QStringList FValueChoices;
   QString FDialogName;
   bool FRowsChanged = false;
+  bool FRefreshing = false;
+};
+
+// The name a chosen script file is saved under: an existing file keeps its name; a new one gets
+// the script type's extension (".asp", ".php", ".pl") unless it has it already.
+QString AA_WebScriptFileName(const QString& chosen, int scriptType);
+
+// "Web Server Request": the URL with its parameters, the answers stored in variables, where to go
+// after it and on failure, and the script skeleton's type and file.
+class TFrameWebRequest : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameWebRequest(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  // Duplicate parameters or response variables: the message, the cell made current, false.
+  bool ValidateData();
+  void SetIsHangupAction(bool hangup);
+  void aAddExecute();
+  void aDeleteExecute();
+  void btBrowseClick();
+  // Picks the file to save the script as (tests replace it); empty when cancelled.
+  std::function<QString(const QString& filter)> ChooseFile;
+
+  QComboBox* cbSelectDialog = nullptr;
+  QComboBox* cbOnFailure = nullptr;
+  QTabWidget* pcWebRequest = nullptr;
+  QLineEdit* edWebReqURL = nullptr;
+  QTableWidget* pvgRequest = nullptr;
+  QLineEdit* edWebReqFetchTimeout = nullptr;
+  QCheckBox* chkUsePost = nullptr;
+  QTableWidget* pvgResponse = nullptr;
+  QComboBox* cbScriptType = nullptr;
+  QLineEdit* edFileName = nullptr;
+
+private:
+  void Refresh();
+  void UpdateControls();
+  TDialogAction* FAction = nullptr;
+  QStringList FValueChoices;
+  QStringList FVariables;
+  QList<QWidget*> FStars;
+  QList<QWidget*> FGotoLabels;
+  bool FIsVarsChanged = false;
+  bool FIsHangupAction = false;
+  bool FRefreshing = false;
+};
+
+// "Fax on Demand": where the fax document comes from, the numbers it goes to, where to go after.
+class TFrameFaxOnDemand : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameFaxOnDemand(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  // Each send-to row without a value: the cell made current and "Please specify Value.".
+  bool ValidateData();
+  void SetIsHangupAction(bool hangup);
+  void aAddExecute();
+  void aDeleteExecute();
+
+  QRadioButton* rbURL = nullptr;
+  QLineEdit* edFaxURL = nullptr;
+  QRadioButton* rbVar = nullptr;
+  QComboBox* cmVariable = nullptr;
+  QLineEdit* edFaxFetchTimeout = nullptr;
+  QTableWidget* pvgSendTo = nullptr;
+  QComboBox* cbAfterDialog = nullptr;
+  QComboBox* cbFailDialog = nullptr;
+
+private:
+  void Refresh();
+  void UpdateControls();
+  TDialogAction* FAction = nullptr;
+  TFaxOnDemandRec FOld;
+  QStringList FVariables;
+  QList<QWidget*> FGotoControls;
+  bool FIsGridModified = false;
+  bool FIsHangupAction = false;
   bool FRefreshing = false;
 };

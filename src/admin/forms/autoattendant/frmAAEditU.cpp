@@ -40,9 +40,10 @@
 
 namespace {
 
-// The types whose parameters the editor has frames for, in the list's order.
-const TActionType kEditableTypes[] = {atGoto,       atTransfer, atTransferToOp,   atTransferToVM, atDialByName,
-                                     atDisconnect, atAssign,   atChangeLanguage, atRepeat,       atWaitForInput};
+// The action types, in the list's order.
+const TActionType kEditableTypes[] = {atGoto,           atTransfer,         atTransferToOp, atTransferToVM,
+                                     atDialByName,     atDisconnect,       atWebServerRequest, atAssign,
+                                     atChangeLanguage, atFaxOnDemand,      atRepeat,       atWaitForInput};
 
 constexpr int kKoreanLanguage = 201;
 
@@ -118,7 +119,10 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   FrameLanguage = new TFrameLanguage(this);
   FrameDialByName = new TFrameDialByName(this);
   FrameAssign = new TFrameAssignAction(this);
-  FFrames = {FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage, FrameDialByName, FrameAssign};
+  FrameWebRequest = new TFrameWebRequest(this);
+  FrameFaxOnDemand = new TFrameFaxOnDemand(this);
+  FFrames = {FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage,
+             FrameDialByName, FrameAssign, FrameWebRequest, FrameFaxOnDemand};
   FDisconnectPage = new QWidget(this);
   FDisconnectPage->setObjectName(QStringLiteral("FrameDisconnect"));
   FSinglePrompt = new QWidget(this);
@@ -187,6 +191,7 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
         return;
       }
     }
+    if (!FrameFaxOnDemand->ValidateData() || !FrameWebRequest->ValidateData()) return;
     accept();
   });
   connect(btCancel, &QPushButton::clicked, this, &TfrmActionEd::btCancelClick);
@@ -241,10 +246,14 @@ void TfrmActionEd::SetAction(const TDialogAction& action) {
       item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
     }
   }
+  FrameWebRequest->SetIsHangupAction(FFormMode == eamHangupAction);
+  FrameFaxOnDemand->SetIsHangupAction(FFormMode == eamHangupAction);
+  // The hang-up action opens on the web request when it has none yet.
+  const TActionType loaded = FFormMode == eamHangupAction && action.Action == atUndefined ? atWebServerRequest : action.Action;
   int row = 0;
-  if (IsActionAllowed(action.Action))
+  if (IsActionAllowed(loaded))
     for (int i = 0; i < lbActions->count(); ++i)
-      if (lbActions->item(i)->data(Qt::UserRole).toInt() == int(action.Action)) row = i;
+      if (lbActions->item(i)->data(Qt::UserRole).toInt() == int(loaded)) row = i;
   FCurItemIndex = FOldItemIndex = row;
   lbActions->setCurrentRow(row);
   cbDialog->setCurrentIndex(action.ParamRec.DialogName.isEmpty() ? -1 : cbDialog->findText(action.ParamRec.DialogName, Qt::MatchFixedString));
@@ -276,6 +285,8 @@ TAAActionFrame* TfrmActionEd::CurrentFrame() const {
     case atChangeLanguage: return FrameLanguage;
     case atDialByName: return FrameDialByName;
     case atAssign: return FrameAssign;
+    case atWebServerRequest: return FrameWebRequest;
+    case atFaxOnDemand: return FrameFaxOnDemand;
     default: return nullptr;
   }
 }

@@ -72,6 +72,8 @@ public:
   TFrameLanguage* FrameLanguage = nullptr;
   TFrameDialByName* FrameDialByName = nullptr;
   TFrameAssignAction* FrameAssign = nullptr;
+  TFrameWebRequest* FrameWebRequest = nullptr;
+  TFrameFaxOnDemand* FrameFaxOnDemand = nullptr;
   TFramePromptEd* FramePrompts = nullptr;
   TFrameMultiPrompt* FrameMultiPrompt = nullptr;
   QPushButton* btOk = nullptr;

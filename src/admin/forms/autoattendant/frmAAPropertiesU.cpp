@@ -580,7 +580,7 @@ TfrmProperties::TfrmProperties(QWidget* parent)
   EditHangupAction = [this](TDialogAction& action) {
     if (!FScript) return false;
     TfrmActionEd editor(*FScript, FProjectDef, this);
-    editor.setWindowTitle(QStringLiteral("Action on caller initiated disconnect"));
+    editor.SetFormMode(eamHangupAction);
     editor.SetAction(action);
     if (editor.exec() != QDialog::Accepted) return false;
     editor.Apply(action);

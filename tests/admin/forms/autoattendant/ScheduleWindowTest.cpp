@@ -1069,6 +1069,25 @@ TEST_F(ScheduleWindow, ProjectsAnsweringDialerCampaignsAreNotDeleted) {
     EXPECT_EQ(AA_CheckCampaignReferences(QLatin1String(c.project), campaigns), QLatin1String(c.message)) << c.project;
 }
 
+TEST(WebScriptFile, NamesTakeTheScriptTypesExtension) {
+  QTemporaryDir d;
+  const QString existing = d.filePath(QStringLiteral("old.txt"));
+  QFile(existing).open(QIODevice::WriteOnly);
+  struct Case {
+    QString chosen;
+    int type;
+    QString expected;
+  };
+  const Case cases[] = {
+      {d.filePath(QStringLiteral("script")), 1, d.filePath(QStringLiteral("script.php"))},
+      {d.filePath(QStringLiteral("script.txt")), 0, d.filePath(QStringLiteral("script.txt.asp"))},
+      {d.filePath(QStringLiteral("script.pl")), 2, d.filePath(QStringLiteral("script.pl"))},
+      {existing, 0, existing},
+      {d.filePath(QStringLiteral("script")), -1, d.filePath(QStringLiteral("script"))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AA_WebScriptFileName(c.chosen, c.type), c.expected) << c.chosen.toStdString();
+}
+
 TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
   TAAScript script;
   script.AddDialog(QStringLiteral("Root_dialog"));
@@ -1236,6 +1255,78 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     EXPECT_EQ(out.ParamRec.AssignList[0].Value, QStringLiteral("42"));
     EXPECT_EQ(out.ParamRec.DialogName, QStringLiteral("Sales"));
     EXPECT_EQ(out.ParamRec.TrGotoDialog, QStringLiteral("Root_dialog"));
+  }
+  {  // The hang-up action: web request or fax only, on the web request when new, prompts read-only.
+    TDialogAction a(0);
+    auto dlg = open(eamHangupAction, a);
+    ASSERT_EQ(dlg->lbActions->count(), 2);
+    EXPECT_EQ(dlg->GetCurActionType(), atWebServerRequest);
+    EXPECT_FALSE(dlg->FrameMultiPrompt->FramePromptEd[0]->btAdd->isEnabled());
+    TFrameWebRequest* web = dlg->FrameWebRequest;
+    EXPECT_FALSE(web->pcWebRequest->isTabVisible(1));  // no responses
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    web->edWebReqURL->setText(QStringLiteral("http://127.0.185.9/lookup"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());  // no dialogs to go to in this mode
+    // The time-out keeps digits only; cleared it reads "0".
+    web->edWebReqFetchTimeout->setText(QStringLiteral("12ab"));
+    EXPECT_EQ(web->edWebReqFetchTimeout->text(), QStringLiteral("12"));
+    web->edWebReqFetchTimeout->clear();
+    EXPECT_EQ(web->edWebReqFetchTimeout->text(), QStringLiteral("0"));
+    // Parameters compared exactly: "id" and "ID" pass, a second "id" does not.
+    for (const char* name : {"id", "ID", "id"}) {
+      web->aAddExecute();
+      web->pvgRequest->item(web->pvgRequest->rowCount() - 1, 0)->setText(QLatin1String(name));
+    }
+    EXPECT_FALSE(web->ValidateData());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Duplicate script parameter."));
+    EXPECT_EQ(web->pvgRequest->currentRow(), 2);
+    web->pvgRequest->setCurrentCell(2, 0);
+    web->aDeleteExecute();
+    EXPECT_TRUE(web->ValidateData());
+    TDialogAction out(0);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atWebServerRequest);
+    EXPECT_EQ(out.ParamRec.ReqURL, QStringLiteral("http://127.0.185.9/lookup"));
+    EXPECT_EQ(out.ParamRec.WebRequests.size(), 2u);
+    // The fax in this mode needs a location and one number.
+    choose(*dlg, "Fax on Demand");
+    TFrameFaxOnDemand* fax = dlg->FrameFaxOnDemand;
+    fax->edFaxURL->setText(QStringLiteral("http://127.0.185.9/fax.tif"));
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    fax->aAddExecute();
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    EXPECT_FALSE(fax->ValidateData());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Please specify Value."));
+    fax->pvgSendTo->item(0, 1)->setText(QStringLiteral("5550100"));
+    EXPECT_TRUE(fax->ValidateData());
+  }
+  {  // Responses storing into one variable twice are refused; a stored servlet type reads as ASP.
+    TDialogAction a(1);
+    a.Action = atWebServerRequest;
+    a.ParamRec.ScriptType = stServlet;
+    a.ParamRec.WebResponses = {{QStringLiteral("Target"), QStringLiteral("name")}, {QStringLiteral("Target"), QStringLiteral("other")}};
+    auto dlg = open(eamUserInput, a);
+    TFrameWebRequest* web = dlg->FrameWebRequest;
+    EXPECT_EQ(web->cbScriptType->currentText(), QStringLiteral("ASP"));
+    EXPECT_FALSE(web->ValidateData());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Duplicate varibale name."));
+    EXPECT_EQ(web->pcWebRequest->currentIndex(), 1);
+    EXPECT_EQ(web->pvgResponse->currentRow(), 1);
+  }
+  {  // A fax whose after dialog is gone opens without one and is not complete.
+    TDialogAction a(1);
+    a.Action = atFaxOnDemand;
+    a.FaxOnDemand.URL = QStringLiteral("http://127.0.185.9/fax.tif");
+    a.FaxOnDemand.SendToList = {{false, QStringLiteral("5550100")}};
+    a.FaxOnDemand.AfterDialog = QStringLiteral("Gone");
+    a.FaxOnDemand.FailDialog = QStringLiteral("Sales");
+    auto dlg = open(eamUserInput, a);
+    EXPECT_EQ(dlg->FrameFaxOnDemand->cbAfterDialog->currentIndex(), -1);
+    EXPECT_FALSE(dlg->FrameFaxOnDemand->IsDataOK());
+    // Choosing the variable location counts as a change when it differs.
+    dlg->FrameFaxOnDemand->rbVar->setChecked(true);
+    dlg->FrameFaxOnDemand->cmVariable->setCurrentIndex(0);
+    EXPECT_TRUE(dlg->FrameFaxOnDemand->IsModified());
   }
   {  // A language of -1 opens on the default and saves 1000.
     TDialogAction a(1);
