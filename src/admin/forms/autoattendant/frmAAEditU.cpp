@@ -17,11 +17,13 @@
 #include "core/Globals.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +57,117 @@ bool AAEditIsVarsNode(const QTreeWidgetItem* item) {
 }
 
 }  // namespace
+
+// ---- dialogs and variables -------------------------------------------------------------------
+namespace {
+bool AAEditIsPseudoNode(const QTreeWidgetItem* item) {
+  return item && (item->text(0).compare(QLatin1String("Unused dialogs"), Qt::CaseInsensitive) == 0 ||
+                  item->text(0).compare(QLatin1String("Variables"), Qt::CaseInsensitive) == 0);
+}
+
+void AAEditCopyNode(const QTreeWidgetItem* from, QTreeWidgetItem* to) {
+  for (int i = 0; i < from->childCount(); ++i) {
+    auto* c = new QTreeWidgetItem(to, {from->child(i)->text(0)});
+    AAEditCopyNode(from->child(i), c);
+    c->setExpanded(from->child(i)->isExpanded());
+  }
+}
+}  // namespace
+
+TfrmDlgSelect::TfrmDlgSelect(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmDlgSelect"));
+  setWindowTitle(QStringLiteral("Dialogs and Variables"));
+  TreeView = new QTreeWidget(this);
+  TreeView->setObjectName(QStringLiteral("TreeView"));
+  TreeView->setHeaderHidden(true);
+  btAddDialog = new QPushButton(QStringLiteral("&Add Dialog"), this);
+  btAddDialog->setObjectName(QStringLiteral("btAddDialog"));
+  btOk = new QPushButton(QStringLiteral("OK"), this);
+  btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setToolTip(QStringLiteral("Select highlighted dialog"));
+  btOk->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("btCancel"));
+  auto* bl = new QHBoxLayout;
+  bl->addWidget(btAddDialog);
+  bl->addStretch();
+  bl->addWidget(btOk);
+  bl->addWidget(cancel);
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(TreeView, 1);
+  l->addLayout(bl);
+  connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+    if (AAEditIsPseudoNode(now)) {
+      // Not selectable: the selection stays where it was.
+      const QSignalBlocker block(TreeView);
+      TreeView->setCurrentItem(before);
+    }
+    UpdateButtons();
+  });
+  connect(TreeView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    if (item == TreeView->currentItem() && btOk->isEnabled()) btOkClick();
+  });
+  connect(btAddDialog, &QPushButton::clicked, this, &TfrmDlgSelect::btAddDialogClick);
+  connect(btOk, &QPushButton::clicked, this, &TfrmDlgSelect::btOkClick);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(320, 380);
+  UpdateButtons();
+}
+
+void TfrmDlgSelect::SetTreeView(const QTreeWidget* tree) {
+  FSourceTree = tree;
+  TreeView->clear();
+  if (!tree) return;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* top = tree->topLevelItem(i);
+    auto* copy = new QTreeWidgetItem(TreeView, {top->text(0)});
+    AAEditCopyNode(top, copy);
+    copy->setExpanded(top->isExpanded());
+  }
+  auto removeFirst = [this](const char* text) {
+    const QList<QTreeWidgetItem*> found = TreeView->findItems(QLatin1String(text), Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty()) delete found.first();
+  };
+  if (FExcludeVars) removeFirst("Variables");
+  if (FExcludeDlgs) {
+    removeFirst("Unused dialogs");
+    removeFirst("Root_dialog");
+  }
+  UpdateButtons();
+}
+
+void TfrmDlgSelect::SetInitialDialog(const QString& name) {
+  const QList<QTreeWidgetItem*> found = TreeView->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+  if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
+}
+
+QString TfrmDlgSelect::GetCurDialogName() const {
+  return TreeView->currentItem() ? TreeView->currentItem()->text(0) : QString();
+}
+
+void TfrmDlgSelect::showEvent(QShowEvent* e) {
+  UpdateButtons();
+  TVelmDialog::showEvent(e);
+}
+
+void TfrmDlgSelect::UpdateButtons() {
+  btAddDialog->setEnabled(!FExcludeDlgs);
+  btOk->setEnabled(TreeView->currentItem() != nullptr);
+}
+
+void TfrmDlgSelect::btAddDialogClick() {
+  const QString name = AddDialog ? AddDialog() : QString();
+  if (name.isEmpty()) return;
+  SetTreeView(FSourceTree);
+  FIsDialogAdded = true;
+  SetInitialDialog(name);
+  TreeView->setFocus();
+}
+
+void TfrmDlgSelect::btOkClick() {
+  if (FIsDialogAdded) NotifyAllForms(VELM_AA_DIALOGS_CHANGE, 0, 0);
+  accept();
+}
 
 // ---- prompt tabs -------------------------------------------------------------------------------
 TFrameMultiPrompt::TFrameMultiPrompt(QWidget* parent) : QWidget(parent) {
@@ -112,6 +225,11 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   gl->addWidget(new QLabel(QStringLiteral("Select dialog"), FGotoPage));
   gl->addWidget(cbDialog, 1);
   gl->addWidget(new QLabel(QStringLiteral("*"), FGotoPage));
+  btGotoBrowse = new QPushButton(QStringLiteral("..."), FGotoPage);
+  btGotoBrowse->setObjectName(QStringLiteral("btGotoBrowse"));
+  gl->addWidget(btGotoBrowse);
+  connect(btGotoBrowse, &QPushButton::clicked, this, &TfrmActionEd::btGotoBrowseClick);
+  RunDlgSelect = [](TfrmDlgSelect& d) { return d.exec() == QDialog::Accepted; };
   FrameTransfer = new TFrameTransfer(this);
   edNumber = FrameTransfer->edNumber;
   FrameTransferToAtt = new TFrameTransferToAtt(this);
@@ -205,7 +323,38 @@ void TfrmActionEd::SetEditorTag(qintptr tag) {
   FrameMultiPrompt->SetEditorTag(tag);
 }
 
+void TfrmActionEd::SetTreeView(const QTreeWidget* tree, std::function<QString()> addDialog) {
+  FEditorTree = tree;
+  FAddDialog = std::move(addDialog);
+}
+
+void TfrmActionEd::btGotoBrowseClick() {
+  TfrmDlgSelect dlg(this);
+  dlg.FExcludeVars = true;  // the go-to of an action names dialogs
+  dlg.SetTreeView(FEditorTree);
+  dlg.AddDialog = FAddDialog;
+  dlg.SetInitialDialog(cbDialog->currentText());
+  if (!RunDlgSelect || !RunDlgSelect(dlg)) return;
+  QCoreApplication::processEvents();  // the broadcast of an added dialog refills the lists first
+  const QString name = dlg.GetCurDialogName();
+  if (name.isEmpty()) return;
+  if (cbDialog->findText(name) < 0) cbDialog->addItem(name);
+  cbDialog->setCurrentIndex(cbDialog->findText(name));
+}
+
 bool TfrmActionEd::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_AA_DIALOGS_CHANGE) {
+    // A dialog was added: the go-to list takes it, keeping the choice.
+    const QString kept = cbDialog->currentText();
+    const bool wasLoading = FLoading;
+    FLoading = true;
+    cbDialog->clear();
+    cbDialog->addItems(FScript.Dialogs.DialogsToStringList());
+    cbDialog->setCurrentIndex(kept.isEmpty() ? -1 : cbDialog->findText(kept));
+    FLoading = wasLoading;
+    return true;
+  }
   if (e->type() == qtvcl::BusMessageEvent::EventType() &&
       static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_AA_PROMPTS_CHANGE) {
     // Whichever frame changed: every prompt frame shows its list anew.
@@ -620,6 +769,13 @@ bool TfrmAAEdit::AddDialog(const QString& raw) {
   return true;
 }
 
+QString TfrmAAEdit::AddTopLevelDialog() {
+  TfrmDialogName dlg(nullptr);
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return {};
+  const QString name = dlg.edDialogName->text().trimmed();
+  return AddDialog(name) ? name : QString();
+}
+
 void TfrmAAEdit::aNewDialogExecute() {
   TfrmDialogName dlg(nullptr);
   if (dlg.MDISafeShowModal(this) == QDialog::Accepted) AddDialog(dlg.edDialogName->text());
@@ -717,6 +873,7 @@ void TfrmAAEdit::aEditActionExecute() {
   if (!a->Choice.trimmed().isEmpty())
     dlg.setWindowTitle(QStringLiteral("%1 (%2)").arg(QStringLiteral("Action Editor"), a->Choice));
   dlg.SetEditorTag(AA_EditorTag(this));
+  dlg.SetTreeView(TreeView, [this] { return AddTopLevelDialog(); });
   dlg.SetAction(*a);
   FActionEditorOpen = true;
   const int result = dlg.MDISafeShowModal(this);

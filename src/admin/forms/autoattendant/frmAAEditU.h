@@ -14,6 +14,8 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -42,6 +44,40 @@ public:
 
   QTabWidget* PagePrompts = nullptr;
   TFramePromptEd* FramePromptEd[4] = {};
+};
+
+// Broadcast when "Dialogs and Variables" added a dialog: open frames refill their lists.
+inline constexpr std::uint32_t VELM_AA_DIALOGS_CHANGE = 2356;
+
+// "Dialogs and Variables": a dialog (or variable) picked from a copy of the script editor's tree;
+// "&Add Dialog" creates one on the way.
+class TfrmDlgSelect : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmDlgSelect(QWidget* parent = nullptr);
+  bool FExcludeVars = false;
+  bool FExcludeDlgs = false;
+  // Copies the tree's nodes and expanded states, leaving out what the exclusions name.
+  void SetTreeView(const QTreeWidget* tree);
+  void SetInitialDialog(const QString& name);
+  QString GetCurDialogName() const;
+  bool IsDialogAdded() const { return FIsDialogAdded; }
+  void btAddDialogClick();
+  void btOkClick();
+  // Creates a top-level dialog through the script editor; the new name, empty when none.
+  std::function<QString()> AddDialog;
+
+  QTreeWidget* TreeView = nullptr;
+  QPushButton* btAddDialog = nullptr;
+  QPushButton* btOk = nullptr;
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  void UpdateButtons();
+  const QTreeWidget* FSourceTree = nullptr;
+  bool FIsDialogAdded = false;
 };
 
 // What the action editor edits: an action of a dialog without or with caller input, or the
@@ -82,6 +118,12 @@ public:
   void btCancelClick();
   // The script editor's tag, carried by the prompt frame's change broadcasts.
   void SetEditorTag(qintptr tag);
+  // The script editor's tree and dialog creation, for the go-to browse window.
+  void SetTreeView(const QTreeWidget* tree, std::function<QString()> addDialog);
+  void btGotoBrowseClick();
+  // Runs the browse window (tests replace it); true on OK.
+  std::function<bool(TfrmDlgSelect&)> RunDlgSelect;
+  QPushButton* btGotoBrowse = nullptr;
 
 protected:
   bool event(QEvent* e) override;
@@ -97,6 +139,8 @@ private:
   QWidget* FGotoPage = nullptr;
   QWidget* FDisconnectPage = nullptr;
   QWidget* FSinglePrompt = nullptr;
+  const QTreeWidget* FEditorTree = nullptr;
+  std::function<QString()> FAddDialog;
   int FOldItemIndex = -1;
   int FCurItemIndex = -1;
   bool FIsNewAction = false;
@@ -150,6 +194,9 @@ public:
   void ProjectSaveAs();
   // "&Script Properties": the project marks itself modified when something was applied.
   void aPropertiesExecute();
+  // "New dialog" at the top level for the browse window: the editor's name prompt; the new
+  // name, empty when none was added.
+  QString AddTopLevelDialog();
   // May the variable be deleted? Says where it is used when not.
   bool CheckVarReference(const QString& name);
   void SelectDialog(const QString& name);

@@ -60,6 +60,7 @@
 #include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstring>
 
@@ -1426,4 +1427,57 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   w.aDeleteExecute();
   EXPECT_TRUE(remote().isEmpty());
   EXPECT_EQ(files.Count(), 0);
+}
+
+TEST_F(ScheduleWindow, DialogsAndVariablesPickAndAddDialogs) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Browse"), dir.path() + QStringLiteral("/browse/"));
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));  // unreachable: under "Unused dialogs"
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.show();
+  settle(20);
+  auto treeTexts = [](const QTreeWidget* t) {
+    QStringList out;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(t)); *it; ++it) out << (*it)->text(0);
+    return out;
+  };
+  {  // For a fax location: variables, but neither the unused dialogs nor the root; no adding.
+    TfrmDlgSelect d;
+    d.FExcludeDlgs = true;
+    d.SetTreeView(ed.TreeView);
+    d.show();
+    EXPECT_EQ(treeTexts(d.TreeView), (QStringList{QStringLiteral("Variables")}));
+    EXPECT_FALSE(d.btAddDialog->isEnabled());
+  }
+  // The go-to browse window of the action editor: no variables; a dialog added on the way is
+  // chosen and every open editor's list takes it.
+  TDialogAction a(1);
+  TfrmActionEd act(ed.Script(), nullptr);
+  act.SetTreeView(ed.TreeView, [&] { return ed.AddDialog(QStringLiteral("Added")) ? QStringLiteral("Added") : QString(); });
+  act.SetAction(a);
+  act.show();
+  TfrmActionEd other(ed.Script(), nullptr);
+  other.SetAction(a);
+  other.show();
+  act.RunDlgSelect = [&](TfrmDlgSelect& d) {
+    d.show();
+    EXPECT_EQ(treeTexts(d.TreeView), (QStringList{QStringLiteral("Root_dialog"), QStringLiteral("Unused dialogs"), QStringLiteral("Sales")}));
+    const QList<QTreeWidgetItem*> unused = d.TreeView->findItems(QStringLiteral("Unused dialogs"), Qt::MatchExactly);
+    d.SetInitialDialog(QStringLiteral("Root_dialog"));
+    d.TreeView->setCurrentItem(unused.first());
+    EXPECT_EQ(d.GetCurDialogName(), QStringLiteral("Root_dialog"));  // not selectable
+    d.btAddDialogClick();
+    EXPECT_TRUE(d.IsDialogAdded());
+    EXPECT_EQ(d.GetCurDialogName(), QStringLiteral("Added"));
+    compare(&d, QStringLiteral("aa-dialogs-and-variables"));
+    d.btOkClick();
+    return d.result() == QDialog::Accepted;
+  };
+  act.btGotoBrowseClick();
+  EXPECT_EQ(act.cbDialog->currentText(), QStringLiteral("Added"));
+  EXPECT_TRUE(act.btOk->isEnabled());
+  settle(20);
+  EXPECT_GE(other.cbDialog->findText(QStringLiteral("Added")), 0);
+  ed.SetModified(false);
 }
