@@ -34,6 +34,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -528,10 +530,47 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   TreeView = new QTreeWidget(this);
   TreeView->setObjectName(QStringLiteral("TreeView"));
   TreeView->setHeaderHidden(true);
-  rbUserInput = new QRadioButton(QStringLiteral("User input"), this);
+  edComment = new QLineEdit(this);
+  edComment->setObjectName(QStringLiteral("edComment"));
+  edComment->setPlaceholderText(QStringLiteral("Dialog comment"));
+  rbUserInput = new QRadioButton(QStringLiteral("Use&r input"), this);
   rbUserInput->setObjectName(QStringLiteral("rbUserInput"));
-  rbEmptyInput = new QRadioButton(QStringLiteral("No input"), this);
+  rbVarInput = new QRadioButton(QStringLiteral("&Variable or Dialog"), this);
+  rbVarInput->setObjectName(QStringLiteral("rbVarInput"));
+  cbVarInput = new QComboBox(this);
+  cbVarInput->setObjectName(QStringLiteral("cmDialogName"));
+  rbEmptyInput = new QRadioButton(QStringLiteral("&No input"), this);
   rbEmptyInput->setObjectName(QStringLiteral("rbEmptyInput"));
+  pnTimeouts = new QWidget(this);
+  pnTimeouts->setObjectName(QStringLiteral("pnTimeouts"));
+  edTimeOut2 = new QLineEdit(pnTimeouts);
+  edTimeOut2->setObjectName(QStringLiteral("edTimeOut2"));
+  edTimeOut1 = new QLineEdit(pnTimeouts);
+  edTimeOut1->setObjectName(QStringLiteral("edTimeOut1"));
+  for (QLineEdit* e : {edTimeOut1, edTimeOut2}) {
+    e->setMaxLength(5);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+  }
+  edRepeat = new QSpinBox(pnTimeouts);
+  edRepeat->setObjectName(QStringLiteral("edRepeat"));
+  edWait = new QSpinBox(pnTimeouts);
+  edWait->setObjectName(QStringLiteral("edWait"));
+  for (QSpinBox* sp : {edRepeat, edWait}) {
+    sp->setRange(1, 10);
+    sp->setValue(5);
+  }
+  auto* tl = new QGridLayout(pnTimeouts);
+  tl->setContentsMargins(0, 0, 0, 0);
+  tl->addWidget(new QLabel(QStringLiteral("No input timeout"), pnTimeouts), 0, 0);
+  tl->addWidget(edTimeOut2, 0, 1);
+  tl->addWidget(new QLabel(QStringLiteral("Interdigit timeout"), pnTimeouts), 0, 2);
+  tl->addWidget(edTimeOut1, 0, 3);
+  tl->addWidget(new QLabel(QStringLiteral("Repeat Prompt a maximum of"), pnTimeouts), 1, 0);
+  tl->addWidget(edRepeat, 1, 1);
+  tl->addWidget(new QLabel(QStringLiteral("Wait for Input a maximum of"), pnTimeouts), 1, 2);
+  tl->addWidget(edWait, 1, 3);
+  cbRecordCDR = new QCheckBox(QStringLiteral("Record user input to CDR"), this);
+  cbRecordCDR->setObjectName(QStringLiteral("cbRecordCDR"));
   ActionsGrid = new QTreeWidget(this);
   ActionsGrid->setObjectName(QStringLiteral("ActionsGrid"));
   ActionsGrid->setHeaderLabels({QStringLiteral("Input"), QStringLiteral("Action")});
@@ -547,11 +586,16 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   FrameVars->hide();
   auto* rl = new QVBoxLayout(right);
   rl->setContentsMargins(0, 0, 0, 0);
+  rl->addWidget(edComment);
   auto* inputs = new QHBoxLayout;
   inputs->addWidget(rbUserInput);
+  inputs->addWidget(rbVarInput);
+  inputs->addWidget(cbVarInput, 1);
   inputs->addWidget(rbEmptyInput);
   inputs->addStretch();
   rl->addLayout(inputs);
+  rl->addWidget(pnTimeouts);
+  rl->addWidget(cbRecordCDR);
   rl->addWidget(ActionsGrid, 2);
   rl->addWidget(FramePrompts, 1);
   auto* split = new QSplitter(this);
@@ -598,10 +642,46 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     if (!FLoading) ShowDialog();
   });
   connect(rbUserInput, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) InputSourceChanged(itUserInput);
+  });
+  connect(rbVarInput, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) InputSourceChanged(itVarInput);
+  });
+  connect(rbEmptyInput, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) InputSourceChanged(itNoInput);
+  });
+  connect(cbVarInput, &QComboBox::currentIndexChanged, this, [this] {
     TDialogRecord* d = CurrentDialog();
-    if (FLoading || !d) return;
-    d->InputType = on ? itUserInput : itNoInput;
+    if (FLoading || !d || cbVarInput->currentIndex() < 0) return;
+    if (d->VarInput == cbVarInput->currentText()) return;
+    d->VarInput = cbVarInput->currentText();
     SetModified(true);
+  });
+  for (QLineEdit* e : {edTimeOut1, edTimeOut2})
+    connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) {
+      TDialogRecord* d = CurrentDialog();
+      if (FLoading || !d) return;
+      bool ok = false;
+      const int v = text.toInt(&ok);
+      (e == edTimeOut1 ? d->TimeOut1 : d->TimeOut2) = ok ? v : 0;
+      SetModified(true);
+    });
+  for (QSpinBox* sp : {edRepeat, edWait})
+    connect(sp, &QSpinBox::valueChanged, this, [this, sp](int v) {
+      TDialogRecord* d = CurrentDialog();
+      if (FLoading || !d) return;
+      (sp == edRepeat ? d->RepeatPromptMax : d->WaitForInputMax) = v;
+      SetModified(true);
+    });
+  connect(cbRecordCDR, &QCheckBox::toggled, this, [this](bool on) {
+    TDialogRecord* d = CurrentDialog();
+    if (FLoading || !d || d->RecordUserInput == on) return;
+    d->RecordUserInput = on;
+    SetModified(true);
+  });
+  connect(edComment, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // Stored as typed, without marking the project modified.
+    if (TDialogRecord* d = CurrentDialog(); d && !FLoading) d->Comment = text;
   });
   connect(FramePrompts->chInterPrompt, &QCheckBox::toggled, this, [this] {
     if (!FLoading) SetModified(true);
@@ -728,12 +808,53 @@ void TfrmAAEdit::ShowDialog() {
   }
   FLoading = true;
   TDialogRecord* d = CurrentDialog();
-  rbUserInput->setEnabled(d);
-  rbEmptyInput->setEnabled(d);
-  if (d) (d->InputType == itNoInput ? rbEmptyInput : rbUserInput)->setChecked(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{rbUserInput, rbVarInput, rbEmptyInput, edComment, pnTimeouts, cbRecordCDR})
+    w->setEnabled(d);
+  if (d) {
+    (d->InputType == itNoInput ? rbEmptyInput : d->InputType == itVarInput ? rbVarInput : rbUserInput)->setChecked(true);
+    cbVarInput->clear();
+    cbVarInput->addItems(FScript->Dialogs.DialogsToStringList());
+    for (const TAAVariable& v : FScript->Properties.Vars.Items) cbVarInput->addItem(v.Name);
+    cbVarInput->setCurrentIndex(d->VarInput.isEmpty() ? -1 : cbVarInput->findText(d->VarInput, Qt::MatchFixedString));
+    edComment->setText(d->Comment);
+    edTimeOut1->setText(QString::number(qlonglong(d->TimeOut1)));
+    edTimeOut2->setText(QString::number(qlonglong(d->TimeOut2)));
+    edRepeat->setValue(d->RepeatPromptMax);
+    edWait->setValue(d->WaitForInputMax);
+    cbRecordCDR->setChecked(d->RecordUserInput);
+  }
   FramePrompts->SetPromptList(d ? &d->Prompt : nullptr);
+  UpdateInputControls();
   FLoading = false;
   RefreshActions();
+}
+
+void TfrmAAEdit::UpdateInputControls() {
+  pnTimeouts->setVisible(rbUserInput->isChecked());
+  cbVarInput->setVisible(rbVarInput->isChecked());
+  ActionsGrid->headerItem()->setText(0, rbUserInput->isChecked() ? QStringLiteral("User input")
+                                        : rbVarInput->isChecked() ? QStringLiteral("Dialog input")
+                                                                  : QStringLiteral("No input"));
+}
+
+void TfrmAAEdit::InputSourceChanged(TInputType type) {
+  UpdateInputControls();
+  TDialogRecord* d = CurrentDialog();
+  if (FLoading || !d || d->InputType == type) return;
+  auto& actions = d->ActList.Items;
+  if (type == itNoInput) {
+    // A single action that runs at the end of the prompt.
+    actions.clear();
+    TDialogAction* a = d->ActList.Add(std::make_unique<TDialogAction>(1, &FScript->Properties));
+    a->Choice = QLatin1String(kOnEndOfPrompt);
+    a->Action = atUndefined;
+  } else if (!actions.empty() && actions.front()->Choice == QLatin1String(kOnEndOfPrompt)) {
+    actions.clear();
+  }
+  d->InputType = type;
+  SetModified(true);
+  RefreshActions();
+  if (type == itNoInput && ActionsGrid->topLevelItemCount() > 0) ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(0), 1);
 }
 
 void TfrmAAEdit::RefreshActions() {

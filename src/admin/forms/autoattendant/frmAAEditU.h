@@ -19,7 +19,9 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -166,8 +168,17 @@ public:
   const TVXMLErrorList& CompErrors() const { return FCompErrors; }
 
   QTreeWidget* TreeView = nullptr;
+  QLineEdit* edComment = nullptr;
   QRadioButton* rbUserInput = nullptr;
+  QRadioButton* rbVarInput = nullptr;
+  QComboBox* cbVarInput = nullptr;  // the input's dialog or variable
   QRadioButton* rbEmptyInput = nullptr;
+  QWidget* pnTimeouts = nullptr;
+  QLineEdit* edTimeOut1 = nullptr;
+  QLineEdit* edTimeOut2 = nullptr;
+  QSpinBox* edRepeat = nullptr;
+  QSpinBox* edWait = nullptr;
+  QCheckBox* cbRecordCDR = nullptr;
   QTreeWidget* ActionsGrid = nullptr;
   TFramePromptEd* FramePrompts = nullptr;
   QListWidget* lbErrors = nullptr;
@@ -210,6 +221,9 @@ protected:
 private:
   void RebuildTree();
   void ShowDialog();
+  // The input source chosen with a radio button (user, variable or no input).
+  void InputSourceChanged(TInputType type);
+  void UpdateInputControls();
   void RefreshActions();
   void RefreshPromptFiles();
   bool SaveWorkingFile();

@@ -801,7 +801,14 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   Utc::command(ed, "SelectBox", "Root_dialog\\Sales\\Info");
   ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Info"));
   EXPECT_EQ(Utc::command(ed, "NoInput"), 0);
-  EXPECT_EQ(Utc::command(ed, "Insert"), 0);  // a new row disconnects
+  // Without input the dialog has one action, run at the end of the prompt: it disconnects.
+  ASSERT_EQ(ed->CurrentDialog()->ActList.Count(), 1);
+  EXPECT_EQ(ed->CurrentDialog()->ActList.GetItemByIndex(0)->Choice, QLatin1String(kOnEndOfPrompt));
+  Utc::command(ed, "Edit", "", [&](QWidget* d) {
+    EXPECT_TRUE(Utc::set(d, "ActionList", QStringLiteral("Disconnect")));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  });
+  EXPECT_EQ(ed->CurrentDialog()->ActList.GetItemByIndex(0)->Action, atDisconnect);
   EXPECT_FALSE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Info"))->IsOrphan);
 
   // A text-to-speech prompt on the menu (the file as the speech dialog leaves it).
@@ -1479,5 +1486,50 @@ TEST_F(ScheduleWindow, DialogsAndVariablesPickAndAddDialogs) {
   EXPECT_TRUE(act.btOk->isEnabled());
   settle(20);
   EXPECT_GE(other.cbDialog->findText(QStringLiteral("Added")), 0);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, DialogPanelEditsInputSourceTimeoutsAndCounts) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Panel"), dir.path() + QStringLiteral("/panel/"));
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.show();
+  settle(20);
+  TDialogRecord* d = ed.CurrentDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(ed.pnTimeouts->isVisible());
+  EXPECT_FALSE(ed.cbVarInput->isVisible());
+  ed.SetModified(false);
+  // Timeouts keep whole numbers; counts and the CDR box are stored; the comment does not mark.
+  ed.edTimeOut1->setText(QStringLiteral("7"));
+  EXPECT_EQ(d->TimeOut1, 7.0);
+  EXPECT_TRUE(ed.IsModified());
+  ed.SetModified(false);
+  ed.edComment->setText(QStringLiteral("Front desk"));
+  EXPECT_EQ(d->Comment, QStringLiteral("Front desk"));
+  EXPECT_FALSE(ed.IsModified());
+  ed.edRepeat->setValue(3);
+  ed.edWait->setValue(2);
+  ed.cbRecordCDR->setChecked(true);
+  EXPECT_EQ(d->RepeatPromptMax, 3);
+  EXPECT_EQ(d->WaitForInputMax, 2);
+  EXPECT_TRUE(d->RecordUserInput);
+  compare(&ed, QStringLiteral("aa-script-dialog-panel"));
+  // Variable input: the combo of dialogs and variables, no timeouts.
+  ed.rbVarInput->setChecked(true);
+  EXPECT_EQ(d->InputType, itVarInput);
+  EXPECT_FALSE(ed.pnTimeouts->isVisible());
+  EXPECT_TRUE(ed.cbVarInput->isVisible());
+  ed.cbVarInput->setCurrentIndex(ed.cbVarInput->findText(QStringLiteral("Account")));
+  EXPECT_EQ(d->VarInput, QStringLiteral("Account"));
+  // No input: one action at the end of the prompt; back to user input drops it.
+  ed.rbEmptyInput->setChecked(true);
+  ASSERT_EQ(d->ActList.Count(), 1);
+  EXPECT_EQ(d->ActList.GetItemByIndex(0)->Choice, QLatin1String(kOnEndOfPrompt));
+  ed.rbUserInput->setChecked(true);
+  EXPECT_EQ(d->ActList.Count(), 0);
+  EXPECT_EQ(d->InputType, itUserInput);
   ed.SetModified(false);
 }
