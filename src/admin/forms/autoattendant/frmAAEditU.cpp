@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -520,11 +521,12 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   actFileSave = makeAction("actFileSave", "&Compile and Save Script");
   actFileSaveAs = makeAction("actFileSaveAs", "Save Script &As...");
   aProperties = makeAction("aProperties", "&Script Properties");
+  aRename = makeAction("aRename", "&Rename");
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   bar->addActions({actFileSave, actFileSaveAs, aProperties});
   bar->addSeparator();
-  bar->addActions({aNewDialog, aDeleteDialog});
+  bar->addActions({aNewDialog, aRename, aDeleteDialog});
   bar->addSeparator();
   bar->addActions({aInsertAction, aEditAction, aDeleteAction});
   TreeView = new QTreeWidget(this);
@@ -624,9 +626,19 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   connect(actFileSave, &QAction::triggered, this, [this] { ProjectSave(); });
   connect(actFileSaveAs, &QAction::triggered, this, &TfrmAAEdit::ProjectSaveAs);
   connect(aProperties, &QAction::triggered, this, &TfrmAAEdit::aPropertiesExecute);
+  connect(aRename, &QAction::triggered, this, &TfrmAAEdit::aRenameExecute);
   FrameVars->InitFrame(FScript.get());
   FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
   FrameVars->OnChange = [this] { SetModified(true); };
+  FrameVars->OnRename = [this] {
+    if (const TAAVariable* v = FrameVars->GetCurVar()) {
+      FLoading = true;
+      for (int i = 0; FVarsNode && i < FVarsNode->childCount(); ++i)
+        if (FVarsNode->child(i)->text(0) == v->Name) TreeView->setCurrentItem(FVarsNode->child(i));
+      FLoading = false;
+      aRenameExecute();
+    }
+  };
   FrameVars->OnPosChange = [this] {
     const TAAVariable* v = FrameVars->GetCurVar();
     if (!v || !FVarsNode || FLoading) return;
@@ -888,6 +900,51 @@ bool TfrmAAEdit::AddDialog(const QString& raw) {
   SelectDialog(name);
   SetModified(true);
   return true;
+}
+
+bool TfrmAAEdit::RenameNode(const QString& raw) {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  const QString newName = raw.trimmed();
+  if (!item || item == FVarsNode || newName.isEmpty() || AAEditIsPseudoNode(item)) return false;
+  const QString oldName = item->text(0);
+  if (newName == oldName) return true;
+  if (AAEditIsVarsNode(item)) {
+    TAAVariable* v = FScript->Properties.Vars.GetVarByName(oldName);
+    if (!v) return false;
+    if (FScript->Dialogs.IsNameConflict(newName, v, FScript->Properties.Vars)) {
+      ShowErrorDlg(QStringLiteral("Variable name \"%1\" conflicts with a dialog or another variable").arg(newName));
+      return false;
+    }
+    v->Name = newName;
+  } else {
+    TDialogRecord* d = CurrentDialog();
+    if (!d) return false;
+    if (FScript->Dialogs.IsNameConflict(newName, d, FScript->Properties.Vars)) {
+      ShowErrorDlg(QStringLiteral("Dialog \"%1\" conflicts with another dialog or variable").arg(newName));
+      return false;
+    }
+    d->Name = newName;
+  }
+  // Every reference follows; open action editors refill their lists.
+  FScript->RenameDialog(oldName, newName);
+  NotifyAllForms(VELM_AA_DIALOGS_CHANGE, 0, 0);
+  item->setText(0, newName);
+  FrameVars->UpdateData();
+  SetModified(true);
+  ShowDialog();
+  return true;
+}
+
+void TfrmAAEdit::aRenameExecute() {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  if (!item || item == FVarsNode || AAEditIsPseudoNode(item)) return;
+  const bool variable = AAEditIsVarsNode(item);
+  TfrmDialogName dlg(nullptr);
+  dlg.setWindowTitle(QStringLiteral("%1 \"%2\"").arg(variable ? QStringLiteral("Rename Variable") : QStringLiteral("Rename Dialog"),
+                                                    item->text(0)));
+  dlg.edDialogName->setText(item->text(0));
+  if (auto* group = dlg.findChild<QGroupBox*>(); group && variable) group->setTitle(QStringLiteral("Variable name"));
+  if (dlg.MDISafeShowModal(this) == QDialog::Accepted) RenameNode(dlg.edDialogName->text());
 }
 
 QString TfrmAAEdit::AddTopLevelDialog() {

@@ -205,6 +205,11 @@ public:
   void ProjectSaveAs();
   // "&Script Properties": the project marks itself modified when something was applied.
   void aPropertiesExecute();
+  // Renames the selected dialog or variable and every reference to it; false with the message
+  // when the name is taken (the old name stays). "Rename" asks for the name first.
+  bool RenameNode(const QString& newName);
+  void aRenameExecute();
+  QAction* aRename = nullptr;
   // "New dialog" at the top level for the browse window: the editor's name prompt; the new
   // name, empty when none was added.
   QString AddTopLevelDialog();

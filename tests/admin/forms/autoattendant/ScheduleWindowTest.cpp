@@ -1533,3 +1533,39 @@ TEST_F(ScheduleWindow, DialogPanelEditsInputSourceTimeoutsAndCounts) {
   EXPECT_EQ(d->InputType, itUserInput);
   ed.SetModified(false);
 }
+
+TEST_F(ScheduleWindow, DialogsAndVariablesAreRenamedWithTheirReferences) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Rename"), dir.path() + QStringLiteral("/rename/"));
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));  // rebuilds the tree with the variable
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  TDialogAction* go = root->ActList.Add(std::make_unique<TDialogAction>(1));
+  go->Choice = QStringLiteral("1");
+  go->Action = atGoto;
+  go->ParamRec.DialogName = QStringLiteral("Sales");
+  TDialogRecord* sales = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Sales"));
+  sales->InputType = itVarInput;
+  sales->VarInput = QStringLiteral("Account");
+  ed.show();
+  ed.SelectDialog(QStringLiteral("Sales"));
+  settle(20);
+  // A taken name keeps the old one.
+  EXPECT_FALSE(ed.RenameNode(QStringLiteral("account")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Dialog \"account\" conflicts with another dialog or variable"));
+  EXPECT_TRUE(ed.RenameNode(QStringLiteral("Orders")));
+  EXPECT_EQ(sales->Name, QStringLiteral("Orders"));
+  EXPECT_EQ(go->ParamRec.DialogName, QStringLiteral("Orders"));
+  EXPECT_TRUE(ed.IsModified());
+  // A variable through its node: the dialog that reads it follows.
+  const QList<QTreeWidgetItem*> var = ed.TreeView->findItems(QStringLiteral("Account"), Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(var.size(), 1);
+  ed.TreeView->setCurrentItem(var.first());
+  EXPECT_FALSE(ed.RenameNode(QStringLiteral("ROOT_dialog")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Variable name \"ROOT_dialog\" conflicts with a dialog or another variable"));
+  EXPECT_TRUE(ed.RenameNode(QStringLiteral("Customer")));
+  EXPECT_EQ(ed.Script().Properties.Vars.Items[0].Name, QStringLiteral("Customer"));
+  EXPECT_EQ(sales->VarInput, QStringLiteral("Customer"));
+  EXPECT_EQ(var.first()->text(0), QStringLiteral("Customer"));
+  ed.SetModified(false);
+}
