@@ -44,6 +44,15 @@ void SelectText(QComboBox* c, const QString& text) {
 
 QString ChosenText(const QComboBox* c) { return c->currentIndex() >= 0 ? c->currentText() : QString(); }
 
+// New items, the chosen text chosen again when it is still there.
+void RefillKeeping(QComboBox* c, const QStringList& items) {
+  const QString kept = ChosenText(c);
+  const QSignalBlocker block(c);
+  c->clear();
+  c->addItems(items);
+  SelectText(c, kept);
+}
+
 // The script's variables of the given types, in the project's order.
 QStringList VariablesOf(const TAAScript& script, TAAVarTypeSet types) {
   QStringList out;
@@ -176,6 +185,37 @@ QString TFrameTrAction::GetDialogName() const { return aaframes::ChosenText(cmDi
 bool TFrameTrAction::IsComplete() const {
   const TActionType t = GetActionType();
   return t == atDisconnect || t == atTransferToOp || (t == atGoto && !GetDialogName().isEmpty());
+}
+
+void TAAActionFrame::DialogsChanged(const TAAScript& script) {
+  // The failure choosers and the frame's own lists of dialogs; a refill is no change of the user's.
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  const bool wasReady = FReady;
+  FReady = false;
+  for (TFrameTrAction* f : findChildren<TFrameTrAction*>()) f->SetDialogs(dialogs);
+  static const char* const kDialogCombos[] = {"cmThenGoto", "cmFailGoto", "cbSelectDialog", "cbOnFailure",
+                                              "cbAfterDialog", "cbFailDialog"};
+  for (const char* name : kDialogCombos)
+    if (auto* c = findChild<QComboBox*>(QLatin1String(name))) aaframes::RefillKeeping(c, dialogs);
+  if (auto* language = qobject_cast<TFrameLanguage*>(this)) aaframes::RefillKeeping(language->cmDialogName, dialogs);
+  if (auto* transfer = qobject_cast<TFrameTransfer*>(this)) {
+    QStringList destinations = dialogs + aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING));
+    for (int i : {0, 2, 9}) destinations << QLatin1String(constPredefinedVars[i].Name);
+    aaframes::RefillKeeping(transfer->cmDestination, destinations);
+  }
+  if (auto* vm = qobject_cast<TFrameVMAction*>(this)) {
+    QStringList destinations = dialogs + aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING));
+    destinations << QLatin1String(constPredefinedVars[9].Name);
+    aaframes::RefillKeeping(vm->cmDestination, destinations);
+    // The greeting list: the seven fixed choices stay, the dialogs and variables after them follow.
+    const QString kept = aaframes::ChosenText(vm->cmGreeting);
+    const QSignalBlocker block(vm->cmGreeting);
+    while (vm->cmGreeting->count() > aaframes::kGreetingChoiceCount) vm->cmGreeting->removeItem(vm->cmGreeting->count() - 1);
+    vm->cmGreeting->addItems(dialogs);
+    vm->cmGreeting->addItems(aaframes::VariablesOf(script, 1u << VAR_INTEGER));
+    vm->cmGreeting->setCurrentIndex(vm->cmGreeting->findText(kept, Qt::MatchFixedString));
+  }
+  FReady = wasReady;
 }
 
 void TAAActionFrame::Notify() {

@@ -49,6 +49,8 @@ public:
   virtual bool IsModified() const = 0;
   // Writes into the action only while the frame is shown.
   virtual void SaveData(TDialogAction& action) const = 0;
+  // A dialog was added or renamed: the lists of dialogs are refilled, keeping their choices.
+  virtual void DialogsChanged(const TAAScript& script);
   std::function<void()> OnChange;
 
 protected:

@@ -355,6 +355,7 @@ bool TfrmActionEd::event(QEvent* e) {
     cbDialog->clear();
     cbDialog->addItems(FScript.Dialogs.DialogsToStringList());
     cbDialog->setCurrentIndex(kept.isEmpty() ? -1 : cbDialog->findText(kept));
+    for (TAAActionFrame* f : FFrames) f->DialogsChanged(FScript);
     FLoading = wasLoading;
     return true;
   }

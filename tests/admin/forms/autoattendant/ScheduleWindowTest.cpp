@@ -1486,6 +1486,11 @@ TEST_F(ScheduleWindow, DialogsAndVariablesPickAndAddDialogs) {
   EXPECT_TRUE(act.btOk->isEnabled());
   settle(20);
   EXPECT_GE(other.cbDialog->findText(QStringLiteral("Added")), 0);
+  // The other editor's frames take it too, keeping their choices.
+  EXPECT_GE(other.FrameTransfer->cmDestination->findText(QStringLiteral("Added")), 0);
+  EXPECT_GE(other.FrameTransferToVM->cmGreeting->findText(QStringLiteral("Added")), 7);
+  EXPECT_GE(other.FrameLanguage->cmDialogName->findText(QStringLiteral("Added")), 0);
+  EXPECT_GE(other.FrameTransfer->FrameFailAction->cmDialogName->findText(QStringLiteral("Added")), 0);
   ed.SetModified(false);
 }
 
