@@ -206,7 +206,38 @@ TEST(DialPatternOverlap, TableOfPairs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " / " + c.second);
     EXPECT_EQ(checkTexts(c.first, c.second), c.result);
+    if (!*c.first || !*c.second || std::strchr(c.first, ' ')) continue;  // texts that do not parse
+    // The compiled forms answer as automata rebuilt for the pair, both ways round and again
+    // after the forms are cached.
+    const PatternImage a(c.first), b(c.second);
+    EXPECT_EQ(checkRebuilding(a, b), c.result);
+    EXPECT_EQ(check(a, b), c.result);
+    EXPECT_EQ(check(b, a), checkRebuilding(b, a));
+    EXPECT_EQ(check(a, b), c.result);
   }
+}
+
+TEST(DialPatternOverlap, ImagesExportAnswersAsTextsExport) {
+  const char* const patterns[] = {"1XX", "12X", "1[0-4]X", "1[3-9]X", "12@", "12678", "[100-250]",
+                                  "2[5-9]X", "X", "#", "+1", "9[000-999]", "1X@", "[15-17,25-27]"};
+  std::vector<TP_PatternHandle> images;
+  for (const char* p : patterns) {
+    TP_PatternHandle h = nullptr;
+    ASSERT_NE(TP_UpdatePatternImage(&h, p), nullptr) << p;
+    images.push_back(h);
+  }
+  for (std::size_t i = 0; i < images.size(); ++i)
+    for (std::size_t j = 0; j < images.size(); ++j) {
+      SCOPED_TRACE(std::string(patterns[i]) + " / " + patterns[j]);
+      EXPECT_EQ(TP_PatternOverlapImages(images[i], images[j]), TP_PatternOverlap(patterns[i], patterns[j]));
+    }
+  EXPECT_EQ(TP_PatternOverlapImages(nullptr, images[0]), 0);
+  EXPECT_EQ(TP_PatternOverlapImages(images[0], nullptr), 0);
+  // A reparsed image drops its compiled form: "12X" no longer hides inside "1XX" once it reads "2XX".
+  EXPECT_EQ(TP_PatternOverlapImages(images[1], images[0]), 2);
+  ASSERT_NE(TP_UpdatePatternImage(&images[1], "2XX"), nullptr);
+  EXPECT_EQ(TP_PatternOverlapImages(images[1], images[0]), 0);
+  for (TP_PatternHandle h : images) TP_FreePatternImage(h);
 }
 
 TEST(DialPatternOverlap, UnparsableTextIsNamed) {
@@ -311,9 +342,36 @@ TEST(DialPatternOverlap, AgreesWithEnumeration) {
     SCOPED_TRACE(t1 + " / " + t2);
     const PatternImage a(t1.c_str()), b(t2.c_str());
     const int expected = bruteForce(a, b);
+    ASSERT_EQ(DPOverlap::checkRebuilding(a, b), expected);
     ASSERT_EQ(DPOverlap::check(a, b), expected);
+    ASSERT_EQ(DPOverlap::check(b, a), DPOverlap::checkRebuilding(b, a));
     ++seen[expected];
   }
+  for (int r = 0; r < 5; ++r) EXPECT_GT(seen[r], 0) << "no pair gave " << r;
+}
+
+// Compiled forms against automata rebuilt per pair, over digits, '#', '*' and '+' too.
+TEST(DialPatternOverlap, CompiledFormsAnswerAsRebuiltAutomata) {
+  std::mt19937 rng(3738);
+  static const char* const extras[] = {"", "#", "*", "+", "9", "X"};
+  std::vector<std::unique_ptr<PatternImage>> images;
+  for (int i = 0; i < 120; ++i) {
+    std::string t = std::string(extras[rng() % 6]) + randomPattern(rng, 1 + rng() % 6);
+    if (t.back() != '@' && rng() % 4 == 0) t += extras[rng() % 6];
+    try {
+      images.push_back(std::make_unique<PatternImage>(t.c_str()));
+    } catch (const PatternException&) {
+    }
+  }
+  ASSERT_GT(images.size(), 100u);
+  int seen[5] = {};
+  for (const auto& a : images)
+    for (const auto& b : images) {
+      SCOPED_TRACE(std::string(a->text()) + " / " + b->text());
+      const int expected = DPOverlap::checkRebuilding(*a, *b);
+      ASSERT_EQ(DPOverlap::check(*a, *b), expected);
+      ++seen[expected];
+    }
   for (int r = 0; r < 5; ++r) EXPECT_GT(seen[r], 0) << "no pair gave " << r;
 }
 

@@ -338,7 +338,29 @@ Expansion expand(const DPOverlapPatternTarget* state) {
 
 }  // namespace
 
-int check(const PatternImage& first, const PatternImage& second) {
+namespace {
+
+using StatePair = std::pair<DPOverlapPatternTarget*, DPOverlapPatternTarget*>;
+
+// Where the pairs of two walks meet: how each side's answer follows from the flags.
+int answerOf(int flags, bool tailed1, unsigned l1, bool tailed2, unsigned l2) {
+  // A tailed pattern also covers longer numbers; of two tailed ones, the shorter covers more.
+  if (tailed1 && (!tailed2 || l1 < l2)) flags |= 1;
+  if (tailed2 && (!tailed1 || l2 < l1)) flags |= 2;
+  static const int kByFlags[] = {kEqual, kSecondInside, kFirstInside, kPartial};
+  return kByFlags[flags];
+}
+
+// Every dial symbol, each leading to the next such position.
+Expansion anyExpansion() {
+  Expansion e;
+  e.mask = kDialMask;
+  return e;
+}
+
+}  // namespace
+
+int checkRebuilding(const PatternImage& first, const PatternImage& second) {
   if (!first.firstPart() || !second.firstPart()) return kNoOverlap;  // an empty image holds no number
   const unsigned l1 = first.width() + (first.isTailed() ? 1 : 0);
   const unsigned l2 = second.width() + (second.isTailed() ? 1 : 0);
@@ -347,9 +369,9 @@ int check(const PatternImage& first, const PatternImage& second) {
   const DPOverlapAutomaton a1(first, n), a2(second, n);
 
   int flags = 0;
-  std::set<std::pair<DPOverlapPatternTarget*, DPOverlapPatternTarget*>> pairs{{a1.start(), a2.start()}};
+  std::set<StatePair> pairs{{a1.start(), a2.start()}};
   for (unsigned i = 0; i < n; ++i) {
-    std::set<std::pair<DPOverlapPatternTarget*, DPOverlapPatternTarget*>> next;
+    std::set<StatePair> next;
     for (const auto& [s1, s2] : pairs) {
       const Expansion e1 = expand(s1), e2 = expand(s2);
       if (e1.mask & ~e2.mask) flags |= 1;
@@ -361,12 +383,81 @@ int check(const PatternImage& first, const PatternImage& second) {
     if (next.empty()) return kNoOverlap;
     pairs = std::move(next);
   }
-  // A tailed pattern also covers longer numbers; of two tailed ones, the shorter covers more.
-  if (first.isTailed() && (!second.isTailed() || l1 < l2)) flags |= 1;
-  if (second.isTailed() && (!first.isTailed() || l2 < l1)) flags |= 2;
-  static const int kByFlags[] = {kEqual, kSecondInside, kFirstInside, kPartial};
-  return kByFlags[flags];
+  return answerOf(flags, first.isTailed(), l1, second.isTailed(), l2);
 }
+
+// ---- compiled patterns -------------------------------------------------------------------------
+
+DPOverlapCompiled::DPOverlapCompiled(const PatternImage& image)
+    : empty_(!image.firstPart()),
+      tailed_(image.isTailed()),
+      length_(image.width() + (image.isTailed() ? 1 : 0)) {
+  auto automaton = std::make_unique<DPOverlapAutomaton>(image, length_);
+  masks_.resize(length_);
+  for (unsigned p = 0; p < length_; ++p) {
+    const DPOverlapPosition& at = automaton->position(p);
+    unsigned m = at.any ? at.any->symbolMask() : 0;
+    for (const DPOverlapPatternTarget* t = at.first; t; t = t->listNext) {
+      m |= t->symbolMask();
+      if (const auto* r = dynamic_cast<const DPOverlapPatternLongRange*>(t))
+        m |= r->lowWing->symbolMask() | r->upWing->symbolMask();
+    }
+    masks_[p] = m;
+  }
+  automaton_ = std::move(automaton);
+}
+
+static_assert(DPOverlapCompiled::kAnyDialSymbol == kDialMask);
+
+int check(const DPOverlapCompiled& first, const DPOverlapCompiled& second) {
+  if (first.empty() || second.empty()) return kNoOverlap;
+  const unsigned l1 = first.length(), l2 = second.length();
+  if ((l1 < l2 && !first.tailed()) || (l2 < l1 && !second.tailed())) return kNoOverlap;
+  const unsigned n = std::max(l1, l2);
+  // No symbol in common at some position: no common number.
+  for (unsigned i = 0; i < n; ++i)
+    if (!(first.maskAt(i) & second.maskAt(i))) return kNoOverlap;
+
+  // Past its own length a pattern's state is the any-position of the longer common length.
+  static const Expansion kAny = anyExpansion();
+  int flags = 0;
+  std::vector<StatePair> pairs{{first.automaton().start(), second.automaton().start()}};
+  std::vector<StatePair> next;
+  for (unsigned i = 0; i < n; ++i) {
+    next.clear();
+    for (const auto& [s1, s2] : pairs) {
+      const Expansion e1 = i < l1 ? expand(s1) : kAny;
+      const Expansion e2 = i < l2 ? expand(s2) : kAny;
+      if (e1.mask & ~e2.mask) flags |= 1;
+      if (e2.mask & ~e1.mask) flags |= 2;
+      const unsigned common = e1.mask & e2.mask;
+      for (int k = 0; k < kSymbols; ++k)
+        if (common & (1u << k)) next.emplace_back(e1.to[k], e2.to[k]);
+    }
+    if (next.empty()) return kNoOverlap;
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    pairs.swap(next);
+  }
+  return answerOf(flags, first.tailed(), l1, second.tailed(), l2);
+}
+
+int check(const PatternImage& first, const PatternImage& second) {
+  return check(first.overlapForm(), second.overlapForm());
+}
+
+}  // namespace DPOverlap
+
+const DPOverlap::DPOverlapCompiled& PatternImage::overlapForm() const {
+  DPOverlap::DPOverlapCompiled* built = overlap_.load(std::memory_order_acquire);
+  if (built) return *built;
+  auto fresh = std::make_unique<DPOverlap::DPOverlapCompiled>(*this);
+  // Of two threads building at once, the first stored form stays.
+  if (overlap_.compare_exchange_strong(built, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+  return *built;
+}
+
+namespace DPOverlap {
 
 int checkTexts(const char* first, const char* second) {
   const char* failing = first;

@@ -16,7 +16,13 @@ enum Result : int {
   kEqual = 4,
 };
 
+class DPOverlapCompiled;
+
+// Compares the images' compiled forms (PatternImage::overlapForm), built once per image.
 int check(const PatternImage& first, const PatternImage& second);
+int check(const DPOverlapCompiled& first, const DPOverlapCompiled& second);
+// The same answer from automata built afresh for the pair at their common length.
+int checkRebuilding(const PatternImage& first, const PatternImage& second);
 // Parses both texts; a text that fails is reported on standard output and gives kNoOverlap.
 int checkTexts(const char* first, const char* second);
 
@@ -168,6 +174,32 @@ class DPOverlapAutomaton {
 
  private:
   std::vector<DPOverlapPosition> positions_;
+};
+
+// One pattern compiled for overlap checks: its automaton over its own length (the positions of a
+// longer common length stand for any dial symbol) and, per position, the symbols any state
+// there takes, so that pairs without a common symbol somewhere are answered without a walk.
+class DPOverlapCompiled {
+ public:
+  explicit DPOverlapCompiled(const PatternImage& image);
+  DPOverlapCompiled(const DPOverlapCompiled&) = delete;
+  DPOverlapCompiled& operator=(const DPOverlapCompiled&) = delete;
+
+  bool empty() const { return empty_; }
+  bool tailed() const { return tailed_; }
+  // Width, plus one when tailed.
+  unsigned length() const { return length_; }
+  // The symbols taken at position p (every dial symbol past the own length).
+  unsigned maskAt(unsigned p) const { return p < masks_.size() ? masks_[p] : kAnyDialSymbol; }
+  static constexpr unsigned kAnyDialSymbol = 4095;  // digits, '#' and '*'
+  const DPOverlapAutomaton& automaton() const { return *automaton_; }
+
+ private:
+  bool empty_;
+  bool tailed_;
+  unsigned length_;
+  std::unique_ptr<DPOverlapAutomaton> automaton_;
+  std::vector<unsigned> masks_;
 };
 
 }  // namespace DPOverlap

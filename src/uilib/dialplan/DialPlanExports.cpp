@@ -1,6 +1,7 @@
 #include "uilib/dialplan/DialPlanExports.h"
 
 #include <cstring>
+#include <exception>
 
 #include "esl/ESL_Singleton.h"
 #include "uilib/ExceptionDll.h"
@@ -46,6 +47,18 @@ int TP_PatternOverlap(const char* first, const char* second) {
   } catch (...) {
     patterns()->print(0, "Exception: unknown\n");
     PassExceptionToHost("Exception: unknown", dxGeneric, nullptr);
+  }
+  return DPOverlap::kNoOverlap;
+}
+
+int TP_PatternOverlapImages(TP_PatternHandle first, TP_PatternHandle second) {
+  if (!first || !second) return DPOverlap::kNoOverlap;
+  try {
+    const int r = DPOverlap::check(*static_cast<const PatternImage*>(first), *static_cast<const PatternImage*>(second));
+    return r == DPOverlap::kEqual ? DPOverlap::kSecondInside : r;
+  } catch (const std::exception& e) {
+    patterns()->print(0, "Exception: %s\n", e.what());
+    PassExceptionToHost(e.what(), dxGeneric, nullptr);
   }
   return DPOverlap::kNoOverlap;
 }

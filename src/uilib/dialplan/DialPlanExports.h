@@ -18,6 +18,9 @@ VELM_EXTERN_C_API void TP_FreePatternImage(TP_PatternHandle image);
 // 0 no overlap, 1 partially hidden, 2 the first is a sub-pattern of the second, 3 the second is
 // hidden by the first (also for equal patterns).
 VELM_EXTERN_C_API int TP_PatternOverlap(const char* first, const char* second);
+// The same answer for two images of TP_UpdatePatternImage; each image is compiled for the
+// comparison once and keeps that form until it is reparsed. A null image gives 0.
+VELM_EXTERN_C_API int TP_PatternOverlapImages(TP_PatternHandle first, TP_PatternHandle second);
 
 // Extension pattern lists: a pattern unfolded into simple ranges.
 using PHL_ListHandle = void*;

@@ -1,5 +1,7 @@
 #include "uilib/dialplan/PatternImage.h"
 
+#include "uilib/dialplan/DPOverlap.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -311,6 +313,7 @@ void PatternImage::clear() {
     first_ = next;
   }
   last_ = nullptr;
+  delete overlap_.exchange(nullptr);
   delete[] text_;
   text_ = nullptr;
   tailed_ = false;

@@ -1,6 +1,7 @@
 // Dial patterns: the parsed form of a pattern text, its matcher and its normal form.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "esl/ESL_String.h"
 
 // A pattern that does not parse: the code and the text index at which the parser stood.
+namespace DPOverlap {
+class DPOverlapCompiled;
+}
+
 class PatternException : public ESL_Exception {
  public:
   PatternException(int code, int position, const char* message);
@@ -137,6 +142,8 @@ class PatternImage {
   void writeNormal(char* out, std::size_t capacity, bool skipPlus) const;
   void print() const;
   void dump() const;
+  // The image's overlap automaton, built on first use and kept until the image changes.
+  const DPOverlap::DPOverlapCompiled& overlapForm() const;
 
  private:
   void clear();
@@ -149,4 +156,5 @@ class PatternImage {
   PatternPart* last_ = nullptr;
   bool tailed_ = false;
   unsigned width_ = 0;
+  mutable std::atomic<DPOverlap::DPOverlapCompiled*> overlap_{nullptr};
 };

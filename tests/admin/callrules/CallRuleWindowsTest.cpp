@@ -229,4 +229,25 @@ TEST_F(CallRuleWindows, TheEditorRefusesIncompleteRules) {
   EXPECT_EQ(editor.result(), int(QDialog::Accepted));
 }
 
+// The host dialog and the rule editor come back where and as large as they were left.
+TEST_F(CallRuleWindows, RuleWindowsKeepTheirPlacement) {
+  const QSize hostSize(640, 540), editorSize(520, 600);
+  {
+    TCallRulesMotherForm host;
+    host.show();
+    host.resize(hostSize);
+    settle(20);
+  }
+  {
+    TfrmCallRulesEditor editor;
+    editor.show();
+    editor.resize(editorSize);
+    settle(20);
+  }
+  TCallRulesMotherForm host;
+  EXPECT_EQ(host.size(), hostSize);
+  TfrmCallRulesEditor editor;
+  EXPECT_EQ(editor.size(), editorSize);
+}
+
 }  // namespace

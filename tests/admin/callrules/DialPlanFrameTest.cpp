@@ -2,6 +2,13 @@
 // the grid's mediator, delete, move and find, and the edited plan saved in the host's transaction.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
 #include "core/ServerRecords.h"
 
 #include "core/CentralLists.h"
@@ -178,6 +185,53 @@ TEST_F(DialPlanFrame, RowsEditsAndCommands) {
   Q_EMIT combo->activated(conference);
   f.ApplyEdit();
   EXPECT_EQ(g->Cells(5, outsideRow).toString(), QStringLiteral("Conference"));
+}
+
+TEST_F(DialPlanFrame, GlyphColumnAndFindDialog) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  QApplication::processEvents();
+  // The glyph column shows nothing while the plan is clean, the error glyph once an entry has one.
+  auto glyphColumn = [&] {
+    f.Grid()->viewport()->repaint();
+    const QImage shot = f.Grid()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return shot.copy(2, 0, 16, shot.height());
+  };
+  f.Grid()->SetSelectionAndCurrentCell(2, 0);  // the focus rectangle stays out of the column
+  const QImage clean = glyphColumn();
+  f.EditedDialPlan()->Plans()->GetItem(2)->name = QString();  // "Name of Dial plan is blank."
+  f.CheckErrors();
+  EXPECT_TRUE(f.PlanHasErrors());
+  EXPECT_NE(glyphColumn(), clean);
+
+  // Find opens the modeless dialog; Find Next repeats its search.
+  EXPECT_FALSE(f.miFindNext->isEnabled());
+  f.miFind->trigger();
+  TdlgDialPlanFind* d = f.FindDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(d->btFindNext->isEnabled());
+  d->edFind->setText(QStringLiteral("o"));
+  d->btFindNext->click();
+  EXPECT_EQ(f.Grid()->DataRow(), f.Mediator()->GetAbsuluteEntryIndex(1));  // "Outside"; "Operator" lost its name
+  EXPECT_TRUE(f.miFindNext->isEnabled());
+  const int before = SuppressedMessages().size();
+  f.miFindNext->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Cannot find \"o\""));
+  // Upwards, case-sensitive and whole words.
+  d->rbUp->setChecked(true);
+  d->chMatchCase->setChecked(true);
+  d->edFind->setText(QStringLiteral("staff"));
+  f.miFindNext->trigger();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Cannot find \"staff\""));
+  d->edFind->setText(QStringLiteral("Staff"));
+  d->chWholeWord->setChecked(true);
+  f.miFindNext->trigger();
+  EXPECT_EQ(f.Grid()->DataRow(), 0);
+  compareScreen(d, QStringLiteral("dial-plan-find"));
 }
 
 TEST_F(DialPlanFrame, SavedInTheHostsTransaction) {

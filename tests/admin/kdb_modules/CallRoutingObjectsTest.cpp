@@ -426,6 +426,20 @@ TEST_F(CallRoutingObjectsTest, HiddenEntriesAreWarnedAbout) {
   EXPECT_EQ(errors_of(*second), (std::vector<std::string>{
                                     "The dial plan \"staff\" is completely hidden by the dial plan \"Staff\"..",
                                     "Duplicate Dial plan name."}));
+  // The compared forms follow the pattern text, however it was changed.
+  second->name = "Staff copy";
+  second->pattern = "51XX";
+  second->CheckErrors(nullptr);
+  EXPECT_EQ(errors_of(*second),
+            std::vector<std::string>{"The dial plan \"Staff copy\" is completely hidden by the dial plan \"Staff\".."});
+  second->SetPattern("6XXX");
+  second->CheckErrors(nullptr);
+  EXPECT_TRUE(errors_of(*second).empty());
+  second->SetPattern("5X[0-4]X@");
+  first->pattern = "5[00-49]XX";
+  second->CheckErrors(nullptr);
+  EXPECT_EQ(errors_of(*second),
+            std::vector<std::string>{"The dial plan \"Staff copy\" is overlapped by the dial plan \"Staff\".."});
 }
 
 TEST_F(CallRoutingObjectsTest, EntriesHiddenByTheSystemsServersNameTheServer) {

@@ -10,8 +10,11 @@
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
+#include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
 #include "uilib/files/FileExports.h"
+
+#include "KDBMirror_Occ.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,6 +260,31 @@ QString AA_CheckProjectReferences(const QString& name, const TAAScheduleList& sc
       .arg(name, QStringLiteral("AA Scheduler"), r ? r->Name : QString());
 }
 
+bool AA_ReadCampaignScripts(std::vector<TAACampaignScript>& campaigns, QString& error) {
+  campaigns.clear();
+  KDB_Occ::TCampaignVector vector(nullptr);
+  if (!guarded([&] { KDB_Occ::Load_Campaigns(&vector); }, error)) return false;
+  TVelmSystemServiceList* services = CentralLists().SystemServices;
+  for (int i = 0; vector.campaigns && i < vector.campaigns->Count(); ++i) {
+    const KDB_Occ::TCampaign* c = vector.campaigns->GetItem(i);
+    TAACampaignScript entry;
+    if (c->callProcessing && c->callProcessing->onAnswered) entry.ScriptName = c->callProcessing->onAnswered->scriptName;
+    if (services)
+      if (const TVelmSystemService* s = services->GetServiceById(c->sys_service_id)) entry.ServiceName = s->PlanName;
+    campaigns.push_back(entry);
+  }
+  return true;
+}
+
+QString AA_CheckCampaignReferences(const QString& name, const std::vector<TAACampaignScript>& campaigns) {
+  for (const TAACampaignScript& c : campaigns)
+    if (c.ScriptName == name)  // exact, as the dialer compares
+      return QStringLiteral("Can not delete or rename remote project!\r\nWorkflow \"%1\" is being used by %2 \"%3\"")
+          .arg(name, QStringLiteral("Oubound Dialer Campaign"),
+               c.ServiceName.isEmpty() ? QStringLiteral("Unknown") : c.ServiceName);
+  return {};
+}
+
 bool AA_RenameProject(const QString& oldName, const QString& newName, const TAAScheduleList& schedules,
                       QString& error) {
   error = AA_CheckProjectReferences(oldName, schedules);
@@ -275,6 +303,11 @@ bool AA_RenameProject(const QString& oldName, const QString& newName, const TAAS
 
 bool AA_DeleteProject(const QString& name, const TAAScheduleList& schedules, QString& error) {
   error = AA_CheckProjectReferences(name, schedules);
+  if (!error.isEmpty()) return false;
+  // A project the dialer's campaigns cannot be checked against is kept.
+  std::vector<TAACampaignScript> campaigns;
+  if (!AA_ReadCampaignScripts(campaigns, error)) return false;
+  error = AA_CheckCampaignReferences(name, campaigns);
   if (!error.isEmpty()) return false;
   QString e;
   if (!guarded(

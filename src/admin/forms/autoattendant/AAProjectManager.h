@@ -54,8 +54,21 @@ bool AA_UploadProject(const QString& name, const TFileList& files, const TAATran
 
 // The message when a schedule uses the project, else empty.
 QString AA_CheckProjectReferences(const QString& name, const TAAScheduleList& schedules);
+
+// An outbound dialer campaign: the script that answers its calls and its system service's name
+// (empty when the service is not in the list).
+struct TAACampaignScript {
+  QString ScriptName;
+  QString ServiceName;
+};
+// The campaigns of the system's outbound dialer configuration, in their order. False with the
+// library's message when they cannot be read.
+bool AA_ReadCampaignScripts(std::vector<TAACampaignScript>& campaigns, QString& error);
+// The message when a campaign answers calls with the project (the first such one), else empty.
+QString AA_CheckCampaignReferences(const QString& name, const std::vector<TAACampaignScript>& campaigns);
 // Renames the user project's folder. Refused (false, message) when a schedule uses it.
 bool AA_RenameProject(const QString& oldName, const QString& newName, const TAAScheduleList& schedules,
                       QString& error);
-// Removes the user project's folder and its description. Refused when a schedule uses it.
+// Removes the user project's folder and its description. Refused when a schedule or an outbound
+// dialer campaign uses it.
 bool AA_DeleteProject(const QString& name, const TAAScheduleList& schedules, QString& error);

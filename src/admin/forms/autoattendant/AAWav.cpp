@@ -1,6 +1,7 @@
 #include "AAWav.h"
 
 #include "core/DllErrors.h"
+#include "core/FileIO.h"
 #include "core/VelmExceptions.h"
 #include "uilib/VelmUILibA.h"
 
@@ -11,7 +12,21 @@
 
 namespace {
 constexpr double kBytesPerMinute = 480000.0;
+
+// Runs a library call whose failure the host callback raises; false with its message.
+template <class F>
+bool AAWavGuarded(F&& f, QString& error) {
+  try {
+    TWorkerErrorFrame frame;
+    f();
+    frame.Check();
+    return true;
+  } catch (const EVelmDllException& e) {
+    error = e.Message();
+    return false;
+  }
 }
+}  // namespace
 
 QString AA_FullCheckWav(const QString& fileName) {
   try {
@@ -84,4 +99,45 @@ bool AA_AddLocalMsgFile(const TMsgList& msgs, const QString& projectDir, const Q
     return false;
   }
   return AA_CopyWavToProjectDir(projectDir, inUse, error);
+}
+
+// ---- the call-group prompt area ----------------------------------------------------------------
+
+bool AA_AddNewACDFile(const QString& fileName, QString& error) {
+  const QString name = AA_PlainPromptName(QFileInfo(fileName).fileName());
+  if (name.isEmpty()) {
+    error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(fileName);
+    return false;
+  }
+  QTemporaryDir work;  // a converted copy lives here and goes with it
+  const QString converted = work.filePath(name);
+  const QString inUse = work.isValid() && AA_ConvertIfNecessary(fileName, converted) ? converted : fileName;
+  const QString bad = AA_FullCheckWav(inUse);
+  if (!bad.isEmpty()) {
+    error = QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit").arg(bad);
+    return false;
+  }
+  return AAWavGuarded([&] { WAV_VelmSend(inUse, name, FIO_AREA_ACD_USER, nullptr, nullptr); }, error);
+}
+
+bool AA_GetACDWavList(TMsgList& list, QString& error) {
+  QStringList files;
+  if (!AAWavGuarded([&] { files = WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER); }, error)) return false;
+  list.Items.clear();
+  for (const QString& f : files) {
+    if (!f.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) continue;
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = f;
+    list.AddMsg(m);
+  }
+  return true;
+}
+
+bool DownloadACDMsg(const QString& source, const QString& dest, QString& error) {
+  if (!QDir().mkpath(QFileInfo(dest).absolutePath())) {
+    error = QStringLiteral("Could not create directory for %1").arg(QStringLiteral("ACD wav files"));
+    return false;
+  }
+  return AAWavGuarded([&] { WAV_VelmRecv(source, dest, FIO_AREA_ACD_USER); }, error);
 }

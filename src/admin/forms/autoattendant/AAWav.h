@@ -21,3 +21,14 @@ bool AA_CopyWavToProjectDir(const QString& projectDir, const QString& fileName, 
 // Checks (converting when needed) and copies a prompt file into the project folder under its own
 // name. False with the message to show.
 bool AA_AddLocalMsgFile(const TMsgList& msgs, const QString& projectDir, const QString& fileName, QString& error);
+
+// ---- the call-group prompt area ----------------------------------------------------------------
+
+// Checks (converting when needed) a prompt file and uploads it under its own name into the
+// call-group prompt area. False with the message to show.
+bool AA_AddNewACDFile(const QString& fileName, QString& error);
+// The ".wav" files of the call-group prompt area (case ignored), as local-file items in the order
+// listed. False with the library's message.
+bool AA_GetACDWavList(TMsgList& list, QString& error);
+// Fetches a call-group prompt into `dest`, creating its folder. False with the message.
+bool DownloadACDMsg(const QString& source, const QString& dest, QString& error);

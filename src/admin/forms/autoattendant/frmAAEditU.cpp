@@ -6,6 +6,7 @@
 #include "AAProjectManager.h"
 #include "Scheduler_Classes.h"
 #include "TTS_Classes.h"
+#include "frmAAPropertiesU.h"
 #include "frmAASaveProject.h"
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
@@ -16,30 +17,200 @@
 #include "core/Globals.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-const TActionType kEditableTypes[] = {atGoto, atTransfer, atTransferToOp, atDisconnect, atRepeat, atWaitForInput};
+// The action types, in the list's order.
+const TActionType kEditableTypes[] = {atGoto,           atTransfer,         atTransferToOp, atTransferToVM,
+                                     atDialByName,     atDisconnect,       atWebServerRequest, atAssign,
+                                     atChangeLanguage, atFaxOnDemand,      atRepeat,       atWaitForInput};
+
+constexpr int kKoreanLanguage = 201;
+
+// Marks the "Variables" node and its children in the tree.
+constexpr int kAAEditVarsRole = Qt::UserRole + 2;
+
+bool AAEditIsVarsNode(const QTreeWidgetItem* item) {
+  return item && (item->data(0, kAAEditVarsRole).toBool() || (item->parent() && item->parent()->data(0, kAAEditVarsRole).toBool()));
+}
 
 }  // namespace
+
+// ---- dialogs and variables -------------------------------------------------------------------
+namespace {
+bool AAEditIsPseudoNode(const QTreeWidgetItem* item) {
+  return item && (item->text(0).compare(QLatin1String("Unused dialogs"), Qt::CaseInsensitive) == 0 ||
+                  item->text(0).compare(QLatin1String("Variables"), Qt::CaseInsensitive) == 0);
+}
+
+void AAEditCopyNode(const QTreeWidgetItem* from, QTreeWidgetItem* to) {
+  for (int i = 0; i < from->childCount(); ++i) {
+    auto* c = new QTreeWidgetItem(to, {from->child(i)->text(0)});
+    AAEditCopyNode(from->child(i), c);
+    c->setExpanded(from->child(i)->isExpanded());
+  }
+}
+}  // namespace
+
+TfrmDlgSelect::TfrmDlgSelect(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmDlgSelect"));
+  setWindowTitle(QStringLiteral("Dialogs and Variables"));
+  TreeView = new QTreeWidget(this);
+  TreeView->setObjectName(QStringLiteral("TreeView"));
+  TreeView->setHeaderHidden(true);
+  btAddDialog = new QPushButton(QStringLiteral("&Add Dialog"), this);
+  btAddDialog->setObjectName(QStringLiteral("btAddDialog"));
+  btOk = new QPushButton(QStringLiteral("OK"), this);
+  btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setToolTip(QStringLiteral("Select highlighted dialog"));
+  btOk->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("btCancel"));
+  auto* bl = new QHBoxLayout;
+  bl->addWidget(btAddDialog);
+  bl->addStretch();
+  bl->addWidget(btOk);
+  bl->addWidget(cancel);
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(TreeView, 1);
+  l->addLayout(bl);
+  connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+    if (AAEditIsPseudoNode(now)) {
+      // Not selectable: the selection stays where it was.
+      const QSignalBlocker block(TreeView);
+      TreeView->setCurrentItem(before);
+    }
+    UpdateButtons();
+  });
+  connect(TreeView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    if (item == TreeView->currentItem() && btOk->isEnabled()) btOkClick();
+  });
+  connect(btAddDialog, &QPushButton::clicked, this, &TfrmDlgSelect::btAddDialogClick);
+  connect(btOk, &QPushButton::clicked, this, &TfrmDlgSelect::btOkClick);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  resize(320, 380);
+  UpdateButtons();
+}
+
+void TfrmDlgSelect::SetTreeView(const QTreeWidget* tree) {
+  FSourceTree = tree;
+  TreeView->clear();
+  if (!tree) return;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* top = tree->topLevelItem(i);
+    auto* copy = new QTreeWidgetItem(TreeView, {top->text(0)});
+    AAEditCopyNode(top, copy);
+    copy->setExpanded(top->isExpanded());
+  }
+  auto removeFirst = [this](const char* text) {
+    const QList<QTreeWidgetItem*> found = TreeView->findItems(QLatin1String(text), Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty()) delete found.first();
+  };
+  if (FExcludeVars) removeFirst("Variables");
+  if (FExcludeDlgs) {
+    removeFirst("Unused dialogs");
+    removeFirst("Root_dialog");
+  }
+  UpdateButtons();
+}
+
+void TfrmDlgSelect::SetInitialDialog(const QString& name) {
+  const QList<QTreeWidgetItem*> found = TreeView->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+  if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
+}
+
+QString TfrmDlgSelect::GetCurDialogName() const {
+  return TreeView->currentItem() ? TreeView->currentItem()->text(0) : QString();
+}
+
+void TfrmDlgSelect::showEvent(QShowEvent* e) {
+  UpdateButtons();
+  TVelmDialog::showEvent(e);
+}
+
+void TfrmDlgSelect::UpdateButtons() {
+  btAddDialog->setEnabled(!FExcludeDlgs);
+  btOk->setEnabled(TreeView->currentItem() != nullptr);
+}
+
+void TfrmDlgSelect::btAddDialogClick() {
+  const QString name = AddDialog ? AddDialog() : QString();
+  if (name.isEmpty()) return;
+  SetTreeView(FSourceTree);
+  FIsDialogAdded = true;
+  SetInitialDialog(name);
+  TreeView->setFocus();
+}
+
+void TfrmDlgSelect::btOkClick() {
+  if (FIsDialogAdded) NotifyAllForms(VELM_AA_DIALOGS_CHANGE, 0, 0);
+  accept();
+}
+
+// ---- prompt tabs -------------------------------------------------------------------------------
+TFrameMultiPrompt::TFrameMultiPrompt(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrameMultiPrompt"));
+  PagePrompts = new QTabWidget(this);
+  PagePrompts->setObjectName(QStringLiteral("PagePrompts"));
+  const char* const names[] = {"TabGreet", "TabTr", "TabWrong", "TabTransferFail"};
+  const char* const captions[] = {"Greeting", "On transfer", "On wrong input", "On failure to transfer"};
+  for (int i = 0; i < 4; ++i) {
+    FramePromptEd[i] = new TFramePromptEd(PagePrompts);
+    FramePromptEd[i]->setObjectName(QLatin1String(names[i]));
+    PagePrompts->addTab(FramePromptEd[i], QLatin1String(captions[i]));
+  }
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(PagePrompts);
+}
+
+void TFrameMultiPrompt::SetProjectDef(TAAProjectDef* project) {
+  for (TFramePromptEd* f : FramePromptEd) f->SetProjectDef(project);
+}
+
+void TFrameMultiPrompt::SetReadOnly(bool readOnly) {
+  for (TFramePromptEd* f : FramePromptEd) f->SetReadOnly(readOnly);
+}
+
+void TFrameMultiPrompt::SetEditorTag(qintptr tag) {
+  for (TFramePromptEd* f : FramePromptEd) f->SetEditorTag(tag);
+}
+
+void TFrameMultiPrompt::PromptsChangedNotification() {
+  for (TFramePromptEd* f : FramePromptEd) f->PromptsChangedNotification();
+}
+
+void TFrameMultiPrompt::SetPromptLists(TMsgList* greeting, TMsgList* transfer, TMsgList* wrong, TMsgList* transferFail) {
+  FramePromptEd[0]->SetPromptList(greeting);
+  FramePromptEd[1]->SetPromptList(transfer);
+  FramePromptEd[2]->SetPromptList(wrong);
+  FramePromptEd[3]->SetPromptList(transferFail);
+}
 
 // ---- action editor ---------------------------------------------------------------------------
 TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* parent)
@@ -48,69 +219,288 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
   setWindowTitle(QStringLiteral("Action Editor"));
   lbActions = new QListWidget(this);
   lbActions->setObjectName(QStringLiteral("lbActions"));
-  for (TActionType t : kEditableTypes) {
-    auto* item = new QListWidgetItem(QLatin1String(constActionList[t].Name), lbActions);
-    item->setData(Qt::UserRole, int(t));
-  }
-  cbDialog = new QComboBox(this);
+  FGotoPage = new QWidget(this);
+  cbDialog = new QComboBox(FGotoPage);
   cbDialog->setObjectName(QStringLiteral("cbDialog"));
   cbDialog->addItems(script.Dialogs.DialogsToStringList());
-  edNumber = new QLineEdit(this);
-  edNumber->setObjectName(QStringLiteral("edNumber"));
-  FramePrompts = new TFramePromptEd(this);
+  auto* gl = new QHBoxLayout(FGotoPage);
+  gl->setContentsMargins(0, 0, 0, 0);
+  gl->addWidget(new QLabel(QStringLiteral("Select dialog"), FGotoPage));
+  gl->addWidget(cbDialog, 1);
+  gl->addWidget(new QLabel(QStringLiteral("*"), FGotoPage));
+  btGotoBrowse = new QPushButton(QStringLiteral("..."), FGotoPage);
+  btGotoBrowse->setObjectName(QStringLiteral("btGotoBrowse"));
+  gl->addWidget(btGotoBrowse);
+  connect(btGotoBrowse, &QPushButton::clicked, this, &TfrmActionEd::btGotoBrowseClick);
+  RunDlgSelect = [](TfrmDlgSelect& d) { return d.exec() == QDialog::Accepted; };
+  FrameTransfer = new TFrameTransfer(this);
+  edNumber = FrameTransfer->edNumber;
+  FrameTransferToAtt = new TFrameTransferToAtt(this);
+  FrameTransferToVM = new TFrameVMAction(this);
+  FrameLanguage = new TFrameLanguage(this);
+  FrameDialByName = new TFrameDialByName(this);
+  FrameAssign = new TFrameAssignAction(this);
+  FrameWebRequest = new TFrameWebRequest(this);
+  FrameFaxOnDemand = new TFrameFaxOnDemand(this);
+  FFrames = {FrameTransfer, FrameTransferToAtt, FrameTransferToVM, FrameLanguage,
+             FrameDialByName, FrameAssign, FrameWebRequest, FrameFaxOnDemand};
+  FDisconnectPage = new QWidget(this);
+  FDisconnectPage->setObjectName(QStringLiteral("FrameDisconnect"));
+  FSinglePrompt = new QWidget(this);
+  FramePrompts = new TFramePromptEd(FSinglePrompt);
   FramePrompts->SetProjectDef(project);
+  auto* sp = new QVBoxLayout(FSinglePrompt);
+  sp->setContentsMargins(0, 0, 0, 0);
+  sp->addWidget(new QLabel(QStringLiteral("Messages"), FSinglePrompt));
+  sp->addWidget(FramePrompts);
+  FrameMultiPrompt = new TFrameMultiPrompt(this);
+  FrameMultiPrompt->SetProjectDef(project);
+  FrameMultiPrompt->hide();
   btOk = new QPushButton(QStringLiteral("OK"), this);
   btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setDefault(true);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
-  auto* g = new QGridLayout(this);
-  g->addWidget(lbActions, 0, 0, 3, 1);
-  g->addWidget(new QLabel(QStringLiteral("Go to dialog"), this), 0, 1);
-  g->addWidget(cbDialog, 0, 2);
-  g->addWidget(new QLabel(QStringLiteral("Extension or phone number"), this), 1, 1);
-  g->addWidget(edNumber, 1, 2);
-  g->addWidget(FramePrompts, 2, 1, 1, 2);
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel(QStringLiteral("Action List"), this));
+  left->addWidget(lbActions, 1);
+  auto* frames = new QVBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{FGotoPage, FDisconnectPage}) {
+    w->hide();
+    frames->addWidget(w);
+  }
+  for (TAAActionFrame* f : FFrames) {
+    f->hide();
+    frames->addWidget(f);
+  }
+  frames->addStretch();
+  frames->addWidget(new QLabel(QStringLiteral("<b>*</b> - required fields"), this));
+  auto* middle = new QVBoxLayout;
+  middle->addLayout(frames, 1);
+  middle->addWidget(FSinglePrompt, 1);
+  middle->addWidget(FrameMultiPrompt, 1);
+  auto* top = new QHBoxLayout;
+  top->addLayout(left);
+  top->addLayout(middle, 2);
   auto* bl = new QHBoxLayout;
   bl->addStretch();
   bl->addWidget(btOk);
   bl->addWidget(btCancel);
-  g->addLayout(bl, 3, 0, 1, 3);
+  auto* l = new QVBoxLayout(this);
+  l->addLayout(top, 1);
+  l->addLayout(bl);
   connect(lbActions, &QListWidget::currentRowChanged, this, &TfrmActionEd::DoUpdateActionList);
+  connect(lbActions, &QListWidget::itemDoubleClicked, this, [this] {
+    if (btOk->isEnabled()) btOk->click();
+  });
+  connect(cbDialog, &QComboBox::currentIndexChanged, this, [this] {
+    if (FLoading) return;
+    FIsDataModified = true;
+    UpdateOKButton();
+  });
+  for (TAAActionFrame* f : FFrames)
+    f->OnChange = [this] {
+      if (FLoading) return;
+      FIsDataModified = true;
+      UpdateOKButton();
+    };
   connect(btOk, &QPushButton::clicked, this, [this] {
-    const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
-    QChar wrong;
-    if (t == atTransfer && (edNumber->text().trimmed().isEmpty() || !ValidatePhoneNumber(edNumber->text(), wrong))) {
-      ShowErrorDlg(QStringLiteral("Please, enter a valid extension or phone number."));
-      return;
+    if (GetCurActionType() == atTransfer && FrameTransfer->rbNumber->isChecked()) {
+      QChar wrong;
+      if (!ValidatePhoneNumber(edNumber->text(), wrong)) {
+        ShowErrorDlg(QStringLiteral("Please, enter a valid extension or phone number."));
+        return;
+      }
     }
+    if (!FrameFaxOnDemand->ValidateData() || !FrameWebRequest->ValidateData()) return;
     accept();
   });
-  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btCancel, &QPushButton::clicked, this, &TfrmActionEd::btCancelClick);
+  resize(640, 480);
+}
+
+TfrmActionEd::~TfrmActionEd() = default;
+
+void TfrmActionEd::SetEditorTag(qintptr tag) {
+  FramePrompts->SetEditorTag(tag);
+  FrameMultiPrompt->SetEditorTag(tag);
+}
+
+void TfrmActionEd::SetTreeView(const QTreeWidget* tree, std::function<QString()> addDialog) {
+  FEditorTree = tree;
+  FAddDialog = std::move(addDialog);
+}
+
+void TfrmActionEd::btGotoBrowseClick() {
+  TfrmDlgSelect dlg(this);
+  dlg.FExcludeVars = true;  // the go-to of an action names dialogs
+  dlg.SetTreeView(FEditorTree);
+  dlg.AddDialog = FAddDialog;
+  dlg.SetInitialDialog(cbDialog->currentText());
+  if (!RunDlgSelect || !RunDlgSelect(dlg)) return;
+  QCoreApplication::processEvents();  // the broadcast of an added dialog refills the lists first
+  const QString name = dlg.GetCurDialogName();
+  if (name.isEmpty()) return;
+  if (cbDialog->findText(name) < 0) cbDialog->addItem(name);
+  cbDialog->setCurrentIndex(cbDialog->findText(name));
+}
+
+bool TfrmActionEd::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_AA_DIALOGS_CHANGE) {
+    // A dialog was added: the go-to list takes it, keeping the choice.
+    const QString kept = cbDialog->currentText();
+    const bool wasLoading = FLoading;
+    FLoading = true;
+    cbDialog->clear();
+    cbDialog->addItems(FScript.Dialogs.DialogsToStringList());
+    cbDialog->setCurrentIndex(kept.isEmpty() ? -1 : cbDialog->findText(kept));
+    for (TAAActionFrame* f : FFrames) f->DialogsChanged(FScript);
+    FLoading = wasLoading;
+    return true;
+  }
+  if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+      static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_AA_PROMPTS_CHANGE) {
+    // Whichever frame changed: every prompt frame shows its list anew.
+    FramePrompts->PromptsChangedNotification();
+    FrameMultiPrompt->PromptsChangedNotification();
+    FIsPromptChanged = true;
+    UpdateOKButton();
+    return true;
+  }
+  return TVelmDialog::event(e);
+}
+
+bool TfrmActionEd::IsActionAllowed(TActionType type) const {
+  if (FFormMode != eamUserInput && (type == atWaitForInput || type == atRepeat)) return false;
+  if (FFormMode == eamHangupAction && type != atWebServerRequest && type != atFaxOnDemand) return false;
+  if (type == atDialByName && FScript.Properties.CurrentLanguage == kKoreanLanguage) return false;
+  return true;
+}
+
+TActionType TfrmActionEd::GetCurActionType() const {
+  QListWidgetItem* item = FCurItemIndex >= 0 ? lbActions->item(FCurItemIndex) : nullptr;
+  return item ? TActionType(item->data(Qt::UserRole).toInt()) : atUndefined;
 }
 
 void TfrmActionEd::SetAction(const TDialogAction& action) {
+  FLoading = true;
   FAction = std::make_unique<TDialogAction>(action.Row);
   action.CopyTo(*FAction);
-  for (int i = 0; i < lbActions->count(); ++i)
-    if (lbActions->item(i)->data(Qt::UserRole).toInt() == int(action.Action)) lbActions->setCurrentRow(i);
-  if (lbActions->currentRow() < 0) lbActions->setCurrentRow(0);
-  cbDialog->setCurrentIndex(cbDialog->findText(action.ParamRec.DialogName));
-  edNumber->setText(action.ParamRec.PhoneNumber);
+  FIsNewAction = action.Action == atUndefined;
+  lbActions->clear();
+  for (TActionType t : kEditableTypes) {
+    if (FFormMode == eamHangupAction && !IsActionAllowed(t)) continue;
+    auto* item = new QListWidgetItem(QLatin1String(constActionList[t].Name), lbActions);
+    item->setData(Qt::UserRole, int(t));
+    if (!IsActionAllowed(t)) {
+      // Listed in grey and not chosen.
+      item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+      item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    }
+  }
+  FrameWebRequest->SetIsHangupAction(FFormMode == eamHangupAction);
+  FrameFaxOnDemand->SetIsHangupAction(FFormMode == eamHangupAction);
+  // The hang-up action opens on the web request when it has none yet.
+  const TActionType loaded = FFormMode == eamHangupAction && action.Action == atUndefined ? atWebServerRequest : action.Action;
+  int row = 0;
+  if (IsActionAllowed(loaded))
+    for (int i = 0; i < lbActions->count(); ++i)
+      if (lbActions->item(i)->data(Qt::UserRole).toInt() == int(loaded)) row = i;
+  FCurItemIndex = FOldItemIndex = row;
+  lbActions->setCurrentRow(row);
+  cbDialog->setCurrentIndex(action.ParamRec.DialogName.isEmpty() ? -1 : cbDialog->findText(action.ParamRec.DialogName, Qt::MatchFixedString));
+  for (TAAActionFrame* f : FFrames) f->InitFrame(*FAction, FScript);
   FramePrompts->SetPromptList(&FAction->Prompt);
-  DoUpdateActionList();
+  FramePrompts->SetReadOnly(FFormMode == eamHangupAction);
+  FrameMultiPrompt->SetPromptLists(&FAction->Prompt, &FAction->PromptTr, &FAction->PromptWrong, &FAction->PromptTrFail);
+  FrameMultiPrompt->SetReadOnly(FFormMode == eamHangupAction);
+  FIsDataModified = false;
+  FIsPromptChanged = false;
+  FLoading = false;
+  UpdateFrames();
 }
 
 void TfrmActionEd::DoUpdateActionList() {
-  const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
-  cbDialog->setEnabled(t == atGoto);
-  edNumber->setEnabled(t == atTransfer);
+  const int row = lbActions->currentRow();
+  QListWidgetItem* item = row >= 0 ? lbActions->item(row) : nullptr;
+  if (!item || !(item->flags() & Qt::ItemIsEnabled)) return;
+  FCurItemIndex = row;
+  if (!FLoading) FIsDataModified = FIsNewAction || row != FOldItemIndex;
+  UpdateFrames();
+}
+
+TAAActionFrame* TfrmActionEd::CurrentFrame() const {
+  switch (GetCurActionType()) {
+    case atTransfer: return FrameTransfer;
+    case atTransferToOp: return FrameTransferToAtt;
+    case atTransferToVM: return FrameTransferToVM;
+    case atChangeLanguage: return FrameLanguage;
+    case atDialByName: return FrameDialByName;
+    case atAssign: return FrameAssign;
+    case atWebServerRequest: return FrameWebRequest;
+    case atFaxOnDemand: return FrameFaxOnDemand;
+    default: return nullptr;
+  }
+}
+
+void TfrmActionEd::UpdateFrames() {
+  const TActionType t = GetCurActionType();
+  QWidget* shown = CurrentFrame();
+  if (!shown) shown = t == atGoto ? FGotoPage : FDisconnectPage;
+  // The prompt area: one list, or tabs for the transfer-like types.
+  const bool tabs = t == atTransfer || t == atTransferToVM || t == atWebServerRequest || t == atFaxOnDemand ||
+                    t == atDialByName;
+  FSinglePrompt->setVisible(!tabs);
+  FrameMultiPrompt->setVisible(tabs);
+  if (tabs) {
+    QTabWidget* pages = FrameMultiPrompt->PagePrompts;
+    const bool dialByName = t == atDialByName;
+    pages->setTabText(1, dialByName ? QStringLiteral("On transfer") : QStringLiteral("On failure"));
+    pages->setTabText(2, dialByName ? QStringLiteral("On not found") : QStringLiteral("On wrong input"));
+    pages->setTabVisible(2, dialByName);
+    pages->setTabVisible(3, dialByName);
+  }
+  // The greeting list is shared by the single editor and the first tab: both show it as it is.
+  for (TFramePromptEd* ed : {FramePrompts, FrameMultiPrompt->FramePromptEd[0]}) {
+    ed->PromptsChangedNotification();
+    if (!FAction) continue;
+    const QSignalBlocker block(ed->chInterPrompt);
+    ed->chInterPrompt->setChecked(FAction->Prompt.Interruptable);
+  }
+  FGotoPage->setVisible(FGotoPage == shown);
+  FDisconnectPage->setVisible(FDisconnectPage == shown);
+  for (TAAActionFrame* f : FFrames) f->setVisible(f == shown);
+  UpdateOKButton();
+}
+
+void TfrmActionEd::UpdateOKButton() {
+  const TActionType t = GetCurActionType();
+  bool dataOK = false;
+  if (t == atGoto)
+    dataOK = cbDialog->currentIndex() >= 0;
+  else if (TAAActionFrame* f = CurrentFrame())
+    dataOK = t == atTransferToOp || f->IsDataOK();
+  else
+    dataOK = t != atUndefined;  // the types without parameters
+  btOk->setEnabled(dataOK && (FIsDataModified || FIsPromptChanged));
+}
+
+void TfrmActionEd::btCancelClick() {
+  if ((FIsDataModified || FIsPromptChanged) &&
+      ShowQuestionDlg(QStringLiteral("Changes in the action were not saved. Are you sure you want cancel changes?")) != mrYes)
+    return;
+  reject();
 }
 
 void TfrmActionEd::Apply(TDialogAction& action) const {
-  const TActionType t = lbActions->currentItem() ? TActionType(lbActions->currentItem()->data(Qt::UserRole).toInt()) : atUndefined;
+  const TActionType t = GetCurActionType();
   FAction->Action = t;
-  FAction->ParamRec.DialogName = t == atGoto ? cbDialog->currentText() : QString();
-  FAction->ParamRec.PhoneNumber = t == atTransfer ? edNumber->text().trimmed() : QString();
+  FAction->ParamRec.DialogName = t == atGoto ? cbDialog->currentText() : FAction->ParamRec.DialogName;
+  if (t != atTransfer && t != atTransferToVM) FAction->ParamRec.PhoneNumber.clear();
+  for (const TAAActionFrame* f : FFrames)
+    if (f == CurrentFrame()) f->SaveData(*FAction);
+  FAction->Action = t;
   FAction->CopyTo(action);
 }
 
@@ -131,20 +521,59 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   aEditAction = makeAction("aEditAction", "&Edit Action...");
   actFileSave = makeAction("actFileSave", "&Compile and Save Script");
   actFileSaveAs = makeAction("actFileSaveAs", "Save Script &As...");
+  aProperties = makeAction("aProperties", "&Script Properties");
+  aRename = makeAction("aRename", "&Rename");
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addActions({actFileSave, actFileSaveAs});
+  bar->addActions({actFileSave, actFileSaveAs, aProperties});
   bar->addSeparator();
-  bar->addActions({aNewDialog, aDeleteDialog});
+  bar->addActions({aNewDialog, aRename, aDeleteDialog});
   bar->addSeparator();
   bar->addActions({aInsertAction, aEditAction, aDeleteAction});
   TreeView = new QTreeWidget(this);
   TreeView->setObjectName(QStringLiteral("TreeView"));
   TreeView->setHeaderHidden(true);
-  rbUserInput = new QRadioButton(QStringLiteral("User input"), this);
+  edComment = new QLineEdit(this);
+  edComment->setObjectName(QStringLiteral("edComment"));
+  edComment->setPlaceholderText(QStringLiteral("Dialog comment"));
+  rbUserInput = new QRadioButton(QStringLiteral("Use&r input"), this);
   rbUserInput->setObjectName(QStringLiteral("rbUserInput"));
-  rbEmptyInput = new QRadioButton(QStringLiteral("No input"), this);
+  rbVarInput = new QRadioButton(QStringLiteral("&Variable or Dialog"), this);
+  rbVarInput->setObjectName(QStringLiteral("rbVarInput"));
+  cbVarInput = new QComboBox(this);
+  cbVarInput->setObjectName(QStringLiteral("cmDialogName"));
+  rbEmptyInput = new QRadioButton(QStringLiteral("&No input"), this);
   rbEmptyInput->setObjectName(QStringLiteral("rbEmptyInput"));
+  pnTimeouts = new QWidget(this);
+  pnTimeouts->setObjectName(QStringLiteral("pnTimeouts"));
+  edTimeOut2 = new QLineEdit(pnTimeouts);
+  edTimeOut2->setObjectName(QStringLiteral("edTimeOut2"));
+  edTimeOut1 = new QLineEdit(pnTimeouts);
+  edTimeOut1->setObjectName(QStringLiteral("edTimeOut1"));
+  for (QLineEdit* e : {edTimeOut1, edTimeOut2}) {
+    e->setMaxLength(5);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+  }
+  edRepeat = new QSpinBox(pnTimeouts);
+  edRepeat->setObjectName(QStringLiteral("edRepeat"));
+  edWait = new QSpinBox(pnTimeouts);
+  edWait->setObjectName(QStringLiteral("edWait"));
+  for (QSpinBox* sp : {edRepeat, edWait}) {
+    sp->setRange(1, 10);
+    sp->setValue(5);
+  }
+  auto* tl = new QGridLayout(pnTimeouts);
+  tl->setContentsMargins(0, 0, 0, 0);
+  tl->addWidget(new QLabel(QStringLiteral("No input timeout"), pnTimeouts), 0, 0);
+  tl->addWidget(edTimeOut2, 0, 1);
+  tl->addWidget(new QLabel(QStringLiteral("Interdigit timeout"), pnTimeouts), 0, 2);
+  tl->addWidget(edTimeOut1, 0, 3);
+  tl->addWidget(new QLabel(QStringLiteral("Repeat Prompt a maximum of"), pnTimeouts), 1, 0);
+  tl->addWidget(edRepeat, 1, 1);
+  tl->addWidget(new QLabel(QStringLiteral("Wait for Input a maximum of"), pnTimeouts), 1, 2);
+  tl->addWidget(edWait, 1, 3);
+  cbRecordCDR = new QCheckBox(QStringLiteral("Record user input to CDR"), this);
+  cbRecordCDR->setObjectName(QStringLiteral("cbRecordCDR"));
   ActionsGrid = new QTreeWidget(this);
   ActionsGrid->setObjectName(QStringLiteral("ActionsGrid"));
   ActionsGrid->setHeaderLabels({QStringLiteral("Input"), QStringLiteral("Action")});
@@ -155,18 +584,31 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   lbErrors->setMaximumHeight(80);
   lbErrors->hide();
   auto* right = new QWidget(this);
+  FDialogPanel = right;
+  FrameVars = new TFrameVarsGrid(this);
+  FrameVars->hide();
   auto* rl = new QVBoxLayout(right);
   rl->setContentsMargins(0, 0, 0, 0);
+  rl->addWidget(edComment);
   auto* inputs = new QHBoxLayout;
   inputs->addWidget(rbUserInput);
+  inputs->addWidget(rbVarInput);
+  inputs->addWidget(cbVarInput, 1);
   inputs->addWidget(rbEmptyInput);
   inputs->addStretch();
   rl->addLayout(inputs);
+  rl->addWidget(pnTimeouts);
+  rl->addWidget(cbRecordCDR);
   rl->addWidget(ActionsGrid, 2);
   rl->addWidget(FramePrompts, 1);
   auto* split = new QSplitter(this);
   split->addWidget(TreeView);
-  split->addWidget(right);
+  auto* panels = new QWidget(this);
+  auto* pl = new QVBoxLayout(panels);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(right);
+  pl->addWidget(FrameVars);
+  split->addWidget(panels);
   split->setStretchFactor(1, 2);
   auto* l = new QVBoxLayout(this);
   l->addWidget(bar);
@@ -175,6 +617,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   FProjectDef.Script = FScript.get();
   FProjectDef.MsgList = &FPromptFiles;
   FramePrompts->SetProjectDef(&FProjectDef);
+  FramePrompts->SetEditorTag(AA_EditorTag(this));
 
   connect(aNewDialog, &QAction::triggered, this, &TfrmAAEdit::aNewDialogExecute);
   connect(aDeleteDialog, &QAction::triggered, this, &TfrmAAEdit::aDeleteDialogExecute);
@@ -183,15 +626,75 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   connect(aEditAction, &QAction::triggered, this, &TfrmAAEdit::aEditActionExecute);
   connect(actFileSave, &QAction::triggered, this, [this] { ProjectSave(); });
   connect(actFileSaveAs, &QAction::triggered, this, &TfrmAAEdit::ProjectSaveAs);
+  connect(aProperties, &QAction::triggered, this, &TfrmAAEdit::aPropertiesExecute);
+  connect(aRename, &QAction::triggered, this, &TfrmAAEdit::aRenameExecute);
+  FrameVars->InitFrame(FScript.get());
+  FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
+  FrameVars->OnChange = [this] { SetModified(true); };
+  FrameVars->OnRename = [this] {
+    if (const TAAVariable* v = FrameVars->GetCurVar()) {
+      FLoading = true;
+      for (int i = 0; FVarsNode && i < FVarsNode->childCount(); ++i)
+        if (FVarsNode->child(i)->text(0) == v->Name) TreeView->setCurrentItem(FVarsNode->child(i));
+      FLoading = false;
+      aRenameExecute();
+    }
+  };
+  FrameVars->OnPosChange = [this] {
+    const TAAVariable* v = FrameVars->GetCurVar();
+    if (!v || !FVarsNode || FLoading) return;
+    for (int i = 0; i < FVarsNode->childCount(); ++i)
+      if (FVarsNode->child(i)->text(0) == v->Name) {
+        FLoading = true;
+        TreeView->setCurrentItem(FVarsNode->child(i));
+        FLoading = false;
+      }
+  };
   connect(ActionsGrid, &QTreeWidget::itemDoubleClicked, this, [this] { aEditActionExecute(); });
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
     if (!FLoading) ShowDialog();
   });
   connect(rbUserInput, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) InputSourceChanged(itUserInput);
+  });
+  connect(rbVarInput, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) InputSourceChanged(itVarInput);
+  });
+  connect(rbEmptyInput, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) InputSourceChanged(itNoInput);
+  });
+  connect(cbVarInput, &QComboBox::currentIndexChanged, this, [this] {
     TDialogRecord* d = CurrentDialog();
-    if (FLoading || !d) return;
-    d->InputType = on ? itUserInput : itNoInput;
+    if (FLoading || !d || cbVarInput->currentIndex() < 0) return;
+    if (d->VarInput == cbVarInput->currentText()) return;
+    d->VarInput = cbVarInput->currentText();
     SetModified(true);
+  });
+  for (QLineEdit* e : {edTimeOut1, edTimeOut2})
+    connect(e, &QLineEdit::textChanged, this, [this, e](const QString& text) {
+      TDialogRecord* d = CurrentDialog();
+      if (FLoading || !d) return;
+      bool ok = false;
+      const int v = text.toInt(&ok);
+      (e == edTimeOut1 ? d->TimeOut1 : d->TimeOut2) = ok ? v : 0;
+      SetModified(true);
+    });
+  for (QSpinBox* sp : {edRepeat, edWait})
+    connect(sp, &QSpinBox::valueChanged, this, [this, sp](int v) {
+      TDialogRecord* d = CurrentDialog();
+      if (FLoading || !d) return;
+      (sp == edRepeat ? d->RepeatPromptMax : d->WaitForInputMax) = v;
+      SetModified(true);
+    });
+  connect(cbRecordCDR, &QCheckBox::toggled, this, [this](bool on) {
+    TDialogRecord* d = CurrentDialog();
+    if (FLoading || !d || d->RecordUserInput == on) return;
+    d->RecordUserInput = on;
+    SetModified(true);
+  });
+  connect(edComment, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // Stored as typed, without marking the project modified.
+    if (TDialogRecord* d = CurrentDialog(); d && !FLoading) d->Comment = text;
   });
   connect(FramePrompts->chInterPrompt, &QCheckBox::toggled, this, [this] {
     if (!FLoading) SetModified(true);
@@ -210,6 +713,7 @@ void TfrmAAEdit::SetModified(bool m) {
 void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
   FScript = std::make_unique<TAAScript>();
   FProjectDef.Script = FScript.get();
+  FrameVars->InitFrame(FScript.get());
   FScript->Name = name;
   FScript->AddDialog(QStringLiteral("Root_dialog"));
   FProjectDir = dir;
@@ -230,6 +734,7 @@ bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) 
   script->Name = AA_ProjectNameFromFile(fileName);
   FScript = std::move(script);
   FProjectDef.Script = FScript.get();
+  FrameVars->InitFrame(FScript.get());
   FProjectDir = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
   FProjectDef.ProjectDir = FProjectDir;
   FInWorkingFolder = inWorkingFolder;
@@ -274,6 +779,15 @@ void TfrmAAEdit::RebuildTree() {
     auto* node = under ? new QTreeWidgetItem(under, {d->Name}) : new QTreeWidgetItem(TreeView, {d->Name});
     nodes[d] = node;
   }
+  FVarsNode = new QTreeWidgetItem(TreeView, {QStringLiteral("Variables")});
+  FVarsNode->setData(0, kAAEditVarsRole, true);
+  QStringList vars;
+  for (const TAAVariable& v : FScript->Properties.Vars.Items) vars << v.Name;
+  vars.sort(Qt::CaseInsensitive);
+  for (const QString& v : vars) new QTreeWidgetItem(FVarsNode, {v});
+  for (int i = 0; i < FVarsNode->childCount(); ++i) FVarsNode->child(i)->setData(0, kAAEditVarsRole, true);
+  FrameVars->SetTree(FVarsNode);
+  FrameVars->UpdateData();
   TreeView->expandAll();
   FLoading = false;
   SelectDialog(current.isEmpty() && FScript->Dialogs.Count() > 0 ? FScript->Dialogs.GetDialog(0)->Name : current);
@@ -287,18 +801,73 @@ void TfrmAAEdit::SelectDialog(const QString& name) {
 
 TDialogRecord* TfrmAAEdit::CurrentDialog() const {
   QTreeWidgetItem* item = TreeView->currentItem();
-  return item ? FScript->Dialogs.GetDialogByName(item->text(0)) : nullptr;
+  return item && !AAEditIsVarsNode(item) ? FScript->Dialogs.GetDialogByName(item->text(0)) : nullptr;
 }
 
 void TfrmAAEdit::ShowDialog() {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  const bool vars = AAEditIsVarsNode(item);
+  FDialogPanel->setVisible(!vars);
+  FrameVars->setVisible(vars);
+  if (vars) {
+    // The chosen variable, or the first one for the "Variables" node.
+    const bool wasLoading = FLoading;
+    FLoading = true;
+    FrameVars->UpdateData();
+    const QString name = item == FVarsNode ? (item->childCount() ? item->child(0)->text(0) : QString()) : item->text(0);
+    FrameVars->SetCurVar(FScript->Properties.Vars.GetVarByName(name));
+    FLoading = wasLoading;
+    return;
+  }
   FLoading = true;
   TDialogRecord* d = CurrentDialog();
-  rbUserInput->setEnabled(d);
-  rbEmptyInput->setEnabled(d);
-  if (d) (d->InputType == itNoInput ? rbEmptyInput : rbUserInput)->setChecked(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{rbUserInput, rbVarInput, rbEmptyInput, edComment, pnTimeouts, cbRecordCDR})
+    w->setEnabled(d);
+  if (d) {
+    (d->InputType == itNoInput ? rbEmptyInput : d->InputType == itVarInput ? rbVarInput : rbUserInput)->setChecked(true);
+    cbVarInput->clear();
+    cbVarInput->addItems(FScript->Dialogs.DialogsToStringList());
+    for (const TAAVariable& v : FScript->Properties.Vars.Items) cbVarInput->addItem(v.Name);
+    cbVarInput->setCurrentIndex(d->VarInput.isEmpty() ? -1 : cbVarInput->findText(d->VarInput, Qt::MatchFixedString));
+    edComment->setText(d->Comment);
+    edTimeOut1->setText(QString::number(qlonglong(d->TimeOut1)));
+    edTimeOut2->setText(QString::number(qlonglong(d->TimeOut2)));
+    edRepeat->setValue(d->RepeatPromptMax);
+    edWait->setValue(d->WaitForInputMax);
+    cbRecordCDR->setChecked(d->RecordUserInput);
+  }
   FramePrompts->SetPromptList(d ? &d->Prompt : nullptr);
+  UpdateInputControls();
   FLoading = false;
   RefreshActions();
+}
+
+void TfrmAAEdit::UpdateInputControls() {
+  pnTimeouts->setVisible(rbUserInput->isChecked());
+  cbVarInput->setVisible(rbVarInput->isChecked());
+  ActionsGrid->headerItem()->setText(0, rbUserInput->isChecked() ? QStringLiteral("User input")
+                                        : rbVarInput->isChecked() ? QStringLiteral("Dialog input")
+                                                                  : QStringLiteral("No input"));
+}
+
+void TfrmAAEdit::InputSourceChanged(TInputType type) {
+  UpdateInputControls();
+  TDialogRecord* d = CurrentDialog();
+  if (FLoading || !d || d->InputType == type) return;
+  auto& actions = d->ActList.Items;
+  if (type == itNoInput) {
+    // A single action that runs at the end of the prompt.
+    actions.clear();
+    TDialogAction* a = d->ActList.Add(std::make_unique<TDialogAction>(1, &FScript->Properties));
+    a->Choice = QLatin1String(kOnEndOfPrompt);
+    a->Action = atUndefined;
+  } else if (!actions.empty() && actions.front()->Choice == QLatin1String(kOnEndOfPrompt)) {
+    actions.clear();
+  }
+  d->InputType = type;
+  SetModified(true);
+  RefreshActions();
+  if (type == itNoInput && ActionsGrid->topLevelItemCount() > 0) ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(0), 1);
 }
 
 void TfrmAAEdit::RefreshActions() {
@@ -334,6 +903,58 @@ bool TfrmAAEdit::AddDialog(const QString& raw) {
   return true;
 }
 
+bool TfrmAAEdit::RenameNode(const QString& raw) {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  const QString newName = raw.trimmed();
+  if (!item || item == FVarsNode || newName.isEmpty() || AAEditIsPseudoNode(item)) return false;
+  const QString oldName = item->text(0);
+  if (newName == oldName) return true;
+  if (AAEditIsVarsNode(item)) {
+    TAAVariable* v = FScript->Properties.Vars.GetVarByName(oldName);
+    if (!v) return false;
+    if (FScript->Dialogs.IsNameConflict(newName, v, FScript->Properties.Vars)) {
+      ShowErrorDlg(QStringLiteral("Variable name \"%1\" conflicts with a dialog or another variable").arg(newName));
+      return false;
+    }
+    v->Name = newName;
+  } else {
+    TDialogRecord* d = CurrentDialog();
+    if (!d) return false;
+    if (FScript->Dialogs.IsNameConflict(newName, d, FScript->Properties.Vars)) {
+      ShowErrorDlg(QStringLiteral("Dialog \"%1\" conflicts with another dialog or variable").arg(newName));
+      return false;
+    }
+    d->Name = newName;
+  }
+  // Every reference follows; open action editors refill their lists.
+  FScript->RenameDialog(oldName, newName);
+  NotifyAllForms(VELM_AA_DIALOGS_CHANGE, 0, 0);
+  item->setText(0, newName);
+  FrameVars->UpdateData();
+  SetModified(true);
+  ShowDialog();
+  return true;
+}
+
+void TfrmAAEdit::aRenameExecute() {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  if (!item || item == FVarsNode || AAEditIsPseudoNode(item)) return;
+  const bool variable = AAEditIsVarsNode(item);
+  TfrmDialogName dlg(nullptr);
+  dlg.setWindowTitle(QStringLiteral("%1 \"%2\"").arg(variable ? QStringLiteral("Rename Variable") : QStringLiteral("Rename Dialog"),
+                                                    item->text(0)));
+  dlg.edDialogName->setText(item->text(0));
+  if (auto* group = dlg.findChild<QGroupBox*>(); group && variable) group->setTitle(QStringLiteral("Variable name"));
+  if (dlg.MDISafeShowModal(this) == QDialog::Accepted) RenameNode(dlg.edDialogName->text());
+}
+
+QString TfrmAAEdit::AddTopLevelDialog() {
+  TfrmDialogName dlg(nullptr);
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return {};
+  const QString name = dlg.edDialogName->text().trimmed();
+  return AddDialog(name) ? name : QString();
+}
+
 void TfrmAAEdit::aNewDialogExecute() {
   TfrmDialogName dlg(nullptr);
   if (dlg.MDISafeShowModal(this) == QDialog::Accepted) AddDialog(dlg.edDialogName->text());
@@ -355,6 +976,34 @@ void TfrmAAEdit::aDeleteDialogExecute() {
   TreeView->setCurrentItem(nullptr);
   RebuildTree();
   SetModified(true);
+}
+
+void TfrmAAEdit::aPropertiesExecute() {
+  TfrmProperties dlg(this);
+  dlg.SetProjectDef(FScript.get(), &FProjectDef);
+  dlg.exec();
+  if (!dlg.IsProjectModified()) return;
+  SetModified(true);
+  RebuildTree();
+}
+
+bool TfrmAAEdit::CheckVarReference(const QString& name) {
+  static const QString kFormat =
+      QStringLiteral("%1 is used in the %2 %3.\r\nCan not delete referenced dialog or variable.");
+  if (FScript->Properties.AttachedFields.IsDialogReferenced(name)) {
+    ShowErrorDlg(kFormat.arg(name, QStringLiteral("default attendant project properties"), QString()));
+    return false;
+  }
+  static const char* const kUsage[] = {"dialog", "action of dialog ", "prompt of dialog "};
+  for (const auto& d : FScript->Dialogs.Items) {
+    int index = -1;
+    TDialogUsage usage{};
+    if (!d->IsDialogReferenced(name, index, usage)) continue;
+    const int u = usage == duDialog ? 0 : usage == duAction ? 1 : 2;
+    ShowErrorDlg(kFormat.arg(name, QLatin1String(kUsage[u]), d->Name));
+    return false;
+  }
+  return true;
 }
 
 QString TfrmAAEdit::nextChoice(const TDialogRecord& d) const {
@@ -399,8 +1048,16 @@ void TfrmAAEdit::aEditActionExecute() {
   TDialogAction* a = d->ActList.GetItem(item->data(0, Qt::UserRole).toInt());
   if (!a) return;
   TfrmActionEd dlg(*FScript, &FProjectDef, nullptr);
+  dlg.SetFormMode(d->InputType == itUserInput ? eamUserInput : eamNormal);
+  if (!a->Choice.trimmed().isEmpty())
+    dlg.setWindowTitle(QStringLiteral("%1 (%2)").arg(QStringLiteral("Action Editor"), a->Choice));
+  dlg.SetEditorTag(AA_EditorTag(this));
+  dlg.SetTreeView(TreeView, [this] { return AddTopLevelDialog(); });
   dlg.SetAction(*a);
-  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  FActionEditorOpen = true;
+  const int result = dlg.MDISafeShowModal(this);
+  FActionEditorOpen = false;
+  if (result != QDialog::Accepted) return;
   dlg.Apply(*a);
   const QString current = d->Name;
   RebuildTree();
@@ -502,6 +1159,21 @@ void TfrmAAEdit::ProjectSaveAs() {
     if (SaveWorkingFile() && CompileAndUpload(FScript->Name)) SetModified(false);
   }
   if (OnFileSaveNotify) OnFileSaveNotify();
+}
+
+bool TfrmAAEdit::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    if (m.Msg == VELM_AA_PROMPTS_CHANGE) {
+      // This editor's own prompt frame changed (an action editor handles its own).
+      if (m.WParam == AA_EditorTag(this) && !FActionEditorOpen) {
+        FramePrompts->PromptsChangedNotification();
+        SetModified(true);
+      }
+      return true;
+    }
+  }
+  return QWidget::event(e);
 }
 
 void TfrmAAEdit::closeEvent(QCloseEvent* e) {

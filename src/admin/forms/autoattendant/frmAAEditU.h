@@ -7,42 +7,148 @@
 
 #include "core/MessageDlg.h"
 
+#include "AAActionFrames.h"
 #include "AACompile.h"
 #include "TTS_Classes.h"
 #include "frmEditMessageU.h"
 
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TfrmFileUploader;
+class TFrameVarsGrid;
+
+// Four prompt lists on tabs: "Greeting", "On transfer", "On wrong input", "On failure to
+// transfer"; the action editor relabels and hides tabs per action type.
+class TFrameMultiPrompt : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrameMultiPrompt(QWidget* parent = nullptr);
+  void SetProjectDef(TAAProjectDef* project);
+  void SetReadOnly(bool readOnly);
+  void SetEditorTag(qintptr tag);
+  void PromptsChangedNotification();
+  // Greeting, on transfer, on wrong input, on failure to transfer.
+  void SetPromptLists(TMsgList* greeting, TMsgList* transfer, TMsgList* wrong, TMsgList* transferFail);
+
+  QTabWidget* PagePrompts = nullptr;
+  TFramePromptEd* FramePromptEd[4] = {};
+};
+
+// Broadcast when "Dialogs and Variables" added a dialog: open frames refill their lists.
+inline constexpr std::uint32_t VELM_AA_DIALOGS_CHANGE = 2356;
+
+// "Dialogs and Variables": a dialog (or variable) picked from a copy of the script editor's tree;
+// "&Add Dialog" creates one on the way.
+class TfrmDlgSelect : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmDlgSelect(QWidget* parent = nullptr);
+  bool FExcludeVars = false;
+  bool FExcludeDlgs = false;
+  // Copies the tree's nodes and expanded states, leaving out what the exclusions name.
+  void SetTreeView(const QTreeWidget* tree);
+  void SetInitialDialog(const QString& name);
+  QString GetCurDialogName() const;
+  bool IsDialogAdded() const { return FIsDialogAdded; }
+  void btAddDialogClick();
+  void btOkClick();
+  // Creates a top-level dialog through the script editor; the new name, empty when none.
+  std::function<QString()> AddDialog;
+
+  QTreeWidget* TreeView = nullptr;
+  QPushButton* btAddDialog = nullptr;
+  QPushButton* btOk = nullptr;
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  void UpdateButtons();
+  const QTreeWidget* FSourceTree = nullptr;
+  bool FIsDialogAdded = false;
+};
+
+// What the action editor edits: an action of a dialog without or with caller input, or the
+// project's hang-up action.
+enum TEditActionFormMode { eamNormal = 0, eamUserInput = 1, eamHangupAction = 2 };
 
 class TfrmActionEd : public TVelmDialog {
   Q_OBJECT
 public:
   TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* parent = nullptr);
+  ~TfrmActionEd() override;
+  // Before SetAction.
+  void SetFormMode(TEditActionFormMode mode) { FFormMode = mode; }
   // Edits a copy; Apply copies it back.
   void SetAction(const TDialogAction& action);
   void Apply(TDialogAction& action) const;
+  bool IsActionAllowed(TActionType type) const;
+  TActionType GetCurActionType() const;
+  // Enabled when the chosen type's data is complete and something changed.
+  void UpdateOKButton();
 
   QListWidget* lbActions = nullptr;
   QComboBox* cbDialog = nullptr;
-  QLineEdit* edNumber = nullptr;
+  QLineEdit* edNumber = nullptr;  // the transfer frame's number
+  TFrameTransfer* FrameTransfer = nullptr;
+  TFrameTransferToAtt* FrameTransferToAtt = nullptr;
+  TFrameVMAction* FrameTransferToVM = nullptr;
+  TFrameLanguage* FrameLanguage = nullptr;
+  TFrameDialByName* FrameDialByName = nullptr;
+  TFrameAssignAction* FrameAssign = nullptr;
+  TFrameWebRequest* FrameWebRequest = nullptr;
+  TFrameFaxOnDemand* FrameFaxOnDemand = nullptr;
   TFramePromptEd* FramePrompts = nullptr;
+  TFrameMultiPrompt* FrameMultiPrompt = nullptr;
   QPushButton* btOk = nullptr;
   QPushButton* btCancel = nullptr;
   void DoUpdateActionList();
+  void btCancelClick();
+  // The script editor's tag, carried by the prompt frame's change broadcasts.
+  void SetEditorTag(qintptr tag);
+  // The script editor's tree and dialog creation, for the go-to browse window.
+  void SetTreeView(const QTreeWidget* tree, std::function<QString()> addDialog);
+  void btGotoBrowseClick();
+  // Runs the browse window (tests replace it); true on OK.
+  std::function<bool(TfrmDlgSelect&)> RunDlgSelect;
+  QPushButton* btGotoBrowse = nullptr;
+
+protected:
+  bool event(QEvent* e) override;
 
 private:
+  void UpdateFrames();
+  TAAActionFrame* CurrentFrame() const;
+
   TAAScript& FScript;
   std::unique_ptr<TDialogAction> FAction;
+  std::vector<TAAActionFrame*> FFrames;
+  TEditActionFormMode FFormMode = eamNormal;
+  QWidget* FGotoPage = nullptr;
+  QWidget* FDisconnectPage = nullptr;
+  QWidget* FSinglePrompt = nullptr;
+  const QTreeWidget* FEditorTree = nullptr;
+  std::function<QString()> FAddDialog;
+  int FOldItemIndex = -1;
+  int FCurItemIndex = -1;
+  bool FIsNewAction = false;
+  bool FIsDataModified = false;
+  bool FIsPromptChanged = false;
+  bool FLoading = false;
 };
 
 class TfrmAAEdit : public QWidget {
@@ -62,8 +168,17 @@ public:
   const TVXMLErrorList& CompErrors() const { return FCompErrors; }
 
   QTreeWidget* TreeView = nullptr;
+  QLineEdit* edComment = nullptr;
   QRadioButton* rbUserInput = nullptr;
+  QRadioButton* rbVarInput = nullptr;
+  QComboBox* cbVarInput = nullptr;  // the input's dialog or variable
   QRadioButton* rbEmptyInput = nullptr;
+  QWidget* pnTimeouts = nullptr;
+  QLineEdit* edTimeOut1 = nullptr;
+  QLineEdit* edTimeOut2 = nullptr;
+  QSpinBox* edRepeat = nullptr;
+  QSpinBox* edWait = nullptr;
+  QCheckBox* cbRecordCDR = nullptr;
   QTreeWidget* ActionsGrid = nullptr;
   TFramePromptEd* FramePrompts = nullptr;
   QListWidget* lbErrors = nullptr;
@@ -74,6 +189,9 @@ public:
   QAction* aEditAction = nullptr;
   QAction* actFileSave = nullptr;
   QAction* actFileSaveAs = nullptr;
+  QAction* aProperties = nullptr;
+  // Shown in place of the dialog panel for the "Variables" node and its variables.
+  TFrameVarsGrid* FrameVars = nullptr;
 
   // "New dialog" with a given name; false with the message shown.
   bool AddDialog(const QString& name);
@@ -85,16 +203,32 @@ public:
   // Compile and save: true when the project was compiled without errors and uploaded.
   bool ProjectSave();
   void ProjectSaveAs();
+  // "&Script Properties": the project marks itself modified when something was applied.
+  void aPropertiesExecute();
+  // Renames the selected dialog or variable and every reference to it; false with the message
+  // when the name is taken (the old name stays). "Rename" asks for the name first.
+  bool RenameNode(const QString& newName);
+  void aRenameExecute();
+  QAction* aRename = nullptr;
+  // "New dialog" at the top level for the browse window: the editor's name prompt; the new
+  // name, empty when none was added.
+  QString AddTopLevelDialog();
+  // May the variable be deleted? Says where it is used when not.
+  bool CheckVarReference(const QString& name);
   void SelectDialog(const QString& name);
   // Called after a save (the project manager refreshes its list).
   std::function<void()> OnFileSaveNotify;
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
   void RebuildTree();
   void ShowDialog();
+  // The input source chosen with a radio button (user, variable or no input).
+  void InputSourceChanged(TInputType type);
+  void UpdateInputControls();
   void RefreshActions();
   void RefreshPromptFiles();
   bool SaveWorkingFile();
@@ -111,6 +245,9 @@ private:
   bool FLoading = false;
   TVXMLErrorList FCompErrors;
   TfrmFileUploader* FUploader = nullptr;
+  QWidget* FDialogPanel = nullptr;
+  QTreeWidgetItem* FVarsNode = nullptr;
+  bool FActionEditorOpen = false;
 };
 
 // Opens project files in new script editor windows (installed at start-up).

@@ -6,6 +6,7 @@
 #include "TTS_Classes.h"
 
 #include "core/FileIO.h"
+#include "core/InternMessages.h"
 #include "core/DllErrors.h"
 #include "core/VelmExceptions.h"
 
@@ -507,6 +508,7 @@ TFramePromptEd::TFramePromptEd(QWidget* parent) : QWidget(parent) {
   connect(chInterPrompt, &QCheckBox::toggled, this, [this](bool on) {
     if (FPromptList) FPromptList->Interruptable = on;
   });
+  connect(chInterPrompt, &QCheckBox::clicked, this, [this] { NotifyChanged(); });
   UpdateButtons();
 }
 
@@ -532,6 +534,11 @@ void TFramePromptEd::SetPromptList(TMsgList* list) {
 void TFramePromptEd::SetReadOnly(bool readOnly) {
   FReadOnly = readOnly;
   UpdateButtons();
+}
+
+void TFramePromptEd::NotifyChanged() const {
+  // Posted: the receivers handle it after this change is complete.
+  NotifyAllForms(VELM_AA_PROMPTS_CHANGE, FEditorTag, 0);
 }
 
 void TFramePromptEd::PromptsChangedNotification() { refreshRows(std::max(0, ctrPromptList->currentRow())); }
@@ -582,6 +589,7 @@ bool TFramePromptEd::UpdatePromptItem(bool add) {
   item->Language = dlg.GetTTSLanguage();
   item->MaxAge = dlg.GetMaxAge();
   refreshRows(add ? FPromptList->Count() - 1 : row);
+  NotifyChanged();
   return true;
 }
 
@@ -592,6 +600,7 @@ void TFramePromptEd::Delete() {
   refreshRows(std::min(row, FPromptList->Count() - 1));
   if (FPromptList->Count() == 0) ctrPromptList->setCurrentRow(-1);
   UpdateButtons();
+  NotifyChanged();
 }
 
 void TFramePromptEd::Move(int delta) {
@@ -600,6 +609,7 @@ void TFramePromptEd::Move(int delta) {
   if (!FPromptList || FReadOnly || row < 0 || to < 0 || to >= FPromptList->Count()) return;
   std::swap(FPromptList->Items[size_t(row)], FPromptList->Items[size_t(to)]);
   refreshRows(to);
+  NotifyChanged();
 }
 
 void TFramePromptEd::Play() {

@@ -7,6 +7,8 @@
 // copies in a working folder the caller names.
 #pragma once
 
+#include <cstdint>
+
 #include "core/MessageDlg.h"
 
 #include "AAScriptModel.h"
@@ -114,10 +116,18 @@ private:
   std::vector<int> FVarTypes;  // per entry of the variable box: its TAAVarType, -1 for a dialog
 };
 
+// Broadcast by a prompt frame after each change of its list (wParam: the script editor's tag).
+inline constexpr std::uint32_t VELM_AA_PROMPTS_CHANGE = 2318;
+
+// The tag of a script editor: the low 16 bits of the window's address.
+inline qintptr AA_EditorTag(const void* editor) { return qintptr(reinterpret_cast<quintptr>(editor) & 0xFFFF); }
+
 class TFramePromptEd : public QWidget {
   Q_OBJECT
 public:
   explicit TFramePromptEd(QWidget* parent = nullptr);
+  // The tag its change broadcasts carry.
+  void SetEditorTag(qintptr tag) { FEditorTag = tag; }
 
   void SetPromptList(TMsgList* list);
   TMsgList* PromptList() const { return FPromptList; }
@@ -144,7 +154,10 @@ public:
 private:
   void refreshRows(int select);
 
+  void NotifyChanged() const;
+
   TMsgList* FPromptList = nullptr;
   TAAProjectDef* FProjectDef = nullptr;
   bool FReadOnly = false;
+  qintptr FEditorTag = 0;
 };

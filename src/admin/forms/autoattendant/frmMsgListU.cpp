@@ -3,6 +3,12 @@
 #include "AAWav.h"
 #include "TTSpeechEdit.h"
 
+#include "core/FileIO.h"
+#include "core/InternMessages.h"
+#include "core/VelmExceptions.h"
+#include "core/DllErrors.h"
+#include "qtvcl/MessageBus.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -117,6 +123,7 @@ void TfrmMsgList::aNewExecute() {
       ShowErrorDlg(error);
       return;
     }
+    if (!ProjectMode && !AA_AddNewACDFile(f, error)) ShowErrorDlg(error);
     TMsgItem m;
     m.MsgType = msgLocalFile;
     m.Path = QFileInfo(f).fileName();
@@ -198,9 +205,13 @@ void TfrmMsgList::aDeleteExecute() {
                                       .arg(m->Path)
                                       .arg(refs)) != mrYes)
     return;
+  const int row = lbLocalMsgList->currentRow();
+  if (!ProjectMode) {
+    DeleteACDFile(*m, row);
+    return;
+  }
   const QString name = m->Path;
   const bool tts = m->MsgType == msgText;
-  const int row = lbLocalMsgList->currentRow();
   changed();
   if (!QFile::remove(RelativePath + name) && QFile::exists(RelativePath + name)) {
     ShowErrorDlg(QStringLiteral("Could not delete file \"%1\"\r\nMake sure you have permissions to delete it and it's not read-only")
@@ -225,6 +236,7 @@ bool TfrmMsgList::RenameTo(const QString& newName) {
     ShowErrorDlg(QStringLiteral("This name is already in use! Try another one."));
     return false;
   }
+  if (!ProjectMode) return RenameACDFile(*m, name);
   const QString old = m->Path;
   if (!QFile::rename(RelativePath + old, RelativePath + name)) {
     ShowErrorDlg(QStringLiteral("Could not rename file \"%1\"").arg(old));
@@ -235,6 +247,85 @@ bool TfrmMsgList::RenameTo(const QString& newName) {
                   RelativePath + QFileInfo(name).completeBaseName() + QStringLiteral(".desc"));
   m->Path = name;
   if (RenameReferences) RenameReferences(old, name);
+  changed();
+  FillList(name);
+  return true;
+}
+
+bool TfrmMsgList::AskCallGroupWindow(std::uint32_t msg, int index) const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (qstrcmp(w->metaObject()->className(), "TfrmACDConfig") == 0)
+      return qtvcl::MessageBus::Send(w, msg, index, 0) == 1;
+  return false;  // no call-group window owns this one
+}
+
+namespace {
+constexpr std::uint32_t kAcdFilesRefresh = 2344;   // VELM_TTS_ACD_FILES_REFRESH
+constexpr std::uint32_t kAcdDeleteRequest = 2345;  // VELM_ACD_WAV_DELETE_REQUEST
+constexpr std::uint32_t kAcdRenameRequest = 2373;  // VELM_ACD_WAV_RENAME_REQUEST
+
+QString MsgListDescName(const QString& wav) { return QFileInfo(wav).completeBaseName() + QStringLiteral(".desc"); }
+
+// A library call whose failure is shown once; false then.
+template <class F>
+bool MsgListLibraryCall(F&& f) {
+  try {
+    TWorkerErrorFrame frame;
+    f();
+    frame.Check();
+    return true;
+  } catch (const EVelmDllException& e) {
+    ShowErrorDlg(e.Message());
+    return false;
+  }
+}
+}  // namespace
+
+void TfrmMsgList::DeleteACDFile(TMsgItem& m, int row) {
+  const int index = LocalMsgs->GetItemIndexByPath(m.Path);
+  const bool allowed = ACDDeleteRequest ? ACDDeleteRequest(index) : AskCallGroupWindow(kAcdDeleteRequest, index);
+  if (!allowed) return;
+  const QString name = m.Path;
+  const bool tts = m.MsgType == msgText;
+  if (!MsgListLibraryCall([&] {
+        WAV_VelmDeleteACDWav(name);
+        if (tts) WAV_VelmDeleteACDWav(MsgListDescName(name));
+      }))
+    return;
+  QFile::remove(RelativePath + name);
+  if (tts) QFile::remove(RelativePath + MsgListDescName(name));
+  LocalMsgs->Items.erase(LocalMsgs->Items.begin() + index);
+  NotifyAllForms(kAcdFilesRefresh, 0, 0);
+  changed();
+  FillList({});
+  if (lbLocalMsgList->count() > 0) lbLocalMsgList->setCurrentRow(std::min(row, lbLocalMsgList->count() - 1));
+}
+
+bool TfrmMsgList::RenameACDFile(TMsgItem& m, const QString& name) {
+  const QString old = m.Path;
+  QString error;
+  if (!QFileInfo::exists(RelativePath + old) && !DownloadACDMsg(old, RelativePath + old, error)) {
+    ShowErrorDlg(error);
+    return false;
+  }
+  m.NewPath = name;
+  const int index = LocalMsgs->GetItemIndexByPath(old);
+  const bool allowed = ACDRenameRequest ? ACDRenameRequest(index) : AskCallGroupWindow(kAcdRenameRequest, index);
+  m.NewPath.clear();
+  if (!allowed) return false;
+  const bool tts = m.MsgType == msgText;
+  if (!MsgListLibraryCall([&] {
+        WAV_VelmRenameACDWav(old, name);
+        if (tts) WAV_VelmRenameACDWav(MsgListDescName(old), MsgListDescName(name));
+      }))
+    return false;
+  m.Path = name;
+  if (!QFile::rename(RelativePath + old, RelativePath + name)) {
+    ShowErrorDlg(QStringLiteral("Could not rename file \"%1\"").arg(old));
+  } else if (tts) {
+    QFile::rename(RelativePath + MsgListDescName(old), RelativePath + MsgListDescName(name));
+  }
+  NotifyAllForms(kAcdFilesRefresh, 0, 0);
   changed();
   FillList(name);
   return true;

@@ -7,6 +7,7 @@
 
 #include "AACommon.h"
 
+#include <cstdint>
 #include <functional>
 
 class QListWidget;
@@ -28,6 +29,11 @@ public:
   std::function<int(const QString& file)> ReferenceCount;
   std::function<void(const QString& oldName, const QString& newName)> RenameReferences;
   std::function<void()> OnNotifyChanges;
+  // Call-group mode: asks the call-group window before the file of that list index is deleted,
+  // or renamed to the item's NewPath; true allows it. By default the request goes to the
+  // "TfrmACDConfig" window that owns this one; without one it is refused.
+  std::function<bool(int index)> ACDDeleteRequest;
+  std::function<bool(int index)> ACDRenameRequest;
   void SetSelectedFileName(const QString& name) { FInitial = name; }
   QString GetSelectedFileName() const { return FSelectedFileName; }
   void SetNonSelectMode();
@@ -60,6 +66,9 @@ protected:
 
 private:
   TMsgItem* selected() const;
+  bool AskCallGroupWindow(std::uint32_t msg, int index) const;
+  void DeleteACDFile(TMsgItem& m, int row);
+  bool RenameACDFile(TMsgItem& m, const QString& name);
   void changed();
   QString FInitial;
   QString FSelectedFileName;

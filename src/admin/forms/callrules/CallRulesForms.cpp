@@ -1,6 +1,7 @@
 #include "forms/callrules/CallRulesForms.h"
 
 #include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
@@ -71,7 +72,11 @@ TfrmCallRulesEditor::TfrmCallRulesEditor(QWidget* parent) : TUTCDialog(parent) {
     if (!FFilling) ConditionsClickCheck();
   });
   UpdateOk();
+  adjustSize();  // the size a first show gives, unless the settings file holds another
+  ReadFormPlacement(this, false);
 }
+
+TfrmCallRulesEditor::~TfrmCallRulesEditor() { SaveFormPlacement(this); }
 
 void TfrmCallRulesEditor::SetConditionList(TCallRuleConditions* list) {
   FConditionList = list;
@@ -465,7 +470,11 @@ TCallRulesMotherForm::TCallRulesMotherForm(QWidget* parent) : TUTCDialog(parent)
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(box);
   connect(FCallRules, &TfrmCallRules::OnCallRulesModified, this, [this] { FOk->setEnabled(FCallRules->IsChanged()); });
+  adjustSize();  // the size a first show gives, unless the settings file holds another
+  ReadFormPlacement(this, false);
 }
+
+TCallRulesMotherForm::~TCallRulesMotherForm() { SaveFormPlacement(this); }
 
 void TCallRulesMotherForm::showEvent(QShowEvent* e) {
   if (!FInitialized) {

@@ -27,7 +27,9 @@ inline constexpr int kMaxCallRulesPerUser = 15;
 class TfrmCallRulesEditor : public TUTCDialog {
   Q_OBJECT
 public:
+  // The placement is read from the settings file on creation and written back on destruction.
   explicit TfrmCallRulesEditor(QWidget* parent = nullptr);
+  ~TfrmCallRulesEditor() override;
   // The list to edit (not owned); its restrictions are turned off.
   void SetConditionList(TCallRuleConditions* list);
   TCallRuleConditions* ConditionList() const { return FConditionList; }
@@ -107,7 +109,9 @@ private:
 class TCallRulesMotherForm : public TUTCDialog {
   Q_OBJECT
 public:
+  // The placement is read from the settings file on creation and written back on destruction.
   explicit TCallRulesMotherForm(QWidget* parent = nullptr);
+  ~TCallRulesMotherForm() override;
   TfrmCallRules* CallRulesForm() const { return FCallRules; }
   bool IsChanged() const { return FCallRules->IsChanged(); }
 

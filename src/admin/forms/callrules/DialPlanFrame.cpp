@@ -4,6 +4,12 @@
 #include "core/MessageDlg.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -68,6 +74,26 @@ QVariant TDialPlanMediator::GetCellValue(TVedavoGrid*, int tag, TRowData data, T
       if (!row->DPRoute || Blocked(row->DPRoute) || Continue(row->DPRoute)) return QString();
       return row->DPRoute->restricted;
     default: throw std::logic_error("Assertion failure");
+  }
+}
+
+void TDialPlanMediator::CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData data, TVedavoGridCellDrawState state,
+                                           QRect& rect) {
+  QPainter* canvas = grid->Canvas();
+  const auto* row = static_cast<const TRowContents*>(data);
+  if (!canvas || !row || !row->Entry) return;
+  if (tag == cGlyph) {
+    if (row->Entry->MaxOwnErrorLevel() == elNone) {
+      if (row->DPRoute) row->DPRoute->DrawErrorGlyph(*canvas, rect, Qt::AlignCenter);
+    } else if (row->EntryHead) {
+      row->Entry->DrawErrorGlyph(*canvas, rect, Qt::AlignCenter);
+    }
+  }
+  if ((state & pvsCurCol) && (state & pvsCurDataRow)) {
+    canvas->save();
+    canvas->setPen(QPen(Qt::black, 1, Qt::DotLine));
+    canvas->drawRect(rect.adjusted(-2, -2, 1, 1));
+    canvas->restore();
   }
 }
 
@@ -195,13 +221,62 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
   item(miTop, "miTop", "&Top", QKeySequence(), &TframeDialPlan::Top);
   item(miBottom, "miBottom", "&Bottom", QKeySequence(), &TframeDialPlan::Bottom);
   item(miMoveTo, "miMoveTo", "&Move to...", QKeySequence(Qt::CTRL | Qt::Key_M), &TframeDialPlan::MoveTo);
-  item(miFind, "miFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), nullptr);
-  item(miFindNext, "miFindNext", "Find &Next", QKeySequence(Qt::Key_F3), nullptr);
+  item(miFind, "miFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &TframeDialPlan::FindExecute);
+  item(miFindNext, "miFindNext", "Find &Next", QKeySequence(Qt::Key_F3), &TframeDialPlan::FindNextExecute);
   miFindNext->setEnabled(false);
   FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   RunPositionDialog = [](TdlgDialPlanEntryPosition& d) { return d.exec(); };
   UpdateFlags();
 }
+
+// ---- find dialog -------------------------------------------------------------------------------
+
+TdlgDialPlanFind::TdlgDialPlanFind(QWidget* parent) : TUTCDialog(parent) {
+  setObjectName(QStringLiteral("fdFindRoute"));
+  setWindowTitle(QStringLiteral("Find"));
+  setModal(false);
+  edFind = new QLineEdit(this);
+  edFind->setObjectName(QStringLiteral("edFind"));
+  chWholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+  chWholeWord->setObjectName(QStringLiteral("chWholeWord"));
+  chMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+  chMatchCase->setObjectName(QStringLiteral("chMatchCase"));
+  auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
+  rbUp = new QRadioButton(QStringLiteral("&Up"), direction);
+  rbUp->setObjectName(QStringLiteral("rbUp"));
+  rbDown = new QRadioButton(QStringLiteral("&Down"), direction);
+  rbDown->setObjectName(QStringLiteral("rbDown"));
+  rbDown->setChecked(true);
+  auto* dl = new QHBoxLayout(direction);
+  dl->addWidget(rbUp);
+  dl->addWidget(rbDown);
+  btFindNext = new QPushButton(QStringLiteral("&Find Next"), this);
+  btFindNext->setObjectName(QStringLiteral("btFindNext"));
+  btFindNext->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("btCancel"));
+  auto* g = new QGridLayout(this);
+  auto* label = new QLabel(QStringLiteral("Fi&nd what:"), this);
+  label->setBuddy(edFind);
+  g->addWidget(label, 0, 0);
+  g->addWidget(edFind, 0, 1);
+  g->addWidget(btFindNext, 0, 2);
+  g->addWidget(chWholeWord, 1, 0, 1, 2);
+  g->addWidget(cancel, 1, 2);
+  g->addWidget(chMatchCase, 2, 0);
+  g->addWidget(direction, 2, 1);
+  btFindNext->setEnabled(false);
+  connect(edFind, &QLineEdit::textChanged, this, [this](const QString& t) { btFindNext->setEnabled(!t.isEmpty()); });
+  connect(btFindNext, &QPushButton::clicked, this, [this] {
+    if (OnFind) OnFind();
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QString TdlgDialPlanFind::FindText() const { return edFind->text(); }
+bool TdlgDialPlanFind::WholeWord() const { return chWholeWord->isChecked(); }
+bool TdlgDialPlanFind::MatchCase() const { return chMatchCase->isChecked(); }
+bool TdlgDialPlanFind::Down() const { return rbDown->isChecked(); }
 
 // ---- position dialog ---------------------------------------------------------------------------
 
@@ -488,6 +563,23 @@ bool TframeDialPlan::MoveCurrentEntryTo(int position) {
   PlanStructureChanged();
   SelectEntry(position, col);
   return true;
+}
+
+void TframeDialPlan::FindExecute() {
+  FFindPos = -1;
+  if (!FFindDialog) {
+    FFindDialog = new TdlgDialPlanFind(this);
+    FFindDialog->setWindowFlag(Qt::Window);
+    FFindDialog->OnFind = [this] { FindNextExecute(); };
+  }
+  FFindDialog->show();
+  FFindDialog->raise();
+  FFindDialog->edFind->setFocus();
+}
+
+void TframeDialPlan::FindNextExecute() {
+  if (!FFindDialog) return;
+  Find(FFindDialog->FindText(), FFindDialog->Down(), FFindDialog->WholeWord(), FFindDialog->MatchCase());
 }
 
 bool TframeDialPlan::Find(const QString& text, bool down, bool wholeWord, bool matchCase) {

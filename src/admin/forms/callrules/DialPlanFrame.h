@@ -14,7 +14,10 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
+class QRadioButton;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -37,6 +40,24 @@ private:
   QSpinBox* FValue;
   QPushButton* FOk;
   int FCurPosition = 0;
+};
+
+// "Find": the text, whole word, match case and direction; modeless, its Find Next runs OnFind.
+class TdlgDialPlanFind : public TUTCDialog {
+  Q_OBJECT
+public:
+  explicit TdlgDialPlanFind(QWidget* parent = nullptr);
+  QString FindText() const;
+  bool WholeWord() const;
+  bool MatchCase() const;
+  bool Down() const;
+  QLineEdit* edFind = nullptr;
+  QCheckBox* chWholeWord = nullptr;
+  QCheckBox* chMatchCase = nullptr;
+  QRadioButton* rbUp = nullptr;
+  QRadioButton* rbDown = nullptr;
+  QPushButton* btFindNext = nullptr;
+  std::function<void()> OnFind;
 };
 
 class TDialPlanMediator : public VelmGrid::TVedavoGridMediator {
@@ -67,6 +88,10 @@ public:
   // The source and destination columns edit with the frame's route combo, filled for the row.
   void SetCellEditControl(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TEditType t,
                           QWidget*& editControl) override;
+  // The glyph column: a route's error glyph while its entry has none of its own, else the entry's
+  // on its head row; the current cell gets a focus rectangle.
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row,
+                          VelmGrid::TVedavoGridCellDrawState state, QRect& rect) override;
 
 private:
   KDB_CallRouting::TDialPlan* FDialPlan;
@@ -124,6 +149,10 @@ public:
   std::function<int(TdlgDialPlanEntryPosition&)> RunPositionDialog;
   // Searches entry names from the last hit; false (with "Cannot find") when none matches.
   bool Find(const QString& text, bool down, bool wholeWord, bool matchCase);
+  // "&Find...": a new search in the find dialog; "Find &Next": the dialog's search again.
+  void FindExecute();
+  void FindNextExecute();
+  TdlgDialPlanFind* FindDialog() const { return FFindDialog; }
   // Cell edits call this.
   void MediatorDataChanged();
   void UpdateFlags();
@@ -146,5 +175,6 @@ private:
   bool FDialPlanChanged = false;
   int FPlanCount = 0;
   int FFindPos = -1;
+  TdlgDialPlanFind* FFindDialog = nullptr;
   bool FPatternUpOK = false, FPatternDownOK = false, FRouteUpOK = false, FRouteDownOK = false, FPatternMoveOK = false;
 };

@@ -272,10 +272,13 @@ QString TDialPlanEntry::SpecialName() const {
 void TDialPlanEntry::CheckForConflicts(const TDialPlanEntryList& list, bool special) {
   int end = list.IndexOf(this);
   if (end < 0) end = list.Count();
+  void* const image = Image();
   for (int i = 0; i < end; ++i) {
     const TDialPlanEntry* other = list.GetItem(i);
     if (!Source()->IsOverlapped(*other->Source())) continue;
-    const int result = CheckPatternPair(other->pattern, pattern);
+    // Both images are compiled once and compared in that form (a pattern that does not compile
+    // has no image and overlaps nothing).
+    const int result = TP_PatternOverlapImages(other->Image(), image);
     static const char* const kFormats[] = {nullptr, "The dial plan \"%s\" is overlapped by %s.",
                                            "The dial plan \"%s\" is partially hidden by %s.",
                                            "The dial plan \"%s\" is completely hidden by %s."};

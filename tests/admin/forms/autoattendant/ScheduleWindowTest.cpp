@@ -8,6 +8,9 @@
 #include "AACompile.h"
 #include "AAFrameCalendarView.h"
 #include "frmAAEditU.h"
+#include "frmAAPropertiesU.h"
+#include "AAActionFrames.h"
+#include "AAWav.h"
 #include "frmAASaveProject.h"
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
@@ -55,7 +58,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTableWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstring>
 
@@ -784,7 +789,7 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
     Utc::command(ed, "Edit", "", [&](QWidget* d) {
       EXPECT_TRUE(Utc::set(d, "ActionList", QLatin1String(type)));
       if (field) EXPECT_TRUE(Utc::set(d, field, value));
-      EXPECT_EQ(Utc::command(d, "OK"), 0);
+      EXPECT_EQ(Utc::command(d, "OK"), 0) << type;
     });
   };
   Utc::command(ed, "SelectBox", "Root_dialog");
@@ -796,7 +801,14 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   Utc::command(ed, "SelectBox", "Root_dialog\\Sales\\Info");
   ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Info"));
   EXPECT_EQ(Utc::command(ed, "NoInput"), 0);
-  editAction("Disconnect", nullptr, QString());
+  // Without input the dialog has one action, run at the end of the prompt: it disconnects.
+  ASSERT_EQ(ed->CurrentDialog()->ActList.Count(), 1);
+  EXPECT_EQ(ed->CurrentDialog()->ActList.GetItemByIndex(0)->Choice, QLatin1String(kOnEndOfPrompt));
+  Utc::command(ed, "Edit", "", [&](QWidget* d) {
+    EXPECT_TRUE(Utc::set(d, "ActionList", QStringLiteral("Disconnect")));
+    EXPECT_EQ(Utc::command(d, "OK"), 0);
+  });
+  EXPECT_EQ(ed->CurrentDialog()->ActList.GetItemByIndex(0)->Action, atDisconnect);
   EXPECT_FALSE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Info"))->IsOrphan);
 
   // A text-to-speech prompt on the menu (the file as the speech dialog leaves it).
@@ -846,4 +858,719 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   EXPECT_EQ(Utc::command(&mgr, "Delete"), 0);
   EXPECT_FALSE(Utc::set(&mgr, "", QStringLiteral("Front")));
   AA_SetEditorOpener({});
+}
+
+TEST_F(ScheduleWindow, VariablesAreAddedNamedAndDeletedOnlyWhenUnused) {
+  struct Case {
+    std::vector<const char*> existing;
+    std::vector<const char*> added;
+  };
+  const Case cases[] = {
+      {{}, {"New_Variable", "New_Variable_2", "New_Variable_3"}},
+      {{"new_variable"}, {"New_Variable_2", "New_Variable_3", "New_Variable_4"}},
+  };
+  for (const Case& c : cases) {
+    TAAScript script;
+    script.AddDialog(QStringLiteral("Root_dialog"));
+    for (const char* n : c.existing) script.Properties.Vars.Items.push_back({QLatin1String(n), VAR_STRING, {}, {}, {}});
+    TFrameVarsGrid frame;
+    int changes = 0;
+    frame.OnChange = [&] { ++changes; };
+    frame.InitFrame(&script);
+    EXPECT_TRUE(frame.aAdd->isEnabled());
+    for (const char* expected : c.added) {
+      frame.aAddExecute();
+      ASSERT_NE(frame.GetCurVar(), nullptr);
+      EXPECT_EQ(frame.GetCurVar()->Name, QLatin1String(expected));
+      EXPECT_EQ(frame.GetCurVar()->VarType, VAR_INTEGER);
+    }
+    EXPECT_EQ(changes, int(c.added.size()));
+    EXPECT_EQ(frame.pvgVars->rowCount(), int(c.existing.size() + c.added.size()));
+  }
+
+  // In the editor: the "Variables" node shows the frame; a variable in use is not deleted.
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Vars"), dir.path() + QStringLiteral("/vars/"));
+  ed.show();
+  settle(20);
+  const QList<QTreeWidgetItem*> node = ed.TreeView->findItems(QStringLiteral("Variables"), Qt::MatchExactly);
+  ASSERT_EQ(node.size(), 1);
+  ed.TreeView->setCurrentItem(node.first());
+  EXPECT_TRUE(ed.FrameVars->isVisible());
+  EXPECT_EQ(ed.CurrentDialog(), nullptr);
+  ed.FrameVars->aAddExecute();
+  ed.FrameVars->aAddExecute();
+  ASSERT_EQ(ed.Script().Properties.Vars.Count(), 2);
+  EXPECT_EQ(node.first()->childCount(), 2);
+  EXPECT_TRUE(ed.IsModified());
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  root->InputType = itVarInput;
+  root->VarInput = QStringLiteral("New_Variable");
+  ed.FrameVars->SetCurVar(ed.Script().Properties.Vars.GetVarByName(QStringLiteral("New_Variable")));
+  ed.FrameVars->aDeleteExecute();
+  EXPECT_EQ(lastMessage(), QStringLiteral("New_Variable is used in the dialog Root_dialog.\r\nCan not delete referenced dialog or variable."));
+  EXPECT_EQ(ed.Script().Properties.Vars.Count(), 2);
+  ed.FrameVars->SetCurVar(ed.Script().Properties.Vars.GetVarByName(QStringLiteral("New_Variable_2")));
+  compare(&ed, QStringLiteral("aa-script-variables"));
+  ed.FrameVars->aDeleteExecute();
+  EXPECT_EQ(ed.Script().Properties.Vars.Count(), 1);
+  EXPECT_EQ(node.first()->childCount(), 1);
+  ed.TreeView->setCurrentItem(ed.TreeView->topLevelItem(0));
+  EXPECT_FALSE(ed.FrameVars->isVisible());
+  EXPECT_EQ(ed.CurrentDialog(), root);
+  // The dialog's prompt frame broadcasts its changes; the editor that owns it takes note.
+  TMsgItem prompt;
+  prompt.MsgType = msgLocalFile;
+  prompt.Path = QStringLiteral("hello.wav");
+  root->Prompt.AddMsg(prompt);
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.SetModified(false);
+  ed.FramePrompts->ctrPromptList->setCurrentRow(0);
+  ed.FramePrompts->Delete();
+  settle(20);
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_EQ(root->Prompt.Count(), 0);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, ScriptPropertiesApplyOnlyConsistentChanges) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.Properties.OpDigit = QLatin1Char('0');
+  script.Properties.IsHangupAction = true;
+  script.Properties.HangupAction->Action = atDisconnect;
+  TfrmProperties dlg;
+  dlg.resize(640, 520);
+  dlg.SetProjectDef(&script);
+  dlg.show();
+  settle(20);
+  EXPECT_FALSE(dlg.btApply->isEnabled());
+  EXPECT_EQ(dlg.btCancel->text(), QStringLiteral("&Close"));
+  EXPECT_EQ(dlg.cbScriptType->count(), 4);  // the request frames' combo has three
+  QComboBox three;
+  AA_FillScripTypeCombo(three);
+  EXPECT_EQ(three.count(), 3);
+  EXPECT_EQ(three.findText(QStringLiteral("Servlet")), -1);
+  EXPECT_EQ(dlg.cbLanguage->itemText(dlg.cbLanguage->count() - 1), QStringLiteral("CALL LANGUAGE"));
+  EXPECT_EQ(dlg.cbLanguage->currentText(), QStringLiteral("SYSTEM LANGUAGE"));
+  compare(&dlg, QStringLiteral("aa-script-properties"));
+
+  // Clearing the single digit and unticking the hang-up action, applied.
+  dlg.edOpDigit->clear();
+  EXPECT_TRUE(dlg.btApply->isEnabled());
+  EXPECT_EQ(dlg.btCancel->text(), QStringLiteral("&Cancel"));
+  dlg.cbOnHangupAction->setChecked(false);
+  EXPECT_FALSE(dlg.btChangeOnHangupAction->isEnabled());
+  dlg.edTimeout1->setText(QStringLiteral("7"));
+  EXPECT_TRUE(dlg.btApplyClick());
+  EXPECT_TRUE(dlg.IsProjectModified());
+  EXPECT_FALSE(dlg.IsModified());
+  EXPECT_TRUE(script.Properties.OpDigit.isNull());
+  EXPECT_FALSE(script.Properties.IsHangupAction);
+  EXPECT_EQ(script.Properties.HangupAction->Action, atUndefined);
+  EXPECT_EQ(script.Properties.TimeOut1, 7.0);
+
+  // A variable named like a dialog: nothing applied.
+  TfrmProperties again;
+  again.SetProjectDef(&script);
+  script.Properties.Vars.Items.push_back({QStringLiteral("root_DIALOG"), VAR_STRING, {}, {}, {}});
+  again.SetProjectDef(&script);
+  again.edTimeout1->setText(QStringLiteral("9"));
+  EXPECT_FALSE(again.btApplyClick());
+  EXPECT_EQ(lastMessage(), QStringLiteral("Variable name \"root_DIALOG\" conflicts with a dialog or another variable"));
+  EXPECT_EQ(script.Properties.TimeOut1, 7.0);
+  EXPECT_FALSE(again.IsProjectModified());
+  // Discarding restores the project's values.
+  again.btCancelClick();
+  EXPECT_EQ(lastMessage(), QStringLiteral("Discard Changes?"));
+  EXPECT_EQ(again.edTimeout1->text(), QStringLiteral("7"));
+  EXPECT_FALSE(again.IsModified());
+
+  // The hang-up action editor runs on a fresh action; Cancel keeps the dialog unmodified.
+  script.Properties.Vars.Items.clear();
+  TfrmProperties hang;
+  hang.SetProjectDef(&script);
+  hang.cbOnHangupAction->setChecked(true);
+  hang.EditHangupAction = [](TDialogAction& a) {
+    a.Action = atDisconnect;
+    return true;
+  };
+  hang.btChangeOnHangupActionClick();
+  EXPECT_EQ(hang.stOnHangupAction->text(), hang.EditedProperties().HangupAction->FormattedAction());
+  EXPECT_EQ(hang.EditedProperties().HangupAction->Action, atDisconnect);
+  EXPECT_TRUE(hang.btApplyClick());
+  EXPECT_TRUE(script.Properties.IsHangupAction);
+  EXPECT_EQ(script.Properties.HangupAction->Action, atDisconnect);
+}
+
+TEST_F(ScheduleWindow, AttachedFieldsNeedKeyAndValue) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.AddDialog(QStringLiteral("Sales"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  TfrmAttachedFields dlg;
+  dlg.resize(420, 260);
+  dlg.SetVars(&script.Properties.Vars);
+  dlg.SetDialogs(&script.Dialogs);
+  TAttFieldList fields;
+  fields.Items.push_back({QStringLiteral("dept"), false, QStringLiteral("sales")});
+  dlg.SetAttFields(fields);
+  dlg.show();
+  settle(20);
+  EXPECT_TRUE(dlg.aDelete->isEnabled());
+  // The value choices: predefined variables, dialogs, then the project's variables.
+  const QStringList choices = dlg.ValueChoices();
+  EXPECT_EQ(choices.first(), QStringLiteral("__CALLED_PARTY__"));
+  EXPECT_TRUE(choices.contains(QStringLiteral("Sales")));
+  EXPECT_EQ(choices.last(), QStringLiteral("Account"));
+
+  // A key without a value keeps the window open with the message.
+  dlg.aAddExecute();
+  dlg.pvgAttachedFields->item(1, 0)->setText(QStringLiteral("acct"));
+  dlg.btOkClick();
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(lastMessage(), QStringLiteral("Key and Value fields can not be empty."));
+  // Marked as a variable, the value comes from the choices.
+  dlg.pvgAttachedFields->item(1, 1)->setCheckState(Qt::Checked);
+  auto* combo = qobject_cast<QComboBox*>(dlg.pvgAttachedFields->cellWidget(1, 2));
+  ASSERT_NE(combo, nullptr);
+  combo->setCurrentIndex(combo->findText(QStringLiteral("Account")));
+  emit combo->textActivated(QStringLiteral("Account"));
+  compare(&dlg, QStringLiteral("aa-attached-fields"));
+  dlg.btOkClick();
+  EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+  ASSERT_EQ(dlg.AttFields().Count(), 2);
+  EXPECT_TRUE(dlg.AttFields().Items[1].IsVar);
+  EXPECT_EQ(dlg.AttFields().GetFormattedString(), QStringLiteral("dept(sales),acct(Account)"));
+  // Deleting the last field disables "&Delete".
+  dlg.aDeleteExecute();
+  dlg.aDeleteExecute();
+  EXPECT_FALSE(dlg.aDelete->isEnabled());
+}
+
+TEST_F(ScheduleWindow, ProjectsAnsweringDialerCampaignsAreNotDeleted) {
+  // The campaigns as the system holds them: the seeded survey answers with no script.
+  std::vector<TAACampaignScript> read;
+  QString error;
+  ASSERT_TRUE(AA_ReadCampaignScripts(read, error)) << error.toStdString();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_TRUE(read[0].ScriptName.isEmpty());
+
+  const std::vector<TAACampaignScript> campaigns = {
+      {QStringLiteral("office"), QStringLiteral("Sales calls")},
+      {QStringLiteral("Office"), QString()},
+      {QStringLiteral("Office"), QStringLiteral("Later")},
+  };
+  struct Case {
+    const char* project;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Office", "Can not delete or rename remote project!\r\nWorkflow \"Office\" is being used by Oubound Dialer "
+                 "Campaign \"Unknown\""},
+      {"office", "Can not delete or rename remote project!\r\nWorkflow \"office\" is being used by Oubound Dialer "
+                 "Campaign \"Sales calls\""},
+      {"Front", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AA_CheckCampaignReferences(QLatin1String(c.project), campaigns), QLatin1String(c.message)) << c.project;
+}
+
+TEST(WebScriptFile, NamesTakeTheScriptTypesExtension) {
+  QTemporaryDir d;
+  const QString existing = d.filePath(QStringLiteral("old.txt"));
+  QFile(existing).open(QIODevice::WriteOnly);
+  struct Case {
+    QString chosen;
+    int type;
+    QString expected;
+  };
+  const Case cases[] = {
+      {d.filePath(QStringLiteral("script")), 1, d.filePath(QStringLiteral("script.php"))},
+      {d.filePath(QStringLiteral("script.txt")), 0, d.filePath(QStringLiteral("script.txt.asp"))},
+      {d.filePath(QStringLiteral("script.pl")), 2, d.filePath(QStringLiteral("script.pl"))},
+      {existing, 0, existing},
+      {d.filePath(QStringLiteral("script")), -1, d.filePath(QStringLiteral("script"))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AA_WebScriptFileName(c.chosen, c.type), c.expected) << c.chosen.toStdString();
+}
+
+TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.AddDialog(QStringLiteral("Sales"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Target"), VAR_STRING, {}, {}, {}});
+  auto open = [&](TEditActionFormMode mode, const TDialogAction& a) {
+    auto dlg = std::make_unique<TfrmActionEd>(script, nullptr);
+    dlg->SetFormMode(mode);
+    dlg->SetAction(a);
+    dlg->show();
+    return dlg;
+  };
+  auto choose = [](TfrmActionEd& dlg, const char* name) {
+    for (int i = 0; i < dlg.lbActions->count(); ++i)
+      if (dlg.lbActions->item(i)->text() == QLatin1String(name)) dlg.lbActions->setCurrentRow(i);
+  };
+
+  {  // A new action starts on "Go to"; OK once a dialog is chosen.
+    TDialogAction a(1);
+    auto dlg = open(eamUserInput, a);
+    EXPECT_EQ(dlg->GetCurActionType(), atGoto);
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dlg->cbDialog->setCurrentIndex(dlg->cbDialog->findText(QStringLiteral("Sales")));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    EXPECT_FALSE(dlg->FrameMultiPrompt->isVisible());
+    // A new transfer needs a number that is not blank.
+    choose(*dlg, "Transfer");
+    // Its prompts on two tabs: the greeting, and the second one "On failure".
+    QTabWidget* pages = dlg->FrameMultiPrompt->PagePrompts;
+    EXPECT_TRUE(dlg->FrameMultiPrompt->isVisible());
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("On failure"));
+    EXPECT_FALSE(pages->isTabVisible(2));
+    EXPECT_FALSE(pages->isTabVisible(3));
+    EXPECT_TRUE(dlg->FrameTransfer->rbNumber->isChecked());
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dlg->edNumber->setText(QStringLiteral("   "));
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dlg->edNumber->setText(QStringLiteral("200"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    // A queue priority needs its variable.
+    dlg->FrameTransfer->chkACDQueue->setChecked(true);
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dlg->FrameTransfer->cbACDPriority->setCurrentIndex(0);
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    compare(dlg.get(), QStringLiteral("aa-action-editor-transfer"));
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atTransfer);
+    EXPECT_EQ(out.ParamRec.PhoneNumber, QStringLiteral("200"));
+    EXPECT_TRUE(out.ParamRec.IsACDQue);
+    EXPECT_EQ(out.ParamRec.QueVar, QStringLiteral("Target"));
+    EXPECT_EQ(out.ParamRec.TrFailAction, atDisconnect);
+  }
+  {  // An unchanged Disconnect cannot be confirmed; going away and back leaves it so.
+    TDialogAction a(1);
+    a.Action = atDisconnect;
+    auto dlg = open(eamNormal, a);
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    choose(*dlg, "Go to");
+    choose(*dlg, "Disconnect");
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    // Without caller input, "Repeat Prompt" and "Wait for Input" cannot be chosen.
+    for (int i = 0; i < dlg->lbActions->count(); ++i) {
+      const auto t = TActionType(dlg->lbActions->item(i)->data(Qt::UserRole).toInt());
+      EXPECT_EQ(bool(dlg->lbActions->item(i)->flags() & Qt::ItemIsEnabled), t != atRepeat && t != atWaitForInput);
+    }
+    // A change of the prompts, broadcast by the prompt frame, counts as a change.
+    dlg->FramePrompts->chInterPrompt->click();
+    EXPECT_FALSE(dlg->btOk->isEnabled());  // posted: handled by the event loop
+    settle(20);
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    // Cancelling after a change asks first.
+    choose(*dlg, "Go to");
+    dlg->btCancelClick();
+    EXPECT_EQ(lastMessage(), QStringLiteral("Changes in the action were not saved. Are you sure you want cancel changes?"));
+  }
+  {  // A transfer to a variable opens on it.
+    TDialogAction a(1);
+    a.Action = atTransfer;
+    a.ParamRec.VarInput = QStringLiteral("Target");
+    auto dlg = open(eamUserInput, a);
+    EXPECT_TRUE(dlg->FrameTransfer->rbDialog->isChecked());
+    EXPECT_EQ(dlg->FrameTransfer->cmDestination->currentText(), QStringLiteral("Target"));
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+  }
+  {  // A new voice-mail transfer: variable or dialog, the active greeting; a dialog as greeting.
+    TDialogAction a(1);
+    auto dlg = open(eamUserInput, a);
+    choose(*dlg, "Leave Voice Mail");
+    TFrameVMAction* vm = dlg->FrameTransferToVM;
+    EXPECT_TRUE(vm->rbDialog->isChecked());
+    EXPECT_EQ(vm->cmGreeting->currentText(), QStringLiteral("Active Greeting"));
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    vm->cmDestination->setCurrentIndex(vm->cmDestination->findText(QStringLiteral("Sales")));
+    vm->cmGreeting->setCurrentIndex(vm->cmGreeting->findText(QStringLiteral("Sales")));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atTransferToVM);
+    EXPECT_EQ(out.ParamRec.GreetingNumber, -1);
+    EXPECT_EQ(out.ParamRec.VarGreeting, QStringLiteral("Sales"));
+    EXPECT_EQ(out.ParamRec.VarInput, QStringLiteral("Sales"));
+  }
+  {  // Dial by name: unchanged it cannot be confirmed; attempts must be a positive number.
+    TDialogAction a(1);
+    a.Action = atDialByName;
+    a.ParamRec.Attempts = 2;
+    a.ParamRec.DBNotFoundAction = atDisconnect;
+    auto dlg = open(eamUserInput, a);
+    TFrameDialByName* dbn = dlg->FrameDialByName;
+    EXPECT_TRUE(dbn->isVisible());
+    QTabWidget* pages = dlg->FrameMultiPrompt->PagePrompts;
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("On transfer"));
+    EXPECT_EQ(pages->tabText(2), QStringLiteral("On not found"));
+    EXPECT_TRUE(pages->isTabVisible(2));
+    EXPECT_TRUE(pages->isTabVisible(3));
+    EXPECT_TRUE(dbn->rbExactly->isChecked());
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dbn->edAttempts->setText(QStringLiteral("0"));
+    EXPECT_FALSE(dbn->CheckAttempts());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Incorrect number of times for search!\r\nPlease correct the field."));
+    dbn->edAttempts->setText(QStringLiteral("4"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    // Not found, go to: a dialog is needed.
+    dbn->FrameNFAction->SetActionType(atGoto);
+    Q_EMIT dbn->FrameNFAction->Changed();
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    dbn->FrameNFAction->SetDialogName(QStringLiteral("Sales"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    dbn->rbUnlimited->setChecked(true);
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atDialByName);
+    EXPECT_EQ(out.ParamRec.Attempts, -1);
+    EXPECT_EQ(out.ParamRec.DBNotFoundAction, atGoto);
+    EXPECT_EQ(out.ParamRec.DBNotFoundDialog, QStringLiteral("Sales"));
+  }
+  {  // In a Korean-language project "Dial by Name" cannot be chosen.
+    script.Properties.CurrentLanguage = 201;
+    TDialogAction a(1);
+    auto dlg = open(eamUserInput, a);
+    EXPECT_FALSE(dlg->IsActionAllowed(atDialByName));
+    script.Properties.CurrentLanguage = 0;
+  }
+  {  // Assignments: every row needs its variable and value, both go-to dialogs are needed.
+    TDialogAction a(1);
+    auto dlg = open(eamUserInput, a);
+    choose(*dlg, "Assign to Variable");
+    TFrameAssignAction* as = dlg->FrameAssign;
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    as->aAddExecute();
+    auto* param = qobject_cast<QComboBox*>(as->pvgAssign->cellWidget(0, 0));
+    ASSERT_NE(param, nullptr);
+    param->setCurrentIndex(param->findText(QStringLiteral("Target")));
+    as->cmThenGoto->setCurrentIndex(as->cmThenGoto->findText(QStringLiteral("Sales")));
+    as->cmFailGoto->setCurrentIndex(as->cmFailGoto->findText(QStringLiteral("Root_dialog")));
+    EXPECT_FALSE(dlg->btOk->isEnabled());  // no value yet
+    as->pvgAssign->item(0, 2)->setText(QStringLiteral("42"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atAssign);
+    ASSERT_EQ(out.ParamRec.AssignList.size(), 1u);
+    EXPECT_EQ(out.ParamRec.AssignList[0].Parameter, QStringLiteral("Target"));
+    EXPECT_EQ(out.ParamRec.AssignList[0].Value, QStringLiteral("42"));
+    EXPECT_EQ(out.ParamRec.DialogName, QStringLiteral("Sales"));
+    EXPECT_EQ(out.ParamRec.TrGotoDialog, QStringLiteral("Root_dialog"));
+  }
+  {  // The hang-up action: web request or fax only, on the web request when new, prompts read-only.
+    TDialogAction a(0);
+    auto dlg = open(eamHangupAction, a);
+    ASSERT_EQ(dlg->lbActions->count(), 2);
+    EXPECT_EQ(dlg->GetCurActionType(), atWebServerRequest);
+    EXPECT_FALSE(dlg->FrameMultiPrompt->FramePromptEd[0]->btAdd->isEnabled());
+    TFrameWebRequest* web = dlg->FrameWebRequest;
+    EXPECT_FALSE(web->pcWebRequest->isTabVisible(1));  // no responses
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    web->edWebReqURL->setText(QStringLiteral("http://127.0.185.9/lookup"));
+    EXPECT_TRUE(dlg->btOk->isEnabled());  // no dialogs to go to in this mode
+    // The time-out keeps digits only; cleared it reads "0".
+    web->edWebReqFetchTimeout->setText(QStringLiteral("12ab"));
+    EXPECT_EQ(web->edWebReqFetchTimeout->text(), QStringLiteral("12"));
+    web->edWebReqFetchTimeout->clear();
+    EXPECT_EQ(web->edWebReqFetchTimeout->text(), QStringLiteral("0"));
+    // Parameters compared exactly: "id" and "ID" pass, a second "id" does not.
+    for (const char* name : {"id", "ID", "id"}) {
+      web->aAddExecute();
+      web->pvgRequest->item(web->pvgRequest->rowCount() - 1, 0)->setText(QLatin1String(name));
+    }
+    EXPECT_FALSE(web->ValidateData());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Duplicate script parameter."));
+    EXPECT_EQ(web->pvgRequest->currentRow(), 2);
+    web->pvgRequest->setCurrentCell(2, 0);
+    web->aDeleteExecute();
+    EXPECT_TRUE(web->ValidateData());
+    TDialogAction out(0);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atWebServerRequest);
+    EXPECT_EQ(out.ParamRec.ReqURL, QStringLiteral("http://127.0.185.9/lookup"));
+    EXPECT_EQ(out.ParamRec.WebRequests.size(), 2u);
+    // The fax in this mode needs a location and one number.
+    choose(*dlg, "Fax on Demand");
+    TFrameFaxOnDemand* fax = dlg->FrameFaxOnDemand;
+    fax->edFaxURL->setText(QStringLiteral("http://127.0.185.9/fax.tif"));
+    EXPECT_FALSE(dlg->btOk->isEnabled());
+    fax->aAddExecute();
+    EXPECT_TRUE(dlg->btOk->isEnabled());
+    EXPECT_FALSE(fax->ValidateData());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Please specify Value."));
+    fax->pvgSendTo->item(0, 1)->setText(QStringLiteral("5550100"));
+    EXPECT_TRUE(fax->ValidateData());
+  }
+  {  // Responses storing into one variable twice are refused; a stored servlet type reads as ASP.
+    TDialogAction a(1);
+    a.Action = atWebServerRequest;
+    a.ParamRec.ScriptType = stServlet;
+    a.ParamRec.WebResponses = {{QStringLiteral("Target"), QStringLiteral("name")}, {QStringLiteral("Target"), QStringLiteral("other")}};
+    auto dlg = open(eamUserInput, a);
+    TFrameWebRequest* web = dlg->FrameWebRequest;
+    EXPECT_EQ(web->cbScriptType->currentText(), QStringLiteral("ASP"));
+    EXPECT_FALSE(web->ValidateData());
+    EXPECT_EQ(lastMessage(), QStringLiteral("Duplicate varibale name."));
+    EXPECT_EQ(web->pcWebRequest->currentIndex(), 1);
+    EXPECT_EQ(web->pvgResponse->currentRow(), 1);
+  }
+  {  // A fax whose after dialog is gone opens without one and is not complete.
+    TDialogAction a(1);
+    a.Action = atFaxOnDemand;
+    a.FaxOnDemand.URL = QStringLiteral("http://127.0.185.9/fax.tif");
+    a.FaxOnDemand.SendToList = {{false, QStringLiteral("5550100")}};
+    a.FaxOnDemand.AfterDialog = QStringLiteral("Gone");
+    a.FaxOnDemand.FailDialog = QStringLiteral("Sales");
+    auto dlg = open(eamUserInput, a);
+    EXPECT_EQ(dlg->FrameFaxOnDemand->cbAfterDialog->currentIndex(), -1);
+    EXPECT_FALSE(dlg->FrameFaxOnDemand->IsDataOK());
+    // Choosing the variable location counts as a change when it differs.
+    dlg->FrameFaxOnDemand->rbVar->setChecked(true);
+    dlg->FrameFaxOnDemand->cmVariable->setCurrentIndex(0);
+    EXPECT_TRUE(dlg->FrameFaxOnDemand->IsModified());
+  }
+  {  // A language of -1 opens on the default and saves 1000.
+    TDialogAction a(1);
+    a.Action = atChangeLanguage;
+    a.ParamRec.Language = -1;
+    a.ParamRec.DialogName = QStringLiteral("Sales");
+    auto dlg = open(eamUserInput, a);
+    EXPECT_EQ(dlg->FrameLanguage->cbLanguage->currentText(), QStringLiteral("Default system language"));
+    TDialogAction out(1);
+    dlg->Apply(out);
+    EXPECT_EQ(out.Action, atChangeLanguage);
+    EXPECT_EQ(out.ParamRec.Language, 1000);
+    EXPECT_EQ(out.ParamRec.DialogName, QStringLiteral("Sales"));
+  }
+}
+
+TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGroupWindowAllows) {
+  struct SplitCase {
+    const char* stored;
+    const char* name;
+    TMsgType type;
+  };
+  const SplitCase splits[] = {{"*SYSAA*welcome.wav", "welcome.wav", msgSystem},
+                              {"*ACD*queue.wav", "queue.wav", msgLocalFile},
+                              {"*ACD*", "", msgLocalFile},
+                              {"*sysaa*x.wav", "*sysaa*x.wav", msgLocalFile},
+                              {"plain.wav", "plain.wav", msgLocalFile}};
+  for (const SplitCase& c : splits) {
+    QString name;
+    TMsgType type = msgUndefined;
+    AA_SplitACDFileName(QLatin1String(c.stored), name, type);
+    EXPECT_EQ(name, QLatin1String(c.name)) << c.stored;
+    EXPECT_EQ(type, c.type) << c.stored;
+  }
+
+  // A prompt file the system plays, uploaded into the call-group area.
+  const QString source = dir.filePath(QStringLiteral("queue.wav"));
+  {
+    QFile wav(source);
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    QByteArray w("RIFF\x2C\x03\0\0WAVEfmt \x10\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data\x08\x03\0\0", 44);
+    w.append(QByteArray(0x308, char(0x7F)));
+    wav.write(w);
+  }
+  QString error;
+  ASSERT_TRUE(AA_AddNewACDFile(source, error)) << error.toStdString();
+  const QString notWav = dir.filePath(QStringLiteral("notes.wav"));
+  {
+    QFile f(notWav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a sound");
+  }
+  EXPECT_FALSE(AA_AddNewACDFile(notWav, error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Wav file is in unsupported format ("))) << error.toStdString();
+  auto remote = [] {
+    TMsgList l;
+    QString e;
+    EXPECT_TRUE(AA_GetACDWavList(l, e)) << e.toStdString();
+    QStringList names;
+    for (const TMsgItem& m : l.Items) names << m.Path;
+    return names;
+  };
+  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+
+  TMsgList files;
+  ASSERT_TRUE(AA_GetACDWavList(files, error));
+  const QString local = dir.path() + QStringLiteral("/acd/");
+  TfrmMsgList w;
+  w.ProjectMode = false;
+  w.LocalMsgs = &files;
+  w.RelativePath = local;
+  w.FillList(QStringLiteral("queue.wav"));
+  // Without a call-group window owning the file window, deletion is refused.
+  w.aDeleteExecute();
+  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  // The call-group window refuses a rename, then allows it (the old file is fetched first).
+  int asked = -1;
+  QString proposed;
+  bool allow = false;
+  w.ACDRenameRequest = [&](int index) {
+    asked = index;
+    proposed = files.Items[size_t(index)].NewPath;
+    return allow;
+  };
+  EXPECT_FALSE(w.RenameTo(QStringLiteral("hold")));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(proposed, QStringLiteral("hold.wav"));
+  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  allow = true;
+  EXPECT_TRUE(w.RenameTo(QStringLiteral("hold")));
+  EXPECT_EQ(remote(), QStringList{QStringLiteral("hold.wav")});
+  EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
+  EXPECT_EQ(files.Items[0].Path, QStringLiteral("hold.wav"));
+  // Deletion once the call-group window allows it.
+  w.ACDDeleteRequest = [](int) { return true; };
+  w.FillList(QStringLiteral("hold.wav"));
+  w.aDeleteExecute();
+  EXPECT_TRUE(remote().isEmpty());
+  EXPECT_EQ(files.Count(), 0);
+}
+
+TEST_F(ScheduleWindow, DialogsAndVariablesPickAndAddDialogs) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Browse"), dir.path() + QStringLiteral("/browse/"));
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));  // unreachable: under "Unused dialogs"
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.show();
+  settle(20);
+  auto treeTexts = [](const QTreeWidget* t) {
+    QStringList out;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(t)); *it; ++it) out << (*it)->text(0);
+    return out;
+  };
+  {  // For a fax location: variables, but neither the unused dialogs nor the root; no adding.
+    TfrmDlgSelect d;
+    d.FExcludeDlgs = true;
+    d.SetTreeView(ed.TreeView);
+    d.show();
+    EXPECT_EQ(treeTexts(d.TreeView), (QStringList{QStringLiteral("Variables")}));
+    EXPECT_FALSE(d.btAddDialog->isEnabled());
+  }
+  // The go-to browse window of the action editor: no variables; a dialog added on the way is
+  // chosen and every open editor's list takes it.
+  TDialogAction a(1);
+  TfrmActionEd act(ed.Script(), nullptr);
+  act.SetTreeView(ed.TreeView, [&] { return ed.AddDialog(QStringLiteral("Added")) ? QStringLiteral("Added") : QString(); });
+  act.SetAction(a);
+  act.show();
+  TfrmActionEd other(ed.Script(), nullptr);
+  other.SetAction(a);
+  other.show();
+  act.RunDlgSelect = [&](TfrmDlgSelect& d) {
+    d.show();
+    EXPECT_EQ(treeTexts(d.TreeView), (QStringList{QStringLiteral("Root_dialog"), QStringLiteral("Unused dialogs"), QStringLiteral("Sales")}));
+    const QList<QTreeWidgetItem*> unused = d.TreeView->findItems(QStringLiteral("Unused dialogs"), Qt::MatchExactly);
+    d.SetInitialDialog(QStringLiteral("Root_dialog"));
+    d.TreeView->setCurrentItem(unused.first());
+    EXPECT_EQ(d.GetCurDialogName(), QStringLiteral("Root_dialog"));  // not selectable
+    d.btAddDialogClick();
+    EXPECT_TRUE(d.IsDialogAdded());
+    EXPECT_EQ(d.GetCurDialogName(), QStringLiteral("Added"));
+    compare(&d, QStringLiteral("aa-dialogs-and-variables"));
+    d.btOkClick();
+    return d.result() == QDialog::Accepted;
+  };
+  act.btGotoBrowseClick();
+  EXPECT_EQ(act.cbDialog->currentText(), QStringLiteral("Added"));
+  EXPECT_TRUE(act.btOk->isEnabled());
+  settle(20);
+  EXPECT_GE(other.cbDialog->findText(QStringLiteral("Added")), 0);
+  // The other editor's frames take it too, keeping their choices.
+  EXPECT_GE(other.FrameTransfer->cmDestination->findText(QStringLiteral("Added")), 0);
+  EXPECT_GE(other.FrameTransferToVM->cmGreeting->findText(QStringLiteral("Added")), 7);
+  EXPECT_GE(other.FrameLanguage->cmDialogName->findText(QStringLiteral("Added")), 0);
+  EXPECT_GE(other.FrameTransfer->FrameFailAction->cmDialogName->findText(QStringLiteral("Added")), 0);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, DialogPanelEditsInputSourceTimeoutsAndCounts) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Panel"), dir.path() + QStringLiteral("/panel/"));
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.show();
+  settle(20);
+  TDialogRecord* d = ed.CurrentDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(ed.pnTimeouts->isVisible());
+  EXPECT_FALSE(ed.cbVarInput->isVisible());
+  ed.SetModified(false);
+  // Timeouts keep whole numbers; counts and the CDR box are stored; the comment does not mark.
+  ed.edTimeOut1->setText(QStringLiteral("7"));
+  EXPECT_EQ(d->TimeOut1, 7.0);
+  EXPECT_TRUE(ed.IsModified());
+  ed.SetModified(false);
+  ed.edComment->setText(QStringLiteral("Front desk"));
+  EXPECT_EQ(d->Comment, QStringLiteral("Front desk"));
+  EXPECT_FALSE(ed.IsModified());
+  ed.edRepeat->setValue(3);
+  ed.edWait->setValue(2);
+  ed.cbRecordCDR->setChecked(true);
+  EXPECT_EQ(d->RepeatPromptMax, 3);
+  EXPECT_EQ(d->WaitForInputMax, 2);
+  EXPECT_TRUE(d->RecordUserInput);
+  compare(&ed, QStringLiteral("aa-script-dialog-panel"));
+  // Variable input: the combo of dialogs and variables, no timeouts.
+  ed.rbVarInput->setChecked(true);
+  EXPECT_EQ(d->InputType, itVarInput);
+  EXPECT_FALSE(ed.pnTimeouts->isVisible());
+  EXPECT_TRUE(ed.cbVarInput->isVisible());
+  ed.cbVarInput->setCurrentIndex(ed.cbVarInput->findText(QStringLiteral("Account")));
+  EXPECT_EQ(d->VarInput, QStringLiteral("Account"));
+  // No input: one action at the end of the prompt; back to user input drops it.
+  ed.rbEmptyInput->setChecked(true);
+  ASSERT_EQ(d->ActList.Count(), 1);
+  EXPECT_EQ(d->ActList.GetItemByIndex(0)->Choice, QLatin1String(kOnEndOfPrompt));
+  ed.rbUserInput->setChecked(true);
+  EXPECT_EQ(d->ActList.Count(), 0);
+  EXPECT_EQ(d->InputType, itUserInput);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, DialogsAndVariablesAreRenamedWithTheirReferences) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Rename"), dir.path() + QStringLiteral("/rename/"));
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("Account"), VAR_STRING, {}, {}, {}});
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));  // rebuilds the tree with the variable
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  TDialogAction* go = root->ActList.Add(std::make_unique<TDialogAction>(1));
+  go->Choice = QStringLiteral("1");
+  go->Action = atGoto;
+  go->ParamRec.DialogName = QStringLiteral("Sales");
+  TDialogRecord* sales = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Sales"));
+  sales->InputType = itVarInput;
+  sales->VarInput = QStringLiteral("Account");
+  ed.show();
+  ed.SelectDialog(QStringLiteral("Sales"));
+  settle(20);
+  // A taken name keeps the old one.
+  EXPECT_FALSE(ed.RenameNode(QStringLiteral("account")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Dialog \"account\" conflicts with another dialog or variable"));
+  EXPECT_TRUE(ed.RenameNode(QStringLiteral("Orders")));
+  EXPECT_EQ(sales->Name, QStringLiteral("Orders"));
+  EXPECT_EQ(go->ParamRec.DialogName, QStringLiteral("Orders"));
+  EXPECT_TRUE(ed.IsModified());
+  // A variable through its node: the dialog that reads it follows.
+  const QList<QTreeWidgetItem*> var = ed.TreeView->findItems(QStringLiteral("Account"), Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(var.size(), 1);
+  ed.TreeView->setCurrentItem(var.first());
+  EXPECT_FALSE(ed.RenameNode(QStringLiteral("ROOT_dialog")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Variable name \"ROOT_dialog\" conflicts with a dialog or another variable"));
+  EXPECT_TRUE(ed.RenameNode(QStringLiteral("Customer")));
+  EXPECT_EQ(ed.Script().Properties.Vars.Items[0].Name, QStringLiteral("Customer"));
+  EXPECT_EQ(sales->VarInput, QStringLiteral("Customer"));
+  EXPECT_EQ(var.first()->text(0), QStringLiteral("Customer"));
+  ed.SetModified(false);
 }

@@ -1,0 +1,1414 @@
+#include "core/ServerRecords.h"
+
+#include "AAActionFrames.h"
+
+#include "frmAAPropertiesU.h"
+
+#include "core/CentralServices.h"
+#include "core/MessageDlg.h"
+#include "kdb/modules/GlobalSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace aaframes {
+
+QComboBox* MakeCombo(QWidget* parent, const char* name) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QLatin1String(name));
+  return c;
+}
+
+// Selects the item of that text (case ignored); none when absent.
+void SelectText(QComboBox* c, const QString& text) {
+  c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text, Qt::MatchFixedString));
+}
+
+QString ChosenText(const QComboBox* c) { return c->currentIndex() >= 0 ? c->currentText() : QString(); }
+
+// New items, the chosen text chosen again when it is still there.
+void RefillKeeping(QComboBox* c, const QStringList& items) {
+  const QString kept = ChosenText(c);
+  const QSignalBlocker block(c);
+  c->clear();
+  c->addItems(items);
+  SelectText(c, kept);
+}
+
+// The script's variables of the given types, in the project's order.
+QStringList VariablesOf(const TAAScript& script, TAAVarTypeSet types) {
+  QStringList out;
+  for (const TAAVariable& v : script.Properties.Vars.Items)
+    if (types & (1u << unsigned(v.VarType))) out << v.Name;
+  return out;
+}
+
+// The playlists of the music on hold, "Do not change" first; only that one when the settings
+// cannot be read.
+QStringList MusicOnHoldChoices() {
+  QStringList items;
+  try {
+    KDB_Settings::GetMusicOnHoldPlaylists(items);
+  } catch (const std::exception&) {
+    items.clear();
+  }
+  if (items.isEmpty()) items << QLatin1String(KDB_Settings::kMoHNoChange);
+  return items;
+}
+
+struct GreetingChoice {
+  int number;
+  const char* name;
+};
+constexpr GreetingChoice kGreetingChoices[] = {{-3, "No Greeting"}, {-2, "System Greeting"}, {0, "Active Greeting"},
+                                               {1, "Greeting 1"},   {2, "Greeting 2"},      {3, "Greeting 3"},
+                                               {4, "Greeting 4"}};
+constexpr int kGreetingChoiceCount = 7;
+
+const char* const kBeforeTransferring[] = {"Play the user's personal greeting", "Announce the user's name",
+                                           "Announce the user's extension",
+                                           "Do not play any greeting or announcement"};
+
+QLabel* Required(QWidget* parent) { return new QLabel(QStringLiteral("*"), parent); }
+
+// Printable characters other than digits are dropped as they are typed.
+class DigitKeysOnly : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const QString t = static_cast<QKeyEvent*>(e)->text();
+      if (!t.isEmpty() && t.at(0).unicode() >= 32 && !t.at(0).isDigit()) return true;
+    }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+// The digits of the text as a whole number's text ("0" when there are none or too many).
+QString DigitsOnlyText(const QString& text) {
+  QString digits;
+  for (QChar c : text)
+    if (c.isDigit()) digits += c;
+  bool ok = false;
+  const int n = digits.toInt(&ok);
+  return ok ? QString::number(n) : QStringLiteral("0");
+}
+
+int NumberOrZero(const QString& text) {
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  return ok ? n : 0;
+}
+
+QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& headers) {
+  auto* g = new QTableWidget(0, int(headers.size()), parent);
+  g->setObjectName(QLatin1String(name));
+  g->setHorizontalHeaderLabels(headers);
+  g->horizontalHeader()->setStretchLastSection(true);
+  g->verticalHeader()->hide();
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  return g;
+}
+
+QTableWidgetItem* CheckItem(bool on) {
+  auto* it = new QTableWidgetItem;
+  it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+  it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  return it;
+}
+
+}  // namespace aaframes
+
+// ---- failure-action chooser ------------------------------------------------------------------
+
+TFrameTrAction::TFrameTrAction(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrameFailAction"));
+  cmAction = aaframes::MakeCombo(this, "cmAction");
+  cmAction->addItems({QStringLiteral("Go to"), QStringLiteral("Disconnect"), QStringLiteral("Transfer to Attendant")});
+  cmAction->setCurrentIndex(0);
+  cmDialogName = aaframes::MakeCombo(this, "cmDialogName");
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(cmAction);
+  l->addWidget(cmDialogName, 1);
+  connect(cmAction, &QComboBox::currentIndexChanged, this, [this](int i) {
+    cmDialogName->setVisible(i == 0);
+    Q_EMIT Changed();
+  });
+  connect(cmDialogName, &QComboBox::currentIndexChanged, this, &TFrameTrAction::Changed);
+}
+
+void TFrameTrAction::SetDialogs(const QStringList& names) {
+  const QString kept = GetDialogName();
+  const QSignalBlocker block(cmDialogName);
+  cmDialogName->clear();
+  cmDialogName->addItems(names);
+  aaframes::SelectText(cmDialogName, kept);
+}
+
+void TFrameTrAction::SetActionType(TActionType type) {
+  cmAction->setCurrentIndex(type == atGoto ? 0 : type == atDisconnect ? 1 : type == atTransferToOp ? 2 : -1);
+  cmDialogName->setVisible(type == atGoto);
+}
+
+TActionType TFrameTrAction::GetActionType() const {
+  switch (cmAction->currentIndex()) {
+    case 0: return atGoto;
+    case 1: return atDisconnect;
+    case 2: return atTransferToOp;
+    default: return atUndefined;
+  }
+}
+
+void TFrameTrAction::SetDialogName(const QString& name) { aaframes::SelectText(cmDialogName, name); }
+
+QString TFrameTrAction::GetDialogName() const { return aaframes::ChosenText(cmDialogName); }
+
+bool TFrameTrAction::IsComplete() const {
+  const TActionType t = GetActionType();
+  return t == atDisconnect || t == atTransferToOp || (t == atGoto && !GetDialogName().isEmpty());
+}
+
+void TAAActionFrame::DialogsChanged(const TAAScript& script) {
+  // The failure choosers and the frame's own lists of dialogs; a refill is no change of the user's.
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  const bool wasReady = FReady;
+  FReady = false;
+  for (TFrameTrAction* f : findChildren<TFrameTrAction*>()) f->SetDialogs(dialogs);
+  static const char* const kDialogCombos[] = {"cmThenGoto", "cmFailGoto", "cbSelectDialog", "cbOnFailure",
+                                              "cbAfterDialog", "cbFailDialog"};
+  for (const char* name : kDialogCombos)
+    if (auto* c = findChild<QComboBox*>(QLatin1String(name))) aaframes::RefillKeeping(c, dialogs);
+  if (auto* language = qobject_cast<TFrameLanguage*>(this)) aaframes::RefillKeeping(language->cmDialogName, dialogs);
+  if (auto* transfer = qobject_cast<TFrameTransfer*>(this)) {
+    QStringList destinations = dialogs + aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING));
+    for (int i : {0, 2, 9}) destinations << QLatin1String(constPredefinedVars[i].Name);
+    aaframes::RefillKeeping(transfer->cmDestination, destinations);
+  }
+  if (auto* vm = qobject_cast<TFrameVMAction*>(this)) {
+    QStringList destinations = dialogs + aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING));
+    destinations << QLatin1String(constPredefinedVars[9].Name);
+    aaframes::RefillKeeping(vm->cmDestination, destinations);
+    // The greeting list: the seven fixed choices stay, the dialogs and variables after them follow.
+    const QString kept = aaframes::ChosenText(vm->cmGreeting);
+    const QSignalBlocker block(vm->cmGreeting);
+    while (vm->cmGreeting->count() > aaframes::kGreetingChoiceCount) vm->cmGreeting->removeItem(vm->cmGreeting->count() - 1);
+    vm->cmGreeting->addItems(dialogs);
+    vm->cmGreeting->addItems(aaframes::VariablesOf(script, 1u << VAR_INTEGER));
+    vm->cmGreeting->setCurrentIndex(vm->cmGreeting->findText(kept, Qt::MatchFixedString));
+  }
+  FReady = wasReady;
+}
+
+void TAAActionFrame::Notify() {
+  if (FReady && IsModified() && OnChange) OnChange();
+}
+
+// ---- transfer --------------------------------------------------------------------------------
+
+TFrameTransfer::TFrameTransfer(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameTransfer"));
+  auto* dest = new QGroupBox(QStringLiteral("Destination"), this);
+  rbNumber = new QRadioButton(QStringLiteral("&Extension or Phone#"), dest);
+  rbNumber->setObjectName(QStringLiteral("rbNumber"));
+  rbNumber->setChecked(true);
+  edNumber = new QLineEdit(dest);
+  edNumber->setObjectName(QStringLiteral("edNumber"));
+  rbDialog = new QRadioButton(QStringLiteral("&Variable or Dialog"), dest);
+  rbDialog->setObjectName(QStringLiteral("rbDialog"));
+  cmDestination = aaframes::MakeCombo(dest, "cmDestination");
+  auto* dg = new QGridLayout(dest);
+  dg->addWidget(rbNumber, 0, 0);
+  dg->addWidget(edNumber, 0, 1);
+  dg->addWidget(aaframes::Required(dest), 0, 2);
+  dg->addWidget(rbDialog, 1, 0);
+  dg->addWidget(cmDestination, 1, 1);
+  dg->addWidget(aaframes::Required(dest), 1, 2);
+  auto* fail = new QGroupBox(QStringLiteral("On failure"), this);
+  FrameFailAction = new TFrameTrAction(fail);
+  (new QVBoxLayout(fail))->addWidget(FrameFailAction);
+  auto* fields = new QGroupBox(QStringLiteral("Call Attached Fields"), this);
+  edFields = new QLineEdit(fields);
+  edFields->setObjectName(QStringLiteral("edFields"));
+  edFields->setReadOnly(true);
+  btChange = new QPushButton(QStringLiteral("Change..."), fields);
+  btChange->setObjectName(QStringLiteral("btChange"));
+  chkACDQueue = new QCheckBox(QStringLiteral("ACD Queue Priority"), fields);
+  chkACDQueue->setObjectName(QStringLiteral("chkACDQueue"));
+  cbACDPriority = aaframes::MakeCombo(fields, "cbACDPriority");
+  cbMusicOnHold = aaframes::MakeCombo(fields, "cbMusicOnHold");
+  auto* fg = new QGridLayout(fields);
+  fg->addWidget(edFields, 0, 0, 1, 2);
+  fg->addWidget(btChange, 0, 2);
+  fg->addWidget(chkACDQueue, 1, 0);
+  fg->addWidget(cbACDPriority, 1, 1, 1, 2);
+  auto* moh = new QLabel(QStringLiteral("&Music on Hold"), fields);
+  moh->setBuddy(cbMusicOnHold);
+  fg->addWidget(moh, 2, 0);
+  fg->addWidget(cbMusicOnHold, 2, 1, 1, 2);
+  auto* before = new QGroupBox(QStringLiteral("Before transferring"), this);
+  cbBeforeTransferring = aaframes::MakeCombo(before, "cbBeforeTransferring");
+  for (const char* t : aaframes::kBeforeTransferring) cbBeforeTransferring->addItem(QLatin1String(t));
+  (new QVBoxLayout(before))->addWidget(cbBeforeTransferring);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w : std::initializer_list<QWidget*>{dest, fail, fields, before}) l->addWidget(w);
+  l->addStretch();
+
+  auto changed = [this] {
+    UpdateControls();
+    Notify();
+  };
+  connect(rbNumber, &QRadioButton::toggled, this, changed);
+  connect(edNumber, &QLineEdit::textChanged, this, changed);
+  connect(FrameFailAction, &TFrameTrAction::Changed, this, changed);
+  connect(chkACDQueue, &QCheckBox::toggled, this, changed);
+  for (QComboBox* c : {cmDestination, cbACDPriority, cbMusicOnHold, cbBeforeTransferring})
+    connect(c, &QComboBox::currentIndexChanged, this, changed);
+  connect(btChange, &QPushButton::clicked, this, &TFrameTransfer::btChangeClick);
+}
+
+void TFrameTransfer::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  FAction = &action;
+  FScript = &script;
+  const TDialogActionParam& p = action.ParamRec;
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  FrameFailAction->SetDialogs(dialogs);
+  cmDestination->clear();
+  cmDestination->addItems(dialogs);
+  cmDestination->addItems(aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING)));
+  for (int i : {0, 2, 9}) cmDestination->addItem(QLatin1String(constPredefinedVars[i].Name));
+  cbACDPriority->clear();
+  cbACDPriority->addItems(aaframes::VariablesOf(script, kAllVarTypes));
+  cbMusicOnHold->clear();
+  cbMusicOnHold->addItems(aaframes::MusicOnHoldChoices());
+  edNumber->setText(p.PhoneNumber);
+  aaframes::SelectText(cmDestination, p.VarInput);
+  (!p.PhoneNumber.isEmpty() || p.VarInput.isEmpty() ? rbNumber : rbDialog)->setChecked(true);
+  FrameFailAction->SetActionType(p.TrFailAction);
+  FrameFailAction->SetDialogName(p.TrGotoDialog);
+  chkACDQueue->setChecked(p.IsACDQue);
+  aaframes::SelectText(cbACDPriority, p.QueVar);
+  if (p.MusicOnHold.isEmpty())
+    cbMusicOnHold->setCurrentIndex(0);
+  else
+    cbMusicOnHold->setCurrentIndex(cbMusicOnHold->findText(p.MusicOnHold));  // exact names
+  cbBeforeTransferring->setCurrentIndex(p.BeforeAction);
+  FFieldsChanged = false;
+  FSnapshot = Snapshot();
+  UpdateControls();
+  FReady = true;
+}
+
+QStringList TFrameTransfer::Snapshot() const {
+  return {QString::number(cbBeforeTransferring->currentIndex()), rbNumber->isChecked() ? QStringLiteral("n") : QStringLiteral("d"),
+          edNumber->text(), QString::number(cmDestination->currentIndex()), QString::number(FrameFailAction->GetActionType()),
+          FrameFailAction->GetDialogName(), chkACDQueue->isChecked() ? QStringLiteral("q") : QString(),
+          aaframes::ChosenText(cbACDPriority), aaframes::ChosenText(cbMusicOnHold)};
+}
+
+void TFrameTransfer::UpdateControls() {
+  if (FAction) edFields->setText(FAction->ParamRec.AttFields.GetFormattedString());
+  cbACDPriority->setEnabled(chkACDQueue->isChecked());
+  edNumber->setEnabled(rbNumber->isChecked());
+  cmDestination->setEnabled(rbDialog->isChecked());
+}
+
+void TFrameTransfer::btChangeClick() {
+  if (!FAction || !FScript) return;
+  TfrmAttachedFields dlg(this);
+  dlg.SetVars(&FScript->Properties.Vars);
+  dlg.SetDialogs(&FScript->Dialogs);
+  dlg.SetAttFields(FAction->ParamRec.AttFields);
+  if (dlg.exec() != QDialog::Accepted) return;
+  FAction->ParamRec.AttFields = dlg.AttFields();
+  FFieldsChanged = true;
+  UpdateControls();
+  Notify();
+}
+
+bool TFrameTransfer::IsDataOK() const {
+  if (isHidden()) return false;
+  const bool destination = rbNumber->isChecked() ? !edNumber->text().trimmed().isEmpty() : cmDestination->currentIndex() >= 0;
+  const bool queue = !chkACDQueue->isChecked() || cbACDPriority->currentIndex() >= 0;
+  return destination && FrameFailAction->IsComplete() && queue;
+}
+
+bool TFrameTransfer::IsModified() const { return FFieldsChanged || Snapshot() != FSnapshot; }
+
+void TFrameTransfer::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  TDialogActionParam& p = a.ParamRec;
+  p.BeforeAction = cbBeforeTransferring->currentIndex();
+  p.TrFailAction = FrameFailAction->GetActionType();
+  if (p.TrFailAction == atGoto) p.TrGotoDialog = FrameFailAction->GetDialogName();
+  if (rbNumber->isChecked()) {
+    p.PhoneNumber = edNumber->text();
+    p.VarInput.clear();
+  } else {
+    p.PhoneNumber.clear();
+    p.VarInput = aaframes::ChosenText(cmDestination);
+  }
+  p.IsACDQue = chkACDQueue->isChecked();
+  p.QueVar = aaframes::ChosenText(cbACDPriority);
+  p.MusicOnHold = cbMusicOnHold->currentIndex() > 0 ? cbMusicOnHold->currentText() : QString();
+}
+
+// ---- transfer to the attendant ---------------------------------------------------------------
+
+TFrameTransferToAtt::TFrameTransferToAtt(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameTransferToAtt"));
+  auto* fields = new QGroupBox(QStringLiteral("Call Attached Fields"), this);
+  edFields = new QLineEdit(fields);
+  edFields->setObjectName(QStringLiteral("edFields"));
+  edFields->setReadOnly(true);
+  btChange = new QPushButton(QStringLiteral("Change..."), fields);
+  btChange->setObjectName(QStringLiteral("btChange"));
+  auto* fl = new QHBoxLayout(fields);
+  fl->addWidget(edFields, 1);
+  fl->addWidget(btChange);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(fields);
+  l->addStretch();
+  connect(btChange, &QPushButton::clicked, this, &TFrameTransferToAtt::btChangeClick);
+}
+
+void TFrameTransferToAtt::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FAction = &action;
+  FScript = &script;
+  FFieldsChanged = false;
+  edFields->setText(action.ParamRec.AttFields.GetFormattedString());
+  FReady = true;
+}
+
+void TFrameTransferToAtt::btChangeClick() {
+  if (!FAction || !FScript) return;
+  TfrmAttachedFields dlg(this);
+  dlg.SetVars(&FScript->Properties.Vars);
+  dlg.SetDialogs(&FScript->Dialogs);
+  dlg.SetAttFields(FAction->ParamRec.AttFields);
+  if (dlg.exec() != QDialog::Accepted) return;
+  FAction->ParamRec.AttFields = dlg.AttFields();
+  FFieldsChanged = true;
+  edFields->setText(FAction->ParamRec.AttFields.GetFormattedString());
+  Notify();
+}
+
+// ---- transfer to voice mail ------------------------------------------------------------------
+
+TFrameVMAction::TFrameVMAction(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameTransferToVM"));
+  auto* box = new QGroupBox(QStringLiteral(" Voice Mail box "), this);
+  rbNumber = new QRadioButton(QStringLiteral("&Mail box Id"), box);
+  rbNumber->setObjectName(QStringLiteral("rbNumber"));
+  rbNumber->setChecked(true);
+  edNumber = new QLineEdit(box);
+  edNumber->setObjectName(QStringLiteral("edNumber"));
+  edNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edNumber));
+  rbDialog = new QRadioButton(QStringLiteral("&Variable or dialog"), box);
+  rbDialog->setObjectName(QStringLiteral("rbDialog"));
+  cmDestination = aaframes::MakeCombo(box, "cmDestination");
+  auto* bg = new QGridLayout(box);
+  bg->addWidget(rbNumber, 0, 0);
+  bg->addWidget(edNumber, 0, 1);
+  bg->addWidget(aaframes::Required(box), 0, 2);
+  bg->addWidget(rbDialog, 1, 0);
+  bg->addWidget(cmDestination, 1, 1);
+  bg->addWidget(aaframes::Required(box), 1, 2);
+  cmGreeting = aaframes::MakeCombo(this, "cmGreeting");
+  chbDoNotRecord = new QCheckBox(QStringLiteral("Disconnect after greeting"), this);
+  chbDoNotRecord->setObjectName(QStringLiteral("chbDoNotRecord"));
+  auto* fail = new QGroupBox(QStringLiteral(" On failure "), this);
+  FrameFailAction = new TFrameTrAction(fail);
+  (new QVBoxLayout(fail))->addWidget(FrameFailAction);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(box);
+  auto* gl = new QHBoxLayout;
+  gl->addWidget(new QLabel(QStringLiteral("Greeting"), this));
+  gl->addWidget(cmGreeting, 1);
+  l->addLayout(gl);
+  l->addWidget(chbDoNotRecord);
+  l->addWidget(fail);
+  l->addStretch();
+  auto changed = [this] {
+    UpdateControls();
+    Notify();
+  };
+  connect(rbNumber, &QRadioButton::toggled, this, changed);
+  connect(edNumber, &QLineEdit::textChanged, this, changed);
+  connect(chbDoNotRecord, &QCheckBox::toggled, this, changed);
+  connect(FrameFailAction, &TFrameTrAction::Changed, this, changed);
+  for (QComboBox* c : {cmDestination, cmGreeting}) connect(c, &QComboBox::currentIndexChanged, this, changed);
+}
+
+void TFrameVMAction::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  const TDialogActionParam& p = action.ParamRec;
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  FrameFailAction->SetDialogs(dialogs);
+  cmDestination->clear();
+  cmDestination->addItems(dialogs);
+  cmDestination->addItems(aaframes::VariablesOf(script, (1u << VAR_INTEGER) | (1u << VAR_STRING)));
+  cmDestination->addItem(QLatin1String(constPredefinedVars[9].Name));
+  cmGreeting->clear();
+  for (const auto& g : aaframes::kGreetingChoices) cmGreeting->addItem(QLatin1String(g.name), g.number);
+  cmGreeting->addItems(dialogs);
+  cmGreeting->addItems(aaframes::VariablesOf(script, 1u << VAR_INTEGER));
+  if (!p.PhoneNumber.isEmpty()) {
+    rbNumber->setChecked(true);
+    edNumber->setText(p.PhoneNumber);
+  } else {
+    rbDialog->setChecked(true);
+    edNumber->clear();
+    aaframes::SelectText(cmDestination, p.VarInput);
+  }
+  if (p.GreetingNumber == -1) {
+    aaframes::SelectText(cmGreeting, p.VarGreeting);
+  } else {
+    int index = -1;
+    for (int i = 0; i < aaframes::kGreetingChoiceCount; ++i)
+      if (cmGreeting->itemData(i).toInt() == p.GreetingNumber) index = i;
+    cmGreeting->setCurrentIndex(index);
+  }
+  if (cmGreeting->currentIndex() < 0) cmGreeting->setCurrentIndex(2);  // "Active Greeting"
+  chbDoNotRecord->setChecked(p.NoRecording);
+  FrameFailAction->SetActionType(p.TrFailAction);
+  FrameFailAction->SetDialogName(p.TrGotoDialog);
+  FSnapshot = Snapshot();
+  UpdateControls();
+  FReady = true;
+}
+
+QStringList TFrameVMAction::Snapshot() const {
+  return {rbNumber->isChecked() ? edNumber->text() : aaframes::ChosenText(cmDestination), FrameFailAction->GetDialogName(),
+          QString::number(FrameFailAction->GetActionType()), rbNumber->isChecked() ? QStringLiteral("n") : QStringLiteral("d"),
+          QString::number(cmGreeting->currentIndex()), chbDoNotRecord->isChecked() ? QStringLiteral("r") : QString()};
+}
+
+void TFrameVMAction::UpdateControls() {
+  edNumber->setEnabled(rbNumber->isChecked());
+  cmDestination->setEnabled(rbDialog->isChecked());
+}
+
+bool TFrameVMAction::IsDataOK() const {
+  if (isHidden()) return false;
+  if (FrameFailAction->GetActionType() == atGoto && FrameFailAction->GetDialogName().isEmpty()) return false;
+  return rbNumber->isChecked() ? !edNumber->text().isEmpty() : cmDestination->currentIndex() >= 0;
+}
+
+bool TFrameVMAction::IsModified() const { return Snapshot() != FSnapshot; }
+
+void TFrameVMAction::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  TDialogActionParam& p = a.ParamRec;
+  a.Action = atTransferToVM;
+  if (rbNumber->isChecked()) {
+    p.PhoneNumber = edNumber->text();
+    p.VarInput.clear();
+  } else {
+    p.VarInput = aaframes::ChosenText(cmDestination);
+    p.PhoneNumber.clear();
+  }
+  const int g = cmGreeting->currentIndex();
+  if (g >= 0 && g < aaframes::kGreetingChoiceCount) {
+    p.GreetingNumber = cmGreeting->itemData(g).toInt();
+  } else {
+    p.GreetingNumber = -1;
+    p.VarGreeting = aaframes::ChosenText(cmGreeting);
+  }
+  p.NoRecording = chbDoNotRecord->isChecked();
+  p.TrFailAction = FrameFailAction->GetActionType();
+  p.TrGotoDialog = FrameFailAction->GetDialogName();
+}
+
+// ---- change of language ----------------------------------------------------------------------
+
+TFrameLanguage::TFrameLanguage(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameLanguage"));
+  cbLanguage = aaframes::MakeCombo(this, "cbLanguage");
+  cmDialogName = aaframes::MakeCombo(this, "cmDialogName");
+  auto* g = new QGridLayout(this);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->addWidget(new QLabel(QStringLiteral("Change Language to:"), this), 0, 0);
+  g->addWidget(cbLanguage, 0, 1);
+  g->addWidget(aaframes::Required(this), 0, 2);
+  g->addWidget(new QLabel(QStringLiteral("then Go to"), this), 1, 0);
+  g->addWidget(cmDialogName, 1, 1);
+  g->addWidget(aaframes::Required(this), 1, 2);
+  g->setRowStretch(2, 1);
+  for (QComboBox* c : {cbLanguage, cmDialogName}) connect(c, &QComboBox::currentIndexChanged, this, [this] { Notify(); });
+}
+
+void TFrameLanguage::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  const TDialogActionParam& p = action.ParamRec;
+  FillComboLanguages(*cbLanguage, false, false);
+  cbLanguage->insertItem(0, QStringLiteral("Default system language"), 1000);
+  cbLanguage->setCurrentIndex(p.Language < 0 ? 0 : cbLanguage->findData(p.Language));
+  cmDialogName->clear();
+  cmDialogName->addItems(script.Dialogs.DialogsToStringList());
+  aaframes::SelectText(cmDialogName, p.DialogName);
+  FLanguage = p.Language;
+  FDialogName = p.DialogName;
+  FReady = true;
+}
+
+int TFrameLanguage::ChosenLanguage() const {
+  return cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : -1;
+}
+
+bool TFrameLanguage::IsDataOK() const {
+  return !isHidden() && cbLanguage->currentIndex() >= 0 && cmDialogName->currentIndex() >= 0;
+}
+
+bool TFrameLanguage::IsModified() const {
+  return ChosenLanguage() != FLanguage || aaframes::ChosenText(cmDialogName) != FDialogName;
+}
+
+void TFrameLanguage::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  a.Action = atChangeLanguage;
+  a.ParamRec.Language = ChosenLanguage();
+  a.ParamRec.LanguageStr = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentText() : QString();
+  a.ParamRec.DialogName = aaframes::ChosenText(cmDialogName);
+}
+
+// ---- dial by name ----------------------------------------------------------------------------
+
+TFrameDialByName::TFrameDialByName(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameDialByName"));
+  auto* lookup = new QGroupBox(QStringLiteral("Name lookup"), this);
+  lookup->setObjectName(QStringLiteral("rgNameLookup"));
+  auto* ll = new QVBoxLayout(lookup);
+  const char* const lookups[] = {"Search by &last name", "Search by &first name", "&Ask caller"};
+  for (int i = 0; i < 3; ++i) {
+    rbLookup[i] = new QRadioButton(QLatin1String(lookups[i]), lookup);
+    ll->addWidget(rbLookup[i]);
+  }
+  auto* times = new QGroupBox(QStringLiteral("Number of times a caller can begin new search"), this);
+  rbUnlimited = new QRadioButton(QStringLiteral("&Unlimited"), times);
+  rbUnlimited->setObjectName(QStringLiteral("rbUnlimited"));
+  rbExactly = new QRadioButton(QStringLiteral("&Exactly"), times);
+  rbExactly->setObjectName(QStringLiteral("rbExactly"));
+  edAttempts = new QLineEdit(times);
+  edAttempts->setObjectName(QStringLiteral("edAttempts"));
+  edAttempts->setMaxLength(2);
+  edAttempts->installEventFilter(this);
+  FrameNFAction = new TFrameTrAction(times);
+  FrameNFAction->setObjectName(QStringLiteral("FrameNFAction"));
+  auto* tg = new QGridLayout(times);
+  tg->addWidget(rbUnlimited, 0, 0);
+  tg->addWidget(rbExactly, 1, 0);
+  tg->addWidget(edAttempts, 1, 1);
+  tg->addWidget(new QLabel(QStringLiteral("times and then"), times), 1, 2);
+  tg->addWidget(FrameNFAction, 2, 0, 1, 3);
+  auto* before = new QGroupBox(QStringLiteral("Before transferring"), this);
+  before->setObjectName(QStringLiteral("rgBeforeTransferAction"));
+  auto* bl = new QVBoxLayout(before);
+  const char* const befores[] = {"&Play the user's personal greeting", "&Announce the user's name",
+                                 "A&nnounce the user's extension", "&Do not play any greeting or announcement"};
+  for (int i = 0; i < 4; ++i) {
+    rbBefore[i] = new QRadioButton(QLatin1String(befores[i]), before);
+    bl->addWidget(rbBefore[i]);
+  }
+  chSpeakNames = new QCheckBox(QStringLiteral("&Speak the names of people found by the search"), this);
+  chSpeakNames->setObjectName(QStringLiteral("chSpeakNames"));
+  auto* fail = new QGroupBox(QStringLiteral("On failure to transfer"), this);
+  FrameTransferFail = new TFrameTrAction(fail);
+  FrameTransferFail->setObjectName(QStringLiteral("FrameTransferFail"));
+  (new QVBoxLayout(fail))->addWidget(FrameTransferFail);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w : std::initializer_list<QWidget*>{lookup, times, before, chSpeakNames, fail}) l->addWidget(w);
+  l->addStretch();
+  auto changed = [this] {
+    UpdateButtons();
+    Notify();
+  };
+  for (QRadioButton* r : rbLookup) connect(r, &QRadioButton::toggled, this, changed);
+  for (QRadioButton* r : rbBefore) connect(r, &QRadioButton::toggled, this, changed);
+  connect(rbUnlimited, &QRadioButton::toggled, this, changed);
+  connect(edAttempts, &QLineEdit::textChanged, this, changed);
+  connect(chSpeakNames, &QCheckBox::toggled, this, changed);
+  connect(FrameNFAction, &TFrameTrAction::Changed, this, changed);
+  connect(FrameTransferFail, &TFrameTrAction::Changed, this, changed);
+}
+
+int TFrameDialByName::GetAttempts() const {
+  if (rbUnlimited->isChecked()) return -1;
+  bool ok = false;
+  const int n = edAttempts->text().toInt(&ok);
+  return ok ? n : 3;
+}
+
+void TFrameDialByName::SetAttempts(int n) {
+  if (n == -1) {
+    edAttempts->setText(QStringLiteral("3"));
+    rbUnlimited->setChecked(true);
+  } else {
+    edAttempts->setText(QString::number(n));
+    rbExactly->setChecked(true);
+  }
+}
+
+bool TFrameDialByName::CheckAttempts() {
+  bool ok = false;
+  const int n = edAttempts->text().toInt(&ok);
+  if (ok && n > 0) return true;
+  ShowErrorDlg(QStringLiteral("Incorrect number of times for search!\r\nPlease correct the field."));
+  edAttempts->setFocus();
+  return false;
+}
+
+bool TFrameDialByName::eventFilter(QObject* o, QEvent* e) {
+  if (o == edAttempts && e->type() == QEvent::FocusOut && FReady && rbExactly->isChecked()) CheckAttempts();
+  return TAAActionFrame::eventFilter(o, e);
+}
+
+void TFrameDialByName::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  const TDialogActionParam& p = action.ParamRec;
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  FrameNFAction->SetDialogs(dialogs);
+  FrameTransferFail->SetDialogs(dialogs);
+  if (p.SearchBy >= 0 && p.SearchBy < 3) rbLookup[p.SearchBy]->setChecked(true);
+  SetAttempts(p.Attempts);
+  if (p.BeforeAction >= 0 && p.BeforeAction < 4) rbBefore[p.BeforeAction]->setChecked(true);
+  chSpeakNames->setChecked(p.IsSpeakNames);
+  FrameNFAction->SetActionType(p.DBNotFoundAction);
+  FrameNFAction->SetDialogName(p.DBNotFoundDialog);
+  FrameTransferFail->SetActionType(p.DBFailAction);
+  FrameTransferFail->SetDialogName(p.DBFailGotoDialog);
+  FSnapshot = Snapshot();
+  FReady = true;
+  UpdateButtons();
+}
+
+QStringList TFrameDialByName::Snapshot() const {
+  auto checked = [](QRadioButton* const* group, int n) {
+    for (int i = 0; i < n; ++i)
+      if (group[i]->isChecked()) return QString::number(i);
+    return QStringLiteral("-1");
+  };
+  return {checked(rbLookup, 3), rbUnlimited->isChecked() ? QStringLiteral("u") : QString(), edAttempts->text(),
+          QString::number(FrameNFAction->GetActionType()), FrameNFAction->GetDialogName(), checked(rbBefore, 4),
+          chSpeakNames->isChecked() ? QStringLiteral("s") : QString(), QString::number(FrameTransferFail->GetActionType()),
+          FrameTransferFail->GetDialogName()};
+}
+
+void TFrameDialByName::UpdateButtons() {
+  edAttempts->setEnabled(rbExactly->isChecked());
+  FrameNFAction->setEnabled(rbExactly->isChecked());
+}
+
+bool TFrameDialByName::IsDataOK() const {
+  if (isHidden()) return false;
+  // No choice at all counts as complete; "Go to" needs its dialog.
+  auto complete = [](const TFrameTrAction* f) { return f->GetActionType() != atGoto || !f->GetDialogName().isEmpty(); };
+  return (!rbExactly->isChecked() || complete(FrameNFAction)) && complete(FrameTransferFail);
+}
+
+bool TFrameDialByName::IsModified() const { return !isHidden() && Snapshot() != FSnapshot; }
+
+void TFrameDialByName::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  TDialogActionParam& p = a.ParamRec;
+  for (int i = 0; i < 3; ++i)
+    if (rbLookup[i]->isChecked()) p.SearchBy = i;
+  p.Attempts = GetAttempts();
+  for (int i = 0; i < 4; ++i)
+    if (rbBefore[i]->isChecked()) p.BeforeAction = i;
+  p.IsSpeakNames = chSpeakNames->isChecked();
+  p.DBNotFoundAction = FrameNFAction->GetActionType();
+  p.DBNotFoundDialog = FrameNFAction->GetDialogName();
+  p.DBFailAction = FrameTransferFail->GetActionType();
+  p.DBFailGotoDialog = FrameTransferFail->GetDialogName();
+}
+
+// ---- assignment ------------------------------------------------------------------------------
+
+TFrameAssignAction::TFrameAssignAction(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameAssign"));
+  pvgAssign = new QTableWidget(0, 3, this);
+  pvgAssign->setObjectName(QStringLiteral("pvgAssign"));
+  pvgAssign->setHorizontalHeaderLabels(
+      {QStringLiteral("Assign to Variable"), QStringLiteral("Variable"), QStringLiteral("Variable Name or Value")});
+  pvgAssign->horizontalHeader()->setStretchLastSection(true);
+  pvgAssign->verticalHeader()->hide();
+  pvgAssign->setSelectionBehavior(QAbstractItemView::SelectRows);
+  btAdd = new QPushButton(QStringLiteral("&Add"), this);
+  btAdd->setObjectName(QStringLiteral("btAdd"));
+  btDelete = new QPushButton(QStringLiteral("&Delete"), this);
+  btDelete->setObjectName(QStringLiteral("btDelete"));
+  cmThenGoto = aaframes::MakeCombo(this, "cmThenGoto");
+  cmFailGoto = aaframes::MakeCombo(this, "cmFailGoto");
+  auto* g = new QGridLayout(this);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->addWidget(pvgAssign, 0, 0, 1, 3);
+  auto* bl = new QHBoxLayout;
+  bl->addWidget(btAdd);
+  bl->addWidget(btDelete);
+  bl->addStretch();
+  g->addLayout(bl, 1, 0, 1, 3);
+  g->addWidget(new QLabel(QStringLiteral("then Go to"), this), 2, 0);
+  g->addWidget(cmThenGoto, 2, 1);
+  g->addWidget(aaframes::Required(this), 2, 2);
+  g->addWidget(new QLabel(QStringLiteral("On failure"), this), 3, 0);
+  g->addWidget(cmFailGoto, 3, 1);
+  g->addWidget(aaframes::Required(this), 3, 2);
+  connect(btAdd, &QPushButton::clicked, this, &TFrameAssignAction::aAddExecute);
+  connect(btDelete, &QPushButton::clicked, this, &TFrameAssignAction::aDeleteExecute);
+  connect(pvgAssign, &QTableWidget::cellChanged, this, &TFrameAssignAction::CellChanged);
+  connect(pvgAssign, &QTableWidget::currentCellChanged, this,
+          [this] { btDelete->setEnabled(pvgAssign->currentRow() >= 0); });
+  for (QComboBox* c : {cmThenGoto, cmFailGoto}) connect(c, &QComboBox::currentIndexChanged, this, [this] { Notify(); });
+  btDelete->setEnabled(false);
+}
+
+void TFrameAssignAction::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  FAction = &action;
+  FVariables = aaframes::VariablesOf(script, kAllVarTypes);
+  FValueChoices = script.Dialogs.DialogsToStringList() + FVariables;
+  for (const TPredefinedVar& v : constPredefinedVars) FValueChoices << QLatin1String(v.Name);
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  for (QComboBox* c : {cmThenGoto, cmFailGoto}) {
+    c->clear();
+    c->addItems(dialogs);
+  }
+  aaframes::SelectText(cmThenGoto, action.ParamRec.DialogName);
+  aaframes::SelectText(cmFailGoto, action.ParamRec.TrGotoDialog);
+  FDialogName = action.ParamRec.DialogName;
+  FRowsChanged = true;  // filling the go-to lists counts as a change of the rows
+  Refresh();
+  FReady = true;
+}
+
+void TFrameAssignAction::Refresh() {
+  FRefreshing = true;
+  pvgAssign->setRowCount(0);
+  const auto& rows = FAction ? FAction->ParamRec.AssignList : std::vector<TAAWebRequest>{};
+  pvgAssign->setRowCount(int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    const TAAWebRequest& a = rows[size_t(r)];
+    auto* param = new QComboBox(pvgAssign);
+    param->setObjectName(QStringLiteral("cbAssignGridCombo"));
+    param->addItems(FVariables);
+    aaframes::SelectText(param, a.Parameter);
+    connect(param, &QComboBox::currentIndexChanged, this, [this, r, param] {
+      if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
+      FAction->ParamRec.AssignList[size_t(r)].Parameter = aaframes::ChosenText(param);
+      FRowsChanged = true;
+      Notify();
+    });
+    pvgAssign->setCellWidget(r, 0, param);
+    auto* var = new QTableWidgetItem;
+    var->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    var->setCheckState(a.IsVar ? Qt::Checked : Qt::Unchecked);
+    pvgAssign->setItem(r, 1, var);
+    pvgAssign->setItem(r, 2, new QTableWidgetItem(a.Value));
+    if (a.IsVar) {
+      auto* value = new QComboBox(pvgAssign);
+      value->setObjectName(QStringLiteral("cbAssignValue"));
+      value->addItems(FValueChoices);
+      aaframes::SelectText(value, a.Value);
+      connect(value, &QComboBox::currentIndexChanged, this, [this, r, value] {
+        if (FRefreshing || !FAction || r >= int(FAction->ParamRec.AssignList.size())) return;
+        FAction->ParamRec.AssignList[size_t(r)].Value = aaframes::ChosenText(value);
+        FRowsChanged = true;
+        Notify();
+      });
+      pvgAssign->setCellWidget(r, 2, value);
+    }
+  }
+  FRefreshing = false;
+  btDelete->setEnabled(pvgAssign->currentRow() >= 0);
+}
+
+void TFrameAssignAction::CellChanged(int row, int column) {
+  if (FRefreshing || !FAction || row < 0 || row >= int(FAction->ParamRec.AssignList.size())) return;
+  TAAWebRequest& a = FAction->ParamRec.AssignList[size_t(row)];
+  QTableWidgetItem* it = pvgAssign->item(row, column);
+  if (!it) return;
+  if (column == 2) a.Value = it->text();
+  if (column == 1) {
+    const bool isVar = it->checkState() == Qt::Checked;
+    if (isVar == a.IsVar) return;
+    a.IsVar = isVar;
+    a.Value.clear();
+    FRowsChanged = true;
+    Refresh();
+    Notify();
+    return;
+  }
+  FRowsChanged = true;
+  Notify();
+}
+
+void TFrameAssignAction::aAddExecute() {
+  if (!FAction) return;
+  FAction->ParamRec.AssignList.push_back({});
+  FRowsChanged = true;
+  Refresh();
+  pvgAssign->setCurrentCell(pvgAssign->rowCount() - 1, 2);
+  Notify();
+}
+
+void TFrameAssignAction::aDeleteExecute() {
+  const int r = pvgAssign->currentRow();
+  if (!FAction || r < 0 || r >= int(FAction->ParamRec.AssignList.size())) return;
+  FAction->ParamRec.AssignList.erase(FAction->ParamRec.AssignList.begin() + r);
+  FRowsChanged = true;
+  Refresh();
+  Notify();
+}
+
+bool TFrameAssignAction::IsDataOK() const {
+  if (!FReady || isHidden() || !FAction || FAction->ParamRec.AssignList.empty()) return false;
+  for (const TAAWebRequest& a : FAction->ParamRec.AssignList)
+    if (a.Parameter.isEmpty() || a.Value.isEmpty()) return false;
+  return cmThenGoto->currentIndex() >= 0 && cmFailGoto->currentIndex() >= 0;
+}
+
+bool TFrameAssignAction::IsModified() const { return FRowsChanged || aaframes::ChosenText(cmThenGoto) != FDialogName; }
+
+void TFrameAssignAction::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  a.ParamRec.DialogName = aaframes::ChosenText(cmThenGoto);
+  a.ParamRec.TrGotoDialog = aaframes::ChosenText(cmFailGoto);
+}
+
+// ---- web request -----------------------------------------------------------------------------
+
+QString AA_WebScriptFileName(const QString& chosen, int scriptType) {
+  if (chosen.isEmpty() || QFileInfo::exists(chosen)) return chosen;
+  static const char* const kExtensions[] = {".asp", ".php", ".pl"};
+  if (scriptType < 0 || scriptType > 2) return chosen;
+  const QString ext = QLatin1String(kExtensions[scriptType]);
+  const QString suffix = QFileInfo(chosen).suffix();
+  if (!suffix.isEmpty() && QLatin1Char('.') + suffix == ext) return chosen;
+  return chosen + ext;
+}
+
+TFrameWebRequest::TFrameWebRequest(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameWebRequest"));
+  pcWebRequest = new QTabWidget(this);
+  pcWebRequest->setObjectName(QStringLiteral("pcWebRequest"));
+  auto* request = new QWidget(pcWebRequest);
+  edWebReqURL = new QLineEdit(request);
+  edWebReqURL->setObjectName(QStringLiteral("edWebReqURL"));
+  pvgRequest = aaframes::MakeGrid(request, "pvgRequest",
+                                  {QStringLiteral("Web Script Parameter"), QStringLiteral("Variable"), QStringLiteral("Variable Name or Value")});
+  edWebReqFetchTimeout = new QLineEdit(request);
+  edWebReqFetchTimeout->setObjectName(QStringLiteral("edWebReqFetchTimeout"));
+  edWebReqFetchTimeout->installEventFilter(new aaframes::DigitKeysOnly(edWebReqFetchTimeout));
+  chkUsePost = new QCheckBox(QStringLiteral("Use Post Method"), request);
+  chkUsePost->setObjectName(QStringLiteral("chkUsePost"));
+  auto* addReq = new QPushButton(QStringLiteral("&Add"), request);
+  addReq->setObjectName(QStringLiteral("btAddRequest"));
+  auto* delReq = new QPushButton(QStringLiteral("&Delete"), request);
+  delReq->setObjectName(QStringLiteral("btDeleteRequest"));
+  auto* rg = new QGridLayout(request);
+  rg->addWidget(new QLabel(QStringLiteral("URL"), request), 0, 0);
+  rg->addWidget(edWebReqURL, 0, 1, 1, 3);
+  rg->addWidget(aaframes::Required(request), 0, 4);
+  rg->addWidget(pvgRequest, 1, 0, 1, 5);
+  rg->addWidget(addReq, 2, 0);
+  rg->addWidget(delReq, 2, 1);
+  rg->addWidget(new QLabel(QStringLiteral("Fetch Timeout"), request), 3, 0);
+  rg->addWidget(edWebReqFetchTimeout, 3, 1);
+  rg->addWidget(new QLabel(QStringLiteral("s"), request), 3, 2);
+  rg->addWidget(chkUsePost, 3, 3);
+  pcWebRequest->addTab(request, QStringLiteral("Request"));
+  auto* response = new QWidget(pcWebRequest);
+  pvgResponse = aaframes::MakeGrid(response, "pvgResponse", {QStringLiteral("Web Script Parameter"), QStringLiteral("Variable Name")});
+  auto* addResp = new QPushButton(QStringLiteral("&Add"), response);
+  addResp->setObjectName(QStringLiteral("btAddResponse"));
+  auto* delResp = new QPushButton(QStringLiteral("&Delete"), response);
+  delResp->setObjectName(QStringLiteral("btDeleteResponse"));
+  auto* pg = new QGridLayout(response);
+  pg->addWidget(pvgResponse, 0, 0, 1, 3);
+  pg->addWidget(addResp, 1, 0);
+  pg->addWidget(delResp, 1, 1);
+  pcWebRequest->addTab(response, QStringLiteral("Response"));
+  auto* script = new QWidget(pcWebRequest);
+  cbScriptType = aaframes::MakeCombo(script, "cbScriptType");
+  edFileName = new QLineEdit(script);
+  edFileName->setObjectName(QStringLiteral("edFileName"));
+  auto* browse = new QPushButton(QStringLiteral("..."), script);
+  browse->setObjectName(QStringLiteral("btBrowse"));
+  auto* sg = new QGridLayout(script);
+  sg->addWidget(new QLabel(QStringLiteral("Script Type"), script), 0, 0);
+  sg->addWidget(cbScriptType, 0, 1);
+  sg->addWidget(new QLabel(QStringLiteral("Save generated Script as..."), script), 1, 0, 1, 2);
+  sg->addWidget(edFileName, 2, 0);
+  sg->addWidget(browse, 2, 1);
+  sg->setRowStretch(3, 1);
+  pcWebRequest->addTab(script, QStringLiteral("Script"));
+  cbSelectDialog = aaframes::MakeCombo(this, "cbSelectDialog");
+  cbOnFailure = aaframes::MakeCombo(this, "cbOnFailure");
+  auto* after = new QLabel(QStringLiteral("After execution Go to "), this);
+  auto* failure = new QLabel(QStringLiteral("On failure Go to"), this);
+  FGotoLabels = {after, failure};
+  auto* star1 = aaframes::Required(this);
+  auto* star2 = aaframes::Required(this);
+  FStars = {star1, star2};
+  auto* l = new QGridLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(pcWebRequest, 0, 0, 1, 3);
+  l->addWidget(after, 1, 0);
+  l->addWidget(cbSelectDialog, 1, 1);
+  l->addWidget(star1, 1, 2);
+  l->addWidget(failure, 2, 0);
+  l->addWidget(cbOnFailure, 2, 1);
+  l->addWidget(star2, 2, 2);
+  connect(addReq, &QPushButton::clicked, this, [this] {
+    pcWebRequest->setCurrentIndex(0);
+    aAddExecute();
+  });
+  connect(delReq, &QPushButton::clicked, this, [this] {
+    pcWebRequest->setCurrentIndex(0);
+    aDeleteExecute();
+  });
+  connect(addResp, &QPushButton::clicked, this, [this] {
+    pcWebRequest->setCurrentIndex(1);
+    aAddExecute();
+  });
+  connect(delResp, &QPushButton::clicked, this, [this] {
+    pcWebRequest->setCurrentIndex(1);
+    aDeleteExecute();
+  });
+  connect(browse, &QPushButton::clicked, this, &TFrameWebRequest::btBrowseClick);
+  connect(edWebReqFetchTimeout, &QLineEdit::textChanged, this, [this](const QString& t) {
+    const QString digits = aaframes::DigitsOnlyText(t);
+    if (digits != t) edWebReqFetchTimeout->setText(digits);
+    UpdateControls();
+  });
+  for (QLineEdit* e : {edWebReqURL, edFileName}) connect(e, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+  connect(chkUsePost, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+  for (QComboBox* c : {cbSelectDialog, cbOnFailure, cbScriptType})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+  auto cellChanged = [this](int row, int column) {
+    if (FRefreshing || !FAction) return;
+    auto* grid = qobject_cast<QTableWidget*>(sender());
+    QTableWidgetItem* it = grid ? grid->item(row, column) : nullptr;
+    if (!it) return;
+    if (grid == pvgRequest && row < int(FAction->ParamRec.WebRequests.size())) {
+      TAAWebRequest& r = FAction->ParamRec.WebRequests[size_t(row)];
+      if (column == 0) r.Parameter = it->text();
+      if (column == 2) r.Value = it->text();
+      if (column == 1) {
+        r.IsVar = it->checkState() == Qt::Checked;
+        r.Value.clear();
+        FIsVarsChanged = true;
+        Refresh();
+        UpdateControls();
+        return;
+      }
+    } else if (grid == pvgResponse && row < int(FAction->ParamRec.WebResponses.size()) && column == 0) {
+      FAction->ParamRec.WebResponses[size_t(row)].Value = it->text();
+    }
+    FIsVarsChanged = true;
+    UpdateControls();
+  };
+  connect(pvgRequest, &QTableWidget::cellChanged, this, cellChanged);
+  connect(pvgResponse, &QTableWidget::cellChanged, this, cellChanged);
+  ChooseFile = [this](const QString& filter) {
+    return QFileDialog::getSaveFileName(this, QString(), edFileName->text(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+  };
+}
+
+void TFrameWebRequest::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  FRefreshing = true;
+  FAction = &action;
+  const TDialogActionParam& p = action.ParamRec;
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  for (QComboBox* c : {cbSelectDialog, cbOnFailure}) {
+    c->clear();
+    c->addItems(dialogs);
+  }
+  FVariables = aaframes::VariablesOf(script, kAllVarTypes);
+  FValueChoices = dialogs;
+  for (const TPredefinedVar& v : constPredefinedVars) FValueChoices << QLatin1String(v.Name);
+  FValueChoices << FVariables;
+  cbScriptType->clear();
+  for (int i = 0; i < 3; ++i) cbScriptType->addItem(QLatin1String(constWebScriptTypeNames[i]), i);
+  edWebReqFetchTimeout->setText(QString::number(p.FetchTimeout));
+  edWebReqURL->setText(p.ReqURL);
+  chkUsePost->setChecked(p.IsPost);
+  aaframes::SelectText(cbOnFailure, p.WebOnFailure);
+  aaframes::SelectText(cbSelectDialog, p.SelectedDlg);
+  cbScriptType->setCurrentIndex(p.ScriptType >= 0 && p.ScriptType < 3 ? int(p.ScriptType) : 0);
+  edFileName->setText(p.ScriptSavePath);
+  FIsVarsChanged = false;
+  FRefreshing = false;
+  Refresh();
+  FReady = true;
+  UpdateControls();
+}
+
+void TFrameWebRequest::Refresh() {
+  if (!FAction) return;
+  const bool was = FRefreshing;
+  FRefreshing = true;
+  const auto& requests = FAction->ParamRec.WebRequests;
+  pvgRequest->setRowCount(0);
+  pvgRequest->setRowCount(int(requests.size()));
+  for (int r = 0; r < int(requests.size()); ++r) {
+    const TAAWebRequest& q = requests[size_t(r)];
+    pvgRequest->setItem(r, 0, new QTableWidgetItem(q.Parameter));
+    pvgRequest->setItem(r, 1, aaframes::CheckItem(q.IsVar));
+    pvgRequest->setItem(r, 2, new QTableWidgetItem(q.Value));
+    if (q.IsVar) {
+      auto* combo = aaframes::MakeCombo(pvgRequest, "cbRequestCombo");
+      combo->addItems(FValueChoices);
+      aaframes::SelectText(combo, q.Value);
+      connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
+        if (FRefreshing || r >= int(FAction->ParamRec.WebRequests.size())) return;
+        FAction->ParamRec.WebRequests[size_t(r)].Value = aaframes::ChosenText(combo);
+        FIsVarsChanged = true;
+        UpdateControls();
+      });
+      pvgRequest->setCellWidget(r, 2, combo);
+    }
+  }
+  const auto& responses = FAction->ParamRec.WebResponses;
+  pvgResponse->setRowCount(0);
+  pvgResponse->setRowCount(int(responses.size()));
+  for (int r = 0; r < int(responses.size()); ++r) {
+    // The returned name is the response's Value, the receiving variable its Variable.
+    pvgResponse->setItem(r, 0, new QTableWidgetItem(responses[size_t(r)].Value));
+    auto* combo = aaframes::MakeCombo(pvgResponse, "cbRespCombo");
+    combo->addItems(FVariables);
+    aaframes::SelectText(combo, responses[size_t(r)].Variable);
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
+      if (FRefreshing || r >= int(FAction->ParamRec.WebResponses.size())) return;
+      FAction->ParamRec.WebResponses[size_t(r)].Variable = aaframes::ChosenText(combo);
+      FIsVarsChanged = true;
+      UpdateControls();
+    });
+    pvgResponse->setCellWidget(r, 1, combo);
+  }
+  FRefreshing = was;
+}
+
+void TFrameWebRequest::UpdateControls() {
+  if (!FReady) return;
+  Notify();
+}
+
+void TFrameWebRequest::aAddExecute() {
+  if (!FAction) return;
+  if (pcWebRequest->currentIndex() == 1)
+    FAction->ParamRec.WebResponses.push_back({});
+  else
+    FAction->ParamRec.WebRequests.push_back({});
+  FIsVarsChanged = true;
+  Refresh();
+  UpdateControls();
+}
+
+void TFrameWebRequest::aDeleteExecute() {
+  if (!FAction) return;
+  const bool responses = pcWebRequest->currentIndex() == 1;
+  QTableWidget* grid = responses ? pvgResponse : pvgRequest;
+  const int r = grid->currentRow();
+  if (r < 0) return;
+  if (responses && r < int(FAction->ParamRec.WebResponses.size()))
+    FAction->ParamRec.WebResponses.erase(FAction->ParamRec.WebResponses.begin() + r);
+  else if (!responses && r < int(FAction->ParamRec.WebRequests.size()))
+    FAction->ParamRec.WebRequests.erase(FAction->ParamRec.WebRequests.begin() + r);
+  FIsVarsChanged = true;
+  Refresh();
+  UpdateControls();
+}
+
+void TFrameWebRequest::btBrowseClick() {
+  static const char* const kFilters[] = {"ASP (*.asp)", "PHP (*.php)", "Perl (*.pl)"};
+  const int type = cbScriptType->currentIndex();
+  const QString filter = type >= 0 && type < 3 ? QLatin1String(kFilters[type]) : QStringLiteral("Servlet (*.*)");
+  const QString chosen = ChooseFile ? ChooseFile(filter) : QString();
+  if (chosen.isEmpty()) return;
+  edFileName->setText(AA_WebScriptFileName(chosen, type));
+}
+
+bool TFrameWebRequest::ValidateData() {
+  if (isHidden() || !FAction) return true;
+  const auto& requests = FAction->ParamRec.WebRequests;
+  for (int i = 0; i < int(requests.size()); ++i)
+    for (int j = 0; j < i; ++j)
+      if (requests[size_t(i)].Parameter == requests[size_t(j)].Parameter) {
+        pcWebRequest->setCurrentIndex(0);
+        pvgRequest->setCurrentCell(i, 0);
+        ShowErrorDlg(QStringLiteral("Duplicate script parameter."));
+        return false;
+      }
+  const auto& responses = FAction->ParamRec.WebResponses;
+  for (int i = 0; i < int(responses.size()); ++i)
+    for (int j = 0; j < i; ++j)
+      if (responses[size_t(i)].Variable == responses[size_t(j)].Variable) {
+        pcWebRequest->setCurrentIndex(1);
+        pvgResponse->setCurrentCell(i, 1);
+        ShowErrorDlg(QStringLiteral("Duplicate varibale name."));
+        return false;
+      }
+  return true;
+}
+
+void TFrameWebRequest::SetIsHangupAction(bool hangup) {
+  FIsHangupAction = hangup;
+  for (QWidget* w : FStars) w->setVisible(!hangup);
+  for (QWidget* w : FGotoLabels) w->setEnabled(!hangup);
+  cbSelectDialog->setEnabled(!hangup);
+  cbOnFailure->setEnabled(!hangup);
+  pcWebRequest->setTabVisible(1, !hangup);
+}
+
+bool TFrameWebRequest::IsDataOK() const {
+  if (isHidden() || edWebReqURL->text().isEmpty() || cbScriptType->currentIndex() < 0) return false;
+  return FIsHangupAction || (cbSelectDialog->currentIndex() >= 0 && cbOnFailure->currentIndex() >= 0);
+}
+
+bool TFrameWebRequest::IsModified() const {
+  if (!FAction) return false;
+  const TDialogActionParam& p = FAction->ParamRec;
+  return FIsVarsChanged || aaframes::NumberOrZero(edWebReqFetchTimeout->text()) != p.FetchTimeout ||
+         edWebReqURL->text() != p.ReqURL || chkUsePost->isChecked() != p.IsPost ||
+         aaframes::ChosenText(cbOnFailure) != p.WebOnFailure || aaframes::ChosenText(cbSelectDialog) != p.SelectedDlg ||
+         cbScriptType->currentIndex() != int(p.ScriptType) || edFileName->text() != p.ScriptSavePath;
+}
+
+void TFrameWebRequest::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  TDialogActionParam& p = a.ParamRec;
+  p.FetchTimeout = aaframes::NumberOrZero(edWebReqFetchTimeout->text());
+  p.ReqURL = edWebReqURL->text();
+  p.IsPost = chkUsePost->isChecked();
+  p.WebOnFailure = aaframes::ChosenText(cbOnFailure);
+  p.SelectedDlg = aaframes::ChosenText(cbSelectDialog);
+  p.ScriptType = cbScriptType->currentIndex() >= 0 ? TWebScriptType(cbScriptType->currentData().toInt()) : stASP;
+  p.ScriptSavePath = edFileName->text();
+  a.Action = atWebServerRequest;
+}
+
+// ---- fax on demand ---------------------------------------------------------------------------
+
+TFrameFaxOnDemand::TFrameFaxOnDemand(QWidget* parent) : TAAActionFrame(parent) {
+  setObjectName(QStringLiteral("FrameFaxOnDemand"));
+  rbURL = new QRadioButton(QStringLiteral("URL"), this);
+  rbURL->setObjectName(QStringLiteral("rbURL"));
+  rbURL->setChecked(true);
+  edFaxURL = new QLineEdit(this);
+  edFaxURL->setObjectName(QStringLiteral("edFaxURL"));
+  rbVar = new QRadioButton(QStringLiteral("Variable"), this);
+  rbVar->setObjectName(QStringLiteral("rbVar"));
+  cmVariable = aaframes::MakeCombo(this, "cmVariable");
+  edFaxFetchTimeout = new QLineEdit(this);
+  edFaxFetchTimeout->setObjectName(QStringLiteral("edFaxFetchTimeout"));
+  edFaxFetchTimeout->installEventFilter(new aaframes::DigitKeysOnly(edFaxFetchTimeout));
+  pvgSendTo = aaframes::MakeGrid(this, "pvgSendTo", {QStringLiteral("Variable"), QStringLiteral("Value")});
+  pvgSendTo->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* add = new QAction(QStringLiteral("&Add"), pvgSendTo);
+  add->setObjectName(QStringLiteral("aAdd"));
+  auto* del = new QAction(QStringLiteral("&Delete"), pvgSendTo);
+  del->setObjectName(QStringLiteral("aDelete"));
+  pvgSendTo->addActions({add, del});
+  cbAfterDialog = aaframes::MakeCombo(this, "cbAfterDialog");
+  cbFailDialog = aaframes::MakeCombo(this, "cbFailDialog");
+  auto* after = new QLabel(QStringLiteral("After execution Go to "), this);
+  auto* failure = new QLabel(QStringLiteral("On failure Go to"), this);
+  auto* star1 = aaframes::Required(this);
+  auto* star2 = aaframes::Required(this);
+  FGotoControls = {after, failure, cbAfterDialog, cbFailDialog, star1, star2};
+  auto* g = new QGridLayout(this);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->addWidget(new QLabel(QStringLiteral("Fax file location"), this), 0, 0, 1, 3);
+  g->addWidget(rbURL, 1, 0);
+  g->addWidget(edFaxURL, 1, 1);
+  g->addWidget(aaframes::Required(this), 1, 2);
+  g->addWidget(rbVar, 2, 0);
+  g->addWidget(cmVariable, 2, 1);
+  g->addWidget(aaframes::Required(this), 2, 2);
+  g->addWidget(new QLabel(QStringLiteral("Fetch Timeout"), this), 3, 0);
+  g->addWidget(edFaxFetchTimeout, 3, 1);
+  g->addWidget(new QLabel(QStringLiteral("sec"), this), 3, 2);
+  g->addWidget(new QLabel(QStringLiteral("Send to *"), this), 4, 0, 1, 3);
+  g->addWidget(pvgSendTo, 5, 0, 1, 3);
+  g->addWidget(after, 6, 0);
+  g->addWidget(cbAfterDialog, 6, 1);
+  g->addWidget(star1, 6, 2);
+  g->addWidget(failure, 7, 0);
+  g->addWidget(cbFailDialog, 7, 1);
+  g->addWidget(star2, 7, 2);
+  connect(add, &QAction::triggered, this, &TFrameFaxOnDemand::aAddExecute);
+  connect(del, &QAction::triggered, this, &TFrameFaxOnDemand::aDeleteExecute);
+  auto changed = [this] {
+    UpdateControls();
+    Notify();
+  };
+  connect(rbURL, &QRadioButton::toggled, this, changed);
+  connect(edFaxURL, &QLineEdit::textChanged, this, changed);
+  connect(edFaxFetchTimeout, &QLineEdit::textChanged, this, changed);
+  for (QComboBox* c : {cmVariable, cbAfterDialog, cbFailDialog}) connect(c, &QComboBox::currentIndexChanged, this, changed);
+  connect(pvgSendTo, &QTableWidget::cellChanged, this, [this](int row, int column) {
+    if (FRefreshing || !FAction || row >= int(FAction->FaxOnDemand.SendToList.size())) return;
+    TFaxSendToRec& rec = FAction->FaxOnDemand.SendToList[size_t(row)];
+    QTableWidgetItem* it = pvgSendTo->item(row, column);
+    if (!it) return;
+    if (column == 0) {
+      rec.IsVar = it->checkState() == Qt::Checked;
+      rec.Value.clear();
+      FIsGridModified = true;
+      Refresh();
+    } else {
+      rec.Value = it->text();
+      FIsGridModified = true;
+    }
+    Notify();
+  });
+}
+
+void TFrameFaxOnDemand::InitFrame(TDialogAction& action, const TAAScript& script) {
+  FReady = false;
+  FAction = &action;
+  FOld = action.FaxOnDemand;
+  const TFaxOnDemandRec& f = action.FaxOnDemand;
+  const QStringList dialogs = script.Dialogs.DialogsToStringList();
+  for (QComboBox* c : {cbAfterDialog, cbFailDialog}) {
+    c->clear();
+    c->addItems(dialogs);
+  }
+  FVariables = aaframes::VariablesOf(script, kAllVarTypes);
+  cmVariable->clear();
+  cmVariable->addItems(FVariables);
+  (f.FaxLocationType == flURL ? rbURL : rbVar)->setChecked(true);
+  edFaxURL->setText(f.URL);
+  aaframes::SelectText(cmVariable, f.Variable);
+  edFaxFetchTimeout->setText(QString::number(f.FetchTimeout));
+  aaframes::SelectText(cbAfterDialog, f.AfterDialog);
+  aaframes::SelectText(cbFailDialog, f.FailDialog);
+  FIsGridModified = false;
+  Refresh();
+  UpdateControls();
+  FReady = true;
+}
+
+void TFrameFaxOnDemand::Refresh() {
+  if (!FAction) return;
+  FRefreshing = true;
+  const auto& rows = FAction->FaxOnDemand.SendToList;
+  pvgSendTo->setRowCount(0);
+  pvgSendTo->setRowCount(int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    pvgSendTo->setItem(r, 0, aaframes::CheckItem(rows[size_t(r)].IsVar));
+    pvgSendTo->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)].Value));
+    if (rows[size_t(r)].IsVar) {
+      auto* combo = aaframes::MakeCombo(pvgSendTo, "cbFaxGridCombo");
+      combo->addItems(FVariables);
+      aaframes::SelectText(combo, rows[size_t(r)].Value);
+      connect(combo, &QComboBox::currentIndexChanged, this, [this, r, combo] {
+        if (FRefreshing || r >= int(FAction->FaxOnDemand.SendToList.size())) return;
+        FAction->FaxOnDemand.SendToList[size_t(r)].Value = aaframes::ChosenText(combo);
+        FIsGridModified = true;
+        Notify();
+      });
+      pvgSendTo->setCellWidget(r, 1, combo);
+    }
+  }
+  FRefreshing = false;
+}
+
+void TFrameFaxOnDemand::UpdateControls() {
+  edFaxURL->setEnabled(rbURL->isChecked());
+  cmVariable->setEnabled(rbVar->isChecked());
+}
+
+void TFrameFaxOnDemand::aAddExecute() {
+  if (!FAction) return;
+  FAction->FaxOnDemand.SendToList.push_back({});
+  FIsGridModified = true;
+  Refresh();
+  UpdateControls();
+  Notify();
+}
+
+void TFrameFaxOnDemand::aDeleteExecute() {
+  const int r = pvgSendTo->currentRow();
+  if (!FAction || r < 0 || r >= int(FAction->FaxOnDemand.SendToList.size())) return;
+  FAction->FaxOnDemand.SendToList.erase(FAction->FaxOnDemand.SendToList.begin() + r);
+  FIsGridModified = true;
+  Refresh();
+  UpdateControls();
+  Notify();
+}
+
+bool TFrameFaxOnDemand::ValidateData() {
+  if (isHidden() || !FAction) return true;
+  bool ok = true;
+  const auto& rows = FAction->FaxOnDemand.SendToList;
+  for (int r = 0; r < int(rows.size()); ++r)
+    if (rows[size_t(r)].Value.isEmpty()) {
+      pvgSendTo->setCurrentCell(r, 1);
+      ShowErrorDlg(QStringLiteral("Please specify Value."));
+      ok = false;
+    }
+  return ok;
+}
+
+void TFrameFaxOnDemand::SetIsHangupAction(bool hangup) {
+  FIsHangupAction = hangup;
+  for (QWidget* w : FGotoControls) {
+    if (qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->text() == QStringLiteral("*"))
+      w->setVisible(!hangup);
+    else
+      w->setEnabled(!hangup);
+  }
+}
+
+bool TFrameFaxOnDemand::IsDataOK() const {
+  if (isHidden() || !FAction) return false;
+  const bool location = rbURL->isChecked() ? !edFaxURL->text().isEmpty() : cmVariable->currentIndex() >= 0;
+  if (!location || FAction->FaxOnDemand.SendToList.empty()) return false;
+  return FIsHangupAction || (cbAfterDialog->currentIndex() >= 0 && cbFailDialog->currentIndex() >= 0);
+}
+
+bool TFrameFaxOnDemand::IsModified() const {
+  const QString location = rbVar->isChecked() ? aaframes::ChosenText(cmVariable) : edFaxURL->text();
+  const QString oldLocation = FOld.FaxLocationType == flVarOrDialog ? FOld.Variable : FOld.URL;
+  return FIsGridModified || location != oldLocation || aaframes::NumberOrZero(edFaxFetchTimeout->text()) != FOld.FetchTimeout ||
+         aaframes::ChosenText(cbAfterDialog) != FOld.AfterDialog || aaframes::ChosenText(cbFailDialog) != FOld.FailDialog;
+}
+
+void TFrameFaxOnDemand::SaveData(TDialogAction& a) const {
+  if (isHidden()) return;
+  TFaxOnDemandRec& f = a.FaxOnDemand;
+  f.URL = edFaxURL->text();
+  f.FaxLocationType = rbURL->isChecked() ? flURL : flVarOrDialog;
+  f.Variable = aaframes::ChosenText(cmVariable);
+  f.FetchTimeout = aaframes::NumberOrZero(edFaxFetchTimeout->text());
+  f.AfterDialog = aaframes::ChosenText(cbAfterDialog);
+  f.FailDialog = aaframes::ChosenText(cbFailDialog);
+  f.SendToList = FAction ? FAction->FaxOnDemand.SendToList : f.SendToList;
+}

@@ -1,0 +1,303 @@
+// The parameter frames of the action editor: transfer, transfer to voice mail, transfer to the
+// attendant and change of language, with the failure-action chooser they share. Each frame loads
+// the editor's working copy of an action, says when its data is complete and when it changed,
+// and saves into the working copy.
+#pragma once
+
+#include "AAScriptModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// "Go to" (with a dialog), "Disconnect" or "Transfer to Attendant".
+class TFrameTrAction : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrameTrAction(QWidget* parent = nullptr);
+  void SetDialogs(const QStringList& names);
+  void SetActionType(TActionType type);
+  TActionType GetActionType() const;
+  void SetDialogName(const QString& name);
+  QString GetDialogName() const;
+  // Complete unless "Go to" lacks a dialog or nothing is chosen.
+  bool IsComplete() const;
+
+  QComboBox* cmAction = nullptr;
+  QComboBox* cmDialogName = nullptr;
+
+Q_SIGNALS:
+  void Changed();
+};
+
+class TAAActionFrame : public QWidget {
+  Q_OBJECT
+public:
+  using QWidget::QWidget;
+  virtual void InitFrame(TDialogAction& action, const TAAScript& script) = 0;
+  // False while the frame is hidden.
+  virtual bool IsDataOK() const = 0;
+  virtual bool IsModified() const = 0;
+  // Writes into the action only while the frame is shown.
+  virtual void SaveData(TDialogAction& action) const = 0;
+  // A dialog was added or renamed: the lists of dialogs are refilled, keeping their choices.
+  virtual void DialogsChanged(const TAAScript& script);
+  std::function<void()> OnChange;
+
+protected:
+  void Notify();
+  bool FReady = false;
+};
+
+// "Transfer": a number or a dialog/variable, the failure action, attached fields, queue priority,
+// music on hold and what is played before the transfer.
+class TFrameTransfer : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameTransfer(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  void btChangeClick();
+
+  QRadioButton* rbNumber = nullptr;
+  QLineEdit* edNumber = nullptr;
+  QRadioButton* rbDialog = nullptr;
+  QComboBox* cmDestination = nullptr;
+  TFrameTrAction* FrameFailAction = nullptr;
+  QLineEdit* edFields = nullptr;
+  QPushButton* btChange = nullptr;
+  QCheckBox* chkACDQueue = nullptr;
+  QComboBox* cbACDPriority = nullptr;
+  QComboBox* cbMusicOnHold = nullptr;
+  QComboBox* cbBeforeTransferring = nullptr;
+
+private:
+  void UpdateControls();
+  QStringList Snapshot() const;
+  TDialogAction* FAction = nullptr;
+  const TAAScript* FScript = nullptr;
+  QStringList FSnapshot;
+  bool FFieldsChanged = false;
+};
+
+// "Transfer to Attendant": only the attached fields.
+class TFrameTransferToAtt : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameTransferToAtt(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override { return true; }
+  bool IsModified() const override { return FFieldsChanged; }
+  void SaveData(TDialogAction&) const override {}
+  void btChangeClick();
+
+  QLineEdit* edFields = nullptr;
+  QPushButton* btChange = nullptr;
+
+private:
+  TDialogAction* FAction = nullptr;
+  const TAAScript* FScript = nullptr;
+  bool FFieldsChanged = false;
+};
+
+// "Transfer to Voice Mail": a mailbox number or a dialog/variable, the greeting, whether to
+// disconnect after it, and the failure action.
+class TFrameVMAction : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameVMAction(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+
+  QRadioButton* rbNumber = nullptr;
+  QLineEdit* edNumber = nullptr;
+  QRadioButton* rbDialog = nullptr;
+  QComboBox* cmDestination = nullptr;
+  QComboBox* cmGreeting = nullptr;
+  QCheckBox* chbDoNotRecord = nullptr;
+  TFrameTrAction* FrameFailAction = nullptr;
+
+private:
+  void UpdateControls();
+  QStringList Snapshot() const;
+  QStringList FSnapshot;
+};
+
+// "Change Language": the language, then the dialog to go to.
+class TFrameLanguage : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameLanguage(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+
+  QComboBox* cbLanguage = nullptr;
+  QComboBox* cmDialogName = nullptr;
+
+private:
+  int ChosenLanguage() const;
+  int FLanguage = 0;
+  QString FDialogName;
+};
+
+// "Dial by Name": how names are looked up, how often a caller may search again and what follows,
+// what is played before the transfer, and the failure action.
+class TFrameDialByName : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameDialByName(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  // -1 with "&Unlimited", else the edit's number (3 when it is none).
+  int GetAttempts() const;
+  void SetAttempts(int n);
+  // Leaving the attempts edit: a text that is no positive number is refused with the message.
+  bool CheckAttempts();
+
+  QRadioButton* rbLookup[3] = {};
+  QRadioButton* rbUnlimited = nullptr;
+  QRadioButton* rbExactly = nullptr;
+  QLineEdit* edAttempts = nullptr;
+  TFrameTrAction* FrameNFAction = nullptr;
+  QRadioButton* rbBefore[4] = {};
+  QCheckBox* chSpeakNames = nullptr;
+  TFrameTrAction* FrameTransferFail = nullptr;
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void UpdateButtons();
+  QStringList Snapshot() const;
+  QStringList FSnapshot;
+};
+
+// "Assign to Variable": rows of variable and value (a name or a text), then the dialog to go to,
+// and the one on failure.
+class TFrameAssignAction : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameAssignAction(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  void aAddExecute();
+  void aDeleteExecute();
+
+  QTableWidget* pvgAssign = nullptr;
+  QPushButton* btAdd = nullptr;
+  QPushButton* btDelete = nullptr;
+  QComboBox* cmThenGoto = nullptr;
+  QComboBox* cmFailGoto = nullptr;
+
+private:
+  void Refresh();
+  void CellChanged(int row, int column);
+  TDialogAction* FAction = nullptr;
+  QStringList FVariables;
+  QStringList FValueChoices;
+  QString FDialogName;
+  bool FRowsChanged = false;
+  bool FRefreshing = false;
+};
+
+// The name a chosen script file is saved under: an existing file keeps its name; a new one gets
+// the script type's extension (".asp", ".php", ".pl") unless it has it already.
+QString AA_WebScriptFileName(const QString& chosen, int scriptType);
+
+// "Web Server Request": the URL with its parameters, the answers stored in variables, where to go
+// after it and on failure, and the script skeleton's type and file.
+class TFrameWebRequest : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameWebRequest(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  // Duplicate parameters or response variables: the message, the cell made current, false.
+  bool ValidateData();
+  void SetIsHangupAction(bool hangup);
+  void aAddExecute();
+  void aDeleteExecute();
+  void btBrowseClick();
+  // Picks the file to save the script as (tests replace it); empty when cancelled.
+  std::function<QString(const QString& filter)> ChooseFile;
+
+  QComboBox* cbSelectDialog = nullptr;
+  QComboBox* cbOnFailure = nullptr;
+  QTabWidget* pcWebRequest = nullptr;
+  QLineEdit* edWebReqURL = nullptr;
+  QTableWidget* pvgRequest = nullptr;
+  QLineEdit* edWebReqFetchTimeout = nullptr;
+  QCheckBox* chkUsePost = nullptr;
+  QTableWidget* pvgResponse = nullptr;
+  QComboBox* cbScriptType = nullptr;
+  QLineEdit* edFileName = nullptr;
+
+private:
+  void Refresh();
+  void UpdateControls();
+  TDialogAction* FAction = nullptr;
+  QStringList FValueChoices;
+  QStringList FVariables;
+  QList<QWidget*> FStars;
+  QList<QWidget*> FGotoLabels;
+  bool FIsVarsChanged = false;
+  bool FIsHangupAction = false;
+  bool FRefreshing = false;
+};
+
+// "Fax on Demand": where the fax document comes from, the numbers it goes to, where to go after.
+class TFrameFaxOnDemand : public TAAActionFrame {
+  Q_OBJECT
+public:
+  explicit TFrameFaxOnDemand(QWidget* parent = nullptr);
+  void InitFrame(TDialogAction& action, const TAAScript& script) override;
+  bool IsDataOK() const override;
+  bool IsModified() const override;
+  void SaveData(TDialogAction& action) const override;
+  // Each send-to row without a value: the cell made current and "Please specify Value.".
+  bool ValidateData();
+  void SetIsHangupAction(bool hangup);
+  void aAddExecute();
+  void aDeleteExecute();
+
+  QRadioButton* rbURL = nullptr;
+  QLineEdit* edFaxURL = nullptr;
+  QRadioButton* rbVar = nullptr;
+  QComboBox* cmVariable = nullptr;
+  QLineEdit* edFaxFetchTimeout = nullptr;
+  QTableWidget* pvgSendTo = nullptr;
+  QComboBox* cbAfterDialog = nullptr;
+  QComboBox* cbFailDialog = nullptr;
+
+private:
+  void Refresh();
+  void UpdateControls();
+  TDialogAction* FAction = nullptr;
+  TFaxOnDemandRec FOld;
+  QStringList FVariables;
+  QList<QWidget*> FGotoControls;
+  bool FIsGridModified = false;
+  bool FIsHangupAction = false;
+  bool FRefreshing = false;
+};

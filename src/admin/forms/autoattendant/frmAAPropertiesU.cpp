@@ -1,0 +1,741 @@
+#include "core/ServerRecords.h"
+
+#include "frmAAPropertiesU.h"
+
+#include "frmAAEditU.h"
+
+#include "core/CentralServices.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace aaprops {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
+  auto* b = new QPushButton(QLatin1String(text), parent);
+  b->setObjectName(QLatin1String(name));
+  return b;
+}
+
+QAction* MakeAction(QWidget* parent, const char* name, const char* text) {
+  auto* a = new QAction(QLatin1String(text), parent);
+  a->setObjectName(QLatin1String(name));
+  parent->addAction(a);
+  return a;
+}
+
+// Digits only: the text as a whole number, "0" when it is none.
+QString IntegerText(const QString& text) {
+  bool ok = false;
+  const qlonglong v = text.trimmed().toLongLong(&ok);
+  return ok ? QString::number(v) : QStringLiteral("0");
+}
+
+QChar FirstCharOrNone(const QString& text) { return text.isEmpty() ? QChar(0) : text.at(0); }
+
+QString CharText(QChar c) { return c.isNull() ? QString() : QString(c); }
+
+// Keeps only digits and control characters in the field as it is typed.
+class DigitsOnlyFilter : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const QString t = static_cast<QKeyEvent*>(e)->text();
+      if (!t.isEmpty() && !t.at(0).isDigit() && t.at(0).unicode() >= 32) return true;
+    }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+const char* const kBeforeTransferCaptions[] = {"&Play the user's personal greeting", "&Announce the user's name",
+                                               "A&nnounce the user's extension",
+                                               "&Do not play any greeting or announcement"};
+
+}  // namespace aaprops
+
+// ---- variable and web script types -------------------------------------------------------------
+
+int AA_GetVarImgIndexByType(int type) {
+  switch (type) {
+    case VAR_NUMBER: return 4;
+    case VAR_INTEGER: return 5;
+    case VAR_DATE: return 8;
+    case VAR_TIME: return 9;
+    case VAR_STRING: return 7;
+    default: return 2;
+  }
+}
+
+void AA_FillScripTypeCombo(QComboBox& combo) {
+  combo.clear();
+  for (int i = 0; i < 3; ++i) combo.addItem(QLatin1String(constWebScriptTypeNames[i]), i);
+}
+
+void AA_AddPredefinedVarsToCombo(QComboBox& combo, TAAVarTypeSet types, unsigned indexes) {
+  for (int i = 0; i < 10; ++i) {
+    const TPredefinedVar& v = constPredefinedVars[i];
+    if (types && !(types & (1u << unsigned(v.VarType)))) continue;
+    if (indexes && !(indexes & (1u << unsigned(i)))) continue;
+    combo.addItem(QLatin1String(v.Name), int(v.VarType));
+  }
+}
+
+void AA_AddPredefinedVarsToCombo(QComboBox& combo, bool onlyNumeric) {
+  AA_AddPredefinedVarsToCombo(combo, onlyNumeric ? (1u << VAR_INTEGER) : 0u, 0u);
+}
+
+// ---- "Attached Fields" -------------------------------------------------------------------------
+
+TfrmAttachedFields::TfrmAttachedFields(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmAttachedFields"));
+  setWindowTitle(QStringLiteral("Attached Fields"));
+  pvgAttachedFields = new QTableWidget(0, 3, this);
+  pvgAttachedFields->setObjectName(QStringLiteral("pvgAttachedFields"));
+  pvgAttachedFields->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Variable"), QStringLiteral("Value")});
+  pvgAttachedFields->horizontalHeader()->setStretchLastSection(true);
+  pvgAttachedFields->setSortingEnabled(false);  // no sort marks
+  pvgAttachedFields->setSelectionBehavior(QAbstractItemView::SelectRows);
+  pvgAttachedFields->setSelectionMode(QAbstractItemView::SingleSelection);
+  pvgAttachedFields->verticalHeader()->hide();
+  pvgAttachedFields->setContextMenuPolicy(Qt::ActionsContextMenu);
+  aAdd = aaprops::MakeAction(this, "aAdd", "&Add");
+  aDelete = aaprops::MakeAction(this, "aDelete", "&Delete");
+  pvgAttachedFields->addActions({aAdd, aDelete});
+  btOk = aaprops::MakeButton(this, "btOk", "OK");
+  btOk->setDefault(true);
+  btCancel = aaprops::MakeButton(this, "btCancel", "Cancel");
+  auto* add = aaprops::MakeButton(this, "btAdd", "&Add");
+  auto* del = aaprops::MakeButton(this, "btDelete", "&Delete");
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(pvgAttachedFields, 1);
+  auto* bl = new QHBoxLayout;
+  bl->addWidget(add);
+  bl->addWidget(del);
+  bl->addStretch();
+  bl->addWidget(btOk);
+  bl->addWidget(btCancel);
+  l->addLayout(bl);
+  resize(420, 260);
+  connect(aAdd, &QAction::triggered, this, &TfrmAttachedFields::aAddExecute);
+  connect(aDelete, &QAction::triggered, this, &TfrmAttachedFields::aDeleteExecute);
+  connect(add, &QPushButton::clicked, aAdd, &QAction::trigger);
+  connect(del, &QPushButton::clicked, aDelete, &QAction::trigger);
+  connect(aDelete, &QAction::changed, del, [this, del] { del->setEnabled(aDelete->isEnabled()); });
+  connect(btOk, &QPushButton::clicked, this, &TfrmAttachedFields::btOkClick);
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(pvgAttachedFields, &QTableWidget::cellChanged, this, &TfrmAttachedFields::CellChanged);
+  UpdateActions();
+}
+
+TfrmAttachedFields::~TfrmAttachedFields() = default;
+
+void TfrmAttachedFields::SetAttFields(const TAttFieldList& fields) {
+  FAttFields = fields;
+  Refresh();
+}
+
+QStringList TfrmAttachedFields::ValueChoices() const {
+  QStringList out;
+  for (const TPredefinedVar& v : constPredefinedVars) out << QLatin1String(v.Name);
+  if (FDialogs) out << FDialogs->DialogsToStringList();
+  if (FVars)
+    for (const TAAVariable& v : FVars->Items) out << v.Name;
+  return out;
+}
+
+void TfrmAttachedFields::showEvent(QShowEvent* e) {
+  Refresh();
+  TVelmDialog::showEvent(e);
+}
+
+void TfrmAttachedFields::Refresh() {
+  FRefreshing = true;
+  const int current = pvgAttachedFields->currentRow();
+  pvgAttachedFields->setRowCount(0);
+  pvgAttachedFields->setRowCount(int(FAttFields.Items.size()));
+  const QStringList choices = ValueChoices();
+  for (int r = 0; r < int(FAttFields.Items.size()); ++r) {
+    const TAttField& f = FAttFields.Items[size_t(r)];
+    pvgAttachedFields->setItem(r, 0, new QTableWidgetItem(f.Key));
+    auto* var = new QTableWidgetItem;
+    var->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    var->setCheckState(f.IsVar ? Qt::Checked : Qt::Unchecked);
+    pvgAttachedFields->setItem(r, 1, var);
+    pvgAttachedFields->setItem(r, 2, new QTableWidgetItem(f.Value));
+    if (f.IsVar) {
+      // A variable's value is one of the names; choosing one stores its text.
+      auto* combo = new QComboBox(pvgAttachedFields);
+      combo->setObjectName(QStringLiteral("cbGridValue"));
+      combo->addItems(choices);
+      combo->setCurrentIndex(combo->findText(f.Value));
+      connect(combo, &QComboBox::textActivated, this, [this, r](const QString& text) {
+        if (r < int(FAttFields.Items.size())) FAttFields.Items[size_t(r)].Value = text;
+        if (QTableWidgetItem* it = pvgAttachedFields->item(r, 2)) {
+          const bool was = FRefreshing;
+          FRefreshing = true;
+          it->setText(text);
+          FRefreshing = was;
+        }
+      });
+      pvgAttachedFields->setCellWidget(r, 2, combo);
+    }
+  }
+  if (pvgAttachedFields->rowCount() > 0)
+    pvgAttachedFields->setCurrentCell(std::clamp(current, 0, pvgAttachedFields->rowCount() - 1), 0);
+  FRefreshing = false;
+  UpdateActions();
+}
+
+void TfrmAttachedFields::CellChanged(int row, int column) {
+  if (FRefreshing || row < 0 || row >= int(FAttFields.Items.size())) return;
+  TAttField& f = FAttFields.Items[size_t(row)];
+  QTableWidgetItem* it = pvgAttachedFields->item(row, column);
+  if (!it) return;
+  if (column == 0) f.Key = it->text();
+  if (column == 2) f.Value = it->text();
+  if (column == 1) {
+    const bool isVar = it->checkState() == Qt::Checked;
+    if (isVar == f.IsVar) return;
+    f.IsVar = isVar;
+    Refresh();  // the value's editor follows the kind
+  }
+}
+
+void TfrmAttachedFields::UpdateActions() { aDelete->setEnabled(!FAttFields.Items.empty()); }
+
+void TfrmAttachedFields::aAddExecute() {
+  FAttFields.Items.push_back({});
+  Refresh();
+  pvgAttachedFields->setCurrentCell(pvgAttachedFields->rowCount() - 1, 0);
+}
+
+void TfrmAttachedFields::aDeleteExecute() {
+  const int r = pvgAttachedFields->currentRow();
+  if (r < 0 || r >= int(FAttFields.Items.size())) return;
+  FAttFields.Items.erase(FAttFields.Items.begin() + r);
+  Refresh();
+}
+
+void TfrmAttachedFields::btOkClick() {
+  // End an open cell edit so that its text counts.
+  if (QWidget* editor = pvgAttachedFields->focusWidget(); editor && editor != pvgAttachedFields)
+    pvgAttachedFields->setFocus();
+  for (const TAttField& f : FAttFields.Items)
+    if (f.Key.isEmpty() || f.Value.isEmpty()) {
+      ShowErrorDlg(QStringLiteral("Key and Value fields can not be empty."));
+      return;
+    }
+  accept();
+}
+
+// ---- the variables grid ------------------------------------------------------------------------
+
+TFrameVarsGrid::TFrameVarsGrid(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrameVarsGrid"));
+  auto* divider = new QLabel(QStringLiteral("Variables"), this);
+  pvgVars = new QTableWidget(0, 5, this);
+  pvgVars->setObjectName(QStringLiteral("pvgVars"));
+  pvgVars->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Initial Value"),
+                                      QStringLiteral("CAD Key"), QStringLiteral("Comment")});
+  pvgVars->horizontalHeader()->setStretchLastSection(true);
+  pvgVars->setSelectionBehavior(QAbstractItemView::SelectRows);
+  pvgVars->setSelectionMode(QAbstractItemView::SingleSelection);
+  pvgVars->verticalHeader()->hide();
+  pvgVars->setContextMenuPolicy(Qt::ActionsContextMenu);
+  aAdd = aaprops::MakeAction(this, "aAdd", "&Add");
+  aDelete = aaprops::MakeAction(this, "aDelete", "&Delete");
+  aRename = aaprops::MakeAction(this, "aRename", "&Rename");
+  pvgVars->addActions({aAdd, aDelete, aRename});
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(divider);
+  l->addWidget(pvgVars, 1);
+  connect(aAdd, &QAction::triggered, this, &TFrameVarsGrid::aAddExecute);
+  connect(aDelete, &QAction::triggered, this, &TFrameVarsGrid::aDeleteExecute);
+  connect(aRename, &QAction::triggered, this, &TFrameVarsGrid::aRenameExecute);
+  connect(pvgVars, &QTableWidget::cellChanged, this, &TFrameVarsGrid::CellChanged);
+  connect(pvgVars, &QTableWidget::currentCellChanged, this, [this] {
+    UpdateControls();
+    if (FIsReady && !FIsInternalChanges && OnPosChange) OnPosChange();
+  });
+  UpdateControls();
+}
+
+void TFrameVarsGrid::InitFrame(TAAScript* script) {
+  FScript = script;
+  UpdateData();
+  FIsReady = true;
+}
+
+void TFrameVarsGrid::DestroyFrame() {
+  FIsReady = false;
+  FScript = nullptr;
+  pvgVars->setRowCount(0);
+}
+
+TAAVariable* TFrameVarsGrid::VarOfRow(int row) const {
+  if (!FScript || row < 0 || row >= pvgVars->rowCount()) return nullptr;
+  QTableWidgetItem* it = pvgVars->item(row, 0);
+  return it ? FScript->Properties.Vars.GetVarByName(it->text()) : nullptr;
+}
+
+void TFrameVarsGrid::UpdateData() {
+  const TAAVariable* current = GetCurVar();
+  const QString currentName = current ? current->Name : QString();
+  FIsInternalChanges = true;
+  pvgVars->setRowCount(0);
+  if (FScript) {
+    std::vector<const TAAVariable*> sorted;
+    for (const TAAVariable& v : FScript->Properties.Vars.Items) sorted.push_back(&v);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TAAVariable* a, const TAAVariable* b) {
+      return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
+    });
+    pvgVars->setRowCount(int(sorted.size()));
+    for (int r = 0; r < int(sorted.size()); ++r) {
+      const TAAVariable& v = *sorted[size_t(r)];
+      auto* name = new QTableWidgetItem(v.Name);
+      name->setFlags(name->flags() & ~Qt::ItemIsEditable);  // renamed through the editor
+      pvgVars->setItem(r, 0, name);
+      auto* type = new QComboBox(pvgVars);
+      type->setObjectName(QStringLiteral("cbVarType"));
+      for (const char* t : constVarTypeNames) type->addItem(QLatin1String(t));
+      type->setCurrentIndex(int(v.VarType));
+      connect(type, &QComboBox::currentIndexChanged, this, [this, r](int index) {
+        if (FIsInternalChanges || index < 0) return;
+        if (TAAVariable* var = VarOfRow(r)) {
+          var->VarType = TAAVarType(index);
+          if (OnChange) OnChange();
+        }
+      });
+      pvgVars->setCellWidget(r, 1, type);
+      pvgVars->setItem(r, 2, new QTableWidgetItem(v.Value));
+      pvgVars->setItem(r, 3, new QTableWidgetItem(v.CADKey));
+      pvgVars->setItem(r, 4, new QTableWidgetItem(v.Comment));
+      if (v.Name == currentName) pvgVars->setCurrentCell(r, 0);
+    }
+  }
+  FIsInternalChanges = false;
+  UpdateControls();
+}
+
+void TFrameVarsGrid::UpdateControls() {
+  const bool selected = pvgVars->currentRow() >= 0 && pvgVars->currentRow() < pvgVars->rowCount();
+  aAdd->setEnabled(true);
+  aDelete->setEnabled(selected);
+  aRename->setEnabled(selected);
+}
+
+TAAVariable* TFrameVarsGrid::GetCurVar() const { return VarOfRow(pvgVars->currentRow()); }
+
+void TFrameVarsGrid::SetCurVar(const TAAVariable* var) {
+  for (int r = 0; r < pvgVars->rowCount(); ++r)
+    if (VarOfRow(r) == var) {
+      FIsInternalChanges = true;
+      pvgVars->setCurrentCell(r, 0);
+      FIsInternalChanges = false;
+      UpdateControls();
+      return;
+    }
+}
+
+void TFrameVarsGrid::CellChanged(int row, int column) {
+  if (FIsInternalChanges) return;
+  TAAVariable* v = VarOfRow(row);
+  QTableWidgetItem* it = pvgVars->item(row, column);
+  if (!v || !it) return;
+  if (column == 2) v->Value = it->text();
+  else if (column == 3) v->CADKey = it->text();
+  else if (column == 4) v->Comment = it->text();
+  else return;
+  if (OnChange) OnChange();
+}
+
+void TFrameVarsGrid::aAddExecute() {
+  if (!FScript) return;
+  TAAVariableList& vars = FScript->Properties.Vars;
+  QString name = QStringLiteral("New_%1").arg(QStringLiteral("Variable"));
+  for (int n = 2; vars.GetVarByName(name); ++n) name = QStringLiteral("New_%1_%2").arg(QStringLiteral("Variable")).arg(n);
+  TAAVariable v;
+  v.Name = name;
+  v.VarType = VAR_INTEGER;
+  vars.Items.push_back(v);
+  UpdateData();
+  if (FVarsTreeNode) {
+    auto* node = new QTreeWidgetItem(FVarsTreeNode, {name});
+    node->setData(0, Qt::UserRole, name);
+    node->setData(0, Qt::UserRole + 1, AA_GetVarImgIndexByType(VAR_INTEGER));
+    if (QTreeWidget* tree = FVarsTreeNode->treeWidget()) tree->setCurrentItem(node);
+  }
+  SetCurVar(vars.GetVarByName(name));
+  if (OnChange) OnChange();
+}
+
+void TFrameVarsGrid::aDeleteExecute() {
+  TAAVariable* v = GetCurVar();
+  if (!v || !FScript) return;
+  const QString name = v->Name;
+  if (ACheckReferenceFunc && !ACheckReferenceFunc(name)) return;
+  if (FVarsTreeNode)
+    for (int i = FVarsTreeNode->childCount() - 1; i >= 0; --i)
+      if (FVarsTreeNode->child(i)->text(0).compare(name, Qt::CaseInsensitive) == 0) delete FVarsTreeNode->takeChild(i);
+  auto& items = FScript->Properties.Vars.Items;
+  items.erase(std::remove_if(items.begin(), items.end(), [&](const TAAVariable& x) { return &x == v; }), items.end());
+  UpdateData();
+  if (OnChange) OnChange();
+  UpdateControls();
+}
+
+void TFrameVarsGrid::aRenameExecute() {
+  if (OnRename) OnRename();
+}
+
+// ---- "Script Properties" -----------------------------------------------------------------------
+
+TfrmProperties::TfrmProperties(QWidget* parent)
+    : TVelmDialog(parent), FEditedProperties(std::make_unique<TProjectProperties>()) {
+  setObjectName(QStringLiteral("frmProperties"));
+  setWindowTitle(QStringLiteral("Script Properties"));
+  auto line = [this](const char* name, int maxLength) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QLatin1String(name));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    return e;
+  };
+  auto spin = [this](const char* name, int lo, int hi) {
+    auto* s = new QSpinBox(this);
+    s->setObjectName(QLatin1String(name));
+    s->setRange(lo, hi);
+    return s;
+  };
+  auto check = [this](const char* name, const char* text) {
+    auto* c = new QCheckBox(QLatin1String(text), this);
+    c->setObjectName(QLatin1String(name));
+    return c;
+  };
+  edTimeout1 = line("edTimeout1", 5);
+  edTimeout2 = line("edTimeout2", 5);
+  edInputTerm = line("edInputTerm", 1);
+  chInterruptable = check("chInterruptable", "&Allow input during prompts");
+  edRepeat = spin("edRepeat", 1, 10);
+  edWait = spin("edWait", 1, 10);
+  rgBeforeTransferAction = new QButtonGroup(this);
+  cbOnHangupAction = check("cbOnHangupAction", "Action on caller initiated disconnect ");
+  stOnHangupAction = new QLabel(this);
+  stOnHangupAction->setObjectName(QStringLiteral("stOnHangupAction"));
+  btChangeOnHangupAction = aaprops::MakeButton(this, "btChangeOnHangupAction", "Change...");
+  edOpDigit = line("edOpDigit", 1);
+  edOpExt = line("edOpExt", 8);
+  edFields = line("edFields", 0);
+  edFields->setReadOnly(true);
+  btChange = aaprops::MakeButton(this, "btChange", "Change...");
+  edFetchTimeout = spin("edFetchTimeout", 0, 2000);
+  chkUsePost = check("chkUsePost", "Use POST Versus GET");
+  cbScriptType = new QComboBox(this);
+  cbScriptType->setObjectName(QStringLiteral("cbScriptType"));
+  edDefaultDir = line("edDefaultDir", 0);
+  btBrowse = aaprops::MakeButton(this, "btBrowse", "...");
+  cbLanguage = new QComboBox(this);
+  cbLanguage->setObjectName(QStringLiteral("cbLanguage"));
+  chbKeepLangOnTransfers = check("chbKeepLangOnTransfers", "Keep AA Language on Transfer");
+  btApply = aaprops::MakeButton(this, "btApply", "&Apply");
+  btCancel = aaprops::MakeButton(this, "btCancel", "&Close");
+  auto* btHelp = aaprops::MakeButton(this, "btHelp", "Help");
+  btHelp->setEnabled(false);
+
+  auto label = [this](const char* text, QWidget* buddy) {
+    auto* l = new QLabel(QLatin1String(text), this);
+    l->setBuddy(buddy);
+    return l;
+  };
+  auto* dialogs = new QGroupBox(QStringLiteral("Dialog Defaults"), this);
+  auto* dg = new QGridLayout(dialogs);
+  dg->addWidget(label("&Interdigit timeout", edTimeout1), 0, 0);
+  dg->addWidget(edTimeout1, 0, 1);
+  dg->addWidget(label("&No input timeout", edTimeout2), 1, 0);
+  dg->addWidget(edTimeout2, 1, 1);
+  dg->addWidget(label("Input &termination indicator", edInputTerm), 2, 0);
+  dg->addWidget(edInputTerm, 2, 1);
+  dg->addWidget(chInterruptable, 3, 0, 1, 2);
+  dg->addWidget(label("Repeat Prompt a maximum of", edRepeat), 4, 0);
+  dg->addWidget(edRepeat, 4, 1);
+  dg->addWidget(label("Wait for Input a maximum of", edWait), 5, 0);
+  dg->addWidget(edWait, 5, 1);
+  auto* before = new QGroupBox(QStringLiteral("Before transferring action"), this);
+  before->setObjectName(QStringLiteral("rgBeforeTransferAction"));
+  auto* bl = new QVBoxLayout(before);
+  for (int i = 0; i < 4; ++i) {
+    auto* rb = new QRadioButton(QLatin1String(aaprops::kBeforeTransferCaptions[i]), before);
+    rgBeforeTransferAction->addButton(rb, i);
+    bl->addWidget(rb);
+  }
+  dg->addWidget(before, 6, 0, 1, 2);
+  dg->addWidget(cbOnHangupAction, 7, 0, 1, 2);
+  auto* hl = new QHBoxLayout;
+  hl->addWidget(stOnHangupAction, 1);
+  hl->addWidget(btChangeOnHangupAction);
+  dg->addLayout(hl, 8, 0, 1, 2);
+
+  auto* attendant = new QGroupBox(QStringLiteral("Attendant"), this);
+  auto* ag = new QGridLayout(attendant);
+  ag->addWidget(label("&Single-digit transfer", edOpDigit), 0, 0);
+  ag->addWidget(edOpDigit, 0, 1);
+  ag->addWidget(label("&Extension", edOpExt), 1, 0);
+  ag->addWidget(edOpExt, 1, 1);
+  ag->addWidget(label("Attached fields", edFields), 2, 0, 1, 2);
+  auto* fl = new QHBoxLayout;
+  fl->addWidget(edFields, 1);
+  fl->addWidget(btChange);
+  ag->addLayout(fl, 3, 0, 1, 2);
+  auto* web = new QGroupBox(QStringLiteral("Web-Server Defaults"), this);
+  auto* wg = new QGridLayout(web);
+  wg->addWidget(label("Fetch Timeout", edFetchTimeout), 0, 0);
+  wg->addWidget(edFetchTimeout, 0, 1);
+  wg->addWidget(chkUsePost, 1, 0, 1, 2);
+  wg->addWidget(label("Type of WEB Server Script", cbScriptType), 2, 0);
+  wg->addWidget(cbScriptType, 2, 1);
+  wg->addWidget(new QLabel(QStringLiteral("Browse directory to save scripts"), this), 3, 0, 1, 2);
+  auto* dl = new QHBoxLayout;
+  dl->addWidget(edDefaultDir, 1);
+  dl->addWidget(btBrowse);
+  wg->addLayout(dl, 4, 0, 1, 2);
+  auto* language = new QGroupBox(QStringLiteral("Language"), this);
+  auto* lg = new QGridLayout(language);
+  lg->addWidget(label("Language", cbLanguage), 0, 0);
+  lg->addWidget(cbLanguage, 0, 1);
+  lg->addWidget(chbKeepLangOnTransfers, 1, 0, 1, 2);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(attendant);
+  right->addWidget(web);
+  right->addWidget(language);
+  right->addStretch();
+  auto* cols = new QHBoxLayout;
+  cols->addWidget(dialogs);
+  cols->addLayout(right);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btApply);
+  buttons->addWidget(btCancel);
+  buttons->addWidget(btHelp);
+  auto* l = new QVBoxLayout(this);
+  l->addLayout(cols);
+  l->addLayout(buttons);
+
+  // The system's languages, then the two special ones.
+  FillComboLanguages(*cbLanguage, true, true);
+
+  auto* digits = new aaprops::DigitsOnlyFilter(this);
+  for (QLineEdit* e : {edTimeout1, edTimeout2, edOpDigit}) e->installEventFilter(digits);
+  for (QLineEdit* e : {edTimeout1, edTimeout2, edOpExt}) e->installEventFilter(this);
+  auto changed = [this] {
+    if (!FInternalChange) ControlsToProperties();
+  };
+  for (QLineEdit* e : {edInputTerm, edOpExt, edDefaultDir, edTimeout1, edTimeout2, edOpDigit})
+    connect(e, &QLineEdit::textChanged, this, changed);
+  // Typed (or pasted) text is filtered; the change above then copies it.
+  for (QLineEdit* e : {edTimeout1, edTimeout2})
+    connect(e, &QLineEdit::textEdited, this, [e](const QString& text) {
+      const QString filtered = text.isEmpty() ? text : aaprops::IntegerText(text);
+      if (filtered != text) e->setText(filtered);
+    });
+  connect(edOpDigit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    static const QRegularExpression oneDigit(QStringLiteral("^[0-9]?$"));
+    if (!oneDigit.match(text).hasMatch()) edOpDigit->clear();
+  });
+  for (QCheckBox* c : {chInterruptable, chkUsePost, chbKeepLangOnTransfers}) connect(c, &QCheckBox::toggled, this, changed);
+  connect(cbOnHangupAction, &QCheckBox::toggled, this, [this, changed] {
+    changed();
+    UpdateHangupControls();
+  });
+  for (QSpinBox* s : {edRepeat, edWait, edFetchTimeout}) connect(s, &QSpinBox::valueChanged, this, changed);
+  connect(rgBeforeTransferAction, &QButtonGroup::idClicked, this, changed);
+  connect(cbScriptType, &QComboBox::currentIndexChanged, this, changed);
+  connect(cbLanguage, &QComboBox::currentIndexChanged, this, changed);
+  connect(btApply, &QPushButton::clicked, this, [this] { btApplyClick(); });
+  connect(btCancel, &QPushButton::clicked, this, &TfrmProperties::btCancelClick);
+  connect(btChange, &QPushButton::clicked, this, &TfrmProperties::btChangeClick);
+  connect(btChangeOnHangupAction, &QPushButton::clicked, this, &TfrmProperties::btChangeOnHangupActionClick);
+  connect(btBrowse, &QPushButton::clicked, this, &TfrmProperties::btBrowseClick);
+
+  EditHangupAction = [this](TDialogAction& action) {
+    if (!FScript) return false;
+    TfrmActionEd editor(*FScript, FProjectDef, this);
+    editor.SetFormMode(eamHangupAction);
+    editor.SetAction(action);
+    if (editor.exec() != QDialog::Accepted) return false;
+    editor.Apply(action);
+    return true;
+  };
+  ChooseFolder = [this](const QString& start) {
+    return QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), start);
+  };
+  SetModifiedState(false);
+}
+
+TfrmProperties::~TfrmProperties() = default;
+
+void TfrmProperties::SetProjectDef(TAAScript* script, TAAProjectDef* project) {
+  FScript = script;
+  FProjectDef = project;
+  if (FScript) FScript->Properties.CopyTo(*FEditedProperties);
+  FillControls();
+}
+
+void TfrmProperties::FillControls() {
+  const TProjectProperties& p = *FEditedProperties;
+  FInternalChange = true;
+  cbScriptType->clear();
+  for (int i = 0; i < 4; ++i) cbScriptType->addItem(QLatin1String(constWebScriptTypeNames[i]), i);
+  cbScriptType->setCurrentIndex(std::clamp(int(p.WebScriptType), 0, 3));
+  QString ext = p.OpExt;
+  ext.remove(QChar(0));  // the project's "no extension"
+  edOpExt->setText(ext);
+  edOpDigit->setText(aaprops::CharText(p.OpDigit));
+  edInputTerm->setText(aaprops::CharText(p.InputTerm));
+  edTimeout1->setText(QString::number(qlonglong(p.TimeOut1)));
+  edTimeout2->setText(QString::number(qlonglong(p.TimeOut2)));
+  chInterruptable->setChecked(p.InterPrompt);
+  edRepeat->setValue(p.RepeatPromptMax);
+  edWait->setValue(p.WaitForInputMax);
+  edFetchTimeout->setValue(p.FetchTimeOut);
+  chkUsePost->setChecked(p.IsPost);
+  if (QAbstractButton* b = rgBeforeTransferAction->button(p.BeforeTransferAction)) b->setChecked(true);
+  edDefaultDir->setText(p.DefaultDir);
+  edFields->setText(p.AttachedFields.GetFormattedString());
+  stOnHangupAction->setText(p.HangupAction ? p.HangupAction->FormattedAction() : QString());
+  cbOnHangupAction->setChecked(p.IsHangupAction);
+  chbKeepLangOnTransfers->setChecked(p.KeepLangOnTransf);
+  cbLanguage->setCurrentIndex(cbLanguage->findData(p.InitialAALang));
+  UpdateHangupControls();
+  FInternalChange = false;
+  SetModifiedState(false);
+}
+
+void TfrmProperties::ControlsToProperties() {
+  TProjectProperties& p = *FEditedProperties;
+  p.OpExt = edOpExt->text();
+  p.OpDigit = aaprops::FirstCharOrNone(edOpDigit->text());
+  p.InputTerm = aaprops::FirstCharOrNone(edInputTerm->text());
+  bool ok = false;
+  const int t1 = edTimeout1->text().toInt(&ok);
+  p.TimeOut1 = ok ? t1 : 0;
+  const int t2 = edTimeout2->text().toInt(&ok);
+  p.TimeOut2 = ok ? t2 : 0;
+  p.InterPrompt = chInterruptable->isChecked();
+  p.RepeatPromptMax = edRepeat->value();
+  p.WaitForInputMax = edWait->value();
+  p.FetchTimeOut = edFetchTimeout->value();
+  p.IsPost = chkUsePost->isChecked();
+  p.WebScriptType = TWebScriptType(std::max(0, cbScriptType->currentIndex()));
+  p.BeforeTransferAction = std::max(0, rgBeforeTransferAction->checkedId());
+  p.DefaultDir = edDefaultDir->text();
+  p.IsHangupAction = cbOnHangupAction->isChecked();
+  p.KeepLangOnTransf = chbKeepLangOnTransfers->isChecked();
+  p.InitialAALang = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : 1000;
+  SetModifiedState(true);
+}
+
+void TfrmProperties::SetModifiedState(bool m) {
+  FIsModified = m;
+  btApply->setEnabled(m);
+  btCancel->setText(m ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+void TfrmProperties::UpdateHangupControls() {
+  stOnHangupAction->setEnabled(cbOnHangupAction->isChecked());
+  btChangeOnHangupAction->setEnabled(cbOnHangupAction->isChecked());
+}
+
+bool TfrmProperties::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::FocusOut && !FInternalChange) {
+    if ((o == edTimeout1 || o == edTimeout2)) {
+      auto* edit = static_cast<QLineEdit*>(o);
+      bool ok = false;
+      edit->text().toInt(&ok);
+      if (!ok) edit->setText(QStringLiteral("0"));
+    } else if (o == edOpExt) {
+      QChar wrong;
+      if (!ValidatePhoneNumber(edOpExt->text(), wrong)) {
+        ShowErrorDlg(QStringLiteral("The operator extenstion is invalid!\r\nValid characters for extension: "
+                                    "\"0\"-\"9\", \"(\", \")\", \"-\", \"*\", \"#\""));
+        edOpExt->setFocus();
+      }
+    }
+  }
+  return TVelmDialog::eventFilter(o, e);
+}
+
+bool TfrmProperties::btApplyClick() {
+  if (!FScript) return false;
+  TProjectProperties& p = *FEditedProperties;
+  const TAAVariableList& vars = p.Vars;
+  for (const TAAVariable& v : vars.Items) {
+    bool conflict = FScript->Dialogs.GetDialogByName(v.Name) != nullptr;
+    for (const TAAVariable& other : vars.Items)
+      if (&other != &v && other.Name.compare(v.Name, Qt::CaseInsensitive) == 0) conflict = true;
+    if (conflict) {
+      ShowErrorDlg(QStringLiteral("Variable name \"%1\" conflicts with a dialog or another variable").arg(v.Name));
+      return false;
+    }
+  }
+  if (!cbOnHangupAction->isChecked()) p.HangupAction->Action = atUndefined;
+  p.CopyTo(FScript->Properties);
+  FIsProjectModified = true;
+  SetModifiedState(false);
+  return true;
+}
+
+void TfrmProperties::btCancelClick() {
+  if (!FIsModified) {
+    close();
+    return;
+  }
+  if (ShowQuestionDlg(QStringLiteral("Discard Changes?")) != mrYes) return;
+  if (FScript) FScript->Properties.CopyTo(*FEditedProperties);
+  FillControls();
+}
+
+void TfrmProperties::btChangeClick() {
+  TfrmAttachedFields dlg(this);
+  dlg.SetVars(&FEditedProperties->Vars);
+  if (FScript) dlg.SetDialogs(&FScript->Dialogs);
+  dlg.SetAttFields(FEditedProperties->AttachedFields);
+  if (dlg.exec() != QDialog::Accepted) return;
+  FEditedProperties->AttachedFields = dlg.AttFields();
+  edFields->setText(FEditedProperties->AttachedFields.GetFormattedString());
+  SetModifiedState(true);
+}
+
+void TfrmProperties::btChangeOnHangupActionClick() {
+  TProjectProperties& p = *FEditedProperties;
+  if (p.HangupAction->Action == atUndefined) p.HangupAction = std::make_unique<TDialogAction>(0, &p);
+  const bool ok = EditHangupAction && EditHangupAction(*p.HangupAction);
+  stOnHangupAction->setText(p.HangupAction->FormattedAction());
+  if (ok) ControlsToProperties();
+}
+
+void TfrmProperties::btBrowseClick() {
+  const QString dir = ChooseFolder ? ChooseFolder(edDefaultDir->text()) : QString();
+  if (dir.isEmpty()) return;
+  edDefaultDir->setText(dir);  // the change copies it into the working copy
+}

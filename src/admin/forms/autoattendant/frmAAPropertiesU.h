@@ -1,0 +1,194 @@
+// Project-wide editors of a script: the variable type helpers, the "Attached Fields" window, the
+// variables grid the script editor shows for its "Variables" node, and "Script Properties".
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include "AAScriptModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTreeWidgetItem;
+struct TAAProjectDef;
+
+// ---- variable and web script types -------------------------------------------------------------
+
+// A set of variable types: bit t for type t (all five: 31).
+using TAAVarTypeSet = unsigned;
+inline constexpr TAAVarTypeSet kAllVarTypes = 31;
+
+// The tree image of a variable type (2 for any other value).
+int AA_GetVarImgIndexByType(int type);
+// "ASP", "PHP" and "Perl" with their codes as item data (the request frames cannot pick "Servlet").
+void AA_FillScripTypeCombo(QComboBox& combo);
+// The predefined variables; with `onlyNumeric` those of type VAR_INTEGER.
+void AA_AddPredefinedVarsToCombo(QComboBox& combo, bool onlyNumeric);
+// A predefined variable is added when `types` is empty or holds its type and `indexes` (bit i for
+// index i) is empty or holds its index; the type code is the item's data.
+void AA_AddPredefinedVarsToCombo(QComboBox& combo, TAAVarTypeSet types, unsigned indexes);
+
+// ---- "Attached Fields" -------------------------------------------------------------------------
+
+class TfrmAttachedFields : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmAttachedFields(QWidget* parent = nullptr);
+  ~TfrmAttachedFields() override;
+
+  // Copied in; AttFields() holds the edited list.
+  void SetAttFields(const TAttFieldList& fields);
+  const TAttFieldList& AttFields() const { return FAttFields; }
+  void SetVars(const TAAVariableList* vars) { FVars = vars; }
+  void SetDialogs(const TDialogList* dialogs) { FDialogs = dialogs; }
+  // The names the value of a variable field is chosen from.
+  QStringList ValueChoices() const;
+
+  void aAddExecute();
+  void aDeleteExecute();
+  // OK: refused with the message while a key or value is empty.
+  void btOkClick();
+
+  QTableWidget* pvgAttachedFields = nullptr;
+  QAction* aAdd = nullptr;
+  QAction* aDelete = nullptr;
+  QPushButton* btOk = nullptr;
+  QPushButton* btCancel = nullptr;
+
+protected:
+  void showEvent(QShowEvent* e) override;
+
+private:
+  void Refresh();
+  void CellChanged(int row, int column);
+  void UpdateActions();
+
+  TAttFieldList FAttFields;
+  const TAAVariableList* FVars = nullptr;
+  const TDialogList* FDialogs = nullptr;
+  bool FRefreshing = false;
+};
+
+// ---- the variables grid ------------------------------------------------------------------------
+
+class TFrameVarsGrid : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrameVarsGrid(QWidget* parent = nullptr);
+
+  void InitFrame(TAAScript* script);
+  void DestroyFrame();
+  // Refills the rows from the variables (sorted by name).
+  void UpdateData();
+  void UpdateControls();
+  TAAVariable* GetCurVar() const;
+  // Selects the variable's row without raising OnPosChange; no change when it is absent.
+  void SetCurVar(const TAAVariable* var);
+  // The "Variables" node of the editor's tree, when there is one.
+  void SetTree(QTreeWidgetItem* varsNode) { FVarsTreeNode = varsNode; }
+
+  void aAddExecute();
+  void aDeleteExecute();
+  void aRenameExecute();
+
+  // May the variable of that name be deleted (the editor reports where it is used)?
+  std::function<bool(const QString&)> ACheckReferenceFunc;
+  std::function<void()> OnChange;
+  std::function<void()> OnPosChange;
+  // The editor's rename action.
+  std::function<void()> OnRename;
+
+  QTableWidget* pvgVars = nullptr;
+  QAction* aAdd = nullptr;
+  QAction* aDelete = nullptr;
+  QAction* aRename = nullptr;
+
+private:
+  void CellChanged(int row, int column);
+  TAAVariable* VarOfRow(int row) const;
+
+  TAAScript* FScript = nullptr;
+  QTreeWidgetItem* FVarsTreeNode = nullptr;
+  bool FIsReady = false;
+  bool FIsInternalChanges = false;
+};
+
+// ---- "Script Properties" -----------------------------------------------------------------------
+
+class TfrmProperties : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmProperties(QWidget* parent = nullptr);
+  ~TfrmProperties() override;
+
+  // The project whose properties are edited; fills the controls from a working copy.
+  void SetProjectDef(TAAScript* script, TAAProjectDef* project = nullptr);
+  bool IsModified() const { return FIsModified; }
+  // Something was applied to the project.
+  bool IsProjectModified() const { return FIsProjectModified; }
+  const TProjectProperties& EditedProperties() const { return *FEditedProperties; }
+
+  // Checks the variable names and copies the working copy into the project; false (and nothing
+  // applied) with the message shown.
+  bool btApplyClick();
+  void btCancelClick();
+  void btChangeClick();
+  void btChangeOnHangupActionClick();
+  void btBrowseClick();
+
+  QLineEdit* edTimeout1 = nullptr;
+  QLineEdit* edTimeout2 = nullptr;
+  QLineEdit* edInputTerm = nullptr;
+  QCheckBox* chInterruptable = nullptr;
+  QSpinBox* edRepeat = nullptr;
+  QSpinBox* edWait = nullptr;
+  QButtonGroup* rgBeforeTransferAction = nullptr;
+  QCheckBox* cbOnHangupAction = nullptr;
+  QLabel* stOnHangupAction = nullptr;
+  QPushButton* btChangeOnHangupAction = nullptr;
+  QLineEdit* edOpDigit = nullptr;
+  QLineEdit* edOpExt = nullptr;
+  QLineEdit* edFields = nullptr;
+  QPushButton* btChange = nullptr;
+  QSpinBox* edFetchTimeout = nullptr;
+  QCheckBox* chkUsePost = nullptr;
+  QComboBox* cbScriptType = nullptr;
+  QLineEdit* edDefaultDir = nullptr;
+  QPushButton* btBrowse = nullptr;
+  QComboBox* cbLanguage = nullptr;
+  QCheckBox* chbKeepLangOnTransfers = nullptr;
+  QPushButton* btApply = nullptr;
+  QPushButton* btCancel = nullptr;
+
+  // Runs the hang-up action editor on the action; true on OK (tests replace it).
+  std::function<bool(TDialogAction&)> EditHangupAction;
+  // Picks a folder (tests replace it); empty when cancelled.
+  std::function<QString(const QString&)> ChooseFolder;
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void FillControls();
+  void ControlsToProperties();
+  void SetModifiedState(bool m);
+  void UpdateHangupControls();
+
+  TAAScript* FScript = nullptr;
+  TAAProjectDef* FProjectDef = nullptr;
+  std::unique_ptr<TProjectProperties> FEditedProperties;
+  bool FIsModified = false;
+  bool FIsProjectModified = false;
+  bool FInternalChange = false;
+};
