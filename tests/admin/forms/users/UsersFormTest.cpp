@@ -1,0 +1,411 @@
+// The users window in-process against velmsim (127.0.205.1): what it lists, the quick filter and
+// the sort, deleting users with unread messages, reset, Apply, the CSV export read back by
+// Python's csv module, locating a user in another window, and pictures of the window and its
+// dialogs (VELM_UPDATE_SCREENS=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QKeyEvent>
+
+#include "core/CentralLists.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include <iostream>
+#include "core/VelmUsers.h"
+#include "core/WindowRegistry.h"
+#include "forms/users/UserDialogs.h"
+#include <QDialog>
+#include "forms/users/UsersForm.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Queries.h"
+#include "utc/UTCWrapper.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../core/CoreTestEnvironment.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "Users-Form-Pw-205";
+
+::testing::Environment* const users_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+class UsersForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCentralLists();
+    const struct {
+      const char *ext, *login, *first;
+    } seed[] = {{"100", "alpha", "Ann"}, {"9", "bravo", "=SUM(A1)"}, {"10", "charlie", "O\"Neil, Jr"}};
+    for (const auto& s : seed) {
+      Sim_DataManager::Row row = user_row(s.ext, s.login);
+      ids.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, row));
+    }
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.205.1"), QLatin1String(kPassword)));
+    // First names with a formula and a quote, as another administrator typed them.
+    for (int i = 0; i < 3; ++i) {
+      TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]));
+      ASSERT_NE(u, nullptr);
+      u->FirstName = QString::fromUtf8(seed[i].first);
+      u->Velm_ChangeUser();
+    }
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    qtvcl::DialogRunner::ClearScript();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
+  std::unique_ptr<TVelmUserList> serverUsers() {
+    auto l = std::make_unique<TVelmUserList>();
+    l->Velm_GetUserList();
+    return l;
+  }
+  void setUnread(int userDbId, int unread) {
+    TOwnerID o{};
+    o._Type = OT_USER;
+    o.User._ID.boxID = 0;
+    o.User._ID.dbID = userDbId;
+    Sim_Queries::Mailbox m;
+    m.unread = m.messages = unread;
+    system.sim->queries().set_mailbox(Sim_Queries::owner_key(o), m);
+  }
+  // The shown rows' values of one column, in grid order.
+  QStringList column(TfrmUsers& w, const QString& caption) {
+    const int c = int(w.ExportCaptions().indexOf(caption));
+    QStringList values;
+    for (const QStringList& r : w.ExportRows()) values << r.value(c);
+    return values;
+  }
+  void sortBy(TfrmUsers& w, const QString& caption, bool descending) {
+    w.pvgUsers->ClearSorting();
+    VelmGrid::TVedavoGridColumn* c = w.pvgUsers->Columns()->FindByPersistentTag(caption);
+    ASSERT_NE(c, nullptr);
+    c->SortOrder = 0;
+    c->SortDescending = descending;
+    w.pvgUsers->Sort();
+  }
+  void selectRows(TfrmUsers& w, const std::vector<int>& rows) {
+    w.pvgUsers->ClearSelection();
+    for (int r : rows) w.pvgUsers->SelectDataRow(r, true);
+    w.pvgUsers->SetDataRow(rows.front());
+  }
+
+  Sim_Fixture system{sim_options(205, 1, kPassword)};
+  std::vector<std::int32_t> ids;
+};
+
+TEST_F(UsersForm, ListsFiltersAndSortsTheUsers) {
+  TfrmUsers w;
+  w.Open();
+  EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmUsers")));
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+  EXPECT_EQ(w.lblTotal->text(), QStringLiteral("Total: 3"));
+  const QStringList captions = w.ExportCaptions();
+  for (const char* c : {"First Name", "Last Name", "Extension", "User Name", "User Profile", "Default Role",
+                        "Assigned Device(s)"})
+    EXPECT_TRUE(captions.contains(QLatin1String(c))) << c;
+  EXPECT_EQ(w.aCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+
+  // Extensions sort shorter first.
+  sortBy(w, QStringLiteral("Extension"), false);
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), QStringList({"9", "10", "100"}));
+  sortBy(w, QStringLiteral("Extension"), true);
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), QStringList({"100", "10", "9"}));
+  // Other columns as text, ignoring case.
+  sortBy(w, QStringLiteral("User Name"), false);
+  EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"alpha", "bravo", "charlie"}));
+
+  // The quick filter matches any column's value, ignoring case; the sort stays.
+  w.edQuickFilter->setText(QStringLiteral("RAV"));
+  EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"bravo"}));
+  EXPECT_EQ(w.lblTotal->text(), QStringLiteral("Total: 1"));
+  w.edQuickFilter->setText(QStringLiteral("default"));  // the user profile's name
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+  EXPECT_EQ(w.edQuickFilter->maxLength(), 16);
+  w.btnClearFilter->click();
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+  // Typing in the grid goes to the filter.
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+  QApplication::sendEvent(w.pvgUsers, &key);
+  EXPECT_EQ(w.edQuickFilter->text(), QStringLiteral("c"));
+
+  // The wrapper finds a row and reads the total.
+  w.edQuickFilter->clear();
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  TUTCRequest find;
+  find.name = "Users";
+  find.p2 = "User Name";
+  find.p3 = "charlie";
+  wrapper->SetParams(&find);
+  EXPECT_TRUE(wrapper->UTCTableFind());
+  ASSERT_NE(w.CurrentUser(), nullptr);
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
+}
+
+// The program's message boxes answer themselves in UI-test mode (the test binaries run in it);
+// the unread-messages question is put to the real dialog, whose buttons the script presses.
+TEST_F(UsersForm, DeletingUsersWithUnreadMessagesAsksAndApplySendsIt) {
+  setUnread(ids[0], 2);
+  setUnread(ids[1], 1);
+  setUnread(ids[2], 3);
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  QStringList askedFor;
+  w.AskUnreadMessages = [&askedFor](const TVelmUser& u) {
+    askedFor << u.Login;
+    TdlgMassDeleteConfirm dlg(nullptr);
+    qtvcl::DialogRunner::ExecModal(&dlg);
+    return dlg.ResultTag();
+  };
+  auto click = [](const char* button) {
+    qtvcl::DialogRunner::PushScript([button](QDialog* d) {
+      d->findChild<QPushButton*>(QLatin1String(button))->click();
+      return d->result();
+    });
+  };
+  // The walk goes from the last row: Skip for charlie, Delete for bravo, Skip All at alpha.
+  click("btnSkip");
+  click("btnDelete");
+  click("btnSkipAll");
+  selectRows(w, {0, 1, 2});
+  ASSERT_EQ(w.SelectedUsers().size(), 3u);
+  w.DeleteUsers();
+  EXPECT_EQ(askedFor, QStringList({"charlie", "bravo", "alpha"}));
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("Are you sure you want to delete the 3 selected users?")));
+  EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"alpha", "charlie"}));
+  EXPECT_EQ(w.aCloseCancel->text(), QStringLiteral("&Cancel"));
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(serverUsers()->Count(), 3);  // nothing sent before Apply
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  EXPECT_EQ(server->Count(), 2);
+  EXPECT_EQ(server->GetVelmUserByLogin(QStringLiteral("bravo")), -1);
+  EXPECT_FALSE(w.SomethingChanged());
+  EXPECT_EQ(w.aCloseCancel->text(), QStringLiteral("&Close"));
+
+  // Delete All answers the rest of the walk; closing the dialog otherwise skips and asks again.
+  askedFor.clear();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    d->reject();
+    return d->result();
+  });
+  click("btnDeleteAll");
+  selectRows(w, {0, 1});
+  w.DeleteUsers();
+  EXPECT_EQ(askedFor, QStringList({"charlie", "alpha"}));
+  EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"charlie"}));
+  // Cancel asks "Discard Changes?" and reloads.
+  w.CloseCancel();
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 2);
+  EXPECT_EQ(serverUsers()->Count(), 2);
+
+  // In UI-test mode the window deletes without the dialog; a user of another system is refused.
+  w.AskUnreadMessages = nullptr;
+  TfrmUsers plain;
+  plain.Open();
+  plain.EditedVelmUsers()->VelmUsers(0)->HomeSystem = 7;
+  selectRows(plain, {0, 1});
+  plain.DeleteUsers();
+  EXPECT_EQ(plain.EditedVelmUsers()->VisibleCount(), 2);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("The selected users reside on other Velm system(s) and can be deleted only from their home system(s).")));
+  plain.EditedVelmUsers()->VelmUsers(0)->HomeSystem = 0;
+  plain.DeleteUsers();
+  EXPECT_EQ(plain.EditedVelmUsers()->VisibleCount(), 0);
+}
+
+TEST_F(UsersForm, ResetClearsWhatIsChosenAndAsksBeforeApplyingOtherEdits) {
+  {
+    TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[0]));
+    u->Password = QStringLiteral("1234");
+    u->Velm_ChangeUser();
+  }
+  setUnread(ids[0], 4);
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  ASSERT_EQ(w.CurrentUser()->Login, QStringLiteral("alpha"));
+  ASSERT_TRUE(w.aResetUser->isEnabled());
+  auto resetOnly = [](QStringList keep) {
+    qtvcl::DialogRunner::PushScript([keep](QDialog* d) {
+      for (QCheckBox* c : d->findChildren<QCheckBox*>()) c->setChecked(keep.contains(c->objectName()));
+      d->findChild<QPushButton*>(QStringLiteral("btnReset"))->click();
+      return d->result();
+    });
+  };
+  auto alpha = [this] {
+    auto l = serverUsers();
+    return QString(l->VelmUsers(l->GetVelmUserByLogin(QStringLiteral("alpha")))->Password);
+  };
+  auto unread = [this] { return UserGetNumberOfUnreadMessages(id(ids[0])); };
+  // The mailbox only: the password stays.
+  resetOnly({"cbMailbox"});
+  w.ResetUser();
+  EXPECT_EQ(unread(), 0);
+  EXPECT_EQ(alpha(), QStringLiteral("1234"));
+  EXPECT_FALSE(w.SomethingChanged());
+  // Cancel resets nothing.
+  const std::uint64_t resets = system.sim->model().calls(IPC_DBMgr::Admin::call_ResetUser);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  w.ResetUser();
+  EXPECT_EQ(system.sim->model().calls(IPC_DBMgr::Admin::call_ResetUser), resets);
+  // The password, with another edit pending: the question comes first, then both are sent.
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]))->SetInternalObjectState(iosDeleted);
+  selectRows(w, {0});
+  resetOnly({"cbPassword"});
+  w.ResetUser();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("Resetting the user also applies your other pending changes")));
+  EXPECT_TRUE(alpha().isEmpty());
+  EXPECT_EQ(serverUsers()->Count(), 2);
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("users.csv"));
+  QString error;
+  ASSERT_TRUE(w.ExportUsers(file, &error)) << error.toStdString();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+  EXPECT_TRUE(bytes.contains("\r\n"));
+  EXPECT_TRUE(bytes.contains("\"'=SUM(A1)\"")) << bytes.toStdString();  // not run as a formula
+
+  QProcess py;
+  py.start(QStringLiteral("python3"),
+           {QStringLiteral("-c"),
+            QStringLiteral("import csv, json, sys\n"
+                           "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                           "    print(json.dumps(list(csv.reader(f))))\n"),
+            file});
+  ASSERT_TRUE(py.waitForFinished(30000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  const QJsonArray lines = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+  std::vector<QStringList> expected = w.ExportRows();
+  expected.insert(expected.begin(), w.ExportCaptions());
+  ASSERT_EQ(size_t(lines.size()), expected.size());
+  for (size_t r = 0; r < expected.size(); ++r) {
+    QStringList got;
+    for (const QJsonValue& v : lines[qsizetype(r)].toArray()) {
+      QString s = v.toString();
+      // The apostrophe that keeps a formula-like value as text is the only difference.
+      if (s.size() > 1 && s[0] == QLatin1Char('\'') && QStringLiteral("=+-@").contains(s[1])) s.remove(0, 1);
+      got << s;
+    }
+    EXPECT_EQ(got, expected[r]) << "line " << r;
+  }
+
+  // A folder that cannot be written: the reason, and no file.
+  EXPECT_FALSE(w.ExportUsers(QStringLiteral("/nonexistent/users.csv"), &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+class AssignmentProbe : public QWidget {
+ public:
+  DB_ID located{0, -1};
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == 2319) located = *reinterpret_cast<const DB_ID*>(m.WParam);
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+TEST_F(UsersForm, ShowAssignmentLocatesTheUserInTheAssignmentWindow) {
+  static AssignmentProbe* probe = nullptr;
+  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
+    probe = new AssignmentProbe;
+    return probe;
+  });
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {1});
+  ASSERT_TRUE(w.aGoAssignment->isEnabled());
+  w.GoAssignment();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->located.dbID, ids[1]);
+  // And the users window itself answers a locate message.
+  const DB_ID charlie = id(ids[2]);
+  NotifyOneFormWithID(&w, 2319, 0, charlie);
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
+  delete probe;
+  probe = nullptr;
+}
+
+TEST_F(UsersForm, AnotherAdministratorsCommitReloadsTheWindow) {
+  TfrmUsers w;
+  w.Open();
+  other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "delta"));
+  CentralLists().VelmUsers->Velm_GetUserList();
+  qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED, 1, 0);
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 4);
+}
+
+// ---- pictures ------------------------------------------------------------------------------------
+
+void Compare(QWidget* w, const QString& name) {
+  screenpicture::Settle(300);
+  screenpicture::Compare(w->grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         name);
+}
+
+TEST_F(UsersForm, Pictures) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  w.resize(900, 360);
+  w.show();
+  Compare(&w, QStringLiteral("users_window"));
+  TUserResetForm reset;
+  reset.resize(300, 230);
+  reset.show();
+  Compare(&reset, QStringLiteral("users_reset"));
+  TdlgMassDeleteConfirm confirm;
+  confirm.SetMessageText(QStringLiteral("User \"alpha\" has voice mail messages, instant messages, or faxes that have "
+                                        "either not been reviewed or saved."));
+  confirm.resize(460, 150);
+  confirm.show();
+  Compare(&confirm, QStringLiteral("users_delete_confirm"));
+}
+
+}  // namespace
