@@ -265,6 +265,9 @@ void TfrmUsers::CheckConflicts() {
 
 void TfrmUsers::CreateLoad() {
   FUserConflictList.Clear();
+  // The grid lets go of the old copies' users before they are freed.
+  FCopies.Clear();
+  pvgUsers->UpdateRowCount();
   FCopies.CloneFromCentral();
   CheckConflicts();
   ReadGridUsersState();

@@ -58,6 +58,11 @@ struct TUsersEditCopies::Owned {
 TUsersEditCopies::TUsersEditCopies() = default;
 TUsersEditCopies::~TUsersEditCopies() = default;
 
+void TUsersEditCopies::Clear() {
+  FLists = TEditedLists();
+  FOwned.reset();
+}
+
 void TUsersEditCopies::CloneFromCentral() {
   TCentralLists& g = CentralLists();
   FLists = TEditedLists();

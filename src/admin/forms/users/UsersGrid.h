@@ -57,6 +57,8 @@ public:
   ~TUsersEditCopies();
   // Copies the central lists (which must be loaded).
   void CloneFromCentral();
+  // Frees the copies.
+  void Clear();
   const TEditedLists& Lists() const { return FLists; }
   bool UsersChanged() const;
   bool NonAdminProfilesChanged() const;
