@@ -282,3 +282,232 @@ TEST(MappingEnv, FindsTokenBoundaries) {
 }
 
 }  // namespace
+
+// ---- the directory import into editing copies ----------------------------------------------------
+
+#include "DirectoryImport.h"
+#include "core/CallRecProfiles.h"
+#include "core/CustomProperties.h"
+#include "core/PagingGroups.h"
+#include "core/VelmProfiles.h"
+
+namespace {
+
+struct ImportLists {
+  TVelmCustomProperties props;
+  TVelmUserListEx users;
+  TVelmUserProfileList userProfiles;
+  TVelmAdminProfiles adminProfiles;
+  TVelmPagingProfileList pagingProfiles;
+  TVelmCallRecProfileList callRecProfiles;
+  TEditedLists lists;
+  ImportLists() {
+    props.Add(DB_ID{0, 1}, QStringLiteral("Department"));
+    users.SetLinkedCustomProps(&props);
+    users.UserProfiles = &userProfiles;
+    auto* def = new TVelmUserProfile;
+    def->SetProfileName(QStringLiteral("Default"));
+    def->SetProfileId(DB_ID{0, 1});
+    userProfiles.Add(def);
+    lists.EditedVelmUsers = &users;
+    lists.EditedCustomProps = &props;
+    lists.EditedUserProfiles = &userProfiles;
+    lists.EditedAdminProfiles = &adminProfiles;
+    lists.EditedPagingProfiles = &pagingProfiles;
+    lists.EditedCallRecProfiles = &callRecProfiles;
+  }
+  TVelmUser* byId(const QString& id) {
+    const int at = users.GetVelmUserIndexByUniqueId(id);
+    return at >= 0 ? users.VelmUsers(at) : nullptr;
+  }
+};
+
+void SetFormula(TDirectoryImport& imp, const QString& property, const QString& formula) {
+  const qsizetype at = imp.Properties().indexOf(property);
+  ASSERT_GE(at, 0) << property.toStdString();
+  imp.Formulas[at] = formula;
+}
+
+QString Formula(const TDirectoryImport& imp, const QString& property) {
+  return imp.Formulas.value(imp.Properties().indexOf(property));
+}
+
+bool RunImport(TDirectoryImport& imp, TImportStatistics& stats, QString* error) {
+  std::vector<std::pair<QString, int>> dups;
+  return imp.CheckFormulas(error) && imp.CheckUniqueIds(dups, error) && dups.empty() &&
+         imp.ImportFromSource(stats, error);
+}
+
+class SpreadsheetFile : public ::testing::TestWithParam<const char*> {};
+
+// Files saved by a spreadsheet program, imported through a map file saved beforehand.
+TEST_P(SpreadsheetFile, ImportsThroughASavedMap) {
+  const QString source = QStringLiteral(VELM_USERS_FIXTURES "/") + QLatin1String(GetParam());
+  QTemporaryDir dir;
+  const QString map = dir.filePath(QStringLiteral("directory.map"));
+  {
+    ImportLists l;
+    TDirectoryImport imp(l.lists);
+    QString error;
+    ASSERT_TRUE(imp.LoadSourceData(source, &error)) << error.toStdString();
+    EXPECT_EQ(imp.SourceColumns.size(), 7);
+    // Columns named like properties are mapped as the source spells them.
+    EXPECT_EQ(Formula(imp, QStringLiteral("First Name")), QStringLiteral("<First Name>"));
+    EXPECT_EQ(Formula(imp, QStringLiteral("E-mail")), QStringLiteral("<E-mail>"));
+    EXPECT_EQ(Formula(imp, QStringLiteral("Department")), QStringLiteral("<Department>"));
+    SetFormula(imp, QStringLiteral("ID"), QStringLiteral("_Lower(<First Name>.<Last Name>)"));
+    SetFormula(imp, QStringLiteral("User Name"), QStringLiteral("_Lower(_Left(<First Name>,1)<Extension>)"));
+    SetFormula(imp, QStringLiteral("Voice DID"), QStringLiteral("<Phone>"));
+    SetFormula(imp, QStringLiteral("Cell Phone"), QStringLiteral("<Phone>"));
+    ASSERT_TRUE(imp.SaveMap(map, &error)) << error.toStdString();
+  }
+  ImportLists l;
+  TDirectoryImport imp(l.lists);
+  QString error;
+  ASSERT_TRUE(imp.LoadMap(map, &error));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(imp.SourceFile, source);
+  TImportStatistics stats;
+  ASSERT_TRUE(RunImport(imp, stats, &error)) << error.toStdString();
+  EXPECT_EQ(imp.SourceRows, 4);
+  EXPECT_EQ(stats.Imported, 4);
+  EXPECT_EQ(l.users.Count(), 4);
+  TVelmUser* j = l.byId(QStringLiteral("jürgen.müller"));
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->LastName, QStringLiteral("Müller"));
+  EXPECT_EQ(j->Login, QStringLiteral("j202"));
+  EXPECT_EQ(j->DID, QStringLiteral("49301234567"));
+  EXPECT_EQ(j->CellPhone, QStringLiteral("+49 30 1234567"));
+  EXPECT_EQ(j->GetCustomFieldByName(QStringLiteral("Department")), QStringLiteral("Entwicklung"));
+  EXPECT_EQ(j->InternalObjectState(), iosNew);
+  TVelmUser* z = l.byId(QStringLiteral("zoë.o'brien, jr"));
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(z->LastName, QStringLiteral("O'Brien, Jr"));
+  TVelmUser* e = l.byId(QStringLiteral("élodie.béranger"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetCustomFieldByName(QStringLiteral("Department")), QStringLiteral("Ventes; Europe"));
+  EXPECT_EQ(e->ProfileID.dbID, 1);  // the default user profile
+}
+
+INSTANTIATE_TEST_SUITE_P(Saved, SpreadsheetFile,
+                         ::testing::Values("directory_comma.csv", "directory_semicolon.csv", "directory_comma_bom.csv",
+                                           "directory_semicolon_bom.csv"));
+
+struct MalformedFile {
+  const char* name;
+  QByteArray bytes;
+  const char* reason;
+};
+
+class MalformedImport : public ::testing::TestWithParam<MalformedFile> {};
+
+// Each is refused with its message and nothing is imported.
+TEST_P(MalformedImport, IsRefusedAndImportsNothing) {
+  const MalformedFile& c = GetParam();
+  CsvFile f(c.bytes);
+  if (QLatin1String(c.name) == QLatin1String("MissingFile")) QFile::remove(f.path);
+  ImportLists l;
+  TDirectoryImport imp(l.lists);
+  imp.MaxFieldBytes = 64;
+  QString error;
+  imp.LoadSourceData(f.path, &error);
+  SetFormula(imp, QStringLiteral("ID"), QStringLiteral("<ID>"));
+  SetFormula(imp, QStringLiteral("First Name"), QStringLiteral("_Left(<First Name>,<N>)"));
+  TImportStatistics stats;
+  error.clear();
+  EXPECT_FALSE(RunImport(imp, stats, &error));
+  EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+  EXPECT_EQ(l.users.Count(), 0);
+  EXPECT_EQ(stats.Imported + stats.Updated, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedImport,
+    ::testing::Values(
+        MalformedFile{"UnterminatedQuote", "ID,First Name\r\na1,\"Ann\r\na2,Bob\r\n", "has no closing quote"},
+        MalformedFile{"LongField", "ID,First Name\r\na1," + QByteArray(100, 'x') + "\r\n", "longer than 64 bytes"},
+        MalformedFile{"HeaderOnly", "ID,First Name\r\n", "There is no user data in the source file."},
+        MalformedFile{"Empty", "", "There is no user data in the source file."},
+        MalformedFile{"BadFormulaValue", "ID,First Name,N\r\na1,Ann,x\r\n", "for \"First Name\" : Wrong function syntax. Second argument of _Left must be Integer"},
+        MalformedFile{"MissingFile", "", "does not exist or can not be opened for reading"}),
+    [](const ::testing::TestParamInfo<MalformedFile>& i) { return std::string(i.param.name); });
+
+TEST(DirectoryImport, UpdatesMatchesAndProfiles) {
+  CsvFile f("ID,First Name,Profile\r\nann,Ann,Sales\r\nANN,Annie,Sales\r\nbob,Bob,Sales\r\ncid,Cid,\r\n");
+  ImportLists l;
+  // An existing user (bob) and one deleted in this edit (cid).
+  for (const char* id : {"bob", "cid"}) {
+    auto* u = new TVelmUser(&l.users);
+    u->UniqueID = QString::fromLatin1(id);
+    u->FirstName = QStringLiteral("Old");
+    u->UserId = DB_ID{0, l.users.Count() + 10};
+    l.users.InsertVelmUser(u);
+  }
+  l.byId(QStringLiteral("cid"))->SetInternalObjectState(iosDeleted);
+  TDirectoryImport imp(l.lists);
+  QString error;
+  imp.LoadSourceData(f.path, &error);
+  SetFormula(imp, QStringLiteral("User Profile"), QStringLiteral("<Profile>"));
+  std::vector<std::pair<QString, int>> dups;
+  ASSERT_TRUE(imp.CheckUniqueIds(dups, &error));
+  ASSERT_EQ(dups.size(), 1u);  // ann and ANN
+  EXPECT_EQ(dups[0].second, 2);
+  int asked = 0;
+  imp.AskMissingProfile = [&asked](TProfileType kind, const QString& name, bool) {
+    ++asked;
+    EXPECT_EQ(kind, ptUser);
+    EXPECT_EQ(name, QStringLiteral("Sales"));
+    return TMissingProfileAnswer{true, false};
+  };
+  // First name is not updated on existing users.
+  imp.FieldFlags[size_t(imp.Properties().indexOf(QStringLiteral("First Name")))] = false;
+  TImportStatistics stats;
+  ASSERT_TRUE(imp.ImportFromSource(stats, &error)) << error.toStdString();
+  EXPECT_EQ(asked, 1);  // later rows find the created profile
+  EXPECT_EQ(l.userProfiles.Count(), 2);
+  EXPECT_EQ(stats.Imported, 2);  // ann and ANN (IDs compare exactly)
+  EXPECT_EQ(stats.Updated, 2);   // bob, and cid brought back
+  EXPECT_EQ(l.byId(QStringLiteral("bob"))->FirstName, QStringLiteral("Old"));
+  EXPECT_EQ(l.byId(QStringLiteral("bob"))->InternalObjectState(), iosModified);
+  EXPECT_EQ(l.byId(QStringLiteral("cid"))->InternalObjectState(), iosModified);
+  EXPECT_EQ(l.byId(QStringLiteral("cid"))->ProfileID.dbID, 1);  // empty profile: the default
+  EXPECT_EQ(l.byId(QStringLiteral("ann"))->FirstName, QStringLiteral("Ann"));
+  const TVelmUserProfile* sales = l.userProfiles.GetVelmUserProfileByName(QStringLiteral("Sales"));
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(sales->InternalObjectState(), iosNew);
+  EXPECT_EQ(DB_IDCmp(l.byId(QStringLiteral("bob"))->ProfileID, sales->ProfileId()), 0);
+
+  // Update only: unknown IDs are skipped.
+  ImportLists l2;
+  TDirectoryImport only(l2.lists);
+  only.LoadSourceData(f.path, &error);
+  only.ImportNew = false;
+  TImportStatistics s2;
+  ASSERT_TRUE(only.ImportFromSource(s2, &error));
+  EXPECT_EQ(s2.Imported, 0);
+  EXPECT_EQ(l2.users.Count(), 0);
+}
+
+TEST(DirectoryImport, MapFilesKeepUnnamedFormulasAndIgnoreUnknownKeys) {
+  QTemporaryDir dir;
+  const QString map = dir.filePath(QStringLiteral("m.map"));
+  {
+    QFile f(map);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MapMain]\r\nVersion=1\r\nSourceType=0\r\nSource=\r\n\r\n[map]\r\nlast name=<Surname>\r\nNoSuchProperty=x\r\n");
+  }
+  ImportLists l;
+  TDirectoryImport imp(l.lists);
+  SetFormula(imp, QStringLiteral("First Name"), QStringLiteral("kept"));
+  QString error;
+  EXPECT_TRUE(imp.LoadMap(map, &error));
+  EXPECT_EQ(Formula(imp, QStringLiteral("First Name")), QStringLiteral("kept"));
+  EXPECT_EQ(Formula(imp, QStringLiteral("Last Name")), QStringLiteral("<Surname>"));
+  EXPECT_FALSE(imp.LoadMap(dir.filePath(QStringLiteral("none.map")), &error));
+  // A formula with a line break is not saved.
+  SetFormula(imp, QStringLiteral("E-mail"), QStringLiteral("a\nb"));
+  EXPECT_FALSE(imp.SaveMap(map, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("line break")));
+}
+
+}  // namespace
