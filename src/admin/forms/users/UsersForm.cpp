@@ -374,7 +374,10 @@ void TfrmUsers::Refill(bool keepPosition) {
 }
 
 void TfrmUsers::RebuildCheckRefresh() {
-  if (TVelmUserListEx* users = EditedVelmUsers()) users->ReBuildIndexes();
+  if (TVelmUserListEx* users = EditedVelmUsers()) {
+    users->ReBuildIndexes();
+    users->InvalidateMatchTexts();
+  }
   CheckConflicts();
   pvgUsers->viewport()->update();
   EnDisableControls();
@@ -463,7 +466,7 @@ void TfrmUsers::DeleteUsers() {
       FUserConflictList.ClearObjectConflicts(u);
       users->RemoveVisibleItem(u);
       u->DeleteFromIndexLists();
-      if (u->IdIsFake()) users->DeleteVelmUserByUserId(u->UserId);
+      if (u->IdIsFake()) users->DeleteVelmUserByUserIdVisible(u->UserId);
       else u->SetInternalObjectState(iosDeleted);
     }
   } catch (const EVelmDllException& e) {
@@ -649,6 +652,7 @@ bool TfrmUsers::eventFilter(QObject* watched, QEvent* e) {
 bool TfrmUsers::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    if (TVelmUserListEx* users = EditedVelmUsers()) users->InvalidateMatchTexts();
     if (FHoldMessages && (m.Msg == VELM_USER_CHANGE || m.Msg == VELM_USER_LIST_UPDATED ||
                           m.Msg == VELM_ADMIN_DISPATH_RECONNECT)) {
       // VELM_USER_CHANGE's id lives only during the send: it is looked up again later by a redraw.

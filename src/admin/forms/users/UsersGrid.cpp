@@ -5,6 +5,7 @@
 #include "core/CentralLists.h"
 #include "core/CustomProperties.h"
 #include "core/PagingGroups.h"
+#include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmProfiles.h"
 
@@ -14,14 +15,53 @@
 
 // ---- the shown rows -------------------------------------------------------------------------------
 
+// Every built-in column's value and every custom value, case-folded, apart by a character no
+// filter holds: a keyword is found in the text when it is found in one of the values. The
+// assigned devices are read from one pass over the links (the same text as the user's own).
+void TVelmUserListEx::BuildMatchTexts() {
+  FMatchTexts.clear();
+  FMatchTexts.reserve(Count());
+  QHash<quint64, std::vector<DB_ID>> devices;
+  if (const TVelmUserDevAssList* links = Links())
+    for (int i = 0; i < links->Count(); ++i) {
+      const TVelmUserDevAssociation& a = (*links)[i];
+      devices[(quint64(a.UserId.boxID) << 32) | quint32(a.UserId.dbID)].push_back(a.DeviceID);
+    }
+  const TResidentDeviceList* list = Devices();
+  const QChar apart(QChar::Null);
+  for (int k = 0; k < Count(); ++k) {
+    const TVelmUser* u = VelmUsers(k);
+    QString text;
+    for (const QString& name : constMandatoryProperties) {
+      QString value;
+      if (name == QLatin1String("Assigned Device(s)")) {
+        auto it = devices.constFind((quint64(u->UserId.boxID) << 32) | quint32(u->UserId.dbID));
+        if (it != devices.cend() && it->size() > 1) {
+          value = QStringLiteral("Multiple: %1").arg(it->size());
+        } else if (it != devices.cend()) {
+          const TResidentDevice* d = list ? list->DevicesById(it->front()) : nullptr;
+          value = d ? d->DeviceType() : QStringLiteral("<unkown>");
+        }
+      } else {
+        value = u->GetMandatoryFieldByName(name);
+      }
+      text += value.toCaseFolded() + apart;
+    }
+    for (int i = 0; i < u->CustomFieldCount(); ++i) text += u->CustomField(i).toCaseFolded() + apart;
+    FMatchTexts.insert(u, text);
+  }
+}
+
 void TVelmUserListEx::ApplyFilter(const QString& keyword, qint32 homeSystem) {
   FVisibleList.clear();
   FVisibleList.reserve(size_t(Count()));
+  const QString folded = keyword.toCaseFolded();
+  if (!folded.isEmpty() && FMatchTexts.size() != Count()) BuildMatchTexts();
   for (int i = 0; i < Count(); ++i) {
     TVelmUser* u = VelmUsers(i);
     if (u->InternalObjectState() == iosDeleted) continue;
     if (homeSystem != kAllSystems && u->HomeSystem != homeSystem) continue;
-    if (!keyword.isEmpty() && !u->MatchFilter(keyword)) continue;
+    if (!folded.isEmpty() && !FMatchTexts.value(u).contains(folded)) continue;
     FVisibleList.push_back(u);
   }
 }
@@ -40,6 +80,7 @@ void TVelmUserListEx::RemoveVisibleItem(TVelmUser* user) {
 
 void TVelmUserListEx::DeleteVelmUserByUserIdVisible(const DB_ID& id) {
   if (TVelmUser* u = GetVelmUserByUserId(id)) RemoveVisibleItem(u);
+  InvalidateMatchTexts();
   DeleteVelmUserByUserId(id);
 }
 

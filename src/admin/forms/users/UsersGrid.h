@@ -5,6 +5,7 @@
 
 #include "core/VelmUsers.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -35,9 +36,14 @@ public:
   int VisibleCount() const { return int(FVisibleList.size()); }
   TVelmUser* VisbleItem(int i) const { return FVisibleList.at(size_t(i)); }
   bool IsVisible(const TVelmUser* user) const;
+  // The filter matches against each user's values kept from the first filter after a change;
+  // whoever changes a user's values (or the list) calls this.
+  void InvalidateMatchTexts() { FMatchTexts.clear(); }
 
 private:
+  void BuildMatchTexts();
   std::vector<TVelmUser*> FVisibleList;
+  QHash<const TVelmUser*, QString> FMatchTexts;
 };
 
 struct TEditedLists {
