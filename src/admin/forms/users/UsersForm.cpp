@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "common/VelmIni.h"
+#include "core/ACDDef.h"
 #include "core/CentralLists.h"
 #include "core/CustomProperties.h"
 #include "core/DBMgrConnection.h"
@@ -42,6 +43,7 @@ using namespace VelmGrid;
 namespace {
 
 constexpr quint32 kUsersUserLocate = 2319;
+constexpr quint32 kUsersSystemServiceChange = 2316;
 constexpr int kQuickFilterMax = 16;
 
 const bool kUsersFormRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmUsers"),
@@ -90,7 +92,10 @@ public:
 
 // ---- the window --------------------------------------------------------------------------------
 
-TfrmUsers::TfrmUsers(QWidget* parent) : QWidget(parent), FMediator(std::make_unique<TUsersMediator>(*this)) {
+TfrmUsers::TfrmUsers(QWidget* parent)
+    : QWidget(parent),
+      FMediator(std::make_unique<TUsersMediator>(*this)),
+      FAgentAssignments(std::make_unique<TAgentAssignmentList>()) {
   setObjectName(QStringLiteral("frmUsers"));
   setWindowTitle(QStringLiteral("Users"));
   auto* outer = new QHBoxLayout(this);
@@ -269,9 +274,14 @@ void TfrmUsers::CreateLoad() {
   FCopies.Clear();
   pvgUsers->UpdateRowCount();
   FCopies.CloneFromCentral();
+  ReloadAgentAssignments();
   CheckConflicts();
   ReadGridUsersState();
   EnDisableControls();
+}
+
+void TfrmUsers::ReloadAgentAssignments() {
+  FAgentAssignments->Velm_GetAssignments(CentralLists().SystemServices);
 }
 
 void TfrmUsers::ReadGridUsersState() {
@@ -696,6 +706,18 @@ bool TfrmUsers::event(QEvent* e) {
         if (m.WParam) LocateUser(*reinterpret_cast<const DB_ID*>(m.WParam));
         return true;
       case VELM_ADMIN_RELOGIN: EnDisableControls(); return true;
+      case kUsersSystemServiceChange:
+        // Default roles of services the user is no longer an agent of become the plain role.
+        ReloadAgentAssignments();
+        if (TVelmUserListEx* users = EditedVelmUsers())
+          for (int i = 0; i < users->Count(); ++i) {
+            TVelmUser* u = users->VelmUsers(i);
+            if (DB_IDCmp(u->DefaultRoleID, NullDB_ID) != 0 &&
+                !FAgentAssignments->GetAssignmentByServiceAndUserID(u->UserId, u->DefaultRoleID))
+              u->DefaultRoleID = NullDB_ID;
+          }
+        RebuildCheckRefresh();
+        return true;
       default: break;
     }
   }

@@ -20,6 +20,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TUsersMediator;
+class TAgentAssignmentList;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -62,6 +63,9 @@ public:
   const TEditedLists& Lists() const { return FCopies.Lists(); }
   TVelmUserListEx* EditedVelmUsers() const { return FCopies.Lists().EditedVelmUsers; }
   TUserColumnOrderList& Columns() { return ColumnOrderList; }
+  // The users' call-group roles (the editor's default-role choice).
+  const TAgentAssignmentList& AgentAssignments() const { return *FAgentAssignments; }
+  void ReloadAgentAssignments();
   const TConflictList& UserConflicts() const { return FUserConflictList; }
   // The answer (TVMUserAction) for a user with unread messages: in UI-test mode Delete, else the
   // confirmation dialog's.
@@ -117,6 +121,7 @@ private:
   TUserColumnOrderList ColumnOrderList;
   TConflictList FUserConflictList;
   std::unique_ptr<TUsersMediator> FMediator;
+  std::unique_ptr<TAgentAssignmentList> FAgentAssignments;
   DB_ID Fuid{};
   // While a dialog of a walk over the copies' users is open, messages that would rebuild the
   // copies wait (the walk holds pointers into them).

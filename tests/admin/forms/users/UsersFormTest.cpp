@@ -20,7 +20,11 @@
 #include <QToolButton>
 #include <QKeyEvent>
 
+#include "core/ACDDef.h"
 #include "core/CentralLists.h"
+#include "core/SystemServices.h"
+#include "sim/Sim_Config_Store.h"
+#include <cstring>
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -40,6 +44,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreTestEnvironment.h"
+#include "../../core/CoreLogin.h"
 
 using namespace central_test;
 
@@ -379,6 +384,76 @@ TEST_F(UsersForm, AnotherAdministratorsCommitReloadsTheWindow) {
   CentralLists().VelmUsers->Velm_GetUserList();
   qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED, 1, 0);
   EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 4);
+}
+
+TEST_F(UsersForm, AgentAssignmentsGiveTheDefaultRoles) {
+  // Two call groups of the system, in the global service list; bravo is an agent of both.
+  std::vector<int> services;
+  for (const char* name : {"Support", "Billing"}) {
+    SystemService rec;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    rec.Name = const_cast<char*>(name);
+    rec.ServiceType = stHuntGroup;
+    std::string ext = std::to_string(700 + services.size());
+    rec.Extension = ext.data();
+    rec.ServiceID = Rec(NullDB_ID);
+    Sim_DataManager::Row row;
+    row.key1 = name;
+    row.key2 = ext;
+    row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_SystemService), &rec);
+    const int sid = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row);
+    ASSERT_GT(sid, 0);
+    services.push_back(sid);
+  }
+  WaitUntil([&] { return CentralLists().SystemServices->GetServiceById(DB_ID{0, services[1]}) != nullptr; }, 3000);
+  for (size_t k = 0; k < services.size(); ++k)
+    if (!CentralLists().SystemServices->GetServiceById(DB_ID{0, services[k]})) {
+      auto* s = new TVelmSystemService;
+      s->PlanID = DB_ID{0, services[k]};
+      s->PlanName = k == 0 ? QStringLiteral("Support") : QStringLiteral("Billing");
+      CentralLists().SystemServices->Add(s);
+    }
+  for (int service : services) {
+    AgentAssignment a;
+    std::memset(static_cast<void*>(&a), 0, sizeof a);
+    a.UserID = Rec(id(ids[1]));
+    a.SystemServiceID = Rec(DB_ID{0, service});
+    a.Enabled = true;
+    a.MailBoxAccess = true;
+    a.CanCall = true;
+    Sim_DataManager::Row r;
+    r.ref1 = ids[1];
+    r.ref2 = service;
+    r.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_AgentAssignment), &a);
+    ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAgent, r), 0);
+  }
+  TfrmUsers w;
+  w.Open();
+  const TAgentAssignmentList& agents = w.AgentAssignments();
+  ASSERT_EQ(agents.Count(), 2);
+  EXPECT_EQ(agents.GetAssignmentCountByUserID(id(ids[1])), 2);
+  EXPECT_EQ(agents.GetAgentsCountForGroup(DB_ID{0, services[1]}), 1);
+  EXPECT_EQ(agents.Assignments(0)->GetFormattedName(), agents.Assignments(0)->User->FullName());
+  TAssignedRoles roles;
+  agents.AssignRolesByUser(roles, id(ids[1]));
+  EXPECT_EQ(roles.Names, QStringList({"User", "Billing", "Support"}));
+  EXPECT_EQ(TAgentAssignmentList::GetAssignedRoleIndexByDB_ID(roles, DB_ID{0, services[0]}), 2);
+  EXPECT_EQ(TAgentAssignmentList::GetAssignedRoleIndexByDB_ID(roles, NullDB_ID), 0);
+  EXPECT_EQ(TAgentAssignmentList::GetAssignedRoleIndexByDB_ID(roles, DB_ID{0, 5}), -1);
+  agents.AssignRolesByUser(roles, id(ids[0]));
+  EXPECT_EQ(roles.Names, QStringList({"User"}));
+  // A default role the user is no agent of falls back to the plain role on a service change.
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]))->DefaultRoleID = DB_ID{0, services[0]};
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]))->DefaultRoleID = DB_ID{0, services[0]};
+  qtvcl::MessageBus::Send(&w, 2316, 0, 0);
+  EXPECT_EQ(DB_IDCmp(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]))->DefaultRoleID, NullDB_ID), 0);
+  EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]))->DefaultRoleID.dbID, services[0]);
+  TAgentAssignment a;
+  EXPECT_EQ(a.GetFormattedName(), QStringLiteral("No user reference"));
+  a.SetAccessStr(QStringLiteral("View all"));
+  EXPECT_EQ(a.AccessStr(), QStringLiteral("View all"));
+  a.SetAccessStr(QStringLiteral("nonsense"));
+  EXPECT_EQ(a.AccessStr(), QStringLiteral("View all"));
 }
 
 // ---- pictures ------------------------------------------------------------------------------------
