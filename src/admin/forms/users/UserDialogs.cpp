@@ -2,8 +2,12 @@
 #include "UserDialogs.h"
 
 #include "uilib/queries/QueryExports.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -78,6 +82,73 @@ TdlgMassDeleteConfirm::TdlgMassDeleteConfirm(QWidget* parent) : TVelmDialog(pare
   btnSkipAll = button("btnSkipAll", "Skip All", 4);
   btnHelp = button("btnHelp", "Help", 0);
   layout->addLayout(buttons);
+}
+
+TdlgSortColumns::TdlgSortColumns(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgSortColumns"));
+  setWindowTitle(QStringLiteral("Sort Order"));
+  auto* layout = new QVBoxLayout(this);
+  const char* const captions[3] = {"&Sort by", "&Then by", "Then &by"};
+  const char* const asc[3] = {"&Ascending", "Asc&ending", "Ascend&ing"};
+  const char* const desc[3] = {"&Descending", "Desce&nding", "Descendin&g"};
+  for (int i = 0; i < 3; ++i) {
+    auto* group = new QGroupBox(QString::fromLatin1(captions[i]), this);
+    group->setObjectName(QStringLiteral("pnlSort%1").arg(i));
+    auto* g = new QHBoxLayout(group);
+    cbColumn[i] = new QComboBox(group);
+    cbColumn[i]->setObjectName(QStringLiteral("cbColumn%1").arg(i));
+    cbColumn[i]->setMinimumWidth(160);
+    rbAscending[i] = new QRadioButton(QString::fromLatin1(asc[i]), group);
+    rbAscending[i]->setObjectName(QStringLiteral("rbAscending%1").arg(i));
+    rbAscending[i]->setChecked(true);
+    rbDescending[i] = new QRadioButton(QString::fromLatin1(desc[i]), group);
+    rbDescending[i]->setObjectName(QStringLiteral("rbDescending%1").arg(i));
+    g->addWidget(cbColumn[i], 1);
+    auto* dir = new QVBoxLayout;
+    dir->addWidget(rbAscending[i]);
+    dir->addWidget(rbDescending[i]);
+    g->addLayout(dir);
+    layout->addWidget(group);
+  }
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TdlgSortColumns::FillCombos(const QStringList& choices) {
+  for (QComboBox* c : cbColumn) {
+    c->clear();
+    c->addItems(choices);
+    c->setCurrentIndex(-1);
+  }
+}
+
+void TdlgSortColumns::InitSortPanel(int panel, int descending, int choice) {
+  if (panel < 0 || panel > 2) return;
+  cbColumn[panel]->setCurrentIndex(choice);
+  (descending ? rbDescending[panel] : rbAscending[panel])->setChecked(true);
+}
+
+void TdlgSortColumns::GetSortedColumns(VelmGrid::TVedavoGrid* grid) {
+  FSortOrder = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int choice = cbColumn[i]->currentIndex();
+    if (choice <= 0) continue;
+    // Choice k is the k-th visible column after the status column.
+    VelmGrid::TVedavoGridColumn* c = grid->Columns()->GetVisibleColumn(choice);
+    if (!c) continue;
+    c->SortOrder = FSortOrder++;
+    c->SortDescending = !rbAscending[i]->isChecked();
+  }
 }
 
 void TdlgMassDeleteConfirm::SetMessageText(const QString& text) { FMessage->setText(text); }

@@ -42,6 +42,32 @@ private:
   int FResultTag = 0;
 };
 
+namespace VelmGrid {
+class TVedavoGrid;
+}
+class QComboBox;
+class QRadioButton;
+
+// Three sort levels over the grid's visible columns (after the status column).
+class TdlgSortColumns : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgSortColumns(QWidget* parent = nullptr);
+  // Every panel's list gets the choices (the caller puts an empty first entry) and no choice.
+  void FillCombos(const QStringList& choices);
+  void InitSortPanel(int panel, int descending, int choice);
+  // Gives the chosen visible columns consecutive sort orders and directions.
+  void GetSortedColumns(VelmGrid::TVedavoGrid* grid);
+  QComboBox* cbColumn[3];
+  QRadioButton* rbAscending[3];
+  QRadioButton* rbDescending[3];
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+
+private:
+  int FSortOrder = 0;
+};
+
 // Unread voice-mail, instant and fax messages of the user (a library error passes on).
 template <class TId>
 int UserGetNumberOfUnreadMessages(const TId& userId);

@@ -200,6 +200,7 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   connect(aApply, &QAction::triggered, this, [this] { Apply(); });
   connect(aCloseCancel, &QAction::triggered, this, [this] { CloseCancel(); });
   connect(aGoAssignment, &QAction::triggered, this, [this] { GoAssignment(); });
+  connect(aSort, &QAction::triggered, this, [this] { SortDialog(); });
   connect(aExportUsers, &QAction::triggered, this, [this] {
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QString(),
                                                       QStringLiteral("CSV files (*.csv)"));
@@ -217,7 +218,7 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   pvgUsers->OnSelectionChanged = [this](TVedavoGrid*) { EnDisableControls(); };
   // Not built here: the user editor, the profiles dialog, the column and sort dialogs, the import
   // window and the assignment windows; their actions stay disabled.
-  for (QAction* a : {aNewUser, aEditUser, aEditUsers, aImportUsers, aProfiles, aColumns, aSort, aCallRules,
+  for (QAction* a : {aNewUser, aEditUser, aEditUsers, aImportUsers, aProfiles, aColumns, aCallRules,
                      aVMNotifications, aAutoAssign})
     a->setEnabled(false);
   for (QPushButton* b : {btnImport, btnProfiles, btnColumns, btnHelp}) b->setEnabled(false);
@@ -602,6 +603,28 @@ void TfrmUsers::GoAssignment() {
   const DB_ID id = u->UserId;
   QWidget* w = TWindowRegistry::Invoke(QStringLiteral("TfrmUserDevAssign"), window());
   NotifyOneFormWithID(w, kUsersUserLocate, 0, id);
+}
+
+void TfrmUsers::SortDialog() {
+  QStringList choices{QString()};
+  std::vector<VelmGrid::TVedavoGridColumn*> visible;
+  for (int i = 1; i < pvgUsers->Columns()->VisibleCount(); ++i) {
+    visible.push_back(pvgUsers->Columns()->GetVisibleColumn(i));
+    choices << visible.back()->HeaderCaption();
+  }
+  TdlgSortColumns dlg(nullptr);
+  dlg.FillCombos(choices);
+  for (int order = 0; order < 3; ++order) {
+    VelmGrid::TVedavoGridColumn* c = pvgUsers->Columns()->FindBySortOrder(order);
+    if (!c) break;
+    const auto at = std::find(visible.begin(), visible.end(), c);
+    if (at != visible.end()) dlg.InitSortPanel(order, c->SortDescending ? 1 : 0, int(at - visible.begin()) + 1);
+  }
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  pvgUsers->ClearSorting();
+  dlg.GetSortedColumns(pvgUsers);
+  pvgUsers->Sort();
+  pvgUsers->viewport()->update();
 }
 
 QStringList TfrmUsers::ExportCaptions() const {

@@ -50,6 +50,8 @@ public:
   // Writes the grid as CSV; false with the reason.
   bool ExportUsers(const QString& fileName, QString* error);
   void GoAssignment();
+  // The sort dialog preset from the grid; on OK the grid is sorted as chosen.
+  void SortDialog();
   void EnDisableControls();
 
   bool UsersChanged() const { return FCopies.UsersChanged(); }

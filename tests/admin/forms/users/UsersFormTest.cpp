@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -147,6 +149,23 @@ TEST_F(UsersForm, ListsFiltersAndSortsTheUsers) {
   // Other columns as text, ignoring case.
   sortBy(w, QStringLiteral("User Name"), false);
   EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"alpha", "bravo", "charlie"}));
+
+  // The sort dialog, only "Then by" chosen: that column becomes the first sort order. The
+  // dialog opens preset from the grid.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* sortBy = d->findChild<QComboBox*>(QStringLiteral("cbColumn0"));
+    EXPECT_EQ(sortBy->currentText(), QStringLiteral("User Name"));
+    sortBy->setCurrentIndex(0);
+    auto* thenBy = d->findChild<QComboBox*>(QStringLiteral("cbColumn1"));
+    thenBy->setCurrentIndex(thenBy->findText(QStringLiteral("Extension")));
+    d->findChild<QRadioButton*>(QStringLiteral("rbDescending1"))->setChecked(true);
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  w.aSort->trigger();
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), QStringList({"100", "10", "9"}));
+  EXPECT_EQ(w.pvgUsers->Columns()->FindBySortOrder(0)->HeaderCaption(), QStringLiteral("Extension"));
+  sortBy(w, QStringLiteral("User Name"), false);
 
   // The quick filter matches any column's value, ignoring case; the sort stays.
   w.edQuickFilter->setText(QStringLiteral("RAV"));
@@ -481,6 +500,13 @@ TEST_F(UsersForm, Pictures) {
   confirm.resize(460, 150);
   confirm.show();
   Compare(&confirm, QStringLiteral("users_delete_confirm"));
+  TdlgSortColumns sort;
+  sort.FillCombos({QString(), QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Extension")});
+  sort.InitSortPanel(0, 0, 3);
+  sort.InitSortPanel(1, 1, 2);
+  sort.resize(340, 280);
+  sort.show();
+  Compare(&sort, QStringLiteral("users_sort"));
 }
 
 }  // namespace
