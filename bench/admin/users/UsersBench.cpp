@@ -23,6 +23,7 @@
 #include "core/VelmProfiles.h"
 #include "esl/ESL_Object_Manager.h"
 #include "forms/users/DirectoryImport.h"
+#include "core/CentralServices.h"
 #include "forms/users/UsersForm.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -173,7 +174,7 @@ void BM_DirectoryImport10000Rows(benchmark::State& state) {
     std::vector<std::pair<QString, int>> dups;
     TImportStatistics stats;
     if (!imp.CheckFormulas(&error) || !imp.CheckUniqueIds(dups, &error) || !imp.ImportFromSource(stats, &error) ||
-        stats.Imported != 10000)
+        stats.GetStatistic(TImportStatistics::Impotrted) != 10000)
       state.SkipWithError(error.isEmpty() ? "not all imported" : error.toUtf8().constData());
   }
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/CallRecProfiles.h"
+#include "core/CentralServices.h"
 #include "core/CustomProperties.h"
 #include "core/PagingGroups.h"
 #include "core/VelmProfiles.h"
@@ -305,11 +306,11 @@ bool TDirectoryImport::ImportFromSource(TImportStatistics& stats, QString* error
         user->UserId = users->GetUniqFakeId();
         users->InsertVelmUser(fresh.release());
         users->NotifyChanges(uckNew, user->UserId);
-        ++stats.Imported;
+        stats.SetStatistic(TImportStatistics::Impotrted, stats.GetStatistic(TImportStatistics::Impotrted) + 1);
       } else {
         if (user->InternalObjectState() == iosInitial || deleted) user->SetInternalObjectState(iosModified);
         users->NotifyChanges(deleted ? uckNew : uckModify, user->UserId);
-        ++stats.Updated;
+        stats.SetStatistic(TImportStatistics::Updated, stats.GetStatistic(TImportStatistics::Updated) + 1);
       }
     }
   } catch (const EVelmError& e) {

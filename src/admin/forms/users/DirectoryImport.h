@@ -20,11 +20,7 @@ class TConflictList;
 enum TProfileType { ptUser = 0, ptAdmin = 1, ptPaging = 2, ptCallRec = 3 };
 QString ProfileTypeName(TProfileType t);
 
-struct TImportStatistics {
-  int Imported = 0;
-  int Updated = 0;
-  int Rows = 0;
-};
+class TImportStatistics;  // the program's import counters (imported, updated, rows)
 
 // The answer of the missing-profile question.
 struct TMissingProfileAnswer {

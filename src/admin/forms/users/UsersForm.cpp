@@ -32,6 +32,7 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmProfiles.h"
 #include "core/WindowRegistry.h"
+#include "forms/users/DirectoryForm.h"
 #include "forms/users/UserDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -201,6 +202,8 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   connect(aCloseCancel, &QAction::triggered, this, [this] { CloseCancel(); });
   connect(aGoAssignment, &QAction::triggered, this, [this] { GoAssignment(); });
   connect(aSort, &QAction::triggered, this, [this] { SortDialog(); });
+  connect(aImportUsers, &QAction::triggered, this, [this] { ImportUsers(); });
+  connect(btnImport, &QPushButton::clicked, aImportUsers, &QAction::trigger);
   connect(aExportUsers, &QAction::triggered, this, [this] {
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QString(),
                                                       QStringLiteral("CSV files (*.csv)"));
@@ -218,10 +221,10 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   pvgUsers->OnSelectionChanged = [this](TVedavoGrid*) { EnDisableControls(); };
   // Not built here: the user editor, the profiles dialog, the column and sort dialogs, the import
   // window and the assignment windows; their actions stay disabled.
-  for (QAction* a : {aNewUser, aEditUser, aEditUsers, aImportUsers, aProfiles, aColumns, aCallRules,
+  for (QAction* a : {aNewUser, aEditUser, aEditUsers, aProfiles, aColumns, aCallRules,
                      aVMNotifications, aAutoAssign})
     a->setEnabled(false);
-  for (QPushButton* b : {btnImport, btnProfiles, btnColumns, btnHelp}) b->setEnabled(false);
+  for (QPushButton* b : {btnProfiles, btnColumns, btnHelp}) b->setEnabled(false);
   AskUnreadMessages = [](const TVelmUser& u) {
     if (IsUTCMode()) return int(vmuaDelete);
     TdlgMassDeleteConfirm dlg(nullptr);
@@ -423,6 +426,8 @@ void TfrmUsers::EnDisableControls() {
   aDeleteUser->setEnabled(any && edit);
   aEditUser->setText(edit ? QStringLiteral("&Edit User") : QStringLiteral("&View User"));
   aExportUsers->setEnabled(true);
+  aImportUsers->setEnabled(edit);
+  btnImport->setEnabled(edit);
   const TVelmUser* u = CurrentUser();
   aResetUser->setEnabled(u && u->InternalObjectState() != iosNew && !u->IsAlien() && edit);
   aGoAssignment->setEnabled(u && u->InternalObjectState() != iosNew && !u->IsAlien() &&
@@ -603,6 +608,17 @@ void TfrmUsers::GoAssignment() {
   const DB_ID id = u->UserId;
   QWidget* w = TWindowRegistry::Invoke(QStringLiteral("TfrmUserDevAssign"), window());
   NotifyOneFormWithID(w, kUsersUserLocate, 0, id);
+}
+
+void TfrmUsers::ImportUsers() {
+  if (!aImportUsers->isEnabled() || !EditedVelmUsers()) return;
+  TfrmDirectory dlg(nullptr);
+  dlg.InitDirectoryDialog(Lists(), &FUserConflictList);
+  FHoldMessages = true;
+  dlg.MDISafeShowModal(this);
+  EditedVelmUsers()->InvalidateMatchTexts();
+  Refill(true);
+  ReleaseHeldMessages();
 }
 
 void TfrmUsers::SortDialog() {

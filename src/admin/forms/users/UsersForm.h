@@ -52,6 +52,8 @@ public:
   void GoAssignment();
   // The sort dialog preset from the grid; on OK the grid is sorted as chosen.
   void SortDialog();
+  // The directory import over the editing copies; afterwards the grid and actions follow.
+  void ImportUsers();
   void EnDisableControls();
 
   bool UsersChanged() const { return FCopies.UsersChanged(); }

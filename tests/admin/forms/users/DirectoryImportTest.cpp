@@ -286,6 +286,7 @@ TEST(MappingEnv, FindsTokenBoundaries) {
 // ---- the directory import into editing copies ----------------------------------------------------
 
 #include "DirectoryImport.h"
+#include "core/CentralServices.h"
 #include "core/CallRecProfiles.h"
 #include "core/CustomProperties.h"
 #include "core/PagingGroups.h"
@@ -370,7 +371,7 @@ TEST_P(SpreadsheetFile, ImportsThroughASavedMap) {
   TImportStatistics stats;
   ASSERT_TRUE(RunImport(imp, stats, &error)) << error.toStdString();
   EXPECT_EQ(imp.SourceRows, 4);
-  EXPECT_EQ(stats.Imported, 4);
+  EXPECT_EQ(stats.GetStatistic(TImportStatistics::Impotrted), 4);
   EXPECT_EQ(l.users.Count(), 4);
   TVelmUser* j = l.byId(QStringLiteral("jürgen.müller"));
   ASSERT_NE(j, nullptr);
@@ -418,7 +419,7 @@ TEST_P(MalformedImport, IsRefusedAndImportsNothing) {
   EXPECT_FALSE(RunImport(imp, stats, &error));
   EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
   EXPECT_EQ(l.users.Count(), 0);
-  EXPECT_EQ(stats.Imported + stats.Updated, 0);
+  EXPECT_EQ(stats.GetStatistic(TImportStatistics::Impotrted) + stats.GetStatistic(TImportStatistics::Updated), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -465,8 +466,8 @@ TEST(DirectoryImport, UpdatesMatchesAndProfiles) {
   ASSERT_TRUE(imp.ImportFromSource(stats, &error)) << error.toStdString();
   EXPECT_EQ(asked, 1);  // later rows find the created profile
   EXPECT_EQ(l.userProfiles.Count(), 2);
-  EXPECT_EQ(stats.Imported, 2);  // ann and ANN (IDs compare exactly)
-  EXPECT_EQ(stats.Updated, 2);   // bob, and cid brought back
+  EXPECT_EQ(stats.GetStatistic(TImportStatistics::Impotrted), 2);  // ann and ANN (IDs compare exactly)
+  EXPECT_EQ(stats.GetStatistic(TImportStatistics::Updated), 2);   // bob, and cid brought back
   EXPECT_EQ(l.byId(QStringLiteral("bob"))->FirstName, QStringLiteral("Old"));
   EXPECT_EQ(l.byId(QStringLiteral("bob"))->InternalObjectState(), iosModified);
   EXPECT_EQ(l.byId(QStringLiteral("cid"))->InternalObjectState(), iosModified);
@@ -484,7 +485,7 @@ TEST(DirectoryImport, UpdatesMatchesAndProfiles) {
   only.ImportNew = false;
   TImportStatistics s2;
   ASSERT_TRUE(only.ImportFromSource(s2, &error));
-  EXPECT_EQ(s2.Imported, 0);
+  EXPECT_EQ(s2.GetStatistic(TImportStatistics::Impotrted), 0);
   EXPECT_EQ(l2.users.Count(), 0);
 }
 

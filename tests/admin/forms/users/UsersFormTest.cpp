@@ -33,7 +33,12 @@
 #include <iostream>
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
+#include "forms/users/DirectoryForm.h"
 #include "forms/users/UserDialogs.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QDialog>
 #include "forms/users/UsersForm.h"
 #include "grid/VedavoGrid.h"
@@ -475,6 +480,56 @@ TEST_F(UsersForm, AgentAssignmentsGiveTheDefaultRoles) {
   EXPECT_EQ(a.AccessStr(), QStringLiteral("View all"));
 }
 
+TEST_F(UsersForm, ImportWindowAddsUsersThatApplySends) {
+  TfrmUsers w;
+  w.Open();
+  ASSERT_TRUE(w.btnImport->isEnabled());
+  const QString source = QStringLiteral(VELM_USERS_FIXTURES "/directory_semicolon_bom.csv");
+  int ran = 0;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dir = qobject_cast<TfrmDirectory*>(d);
+    EXPECT_NE(dir, nullptr);
+    if (!dir) return 0;
+    dir->LoadSource(source);
+    EXPECT_EQ(dir->sgSource->count(), 7);
+    EXPECT_EQ(dir->sgDataSample->rowCount(), 2);
+    const int idRow = int(dir->Import().Properties().indexOf(QStringLiteral("ID")));
+    dir->sgMap->item(idRow, 1)->setText(QStringLiteral("id<Extension>"));  // IDs are ASCII
+    const int login = int(dir->Import().Properties().indexOf(QStringLiteral("User Name")));
+    dir->sgMap->item(login, 1)->setText(QStringLiteral("u<Extension>"));  // logins are ASCII
+    dir->btnImport->click();
+    ++ran;
+    dir->btnClose->click();
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {  // the options: both operations, all fields
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {  // the result
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("lblImported"))->text(), QStringLiteral("4"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  w.btnImport->click();
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 7);
+  EXPECT_TRUE(w.SomethingChanged());
+  QStringList errors;
+  for (int i = 0; i < w.UserConflicts().Count(); ++i) {
+    const TConflictContainer& c = const_cast<TConflictList&>(w.UserConflicts())[i];
+    if (c.ConflictDetails.ConfType() == octError)
+      errors << c.ConflictObject->GetConflictSubTypeName(c.ConflictDetails.SubType()) + QLatin1Char(' ') + c.ConflictDetails.Details();
+  }
+  ASSERT_TRUE(w.btnApply->isEnabled()) << errors.join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  EXPECT_EQ(server->Count(), 7);
+  const int at = server->GetVelmUserIndexByUniqueId(QStringLiteral("id202"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(server->VelmUsers(at)->LastName, QStringLiteral("Müller"));
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void Compare(QWidget* w, const QString& name) {
@@ -507,6 +562,21 @@ TEST_F(UsersForm, Pictures) {
   sort.resize(340, 280);
   sort.show();
   Compare(&sort, QStringLiteral("users_sort"));
+  TfrmDirectory dir;
+  dir.InitDirectoryDialog(w.Lists(), nullptr);
+  dir.LoadSource(QStringLiteral(VELM_USERS_FIXTURES "/directory_comma.csv"));
+  dir.edFileSource->setText(QStringLiteral("directory_comma.csv"));  // the picture shows no local path
+  dir.resize(720, 520);
+  dir.show();
+  Compare(&dir, QStringLiteral("users_import"));
+  TdlgUsrImportOptions options({QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Extension")});
+  options.resize(420, 360);
+  options.show();
+  Compare(&options, QStringLiteral("users_import_options"));
+  TdlgNonExistingProfile missing(ptUser, QStringLiteral("Sales"), false);
+  missing.resize(520, 150);
+  missing.show();
+  Compare(&missing, QStringLiteral("users_missing_profile"));
 }
 
 }  // namespace
