@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -149,6 +150,14 @@ void TdlgSortColumns::GetSortedColumns(VelmGrid::TVedavoGrid* grid) {
     c->SortOrder = FSortOrder++;
     c->SortDescending = !rbAscending[i]->isChecked();
   }
+}
+
+void TdlgMassDeleteConfirm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    btnSkip->click();
+    return;
+  }
+  TVelmDialog::keyPressEvent(e);
 }
 
 void TdlgMassDeleteConfirm::SetMessageText(const QString& text) { FMessage->setText(text); }

@@ -37,6 +37,10 @@ public:
   QPushButton* btnSkipAll;
   QPushButton* btnHelp;
 
+protected:
+  // Esc answers Skip; closing the dialog otherwise leaves no answer.
+  void keyPressEvent(QKeyEvent* e) override;
+
 private:
   QLabel* FMessage;
   int FResultTag = 0;

@@ -243,6 +243,17 @@ TEST_F(UsersForm, DeletingUsersWithUnreadMessagesAsksAndApplySendsIt) {
   EXPECT_FALSE(w.SomethingChanged());
   EXPECT_EQ(w.aCloseCancel->text(), QStringLiteral("&Close"));
 
+  // Esc answers Skip.
+  {
+    TdlgMassDeleteConfirm d(nullptr);
+    qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(dlg, &esc);
+      return dlg->result();
+    });
+    qtvcl::DialogRunner::ExecModal(&d);
+    EXPECT_EQ(d.ResultTag(), vmuaSkip);
+  }
   // Delete All answers the rest of the walk; closing the dialog otherwise skips and asks again.
   askedFor.clear();
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
