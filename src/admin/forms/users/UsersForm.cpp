@@ -39,8 +39,6 @@
 #include "grid/VedavoGridMediator.h"
 #include "qtvcl/MessageBus.h"
 
-using namespace VelmGrid;
-
 namespace {
 
 constexpr quint32 kUsersUserLocate = 2319;
@@ -59,18 +57,18 @@ const bool kUsersFormRegistered = (TWindowRegistry::Register(QStringLiteral("Tfr
 
 // ---- the grid's mediator -----------------------------------------------------------------------
 
-class TUsersMediator : public TVedavoGridMediator {
+class TUsersMediator : public VelmGrid::TVedavoGridMediator {
 public:
   TUsersMediator(TfrmUsers& form) : F(form) {}
   TfrmUsers& F;
   TVelmUserListEx* Users() const { return F.Lists().EditedVelmUsers; }
-  static TVelmUser* UserOf(TRowData row) { return static_cast<TVelmUser*>(row); }
+  static TVelmUser* UserOf(VelmGrid::TRowData row) { return static_cast<TVelmUser*>(row); }
   const TUserColRec* Rec(int tag) const {
     return tag >= 0 && tag < F.Columns().Count() ? F.Columns().ColumnRecs(tag) : nullptr;
   }
-  int GetRootChildrenCount(TVedavoGrid*) override { return Users() ? Users()->VisibleCount() : 0; }
-  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = Users()->VisbleItem(i); }
-  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return Users() ? Users()->VisibleCount() : 0; }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = Users()->VisbleItem(i); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
     const TVelmUser* u = UserOf(row);
     if (!u) return QString();
     if (tag < 0) {
@@ -81,7 +79,7 @@ public:
     const TUserColRec* rec = Rec(tag);
     return rec ? UserCellValue(*u, *rec, F.Lists()) : QString();
   }
-  int CompareRowsByColumn(TVedavoGrid*, int tag, bool, TRowData row1, TRowData row2) override {
+  int CompareRowsByColumn(VelmGrid::TVedavoGrid*, int tag, bool, VelmGrid::TRowData row1, VelmGrid::TRowData row2) override {
     const TVelmUser* a = UserOf(row1);
     const TVelmUser* b = UserOf(row2);
     if (!a || !b) return 0;
@@ -120,11 +118,11 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   lblErrors->setStyleSheet(QStringLiteral("color: red"));
   lblErrors->hide();
   left->addWidget(lblErrors);
-  pvgUsers = new TVedavoGrid(this);
+  pvgUsers = new VelmGrid::TVedavoGrid(this);
   pvgUsers->setObjectName(QStringLiteral("pvgUsers"));
-  pvgUsers->SetSelectionType(TSelectionType::stMultRows);
+  pvgUsers->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
   pvgUsers->SetHeaderClickable(true);
-  TVedavoGridColumn* status = pvgUsers->AddColumn();
+  VelmGrid::TVedavoGridColumn* status = pvgUsers->AddColumn();
   status->SetTag(-1);
   status->SetWidth(20);
   status->SetResizeable(false);
@@ -217,8 +215,8 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   connect(edQuickFilter, &QLineEdit::textChanged, this, [this] { Refill(true); });
   connect(btnClearFilter, &QToolButton::clicked, edQuickFilter, &QLineEdit::clear);
   edQuickFilter->installEventFilter(this);
-  pvgUsers->OnCurrentCellChanged = [this](TVedavoGrid*) { EnDisableControls(); };
-  pvgUsers->OnSelectionChanged = [this](TVedavoGrid*) { EnDisableControls(); };
+  pvgUsers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
+  pvgUsers->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
   // Not built here: the user editor, the profiles dialog, the column and sort dialogs, the import
   // window and the assignment windows; their actions stay disabled.
   for (QAction* a : {aNewUser, aEditUser, aEditUsers, aProfiles, aColumns, aCallRules,
@@ -317,16 +315,16 @@ void TfrmUsers::FillGrid() {
   const bool recording = ThisModelHasCallRecording();
   auto addColumn = [&](int index) {
     TUserColRec* r = ColumnOrderList.ColumnRecs(index);
-    TVedavoGridColumn* c = pvgUsers->AddColumn();
+    VelmGrid::TVedavoGridColumn* c = pvgUsers->AddColumn();
     c->SetTag(index);
     c->SetHeaderCaption(r->Name);
     c->PersistentTag = r->Name;
     c->SetWidth(r->Width);
     c->SetSortable(true);
     c->SetVisible(r->Visible());
-    if (r->SortOrder != TColumnSorting::csNone) {
+    if (r->SortOrder != VelmGrid::TColumnSorting::csNone) {
       c->SortOrder = 0;
-      c->SortDescending = r->SortOrder == TColumnSorting::csDsc;
+      c->SortDescending = r->SortOrder == VelmGrid::TColumnSorting::csDsc;
     }
   };
   // 1. The listed columns that still name a built-in or custom property.
@@ -400,10 +398,10 @@ void TfrmUsers::RebuildCheckRefresh() {
 TVelmUser* TfrmUsers::CurrentUser() const { return static_cast<TVelmUser*>(pvgUsers->CurrentRowData()); }
 
 std::vector<TVelmUser*> TfrmUsers::SelectedUsers() const {
-  std::vector<TRowData> rows;
+  std::vector<VelmGrid::TRowData> rows;
   pvgUsers->GetSelectedRowsData(&rows);
   std::vector<TVelmUser*> users;
-  for (TRowData r : rows)
+  for (VelmGrid::TRowData r : rows)
     if (r) users.push_back(static_cast<TVelmUser*>(r));
   if (users.empty())
     if (TVelmUser* u = CurrentUser()) users.push_back(u);
@@ -653,11 +651,11 @@ std::vector<QStringList> TfrmUsers::ExportRows() const {
   std::vector<QStringList> rows;
   rows.reserve(size_t(pvgUsers->DataRowCount()));
   for (int r = 0; r < pvgUsers->DataRowCount(); ++r) {
-    TRowData data = pvgUsers->GetRowData(r);
+    VelmGrid::TRowData data = pvgUsers->GetRowData(r);
     QStringList values;
     for (int c = 1; c < pvgUsers->ColumnsCount(); ++c)
       values << FMediator->GetCellValue(pvgUsers, pvgUsers->Columns()->AllItems(c)->Tag(), data,
-                                        TGetCellValuePurpose::gvForExport).toString();
+                                        VelmGrid::TGetCellValuePurpose::gvForExport).toString();
     rows.push_back(values);
   }
   return rows;
