@@ -608,6 +608,52 @@ void TfrmUsers::GoAssignment() {
   NotifyOneFormWithID(w, kUsersUserLocate, 0, id);
 }
 
+namespace {
+QString UsersChangeText(const TExternalChangeResult& r, const QString& tail) {
+  QString text;
+  if (r.Changed > 0) text = QStringLiteral("%1 %2 %3").arg(QStringLiteral("updated")).arg(r.Changed).arg(tail);
+  if (r.Deleted > 0) text += QStringLiteral(" %1 %2 %3").arg(QStringLiteral("deleted")).arg(r.Deleted).arg(tail);
+  return text.trimmed();
+}
+}  // namespace
+
+void TfrmUsers::ExternalChange(const TAdminUINotification* n) {
+  TVelmUserListEx* users = EditedVelmUsers();
+  if (!n || !users) return;
+  const TExternalChangeDescr descr = GetExternalChangeTypeSet(n);
+  const TVelmUser* current = CurrentUser();
+  Fuid = current ? current->UserId : NullDB_ID;
+  TExternalChangeResult userRes, profileRes;
+  if (descr.Has(echkUserProfile) || descr.Has(echkCADTemplate))
+    if (Lists().EditedUserProfiles) Lists().EditedUserProfiles->ProcessExternalChanges(&descr, profileRes);
+  bool fullReload = n->del_Users.List.len > 0 || n->add_Users.List.len > 0 || descr.Has(echkUserProfile);
+  if (!fullReload) {
+    QStringList names;
+    for (xrpc_uint32_t i = 0; i < n->upd_Users.List.len; ++i) {
+      const VelmUser& rec = n->upd_Users.List.val[i];
+      if (const TVelmUser* u = users->GetVelmUserByUserId(Id(rec.User_ID))) u->GetUsersDiff(rec, names);
+    }
+    names.removeDuplicates();
+    fullReload = names.size() > 1 || (names.size() == 1 && names.front() != QLatin1String("Current Velm"));
+  }
+  if (descr.Has(echkUser)) users->ProcessExternalChanges(&descr, userRes);
+  if (descr.Has(echkDevicePwd)) users->ProcessDeviceChanges(&descr, userRes);
+  if (descr.Has(echkSystemService)) ReloadAgentAssignments();
+  users->InvalidateMatchTexts();
+  if (fullReload) {
+    CheckConflicts();
+    Refill(false);
+    EnDisableControls();
+    const QString a = ChangeResNonEmpty(userRes) ? UsersChangeText(userRes, QStringLiteral("user(s)")) : QString();
+    const QString b = ChangeResNonEmpty(profileRes) ? UsersChangeText(profileRes, QStringLiteral("user profile(s)")) : QString();
+    const QString what = (a.isEmpty() ? b : (b.isEmpty() ? a : a + QLatin1Char(' ') + b)).trimmed();
+    if (!what.isEmpty())
+      ShowInfoDlg(QStringLiteral("Another administrator or Velm has been %1 you edited. Your changes are ignored").arg(what).trimmed());
+  } else if (userRes.Modified) {
+    pvgUsers->viewport()->update();
+  }
+}
+
 void TfrmUsers::ImportUsers() {
   if (!aImportUsers->isEnabled() || !EditedVelmUsers()) return;
   TfrmDirectory dlg(nullptr);
@@ -701,7 +747,13 @@ bool TfrmUsers::event(QEvent* e) {
     const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
     if (TVelmUserListEx* users = EditedVelmUsers()) users->InvalidateMatchTexts();
     if (FHoldMessages && (m.Msg == VELM_USER_CHANGE || m.Msg == VELM_USER_LIST_UPDATED ||
-                          m.Msg == VELM_ADMIN_DISPATH_RECONNECT)) {
+                          m.Msg == VELM_ADMIN_DISPATH_RECONNECT || m.Msg == VELM_EXT_CHANGE_NOTIFICATION)) {
+      // A change notice lives only during the send: the copies are rebuilt from the central
+      // lists (which took it) once the dialog is closed.
+      if (m.Msg == VELM_EXT_CHANGE_NOTIFICATION) {
+        FHeldMessages.push_back({qintptr(VELM_USER_LIST_UPDATED), 1, 0});
+        return true;
+      }
       // VELM_USER_CHANGE's id lives only during the send: it is looked up again later by a redraw.
       FHeldMessages.push_back({qintptr(m.Msg == VELM_USER_CHANGE ? VELM_USER_CHANGE : m.Msg),
                                m.Msg == VELM_USER_CHANGE ? 0 : m.WParam, m.LParam});
@@ -743,6 +795,9 @@ bool TfrmUsers::event(QEvent* e) {
         if (m.WParam) LocateUser(*reinterpret_cast<const DB_ID*>(m.WParam));
         return true;
       case VELM_ADMIN_RELOGIN: EnDisableControls(); return true;
+      case VELM_EXT_CHANGE_NOTIFICATION:
+        ExternalChange(reinterpret_cast<const TAdminUINotification*>(m.WParam));
+        return true;
       case kUsersSystemServiceChange:
         // Default roles of services the user is no longer an agent of become the plain role.
         ReloadAgentAssignments();

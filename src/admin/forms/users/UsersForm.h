@@ -132,4 +132,6 @@ private:
   bool FHoldMessages = false;
   std::vector<std::array<qintptr, 3>> FHeldMessages;
   void ReleaseHeldMessages();
+  // Another administrator's or the system's change, folded into the copies or reloading them.
+  void ExternalChange(const struct TAdminUINotification* notification);
 };

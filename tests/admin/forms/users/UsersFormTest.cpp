@@ -541,6 +541,47 @@ TEST_F(UsersForm, ImportWindowAddsUsersThatApplySends) {
   EXPECT_EQ(server->VelmUsers(at)->LastName, QStringLiteral("Müller"));
 }
 
+TEST_F(UsersForm, ChangesOfOthersFoldInOrReloadWithANotice) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUser* mine = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  mine->FirstName = QStringLiteral("Edited here");
+  mine->SetInternalObjectState(iosModified);
+  auto send = [&w](const TVelmUser& changed) {
+    std::vector<QByteArray> keep;
+    VelmUser rec;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    changed.InitVelmUserStructure(rec, keep);
+    TAdminUINotification n;
+    std::memset(static_cast<void*>(&n), 0, sizeof n);
+    n.upd_Users.List.len = 1;
+    n.upd_Users.List.val = &rec;
+    qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+  };
+  const int shown = int(SuppressedMessages().size());
+  // Only the user's current system: folded in, no notice.
+  {
+    TVelmUser other;
+    CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[1]))->Clone(other);
+    other.CurrentSystem = 3;
+    send(other);
+    EXPECT_EQ(int(SuppressedMessages().size()), shown);
+    EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]))->CurrentSystem, 3);
+  }
+  // The extension of the user edited here: the others' version wins, with the notice.
+  TVelmUser theirs;
+  CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[0]))->Clone(theirs);
+  theirs.SetExtension(QStringLiteral("555"));
+  send(theirs);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("Another administrator or Velm has been updated 1 user(s) you edited. Your changes are ignored")))
+      << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  const TVelmUser* now = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->Extension(), QStringLiteral("555"));
+  EXPECT_EQ(column(w, QStringLiteral("Extension")).contains(QStringLiteral("555")), true);
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void Compare(QWidget* w, const QString& name) {
