@@ -582,6 +582,31 @@ TEST_F(UsersForm, ChangesOfOthersFoldInOrReloadWithANotice) {
   EXPECT_EQ(column(w, QStringLiteral("Extension")).contains(QStringLiteral("555")), true);
 }
 
+// velmsim announces a regenerated unmanaged-device password as that kind of change; the window's
+// copy takes the new password and keeps its own edits.
+TEST_F(UsersForm, RegeneratedDevicePasswordsReachTheCopy) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUser* mine = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]));
+  mine->FirstName = QStringLiteral("Edited here");
+  mine->SetInternalObjectState(iosModified);
+  Sim_DataManager::Row row;
+  ASSERT_TRUE(dm().get("", Sim_DataManager::kUser, ids[2], &row));
+  VelmUser u;
+  std::memset(static_cast<void*>(&u), 0, sizeof u);
+  sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_VelmUser), row.value, &u);
+  char pwd[] = "Regen-4711";
+  char* old = u.DevicePsw;
+  u.DevicePsw = pwd;
+  row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_VelmUser), &u);
+  u.DevicePsw = old;
+  VelmUser_Free(&u);
+  ASSERT_GE(other_admin(dm(), Sim_DataManager::kUpdate, Sim_DataManager::kUser, row), 0);
+  EXPECT_TRUE(WaitUntil([&] { return w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->DevicePwd == QStringLiteral("Regen-4711"); }, 5000));
+  EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->FirstName, QStringLiteral("Edited here"));
+  EXPECT_EQ(CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[2]))->DevicePwd, QStringLiteral("Regen-4711"));
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void Compare(QWidget* w, const QString& name) {
