@@ -554,12 +554,11 @@ bool TfrmUsers::Apply() {
   } catch (const ECommunicationError&) {
     return false;
   } catch (const EVelmDllException& e) {
-    // The central lists were read again; the window keeps the administrator's edits so that
-    // nothing typed is lost, and the grid shows how they now compare with the system.
-    ShowError(QStringLiteral("The changes were not all saved: %1\r\n\r\nThe User List keeps your edits; users already "
-                             "stored by the system now show as conflicts.")
-                  .arg(e.Message()));
-    CheckConflicts();
+    // The central lists were read again: what the system stored leaves the copy, the rest of
+    // the administrator's edits stay pending.
+    const QString summary = ReconcileAfterFailedApply();
+    ShowError(QStringLiteral("The changes were not all saved: %1\r\n\r\n%2").arg(e.Message(), summary));
+    RebuildCheckRefresh();
     Refill(true);
     return false;
   }
@@ -578,6 +577,62 @@ bool TfrmUsers::Apply() {
     }
   EnDisableControls();
   return true;
+}
+
+QString TfrmUsers::ReconcileAfterFailedApply() {
+  TVelmUserListEx* users = EditedVelmUsers();
+  const TVelmUserList* server = CentralLists().VelmUsers;
+  if (!users || !server) return QString();
+  int added = 0, changed = 0, deleted = 0, pending = 0;
+  for (int i = users->Count() - 1; i >= 0; --i) {
+    TVelmUser* u = users->VelmUsers(i);
+    switch (u->InternalObjectState()) {
+      case iosNew: {
+        const int at = server->GetVelmUserIndexByUniqueId(u->UniqueID);
+        if (at >= 0) {
+          u->UserId = server->VelmUsers(at)->UserId;
+          u->SetInternalObjectState(iosInitial);
+          ++added;
+        } else {
+          // An id handed out in a batch that was not committed names nothing.
+          if (!u->IdIsFake()) u->UserId = users->GetUniqFakeId();
+          ++pending;
+        }
+        break;
+      }
+      case iosDeleted:
+        if (!u->IdIsFake() && !server->GetVelmUserByUserId(u->UserId)) {
+          users->DeleteVelmUserByUserIdVisible(u->UserId);
+          ++deleted;
+        } else {
+          ++pending;
+        }
+        break;
+      case iosModified: {
+        const TVelmUser* s = server->GetVelmUserByUserId(u->UserId);
+        QStringList diff;
+        if (s) {
+          std::vector<QByteArray> keep;
+          VelmUser rec{};
+          s->InitVelmUserStructure(rec, keep);
+          u->GetUsersDiff(rec, diff);
+        }
+        if (s && diff.isEmpty()) {
+          u->SetInternalObjectState(iosInitial);
+          ++changed;
+        } else {
+          ++pending;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  users->ReBuildIndexes();
+  users->InvalidateMatchTexts();
+  return QStringLiteral("Stored by the system before the failure: %1 added, %2 changed, %3 deleted. "
+                        "Kept in the User List, not stored: %4.")
+      .arg(added).arg(changed).arg(deleted).arg(pending);
 }
 
 void TfrmUsers::CloseCancel() {

@@ -132,6 +132,9 @@ private:
   bool FHoldMessages = false;
   std::vector<std::array<qintptr, 3>> FHeldMessages;
   void ReleaseHeldMessages();
+  // After a failed Apply: the edits the system did store leave the copy (their users match the
+  // reloaded list); the rest stay pending. The summary text.
+  QString ReconcileAfterFailedApply();
   // Another administrator's or the system's change, folded into the copies or reloading them.
   void ExternalChange(const struct TAdminUINotification* notification);
 };

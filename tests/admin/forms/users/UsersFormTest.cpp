@@ -607,6 +607,43 @@ TEST_F(UsersForm, RegeneratedDevicePasswordsReachTheCopy) {
   EXPECT_EQ(CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[2]))->DevicePwd, QStringLiteral("Regen-4711"));
 }
 
+// A failure in the second batch of additions: the first batch stays stored and leaves the
+// pending edits; the rest stay pending and a second Apply sends only them.
+TEST_F(UsersForm, AFailedApplySaysWhatWasStoredAndKeepsTheRest) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUserListEx* users = w.EditedVelmUsers();
+  for (int i = 0; i < 40; ++i) {
+    auto* u = new TVelmUser(users);
+    u->UserId = users->GetUniqFakeId();
+    u->SetExtension(QString::number(500 + i));
+    u->Login = QStringLiteral("n%1").arg(i);
+    u->UniqueID = QStringLiteral("n%1").arg(i);
+    u->FirstName = QStringLiteral("New");
+    u->LastName = QStringLiteral("User %1").arg(i);
+    u->ProfileID = id(Sim_DataManager::kDefaultUserProfile);
+    u->SetInternalObjectState(iosNew);
+    users->InsertVelmUser(u);
+  }
+  users->ReBuildIndexes();
+  w.Refill(false);
+  ASSERT_TRUE(w.SomethingChanged());
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-5@34"));
+  EXPECT_FALSE(w.Apply());
+  ASSERT_TRUE(system.sim->configure("dm_fail", "0"));
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("Stored by the system before the failure: 32 added, 0 changed, 0 deleted. Kept in the User List, not stored: 8.")))
+      << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(serverUsers()->Count(), 35);
+  int pending = 0;
+  for (int i = 0; i < users->Count(); ++i) pending += users->VelmUsers(i)->InternalObjectState() == iosNew ? 1 : 0;
+  EXPECT_EQ(pending, 8);
+  EXPECT_EQ(users->VisibleCount(), 43);
+  ASSERT_TRUE(w.Apply());
+  EXPECT_EQ(serverUsers()->Count(), 43);
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 43);
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void Compare(QWidget* w, const QString& name) {
