@@ -34,6 +34,8 @@
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
 #include "forms/users/DirectoryForm.h"
+#include "forms/users/EMPSService.h"
+#include <QElapsedTimer>
 #include "forms/users/UserDialogs.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -642,6 +644,53 @@ TEST_F(UsersForm, AFailedApplySaysWhatWasStoredAndKeepsTheRest) {
   ASSERT_TRUE(w.Apply());
   EXPECT_EQ(serverUsers()->Count(), 43);
   EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 43);
+}
+
+class EmpsProbe : public QWidget {
+ public:
+  QList<std::pair<int, TEMPSDone>> done;
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == VELM_EMPS_DONE) done.append({int(m.WParam), *reinterpret_cast<const TEMPSDone*>(m.LParam)});
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+// The gateways of the messaging service (two of three services added), without blocking the caller;
+// login and registration answers reach the windows on their thread.
+TEST_F(UsersForm, MessagingGatewaysAndLoginAnswers) {
+  system.sim->queries().add_emps_service("jabber", "Company Chat", "gateway");
+  system.sim->queries().add_emps_service("store", "Message Store", "storage");
+  system.sim->queries().add_emps_service("icq", "ICQ", "gateway");
+  EmpsProbe probe;
+  qtvcl::MessageBus::RegisterWindow(&probe);
+  QElapsedTimer t;
+  t.start();
+  TEMPSService& emps = TEMPSService::Instance();
+  EXPECT_LT(t.elapsed(), 2000);  // the list is not waited for
+  ASSERT_TRUE(emps.WaitForGateways(10000));
+  // velmsim's own gateway first, then the two added; the storage service is not one.
+  ASSERT_EQ(emps.CountGateways(), 3);
+  EXPECT_EQ(emps.GatewayName(0), QStringLiteral("xmpp"));
+  EXPECT_EQ(emps.GatewayName(1), QStringLiteral("jabber"));
+  EXPECT_EQ(emps.GatewayTitle(1), QStringLiteral("Company Chat"));
+  EXPECT_EQ(emps.GatewayTitle(2), QStringLiteral("ICQ"));
+  emps.TryToLogin(QStringLiteral("ann"), QStringLiteral("pw"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.done.size() == 1; }));
+  EXPECT_EQ(probe.done[0].first, 0);
+  EXPECT_FALSE(probe.done[0].second.success);
+  EXPECT_EQ(probe.done[0].second.condition, QStringLiteral("registration-required"));
+  emps.TryToRegister(QStringLiteral("ann"), QStringLiteral("pw"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.done.size() == 2; }));
+  EXPECT_EQ(probe.done[1].first, 1);
+  EXPECT_TRUE(probe.done[1].second.success);
+  emps.TryToLogin(QStringLiteral("ann"), QStringLiteral("pw"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.done.size() == 3; }));
+  EXPECT_TRUE(probe.done[2].second.success);
+  EXPECT_TRUE(emps.DescribeError(QStringLiteral("no-such-condition")).isEmpty());
 }
 
 // ---- pictures ------------------------------------------------------------------------------------
