@@ -2,11 +2,17 @@
 #include "UserDialogs.h"
 
 #include "uilib/queries/QueryExports.h"
+#include "common/ColumnOrder.h"
+#include "core/CustomProperties.h"
+#include "core/Globals.h"
 #include "grid/VedavoGrid.h"
+#include "qtvcl/DialogRunner.h"
 #include "grid/VedavoGridColumns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -158,6 +164,178 @@ void TdlgMassDeleteConfirm::keyPressEvent(QKeyEvent* e) {
     return;
   }
   TVelmDialog::keyPressEvent(e);
+}
+
+TdlgCustomProps::TdlgCustomProps(QWidget* parent)
+    : TVelmDialog(parent), FColumns(std::make_unique<TUserColumnOrderList>()) {
+  setObjectName(QStringLiteral("dlgCustomProps"));
+  setWindowTitle(QStringLiteral("Columns"));
+  auto* layout = new QHBoxLayout(this);
+  lbColumns = new QListWidget(this);
+  lbColumns->setObjectName(QStringLiteral("lbColumns"));
+  layout->addWidget(lbColumns, 1);
+  auto* buttons = new QVBoxLayout;
+  auto button = [&](const char* name, const char* caption) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    buttons->addWidget(b);
+    return b;
+  };
+  btnNew = button("btnNew", "&New");
+  btnRename = button("btnRename", "&Rename");
+  btnDelete = button("btnDelete", "&Delete");
+  btnUp = button("btnUp", "&Up");
+  btnDown = button("btnDown", "&Down");
+  buttons->addStretch(1);
+  btnOK = button("btnOK", "OK");
+  btnOK->setDefault(true);
+  btnCancel = button("btnCancel", "Cancel");
+  layout->addLayout(buttons);
+  connect(lbColumns, &QListWidget::currentRowChanged, this, [this] { EnableButtons(); });
+  connect(btnNew, &QPushButton::clicked, this, [this] {
+    QInputDialog ask;
+    ask.setWindowTitle(QStringLiteral("Property Name"));
+    ask.setLabelText(QStringLiteral("Property Name"));
+    ask.setTextValue(QString());
+    if (qtvcl::DialogRunner::ExecModal(&ask) == QDialog::Accepted && !ask.textValue().trimmed().isEmpty())
+      AddProperty(ask.textValue().left(TVelmCustomProperty::kMaxNameLength));
+  });
+  connect(btnRename, &QPushButton::clicked, this, [this] {
+    QListWidgetItem* item = lbColumns->currentItem();
+    if (item) lbColumns->editItem(item);
+  });
+  connect(lbColumns, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    const int rec = RecordOfRow(lbColumns->row(item));
+    if (rec >= 0 && item->text() != FColumns->ColumnRecs(rec)->Name) {
+      const QString wanted = item->text();
+      QSignalBlocker block(lbColumns);
+      item->setText(FColumns->ColumnRecs(rec)->Name);
+      RenameCurrent(wanted);
+    }
+  });
+  connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
+  connect(btnUp, &QPushButton::clicked, this, [this] { MoveCurrent(-1); });
+  connect(btnDown, &QPushButton::clicked, this, [this] { MoveCurrent(1); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    bool any = false;
+    for (int i = 0; i < lbColumns->count() && !any; ++i) any = lbColumns->item(i)->checkState() == Qt::Checked;
+    if (!any) {
+      ShowError(QStringLiteral("You cannot hide all columns. At least one column must be visible in the User List."));
+      return;
+    }
+    for (int i = 0; i < lbColumns->count(); ++i)
+      FColumns->ColumnRecs(FShown[size_t(i)])->SetVisible(lbColumns->item(i)->checkState() == Qt::Checked);
+    accept();
+  });
+}
+
+TdlgCustomProps::~TdlgCustomProps() = default;
+
+void TdlgCustomProps::InitPropDialog(const TUserColumnOrderList& columns, TVelmCustomProperties* properties,
+                                     bool groupMember) {
+  columns.Clone(FColumns.get());
+  FProperties = properties;
+  FGroupMember = groupMember;
+  Fill(0);
+}
+
+int TdlgCustomProps::RecordOfRow(int row) const {
+  return row >= 0 && row < int(FShown.size()) ? FShown[size_t(row)] : -1;
+}
+
+void TdlgCustomProps::Fill(int select) {
+  // Checks made so far go into the records before the list is drawn anew.
+  for (int i = 0; i < lbColumns->count() && i < int(FShown.size()); ++i)
+    FColumns->ColumnRecs(FShown[size_t(i)])->SetVisible(lbColumns->item(i)->checkState() == Qt::Checked);
+  QSignalBlocker block(lbColumns);
+  lbColumns->clear();
+  FShown.clear();
+  for (int i = 0; i < FColumns->Count(); ++i) {
+    TUserColRec* r = FColumns->ColumnRecs(i);
+    if (r->Deleted) continue;
+    if (!FGroupMember && (r->Name == QLatin1String("Home Velm") || r->Name == QLatin1String("Current Velm"))) continue;
+    auto* item = new QListWidgetItem(r->Name, lbColumns);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable |
+                   (r->RecType == TUserColRecType::ucrtCustProp ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    item->setCheckState(r->Visible() ? Qt::Checked : Qt::Unchecked);
+    item->setForeground(r->RecType == TUserColRecType::ucrtManProp ? QColor(Qt::blue) : QColor(Qt::black));
+    FShown.push_back(i);
+  }
+  lbColumns->setCurrentRow(std::min(select, lbColumns->count() - 1));
+  EnableButtons();
+}
+
+void TdlgCustomProps::EnableButtons() {
+  const int rec = RecordOfRow(lbColumns->currentRow());
+  const bool custom = rec >= 0 && FColumns->ColumnRecs(rec)->RecType == TUserColRecType::ucrtCustProp;
+  const bool edit = HasEditRight(2);
+  btnNew->setEnabled(edit);
+  btnDelete->setEnabled(custom && edit);
+  btnRename->setEnabled(custom && edit);
+  btnUp->setEnabled(lbColumns->currentRow() > 0);
+  btnDown->setEnabled(lbColumns->currentRow() >= 0 && lbColumns->currentRow() < lbColumns->count() - 1);
+}
+
+bool TdlgCustomProps::NameTaken(const QString& name, int exceptRecord) const {
+  for (int i = 0; i < FColumns->Count(); ++i)
+    if (i != exceptRecord && !FColumns->ColumnRecs(i)->Deleted && FColumns->ColumnRecs(i)->Name == name) return true;
+  return false;
+}
+
+bool TdlgCustomProps::AddProperty(const QString& name) {
+  const QString cut = name.left(TVelmCustomProperty::kMaxNameLength);
+  if (NameTaken(cut, -1)) {
+    ShowError(QStringLiteral("Duplicate Property Name : \"%1\"").arg(cut));
+    return false;
+  }
+  const int i = FColumns->AddColumn(cut, true, FProperties ? FProperties->GetUniqFakeId() : NullDB_ID);
+  FColumns->ColumnRecs(i)->RecType = TUserColRecType::ucrtCustProp;
+  FColumns->ColumnRecs(i)->Added = true;
+  Fill(lbColumns->count());
+  return true;
+}
+
+bool TdlgCustomProps::RenameCurrent(const QString& name) {
+  const int rec = RecordOfRow(lbColumns->currentRow());
+  if (rec < 0 || FColumns->ColumnRecs(rec)->RecType != TUserColRecType::ucrtCustProp) return false;
+  const QString cut = name.left(TVelmCustomProperty::kMaxNameLength);
+  TUserColRec* r = FColumns->ColumnRecs(rec);
+  if (cut == r->Name) return true;
+  if (cut.trimmed().isEmpty() || NameTaken(cut, rec)) {
+    ShowError(QStringLiteral("Duplicate Property Name : \"%1\"").arg(cut));
+    return false;
+  }
+  if (r->OldName.isEmpty()) r->OldName = r->Name;
+  r->Name = cut;
+  Fill(lbColumns->currentRow());
+  return true;
+}
+
+bool TdlgCustomProps::DeleteCurrent() {
+  const int row = lbColumns->currentRow();
+  const int rec = RecordOfRow(row);
+  if (rec < 0 || FColumns->ColumnRecs(rec)->RecType != TUserColRecType::ucrtCustProp) return false;
+  // Forget the row's check before the records change under the list.
+  delete lbColumns->takeItem(row);
+  FShown.erase(FShown.begin() + row);
+  // Marked, not removed: the caller deletes the property of a record that was not added here
+  // and drops every marked record.
+  FColumns->ColumnRecs(rec)->Deleted = true;
+  // A deleted record stays in the list (hidden) until the caller processes it.
+  Fill(row);
+  return true;
+}
+
+void TdlgCustomProps::MoveCurrent(int delta) {
+  const int row = lbColumns->currentRow();
+  const int other = row + delta;
+  if (row < 0 || other < 0 || other >= lbColumns->count()) return;
+  const int a = FShown[size_t(row)], b = FShown[size_t(other)];
+  Fill(row);  // keeps the checks
+  FColumns->Move(a, b);
+  if (std::abs(a - b) > 1) FColumns->Move(b + (a < b ? -1 : 1), a);
+  Fill(other);
 }
 
 void TdlgMassDeleteConfirm::SetMessageText(const QString& text) { FMessage->setText(text); }

@@ -4,6 +4,9 @@
 
 #include "core/MessageDlg.h"
 
+#include <memory>
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -70,6 +73,45 @@ public:
 
 private:
   int FSortOrder = 0;
+};
+
+class QListWidget;
+class TUserColumnOrderList;
+class TVelmCustomProperties;
+
+// The users grid's columns: shown or hidden, their order, and the custom properties (new,
+// renamed, deleted: marks the caller processes after OK).
+class TdlgCustomProps : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgCustomProps(QWidget* parent = nullptr);
+  ~TdlgCustomProps() override;
+  // The dialog's own copy of the column records; the custom properties give fake ids.
+  void InitPropDialog(const TUserColumnOrderList& columns, TVelmCustomProperties* properties, bool groupMember);
+  TUserColumnOrderList& ColumnOrderList() { return *FColumns; }
+  // The operations of the buttons; false with an error shown.
+  bool AddProperty(const QString& name);
+  bool RenameCurrent(const QString& name);
+  bool DeleteCurrent();
+  void MoveCurrent(int delta);
+  QListWidget* lbColumns;
+  QPushButton* btnNew;
+  QPushButton* btnRename;
+  QPushButton* btnDelete;
+  QPushButton* btnUp;
+  QPushButton* btnDown;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+
+private:
+  void Fill(int select);
+  void EnableButtons();
+  int RecordOfRow(int row) const;
+  bool NameTaken(const QString& name, int exceptRecord) const;
+  std::unique_ptr<TUserColumnOrderList> FColumns;
+  TVelmCustomProperties* FProperties = nullptr;
+  bool FGroupMember = false;
+  std::vector<int> FShown;  // record index of each list row
 };
 
 // Unread voice-mail, instant and fax messages of the user (a library error passes on).

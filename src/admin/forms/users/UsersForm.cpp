@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -200,6 +201,8 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   connect(aCloseCancel, &QAction::triggered, this, [this] { CloseCancel(); });
   connect(aGoAssignment, &QAction::triggered, this, [this] { GoAssignment(); });
   connect(aSort, &QAction::triggered, this, [this] { SortDialog(); });
+  connect(aColumns, &QAction::triggered, this, [this] { ColumnsDialog(); });
+  connect(btnColumns, &QPushButton::clicked, aColumns, &QAction::trigger);
   connect(aImportUsers, &QAction::triggered, this, [this] { ImportUsers(); });
   connect(btnImport, &QPushButton::clicked, aImportUsers, &QAction::trigger);
   connect(aExportUsers, &QAction::triggered, this, [this] {
@@ -219,10 +222,10 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   pvgUsers->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
   // Not built here: the user editor, the profiles dialog, the column and sort dialogs, the import
   // window and the assignment windows; their actions stay disabled.
-  for (QAction* a : {aNewUser, aEditUser, aEditUsers, aProfiles, aColumns, aCallRules,
+  for (QAction* a : {aNewUser, aEditUser, aEditUsers, aProfiles, aCallRules,
                      aVMNotifications, aAutoAssign})
     a->setEnabled(false);
-  for (QPushButton* b : {btnProfiles, btnColumns, btnHelp}) b->setEnabled(false);
+  for (QPushButton* b : {btnProfiles, btnHelp}) b->setEnabled(false);
   AskUnreadMessages = [](const TVelmUser& u) {
     if (IsUTCMode()) return int(vmuaDelete);
     TdlgMassDeleteConfirm dlg(nullptr);
@@ -290,18 +293,17 @@ void TfrmUsers::ReadGridUsersState() {
   ReadOrderedGridState(pvgUsers, ColumnOrderList);
   TVelmCustomProperties* props = Lists().EditedCustomProps;
   const bool recording = ThisModelHasCallRecording();
-  std::vector<int> drop;
   for (int i = ColumnOrderList.Count() - 1; i >= 0; --i) {
     TUserColRec* r = ColumnOrderList.ColumnRecs(i);
     if (r->RecType == TUserColRecType::ucrtCustProp) {
       TVelmCustomProperty* p = props ? props->GetCustomPropById(r->PropertyID) : nullptr;
       if (p) r->Name = p->PropertyName();
-      else drop.push_back(i);
+      else r->Deleted = true;
     } else if (r->Name == QLatin1String("Recording Profile") && !recording) {
-      drop.push_back(i);
+      r->Deleted = true;
     }
   }
-  for (int i : drop) ColumnOrderList.Delete(i);
+  ColumnOrderList.CleanUp();
   FillGrid();
   ReadGridSortSeq(pvgUsers);
   pvgUsers->Sort();
@@ -327,8 +329,8 @@ void TfrmUsers::FillGrid() {
       c->SortDescending = r->SortOrder == VelmGrid::TColumnSorting::csDsc;
     }
   };
-  // 1. The listed columns that still name a built-in or custom property.
-  for (int i = 0; i < ColumnOrderList.Count();) {
+  // 1. The listed columns that still name a built-in or custom property (the others are dropped).
+  for (int i = 0; i < ColumnOrderList.Count(); ++i) {
     TUserColRec* r = ColumnOrderList.ColumnRecs(i);
     if (builtIn.contains(r->Name)) {
       r->RecType = TUserColRecType::ucrtManProp;
@@ -337,12 +339,11 @@ void TfrmUsers::FillGrid() {
       r->RecType = TUserColRecType::ucrtCustProp;
       r->PropertyID = p->PropertyId;
     } else {
-      ColumnOrderList.Delete(i);
-      continue;
+      r->Deleted = true;
     }
-    addColumn(i);
-    ++i;
   }
+  ColumnOrderList.CleanUp();
+  for (int i = 0; i < ColumnOrderList.Count(); ++i) addColumn(i);
   // 2. Missing built-in columns; 3. missing custom columns.
   for (const QString& name : builtIn) {
     if (name == QLatin1String("Recording Profile") && !recording) continue;
@@ -550,6 +551,20 @@ bool TfrmUsers::Apply() {
   TUserEditConflicts conflicts;
   bool saved = false;
   try {
+    // New, renamed and deleted custom properties first: the users' values refer to them.
+    TVelmCustomProperties* props = Lists().EditedCustomProps;
+    if (props && CentralLists().CustomPropNames && (props->Changed() || FCopies.AnyCustomPropDeleted)) {
+      StartTransaction();
+      try {
+        CentralLists().CustomPropNames->MergeWithClone(*props, &ColumnOrderList);
+        CommitTransaction();
+      } catch (...) {
+        AbandonTransaction();
+        throw;
+      }
+      FCopies.AnyCustomPropDeleted = false;
+      for (int i = 0; i < props->Count(); ++i) props->CustomPropObjects(i)->SetInternalObjectState(iosInitial);
+    }
     saved = CommitUserEdits(Lists().EditedUserProfiles, *users, Lists().EditedUserDevAssoc, conflicts);
   } catch (const ECommunicationError&) {
     return false;
@@ -718,6 +733,76 @@ void TfrmUsers::ImportUsers() {
   EditedVelmUsers()->InvalidateMatchTexts();
   Refill(true);
   ReleaseHeldMessages();
+}
+
+void TfrmUsers::ColumnsDialog() {
+  // The sorted columns, to sort by again afterwards; not when the status column was sorted.
+  struct SortedColumn {
+    QString name;
+    DB_ID property;
+    bool custom, descending;
+  };
+  std::vector<SortedColumn> sorted;
+  bool statusSorted = false;
+  for (int order = 0;; ++order) {
+    VelmGrid::TVedavoGridColumn* c = pvgUsers->Columns()->FindBySortOrder(order);
+    if (!c) break;
+    const TUserColRec* r = c->Tag() >= 0 && c->Tag() < ColumnOrderList.Count() ? ColumnOrderList.ColumnRecs(c->Tag()) : nullptr;
+    if (!r) {
+      statusSorted = true;
+      break;
+    }
+    sorted.push_back({r->Name, r->PropertyID, r->RecType == TUserColRecType::ucrtCustProp, c->SortDescending});
+  }
+  ColumnOrderList.GetUsersGridWidthSort(pvgUsers);
+  TVelmCustomProperties* props = Lists().EditedCustomProps;
+  TdlgCustomProps dlg(nullptr);
+  dlg.InitPropDialog(ColumnOrderList, props, false);
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  dlg.ColumnOrderList().Clone(&ColumnOrderList);
+  bool propsChanged = false;
+  const QFontMetrics fm(pvgUsers->font());
+  for (int i = 0; i < ColumnOrderList.Count(); ++i) {
+    TUserColRec* r = ColumnOrderList.ColumnRecs(i);
+    if (r->RecType != TUserColRecType::ucrtCustProp || !props) continue;
+    if (r->Deleted) {
+      if (!r->Added) {
+        props->DeleteProperty(props->IndexById(r->PropertyID), false);
+        FCopies.AnyCustomPropDeleted = true;
+        propsChanged = true;
+      }
+    } else if (r->Added) {
+      TVelmCustomProperty* p = props->AddProperty(r->Name, false);
+      p->PropertyId = r->PropertyID;
+      p->SetInternalObjectState(iosNew);
+      r->Width = fm.horizontalAdvance(r->Name + QStringLiteral("WWWW")) + 4;
+      propsChanged = true;
+    } else if (!r->OldName.isEmpty()) {
+      if (TVelmCustomProperty* p = props->GetCustomPropById(r->PropertyID)) {
+        p->SetPropertyName(r->Name);
+        p->SetStateModifiedIfNotNew();
+        propsChanged = true;
+      }
+    }
+  }
+  ColumnOrderList.CleanUp();
+  if (propsChanged) EditedVelmUsers()->InvalidateMatchTexts();
+  FillGrid();
+  pvgUsers->ClearSorting();
+  if (!statusSorted) {
+    int order = 0;
+    for (const SortedColumn& s : sorted) {
+      const int at = s.custom ? ColumnOrderList.GetIndexByPropID(s.property, TUserColRecType::ucrtCustProp)
+                              : ColumnOrderList.GetIndexByName(s.name, TUserColRecType::ucrtManProp);
+      VelmGrid::TVedavoGridColumn* c = at >= 0 ? pvgUsers->Columns()->FindByTag(at) : nullptr;
+      if (!c) continue;
+      c->SortOrder = order++;
+      c->SortDescending = s.descending;
+    }
+    if (order > 0) pvgUsers->Sort();
+  }
+  pvgUsers->viewport()->update();
+  EnDisableControls();
 }
 
 void TfrmUsers::SortDialog() {

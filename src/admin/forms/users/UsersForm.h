@@ -52,6 +52,9 @@ public:
   void GoAssignment();
   // The sort dialog preset from the grid; on OK the grid is sorted as chosen.
   void SortDialog();
+  // The column dialog; on OK the custom-property copy takes its new, renamed and deleted
+  // properties and the grid its columns (the sort is kept unless it was on the status column).
+  void ColumnsDialog();
   // The directory import over the editing copies; afterwards the grid and actions follow.
   void ImportUsers();
   void EnDisableControls();

@@ -693,6 +693,54 @@ TEST_F(UsersForm, MessagingGatewaysAndLoginAnswers) {
   EXPECT_TRUE(emps.DescribeError(QStringLiteral("no-such-condition")).isEmpty());
 }
 
+TEST_F(UsersForm, ColumnDialogShowsHidesAndAddsProperties) {
+  TfrmUsers w;
+  w.Open();
+  ASSERT_TRUE(w.btnColumns->isEnabled());
+  // Hiding every column is refused and the dialog stays; Cancel changes nothing.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgCustomProps*>(d);
+    for (int i = 0; i < dlg->lbColumns->count(); ++i) dlg->lbColumns->item(i)->setCheckState(Qt::Unchecked);
+    dlg->btnOK->click();
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->btnCancel->click();
+    return d->result();
+  });
+  w.btnColumns->click();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("You cannot hide all columns. At least one column must be visible in the User List.")));
+  EXPECT_FALSE(w.SomethingChanged());
+  sortBy(w, QStringLiteral("Extension"), false);
+
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgCustomProps*>(d);
+    EXPECT_TRUE(dlg->AddProperty(QStringLiteral("Team")));
+    EXPECT_FALSE(dlg->AddProperty(QStringLiteral("Team")));  // duplicate
+    EXPECT_TRUE(dlg->AddProperty(QStringLiteral("Gone")));
+    EXPECT_TRUE(dlg->DeleteCurrent());                      // added here: no trace
+    for (int i = 0; i < dlg->lbColumns->count(); ++i)
+      if (dlg->lbColumns->item(i)->text() == QLatin1String("Fax Number")) dlg->lbColumns->item(i)->setCheckState(Qt::Unchecked);
+    dlg->btnOK->click();
+    return d->result();
+  });
+  w.btnColumns->click();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(QStringLiteral("Duplicate Property Name : \"Team\"")));
+  VelmGrid::TVedavoGridColumn* team = w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Team"));
+  ASSERT_NE(team, nullptr);
+  EXPECT_TRUE(team->Visible());
+  EXPECT_GT(team->Width(), 20);
+  EXPECT_EQ(w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Gone")), nullptr);
+  EXPECT_FALSE(w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Fax Number"))->Visible());
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), QStringList({"9", "10", "100"}));  // the sort stays
+  EXPECT_TRUE(w.SomethingChanged());
+  ASSERT_TRUE(w.Apply());
+  ASSERT_NE(CentralLists().CustomPropNames->GetCustomPropByName(QStringLiteral("Team")), nullptr);
+  EXPECT_FALSE(IsFakeDB_ID(CentralLists().CustomPropNames->GetCustomPropByName(QStringLiteral("Team"))->PropertyId));
+  EXPECT_EQ(CentralLists().CustomPropNames->GetCustomPropByName(QStringLiteral("Gone")), nullptr);
+  EXPECT_NE(w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Team")), nullptr);
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void Compare(QWidget* w, const QString& name) {
@@ -725,6 +773,11 @@ TEST_F(UsersForm, Pictures) {
   sort.resize(340, 280);
   sort.show();
   Compare(&sort, QStringLiteral("users_sort"));
+  TdlgCustomProps columns;
+  columns.InitPropDialog(w.Columns(), w.Lists().EditedCustomProps, false);
+  columns.resize(360, 420);
+  columns.show();
+  Compare(&columns, QStringLiteral("users_columns"));
   TfrmDirectory dir;
   dir.InitDirectoryDialog(w.Lists(), nullptr);
   dir.LoadSource(QStringLiteral(VELM_USERS_FIXTURES "/directory_comma.csv"));
