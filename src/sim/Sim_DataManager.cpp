@@ -35,6 +35,8 @@ struct Sim_DataManager::State {
 
 namespace {
 
+bool device_password_only(const Sim_DataManager::Row& before, const Sim_DataManager::Row& after);
+
 Sim_Model_Registry<Sim_DataManager>& registry() {
   static Sim_Model_Registry<Sim_DataManager> r;
   return r;
@@ -256,6 +258,7 @@ std::int32_t plan(const Sim_DataManager::State& s, const Op& op, std::vector<Mut
       }
       if (std::int32_t code = check_fields(s, op.kind, n)) return code;
       m.push_back({Mutation::kReplace, op.kind, n});
+      if (op.kind == Sim_DataManager::kUser) m.back().device_password = device_password_only(*old, n);
       return OK_DB;
     }
     case Sim_DataManager::kDelete: {
@@ -386,6 +389,23 @@ void fill_ids(A& array, const std::vector<const Row*>& rows) {
   if (rows.empty()) return;
   array.val = static_cast<DB_ID*>(XRPC_Alloc(sizeof(DB_ID) * rows.size()));
   for (const Row* r : rows) array.val[array.len++] = db_id(r->id);
+}
+
+// Whether the two user rows differ in the unmanaged-device password and nothing else.
+bool device_password_only(const Row& before, const Row& after) {
+  VelmUser a, b;
+  std::memset(static_cast<void*>(&a), 0, sizeof a);
+  std::memset(static_cast<void*>(&b), 0, sizeof b);
+  decode(before, &a);
+  decode(after, &b);
+  const bool changed = std::strcmp(a.DevicePsw ? a.DevicePsw : "", b.DevicePsw ? b.DevicePsw : "") != 0;
+  char* keep = a.DevicePsw;
+  a.DevicePsw = b.DevicePsw;
+  const bool rest_same = encode(&a) == encode(&b);
+  a.DevicePsw = keep;
+  VelmUser_Free(&a);
+  VelmUser_Free(&b);
+  return changed && rest_same;
 }
 
 std::string text(const char* s) { return s ? s : ""; }
@@ -632,7 +652,7 @@ void Sim_DataManager::notify(const std::string& sender, const std::vector<Mutati
 }
 
 void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation>& muts) {
-  std::vector<const Row*> add[kKinds], upd[kKinds], del[kKinds];
+  std::vector<const Row*> add[kKinds], upd[kKinds], del[kKinds], pwd;
   bool any = false;
   for (const Mutation& m : muts) {
     switch (m.kind) {
@@ -642,12 +662,25 @@ void Sim_DataManager::tell(const std::string& sender, const std::vector<Mutation
       default:
         continue;  // not part of what administration programs are told
     }
-    (m.what == Mutation::kInsert ? add : m.what == Mutation::kReplace ? upd : del)[m.kind].push_back(&m.row);
+    if (m.device_password) pwd.push_back(&m.row);
+    else (m.what == Mutation::kInsert ? add : m.what == Mutation::kReplace ? upd : del)[m.kind].push_back(&m.row);
     any = true;
   }
   if (!any) return;
   Sim_Change_Notification note;
   TAdminUINotification& n = note.record;
+  if (!pwd.empty()) {
+    n.upd_UserDevPsw.List.val = static_cast<TPairIDStr*>(XRPC_Alloc(sizeof(TPairIDStr) * pwd.size()));
+    for (const Row* r : pwd) {
+      VelmUser u;
+      std::memset(static_cast<void*>(&u), 0, sizeof u);
+      decode(*r, &u);
+      TPairIDStr& p = n.upd_UserDevPsw.List.val[n.upd_UserDevPsw.List.len++];
+      p.ID = db_id(r->id);
+      p.Str = XRPC_Strdup(u.DevicePsw ? u.DevicePsw : "");
+      VelmUser_Free(&u);
+    }
+  }
   fill<VelmUser>(n.add_Users.List, add[kUser]);
   fill<VelmUser>(n.upd_Users.List, upd[kUser]);
   fill_ids(n.del_Users.List, del[kUser]);

@@ -173,6 +173,8 @@ class Sim_DataManager {
     enum What : std::int32_t { kInsert, kReplace, kErase } what;
     Kind kind;
     Row row;
+    // A user whose unmanaged-device password alone changed: announced as that kind of change.
+    bool device_password = false;
   };
 
  private:

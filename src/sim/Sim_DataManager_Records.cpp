@@ -12,6 +12,7 @@
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_TextDialPlan.h"
+#include "sim/Sim_Queries.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -768,8 +769,23 @@ bool Sim_DataManager_Records::IsCDREnabled() {
 // ---- users -------------------------------------------------------------------------------------
 
 DBError Sim_DataManager_Records::ResetUser(IPC_DBMgr::ResetUserParam* param) {
+  // A refusal set by a test (dm_fail) answers before anything is reset.
+  if (std::int32_t code = 0; sim_current_model() && sim_current_model()->take_dm_fail(code)) return static_cast<DBError>(code);
   Row user;
   if (!dm()->get(sim_calling_session(), Sim_DataManager::kUser, param->id_.dbID, &user)) return UserNotFound;
+  if (param->type_ & IPC_DBMgr::VMBoxReset) {
+    // The user's mailbox loses its messages and greetings.
+    if (Sim_Queries* q = sim_current_queries()) {
+      TOwnerID owner{};
+      owner._Type = OT_USER;
+      owner.User._ID = param->id_;
+      Sim_Queries::Mailbox m;
+      if (q->mailbox(Sim_Queries::owner_key(owner), m)) {
+        m.unread = m.messages = m.seconds = m.greetings = 0;
+        q->set_mailbox(Sim_Queries::owner_key(owner), m);
+      }
+    }
+  }
   std::vector<Op> ops;
   if (param->type_ & IPC_DBMgr::PasswordReset)
     ops.push_back(edited_user(user, [](VelmUser& u) { replace_text(u.Password, ""); }));

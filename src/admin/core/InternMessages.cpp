@@ -116,6 +116,12 @@ void NotifyAllFormsWithID(std::uint32_t msg, int action, const void* id) {
   DeliverMessageToAllApplicationWindows(msg, w, action, true);
 }
 
+qintptr NotifyOneFormWithIDPtr(QObject* form, std::uint32_t msg, qintptr lParam, const void* id) {
+  if (!form) return 0;
+  InternMsg(3, QStringLiteral("NotifyOneFormWithID ") + FormatMessage(msg, reinterpret_cast<qintptr>(id), lParam));
+  return qtvcl::MessageBus::Send(form, msg, reinterpret_cast<qintptr>(id), lParam);
+}
+
 void NotifyCheckList(int issue, bool state) { NotifyAllForms(VELM_CHECKLIST_UPDATE, issue, state ? 1 : 0); }
 
 void ProgressStepIt() {

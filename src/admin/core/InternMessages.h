@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QObject;
+
 enum : std::uint32_t {
   // The desktop's messages that the main window handles: the clock was set, and a command of
   // the window's system menu (wParam: the command).
@@ -65,5 +67,11 @@ bool CanNotifyMsg(std::uint32_t msg);
 void NotifyAllForms(std::uint32_t msg, qintptr wParam, qintptr lParam);
 void NotifyAllFormsSend(std::uint32_t msg, qintptr wParam, qintptr lParam);
 void NotifyAllFormsWithID(std::uint32_t msg, int action, const void* id);
+// Sends the message to one window, wParam pointing to the id (a DB_ID, valid during the call only).
+qintptr NotifyOneFormWithIDPtr(QObject* form, std::uint32_t msg, qintptr lParam, const void* id);
+template <class TId>
+qintptr NotifyOneFormWithID(QObject* form, std::uint32_t msg, qintptr lParam, const TId& id) {
+  return NotifyOneFormWithIDPtr(form, msg, lParam, &id);
+}
 void NotifyCheckList(int issue, bool state);
 void ProgressStepIt();

@@ -1,0 +1,396 @@
+#include "core/ServerRecords.h"
+#include "forms/users/DirectoryForm.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/VelmIni.h"
+#include "core/CentralServices.h"
+
+namespace {
+
+const QString kDirSettingsSection = QStringLiteral("TfrmDirectory");
+const QString kDirLastMapKey = QStringLiteral("LastImportMap");
+
+QPushButton* DirButton(QWidget* owner, QLayout* layout, const char* name, const char* caption) {
+  auto* b = new QPushButton(QString::fromLatin1(caption), owner);
+  b->setObjectName(QString::fromLatin1(name));
+  layout->addWidget(b);
+  return b;
+}
+
+}  // namespace
+
+// ---- options -------------------------------------------------------------------------------------
+
+TdlgUsrImportOptions::TdlgUsrImportOptions(const QStringList& fields, QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgUsrImportOptions"));
+  setWindowTitle(QStringLiteral("Import Options"));
+  auto* layout = new QVBoxLayout(this);
+  auto* op = new QGroupBox(QStringLiteral(" Operation "), this);
+  auto* ol = new QVBoxLayout(op);
+  const char* const captions[3] = {"&Import New and Update Existing Users", "Import &New Users Only",
+                                   "Update &Existing Users Only"};
+  for (int i = 0; i < 3; ++i) {
+    rbOperation[i] = new QRadioButton(QString::fromLatin1(captions[i]), op);
+    rbOperation[i]->setObjectName(QStringLiteral("rbOperation%1").arg(i));
+    ol->addWidget(rbOperation[i]);
+  }
+  rbOperation[0]->setChecked(true);
+  layout->addWidget(op);
+  auto* fieldsBox = new QGroupBox(QStringLiteral(" Fields To Update "), this);
+  auto* fl = new QHBoxLayout(fieldsBox);
+  lbFields = new QListWidget(fieldsBox);
+  lbFields->setObjectName(QStringLiteral("lbFields"));
+  for (const QString& f : fields) {
+    auto* item = new QListWidgetItem(f, lbFields);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+  }
+  fl->addWidget(lbFields, 1);
+  auto* fb = new QVBoxLayout;
+  btnCheckAll = DirButton(this, fb, "btnCheckAll", "    Check &All");
+  btnUncheckAll = DirButton(this, fb, "btnUncheckAll", "&Uncheck All");
+  fb->addStretch(1);
+  fl->addLayout(fb);
+  layout->addWidget(fieldsBox, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnOK = DirButton(this, buttons, "btnOK", "&OK");
+  btnCancel = DirButton(this, buttons, "btnCancel", "Cancel");
+  layout->addLayout(buttons);
+  auto setAll = [this](Qt::CheckState s) {
+    for (int i = 0; i < lbFields->count(); ++i) lbFields->item(i)->setCheckState(s);
+  };
+  connect(btnCheckAll, &QPushButton::clicked, this, [setAll] { setAll(Qt::Checked); });
+  connect(btnUncheckAll, &QPushButton::clicked, this, [setAll] { setAll(Qt::Unchecked); });
+  connect(rbOperation[1], &QRadioButton::toggled, fieldsBox, [fieldsBox](bool on) { fieldsBox->setEnabled(!on); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    bool any = false;
+    for (int i = 0; i < lbFields->count() && !any; ++i) any = lbFields->item(i)->checkState() == Qt::Checked;
+    if (Operation() != 1 && !any) {
+      ShowWarningDlg(QStringLiteral("There are no fields selected for Update"));
+      return;
+    }
+    accept();
+  });
+}
+
+int TdlgUsrImportOptions::Operation() const {
+  for (int i = 0; i < 3; ++i)
+    if (rbOperation[i]->isChecked()) return i;
+  return 0;
+}
+
+bool TdlgUsrImportOptions::FieldChecked(const QString& name) const {
+  for (int i = 0; i < lbFields->count(); ++i)
+    if (lbFields->item(i)->text() == name) return lbFields->item(i)->checkState() == Qt::Checked;
+  return false;
+}
+
+// ---- duplicates, missing profile, result -----------------------------------------------------------
+
+TdlgDuplicates::TdlgDuplicates(const std::vector<std::pair<QString, int>>& duplicates, QWidget* parent)
+    : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgDuplicates"));
+  setWindowTitle(QStringLiteral("Warning"));
+  auto* layout = new QVBoxLayout(this);
+  int total = 0;
+  for (const auto& d : duplicates) total += d.second;
+  auto* text = new QLabel(QStringLiteral("There are %1 duplicate ID in the input data").arg(total), this);
+  text->setObjectName(QStringLiteral("lblText"));
+  layout->addWidget(text);
+  lvDuplicates = new QTreeWidget(this);
+  lvDuplicates->setObjectName(QStringLiteral("lvDuplicates"));
+  lvDuplicates->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Count")});
+  lvDuplicates->setRootIsDecorated(false);
+  for (const auto& d : duplicates) new QTreeWidgetItem(lvDuplicates, {d.first, QString::number(d.second)});
+  lvDuplicates->hide();
+  layout->addWidget(lvDuplicates, 1);
+  auto* buttons = new QHBoxLayout;
+  btnIgnore = DirButton(this, buttons, "btnIgnore", "Ignore");
+  btnCancel = DirButton(this, buttons, "btnCancel", "Cancel");
+  btnDetails = DirButton(this, buttons, "btnDetails", "Details");
+  layout->addLayout(buttons);
+  resize(360, 117);
+  connect(btnIgnore, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnDetails, &QPushButton::clicked, this, [this] {
+    lvDuplicates->setVisible(!lvDuplicates->isVisible());
+    resize(width(), lvDuplicates->isVisible() ? 293 : 117);
+  });
+}
+
+TdlgNonExistingProfile::TdlgNonExistingProfile(TProfileType kind, const QString& name, bool createSelected,
+                                               QWidget* parent)
+    : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgNonExistingProfile"));
+  setWindowTitle(QStringLiteral("Profile Confirmation"));
+  auto* layout = new QVBoxLayout(this);
+  const QString kindName = ProfileTypeName(kind);
+  layout->addWidget(new QLabel(QStringLiteral("%1 \"%2\" does not exist. What do you want to do?").arg(kindName, name), this));
+  const QString quoted = QStringLiteral(" \"%1\"").arg(name);
+  rbDefault = new QRadioButton(kind == ptUser ? QStringLiteral("Assign Default profile to the user(s) with profile") + quoted
+                                              : QStringLiteral("Do not assign %1 to the user(s) with profile \"%2\"").arg(kindName, name),
+                               this);
+  rbDefault->setObjectName(QStringLiteral("rbDefault"));
+  rbCreate = new QRadioButton(QStringLiteral("Create new profile with name") + (kind == ptUser ? quoted : QString()), this);
+  rbCreate->setObjectName(QStringLiteral("rbCreate"));
+  (createSelected ? rbCreate : rbDefault)->setChecked(true);
+  cbDoNotAsk = new QCheckBox(kind == ptUser ? QStringLiteral("Do not ask any more and do the same for all non-existing user profiles")
+                                            : QStringLiteral("Do not ask any more and do the same for all non-existing %1s").arg(kindName),
+                             this);
+  cbDoNotAsk->setObjectName(QStringLiteral("cbDoNotAsk"));
+  layout->addWidget(rbDefault);
+  layout->addWidget(rbCreate);
+  layout->addWidget(cbDoNotAsk);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnOK = DirButton(this, buttons, "btnOK", "OK");
+  layout->addLayout(buttons);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TMissingProfileAnswer TdlgNonExistingProfile::Answer() const { return {rbCreate->isChecked(), cbDoNotAsk->isChecked()}; }
+
+TdlgImportStats::TdlgImportStats(const TImportStatistics& stats, QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgImportStats"));
+  setWindowTitle(QStringLiteral("Import/Update Directory Result"));
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("Users Imported"), this), 0, 0);
+  lblImported = new QLabel(QString::number(stats.GetStatistic(TImportStatistics::Impotrted)), this);
+  lblImported->setObjectName(QStringLiteral("lblImported"));
+  layout->addWidget(lblImported, 0, 1);
+  layout->addWidget(new QLabel(QStringLiteral("Users Updated"), this), 1, 0);
+  lblUpdated = new QLabel(QString::number(stats.GetStatistic(TImportStatistics::Updated)), this);
+  lblUpdated->setObjectName(QStringLiteral("lblUpdated"));
+  layout->addWidget(lblUpdated, 1, 1);
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  layout->addWidget(btnOK, 2, 1);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// ---- the window ----------------------------------------------------------------------------------
+
+TfrmDirectory::TfrmDirectory(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmDirectory"));
+  setWindowTitle(QStringLiteral("Import Directory"));
+  auto* layout = new QVBoxLayout(this);
+  auto* from = new QGroupBox(QStringLiteral("Import From"), this);
+  auto* fl = new QHBoxLayout(from);
+  auto* typeLabel = new QLabel(QStringLiteral("&Data Type"), from);
+  fl->addWidget(typeLabel);
+  auto* cbSourceType = new QComboBox(from);
+  typeLabel->setBuddy(cbSourceType);
+  cbSourceType->setObjectName(QStringLiteral("cbSourceType"));
+  cbSourceType->addItems({QStringLiteral("CSV"), QStringLiteral("ODBC"), QStringLiteral("LDAP"), QStringLiteral("Exchange Server")});
+  cbSourceType->setEnabled(false);
+  fl->addWidget(cbSourceType);
+  fl->addWidget(new QLabel(QStringLiteral("File Name"), from));
+  edFileSource = new QLineEdit(from);
+  edFileSource->setObjectName(QStringLiteral("edFileSource"));
+  edFileSource->setReadOnly(true);
+  fl->addWidget(edFileSource, 1);
+  btnBrowse = DirButton(from, fl, "SpeedButton1", "&Browse ...");
+  layout->addWidget(from);
+  layout->addWidget(new QLabel(QStringLiteral("Data Sample "), this));
+  sgDataSample = new QTableWidget(2, 0, this);
+  sgDataSample->setObjectName(QStringLiteral("sgDataSample"));
+  sgDataSample->setMaximumHeight(90);
+  sgDataSample->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(sgDataSample);
+  auto* split = new QSplitter(this);
+  auto* mapBox = new QGroupBox(QStringLiteral("&User Properties"), split);
+  auto* ml = new QVBoxLayout(mapBox);
+  sgMap = new QTableWidget(0, 2, mapBox);
+  sgMap->setObjectName(QStringLiteral("sgMap"));
+  sgMap->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Source")});
+  sgMap->horizontalHeader()->setStretchLastSection(true);
+  sgMap->verticalHeader()->hide();
+  ml->addWidget(sgMap);
+  auto* srcBox = new QGroupBox(QStringLiteral("&Source Fields"), split);
+  auto* sl = new QVBoxLayout(srcBox);
+  sgSource = new QListWidget(srcBox);
+  sgSource->setObjectName(QStringLiteral("sgSource"));
+  sl->addWidget(sgSource);
+  layout->addWidget(split, 1);
+  auto* buttons = new QHBoxLayout;
+  btnLoadMap = DirButton(this, buttons, "btnLoadMap", "&Load Map");
+  btnSaveMap = DirButton(this, buttons, "btnSaveMap", "Save &Map");
+  buttons->addStretch(1);
+  btnImport = DirButton(this, buttons, "btnImport", "&Import Data");
+  btnClose = DirButton(this, buttons, "btnClose", "&Close");
+  layout->addLayout(buttons);
+
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnBrowse, &QPushButton::clicked, this, [this] {
+    const QString f = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                   QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"));
+    if (!f.isEmpty()) LoadSource(f);
+  });
+  connect(btnLoadMap, &QPushButton::clicked, this, [this] {
+    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open Import Map"), QString(),
+                                                   QStringLiteral("Map Files (*.map);;All Files (*)"));
+    if (!f.isEmpty()) LoadMap(f);
+  });
+  connect(btnSaveMap, &QPushButton::clicked, this, [this] {
+    QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Save Import Map"), QString(),
+                                             QStringLiteral("Map Files (*.map);;All Files (*)"));
+    if (f.isEmpty()) return;
+    if (QFileInfo(f).suffix().isEmpty()) f += QStringLiteral(".map");
+    SaveMap(f);
+  });
+  connect(btnImport, &QPushButton::clicked, this, [this] { ImportData(); });
+  resize(720, 520);
+}
+
+TfrmDirectory::~TfrmDirectory() = default;
+
+void TfrmDirectory::InitDirectoryDialog(const TEditedLists& lists, TConflictList* conflicts) {
+  FImport = std::make_unique<TDirectoryImport>(lists, conflicts);
+  FImport->AskMissingProfile = [](TProfileType kind, const QString& name, bool createSelected) {
+    TdlgNonExistingProfile dlg(kind, name, createSelected);
+    dlg.MDISafeShowModal(nullptr);
+    return dlg.Answer();
+  };
+  ShowFormulas();
+  LoadMap(SafeReadStringSetting(kDirSettingsSection, kDirLastMapKey));
+}
+
+void TfrmDirectory::ShowFormulas() {
+  const QStringList& props = FImport->Properties();
+  sgMap->setRowCount(int(props.size()));
+  for (int r = 0; r < props.size(); ++r) {
+    auto* name = new QTableWidgetItem(props[r]);
+    name->setFlags(Qt::ItemIsEnabled);
+    QFont f = name->font();
+    f.setBold(true);
+    name->setFont(f);
+    sgMap->setItem(r, 0, name);
+    sgMap->setItem(r, 1, new QTableWidgetItem(FImport->Formulas.value(r)));
+  }
+}
+
+void TfrmDirectory::TakeFormulas() {
+  for (int r = 0; r < sgMap->rowCount() && r < FImport->Formulas.size(); ++r)
+    FImport->Formulas[r] = sgMap->item(r, 1) ? sgMap->item(r, 1)->text() : QString();
+}
+
+void TfrmDirectory::ShowSource() {
+  edFileSource->setText(FImport->SourceFile);
+  sgSource->clear();
+  sgSource->addItems(FImport->SourceColumns);
+  sgDataSample->setColumnCount(int(FImport->SourceColumns.size()));
+  sgDataSample->setHorizontalHeaderLabels(FImport->SourceColumns);
+  sgDataSample->clearContents();
+  for (int r = 0; r < int(FImport->Sample.size()); ++r)
+    for (int c = 0; c < FImport->Sample[size_t(r)].size() && c < sgDataSample->columnCount(); ++c)
+      sgDataSample->setItem(r, c, new QTableWidgetItem(FImport->Sample[size_t(r)][c]));
+  ShowFormulas();
+}
+
+void TfrmDirectory::LoadSource(const QString& fileName) {
+  TakeFormulas();
+  QString error;
+  if (!FImport->LoadSourceData(fileName, &error) && !error.isEmpty()) ShowErrorWisely(error);
+  ShowSource();
+}
+
+bool TfrmDirectory::LoadMap(const QString& fileName) {
+  TakeFormulas();
+  QString error;
+  if (!FImport->LoadMap(fileName, &error)) return false;
+  if (!error.isEmpty()) ShowErrorWisely(error);
+  ShowSource();
+  SafeWriteStringSetting(kDirSettingsSection, kDirLastMapKey, fileName);
+  setWindowTitle(QStringLiteral("Import Directory - ") + fileName);
+  return true;
+}
+
+bool TfrmDirectory::SaveMap(const QString& fileName) {
+  TakeFormulas();
+  QString error;
+  if (!FImport->SaveMap(fileName, &error)) {
+    ShowError(error);
+    return false;
+  }
+  SafeWriteStringSetting(kDirSettingsSection, kDirLastMapKey, fileName);
+  return true;
+}
+
+bool TfrmDirectory::ImportData() {
+  TakeFormulas();
+  QString error;
+  if (!FImport->CheckFormulas(&error)) {
+    ShowError(error);
+    return false;
+  }
+  std::vector<std::pair<QString, int>> duplicates;
+  if (!FImport->CheckUniqueIds(duplicates, &error)) {
+    ShowError(error);
+    return false;
+  }
+  if (!duplicates.empty()) {
+    TdlgDuplicates dlg(duplicates);
+    if (dlg.MDISafeShowModal(nullptr) != QDialog::Accepted) return false;
+  }
+  QStringList fields;
+  const QStringList& props = FImport->Properties();
+  for (const QString& p : props)
+    if (p != QLatin1String("ID")) fields << p;
+  TdlgUsrImportOptions options(fields);
+  if (options.MDISafeShowModal(nullptr) != QDialog::Accepted) return false;
+  FImport->ImportNew = options.Operation() != 2;
+  FImport->UpdateExisting = options.Operation() != 1;
+  for (qsizetype i = 0; i < props.size(); ++i)
+    FImport->FieldFlags[size_t(i)] = props[i] != QLatin1String("ID") && options.FieldChecked(props[i]);
+  FInProgress = true;
+  setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TImportStatistics stats;
+  stats.SetStatistic(TImportStatistics::RecordCount, FImport->SourceRows);
+  const bool ok = FImport->ImportFromSource(stats, &error);
+  QApplication::restoreOverrideCursor();
+  setEnabled(true);
+  FInProgress = false;
+  if (!ok) ShowError(error);
+  TdlgImportStats result(stats);
+  result.MDISafeShowModal(nullptr);
+  return ok;
+}
+
+void TfrmDirectory::ShowErrorWisely(const QString& text) {
+  if (FFormIsShown) ShowError(text);
+  else FDelayedErrors << text;
+}
+
+void TfrmDirectory::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  if (FFormIsShown) return;
+  FFormIsShown = true;
+  const QStringList queued = std::exchange(FDelayedErrors, {});
+  for (const QString& t : queued) ShowError(t);
+}
+
+void TfrmDirectory::closeEvent(QCloseEvent* e) {
+  if (FInProgress) e->ignore();
+  else TVelmDialog::closeEvent(e);
+}

@@ -1,0 +1,106 @@
+// The directory import window and its dialogs over TDirectoryImport: the source file and its
+// sample, the property map with the source's columns, map files, the options, duplicate-ID and
+// missing-profile questions and the result.
+#pragma once
+
+#include "core/MessageDlg.h"
+#include "forms/users/DirectoryImport.h"
+
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTreeWidget;
+
+class TdlgUsrImportOptions : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgUsrImportOptions(const QStringList& fields, QWidget* parent = nullptr);
+  // 0 import and update, 1 new users only, 2 update only.
+  int Operation() const;
+  bool FieldChecked(const QString& name) const;
+  QRadioButton* rbOperation[3];
+  QListWidget* lbFields;
+  QPushButton* btnCheckAll;
+  QPushButton* btnUncheckAll;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+};
+
+class TdlgDuplicates : public TVelmDialog {
+  Q_OBJECT
+public:
+  TdlgDuplicates(const std::vector<std::pair<QString, int>>& duplicates, QWidget* parent = nullptr);
+  QTreeWidget* lvDuplicates;
+  QPushButton* btnIgnore;
+  QPushButton* btnCancel;
+  QPushButton* btnDetails;
+};
+
+class TdlgNonExistingProfile : public TVelmDialog {
+  Q_OBJECT
+public:
+  TdlgNonExistingProfile(TProfileType kind, const QString& name, bool createSelected, QWidget* parent = nullptr);
+  TMissingProfileAnswer Answer() const;
+  QRadioButton* rbDefault;
+  QRadioButton* rbCreate;
+  QCheckBox* cbDoNotAsk;
+  QPushButton* btnOK;
+};
+
+class TdlgImportStats : public TVelmDialog {
+  Q_OBJECT
+public:
+  TdlgImportStats(const TImportStatistics& stats, QWidget* parent = nullptr);
+  QLabel* lblImported;
+  QLabel* lblUpdated;
+  QPushButton* btnOK;
+};
+
+class TfrmDirectory : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmDirectory(QWidget* parent = nullptr);
+  ~TfrmDirectory() override;
+  // The users window's copies; loads the last used map.
+  void InitDirectoryDialog(const TEditedLists& lists, TConflictList* conflicts);
+  TDirectoryImport& Import() { return *FImport; }
+  void LoadSource(const QString& fileName);
+  bool LoadMap(const QString& fileName);
+  bool SaveMap(const QString& fileName);
+  // "&Import Data": the checks, the options, the run and the result.
+  bool ImportData();
+  bool InProgress() const { return FInProgress; }
+  // Map grid and formula model in step.
+  void ShowFormulas();
+
+  QLineEdit* edFileSource;
+  QPushButton* btnBrowse;
+  QTableWidget* sgDataSample;
+  QTableWidget* sgMap;
+  QListWidget* sgSource;
+  QPushButton* btnLoadMap;
+  QPushButton* btnSaveMap;
+  QPushButton* btnImport;
+  QPushButton* btnClose;
+
+protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void ShowErrorWisely(const QString& text);
+  void TakeFormulas();
+  void ShowSource();
+
+  std::unique_ptr<TDirectoryImport> FImport;
+  bool FInProgress = false;
+  bool FFormIsShown = false;
+  QStringList FDelayedErrors;
+};

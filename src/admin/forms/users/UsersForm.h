@@ -1,0 +1,143 @@
+// The users window: the system's users in a grid over the window's editing copies of the central
+// lists, the quick filter, sorting, export, deleting and resetting users, and Apply.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/ColumnOrder.h"
+#include "common/VelmStatedObject.h"
+#include "forms/users/UsersGrid.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class TUsersMediator;
+class TAgentAssignmentList;
+namespace VelmGrid {
+class TVedavoGrid;
+}
+
+enum TVMUserAction { vmuaNotDefined = 0, vmuaDelete = 1, vmuaDeleteAll = 2, vmuaSkip = 3, vmuaSkipAll = 4 };
+
+// Right sections of the window.
+enum : int { artCMAdminAccounts = 1, artCMUserAccounts = 2, artDevUserAssign = 8, artCMNonAdminProfiles = 9 };
+
+class TfrmUsers : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmUsers(QWidget* parent = nullptr);
+  ~TfrmUsers() override;
+
+  // Loads the central lists that are empty and builds the editing copies.
+  void Open();
+  void CreateLoad();
+  void FillGrid();
+  // The quick filter into the shown rows, then the sort; keeps the current user.
+  void Refill(bool keepPosition);
+  void DeleteUsers();
+  void ResetUser();
+  // Sends every change; false when nothing was sent or it failed (the copies are kept then).
+  bool Apply();
+  void CloseCancel();
+  // Writes the grid as CSV; false with the reason.
+  bool ExportUsers(const QString& fileName, QString* error);
+  void GoAssignment();
+  // The sort dialog preset from the grid; on OK the grid is sorted as chosen.
+  void SortDialog();
+  // The column dialog; on OK the custom-property copy takes its new, renamed and deleted
+  // properties and the grid its columns (the sort is kept unless it was on the status column).
+  void ColumnsDialog();
+  // The directory import over the editing copies; afterwards the grid and actions follow.
+  void ImportUsers();
+  void EnDisableControls();
+
+  bool UsersChanged() const { return FCopies.UsersChanged(); }
+  bool SomethingChanged() const { return FCopies.SomethingChanged(); }
+  bool CanEditUsers() const;
+  bool CanApply() const;
+  TVelmUser* CurrentUser() const;
+  std::vector<TVelmUser*> SelectedUsers() const;
+  // Makes the user's row current; false when the user is not shown.
+  bool LocateUser(const DB_ID& id);
+  const TEditedLists& Lists() const { return FCopies.Lists(); }
+  TVelmUserListEx* EditedVelmUsers() const { return FCopies.Lists().EditedVelmUsers; }
+  TUserColumnOrderList& Columns() { return ColumnOrderList; }
+  // The users' call-group roles (the editor's default-role choice).
+  const TAgentAssignmentList& AgentAssignments() const { return *FAgentAssignments; }
+  void ReloadAgentAssignments();
+  const TConflictList& UserConflicts() const { return FUserConflictList; }
+  // The answer (TVMUserAction) for a user with unread messages: in UI-test mode Delete, else the
+  // confirmation dialog's.
+  std::function<int(const TVelmUser&)> AskUnreadMessages;
+  // The captions of the grid's columns after the status column and the rows' export values.
+  QStringList ExportCaptions() const;
+  std::vector<QStringList> ExportRows() const;
+
+  VelmGrid::TVedavoGrid* pvgUsers;
+  QLineEdit* edQuickFilter;
+  QToolButton* btnClearFilter;
+  QLabel* lblTotal;
+  QLabel* lblErrors;
+  QPushButton* btnImport;
+  QPushButton* btnProfiles;
+  QPushButton* btnColumns;
+  QPushButton* btnApply;
+  QPushButton* btnClose;
+  QPushButton* btnExport;
+  QPushButton* btnHelp;
+  QMenu* pmUsers;
+  QAction* aNewUser;
+  QAction* aDeleteUser;
+  QAction* aEditUser;
+  QAction* aEditUsers;
+  QAction* aResetUser;
+  QAction* aImportUsers;
+  QAction* aProfiles;
+  QAction* aColumns;
+  QAction* aSort;
+  QAction* aFind;
+  QAction* aApply;
+  QAction* aCloseCancel;
+  QAction* aExportUsers;
+  QAction* aCallRules;
+  QAction* aVMNotifications;
+  QAction* aGoAssignment;
+  QAction* aAutoAssign;
+
+protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void RebuildCheckRefresh();
+  void CheckConflicts();
+  void StoreGridState();
+  void ReadGridUsersState();
+  void PopupMenu(const QPoint& at);
+
+  TUsersEditCopies FCopies;
+  TUserColumnOrderList ColumnOrderList;
+  TConflictList FUserConflictList;
+  std::unique_ptr<TUsersMediator> FMediator;
+  std::unique_ptr<TAgentAssignmentList> FAgentAssignments;
+  DB_ID Fuid{};
+  // While a dialog of a walk over the copies' users is open, messages that would rebuild the
+  // copies wait (the walk holds pointers into them).
+  bool FHoldMessages = false;
+  std::vector<std::array<qintptr, 3>> FHeldMessages;
+  void ReleaseHeldMessages();
+  // After a failed Apply: the edits the system did store leave the copy (their users match the
+  // reloaded list); the rest stay pending. The summary text.
+  QString ReconcileAfterFailedApply();
+  // Another administrator's or the system's change, folded into the copies or reloading them.
+  void ExternalChange(const struct TAdminUINotification* notification);
+};

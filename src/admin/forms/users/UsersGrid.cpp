@@ -1,0 +1,208 @@
+#include "UsersGrid.h"
+
+#include "common/ColumnOrder.h"
+#include "core/CallRecProfiles.h"
+#include "core/CentralLists.h"
+#include "core/CustomProperties.h"
+#include "core/PagingGroups.h"
+#include "core/ResidentDevices.h"
+#include "core/UserDevAssocs.h"
+#include "core/VelmProfiles.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+// ---- the shown rows -------------------------------------------------------------------------------
+
+// Every built-in column's value and every custom value, case-folded, apart by a character no
+// filter holds: a keyword is found in the text when it is found in one of the values. The
+// assigned devices are read from one pass over the links (the same text as the user's own).
+void TVelmUserListEx::BuildMatchTexts() {
+  FMatchTexts.clear();
+  FMatchTexts.reserve(Count());
+  QHash<quint64, std::vector<DB_ID>> devices;
+  if (const TVelmUserDevAssList* links = Links())
+    for (int i = 0; i < links->Count(); ++i) {
+      const TVelmUserDevAssociation& a = (*links)[i];
+      devices[(quint64(a.UserId.boxID) << 32) | quint32(a.UserId.dbID)].push_back(a.DeviceID);
+    }
+  const TResidentDeviceList* list = Devices();
+  const QChar apart(QChar::Null);
+  for (int k = 0; k < Count(); ++k) {
+    const TVelmUser* u = VelmUsers(k);
+    QString text;
+    for (const QString& name : constMandatoryProperties) {
+      QString value;
+      if (name == QLatin1String("Assigned Device(s)")) {
+        auto it = devices.constFind((quint64(u->UserId.boxID) << 32) | quint32(u->UserId.dbID));
+        if (it != devices.cend() && it->size() > 1) {
+          value = QStringLiteral("Multiple: %1").arg(it->size());
+        } else if (it != devices.cend()) {
+          const TResidentDevice* d = list ? list->DevicesById(it->front()) : nullptr;
+          value = d ? d->DeviceType() : QStringLiteral("<unkown>");
+        }
+      } else {
+        value = u->GetMandatoryFieldByName(name);
+      }
+      text += value.toCaseFolded() + apart;
+    }
+    for (int i = 0; i < u->CustomFieldCount(); ++i) text += u->CustomField(i).toCaseFolded() + apart;
+    FMatchTexts.insert(u, text);
+  }
+}
+
+void TVelmUserListEx::ApplyFilter(const QString& keyword, qint32 homeSystem) {
+  FVisibleList.clear();
+  FVisibleList.reserve(size_t(Count()));
+  const QString folded = keyword.toCaseFolded();
+  if (!folded.isEmpty() && FMatchTexts.size() != Count()) BuildMatchTexts();
+  for (int i = 0; i < Count(); ++i) {
+    TVelmUser* u = VelmUsers(i);
+    if (u->InternalObjectState() == iosDeleted) continue;
+    if (homeSystem != kAllSystems && u->HomeSystem != homeSystem) continue;
+    if (!folded.isEmpty() && !FMatchTexts.value(u).contains(folded)) continue;
+    FVisibleList.push_back(u);
+  }
+}
+
+bool TVelmUserListEx::IsVisible(const TVelmUser* user) const {
+  return std::find(FVisibleList.begin(), FVisibleList.end(), user) != FVisibleList.end();
+}
+
+void TVelmUserListEx::AddVisibleItem(TVelmUser* user) {
+  if (user && !IsVisible(user)) FVisibleList.push_back(user);
+}
+
+void TVelmUserListEx::RemoveVisibleItem(TVelmUser* user) {
+  FVisibleList.erase(std::remove(FVisibleList.begin(), FVisibleList.end(), user), FVisibleList.end());
+}
+
+void TVelmUserListEx::DeleteVelmUserByUserIdVisible(const DB_ID& id) {
+  if (TVelmUser* u = GetVelmUserByUserId(id)) RemoveVisibleItem(u);
+  InvalidateMatchTexts();
+  DeleteVelmUserByUserId(id);
+}
+
+// ---- the editing copies ---------------------------------------------------------------------------
+
+struct TUsersEditCopies::Owned {
+  TVelmCustomProperties customProps;
+  TVelmUserListEx users;
+  TVelmUserProfileList userProfiles;
+  TVelmAdminProfiles adminProfiles;
+  TVelmPagingProfileList pagingProfiles;
+  TVelmCallRecProfileList callRecProfiles;
+  TVelmUserDevAssList links;
+};
+
+TUsersEditCopies::TUsersEditCopies() = default;
+TUsersEditCopies::~TUsersEditCopies() = default;
+
+void TUsersEditCopies::Clear() {
+  FLists = TEditedLists();
+  FOwned.reset();
+}
+
+void TUsersEditCopies::CloneFromCentral() {
+  TCentralLists& g = CentralLists();
+  FLists = TEditedLists();
+  FOwned = std::make_unique<Owned>();
+  AnyCustomPropDeleted = false;
+  if (g.CustomPropNames) g.CustomPropNames->Clone(FOwned->customProps);
+  FOwned->users.SetLinkedCustomProps(&FOwned->customProps);
+  if (g.VelmUsers) g.VelmUsers->Clone(FOwned->users);
+  if (g.VelmUserProfiles) g.VelmUserProfiles->CloneTo(FOwned->userProfiles);
+  if (g.VelmAdminProfiles) g.VelmAdminProfiles->CloneTo(FOwned->adminProfiles);
+  if (g.VelmPagingProfiles) g.VelmPagingProfiles->CloneTo(FOwned->pagingProfiles);
+  if (g.VelmCallRecProfiles) g.VelmCallRecProfiles->CloneTo(FOwned->callRecProfiles);
+  if (g.UserDevAssocs) g.UserDevAssocs->Clone(FOwned->links);
+  FOwned->users.UserProfiles = &FOwned->userProfiles;
+  FOwned->users.CallRecordingProfiles = &FOwned->callRecProfiles;
+  FOwned->users.DevAssocs = &FOwned->links;
+  FLists.EditedVelmUsers = &FOwned->users;
+  FLists.EditedCustomProps = &FOwned->customProps;
+  FLists.EditedUserProfiles = &FOwned->userProfiles;
+  FLists.EditedAdminProfiles = &FOwned->adminProfiles;
+  FLists.EditedPagingProfiles = &FOwned->pagingProfiles;
+  FLists.EditedCallRecProfiles = &FOwned->callRecProfiles;
+  FLists.EditedUserDevAssoc = &FOwned->links;
+}
+
+bool TUsersEditCopies::UsersChanged() const {
+  return FOwned && (FOwned->users.Changed() || FOwned->customProps.Changed() || AnyCustomPropDeleted);
+}
+bool TUsersEditCopies::AdminProfilesChanged() const { return FOwned && FOwned->adminProfiles.Changed(); }
+bool TUsersEditCopies::NonAdminProfilesChanged() const {
+  return FOwned &&
+         (FOwned->userProfiles.Changed() || FOwned->pagingProfiles.Changed() || FOwned->callRecProfiles.Changed());
+}
+
+// ---- columns and cells ------------------------------------------------------------------------------
+
+const QStringList& UsersBuiltInColumns() { return constMandatoryProperties; }
+
+QString UserCellValue(const TVelmUser& user, const TUserColRec& rec, const TEditedLists& lists) {
+  if (rec.RecType == TUserColRecType::ucrtCustProp) return user.GetCustomFieldById(rec.PropertyID);
+  const QString& n = rec.Name;
+  if (n == QLatin1String("User Profile"))
+    return lists.EditedUserProfiles ? lists.EditedUserProfiles->GetProfileName(user.ProfileID) : QString();
+  if (n == QLatin1String("Admin Profile"))
+    return lists.EditedAdminProfiles ? lists.EditedAdminProfiles->GetProfileName(user.AdminProfileID) : QString();
+  if (n == QLatin1String("Paging Profile"))
+    return lists.EditedPagingProfiles ? lists.EditedPagingProfiles->GetProfileName(user.PagingProfileID) : QString();
+  if (n == QLatin1String("Recording Profile"))
+    return lists.EditedCallRecProfiles ? lists.EditedCallRecProfiles->GetProfileName(user.CallRecProfileID) : QString();
+  return user.GetMandatoryFieldByName(n);
+}
+
+int CompareUsersByColumn(const TVelmUser& a, const TVelmUser& b, const TUserColRec* rec, const TEditedLists& lists) {
+  if (!rec) return a.StateNumber() - b.StateNumber();
+  if (rec->RecType == TUserColRecType::ucrtManProp && rec->Name == QLatin1String("Extension")) {
+    const QString& x = a.Extension();
+    const QString& y = b.Extension();
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    return x.compare(y, Qt::CaseInsensitive);
+  }
+  return UserCellValue(a, *rec, lists).compare(UserCellValue(b, *rec, lists), Qt::CaseInsensitive);
+}
+
+// ---- export --------------------------------------------------------------------------------------
+
+QByteArray CsvExportValue(const QString& value) {
+  QString text = value;
+  // A cell a spreadsheet would run as a formula is kept as text.
+  if (!text.isEmpty() && (text[0] == QLatin1Char('=') || text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-') ||
+                          text[0] == QLatin1Char('@')))
+    text.prepend(QLatin1Char('\''));
+  bool quote = text != value;
+  for (QChar c : text) {
+    if (c.unicode() <= 32 || c.unicode() == 127 || c == QLatin1Char(',') || c == QLatin1Char('"')) {
+      quote = true;
+      break;
+    }
+  }
+  QByteArray bytes = text.toUtf8();
+  if (!quote) return bytes;
+  bytes.replace("\"", "\"\"");
+  return '"' + bytes + '"';
+}
+
+bool WriteUsersCsv(QIODevice& out, const QStringList& captions, const std::vector<QStringList>& rows, QString* error) {
+  auto line = [&](const QStringList& values) {
+    QByteArray b;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+      if (i) b.append(',');
+      b.append(CsvExportValue(values[i]));
+    }
+    b.append("\r\n");
+    return out.write(b) == b.size();
+  };
+  bool ok = line(captions);
+  for (const QStringList& r : rows) {
+    if (!ok) break;
+    ok = line(r);
+  }
+  if (!ok && error) *error = out.errorString();
+  return ok;
+}

@@ -1,0 +1,798 @@
+// The users window in-process against velmsim (127.0.205.1): what it lists, the quick filter and
+// the sort, deleting users with unread messages, reset, Apply, the CSV export read back by
+// Python's csv module, locating a user in another window, and pictures of the window and its
+// dialogs (VELM_UPDATE_SCREENS=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QKeyEvent>
+
+#include "core/ACDDef.h"
+#include "core/CentralLists.h"
+#include "core/SystemServices.h"
+#include "sim/Sim_Config_Store.h"
+#include <cstring>
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include <iostream>
+#include "core/VelmUsers.h"
+#include "core/WindowRegistry.h"
+#include "forms/users/DirectoryForm.h"
+#include "forms/users/EMPSService.h"
+#include <QElapsedTimer>
+#include "forms/users/UserDialogs.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QDialog>
+#include "forms/users/UsersForm.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Queries.h"
+#include "utc/UTCWrapper.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../core/CoreTestEnvironment.h"
+#include "../../core/CoreLogin.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "Users-Form-Pw-205";
+
+::testing::Environment* const users_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+class UsersForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallCentralLists();
+    const struct {
+      const char *ext, *login, *first;
+    } seed[] = {{"100", "alpha", "Ann"}, {"9", "bravo", "=SUM(A1)"}, {"10", "charlie", "O\"Neil, Jr"}};
+    for (const auto& s : seed) {
+      Sim_DataManager::Row row = user_row(s.ext, s.login);
+      ids.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, row));
+    }
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.205.1"), QLatin1String(kPassword)));
+    // First names with a formula and a quote, as another administrator typed them.
+    for (int i = 0; i < 3; ++i) {
+      TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]));
+      ASSERT_NE(u, nullptr);
+      u->FirstName = QString::fromUtf8(seed[i].first);
+      u->Velm_ChangeUser();
+    }
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    qtvcl::DialogRunner::ClearScript();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  Sim_DataManager& dm() { return system.sim->datamanager(); }
+  std::unique_ptr<TVelmUserList> serverUsers() {
+    auto l = std::make_unique<TVelmUserList>();
+    l->Velm_GetUserList();
+    return l;
+  }
+  void setUnread(int userDbId, int unread) {
+    TOwnerID o{};
+    o._Type = OT_USER;
+    o.User._ID.boxID = 0;
+    o.User._ID.dbID = userDbId;
+    Sim_Queries::Mailbox m;
+    m.unread = m.messages = unread;
+    system.sim->queries().set_mailbox(Sim_Queries::owner_key(o), m);
+  }
+  // The shown rows' values of one column, in grid order.
+  QStringList column(TfrmUsers& w, const QString& caption) {
+    const int c = int(w.ExportCaptions().indexOf(caption));
+    QStringList values;
+    for (const QStringList& r : w.ExportRows()) values << r.value(c);
+    return values;
+  }
+  void sortBy(TfrmUsers& w, const QString& caption, bool descending) {
+    w.pvgUsers->ClearSorting();
+    VelmGrid::TVedavoGridColumn* c = w.pvgUsers->Columns()->FindByPersistentTag(caption);
+    ASSERT_NE(c, nullptr);
+    c->SortOrder = 0;
+    c->SortDescending = descending;
+    w.pvgUsers->Sort();
+  }
+  void selectRows(TfrmUsers& w, const std::vector<int>& rows) {
+    w.pvgUsers->ClearSelection();
+    for (int r : rows) w.pvgUsers->SelectDataRow(r, true);
+    w.pvgUsers->SetDataRow(rows.front());
+  }
+
+  Sim_Fixture system{sim_options(205, 1, kPassword)};
+  std::vector<std::int32_t> ids;
+};
+
+TEST_F(UsersForm, ListsFiltersAndSortsTheUsers) {
+  TfrmUsers w;
+  w.Open();
+  EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmUsers")));
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+  EXPECT_EQ(w.lblTotal->text(), QStringLiteral("Total: 3"));
+  const QStringList captions = w.ExportCaptions();
+  for (const char* c : {"First Name", "Last Name", "Extension", "User Name", "User Profile", "Default Role",
+                        "Assigned Device(s)"})
+    EXPECT_TRUE(captions.contains(QLatin1String(c))) << c;
+  EXPECT_EQ(w.aCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+
+  // Extensions sort shorter first.
+  sortBy(w, QStringLiteral("Extension"), false);
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), QStringList({"9", "10", "100"}));
+  sortBy(w, QStringLiteral("Extension"), true);
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), QStringList({"100", "10", "9"}));
+  // Other columns as text, ignoring case.
+  sortBy(w, QStringLiteral("User Name"), false);
+  EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"alpha", "bravo", "charlie"}));
+
+  // The sort dialog, only "Then by" chosen: that column becomes the first sort order. The
+  // dialog opens preset from the grid.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* sortBy = d->findChild<QComboBox*>(QStringLiteral("cbColumn0"));
+    EXPECT_EQ(sortBy->currentText(), QStringLiteral("User Name"));
+    sortBy->setCurrentIndex(0);
+    auto* thenBy = d->findChild<QComboBox*>(QStringLiteral("cbColumn1"));
+    thenBy->setCurrentIndex(thenBy->findText(QStringLiteral("Extension")));
+    d->findChild<QRadioButton*>(QStringLiteral("rbDescending1"))->setChecked(true);
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  w.aSort->trigger();
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), QStringList({"100", "10", "9"}));
+  EXPECT_EQ(w.pvgUsers->Columns()->FindBySortOrder(0)->HeaderCaption(), QStringLiteral("Extension"));
+  sortBy(w, QStringLiteral("User Name"), false);
+
+  // The quick filter matches any column's value, ignoring case; the sort stays.
+  w.edQuickFilter->setText(QStringLiteral("RAV"));
+  EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"bravo"}));
+  EXPECT_EQ(w.lblTotal->text(), QStringLiteral("Total: 1"));
+  w.edQuickFilter->setText(QStringLiteral("default"));  // the user profile's name
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+  EXPECT_EQ(w.edQuickFilter->maxLength(), 16);
+  w.btnClearFilter->click();
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 3);
+  // Typing in the grid goes to the filter.
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+  QApplication::sendEvent(w.pvgUsers, &key);
+  EXPECT_EQ(w.edQuickFilter->text(), QStringLiteral("c"));
+
+  // The wrapper finds a row and reads the total.
+  w.edQuickFilter->clear();
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  TUTCRequest find;
+  find.name = "Users";
+  find.p2 = "User Name";
+  find.p3 = "charlie";
+  wrapper->SetParams(&find);
+  EXPECT_TRUE(wrapper->UTCTableFind());
+  ASSERT_NE(w.CurrentUser(), nullptr);
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
+}
+
+// The program's message boxes answer themselves in UI-test mode (the test binaries run in it);
+// the unread-messages question is put to the real dialog, whose buttons the script presses.
+TEST_F(UsersForm, DeletingUsersWithUnreadMessagesAsksAndApplySendsIt) {
+  setUnread(ids[0], 2);
+  setUnread(ids[1], 1);
+  setUnread(ids[2], 3);
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  QStringList askedFor;
+  w.AskUnreadMessages = [&askedFor](const TVelmUser& u) {
+    askedFor << u.Login;
+    TdlgMassDeleteConfirm dlg(nullptr);
+    qtvcl::DialogRunner::ExecModal(&dlg);
+    return dlg.ResultTag();
+  };
+  auto click = [](const char* button) {
+    qtvcl::DialogRunner::PushScript([button](QDialog* d) {
+      d->findChild<QPushButton*>(QLatin1String(button))->click();
+      return d->result();
+    });
+  };
+  // The walk goes from the last row: Skip for charlie, Delete for bravo, Skip All at alpha.
+  click("btnSkip");
+  click("btnDelete");
+  click("btnSkipAll");
+  selectRows(w, {0, 1, 2});
+  ASSERT_EQ(w.SelectedUsers().size(), 3u);
+  w.DeleteUsers();
+  EXPECT_EQ(askedFor, QStringList({"charlie", "bravo", "alpha"}));
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("Are you sure you want to delete the 3 selected users?")));
+  EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"alpha", "charlie"}));
+  EXPECT_EQ(w.aCloseCancel->text(), QStringLiteral("&Cancel"));
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(serverUsers()->Count(), 3);  // nothing sent before Apply
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  EXPECT_EQ(server->Count(), 2);
+  EXPECT_EQ(server->GetVelmUserByLogin(QStringLiteral("bravo")), -1);
+  EXPECT_FALSE(w.SomethingChanged());
+  EXPECT_EQ(w.aCloseCancel->text(), QStringLiteral("&Close"));
+
+  // Esc answers Skip.
+  {
+    TdlgMassDeleteConfirm d(nullptr);
+    qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(dlg, &esc);
+      return dlg->result();
+    });
+    qtvcl::DialogRunner::ExecModal(&d);
+    EXPECT_EQ(d.ResultTag(), vmuaSkip);
+  }
+  // Delete All answers the rest of the walk; closing the dialog otherwise skips and asks again.
+  askedFor.clear();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    d->reject();
+    return d->result();
+  });
+  click("btnDeleteAll");
+  selectRows(w, {0, 1});
+  w.DeleteUsers();
+  EXPECT_EQ(askedFor, QStringList({"charlie", "alpha"}));
+  EXPECT_EQ(column(w, QStringLiteral("User Name")), QStringList({"charlie"}));
+  // Cancel asks "Discard Changes?" and reloads.
+  w.CloseCancel();
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 2);
+  EXPECT_EQ(serverUsers()->Count(), 2);
+
+  // In UI-test mode the window deletes without the dialog; a user of another system is refused.
+  w.AskUnreadMessages = nullptr;
+  TfrmUsers plain;
+  plain.Open();
+  plain.EditedVelmUsers()->VelmUsers(0)->HomeSystem = 7;
+  selectRows(plain, {0, 1});
+  plain.DeleteUsers();
+  EXPECT_EQ(plain.EditedVelmUsers()->VisibleCount(), 2);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("The selected users reside on other Velm system(s) and can be deleted only from their home system(s).")));
+  plain.EditedVelmUsers()->VelmUsers(0)->HomeSystem = 0;
+  plain.DeleteUsers();
+  EXPECT_EQ(plain.EditedVelmUsers()->VisibleCount(), 0);
+}
+
+TEST_F(UsersForm, ResetClearsWhatIsChosenAndAsksBeforeApplyingOtherEdits) {
+  {
+    TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[0]));
+    u->Password = QStringLiteral("1234");
+    u->Velm_ChangeUser();
+  }
+  setUnread(ids[0], 4);
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  ASSERT_EQ(w.CurrentUser()->Login, QStringLiteral("alpha"));
+  ASSERT_TRUE(w.aResetUser->isEnabled());
+  auto resetOnly = [](QStringList keep) {
+    qtvcl::DialogRunner::PushScript([keep](QDialog* d) {
+      for (QCheckBox* c : d->findChildren<QCheckBox*>()) c->setChecked(keep.contains(c->objectName()));
+      d->findChild<QPushButton*>(QStringLiteral("btnReset"))->click();
+      return d->result();
+    });
+  };
+  auto alpha = [this] {
+    auto l = serverUsers();
+    return QString(l->VelmUsers(l->GetVelmUserByLogin(QStringLiteral("alpha")))->Password);
+  };
+  auto unread = [this] { return UserGetNumberOfUnreadMessages(id(ids[0])); };
+  // The mailbox only: the password stays.
+  resetOnly({"cbMailbox"});
+  w.ResetUser();
+  EXPECT_EQ(unread(), 0);
+  EXPECT_EQ(alpha(), QStringLiteral("1234"));
+  EXPECT_FALSE(w.SomethingChanged());
+  // Cancel resets nothing.
+  const std::uint64_t resets = system.sim->model().calls(IPC_DBMgr::Admin::call_ResetUser);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  w.ResetUser();
+  EXPECT_EQ(system.sim->model().calls(IPC_DBMgr::Admin::call_ResetUser), resets);
+  // The password, with another edit pending: the question comes first, then both are sent.
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]))->SetInternalObjectState(iosDeleted);
+  selectRows(w, {0});
+  resetOnly({"cbPassword"});
+  w.ResetUser();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("Resetting the user also applies your other pending changes")));
+  EXPECT_TRUE(alpha().isEmpty());
+  EXPECT_EQ(serverUsers()->Count(), 2);
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("users.csv"));
+  QString error;
+  ASSERT_TRUE(w.ExportUsers(file, &error)) << error.toStdString();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+  EXPECT_TRUE(bytes.contains("\r\n"));
+  EXPECT_TRUE(bytes.contains("\"'=SUM(A1)\"")) << bytes.toStdString();  // not run as a formula
+
+  QProcess py;
+  py.start(QStringLiteral("python3"),
+           {QStringLiteral("-c"),
+            QStringLiteral("import csv, json, sys\n"
+                           "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                           "    print(json.dumps(list(csv.reader(f))))\n"),
+            file});
+  ASSERT_TRUE(py.waitForFinished(30000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  const QJsonArray lines = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+  std::vector<QStringList> expected = w.ExportRows();
+  expected.insert(expected.begin(), w.ExportCaptions());
+  ASSERT_EQ(size_t(lines.size()), expected.size());
+  for (size_t r = 0; r < expected.size(); ++r) {
+    QStringList got;
+    for (const QJsonValue& v : lines[qsizetype(r)].toArray()) {
+      QString s = v.toString();
+      // The apostrophe that keeps a formula-like value as text is the only difference.
+      if (s.size() > 1 && s[0] == QLatin1Char('\'') && QStringLiteral("=+-@").contains(s[1])) s.remove(0, 1);
+      got << s;
+    }
+    EXPECT_EQ(got, expected[r]) << "line " << r;
+  }
+
+  // A folder that cannot be written: the reason, and no file.
+  EXPECT_FALSE(w.ExportUsers(QStringLiteral("/nonexistent/users.csv"), &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+class AssignmentProbe : public QWidget {
+ public:
+  DB_ID located{0, -1};
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == 2319) located = *reinterpret_cast<const DB_ID*>(m.WParam);
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+TEST_F(UsersForm, ShowAssignmentLocatesTheUserInTheAssignmentWindow) {
+  static AssignmentProbe* probe = nullptr;
+  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
+    probe = new AssignmentProbe;
+    return probe;
+  });
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {1});
+  ASSERT_TRUE(w.aGoAssignment->isEnabled());
+  w.GoAssignment();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->located.dbID, ids[1]);
+  // And the users window itself answers a locate message.
+  const DB_ID charlie = id(ids[2]);
+  NotifyOneFormWithID(&w, 2319, 0, charlie);
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
+  delete probe;
+  probe = nullptr;
+}
+
+TEST_F(UsersForm, AnotherAdministratorsCommitReloadsTheWindow) {
+  TfrmUsers w;
+  w.Open();
+  other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "delta"));
+  CentralLists().VelmUsers->Velm_GetUserList();
+  qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED, 1, 0);
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 4);
+}
+
+TEST_F(UsersForm, AgentAssignmentsGiveTheDefaultRoles) {
+  // Two call groups of the system, in the global service list; bravo is an agent of both.
+  std::vector<int> services;
+  for (const char* name : {"Support", "Billing"}) {
+    SystemService rec;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    rec.Name = const_cast<char*>(name);
+    rec.ServiceType = stHuntGroup;
+    std::string ext = std::to_string(700 + services.size());
+    rec.Extension = ext.data();
+    rec.ServiceID = Rec(NullDB_ID);
+    Sim_DataManager::Row row;
+    row.key1 = name;
+    row.key2 = ext;
+    row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_SystemService), &rec);
+    const int sid = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row);
+    ASSERT_GT(sid, 0);
+    services.push_back(sid);
+  }
+  WaitUntil([&] { return CentralLists().SystemServices->GetServiceById(DB_ID{0, services[1]}) != nullptr; }, 3000);
+  for (size_t k = 0; k < services.size(); ++k)
+    if (!CentralLists().SystemServices->GetServiceById(DB_ID{0, services[k]})) {
+      auto* s = new TVelmSystemService;
+      s->PlanID = DB_ID{0, services[k]};
+      s->PlanName = k == 0 ? QStringLiteral("Support") : QStringLiteral("Billing");
+      CentralLists().SystemServices->Add(s);
+    }
+  for (int service : services) {
+    AgentAssignment a;
+    std::memset(static_cast<void*>(&a), 0, sizeof a);
+    a.UserID = Rec(id(ids[1]));
+    a.SystemServiceID = Rec(DB_ID{0, service});
+    a.Enabled = true;
+    a.MailBoxAccess = true;
+    a.CanCall = true;
+    Sim_DataManager::Row r;
+    r.ref1 = ids[1];
+    r.ref2 = service;
+    r.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_AgentAssignment), &a);
+    ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAgent, r), 0);
+  }
+  TfrmUsers w;
+  w.Open();
+  const TAgentAssignmentList& agents = w.AgentAssignments();
+  ASSERT_EQ(agents.Count(), 2);
+  EXPECT_EQ(agents.GetAssignmentCountByUserID(id(ids[1])), 2);
+  EXPECT_EQ(agents.GetAgentsCountForGroup(DB_ID{0, services[1]}), 1);
+  EXPECT_EQ(agents.Assignments(0)->GetFormattedName(), agents.Assignments(0)->User->FullName());
+  TAssignedRoles roles;
+  agents.AssignRolesByUser(roles, id(ids[1]));
+  EXPECT_EQ(roles.Names, QStringList({"User", "Billing", "Support"}));
+  EXPECT_EQ(TAgentAssignmentList::GetAssignedRoleIndexByDB_ID(roles, DB_ID{0, services[0]}), 2);
+  EXPECT_EQ(TAgentAssignmentList::GetAssignedRoleIndexByDB_ID(roles, NullDB_ID), 0);
+  EXPECT_EQ(TAgentAssignmentList::GetAssignedRoleIndexByDB_ID(roles, DB_ID{0, 5}), -1);
+  agents.AssignRolesByUser(roles, id(ids[0]));
+  EXPECT_EQ(roles.Names, QStringList({"User"}));
+  // A default role the user is no agent of falls back to the plain role on a service change.
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]))->DefaultRoleID = DB_ID{0, services[0]};
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]))->DefaultRoleID = DB_ID{0, services[0]};
+  qtvcl::MessageBus::Send(&w, 2316, 0, 0);
+  EXPECT_EQ(DB_IDCmp(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]))->DefaultRoleID, NullDB_ID), 0);
+  EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]))->DefaultRoleID.dbID, services[0]);
+  TAgentAssignment a;
+  EXPECT_EQ(a.GetFormattedName(), QStringLiteral("No user reference"));
+  a.SetAccessStr(QStringLiteral("View all"));
+  EXPECT_EQ(a.AccessStr(), QStringLiteral("View all"));
+  a.SetAccessStr(QStringLiteral("nonsense"));
+  EXPECT_EQ(a.AccessStr(), QStringLiteral("View all"));
+}
+
+TEST_F(UsersForm, ImportWindowAddsUsersThatApplySends) {
+  TfrmUsers w;
+  w.Open();
+  ASSERT_TRUE(w.btnImport->isEnabled());
+  const QString source = QStringLiteral(VELM_USERS_FIXTURES "/directory_semicolon_bom.csv");
+  int ran = 0;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dir = qobject_cast<TfrmDirectory*>(d);
+    EXPECT_NE(dir, nullptr);
+    if (!dir) return 0;
+    dir->LoadSource(source);
+    EXPECT_EQ(dir->sgSource->count(), 7);
+    EXPECT_EQ(dir->sgDataSample->rowCount(), 2);
+    const int idRow = int(dir->Import().Properties().indexOf(QStringLiteral("ID")));
+    dir->sgMap->item(idRow, 1)->setText(QStringLiteral("id<Extension>"));  // IDs are ASCII
+    const int login = int(dir->Import().Properties().indexOf(QStringLiteral("User Name")));
+    dir->sgMap->item(login, 1)->setText(QStringLiteral("u<Extension>"));  // logins are ASCII
+    dir->btnImport->click();
+    ++ran;
+    dir->btnClose->click();
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {  // the options: both operations, all fields
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {  // the result
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("lblImported"))->text(), QStringLiteral("4"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  w.btnImport->click();
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 7);
+  EXPECT_TRUE(w.SomethingChanged());
+  QStringList errors;
+  for (int i = 0; i < w.UserConflicts().Count(); ++i) {
+    const TConflictContainer& c = const_cast<TConflictList&>(w.UserConflicts())[i];
+    if (c.ConflictDetails.ConfType() == octError)
+      errors << c.ConflictObject->GetConflictSubTypeName(c.ConflictDetails.SubType()) + QLatin1Char(' ') + c.ConflictDetails.Details();
+  }
+  ASSERT_TRUE(w.btnApply->isEnabled()) << errors.join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  EXPECT_EQ(server->Count(), 7);
+  const int at = server->GetVelmUserIndexByUniqueId(QStringLiteral("id202"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(server->VelmUsers(at)->LastName, QStringLiteral("Müller"));
+}
+
+TEST_F(UsersForm, ChangesOfOthersFoldInOrReloadWithANotice) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUser* mine = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  mine->FirstName = QStringLiteral("Edited here");
+  mine->SetInternalObjectState(iosModified);
+  auto send = [&w](const TVelmUser& changed) {
+    std::vector<QByteArray> keep;
+    VelmUser rec;
+    std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+    changed.InitVelmUserStructure(rec, keep);
+    TAdminUINotification n;
+    std::memset(static_cast<void*>(&n), 0, sizeof n);
+    n.upd_Users.List.len = 1;
+    n.upd_Users.List.val = &rec;
+    qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), 0);
+  };
+  const int shown = int(SuppressedMessages().size());
+  // Only the user's current system: folded in, no notice.
+  {
+    TVelmUser other;
+    CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[1]))->Clone(other);
+    other.CurrentSystem = 3;
+    send(other);
+    EXPECT_EQ(int(SuppressedMessages().size()), shown);
+    EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]))->CurrentSystem, 3);
+  }
+  // The extension of the user edited here: the others' version wins, with the notice.
+  TVelmUser theirs;
+  CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[0]))->Clone(theirs);
+  theirs.SetExtension(QStringLiteral("555"));
+  send(theirs);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("Another administrator or Velm has been updated 1 user(s) you edited. Your changes are ignored")))
+      << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  const TVelmUser* now = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->Extension(), QStringLiteral("555"));
+  EXPECT_EQ(column(w, QStringLiteral("Extension")).contains(QStringLiteral("555")), true);
+}
+
+// velmsim announces a regenerated unmanaged-device password as that kind of change; the window's
+// copy takes the new password and keeps its own edits.
+TEST_F(UsersForm, RegeneratedDevicePasswordsReachTheCopy) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUser* mine = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]));
+  mine->FirstName = QStringLiteral("Edited here");
+  mine->SetInternalObjectState(iosModified);
+  Sim_DataManager::Row row;
+  ASSERT_TRUE(dm().get("", Sim_DataManager::kUser, ids[2], &row));
+  VelmUser u;
+  std::memset(static_cast<void*>(&u), 0, sizeof u);
+  sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_VelmUser), row.value, &u);
+  char pwd[] = "Regen-4711";
+  char* old = u.DevicePsw;
+  u.DevicePsw = pwd;
+  row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_VelmUser), &u);
+  u.DevicePsw = old;
+  VelmUser_Free(&u);
+  ASSERT_GE(other_admin(dm(), Sim_DataManager::kUpdate, Sim_DataManager::kUser, row), 0);
+  EXPECT_TRUE(WaitUntil([&] { return w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->DevicePwd == QStringLiteral("Regen-4711"); }, 5000));
+  EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->FirstName, QStringLiteral("Edited here"));
+  EXPECT_EQ(CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[2]))->DevicePwd, QStringLiteral("Regen-4711"));
+}
+
+// A failure in the second batch of additions: the first batch stays stored and leaves the
+// pending edits; the rest stay pending and a second Apply sends only them.
+TEST_F(UsersForm, AFailedApplySaysWhatWasStoredAndKeepsTheRest) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUserListEx* users = w.EditedVelmUsers();
+  for (int i = 0; i < 40; ++i) {
+    auto* u = new TVelmUser(users);
+    u->UserId = users->GetUniqFakeId();
+    u->SetExtension(QString::number(500 + i));
+    u->Login = QStringLiteral("n%1").arg(i);
+    u->UniqueID = QStringLiteral("n%1").arg(i);
+    u->FirstName = QStringLiteral("New");
+    u->LastName = QStringLiteral("User %1").arg(i);
+    u->ProfileID = id(Sim_DataManager::kDefaultUserProfile);
+    u->SetInternalObjectState(iosNew);
+    users->InsertVelmUser(u);
+  }
+  users->ReBuildIndexes();
+  w.Refill(false);
+  ASSERT_TRUE(w.SomethingChanged());
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-5@34"));
+  EXPECT_FALSE(w.Apply());
+  ASSERT_TRUE(system.sim->configure("dm_fail", "0"));
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("Stored by the system before the failure: 32 added, 0 changed, 0 deleted. Kept in the User List, not stored: 8.")))
+      << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(serverUsers()->Count(), 35);
+  int pending = 0;
+  for (int i = 0; i < users->Count(); ++i) pending += users->VelmUsers(i)->InternalObjectState() == iosNew ? 1 : 0;
+  EXPECT_EQ(pending, 8);
+  EXPECT_EQ(users->VisibleCount(), 43);
+  ASSERT_TRUE(w.Apply());
+  EXPECT_EQ(serverUsers()->Count(), 43);
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), 43);
+}
+
+class EmpsProbe : public QWidget {
+ public:
+  QList<std::pair<int, TEMPSDone>> done;
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == VELM_EMPS_DONE) done.append({int(m.WParam), *reinterpret_cast<const TEMPSDone*>(m.LParam)});
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+// The gateways of the messaging service (two of three services added), without blocking the caller;
+// login and registration answers reach the windows on their thread.
+TEST_F(UsersForm, MessagingGatewaysAndLoginAnswers) {
+  system.sim->queries().add_emps_service("jabber", "Company Chat", "gateway");
+  system.sim->queries().add_emps_service("store", "Message Store", "storage");
+  system.sim->queries().add_emps_service("icq", "ICQ", "gateway");
+  EmpsProbe probe;
+  qtvcl::MessageBus::RegisterWindow(&probe);
+  QElapsedTimer t;
+  t.start();
+  TEMPSService& emps = TEMPSService::Instance();
+  EXPECT_LT(t.elapsed(), 2000);  // the list is not waited for
+  ASSERT_TRUE(emps.WaitForGateways(10000));
+  // velmsim's own gateway first, then the two added; the storage service is not one.
+  ASSERT_EQ(emps.CountGateways(), 3);
+  EXPECT_EQ(emps.GatewayName(0), QStringLiteral("xmpp"));
+  EXPECT_EQ(emps.GatewayName(1), QStringLiteral("jabber"));
+  EXPECT_EQ(emps.GatewayTitle(1), QStringLiteral("Company Chat"));
+  EXPECT_EQ(emps.GatewayTitle(2), QStringLiteral("ICQ"));
+  emps.TryToLogin(QStringLiteral("ann"), QStringLiteral("pw"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.done.size() == 1; }));
+  EXPECT_EQ(probe.done[0].first, 0);
+  EXPECT_FALSE(probe.done[0].second.success);
+  EXPECT_EQ(probe.done[0].second.condition, QStringLiteral("registration-required"));
+  emps.TryToRegister(QStringLiteral("ann"), QStringLiteral("pw"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.done.size() == 2; }));
+  EXPECT_EQ(probe.done[1].first, 1);
+  EXPECT_TRUE(probe.done[1].second.success);
+  emps.TryToLogin(QStringLiteral("ann"), QStringLiteral("pw"));
+  ASSERT_TRUE(WaitUntil([&] { return probe.done.size() == 3; }));
+  EXPECT_TRUE(probe.done[2].second.success);
+  EXPECT_TRUE(emps.DescribeError(QStringLiteral("no-such-condition")).isEmpty());
+}
+
+TEST_F(UsersForm, ColumnDialogShowsHidesAndAddsProperties) {
+  TfrmUsers w;
+  w.Open();
+  ASSERT_TRUE(w.btnColumns->isEnabled());
+  // Hiding every column is refused and the dialog stays; Cancel changes nothing.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgCustomProps*>(d);
+    for (int i = 0; i < dlg->lbColumns->count(); ++i) dlg->lbColumns->item(i)->setCheckState(Qt::Unchecked);
+    dlg->btnOK->click();
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->btnCancel->click();
+    return d->result();
+  });
+  w.btnColumns->click();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("You cannot hide all columns. At least one column must be visible in the User List.")));
+  EXPECT_FALSE(w.SomethingChanged());
+  sortBy(w, QStringLiteral("Extension"), false);
+
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgCustomProps*>(d);
+    EXPECT_TRUE(dlg->AddProperty(QStringLiteral("Team")));
+    EXPECT_FALSE(dlg->AddProperty(QStringLiteral("Team")));  // duplicate
+    EXPECT_TRUE(dlg->AddProperty(QStringLiteral("Gone")));
+    EXPECT_TRUE(dlg->DeleteCurrent());                      // added here: no trace
+    for (int i = 0; i < dlg->lbColumns->count(); ++i)
+      if (dlg->lbColumns->item(i)->text() == QLatin1String("Fax Number")) dlg->lbColumns->item(i)->setCheckState(Qt::Unchecked);
+    dlg->btnOK->click();
+    return d->result();
+  });
+  w.btnColumns->click();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(QStringLiteral("Duplicate Property Name : \"Team\"")));
+  VelmGrid::TVedavoGridColumn* team = w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Team"));
+  ASSERT_NE(team, nullptr);
+  EXPECT_TRUE(team->Visible());
+  EXPECT_GT(team->Width(), 20);
+  EXPECT_EQ(w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Gone")), nullptr);
+  EXPECT_FALSE(w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Fax Number"))->Visible());
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), QStringList({"9", "10", "100"}));  // the sort stays
+  EXPECT_TRUE(w.SomethingChanged());
+  ASSERT_TRUE(w.Apply());
+  ASSERT_NE(CentralLists().CustomPropNames->GetCustomPropByName(QStringLiteral("Team")), nullptr);
+  EXPECT_FALSE(IsFakeDB_ID(CentralLists().CustomPropNames->GetCustomPropByName(QStringLiteral("Team"))->PropertyId));
+  EXPECT_EQ(CentralLists().CustomPropNames->GetCustomPropByName(QStringLiteral("Gone")), nullptr);
+  EXPECT_NE(w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Team")), nullptr);
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+// ---- pictures ------------------------------------------------------------------------------------
+
+void Compare(QWidget* w, const QString& name) {
+  screenpicture::Settle(300);
+  screenpicture::Compare(w->grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         name);
+}
+
+TEST_F(UsersForm, Pictures) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  w.resize(900, 360);
+  w.show();
+  Compare(&w, QStringLiteral("users_window"));
+  TUserResetForm reset;
+  reset.resize(300, 230);
+  reset.show();
+  Compare(&reset, QStringLiteral("users_reset"));
+  TdlgMassDeleteConfirm confirm;
+  confirm.SetMessageText(QStringLiteral("User \"alpha\" has voice mail messages, instant messages, or faxes that have "
+                                        "either not been reviewed or saved."));
+  confirm.resize(460, 150);
+  confirm.show();
+  Compare(&confirm, QStringLiteral("users_delete_confirm"));
+  TdlgSortColumns sort;
+  sort.FillCombos({QString(), QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Extension")});
+  sort.InitSortPanel(0, 0, 3);
+  sort.InitSortPanel(1, 1, 2);
+  sort.resize(340, 280);
+  sort.show();
+  Compare(&sort, QStringLiteral("users_sort"));
+  TdlgCustomProps columns;
+  columns.InitPropDialog(w.Columns(), w.Lists().EditedCustomProps, false);
+  columns.resize(360, 420);
+  columns.show();
+  Compare(&columns, QStringLiteral("users_columns"));
+  TfrmDirectory dir;
+  dir.InitDirectoryDialog(w.Lists(), nullptr);
+  dir.LoadSource(QStringLiteral(VELM_USERS_FIXTURES "/directory_comma.csv"));
+  dir.edFileSource->setText(QStringLiteral("directory_comma.csv"));  // the picture shows no local path
+  dir.resize(720, 520);
+  dir.show();
+  Compare(&dir, QStringLiteral("users_import"));
+  TdlgUsrImportOptions options({QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Extension")});
+  options.resize(420, 360);
+  options.show();
+  Compare(&options, QStringLiteral("users_import_options"));
+  TdlgNonExistingProfile missing(ptUser, QStringLiteral("Sales"), false);
+  missing.resize(520, 150);
+  missing.show();
+  Compare(&missing, QStringLiteral("users_missing_profile"));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The real VelmAdmin binary against velmsim (127.0.206.9), driven through its UI-test interface:
+// the users action opens the users window from the area's registration; its wrapper filters,
+// finds, deletes and applies, and the system holds the result.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AdminProcess.h"
+#include "IPC_UTC2UI.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "xrpc/XRPC_Client.h"
+#include "xrpc/XRPC_Free.h"
+#include "../../central/CentralTestSupport.h"
+
+namespace {
+
+constexpr const char* kPassword = "UsersProg-Pw-206";
+
+struct Parm {
+  std::string name, p2, p3;
+  IPC_UTC2UI::cparm c{};
+  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
+      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
+    c.wid = wid;
+    c.name = name.data();
+    c.p2 = p2.data();
+    c.p3 = p3.data();
+  }
+};
+
+struct Controller {
+  explicit Controller(const Sim_UTC_Registration& r)
+      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
+  int command(int wid, const std::string& name, const std::string& p2 = "") {
+    Parm p(wid, name, p2);
+    return stub->Command(&p.c);
+  }
+  int set(int wid, const std::string& name, const std::string& p2) {
+    Parm p(wid, name, p2);
+    return stub->Set(&p.c);
+  }
+  bool find(int wid, const std::string& name, const std::string& p2, const std::string& p3) {
+    Parm p(wid, name, p2, p3);
+    return stub->TableFind(&p.c);
+  }
+  std::string get(int wid, const std::string& name) {
+    Parm p(wid, name);
+    char* out = nullptr;
+    stub->Get(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
+  }
+  std::unique_ptr<XRPC_Client_Connection> connection;
+  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
+};
+
+TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
+  Velmsim_Options o;
+  o.address = loopback((206u << 8) | 9u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  for (const auto& s : {std::pair<const char*, const char*>{"201", "alpha"}, {"202", "bravo"}, {"203", "charlie"}})
+    ASSERT_GT(central_test::other_admin(system.sim->datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                                        central_test::user_row(s.first, s.second)),
+              0);
+
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&system.sim->model());
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      60000))
+      << admin.output();
+  Controller utc(reg);
+  const int wid = utc.command(0, "Users");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.get(wid, "Total"), "3");
+  EXPECT_EQ(utc.set(wid, "QuickFilter", "BRA"), 1);
+  EXPECT_EQ(utc.get(wid, "Total"), "1");
+  EXPECT_EQ(utc.set(wid, "QuickFilter", ""), 1);
+  ASSERT_TRUE(utc.find(wid, "Users", "User Name", "bravo"));
+  EXPECT_EQ(utc.command(wid, "Delete"), 0);
+  EXPECT_EQ(utc.get(wid, "Total"), "2");
+  EXPECT_EQ(utc.get(wid, "ApplyEnabled"), "1");
+  EXPECT_EQ(utc.command(wid, "Apply"), 0) << admin.output();
+  EXPECT_TRUE(wait_for([&] { return system.sim->datamanager().list("", Sim_DataManager::kUser).size() == 2; }, 10000));
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+}  // namespace
