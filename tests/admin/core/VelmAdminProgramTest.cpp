@@ -95,10 +95,10 @@ TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
   Controller utc(reg);
   EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
   EXPECT_EQ(utc.get(0, "NoSuchName"), "Error!!!");
-  // The main window is open, visible and enabled; its windows that nothing has built yet are not.
+  // The main window is open, visible and enabled; its "Users" action opens the users window.
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "tmainform"), 0);
-  EXPECT_EQ(utc.command(0, "Users"), -1);
-  EXPECT_EQ(utc.command(-1, "GetWndByClass", "TfrmUsers"), -1);
+  EXPECT_NE(utc.command(0, "Users"), -1);
+  EXPECT_NE(utc.command(-1, "GetWndByClass", "TfrmUsers"), -1);
   // "Exit" answers first, then the program closes through its main window.
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin->wait_exit(30000), 0) << admin->output();
