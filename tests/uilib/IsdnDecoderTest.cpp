@@ -108,8 +108,11 @@ TEST(IsdnDecoder, LayerTwoTable) {
       {info(0, 1, 0, 2), {0x00, 0x81, 0xAF}, " XID \n", ""},
       {info(0, 1, 0, 2), {0x00, 0x81, 0x33}, " Unknown U frame \n", ""},
       {info(0, 1, 0, 2), {0x00, 0xFF, 0x13}, "not a broadcast \n", "not a  UI broadcast\n"},
-      {info(0, 1, 0, 2), {0x10, 0xFF, 0x03}, "", "unknown sapi 4 broadcast "},
-      {info(0, 1, 0, 2), {0x10, 0x81, 0x03}, "", "Sapi 4 Tei 64 Resp Len 3\n HEX:"},
+      // Every SAPI gets its frame type; only SAPI 0 carries layer 3.
+      {info(0, 1, 0, 2), {0x10, 0xFF, 0x03}, " UI \n", "unknown sapi 4 broadcast "},
+      {info(0, 1, 0, 2), {0x10, 0x81, 0x03}, " UI \n", "Sapi 4 Tei 64 Resp Len 3\n HEX:"},
+      {info(0, 1, 0, 2), {0x40, 0x81, 0x00, 0x00, 0x01}, "", "I-Frame NS=0 NR=0 Pbit(0) \n"},
+      {info(0, 1, 0, 2), {0x40, 0x81, 0x01, 0x0B}, "RR  NR=5 \n", "Sapi 16 Tei 64"},
   };
   for (const auto& c : cases) {
     printBuffers r = decode(c.w, c.frame);
@@ -202,6 +205,58 @@ TEST(IsdnDecoder, LayerThreeTable) {
     }
     EXPECT_TRUE(has(r.buf_packet_moreL3, c.element_text)) << c.element_text << "|" << r.buf_packet_moreL3;
     EXPECT_EQ(r.L2_only, 0);
+  }
+}
+
+// Where the decoder follows the protocol rather than a fixed reading: codeset shifts, the BRI
+// channel selection, a display's first character, progress descriptions, date and time, keypad
+// digits, cause diagnostics, and a UI frame on a point-to-point TEI.
+TEST(IsdnDecoder, ProtocolReadings) {
+  struct Case {
+    const char* name;
+    Bytes frame;
+    const char* contains;  // in main + layer 3
+    const char* absent;
+  } cases[] = {
+      {"locking shift to codeset 6", iframe({0x08, 0x01, 0x05, 0x7B, 0x96, 0x08, 0x02, 0x80, 0x90}),
+       "  Shift 6\n  IE 8 IE size 2\n", "Cause"},
+      {"non-locking shift", iframe({0x08, 0x01, 0x05, 0x7B, 0x9E, 0x08, 0x02, 0x80, 0x90, 0x08, 0x02, 0x80, 0x90}),
+       "  Shift e\n  IE 8 IE size 2\n  Cause\n", nullptr},
+      {"any BRI channel", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x83}), "   Bri Any Chan\n", "Bri Chan 3"},
+      {"no BRI channel", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x80}), "   Bri No Chan\n", nullptr},
+      {"B2", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x8A}), "   Bri Chan 2\n", nullptr},
+      {"display with a plus", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x04, 0x2B, 0x34, 0x39, 0x31}), "\"+491\"\n",
+       "associated info"},
+      {"display with a blank", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x05, 0x20, 0x42, 0x6F, 0x62, 0x20}),
+       "\" Bob \"\n", nullptr},
+      {"display type header", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x03, 0xB1, 0x4A, 0x6F}),
+       "    associated info 011\n display type  0001\n\n\"Jo\"", nullptr},
+      {"progress 3", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x82, 0x83}),
+       "Progress Ind Origination address is non-ISDN \n", "Unknown"},
+      {"progress 2", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x82, 0x82}),
+       "Progress Ind Destination address is non-ISDN \n", "Unknown"},
+      {"date and time", iframe({0x08, 0x01, 0x05, 0x07, 0x29, 0x05, 0x18, 0x0C, 0x0F, 0x02, 0x0D}),
+       "  Date/Time\n    Date 24-12-15 02:13\n", "octet"},
+      {"date, time and seconds", iframe({0x08, 0x01, 0x05, 0x07, 0x29, 0x06, 0x18, 0x0C, 0x0F, 0x02, 0x0D, 0x09}),
+       "    Date 24-12-15 02:13:09\n", nullptr},
+      {"keypad digits", iframe({0x08, 0x01, 0x05, 0x7B, 0x2C, 0x03, 0x31, 0x32, 0x23}), "  Keypad facility\n    12#\n",
+       "octet"},
+      {"cause 100 names an element", iframe({0x08, 0x01, 0x85, 0x5A, 0x08, 0x03, 0x80, 0xE4, 0x18}),
+       "cause value 100 : Invalid information element contents \n    diag IE 18\n", "attribute"},
+      {"cause 97 names a message", iframe({0x08, 0x01, 0x85, 0x5A, 0x08, 0x03, 0x80, 0xE1, 0x7B}),
+       "    diag msg type 7b\n", "attribute"},
+      {"attribute diagnostic cut short", iframe({0x08, 0x01, 0x85, 0x45, 0x08, 0x04, 0x80, 0xD8, 0x01, 0x02}),
+       "    diag attribute 1  rej 2 \n", nullptr},
+      {"attribute diagnostic of one octet", iframe({0x08, 0x01, 0x85, 0x45, 0x08, 0x03, 0x80, 0xD8, 0x01}),
+       "    diag attribute 1 \n", nullptr},
+      {"UI on TEI 64", Bytes{0x02, 0x81, 0x03, 0x08, 0x01, 0x05, 0x7B}, " INFORMATION (size 4) \n", "Unknown U frame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    printBuffers r = decode(info(1, 1, 0, 2), c.frame);
+    const std::string text = std::string(r.buf_packet_main) + r.buf_packet_moreL3;
+    EXPECT_TRUE(has(text.c_str(), c.contains)) << text;
+    if (c.absent) EXPECT_FALSE(has(text.c_str(), c.absent)) << text;
   }
 }
 
