@@ -17,6 +17,7 @@ struct Sim_Flood_Limits {
   std::uint32_t idle_ms = 120000;  // a remote-call connection silent this long is closed
   int per_address = 16;           // connections in progress from one peer address
   int total = 4096;               // connections in progress on one port
+  std::size_t max_record = 4u << 20;  // the largest remote-call record a port takes
 };
 
 // Counts connections per peer address (host order); take() refuses beyond the limits.

@@ -389,7 +389,8 @@ class Sim_Tcp_Port : public ESL_Thread {
         // A peer with too many connections already gets this one closed at once.
         std::uint32_t address = s->peer_endpoint().address().v4();
         if (!count_.take(address)) continue;
-        connections_.emplace_back(new XRPC_TCP_Connection(s.release(), defs_.data(), defs_.size(), limits_.idle_ms),
+        connections_.emplace_back(new XRPC_TCP_Connection(s.release(), defs_.data(), defs_.size(), limits_.idle_ms,
+                                                                limits_.max_record),
                                   address);
       }
     } catch (const ESL_Exception&) {

@@ -23,6 +23,8 @@
 #include "uilib/VelmUILibA.h"
 #include "velmnet/SSL_Socket.h"
 #include "xrpc/XRPC_Free.h"
+#include "xrpc/XRPC_Stream.h"
+#include "sim/Sim_UTC.h"
 
 namespace {
 
@@ -297,4 +299,86 @@ TEST(Flood, MalformedTunnelFramesEndTheTunnel) {
     EXPECT_EQ(ended_within(tls, fd, c.ends ? 1000 : 300), c.ends);
   }
   EXPECT_TRUE(administrator_logs_in(sys.address()));
+}
+
+// The remote-call ports close a connection on a malformed record: junk, a record larger than the
+// limit (in non-final fragments or one last fragment), as they answer a well-formed call.
+TEST(Flood, RemoteCallPortsCloseOnMalformedRecords) {
+  Velmsim_Options o;
+  o.address = 0x7FC80004u;  // 127.0.200.4
+  o.limits.max_record = 1u << 20;
+  System sys(o);
+  using Bytes = std::vector<unsigned char>;
+  auto be32 = [](Bytes& b, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  // A request (xid 7, type REQUEST) for module 60, which no port serves: answered, not fatal.
+  auto request = [&](std::uint32_t mark) {
+    Bytes b;
+    be32(b, mark);
+    be32(b, 7);
+    be32(b, 0);
+    be32(b, 60u << 24);
+    return b;
+  };
+  unsigned n = 0;
+  for (std::uint16_t port : {VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, VELMSIM_UTC_PORT}) {
+    SCOPED_TRACE(port);
+    auto open = [&] {
+      int fd = connect_from(0x7FCC0001u + n++, o.address, port);  // 127.0.204.x
+      timeval tv{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      timeval send_tv{2, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_tv, sizeof send_tv);
+      return fd;
+    };
+    auto ends = [](int fd) {
+      char b[256];
+      for (;;) {
+        ssize_t r = ::recv(fd, b, sizeof b, 0);
+        if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+        if (r < 0) return false;  // a second of silence: still open
+      }
+    };
+    {
+      // A well-formed call is answered and the connection stays.
+      int fd = open();
+      Bytes b = request(RM_LAST_FRAGMENT | 12);
+      ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size()));
+      char answer[64];
+      EXPECT_GT(::recv(fd, answer, sizeof answer, 0), 0);
+      EXPECT_FALSE(ends(fd));
+      ::close(fd);
+    }
+    {
+      const char junk[] = "GET / HTTP/1.0\r\n\r\n";
+      int fd = open();
+      ASSERT_GT(::send(fd, junk, sizeof junk - 1, MSG_NOSIGNAL), 0);
+      EXPECT_TRUE(ends(fd));
+      ::close(fd);
+    }
+    {
+      // A record marked as 16 MiB: refused before any answer.
+      int fd = open();
+      Bytes b = request(RM_LAST_FRAGMENT | 0xFFFFFF);
+      ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size()));
+      EXPECT_TRUE(ends(fd));
+      ::close(fd);
+    }
+    {
+      // Non-final fragments of 64 KiB: the connection ends long before 64 MiB.
+      int fd = open();
+      Bytes fragment;
+      be32(fragment, 0x10000);
+      fragment.resize(4 + 0x10000, 0);
+      std::size_t sent = 0;
+      while (sent < (64u << 20)) {
+        ssize_t r = ::send(fd, fragment.data(), fragment.size(), MSG_NOSIGNAL);
+        if (r <= 0) break;
+        sent += std::size_t(r);
+      }
+      EXPECT_LT(sent, std::size_t(8u << 20));
+      ::close(fd);
+    }
+  }
 }
