@@ -845,7 +845,7 @@ void layer3(int variant, const std::uint8_t* p, int n) {
 
 // The frame type of a frame on a point-to-point TEI (or of a broadcast of an unknown SAPI):
 // sets where layer 3 starts (only SAPI 0 carries call control) and how much of the header is dumped.
-void frame_type(const std::uint8_t* f, int len, int sapi, int& l3_start, int& dump) {
+void isdn_frame_type(const std::uint8_t* f, int len, int sapi, int& l3_start, int& dump) {
   const int ctrl = f[2];
   if ((ctrl & 0x01) == 0) {
     if (len >= 4) {
@@ -942,10 +942,10 @@ const printBuffers& IsdnDecodeFrame(std::uint16_t info, const std::uint8_t* f, i
     } else {
       g_l2.fmt("unknown sapi %d broadcast ", sapi);
       int no_l3 = -1;
-      frame_type(f, len, sapi, no_l3, dump);
+      isdn_frame_type(f, len, sapi, no_l3, dump);
     }
   } else {
-    frame_type(f, len, sapi, l3_start, dump);
+    isdn_frame_type(f, len, sapi, l3_start, dump);
   }
   hex_dump(g_l2, f, dump);
 

@@ -13,9 +13,9 @@ namespace {
 constexpr std::uint32_t kMaxChunk = 1024;
 
 // The tail of the extensible format's sub-format identifier; its first two bytes are the tag.
-const std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+const std::uint8_t kWavSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr std::uint16_t kExtensible = 0xFFFE;
+constexpr std::uint16_t kWavExtensible = 0xFFFE;
 
 }  // namespace
 
@@ -57,8 +57,8 @@ WavFile::WavFile(const char* path) {
     format_.chunk_size = head[1];
     std::memcpy(&format_.format_tag, chunk, 16);
     // The extensible header names its real format in the sub-format identifier.
-    if (format_.format_tag == kExtensible && head[1] >= 40 &&
-        std::memcmp(chunk + 26, kSubFormatTail, sizeof kSubFormatTail) == 0)
+    if (format_.format_tag == kWavExtensible && head[1] >= 40 &&
+        std::memcmp(chunk + 26, kWavSubFormatTail, sizeof kWavSubFormatTail) == 0)
       format_.format_tag = std::uint16_t(chunk[24] | chunk[25] << 8);
   } catch (...) {
     std::fclose(file_);
