@@ -42,6 +42,12 @@ void Sim_Address_Count::give_back(std::uint32_t address) {
   --total_;
 }
 
+bool Sim_Address_Count::address_full(std::uint32_t address) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = by_address_.find(address);
+  return it != by_address_.end() && it->second >= limits_.per_address;
+}
+
 int Sim_Address_Count::in_progress() const {
   std::lock_guard<std::mutex> g(lock_);
   return total_;
@@ -134,7 +140,10 @@ void Sim_Tls_Acceptor::accept_all() {
     int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // drained (EAGAIN) or out of descriptors until one is freed
     std::uint32_t address = ntohl(peer.sin_addr.s_addr);
-    if (!count_.take(address)) {
+    // A pool filled by other addresses gives up its oldest handshake for a newcomer, so that a
+    // crowd that keeps reconnecting cannot hold every slot; an address over its own limit is
+    // refused.
+    if (!count_.take(address) && (count_.address_full(address) || !evict_oldest() || !count_.take(address))) {
       refused_.fetch_add(1);
       ::close(fd);
       continue;
@@ -178,6 +187,16 @@ void Sim_Tls_Acceptor::step(int fd) {
   pending_.erase(it);
   // The server owns the tunnel from here, also when it has no room for it.
   server_->add_handle_safe(new VelmN_tunnel(std::move(tls), tunnel_timeout_), true);
+}
+
+bool Sim_Tls_Acceptor::evict_oldest() {
+  auto oldest = pending_.end();
+  for (auto it = pending_.begin(); it != pending_.end(); ++it)
+    if (oldest == pending_.end() || it->second->deadline < oldest->second->deadline) oldest = it;
+  if (oldest == pending_.end()) return false;
+  refused_.fetch_add(1);
+  drop(oldest->first);
+  return true;
 }
 
 void Sim_Tls_Acceptor::drop(int fd) {

@@ -13,10 +13,11 @@
 class VelmN_Server_Base;
 
 struct Sim_Flood_Limits {
-  int handshake_ms = 5000;        // a connection must finish its TLS handshake within this
+  int handshake_ms = 3000;        // a connection must finish its TLS handshake within this
   std::uint32_t idle_ms = 120000;  // a remote-call connection silent this long is closed
   int per_address = 16;           // connections in progress from one peer address
-  int total = 256;                // connections in progress on one port
+  int total = 4096;               // connections in progress on one port
+  std::size_t max_record = 4u << 20;  // the largest remote-call record a port takes
 };
 
 // Counts connections per peer address (host order); take() refuses beyond the limits.
@@ -24,6 +25,8 @@ class Sim_Address_Count {
  public:
   explicit Sim_Address_Count(const Sim_Flood_Limits& limits) : limits_(limits) {}
   bool take(std::uint32_t address);
+  // Whether this address alone holds its limit (a full pool is the others' doing).
+  bool address_full(std::uint32_t address) const;
   void give_back(std::uint32_t address);
   int in_progress() const;
 
@@ -56,6 +59,8 @@ class Sim_Tls_Acceptor {
   void accept_all();
   void step(int fd);
   void drop(int fd);
+  // Makes room in a full pool: drops the handshake that has waited longest.
+  bool evict_oldest();
 
   VelmN_Server_Base* server_;
   int tunnel_timeout_;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -118,6 +119,14 @@ class Sim_Tunnel_Server : public VelmN_Server_Base {
   int on_add_tunnel(VelmN_tunnel* t) override {
     if (t->tls_pending()) reserve(t, INPUT_MASK);
     return 0;
+  }
+  // The handshake is done by the acceptor, so no hand-over processes a tunnel's first bytes: they
+  // are processed here at once, and a malformed first frame (a bad length or type, anything
+  // before HELLO, a HELLO that does not decode) ends the tunnel without waiting for more.
+  void after_serve(VelmN_handle* h, bool) override {
+    if (h->type() != VelmN_handle::T_Tunnel) return;
+    auto* t = static_cast<VelmN_tunnel*>(h);
+    if (t->has_peer_spoken() && t->process_cached_input() < 0) close_handle(h);
   }
 };
 
@@ -380,7 +389,8 @@ class Sim_Tcp_Port : public ESL_Thread {
         // A peer with too many connections already gets this one closed at once.
         std::uint32_t address = s->peer_endpoint().address().v4();
         if (!count_.take(address)) continue;
-        connections_.emplace_back(new XRPC_TCP_Connection(s.release(), defs_.data(), defs_.size(), limits_.idle_ms),
+        connections_.emplace_back(new XRPC_TCP_Connection(s.release(), defs_.data(), defs_.size(), limits_.idle_ms,
+                                                                limits_.max_record),
                                   address);
       }
     } catch (const ESL_Exception&) {
@@ -515,6 +525,14 @@ bool Velmsim::configure(const std::string& key, const std::string& value) {
 
 void Velmsim::start() {
   if (running_) return;
+  {
+    // The handshake pool holds thousands of connections: take every descriptor the system allows.
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+      r.rlim_cur = r.rlim_max;
+      ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+  }
   ssl_socket_init();
   (void)tcp_socket_tss_data();  // created before the first worker thread starts
   model_.restart_serving();

@@ -92,6 +92,9 @@ class XRPC_TCP_Stream : public XRPC_Stream {
   void put_bytes(const void* data, std::size_t n) override;
 
   XRPC_TCP_Socket* socket() const { return socket_; }
+  // The largest record accepted (the sum of its fragments); 0: no limit. A larger record ends
+  // the stream with a communication error before its bytes are read.
+  void set_max_record(std::size_t bytes) { max_record_ = bytes; }
 
  private:
   void send_fragment(bool last);
@@ -110,4 +113,6 @@ class XRPC_TCP_Stream : public XRPC_Stream {
   // A record's first fragment header has been read; decoding past its last fragment is then an
   // underflow, never a wait for the next record.
   bool in_record_open_ = false;
+  std::size_t max_record_ = 0;
+  std::size_t in_record_size_ = 0;  // declared by the fragments of the open record so far
 };

@@ -61,6 +61,13 @@ void XRPC_TCP_Stream::read_fragment_header() {
   xrpc_uint32_t v = load_be32(h);
   in_last_fragment_ = (v & RM_LAST_FRAGMENT) != 0;
   in_fragment_not_read_ = v & ~RM_LAST_FRAGMENT;
+  if (!in_record_open_) in_record_size_ = 0;
+  in_record_size_ += in_fragment_not_read_;
+  if (max_record_ && in_record_size_ > max_record_) {
+    XRPC_LOG(0, "TCPStr.0x%x, record of %lu bytes or more refused\n", xrpc_tag(this), (unsigned long)in_record_size_);
+    in_fragment_not_read_ = 0;
+    throw_comm_error("XRPC_TCP_Stream::read_fragment_header", -10040);  // message too long
+  }
   XRPC_LOG(3, "TCPStr.0x%x, recv fragment %ld, %s\n", xrpc_tag(this), long(in_fragment_not_read_),
            in_last_fragment_ ? "L" : "");
 }

@@ -23,6 +23,8 @@
 #include "uilib/VelmUILibA.h"
 #include "velmnet/SSL_Socket.h"
 #include "xrpc/XRPC_Free.h"
+#include "xrpc/XRPC_Stream.h"
+#include "sim/Sim_UTC.h"
 
 namespace {
 
@@ -203,4 +205,180 @@ TEST(Flood, PerAddressLimitLeavesOtherAddressesAlone) {
   EXPECT_EQ(closed, 6);
   EXPECT_EQ(sys.sim->tunnel_acceptor()->in_progress(), 4);
   EXPECT_TRUE(administrator_logs_in(sys.address()));
+}
+
+// ---- a crowd of addresses, and malformed tunnel frames (127.0.200.x to 127.0.204.x) -------------
+
+namespace {
+
+std::uint32_t crowd_addr(unsigned n) { return 0x7FC90000u + ((n / 250) << 8) + 1 + n % 250; }  // 127.0.201.1 on
+
+// Until the peer ends the connection (true) or `ms` pass (false).
+bool ended_within(SSL_Socket& tls, int fd, int ms) {
+  timeval tv{0, 20000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  char b[64];
+  while (std::chrono::steady_clock::now() < until) {
+    int r = tls.read(b, sizeof b);
+    if (r == 0 || (r < 0 && r != -11)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// 300 idle connections from 300 addresses: an administrator still logs in within 2 s, with the
+// default pool and with a pool smaller than the crowd (the oldest handshake makes room).
+TEST(Flood, CrowdOfAddressesLeavesRoomForTheAdministrator) {
+  for (int total : {Sim_Flood_Limits{}.total, 50}) {
+    SCOPED_TRACE(total);
+    Velmsim_Options o;
+    o.address = 0x7FC80001u + unsigned(total == 50);  // 127.0.200.1 and .2
+    o.limits.total = total;
+    System sys(o);
+    Fds crowd;
+    for (unsigned i = 0; i < 300; ++i) {
+      int fd = connect_from(crowd_addr(i), o.address, VELMSIM_TUNNEL_PORT);
+      ASSERT_GE(fd, 0) << i;
+      crowd.fds.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all accepted and waiting
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(administrator_logs_in(sys.address()));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LE(sys.sim->tunnel_acceptor()->in_progress(), total);
+  }
+}
+
+// Each malformed frame ends the tunnel within a second, whether or not more bytes follow; a
+// valid HELLO keeps it.
+TEST(Flood, MalformedTunnelFramesEndTheTunnel) {
+  Velmsim_Options o;
+  o.address = 0x7FC80003u;  // 127.0.200.3
+  System sys(o);
+  using Bytes = std::vector<unsigned char>;
+  const Bytes hello = {0x00, 0x10, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool ends;
+  } cases[] = {
+      {"length 2", {0x00, 0x02, 0x00, 0x00}, true},
+      {"length 0", {0x00, 0x00, 0x00, 0x00}, true},
+      {"unknown type 14", {0x00, 0x04, 0x00, 0x0E}, true},
+      {"channel open before HELLO", {0x00, 0x08, 0x00, 0x03, 0, 0, 0, 1}, true},
+      {"request type 7", {0x00, 0x08, 0x00, 0x00, 0, 0, 0, 7}, true},
+      {"HELLO whose name runs past the frame", {0x00, 0x0C, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0x10}, true},
+      {"length 4129, header only", {0x10, 0x21, 0x00, 0x00}, true},
+      {"channel end of file after HELLO", [&] {
+         Bytes b = hello;
+         b.insert(b.end(), {0x00, 0x08, 0x00, 0x09, 0, 0, 0, 1});
+         return b;
+       }(), true},
+      {"HELLO alone", hello, false},
+      {"HELLO and a heartbeat", [&] {
+         Bytes b = hello;
+         b.insert(b.end(), {0x00, 0x08, 0x00, 0x00, 0, 0, 0, 1});
+         return b;
+       }(), false},
+  };
+  unsigned n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd = connect_from(0x7FCB0001u + n++, o.address, VELMSIM_TUNNEL_PORT);  // 127.0.203.x
+    ASSERT_GE(fd, 0);
+    SSL_Socket tls(fd, false);
+    int r = -11;
+    for (int i = 0; i < 2000 && r == -11; ++i) {
+      r = tls.handshake();
+      if (r == -11) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(r, 1);
+    ASSERT_EQ(tls.write(c.bytes.data(), std::uint32_t(c.bytes.size())), int(c.bytes.size()));
+    EXPECT_EQ(ended_within(tls, fd, c.ends ? 1000 : 300), c.ends);
+  }
+  EXPECT_TRUE(administrator_logs_in(sys.address()));
+}
+
+// The remote-call ports close a connection on a malformed record: junk, a record larger than the
+// limit (in non-final fragments or one last fragment), as they answer a well-formed call.
+TEST(Flood, RemoteCallPortsCloseOnMalformedRecords) {
+  Velmsim_Options o;
+  o.address = 0x7FC80004u;  // 127.0.200.4
+  o.limits.max_record = 1u << 20;
+  System sys(o);
+  using Bytes = std::vector<unsigned char>;
+  auto be32 = [](Bytes& b, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  // A request (xid 7, type REQUEST) for module 60, which no port serves: answered, not fatal.
+  auto request = [&](std::uint32_t mark) {
+    Bytes b;
+    be32(b, mark);
+    be32(b, 7);
+    be32(b, 0);
+    be32(b, 60u << 24);
+    return b;
+  };
+  unsigned n = 0;
+  for (std::uint16_t port : {VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, VELMSIM_UTC_PORT}) {
+    SCOPED_TRACE(port);
+    auto open = [&] {
+      int fd = connect_from(0x7FCC0001u + n++, o.address, port);  // 127.0.204.x
+      timeval tv{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      timeval send_tv{2, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_tv, sizeof send_tv);
+      return fd;
+    };
+    auto ends = [](int fd) {
+      char b[256];
+      for (;;) {
+        ssize_t r = ::recv(fd, b, sizeof b, 0);
+        if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+        if (r < 0) return false;  // a second of silence: still open
+      }
+    };
+    {
+      // A well-formed call is answered and the connection stays.
+      int fd = open();
+      Bytes b = request(RM_LAST_FRAGMENT | 12);
+      ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size()));
+      char answer[64];
+      EXPECT_GT(::recv(fd, answer, sizeof answer, 0), 0);
+      EXPECT_FALSE(ends(fd));
+      ::close(fd);
+    }
+    {
+      const char junk[] = "GET / HTTP/1.0\r\n\r\n";
+      int fd = open();
+      ASSERT_GT(::send(fd, junk, sizeof junk - 1, MSG_NOSIGNAL), 0);
+      EXPECT_TRUE(ends(fd));
+      ::close(fd);
+    }
+    {
+      // A record marked as 16 MiB: refused before any answer.
+      int fd = open();
+      Bytes b = request(RM_LAST_FRAGMENT | 0xFFFFFF);
+      ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size()));
+      EXPECT_TRUE(ends(fd));
+      ::close(fd);
+    }
+    {
+      // Non-final fragments of 64 KiB: the connection ends long before 64 MiB.
+      int fd = open();
+      Bytes fragment;
+      be32(fragment, 0x10000);
+      fragment.resize(4 + 0x10000, 0);
+      std::size_t sent = 0;
+      while (sent < (64u << 20)) {
+        ssize_t r = ::send(fd, fragment.data(), fragment.size(), MSG_NOSIGNAL);
+        if (r <= 0) break;
+        sent += std::size_t(r);
+      }
+      EXPECT_LT(sent, std::size_t(8u << 20));
+      ::close(fd);
+    }
+  }
 }

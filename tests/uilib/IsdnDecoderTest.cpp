@@ -2,7 +2,11 @@
 // and frames cut short or longer than their fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,8 +112,11 @@ TEST(IsdnDecoder, LayerTwoTable) {
       {info(0, 1, 0, 2), {0x00, 0x81, 0xAF}, " XID \n", ""},
       {info(0, 1, 0, 2), {0x00, 0x81, 0x33}, " Unknown U frame \n", ""},
       {info(0, 1, 0, 2), {0x00, 0xFF, 0x13}, "not a broadcast \n", "not a  UI broadcast\n"},
-      {info(0, 1, 0, 2), {0x10, 0xFF, 0x03}, "", "unknown sapi 4 broadcast "},
-      {info(0, 1, 0, 2), {0x10, 0x81, 0x03}, "", "Sapi 4 Tei 64 Resp Len 3\n HEX:"},
+      // Every SAPI gets its frame type; only SAPI 0 carries layer 3.
+      {info(0, 1, 0, 2), {0x10, 0xFF, 0x03}, " UI \n", "unknown sapi 4 broadcast "},
+      {info(0, 1, 0, 2), {0x10, 0x81, 0x03}, " UI \n", "Sapi 4 Tei 64 Resp Len 3\n HEX:"},
+      {info(0, 1, 0, 2), {0x40, 0x81, 0x00, 0x00, 0x01}, "", "I-Frame NS=0 NR=0 Pbit(0) \n"},
+      {info(0, 1, 0, 2), {0x40, 0x81, 0x01, 0x0B}, "RR  NR=5 \n", "Sapi 16 Tei 64"},
   };
   for (const auto& c : cases) {
     printBuffers r = decode(c.w, c.frame);
@@ -205,6 +212,58 @@ TEST(IsdnDecoder, LayerThreeTable) {
   }
 }
 
+// Where the decoder follows the protocol rather than a fixed reading: codeset shifts, the BRI
+// channel selection, a display's first character, progress descriptions, date and time, keypad
+// digits, cause diagnostics, and a UI frame on a point-to-point TEI.
+TEST(IsdnDecoder, ProtocolReadings) {
+  struct Case {
+    const char* name;
+    Bytes frame;
+    const char* contains;  // in main + layer 3
+    const char* absent;
+  } cases[] = {
+      {"locking shift to codeset 6", iframe({0x08, 0x01, 0x05, 0x7B, 0x96, 0x08, 0x02, 0x80, 0x90}),
+       "  Shift 6\n  IE 8 IE size 2\n", "Cause"},
+      {"non-locking shift", iframe({0x08, 0x01, 0x05, 0x7B, 0x9E, 0x08, 0x02, 0x80, 0x90, 0x08, 0x02, 0x80, 0x90}),
+       "  Shift e\n  IE 8 IE size 2\n  Cause\n", nullptr},
+      {"any BRI channel", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x83}), "   Bri Any Chan\n", "Bri Chan 3"},
+      {"no BRI channel", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x80}), "   Bri No Chan\n", nullptr},
+      {"B2", iframe({0x08, 0x01, 0x05, 0x05, 0x18, 0x01, 0x8A}), "   Bri Chan 2\n", nullptr},
+      {"display with a plus", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x04, 0x2B, 0x34, 0x39, 0x31}), "\"+491\"\n",
+       "associated info"},
+      {"display with a blank", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x05, 0x20, 0x42, 0x6F, 0x62, 0x20}),
+       "\" Bob \"\n", nullptr},
+      {"display type header", iframe({0x08, 0x01, 0x05, 0x05, 0x28, 0x03, 0xB1, 0x4A, 0x6F}),
+       "    associated info 011\n display type  0001\n\n\"Jo\"", nullptr},
+      {"progress 3", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x82, 0x83}),
+       "Progress Ind Origination address is non-ISDN \n", "Unknown"},
+      {"progress 2", iframe({0x08, 0x01, 0x05, 0x01, 0x1E, 0x02, 0x82, 0x82}),
+       "Progress Ind Destination address is non-ISDN \n", "Unknown"},
+      {"date and time", iframe({0x08, 0x01, 0x05, 0x07, 0x29, 0x05, 0x18, 0x0C, 0x0F, 0x02, 0x0D}),
+       "  Date/Time\n    Date 24-12-15 02:13\n", "octet"},
+      {"date, time and seconds", iframe({0x08, 0x01, 0x05, 0x07, 0x29, 0x06, 0x18, 0x0C, 0x0F, 0x02, 0x0D, 0x09}),
+       "    Date 24-12-15 02:13:09\n", nullptr},
+      {"keypad digits", iframe({0x08, 0x01, 0x05, 0x7B, 0x2C, 0x03, 0x31, 0x32, 0x23}), "  Keypad facility\n    12#\n",
+       "octet"},
+      {"cause 100 names an element", iframe({0x08, 0x01, 0x85, 0x5A, 0x08, 0x03, 0x80, 0xE4, 0x18}),
+       "cause value 100 : Invalid information element contents \n    diag IE 18\n", "attribute"},
+      {"cause 97 names a message", iframe({0x08, 0x01, 0x85, 0x5A, 0x08, 0x03, 0x80, 0xE1, 0x7B}),
+       "    diag msg type 7b\n", "attribute"},
+      {"attribute diagnostic cut short", iframe({0x08, 0x01, 0x85, 0x45, 0x08, 0x04, 0x80, 0xD8, 0x01, 0x02}),
+       "    diag attribute 1  rej 2 \n", nullptr},
+      {"attribute diagnostic of one octet", iframe({0x08, 0x01, 0x85, 0x45, 0x08, 0x03, 0x80, 0xD8, 0x01}),
+       "    diag attribute 1 \n", nullptr},
+      {"UI on TEI 64", Bytes{0x02, 0x81, 0x03, 0x08, 0x01, 0x05, 0x7B}, " INFORMATION (size 4) \n", "Unknown U frame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    printBuffers r = decode(info(1, 1, 0, 2), c.frame);
+    const std::string text = std::string(r.buf_packet_main) + r.buf_packet_moreL3;
+    EXPECT_TRUE(has(text.c_str(), c.contains)) << text;
+    if (c.absent) EXPECT_FALSE(has(text.c_str(), c.absent)) << text;
+  }
+}
+
 TEST(IsdnDecoder, HexDumpLinesAndOversizedFrames) {
   Bytes l3(25, 0x11);
   l3[0] = 0x08;
@@ -269,4 +328,129 @@ TEST(IsdnDecoder, WrongRecordSizeIsNeverWritten) {
   velm::platform::set_assert_handler(nullptr, nullptr);
   EXPECT_EQ(asserts, 1);
   for (std::uint8_t b : record) EXPECT_EQ(b, 0xEE);
+}
+
+// The same frames decoded by tshark (captured with text2pcap as raw LAPD) and by the decoder: the
+// fields both name agree.
+namespace {
+
+std::string run_tool(const std::string& cmd) {
+  std::string text;
+  if (FILE* f = ::popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) text += buf;
+    ::pclose(f);
+  }
+  return text;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out(1);
+  for (char c : s) {
+    if (c == sep)
+      out.emplace_back();
+    else if (c != '\n')
+      out.back() += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(IsdnDecoder, AgreesWithTshark) {
+  if (run_tool("command -v tshark").empty() || run_tool("command -v text2pcap").empty())
+    GTEST_SKIP() << "tshark is not installed";
+  const char* fields[] = {"lapd.sapi", "lapd.tei", "lapd.control.n_s", "lapd.control.n_r",
+                          "lapd.control.u_modifier_cmd", "q931.call_ref", "q931.message_type",
+                          "q931.calling_party_number.digits", "q931.called_party_number.digits",
+                          "q931.display_information", "q931.channel.selection",
+                          "q931.progress_indicator.description", "q931.keypad_facility", "q931.date_time",
+                          "q931.cause_value"};
+  struct Expect {
+    const char* field;
+    const char* tshark;  // tshark's value of the field
+    const char* ours;    // what the decoder's text holds for it ("" when tshark's value is empty)
+  };
+  struct Case {
+    const char* name;
+    Bytes frame;
+    std::vector<Expect> expect;
+  } cases[] = {
+      {"setup",
+       {0x00, 0x81, 0x00, 0x00, 0x08, 0x01, 0x05, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA3, 0x18, 0x01, 0x83, 0x28, 0x07,
+        0x2B, 0x34, 0x39, 0x31, 0x37, 0x31, 0x32, 0x6C, 0x05, 0x00, 0x80, 0x33, 0x34, 0x35, 0x70, 0x04, 0x80, 0x31,
+        0x32, 0x33, 0x1E, 0x02, 0x82, 0x83, 0x2C, 0x02, 0x31, 0x32, 0x29, 0x05, 0x18, 0x0C, 0x0F, 0x02, 0x0D},
+       {{"lapd.sapi", "0", "Sapi 0 "},
+        {"lapd.tei", "64", "Tei 64 "},
+        {"lapd.control.n_s", "0", "NS=0 "},
+        {"lapd.control.n_r", "0", "NR=0 "},
+        {"q931.call_ref", "05", "callref 0x0005"},
+        {"q931.message_type", "0x05", " SETUP "},
+        {"q931.calling_party_number.digits", "345", "    digits 345\n"},
+        {"q931.called_party_number.digits", "123", "    number digits 123\n"},
+        {"q931.display_information", "+491712", "\"+491712\""},
+        {"q931.channel.selection", "0x03", "Bri Any Chan"},
+        {"q931.progress_indicator.description", "0x03", "Origination address is non-ISDN"},
+        {"q931.keypad_facility", "12", "  Keypad facility\n    12\n"},
+        {"q931.date_time", "180c0f020d", "Date 24-12-15 02:13\n"}}},
+      {"cause 100",
+       {0x00, 0x81, 0x02, 0x04, 0x08, 0x01, 0x85, 0x45, 0x08, 0x03, 0x80, 0xE4, 0x18},
+       {{"lapd.control.n_s", "1", "NS=1 "},
+        {"lapd.control.n_r", "2", "NR=2 "},
+        {"q931.message_type", "0x45", " DISCONNECT "},
+        {"q931.cause_value", "100", "cause value 100 "}}},
+      {"locking shift to codeset 6",
+       {0x00, 0x81, 0x04, 0x04, 0x08, 0x01, 0x05, 0x7B, 0x96, 0x08, 0x02, 0x80, 0x90},
+       {{"q931.message_type", "0x7b", " INFORMATION "}, {"q931.cause_value", "", "cause value"}}},
+      {"non-locking shift",
+       {0x00, 0x81, 0x06, 0x04, 0x08, 0x01, 0x05, 0x7B, 0x9E, 0x08, 0x02, 0x80, 0x90, 0x08, 0x02, 0x80, 0x90},
+       {{"q931.cause_value", "16", "  IE 8 IE size 2\n  Cause\n"}}},
+      {"display with a blank",
+       {0x00, 0x81, 0x08, 0x04, 0x08, 0x01, 0x05, 0x7B, 0x28, 0x05, 0x20, 0x42, 0x6F, 0x62, 0x20},
+       {{"q931.display_information", " Bob ", "\" Bob \""}}},
+      {"UI on TEI 64",
+       {0x02, 0x81, 0x03, 0x08, 0x01, 0x05, 0x7B},
+       {{"lapd.control.u_modifier_cmd", "0x00", " INFORMATION "}, {"q931.message_type", "0x7b", " INFORMATION "}}},
+      {"SAPI 16", {0x40, 0x81, 0x00, 0x00, 0x01, 0x02, 0x03}, {{"lapd.sapi", "16", "Sapi 16 "}, {"lapd.control.n_s", "0", "I-Frame NS=0 "}}},
+      {"RR", {0x02, 0x81, 0x01, 0x0B}, {{"lapd.control.n_r", "5", "RR  NR=5"}}},
+      {"TEI management", {0xFC, 0xFF, 0x03, 0x0F, 0x12, 0x34, 0x01, 0xFF},
+       {{"lapd.sapi", "63", "Sapi 63 Tei 127"}, {"lapd.control.u_modifier_cmd", "0x00", "tei management"}}},
+  };
+  char dir_template[] = "/tmp/velm_isdn_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template, hex = dir + "/frames.txt", pcap = dir + "/frames.pcap";
+  {
+    FILE* f = std::fopen(hex.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    for (const Case& c : cases) {
+      std::fprintf(f, "0000");
+      for (std::uint8_t b : c.frame) std::fprintf(f, " %02x", b);
+      std::fprintf(f, "\n\n");
+    }
+    std::fclose(f);
+  }
+  ASSERT_EQ(run_tool("text2pcap -q -l 203 '" + hex + "' '" + pcap + "' >/dev/null 2>&1; echo $?"), "0\n");
+  std::string cmd = "tshark -r '" + pcap + "' -T fields -E separator='|' -E occurrence=a -E aggregator=,";
+  for (const char* field : fields) cmd += std::string(" -e ") + field;
+  const std::vector<std::string> lines = split(run_tool(cmd + " 2>/dev/null"), '\n');
+  std::filesystem::remove_all(dir);
+  ASSERT_GE(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> values = split(lines[i], '|');
+    ASSERT_EQ(values.size(), std::size(fields)) << lines[i];
+    printBuffers r = decode(info(1, 1, 0, 2), c.frame);
+    const std::string ours = std::string(r.buf_packet_moreL2) + r.buf_packet_main + r.buf_callid + r.buf_packet_moreL3;
+    for (const Expect& e : c.expect) {
+      SCOPED_TRACE(e.field);
+      const std::size_t at = std::size_t(std::find_if(std::begin(fields), std::end(fields),
+                                                      [&](const char* f) { return std::string(f) == e.field; }) -
+                                         std::begin(fields));
+      ASSERT_LT(at, std::size(fields));
+      EXPECT_EQ(values[at], e.tshark);
+      // An empty tshark value: the decoder does not claim the element either.
+      EXPECT_EQ(has(ours.c_str(), e.ours), *e.tshark != 0) << ours;
+    }
+  }
 }

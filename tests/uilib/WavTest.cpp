@@ -47,6 +47,16 @@ Bytes fmt_body(unsigned tag, unsigned channels, std::uint32_t rate, unsigned bit
   put16(f, bits);
   return f;
 }
+// The extensible format header (40 bytes) with the sub-format tag.
+Bytes extensible(unsigned sub, unsigned channels, std::uint32_t rate, unsigned bits) {
+  Bytes f = fmt_body(0xFFFE, channels, rate, bits);
+  put16(f, 22);
+  put16(f, bits);
+  put32(f, channels == 1 ? 4 : 3);
+  put16(f, sub);
+  f.insert(f.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+  return f;
+}
 Bytes wav(const Bytes& fmt, const Bytes& data, std::int64_t claimed_data = -1) {
   Bytes b = {'R', 'I', 'F', 'F'};
   put32(b, 0);
@@ -124,6 +134,18 @@ TEST_F(Wav, TableOfFiles) {
   chunk(fmt_past_end, "fmt ", fmt_body(1, 1, 8000, 16), 1000);
   Bytes no_data = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   chunk(no_data, "fmt ", fmt_body(7, 1, 8000, 8));
+  Bytes odd_chunks = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(odd_chunks, "LIST", Bytes(7, 'x'));
+  odd_chunks.push_back(0);
+  chunk(odd_chunks, "fmt ", fmt_body(7, 1, 8000, 8));
+  chunk(odd_chunks, "note", Bytes(3, 'y'));
+  odd_chunks.push_back(0);
+  chunk(odd_chunks, "data", Bytes(9, 0xFF));  // odd data at the end: no pad byte
+  Bytes odd_pcm = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(odd_pcm, "fmt ", fmt_body(1, 1, 8000, 8));
+  chunk(odd_pcm, "note", Bytes(5, 'y'));
+  odd_pcm.push_back(0);
+  chunk(odd_pcm, "data", Bytes(9, 128));
 
   struct Case {
     const char* name;
@@ -134,19 +156,30 @@ TEST_F(Wav, TableOfFiles) {
   } cases[] = {
       {"ulaw 8k mono", ulaw8k, "", false, ""},
       {"ulaw 16k", wav(fmt_body(7, 1, 16000, 8), Bytes(10, 0xFF)),
-       "unable to use samples rate 16000 Hz", false, ""},
+       "unable to use samples rate 16000 Hz", false, "unable to use samples rate 16000 Hz"},
       {"ulaw stereo", wav(fmt_body(7, 2, 8000, 8), Bytes(10, 0xFF)), "unable to use stereo wav-files",
-       false, ""},
+       false, "unable to use stereo wav-files"},
       {"ulaw 16 bit", wav(fmt_body(7, 1, 8000, 16), Bytes(10, 0xFF)),
-       "unable to use 16 bits per sample", false, ""},
+       "unable to use 16 bits per sample", false, "unable to use 16 bits per sample"},
       {"pcm 16 bit", wav(fmt_body(1, 1, 8000, 16), pcm16({1, 2, 3})),
        "unable to use wav-files other than in \xB5-law format", true, ""},
       {"pcm 8 bit 11025", wav(fmt_body(1, 2, 11025, 8), Bytes(200, 128)),
        "unable to use wav-files other than in \xB5-law format", true, ""},
       {"pcm 24 bit", wav(fmt_body(1, 1, 8000, 24), Bytes(30, 1)),
-       "unable to use wav-files other than in \xB5-law format", false, ""},
+       "unable to use wav-files other than in \xB5-law format", false, "unable to convert 24 bits per sample"},
       {"pcm 4000 Hz", wav(fmt_body(1, 1, 4000, 16), pcm16({1, 2})),
-       "unable to use wav-files other than in \xB5-law format", false, ""},
+       "unable to use wav-files other than in \xB5-law format", false, "unable to convert samples rate 4000 Hz"},
+      {"a-law", wav(fmt_body(6, 1, 8000, 8), Bytes(10, 0xD5)),
+       "unable to use wav-files other than in \xB5-law format", false, "unable to convert wav-files of format 6"},
+      // Odd chunks are followed by a pad byte.
+      {"ulaw with odd chunks", odd_chunks, "", false, ""},
+      {"pcm with odd chunks", odd_pcm, "unable to use wav-files other than in \xB5-law format", true, ""},
+      // The extensible header holding PCM or µ-law.
+      {"extensible pcm", wav(extensible(1, 2, 22050, 16), pcm16(std::vector<int>(400, 1000))),
+       "unable to use wav-files other than in \xB5-law format", true, ""},
+      {"extensible ulaw", wav(extensible(7, 1, 8000, 8), Bytes(11, 0xFF)), "", false, ""},
+      {"extensible float", wav(extensible(3, 1, 8000, 32), Bytes(16, 0)),
+       "unable to use wav-files other than in \xB5-law format", false, "unable to convert wav-files of format 3"},
       {"not RIFF", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
        "wav-file RIFF header corrupted", false, "wav-file RIFF header corrupted"},
       {"chunk of 1025", big_chunk, "chunk size 1025 too long", false, "chunk size 1025 too long"},
@@ -162,13 +195,13 @@ TEST_F(Wav, TableOfFiles) {
        "unable to use wav-files other than in \xB5-law format", false,
        "data chunk size 4294967295 beyond the end of the file"},
       {"pcm zero channels", wav(fmt_body(1, 0, 8000, 16), pcm16({5, 6})),
-       "unable to use wav-files other than in \xB5-law format", false, ""},
+       "unable to use wav-files other than in \xB5-law format", false, "unable to convert wav-files with 0 channels"},
       {"ulaw zero channels", wav(fmt_body(7, 0, 8000, 8), Bytes(4, 0xFF)),
-       "unable to use stereo wav-files", false, ""},
+       "unable to use stereo wav-files", false, "unable to use stereo wav-files"},
       {"ulaw huge rate", wav(fmt_body(7, 1, 0xFFFFFFFF, 8), Bytes(4, 0xFF)),
-       "unable to use samples rate -1 Hz", false, ""},
+       "unable to use samples rate -1 Hz", false, "unable to use samples rate -1 Hz"},
       {"pcm huge rate", wav(fmt_body(1, 1, 0xFFFFFFFF, 16), pcm16({5, 6, 7})),
-       "unable to use wav-files other than in \xB5-law format", false, ""},
+       "unable to use wav-files other than in \xB5-law format", false, "unable to convert samples rate 4294967295 Hz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +214,7 @@ TEST_F(Wav, TableOfFiles) {
     EXPECT_LE(g_reports.size(), 1u);
     if (c.converts) {
       EXPECT_EQ(check(out()), "");
-    } else if (std::string(c.name) != "pcm huge rate") {
+    } else {
       EXPECT_FALSE(fs::exists(out()));
     }
   }
@@ -216,18 +249,62 @@ TEST_F(Wav, Mono8kOneBytePerSample) {
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(o[58 + i], LinearToUlaw(std::int16_t(s[i]))) << i;
 }
 
-TEST_F(Wav, Stereo16kTakesEverySecondLeftFrame) {
+// Only the left channel is taken: a silent left channel beside a loud right one stays silent.
+TEST_F(Wav, Stereo16kTakesTheLeftChannel) {
   Bytes d;
   for (int i = 0; i < 3000; ++i) {
-    put16(d, unsigned(i * 10));             // left
-    put16(d, unsigned(-i * 10) & 0xFFFF);  // right
+    put16(d, 0);                                     // left
+    put16(d, unsigned(i % 2 ? 30000 : -30000) & 0xFFFF);  // right
   }
   std::string p = write("in.wav", wav(fmt_body(1, 2, 16000, 16), d));
   ASSERT_TRUE(AA_ConvertWavFileIfNecessary(p.c_str(), out().c_str()));
   Bytes o = read(out());
   ASSERT_EQ(o.size(), 58u + 1500u);
-  for (int k = 0; k < 1500; ++k)
-    ASSERT_EQ(o[58 + k], LinearToUlaw(std::int16_t((2 * k + 1) * 10))) << k;
+  for (int k = 0; k < 1500; ++k) ASSERT_EQ(o[58 + k], 0xFF) << k;
+}
+
+namespace {
+double rms(const std::vector<std::int16_t>& v, std::size_t skip) {
+  double sum = 0;
+  std::size_t n = 0;
+  for (std::size_t i = skip; i + skip < v.size(); ++i, ++n) sum += double(v[i]) * v[i];
+  return n ? std::sqrt(sum / double(n)) : 0;
+}
+std::vector<std::int16_t> tone(double hz, std::uint32_t rate, double seconds, double level = 16000) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < int(rate * seconds); ++i) v.push_back(std::int16_t(std::lround(level * std::sin(2 * M_PI * hz * i / rate))));
+  return v;
+}
+std::vector<std::int16_t> resample(const std::vector<std::int16_t>& in, std::uint32_t rate, std::size_t chunk) {
+  WavResampler r(rate);
+  std::vector<std::int16_t> out;
+  for (std::size_t at = 0; at < in.size(); at += chunk)
+    r.Push(in.data() + at, std::min(chunk, in.size() - at), out);
+  r.Finish(out);
+  return out;
+}
+}  // namespace
+
+// The low-pass keeps the voice band and removes what would fold back: per rate, a 1 kHz tone
+// keeps its level (within 0.5 dB), a tone above 4 kHz is at least 40 dB down, and the output
+// has rate / 8000 fewer samples whatever the block size.
+TEST(WavResample, PassAndStopBands) {
+  struct Case {
+    std::uint32_t rate;
+    double stop_hz;
+  } cases[] = {{11025, 5000}, {16000, 5000}, {22050, 6000}, {44100, 6000}, {48000, 6000}, {48000, 20000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const auto pass_in = tone(1000, c.rate, 1.0), stop_in = tone(c.stop_hz, c.rate, 1.0);
+    const auto pass = resample(pass_in, c.rate, 4096), stop = resample(stop_in, c.rate, 333);
+    EXPECT_NEAR(double(pass.size()), 8000.0, 1.0);
+    EXPECT_EQ(pass.size(), stop.size());
+    EXPECT_NEAR(20 * std::log10(rms(pass, 200) / rms(pass_in, 200)), 0.0, 0.5);
+    EXPECT_LT(20 * std::log10(std::max(rms(stop, 200), 1e-9) / rms(stop_in, 200)), -40.0);
+  }
+  // 8000 Hz passes unchanged.
+  const auto same = tone(440, 8000, 0.1);
+  EXPECT_EQ(resample(same, 8000, 7), same);
 }
 
 TEST_F(Wav, EightBitSamplesAndExtraChunks) {
@@ -345,6 +422,85 @@ TEST_F(Wav, SoxAcceptsOurFileAndAgreesOnASine) {
   ASSERT_GT(b.size(), 15000u);
   EXPECT_NEAR(double(a.size()), double(b.size()), 8.0);
   EXPECT_GE(best_correlation(a, b), 0.99);
+}
+
+// Files made by sox (rates, 8 bits, stereo, an odd chunk with its pad byte, the extensible
+// header) convert as sox converts them; a 6 kHz tone at 48 kHz comes out at least 40 dB down.
+TEST_F(Wav, SoxMadeFilesAgreeWithSox) {
+  if (run("command -v sox").empty()) GTEST_SKIP() << "sox is not installed";
+  // One generator: both channels of a stereo file carry it (the left channel is the one taken).
+  const std::string synth = " synth 2 sine 300-3600 vol 0.5";
+  struct Case {
+    const char* name;
+    std::string make;   // sox options of the source file
+    bool odd_chunk;     // an odd "note" chunk with its pad byte goes before the data
+    bool extensible;    // the format header is rewritten as the extensible one
+  } cases[] = {
+      {"11025 16 bit", "-r 11025 -b 16 -c 1", false, false}, {"22050 16 bit", "-r 22050 -b 16 -c 1", false, false},
+      {"44100 stereo", "-r 44100 -b 16 -c 2", false, false}, {"48000 16 bit", "-r 48000 -b 16 -c 1", false, false},
+      {"22050 8 bit", "-r 22050 -b 8 -e unsigned -c 1", false, false},
+      {"11025 odd chunk", "-r 11025 -b 16 -c 1", true, false},
+      {"48000 extensible stereo", "-r 48000 -b 16 -c 2", false, true},
+      {"16000 extensible odd", "-r 16000 -b 16 -c 1", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string made = (dir_ / "made.wav").string(), in = (dir_ / "in.wav").string(),
+                      theirs = (dir_ / "sox.wav").string();
+    ASSERT_EQ(run("sox -n " + c.make + " '" + made + "'" + synth + " 2>&1; echo $?"), "0");
+    // Rebuild the file around sox's samples with the header and chunks of the case.
+    Bytes f = read(made), fmt, data;
+    for (std::size_t at = 12; at + 8 <= f.size();) {
+      const std::uint32_t size = get32(f, at + 4);
+      const std::string id(f.begin() + long(at), f.begin() + long(at) + 4);
+      Bytes body(f.begin() + long(at) + 8, f.begin() + long(std::min<std::size_t>(at + 8 + size, f.size())));
+      if (id == "fmt ") fmt = Bytes(body.begin(), body.begin() + 16);
+      if (id == "data") data = body;
+      at += 8 + size + (size & 1);
+    }
+    ASSERT_FALSE(fmt.empty());
+    ASSERT_FALSE(data.empty());
+    if (c.extensible) {
+      const unsigned channels = fmt[2], bits = fmt[14];
+      fmt = extensible(1, channels, get32(fmt, 4), bits);
+    }
+    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    chunk(b, "fmt ", fmt);
+    if (c.odd_chunk) {
+      chunk(b, "note", Bytes(5, 'n'));
+      b.push_back(0);
+    }
+    chunk(b, "data", data);
+    const std::uint32_t riff = std::uint32_t(b.size() - 8);
+    for (int i = 0; i < 4; ++i) b[4 + i] = std::uint8_t(riff >> (8 * i));
+    write("in.wav", b);
+    // sox itself reads the rebuilt file.
+    ASSERT_EQ(run("sox '" + in + "' -r 8000 -c 1 -e u-law '" + theirs + "' 2>&1; echo $?"), "0");
+    fs::remove(out());
+    g_reports.clear();
+    ASSERT_TRUE(AA_ConvertWavFileIfNecessary(in.c_str(), out().c_str()));
+    EXPECT_TRUE(g_reports.empty());
+    EXPECT_EQ(check(out()), "");
+    std::vector<double> a = samples_of(read(out())), bb = samples_of(read(theirs));
+    EXPECT_NEAR(double(a.size()), double(bb.size()), 2.0);
+    EXPECT_GE(best_correlation(a, bb), 0.99);
+  }
+  // Above the new Nyquist frequency nothing is left.
+  const std::string tone_in = (dir_ / "tone.wav").string();
+  ASSERT_EQ(run("sox -n -r 48000 -b 16 -c 1 '" + tone_in + "' synth 1 sine 6000 vol 0.5 2>&1; echo $?"), "0");
+  ASSERT_TRUE(AA_ConvertWavFileIfNecessary(tone_in.c_str(), out().c_str()));
+  std::vector<double> in_samples, ours = samples_of(read(out()));
+  {
+    Bytes f = read(tone_in);
+    for (std::size_t i = 44; i + 1 < f.size(); i += 2) in_samples.push_back(double(std::int16_t(f[i] | f[i + 1] << 8)));
+  }
+  auto level = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (std::size_t i = 400; i + 400 < v.size(); ++i) sum += v[i] * v[i];
+    return std::sqrt(sum / double(v.size() - 800));
+  };
+  ASSERT_GT(ours.size(), 7000u);
+  EXPECT_LT(20 * std::log10(std::max(level(ours), 1.0) / level(in_samples)), -40.0);
 }
 
 TEST(WavFolders, NamesAndPaths) {

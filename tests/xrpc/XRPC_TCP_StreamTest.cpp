@@ -153,6 +153,42 @@ TEST(RecordMarkingReceive, HostileLengthOverNonLastFragmentsFailsOnTheSocketNotT
   EXPECT_EQ(nullptr, p);
 }
 
+// A stream with a record limit: records up to it are read; one declaring more, in one fragment or
+// across several, ends with a communication error before its bytes are read. The limit holds per
+// record, not per stream.
+TEST(RecordMarkingReceive, RecordLimit) {
+  struct Case {
+    const char* name;
+    Bytes wire;
+    bool refused;
+  } cases[] = {
+      {"at the limit", record(words({1, 2, 3, 4})), false},
+      {"one fragment over", cat(words({20 | RM_LAST_FRAGMENT}), words({1, 2, 3, 4, 5})), true},
+      {"last fragment of 16 MiB", cat(words({0xFFFFFF | RM_LAST_FRAGMENT}), words({1})), true},
+      {"non-final fragments adding up", cat(cat(words({8, 1, 2}), words({8, 3, 4})), words({4 | RM_LAST_FRAGMENT, 5})), true},
+      {"two records at the limit", cat(record(words({1, 2, 3, 4})), record(words({5, 6, 7, 8}))), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script_Socket sock(c.wire);
+    XRPC_TCP_Stream s(&sock);
+    s.set_max_record(16);
+    s.next_record();
+    if (c.refused) {
+      EXPECT_THROW(
+          {
+            for (int i = 0; i < 5; ++i) s.get_int32();
+          },
+          XRPC_Communication_Error);
+      EXPECT_LE(sock.consumed(), c.wire.size() - 4);  // the fragment over the limit is not read
+      continue;
+    }
+    EXPECT_EQ(1, s.get_int32());
+    s.next_record();
+    if (sock.consumed() < c.wire.size()) EXPECT_EQ(5, s.get_int32());
+  }
+}
+
 TEST(RecordMarkingReceive, SocketFailurePassesThrough) {
   Script_Socket sock(words({12 | RM_LAST_FRAGMENT, 1}));
   XRPC_TCP_Stream s(&sock);

@@ -18,6 +18,9 @@ constexpr TProfileProxyClass kProfileClass{&DeviceType, &MakeProfile};
 constexpr TDeviceProxyClass kDeviceClass{true, &MakeDevice};
 }  // namespace generic_sip
 
+const TProfileProxyClass* GenericProfileProxyClass() { return &generic_sip::kProfileClass; }
+const TDeviceProxyClass* GenericDeviceProxyClass() { return &generic_sip::kDeviceClass; }
+
 TGenericProfileProxy::TGenericProfileProxy(IDeviceProfile* profile, IDevicePluginServant* servant)
     : TProfileProxy(profile, servant) {
   SetKDBTreeUsed(false);  // everything lives in the common fields
@@ -83,6 +86,9 @@ TGenericPluginModule::TGenericPluginModule(IDevicePlugin* plugin)
 bool TGenericPluginModule::Feature(std::uint32_t index) {
   return index == DPF_DEVICE_TYPE || index == DPF_USES_PROFILES || index == DPF_UPDATABLE;
 }
+
+const TPluginFrameClass* TGenericPluginModule::GetDeviceFormClass() const { return GenericDeviceFrameClass(); }
+const TPluginFrameClass* TGenericPluginModule::GetProfileFormClass() const { return GenericProfileFrameClass(); }
 
 TGenericPlugin::TGenericPlugin() {
   SetPluginID(QStringLiteral("Generic Device"));

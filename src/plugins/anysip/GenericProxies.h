@@ -37,7 +37,16 @@ class TGenericPluginModule : public TDevicePluginModule {
 
  protected:
   bool Feature(std::uint32_t index) override;
+  const TPluginFrameClass* GetDeviceFormClass() const override;
+  const TPluginFrameClass* GetProfileFormClass() const override;
 };
+
+// The proxy classes of the module.
+const TProfileProxyClass* GenericProfileProxyClass();
+const TDeviceProxyClass* GenericDeviceProxyClass();
+// The frame classes (GenericFrames.cpp).
+const TPluginFrameClass* GenericProfileFrameClass();
+const TPluginFrameClass* GenericDeviceFrameClass();
 
 class TGenericPlugin : public TDevicePlugin {
  public:

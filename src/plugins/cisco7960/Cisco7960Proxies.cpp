@@ -16,6 +16,9 @@ constexpr TProfileProxyClass kProfileClass{&DeviceType, &MakeProfile};
 constexpr TDeviceProxyClass kDeviceClass{true, &MakeDevice};
 }  // namespace cisco7960
 
+const TProfileProxyClass* Cisco7960ProfileProxyClass() { return &cisco7960::kProfileClass; }
+const TDeviceProxyClass* Cisco7960DeviceProxyClass() { return &cisco7960::kDeviceClass; }
+
 TdpNameString TCisco7960ProfileProxy::DeviceTypeName() { return DPNameString("CISCO 7960"); }
 
 void TCisco7960ProfileProxy::Load() {
@@ -69,6 +72,9 @@ TCisco7960PluginModule::TCisco7960PluginModule(IDevicePlugin* plugin)
 bool TCisco7960PluginModule::Feature(std::uint32_t index) {
   return index == DPF_DEVICE_TYPE || index == DPF_USES_PROFILES || index == DPF_UPDATABLE || index == DPF_HAS_MAC;
 }
+
+const TPluginFrameClass* TCisco7960PluginModule::GetDeviceFormClass() const { return Cisco7960DeviceFrameClass(); }
+const TPluginFrameClass* TCisco7960PluginModule::GetProfileFormClass() const { return Cisco7960ProfileFrameClass(); }
 
 TCisco7960Plugin::TCisco7960Plugin() {
   SetPluginID(QStringLiteral("Cisco 7960 Device"));

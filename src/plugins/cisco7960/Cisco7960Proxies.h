@@ -34,7 +34,16 @@ class TCisco7960PluginModule : public TDevicePluginModule {
 
  protected:
   bool Feature(std::uint32_t index) override;
+  const TPluginFrameClass* GetDeviceFormClass() const override;
+  const TPluginFrameClass* GetProfileFormClass() const override;
 };
+
+// The proxy classes of the module.
+const TProfileProxyClass* Cisco7960ProfileProxyClass();
+const TDeviceProxyClass* Cisco7960DeviceProxyClass();
+// The frame classes (Cisco7960Frames.cpp).
+const TPluginFrameClass* Cisco7960ProfileFrameClass();
+const TPluginFrameClass* Cisco7960DeviceFrameClass();
 
 class TCisco7960Plugin : public TDevicePlugin {
  public:

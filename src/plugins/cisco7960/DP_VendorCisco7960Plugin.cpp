@@ -1,4 +1,5 @@
 // DP_VendorCisco7960: the plug-in of the Cisco 7960 SIP phone.
+#include "Cisco7960Frames.h"
 #include "Cisco7960Proxies.h"
 #include "common/VelmVersionNote.h"
 
@@ -10,3 +11,11 @@ VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0"
                   "FileVersion\0" "14.0.6.0\0");
 
 DP_PLUGIN_ENTRY_POINTS(TCisco7960Plugin)
+
+namespace {
+// The frames' UI-test wrappers live as long as the plug-in is loaded.
+struct TCisco7960WrapperRegistration {
+  TCisco7960WrapperRegistration() { RegisterCisco7960Wrappers(); }
+  ~TCisco7960WrapperRegistration() { UnregisterCisco7960Wrappers(); }
+} gCisco7960WrapperRegistration;
+}  // namespace

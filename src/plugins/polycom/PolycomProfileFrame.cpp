@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "DPUtils.h"
+#include "DeskPhoneFrames.h"
 #include "PolycomConvert.h"
 #include "VelmnetworkRedundancyFrame.h"
 #include "grid/VedavoGrid.h"
@@ -257,6 +258,16 @@ TPolycomProfileFrame::TPolycomProfileFrame(QWidget* owner, IPluginFrameContainer
   top->setContentsMargins(0, 0, 0, 0);
   pcTabs = Named(new QTabWidget(this), "pcTabs");
   top->addWidget(pcTabs);
+  ftfSyslogReg = new TSyslogRegFeatureFrame(this);
+  ftfLocOnPhone = new TLocOnPhoneFeatureFrame(this);
+  top->addWidget(ftfSyslogReg);
+  top->addWidget(ftfLocOnPhone);
+  for (QCheckBox* box : {ftfSyslogReg->chbSyslogIfNotRegistered, ftfLocOnPhone->chbAllowLocationSpecOnPhone}) {
+    box->setEnabled(false);
+    box->hide();
+  }
+  ftfSyslogReg->hide();
+  ftfLocOnPhone->hide();
 
   // General
   auto* general = new QWidget;

@@ -23,6 +23,8 @@ class QTabWidget;
 class QToolBar;
 class QWidget;
 class TfrmVelmnetworkRedundancy;
+class TSyslogRegFeatureFrame;
+class TLocOnPhoneFeatureFrame;
 class TPolyRegistrationsMediator;
 class TPolyCodecsMediator;
 namespace VelmGrid {
@@ -48,6 +50,9 @@ class TPolycomProfileFrame : public TPluginProfileFrame {
   TPolycomFileCollection ConfigFiles;
 
   QTabWidget* pcTabs;
+  // The common profile options: present but not offered on this frame (hidden and disabled).
+  TSyslogRegFeatureFrame* ftfSyslogReg;
+  TLocOnPhoneFeatureFrame* ftfLocOnPhone;
   // General
   QLineEdit* edLocalUserPass;
   QLineEdit* edLocalAdminPass;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "DeskPhoneFrames.h"
 #include "PolycomFrames.h"
 #include "PolycomProfileFrame.h"
 #include "utc/UTCWrapper.h"
@@ -28,7 +29,10 @@ class TUTCPolycom_ProfileWrapper : public TUTCFormWrapper {
       FForm->mConfigXml->clear();
       return true;
     }
-    // The syslog and location feature frames are not offered on this frame.
+    // The feature frames' boxes are disabled here: both answer false.
+    if (name == QLatin1String("SendSyslog")) return DoCheckBox(FForm->ftfSyslogReg->chbSyslogIfNotRegistered, P2()) == 0;
+    if (name == QLatin1String("AllowLocation"))
+      return DoCheckBox(FForm->ftfLocOnPhone->chbAllowLocationSpecOnPhone, P2()) == 0;
     return false;
   }
 

@@ -1,6 +1,5 @@
 #include "uilib/pstn/IsdnMonitor.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -281,17 +280,30 @@ void c6(L3& t, const Octets& o) {
     ++pos;
   }
   if (!o.has(pos)) return;
-  cause_line(t, kQ850, std::size(kQ850), o[pos] & 0x7F);
+  const int cause = o[pos] & 0x7F;
+  cause_line(t, kQ850, std::size(kQ850), cause);
   ++pos;
+  // Causes 96, 99 and 100 name information elements, 97, 98 and 101 a message type.
+  if (cause == 96 || cause == 99 || cause == 100 || cause == 97 || cause == 98 || cause == 101) {
+    const bool element = cause == 96 || cause == 99 || cause == 100;
+    for (; o.has(pos); ++pos) t.fmt(element ? "    diag IE %02x\n" : "    diag msg type %02x\n", o[pos]);
+    return;
+  }
   while (o.has(pos)) {
     t.fmt("    diag attribute %d ", o[pos] & 0x7F);
-    if (!o.has(pos + 1)) break;
+    if (!o.has(pos + 1)) {
+      t.addc('\n');
+      break;
+    }
     t.fmt(" rej %d ", o[pos + 1] & 0x7F);
     if (o[pos + 1] & 0x80) {
       t.addc('\n');
       break;
     }
-    if (!o.has(pos + 2)) break;
+    if (!o.has(pos + 2)) {
+      t.addc('\n');
+      break;
+    }
     t.fmt(" av %d\n", o[pos + 2] & 0x7F);
     pos += 3;
   }
@@ -304,8 +316,14 @@ void c8(L3& t, const Octets& o) {
   if (o.n == 1) {
     if ((o[0] & 0xA3) == 0xA3)
       t.add("   Pri Any Chan\n");
-    else
+    else if (o[0] & 0x20)
       t.fmt("   Bri Chan %d\n", o[0] & 7);
+    else if ((o[0] & 3) == 3)
+      t.add("   Bri Any Chan\n");  // channel selection 11: any channel
+    else if ((o[0] & 3) == 0)
+      t.add("   Bri No Chan\n");
+    else
+      t.fmt("   Bri Chan %d\n", o[0] & 3);
     return;
   }
   if (o[0] & 0x20) t.add("    Pri ");
@@ -473,7 +491,8 @@ void c17(L3& t, const Octets& o) {
 }
 void c18(L3& t, const Octets& o) {
   int pos = 0;
-  if (o.has(0) && !std::isalnum(o[0])) {
+  // Only a first octet with bit 8 set is the display-type header; IA5 text has bit 8 clear.
+  if (o.has(0) && (o[0] & 0x80)) {
     t.add("    associated info ");
     bits(t, o[0], 7, 3);
     t.add(" display type  ");
@@ -544,6 +563,10 @@ void c21(L3& t, const Octets& o) {
   t.add("  Progress Ind ");
   switch (o[1] & 0x7F) {
     case 1: t.add("Call not E2E ISDN \n"); break;
+    case 2: t.add("Destination address is non-ISDN \n"); break;
+    case 3: t.add("Origination address is non-ISDN \n"); break;
+    case 4: t.add("Call has returned to the ISDN \n"); break;
+    case 5: t.add("Interworking, service change \n"); break;
     case 8: t.add("Inband Info Avail \n"); break;
     default: t.add("Unknown "); bits(t, o[1], 7, 7);
   }
@@ -557,6 +580,16 @@ void c22(L3& t, const Octets& o) {
     case 7: t.add("All interfaces \n"); break;
     default: t.add("Unknown "); bits(t, o[0], 7, 7);
   }
+}
+
+void c23(L3& t, const Octets& o) {
+  // Year (two digits), month, day, hour, minute and second, as far as present.
+  if (o.n < 3) return c1(t, o);
+  t.fmt("    Date %02d-%02d-%02d", o[0], o[1], o[2]);
+  if (o.has(3)) t.fmt(" %02d", o[3]);
+  if (o.has(4)) t.fmt(":%02d", o[4]);
+  if (o.has(5)) t.fmt(":%02d", o[5]);
+  t.addc('\n');
 }
 
 struct Element {
@@ -593,8 +626,8 @@ const Element kEuro[] = {{0x00, "Segmented message", c1},
                          {0x20, "Network-specific facilities", c1},
                          {0x27, "Notification indicator", c1},
                          {0x28, "Display", c18},
-                         {0x29, "Date/Time", c1},
-                         {0x2C, "Keypad facility", c1},
+                         {0x29, "Date/Time", c23},
+                         {0x2C, "Keypad facility", c3},
                          {0x34, "Signal", c1},
                          {0x40, "Information rate", c1},
                          {0x42, "End-to-end delay", c1},
@@ -679,7 +712,7 @@ Table element_table(int variant, int codeset) {
     if (codeset == 6) return table(k1tr6Cs6);
     return {nullptr, 0};
   }
-  if (variant == 2) return table(kEuro);
+  if (variant == 2) return codeset == 0 ? table(kEuro) : Table{nullptr, 0};  // other codesets: national
   if (variant == 7) {
     if (codeset == 0) return table(kV7Cs0);
     if (codeset == 6) return table(kV7Cs6);
@@ -810,6 +843,50 @@ void layer3(int variant, const std::uint8_t* p, int n) {
   }
 }
 
+// The frame type of a frame on a point-to-point TEI (or of a broadcast of an unknown SAPI):
+// sets where layer 3 starts (only SAPI 0 carries call control) and how much of the header is dumped.
+void isdn_frame_type(const std::uint8_t* f, int len, int sapi, int& l3_start, int& dump) {
+  const int ctrl = f[2];
+  if ((ctrl & 0x01) == 0) {
+    if (len >= 4) {
+      g_l2.fmt("I-Frame NS=%d NR=%d Pbit(%d) \n", ctrl >> 1, f[3] >> 1, f[3] & 1);
+      if (sapi == 0) l3_start = 4;  // other SAPIs carry no call control
+      dump = 4;
+    } else {
+      g_l2.fmt("I-Frame NS=%d \n", ctrl >> 1);
+    }
+  } else if ((ctrl & 0x03) == 0x01) {
+    static const char* kinds[] = {"RR ", "RNR ", "REJ "};
+    const int k = (ctrl >> 2) & 3;
+    if (k == 3)
+      g_main.add("Unknown S frame ");
+    else if (len >= 4)
+      g_main.fmt("%s NR=%d ", kinds[k], f[3] >> 1);
+    else
+      g_main.fmt("%s ", kinds[k]);
+    g_main.addc('\n');
+  } else {
+    switch (ctrl & 0xEF) {
+      case 0x03:
+        // Unnumbered information on a point-to-point TEI.
+        g_main.add(" UI ");
+        if (sapi == 0) {
+          l3_start = 3;
+          dump = 3;
+        }
+        break;
+      case 0x0F: g_main.add(" DM "); break;
+      case 0x43: g_main.add(" DISC "); break;
+      case 0x63: g_main.add(" UA "); break;
+      case 0x6F: g_main.add(" SABME "); break;
+      case 0x87: g_main.add(" FRMR "); break;
+      case 0xAF: g_main.add(" XID "); break;
+      default: g_main.add(" Unknown U frame ");
+    }
+    g_main.addc('\n');
+  }
+}
+
 }  // namespace
 
 std::uint32_t IsdnRecordKey(std::uint16_t type, std::uint16_t group, std::uint16_t call_reference) {
@@ -864,38 +941,11 @@ const printBuffers& IsdnDecodeFrame(std::uint16_t info, const std::uint8_t* f, i
       tei_management(f, len);
     } else {
       g_l2.fmt("unknown sapi %d broadcast ", sapi);
+      int no_l3 = -1;
+      isdn_frame_type(f, len, sapi, no_l3, dump);
     }
-  } else if (sapi == 0) {
-    if ((ctrl & 0x01) == 0) {
-      if (len >= 4) {
-        g_l2.fmt("I-Frame NS=%d NR=%d Pbit(%d) \n", ctrl >> 1, f[3] >> 1, f[3] & 1);
-        l3_start = 4;
-        dump = 4;
-      } else {
-        g_l2.fmt("I-Frame NS=%d \n", ctrl >> 1);
-      }
-    } else if ((ctrl & 0x03) == 0x01) {
-      static const char* kinds[] = {"RR ", "RNR ", "REJ "};
-      const int k = (ctrl >> 2) & 3;
-      if (k == 3)
-        g_main.add("Unknown S frame ");
-      else if (len >= 4)
-        g_main.fmt("%s NR=%d ", kinds[k], f[3] >> 1);
-      else
-        g_main.fmt("%s ", kinds[k]);
-      g_main.addc('\n');
-    } else {
-      switch (ctrl & 0xEF) {
-        case 0x0F: g_main.add(" DM "); break;
-        case 0x43: g_main.add(" DISC "); break;
-        case 0x63: g_main.add(" UA "); break;
-        case 0x6F: g_main.add(" SABME "); break;
-        case 0x87: g_main.add(" FRMR "); break;
-        case 0xAF: g_main.add(" XID "); break;
-        default: g_main.add(" Unknown U frame ");
-      }
-      g_main.addc('\n');
-    }
+  } else {
+    isdn_frame_type(f, len, sapi, l3_start, dump);
   }
   hex_dump(g_l2, f, dump);
 

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "esl/ESL_Debug.h"
 #include "esl/ESL_Singleton.h"
@@ -50,7 +52,12 @@ void write_at(std::FILE* f, long offset, std::uint32_t v) {
 bool convert(const char* source, const char* target) {
   WavFile in(source);
   const WavFormatInfo fmt = in.format();
-  if (!WavNeedsConversion(fmt)) return false;
+  if (!WavNeedsConversion(fmt)) {
+    // A file already in the system's format needs nothing; any other is refused with its reason.
+    const std::string why = WavConversionRefusal(fmt);
+    if (!why.empty()) throw ESL_Exception("%s", why.c_str());
+    return false;
+  }
   in.FindData();
 
   if (!target) target = "";
@@ -74,19 +81,36 @@ bool convert(const char* source, const char* target) {
   write_all(out.get(), header, sizeof header);
 
   const unsigned bytes_per_sample = fmt.bits_per_sample / 8u;
-  const double step = fmt.sample_rate / 8000.0;
+  const std::size_t frame = std::size_t(fmt.channels) * bytes_per_sample;
+  WavResampler resampler(fmt.sample_rate);
   std::uint8_t block[4096];
-  std::uint8_t ulaw[4096];
+  std::vector<std::int16_t> first_channel, resampled;
+  std::vector<std::uint8_t> ulaw;
   std::uint32_t total = 0;
-  double counter = step;
+  std::size_t carried = 0;  // bytes of a frame split between two blocks
+  auto emit = [&] {
+    ulaw.resize(resampled.size());
+    for (std::size_t i = 0; i < resampled.size(); ++i) ulaw[i] = LinearToUlaw(resampled[i]);
+    write_all(out.get(), ulaw.data(), ulaw.size());
+    total += std::uint32_t(ulaw.size());
+    resampled.clear();
+  };
   for (;;) {
-    std::size_t n = in.Read(block, sizeof block);
+    std::size_t n = in.Read(block + carried, sizeof block - carried);
     if (n == 0) break;
-    std::size_t m = ConvertBlock(block, n, fmt.channels, bytes_per_sample, step, counter, ulaw,
-                                 sizeof ulaw);
-    write_all(out.get(), ulaw, m);
-    total += std::uint32_t(m);
+    n += carried;
+    first_channel.clear();
+    std::size_t at = 0;
+    for (; at + frame <= n; at += frame)
+      first_channel.push_back(bytes_per_sample == 2 ? std::int16_t(std::uint16_t(block[at] | (block[at + 1] << 8)))
+                                                    : std::int16_t((int(block[at]) - 128) * 256));
+    carried = n - at;
+    std::memmove(block, block + at, carried);
+    resampler.Push(first_channel.data(), first_channel.size(), resampled);
+    emit();
   }
+  resampler.Finish(resampled);
+  emit();
   if (total == 0) return false;
   write_at(out.get(), 46, total);
   write_at(out.get(), 54, total);

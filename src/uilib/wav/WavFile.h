@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #pragma pack(push, 1)
 struct WavFormatInfo {
@@ -44,6 +46,7 @@ class WavFile {
 
  private:
   void read_exact(void* buffer, std::size_t count);
+  void skip_pad(std::uint32_t size);
 
   std::FILE* file_ = nullptr;
   std::uint64_t file_size_ = 0;
@@ -61,3 +64,33 @@ std::size_t ConvertBlock(const std::uint8_t* in, std::size_t n, unsigned channel
                          std::size_t out_capacity);
 // Whether a file of this format is converted to the system's format.
 bool WavNeedsConversion(const WavFormatInfo& f);
+// Why a file of this format is neither converted nor already in the system's format; empty when
+// it is one of the two.
+std::string WavConversionRefusal(const WavFormatInfo& f);
+// The highest source rate converted.
+inline constexpr std::uint32_t kWavMaxSourceRate = 192000;
+
+// Resamples one channel to 8000 Hz: a Kaiser-windowed sinc low-pass (cut off below 4 kHz) evaluated
+// at every output instant, so that nothing above the new Nyquist frequency folds back. Output k is
+// the filtered input at instant k * rate / 8000; 8000 Hz input passes unchanged.
+class WavResampler {
+ public:
+  explicit WavResampler(std::uint32_t rate);
+  // Takes the next input samples; appends every output whose window is complete.
+  void Push(const std::int16_t* in, std::size_t n, std::vector<std::int16_t>& out);
+  // Appends the remaining outputs, the input taken as silent past its end.
+  void Finish(std::vector<std::int16_t>& out);
+
+ private:
+  double Output(double at) const;
+  void Emit(std::vector<std::int16_t>& out, bool final);
+
+  double step_;
+  int half_ = 0;                // half of the window, in input samples
+  static constexpr int kPhases = 256;
+  std::vector<float> kernel_;   // the window's right half, kPhases points per input sample
+  std::vector<float> buffer_;   // input from absolute index base_
+  std::int64_t base_ = 0;
+  std::int64_t received_ = 0;
+  std::int64_t next_ = 0;       // index of the next output
+};

@@ -470,8 +470,15 @@ TEST_F(PolycomProfileFrame, UiTestWrapperAndCustomBlock) {
     wrapper->SetParams(&request);
     return wrapper->UTCSet();
   };
+  // The common options' frames are there, their boxes hidden and disabled: both names answer false.
+  for (const char* box : {"chbSyslogIfNotRegistered", "chbAllowLocationSpecOnPhone"}) {
+    ASSERT_NE(find<QCheckBox>(box), nullptr) << box;
+    EXPECT_FALSE(find<QCheckBox>(box)->isEnabled()) << box;
+    EXPECT_FALSE(find<QCheckBox>(box)->isVisible()) << box;
+  }
   EXPECT_FALSE(run("SendSyslog", "True"));
   EXPECT_FALSE(run("AllowLocation", "True"));
+  EXPECT_FALSE(find<QCheckBox>("chbSyslogIfNotRegistered")->isChecked());
   auto* tabs = find<QTabWidget>("pcTabs");
   tabs->setCurrentIndex(5);
   // The second file, an auto file, is shown: the text changes nothing.
