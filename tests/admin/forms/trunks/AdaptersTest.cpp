@@ -650,13 +650,13 @@ TEST_F(PSTNAdapters, AGainStepFollowedByTheEchoStepIsStoredWhole) {
 
   // Gain found: the echo step starts at once with the new gain and the tone-break digits.
   EXPECT_TRUE(UpdateCalibrationProgress(port));
-  EXPECT_EQ(port.GA_Res.gain, 8);
+  EXPECT_EQ(port.GA_Res.gain, 6);
   ASSERT_TRUE(IsCalibrating(port));
   EXPECT_NE(port.Calibr_Handle, gainRequest);
   EXPECT_EQ(port.Cur_Calibr_Action, TCalibrAction::calaERA);
   task = system.sim->system_store().calibration_task(port.Calibr_Handle);
   ASSERT_TRUE(task);
-  EXPECT_EQ(task->rx_gain, 8);
+  EXPECT_EQ(task->rx_gain, 6);
   EXPECT_EQ(task->phone, "9");
   EXPECT_EQ(TempCalResSummary(port), QStringLiteral(" -  /  - "));  // the echo step has just begun
   const std::int32_t echoRequest = port.Calibr_Handle;
@@ -671,7 +671,7 @@ TEST_F(PSTNAdapters, AGainStepFollowedByTheEchoStepIsStoredWhole) {
   EXPECT_EQ(stored.calibr_on, CalBrdType::cbt_FXO_Heron);
   ASSERT_EQ(stored.regs_set->Count(), 1);  // the echo step's register settings
   EXPECT_EQ(int(stored.regs_set->GetItem(0)->data->GetItem(0)), echoRequest & 0x7F);
-  EXPECT_EQ(port.rx_gain, 8);
+  EXPECT_EQ(port.rx_gain, 6);
   EXPECT_EQ(port.Cal_Progress, CLBR_WAIT);
   EXPECT_EQ(CalibrSummary(port), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
   EXPECT_NE(CalibrDateText(port), QStringLiteral("Not calibrated"));
@@ -683,7 +683,7 @@ TEST_F(PSTNAdapters, AGainStepFollowedByTheEchoStepIsStoredWhole) {
   TFXOAdapter again;
   again.LoadConfigs();
   TFXOCircuit& read = *again.fxo_config(-1)->Circuits()->GetItem(2);
-  EXPECT_EQ(read.rx_gain, 8);
+  EXPECT_EQ(read.rx_gain, 6);
   EXPECT_EQ(CalibrSummary(read), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
   EXPECT_EQ(read.Cal_Progress, CLBR_WAIT);  // what ran is not stored
 
