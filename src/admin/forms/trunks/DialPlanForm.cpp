@@ -1,4 +1,5 @@
 #include "DialPlanForm.h"
+#include "FXOCalibrationDialogs.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -595,6 +596,7 @@ void RegisterTrunksForms() {
   TWindowRegistry::Register(QStringLiteral("TfrmDialPlan"), [](QWidget*) { return new TfrmDialPlan; });
   RegisterFormWrapper(&TfrmDialPlan::staticMetaObject, &TUTCDialPlanWrapper::Create);
   RegisterProfileWrappers();
+  RegisterFXOCalibrationWrappers();
 }
 
 namespace {

@@ -1,11 +1,16 @@
 // The Dial Plan window offscreen against velmsim systems with telephone-network boards
 // (127.0.211.1) and without them (127.0.211.2): the hosted frames, the Outside page, Apply in one
-// transaction read back after a new login, and the UI-test wrapper.
+// transaction read back after a new login, and the UI-test wrapper. Then the FXO calibration
+// dialogs on the seeded system, driven through their wrappers.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
 
 #include "DialPlanForm.h"
+#include "AnalogProvisioning.h"
+#include "FXOCalibrationDialogs.h"
+#include "core/InternMessages.h"
+#include "sim/Sim_System_Store.h"
 #include "PSTNConfigContainer.h"
 #include "AdapterPSTN.h"
 #include "core/CentralLists.h"
@@ -23,6 +28,7 @@
 #include "../../callrules/CallRuleWindowsSupport.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -308,6 +314,194 @@ TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
   EXPECT_FALSE(GlobalOutside()->use_DID_for_fax);
   for (int i = 0; i < GlobalDialPlan()->Plans()->Count(); ++i)
     EXPECT_NE(GlobalDialPlan()->Plans()->GetItem(i)->pattern, QStringLiteral("9XXXXXXX"));
+}
+
+// ---- FXO calibration dialogs ---------------------------------------------------------------
+
+namespace {
+
+QString tableGet(Remote& r, const char* column) {
+  TUTCRequest q = Remote::make(utc_table_get, "", column, "");
+  r.wrapper->SetParams(&q);
+  return r.wrapper->UTCTableGet();
+}
+
+}  // namespace
+
+// The start dialog: which steps need which numbers, the range of lines, the wrapper's fields.
+TEST(FXOCalibrationParams, StartNeedsAStepAndItsNumbers) {
+  RegisterTrunksForms();
+  TdlgFXOCalibrationParams d(nullptr, 8);
+  d.SetLines(2, 3);
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(d.btnSend->isEnabled());  // both steps, no numbers
+  // Bad inputs of the editor and what each leaves.
+  struct Case {
+    bool gain, echo;
+    const char *call, *breakTone;
+    bool start, failGroup;
+  };
+  for (const Case& c : {Case{true, true, "", "9", false, true}, Case{true, true, "5550100", "", false, true},
+                        Case{true, true, "5550100", "9", true, true}, Case{false, true, "", "9", true, false},
+                        Case{true, false, "5550100", "", true, false}, Case{false, false, "5550100", "9", false, false}}) {
+    SCOPED_TRACE(std::string(c.call) + "/" + c.breakTone);
+    d.chbGA->setChecked(c.gain);
+    d.chbERA->setChecked(c.echo);
+    EXPECT_TRUE(r.set("NumberToCall", QLatin1String(c.call)));
+    EXPECT_TRUE(r.set("NumberToBreak", QLatin1String(c.breakTone)));
+    EXPECT_EQ(d.btnSend->isEnabled(), c.start);
+    EXPECT_EQ(d.gbGAFails->isEnabled(), c.failGroup);
+    EXPECT_EQ(d.speNumToCall->isEnabled(), c.gain);
+    EXPECT_EQ(d.speBreakTone->isEnabled(), c.echo);
+  }
+  // Numbers are cut at 16 characters; the lines stay a range inside the ports.
+  EXPECT_FALSE(r.set("NumberToCall", QStringLiteral("12345678901234567890")));  // not taken whole
+  EXPECT_EQ(d.speNumToCall->text(), QStringLiteral("1234567890123456"));
+  EXPECT_TRUE(r.set("Lines", QStringLiteral("6")));
+  EXPECT_EQ(d.LinesTo(), 6);
+  EXPECT_TRUE(r.set("Trough", QStringLiteral("4")));
+  EXPECT_EQ(d.LinesFrom(), 4);
+  d.seLinesTo->setValue(40);
+  EXPECT_EQ(d.LinesTo(), 8);
+  EXPECT_FALSE(r.set("Unknown", QStringLiteral("1")));
+
+  EXPECT_EQ(r.command("GainAdjustment"), 0);
+  EXPECT_EQ(r.command("EchoReturn"), 0);
+  EXPECT_TRUE(r.set("NumberToBreak", QStringLiteral("9")));
+  d.rbStop->setChecked(true);
+  const KDB_Circuits::TCalibrParams p = d.Params();
+  EXPECT_TRUE(p.RxGA && p.ERA);
+  EXPECT_EQ(p.strCall_Num, QStringLiteral("1234567890123456"));
+  EXPECT_EQ(p.strTone_Break, QStringLiteral("9"));
+  EXPECT_EQ(p.GA_Fail_Action, KDB_Circuits::TGAFailAction::gaf_Stop);
+  d.show();
+  compareScreen(&d, QStringLiteral("fxo-calibration-start"));
+  EXPECT_EQ(r.command("Close"), -1);  // no action: the dialog stays
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(r.command("Start"), 0);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  d.chbGA->setChecked(false);
+  d.chbERA->setChecked(false);
+  EXPECT_EQ(r.command("Start"), -1);
+}
+
+// A run on the system, followed on the monitor tick: the gain step chains into the echo step, a
+// failed port cannot be accepted, the accepted result is stored and read back after a new login.
+TEST_F(DialPlanWindow, ACalibrationRunFollowedAndAccepted) {
+  using namespace KDB_Circuits;
+  RegisterTrunksForms();
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& config = *fxo.fxo_config(-1);
+  TCalibrParams params;
+  params.RxGA = params.ERA = true;
+  params.strCall_Num = QStringLiteral("5550100");
+  params.strTone_Break = QStringLiteral("9");
+  params.GA_Fail_Action = TGAFailAction::gaf_Skip;  // a failed gain step ends the port
+  for (int i : {0, 1}) {
+    FXOCalibration::SetCalibrationParams(*config.Circuits()->GetItem(i), params);
+    FXOCalibration::Calibrate(*config.Circuits()->GetItem(i));
+  }
+  Sim_System_Store& store = system.sim->system_store();
+  store.set_calibration_progress(config.Circuits()->GetItem(1)->Calibr_Handle, CLBR_NO_BTRY);
+  store.set_calibration_progress(config.Circuits()->GetItem(0)->Calibr_Handle, RXGA_60_PRCNT);
+
+  TdlgFXOCalibrationProgress d(nullptr);
+  d.SetFXOConfig(&config);
+  ASSERT_EQ(d.RowCount(), 2);
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  d.show();
+  EXPECT_EQ(d.btnStopCancel->text(), QStringLiteral("Stop Calibration"));
+  EXPECT_FALSE(d.btnAccept->isEnabled());
+  NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_TRUE(r.tableFind("Tabs", "1"));
+  EXPECT_EQ(tableGet(r, "Progress"), QStringLiteral("Rx Gain adjustment 60 % complete"));
+  EXPECT_TRUE(r.tableFind("Tabs", "2"));
+  EXPECT_EQ(tableGet(r, "Progress"), QStringLiteral("No battery"));
+  EXPECT_EQ(tableGet(r, "Accept"), QStringLiteral("false"));
+  EXPECT_FALSE(r.tableFind("NoSuchColumn", "1"));
+  EXPECT_EQ(tableGet(r, "NoSuchColumn"), QString());
+  d.SetAccepted(1, true);  // a failed port stays unaccepted
+  EXPECT_FALSE(config.Circuits()->GetItem(1)->Accept_Cal_Res);
+  compareScreen(&d, QStringLiteral("fxo-calibration-progress"));
+
+  // The gain step ends: the echo step starts with the found gain and then ends too.
+  store.set_calibration_progress(config.Circuits()->GetItem(0)->Calibr_Handle, RXGA_DONE);
+  NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_TRUE(d.AnyCalibrating());
+  NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_FALSE(d.AnyCalibrating());
+  EXPECT_EQ(d.btnStopCancel->text(), QStringLiteral("Disregard Results"));
+  ASSERT_TRUE(d.btnAccept->isEnabled());
+  EXPECT_TRUE(r.tableFind("Tabs", "1"));
+  EXPECT_EQ(tableGet(r, "AfterCalibration"), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(r.command("Accept"), 0);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+
+  FXOCalibration::StoreCalibrationResults(config);
+  const TransactionDescription tx = StartTransaction();
+  fxo.QueueForUpdate(tx);
+  CommitTransaction();
+  relogin();
+  TFXOAdapter again;
+  again.LoadConfigs();
+  EXPECT_EQ(FXOCalibration::CalibrSummary(*again.fxo_config(-1)->Circuits()->GetItem(0)),
+            QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(again.fxo_config(-1)->Circuits()->GetItem(0)->rx_gain, 6);
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*again.fxo_config(-1)->Circuits()->GetItem(1)), QStringLiteral("Not calibrated"));
+}
+
+// "Stop process" on a failed gain step stops every port of the run; "Disregard" then closes.
+TEST_F(DialPlanWindow, AStoppedRunStopsEveryPort) {
+  using namespace KDB_Circuits;
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& config = *fxo.fxo_config(-1);
+  TCalibrParams params;
+  params.RxGA = params.ERA = true;
+  params.strCall_Num = QStringLiteral("5550100");
+  params.strTone_Break = QStringLiteral("9");
+  params.GA_Fail_Action = TGAFailAction::gaf_Stop;
+  std::vector<std::int32_t> handles;
+  for (int i : {0, 1, 2}) {
+    FXOCalibration::SetCalibrationParams(*config.Circuits()->GetItem(i), params);
+    FXOCalibration::Calibrate(*config.Circuits()->GetItem(i));
+    handles.push_back(config.Circuits()->GetItem(i)->Calibr_Handle);
+  }
+  Sim_System_Store& store = system.sim->system_store();
+  store.set_calibration_progress(handles[0], CLBR_NO_DT);
+  store.set_calibration_progress(handles[1], RXGA_20_PRCNT);
+  store.set_calibration_progress(handles[2], RXGA_20_PRCNT);
+  TdlgFXOCalibrationProgress d(nullptr);
+  d.SetFXOConfig(&config);
+  d.Poll();
+  EXPECT_FALSE(d.AnyCalibrating());
+  for (int i : {0, 1, 2}) EXPECT_FALSE(config.Circuits()->GetItem(i)->Accept_Cal_Res) << i;
+  EXPECT_EQ(config.Circuits()->GetItem(2)->Cal_Progress, CLBR_ERR);
+  for (int i = 0; i < 200 && store.calibration_progress(handles[2]); ++i) settle(10);
+  EXPECT_FALSE(store.calibration_progress(handles[2]));  // stopped on the system
+  EXPECT_FALSE(d.btnAccept->isEnabled());
+  EXPECT_EQ(d.btnStopCancel->text(), QStringLiteral("Disregard Results"));
+  Remote r(&d);
+  EXPECT_EQ(r.command("Disregard"), 0);
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+
+  // Stopping a running calibration asks first (answered Yes here) and stops it on the system.
+  FXOCalibration::SetCalibrationParams(*config.Circuits()->GetItem(3), params);
+  FXOCalibration::Calibrate(*config.Circuits()->GetItem(3));
+  const std::int32_t running = config.Circuits()->GetItem(3)->Calibr_Handle;
+  store.set_calibration_progress(running, RXGA_40_PRCNT);
+  TdlgFXOCalibrationProgress second(nullptr);
+  second.SetFXOConfig(&config);
+  ASSERT_EQ(second.RowCount(), 1);
+  const int shown = SuppressedMessages().size();
+  second.btnStopCancel->click();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Do you want to stop FXO Calibration?"));
+  EXPECT_FALSE(second.AnyCalibrating());
+  EXPECT_EQ(second.result(), QDialog::Rejected);
 }
 
 }  // namespace
