@@ -1,5 +1,6 @@
 #include "DialPlanForm.h"
 #include "FXOCalibrationDialogs.h"
+#include "AnalogFXSForm.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -597,6 +598,7 @@ void RegisterTrunksForms() {
   RegisterFormWrapper(&TfrmDialPlan::staticMetaObject, &TUTCDialPlanWrapper::Create);
   RegisterProfileWrappers();
   RegisterFXOCalibrationWrappers();
+  RegisterAnalogFXSForm();
 }
 
 namespace {

@@ -20,7 +20,13 @@
 #include <QVBoxLayout>
 
 using namespace KDB_Circuits;
-using namespace VelmGrid;
+using VelmGrid::TEditType;
+using VelmGrid::TGetCellValuePurpose;
+using VelmGrid::TRowData;
+using VelmGrid::TVedavoGrid;
+using VelmGrid::TVedavoGridColumn;
+using VelmGrid::TVedavoGridMediator;
+using VelmGrid::TVedavoGridRowInfo;
 
 // ---- Initiate Analog Calibration -----------------------------------------------------------
 
@@ -181,7 +187,7 @@ TdlgFXOCalibrationProgress::TdlgFXOCalibrationProgress(QWidget* owner) : TVelmDi
     c->SetHeaderCaption(QLatin1String(caption));
     c->SetWidth(width);
   }
-  pvgProgress->SetOptionOn(pvgEditing, true);
+  pvgProgress->SetOptionOn(VelmGrid::pvgEditing, true);
   v->addWidget(pvgProgress, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

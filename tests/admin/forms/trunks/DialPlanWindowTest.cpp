@@ -1,7 +1,8 @@
 // The Dial Plan window offscreen against velmsim systems with telephone-network boards
 // (127.0.211.1) and without them (127.0.211.2): the hosted frames, the Outside page, Apply in one
 // transaction read back after a new login, and the UI-test wrapper. Then the FXO calibration
-// dialogs on the seeded system, driven through their wrappers.
+// dialogs on the seeded system, driven through their wrappers; the Analog FXS window there and on
+// a VelmWren (127.0.211.3).
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -9,6 +10,9 @@
 #include "DialPlanForm.h"
 #include "AnalogProvisioning.h"
 #include "FXOCalibrationDialogs.h"
+#include "AnalogFXSForm.h"
+#include "PSTN_Protocols.h"
+#include "grid/VedavoGridColumns.h"
 #include "core/InternMessages.h"
 #include "sim/Sim_System_Store.h"
 #include "PSTNConfigContainer.h"
@@ -502,6 +506,150 @@ TEST_F(DialPlanWindow, AStoppedRunStopsEveryPort) {
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Do you want to stop FXO Calibration?"));
   EXPECT_FALSE(second.AnyCalibrating());
   EXPECT_EQ(second.result(), QDialog::Rejected);
+}
+
+// ---- the Analog FXS window -----------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TfrmAnalogInterfacesFXS> openFXS() {
+  RegisterTrunksForms();
+  QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmAnalogInterfacesFXS"), nullptr);
+  auto* f = qobject_cast<TfrmAnalogInterfacesFXS*>(w);
+  EXPECT_NE(f, nullptr);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->resize(860, 420);
+  f->show();
+  return std::unique_ptr<TfrmAnalogInterfacesFXS>(f);
+}
+
+QString fxsGet(Remote& r, const char* caption) {
+  TUTCRequest q = Remote::make(utc_table_get, "", caption, "");
+  r.wrapper->SetParams(&q);
+  return r.wrapper->UTCTableGet();
+}
+
+}  // namespace
+
+// Edits through the wrapper, refused values left alone, Apply, and a second administrator's view.
+TEST_F(DialPlanWindow, FXSPortsEditedThroughTheWrapperAndReadBack) {
+  {
+    auto f = openFXS();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXS"));
+    EXPECT_FALSE(f->Column(TfrmAnalogInterfacesFXS::colDeviceId)->Visible());  // a VelmHeron
+    EXPECT_TRUE(f->Column(TfrmAnalogInterfacesFXS::colVelmName)->Visible());   // with a branch node
+    EXPECT_FALSE(f->Column(TfrmAnalogInterfacesFXS::colPassword)->Visible());  // no FXS SIP passwords
+    EXPECT_FALSE(f->bApply->isEnabled());
+    EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close"));
+    compareScreen(f.get(), QStringLiteral("analog-fxs"));
+    Remote r(f.get());
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r.tableFind("0", ""));
+    EXPECT_FALSE(r.tableFind("x", ""));
+    ASSERT_TRUE(r.tableFind("2", ""));
+    EXPECT_EQ(fxsGet(r, "#"), QStringLiteral("2"));
+    EXPECT_EQ(fxsGet(r, "Protocol"), QStringLiteral("Loop Start"));
+    EXPECT_EQ(fxsGet(r, "Usage"), QStringLiteral("Voice Only"));
+    EXPECT_EQ(fxsGet(r, "No such column"), QString());
+    // Bad inputs of each editor leave the port as it was.
+    struct Bad {
+      const char *column, *text, *shown;
+    };
+    for (const Bad& b : {Bad{"Usage", "Sometimes", "Voice Only"}, Bad{"Protocol", "Ground Start", "Loop Start"},
+                         Bad{"Enable ringdown", "maybe", "No"}, Bad{"Phone number/extension", "201", ""},
+                         Bad{"Profiles", "No such profile", ""}}) {
+      SCOPED_TRACE(b.column);
+      EXPECT_TRUE(r.tableSet(b.column, QLatin1String(b.text)));
+      EXPECT_EQ(fxsGet(r, b.column), QLatin1String(b.shown));
+    }
+    EXPECT_FALSE(r.tableSet("No such column", QStringLiteral("x")));
+    EXPECT_FALSE(f->IsSomethingChanged());
+    EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    EXPECT_TRUE(r.tableSet("Enable ringdown", QStringLiteral("Yes")));
+    EXPECT_TRUE(r.tableSet("Phone number/extension", QStringLiteral("201")));
+    EXPECT_TRUE(r.tableSet("Profiles", QStringLiteral("FXS Default")));
+    EXPECT_EQ(fxsGet(r, "Phone number/extension"), QStringLiteral("201"));
+    EXPECT_TRUE(f->Adapter().fxs_config(-1)->NeedReboot);
+    // A disabled port shows only its number, node and box, and takes no edit.
+    ASSERT_TRUE(r.tableFind("6", ""));
+    EXPECT_EQ(fxsGet(r, "Usage"), QString());
+    EXPECT_FALSE(fxsGet(r, "Velm name.").isEmpty());
+    EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    EXPECT_EQ(f->Adapter().Circuit(5)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
+    EXPECT_TRUE(f->bApply->isEnabled());
+    EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(r.command("Apply"), 0);
+    EXPECT_FALSE(f->IsSomethingChanged());
+    EXPECT_FALSE(f->bApply->isEnabled());
+  }
+  relogin();
+  auto f = openFXS();
+  const KDB_Circuits::t_fxs_circuit* c = f->Adapter().fxs_config(-1)->circuit->GetItem(1);
+  EXPECT_EQ(c->usage, KDB_Circuits::AnalogUsageEnum::au_fax_only);
+  EXPECT_TRUE(c->ringdown);
+  EXPECT_EQ(c->rd_extension, QStringLiteral("201"));
+  EXPECT_EQ(c->ProfileName, QStringLiteral("fxs_default"));
+  // Header clicks: a mixed selection is enabled whole, a second click disables it whole.
+  f->pvgAnalog->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
+  std::vector<VelmGrid::TRowData> rows = {f->Adapter().Circuit(3), f->Adapter().Circuit(4)};
+  f->pvgAnalog->SetSelectedRowsData(&rows, false);
+  f->HeaderClick(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_TRUE(f->Adapter().Circuit(3)->enabled && f->Adapter().Circuit(4)->enabled);
+  f->HeaderClick(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_FALSE(f->Adapter().Circuit(3)->enabled || f->Adapter().Circuit(4)->enabled);
+  EXPECT_FALSE(f->Adapter().fxs_config(-1)->NeedReboot);  // header clicks set no restart
+}
+
+// A refused commit: the error once, the edits kept, the system unchanged.
+TEST_F(DialPlanWindow, ARefusedFXSApplyChangesNothingOnTheSystem) {
+  {
+    auto f = openFXS();
+    Remote r(f.get());
+    ASSERT_TRUE(r.tableFind("1", ""));
+    ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+    const int shown = SuppressedMessages().size();
+    EXPECT_EQ(r.command("Apply"), 0);
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+    EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_TRUE(f->IsSomethingChanged());  // the edits stay
+    EXPECT_EQ(r.command("Close"), 0);      // asks, answered Yes in test mode
+  }
+  relogin();
+  auto f = openFXS();
+  EXPECT_EQ(f->Adapter().fxs_config(-1)->circuit->GetItem(0)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
+}
+
+// (The window checks them before saving on the VelmWren only.)
+TEST_F(DialPlanWindow, FXSDuplicateDeviceIdsAndMaskedPasswords) {
+  auto f = openFXS();
+  f->Column(TfrmAnalogInterfacesFXS::colPassword)->SetVisible(true);  // shown on models with FXS SIP passwords
+  Remote r(f.get());
+  ASSERT_TRUE(r.tableFind("1", ""));
+  EXPECT_TRUE(r.tableSet("Password", QStringLiteral("s3cr")));
+  EXPECT_EQ(fxsGet(r, "Password"), QStringLiteral("****"));
+  EXPECT_EQ(f->Adapter().Circuit(0)->password, QStringLiteral("s3cr"));
+  auto* m = f->pvgAnalog->Mediator();
+  const int tag = TfrmAnalogInterfacesFXS::colPassword;
+  EXPECT_EQ(m->GetCellValue(f->pvgAnalog, tag, f->Adapter().Circuit(0), VelmGrid::TGetCellValuePurpose::gvForExport),
+            QVariant(QStringLiteral("****")));  // never exported in the clear
+  EXPECT_EQ(m->GetCellValue(f->pvgAnalog, tag, f->Adapter().Circuit(0), VelmGrid::TGetCellValuePurpose::gvForEdit),
+            QVariant(QStringLiteral("s3cr")));
+  struct Case {
+    const char *first, *second;
+    bool passes;
+  };
+  for (const Case& c : {Case{"A", "a", true}, Case{"", "", true}, Case{"  ", "  ", true}, Case{"A", "A", false}}) {
+    SCOPED_TRACE(std::string(c.first) + "|" + c.second);
+    f->Adapter().Circuit(0)->velmwren_name = QLatin1String(c.first);
+    f->Adapter().Circuit(2)->velmwren_name = QLatin1String(c.second);
+    EXPECT_EQ(f->DuplicateDeviceId(), c.passes ? QString() : QStringLiteral("Duplicate Device ID \"A\" in rows 1 and 3."));
+  }
+  // A disabled port's identifier is not compared; nor is it on this model before saving.
+  f->Adapter().Circuit(2)->enabled = false;
+  EXPECT_EQ(f->DuplicateDeviceId(), QString());
+  f->Adapter().Circuit(2)->enabled = true;
+  EXPECT_TRUE(f->CheckData(false));
 }
 
 }  // namespace
