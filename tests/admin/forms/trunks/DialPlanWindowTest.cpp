@@ -14,6 +14,8 @@
 #include "PSTN_Protocols.h"
 #include "grid/VedavoGridColumns.h"
 #include "core/InternMessages.h"
+#include "core/Globals.h"
+#include "core/DBMgrConnection.h"
 #include "sim/Sim_System_Store.h"
 #include "PSTNConfigContainer.h"
 #include "AdapterPSTN.h"
@@ -650,6 +652,42 @@ TEST_F(DialPlanWindow, FXSDuplicateDeviceIdsAndMaskedPasswords) {
   EXPECT_EQ(f->DuplicateDeviceId(), QString());
   f->Adapter().Circuit(2)->enabled = true;
   EXPECT_TRUE(f->CheckData(false));
+}
+
+// Without the FXS right: read-only caption, no edits, header clicks do nothing. An outside change of
+// the analog configuration says the edits are lost and reloads.
+TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
+  auto f = openFXS();
+  Remote r(f.get());
+  ASSERT_TRUE(r.tableFind("1", ""));
+  ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  ASSERT_TRUE(f->IsSomethingChanged());
+  TExternalChangeDescr other;
+  other.KDBChanges = 1u << 3;  // BRI: not this window's
+  const int shown = SuppressedMessages().size();
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&other));
+  EXPECT_TRUE(f->IsSomethingChanged());
+  TExternalChangeDescr analog;
+  analog.KDBChanges = 1u << 1;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&analog));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("FXS Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_FALSE(f->IsSomethingChanged());
+
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[12];
+  profile.Access[12] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXS (Read Only)"));
+  EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  EXPECT_EQ(f->Adapter().Circuit(0)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
+  std::vector<VelmGrid::TRowData> rows = {f->Adapter().Circuit(0)};
+  f->pvgAnalog->SetSelectedRowsData(&rows, false);
+  f->HeaderClick(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_TRUE(f->Adapter().Circuit(0)->enabled);
+  EXPECT_FALSE(f->bApply->isEnabled());
+  profile.Access[12] = before;
 }
 
 }  // namespace
