@@ -1,6 +1,7 @@
 #include "AnalogFXSForm.h"
 
 #include "AdapterPSTN.h"
+#include "PSTNNodeBridge.h"
 #include "ProfilesDialog.h"
 #include "PSTN_Protocols.h"
 #include "KDBMirror_Cas.h"
@@ -18,6 +19,7 @@
 #include "core/velmsSelect.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
 
@@ -51,26 +53,6 @@ using VelmGrid::TVedavoGrid;
 using VelmGrid::TVedavoGridColumn;
 using VelmGrid::TVedavoGridMediator;
 using VelmGrid::TVedavoGridRowInfo;
-
-// The node tree's view of the window's adapter.
-class TFXSNodeBridge : public TPSTNNodeAdapter {
-public:
-  explicit TFXSNodeBridge(TFXSAdapter& adapter) : FAdapter(adapter) {}
-  int NodeCount() const override { return FAdapter.NodeCount(); }
-  TErrorLevel NodeErrorLevel(int) const override { return elNone; }
-  // The tree chose a node (or all of them).
-  void Apply() {
-    FAdapter.SetFilterId(FilterId);
-    FAdapter.SetFiltered(Filtered);
-  }
-  void Follow() {
-    FilterId = FAdapter.FilterId();
-    Filtered = FAdapter.Filtered();
-  }
-
-private:
-  TFXSAdapter& FAdapter;
-};
 
 class TAnalogFXSMediator : public TVedavoGridMediator {
 public:
@@ -252,7 +234,7 @@ TfrmAnalogInterfacesFXS::TfrmAnalogInterfacesFXS(QWidget* owner)
   pvgAnalog->OnClickHeader = [this](TVedavoGrid*, int tag, QPoint) { HeaderClick(tag); };
 
   FMediator = std::make_unique<TAnalogFXSMediator>(this);
-  FNodes = std::make_unique<TFXSNodeBridge>(*FAdapter);
+  FNodes = std::make_unique<TPSTNNodeBridge>(*FAdapter);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   InitLoad();
   QApplication::restoreOverrideCursor();
@@ -409,7 +391,7 @@ void TfrmAnalogInterfacesFXS::FXSSettingsClick() {
     return !p || !FAdapter->IsProfileUsed(p->Name);
   };
   std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(this, pm_FXS, holder, EditAllowed()));
-  if (d->MDISafeShowModal(this) != QDialog::Accepted || !d->AreISDNProfilesChanged()) return;
+  if (qtvcl::DialogRunner::ExecModal(d.get()) != QDialog::Accepted || !d->AreISDNProfilesChanged()) return;
   FProfiles->UserProfiles().Assign(*d->ChangedProfListHolder().FXS_Prof);
   FProfiles->Rebuild();
   // Ports whose profile is gone fall back to the first default profile.

@@ -14,7 +14,7 @@ class TFXSAdapter;
 class TProfileContainer;
 class TframeTVVelmSlaves;
 class TAnalogFXSMediator;
-class TFXSNodeBridge;
+class TPSTNNodeBridge;
 namespace VelmGrid {
 class TVedavoGrid;
 class TVedavoGridColumn;
@@ -68,7 +68,7 @@ private:
   std::unique_ptr<TFXSAdapter> FAdapter;
   std::unique_ptr<TProfileContainer> FProfiles;
   std::unique_ptr<TAnalogFXSMediator> FMediator;
-  std::unique_ptr<TFXSNodeBridge> FNodes;
+  std::unique_ptr<TPSTNNodeBridge> FNodes;
 };
 
 // The setup wizard's page of the same window.

@@ -1,6 +1,7 @@
 #include "DialPlanForm.h"
 #include "FXOCalibrationDialogs.h"
 #include "AnalogFXSForm.h"
+#include "AnalogFXOForm.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -599,6 +600,7 @@ void RegisterTrunksForms() {
   RegisterProfileWrappers();
   RegisterFXOCalibrationWrappers();
   RegisterAnalogFXSForm();
+  RegisterAnalogFXOForm();
 }
 
 namespace {

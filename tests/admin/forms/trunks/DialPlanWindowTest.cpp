@@ -2,7 +2,7 @@
 // (127.0.211.1) and without them (127.0.211.2): the hosted frames, the Outside page, Apply in one
 // transaction read back after a new login, and the UI-test wrapper. Then the FXO calibration
 // dialogs on the seeded system, driven through their wrappers; the Analog FXS window there and on
-// a VelmWren (127.0.211.3).
+// a VelmWren (127.0.211.3); the Analog FXO window with a calibration run through its wrappers.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -11,6 +11,7 @@
 #include "AnalogProvisioning.h"
 #include "FXOCalibrationDialogs.h"
 #include "AnalogFXSForm.h"
+#include "AnalogFXOForm.h"
 #include "PSTN_Protocols.h"
 #include "grid/VedavoGridColumns.h"
 #include "core/InternMessages.h"
@@ -42,6 +43,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QCoreApplication>
+#include <QListWidget>
+#include "qtvcl/DialogRunner.h"
 
 using namespace callrules_test;
 using namespace central_test;
@@ -688,6 +691,205 @@ TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
   EXPECT_TRUE(f->Adapter().Circuit(0)->enabled);
   EXPECT_FALSE(f->bApply->isEnabled());
   profile.Access[12] = before;
+}
+
+// ---- the Analog FXO window -----------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TfrmAnalogInterfacesFXO> openFXO() {
+  RegisterTrunksForms();
+  QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmAnalogInterfacesFXO"), nullptr);
+  auto* f = qobject_cast<TfrmAnalogInterfacesFXO*>(w);
+  EXPECT_NE(f, nullptr);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->resize(900, 520);
+  f->show();
+  return std::unique_ptr<TfrmAnalogInterfacesFXO>(f);
+}
+
+// Table requests name their table in the request's name.
+struct FXORemote {
+  explicit FXORemote(QWidget* w) : r(w) {}
+  bool find(const char* table, const char* p2, const char* p3 = "") { return call(utc_table_find, table, p2, p3).ok; }
+  bool set(const char* table, const char* p2, const char* p3) { return call(utc_table_set, table, p2, p3).ok; }
+  QString get(const char* table, const char* p2) { return call(utc_table_get, table, p2, "").text; }
+  struct Answer {
+    bool ok = false;
+    QString text;
+  };
+  Answer call(int kind, const char* table, const char* p2, const char* p3) {
+    TUTCRequest q = Remote::make(kind, table, p2, p3);
+    r.wrapper->SetParams(&q);
+    Answer a;
+    if (kind == utc_table_find) a.ok = r.wrapper->UTCTableFind();
+    if (kind == utc_table_set) a.ok = r.wrapper->UTCTableSet();
+    if (kind == utc_table_get) a.text = r.wrapper->UTCTableGet();
+    return a;
+  }
+  Remote r;
+};
+
+}  // namespace
+
+// Ports and groups edited through the wrapper, bad values refused per editor, read back.
+TEST_F(DialPlanWindow, FXOPortsAndGroupsEditedAndReadBack) {
+  {
+    auto f = openFXO();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXO"));
+    EXPECT_TRUE(f->PortsColumn(TfrmAnalogInterfacesFXO::pcVelmName)->Visible());  // a branch node
+    compareScreen(f.get(), QStringLiteral("analog-fxo"));
+    FXORemote x(f.get());
+    ASSERT_TRUE(x.r.ok());
+    EXPECT_EQ(x.r.get("GetApplyStatus"), QStringLiteral("False"));
+    EXPECT_EQ(x.r.get("Nothing"), QStringLiteral("Error!!!"));
+    ASSERT_TRUE(x.find("Ports", "1"));
+    EXPECT_FALSE(x.find("Ports", "99"));
+    EXPECT_EQ(x.get("Ports", "Protocol"), QStringLiteral("Loop Start"));
+    EXPECT_EQ(x.get("Ports", "Group"), QStringLiteral("Analog lines"));
+    EXPECT_EQ(x.get("Ports", "LastCalibrated"), QStringLiteral("Not calibrated"));
+    struct Bad {
+      const char *column, *text, *shown;
+    };
+    // A VelmHeron FXO board: transmit -16..14, receive -16..16.
+    for (const Bad& b : {Bad{"TxGain", "15", "0"}, Bad{"TxGain", "-17", "0"}, Bad{"TxGain", "loud", "0"},
+                         Bad{"RxGain", "17", "0"}, Bad{"Group", "No such group", "Analog lines"},
+                         Bad{"Protocol", "Wink Start", "Loop Start"}}) {
+      SCOPED_TRACE(std::string(b.column) + "=" + b.text);
+      EXPECT_TRUE(x.set("Ports", b.column, b.text));
+      EXPECT_EQ(x.get("Ports", b.column), QLatin1String(b.shown));
+    }
+    EXPECT_FALSE(f->IsSomethingChanged());
+    EXPECT_TRUE(x.set("Ports", "TxGain", "14"));
+    EXPECT_TRUE(x.set("Ports", "RxGain", "-16"));
+    EXPECT_FALSE(f->FXOProvision().fxo_config(-1)->NeedReboot);  // gains need no restart
+    ASSERT_TRUE(x.find("Ports", "6"));
+    EXPECT_TRUE(x.set("Ports", "Group", "Fax lines"));
+    EXPECT_TRUE(f->FXOProvision().fxo_config(-1)->NeedReboot);
+
+    ASSERT_TRUE(x.find("Groups", "Group", "1"));
+    EXPECT_FALSE(x.find("Groups", "NoSuchColumn", "1"));
+    for (const Bad& b : {Bad{"DIDDigits", "9", "0"}, Bad{"Direction", "Sideways", "Bidirectional"},
+                         Bad{"Type", "Data", "Voice Only"}}) {
+      SCOPED_TRACE(std::string(b.column) + "=" + b.text);
+      EXPECT_TRUE(x.set("Groups", b.column, b.text));
+      EXPECT_EQ(x.get("Groups", b.column), QLatin1String(b.shown));
+    }
+    EXPECT_TRUE(x.set("Groups", "Name", "Main lines #2"));  // blanks and '#' are not taken
+    EXPECT_EQ(x.get("Groups", "Name"), QStringLiteral("Mainlines2"));
+    EXPECT_TRUE(x.set("Groups", "DID", "12a34"));
+    EXPECT_EQ(x.get("Groups", "DID"), QStringLiteral("1234"));
+    EXPECT_TRUE(x.set("Groups", "OutboundFaxChannels", "1"));
+    EXPECT_TRUE(x.set("Groups", "Direction", "Outbound"));
+    EXPECT_EQ(x.get("Groups", "DID"), QString());  // outbound: no destination
+    EXPECT_EQ(x.get("Groups", "InboundCircuits"), QStringLiteral("0"));
+    EXPECT_TRUE(x.set("Groups", "Direction", "Inbound"));
+    EXPECT_EQ(x.get("Groups", "OutboundFaxChannels"), QStringLiteral("0"));
+    EXPECT_EQ(x.get("Groups", "InboundCircuits"), QStringLiteral("5"));  // every enabled port of the group
+    EXPECT_EQ(x.r.get("GetApplyStatus"), QStringLiteral("True"));
+    EXPECT_EQ(x.r.command("Apply"), 0);
+    EXPECT_FALSE(f->IsSomethingChanged());
+  }
+  relogin();
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  const KDB_Circuits::TFXOConfiguration& c = *fxo.fxo_config(-1);
+  EXPECT_EQ(c.Circuits()->GetItem(0)->tx_gain, 14);
+  EXPECT_EQ(c.Circuits()->GetItem(0)->rx_gain, -16);
+  EXPECT_EQ(c.Circuits()->GetItem(5)->voice_group_no, 2);
+  EXPECT_EQ(c.voice_group->GetItem(0)->name, QStringLiteral("Mainlines2"));
+  EXPECT_EQ(c.voice_group->GetItem(0)->direction, KDB_Circuits::PSTNDirectionEnum::INBOUND);
+  EXPECT_EQ(c.voice_group->GetItem(0)->reservedIncomingChannels, 5);  // stored as the inbound count
+}
+
+// Group errors block Apply and show in the conflicts list; deletion is refused while ports use a
+// group; bulk changes by header click.
+TEST_F(DialPlanWindow, FXOGroupChecksDeletionAndHeaderClicks) {
+  auto f = openFXO();
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Groups", "Group", "1"));
+  EXPECT_TRUE(x.set("Groups", "Name", "Lines"));
+  ASSERT_TRUE(x.find("Groups", "Group", "2"));
+  EXPECT_TRUE(x.set("Groups", "Name", "Lines"));  // the other group's name
+  EXPECT_TRUE(f->lbConflicts->isVisible());
+  ASSERT_GE(f->lbConflicts->count(), 1);
+  EXPECT_EQ(f->lbConflicts->item(0)->text(), QStringLiteral("The same group name \"Lines\" is used for groups #1 and #2."));
+  EXPECT_FALSE(f->bApply->isEnabled());
+  EXPECT_TRUE(x.set("Groups", "Name", "Faxes"));
+  EXPECT_FALSE(f->lbConflicts->isVisible());
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(x.r.command("Delete"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it contains FXO circuits!"));
+  for (int port : {7, 8}) f->EnableDisablePort(port - 1);  // the group's ports off
+  ASSERT_TRUE(x.find("Groups", "Group", "2"));
+  EXPECT_EQ(x.r.command("Delete"), 0);
+  EXPECT_EQ(f->FXOProvision().fxo_config(-1)->voice_group->Count(), 1);
+  EXPECT_EQ(f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(6)->voice_group_no, -1);
+
+  // Header clicks over ports 1-3: the same group moves on (1 -> 2 -> ... wraps to 1).
+  std::vector<VelmGrid::TRowData> rows = {f->FXOProvision().Circuit(0), f->FXOProvision().Circuit(1),
+                                          f->FXOProvision().Circuit(2)};
+  f->pvgPortsGrid->SetSelectedRowsData(&rows, false);
+  f->PortsHeaderClick(TfrmAnalogInterfacesFXO::pcGroup);
+  EXPECT_EQ(f->FXOProvision().Circuit(0)->voice_group_no, 1);  // one group: (1 + 1) % 2 = 0 -> 1
+  f->FXOProvision().Circuit(1)->enabled = false;
+  f->PortsHeaderClick(TfrmAnalogInterfacesFXO::pcEnabled);  // mixed: all take the first's
+  EXPECT_TRUE(f->FXOProvision().Circuit(1)->enabled);
+  f->PortsHeaderClick(TfrmAnalogInterfacesFXO::pcEnabled);  // same: all toggle
+  EXPECT_FALSE(f->FXOProvision().Circuit(0)->enabled || f->FXOProvision().Circuit(2)->enabled);
+}
+
+// A line calibrated through the window's wrapper and the dialogs' wrappers; then reset, which asks
+// before it saves the window's other edits.
+TEST_F(DialPlanWindow, AnFXOLineCalibratedThroughTheWrappers) {
+  auto f = openFXO();
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Ports", "2"));
+  EXPECT_TRUE(f->CalibrateEnabled());
+  bool started = false, accepted = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    Remote d(w);
+    d.set("NumberToCall", QStringLiteral("5550100"));
+    d.set("NumberToBreak", QStringLiteral("9"));
+    started = d.command("Start") == 0;
+    return w->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    auto* dlg = qobject_cast<TdlgFXOCalibrationProgress*>(w);
+    dlg->Poll();  // the gain step done, the echo step begins
+    dlg->Poll();  // the echo step done
+    Remote d(w);
+    accepted = d.command("Accept") == 0;
+    return w->result();
+  });
+  EXPECT_EQ(x.r.command("Calibration"), -1);
+  EXPECT_TRUE(started);
+  if (!accepted) {  // UI-test mode: the window keeps the run for the progress request
+    ASSERT_NE(f->UTCfxo_c, nullptr);
+    EXPECT_EQ(x.r.command("StartProgress"), -1);
+  }
+  EXPECT_TRUE(accepted);
+  ASSERT_TRUE(x.find("Ports", "2"));
+  EXPECT_EQ(x.get("Ports", "CalibrationSumm"), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(x.get("Ports", "RxGain"), QStringLiteral("6"));
+  EXPECT_FALSE(f->IsSomethingChanged());  // committed with the run
+
+  ASSERT_TRUE(x.find("Ports", "1"));
+  EXPECT_TRUE(x.set("Ports", "TxGain", "5"));
+  EXPECT_FALSE(f->CalibrateEnabled());  // unsaved edits
+  ASSERT_TRUE(x.find("Ports", "2"));
+  const int shown = SuppressedMessages().size();
+  f->ResetCalibrationClick();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(SuppressedMessages().back().startsWith(QStringLiteral("Resetting the calibration also saves")));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  relogin();
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*fxo.fxo_config(-1)->Circuits()->GetItem(1)), QStringLiteral("Not calibrated"));
+  EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(1)->rx_gain, 6);
+  EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // saved with the reset
 }
 
 }  // namespace
