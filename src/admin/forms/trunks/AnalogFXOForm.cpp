@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -73,6 +74,29 @@ int ToNumber(const QString& text) {
   bool ok = false;
   const int n = text.trimmed().toInt(&ok);
   return ok ? n : 0;
+}
+// "Warning": fax groups that no service takes calls from; "Show me.." opens the call groups window.
+void ConfirmFaxGroups(QWidget* owner, bool showMe) {
+  TVelmDialog d(owner);
+  d.setObjectName(QStringLiteral("frmAnalogFXOConfirm"));
+  d.setWindowTitle(QStringLiteral("Warning"));
+  auto* v = new QVBoxLayout(&d);
+  v->addWidget(new QLabel(QStringLiteral("You must assign fax groups to an Operator, ACD, Inbound Call Center, or Hunt Group!"), &d));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* ok = new QPushButton(QStringLiteral("OK"), &d);
+  auto* show = new QPushButton(QStringLiteral("Show me.."), &d);
+  auto* help = new QPushButton(QStringLiteral("Help"), &d);
+  show->setVisible(showMe);
+  for (QPushButton* b : {ok, show, help}) buttons->addWidget(b);
+  v->addLayout(buttons);
+  QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+  QObject::connect(show, &QPushButton::clicked, &d, [&d] {
+    if (TWindowRegistry::IsRegistered(QStringLiteral("TfrmACDConfig")))
+      if (QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmACDConfig"), nullptr)) w->show();
+    d.accept();
+  });
+  qtvcl::DialogRunner::ExecModal(&d);
 }
 TFXOConfiguration* ConfigOf(const TKDBObject* obj) {
   return obj ? dynamic_cast<TFXOConfiguration*>(obj->KDBParent()) : nullptr;
@@ -388,6 +412,10 @@ TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner) : TBaseWizardFo
   pvgPortsGrid->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
   pvgPortsGrid->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgPortsGrid->OnClickHeader = [this](TVedavoGrid*, int tag, QPoint) { PortsHeaderClick(tag); };
+  // "Change On Click": a double click on a value acts as a click on its column's header.
+  pvgPortsGrid->OnDblClickDataCell = [this](TVedavoGrid*, int tag, TRowData, int, int) {
+    if (miChangeOnClick->isChecked() && tag >= pcProtocol) PortsHeaderClick(tag);
+  };
   pvgGroupsGrid->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
   pvgGroupsGrid->OnCurrentCellChanged = [this](TVedavoGrid* grid) {
     ShowGroupConflicts(grid->DataRowCount() > 0 ? static_cast<t_fxo_voice_group*>(grid->GetRowData(grid->DataRow())) : nullptr);
@@ -757,9 +785,7 @@ void TfrmAnalogInterfacesFXO::SaveData(const TransactionDescription& transaction
       for (int s = 0; s < services.Count() && !taken; ++s) taken = services[s]->OpDetails().AnalogFaxGroup == g->group_no;
       unassigned = unassigned || !taken;
     }
-    if (unassigned)
-      VelmMessageDlg(QStringLiteral("You must assign fax groups to an Operator, ACD, Inbound Call Center, or Hunt Group!"),
-                     mtWarning, mbOK, 0);
+    if (unassigned) AnalogFXOUi::ConfirmFaxGroups(this, FAdapter->SystemType() != 2);
   }
   if (!CheckData(true)) return;
   for (int i = 0; i < FAdapter->voice_group_count(); ++i) {

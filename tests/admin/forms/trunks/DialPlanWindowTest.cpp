@@ -892,4 +892,27 @@ TEST_F(DialPlanWindow, AnFXOLineCalibratedThroughTheWrappers) {
   EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // saved with the reset
 }
 
+// "Change On Click": a double click on a Group value moves the selection through the node's groups.
+TEST_F(DialPlanWindow, FXOChangeOnClickWalksTheGroups) {
+  auto f = openFXO();
+  KDB_Circuits::TFXOConfiguration& config = *f->FXOProvision().fxo_config(-1);
+  auto* third = KDB_Circuits::t_fxo_voice_group::CreateInstance(&config);
+  third->group_no = 3;
+  third->name = QStringLiteral("Third");
+  config.voice_group->Add(third);
+  for (int i : {0, 1}) config.Circuits()->GetItem(i)->voice_group_no = 2;
+  std::vector<VelmGrid::TRowData> rows = {config.Circuits()->GetItem(0), config.Circuits()->GetItem(1)};
+  f->pvgPortsGrid->SetSelectedRowsData(&rows, false);
+  auto dbl = [&] { f->pvgPortsGrid->OnDblClickDataCell(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcGroup, rows[0], 0, 0); };
+  dbl();  // "Select From List": the editor opens, nothing changes
+  EXPECT_EQ(config.Circuits()->GetItem(0)->voice_group_no, 2);
+  f->miChangeOnClick->setChecked(true);
+  dbl();
+  EXPECT_EQ(config.Circuits()->GetItem(0)->voice_group_no, 3);
+  EXPECT_EQ(config.Circuits()->GetItem(1)->voice_group_no, 3);
+  dbl();
+  EXPECT_EQ(config.Circuits()->GetItem(0)->voice_group_no, 1);
+  EXPECT_TRUE(config.NeedReboot);
+}
+
 }  // namespace
