@@ -11,6 +11,7 @@
 #include "AnalogProvisioning.h"
 #include "FXOCalibrationDialogs.h"
 #include "AnalogFXSForm.h"
+#include "ProfilesDialog.h"
 #include "AnalogFXOForm.h"
 #include "PSTN_Protocols.h"
 #include "grid/VedavoGridColumns.h"
@@ -913,6 +914,26 @@ TEST_F(DialPlanWindow, FXOChangeOnClickWalksTheGroups) {
   dbl();
   EXPECT_EQ(config.Circuits()->GetItem(0)->voice_group_no, 1);
   EXPECT_TRUE(config.NeedReboot);
+}
+
+// "FXS Settings": a profile made in the profiles dialog joins the window's list and is saved with
+// the ports.
+TEST_F(DialPlanWindow, FXSProfilesFromTheSettingsDialog) {
+  auto f = openFXS();
+  const int before = f->Profiles().List().Count();
+  qtvcl::DialogRunner::PushScript([](QDialog* w) {
+    auto* d = qobject_cast<TdlgIDSNProfiles*>(w);
+    if (!d) return int(QDialog::Rejected);
+    d->New();
+    d->OkClick();
+    return w->result();
+  });
+  Remote r(f.get());
+  r.command("FXSSettings");
+  EXPECT_EQ(f->Profiles().List().Count(), before + 1);
+  EXPECT_TRUE(f->IsSomethingChanged());
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->IsSomethingChanged());
 }
 
 }  // namespace
