@@ -45,11 +45,11 @@ class Pstn_Servant : public IPC_PSTN_resource::PSTN_resource_servant {
 // Echo and gain calibrations: a request finishes at once unless a test holds its progress.
 class Calibration_Servant : public IPC_Phone::Calibration_servant {
  public:
-  xrpc_int32_t RequestEchoRetAdj(IPC_Phone::TCalibrTask*) override {
-    return sim_system_store().add_calibration(1, IPC_Phone::ERA_DONE);
+  xrpc_int32_t RequestEchoRetAdj(IPC_Phone::TCalibrTask* task) override {
+    return sim_system_store().add_calibration(1, IPC_Phone::ERA_DONE, task_of(task));
   }
-  xrpc_int32_t RequestGainsAdj(IPC_Phone::TCalibrTask*) override {
-    return sim_system_store().add_calibration(2, IPC_Phone::RXGA_DONE);
+  xrpc_int32_t RequestGainsAdj(IPC_Phone::TCalibrTask* task) override {
+    return sim_system_store().add_calibration(2, IPC_Phone::RXGA_DONE, task_of(task));
   }
   void StopCalibration(IPC_Phone::TCalibrList* list) override {
     Sim_System_Store& s = sim_system_store();
@@ -73,11 +73,21 @@ class Calibration_Servant : public IPC_Phone::Calibration_servant {
       r->Rx.GLBefore[f] = -9 + f;
       r->Rx.GLAfter[f] = -1;
     }
-    r->Rx.gain = 6;
+    r->Rx.gain = 6;  // what the simulated line needs
   }
   void release() override { delete this; }
 
  private:
+  static Sim_System_Store::Calibration_Task task_of(const IPC_Phone::TCalibrTask* task) {
+    Sim_System_Store::Calibration_Task t;
+    if (!task) return t;
+    t.port = task->pstn._Chan;
+    t.group = task->pstn._InterfaceID;
+    t.rx_gain = task->RxGain;
+    t.tx_gain = task->TxGain;
+    t.phone = task->phone_no ? task->phone_no : "";
+    return t;
+  }
   template <class A>
   static void one_setting(A& regs, std::int32_t id) {
     regs.len = 1;

@@ -44,6 +44,8 @@ Sim_System_Store::Sim_System_Store(const std::string& path, Sim_Model* model)
        "version TEXT NOT NULL, previous TEXT NOT NULL, previous_name TEXT NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS sys_calibrations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
        "kind INTEGER NOT NULL, progress INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS sys_calibration_tasks (id INTEGER PRIMARY KEY, port INTEGER NOT NULL, "
+       "grp INTEGER NOT NULL, rx_gain INTEGER NOT NULL, tx_gain INTEGER NOT NULL, phone TEXT NOT NULL)");
   if (::mkdir(package_dir_.c_str(), 0700) != 0 && errno != EEXIST)
     throw ESL_Exception("Cannot create package area '%s'", package_dir_.c_str());
   registry().add(model_, this);
@@ -141,13 +143,43 @@ bool Sim_System_Store::roll_back(std::int32_t type) {
 }
 
 std::int32_t Sim_System_Store::add_calibration(std::int32_t kind, std::int32_t progress) {
+  return add_calibration(kind, progress, Calibration_Task{});
+}
+
+std::int32_t Sim_System_Store::add_calibration(std::int32_t kind, std::int32_t progress, const Calibration_Task& task) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   Sim_Stmt st;
   prepare(db_, st, "INSERT INTO sys_calibrations (kind, progress) VALUES (?1, ?2)");
   sqlite3_bind_int(st.s, 1, kind);
   sqlite3_bind_int(st.s, 2, progress);
   if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "add calibration");
-  return std::int32_t(sqlite3_last_insert_rowid(db_));
+  const std::int32_t id = std::int32_t(sqlite3_last_insert_rowid(db_));
+  Sim_Stmt t;
+  prepare(db_, t, "INSERT INTO sys_calibration_tasks (id, port, grp, rx_gain, tx_gain, phone) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  sqlite3_bind_int(t.s, 1, id);
+  sqlite3_bind_int(t.s, 2, task.port);
+  sqlite3_bind_int(t.s, 3, task.group);
+  sqlite3_bind_int(t.s, 4, task.rx_gain);
+  sqlite3_bind_int(t.s, 5, task.tx_gain);
+  sqlite3_bind_text(t.s, 6, task.phone.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(t.s) != SQLITE_DONE) fail(db_, "add calibration task");
+  return id;
+}
+
+std::optional<Sim_System_Store::Calibration_Task> Sim_System_Store::calibration_task(std::int32_t id) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "SELECT port, grp, rx_gain, tx_gain, phone FROM sys_calibration_tasks WHERE id = ?1");
+  sqlite3_bind_int(st.s, 1, id);
+  if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
+  Calibration_Task t;
+  t.port = sqlite3_column_int(st.s, 0);
+  t.group = sqlite3_column_int(st.s, 1);
+  t.rx_gain = sqlite3_column_int(st.s, 2);
+  t.tx_gain = sqlite3_column_int(st.s, 3);
+  const unsigned char* phone = sqlite3_column_text(st.s, 4);
+  t.phone = phone ? reinterpret_cast<const char*>(phone) : "";
+  return t;
 }
 
 std::optional<std::int32_t> Sim_System_Store::calibration_progress(std::int32_t id) {
@@ -174,6 +206,10 @@ void Sim_System_Store::stop_calibration(std::int32_t id) {
   prepare(db_, st, "DELETE FROM sys_calibrations WHERE id = ?1");
   sqlite3_bind_int(st.s, 1, id);
   if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "stop calibration");
+  Sim_Stmt t;
+  prepare(db_, t, "DELETE FROM sys_calibration_tasks WHERE id = ?1");
+  sqlite3_bind_int(t.s, 1, id);
+  if (sqlite3_step(t.s) != SQLITE_DONE) fail(db_, "stop calibration");
 }
 
 namespace {

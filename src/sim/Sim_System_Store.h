@@ -69,7 +69,14 @@ class Sim_System_Store {
   bool roll_back(std::int32_t type);
 
   // Calibration requests: kind 1 echo, 2 gains; progress as the calibration reports it.
+  // What a request asked for: the port, its voice group, the receive gain and the number sent.
+  struct Calibration_Task {
+    std::int32_t port = 0, group = 0, rx_gain = 0, tx_gain = 0;
+    std::string phone;
+  };
   std::int32_t add_calibration(std::int32_t kind, std::int32_t progress);
+  std::int32_t add_calibration(std::int32_t kind, std::int32_t progress, const Calibration_Task& task);
+  std::optional<Calibration_Task> calibration_task(std::int32_t id);
   std::optional<std::int32_t> calibration_progress(std::int32_t id);
   void set_calibration_progress(std::int32_t id, std::int32_t progress);
   void stop_calibration(std::int32_t id);

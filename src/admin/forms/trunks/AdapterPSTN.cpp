@@ -1,4 +1,5 @@
 #include "AdapterPSTN.h"
+#include "PCMProvisioning.h"
 
 #include "CallRouting.h"
 #include "GlobalVelmSlaves.h"
@@ -552,6 +553,12 @@ TKDBObjectList* TPCMAdapter::GroupsOf(TKDBObject* config) const {
 }
 bool* TPCMAdapter::RebootFlagOf(TKDBObject* config) const { return &static_cast<TPCMConfiguration*>(config)->NeedReboot; }
 TPCMConfiguration* TPCMAdapter::pcm_config(int id) const { return static_cast<TPCMConfiguration*>(KDBObjectByNodeId(id)); }
+
+void TPCMAdapter::CheckErrors(TErrorProneObject*) {
+  ClearOwnErrors();
+  TPCMCircuitRecList& circuits = *FMPCMConfig->pcms();
+  for (int i = 0; i < circuits.Count(); ++i) PCMProvisioning::CheckCircuitErrors(*circuits[i]);
+}
 
 TPCMConfiguration* TPCMAdapter::GetPcmByCircuitIndex(int index) const {
   int at = index;

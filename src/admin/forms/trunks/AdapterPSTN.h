@@ -232,6 +232,8 @@ public:
   void SetCircuitType(KDB_Circuits::PCMCircuitTypeEnum type);
   int GetEnabledDataCircuitCount() const;
   bool IsProfileUsed(const QString& name) const override;
+  // Validates every circuit of this system's copy (slaves' circuits are not validated).
+  void CheckErrors(TErrorProneObject* child) override;
 
 protected:
   TKDBObject* LocalCopy() const override;

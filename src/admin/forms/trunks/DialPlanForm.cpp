@@ -1,4 +1,7 @@
 #include "DialPlanForm.h"
+#include "FXOCalibrationDialogs.h"
+#include "AnalogFXSForm.h"
+#include "AnalogFXOForm.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -595,6 +598,9 @@ void RegisterTrunksForms() {
   TWindowRegistry::Register(QStringLiteral("TfrmDialPlan"), [](QWidget*) { return new TfrmDialPlan; });
   RegisterFormWrapper(&TfrmDialPlan::staticMetaObject, &TUTCDialPlanWrapper::Create);
   RegisterProfileWrappers();
+  RegisterFXOCalibrationWrappers();
+  RegisterAnalogFXSForm();
+  RegisterAnalogFXOForm();
 }
 
 namespace {

@@ -65,7 +65,7 @@ TTableRow GetAsStrings(const TPCMCircuit& c, const QString& systemName, const T_
     << TextOf(kLines, c.lineCode) << TextOf(kServices, c.serviceType) << systemName;
   const bool remote = PSTNLogToNode(kPSTN_PCM, c.pcmNo - 1) >= 2;
   r << (remote ? QStringLiteral("ISDN") : TextOf(kVoiceTypes, c.voiceType));
-  r << ProtocolsFor(config.circuitType, c.voiceType).Name2Display(c.ProtocolName);
+  r << ProtocolDisplay(c);
   r << TextOf(kSides, c.side) << TextOf(kBAlloc, c.bChannelAllocation) << QString::number(c.voiceGroupNo);
   QString profile = c.ProfileName;
   if (const TProtoProfList* l = ProfilesFor(profiles, c.voiceType, config.circuitType); l && l->IndexByName(profile) >= 0)
@@ -88,9 +88,8 @@ bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_Pro
     c->lineCode = ValueOf<PCMLineCodeEnum>(kLines, row.at(tci_PCM_LINE));
     c->serviceType = ValueOf<PCMServiceTypeEnum>(kServices, row.at(tci_PCM_SERVICE));
     c->voiceType = ValueOf<PCMVoiceType>(kVoiceTypes, row.at(tci_VOICE_TYPE));
-    c->voiceSignalingType = c->voiceType == PCMVoiceType::PCM_TypeIsdn ? PCMVoiceSignalingTypeEnum::ISDN
-                                                                       : PCMVoiceSignalingTypeEnum::CAS;
-    c->ProtocolName = ProtocolsFor(config->circuitType, c->voiceType).Display2Name(row.at(tci_VOICE_PROTOCOL));
+    UpdateVoiceSignalingType(*c);
+    SetProtocolDisplay(*c, row.at(tci_VOICE_PROTOCOL));
     c->ProfileName = row.at(tci_VOICE_PROFILE);
     if (const TProtoProfList* l = ProfilesFor(profiles, c->voiceType, config->circuitType);
         l && l->IndexByDisplay(c->ProfileName) >= 0)
@@ -112,6 +111,34 @@ bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_Pro
   config->NeedReboot = reboot;
   if (!config->NeedReboot) config->NeedReboot = !config->Equals(*CircuitsModule().pcm_config(-1));
   return true;
+}
+
+QString ProtocolDisplay(const TPCMCircuit& c) {
+  return ProtocolsFor(ConfigOf(c).circuitType, c.voiceType).Name2Display(c.ProtocolName);
+}
+
+void SetProtocolDisplay(TPCMCircuit& c, const QString& display) {
+  c.ProtocolName = ProtocolsFor(ConfigOf(c).circuitType, c.voiceType).Display2Name(display);
+}
+
+void UpdateVoiceSignalingType(TPCMCircuit& c) {
+  c.voiceSignalingType = c.voiceType == PCMVoiceType::PCM_TypeIsdn ? PCMVoiceSignalingTypeEnum::ISDN
+                                                                   : PCMVoiceSignalingTypeEnum::CAS;
+}
+
+bool CheckSTETimeSlotsCountLimit(const TPCMCircuit& c) {
+  if (!c.present || !c.isEnabled || !ThisModelSupportSTEbutNotPCM()) return true;
+  int used = 0;
+  for (int t = 0; t < 32; ++t) used += c.timeslots->usage->GetItem(t) != ChannelUsageEnum::TS_NOT_USED ? 1 : 0;
+  return used <= 10;
+}
+
+void CheckCircuitErrors(TPCMCircuit& c) {
+  c.ClearOwnErrors();
+  if (!CheckSTETimeSlotsCountLimit(c))
+    c.AddError(new TSimpleUserInputError(
+        elWarning, QStringLiteral("This Velm supports a maximum of 10 channels to access the PSTN simultaneously. If you have more "
+                                  "than 10 channels active at any one time you may experience echo or other problems")));
 }
 
 int GetNextFreeVG_ID(const PCMConfRec_Base& config) {

@@ -19,6 +19,17 @@ TTableRow GetAsStrings(const TPCMCircuit& circuit, const QString& systemName, co
 // Reads a row into the circuit. A row that cannot be read is refused whole: the circuit is left
 // as it was, "Wrong data type in PCM table" is shown, and false returned.
 bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_ProfileContainer* profiles);
+// The display name of the circuit's protocol in its protocol list (empty when not there); setting
+// stores the name whose display is the text (empty when none).
+QString ProtocolDisplay(const TPCMCircuit& circuit);
+void SetProtocolDisplay(TPCMCircuit& circuit, const QString& display);
+// ISDN signalling for ISDN circuits, CAS for the others.
+void UpdateVoiceSignalingType(TPCMCircuit& circuit);
+// False for a present, enabled circuit with more than 10 used time slots on a model that has the
+// single-trunk interface but not full PCM.
+bool CheckSTETimeSlotsCountLimit(const TPCMCircuit& circuit);
+// The circuit's own errors afresh: the time-slot warning.
+void CheckCircuitErrors(TPCMCircuit& circuit);
 // The smallest group number from 1 up that no group has.
 int GetNextFreeVG_ID(const PCMConfRec_Base& config);
 PCMVoiceGroupRec* AddGroup(PCMConfRec_Base& config);

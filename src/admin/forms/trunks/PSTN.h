@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The physical place of a logical interface.
 struct TPSTNPanelAddress {
@@ -25,3 +27,25 @@ TPSTNPanelAddress PSTNLogToPanel(TPSTNKind kind, std::int32_t index);
 void PSTNRefresh();
 // The library's node number of a logical interface.
 std::int32_t PSTNLogToNode(TPSTNKind kind, std::int32_t index);
+// The board type code of a logical interface.
+std::int32_t PSTNLogToBoardType(TPSTNKind kind, std::int32_t index);
+
+// Line calibration of an FXO port on the system; each request gives its handle.
+namespace KDB_Circuits {
+struct TCalibrGAResult;
+struct TCalibrERAResult;
+}
+struct TCalibrRequest {
+  std::int32_t GroupNo = 0;  // the port's voice group
+  std::int32_t Chan = 0;     // the port number
+  std::int32_t TxGain = 0;
+  std::int32_t RxGain = 0;
+  std::string PhoneNo;       // at most 16 characters are sent
+};
+std::int32_t CalibrRequestGains(const TCalibrRequest& request);
+std::int32_t CalibrRequestEchoReturn(const TCalibrRequest& request);
+std::int32_t CalibrProgress(std::int32_t handle);
+void CalibrGainsResult(std::int32_t handle, KDB_Circuits::TCalibrGAResult& result);
+void CalibrEchoReturnResult(std::int32_t handle, KDB_Circuits::TCalibrERAResult& result);
+// Stops the requests (in one call for up to 32 of them).
+void CalibrStop(const std::vector<std::int32_t>& handles);

@@ -4,7 +4,9 @@
 
 #include "KDBMirror_Circuits.h"
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace KDB_Circuits {
 
@@ -13,9 +15,60 @@ class t_calibration_result : public t_calibration_result_Base {
   using t_calibration_result_Base::t_calibration_result_Base;
 };
 
+// Line calibration of an FXO port: the steps asked for and what a run found. Never stored.
+enum class TCalibrAction { calaRxGA = 0, calaERA = 1 };
+enum class TGAFailAction { gaf_Calibrate = 0, gaf_Skip = 1, gaf_Stop = 2 };
+
+struct TCalibrParams {
+  bool RxGA = false;  // receive-gain adjustment asked for
+  bool ERA = false;   // echo-return adjustment asked for
+  QString strTone_Break;  // digits that break dial tone during the echo step
+  QString strCall_Num;    // number called for the gain step
+  TGAFailAction GA_Fail_Action = TGAFailAction::gaf_Calibrate;
+  bool Has(TCalibrAction a) const { return a == TCalibrAction::calaRxGA ? RxGA : ERA; }
+};
+
+struct TCalibrRegSetting {
+  std::int32_t reg_no = 0;
+  std::int32_t val_len = 0;
+  std::array<unsigned char, 16> data{};
+};
+
+struct TCalibrGAResult {
+  std::vector<TCalibrRegSetting> regs_set;
+  std::array<std::int32_t, 3> GLBefore{};
+  std::array<std::int32_t, 3> GLAfter{};
+  std::int32_t gain = 0;
+};
+
+struct TCalibrERAResult {
+  std::vector<TCalibrRegSetting> regs_set;
+  std::array<std::int32_t, 3> EchoLevels{};
+};
+
+// Calibration progress as the system reports it.
+enum TCalibrProgr : std::int32_t {
+  CLBR_WAIT = 0, RXGA_20_PRCNT = 1, RXGA_40_PRCNT = 2, RXGA_60_PRCNT = 3, RXGA_80_PRCNT = 4, RXGA_DONE = 5,
+  ERA_20_PRCNT = 6, ERA_40_PRCNT = 7, ERA_60_PRCNT = 8, ERA_80_PRCNT = 9, ERA_DONE = 10, CLBR_NO_BTRY = 11, CLBR_NO_DT = 12, CLBR_CONTIN_DT = 13, CLBR_CALC_PRBL = 14,
+  CLBR_CALL_PRBL = 15, CLBR_UNSTSF_RES = 16, CLBR_ERR = 17
+};
+
 class TFXOCircuit : public t_fxo_circuit_Base {
   VELM_KDB_OBJECT(TFXOCircuit)
   using t_fxo_circuit_Base::t_fxo_circuit_Base;
+
+public:
+  t_calibration_result* calibr() const {
+    return KDBCast<t_calibration_result>(static_cast<TKDBObject*>(Base_calibr));
+  }
+  // The running calibration (lost on every reload).
+  TCalibrParams CalibrParams;
+  std::int32_t Calibr_Handle = 0;  // above 0 while a request runs on the system
+  TCalibrAction Cur_Calibr_Action = TCalibrAction::calaRxGA;
+  bool Accept_Cal_Res = false;
+  std::int32_t Cal_Progress = CLBR_WAIT;
+  TCalibrGAResult GA_Res;
+  TCalibrERAResult ERA_Res;
 };
 
 class TFXOCircuitList : public t_fxo_circuitList_Base {

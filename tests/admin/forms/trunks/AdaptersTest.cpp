@@ -6,6 +6,7 @@
 #include "core/ServerRecords.h"
 
 #include "AdapterPSTN.h"
+#include "AnalogProvisioning.h"
 #include "PSTNConfigContainer.h"
 #include "PSTN_Protocols.h"
 #include "PCMProvisioning.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QStackedWidget>
 #include "core/MessageDlg.h"
 #include "ConfigurationModules.h"
@@ -33,6 +35,7 @@
 #include "kdb/KDBUtils.h"
 #include "sim/Sim_Config_Seed_Pstn.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../core/CoreTestEnvironment.h"
@@ -328,6 +331,16 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
   row[tci_PCM_ENABLED] = QStringLiteral("yes");  // only "YES" enables
   ASSERT_TRUE(PCMProvisioning::SetFromStrings(*c, row, &profiles));
   EXPECT_EQ(c->ProtocolName, QStringLiteral("isdn_dms100"));
+  EXPECT_EQ(PCMProvisioning::ProtocolDisplay(*c), QStringLiteral("DMS100"));
+  {
+    std::unique_ptr<TPCMCircuit> other(TPCMCircuit::CreateInstance(pcm.pcm_config(-1)));
+    other->Assign(*c);
+    PCMProvisioning::SetProtocolDisplay(*other, QStringLiteral("NI2"));
+    EXPECT_EQ(PCMProvisioning::ProtocolDisplay(*other), QStringLiteral("NI2"));
+    PCMProvisioning::SetProtocolDisplay(*other, QStringLiteral("Q.SIG"));  // not an ISDN protocol of T1
+    EXPECT_EQ(other->ProtocolName, QString());
+    EXPECT_EQ(PCMProvisioning::ProtocolDisplay(*other), QString());
+  }
   EXPECT_FALSE(c->isEnabled);
   EXPECT_TRUE(pcm.pcm_config(-1)->NeedReboot);
 
@@ -593,3 +606,255 @@ TEST_F(PSTNAdapters, BRIGroupsByNumberAndName) {
 }
 
 }  // namespace
+
+// ---- FXO line calibration against the system's calibration service ----------------------------
+
+namespace {
+
+TCalibrParams CalibrationOf(bool gain, bool echo, TGAFailAction onGainFailure = TGAFailAction::gaf_Calibrate) {
+  TCalibrParams p;
+  p.RxGA = gain;
+  p.ERA = echo;
+  p.strCall_Num = QStringLiteral("5550100");
+  p.strTone_Break = QStringLiteral("9");
+  p.GA_Fail_Action = onGainFailure;
+  return p;
+}
+
+}  // namespace
+
+TEST_F(PSTNAdapters, AGainStepFollowedByTheEchoStepIsStoredWhole) {
+  using namespace FXOCalibration;
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& config = *fxo.fxo_config(-1);
+  TFXOCircuit& port = *config.Circuits()->GetItem(2);  // port 3, voice group 1
+  EXPECT_EQ(CalibrDateText(port), QStringLiteral("Not calibrated"));
+  EXPECT_EQ(CalibrSummary(port), QString());
+  EXPECT_EQ(BeforeCalibrSummary(port), QStringLiteral("0, 0, 0 / 0, 0, 0"));
+  port.rx_gain = 2;
+  port.tx_gain = 1;
+  ASSERT_TRUE(CanBeCalibrated(port));
+  SetCalibrationParams(port, CalibrationOf(true, true));
+  Calibrate(port);
+  ASSERT_TRUE(IsCalibrating(port));
+  EXPECT_EQ(CalibrDateText(port), QStringLiteral("Calibrating"));
+  const std::int32_t gainRequest = port.Calibr_Handle;
+  auto task = system.sim->system_store().calibration_task(gainRequest);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->port, 3);
+  EXPECT_EQ(task->group, 1);
+  EXPECT_EQ(task->rx_gain, 2);
+  EXPECT_EQ(task->tx_gain, 1);
+  EXPECT_EQ(task->phone, "5550100");
+
+  // Gain found: the echo step starts at once with the new gain and the tone-break digits.
+  EXPECT_TRUE(UpdateCalibrationProgress(port));
+  EXPECT_EQ(port.GA_Res.gain, 6);
+  ASSERT_TRUE(IsCalibrating(port));
+  EXPECT_NE(port.Calibr_Handle, gainRequest);
+  EXPECT_EQ(port.Cur_Calibr_Action, TCalibrAction::calaERA);
+  task = system.sim->system_store().calibration_task(port.Calibr_Handle);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->rx_gain, 6);
+  EXPECT_EQ(task->phone, "9");
+  EXPECT_EQ(TempCalResSummary(port), QStringLiteral(" -  /  - "));  // the echo step has just begun
+  const std::int32_t echoRequest = port.Calibr_Handle;
+  EXPECT_TRUE(UpdateCalibrationProgress(port));
+  EXPECT_FALSE(IsCalibrating(port));
+  EXPECT_EQ(CalibrationProgress(port), QStringLiteral("Echo Return was succesfully adjusted"));
+  EXPECT_EQ(TempCalResSummary(port), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+
+  StoreCalibrationResults(config);
+  const t_calibration_result& stored = *port.calibr();
+  EXPECT_NE(stored.CalibrDate, 0u);
+  EXPECT_EQ(stored.calibr_on, CalBrdType::cbt_FXO_Heron);
+  ASSERT_EQ(stored.regs_set->Count(), 1);  // the echo step's register settings
+  EXPECT_EQ(int(stored.regs_set->GetItem(0)->data->GetItem(0)), echoRequest & 0x7F);
+  EXPECT_EQ(port.rx_gain, 6);
+  EXPECT_EQ(port.Cal_Progress, CLBR_WAIT);
+  EXPECT_EQ(CalibrSummary(port), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_NE(CalibrDateText(port), QStringLiteral("Not calibrated"));
+
+  // Saved with the adapter, a second reader sees the calibration.
+  const TransactionDescription tx = StartTransaction();
+  fxo.QueueForUpdate(tx);
+  CommitTransaction();
+  TFXOAdapter again;
+  again.LoadConfigs();
+  TFXOCircuit& read = *again.fxo_config(-1)->Circuits()->GetItem(2);
+  EXPECT_EQ(read.rx_gain, 6);
+  EXPECT_EQ(CalibrSummary(read), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(read.Cal_Progress, CLBR_WAIT);  // what ran is not stored
+
+  ResetCalibration(read);
+  EXPECT_EQ(CalibrDateText(read), QStringLiteral("Not calibrated"));
+  EXPECT_EQ(CalibrSummary(read), QString());
+}
+
+// What a failed gain step leads to, by the administrator's choice.
+TEST_F(PSTNAdapters, AFailedGainStepFollowsTheChosenAction) {
+  using namespace FXOCalibration;
+  struct Case {
+    TGAFailAction action;
+    bool keepGoing;
+    bool echoStarts;
+  };
+  for (const Case& c : {Case{TGAFailAction::gaf_Stop, false, false}, Case{TGAFailAction::gaf_Skip, true, false},
+                        Case{TGAFailAction::gaf_Calibrate, true, true}}) {
+    SCOPED_TRACE(int(c.action));
+    TFXOAdapter fxo;
+    fxo.LoadConfigs();
+    TFXOConfiguration& config = *fxo.fxo_config(-1);
+    TFXOCircuit& port = *config.Circuits()->GetItem(0);
+    port.rx_gain = 3;
+    SetCalibrationParams(port, CalibrationOf(true, true, c.action));
+    Calibrate(port);
+    system.sim->system_store().set_calibration_progress(port.Calibr_Handle, CLBR_NO_DT);
+    EXPECT_EQ(UpdateCalibrationProgress(port), c.keepGoing);
+    EXPECT_EQ(port.Cur_Calibr_Action == TCalibrAction::calaERA, c.echoStarts);
+    EXPECT_EQ(IsCalibrating(port), c.echoStarts);
+    if (c.echoStarts) {
+      auto task = system.sim->system_store().calibration_task(port.Calibr_Handle);
+      ASSERT_TRUE(task);
+      EXPECT_EQ(task->rx_gain, 3);  // the port's own gain
+      EXPECT_TRUE(port.Accept_Cal_Res);
+    } else {
+      EXPECT_EQ(CalibrationProgress(port), QStringLiteral("No dial tone"));
+      EXPECT_FALSE(port.Accept_Cal_Res);
+    }
+    StopCalibration(config);
+    StoreCalibrationResults(config);
+    EXPECT_EQ(port.calibr()->CalibrDate, 0u);  // nothing stored
+  }
+}
+
+TEST_F(PSTNAdapters, AGainOnlyCalibrationAndAStoppedOne) {
+  using namespace FXOCalibration;
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& config = *fxo.fxo_config(-1);
+  TFXOCircuit& gainOnly = *config.Circuits()->GetItem(0);
+  TFXOCircuit& held = *config.Circuits()->GetItem(1);
+  SetCalibrationParams(gainOnly, CalibrationOf(true, false));
+  SetCalibrationParams(held, CalibrationOf(false, true));
+  Calibrate(gainOnly);
+  Calibrate(held);
+  EXPECT_EQ(held.Cur_Calibr_Action, TCalibrAction::calaERA);
+  system.sim->system_store().set_calibration_progress(held.Calibr_Handle, ERA_40_PRCNT);
+  EXPECT_TRUE(UpdateCalibrationProgress(gainOnly));
+  EXPECT_FALSE(IsCalibrating(gainOnly));  // no echo step asked for
+  EXPECT_TRUE(UpdateCalibrationProgress(held));
+  EXPECT_EQ(CalibrationProgress(held), QStringLiteral("Echo Return adjustment 40 % complete"));
+  const std::int32_t heldRequest = held.Calibr_Handle;
+  ASSERT_GT(heldRequest, 0);
+
+  StopCalibration(config);  // the running one only
+  EXPECT_FALSE(IsCalibrating(held));
+  EXPECT_EQ(held.Cal_Progress, CLBR_ERR);
+  // Gone on the system (the stop is sent one way).
+  for (int i = 0; i < 200 && system.sim->system_store().calibration_progress(heldRequest); ++i) QThread::msleep(10);
+  EXPECT_FALSE(system.sim->system_store().calibration_progress(heldRequest));
+  StoreCalibrationResults(config);
+  const t_calibration_result& stored = *gainOnly.calibr();
+  EXPECT_NE(stored.CalibrDate, 0u);
+  EXPECT_EQ(gainOnly.rx_gain, 6);
+  EXPECT_EQ(CalibrSummary(gainOnly), QStringLiteral("-1, -1, -1 / 0, 0, 0"));  // echo levels as they were
+  EXPECT_EQ(held.calibr()->CalibrDate, 0u);
+
+  // A port outside every group cannot be calibrated; asking anyway is a programming error.
+  gainOnly.voice_group_no = 9;
+  EXPECT_FALSE(CanBeCalibrated(gainOnly));
+  EXPECT_THROW(RequestGA_Adjustmest(gainOnly), EKDBAssertion);
+  SetCalibrationParams(held, CalibrationOf(false, false));
+  EXPECT_THROW(Calibrate(held), EKDBAssertion);
+}
+
+TEST(FXOCalibrationTexts, ProgressAndSummaries) {
+  using namespace FXOCalibration;
+  const std::pair<int, const char*> progress[] = {
+      {0, "Waiting to be calibrated"}, {1, "Rx Gain adjustment 20 % complete"}, {4, "Rx Gain adjustment 80 % complete"},
+      {5, "Rx Gain was succesfully adjusted"}, {6, "Echo Return adjustment 20 % complete"},
+      {9, "Echo Return adjustment 80 % complete"}, {10, "Echo Return was succesfully adjusted"}, {11, "No battery"},
+      {12, "No dial tone"}, {13, "Continuous Dial Tone"}, {14, "Can not calculate coefficient"},
+      {15, "Call Setup Error"}, {16, "Unsatisfactory calibration result"}, {17, "Calibration Error"},
+      {18, "Invalid status"}, {-1, "Invalid status"}};
+  for (const auto& [value, text] : progress) EXPECT_EQ(CalibrationProgressText(value), QLatin1String(text)) << value;
+
+  // Unrecorded receive losses beside recorded echo levels.
+  std::unique_ptr<TFXOCircuit> port(TFXOCircuit::CreateInstance(nullptr));
+  auto* stored = port->calibr();
+  stored->CalibrDate = 1700000000;
+  const int losses[] = {255, 255, 255}, echo[] = {12, 15, 9};
+  for (int f = 0; f < 3; ++f) {
+    stored->RxLoss->SetItem(f, losses[f]);
+    stored->EchoLevels->SetItem(f, echo[f]);
+  }
+  EXPECT_EQ(CalibrSummary(*port), QStringLiteral("Unrecorded / 12, 15, 9"));
+  EXPECT_EQ(BeforeCalibrSummary(*port), QStringLiteral("0, 0, 0 / 12, 15, 9"));
+  for (int f = 0; f < 3; ++f) stored->EchoLevels->SetItem(f, -9999);
+  stored->RxLoss->SetItem(1, 254);
+  EXPECT_EQ(CalibrSummary(*port), QStringLiteral("255, 254, 255 / Unrecorded"));
+  port->Cal_Progress = RXGA_80_PRCNT;
+  EXPECT_EQ(TempCalResSummary(*port), QStringLiteral(" -  /  - "));
+
+  // The wall clock read as Unix time and back.
+  const QDateTime local(QDate(2026, 3, 1), QTime(23, 30));
+  EXPECT_EQ(UnixToLocalTime(LocalTimeToUnix(local)), local);
+}
+
+// A model with the single-trunk interface but not full PCM (127.0.210.3): more than ten used time
+// slots on a present, enabled circuit earn a warning.
+class PSTNOnASingleTrunkModel : public ::testing::Test {
+ protected:
+  static Velmsim_Options lark() {
+    Velmsim_Options o = seeded(3, true);
+    o.system_type = 3;
+    return o;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.210.3"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void TearDown() override {
+    FreePSTNConfigModule();
+    FreePSTNProtocols();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Fixture system{lark()};
+};
+
+TEST_F(PSTNOnASingleTrunkModel, MoreThanTenTimeSlotsAreWarnedOf) {
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  pcm.SetFiltered(true);
+  TPCMCircuit& c = *pcm.pcm_config(-1)->pcms()->GetItem(0);
+  auto useSlots = [&](int n) {
+    for (int t = 0; t < 32; ++t)
+      c.timeslots->usage->SetItem(t, t < n ? ChannelUsageEnum::TS_VOICE : ChannelUsageEnum::TS_NOT_USED);
+  };
+  auto warning = [&] {
+    qtvcl::StringList l;
+    c.GetErrors(l);
+    return l.Text().trimmed();
+  };
+  const QString text = QStringLiteral(
+      "This Velm supports a maximum of 10 channels to access the PSTN simultaneously. If you have more than 10 channels "
+      "active at any one time you may experience echo or other problems");
+  struct Case {
+    int used;
+    bool enabled, present, warned;
+  };
+  for (const Case& k : {Case{10, true, true, false}, Case{11, true, true, true}, Case{24, false, true, false},
+                        Case{24, true, false, false}}) {
+    SCOPED_TRACE(k.used);
+    useSlots(k.used);
+    c.isEnabled = k.enabled;
+    c.present = k.present;
+    pcm.CheckErrors(nullptr);
+    EXPECT_EQ(PCMProvisioning::CheckSTETimeSlotsCountLimit(c), !k.warned);
+    EXPECT_EQ(warning(), k.warned ? text : QString());
+    EXPECT_EQ(c.MaxOwnErrorLevel(), k.warned ? elWarning : elNone);
+  }
+}

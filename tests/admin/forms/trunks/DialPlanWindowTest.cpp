@@ -1,11 +1,24 @@
 // The Dial Plan window offscreen against velmsim systems with telephone-network boards
 // (127.0.211.1) and without them (127.0.211.2): the hosted frames, the Outside page, Apply in one
-// transaction read back after a new login, and the UI-test wrapper.
+// transaction read back after a new login, and the UI-test wrapper. Then the FXO calibration
+// dialogs on the seeded system, driven through their wrappers; the Analog FXS window there and on
+// a VelmWren (127.0.211.3); the Analog FXO window with a calibration run through its wrappers.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
 
 #include "DialPlanForm.h"
+#include "AnalogProvisioning.h"
+#include "FXOCalibrationDialogs.h"
+#include "AnalogFXSForm.h"
+#include "ProfilesDialog.h"
+#include "AnalogFXOForm.h"
+#include "PSTN_Protocols.h"
+#include "grid/VedavoGridColumns.h"
+#include "core/InternMessages.h"
+#include "core/Globals.h"
+#include "core/DBMgrConnection.h"
+#include "sim/Sim_System_Store.h"
 #include "PSTNConfigContainer.h"
 #include "AdapterPSTN.h"
 #include "core/CentralLists.h"
@@ -23,6 +36,7 @@
 #include "../../callrules/CallRuleWindowsSupport.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -30,6 +44,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QCoreApplication>
+#include <QListWidget>
+#include "qtvcl/DialogRunner.h"
 
 using namespace callrules_test;
 using namespace central_test;
@@ -308,6 +324,616 @@ TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
   EXPECT_FALSE(GlobalOutside()->use_DID_for_fax);
   for (int i = 0; i < GlobalDialPlan()->Plans()->Count(); ++i)
     EXPECT_NE(GlobalDialPlan()->Plans()->GetItem(i)->pattern, QStringLiteral("9XXXXXXX"));
+}
+
+// ---- FXO calibration dialogs ---------------------------------------------------------------
+
+namespace {
+
+QString tableGet(Remote& r, const char* column) {
+  TUTCRequest q = Remote::make(utc_table_get, "", column, "");
+  r.wrapper->SetParams(&q);
+  return r.wrapper->UTCTableGet();
+}
+
+}  // namespace
+
+// The start dialog: which steps need which numbers, the range of lines, the wrapper's fields.
+TEST(FXOCalibrationParams, StartNeedsAStepAndItsNumbers) {
+  RegisterTrunksForms();
+  TdlgFXOCalibrationParams d(nullptr, 8);
+  d.SetLines(2, 3);
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(d.btnSend->isEnabled());  // both steps, no numbers
+  // Bad inputs of the editor and what each leaves.
+  struct Case {
+    bool gain, echo;
+    const char *call, *breakTone;
+    bool start, failGroup;
+  };
+  for (const Case& c : {Case{true, true, "", "9", false, true}, Case{true, true, "5550100", "", false, true},
+                        Case{true, true, "5550100", "9", true, true}, Case{false, true, "", "9", true, false},
+                        Case{true, false, "5550100", "", true, false}, Case{false, false, "5550100", "9", false, false}}) {
+    SCOPED_TRACE(std::string(c.call) + "/" + c.breakTone);
+    d.chbGA->setChecked(c.gain);
+    d.chbERA->setChecked(c.echo);
+    EXPECT_TRUE(r.set("NumberToCall", QLatin1String(c.call)));
+    EXPECT_TRUE(r.set("NumberToBreak", QLatin1String(c.breakTone)));
+    EXPECT_EQ(d.btnSend->isEnabled(), c.start);
+    EXPECT_EQ(d.gbGAFails->isEnabled(), c.failGroup);
+    EXPECT_EQ(d.speNumToCall->isEnabled(), c.gain);
+    EXPECT_EQ(d.speBreakTone->isEnabled(), c.echo);
+  }
+  // Numbers are cut at 16 characters; the lines stay a range inside the ports.
+  EXPECT_FALSE(r.set("NumberToCall", QStringLiteral("12345678901234567890")));  // not taken whole
+  EXPECT_EQ(d.speNumToCall->text(), QStringLiteral("1234567890123456"));
+  EXPECT_TRUE(r.set("Lines", QStringLiteral("6")));
+  EXPECT_EQ(d.LinesTo(), 6);
+  EXPECT_TRUE(r.set("Trough", QStringLiteral("4")));
+  EXPECT_EQ(d.LinesFrom(), 4);
+  d.seLinesTo->setValue(40);
+  EXPECT_EQ(d.LinesTo(), 8);
+  EXPECT_FALSE(r.set("Unknown", QStringLiteral("1")));
+
+  EXPECT_EQ(r.command("GainAdjustment"), 0);
+  EXPECT_EQ(r.command("EchoReturn"), 0);
+  EXPECT_TRUE(r.set("NumberToBreak", QStringLiteral("9")));
+  d.rbStop->setChecked(true);
+  const KDB_Circuits::TCalibrParams p = d.Params();
+  EXPECT_TRUE(p.RxGA && p.ERA);
+  EXPECT_EQ(p.strCall_Num, QStringLiteral("1234567890123456"));
+  EXPECT_EQ(p.strTone_Break, QStringLiteral("9"));
+  EXPECT_EQ(p.GA_Fail_Action, KDB_Circuits::TGAFailAction::gaf_Stop);
+  d.show();
+  compareScreen(&d, QStringLiteral("fxo-calibration-start"));
+  EXPECT_EQ(r.command("Close"), -1);  // no action: the dialog stays
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(r.command("Start"), 0);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  d.chbGA->setChecked(false);
+  d.chbERA->setChecked(false);
+  EXPECT_EQ(r.command("Start"), -1);
+}
+
+// A run on the system, followed on the monitor tick: the gain step chains into the echo step, a
+// failed port cannot be accepted, the accepted result is stored and read back after a new login.
+TEST_F(DialPlanWindow, ACalibrationRunFollowedAndAccepted) {
+  using namespace KDB_Circuits;
+  RegisterTrunksForms();
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& config = *fxo.fxo_config(-1);
+  TCalibrParams params;
+  params.RxGA = params.ERA = true;
+  params.strCall_Num = QStringLiteral("5550100");
+  params.strTone_Break = QStringLiteral("9");
+  params.GA_Fail_Action = TGAFailAction::gaf_Skip;  // a failed gain step ends the port
+  for (int i : {0, 1}) {
+    FXOCalibration::SetCalibrationParams(*config.Circuits()->GetItem(i), params);
+    FXOCalibration::Calibrate(*config.Circuits()->GetItem(i));
+  }
+  Sim_System_Store& store = system.sim->system_store();
+  store.set_calibration_progress(config.Circuits()->GetItem(1)->Calibr_Handle, CLBR_NO_BTRY);
+  store.set_calibration_progress(config.Circuits()->GetItem(0)->Calibr_Handle, RXGA_60_PRCNT);
+
+  TdlgFXOCalibrationProgress d(nullptr);
+  d.SetFXOConfig(&config);
+  ASSERT_EQ(d.RowCount(), 2);
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  d.show();
+  EXPECT_EQ(d.btnStopCancel->text(), QStringLiteral("Stop Calibration"));
+  EXPECT_FALSE(d.btnAccept->isEnabled());
+  NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_TRUE(r.tableFind("Tabs", "1"));
+  EXPECT_EQ(tableGet(r, "Progress"), QStringLiteral("Rx Gain adjustment 60 % complete"));
+  EXPECT_TRUE(r.tableFind("Tabs", "2"));
+  EXPECT_EQ(tableGet(r, "Progress"), QStringLiteral("No battery"));
+  EXPECT_EQ(tableGet(r, "Accept"), QStringLiteral("false"));
+  EXPECT_FALSE(r.tableFind("NoSuchColumn", "1"));
+  EXPECT_EQ(tableGet(r, "NoSuchColumn"), QString());
+  d.SetAccepted(1, true);  // a failed port stays unaccepted
+  EXPECT_FALSE(config.Circuits()->GetItem(1)->Accept_Cal_Res);
+  compareScreen(&d, QStringLiteral("fxo-calibration-progress"));
+
+  // The gain step ends: the echo step starts with the found gain and then ends too.
+  store.set_calibration_progress(config.Circuits()->GetItem(0)->Calibr_Handle, RXGA_DONE);
+  NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_TRUE(d.AnyCalibrating());
+  NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_FALSE(d.AnyCalibrating());
+  EXPECT_EQ(d.btnStopCancel->text(), QStringLiteral("Disregard Results"));
+  ASSERT_TRUE(d.btnAccept->isEnabled());
+  EXPECT_TRUE(r.tableFind("Tabs", "1"));
+  EXPECT_EQ(tableGet(r, "AfterCalibration"), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(r.command("Accept"), 0);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+
+  FXOCalibration::StoreCalibrationResults(config);
+  const TransactionDescription tx = StartTransaction();
+  fxo.QueueForUpdate(tx);
+  CommitTransaction();
+  relogin();
+  TFXOAdapter again;
+  again.LoadConfigs();
+  EXPECT_EQ(FXOCalibration::CalibrSummary(*again.fxo_config(-1)->Circuits()->GetItem(0)),
+            QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(again.fxo_config(-1)->Circuits()->GetItem(0)->rx_gain, 6);
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*again.fxo_config(-1)->Circuits()->GetItem(1)), QStringLiteral("Not calibrated"));
+}
+
+// "Stop process" on a failed gain step stops every port of the run; "Disregard" then closes.
+TEST_F(DialPlanWindow, AStoppedRunStopsEveryPort) {
+  using namespace KDB_Circuits;
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  TFXOConfiguration& config = *fxo.fxo_config(-1);
+  TCalibrParams params;
+  params.RxGA = params.ERA = true;
+  params.strCall_Num = QStringLiteral("5550100");
+  params.strTone_Break = QStringLiteral("9");
+  params.GA_Fail_Action = TGAFailAction::gaf_Stop;
+  std::vector<std::int32_t> handles;
+  for (int i : {0, 1, 2}) {
+    FXOCalibration::SetCalibrationParams(*config.Circuits()->GetItem(i), params);
+    FXOCalibration::Calibrate(*config.Circuits()->GetItem(i));
+    handles.push_back(config.Circuits()->GetItem(i)->Calibr_Handle);
+  }
+  Sim_System_Store& store = system.sim->system_store();
+  store.set_calibration_progress(handles[0], CLBR_NO_DT);
+  store.set_calibration_progress(handles[1], RXGA_20_PRCNT);
+  store.set_calibration_progress(handles[2], RXGA_20_PRCNT);
+  TdlgFXOCalibrationProgress d(nullptr);
+  d.SetFXOConfig(&config);
+  d.Poll();
+  EXPECT_FALSE(d.AnyCalibrating());
+  for (int i : {0, 1, 2}) EXPECT_FALSE(config.Circuits()->GetItem(i)->Accept_Cal_Res) << i;
+  EXPECT_EQ(config.Circuits()->GetItem(2)->Cal_Progress, CLBR_ERR);
+  for (int i = 0; i < 200 && store.calibration_progress(handles[2]); ++i) settle(10);
+  EXPECT_FALSE(store.calibration_progress(handles[2]));  // stopped on the system
+  EXPECT_FALSE(d.btnAccept->isEnabled());
+  EXPECT_EQ(d.btnStopCancel->text(), QStringLiteral("Disregard Results"));
+  Remote r(&d);
+  EXPECT_EQ(r.command("Disregard"), 0);
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+
+  // Stopping a running calibration asks first (answered Yes here) and stops it on the system.
+  FXOCalibration::SetCalibrationParams(*config.Circuits()->GetItem(3), params);
+  FXOCalibration::Calibrate(*config.Circuits()->GetItem(3));
+  const std::int32_t running = config.Circuits()->GetItem(3)->Calibr_Handle;
+  store.set_calibration_progress(running, RXGA_40_PRCNT);
+  TdlgFXOCalibrationProgress second(nullptr);
+  second.SetFXOConfig(&config);
+  ASSERT_EQ(second.RowCount(), 1);
+  const int shown = SuppressedMessages().size();
+  second.btnStopCancel->click();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Do you want to stop FXO Calibration?"));
+  EXPECT_FALSE(second.AnyCalibrating());
+  EXPECT_EQ(second.result(), QDialog::Rejected);
+}
+
+// ---- the Analog FXS window -----------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TfrmAnalogInterfacesFXS> openFXS() {
+  RegisterTrunksForms();
+  QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmAnalogInterfacesFXS"), nullptr);
+  auto* f = qobject_cast<TfrmAnalogInterfacesFXS*>(w);
+  EXPECT_NE(f, nullptr);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->resize(860, 420);
+  f->show();
+  return std::unique_ptr<TfrmAnalogInterfacesFXS>(f);
+}
+
+QString fxsGet(Remote& r, const char* caption) {
+  TUTCRequest q = Remote::make(utc_table_get, "", caption, "");
+  r.wrapper->SetParams(&q);
+  return r.wrapper->UTCTableGet();
+}
+
+}  // namespace
+
+// Edits through the wrapper, refused values left alone, Apply, and a second administrator's view.
+TEST_F(DialPlanWindow, FXSPortsEditedThroughTheWrapperAndReadBack) {
+  {
+    auto f = openFXS();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXS"));
+    EXPECT_FALSE(f->Column(TfrmAnalogInterfacesFXS::colDeviceId)->Visible());  // a VelmHeron
+    EXPECT_TRUE(f->Column(TfrmAnalogInterfacesFXS::colVelmName)->Visible());   // with a branch node
+    EXPECT_FALSE(f->Column(TfrmAnalogInterfacesFXS::colPassword)->Visible());  // no FXS SIP passwords
+    EXPECT_FALSE(f->bApply->isEnabled());
+    EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close"));
+    compareScreen(f.get(), QStringLiteral("analog-fxs"));
+    Remote r(f.get());
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r.tableFind("0", ""));
+    EXPECT_FALSE(r.tableFind("x", ""));
+    ASSERT_TRUE(r.tableFind("2", ""));
+    EXPECT_EQ(fxsGet(r, "#"), QStringLiteral("2"));
+    EXPECT_EQ(fxsGet(r, "Protocol"), QStringLiteral("Loop Start"));
+    EXPECT_EQ(fxsGet(r, "Usage"), QStringLiteral("Voice Only"));
+    EXPECT_EQ(fxsGet(r, "No such column"), QString());
+    // Bad inputs of each editor leave the port as it was.
+    struct Bad {
+      const char *column, *text, *shown;
+    };
+    for (const Bad& b : {Bad{"Usage", "Sometimes", "Voice Only"}, Bad{"Protocol", "Ground Start", "Loop Start"},
+                         Bad{"Enable ringdown", "maybe", "No"}, Bad{"Phone number/extension", "201", ""},
+                         Bad{"Profiles", "No such profile", ""}}) {
+      SCOPED_TRACE(b.column);
+      EXPECT_TRUE(r.tableSet(b.column, QLatin1String(b.text)));
+      EXPECT_EQ(fxsGet(r, b.column), QLatin1String(b.shown));
+    }
+    EXPECT_FALSE(r.tableSet("No such column", QStringLiteral("x")));
+    EXPECT_FALSE(f->IsSomethingChanged());
+    EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    EXPECT_TRUE(r.tableSet("Enable ringdown", QStringLiteral("Yes")));
+    EXPECT_TRUE(r.tableSet("Phone number/extension", QStringLiteral("201")));
+    EXPECT_TRUE(r.tableSet("Profiles", QStringLiteral("FXS Default")));
+    EXPECT_EQ(fxsGet(r, "Phone number/extension"), QStringLiteral("201"));
+    EXPECT_TRUE(f->Adapter().fxs_config(-1)->NeedReboot);
+    // A disabled port shows only its number, node and box, and takes no edit.
+    ASSERT_TRUE(r.tableFind("6", ""));
+    EXPECT_EQ(fxsGet(r, "Usage"), QString());
+    EXPECT_FALSE(fxsGet(r, "Velm name.").isEmpty());
+    EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    EXPECT_EQ(f->Adapter().Circuit(5)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
+    EXPECT_TRUE(f->bApply->isEnabled());
+    EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(r.command("Apply"), 0);
+    EXPECT_FALSE(f->IsSomethingChanged());
+    EXPECT_FALSE(f->bApply->isEnabled());
+  }
+  relogin();
+  auto f = openFXS();
+  const KDB_Circuits::t_fxs_circuit* c = f->Adapter().fxs_config(-1)->circuit->GetItem(1);
+  EXPECT_EQ(c->usage, KDB_Circuits::AnalogUsageEnum::au_fax_only);
+  EXPECT_TRUE(c->ringdown);
+  EXPECT_EQ(c->rd_extension, QStringLiteral("201"));
+  EXPECT_EQ(c->ProfileName, QStringLiteral("fxs_default"));
+  // Header clicks: a mixed selection is enabled whole, a second click disables it whole.
+  f->pvgAnalog->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
+  std::vector<VelmGrid::TRowData> rows = {f->Adapter().Circuit(3), f->Adapter().Circuit(4)};
+  f->pvgAnalog->SetSelectedRowsData(&rows, false);
+  f->HeaderClick(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_TRUE(f->Adapter().Circuit(3)->enabled && f->Adapter().Circuit(4)->enabled);
+  f->HeaderClick(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_FALSE(f->Adapter().Circuit(3)->enabled || f->Adapter().Circuit(4)->enabled);
+  EXPECT_FALSE(f->Adapter().fxs_config(-1)->NeedReboot);  // header clicks set no restart
+}
+
+// A refused commit: the error once, the edits kept, the system unchanged.
+TEST_F(DialPlanWindow, ARefusedFXSApplyChangesNothingOnTheSystem) {
+  {
+    auto f = openFXS();
+    Remote r(f.get());
+    ASSERT_TRUE(r.tableFind("1", ""));
+    ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+    const int shown = SuppressedMessages().size();
+    EXPECT_EQ(r.command("Apply"), 0);
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+    EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_TRUE(f->IsSomethingChanged());  // the edits stay
+    EXPECT_EQ(r.command("Close"), 0);      // asks, answered Yes in test mode
+  }
+  relogin();
+  auto f = openFXS();
+  EXPECT_EQ(f->Adapter().fxs_config(-1)->circuit->GetItem(0)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
+}
+
+// (The window checks them before saving on the VelmWren only.)
+TEST_F(DialPlanWindow, FXSDuplicateDeviceIdsAndMaskedPasswords) {
+  auto f = openFXS();
+  f->Column(TfrmAnalogInterfacesFXS::colPassword)->SetVisible(true);  // shown on models with FXS SIP passwords
+  Remote r(f.get());
+  ASSERT_TRUE(r.tableFind("1", ""));
+  EXPECT_TRUE(r.tableSet("Password", QStringLiteral("s3cr")));
+  EXPECT_EQ(fxsGet(r, "Password"), QStringLiteral("****"));
+  EXPECT_EQ(f->Adapter().Circuit(0)->password, QStringLiteral("s3cr"));
+  auto* m = f->pvgAnalog->Mediator();
+  const int tag = TfrmAnalogInterfacesFXS::colPassword;
+  EXPECT_EQ(m->GetCellValue(f->pvgAnalog, tag, f->Adapter().Circuit(0), VelmGrid::TGetCellValuePurpose::gvForExport),
+            QVariant(QStringLiteral("****")));  // never exported in the clear
+  EXPECT_EQ(m->GetCellValue(f->pvgAnalog, tag, f->Adapter().Circuit(0), VelmGrid::TGetCellValuePurpose::gvForEdit),
+            QVariant(QStringLiteral("s3cr")));
+  struct Case {
+    const char *first, *second;
+    bool passes;
+  };
+  for (const Case& c : {Case{"A", "a", true}, Case{"", "", true}, Case{"  ", "  ", true}, Case{"A", "A", false}}) {
+    SCOPED_TRACE(std::string(c.first) + "|" + c.second);
+    f->Adapter().Circuit(0)->velmwren_name = QLatin1String(c.first);
+    f->Adapter().Circuit(2)->velmwren_name = QLatin1String(c.second);
+    EXPECT_EQ(f->DuplicateDeviceId(), c.passes ? QString() : QStringLiteral("Duplicate Device ID \"A\" in rows 1 and 3."));
+  }
+  // A disabled port's identifier is not compared; nor is it on this model before saving.
+  f->Adapter().Circuit(2)->enabled = false;
+  EXPECT_EQ(f->DuplicateDeviceId(), QString());
+  f->Adapter().Circuit(2)->enabled = true;
+  EXPECT_TRUE(f->CheckData(false));
+}
+
+// Without the FXS right: read-only caption, no edits, header clicks do nothing. An outside change of
+// the analog configuration says the edits are lost and reloads.
+TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
+  auto f = openFXS();
+  Remote r(f.get());
+  ASSERT_TRUE(r.tableFind("1", ""));
+  ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  ASSERT_TRUE(f->IsSomethingChanged());
+  TExternalChangeDescr other;
+  other.KDBChanges = 1u << 3;  // BRI: not this window's
+  const int shown = SuppressedMessages().size();
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&other));
+  EXPECT_TRUE(f->IsSomethingChanged());
+  TExternalChangeDescr analog;
+  analog.KDBChanges = 1u << 1;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, 0, reinterpret_cast<qintptr>(&analog));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("FXS Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_FALSE(f->IsSomethingChanged());
+
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[12];
+  profile.Access[12] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXS (Read Only)"));
+  EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  EXPECT_EQ(f->Adapter().Circuit(0)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
+  std::vector<VelmGrid::TRowData> rows = {f->Adapter().Circuit(0)};
+  f->pvgAnalog->SetSelectedRowsData(&rows, false);
+  f->HeaderClick(TfrmAnalogInterfacesFXS::colEnabled);
+  EXPECT_TRUE(f->Adapter().Circuit(0)->enabled);
+  EXPECT_FALSE(f->bApply->isEnabled());
+  profile.Access[12] = before;
+}
+
+// ---- the Analog FXO window -----------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TfrmAnalogInterfacesFXO> openFXO() {
+  RegisterTrunksForms();
+  QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmAnalogInterfacesFXO"), nullptr);
+  auto* f = qobject_cast<TfrmAnalogInterfacesFXO*>(w);
+  EXPECT_NE(f, nullptr);
+  f->setAttribute(Qt::WA_DeleteOnClose, false);
+  f->resize(900, 520);
+  f->show();
+  return std::unique_ptr<TfrmAnalogInterfacesFXO>(f);
+}
+
+// Table requests name their table in the request's name.
+struct FXORemote {
+  explicit FXORemote(QWidget* w) : r(w) {}
+  bool find(const char* table, const char* p2, const char* p3 = "") { return call(utc_table_find, table, p2, p3).ok; }
+  bool set(const char* table, const char* p2, const char* p3) { return call(utc_table_set, table, p2, p3).ok; }
+  QString get(const char* table, const char* p2) { return call(utc_table_get, table, p2, "").text; }
+  struct Answer {
+    bool ok = false;
+    QString text;
+  };
+  Answer call(int kind, const char* table, const char* p2, const char* p3) {
+    TUTCRequest q = Remote::make(kind, table, p2, p3);
+    r.wrapper->SetParams(&q);
+    Answer a;
+    if (kind == utc_table_find) a.ok = r.wrapper->UTCTableFind();
+    if (kind == utc_table_set) a.ok = r.wrapper->UTCTableSet();
+    if (kind == utc_table_get) a.text = r.wrapper->UTCTableGet();
+    return a;
+  }
+  Remote r;
+};
+
+}  // namespace
+
+// Ports and groups edited through the wrapper, bad values refused per editor, read back.
+TEST_F(DialPlanWindow, FXOPortsAndGroupsEditedAndReadBack) {
+  {
+    auto f = openFXO();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXO"));
+    EXPECT_TRUE(f->PortsColumn(TfrmAnalogInterfacesFXO::pcVelmName)->Visible());  // a branch node
+    compareScreen(f.get(), QStringLiteral("analog-fxo"));
+    FXORemote x(f.get());
+    ASSERT_TRUE(x.r.ok());
+    EXPECT_EQ(x.r.get("GetApplyStatus"), QStringLiteral("False"));
+    EXPECT_EQ(x.r.get("Nothing"), QStringLiteral("Error!!!"));
+    ASSERT_TRUE(x.find("Ports", "1"));
+    EXPECT_FALSE(x.find("Ports", "99"));
+    EXPECT_EQ(x.get("Ports", "Protocol"), QStringLiteral("Loop Start"));
+    EXPECT_EQ(x.get("Ports", "Group"), QStringLiteral("Analog lines"));
+    EXPECT_EQ(x.get("Ports", "LastCalibrated"), QStringLiteral("Not calibrated"));
+    struct Bad {
+      const char *column, *text, *shown;
+    };
+    // A VelmHeron FXO board: transmit -16..14, receive -16..16.
+    for (const Bad& b : {Bad{"TxGain", "15", "0"}, Bad{"TxGain", "-17", "0"}, Bad{"TxGain", "loud", "0"},
+                         Bad{"RxGain", "17", "0"}, Bad{"Group", "No such group", "Analog lines"},
+                         Bad{"Protocol", "Wink Start", "Loop Start"}}) {
+      SCOPED_TRACE(std::string(b.column) + "=" + b.text);
+      EXPECT_TRUE(x.set("Ports", b.column, b.text));
+      EXPECT_EQ(x.get("Ports", b.column), QLatin1String(b.shown));
+    }
+    EXPECT_FALSE(f->IsSomethingChanged());
+    EXPECT_TRUE(x.set("Ports", "TxGain", "14"));
+    EXPECT_TRUE(x.set("Ports", "RxGain", "-16"));
+    EXPECT_FALSE(f->FXOProvision().fxo_config(-1)->NeedReboot);  // gains need no restart
+    ASSERT_TRUE(x.find("Ports", "6"));
+    EXPECT_TRUE(x.set("Ports", "Group", "Fax lines"));
+    EXPECT_TRUE(f->FXOProvision().fxo_config(-1)->NeedReboot);
+
+    ASSERT_TRUE(x.find("Groups", "Group", "1"));
+    EXPECT_FALSE(x.find("Groups", "NoSuchColumn", "1"));
+    for (const Bad& b : {Bad{"DIDDigits", "9", "0"}, Bad{"Direction", "Sideways", "Bidirectional"},
+                         Bad{"Type", "Data", "Voice Only"}}) {
+      SCOPED_TRACE(std::string(b.column) + "=" + b.text);
+      EXPECT_TRUE(x.set("Groups", b.column, b.text));
+      EXPECT_EQ(x.get("Groups", b.column), QLatin1String(b.shown));
+    }
+    EXPECT_TRUE(x.set("Groups", "Name", "Main lines #2"));  // blanks and '#' are not taken
+    EXPECT_EQ(x.get("Groups", "Name"), QStringLiteral("Mainlines2"));
+    EXPECT_TRUE(x.set("Groups", "DID", "12a34"));
+    EXPECT_EQ(x.get("Groups", "DID"), QStringLiteral("1234"));
+    EXPECT_TRUE(x.set("Groups", "OutboundFaxChannels", "1"));
+    EXPECT_TRUE(x.set("Groups", "Direction", "Outbound"));
+    EXPECT_EQ(x.get("Groups", "DID"), QString());  // outbound: no destination
+    EXPECT_EQ(x.get("Groups", "InboundCircuits"), QStringLiteral("0"));
+    EXPECT_TRUE(x.set("Groups", "Direction", "Inbound"));
+    EXPECT_EQ(x.get("Groups", "OutboundFaxChannels"), QStringLiteral("0"));
+    EXPECT_EQ(x.get("Groups", "InboundCircuits"), QStringLiteral("5"));  // every enabled port of the group
+    EXPECT_EQ(x.r.get("GetApplyStatus"), QStringLiteral("True"));
+    EXPECT_EQ(x.r.command("Apply"), 0);
+    EXPECT_FALSE(f->IsSomethingChanged());
+  }
+  relogin();
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  const KDB_Circuits::TFXOConfiguration& c = *fxo.fxo_config(-1);
+  EXPECT_EQ(c.Circuits()->GetItem(0)->tx_gain, 14);
+  EXPECT_EQ(c.Circuits()->GetItem(0)->rx_gain, -16);
+  EXPECT_EQ(c.Circuits()->GetItem(5)->voice_group_no, 2);
+  EXPECT_EQ(c.voice_group->GetItem(0)->name, QStringLiteral("Mainlines2"));
+  EXPECT_EQ(c.voice_group->GetItem(0)->direction, KDB_Circuits::PSTNDirectionEnum::INBOUND);
+  EXPECT_EQ(c.voice_group->GetItem(0)->reservedIncomingChannels, 5);  // stored as the inbound count
+}
+
+// Group errors block Apply and show in the conflicts list; deletion is refused while ports use a
+// group; bulk changes by header click.
+TEST_F(DialPlanWindow, FXOGroupChecksDeletionAndHeaderClicks) {
+  auto f = openFXO();
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Groups", "Group", "1"));
+  EXPECT_TRUE(x.set("Groups", "Name", "Lines"));
+  ASSERT_TRUE(x.find("Groups", "Group", "2"));
+  EXPECT_TRUE(x.set("Groups", "Name", "Lines"));  // the other group's name
+  EXPECT_TRUE(f->lbConflicts->isVisible());
+  ASSERT_GE(f->lbConflicts->count(), 1);
+  EXPECT_EQ(f->lbConflicts->item(0)->text(), QStringLiteral("The same group name \"Lines\" is used for groups #1 and #2."));
+  EXPECT_FALSE(f->bApply->isEnabled());
+  EXPECT_TRUE(x.set("Groups", "Name", "Faxes"));
+  EXPECT_FALSE(f->lbConflicts->isVisible());
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(x.r.command("Delete"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it contains FXO circuits!"));
+  for (int port : {7, 8}) f->EnableDisablePort(port - 1);  // the group's ports off
+  ASSERT_TRUE(x.find("Groups", "Group", "2"));
+  EXPECT_EQ(x.r.command("Delete"), 0);
+  EXPECT_EQ(f->FXOProvision().fxo_config(-1)->voice_group->Count(), 1);
+  EXPECT_EQ(f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(6)->voice_group_no, -1);
+
+  // Header clicks over ports 1-3: the same group moves on (1 -> 2 -> ... wraps to 1).
+  std::vector<VelmGrid::TRowData> rows = {f->FXOProvision().Circuit(0), f->FXOProvision().Circuit(1),
+                                          f->FXOProvision().Circuit(2)};
+  f->pvgPortsGrid->SetSelectedRowsData(&rows, false);
+  f->PortsHeaderClick(TfrmAnalogInterfacesFXO::pcGroup);
+  EXPECT_EQ(f->FXOProvision().Circuit(0)->voice_group_no, 1);  // one group: (1 + 1) % 2 = 0 -> 1
+  f->FXOProvision().Circuit(1)->enabled = false;
+  f->PortsHeaderClick(TfrmAnalogInterfacesFXO::pcEnabled);  // mixed: all take the first's
+  EXPECT_TRUE(f->FXOProvision().Circuit(1)->enabled);
+  f->PortsHeaderClick(TfrmAnalogInterfacesFXO::pcEnabled);  // same: all toggle
+  EXPECT_FALSE(f->FXOProvision().Circuit(0)->enabled || f->FXOProvision().Circuit(2)->enabled);
+}
+
+// A line calibrated through the window's wrapper and the dialogs' wrappers; then reset, which asks
+// before it saves the window's other edits.
+TEST_F(DialPlanWindow, AnFXOLineCalibratedThroughTheWrappers) {
+  auto f = openFXO();
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Ports", "2"));
+  EXPECT_TRUE(f->CalibrateEnabled());
+  bool started = false, accepted = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    Remote d(w);
+    d.set("NumberToCall", QStringLiteral("5550100"));
+    d.set("NumberToBreak", QStringLiteral("9"));
+    started = d.command("Start") == 0;
+    return w->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    auto* dlg = qobject_cast<TdlgFXOCalibrationProgress*>(w);
+    dlg->Poll();  // the gain step done, the echo step begins
+    dlg->Poll();  // the echo step done
+    Remote d(w);
+    accepted = d.command("Accept") == 0;
+    return w->result();
+  });
+  EXPECT_EQ(x.r.command("Calibration"), -1);
+  EXPECT_TRUE(started);
+  if (!accepted) {  // UI-test mode: the window keeps the run for the progress request
+    ASSERT_NE(f->UTCfxo_c, nullptr);
+    EXPECT_EQ(x.r.command("StartProgress"), -1);
+  }
+  EXPECT_TRUE(accepted);
+  ASSERT_TRUE(x.find("Ports", "2"));
+  EXPECT_EQ(x.get("Ports", "CalibrationSumm"), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(x.get("Ports", "RxGain"), QStringLiteral("6"));
+  EXPECT_FALSE(f->IsSomethingChanged());  // committed with the run
+
+  ASSERT_TRUE(x.find("Ports", "1"));
+  EXPECT_TRUE(x.set("Ports", "TxGain", "5"));
+  EXPECT_FALSE(f->CalibrateEnabled());  // unsaved edits
+  ASSERT_TRUE(x.find("Ports", "2"));
+  const int shown = SuppressedMessages().size();
+  f->ResetCalibrationClick();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(SuppressedMessages().back().startsWith(QStringLiteral("Resetting the calibration also saves")));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  relogin();
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*fxo.fxo_config(-1)->Circuits()->GetItem(1)), QStringLiteral("Not calibrated"));
+  EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(1)->rx_gain, 6);
+  EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // saved with the reset
+}
+
+// "Change On Click": a double click on a Group value moves the selection through the node's groups.
+TEST_F(DialPlanWindow, FXOChangeOnClickWalksTheGroups) {
+  auto f = openFXO();
+  KDB_Circuits::TFXOConfiguration& config = *f->FXOProvision().fxo_config(-1);
+  auto* third = KDB_Circuits::t_fxo_voice_group::CreateInstance(&config);
+  third->group_no = 3;
+  third->name = QStringLiteral("Third");
+  config.voice_group->Add(third);
+  for (int i : {0, 1}) config.Circuits()->GetItem(i)->voice_group_no = 2;
+  std::vector<VelmGrid::TRowData> rows = {config.Circuits()->GetItem(0), config.Circuits()->GetItem(1)};
+  f->pvgPortsGrid->SetSelectedRowsData(&rows, false);
+  auto dbl = [&] { f->pvgPortsGrid->OnDblClickDataCell(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcGroup, rows[0], 0, 0); };
+  dbl();  // "Select From List": the editor opens, nothing changes
+  EXPECT_EQ(config.Circuits()->GetItem(0)->voice_group_no, 2);
+  f->miChangeOnClick->setChecked(true);
+  dbl();
+  EXPECT_EQ(config.Circuits()->GetItem(0)->voice_group_no, 3);
+  EXPECT_EQ(config.Circuits()->GetItem(1)->voice_group_no, 3);
+  dbl();
+  EXPECT_EQ(config.Circuits()->GetItem(0)->voice_group_no, 1);
+  EXPECT_TRUE(config.NeedReboot);
+}
+
+// "FXS Settings": a profile made in the profiles dialog joins the window's list and is saved with
+// the ports.
+TEST_F(DialPlanWindow, FXSProfilesFromTheSettingsDialog) {
+  auto f = openFXS();
+  const int before = f->Profiles().List().Count();
+  qtvcl::DialogRunner::PushScript([](QDialog* w) {
+    auto* d = qobject_cast<TdlgIDSNProfiles*>(w);
+    if (!d) return int(QDialog::Rejected);
+    d->New();
+    d->OkClick();
+    return w->result();
+  });
+  Remote r(f.get());
+  r.command("FXSSettings");
+  EXPECT_EQ(f->Profiles().List().Count(), before + 1);
+  EXPECT_TRUE(f->IsSomethingChanged());
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->IsSomethingChanged());
 }
 
 }  // namespace
