@@ -1,0 +1,22 @@
+// Registers the windows of the settings area and their UI-test wrappers at start-up.
+#include "ALGEdit.h"
+
+void RegisterALGEdit();
+void RegisterBandwidthManagement();
+void RegisterSIPandRTP();
+
+void RegisterSettingsForms() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterSIPandRTP();
+  RegisterALGEdit();
+  RegisterBandwidthManagement();
+}
+
+namespace {
+const bool kSettingsFormsRegistered = [] {
+  RegisterSettingsForms();
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,589 @@
+// The service-port table, the border controller's rules, the Session Border Controller window and
+// the Bandwidth Management window offscreen against velmsim systems (127.0.220.1, 127.0.220.2): loading the seeded settings, edits through the
+// UI-test wrapper applied and read back after a new login, a table of refused inputs that leave
+// the system unchanged, and the window's picture.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "ALGConfig.h"
+#include "ALGEdit.h"
+#include "BandwidthManagement.h"
+#include "ExtPorts.h"
+#include "SIPandRTPChecks.h"
+#include "common/IPDomainUtils.h"
+#include "core/DevicePluginCalls.h"
+#include "core/MessageDlg.h"
+#include "core/WindowRegistry.h"
+#include "grid/DrawGrids.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/KDBUtils.h"
+#include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "kdb/modules/NetworkConfig.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_Network;
+using namespace KDB_CallRouting;
+using VelmGrid::TVedavoGrid;
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] { prepareLook(); }));
+
+constexpr const char* kPassword = "Settings-SBC-Pw1";
+
+t_ip_address v4(const char* dotted) {
+  t_ip_address a{};
+  a.version = 4;
+  a.ip4 = StringToNumIpAddr(QLatin1String(dotted));
+  return a;
+}
+
+RTP_SBC_Network* net(RTP_SBC_Config& c, const char* address, int nml) {
+  RTP_SBC_Network* n = AddALGNetwork(c);
+  n->networkIPAddress = StringToNumIpAddr(QLatin1String(address));
+  n->nml = nml;
+  return n;
+}
+
+// ---- the service ports ---------------------------------------------------------------------------
+
+TAllVelmSrvData services(int rtpStart) {
+  TAllVelmSrvData d;
+  for (TVelmSrvData& s : d) s.ListOfIP = {v4("10.0.0.1")};
+  d[VELM_SRV_RTP].Name = QStringLiteral("RTP");
+  d[VELM_SRV_RTP].Enabled = true;
+  d[VELM_SRV_RTP].SetRange(TIPProtocol::UDP, rtpStart, 1000);
+  d[VELM_SRV_SIP].Name = QStringLiteral("SIP");
+  d[VELM_SRV_SIP].Enabled = true;
+  d[VELM_SRV_SIP].SetPort(TIPProtocol::UDP, 5060);
+  d[VELM_SRV_SIP].ExtraInterfaces = {{true, TIPProtocol::TCP, 5060}, {false, TIPProtocol::TLS, 0}};
+  d[VELM_SRV_ALG].Name = QStringLiteral("SBC");
+  d[VELM_SRV_ALG].Enabled = true;
+  d[VELM_SRV_ALG].SetRange(TIPProtocol::UDP, 20000, 960);
+  d[VELM_SRV_SQL].Name = QStringLiteral("MySQL");
+  d[VELM_SRV_SQL].Enabled = true;
+  d[VELM_SRV_SQL].SetPort(TIPProtocol::TCP, 3306);
+  d[VELM_SRV_DHCP].Name = QStringLiteral("DHCP");
+  d[VELM_SRV_DHCP].Enabled = false;
+  d[VELM_SRV_DHCP].SetPort(TIPProtocol::UDP, 67);
+  return d;
+}
+
+TEST(ServicePorts, RowsTextsAndExtraInterfaces) {
+  TAllVelmSrvData d = services(13000);
+  d[VELM_SRV_SIP].ListOfIP = {v4("10.0.0.1"), v4("10.0.0.2"), v4("10.0.0.3")};
+  TExternalConnections rows;
+  ExternalConnectionsOf(d, rows);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0].Name, QStringLiteral("RTP"));
+  EXPECT_EQ(rows[0].Ports, QStringLiteral("13000 - 13999"));
+  EXPECT_EQ(rows[1].Name, QStringLiteral("SIP"));
+  EXPECT_EQ(rows[1].Protocol, QStringLiteral("UDP"));
+  EXPECT_EQ(rows[2].Name, QStringLiteral("SIP"));
+  EXPECT_EQ(rows[2].Protocol, QStringLiteral("TCP"));
+  EXPECT_EQ(rows[2].Ports, QStringLiteral("5060"));
+  EXPECT_EQ(rows[2].NumOfIP, 3);
+  EXPECT_EQ(rows[2].Addresses, QStringLiteral("10.0.0.1, 10.0.0.2, 10.0.0.3"));
+  EXPECT_EQ(rows[3].Name, QStringLiteral("SBC"));  // the disabled TLS interface has no row
+  for (const TExternalConnection& r : rows) EXPECT_NE(r.Name, QStringLiteral("DHCP"));
+}
+
+TEST(ServicePorts, RangeChecksTable) {
+  const TAllVelmSrvData d = services(13000);
+  struct Case {
+    int first, last;
+    TVelmService target;
+    TVelmServiceSet ignore;
+    bool kosher;
+    const char* conflict;
+  } cases[] = {
+      {13500, 14500, VELM_SRV_ALG, {}, false, "ports 13000 - 13999 used by RTP"},
+      {13500, 14500, VELM_SRV_ALG, {VELM_SRV_RTP}, true, ""},
+      {14000, 14959, VELM_SRV_ALG, {}, true, ""},
+      {12000, 13000, VELM_SRV_ALG, {}, false, "ports 13000 - 13999 used by RTP"},  // touching ends
+      {5000, 5100, VELM_SRV_ALG, {}, false, "port 5060 used by SIP"},
+      {60, 70, VELM_SRV_ALG, {}, false, "port 67 used by DHCP"},  // DHCP counts while not in use
+      {3306, 3306, VELM_SRV_ALG, {}, true, ""},                    // MySQL is on TCP
+      {20000, 20959, VELM_SRV_ALG, {}, true, ""},                  // its own range
+  };
+  for (const Case& c : cases) {
+    QString conflict = QStringLiteral("unchanged");
+    EXPECT_EQ(PortRangeIsKosher(d, c.first, c.last, c.target, conflict, c.ignore), c.kosher) << c.first;
+    EXPECT_EQ(conflict, c.kosher ? QStringLiteral("unchanged") : QLatin1String(c.conflict)) << c.first;
+  }
+  TAllVelmSrvData apart = d;
+  apart[VELM_SRV_RTP].ListOfIP = {v4("10.0.0.9")};
+  QString conflict;
+  EXPECT_TRUE(PortRangeIsKosher(apart, 13500, 14500, VELM_SRV_ALG, conflict, {}));
+}
+
+// ---- the border controller's rules ------------------------------------------------------------------
+
+TEST(SBCRules, EndPortIsComputedIn16Bits) {
+  EXPECT_EQ(CalcRTPEndPort(10000, 240), 10959);
+  EXPECT_EQ(CalcRTPEndPort(65000, 240), 423);
+  EXPECT_EQ(CalcRTPEndPort(0, 240), 0);
+  EXPECT_EQ(CalcRTPEndPort(1024, 100), 1423);
+  int nml = 7;
+  for (const char* bad : {"0", "33", "x", "", "-1"}) EXPECT_FALSE(ParseNml(QLatin1String(bad), nml)) << bad;
+  EXPECT_EQ(nml, 7);
+  EXPECT_TRUE(ParseNml(QStringLiteral("24"), nml));
+  EXPECT_EQ(nml, 24);
+}
+
+TEST(SBCRules, ChecksBeforeApplyTable) {
+  const auto kosher = [](int, int, QString&) { return true; };
+  const auto taken = [](int, int, QString& c) {
+    c = QStringLiteral("ports 16384 - 17383 used by RTP");
+    return false;
+  };
+  struct Case {
+    int start, end;
+    bool portsFree;
+    std::vector<std::pair<const char*, int>> networks;
+    const char* message;
+    int network;
+  } cases[] = {
+      {65000, 423, true, {}, "Starting port can not be higher than ending port.", -1},
+      {1000, 1959, true, {}, "RTP Port can not be less than 1024", -1},
+      {16500, 17459, false, {}, "The RTP port range conflicts with ports 16384 - 17383 used by RTP", -1},
+      {20000, 20959, true, {{"10.0.0.0", 8}, {"10.0.0.0", 8}}, "Duplicate network.", 1},
+      {20000, 20959, true, {{"10.1.0.0", 16}, {"10.1.2.3", 16}}, "Duplicate network.", 1},  // reduced first
+      {20000, 20959, true, {{"224.0.0.1", 32}}, "Network address can not be greater than 224.0.0.0.", 0},
+      {20000, 20959, true, {{"10.0.0.0", 8}, {"10.0.0.0", 16}, {"224.0.0.0", 4}}, "", -1},
+  };
+  for (const Case& c : cases) {
+    RTP_SBC_Config cfg(nullptr);
+    for (const auto& [a, nml] : c.networks) net(cfg, a, nml);
+    TALGCheckError e;
+    const bool ok = CheckALGConfig(cfg, c.start, c.end, c.portsFree ? std::function<bool(int, int, QString&)>(kosher) : taken, e);
+    EXPECT_EQ(ok, QLatin1String(c.message).isEmpty()) << c.message;
+    EXPECT_EQ(e.Message, QLatin1String(c.message));
+    EXPECT_EQ(e.Network, c.network) << c.message;
+  }
+  {
+    RTP_SBC_Config wraps(nullptr);
+    RTP_SBC_Network* n = net(wraps, "10.0.0.0", 8);
+    SetPortMapping(*n, true, 240);
+    n->pmap_rtp_start_port = 65000;
+    n->pmap_rtp_stop_port = CalcRTPEndPort(65000, 240);
+    TALGCheckError w;
+    EXPECT_FALSE(CheckALGConfig(wraps, 20000, 20959, kosher, w));
+    EXPECT_EQ(w.Message, QStringLiteral("The external RTP port range can not end past port 65535."));
+    EXPECT_EQ(w.Network, 0);
+  }
+  RTP_SBC_Config cfg(nullptr);
+  net(cfg, "192.168.1.77", 24);
+  TALGCheckError e;
+  ASSERT_TRUE(CheckALGConfig(cfg, 20000, 20959, kosher, e));
+  EXPECT_EQ(NumIpAddrToString(cfg.networks->GetItem(0)->networkIPAddress), QStringLiteral("192.168.1.0"));
+}
+
+TEST(SBCRules, DefaultNetworkIsAddedOrMovedLast) {
+  RTP_SBC_Config cfg(nullptr);
+  net(cfg, "10.0.0.0", 8);
+  net(cfg, "192.168.0.0", 16);
+  EnsureDefaultNetworkLast(cfg);
+  ASSERT_EQ(cfg.networks->Count(), 3);
+  const RTP_SBC_Network* d = cfg.networks->GetItem(2);
+  EXPECT_EQ(d->networkIPAddress, 0u);
+  EXPECT_EQ(d->id, 3u);
+  EXPECT_EQ(cfg.networks_RtpMap->Count(), 3);
+  for (std::uint32_t id : {1u, 2u, 3u}) EXPECT_TRUE(HasRtpLink(cfg, id, 3)) << id;
+
+  RTP_SBC_Config first(nullptr);
+  net(first, "0.0.0.0", 0)->trusted_network = false;
+  net(first, "10.0.0.0", 8);
+  net(first, "172.16.0.0", 12);
+  EnsureDefaultNetworkLast(first);
+  ASSERT_EQ(first.networks->Count(), 3);
+  EXPECT_EQ(first.networks->GetItem(2)->networkIPAddress, 0u);
+  EXPECT_EQ(first.networks->GetItem(2)->id, 1u);  // the records exchange all their values
+  EXPECT_FALSE(first.networks->GetItem(2)->trusted_network);
+  EXPECT_EQ(NumIpAddrToString(first.networks->GetItem(0)->networkIPAddress), QStringLiteral("172.16.0.0"));
+  EXPECT_EQ(first.networks_RtpMap->Count(), 0);
+}
+
+TEST(SBCRules, PairsAreUnorderedAndDeletingANetworkDropsItsLinks) {
+  RTP_SBC_Config cfg(nullptr);
+  net(cfg, "10.0.0.0", 8);
+  net(cfg, "192.168.0.0", 16);
+  SetRtpLink(cfg, 1, 2, true);
+  SetRtpLink(cfg, 2, 1, true);  // the pair is linked already
+  EXPECT_EQ(cfg.networks_RtpMap->Count(), 1);
+  auto* back = new RTP_SBC_RtpMappingLink(&cfg);
+  back->lNetworkID = 2;
+  back->rNetworkID = 1;
+  cfg.networks_RtpMap->Add(back);
+  SetRtpLink(cfg, 1, 2, false);  // both directions go
+  EXPECT_EQ(cfg.networks_RtpMap->Count(), 0);
+  SetRtpLink(cfg, 1, 1, true);
+  SetRtpLink(cfg, 2, 1, true);
+  DeleteALGNetwork(cfg, 0);
+  EXPECT_EQ(cfg.networks->Count(), 1);
+  EXPECT_EQ(cfg.networks_RtpMap->Count(), 0);
+  // Port mapping switched on gets usable external ports.
+  RTP_SBC_Network* n = cfg.networks->GetItem(0);
+  SetPortMapping(*n, true, 240);
+  EXPECT_EQ(n->pmap_sip_port, 5060);
+  EXPECT_EQ(n->pmap_rtp_start_port, 1024);
+  EXPECT_EQ(n->pmap_rtp_stop_port, 1983);
+}
+
+TEST(SBCRules, ProfilesFollowChangedPublicAddressesOfStoredNetworks) {
+  RTP_SBC_Config stored(nullptr), edited(nullptr);
+  for (RTP_SBC_Config* c : {&stored, &edited}) {
+    auto* n = new RTP_SBC_Network(c);
+    n->id = 4;
+    n->networkIPAddress = StringToNumIpAddr(QStringLiteral("10.0.0.0"));
+    n->nml = 8;
+    n->pmap_is_enabled = true;
+    n->pmap_ip = StringToNumIpAddr(QStringLiteral("203.0.113.5"));
+    n->pmap_sip_port = 5060;
+    c->networks->Add(n);
+  }
+  edited.networks->GetItem(0)->pmap_ip = StringToNumIpAddr(QStringLiteral("203.0.113.9"));
+  edited.networks->GetItem(0)->pmap_sip_port = 5070;
+  RTP_SBC_Network* fresh = AddALGNetwork(edited);  // new networks are left out
+  fresh->pmap_is_enabled = true;
+  fresh->pmap_ip = 1;
+  const std::vector<TDPConfigChange> changes = ALGProfileChanges(stored, edited);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].Parameter, 5);
+  EXPECT_EQ(changes[0].OldValue, QStringLiteral("203.0.113.5"));
+  EXPECT_EQ(changes[0].NewValue, QStringLiteral("203.0.113.9"));
+  EXPECT_EQ(changes[0].Data, 4u);
+  EXPECT_EQ(changes[1].Parameter, 6);
+  EXPECT_EQ(changes[1].OldValue, QStringLiteral("5060"));
+  EXPECT_EQ(changes[1].NewValue, QStringLiteral("5070"));
+  EXPECT_EQ(changes[1].Data, StringToNumIpAddr(QStringLiteral("203.0.113.9")));
+}
+
+// ---- the window against velmsim ----------------------------------------------------------------------
+
+// Requests that name a table.
+bool TableRequest(Remote& r, int kind, const char* table, const char* p2, const QString& p3) {
+  TUTCRequest q = Remote::make(kind, table, p2, p3.toUtf8().constData());
+  r.wrapper->SetParams(&q);
+  return kind == utc_table_find ? r.wrapper->UTCTableFind() : r.wrapper->UTCTableSet();
+}
+
+class SBCWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override { logout(); }
+  void login() {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.220.1"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  void relogin() {
+    logout();
+    login();
+  }
+  std::unique_ptr<TfrmALGEdit> open() {
+    auto* f = qobject_cast<TfrmALGEdit*>(TWindowRegistry::Create(QStringLiteral("TfrmALGEdit"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(820, 460);
+    f->show();
+    return std::unique_ptr<TfrmALGEdit>(f);
+  }
+  static const RTP_SBC_Config& stored() { return *NetworkConfiguration().sbc(); }
+  Sim_Fixture system{sim_options(220, 1, kPassword)};
+};
+
+TEST_F(SBCWindow, OpensWithTheSeededSettings) {
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Session Border Controller"));
+  EXPECT_EQ(f->seRTPStartPort->value(), 20000);
+  EXPECT_EQ(f->seRTPEndPort->value(), 20959);
+  EXPECT_TRUE(f->rbAuthenticate->isChecked());
+  EXPECT_EQ(f->pvgAddresses->DataRowCount(), 1);
+  EXPECT_FALSE(f->btApply->isEnabled());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(f->aDelete->isEnabled());  // the default network stays
+  compareScreen(f.get(), QStringLiteral("sbc-networks"));
+}
+
+TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.command("Apply"), 0);  // disabled: nothing is clicked
+  EXPECT_EQ(r.command("PublicToPrivate"), -1);
+  EXPECT_EQ(r.command("PrivateToPublic"), -1);
+  EXPECT_TRUE(r.set("RTPStarting", QStringLiteral("30000")));
+  EXPECT_EQ(r.get("RTPEnding"), QStringLiteral("30959"));
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(r.command("Add"), 0);
+  EXPECT_EQ(f->pvgAddresses->DataRow(), 1);
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "Networks", "IPAddress", QStringLiteral("192.168.1.77")));
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "networks", "NML", QStringLiteral("24")));
+  EXPECT_EQ(r.command("Add"), 0);
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "Networks", "IPAddress", QStringLiteral("10.0.0.0")));
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "Networks", "NML", QStringLiteral("8")));
+  EXPECT_EQ(r.get("Networks"), QStringLiteral("0.0.0.0 192.168.1.77 10.0.0.0"));
+  f->rbBlock->click();
+  EXPECT_EQ(r.command("RTPMapping"), 0);
+  // Rows of the mapping: the header row, then the networks in list order.
+  EXPECT_TRUE(TableRequest(r, utc_table_find, "rtp mapping", "0", QStringLiteral("10.0.0.0/8")));
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "RTP Mapping", "2", QStringLiteral("1")));
+  EXPECT_FALSE(TableRequest(r, utc_table_find, "RTP Mapping", "9", QStringLiteral("x")));
+  EXPECT_FALSE(TableRequest(r, utc_table_find, "Other", "0", QStringLiteral("x")));
+  EXPECT_TRUE(f->btApply->isEnabled());
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->btApply->isEnabled());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Close"));
+  f.reset();
+
+  relogin();
+  const RTP_SBC_Config& s = stored();
+  EXPECT_EQ(s.rtp_start_port, 30000);
+  EXPECT_EQ(s.rtp_stop_port, 30959);
+  ASSERT_EQ(s.networks->Count(), 3);
+  // The default network moved last; the address reduced to its network.
+  EXPECT_EQ(NumIpAddrToString(s.networks->GetItem(0)->networkIPAddress), QStringLiteral("10.0.0.0"));
+  EXPECT_EQ(NumIpAddrToString(s.networks->GetItem(1)->networkIPAddress), QStringLiteral("192.168.1.0"));
+  EXPECT_EQ(s.networks->GetItem(2)->networkIPAddress, 0u);
+  EXPECT_TRUE(HasRtpLink(s, s.networks->GetItem(0)->id, s.networks->GetItem(1)->id));
+  EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UntrustedNetworkPolicy, KDB_Settings::TUntrustedAuthPolicy::uapBlock);
+}
+
+TEST_F(SBCWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
+  struct Case {
+    int start;
+    std::vector<std::pair<const char*, int>> networks;
+    const char* message;
+  } cases[] = {
+      {65000, {}, "Starting port can not be higher than ending port."},
+      {1000, {}, "RTP Port can not be less than 1024"},
+      {16500, {}, "The RTP port range conflicts with ports 16384 - 17383 used by RTP"},
+      {4500, {}, "The RTP port range conflicts with port 5060 used by SIP"},
+      {30000, {{"10.0.0.0", 8}, {"10.0.0.0", 8}}, "Duplicate network."},
+      {30000, {{"230.0.0.0", 8}}, "Network address can not be greater than 224.0.0.0."},
+  };
+  for (const Case& c : cases) {
+    auto f = open();
+    Remote r(f.get());
+    ASSERT_TRUE(r.set("RTPStarting", QString::number(c.start)));
+    for (const auto& [a, nml] : c.networks) {
+      r.command("Add");
+      TableRequest(r, utc_table_set, "Networks", "IPAddress", QLatin1String(a));
+      TableRequest(r, utc_table_set, "Networks", "NML", QString::number(nml));
+    }
+    const int shown = SuppressedMessages().size();
+    EXPECT_FALSE(f->Apply()) << c.message;
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1) << c.message;
+    EXPECT_EQ(SuppressedMessages().back(), QLatin1String(c.message));
+    EXPECT_TRUE(f->IsModified()) << c.message;  // the edits stay
+    NetworkConfiguration().RefreshAll();
+    EXPECT_EQ(stored().rtp_start_port, 20000) << c.message;
+    EXPECT_EQ(stored().networks->Count(), 1) << c.message;
+    f->CancelClick();  // discard, answered Yes
+  }
+  // A prefix length outside 1..32 is refused at entry.
+  auto f = open();
+  Remote r(f.get());
+  const int shown = SuppressedMessages().size();
+  TableRequest(r, utc_table_set, "Networks", "NML", QStringLiteral("40"));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Network Mask Length value must be within 1-32 range"));
+  EXPECT_EQ(f->Config().networks->GetItem(0)->nml, 0);
+}
+
+TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
+  auto f = open();
+  f->seRTPStartPort->setValue(21000);
+  EXPECT_TRUE(f->IsModified());
+  f->seRTPStartPort->setValue(20000);
+  EXPECT_FALSE(f->IsModified());
+  EXPECT_FALSE(f->btApply->isEnabled());
+  f->CheckAllRoutes(false);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_EQ(f->Config().networks_RtpMap->Count(), 0);
+  f->CheckAllRoutes(true);
+  EXPECT_FALSE(f->IsModified());
+  f->pcALG->setCurrentWidget(f->tsRTPMapping);
+  compareScreen(f.get(), QStringLiteral("sbc-rtp-mapping"));
+}
+
+TEST_F(SBCWindow, TheModelsSessionLimitSetsThePortRange) {
+  const std::int32_t type = system.sim->model().system_type.load();
+  system.sim->system_store().set_hardware_limit(type, "SWR_MaxALG_Sessions", 100);
+  auto f = open();
+  EXPECT_EQ(f->MaxALGSessions(), 100);
+  EXPECT_EQ(f->seRTPEndPort->value(), 20399);  // always computed, whatever is stored
+  f->seRTPStartPort->setValue(30000);
+  EXPECT_EQ(f->seRTPEndPort->value(), 30399);
+}
+
+
+// ---- bandwidth --------------------------------------------------------------------------------------
+
+TEST(BandwidthRules, TotalKeepsTheReservedAudio) {
+  TBandwidthValues v{1000, 1000, 400};
+  EXPECT_EQ(v.Reserved(), 600);
+  v.SetTotal(2000);
+  EXPECT_EQ(v.bandwidth, 2000);
+  EXPECT_EQ(v.audio_bandwidth, 2000);
+  EXPECT_EQ(v.video_bandwidth, 1400);
+  EXPECT_EQ(v.Reserved(), 600);
+  v.SetReserved(500);
+  EXPECT_EQ(v.video_bandwidth, 1500);
+}
+
+class BandwidthWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override { logout(); }
+  void login() {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.220.2"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  std::unique_ptr<TfrmBandwidthManagement> open() {
+    auto* f = qobject_cast<TfrmBandwidthManagement*>(TWindowRegistry::Create(QStringLiteral("TfrmBandwidthManagement"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(620, 420);
+    f->show();
+    return std::unique_ptr<TfrmBandwidthManagement>(f);
+  }
+  Sim_Fixture system{sim_options(220, 2, kPassword)};
+};
+
+TEST_F(BandwidthWindow, EditedThroughTheWrapperAppliedAndReadBack) {
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Bandwidth Management"));
+  EXPECT_FALSE(f->btOK->isEnabled());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Close"));
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  // The stored pipe's total follows its audio bandwidth when loaded.
+  EXPECT_EQ(r.get("Bandwidth"), QStringLiteral("1024"));
+  EXPECT_EQ(r.get("ReservedBandwidth"), QStringLiteral("1024"));
+  EXPECT_EQ(r.get("Other"), QStringLiteral("Error!!!"));
+  TVedavoGrid* g = f->frameBandwidth->pvgBandwidth;
+  // The default location shows no connection and cannot be changed.
+  ASSERT_TRUE(r.tableFind("Description", "Head office"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, g->DataRow()), QString());
+  r.tableSet("Connection", QStringLiteral("WAN"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, g->DataRow()), QString());
+  EXPECT_FALSE(f->Modified());
+  // The provider is a WAN connection: set its total and reserved audio bandwidth.
+  ASSERT_TRUE(r.tableFind("Description", "Telephone provider"));
+  EXPECT_TRUE(r.tableSet("Bandwidth", QStringLiteral("1000")));
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_TRUE(r.set("Bandwidth", QStringLiteral("4000")));
+  EXPECT_TRUE(r.set("ReservedBandwidth", QStringLiteral("3000")));
+  compareScreen(f.get(), QStringLiteral("bandwidth-management"));
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->btOK->isEnabled());
+  f.reset();
+
+  logout();
+  login();
+  TIPPipe* pipe = GlobalIPPipes()->GetOrCreateDefaultPipe();
+  EXPECT_EQ(pipe->total_bandwidth, 4000);
+  EXPECT_EQ(pipe->video_bandwidth, 1000);
+  EXPECT_EQ(pipe->Tx_limit, 4000);
+  auto* itsp = static_cast<TITSP*>(GlobalITSP()->ITSP()->Items(0));
+  EXPECT_EQ(itsp->bandwidth, 1000);
+}
+
+TEST_F(BandwidthWindow, AReservedBandwidthAboveTheTotalIsRefused) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("ReservedBandwidth", QStringLiteral("3000")));  // total 1024
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(f->Apply());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("Bandwidth reserved for Audio can not be higher than total bandwidth (System)."));
+  EXPECT_TRUE(f->Modified());
+  CallRoutingModule().RefreshAll();
+  EXPECT_EQ(GlobalIPPipes()->GetOrCreateDefaultPipe()->video_bandwidth, 0);
+  f->CancelClick();  // discard, answered Yes
+  EXPECT_FALSE(f->Modified());
+  EXPECT_EQ(f->frameBandwidth->seReservedBandwidth->value(), 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- SIP and RTP --------------------------------------------------------------------------------------
+
+TEST(SIPandRTPRules, ValueListsAndPortEdits) {
+  EXPECT_EQ(kRegExpTimes[SIPValueIndex(kRegExpTimes, 90)], 3600);
+  EXPECT_EQ(kMinRegIntervals[SIPValueIndex(kMinRegIntervals, 7)], 600);
+  EXPECT_EQ(kSIPExpTimes[SIPValueIndex(kSIPExpTimes, kSessionTimerOff)], 3600);
+  EXPECT_EQ(kMinSIPExpTimes[SIPValueIndex(kMinSIPExpTimes, kSessionTimerOff)], 1800);
+  EXPECT_EQ(kMaxRetryTimeouts[SIPValueIndex(kMaxRetryTimeouts, 3)], 4);
+  EXPECT_EQ(SIPValueIndex(kSipTimerT2Values, 8000), 1);
+  const std::pair<const char*, int> starts[] = {{"13001", 13000}, {"40000", 31768}, {"12000", 13000},
+                                                {"", 13000},      {"20001", 20000}, {"99999999999", 31768}};
+  for (const auto& [text, want] : starts) EXPECT_EQ(NormalizeRTPStart(QLatin1String(text)), want) << text;
+  EXPECT_EQ(NormalizeSIPPort(QStringLiteral("70000")), 65535);
+  EXPECT_EQ(NormalizeSIPPort(QStringLiteral("x")), 5060);
+  EXPECT_EQ(NormalizeSIPPort(QString()), 5060);
+}
+
+TEST(SIPandRTPRules, ChecksBeforeApplyTable) {
+  auto base = [] {
+    TSIPRTPValues v;
+    v.RTPStart = 13000;
+    v.Charset = QStringLiteral("0123456789");
+    return v;
+  };
+  struct Case {
+    std::function<void(TSIPRTPValues&)> edit;
+    const char* message;
+  } cases[] = {
+      {[](TSIPRTPValues&) {}, ""},
+      {[](TSIPRTPValues& v) { v.TCPPort = v.TLSPort = 5070; }, "SIP TLS port must not be the same as the TCP port."},
+      {[](TSIPRTPValues& v) { v.TCPPort = v.TLSPort = 0; }, ""},
+      {[](TSIPRTPValues& v) { v.RTPStart = 19500; }, "System RTP port range overlaps with RTP ports of Application Level Gateway."},
+      {[](TSIPRTPValues& v) { v.UDPPort = 13500; }, "SIP communication port is in the range of RTP ports."},
+      {[](TSIPRTPValues& v) { v.UDPPort = 14000; }, ""},
+      {[](TSIPRTPValues& v) { v.UDPPort = 20959; },
+       "SIP communication port is in the range of RTP ports of Application Level Gateway."},
+      // Every SIP port in use, not only the primary one.
+      {[](TSIPRTPValues& v) { v.TLSPort = 13999; }, "SIP communication port is in the range of RTP ports."},
+      {[](TSIPRTPValues& v) { v.UDPPort2 = 20000; },
+       "SIP communication port is in the range of RTP ports of Application Level Gateway."},
+      {[](TSIPRTPValues& v) { v.RegExpTime = 300; }, "SIP Registration Interval is not valid."},
+      {[](TSIPRTPValues& v) { v.Charset = QStringLiteral("abc"); },
+       "Charset for device password must be 4 or above characters length."},
+      {[](TSIPRTPValues& v) { v.SessionExp = 600; }, "SIP Session Expires Timer is not valid."},
+  };
+  for (const Case& c : cases) {
+    TSIPRTPValues v = base();
+    c.edit(v);
+    EXPECT_EQ(CheckSIPandRTP(v, 20000, 20959), QLatin1String(c.message)) << c.message;
+  }
+}
+
+}  // namespace
