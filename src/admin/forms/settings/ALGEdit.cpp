@@ -37,6 +37,7 @@ using namespace VelmGrid;
 namespace {
 
 constexpr int kRightALG = 53;  // artALG
+constexpr std::int32_t kAlgEditPMapIPParam = 5;  // the device profiles' public-address parameter
 enum : int {
   algAddress = 0, algNml = 1, algMask = 2, algTrusted = 3, algPortMapping = 4, algPublicIP = 5, algSipPort = 6,
   algRtpStart = 7, algRtpEnd = 8
@@ -365,7 +366,7 @@ void TfrmALGEdit::DeleteNetwork() {
     if (s->id != n->id || !s->pmap_is_enabled) continue;
     QStringList names;
     try {
-      if (DPMod_IsConfigParameterUsedByDeviceProfiles(5, NumIpAddrToString(s->pmap_ip), s->id, names)) {
+      if (DPMod_IsConfigParameterUsedByDeviceProfiles(kAlgEditPMapIPParam, NumIpAddrToString(s->pmap_ip), s->id, names)) {
         QStringList quoted;
         for (const QString& p : names) quoted << QLatin1Char('"') + p + QLatin1Char('"');
         const QString text =
@@ -487,8 +488,10 @@ bool TfrmALGEdit::Apply() {
       if (!changes.empty()) DPMod_UpdateVelmConfigInAllDeviceProfiles(changes);
     }
   } catch (const EVelmDllException& e) {
+    // The system refused the commit: the edits stay, and so does the modified state.
     ShowDLLException(e);
-    applied = false;
+    UpdateState();
+    return false;
   }
   Load();
   return applied;

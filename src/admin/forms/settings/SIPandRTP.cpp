@@ -101,7 +101,9 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   auto* minSes = new QHBoxLayout;
   minSes->addWidget(cbMinSesExpTimer, 1);
   minSes->addWidget(lblMinSesState);
-  sf->addRow(QStringLiteral("Minimum Session &Expires Timer"), minSes);
+  auto* minSesLabel = new QLabel(QStringLiteral("Minimum Session &Expires Timer"), tshSIP);
+  minSesLabel->setBuddy(cbMinSesExpTimer);
+  sf->addRow(minSesLabel, minSes);
   cbSipTimerT1 = SipNamed(new QComboBox(tshSIP), "cbSipTimerT1");
   for (int ms : kSipTimerT1Values) cbSipTimerT1->addItem(QStringLiteral("%1 ms").arg(ms));
   sf->addRow(QStringLiteral("SIP Timer T&1"), cbSipTimerT1);
@@ -118,7 +120,12 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   sf->addRow(QStringLiteral("&UDP Communication Port"), edUDPPort);
   chbUDPPort2 = SipNamed(new QCheckBox(QStringLiteral("Secondary UDP Communication port"), tshSIP), "chbUDPPort2");
   edUDPPort2 = SipPortEdit(tshSIP, "edUDPPort2");
-  sf->addRow(chbUDPPort2, edUDPPort2);
+  auto* port2 = new QHBoxLayout;
+  port2->addWidget(edUDPPort2, 1);
+  auto* port2Info = SipNamed(new QLabel(QStringLiteral("(i)"), tshSIP), "imgUDPPort2Info");
+  port2Info->setToolTip(QStringLiteral("Secondary SIP UDP port can be used to bypass SIP-aware routers for external devices"));
+  port2->addWidget(port2Info);
+  sf->addRow(chbUDPPort2, port2);
   chbTCPPort = SipNamed(new QCheckBox(QStringLiteral("TCP Communication port"), tshSIP), "chbTCPPort");
   edTCPPort = SipPortEdit(tshSIP, "edTCPPort");
   sf->addRow(chbTCPPort, edTCPPort);
@@ -138,7 +145,20 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   sf->addRow(rbBlockIP);
   sf->addRow(rbBlockIPPort);
   chbAllowRegByExt = SipNamed(new QCheckBox(QStringLiteral("Allow devices to register with User extension number"), tshSIP), "chbAllowRegByExt");
-  sf->addRow(chbAllowRegByExt);
+  lblRegByExtWarning = SipNamed(new QLabel(QStringLiteral("<a href=\"w\">Enabling this option may reduce system security</a>"), tshSIP),
+                                "lblRegByExtWarning");
+  lblRegByExtWarning->hide();
+  connect(lblRegByExtWarning, &QLabel::linkActivated, this, [] {
+    ShowWarningDlg(QStringLiteral("You have enabled the option to allow devices/phones to register with a User's extension number. "
+                                  "This may reduce the security of the system as it makes it easier to guess the credentials "
+                                  "required to register a device.\r\n\r\nIt is recommended to disable this option, "
+                                  "particularly if the system is accessible from untrusted networks."));
+  });
+  connect(chbAllowRegByExt, &QCheckBox::toggled, lblRegByExtWarning, &QLabel::setVisible);
+  auto* reg = new QHBoxLayout;
+  reg->addWidget(chbAllowRegByExt);
+  reg->addWidget(lblRegByExtWarning, 1);
+  sf->addRow(reg);
   sePwdLength = SipNamed(new QSpinBox(tshSIP), "sePwdLength");
   sePwdLength->setRange(6, 63);
   sePwdLength->setToolTip(QStringLiteral("Newly generated passwords will have this length"));

@@ -31,7 +31,7 @@ public:
       *edIdleTCPConTimeout;
   QSpinBox *seBlockPeriod, *sePwdLength, *seDSCP, *seDSCPVideo, *sePayload;
   QRadioButton *rbBlockIP, *rbBlockIPPort, *rbAutoSend, *rbNotSend, *rbInband, *rbRFC2833;
-  QLabel *lblSesState, *lblMinSesState;
+  QLabel *lblSesState, *lblMinSesState, *lblRegByExtWarning;
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;
 
   bool DataChanged() const { return FDataChanged; }

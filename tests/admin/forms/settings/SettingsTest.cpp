@@ -11,6 +11,8 @@
 #include "BandwidthManagement.h"
 #include "ExtPorts.h"
 #include "SIPandRTPChecks.h"
+#include "SIPandRTP.h"
+#include "sim/Sim_Login.h"
 #include "common/IPDomainUtils.h"
 #include "core/DevicePluginCalls.h"
 #include "core/MessageDlg.h"
@@ -28,6 +30,9 @@
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -37,6 +42,7 @@ using namespace callrules_test;
 using namespace central_test;
 using namespace KDB_Network;
 using namespace KDB_CallRouting;
+using namespace KDB_Settings;
 using VelmGrid::TVedavoGrid;
 
 namespace {
@@ -409,6 +415,23 @@ TEST_F(SBCWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
   EXPECT_EQ(f->Config().networks->GetItem(0)->nml, 0);
 }
 
+// The system refuses the commit: the error is shown, the edits and the modified state stay, and
+// the system holds what it held.
+TEST_F(SBCWindow, ARefusedCommitKeepsTheEdits) {
+  auto f = open();
+  f->seRTPStartPort->setValue(30000);
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(f->Apply());
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_EQ(f->seRTPStartPort->value(), 30000);
+  EXPECT_TRUE(f->btApply->isEnabled());
+  NetworkConfiguration().RefreshAll();
+  EXPECT_EQ(stored().rtp_start_port, 20000);
+  f->CancelClick();
+}
+
 TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
   auto f = open();
   f->seRTPStartPort->setValue(21000);
@@ -584,6 +607,139 @@ TEST(SIPandRTPRules, ChecksBeforeApplyTable) {
     c.edit(v);
     EXPECT_EQ(CheckSIPandRTP(v, 20000, 20959), QLatin1String(c.message)) << c.message;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class SIPandRTPWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Sim_Login_Store& l = system.sim->login();
+    ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));
+    ASSERT_TRUE(l.add_admin("viewer", kPassword, 3));
+    login("admin");
+  }
+  void TearDown() override { logout(); }
+  void login(const char* user) {
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.220.3"), QLatin1String(user), QLatin1String(kPassword)));
+    InitGlobalClasses();
+    LoadCentralLists();
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  template <class W>
+  std::unique_ptr<W> open(const char* cls) {
+    auto* f = qobject_cast<W*>(TWindowRegistry::Create(QLatin1String(cls), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->show();
+    return std::unique_ptr<W>(f);
+  }
+  static int stored_start() { return NetworkConfiguration().sbc()->rtp_start_port; }
+  Sim_Fixture system{sim_options(220, 3, kPassword)};
+};
+
+TEST_F(SIPandRTPWindow, LoadsEditsWithoutRestartAndReadsBack) {
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("SIP and RTP"));
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.get("UDP"), QStringLiteral("5060"));
+  EXPECT_EQ(r.get("UDPstarting"), QStringLiteral("16384"));
+  EXPECT_EQ(r.get("UDPending"), QStringLiteral("17383"));
+  EXPECT_EQ(r.get("MaxSubscrInterval"), QString());
+  EXPECT_EQ(r.get("Unknown"), QStringLiteral("Error!!!"));
+  EXPECT_FALSE(r.set("MaxSubscrInterval", QStringLiteral("1")));
+  EXPECT_EQ(r.command("SIPTimers"), -1);
+  EXPECT_TRUE(f->chbTCPPort->isChecked());
+  EXPECT_EQ(f->edTLSPort->text(), QStringLiteral("5061"));
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  compareScreen(f.get(), QStringLiteral("sip-and-rtp"));
+  // Only the password length: stored without a restart.
+  EXPECT_TRUE(r.set("PwdLength", QStringLiteral("16")));
+  EXPECT_TRUE(f->DataChanged());
+  EXPECT_FALSE(f->RebootRequired());
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->DataChanged());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  f.reset();
+  logout();
+  login("admin");
+  EXPECT_EQ(KDB_Settings::SettingsModule().sip()->GenPswLen, 16);
+  EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UDP_Port, 5060);
+  EXPECT_EQ(KDB_Settings::SettingsModule().rtp()->first_port, 16384);
+}
+
+TEST_F(SIPandRTPWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
+  struct Case {
+    std::function<void(TfrmSIPandRTP&)> edit;
+    const char* message;
+  } cases[] = {
+      {[](TfrmSIPandRTP& f) { f.edTLSPort->setText(QStringLiteral("5060")); },
+       "SIP TLS port must not be the same as the TCP port."},
+      {[](TfrmSIPandRTP& f) { f.edStartUDPPort4RTP->setText(QStringLiteral("19500")); },
+       "System RTP port range overlaps with RTP ports of Application Level Gateway."},
+      {[](TfrmSIPandRTP& f) { f.edUDPPort->setText(QStringLiteral("16500")); },
+       "SIP communication port is in the range of RTP ports."},
+      {[](TfrmSIPandRTP& f) { f.edTCPPort->setText(QStringLiteral("20100")); },
+       "SIP communication port is in the range of RTP ports of Application Level Gateway."},
+      {[](TfrmSIPandRTP& f) { f.cbRegexpTimes->setCurrentIndex(0); }, "SIP Registration Interval is not valid."},
+      {[](TfrmSIPandRTP& f) {
+         f.edPwdCharSet->setText(QStringLiteral("abc"));
+         f.sePwdLength->setValue(20);
+       },
+       "Charset for device password must be 4 or above characters length."},
+  };
+  for (const Case& c : cases) {
+    auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+    c.edit(*f);
+    ASSERT_TRUE(f->btnApply->isEnabled()) << c.message;
+    const int shown = SuppressedMessages().size();
+    EXPECT_FALSE(f->Apply()) << c.message;
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1) << c.message;
+    EXPECT_EQ(SuppressedMessages().back(), QLatin1String(c.message));
+    EXPECT_TRUE(f->DataChanged());
+    f->CloseCancelClick();  // discard, answered Yes
+  }
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().sip()->TLS_Port, 5061);
+  EXPECT_EQ(SettingsModule().rtp()->first_port, 16384);
+  // A ticked optional port without a number keeps Apply off.
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  f->chbUDPPort2->setChecked(true);
+  EXPECT_FALSE(f->btnApply->isEnabled());
+}
+
+// A read-only administrator sees every window with its suffix, and opening and editing it
+// changes nothing.
+TEST_F(SIPandRTPWindow, AReadOnlyAdministratorChangesNothing) {
+  logout();
+  login("viewer");
+  auto sip = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  EXPECT_EQ(sip->windowTitle(), QStringLiteral("SIP and RTP (Read Only)"));
+  EXPECT_FALSE(sip->tshSIP->isEnabled());
+  EXPECT_FALSE(sip->Apply());
+  auto sbc = open<TfrmALGEdit>("TfrmALGEdit");
+  EXPECT_EQ(sbc->windowTitle(), QStringLiteral("Session Border Controller (Read Only)"));
+  EXPECT_FALSE(sbc->aAdd->isEnabled());
+  sbc->seRTPStartPort->setValue(30000);
+  EXPECT_FALSE(sbc->btApply->isEnabled());
+  EXPECT_FALSE(sbc->Apply());
+  sbc->CheckAllRoutes(false);
+  auto bw = open<TfrmBandwidthManagement>("TfrmBandwidthManagement");
+  TVedavoGrid* g = bw->frameBandwidth->pvgBandwidth;
+  EXPECT_TRUE(Remote(bw.get()).tableFind("Description", "Telephone provider"));
+  TUTCGenericWrapper::PvGridSetText(g, 2, g->DataRow(), QStringLiteral("500"));
+  EXPECT_FALSE(bw->Modified());
+  sbc->CancelClick();
+  NetworkConfiguration().RefreshAll();
+  EXPECT_EQ(stored_start(), 20000);
+  EXPECT_EQ(NetworkConfiguration().sbc()->networks_RtpMap->Count(), 1);
 }
 
 }  // namespace
