@@ -26,6 +26,8 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
+#include "sim/Sim_Control.h"
+#include "IPC_SC_Applications.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
@@ -430,6 +432,38 @@ TEST_F(SBCWindow, ARefusedCommitKeepsTheEdits) {
   NetworkConfiguration().RefreshAll();
   EXPECT_EQ(stored().rtp_start_port, 20000);
   f->CancelClick();
+}
+
+// The service list from the system: every service on the system's address, RTP and SIP from the
+// stored settings, DHCP left out while the system's DHCP server is off but still in the checks.
+TEST_F(SBCWindow, ServicePortsComeFromTheSystem) {
+  TExternalConnections rows;
+  GetExternalConnections(rows);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].Name, QStringLiteral("RTP"));
+  EXPECT_EQ(rows[0].Ports, QStringLiteral("16384 - 17383"));
+  EXPECT_EQ(rows[0].Addresses, QStringLiteral("127.0.220.1"));
+  QStringList names;
+  for (const TExternalConnection& r : rows) names << r.Name + QLatin1Char('/') + r.Protocol;
+  EXPECT_TRUE(names.contains(QStringLiteral("SBC/UDP")));
+  EXPECT_TRUE(names.contains(QStringLiteral("SIP/TLS")));
+  EXPECT_TRUE(names.contains(QStringLiteral("MySQL/TCP")));
+  EXPECT_FALSE(names.contains(QStringLiteral("DHCP/UDP")));
+  QString conflict;
+  EXPECT_FALSE(PortRangeIsKosher(16000, 16500, VELM_SRV_ALG, conflict, {}));
+  EXPECT_EQ(conflict, QStringLiteral("ports 16384 - 17383 used by RTP"));
+  EXPECT_FALSE(PortRangeIsKosher(60, 70, VELM_SRV_ALG, conflict, {}));
+  EXPECT_EQ(conflict, QStringLiteral("port 67 used by DHCP"));
+  // RTP offered on another address than the border controller: no conflict.
+  IPC_SC::t_velm_srv_address_list l;
+  IPC_SC::t_velm_srv_address_list_Construct(&l);
+  t_ip_address one[1] = {v4("127.0.220.1")}, other[1] = {v4("10.9.9.9")};
+  for (int i = 0; i < VELM_SRV_TOTAL; ++i) {
+    l.srv_addresses[i].addr.len = 1;
+    l.srv_addresses[i].addr.val = i == VELM_SRV_RTP ? other : one;
+  }
+  system.sim->control().set_record("srv_addresses", IPC_SC::xdr_t_velm_srv_address_list, l);
+  EXPECT_TRUE(PortRangeIsKosher(16000, 16500, VELM_SRV_ALG, conflict, {}));
 }
 
 TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
