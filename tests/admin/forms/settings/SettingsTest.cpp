@@ -12,6 +12,7 @@
 #include "ExtPorts.h"
 #include "SIPandRTPChecks.h"
 #include "SIPandRTP.h"
+#include "CodecProfileModel.h"
 #include "sim/Sim_Login.h"
 #include "common/IPDomainUtils.h"
 #include "core/DevicePluginCalls.h"
@@ -774,6 +775,85 @@ TEST_F(SIPandRTPWindow, AReadOnlyAdministratorChangesNothing) {
   NetworkConfiguration().RefreshAll();
   EXPECT_EQ(stored_start(), 20000);
   EXPECT_EQ(NetworkConfiguration().sbc()->networks_RtpMap->Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- codec profiles ---------------------------------------------------------------------------------
+
+QStringList RowTexts(const TSortedCodecList& l) {
+  QStringList t;
+  for (const TSortedCodecList::TRow& r : l.Rows()) t << r.Text;
+  return t;
+}
+
+TEST(CodecProfileRules, GroupsAddMoveAndMedia) {
+  TSortedCodecList l;
+  l.Add({false, TCodecType::CT_PCMU});
+  l.Add({true, TCodecType::CT_G729A});
+  EXPECT_EQ(RowTexts(l), QStringList({QStringLiteral("Unsecure codecs"), QStringLiteral("G.711 U-law"),
+                                      QStringLiteral("Secure codecs"), QStringLiteral("G.729A (Secure)")}));
+  l.Add({false, TCodecType::CT_PCMA});  // after the last unsecured codec, before the secure header
+  EXPECT_EQ(RowTexts(l)[2], QStringLiteral("G.711 A-law"));
+  EXPECT_EQ(l.Available().size(), 5u);
+  EXPECT_FALSE(l.CanMoveUp(0));
+  EXPECT_FALSE(l.CanMoveUp(1));  // the first codec of its group
+  EXPECT_EQ(l.MoveUp(2), 1);
+  EXPECT_EQ(RowTexts(l)[1], QStringLiteral("G.711 A-law"));
+  EXPECT_EQ(l.MoveDown(2), -1);  // its neighbour below is the next header
+  // The secure header moved up: the secure group first, each group keeping its order.
+  EXPECT_EQ(l.MoveUp(3), 0);
+  EXPECT_EQ(RowTexts(l), QStringList({QStringLiteral("Secure codecs"), QStringLiteral("G.729A (Secure)"),
+                                      QStringLiteral("Unsecure codecs"), QStringLiteral("G.711 A-law"),
+                                      QStringLiteral("G.711 U-law")}));
+  TCodecProfilesConfig cfg(nullptr);
+  TCodecProfile* p = cfg.AddProfile();
+  l.ToProfile(*p);
+  ASSERT_EQ(p->media->Count(), 2);
+  const auto* first = static_cast<TMediumDescr*>(p->media->Items(0));
+  EXPECT_TRUE(first->is_secure);
+  EXPECT_EQ(first->codecs->Count(), 1);
+  const auto* second = static_cast<TMediumDescr*>(p->media->Items(1));
+  ASSERT_EQ(second->codecs->Count(), 2);
+  EXPECT_EQ(second->codecs->GetItem(0), TCodecType::CT_PCMA);
+  TSortedCodecList back;
+  back.FromProfile(*p);
+  EXPECT_EQ(back.Items, l.Items);
+  // Removing the last secure codec removes its header and its medium.
+  back.Remove(0);
+  EXPECT_EQ(RowTexts(back).size(), 3);
+  back.ToProfile(*p);
+  EXPECT_EQ(p->media->Count(), 1);
+}
+
+TEST(CodecProfileRules, EditorChecksAndUses) {
+  TCodecProfilesConfig cfg(nullptr);
+  TCodecProfile* a = cfg.AddProfile();
+  a->name = QStringLiteral("abc");
+  TCodecProfile* b = cfg.AddProfile();
+  TSortedCodecList none, one;
+  one.Add({false, TCodecType::CT_PCMU});
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("   "), one, cfg, b), QStringLiteral("Please, specify profile name!"));
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("x"), none, cfg, b), QStringLiteral("You must select at least one Codec!"));
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("abc"), one, cfg, b), QStringLiteral("Duplicate Code Profile name!"));
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("ABC"), one, cfg, b), QString());
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral(" abc"), one, cfg, b), QString());
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("abc"), one, cfg, a), QString());  // its own name
+
+  TLocationCodecs lc(nullptr);
+  lc.inter_codec_pr = 7;
+  lc.intra_codec_pr = 8;
+  TITSPConfig itsp(nullptr);
+  TITSP* provider = itsp.CreateITSP(T_ITSP_SIP_Type::ist_ITSP);
+  ASSERT_NE(provider, nullptr);
+  provider->name = QStringLiteral("Carrier");
+  provider->codec_profile_id = 9;
+  EXPECT_EQ(CodecProfileUse(7, lc, &itsp), QStringLiteral("codec for different locations"));
+  EXPECT_EQ(CodecProfileUse(8, lc, &itsp), QStringLiteral("codec for same location"));
+  EXPECT_EQ(CodecProfileUse(9, lc, &itsp), QStringLiteral("SIP Server or ITSP \"Carrier\""));
+  EXPECT_EQ(CodecProfileUse(10, lc, &itsp), QString());
 }
 
 }  // namespace
