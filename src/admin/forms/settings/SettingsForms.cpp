@@ -4,6 +4,7 @@
 void RegisterALGEdit();
 void RegisterBandwidthManagement();
 void RegisterSIPandRTP();
+void RegisterCodecProfiles();
 
 void RegisterSettingsForms() {
   static bool done = false;
@@ -12,6 +13,7 @@ void RegisterSettingsForms() {
   RegisterSIPandRTP();
   RegisterALGEdit();
   RegisterBandwidthManagement();
+  RegisterCodecProfiles();
 }
 
 namespace {

@@ -13,6 +13,9 @@
 #include "SIPandRTPChecks.h"
 #include "SIPandRTP.h"
 #include "CodecProfileModel.h"
+#include "CodecProfiles.h"
+#include "qtvcl/DialogRunner.h"
+#include "core/DBMgrConnection.h"
 #include "sim/Sim_Login.h"
 #include "common/IPDomainUtils.h"
 #include "core/DevicePluginCalls.h"
@@ -36,6 +39,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -50,7 +54,10 @@ using VelmGrid::TVedavoGrid;
 
 namespace {
 
-::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] { prepareLook(); }));
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  prepareLook();
+  RegisterSettingsForms();
+}));
 
 constexpr const char* kPassword = "Settings-SBC-Pw1";
 
@@ -790,6 +797,7 @@ QStringList RowTexts(const TSortedCodecList& l) {
 }
 
 TEST(CodecProfileRules, GroupsAddMoveAndMedia) {
+  RegisterCallRoutingClasses();
   TSortedCodecList l;
   l.Add({false, TCodecType::CT_PCMU});
   l.Add({true, TCodecType::CT_G729A});
@@ -828,7 +836,38 @@ TEST(CodecProfileRules, GroupsAddMoveAndMedia) {
   EXPECT_EQ(p->media->Count(), 1);
 }
 
-TEST(CodecProfileRules, EditorChecksAndUses) {
+}  // namespace
+
+namespace {
+
+class CodecProfilesWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
+    logout();
+  }
+  void login() {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.220.4"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  std::unique_ptr<TfrmCodecProfiles> open() {
+    auto* f = qobject_cast<TfrmCodecProfiles*>(TWindowRegistry::Create(QStringLiteral("TfrmCodecProfiles"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(640, 420);
+    f->show();
+    return std::unique_ptr<TfrmCodecProfiles>(f);
+  }
+  Sim_Fixture system{sim_options(220, 4, kPassword)};
+};
+
+// The profile objects of a logged-in program.
+TEST_F(CodecProfilesWindow, EditorChecksAndUses) {
   TCodecProfilesConfig cfg(nullptr);
   TCodecProfile* a = cfg.AddProfile();
   a->name = QStringLiteral("abc");
@@ -854,6 +893,106 @@ TEST(CodecProfileRules, EditorChecksAndUses) {
   EXPECT_EQ(CodecProfileUse(8, lc, &itsp), QStringLiteral("codec for same location"));
   EXPECT_EQ(CodecProfileUse(9, lc, &itsp), QStringLiteral("SIP Server or ITSP \"Carrier\""));
   EXPECT_EQ(CodecProfileUse(10, lc, &itsp), QString());
+}
+
+TEST_F(CodecProfilesWindow, ProfilesAreListedAndBuiltInOnesStay) {
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Codec Profiles"));
+  ASSERT_EQ(f->lbCodecProfiles->count(), 2);
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("AvailableCodecProfiles", QStringLiteral("High quality")));
+  EXPECT_FALSE(f->btModify->isEnabled());  // built in
+  EXPECT_FALSE(f->aDelete->isEnabled());
+  ASSERT_TRUE(r.set("AvailableCodecProfiles", QStringLiteral("Low bandwidth")));
+  EXPECT_TRUE(f->btModify->isEnabled());
+  ASSERT_EQ(f->lbCodecs->count(), 2);
+  EXPECT_EQ(f->lbCodecs->item(0)->text(), QStringLiteral("G.729A"));
+  EXPECT_FALSE(r.set("AvailableCodecProfiles", QStringLiteral("none such")));
+  EXPECT_EQ(r.get("AvailableCodecProfiles"), QString());
+  compareScreen(f.get(), QStringLiteral("codec-profiles"));
+  // The between-locations profile: the question leads to the Codecs tab, nothing is deleted.
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(r.command("DeleteCodecProfiles"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("You can't delete profile used by codec for different locations.\r\n"
+                           "Do you wish to proceed to the codec for different locations?"));
+  EXPECT_EQ(f->pcCodecs->currentWidget(), f->tsCodecs);
+  EXPECT_EQ(f->lbCodecProfiles->count(), 2);
+  EXPECT_FALSE(f->IsModified());
+}
+
+TEST_F(CodecProfilesWindow, ANewProfileIsEditedAppliedAndReadBack) {
+  auto f = open();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* e = qobject_cast<TfrmCodecProfileEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    Remote r(e);
+    // OK refused without a name and without codecs, the dialog staying open.
+    EXPECT_FALSE(e->Accept());
+    r.set("Profile", QStringLiteral("Secure calls"));
+    EXPECT_FALSE(e->Accept());
+    EXPECT_TRUE(r.set("AvailableCodecs", QStringLiteral("G.711 A-law (Secure)")));
+    EXPECT_EQ(r.command("Add"), 0);
+    EXPECT_TRUE(r.set("AvailableCodecs", QStringLiteral("G.711 U-law")));
+    EXPECT_EQ(r.command("Add"), 0);
+    EXPECT_EQ(e->lbSelected->count(), 4);
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  Remote r(f.get());
+  r.command("NewCodecProfiles");
+  ASSERT_EQ(f->lbCodecProfiles->count(), 3);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  // A profile used by a SIP server or ITSP stays: the provider uses "High quality"'s id, which is
+  // built in, so point it at "Low bandwidth" and free that profile in the frame.
+  ASSERT_TRUE(r.set("InterCodec", QStringLiteral("Don't care")));
+  {
+    std::unique_ptr<TITSPConfig> itsp(CallRoutingModule().Clone_itsp());
+    itsp->ITSP()->GetItem(0)->codec_profile_id = 2;
+    const TransactionDescription t = StartTransaction();
+    CallRoutingModule().QueueForUpdate(t, {itsp.get()});
+    CommitTransaction();
+  }
+  ASSERT_TRUE(r.set("AvailableCodecProfiles", QStringLiteral("Low bandwidth")));
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(r.command("DeleteCodecProfiles"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("You can't delete profile used by SIP Server or ITSP \"Telephone provider\"."));
+  EXPECT_EQ(f->lbCodecProfiles->count(), 3);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->IsModified());
+  f.reset();
+  logout();
+  login();
+  const TCodecProfile* p = GlobalCodecProfiles()->GetProfileByName(QStringLiteral("Secure calls"));
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->media->Count(), 2);
+  EXPECT_TRUE(static_cast<TMediumDescr*>(p->media->Items(0))->is_secure);
+  EXPECT_EQ(GlobalLocCodecs()->inter_codec_pr, -1);
+}
+
+TEST_F(CodecProfilesWindow, AnIncompleteExceptionBlocksApply) {
+  auto f = open();
+  Remote r(f.get());
+  EXPECT_EQ(r.command("CodecsPage"), 0);
+  EXPECT_EQ(r.command("New"), 0);
+  EXPECT_TRUE(f->frmCodecs->HasErrors());
+  EXPECT_FALSE(f->btOK->isEnabled());
+  QStringList errors;
+  for (int i = 0; i < f->frmCodecs->lbErrors->count(); ++i) errors << f->frmCodecs->lbErrors->item(i)->text();
+  EXPECT_TRUE(errors.contains(QStringLiteral("Incomplete Codec Profile"))) << errors.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(r.tableSet("Location1", QStringLiteral("Head office")));
+  EXPECT_TRUE(r.tableSet("Location2", QStringLiteral("Head office")));
+  EXPECT_TRUE(r.tableSet("CodecProfiles", QStringLiteral("Don't care")));
+  EXPECT_FALSE(f->frmCodecs->HasErrors());
+  EXPECT_TRUE(f->btOK->isEnabled());
+  compareScreen(f.get(), QStringLiteral("codec-profiles-codecs"));
+  EXPECT_TRUE(f->Apply());
+  CallRoutingModule().RefreshAll();
+  ASSERT_EQ(GlobalLocCodecs()->Exceptions()->Count(), 1);
+  EXPECT_EQ(GlobalLocCodecs()->Exceptions()->GetItem(0)->codec_profile_id, -1);
 }
 
 }  // namespace
