@@ -14,6 +14,9 @@
 #include "SIPandRTP.h"
 #include "CodecProfileModel.h"
 #include "CodecProfiles.h"
+#include "SystemTime.h"
+#include "IPC_SC_Time.h"
+#include <QTimeZone>
 #include "qtvcl/DialogRunner.h"
 #include "core/DBMgrConnection.h"
 #include "sim/Sim_Login.h"
@@ -993,6 +996,69 @@ TEST_F(CodecProfilesWindow, AnIncompleteExceptionBlocksApply) {
   CallRoutingModule().RefreshAll();
   ASSERT_EQ(GlobalLocCodecs()->Exceptions()->Count(), 1);
   EXPECT_EQ(GlobalLocCodecs()->Exceptions()->GetItem(0)->codec_profile_id, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- system time and NTP servers ----------------------------------------------------------------------
+
+TEST(SystemTimeRules, OffsetsAndTheirSplit) {
+  const QDateTime read = QDateTime(QDate(2026, 5, 1), QTime(10, 0, 0), QTimeZone::utc());
+  TClockReading r{read.addSecs(3600), read, read, 0};
+  const QDateTime now = read.addMSecs(500);
+  // GMT set 1 s ahead half a second after the reading: 500 ms to add.
+  EXPECT_EQ(ClockOffsetMs(tocUTC, r, QDateTime(), read.addSecs(1), now, now), 500);
+  // The corrected time's milliseconds count as 0.
+  EXPECT_EQ(ClockOffsetMs(tocUTC, r, QDateTime(), read.addMSecs(1999), now, now), 500);
+  EXPECT_EQ(ClockOffsetMs(tocLocal, r, read.addSecs(3600 - 1), QDateTime(), now, now), -1500);
+  r.RoundTripMs = 200;
+  EXPECT_EQ(ClockOffsetMs(tocPCSync, r, QDateTime(), read.addSecs(10), read.addMSecs(1000), now), 8900);
+  std::int32_t s = 0, ms = 0;
+  SplitClockOffset(-1500, s, ms);
+  EXPECT_EQ(s, -1);
+  EXPECT_EQ(ms, -500);
+  SplitClockOffset(2250, s, ms);
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(ms, 250);
+}
+
+TEST(SystemTimeRules, NTPListRules) {
+  TNTPServerList l;
+  EXPECT_EQ(l.Add(QStringLiteral("pool.ntp.example")), QString());
+  EXPECT_EQ(l.Add(QStringLiteral("POOL.ntp.example")), QStringLiteral("Duplicate POOL.ntp.example Address"));
+  EXPECT_EQ(l.Add(QStringLiteral("10.0.0.1")), QString());
+  EXPECT_EQ(l.Modify(0, QStringLiteral("Pool.ntp.example")), QString());  // its own text
+  EXPECT_EQ(l.Modify(1, QStringLiteral("pool.NTP.example")), QStringLiteral("Duplicate pool.NTP.example Address"));
+  EXPECT_EQ(l.Items, QStringList({QStringLiteral("Pool.ntp.example"), QStringLiteral("10.0.0.1")}));
+  IPC_SC::t_ntp_server_list rec{};
+  QString error;
+  ASSERT_TRUE(l.ToRecord(rec, error));
+  ASSERT_EQ(rec.items.len, 2u);
+  EXPECT_STREQ(rec.items.val[1].name, "10.0.0.1");
+  IPC_SC::t_ntp_server_list_Free(&rec);
+  l.Add(QString(100, QLatin1Char('a')));
+  EXPECT_FALSE(l.ToRecord(rec, error));
+  EXPECT_EQ(error, QStringLiteral("NTP server name exceeded MAX_NTP_SERVER_LENGTH"));
+  EXPECT_EQ(rec.items.len, 0u);
+  l.Delete(2);
+  l.Delete(0);
+  EXPECT_EQ(l.Items, QStringList({QStringLiteral("10.0.0.1")}));
+}
+
+TEST(SystemTimeRules, TheAddressDialogChecksTheHost) {
+  TfrmSNTPAddress d;
+  EXPECT_FALSE(d.btOK->isEnabled());
+  d.edAddress->setText(QStringLiteral("bad host name"));
+  EXPECT_TRUE(d.btOK->isEnabled());
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(d.Accept());
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  d.edAddress->setText(QStringLiteral("time.example.org"));
+  EXPECT_TRUE(d.Accept());
+  d.edAddress->setText(QStringLiteral("192.0.2.10"));
+  EXPECT_TRUE(d.Accept());
 }
 
 }  // namespace

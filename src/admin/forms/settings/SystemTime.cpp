@@ -1,0 +1,114 @@
+#include "SystemTime.h"
+
+#include "common/IPDomainUtils.h"
+
+#include "IPC_SC_Time.h"
+#include "xrpc/XRPC_Error.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+qint64 ClockOffsetMs(TTypeOfTimeCorrection kind, const TClockReading& r, const QDateTime& correctedLocal,
+                     const QDateTime& correctedUTC, const QDateTime& whenCorrected, const QDateTime& now) {
+  auto whole = [](QDateTime t) {
+    t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second(), 0));
+    return t;
+  };
+  const qint64 half = r.RoundTripMs / 2;
+  switch (kind) {
+    case tocUTC:
+      return r.VelmUTCTime.msecsTo(whole(correctedUTC)) - r.WhenVelmTimeRequested.msecsTo(now) - half;
+    case tocLocal:
+      return r.VelmTime.msecsTo(whole(correctedLocal)) - r.WhenVelmTimeRequested.msecsTo(now) - half;
+    case tocPCSync:
+      return r.VelmUTCTime.msecsTo(whole(correctedUTC)) - r.WhenVelmTimeRequested.msecsTo(whenCorrected) - half;
+  }
+  return 0;
+}
+
+void SplitClockOffset(qint64 offsetMs, std::int32_t& seconds, std::int32_t& milliseconds) {
+  const qint64 sign = offsetMs < 0 ? -1 : 1;
+  const qint64 a = offsetMs < 0 ? -offsetMs : offsetMs;
+  seconds = std::int32_t(sign * (a / 1000));
+  milliseconds = std::int32_t(sign * (a % 1000));
+}
+
+QString TNTPServerList::Add(const QString& address) {
+  for (const QString& s : Items)
+    if (s.compare(address, Qt::CaseInsensitive) == 0) return QStringLiteral("Duplicate %1 Address").arg(address);
+  Items << address;
+  return QString();
+}
+
+QString TNTPServerList::Modify(int index, const QString& address) {
+  if (index < 0 || index >= Items.size()) return QString();
+  for (int i = 0; i < Items.size(); ++i)
+    if (i != index && Items[i].compare(address, Qt::CaseInsensitive) == 0) return QStringLiteral("Duplicate %1 Address").arg(address);
+  Items[index] = address;
+  return QString();
+}
+
+void TNTPServerList::Delete(int index) {
+  if (index >= 0 && index < Items.size()) Items.removeAt(index);
+}
+
+bool TNTPServerList::ToRecord(IPC_SC::t_ntp_server_list& out, QString& error) const {
+  out.items.len = 0;
+  out.items.val = nullptr;
+  for (const QString& s : Items)
+    if (s.toLocal8Bit().size() > kMaxNTPServerLength) {
+      error = QStringLiteral("NTP server name exceeded MAX_NTP_SERVER_LENGTH");
+      return false;
+    }
+  if (Items.isEmpty()) return true;
+  out.items.val = static_cast<IPC_SC::t_ntp_server*>(XRPC_Alloc(sizeof(IPC_SC::t_ntp_server) * std::size_t(Items.size())));
+  std::memset(static_cast<void*>(out.items.val), 0, sizeof(IPC_SC::t_ntp_server) * std::size_t(Items.size()));
+  out.items.len = std::uint32_t(Items.size());
+  for (int i = 0; i < Items.size(); ++i) {
+    const QByteArray b = Items[i].toLocal8Bit();
+    std::memcpy(out.items.val[i].name, b.constData(), std::size_t(b.size()));
+  }
+  return true;
+}
+
+TfrmSNTPAddress::TfrmSNTPAddress(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("TfrmSNTPAddress"));
+  setWindowTitle(QStringLiteral("NTP Server"));
+  auto* v = new QVBoxLayout(this);
+  auto* f = new QFormLayout;
+  edAddress = new QLineEdit(this);
+  edAddress->setObjectName(QStringLiteral("edAddress"));
+  edAddress->setMaxLength(kMaxNTPServerLength);
+  f->addRow(QStringLiteral("Host address"), edAddress);
+  v->addLayout(f);
+  auto* b = new QHBoxLayout;
+  btOK = new QPushButton(QStringLiteral("OK"), this);
+  btOK->setObjectName(QStringLiteral("btOK"));
+  btOK->setDefault(true);
+  btOK->setEnabled(false);
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  b->addStretch(1);
+  b->addWidget(btOK);
+  b->addWidget(btCancel);
+  v->addLayout(b);
+  connect(edAddress, &QLineEdit::textChanged, this, [this](const QString& t) { btOK->setEnabled(!t.isEmpty()); });
+  connect(btOK, &QPushButton::clicked, this, [this] {
+    if (Accept()) accept();
+  });
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TfrmSNTPAddress::Accept() {
+  QString message;
+  if (!IsValidHostName(edAddress->text(), message, ipMandatory)) {
+    ShowErrorDlg(message);
+    return false;
+  }
+  return true;
+}
