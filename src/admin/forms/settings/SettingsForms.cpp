@@ -5,6 +5,7 @@ void RegisterALGEdit();
 void RegisterBandwidthManagement();
 void RegisterSIPandRTP();
 void RegisterCodecProfiles();
+void RegisterSystemTime();
 
 void RegisterSettingsForms() {
   static bool done = false;
@@ -14,6 +15,7 @@ void RegisterSettingsForms() {
   RegisterALGEdit();
   RegisterBandwidthManagement();
   RegisterCodecProfiles();
+  RegisterSystemTime();
 }
 
 namespace {

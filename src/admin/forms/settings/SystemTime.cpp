@@ -1,6 +1,7 @@
 #include "SystemTime.h"
 
 #include "common/IPDomainUtils.h"
+#include "utc/UTCWrapper.h"
 
 #include "IPC_SC_Time.h"
 #include "xrpc/XRPC_Error.h"
@@ -82,13 +83,13 @@ TfrmSNTPAddress::TfrmSNTPAddress(QWidget* parent) : TVelmDialog(parent) {
   auto* v = new QVBoxLayout(this);
   auto* f = new QFormLayout;
   edAddress = new QLineEdit(this);
-  edAddress->setObjectName(QStringLiteral("edAddress"));
+  edAddress->setObjectName(QStringLiteral("edAddr"));
   edAddress->setMaxLength(kMaxNTPServerLength);
   f->addRow(QStringLiteral("Host address"), edAddress);
   v->addLayout(f);
   auto* b = new QHBoxLayout;
   btOK = new QPushButton(QStringLiteral("OK"), this);
-  btOK->setObjectName(QStringLiteral("btOK"));
+  btOK->setObjectName(QStringLiteral("btOk"));
   btOK->setDefault(true);
   btOK->setEnabled(false);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -112,3 +113,28 @@ bool TfrmSNTPAddress::Accept() {
   }
   return true;
 }
+
+// ---- the UI-test wrapper ---------------------------------------------------------------------------
+
+namespace {
+
+class TUTCNTPAddressWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCNTPAddressWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSNTPAddress*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCNTPAddressWrapper(control); }
+  int UTCCommand() override {
+    if (F && CmdName() == QLatin1String("OK")) return SimpleButton(F->btOK);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  bool UTCSet() override {
+    if (F && CmdName() == QLatin1String("Host")) return SetText(F->edAddress, P2());
+    return false;
+  }
+
+private:
+  TfrmSNTPAddress* F;
+};
+
+}  // namespace
+
+void RegisterSystemTime() { RegisterFormWrapper(&TfrmSNTPAddress::staticMetaObject, &TUTCNTPAddressWrapper::Create); }

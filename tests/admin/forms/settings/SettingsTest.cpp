@@ -1055,7 +1055,10 @@ TEST(SystemTimeRules, TheAddressDialogChecksTheHost) {
   const int shown = SuppressedMessages().size();
   EXPECT_FALSE(d.Accept());
   EXPECT_EQ(SuppressedMessages().size(), shown + 1);
-  d.edAddress->setText(QStringLiteral("time.example.org"));
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.set("Host", QStringLiteral("time.example.org")));
+  EXPECT_FALSE(r.set("Other", QStringLiteral("x")));
   EXPECT_TRUE(d.Accept());
   d.edAddress->setText(QStringLiteral("192.0.2.10"));
   EXPECT_TRUE(d.Accept());
