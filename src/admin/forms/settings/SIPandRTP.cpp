@@ -395,7 +395,7 @@ bool TfrmSIPandRTP::Apply() {
     return false;
   }
   const bool restart = FRebootRequired && !Is_Simulator();
-  if (restart && !IsRebootConfirmed(QStringLiteral("SIP and RTP Settings"), QString(), [this] { Load(); })) return false;
+  if (restart && !VelmGrid::IsRebootConfirmed(QStringLiteral("SIP and RTP Settings"), QString(), [this] { Load(); })) return false;
   bool saved = false;
   if (FDataChanged) {
     std::unique_ptr<TSIPSettings> s(SettingsModule().Clone_sip());

@@ -6,6 +6,7 @@ void RegisterBandwidthManagement();
 void RegisterSIPandRTP();
 void RegisterCodecProfiles();
 void RegisterSystemTime();
+void RegisterSystemClock();
 
 void RegisterSettingsForms() {
   static bool done = false;
@@ -16,6 +17,7 @@ void RegisterSettingsForms() {
   RegisterBandwidthManagement();
   RegisterCodecProfiles();
   RegisterSystemTime();
+  RegisterSystemClock();
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include "CodecProfileModel.h"
 #include "CodecProfiles.h"
 #include "SystemTime.h"
+#include "SystemClock.h"
+#include "core/SystemController.h"
 #include "IPC_SC_Time.h"
 #include <QTimeZone>
 #include "qtvcl/DialogRunner.h"
@@ -41,8 +43,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -1062,6 +1068,108 @@ TEST(SystemTimeRules, TheAddressDialogChecksTheHost) {
   EXPECT_TRUE(d.Accept());
   d.edAddress->setText(QStringLiteral("192.0.2.10"));
   EXPECT_TRUE(d.Accept());
+}
+
+}  // namespace
+
+namespace {
+
+class SystemClockWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallLibrarySystemControllerCalls(); }
+  void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  void login(bool simulator) {
+    ASSERT_TRUE(system.sim->configure("simulator", simulator ? "1" : "0"));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.220.5"), QLatin1String(kPassword)));
+    ResetSimulatorCache();  // an earlier test's system answered before
+  }
+  std::unique_ptr<TfrmSystemClock> open() {
+    auto* f = qobject_cast<TfrmSystemClock*>(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->show();
+    return std::unique_ptr<TfrmSystemClock>(f);
+  }
+  std::int64_t restarts() { return system.sim->control().number("count:restart", 0); }
+  Sim_Fixture system{sim_options(220, 5, kPassword)};
+};
+
+TEST_F(SystemClockWindow, OnASimulatorTheWindowOnlyShows) {
+  login(true);
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Clock (Simulator Mode, Read Only!)"));
+  EXPECT_FALSE(f->FrameSystemTime->btAdd->isEnabled());
+  EXPECT_FALSE(f->FrameSystemTime->btSetLocalSystemTime->isEnabled());
+  f->FrameSystemTime->AddServer();
+  EXPECT_FALSE(f->bApply->isEnabled());
+}
+
+TEST_F(SystemClockWindow, NTPServersAreStoredAndTheSystemRestarts) {
+  login(false);
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Clock"));
+  EXPECT_TRUE(f->FrameSystemTime->btSetLocalSystemTime->isEnabled());  // no NTP servers yet
+  auto addAddress = [](const char* address) {
+    qtvcl::DialogRunner::PushScript([address](QDialog* d) {
+      auto* a = qobject_cast<TfrmSNTPAddress*>(d);
+      if (!a) return int(QDialog::Rejected);
+      a->edAddress->setText(QLatin1String(address));
+      return a->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+  };
+  addAddress("pool.ntp.example");
+  f->FrameSystemTime->AddServer();
+  addAddress("POOL.ntp.example");
+  const int shown = SuppressedMessages().size();
+  f->FrameSystemTime->AddServer();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Duplicate POOL.ntp.example Address"));
+  addAddress("10.0.0.5");
+  f->FrameSystemTime->AddServer();
+  EXPECT_EQ(f->FrameSystemTime->lbNTPServers->count(), 2);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
+  {
+    // Fixed texts in place of the ticking clocks, so the picture is the same on every run.
+    TFrameSystemTime* t = f->FrameSystemTime;
+    t->tmTick->stop();
+    for (QLabel* l : {t->lblVelmLocal, t->lblPCLocal}) l->setText(QStringLiteral("5/1/26 10:00 AM"));
+    for (QLabel* l : {t->lblVelmUTC, t->lblPCUTC}) l->setText(QStringLiteral("5/1/26 2:00 PM"));
+    for (QLabel* l : {t->lblVelmTimeZone, t->lblPCTimeZone}) l->setText(QStringLiteral("America/New_York"));
+    compareScreen(f.get(), QStringLiteral("system-clock"));
+  }
+  const std::int64_t before = restarts();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
+  f->Apply();
+  EXPECT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example,10.0.0.5"));
+  EXPECT_EQ(restarts(), before + 1);
+}
+
+TEST_F(SystemClockWindow, TheLocalTimeIsSetByHand) {
+  login(false);
+  auto f = open();
+  QDateTime when, local, utc;
+  qint64 roundTrip = 0;
+  ASSERT_TRUE(Velm_GetTime(when, roundTrip, local, -1, utc));
+  TFrameSystemTime* t = f->FrameSystemTime;
+  t->btSetLocalSystemTime->click();
+  EXPECT_TRUE(t->IsLocalTimeInEditMode());
+  EXPECT_FALSE(t->btAdd->isEnabled());
+  const QDateTime ahead = local.addSecs(3600);
+  t->dtLocalDate->setDate(ahead.date());
+  t->dtLocalTime->setTime(ahead.time());
+  Remote r(f.get());
+  EXPECT_EQ(r.get("NTPServers"), QString());
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  f->Apply();
+  QDateTime when2, local2, utc2;
+  ASSERT_TRUE(Velm_GetTime(when2, roundTrip, local2, -1, utc2));
+  const qint64 moved = local.secsTo(local2) - when.secsTo(when2);
+  EXPECT_NEAR(double(moved), 3600.0, 120.0);
 }
 
 }  // namespace
