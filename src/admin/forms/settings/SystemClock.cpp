@@ -356,15 +356,12 @@ bool TFrameSystemTime::SetSystemClock(TTypeOfTimeCorrection kind, int node) {
 
 bool TFrameSystemTime::SetNTPServers() {
   IPC_SC::t_ntp_server_list list{};
+  std::vector<IPC_SC::t_ntp_server> buffer;
   QString error;
-  if (!FServers.ToRecord(list, error)) {
+  if (!FServers.ToRecord(buffer, list, error)) {
     ShowErrorDlg(error);
     return false;
   }
-  struct Release {
-    IPC_SC::t_ntp_server_list* l;
-    ~Release() { IPC_SC::t_ntp_server_list_Free(l); }
-  } release{&list};
   if (SYS_Set_ntp_server_list(&list, FNode) == IPC_SC::TS_FAILED) {
     ShowErrorDlg(QStringLiteral("Could not set NTP servers list!"));
     return false;

@@ -4,7 +4,6 @@
 #include "utc/UTCWrapper.h"
 
 #include "IPC_SC_Time.h"
-#include "xrpc/XRPC_Error.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -58,22 +57,24 @@ void TNTPServerList::Delete(int index) {
   if (index >= 0 && index < Items.size()) Items.removeAt(index);
 }
 
-bool TNTPServerList::ToRecord(IPC_SC::t_ntp_server_list& out, QString& error) const {
+bool TNTPServerList::ToRecord(std::vector<IPC_SC::t_ntp_server>& buffer, IPC_SC::t_ntp_server_list& out,
+                              QString& error) const {
   out.items.len = 0;
   out.items.val = nullptr;
+  buffer.clear();
   for (const QString& s : Items)
     if (s.toLocal8Bit().size() > kMaxNTPServerLength) {
       error = QStringLiteral("NTP server name exceeded MAX_NTP_SERVER_LENGTH");
       return false;
     }
-  if (Items.isEmpty()) return true;
-  out.items.val = static_cast<IPC_SC::t_ntp_server*>(XRPC_Alloc(sizeof(IPC_SC::t_ntp_server) * std::size_t(Items.size())));
-  std::memset(static_cast<void*>(out.items.val), 0, sizeof(IPC_SC::t_ntp_server) * std::size_t(Items.size()));
-  out.items.len = std::uint32_t(Items.size());
+  buffer.resize(std::size_t(Items.size()));
   for (int i = 0; i < Items.size(); ++i) {
+    std::memset(buffer[std::size_t(i)].name, 0, sizeof buffer[std::size_t(i)].name);
     const QByteArray b = Items[i].toLocal8Bit();
-    std::memcpy(out.items.val[i].name, b.constData(), std::size_t(b.size()));
+    std::memcpy(buffer[std::size_t(i)].name, b.constData(), std::size_t(b.size()));
   }
+  out.items.len = std::uint32_t(buffer.size());
+  out.items.val = buffer.empty() ? nullptr : buffer.data();
   return true;
 }
 

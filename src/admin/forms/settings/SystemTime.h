@@ -9,10 +9,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
 namespace IPC_SC {
+struct t_ntp_server;
 struct t_ntp_server_list;
 }
 
@@ -40,9 +42,9 @@ public:
   QString Add(const QString& address);
   QString Modify(int index, const QString& address);
   void Delete(int index);
-  // One 100-byte slot per entry; false with "NTP server name exceeded MAX_NTP_SERVER_LENGTH" for a
-  // longer address (nothing filled). The caller frees the record.
-  bool ToRecord(IPC_SC::t_ntp_server_list& out, QString& error) const;
+  // One 100-byte slot per entry, held by `buffer`; false with "NTP server name exceeded
+  // MAX_NTP_SERVER_LENGTH" for a longer address (nothing filled).
+  bool ToRecord(std::vector<IPC_SC::t_ntp_server>& buffer, IPC_SC::t_ntp_server_list& out, QString& error) const;
 };
 
 // "NTP Server": one host address, checked on OK.

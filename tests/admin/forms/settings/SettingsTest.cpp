@@ -1039,13 +1039,13 @@ TEST(SystemTimeRules, NTPListRules) {
   EXPECT_EQ(l.Modify(1, QStringLiteral("pool.NTP.example")), QStringLiteral("Duplicate pool.NTP.example Address"));
   EXPECT_EQ(l.Items, QStringList({QStringLiteral("Pool.ntp.example"), QStringLiteral("10.0.0.1")}));
   IPC_SC::t_ntp_server_list rec{};
+  std::vector<IPC_SC::t_ntp_server> buffer;
   QString error;
-  ASSERT_TRUE(l.ToRecord(rec, error));
+  ASSERT_TRUE(l.ToRecord(buffer, rec, error));
   ASSERT_EQ(rec.items.len, 2u);
   EXPECT_STREQ(rec.items.val[1].name, "10.0.0.1");
-  IPC_SC::t_ntp_server_list_Free(&rec);
   l.Add(QString(100, QLatin1Char('a')));
-  EXPECT_FALSE(l.ToRecord(rec, error));
+  EXPECT_FALSE(l.ToRecord(buffer, rec, error));
   EXPECT_EQ(error, QStringLiteral("NTP server name exceeded MAX_NTP_SERVER_LENGTH"));
   EXPECT_EQ(rec.items.len, 0u);
   l.Delete(2);
