@@ -1,7 +1,7 @@
 // The real VelmAdmin binary against a velmsim system (127.0.221.1), driven through its UI-test
 // interface: the border-controller action opens the Session Border Controller window from the
 // area's registration, a new port range applied through its wrapper reaches the system, and the
-// bandwidth action opens its window.
+// bandwidth, SIP and RTP, codec profile and system clock actions open their windows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -103,6 +103,17 @@ TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {
   const int bw = utc.command(0, "BandWidthManage");
   ASSERT_GT(bw, 0) << admin.output();
   EXPECT_EQ(utc.get(bw, "Bandwidth"), "1024");
+  // The other windows of the area open from their actions with their wrappers.
+  const int sip = utc.command(0, "SIPandRTP");
+  ASSERT_GT(sip, 0) << admin.output();
+  EXPECT_EQ(utc.get(sip, "UDP"), "5060");
+  const int codecs = utc.command(0, "Codecs");
+  ASSERT_GT(codecs, 0) << admin.output();
+  EXPECT_EQ(utc.command(codecs, "CodecsPage"), 0);
+  EXPECT_EQ(utc.get(codecs, "InterCodec"), "Low bandwidth");
+  const int clock = utc.command(0, "SystemClock");
+  ASSERT_GT(clock, 0) << admin.output();
+  EXPECT_EQ(utc.get(clock, "NTPServers"), "");
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }
