@@ -60,7 +60,7 @@ class TBaseAdapter {
 public:
   TBaseAdapter(QString name, TConnectionType* type, std::int32_t* b, std::int32_t* a, std::int32_t* v, bool editable,
                bool isDefault)
-      : Name(std::move(name)), FType(type), FB(b), FA(a), FV(v), Editable(editable), IsDefault(isDefault) {}
+      : Name(std::move(name)), Editable(editable), IsDefault(isDefault), FType(type), FB(b), FA(a), FV(v) {}
   QString Name;
   TBandwidthValues Values() const { return {*FB, *FA, *FV}; }
   void Store(const TBandwidthValues& x) {
