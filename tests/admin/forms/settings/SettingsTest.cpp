@@ -766,6 +766,33 @@ TEST_F(SIPandRTPWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
   EXPECT_FALSE(f->btnApply->isEnabled());
 }
 
+// On a system that is no simulator a change that needs a restart asks for it; the system restarts
+// only once the settings are stored.
+TEST_F(SIPandRTPWindow, TheSystemRestartsOnlyAfterASuccessfulSave) {
+  InstallLibrarySystemControllerCalls();
+  ASSERT_TRUE(system.sim->configure("simulator", "0"));
+  logout();
+  login("admin");
+  ResetSimulatorCache();
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  f->edUDPPort->setText(QStringLiteral("5070"));
+  ASSERT_TRUE(f->RebootRequired());
+  const auto restarts = [&] { return system.sim->control().number("count:restart", 0); };
+  const std::int64_t before = restarts();
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_FALSE(f->Apply());
+  EXPECT_EQ(restarts(), before);
+  EXPECT_TRUE(f->DataChanged());
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(f->Apply());
+  EXPECT_EQ(restarts(), before + 1);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().sip()->UDP_Port, 5070);
+  qtvcl::DialogRunner::ClearScript();
+}
+
 // A read-only administrator sees every window with its suffix, and opening and editing it
 // changes nothing.
 TEST_F(SIPandRTPWindow, AReadOnlyAdministratorChangesNothing) {
