@@ -17,6 +17,8 @@ using sim_seed::encode_owned;
 using sim_seed::set;
 using sim_seed::set_array;
 using sim_seed::set_text;
+using sim_seed::build;
+using sim_seed::changed;
 
 // A record with every field absent (the value itself carried).
 template <class T>
@@ -111,6 +113,32 @@ std::string conf_defaults() {
   return encode_owned(c, xdr_X_ConfServerSettings_TDefConfServerParams);
 }
 
+// ---- Network: the border controller relays RTP from 20000 for 240 sessions; every address
+// falls into the default network, whose RTP goes through it ----
+std::string sbc_config() {
+  return build<X_Network_RTP_SBC_Config>(xdr_X_Network_RTP_SBC_Config, [](Network_RTP_SBC_Config& c) {
+    set(c.rtp_start_port, 20000);
+    set(c.rtp_stop_port, 20959);
+    auto* n = set_array(c.networks, 1);
+    Network_RTP_SBC_Network& d = changed(n[0]);
+    set(d.id, 1);
+    set(d.networkIPAddress, 0);
+    set(d.nml, 0);
+    set(d.addr_space, xADDRESS_SPACE_UNDEFINED);
+    set(d.pmap_is_enabled, false);
+    set(d.pmap_ip, 0);
+    set(d.pmap_sip_port, 0);
+    set(d.pmap_rtp_start_port, 0);
+    set(d.pmap_rtp_stop_port, 0);
+    set(d.trusted_network, false);
+    auto* l = set_array(c.networks_RtpMap, 1);
+    Network_RTP_SBC_RtpMappingLink& link = changed(l[0]);
+    set(link.lNetworkID, 1);
+    set(link.rNetworkID, 1);
+    set(c.forceNAT, false);
+  });
+}
+
 // Seeds written by hand, by module number and table.
 const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()>& specific() {
   static const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()> m = [] {
@@ -119,6 +147,7 @@ const std::map<std::pair<std::int32_t, std::int32_t>, std::string (*)()>& specif
         {{SipProfiles_config_module, 0}, &def_sip_profiles},
         {{Webchat_config_module, 0}, &webchat_sys},
         {{ConfServerSettings_config_module, 0}, &conf_defaults},
+        {{Network_config_module, inst_Network_sbc}, &sbc_config},
     };
     for (const auto& t : sim_settings_seeds()) r.emplace(std::make_pair(Settings_config_module, t.first), t.second);
     for (const auto& t : sim_spmdb_seeds()) r.emplace(std::make_pair(SPMDb_config_module, t.first), t.second);

@@ -41,6 +41,7 @@ class Sim_Model {
   std::atomic<std::int32_t> system_mode{0};
   std::atomic<std::int32_t> app_status{9};  // AS_READY
   std::atomic<bool> refuse_channels{false};  // every channel the library opens is refused
+  std::atomic<bool> simulator{true};  // the system answers that it is a simulator
   std::atomic<bool> tunnel_silent{false};    // a tunnel-silence fault is set (kept by the fault list)
   // Configuration updates fail after writing this many tables (-1: never), nothing committed.
   std::atomic<std::int32_t> config_fail_after{-1};

@@ -74,7 +74,7 @@ class System_Management_Servant : public IPC_SC::System_Management_servant {
   t_system_type GetSystemType(xrpc_int32_t) override { return t_system_type(model()->system_type.load()); }
   bool IsSimulator() override {
     (void)store();
-    return true;
+    return model()->simulator.load();
   }
   t_system_mode GetSystemMode() override { return t_system_mode(model()->system_mode.load()); }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "sim/Sim_Model.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
 
@@ -27,7 +28,7 @@ class IPSwitch_Servant : public IPC_IPSwitch::Management_servant {
     return true;
   }
   bool SetDhcpCfg(t_dhcp_cfg* c) override { return store(c); }
-  bool IsSimulator() override { return true; }
+  bool IsSimulator() override { return sim_system_store().model()->simulator.load(); }
   void release() override { delete this; }
 
  private:

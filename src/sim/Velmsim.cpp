@@ -487,6 +487,9 @@ bool Velmsim::apply(const std::string& key, const std::string& value) {
     for (char c : value)
       if (c < '!' || c > '~') return false;
     model_.set_software_version(value);
+  } else if (key == "simulator") {
+    if (value != "0" && value != "1") return false;
+    model_.simulator.store(value == "1");
   } else if (key == "refuse_channels") {
     if (value != "0" && value != "1") return false;
     model_.refuse_channels.store(value == "1");

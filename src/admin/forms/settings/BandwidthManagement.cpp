@@ -1,0 +1,470 @@
+#include "BandwidthManagement.h"
+
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/ModelFeatures.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/modules/CallRouting.h"
+#include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace KDB_CallRouting;
+using namespace VelmGrid;
+
+namespace {
+
+constexpr int kRightLocations = 38, kRightSIPServers = 46;  // artLocations, artSIPServers
+constexpr std::uint32_t kBwSipServersChange = 2347;
+enum : int { bwTree = 0, bwConnection = 1, bwReserved = 2, bwTotal = 3 };
+
+const QStringList& ConnectionTexts() {
+  static const QStringList t = {QStringLiteral("LAN"), QStringLiteral("WAN")};
+  return t;
+}
+
+int BwNumber(const QString& text, bool& ok) {
+  const qlonglong v = text.trimmed().toLongLong(&ok);
+  return int(qBound<qlonglong>(0, v, qlonglong(kMaxBandwidth)));
+}
+
+}  // namespace
+
+void TBandwidthValues::SetTotal(int total) {
+  const int b = bandwidth, v = video_bandwidth;
+  bandwidth = total;
+  audio_bandwidth = total;
+  video_bandwidth = total + v - b;
+}
+
+void TBandwidthValues::SetReserved(int reserved) { video_bandwidth = bandwidth - reserved; }
+
+// ---- rows -------------------------------------------------------------------------------------------
+
+// One location or SIP server/ITSP row over the fields of its object in the root's copy.
+class TBaseAdapter {
+public:
+  TBaseAdapter(QString name, TConnectionType* type, std::int32_t* b, std::int32_t* a, std::int32_t* v, bool editable,
+               bool isDefault)
+      : Name(std::move(name)), Editable(editable), IsDefault(isDefault), FType(type), FB(b), FA(a), FV(v) {}
+  QString Name;
+  TBandwidthValues Values() const { return {*FB, *FA, *FV}; }
+  void Store(const TBandwidthValues& x) {
+    *FB = x.bandwidth;
+    *FA = x.audio_bandwidth;
+    *FV = x.video_bandwidth;
+  }
+  bool IsWAN() const { return *FType == TConnectionType::ctWAN; }
+  void SetWAN(bool wan) { *FType = wan ? TConnectionType::ctWAN : TConnectionType::ctLAN; }
+  bool Editable;
+  bool IsDefault;
+
+private:
+  TConnectionType* FType;
+  std::int32_t *FB, *FA, *FV;
+};
+class TLocationAdapter : public TBaseAdapter {
+  using TBaseAdapter::TBaseAdapter;
+};
+class TITSPAdapter : public TBaseAdapter {
+  using TBaseAdapter::TBaseAdapter;
+};
+
+// A root of the tree: its copy of a call-routing variable and one adapter per child.
+class TBandwidthList {
+public:
+  virtual ~TBandwidthList() = default;
+  virtual QString Caption() const = 0;
+  virtual void Load() = 0;
+  virtual void Queue(const TransactionDescription& t) = 0;
+  std::vector<std::unique_ptr<TBaseAdapter>> Rows;
+};
+
+class TLocationsList : public TBandwidthList {
+public:
+  QString Caption() const override { return QStringLiteral("Locations"); }
+  void Load() override {
+    Rows.clear();
+    FCopy.reset(CallRoutingModule().Clone_locations());
+    const bool edit = HasEditRight(kRightLocations);
+    TLocationList* l = FCopy ? FCopy->Locations() : nullptr;
+    for (int i = 0; l && i < l->Count(); ++i) {
+      TLocation* x = l->GetItem(i);
+      Rows.push_back(std::make_unique<TLocationAdapter>(x->name, &x->connection_type, &x->bandwidth, &x->audio_bandwidth,
+                                                        &x->video_bandwidth, edit && !x->is_default, x->is_default));
+    }
+  }
+  void Queue(const TransactionDescription& t) override {
+    if (FCopy) CallRoutingModule().QueueForUpdate(t, {FCopy.get()});
+  }
+
+private:
+  std::unique_ptr<TLocations> FCopy;
+};
+
+class TSIPServersList : public TBandwidthList {
+public:
+  QString Caption() const override { return QStringLiteral("SIP Servers and ITSPs"); }
+  void Load() override {
+    Rows.clear();
+    FCopy.reset(CallRoutingModule().Clone_itsp());
+    const bool edit = HasEditRight(kRightSIPServers);
+    TITSPList_Base* l = FCopy ? FCopy->ITSP() : nullptr;
+    for (int i = 0; l && i < l->Count(); ++i) {
+      auto* x = static_cast<TITSP*>(l->Items(i));
+      Rows.push_back(std::make_unique<TITSPAdapter>(x->name, &x->connection_type, &x->bandwidth, &x->audio_bandwidth,
+                                                    &x->video_bandwidth, edit, false));
+    }
+  }
+  void Queue(const TransactionDescription& t) override {
+    if (FCopy) CallRoutingModule().QueueForUpdate(t, {FCopy.get()});
+  }
+
+private:
+  std::unique_ptr<TITSPConfig> FCopy;
+};
+
+// ---- the grid mediator ------------------------------------------------------------------------------
+
+class TBandwidthMediator : public TVedavoGridMediator {
+public:
+  explicit TBandwidthMediator(TFrameBandwidth* frame) : F(frame) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return int(F->Roots().size()); }
+  void GetRootChild(TVedavoGrid*, int childIndex, TVedavoGridRowInfo& info) override {
+    info.Data = F->Roots()[std::size_t(childIndex)].get();
+    info.HasChildren = THasChildren::chYes;
+    info.Expanded = true;
+  }
+  int GetNodeChildrenCount(TVedavoGrid*, TRowData node) override {
+    TBandwidthList* root = RootOf(node);
+    return root ? int(root->Rows.size()) : 0;
+  }
+  void GetNodeChild(TVedavoGrid*, TRowData node, int childIndex, TVedavoGridRowInfo& info) override {
+    TBandwidthList* root = RootOf(node);
+    if (root) info.Data = root->Rows[std::size_t(childIndex)].get();
+    info.Indent = 1;
+  }
+  QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, TGetCellValuePurpose) override {
+    if (TBandwidthList* root = RootOf(row)) return colTag == bwTree ? root->Caption() : QString();
+    auto* a = static_cast<TBaseAdapter*>(row);
+    switch (colTag) {
+      case bwTree: return a->Name;
+      case bwConnection: return a->IsDefault ? QString() : ConnectionTexts().at(a->IsWAN() ? 1 : 0);
+      case bwTotal: return a->IsWAN() && !a->IsDefault ? QString::number(a->Values().Total()) : QString();
+      case bwReserved: return a->IsWAN() && !a->IsDefault ? QString::number(a->Values().Reserved()) : QString();
+      default: return QString();
+    }
+  }
+  void SetCellValue(TVedavoGrid* grid, int colTag, TRowData row, const QVariant& value) override {
+    if (RootOf(row)) return;
+    auto* a = static_cast<TBaseAdapter*>(row);
+    if (!a->Editable) return;
+    const QString text = value.toString();
+    bool ok = false;
+    TBandwidthValues v = a->Values();
+    switch (colTag) {
+      case bwConnection: {
+        int i = ConnectionTexts().indexOf(text);
+        if (i < 0) {
+          i = text.toInt(&ok);
+          if (!ok || i < 0 || i > 1) return;
+        }
+        a->SetWAN(i == 1);
+        break;
+      }
+      case bwReserved: {
+        if (!a->IsWAN()) return;
+        const int r = BwNumber(text, ok);
+        v.SetReserved(ok ? r : 0);
+        a->Store(v);
+        break;
+      }
+      case bwTotal: {
+        if (!a->IsWAN()) return;
+        const int t = BwNumber(text, ok);
+        if (ok) v.SetTotal(t);
+        a->Store(v);
+        break;
+      }
+      default: return;
+    }
+    grid->viewport()->update();
+    F->SetChanged(true);
+  }
+  void SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) override {
+    editType = TEditType::etNone;
+    if (RootOf(row)) return;
+    auto* a = static_cast<TBaseAdapter*>(row);
+    if (!a->Editable) return;
+    if (colTag == bwConnection) editType = TEditType::etComboBox;
+    else if ((colTag == bwTotal || colTag == bwReserved) && a->IsWAN()) editType = TEditType::etDefaultEdit;
+  }
+  void SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) override {
+    if (colTag == bwConnection) editControl = F->cbConnection;
+  }
+
+private:
+  TBandwidthList* RootOf(TRowData row) const {
+    for (const auto& r : F->Roots())
+      if (r.get() == row) return r.get();
+    return nullptr;
+  }
+  TFrameBandwidth* F;
+};
+
+// ---- the frame ----------------------------------------------------------------------------------------
+
+TFrameBandwidth::TFrameBandwidth(QWidget* parent) : QWidget(parent), FMediator(std::make_unique<TBandwidthMediator>(this)) {
+  setObjectName(QStringLiteral("frameBandwidth"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  pnlTop = new QWidget(this);
+  auto* top = new QFormLayout(pnlTop);
+  seTotalBandwidth = new QSpinBox(pnlTop);
+  seTotalBandwidth->setObjectName(QStringLiteral("seTotalBandwidth"));
+  seReservedBandwidth = new QSpinBox(pnlTop);
+  seReservedBandwidth->setObjectName(QStringLiteral("seReservedBandwidth"));
+  for (QSpinBox* s : {seTotalBandwidth, seReservedBandwidth}) {
+    s->setRange(kMinBandwidth, kMaxBandwidth);
+    s->setValue(256);
+    connect(s, &QSpinBox::valueChanged, this, [this] {
+      if (!FFilling) SetChanged(true);
+    });
+  }
+  top->addRow(QStringLiteral("Total bandwidth (kbps)"), seTotalBandwidth);
+  top->addRow(QStringLiteral("Bandwidth reserved for Audio (kbps)"), seReservedBandwidth);
+  v->addWidget(pnlTop);
+  pvgBandwidth = new TVedavoGrid(this);
+  pvgBandwidth->setObjectName(QStringLiteral("pvgBandwidth"));
+  const struct {
+    int tag;
+    const char* caption;
+    int width;
+  } columns[] = {{bwTree, "", 220}, {bwConnection, "Connection", 90}, {bwTotal, "Total Bandwidth", 120},
+                 {bwReserved, "Reserved for Audio", 120}};
+  pvgBandwidth->SetColumnsCount(4);
+  for (int i = 0; i < 4; ++i) pvgBandwidth->Columns()->AllItems(i)->SetTag(100 + i);
+  for (int i = 0; i < 4; ++i) {
+    auto* c = pvgBandwidth->Columns()->AllItems(i);
+    c->SetTag(columns[i].tag);
+    c->SetHeaderCaption(QLatin1String(columns[i].caption));
+    c->SetWidth(columns[i].width);
+  }
+  cbConnection = new QComboBox(pvgBandwidth->viewport());
+  cbConnection->setObjectName(QStringLiteral("cbConnection"));
+  cbConnection->addItems(ConnectionTexts());
+  cbConnection->hide();
+  pvgBandwidth->SetMediator(FMediator.get());
+  v->addWidget(pvgBandwidth, 1);
+}
+
+TFrameBandwidth::~TFrameBandwidth() { pvgBandwidth->SetMediator(nullptr); }
+
+void TFrameBandwidth::SetChanged(bool changed) {
+  FChanged = changed;
+  if (!FFilling && OnChange) OnChange(changed);
+}
+
+void TFrameBandwidth::Load() {
+  FFilling = true;
+  FPipes.reset(CallRoutingModule().Clone_ip_pipes());
+  if (!FPipes) FPipes = std::make_unique<TIPPipeConfig>(nullptr);
+  const bool viewSIP = HasViewRight(kRightSIPServers);
+  FCanModifySIP = HasEditRight(kRightSIPServers);
+  pnlTop->setVisible(viewSIP);
+  seTotalBandwidth->setReadOnly(!FCanModifySIP);
+  seReservedBandwidth->setReadOnly(!FCanModifySIP);
+  seTotalBandwidth->setValue(FPipes->TotalBandwidth());
+  seReservedBandwidth->setValue(FPipes->ReservedBandwidth());
+  pvgBandwidth->CancelEdit();
+  FRoots.clear();
+  if (ThisModelSupportsLocations() && HasViewRight(kRightLocations)) FRoots.push_back(std::make_unique<TLocationsList>());
+  if (viewSIP) FRoots.push_back(std::make_unique<TSIPServersList>());
+  for (const auto& r : FRoots) r->Load();
+  pvgBandwidth->UpdateRowCount();
+  pvgBandwidth->viewport()->update();
+  FFilling = false;
+  FChanged = false;
+}
+
+QString TFrameBandwidth::CheckValues() const {
+  const QString text = QStringLiteral("Bandwidth reserved for Audio can not be higher than total bandwidth (%1).");
+  if (pnlTop->isVisibleTo(const_cast<TFrameBandwidth*>(this)) || HasViewRight(kRightSIPServers))
+    if (seReservedBandwidth->value() > seTotalBandwidth->value()) return text.arg(QStringLiteral("System"));
+  for (const auto& r : FRoots)
+    for (const auto& a : r->Rows)
+      if (a->IsWAN() && !a->IsDefault && a->Values().Reserved() > a->Values().Total()) return text.arg(a->Name);
+  return QString();
+}
+
+void TFrameBandwidth::Save(const TransactionDescription& transaction) {
+  FPipes->SetBandwidth(seTotalBandwidth->value(), seReservedBandwidth->value());
+  CallRoutingModule().QueueForUpdate(transaction, {FPipes.get()});
+  pvgBandwidth->CancelEdit();
+  for (const auto& r : FRoots) r->Queue(transaction);
+  FChanged = false;
+}
+
+// ---- the window -----------------------------------------------------------------------------------------
+
+TfrmBandwidthManagement::TfrmBandwidthManagement(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmBandwidthManagement"));
+  auto* v = new QVBoxLayout(this);
+  frameBandwidth = new TFrameBandwidth(this);
+  v->addWidget(frameBandwidth, 1);
+  auto* bottom = new QHBoxLayout;
+  btOK = new QPushButton(QStringLiteral("&Apply"), this);
+  btOK->setObjectName(QStringLiteral("btOK"));
+  btCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  btHelp = new QPushButton(QStringLiteral("Help"), this);
+  btHelp->setObjectName(QStringLiteral("btHelp"));
+  bottom->addStretch(1);
+  bottom->addWidget(btOK);
+  bottom->addWidget(btCancel);
+  bottom->addWidget(btHelp);
+  v->addLayout(bottom);
+  frameBandwidth->OnChange = [this](bool changed) { SetModified(changed); };
+  connect(btOK, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btCancel, &QPushButton::clicked, this, &TfrmBandwidthManagement::CancelClick);
+  setWindowTitle(QStringLiteral("Bandwidth Management"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(620, 420);
+  ReadFormPlacement(this, false);
+  try {
+    frameBandwidth->Load();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  SetModified(false);
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TfrmBandwidthManagement::~TfrmBandwidthManagement() = default;
+
+void TfrmBandwidthManagement::SetModified(bool modified) {
+  FModified = modified;
+  btOK->setEnabled(modified);
+  btCancel->setText(modified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+bool TfrmBandwidthManagement::Apply() {
+  frameBandwidth->pvgBandwidth->CancelEdit();
+  const QString refused = frameBandwidth->CheckValues();
+  if (!refused.isEmpty()) {
+    ShowErrorDlg(refused);
+    return false;
+  }
+  try {
+    TransactionDescription t = StartTransaction();
+    frameBandwidth->Save(t);
+    CommitTransaction();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return false;
+  }
+  SetModified(false);
+  return true;
+}
+
+void TfrmBandwidthManagement::CancelClick() {
+  if (!FModified) {
+    close();
+    return;
+  }
+  if (DiscardConfirmed()) {
+    frameBandwidth->Load();
+    SetModified(false);
+  }
+}
+
+bool TfrmBandwidthManagement::event(QEvent* e) {
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+  const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+  if (msg == VELM_LOCATIONS_CHANGED || msg == kBwSipServersChange) {
+    try {
+      frameBandwidth->Load();
+    } catch (const EVelmDllException& ex) {
+      ShowDLLException(ex);
+    }
+    SetModified(false);
+  }
+  return true;
+}
+
+// ---- the UI-test wrapper ----------------------------------------------------------------------------------
+
+namespace {
+
+const QStringList kBwColumns = {QStringLiteral("Description"), QStringLiteral("Connection"), QStringLiteral("Bandwidth")};
+
+class TUTCBandWMngmntWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCBandWMngmntWrapper(QWidget* control)
+      : TUTCFormWrapper(control), F(qobject_cast<TfrmBandwidthManagement*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCBandWMngmntWrapper(control); }
+
+  int UTCCommand() override {
+    if (!F) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(F->btOK);
+    if (c == QLatin1String("Close")) return SimpleButton(F->btCancel);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  QSpinBox* Spin() const {
+    const QString n = CmdName();
+    if (n == QLatin1String("Bandwidth")) return F->frameBandwidth->seTotalBandwidth;
+    if (n == QLatin1String("ReservedBandwidth")) return F->frameBandwidth->seReservedBandwidth;
+    return nullptr;
+  }
+  bool UTCSet() override {
+    if (!F) return false;
+    QSpinBox* s = Spin();
+    if (!s) return false;
+    bool ok = false;
+    const int v = P2().toInt(&ok);
+    if (!ok) return false;
+    s->setValue(v);
+    Q_EMIT s->valueChanged(s->value());
+    return s->value() == v;
+  }
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    QSpinBox* s = Spin();
+    return s ? QString::number(s->value()) : QStringLiteral("Error!!!");
+  }
+  bool UTCTableFind() override { return F && DoPvTableFind(F->frameBandwidth->pvgBandwidth, kBwColumns); }
+  bool UTCTableSet() override {
+    if (!F) return false;
+    TVedavoGrid* g = F->frameBandwidth->pvgBandwidth;
+    const int col = kBwColumns.indexOf(P2());
+    if (col < 0) return false;
+    g->CancelEdit();
+    PvGridSetText(g, col, g->DataRow(), P3());
+    return true;
+  }
+
+private:
+  TfrmBandwidthManagement* F;
+};
+
+}  // namespace
+
+void RegisterBandwidthManagement() {
+  TWindowRegistry::Register(QStringLiteral("TfrmBandwidthManagement"), [](QWidget*) { return new TfrmBandwidthManagement; });
+  RegisterFormWrapper(&TfrmBandwidthManagement::staticMetaObject, &TUTCBandWMngmntWrapper::Create);
+}

@@ -1,0 +1,47 @@
+#include "SIPandRTPChecks.h"
+
+int SIPValueIndex(const QList<std::int32_t>& list, std::int32_t value) {
+  const int i = list.indexOf(value);
+  if (i >= 0) return i;
+  if (&list == &kRegExpTimes) return 9;
+  if (&list == &kMinRegIntervals) return 4;
+  if (&list == &kSIPExpTimes) return 7;
+  if (&list == &kMinSIPExpTimes) return 7;
+  if (&list == &kMaxRetryTimeouts) return 1;
+  return 0;
+}
+
+int NormalizeRTPStart(const QString& text) {
+  bool ok = false;
+  qlonglong v = text.trimmed().toLongLong(&ok);
+  if (!ok) return 13000;
+  if (v > 31768) v = 31768;
+  if (v < 13000) return 13000;
+  return int(v) & ~1;
+}
+
+int NormalizeSIPPort(const QString& text) {
+  bool ok = false;
+  const qlonglong v = text.trimmed().toLongLong(&ok);
+  if (!ok || v < 0) return 5060;
+  return v > 65535 ? 65535 : int(v);
+}
+
+QString CheckSIPandRTP(const TSIPRTPValues& v, int sbcStart, int sbcStop) {
+  if (v.TCPPort == v.TLSPort && v.TCPPort != 0) return QStringLiteral("SIP TLS port must not be the same as the TCP port.");
+  const int rtpFirst = v.RTPStart, rtpLast = v.RTPStart + kRTPPortCount - 1;
+  if (!(rtpLast < sbcStart || sbcStop < rtpFirst))
+    return QStringLiteral("System RTP port range overlaps with RTP ports of Application Level Gateway.");
+  const int ports[] = {v.UDPPort, v.UDPPort2, v.TCPPort, v.TLSPort};
+  for (int i = 0; i < 4; ++i) {
+    const int port = ports[i];
+    if (i > 0 && port == 0) continue;  // an optional port that is off
+    if (port >= rtpFirst && port <= rtpLast) return QStringLiteral("SIP communication port is in the range of RTP ports.");
+    if (port >= sbcStart && port <= sbcStop)
+      return QStringLiteral("SIP communication port is in the range of RTP ports of Application Level Gateway.");
+  }
+  if (v.RegExpTime < v.MinRegInterval) return QStringLiteral("SIP Registration Interval is not valid.");
+  if (v.Charset.size() < 4) return QStringLiteral("Charset for device password must be 4 or above characters length.");
+  if (v.SessionExp < v.MinSessionExp) return QStringLiteral("SIP Session Expires Timer is not valid.");
+  return QString();
+}

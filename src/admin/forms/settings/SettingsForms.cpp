@@ -1,0 +1,28 @@
+// Registers the windows of the settings area and their UI-test wrappers at start-up.
+#include "ALGEdit.h"
+
+void RegisterALGEdit();
+void RegisterBandwidthManagement();
+void RegisterSIPandRTP();
+void RegisterCodecProfiles();
+void RegisterSystemTime();
+void RegisterSystemClock();
+
+void RegisterSettingsForms() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterSIPandRTP();
+  RegisterALGEdit();
+  RegisterBandwidthManagement();
+  RegisterCodecProfiles();
+  RegisterSystemTime();
+  RegisterSystemClock();
+}
+
+namespace {
+const bool kSettingsFormsRegistered = [] {
+  RegisterSettingsForms();
+  return true;
+}();
+}  // namespace

@@ -1,0 +1,584 @@
+#include "SystemClock.h"
+
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/SystemController.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "grid/SmallDialogs.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
+
+#include "IPC_SC_Time.h"
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/sysmgmt/SYS_Exports.h"
+#undef SC_IsConsolePort
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimeZone>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRightSystemClock = 21;  // artSystemClock
+
+QPushButton* ClockButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  return b;
+}
+
+QString ClockText(const QDateTime& t) { return QLocale().toString(t, QLocale::ShortFormat); }
+
+}  // namespace
+
+// ---- the frame ----------------------------------------------------------------------------------------
+
+TFrameSystemTime::TFrameSystemTime(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrameSystemTime"));
+  auto* v = new QVBoxLayout(this);
+  auto* sys = new QGroupBox(QStringLiteral("System Time"), this);
+  auto* sg = new QGridLayout(sys);
+  lblVelmLocal = new QLabel(sys);
+  lblVelmUTC = new QLabel(sys);
+  lblVelmTimeZone = new QLabel(sys);
+  dtLocalDate = new QDateEdit(sys);
+  dtLocalDate->setObjectName(QStringLiteral("dtLocalDate"));
+  dtLocalTime = new QTimeEdit(sys);
+  dtLocalTime->setObjectName(QStringLiteral("dtLocalTime"));
+  dtUTCDate = new QDateEdit(sys);
+  dtUTCDate->setObjectName(QStringLiteral("dtUTCDate"));
+  dtUTCTime = new QTimeEdit(sys);
+  dtUTCTime->setObjectName(QStringLiteral("dtUTCTime"));
+  for (QWidget* w : {static_cast<QWidget*>(dtLocalDate), static_cast<QWidget*>(dtLocalTime), static_cast<QWidget*>(dtUTCDate),
+                     static_cast<QWidget*>(dtUTCTime)})
+    w->hide();
+  dtLocalTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  dtUTCTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  btSetLocalSystemTime = ClockButton(sys, "btSetLocalSystemTime", QStringLiteral("Cha&nge"));
+  btSetUTCSystemTime = ClockButton(sys, "btSetUTCSystemTime", QStringLiteral("Chang&e"));
+  btSyncWithPC = ClockButton(sys, "btSyncWithPC", QStringLiteral("Sync &with PC time"));
+  sg->addWidget(new QLabel(QStringLiteral("Local time:"), sys), 0, 0);
+  sg->addWidget(lblVelmLocal, 0, 1);
+  sg->addWidget(dtLocalDate, 0, 2);
+  sg->addWidget(dtLocalTime, 0, 3);
+  sg->addWidget(btSetLocalSystemTime, 0, 4);
+  sg->addWidget(new QLabel(QStringLiteral("GMT:"), sys), 1, 0);
+  sg->addWidget(lblVelmUTC, 1, 1);
+  sg->addWidget(dtUTCDate, 1, 2);
+  sg->addWidget(dtUTCTime, 1, 3);
+  sg->addWidget(btSetUTCSystemTime, 1, 4);
+  sg->addWidget(new QLabel(QStringLiteral("Timezone:"), sys), 2, 0);
+  sg->addWidget(lblVelmTimeZone, 2, 1, 1, 3);
+  sg->addWidget(btSyncWithPC, 2, 4);
+  sg->setColumnStretch(1, 1);
+  v->addWidget(sys);
+  auto* pc = new QGroupBox(QStringLiteral("Local PC Time"), this);
+  auto* pg = new QGridLayout(pc);
+  lblPCLocal = new QLabel(pc);
+  lblPCUTC = new QLabel(pc);
+  lblPCTimeZone = new QLabel(pc);
+  pg->addWidget(new QLabel(QStringLiteral("Local time:"), pc), 0, 0);
+  pg->addWidget(lblPCLocal, 0, 1);
+  pg->addWidget(new QLabel(QStringLiteral("GMT:"), pc), 1, 0);
+  pg->addWidget(lblPCUTC, 1, 1);
+  pg->addWidget(new QLabel(QStringLiteral("Timezone:"), pc), 2, 0);
+  pg->addWidget(lblPCTimeZone, 2, 1);
+  pg->setColumnStretch(1, 1);
+  v->addWidget(pc);
+  auto* ntp = new QGroupBox(QStringLiteral("NTP Servers"), this);
+  auto* nl = new QHBoxLayout(ntp);
+  lbNTPServers = new QListWidget(ntp);
+  lbNTPServers->setObjectName(QStringLiteral("lbNTPServers"));
+  nl->addWidget(lbNTPServers, 1);
+  auto* nb = new QVBoxLayout;
+  btAdd = ClockButton(ntp, "btAdd", QStringLiteral("A&dd"));
+  btModify = ClockButton(ntp, "btModify", QStringLiteral("&Modify"));
+  btDelete = ClockButton(ntp, "btDelete", QStringLiteral("Dele&te"));
+  for (QPushButton* b : {btAdd, btModify, btDelete}) nb->addWidget(b);
+  nb->addStretch(1);
+  nl->addLayout(nb);
+  v->addWidget(ntp, 1);
+  tmTick = new QTimer(this);
+  tmTick->setInterval(1000);
+  connect(tmTick, &QTimer::timeout, this, &TFrameSystemTime::Tick);
+  connect(btSetLocalSystemTime, &QPushButton::clicked, this, &TFrameSystemTime::EnterLocalEdit);
+  connect(btSetUTCSystemTime, &QPushButton::clicked, this, &TFrameSystemTime::EnterUTCEdit);
+  connect(btAdd, &QPushButton::clicked, this, &TFrameSystemTime::AddServer);
+  connect(btModify, &QPushButton::clicked, this, &TFrameSystemTime::ModifyServer);
+  connect(btDelete, &QPushButton::clicked, this, &TFrameSystemTime::DeleteServer);
+  connect(lbNTPServers, &QListWidget::itemDoubleClicked, this, &TFrameSystemTime::ModifyServer);
+  connect(lbNTPServers, &QListWidget::currentRowChanged, this, &TFrameSystemTime::SetNTPButtons);
+  for (QDateTimeEdit* e : {static_cast<QDateTimeEdit*>(dtLocalDate), static_cast<QDateTimeEdit*>(dtLocalTime)})
+    connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] {
+      if (!FFilling) dtLocalTimeChange();
+    });
+  for (QDateTimeEdit* e : {static_cast<QDateTimeEdit*>(dtUTCDate), static_cast<QDateTimeEdit*>(dtUTCTime)})
+    connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] {
+      if (!FFilling) dtUTCTimeChange();
+    });
+}
+
+void TFrameSystemTime::SetVelmnode_id(int id) {
+  if (id == FNode) return;
+  FNode = id;
+  InitSystemTimeFrame();
+}
+
+void TFrameSystemTime::InitSystemTimeFrame() {
+  FLocalChanged = FUTCChanged = false;
+  FLocalEdit = FUTCEdit = false;
+  for (QWidget* w : {static_cast<QWidget*>(dtLocalDate), static_cast<QWidget*>(dtLocalTime), static_cast<QWidget*>(dtUTCDate),
+                     static_cast<QWidget*>(dtUTCTime)})
+    w->hide();
+  lblVelmLocal->show();
+  lblVelmUTC->show();
+  FReadOK = GetVelmTime();
+  FServers.Items.clear();
+  if (FReadOK) {
+    const QString list = GetNTPServerComaList(FNode);
+    if (!list.isEmpty()) FServers.Items = list.split(QLatin1Char(','));
+  }
+  FillNTPList();
+  FNTPChanged = false;
+  SetTimeButtons();
+  if (FReadOK) tmTick->start();
+  else tmTick->stop();
+  SetNTPButtons();
+}
+
+bool TFrameSystemTime::GetVelmTime() {
+  QDateTime when, local, utc;
+  qint64 roundTrip = 0;
+  if (!Velm_GetTime(when, roundTrip, local, FNode, utc)) return false;
+  FReading = {local, utc, when, roundTrip};
+  const QTimeZone pc = QTimeZone::systemTimeZone();
+  lblPCTimeZone->setText(pc.displayName(QDateTime::currentDateTime(), QTimeZone::LongName));
+  QString zone;
+  try {
+    zone = Velm_GetTimeZone(FNode);
+  } catch (const EVelmDllException&) {
+  }
+  lblVelmTimeZone->setText(zone.isEmpty() ? QStringLiteral("Unknown") : zone);
+  FCorrectedLocal = local;
+  FCorrectedUTC = utc;
+  FWhenCorrected = Now();
+  FLocalChanged = FUTCChanged = false;
+  FFilling = true;
+  dtLocalDate->setDate(local.date());
+  dtLocalTime->setTime(local.time());
+  dtUTCDate->setDate(utc.date());
+  dtUTCTime->setTime(utc.time());
+  FFilling = false;
+  Tick();
+  return true;
+}
+
+void TFrameSystemTime::Tick() {
+  const QDateTime now = Now();
+  if (FReadOK) {
+    const qint64 since = FReading.WhenVelmTimeRequested.msecsTo(now);
+    lblVelmUTC->setText(ClockText(FReading.VelmUTCTime.addMSecs(since)));
+    lblVelmLocal->setText(ClockText(FReading.VelmTime.addMSecs(since)));
+    FFilling = true;
+    if (!FUTCChanged) {
+      const QDateTime t = FCorrectedUTC.addMSecs(FWhenCorrected.msecsTo(now));
+      dtUTCDate->setDate(t.date());
+      dtUTCTime->setTime(t.time());
+    }
+    if (!FLocalChanged) {
+      const QDateTime t = FCorrectedLocal.addMSecs(FWhenCorrected.msecsTo(now));
+      dtLocalDate->setDate(t.date());
+      dtLocalTime->setTime(t.time());
+    }
+    FFilling = false;
+  }
+  lblPCLocal->setText(ClockText(now));
+  lblPCUTC->setText(ClockText(now.toUTC()));
+}
+
+void TFrameSystemTime::dtLocalTimeChange() {
+  FCorrectedLocal = QDateTime(dtLocalDate->date(), dtLocalTime->time(), FCorrectedLocal.timeZone());
+  FLocalChanged = true;
+  FWhenCorrected = Now();
+}
+
+void TFrameSystemTime::dtUTCTimeChange() {
+  FCorrectedUTC = QDateTime(dtUTCDate->date(), dtUTCTime->time(), FCorrectedUTC.timeZone());
+  FUTCChanged = true;
+  FWhenCorrected = Now();
+}
+
+void TFrameSystemTime::EnterLocalEdit() {
+  FLocalEdit = true;
+  lblVelmLocal->hide();
+  dtLocalDate->show();
+  dtLocalTime->show();
+  SetTimeButtonsEnabled(false);
+  for (QPushButton* b : {btAdd, btModify, btDelete}) b->setEnabled(false);
+  if (OnModified) OnModified();
+}
+
+void TFrameSystemTime::EnterUTCEdit() {
+  FUTCEdit = true;
+  lblVelmUTC->hide();
+  dtUTCDate->show();
+  dtUTCTime->show();
+  SetTimeButtonsEnabled(false);
+  for (QPushButton* b : {btAdd, btModify, btDelete}) b->setEnabled(false);
+  if (OnModified) OnModified();
+}
+
+void TFrameSystemTime::SetTimeButtonsEnabled(bool on) {
+  for (QPushButton* b : {btSetLocalSystemTime, btSetUTCSystemTime, btSyncWithPC}) b->setEnabled(on);
+}
+
+void TFrameSystemTime::LeaveEditModes() {
+  if (FLocalEdit) FLocalChanged = false;
+  if (FUTCEdit) FUTCChanged = false;
+  FLocalEdit = FUTCEdit = false;
+}
+
+void TFrameSystemTime::SetTimeButtons() { SetTimeButtonsEnabled(FServers.Items.isEmpty() && !Is_Simulator()); }
+
+void TFrameSystemTime::SetNTPButtons() {
+  const bool selected = lbNTPServers->currentRow() >= 0;
+  const bool sim = Is_Simulator();
+  btModify->setEnabled(selected && !sim && !FLocalEdit && !FUTCEdit);
+  btDelete->setEnabled(selected && !sim && !FLocalEdit && !FUTCEdit);
+  btAdd->setEnabled(!sim);
+}
+
+void TFrameSystemTime::FillNTPList() {
+  lbNTPServers->clear();
+  lbNTPServers->addItems(FServers.Items);
+}
+
+void TFrameSystemTime::SetNTPServerModified(bool changed) {
+  FNTPChanged = changed;
+  if (OnModified) OnModified();
+}
+
+void TFrameSystemTime::AddServer() {
+  if (Is_Simulator()) return;
+  TfrmSNTPAddress d(this);
+  if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted) {
+    const QString refused = FServers.Add(d.edAddress->text());
+    if (!refused.isEmpty()) ShowErrorDlg(refused);
+    FillNTPList();
+    SetNTPServerModified(true);
+  }
+  lbNTPServers->setFocus();
+  SetNTPButtons();
+}
+
+void TFrameSystemTime::ModifyServer() {
+  if (Is_Simulator()) return;
+  if (lbNTPServers->currentRow() < 0) {
+    if (lbNTPServers->count() == 0) return;
+    lbNTPServers->setCurrentRow(0);
+  }
+  const int row = lbNTPServers->currentRow();
+  TfrmSNTPAddress d(this);
+  d.edAddress->setText(FServers.Items.value(row));
+  if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted) {
+    const QString refused = FServers.Modify(row, d.edAddress->text());
+    if (!refused.isEmpty()) ShowErrorDlg(refused);
+    FillNTPList();
+    lbNTPServers->setCurrentRow(row);
+    SetNTPServerModified(true);
+  }
+  lbNTPServers->setFocus();
+  SetNTPButtons();
+}
+
+void TFrameSystemTime::DeleteServer() {
+  const int row = lbNTPServers->currentRow();
+  if (row < 0) return;
+  FServers.Delete(row);
+  FillNTPList();
+  if (lbNTPServers->count() > 0) lbNTPServers->setCurrentRow(0);
+  SetNTPServerModified(true);
+  lbNTPServers->setFocus();
+  SetNTPButtons();
+}
+
+void TFrameSystemTime::DiscardChangesDummy() {
+  if (FNTPChanged && !DiscardConfirmed()) return;
+  InitSystemTimeFrame();
+  tmTick->start();
+}
+
+bool TFrameSystemTime::SetSystemClock(TTypeOfTimeCorrection kind, int node) {
+  const QDateTime now = Now();
+  const qint64 offset = ClockOffsetMs(kind, FReading, FCorrectedLocal, FCorrectedUTC, FWhenCorrected, now);
+  if (offset < 0 &&
+      ShowQuestionDlg(QStringLiteral("There are database entries that are dated earlier than the time you wish to set for the "
+                                     "system time.\r\nChoose Yes to erase those database entries or no to return to the System "
+                                     "Clock window")) != mrYes)
+    return false;
+  tmTick->stop();
+  IPC_SC::t_set_system_time t{};
+  t.node_id = node;
+  SplitClockOffset(offset, t.offset.seconds, t.offset.milliseconds);
+  t.is_local_time_offset = kind == tocLocal;
+  std::int32_t result = IPC_SC::TS_FAILED;
+  try {
+    result = SYS_Set_system_time(&t);
+  } catch (const EVelmDllException&) {
+    result = IPC_SC::TS_FAILED;
+  }
+  if (result == IPC_SC::TS_FAILED) {
+    ShowErrorDlg(QStringLiteral("Could not set system time!"));
+    DiscardChangesDummy();
+    return false;
+  }
+  if (result == IPC_SC::TS_NEED_REBOOT) {
+    ImediateRestartIgnoreEverything(-1);
+    return true;
+  }
+  return false;
+}
+
+bool TFrameSystemTime::SetNTPServers() {
+  IPC_SC::t_ntp_server_list list{};
+  std::vector<IPC_SC::t_ntp_server> buffer;
+  QString error;
+  if (!FServers.ToRecord(buffer, list, error)) {
+    ShowErrorDlg(error);
+    return false;
+  }
+  if (SYS_Set_ntp_server_list(&list, FNode) == IPC_SC::TS_FAILED) {
+    ShowErrorDlg(QStringLiteral("Could not set NTP servers list!"));
+    return false;
+  }
+  FNTPChanged = false;
+  ImediateRestartIgnoreEverything(-1);
+  return true;
+}
+
+void TFrameSystemTime::btSyncWithPCClick() {
+  const QDateTime pcUTC = Now().toUTC();
+  FFilling = true;
+  dtUTCDate->setDate(pcUTC.date());
+  dtUTCTime->setTime(pcUTC.time());
+  FFilling = false;
+  FCorrectedUTC = QDateTime(pcUTC.date(), pcUTC.time(), FCorrectedUTC.timeZone());
+  FWhenCorrected = Now();
+  FUTCChanged = true;
+  SetSystemClock(tocPCSync, FNode);
+}
+
+// ---- the window ---------------------------------------------------------------------------------------
+
+TfrmSystemClock::TfrmSystemClock(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmSystemClock"));
+  auto* v = new QVBoxLayout(this);
+  FrameSystemTime = new TFrameSystemTime(this);
+  v->addWidget(FrameSystemTime, 1);
+  auto* b = new QHBoxLayout;
+  bApply = ClockButton(this, "bApply", QStringLiteral("&Apply"));
+  bCloseCancel = ClockButton(this, "bCloseCancel", QStringLiteral("&Close"));
+  bHelp = ClockButton(this, "bHelp", QStringLiteral("Help"));
+  b->addStretch(1);
+  b->addWidget(bApply);
+  b->addWidget(bCloseCancel);
+  b->addWidget(bHelp);
+  v->addLayout(b);
+  FrameSystemTime->OnModified = [this] {
+    if (!FSilent) SetModified(true);
+  };
+  connect(bApply, &QPushButton::clicked, this, &TfrmSystemClock::Apply);
+  connect(bCloseCancel, &QPushButton::clicked, this, &TfrmSystemClock::CloseCancelClick);
+  // The sync action asks for the restart first.
+  disconnect(FrameSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
+  connect(FrameSystemTime->btSyncWithPC, &QPushButton::clicked, this, [this] {
+    if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), QString(), [this] { FrameSystemTime->DiscardChangesDummy(); }))
+      FrameSystemTime->btSyncWithPCClick();
+  });
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(560, 460);
+  ReadFormPlacement(this, false);
+  Reload();
+  ApplyPermissions();
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+void TfrmSystemClock::ApplyPermissions() {
+  FSimulator = Is_Simulator();
+  FReadOnly = !HasEditRight(kRightSystemClock);
+  if (FSimulator) {
+    setWindowTitle(QStringLiteral("System Clock (Simulator Mode, Read Only!)"));
+  } else {
+    FrameSystemTime->setEnabled(!FReadOnly);
+    setWindowTitle(GetFormCaption(QStringLiteral("System Clock"), !FReadOnly));
+  }
+  UpdateButtons();
+}
+
+void TfrmSystemClock::Reload() {
+  FSilent = true;
+  SetModified(false);
+  FrameSystemTime->DiscardChangesDummy();
+  FSilent = false;
+  UpdateButtons();
+}
+
+void TfrmSystemClock::SetModified(bool modified) {
+  FModified = modified;
+  if (!modified) {
+    FrameSystemTime->LeaveEditModes();
+    if (FrameSystemTime->IsNTPServersChanged()) FrameSystemTime->SetNTPServerModified(false);
+  }
+  UpdateButtons();
+}
+
+void TfrmSystemClock::UpdateButtons() {
+  bApply->setEnabled(FModified && !FReadOnly && !FSimulator);
+  bCloseCancel->setText(FModified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+void TfrmSystemClock::Apply() {
+  if (!bApply->isEnabled()) return;
+  TFrameSystemTime* f = FrameSystemTime;
+  TTypeOfTimeCorrection kind = tocLocal;
+  if (f->IsUTCTimeInEditMode()) {
+    f->dtUTCTimeChange();
+    kind = tocUTC;
+  } else {
+    f->dtLocalTimeChange();
+  }
+  if (f->IsLocalTimeInEditMode() || f->IsUTCTimeInEditMode()) {
+    FSilent = true;
+    f->SetNTPServerModified(false);  // a time set by hand drops pending NTP edits
+    FSilent = false;
+    if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), QString(), [this] { Reload(); }) && f->SetSystemClock(kind, -1)) {
+      SetModified(false);
+      close();
+    }
+    return;
+  }
+  if (f->IsNTPServersChanged()) {
+    try {
+      if (VelmGrid::IsRebootConfirmed(QStringLiteral("NTP servers"), QString(), [this] { Reload(); }) && f->SetNTPServers()) {
+        SetModified(false);
+        close();
+      }
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+      Reload();
+    }
+    return;
+  }
+  Reload();
+}
+
+void TfrmSystemClock::CloseCancelClick() {
+  if (!FModified) {
+    close();
+    return;
+  }
+  if (DiscardConfirmed()) Reload();
+}
+
+void TfrmSystemClock::closeEvent(QCloseEvent* e) {
+  if (FModified && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
+}
+
+bool TfrmSystemClock::event(QEvent* e) {
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+  switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
+    case VELM_ADMIN_DISPATH_RECONNECT: FrameSystemTime->InitSystemTimeFrame(); break;
+    case VELM_SYSTEM_TIME_CHANGE:
+    case VELM_LOCATIONS_CHANGED: FrameSystemTime->GetVelmTime(); break;
+    case VELM_ADMIN_LOGOUT:
+      SetModified(false);
+      close();
+      break;
+    case VELM_ADMIN_RELOGIN: ApplyPermissions(); break;
+    default: break;
+  }
+  return true;
+}
+
+// ---- the UI-test wrapper ---------------------------------------------------------------------------------
+
+namespace {
+
+class TUTCSystemClockWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSystemClockWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSystemClock*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSystemClockWrapper(control); }
+  int UTCCommand() override {
+    if (!F) return -1;
+    TFrameSystemTime* t = F->FrameSystemTime;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(F->bApply);
+    if (c == QLatin1String("Close")) return SimpleButton(F->bCloseCancel);
+    if (c == QLatin1String("SyncWithPC")) return SimpleButton(t->btSyncWithPC);
+    if (c == QLatin1String("Add")) return ModalButton(t->btAdd, QStringLiteral("TfrmSNTPAddress"));
+    if (c == QLatin1String("Modify")) return ModalButton(t->btModify, QStringLiteral("TfrmSNTPAddress"));
+    if (c == QLatin1String("Delete")) return SimpleButton(t->btDelete);
+    if (c == QLatin1String("ChangeLocalTime")) return SimpleButton(t->btSetLocalSystemTime);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  bool UTCSet() override {
+    if (!F) return false;
+    TFrameSystemTime* t = F->FrameSystemTime;
+    const QString n = CmdName();
+    if (n == QLatin1String("LocalDate") || n == QLatin1String("LocalTime")) {
+      const QDateTime v = QLocale().toDateTime(P2(), QLocale::ShortFormat);
+      if (!v.isValid()) throw std::invalid_argument("'" + P2().toStdString() + "' is not a valid date and time");
+      if (n == QLatin1String("LocalDate")) t->dtLocalDate->setDate(v.date());
+      else t->dtLocalTime->setTime(v.time());
+      t->dtLocalTimeChange();
+      return true;
+    }
+    return false;
+  }
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    const QString n = CmdName();
+    if (n == QLatin1String("LocalDate")) return QLocale().toString(F->FrameSystemTime->dtLocalDate->date(), QLocale::ShortFormat);
+    if (n == QLatin1String("LocalTime")) return QLocale().toString(F->FrameSystemTime->dtLocalTime->time(), QLocale::ShortFormat);
+    if (n == QLatin1String("NTPServers")) return QString();
+    return QStringLiteral("Error!!!");
+  }
+  bool UTCTableFind() override {
+    if (!F || CmdName() != QLatin1String("NTPServers")) return false;
+    QListWidget* l = F->FrameSystemTime->lbNTPServers;
+    l->setFocus();
+    const auto found = l->findItems(P3(), Qt::MatchExactly);
+    if (found.isEmpty()) return false;
+    l->setCurrentItem(found.first());
+    return true;
+  }
+
+private:
+  TfrmSystemClock* F;
+};
+
+}  // namespace
+
+void RegisterSystemClock() {
+  TWindowRegistry::Register(QStringLiteral("TfrmSystemClock"), [](QWidget*) { return new TfrmSystemClock; });
+  RegisterFormWrapper(&TfrmSystemClock::staticMetaObject, &TUTCSystemClockWrapper::Create);
+}

@@ -1,0 +1,100 @@
+// The "System Clock" window and its frame: the node's clock beside the PC's, the node's time set
+// by hand (local time or GMT) or from the PC's clock, and the node's NTP servers; a change takes
+// effect through a restart of the system, which the window asks for and starts.
+#pragma once
+
+#include "SystemTime.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QDateEdit;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimeEdit;
+class QTimer;
+
+class TFrameSystemTime : public QWidget {
+  Q_OBJECT
+public:
+  explicit TFrameSystemTime(QWidget* parent = nullptr);
+
+  QLabel *lblVelmLocal, *lblVelmUTC, *lblVelmTimeZone, *lblPCLocal, *lblPCUTC, *lblPCTimeZone;
+  QPushButton *btSetLocalSystemTime, *btSetUTCSystemTime, *btSyncWithPC, *btAdd, *btModify, *btDelete;
+  QDateEdit *dtLocalDate, *dtUTCDate;
+  QTimeEdit *dtLocalTime, *dtUTCTime;
+  QListWidget* lbNTPServers;
+  QTimer* tmTick;
+
+  int Velmnode_id() const { return FNode; }
+  void SetVelmnode_id(int id);
+  void InitSystemTimeFrame();
+  bool GetVelmTime();
+  bool SetSystemClock(TTypeOfTimeCorrection kind, int node);
+  bool SetNTPServers();
+  void dtLocalTimeChange();
+  void dtUTCTimeChange();
+  void btSyncWithPCClick();
+  void DiscardChangesDummy();
+  void AddServer();
+  void ModifyServer();
+  void DeleteServer();
+  void EnterLocalEdit();
+  void EnterUTCEdit();
+
+  bool IsNTPServersChanged() const { return FNTPChanged; }
+  void SetNTPServerModified(bool changed);
+  bool IsLocalTimeInEditMode() const { return FLocalEdit; }
+  bool IsUTCTimeInEditMode() const { return FUTCEdit; }
+  void LeaveEditModes();
+  const TNTPServerList& Servers() const { return FServers; }
+  std::function<void()> OnModified;
+  // A PC clock for tests; the current time by default.
+  std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+private:
+  void Tick();
+  void FillNTPList();
+  void SetNTPButtons();
+  void SetTimeButtons();
+  void SetTimeButtonsEnabled(bool on);
+  int FNode = -1;
+  bool FReadOK = false;
+  bool FNTPChanged = false, FLocalChanged = false, FUTCChanged = false;
+  bool FLocalEdit = false, FUTCEdit = false;
+  bool FFilling = false;
+  TClockReading FReading;
+  QDateTime FCorrectedLocal, FCorrectedUTC, FWhenCorrected;
+  TNTPServerList FServers;
+};
+
+class TfrmSystemClock : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmSystemClock(QWidget* parent = nullptr);
+
+  TFrameSystemTime* FrameSystemTime;
+  QPushButton *bApply, *bCloseCancel, *bHelp;
+
+  bool IsModified() const { return FModified; }
+  bool ReadOnly() const { return FReadOnly; }
+  void Reload();
+  // The save of the time or of the NTP list; the window closes once the system restarts.
+  void Apply();
+  void CloseCancelClick();
+  void ApplyPermissions();
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+private:
+  void SetModified(bool modified);
+  void UpdateButtons();
+  bool FModified = false;
+  bool FSilent = false;
+  bool FReadOnly = false;
+  bool FSimulator = false;
+};

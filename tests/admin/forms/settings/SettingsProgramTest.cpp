@@ -1,0 +1,121 @@
+// The real VelmAdmin binary against a velmsim system (127.0.221.1), driven through its UI-test
+// interface: the border-controller action opens the Session Border Controller window from the
+// area's registration, a new port range applied through its wrapper reaches the system, and the
+// bandwidth, SIP and RTP, codec profile and system clock actions open their windows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AdminProcess.h"
+#include "IPC_UTC2UI.h"
+#include "KDB_Network.h"
+#include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "xrpc/XRPC_Client.h"
+#include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+constexpr const char* kPassword = "SettingsProg-Pw1";
+
+struct Parm {
+  std::string name, p2, p3;
+  IPC_UTC2UI::cparm c{};
+  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
+      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
+    c.wid = wid;
+    c.name = name.data();
+    c.p2 = p2.data();
+    c.p3 = p3.data();
+  }
+};
+
+struct Controller {
+  explicit Controller(const Sim_UTC_Registration& r)
+      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
+  int command(int wid, const std::string& name, const std::string& p2 = "") {
+    Parm p(wid, name, p2);
+    return stub->Command(&p.c);
+  }
+  bool set(int wid, const std::string& name, const std::string& p2) {
+    Parm p(wid, name, p2);
+    return stub->Set(&p.c);
+  }
+  std::string get(int wid, const std::string& name) {
+    Parm p(wid, name);
+    char* out = nullptr;
+    stub->Get(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
+  }
+  std::unique_ptr<XRPC_Client_Connection> connection;
+  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
+};
+
+int storedSbcStart(Velmsim& sim) {
+  X_Network_RTP_SBC_Config c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  sim.config().read(Network_config_module, inst_Network_sbc, &c, xdr_X_Network_RTP_SBC_Config);
+  const int start = c.val_.rtp_start_port.val_;
+  XDR_Free_Safe(&c, xdr_X_Network_RTP_SBC_Config);
+  return start;
+}
+
+TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {
+  Velmsim_Options o;
+  o.address = loopback((221u << 8) | 1u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  ASSERT_EQ(storedSbcStart(*system.sim), 20000);
+
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&system.sim->model());
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      60000))
+      << admin.output();
+  Controller utc(reg);
+  const int wid = utc.command(0, "ALG");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.get(wid, "RTPStarting"), "20000");
+  EXPECT_EQ(utc.get(wid, "Networks"), "0.0.0.0");
+  EXPECT_TRUE(utc.set(wid, "RTPStarting", "30000"));
+  EXPECT_EQ(utc.get(wid, "RTPEnding"), "30959");
+  EXPECT_EQ(utc.command(wid, "Apply"), 0);
+  EXPECT_TRUE(wait_for([&] { return storedSbcStart(*system.sim) == 30000; }, 10000)) << admin.output();
+  const int bw = utc.command(0, "BandWidthManage");
+  ASSERT_GT(bw, 0) << admin.output();
+  EXPECT_EQ(utc.get(bw, "Bandwidth"), "1024");
+  // The other windows of the area open from their actions with their wrappers.
+  const int sip = utc.command(0, "SIPandRTP");
+  ASSERT_GT(sip, 0) << admin.output();
+  EXPECT_EQ(utc.get(sip, "UDP"), "5060");
+  const int codecs = utc.command(0, "Codecs");
+  ASSERT_GT(codecs, 0) << admin.output();
+  EXPECT_EQ(utc.command(codecs, "CodecsPage"), 0);
+  EXPECT_EQ(utc.get(codecs, "InterCodec"), "Low bandwidth");
+  const int clock = utc.command(0, "SystemClock");
+  ASSERT_GT(clock, 0) << admin.output();
+  EXPECT_EQ(utc.get(clock, "NTPServers"), "");
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+}  // namespace

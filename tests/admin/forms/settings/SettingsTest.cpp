@@ -1,0 +1,1202 @@
+// The service-port table, the border controller's rules, the Session Border Controller window and
+// the Bandwidth Management window offscreen against velmsim systems (127.0.220.1, 127.0.220.2): loading the seeded settings, edits through the
+// UI-test wrapper applied and read back after a new login, a table of refused inputs that leave
+// the system unchanged, and the window's picture.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "ALGConfig.h"
+#include "ALGEdit.h"
+#include "BandwidthManagement.h"
+#include "ExtPorts.h"
+#include "SIPandRTPChecks.h"
+#include "SIPandRTP.h"
+#include "CodecProfileModel.h"
+#include "CodecProfiles.h"
+#include "SystemTime.h"
+#include "SystemClock.h"
+#include "core/SystemController.h"
+#include "IPC_SC_Time.h"
+#include <QTimeZone>
+#include "qtvcl/DialogRunner.h"
+#include "core/DBMgrConnection.h"
+#include "sim/Sim_Login.h"
+#include "common/IPDomainUtils.h"
+#include "core/DevicePluginCalls.h"
+#include "core/MessageDlg.h"
+#include "core/WindowRegistry.h"
+#include "grid/DrawGrids.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/KDBUtils.h"
+#include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "kdb/modules/NetworkConfig.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Velmsim.h"
+#include "sim/Sim_Control.h"
+#include "IPC_SC_Applications.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_Network;
+using namespace KDB_CallRouting;
+using namespace KDB_Settings;
+using VelmGrid::TVedavoGrid;
+
+namespace {
+
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  prepareLook();
+  RegisterSettingsForms();
+}));
+
+constexpr const char* kPassword = "Settings-SBC-Pw1";
+
+t_ip_address v4(const char* dotted) {
+  t_ip_address a{};
+  a.version = 4;
+  a.ip4 = StringToNumIpAddr(QLatin1String(dotted));
+  return a;
+}
+
+RTP_SBC_Network* net(RTP_SBC_Config& c, const char* address, int nml) {
+  RTP_SBC_Network* n = AddALGNetwork(c);
+  n->networkIPAddress = StringToNumIpAddr(QLatin1String(address));
+  n->nml = nml;
+  return n;
+}
+
+// ---- the service ports ---------------------------------------------------------------------------
+
+TAllVelmSrvData services(int rtpStart) {
+  TAllVelmSrvData d;
+  for (TVelmSrvData& s : d) s.ListOfIP = {v4("10.0.0.1")};
+  d[VELM_SRV_RTP].Name = QStringLiteral("RTP");
+  d[VELM_SRV_RTP].Enabled = true;
+  d[VELM_SRV_RTP].SetRange(TIPProtocol::UDP, rtpStart, 1000);
+  d[VELM_SRV_SIP].Name = QStringLiteral("SIP");
+  d[VELM_SRV_SIP].Enabled = true;
+  d[VELM_SRV_SIP].SetPort(TIPProtocol::UDP, 5060);
+  d[VELM_SRV_SIP].ExtraInterfaces = {{true, TIPProtocol::TCP, 5060}, {false, TIPProtocol::TLS, 0}};
+  d[VELM_SRV_ALG].Name = QStringLiteral("SBC");
+  d[VELM_SRV_ALG].Enabled = true;
+  d[VELM_SRV_ALG].SetRange(TIPProtocol::UDP, 20000, 960);
+  d[VELM_SRV_SQL].Name = QStringLiteral("MySQL");
+  d[VELM_SRV_SQL].Enabled = true;
+  d[VELM_SRV_SQL].SetPort(TIPProtocol::TCP, 3306);
+  d[VELM_SRV_DHCP].Name = QStringLiteral("DHCP");
+  d[VELM_SRV_DHCP].Enabled = false;
+  d[VELM_SRV_DHCP].SetPort(TIPProtocol::UDP, 67);
+  return d;
+}
+
+TEST(ServicePorts, RowsTextsAndExtraInterfaces) {
+  TAllVelmSrvData d = services(13000);
+  d[VELM_SRV_SIP].ListOfIP = {v4("10.0.0.1"), v4("10.0.0.2"), v4("10.0.0.3")};
+  TExternalConnections rows;
+  ExternalConnectionsOf(d, rows);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0].Name, QStringLiteral("RTP"));
+  EXPECT_EQ(rows[0].Ports, QStringLiteral("13000 - 13999"));
+  EXPECT_EQ(rows[1].Name, QStringLiteral("SIP"));
+  EXPECT_EQ(rows[1].Protocol, QStringLiteral("UDP"));
+  EXPECT_EQ(rows[2].Name, QStringLiteral("SIP"));
+  EXPECT_EQ(rows[2].Protocol, QStringLiteral("TCP"));
+  EXPECT_EQ(rows[2].Ports, QStringLiteral("5060"));
+  EXPECT_EQ(rows[2].NumOfIP, 3);
+  EXPECT_EQ(rows[2].Addresses, QStringLiteral("10.0.0.1, 10.0.0.2, 10.0.0.3"));
+  EXPECT_EQ(rows[3].Name, QStringLiteral("SBC"));  // the disabled TLS interface has no row
+  for (const TExternalConnection& r : rows) EXPECT_NE(r.Name, QStringLiteral("DHCP"));
+}
+
+TEST(ServicePorts, RangeChecksTable) {
+  const TAllVelmSrvData d = services(13000);
+  struct Case {
+    int first, last;
+    TVelmService target;
+    TVelmServiceSet ignore;
+    bool kosher;
+    const char* conflict;
+  } cases[] = {
+      {13500, 14500, VELM_SRV_ALG, {}, false, "ports 13000 - 13999 used by RTP"},
+      {13500, 14500, VELM_SRV_ALG, {VELM_SRV_RTP}, true, ""},
+      {14000, 14959, VELM_SRV_ALG, {}, true, ""},
+      {12000, 13000, VELM_SRV_ALG, {}, false, "ports 13000 - 13999 used by RTP"},  // touching ends
+      {5000, 5100, VELM_SRV_ALG, {}, false, "port 5060 used by SIP"},
+      {60, 70, VELM_SRV_ALG, {}, false, "port 67 used by DHCP"},  // DHCP counts while not in use
+      {3306, 3306, VELM_SRV_ALG, {}, true, ""},                    // MySQL is on TCP
+      {20000, 20959, VELM_SRV_ALG, {}, true, ""},                  // its own range
+  };
+  for (const Case& c : cases) {
+    QString conflict = QStringLiteral("unchanged");
+    EXPECT_EQ(PortRangeIsKosher(d, c.first, c.last, c.target, conflict, c.ignore), c.kosher) << c.first;
+    EXPECT_EQ(conflict, c.kosher ? QStringLiteral("unchanged") : QLatin1String(c.conflict)) << c.first;
+  }
+  TAllVelmSrvData apart = d;
+  apart[VELM_SRV_RTP].ListOfIP = {v4("10.0.0.9")};
+  QString conflict;
+  EXPECT_TRUE(PortRangeIsKosher(apart, 13500, 14500, VELM_SRV_ALG, conflict, {}));
+}
+
+// ---- the border controller's rules ------------------------------------------------------------------
+
+TEST(SBCRules, EndPortIsComputedIn16Bits) {
+  EXPECT_EQ(CalcRTPEndPort(10000, 240), 10959);
+  EXPECT_EQ(CalcRTPEndPort(65000, 240), 423);
+  EXPECT_EQ(CalcRTPEndPort(0, 240), 0);
+  EXPECT_EQ(CalcRTPEndPort(1024, 100), 1423);
+  int nml = 7;
+  for (const char* bad : {"0", "33", "x", "", "-1"}) EXPECT_FALSE(ParseNml(QLatin1String(bad), nml)) << bad;
+  EXPECT_EQ(nml, 7);
+  EXPECT_TRUE(ParseNml(QStringLiteral("24"), nml));
+  EXPECT_EQ(nml, 24);
+}
+
+TEST(SBCRules, ChecksBeforeApplyTable) {
+  const auto kosher = [](int, int, QString&) { return true; };
+  const auto taken = [](int, int, QString& c) {
+    c = QStringLiteral("ports 16384 - 17383 used by RTP");
+    return false;
+  };
+  struct Case {
+    int start, end;
+    bool portsFree;
+    std::vector<std::pair<const char*, int>> networks;
+    const char* message;
+    int network;
+  } cases[] = {
+      {65000, 423, true, {}, "Starting port can not be higher than ending port.", -1},
+      {1000, 1959, true, {}, "RTP Port can not be less than 1024", -1},
+      {16500, 17459, false, {}, "The RTP port range conflicts with ports 16384 - 17383 used by RTP", -1},
+      {20000, 20959, true, {{"10.0.0.0", 8}, {"10.0.0.0", 8}}, "Duplicate network.", 1},
+      {20000, 20959, true, {{"10.1.0.0", 16}, {"10.1.2.3", 16}}, "Duplicate network.", 1},  // reduced first
+      {20000, 20959, true, {{"224.0.0.1", 32}}, "Network address can not be greater than 224.0.0.0.", 0},
+      {20000, 20959, true, {{"10.0.0.0", 8}, {"10.0.0.0", 16}, {"224.0.0.0", 4}}, "", -1},
+  };
+  for (const Case& c : cases) {
+    RTP_SBC_Config cfg(nullptr);
+    for (const auto& [a, nml] : c.networks) net(cfg, a, nml);
+    TALGCheckError e;
+    const bool ok = CheckALGConfig(cfg, c.start, c.end, c.portsFree ? std::function<bool(int, int, QString&)>(kosher) : taken, e);
+    EXPECT_EQ(ok, QLatin1String(c.message).isEmpty()) << c.message;
+    EXPECT_EQ(e.Message, QLatin1String(c.message));
+    EXPECT_EQ(e.Network, c.network) << c.message;
+  }
+  {
+    RTP_SBC_Config wraps(nullptr);
+    RTP_SBC_Network* n = net(wraps, "10.0.0.0", 8);
+    SetPortMapping(*n, true, 240);
+    n->pmap_rtp_start_port = 65000;
+    n->pmap_rtp_stop_port = CalcRTPEndPort(65000, 240);
+    TALGCheckError w;
+    EXPECT_FALSE(CheckALGConfig(wraps, 20000, 20959, kosher, w));
+    EXPECT_EQ(w.Message, QStringLiteral("The external RTP port range can not end past port 65535."));
+    EXPECT_EQ(w.Network, 0);
+  }
+  RTP_SBC_Config cfg(nullptr);
+  net(cfg, "192.168.1.77", 24);
+  TALGCheckError e;
+  ASSERT_TRUE(CheckALGConfig(cfg, 20000, 20959, kosher, e));
+  EXPECT_EQ(NumIpAddrToString(cfg.networks->GetItem(0)->networkIPAddress), QStringLiteral("192.168.1.0"));
+}
+
+TEST(SBCRules, DefaultNetworkIsAddedOrMovedLast) {
+  RTP_SBC_Config cfg(nullptr);
+  net(cfg, "10.0.0.0", 8);
+  net(cfg, "192.168.0.0", 16);
+  EnsureDefaultNetworkLast(cfg);
+  ASSERT_EQ(cfg.networks->Count(), 3);
+  const RTP_SBC_Network* d = cfg.networks->GetItem(2);
+  EXPECT_EQ(d->networkIPAddress, 0u);
+  EXPECT_EQ(d->id, 3u);
+  EXPECT_EQ(cfg.networks_RtpMap->Count(), 3);
+  for (std::uint32_t id : {1u, 2u, 3u}) EXPECT_TRUE(HasRtpLink(cfg, id, 3)) << id;
+
+  RTP_SBC_Config first(nullptr);
+  net(first, "0.0.0.0", 0)->trusted_network = false;
+  net(first, "10.0.0.0", 8);
+  net(first, "172.16.0.0", 12);
+  EnsureDefaultNetworkLast(first);
+  ASSERT_EQ(first.networks->Count(), 3);
+  EXPECT_EQ(first.networks->GetItem(2)->networkIPAddress, 0u);
+  EXPECT_EQ(first.networks->GetItem(2)->id, 1u);  // the records exchange all their values
+  EXPECT_FALSE(first.networks->GetItem(2)->trusted_network);
+  EXPECT_EQ(NumIpAddrToString(first.networks->GetItem(0)->networkIPAddress), QStringLiteral("172.16.0.0"));
+  EXPECT_EQ(first.networks_RtpMap->Count(), 0);
+}
+
+TEST(SBCRules, PairsAreUnorderedAndDeletingANetworkDropsItsLinks) {
+  RTP_SBC_Config cfg(nullptr);
+  net(cfg, "10.0.0.0", 8);
+  net(cfg, "192.168.0.0", 16);
+  SetRtpLink(cfg, 1, 2, true);
+  SetRtpLink(cfg, 2, 1, true);  // the pair is linked already
+  EXPECT_EQ(cfg.networks_RtpMap->Count(), 1);
+  auto* back = new RTP_SBC_RtpMappingLink(&cfg);
+  back->lNetworkID = 2;
+  back->rNetworkID = 1;
+  cfg.networks_RtpMap->Add(back);
+  SetRtpLink(cfg, 1, 2, false);  // both directions go
+  EXPECT_EQ(cfg.networks_RtpMap->Count(), 0);
+  SetRtpLink(cfg, 1, 1, true);
+  SetRtpLink(cfg, 2, 1, true);
+  DeleteALGNetwork(cfg, 0);
+  EXPECT_EQ(cfg.networks->Count(), 1);
+  EXPECT_EQ(cfg.networks_RtpMap->Count(), 0);
+  // Port mapping switched on gets usable external ports.
+  RTP_SBC_Network* n = cfg.networks->GetItem(0);
+  SetPortMapping(*n, true, 240);
+  EXPECT_EQ(n->pmap_sip_port, 5060);
+  EXPECT_EQ(n->pmap_rtp_start_port, 1024);
+  EXPECT_EQ(n->pmap_rtp_stop_port, 1983);
+}
+
+TEST(SBCRules, ProfilesFollowChangedPublicAddressesOfStoredNetworks) {
+  RTP_SBC_Config stored(nullptr), edited(nullptr);
+  for (RTP_SBC_Config* c : {&stored, &edited}) {
+    auto* n = new RTP_SBC_Network(c);
+    n->id = 4;
+    n->networkIPAddress = StringToNumIpAddr(QStringLiteral("10.0.0.0"));
+    n->nml = 8;
+    n->pmap_is_enabled = true;
+    n->pmap_ip = StringToNumIpAddr(QStringLiteral("203.0.113.5"));
+    n->pmap_sip_port = 5060;
+    c->networks->Add(n);
+  }
+  edited.networks->GetItem(0)->pmap_ip = StringToNumIpAddr(QStringLiteral("203.0.113.9"));
+  edited.networks->GetItem(0)->pmap_sip_port = 5070;
+  RTP_SBC_Network* fresh = AddALGNetwork(edited);  // new networks are left out
+  fresh->pmap_is_enabled = true;
+  fresh->pmap_ip = 1;
+  const std::vector<TDPConfigChange> changes = ALGProfileChanges(stored, edited);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].Parameter, 5);
+  EXPECT_EQ(changes[0].OldValue, QStringLiteral("203.0.113.5"));
+  EXPECT_EQ(changes[0].NewValue, QStringLiteral("203.0.113.9"));
+  EXPECT_EQ(changes[0].Data, 4u);
+  EXPECT_EQ(changes[1].Parameter, 6);
+  EXPECT_EQ(changes[1].OldValue, QStringLiteral("5060"));
+  EXPECT_EQ(changes[1].NewValue, QStringLiteral("5070"));
+  EXPECT_EQ(changes[1].Data, StringToNumIpAddr(QStringLiteral("203.0.113.9")));
+}
+
+// ---- the window against velmsim ----------------------------------------------------------------------
+
+// Requests that name a table.
+bool TableRequest(Remote& r, int kind, const char* table, const char* p2, const QString& p3) {
+  TUTCRequest q = Remote::make(kind, table, p2, p3.toUtf8().constData());
+  r.wrapper->SetParams(&q);
+  return kind == utc_table_find ? r.wrapper->UTCTableFind() : r.wrapper->UTCTableSet();
+}
+
+class SBCWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override { logout(); }
+  void login() {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.220.1"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  void relogin() {
+    logout();
+    login();
+  }
+  std::unique_ptr<TfrmALGEdit> open() {
+    auto* f = qobject_cast<TfrmALGEdit*>(TWindowRegistry::Create(QStringLiteral("TfrmALGEdit"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(820, 460);
+    f->show();
+    return std::unique_ptr<TfrmALGEdit>(f);
+  }
+  static const RTP_SBC_Config& stored() { return *NetworkConfiguration().sbc(); }
+  Sim_Fixture system{sim_options(220, 1, kPassword)};
+};
+
+TEST_F(SBCWindow, OpensWithTheSeededSettings) {
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Session Border Controller"));
+  EXPECT_EQ(f->seRTPStartPort->value(), 20000);
+  EXPECT_EQ(f->seRTPEndPort->value(), 20959);
+  EXPECT_TRUE(f->rbAuthenticate->isChecked());
+  EXPECT_EQ(f->pvgAddresses->DataRowCount(), 1);
+  EXPECT_FALSE(f->btApply->isEnabled());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(f->aDelete->isEnabled());  // the default network stays
+  compareScreen(f.get(), QStringLiteral("sbc-networks"));
+}
+
+TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.command("Apply"), 0);  // disabled: nothing is clicked
+  EXPECT_EQ(r.command("PublicToPrivate"), -1);
+  EXPECT_EQ(r.command("PrivateToPublic"), -1);
+  EXPECT_TRUE(r.set("RTPStarting", QStringLiteral("30000")));
+  EXPECT_EQ(r.get("RTPEnding"), QStringLiteral("30959"));
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(r.command("Add"), 0);
+  EXPECT_EQ(f->pvgAddresses->DataRow(), 1);
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "Networks", "IPAddress", QStringLiteral("192.168.1.77")));
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "networks", "NML", QStringLiteral("24")));
+  EXPECT_EQ(r.command("Add"), 0);
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "Networks", "IPAddress", QStringLiteral("10.0.0.0")));
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "Networks", "NML", QStringLiteral("8")));
+  EXPECT_EQ(r.get("Networks"), QStringLiteral("0.0.0.0 192.168.1.77 10.0.0.0"));
+  f->rbBlock->click();
+  EXPECT_EQ(r.command("RTPMapping"), 0);
+  // Rows of the mapping: the header row, then the networks in list order.
+  EXPECT_TRUE(TableRequest(r, utc_table_find, "rtp mapping", "0", QStringLiteral("10.0.0.0/8")));
+  EXPECT_TRUE(TableRequest(r, utc_table_set, "RTP Mapping", "2", QStringLiteral("1")));
+  EXPECT_FALSE(TableRequest(r, utc_table_find, "RTP Mapping", "9", QStringLiteral("x")));
+  EXPECT_FALSE(TableRequest(r, utc_table_find, "Other", "0", QStringLiteral("x")));
+  EXPECT_TRUE(f->btApply->isEnabled());
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->btApply->isEnabled());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Close"));
+  f.reset();
+
+  relogin();
+  const RTP_SBC_Config& s = stored();
+  EXPECT_EQ(s.rtp_start_port, 30000);
+  EXPECT_EQ(s.rtp_stop_port, 30959);
+  ASSERT_EQ(s.networks->Count(), 3);
+  // The default network moved last; the address reduced to its network.
+  EXPECT_EQ(NumIpAddrToString(s.networks->GetItem(0)->networkIPAddress), QStringLiteral("10.0.0.0"));
+  EXPECT_EQ(NumIpAddrToString(s.networks->GetItem(1)->networkIPAddress), QStringLiteral("192.168.1.0"));
+  EXPECT_EQ(s.networks->GetItem(2)->networkIPAddress, 0u);
+  EXPECT_TRUE(HasRtpLink(s, s.networks->GetItem(0)->id, s.networks->GetItem(1)->id));
+  EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UntrustedNetworkPolicy, KDB_Settings::TUntrustedAuthPolicy::uapBlock);
+}
+
+TEST_F(SBCWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
+  struct Case {
+    int start;
+    std::vector<std::pair<const char*, int>> networks;
+    const char* message;
+  } cases[] = {
+      {65000, {}, "Starting port can not be higher than ending port."},
+      {1000, {}, "RTP Port can not be less than 1024"},
+      {16500, {}, "The RTP port range conflicts with ports 16384 - 17383 used by RTP"},
+      {4500, {}, "The RTP port range conflicts with port 5060 used by SIP"},
+      {30000, {{"10.0.0.0", 8}, {"10.0.0.0", 8}}, "Duplicate network."},
+      {30000, {{"230.0.0.0", 8}}, "Network address can not be greater than 224.0.0.0."},
+  };
+  for (const Case& c : cases) {
+    auto f = open();
+    Remote r(f.get());
+    ASSERT_TRUE(r.set("RTPStarting", QString::number(c.start)));
+    for (const auto& [a, nml] : c.networks) {
+      r.command("Add");
+      TableRequest(r, utc_table_set, "Networks", "IPAddress", QLatin1String(a));
+      TableRequest(r, utc_table_set, "Networks", "NML", QString::number(nml));
+    }
+    const int shown = SuppressedMessages().size();
+    EXPECT_FALSE(f->Apply()) << c.message;
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1) << c.message;
+    EXPECT_EQ(SuppressedMessages().back(), QLatin1String(c.message));
+    EXPECT_TRUE(f->IsModified()) << c.message;  // the edits stay
+    NetworkConfiguration().RefreshAll();
+    EXPECT_EQ(stored().rtp_start_port, 20000) << c.message;
+    EXPECT_EQ(stored().networks->Count(), 1) << c.message;
+    f->CancelClick();  // discard, answered Yes
+  }
+  // A prefix length outside 1..32 is refused at entry.
+  auto f = open();
+  Remote r(f.get());
+  const int shown = SuppressedMessages().size();
+  TableRequest(r, utc_table_set, "Networks", "NML", QStringLiteral("40"));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Network Mask Length value must be within 1-32 range"));
+  EXPECT_EQ(f->Config().networks->GetItem(0)->nml, 0);
+}
+
+// The system refuses the commit: the error is shown, the edits and the modified state stay, and
+// the system holds what it held.
+TEST_F(SBCWindow, ARefusedCommitKeepsTheEdits) {
+  auto f = open();
+  f->seRTPStartPort->setValue(30000);
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(f->Apply());
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_EQ(f->seRTPStartPort->value(), 30000);
+  EXPECT_TRUE(f->btApply->isEnabled());
+  NetworkConfiguration().RefreshAll();
+  EXPECT_EQ(stored().rtp_start_port, 20000);
+  f->CancelClick();
+}
+
+// The service list from the system: every service on the system's address, RTP and SIP from the
+// stored settings, DHCP left out while the system's DHCP server is off but still in the checks.
+TEST_F(SBCWindow, ServicePortsComeFromTheSystem) {
+  TExternalConnections rows;
+  GetExternalConnections(rows);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].Name, QStringLiteral("RTP"));
+  EXPECT_EQ(rows[0].Ports, QStringLiteral("16384 - 17383"));
+  EXPECT_EQ(rows[0].Addresses, QStringLiteral("127.0.220.1"));
+  QStringList names;
+  for (const TExternalConnection& r : rows) names << r.Name + QLatin1Char('/') + r.Protocol;
+  EXPECT_TRUE(names.contains(QStringLiteral("SBC/UDP")));
+  EXPECT_TRUE(names.contains(QStringLiteral("SIP/TLS")));
+  EXPECT_TRUE(names.contains(QStringLiteral("MySQL/TCP")));
+  EXPECT_FALSE(names.contains(QStringLiteral("DHCP/UDP")));
+  QString conflict;
+  EXPECT_FALSE(PortRangeIsKosher(16000, 16500, VELM_SRV_ALG, conflict, {}));
+  EXPECT_EQ(conflict, QStringLiteral("ports 16384 - 17383 used by RTP"));
+  EXPECT_FALSE(PortRangeIsKosher(60, 70, VELM_SRV_ALG, conflict, {}));
+  EXPECT_EQ(conflict, QStringLiteral("port 67 used by DHCP"));
+  // RTP offered on another address than the border controller: no conflict.
+  IPC_SC::t_velm_srv_address_list l;
+  IPC_SC::t_velm_srv_address_list_Construct(&l);
+  t_ip_address one[1] = {v4("127.0.220.1")}, other[1] = {v4("10.9.9.9")};
+  for (int i = 0; i < VELM_SRV_TOTAL; ++i) {
+    l.srv_addresses[i].addr.len = 1;
+    l.srv_addresses[i].addr.val = i == VELM_SRV_RTP ? other : one;
+  }
+  system.sim->control().set_record("srv_addresses", IPC_SC::xdr_t_velm_srv_address_list, l);
+  EXPECT_TRUE(PortRangeIsKosher(16000, 16500, VELM_SRV_ALG, conflict, {}));
+}
+
+TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
+  auto f = open();
+  f->seRTPStartPort->setValue(21000);
+  EXPECT_TRUE(f->IsModified());
+  f->seRTPStartPort->setValue(20000);
+  EXPECT_FALSE(f->IsModified());
+  EXPECT_FALSE(f->btApply->isEnabled());
+  f->CheckAllRoutes(false);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_EQ(f->Config().networks_RtpMap->Count(), 0);
+  f->CheckAllRoutes(true);
+  EXPECT_FALSE(f->IsModified());
+  f->pcALG->setCurrentWidget(f->tsRTPMapping);
+  compareScreen(f.get(), QStringLiteral("sbc-rtp-mapping"));
+}
+
+TEST_F(SBCWindow, TheModelsSessionLimitSetsThePortRange) {
+  const std::int32_t type = system.sim->model().system_type.load();
+  system.sim->system_store().set_hardware_limit(type, "SWR_MaxALG_Sessions", 100);
+  auto f = open();
+  EXPECT_EQ(f->MaxALGSessions(), 100);
+  EXPECT_EQ(f->seRTPEndPort->value(), 20399);  // always computed, whatever is stored
+  f->seRTPStartPort->setValue(30000);
+  EXPECT_EQ(f->seRTPEndPort->value(), 30399);
+}
+
+
+// ---- bandwidth --------------------------------------------------------------------------------------
+
+TEST(BandwidthRules, TotalKeepsTheReservedAudio) {
+  TBandwidthValues v{1000, 1000, 400};
+  EXPECT_EQ(v.Reserved(), 600);
+  v.SetTotal(2000);
+  EXPECT_EQ(v.bandwidth, 2000);
+  EXPECT_EQ(v.audio_bandwidth, 2000);
+  EXPECT_EQ(v.video_bandwidth, 1400);
+  EXPECT_EQ(v.Reserved(), 600);
+  v.SetReserved(500);
+  EXPECT_EQ(v.video_bandwidth, 1500);
+}
+
+class BandwidthWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override { logout(); }
+  void login() {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.220.2"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  std::unique_ptr<TfrmBandwidthManagement> open() {
+    auto* f = qobject_cast<TfrmBandwidthManagement*>(TWindowRegistry::Create(QStringLiteral("TfrmBandwidthManagement"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(620, 420);
+    f->show();
+    return std::unique_ptr<TfrmBandwidthManagement>(f);
+  }
+  Sim_Fixture system{sim_options(220, 2, kPassword)};
+};
+
+TEST_F(BandwidthWindow, EditedThroughTheWrapperAppliedAndReadBack) {
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Bandwidth Management"));
+  EXPECT_FALSE(f->btOK->isEnabled());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Close"));
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  // The stored pipe's total follows its audio bandwidth when loaded.
+  EXPECT_EQ(r.get("Bandwidth"), QStringLiteral("1024"));
+  EXPECT_EQ(r.get("ReservedBandwidth"), QStringLiteral("1024"));
+  EXPECT_EQ(r.get("Other"), QStringLiteral("Error!!!"));
+  TVedavoGrid* g = f->frameBandwidth->pvgBandwidth;
+  // The default location shows no connection and cannot be changed.
+  ASSERT_TRUE(r.tableFind("Description", "Head office"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, g->DataRow()), QString());
+  r.tableSet("Connection", QStringLiteral("WAN"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, g->DataRow()), QString());
+  EXPECT_FALSE(f->Modified());
+  // The provider is a WAN connection: set its total and reserved audio bandwidth.
+  ASSERT_TRUE(r.tableFind("Description", "Telephone provider"));
+  EXPECT_TRUE(r.tableSet("Bandwidth", QStringLiteral("1000")));
+  EXPECT_TRUE(f->Modified());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_TRUE(r.set("Bandwidth", QStringLiteral("4000")));
+  EXPECT_TRUE(r.set("ReservedBandwidth", QStringLiteral("3000")));
+  compareScreen(f.get(), QStringLiteral("bandwidth-management"));
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->btOK->isEnabled());
+  f.reset();
+
+  logout();
+  login();
+  TIPPipe* pipe = GlobalIPPipes()->GetOrCreateDefaultPipe();
+  EXPECT_EQ(pipe->total_bandwidth, 4000);
+  EXPECT_EQ(pipe->video_bandwidth, 1000);
+  EXPECT_EQ(pipe->Tx_limit, 4000);
+  auto* itsp = static_cast<TITSP*>(GlobalITSP()->ITSP()->Items(0));
+  EXPECT_EQ(itsp->bandwidth, 1000);
+}
+
+TEST_F(BandwidthWindow, AReservedBandwidthAboveTheTotalIsRefused) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("ReservedBandwidth", QStringLiteral("3000")));  // total 1024
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(f->Apply());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("Bandwidth reserved for Audio can not be higher than total bandwidth (System)."));
+  EXPECT_TRUE(f->Modified());
+  CallRoutingModule().RefreshAll();
+  EXPECT_EQ(GlobalIPPipes()->GetOrCreateDefaultPipe()->video_bandwidth, 0);
+  f->CancelClick();  // discard, answered Yes
+  EXPECT_FALSE(f->Modified());
+  EXPECT_EQ(f->frameBandwidth->seReservedBandwidth->value(), 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- SIP and RTP --------------------------------------------------------------------------------------
+
+TEST(SIPandRTPRules, ValueListsAndPortEdits) {
+  EXPECT_EQ(kRegExpTimes[SIPValueIndex(kRegExpTimes, 90)], 3600);
+  EXPECT_EQ(kMinRegIntervals[SIPValueIndex(kMinRegIntervals, 7)], 600);
+  EXPECT_EQ(kSIPExpTimes[SIPValueIndex(kSIPExpTimes, kSessionTimerOff)], 3600);
+  EXPECT_EQ(kMinSIPExpTimes[SIPValueIndex(kMinSIPExpTimes, kSessionTimerOff)], 1800);
+  EXPECT_EQ(kMaxRetryTimeouts[SIPValueIndex(kMaxRetryTimeouts, 3)], 4);
+  EXPECT_EQ(SIPValueIndex(kSipTimerT2Values, 8000), 1);
+  const std::pair<const char*, int> starts[] = {{"13001", 13000}, {"40000", 31768}, {"12000", 13000},
+                                                {"", 13000},      {"20001", 20000}, {"99999999999", 31768}};
+  for (const auto& [text, want] : starts) EXPECT_EQ(NormalizeRTPStart(QLatin1String(text)), want) << text;
+  EXPECT_EQ(NormalizeSIPPort(QStringLiteral("70000")), 65535);
+  EXPECT_EQ(NormalizeSIPPort(QStringLiteral("x")), 5060);
+  EXPECT_EQ(NormalizeSIPPort(QString()), 5060);
+}
+
+TEST(SIPandRTPRules, ChecksBeforeApplyTable) {
+  auto base = [] {
+    TSIPRTPValues v;
+    v.RTPStart = 13000;
+    v.Charset = QStringLiteral("0123456789");
+    return v;
+  };
+  struct Case {
+    std::function<void(TSIPRTPValues&)> edit;
+    const char* message;
+  } cases[] = {
+      {[](TSIPRTPValues&) {}, ""},
+      {[](TSIPRTPValues& v) { v.TCPPort = v.TLSPort = 5070; }, "SIP TLS port must not be the same as the TCP port."},
+      {[](TSIPRTPValues& v) { v.TCPPort = v.TLSPort = 0; }, ""},
+      {[](TSIPRTPValues& v) { v.RTPStart = 19500; }, "System RTP port range overlaps with RTP ports of Application Level Gateway."},
+      {[](TSIPRTPValues& v) { v.UDPPort = 13500; }, "SIP communication port is in the range of RTP ports."},
+      {[](TSIPRTPValues& v) { v.UDPPort = 14000; }, ""},
+      {[](TSIPRTPValues& v) { v.UDPPort = 20959; },
+       "SIP communication port is in the range of RTP ports of Application Level Gateway."},
+      // Every SIP port in use, not only the primary one.
+      {[](TSIPRTPValues& v) { v.TLSPort = 13999; }, "SIP communication port is in the range of RTP ports."},
+      {[](TSIPRTPValues& v) { v.UDPPort2 = 20000; },
+       "SIP communication port is in the range of RTP ports of Application Level Gateway."},
+      {[](TSIPRTPValues& v) { v.RegExpTime = 300; }, "SIP Registration Interval is not valid."},
+      {[](TSIPRTPValues& v) { v.Charset = QStringLiteral("abc"); },
+       "Charset for device password must be 4 or above characters length."},
+      {[](TSIPRTPValues& v) { v.SessionExp = 600; }, "SIP Session Expires Timer is not valid."},
+  };
+  for (const Case& c : cases) {
+    TSIPRTPValues v = base();
+    c.edit(v);
+    EXPECT_EQ(CheckSIPandRTP(v, 20000, 20959), QLatin1String(c.message)) << c.message;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class SIPandRTPWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Sim_Login_Store& l = system.sim->login();
+    ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));
+    ASSERT_TRUE(l.add_admin("viewer", kPassword, 3));
+    login("admin");
+  }
+  void TearDown() override { logout(); }
+  void login(const char* user) {
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.220.3"), QLatin1String(user), QLatin1String(kPassword)));
+    InitGlobalClasses();
+    LoadCentralLists();
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  template <class W>
+  std::unique_ptr<W> open(const char* cls) {
+    auto* f = qobject_cast<W*>(TWindowRegistry::Create(QLatin1String(cls), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->show();
+    return std::unique_ptr<W>(f);
+  }
+  static int stored_start() { return NetworkConfiguration().sbc()->rtp_start_port; }
+  Sim_Fixture system{sim_options(220, 3, kPassword)};
+};
+
+TEST_F(SIPandRTPWindow, LoadsEditsWithoutRestartAndReadsBack) {
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("SIP and RTP"));
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.get("UDP"), QStringLiteral("5060"));
+  EXPECT_EQ(r.get("UDPstarting"), QStringLiteral("16384"));
+  EXPECT_EQ(r.get("UDPending"), QStringLiteral("17383"));
+  EXPECT_EQ(r.get("MaxSubscrInterval"), QString());
+  EXPECT_EQ(r.get("Unknown"), QStringLiteral("Error!!!"));
+  EXPECT_FALSE(r.set("MaxSubscrInterval", QStringLiteral("1")));
+  EXPECT_EQ(r.command("SIPTimers"), -1);
+  EXPECT_TRUE(f->chbTCPPort->isChecked());
+  EXPECT_EQ(f->edTLSPort->text(), QStringLiteral("5061"));
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  compareScreen(f.get(), QStringLiteral("sip-and-rtp"));
+  // Only the password length: stored without a restart.
+  EXPECT_TRUE(r.set("PwdLength", QStringLiteral("16")));
+  EXPECT_TRUE(f->DataChanged());
+  EXPECT_FALSE(f->RebootRequired());
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->DataChanged());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  f.reset();
+  logout();
+  login("admin");
+  EXPECT_EQ(KDB_Settings::SettingsModule().sip()->GenPswLen, 16);
+  EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UDP_Port, 5060);
+  EXPECT_EQ(KDB_Settings::SettingsModule().rtp()->first_port, 16384);
+}
+
+TEST_F(SIPandRTPWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
+  struct Case {
+    std::function<void(TfrmSIPandRTP&)> edit;
+    const char* message;
+  } cases[] = {
+      {[](TfrmSIPandRTP& f) { f.edTLSPort->setText(QStringLiteral("5060")); },
+       "SIP TLS port must not be the same as the TCP port."},
+      {[](TfrmSIPandRTP& f) { f.edStartUDPPort4RTP->setText(QStringLiteral("19500")); },
+       "System RTP port range overlaps with RTP ports of Application Level Gateway."},
+      {[](TfrmSIPandRTP& f) { f.edUDPPort->setText(QStringLiteral("16500")); },
+       "SIP communication port is in the range of RTP ports."},
+      {[](TfrmSIPandRTP& f) { f.edTCPPort->setText(QStringLiteral("20100")); },
+       "SIP communication port is in the range of RTP ports of Application Level Gateway."},
+      {[](TfrmSIPandRTP& f) { f.cbRegexpTimes->setCurrentIndex(0); }, "SIP Registration Interval is not valid."},
+      {[](TfrmSIPandRTP& f) {
+         f.edPwdCharSet->setText(QStringLiteral("abc"));
+         f.sePwdLength->setValue(20);
+       },
+       "Charset for device password must be 4 or above characters length."},
+  };
+  for (const Case& c : cases) {
+    auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+    c.edit(*f);
+    ASSERT_TRUE(f->btnApply->isEnabled()) << c.message;
+    const int shown = SuppressedMessages().size();
+    EXPECT_FALSE(f->Apply()) << c.message;
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1) << c.message;
+    EXPECT_EQ(SuppressedMessages().back(), QLatin1String(c.message));
+    EXPECT_TRUE(f->DataChanged());
+    f->CloseCancelClick();  // discard, answered Yes
+  }
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().sip()->TLS_Port, 5061);
+  EXPECT_EQ(SettingsModule().rtp()->first_port, 16384);
+  // A ticked optional port without a number keeps Apply off.
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  f->chbUDPPort2->setChecked(true);
+  EXPECT_FALSE(f->btnApply->isEnabled());
+}
+
+// On a system that is no simulator a change that needs a restart asks for it; the system restarts
+// only once the settings are stored.
+TEST_F(SIPandRTPWindow, TheSystemRestartsOnlyAfterASuccessfulSave) {
+  InstallLibrarySystemControllerCalls();
+  ASSERT_TRUE(system.sim->configure("simulator", "0"));
+  logout();
+  login("admin");
+  ResetSimulatorCache();
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  f->edUDPPort->setText(QStringLiteral("5070"));
+  ASSERT_TRUE(f->RebootRequired());
+  const auto restarts = [&] { return system.sim->control().number("count:restart", 0); };
+  const std::int64_t before = restarts();
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_FALSE(f->Apply());
+  EXPECT_EQ(restarts(), before);
+  EXPECT_TRUE(f->DataChanged());
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(f->Apply());
+  EXPECT_EQ(restarts(), before + 1);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().sip()->UDP_Port, 5070);
+  qtvcl::DialogRunner::ClearScript();
+}
+
+// A read-only administrator sees every window with its suffix, and opening and editing it
+// changes nothing.
+TEST_F(SIPandRTPWindow, AReadOnlyAdministratorChangesNothing) {
+  logout();
+  login("viewer");
+  auto sip = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  EXPECT_EQ(sip->windowTitle(), QStringLiteral("SIP and RTP (Read Only)"));
+  EXPECT_FALSE(sip->tshSIP->isEnabled());
+  EXPECT_FALSE(sip->Apply());
+  auto sbc = open<TfrmALGEdit>("TfrmALGEdit");
+  EXPECT_EQ(sbc->windowTitle(), QStringLiteral("Session Border Controller (Read Only)"));
+  EXPECT_FALSE(sbc->aAdd->isEnabled());
+  sbc->seRTPStartPort->setValue(30000);
+  EXPECT_FALSE(sbc->btApply->isEnabled());
+  EXPECT_FALSE(sbc->Apply());
+  sbc->CheckAllRoutes(false);
+  auto bw = open<TfrmBandwidthManagement>("TfrmBandwidthManagement");
+  TVedavoGrid* g = bw->frameBandwidth->pvgBandwidth;
+  EXPECT_TRUE(Remote(bw.get()).tableFind("Description", "Telephone provider"));
+  TUTCGenericWrapper::PvGridSetText(g, 2, g->DataRow(), QStringLiteral("500"));
+  EXPECT_FALSE(bw->Modified());
+  sbc->CancelClick();
+  NetworkConfiguration().RefreshAll();
+  EXPECT_EQ(stored_start(), 20000);
+  EXPECT_EQ(NetworkConfiguration().sbc()->networks_RtpMap->Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- codec profiles ---------------------------------------------------------------------------------
+
+QStringList RowTexts(const TSortedCodecList& l) {
+  QStringList t;
+  for (const TSortedCodecList::TRow& r : l.Rows()) t << r.Text;
+  return t;
+}
+
+TEST(CodecProfileRules, GroupsAddMoveAndMedia) {
+  RegisterCallRoutingClasses();
+  TSortedCodecList l;
+  l.Add({false, TCodecType::CT_PCMU});
+  l.Add({true, TCodecType::CT_G729A});
+  EXPECT_EQ(RowTexts(l), QStringList({QStringLiteral("Unsecure codecs"), QStringLiteral("G.711 U-law"),
+                                      QStringLiteral("Secure codecs"), QStringLiteral("G.729A (Secure)")}));
+  l.Add({false, TCodecType::CT_PCMA});  // after the last unsecured codec, before the secure header
+  EXPECT_EQ(RowTexts(l)[2], QStringLiteral("G.711 A-law"));
+  EXPECT_EQ(l.Available().size(), 5u);
+  EXPECT_FALSE(l.CanMoveUp(0));
+  EXPECT_FALSE(l.CanMoveUp(1));  // the first codec of its group
+  EXPECT_EQ(l.MoveUp(2), 1);
+  EXPECT_EQ(RowTexts(l)[1], QStringLiteral("G.711 A-law"));
+  EXPECT_EQ(l.MoveDown(2), -1);  // its neighbour below is the next header
+  // The secure header moved up: the secure group first, each group keeping its order.
+  EXPECT_EQ(l.MoveUp(3), 0);
+  EXPECT_EQ(RowTexts(l), QStringList({QStringLiteral("Secure codecs"), QStringLiteral("G.729A (Secure)"),
+                                      QStringLiteral("Unsecure codecs"), QStringLiteral("G.711 A-law"),
+                                      QStringLiteral("G.711 U-law")}));
+  TCodecProfilesConfig cfg(nullptr);
+  TCodecProfile* p = cfg.AddProfile();
+  l.ToProfile(*p);
+  ASSERT_EQ(p->media->Count(), 2);
+  const auto* first = static_cast<TMediumDescr*>(p->media->Items(0));
+  EXPECT_TRUE(first->is_secure);
+  EXPECT_EQ(first->codecs->Count(), 1);
+  const auto* second = static_cast<TMediumDescr*>(p->media->Items(1));
+  ASSERT_EQ(second->codecs->Count(), 2);
+  EXPECT_EQ(second->codecs->GetItem(0), TCodecType::CT_PCMA);
+  TSortedCodecList back;
+  back.FromProfile(*p);
+  EXPECT_EQ(back.Items, l.Items);
+  // Removing the last secure codec removes its header and its medium.
+  back.Remove(0);
+  EXPECT_EQ(RowTexts(back).size(), 3);
+  back.ToProfile(*p);
+  EXPECT_EQ(p->media->Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class CodecProfilesWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
+    logout();
+  }
+  void login() {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.220.4"), QLatin1String(kPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  std::unique_ptr<TfrmCodecProfiles> open() {
+    auto* f = qobject_cast<TfrmCodecProfiles*>(TWindowRegistry::Create(QStringLiteral("TfrmCodecProfiles"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(640, 420);
+    f->show();
+    return std::unique_ptr<TfrmCodecProfiles>(f);
+  }
+  Sim_Fixture system{sim_options(220, 4, kPassword)};
+};
+
+// The profile objects of a logged-in program.
+TEST_F(CodecProfilesWindow, EditorChecksAndUses) {
+  TCodecProfilesConfig cfg(nullptr);
+  TCodecProfile* a = cfg.AddProfile();
+  a->name = QStringLiteral("abc");
+  TCodecProfile* b = cfg.AddProfile();
+  TSortedCodecList none, one;
+  one.Add({false, TCodecType::CT_PCMU});
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("   "), one, cfg, b), QStringLiteral("Please, specify profile name!"));
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("x"), none, cfg, b), QStringLiteral("You must select at least one Codec!"));
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("abc"), one, cfg, b), QStringLiteral("Duplicate Code Profile name!"));
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("ABC"), one, cfg, b), QString());
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral(" abc"), one, cfg, b), QString());
+  EXPECT_EQ(CheckCodecProfileEdit(QStringLiteral("abc"), one, cfg, a), QString());  // its own name
+
+  TLocationCodecs lc(nullptr);
+  lc.inter_codec_pr = 7;
+  lc.intra_codec_pr = 8;
+  TITSPConfig itsp(nullptr);
+  TITSP* provider = itsp.CreateITSP(T_ITSP_SIP_Type::ist_ITSP);
+  ASSERT_NE(provider, nullptr);
+  provider->name = QStringLiteral("Carrier");
+  provider->codec_profile_id = 9;
+  EXPECT_EQ(CodecProfileUse(7, lc, &itsp), QStringLiteral("codec for different locations"));
+  EXPECT_EQ(CodecProfileUse(8, lc, &itsp), QStringLiteral("codec for same location"));
+  EXPECT_EQ(CodecProfileUse(9, lc, &itsp), QStringLiteral("SIP Server or ITSP \"Carrier\""));
+  EXPECT_EQ(CodecProfileUse(10, lc, &itsp), QString());
+}
+
+TEST_F(CodecProfilesWindow, ProfilesAreListedAndBuiltInOnesStay) {
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Codec Profiles"));
+  ASSERT_EQ(f->lbCodecProfiles->count(), 2);
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("AvailableCodecProfiles", QStringLiteral("High quality")));
+  EXPECT_FALSE(f->btModify->isEnabled());  // built in
+  EXPECT_FALSE(f->aDelete->isEnabled());
+  ASSERT_TRUE(r.set("AvailableCodecProfiles", QStringLiteral("Low bandwidth")));
+  EXPECT_TRUE(f->btModify->isEnabled());
+  ASSERT_EQ(f->lbCodecs->count(), 2);
+  EXPECT_EQ(f->lbCodecs->item(0)->text(), QStringLiteral("G.729A"));
+  EXPECT_FALSE(r.set("AvailableCodecProfiles", QStringLiteral("none such")));
+  EXPECT_EQ(r.get("AvailableCodecProfiles"), QString());
+  compareScreen(f.get(), QStringLiteral("codec-profiles"));
+  // The between-locations profile: the question leads to the Codecs tab, nothing is deleted.
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(r.command("DeleteCodecProfiles"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("You can't delete profile used by codec for different locations.\r\n"
+                           "Do you wish to proceed to the codec for different locations?"));
+  EXPECT_EQ(f->pcCodecs->currentWidget(), f->tsCodecs);
+  EXPECT_EQ(f->lbCodecProfiles->count(), 2);
+  EXPECT_FALSE(f->IsModified());
+}
+
+TEST_F(CodecProfilesWindow, ANewProfileIsEditedAppliedAndReadBack) {
+  auto f = open();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* e = qobject_cast<TfrmCodecProfileEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    Remote r(e);
+    // OK refused without a name and without codecs, the dialog staying open.
+    EXPECT_FALSE(e->Accept());
+    r.set("Profile", QStringLiteral("Secure calls"));
+    EXPECT_FALSE(e->Accept());
+    EXPECT_TRUE(r.set("AvailableCodecs", QStringLiteral("G.711 A-law (Secure)")));
+    EXPECT_EQ(r.command("Add"), 0);
+    EXPECT_TRUE(r.set("AvailableCodecs", QStringLiteral("G.711 U-law")));
+    EXPECT_EQ(r.command("Add"), 0);
+    EXPECT_EQ(e->lbSelected->count(), 4);
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  Remote r(f.get());
+  r.command("NewCodecProfiles");
+  ASSERT_EQ(f->lbCodecProfiles->count(), 3);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  // A profile used by a SIP server or ITSP stays: the provider uses "High quality"'s id, which is
+  // built in, so point it at "Low bandwidth" and free that profile in the frame.
+  ASSERT_TRUE(r.set("InterCodec", QStringLiteral("Don't care")));
+  {
+    std::unique_ptr<TITSPConfig> itsp(CallRoutingModule().Clone_itsp());
+    itsp->ITSP()->GetItem(0)->codec_profile_id = 2;
+    const TransactionDescription t = StartTransaction();
+    CallRoutingModule().QueueForUpdate(t, {itsp.get()});
+    CommitTransaction();
+  }
+  ASSERT_TRUE(r.set("AvailableCodecProfiles", QStringLiteral("Low bandwidth")));
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(r.command("DeleteCodecProfiles"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("You can't delete profile used by SIP Server or ITSP \"Telephone provider\"."));
+  EXPECT_EQ(f->lbCodecProfiles->count(), 3);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->IsModified());
+  f.reset();
+  logout();
+  login();
+  const TCodecProfile* p = GlobalCodecProfiles()->GetProfileByName(QStringLiteral("Secure calls"));
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->media->Count(), 2);
+  EXPECT_TRUE(static_cast<TMediumDescr*>(p->media->Items(0))->is_secure);
+  EXPECT_EQ(GlobalLocCodecs()->inter_codec_pr, -1);
+}
+
+TEST_F(CodecProfilesWindow, AnIncompleteExceptionBlocksApply) {
+  auto f = open();
+  Remote r(f.get());
+  EXPECT_EQ(r.command("CodecsPage"), 0);
+  EXPECT_EQ(r.command("New"), 0);
+  EXPECT_TRUE(f->frmCodecs->HasErrors());
+  EXPECT_FALSE(f->btOK->isEnabled());
+  QStringList errors;
+  for (int i = 0; i < f->frmCodecs->lbErrors->count(); ++i) errors << f->frmCodecs->lbErrors->item(i)->text();
+  EXPECT_TRUE(errors.contains(QStringLiteral("Incomplete Codec Profile"))) << errors.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(r.tableSet("Location1", QStringLiteral("Head office")));
+  EXPECT_TRUE(r.tableSet("Location2", QStringLiteral("Head office")));
+  EXPECT_TRUE(r.tableSet("CodecProfiles", QStringLiteral("Don't care")));
+  EXPECT_FALSE(f->frmCodecs->HasErrors());
+  EXPECT_TRUE(f->btOK->isEnabled());
+  compareScreen(f.get(), QStringLiteral("codec-profiles-codecs"));
+  EXPECT_TRUE(f->Apply());
+  CallRoutingModule().RefreshAll();
+  ASSERT_EQ(GlobalLocCodecs()->Exceptions()->Count(), 1);
+  EXPECT_EQ(GlobalLocCodecs()->Exceptions()->GetItem(0)->codec_profile_id, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- system time and NTP servers ----------------------------------------------------------------------
+
+TEST(SystemTimeRules, OffsetsAndTheirSplit) {
+  const QDateTime read = QDateTime(QDate(2026, 5, 1), QTime(10, 0, 0), QTimeZone::utc());
+  TClockReading r{read.addSecs(3600), read, read, 0};
+  const QDateTime now = read.addMSecs(500);
+  // GMT set 1 s ahead half a second after the reading: 500 ms to add.
+  EXPECT_EQ(ClockOffsetMs(tocUTC, r, QDateTime(), read.addSecs(1), now, now), 500);
+  // The corrected time's milliseconds count as 0.
+  EXPECT_EQ(ClockOffsetMs(tocUTC, r, QDateTime(), read.addMSecs(1999), now, now), 500);
+  EXPECT_EQ(ClockOffsetMs(tocLocal, r, read.addSecs(3600 - 1), QDateTime(), now, now), -1500);
+  r.RoundTripMs = 200;
+  EXPECT_EQ(ClockOffsetMs(tocPCSync, r, QDateTime(), read.addSecs(10), read.addMSecs(1000), now), 8900);
+  std::int32_t s = 0, ms = 0;
+  SplitClockOffset(-1500, s, ms);
+  EXPECT_EQ(s, -1);
+  EXPECT_EQ(ms, -500);
+  SplitClockOffset(2250, s, ms);
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(ms, 250);
+}
+
+TEST(SystemTimeRules, NTPListRules) {
+  TNTPServerList l;
+  EXPECT_EQ(l.Add(QStringLiteral("pool.ntp.example")), QString());
+  EXPECT_EQ(l.Add(QStringLiteral("POOL.ntp.example")), QStringLiteral("Duplicate POOL.ntp.example Address"));
+  EXPECT_EQ(l.Add(QStringLiteral("10.0.0.1")), QString());
+  EXPECT_EQ(l.Modify(0, QStringLiteral("Pool.ntp.example")), QString());  // its own text
+  EXPECT_EQ(l.Modify(1, QStringLiteral("pool.NTP.example")), QStringLiteral("Duplicate pool.NTP.example Address"));
+  EXPECT_EQ(l.Items, QStringList({QStringLiteral("Pool.ntp.example"), QStringLiteral("10.0.0.1")}));
+  IPC_SC::t_ntp_server_list rec{};
+  std::vector<IPC_SC::t_ntp_server> buffer;
+  QString error;
+  ASSERT_TRUE(l.ToRecord(buffer, rec, error));
+  ASSERT_EQ(rec.items.len, 2u);
+  EXPECT_STREQ(rec.items.val[1].name, "10.0.0.1");
+  l.Add(QString(100, QLatin1Char('a')));
+  EXPECT_FALSE(l.ToRecord(buffer, rec, error));
+  EXPECT_EQ(error, QStringLiteral("NTP server name exceeded MAX_NTP_SERVER_LENGTH"));
+  EXPECT_EQ(rec.items.len, 0u);
+  l.Delete(2);
+  l.Delete(0);
+  EXPECT_EQ(l.Items, QStringList({QStringLiteral("10.0.0.1")}));
+}
+
+TEST(SystemTimeRules, TheAddressDialogChecksTheHost) {
+  TfrmSNTPAddress d;
+  EXPECT_FALSE(d.btOK->isEnabled());
+  d.edAddress->setText(QStringLiteral("bad host name"));
+  EXPECT_TRUE(d.btOK->isEnabled());
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(d.Accept());
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.set("Host", QStringLiteral("time.example.org")));
+  EXPECT_FALSE(r.set("Other", QStringLiteral("x")));
+  EXPECT_TRUE(d.Accept());
+  d.edAddress->setText(QStringLiteral("192.0.2.10"));
+  EXPECT_TRUE(d.Accept());
+}
+
+}  // namespace
+
+namespace {
+
+class SystemClockWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallLibrarySystemControllerCalls(); }
+  void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  void login(bool simulator) {
+    ASSERT_TRUE(system.sim->configure("simulator", simulator ? "1" : "0"));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.220.5"), QLatin1String(kPassword)));
+    ResetSimulatorCache();  // an earlier test's system answered before
+  }
+  std::unique_ptr<TfrmSystemClock> open() {
+    auto* f = qobject_cast<TfrmSystemClock*>(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->show();
+    return std::unique_ptr<TfrmSystemClock>(f);
+  }
+  std::int64_t restarts() { return system.sim->control().number("count:restart", 0); }
+  Sim_Fixture system{sim_options(220, 5, kPassword)};
+};
+
+TEST_F(SystemClockWindow, OnASimulatorTheWindowOnlyShows) {
+  login(true);
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Clock (Simulator Mode, Read Only!)"));
+  EXPECT_FALSE(f->FrameSystemTime->btAdd->isEnabled());
+  EXPECT_FALSE(f->FrameSystemTime->btSetLocalSystemTime->isEnabled());
+  f->FrameSystemTime->AddServer();
+  EXPECT_FALSE(f->bApply->isEnabled());
+}
+
+TEST_F(SystemClockWindow, NTPServersAreStoredAndTheSystemRestarts) {
+  login(false);
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Clock"));
+  EXPECT_TRUE(f->FrameSystemTime->btSetLocalSystemTime->isEnabled());  // no NTP servers yet
+  auto addAddress = [](const char* address) {
+    qtvcl::DialogRunner::PushScript([address](QDialog* d) {
+      auto* a = qobject_cast<TfrmSNTPAddress*>(d);
+      if (!a) return int(QDialog::Rejected);
+      a->edAddress->setText(QLatin1String(address));
+      return a->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+  };
+  addAddress("pool.ntp.example");
+  f->FrameSystemTime->AddServer();
+  addAddress("POOL.ntp.example");
+  const int shown = SuppressedMessages().size();
+  f->FrameSystemTime->AddServer();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Duplicate POOL.ntp.example Address"));
+  addAddress("10.0.0.5");
+  f->FrameSystemTime->AddServer();
+  EXPECT_EQ(f->FrameSystemTime->lbNTPServers->count(), 2);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
+  {
+    // Fixed texts in place of the ticking clocks, so the picture is the same on every run.
+    TFrameSystemTime* t = f->FrameSystemTime;
+    t->tmTick->stop();
+    for (QLabel* l : {t->lblVelmLocal, t->lblPCLocal}) l->setText(QStringLiteral("5/1/26 10:00 AM"));
+    for (QLabel* l : {t->lblVelmUTC, t->lblPCUTC}) l->setText(QStringLiteral("5/1/26 2:00 PM"));
+    for (QLabel* l : {t->lblVelmTimeZone, t->lblPCTimeZone}) l->setText(QStringLiteral("America/New_York"));
+    compareScreen(f.get(), QStringLiteral("system-clock"));
+  }
+  const std::int64_t before = restarts();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
+  f->Apply();
+  EXPECT_EQ(GetNTPServerComaList(-1), QStringLiteral("pool.ntp.example,10.0.0.5"));
+  EXPECT_EQ(restarts(), before + 1);
+}
+
+TEST_F(SystemClockWindow, TheLocalTimeIsSetByHand) {
+  login(false);
+  auto f = open();
+  QDateTime when, local, utc;
+  qint64 roundTrip = 0;
+  ASSERT_TRUE(Velm_GetTime(when, roundTrip, local, -1, utc));
+  TFrameSystemTime* t = f->FrameSystemTime;
+  t->btSetLocalSystemTime->click();
+  EXPECT_TRUE(t->IsLocalTimeInEditMode());
+  EXPECT_FALSE(t->btAdd->isEnabled());
+  const QDateTime ahead = local.addSecs(3600);
+  t->dtLocalDate->setDate(ahead.date());
+  t->dtLocalTime->setTime(ahead.time());
+  Remote r(f.get());
+  EXPECT_EQ(r.get("NTPServers"), QString());
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  f->Apply();
+  QDateTime when2, local2, utc2;
+  ASSERT_TRUE(Velm_GetTime(when2, roundTrip, local2, -1, utc2));
+  const qint64 moved = local.secsTo(local2) - when.secsTo(when2);
+  EXPECT_NEAR(double(moved), 3600.0, 120.0);
+}
+
+}  // namespace
