@@ -22,12 +22,11 @@ namespace KDB_Acd {
 
 namespace {
 
-bool SameId(const ::DB_ID& a, const ::DB_ID& b) { return a.boxID == b.boxID && a.dbID == b.dbID; }
-
-TACDGroup* GroupOf(const TACDConfig* config, const ::DB_ID& id) {
+TACDGroup* GroupOf(const TACDConfig* config, std::uint32_t boxID, std::int32_t dbID) {
   if (!config) return nullptr;
   for (int i = 0; i < config->groups->Count(); ++i)
-    if (TACDGroup* g = config->groups->GetItem(i); SameId(g->sys_service_id, id)) return g;
+    if (TACDGroup* g = config->groups->GetItem(i); g->sys_service_id.boxID == boxID && g->sys_service_id.dbID == dbID)
+      return g;
   return nullptr;
 }
 
@@ -135,10 +134,12 @@ void TVelmACDConfig::DeleteUnreferencedGroups(const std::vector<TACDServiceRef>&
   }
 }
 
-TACDGroup* TVelmACDConfig::GetACDGroupByServiceID(const ::DB_ID& id) const { return GroupOf(FACDConfig.get(), id); }
+TACDGroup* TVelmACDConfig::GetACDGroupByServiceID(std::uint32_t boxID, std::int32_t dbID) const {
+  return GroupOf(FACDConfig.get(), boxID, dbID);
+}
 
-TACDGroup* TVelmACDConfig::GetOriginalGroupByServiceID(const ::DB_ID& id) const {
-  return GroupOf(FOriginalACDConfig.get(), id);
+TACDGroup* TVelmACDConfig::GetOriginalGroupByServiceID(std::uint32_t boxID, std::int32_t dbID) const {
+  return GroupOf(FOriginalACDConfig.get(), boxID, dbID);
 }
 
 TScriptTemplate* TVelmACDConfig::GetAgentScriptTemplateById(int id) const {
@@ -241,9 +242,9 @@ void TACDGroupToServiceList::AddNewRecord(TVelmSystemService* service, TACDGroup
   FList.push_back({group, service, service ? service->PlanName : QString(), service ? int(service->ServiceType) : -1});
 }
 
-void TACDGroupToServiceList::DeleteRecordByServiceID(const ::DB_ID& id) {
+void TACDGroupToServiceList::DeleteRecordByServiceID(std::uint32_t boxID, std::int32_t dbID) {
   for (auto it = FList.begin(); it != FList.end(); ++it)
-    if (it->Group && SameId(it->Group->sys_service_id, id)) {
+    if (it->Group && it->Group->sys_service_id.boxID == boxID && it->Group->sys_service_id.dbID == dbID) {
       FList.erase(it);
       return;
     }

@@ -143,7 +143,9 @@ public:
   int Count() const { return int(FList.size()); }
   const TACDGroupToServiceLink& operator[](int i) const { return FList.at(std::size_t(i)); }
   void AddNewRecord(TVelmSystemService* service, TACDGroup* group);
-  void DeleteRecordByServiceID(const ::DB_ID& id);
+  // Inline so that either spelling of the record id reaches the same code.
+  void DeleteRecordByServiceID(const ::DB_ID& id) { DeleteRecordByServiceID(id.boxID, id.dbID); }
+  void DeleteRecordByServiceID(std::uint32_t boxID, std::int32_t dbID);
   const TACDGroupToServiceLink* GetRecordByServiceNameAndType(const QString& name, int type) const;
   void Clear() { FList.clear(); }
 
@@ -176,8 +178,11 @@ public:
   // Removes the groups whose service is not a call-group service of `services`.
   void DeleteUnreferencedGroups(const std::vector<TACDServiceRef>& services);
 
-  TACDGroup* GetACDGroupByServiceID(const ::DB_ID& id) const;
-  TACDGroup* GetOriginalGroupByServiceID(const ::DB_ID& id) const;
+  // Inline so that either spelling of the record id reaches the same code.
+  TACDGroup* GetACDGroupByServiceID(const ::DB_ID& id) const { return GetACDGroupByServiceID(id.boxID, id.dbID); }
+  TACDGroup* GetOriginalGroupByServiceID(const ::DB_ID& id) const { return GetOriginalGroupByServiceID(id.boxID, id.dbID); }
+  TACDGroup* GetACDGroupByServiceID(std::uint32_t boxID, std::int32_t dbID) const;
+  TACDGroup* GetOriginalGroupByServiceID(std::uint32_t boxID, std::int32_t dbID) const;
   TScriptTemplate* GetAgentScriptTemplateById(int id) const;
   // True when the template is not in the snapshot or its version there differs.
   bool IsTemplateVersionModified(int id, int version) const;
