@@ -1,0 +1,176 @@
+// The code-list import dialog and the UTF-8 limited input query, driven through their UI-test
+// wrappers offscreen, and their pictures at a fixed size and font (VELM_UPDATE_SCREENS=1 writes
+// them anew).
+#include <gtest/gtest.h>
+
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "core/ServerRecords.h"
+#include "CADCodeListImport_Dlg.h"
+#include "CallGroupsWrappers.h"
+#include "core/CADTemplates.h"
+#include "grid/StrictVelmControls.h"
+#include "qtvcl/DialogRunner.h"
+#include "utc/UTCWrapper.h"
+#include "CoreTestEnvironment.h"
+
+namespace {
+
+::testing::Environment* const cg_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+const QString kFixtures = QStringLiteral(VELM_CALLGROUPS_FIXTURES);
+
+void picture(QWidget* w, const QString& name) {
+  w->show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), name);
+}
+
+class Wrapped {
+public:
+  explicit Wrapped(QWidget* w) : FWrapper(WrapperManager()->GetWrapper(w)) { RegisterCallGroupsWrappers(); }
+  TUTCGenericWrapper* operator->() { return FWrapper.get(); }
+  bool ok() const { return FWrapper != nullptr; }
+  bool set(const char* name, const QString& value) {
+    req = {};
+    req.command = utc_set;
+    req.name = name;
+    req.p2 = value.toUtf8();
+    FWrapper->SetParams(&req);
+    return FWrapper->UTCSet();
+  }
+  QString tableGet(const char* column) {
+    req = {};
+    req.command = utc_table_get;
+    req.p2 = column;
+    FWrapper->SetParams(&req);
+    return FWrapper->UTCTableGet();
+  }
+  bool tableFind(const char* column, const QString& value) {
+    req = {};
+    req.command = utc_table_find;
+    req.p2 = column;
+    req.p3 = value.toUtf8();
+    FWrapper->SetParams(&req);
+    return FWrapper->UTCTableFind();
+  }
+  int command(const char* name) {
+    req = {};
+    req.command = utc_command;
+    req.name = name;
+    FWrapper->SetParams(&req);
+    return FWrapper->UTCCommand();
+  }
+  TUTCRequest req;
+
+private:
+  std::unique_ptr<TUTCGenericWrapper> FWrapper;
+};
+
+TEST(CallGroupsDialogs, CodeListImportThroughItsWrapper) {
+  RegisterCallGroupsWrappers();
+  TCADCodeList list;
+  list.Add(QStringLiteral("OLD"), QStringLiteral("old code"));
+  auto* dlg = new TfrmCADCodeListImport(nullptr, &list);
+  std::unique_ptr<TfrmCADCodeListImport> owner(dlg);
+  EXPECT_EQ(dlg->cbDelimiter->currentText(), QStringLiteral("Comma"));
+  EXPECT_EQ(dlg->cbTextQualifier->currentText(), QStringLiteral("\""));
+  EXPECT_EQ(dlg->velmseStartAt->value(), 0);
+  Wrapped w(dlg);
+  ASSERT_TRUE(w.ok());
+
+  ASSERT_TRUE(w.set("Delimiter", QStringLiteral("Semicolon")));
+  ASSERT_TRUE(w.set("FileName", kFixtures + QStringLiteral("/codes-gnumeric-semicolon.csv")));
+  EXPECT_EQ(w.tableGet("Count"), QStringLiteral("6")) << "the header row is a code too";
+  ASSERT_TRUE(w.set("StartAt", QStringLiteral("1")));
+  EXPECT_EQ(w.tableGet("Count"), QStringLiteral("5"));
+  ASSERT_TRUE(w.tableFind("Code", QStringLiteral("D04")));
+  EXPECT_EQ(w.tableGet("Description"), QStringLiteral("Grüße €"));
+  EXPECT_FALSE(w.set("StartAt", QStringLiteral("70000")));
+  EXPECT_FALSE(w.set("Delimiter", QStringLiteral("Pipe")));
+
+  // The qualifier "<none>" keeps the quotes as text.
+  ASSERT_TRUE(w.set("TextQualifier", QStringLiteral("<none>")));
+  ASSERT_TRUE(w.tableFind("Code", QStringLiteral("\"A01\"")));
+  ASSERT_TRUE(w.set("TextQualifier", QStringLiteral("\"")));
+
+  // A file that vanished after the preview: refused, the list keeps its codes, the dialog stays.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("gone.csv"));
+  QFile::copy(kFixtures + QStringLiteral("/codes-gnumeric-comma.csv"), path);
+  ASSERT_TRUE(w.set("Delimiter", QStringLiteral("Comma")));
+  ASSERT_TRUE(w.set("FileName", path));
+  EXPECT_EQ(w.tableGet("Count"), QStringLiteral("5"));
+  QFile::remove(path);
+  dlg->setResult(mrNone);
+  EXPECT_EQ(w.command("Import"), 0);
+  EXPECT_EQ(dlg->result(), mrNone);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Items(0)->Code(), QStringLiteral("OLD"));
+  EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("does not exist")));
+
+  ASSERT_TRUE(w.set("FileName", kFixtures + QStringLiteral("/codes-gnumeric-comma.csv")));
+  EXPECT_EQ(w.command("Import"), 0);
+  EXPECT_EQ(dlg->result(), mrOk);
+  ASSERT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.Items(1)->Description(), QStringLiteral("Comma, inside"));
+}
+
+TEST(CallGroupsDialogs, InputQueryUtf8LimitsBytesAsTyped) {
+  RegisterCallGroupsWrappers();
+  TdlgInputQueryUtf8 dlg(nullptr, QStringLiteral("New Code List"), QStringLiteral("Name:"), 32, QStringLiteral("List"));
+  EXPECT_EQ(dlg.edValue->selectedText(), QStringLiteral("List"));
+  dlg.edValue->clear();
+  dlg.show();
+  for (int i = 0; i < 11; ++i) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("€"));
+    QApplication::sendEvent(dlg.edValue, &press);
+  }
+  EXPECT_EQ(dlg.Value(), QString(10, QChar(0x20AC))) << "eleven three-byte characters would be 33 bytes";
+
+  QString value = QStringLiteral("kept");
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    d->findChild<QLineEdit*>(QStringLiteral("edValue"))->setText(QStringLiteral("Priorities"));
+    return int(mrOk);
+  });
+  EXPECT_TRUE(InputQueryUtf8(QStringLiteral("New"), QStringLiteral("Name:"), 32, value));
+  EXPECT_EQ(value, QStringLiteral("Priorities"));
+  qtvcl::DialogRunner::PushAnswer(mrCancel);
+  EXPECT_FALSE(InputQueryUtf8(QStringLiteral("New"), QStringLiteral("Name:"), 32, value));
+  EXPECT_EQ(value, QStringLiteral("Priorities"));
+}
+
+TEST(CallGroupsDialogs, Pictures) {
+  TCADCodeList list;
+  TfrmCADCodeListImport dlg(nullptr, &list);
+  dlg.resize(440, 380);
+  dlg.velmseStartAt->setValue(1);
+  dlg.SetFileName(kFixtures + QStringLiteral("/codes-gnumeric-comma.csv"));
+  dlg.edFileName->setText(QStringLiteral("/home/admin/codes.csv"));
+  picture(&dlg, QStringLiteral("code-list-import"));
+
+  TdlgInputQueryUtf8 q(nullptr, QStringLiteral("New Code List"), QStringLiteral("Please enter the name of the new code list:"),
+                       32, QStringLiteral("Dispositions"));
+  picture(&q, QStringLiteral("input-query-utf8"));
+}
+
+}  // namespace
