@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFont>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -21,6 +23,8 @@
 #include "core/ServerRecords.h"
 #include "CADCodeListImport_Dlg.h"
 #include "CallGroupsWrappers.h"
+#include "KDBMirror_Acd.h"
+#include "WebChatAgentTemplates.h"
 #include "core/CADTemplates.h"
 #include "grid/StrictVelmControls.h"
 #include "qtvcl/DialogRunner.h"
@@ -57,6 +61,13 @@ public:
     req.p2 = value.toUtf8();
     FWrapper->SetParams(&req);
     return FWrapper->UTCSet();
+  }
+  QString get(const char* name) {
+    req = {};
+    req.command = utc_get;
+    req.name = name;
+    FWrapper->SetParams(&req);
+    return FWrapper->UTCGet();
   }
   QString tableGet(const char* column) {
     req = {};
@@ -159,6 +170,99 @@ TEST(CallGroupsDialogs, InputQueryUtf8LimitsBytesAsTyped) {
   EXPECT_EQ(value, QStringLiteral("Priorities"));
 }
 
+using namespace KDB_Acd;
+
+void addSuggestion(TWebchat& w, const QString& name, const QString& text) {
+  std::unique_ptr<TWebchatAutoReplyTemplate> t(TWebchatAutoReplyTemplate::CreateInstance(nullptr));
+  t->name = name;
+  t->text = text;
+  ASSERT_GE(w.general->auto_reply->Add(t.release()), 0);
+}
+
+QStringList names(const TWebchatAutoReplyTemplateList& l) {
+  QStringList out;
+  for (int i = 0; i < l.Count(); ++i) out << l.GetItem(i)->name;
+  return out;
+}
+
+TEST(WebChatReplies, ListDialogEditsACopyUntilOk) {
+  RegisterCallGroupsWrappers();
+  std::unique_ptr<TWebchat> chat(TWebchat::CreateInstance(nullptr));
+  addSuggestion(*chat, QStringLiteral("Hello"), QStringLiteral("Hello, how can I help?"));
+  addSuggestion(*chat, QStringLiteral("Bye"), QString(65, QLatin1Char('x')));
+  TfrmWebChatAgentTemplates dlg(nullptr, chat.get());
+  Wrapped w(&dlg);
+  ASSERT_TRUE(w.ok());
+  EXPECT_EQ(w.get("Count"), QStringLiteral("2"));
+  EXPECT_EQ(w.get("Entry"), QStringLiteral("Hello [ Hello, how can I help? ]"));
+  EXPECT_FALSE(dlg.btnOk->isEnabled());
+  EXPECT_FALSE(dlg.btUp->isEnabled());
+  ASSERT_TRUE(w.set("Template", QStringLiteral("Bye")));
+  EXPECT_EQ(w.get("Entry"), QStringLiteral("Bye [ ") + QString(64, QLatin1Char('x')) + QStringLiteral("... ]"));
+  EXPECT_FALSE(dlg.btDown->isEnabled());
+
+  // New, through the editor: "hello" differs from "Hello" only in case, so it is a new name.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    Wrapped e(d);
+    EXPECT_TRUE(e.set("Name", QStringLiteral("  hello ")));
+    EXPECT_EQ(e.command("CustomerID"), 0);
+    EXPECT_EQ(e.get("Text"), QStringLiteral(" %VELM_CALLER_ID% "));
+    EXPECT_EQ(e.command("OK"), 0);
+    return d->result();
+  });
+  EXPECT_EQ(w.command("New"), -1) << "a modal opening is answered by the wait, not at once";
+  EXPECT_EQ(w.get("Entry"), QStringLiteral("hello [ %VELM_CALLER_ID% ]"));
+  EXPECT_TRUE(dlg.btnOk->isEnabled());
+  EXPECT_EQ(chat->general->auto_reply->Count(), 2) << "nothing handed back before OK";
+
+  EXPECT_EQ(w.command("Up"), 0);
+  EXPECT_EQ(names(*dlg.EditedTemplates()), (QStringList{QStringLiteral("Hello"), QStringLiteral("hello"), QStringLiteral("Bye")}));
+  EXPECT_EQ(w.get("Entry").left(5), QStringLiteral("hello")) << "the selection follows the moved suggestion";
+  ASSERT_TRUE(w.set("Template", QStringLiteral("Hello")));
+  EXPECT_EQ(w.command("Delete"), 0);
+  EXPECT_EQ(w.get("Entry").left(5), QStringLiteral("hello"));
+  EXPECT_EQ(w.command("OK"), 0);
+  EXPECT_EQ(dlg.result(), mrOk);
+  EXPECT_EQ(names(*chat->general->auto_reply), (QStringList{QStringLiteral("hello"), QStringLiteral("Bye")}));
+}
+
+TEST(WebChatReplies, TenSuggestionsAtMost) {
+  std::unique_ptr<TWebchat> chat(TWebchat::CreateInstance(nullptr));
+  for (int i = 0; i < kMaxReplySuggestions; ++i) addSuggestion(*chat, QStringLiteral("S%1").arg(i), QStringLiteral("t"));
+  TfrmWebChatAgentTemplates dlg(nullptr, chat.get());
+  EXPECT_FALSE(dlg.btNew->isEnabled());
+  dlg.btnCancel->click();
+  dlg.btDelete->click();
+  EXPECT_TRUE(dlg.btNew->isEnabled());
+  dlg.btnCancel->click();
+  EXPECT_EQ(chat->general->auto_reply->Count(), kMaxReplySuggestions) << "Cancel keeps the group's list";
+}
+
+TEST(WebChatReplies, EditorRefusesDuplicatesAndUnchangedText) {
+  std::unique_ptr<TWebchat> chat(TWebchat::CreateInstance(nullptr));
+  addSuggestion(*chat, QStringLiteral("Hello"), QStringLiteral("a"));
+  addSuggestion(*chat, QStringLiteral("Bye"), QStringLiteral("b"));
+  TWebchatAutoReplyTemplateList& list = *chat->general->auto_reply;
+  TfrmWebChatAgentTemplateEdit e(nullptr, list.GetItem(1), &list);
+  EXPECT_FALSE(e.btnOk->isEnabled()) << "no change yet";
+  e.edName->setText(QStringLiteral("Hello "));
+  EXPECT_TRUE(e.btnOk->isEnabled());
+  e.setResult(mrNone);
+  e.btnOk->click();
+  EXPECT_EQ(e.result(), mrNone);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Duplicate template name. Please, specify unique Name."));
+  EXPECT_EQ(list.GetItem(1)->name, QStringLiteral("Bye")) << "a refused name leaves the suggestion";
+  e.edText->setPlainText(QStringLiteral("   "));
+  EXPECT_FALSE(e.btnOk->isEnabled()) << "blank text";
+  e.edText->setPlainText(QString(1100, QLatin1Char('y')));
+  EXPECT_EQ(e.edText->toPlainText().size(), 1024);
+  e.edName->setText(QStringLiteral("Later"));
+  e.btnOk->click();
+  EXPECT_EQ(e.result(), mrOk);
+  EXPECT_EQ(list.GetItem(1)->name, QStringLiteral("Later"));
+  EXPECT_EQ(list.GetItem(1)->text.size(), 1024);
+}
+
 TEST(CallGroupsDialogs, Pictures) {
   TCADCodeList list;
   TfrmCADCodeListImport dlg(nullptr, &list);
@@ -171,6 +275,17 @@ TEST(CallGroupsDialogs, Pictures) {
   TdlgInputQueryUtf8 q(nullptr, QStringLiteral("New Code List"), QStringLiteral("Please enter the name of the new code list:"),
                        32, QStringLiteral("Dispositions"));
   picture(&q, QStringLiteral("input-query-utf8"));
+
+  std::unique_ptr<TWebchat> chat(TWebchat::CreateInstance(nullptr));
+  addSuggestion(*chat, QStringLiteral("Greeting"), QStringLiteral("Hello %VELM_CALLER_NAME%, thank you for contacting us."));
+  addSuggestion(*chat, QStringLiteral("Transfer"), QStringLiteral("I am passing you to a colleague in %VELM_TO%."));
+  addSuggestion(*chat, QStringLiteral("Closing"), QStringLiteral("Is there anything else I can do for you today?"));
+  TfrmWebChatAgentTemplates replies(nullptr, chat.get());
+  replies.resize(460, 300);
+  picture(&replies, QStringLiteral("web-chat-reply-suggestions"));
+  TfrmWebChatAgentTemplateEdit edit(nullptr, chat->general->auto_reply->GetItem(0), chat->general->auto_reply);
+  edit.resize(420, 280);
+  picture(&edit, QStringLiteral("web-chat-edit-reply-template"));
 }
 
 }  // namespace
