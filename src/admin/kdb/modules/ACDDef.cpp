@@ -42,6 +42,23 @@ QString ACDServiceName(int kind) {
   return {};
 }
 
+void TGreetingController::GetGreetingNames(QStringList& names, std::vector<int>& numbers, bool clear) {
+  if (clear) {
+    names.clear();
+    numbers.clear();
+  }
+  for (const TGreetingChoice& g : constGreetingChoices) {
+    names << QString::fromLatin1(g.Name);
+    numbers.push_back(g.Number);
+  }
+}
+
+QString TGreetingController::GetGreetingNameById(int number) {
+  for (const TGreetingChoice& g : constGreetingChoices)
+    if (g.Number == number) return QString::fromLatin1(g.Name);
+  return QStringLiteral("Active Greeting");
+}
+
 TVelmACDConfig::TVelmACDConfig()
     : FACDConfig(TACDConfig::CreateInstance(nullptr)),
       FOriginalACDConfig(TACDConfig::CreateInstance(nullptr)),

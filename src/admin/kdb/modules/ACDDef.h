@@ -55,6 +55,26 @@ inline constexpr int kACDSystemLanguage = 1000;
 
 class TVelmACDConfig;
 
+// ---- greetings ---------------------------------------------------------------------------------
+
+struct TGreetingChoice {
+  const char* Name;
+  int Number;
+};
+inline constexpr TGreetingChoice constGreetingChoices[] = {
+    {"No Greeting", -3}, {"System Greeting", -2}, {"Active Greeting", 0}, {"Greeting 1", 1},
+    {"Greeting 2", 2},   {"Greeting 3", 3},       {"Greeting 4", 4}};
+
+// The voice-mail greetings an action can play, by name and number.
+class TGreetingController {
+public:
+  // Appends the choices (after clearing both lists when `clear`).
+  static void GetGreetingNames(QStringList& names, std::vector<int>& numbers, bool clear);
+  static int GreetingNamesCount() { return int(std::size(constGreetingChoices)); }
+  // "Active Greeting" for a number no choice has.
+  static QString GetGreetingNameById(int number);
+};
+
 // ---- agent-script files ------------------------------------------------------------------------
 
 struct TScriptFileUploadQueRec {

@@ -25,6 +25,10 @@
 #include "CallGroupsWrappers.h"
 #include "KDBMirror_Acd.h"
 #include "WebChatAgentTemplates.h"
+#include "QueueFrames.h"
+#include "ACDDef.h"
+#include <QCheckBox>
+#include <QVBoxLayout>
 #include "core/CADTemplates.h"
 #include "grid/StrictVelmControls.h"
 #include "qtvcl/DialogRunner.h"
@@ -263,6 +267,108 @@ TEST(WebChatReplies, EditorRefusesDuplicatesAndUnchangedText) {
   EXPECT_EQ(list.GetItem(1)->text.size(), 1024);
 }
 
+// ---- queue action and quit-option frames ---------------------------------------------------------
+
+using AT = TCommonActionType;
+
+QStringList entries(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+TEST(QueueFrames, ActionEntriesGreetingsAndRoundTrip) {
+  TframeQueueAction f;
+  f.SetAllowedActions({AT::chaForwardToVM, AT::chaForwardTo, AT::chaPlaceCallInQue});
+  EXPECT_EQ(entries(f.cbAction), (QStringList{QStringLiteral("Forward To"), QStringLiteral("Forward to group voice mail"),
+                                              QStringLiteral("Play voice mail greeting then disconnect"),
+                                              QStringLiteral("Place call in queue")}));
+  EXPECT_EQ(entries(f.cbGreeting).size(), TGreetingController::GreetingNamesCount());
+  EXPECT_EQ(TGreetingController::GetGreetingNameById(-1), QStringLiteral("Active Greeting"));
+  EXPECT_EQ(TGreetingController::GetGreetingNameById(-3), QStringLiteral("No Greeting"));
+
+  std::unique_ptr<TCommonCHAction> a(TCommonCHAction::CreateInstance(nullptr));
+  a->action = AT::chaForwardToVM;
+  a->vm_greeting = 2;
+  a->disconnect_after_greeting = true;
+  a->forward_dest = QStringLiteral("kept");
+  f.SetActionStruct(*a);
+  EXPECT_EQ(f.cbAction->currentText(), QStringLiteral("Play voice mail greeting then disconnect"));
+  EXPECT_EQ(f.cbGreeting->currentText(), QStringLiteral("Greeting 2"));
+  EXPECT_TRUE(f.cbGreeting->isVisibleTo(&f));
+  EXPECT_FALSE(f.edExt->isVisibleTo(&f));
+  std::unique_ptr<TCommonCHAction> back(TCommonCHAction::CreateInstance(nullptr));
+  back->forward_dest = QStringLiteral("untouched");
+  f.GetActionStruct(back.get());
+  EXPECT_EQ(back->action, AT::chaForwardToVM);
+  EXPECT_EQ(back->vm_greeting, 2);
+  EXPECT_TRUE(back->disconnect_after_greeting);
+  EXPECT_EQ(back->forward_dest, QStringLiteral("untouched")) << "hidden controls leave their fields";
+  f.SetDisconnectAfterGreeting(false);
+  EXPECT_EQ(f.cbAction->currentText(), QStringLiteral("Forward to group voice mail"));
+  f.GetActionStruct(nullptr);
+}
+
+TEST(QueueFrames, AnActionTheFrameDoesNotOfferSelectsNothing) {
+  TframeQueueAction f;
+  f.SetAllowedActions({AT::chaForwardTo, AT::chaForwardToVM});
+  f.SetExtension(QStringLiteral("200"));
+  std::unique_ptr<TCommonCHAction> a(TCommonCHAction::CreateInstance(nullptr));
+  a->action = AT::chaForwardToNext;
+  a->forward_dest = QStringLiteral("300");
+  f.SetActionStruct(*a);
+  EXPECT_EQ(f.cbAction->currentIndex(), -1);
+  EXPECT_TRUE(f.edExt->isVisibleTo(&f));
+  std::unique_ptr<TCommonCHAction> back(TCommonCHAction::CreateInstance(nullptr));
+  f.GetActionStruct(back.get());
+  EXPECT_EQ(back->action, AT::chaForwardTo);
+  EXPECT_EQ(back->forward_dest, QStringLiteral("200"));
+
+  int changes = 0;
+  f.OnChange = [&](QWidget*) { ++changes; };
+  EXPECT_EQ(f.UTC_SetAction(AT::chaForwardToVM), 0);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(f.GetGreeting(), 0) << "no greeting selected";
+  f.SetGreeting(4);
+  EXPECT_EQ(f.GetGreeting(), 4);
+  f.SetGreeting(-1);
+  EXPECT_EQ(f.cbGreeting->currentIndex(), -1);
+  f.SetEnabled(false);
+  EXPECT_FALSE(f.cbAction->isEnabled());
+}
+
+TEST(QueueFrames, QuitOptionKeys) {
+  TframeQueueQuit q;
+  EXPECT_EQ(entries(q.cbKey).first(), QStringLiteral("#"));
+  EXPECT_EQ(q.cbKey->currentIndex(), -1);
+  std::unique_ptr<TQueQuitOption> o(TQueQuitOption::CreateInstance(nullptr));
+  o->enabled = true;
+  o->input = '*';
+  o->action->action = AT::chaForwardTo;
+  o->action->forward_dest = QStringLiteral("100");
+  q.SetOption(*o);
+  EXPECT_EQ(q.cbKey->currentText(), QStringLiteral("#")) << "a key that is no choice shows #";
+  EXPECT_TRUE(q.cbKey->isEnabled());
+  EXPECT_EQ(q.actionFrame->GetExtension(), QStringLiteral("100"));
+  int changes = 0;
+  q.SetOnChange([&](QWidget*) { ++changes; });
+  EXPECT_EQ(q.UTC_SetKey(QStringLiteral("7")), 0);
+  EXPECT_EQ(q.UTC_SetKey(QStringLiteral("*")), 1);
+  EXPECT_EQ(q.cbKey->currentIndex(), -1);
+  EXPECT_EQ(changes, 2);
+  std::unique_ptr<TQueQuitOption> back(TQueQuitOption::CreateInstance(nullptr));
+  back->input = '5';
+  q.GetOption(*back);
+  EXPECT_EQ(back->input, '5') << "no key selected: the stored key stays";
+  EXPECT_TRUE(back->enabled);
+  q.UTC_SetKey(QStringLiteral("0"));
+  q.GetOption(*back);
+  EXPECT_EQ(back->input, '0');
+  q.cbEnableOption->click();
+  EXPECT_FALSE(q.cbKey->isEnabled());
+  EXPECT_FALSE(q.actionFrame->cbAction->isEnabled());
+}
+
 TEST(CallGroupsDialogs, Pictures) {
   TCADCodeList list;
   TfrmCADCodeListImport dlg(nullptr, &list);
@@ -286,6 +392,23 @@ TEST(CallGroupsDialogs, Pictures) {
   TfrmWebChatAgentTemplateEdit edit(nullptr, chat->general->auto_reply->GetItem(0), chat->general->auto_reply);
   edit.resize(420, 280);
   picture(&edit, QStringLiteral("web-chat-edit-reply-template"));
+
+  QWidget frames;
+  frames.resize(480, 90);
+  auto* layout = new QVBoxLayout(&frames);
+  auto* action = new TframeQueueAction(&frames);
+  action->SetAllowedActions({AT::chaForwardTo, AT::chaForwardToVM, AT::chaPlaceCallInQue, AT::chaForwardToNext});
+  action->SetActionType(AT::chaForwardToVM);
+  action->SetGreeting(1);
+  auto* quit = new TframeQueueQuit(&frames);
+  std::unique_ptr<TQueQuitOption> o(TQueQuitOption::CreateInstance(nullptr));
+  o->enabled = true;
+  o->input = '0';
+  o->action->forward_dest = QStringLiteral("200");
+  quit->SetOption(*o);
+  layout->addWidget(action);
+  layout->addWidget(quit);
+  picture(&frames, QStringLiteral("queue-action-and-quit-frames"));
 }
 
 }  // namespace
