@@ -4,7 +4,12 @@
 
 #include "CADCodeListImport_Dlg.h"
 #include "WebChatAgentTemplates.h"
+#include "AgentScripts.h"
+#include <QCheckBox>
+#include <QTabWidget>
 #include "grid/StrictVelmControls.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
 #include "utc/UTCWrapper.h"
 
 #include <QComboBox>
@@ -174,9 +179,119 @@ private:
   TfrmWebChatAgentTemplateEdit* FForm;
 };
 
+// Commands "Add" and "Edit" (open the editor), "Delete", "OK", "Cancel"; "Template" selects by
+// name; "Count" reads the list.
+class TUTCAgentScriptsWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCAgentScriptsWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmAgentScripts*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAgentScriptsWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Add")) return ModalButton(FForm->btAdd, QStringLiteral("TfrmAgentScriptEdit"));
+    if (c == QLatin1String("Edit")) return ModalButton(FForm->btEdit, QStringLiteral("TfrmAgentScriptEdit"));
+    if (c == QLatin1String("Delete")) return SimpleButton(FForm->btDelete);
+    if (c == QLatin1String("OK")) return SimpleButton(FForm->btOK);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btCancel);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  bool UTCSet() override {
+    if (FForm && CmdName() == QLatin1String("Template")) {
+      const auto found = FForm->lbTemplates->findItems(P2(), Qt::MatchExactly);
+      if (found.isEmpty()) return false;
+      FForm->lbTemplates->setCurrentItem(found.first());
+      return true;
+    }
+    return TUTCFormWrapper::UTCSet();
+  }
+  QString UTCGet() override {
+    if (FForm && CmdName() == QLatin1String("Count")) return QString::number(FForm->lbTemplates->count());
+    return TUTCFormWrapper::UTCGet();
+  }
+
+private:
+  TfrmAgentScripts* FForm;
+};
+
+// "Name", "Title" set the edits; "OpenWindow" the check box; "Page" selects a page by index;
+// commands "AddCode", "DeleteCode", "Clear", "View", "OK", "Cancel"; the grids through the
+// table calls ("UserCode", "CodeType", "Description" of the current result code; "Key",
+// "Sample" of the current key).
+class TUTCAgentScriptEditWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCAgentScriptEditWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmAgentScriptEdit*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAgentScriptEditWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("AddCode")) return SimpleButton(FForm->btAddCode);
+    if (c == QLatin1String("DeleteCode")) return SimpleButton(FForm->btDeleteCode);
+    if (c == QLatin1String("Clear")) return SimpleButton(FForm->btClear);
+    if (c == QLatin1String("View")) return ModalButton(FForm->btView, QStringLiteral("TfrmAgentScriptTest"));
+    if (c == QLatin1String("OK")) return SimpleButton(FForm->btOK);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btCancel);
+    return TUTCFormWrapper::UTCCommand();
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString n = CmdName();
+    if (n == QLatin1String("Name")) return SetText(FForm->edName, P2());
+    if (n == QLatin1String("Title")) return SetText(FForm->edTitle, P2());
+    if (n == QLatin1String("OpenWindow")) return DoCheckBox(FForm->chkOpenWindow, P2()) == 0;
+    if (n == QLatin1String("Page")) return ChangeTab(FForm->pcPages, P2().toInt()) == 0;
+    return TUTCFormWrapper::UTCSet();
+  }
+  bool UTCTableSet() override {
+    if (!FForm) return false;
+    VelmGrid::TVedavoGrid* g = nullptr;
+    const int col = Column(g);
+    if (col < 0 || g->DataRow() < 0) return false;
+    g->Mediator()->SetCellValue(g, col, g->GetRowData(g->DataRow()), P3());
+    FForm->RecountGrids();
+    return true;
+  }
+  QString UTCTableGet() override {
+    if (!FForm) return QString();
+    VelmGrid::TVedavoGrid* g = nullptr;
+    const int col = Column(g);
+    return col < 0 ? QString() : PvGridGetText(g, col, g->DataRow());
+  }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    VelmGrid::TVedavoGrid* g = nullptr;
+    const int col = Column(g);
+    if (col < 0) return false;
+    for (int r = 0; r < g->DataRowCount(); ++r)
+      if (PvGridGetText(g, col, r) == P3()) {
+        g->SetDataRow(r);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  int Column(VelmGrid::TVedavoGrid*& grid) const {
+    static const QStringList codes = {QStringLiteral("UserCode"), QStringLiteral("CodeType"), QStringLiteral("Description")};
+    static const QStringList keys = {QStringLiteral("Key"), QStringLiteral("Sample")};
+    if (const int c = int(codes.indexOf(P2())); c >= 0) {
+      grid = FForm->pvgResultCodes;
+      return c;
+    }
+    if (const int c = int(keys.indexOf(P2())); c >= 0) {
+      grid = FForm->pvgKeys;
+      return c;
+    }
+    return -1;
+  }
+  TfrmAgentScriptEdit* FForm;
+};
+
 }  // namespace
 
 void RegisterCallGroupsWrappers() {
+  RegisterFormWrapper(&TfrmAgentScripts::staticMetaObject, &TUTCAgentScriptsWrapper::Create);
+  RegisterFormWrapper(&TfrmAgentScriptEdit::staticMetaObject, &TUTCAgentScriptEditWrapper::Create);
   RegisterFormWrapper(&TfrmWebChatAgentTemplates::staticMetaObject, &TUTCWebChatTemplatesWrapper::Create);
   RegisterFormWrapper(&TfrmWebChatAgentTemplateEdit::staticMetaObject, &TUTCWebChatTemplateEditWrapper::Create);
   RegisterFormWrapper(&TfrmCADCodeListImport::staticMetaObject, &TUTCCodeListImportWrapper::Create);
