@@ -311,6 +311,7 @@ public:
   void DeleteDir(const QString& d) override { call(QStringLiteral("rmdir ") + d); }
   void CleanupDir(const QString& d) override { call(QStringLiteral("clean ") + d); }
   void SendFile(const QString&, const QString& remote) override { call(QStringLiteral("send ") + remote); }
+  void Rename(const QString& from, const QString& to) override { call(QStringLiteral("rename ") + from + QStringLiteral(" ") + to); }
 
 private:
   void call(const QString& what) {
@@ -348,9 +349,10 @@ TEST_F(AcdUpload, QueueRulesDecideWhatReachesTheSystem) {
   up.ResetTempFlags();
   EXPECT_FALSE(up.TemplatesForUpload().Record(0).IsTemporary);
   EXPECT_TRUE(up.UploadFiles(area, false));
-  EXPECT_EQ(area.calls, (QStringList{QStringLiteral("clean 1"), QStringLiteral("rmdir 1"), QStringLiteral("mkdir 2"),
-                                     QStringLiteral("clean 2"), QStringLiteral("send 2/a.html"), QStringLiteral("mkdir 2"),
-                                     QStringLiteral("clean 2"), QStringLiteral("send 2/a.html")}));
+  const QStringList upload2 = {QStringLiteral("mkdir 2.upload"), QStringLiteral("mkdir 2"), QStringLiteral("clean 2.upload"),
+                               QStringLiteral("send 2.upload/a.html"), QStringLiteral("clean 2"),
+                               QStringLiteral("rename 2.upload/a.html 2/a.html"), QStringLiteral("rmdir 2.upload")};
+  EXPECT_EQ(area.calls, QStringList({QStringLiteral("clean 1"), QStringLiteral("rmdir 1")}) + upload2 + upload2);
   EXPECT_FALSE(up.HasWork());
 }
 
@@ -374,14 +376,15 @@ TEST_F(AcdUpload, FailuresAreCollectedAndStayQueuedForTheNextApply) {
   up.AddNewTemplate(1);
   up.AddNewTemplate(2);
   up.AddNewTemplate(3);
-  area.failing = {QStringLiteral("rmdir 9"), QStringLiteral("send 2/a.html"), QStringLiteral("mkdir 3")};
+  area.failing = {QStringLiteral("rmdir 9"), QStringLiteral("send 2.upload/a.html"), QStringLiteral("mkdir 3")};
   EXPECT_FALSE(up.UploadFiles(area, true));
   EXPECT_EQ(up.ErrorMessages(),
             (QStringList{QStringLiteral("Could not delete script directory with Id = 9"),
                          QStringLiteral("File \"%1\" does not exist!").arg(dir.filePath(QStringLiteral("vanished.html"))),
                          QStringLiteral("Could not upload script directory with Id = 2 and title = \"T2\"")}));
   EXPECT_FALSE(area.calls.contains(QStringLiteral("clean 1"))) << "the missing file leaves its directory alone";
-  EXPECT_TRUE(area.calls.contains(QStringLiteral("send 3/a.html"))) << "a failed mkdir is ignored";
+  EXPECT_TRUE(area.calls.contains(QStringLiteral("rename 3.upload/a.html 3/a.html"))) << "a failed mkdir is ignored";
+  EXPECT_FALSE(area.calls.contains(QStringLiteral("clean 2"))) << "a failed transfer leaves the stored script";
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Error(s) occured while uploading Agent Script files.")));
   ASSERT_EQ(up.TemplatesForDelete().Count(), 1);
   ASSERT_EQ(up.TemplatesForUpload().Count(), 2);
@@ -392,7 +395,7 @@ TEST_F(AcdUpload, FailuresAreCollectedAndStayQueuedForTheNextApply) {
   area.calls.clear();
   QFile(file).copy(dir.filePath(QStringLiteral("vanished.html")));
   EXPECT_TRUE(up.UploadFiles(area, false));
-  EXPECT_TRUE(area.calls.contains(QStringLiteral("send 1/vanished.html")));
+  EXPECT_TRUE(area.calls.contains(QStringLiteral("rename 1.upload/vanished.html 1/vanished.html")));
   EXPECT_TRUE(area.calls.contains(QStringLiteral("rmdir 9")));
   EXPECT_FALSE(up.HasWork());
 }

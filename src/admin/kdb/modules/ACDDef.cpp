@@ -312,6 +312,9 @@ public:
   void SendFile(const QString& local, const QString& remote) override {
     AcdFileCall([&] { ACD_SendScriptFile(QFile::encodeName(local).constData(), QFile::encodeName(remote).constData()); });
   }
+  void Rename(const QString& from, const QString& to) override {
+    AcdFileCall([&] { FM_Rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), 33); });
+  }
 };
 
 }  // namespace
@@ -381,6 +384,8 @@ bool TScriptFileUploader::VelmUploadTemplate(TScriptFileArea& area, int id) {
   const TScriptTemplate* t = FACDConfig ? FACDConfig->GetAgentScriptTemplateById(id) : nullptr;
   if (!t) return true;
   const QString dir = QString::number(id);
+  // The file goes to a staging folder first, so a failed transfer leaves the stored script alone.
+  const QString staging = dir + QStringLiteral(".upload");
   try {
     const QString name = QFileInfo(t->path).fileName();
     if (name.trimmed().isEmpty()) return true;
@@ -388,13 +393,22 @@ bool TScriptFileUploader::VelmUploadTemplate(TScriptFileArea& area, int id) {
       FErrorMessages << QStringLiteral("File \"%1\" does not exist!").arg(t->path);
       return false;
     }
-    try {
-      area.CreateDir(dir);
-    } catch (const std::exception&) {
-      // The directory usually exists already.
+    for (const QString& d : {staging, dir}) {
+      try {
+        area.CreateDir(d);
+      } catch (const std::exception&) {
+        // The directory usually exists already.
+      }
     }
+    area.CleanupDir(staging);
+    area.SendFile(t->path, staging + QLatin1Char('/') + name);
     area.CleanupDir(dir);
-    area.SendFile(t->path, dir + QLatin1Char('/') + name);
+    area.Rename(staging + QLatin1Char('/') + name, dir + QLatin1Char('/') + name);
+    try {
+      area.DeleteDir(staging);
+    } catch (const std::exception&) {
+      // An empty staging folder left behind does no harm; the next upload cleans it.
+    }
     return true;
   } catch (const std::exception&) {
     FErrorMessages << QStringLiteral("Could not upload script directory with Id = %1 and title = \"%2\"").arg(id).arg(t->name);

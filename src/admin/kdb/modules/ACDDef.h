@@ -107,6 +107,7 @@ public:
   virtual void DeleteDir(const QString& dir) = 0;
   virtual void CleanupDir(const QString& dir) = 0;
   virtual void SendFile(const QString& local, const QString& remote) = 0;
+  virtual void Rename(const QString& from, const QString& to) = 0;
 };
 // The file area of the logged-in system (the library's agent-script calls).
 TScriptFileArea& SystemScriptFileArea();

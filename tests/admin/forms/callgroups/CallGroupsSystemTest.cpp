@@ -98,6 +98,7 @@ TEST_F(CallGroupsSystem, AgentScriptsReachTheSystemsFileArea) {
   wc.ScriptFileUploader().ResetTempFlags();
   ASSERT_TRUE(wc.ScriptFileUploader().UploadFiles()) << wc.ScriptFileUploader().ErrorMessages().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(remote("1/caller.html"), "<p>first</p>");
+  EXPECT_EQ(remote("1.upload/caller.html"), "<missing>") << "staged under a temporary name, then renamed";
 
   // A file that vanished: reported, kept queued, the system's copy untouched.
   t->path = dir.filePath(QStringLiteral("gone.html"));
