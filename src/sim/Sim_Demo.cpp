@@ -449,7 +449,7 @@ std::string demo_acd_groups(const std::vector<std::pair<std::int32_t, const Grou
   set_text(t[0].val_.title, "Caller details");
   set(t[0].val_.template_type, xttHTML);
   X_Acd_TACDGroup* g = set_array(c.val_.groups, std::uint32_t(services.size()));
-  static const char* const dids[] = {"+15550100", "+15550160", "+15550161", "+15550162"};
+  static const char* const dids[] = {"+15550170", "+15550171", "+15550172", "+15550173"};
   for (std::size_t i = 0; i < services.size(); ++i) {
     g[i].NewState = sau_Changed;
     Acd_TACDGroup& r = g[i].val_;
