@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <tuple>
 
 #include "core/ServerRecords.h"
 #include "ACDDef.h"
@@ -24,6 +25,7 @@
 #include "CallGroupsWrappers.h"
 #include "KDBMirror_Acd.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 #include "CoreTestEnvironment.h"
@@ -243,6 +245,24 @@ TEST_F(AgentScripts, Pictures) {
   e.pcPages->setCurrentIndex(2);
   screenpicture::Settle(200);
   screenpicture::Compare(e.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("agent-script-edit-test"));
+
+  for (const auto& [code, type, text] : {std::tuple{"SALE", "Success", "Order taken"}, std::tuple{"CB", "Scheduled", "Call back later"}}) {
+    e.aAddCodeExecute();
+    auto* c = e.EditedTemplate()->result_codes->GetItem(e.EditedTemplate()->result_codes->Count() - 1);
+    c->short_name = QLatin1String(code);
+    c->description = QLatin1String(text);
+    e.pvgResultCodes->Mediator()->SetCellValue(e.pvgResultCodes, 1, c, QLatin1String(type));
+  }
+  e.RecountGrids();
+  e.pcPages->setCurrentIndex(1);
+  screenpicture::Settle(200);
+  screenpicture::Compare(e.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("agent-script-edit-result-codes"));
+
+  TfrmAgentScriptTest view(nullptr, e.WritePreview());
+  view.resize(520, 400);
+  view.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(view.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("agent-script-preview"));
 }
 
 }  // namespace
