@@ -28,19 +28,12 @@
 #include "grid/VedavoGridMediator.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
-#include "CoreTestEnvironment.h"
 
 using namespace KDB_Acd;
 
 namespace {
 
-::testing::Environment* const as_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
-  QApplication::setStyle(QStringLiteral("Fusion"));
-  QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(12);
-  f.setHintingPreference(QFont::PreferFullHinting);
-  QApplication::setFont(f);
-}));
+// The test environment (application, fixed style and font) is CallGroupsDialogsTest.cpp's.
 
 struct Req {
   explicit Req(QWidget* w) : wrapper(WrapperManager()->GetWrapper(w)) {}

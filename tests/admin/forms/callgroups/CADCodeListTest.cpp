@@ -10,15 +10,14 @@
 #include "core/ServerRecords.h"
 #include "CADCodeListImport.h"
 #include "core/CADTemplates.h"
-#include "CoreTestEnvironment.h"
 
 using namespace CADCodeListFiles;
 
 namespace {
 
-::testing::Environment* const cad_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+// The test environment is CallGroupsDialogsTest.cpp's.
 
-const QString kFixtures = QStringLiteral(VELM_CALLGROUPS_FIXTURES);
+const QString kCodeFixtures = QStringLiteral(VELM_CALLGROUPS_FIXTURES);
 
 using Rows = std::vector<std::pair<QString, QString>>;
 
@@ -91,7 +90,7 @@ TEST(CADCodeListParse, FilesSavedByASpreadsheetProgram) {
   } cases[] = {{"codes-gnumeric-comma.csv", QLatin1Char(',')}, {"codes-gnumeric-semicolon.csv", QLatin1Char(';')}};
   for (const Case& c : cases) {
     TImportSettings s;
-    s.FileName = kFixtures + QLatin1Char('/') + QLatin1String(c.file);
+    s.FileName = kCodeFixtures + QLatin1Char('/') + QLatin1String(c.file);
     s.Delimiter = c.delimiter;
     s.StartAt = 1;
     Rows rows;
