@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IPC_DBMgr.h"
+#include "KDB_Acd.h"
 #include "KDB_CallRouting.h"
 #include "sim/Sim_Config_Seed_Build.h"
 #include "sim/Sim_Config_Store.h"
@@ -433,6 +434,51 @@ bool write_project(const std::string& area, const char* name, std::string& error
   return true;
 }
 
+// The call-group configuration of the demonstration's operator, ACD and hunt groups: each with
+// the values a new group gets, a description and one inbound number; one agent-script template.
+std::string demo_acd_groups(const std::vector<std::pair<std::int32_t, const Group*>>& services) {
+  X_Acd_TACDConfig c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.NewState = sau_Changed;
+  X_Acd_TScriptTemplate* t = set_array(c.val_.templates, 1);
+  t[0].NewState = sau_Changed;
+  set(t[0].val_.id, 1);
+  set(t[0].val_.version, 1);
+  set(t[0].val_.open_window, true);
+  set_text(t[0].val_.name, "Customer call");
+  set_text(t[0].val_.title, "Caller details");
+  set(t[0].val_.template_type, xttHTML);
+  X_Acd_TACDGroup* g = set_array(c.val_.groups, std::uint32_t(services.size()));
+  static const char* const dids[] = {"+15550170", "+15550171", "+15550172", "+15550173"};
+  for (std::size_t i = 0; i < services.size(); ++i) {
+    g[i].NewState = sau_Changed;
+    Acd_TACDGroup& r = g[i].val_;
+    set(r.sys_service_id, db_id(services[i].first));
+    r.general.NewState = sau_Changed;
+    set_text(r.general.val_.description, services[i].second->name);
+    set(r.general.val_.drop_assignment_time, 30);
+    set(r.general.val_.accept_personal_calls, true);
+    set(r.general.val_.accept_acd_when_busy, true);
+    set(r.general.val_.member_settings_use_client, true);
+    set(r.general.val_.acd_wrapup_tmo, 30);
+    set(r.general.val_.Language, 1000);
+    r.call_handling.NewState = sau_Changed;
+    set(r.call_handling.val_.call_distrib_action, services[i].second->type == stHuntGroup ? xcdaRingAll : xcdaRoundRobin);
+    set(r.call_handling.val_.ring_timeout, 15);
+    r.que.NewState = sau_Changed;
+    set(r.que.val_.enable_music_on_hold, true);
+    set(r.que.val_.ringback_secs, 4);
+    set(r.que.val_.howlong, 30);
+    set(r.que.val_.average_time, 30);
+    set(r.que.val_.length, 10);
+    X_Acd_TInboundDID* d = set_array(r.inbound_DIDs, 1);
+    d[0].NewState = sau_Changed;
+    set_text(d[0].val_.number, dids[i % 4]);
+    set_text(d[0].val_.description, services[i].second->name);
+  }
+  return encode_owned(c, xdr_X_Acd_TACDConfig);
+}
+
 int agent_count() {
   int n = 0;
   for (const Group& g : kGroups)
@@ -492,12 +538,22 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
     users.push_back(user);
   }
   for (int i = 0; i < kConferencePhones; ++i) add_device(w, kPeopleCount + i, deviceProfiles[3]);
+  std::vector<std::pair<std::int32_t, const Group*>> callGroups;
   for (const Group& g : kGroups) {
     const std::int32_t service = add_group(w, g);
+    if (service >= 0 && (g.type == stOperator || g.type == stACD || g.type == stHuntGroup || g.type == stAdvancedACD))
+      callGroups.emplace_back(service, &g);
     if (g.members < 0) continue;
     int priority = 1;
     for (int i = 0; i < kPeopleCount && w.error.empty(); ++i)
       if (kPeople[i].profile == g.members) add_agent(w, users[std::size_t(i)], service, priority++);
+  }
+  if (w.error.empty()) {
+    try {
+      sim.config().replace(Acd_config_module, {{inst_Acd_acd_groups, demo_acd_groups(callGroups)}});
+    } catch (const std::exception& e) {
+      w.error = e.what();
+    }
   }
   for (const Day& d : kHolidays) add_holiday(w, d);
   const std::string area = sim.files().area_folder(Sim_Files::kFileManager, kAutoAttendantArea);

@@ -1,0 +1,153 @@
+#include "CADCodeListFiles.h"
+
+#include "qtvcl/CodePage1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace CADCodeListFiles {
+
+const TCharStringPair sCADCodesDelimiters[4] = {
+    {QLatin1Char(','), "Comma"}, {QLatin1Char(';'), "Semicolon"}, {QLatin1Char('\t'), "Tab"}, {QLatin1Char(' '), "Space"}};
+const TCharStringPair sCADCodesTextQualifier[3] = {
+    {QLatin1Char('"'), "\""}, {QLatin1Char('\''), "'"}, {QChar(), "<none>"}};
+
+QString DecodeText(const QByteArray& bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+  if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+  if (bytes.startsWith("\xFE\xFF")) return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(bytes);
+  if (!utf8.hasError()) return text;
+  return qtvcl::CodePage1252::ToUnicode(bytes);
+}
+
+namespace {
+
+bool IsBlankChar(QChar c) { return c.unicode() <= 32; }
+
+}  // namespace
+
+std::vector<QString> SplitLine(const QString& line, QChar delimiter, QChar qualifier) {
+  std::vector<QString> fields;
+  const qsizetype n = line.size();
+  qsizetype i = 0;
+  for (;;) {
+    // Leading blanks (unless the blank is the delimiter itself).
+    qsizetype start = i;
+    while (start < n && line[start] != delimiter && IsBlankChar(line[start])) ++start;
+    QString field;
+    if (!qualifier.isNull() && start < n && line[start] == qualifier) {
+      qsizetype j = start + 1;
+      for (; j < n; ++j) {
+        if (line[j] != qualifier) {
+          field.append(line[j]);
+        } else if (j + 1 < n && line[j + 1] == qualifier) {
+          field.append(qualifier);
+          ++j;
+        } else {
+          ++j;
+          break;
+        }
+      }
+      // Whatever follows the closing qualifier up to the delimiter belongs to the field.
+      qsizetype end = j;
+      while (end < n && line[end] != delimiter) ++end;
+      field += line.mid(j, end - j).trimmed();
+      i = end;
+    } else {
+      qsizetype end = i;
+      while (end < n && line[end] != delimiter) ++end;
+      field = line.mid(i, end - i).trimmed();
+      i = end;
+    }
+    fields.push_back(field);
+    if (i >= n) break;
+    ++i;  // past the delimiter
+  }
+  return fields;
+}
+
+int ParseText(const QString& text, const TImportSettings& settings, const TImportCallback& callback) {
+  int given = 0;
+  int index = 0;
+  qsizetype pos = 0;
+  const qsizetype n = text.size();
+  const int last = std::min(settings.MaxRows, kMaxImportLines - 1);
+  while (pos < n && index <= last) {
+    qsizetype end = pos;
+    while (end < n && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r')) ++end;
+    if (index >= settings.StartAt) {
+      const QString line = text.mid(pos, end - pos);
+      const std::vector<QString> f = SplitLine(line, settings.Delimiter, settings.TextQualifier);
+      QString code = f.empty() ? QString() : f[0];
+      QString description = f.size() > 1 ? f[1] : QString();
+      code.remove(QLatin1Char('\t'));
+      description.remove(QLatin1Char('\t'));
+      if (!code.isEmpty()) {
+        if (callback) callback(code, description);
+        ++given;
+      }
+    }
+    ++index;
+    if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n')) ++end;
+    pos = end + 1;
+  }
+  return given;
+}
+
+TReadResult ParseFile(const TImportSettings& settings, const TImportCallback& callback, QString& error) {
+  QFile f(settings.FileName);
+  if (!QFileInfo(settings.FileName).isFile()) {
+    error = QStringLiteral("The file \"%1\" does not exist.").arg(settings.FileName);
+    return TReadResult::Missing;
+  }
+  if (!f.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("Cannot open file \"%1\". %2").arg(settings.FileName, f.errorString());
+    return TReadResult::Unreadable;
+  }
+  if (f.size() > kMaxImportBytes) {
+    error = QStringLiteral("The file \"%1\" is too large to import (more than %2 MB).")
+                .arg(settings.FileName)
+                .arg(kMaxImportBytes / (1024 * 1024));
+    return TReadResult::TooLarge;
+  }
+  const QByteArray bytes = f.read(kMaxImportBytes + 1);
+  if (f.error() != QFileDevice::NoError || bytes.size() > kMaxImportBytes) {
+    error = QStringLiteral("Cannot read file \"%1\". %2").arg(settings.FileName, f.errorString());
+    return TReadResult::Unreadable;
+  }
+  ParseText(DecodeText(bytes), settings, callback);
+  return TReadResult::Ok;
+}
+
+QString ExportValue(const QString& value) {
+  QString v = value;
+  static const QString formulaStart = QStringLiteral("=+-@\t\r");
+  if (!v.isEmpty() && formulaStart.contains(v[0])) v.prepend(QLatin1Char('\''));
+  bool quote = false;
+  for (QChar c : v)
+    if (c.unicode() <= 32 || c == QLatin1Char(',') || c == QLatin1Char('"')) {
+      quote = true;
+      break;
+    }
+  if (!quote) return v;
+  v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+QByteArray ExportText(const std::vector<std::pair<QString, QString>>& codes) {
+  QString text;
+  for (const auto& [code, description] : codes)
+    text += ExportValue(code) + QLatin1Char(',') + ExportValue(description) + QStringLiteral("\r\n");
+  return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString CheckExtension(const QString& name, int filterIndex) {
+  const QString ext = filterIndex == 1 ? QStringLiteral(".csv") : filterIndex == 2 ? QStringLiteral(".txt") : QString();
+  if (ext.isEmpty() || name.endsWith(ext, Qt::CaseInsensitive)) return name;
+  return QFileInfo::exists(name + ext) ? name + ext : name;
+}
+
+}  // namespace CADCodeListFiles

@@ -1,0 +1,65 @@
+// Code lists as delimited text files: reading the rows (code, description) of a file written by
+// a spreadsheet or by hand, and writing a list out again. Qt Core only.
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+#include <climits>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace CADCodeListFiles {
+
+struct TImportSettings {
+  QString FileName;
+  QChar Delimiter = QLatin1Char(',');
+  QChar TextQualifier = QLatin1Char('"');  // null: nothing is quoted
+  int StartAt = 0;                          // index of the first line read
+  int MaxRows = INT_MAX;                    // index of the last line that may be read
+};
+
+struct TCharStringPair {
+  QChar Value;
+  const char* Title;
+};
+extern const TCharStringPair sCADCodesDelimiters[4];
+extern const TCharStringPair sCADCodesTextQualifier[3];
+
+// Limits of an import: larger files are refused, lines beyond the last are not read.
+inline constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
+inline constexpr int kMaxImportLines = 200000;
+
+using TImportCallback = std::function<void(const QString& code, const QString& description)>;
+
+// The text of a file's bytes: a byte-order mark selects UTF-8 or UTF-16; otherwise valid UTF-8
+// is read as such and anything else as Windows-1252.
+QString DecodeText(const QByteArray& bytes);
+
+// The fields of one line, split at the delimiter only; a field that starts with the qualifier
+// (after blanks) runs to the matching one, a doubled qualifier inside standing for one.
+// Blanks around unquoted fields are dropped.
+std::vector<QString> SplitLine(const QString& line, QChar delimiter, QChar qualifier);
+
+// Every row of `text` from StartAt to MaxRows (and at most kMaxImportLines): the first field is
+// the code, the second the description, tabs removed; rows with an empty code are skipped.
+// Answers the number of rows given to the callback.
+int ParseText(const QString& text, const TImportSettings& settings, const TImportCallback& callback);
+
+enum class TReadResult { Ok, Missing, TooLarge, Unreadable };
+// Reads the settings' file; on anything but Ok nothing is parsed and `error` says why.
+TReadResult ParseFile(const TImportSettings& settings, const TImportCallback& callback, QString& error);
+
+// A list as the export writes it: UTF-8 with a byte-order mark, CRLF line ends, no header; a
+// value holding a blank, a control character, the comma or a double quote is quoted, and a
+// value that a spreadsheet would take for a formula gets a leading apostrophe.
+QByteArray ExportText(const std::vector<std::pair<QString, QString>>& codes);
+QString ExportValue(const QString& value);
+
+// With the CSV (1) or text (2) filter of the open dialog: the name with the filter's extension
+// when the name lacks it and that file exists; otherwise the name as chosen.
+QString CheckExtension(const QString& name, int filterIndex);
+
+}  // namespace CADCodeListFiles

@@ -1,0 +1,4 @@
+// The UI-test wrappers of the call-group area.
+#pragma once
+
+void RegisterCallGroupsWrappers();
