@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -95,6 +96,12 @@ constexpr const char* kP1 = "p1";
 constexpr const char* kP2 = "p2";
 constexpr const char* kVpnLog = "vpnlog";
 constexpr const char* kMainGateway = "main";
+
+// The gateway's name, in any letter case.
+bool swr_is_main_gateway(const std::string& name) {
+  return name.size() == 4 && std::equal(name.begin(), name.end(), kMainGateway,
+                                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
 
 std::string addr_kind(const std::string& ifname) { return "addr:" + ifname; }
 std::string net_kind(std::int32_t type) { return "net:" + std::to_string(type); }
@@ -461,7 +468,7 @@ class Ctl_Servant : public Ctl_servant {
 
   ErrorCode If_IP_Attach(a_if_ip_attach* a) override {
     return change_if(a->ifname, [&](IfInfo& i) {
-      if (str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+      if (!swr_is_main_gateway(str(a->gateway))) return ERR_NO_IP_GW;
       if (!i.can_ip_route) return ERR_IP_RT_NOT_SUPP;
       i.ip_routing = true;
       return ERR_SUCCESS;
@@ -488,12 +495,13 @@ class Ctl_Servant : public Ctl_servant {
   void Show_IP_Routes(a_show_ip_routes* q, IpRoutingTable* r) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!str(q->gateway).empty() && str(q->gateway) != kMainGateway) {
+    if (!str(q->gateway).empty() && !swr_is_main_gateway(str(q->gateway))) {
       r->error_code = ERR_NO_IP_TABLE;
       return;
     }
     std::vector<std::pair<std::uint64_t, std::string>> rows;  // (prefix, nml) order, encoded route
     auto add = [&](IpRouteInfo& ri) {
+      ri.rank = std::uint16_t(ri.source);  // the route's origin
       if (q->nml != 0 && ((ri.prefix & mask_of(q->nml)) != (q->prefix & mask_of(q->nml)) || ri.nml < q->nml)) return;
       rows.emplace_back((std::uint64_t(ri.prefix) << 8) | ri.nml, sim_xdr_encode(xdr_IpRouteInfo, &ri));
     };
@@ -615,7 +623,7 @@ class Ctl_Servant : public Ctl_servant {
   ErrorCode IP_Route(a_ip_route* a) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!str(a->gateway).empty() && str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+    if (!str(a->gateway).empty() && !swr_is_main_gateway(str(a->gateway))) return ERR_NO_IP_GW;
     if (a->nml > 32 || (a->prefix & ~mask_of(a->nml)) != 0) return ERR_BAD_IP_NET;
     std::string ifname = str(a->ifname);
     if (!ifname.empty()) {
@@ -654,7 +662,7 @@ class Ctl_Servant : public Ctl_servant {
   ErrorCode IP_Route_Delete(a_ip_route_delete* a) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!str(a->gateway).empty() && str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+    if (!str(a->gateway).empty() && !swr_is_main_gateway(str(a->gateway))) return ERR_NO_IP_GW;
     Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
     if (!o.get_record(kRoute, addr_name(a->prefix, a->nml), xdr_IpRouteInfo, &ri.v)) return ERR_NO_IP_ROUTE;
     if (a->next_hop != 0 && ri.v.next_hop != a->next_hop) return ERR_NO_IP_ROUTE;
@@ -665,7 +673,7 @@ class Ctl_Servant : public Ctl_servant {
   void Show_IP_Supernets(a_show_ip_supernets* q, IpRoutingTable* r) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!str(q->gateway).empty() && str(q->gateway) != kMainGateway) {
+    if (!str(q->gateway).empty() && !swr_is_main_gateway(str(q->gateway))) {
       r->error_code = ERR_NO_IP_TABLE;
       return;
     }
