@@ -29,7 +29,7 @@ bool ShowIfaceInfo(const QString& ifname) {
   QWidget* w = TWindowRegistry::Create(kClass, nullptr);
   if (!w) return false;
   w->setProperty("IfaceName", ifname);
-  qtvcl::MdiFrame::AddChild(w);
+  if (!qtvcl::MdiFrame::AddChild(w)) w->show();  // no frame: a window of its own
   return true;
 }
 

@@ -1,4 +1,5 @@
 // The area's windows, registered with the window registry by class name at start-up.
+#include "forms/network/InterfaceInfo.h"
 #include "forms/network/InterfacesView.h"
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
@@ -11,6 +12,7 @@ namespace {
 const bool kNetworkRegistered = [] {
   RegisterNetworkWrappers();
   TWindowRegistry::Register(QStringLiteral("TfrmInterfacesView"), [](QWidget*) { return new TfrmInterfacesView; });
+  TWindowRegistry::Register(QStringLiteral("TdlgInterfaceInfo"), [](QWidget*) { return new TdlgInterfaceInfo; });
   TWindowRegistry::Register(QStringLiteral("TfrmRoutesView"), [](QWidget*) { return new TfrmRoutesView; });
   TWindowRegistry::Register(QStringLiteral("TfrmPingUtility"), [](QWidget*) { return new TfrmPingUtility; });
   return true;

@@ -2,6 +2,7 @@
 // cell texts.
 #include "forms/network/NetworkWrappers.h"
 
+#include "forms/network/InterfaceInfo.h"
 #include "forms/network/InterfacesView.h"
 #include "forms/network/RoutesView.h"
 #include "grid/VelmIPAddress.h"
@@ -11,6 +12,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 namespace netwrappers {
@@ -54,6 +57,103 @@ public:
 
 private:
   TfrmInterfacesView* FForm;
+};
+
+// The grids of the interface window by table name, with their column names.
+struct TInfoGrid {
+  const char* table;
+  QStringList columns;
+};
+
+class TUTCInterfaceInfoWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCInterfaceInfoWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TdlgInterfaceInfo*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCInterfaceInfoWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("ApplyClose")) return SimpleButton(FForm->btnCloseApply);
+    if (c == QLatin1String("Configure")) return SimpleButton(FForm->btnConfigCancel);
+    QWidget* const sheets[] = {FForm->tshParameters, FForm->tshCounters, FForm->tshRouting, FForm->tshPPP};
+    const char* const names[] = {"Parameters", "Counters", "IPInformation", "PPPInformation"};
+    for (int i = 0; i < 4; ++i)
+      if (c == QLatin1String(names[i])) {
+        // Set directly, without the page control's change handler.
+        const QSignalBlocker b(FForm->pcPages);
+        FForm->pcPages->setCurrentWidget(sheets[i]);
+        return 0;
+      }
+    const char* const modes[] = {"StaticIP", "DynamicDHCP", "DynamicPPPoE"};
+    for (int i = 0; i < 3; ++i)
+      if (c == QLatin1String(modes[i])) return SelectRadioButton(FForm->rbAddrMode[i]);
+    return -1;
+  }
+  QString UTCGet() override {
+    if (!FForm) return QString();
+    const QString c = CmdName();
+    if (c == QLatin1String("State")) {
+      for (int r = 0; r < FForm->sgMain->rowCount(); ++r)
+        if (Cell(FForm->sgMain, r, 0).compare(QLatin1String(" State"), Qt::CaseInsensitive) == 0) return Cell(FForm->sgMain, r, 1);
+      return QString();
+    }
+    if (c == QLatin1String("IPInfoListCount")) {
+      int n = 0;
+      for (int r = 0; r < FForm->sgRouting->rowCount(); ++r) n += !Cell(FForm->sgRouting, r, 1).isEmpty();
+      return QString::number(n);
+    }
+    for (const char* f : {"Description", "User", "Password", "ConfirmPassword"})
+      if (c == QLatin1String(f)) return QString();
+    return QStringLiteral("Error!!!");
+  }
+  bool UTCTableFind() override {
+    QTableWidget* g = Grid();
+    const int col = Column();
+    if (!g || col < 0) return false;
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (Cell(g, r, col) == P3()) {
+        g->setCurrentCell(r, col);
+        return true;
+      }
+    return false;
+  }
+  QString UTCTableGet() override {
+    QTableWidget* g = Grid();
+    const int col = Column();
+    if (!g || col < 0 || g->currentRow() < 0) return QString();
+    return Cell(g, g->currentRow(), col);
+  }
+  bool UTCTableSet() override { return false; }
+
+private:
+  static QString Cell(QTableWidget* g, int r, int c) {
+    const QTableWidgetItem* it = g->item(r, c);
+    return it ? it->text() : QString();
+  }
+  int Index() const {
+    const char* const tables[] = {"ParamGrid", "CountersGrid", "IPInfoGrid", "PPPParamGrid", "PPPCompressGrid"};
+    for (int i = 0; i < 5; ++i)
+      if (CmdName() == QLatin1String(tables[i])) return i;
+    return -1;
+  }
+  QTableWidget* Grid() const {
+    if (!FForm) return nullptr;
+    QTableWidget* const grids[] = {FForm->sgMain, FForm->sgCounters, FForm->sgRouting, FForm->sgPPPParams, FForm->sgVJParams};
+    const int i = Index();
+    return i < 0 ? nullptr : grids[i];
+  }
+  int Column() const {
+    static const QStringList cols[] = {
+        {QStringLiteral("Parameter"), QStringLiteral("Value")},
+        {QStringLiteral("Counter"), QStringLiteral("Receive"), QStringLiteral("Transmit")},
+        {QString(), QStringLiteral("IP"), QStringLiteral("Subnet Mask")},
+        {QStringLiteral("Parameter"), QStringLiteral("Value")},
+        {QStringLiteral("Setting"), QStringLiteral("Requested"), QStringLiteral("Negotiated")}};
+    const int i = Index();
+    return i < 0 ? -1 : int(cols[i].indexOf(P2()));
+  }
+  TdlgInterfaceInfo* FForm;
 };
 
 // An address edit takes the text; true when it reads back the same.
@@ -125,6 +225,7 @@ private:
 
 void RegisterNetworkWrappers() {
   RegisterFormWrapper(&TfrmInterfacesView::staticMetaObject, &netwrappers::TUTCInterfacesWrapper::Create);
+  RegisterFormWrapper(&TdlgInterfaceInfo::staticMetaObject, &netwrappers::TUTCInterfaceInfoWrapper::Create);
   RegisterFormWrapper(&TfrmRoutesView::staticMetaObject, &netwrappers::TUTCRoutesWrapper::Create);
   RegisterFormWrapper(&TfrmRouteEdit::staticMetaObject, &netwrappers::TUTCRoutesEditWrapper::Create);
 }

@@ -80,14 +80,19 @@ TfrmPingUtility::TfrmPingUtility(QWidget* parent) : QWidget(parent) {
   lbDemoMode = new QLabel(QStringLiteral("Demo Mode"), this);
   lbDemoMode->setStyleSheet(QStringLiteral("color: red"));
   lbDemoMode->hide();
-  top->addWidget(new QLabel(QStringLiteral("&Address"), this), 0, 0);
+  auto buddy = [this](const char* text, QWidget* control) {
+    auto* l = new QLabel(QLatin1String(text), this);
+    l->setBuddy(control);
+    return l;
+  };
+  top->addWidget(buddy("&Address", edAddress), 0, 0);
   top->addWidget(edAddress, 0, 1);
   top->addWidget(cbByIP, 0, 2);
   top->addWidget(lbIPAddress, 1, 1);
-  top->addWidget(new QLabel(QStringLiteral("Ping &frequency"), this), 2, 0);
+  top->addWidget(buddy("Ping &frequency", edPingFrequency), 2, 0);
   top->addWidget(edPingFrequency, 2, 1);
   top->addWidget(new QLabel(QStringLiteral("second(s)"), this), 2, 2);
-  top->addWidget(new QLabel(QStringLiteral("Pi&ng attempts"), this), 3, 0);
+  top->addWidget(buddy("Pi&ng attempts", edPingAttempts), 3, 0);
   top->addWidget(edPingAttempts, 3, 1);
   top->addWidget(cbContinuousPing, 3, 2);
   top->addWidget(lbDemoMode, 4, 0);

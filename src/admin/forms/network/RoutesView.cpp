@@ -164,6 +164,8 @@ TfrmRoutesView::TfrmRoutesView(QWidget* parent) : QWidget(parent) {
   edFilterNetPrefix = new VelmGrid::TCustomVelmIPAddress(this);
   edFilterNetNML = new VelmGrid::TCustomVelmIPMask(this);
   edFilterNetNML->SetMinNML(0);
+  edFilterNetPrefix->setMinimumWidth(130);
+  edFilterNetNML->setMinimumWidth(150);
   filter->addWidget(new QLabel(QStringLiteral("Filter"), this));
   filter->addWidget(new QLabel(QStringLiteral("Network Prefix"), this));
   filter->addWidget(edFilterNetPrefix);

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -25,6 +26,7 @@
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
 #include "forms/network/FirewallTables.h"
+#include "forms/network/InterfaceInfo.h"
 #include "forms/network/InterfacesView.h"
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
@@ -110,6 +112,12 @@ struct Request {
   TUTCRequest r;
 };
 
+TdlgInterfaceInfo* OpenInfo(const QString& ifname) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TdlgInterfaceInfo*>(w); d && d->IfaceName() == ifname) return d;
+  return nullptr;
+}
+
 TEST_F(NetworkWindows, InterfacesListFollowsThePoller) {
   TfrmInterfacesView w;
   w.show();
@@ -136,6 +144,9 @@ TEST_F(NetworkWindows, InterfacesListFollowsThePoller) {
   ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("eth1"))->UTCTableFind());
   w.aCallIfInfoForm->trigger();
   EXPECT_EQ(w.LastInfoRequest(), QStringLiteral("eth1"));
+  TdlgInterfaceInfo* info = OpenInfo(QStringLiteral("eth1"));
+  ASSERT_NE(info, nullptr);
+  delete info;
 
   // A disabled interface shows up with the next snapshot.
   SWR_Disable_If("eth1");
@@ -144,6 +155,65 @@ TEST_F(NetworkWindows, InterfacesListFollowsThePoller) {
   ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("eth1"))->UTCTableFind());
   EXPECT_EQ(w.IfGrid->item(w.IfGrid->currentRow(), 3)->text(), QStringLiteral("Disabled"));
   EXPECT_EQ(q("Close")->UTCCommand(), 0);
+}
+
+TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
+  {
+    TfrmInterfacesView list;
+    Request q(&list);
+    ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("eth0"))->UTCTableFind());
+    list.aCallIfInfoForm->trigger();
+  }
+  TdlgInterfaceInfo* d = OpenInfo(QStringLiteral("eth0"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->isVisible());
+  // No power control, no bridging, no line protocol: twelve rows on this system type.
+  EXPECT_EQ(d->sgMain->rowCount(), 12);
+  EXPECT_EQ(d->sgMain->item(d->sgMain->rowCount() - 1, 0)->text(), QStringLiteral(" 802.1P Priority"));
+  Request q(d);
+  EXPECT_EQ(q("State")->UTCGet(), QStringLiteral("Up"));
+  EXPECT_EQ(q("IPInfoListCount")->UTCGet(), QStringLiteral("1"));
+  EXPECT_EQ(q("Password")->UTCGet(), QString());
+  EXPECT_EQ(q("Colour")->UTCGet(), QStringLiteral("Error!!!"));
+  EXPECT_TRUE(q("IPInfoGrid", QStringLiteral("IP"), QStringLiteral("192.168.1.10"))->UTCTableFind());
+  EXPECT_EQ(q("IPInfoGrid", QStringLiteral("Subnet Mask"))->UTCTableGet(), QStringLiteral("255.255.255.0"));
+  EXPECT_EQ(d->sgRouting->rowCount(), 3);
+  EXPECT_EQ(d->sgRouting->item(2, 0)->text(), QStringLiteral("Tertiary"));
+  EXPECT_TRUE(q("CountersGrid", QStringLiteral("Counter"), QStringLiteral(" Collisions"))->UTCTableFind());
+  EXPECT_EQ(q("CountersGrid", QStringLiteral("Receive"))->UTCTableGet(), QStringLiteral("  "));
+  EXPECT_FALSE(q("CountersGrid", QStringLiteral("Receive"), QStringLiteral("x"))->UTCTableSet());
+  EXPECT_EQ(q("Counters")->UTCCommand(), 0);
+  EXPECT_EQ(d->pcPages->currentWidget(), d->tshCounters);
+  EXPECT_FALSE(d->pcPages->isTabVisible(3));  // no PPP
+  d->CheckButtonStates();
+  EXPECT_TRUE(d->btnClear->isEnabled());
+  ASSERT_TRUE(d->btnReset->isEnabled());
+  NewMessages();
+  d->btnResetClick();
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Interface reset successfully")));
+  QPointer<TdlgInterfaceInfo> closing(d);
+  EXPECT_EQ(q("ApplyClose")->UTCCommand(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closing.isNull());
+
+  // A serial PPP link shows its PPP page; the loop-back cannot be reset.
+  auto ppp = std::make_unique<TdlgInterfaceInfo>();
+  ppp->SetIfaceName(QStringLiteral("ppp0"));
+  EXPECT_TRUE(ppp->pcPages->isTabVisible(3));
+  EXPECT_EQ(ppp->sgPPPParams->item(0, 1)->text(), QStringLiteral("30"));
+  EXPECT_EQ(ppp->sgPPPParams->item(5, 1)->text(), QString());
+  auto lo = std::make_unique<TdlgInterfaceInfo>();
+  lo->SetIfaceName(QStringLiteral("lo"));
+  EXPECT_FALSE(lo->btnReset->isEnabled());
+  EXPECT_FALSE(lo->btnConfigCancel->isEnabled());
+
+  // An administrator who may only look cannot reset or clear.
+  Relogin("viewer");
+  TdlgInterfaceInfo v;
+  v.SetIfaceName(QStringLiteral("eth0"));
+  v.pcPages->setCurrentWidget(v.tshCounters);
+  EXPECT_FALSE(v.btnClear->isEnabled());
+  EXPECT_FALSE(v.btnReset->isEnabled());
 }
 
 // Fills the route editor as a test script would, through its wrapper, and presses OK.
@@ -509,6 +579,13 @@ TEST_F(NetworkWindows, Pictures) {
     w.setFixedSize(640, 260);
     w.show();
     compare(&w, QStringLiteral("interfaces"));
+  }
+  {
+    TdlgInterfaceInfo w;
+    w.SetIfaceName(QStringLiteral("eth0"));
+    w.setFixedSize(480, 520);
+    w.show();
+    compare(&w, QStringLiteral("interface-information"));
   }
   {
     TfrmRoutesView w;
