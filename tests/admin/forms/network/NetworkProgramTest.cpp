@@ -1,5 +1,6 @@
 // The real VelmAdmin binary against a velmsim system, driven through its UI-test interface: the
-// interfaces and routes actions open the area's windows, whose wrappers find the system's rows.
+// interfaces and routes actions open the area's windows, whose wrappers find the system's rows,
+// and an interface's information opens from its row.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "xrpc/XRPC_Client.h"
+#include "xrpc/XRPC_Free.h"
 
 namespace {
 
@@ -35,6 +37,14 @@ struct Controller {
   int command(int wid, const std::string& name) {
     Parm p(wid, name);
     return stub->Command(&p.c);
+  }
+  std::string get(int wid, const std::string& name) {
+    Parm p(wid, name);
+    char* out = nullptr;
+    stub->Get(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
   }
   bool find(int wid, const std::string& column, const std::string& text) {
     Parm p(wid, "", column, text);
@@ -72,6 +82,13 @@ TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   EXPECT_TRUE(utc.find(ifs, "Name", "eth0"));
   EXPECT_TRUE(utc.find(ifs, "Type", "Loop-back"));
   EXPECT_FALSE(utc.find(ifs, "Name", "eth9"));
+  // The information of the row found opens in the frame.
+  ASSERT_TRUE(utc.find(ifs, "Name", "eth0"));
+  const int info = utc.command(ifs, "InterfaceInfo");
+  ASSERT_GT(info, 0) << admin.output();
+  EXPECT_EQ(utc.get(info, "State"), "Up");
+  EXPECT_EQ(utc.get(info, "IPInfoListCount"), "1");
+  EXPECT_EQ(utc.command(info, "ApplyClose"), 0);
   EXPECT_EQ(utc.command(ifs, "Close"), 0);
 
   const int routes = utc.command(0, "Routes");
