@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,33 @@ void add_log(Sim_Objects& o, const std::string& line) {
   char key[16];
   std::snprintf(key, sizeof key, "%010u", n);
   o.put(kVpnLog, key, line);
+}
+
+// ---- service-protection trial ------------------------------------------------------------------
+// A trial belongs to the connection that started it: it is dropped (the previous data stays in
+// force) when that connection goes, or when it was not committed before its deadline.
+
+std::uint64_t svcprt_now_ms() {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+}
+
+void svcprt_revert(Sim_Objects& o) {
+  o.transaction([&] {
+    o.erase(kKv, "svcprt_pending");
+    o.erase(kKv, "svcprt_pending_hash");
+    o.erase(kKv, "svcprt_trial");
+    o.erase(kKv, "svcprt_trial_owner");
+    o.erase(kKv, "svcprt_trial_deadline");
+    o.put(kKv, "svcprt_reverts", std::to_string(std::stoul(kv(o, "svcprt_reverts", "0")) + 1));
+  });
+}
+
+// Drops a trial whose deadline passed (checked whenever the trial's state is looked at).
+void svcprt_expire(Sim_Objects& o) {
+  if (kv(o, "svcprt_trial", "0") != "1") return;
+  if (svcprt_now_ms() >= std::stoull(kv(o, "svcprt_trial_deadline", "0"))) svcprt_revert(o);
 }
 
 void count_save(Sim_Objects& o) { set_kv(o, "saves", std::to_string(kv_u32(o, "saves", 0) + 1)); }
@@ -284,7 +312,18 @@ Sim_Swr* store() {
 
 class Ctl_Servant : public Ctl_servant {
  public:
-  void Ping() override { (void)store(); }
+  // A trial this connection started and did not commit is dropped with the connection.
+  ~Ctl_Servant() override {
+    if (!owns_trial_) return;
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") == owner_tag()) svcprt_revert(o);
+  }
+
+  void Ping() override {
+    (void)store();
+    svcprt_check_cut("SWR::Ctl::Ping");
+  }
 
   void Get_If_List(IfType kind, BriefIfList* r) override {
     Sim_Objects& o = objs();
@@ -932,8 +971,10 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void Get_Svc_Prt_Data(t_svcprt_data_list* r) override {
+    svcprt_check_cut("SWR::Ctl::Get_Svc_Prt_Data");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
+    svcprt_expire(o);
     if (!o.get_record(kKv, "svcprt_data", xdr_t_svcprt_data_list, r)) r->err = SVCPRT_OK;
   }
 
@@ -987,13 +1028,25 @@ class Ctl_Servant : public Ctl_servant {
   void Start_Trial_Svc_Prt_Data(xrpc_uint32_t hash) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (kv_u32(o, "svcprt_pending_hash", 0) == hash && hash != 0) set_kv(o, "svcprt_trial", "1");
+    svcprt_expire(o);
+    if (kv_u32(o, "svcprt_pending_hash", 0) != hash || hash == 0) return;
+    o.transaction([&] {
+      set_kv(o, "svcprt_trial", "1");
+      set_kv(o, "svcprt_trial_owner", owner_tag());
+      set_kv(o, "svcprt_trial_deadline", std::to_string(svcprt_now_ms() + kv_u32(o, "svcprt_trial_timeout_ms", 20000)));
+    });
+    owns_trial_ = true;
+    // Rules that shut this connection out take effect with the trial.
+    cut_ = kv(o, "svcprt_cuts_caller", "0") == "1";
   }
 
   SvcPrt_Err_Code Commit_Svc_Prt_Data(xrpc_uint32_t hash) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
+    if (cut_) throw XRPC_Communication_Error("SWR::Ctl::Commit_Svc_Prt_Data");
     if (kv(o, "svcprt_busy", "0") == "1") return SVCPRT_BUSY;
+    svcprt_expire(o);
+    if (kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") != owner_tag()) return SVCPRT_BUSY;
     std::string pending;
     if (hash == 0 || kv_u32(o, "svcprt_pending_hash", 0) != hash || !o.get(kKv, "svcprt_pending", &pending))
       return SVCPRT_ERROR;
@@ -1003,7 +1056,10 @@ class Ctl_Servant : public Ctl_servant {
       o.erase(kKv, "svcprt_pending");
       o.erase(kKv, "svcprt_pending_hash");
       o.erase(kKv, "svcprt_trial");
+      o.erase(kKv, "svcprt_trial_owner");
+      o.erase(kKv, "svcprt_trial_deadline");
     });
+    owns_trial_ = false;
     return SVCPRT_OK;
   }
 
@@ -1423,6 +1479,14 @@ class Ctl_Servant : public Ctl_servant {
     });
     return ERR_SUCCESS;
   }
+ private:
+  std::string owner_tag() const { return std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
+  // A connection the trial's rules shut out: its calls fail as a broken connection would.
+  void svcprt_check_cut(const char* where) const {
+    if (cut_) throw XRPC_Communication_Error(where);
+  }
+  bool owns_trial_ = false;
+  bool cut_ = false;
 };
 
 XRPC_Interface* make_ctl(XRPC_Server_Context*) { return new Ctl_Servant; }
@@ -1546,6 +1610,22 @@ void Sim_Swr::set_service_protection_busy(bool busy) {
   set_kv(*objects_, "svcprt_busy", busy ? "1" : "0");
 }
 
+void Sim_Swr::set_service_protection_trial_timeout(std::uint32_t ms) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "svcprt_trial_timeout_ms", std::to_string(ms));
+}
+
+void Sim_Swr::set_service_protection_cuts_caller(bool cuts) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "svcprt_cuts_caller", cuts ? "1" : "0");
+}
+
+std::uint32_t Sim_Swr::service_protection_reverts() {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  svcprt_expire(*objects_);
+  return kv_u32(*objects_, "svcprt_reverts", 0);
+}
+
 void Sim_Swr::set_vpn_enabled(bool enabled) {
   std::lock_guard<std::mutex> g(objects_->lock());
   set_kv(*objects_, "vpn_enabled", enabled ? "1" : "0");
@@ -1558,6 +1638,7 @@ void Sim_Swr::set_spm_mode(std::int32_t mode) {
 
 bool Sim_Swr::service_protection_trial() {
   std::lock_guard<std::mutex> g(objects_->lock());
+  svcprt_expire(*objects_);
   return kv(*objects_, "svcprt_trial", "0") == "1";
 }
 

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 
 #include "ScreenPicture.h"
+#include "core/ConnectionLost.h"
 #include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
@@ -31,6 +32,7 @@
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
 #include "forms/network/RoutesView.h"
+#include "forms/network/ServiceProtection.h"
 #include "forms/network/SWRConsts.h"
 #include "common/IPDomainUtils.h"
 #include "grid/VelmIPAddress.h"
@@ -571,6 +573,92 @@ TEST_F(NetworkWindows, FirewallFailuresAreReportedAndNotRetriedForever) {
   EXPECT_FALSE(assign.Velm_SetTablesToIf());
   EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not save Firewall tables for interface \"eth0\"!")));
   EXPECT_TRUE(eth0->IsModified);
+}
+
+// One rule on eth0 for any source: service 2 permitted, service 3 as given.
+struct SvcPrtData {
+  explicit SvcPrtData(SWR::SvcPrt_State third) {
+    svcs[0] = {2, SWR::SVCPRT_STATE_ALLOW};
+    svcs[1] = {3, third};
+    rule.if_name = const_cast<char*>("eth0");
+    rule.dst_addr = const_cast<char*>("");
+    rule.src_network_name = const_cast<char*>("any");
+    rule.src_network = const_cast<char*>("");
+    rule.src_netmask = const_cast<char*>("");
+    rule.svc_list = {2, svcs};
+    subnet.subnet = const_cast<char*>("0.0.0.0/0");
+    net.name = const_cast<char*>("any");
+    net.subnet_list = {1, &subnet};
+    data.int_list = {1, &rule};
+    data.net_list = {1, &net};
+  }
+  SWR::t_svcprt_svc svcs[2]{};
+  SWR::t_svcprt_int_list rule{};
+  SWR::t_svcprt_subnet subnet{};
+  SWR::t_svcprt_net net{};
+  SWR::t_svcprt_data_list data{};
+};
+
+// The state of service 3 in the rules in force, as the logged-in administrator reads them.
+int ThirdServiceState() {
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  int state = -1;
+  for (std::uint32_t i = 0; i < d.int_list.len; ++i)
+    for (std::uint32_t j = 0; j < d.int_list.val[i].svc_list.len; ++j)
+      if (d.int_list.val[i].svc_list.val[j].id == 3) state = d.int_list.val[i].svc_list.val[j].state;
+  SWR::t_svcprt_data_list_Free(&d);
+  return state;
+}
+
+TEST_F(NetworkWindows, ServiceProtectionTrialCommitsOnlyWhatKeepsTheConnection) {
+  Sim_Swr& swr = system->sim->swr();
+  swr.set_service_protection_trial_timeout(400);
+  QString message;
+  SvcPrtData keeps(SWR::SVCPRT_STATE_DROP);
+  ASSERT_EQ(Velm_ApplySvcPrtData(keeps.data, &message), TSvcPrtApply::Committed) << message.toStdString();
+  EXPECT_FALSE(swr.service_protection_trial());
+  Relogin("viewer");  // a second administrator reads the committed rules
+  EXPECT_EQ(ThirdServiceState(), int(SWR::SVCPRT_STATE_DROP));
+
+  // Rules that shut the sender out: no commit, and the system goes back by itself. (The lost
+  // connection's window stays away: the test logs in again itself.)
+  Relogin("admin");
+  SetIgnoreLostConnection(true);
+  swr.set_service_protection_cuts_caller(true);
+  SvcPrtData cuts(SWR::SVCPRT_STATE_ALLOW);
+  EXPECT_EQ(Velm_ApplySvcPrtData(cuts.data, &message), TSvcPrtApply::NotConfirmed);
+  EXPECT_EQ(message, kSvcPrtRevertedText);
+  screenpicture::Settle(300);  // the report of the lost connection arrives and is ignored
+  SetIgnoreLostConnection(false);
+  swr.set_service_protection_cuts_caller(false);
+  EXPECT_TRUE(WaitUntil([&] { return !swr.service_protection_trial(); }, 5000));
+  EXPECT_EQ(swr.service_protection_reverts(), 1u);
+  Relogin("viewer");
+  EXPECT_EQ(ThirdServiceState(), int(SWR::SVCPRT_STATE_DROP));
+
+  // Data the system refuses starts no trial.
+  Relogin("admin");
+  SvcPrtData bad(SWR::SVCPRT_STATE_ALLOW);
+  bad.rule.if_name = const_cast<char*>("eth9");
+  EXPECT_EQ(Velm_ApplySvcPrtData(bad.data, &message), TSvcPrtApply::Refused);
+  EXPECT_FALSE(message.isEmpty());
+  EXPECT_FALSE(swr.service_protection_trial());
+
+  // A trial whose connection goes before the commit is dropped with it.
+  swr.set_service_protection_trial_timeout(60000);
+  SvcPrtData pending(SWR::SVCPRT_STATE_ALLOW);
+  SWR::t_svcprt_data_result r{};
+  SWR_Set_Svc_Prt_Data(&r, &pending.data);
+  ASSERT_NE(r.hash, 0u);
+  SWR_Start_Trial_Svc_Prt_Data(r.hash);
+  SWR_Ping();  // the trial's start is one-way: an answered request after it means it was handled
+  ASSERT_TRUE(swr.service_protection_trial());
+  disconnect_from_velm();
+  EXPECT_TRUE(WaitUntil([&] { return !swr.service_protection_trial(); }, 5000));
+  EXPECT_EQ(swr.service_protection_reverts(), 2u);
+  Relogin("viewer");
+  EXPECT_EQ(ThirdServiceState(), int(SWR::SVCPRT_STATE_DROP));
 }
 
 TEST_F(NetworkWindows, Pictures) {
