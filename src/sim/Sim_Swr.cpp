@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -96,6 +98,12 @@ constexpr const char* kP2 = "p2";
 constexpr const char* kVpnLog = "vpnlog";
 constexpr const char* kMainGateway = "main";
 
+// The gateway's name, in any letter case.
+bool swr_is_main_gateway(const std::string& name) {
+  return name.size() == 4 && std::equal(name.begin(), name.end(), kMainGateway,
+                                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
 std::string addr_kind(const std::string& ifname) { return "addr:" + ifname; }
 std::string net_kind(std::int32_t type) { return "net:" + std::to_string(type); }
 std::string addr_name(std::uint32_t a, std::uint32_t nml) { return dotted(a) + "/" + std::to_string(nml); }
@@ -117,6 +125,33 @@ void add_log(Sim_Objects& o, const std::string& line) {
   char key[16];
   std::snprintf(key, sizeof key, "%010u", n);
   o.put(kVpnLog, key, line);
+}
+
+// ---- service-protection trial ------------------------------------------------------------------
+// A trial belongs to the connection that started it: it is dropped (the previous data stays in
+// force) when that connection goes, or when it was not committed before its deadline.
+
+std::uint64_t svcprt_now_ms() {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+}
+
+void svcprt_revert(Sim_Objects& o) {
+  o.transaction([&] {
+    o.erase(kKv, "svcprt_pending");
+    o.erase(kKv, "svcprt_pending_hash");
+    o.erase(kKv, "svcprt_trial");
+    o.erase(kKv, "svcprt_trial_owner");
+    o.erase(kKv, "svcprt_trial_deadline");
+    o.put(kKv, "svcprt_reverts", std::to_string(std::stoul(kv(o, "svcprt_reverts", "0")) + 1));
+  });
+}
+
+// Drops a trial whose deadline passed (checked whenever the trial's state is looked at).
+void svcprt_expire(Sim_Objects& o) {
+  if (kv(o, "svcprt_trial", "0") != "1") return;
+  if (svcprt_now_ms() >= std::stoull(kv(o, "svcprt_trial_deadline", "0"))) svcprt_revert(o);
 }
 
 void count_save(Sim_Objects& o) { set_kv(o, "saves", std::to_string(kv_u32(o, "saves", 0) + 1)); }
@@ -277,7 +312,18 @@ Sim_Swr* store() {
 
 class Ctl_Servant : public Ctl_servant {
  public:
-  void Ping() override { (void)store(); }
+  // A trial this connection started and did not commit is dropped with the connection.
+  ~Ctl_Servant() override {
+    if (!owns_trial_) return;
+    Sim_Objects& o = objs();
+    std::lock_guard<std::mutex> g(o.lock());
+    if (kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") == owner_tag()) svcprt_revert(o);
+  }
+
+  void Ping() override {
+    (void)store();
+    svcprt_check_cut("SWR::Ctl::Ping");
+  }
 
   void Get_If_List(IfType kind, BriefIfList* r) override {
     Sim_Objects& o = objs();
@@ -461,7 +507,7 @@ class Ctl_Servant : public Ctl_servant {
 
   ErrorCode If_IP_Attach(a_if_ip_attach* a) override {
     return change_if(a->ifname, [&](IfInfo& i) {
-      if (str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+      if (!swr_is_main_gateway(str(a->gateway))) return ERR_NO_IP_GW;
       if (!i.can_ip_route) return ERR_IP_RT_NOT_SUPP;
       i.ip_routing = true;
       return ERR_SUCCESS;
@@ -488,12 +534,13 @@ class Ctl_Servant : public Ctl_servant {
   void Show_IP_Routes(a_show_ip_routes* q, IpRoutingTable* r) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!str(q->gateway).empty() && str(q->gateway) != kMainGateway) {
+    if (!str(q->gateway).empty() && !swr_is_main_gateway(str(q->gateway))) {
       r->error_code = ERR_NO_IP_TABLE;
       return;
     }
     std::vector<std::pair<std::uint64_t, std::string>> rows;  // (prefix, nml) order, encoded route
     auto add = [&](IpRouteInfo& ri) {
+      ri.rank = std::uint16_t(ri.source);  // the route's origin
       if (q->nml != 0 && ((ri.prefix & mask_of(q->nml)) != (q->prefix & mask_of(q->nml)) || ri.nml < q->nml)) return;
       rows.emplace_back((std::uint64_t(ri.prefix) << 8) | ri.nml, sim_xdr_encode(xdr_IpRouteInfo, &ri));
     };
@@ -615,7 +662,7 @@ class Ctl_Servant : public Ctl_servant {
   ErrorCode IP_Route(a_ip_route* a) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!str(a->gateway).empty() && str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+    if (!str(a->gateway).empty() && !swr_is_main_gateway(str(a->gateway))) return ERR_NO_IP_GW;
     if (a->nml > 32 || (a->prefix & ~mask_of(a->nml)) != 0) return ERR_BAD_IP_NET;
     std::string ifname = str(a->ifname);
     if (!ifname.empty()) {
@@ -654,7 +701,7 @@ class Ctl_Servant : public Ctl_servant {
   ErrorCode IP_Route_Delete(a_ip_route_delete* a) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!str(a->gateway).empty() && str(a->gateway) != kMainGateway) return ERR_NO_IP_GW;
+    if (!str(a->gateway).empty() && !swr_is_main_gateway(str(a->gateway))) return ERR_NO_IP_GW;
     Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
     if (!o.get_record(kRoute, addr_name(a->prefix, a->nml), xdr_IpRouteInfo, &ri.v)) return ERR_NO_IP_ROUTE;
     if (a->next_hop != 0 && ri.v.next_hop != a->next_hop) return ERR_NO_IP_ROUTE;
@@ -665,7 +712,7 @@ class Ctl_Servant : public Ctl_servant {
   void Show_IP_Supernets(a_show_ip_supernets* q, IpRoutingTable* r) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (!str(q->gateway).empty() && str(q->gateway) != kMainGateway) {
+    if (!str(q->gateway).empty() && !swr_is_main_gateway(str(q->gateway))) {
       r->error_code = ERR_NO_IP_TABLE;
       return;
     }
@@ -924,8 +971,10 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void Get_Svc_Prt_Data(t_svcprt_data_list* r) override {
+    svcprt_check_cut("SWR::Ctl::Get_Svc_Prt_Data");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
+    svcprt_expire(o);
     if (!o.get_record(kKv, "svcprt_data", xdr_t_svcprt_data_list, r)) r->err = SVCPRT_OK;
   }
 
@@ -979,13 +1028,25 @@ class Ctl_Servant : public Ctl_servant {
   void Start_Trial_Svc_Prt_Data(xrpc_uint32_t hash) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (kv_u32(o, "svcprt_pending_hash", 0) == hash && hash != 0) set_kv(o, "svcprt_trial", "1");
+    svcprt_expire(o);
+    if (kv_u32(o, "svcprt_pending_hash", 0) != hash || hash == 0) return;
+    o.transaction([&] {
+      set_kv(o, "svcprt_trial", "1");
+      set_kv(o, "svcprt_trial_owner", owner_tag());
+      set_kv(o, "svcprt_trial_deadline", std::to_string(svcprt_now_ms() + kv_u32(o, "svcprt_trial_timeout_ms", 20000)));
+    });
+    owns_trial_ = true;
+    // Rules that shut this connection out take effect with the trial.
+    cut_ = kv(o, "svcprt_cuts_caller", "0") == "1";
   }
 
   SvcPrt_Err_Code Commit_Svc_Prt_Data(xrpc_uint32_t hash) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
+    if (cut_) throw XRPC_Communication_Error("SWR::Ctl::Commit_Svc_Prt_Data");
     if (kv(o, "svcprt_busy", "0") == "1") return SVCPRT_BUSY;
+    svcprt_expire(o);
+    if (kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") != owner_tag()) return SVCPRT_BUSY;
     std::string pending;
     if (hash == 0 || kv_u32(o, "svcprt_pending_hash", 0) != hash || !o.get(kKv, "svcprt_pending", &pending))
       return SVCPRT_ERROR;
@@ -995,7 +1056,10 @@ class Ctl_Servant : public Ctl_servant {
       o.erase(kKv, "svcprt_pending");
       o.erase(kKv, "svcprt_pending_hash");
       o.erase(kKv, "svcprt_trial");
+      o.erase(kKv, "svcprt_trial_owner");
+      o.erase(kKv, "svcprt_trial_deadline");
     });
+    owns_trial_ = false;
     return SVCPRT_OK;
   }
 
@@ -1415,6 +1479,14 @@ class Ctl_Servant : public Ctl_servant {
     });
     return ERR_SUCCESS;
   }
+ private:
+  std::string owner_tag() const { return std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
+  // A connection the trial's rules shut out: its calls fail as a broken connection would.
+  void svcprt_check_cut(const char* where) const {
+    if (cut_) throw XRPC_Communication_Error(where);
+  }
+  bool owns_trial_ = false;
+  bool cut_ = false;
 };
 
 XRPC_Interface* make_ctl(XRPC_Server_Context*) { return new Ctl_Servant; }
@@ -1538,6 +1610,22 @@ void Sim_Swr::set_service_protection_busy(bool busy) {
   set_kv(*objects_, "svcprt_busy", busy ? "1" : "0");
 }
 
+void Sim_Swr::set_service_protection_trial_timeout(std::uint32_t ms) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "svcprt_trial_timeout_ms", std::to_string(ms));
+}
+
+void Sim_Swr::set_service_protection_cuts_caller(bool cuts) {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  set_kv(*objects_, "svcprt_cuts_caller", cuts ? "1" : "0");
+}
+
+std::uint32_t Sim_Swr::service_protection_reverts() {
+  std::lock_guard<std::mutex> g(objects_->lock());
+  svcprt_expire(*objects_);
+  return kv_u32(*objects_, "svcprt_reverts", 0);
+}
+
 void Sim_Swr::set_vpn_enabled(bool enabled) {
   std::lock_guard<std::mutex> g(objects_->lock());
   set_kv(*objects_, "vpn_enabled", enabled ? "1" : "0");
@@ -1550,6 +1638,7 @@ void Sim_Swr::set_spm_mode(std::int32_t mode) {
 
 bool Sim_Swr::service_protection_trial() {
   std::lock_guard<std::mutex> g(objects_->lock());
+  svcprt_expire(*objects_);
   return kv(*objects_, "svcprt_trial", "0") == "1";
 }
 

@@ -27,7 +27,13 @@ class Sim_Swr {
   void set_service_protection_busy(bool busy);
   void set_vpn_enabled(bool enabled);
   void set_spm_mode(std::int32_t mode);
-  // Whether a trial of new service-protection data has started.
+  // How long a started trial waits for its commit (20 s unless set).
+  void set_service_protection_trial_timeout(std::uint32_t ms);
+  // Trials started from now on shut the starting connection out (its later calls fail).
+  void set_service_protection_cuts_caller(bool cuts);
+  // Trials dropped (connection gone or deadline passed) so far.
+  std::uint32_t service_protection_reverts();
+  // Whether a trial of new service-protection data is running.
   bool service_protection_trial();
   // Saves asked for (router and firewall configuration, VPN restarts).
   std::uint32_t saves();

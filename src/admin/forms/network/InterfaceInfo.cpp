@@ -1,0 +1,393 @@
+#include "forms/network/InterfaceInfo.h"
+
+#include "common/IPDomainUtils.h"
+#include "core/ClusterStatus.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/PollManagement.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "forms/network/SWRConsts.h"
+#include "qtvcl/MessageBus.h"
+#include "uilib/router/SWR_Exports.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ifinfo {
+
+constexpr int kRightInterfaces = 37;
+
+const char* const kFieldNames[] = {"Name",          "Type",         "Physical Medium", "MAC",         "Line Protocol",
+                                   "Description",   "State",        "Max Packet Size", "Power State", "Speed",
+                                   "Duplex Mode",   "Tx Load",      "Rx Load",         "Mode",        "Layer 2 QoS",
+                                   "802.1P Priority"};
+
+bool TypeEightOrNine() {
+  const std::int32_t t = GetSystemType();
+  return t == 8 || t == 9;
+}
+
+QTableWidget* Grid(QWidget* parent, const QStringList& header, int rows) {
+  auto* g = new QTableWidget(rows, int(header.size()), parent);
+  g->setHorizontalHeaderLabels(header);
+  g->verticalHeader()->hide();
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->horizontalHeader()->setStretchLastSection(true);
+  return g;
+}
+
+void Set(QTableWidget* g, int row, int col, const QString& text) {
+  QTableWidgetItem* it = g->item(row, col);
+  if (!it) g->setItem(row, col, it = new QTableWidgetItem);
+  it->setText(text);
+}
+
+QString Text(const char* p) { return QString::fromUtf8(p ? p : ""); }
+QString Load(std::uint16_t l) { return QStringLiteral("%1 %").arg(QString::number(l / 10.0, 'f', 1)); }
+QString Auto(bool a) { return a ? QStringLiteral("auto negotiated") : QStringLiteral("set manually"); }
+QString OnOff(bool b) { return b ? QStringLiteral("Enabled") : QStringLiteral("Disabled"); }
+
+}  // namespace ifinfo
+
+TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
+    : QWidget(parent),
+      IfaceInfo(new SWR::IfInfo{}),
+      PPPInfo_(new SWR::PPPInfo{}),
+      IpInfo(new SWR::IfIpInfo{}),
+      CoSSet(new SWR::CoSSettingsForRTP{}) {
+  using namespace ifinfo;
+  setObjectName(QStringLiteral("dlgInterfaceInfo"));
+  setWindowTitle(QStringLiteral("Interface Information"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(480, 520);
+  auto* v = new QVBoxLayout(this);
+  pcPages = new QTabWidget(this);
+  tshParameters = new QWidget;
+  auto* pv = new QVBoxLayout(tshParameters);
+  sgMain = Grid(tshParameters, {QStringLiteral(" Parameter"), QStringLiteral(" Value")}, 0);
+  sgMain->setColumnWidth(0, 260);
+  cbAutoNegotiation = new QCheckBox(QStringLiteral("Speed and &Duplex Mode Auto-negotiation"), tshParameters);
+  cbAutoNegotiation->setEnabled(false);
+  pv->addWidget(sgMain);
+  pv->addWidget(cbAutoNegotiation);
+  tshCounters = new QWidget;
+  auto* cv = new QVBoxLayout(tshCounters);
+  sgCounters = Grid(tshCounters, {QStringLiteral(" Counter"), QStringLiteral("Receive"), QStringLiteral("Transmit")}, 8);
+  sgCounters->setColumnWidth(0, 196);
+  const char* const counters[] = {"Line bytes", "Unicast packets", "Multicast & broadcast packets", "Discarded packets",
+                                  "Bad packets", "Unknown protocols", "Collisions", "Carrier losses"};
+  for (int r = 0; r < 8; ++r) Set(sgCounters, r, 0, QLatin1Char(' ') + QLatin1String(counters[r]));
+  cv->addWidget(sgCounters);
+  tshRouting = new QWidget;
+  auto* rv = new QVBoxLayout(tshRouting);
+  rgEthIfAddrMode = new QGroupBox(QStringLiteral("IP Address Configuration Mode"), tshRouting);
+  auto* rl = new QVBoxLayout(rgEthIfAddrMode);
+  const char* const modes[] = {"S&tatic IP assignment", "Dynamic via &DHCP", "Dynamic via PPPo&E"};
+  for (int i = 0; i < 3; ++i) {
+    rbAddrMode[i] = new QRadioButton(QLatin1String(modes[i]), rgEthIfAddrMode);
+    rbAddrMode[i]->setEnabled(false);  // changed in edit mode only
+    rl->addWidget(rbAddrMode[i]);
+  }
+  sgRouting = Grid(tshRouting, {QString(), QStringLiteral(" IP"), QStringLiteral("Subnet Mask")}, 3);
+  sgRouting->setColumnWidth(0, 86);
+  sgRouting->setColumnWidth(1, 176);
+  rv->addWidget(rgEthIfAddrMode);
+  rv->addWidget(sgRouting);
+  tshPPP = new QWidget;
+  auto* ppv = new QVBoxLayout(tshPPP);
+  sgPPPParams = Grid(tshPPP, {QStringLiteral(" Parameter"), QStringLiteral(" Value")}, 6);
+  sgPPPParams->setColumnWidth(0, 260);
+  const char* const ppp[] = {"LCP Retry Interval", "Max. LCP retries", "Keep Alive Interval", "Remote IP address", "User", "Password"};
+  for (int r = 0; r < 6; ++r) Set(sgPPPParams, r, 0, QLatin1Char(' ') + QLatin1String(ppp[r]));
+  sgVJParams = Grid(tshPPP, {QStringLiteral(" Setting"), QStringLiteral(" Requested"), QStringLiteral(" Negotiated")}, 3);
+  sgVJParams->setColumnWidth(0, 196);
+  const char* const vj[] = {"TCP Header compression", "Slot ID compression", "Max. slot ID"};
+  for (int r = 0; r < 3; ++r) Set(sgVJParams, r, 0, QLatin1Char(' ') + QLatin1String(vj[r]));
+  cbDefaultRouter = new QCheckBox(QStringLiteral("Ma&ke peer a default router"), tshPPP);
+  cbDefaultRouter->setEnabled(false);
+  ppv->addWidget(sgPPPParams);
+  ppv->addWidget(new QLabel(QStringLiteral("Van Jacobson's Compression"), tshPPP));
+  ppv->addWidget(sgVJParams);
+  ppv->addWidget(cbDefaultRouter);
+  pcPages->addTab(tshParameters, QStringLiteral("Para&meters"));
+  pcPages->addTab(tshCounters, QStringLiteral("Co&unters"));
+  pcPages->addTab(tshRouting, QStringLiteral("IP In&formation"));
+  pcPages->addTab(tshPPP, QStringLiteral("PPP Inf&ormation"));
+  v->addWidget(pcPages);
+  auto* b = new QHBoxLayout;
+  btnReset = new QPushButton(QStringLiteral("&Reset Interface"), this);
+  btnClear = new QPushButton(QStringLiteral("Clear Counter&s"), this);
+  btnConfigCancel = new QPushButton(QStringLiteral("Co&nfigure"), this);
+  btnCloseApply = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseApply->setDefault(true);
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  for (QPushButton* p : {btnReset, btnClear, btnConfigCancel, btnCloseApply, btnHelp}) b->addWidget(p);
+  v->addLayout(b);
+  if (TypeEightOrNine()) {
+    btnReset->hide();
+    cbAutoNegotiation->hide();
+  }
+  connect(btnCloseApply, &QPushButton::clicked, this, &QWidget::close);
+  connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
+  connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+  connect(pcPages, &QTabWidget::currentChanged, this, [this] { CheckButtonStates(); });
+  FCircuitStateMnngr = new TCircuitsStateManager(this);
+  CheckButtonStates();
+}
+
+TdlgInterfaceInfo::~TdlgInterfaceInfo() {
+  SWR::IfInfo_Free(IfaceInfo.get());
+  SWR::PPPInfo_Free(PPPInfo_.get());
+  SWR::IfIpInfo_Free(IpInfo.get());
+  SWR::CoSSettingsForRTP_Free(CoSSet.get());
+}
+
+bool TdlgInterfaceInfo::HasEditRights() const { return HasEditRight(ifinfo::kRightInterfaces); }
+
+void TdlgInterfaceInfo::SetIfaceName(const QString& name) {
+  if (name == FIfaceName) return;
+  FIfaceName = name;
+  GetAndShowIfInfo();
+  FDisplayName = ifinfo::Text(IfaceInfo->display_name);
+  CheckButtonStates();
+}
+
+bool TdlgInterfaceInfo::CanShowPPPInfo() const {
+  return IfaceInfo->line_proto == SWR::IFLP_PPP || IfaceInfo->can_switch_modes;
+}
+
+bool TdlgInterfaceInfo::NeedShowPPPInfo() const {
+  return IfaceInfo->line_proto == SWR::IFLP_PPP || (IfaceInfo->can_switch_modes && rbAddrMode[2]->isChecked());
+}
+
+bool TdlgInterfaceInfo::GetIfInfo() {
+  if (bInProgress) return false;
+  bInProgress = true;
+  bool ok = true;
+  const QByteArray name = FIfaceName.toUtf8();
+  try {
+    SWR::IfInfo_Free(IfaceInfo.get());
+    *IfaceInfo = SWR::IfInfo{};
+    SWR_Get_If_Info(IfaceInfo.get(), name.constData());
+    if (CanShowPPPInfo()) {
+      // A PPP read that fails leaves the page empty without a message.
+      SWR::PPPInfo_Free(PPPInfo_.get());
+      *PPPInfo_ = SWR::PPPInfo{};
+      bool failed = false;
+      try {
+        SWR_Get_PPP_Info(PPPInfo_.get(), name.constData());
+      } catch (const EVelmDllException&) {
+        failed = true;
+      }
+      if (failed) {
+        SWR::PPPInfo_Free(PPPInfo_.get());
+        *PPPInfo_ = SWR::PPPInfo{};
+        const QByteArray router = ifinfo::Text(IfaceInfo->ifname).toUtf8();
+        try {
+          SWR_Get_PPP_Info(PPPInfo_.get(), router.constData());
+        } catch (const EVelmDllException&) {
+          SWR::PPPInfo_Free(PPPInfo_.get());
+          *PPPInfo_ = SWR::PPPInfo{};
+        }
+      }
+    }
+    if (IfaceInfo->ip_routing) {
+      SWR::IfIpInfo_Free(IpInfo.get());
+      *IpInfo = SWR::IfIpInfo{};
+      SWR_Get_If_IP_Info(IpInfo.get(), name.constData());
+    }
+    if (IfaceInfo->editable_bm & SWR::IF_DOT1P_MODE_EDITABLE) {
+      SWR::CoSSettingsForRTP_Free(CoSSet.get());
+      *CoSSet = SWR::CoSSettingsForRTP{};
+      SWR_GetCoSForRTP(CoSSet.get());
+    }
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    ok = false;
+  }
+  bInProgress = false;
+  return ok;
+}
+
+bool TdlgInterfaceInfo::GetAndShowIfInfo() {
+  if (!GetIfInfo()) return false;
+  ShowIfInfo();
+  return true;
+}
+
+QList<TIfaceFields> TdlgInterfaceInfo::ParameterRows() const {
+  const bool t89 = ifinfo::TypeEightOrNine();
+  const SWR::IfInfo& i = *IfaceInfo;
+  QList<TIfaceFields> rows{ifldName, ifldType, ifldPhyType};
+  if (t89) rows << ifldMAC;
+  if (i.line_proto != SWR::IFLP_NONE) rows << ifldLineProtocol;
+  rows << ifldDesc << ifldState << ifldMTU;
+  if (i.pwr_control_cap) rows << ifldPowState;
+  rows << ifldSpeed;
+  if (!t89) rows << ifldDuplexMode;
+  rows << ifldTxLoad << ifldRxLoad;
+  if (i.can_bridge) rows << ifldBridging;
+  if (!t89) rows << ifldCoSEnable << ifldCoSPriority;
+  return rows;
+}
+
+QString TdlgInterfaceInfo::FieldValue(TIfaceFields f) const {
+  using namespace ifinfo;
+  const SWR::IfInfo& i = *IfaceInfo;
+  switch (f) {
+    case ifldName: return FIfaceName;
+    case ifldType: return GetIfTypeName(i.type);
+    case ifldPhyType: return Text(i.phytype);
+    case ifldMAC: {
+      QStringList parts;
+      for (int k = 0; k < 6; ++k) parts << QStringLiteral("%1").arg(unsigned(std::uint8_t(i.mac[k])), 2, 16, QLatin1Char('0')).toUpper();
+      return parts.join(QLatin1Char(':'));
+    }
+    case ifldLineProtocol: return GetIfLineProtoName(i.line_proto);
+    case ifldDesc: return Text(i.descr);
+    case ifldState: return GetIfStateName(i.state);
+    case ifldMTU: return QString::number(i.mtu);
+    case ifldPowState: return GetIfPowerStateName(i.pwr_state);
+    case ifldSpeed:
+      return QStringLiteral("%1 - %2").arg(TypeEightOrNine() ? GetSpeedDuplexStr(i.speed, i.duplex) : GetSpeedStr(i.speed), Auto(i.speed_auto));
+    case ifldDuplexMode: return QStringLiteral("%1 - %2").arg(GetDuplexFullHalf(std::uint32_t(i.duplex)), Auto(i.duplex_auto));
+    case ifldTxLoad: return Load(i.tx_load);
+    case ifldRxLoad: return Load(i.rx_load);
+    case ifldBridging: return GetIfBridgingName(std::uint8_t(i.bridging));
+    case ifldCoSEnable: return OnOff(CoSSet->enable);
+    case ifldCoSPriority: return QString::number(CoSSet->dot1p_priority);
+  }
+  return QString();
+}
+
+void TdlgInterfaceInfo::ShowIfInfo() {
+  using namespace ifinfo;
+  const SWR::IfInfo& i = *IfaceInfo;
+  const QList<TIfaceFields> rows = ParameterRows();
+  sgMain->setRowCount(int(rows.size()));
+  for (int r = 0; r < rows.size(); ++r) {
+    const bool speed89 = rows[r] == ifldSpeed && TypeEightOrNine();
+    Set(sgMain, r, 0, speed89 ? QStringLiteral(" Speed / Duplex") : QLatin1Char(' ') + QLatin1String(kFieldNames[rows[r]]));
+    Set(sgMain, r, 1, FieldValue(rows[r]));
+  }
+  // Counters: receive and transmit, or two spaces where a row has none.
+  const int rx[] = {SWR::RX_BYTES, SWR::RX_UCASTS, SWR::RX_MCASTS, SWR::RX_DISCARDS, SWR::RX_ERRORS, SWR::RX_UNKPROTO, -1, -1};
+  const int tx[] = {SWR::TX_BYTES, SWR::TX_UCASTS, SWR::TX_MCASTS, SWR::TX_DISCARDS, SWR::TX_ERRORS, -1, SWR::TX_COLLS, SWR::TX_LOS};
+  auto counter = [&](int k) {
+    if (k < 0) return QStringLiteral("  ");
+    const std::uint64_t value = i.counters[k];
+    return QString::number(value) + QStringLiteral("  ");
+  };
+  for (int r = 0; r < 8; ++r) {
+    Set(sgCounters, r, 1, counter(rx[r]));
+    Set(sgCounters, r, 2, counter(tx[r]));
+  }
+  pcPages->setTabVisible(2, i.ip_routing);
+  // Addresses: at least three rows.
+  const int n = i.ip_routing ? int(IpInfo->addrs.len) : 0;
+  sgRouting->setRowCount(std::max(3, n));
+  for (int r = 0; r < sgRouting->rowCount(); ++r) {
+    static const char* const rank[] = {"Primary", "Secondary", "Tertiary"};
+    Set(sgRouting, r, 0, r < 3 ? QLatin1String(rank[r]) : QString::number(r + 1));
+    const bool has = r < n;
+    Set(sgRouting, r, 1, has ? NumIpAddrToString(IpInfo->addrs.val[r].addr) : QString());
+    Set(sgRouting, r, 2, has ? NumIpAddrToString(NML2SubnetMask(IpInfo->addrs.val[r].nml)) : QString());
+  }
+  rgEthIfAddrMode->setVisible(i.can_switch_modes);
+  if (i.can_switch_modes) rbAddrMode[std::max(0, int(i.addr_mode) - 1)]->setChecked(true);
+  // PPP page.
+  pcPages->setTabVisible(3, NeedShowPPPInfo());
+  const SWR::PPPInfo& p = *PPPInfo_;
+  Set(sgPPPParams, 0, 1, QString::number(p.retry_timer));
+  Set(sgPPPParams, 1, 1, QString::number(p.max_retries));
+  Set(sgPPPParams, 2, 1, QString::number(i.keepalive));
+  Set(sgPPPParams, 3, 1, NumIpAddrToString(IpInfo->rem_addr));
+  Set(sgPPPParams, 4, 1, Text(p.user));
+  // The password itself is never shown: stars when there is one.
+  Set(sgPPPParams, 5, 1, Text(p.pass).trimmed().isEmpty() ? QString() : QStringLiteral("********"));
+  Set(sgVJParams, 0, 1, OnOff(p.vjc));
+  Set(sgVJParams, 0, 2, OnOff(p.n_vjc));
+  Set(sgVJParams, 1, 1, OnOff(p.vjc_sidc));
+  Set(sgVJParams, 1, 2, OnOff(p.n_vjc_sidc));
+  Set(sgVJParams, 2, 1, QString::number(p.vjc_max_sid));
+  Set(sgVJParams, 2, 2, QString::number(p.n_vjc_max_sid));
+  cbDefaultRouter->setChecked(p.default_router);
+  // Auto-negotiation box.
+  const bool sc = i.speed_auto_cap, dc = i.duplex_auto_cap;
+  cbAutoNegotiation->setText(sc && dc ? QStringLiteral("Speed and &Duplex Mode Auto-negotiation")
+                             : sc     ? QStringLiteral("Spee&d Auto-negotiation")
+                             : dc     ? QStringLiteral("&Duplex Mode Auto-negotiation")
+                                      : QString());
+  if (!TypeEightOrNine()) cbAutoNegotiation->setVisible(!cbAutoNegotiation->text().isEmpty());
+  cbAutoNegotiation->setChecked((sc || dc) && (!sc || i.speed_auto) && (!dc || i.duplex_auto));
+  CheckButtonStates();
+}
+
+void TdlgInterfaceInfo::CheckButtonStates() {
+  const bool rights = HasEditRights();
+  const bool counters = pcPages->currentWidget() == tshCounters;
+  btnCloseApply->setEnabled(true);
+  // Changing the interface (edit mode) is not part of this window yet.
+  btnConfigCancel->setEnabled(false);
+  btnClear->setEnabled(rights && counters);
+  btnReset->setEnabled(rights && (IfaceInfo->editable_bm & SWR::IF_RESETABLE));
+}
+
+void TdlgInterfaceInfo::ClearSomething(void (*call)(const char*), const QString& question, const QString& after) {
+  if (bInProgress) return;  // a read is running: it ends before any other message is handled here
+  bInProgress = true;
+  if (ShowQuestionDlg(question) == mrYes) {
+    const QByteArray name = FIfaceName.toUtf8();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+      call(name.constData());
+      QApplication::restoreOverrideCursor();
+      if (!after.isEmpty()) ShowInfoDlg(after);
+    } catch (const EVelmDllException& e) {
+      QApplication::restoreOverrideCursor();
+      ShowDLLException(e);
+    }
+  }
+  bInProgress = false;
+}
+
+void TdlgInterfaceInfo::btnResetClick() {
+  if (!HasEditRights()) return;
+  ClearSomething(&SWR_Reset_If, QStringLiteral("Do you want to reset interface?"), QStringLiteral("Interface reset successfully"));
+}
+
+void TdlgInterfaceInfo::btnClearClick() {
+  if (!HasEditRights()) return;
+  ClearSomething(&SWR_Clear_If_Counters, QStringLiteral("Do you want to clear counters?"), QString());
+}
+
+bool TdlgInterfaceInfo::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if (msg == VELM_MONITOR_TIMER) GetAndShowIfInfo();
+    else if (msg == VELM_ADMIN_LOGOUT) close();
+    else if (msg == VELM_ADMIN_RELOGIN) CheckButtonStates();
+    else if (msg == VELM_POLL_CIRCUIT) {
+      // Follows an interface whose router name changed.
+      for (int k = 0; k < FCircuitStateMnngr->AnyStatesCount(); ++k) {
+        const SWR::BriefIfState& s = FCircuitStateMnngr->AnyStates(k);
+        if (!FDisplayName.isEmpty() && ifinfo::Text(s.display_name) == FDisplayName) SetIfaceName(ifinfo::Text(s.ifname));
+      }
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}

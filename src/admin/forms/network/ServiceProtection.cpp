@@ -1,0 +1,28 @@
+#include "forms/network/ServiceProtection.h"
+
+#include "core/VelmExceptions.h"
+#include "uilib/router/SWR_Exports.h"
+
+TSvcPrtApply Velm_ApplySvcPrtData(SWR::t_svcprt_data_list& data, QString* message) {
+  SWR::t_svcprt_data_result result{};
+  try {
+    SWR_Set_Svc_Prt_Data(&result, &data);
+    if (result.err != SWR::SVCPRT_OK || result.hash == 0) {
+      if (message) *message = QStringLiteral("Service protection data refused (%1)").arg(int(result.err));
+      return TSvcPrtApply::Refused;
+    }
+    SWR_Start_Trial_Svc_Prt_Data(result.hash);
+  } catch (const EVelmError& e) {
+    if (message) *message = e.Message();
+    return TSvcPrtApply::Refused;
+  }
+  try {
+    // The proof: a new request and its answer over this connection, under the trial's rules.
+    SWR_Ping();
+    SWR_Commit_Svc_Prt_Data(result.hash);
+  } catch (const EVelmError&) {
+    if (message) *message = kSvcPrtRevertedText;
+    return TSvcPrtApply::NotConfirmed;
+  }
+  return TSvcPrtApply::Committed;
+}

@@ -1,0 +1,23 @@
+// Sending service-protection data: set (the system answers with a hash naming the pending data),
+// start the trial, then commit. Between the trial and the commit a fresh round trip proves that
+// this connection still reaches the system under the new rules; without that proof nothing is
+// committed and the system returns to the previous rules when the trial times out.
+#pragma once
+
+#include <QString>
+
+namespace SWR {
+struct t_svcprt_data_list;
+}
+
+enum class TSvcPrtApply {
+  Committed,     // the new rules are in force
+  Refused,       // the system refused the data (or the trial); nothing changed
+  NotConfirmed,  // the connection did not survive the trial: the previous rules come back
+};
+
+inline const QString kSvcPrtRevertedText =
+    QStringLiteral("Velm Administrator UI connection was lost. Service protection rules reverted to previous settings.");
+
+// `message`: the system's refusal, or kSvcPrtRevertedText.
+TSvcPrtApply Velm_ApplySvcPrtData(SWR::t_svcprt_data_list& data, QString* message);

@@ -1,0 +1,102 @@
+// The real VelmAdmin binary against a velmsim system, driven through its UI-test interface: the
+// interfaces and routes actions open the area's windows, whose wrappers find the system's rows,
+// and an interface's information opens from its row.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "AdminProcess.h"
+#include "IPC_UTC2UI.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "xrpc/XRPC_Client.h"
+#include "xrpc/XRPC_Free.h"
+
+namespace {
+
+constexpr const char* kPassword = "NetworkProg-Pw1";
+
+struct Parm {
+  std::string name, p2, p3;
+  IPC_UTC2UI::cparm c{};
+  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
+      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
+    c.wid = wid;
+    c.name = name.data();
+    c.p2 = p2.data();
+    c.p3 = p3.data();
+  }
+};
+
+struct Controller {
+  explicit Controller(const Sim_UTC_Registration& r)
+      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
+  int command(int wid, const std::string& name) {
+    Parm p(wid, name);
+    return stub->Command(&p.c);
+  }
+  std::string get(int wid, const std::string& name) {
+    Parm p(wid, name);
+    char* out = nullptr;
+    stub->Get(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
+  }
+  bool find(int wid, const std::string& column, const std::string& text) {
+    Parm p(wid, "", column, text);
+    return stub->TableFind(&p.c);
+  }
+  std::unique_ptr<XRPC_Client_Connection> connection;
+  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
+};
+
+TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
+  Velmsim_Options o;
+  o.address = loopback((225u << 8) | 9u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&system.sim->model());
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      60000))
+      << admin.output();
+  Controller utc(reg);
+  const int ifs = utc.command(0, "Interfaces");
+  ASSERT_GT(ifs, 0) << admin.output();
+  EXPECT_TRUE(utc.find(ifs, "Name", "eth0"));
+  EXPECT_TRUE(utc.find(ifs, "Type", "Loop-back"));
+  EXPECT_FALSE(utc.find(ifs, "Name", "eth9"));
+  // The information of the row found opens in the frame.
+  ASSERT_TRUE(utc.find(ifs, "Name", "eth0"));
+  const int info = utc.command(ifs, "InterfaceInfo");
+  ASSERT_GT(info, 0) << admin.output();
+  EXPECT_EQ(utc.get(info, "State"), "Up");
+  EXPECT_EQ(utc.get(info, "IPInfoListCount"), "1");
+  EXPECT_EQ(utc.command(info, "ApplyClose"), 0);
+  EXPECT_EQ(utc.command(ifs, "Close"), 0);
+
+  const int routes = utc.command(0, "Routes");
+  ASSERT_GT(routes, 0) << admin.output();
+  EXPECT_TRUE(utc.find(routes, "Next Hop", "192.168.1.1"));
+  EXPECT_EQ(utc.command(routes, "Close"), 0);
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+}  // namespace

@@ -1,0 +1,705 @@
+// The interface, route and ping windows against a velmsim system: the interface list from the
+// shared poller, routes added, changed (the new route before the old one goes, or the old one put
+// back) and deleted, read back by a second administrator who may only look, ping statistics and
+// report, the UI-test wrappers, and pictures of the windows.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "ScreenPicture.h"
+#include "core/ConnectionLost.h"
+#include "core/Globals.h"
+#include "core/Login.h"
+#include "core/MessageDlg.h"
+#include "core/PollManagement.h"
+#include "forms/network/FirewallTables.h"
+#include "forms/network/InterfaceInfo.h"
+#include "forms/network/InterfacesView.h"
+#include "forms/network/NetworkWrappers.h"
+#include "forms/network/PingUtility.h"
+#include "forms/network/RoutesView.h"
+#include "forms/network/ServiceProtection.h"
+#include "forms/network/SWRConsts.h"
+#include "common/IPDomainUtils.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Velmsim.h"
+#include "uilib/router/SWR_Exports.h"
+#include "utc/UTCWrapper.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+
+namespace {
+
+constexpr const char* kPassword = "Network-Test-Pw1";
+
+::testing::Environment* const net_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+void compare(QWidget* w, const QString& name) {
+  screenpicture::Settle(300);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), name);
+}
+
+// The message boxes answered since the last call.
+QString NewMessages() {
+  static int seen = 0;
+  const QStringList all = SuppressedMessages();
+  const QString s = all.mid(seen).join(QLatin1Char('\n'));
+  seen = int(all.size());
+  return s;
+}
+
+class NetworkWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback((225u << 8) | 2u);
+    o.admin_password = kPassword;
+    o.system_type = 1;
+    system = std::make_unique<Sim_Fixture>(o);
+    Sim_Login_Store& login = system->sim->login();
+    ASSERT_TRUE(login.set_profile(3, "Viewers", std::string(80, '2')));
+    ASSERT_TRUE(login.add_admin("viewer", kPassword, 3));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.225.2"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    RegisterNetworkWrappers();
+  }
+  void TearDown() override {
+    disconnect_from_velm();
+    system.reset();
+  }
+  void Relogin(const char* user) {
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.225.2"), QLatin1String(user), QLatin1String(kPassword)));
+  }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+// Runs a wrapper request on a window.
+struct Request {
+  explicit Request(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+TdlgInterfaceInfo* OpenInfo(const QString& ifname) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TdlgInterfaceInfo*>(w); d && d->IfaceName() == ifname) return d;
+  return nullptr;
+}
+
+TEST_F(NetworkWindows, InterfacesListFollowsThePoller) {
+  TfrmInterfacesView w;
+  w.show();
+  TCircuitsStateManager m;
+  const int n = m.AnyStatesCount();
+  ASSERT_GE(n, 4);
+  ASSERT_EQ(w.IfGrid->rowCount(), n);
+  EXPECT_EQ(w.GetIfGridColText(0, 0), QStringLiteral("Name"));
+  EXPECT_EQ(w.GetIfGridColText(6, 0), QStringLiteral("Rx Load %"));
+  EXPECT_EQ(w.GetIfGridColText(0, n + 1), QStringLiteral("-"));
+  for (int r = 1; r <= n; ++r) {
+    const char* name = m.AnyStates(r - 1).ifname;
+    EXPECT_EQ(w.IfGrid->item(r - 1, 0)->text(), QString::fromUtf8(name));
+    EXPECT_EQ(w.IfGrid->item(r - 1, 2)->text(), GetSpeedStr(m.AnyStates(r - 1).speed));
+  }
+
+  // The wrapper finds a row by a column's text; unknown columns and texts are not found.
+  Request q(&w);
+  EXPECT_TRUE(q("", QStringLiteral("Type"), QStringLiteral("Loop-back"))->UTCTableFind());
+  EXPECT_EQ(w.GetIfGridColText(0, w.IfGrid->currentRow() + 1), QStringLiteral("lo"));
+  EXPECT_EQ(w.GetIfGridColText(3, w.IfGrid->currentRow() + 1), QStringLiteral("Loop-back"));
+  EXPECT_FALSE(q("", QStringLiteral("Colour"), QStringLiteral("lo"))->UTCTableFind());
+  EXPECT_FALSE(q("", QStringLiteral("Name"), QStringLiteral("eth9"))->UTCTableFind());
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("eth1"))->UTCTableFind());
+  w.aCallIfInfoForm->trigger();
+  EXPECT_EQ(w.LastInfoRequest(), QStringLiteral("eth1"));
+  TdlgInterfaceInfo* info = OpenInfo(QStringLiteral("eth1"));
+  ASSERT_NE(info, nullptr);
+  delete info;
+
+  // A disabled interface shows up with the next snapshot.
+  SWR_Disable_If("eth1");
+  TCircuitsStateManager::Poll();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("eth1"))->UTCTableFind());
+  EXPECT_EQ(w.IfGrid->item(w.IfGrid->currentRow(), 3)->text(), QStringLiteral("Disabled"));
+  EXPECT_EQ(q("Close")->UTCCommand(), 0);
+}
+
+TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
+  {
+    TfrmInterfacesView list;
+    Request q(&list);
+    ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("eth0"))->UTCTableFind());
+    list.aCallIfInfoForm->trigger();
+  }
+  TdlgInterfaceInfo* d = OpenInfo(QStringLiteral("eth0"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->isVisible());
+  // No power control, no bridging, no line protocol: twelve rows on this system type.
+  EXPECT_EQ(d->sgMain->rowCount(), 12);
+  EXPECT_EQ(d->sgMain->item(d->sgMain->rowCount() - 1, 0)->text(), QStringLiteral(" 802.1P Priority"));
+  Request q(d);
+  EXPECT_EQ(q("State")->UTCGet(), QStringLiteral("Up"));
+  EXPECT_EQ(q("IPInfoListCount")->UTCGet(), QStringLiteral("1"));
+  EXPECT_EQ(q("Password")->UTCGet(), QString());
+  EXPECT_EQ(q("Colour")->UTCGet(), QStringLiteral("Error!!!"));
+  EXPECT_TRUE(q("IPInfoGrid", QStringLiteral("IP"), QStringLiteral("192.168.1.10"))->UTCTableFind());
+  EXPECT_EQ(q("IPInfoGrid", QStringLiteral("Subnet Mask"))->UTCTableGet(), QStringLiteral("255.255.255.0"));
+  EXPECT_EQ(d->sgRouting->rowCount(), 3);
+  EXPECT_EQ(d->sgRouting->item(2, 0)->text(), QStringLiteral("Tertiary"));
+  EXPECT_TRUE(q("CountersGrid", QStringLiteral("Counter"), QStringLiteral(" Collisions"))->UTCTableFind());
+  EXPECT_EQ(q("CountersGrid", QStringLiteral("Receive"))->UTCTableGet(), QStringLiteral("  "));
+  EXPECT_FALSE(q("CountersGrid", QStringLiteral("Receive"), QStringLiteral("x"))->UTCTableSet());
+  EXPECT_EQ(q("Counters")->UTCCommand(), 0);
+  EXPECT_EQ(d->pcPages->currentWidget(), d->tshCounters);
+  EXPECT_FALSE(d->pcPages->isTabVisible(3));  // no PPP
+  d->CheckButtonStates();
+  EXPECT_TRUE(d->btnClear->isEnabled());
+  ASSERT_TRUE(d->btnReset->isEnabled());
+  NewMessages();
+  d->btnResetClick();
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Interface reset successfully")));
+  QPointer<TdlgInterfaceInfo> closing(d);
+  EXPECT_EQ(q("ApplyClose")->UTCCommand(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closing.isNull());
+
+  // A serial PPP link shows its PPP page; the loop-back cannot be reset.
+  auto ppp = std::make_unique<TdlgInterfaceInfo>();
+  ppp->SetIfaceName(QStringLiteral("ppp0"));
+  EXPECT_TRUE(ppp->pcPages->isTabVisible(3));
+  EXPECT_EQ(ppp->sgPPPParams->item(0, 1)->text(), QStringLiteral("30"));
+  EXPECT_EQ(ppp->sgPPPParams->item(5, 1)->text(), QString());
+  auto lo = std::make_unique<TdlgInterfaceInfo>();
+  lo->SetIfaceName(QStringLiteral("lo"));
+  EXPECT_FALSE(lo->btnReset->isEnabled());
+  EXPECT_FALSE(lo->btnConfigCancel->isEnabled());
+
+  // An administrator who may only look cannot reset or clear.
+  Relogin("viewer");
+  TdlgInterfaceInfo v;
+  v.SetIfaceName(QStringLiteral("eth0"));
+  v.pcPages->setCurrentWidget(v.tshCounters);
+  EXPECT_FALSE(v.btnClear->isEnabled());
+  EXPECT_FALSE(v.btnReset->isEnabled());
+}
+
+// Fills the route editor as a test script would, through its wrapper, and presses OK.
+std::function<int(TfrmRouteEdit*)> FillRoute(const char* prefix, const char* mask, const char* metric, const char* hop) {
+  return [=](TfrmRouteEdit* d) {
+    Request q(d);
+    EXPECT_TRUE(q("IPNetworkPrefix", QLatin1String(prefix))->UTCSet());
+    EXPECT_TRUE(q("IPNetworkMax", QLatin1String(mask))->UTCSet());
+    EXPECT_TRUE(q("RouteMetric", QLatin1String(metric))->UTCSet());
+    EXPECT_TRUE(q("NextHopIP", QLatin1String(hop))->UTCSet());
+    d->btOKClick();
+    return d->result();
+  };
+}
+
+int RouteRow(TfrmRoutesView& w, const char* prefix) {
+  for (int r = 1; r <= int(w.RouteList().size()); ++r)
+    if (w.GetRouteGridColText(0, r) == QLatin1String(prefix)) return r;
+  return 0;
+}
+
+TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
+  auto w = std::make_unique<TfrmRoutesView>();
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Routes"));
+  ASSERT_EQ(w->RouteList().size(), 1u);  // the default route
+  EXPECT_EQ(w->GetRouteGridColText(0, 1), QStringLiteral("0.0.0.0"));
+  EXPECT_EQ(w->GetRouteGridColText(4, 1), QStringLiteral("192.168.1.1"));
+  EXPECT_EQ(w->GetRouteGridColText(0, 2), QStringLiteral("-"));
+  EXPECT_FALSE(w->aEdit->isEnabled());  // no row chosen
+
+  NewMessages();
+  w->RunEditor = FillRoute("10.20.0.0", "255.255.0.0", "7", "192.168.1.254");
+  w->aAddExecute();
+  int row = RouteRow(*w, "10.20.0.0");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(w->GetRouteGridColText(1, row), QStringLiteral("255.255.0.0"));
+  EXPECT_EQ(w->GetRouteGridColText(3, row), QStringLiteral("7"));
+  const std::uint32_t savesAfterAdd = system->sim->swr().saves();
+  EXPECT_GT(savesAfterAdd, 0u);
+
+  // The same network with another metric: replaced.
+  w->StaticGrid->setCurrentCell(row - 1, 0);
+  w->RunEditor = FillRoute("10.20.0.0", "255.255.0.0", "9", "192.168.1.254");
+  w->aEditExecute();
+  row = RouteRow(*w, "10.20.0.0");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(w->GetRouteGridColText(3, row), QStringLiteral("9"));
+
+  // Another network: the new route first, then the old one goes.
+  w->StaticGrid->setCurrentCell(row - 1, 0);
+  w->RunEditor = FillRoute("10.30.0.0", "255.255.0.0", "9", "192.168.1.254");
+  w->aEditExecute();
+  EXPECT_EQ(RouteRow(*w, "10.20.0.0"), 0);
+  row = RouteRow(*w, "10.30.0.0");
+  ASSERT_GT(row, 0);
+
+  // A refused change (a next hop no interface reaches) keeps the old route, for both orders.
+  for (const char* prefix : {"10.30.0.0", "10.40.0.0"}) {
+    row = RouteRow(*w, "10.30.0.0");
+    ASSERT_GT(row, 0);
+    w->StaticGrid->setCurrentCell(row - 1, 0);
+    w->RunEditor = FillRoute(prefix, "255.255.0.0", "4", "172.31.9.9");
+    w->aEditExecute();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not update IP routing record!")));
+    row = RouteRow(*w, "10.30.0.0");
+    ASSERT_GT(row, 0) << prefix;
+    EXPECT_EQ(w->GetRouteGridColText(3, row), QStringLiteral("9"));
+    EXPECT_EQ(RouteRow(*w, "10.40.0.0"), 0);
+  }
+
+  // Out-of-range metrics keep the editor open.
+  int asked = 0;
+  w->RunEditor = [&](TfrmRouteEdit* d) {
+    for (const char* m : {"0", "256", ""}) {
+      d->edMetric->setText(QLatin1String(m));
+      EXPECT_EQ(d->lbWarning->isVisibleTo(d), QLatin1String(m) == QLatin1String("0"));
+      d->btOKClick();
+      EXPECT_EQ(d->result(), 0) << m;
+      asked += NewMessages().contains(QStringLiteral("Metric should be a value between 1 and 255!"));
+    }
+    return int(mrCancel);
+  };
+  w->aAddExecute();
+  EXPECT_EQ(asked, 3);
+
+  // A default route with a metric from 1 to 5 is asked about.
+  NewMessages();
+  w->RunEditor = FillRoute("0.0.0.0", "0.0.0.0", "3", "192.168.1.2");
+  w->aAddExecute();
+  EXPECT_TRUE(NewMessages().contains(QLatin1String(kDefaultRouteQuestion)));
+  w->RunEditor = FillRoute("10.50.0.0", "255.255.0.0", "3", "192.168.1.2");
+  w->aAddExecute();
+  EXPECT_FALSE(NewMessages().contains(QLatin1String(kDefaultRouteQuestion)));
+
+  // The wrapper finds the route and deletes it.
+  Request q(w.get());
+  ASSERT_TRUE(q("", QStringLiteral("IP Network Prefix"), QStringLiteral("10.50.0.0"))->UTCTableFind());
+  EXPECT_EQ(q("Delete")->UTCCommand(), 0);
+  EXPECT_EQ(RouteRow(*w, "10.50.0.0"), 0);
+
+  // The connected table: no metric applies.
+  w->pcRoute->setCurrentIndex(1);
+  ASSERT_GE(w->RouteList().size(), 1u);
+  EXPECT_EQ(w->GetRouteGridColText(3, 1), QStringLiteral("Not Applicable"));
+  w->pcRoute->setCurrentIndex(0);
+
+  // The filter asks for one network only.
+  w->edFilterNetPrefix->SetText(QStringLiteral("10.30.0.0"));
+  w->edFilterNetNML->SetNML(16);
+  w->cbFilterEnabled->setChecked(true);
+  EXPECT_EQ(w->CurNetPrefix(), 0x0A1E0000u);
+  EXPECT_EQ(w->CurNetNML(), 16u);
+  w->cbFilterEnabled->setChecked(false);
+  EXPECT_EQ(w->CurNetPrefix(), 0u);
+  w.reset();
+
+  // A second administrator, who may only look, reads the routes back and cannot change them.
+  Relogin("viewer");
+  TfrmRoutesView v;
+  EXPECT_EQ(v.windowTitle(), QStringLiteral("Routes (Read Only)"));
+  row = RouteRow(v, "10.30.0.0");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(v.GetRouteGridColText(3, row), QStringLiteral("9"));
+  v.StaticGrid->setCurrentCell(row - 1, 0);
+  EXPECT_FALSE(v.aAdd->isEnabled());
+  EXPECT_FALSE(v.aDelete->isEnabled());
+  v.aDeleteExecute();
+  EXPECT_GT(RouteRow(v, "10.30.0.0"), 0);
+}
+
+TEST_F(NetworkWindows, PingCountsRepliesAndLosses) {
+  auto w = std::make_unique<TfrmPingUtility>();
+  w->show();
+  EXPECT_EQ(w->lbStats_Lost->text(), QStringLiteral("Lost = 0 (0 %loss)"));
+  w->edAddress->setText(QStringLiteral("192.168.1.10"));
+  w->edPingAttempts->SetValue(2);
+  ASSERT_TRUE(w->btStart->isEnabled());
+  w->btStart->click();
+  EXPECT_TRUE(w->Active());
+  EXPECT_FALSE(w->btExport->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return !w->Active(); }, 15000));
+  ASSERT_EQ(w->gLog->topLevelItemCount(), 2);
+  EXPECT_EQ(w->gLog->topLevelItem(0)->text(1), QStringLiteral("bytes=32 time=0ms  TTL=128"));
+  EXPECT_EQ(w->Stats_Received(), 2);
+  EXPECT_TRUE(w->btExport->isEnabled());
+  EXPECT_TRUE(w->lbIPAddress->isHidden());  // a dotted address is used as it stands
+
+  // A host the system does not reach: lost lines with the system's text.
+  w->edAddress->setText(QStringLiteral("10.99.0.1"));
+  w->btStart->click();
+  ASSERT_TRUE(WaitUntil([&] { return !w->Active(); }, 15000));
+  ASSERT_EQ(w->gLog->topLevelItemCount(), 2);  // the restart emptied the log
+  EXPECT_EQ(w->Stats_Lost(), 2);
+  EXPECT_EQ(w->lbStats_Lost->text(), QStringLiteral("Lost = 2 (100 %loss)"));
+  EXPECT_FALSE(w->gLog->topLevelItem(0)->text(1).startsWith(QStringLiteral("bytes=")));
+  EXPECT_FALSE(w->gLog->topLevelItem(0)->text(1).isEmpty());
+
+  // The report.
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("ping.txt"));
+  w->ExportToFile(file);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString report = QString::fromLocal8Bit(f.readAll());
+  EXPECT_TRUE(report.startsWith(QStringLiteral("ping 10.99.0.1\r\nPinging 10.99.0.1 with 32 bytes of data:\r\n\r\nReply from 10.99.0.1: ")));
+  EXPECT_TRUE(report.contains(QStringLiteral("Packets: Sent = 2, Received = 0, Lost = 2 (100% loss)\r\n")));
+
+  // An address that is no host name cannot start.
+  w->edAddress->setText(QStringLiteral("no such host"));
+  EXPECT_FALSE(w->btStart->isEnabled());
+  NewMessages();
+  w->SetActive(true);
+  EXPECT_FALSE(w->Active());
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Ping request could not find host no such host.")));
+
+  // Stopping with a request in flight drops its result; closing with one in flight is safe.
+  w->edAddress->setText(QStringLiteral("192.168.1.10"));
+  w->btStart->click();
+  w->tmDemoPingTimer();
+  w->btStop->click();
+  ASSERT_TRUE(WaitUntil([&] { return !w->RequestInFlight(); }, 15000));
+  EXPECT_EQ(w->gLog->topLevelItemCount(), 0);
+  w->btStart->click();
+  w->tmDemoPingTimer();
+  w.reset();
+  screenpicture::Settle(500);  // the request left running finishes before the connection goes
+}
+
+TEST_F(NetworkWindows, PingStatistics) {
+  TfrmPingUtility w;
+  w.edAddress->setText(QStringLiteral("192.168.1.10"));
+  w.edPingAttempts->SetValue(5);
+  w.SetActive(true);
+  const QDateTime now = QDateTime::currentDateTime();
+  bool stop = false;
+  w.Packet(now, 32, 12, 128, false, QString(), stop);
+  EXPECT_EQ(w.Stats_Minimum(), 12);
+  EXPECT_EQ(w.Stats_Maximum(), 12);
+  EXPECT_EQ(w.Stats_Average(), 12);
+  w.Packet(now, 32, 0, 0, true, QString(), stop);
+  EXPECT_EQ(w.gLog->topLevelItem(1)->text(1), QStringLiteral("request time out"));
+  w.Packet(now, 32, 20, 128, false, QString(), stop);
+  w.Packet(now, 32, 0, 0, true, QStringLiteral("Invalid IP Address"), stop);
+  EXPECT_FALSE(stop);
+  w.Packet(now, 32, 5, 128, false, QString(), stop);
+  EXPECT_TRUE(stop);
+  EXPECT_FALSE(w.Active());
+  EXPECT_EQ(w.Stats_Minimum(), 5);
+  EXPECT_EQ(w.Stats_Maximum(), 20);
+  EXPECT_EQ(w.Stats_Average(), 12);  // 37 / 3
+  EXPECT_EQ(w.lbStats_Lost->text(), QStringLiteral("Lost = 2 (40 %loss)"));
+  EXPECT_TRUE(w.GetReport().contains(QStringLiteral("Lost = 2 (40% loss)")));
+  EXPECT_TRUE(w.GetReport().contains(QStringLiteral("Reply from 192.168.1.10: Invalid IP Address\r\n")));
+  EXPECT_TRUE(w.btExport->isEnabled());
+}
+
+std::unique_ptr<TIfRuleRecord> PortRule(int port, SWR::FwActionCode action = SWR::FA_DROP) {
+  auto r = std::make_unique<TIfRuleRecord>();
+  r->Rule.action = action;
+  r->Rule.proto_mode = SWR::FM_POSITIVE;
+  r->Rule.proto = 6;
+  r->Rule.dport_mode = SWR::FM_POSITIVE;
+  r->Rule.dport_l = r->Rule.dport_h = std::uint16_t(port);
+  return r;
+}
+
+TIfTableOfRulesRecord* FindTable(TCustomIfTableOfRulesList& l, const char* name) {
+  for (int i = 0; i < l.Count(); ++i)
+    if (l.Tables(i).Name == QLatin1String(name)) return &l.Tables(i);
+  return nullptr;
+}
+
+TEST_F(NetworkWindows, FirewallTablesWrittenInOrderAndReadBack) {
+  TIfTableOfRulesList tables;
+  tables.Velm_GetTables();
+  ASSERT_NE(FindTable(tables.FTables(), "input"), nullptr);
+  EXPECT_EQ(tables.SNATTables().Count(), 0);
+
+  // A new filter table with two rules, a source-NAT table, and one added and dropped again.
+  auto web = std::make_unique<TIfTableOfRulesRecord>();
+  web->Name = QStringLiteral("web");
+  web->IsNew = true;
+  web->Rules().Add(PortRule(80));
+  web->Rules().Add(PortRule(443));
+  tables.AddNewTableRecord(std::move(web), SWR::FT_FILTER);
+  EXPECT_FALSE(tables.CheckForDuplicateRecords(QStringLiteral("web"), nullptr, SWR::FT_FILTER));
+  EXPECT_TRUE(tables.CheckForDuplicateRecords(QStringLiteral("Web"), nullptr, SWR::FT_FILTER));
+  EXPECT_TRUE(tables.CheckForDuplicateRecords(QStringLiteral("web"), nullptr, SWR::FT_SRC_NAT));
+  EXPECT_TRUE(tables.CheckForDuplicateRecords(QStringLiteral("web"), FindTable(tables.FTables(), "web"), SWR::FT_FILTER));
+  auto masq = std::make_unique<TIfTableOfRulesRecord>();
+  masq->Name = QStringLiteral("masq");
+  masq->TableType = SWR::FT_SRC_NAT;
+  masq->IsNew = true;
+  masq->Rules().Add(std::make_unique<TIfRuleRecord>());
+  masq->Rules().Rules(0).Rule.action = SWR::FA_MASQUERADE;
+  tables.AddNewTableRecord(std::move(masq), SWR::FT_SRC_NAT);
+  auto gone = std::make_unique<TIfTableOfRulesRecord>();
+  gone->Name = QStringLiteral("gone");
+  gone->IsNew = gone->IsDeleted = true;
+  tables.AddNewTableRecord(std::move(gone), SWR::FT_FILTER);
+  ASSERT_TRUE(tables.Velm_SetTables());
+  EXPECT_EQ(FindTable(tables.FTables(), "gone"), nullptr);
+  EXPECT_FALSE(FindTable(tables.FTables(), "web")->NeedsToSave());
+
+  // The web table assigned to eth0 as a filter, masq as its source NAT.
+  TCircuitsStateManager states;
+  TTablesToIfList assign;
+  assign.Velm_GetTablesToIf(states);
+  TTablesToIfRecord* eth0 = assign.FindRecordByIfName(QStringLiteral("ETH0"));
+  ASSERT_NE(eth0, nullptr);
+  eth0->Filters << QStringLiteral("web");
+  eth0->OutIfs << QString();
+  eth0->SNAT = QStringLiteral("masq");
+  eth0->IsModified = true;
+  ASSERT_TRUE(assign.Velm_SetTablesToIf());
+  EXPECT_FALSE(eth0->IsModified);
+
+  // A second administrator reads the same.
+  Relogin("viewer");
+  TIfTableOfRulesList back;
+  back.Velm_GetTables();
+  TIfTableOfRulesRecord* w = FindTable(back.FTables(), "web");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Rules().Count(), 2);
+  EXPECT_EQ(w->Rules().Rules(1).GetTextDescription(), QStringLiteral("Drop if Prot Matches TCP, Matches DPort=443"));
+  EXPECT_NE(FindTable(back.SNATTables(), "masq"), nullptr);
+  TTablesToIfList assigned;
+  assigned.Velm_GetTablesToIf(states);
+  TTablesToIfRecord* e = assigned.FindRecordByIfName(QStringLiteral("eth0"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Filters, QStringList{QStringLiteral("web")});
+  EXPECT_EQ(e->SNAT, QStringLiteral("masq"));
+  // Counters of the stored table reach the edited copy while its rules stay the same.
+  TIfTableOfRulesRecord edited;
+  w->CopyTo(edited);
+  w->RefreshStats();
+  edited.OrgTable = w;
+  edited.AssignStatIndexes(*w);
+  EXPECT_EQ(edited.TextDescription_And_StatsText_OfRule(0),
+            QStringLiteral("Drop if Prot Matches TCP, Matches DPort=80, Statistics (Packets: 0; Bytes: 0)"));
+  edited.Rules().Rules(0).Rule.limit = 9;
+  edited.AssignStatIndexes(*w);
+  EXPECT_EQ(edited.StatsTextOfRule(0), QString());
+}
+
+TEST_F(NetworkWindows, FirewallFailuresAreReportedAndNotRetriedForever) {
+  TIfTableOfRulesList tables;
+  tables.Velm_GetTables();
+  // A refused rule: its row and the system's text.
+  TIfTableOfRulesRecord* input = FindTable(tables.FTables(), "input");
+  ASSERT_NE(input, nullptr);
+  input->Rules().Add(PortRule(25));
+  input->Rules().Add(PortRule(25));  // a repeated rule
+  input->RuleListIsModified = true;
+  NewMessages();
+  EXPECT_FALSE(tables.Velm_SetTables());
+  EXPECT_TRUE(NewMessages().contains(
+      QStringLiteral("Could not save rules for table \"input\"!\r\nError in row 2: \"Malformed or incorrect Firewall/NAT rule\"")));
+  input->Rules().Delete(1);
+
+  // A table added on the system before a later failure is not added again on the next Apply.
+  auto fresh = std::make_unique<TIfTableOfRulesRecord>();
+  fresh->Name = QStringLiteral("fresh");
+  fresh->IsNew = true;
+  fresh->Rules().Add(PortRule(8080));
+  tables.AddNewTableRecord(std::move(fresh), SWR::FT_FILTER);
+  auto bad = std::make_unique<TIfTableOfRulesRecord>();
+  bad->Name = QStringLiteral("bad name!");
+  bad->TableType = SWR::FT_SRC_NAT;
+  bad->IsNew = true;
+  tables.AddNewTableRecord(std::move(bad), SWR::FT_SRC_NAT);
+  NewMessages();
+  EXPECT_FALSE(tables.Velm_SetTables());
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not save changes to Interface structure!")));
+  tables.SNATTables().Delete(tables.SNATTables().Count() - 1);
+  EXPECT_TRUE(tables.Velm_SetTables());
+  TIfTableOfRulesList back;
+  back.Velm_GetTables();
+  TIfTableOfRulesRecord* f = FindTable(back.FTables(), "fresh");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Rules().Count(), 1);
+  EXPECT_EQ(FindTable(back.FTables(), "input")->Rules().Count(), 1);
+
+  // An unknown filter table on an interface names the step that failed.
+  TCircuitsStateManager states;
+  TTablesToIfList assign;
+  assign.Velm_GetTablesToIf(states);
+  TTablesToIfRecord* eth0 = assign.FindRecordByIfName(QStringLiteral("eth0"));
+  ASSERT_NE(eth0, nullptr);
+  eth0->Filters << QStringLiteral("nosuch");
+  eth0->OutIfs << QString();
+  eth0->IsModified = true;
+  NewMessages();
+  EXPECT_FALSE(assign.Velm_SetTablesToIf());
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not save Firewall tables for interface \"eth0\"!")));
+  EXPECT_TRUE(eth0->IsModified);
+}
+
+// One rule on eth0 for any source: service 2 permitted, service 3 as given.
+struct SvcPrtData {
+  explicit SvcPrtData(SWR::SvcPrt_State third) {
+    svcs[0] = {2, SWR::SVCPRT_STATE_ALLOW};
+    svcs[1] = {3, third};
+    rule.if_name = const_cast<char*>("eth0");
+    rule.dst_addr = const_cast<char*>("");
+    rule.src_network_name = const_cast<char*>("any");
+    rule.src_network = const_cast<char*>("");
+    rule.src_netmask = const_cast<char*>("");
+    rule.svc_list = {2, svcs};
+    subnet.subnet = const_cast<char*>("0.0.0.0/0");
+    net.name = const_cast<char*>("any");
+    net.subnet_list = {1, &subnet};
+    data.int_list = {1, &rule};
+    data.net_list = {1, &net};
+  }
+  SWR::t_svcprt_svc svcs[2]{};
+  SWR::t_svcprt_int_list rule{};
+  SWR::t_svcprt_subnet subnet{};
+  SWR::t_svcprt_net net{};
+  SWR::t_svcprt_data_list data{};
+};
+
+// The state of service 3 in the rules in force, as the logged-in administrator reads them.
+int ThirdServiceState() {
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  int state = -1;
+  for (std::uint32_t i = 0; i < d.int_list.len; ++i)
+    for (std::uint32_t j = 0; j < d.int_list.val[i].svc_list.len; ++j)
+      if (d.int_list.val[i].svc_list.val[j].id == 3) state = d.int_list.val[i].svc_list.val[j].state;
+  SWR::t_svcprt_data_list_Free(&d);
+  return state;
+}
+
+TEST_F(NetworkWindows, ServiceProtectionTrialCommitsOnlyWhatKeepsTheConnection) {
+  Sim_Swr& swr = system->sim->swr();
+  swr.set_service_protection_trial_timeout(400);
+  QString message;
+  SvcPrtData keeps(SWR::SVCPRT_STATE_DROP);
+  ASSERT_EQ(Velm_ApplySvcPrtData(keeps.data, &message), TSvcPrtApply::Committed) << message.toStdString();
+  EXPECT_FALSE(swr.service_protection_trial());
+  Relogin("viewer");  // a second administrator reads the committed rules
+  EXPECT_EQ(ThirdServiceState(), int(SWR::SVCPRT_STATE_DROP));
+
+  // Rules that shut the sender out: no commit, and the system goes back by itself. (The lost
+  // connection's window stays away: the test logs in again itself.)
+  Relogin("admin");
+  SetIgnoreLostConnection(true);
+  swr.set_service_protection_cuts_caller(true);
+  SvcPrtData cuts(SWR::SVCPRT_STATE_ALLOW);
+  EXPECT_EQ(Velm_ApplySvcPrtData(cuts.data, &message), TSvcPrtApply::NotConfirmed);
+  EXPECT_EQ(message, kSvcPrtRevertedText);
+  screenpicture::Settle(300);  // the report of the lost connection arrives and is ignored
+  SetIgnoreLostConnection(false);
+  swr.set_service_protection_cuts_caller(false);
+  EXPECT_TRUE(WaitUntil([&] { return !swr.service_protection_trial(); }, 5000));
+  EXPECT_EQ(swr.service_protection_reverts(), 1u);
+  Relogin("viewer");
+  EXPECT_EQ(ThirdServiceState(), int(SWR::SVCPRT_STATE_DROP));
+
+  // Data the system refuses starts no trial.
+  Relogin("admin");
+  SvcPrtData bad(SWR::SVCPRT_STATE_ALLOW);
+  bad.rule.if_name = const_cast<char*>("eth9");
+  EXPECT_EQ(Velm_ApplySvcPrtData(bad.data, &message), TSvcPrtApply::Refused);
+  EXPECT_FALSE(message.isEmpty());
+  EXPECT_FALSE(swr.service_protection_trial());
+
+  // A trial whose connection goes before the commit is dropped with it.
+  swr.set_service_protection_trial_timeout(60000);
+  SvcPrtData pending(SWR::SVCPRT_STATE_ALLOW);
+  SWR::t_svcprt_data_result r{};
+  SWR_Set_Svc_Prt_Data(&r, &pending.data);
+  ASSERT_NE(r.hash, 0u);
+  SWR_Start_Trial_Svc_Prt_Data(r.hash);
+  SWR_Ping();  // the trial's start is one-way: an answered request after it means it was handled
+  ASSERT_TRUE(swr.service_protection_trial());
+  disconnect_from_velm();
+  EXPECT_TRUE(WaitUntil([&] { return !swr.service_protection_trial(); }, 5000));
+  EXPECT_EQ(swr.service_protection_reverts(), 2u);
+  Relogin("viewer");
+  EXPECT_EQ(ThirdServiceState(), int(SWR::SVCPRT_STATE_DROP));
+}
+
+TEST_F(NetworkWindows, Pictures) {
+  {
+    TfrmInterfacesView w;
+    w.setFixedSize(640, 260);
+    w.show();
+    compare(&w, QStringLiteral("interfaces"));
+  }
+  {
+    TdlgInterfaceInfo w;
+    w.SetIfaceName(QStringLiteral("eth0"));
+    w.setFixedSize(480, 520);
+    w.show();
+    compare(&w, QStringLiteral("interface-information"));
+  }
+  {
+    TfrmRoutesView w;
+    w.setFixedSize(760, 300);
+    w.show();
+    compare(&w, QStringLiteral("routes"));
+  }
+  {
+    TfrmRouteEdit d;
+    d.edNetPrefix->SetText(QStringLiteral("10.20.0.0"));
+    d.edNetMask->SetNML(16);
+    d.edMetric->setText(QStringLiteral("0"));
+    d.edNextHopIP->SetText(QStringLiteral("192.168.1.254"));
+    d.cbInterfaces->hide();
+    d.lbInterface->hide();
+    d.setFixedSize(380, 220);
+    d.show();
+    compare(&d, QStringLiteral("route-editor"));
+  }
+  {
+    TfrmPingUtility w;
+    w.edAddress->setText(QStringLiteral("10.1.2.3"));
+    w.setFixedSize(420, 440);
+    w.show();
+    compare(&w, QStringLiteral("ping"));
+  }
+}
+
+}  // namespace
