@@ -482,6 +482,34 @@ TEST_F(FramesFixture, InCellEditIsKeptWhenTheFocusMoves) {
   EXPECT_EQ(k->CurrentKeys()[0].KeyLabel, QStringLiteral("Sales"));
 }
 
+TEST_F(FramesFixture, LineKeysOfferTheLinesAboveTheLineKeys) {
+  for (int n = 1; n <= 6; ++n) profile.Custom += QByteArray("sip line") + QByteArray::number(n) + " registrar vedavo source : 1\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();  // four line keys
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  auto* lines = k->findChild<QComboBox*>(QStringLiteral("cbKeyLine"));
+  ASSERT_NE(lines, nullptr);
+  const struct {
+    const char* type;
+    QStringList offered;
+  } cases[] = {{"Line", {"5", "6"}}, {"Speeddial", {"1", "2", "3", "4", "5", "6"}}};
+  for (const auto& c : cases) {
+    k->SetCell(0, TTarnTKeyProvisioningFrame::kcType, QString::fromLatin1(c.type));
+    TVedavoGrid* g = k->pvgSoftKeys;
+    g->setFocus();
+    g->FocusCell(tarntVisibleColumn(g, TTarnTKeyProvisioningFrame::kcType), g->DataRowToGridRow(0), true);
+    g->FocusCell(tarntVisibleColumn(g, TTarnTKeyProvisioningFrame::kcLine), g->DataRowToGridRow(0), true);
+    g->SetEditorMode(true);
+    QStringList items;
+    for (int i = 0; i < lines->count(); ++i) items << lines->itemText(i);
+    EXPECT_EQ(items, c.offered) << c.type;
+    g->HideEditor();
+  }
+  EXPECT_EQ(k->CurrentKeys()[0].KeyType, aktSpeeddial);
+}
+
 // ---- codecs and the address editor ----
 
 TEST_F(FramesFixture, EachCodecKeepsItsPriorityAndPayload) {

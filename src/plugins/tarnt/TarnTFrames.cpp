@@ -268,7 +268,7 @@ class TKeysMediator : public TVedavoGridMediator {
       default: type = TEditType::etDefaultEdit; break;
     }
   }
-  void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType type, QWidget*& control) override {
+  void SetCellEditControl(TVedavoGrid*, int col, TRowData data, TEditType type, QWidget*& control) override {
     if (col == TTarnTKeyProvisioningFrame::kcType) {
       typeCombo->clear();
       for (const auto& e : F->TypeEntries()) typeCombo->addItem(e.first, static_cast<int>(e.second));
@@ -280,9 +280,13 @@ class TKeysMediator : public TVedavoGridMediator {
     } else if (col == TTarnTKeyProvisioningFrame::kcValue) {
       control = F->edKeyValue;
     } else if (col == TTarnTKeyProvisioningFrame::kcLine) {
+      // The lines for the key's type: a Line key only takes lines above the model's line keys.
       lineCombo->clear();
       const TRegistrationNumbers& l = F->ProfileProxy()->SIPSettings.RegistrationNumbers;
-      for (int i = 0; i < l.Count(); ++i) lineCombo->addItem(QString::number(l.GetNumber(i)->Number));
+      const bool lineKey = static_cast<TAastraKey*>(data)->KeyType == aktLine;
+      const int hard = F->KeySettings()->ModelInfo().LineHardKeys;
+      for (int i = 0; i < l.Count(); ++i)
+        if (!lineKey || l.GetNumber(i)->Number > hard) lineCombo->addItem(QString::number(l.GetNumber(i)->Number));
       control = lineCombo;
     }
   }
