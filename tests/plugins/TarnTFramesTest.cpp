@@ -439,6 +439,12 @@ TEST_F(FramesFixture, KeyGridCellsLooksTabsAndWidths) {
   QApplication::sendEvent(g, &tab);
   EXPECT_NE(QApplication::focusWidget(), g);
   g->FocusCell(g->ColCount() - 1, g->DataRowToGridRow(g->DataRowCount() - 1), true);
+  g->setFocus(Qt::OtherFocusReason);  // back from an in-cell editor: stays
+  QApplication::processEvents();
+  EXPECT_EQ(g->DataRow(), g->DataRowCount() - 1);
+  k->tcKeys->setFocus();
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::focusWidget(), g);
   g->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
   EXPECT_EQ(g->DataRow(), 0);

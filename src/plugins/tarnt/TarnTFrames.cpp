@@ -75,8 +75,8 @@ void tarntHatch(TVedavoGrid* g, const QRect& r) {
   if (QPainter* p = g->Canvas()) p->fillRect(r, QBrush(QColor(0xD0, 0xD0, 0xD0), Qt::BDiagPattern));
 }
 
-// Tab in a grid's last cell leaves the grid; entering a grid whose last cell is current goes to
-// its first cell.
+// Tab in a grid's last cell leaves the grid; tabbing into a grid whose last cell is current goes
+// to its first cell.
 class TTarnTGridTabs : public QObject {
  public:
   explicit TTarnTGridTabs(TVedavoGrid* g) : QObject(g), grid_(g) { g->installEventFilter(this); }
@@ -96,7 +96,9 @@ class TTarnTGridTabs : public QObject {
           }
         return true;
       }
-    } else if (e->type() == QEvent::FocusIn && AtLastCell()) {
+    } else if (e->type() == QEvent::FocusIn && AtLastCell() &&
+               (static_cast<QFocusEvent*>(e)->reason() == Qt::TabFocusReason ||
+                static_cast<QFocusEvent*>(e)->reason() == Qt::BacktabFocusReason)) {  // entered, not back from an editor
       grid_->FocusCell(grid_->FixedCols(), grid_->DataRowToGridRow(0), true);
     }
     return false;
