@@ -516,6 +516,30 @@ TEST_F(FramesFixture, LineKeysOfferTheLinesAboveTheLineKeys) {
   EXPECT_EQ(k->CurrentKeys()[0].KeyType, aktSpeeddial);
 }
 
+TEST_F(FramesFixture, ChoosingAParkSlotClosesTheEditor) {
+  servant.numbers[16] = (12u << 16) | 10u;  // park range 10-12
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  k->SetCell(3, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Park Slot (Monitored)"));
+  TVedavoGrid* g = k->pvgSoftKeys;
+  g->setFocus();
+  g->FocusCell(tarntVisibleColumn(g, TTarnTKeyProvisioningFrame::kcValue), g->DataRowToGridRow(3), true);
+  g->SetEditorMode(true);
+  auto* parkSlots = k->findChild<QComboBox*>(QStringLiteral("cbParkSlots"));
+  ASSERT_TRUE(parkSlots && parkSlots->isVisible());
+  parkSlots->setCurrentIndex(1);
+  emit parkSlots->activated(1);
+  QApplication::processEvents();
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_FALSE(parkSlots->isVisible());
+  EXPECT_EQ(k->CurrentKeys()[3].Value, QStringLiteral("park11"));
+  EXPECT_EQ(k->CurrentKeys()[3].KeyLabel, QStringLiteral("Park 11"));
+}
+
 // ---- codecs and the address editor ----
 
 TEST_F(FramesFixture, EachCodecKeepsItsPriorityAndPayload) {

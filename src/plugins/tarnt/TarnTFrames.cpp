@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -1452,14 +1453,20 @@ void TTarnTBaseProfileFrame::InitControls() {
     stTotalLines->setText(QString::number(proxy->DynNumberOfLines()));
   };
   p->OnBeforeCheck = [this](TTarnTBaseProfileProxy*) {
-    // Not while an editor is storing its value (closing it again would store it twice).
-    if (StoringCell > 0 || (KeysFrame && KeysFrame->StoringCell > 0)) return;
-    pvgRegNumbers->HideEditor();
-    pvgAddresses->HideEditor();
-    if (KeysFrame) {
-      KeysFrame->pvgSoftKeys->HideEditor();
-      KeysFrame->pvgExpansionModule->HideEditor();
-    }
+    const auto closeEditors = [this] {
+      pvgRegNumbers->HideEditor();
+      pvgAddresses->HideEditor();
+      if (KeysFrame) {
+        KeysFrame->pvgSoftKeys->HideEditor();
+        KeysFrame->pvgExpansionModule->HideEditor();
+      }
+    };
+    // While an editor stores its value the editors close once that is done (closing one now
+    // would store the value again, and again).
+    if (StoringCell > 0 || (KeysFrame && KeysFrame->StoringCell > 0))
+      QTimer::singleShot(0, this, closeEditors);
+    else
+      closeEditors();
   };
   pcMain->setCurrentIndex(0);
   previousTab_ = 0;
