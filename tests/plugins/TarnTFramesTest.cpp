@@ -21,6 +21,8 @@
 #include "ScreenPicture.h"
 #include "TarnTTestSupport.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include <QKeyEvent>
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
@@ -100,11 +102,25 @@ struct FramesFixture : ::testing::Test {
     dialog.resize(w, h);
     dialog.show();
   }
+  // The dialog as the active window, so that grids take the focus and open their editors.
+  void activate() {
+    dialog.activateWindow();
+    QApplication::processEvents();
+  }
 };
 
 void compare(QWidget* w, const QString& name) {
   screenpicture::Settle(150);
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(TARNT_SCREENS_DIR), name);
+}
+
+using VelmGrid::TVedavoGrid;
+using VelmGrid::TVedavoGridColumn;
+
+// The visible column index of the column with that tag.
+int tarntVisibleColumn(TVedavoGrid* g, int tag) {
+  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+  return c ? c->VisibleIndex() : -1;
 }
 
 // ---- key provisioning frame ----
@@ -342,6 +358,266 @@ TEST_F(FramesFixture, LineAndAddressGrids) {
   EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 8);
 }
 
+// ---- key grid: looks, keys and widths ----
+
+TEST_F(FramesFixture, LoginValuesKeepOnlyTheAllowedCharacters) {
+  const struct {
+    const char* typed;
+    const char* kept;
+  } cases[] = {{"sales,bob", "sales.bob"}, {"a#b$c%d", "abcd"},   {"x'y(z)*!~_-.9", "x'y(z)*!~_-.9"},
+               {"a b\tc", "a b\tc"},       {"k\u00e9y@", "ky"},   {"<group>", "group"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TTarnTKeyProvisioningFrame::FilterLoginText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept)) << c.typed;
+
+  // Typed into the in-cell editor of a Login key: "<group>.<user>" is cleared when the edit starts,
+  // the filter applies while typing, and the value lands with its prefix.
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  k->SetCell(2, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Login (Call Group)"));
+  TVedavoGrid* g = k->pvgSoftKeys;
+  g->setFocus();
+  g->FocusCell(tarntVisibleColumn(g, TTarnTKeyProvisioningFrame::kcValue), g->DataRowToGridRow(2), true);
+  g->SetEditorMode(true);
+  ASSERT_TRUE(k->edKeyValue->isVisible()) << g->EditorMode() << " "
+                                          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  EXPECT_EQ(k->edKeyValue->text(), QString());
+  for (QChar c : QStringLiteral("ops,ann#")) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(k->edKeyValue, &key);
+  }
+  EXPECT_EQ(k->edKeyValue->text(), QStringLiteral("ops.ann"));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(k->edKeyValue, &enter);
+  EXPECT_EQ(k->CurrentKeys()[2].Value, QStringLiteral("login.ops.ann"));
+}
+
+TEST_F(FramesFixture, KeyGridCellsLooksTabsAndWidths) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTMahoganyProfileProxy>();
+  place();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  TVedavoGrid* g = k->pvgSoftKeys;
+  using K = TTarnTKeyProvisioningFrame;
+  // Disabled cells, and which of them are empty (hatched) or hold text (grey).
+  k->SetCell(0, K::kcType, QStringLiteral("Speeddial"));
+  k->SetCell(1, K::kcType, QStringLiteral("Directory (XML)"));
+  const struct {
+    int row, tag;
+    bool disabled, empty;
+  } cells[] = {{0, K::kcLabel, false, false}, {0, K::kcValue, false, true}, {1, K::kcLabel, true, false},
+               {1, K::kcValue, true, true},   {1, K::kcLine, true, true},   {1, K::kcType, false, false}};
+  for (const auto& c : cells) {
+    bool empty = false;
+    EXPECT_EQ(k->CellDisabled(c.row, c.tag, empty), c.disabled) << c.row << " " << c.tag;
+    if (c.disabled) EXPECT_EQ(empty, c.empty) << c.row << " " << c.tag;
+  }
+  for (int i = 0; i < k->tcKeys->count(); ++i)
+    if (k->tcKeys->tabText(i) == QLatin1String("Handset Keys")) k->tcKeys->setCurrentIndex(i);
+  for (const auto& [tag, empty] : {std::pair{K::kcKey, false}, {K::kcType, false}, {K::kcLabel, true}, {K::kcLine, true}}) {
+    bool e = false;
+    EXPECT_TRUE(k->CellDisabled(3, tag, e)) << tag;
+    EXPECT_EQ(e, empty) << tag;
+  }
+  k->tcKeys->setCurrentIndex(0);
+
+  // The Key column selects whole rows, the others one cell.
+  g->FocusCell(tarntVisibleColumn(g, K::kcKey), g->DataRowToGridRow(1), true);
+  EXPECT_EQ(g->SelectionType(), VelmGrid::TSelectionType::stOneRow);
+  g->FocusCell(tarntVisibleColumn(g, K::kcType), g->DataRowToGridRow(1), true);
+  EXPECT_EQ(g->SelectionType(), VelmGrid::TSelectionType::stOneCell);
+
+  // Tab in the last cell leaves the grid; coming back starts at the first cell.
+  activate();
+  g->setFocus();
+  g->FocusCell(g->ColCount() - 1, g->DataRowToGridRow(g->DataRowCount() - 1), true);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(g, &tab);
+  EXPECT_NE(QApplication::focusWidget(), g);
+  g->FocusCell(g->ColCount() - 1, g->DataRowToGridRow(g->DataRowCount() - 1), true);
+  g->setFocus(Qt::OtherFocusReason);  // back from an in-cell editor: stays
+  QApplication::processEvents();
+  EXPECT_EQ(g->DataRow(), g->DataRowCount() - 1);
+  k->tcKeys->setFocus();
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::focusWidget(), g);
+  g->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(g->DataRow(), 0);
+  EXPECT_EQ(g->Col(), g->FixedCols());
+
+  // Widths come back when a pattern shows; a hidden Label gives its width to Type.
+  TVedavoGridColumn* type = g->Columns()->FindByTag(K::kcType);
+  const int typeWidth = type->Width();
+  type->SetWidth(typeWidth + 90);
+  k->tcKeys->setCurrentIndex(0);
+  emit k->tcKeys->currentChanged(0);
+  EXPECT_EQ(type->Width(), typeWidth);
+  TVedavoGridColumn* label = g->Columns()->FindByTag(K::kcLabel);
+  const int labelWidth = label->Width();
+  for (int i = 0; i < k->tcKeys->count(); ++i)
+    if (k->tcKeys->tabText(i) == QLatin1String("Handset Keys")) k->tcKeys->setCurrentIndex(i);
+  ASSERT_EQ(k->CurrentPattern(), akpFeatureKeys);
+  EXPECT_EQ(type->Width(), typeWidth);
+  EXPECT_EQ(label->Width(), labelWidth + g->Columns()->FindByTag(K::kcValue)->Width() +
+                                g->Columns()->FindByTag(K::kcLine)->Width());
+}
+
+TEST_F(FramesFixture, InCellEditIsKeptWhenTheFocusMoves) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  k->SetCell(0, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Speeddial"));
+  TVedavoGrid* g = k->pvgSoftKeys;
+  g->setFocus();
+  g->FocusCell(tarntVisibleColumn(g, TTarnTKeyProvisioningFrame::kcLabel), g->DataRowToGridRow(0), true);
+  g->SetEditorMode(true);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("Sales"));
+  k->btnMoveDown->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(k->CurrentKeys()[0].KeyLabel, QStringLiteral("Sales"));
+}
+
+TEST_F(FramesFixture, LineKeysOfferTheLinesAboveTheLineKeys) {
+  for (int n = 1; n <= 6; ++n) profile.Custom += QByteArray("sip line") + QByteArray::number(n) + " registrar vedavo source : 1\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();  // four line keys
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  auto* lines = k->findChild<QComboBox*>(QStringLiteral("cbKeyLine"));
+  ASSERT_NE(lines, nullptr);
+  const struct {
+    const char* type;
+    QStringList offered;
+  } cases[] = {{"Line", {"5", "6"}}, {"Speeddial", {"1", "2", "3", "4", "5", "6"}}};
+  for (const auto& c : cases) {
+    k->SetCell(0, TTarnTKeyProvisioningFrame::kcType, QString::fromLatin1(c.type));
+    TVedavoGrid* g = k->pvgSoftKeys;
+    g->setFocus();
+    g->FocusCell(tarntVisibleColumn(g, TTarnTKeyProvisioningFrame::kcType), g->DataRowToGridRow(0), true);
+    g->FocusCell(tarntVisibleColumn(g, TTarnTKeyProvisioningFrame::kcLine), g->DataRowToGridRow(0), true);
+    g->SetEditorMode(true);
+    QStringList items;
+    for (int i = 0; i < lines->count(); ++i) items << lines->itemText(i);
+    EXPECT_EQ(items, c.offered) << c.type;
+    g->HideEditor();
+  }
+  EXPECT_EQ(k->CurrentKeys()[0].KeyType, aktSpeeddial);
+}
+
+TEST_F(FramesFixture, ChoosingAParkSlotClosesTheEditor) {
+  servant.numbers[16] = (12u << 16) | 10u;  // park range 10-12
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  k->SetCell(3, TTarnTKeyProvisioningFrame::kcType, QStringLiteral("Park Slot (Monitored)"));
+  TVedavoGrid* g = k->pvgSoftKeys;
+  g->setFocus();
+  g->FocusCell(tarntVisibleColumn(g, TTarnTKeyProvisioningFrame::kcValue), g->DataRowToGridRow(3), true);
+  g->SetEditorMode(true);
+  auto* parkSlots = k->findChild<QComboBox*>(QStringLiteral("cbParkSlots"));
+  ASSERT_TRUE(parkSlots && parkSlots->isVisible());
+  parkSlots->setCurrentIndex(1);
+  emit parkSlots->activated(1);
+  QApplication::processEvents();
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_FALSE(parkSlots->isVisible());
+  EXPECT_EQ(k->CurrentKeys()[3].Value, QStringLiteral("park11"));
+  EXPECT_EQ(k->CurrentKeys()[3].KeyLabel, QStringLiteral("Park 11"));
+}
+
+// ---- codecs and the address editor ----
+
+TEST_F(FramesFixture, EachCodecKeepsItsPriorityAndPayload) {
+  profile.Custom = "tone set : US\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  f->cbCodec->setCurrentIndex(1);
+  f->spnPayload->setValue(30);
+  f->cbPriority->setCurrentIndex(f->cbPriority->findData(2));
+  const TAudioAndRTPSettings& a = f->GetProfileProxy()->AudioAndRTPSettings;
+  EXPECT_EQ(a.Codecs[1].PTime, 30);
+  EXPECT_EQ(a.Codecs[0].PTime, 20);
+  f->cbCodec->setCurrentIndex(0);
+  EXPECT_EQ(f->spnPayload->value(), 20);
+  f->cbCodec->setCurrentIndex(1);
+  EXPECT_EQ(f->spnPayload->value(), 30);
+  ASSERT_TRUE(f->FlushChanges(false));
+  EXPECT_TRUE(ValueOf(Pairs(QString::fromUtf8(profile.Custom)), QStringLiteral("sip customized codec")).contains(
+      QStringLiteral("payload=8;ptime=30")))
+      << profile.Custom.constData();
+}
+
+TEST_F(FramesFixture, SystemAddressHostIsChosenFromTheSystemsAddresses) {
+  TDPStringList addresses;
+  addresses.Strings = {QStringLiteral("10.1.1.1"), QStringLiteral("192.0.2.5")};
+  servant.numbers[13] = reinterpret_cast<std::uintptr_t>(&addresses);
+  profile.Custom = "sip line1 registrar vedavo source : 1\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsSIP);
+  QStringList items;
+  for (int i = 0; i < f->cbIPs->count(); ++i) items << f->cbIPs->itemText(i);
+  EXPECT_EQ(items, addresses.Strings);
+  f->SetAddressCell(adrOutboundProxy, 1, QStringLiteral("Velm Address"));
+  TVedavoGrid* g = f->pvgAddresses;
+  g->setFocus();
+  g->FocusCell(tarntVisibleColumn(g, 2), g->DataRowToGridRow(adrOutboundProxy), true);
+  g->SetEditorMode(true);
+  EXPECT_TRUE(f->cbIPs->isVisible());
+  g->HideEditor();
+  EXPECT_FALSE(f->cbIPs->isVisible());
+  EXPECT_FALSE(g->EditorMode());
+  f->SetAddressCell(adrOutboundProxy, 1, QStringLiteral("Specified Address"));
+  g->FocusCell(tarntVisibleColumn(g, 1), g->DataRowToGridRow(adrOutboundProxy), true);
+  g->FocusCell(tarntVisibleColumn(g, 2), g->DataRowToGridRow(adrOutboundProxy), true);
+  g->SetEditorMode(true);
+  EXPECT_TRUE(g->EditorMode());
+  EXPECT_FALSE(f->cbIPs->isVisible()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  g->HideEditor();
+}
+
+// ---- per-model wrappers ----
+
+TEST_F(FramesFixture, ModelFramesHaveTheirOwnWrappersButFicusLaurelAndSequoia) {
+  const struct {
+    const TPluginFrameClass* frame;
+    const char* className;
+    bool wrapped;
+  } cases[] = {
+      {&kTarnTFrameOf<TTarnTEbonyProfileFrame>, "TTarnTEbonyProfileFrame", true},
+      {&kTarnTFrameOf<TTarnTEbonyDeviceFrame>, "TTarnTEbonyDeviceFrame", true},
+      {&kTarnTFrameOf<TTarnTBaobabProfileFrame>, "TTarnTBaobabProfileFrame", true},
+      {&kTarnTFrameOf<TTarnTSumacDeviceFrame>, "TTarnTSumacDeviceFrame", true},
+      {&kTarnTFrameOf<TTarnTFicusProfileFrame>, "TTarnTFicusProfileFrame", false},
+      {&kTarnTFrameOf<TTarnTFicusDeviceFrame>, "TTarnTFicusDeviceFrame", false},
+      {&kTarnTFrameOf<TTarnTLaurelProfileFrame>, "TTarnTLaurelProfileFrame", false},
+      {&kTarnTFrameOf<TTarnTWalnutDeviceFrame>, "TTarnTWalnutDeviceFrame", false},
+  };
+  for (const auto& c : cases) {
+    TPluginFrame* made = c.frame->Create(&container, nullptr);
+    ASSERT_NE(made, nullptr) << c.className;
+    EXPECT_STREQ(made->metaObject()->className(), c.className);
+    std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(made));
+    EXPECT_EQ(w != nullptr, c.wrapped) << c.className;
+    FreePluginFrame(made);
+  }
+}
+
 // ---- ring cadences ----
 
 TEST_F(FramesFixture, CadenceRings) {
@@ -497,7 +773,11 @@ TEST_F(DeviceFramesFixture, WrappersDriveBothFrames) {
   EXPECT_EQ(p->mConfig->toPlainText(), QStringLiteral("tone set : UK"));
   EXPECT_EQ(run(p, "DeleteText", ""), 1);
   EXPECT_TRUE(p->mConfig->toPlainText().isEmpty());
-  EXPECT_EQ(run(p, "SendSyslog", "true"), 0);
+  EXPECT_EQ(run(p, "SendSyslog", "true"), 1);
+  EXPECT_EQ(p->cbSendSyslog->currentIndex(), 1);  // the General tab shows the same setting
+  EXPECT_TRUE(p->GetProfileProxy()->SyslogIfNotRegistered);
+  EXPECT_EQ(run(p, "AllowLocation", "true"), 1);
+  EXPECT_TRUE(p->GetProfileProxy()->AllowLocationSpecOnPhone);
   EXPECT_EQ(run(p, "Unknown", ""), 0);
   FreePluginFrame(frame);
   frame = nullptr;

@@ -178,6 +178,14 @@ class TUTCTarnBaseProfileWrapper : public TUTCFormWrapper {
     return true;
   }
 
+  // The VLAN grid's cell under the column header and row label as shown.
+  QString UTCTableGet() override {
+    TTarnBaseProfileFrame* f = Form();
+    const int col = f->VLANColumnByHeader(P2());
+    const int row = f->VLANRowByLabel(P3());
+    return col < 0 || row < 0 ? QString() : f->VLANCellText(col, row);
+  }
+
   bool UTCTableSet() override {
     TTarnBaseProfileFrame* f = Form();
     const int col = f->VLANColumnByHeader(P2());

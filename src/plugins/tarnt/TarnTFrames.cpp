@@ -7,7 +7,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,12 +18,14 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "DPFrameHelper.h"
+#include "DeskPhoneFrames.h"
 #include "DPUtils.h"
 #include "VelmnetworkRedundancyFrame.h"
 #include "grid/VedavoGrid.h"
@@ -58,6 +63,51 @@ TVedavoGridColumn* tarntColumn(TVedavoGrid* g, int tag, const QString& caption, 
 TVedavoGridColumn* tarntColumnByTag(TVedavoGrid* g, int tag) {
   return g->Columns()->FindByTag(tag);
 }
+
+// Cells without their field: hatched when empty, grey text otherwise (the selected current cell
+// keeps the selection's colours).
+constexpr VelmGrid::TColor kTarnTGreyText = qRgb(0x80, 0x80, 0x80);
+
+bool tarntSelectedCurrent(TVedavoGridCellDrawState s) {
+  return (s & VelmGrid::pvsSelected) && (s & VelmGrid::pvsCurCol) && (s & VelmGrid::pvsCurDataRow);
+}
+
+void tarntHatch(TVedavoGrid* g, const QRect& r) {
+  if (QPainter* p = g->Canvas()) p->fillRect(r, QBrush(QColor(0xD0, 0xD0, 0xD0), Qt::BDiagPattern));
+}
+
+// Tab in a grid's last cell leaves the grid; tabbing into a grid whose last cell is current goes
+// to its first cell.
+class TTarnTGridTabs : public QObject {
+ public:
+  explicit TTarnTGridTabs(TVedavoGrid* g) : QObject(g), grid_(g) { g->installEventFilter(this); }
+  bool AtLastCell() const {
+    return grid_->DataRowCount() > 0 && grid_->DataRow() == grid_->DataRowCount() - 1 &&
+           grid_->Col() == grid_->ColCount() - 1;
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != grid_) return false;
+    if (e->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && AtLastCell()) {
+        for (QWidget* w = grid_->nextInFocusChain(); w && w != grid_; w = w->nextInFocusChain())
+          if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !grid_->isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+          }
+        return true;
+      }
+    } else if (e->type() == QEvent::FocusIn && AtLastCell() &&
+               (static_cast<QFocusEvent*>(e)->reason() == Qt::TabFocusReason ||
+                static_cast<QFocusEvent*>(e)->reason() == Qt::BacktabFocusReason)) {  // entered, not back from an editor
+      grid_->FocusCell(grid_->FixedCols(), grid_->DataRowToGridRow(0), true);
+    }
+    return false;
+  }
+
+ private:
+  TVedavoGrid* grid_;
+};
 
 std::unique_ptr<TBasicFrameHelper> tarntMakeHelper(TPluginFrame* f) { return std::make_unique<TFrameHelper>(f); }
 
@@ -110,6 +160,7 @@ TTarnTCadencesForm::TTarnTCadencesForm(QWidget* owner) : QDialog(owner), mediato
   auto* layout = new QVBoxLayout(this);
   pvgCadence = new TVedavoGrid(this);
   pvgCadence->setObjectName(QStringLiteral("pvgCadence"));
+  pvgCadence->SetOptionOn(VelmGrid::pvgEditing, true);
   tarntColumn(pvgCadence, 0, QString(), 80);
   for (int i = 1; i <= 8; ++i) tarntColumn(pvgCadence, i, QString(), 56);
   pvgCadence->SetMediator(mediator_.get());
@@ -198,7 +249,9 @@ class TKeysMediator : public TVedavoGridMediator {
     return F->CellText(row(data), col);
   }
   void SetCellValue(TVedavoGrid*, int col, TRowData data, const QVariant& value) override {
+    ++F->StoringCell;
     F->SetCell(row(data), col, value);
+    --F->StoringCell;
   }
   void SetCellEditType(TVedavoGrid*, int col, TRowData data, TEditType& type) override {
     if (!F->CellEditable(row(data), col)) {
@@ -213,33 +266,46 @@ class TKeysMediator : public TVedavoGridMediator {
       case TTarnTKeyProvisioningFrame::kcValue:
         type = F->CurrentKeys()[static_cast<std::size_t>(row(data))].KeyType == aktParkSlotMonitored && F->HasParkRange()
                    ? TEditType::etComboBox
-                   : TEditType::etDefaultEdit;
+                   : TEditType::etCustomEdit;
         break;
       default: type = TEditType::etDefaultEdit; break;
     }
   }
-  void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType, QWidget*& control) override {
+  void SetCellEditControl(TVedavoGrid*, int col, TRowData data, TEditType type, QWidget*& control) override {
     if (col == TTarnTKeyProvisioningFrame::kcType) {
       typeCombo->clear();
       for (const auto& e : F->TypeEntries()) typeCombo->addItem(e.first, static_cast<int>(e.second));
       control = typeCombo;
-    } else if (col == TTarnTKeyProvisioningFrame::kcValue && parkCombo) {
+    } else if (col == TTarnTKeyProvisioningFrame::kcValue && type == TEditType::etComboBox) {
       parkCombo->clear();
       for (int n = F->ParkLow(); n <= F->ParkHigh(); ++n) parkCombo->addItem(QStringLiteral("park%1").arg(n, 2, 10, QLatin1Char('0')), n);
       control = parkCombo;
+    } else if (col == TTarnTKeyProvisioningFrame::kcValue) {
+      control = F->edKeyValue;
     } else if (col == TTarnTKeyProvisioningFrame::kcLine) {
+      // The lines for the key's type: a Line key only takes lines above the model's line keys.
       lineCombo->clear();
       const TRegistrationNumbers& l = F->ProfileProxy()->SIPSettings.RegistrationNumbers;
-      for (int i = 0; i < l.Count(); ++i) lineCombo->addItem(QString::number(l.GetNumber(i)->Number));
+      const bool lineKey = static_cast<TAastraKey*>(data)->KeyType == aktLine;
+      const int hard = F->KeySettings()->ModelInfo().LineHardKeys;
+      for (int i = 0; i < l.Count(); ++i)
+        if (!lineKey || l.GetNumber(i)->Number > hard) lineCombo->addItem(QString::number(l.GetNumber(i)->Number));
       control = lineCombo;
     }
   }
-  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData data, TVedavoGridCellDrawState, TFont& font, TBrush& brush,
-                                 TCellDrawAttributes&) override {
-    if (col != TTarnTKeyProvisioningFrame::kcKey && !F->CellEditable(row(data), col)) {
-      brush.Color = qRgb(0xF0, 0xF0, 0xF0);
-      font.Color = qRgb(0x80, 0x80, 0x80);
-    }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData data, TVedavoGridCellDrawState state, TFont& font,
+                                 TBrush&, TCellDrawAttributes&) override {
+    const int r = row(data);
+    bool empty = false;
+    if (F->CellDisabled(r, col, empty) && !empty && !tarntSelectedCurrent(state)) font.Color = kTarnTGreyText;
+    const TAastraKey& k = *static_cast<TAastraKey*>(data);
+    if (k.Locked && col != TTarnTKeyProvisioningFrame::kcLock) font.Color = kTarnTGreyText;
+    if (F->KeySettings()->KeyContainer() == kcDevice && k.UseProfile && col != TTarnTKeyProvisioningFrame::kcUseProfile)
+      font.Color = kTarnTGreyText;
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int col, TRowData data, TVedavoGridCellDrawState, QRect& rect) override {
+    bool empty = false;
+    if (F->CellDisabled(row(data), col, empty) && empty) tarntHatch(grid, rect);
   }
 };
 
@@ -262,7 +328,9 @@ class TExpModuleMediator : public TVedavoGridMediator {
     return kAastraExpModules[m].Keys;
   }
   void SetCellValue(TVedavoGrid*, int col, TRowData d, const QVariant& v) override {
+    ++F->StoringCell;
     if (col == 0) F->SetExpansionModule(slot(d), v.toString());
+    --F->StoringCell;
   }
   void SetCellEditType(TVedavoGrid*, int col, TRowData, TEditType& type) override {
     type = col == 0 && !F->ReadOnly() && F->KeySettings()->KeyContainer() == kcProfile ? TEditType::etComboBox
@@ -296,6 +364,7 @@ TTarnTKeyProvisioningFrame::TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFr
   exp->addWidget(new QLabel(QStringLiteral("Expansion Modules"), pnlExpModule));
   pvgExpansionModule = new TVedavoGrid(pnlExpModule);
   pvgExpansionModule->setObjectName(QStringLiteral("pvgExpansionModule"));
+  pvgExpansionModule->SetOptionOn(VelmGrid::pvgEditing, true);
   tarntColumn(pvgExpansionModule, 2, QStringLiteral("Num"), 50);
   tarntColumn(pvgExpansionModule, 0, QStringLiteral("Model"), 160);
   tarntColumn(pvgExpansionModule, 1, QStringLiteral("Keys"), 60);
@@ -311,6 +380,7 @@ TTarnTKeyProvisioningFrame::TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFr
   layout->addWidget(pnlExpModule);
   pvgSoftKeys = new TVedavoGrid(this);
   pvgSoftKeys->setObjectName(QStringLiteral("pvgSoftKeys"));
+  pvgSoftKeys->SetOptionOn(VelmGrid::pvgEditing, true);
   tarntColumn(pvgSoftKeys, kcKey, QStringLiteral("Key"), 40);
   tarntColumn(pvgSoftKeys, kcUseProfile, QStringLiteral("Use Profile"), 80)->SetVisible(false);
   tarntColumn(pvgSoftKeys, kcLock, QStringLiteral("Lock"), 40);
@@ -352,6 +422,18 @@ TTarnTKeyProvisioningFrame::TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFr
   keyMediator->parkCombo->setObjectName(QStringLiteral("cbParkSlots"));
   keyMediator->parkCombo->hide();
   DPS_GetGroupPickupRange(profile_ ? profile_->Servant() : nullptr, parkLow_, parkHigh_);
+  edKeyValue = new QLineEdit(this);
+  edKeyValue->setObjectName(QStringLiteral("edKeyValue"));
+  edKeyValue->hide();
+  connect(edKeyValue, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (editingKeyType_ != aktLogin) return;
+    const QString filtered = FilterLoginText(text);
+    if (filtered == text) return;
+    const int cursor = edKeyValue->cursorPosition() - static_cast<int>(text.size() - filtered.size());
+    edKeyValue->setText(filtered);
+    edKeyValue->setModified(true);  // still the administrator's edit
+    edKeyValue->setCursorPosition(std::max(0, cursor));
+  });
   keyMediator_.reset(keyMediator);
   auto* expMediator = new TExpModuleMediator(this);
   expMediator->modelCombo = new QComboBox(this);
@@ -361,8 +443,20 @@ TTarnTKeyProvisioningFrame::TTarnTKeyProvisioningFrame(QWidget* owner, TPluginFr
   pvgSoftKeys->SetMediator(keyMediator_.get());
   pvgExpansionModule->SetMediator(expMediator_.get());
 
+  for (int i = 0; i < pvgSoftKeys->Columns()->Count(); ++i)
+    origColumnWidth_.push_back(pvgSoftKeys->Columns()->AllItems(i)->Width());
+  pvgSoftKeys->SetOptionOn(VelmGrid::pvgTabs, true);
+  pvgExpansionModule->SetOptionOn(VelmGrid::pvgTabs, true);
+  new TTarnTGridTabs(pvgSoftKeys);
+  new TTarnTGridTabs(pvgExpansionModule);
+  pvgSoftKeys->OnStartEdit = [this](TVedavoGrid*, int tag, TRowData data, bool& allow) {
+    StartEdit(tag, static_cast<TAastraKey*>(data)->Num - 1, allow);
+  };
   connect(tcKeys, &QTabBar::currentChanged, this, [this] { ShowPattern(); });
-  pvgSoftKeys->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateStates(); };
+  pvgSoftKeys->OnCurrentCellChanged = [this](TVedavoGrid* g) {
+    GridKeys(g);
+    UpdateStates();
+  };
   pvgExpansionModule->OnCurrentCellChanged = [this](TVedavoGrid*) {
     if (!filling_) ShowPattern();
   };
@@ -429,8 +523,64 @@ void TTarnTKeyProvisioningFrame::ShowPattern() {
   tarntColumnByTag(pvgSoftKeys, kcLine)->SetVisible(p != akpFeatureKeys);
   pvgSoftKeys->HideEditor();
   pvgSoftKeys->UpdateRowCount();
+  if (pvgSoftKeys->DataRowCount() > 0) {
+    const TVedavoGridColumn* type = tarntColumnByTag(pvgSoftKeys, kcType);
+    pvgSoftKeys->FocusCell(type ? type->VisibleIndex() : pvgSoftKeys->FixedCols(), pvgSoftKeys->DataRowToGridRow(0), true);
+  }
+  RestoreColumnWidths();
   pvgSoftKeys->viewport()->update();
   UpdateStates();
+}
+
+void TTarnTKeyProvisioningFrame::RestoreColumnWidths() {
+  auto* cols = pvgSoftKeys->Columns();
+  const int n = std::min(cols->Count(), static_cast<int>(origColumnWidth_.size()));
+  for (int i = 0; i < n; ++i) {
+    TVedavoGridColumn* c = cols->AllItems(i);
+    if (c->Visible() || c->Tag() == kcUseProfile) c->SetWidth(origColumnWidth_[static_cast<std::size_t>(i)]);
+  }
+  TVedavoGridColumn* previous = nullptr;
+  for (int i = 0; i < n; ++i) {
+    TVedavoGridColumn* c = cols->AllItems(i);
+    if (c->Visible()) {
+      previous = c;
+    } else if (c->Tag() != kcUseProfile && previous && previous->Resizeable()) {
+      previous->SetWidth(previous->Width() + origColumnWidth_[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
+QString TTarnTKeyProvisioningFrame::FilterLoginText(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u',') {
+      out += QLatin1Char('.');
+      continue;
+    }
+    const bool allowed = u <= u' ' || u == u'!' || (u >= u'\'' && u <= u'*') || u == u'-' || u == u'.' ||
+                         (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                         u == u'_' || u == u'~';
+    if (allowed) out += c;
+  }
+  return out;
+}
+
+void TTarnTKeyProvisioningFrame::StartEdit(int tag, int row, bool& allow) {
+  allow = CellEditable(row, tag);
+  if (!allow) return;
+  TAastraKey& k = CurrentKeys()[static_cast<std::size_t>(row)];
+  if (tag == kcValue && k.KeyType == aktLogin && k.Value == QLatin1String("<group>.<user>")) k.Value.clear();
+  editingKeyType_ = k.KeyType;
+  Changed();
+}
+
+void TTarnTKeyProvisioningFrame::GridKeys(TVedavoGrid* grid) {
+  const TVedavoGridColumn* c = grid->CurrentColumn();
+  const VelmGrid::TSelectionType want = c && c->Tag() == kcKey ? VelmGrid::TSelectionType::stOneRow
+                                                                : VelmGrid::TSelectionType::stOneCell;
+  if (grid->SelectionType() != want) grid->SetSelectionType(want);
 }
 
 QString TTarnTKeyProvisioningFrame::LineText(int line) const {
@@ -478,6 +628,29 @@ bool TTarnTKeyProvisioningFrame::CellEditable(int row, int tag) const {
   if (tag == kcValue) return info.EnValue;
   if (tag == kcLine) return info.EnLine;
   return true;
+}
+
+bool TTarnTKeyProvisioningFrame::CellDisabled(int row, int tag, bool& empty) const {
+  empty = false;
+  if (row < 0 || row >= CurrentKeyCount()) return false;
+  const TAastraKey& k = CurrentKeys()[static_cast<std::size_t>(row)];
+  if (CurrentPattern() == akpFeatureKeys && row < 10) {
+    empty = tag != kcKey && tag != kcType;
+    return true;
+  }
+  const TAastraKeyTypeInfo& info = kAastraKeyTypes[k.KeyType];
+  switch (tag) {
+    case kcLabel:
+      empty = k.KeyLabel.isEmpty();
+      return !info.EnLabel;
+    case kcValue:
+      empty = k.Value.isEmpty() || (k.KeyType == aktXML && k.Value == QLatin1String(kAastraDirectoryAddress));
+      return !info.EnValue;
+    case kcLine:
+      empty = k.Line == -1;
+      return !info.EnLine;
+    default: return false;
+  }
 }
 
 QVariant TTarnTKeyProvisioningFrame::CellText(int row, int tag) const {
@@ -743,7 +916,11 @@ class TRegistrationNumbersMediator : public TVedavoGridMediator {
         return l->RegistrarSource == asExternalAddress ? DPS_GetVMExtension(F->Container(), QString()) : l->VoiceMailExt;
     }
   }
-  void SetCellValue(TVedavoGrid*, int col, TRowData d, const QVariant& v) override { F->SetLineCell(index(d), col, v); }
+  void SetCellValue(TVedavoGrid*, int col, TRowData d, const QVariant& v) override {
+    ++F->StoringCell;
+    F->SetLineCell(index(d), col, v);
+    --F->StoringCell;
+  }
   void SetCellEditType(TVedavoGrid*, int col, TRowData d, TEditType& type) override {
     if (!F->LineCellEditable(index(d), col))
       type = TEditType::etNone;
@@ -756,12 +933,21 @@ class TRegistrationNumbersMediator : public TVedavoGridMediator {
     for (const char* n : kAastraAddressSourceNames) sourceCombo->addItem(QLatin1String(n));
     control = sourceCombo;
   }
-  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData d, TVedavoGridCellDrawState, TFont& font, TBrush& brush,
+  // Disabled: all but the number of a redundancy line, and the voice-mail cell of a line that
+  // registers with the system address.
+  bool disabled(TRowData d, int col) const {
+    const auto* l = static_cast<TRegNumber*>(d);
+    return (l->RegistrarSource == asRedundancy && col != 0) || (col == 3 && l->RegistrarSource == asExternalAddress);
+  }
+  bool empty(TVedavoGrid* g, TRowData d, int col) {
+    return GetCellValue(g, col, d, TGetCellValuePurpose::gvForDisplay).toString().isEmpty();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid* g, int col, TRowData d, TVedavoGridCellDrawState state, TFont& font, TBrush&,
                                  TCellDrawAttributes&) override {
-    if (!F->LineCellEditable(index(d), col)) {
-      brush.Color = qRgb(0xF0, 0xF0, 0xF0);
-      font.Color = qRgb(0x80, 0x80, 0x80);
-    }
+    if (disabled(d, col) && !empty(g, d, col) && !tarntSelectedCurrent(state)) font.Color = kTarnTGreyText;
+  }
+  void CustomDrawDataCell(TVedavoGrid* g, int col, TRowData d, TVedavoGridCellDrawState, QRect& rect) override {
+    if (disabled(d, col) && empty(g, d, col)) tarntHatch(g, rect);
   }
 };
 
@@ -779,29 +965,44 @@ class TAddressesMediator : public TVedavoGridMediator {
   QVariant GetCellValue(TVedavoGrid*, int col, TRowData d, TGetCellValuePurpose) override {
     return F->AddressCellText(row(d), col);
   }
-  void SetCellValue(TVedavoGrid*, int col, TRowData d, const QVariant& v) override { F->SetAddressCell(row(d), col, v); }
+  void SetCellValue(TVedavoGrid*, int col, TRowData d, const QVariant& v) override {
+    ++F->StoringCell;
+    F->SetAddressCell(row(d), col, v);
+    --F->StoringCell;
+  }
   void SetCellEditType(TVedavoGrid*, int col, TRowData d, TEditType& type) override {
     if (!F->AddressCellEditable(row(d), col) || col == 0)
       type = TEditType::etNone;
+    else if (col == 1 || (col == 2 && F->AddressSourceOf(row(d)) == asExternalAddress))
+      type = TEditType::etComboBox;
     else
-      type = col == 1 ? TEditType::etComboBox : TEditType::etDefaultEdit;
+      type = TEditType::etDefaultEdit;
   }
   void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType, QWidget*& control) override {
-    if (col != 1) return;
-    sourceCombo->clear();
-    for (const char* n : kAastraAddressSourceNames) sourceCombo->addItem(QLatin1String(n));
-    control = sourceCombo;
+    if (col == 1) {
+      sourceCombo->clear();
+      for (const char* n : kAastraAddressSourceNames) sourceCombo->addItem(QLatin1String(n));
+      control = sourceCombo;
+    } else if (col == 2 && ipCombo) {
+      control = ipCombo;
+    }
   }
-  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData d, TVedavoGridCellDrawState, TFont& font, TBrush& brush,
-                                 TCellDrawAttributes&) override {
+  bool empty(TVedavoGrid* g, TRowData d, int col) {
+    return GetCellValue(g, col, d, TGetCellValuePurpose::gvForDisplay).toString().isEmpty();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid* g, int col, TRowData d, TVedavoGridCellDrawState state, TFont& font,
+                                 TBrush& brush, TCellDrawAttributes&) override {
     if (col == 0) {
       font.Font.setBold(true);
       brush.Color = qRgb(0xF0, 0xF0, 0xF0);
-    } else if (!F->AddressCellEditable(row(d), col)) {
-      brush.Color = qRgb(0xF0, 0xF0, 0xF0);
-      font.Color = qRgb(0x80, 0x80, 0x80);
+    } else if (!F->AddressCellEditable(row(d), col) && !empty(g, d, col) && !tarntSelectedCurrent(state)) {
+      font.Color = kTarnTGreyText;
     }
   }
+  void CustomDrawDataCell(TVedavoGrid* g, int col, TRowData d, TVedavoGridCellDrawState, QRect& rect) override {
+    if (col != 0 && !F->AddressCellEditable(row(d), col) && empty(g, d, col)) tarntHatch(g, rect);
+  }
+  QComboBox* ipCombo = nullptr;
 };
 
 TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameContainer* container,
@@ -852,6 +1053,12 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   misc->addRow(stAutoAnswer, cbAutoAnswer);
   misc->addRow(stMuteIntercom, cbMuteIntercom);
   misc->addRow(stSendSyslog, cbSendSyslog);
+  // The common syslog and location feature frames: declared here but not shown (the syslog setting
+  // is the combo above); the UI-test wrappers reach their boxes.
+  ftfSyslogReg = new TSyslogRegFeatureFrame(tsGeneral);
+  ftfLocOnPhone = new TLocOnPhoneFeatureFrame(tsGeneral);
+  ftfSyslogReg->hide();
+  ftfLocOnPhone->hide();
   RedundancyFrame = new TfrmVelmnetworkRedundancy(tsGeneral);
   RedundancyFrame->setObjectName(QStringLiteral("Redundancy"));
   general->addWidget(RedundancyFrame);
@@ -895,6 +1102,7 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   auto* linesLayout = new QVBoxLayout(linesBox);
   pvgRegNumbers = new TVedavoGrid(linesBox);
   pvgRegNumbers->setObjectName(QStringLiteral("pvgRegNumbers"));
+  pvgRegNumbers->SetOptionOn(VelmGrid::pvgEditing, true);
   tarntColumn(pvgRegNumbers, 0, QStringLiteral(" Number"), 70);
   tarntColumn(pvgRegNumbers, 1, QStringLiteral(" Registration Expires"), 140);
   tarntColumn(pvgRegNumbers, 2, QStringLiteral(" Registrar Source"), 140);
@@ -914,6 +1122,7 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   linesLayout->addWidget(lblRegDetails);
   pvgAddresses = new TVedavoGrid(linesBox);
   pvgAddresses->setObjectName(QStringLiteral("pvgAddresses"));
+  pvgAddresses->SetOptionOn(VelmGrid::pvgEditing, true);
   tarntColumn(pvgAddresses, 0, QString(), 120);
   tarntColumn(pvgAddresses, 1, QStringLiteral("Address Source"), 130);
   tarntColumn(pvgAddresses, 2, QStringLiteral("Address"), 150);
@@ -1062,10 +1271,35 @@ TTarnTBaseProfileFrame::TTarnTBaseProfileFrame(QWidget* owner, IPluginFrameConta
   am->sourceCombo = new QComboBox(this);
   am->sourceCombo->setObjectName(QStringLiteral("cbAddressSource"));
   am->sourceCombo->hide();
+  cbIPs = new QComboBox(this);
+  cbIPs->setObjectName(QStringLiteral("cbIPs"));
+  cbIPs->hide();
+  am->ipCombo = cbIPs;
   addressMediator_.reset(am);
+  // An in-cell editor of a grid left for another control keeps what was typed.
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (!old || !isVisible()) return;
+    std::initializer_list<TVedavoGrid*> own{pvgRegNumbers, pvgAddresses};
+    std::vector<TVedavoGrid*> grids(own);
+    if (KeysFrame) {
+      grids.push_back(KeysFrame->pvgSoftKeys);
+      grids.push_back(KeysFrame->pvgExpansionModule);
+    }
+    for (TVedavoGrid* g : grids) {
+      if (old == g || !g->isAncestorOf(old) || !g->EditorMode()) continue;
+      if (!now || now == g || g->isAncestorOf(now) || now == window()) return;
+      if (now->window()->windowFlags().testFlag(Qt::Popup)) return;  // a combo editor's list
+      if (old->isAncestorOf(now) || now->isAncestorOf(old)) return;  // a spin edit and its inner part
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(old, &enter);
+      g->HideEditor();
+      return;
+    }
+  });
 }
 
 TTarnTBaseProfileFrame::~TTarnTBaseProfileFrame() {
+  QObject::disconnect(focusWatch_);
   pvgRegNumbers->SetMediator(nullptr);
   pvgAddresses->SetMediator(nullptr);
 }
@@ -1219,15 +1453,28 @@ void TTarnTBaseProfileFrame::InitControls() {
     stTotalLines->setText(QString::number(proxy->DynNumberOfLines()));
   };
   p->OnBeforeCheck = [this](TTarnTBaseProfileProxy*) {
-    pvgRegNumbers->HideEditor();
-    pvgAddresses->HideEditor();
-    if (KeysFrame) {
-      KeysFrame->pvgSoftKeys->HideEditor();
-      KeysFrame->pvgExpansionModule->HideEditor();
-    }
+    const auto closeEditors = [this] {
+      pvgRegNumbers->HideEditor();
+      pvgAddresses->HideEditor();
+      if (KeysFrame) {
+        KeysFrame->pvgSoftKeys->HideEditor();
+        KeysFrame->pvgExpansionModule->HideEditor();
+      }
+    };
+    // While an editor stores its value the editors close once that is done (closing one now
+    // would store the value again, and again).
+    if (StoringCell > 0 || (KeysFrame && KeysFrame->StoringCell > 0))
+      QTimer::singleShot(0, this, closeEditors);
+    else
+      closeEditors();
   };
   pcMain->setCurrentIndex(0);
   previousTab_ = 0;
+  if (cbIPs->count() == 0) {
+    QStringList addresses;
+    DPS_GetAllIPAddresses(Container(), addresses);
+    cbIPs->addItems(addresses);
+  }
   delete KeysFrame;
   KeysFrame = new TTarnTKeyProvisioningFrame(tsKeys, this, p, &p->TarnTKeySettings());
   tsKeys->layout()->addWidget(KeysFrame);
@@ -1473,7 +1720,9 @@ void TTarnTBaseProfileFrame::AudioChanged() {
   TTarnTBaseProfileProxy* p = GetProfileProxy();
   TAudioAndRTPSettings& a = p->AudioAndRTPSettings;
   a.RFC2833 = tarntValue(cbDTMF) == 1;
-  a.Codecs[static_cast<std::size_t>(tarntValue(cbCodec))].Priority = static_cast<TAastraCodecPriority>(tarntValue(cbPriority));
+  TAastraCodecRec& shown = a.Codecs[static_cast<std::size_t>(tarntValue(cbCodec))];
+  shown.Priority = static_cast<TAastraCodecPriority>(tarntValue(cbPriority));
+  shown.PTime = spnPayload->value();
   a.RTPDSCP = tarntValue(cbRTPDSCP);
   a.SIPDSCP = tarntValue(cbSIPDSCP);
   a.SRTP = chbSRTP->isChecked();
@@ -1622,6 +1871,12 @@ bool TTarnTBaseProfileFrame::AddressCellEditable(int row, int tag) const {
   if (tag == 2) return a != asDontReg;
   if (tag == 3) return a != asDontReg && a != asExternalAddress && a != asDNS && a != asRedundancy;
   return true;
+}
+
+TAddressSourceEnum TTarnTBaseProfileFrame::AddressSourceOf(int row) const {
+  const TRegNumber* l = CurrentRegNumber();
+  if (!l || row < 0 || row > 4) return asDontReg;
+  return row == adrRegistrar ? l->RegistrarSource : l->Addresses[static_cast<std::size_t>(row)].AddressSource;
 }
 
 QVariant TTarnTBaseProfileFrame::AddressCellText(int row, int tag) const {

@@ -7,6 +7,7 @@
 #include <QFrame>
 
 #include <memory>
+#include <vector>
 
 #include "DPDeviceFrame.h"
 #include "DPProfileFrame.h"
@@ -67,6 +68,9 @@ class TTarnTKeyProvisioningFrame : public QFrame {
   QList<QPair<QString, TAastraKeyTypes>> TypeEntries() const;
   // Editing of one key cell as the grid does it (column tags of the key grid).
   bool CellEditable(int row, int tag) const;
+  // A cell without its field for the key's type (handset keys 1-10 in every column); empty when
+  // that field holds nothing.
+  bool CellDisabled(int row, int tag, bool& empty) const;
   QVariant CellText(int row, int tag) const;
   void SetCell(int row, int tag, const QVariant& value);
   void MoveKey(int row, int delta);
@@ -75,6 +79,16 @@ class TTarnTKeyProvisioningFrame : public QFrame {
   bool SilentMode() const;
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool v);
+  // Every visible column and Use Profile back to its width at creation; a hidden column's width
+  // goes to the resizable column before it.
+  void RestoreColumnWidths();
+  // What a Login value may hold while typed: a comma becomes a full stop, other characters above
+  // blank outside the allowed set are dropped.
+  static QString FilterLoginText(const QString& text);
+  // The in-cell value editor of the key grid.
+  QLineEdit* edKeyValue;
+  // Above 0 while a grid editor stores its value.
+  int StoringCell = 0;
   // The system's group pickup and park range (none when the high end is 0).
   bool HasParkRange() const { return parkHigh_ != 0; }
   int ParkLow() const { return parkLow_; }
@@ -96,6 +110,8 @@ class TTarnTKeyProvisioningFrame : public QFrame {
 
  private:
   void ShowPattern();
+  void StartEdit(int tag, int row, bool& allow);
+  void GridKeys(VelmGrid::TVedavoGrid* grid);
   void UpdateStates();
   void StatesClicked();
   void Changed();
@@ -106,6 +122,8 @@ class TTarnTKeyProvisioningFrame : public QFrame {
   TTarnTKeySettings* keys_;
   bool readOnly_ = false;
   bool filling_ = false;
+  TAastraKeyTypes editingKeyType_ = aktNotSpecified;
+  std::vector<int> origColumnWidth_;
   std::int32_t parkLow_ = 0, parkHigh_ = 0;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> keyMediator_, expMediator_;
 };
@@ -115,6 +133,8 @@ class TTarnTKeyProvisioningFrame : public QFrame {
 class QRadioButton;
 class QSpinBox;
 class TfrmVelmnetworkRedundancy;
+class TSyslogRegFeatureFrame;
+class TLocOnPhoneFeatureFrame;
 
 class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   Q_OBJECT
@@ -136,6 +156,8 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   void SetLineCell(int row, int tag, const QVariant& value);
   bool AddressCellEditable(int row, int tag) const;
   QVariant AddressCellText(int row, int tag) const;
+  // The source of an address row of the current line (the registrar row: the line's).
+  TAddressSourceEnum AddressSourceOf(int row) const;
   void SetAddressCell(int row, int tag, const QVariant& value);
 
   QTabWidget* pcMain;
@@ -148,11 +170,16 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   QLabel* stBacklight;
   QLabel *stAutoAnswer, *stMuteIntercom, *stSendSyslog;
   TfrmVelmnetworkRedundancy* RedundancyFrame;
+  TSyslogRegFeatureFrame* ftfSyslogReg;
+  TLocOnPhoneFeatureFrame* ftfLocOnPhone;
   // Regional
   QComboBox *cbLanguage, *cbDialTone, *cbTimeZone, *cbTimeFormat, *cbDateFormat;
   // SIP
   QComboBox *cbPhoneModel, *cbExpansionModules, *cbSIPTransport;
   QLabel *stTotalLines, *lblRegDetails;
+  QComboBox* cbIPs;
+  // Above 0 while a grid editor of the SIP tab stores its value.
+  int StoringCell = 0;
   VelmGrid::TVedavoGrid *pvgRegNumbers, *pvgAddresses;
   QPushButton *btnAddLine, *btnDeleteLine;
   // IP and provisioning
@@ -197,6 +224,7 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   void RefreshLines();
   void FillControls();
   int previousTab_ = 0;
+  QMetaObject::Connection focusWatch_;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> linesMediator_, addressMediator_;
 };
 
@@ -274,7 +302,105 @@ class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
   TDPLocationList locations_;
 };
 
-// The frames of one model: its profile proxy class C, its device proxy class D.
+// The frames of each TarnT model: classes of their own, so that UI-test wrappers are found per
+// model (the proxy classes are given in TarnTPlugin.cpp).
+#define TARNT_MODEL_PROFILE_FRAME_BODY                                  \
+ public:                                                                \
+  using TTarnTBaseProfileFrame::TTarnTBaseProfileFrame;                 \
+                                                                        \
+ protected:                                                             \
+  const TProfileProxyClass* GetProfileProxyClass() const override;
+#define TARNT_MODEL_DEVICE_FRAME_BODY                                   \
+ public:                                                                \
+  using TTarnTBaseDeviceFrame::TTarnTBaseDeviceFrame;                   \
+                                                                        \
+ protected:                                                             \
+  const TDeviceProxyClass* GetDeviceProxyClass() const override;        \
+  const TProfileProxyClass* GetDeviceProfileProxyClass() const override;
+
+class TTarnTAcaciaProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTAcaciaDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTBaobabProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTBaobabDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTCatalpaProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTCatalpaDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTSumacProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTSumacDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTEbonyProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTEbonyDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTJuniperProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTJuniperDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTFicusProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTFicusDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTLaurelProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTLaurelDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTMahoganyProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTMahoganyDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+class TTarnTWalnutProfileFrame : public TTarnTBaseProfileFrame {
+  Q_OBJECT
+  TARNT_MODEL_PROFILE_FRAME_BODY
+};
+class TTarnTWalnutDeviceFrame : public TTarnTBaseDeviceFrame {
+  Q_OBJECT
+  TARNT_MODEL_DEVICE_FRAME_BODY
+};
+
+// The frames of one module without a model class of its own (Aastra): its profile proxy class C,
+// its device proxy class D.
 template <const TProfileProxyClass* C>
 class TTarnTModelProfileFrame : public TTarnTBaseProfileFrame {
  public:
@@ -299,4 +425,9 @@ inline constexpr TPluginFrameClass kTarnTProfileFrame{[](IPluginFrameContainer* 
 template <const TProfileProxyClass* C, const TDeviceProxyClass* D>
 inline constexpr TPluginFrameClass kTarnTDeviceFrame{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
   return MakePluginFrame<TTarnTModelDeviceFrame<C, D>>(nullptr, c, m);
+}};
+// The frame class of a frame type of its own (the TarnT models').
+template <class F>
+inline constexpr TPluginFrameClass kTarnTFrameOf{[](IPluginFrameContainer* c, IDevicePluginModule* m) -> TPluginFrame* {
+  return MakePluginFrame<F>(nullptr, c, m);
 }};

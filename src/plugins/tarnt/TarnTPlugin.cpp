@@ -40,6 +40,27 @@ bool TTarnTDefaultProfileModule::Feature(std::uint32_t index) {
   return index == DPF_DEFAULT_PROFILE || TTarnTBasePluginModule::Feature(index);
 }
 
+
+
+#define TARNT_MODEL_FRAME_CLASSES(MODEL)                                                                          \
+  const TProfileProxyClass* TTarnT##MODEL##ProfileFrame::GetProfileProxyClass() const {                             \
+    return &kTarnTProfileClass<TTarnT##MODEL##ProfileProxy>;                                                        \
+  }                                                                                                               \
+  const TDeviceProxyClass* TTarnT##MODEL##DeviceFrame::GetDeviceProxyClass() const { return &kTarnTDeviceClass; } \
+  const TProfileProxyClass* TTarnT##MODEL##DeviceFrame::GetDeviceProfileProxyClass() const {                        \
+    return &kTarnTProfileClass<TTarnT##MODEL##ProfileProxy>;                                                        \
+  }
+TARNT_MODEL_FRAME_CLASSES(Acacia)
+TARNT_MODEL_FRAME_CLASSES(Baobab)
+TARNT_MODEL_FRAME_CLASSES(Catalpa)
+TARNT_MODEL_FRAME_CLASSES(Sumac)
+TARNT_MODEL_FRAME_CLASSES(Ebony)
+TARNT_MODEL_FRAME_CLASSES(Juniper)
+TARNT_MODEL_FRAME_CLASSES(Ficus)
+TARNT_MODEL_FRAME_CLASSES(Laurel)
+TARNT_MODEL_FRAME_CLASSES(Mahogany)
+TARNT_MODEL_FRAME_CLASSES(Walnut)
+
 TTarnTPlugin::TTarnTPlugin() {
   SetPluginID(QStringLiteral("TarnT Devices"));
   SetDescription(QStringLiteral(
@@ -49,34 +70,34 @@ TTarnTPlugin::TTarnTPlugin() {
 
 void TTarnTPlugin::CreateModules() {
   AddModule(std::make_unique<TTarnTBasePluginModule>(this, &kTarnTProfileClass<TTarnTAcaciaProfileProxy>, PedHierInfo_TarnTAcacia(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTAcaciaProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTAcaciaProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTAcaciaProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTAcaciaDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTBaobabProfileProxy>, PedHierInfo_TarnTBaobab(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTBaobabProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTBaobabProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTBaobabProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTBaobabDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTCatalpaProfileProxy>, PedHierInfo_TarnTCatalpa(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTCatalpaProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTCatalpaProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTCatalpaProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTCatalpaDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTSumacProfileProxy>, PedHierInfo_TarnTCypress(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTSumacProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTSumacProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTSumacProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTSumacDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTEbonyProfileProxy>, PedHierInfo_TarnTEbony(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTEbonyProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTEbonyProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTEbonyProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTEbonyDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTJuniperProfileProxy>, PedHierInfo_TarnTJuniper(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTJuniperProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTJuniperProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTJuniperProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTJuniperDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTFicusProfileProxy>, PedHierInfo_TarnTFicus(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTFicusProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTFicusProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTFicusProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTFicusDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTLaurelProfileProxy>, PedHierInfo_TarnTLaurel(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTLaurelProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTLaurelProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTLaurelProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTLaurelDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTMahoganyProfileProxy>, PedHierInfo_TarnTMahogany(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTMahoganyProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTMahoganyProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTMahoganyProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTMahoganyDeviceFrame>));
   AddModule(std::make_unique<TTarnTDefaultProfileModule>(this, &kTarnTProfileClass<TTarnTWalnutProfileProxy>, PedHierInfo_TarnTSequoia(),
-                                 &kTarnTProfileFrame<&kTarnTProfileClass<TTarnTWalnutProfileProxy>>,
-                                 &kTarnTDeviceFrame<&kTarnTProfileClass<TTarnTWalnutProfileProxy>, &kTarnTDeviceClass>));
+                                 &kTarnTFrameOf<TTarnTWalnutProfileFrame>,
+                                 &kTarnTFrameOf<TTarnTWalnutDeviceFrame>));
   TDevicePlugin::CreateModules();
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "DeskPhoneFrames.h"
 #include "TarnTFrames.h"
 #include "utc/UTCWrapper.h"
 
@@ -28,7 +29,15 @@ class TUTCTarnTBase_ProfileWrapper : public TUTCFormWrapper {
       f->mConfig->clear();
       return true;
     }
-    // "SendSyslog" and "AllowLocation" name feature frames this frame does not place.
+    if (name == QLatin1String("SendSyslog")) {
+      const bool done = DoCheckBox(f->ftfSyslogReg->chbSyslogIfNotRegistered, P2()) == 0;
+      // The frame shows the setting as its General tab's combo.
+      const int shown = f->cbSendSyslog->findData(f->ftfSyslogReg->chbSyslogIfNotRegistered->isChecked() ? 1 : 0);
+      if (shown >= 0 && shown != f->cbSendSyslog->currentIndex()) f->cbSendSyslog->setCurrentIndex(shown);
+      return done;
+    }
+    if (name == QLatin1String("AllowLocation"))
+      return DoCheckBox(f->ftfLocOnPhone->chbAllowLocationSpecOnPhone, P2()) == 0;
     return false;
   }
 };
@@ -51,12 +60,65 @@ class TUTCTarnTBase_Wrapper : public TUTCFormWrapper {
   }
 };
 
-const bool kTarnTWrappersRegistered = [] {
-  RegisterFormWrapper(&TTarnTBaseProfileFrame::staticMetaObject,
-                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnTBase_ProfileWrapper(c); });
-  RegisterFormWrapper(&TTarnTBaseDeviceFrame::staticMetaObject,
-                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnTBase_Wrapper(c); });
-  return true;
-}();
+// Per-model wrappers answer as their base; the frames of TarnT Ficus, Laurel and Sequoia have none.
+#define TARNT_PLAIN_WRAPPER(NAME, BASE) \
+  class NAME : public BASE {            \
+   public:                              \
+    using BASE::BASE;                   \
+  }
+TARNT_PLAIN_WRAPPER(TUTCTarnTAcacia_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTAcacia_Wrapper, TUTCTarnTBase_Wrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTBaobab_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTBaobab_Wrapper, TUTCTarnTBase_Wrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTCatalpa_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTCatalpa_Wrapper, TUTCTarnTBase_Wrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTSumac_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTSumac_Wrapper, TUTCTarnTBase_Wrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTEbony_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTEbony_Wrapper, TUTCTarnTBase_Wrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTJuniper_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTJuniper_Wrapper, TUTCTarnTBase_Wrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTMahogany_ProfileWrapper, TUTCTarnTBase_ProfileWrapper);
+TARNT_PLAIN_WRAPPER(TUTCTarnTMahogany_Wrapper, TUTCTarnTBase_Wrapper);
+
+template <class W>
+TUTCFormWrapper* tarntMakeWrapper(QWidget* c) {
+  return new W(c);
+}
+
+struct TTarnTWrapperRow {
+  const QMetaObject* frame;
+  TUTCWrapperFactory wrapper;
+};
+
+// In the order of registration.
+const TTarnTWrapperRow kTarnTWrapperRows[] = {
+    {&TTarnTBaseProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBase_ProfileWrapper>},
+    {&TTarnTBaseDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBase_Wrapper>},
+    {&TTarnTSumacProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTSumac_ProfileWrapper>},
+    {&TTarnTSumacDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTSumac_Wrapper>},
+    {&TTarnTBaobabDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBaobab_Wrapper>},
+    {&TTarnTAcaciaProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTAcacia_ProfileWrapper>},
+    {&TTarnTAcaciaDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTAcacia_Wrapper>},
+    {&TTarnTCatalpaProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTCatalpa_ProfileWrapper>},
+    {&TTarnTCatalpaDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTCatalpa_Wrapper>},
+    {&TTarnTEbonyProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTEbony_ProfileWrapper>},
+    {&TTarnTEbonyDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTEbony_Wrapper>},
+    {&TTarnTJuniperProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTJuniper_ProfileWrapper>},
+    {&TTarnTJuniperDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTJuniper_Wrapper>},
+    {&TTarnTMahoganyProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTMahogany_ProfileWrapper>},
+    {&TTarnTMahoganyDeviceFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTMahogany_Wrapper>},
+    {&TTarnTBaobabProfileFrame::staticMetaObject, &tarntMakeWrapper<TUTCTarnTBaobab_ProfileWrapper>},
+};
+
+// The wrappers live as long as the plug-in is loaded.
+struct TTarnTWrapperRegistration {
+  TTarnTWrapperRegistration() {
+    for (const auto& r : kTarnTWrapperRows) RegisterFormWrapper(r.frame, r.wrapper);
+  }
+  ~TTarnTWrapperRegistration() {
+    for (const auto& r : kTarnTWrapperRows) UnregisterFormWrapper(r.frame, r.wrapper);
+  }
+} gTarnTWrapperRegistration;
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "TarnRGatewayDialog.h"
 
 #include <QLabel>
+#include <QAbstractButton>
+#include <QDialog>
 #include <QPushButton>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -26,6 +29,25 @@ int run(QObject* frame, int kind, const char* name, const char* p2 = "", const c
     case utc_table_find: return w->UTCTableFind();
     default: return w->UTCTableSet();
   }
+}
+
+QString get(QObject* target, const char* name, const char* p2 = "", const char* p3 = "", bool table = false) {
+  std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(target)));
+  if (!w) return QStringLiteral("<no wrapper>");
+  TUTCRequest r;
+  r.name = name;
+  r.p2 = p2;
+  r.p3 = p3;
+  w->SetParams(&r);
+  return table ? w->UTCTableGet() : w->UTCGet();
+}
+
+// The plug-in frame a device dialog shows (alone in its frame container).
+QWidget* deviceFrameOf(QDialog* d) {
+  QWidget* container = d->findChild<QWidget*>(QStringLiteral("pnFrameContainer"));
+  const QList<QWidget*> frames =
+      container ? container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : QList<QWidget*>();
+  return frames.isEmpty() ? nullptr : frames.first();
 }
 
 }  // namespace
@@ -81,4 +103,69 @@ QList<int> FindGatewayRows(TDeviceProfileList& profiles, TResidentDeviceList& de
   return {run(frame, utc_table_find, "LANtoWANGrid", "Filter Name", "web"),
           run(frame, utc_table_find, "LANtoWANGrid", "Protocol", "6 - TCP"),
           run(frame, utc_table_find, "RoutingGrid", "Gateway", "192.168.10.254")};
+}
+
+int TarnBaseVlanProfileScript(QDialog* d) {
+  auto* dlg = static_cast<TdlgDeviceProfiles*>(d);
+  dlg->NewProfile(QStringLiteral("TarnR Beech"), QStringLiteral("VLAN phones"));
+  QObject* frame = dlg->CurrentFrame();
+  EXPECT_NE(frame, nullptr);
+  if (!frame) return QDialog::Rejected;
+  EXPECT_EQ(run(frame, utc_command, "VLAN"), 0);
+  EXPECT_EQ(run(frame, utc_set, "VLANSupport", "true"), 1);
+  EXPECT_EQ(run(frame, utc_set, "ClassOfService", "3"), 1);
+  const char* cells[][3] = {{"ID", "A", "100"}, {"P1", "A", "U"}, {"ID", "B", "200"}, {"P1", "B", "T"}, {"LAN", "B", "T"}};
+  for (const auto& c : cells) {
+    EXPECT_EQ(run(frame, utc_table_find, "", c[0], c[1]), 1) << c[0] << c[1];
+    EXPECT_EQ(run(frame, utc_table_set, "", c[0], c[2]), 1) << c[0] << c[1];
+  }
+  EXPECT_TRUE(dlg->btnOK->isEnabled()) << dlg->lblProfileConflict->text().toStdString();
+  dlg->btnOK->click();
+  return d->result();
+}
+
+int TarnBaseVlanDeviceScript(QDialog* d) {
+  EXPECT_EQ(run(d, utc_set, "DeviceType", "TarnR Beech"), 1);
+  EXPECT_EQ(run(d, utc_set, "Mode", "single"), 1);
+  EXPECT_EQ(run(d, utc_command, "Next"), 0);
+  QWidget* frame = deviceFrameOf(d);
+  EXPECT_NE(frame, nullptr);
+  if (!frame) return QDialog::Rejected;
+  EXPECT_STREQ(frame->metaObject()->className(), "TTarnRBeechDeviceFrame");
+  const char* sets[][2] = {{"Profile", "VLAN phones"}, {"UseMACAsID", "true"}, {"MAC", "02-4F-1D-0B-19-01"},
+                           {"GreetingMessage", "VLAN lobby"}};
+  for (const auto& s : sets) EXPECT_EQ(run(frame, utc_set, s[0], s[1]), 1) << s[0];
+  EXPECT_EQ(run(d, utc_command, "Finish"), 0) << get(d, "Conflict").toStdString();
+  return d->result();
+}
+
+QStringList TarnBaseDeviceShown(QDialog* d) {
+  QWidget* frame = deviceFrameOf(d);
+  QStringList out;
+  if (frame) {
+    for (const char* name : {"cbProfile", "edGreeting"}) {
+      QWidget* w = frame->findChild<QWidget*>(QLatin1String(name));
+      out << (w ? TUTCGenericWrapper::GetText(w) : QStringLiteral("<none>"));
+    }
+  }
+  d->reject();
+  return out;
+}
+
+QStringList TarnBaseVlanCells(TDeviceProfileList& profiles, TResidentDeviceList& devices, const QString& name) {
+  TDeviceProfilesModel model(profiles, &devices);
+  TdlgDeviceProfiles dlg(model, LoadedPedModules(), true);
+  dlg.show();
+  std::int64_t stored = -1;
+  for (const TPedProfile& p : model.Profiles())
+    if (p.Name == name) stored = p.Id;
+  if (stored < 0) return {};
+  dlg.InitDialog(stored);
+  QObject* frame = dlg.CurrentFrame();
+  if (!frame) return {};
+  auto* support = frame->findChild<QAbstractButton*>(QStringLiteral("chbEnableVLANTarnR"));
+  QStringList out{support && support->isChecked() ? QStringLiteral("on") : QStringLiteral("off")};
+  for (const char* row : {"A", "B"})
+    for (const char* col : {"ID", "P1", "LAN"}) out << get(frame, "", col, row, true);
+  return out;
 }

@@ -1,6 +1,7 @@
 // A TarnR Maple gateway profile made in VelmAdmin's device profiles dialog with the real DP_TarnR
 // plug-in, committed to velmsim (127.0.190.1) and read back from the system: WAN address, DHCP
-// server, two filter rules, a static route and the VPN.
+// server, two filter rules, a static route and the VPN. A TarnBase profile with VLANs and a device
+// of it added in the managed devices window, applied and read back.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -18,6 +19,7 @@
 #include "core/DeviceTypeFeatures.h"
 #include "core/Globals.h"
 #include "core/ResidentDevices.h"
+#include "forms/devices/MDevices.h"
 #include "TarnRGatewayDialog.h"
 #include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Fixture.h"
@@ -93,6 +95,57 @@ TEST_F(TarnRVelmsim, GatewayProfileIsAppliedAndReadBack) {
   g.ResidentDeviceProfiles->Clone(again);
   g.ResidentDevices->Clone(againDevices);
   EXPECT_EQ(FindGatewayRows(again, againDevices, QStringLiteral("Branch gateway")), (QList<int>{1, 1, 1}));
+}
+
+TEST_F(TarnRVelmsim, TarnBaseDeviceWithVlansIsAppliedAndReadBack) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  {
+    TfrmMDevices w;
+    w.Open();
+    qtvcl::DialogRunner::PushScript(&TarnBaseVlanProfileScript);
+    w.ShowProfiles();
+    ASSERT_TRUE(w.ApplyChanges(false));
+    qtvcl::DialogRunner::PushScript(&TarnBaseVlanDeviceScript);
+    ASSERT_TRUE(w.InsertDevices());
+    ASSERT_EQ(w.VisibleRows().size(), 1u);
+    ASSERT_TRUE(w.ApplyChanges(false));
+  }
+
+  // The system holds the profile's VLANs and the device of that profile.
+  TDeviceProfileList server;
+  server.Velm_GetDeviceProfileList();
+  QByteArray custom;
+  for (int i = 0; i < server.Count(); ++i)
+    if (server.Profiles(i)->Name() == QLatin1String("VLAN phones")) custom = server.Profiles(i)->PluginValues().Custom;
+  ASSERT_FALSE(custom.isEmpty());
+  for (const char* v : {"VLAN_CONFIG", "100", "200"}) EXPECT_TRUE(custom.contains(v)) << v << "\n" << custom.constData();
+
+  TfrmMDevices again;
+  again.Open();
+  ASSERT_EQ(again.VisibleRows().size(), 1u);
+  const TMDeviceRow row = again.VisibleRows()[0];
+  EXPECT_TRUE(row.Stored);
+  EXPECT_EQ(row.DeviceType, QStringLiteral("TarnR Beech"));
+  EXPECT_EQ(row.ProfileName, QStringLiteral("VLAN phones"));
+  EXPECT_EQ(row.Greeting, QStringLiteral("VLAN lobby"));
+  QStringList shown;
+  again.SelectRows({0});
+  qtvcl::DialogRunner::PushScript([&shown](QDialog* d) {
+    shown = TarnBaseDeviceShown(d);
+    return int(QDialog::Rejected);
+  });
+  again.EditSelected();
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("VLAN phones"), QStringLiteral("VLAN lobby")}));
+
+  // The profile opens again with its VLAN rows.
+  TCentralLists& g = CentralLists();
+  TDeviceProfileList profiles;
+  TResidentDeviceList devices;
+  devices.Profiles = &profiles;
+  g.ResidentDeviceProfiles->Clone(profiles);
+  g.ResidentDevices->Clone(devices);
+  EXPECT_EQ(TarnBaseVlanCells(profiles, devices, QStringLiteral("VLAN phones")),
+            (QStringList{"on", "100", "U", "U", "200", "T", "T"}));
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ using namespace central_test;
 // typed on its Advanced tab, then OK (TarnTSimDialogScript.cpp; the dialog's header does not share
 // a unit with the server records).
 int TarnTKeyedProfileScript(QDialog* d);
+// In the device editor of a TarnT Ebony device: "Edit as Text", then OK; in the text dialog: a
+// screen name added to the text, then OK. Reading: the text dialog's text, kept in the string.
+int TarnTEditAsTextScript(QDialog* d);
+int TarnTTextFormScript(QDialog* d);
+int TarnTReadTextScript(QDialog* d);
+int TarnTReadTextFormScript(QDialog* d);
+extern QString TarnTReadTextScriptResult;
 
 namespace {
 
@@ -105,6 +112,40 @@ TEST_F(TarnTSim, DefaultProfilesAndAKeyedProfileAreStoredAndReadBack) {
   EXPECT_TRUE(stored.contains("vedavo slot1 : 560EM\r\n"));
   EXPECT_TRUE(stored.contains("expmod1 key2 label : Sales\r\n"));
   EXPECT_TRUE(stored.contains("softkey9 value : 400\r\n"));
+}
+
+TEST_F(TarnTSim, DeviceTextEditedAsTextIsStoredAndReadBack) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  {
+    TfrmMDevices w;
+    w.Open();
+    std::int64_t ebony = 0;
+    TDeviceProfileList& p = w.Model().Profiles();
+    for (int i = 0; i < p.Count(); ++i)
+      if (p.Profiles(i)->DeviceType() == QLatin1String("TarnT Ebony")) {
+        const DB_ID id = p.Profiles(i)->GetObjectId();
+        ebony = std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID));
+      }
+    ASSERT_NE(ebony, 0);
+    w.InsertDevice(ebony, QStringLiteral("024F1D0B1901"), QStringLiteral("02-4F-1D-0B-19-01"));
+    ASSERT_TRUE(w.ApplyChanges(false));
+    w.SelectRows({0});
+    qtvcl::DialogRunner::PushScript(&TarnTEditAsTextScript);
+    qtvcl::DialogRunner::PushScript(&TarnTTextFormScript);
+    ASSERT_TRUE(w.EditSelected());
+    ASSERT_TRUE(w.ApplyChanges(false));
+  }
+  TfrmMDevices again;
+  again.Open();
+  ASSERT_EQ(again.VisibleRows().size(), 1u);
+  EXPECT_EQ(again.VisibleRows()[0].Greeting, QStringLiteral("Hall"));
+  again.SelectRows({0});
+  TarnTReadTextScriptResult.clear();
+  qtvcl::DialogRunner::PushScript(&TarnTReadTextScript);
+  qtvcl::DialogRunner::PushScript(&TarnTReadTextFormScript);
+  again.EditSelected();
+  EXPECT_TRUE(TarnTReadTextScriptResult.contains(QStringLiteral("sip line1 screen name : Hall")))
+      << TarnTReadTextScriptResult.toStdString();
 }
 
 }  // namespace
