@@ -62,6 +62,9 @@ const TActionType kEditableTypes[] = {atGoto,           atTransfer,         atTr
 
 constexpr int kKoreanLanguage = 201;
 
+// The grid's row of the single-digit transfer to the attendant.
+constexpr int kAttendantRow = -1;
+
 // Marks the "Variables" node and its children in the tree.
 constexpr int kAAEditVarsRole = Qt::UserRole + 2;
 
@@ -1122,6 +1125,12 @@ void TfrmAAEdit::RefreshActions() {
     auto* item = new QTreeWidgetItem(ActionsGrid, {a->Choice, a->FormattedAction()});
     item->setData(0, Qt::UserRole, a->Row);
   }
+  // The project's single-digit transfer, last, in dialogs that take caller input.
+  if (!FScript->Properties.OpDigit.isNull() && d->InputType == itUserInput) {
+    auto* item = new QTreeWidgetItem(ActionsGrid, {QString(FScript->Properties.OpDigit),
+                                                   QStringLiteral("Transfer to Attendant at Any Time")});
+    item->setData(0, Qt::UserRole, kAttendantRow);
+  }
   if (ActionsGrid->topLevelItemCount() > 0)
     ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(std::clamp(row, 0, ActionsGrid->topLevelItemCount() - 1)));
   UpdateGridButtons();
@@ -1357,6 +1366,10 @@ void TfrmAAEdit::aDeleteActionExecute() {
   QTreeWidgetItem* item = ActionsGrid->currentItem();
   if (!d || !item) return;
   const int row = item->data(0, Qt::UserRole).toInt();
+  if (row == kAttendantRow) {
+    ShowErrorDlg(QStringLiteral("This action can't be deleted.\r\nTo change it, use the Script Properties menu."));
+    return;
+  }
   auto& items = d->ActList.Items;
   items.erase(std::remove_if(items.begin(), items.end(), [row](const auto& a) { return a->Row == row; }), items.end());
   RefreshActions();
@@ -1368,6 +1381,10 @@ void TfrmAAEdit::aEditActionExecute() {
   TDialogRecord* d = CurrentDialog();
   QTreeWidgetItem* item = ActionsGrid->currentItem();
   if (!d || !item) return;
+  if (item->data(0, Qt::UserRole).toInt() == kAttendantRow) {
+    ShowErrorDlg(QStringLiteral("This action can not be edited or deleted.\r\nTo change it, use the Script Properties menu."));
+    return;
+  }
   TDialogAction* a = d->ActList.GetItem(item->data(0, Qt::UserRole).toInt());
   if (!a) return;
   if (a->Action == atDialByName && FScript->Properties.CurrentLanguage == kKoreanLanguage) {

@@ -1843,6 +1843,41 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   EXPECT_TRUE(ed.aEditAction->isEnabled());
   EXPECT_EQ(Utc::command(&ed, "Insert"), -1);
   EXPECT_EQ(empty->ActList.Count(), 1);
+  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
+
+  // A single-digit transfer shows as a last row of dialogs with caller input only; it stays
+  // where it is and cannot be edited or deleted.
+  ed.Script().Properties.OpDigit = QLatin1Char('0');
+  ed.SelectDialog(QStringLiteral("Quiet"));
+  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 6);
+  QTreeWidgetItem* att = ed.ActionsGrid->topLevelItem(5);
+  EXPECT_EQ(att->text(0), QStringLiteral("0"));
+  EXPECT_EQ(att->text(1), QStringLiteral("Transfer to Attendant at Any Time"));
+  ed.ActionsGrid->setCurrentItem(att);
+  EXPECT_FALSE(ed.aDeleteAction->isEnabled());
+  EXPECT_FALSE(ed.aMoveUp->isEnabled());
+  EXPECT_FALSE(ed.aMoveDown->isEnabled());
+  EXPECT_TRUE(ed.aEditAction->isEnabled());
+  ed.aEditAction->trigger();
+  EXPECT_EQ(lastMessage(), QStringLiteral("This action can not be edited or deleted.\r\nTo change it, use the Script Properties menu."));
+  ed.aDeleteActionExecute();
+  EXPECT_EQ(lastMessage(), QStringLiteral("This action can't be deleted.\r\nTo change it, use the Script Properties menu."));
+  EXPECT_EQ(d->ActList.Count(), 5);
+  // The row above it cannot move down onto it; adding goes before it.
+  ed.ActionsGrid->setCurrentItem(ed.ActionsGrid->topLevelItem(4));
+  EXPECT_FALSE(ed.aMoveDown->isEnabled());
+  EXPECT_TRUE(ed.aMoveUp->isEnabled());
+  ed.aAddAction->trigger();
+  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 7);
+  EXPECT_EQ(ed.ActionsGrid->topLevelItem(6)->text(1), QStringLiteral("Transfer to Attendant at Any Time"));
+  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 5);
+  EXPECT_EQ(d->ActList.Count(), 6);
+  // Not in a dialog that reads a variable.
+  EXPECT_EQ(Utc::command(&ed, "UserInput"), 0);
+  ed.rbVarInput->setChecked(true);
+  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 6);
   ed.SetModified(false);
 }
 
