@@ -751,6 +751,12 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   };
   connect(ActionsGrid, &QTreeWidget::itemDoubleClicked, this, [this] { aEditActionExecute(); });
   connect(TreeView, &QTreeWidget::currentItemChanged, this, &TfrmAAEdit::TreeCurrentChanged);
+  for (auto signal : {&QTreeWidget::itemExpanded, &QTreeWidget::itemCollapsed})
+    connect(TreeView, signal, this, [this](QTreeWidgetItem* item) {
+      // The dialog keeps the state for the next rebuild and the project file.
+      if (FLoading || AAEditIsVarsNode(item) || item == FOrphanNode) return;
+      if (TDialogRecord* d = FScript->Dialogs.GetDialogByName(item->text(0))) d->Expanded = item->isExpanded();
+    });
   connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     // A right click selects the node under the cursor ("Unused dialogs" excepted) first.
     QTreeWidgetItem* item = TreeView->itemAt(at);
@@ -894,7 +900,10 @@ void TfrmAAEdit::RebuildTree() {
   for (int i = 0; i < FVarsNode->childCount(); ++i) FVarsNode->child(i)->setData(0, kAAEditVarsRole, true);
   FrameVars->SetTree(FVarsNode);
   FrameVars->UpdateData();
-  TreeView->expandAll();
+  // Dialog nodes open as their dialogs were left; the other two top nodes open.
+  for (const auto& [d, item] : nodes) item->setExpanded(d->Expanded);
+  FOrphanNode->setExpanded(true);
+  FVarsNode->setExpanded(true);
   SortTree();
   FLoading = false;
   SelectDialog(current.isEmpty() && FScript->Dialogs.Count() > 0 ? FScript->Dialogs.GetDialog(0)->Name : current);
@@ -1404,6 +1413,11 @@ void TfrmAAEdit::aEditActionExecute() {
   FActionEditorOpen = false;
   if (result != QDialog::Accepted) return;
   dlg.Apply(*a);
+  if (a->Action == atGoto && !a->ParamRec.DialogName.isEmpty()) {
+    // The dialog's node opens on what it now leads to.
+    d->Expanded = true;
+    if (QTreeWidgetItem* item = TreeView->currentItem()) item->setExpanded(true);
+  }
   const QString current = d->Name;
   RebuildTree();
   SelectDialog(current);

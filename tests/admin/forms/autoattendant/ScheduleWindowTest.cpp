@@ -821,6 +821,9 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   });
   EXPECT_EQ(ed->CurrentDialog()->ActList.GetItemByIndex(0)->Action, atDisconnect);
   EXPECT_FALSE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Info"))->IsOrphan);
+  // A go-to opens the node of the dialog it was made in.
+  EXPECT_TRUE(ed->Script().Dialogs.GetDialog(0)->Expanded);
+  EXPECT_TRUE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Sales"))->Expanded);
 
   // A text-to-speech prompt on the menu (the file as the speech dialog leaves it).
   const QString dirPath = ed->ProjectDir();
@@ -1647,6 +1650,7 @@ TEST_F(ScheduleWindow, TreeKeepsItsTopNodesSkipsUnusedDialogsAndGoesBack) {
   go->Choice = QStringLiteral("1");
   go->Action = atGoto;
   go->ParamRec.DialogName = QStringLiteral("Sales");
+  ed.Script().Dialogs.GetDialog(0)->Expanded = true;
   ASSERT_TRUE(ed.AddDialog(QStringLiteral("Info")));  // rebuilds with the go-to
   ed.show();
   settle(20);
@@ -1654,9 +1658,18 @@ TEST_F(ScheduleWindow, TreeKeepsItsTopNodesSkipsUnusedDialogsAndGoesBack) {
   ASSERT_NE(node(ed.TreeView, "Sales"), nullptr);
   EXPECT_EQ(node(ed.TreeView, "Sales")->parent(), ed.TreeView->topLevelItem(0));
   EXPECT_EQ(node(ed.TreeView, "Info")->parent()->text(0), QStringLiteral("Unused dialogs"));
+  // Nodes open as their dialogs were left; closing one is kept over a rebuild.
+  EXPECT_TRUE(ed.TreeView->topLevelItem(0)->isExpanded());
+  ed.TreeView->topLevelItem(0)->setExpanded(false);
+  EXPECT_FALSE(ed.Script().Dialogs.GetDialog(0)->Expanded);
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Spare")));
+  EXPECT_FALSE(ed.TreeView->topLevelItem(0)->isExpanded());
+  ed.TreeView->topLevelItem(0)->setExpanded(true);
+  EXPECT_TRUE(ed.Script().Dialogs.GetDialog(0)->Expanded);
+  ed.SelectDialog(QStringLiteral("Info"));
   // The node combo: every dialog and variable, case ignored in the order; choosing selects.
   EXPECT_EQ(comboTexts(ed.cbNodeList), (QStringList{QStringLiteral("account"), QStringLiteral("Info"), QStringLiteral("main"),
-                                                   QStringLiteral("Root_dialog"), QStringLiteral("Sales")}));
+                                                   QStringLiteral("Root_dialog"), QStringLiteral("Sales"), QStringLiteral("Spare")}));
   EXPECT_EQ(ed.cbNodeList->currentText(), QStringLiteral("Info"));
   ed.cbNodeList->setCurrentIndex(ed.cbNodeList->findText(QStringLiteral("Sales")));
   emit ed.cbNodeList->activated(ed.cbNodeList->currentIndex());
