@@ -819,7 +819,7 @@ TfrmAAEdit::~TfrmAAEdit() {
 
 void TfrmAAEdit::SetModified(bool m) {
   FModified = m;
-  setWindowTitle(QStringLiteral("Auto Attendant Script Editor - %1%2").arg(FScript->Name, m ? QStringLiteral(" *") : QString()));
+  UpdateCaption();
 }
 
 void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
@@ -982,6 +982,7 @@ void TfrmAAEdit::UpdateTreeActions() {
   aDeleteDialog->setToolTip(variable ? QStringLiteral("Delete Variable") : QStringLiteral("Delete Dialog"));
   aNewDialog->setToolTip(variable ? QStringLiteral("Create New Variable") : QStringLiteral("Create New Dialog"));
   aBack->setEnabled(!FLastDialogName.isEmpty());
+  UpdateCaption();
   const QSignalBlocker block(cbNodeList);
   cbNodeList->setCurrentIndex(item ? cbNodeList->findText(item->text(0), Qt::MatchFixedString) : -1);
 }
@@ -1028,6 +1029,11 @@ int TfrmAAEdit::CurrentActionRow() const {
   return item ? ActionsGrid->indexOfTopLevelItem(item) : -1;
 }
 
+void TfrmAAEdit::UpdateCaption() {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  setWindowTitle(QStringLiteral("Script Editor: %1 - AA - [%2]").arg(FScript->Name, item ? item->text(0) : QString()));
+}
+
 void TfrmAAEdit::UpdateGridButtons() {
   const TDialogRecord* d = CurrentDialog();
   const int n = d ? d->ActList.Count() : 0;
@@ -1039,6 +1045,8 @@ void TfrmAAEdit::UpdateGridButtons() {
   aEditAction->setEnabled(r >= 0);
   aMoveDown->setEnabled(r >= 0 && r < n - 1);
   aMoveUp->setEnabled(r > 0 && r < n);
+  // Without input a dialog has a single action.
+  if (d) rbEmptyInput->setEnabled(n < 2 || d->InputType == itNoInput);
 }
 
 void TfrmAAEdit::SelectDialog(const QString& name) {

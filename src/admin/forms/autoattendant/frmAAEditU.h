@@ -264,6 +264,8 @@ private:
   void ShowDialog();
   void FillCBNodeList();
   void UpdateTreeActions();
+  // "Script Editor: <project> - AA - [<selected node>]".
+  void UpdateCaption();
   // Refuses "Unused dialogs": by mouse the selection stays; by keyboard it skips on.
   void TreeCurrentChanged(QTreeWidgetItem* now, QTreeWidgetItem* before);
   // The selected action's data row, -1 when none.

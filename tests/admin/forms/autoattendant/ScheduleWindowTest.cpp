@@ -1724,6 +1724,7 @@ TEST_F(ScheduleWindow, TreeKeepsItsTopNodesSkipsUnusedDialogsAndGoesBack) {
   EXPECT_TRUE(ed.aRename->isEnabled());
   EXPECT_EQ(ed.aRename->toolTip(), QStringLiteral("Rename Variable"));
   ed.SelectDialog(QStringLiteral("Orders"));
+  EXPECT_EQ(ed.windowTitle(), QStringLiteral("Script Editor: Tree - AA - [Orders]"));
   compare(&ed, QStringLiteral("aa-script-editor-tree"));
   ed.SetModified(false);
 }
@@ -1844,6 +1845,10 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   EXPECT_EQ(Utc::command(&ed, "Delete"), 0);
   EXPECT_EQ(inputs(), five);
   EXPECT_EQ(rows(), (std::vector<int>{1, 2, 3, 4, 5}));
+  // With two actions or more a dialog cannot switch to no input.
+  EXPECT_FALSE(ed.rbEmptyInput->isEnabled());
+  EXPECT_EQ(Utc::command(&ed, "NoInput"), -1);
+  EXPECT_EQ(d->InputType, itUserInput);
   // A dialog without input: nothing to insert, add or delete.
   TDialogRecord* empty = nullptr;
   ASSERT_TRUE(ed.AddDialog(QStringLiteral("Quiet")));
