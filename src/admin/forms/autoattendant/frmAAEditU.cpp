@@ -43,6 +43,7 @@
 #include <QSpinBox>
 #include <QShowEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -666,17 +667,25 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   // The grid's buttons, right-aligned: Insert, Delete, Move up, Move down, Add.
   auto* gridButtons = new QHBoxLayout;
   gridButtons->addStretch();
-  const std::pair<QAction*, const char*> buttons[] = {{aInsertAction, "btInsert"}, {aDeleteAction, "btDelete"},
-                                                      {aMoveUp, "btMoveUp"}, {aMoveDown, "btMoveDown"},
-                                                      {aAddAction, "btAdd"}};
-  for (const auto& [action, name] : buttons) {
+  struct GridButton {
+    QAction* Action;
+    const char* Name;
+    const char* Text;
+  };
+  const GridButton buttons[] = {{aInsertAction, "btInsert", "Insert"}, {aDeleteAction, "btDelete", "Delete"},
+                                {aMoveUp, "btMoveUp", "Move"},         {aMoveDown, "btMoveDown", "Move"},
+                                {aAddAction, "btAdd", "Add"}};
+  for (const GridButton& g : buttons) {
     auto* b = new QToolButton(right);
-    b->setObjectName(QLatin1String(name));
-    b->setDefaultAction(action);
-    if (action == aMoveUp || action == aMoveDown) {
-      b->setArrowType(action == aMoveUp ? Qt::UpArrow : Qt::DownArrow);
+    b->setObjectName(QLatin1String(g.Name));
+    b->setText(QLatin1String(g.Text));
+    if (g.Action == aMoveUp || g.Action == aMoveDown) {
+      b->setArrowType(g.Action == aMoveUp ? Qt::UpArrow : Qt::DownArrow);
       b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
+    QAction* action = g.Action;
+    connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
     gridButtons->addWidget(b);
   }
   rl->addLayout(gridButtons);
@@ -724,6 +733,20 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
   });
   connect(ActionsGrid, &QTreeWidget::currentItemChanged, this, [this] { UpdateGridButtons(); });
+  ActionsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ActionsGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Insert action"), aInsertAction, &QAction::trigger)->setEnabled(aInsertAction->isEnabled());
+    menu->addAction(QStringLiteral("Edit action"), aEditAction, &QAction::trigger)->setEnabled(aEditAction->isEnabled());
+    menu->addAction(QStringLiteral("Delete"), aDeleteAction, &QAction::trigger)->setEnabled(aDeleteAction->isEnabled());
+    menu->popup(ActionsGrid->viewport()->mapToGlobal(at));
+  });
+  // Escape closes the window.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
+  setMinimumSize(730, 518);
   FrameVars->InitFrame(FScript.get());
   FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
   FrameVars->OnChange = [this] {
