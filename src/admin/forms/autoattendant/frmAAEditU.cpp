@@ -15,6 +15,7 @@
 #include "core/CentralLists.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
+#include "core/FileIO.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
 #include "core/InternMessages.h"
@@ -1567,9 +1568,20 @@ bool TfrmAAEdit::event(QEvent* e) {
 }
 
 void TfrmAAEdit::closeEvent(QCloseEvent* e) {
-  if (FModified && !DiscardConfirmed()) {
-    e->ignore();
-    return;
+  if (FModified) {
+    const bool mayUpload = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
+    const QStringList system = mayUpload ? VelmGetDirListSys(QStringLiteral("/")) : QStringList();
+    if (mayUpload && !system.contains(FScript->Name, Qt::CaseInsensitive)) {
+      // Yes saves and closes only when the save went through; Cancel stays.
+      const int answer = ShowQuestionDlg(QStringLiteral("Current project was modified.\r\nDo you want to save the project?"), true);
+      if (answer == mrCancel || (answer == mrYes && (ProjectSave(), FModified))) {
+        e->ignore();
+        return;
+      }
+    } else if (!DiscardConfirmed()) {
+      e->ignore();
+      return;
+    }
   }
   if (FInWorkingFolder) AA_CleanUpWorkDir(FScript->Name);
   QWidget::closeEvent(e);

@@ -44,6 +44,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QFile>
 #include <QListWidget>
@@ -2053,4 +2054,39 @@ TEST_F(ScheduleWindow, DialogsAreAddedAndDeletedOnlyWhenTheirNamesAndReferencesA
   EXPECT_LT(ed.cbNodeList->findText(QStringLiteral("Leaf")), 0);
   EXPECT_TRUE(ed.IsModified());
   ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, ClosingAModifiedProjectOffersToSaveIt) {
+  auto* ed = new TfrmAAEdit;
+  ed->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<TfrmAAEdit> alive(ed);
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Closing"));
+  ASSERT_FALSE(work.isEmpty());
+  ed->StartNewProject(QStringLiteral("Closing"), work);
+  ed->show();
+  settle(20);
+  ASSERT_TRUE(ed->IsModified());
+  const QString question = QStringLiteral("Current project was modified.\r\nDo you want to save the project?");
+  // The test mode answers Yes. A project the builder refuses (a dialog without actions) is not
+  // saved, and the window stays open with the changes.
+  int before = int(SuppressedMessages().size());
+  ed->close();
+  settle(20);
+  EXPECT_TRUE(SuppressedMessages().mid(before).contains(question));
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_TRUE(ed->IsModified());
+  EXPECT_TRUE(ed->isVisible());
+  // Once it compiles, it is uploaded and the window closes.
+  Utc::command(ed, "SelectBox", "Root_dialog");
+  ed->aAddActionExecute();
+  before = int(SuppressedMessages().size());
+  ed->close();
+  settle(20);
+  EXPECT_TRUE(SuppressedMessages().mid(before).contains(question));
+  EXPECT_TRUE(alive.isNull()) << (alive ? alive->CompErrors().FormatErrors(alive->Script()).join(QLatin1Char('|')).toStdString() : std::string());
+  EXPECT_TRUE(VelmGetFileListUser(QStringLiteral("Closing")).contains(QStringLiteral("Closing.xml")));
+  if (alive) {
+    alive->SetModified(false);
+    delete alive.data();
+  }
 }
