@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QThread>
 
 #include <stdexcept>
@@ -166,8 +167,13 @@ public:
   int UTCCommand() override {
     auto* f = qobject_cast<TfrmActionEd*>(FForm.data());
     if (!f) return -1;
-    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btOk);
-    if (CmdName() == QLatin1String("Close")) return SimpleButton(f->btCancel);
+    const QString c = CmdName();
+    if (c == QLatin1String("OK")) return SimpleButton(f->btOk);
+    if (c == QLatin1String("Close")) return SimpleButton(f->btCancel);
+    if (c == QLatin1String("ExtentionOfPhone")) return SelectRadioButton(f->FrameTransfer->rbNumber);
+    static const char* const kTabs[] = {"Greeting", "OnTransfer", "OnWrongInput", "OnFailureTransfer"};
+    for (int i = 0; i < 4; ++i)
+      if (c == QLatin1String(kTabs[i])) return ChangeTab(f->FrameMultiPrompt->PagePrompts, i);
     return -1;
   }
   bool UTCSet() override {

@@ -15,9 +15,13 @@
 #include "core/CentralLists.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
+#include "core/FileIO.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
 #include "core/InternMessages.h"
+#include "core/CentralServices.h"
+#include "common/VelmIni.h"
+#include "TTSpeechEdit.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
@@ -33,15 +37,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QShowEvent>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -51,6 +63,9 @@ const TActionType kEditableTypes[] = {atGoto,           atTransfer,         atTr
                                      atChangeLanguage, atFaxOnDemand,      atRepeat,       atWaitForInput};
 
 constexpr int kKoreanLanguage = 201;
+
+// The grid's row of the single-digit transfer to the attendant.
+constexpr int kAttendantRow = -1;
 
 // Marks the "Variables" node and its children in the tree.
 constexpr int kAAEditVarsRole = Qt::UserRole + 2;
@@ -305,13 +320,9 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
       UpdateOKButton();
     };
   connect(btOk, &QPushButton::clicked, this, [this] {
-    if (GetCurActionType() == atTransfer && FrameTransfer->rbNumber->isChecked()) {
-      QChar wrong;
-      if (!ValidatePhoneNumber(edNumber->text(), wrong)) {
-        ShowErrorDlg(QStringLiteral("Please, enter a valid extension or phone number."));
-        return;
-      }
-    }
+    SaveActivePageTab(FrameMultiPrompt->PagePrompts);
+    SaveActivePageTab(FrameWebRequest->pcWebRequest);
+    if (!CheckPhoneExtensions()) return;
     if (!FrameFaxOnDemand->ValidateData() || !FrameWebRequest->ValidateData()) return;
     accept();
   });
@@ -320,6 +331,48 @@ TfrmActionEd::TfrmActionEd(TAAScript& script, TAAProjectDef* project, QWidget* p
 }
 
 TfrmActionEd::~TfrmActionEd() = default;
+
+bool IsExtensionExists(const QString& extension, QString& errMsg, bool showMessage) {
+  if (CheckExtension(extension, nullptr, nullptr, errMsg)) return true;
+  return showMessage &&
+         ShowWarningQuestionDlg(errMsg + QStringLiteral("\r\n\r\nDo you want to proceed anyway?")) == mrYes;
+}
+
+void AA_ResetMediaPlayer() {
+  try {
+    IAASoundPlayer& player = AA_SoundPlayer();
+    if (player.IsPlaying()) player.Stop();
+  } catch (...) {
+    // A player that fails to stop is left as it is.
+  }
+}
+
+bool TfrmActionEd::CheckPhoneExtensions() {
+  const TActionType t = GetCurActionType();
+  QString number;
+  if (t == atTransfer && FrameTransfer->rbNumber->isChecked())
+    number = FrameTransfer->edNumber->text().trimmed();
+  else if (t == atTransferToVM && FrameTransferToVM->rbNumber->isChecked())
+    number = FrameTransferToVM->edNumber->text().trimmed();
+  else
+    return true;
+  QString error;
+  return IsExtensionExists(number, error, true);
+}
+
+void TfrmActionEd::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  if (e->spontaneous()) return;
+  // The pages last used, and no prompt playing on.
+  ReadActivePageTab(FrameMultiPrompt->PagePrompts);
+  ReadActivePageTab(FrameWebRequest->pcWebRequest);
+  AA_ResetMediaPlayer();
+}
+
+void TfrmActionEd::done(int result) {
+  AA_ResetMediaPlayer();
+  TVelmDialog::done(result);
+}
 
 void TfrmActionEd::SetEditorTag(qintptr tag) {
   FramePrompts->SetEditorTag(tag);
@@ -460,6 +513,7 @@ void TfrmActionEd::UpdateFrames() {
     pages->setTabText(2, dialByName ? QStringLiteral("On not found") : QStringLiteral("On wrong input"));
     pages->setTabVisible(2, dialByName);
     pages->setTabVisible(3, dialByName);
+    pages->setCurrentIndex(0);
   }
   // The greeting list is shared by the single editor and the first tab: both show it as it is.
   for (TFramePromptEd* ed : {FramePrompts, FrameMultiPrompt->FramePromptEd[0]}) {
@@ -523,16 +577,27 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   actFileSaveAs = makeAction("actFileSaveAs", "Save Script &As...");
   aProperties = makeAction("aProperties", "&Script Properties");
   aRename = makeAction("aRename", "&Rename");
+  aDuplicate = makeAction("aDuplicate", "D&uplicate Dialog");
+  aBack = makeAction("aBack", "Back");
+  aBack->setToolTip(QStringLiteral("Back to previously edited dialog"));
+  aAddAction = makeAction("aAddAction", "Add");
+  aMoveUp = makeAction("aMoveUp", "Move");
+  aMoveDown = makeAction("aMoveDown", "Move");
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   bar->addActions({actFileSave, actFileSaveAs, aProperties});
   bar->addSeparator();
-  bar->addActions({aNewDialog, aRename, aDeleteDialog});
+  bar->addActions({aNewDialog, aRename, aDeleteDialog, aDuplicate, aBack});
   bar->addSeparator();
   bar->addActions({aInsertAction, aEditAction, aDeleteAction});
+  cbNodeList = new QComboBox(this);
+  cbNodeList->setObjectName(QStringLiteral("cbNodeList"));
   TreeView = new QTreeWidget(this);
   TreeView->setObjectName(QStringLiteral("TreeView"));
   TreeView->setHeaderHidden(true);
+  TreeView->setToolTip(QStringLiteral("Dialog Tree"));
+  TreeView->viewport()->installEventFilter(this);
+  TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
   edComment = new QLineEdit(this);
   edComment->setObjectName(QStringLiteral("edComment"));
   edComment->setPlaceholderText(QStringLiteral("Dialog comment"));
@@ -600,9 +665,39 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   rl->addWidget(pnTimeouts);
   rl->addWidget(cbRecordCDR);
   rl->addWidget(ActionsGrid, 2);
+  // The grid's buttons, right-aligned: Insert, Delete, Move up, Move down, Add.
+  auto* gridButtons = new QHBoxLayout;
+  gridButtons->addStretch();
+  struct GridButton {
+    QAction* Action;
+    const char* Name;
+    const char* Text;
+  };
+  const GridButton buttons[] = {{aInsertAction, "btInsert", "Insert"}, {aDeleteAction, "btDelete", "Delete"},
+                                {aMoveUp, "btMoveUp", "Move"},         {aMoveDown, "btMoveDown", "Move"},
+                                {aAddAction, "btAdd", "Add"}};
+  for (const GridButton& g : buttons) {
+    auto* b = new QToolButton(right);
+    b->setObjectName(QLatin1String(g.Name));
+    b->setText(QLatin1String(g.Text));
+    if (g.Action == aMoveUp || g.Action == aMoveDown) {
+      b->setArrowType(g.Action == aMoveUp ? Qt::UpArrow : Qt::DownArrow);
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    QAction* action = g.Action;
+    connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
+    gridButtons->addWidget(b);
+  }
+  rl->addLayout(gridButtons);
   rl->addWidget(FramePrompts, 1);
   auto* split = new QSplitter(this);
-  split->addWidget(TreeView);
+  auto* treePanel = new QWidget(this);
+  auto* tpl = new QVBoxLayout(treePanel);
+  tpl->setContentsMargins(0, 0, 0, 0);
+  tpl->addWidget(cbNodeList);
+  tpl->addWidget(TreeView, 1);
+  split->addWidget(treePanel);
   auto* panels = new QWidget(this);
   auto* pl = new QVBoxLayout(panels);
   pl->setContentsMargins(0, 0, 0, 0);
@@ -628,9 +723,37 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   connect(actFileSaveAs, &QAction::triggered, this, &TfrmAAEdit::ProjectSaveAs);
   connect(aProperties, &QAction::triggered, this, &TfrmAAEdit::aPropertiesExecute);
   connect(aRename, &QAction::triggered, this, &TfrmAAEdit::aRenameExecute);
+  connect(aDuplicate, &QAction::triggered, this, &TfrmAAEdit::aDuplicateExecute);
+  connect(aBack, &QAction::triggered, this, &TfrmAAEdit::aBackExecute);
+  connect(aAddAction, &QAction::triggered, this, &TfrmAAEdit::aAddActionExecute);
+  connect(aMoveUp, &QAction::triggered, this, [this] { aMoveActionExecute(-1); });
+  connect(aMoveDown, &QAction::triggered, this, [this] { aMoveActionExecute(1); });
+  connect(cbNodeList, &QComboBox::activated, this, [this](int index) {
+    const QList<QTreeWidgetItem*> found =
+        TreeView->findItems(cbNodeList->itemText(index), Qt::MatchFixedString | Qt::MatchRecursive);
+    if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
+  });
+  connect(ActionsGrid, &QTreeWidget::currentItemChanged, this, [this] { UpdateGridButtons(); });
+  ActionsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ActionsGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Insert action"), aInsertAction, &QAction::trigger)->setEnabled(aInsertAction->isEnabled());
+    menu->addAction(QStringLiteral("Edit action"), aEditAction, &QAction::trigger)->setEnabled(aEditAction->isEnabled());
+    menu->addAction(QStringLiteral("Delete"), aDeleteAction, &QAction::trigger)->setEnabled(aDeleteAction->isEnabled());
+    menu->popup(ActionsGrid->viewport()->mapToGlobal(at));
+  });
+  // Escape closes the window.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
+  setMinimumSize(730, 518);
   FrameVars->InitFrame(FScript.get());
   FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
-  FrameVars->OnChange = [this] { SetModified(true); };
+  FrameVars->OnChange = [this] {
+    SetModified(true);
+    FillCBNodeList();
+  };
   FrameVars->OnRename = [this] {
     if (const TAAVariable* v = FrameVars->GetCurVar()) {
       FLoading = true;
@@ -651,8 +774,21 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
       }
   };
   connect(ActionsGrid, &QTreeWidget::itemDoubleClicked, this, [this] { aEditActionExecute(); });
-  connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
-    if (!FLoading) ShowDialog();
+  connect(TreeView, &QTreeWidget::currentItemChanged, this, &TfrmAAEdit::TreeCurrentChanged);
+  for (auto signal : {&QTreeWidget::itemExpanded, &QTreeWidget::itemCollapsed})
+    connect(TreeView, signal, this, [this](QTreeWidgetItem* item) {
+      // The dialog keeps the state for the next rebuild and the project file.
+      if (FLoading || AAEditIsVarsNode(item) || item == FOrphanNode) return;
+      if (TDialogRecord* d = FScript->Dialogs.GetDialogByName(item->text(0))) d->Expanded = item->isExpanded();
+    });
+  connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // A right click selects the node under the cursor ("Unused dialogs" excepted) first.
+    QTreeWidgetItem* item = TreeView->itemAt(at);
+    if (item && item != FOrphanNode) TreeView->setCurrentItem(item);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions({aNewDialog, aDeleteDialog, aRename, aDuplicate});
+    menu->popup(TreeView->viewport()->mapToGlobal(at));
   });
   connect(rbUserInput, &QRadioButton::toggled, this, [this](bool on) {
     if (on) InputSourceChanged(itUserInput);
@@ -707,7 +843,7 @@ TfrmAAEdit::~TfrmAAEdit() {
 
 void TfrmAAEdit::SetModified(bool m) {
   FModified = m;
-  setWindowTitle(QStringLiteral("Auto Attendant Script Editor - %1%2").arg(FScript->Name, m ? QStringLiteral(" *") : QString()));
+  UpdateCaption();
 }
 
 void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
@@ -766,19 +902,19 @@ void TfrmAAEdit::RebuildTree() {
   FLoading = true;
   const QString current = TreeView->currentItem() ? TreeView->currentItem()->text(0) : QString();
   TreeView->clear();
+  // Three top nodes: the root dialog, "Unused dialogs" and "Variables".
   std::map<const TDialogRecord*, QTreeWidgetItem*> nodes;
-  QTreeWidgetItem* orphans = nullptr;
+  FOrphanNode = new QTreeWidgetItem(QStringList{QStringLiteral("Unused dialogs")});
   for (const auto& [d, parent] : FScript->Dialogs.RebuildTree()) {
     QTreeWidgetItem* under = nullptr;
-    if (parent) {
+    if (parent)
       under = nodes[parent];
-    } else if (d->IsOrphan) {
-      if (!orphans) orphans = new QTreeWidgetItem(TreeView, {QStringLiteral("Unused dialogs")});
-      under = orphans;
-    }
+    else if (d->IsOrphan)
+      under = FOrphanNode;
     auto* node = under ? new QTreeWidgetItem(under, {d->Name}) : new QTreeWidgetItem(TreeView, {d->Name});
     nodes[d] = node;
   }
+  TreeView->addTopLevelItem(FOrphanNode);
   FVarsNode = new QTreeWidgetItem(TreeView, {QStringLiteral("Variables")});
   FVarsNode->setData(0, kAAEditVarsRole, true);
   QStringList vars;
@@ -788,9 +924,153 @@ void TfrmAAEdit::RebuildTree() {
   for (int i = 0; i < FVarsNode->childCount(); ++i) FVarsNode->child(i)->setData(0, kAAEditVarsRole, true);
   FrameVars->SetTree(FVarsNode);
   FrameVars->UpdateData();
-  TreeView->expandAll();
+  // Dialog nodes open as their dialogs were left; the other two top nodes open.
+  for (const auto& [d, item] : nodes) item->setExpanded(d->Expanded);
+  FOrphanNode->setExpanded(true);
+  FVarsNode->setExpanded(true);
+  SortTree();
   FLoading = false;
   SelectDialog(current.isEmpty() && FScript->Dialogs.Count() > 0 ? FScript->Dialogs.GetDialog(0)->Name : current);
+  FillCBNodeList();
+}
+
+void TfrmAAEdit::SortTree() {
+  // The top nodes keep their places; below them everything is sorted by text.
+  for (int i = 0; i < TreeView->topLevelItemCount(); ++i) TreeView->topLevelItem(i)->sortChildren(0, Qt::AscendingOrder);
+}
+
+void TfrmAAEdit::FillCBNodeList() {
+  const QSignalBlocker block(cbNodeList);
+  cbNodeList->setEnabled(false);
+  const QString kept = cbNodeList->currentText();
+  cbNodeList->clear();
+  QStringList texts;
+  for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
+    if (*it != FOrphanNode && *it != FVarsNode) texts << (*it)->text(0);
+  texts.sort(Qt::CaseInsensitive);
+  cbNodeList->addItems(texts);
+  int index = kept.isEmpty() ? -1 : cbNodeList->findText(kept, Qt::MatchFixedString);
+  if (index < 0 && TreeView->currentItem()) index = cbNodeList->findText(TreeView->currentItem()->text(0), Qt::MatchFixedString);
+  cbNodeList->setCurrentIndex(index);
+  cbNodeList->setEnabled(true);
+}
+
+bool TfrmAAEdit::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == TreeView->viewport() && e->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+    FTreeViewClicked = true;
+  return QWidget::eventFilter(watched, e);
+}
+
+void TfrmAAEdit::TreeCurrentChanged(QTreeWidgetItem* now, QTreeWidgetItem* before) {
+  const bool clicked = std::exchange(FTreeViewClicked, false);
+  if (FLoading) return;
+  if (now && now == FOrphanNode) {
+    // Not selectable: a click leaves the selection; a key press skips on in its direction.
+    QTreeWidgetItem* target = before;
+    if (!clicked && before) {
+      const bool fromBelow = AAEditIsVarsNode(before) || before->parent() == FOrphanNode;
+      target = fromBelow ? TreeView->itemAbove(FOrphanNode) : TreeView->itemBelow(FOrphanNode);
+      if (!target) target = before;
+    }
+    FLoading = true;
+    TreeView->setCurrentItem(target);
+    FLoading = false;
+    if (target == before) return;
+    now = target;
+  }
+  if (before && before != FOrphanNode && !AAEditIsVarsNode(before) && before->text(0) != FLastDialogName &&
+      FScript->Dialogs.GetDialogByName(before->text(0)))
+    FLastDialogName = before->text(0);
+  ShowDialog();
+}
+
+void TfrmAAEdit::aBackExecute() {
+  if (FLastDialogName.isEmpty()) return;
+  const QString name = FLastDialogName;
+  const QList<QTreeWidgetItem*> found = TreeView->findItems(name, Qt::MatchFixedString | Qt::MatchRecursive);
+  if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
+  FLastDialogName.clear();
+  UpdateTreeActions();
+}
+
+void TfrmAAEdit::UpdateTreeActions() {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  const bool variable = AAEditIsVarsNode(item);
+  const TDialogRecord* d = CurrentDialog();
+  const bool root = d && d == FScript->Dialogs.GetDialog(0);
+  aDuplicate->setEnabled(d);
+  aRename->setEnabled((variable && item != FVarsNode) || (d && !root));
+  aDeleteDialog->setEnabled(d || (variable && item != FVarsNode));
+  aRename->setToolTip(variable ? QStringLiteral("Rename Variable") : QStringLiteral("Rename Dialog"));
+  aDeleteDialog->setToolTip(variable ? QStringLiteral("Delete Variable") : QStringLiteral("Delete Dialog"));
+  aNewDialog->setToolTip(variable ? QStringLiteral("Create New Variable") : QStringLiteral("Create New Dialog"));
+  aBack->setEnabled(!FLastDialogName.isEmpty());
+  UpdateCaption();
+  const QSignalBlocker block(cbNodeList);
+  cbNodeList->setCurrentIndex(item ? cbNodeList->findText(item->text(0), Qt::MatchFixedString) : -1);
+}
+
+bool TfrmAAEdit::DuplicateDialog(const QString& name) {
+  const TDialogRecord* src = CurrentDialog();
+  if (!src) return false;
+  const QString srcName = src->Name;
+  if (!AddDialog(name)) return false;
+  src = FScript->Dialogs.GetDialogByName(srcName);
+  TDialogRecord* copy = FScript->Dialogs.GetDialogByName(name.trimmed());
+  if (!src || !copy) return false;
+  // Prompts, timeouts, input, interruption, counts and actions; not the comment, the system
+  // field, the CDR flag nor the expanded state.
+  copy->Prompt.Items = src->Prompt.Items;
+  copy->Prompt.Interruptable = src->Prompt.Interruptable;
+  copy->TimeOut1 = src->TimeOut1;
+  copy->TimeOut2 = src->TimeOut2;
+  copy->InputType = src->InputType;
+  copy->VarInput = src->VarInput;
+  copy->InterPrompt = src->InterPrompt;
+  copy->RepeatPromptMax = src->RepeatPromptMax;
+  copy->WaitForInputMax = src->WaitForInputMax;
+  copy->ActList.Items.clear();
+  for (const auto& a : src->ActList.Items) {
+    auto dup = std::make_unique<TDialogAction>(a->Row, &FScript->Properties);
+    a->CopyTo(*dup);
+    copy->ActList.Add(std::move(dup));
+  }
+  RebuildTree();
+  SelectDialog(copy->Name);
+  SetModified(true);
+  return true;
+}
+
+void TfrmAAEdit::aDuplicateExecute() {
+  if (!CurrentDialog()) return;
+  TfrmDialogName dlg(nullptr);
+  if (dlg.MDISafeShowModal(this) == QDialog::Accepted) DuplicateDialog(dlg.edDialogName->text());
+}
+
+int TfrmAAEdit::CurrentActionRow() const {
+  QTreeWidgetItem* item = ActionsGrid->currentItem();
+  return item ? ActionsGrid->indexOfTopLevelItem(item) : -1;
+}
+
+void TfrmAAEdit::UpdateCaption() {
+  QTreeWidgetItem* item = TreeView->currentItem();
+  setWindowTitle(QStringLiteral("Script Editor: %1 - AA - [%2]").arg(FScript->Name, item ? item->text(0) : QString()));
+}
+
+void TfrmAAEdit::UpdateGridButtons() {
+  const TDialogRecord* d = CurrentDialog();
+  const int n = d ? d->ActList.Count() : 0;
+  const int r = CurrentActionRow();
+  const bool noInput = d && d->InputType == itNoInput;
+  aDeleteAction->setEnabled(d && !noInput && r >= 0 && r < n);
+  aInsertAction->setEnabled(!noInput);
+  aAddAction->setEnabled(!noInput);
+  aEditAction->setEnabled(r >= 0);
+  aMoveDown->setEnabled(r >= 0 && r < n - 1);
+  aMoveUp->setEnabled(r > 0 && r < n);
+  // Without input a dialog has a single action.
+  if (d) rbEmptyInput->setEnabled(n < 2 || d->InputType == itNoInput);
 }
 
 void TfrmAAEdit::SelectDialog(const QString& name) {
@@ -817,6 +1097,7 @@ void TfrmAAEdit::ShowDialog() {
     const QString name = item == FVarsNode ? (item->childCount() ? item->child(0)->text(0) : QString()) : item->text(0);
     FrameVars->SetCurVar(FScript->Properties.Vars.GetVarByName(name));
     FLoading = wasLoading;
+    UpdateTreeActions();
     return;
   }
   FLoading = true;
@@ -840,6 +1121,7 @@ void TfrmAAEdit::ShowDialog() {
   UpdateInputControls();
   FLoading = false;
   RefreshActions();
+  UpdateTreeActions();
 }
 
 void TfrmAAEdit::UpdateInputControls() {
@@ -875,25 +1157,48 @@ void TfrmAAEdit::RefreshActions() {
   ActionsGrid->clear();
   TDialogRecord* d = CurrentDialog();
   if (!d) return;
-  std::vector<TDialogAction*> acts;
-  for (auto& a : d->ActList.Items) acts.push_back(a.get());
-  std::stable_sort(acts.begin(), acts.end(), [](auto* a, auto* b) { return a->Row < b->Row; });
-  for (TDialogAction* a : acts) {
+  // Ordered by row and numbered 1, 2, ... again.
+  auto& acts = d->ActList.Items;
+  std::stable_sort(acts.begin(), acts.end(), [](const auto& a, const auto& b) { return a->Row < b->Row; });
+  int number = 0;
+  for (auto& a : acts) {
+    a->Row = ++number;
     auto* item = new QTreeWidgetItem(ActionsGrid, {a->Choice, a->FormattedAction()});
     item->setData(0, Qt::UserRole, a->Row);
   }
+  // The project's single-digit transfer, last, in dialogs that take caller input.
+  if (!FScript->Properties.OpDigit.isNull() && d->InputType == itUserInput) {
+    auto* item = new QTreeWidgetItem(ActionsGrid, {QString(FScript->Properties.OpDigit),
+                                                   QStringLiteral("Transfer to Attendant at Any Time")});
+    item->setData(0, Qt::UserRole, kAttendantRow);
+  }
   if (ActionsGrid->topLevelItemCount() > 0)
     ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(std::clamp(row, 0, ActionsGrid->topLevelItemCount() - 1)));
+  UpdateGridButtons();
 }
 
 bool TfrmAAEdit::AddDialog(const QString& raw) {
+  FAskNameAgain = false;
   const QString name = raw.trimmed();
-  if (!AA_IsProjectNameCorrect(name) || name.isEmpty()) {
+  if (name.isEmpty()) return false;
+  // Letters, digits, "_" and blanks.
+  const bool legal = std::all_of(name.begin(), name.end(), [](QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char(' ');
+  });
+  if (!legal) {
     ShowErrorDlg(QLatin1String(kIllegalNameMessage));
+    FAskNameAgain = true;
     return false;
   }
-  if (!AA_CheckProhibitedNames(name) || FScript->Dialogs.IsNameConflict(name, nullptr, FScript->Properties.Vars)) {
-    ShowErrorDlg(QStringLiteral("Dialog or variable \"%1\" already exists.").arg(name));
+  if (!AA_CheckProhibitedNames(name)) {
+    ShowErrorDlg(QStringLiteral("Name \"%1\" is reserved for system dialogs.\r\nPlease, use another name.").arg(name));
+    FAskNameAgain = true;
+    return false;
+  }
+  if (FScript->Dialogs.IsNameConflict(name, nullptr, FScript->Properties.Vars)) {
+    FAskNameAgain =
+        ShowQuestionDlg(QStringLiteral("Dialog with this name already exists\r\nWould you like to choose another name?")) == mrYes;
     return false;
   }
   FScript->AddDialog(name);
@@ -928,8 +1233,11 @@ bool TfrmAAEdit::RenameNode(const QString& raw) {
   }
   // Every reference follows; open action editors refill their lists.
   FScript->RenameDialog(oldName, newName);
+  if (oldName == FLastDialogName) FLastDialogName = newName;
   NotifyAllForms(VELM_AA_DIALOGS_CHANGE, 0, 0);
   item->setText(0, newName);
+  SortTree();
+  FillCBNodeList();
   FrameVars->UpdateData();
   SetModified(true);
   ShowDialog();
@@ -948,32 +1256,63 @@ void TfrmAAEdit::aRenameExecute() {
   if (dlg.MDISafeShowModal(this) == QDialog::Accepted) RenameNode(dlg.edDialogName->text());
 }
 
-QString TfrmAAEdit::AddTopLevelDialog() {
-  TfrmDialogName dlg(nullptr);
-  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return {};
-  const QString name = dlg.edDialogName->text().trimmed();
-  return AddDialog(name) ? name : QString();
+QString TfrmAAEdit::AskNewDialog() {
+  // The name dialog shows again after a refused name, until it is cancelled.
+  for (;;) {
+    TfrmDialogName dlg(nullptr);
+    if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return {};
+    const QString name = dlg.edDialogName->text().trimmed();
+    if (AddDialog(name)) return name;
+    if (!FAskNameAgain) return {};
+  }
 }
 
+QString TfrmAAEdit::AddTopLevelDialog() { return AskNewDialog(); }
+
 void TfrmAAEdit::aNewDialogExecute() {
-  TfrmDialogName dlg(nullptr);
-  if (dlg.MDISafeShowModal(this) == QDialog::Accepted) AddDialog(dlg.edDialogName->text());
+  if (AAEditIsVarsNode(TreeView->currentItem())) {
+    FrameVars->aAdd->trigger();
+    return;
+  }
+  AskNewDialog();
 }
 
 void TfrmAAEdit::aDeleteDialogExecute() {
-  TDialogRecord* d = CurrentDialog();
-  if (!d || d == FScript->Dialogs.GetDialog(0)) return;
-  for (const auto& other : FScript->Dialogs.Items) {
-    int index = -1;
-    TDialogUsage usage{};
-    if (other.get() != d && other->IsDialogReferenced(d->Name, index, usage)) {
-      ShowErrorDlg(QStringLiteral("Dialog \"%1\" is used by dialog \"%2\".").arg(d->Name, other->Name));
-      return;
-    }
+  QTreeWidgetItem* item = TreeView->currentItem();
+  if (item && item != FVarsNode && AAEditIsVarsNode(item)) {
+    FrameVars->aDelete->trigger();  // the frame checks the references first
+    return;
   }
+  TDialogRecord* d = CurrentDialog();
+  if (!d) return;
+  if (d == FScript->Dialogs.GetDialog(0)) {
+    ShowWarningDlg(QStringLiteral("Every workflow MUST contain a ROOT dialog.\r\nThe ROOT dialog cannot be deleted!"));
+    return;
+  }
+  if (!CheckVarReference(d->Name, d)) return;
+  const QString name = d->Name;
+  if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(name)) != mrYes) return;
+  auto same = [&name](const QString& text) { return text.compare(name, Qt::CaseInsensitive) == 0; };
+  for (const auto& other : FScript->Dialogs.Items)
+    for (const auto& a : other->ActList.Items) {
+      TDialogActionParam& p = a->ParamRec;
+      if (a->Action == atTransfer) {
+        if (same(p.TrGotoDialog)) p.TrGotoDialog.clear();
+        if (same(p.VarInput)) p.VarInput.clear();
+      } else if (a->Action == atDialByName) {
+        if (same(p.DBNotFoundDialog)) p.DBNotFoundDialog.clear();
+        if (same(p.DBFailGotoDialog)) p.DBFailGotoDialog.clear();
+      } else if (a->Action == atGoto && same(p.DialogName)) {
+        p.DialogName.clear();
+      }
+    }
+  if (FLastDialogName == name) FLastDialogName.clear();
   auto& items = FScript->Dialogs.Items;
   items.erase(std::remove_if(items.begin(), items.end(), [d](const auto& p) { return p.get() == d; }), items.end());
+  // Its children now hang under "Unused dialogs".
+  FLoading = true;
   TreeView->setCurrentItem(nullptr);
+  FLoading = false;
   RebuildTree();
   SetModified(true);
 }
@@ -987,7 +1326,7 @@ void TfrmAAEdit::aPropertiesExecute() {
   RebuildTree();
 }
 
-bool TfrmAAEdit::CheckVarReference(const QString& name) {
+bool TfrmAAEdit::CheckVarReference(const QString& name, const TDialogRecord* self) {
   static const QString kFormat =
       QStringLiteral("%1 is used in the %2 %3.\r\nCan not delete referenced dialog or variable.");
   if (FScript->Properties.AttachedFields.IsDialogReferenced(name)) {
@@ -998,9 +1337,17 @@ bool TfrmAAEdit::CheckVarReference(const QString& name) {
   for (const auto& d : FScript->Dialogs.Items) {
     int index = -1;
     TDialogUsage usage{};
-    if (!d->IsDialogReferenced(name, index, usage)) continue;
+    if (d.get() == self || !d->IsDialogReferenced(name, index, usage)) continue;
     const int u = usage == duDialog ? 0 : usage == duAction ? 1 : 2;
     ShowErrorDlg(kFormat.arg(name, QLatin1String(kUsage[u]), d->Name));
+    // The referring dialog is shown, on the referring action.
+    const QString referrer = d->Name;
+    SelectDialog(referrer);
+    if (usage == duAction && index >= 0 && index < ActionsGrid->topLevelItemCount()) {
+      const int row = d->ActList.GetItemByIndex(index)->Row;
+      for (int i = 0; i < ActionsGrid->topLevelItemCount(); ++i)
+        if (ActionsGrid->topLevelItem(i)->data(0, Qt::UserRole).toInt() == row) ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(i));
+    }
     return false;
   }
   return true;
@@ -1015,17 +1362,43 @@ QString TfrmAAEdit::nextChoice(const TDialogRecord& d) const {
   return {};
 }
 
-void TfrmAAEdit::aInsertActionExecute() {
+void TfrmAAEdit::InsertAction(int r) {
   TDialogRecord* d = CurrentDialog();
-  if (!d) return;
-  int row = 1;
-  for (const auto& a : d->ActList.Items) row = std::max(row, a->Row + 1);
-  if (row > 255) return;
+  if (!d || d->ActList.Count() >= 255) return;
+  // Rows after r move down; the new action takes data row r (row r + 1).
+  const int row = r < 0 ? 1 : r + 1;
+  for (auto& a : d->ActList.Items)
+    if (a->Row >= row) ++a->Row;
   TDialogAction* a = d->ActList.Add(std::make_unique<TDialogAction>(row, &FScript->Properties));
   a->Choice = d->InputType == itNoInput ? QLatin1String(kOnEndOfPrompt) : nextChoice(*d);
   a->Action = atDisconnect;
   RefreshActions();
-  ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(ActionsGrid->topLevelItemCount() - 1));
+  ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(row - 1));
+  SetModified(true);
+}
+
+void TfrmAAEdit::aInsertActionExecute() { InsertAction(CurrentActionRow()); }
+
+void TfrmAAEdit::aAddActionExecute() {
+  if (TDialogRecord* d = CurrentDialog()) InsertAction(d->ActList.Count());
+}
+
+void TfrmAAEdit::aMoveActionExecute(int delta) {
+  TDialogRecord* d = CurrentDialog();
+  const int r = CurrentActionRow();
+  if (!d || r < 0 || r + delta < 0 || r + delta >= d->ActList.Count()) return;
+  // The rows are 1..N in grid order after every refresh.
+  TDialogAction* moved = nullptr;
+  TDialogAction* neighbour = nullptr;
+  for (auto& a : d->ActList.Items) {
+    if (a->Row == r + 1) moved = a.get();
+    if (a->Row == r + 1 + delta) neighbour = a.get();
+  }
+  if (!moved || !neighbour) return;
+  moved->Row += delta;
+  neighbour->Row -= delta;
+  RefreshActions();
+  ActionsGrid->setCurrentItem(ActionsGrid->topLevelItem(r + delta));
   SetModified(true);
 }
 
@@ -1034,6 +1407,10 @@ void TfrmAAEdit::aDeleteActionExecute() {
   QTreeWidgetItem* item = ActionsGrid->currentItem();
   if (!d || !item) return;
   const int row = item->data(0, Qt::UserRole).toInt();
+  if (row == kAttendantRow) {
+    ShowErrorDlg(QStringLiteral("This action can't be deleted.\r\nTo change it, use the Script Properties menu."));
+    return;
+  }
   auto& items = d->ActList.Items;
   items.erase(std::remove_if(items.begin(), items.end(), [row](const auto& a) { return a->Row == row; }), items.end());
   RefreshActions();
@@ -1045,8 +1422,16 @@ void TfrmAAEdit::aEditActionExecute() {
   TDialogRecord* d = CurrentDialog();
   QTreeWidgetItem* item = ActionsGrid->currentItem();
   if (!d || !item) return;
+  if (item->data(0, Qt::UserRole).toInt() == kAttendantRow) {
+    ShowErrorDlg(QStringLiteral("This action can not be edited or deleted.\r\nTo change it, use the Script Properties menu."));
+    return;
+  }
   TDialogAction* a = d->ActList.GetItem(item->data(0, Qt::UserRole).toInt());
   if (!a) return;
+  if (a->Action == atDialByName && FScript->Properties.CurrentLanguage == kKoreanLanguage) {
+    ShowErrorDlg(QStringLiteral("Dial By Name is not allowed for the current project language."));
+    return;
+  }
   TfrmActionEd dlg(*FScript, &FProjectDef, nullptr);
   dlg.SetFormMode(d->InputType == itUserInput ? eamUserInput : eamNormal);
   if (!a->Choice.trimmed().isEmpty())
@@ -1054,11 +1439,17 @@ void TfrmAAEdit::aEditActionExecute() {
   dlg.SetEditorTag(AA_EditorTag(this));
   dlg.SetTreeView(TreeView, [this] { return AddTopLevelDialog(); });
   dlg.SetAction(*a);
+  AA_ResetMediaPlayer();
   FActionEditorOpen = true;
   const int result = dlg.MDISafeShowModal(this);
   FActionEditorOpen = false;
   if (result != QDialog::Accepted) return;
   dlg.Apply(*a);
+  if (a->Action == atGoto && !a->ParamRec.DialogName.isEmpty()) {
+    // The dialog's node opens on what it now leads to.
+    d->Expanded = true;
+    if (QTreeWidgetItem* item = TreeView->currentItem()) item->setExpanded(true);
+  }
   const QString current = d->Name;
   RebuildTree();
   SelectDialog(current);
@@ -1177,9 +1568,20 @@ bool TfrmAAEdit::event(QEvent* e) {
 }
 
 void TfrmAAEdit::closeEvent(QCloseEvent* e) {
-  if (FModified && !DiscardConfirmed()) {
-    e->ignore();
-    return;
+  if (FModified) {
+    const bool mayUpload = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
+    const QStringList system = mayUpload ? VelmGetDirListSys(QStringLiteral("/")) : QStringList();
+    if (mayUpload && !system.contains(FScript->Name, Qt::CaseInsensitive)) {
+      // Yes saves and closes only when the save went through; Cancel stays.
+      const int answer = ShowQuestionDlg(QStringLiteral("Current project was modified.\r\nDo you want to save the project?"), true);
+      if (answer == mrCancel || (answer == mrYes && (ProjectSave(), FModified))) {
+        e->ignore();
+        return;
+      }
+    } else if (!DiscardConfirmed()) {
+      e->ignore();
+      return;
+    }
   }
   if (FInWorkingFolder) AA_CleanUpWorkDir(FScript->Name);
   QWidget::closeEvent(e);

@@ -123,12 +123,19 @@ public:
   // The script editor's tree and dialog creation, for the go-to browse window.
   void SetTreeView(const QTreeWidget* tree, std::function<QString()> addDialog);
   void btGotoBrowseClick();
+  // A transfer to a number or a mailbox that is no extension of the system goes ahead only when
+  // the user says so.
+  bool CheckPhoneExtensions();
   // Runs the browse window (tests replace it); true on OK.
   std::function<bool(TfrmDlgSelect&)> RunDlgSelect;
   QPushButton* btGotoBrowse = nullptr;
 
 protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+public:
+  void done(int result) override;
 
 private:
   void UpdateFrames();
@@ -151,6 +158,13 @@ private:
   bool FLoading = false;
 };
 
+// Whether the number reaches an extension of the system; when not and `showMessage` is set, the
+// user is asked whether to go on anyway (true for Yes), else false with the reason in `errMsg`.
+bool IsExtensionExists(const QString& extension, QString& errMsg, bool showMessage);
+
+// Stops a playing prompt; errors of the player are ignored.
+void AA_ResetMediaPlayer();
+
 class TfrmAAEdit : public QWidget {
   Q_OBJECT
 public:
@@ -167,6 +181,7 @@ public:
   TDialogRecord* CurrentDialog() const;
   const TVXMLErrorList& CompErrors() const { return FCompErrors; }
 
+  QComboBox* cbNodeList = nullptr;  // every dialog and variable; choosing selects its node
   QTreeWidget* TreeView = nullptr;
   QLineEdit* edComment = nullptr;
   QRadioButton* rbUserInput = nullptr;
@@ -187,6 +202,11 @@ public:
   QAction* aInsertAction = nullptr;
   QAction* aDeleteAction = nullptr;
   QAction* aEditAction = nullptr;
+  QAction* aAddAction = nullptr;
+  QAction* aMoveUp = nullptr;
+  QAction* aMoveDown = nullptr;
+  QAction* aDuplicate = nullptr;
+  QAction* aBack = nullptr;
   QAction* actFileSave = nullptr;
   QAction* actFileSaveAs = nullptr;
   QAction* aProperties = nullptr;
@@ -200,6 +220,18 @@ public:
   void aInsertActionExecute();
   void aDeleteActionExecute();
   void aEditActionExecute();
+  // A new last action, selected.
+  void aAddActionExecute();
+  // The selected action changes places with its neighbour above (-1) or below (+1).
+  void aMoveActionExecute(int delta);
+  // A copy of the selected dialog named `name` under "Unused dialogs"; false with the message.
+  bool DuplicateDialog(const QString& name);
+  void aDuplicateExecute();
+  // Back to the dialog edited before.
+  void aBackExecute();
+  QString LastDialogName() const { return FLastDialogName; }
+  // Enables the grid actions for the dialog and its selected row.
+  void UpdateGridButtons();
   // Compile and save: true when the project was compiled without errors and uploaded.
   bool ProjectSave();
   void ProjectSaveAs();
@@ -213,8 +245,10 @@ public:
   // "New dialog" at the top level for the browse window: the editor's name prompt; the new
   // name, empty when none was added.
   QString AddTopLevelDialog();
+  // The name dialog until a dialog is added or it is cancelled; the new name, empty when none.
+  QString AskNewDialog();
   // May the variable be deleted? Says where it is used when not.
-  bool CheckVarReference(const QString& name);
+  bool CheckVarReference(const QString& name, const TDialogRecord* self = nullptr);
   void SelectDialog(const QString& name);
   // Called after a save (the project manager refreshes its list).
   std::function<void()> OnFileSaveNotify;
@@ -222,10 +256,21 @@ public:
 protected:
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void RebuildTree();
+  void SortTree();
   void ShowDialog();
+  void FillCBNodeList();
+  void UpdateTreeActions();
+  // "Script Editor: <project> - AA - [<selected node>]".
+  void UpdateCaption();
+  // Refuses "Unused dialogs": by mouse the selection stays; by keyboard it skips on.
+  void TreeCurrentChanged(QTreeWidgetItem* now, QTreeWidgetItem* before);
+  // The selected action's data row, -1 when none.
+  int CurrentActionRow() const;
+  void InsertAction(int afterRow);
   // The input source chosen with a radio button (user, variable or no input).
   void InputSourceChanged(TInputType type);
   void UpdateInputControls();
@@ -247,6 +292,10 @@ private:
   TfrmFileUploader* FUploader = nullptr;
   QWidget* FDialogPanel = nullptr;
   QTreeWidgetItem* FVarsNode = nullptr;
+  QTreeWidgetItem* FOrphanNode = nullptr;
+  QString FLastDialogName;
+  bool FTreeViewClicked = false;
+  bool FAskNameAgain = false;  // the last refused name may be followed by another
   bool FActionEditorOpen = false;
 };
 

@@ -8,6 +8,7 @@
 #include "AACompile.h"
 #include "AAFrameCalendarView.h"
 #include "frmAAEditU.h"
+#include "TTSpeechEdit.h"
 #include "frmAAPropertiesU.h"
 #include "AAActionFrames.h"
 #include "AAWav.h"
@@ -43,6 +44,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QFile>
 #include <QListWidget>
@@ -132,6 +134,16 @@ struct Utc {
     r.command = utc_table_find;
     r.name = name;
     r.p2 = p2.toUtf8();
+    wr->SetParams(&r);
+    return wr->UTCTableFind();
+  }
+  // A grid's row by a column's text (p2 the column, p3 the text).
+  static bool findRow(QWidget* w, const char* column, const QString& text) {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(w));
+    TUTCRequest r;
+    r.command = utc_table_find;
+    r.p2 = column;
+    r.p3 = text.toUtf8();
     wr->SetParams(&r);
     return wr->UTCTableFind();
   }
@@ -810,6 +822,9 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   });
   EXPECT_EQ(ed->CurrentDialog()->ActList.GetItemByIndex(0)->Action, atDisconnect);
   EXPECT_FALSE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Info"))->IsOrphan);
+  // A go-to opens the node of the dialog it was made in.
+  EXPECT_TRUE(ed->Script().Dialogs.GetDialog(0)->Expanded);
+  EXPECT_TRUE(ed->Script().Dialogs.GetDialogByName(QStringLiteral("Sales"))->Expanded);
 
   // A text-to-speech prompt on the menu (the file as the speech dialog leaves it).
   const QString dirPath = ed->ProjectDir();
@@ -1573,4 +1588,505 @@ TEST_F(ScheduleWindow, DialogsAndVariablesAreRenamedWithTheirReferences) {
   EXPECT_EQ(sales->VarInput, QStringLiteral("Customer"));
   EXPECT_EQ(var.first()->text(0), QStringLiteral("Customer"));
   ed.SetModified(false);
+}
+
+namespace {
+
+// Clicks the node's row in the tree as a mouse would.
+void clickNode(QTreeWidget* tree, QTreeWidgetItem* item) {
+  const QPoint at = tree->visualItemRect(item).center();
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(t, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &e);
+  }
+}
+
+void pressKey(QWidget* w, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+QTreeWidgetItem* node(QTreeWidget* tree, const char* text) {
+  const QList<QTreeWidgetItem*> found = tree->findItems(QLatin1String(text), Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+QStringList comboTexts(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+// Plays until stopped.
+class TLoopingPlayer : public IAASoundPlayer {
+public:
+  bool Play(const QString&, std::function<void()>, QString&) override { return Playing = true; }
+  void Stop() override {
+    Playing = false;
+    ++Stops;
+  }
+  bool IsPlaying() const override { return Playing; }
+  bool Playing = false;
+  int Stops = 0;
+};
+
+}  // namespace
+
+TEST_F(ScheduleWindow, TreeKeepsItsTopNodesSkipsUnusedDialogsAndGoesBack) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Tree"), dir.path() + QStringLiteral("/tree/"));
+  auto topTexts = [&] {
+    QStringList out;
+    for (int i = 0; i < ed.TreeView->topLevelItemCount(); ++i) out << ed.TreeView->topLevelItem(i)->text(0);
+    return out;
+  };
+  // A new project already has its three top nodes.
+  EXPECT_EQ(topTexts(), (QStringList{QStringLiteral("Root_dialog"), QStringLiteral("Unused dialogs"), QStringLiteral("Variables")}));
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("account"), VAR_STRING, {}, {}, {}});
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("main")));
+  TDialogAction* go = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  go->Choice = QStringLiteral("1");
+  go->Action = atGoto;
+  go->ParamRec.DialogName = QStringLiteral("Sales");
+  ed.Script().Dialogs.GetDialog(0)->Expanded = true;
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Info")));  // rebuilds with the go-to
+  ed.show();
+  settle(20);
+  EXPECT_EQ(topTexts(), (QStringList{QStringLiteral("Root_dialog"), QStringLiteral("Unused dialogs"), QStringLiteral("Variables")}));
+  ASSERT_NE(node(ed.TreeView, "Sales"), nullptr);
+  EXPECT_EQ(node(ed.TreeView, "Sales")->parent(), ed.TreeView->topLevelItem(0));
+  EXPECT_EQ(node(ed.TreeView, "Info")->parent()->text(0), QStringLiteral("Unused dialogs"));
+  // Nodes open as their dialogs were left; closing one is kept over a rebuild.
+  EXPECT_TRUE(ed.TreeView->topLevelItem(0)->isExpanded());
+  ed.TreeView->topLevelItem(0)->setExpanded(false);
+  EXPECT_FALSE(ed.Script().Dialogs.GetDialog(0)->Expanded);
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Spare")));
+  EXPECT_FALSE(ed.TreeView->topLevelItem(0)->isExpanded());
+  ed.TreeView->topLevelItem(0)->setExpanded(true);
+  EXPECT_TRUE(ed.Script().Dialogs.GetDialog(0)->Expanded);
+  ed.SelectDialog(QStringLiteral("Info"));
+  // The node combo: every dialog and variable, case ignored in the order; choosing selects.
+  EXPECT_EQ(comboTexts(ed.cbNodeList), (QStringList{QStringLiteral("account"), QStringLiteral("Info"), QStringLiteral("main"),
+                                                   QStringLiteral("Root_dialog"), QStringLiteral("Sales"), QStringLiteral("Spare")}));
+  EXPECT_EQ(ed.cbNodeList->currentText(), QStringLiteral("Info"));
+  ed.cbNodeList->setCurrentIndex(ed.cbNodeList->findText(QStringLiteral("Sales")));
+  emit ed.cbNodeList->activated(ed.cbNodeList->currentIndex());
+  EXPECT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Sales"));
+
+  // "Unused dialogs" by mouse: the selection stays.
+  clickNode(ed.TreeView, ed.TreeView->topLevelItem(1));
+  EXPECT_EQ(ed.TreeView->currentItem()->text(0), QStringLiteral("Sales"));
+  // By keyboard it is skipped in the direction of travel.
+  ed.TreeView->setFocus();
+  pressKey(ed.TreeView, Qt::Key_Down);
+  EXPECT_EQ(ed.TreeView->currentItem()->text(0), QStringLiteral("Info"));
+  pressKey(ed.TreeView, Qt::Key_Up);
+  EXPECT_EQ(ed.TreeView->currentItem()->text(0), QStringLiteral("Sales"));
+  // A click on a dialog selects it.
+  clickNode(ed.TreeView, node(ed.TreeView, "main"));
+  EXPECT_EQ(ed.CurrentDialog()->Name, QStringLiteral("main"));
+  EXPECT_EQ(ed.cbNodeList->currentText(), QStringLiteral("main"));
+
+  // Back: to the dialog edited before, once.
+  EXPECT_EQ(ed.LastDialogName(), QStringLiteral("Sales"));
+  EXPECT_TRUE(ed.aBack->isEnabled());
+  ed.aBack->trigger();
+  EXPECT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Sales"));
+  EXPECT_TRUE(ed.LastDialogName().isEmpty());
+  EXPECT_FALSE(ed.aBack->isEnabled());
+  // Renaming the dialog last visited keeps Back pointing at it (the variables do not count as
+  // visited dialogs).
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  EXPECT_EQ(ed.LastDialogName(), QStringLiteral("Sales"));
+  Utc::command(&ed, "SelectBox", "Root_dialog\\Sales");
+  Utc::command(&ed, "SelectBox", "Variables");
+  Utc::command(&ed, "SelectBox", "Root_dialog\\Sales");
+  EXPECT_EQ(ed.LastDialogName(), QStringLiteral("Sales"));
+  ASSERT_TRUE(ed.RenameNode(QStringLiteral("Orders")));
+  EXPECT_EQ(ed.LastDialogName(), QStringLiteral("Orders"));
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  EXPECT_EQ(ed.LastDialogName(), QStringLiteral("Orders"));
+  EXPECT_GE(ed.cbNodeList->findText(QStringLiteral("Orders")), 0);
+  EXPECT_LT(ed.cbNodeList->findText(QStringLiteral("Sales")), 0);
+  ed.aBack->trigger();
+  EXPECT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Orders"));
+  // The tree's actions follow the selection.
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  EXPECT_FALSE(ed.aRename->isEnabled());
+  EXPECT_TRUE(ed.aDuplicate->isEnabled());
+  ed.TreeView->setCurrentItem(node(ed.TreeView, "Variables"));
+  EXPECT_FALSE(ed.aDuplicate->isEnabled());
+  EXPECT_FALSE(ed.aRename->isEnabled());
+  EXPECT_EQ(ed.aNewDialog->toolTip(), QStringLiteral("Create New Variable"));
+  ed.TreeView->setCurrentItem(node(ed.TreeView, "account"));
+  EXPECT_TRUE(ed.aRename->isEnabled());
+  EXPECT_EQ(ed.aRename->toolTip(), QStringLiteral("Rename Variable"));
+  ed.SelectDialog(QStringLiteral("Orders"));
+  EXPECT_EQ(ed.windowTitle(), QStringLiteral("Script Editor: Tree - AA - [Orders]"));
+  compare(&ed, QStringLiteral("aa-script-editor-tree"));
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, DuplicateCopiesTheDialogButNotItsCommentOrCDRBox) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Dup"), dir.path() + QStringLiteral("/dup/"));
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  root->Comment = QStringLiteral("Front desk");
+  root->RecordUserInput = true;
+  root->TimeOut1 = 3;
+  root->TimeOut2 = 9;
+  root->RepeatPromptMax = 2;
+  root->WaitForInputMax = 4;
+  root->InputType = itVarInput;
+  root->VarInput = QStringLiteral("Sales");
+  TMsgItem m;
+  m.MsgType = msgLocalFile;
+  m.Path = QStringLiteral("hello.wav");
+  root->Prompt.AddMsg(m);
+  root->Prompt.Interruptable = true;
+  TDialogAction* go = root->ActList.Add(std::make_unique<TDialogAction>(1));
+  go->Choice = QStringLiteral("1");
+  go->Action = atGoto;
+  go->ParamRec.DialogName = QStringLiteral("Sales");
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.SetModified(false);
+  // A taken name makes no copy.
+  EXPECT_FALSE(ed.DuplicateDialog(QStringLiteral("sales")));
+  EXPECT_EQ(ed.Script().Dialogs.Count(), 2);
+  ASSERT_TRUE(ed.DuplicateDialog(QStringLiteral("Copy")));
+  TDialogRecord* copy = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Copy"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_EQ(ed.CurrentDialog(), copy);
+  EXPECT_EQ(node(ed.TreeView, "Copy")->parent()->text(0), QStringLiteral("Unused dialogs"));
+  EXPECT_EQ(copy->TimeOut1, 3.0);
+  EXPECT_EQ(copy->TimeOut2, 9.0);
+  EXPECT_EQ(copy->RepeatPromptMax, 2);
+  EXPECT_EQ(copy->WaitForInputMax, 4);
+  EXPECT_EQ(copy->InputType, itVarInput);
+  EXPECT_EQ(copy->VarInput, QStringLiteral("Sales"));
+  ASSERT_EQ(copy->Prompt.Count(), 1);
+  EXPECT_EQ(copy->Prompt.GetMsg(0)->Path, QStringLiteral("hello.wav"));
+  EXPECT_TRUE(copy->Prompt.Interruptable);
+  ASSERT_EQ(copy->ActList.Count(), 1);
+  EXPECT_NE(copy->ActList.GetItemByIndex(0), go);  // a copy, not the same action
+  EXPECT_EQ(copy->ActList.GetItemByIndex(0)->ParamRec.DialogName, QStringLiteral("Sales"));
+  EXPECT_TRUE(copy->Comment.isEmpty());
+  EXPECT_FALSE(copy->RecordUserInput);
+  // The copy's actions are its own.
+  copy->ActList.GetItemByIndex(0)->ParamRec.DialogName = QStringLiteral("Root_dialog");
+  EXPECT_EQ(go->ParamRec.DialogName, QStringLiteral("Sales"));
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Grid"), dir.path() + QStringLiteral("/grid/"));
+  ed.show();
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  settle(20);
+  TDialogRecord* d = ed.CurrentDialog();
+  ASSERT_NE(d, nullptr);
+  // Empty: insert and add, nothing to move, delete or edit.
+  EXPECT_TRUE(ed.aInsertAction->isEnabled());
+  EXPECT_TRUE(ed.aAddAction->isEnabled());
+  for (QAction* a : {ed.aDeleteAction, ed.aEditAction, ed.aMoveUp, ed.aMoveDown}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  for (int i = 0; i < 4; ++i) ed.aAddAction->trigger();
+  auto inputs = [&] {
+    QStringList out;
+    for (int i = 0; i < ed.ActionsGrid->topLevelItemCount(); ++i) out << ed.ActionsGrid->topLevelItem(i)->text(0);
+    return out;
+  };
+  auto rows = [&] {
+    std::vector<int> out;
+    for (const auto& a : d->ActList.Items) out.push_back(a->Row);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const QStringList four = inputs();
+  ASSERT_EQ(four.size(), 4);
+  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 3);  // Add selects the last row
+  EXPECT_FALSE(ed.aMoveDown->isEnabled());
+  EXPECT_TRUE(ed.aMoveUp->isEnabled());
+  // Insert with row 2 of 4 selected: the new action is row 2, the others follow.
+  ASSERT_TRUE(Utc::findRow(&ed, "Input", four[1]));
+  EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
+  const QStringList five = inputs();
+  ASSERT_EQ(five.size(), 5);
+  EXPECT_EQ(five[0], four[0]);
+  EXPECT_EQ(five.mid(2), four.mid(1));
+  EXPECT_EQ(rows(), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 1);
+  EXPECT_EQ(d->ActList.GetItem(2)->Choice, five[1]);
+  // Move: the first row cannot go up, the last cannot go down; a move swaps with the neighbour.
+  ASSERT_TRUE(Utc::findRow(&ed, "Input", five[0]));
+  EXPECT_FALSE(ed.aMoveUp->isEnabled());
+  EXPECT_TRUE(ed.aMoveDown->isEnabled());
+  ed.SetModified(false);
+  ed.aMoveDown->trigger();
+  EXPECT_EQ(inputs(), (QStringList{five[1], five[0], five[2], five[3], five[4]}));
+  EXPECT_EQ(ed.ActionsGrid->currentItem()->text(0), five[0]);
+  EXPECT_TRUE(ed.IsModified());
+  ed.aMoveUp->trigger();
+  EXPECT_EQ(inputs(), five);
+  EXPECT_EQ(rows(), (std::vector<int>{1, 2, 3, 4, 5}));
+  // Insert with nothing selected puts the action first.
+  ed.ActionsGrid->setCurrentItem(nullptr);
+  EXPECT_FALSE(ed.aEditAction->isEnabled());
+  ed.aInsertAction->trigger();
+  EXPECT_EQ(inputs().mid(1), five);
+  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 0);
+  // Deleting through the wrapper renumbers.
+  EXPECT_EQ(Utc::command(&ed, "Delete"), 0);
+  EXPECT_EQ(inputs(), five);
+  EXPECT_EQ(rows(), (std::vector<int>{1, 2, 3, 4, 5}));
+  // With two actions or more a dialog cannot switch to no input.
+  EXPECT_FALSE(ed.rbEmptyInput->isEnabled());
+  EXPECT_EQ(Utc::command(&ed, "NoInput"), -1);
+  EXPECT_EQ(d->InputType, itUserInput);
+  // A dialog without input: nothing to insert, add or delete.
+  TDialogRecord* empty = nullptr;
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Quiet")));
+  empty = ed.CurrentDialog();
+  ASSERT_EQ(empty->Name, QStringLiteral("Quiet"));
+  EXPECT_EQ(Utc::command(&ed, "NoInput"), 0);
+  EXPECT_FALSE(ed.aInsertAction->isEnabled());
+  EXPECT_FALSE(ed.aAddAction->isEnabled());
+  EXPECT_FALSE(ed.aDeleteAction->isEnabled());
+  EXPECT_TRUE(ed.aEditAction->isEnabled());
+  EXPECT_EQ(Utc::command(&ed, "Insert"), -1);
+  EXPECT_EQ(empty->ActList.Count(), 1);
+  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
+
+  // A single-digit transfer shows as a last row of dialogs with caller input only; it stays
+  // where it is and cannot be edited or deleted.
+  ed.Script().Properties.OpDigit = QLatin1Char('0');
+  ed.SelectDialog(QStringLiteral("Quiet"));
+  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 6);
+  QTreeWidgetItem* att = ed.ActionsGrid->topLevelItem(5);
+  EXPECT_EQ(att->text(0), QStringLiteral("0"));
+  EXPECT_EQ(att->text(1), QStringLiteral("Transfer to Attendant at Any Time"));
+  ed.ActionsGrid->setCurrentItem(att);
+  EXPECT_FALSE(ed.aDeleteAction->isEnabled());
+  EXPECT_FALSE(ed.aMoveUp->isEnabled());
+  EXPECT_FALSE(ed.aMoveDown->isEnabled());
+  EXPECT_TRUE(ed.aEditAction->isEnabled());
+  ed.aEditAction->trigger();
+  EXPECT_EQ(lastMessage(), QStringLiteral("This action can not be edited or deleted.\r\nTo change it, use the Script Properties menu."));
+  ed.aDeleteActionExecute();
+  EXPECT_EQ(lastMessage(), QStringLiteral("This action can't be deleted.\r\nTo change it, use the Script Properties menu."));
+  EXPECT_EQ(d->ActList.Count(), 5);
+  // The row above it cannot move down onto it; adding goes before it.
+  ed.ActionsGrid->setCurrentItem(ed.ActionsGrid->topLevelItem(4));
+  EXPECT_FALSE(ed.aMoveDown->isEnabled());
+  EXPECT_TRUE(ed.aMoveUp->isEnabled());
+  ed.aAddAction->trigger();
+  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 7);
+  EXPECT_EQ(ed.ActionsGrid->topLevelItem(6)->text(1), QStringLiteral("Transfer to Attendant at Any Time"));
+  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 5);
+  EXPECT_EQ(d->ActList.Count(), 6);
+  // Not in a dialog that reads a variable.
+  EXPECT_EQ(Utc::command(&ed, "UserInput"), 0);
+  ed.rbVarInput->setChecked(true);
+  EXPECT_EQ(ed.ActionsGrid->topLevelItemCount(), 6);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, ActionEditorAsksAboutUnknownExtensionsKeepsItsTabAndStopsThePlayer) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Ext"), dir.path() + QStringLiteral("/ext/"));
+  ed.show();
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  settle(20);
+  auto player = std::make_unique<TLoopingPlayer>();
+  TLoopingPlayer* playing = player.get();
+  AA_SetSoundPlayer(std::move(player));
+  // A number of the system (the attendant's extension) passes without a question; another
+  // one asks, and the answer Yes (the test mode's answer) lets it through with the reason shown.
+  struct Case {
+    const char* number;
+    bool asked;
+  };
+  for (const Case c : {Case{"7001", false}, Case{"55501", true}}) {
+    EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
+    const int before = int(SuppressedMessages().size());
+    playing->Playing = true;
+    Utc::command(&ed, "Edit", "", [&](QWidget* dlg) {
+      EXPECT_FALSE(playing->Playing) << "the prompt stops when the editor opens";
+      EXPECT_TRUE(Utc::set(dlg, "ActionList", QStringLiteral("Transfer")));
+      EXPECT_EQ(Utc::command(dlg, "ExtentionOfPhone"), 0);
+      EXPECT_TRUE(Utc::set(dlg, "Extension", QLatin1String(c.number)));
+      EXPECT_EQ(Utc::command(dlg, "OnTransfer"), 0);  // the second tab, "On failure" here
+      playing->Playing = true;
+      EXPECT_EQ(Utc::command(dlg, "OK"), 0);
+      EXPECT_FALSE(dlg->isVisible());
+      EXPECT_FALSE(playing->Playing) << "closing stops the prompt";
+    });
+    const QStringList shown = SuppressedMessages().mid(before);
+    const bool asked = std::any_of(shown.begin(), shown.end(), [](const QString& m) {
+      return m.endsWith(QStringLiteral("Do you want to proceed anyway?")) && m.contains(QStringLiteral("55501"));
+    });
+    EXPECT_EQ(asked, c.asked) << c.number;
+    EXPECT_EQ(ed.CurrentDialog()->ActList.GetItem(1)->ParamRec.PhoneNumber, QLatin1String(c.number));
+  }
+  // The next editor opens on the tab used last.
+  EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
+  Utc::command(&ed, "Edit", "", [&](QWidget* dlg) {
+    EXPECT_TRUE(Utc::set(dlg, "ActionList", QStringLiteral("Transfer")));
+    auto* f = qobject_cast<TfrmActionEd*>(dlg);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->FrameMultiPrompt->PagePrompts->currentIndex(), 0);  // choosing a type starts on the greeting
+  });
+  {
+    TDialogAction tr(1);
+    tr.Action = atTransfer;
+    tr.ParamRec.PhoneNumber = QStringLiteral("7001");
+    TfrmActionEd act(ed.Script(), nullptr);
+    act.SetFormMode(eamUserInput);
+    act.SetAction(tr);
+    act.show();
+    settle(20);
+    EXPECT_EQ(act.FrameMultiPrompt->PagePrompts->currentIndex(), 1);
+    // A mailbox that is no extension asks too.
+    const int before = int(SuppressedMessages().size());
+    EXPECT_TRUE(Utc::set(&act, "ActionList", QStringLiteral("Leave Voice Mail")));
+    act.FrameTransferToVM->rbNumber->setChecked(true);
+    act.FrameTransferToVM->edNumber->setText(QStringLiteral("66602"));
+    EXPECT_TRUE(act.CheckPhoneExtensions());
+    ASSERT_GT(SuppressedMessages().size(), before);
+    EXPECT_TRUE(SuppressedMessages().last().endsWith(QStringLiteral("Do you want to proceed anyway?")));
+  }
+  AA_SetSoundPlayer(std::make_unique<TSilentPlayer>());
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, DialByNameIsNotEditedInAKoreanProject) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Korean"), dir.path() + QStringLiteral("/korean/"));
+  ed.show();
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  ed.aAddAction->trigger();
+  ed.CurrentDialog()->ActList.GetItem(1)->Action = atDialByName;
+  ed.Script().Properties.CurrentLanguage = 201;
+  ASSERT_TRUE(ed.aEditAction->isEnabled());
+  ed.aEditAction->trigger();  // refused before the editor opens
+  settle(20);
+  for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TfrmActionEd*>(top), nullptr);
+  EXPECT_EQ(lastMessage(), QStringLiteral("Dial By Name is not allowed for the current project language."));
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, DialogsAreAddedAndDeletedOnlyWhenTheirNamesAndReferencesAllow) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Names"), dir.path() + QStringLiteral("/names/"));
+  ed.show();
+  settle(20);
+  // Names: letters, digits, "_" and blanks; reserved names and taken names refused.
+  struct Case {
+    const char* name;
+    bool added;
+    QString message;
+  };
+  const Case cases[] = {
+      {"Front Desk", true, {}},
+      {"MAIN", true, {}},
+      {"Sales-1", false, QLatin1String(kIllegalNameMessage)},
+      {"_operator_", false, QStringLiteral("Name \"_operator_\" is reserved for system dialogs.\r\nPlease, use another name.")},
+      {"Main", false, QStringLiteral("Dialog with this name already exists\r\nWould you like to choose another name?")},
+      {"   ", false, {}},
+  };
+  for (const Case& c : cases) {
+    const int dialogs = ed.Script().Dialogs.Count();
+    const int before = int(SuppressedMessages().size());
+    EXPECT_EQ(ed.AddDialog(QLatin1String(c.name)), c.added) << c.name;
+    EXPECT_EQ(ed.Script().Dialogs.Count(), dialogs + (c.added ? 1 : 0)) << c.name;
+    EXPECT_EQ(SuppressedMessages().mid(before), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.name;
+  }
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  // The root stays.
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.aDeleteDialog->trigger();
+  EXPECT_EQ(lastMessage(), QStringLiteral("Every workflow MUST contain a ROOT dialog.\r\nThe ROOT dialog cannot be deleted!"));
+  // A dialog named in the attached fields stays.
+  ed.Script().Properties.AttachedFields.Items.push_back({QStringLiteral("desk"), true, QStringLiteral("Front Desk")});
+  ed.SelectDialog(QStringLiteral("Front Desk"));
+  ed.aDeleteDialog->trigger();
+  EXPECT_EQ(lastMessage(), QStringLiteral("Front Desk is used in the default attendant project properties .\r\n"
+                                          "Can not delete referenced dialog or variable."));
+  ASSERT_NE(ed.Script().Dialogs.GetDialogByName(QStringLiteral("Front Desk")), nullptr);
+  // A dialog an action goes to stays; the referring dialog and action are shown.
+  for (int i = 0; i < 2; ++i) root->ActList.Add(std::make_unique<TDialogAction>(i + 1))->Action = atDisconnect;
+  TDialogAction* go = root->ActList.GetItem(2);
+  go->Action = atGoto;
+  go->ParamRec.DialogName = QStringLiteral("MAIN");
+  ed.SelectDialog(QStringLiteral("MAIN"));
+  ed.aDeleteDialog->trigger();
+  EXPECT_EQ(lastMessage(), QStringLiteral("MAIN is used in the action of dialog  Root_dialog.\r\n"
+                                          "Can not delete referenced dialog or variable."));
+  EXPECT_EQ(ed.CurrentDialog(), root);
+  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 1);
+  // An unused dialog goes after the question (the test mode answers Yes); what it led to becomes
+  // unused; its own go-to does not hold it.
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Leaf")));
+  TDialogRecord* leaf = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Leaf"));
+  leaf->ActList.Add(std::make_unique<TDialogAction>(1))->Action = atGoto;
+  leaf->ActList.GetItem(1)->ParamRec.DialogName = QStringLiteral("Child");
+  leaf->ActList.Add(std::make_unique<TDialogAction>(2))->Action = atGoto;
+  leaf->ActList.GetItem(2)->ParamRec.DialogName = QStringLiteral("Leaf");
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Child")));  // the tree is rebuilt with the go-tos
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.SelectDialog(QStringLiteral("Leaf"));
+  ASSERT_EQ(node(ed.TreeView, "Child")->parent()->text(0), QStringLiteral("Leaf"));
+  ed.SetModified(false);
+  ed.aDeleteDialog->trigger();
+  EXPECT_EQ(lastMessage(), QStringLiteral("Are you sure you want to delete the Leaf?"));
+  EXPECT_EQ(ed.Script().Dialogs.GetDialogByName(QStringLiteral("Leaf")), nullptr);
+  EXPECT_EQ(node(ed.TreeView, "Leaf"), nullptr);
+  EXPECT_EQ(node(ed.TreeView, "Child")->parent()->text(0), QStringLiteral("Unused dialogs"));
+  EXPECT_LT(ed.cbNodeList->findText(QStringLiteral("Leaf")), 0);
+  EXPECT_TRUE(ed.IsModified());
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, ClosingAModifiedProjectOffersToSaveIt) {
+  auto* ed = new TfrmAAEdit;
+  ed->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<TfrmAAEdit> alive(ed);
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Closing"));
+  ASSERT_FALSE(work.isEmpty());
+  ed->StartNewProject(QStringLiteral("Closing"), work);
+  ed->show();
+  settle(20);
+  ASSERT_TRUE(ed->IsModified());
+  const QString question = QStringLiteral("Current project was modified.\r\nDo you want to save the project?");
+  // The test mode answers Yes. A project the builder refuses (a dialog without actions) is not
+  // saved, and the window stays open with the changes.
+  int before = int(SuppressedMessages().size());
+  ed->close();
+  settle(20);
+  EXPECT_TRUE(SuppressedMessages().mid(before).contains(question));
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_TRUE(ed->IsModified());
+  EXPECT_TRUE(ed->isVisible());
+  // Once it compiles, it is uploaded and the window closes.
+  Utc::command(ed, "SelectBox", "Root_dialog");
+  ed->aAddActionExecute();
+  before = int(SuppressedMessages().size());
+  ed->close();
+  settle(20);
+  EXPECT_TRUE(SuppressedMessages().mid(before).contains(question));
+  EXPECT_TRUE(alive.isNull()) << (alive ? alive->CompErrors().FormatErrors(alive->Script()).join(QLatin1Char('|')).toStdString() : std::string());
+  EXPECT_TRUE(VelmGetFileListUser(QStringLiteral("Closing")).contains(QStringLiteral("Closing.xml")));
+  if (alive) {
+    alive->SetModified(false);
+    delete alive.data();
+  }
 }
