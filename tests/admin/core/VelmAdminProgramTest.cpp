@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "AdminProcess.h"
+#include "UTCController.h"
 #include "IPC_UTC2UI.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_UTC.h"
@@ -40,38 +41,7 @@ bool registration(Velmsim& sim, Sim_UTC_Registration* out, std::size_t after = 0
   return true;
 }
 
-struct Parm {
-  std::string name, p2, p3;
-  IPC_UTC2UI::cparm c{};
-  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
-      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
-    c.wid = wid;
-    c.name = name.data();
-    c.p2 = p2.data();
-    c.p3 = p3.data();
-  }
-};
-
 // A test controller connected to one registered program.
-struct Controller {
-  explicit Controller(const Sim_UTC_Registration& r)
-      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
-  int command(int wid, const std::string& name, const std::string& p2 = "") {
-    Parm p(wid, name, p2);
-    return stub->Command(&p.c);
-  }
-  std::string get(int wid, const std::string& name) {
-    Parm p(wid, name);
-    char* out = nullptr;
-    stub->Get(&p.c, &out);
-    std::string s = out ? out : "";
-    XRPC_Free(out);
-    return s;
-  }
-  std::unique_ptr<XRPC_Client_Connection> connection;
-  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
-};
-
 class VelmAdminProgram : public ::testing::Test {
  protected:
   std::uint32_t address = loopback((20u << 8) | 1u);
@@ -92,7 +62,7 @@ TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
   Sim_UTC_Registration reg;
   ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 60000)) << admin->output();
   EXPECT_EQ(reg.description, "admin");  // the library sends the name as the description
-  Controller utc(reg);
+  UTCController utc(reg);
   EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
   EXPECT_EQ(utc.get(0, "NoSuchName"), "Error!!!");
   // The main window is open, visible and enabled; its "Users" action opens the users window.
@@ -150,7 +120,7 @@ TEST_F(VelmAdminProgram, SurvivesTheLossOfTheSystemAndReconnects) {
   Sim_UTC_Registration reg;
   ASSERT_TRUE(wait_for([&] { return registration(*system->sim, &reg); }, 60000)) << admin->output();
   {
-    Controller utc(reg);
+    UTCController utc(reg);
     EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
   }
   const std::string state = system->sim->state().path();
@@ -170,7 +140,7 @@ TEST_F(VelmAdminProgram, SurvivesTheLossOfTheSystemAndReconnects) {
   const auto took = std::chrono::steady_clock::now() - back;
   std::printf("reconnected %lld ms after the system returned\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  Controller utc(reg);
+  UTCController utc(reg);
   EXPECT_EQ(utc.get(0, "Version"), "14.0.6");
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConnectionLostDlg"), -1);
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TMainForm"), 0);

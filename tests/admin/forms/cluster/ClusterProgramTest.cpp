@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AdminProcess.h"
+#include "UTCController.h"
 #include "IPC_SC.h"
 #include "IPC_UTC2UI.h"
 #include "sim/Sim_Fixture.h"
@@ -21,37 +22,6 @@
 namespace {
 
 constexpr const char* kPassword = "ClusterProg-Pw1";
-
-struct Parm {
-  std::string name, p2, p3;
-  IPC_UTC2UI::cparm c{};
-  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
-      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
-    c.wid = wid;
-    c.name = name.data();
-    c.p2 = p2.data();
-    c.p3 = p3.data();
-  }
-};
-
-struct Controller {
-  explicit Controller(const Sim_UTC_Registration& r)
-      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
-  int command(int wid, const std::string& name, const std::string& p2 = "") {
-    Parm p(wid, name, p2);
-    return stub->Command(&p.c);
-  }
-  std::string get(int wid, const std::string& name) {
-    Parm p(wid, name);
-    char* out = nullptr;
-    stub->Get(&p.c, &out);
-    std::string s = out ? out : "";
-    XRPC_Free(out);
-    return s;
-  }
-  std::unique_ptr<XRPC_Client_Connection> connection;
-  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
-};
 
 t_ip_address V4(std::uint32_t a) {
   t_ip_address r;
@@ -115,7 +85,7 @@ TEST(ClusterProgram, TheClusterActionOpensTheMonitor) {
       },
       60000))
       << admin.output();
-  Controller utc(reg);
+  UTCController utc(reg);
   const int wid = utc.command(0, "Cluster");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.get(wid, "RedundancyState"), "Switched Standby");

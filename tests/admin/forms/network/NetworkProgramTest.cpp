@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AdminProcess.h"
+#include "UTCController.h"
 #include "IPC_UTC2UI.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_UTC.h"
@@ -18,41 +19,6 @@
 namespace {
 
 constexpr const char* kPassword = "NetworkProg-Pw1";
-
-struct Parm {
-  std::string name, p2, p3;
-  IPC_UTC2UI::cparm c{};
-  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
-      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
-    c.wid = wid;
-    c.name = name.data();
-    c.p2 = p2.data();
-    c.p3 = p3.data();
-  }
-};
-
-struct Controller {
-  explicit Controller(const Sim_UTC_Registration& r)
-      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
-  int command(int wid, const std::string& name) {
-    Parm p(wid, name);
-    return stub->Command(&p.c);
-  }
-  std::string get(int wid, const std::string& name) {
-    Parm p(wid, name);
-    char* out = nullptr;
-    stub->Get(&p.c, &out);
-    std::string s = out ? out : "";
-    XRPC_Free(out);
-    return s;
-  }
-  bool find(int wid, const std::string& column, const std::string& text) {
-    Parm p(wid, "", column, text);
-    return stub->TableFind(&p.c);
-  }
-  std::unique_ptr<XRPC_Client_Connection> connection;
-  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
-};
 
 TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   Velmsim_Options o;
@@ -76,7 +42,7 @@ TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
       },
       60000))
       << admin.output();
-  Controller utc(reg);
+  UTCController utc(reg);
   const int ifs = utc.command(0, "Interfaces");
   ASSERT_GT(ifs, 0) << admin.output();
   EXPECT_TRUE(utc.find(ifs, "Name", "eth0"));

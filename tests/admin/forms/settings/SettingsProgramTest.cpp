@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AdminProcess.h"
+#include "UTCController.h"
 #include "IPC_UTC2UI.h"
 #include "KDB_Network.h"
 #include "sim/Sim_Config_Store.h"
@@ -23,41 +24,6 @@
 namespace {
 
 constexpr const char* kPassword = "SettingsProg-Pw1";
-
-struct Parm {
-  std::string name, p2, p3;
-  IPC_UTC2UI::cparm c{};
-  Parm(std::int32_t wid, std::string n, std::string a = "", std::string b = "")
-      : name(std::move(n)), p2(std::move(a)), p3(std::move(b)) {
-    c.wid = wid;
-    c.name = name.data();
-    c.p2 = p2.data();
-    c.p3 = p3.data();
-  }
-};
-
-struct Controller {
-  explicit Controller(const Sim_UTC_Registration& r)
-      : connection(sim_utc_connect(r)), stub(std::make_unique<IPC_UTC2UI::Control_client_stub>(connection.get())) {}
-  int command(int wid, const std::string& name, const std::string& p2 = "") {
-    Parm p(wid, name, p2);
-    return stub->Command(&p.c);
-  }
-  bool set(int wid, const std::string& name, const std::string& p2) {
-    Parm p(wid, name, p2);
-    return stub->Set(&p.c);
-  }
-  std::string get(int wid, const std::string& name) {
-    Parm p(wid, name);
-    char* out = nullptr;
-    stub->Get(&p.c, &out);
-    std::string s = out ? out : "";
-    XRPC_Free(out);
-    return s;
-  }
-  std::unique_ptr<XRPC_Client_Connection> connection;
-  std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
-};
 
 int storedSbcStart(Velmsim& sim) {
   X_Network_RTP_SBC_Config c;
@@ -91,7 +57,7 @@ TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {
       },
       60000))
       << admin.output();
-  Controller utc(reg);
+  UTCController utc(reg);
   const int wid = utc.command(0, "ALG");
   ASSERT_GT(wid, 0) << admin.output();
   EXPECT_EQ(utc.get(wid, "RTPStarting"), "20000");
