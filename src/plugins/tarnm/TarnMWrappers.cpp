@@ -8,7 +8,10 @@
 #include <QTabWidget>
 
 #include "RegistrationLinesFrame.h"
+#include "TarnMDeviceCustomSettingsDlg.h"
 #include "TarnMKeyProvisioningFrame.h"
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "ProvisioningSettingsFrame.h"
 #include "TarnMFrames.h"
@@ -120,6 +123,8 @@ class TUTCTarnMBaseDeviceWrapper : public TUTCFormWrapper {
     TTarnMBaseDeviceFrame* f = Frame();
     if (!f) return -1;
     if (CmdName() == QLatin1String("KeyProvisioning")) return ModalButton(f->btnKeyProvisioning, QStringLiteral("TdlgTarnMDeviceKeys"));
+    if (CmdName() == QLatin1String("AdvancedOptions"))
+      return ModalButton(f->btnAdvanced, QStringLiteral("TdlgTarnMDeviceCustomSettings"));
     return -1;
   }
 };
@@ -164,7 +169,49 @@ class TUTCTarnMDeviceKeysWrapper : public TUTCFormWrapper {
   }
 };
 
+// The device's advanced-settings dialog: "View" chooses a view by its title, "Custom" types the
+// custom text (in the custom view), "ShowPasswords" unmasks the generated text; "Text" reads the
+// memo; commands press OK and Cancel.
+class TUTCTarnMDeviceCustomSettingsWrapper : public TUTCFormWrapper {
+ public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgTarnMDeviceCustomSettings* Dialog() const { return qobject_cast<TdlgTarnMDeviceCustomSettings*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgTarnMDeviceCustomSettings* d = Dialog();
+    if (!d) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(d->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(d->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgTarnMDeviceCustomSettings* d = Dialog();
+    if (!d) return false;
+    if (CmdName() == QLatin1String("View")) {
+      const int i = d->cbView->findText(P2());
+      if (i < 0) return false;
+      d->cbView->setCurrentIndex(i);
+      return true;
+    }
+    if (CmdName() == QLatin1String("ShowPasswords")) return setControl(d->chbShowPasswords, P2());
+    if (CmdName() == QLatin1String("Custom")) {
+      if (d->memo->isReadOnly()) return false;
+      d->memo->setPlainText(P2());
+      return true;
+    }
+    return false;
+  }
+  QString UTCGet() override {
+    TdlgTarnMDeviceCustomSettings* d = Dialog();
+    if (!d) return {};
+    if (CmdName() == QLatin1String("Text")) return d->memo->toPlainText();
+    if (CmdName() == QLatin1String("View")) return d->cbView->currentText();
+    return TUTCFormWrapper::UTCGet();
+  }
+};
+
 const bool kRegistered = [] {
+  RegisterFormWrapper(&TdlgTarnMDeviceCustomSettings::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMDeviceCustomSettingsWrapper(c); });
   RegisterFormWrapper(&TTarnMBaseProfileFrame::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseProfileWrapper(c); });
   RegisterFormWrapper(&TdlgTarnMDeviceKeys::staticMetaObject,

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -103,6 +104,12 @@ struct TarnMFrames : ::testing::Test {
     return frame->findChild<T*>(QLatin1String(name));
   }
 };
+
+// The two view titles of the advanced views, as the dialog lists them.
+QString TarnMConfigKindNameForTest(int kind) {
+  return kind == 0 ? QStringLiteral("System generated configuration data - Read only")
+                   : QStringLiteral("Custom configuration data");
+}
 
 void settle(int ms) { screenpicture::Settle(ms); }
 
@@ -343,6 +350,117 @@ TEST_F(TarnMFrames, DeviceKeysFollowTheProfileUntilTheDeviceMakesThemItsOwn) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_FALSE(device.Custom.contains("single"));
   EXPECT_TRUE(device.Custom.contains("set_default")) << device.Custom.toStdString();
+}
+
+TEST_F(TarnMFrames, DeviceAdvancedOptionsTakeOnlyACustomTextThatParses) {
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xd1}};
+  device.UniqueID = DPNameString("024F1D0ABCD1");
+  device.ProxyPassword = DPNameString("sEcret7731");
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  place();
+  std::unique_ptr<TUTCGenericWrapper> frameWrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(frameWrapper, nullptr);
+  // The wrappers keep a pointer to their request: one for the frame, one for the dialog.
+  TUTCRequest frameRequest, dialogRequest;
+  const auto request = [&](TUTCGenericWrapper& w, const char* name, const QString& value = {}) {
+    TUTCRequest& r = &w == frameWrapper.get() ? frameRequest : dialogRequest;
+    r.name = name;
+    r.p2 = value.toUtf8();
+    w.SetParams(&r);
+  };
+  const auto open = [&](std::function<int(QDialog*, TUTCGenericWrapper&)> script) {
+    qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(d));
+      return w ? script(d, *w) : int(QDialog::Rejected);
+    });
+    request(*frameWrapper, "AdvancedOptions");
+    frameWrapper->UTCCommand();
+  };
+  const auto set = [&](TUTCGenericWrapper& w, const char* name, const QString& value) {
+    request(w, name, value);
+    return w.UTCSet();
+  };
+  const auto get = [&](TUTCGenericWrapper& w, const char* name) {
+    request(w, name);
+    return w.UTCGet();
+  };
+  const auto press = [&](TUTCGenericWrapper& w, const char* name) {
+    request(w, name);
+    return w.UTCCommand();
+  };
+
+  struct BadText {
+    const char* text;
+    const char* message;
+  };
+  const BadText bad[] = {
+      {"volume = 3", "Line: 1, Section expected before any parameters"},
+      {"[ audio ]\nvolume = 3\n[ sip", "Line: 3, Closing bracket expected"},
+      {"[ audio ]\nvolume", "Line: 2, Symbol expected: '='"},
+  };
+  open([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Device advanced settings"));
+    // The generated view comes first, read only, its passwords masked until asked for.
+    EXPECT_EQ(get(w, "View"), TarnMConfigKindNameForTest(0));
+    auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memo"));
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_FALSE(get(w, "Text").contains(QStringLiteral("sEcret7731")));
+    EXPECT_FALSE(set(w, "Custom", QStringLiteral("[ x ]\ny = 1")));
+    d->setFixedSize(640, 360);
+    compare(d, QStringLiteral("tarnm-device-advanced"));
+    EXPECT_TRUE(set(w, "ShowPasswords", QStringLiteral("true")));
+    EXPECT_TRUE(get(w, "Text").contains(QStringLiteral("sEcret7731"))) << get(w, "Text").toStdString();
+
+    // Texts that do not parse keep the dialog open and name the fault.
+    EXPECT_TRUE(set(w, "View", TarnMConfigKindNameForTest(1)));
+    EXPECT_FALSE(memo->isReadOnly());
+    qtvcl::DialogRunner::ClearScript();
+    for (const BadText& b : bad) {
+      EXPECT_TRUE(set(w, "Custom", QString::fromLatin1(b.text)));
+      press(w, "OK");
+      EXPECT_TRUE(d->isVisible()) << b.text;
+      EXPECT_EQ(d->result(), int(QDialog::Rejected)) << b.text;
+      EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QString()).contains(QLatin1String(b.message)))
+          << b.text << ": " << qtvcl::DialogRunner::Asked().join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_TRUE(set(w, "Custom", QStringLiteral("[ audio ]\nvolume = 3")));
+    EXPECT_EQ(press(w, "OK"), 0);
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("volume = 3")) << device.Custom.toStdString();
+
+  // Cancel keeps what the device had.
+  open([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_TRUE(set(w, "View", TarnMConfigKindNameForTest(1)));
+    EXPECT_TRUE(get(w, "Text").contains(QStringLiteral("volume = 3")));
+    EXPECT_TRUE(set(w, "Custom", QStringLiteral("[ audio ]\nvolume = 9")));
+    press(w, "Cancel");
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("volume = 3"));
+  EXPECT_FALSE(device.Custom.contains("volume = 9"));
+  PluginFrame_Free(frame);
+
+  // An administrator who may not modify devices can look but not change.
+  container.numbers[17] = 0;
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  frameWrapper.reset(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(frameWrapper, nullptr);
+  open([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled());
+    EXPECT_TRUE(set(w, "View", TarnMConfigKindNameForTest(1)));
+    EXPECT_TRUE(d->findChild<QPlainTextEdit*>(QStringLiteral("memo"))->isReadOnly());
+    EXPECT_FALSE(set(w, "Custom", QStringLiteral("[ audio ]\nvolume = 1")));
+    press(w, "Cancel");
+    return d->result();
+  });
+  EXPECT_TRUE(device.Custom.contains("volume = 3"));
 }
 
 TEST_F(TarnMFrames, Pictures) {
