@@ -436,6 +436,7 @@ void TTarnMBaseProfileFrame::InitControls() {
   RegLinesFrame->SetLines(&st->Lines, Container());
   RegLinesFrame->SetMaxLineCount(st->ModelInfo().Lines);
   KeysFrame->SetReadOnly(ro);
+  KeysFrame->SetAllowChangeExpModules(!ro);
   KeysFrame->SetProfileSettings(st);
   KeysFrame->SetKeys(&st->Keys);
   FillBacklight();
