@@ -17,6 +17,7 @@
 #include "core/CentralServices.h"
 #include "core/Globals.h"
 #include "dphost/DevicePluginUtils.h"
+#include "forms/devices/EditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/MultipleDevices.h"
@@ -316,7 +317,11 @@ bool TdlgAddEditDevice::ValidateAndClose() {
     case admRange: return cbRangeProfile->currentIndex() >= 0;
     case admSingle: {
       IPluginFrame* f = PluginFrameIntf(FPluginFrame);
-      return f && f->FlushChanges(false);
+      if (!f || !f->FlushChanges(false)) return false;
+      // The plug-in's own verdict on the new device, as the device list shows it.
+      if (TConflictDetails* c = FSession && FServant ? FModel.DeviceConflictSlot(FSession->Id) : nullptr)
+        ValidateSessionDevice(*FSession, FServant->Intf(), *c);
+      return true;
     }
   }
   return false;

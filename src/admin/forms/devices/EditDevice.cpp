@@ -65,9 +65,22 @@ bool TdlgEditDevice::InitEditDialog(TDeviceEditSession& session) {
   return true;
 }
 
+void ValidateSessionDevice(TDeviceEditSession& s, IDevicePluginServant* servant, TConflictDetails& conflict) {
+  if (!s.Device) return;
+  IDeviceProfile* profile = nullptr;
+  const DB_ID wanted = s.Device->Values().ProfileID;
+  for (const auto& p : s.Profiles) {
+    const DB_ID id = p->Values().ProfileID;
+    if (id.boxID == wanted.boxID && id.dbID == wanted.dbID) profile = p->Intf();
+  }
+  DPMod_ValidateDevice(ModuleForDeviceType(s.DeviceType), s.Device->Intf(), profile, servant, conflict);
+}
+
 bool TdlgEditDevice::ValidateAndClose() {
   IPluginFrame* f = PluginFrameIntf(FPluginFrame);
-  return f && f->FlushChanges(false);
+  if (!f || !f->FlushChanges(false)) return false;
+  if (OnValidateDevice && FSession && FServant) OnValidateDevice(*FSession, FServant->Intf());
+  return true;
 }
 
 void TdlgEditDevice::UpdateButtons() { btnOK->setEnabled(FModified && FConflictLevel < clvError); }

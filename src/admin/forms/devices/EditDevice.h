@@ -2,6 +2,10 @@
 // device frame; it sends nothing to the system.
 #pragma once
 
+#include <functional>
+
+class TConflictDetails;
+
 #include <memory>
 
 #include "core/DPServants.h"
@@ -25,6 +29,8 @@ public:
   bool Modified() const { return FModified; }
   // Saves the frame into the device; false while the frame refuses.
   bool ValidateAndClose();
+  // Called after a successful save: the plug-in's verdict on the device.
+  std::function<void(TDeviceEditSession&, IDevicePluginServant*)> OnValidateDevice;
 
   QWidget* pnFrameContainer;
   TframeConflictLine* frameConflictLine;
@@ -51,3 +57,6 @@ private:
   bool FModified = false;
   TConflictLevel FConflictLevel = clvNone;
 };
+
+// The plug-in's verdict on a session's device, with the profile it now has, into `conflict`.
+void ValidateSessionDevice(TDeviceEditSession& session, IDevicePluginServant* servant, TConflictDetails& conflict);

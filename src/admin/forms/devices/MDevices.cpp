@@ -359,6 +359,9 @@ bool TfrmMDevices::EditSelected() {
   std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id);
   if (!session) return false;
   TdlgEditDevice dlg(this);
+  dlg.OnValidateDevice = [this](TDeviceEditSession& s, IDevicePluginServant* servant) {
+    if (TConflictDetails* c = FModel.DeviceConflictSlot(s.Id)) ValidateSessionDevice(s, servant, *c);
+  };
   if (!dlg.InitEditDialog(*session)) return false;
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
   FModel.DeviceEdited(id);

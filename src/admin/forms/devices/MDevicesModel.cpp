@@ -367,6 +367,17 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
   return s;
 }
 
+TConflictDetails* TMDevicesModel::DeviceConflictSlot(std::int64_t id) {
+  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  return dev ? &dev->InternalConflict : nullptr;
+}
+
+std::pair<int, QString> TMDevicesModel::DeviceInternalConflict(std::int64_t id) const {
+  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  if (!dev) return {int(octNone), QString()};
+  return {int(dev->InternalConflict.ConfType()), dev->InternalConflict.Details()};
+}
+
 void TMDevicesModel::DeviceEdited(std::int64_t id) {
   if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) dev->SetStateModifiedIfNotNew();
   FChanged = true;

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/DevicePluginCalls.h"
 
+class TConflictDetails;
 class TDeviceProfileList;
 class TResidentDeviceList;
 class TDeviceProfilesModel;
@@ -82,6 +84,10 @@ public:
   std::vector<std::pair<std::int64_t, QString>> ProfilesOfType(const QString& type) const;
   // "<prefix><n>" with the first n from 1 that no device not marked deleted uses.
   QString FirstFreeDeviceId(const QString& prefix) const;
+  // Where the device keeps its plug-in's verdict (null for an unknown device).
+  TConflictDetails* DeviceConflictSlot(std::int64_t id);
+  // The device's internal conflict: its type (octNone when none) and details.
+  std::pair<int, QString> DeviceInternalConflict(std::int64_t id) const;
 
   // The session of a device of the working copy; null for an unknown or deleted device.
   std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);
