@@ -244,10 +244,23 @@ bool TdlgAddEditDevice::Next() {
   if (FStageNum != 0 || !btnNext->isEnabled()) return false;
   FConflictLevel = clvNone;
   frameConflictLine->UpdateConflict(0, 0, QString(), QString());
+  if (FModel.IsAnalogType(FDeviceType) && !AreThereEnoughPorts()) return false;
   if (!ShowDeviceFrame()) return false;
   FStageNum = 1;
   UpdatePage();
   return true;
+}
+
+bool TdlgAddEditDevice::AreThereEnoughPorts() {
+  const int toAdd = Mode() == admRange ? seRangeCount->GetValue() : 1;
+  const int ports = FModel.AnalogPortCount();
+  const int assigned = FModel.AnalogDeviceCount(-1);
+  if (ports - assigned >= toAdd) return true;
+  QString message = QStringLiteral("%1 has %2 FXS ports").arg(QStringLiteral("VelmHeron Master")).arg(ports);
+  if (assigned > 0) message += QStringLiteral(", %1 of which already assigned to Analog devices").arg(assigned);
+  message += QStringLiteral(". You can not create more analog devices than the number of ports on the system.");
+  ShowErrorDlg(message);
+  return false;
 }
 
 void TdlgAddEditDevice::Back() {

@@ -132,6 +132,8 @@ protected:
 private:
   void UpdatePage();
   bool ShowDeviceFrame();
+  // An analog type fits on the system's free FXS ports (else the error box, and false).
+  bool AreThereEnoughPorts();
   bool ValidateAndClose();
   void DropSingleDevice();
 

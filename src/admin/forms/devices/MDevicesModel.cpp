@@ -6,6 +6,7 @@
 #include "core/CentralServices.h"
 #include "core/DPSystemFacts.h"
 #include "core/DBMgrConnection.h"
+#include "core/DeviceTypeFeatures.h"
 #include "core/Limits.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
@@ -366,6 +367,10 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
   };
   return s;
 }
+
+bool TMDevicesModel::IsAnalogType(const QString& type) const { return DeviceTypeIsAnalog()(type); }
+int TMDevicesModel::AnalogPortCount() const { return d->devices.GetAnalogPortCount(-1); }
+int TMDevicesModel::AnalogDeviceCount(int unitId) const { return d->devices.GetAnalogDeviceCount(unitId); }
 
 TConflictDetails* TMDevicesModel::DeviceConflictSlot(std::int64_t id) {
   auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));

@@ -84,6 +84,11 @@ public:
   std::vector<std::pair<std::int64_t, QString>> ProfilesOfType(const QString& type) const;
   // "<prefix><n>" with the first n from 1 that no device not marked deleted uses.
   QString FirstFreeDeviceId(const QString& prefix) const;
+  // Analog devices: whether a type is one, the system's FXS ports and the live analog devices
+  // of a unit (-1: the system itself).
+  bool IsAnalogType(const QString& type) const;
+  int AnalogPortCount() const;
+  int AnalogDeviceCount(int unitId) const;
   // Where the device keeps its plug-in's verdict (null for an unknown device).
   TConflictDetails* DeviceConflictSlot(std::int64_t id);
   // The device's internal conflict: its type (octNone when none) and details.

@@ -381,6 +381,48 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   EXPECT_TRUE(listed.readAll().contains("account.UserName = 024F1D000022"));
 }
 
+// Analog types are refused beyond the system's free FXS ports; equality is allowed.
+TEST_F(MDevices, TheWizardKeepsAnalogDevicesWithinTheFxsPorts) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  const auto savedAnalog = DeviceTypeIsAnalog();
+  const auto savedPorts = DeviceAnalogPortCount();
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("TarnM Birch"); };
+  struct Case {
+    int ports;
+    bool next;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}}) {
+    DeviceAnalogPortCount() = [c] { return c.ports; };
+    qtvcl::DialogRunner::ClearScript();
+    const qsizetype suppressedBefore = SuppressedMessages().size();
+    qtvcl::DialogRunner::PushScript([c](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+      utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+      utcCall(*wz, utc_set, "Mode", QStringLiteral("single"));
+      utcCall(*wz, utc_command, "Next");
+      // The second page names the type in the caption.
+      EXPECT_EQ(d->windowTitle() == QStringLiteral("New TarnM Birch Device"), c.next) << c.ports;
+      utcCall(*wz, utc_command, "Cancel");
+      return d->result();
+    });
+    utcCall(*window, utc_command, "Insert");
+    // Message boxes answered without showing in the UI-test mode, or run by the dialog runner.
+    const QString asked = qtvcl::DialogRunner::Asked().join(QStringLiteral(" | ")) + QStringLiteral(" | ") +
+                          SuppressedMessages().mid(suppressedBefore).join(QStringLiteral(" | "));
+    EXPECT_EQ(asked.contains(QStringLiteral("VelmHeron Master has 0 FXS ports. You can not create more analog devices "
+                                            "than the number of ports on the system.")),
+              !c.next)
+        << asked.toStdString();
+  }
+  DeviceTypeIsAnalog() = savedAnalog;
+  DeviceAnalogPortCount() = savedPorts;
+  EXPECT_TRUE(w.VisibleRows().empty());
+}
+
 // Picking a device: quick search over id, type and profile, the count, moving with Down, and the
 // device of the current row after OK.
 TEST_F(MDevices, DeviceSelectionFiltersAndReturnsTheCurrentRow) {
