@@ -17,6 +17,7 @@
 #include "core/CentralServices.h"
 #include "core/Globals.h"
 #include "dphost/DevicePluginUtils.h"
+#include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevicesModel.h"
@@ -182,10 +183,7 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   for (QPushButton* b : {btnBack, btnNext, btnCancel, btnHelp}) buttons->addWidget(b);
   layout->addLayout(buttons);
 
-  connect(cmbxDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
-    FDeviceType = cmbxDevType->currentText().left(31);
-    UpdatePage();
-  });
+  connect(cmbxDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { TypeChosen(i); });
   for (QRadioButton* b : {rbSingle, rbMultiple, rbRange}) connect(b, &QRadioButton::toggled, this, [this] { UpdatePage(); });
   connect(MultipleFrame->mMacAddresses, &QPlainTextEdit::textChanged, this, [this] { UpdatePage(); });
   connect(btnNext, &QPushButton::clicked, this, [this] {
@@ -200,14 +198,54 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
 TdlgAddEditDevice::~TdlgAddEditDevice() { PluginFrame_Free(FPluginFrame); }
 
 void TdlgAddEditDevice::InitAddDialog(const QString& defaultDeviceType) {
-  cmbxDevType->blockSignals(true);
-  cmbxDevType->clear();
-  cmbxDevType->addItems(FModel.ProfileDeviceTypes());
-  const int wanted = cmbxDevType->findText(defaultDeviceType);
-  cmbxDevType->setCurrentIndex(wanted >= 0 ? wanted : (cmbxDevType->count() > 0 ? 0 : -1));
-  cmbxDevType->blockSignals(false);
-  FDeviceType = cmbxDevType->currentText().left(31);
+  FDeviceType = defaultDeviceType.left(31);
+  ConstructComboTree(true);
   FStageNum = 0;
+  UpdatePage();
+}
+
+namespace {
+const QString kShowUnusedTypes = QStringLiteral("Show unused types...");
+const QString kHideUnusedTypes = QStringLiteral("Hide unused types...");
+}  // namespace
+
+void TdlgAddEditDevice::ConstructComboTree(bool setupHideOrphanedTypes) {
+  const QList<TPedModule> modules = LoadedPedModules();
+  const QList<TPedProfile> profiles = FModel.PedProfiles();
+  const QSet<QString> unprofiled = FModel.DeviceTypesWithoutProfile();
+  QSet<QString> known, used;
+  for (const TPedModule& m : modules) known.insert(m.DeviceType);
+  for (const TPedProfile& p : profiles)
+    for (const TPedModule& m : modules)
+      if (m.DeviceType == p.DeviceType && m.HasProfiles) used.insert(p.DeviceType);
+  for (const QString& type : unprofiled)
+    if (type != QLatin1String("(Unknown)") && known.contains(type)) used.insert(type);
+  if (setupHideOrphanedTypes) FHideOrphanedTypes = used.size() > 2;
+  FBuildingTree = true;
+  ConstructPedigreeTree(cmbxDevType, modules, &profiles, true, &unprofiled, FHideOrphanedTypes);
+  if (!used.isEmpty() && used.size() < known.size())
+    ComboExAddSimpleItem(cmbxDevType, FHideOrphanedTypes ? kShowUnusedTypes : kHideUnusedTypes, -1);
+  int at = FDeviceType.isEmpty() ? -1 : ComboExFindDeviceType(cmbxDevType, FDeviceType);
+  if (at >= 0) {
+    cmbxDevType->setCurrentIndex(at);
+  } else {
+    at = ComboExSelect1stItem(cmbxDevType, 0, {pnsPedigree, pnsDeviceType, pnsPedigreeOrphan, pnsDeviceTypeOrphan});
+    FDeviceType = at >= 0 ? ComboExGetDeviceType(cmbxDevType, at).left(31) : QString();
+  }
+  FBuildingTree = false;
+}
+
+void TdlgAddEditDevice::TypeChosen(int index) {
+  if (FBuildingTree || index < 0) return;
+  const QString text = cmbxDevType->itemText(index);
+  if (GetDPExItemState(cmbxDevType, index) == pnsNone && (text == kShowUnusedTypes || text == kHideUnusedTypes)) {
+    FHideOrphanedTypes = !FHideOrphanedTypes;
+    ConstructComboTree(false);
+    UpdatePage();
+    if (isVisible()) cmbxDevType->showPopup();
+    return;
+  }
+  FDeviceType = ComboExGetDeviceType(cmbxDevType, index).left(31);
   UpdatePage();
 }
 

@@ -11,6 +11,7 @@
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "forms/devices/DeviceProfilesModel.h"
+#include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "forms/devices/MultipleDevices.h"
 #include "grid/SmallDialogs.h"
@@ -303,6 +304,32 @@ void TMDevicesModel::UpdateDevices(const std::vector<std::int64_t>& ids, std::ui
   for (std::int64_t k : ids)
     if (!IsFakeDB_ID(unkey(k))) list.push_back(unkey(k));
   if (!list.empty()) ForceUpdateDevices(list, seconds);
+}
+
+QList<TPedProfile> TMDevicesModel::PedProfiles() const {
+  QList<TPedProfile> out;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() == iosDeleted) continue;
+    TPedProfile pp;
+    pp.Name = p->Name();
+    pp.DeviceType = p->DeviceType();
+    pp.IsDefault = p->IsDefault();
+    pp.Id = key(p->GetObjectId());
+    out << pp;
+  }
+  return out;
+}
+
+QSet<QString> TMDevicesModel::DeviceTypesWithoutProfile() const {
+  QSet<QString> out;
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
+    if (dev->InternalObjectState() == iosDeleted) continue;
+    auto* p = d->profiles.GetStatedObjectsById(dev->ProfileId());
+    if (!p || p->InternalObjectState() == iosDeleted) out.insert(dev->DeviceType());
+  }
+  return out;
 }
 
 QStringList TMDevicesModel::ProfileDeviceTypes() const {

@@ -3,6 +3,7 @@
 // plug-in boundary directly).
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QSet>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include "core/DevicePluginCalls.h"
 
 class TConflictDetails;
+struct TPedProfile;
 class TDeviceProfileList;
 class TResidentDeviceList;
 class TDeviceProfilesModel;
@@ -80,6 +82,10 @@ public:
 
   // Device types of the profiles not marked deleted, in list order without repeats.
   QStringList ProfileDeviceTypes() const;
+  // The profiles not marked deleted, for the pedigree trees.
+  QList<TPedProfile> PedProfiles() const;
+  // The device types of the devices (not marked deleted) that have no profile.
+  QSet<QString> DeviceTypesWithoutProfile() const;
   // The type's profiles (id, name), by name ignoring case (the earlier one on equal names).
   std::vector<std::pair<std::int64_t, QString>> ProfilesOfType(const QString& type) const;
   // "<prefix><n>" with the first n from 1 that no device not marked deleted uses.

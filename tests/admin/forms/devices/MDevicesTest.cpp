@@ -4,6 +4,8 @@
 // managed-device limit stops an Apply.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include "core/ServerRecords.h"
 
 #include <QCoreApplication>
@@ -379,6 +381,35 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
                QStringLiteral("/024f1d000022.cfg"));
   ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
   EXPECT_TRUE(listed.readAll().contains("account.UserName = 024F1D000022"));
+}
+
+// The type tree: every TarnM type has its default profile here, so all are in use, none is
+// hidden and no show/hide item is offered; a group is no type and lets nobody on.
+TEST_F(MDevices, TheWizardOffersTheTypeTree) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    auto* types = d->findChild<QComboBox*>(QStringLiteral("cmbxDevType"));
+    QStringList items;
+    for (int i = 0; i < types->count(); ++i) items << types->itemText(i);
+    EXPECT_FALSE(items.contains(QStringLiteral("Show unused types...")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Hide unused types...")));
+    for (const char* type : {"TarnM Alder", "TarnM Birch", "TarnR Magnolia"})
+      EXPECT_TRUE(items.contains(QStringLiteral("      ") + QLatin1String(type))) << type << " in " << items.join('|').toStdString();
+    // Without a default type the first group is selected: no type yet.
+    EXPECT_EQ(types->currentText(), QStringLiteral("Vedavo Phones"));
+    EXPECT_FALSE(d->findChild<QWidget*>(QStringLiteral("btnNext"))->isEnabled());
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Alder")), 0);
+    EXPECT_TRUE(d->findChild<QWidget*>(QStringLiteral("btnNext"))->isEnabled());
+    utcCall(*wz, utc_command, "Cancel");
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  EXPECT_TRUE(w.VisibleRows().empty());
 }
 
 // Analog types are refused beyond the system's free FXS ports; equality is allowed.
