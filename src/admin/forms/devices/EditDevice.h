@@ -60,3 +60,24 @@ private:
 
 // The plug-in's verdict on a session's device, with the profile it now has, into `conflict`.
 void ValidateSessionDevice(TDeviceEditSession& session, IDevicePluginServant* servant, TConflictDetails& conflict);
+
+// Runs a device's plug-in frame without showing it and flushes it, so that the plug-in writes the
+// values it derives into the device; the frame's conflicts and modified reports are ignored.
+class TDummyEditDevice : public IPluginFrameContainer {
+public:
+  explicit TDummyEditDevice(TDeviceEditSession& session);
+  // False when the frame could not be shown or refused to save.
+  static bool ForceSave(TDeviceEditSession& session);
+
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+  void FreeStr(PAnsiString* s) override;
+  void FreeStr(PUnicodeString* s) override;
+  bool PerformMessage(std::uint32_t message, std::uintptr_t params, std::uintptr_t* output) override;
+  void SetModified(bool) override {}
+  void SetConflict(TConflictLevel, TConflictKind, const char*) override {}
+
+private:
+  std::unique_ptr<TDPServant> FServant;
+};

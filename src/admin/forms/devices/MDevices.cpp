@@ -343,7 +343,11 @@ bool TfrmMDevices::InsertDevices() {
   if (ok) {
     switch (dlg.Mode()) {
       case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
-      case admMultiple: FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()); break;
+      case admMultiple:
+        // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
+        for (std::int64_t id : FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()))
+          if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
+        break;
       case admRange: FModel.CreateDeviceRange(dlg.RangeProfile(), dlg.RangePrefix(), dlg.RangeStart(), dlg.RangeCount()); break;
     }
     FModel.SetChanged(true);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QRegularExpression>
 
 #include "core/ServerRecords.h"
 
@@ -380,7 +381,11 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   QFile listed(QString::fromStdString(system.sim->files().area_folder(Sim_Files::kFileManager, Sim_Files::kAreaTFTP)) +
                QStringLiteral("/024f1d000022.cfg"));
   ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(listed.readAll().contains("account.UserName = 024F1D000022"));
+  const QByteArray phoneFile = listed.readAll();
+  EXPECT_TRUE(phoneFile.contains("account.UserName = 024F1D000022"));
+  // The auto-filled password reached the first line through the plug-in's unseen frame.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("account\\.password = \\d{6}\\r?\\n")).match(QString::fromLatin1(phoneFile)).hasMatch())
+      << phoneFile.toStdString();
 }
 
 // The type tree: every TarnM type has its default profile here, so all are in use, none is
