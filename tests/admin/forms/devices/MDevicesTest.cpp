@@ -43,6 +43,8 @@ void RegisterConfigurationModules();
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
+#include "qtvcl/MessageBus.h"
+#include "core/InternMessages.h"
 #include "forms/devices/MultipleDevices.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
@@ -556,6 +558,15 @@ TEST_F(MDevices, UpdateTimeIsCountedOnTheSystemsClock) {
   EXPECT_NEAR(d.GetSecondsToUpdate(), 120, 5);
   EXPECT_EQ(utcCall(*wrapper, utc_set, "When", QStringLiteral("immediately")), 0);
   EXPECT_EQ(d.GetSecondsToUpdate(), 0);
+
+  // The monitor tick and a change of the system's time refresh the texts.
+  for (quint32 msg : {quint32(VELM_MONITOR_TIMER), quint32(VELM_SYSTEM_TIME_CHANGE)}) {
+    d.lblSystemTime->clear();
+    d.lblSystemTimeZone->clear();
+    qtvcl::MessageBus::Send(&d, msg);
+    EXPECT_TRUE(d.lblSystemTime->text().startsWith(QStringLiteral("Current System date/time: 2"))) << msg;
+    EXPECT_EQ(d.lblSystemTimeZone->text().isEmpty(), msg == VELM_MONITOR_TIMER) << msg;
+  }
 }
 
 // The servant's network-group answers (codes 20-24) come from these facts.
