@@ -1,6 +1,9 @@
 #include "forms/devices/MDevices.h"
 
 #include <QAction>
+#include <QImage>
+#include <QStyle>
+#include <QPainter>
 
 #include <algorithm>
 #include <QDateTime>
@@ -11,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/AdminGlyphs.h"
 #include "core/DPServants.h"
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
@@ -38,12 +42,13 @@ public:
   void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
     info.Data = TVedavoGridMediator::IntToRowData(i, -1);
   }
-  QVariant GetCellValue(TVedavoGrid*, int col, TRowData data, TGetCellValuePurpose) override {
+  QVariant GetCellValue(TVedavoGrid*, int col, TRowData data, TGetCellValuePurpose purpose) override {
     const int i = TVedavoGridMediator::RowDataToInt(data, -1);
     if (i < 0 || i >= int(R.size())) return QString();
     const TMDeviceRow& r = R[std::size_t(i)];
     switch (col) {
-      case 0: return r.Conflict == 0 ? QStringLiteral("!") : r.Conflict == 1 ? QStringLiteral("?") : QString();
+      // The conflict column sorts 0 (none), 1 (warnings), 2 (errors) and shows a glyph.
+      case 0: return purpose == TGetCellValuePurpose::gvForDisplay ? QString() : QString::number(2 - r.Conflict);
       case 1: return r.UniqueID;
       case 2: return r.DeviceType;
       case 3: return r.ProfileName;
@@ -55,6 +60,16 @@ public:
       case 9: return r.DHCPEnd;
       default: return QString();
     }
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int col, TRowData data, TVedavoGridCellDrawState, QRect& rect) override {
+    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
+    QPainter* canvas = grid->Canvas();
+    if (col != 0 || !canvas || i < 0 || i >= int(R.size()) || R[std::size_t(i)].Conflict > 1) return;
+    QImage glyph;
+    GetCommonGlyph(R[std::size_t(i)].Conflict == 0 ? cgkError : cgkWarning, glyph);
+    if (glyph.isNull()) return;
+    const QRect at = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, glyph.size(), rect);
+    canvas->drawImage(at.topLeft(), glyph);
   }
   // A device with an error is drawn bold red, one with a warning bold maroon.
   void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData data, TVedavoGridCellDrawState, TFont& font, TBrush&,

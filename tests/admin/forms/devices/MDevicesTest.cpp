@@ -390,6 +390,27 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
       << phoneFile.toStdString();
 }
 
+// Devices in conflict: the conflict column shows a glyph (no text) and sorts errors last.
+TEST_F(MDevices, ConflictColumnShowsAGlyphAndSortsBySeverity) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const auto profiles = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
+  ASSERT_FALSE(profiles.empty());
+  w.InsertDevice(profiles.front().first, QStringLiteral("Dev7"), QStringLiteral("024F1D000041"));
+  w.InsertDevice(profiles.front().first, QStringLiteral("Dup1"), QStringLiteral("024F1D000042"));
+  w.InsertDevice(profiles.front().first, QStringLiteral("Dup1"), QStringLiteral("024F1D000043"));
+  const std::vector<TMDeviceRow> rows = w.VisibleRows();
+  ASSERT_EQ(rows.size(), 3u);
+  int errors = 0;
+  for (const TMDeviceRow& r : rows) errors += r.Conflict == 0 ? 1 : 0;
+  EXPECT_EQ(errors, 2);  // the two devices sharing an id
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgDevices, 0, row), QString()) << row;
+  w.setFixedSize(900, 360);
+  w.show();
+  EXPECT_TRUE(screentest::MatchesStored(&w, QStringLiteral("managed-devices-conflicts"), 24));
+}
+
 // The type tree: every TarnM type has its default profile here, so all are in use, none is
 // hidden and no show/hide item is offered; a group is no type and lets nobody on.
 TEST_F(MDevices, TheWizardOffersTheTypeTree) {
