@@ -1,6 +1,7 @@
 #include "forms/devices/MDevices.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QImage>
 #include <QStyle>
 #include <QPainter>
@@ -151,6 +152,8 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
 
   connect(aInsert, &QAction::triggered, this, [this] { InsertDevices(); });
   connect(edQuickFilter, &QLineEdit::textChanged, this, [this] { Refresh(); });
+  pvgDevices->installEventFilter(this);
+  edQuickFilter->installEventFilter(this);
   connect(aEdit, &QAction::triggered, this, [this] { EditSelected(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
   connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
@@ -348,6 +351,27 @@ void TfrmMDevices::RegenerateSelected() {
   if (!ApplyChanges(false)) return;
   qtvcl::DialogRunner::MessageBox(this, QMessageBox::Information, QStringLiteral("Information"),
                                   QStringLiteral("Operation completed successfully."), QMessageBox::Ok);
+}
+
+bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == pvgDevices && !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+      const QString text = key->text();
+      if (text.size() == 1 && text[0].isLetterOrNumber()) {
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        edQuickFilter->setFocus();
+        edQuickFilter->setText(edQuickFilter->text() + (shift ? text : text.toLower()));
+        edQuickFilter->setCursorPosition(int(edQuickFilter->text().size()));
+        return true;
+      }
+    }
+    if (watched == edQuickFilter && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+      pvgDevices->setFocus();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 bool TfrmMDevices::InsertDevices() {

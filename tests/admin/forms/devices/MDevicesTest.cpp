@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QApplication>
 #include <QRegularExpression>
 
 #include "core/ServerRecords.h"
@@ -409,6 +410,41 @@ TEST_F(MDevices, ConflictColumnShowsAGlyphAndSortsBySeverity) {
   w.setFixedSize(900, 360);
   w.show();
   EXPECT_TRUE(screentest::MatchesStored(&w, QStringLiteral("managed-devices-conflicts"), 24));
+}
+
+// Typing into the grid feeds the quick filter (lower-cased unless Shift is held); Up or Down in
+// the filter returns to the grid.
+TEST_F(MDevices, TypingIntoTheGridFeedsTheQuickFilter) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const auto profiles = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
+  ASSERT_FALSE(profiles.empty());
+  w.InsertDevice(profiles.front().first, QStringLiteral("Lobby"), QStringLiteral("024F1D000051"));
+  w.InsertDevice(profiles.front().first, QStringLiteral("Desk"), QStringLiteral("024F1D000052"));
+  w.show();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    const char* filter;
+  } keys[] = {
+      {Qt::Key_L, Qt::NoModifier, "L", "l"},
+      {Qt::Key_O, Qt::ShiftModifier, "O", "lO"},
+      {Qt::Key_B, Qt::AltModifier, "b", "lO"},  // with Alt the key is the grid's
+      {Qt::Key_Minus, Qt::NoModifier, "-", "lO"},
+  };
+  for (const auto& k : keys) {
+    w.pvgDevices->setFocus();
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+    QApplication::sendEvent(w.pvgDevices, &press);
+    EXPECT_EQ(w.edQuickFilter->text(), QLatin1String(k.filter)) << k.text;
+  }
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("Lobby"));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(w.edQuickFilter, &down);
+  EXPECT_EQ(w.edQuickFilter->text(), QStringLiteral("lO"));
 }
 
 // The type tree: every TarnM type has its default profile here, so all are in use, none is
