@@ -289,6 +289,11 @@ bool TdlgAddEditDevice::Next() {
   return true;
 }
 
+QString TdlgAddEditDevice::DeviceIdPrefix() const {
+  // Analog and debug devices are named after their type, the others "Dev<n>".
+  return FModel.IsAnalogType(FDeviceType) || DP_IsDebug(FDeviceType) ? FDeviceType : QStringLiteral("Dev");
+}
+
 bool TdlgAddEditDevice::AreThereEnoughPorts() {
   const int toAdd = Mode() == admRange ? seRangeCount->GetValue() : 1;
   const int ports = FModel.AnalogPortCount();
@@ -332,7 +337,7 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
     case admRange:
       cbRangeProfile->clear();
       for (const auto& [id, name] : profiles) cbRangeProfile->addItem(name, QVariant::fromValue<qint64>(id));
-      edRangePrefix->setText(QStringLiteral("Dev"));
+      edRangePrefix->setText(DeviceIdPrefix());
       pages->setCurrentWidget(pnRange);
       setWindowTitle(QStringLiteral("New %1 Device Range").arg(FDeviceType));
       return true;
@@ -340,7 +345,7 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
       break;
   }
   // One device: made in the window's working copy for the frame, dropped again on Back or Cancel.
-  FSingleId = FModel.AddDevice(profile, FModel.FirstFreeDeviceId(QStringLiteral("Dev")), QString());
+  FSingleId = FModel.AddDevice(profile, FModel.FirstFreeDeviceId(DeviceIdPrefix()), QString());
   FSession = FModel.EditSession(FSingleId);
   if (!FSession) return false;
   FServant = std::make_unique<TDPServant>(FSession->Lists);

@@ -135,6 +135,8 @@ private:
   bool ShowDeviceFrame();
   // An analog type fits on the system's free FXS ports (else the error box, and false).
   bool AreThereEnoughPorts();
+  // The device ID prefix of the chosen type.
+  QString DeviceIdPrefix() const;
   // The type tree; setting up keeps the hide option only when more than two types are used.
   void ConstructComboTree(bool setupHideOrphanedTypes);
   void TypeChosen(int index);
