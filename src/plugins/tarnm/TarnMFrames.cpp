@@ -22,6 +22,7 @@
 #include "RegistrationLinesFrame.h"
 #include "TarnMKeyProvisioningFrame.h"
 #include "TarnMConfigManager.h"
+#include "TarnMDeviceCustomSettingsDlg.h"
 #include "VelmnetworkRedundancyFrame.h"
 #include "VoiceCodecsSettingsFrame.h"
 #include "grid/DisplayControls.h"
@@ -435,6 +436,7 @@ void TTarnMBaseProfileFrame::InitControls() {
   RegLinesFrame->SetLines(&st->Lines, Container());
   RegLinesFrame->SetMaxLineCount(st->ModelInfo().Lines);
   KeysFrame->SetReadOnly(ro);
+  KeysFrame->SetAllowChangeExpModules(!ro);
   KeysFrame->SetProfileSettings(st);
   KeysFrame->SetKeys(&st->Keys);
   FillBacklight();
@@ -781,6 +783,9 @@ TTarnMBaseDeviceFrame::TTarnMBaseDeviceFrame(QWidget* owner, IPluginFrameContain
   btnKeyProvisioning = new QPushButton(QStringLiteral("&Key provisioning..."), this);
   btnKeyProvisioning->setObjectName(QStringLiteral("btnKeyProvisioning"));
   buttons->addWidget(btnKeyProvisioning);
+  btnAdvanced = new QPushButton(QStringLiteral("&Advanced Options..."), this);
+  btnAdvanced->setObjectName(QStringLiteral("btnAdvanced"));
+  buttons->addWidget(btnAdvanced);
   buttons->addStretch(1);
   layout->addLayout(buttons);
   layout->addStretch(1);
@@ -795,6 +800,19 @@ bool TTarnMBaseDeviceFrame::EditKeys() {
   dlg.SetKeys(st->Keys);
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || FrameReadOnly()) return false;
   dlg.GetKeys(st->Keys);
+  ValidateSetModified();
+  return true;
+}
+
+bool TTarnMBaseDeviceFrame::EditAdvanced() {
+  TTarnMDeviceProxy* d = GetDeviceProxy();
+  TTarnMDeviceSettings* st = d ? d->Settings() : nullptr;
+  if (!st || !st->Profile) return false;
+  TdlgTarnMDeviceCustomSettings dlg(this);
+  const bool ro = FrameReadOnly();
+  dlg.Setup(q(st->Custom), TarnMNewFormat(st->Profile->Model), q(TTarnMDeviceCfg(*st).GenerateAutoConfig()), ro);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || ro) return false;
+  st->Custom = s(dlg.Custom());
   ValidateSetModified();
   return true;
 }
@@ -816,6 +834,7 @@ TTarnMDeviceLine* TTarnMBaseDeviceFrame::Line(int index) const {
 void TTarnMBaseDeviceFrame::StartupControls() {
   connect(edMAC, &QLineEdit::textEdited, this, [this] { MacChanged(); });
   connect(btnKeyProvisioning, &QPushButton::clicked, this, [this] { EditKeys(); });
+  connect(btnAdvanced, &QPushButton::clicked, this, [this] { EditAdvanced(); });
   connect(edDeviceID, &QLineEdit::textEdited, this, [this] { DeviceIdChanged(); });
   connect(chbUseMAC, &QCheckBox::toggled, this, [this](bool on) {
     if (SilentMode()) return;
@@ -866,6 +885,8 @@ void TTarnMBaseDeviceFrame::InitControls() {
   FPrevMacValue = d->MacText();
   edMAC->setText(FPrevMacValue);
   velmipLAN->SetText(q(d->Settings()->LanIP));
+  // The first line registers with the device's proxy password.
+  if (!d->Settings()->Lines.empty()) d->Settings()->Lines[0].Password = DPNameText(d->ProxyPassword).toStdString();
   tcLines->blockSignals(true);
   while (tcLines->count() > 0) tcLines->removeTab(0);
   const auto& lines = d->Settings()->Lines;

@@ -160,8 +160,11 @@ class TTarnMBaseDeviceFrame : public TPluginDeviceFrame {
   QLineEdit* edPassword;
   QCheckBox* chbAutoFill;
   QPushButton* btnKeyProvisioning;
+  QPushButton* btnAdvanced;
   // Opens the key dialog over the profile's keys; true when its OK took the keys.
   bool EditKeys();
+  // Opens the advanced-settings dialog; true when its OK took the custom text.
+  bool EditAdvanced();
 
  protected:
   void StartupControls() override;

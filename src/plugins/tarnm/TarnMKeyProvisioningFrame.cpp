@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,13 +46,13 @@ class TKeysMediator : public TVedavoGridMediator {
  public:
   explicit TKeysMediator(TTarnMKeyProvisioningFrm* f) : F(f) {}
   TTarnMKeyProvisioningFrm* F;
-  int GetRootChildrenCount(TVedavoGrid*) override { return F->KeyCount(); }
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->RowCount(); }
   void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
   QVariant GetCellValue(TVedavoGrid*, int col, TRowData row, TGetCellValuePurpose) override {
     const int r = RowDataToInt(row, -1);
     if (col == kcUseProfile) {
       const TTarnMKey* k = F->KeyAt(r);
-      return k && !k->Overriden;
+      return k ? QVariant(!k->Overriden) : QVariant(QString());
     }
     return F->CellText(r, TKeyColumn(col));
   }
@@ -65,53 +66,140 @@ class TKeysMediator : public TVedavoGridMediator {
       type = TEditType::etNone;
       return;
     }
-    type = col == kcUseProfile ? TEditType::etCheckBox
-           : col == kcType || col == kcLine ? TEditType::etComboBox
-                                            : TEditType::etDefaultEdit;
+    type = col == kcUseProfile                                           ? TEditType::etCheckBox
+           : col == kcType || col == kcLine || (col == kcValue && F->HasLineMode(r)) ? TEditType::etComboBox
+                                                                         : TEditType::etDefaultEdit;
   }
   void SetCellEditControl(TVedavoGrid*, int col, TRowData row, TEditType, QWidget*& control) override {
     const int r = RowDataToInt(row, -1);
-    if (col == kcType) {
-      F->cbKeyType->clear();
-      F->cbKeyType->addItems(F->KeyTypeChoices(r));
-      control = F->cbKeyType;
-    } else if (col == kcLine) {
-      F->cbKeyLine->clear();
-      F->cbKeyLine->addItems(F->KeyLineChoices(r));
-      control = F->cbKeyLine;
-    }
+    QComboBox* box = col == kcType ? F->cbKeyType : col == kcLine ? F->cbKeyLine : col == kcValue ? F->cbLineValueForDogwood : nullptr;
+    if (!box || (col == kcValue && !F->HasLineMode(r))) return;
+    box->clear();
+    box->addItems(col == kcType ? F->KeyTypeChoices(r) : col == kcLine ? F->KeyLineChoices(r) : F->LineModeChoices(r));
+    control = box;
   }
-  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData row, TVedavoGridCellDrawState, TFont& font, TBrush&,
+  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData row, TVedavoGridCellDrawState, TFont& font, TBrush& brush,
                                  TCellDrawAttributes&) override {
     const int r = RowDataToInt(row, -1);
+    if (F->HeaderPage(r) > 0) {  // a page header row
+      brush.Color = qRgb(0xc0, 0xc0, 0xc0);
+      font.Color = qRgb(0x80, 0x80, 0x80);
+      font.Font.setBold(true);
+      font.Font.setItalic(true);
+      return;
+    }
     const TTarnMKey* k = F->KeyAt(r);
     if (!k) return;
     if (!F->CellEnabled(r, TKeyColumn(col)) || F->CellText(r, TKeyColumn(col)).isEmpty()) font.Color = qRgb(0x80, 0x80, 0x80);
-    if (col == kcValue && k->Value.empty() && !F->CellText(r, kcValue).isEmpty()) font.Font.setItalic(true);  // the hint
+    if (col == kcValue && k->Value.empty() && !F->HasLineMode(r) && !F->CellText(r, kcValue).isEmpty())
+      font.Font.setItalic(true);  // the hint
   }
 };
 
+class TExpModuleMediator : public TVedavoGridMediator {
+ public:
+  explicit TExpModuleMediator(TTarnMKeyProvisioningFrm* f) : F(f) {}
+  TTarnMKeyProvisioningFrm* F;
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->FKeys ? F->FKeys->ExpansionModules.Count() : 0; }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
+  QVariant GetCellValue(TVedavoGrid*, int col, TRowData row, TGetCellValuePurpose) override {
+    const int r = RowDataToInt(row, -1);
+    if (col == mcEnable) return F->ModuleCellText(r, mcEnable) == QLatin1String("1");
+    return F->ModuleCellText(r, TModuleColumn(col));
+  }
+  void SetCellValue(TVedavoGrid*, int col, TRowData row, const QVariant& value) override {
+    const QString text = col == mcEnable ? (value.toBool() ? QStringLiteral("1") : QStringLiteral("0")) : value.toString();
+    F->SetModuleCell(RowDataToInt(row, -1), TModuleColumn(col), text);
+  }
+  void SetCellEditType(TVedavoGrid*, int col, TRowData row, TEditType& type) override {
+    const int r = RowDataToInt(row, -1);
+    type = !F->ModuleCellEnabled(r, TModuleColumn(col)) ? TEditType::etNone
+           : col == mcEnable                            ? TEditType::etCheckBox
+                                                        : TEditType::etComboBox;
+  }
+  void SetCellEditControl(TVedavoGrid*, int col, TRowData, TEditType, QWidget*& control) override {
+    if (col == mcModel) control = F->cbExpansionModel;
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int col, TRowData row, TVedavoGridCellDrawState, TFont& font, TBrush&,
+                                 TCellDrawAttributes&) override {
+    if (!F->ModuleCellEnabled(RowDataToInt(row, -1), TModuleColumn(col))) font.Color = qRgb(0x80, 0x80, 0x80);
+  }
+};
+
+namespace {
+// A template title cut so that it names only what the three keys of a TarnR Linden hold.
+QString keySetTitleFor(TTarnMModel model, const QString& title) {
+  if (model != trLinden) return title;
+  const int keys = title.indexOf(QStringLiteral("s, Page, Intercom"));
+  if (keys >= 0) return title.left(keys + 1);
+  const int page = title.indexOf(QStringLiteral("e, Park Slots"));
+  if (page >= 0) return title.left(page + 1);
+  return title;
+}
+const char* const kLineModeNames[] = {"Normal", "Locked", "Auto-focus"};
+}  // namespace
+
 TTarnMKeyProvisioningFrm::TTarnMKeyProvisioningFrm(QWidget* parent)
-    : QFrame(parent), FMediator(std::make_unique<TKeysMediator>(this)) {
+    : QFrame(parent),
+      FMediator(std::make_unique<TKeysMediator>(this)),
+      FModuleMediator(std::make_unique<TExpModuleMediator>(this)) {
   setObjectName(QStringLiteral("TarnMKeyProvisioningFrm"));
   auto* layout = new QVBoxLayout(this);
   auto* divider = new TVelmDivider(this);
+  divider->setObjectName(QStringLiteral("dvKeySettings"));
   divider->SetCaption(QStringLiteral("Key Settings"));
   divider->setMinimumHeight(divider->CaptionLabel()->sizeHint().height() + 6);
   layout->addWidget(divider);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Key template"), this));
-  cbPredefinedKeySet = new QComboBox(this);
+  tcKeys = new QTabBar(this);
+  tcKeys->setObjectName(QStringLiteral("tcKeys"));
+  tcKeys->setDrawBase(false);
+  tcKeys->setExpanding(false);
+  layout->addWidget(tcKeys);
+
+  pnlExpModule = new QWidget(this);
+  pnlExpModule->setObjectName(QStringLiteral("pnlExpModule"));
+  auto* modLayout = new QVBoxLayout(pnlExpModule);
+  modLayout->setContentsMargins(0, 0, 0, 0);
+  modLayout->addWidget(new QLabel(QStringLiteral("Expansion Modules"), pnlExpModule));
+  pvgExpansionModule = new TVedavoGrid(pnlExpModule);
+  pvgExpansionModule->setObjectName(QStringLiteral("pvgExpansionModule"));
+  const struct {
+    const char* caption;
+    int width;
+  } modCols[] = {{"Num", 40}, {"Enable", 60}, {"Model", 120}, {"Keys", 60}};
+  for (int i = 0; i < 4; ++i) {
+    TVedavoGridColumn* c = pvgExpansionModule->AddColumn();
+    c->SetTag(i);
+    c->SetHeaderCaption(QString::fromLatin1(modCols[i].caption));
+    c->SetWidth(modCols[i].width);
+  }
+  pvgExpansionModule->setMaximumHeight(150);
+  pvgExpansionModule->SetMediator(FModuleMediator.get());
+  modLayout->addWidget(pvgExpansionModule);
+  lblModuleKeys = new QLabel(pnlExpModule);
+  lblModuleKeys->setObjectName(QStringLiteral("lblModuleKeys"));
+  modLayout->addWidget(lblModuleKeys);
+  layout->addWidget(pnlExpModule);
+  cbExpansionModel = new QComboBox(this);
+  cbExpansionModel->setObjectName(QStringLiteral("cbExpansionModel"));
+  cbExpansionModel->hide();
+
+  pnlKeyTemplate = new QWidget(this);
+  pnlKeyTemplate->setObjectName(QStringLiteral("pnlKeyTemplate"));
+  auto* top = new QHBoxLayout(pnlKeyTemplate);
+  top->setContentsMargins(0, 0, 0, 0);
+  top->addWidget(new QLabel(QStringLiteral("Key template"), pnlKeyTemplate));
+  cbPredefinedKeySet = new QComboBox(pnlKeyTemplate);
   cbPredefinedKeySet->setObjectName(QStringLiteral("cbPredefinedKeySet"));
   top->addWidget(cbPredefinedKeySet, 1);
-  lnkDeriveKeySet = new QLabel(QStringLiteral("<a href=\"#\">Use profile settings</a>"), this);
+  lnkDeriveKeySet = new QLabel(QStringLiteral("<a href=\"#\">Use profile settings</a>"), pnlKeyTemplate);
   lnkDeriveKeySet->setObjectName(QStringLiteral("lnkDeriveKeySet"));
   lnkDeriveKeySet->hide();
   top->addWidget(lnkDeriveKeySet);
-  chbKeyAlert = new QCheckBox(QStringLiteral("Key Alert"), this);
+  chbKeyAlert = new QCheckBox(QStringLiteral("Key Alert"), pnlKeyTemplate);
   chbKeyAlert->setObjectName(QStringLiteral("chbKeyAlert"));
   top->addWidget(chbKeyAlert);
-  layout->addLayout(top);
+  layout->addWidget(pnlKeyTemplate);
   pvgSoftKeys = new TVedavoGrid(this);
   pvgSoftKeys->setObjectName(QStringLiteral("pvgSoftKeys"));
   const struct {
@@ -139,6 +227,9 @@ TTarnMKeyProvisioningFrm::TTarnMKeyProvisioningFrm(QWidget* parent)
   cbKeyType->hide();
   cbKeyLine = new QComboBox(this);
   cbKeyLine->hide();
+  cbLineValueForDogwood = new QComboBox(this);
+  cbLineValueForDogwood->setObjectName(QStringLiteral("cbLineValueForDogwood"));
+  cbLineValueForDogwood->hide();
 
   connect(cbPredefinedKeySet, qOverload<int>(&QComboBox::activated), this, [this](int i) { ChooseKeySet(i); });
   connect(btnMoveUp, &QPushButton::clicked, this, [this] { MoveKey(CurrentRow(), -1); });
@@ -147,11 +238,34 @@ TTarnMKeyProvisioningFrm::TTarnMKeyProvisioningFrm(QWidget* parent)
   connect(lnkDeriveKeySet, &QLabel::linkActivated, this, [this] {
     if (OnDeriveKeySet) OnDeriveKeySet();
   });
-  pvgSoftKeys->OnCurrentCellChanged = [this](TVedavoGrid*) { EnDisableControls(); };
+  connect(tcKeys, &QTabBar::currentChanged, this, [this](int i) {
+    if (FSilentMode > 0 || i < 0) return;
+    FGroup = TKeyGroup(tcKeys->tabData(i).toInt());
+    ShowGroup();
+  });
+  pvgSoftKeys->OnCurrentCellChanged = [this](TVedavoGrid*) {
+    // Header rows are not selectable: the selection moves on to the key below.
+    const int row = CurrentRow();
+    if (HeaderPage(row) > 0 && row + 1 < RowCount()) pvgSoftKeys->SetDataRow(row + 1);
+    EnDisableControls();
+  };
+  pvgExpansionModule->OnCurrentCellChanged = [this](TVedavoGrid*) {
+    const int row = pvgExpansionModule->DataRow();
+    if (row >= 0 && row != FModule) SelectModule(row);
+  };
   SetDeviceMode(false);
 }
 
-TTarnMKeyProvisioningFrm::~TTarnMKeyProvisioningFrm() { pvgSoftKeys->SetMediator(nullptr); }
+TTarnMKeyProvisioningFrm::~TTarnMKeyProvisioningFrm() {
+  pvgSoftKeys->SetMediator(nullptr);
+  pvgExpansionModule->SetMediator(nullptr);
+}
+
+TTarnMModel TTarnMKeyProvisioningFrm::Model() const { return FProfileSettings ? FProfileSettings->Model : tmAlder; }
+
+bool TTarnMKeyProvisioningFrm::HasExpansionModules() const {
+  return FProfileSettings && FProfileSettings->Keys.ExpansionModules.Count() > 0;
+}
 
 void TTarnMKeyProvisioningFrm::SetProfileSettings(const TTarnMProfileSettings* settings) {
   FProfileSettings = settings;
@@ -159,14 +273,67 @@ void TTarnMKeyProvisioningFrm::SetProfileSettings(const TTarnMProfileSettings* s
   cbPredefinedKeySet->clear();
   for (int i = 0; i < kPredefinedKeySetCount; ++i) {
     const TPredefinedKeySet& set = TarnMPredefinedKeySet(TPredefinedKeySetType(i));
-    if (set.Visible) cbPredefinedKeySet->addItem(QString::fromUtf8(set.Title), int(set.T));
+    if (set.Visible) cbPredefinedKeySet->addItem(keySetTitleFor(Model(), QString::fromUtf8(set.Title)), int(set.T));
+  }
+  cbExpansionModel->clear();
+  if (settings) {
+    const TExpansionModuleInfo& m = ExpansionModuleInfo(TarnMModuleType(settings->Model));
+    cbExpansionModel->addItem(QString::fromUtf8(m.Name), QString::fromUtf8(m.Id));
   }
   --FSilentMode;
 }
 
 void TTarnMKeyProvisioningFrm::SetKeys(TTarnMKeySettings* keys) {
   FKeys = keys;
+  FGroup = kgPhone;
+  FModule = 0;
+  RebuildTabs();
   UpdateControls();
+}
+
+void TTarnMKeyProvisioningFrm::RebuildTabs() {
+  ++FSilentMode;
+  while (tcKeys->count() > 0) tcKeys->removeTab(0);
+  tcKeys->setTabData(tcKeys->addTab(QString::fromUtf8(TarnMKeyGroupName(kgPhone))), int(kgPhone));
+  if (HasExpansionModules())
+    tcKeys->setTabData(tcKeys->addTab(QString::fromUtf8(TarnMKeyGroupName(kgExpansionModule))), int(kgExpansionModule));
+  tcKeys->setVisible(tcKeys->count() > 1);
+  tcKeys->setCurrentIndex(0);
+  --FSilentMode;
+}
+
+void TTarnMKeyProvisioningFrm::SelectGroup(TKeyGroup group) {
+  for (int i = 0; i < tcKeys->count(); ++i)
+    if (tcKeys->tabData(i).toInt() == int(group)) {
+      ++FSilentMode;
+      tcKeys->setCurrentIndex(i);
+      --FSilentMode;
+      FGroup = group;
+      ShowGroup();
+      return;
+    }
+}
+
+void TTarnMKeyProvisioningFrm::SelectModule(int index) {
+  if (!FKeys || index < 0 || index >= FKeys->ExpansionModules.Count()) return;
+  FModule = index;
+  if (pvgExpansionModule->DataRow() != index) pvgExpansionModule->SetDataRow(index);
+  ShowGroup();
+}
+
+void TTarnMKeyProvisioningFrm::ShowGroup() {
+  const bool modules = FGroup == kgExpansionModule;
+  pnlExpModule->setVisible(modules);
+  pnlKeyTemplate->setVisible(!modules);
+  pvgExpansionModule->UpdateRowCount();
+  pvgExpansionModule->viewport()->update();
+  const bool shown = !modules || CurrentKeys();
+  lblModuleKeys->setText(QStringLiteral("Keys of Expansion Module %1").arg(FModule + 1));
+  lblModuleKeys->setVisible(modules && shown);
+  pvgSoftKeys->setVisible(shown);
+  pvgSoftKeys->UpdateRowCount();
+  pvgSoftKeys->viewport()->update();
+  EnDisableControls();
 }
 
 void TTarnMKeyProvisioningFrm::SetDeviceMode(bool on) {
@@ -182,6 +349,11 @@ void TTarnMKeyProvisioningFrm::SetReadOnly(bool on) {
   EnDisableControls();
 }
 
+void TTarnMKeyProvisioningFrm::SetAllowChangeExpModules(bool on) {
+  FAllowChangeExpModules = on;
+  pvgExpansionModule->viewport()->update();
+}
+
 void TTarnMKeyProvisioningFrm::UpdateControls() {
   ++FSilentMode;
   if (FKeys) {
@@ -191,31 +363,88 @@ void TTarnMKeyProvisioningFrm::UpdateControls() {
   const bool alert = FProfileSettings && FProfileSettings->ModelInfo().KeyAlertSupported;
   chbKeyAlert->setVisible(alert);
   if (alert) chbKeyAlert->setChecked(FProfileSettings->KeyAlert);
-  pvgSoftKeys->UpdateRowCount();
-  pvgSoftKeys->viewport()->update();
   --FSilentMode;
-  EnDisableControls();
+  ShowGroup();
 }
 
 void TTarnMKeyProvisioningFrm::EnDisableControls() {
   const int row = CurrentRow();
   cbPredefinedKeySet->setEnabled(!FReadOnly);
   chbKeyAlert->setEnabled(!FReadOnly && !FDeviceMode);
-  btnMoveUp->setEnabled(!FReadOnly && row > 0 && row < KeyCount());
-  btnMoveDown->setEnabled(!FReadOnly && row >= 0 && row + 1 < KeyCount());
+  btnMoveUp->setEnabled(CanMove(row, -1));
+  btnMoveDown->setEnabled(CanMove(row, +1));
 }
 
 void TTarnMKeyProvisioningFrm::Changed() {
   if (FSilentMode > 0) return;
   EnDisableControls();
   pvgSoftKeys->viewport()->update();
+  pvgExpansionModule->viewport()->update();
   if (OnChange) OnChange();
 }
 
-int TTarnMKeyProvisioningFrm::KeyCount() const { return FKeys ? FKeys->PhoneKeys.Count() : 0; }
+TTarnMKeyList* TTarnMKeyProvisioningFrm::CurrentKeys() const {
+  if (!FKeys) return nullptr;
+  if (FGroup == kgPhone) return &FKeys->PhoneKeys;
+  if (FModule < 0 || FModule >= FKeys->ExpansionModules.Count()) return nullptr;
+  TExpansionModule& m = FKeys->ExpansionModules.Modules(FModule);
+  return m.Enabled ? &m.Keys : nullptr;
+}
+
+int TTarnMKeyProvisioningFrm::KeyCount() const {
+  if (FGroup == kgExpansionModule) return 20;
+  return FProfileSettings ? FProfileSettings->ModelInfo().KeyCount : 0;
+}
+
+int TTarnMKeyProvisioningFrm::ProgrammablePerPage() const {
+  if (FGroup == kgExpansionModule) return 6;
+  return FProfileSettings ? std::max(2, FProfileSettings->ModelInfo().ProgrammableKeyCount) : 6;
+}
+
+namespace {
+// Page 3 header: modules of 60 keys on the TarnR Spruce and Magnolia.
+bool keysHavePage3(TKeyGroup group, TTarnMModel model, int count, int pageSize) {
+  return group == kgExpansionModule && (model == trSpruce || model == trMagnolia) && count > 2 * pageSize;
+}
+}  // namespace
+
+int TTarnMKeyProvisioningFrm::RowCount() const {
+  const TTarnMKeyList* l = CurrentKeys();
+  if (!l) return 0;
+  const int c = l->Count(), k = KeyCount();
+  if (k <= 0 || c <= k) return c;
+  return c + 1 + (keysHavePage3(FGroup, Model(), c, k) ? 1 : 0);
+}
+
+int TTarnMKeyProvisioningFrm::HeaderPage(int row) const {
+  const TTarnMKeyList* l = CurrentKeys();
+  if (!l) return 0;
+  const int c = l->Count(), k = KeyCount();
+  if (k <= 0 || c <= k) return 0;
+  if (row == k) return 2;
+  if (keysHavePage3(FGroup, Model(), c, k) && row == 2 * k + 1) return 3;
+  return 0;
+}
+
+int TTarnMKeyProvisioningFrm::RowToIndex(int row) const {
+  const TTarnMKeyList* l = CurrentKeys();
+  if (!l || row < 0 || row >= RowCount() || HeaderPage(row) > 0) return -1;
+  const int c = l->Count(), k = KeyCount();
+  if (k <= 0 || c <= k || row < k) return row;
+  if (keysHavePage3(FGroup, Model(), c, k) && row > 2 * k + 1) return row - 2;
+  return row - 1;
+}
+
+int TTarnMKeyProvisioningFrm::IndexToRow(int index) const {
+  for (int r = std::max(0, index); r < RowCount(); ++r)
+    if (RowToIndex(r) == index) return r;
+  return -1;
+}
 
 TTarnMKey* TTarnMKeyProvisioningFrm::KeyAt(int row) const {
-  return FKeys && row >= 0 && row < FKeys->PhoneKeys.Count() ? &FKeys->PhoneKeys.Keys(row) : nullptr;
+  TTarnMKeyList* l = CurrentKeys();
+  const int i = RowToIndex(row);
+  return l && i >= 0 && i < l->Count() ? &l->Keys(i) : nullptr;
 }
 
 int TTarnMKeyProvisioningFrm::CurrentRow() const { return pvgSoftKeys->DataRow(); }
@@ -228,11 +457,84 @@ bool TTarnMKeyProvisioningFrm::LabelledLineKey(const TTarnMKey& k) const {
   return k.KeyType == ktLine && FProfileSettings && FProfileSettings->ModelInfo().LabeledKeys;
 }
 
+bool TTarnMKeyProvisioningFrm::HasLineMode(int row) const {
+  const TTarnMKey* k = KeyAt(row);
+  return k && FGroup == kgPhone && LabelledLineKey(*k);
+}
+
+int TTarnMKeyProvisioningFrm::LineModeNumber(TTarnMLineMode mode) const {
+  const bool older = FProfileSettings && !FProfileSettings->NewFormat();
+  switch (mode) {
+    case lmNormal: return 0;
+    case lmLocked: return older ? 1 : 2;
+    case lmAutoFocus: return older ? 2 : 1;
+  }
+  return 0;
+}
+
+TTarnMLineMode TTarnMKeyProvisioningFrm::LineModeOf(int row) const {
+  const TTarnMKey* k = KeyAt(row);
+  if (k && k->KeyType == ktLineDogwoodLocked) return lmLocked;  // a copy of a locked key
+  if (!k || !HasLineMode(row)) return lmNormal;
+  bool ok = false;
+  const int n = QString::fromStdString(k->Value).toInt(&ok);
+  const int largest = Model() == trLinden ? 1 : 2;
+  if (!ok || n <= 0 || n > largest) return lmNormal;
+  return n == LineModeNumber(lmLocked) ? lmLocked : lmAutoFocus;
+}
+
+bool TTarnMKeyProvisioningFrm::BeforeLastProgrammable(int index) const {
+  const int p = ProgrammablePerPage();
+  return index >= 0 && index % p < p - 1;
+}
+
+bool TTarnMKeyProvisioningFrm::IsLockedKey(int index) const {
+  const TTarnMKeyList* l = CurrentKeys();
+  if (!l || index < 0 || index >= l->Count()) return false;
+  const TTarnMKey& k = l->Keys(index);
+  if (k.KeyType == ktLineDogwoodLocked) return true;
+  return LineModeOf(IndexToRow(index)) == lmLocked;
+}
+
+QStringList TTarnMKeyProvisioningFrm::LineModeChoices(int row) const {
+  QStringList out{QString::fromLatin1(kLineModeNames[lmNormal])};
+  const TTarnMModel m = Model();
+  if ((m == tmCherry || m == tmDogwood) && BeforeLastProgrammable(RowToIndex(row)))
+    out << QString::fromLatin1(kLineModeNames[lmLocked]);
+  if (m == tmDogwood) out << QString::fromLatin1(kLineModeNames[lmAutoFocus]);
+  return out;
+}
+
+void TTarnMKeyProvisioningFrm::CopyLockedOnward(int index) {
+  TTarnMKeyList* l = CurrentKeys();
+  const int step = ProgrammablePerPage() - 1;
+  if (!l || index < 0 || step <= 0) return;
+  const TTarnMKey source = l->Keys(index);
+  for (int j = index + step; j < l->Count(); j += step) {
+    TTarnMKey& copy = l->Keys(j);
+    copy = source;
+    copy.KeyType = ktLineDogwoodLocked;
+  }
+}
+
+void TTarnMKeyProvisioningFrm::ClearCopiesOnward(int index) {
+  TTarnMKeyList* l = CurrentKeys();
+  const int step = ProgrammablePerPage() - 1;
+  if (!l || index < 0 || step <= 0) return;
+  for (int j = index + step; j < l->Count(); j += step) {
+    const bool overriden = l->Keys(j).Overriden;
+    l->Keys(j).SetKey(ktNone);
+    l->Keys(j).Overriden = overriden;
+  }
+}
+
 QString TTarnMKeyProvisioningFrm::CellText(int row, TKeyColumn col) const {
+  if (const int page = HeaderPage(row); page > 0)
+    return col == kcType ? QStringLiteral("Page %1").arg(page) : QString();
   const TTarnMKey* k = KeyAt(row);
   if (!k) return QString();
   switch (col) {
-    case kcKey: return QString::number(row + 1);
+    case kcKey: return QString::number(RowToIndex(row) + 1);
     case kcUseProfile: return k->Overriden ? QStringLiteral("0") : QStringLiteral("1");
     case kcType: return QString::fromUtf8(k->Info().Name);
     case kcLabel:
@@ -240,7 +542,9 @@ QString TTarnMKeyProvisioningFrm::CellText(int row, TKeyColumn col) const {
           (FProfileSettings->Model == tmAlder || FProfileSettings->Model == tmBirch))
         return QStringLiteral("<screen name>");
       return keyText(k->KeyLabel);
-    case kcValue: return k->Value.empty() ? QString::fromUtf8(k->Info().Hint) : keyText(k->Value);
+    case kcValue:
+      if (HasLineMode(row) || k->KeyType == ktLineDogwoodLocked) return QString::fromLatin1(kLineModeNames[LineModeOf(row)]);
+      return k->Value.empty() ? QString::fromUtf8(k->Info().Hint) : keyText(k->Value);
     case kcLine: return keyText(k->LineAsString());
   }
   return QString();
@@ -250,22 +554,34 @@ bool TTarnMKeyProvisioningFrm::CellEnabled(int row, TKeyColumn col) const {
   const TTarnMKey* k = KeyAt(row);
   if (!k || col == kcKey) return false;
   if (col == kcUseProfile) return FDeviceMode && !FReadOnly;
+  const int index = RowToIndex(row);
+  // Modules of the TarnM models whose first key switches no page: only the first 21 keys.
+  if (FGroup == kgExpansionModule && Model() < trOlive) {
+    const TTarnMKeyList* l = CurrentKeys();
+    if (l->Count() > 0 && l->Keys(0).KeyType != ktSwitch1 && index >= 20) return false;
+  }
   if (FReadOnly || (FDeviceMode && !k->Overriden)) return false;
+  if (k->KeyType == ktLineDogwoodLocked) return false;
+  if (IsLockedKey(index) && !BeforeLastProgrammable(index)) return false;
   const TTarnMKeyTypeInfo& info = k->Info();
   switch (col) {
-    case kcType: return k->KeyType != ktSwitch2 && k->KeyType != ktLineDogwoodLocked;
+    case kcType: return k->KeyType != ktSwitch2;
     case kcLabel: return info.EnLabel || LabelledLineKey(*k);
-    case kcValue: return info.EnValue;
-    case kcLine: return info.LinePolicy != lpAutoOnly && info.LinePolicy != lpNone && k->KeyType != ktLineDogwoodLocked;
+    case kcValue: return info.EnValue || HasLineMode(row);
+    case kcLine: return info.LinePolicy != lpAutoOnly && info.LinePolicy != lpNone;
     default: return false;
   }
 }
 
-QStringList TTarnMKeyProvisioningFrm::KeyTypeChoices(int) const {
+QStringList TTarnMKeyProvisioningFrm::KeyTypeChoices(int row) const {
   QStringList names;
+  const TTarnMModel m = Model();
+  const bool switchAllowed = FGroup == kgExpansionModule && RowToIndex(row) == 0 && m != trOlive && m != trPoplar &&
+                             m != trSpruce && m != trMagnolia;
   for (int t = 0; t < kTarnMKeyTypeCount; ++t) {
     const TTarnMKeyType type = TTarnMKeyType(t);
-    if (type == ktSwitch1 || type == ktSwitch2 || type == ktPage2 || type == ktPage3 || type == ktLineDogwoodLocked) continue;
+    if (type == ktSwitch2 || type == ktPage2 || type == ktPage3 || type == ktLineDogwoodLocked) continue;
+    if (type == ktSwitch1 && !switchAllowed) continue;
     names << QString::fromUtf8(TarnMKeyTypeInfo(type).Name);
   }
   names.sort();
@@ -297,13 +613,21 @@ void TTarnMKeyProvisioningFrm::ChooseKeySet(int comboIndex) {
 void TTarnMKeyProvisioningFrm::SetCellValue(int row, TKeyColumn col, const QString& text) {
   TTarnMKey* k = KeyAt(row);
   if (!k) return;
+  const int index = RowToIndex(row);
   const TTarnMServant* servant = FKeys->PhoneKeys.Servant();
+  const bool wasLocked = IsLockedKey(index);
   switch (col) {
     case kcUseProfile: {
       k->Overriden = !(text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
-      if (!k->Overriden && FProfileSettings && row < FProfileSettings->Keys.PhoneKeys.Count()) {
-        *k = FProfileSettings->Keys.PhoneKeys.Keys(row);
-        k->Overriden = false;
+      if (!k->Overriden && FProfileSettings) {
+        const TTarnMKeyList* source = nullptr;
+        if (FGroup == kgPhone) source = &FProfileSettings->Keys.PhoneKeys;
+        else if (FModule < FProfileSettings->Keys.ExpansionModules.Count())
+          source = &FProfileSettings->Keys.ExpansionModules.Modules(FModule).Keys;
+        if (source && index < source->Count()) {
+          *k = source->Keys(index);
+          k->Overriden = false;
+        }
       }
       break;
     }
@@ -320,12 +644,30 @@ void TTarnMKeyProvisioningFrm::SetCellValue(int row, TKeyColumn col, const QStri
         const QStringList parkSlots = keyParkSlots(servant);
         k->Value = parkSlots.isEmpty() ? std::string("park0") : parkSlots.first().toStdString();
       }
-      if (LabelledLineKey(*k)) k->KeyLabel = "Line " + std::to_string(row + 1);
+      if (HasLineMode(row)) k->Value = std::to_string(LineModeNumber(lmNormal));
+      if (LabelledLineKey(*k))
+        k->KeyLabel = FGroup == kgExpansionModule ? std::string("Line") : "Line " + std::to_string(index + 1);
       else if (k->Info().DefaultLabel && *k->Info().DefaultLabel) k->KeyLabel = k->FormatValue(k->Info().DefaultLabel, servant);
+      if (wasLocked) ClearCopiesOnward(index);
       break;
     }
-    case kcLabel: k->KeyLabel = text.toStdString(); break;
+    case kcLabel:
+      k->KeyLabel = text.toStdString();
+      if (wasLocked) CopyLockedOnward(index);
+      break;
     case kcValue: {
+      if (HasLineMode(row)) {
+        int mode = lmNormal;
+        for (int m = 0; m < 3; ++m)
+          if (text == QLatin1String(kLineModeNames[m]) || text == QString::number(LineModeNumber(TTarnMLineMode(m))))
+            mode = m;
+        if (mode == lmLocked && !LineModeChoices(row).contains(QLatin1String(kLineModeNames[lmLocked]))) mode = lmNormal;
+        k->Value = std::to_string(LineModeNumber(TTarnMLineMode(mode)));
+        if (mode == lmLocked) CopyLockedOnward(index);
+        else if (wasLocked) ClearCopiesOnward(index);
+        pvgSoftKeys->viewport()->update();
+        break;
+      }
       QString v = text;
       if (k->KeyType == ktLogin) {
         const int dot = v.indexOf(QLatin1Char('.'), 1);
@@ -351,11 +693,12 @@ void TTarnMKeyProvisioningFrm::SetCellValue(int row, TKeyColumn col, const QStri
     case kcLine:
       k->Line = text == QLatin1String("Auto") ? 0 : text.toInt();
       if (text != QLatin1String("Auto") && k->Line < 1) k->Line = k->Info().LinePolicy == lpLineNum ? 1 : 0;
+      if (wasLocked) CopyLockedOnward(index);
       break;
     case kcKey: return;
   }
   // A phone-key edit makes a predefined template custom.
-  if (col != kcUseProfile && FKeys->PhoneKeys.PredefinedKeySet() != pksCustom) {
+  if (FGroup == kgPhone && col != kcUseProfile && FKeys->PhoneKeys.PredefinedKeySet() != pksCustom) {
     FKeys->PhoneKeys.SetPredefinedKeySet(pksCustom);
     ++FSilentMode;
     cbPredefinedKeySet->setCurrentIndex(cbPredefinedKeySet->findData(int(pksCustom)));
@@ -364,15 +707,59 @@ void TTarnMKeyProvisioningFrm::SetCellValue(int row, TKeyColumn col, const QStri
   Changed();
 }
 
-bool TTarnMKeyProvisioningFrm::MoveKey(int row, int delta) {
+bool TTarnMKeyProvisioningFrm::CanMove(int row, int delta) const {
+  if (FReadOnly || !KeyAt(row)) return false;
   const int to = row + delta;
-  if (FReadOnly || !KeyAt(row) || !KeyAt(to)) return false;
-  FKeys->PhoneKeys.Swap(row, to);
-  if (FKeys->PhoneKeys.PredefinedKeySet() != pksCustom) FKeys->PhoneKeys.SetPredefinedKeySet(pksCustom);
+  if (to < 0 || to >= RowCount() || HeaderPage(to) > 0 || !KeyAt(to)) return false;
+  return !IsLockedKey(RowToIndex(row)) && !IsLockedKey(RowToIndex(to));
+}
+
+bool TTarnMKeyProvisioningFrm::MoveKey(int row, int delta) {
+  if (!CanMove(row, delta)) return false;
+  const int to = row + delta;
+  TTarnMKeyList* l = CurrentKeys();
+  l->Swap(RowToIndex(row), RowToIndex(to));
+  if (FGroup == kgPhone && l->PredefinedKeySet() != pksCustom) l->SetPredefinedKeySet(pksCustom);
   SetCurrentRow(to);
   UpdateControls();
   Changed();
   return true;
+}
+
+QString TTarnMKeyProvisioningFrm::ModuleCellText(int row, TModuleColumn col) const {
+  if (!FKeys || row < 0 || row >= FKeys->ExpansionModules.Count()) return QString();
+  const TExpansionModule& m = FKeys->ExpansionModules.Modules(row);
+  switch (col) {
+    case mcNum: return QString::number(row + 1);
+    case mcEnable: return m.Enabled ? QStringLiteral("1") : QStringLiteral("0");
+    case mcModel: return m.Enabled ? QString::fromUtf8(m.ModelInfo().Name) : QString();
+    case mcKeys: return m.Enabled ? QString::number(m.KeyCount()) : QString();
+  }
+  return QString();
+}
+
+bool TTarnMKeyProvisioningFrm::ModuleCellEnabled(int row, TModuleColumn col) const {
+  if (!FKeys || row < 0 || row >= FKeys->ExpansionModules.Count() || FReadOnly || !FAllowChangeExpModules) return false;
+  if (col == mcEnable) return true;
+  return col == mcModel && FKeys->ExpansionModules.Modules(row).Enabled;
+}
+
+void TTarnMKeyProvisioningFrm::SetModuleCell(int row, TModuleColumn col, const QString& text) {
+  if (!ModuleCellEnabled(row, col)) return;
+  TExpansionModule& m = FKeys->ExpansionModules.Modules(row);
+  if (col == mcEnable) {
+    m.Enabled = text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+  } else if (col == mcModel) {
+    for (int t = 0; t < kExpansionModuleTypeCount; ++t) {
+      const TExpansionModuleInfo& info = ExpansionModuleInfo(TExpansionModuleType(t));
+      if (text == QString::fromUtf8(info.Name) || text == QString::fromUtf8(info.Id)) {
+        if (info.Model != m.Model()) m.SetModel(info.Model);
+        break;
+      }
+    }
+  }
+  if (row == FModule) ShowGroup();
+  Changed();
 }
 
 // ---- the device's dialog
@@ -384,6 +771,7 @@ TdlgTarnMDeviceKeys::TdlgTarnMDeviceKeys(const TTarnMProfileSettings& profile, Q
   auto* layout = new QVBoxLayout(this);
   KeyFrame = new TTarnMKeyProvisioningFrm(this);
   KeyFrame->SetDeviceMode(true);
+  if (QWidget* divider = KeyFrame->findChild<QWidget*>(QStringLiteral("dvKeySettings"))) divider->hide();
   KeyFrame->SetProfileSettings(&profile);
   layout->addWidget(KeyFrame, 1);
   auto* buttons = new QHBoxLayout;
@@ -424,6 +812,7 @@ void TdlgTarnMDeviceKeys::SetKeys(const TTarnMKeySettings& deviceKeys) {
   }
   KeyFrame->SetKeys(FKeys.get());
   UpdateLink();
+  resize(width(), KeyFrame->HasExpansionModules() ? 500 : 270);
 }
 
 void TdlgTarnMDeviceKeys::GetKeys(TTarnMKeySettings& deviceKeys) {

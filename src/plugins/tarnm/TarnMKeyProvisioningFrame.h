@@ -16,11 +16,16 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class TKeysMediator;
+class TExpModuleMediator;
+class QTabBar;
 namespace VelmGrid {
 class TVedavoGrid;
 }
 
 enum TKeyColumn : int { kcKey = 0, kcUseProfile, kcType, kcLabel, kcValue, kcLine };
+enum TModuleColumn : int { mcNum = 0, mcEnable, mcModel, mcKeys };
+// What a Line key of a labelled-key model does on the phone.
+enum TTarnMLineMode : int { lmNormal, lmLocked, lmAutoFocus };
 
 class TTarnMKeyProvisioningFrm : public QFrame {
   Q_OBJECT
@@ -30,7 +35,7 @@ class TTarnMKeyProvisioningFrm : public QFrame {
 
   // The profile whose model, lines and park range the keys follow; fills the template combo.
   void SetProfileSettings(const TTarnMProfileSettings* settings);
-  // Edits these keys (the profile's own, or the device dialog's copy).
+  // Edits these keys (the profile's own, or the device dialog's copy); the phone keys show first.
   void SetKeys(TTarnMKeySettings* keys);
   void UpdateControls();
   bool ReadOnly() const { return FReadOnly; }
@@ -38,22 +43,56 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   // The device dialog shows "Use Profile" and the link back to the profile's keys.
   void SetDeviceMode(bool on);
   bool DeviceMode() const { return FDeviceMode; }
+  bool AllowChangeExpModules() const { return FAllowChangeExpModules; }
+  void SetAllowChangeExpModules(bool on);
   std::function<void()> OnChange;
 
+  TTarnMModel Model() const;
+  // The profile has at least one expansion module.
+  bool HasExpansionModules() const;
+  TKeyGroup KeyGroup() const { return FGroup; }
+  void SelectGroup(TKeyGroup group);
+  int CurrentModule() const { return FModule; }
+  void SelectModule(int index);
+  // The keys shown: the phone keys, or the selected enabled module's (null otherwise).
+  TTarnMKeyList* CurrentKeys() const;
+  // Keys of one page: 20 for modules, else the model's key count.
   int KeyCount() const;
+  // Rows of the key grid: the keys and, past a page, the page header rows.
+  int RowCount() const;
+  // The key index of a row; -1 outside, 0 never for headers.
+  int RowToIndex(int row) const;
+  int IndexToRow(int index) const;
+  // 2 or 3 for a page header row, else 0.
+  int HeaderPage(int row) const;
+
   QString CellText(int row, TKeyColumn col) const;
   bool CellEnabled(int row, TKeyColumn col) const;
   // Writes a cell as its editor does (then the change event).
   void SetCellValue(int row, TKeyColumn col, const QString& text);
   // The template choices offered (their sets as item values) and choosing one.
   void ChooseKeySet(int comboIndex);
-  // The type and line choices of a key.
+  // The type, line and line-mode choices of a key.
   QStringList KeyTypeChoices(int row) const;
   QStringList KeyLineChoices(int row) const;
+  QStringList LineModeChoices(int row) const;
+  bool HasLineMode(int row) const;
+  TTarnMLineMode LineModeOf(int row) const;
+  bool CanMove(int row, int delta) const;
   bool MoveKey(int row, int delta);
   int CurrentRow() const;
   void SetCurrentRow(int row);
 
+  QString ModuleCellText(int row, TModuleColumn col) const;
+  bool ModuleCellEnabled(int row, TModuleColumn col) const;
+  void SetModuleCell(int row, TModuleColumn col, const QString& text);
+
+  QTabBar* tcKeys;
+  QWidget* pnlExpModule;
+  VelmGrid::TVedavoGrid* pvgExpansionModule;
+  QLabel* lblModuleKeys;
+  QComboBox* cbExpansionModel;
+  QWidget* pnlKeyTemplate;
   VelmGrid::TVedavoGrid* pvgSoftKeys;
   QComboBox* cbPredefinedKeySet;
   QLabel* lnkDeriveKeySet;
@@ -62,21 +101,37 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   QPushButton* btnMoveDown;
   QComboBox* cbKeyType;
   QComboBox* cbKeyLine;
+  QComboBox* cbLineValueForDogwood;
   std::function<void()> OnDeriveKeySet;
 
  private:
   friend class TKeysMediator;
+  friend class TExpModuleMediator;
   void Changed();
   void EnDisableControls();
+  void RebuildTabs();
+  void ShowGroup();
   TTarnMKey* KeyAt(int row) const;
   bool LabelledLineKey(const TTarnMKey& k) const;
+  // Programmable keys of one page: the model's count, 6 for modules.
+  int ProgrammablePerPage() const;
+  bool IsLockedKey(int index) const;
+  bool BeforeLastProgrammable(int index) const;
+  int LineModeNumber(TTarnMLineMode mode) const;
+  // A locked line key repeats every page; an unlocked one clears its copies.
+  void CopyLockedOnward(int index);
+  void ClearCopiesOnward(int index);
 
   const TTarnMProfileSettings* FProfileSettings = nullptr;
   TTarnMKeySettings* FKeys = nullptr;
   bool FReadOnly = false;
   bool FDeviceMode = false;
+  bool FAllowChangeExpModules = false;
+  TKeyGroup FGroup = kgPhone;
+  int FModule = 0;
   int FSilentMode = 0;
   std::unique_ptr<TKeysMediator> FMediator;
+  std::unique_ptr<TExpModuleMediator> FModuleMediator;
 };
 
 // "TarnM - Key Provisioning": the device's keys over the profile's.

@@ -5,15 +5,20 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "RegistrationLinesFrame.h"
+#include "TarnMDeviceCustomSettingsDlg.h"
 #include "TarnMKeyProvisioningFrame.h"
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "ProvisioningSettingsFrame.h"
 #include "TarnMFrames.h"
 #include "VoiceCodecsSettingsFrame.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmSpin.h"
 #include "utc/UTCWrapper.h"
 
@@ -38,6 +43,50 @@ bool setControl(QWidget* control, const QString& value) {
     return TUTCGenericWrapper::CheckBox(box, value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
                                                  value == QLatin1String("1")) == 0;
   return TUTCGenericWrapper::SetText(control, value);
+}
+
+// The key frame's items, shared by the profile's Keys tab and the device's key dialog:
+// "Template" (a title), "KeyGroup" (a tab title), "Module<n>" (selects a module),
+// "Module<n>.<column>" and "Key<n>.<column>" (the key's number in the shown group). Answers -1
+// for a name that is not the key frame's, else 1 or 0.
+int setKeyFrameItem(TTarnMKeyProvisioningFrm* k, const QString& name, const QString& value) {
+  if (name == QLatin1String("Template")) {
+    const int i = k->cbPredefinedKeySet->findText(value);
+    if (i < 0 || !k->cbPredefinedKeySet->isEnabled()) return 0;
+    k->cbPredefinedKeySet->setCurrentIndex(i);
+    k->ChooseKeySet(i);
+    return 1;
+  }
+  if (name == QLatin1String("KeyGroup")) {
+    for (int i = 0; i < k->tcKeys->count(); ++i)
+      if (k->tcKeys->tabText(i) == value) {
+        k->SelectGroup(TKeyGroup(k->tcKeys->tabData(i).toInt()));
+        return 1;
+      }
+    return 0;
+  }
+  static const QRegularExpression moduleItem(QStringLiteral("^Module(\\d+)(?:\\.(.+))?$"));
+  if (const QRegularExpressionMatch m = moduleItem.match(name); m.hasMatch()) {
+    const int row = m.captured(1).toInt() - 1;
+    if (m.captured(2).isEmpty()) {
+      if (row < 0 || row >= k->pvgExpansionModule->DataRowCount()) return 0;
+      k->SelectModule(row);
+      return k->CurrentModule() == row ? 1 : 0;
+    }
+    static const QStringList columns{"Num", "Enable", "Model", "Keys"};
+    const int col = columns.indexOf(m.captured(2));
+    if (col < 0 || !k->ModuleCellEnabled(row, TModuleColumn(col))) return 0;
+    k->SetModuleCell(row, TModuleColumn(col), value);
+    return 1;
+  }
+  static const QRegularExpression keyCell(QStringLiteral("^Key(\\d+)\\.(.+)$"));
+  const QRegularExpressionMatch m = keyCell.match(name);
+  if (!m.hasMatch()) return -1;
+  static const QStringList columns{"Key", "Use Profile", "Type", "Label", "Value", "Line"};
+  const int row = k->IndexToRow(m.captured(1).toInt() - 1), col = columns.indexOf(m.captured(2));
+  if (col < 0 || !k->CellEnabled(row, TKeyColumn(col))) return 0;
+  k->SetCellValue(row, TKeyColumn(col), value);
+  return 1;
 }
 
 class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
@@ -84,6 +133,7 @@ class TUTCTarnMBaseProfileWrapper : public TUTCFormWrapper {
       f->RegLinesFrame->SetLineCell(row, TRegLineColumn(col), value);
       return f->RegLinesFrame->LineCellText(row, TRegLineColumn(col)) == value;
     }
+    if (const int keys = setKeyFrameItem(f->KeysFrame, name, value); keys >= 0) return keys == 1;
     const QHash<QString, QWidget*> controls{
         {"Language", f->cbLanguage},           {"DialTone", f->cbDialTone},         {"TimeFormat", f->cbTimeFormat},
         {"TimeZone", f->cbTimeZone},           {"DateFormat", f->cbDateFormat},     {"Backlight", f->cbBacklight},
@@ -120,6 +170,8 @@ class TUTCTarnMBaseDeviceWrapper : public TUTCFormWrapper {
     TTarnMBaseDeviceFrame* f = Frame();
     if (!f) return -1;
     if (CmdName() == QLatin1String("KeyProvisioning")) return ModalButton(f->btnKeyProvisioning, QStringLiteral("TdlgTarnMDeviceKeys"));
+    if (CmdName() == QLatin1String("AdvancedOptions"))
+      return ModalButton(f->btnAdvanced, QStringLiteral("TdlgTarnMDeviceCustomSettings"));
     return -1;
   }
 };
@@ -145,26 +197,53 @@ class TUTCTarnMDeviceKeysWrapper : public TUTCFormWrapper {
   bool UTCSet() override {
     TdlgTarnMDeviceKeys* d = Dialog();
     if (!d) return false;
-    TTarnMKeyProvisioningFrm* k = d->KeyFrame;
-    if (CmdName() == QLatin1String("Template")) {
-      const int i = k->cbPredefinedKeySet->findText(P2());
-      if (i < 0 || !k->cbPredefinedKeySet->isEnabled()) return false;
-      k->cbPredefinedKeySet->setCurrentIndex(i);
-      k->ChooseKeySet(i);
+    return setKeyFrameItem(d->KeyFrame, CmdName(), P2()) == 1;
+  }
+};
+
+// The device's advanced-settings dialog: "View" chooses a view by its title, "Custom" types the
+// custom text (in the custom view), "ShowPasswords" unmasks the generated text; "Text" reads the
+// memo; commands press OK and Cancel.
+class TUTCTarnMDeviceCustomSettingsWrapper : public TUTCFormWrapper {
+ public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgTarnMDeviceCustomSettings* Dialog() const { return qobject_cast<TdlgTarnMDeviceCustomSettings*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgTarnMDeviceCustomSettings* d = Dialog();
+    if (!d) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(d->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(d->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgTarnMDeviceCustomSettings* d = Dialog();
+    if (!d) return false;
+    if (CmdName() == QLatin1String("View")) {
+      const int i = d->cbView->findText(P2());
+      if (i < 0) return false;
+      d->cbView->setCurrentIndex(i);
       return true;
     }
-    static const QRegularExpression keyCell(QStringLiteral("^Key(\\d+)\\.(.+)$"));
-    const QRegularExpressionMatch m = keyCell.match(CmdName());
-    if (!m.hasMatch()) return false;
-    static const QStringList columns{"Key", "Use Profile", "Type", "Label", "Value", "Line"};
-    const int row = m.captured(1).toInt() - 1, col = columns.indexOf(m.captured(2));
-    if (col < 0 || !k->CellEnabled(row, TKeyColumn(col))) return false;
-    k->SetCellValue(row, TKeyColumn(col), P2());
-    return true;
+    if (CmdName() == QLatin1String("ShowPasswords")) return setControl(d->chbShowPasswords, P2());
+    if (CmdName() == QLatin1String("Custom")) {
+      if (d->memo->isReadOnly()) return false;
+      d->memo->setPlainText(P2());
+      return true;
+    }
+    return false;
+  }
+  QString UTCGet() override {
+    TdlgTarnMDeviceCustomSettings* d = Dialog();
+    if (!d) return {};
+    if (CmdName() == QLatin1String("Text")) return d->memo->toPlainText();
+    if (CmdName() == QLatin1String("View")) return d->cbView->currentText();
+    return TUTCFormWrapper::UTCGet();
   }
 };
 
 const bool kRegistered = [] {
+  RegisterFormWrapper(&TdlgTarnMDeviceCustomSettings::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMDeviceCustomSettingsWrapper(c); });
   RegisterFormWrapper(&TTarnMBaseProfileFrame::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCTarnMBaseProfileWrapper(c); });
   RegisterFormWrapper(&TdlgTarnMDeviceKeys::staticMetaObject,

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -103,6 +105,27 @@ struct TarnMFrames : ::testing::Test {
     return frame->findChild<T*>(QLatin1String(name));
   }
 };
+
+// The two view titles of the advanced views, as the dialog lists them.
+QString TarnMConfigKindNameForTest(int kind) {
+  return kind == 0 ? QStringLiteral("System generated configuration data - Read only")
+                   : QStringLiteral("Custom configuration data");
+}
+
+// Columns of the key grid.
+enum TKeyColumnForTest : int { kKey = 0, kUseProfile, kType, kLabel, kValue, kLine };
+
+// A wrapper item of a frame: UTCSet (1 or 0) or UTCCommand.
+int utcRun(QWidget* w, const char* name, const char* p2, bool set) {
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(w));
+  EXPECT_NE(wrapper, nullptr);
+  if (!wrapper) return -2;
+  TUTCRequest request;
+  request.name = name;
+  request.p2 = p2;
+  wrapper->SetParams(&request);
+  return set ? int(wrapper->UTCSet()) : wrapper->UTCCommand();
+}
 
 void settle(int ms) { screenpicture::Settle(ms); }
 
@@ -343,6 +366,213 @@ TEST_F(TarnMFrames, DeviceKeysFollowTheProfileUntilTheDeviceMakesThemItsOwn) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_FALSE(device.Custom.contains("single"));
   EXPECT_TRUE(device.Custom.contains("set_default")) << device.Custom.toStdString();
+}
+
+TEST_F(TarnMFrames, DeviceAdvancedOptionsTakeOnlyACustomTextThatParses) {
+  TProfiles list;
+  list.items = {&profile};
+  THostDevice device;
+  device.ProfileID = 7;
+  device.Mac = TdpMACAddress{{0x02, 0x4f, 0x1d, 0x0a, 0xbc, 0xd1}};
+  device.UniqueID = DPNameString("024F1D0ABCD1");
+  device.ProxyPassword = DPNameString("sEcret7731");
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  place();
+  std::unique_ptr<TUTCGenericWrapper> frameWrapper(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(frameWrapper, nullptr);
+  // The wrappers keep a pointer to their request: one for the frame, one for the dialog.
+  TUTCRequest frameRequest, dialogRequest;
+  const auto request = [&](TUTCGenericWrapper& w, const char* name, const QString& value = {}) {
+    TUTCRequest& r = &w == frameWrapper.get() ? frameRequest : dialogRequest;
+    r.name = name;
+    r.p2 = value.toUtf8();
+    w.SetParams(&r);
+  };
+  const auto open = [&](std::function<int(QDialog*, TUTCGenericWrapper&)> script) {
+    qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> w(WrapperManager()->GetWrapper(d));
+      return w ? script(d, *w) : int(QDialog::Rejected);
+    });
+    request(*frameWrapper, "AdvancedOptions");
+    frameWrapper->UTCCommand();
+  };
+  const auto set = [&](TUTCGenericWrapper& w, const char* name, const QString& value) {
+    request(w, name, value);
+    return w.UTCSet();
+  };
+  const auto get = [&](TUTCGenericWrapper& w, const char* name) {
+    request(w, name);
+    return w.UTCGet();
+  };
+  const auto press = [&](TUTCGenericWrapper& w, const char* name) {
+    request(w, name);
+    return w.UTCCommand();
+  };
+
+  struct BadText {
+    const char* text;
+    const char* message;
+  };
+  const BadText bad[] = {
+      {"volume = 3", "Line: 1, Section expected before any parameters"},
+      {"[ audio ]\nvolume = 3\n[ sip", "Line: 3, Closing bracket expected"},
+      {"[ audio ]\nvolume", "Line: 2, Symbol expected: '='"},
+  };
+  open([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Device advanced settings"));
+    // The generated view comes first, read only, its passwords masked until asked for.
+    EXPECT_EQ(get(w, "View"), TarnMConfigKindNameForTest(0));
+    auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memo"));
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_FALSE(get(w, "Text").contains(QStringLiteral("sEcret7731")));
+    EXPECT_FALSE(set(w, "Custom", QStringLiteral("[ x ]\ny = 1")));
+    d->setFixedSize(640, 360);
+    compare(d, QStringLiteral("tarnm-device-advanced"));
+    EXPECT_TRUE(set(w, "ShowPasswords", QStringLiteral("true")));
+    EXPECT_TRUE(get(w, "Text").contains(QStringLiteral("sEcret7731"))) << get(w, "Text").toStdString();
+
+    // Texts that do not parse keep the dialog open and name the fault.
+    EXPECT_TRUE(set(w, "View", TarnMConfigKindNameForTest(1)));
+    EXPECT_FALSE(memo->isReadOnly());
+    qtvcl::DialogRunner::ClearScript();
+    for (const BadText& b : bad) {
+      EXPECT_TRUE(set(w, "Custom", QString::fromLatin1(b.text)));
+      press(w, "OK");
+      EXPECT_TRUE(d->isVisible()) << b.text;
+      EXPECT_EQ(d->result(), int(QDialog::Rejected)) << b.text;
+      EXPECT_TRUE(qtvcl::DialogRunner::Asked().join(QString()).contains(QLatin1String(b.message)))
+          << b.text << ": " << qtvcl::DialogRunner::Asked().join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_TRUE(set(w, "Custom", QStringLiteral("[ audio ]\nvolume = 3")));
+    EXPECT_EQ(press(w, "OK"), 0);
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("volume = 3")) << device.Custom.toStdString();
+
+  // Cancel keeps what the device had.
+  open([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_TRUE(set(w, "View", TarnMConfigKindNameForTest(1)));
+    EXPECT_TRUE(get(w, "Text").contains(QStringLiteral("volume = 3")));
+    EXPECT_TRUE(set(w, "Custom", QStringLiteral("[ audio ]\nvolume = 9")));
+    press(w, "Cancel");
+    return d->result();
+  });
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(device.Custom.contains("volume = 3"));
+  EXPECT_FALSE(device.Custom.contains("volume = 9"));
+  PluginFrame_Free(frame);
+
+  // An administrator who may not modify devices can look but not change.
+  container.numbers[17] = 0;
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
+  frameWrapper.reset(WrapperManager()->GetWrapper(qobject_cast<QWidget*>(frame)));
+  ASSERT_NE(frameWrapper, nullptr);
+  open([&](QDialog* d, TUTCGenericWrapper& w) {
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("btnOK"))->isEnabled());
+    EXPECT_TRUE(set(w, "View", TarnMConfigKindNameForTest(1)));
+    EXPECT_TRUE(d->findChild<QPlainTextEdit*>(QStringLiteral("memo"))->isReadOnly());
+    EXPECT_FALSE(set(w, "Custom", QStringLiteral("[ audio ]\nvolume = 1")));
+    press(w, "Cancel");
+    return d->result();
+  });
+  EXPECT_TRUE(device.Custom.contains("volume = 3"));
+}
+
+TEST_F(TarnMFrames, KeyFrameLockedLinesRepeatOnEveryPage) {
+  profile.DeviceType = DPNameString("TarnM Dogwood");
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Dogwood"), &container, &profile, frame, 0));
+  place();
+  QWidget* w = qobject_cast<QWidget*>(frame);
+  auto* grid = find<VelmGrid::TVedavoGrid>("pvgSoftKeys");
+  const auto text = [grid](TKeyColumnForTest col, int row) { return TUTCGenericWrapper::PvGridGetText(grid, col, row); };
+  EXPECT_EQ(utcRun(w, "Keys", "", false), 0);
+  EXPECT_EQ(utcRun(w, "Template", "#1 \xE2\x80\x94 3 Line keys, Page, Intercom", true), 1);
+  ASSERT_EQ(text(kType, 1), QStringLiteral("Line"));
+  EXPECT_EQ(text(kValue, 1), QStringLiteral("Normal"));
+
+  // Six programmable keys a page: key 2 locked repeats at 7, 12 and 17, read only there.
+  EXPECT_EQ(utcRun(w, "Key2.Value", "Locked", true), 1);
+  EXPECT_EQ(text(kValue, 1), QStringLiteral("Locked"));
+  for (int row : {6, 11, 16}) {
+    EXPECT_EQ(text(kType, row), QStringLiteral("Line")) << row;
+    EXPECT_EQ(text(kValue, row), QStringLiteral("Locked")) << row;
+  }
+  EXPECT_EQ(utcRun(w, "Key7.Type", "BLF", true), 0);
+  // Neither the locked key nor its neighbour moves past it.
+  grid->SetDataRow(1);
+  EXPECT_FALSE(find<QPushButton>("btnMoveDown")->isEnabled());
+  EXPECT_FALSE(find<QPushButton>("btnMoveUp")->isEnabled());
+  grid->SetDataRow(2);
+  EXPECT_FALSE(find<QPushButton>("btnMoveUp")->isEnabled());
+  EXPECT_TRUE(find<QPushButton>("btnMoveDown")->isEnabled());
+  // The last programmable key of a page cannot be locked.
+  EXPECT_EQ(utcRun(w, "Key6.Type", "Line", true), 1);
+  EXPECT_EQ(utcRun(w, "Key6.Value", "Locked", true), 1);
+  EXPECT_EQ(text(kValue, 5), QStringLiteral("Normal"));
+  EXPECT_EQ(utcRun(w, "Key6.Value", "Auto-focus", true), 1);
+  EXPECT_EQ(text(kValue, 5), QStringLiteral("Auto-focus"));
+  // Unlocked again: the copies become empty keys.
+  EXPECT_EQ(utcRun(w, "Key2.Value", "Normal", true), 1);
+  for (int row : {6, 11, 16}) EXPECT_EQ(text(kType, row), QStringLiteral("None")) << row;
+  EXPECT_EQ(utcRun(w, "Key7.Type", "BLF", true), 1);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+}
+
+TEST_F(TarnMFrames, KeyFrameExpansionModulesShowTheirPages) {
+  struct Case {
+    const char* model;
+    int keys;          // keys of the model's module
+    int page3Row;      // -1: no third page
+    bool key22Editable;
+  };
+  const Case cases[] = {
+      {"TarnM Dogwood", 40, -1, true},   // Reed: keys 1 and 21 switch the pages
+      {"TarnR Magnolia", 60, 41, true},  // Sedge: three pages of twenty
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    profile.DeviceType = DPNameString(c.model);
+    profile.Custom.clear();
+    ASSERT_TRUE(PluginFrame_SmartShowProfile(QString::fromLatin1(c.model), &container, &profile, frame, 0));
+    place();
+    QWidget* w = qobject_cast<QWidget*>(frame);
+    auto* keys = find<VelmGrid::TVedavoGrid>("pvgSoftKeys");
+    auto* modules = find<VelmGrid::TVedavoGrid>("pvgExpansionModule");
+    EXPECT_EQ(utcRun(w, "Keys", "", false), 0);
+    EXPECT_EQ(utcRun(w, "KeyGroup", "Expansion module keys", true), 1);
+    EXPECT_TRUE(modules->isVisibleTo(w));
+    EXPECT_FALSE(keys->isVisibleTo(w));  // module 1 is not enabled
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(modules, 2, 0), QString());
+    EXPECT_EQ(utcRun(w, "Module1.Model", "Reed", true), 0);
+    EXPECT_EQ(utcRun(w, "Module1.Enable", "true", true), 1);
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(modules, 3, 0), QString::number(c.keys));
+    ASSERT_TRUE(keys->isVisibleTo(w));
+    EXPECT_EQ(keys->DataRowCount(), c.keys + (c.page3Row < 0 ? 1 : 2));
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kType, 20), QStringLiteral("Page 2"));
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kKey, 21), QStringLiteral("21"));
+    if (c.page3Row > 0) {
+      EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kType, c.page3Row), QStringLiteral("Page 3"));
+      EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kKey, c.page3Row + 1), QStringLiteral("41"));
+    }
+    EXPECT_EQ(utcRun(w, "Key22.Type", "Speed dial", true), c.key22Editable ? 1 : 0);
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kType, 22), QStringLiteral("Speed dial"));
+    if (c.page3Row < 0) compare(&dialog, QStringLiteral("tarnm-profile-frame-modules"));
+    ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+    PluginFrame_Free(frame);
+  }
+}
+
+TEST_F(TarnMFrames, KeyTemplateTitlesNameOnlyWhatFitsOnTheLinden) {
+  profile.DeviceType = DPNameString("TarnR Linden");
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnR Linden"), &container, &profile, frame, 0));
+  auto* templates = find<QComboBox>("cbPredefinedKeySet");
+  QStringList titles;
+  for (int i = 0; i < templates->count(); ++i) titles << templates->itemText(i);
+  EXPECT_EQ(titles, (QStringList{QString::fromUtf8("#1 \xE2\x80\x94 3 Line keys"),
+                                 QString::fromUtf8("#2 \xE2\x80\x94 2 Line keys, Page"),
+                                 QString::fromUtf8("#3 \xE2\x80\x94 2 Line keys"), QStringLiteral("Custom")}));
+  EXPECT_FALSE(find<QTabBar>("tcKeys")->isVisibleTo(qobject_cast<QWidget*>(frame)));  // no modules
 }
 
 TEST_F(TarnMFrames, Pictures) {

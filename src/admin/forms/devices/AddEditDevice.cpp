@@ -17,6 +17,8 @@
 #include "core/CentralServices.h"
 #include "core/Globals.h"
 #include "dphost/DevicePluginUtils.h"
+#include "forms/devices/DevicePluginTreeUtils.h"
+#include "forms/devices/EditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/MultipleDevices.h"
@@ -181,10 +183,7 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   for (QPushButton* b : {btnBack, btnNext, btnCancel, btnHelp}) buttons->addWidget(b);
   layout->addLayout(buttons);
 
-  connect(cmbxDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
-    FDeviceType = cmbxDevType->currentText().left(31);
-    UpdatePage();
-  });
+  connect(cmbxDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { TypeChosen(i); });
   for (QRadioButton* b : {rbSingle, rbMultiple, rbRange}) connect(b, &QRadioButton::toggled, this, [this] { UpdatePage(); });
   connect(MultipleFrame->mMacAddresses, &QPlainTextEdit::textChanged, this, [this] { UpdatePage(); });
   connect(btnNext, &QPushButton::clicked, this, [this] {
@@ -199,14 +198,54 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
 TdlgAddEditDevice::~TdlgAddEditDevice() { PluginFrame_Free(FPluginFrame); }
 
 void TdlgAddEditDevice::InitAddDialog(const QString& defaultDeviceType) {
-  cmbxDevType->blockSignals(true);
-  cmbxDevType->clear();
-  cmbxDevType->addItems(FModel.ProfileDeviceTypes());
-  const int wanted = cmbxDevType->findText(defaultDeviceType);
-  cmbxDevType->setCurrentIndex(wanted >= 0 ? wanted : (cmbxDevType->count() > 0 ? 0 : -1));
-  cmbxDevType->blockSignals(false);
-  FDeviceType = cmbxDevType->currentText().left(31);
+  FDeviceType = defaultDeviceType.left(31);
+  ConstructComboTree(true);
   FStageNum = 0;
+  UpdatePage();
+}
+
+namespace {
+const QString kShowUnusedTypes = QStringLiteral("Show unused types...");
+const QString kHideUnusedTypes = QStringLiteral("Hide unused types...");
+}  // namespace
+
+void TdlgAddEditDevice::ConstructComboTree(bool setupHideOrphanedTypes) {
+  const QList<TPedModule> modules = LoadedPedModules();
+  const QList<TPedProfile> profiles = FModel.PedProfiles();
+  const QSet<QString> unprofiled = FModel.DeviceTypesWithoutProfile();
+  QSet<QString> known, used;
+  for (const TPedModule& m : modules) known.insert(m.DeviceType);
+  for (const TPedProfile& p : profiles)
+    for (const TPedModule& m : modules)
+      if (m.DeviceType == p.DeviceType && m.HasProfiles) used.insert(p.DeviceType);
+  for (const QString& type : unprofiled)
+    if (type != QLatin1String("(Unknown)") && known.contains(type)) used.insert(type);
+  if (setupHideOrphanedTypes) FHideOrphanedTypes = used.size() > 2;
+  FBuildingTree = true;
+  ConstructPedigreeTree(cmbxDevType, modules, &profiles, true, &unprofiled, FHideOrphanedTypes);
+  if (!used.isEmpty() && used.size() < known.size())
+    ComboExAddSimpleItem(cmbxDevType, FHideOrphanedTypes ? kShowUnusedTypes : kHideUnusedTypes, -1);
+  int at = FDeviceType.isEmpty() ? -1 : ComboExFindDeviceType(cmbxDevType, FDeviceType);
+  if (at >= 0) {
+    cmbxDevType->setCurrentIndex(at);
+  } else {
+    at = ComboExSelect1stItem(cmbxDevType, 0, {pnsPedigree, pnsDeviceType, pnsPedigreeOrphan, pnsDeviceTypeOrphan});
+    FDeviceType = at >= 0 ? ComboExGetDeviceType(cmbxDevType, at).left(31) : QString();
+  }
+  FBuildingTree = false;
+}
+
+void TdlgAddEditDevice::TypeChosen(int index) {
+  if (FBuildingTree || index < 0) return;
+  const QString text = cmbxDevType->itemText(index);
+  if (GetDPExItemState(cmbxDevType, index) == pnsNone && (text == kShowUnusedTypes || text == kHideUnusedTypes)) {
+    FHideOrphanedTypes = !FHideOrphanedTypes;
+    ConstructComboTree(false);
+    UpdatePage();
+    if (isVisible()) cmbxDevType->showPopup();
+    return;
+  }
+  FDeviceType = ComboExGetDeviceType(cmbxDevType, index).left(31);
   UpdatePage();
 }
 
@@ -243,10 +282,28 @@ bool TdlgAddEditDevice::Next() {
   if (FStageNum != 0 || !btnNext->isEnabled()) return false;
   FConflictLevel = clvNone;
   frameConflictLine->UpdateConflict(0, 0, QString(), QString());
+  if (FModel.IsAnalogType(FDeviceType) && !AreThereEnoughPorts()) return false;
   if (!ShowDeviceFrame()) return false;
   FStageNum = 1;
   UpdatePage();
   return true;
+}
+
+QString TdlgAddEditDevice::DeviceIdPrefix() const {
+  // Analog and debug devices are named after their type, the others "Dev<n>".
+  return FModel.IsAnalogType(FDeviceType) || DP_IsDebug(FDeviceType) ? FDeviceType : QStringLiteral("Dev");
+}
+
+bool TdlgAddEditDevice::AreThereEnoughPorts() {
+  const int toAdd = Mode() == admRange ? seRangeCount->GetValue() : 1;
+  const int ports = FModel.AnalogPortCount();
+  const int assigned = FModel.AnalogDeviceCount(-1);
+  if (ports - assigned >= toAdd) return true;
+  QString message = QStringLiteral("%1 has %2 FXS ports").arg(QStringLiteral("VelmHeron Master")).arg(ports);
+  if (assigned > 0) message += QStringLiteral(", %1 of which already assigned to Analog devices").arg(assigned);
+  message += QStringLiteral(". You can not create more analog devices than the number of ports on the system.");
+  ShowErrorDlg(message);
+  return false;
 }
 
 void TdlgAddEditDevice::Back() {
@@ -280,7 +337,7 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
     case admRange:
       cbRangeProfile->clear();
       for (const auto& [id, name] : profiles) cbRangeProfile->addItem(name, QVariant::fromValue<qint64>(id));
-      edRangePrefix->setText(QStringLiteral("Dev"));
+      edRangePrefix->setText(DeviceIdPrefix());
       pages->setCurrentWidget(pnRange);
       setWindowTitle(QStringLiteral("New %1 Device Range").arg(FDeviceType));
       return true;
@@ -288,7 +345,7 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
       break;
   }
   // One device: made in the window's working copy for the frame, dropped again on Back or Cancel.
-  FSingleId = FModel.AddDevice(profile, FModel.FirstFreeDeviceId(QStringLiteral("Dev")), QString());
+  FSingleId = FModel.AddDevice(profile, FModel.FirstFreeDeviceId(DeviceIdPrefix()), QString());
   FSession = FModel.EditSession(FSingleId);
   if (!FSession) return false;
   FServant = std::make_unique<TDPServant>(FSession->Lists);
@@ -316,7 +373,11 @@ bool TdlgAddEditDevice::ValidateAndClose() {
     case admRange: return cbRangeProfile->currentIndex() >= 0;
     case admSingle: {
       IPluginFrame* f = PluginFrameIntf(FPluginFrame);
-      return f && f->FlushChanges(false);
+      if (!f || !f->FlushChanges(false)) return false;
+      // The plug-in's own verdict on the new device, as the device list shows it.
+      if (TConflictDetails* c = FSession && FServant ? FModel.DeviceConflictSlot(FSession->Id) : nullptr)
+        ValidateSessionDevice(*FSession, FServant->Intf(), *c);
+      return true;
     }
   }
   return false;

@@ -81,6 +81,7 @@ public:
 
   void InitAddDialog(const QString& defaultDeviceType);
   const QString& DeviceType() const { return FDeviceType; }
+  bool HideOrphanedTypes() const { return FHideOrphanedTypes; }
   TAddDeviceMode Mode() const;
   int Stage() const { return FStageNum; }
   // Page changes (what Next and Back do).
@@ -132,12 +133,21 @@ protected:
 private:
   void UpdatePage();
   bool ShowDeviceFrame();
+  // An analog type fits on the system's free FXS ports (else the error box, and false).
+  bool AreThereEnoughPorts();
+  // The device ID prefix of the chosen type.
+  QString DeviceIdPrefix() const;
+  // The type tree; setting up keeps the hide option only when more than two types are used.
+  void ConstructComboTree(bool setupHideOrphanedTypes);
+  void TypeChosen(int index);
   bool ValidateAndClose();
   void DropSingleDevice();
 
   TMDevicesModel& FModel;
   QString FDeviceType;
   int FStageNum = 0;
+  bool FHideOrphanedTypes = true;
+  bool FBuildingTree = false;
   TConflictLevel FConflictLevel = clvNone;
   std::int64_t FSingleId = 0;
   std::unique_ptr<TDeviceEditSession> FSession;

@@ -1,4 +1,6 @@
 #include "forms/devices/DeviceUpdateConfirm.h"
+#include "qtvcl/MessageBus.h"
+#include "core/InternMessages.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -75,6 +77,18 @@ void TdlgDeviceUpdateConfirm::RefreshTimes(bool forceRequest) {
   lblSystemTime->setText(QStringLiteral("Current System date/time: %1")
                              .arg(now.isValid() ? now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString()));
   if (forceRequest) lblSystemTimeZone->setText(QStringLiteral("Current System Timezone: %1").arg(Velm_GetTimeZone(-1)));
+}
+
+bool TdlgDeviceUpdateConfirm::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
+      case VELM_MONITOR_TIMER: RefreshTimes(false); return true;
+      case VELM_SYSTEM_TIME_CHANGE:
+      case VELM_LOCATIONS_CHANGED: RefreshTimes(true); return true;
+      default: break;
+    }
+  }
+  return TVelmDialog::event(e);
 }
 
 QDateTime TdlgDeviceUpdateConfirm::GetResultDate() const {

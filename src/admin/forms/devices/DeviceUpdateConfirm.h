@@ -32,4 +32,9 @@ public:
   QPushButton* btnOK;
   QPushButton* btnCancel;
   QPushButton* btnHelp;
+
+protected:
+  // The monitor tick refreshes the time from the cached clock; a change of the system's time or
+  // locations reads both texts anew.
+  bool event(QEvent* e) override;
 };

@@ -210,7 +210,12 @@ public:
     TdlgAddEditDevice* f = Form();
     if (!f) return false;
     const QString c = CmdName();
-    if (c == QLatin1String("DeviceType")) return SelectComboItem(f->cmbxDevType, f->cmbxDevType->findText(P2())) == 0;
+    // A device type by its name, or the show/hide item by its caption.
+    if (c == QLatin1String("DeviceType")) {
+      int i = ComboExFindDeviceType(f->cmbxDevType, P2());
+      if (i < 0) i = f->cmbxDevType->findText(P2());
+      return SelectComboItem(f->cmbxDevType, i) == 0;
+    }
     if (c == QLatin1String("Mode")) {
       QRadioButton* b = P2() == QLatin1String("multiple") ? f->rbMultiple : P2() == QLatin1String("range") ? f->rbRange : f->rbSingle;
       return !b->isHidden() && SelectRadioButton(b) == 0;

@@ -65,9 +65,22 @@ bool TdlgEditDevice::InitEditDialog(TDeviceEditSession& session) {
   return true;
 }
 
+void ValidateSessionDevice(TDeviceEditSession& s, IDevicePluginServant* servant, TConflictDetails& conflict) {
+  if (!s.Device) return;
+  IDeviceProfile* profile = nullptr;
+  const DB_ID wanted = s.Device->Values().ProfileID;
+  for (const auto& p : s.Profiles) {
+    const DB_ID id = p->Values().ProfileID;
+    if (id.boxID == wanted.boxID && id.dbID == wanted.dbID) profile = p->Intf();
+  }
+  DPMod_ValidateDevice(ModuleForDeviceType(s.DeviceType), s.Device->Intf(), profile, servant, conflict);
+}
+
 bool TdlgEditDevice::ValidateAndClose() {
   IPluginFrame* f = PluginFrameIntf(FPluginFrame);
-  return f && f->FlushChanges(false);
+  if (!f || !f->FlushChanges(false)) return false;
+  if (OnValidateDevice && FSession && FServant) OnValidateDevice(*FSession, FServant->Intf());
+  return true;
 }
 
 void TdlgEditDevice::UpdateButtons() { btnOK->setEnabled(FModified && FConflictLevel < clvError); }
@@ -97,4 +110,36 @@ void TdlgEditDevice::SetConflict(TConflictLevel level, TConflictKind kind, const
   frameConflictLine->UpdateConflict(FConflictLevel, SafeConflictKind(kind), QString(),
                                     qtvcl::CodePage1252::ToUnicode(QByteArray(message ? message : "")));
   UpdateButtons();
+}
+
+TDummyEditDevice::TDummyEditDevice(TDeviceEditSession& session)
+    : FServant(std::make_unique<TDPServant>(session.Lists)) {}
+
+bool TDummyEditDevice::ForceSave(TDeviceEditSession& session) {
+  if (!session.Device || !session.ProfileList) return false;
+  TDummyEditDevice container(session);
+  QObject* frame = nullptr;
+  const TPluginFrameFlags flags = TPluginFrameFlags(GetPFF(Globals().optDebugMode, pffDebug));
+  if (!PluginFrame_SmartShowDevice(session.DeviceType, &container, session.Device->Intf(), frame, flags,
+                                   session.ProfileList->Intf()))
+    return false;
+  IPluginFrame* f = PluginFrameIntf(frame);
+  const bool saved = f && f->FlushChanges(false);
+  PluginFrame_Free(frame);
+  return saved;
+}
+
+std::int32_t TDummyEditDevice::QueryInterface(const TGUID& iid, void** obj) {
+  if (iid == IID_IInterface || iid == IID_IBaseInterface || iid == IID_IDevicePluginServant ||
+      iid == IID_IPluginFrameContainer) {
+    *obj = static_cast<IPluginFrameContainer*>(this);
+    return DP_S_OK;
+  }
+  *obj = nullptr;
+  return DP_E_NOINTERFACE;
+}
+void TDummyEditDevice::FreeStr(PAnsiString* s) { FServant->Intf()->FreeStr(s); }
+void TDummyEditDevice::FreeStr(PUnicodeString* s) { FServant->Intf()->FreeStr(s); }
+bool TDummyEditDevice::PerformMessage(std::uint32_t m, std::uintptr_t p, std::uintptr_t* out) {
+  return FServant->Intf()->PerformMessage(m, p, out);
 }

@@ -2,6 +2,10 @@
 // device frame; it sends nothing to the system.
 #pragma once
 
+#include <functional>
+
+class TConflictDetails;
+
 #include <memory>
 
 #include "core/DPServants.h"
@@ -25,6 +29,8 @@ public:
   bool Modified() const { return FModified; }
   // Saves the frame into the device; false while the frame refuses.
   bool ValidateAndClose();
+  // Called after a successful save: the plug-in's verdict on the device.
+  std::function<void(TDeviceEditSession&, IDevicePluginServant*)> OnValidateDevice;
 
   QWidget* pnFrameContainer;
   TframeConflictLine* frameConflictLine;
@@ -50,4 +56,28 @@ private:
   QObject* FPluginFrame = nullptr;
   bool FModified = false;
   TConflictLevel FConflictLevel = clvNone;
+};
+
+// The plug-in's verdict on a session's device, with the profile it now has, into `conflict`.
+void ValidateSessionDevice(TDeviceEditSession& session, IDevicePluginServant* servant, TConflictDetails& conflict);
+
+// Runs a device's plug-in frame without showing it and flushes it, so that the plug-in writes the
+// values it derives into the device; the frame's conflicts and modified reports are ignored.
+class TDummyEditDevice : public IPluginFrameContainer {
+public:
+  explicit TDummyEditDevice(TDeviceEditSession& session);
+  // False when the frame could not be shown or refused to save.
+  static bool ForceSave(TDeviceEditSession& session);
+
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+  void FreeStr(PAnsiString* s) override;
+  void FreeStr(PUnicodeString* s) override;
+  bool PerformMessage(std::uint32_t message, std::uintptr_t params, std::uintptr_t* output) override;
+  void SetModified(bool) override {}
+  void SetConflict(TConflictLevel, TConflictKind, const char*) override {}
+
+private:
+  std::unique_ptr<TDPServant> FServant;
 };

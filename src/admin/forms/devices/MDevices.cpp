@@ -1,6 +1,10 @@
 #include "forms/devices/MDevices.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QImage>
+#include <QStyle>
+#include <QPainter>
 
 #include <algorithm>
 #include <QDateTime>
@@ -11,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/AdminGlyphs.h"
 #include "core/DPServants.h"
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
@@ -38,12 +43,13 @@ public:
   void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
     info.Data = TVedavoGridMediator::IntToRowData(i, -1);
   }
-  QVariant GetCellValue(TVedavoGrid*, int col, TRowData data, TGetCellValuePurpose) override {
+  QVariant GetCellValue(TVedavoGrid*, int col, TRowData data, TGetCellValuePurpose purpose) override {
     const int i = TVedavoGridMediator::RowDataToInt(data, -1);
     if (i < 0 || i >= int(R.size())) return QString();
     const TMDeviceRow& r = R[std::size_t(i)];
     switch (col) {
-      case 0: return r.Conflict == 0 ? QStringLiteral("!") : r.Conflict == 1 ? QStringLiteral("?") : QString();
+      // The conflict column sorts 0 (none), 1 (warnings), 2 (errors) and shows a glyph.
+      case 0: return purpose == TGetCellValuePurpose::gvForDisplay ? QString() : QString::number(2 - r.Conflict);
       case 1: return r.UniqueID;
       case 2: return r.DeviceType;
       case 3: return r.ProfileName;
@@ -55,6 +61,16 @@ public:
       case 9: return r.DHCPEnd;
       default: return QString();
     }
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int col, TRowData data, TVedavoGridCellDrawState, QRect& rect) override {
+    const int i = TVedavoGridMediator::RowDataToInt(data, -1);
+    QPainter* canvas = grid->Canvas();
+    if (col != 0 || !canvas || i < 0 || i >= int(R.size()) || R[std::size_t(i)].Conflict > 1) return;
+    QImage glyph;
+    GetCommonGlyph(R[std::size_t(i)].Conflict == 0 ? cgkError : cgkWarning, glyph);
+    if (glyph.isNull()) return;
+    const QRect at = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, glyph.size(), rect);
+    canvas->drawImage(at.topLeft(), glyph);
   }
   // A device with an error is drawn bold red, one with a warning bold maroon.
   void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData data, TVedavoGridCellDrawState, TFont& font, TBrush&,
@@ -136,6 +152,8 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
 
   connect(aInsert, &QAction::triggered, this, [this] { InsertDevices(); });
   connect(edQuickFilter, &QLineEdit::textChanged, this, [this] { Refresh(); });
+  pvgDevices->installEventFilter(this);
+  edQuickFilter->installEventFilter(this);
   connect(aEdit, &QAction::triggered, this, [this] { EditSelected(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteSelected(); });
   connect(aProfiles, &QAction::triggered, this, [this] { ShowProfiles(); });
@@ -335,6 +353,27 @@ void TfrmMDevices::RegenerateSelected() {
                                   QStringLiteral("Operation completed successfully."), QMessageBox::Ok);
 }
 
+bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == pvgDevices && !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+      const QString text = key->text();
+      if (text.size() == 1 && text[0].isLetterOrNumber()) {
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        edQuickFilter->setFocus();
+        edQuickFilter->setText(edQuickFilter->text() + (shift ? text : text.toLower()));
+        edQuickFilter->setCursorPosition(int(edQuickFilter->text().size()));
+        return true;
+      }
+    }
+    if (watched == edQuickFilter && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+      pvgDevices->setFocus();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 bool TfrmMDevices::InsertDevices() {
   const std::vector<int> rows = SelectedRows();
   TdlgAddEditDevice dlg(FModel, this);
@@ -343,7 +382,11 @@ bool TfrmMDevices::InsertDevices() {
   if (ok) {
     switch (dlg.Mode()) {
       case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
-      case admMultiple: FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()); break;
+      case admMultiple:
+        // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
+        for (std::int64_t id : FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()))
+          if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
+        break;
       case admRange: FModel.CreateDeviceRange(dlg.RangeProfile(), dlg.RangePrefix(), dlg.RangeStart(), dlg.RangeCount()); break;
     }
     FModel.SetChanged(true);
@@ -359,6 +402,9 @@ bool TfrmMDevices::EditSelected() {
   std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id);
   if (!session) return false;
   TdlgEditDevice dlg(this);
+  dlg.OnValidateDevice = [this](TDeviceEditSession& s, IDevicePluginServant* servant) {
+    if (TConflictDetails* c = FModel.DeviceConflictSlot(s.Id)) ValidateSessionDevice(s, servant, *c);
+  };
   if (!dlg.InitEditDialog(*session)) return false;
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
   FModel.DeviceEdited(id);

@@ -72,4 +72,9 @@ private:
   std::unique_ptr<TMDevicesGridMediator> FMediator;
   int FLoadedStagger = -1;
   bool bInitLoad = false;
+
+protected:
+  // A letter or digit typed in the grid goes to the quick filter; Up and Down in the filter go
+  // back to the grid.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };

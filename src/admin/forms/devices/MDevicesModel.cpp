@@ -6,10 +6,12 @@
 #include "core/CentralServices.h"
 #include "core/DPSystemFacts.h"
 #include "core/DBMgrConnection.h"
+#include "core/DeviceTypeFeatures.h"
 #include "core/Limits.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "forms/devices/DeviceProfilesModel.h"
+#include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/MDevicesSettings.h"
 #include "forms/devices/MultipleDevices.h"
 #include "grid/SmallDialogs.h"
@@ -304,6 +306,32 @@ void TMDevicesModel::UpdateDevices(const std::vector<std::int64_t>& ids, std::ui
   if (!list.empty()) ForceUpdateDevices(list, seconds);
 }
 
+QList<TPedProfile> TMDevicesModel::PedProfiles() const {
+  QList<TPedProfile> out;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() == iosDeleted) continue;
+    TPedProfile pp;
+    pp.Name = p->Name();
+    pp.DeviceType = p->DeviceType();
+    pp.IsDefault = p->IsDefault();
+    pp.Id = key(p->GetObjectId());
+    out << pp;
+  }
+  return out;
+}
+
+QSet<QString> TMDevicesModel::DeviceTypesWithoutProfile() const {
+  QSet<QString> out;
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
+    if (dev->InternalObjectState() == iosDeleted) continue;
+    auto* p = d->profiles.GetStatedObjectsById(dev->ProfileId());
+    if (!p || p->InternalObjectState() == iosDeleted) out.insert(dev->DeviceType());
+  }
+  return out;
+}
+
 QStringList TMDevicesModel::ProfileDeviceTypes() const {
   QStringList types;
   for (int i = 0; i < d->profiles.Count(); ++i) {
@@ -365,6 +393,21 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
     return n;
   };
   return s;
+}
+
+bool TMDevicesModel::IsAnalogType(const QString& type) const { return DeviceTypeIsAnalog()(type); }
+int TMDevicesModel::AnalogPortCount() const { return d->devices.GetAnalogPortCount(-1); }
+int TMDevicesModel::AnalogDeviceCount(int unitId) const { return d->devices.GetAnalogDeviceCount(unitId); }
+
+TConflictDetails* TMDevicesModel::DeviceConflictSlot(std::int64_t id) {
+  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  return dev ? &dev->InternalConflict : nullptr;
+}
+
+std::pair<int, QString> TMDevicesModel::DeviceInternalConflict(std::int64_t id) const {
+  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  if (!dev) return {int(octNone), QString()};
+  return {int(dev->InternalConflict.ConfType()), dev->InternalConflict.Details()};
 }
 
 void TMDevicesModel::DeviceEdited(std::int64_t id) {

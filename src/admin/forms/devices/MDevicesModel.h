@@ -3,6 +3,7 @@
 // plug-in boundary directly).
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QSet>
 #include <QStringList>
@@ -10,10 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/DevicePluginCalls.h"
 
+class TConflictDetails;
+struct TPedProfile;
 class TDeviceProfileList;
 class TResidentDeviceList;
 class TDeviceProfilesModel;
@@ -78,10 +82,23 @@ public:
 
   // Device types of the profiles not marked deleted, in list order without repeats.
   QStringList ProfileDeviceTypes() const;
+  // The profiles not marked deleted, for the pedigree trees.
+  QList<TPedProfile> PedProfiles() const;
+  // The device types of the devices (not marked deleted) that have no profile.
+  QSet<QString> DeviceTypesWithoutProfile() const;
   // The type's profiles (id, name), by name ignoring case (the earlier one on equal names).
   std::vector<std::pair<std::int64_t, QString>> ProfilesOfType(const QString& type) const;
   // "<prefix><n>" with the first n from 1 that no device not marked deleted uses.
   QString FirstFreeDeviceId(const QString& prefix) const;
+  // Analog devices: whether a type is one, the system's FXS ports and the live analog devices
+  // of a unit (-1: the system itself).
+  bool IsAnalogType(const QString& type) const;
+  int AnalogPortCount() const;
+  int AnalogDeviceCount(int unitId) const;
+  // Where the device keeps its plug-in's verdict (null for an unknown device).
+  TConflictDetails* DeviceConflictSlot(std::int64_t id);
+  // The device's internal conflict: its type (octNone when none) and details.
+  std::pair<int, QString> DeviceInternalConflict(std::int64_t id) const;
 
   // The session of a device of the working copy; null for an unknown or deleted device.
   std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);

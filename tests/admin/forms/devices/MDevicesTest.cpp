@@ -4,6 +4,10 @@
 // managed-device limit stops an Apply.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QApplication>
+#include <QRegularExpression>
+
 #include "core/ServerRecords.h"
 
 #include <QCoreApplication>
@@ -40,6 +44,8 @@ void RegisterConfigurationModules();
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
+#include "qtvcl/MessageBus.h"
+#include "core/InternMessages.h"
 #include "forms/devices/MultipleDevices.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
@@ -378,7 +384,138 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
   QFile listed(QString::fromStdString(system.sim->files().area_folder(Sim_Files::kFileManager, Sim_Files::kAreaTFTP)) +
                QStringLiteral("/024f1d000022.cfg"));
   ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(listed.readAll().contains("account.UserName = 024F1D000022"));
+  const QByteArray phoneFile = listed.readAll();
+  EXPECT_TRUE(phoneFile.contains("account.UserName = 024F1D000022"));
+  // The auto-filled password reached the first line through the plug-in's unseen frame.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("account\\.password = \\d{6}\\r?\\n")).match(QString::fromLatin1(phoneFile)).hasMatch())
+      << phoneFile.toStdString();
+}
+
+// Devices in conflict: the conflict column shows a glyph (no text) and sorts errors last.
+TEST_F(MDevices, ConflictColumnShowsAGlyphAndSortsBySeverity) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const auto profiles = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
+  ASSERT_FALSE(profiles.empty());
+  w.InsertDevice(profiles.front().first, QStringLiteral("Dev7"), QStringLiteral("024F1D000041"));
+  w.InsertDevice(profiles.front().first, QStringLiteral("Dup1"), QStringLiteral("024F1D000042"));
+  w.InsertDevice(profiles.front().first, QStringLiteral("Dup1"), QStringLiteral("024F1D000043"));
+  const std::vector<TMDeviceRow> rows = w.VisibleRows();
+  ASSERT_EQ(rows.size(), 3u);
+  int errors = 0;
+  for (const TMDeviceRow& r : rows) errors += r.Conflict == 0 ? 1 : 0;
+  EXPECT_EQ(errors, 2);  // the two devices sharing an id
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgDevices, 0, row), QString()) << row;
+  w.setFixedSize(900, 360);
+  w.show();
+  EXPECT_TRUE(screentest::MatchesStored(&w, QStringLiteral("managed-devices-conflicts"), 24));
+}
+
+// Typing into the grid feeds the quick filter (lower-cased unless Shift is held); Up or Down in
+// the filter returns to the grid.
+TEST_F(MDevices, TypingIntoTheGridFeedsTheQuickFilter) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const auto profiles = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
+  ASSERT_FALSE(profiles.empty());
+  w.InsertDevice(profiles.front().first, QStringLiteral("Lobby"), QStringLiteral("024F1D000051"));
+  w.InsertDevice(profiles.front().first, QStringLiteral("Desk"), QStringLiteral("024F1D000052"));
+  w.show();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    const char* filter;
+  } keys[] = {
+      {Qt::Key_L, Qt::NoModifier, "L", "l"},
+      {Qt::Key_O, Qt::ShiftModifier, "O", "lO"},
+      {Qt::Key_B, Qt::AltModifier, "b", "lO"},  // with Alt the key is the grid's
+      {Qt::Key_Minus, Qt::NoModifier, "-", "lO"},
+  };
+  for (const auto& k : keys) {
+    w.pvgDevices->setFocus();
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+    QApplication::sendEvent(w.pvgDevices, &press);
+    EXPECT_EQ(w.edQuickFilter->text(), QLatin1String(k.filter)) << k.text;
+  }
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("Lobby"));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(w.edQuickFilter, &down);
+  EXPECT_EQ(w.edQuickFilter->text(), QStringLiteral("lO"));
+}
+
+// The type tree: every TarnM type has its default profile here, so all are in use, none is
+// hidden and no show/hide item is offered; a group is no type and lets nobody on.
+TEST_F(MDevices, TheWizardOffersTheTypeTree) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    auto* types = d->findChild<QComboBox*>(QStringLiteral("cmbxDevType"));
+    QStringList items;
+    for (int i = 0; i < types->count(); ++i) items << types->itemText(i);
+    EXPECT_FALSE(items.contains(QStringLiteral("Show unused types...")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Hide unused types...")));
+    for (const char* type : {"TarnM Alder", "TarnM Birch", "TarnR Magnolia"})
+      EXPECT_TRUE(items.contains(QStringLiteral("      ") + QLatin1String(type))) << type << " in " << items.join('|').toStdString();
+    // Without a default type the first group is selected: no type yet.
+    EXPECT_EQ(types->currentText(), QStringLiteral("Vedavo Phones"));
+    EXPECT_FALSE(d->findChild<QWidget*>(QStringLiteral("btnNext"))->isEnabled());
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Alder")), 0);
+    EXPECT_TRUE(d->findChild<QWidget*>(QStringLiteral("btnNext"))->isEnabled());
+    utcCall(*wz, utc_command, "Cancel");
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  EXPECT_TRUE(w.VisibleRows().empty());
+}
+
+// Analog types are refused beyond the system's free FXS ports; equality is allowed.
+TEST_F(MDevices, TheWizardKeepsAnalogDevicesWithinTheFxsPorts) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  const auto savedAnalog = DeviceTypeIsAnalog();
+  const auto savedPorts = DeviceAnalogPortCount();
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("TarnM Birch"); };
+  struct Case {
+    int ports;
+    bool next;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}}) {
+    DeviceAnalogPortCount() = [c] { return c.ports; };
+    qtvcl::DialogRunner::ClearScript();
+    const qsizetype suppressedBefore = SuppressedMessages().size();
+    qtvcl::DialogRunner::PushScript([c](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+      utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+      utcCall(*wz, utc_set, "Mode", QStringLiteral("single"));
+      utcCall(*wz, utc_command, "Next");
+      // The second page names the type in the caption.
+      EXPECT_EQ(d->windowTitle() == QStringLiteral("New TarnM Birch Device"), c.next) << c.ports;
+      utcCall(*wz, utc_command, "Cancel");
+      return d->result();
+    });
+    utcCall(*window, utc_command, "Insert");
+    // Message boxes answered without showing in the UI-test mode, or run by the dialog runner.
+    const QString asked = qtvcl::DialogRunner::Asked().join(QStringLiteral(" | ")) + QStringLiteral(" | ") +
+                          SuppressedMessages().mid(suppressedBefore).join(QStringLiteral(" | "));
+    EXPECT_EQ(asked.contains(QStringLiteral("VelmHeron Master has 0 FXS ports. You can not create more analog devices "
+                                            "than the number of ports on the system.")),
+              !c.next)
+        << asked.toStdString();
+  }
+  DeviceTypeIsAnalog() = savedAnalog;
+  DeviceAnalogPortCount() = savedPorts;
+  EXPECT_TRUE(w.VisibleRows().empty());
 }
 
 // Picking a device: quick search over id, type and profile, the count, moving with Down, and the
@@ -478,6 +615,15 @@ TEST_F(MDevices, UpdateTimeIsCountedOnTheSystemsClock) {
   EXPECT_NEAR(d.GetSecondsToUpdate(), 120, 5);
   EXPECT_EQ(utcCall(*wrapper, utc_set, "When", QStringLiteral("immediately")), 0);
   EXPECT_EQ(d.GetSecondsToUpdate(), 0);
+
+  // The monitor tick and a change of the system's time refresh the texts.
+  for (quint32 msg : {quint32(VELM_MONITOR_TIMER), quint32(VELM_SYSTEM_TIME_CHANGE)}) {
+    d.lblSystemTime->clear();
+    d.lblSystemTimeZone->clear();
+    qtvcl::MessageBus::Send(&d, msg);
+    EXPECT_TRUE(d.lblSystemTime->text().startsWith(QStringLiteral("Current System date/time: 2"))) << msg;
+    EXPECT_EQ(d.lblSystemTimeZone->text().isEmpty(), msg == VELM_MONITOR_TIMER) << msg;
+  }
 }
 
 // The servant's network-group answers (codes 20-24) come from these facts.
