@@ -71,11 +71,6 @@ const Entry kRule{N, "Internal", "1XX", "DXX"};
 
 class PhoneServicesPlanTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { system_ = new Sim_Fixture(central_test::sim_options(230, 1, kPassword)); }
-  static void TearDownTestSuite() {
-    delete system_;
-    system_ = nullptr;
-  }
   void SetUp() override {
     InstallCentralLists();
     ASSERT_TRUE(central_test::login_to(QStringLiteral("127.0.230.1"), QLatin1String(kPassword)));
@@ -88,10 +83,9 @@ class PhoneServicesPlanTest : public ::testing::Test {
     FreeGlobalClasses();
     disconnect_from_velm();
   }
-  static Sim_Fixture* system_;
+  Sim_Fixture system{central_test::sim_options(230, 1, kPassword)};
   std::unique_ptr<TDialPlan> plan;
 };
-Sim_Fixture* PhoneServicesPlanTest::system_ = nullptr;
 
 // ---- park and pickup entries ---------------------------------------------------------------------
 
