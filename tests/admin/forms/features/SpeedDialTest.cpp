@@ -8,6 +8,15 @@
 #include <QApplication>
 
 #include "SpeedDialDef.h"
+#include "SpeedDialForm.h"
+#include "ScreenPicture.h"
+#include "core/Globals.h"
+#include "core/WindowRegistry.h"
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
 #include "core/CentralLists.h"
 #include "core/MessageDlg.h"
 #include "sim/Sim_Fixture.h"
@@ -21,7 +30,13 @@ namespace {
 
 constexpr const char* kPassword = "Speed-Dial-Pw-240";
 
-::testing::Environment* const features_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment());
+::testing::Environment* const features_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
 
 std::unique_ptr<TSpeedDialRec> entry(const QString& name, const QString& phone, const QString& sip = QString()) {
   auto r = std::make_unique<TSpeedDialRec>();
@@ -128,6 +143,104 @@ TEST_F(SpeedDials, ARefusedChangeAbandonsTheWholeApply) {
   EXPECT_EQ(edit.Records(2)->ID.dbID, NullDB_ID.dbID);
   ASSERT_TRUE(Velm_SetSpeedDialLists(deleted, edit)) << lastMessage().toStdString();
   EXPECT_EQ(names(server()), QStringList({"One changed", "Two", "Three", "Four"}));
+}
+
+// Runs a wrapper request on a window.
+struct Request {
+  explicit Request(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+// Stores three entries as another session would have.
+void seed(const QStringList& names) {
+  TSpeedDialList list, deleted;
+  for (const QString& n : names) list.Add(entry(n, QStringLiteral("100")));
+  list.UpdateNums();
+  ASSERT_TRUE(Velm_SetSpeedDialLists(deleted, list));
+}
+
+TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
+  seed({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")});
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSpeedDial")));
+  TfrmSpeedDial w;
+  w.resize(560, 360);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Speed Dial"));
+  ASSERT_EQ(w.sgSpeedDial->rowCount(), 3);
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  // A cell edit through the grid marks the window modified.
+  w.sgSpeedDial->item(1, 2)->setText(QStringLiteral("(555) 12-34"));
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  // Row 0 selected: Up disabled; rows 1 and 2 up by one.
+  w.SelectRows({0});
+  EXPECT_FALSE(w.aUp->isEnabled());
+  w.SelectRows({1, 2});
+  EXPECT_TRUE(w.aUp->isEnabled());
+  EXPECT_FALSE(w.aDown->isEnabled());
+  w.btUp->click();
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({0, 1}));
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SpeedDial"));
+  // A bad phone number stops Apply with its message and selects the row.
+  w.sgSpeedDial->item(2, 2)->setText(QStringLiteral("12x"));
+  EXPECT_FALSE(w.Apply());
+  EXPECT_EQ(lastMessage(), QStringLiteral("Invalid symbol \"x\" in the phone number!"));
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({2}));
+  w.sgSpeedDial->item(2, 2)->setText(QStringLiteral("12"));
+  // Through the UI-test wrapper: find Carol and delete her (the question answers Yes), then Apply.
+  Request q(&w);
+  ASSERT_TRUE(q.wr);
+  EXPECT_FALSE(q("", QStringLiteral("Name"), QStringLiteral("Nobody"))->UTCTableFind());
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("Carol"))->UTCTableFind());
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({1}));
+  EXPECT_EQ(q("Down")->UTCCommand(), 0);
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({2}));
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(names(server()), QStringList({"Bob", "Alice", "Carol"}));
+  // Delete through the wrapper (the question answers Yes) and Apply.
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("Alice"))->UTCTableFind());
+  EXPECT_EQ(q("Delete")->UTCCommand(), 0);
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  EXPECT_EQ(names(server()), QStringList({"Bob", "Carol"}));
+  EXPECT_EQ(server().Records(0)->Phone, QStringLiteral("(555) 12-34"));
+}
+
+TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheRight) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  {
+    TfrmSpeedDial w;
+    TSpeedDialList many;
+    for (int i = 0; i < kMaxSpeedDials + 5; ++i) many.Add(entry(QStringLiteral("N%1").arg(i), QStringLiteral("1")));
+    w.ImportRecords(many, false);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Number of records in Speed Dial table exceeded 1024. Some records will be lost"));
+    EXPECT_EQ(w.sgSpeedDial->rowCount(), kMaxSpeedDials);
+    w.aAdd->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("You exceeded maximum number of Speed Dial records (1024)!"));
+    EXPECT_EQ(w.SpeedDialList().Count(), kMaxSpeedDials);
+    // Cancel asks before dropping the edits (UI-test mode answers yes) and reloads.
+    w.Cancel();
+    EXPECT_EQ(w.sgSpeedDial->rowCount(), 0);
+  }
+  seed({QStringLiteral("Alice")});
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  TfrmSpeedDial w;
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Speed Dial (Read Only)"));
+  w.SelectRows({0});
+  for (QAction* a : {w.aAdd, w.aDelete, w.aUp, w.aDown}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_FALSE(w.btImport->isEnabled());
+  EXPECT_FALSE(w.sgSpeedDial->item(0, 1)->flags() & Qt::ItemIsEditable);
 }
 
 TEST(SpeedDialChecks, SipAddresses) {
