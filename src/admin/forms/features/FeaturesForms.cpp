@@ -1,6 +1,7 @@
 // The area's windows, registered with the window registry by class name at start-up, with their
 // UI-test wrappers.
 #include "SpeedDialForm.h"
+#include "SystemServicesForm.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -50,9 +51,44 @@ private:
   TfrmSpeedDial* FForm;
 };
 
+class TUTCSystemServicesWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSystemServicesWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmSystemServices*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSystemServicesWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCancel);
+    QAction* const actions[] = {FForm->aAdd, FForm->aRename, FForm->aRemove};
+    const char* const names[] = {"Add", "Rename", "Delete"};
+    for (int i = 0; i < 3; ++i)
+      if (c == QLatin1String(names[i])) return actions[i]->isEnabled() ? (actions[i]->trigger(), 0) : -1;
+    return -1;
+  }
+  // Finds the account by its name ("Account Name" column).
+  bool UTCTableFind() override {
+    if (!FForm || P2() != QLatin1String("Account Name")) return false;
+    QTableWidget* g = FForm->pvgLogins;
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, 0) && g->item(r, 0)->text() == P3()) {
+        g->setCurrentCell(r, 0);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  TfrmSystemServices* FForm;
+};
+
 const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDial::staticMetaObject, &TUTCSpeedDialWrapper::Create);
+  RegisterFormWrapper(&TfrmSystemServices::staticMetaObject, &TUTCSystemServicesWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
+  TWindowRegistry::Register(QStringLiteral("TfrmSystemServices"), [](QWidget*) { return new TfrmSystemServices; });
   return true;
 }();
 

@@ -5,6 +5,19 @@
 #include "core/ServerRecords.h"
 
 #include "CSTADef.h"
+#include "ScreenPicture.h"
+#include "SystemServicesForm.h"
+#include "core/Globals.h"
+#include "core/WindowRegistry.h"
+#include "qtvcl/DialogRunner.h"
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include "core/CentralLists.h"
 #include "core/MessageDlg.h"
 #include "kdb/modules/GlobalSettings.h"
@@ -86,6 +99,85 @@ TEST_F(CSTAAccounts, TheThirtyThirdAccountIsRefusedAndDeletingWorks) {
   ed.Remove(0);
   ed.Load();
   EXPECT_EQ(ed.Count(), 31);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a wrapper request on a window.
+struct CSTARequest {
+  explicit CSTARequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+// The next account-name query answers with this name.
+void AnswerName(const QString& name) {
+  qtvcl::DialogRunner::PushScript([name](QDialog* d) {
+    d->findChild<QLineEdit*>(QStringLiteral("edAccountName"))->setText(name);
+    return int(QDialog::Accepted);
+  });
+}
+
+TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSystemServices")));
+  TfrmSystemServices w;
+  w.resize(560, 340);
+  w.show();
+  ASSERT_EQ(w.pvgLogins->rowCount(), 1);
+  EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_TRUE(w.cbOnDemand->isChecked());
+  EXPECT_FALSE(w.cbUnrestricted->isEnabled());
+  CSTARequest q(&w);
+  ASSERT_TRUE(q.wr);
+  // A duplicate is refused and asked again; the second answer is taken.
+  AnswerName(QStringLiteral("crm-connector"));
+  AnswerName(QStringLiteral("recorder"));
+  EXPECT_EQ(q("Add")->UTCCommand(), 0);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Account name already exitsts.\r\nPlease, try another one."));
+  ASSERT_EQ(w.pvgLogins->rowCount(), 2);
+  EXPECT_EQ(w.CurrentIndex(), 1);
+  w.edPassword->setText(QStringLiteral("pw1"));
+  emit w.edPassword->textEdited(QStringLiteral("pw1"));
+  w.cbAutoRecording->click();
+  EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Cancel"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SystemServices"));
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  KDB_Settings::SettingsModule().RefreshAll();
+  const KDB_Settings::TCSTServerAccounts* stored = KDB_Settings::SettingsModule().csta_accounts();
+  ASSERT_EQ(stored->account->Count(), 2);
+  EXPECT_EQ(stored->account->GetItem(1)->name, QStringLiteral("recorder"));
+  EXPECT_EQ(stored->account->GetItem(1)->password, QStringLiteral("pw1"));
+  EXPECT_TRUE(stored->account->GetItem(1)->automatic_call_recording);
+  EXPECT_FALSE(stored->account->GetItem(1)->unrestricted_access);
+  // Delete the first account through the wrapper; the selection moves to the remaining one.
+  ASSERT_TRUE(q("", QStringLiteral("Account Name"), QStringLiteral("crm-connector"))->UTCTableFind());
+  EXPECT_EQ(q("Delete")->UTCCommand(), 0);
+  ASSERT_EQ(w.pvgLogins->rowCount(), 1);
+  EXPECT_EQ(w.edPassword->text(), QStringLiteral("pw1"));
+  // Cancel asks, then reloads.
+  w.CancelClick();
+  EXPECT_EQ(w.pvgLogins->rowCount(), 2);
+}
+
+TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  TfrmSystemServices w;
+  for (QAction* a : {w.aAdd, w.aRename, w.aRemove}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_FALSE(w.pnlLoginInfo->isEnabled());
+  EXPECT_FALSE(w.btnApply->isEnabled());
 }
 
 }  // namespace
