@@ -299,3 +299,59 @@ TEST(SpeedDialChecks, MergingStopsAtTheLimit) {
 }
 
 }  // namespace
+
+#include "CDRLoginDef.h"
+
+namespace {
+
+TEST(CDRChecks, PasswordsAndConnectionValues) {
+  const TCDRFormValues good{true, "cdr", "Secret_1-x", "Secret_1-x", true, "db.example.com", "3306", "cdr", "rep", "pw"};
+  EXPECT_TRUE(CheckCDRValues(good).empty());
+  const struct {
+    const char* what;
+    void (*edit)(TCDRFormValues&);
+    const char* message;
+    TCDRTab tab;
+  } cases[] = {
+      {"17 characters", [](TCDRFormValues& v) { v.password = v.confirm = QString(17, QLatin1Char('a')); },
+       "Password cannot have more than 16 characters", TCDRTab::None},
+      {"space", [](TCDRFormValues& v) { v.password = v.confirm = QStringLiteral("ab cd"); },
+       "Character \" \" is not allowed in password", TCDRTab::None},
+      {"bad confirmation", [](TCDRFormValues& v) { v.confirm = QStringLiteral("a;b"); },
+       "Character \";\" is not allowed in password", TCDRTab::None},
+      {"mismatch", [](TCDRFormValues& v) { v.confirm = QStringLiteral("other"); }, "Passwords do not match", TCDRTab::Access},
+      {"blank", [](TCDRFormValues& v) { v.password = v.confirm = QStringLiteral("  "); }, "Password cannot be blank",
+       TCDRTab::Access},
+      {"blank login", [](TCDRFormValues& v) { v.login = QStringLiteral(" "); }, "Login cannot be blank", TCDRTab::Access},
+      {"port 65536", [](TCDRFormValues& v) { v.port = QStringLiteral("65536"); },
+       "Incorrect port number. It must be within 0-65535 range.", TCDRTab::Connection},
+      {"port text", [](TCDRFormValues& v) { v.port = QStringLiteral("33o6"); },
+       "Incorrect port number. It must be within 0-65535 range.", TCDRTab::Connection},
+      {"signed port", [](TCDRFormValues& v) { v.port = QStringLiteral("+80"); },
+       "Incorrect port number. It must be within 0-65535 range.", TCDRTab::Connection},
+      {"server", [](TCDRFormValues& v) { v.server.clear(); }, "Server cannot be blank", TCDRTab::Connection},
+      {"db name", [](TCDRFormValues& v) { v.dbname.clear(); }, "Database name cannot be blank", TCDRTab::Connection},
+      {"connection password", [](TCDRFormValues& v) { v.connPassword.clear(); }, "Password cannot be blank",
+       TCDRTab::Connection},
+  };
+  for (const auto& c : cases) {
+    TCDRFormValues v = good;
+    c.edit(v);
+    const std::vector<TCDRError> e = CheckCDRValues(v);
+    ASSERT_EQ(e.size(), 1u) << c.what;
+    EXPECT_EQ(e[0].message, QLatin1String(c.message)) << c.what;
+    EXPECT_EQ(e[0].tab, c.tab) << c.what;
+  }
+  // The connection is checked only for "Custom"; a login of its own only when the account has one.
+  TCDRFormValues v = good;
+  v.custom = false;
+  v.server.clear();
+  v.useLogin = false;
+  v.login.clear();
+  EXPECT_TRUE(CheckCDRValues(v).empty());
+  EXPECT_EQ(CDRPortFromText(QStringLiteral("65535")), 65535);
+  EXPECT_EQ(CDRPortFromText(QStringLiteral("abc")), kCDRDefaultPort);
+  EXPECT_EQ(CDRPortFromText(QString()), kCDRDefaultPort);
+}
+
+}  // namespace
