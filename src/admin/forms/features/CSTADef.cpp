@@ -5,23 +5,21 @@
 #include "core/VelmExceptions.h"
 #include "kdb/modules/GlobalSettings.h"
 
-using KDB_Settings::SettingsModule;
-using KDB_Settings::TCSTAAccount;
 
 TCSTAAccountsEditor::TCSTAAccountsEditor() = default;
 TCSTAAccountsEditor::~TCSTAAccountsEditor() = default;
 
-void TCSTAAccountsEditor::Load() { FCopy.reset(SettingsModule().Clone_csta_accounts()); }
+void TCSTAAccountsEditor::Load() { FCopy.reset(KDB_Settings::SettingsModule().Clone_csta_accounts()); }
 
 bool TCSTAAccountsEditor::Changed() const {
-  const KDB_Settings::TCSTServerAccounts* stored = SettingsModule().csta_accounts();
+  const KDB_Settings::TCSTServerAccounts* stored = KDB_Settings::SettingsModule().csta_accounts();
   if (!FCopy) return false;
   return !stored || !FCopy->Equals(*stored);
 }
 
 int TCSTAAccountsEditor::Count() const { return FCopy ? FCopy->account->Count() : 0; }
 
-TCSTAAccount* TCSTAAccountsEditor::Account(int index) const {
+KDB_Settings::TCSTAAccount* TCSTAAccountsEditor::Account(int index) const {
   return index >= 0 && index < Count() ? FCopy->account->GetItem(index) : nullptr;
 }
 
@@ -40,7 +38,7 @@ QString TCSTAAccountsEditor::NameError(const QString& name) const {
 
 int TCSTAAccountsEditor::Add(const QString& name) {
   if (!FCopy || name.isEmpty() || !AddError().isEmpty() || !NameError(name).isEmpty()) return -1;
-  auto a = std::make_unique<TCSTAAccount>(FCopy.get());
+  auto a = std::make_unique<KDB_Settings::TCSTAAccount>(FCopy.get());
   a->name = name.left(kCSTANameLen);
   const int index = FCopy->account->Add(a.get());
   if (index >= 0) a.release();
@@ -48,7 +46,7 @@ int TCSTAAccountsEditor::Add(const QString& name) {
 }
 
 bool TCSTAAccountsEditor::Rename(int index, const QString& name) {
-  TCSTAAccount* a = Account(index);
+  KDB_Settings::TCSTAAccount* a = Account(index);
   if (!a || name.isEmpty() || !NameError(name).isEmpty()) return false;
   a->name = name.left(kCSTANameLen);
   return true;
@@ -60,7 +58,7 @@ void TCSTAAccountsEditor::Remove(int index) {
 
 void TCSTAAccountsEditor::SetDetails(int index, const QString& password, bool automaticRecording, bool onDemand,
                                      bool onDemand3rdParty) {
-  TCSTAAccount* a = Account(index);
+  KDB_Settings::TCSTAAccount* a = Account(index);
   if (!a) return;
   a->password = password.left(256);
   a->automatic_call_recording = automaticRecording;
@@ -73,7 +71,7 @@ bool TCSTAAccountsEditor::Apply() {
   try {
     TransactionDescription t = StartTransaction();
     try {
-      SettingsModule().QueueForUpdate(t, {FCopy.get()});
+      KDB_Settings::SettingsModule().QueueForUpdate(t, {FCopy.get()});
     } catch (const EVelmDllException&) {
       AbandonTransaction();
       throw;

@@ -70,7 +70,6 @@ bool IsPhoneSymbol(QChar c) {
 
 }  // namespace speeddial_detail
 
-using namespace speeddial_detail;
 
 TSpeedDialRec* TSpeedDialList::Add(std::unique_ptr<TSpeedDialRec> r) {
   FItems.push_back(std::move(r));
@@ -89,16 +88,16 @@ void TSpeedDialList::UpdateNums() {
 
 bool TSpeedDialList::Velm_GetSpeedDialList() {
   try {
-    TSpeedDialReply reply;
+    speeddial_detail::TSpeedDialReply reply;
     std::vector<std::unique_ptr<TSpeedDialRec>> items;
     for (xrpc_uint32_t i = 0; i < reply.l.List.len; ++i) {
       const SpeedDial& s = reply.l.List.val[i];
       auto r = std::make_unique<TSpeedDialRec>();
       r->ID = Id(s.ID);
       r->Num = r->StoredNum = s.No;
-      r->Name = FromServer(s.Name);
-      r->Phone = FromServer(s.Phone);
-      r->SIP_Address = FromServer(s.SIP_Address);
+      r->Name = speeddial_detail::FromServer(s.Name);
+      r->Phone = speeddial_detail::FromServer(s.Phone);
+      r->SIP_Address = speeddial_detail::FromServer(s.SIP_Address);
       items.push_back(std::move(r));
     }
     std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->Num < b->Num; });
@@ -138,21 +137,21 @@ bool Velm_SetSpeedDialLists(TSpeedDialList& deleted, TSpeedDialList& list) {
     for (int i = 0; i < list.Count(); ++i) {
       current = list.Records(i);
       if (!current->IsNew() && !current->IsDeleted() && current->StoredNum != current->Num)
-        SetRecord(*current, -1 - i);
+        speeddial_detail::SetRecord(*current, -1 - i);
     }
     for (int i = 0; i < list.Count(); ++i) {
       TSpeedDialRec* r = list.Records(i);
       current = r;
       if (!r->IsDeleted() && !r->IsNew()) {
         failure = QStringLiteral("Could not save record \"%1\"");
-        SetRecord(*r, r->Num);
+        speeddial_detail::SetRecord(*r, r->Num);
       } else if (r->IsDeleted() && !r->IsNew()) {
         failure = QStringLiteral("Could not delete record \"%1\"");
         RecDB_ID id = Rec(r->ID);
         DMC_DeleteSpeedDial(&id);
       } else if (r->IsNew() && !r->IsDeleted()) {
         failure = QStringLiteral("Could not add record \"%1\"");
-        r->ID = AddRecord(*r);
+        r->ID = speeddial_detail::AddRecord(*r);
         r->SetIsNew(false);
         added.push_back(r);
       }
@@ -225,7 +224,7 @@ int ValidateSpeedDials(const TSpeedDialList& list, QString& error) {
       return i;
     }
     for (QChar c : r->Phone)
-      if (!IsPhoneSymbol(c)) {
+      if (!speeddial_detail::IsPhoneSymbol(c)) {
         error = QStringLiteral("Invalid symbol \"%1\" in the phone number!").arg(c);
         return i;
       }
