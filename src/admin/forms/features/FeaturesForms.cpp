@@ -1,0 +1,95 @@
+// The area's windows, registered with the window registry by class name at start-up, with their
+// UI-test wrappers.
+#include "SpeedDialForm.h"
+#include "SystemServicesForm.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "core/WindowRegistry.h"
+#include "utc/UTCWrapper.h"
+
+namespace featureswrappers {
+
+class TUTCSpeedDialWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSpeedDialWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmSpeedDial*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSpeedDialWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    if (c == QLatin1String("Up")) return SimpleButton(FForm->btUp);
+    if (c == QLatin1String("Down")) return SimpleButton(FForm->btDown);
+    if (c == QLatin1String("Add")) return FForm->aAdd->isEnabled() ? (FForm->aAdd->trigger(), 0) : -1;
+    if (c == QLatin1String("Delete")) return FForm->aDelete->isEnabled() ? (FForm->aDelete->trigger(), 0) : -1;
+    return -1;
+  }
+  // Finds the row whose cell in the named column ("No", "Name", "Phone", "SIP Address") holds the text.
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    QTableWidget* g = FForm->sgSpeedDial;
+    int col = -1;
+    for (int c = 0; c < g->columnCount(); ++c)
+      if (g->horizontalHeaderItem(c)->text() == P2()) col = c;
+    if (col < 0) return false;
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, col) && g->item(r, col)->text() == P3()) {
+        FForm->SelectRows({r});
+        g->setCurrentCell(r, col);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  TfrmSpeedDial* FForm;
+};
+
+class TUTCSystemServicesWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSystemServicesWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmSystemServices*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSystemServicesWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCancel);
+    QAction* const actions[] = {FForm->aAdd, FForm->aRename, FForm->aRemove};
+    const char* const names[] = {"Add", "Rename", "Delete"};
+    for (int i = 0; i < 3; ++i)
+      if (c == QLatin1String(names[i])) return actions[i]->isEnabled() ? (actions[i]->trigger(), 0) : -1;
+    return -1;
+  }
+  // Finds the account by its name ("Account Name" column).
+  bool UTCTableFind() override {
+    if (!FForm || P2() != QLatin1String("Account Name")) return false;
+    QTableWidget* g = FForm->pvgLogins;
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, 0) && g->item(r, 0)->text() == P3()) {
+        g->setCurrentCell(r, 0);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  TfrmSystemServices* FForm;
+};
+
+const bool kFeaturesRegistered = [] {
+  RegisterFormWrapper(&TfrmSpeedDial::staticMetaObject, &TUTCSpeedDialWrapper::Create);
+  RegisterFormWrapper(&TfrmSystemServices::staticMetaObject, &TUTCSystemServicesWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
+  TWindowRegistry::Register(QStringLiteral("TfrmSystemServices"), [](QWidget*) { return new TfrmSystemServices; });
+  return true;
+}();
+
+}  // namespace featureswrappers

@@ -1,0 +1,60 @@
+// "Speed Dial": the system's speed dials in a grid, edited, moved, checked and stored.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "SpeedDialDef.h"
+
+class QAction;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+class TfrmSpeedDial : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmSpeedDial(QWidget* parent = nullptr);
+  ~TfrmSpeedDial() override;
+
+  QTableWidget* sgSpeedDial = nullptr;
+  QPushButton *btImport = nullptr, *btUp = nullptr, *btDown = nullptr;
+  QPushButton *btnApply = nullptr, *btnCancel = nullptr, *btnClose = nullptr;
+  QAction *aAdd = nullptr, *aEdit = nullptr, *aDelete = nullptr, *aUp = nullptr, *aDown = nullptr;
+
+  bool EditAllowed() const;
+  bool IsModified() const { return FModified; }
+  const TSpeedDialList& SpeedDialList() const { return FSpeedDialList; }
+  // Apply: checks, then stores; false when a check or the store failed.
+  bool Apply();
+  // Cancel: reloads after the discard question.
+  void Cancel();
+  // Steps after the import dialog's OK: optionally erases all, then appends the imported records
+  // up to the limit (warning when some are dropped).
+  void ImportRecords(const TSpeedDialList& imported, bool eraseAll);
+  void SelectRows(const std::vector<int>& rows);
+  std::vector<int> SelectedRows() const;
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void ReadVelmData();
+  void UpdateGrid();
+  void UpdateGridData();
+  void UpdateControls();
+  void EnDisableEditGrid();
+  void SetModified(bool on);
+  void CellChanged(QTableWidgetItem* item);
+  void AddExecute();
+  void DeleteExecute();
+  void MoveSelectedRows(int step);
+
+  TSpeedDialList FSpeedDialList;
+  TSpeedDialList FDeletedRecords;
+  bool FModified = false;
+  bool FFilling = false;
+};

@@ -1,0 +1,183 @@
+// The CSTA accounts editor against velmsim (127.0.240.2): the seeded account, the limits on count
+// and names, details that leave the access flag alone, and the copy stored in one transaction.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "CSTADef.h"
+#include "ScreenPicture.h"
+#include "SystemServicesForm.h"
+#include "core/Globals.h"
+#include "core/WindowRegistry.h"
+#include "qtvcl/DialogRunner.h"
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include "core/CentralLists.h"
+#include "core/MessageDlg.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "sim/Sim_Fixture.h"
+#include "../../central/CentralTestSupport.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "CSTA-Accounts-Pw-240";
+
+class CSTAAccounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.240.2"), QLatin1String(kPassword)));
+    // The mirror outlives a login: read this system's values.
+    KDB_Settings::SettingsModule().RefreshAll();
+    ed.Load();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  Sim_Fixture system{sim_options(240, 2, kPassword)};
+  TCSTAAccountsEditor ed;
+};
+
+TEST_F(CSTAAccounts, AccountsAreAddedRenamedAndStored) {
+  ASSERT_EQ(ed.Count(), 1);
+  EXPECT_EQ(ed.Account(0)->name, QStringLiteral("crm-connector"));
+  EXPECT_FALSE(ed.Changed());
+  // A 70-character name is kept as its first 64; the same cut name again is refused.
+  const QString longName(70, QLatin1Char('a'));
+  const int i = ed.Add(longName);
+  ASSERT_EQ(i, 1);
+  EXPECT_EQ(ed.Account(i)->name, QString(64, QLatin1Char('a')));
+  EXPECT_EQ(ed.NameError(longName + QStringLiteral("zz")), QStringLiteral("Account name already exitsts.\r\nPlease, try another one."));
+  EXPECT_EQ(ed.Add(longName), -1);
+  // Renaming to its own name is a duplicate as well; a new name passes.
+  EXPECT_FALSE(ed.Rename(0, QStringLiteral("crm-connector")));
+  EXPECT_TRUE(ed.Rename(0, QStringLiteral("crm")));
+  // A password edit keeps the stored access flag.
+  ed.SetDetails(0, QStringLiteral("s3cret"), true, false, true);
+  EXPECT_FALSE(ed.Account(0)->unrestricted_access);
+  EXPECT_TRUE(ed.Changed());
+  ASSERT_TRUE(ed.Apply());
+  // Read back what the system holds now.
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_FALSE(ed.Changed());
+
+  const KDB_Settings::TCSTServerAccounts* stored = KDB_Settings::SettingsModule().csta_accounts();
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->account->Count(), 2);
+  const KDB_Settings::TCSTAAccount* a = stored->account->GetItem(0);
+  EXPECT_EQ(a->name, QStringLiteral("crm"));
+  EXPECT_EQ(a->password, QStringLiteral("s3cret"));
+  EXPECT_FALSE(a->unrestricted_access);
+  EXPECT_TRUE(a->automatic_call_recording);
+  EXPECT_FALSE(a->on_demand_recording);
+  EXPECT_TRUE(a->on_demand_3rd_party);
+  EXPECT_EQ(a->call_restriction_profile_name, QStringLiteral("Default"));
+}
+
+TEST_F(CSTAAccounts, TheThirtyThirdAccountIsRefusedAndDeletingWorks) {
+  for (int n = 1; n < kMaxCSTAAccounts; ++n) ASSERT_GE(ed.Add(QStringLiteral("acct%1").arg(n)), 0) << n;
+  EXPECT_EQ(ed.Count(), 32);
+  EXPECT_EQ(ed.AddError(), QStringLiteral("You have exceeded the maximum number of accounts. (32)"));
+  EXPECT_EQ(ed.Add(QStringLiteral("one-more")), -1);
+  ed.Remove(0);
+  EXPECT_EQ(ed.Count(), 31);
+  EXPECT_EQ(ed.Account(0)->name, QStringLiteral("acct1"));
+  EXPECT_EQ(ed.Account(31), nullptr);
+  ed.SetDetails(40, QStringLiteral("x"), true, true, true);  // no account: nothing happens
+  ASSERT_TRUE(ed.Apply());
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_EQ(KDB_Settings::SettingsModule().csta_accounts()->account->Count(), 31);
+  // Load drops unapplied edits.
+  ed.Remove(0);
+  ed.Load();
+  EXPECT_EQ(ed.Count(), 31);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a wrapper request on a window.
+struct CSTARequest {
+  explicit CSTARequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+// The next account-name query answers with this name.
+void AnswerName(const QString& name) {
+  qtvcl::DialogRunner::PushScript([name](QDialog* d) {
+    d->findChild<QLineEdit*>(QStringLiteral("edAccountName"))->setText(name);
+    return int(QDialog::Accepted);
+  });
+}
+
+TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSystemServices")));
+  TfrmSystemServices w;
+  w.resize(560, 340);
+  w.show();
+  ASSERT_EQ(w.pvgLogins->rowCount(), 1);
+  EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_TRUE(w.cbOnDemand->isChecked());
+  EXPECT_FALSE(w.cbUnrestricted->isEnabled());
+  CSTARequest q(&w);
+  ASSERT_TRUE(q.wr);
+  // A duplicate is refused and asked again; the second answer is taken.
+  AnswerName(QStringLiteral("crm-connector"));
+  AnswerName(QStringLiteral("recorder"));
+  EXPECT_EQ(q("Add")->UTCCommand(), 0);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Account name already exitsts.\r\nPlease, try another one."));
+  ASSERT_EQ(w.pvgLogins->rowCount(), 2);
+  EXPECT_EQ(w.CurrentIndex(), 1);
+  w.edPassword->setText(QStringLiteral("pw1"));
+  emit w.edPassword->textEdited(QStringLiteral("pw1"));
+  w.cbAutoRecording->click();
+  EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Cancel"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SystemServices"));
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  KDB_Settings::SettingsModule().RefreshAll();
+  const KDB_Settings::TCSTServerAccounts* stored = KDB_Settings::SettingsModule().csta_accounts();
+  ASSERT_EQ(stored->account->Count(), 2);
+  EXPECT_EQ(stored->account->GetItem(1)->name, QStringLiteral("recorder"));
+  EXPECT_EQ(stored->account->GetItem(1)->password, QStringLiteral("pw1"));
+  EXPECT_TRUE(stored->account->GetItem(1)->automatic_call_recording);
+  EXPECT_FALSE(stored->account->GetItem(1)->unrestricted_access);
+  // Delete the first account through the wrapper; the selection moves to the remaining one.
+  ASSERT_TRUE(q("", QStringLiteral("Account Name"), QStringLiteral("crm-connector"))->UTCTableFind());
+  EXPECT_EQ(q("Delete")->UTCCommand(), 0);
+  ASSERT_EQ(w.pvgLogins->rowCount(), 1);
+  EXPECT_EQ(w.edPassword->text(), QStringLiteral("pw1"));
+  // Cancel asks, then reloads.
+  w.CancelClick();
+  EXPECT_EQ(w.pvgLogins->rowCount(), 2);
+}
+
+TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  TfrmSystemServices w;
+  for (QAction* a : {w.aAdd, w.aRename, w.aRemove}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_FALSE(w.pnlLoginInfo->isEnabled());
+  EXPECT_FALSE(w.btnApply->isEnabled());
+}
+
+}  // namespace

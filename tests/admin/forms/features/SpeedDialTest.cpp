@@ -1,0 +1,357 @@
+// The speed-dial list against velmsim (127.0.240.1): a full list stored and read back, reordered
+// rows keeping their numbers unique, a refused change abandoning the whole apply, and the checks
+// and row moves of the window.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QApplication>
+
+#include "SpeedDialDef.h"
+#include "SpeedDialForm.h"
+#include "ScreenPicture.h"
+#include "core/Globals.h"
+#include "core/WindowRegistry.h"
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+#include "core/CentralLists.h"
+#include "core/MessageDlg.h"
+#include "sim/Sim_Fixture.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../core/CoreTestEnvironment.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kPassword = "Speed-Dial-Pw-240";
+
+::testing::Environment* const features_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+std::unique_ptr<TSpeedDialRec> entry(const QString& name, const QString& phone, const QString& sip = QString()) {
+  auto r = std::make_unique<TSpeedDialRec>();
+  r->Name = name;
+  r->Phone = phone;
+  r->SIP_Address = sip;
+  r->SetIsNew(true);
+  return r;
+}
+
+QStringList names(const TSpeedDialList& l) {
+  QStringList out;
+  for (int i = 0; i < l.Count(); ++i) out << l.Records(i)->Name;
+  return out;
+}
+
+class SpeedDials : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(login_and_load(QStringLiteral("127.0.240.1"), QLatin1String(kPassword))); }
+  void TearDown() override {
+    system.sim->configure("dm_fail", "0");
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  TSpeedDialList server() {
+    TSpeedDialList l;
+    EXPECT_TRUE(l.Velm_GetSpeedDialList());
+    return l;
+  }
+  QString lastMessage() { return SuppressedMessages().isEmpty() ? QString() : SuppressedMessages().last(); }
+
+  Sim_Fixture system{sim_options(240, 1, kPassword)};
+};
+
+TEST_F(SpeedDials, AFullListIsStoredAndReadBackInOrder) {
+  TSpeedDialList list, deleted;
+  for (int i = 0; i < kMaxSpeedDials; ++i)
+    list.Add(entry(QStringLiteral("Entry %1").arg(i), QStringLiteral("555-%1").arg(i, 4, 10, QLatin1Char('0')),
+                   i % 3 == 0 ? QStringLiteral("sip:u%1@example.com:5060").arg(i) : QString()));
+  list.Records(7)->Name = QString(40, QLatin1Char('n'));  // stored as its first 31
+  list.UpdateNums();
+  ASSERT_TRUE(Velm_SetSpeedDialLists(deleted, list));
+  for (int i = 0; i < list.Count(); ++i) {
+    ASSERT_FALSE(list.Records(i)->IsNew());
+    ASSERT_GE(list.Records(i)->ID.dbID, 0);
+  }
+  TSpeedDialList back = server();
+  ASSERT_EQ(back.Count(), kMaxSpeedDials);
+  EXPECT_EQ(back.Records(7)->Name, QString(31, QLatin1Char('n')));
+  for (int i = 0; i < back.Count(); ++i) {
+    ASSERT_EQ(back.Records(i)->Num, i);
+    ASSERT_EQ(back.Records(i)->Phone, list.Records(i)->Phone);
+    ASSERT_EQ(back.Records(i)->SIP_Address, list.Records(i)->SIP_Address);
+  }
+}
+
+TEST_F(SpeedDials, MovedAndDeletedRowsAreStoredUnderTheirNewNumbers) {
+  TSpeedDialList list, deleted;
+  for (const char* n : {"A", "B", "C", "D", "E"}) list.Add(entry(QLatin1String(n), QStringLiteral("1")));
+  list.UpdateNums();
+  ASSERT_TRUE(Velm_SetSpeedDialLists(deleted, list));
+
+  TSpeedDialList edit = server();
+  // Rows 2 and 3 up by one: they land on 1 and 2 and stay selected.
+  EXPECT_EQ(MoveSpeedDialRows(edit, {2, 3}, -1), std::vector<int>({1, 2}));
+  EXPECT_EQ(names(edit), QStringList({"A", "C", "D", "B", "E"}));
+  // Row 0 cannot move up; the last row cannot move down.
+  EXPECT_EQ(MoveSpeedDialRows(edit, {0}, -1), std::vector<int>());
+  EXPECT_EQ(MoveSpeedDialRows(edit, {4}, 1), std::vector<int>());
+  // "A" deleted; a record added and deleted before Apply causes no call.
+  TSpeedDialList removed;
+  std::unique_ptr<TSpeedDialRec> a = edit.Extract(0);
+  a->SetIsDeleted(true);
+  removed.Add(std::move(a));
+  auto ghost = entry(QStringLiteral("Ghost"), QStringLiteral("2"));
+  ghost->SetIsDeleted(true);
+  removed.Add(std::move(ghost));
+  edit.UpdateNums();
+  ASSERT_TRUE(Velm_SetSpeedDialLists(removed, edit)) << lastMessage().toStdString();
+  EXPECT_EQ(removed.Count(), 0);
+  TSpeedDialList back = server();
+  EXPECT_EQ(names(back), QStringList({"C", "D", "B", "E"}));
+  for (int i = 0; i < back.Count(); ++i) EXPECT_EQ(back.Records(i)->Num, i);
+}
+
+TEST_F(SpeedDials, ARefusedChangeAbandonsTheWholeApply) {
+  TSpeedDialList list, deleted;
+  for (const char* n : {"One", "Two"}) list.Add(entry(QLatin1String(n), QStringLiteral("1")));
+  list.UpdateNums();
+  ASSERT_TRUE(Velm_SetSpeedDialLists(deleted, list));
+
+  TSpeedDialList edit = server();
+  edit.Records(0)->Name = QStringLiteral("One changed");
+  edit.Add(entry(QStringLiteral("Three"), QStringLiteral("3")));
+  edit.Add(entry(QStringLiteral("Four"), QStringLiteral("4")));
+  edit.UpdateNums();
+  // The first two changes pass, the third (adding "Three") is refused.
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-5@2"));
+  EXPECT_FALSE(Velm_SetSpeedDialLists(deleted, edit));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Could not add record \"Three\""));
+  // Nothing of the apply is stored, and the new records stay new for the next try.
+  EXPECT_EQ(names(server()), QStringList({"One", "Two"}));
+  EXPECT_TRUE(edit.Records(2)->IsNew());
+  EXPECT_EQ(edit.Records(2)->ID.dbID, NullDB_ID.dbID);
+  ASSERT_TRUE(Velm_SetSpeedDialLists(deleted, edit)) << lastMessage().toStdString();
+  EXPECT_EQ(names(server()), QStringList({"One changed", "Two", "Three", "Four"}));
+}
+
+// Runs a wrapper request on a window.
+struct Request {
+  explicit Request(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+// Stores three entries as another session would have.
+void seed(const QStringList& names) {
+  TSpeedDialList list, deleted;
+  for (const QString& n : names) list.Add(entry(n, QStringLiteral("100")));
+  list.UpdateNums();
+  ASSERT_TRUE(Velm_SetSpeedDialLists(deleted, list));
+}
+
+TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
+  seed({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")});
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSpeedDial")));
+  TfrmSpeedDial w;
+  w.resize(560, 360);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Speed Dial"));
+  ASSERT_EQ(w.sgSpeedDial->rowCount(), 3);
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  // A cell edit through the grid marks the window modified.
+  w.sgSpeedDial->item(1, 2)->setText(QStringLiteral("(555) 12-34"));
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  // Row 0 selected: Up disabled; rows 1 and 2 up by one.
+  w.SelectRows({0});
+  EXPECT_FALSE(w.aUp->isEnabled());
+  w.SelectRows({1, 2});
+  EXPECT_TRUE(w.aUp->isEnabled());
+  EXPECT_FALSE(w.aDown->isEnabled());
+  w.btUp->click();
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({0, 1}));
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SpeedDial"));
+  // A bad phone number stops Apply with its message and selects the row.
+  w.sgSpeedDial->item(2, 2)->setText(QStringLiteral("12x"));
+  EXPECT_FALSE(w.Apply());
+  EXPECT_EQ(lastMessage(), QStringLiteral("Invalid symbol \"x\" in the phone number!"));
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({2}));
+  w.sgSpeedDial->item(2, 2)->setText(QStringLiteral("12"));
+  // Through the UI-test wrapper: find Carol and delete her (the question answers Yes), then Apply.
+  Request q(&w);
+  ASSERT_TRUE(q.wr);
+  EXPECT_FALSE(q("", QStringLiteral("Name"), QStringLiteral("Nobody"))->UTCTableFind());
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("Carol"))->UTCTableFind());
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({1}));
+  EXPECT_EQ(q("Down")->UTCCommand(), 0);
+  EXPECT_EQ(w.SelectedRows(), std::vector<int>({2}));
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(names(server()), QStringList({"Bob", "Alice", "Carol"}));
+  // Delete through the wrapper (the question answers Yes) and Apply.
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("Alice"))->UTCTableFind());
+  EXPECT_EQ(q("Delete")->UTCCommand(), 0);
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  EXPECT_EQ(names(server()), QStringList({"Bob", "Carol"}));
+  EXPECT_EQ(server().Records(0)->Phone, QStringLiteral("(555) 12-34"));
+}
+
+TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheRight) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  {
+    TfrmSpeedDial w;
+    TSpeedDialList many;
+    for (int i = 0; i < kMaxSpeedDials + 5; ++i) many.Add(entry(QStringLiteral("N%1").arg(i), QStringLiteral("1")));
+    w.ImportRecords(many, false);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Number of records in Speed Dial table exceeded 1024. Some records will be lost"));
+    EXPECT_EQ(w.sgSpeedDial->rowCount(), kMaxSpeedDials);
+    w.aAdd->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("You exceeded maximum number of Speed Dial records (1024)!"));
+    EXPECT_EQ(w.SpeedDialList().Count(), kMaxSpeedDials);
+    // Cancel asks before dropping the edits (UI-test mode answers yes) and reloads.
+    w.Cancel();
+    EXPECT_EQ(w.sgSpeedDial->rowCount(), 0);
+  }
+  seed({QStringLiteral("Alice")});
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  TfrmSpeedDial w;
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Speed Dial (Read Only)"));
+  w.SelectRows({0});
+  for (QAction* a : {w.aAdd, w.aDelete, w.aUp, w.aDown}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_FALSE(w.btImport->isEnabled());
+  EXPECT_FALSE(w.sgSpeedDial->item(0, 1)->flags() & Qt::ItemIsEditable);
+}
+
+TEST(SpeedDialChecks, SipAddresses) {
+  const struct {
+    const char* address;
+    const char* error;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"sip:user@host.example.com:5060", ""},
+      {"SIP:user@host.example.com", ""},
+      {"user@host.example.com", ""},
+      {"10.0.0.1:5060", ""},
+      {"@host.example.com", "\"@host.example.com\" is not a well-formed SIP address."},
+      {"host.example.com:70000", "Value \"70000\" is not a valid port number!"},
+      {"host.example.com:abc", "\"host.example.com:abc\" is not a well-formed SIP address."},
+      {"host.example.com:+50", "\"host.example.com:+50\" is not a well-formed SIP address."},
+      {"sip:user@host.example.com:", "\"sip:user@host.example.com:\" is not a well-formed SIP address."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckSpeedDialSipAddress(QLatin1String(c.address)), QLatin1String(c.error)) << c.address;
+  EXPECT_FALSE(CheckSpeedDialSipAddress(QStringLiteral("bad_host!")).isEmpty());
+}
+
+TEST(SpeedDialChecks, TheFirstBadRecordIsNamed) {
+  const struct {
+    const char *name, *phone, *sip, *error;
+  } cases[] = {
+      {"Ok", "(0) 12-34 #*", "", ""},
+      {"  ", "1", "", "Empty Name is not allowed!"},
+      {"Ok", " ", "", "Empty Phone Number is not allowed!"},
+      {"Ok", "12a4", "", "Invalid symbol \"a\" in the phone number!"},
+      {"Ok", "1", "host.example.com:99999", "Value \"99999\" is not a valid port number!"},
+  };
+  for (const auto& c : cases) {
+    TSpeedDialList l;
+    l.Add(entry(QStringLiteral("First"), QStringLiteral("1")));
+    l.Add(entry(QLatin1String(c.name), QLatin1String(c.phone), QLatin1String(c.sip)));
+    QString error;
+    EXPECT_EQ(ValidateSpeedDials(l, error), *c.error ? 1 : -1) << c.phone;
+    EXPECT_EQ(error, QLatin1String(c.error));
+  }
+}
+
+TEST(SpeedDialChecks, MergingStopsAtTheLimit) {
+  TSpeedDialList list, imported;
+  for (int i = 0; i < 1000; ++i) list.Add(entry(QStringLiteral("Old %1").arg(i), QStringLiteral("1")));
+  for (int i = 0; i < 30; ++i) imported.Add(entry(QStringLiteral("New %1").arg(i), QStringLiteral("2")));
+  EXPECT_TRUE(MergeSpeedDialLists(list, imported));
+  EXPECT_EQ(list.Count(), kMaxSpeedDials);
+  EXPECT_EQ(list.Records(kMaxSpeedDials - 1)->Name, QStringLiteral("New 23"));
+  TSpeedDialList small, few;
+  few.Add(entry(QStringLiteral("X"), QStringLiteral("1")));
+  EXPECT_FALSE(MergeSpeedDialLists(small, few));
+  EXPECT_EQ(small.Count(), 1);
+}
+
+}  // namespace
+
+#include "CDRLoginDef.h"
+
+namespace {
+
+TEST(CDRChecks, PasswordsAndConnectionValues) {
+  const TCDRFormValues good{true, "cdr", "Secret_1-x", "Secret_1-x", true, "db.example.com", "3306", "cdr", "rep", "pw"};
+  EXPECT_TRUE(CheckCDRValues(good).empty());
+  const struct {
+    const char* what;
+    void (*edit)(TCDRFormValues&);
+    const char* message;
+    TCDRTab tab;
+  } cases[] = {
+      {"17 characters", [](TCDRFormValues& v) { v.password = v.confirm = QString(17, QLatin1Char('a')); },
+       "Password cannot have more than 16 characters", TCDRTab::None},
+      {"space", [](TCDRFormValues& v) { v.password = v.confirm = QStringLiteral("ab cd"); },
+       "Character \" \" is not allowed in password", TCDRTab::None},
+      {"bad confirmation", [](TCDRFormValues& v) { v.confirm = QStringLiteral("a;b"); },
+       "Character \";\" is not allowed in password", TCDRTab::None},
+      {"mismatch", [](TCDRFormValues& v) { v.confirm = QStringLiteral("other"); }, "Passwords do not match", TCDRTab::Access},
+      {"blank", [](TCDRFormValues& v) { v.password = v.confirm = QStringLiteral("  "); }, "Password cannot be blank",
+       TCDRTab::Access},
+      {"blank login", [](TCDRFormValues& v) { v.login = QStringLiteral(" "); }, "Login cannot be blank", TCDRTab::Access},
+      {"port 65536", [](TCDRFormValues& v) { v.port = QStringLiteral("65536"); },
+       "Incorrect port number. It must be within 0-65535 range.", TCDRTab::Connection},
+      {"port text", [](TCDRFormValues& v) { v.port = QStringLiteral("33o6"); },
+       "Incorrect port number. It must be within 0-65535 range.", TCDRTab::Connection},
+      {"signed port", [](TCDRFormValues& v) { v.port = QStringLiteral("+80"); },
+       "Incorrect port number. It must be within 0-65535 range.", TCDRTab::Connection},
+      {"server", [](TCDRFormValues& v) { v.server.clear(); }, "Server cannot be blank", TCDRTab::Connection},
+      {"db name", [](TCDRFormValues& v) { v.dbname.clear(); }, "Database name cannot be blank", TCDRTab::Connection},
+      {"connection password", [](TCDRFormValues& v) { v.connPassword.clear(); }, "Password cannot be blank",
+       TCDRTab::Connection},
+  };
+  for (const auto& c : cases) {
+    TCDRFormValues v = good;
+    c.edit(v);
+    const std::vector<TCDRError> e = CheckCDRValues(v);
+    ASSERT_EQ(e.size(), 1u) << c.what;
+    EXPECT_EQ(e[0].message, QLatin1String(c.message)) << c.what;
+    EXPECT_EQ(e[0].tab, c.tab) << c.what;
+  }
+  // The connection is checked only for "Custom"; a login of its own only when the account has one.
+  TCDRFormValues v = good;
+  v.custom = false;
+  v.server.clear();
+  v.useLogin = false;
+  v.login.clear();
+  EXPECT_TRUE(CheckCDRValues(v).empty());
+  EXPECT_EQ(CDRPortFromText(QStringLiteral("65535")), 65535);
+  EXPECT_EQ(CDRPortFromText(QStringLiteral("abc")), kCDRDefaultPort);
+  EXPECT_EQ(CDRPortFromText(QString()), kCDRDefaultPort);
+}
+
+}  // namespace
