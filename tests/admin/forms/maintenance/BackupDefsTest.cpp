@@ -9,11 +9,15 @@
 #include "BackupDefs.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
+#include "sim/Sim_Backup.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+#include "IPC_BackupDaemon.h"
+
+#include <cstring>
 
 namespace {
 
@@ -94,6 +98,20 @@ class BackupDaemonLists : public ::testing::Test {
     disconnect_from_velm();
     system.reset();
   }
+  std::string StoredField(int id, bool password) {
+    IPC_BackupDaemon::XFTPAccountList l{};
+    system->sim->backup().ftp_accounts(&l);
+    std::string out = "<none>";
+    for (unsigned i = 0; i < l.accounts_.len; ++i)
+      if (l.accounts_.val[i].id_ == id) {
+        const char* p = password ? l.accounts_.val[i].password_ : l.accounts_.val[i].url_;
+        out = p ? p : "";
+      }
+    IPC_BackupDaemon::XFTPAccountList_Free(&l);
+    return out;
+  }
+  std::string StoredPassword(int id) { return StoredField(id, true); }
+  std::string StoredUrl(int id) { return StoredField(id, false); }
   std::unique_ptr<Sim_Fixture> system;
 };
 
@@ -136,6 +154,14 @@ TEST_F(BackupDaemonLists, AccountsComeBackWithoutPasswords) {
   EXPECT_EQ(r.Items(0)->Proto, Protocol::Ftps);
   EXPECT_TRUE(r.Items(0)->Password.isEmpty());
   EXPECT_EQ(r.Items(1)->Path(), QStringLiteral("/"));
+
+  // Saving the list again without passwords keeps the stored ones; a new one replaces it.
+  r.Items(1)->Password = QStringLiteral("Second-Pw");
+  r.SaveToVelm();
+  EXPECT_EQ(StoredPassword(1), "Ftp-Pw");
+  EXPECT_EQ(StoredPassword(2), "Second-Pw");
+  // The daemon composes the transfer address from the protocol and host/path.
+  EXPECT_EQ(StoredUrl(1), "192.0.2.10:2121/backups");
 }
 
 TEST_F(BackupDaemonLists, SchedulesKeepTheirFields) {
