@@ -16,6 +16,8 @@
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 #include "IPC_BackupDaemon.h"
+#include "uilib/backup/BackupExports.h"
+#include "xrpc/XRPC.h"
 
 #include <cstring>
 
@@ -194,6 +196,41 @@ TEST_F(BackupDaemonLists, SchedulesKeepTheirFields) {
   EXPECT_EQ(s.BackupItems, (QStringList{QStringLiteral("config"), QStringLiteral("voicemail")}));
   EXPECT_EQ(r.FindByFtpAccountId(2), r.Items(0));
   EXPECT_EQ(r.FindByFtpAccountId(1), nullptr);
+}
+
+TEST_F(BackupDaemonLists, AQueuedFtpBackupShowsInTheQueue) {
+  // An account whose address carries no scheme: the daemon takes it from the protocol. Nothing
+  // listens on the port, so the task ends failed.
+  TFTPAccountList accounts;
+  auto a = std::make_unique<TFTPAccount>();
+  a->Host = QStringLiteral("127.0.245.9:1");
+  a->SetPath(QStringLiteral("store"));
+  accounts.Add(std::move(a));
+  accounts.SaveToVelm();
+
+  IPC_BackupDaemon::XItemListFTP job;
+  IPC_BackupDaemon::XItemListFTP_Construct(&job);
+  job.menu_.len = 1;
+  job.menu_.val = static_cast<IPC_BackupDaemon::XItem*>(XRPC_Alloc(sizeof(IPC_BackupDaemon::XItem)));
+  std::memset(static_cast<void*>(job.menu_.val), 0, sizeof(IPC_BackupDaemon::XItem));
+  job.menu_.val[0].id_ = XRPC_Strdup(Sim_Backup::kItemDatabase);
+  job.ftpAccountID_ = 1;
+  job.ftpDir_ = XRPC_Strdup("nightly");
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  EXPECT_EQ(BD_BackupToFTP(&job), IPC_BackupDaemon::BKP_RESULT_SUCCESS);
+  IPC_BackupDaemon::XItemListFTP_Free(&job);
+  system->sim->backup().wait_idle();
+
+  TBackupTaskQueue q;
+  q.Reload();
+  ASSERT_EQ(q.Count(), 1);
+  const TTaskStatus* t = q.Items(0);
+  EXPECT_EQ(q.GetCurrentTaskId(), t->Id);
+  EXPECT_EQ(q.GetStatusById(t->Id), t);
+  EXPECT_EQ(q.GetCurrentStatusDescription(), QStringLiteral("Backup to FTP nightly"));
+  EXPECT_EQ(t->Status, TaskState::Failed);
+  EXPECT_EQ(q.GetCurrentStatus(), t->StatusText);
+  EXPECT_LE(std::llabs(t->StartTime.toSecsSinceEpoch() - before), 60);
 }
 
 }  // namespace
