@@ -598,7 +598,10 @@ bool Sim_Backup::find_account(std::int32_t id, Account& out) {
   for (xrpc_uint32_t i = 0; i < l.accounts_.len; ++i) {
     const XFTPAccount& a = l.accounts_.val[i];
     if (a.id_ != id) continue;
-    out = Account{a.id_, text(a.username_), text(a.password_), text(a.url_), a.passive_mode_ != 0};
+    // The account's address is host[:port]/path; the protocol field names the scheme.
+    std::string url = text(a.url_);
+    if (url.find("://") == std::string::npos) url = (a.protocol_ == BD_PROT_FTPS ? "ftps://" : "ftp://") + url;
+    out = Account{a.id_, text(a.username_), text(a.password_), url, a.passive_mode_ != 0};
     found = a.protocol_ != BD_PROT_SFTP;  // secure-shell transfers are not offered
   }
   XFTPAccountList_Free(&l);
@@ -746,6 +749,21 @@ void Sim_Backup::ftp_accounts(XFTPAccountList* out) {
 }
 
 void Sim_Backup::set_ftp_accounts(XFTPAccountList* in) {
+  // Passwords are write-only: an account sent without one keeps the password stored for its id.
+  IPC_BackupDaemon::XFTPAccountList stored{};
+  ftp_accounts(&stored);
+  for (xrpc_uint32_t i = 0; i < in->accounts_.len; ++i) {
+    XFTPAccount& a = in->accounts_.val[i];
+    if (a.password_ && *a.password_) continue;
+    for (xrpc_uint32_t k = 0; k < stored.accounts_.len; ++k)
+      if (stored.accounts_.val[k].id_ == a.id_) {
+        // Packed records: the fields are copied, never bound by reference.
+        char* kept = stored.accounts_.val[k].password_;
+        stored.accounts_.val[k].password_ = a.password_;
+        a.password_ = kept;
+      }
+  }
+  XFTPAccountList_Free(&stored);
   const std::string blob = sim_xdr_encode(&xdr_XFTPAccountList, in);
   const std::string temp = accounts_path_ + ".new";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -881,7 +899,12 @@ class Backup_Servant : public BackupDaemon_servant {
   BKP_ErrCode EndRestoreFromClient(xrpc_int32_t h) override { return daemon()->end_restore(h); }
   BKP_ErrCode BackupToFTP(XItemListFTP* a) override { return daemon()->backup_to_ftp(*a); }
   BKP_ErrCode RestoreFromFTP(XItemListFTP* a) override { return daemon()->restore_from_ftp(*a); }
-  void GetFTPAccounts(XFTPAccountList* r) override { daemon()->ftp_accounts(r); }
+  void GetFTPAccounts(XFTPAccountList* r) override {
+    daemon()->ftp_accounts(r);
+    // Passwords never leave the system.
+    for (xrpc_uint32_t i = 0; i < r->accounts_.len; ++i)
+      if (char* p = r->accounts_.val[i].password_) std::memset(p, 0, std::strlen(p));
+  }
   void SetFTPAccounts(XFTPAccountList* a) override { daemon()->set_ftp_accounts(a); }
   void GetBackupSchedules(XBackupScheduleList* r) override { daemon()->schedules(r); }
   void SetBackupSchedules(XBackupScheduleList* a) override { daemon()->set_schedules(a); }
