@@ -1,6 +1,5 @@
 #include "CapturedPackets.h"
 
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -10,8 +9,10 @@ const QString kCapCrLf = QStringLiteral("\r\n");
 }
 
 QString FirstLineOf(const QString& text) {
-  const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-  return end < 0 ? text : text.left(end);
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n'))
+      return text.left(i);
+  return text;
 }
 
 QString CsvField(const QString& value, QChar separator) {
@@ -35,7 +36,8 @@ QString ClipboardField(const QString& value) {
 
 bool PacketTextMatches(const QString& cell, const QString& search, bool matchCase, bool wholeWord) {
   QString text = cell;
-  text.remove(QChar(u'\0'));
+  if (text.contains(QChar(u'\0')))
+    text.remove(QChar(u'\0'));
   const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
   if (wholeWord)
     return text.compare(search, cs) == 0;
