@@ -131,3 +131,32 @@ bool IsIntervalInternal(const std::vector<TSyslogIdRange>& loaded, TSyslogIdRang
       return range.EndID >= r.StartID && range.EndID <= r.EndID;
   return false;
 }
+
+bool TViewFilter::DoesMatchFilter(const TLogServMessage& message) const {
+  if (message.FEventTime < StartTimeStamp || message.FEventTime > EndTimeStamp)
+    return false;
+  return !SkipLMS || message.FSeverity <= MinSeverity;
+}
+
+void TViewFilter::PrepareIndexList(const TLogServerMessages& messages) {
+  MessageIndexList.clear();
+  if ((Ids.StartID == 0 && Ids.EndID == 0) || messages.Size() == 0 || Ids.EndID < messages.FirstId() ||
+      Ids.StartID > Ids.EndID)
+    return;
+  const std::int64_t from = std::max<std::int64_t>(0, std::int64_t(Ids.StartID) - messages.FirstId());
+  const std::int64_t to = std::min<std::int64_t>(messages.Size() - 1, std::int64_t(Ids.EndID) - messages.FirstId());
+  for (std::int64_t i = from; i <= to; ++i)
+    if (DoesMatchFilter(messages.At(static_cast<int>(i))))
+      MessageIndexList.push_back(static_cast<int>(i));
+}
+
+std::pair<int, int> TViewFilter::FilterNewMessages(const TLogServerMessages& messages, int first, int count) {
+  int added = 0;
+  const int end = std::min(messages.Size(), first + std::max(count, 0));
+  for (int i = std::max(first, 0); i < end; ++i)
+    if (DoesMatchFilter(messages.At(i))) {
+      MessageIndexList.push_back(i);
+      ++added;
+    }
+  return {added, static_cast<int>(MessageIndexList.size()) - added};
+}

@@ -87,3 +87,23 @@ private:
 
 // Whether both ends of range lie inside one loaded stretch.
 bool IsIntervalInternal(const std::vector<TSyslogIdRange>& loaded, TSyslogIdRange range);
+
+// What the syslog window shows: messages of the current interval's ids whose time lies within
+// its start and end (both included) and, with SkipLMS set, whose severity is not above
+// MinSeverity.
+struct TViewFilter {
+  QDateTime StartTimeStamp;
+  QDateTime EndTimeStamp;
+  TSyslogIdRange Ids;
+  bool SkipLMS = false;
+  int MinSeverity = selDebug;
+  std::vector<int> MessageIndexList; // indices into the message list, in order
+
+  bool IsEmpty() const { return MessageIndexList.empty(); }
+  bool DoesMatchFilter(const TLogServMessage& message) const;
+  // Rebuilds the index list from the interval's ids (those outside the list are skipped).
+  void PrepareIndexList(const TLogServerMessages& messages);
+  // Appends the matching ones among count entries from first; returns {added, position of the
+  // first added in the index list}.
+  std::pair<int, int> FilterNewMessages(const TLogServerMessages& messages, int first, int count);
+};

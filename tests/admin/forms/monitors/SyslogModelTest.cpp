@@ -111,3 +111,45 @@ TEST(SyslogList, LoadedIntervalsModifyBoundsAndReplyLength) {
   EXPECT_EQ(l.LogDBMessageCount(), 11);
   EXPECT_TRUE(l.At(10).FIsRetrieved);
 }
+
+TEST(SyslogViewFilter, TimeBoundsIncludedSeverityAndNewMessages) {
+  const QDateTime t0(QDate(2026, 1, 1), QTime(10, 0));
+  TLogServerMessages l;
+  l.Reset(50, 49); // empty
+  for (int i = 0; i < 6; ++i) {
+    TLogServMessage m = Msg(1, QString::number(i));
+    m.FEventTime = t0.addSecs(i * 60);
+    m.FSeverity = i; // 0..5
+    l.AppendRetrieved(m);
+  }
+  ASSERT_EQ(l.FirstId(), 50u);
+  ASSERT_EQ(l.LastId(), 55u);
+  TViewFilter f;
+  f.StartTimeStamp = t0.addSecs(60);
+  f.EndTimeStamp = t0.addSecs(240);
+  f.Ids = {50, 55};
+  f.PrepareIndexList(l);
+  EXPECT_EQ(f.MessageIndexList, (std::vector<int>{1, 2, 3, 4}));
+  f.SkipLMS = true;
+  f.MinSeverity = selError;
+  f.PrepareIndexList(l);
+  EXPECT_EQ(f.MessageIndexList, (std::vector<int>{1, 2, 3}));
+  f.Ids = {0, 0};
+  f.PrepareIndexList(l);
+  EXPECT_TRUE(f.IsEmpty());
+  f.Ids = {40, 999}; // ids outside the list are skipped
+  f.PrepareIndexList(l);
+  EXPECT_EQ(f.MessageIndexList.size(), 3u);
+
+  TLogServMessage late = Msg(1, "late");
+  late.FEventTime = t0.addSecs(120);
+  late.FSeverity = selAlert;
+  l.AppendRetrieved(late);
+  TLogServMessage noisy = late;
+  noisy.FSeverity = selDebug;
+  l.AppendRetrieved(noisy);
+  const auto [added, firstPos] = f.FilterNewMessages(l, 6, 5); // count beyond the list end
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(firstPos, 3);
+  EXPECT_EQ(f.MessageIndexList.back(), 6);
+}
