@@ -1,0 +1,84 @@
+// The system log model filled from velmsim's log server: registration gives the id range,
+// retrieval runs in batches of at most 1024 and skips what is loaded.
+#include <gtest/gtest.h>
+
+#include "SyslogLoad.h"
+#include "SyslogModel.h"
+
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Log_Server.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+
+#include <vector>
+
+namespace {
+
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+
+constexpr const char* kPassword = "Syslog-Test-Pw1";
+
+class SyslogLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback((235u << 8) | 3u);
+    o.admin_password = kPassword;
+    system = std::make_unique<Sim_Fixture>(o);
+    std::vector<Sim_Log_Server::Event> ev;
+    for (int i = 0; i < 2049; ++i)
+      ev.push_back({7, i % 8, 1700000000u + std::uint32_t(i), "event " + std::to_string(i)});
+    system->sim->log_server().add_events(ev);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.235.3"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+} // namespace
+
+TEST_F(SyslogLoad, RegisterThenRetrieveInBatchesAndSkipLoaded) {
+  TLogServerMessages list;
+  SyslogRegister(list);
+  ASSERT_GE(list.Size(), 2049);
+  std::vector<std::uint32_t> starts;
+  const int n = SyslogRetrieve(list, 0, std::uint32_t(list.Size() - 1), 0.0, [&](std::uint32_t s) {
+    starts.push_back(s);
+    return true;
+  });
+  EXPECT_EQ(n, list.Size());
+  std::vector<std::uint32_t> expect;
+  for (const auto& [b, e] : SyslogBatches(0, std::uint32_t(list.Size() - 1)))
+    expect.push_back(b);
+  EXPECT_EQ(starts, expect);
+  EXPECT_GE(starts.size(), 3u);
+  bool found = false;
+  for (int i = 0; i < list.Size(); ++i) {
+    ASSERT_TRUE(list.At(i).FIsRetrieved) << i;
+    if (list.At(i).FMessageText == QLatin1String("event 2048")) {
+      found = true;
+      EXPECT_EQ(list.At(i).FSeverity, 2048 % 8);
+      EXPECT_EQ(list.At(i).TypeId, 7);
+      EXPECT_EQ(list.At(i).FEventTime.toSecsSinceEpoch(), 1700000000 + 2048);
+    }
+  }
+  EXPECT_TRUE(found);
+  const auto iv = list.LoadedIntervals();
+  ASSERT_EQ(iv.size(), 1u);
+  EXPECT_EQ(iv[0], (TSyslogIdRange{list.FirstId(), list.LastId()}));
+  EXPECT_EQ(SyslogRetrieve(list, 0, std::uint32_t(list.Size() - 1), 0.0), 0);
+}
+
+TEST_F(SyslogLoad, PartialLoadFillsOnlyTheGap) {
+  TLogServerMessages list;
+  SyslogRegister(list);
+  ASSERT_GE(list.Size(), 2049);
+  EXPECT_EQ(SyslogRetrieve(list, 10, 19, 0.0), 10);
+  EXPECT_EQ(list.LoadedIntervals().size(), 1u);
+  // A request overlapping the loaded stretch slides past it.
+  EXPECT_EQ(SyslogRetrieve(list, 10, 29, 0.0), 20);
+  const auto iv = list.LoadedIntervals();
+  ASSERT_EQ(iv.size(), 1u);
+  EXPECT_EQ(iv[0], (TSyslogIdRange{list.FirstId() + 10, list.FirstId() + 39}));
+}
