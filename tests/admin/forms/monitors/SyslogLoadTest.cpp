@@ -2,7 +2,10 @@
 // retrieval runs in batches of at most 1024 and skips what is loaded.
 #include <gtest/gtest.h>
 
+#include "SyslogEvents.h"
 #include "SyslogLoad.h"
+
+#include "IPC_LogServer.h"
 #include "SyslogModel.h"
 
 #include "sim/Sim_Fixture.h"
@@ -81,4 +84,47 @@ TEST_F(SyslogLoad, PartialLoadFillsOnlyTheGap) {
   const auto iv = list.LoadedIntervals();
   ASSERT_EQ(iv.size(), 1u);
   EXPECT_EQ(iv[0], (TSyslogIdRange{list.FirstId() + 10, list.FirstId() + 39}));
+}
+
+TEST_F(SyslogLoad, EventTypesStoreDeviationsAndReverts) {
+  TSyslogEventList ev;
+  ASSERT_NO_THROW(ev.LoadFromLogServer());
+  ASSERT_GE(ev.Count(), 2);
+  EXPECT_EQ(ev.ModifiedEventsCount(), 0);
+  TSyslogEvent& a = ev.Events(0);
+  TSyslogEvent& b = ev.Events(1);
+  const int aDefault = a.DefaultSeverity;
+  a.Severity = (aDefault + 1) % 8;
+  b.Severity = (b.DefaultSeverity + 2) % 8;
+  EXPECT_EQ(ev.ModifiedEventsCount(), 2);
+  ev.SaveToLogServer();
+  EXPECT_EQ(ev.ModifiedEventsCount(), 0);
+
+  TSyslogEventList back;
+  back.LoadFromLogServer();
+  EXPECT_EQ(back.EventsByID(a.EventID)->Severity, a.Severity);
+  EXPECT_TRUE(back.EventsByID(b.EventID)->DiffersFromDescr());
+
+  // Put back to its default: the server must not keep the old deviation.
+  a.Severity = aDefault;
+  ev.SaveToLogServer();
+  back.LoadFromLogServer();
+  EXPECT_EQ(back.EventsByID(a.EventID)->Severity, aDefault);
+  EXPECT_FALSE(back.EventsByID(a.EventID)->DiffersFromDescr());
+  EXPECT_EQ(back.EventsByID(b.EventID)->Severity, b.Severity);
+}
+
+TEST_F(SyslogLoad, UnknownEventIdFromServerIsRefused) {
+  IPC_LogServer::LogEventTypeRecord rows[] = {{0x7FFF0001, 3}};
+  IPC_LogServer::LogEventTypeRecordList l{};
+  l.logEventTypeRecord.len = 1;
+  l.logEventTypeRecord.val = rows;
+  system->sim->log_server().set_event_types(l);
+  TSyslogEventList ev;
+  try {
+    ev.LoadFromLogServer();
+    FAIL() << "unknown id accepted";
+  } catch (const ESyslogEventsError& e) {
+    EXPECT_STREQ(e.what(), "Unknown Event ID received from LogServer");
+  }
 }
