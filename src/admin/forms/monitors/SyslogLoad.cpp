@@ -5,6 +5,9 @@
 #include "IPC_LogServer.h"
 #include "uilib/system/SystemExports.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,4 +53,35 @@ int SyslogRetrieve(TLogServerMessages& messages, std::uint32_t b, std::uint32_t 
       break;
   }
   return filled;
+}
+
+TSyslogIdRange SyslogIdRangeByTime(const QDateTime& start, const QDateTime& end, double timeDifferenceDays,
+                                   bool restricted) {
+  const qint64 shift = static_cast<qint64>(timeDifferenceDays * 86400.0);
+  auto unixTime = [shift](const QDateTime& t) {
+    return static_cast<std::uint32_t>(std::clamp<qint64>(t.toSecsSinceEpoch() + shift, 0, 0xFFFFFFFFll));
+  };
+  IPC_LogServer::TimeIntervalRecord interval{unixTime(start), unixTime(end)};
+  IPC_LogServer::RangeRecord range{};
+  try {
+    SL_GetIdRangeByTimeInterval(&range, &interval);
+  } catch (...) {
+    return {};
+  }
+  if (range.from < 0 || range.to < range.from)
+    return {};
+  return RestrictIdRange({std::uint32_t(range.from), std::uint32_t(range.to)}, restricted);
+}
+
+bool SyslogRefreshIdRange(TLogServerMessages& messages) {
+  IPC_LogServer::RangeRecord range{};
+  SL_RefreshMessageIdRange(&range);
+  if (range.from <= 0 || range.to < range.from)
+    return false;
+  const std::uint32_t first = std::uint32_t(range.from), last = std::uint32_t(range.to);
+  if (last > messages.LastId() || first > messages.FirstId()) {
+    messages.ModifyBounds(first, last);
+    return true;
+  }
+  return false;
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+class QDateTime;
 class TLogServerMessages;
+struct TSyslogIdRange;
 struct TLogServMessage;
 
 namespace IPC_LogServer {
@@ -23,3 +25,12 @@ void SyslogRegister(TLogServerMessages& messages);
 // Server errors and a reply of the wrong length (ESyslogFilterError) leave by exception.
 int SyslogRetrieve(TLogServerMessages& messages, std::uint32_t b, std::uint32_t e, double timeDifferenceDays,
                    const std::function<bool(std::uint32_t)>& progress = {});
+
+// The ids of the messages logged between start and end (this computer's clock); restricted keeps
+// the newest 1026. Any server error gives the empty range {0, 0}.
+
+TSyslogIdRange SyslogIdRangeByTime(const QDateTime& start, const QDateTime& end,
+                                   double timeDifferenceDays, bool restricted);
+// Asks the server for its current id range and moves the list's bounds when the first or last id
+// rose; returns whether they moved.
+bool SyslogRefreshIdRange(TLogServerMessages& messages);

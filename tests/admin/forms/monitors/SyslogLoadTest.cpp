@@ -128,3 +128,29 @@ TEST_F(SyslogLoad, UnknownEventIdFromServerIsRefused) {
     EXPECT_STREQ(e.what(), "Unknown Event ID received from LogServer");
   }
 }
+
+TEST_F(SyslogLoad, IdRangeByTimeAndRefreshedBounds) {
+  TLogServerMessages list;
+  SyslogRegister(list);
+  const auto at = [](qint64 s) { return QDateTime::fromSecsSinceEpoch(s); };
+  const TSyslogIdRange r = SyslogIdRangeByTime(at(1700000100), at(1700000199), 0.0, false);
+  ASSERT_EQ(r.EndID - r.StartID, 99u);
+  ASSERT_EQ(SyslogRetrieve(list, r.StartID - list.FirstId(), r.EndID - list.FirstId(), 0.0), 100);
+  EXPECT_EQ(list.At(int(r.StartID - list.FirstId())).FMessageText, QStringLiteral("event 100"));
+  EXPECT_EQ(list.At(int(r.EndID - list.FirstId())).FMessageText, QStringLiteral("event 199"));
+  // A time difference of one day moves the asked times onto the system's clock.
+  const TSyslogIdRange shifted = SyslogIdRangeByTime(at(1700000100 - 86400), at(1700000199 - 86400), 1.0, false);
+  EXPECT_EQ(shifted, r);
+  const TSyslogIdRange all = SyslogIdRangeByTime(at(1700000000), at(1700002048), 0.0, true);
+  EXPECT_EQ(all.EndID - all.StartID, 1025u);
+
+  const int before = list.Size();
+  EXPECT_FALSE(SyslogRefreshIdRange(list));
+  system->sim->log_server().add_event(7, 3, 1700009999u, "late one");
+  system->sim->log_server().add_event(7, 3, 1700009999u, "late two");
+  EXPECT_TRUE(SyslogRefreshIdRange(list));
+  EXPECT_EQ(list.Size(), before + 2);
+  EXPECT_FALSE(list.At(before + 1).FIsRetrieved);
+  EXPECT_EQ(SyslogRetrieve(list, std::uint32_t(before), std::uint32_t(before + 1), 0.0), 2);
+  EXPECT_EQ(list.At(before + 1).FMessageText, QStringLiteral("late two"));
+}
