@@ -155,7 +155,9 @@ bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, b
         pipe_proxy_ = nullptr;
         pipe2velmn_proxy_close(old);
       }
-      pipe_proxy_ = pipe2velmn_proxy_create(
+      // Another administration program of this user may already serve the system's socket; the
+      // connection does not depend on it.
+      pipe_proxy_ = pipe2velmn_proxy_try_create(
           "velm:0;port:3306", std::string("admproxy") + ConnectionManager::GetServerName().c_str());
     }
 

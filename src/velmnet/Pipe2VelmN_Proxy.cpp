@@ -60,6 +60,16 @@ void drain_fd(int fd) {
   (void)r;
 }
 
+// Whether a program accepts connections on the socket at `sa` (a stale one refuses them).
+bool socket_is_served(const sockaddr_un& sa) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool served = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ||
+                      errno == EAGAIN;
+  ::close(fd);
+  return served;
+}
+
 }  // namespace
 
 std::string velmn_pipe_dir() {
@@ -115,15 +125,20 @@ PipeVelmN_Proxy::PipeVelmN_Proxy(const std::string& channel_address, const std::
     std::memcpy(sa.sun_path, path_.c_str(), path_.size() + 1);
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener_ < 0) throw ESL_Exception("Failed to create names pipe '%s', error %d", path_.c_str(), errno);
-    // A socket left by an earlier run of this user is replaced; anything else is not touched.
-    struct stat st{};
-    if (::lstat(path_.c_str(), &st) == 0) {
+    // A socket left by an earlier run of this user is replaced; one that another running program
+    // still serves, and anything that is not a socket of this user, is not touched.
+    for (int attempt = 0;; ++attempt) {
+      if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) break;
+      const int e = errno;
+      struct stat st{};
+      if (e != EADDRINUSE || attempt > 0 || ::lstat(path_.c_str(), &st) != 0)
+        throw ESL_Exception("Failed to create names pipe '%s', error %d", path_.c_str(), e);
       if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
         throw ESL_Exception("Failed to create names pipe '%s', error %d", path_.c_str(), EEXIST);
+      if (socket_is_served(sa))
+        throw ESL_Exception("Named pipe '%s' is served by another program", path_.c_str());
       ::unlink(path_.c_str());
     }
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
-      throw ESL_Exception("Failed to create names pipe '%s', error %d", path_.c_str(), errno);
     if (::chmod(path_.c_str(), 0600) != 0 || ::listen(listener_, 16) != 0) {
       int e = errno;
       ::unlink(path_.c_str());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "HostProcess.h"
@@ -24,7 +25,14 @@ struct Two_Hosts {
         a(CONFIGDB_HOST, sim.address_text(), "admin", "first-Admin-pw", true),
         b(CONFIGDB_HOST, sim.address_text(), "operator", "second-Admin-pw", true) {}
 
-  bool logged_in() { return operator_added && a.wait_line("logged-in", 1) && b.wait_line("logged-in", 1); }
+  bool logged_in() {
+    const bool ok = operator_added && a.wait_line("logged-in", 1) && b.wait_line("logged-in", 1);
+    if (!ok) {
+      for (const auto& l : a.lines) std::fprintf(stderr, "a| %s\n", l.c_str());
+      for (const auto& l : b.lines) std::fprintf(stderr, "b| %s\n", l.c_str());
+    }
+    return ok;
+  }
 
   // `from` changes one value of the module's table and the system takes it; `to` hears of it.
   static void update(Host_Process& from, Host_Process& to, const std::string& module, int table) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "VelmnetTestEnv.h"
 #include "velmnet/Pipe2VelmN_Proxy.h"
@@ -82,6 +83,32 @@ TEST_F(PipeProxyTest, UnsafeFoldersAndNamesAreRefused) {
   EXPECT_EQ(std::filesystem::file_size(dir_ + "/velm/admproxy1"), 4u);
   for (const char* name : {"", ".", "..", "a/b", "../admproxy"})
     EXPECT_EQ(pipe2velmn_proxy_try_create("velm:0;port:3306", name), nullptr) << name;
+}
+
+// A socket that another running program serves is not taken from it; a stale one is replaced.
+TEST_F(PipeProxyTest, ALiveSocketIsKeptAStaleOneReplaced) {
+  velmn_pipe_dir();
+  {
+    std::unique_ptr<PipeVelmN_Proxy> first(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy2"));
+    EXPECT_THROW(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy2"), ESL_Exception);
+    EXPECT_EQ(pipe2velmn_proxy_try_create("velm:0;port:3306", "admproxy2"), nullptr);
+    const int fd = connect_to(first->path());
+    EXPECT_GE(fd, 0) << "the first program's socket still answers";
+    if (fd >= 0) ::close(fd);
+  }
+  {
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    const std::string path = dir_ + "/velm/admproxy3";
+    std::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ::close(stale);  // bound, never listened: what a program that ended leaves behind
+    std::unique_ptr<PipeVelmN_Proxy> p(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy3"));
+    const int fd = connect_to(p->path());
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 TEST_F(PipeProxyTest, FallbackFolderWithoutRuntimeDir) {
