@@ -4,14 +4,15 @@
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 #include "qtvcl/CodePage1252.h"
+#include "core/AnsiText.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-QByteArray ansi(const QString& s) { return qtvcl::CodePage1252::FromUnicode(s); }
-QString fromAnsi(const char* s) { return s ? qtvcl::CodePage1252::ToUnicode(s, qsizetype(std::strlen(s))) : QString(); }
+using ansi_text::ansi;
+using ansi_text::fromAnsi;
 
 const DB_ID kNullId = {0, -1};
 

@@ -10,6 +10,7 @@
 #include "core/VelmConnection.h"
 #include "uilib/adminpwd/AdminPwdExports.h"
 #include "uilib/system/SystemExports.h"
+#include "core/AnsiText.h"
 
 #include <QDateTime>
 
@@ -23,8 +24,8 @@ std::function<void()>& commitRefresh() {
   return f;
 }
 
-QByteArray ansi(const QString& s) { return qtvcl::CodePage1252::FromUnicode(s); }
-QString fromAnsi(const char* s) { return s ? qtvcl::CodePage1252::ToUnicode(s, qsizetype(std::strlen(s))) : QString(); }
+using ansi_text::ansi;
+using ansi_text::fromAnsi;
 
 const QString kDefaultCDRPassword = QStringLiteral("kvm_lotsin");
 

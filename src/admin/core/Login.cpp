@@ -212,7 +212,7 @@ bool login_user(const QString& user, const QString& password, QString& errorMess
 void LoadAdminProfile() {
   TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
   p = TLoggedAdminProfile();
-  DB_ID id{std::uint32_t(Globals().CurrLogUsrAdminProfileIdBox), Globals().CurrLogUsrAdminProfileIdDb};
+  RecDB_ID id{std::uint32_t(Globals().CurrLogUsrAdminProfileIdBox), Globals().CurrLogUsrAdminProfileIdDb};
   IPC_DBMgr::AdminProfile prof;
   IPC_DBMgr::AdminProfile_Construct(&prof);
   try {

@@ -10,6 +10,7 @@
 #include "core/VelmUsers.h"
 #include "qtvcl/CodePage1252.h"
 #include "qtvcl/TextRules.h"
+#include "core/AnsiText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,8 +20,8 @@
 
 namespace {
 
-QByteArray ansi(const QString& s) { return qtvcl::CodePage1252::FromUnicode(s); }
-QString fromAnsi(const char* s) { return s ? qtvcl::CodePage1252::ToUnicode(s, qsizetype(std::strlen(s))) : QString(); }
+using ansi_text::ansi;
+using ansi_text::fromAnsi;
 QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
 // A zero-terminated copy from the C allocator, freed by freeText.

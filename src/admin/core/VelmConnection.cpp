@@ -101,7 +101,7 @@ bool TConnection::Login(const QString& user, const QString& password, std::int32
     profDb = -2;
     Globals().CurrAdminLogin = user;
     if (result) {
-      DB_ID id{0, -1};
+      RecDB_ID id{0, -1};
       DMC_AdminGetAdminProfileId(&id, &req);
       profBox = std::int32_t(id.boxID);
       profDb = id.dbID;

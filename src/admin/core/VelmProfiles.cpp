@@ -6,6 +6,7 @@
 #include "core/VelmUsers.h"
 #include "qtvcl/CodePage1252.h"
 #include "qtvcl/TextRules.h"
+#include "core/AnsiText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -160,8 +161,8 @@ bool TGeneralProfileList::MergeWithClone(TGeneralProfileList& clone, TVelmUserLi
 
 namespace {
 
-QByteArray ansi(const QString& s) { return qtvcl::CodePage1252::FromUnicode(s); }
-QString fromAnsi(const char* s) { return s ? qtvcl::CodePage1252::ToUnicode(s, qsizetype(std::strlen(s))) : QString(); }
+using ansi_text::ansi;
+using ansi_text::fromAnsi;
 
 TUserProfileRecord defaultUserProfileRecord() {
   auto* r = new UserProfile;

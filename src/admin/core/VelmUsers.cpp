@@ -16,14 +16,15 @@
 #include "core/VelmProfiles.h"
 #include "qtvcl/CodePage1252.h"
 #include "uilib/VelmUILibA.h"
+#include "core/AnsiText.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-QByteArray ansi(const QString& s) { return qtvcl::CodePage1252::FromUnicode(s); }
-QString fromAnsi(const char* s) { return s ? qtvcl::CodePage1252::ToUnicode(s, qsizetype(std::strlen(s))) : QString(); }
+using ansi_text::ansi;
+using ansi_text::fromAnsi;
 QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 // A UTF-8 text as the program keeps short names: in the 8-bit code page, cut to `n`.
 QString shortUtf8(const char* s, int n) {
