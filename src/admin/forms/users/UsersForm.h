@@ -44,6 +44,10 @@ public:
   void Refill(bool keepPosition);
   void DeleteUsers();
   void ResetUser();
+  // The user editor: a new user, the current user, the selected users together.
+  void NewUser();
+  void EditUser();
+  void EditUsers();
   // Sends every change; false when nothing was sent or it failed (the copies are kept then).
   bool Apply();
   void CloseCancel();
@@ -119,6 +123,8 @@ protected:
 
 private:
   void RebuildCheckRefresh();
+  bool UserProfilesExist();
+  void CustomizeEditor(class TdlgEditUser& dlg, TVelmUser* user, TVelmUserList* users, TConflictList* conflicts);
   void CheckConflicts();
   void StoreGridState();
   void ReadGridUsersState();

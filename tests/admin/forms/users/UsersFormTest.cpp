@@ -1,4 +1,4 @@
-// The users window in-process against velmsim (127.0.205.1): what it lists, the quick filter and
+// The users window in-process against velmsim (127.0.0.205): what it lists, the quick filter and
 // the sort, deleting users with unread messages, reset, Apply, the CSV export read back by
 // Python's csv module, locating a user in another window, and pictures of the window and its
 // dialogs (VELM_UPDATE_SCREENS=1 writes them anew).
@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QKeyEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <functional>
 
 #include "core/ACDDef.h"
 #include "core/CentralLists.h"
@@ -34,6 +37,11 @@
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
 #include "forms/users/DirectoryForm.h"
+#include "forms/users/EditUser.h"
+#include "core/ResidentDevices.h"
+#include "grid/StrictVelmControls.h"
+#include "core/UserDevAssocs.h"
+#include "core/VelmProfiles.h"
 #include "forms/users/EMPSService.h"
 #include <QElapsedTimer>
 #include "forms/users/UserDialogs.h"
@@ -80,7 +88,7 @@ class UsersForm : public ::testing::Test {
       Sim_DataManager::Row row = user_row(s.ext, s.login);
       ids.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, row));
     }
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.205.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.205"), QLatin1String(kPassword)));
     // First names with a formula and a quote, as another administrator typed them.
     for (int i = 0; i < 3; ++i) {
       TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]));
@@ -131,7 +139,7 @@ class UsersForm : public ::testing::Test {
     w.pvgUsers->SetDataRow(rows.front());
   }
 
-  Sim_Fixture system{sim_options(205, 1, kPassword)};
+  Sim_Fixture system{sim_options(0, 205, kPassword)};
   std::vector<std::int32_t> ids;
 };
 
@@ -333,6 +341,21 @@ TEST_F(UsersForm, ResetClearsWhatIsChosenAndAsksBeforeApplyingOtherEdits) {
   EXPECT_TRUE(alpha().isEmpty());
   EXPECT_EQ(serverUsers()->Count(), 2);
   EXPECT_FALSE(w.SomethingChanged());
+
+  // A refused reset (the mailbox is in use) is said as such; nothing is reset or applied.
+  setUnread(ids[0], 2);
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->FirstName = QStringLiteral("Pending");
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->SetInternalObjectState(iosModified);
+  selectRows(w, {0});
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-4"));
+  resetOnly({"cbMailbox"});
+  w.ResetUser();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("The mail box is locked. Please try later")))
+      << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(unread(), 2);
+  EXPECT_TRUE(w.SomethingChanged());  // the other edit stays pending, not sent
+  auto server = serverUsers();
+  EXPECT_NE(server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("charlie")))->FirstName, QStringLiteral("Pending"));
 }
 
 TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {
@@ -741,6 +764,344 @@ TEST_F(UsersForm, ColumnDialogShowsHidesAndAddsProperties) {
   EXPECT_FALSE(w.SomethingChanged());
 }
 
+
+// ---- the user editor -----------------------------------------------------------------------------
+
+// Runs `script` on the next modal dialog as the user editor.
+void OnEditor(std::function<void(TdlgEditUser&)> script) {
+  qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgEditUser*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (dlg) script(*dlg);
+    return d->result();
+  });
+}
+
+void TypeInto(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+TEST_F(UsersForm, EditorFieldRulesWhileTyping) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit User"));
+    d.edPIN->clear();
+    TypeInto(d.edPIN, QStringLiteral("1a23"));
+    EXPECT_EQ(d.edPIN->text(), QStringLiteral("123"));  // the letter is refused
+    d.edPIN->setText(QStringLiteral("1a23"));            // pasted: the letter becomes 0
+    EXPECT_EQ(d.edPIN->text(), QStringLiteral("1023"));
+    d.edLastName->setText(QStringLiteral("Lee/Smith"));
+    EXPECT_EQ(d.edLastName->text(), QStringLiteral("Lee_Smith"));
+    d.edFirstName->clear();
+    TypeInto(d.edFirstName, QStringLiteral("A@n;n"));
+    EXPECT_EQ(d.edFirstName->text(), QStringLiteral("Ann"));
+    d.edCallerID->clear();
+    TypeInto(d.edCallerID, QStringLiteral("+1-408x5"));
+    EXPECT_EQ(d.edCallerID->text(), QStringLiteral("+14085"));
+    d.edFaxNumber->clear();
+    TypeInto(d.edFaxNumber, QStringLiteral("+49+30"));
+    EXPECT_EQ(d.edFaxNumber->text(), QStringLiteral("+4930"));
+    // The device password field follows the PIN.
+    d.edPIN->setText(QString());
+    d.edConfirmPIN->setText(QString());
+    EXPECT_EQ(d.edDevPwd->text(), QStringLiteral("Same as PIN"));
+    d.btnCancel->click();
+  });
+  w.aEditUser->trigger();
+  // Cancel restores the user exactly.
+  EXPECT_EQ(w.CurrentUser()->LastName, QStringLiteral("User 100"));
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+TEST_F(UsersForm, EditorPasswordRetypeBlocksOkAndPinRetypeIsAConflict) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    d.edPassword->setText(QStringLiteral("5821"));
+    d.edConfirmPassword->setText(QStringLiteral("5822"));
+    d.btnOk->click();
+    EXPECT_EQ(d.result(), 0);  // still open
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+        QStringLiteral("Password is not equal to the Confirmed password")));
+    d.edConfirmPassword->setText(QStringLiteral("5821"));
+    d.edPIN->setText(QStringLiteral("4711"));
+    d.edConfirmPIN->setText(QStringLiteral("4712"));
+    d.edLastName->setText(QStringLiteral("Lee"));
+    ASSERT_TRUE(d.edMSExchangeID->isEnabled());  // the default profile has unified messaging
+    d.edMSExchangeID->setText(QStringLiteral("alpha"));
+    d.btnCheck->click();
+    QStringList shown;
+    for (int i = 0; i < d.lbConflicts->count(); ++i) shown << d.lbConflicts->item(i)->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Invalid PIN : PIN is not equal to the Confirmed PIN")) ||
+                shown.join(QLatin1Char('|')).contains(QStringLiteral(" : PIN is not equal to the Confirmed PIN")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(d.gbConflicts->isVisibleTo(&d));
+    d.btnOk->click();  // a PIN conflict does not block OK
+  });
+  w.aEditUser->trigger();
+  TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  EXPECT_EQ(u->LastName, QStringLiteral("Lee"));
+  EXPECT_EQ(u->Password, QStringLiteral("5821"));
+  EXPECT_EQ(u->InternalObjectState(), iosModified);
+  EXPECT_EQ(u->PIN, QStringLiteral("4711"));  // the PIN as typed first; its retype is not kept
+  // A second edit shows the stored PIN in both edits: no conflict left.
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_EQ(d.edConfirmPIN->text(), QStringLiteral("4711"));
+    d.btnCheck->click();
+    QStringList shown;
+    for (int i = 0; i < d.lbConflicts->count(); ++i) shown << d.lbConflicts->item(i)->text();
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("No conflicts remaining")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(d.gbConflicts->isVisibleTo(&d));
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  const TVelmUser* stored = server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("alpha")));
+  EXPECT_EQ(stored->LastName, QStringLiteral("Lee"));
+  EXPECT_EQ(stored->PIN, QStringLiteral("4711"));
+}
+
+TEST_F(UsersForm, NewUserIsAddedMadeCurrentAndApplied) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  ASSERT_TRUE(w.aNewUser->isEnabled());
+  // Cancel leaves no trace.
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("New User"));
+    EXPECT_FALSE(d.btRegenerate->isEnabled());
+    EXPECT_EQ(d.cbProfile->currentText(), QStringLiteral("Default"));  // the copy's default profile
+    d.edID->setText(QStringLiteral("gone"));
+    d.btnCancel->click();
+  });
+  w.aNewUser->trigger();
+  EXPECT_EQ(w.EditedVelmUsers()->Count(), 3);
+  EXPECT_FALSE(w.SomethingChanged());
+  OnEditor([](TdlgEditUser& d) {
+    d.edID->setText(QStringLiteral("zoe"));
+    d.edFirstName->setText(QStringLiteral("Zoë"));
+    d.edLastName->setText(QStringLiteral("Adams"));
+    d.edLogin->setText(QStringLiteral("zoe"));
+    d.edExtension->setText(QStringLiteral("1"));  // sorts first
+    for (QLineEdit* e : {d.edPassword, d.edConfirmPassword}) e->setText(QStringLiteral("7391"));
+    for (QLineEdit* e : {d.edPIN, d.edConfirmPIN}) e->setText(QStringLiteral("7391"));
+    d.btnOk->click();
+  });
+  w.aNewUser->trigger();
+  ASSERT_EQ(w.EditedVelmUsers()->VisibleCount(), 4);
+  ASSERT_NE(w.CurrentUser(), nullptr);
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("zoe"));
+  EXPECT_EQ(w.pvgUsers->GetRowData(0), w.CurrentUser());
+  EXPECT_EQ(w.CurrentUser()->InternalObjectState(), iosNew);
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  ASSERT_EQ(server->Count(), 4);
+  const TVelmUser* zoe = server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("zoe")));
+  EXPECT_EQ(zoe->FirstName, QStringLiteral("Zoë"));
+  EXPECT_EQ(zoe->Extension(), QStringLiteral("1"));
+}
+
+TEST_F(UsersForm, MultipleEditChangesOnlyWhatWasChanged) {
+  {
+    // alpha and bravo share a caller ID; charlie has another.
+    const char* cids[] = {"+1555", "+1555", "+1777"};
+    for (int i = 0; i < 3; ++i) {
+      TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]));
+      u->CallerID = QString::fromLatin1(cids[i]);
+      u->Velm_ChangeUser();
+    }
+  }
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0, 1, 2});
+  ASSERT_TRUE(w.aEditUsers->isEnabled());
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Users - Multiple"));
+    EXPECT_TRUE(d.edCallerID->text().isEmpty());  // the users differ
+    EXPECT_TRUE(d.edCallerID->isEnabled());
+    EXPECT_FALSE(d.edFirstName->isEnabled());
+    EXPECT_FALSE(d.edLogin->isEnabled());
+    EXPECT_FALSE(d.btnCheck->isEnabled());
+    EXPECT_FALSE(d.gbAdditional->isEnabled());
+    EXPECT_TRUE(d.cbProfile->isEnabled());
+    EXPECT_TRUE(d.cbPagingProfile->isEnabled());
+    d.edCallerID->setText(QStringLiteral("+1999"));
+    d.btnOk->click();
+  });
+  w.aEditUsers->trigger();
+  for (int i = 0; i < 3; ++i) {
+    const TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[size_t(i)]));
+    EXPECT_EQ(u->CallerID, QStringLiteral("+1999"));
+    EXPECT_EQ(u->ProfileID.dbID, Sim_DataManager::kDefaultUserProfile);  // the profile stays
+    EXPECT_EQ(u->InternalObjectState(), iosModified);
+  }
+  // Users of different systems cannot be edited together.
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->HomeSystem = 4;
+  selectRows(w, {0, 2});
+  w.EditUsers();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(
+      QStringLiteral("You can not perform multiple edit for users from different Velms")));
+}
+
+TEST_F(UsersForm, ForeignUserChangesOnlyItsOpenFields) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  TVelmUser* alien = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]));
+  alien->HomeSystem = 5;
+  selectRows(w, {1});
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_FALSE(d.edFirstName->isEnabled());
+    EXPECT_FALSE(d.edExtension->isEnabled());
+    EXPECT_FALSE(d.cbProfile->isEnabled());
+    EXPECT_TRUE(d.edCallerID->isEnabled());
+    EXPECT_TRUE(d.cbDefaultRole->isEnabled());
+    EXPECT_TRUE(d.cbAdminProfile->isEnabled());  // with the right
+    EXPECT_FALSE(d.gbAdditional->isEnabled());
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_EQ(alien->InternalObjectState(), iosInitial);  // nothing of the five changed
+  OnEditor([](TdlgEditUser& d) {
+    d.edCallerID->setText(QStringLiteral("+4930"));
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_EQ(alien->CallerID, QStringLiteral("+4930"));
+  EXPECT_EQ(alien->InternalObjectState(), iosModified);
+  // A read-only administrator views the user.
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  w.EnDisableControls();
+  EXPECT_EQ(w.aEditUser->text(), QStringLiteral("&View User"));
+  EXPECT_FALSE(w.aNewUser->isEnabled());
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_FALSE(d.gbProperties->isEnabled() && d.edCallerID->isEnabled());
+    EXPECT_FALSE(d.gbProfiles->isEnabled());
+    EXPECT_FALSE(d.btnAssign->isEnabled());
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]))->InternalObjectState(), iosInitial);
+}
+
+TEST_F(UsersForm, EditorVoiceMailQuestionCustomRowsAndDevices) {
+  // A profile without voice mail, three custom properties, a device.
+  UserProfile p;
+  UserProfile_Construct(&p);
+  std::string name = "No Mail";
+  p.info.Profile_Name = name.data();
+  p.info.VM_Enable = false;
+  Sim_DataManager::Row row;
+  row.key1 = name;
+  row.value = sim_xdr_encode(&xdr_UserProfile, &p);
+  p.info.Profile_Name = nullptr;
+  UserProfile_Free(&p);
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUserProfile, row), 0);
+  const int profile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int device = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("phone-7", profile));
+  ASSERT_GT(device, 0);
+  for (const char* prop : {"Team", "Building", "A rather long custom property name"})
+    CentralLists().CustomPropNames->AddProperty(QString::fromLatin1(prop), true);
+  CentralLists().VelmUserProfiles->Velm_GetUserProfileList();
+  CentralLists().ResidentDeviceProfiles->Clear();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().VelmUsers->Velm_GetUserList();
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  OnEditor([&](TdlgEditUser& d) {
+    ASSERT_EQ(d.CustomEdits.size(), 3u);
+    EXPECT_EQ(d.CustomEdits[0]->property("tag").toInt(), 33);
+    auto* grid = static_cast<QGridLayout*>(d.gbProperties->layout());
+    int roleRow = -1, r = 0, c = 0, rs = 0, cs = 0;
+    grid->getItemPosition(grid->indexOf(d.cbDefaultRole), &roleRow, &c, &rs, &cs);
+    grid->getItemPosition(grid->indexOf(d.CustomEdits[0]), &r, &c, &rs, &cs);
+    EXPECT_GT(r, roleRow);
+    d.CustomEdits[1]->setText(QStringLiteral("B4"));
+    // Choosing the profile without voice mail asks; No goes back.
+    int asked = 0;
+    d.AskWarning = [&asked](const QString& q) {
+      ++asked;
+      EXPECT_TRUE(q.startsWith(QStringLiteral("You have modified the user profile setting")));
+      return int(mrNo);
+    };
+    d.cbProfile->setCurrentIndex(d.cbProfile->findText(QStringLiteral("No Mail")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(d.cbProfile->currentText(), QStringLiteral("Default"));
+    // A device assigned in the association copy, listed, removed and assigned again.
+    d.PickDevice = [&](DB_ID& dev, QString& uid, QString& prof, QString& type) {
+      dev = id(device);
+      uid = QStringLiteral("phone-7");
+      prof = QStringLiteral("Desk");
+      type = QStringLiteral("Generic SIP");
+      return true;
+    };
+    EXPECT_EQ(d.lbDevices->count(), 0);
+    d.btnAssign->click();
+    ASSERT_EQ(d.lbDevices->count(), 1);
+    EXPECT_EQ(d.lbDevices->item(0)->text(), QStringLiteral("phone-7 (Desk)"));
+    EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(device)));
+    d.btnRemove->click();
+    EXPECT_EQ(d.lbDevices->count(), 0);
+    d.btnAssign->click();
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  const TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  EXPECT_EQ(u->CustomField(1), QStringLiteral("B4"));
+  ASSERT_TRUE(w.Apply());
+  EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(device)));
+  // Cancel gives the association copy back.
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    ASSERT_EQ(d.lbDevices->count(), 1);
+    EXPECT_EQ(d.lbDevices->item(0)->text(), QStringLiteral("phone-7 (Desk)"));
+    d.btnRemove->click();
+    d.btnCancel->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(device)));
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+TEST_F(UsersForm, EditorClosesWhenTheUserIsDeletedElsewhere) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {2});
+  bool closed = false;
+  OnEditor([&](TdlgEditUser& d) {
+    d.edFirstName->setText(QStringLiteral("Half typed"));
+    Sim_DataManager::Row row;
+    row.id = ids[2];
+    ASSERT_GE(other_admin(dm(), Sim_DataManager::kDelete, Sim_DataManager::kUser, row), 0);
+    closed = WaitUntil([&d] { return d.result() == QDialog::Rejected && !d.isVisible(); }, 5000);
+  });
+  w.aEditUser->trigger();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("User you currently editing has been deleted by other Administrator.")));
+  // The window reloads once the editor is gone.
+  EXPECT_TRUE(WaitUntil([&w] { return w.EditedVelmUsers()->VisibleCount() == 2; }, 5000));
+}
+
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void Compare(QWidget* w, const QString& name) {
@@ -793,6 +1154,18 @@ TEST_F(UsersForm, Pictures) {
   missing.resize(520, 150);
   missing.show();
   Compare(&missing, QStringLiteral("users_missing_profile"));
+  sortBy(w, QStringLiteral("User Name"), false);
+  TdlgEditUser editor;
+  editor.setWindowTitle(QStringLiteral("Edit User"));
+  editor.CustomizeDlg(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0])), w.Lists().EditedCustomProps, QIcon(), QIcon(),
+                      w.EditedVelmUsers(), w.Lists().EditedUserDevAssoc, &w.AgentAssignments(), nullptr,
+                      w.Lists().EditedCallRecProfiles, w.Lists().EditedPagingProfiles, w.Lists().EditedAdminProfiles,
+                      w.Lists().EditedUserProfiles);
+  editor.ShowUser();
+  editor.setFixedSize(760, 560);
+  editor.show();
+  editor.btnOk->setFocus();
+  Compare(&editor, QStringLiteral("users_edit_user"));
 }
 
 }  // namespace
