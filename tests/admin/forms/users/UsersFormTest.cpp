@@ -38,6 +38,7 @@
 #include "core/WindowRegistry.h"
 #include "forms/users/DirectoryForm.h"
 #include "forms/users/EditUser.h"
+#include "forms/users/AdminRights.h"
 #include "core/ResidentDevices.h"
 #include "grid/StrictVelmControls.h"
 #include "core/UserDevAssocs.h"
@@ -1102,6 +1103,180 @@ TEST_F(UsersForm, EditorClosesWhenTheUserIsDeletedElsewhere) {
 }
 
 
+// ---- the administrator rights tree -----------------------------------------------------------------
+
+class RightsTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    for (const char* name : {"Operators", "Administrator"}) {
+      auto* p = new TVelmAdminProfile;
+      p->SetProfileName(QString::fromLatin1(name));
+      p->SetProfileId(DB_ID{0, profiles.Count() + 1});
+      profiles.Add(p);
+    }
+    TAdminRightsMediator::SetupGrid(&grid);
+    m = std::make_unique<TAdminRightsMediator>(&grid, &profiles);
+    m->AskWarning = [this](const QString& q) {
+      questions << q;
+      return answer;
+    };
+  }
+  void TearDown() override { Globals().CurrLogUsrAdminProfile.Access.fill(aatYes); }
+  TVelmAdminProfile& ops() { return *profiles.AdminProfiles(0); }
+  const TTreeLeaf* leaf(const char* section, const char* title) {
+    for (const auto& n : m->Tree())
+      if (n->Title == QLatin1String(section))
+        for (const auto& l : n->Rights)
+          if (l->Title == QLatin1String(title)) return l.get();
+    ADD_FAILURE() << section << " / " << title;
+    return nullptr;
+  }
+  const TTreeNode* section(const char* title) {
+    for (const auto& n : m->Tree())
+      if (n->Title == QLatin1String(title)) return n.get();
+    return nullptr;
+  }
+  void click(const TRightsRow* row, int column, bool on) {
+    m->SetCellValue(&grid, column, const_cast<TRightsRow*>(row), on);
+  }
+  QVariant cell(const TRightsRow* row, int column) {
+    return m->GetCellValue(&grid, column, const_cast<TRightsRow*>(row), VelmGrid::TGetCellValuePurpose::gvForDisplay);
+  }
+  TVelmAdminProfiles profiles;
+  VelmGrid::TVedavoGrid grid;
+  std::unique_ptr<TAdminRightsMediator> m;
+  QStringList questions;
+  int answer = mrYes;
+  static constexpr int V = TAdminRightsMediator::colView, M = TAdminRightsMediator::colModify;
+};
+
+TEST_F(RightsTree, TheTreeItsRowsAndANewProfile) {
+  QStringList sections;
+  int leaves = 0;
+  for (const auto& n : m->Tree()) {
+    sections << n->Title;
+    leaves += int(n->Rights.size());
+  }
+  EXPECT_EQ(sections, QStringList({"Provision", "Configure", "Network", "Voice Mail and AA", "Operator, Hunt and ACD Groups",
+                                   "Maintenance", "View", "Support"}));
+  EXPECT_EQ(grid.DataRowCount(), int(sections.size()) + leaves);  // every section expanded
+  EXPECT_EQ(m->AdminProfile(), &ops());
+  // "System Services" twice, as two rights.
+  EXPECT_NE(leaf("Configure", "System Services")->Right, leaf("View", "System Services")->Right);
+  // A new profile: nothing checked; a column a right does not offer is empty.
+  for (const auto& n : m->Tree()) {
+    EXPECT_EQ(m->GetState(*n, false), gsAllUnchecked) << n->Title.toStdString();
+    for (const auto& l : n->Rights) {
+      if (l->CanView()) EXPECT_EQ(cell(l.get(), V), QVariant(false));
+      else EXPECT_EQ(cell(l.get(), V), QVariant(QString()));
+    }
+  }
+  EXPECT_EQ(cell(leaf("Maintenance", "Shutdown"), V), QVariant(QString()));
+  EXPECT_EQ(cell(leaf("View", "Sessions"), M), QVariant(QString()));
+  EXPECT_EQ(cell(section("View"), V), QVariant(QString()));  // sections are drawn, not given
+}
+
+TEST_F(RightsTree, ClickRulesOfOneRight) {
+  const TTreeLeaf* users = leaf("Configure", "Users");
+  const TTreeLeaf* admins = leaf("Configure", "Administrator Profiles");
+  const TTreeLeaf* others = leaf("Configure", "Profiles (except Administrators)");
+  // Modify includes view; taking view takes modify, without a question while no profile right is viewable.
+  click(users, M, true);
+  EXPECT_EQ(ops().GetRight(users->Right), aatYes);
+  EXPECT_EQ(cell(users, V), QVariant(true));
+  click(users, M, false);
+  EXPECT_EQ(ops().GetRight(users->Right), aatView);
+  click(users, M, true);
+  click(users, V, false);
+  EXPECT_EQ(ops().GetRight(users->Right), aatNo);
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_EQ(ops().InternalObjectState(), iosModified);
+  // A profile right grants viewing users.
+  click(admins, V, true);
+  EXPECT_EQ(ops().GetRight(users->Right), aatView);
+  click(others, M, true);
+  // Taking viewing users away asks; No keeps all three.
+  answer = mrNo;
+  click(users, V, false);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0], QStringLiteral("Removing the permission to \"view users\" will make profiles inaccessible. Do you want to proceed?"));
+  EXPECT_EQ(ops().GetRight(users->Right), aatView);
+  EXPECT_EQ(ops().GetRight(admins->Right), aatView);
+  EXPECT_EQ(ops().GetRight(others->Right), aatYes);
+  answer = mrYes;
+  click(users, V, false);
+  for (const TTreeLeaf* l : {users, admins, others}) EXPECT_EQ(ops().GetRight(l->Right), aatNo) << l->Title.toStdString();
+}
+
+TEST_F(RightsTree, SectionClicksAndStates) {
+  const TTreeNode* maintenance = section("Maintenance");
+  click(maintenance, M, true);
+  for (const auto& l : maintenance->Rights) EXPECT_EQ(ops().GetRight(l->Right), aatYes) << l->Title.toStdString();
+  EXPECT_EQ(m->GetState(*maintenance, false), gsAllChecked);
+  EXPECT_EQ(m->GetCellValue(&grid, M, const_cast<TTreeNode*>(maintenance), VelmGrid::TGetCellValuePurpose::gvForEdit), QVariant(true));
+  click(maintenance, V, false);
+  for (const auto& l : maintenance->Rights) EXPECT_EQ(ops().GetRight(l->Right), aatNo) << l->Title.toStdString();
+  EXPECT_EQ(m->GetState(*maintenance, true), gsAllUnchecked);
+  // Some offered leaves checked: both; the View section's Modify state counts only its two
+  // rights that offer Modify.
+  click(leaf("Maintenance", "Backup"), V, true);
+  EXPECT_EQ(m->GetState(*maintenance, false), gsBoth);
+  const TTreeNode* view = section("View");
+  click(view, V, true);
+  EXPECT_EQ(m->GetState(*view, false), gsAllChecked);
+  EXPECT_EQ(m->GetState(*view, true), gsAllUnchecked);
+  click(leaf("View", "Can Disconnect Sessions"), M, true);
+  EXPECT_EQ(m->GetState(*view, true), gsBoth);
+  click(leaf("View", "Outbound Dialer Campaigns"), M, true);
+  EXPECT_EQ(m->GetState(*view, true), gsAllChecked);
+  // A section click never asks, even when it takes viewing users away.
+  click(leaf("Configure", "Administrator Profiles"), V, true);
+  click(section("Configure"), V, false);
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_EQ(ops().GetRight(IPC_DBMgr::artCMUserAccounts), aatNo);
+}
+
+TEST_F(RightsTree, ReadOnlyProfilesAndCopies) {
+  VelmGrid::TEditType t{};
+  const TTreeLeaf* backup = leaf("Maintenance", "Backup");
+  m->SetCellEditType(&grid, V, const_cast<TTreeLeaf*>(backup), t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etCheckBox);
+  m->SetCellEditType(&grid, V, const_cast<TTreeLeaf*>(leaf("Maintenance", "Shutdown")), t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);  // not offered
+  // The "Administrator" profile never changes through the grid.
+  m->SetAdminProfile(profiles.AdminProfiles(1));
+  EXPECT_TRUE(m->IsDefaultProfile());
+  EXPECT_FALSE(m->RightsCanBeEdited());
+  m->SetCellEditType(&grid, V, const_cast<TTreeLeaf*>(backup), t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);
+  // A list without the "Administrator" profile has no default one.
+  TVelmAdminProfiles others;
+  auto* lone = new TVelmAdminProfile;
+  lone->SetProfileName(QStringLiteral("Lone"));
+  others.Add(lone);
+  VelmGrid::TVedavoGrid otherGrid;
+  TAdminRightsMediator otherMediator(&otherGrid, &others);
+  EXPECT_FALSE(otherMediator.IsDefaultProfile());
+  EXPECT_TRUE(otherMediator.RightsCanBeEdited());
+  // Nor any profile for an administrator who may not modify administrator profiles.
+  m->SetAdminProfile(&ops());
+  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMAdminAccounts)] = aatView;
+  EXPECT_FALSE(m->RightsCanBeEdited());
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  // A copy takes exactly the rights the tree shows.
+  TVelmAdminProfile src, dest;
+  src.Access.fill(aatYes);
+  dest.Access.fill(aatView);
+  m->CopyProfile(src, dest);
+  for (int right = 0; right < TVelmAdminProfile::kSections; ++right) {
+    const bool hidden = right == IPC_DBMgr::art_Undef || right == IPC_DBMgr::artIPAddresses || right == 19 ||
+                        right == 30 || right == IPC_DBMgr::artConferenceServer || right == IPC_DBMgr::artVelmWrenAssignment ||
+                        right == IPC_DBMgr::art_TOTAL;
+    EXPECT_EQ(dest.GetRight(right), hidden ? aatView : aatYes) << right;
+  }
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void Compare(QWidget* w, const QString& name) {
@@ -1166,6 +1341,19 @@ TEST_F(UsersForm, Pictures) {
   editor.show();
   editor.btnOk->setFocus();
   Compare(&editor, QStringLiteral("users_edit_user"));
+  TVelmAdminProfiles admins;
+  auto* ops = new TVelmAdminProfile;
+  ops->SetProfileName(QStringLiteral("Operators"));
+  ops->SetProfileId(DB_ID{0, 3});
+  ops->SetRight(IPC_DBMgr::artCMUserAccounts, aatYes);
+  ops->SetRight(IPC_DBMgr::artCMDialPlan, aatView);
+  admins.Add(ops);
+  VelmGrid::TVedavoGrid rights;
+  TAdminRightsMediator::SetupGrid(&rights);
+  TAdminRightsMediator rightsMediator(&rights, &admins);
+  rights.resize(330, 420);
+  rights.show();
+  Compare(&rights, QStringLiteral("users_admin_rights"));
 }
 
 }  // namespace
