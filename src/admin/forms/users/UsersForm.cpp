@@ -36,6 +36,7 @@
 #include "core/WindowRegistry.h"
 #include "forms/users/DirectoryForm.h"
 #include "forms/users/EditUser.h"
+#include "forms/users/ProfilesDialog.h"
 #include "forms/users/UserDialogs.h"
 #include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
@@ -227,11 +228,11 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   edQuickFilter->installEventFilter(this);
   pvgUsers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
   pvgUsers->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
-  // Not built here: the profiles dialog, the rule editors and the auto-assignment window; their
-  // actions stay disabled.
-  for (QAction* a : {aProfiles, aCallRules, aVMNotifications, aAutoAssign})
-    a->setEnabled(false);
-  for (QPushButton* b : {btnProfiles, btnHelp}) b->setEnabled(false);
+  // Not built here: the rule editors and the auto-assignment window; their actions stay disabled.
+  for (QAction* a : {aCallRules, aVMNotifications, aAutoAssign}) a->setEnabled(false);
+  btnHelp->setEnabled(false);
+  connect(aProfiles, &QAction::triggered, this, [this] { ProfilesDialog(); });
+  connect(btnProfiles, &QPushButton::clicked, aProfiles, &QAction::trigger);
   AskUnreadMessages = [](const TVelmUser& u) {
     if (IsUTCMode()) return int(vmuaDelete);
     TdlgMassDeleteConfirm dlg(nullptr);
@@ -266,6 +267,9 @@ void TfrmUsers::Open() {
     ShowDLLException(e);
   }
   CreateLoad();
+  const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
+  aProfiles->setEnabled(profiles);
+  btnProfiles->setEnabled(profiles);
   if (pvgUsers->DataRowCount() > 0) pvgUsers->SetDataRow(0);
   EnDisableControls();
   QApplication::restoreOverrideCursor();
@@ -678,6 +682,22 @@ void TfrmUsers::EditUsers() {
   EnDisableControls();
 }
 
+void TfrmUsers::ProfilesDialog() {
+  TVelmUserListEx* users = EditedVelmUsers();
+  if (!aProfiles->isEnabled() || !users) return;
+  const TEditedLists& l = Lists();
+  TdlgAdminUserOperProfiles dlg(nullptr);
+  dlg.InitDialog(users, CurrentUser(), l.EditedAdminProfiles, l.EditedUserProfiles, l.EditedPagingProfiles,
+                 l.EditedCallRecProfiles);
+  FProfileDialog = &dlg;
+  FHoldMessages = true;
+  dlg.MDISafeShowModal(this);
+  FProfileDialog = nullptr;
+  if (dlg.ChangesMerged) RebuildCheckRefresh();
+  ReleaseHeldMessages();
+  EnDisableControls();
+}
+
 void TfrmUsers::ResetUser() {
   TVelmUser* u = CurrentUser();
   if (!aResetUser->isEnabled() || !u || u->IsAlien()) return;
@@ -742,7 +762,9 @@ bool TfrmUsers::Apply() {
       FCopies.AnyCustomPropDeleted = false;
       for (int i = 0; i < props->Count(); ++i) props->CustomPropObjects(i)->SetInternalObjectState(iosInitial);
     }
-    saved = CommitUserEdits(Lists().EditedUserProfiles, *users, Lists().EditedUserDevAssoc, conflicts);
+    const TOtherProfileCopies others{Lists().EditedAdminProfiles, Lists().EditedPagingProfiles,
+                                     Lists().EditedCallRecProfiles};
+    saved = CommitUserEdits(Lists().EditedUserProfiles, *users, Lists().EditedUserDevAssoc, conflicts, &others);
   } catch (const ECommunicationError&) {
     return false;
   } catch (const EVelmDllException& e) {
@@ -1075,6 +1097,9 @@ bool TfrmUsers::event(QEvent* e) {
           ExternalChange(reinterpret_cast<const TAdminUINotification*>(m.WParam));
           return true;
         }
+        // The profiles dialog takes other administrators' profile changes itself.
+        if (FProfileDialog && d.Has(echkUserProfile))
+          FProfileDialog->ProcessExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam), false);
         FHeldMessages.push_back({qintptr(VELM_USER_LIST_UPDATED), 1, 0});
         return true;
       }

@@ -48,6 +48,8 @@ public:
   void NewUser();
   void EditUser();
   void EditUsers();
+  // The profiles dialog over the profile copies; merged changes are checked again.
+  void ProfilesDialog();
   // Sends every change; false when nothing was sent or it failed (the copies are kept then).
   bool Apply();
   void CloseCancel();
@@ -139,6 +141,8 @@ private:
   // While a dialog of a walk over the copies' users is open, messages that would rebuild the
   // copies wait (the walk holds pointers into them).
   bool FHoldMessages = false;
+  // Set while the profiles dialog is open: other administrators' profile changes go to it.
+  class TdlgAdminUserOperProfiles* FProfileDialog = nullptr;
   std::vector<std::array<qintptr, 3>> FHeldMessages;
   void ReleaseHeldMessages();
   // After a failed Apply: the edits the system did store leave the copy (their users match the

@@ -6,8 +6,17 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "grid/SmallDialogs.h"
 
 #include "forms/users/EditUser.h"
+#include "forms/users/ProfilesDialog.h"
 #include "forms/users/UserDialogs.h"
 #include "forms/users/UsersForm.h"
 #include "grid/StrictVelmControls.h"
@@ -201,10 +210,132 @@ public:
   }
 };
 
+
+// The profiles dialog: its pages, the list actions, the paging and recording settings. The
+// names of the user profiles' setting pages answer as unknown names until those pages exist.
+class TUTCAdmProfWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgAdminUserOperProfiles* Form() const { return qobject_cast<TdlgAdminUserOperProfiles*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Ok")) return SimpleButton(f->BitBtn1);
+    if (c == QLatin1String("Close")) return SimpleButton(f->BitBtn2);
+    if (c == QLatin1String("NewUser")) return ModalAction(f->aUserNew, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    if (c == QLatin1String("NewPaging")) return ModalAction(f->aPagingNew, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    if (c == QLatin1String("DeleteUser")) return SimpleAction(f->aUserDelete);
+    if (c == QLatin1String("DeletePaging")) return SimpleAction(f->aPagingDelete);
+    if (c == QLatin1String("NewCallRecording")) return ModalAction(f->aCallRecNew, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    if (c == QLatin1String("DeleteCallRecording")) return SimpleAction(f->aCallRecDelete);
+    if (c == QLatin1String("CopyUserNames")) return ModalAction(f->aUserCopy, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    if (c == QLatin1String("RenameUserNames")) return ModalAction(f->aUserRename, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    const struct {
+      const char* name;
+      QWidget* page;
+    } tabs[] = {{"Users", f->tshUsers}, {"Administrator", f->tshAdmin}, {"Paging", f->tshPagingGroups}, {"CallRecording", f->tshCallRec}};
+    for (const auto& t : tabs)
+      if (c == QLatin1String(t.name)) return ChangeTab(f->pcProfiles, f->pcProfiles->indexOf(t.page));
+    const struct {
+      const char* name;
+      QCheckBox* box;
+    } boxes[] = {{"CallRecDemand", f->chbCallRecOnDemand}, {"AutoCallRecording", f->chbAutoCallRec},
+                 {"PersonalManage", f->chbManagePersonal}, {"GroupManage", f->chbManageGroup},
+                 {"EmergencyManage", f->chbManageEmergency}, {"PersonalPlay", f->chbPlayPersonal},
+                 {"GroupPlay", f->chbPlayGroup},           {"EmergencyPlay", f->chbPlayEmergency}};
+    for (const auto& b : boxes)
+      if (c == QLatin1String(b.name)) {
+        // "True" checks, "False" clears, anything else leaves the box; only an enabled box changes.
+        const QString v = P2();
+        if (b.box->isEnabled() && (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                                   v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)) {
+          const bool on = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+          if (b.box->isChecked() != on) b.box->click();
+        }
+        return 0;
+      }
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("MaxPaging")) return SetText(f->seMaxAnnounceLen, P2());
+    if (c == QLatin1String("PagingGroups")) {
+      QCheckBox* box = PagingBox(*f, P2());
+      if (!box) return false;
+      box->setChecked(!box->isChecked());
+      return true;
+    }
+    return false;
+  }
+  QString UTCGet() override {
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return QString();
+    QCheckBox* box = PagingBox(*f, CmdName());
+    return box && box->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+  }
+  bool UTCTableFind() override {
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    QListWidget* list = c == QLatin1String("PagingNames")         ? f->lbPagingProfileNames
+                        : c == QLatin1String("UserNames")          ? f->lbUserProfileNames
+                        : c == QLatin1String("CallRecordingNames") ? f->lbCallRecProfileNames
+                                                                   : nullptr;
+    if (!list) return false;
+    list->setFocus();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == P2()) {
+        list->setCurrentRow(i);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  // The receive box of the paging row whose label reads the name (first match).
+  static QCheckBox* PagingBox(TdlgAdminUserOperProfiles& f, const QString& name) {
+    QWidget* rows = f.sbPGAssigns->widget();
+    for (QLabel* l : rows->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (QString(l->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) != name) continue;
+      const int row = (l->y() - 4) / 20;
+      return rows->findChild<QCheckBox*>(QStringLiteral("chbReceive%1").arg(row));
+    }
+    return nullptr;
+  }
+};
+
+// The name box of the profiles dialog.
+class TUTCNewProfWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  VelmGrid::TdlgTextNameEdit* Form() const { return qobject_cast<VelmGrid::TdlgTextNameEdit*>(FForm.data()); }
+  int UTCCommand() override {
+    VelmGrid::TdlgTextNameEdit* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("Ok")) return SimpleButton(f->btnOk());
+    if (CmdName() == QLatin1String("Close")) {
+      f->reject();
+      return 0;
+    }
+    return -1;
+  }
+  bool UTCSet() override {
+    VelmGrid::TdlgTextNameEdit* f = Form();
+    return f && SetText(f->edTextName(), P2());
+  }
+};
+
 const bool kUsersWrappersRegistered = [] {
   RegisterFormWrapper(&TfrmUsers::staticMetaObject, [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUsersWrapper(c); });
   RegisterFormWrapper(&TdlgEditUser::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditUserWrapper(c); });
+  RegisterFormWrapper(&TdlgAdminUserOperProfiles::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAdmProfWrapper(c); });
+  RegisterFormWrapper(&VelmGrid::TdlgTextNameEdit::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCNewProfWrapper(c); });
   RegisterFormWrapper(&TUserResetForm::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserResetWrapper(c); });
   return true;

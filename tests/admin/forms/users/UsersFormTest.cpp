@@ -39,6 +39,13 @@
 #include "forms/users/DirectoryForm.h"
 #include "forms/users/EditUser.h"
 #include "forms/users/AdminRights.h"
+#include "forms/users/ProfilesDialog.h"
+#include "core/CallRecProfiles.h"
+#include "core/PagingGroups.h"
+#include <QAction>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QScrollArea>
 #include "core/ResidentDevices.h"
 #include "grid/StrictVelmControls.h"
 #include "core/UserDevAssocs.h"
@@ -1103,6 +1110,201 @@ TEST_F(UsersForm, EditorClosesWhenTheUserIsDeletedElsewhere) {
 }
 
 
+
+// ---- the profiles dialog ---------------------------------------------------------------------------
+
+Sim_DataManager::Row pagingGroupRow(int num, const std::string& name) {
+  PagingGroup g;
+  std::memset(static_cast<void*>(&g), 0, sizeof g);
+  g.GroupNum = short(num);
+  g.GroupName = const_cast<char*>(name.c_str());
+  g.Prompt = true;
+  g.Enabled = true;
+  g.GroupId = RecDB_ID{0, -1};
+  Sim_DataManager::Row r;
+  r.key1 = std::to_string(num);
+  r.key2 = name;
+  r.value = sim_xdr_encode(&xdr_PagingGroup, &g);
+  return r;
+}
+
+// Opens the profiles dialog from the window and runs `script` in it.
+void OnProfiles(std::function<void(TdlgAdminUserOperProfiles&)> script) {
+  qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgAdminUserOperProfiles*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (dlg) script(*dlg);
+    return d->result();
+  });
+}
+
+QStringList Items(const QListWidget* l) {
+  QStringList out;
+  for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+  return out;
+}
+
+TEST_F(UsersForm, ProfilesDialogAdministratorsAndRecordingMergedAtOkAndApplied) {
+  TfrmUsers w;
+  w.Open();
+  ASSERT_TRUE(w.btnProfiles->isEnabled());
+  const int recBefore = w.Lists().EditedCallRecProfiles->Count();
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    QStringList names{QStringLiteral("Operators"), QStringLiteral("Operators"), QStringLiteral("Ops 2"), QStringLiteral("Taping")};
+    d.GetEditName = [&names](const QString&, QString& name) {
+      name = names.takeFirst();
+      return true;
+    };
+    // Administrators: a new profile, a duplicate refused, a copy with the rights shown.
+    EXPECT_TRUE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(d.tshAdmin)));
+    const QStringList before = Items(d.lbAdminProfileNames);
+    d.aAdmNew->trigger();
+    ASSERT_NE(d.CurrentAdminProfile(), nullptr);
+    EXPECT_EQ(d.CurrentAdminProfile()->ProfileName(), QStringLiteral("Operators"));
+    EXPECT_EQ(d.CurrentAdminProfile()->GetRight(IPC_DBMgr::artBackup), aatNo);
+    d.CurrentAdminProfile()->SetRight(IPC_DBMgr::artBackup, aatYes);
+    d.aAdmNew->trigger();
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Duplicate Administrator Profile name : \"Operators\"")));
+    d.aAdmCopy->trigger();
+    EXPECT_EQ(d.CurrentAdminProfile()->ProfileName(), QStringLiteral("Ops 2"));
+    EXPECT_EQ(d.CurrentAdminProfile()->GetRight(IPC_DBMgr::artBackup), aatYes);
+    EXPECT_TRUE(d.aAdmDelete->isEnabled());
+    d.aAdmDelete->trigger();  // the question answers Yes in UI-test mode
+    EXPECT_EQ(Items(d.lbAdminProfileNames), before + QStringList({"Operators"}));
+    // Recording: a new profile pending in the boxes, saved when another one is selected.
+    d.pcProfiles->setCurrentWidget(d.tshCallRec);
+    d.aCallRecNew->trigger();
+    EXPECT_TRUE(d.ProfileAdded(TdlgAdminUserOperProfiles::pkCallRec));
+    EXPECT_FALSE(d.cbCanAutoRecPause->isEnabled());
+    d.chbAutoCallRec->click();
+    EXPECT_TRUE(d.cbCanAutoRecPause->isEnabled());
+    d.cbCanAutoRecPause->click();
+    d.chbPlayGroup->click();
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  const TVelmAdminProfile* ops = w.Lists().EditedAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Operators"));
+  ASSERT_NE(ops, nullptr);
+  EXPECT_EQ(ops->InternalObjectState(), iosNew);
+  EXPECT_EQ(w.Lists().EditedAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Ops 2")), nullptr);
+  const TVelmCallRecProfile* taping = w.Lists().EditedCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taping"));
+  ASSERT_NE(taping, nullptr);
+  EXPECT_EQ(w.Lists().EditedCallRecProfiles->Count(), recBefore + 1);
+  EXPECT_TRUE(taping->Get(TVelmCallRecProfile::AutoCallRec));
+  EXPECT_TRUE(taping->Get(TVelmCallRecProfile::PlayGroup));
+  EXPECT_FALSE(taping->Get(TVelmCallRecProfile::PlayPersonal));
+  EXPECT_EQ(taping->ControlProperties() & 3u, 1u);
+  ASSERT_TRUE(w.SomethingChanged());
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  EXPECT_NE(CentralLists().VelmAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Operators")), nullptr);
+  EXPECT_NE(CentralLists().VelmCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taping")), nullptr);
+}
+
+TEST_F(UsersForm, ProfilesDialogPagingUsersAndCancel) {
+  for (const auto& g : {std::pair<int, const char*>{1, "Hall"}, {2, "Yard & Gate"}})
+    ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kPagingGroup, pagingGroupRow(g.first, g.second)), 0);
+  CentralLists().PagingGroups->Velm_GetPagingGroupList();
+  TfrmUsers w;
+  w.Open();
+  // Looking only: nothing merged; Cancel without changes asks nothing.
+  OnProfiles([](TdlgAdminUserOperProfiles& d) { d.BitBtn1->click(); });
+  w.btnProfiles->click();
+  EXPECT_FALSE(w.SomethingChanged());
+  const int asked = int(SuppressedMessages().size());
+  OnProfiles([](TdlgAdminUserOperProfiles& d) { d.BitBtn2->click(); });
+  w.btnProfiles->click();
+  EXPECT_EQ(int(SuppressedMessages().size()), asked);
+
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    QStringList names{QStringLiteral("Lobby"), QStringLiteral("Sales"), QStringLiteral("Default")};
+    d.GetEditName = [&names](const QString&, QString& name) {
+      name = names.takeFirst();
+      return true;
+    };
+    // Paging rows: one per group, with the labels' ampersands doubled.
+    const QList<QLabel*> labels = d.sbPGAssigns->widget()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("Hall"));
+    EXPECT_EQ(labels[1]->text(), QStringLiteral("Yard && Gate"));
+    d.pcProfiles->setCurrentWidget(d.tshPagingGroups);
+    d.aPagingNew->trigger();
+    EXPECT_EQ(d.seMaxAnnounceLen->value(), 60);
+    auto* canPageHall = d.sbPGAssigns->widget()->findChild<QCheckBox*>(QStringLiteral("chbCanPage0"));
+    auto* receiveYard = d.sbPGAssigns->widget()->findChild<QCheckBox*>(QStringLiteral("chbReceive1"));
+    ASSERT_TRUE(canPageHall && receiveYard);
+    EXPECT_TRUE(canPageHall->isChecked());  // can-page boxes start checked for a new profile
+    receiveYard->setChecked(true);
+    d.seMaxAnnounceLen->setValue(45);
+    // Users: a new profile is saved at once; "Default" can be neither renamed nor deleted.
+    d.aUserNew->trigger();
+    EXPECT_FALSE(d.ProfileAdded(TdlgAdminUserOperProfiles::pkUser));
+    ASSERT_NE(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser), nullptr);
+    EXPECT_EQ(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser)->InternalObjectState(), iosNew);
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+    EXPECT_FALSE(d.aUserDelete->isEnabled());
+    EXPECT_FALSE(d.aUserRename->isEnabled());
+    d.aUserCopy->trigger();  // "Default" again: refused
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Duplicate User Profile name : \"Default\"")));
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  const TVelmPagingProfile* lobby = w.Lists().EditedPagingProfiles->GetVelmPagingProfileByName(QStringLiteral("Lobby"));
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_EQ(lobby->MaxAnnounceLen, 45);
+  EXPECT_TRUE(lobby->PageBusyPhones);
+  EXPECT_FALSE(lobby->RequireValidation);
+  ASSERT_EQ(lobby->PGGroupLinks.Count(), 3 - 1);  // Hall can page, Yard receives and can page
+  ASSERT_NE(w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Sales")), nullptr);
+  // A profile in use is not deleted; Cancel after a change asks and keeps the lists.
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Sales")));
+    d.aUserDelete->trigger();
+    EXPECT_EQ(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Sales")), -1);
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Discard Changes?")));
+  EXPECT_NE(w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Sales")), nullptr);
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+    EXPECT_TRUE(d.aUserNew->isEnabled());
+    d.lbUserProfileNames->setCurrentRow(0);
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  // Default is in use by every user: its deletion is refused before any question.
+  TdlgAdminUserOperProfiles d;
+  d.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+               w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+  d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+  d.aUserDelete->setEnabled(true);
+  d.aUserDelete->trigger();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("This profile can not be deleted while it is assigned to users")));
+  EXPECT_NE(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")), -1);
+}
+
+TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  {
+    TdlgAdminUserOperProfiles d;
+    TfrmUsers w;
+    w.Open();
+    d.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+                 w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+    for (QWidget* page : {d.tshUsers, d.tshAdmin, d.tshPagingGroups}) EXPECT_TRUE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(page)));
+    for (QAction* a : {d.aAdmNew, d.aAdmCopy, d.aUserNew, d.aUserCopy, d.aPagingNew, d.aCallRecNew}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(d.Mediator()->RightsCanBeEdited());
+  }
+  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMNonAdminProfiles)] = aatNo;
+  {
+    TdlgAdminUserOperProfiles d;
+    EXPECT_TRUE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(d.tshAdmin)));
+    for (QWidget* page : {d.tshUsers, d.tshPagingGroups, d.tshCallRec}) EXPECT_FALSE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(page)));
+  }
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+}
+
 // ---- the administrator rights tree -----------------------------------------------------------------
 
 class RightsTree : public ::testing::Test {
@@ -1354,6 +1556,16 @@ TEST_F(UsersForm, Pictures) {
   rights.resize(330, 420);
   rights.show();
   Compare(&rights, QStringLiteral("users_admin_rights"));
+  TdlgAdminUserOperProfiles profilesDlg;
+  profilesDlg.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+                         w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+  profilesDlg.setFixedSize(640, 480);
+  profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshAdmin);
+  profilesDlg.show();
+  profilesDlg.BitBtn1->setFocus();
+  Compare(&profilesDlg, QStringLiteral("users_profiles_admin"));
+  profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshCallRec);
+  Compare(&profilesDlg, QStringLiteral("users_profiles_recording"));
 }
 
 }  // namespace
