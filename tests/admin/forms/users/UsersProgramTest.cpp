@@ -71,7 +71,7 @@ TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
   EXPECT_EQ(utc.set(editor, "Ext", "204"), 1);
   EXPECT_EQ(utc.set(editor, "Password", "8264"), 1);
   EXPECT_EQ(utc.set(editor, "PIN", "8264"), 1);
-  EXPECT_EQ(utc.get(editor, "DevPwd"), "Same as PIN");
+  EXPECT_EQ(utc.get(editor, "DevPwd"), "");  // a new user has no stored device password yet
   EXPECT_EQ(utc.get(editor, "UserProfile"), "Default");
   EXPECT_EQ(utc.command(editor, "OK"), 0);
   EXPECT_TRUE(wait_for([&] { return utc.get(wid, "Count") == "3"; }, 10000));
