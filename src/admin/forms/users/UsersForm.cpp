@@ -37,6 +37,7 @@
 #include "forms/users/DirectoryForm.h"
 #include "forms/users/EditUser.h"
 #include "forms/users/ProfilesDialog.h"
+#include "forms/users/UserFrames.h"
 #include "forms/users/UserDialogs.h"
 #include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
@@ -116,6 +117,8 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   filterRow->addWidget(filterLabel);
   filterRow->addWidget(edQuickFilter);
   filterRow->addWidget(btnClearFilter);
+  VelmnetworkFilter = new TVelmnetworkFilter(this);
+  filterRow->addWidget(VelmnetworkFilter);
   filterRow->addStretch(1);
   left->addLayout(filterRow);
   lblErrors = new QLabel(QStringLiteral("Apply button is blocked until you fix errors in the User List."), this);
@@ -248,6 +251,7 @@ TfrmUsers::TfrmUsers(QWidget* parent)
 
 TfrmUsers::~TfrmUsers() {
   StoreGridState();
+  VelmnetworkFilter->Save();
   pvgUsers->SetMediator(nullptr);
 }
 
@@ -261,11 +265,13 @@ bool TfrmUsers::CanApply() const {
 
 void TfrmUsers::Open() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  VelmnetworkFilter->OnChange = [this](QObject*) { Refill(true); };
   try {
     LoadCentralLists();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+  VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
   CreateLoad();
   const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
   aProfiles->setEnabled(profiles);
@@ -372,7 +378,7 @@ void TfrmUsers::FillGrid() {
     addColumn(i);
   }
   if (TVelmUserListEx* users = EditedVelmUsers())
-    users->ApplyFilter(edQuickFilter->text(), TVelmUserListEx::kAllSystems);
+    users->ApplyFilter(edQuickFilter->text(), VelmnetworkFilter->HomeSystem());
   pvgUsers->UpdateRowCount();
   QApplication::restoreOverrideCursor();
 }
@@ -388,7 +394,7 @@ void TfrmUsers::Refill(bool keepPosition) {
     Fuid = u ? u->UserId : NullDB_ID;
   }
   if (TVelmUserListEx* users = EditedVelmUsers())
-    users->ApplyFilter(edQuickFilter->text(), TVelmUserListEx::kAllSystems);
+    users->ApplyFilter(edQuickFilter->text(), VelmnetworkFilter->HomeSystem());
   pvgUsers->UpdateRowCount();
   pvgUsers->Sort();
   if (DB_IDCmp(Fuid, NullDB_ID) != 0) LocateUser(Fuid);

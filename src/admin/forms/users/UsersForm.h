@@ -21,6 +21,7 @@ class QPushButton;
 class QToolButton;
 class TUsersMediator;
 class TAgentAssignmentList;
+class TVelmnetworkFilter;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -89,6 +90,7 @@ public:
 
   VelmGrid::TVedavoGrid* pvgUsers;
   QLineEdit* edQuickFilter;
+  TVelmnetworkFilter* VelmnetworkFilter;
   QToolButton* btnClearFilter;
   QLabel* lblTotal;
   QLabel* lblErrors;

@@ -17,6 +17,7 @@
 
 #include "forms/users/EditUser.h"
 #include "forms/users/ProfilesDialog.h"
+#include "forms/users/UserFrames.h"
 #include "forms/users/UserDialogs.h"
 #include "forms/users/UsersForm.h"
 #include "grid/StrictVelmControls.h"
@@ -55,9 +56,8 @@ public:
     TfrmUsers* f = Form();
     if (!f) return false;
     const QString c = CmdName();
-    // The network filter of the window is not built here: "Location" has nothing to set.
-    if (c == QLatin1String("Location") || c == QLatin1String("GetApplyStatus") || c == QLatin1String("Count"))
-      return false;
+    if (c == QLatin1String("Location")) return SetText(f->VelmnetworkFilter->cbSystemFilter, P2());
+    if (c == QLatin1String("GetApplyStatus") || c == QLatin1String("Count")) return false;
     return SelectRow(*f);
   }
   QString UTCGet() override {

@@ -40,6 +40,9 @@
 #include "forms/users/EditUser.h"
 #include "forms/users/AdminRights.h"
 #include "forms/users/ProfilesDialog.h"
+#include "forms/users/UserFrames.h"
+#include "common/VelmIni.h"
+#include <QRadioButton>
 #include "core/CallRecProfiles.h"
 #include "core/PagingGroups.h"
 #include <QAction>
@@ -1303,6 +1306,110 @@ TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
     for (QWidget* page : {d.tshUsers, d.tshPagingGroups, d.tshCallRec}) EXPECT_FALSE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(page)));
   }
   Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+}
+
+
+// ---- the call restrictions and network filter frames ------------------------------------------------
+
+TEST(UserFrames, CallRestrictionsPolicyAndRouteEntries) {
+  TframeUsrProfileRestrictions f;
+  int changes = 0;
+  f.OnDataChange = [&changes](QObject*) { ++changes; };
+  // The policy set by code reports nothing; a click reports once.
+  f.SetPolicy(1);
+  EXPECT_EQ(f.Policy(), 1);
+  EXPECT_TRUE(f.rbPhoneAndUser->isChecked());
+  f.SetPolicy(7);  // not a policy: nothing changes
+  EXPECT_EQ(f.Policy(), 1);
+  EXPECT_EQ(changes, 0);
+  f.rbUserOnly->click();
+  EXPECT_EQ(f.Policy(), 2);
+  EXPECT_EQ(changes, 1);
+  // A profile being created shows a list of the frame's own.
+  f.SetFakeRestrictions(std::make_unique<TUsrRestrictionList>());
+  ASSERT_NE(f.Restrictions(), nullptr);
+  VelmGrid::TVedavoGridMediator* m = f.pvgRestrictions->Mediator();
+  const VelmGrid::TRowData route = VelmGrid::TVedavoGridMediator::IntToRowData(77, -1);
+  auto cell = [&](int col) { return m->GetCellValue(f.pvgRestrictions, col, route, VelmGrid::TGetCellValuePurpose::gvForDisplay); };
+  auto editType = [&](int col) {
+    VelmGrid::TEditType t{};
+    m->SetCellEditType(f.pvgRestrictions, col, route, t);
+    return t;
+  };
+  // "Account code" on a route without an entry makes one that is not blocked.
+  m->SetCellValue(f.pvgRestrictions, TframeUsrProfileRestrictions::colAccountCode, route, true);
+  EXPECT_EQ(changes, 2);
+  ASSERT_EQ(f.Restrictions()->Count(), 1);
+  EXPECT_EQ(f.Restrictions()->Restriction(0).restr.DPRouteID, 77);
+  EXPECT_FALSE(f.Restrictions()->Restriction(0).restr.Is_blocked);
+  EXPECT_TRUE(f.Restrictions()->Restriction(0).restr.Code_Reqiured);
+  // Blocking hides the code and makes its cell read-only; unblocking shows it again.
+  m->SetCellValue(f.pvgRestrictions, TframeUsrProfileRestrictions::colBlocked, route, true);
+  EXPECT_EQ(cell(TframeUsrProfileRestrictions::colBlocked), QVariant(true));
+  EXPECT_EQ(cell(TframeUsrProfileRestrictions::colAccountCode), QVariant(false));
+  EXPECT_EQ(editType(TframeUsrProfileRestrictions::colAccountCode), VelmGrid::TEditType::etNone);
+  EXPECT_TRUE(f.Restrictions()->Restriction(0).restr.Code_Reqiured);
+  m->SetCellValue(f.pvgRestrictions, TframeUsrProfileRestrictions::colBlocked, route, false);
+  EXPECT_EQ(cell(TframeUsrProfileRestrictions::colAccountCode), QVariant(true));
+  EXPECT_EQ(editType(TframeUsrProfileRestrictions::colAccountCode), VelmGrid::TEditType::etCheckBox);
+  // The new profile takes the entries; the frame then shows the profile's list.
+  TUsrRestrictionList profile;
+  profile.AddDefaultRestriction(5);
+  f.ReplaceRestrictions(profile);
+  EXPECT_EQ(f.Restrictions(), &profile);
+  ASSERT_EQ(profile.Count(), 1);
+  EXPECT_EQ(profile.Restriction(0).restr.DPRouteID, 77);
+  f.FreeFakeRestristions();
+  EXPECT_EQ(f.Restrictions(), nullptr);
+  EXPECT_EQ(editType(TframeUsrProfileRestrictions::colBlocked), VelmGrid::TEditType::etNone);  // nothing shown
+}
+
+TEST(UserFrames, NetworkFilterChoicesAndTheRememberedSystem) {
+  QWidget owner;
+  auto* filter = new TVelmnetworkFilter(&owner);
+  // Not in a network group: hidden, all systems.
+  filter->GroupSource = [] { return TVelmnetworkFilter::TGroupView(); };
+  filter->Load(0);
+  EXPECT_FALSE(filter->GroupMember());
+  EXPECT_FALSE(filter->isVisibleTo(&owner));
+  EXPECT_EQ(filter->HomeSystem(), TVelmnetworkFilter::kAllSystems);
+  // A member: "All Locations", then the members in the group's order, this system as 0.
+  filter->GroupSource = [] {
+    TVelmnetworkFilter::TGroupView v;
+    v.Member = true;
+    v.Members = {{4, QStringLiteral("Branch")}, {0, QStringLiteral("Headquarters")}, {9, QStringLiteral("Depot")}};
+    return v;
+  };
+  const QString section = QString::fromLatin1(owner.metaObject()->className());
+  struct Case {
+    const char* what;
+    int remembered, defaultSystem, home;
+    const char* shown;
+  } cases[] = {
+      {"the remembered member", 9, 0, 9, "Depot"},
+      {"a member that left: the default system", 12, 0, 0, "Headquarters"},
+      {"neither: all systems", 12, 33, TVelmnetworkFilter::kAllSystems, "All Locations"},
+  };
+  for (const Case& c : cases) {
+    auto* f = new TVelmnetworkFilter(&owner);
+    f->GroupSource = filter->GroupSource;
+    SafeWriteIntegerSetting(section, QStringLiteral("SystemFilterID"), c.remembered);
+    f->Load(c.defaultSystem);
+    EXPECT_TRUE(f->isVisibleTo(&owner)) << c.what;
+    EXPECT_EQ(f->cbSystemFilter->currentText(), QLatin1String(c.shown)) << c.what;
+    EXPECT_EQ(f->HomeSystem(), c.home) << c.what;
+    EXPECT_EQ(f->cbSystemFilter->count(), 4) << c.what;
+    delete f;
+  }
+  // The choice is remembered under the owner's section and reported when changed.
+  int changed = 0;
+  filter->Load(0);
+  filter->OnChange = [&changed](QObject*) { ++changed; };
+  filter->cbSystemFilter->setCurrentIndex(1);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(filter->HomeSystem(), 4);
+  filter->Save();
+  EXPECT_EQ(SafeReadIntegerSetting(section, QStringLiteral("SystemFilterID")), 4);
 }
 
 // ---- the administrator rights tree -----------------------------------------------------------------
