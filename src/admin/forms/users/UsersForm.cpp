@@ -35,6 +35,7 @@
 #include "core/VelmProfiles.h"
 #include "core/WindowRegistry.h"
 #include "forms/users/DirectoryForm.h"
+#include "forms/users/DeviceAutoAssignment.h"
 #include "forms/users/EditUser.h"
 #include "forms/users/ProfilesDialog.h"
 #include "forms/users/UserFrames.h"
@@ -231,8 +232,9 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   edQuickFilter->installEventFilter(this);
   pvgUsers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
   pvgUsers->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
-  // Not built here: the rule editors and the auto-assignment window; their actions stay disabled.
-  for (QAction* a : {aCallRules, aVMNotifications, aAutoAssign}) a->setEnabled(false);
+  // Not built here: the rule editors; their actions stay disabled.
+  for (QAction* a : {aCallRules, aVMNotifications}) a->setEnabled(false);
+  connect(aAutoAssign, &QAction::triggered, this, [this] { AutoAssign(); });
   btnHelp->setEnabled(false);
   connect(aProfiles, &QAction::triggered, this, [this] { ProfilesDialog(); });
   connect(btnProfiles, &QPushButton::clicked, aProfiles, &QAction::trigger);
@@ -441,6 +443,7 @@ void TfrmUsers::EnDisableControls() {
   aDeleteUser->setEnabled(any && edit);
   aEditUser->setText(edit ? QStringLiteral("&Edit User") : QStringLiteral("&View User"));
   aNewUser->setEnabled(edit && users);
+  aAutoAssign->setEnabled(users && HasEditRight(artDevUserAssign) && CurrentUser());
   aEditUser->setEnabled(any);
   std::vector<VelmGrid::TRowData> selectedRows;
   pvgUsers->GetSelectedRowsData(&selectedRows);
@@ -702,6 +705,32 @@ void TfrmUsers::ProfilesDialog() {
   if (dlg.ChangesMerged) RebuildCheckRefresh();
   ReleaseHeldMessages();
   EnDisableControls();
+}
+
+void TfrmUsers::AutoAssign() {
+  if (!aAutoAssign->isEnabled()) return;
+  if (CanApply()) {
+    if (ShowWarningQuestionDlg(QStringLiteral("You need to apply changes before continue. \r\n\r\nApply changes now?")) != mrYes)
+      return;
+    Apply();
+    QApplication::processEvents();
+    if (CanApply()) return;
+  }
+  std::vector<TVelmUser*> selected = SelectedUsers();
+  if (selected.empty()) return;
+  TDeviceAutoAssignmentFrorm dlg(nullptr);
+  dlg.SetUsers(selected);
+  const TVelmUserDevAssList* links = Lists().EditedUserDevAssoc;
+  bool associated = false;
+  for (const TVelmUser* u : selected) associated = associated || (links && links->IsUserAssociated(u->UserId));
+  if (associated && VelmMessageDlg(QStringLiteral("Some of the selected users already associated with devices.\r\n\r\n"
+                                                  "Do you want to proceed anyway?"),
+                                   mtConfirmation, mbOK | mbCancel, 0) != mrOk)
+    return;
+  FHoldMessages = true;
+  const int result = dlg.MDISafeShowModal(this);
+  ReleaseHeldMessages();
+  if (result == QDialog::Accepted) pvgUsers->viewport()->update();
 }
 
 void TfrmUsers::ResetUser() {

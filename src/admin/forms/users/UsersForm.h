@@ -51,6 +51,8 @@ public:
   void EditUsers();
   // The profiles dialog over the profile copies; merged changes are checked again.
   void ProfilesDialog();
+  // The selected users paired with free devices of one profile (pending changes applied first).
+  void AutoAssign();
   // Sends every change; false when nothing was sent or it failed (the copies are kept then).
   bool Apply();
   void CloseCancel();

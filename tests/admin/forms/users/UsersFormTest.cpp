@@ -40,6 +40,7 @@
 #include "forms/users/EditUser.h"
 #include "forms/users/AdminRights.h"
 #include "forms/users/ProfilesDialog.h"
+#include "forms/users/DeviceAutoAssignment.h"
 #include "forms/users/UserFrames.h"
 #include "common/VelmIni.h"
 #include <QRadioButton>
@@ -1309,6 +1310,70 @@ TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
 }
 
 
+
+// ---- device auto-assignment ------------------------------------------------------------------------
+
+TEST_F(UsersForm, AutoAssignmentPairsUsersWithFreeDevicesInOrder) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int wall = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Wall"));
+  std::vector<int> devices;
+  for (const char* d : {"desk-1", "desk-2", "desk-3", "desk-4"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("wall-1", wall)), 0);
+  // desk-2 belongs to charlie already: not a candidate.
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[2], devices[1])), 0);
+  CentralLists().ResidentDeviceProfiles->Clear();
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0, 1});
+  ASSERT_TRUE(w.aAutoAssign->isEnabled());
+  auto chooseProfile = [](TDeviceAutoAssignmentFrorm& d, const QString& name) {
+    for (int i = 0; i < d.cbDeviceProfile->count(); ++i)
+      if (d.cbDeviceProfile->itemText(i).endsWith(QStringLiteral(" : ") + name)) d.cbDeviceProfile->setCurrentIndex(i);
+  };
+  qtvcl::DialogRunner::PushScript([&](QDialog* dlg) {
+    auto* d = qobject_cast<TDeviceAutoAssignmentFrorm*>(dlg);
+    EXPECT_NE(d, nullptr);
+    if (!d) return 0;
+    EXPECT_EQ(d->lblUsersCount->text(), QStringLiteral("2"));
+    EXPECT_FALSE(d->btnAssign->isEnabled());  // no profile chosen
+    // One free device of "Wall" for two users: refused.
+    chooseProfile(*d, QStringLiteral("Wall"));
+    EXPECT_EQ(d->DeviceCount(), 1);
+    EXPECT_FALSE(d->btnAssign->isEnabled());
+    EXPECT_TRUE(d->lblError->isVisibleTo(d));
+    EXPECT_EQ(d->lblError->text(), QStringLiteral("Not enough free devices to assign"));
+    EXPECT_FALSE(d->Assign());
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Not enough devices to assign 1 users")));
+    // "Desk": desk-1, desk-3 and desk-4 are free; the users take the first two, the last stays grey.
+    chooseProfile(*d, QStringLiteral("Desk"));
+    EXPECT_EQ(d->DeviceCount(), 3);
+    EXPECT_EQ(d->pvgDevices->DataRowCount(), 3);
+    EXPECT_TRUE(d->btnAssign->isEnabled());
+    EXPECT_FALSE(d->lblError->isVisibleTo(d));
+    d->btnAssign->click();
+    return d->result();
+  });
+  w.AutoAssign();
+  const TVelmUserDevAssList* links = CentralLists().UserDevAssocs;
+  EXPECT_TRUE(links->IsAssociationExists(id(ids[0]), id(devices[0])));  // alpha - desk-1
+  EXPECT_TRUE(links->IsAssociationExists(id(ids[1]), id(devices[2])));  // bravo - desk-3
+  EXPECT_FALSE(links->IsDeviceAssociated(id(devices[3])));
+  EXPECT_EQ(system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(), 3u);
+  // Users with devices already: the question comes first; Cancel leaves everything.
+  const size_t before = system.sim->datamanager().list("", Sim_DataManager::kAssignment).size();
+  w.CreateLoad();
+  selectRows(w, {0});
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  w.AutoAssign();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(QStringLiteral("Some of the selected users already associated with devices.")));
+  EXPECT_EQ(system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(), before);
+}
+
 // ---- the call restrictions and network filter frames ------------------------------------------------
 
 TEST(UserFrames, CallRestrictionsPolicyAndRouteEntries) {
@@ -1673,6 +1738,12 @@ TEST_F(UsersForm, Pictures) {
   Compare(&profilesDlg, QStringLiteral("users_profiles_admin"));
   profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshCallRec);
   Compare(&profilesDlg, QStringLiteral("users_profiles_recording"));
+  TDeviceAutoAssignmentFrorm autoAssign;
+  autoAssign.SetUsers({w.EditedVelmUsers()->VelmUsers(0), w.EditedVelmUsers()->VelmUsers(1)});
+  autoAssign.setFixedSize(460, 360);
+  autoAssign.show();
+  autoAssign.btnCancel->setFocus();
+  Compare(&autoAssign, QStringLiteral("users_auto_assignment"));
 }
 
 }  // namespace
