@@ -201,10 +201,21 @@ TdlgEditUser::TdlgEditUser(QWidget* parent) : TVelmDialog(parent) {
   }
   edDevPwd = lineEdit(gbProperties, "edDevPwd", 48);
   edDevPwd->setReadOnly(true);
+  // The device password is masked; "Show" reveals it while checked.
+  chbShowDevPwd = new QCheckBox(QStringLiteral("Show"), gbProperties);
+  named(chbShowDevPwd, "chbShowDevPwd");
   btRegenerate = new QPushButton(QStringLiteral("Regenerate"), gbProperties);
   named(btRegenerate, "btRegenerate");
   btRegenerate->setToolTip(QStringLiteral("This password is used for registration of unmanaged devices"));
-  addRow(props, "Unmanaged device password", edDevPwd, btRegenerate);
+  {
+    auto* pwdRow = new QWidget(gbProperties);
+    auto* pl = new QHBoxLayout(pwdRow);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(chbShowDevPwd);
+    pl->addWidget(btRegenerate);
+    addRow(props, "Unmanaged device password", edDevPwd, pwdRow);
+  }
+  connect(chbShowDevPwd, &QCheckBox::toggled, this, [this] { UpdateDevicePwd(); });
   edVoiceDID = extEdit("edVoiceDID", 16);
   addRow(props, "&Voice DID", edVoiceDID);
   edFaxDID = extEdit("edFaxDID", 16);
@@ -658,7 +669,9 @@ void TdlgEditUser::UpdateMessagingPanel() {
 
 void TdlgEditUser::UpdateDevicePwd() {
   if (!FUser) return;
-  edDevPwd->setText(FUser->DevicePwd != edPIN->text() ? FUser->DevicePwd : QStringLiteral("Same as PIN"));
+  const bool own = FUser->DevicePwd != edPIN->text();
+  edDevPwd->setText(own ? FUser->DevicePwd : QStringLiteral("Same as PIN"));
+  edDevPwd->setEchoMode(own && !chbShowDevPwd->isChecked() ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 void TdlgEditUser::UserProfileChosen() {
@@ -868,6 +881,11 @@ void TdlgEditUser::Restore() {
 void TdlgEditUser::done(int result) {
   if (result == QDialog::Accepted && edPassword->text() != edConfirmPassword->text()) {
     ShowErrorDlg(QStringLiteral("Password is not equal to the Confirmed password"));
+    return;
+  }
+  // A PIN that does not match its retype is not taken either.
+  if (result == QDialog::Accepted && edPIN->text() != edConfirmPIN->text()) {
+    ShowErrorDlg(QStringLiteral("PIN is not equal to the Confirmed PIN"));
     return;
   }
   if (result != QDialog::Accepted) Restore();

@@ -82,6 +82,7 @@ public:
   VelmGrid::TExtensionEdit* edExtension;
   QLineEdit *edPassword, *edConfirmPassword, *edPIN, *edConfirmPIN;
   QLineEdit* edDevPwd;
+  QCheckBox* chbShowDevPwd;
   QPushButton* btRegenerate;
   VelmGrid::TExtensionEdit* edVoiceDID;
   VelmGrid::TExtensionEdit* edFaxDID;

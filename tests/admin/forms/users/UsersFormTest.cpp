@@ -819,10 +819,19 @@ TEST_F(UsersForm, EditorFieldRulesWhileTyping) {
     d.edFaxNumber->clear();
     TypeInto(d.edFaxNumber, QStringLiteral("+49+30"));
     EXPECT_EQ(d.edFaxNumber->text(), QStringLiteral("+4930"));
-    // The device password field follows the PIN.
+    // The device password field follows the PIN; a password of its own is masked until shown.
     d.edPIN->setText(QString());
     d.edConfirmPIN->setText(QString());
     EXPECT_EQ(d.edDevPwd->text(), QStringLiteral("Same as PIN"));
+    EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Normal);
+    d.User()->DevicePwd = QStringLiteral("Dev-Secret-1");
+    d.edPIN->setText(QStringLiteral("1"));
+    EXPECT_EQ(d.edDevPwd->text(), QStringLiteral("Dev-Secret-1"));
+    EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Password);
+    d.chbShowDevPwd->setChecked(true);
+    EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Normal);
+    d.chbShowDevPwd->setChecked(false);
+    EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Password);
     d.btnCancel->click();
   });
   w.aEditUser->trigger();
@@ -831,7 +840,7 @@ TEST_F(UsersForm, EditorFieldRulesWhileTyping) {
   EXPECT_FALSE(w.SomethingChanged());
 }
 
-TEST_F(UsersForm, EditorPasswordRetypeBlocksOkAndPinRetypeIsAConflict) {
+TEST_F(UsersForm, EditorPasswordAndPinRetypesBlockOkAndShowAsConflicts) {
   TfrmUsers w;
   w.Open();
   sortBy(w, QStringLiteral("User Name"), false);
@@ -856,14 +865,19 @@ TEST_F(UsersForm, EditorPasswordRetypeBlocksOkAndPinRetypeIsAConflict) {
                 shown.join(QLatin1Char('|')).contains(QStringLiteral(" : PIN is not equal to the Confirmed PIN")))
         << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(d.gbConflicts->isVisibleTo(&d));
-    d.btnOk->click();  // a PIN conflict does not block OK
+    // A PIN that does not match its retype blocks OK too.
+    d.btnOk->click();
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("PIN is not equal to the Confirmed PIN")));
+    d.edConfirmPIN->setText(QStringLiteral("4711"));
+    d.btnOk->click();
   });
   w.aEditUser->trigger();
   TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
   EXPECT_EQ(u->LastName, QStringLiteral("Lee"));
   EXPECT_EQ(u->Password, QStringLiteral("5821"));
   EXPECT_EQ(u->InternalObjectState(), iosModified);
-  EXPECT_EQ(u->PIN, QStringLiteral("4711"));  // the PIN as typed first; its retype is not kept
+  EXPECT_EQ(u->PIN, QStringLiteral("4711"));
   // A second edit shows the stored PIN in both edits: no conflict left.
   selectRows(w, {0});
   OnEditor([](TdlgEditUser& d) {
