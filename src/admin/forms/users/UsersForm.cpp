@@ -1108,6 +1108,10 @@ bool TfrmUsers::eventFilter(QObject* watched, QEvent* e) {
       edQuickFilter->setCursorPosition(int(edQuickFilter->text().size()));
       return true;
     }
+    if (watched == pvgUsers && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+      aEditUser->trigger();
+      return true;
+    }
     if (watched == edQuickFilter && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
       pvgUsers->setFocus();
       return true;

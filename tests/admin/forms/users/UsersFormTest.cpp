@@ -834,7 +834,10 @@ TEST_F(UsersForm, EditorFieldRulesWhileTyping) {
     EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Password);
     d.btnCancel->click();
   });
-  w.aEditUser->trigger();
+  // Enter in the grid edits the current user.
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w.pvgUsers, &enter);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
   // Cancel restores the user exactly.
   EXPECT_EQ(w.CurrentUser()->LastName, QStringLiteral("User 100"));
   EXPECT_FALSE(w.SomethingChanged());
@@ -1128,6 +1131,59 @@ TEST_F(UsersForm, EditorClosesWhenTheUserIsDeletedElsewhere) {
 }
 
 
+
+
+// The wrappers' names and answers for cases the program test does not reach.
+TEST_F(UsersForm, WrappersOfTheWindowAndTheEditor) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  auto request = [&](TUTCGenericWrapper& wr, const char* name, const char* p2 = "", const char* p3 = "") {
+    auto* r = new TUTCRequest;
+    r->name = name;
+    r->p2 = p2;
+    r->p3 = p3;
+    wr.SetParams(r);
+    return std::unique_ptr<TUTCRequest>(r);
+  };
+  selectRows(w, {1});
+  // "SelectRow" outside the rows or not a number changes nothing and answers 0.
+  for (const char* p2 : {"-1", "x", "3"}) {
+    auto r = request(*wrapper, "SelectRow", p2);
+    EXPECT_EQ(wrapper->UTCCommand(), 0) << p2;
+    EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("bravo")) << p2;
+  }
+  { auto r = request(*wrapper, "SelectRow", "2"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
+  // A set of a name outside the table with a row number makes that row current.
+  { auto r = request(*wrapper, "Anything", "0"); EXPECT_TRUE(wrapper->UTCSet()); }
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("alpha"));
+  { auto r = request(*wrapper, "Count"); EXPECT_FALSE(wrapper->UTCSet()); EXPECT_EQ(wrapper->UTCGet(), QStringLiteral("3")); }
+  { auto r = request(*wrapper, "GetApplyStatus"); EXPECT_EQ(wrapper->UTCGet(), QStringLiteral("False")); }
+  { auto r = request(*wrapper, "Nonsense"); EXPECT_EQ(wrapper->UTCGet(), QStringLiteral("Error!!!")); EXPECT_EQ(wrapper->UTCCommand(), -1); }
+  { auto r = request(*wrapper, "Users", "User Name"); EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("alpha")); }
+  // The editor: a password the edit refuses is not confirmed.
+  TdlgEditUser d;
+  d.CustomizeDlg(w.CurrentUser(), w.Lists().EditedCustomProps, QIcon(), QIcon(), w.EditedVelmUsers(),
+                 w.Lists().EditedUserDevAssoc, &w.AgentAssignments(), nullptr, w.Lists().EditedCallRecProfiles,
+                 w.Lists().EditedPagingProfiles, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles);
+  d.ShowUser();
+  std::unique_ptr<TUTCGenericWrapper> ed(WrapperManager()->GetWrapper(&d));
+  ASSERT_NE(ed, nullptr);
+  d.edConfirmPassword->clear();
+  const std::string tooLong(60, '7');
+  { auto r = request(*ed, "Password", tooLong.c_str()); EXPECT_FALSE(ed->UTCSet()); }
+  EXPECT_TRUE(d.edConfirmPassword->text().isEmpty());
+  { auto r = request(*ed, "Password", "2468"); EXPECT_TRUE(ed->UTCSet()); }
+  EXPECT_EQ(d.edConfirmPassword->text(), QStringLiteral("2468"));
+  { auto r = request(*ed, "LDAPAuth", "1"); EXPECT_TRUE(ed->UTCSet()); EXPECT_EQ(ed->UTCGet(), QStringLiteral("1")); }
+  { auto r = request(*ed, "FaxNumber"); EXPECT_TRUE(ed->UTCGet().isEmpty()); }  // set only
+  { auto r = request(*ed, "GetLogStatus"); EXPECT_EQ(ed->UTCGet(), QStringLiteral("Unknown status")); }
+  { auto r = request(*ed, "EMOldPassword", "x"); EXPECT_FALSE(ed->UTCSet()); }
+  d.reject();
+}
 
 // ---- the profiles dialog ---------------------------------------------------------------------------
 
