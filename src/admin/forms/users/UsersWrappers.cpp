@@ -328,6 +328,32 @@ public:
   }
 };
 
+// The password dialog: current, new and confirmed password.
+class TUTCPasswordWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  VelmGrid::TdlgUserPassword* Form() const { return qobject_cast<VelmGrid::TdlgUserPassword*>(FForm.data()); }
+  int UTCCommand() override {
+    VelmGrid::TdlgUserPassword* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOk());
+    if (CmdName() == QLatin1String("Cancel")) {
+      f->reject();
+      return 0;
+    }
+    return -1;
+  }
+  bool UTCSet() override {
+    VelmGrid::TdlgUserPassword* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("CurrentPassword")) return SetText(f->meOldPassword(), P2());
+    if (c == QLatin1String("Newpassword")) return SetText(f->meNewPassword(), P2());
+    if (c == QLatin1String("ConfirmNewPassword")) return SetText(f->meConfirmPassword(), P2());
+    return false;
+  }
+};
+
 const bool kUsersWrappersRegistered = [] {
   RegisterFormWrapper(&TfrmUsers::staticMetaObject, [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUsersWrapper(c); });
   RegisterFormWrapper(&TdlgEditUser::staticMetaObject,
@@ -336,6 +362,8 @@ const bool kUsersWrappersRegistered = [] {
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAdmProfWrapper(c); });
   RegisterFormWrapper(&VelmGrid::TdlgTextNameEdit::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCNewProfWrapper(c); });
+  RegisterFormWrapper(&VelmGrid::TdlgUserPassword::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCPasswordWrapper(c); });
   RegisterFormWrapper(&TUserResetForm::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserResetWrapper(c); });
   return true;

@@ -42,6 +42,7 @@
 #include "forms/users/ProfilesDialog.h"
 #include "forms/users/DeviceAutoAssignment.h"
 #include "forms/users/UserFrames.h"
+#include "grid/SmallDialogs.h"
 #include "common/VelmIni.h"
 #include <QRadioButton>
 #include "core/CallRecProfiles.h"
@@ -1183,6 +1184,30 @@ TEST_F(UsersForm, WrappersOfTheWindowAndTheEditor) {
   { auto r = request(*ed, "GetLogStatus"); EXPECT_EQ(ed->UTCGet(), QStringLiteral("Unknown status")); }
   { auto r = request(*ed, "EMOldPassword", "x"); EXPECT_FALSE(ed->UTCSet()); }
   d.reject();
+  // The reset dialog's boxes by name; the password and name dialogs' fields.
+  TUserResetForm reset;
+  std::unique_ptr<TUTCGenericWrapper> rw(WrapperManager()->GetWrapper(&reset));
+  ASSERT_NE(rw, nullptr);
+  { auto r = request(*rw, "UncheckAll"); EXPECT_EQ(rw->UTCCommand(), 0); }
+  { auto r = request(*rw, "Check", "Mail"); EXPECT_EQ(rw->UTCCommand(), 0); }
+  EXPECT_TRUE(reset.cbMailbox->isChecked());
+  EXPECT_FALSE(reset.cbPassword->isChecked());
+  { auto r = request(*rw, "Check", "VMandFaxes"); EXPECT_EQ(rw->UTCCommand(), 0); }
+  { auto r = request(*rw, "Check", "Nothing"); EXPECT_EQ(rw->UTCCommand(), -1); }
+  { auto r = request(*rw, "CheckAll"); EXPECT_EQ(rw->UTCCommand(), 0); }
+  for (QCheckBox* b : {reset.cbMailbox, reset.cbPassword, reset.cbNotificationRules, reset.cbCallRules, reset.cbConferences})
+    EXPECT_TRUE(b->isChecked());
+  VelmGrid::TdlgUserPassword pwd;
+  std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(&pwd));
+  ASSERT_NE(pw, nullptr);
+  { auto r = request(*pw, "Newpassword", "Np-1"); EXPECT_TRUE(pw->UTCSet()); }
+  EXPECT_EQ(pwd.meNewPassword()->text(), QStringLiteral("Np-1"));
+  { auto r = request(*pw, "Other", "x"); EXPECT_FALSE(pw->UTCSet()); }
+  VelmGrid::TdlgTextNameEdit name;
+  std::unique_ptr<TUTCGenericWrapper> nw(WrapperManager()->GetWrapper(&name));
+  ASSERT_NE(nw, nullptr);
+  { auto r = request(*nw, "whatever", "Sales"); EXPECT_TRUE(nw->UTCSet()); }
+  EXPECT_EQ(name.edTextName()->text(), QStringLiteral("Sales"));
 }
 
 // ---- the profiles dialog ---------------------------------------------------------------------------
