@@ -1,4 +1,4 @@
-// The users window against velmsim on loopback (127.0.207.250) holding 10 000 users, 10 000
+// The users window against velmsim on loopback (127.0.0.209) holding 10 000 users, 10 000
 // devices and 10 000 links: opening the window (copies, conflicts, columns, rows, sort), one
 // quick-filter keystroke, a sort by a text column, the conflict check after an edit; and the
 // directory import of 10 000 CSV rows into empty copies.
@@ -46,7 +46,7 @@ struct System {
   bool loaded = false;
   System() {
     Velmsim_Options o;
-    o.address = 0x7F00CFFAu;  // 127.0.207.250
+    o.address = 0x7F0000D1u;  // 127.0.0.209
     o.admin_password = kPassword;
     o.system_type = 1;
     fixture = std::make_unique<Sim_Fixture>(o);

@@ -1,24 +1,99 @@
 #include "VelmStatedObject.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 bool IsFakeDB_ID(const DB_ID& id) { return id.boxID == FakeBoxID && id.dbID < 0; }
 
 // --- TConflictList ---
 
-int TConflictList::AddIfNotInTheList(TVelmStatedObject* element, const TConflictDetails& details, bool forceReplace) {
-  const DB_ID id = element->ObjectId();
+// Entries are found through an index by id and by object instead of a walk over the list. The
+// index holds each entry's id as it was listed; an object renumbered since (fake ids become real
+// ones at Apply) is noticed when it is looked up again, by object, and the index takes every
+// entry's current id then.
+void TConflictList::Clear() {
+  FItems.clear();
+  FKeys.clear();
+  FById.clear();
+  FByObject.clear();
+  FValidFrom = 0;
+}
+
+void TConflictList::Append(TVelmStatedObject* element, const TConflictDetails& details) {
+  const quint64 key = Key(element->ObjectId());
+  FItems.emplace_back(element, details);
+  FKeys.push_back(key);
+  const size_t at = FItems.size() - 1;
+  FById[key] = at;
+  FByObject[element] = at;
+  if (FValidFrom == at) FValidFrom = FItems.size();
+}
+
+// Positions must be fresh (RefreshPositions) before an erase.
+void TConflictList::Erase(size_t at) {
+  if (auto it = FById.find(FKeys[at]); it != FById.end() && it->second == at) FById.erase(it);
+  if (auto it = FByObject.find(FItems[at].ConflictObject); it != FByObject.end() && it->second == at) FByObject.erase(it);
+  FItems.erase(FItems.begin() + long(at));
+  FKeys.erase(FKeys.begin() + long(at));
+  FValidFrom = std::min(FValidFrom, at);
+}
+
+void TConflictList::Delete(int index) {
+  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds");
+  RefreshPositions();
+  Erase(size_t(index));
+}
+
+void TConflictList::RefreshPositions() {
+  for (size_t i = FValidFrom; i < FItems.size(); ++i) {
+    FById[FKeys[i]] = i;
+    FByObject[FItems[i].ConflictObject] = i;
+  }
+  FValidFrom = FItems.size();
+}
+
+void TConflictList::ReIndex() {
+  FById.clear();
+  FByObject.clear();
   for (size_t i = 0; i < FItems.size(); ++i) {
-    if (!IsEqual(FItems[i].ConflictObject->ObjectId(), id)) continue;
-    const TObjectConflictType t = FItems[i].ConflictDetails.ConfType();
+    FKeys[i] = Key(FItems[i].ConflictObject->ObjectId());
+    // The first entry of an id wins, as a walk over the list would find it.
+    FById.emplace(FKeys[i], i);
+    FByObject[FItems[i].ConflictObject] = i;
+  }
+  FValidFrom = FItems.size();
+}
+
+int TConflictList::IndexOf(TVelmStatedObject* element) {
+  RefreshPositions();
+  const quint64 key = Key(element->ObjectId());
+  if (auto it = FByObject.find(element); it != FByObject.end() && FKeys[it->second] != key) {
+    // The element was renumbered since it was listed: take every entry's current id.
+    ReIndex();
+  }
+  auto it = FById.find(key);
+  if (it == FById.end()) return -1;
+  if (Key(FItems[it->second].ConflictObject->ObjectId()) != key) {
+    ReIndex();
+    it = FById.find(key);
+    if (it == FById.end()) return -1;
+  }
+  return int(it->second);
+}
+
+int TConflictList::AddIfNotInTheList(TVelmStatedObject* element, const TConflictDetails& details, bool forceReplace) {
+  const int i = IndexOf(element);
+  if (i >= 0) {
+    const TObjectConflictType t = FItems[size_t(i)].ConflictDetails.ConfType();
     if (details.ConfType() < t || (details.ConfType() == t && forceReplace)) {
-      FItems.erase(FItems.begin() + long(i));
-      FItems.emplace_back(element, details);
+      Erase(size_t(i));
+      RefreshPositions();
+      Append(element, details);
       return Count() - 1;
     }
-    return int(i);
+    return i;
   }
-  FItems.emplace_back(element, details);
+  Append(element, details);
   return Count() - 1;
 }
 
@@ -46,15 +121,27 @@ bool TConflictList::ClearObjectConflicts(TVelmStatedObject* element) {
     }
   }
   own.Clear();
-  for (int i = 0; i < Count();) {
-    TConflictContainer& c = FItems[size_t(i)];
+  // One pass over this list: entries whose object has no conflicts left go, errors of objects
+  // left with warnings only become warnings; then the index is built again.
+  size_t kept = 0;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    TConflictContainer& c = FItems[i];
     TConflictList& objList = c.ConflictObject->ConflictList;
-    if (objList.Count() == 0) {
-      Delete(i);
-      continue;
-    }
+    if (objList.Count() == 0) continue;
     if (!objList.HasErrors() && c.ConflictDetails.ConfType() == octError) c.ConflictDetails.SetConfType(octWarning);
-    ++i;
+    if (kept != i) {
+      FItems[kept] = std::move(FItems[i]);
+      FKeys[kept] = FKeys[i];
+    }
+    ++kept;
+  }
+  if (kept != FItems.size()) {
+    FItems.erase(FItems.begin() + long(kept), FItems.end());
+    FKeys.resize(kept);
+    FById.clear();
+    FByObject.clear();
+    FValidFrom = 0;
+    RefreshPositions();
   }
   return true;
 }

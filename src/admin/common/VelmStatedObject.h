@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <unordered_map>
 #include <vector>
 
 enum TInternalObjectState { iosInitial = 0, iosNew = 1, iosDeleted = 2, iosModified = 3 };
@@ -53,13 +54,18 @@ public:
   TConflictContainer& ConflictContainers(int index) { return FItems.at(size_t(index)); }
   const TConflictContainer& ConflictContainers(int index) const { return FItems.at(size_t(index)); }
   TConflictContainer& operator[](int index) { return ConflictContainers(index); }
-  void Clear() { FItems.clear(); }
-  void Delete(int index) { FItems.erase(FItems.begin() + index); }
+  void Clear();
+  void Delete(int index);
 
   // Keeps at most one entry per record id, the most severe one; see the .cpp.
   int AddIfNotInTheList(TVelmStatedObject* element, const TConflictDetails& details, bool forceReplace);
   bool CheckListConflicts(TVelmStatedObjectList& list, const QVariant& param = QVariant());
   bool ClearObjectConflicts(TVelmStatedObject* element);
+  // Position of the entry of the element's record id, or -1.
+  int IndexOf(TVelmStatedObject* element);
+  // Takes the entries' current ids again; for whoever renumbers objects that are listed here
+  // (lookups also notice a renumbered element themselves).
+  void ReIndex();
 
   bool GetHasConflictsOfType(TObjectConflictType type) const;
   bool HasErrors() const { return GetHasConflictsOfType(octError); }
@@ -69,7 +75,19 @@ public:
   int DifferentConflictTypesCount() const;
 
 private:
+  static quint64 Key(const DB_ID& id) { return (quint64(id.boxID) << 32) | quint32(id.dbID); }
+  void Append(TVelmStatedObject* element, const TConflictDetails& details);
+  void Erase(size_t at);
+  // Positions of entries at or after FValidFrom are stale after an erase; refreshed on demand.
+  void RefreshPositions();
+
   std::vector<TConflictContainer> FItems;
+  // The index: each entry's id as it was listed (FKeys, parallel to FItems), the position by id
+  // and by object.
+  std::vector<quint64> FKeys;
+  std::unordered_map<quint64, size_t> FById;
+  std::unordered_map<const TVelmStatedObject*, size_t> FByObject;
+  size_t FValidFrom = 0;
 };
 
 // Null-safe form for a list that may not exist.

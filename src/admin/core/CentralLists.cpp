@@ -199,7 +199,7 @@ void CheckProfilesInUse(TVelmUserProfileList& profiles, const TVelmUserList& use
 }
 
 bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelmUserDevAssList* links,
-                     TUserEditConflicts& conflicts) {
+                     TUserEditConflicts& conflicts, const TOtherProfileCopies* others) {
   TCentralLists& g = CentralLists();
   conflicts.Profiles.Clear();
   if (profiles) {
@@ -223,6 +223,9 @@ bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelm
   try {
     StartTransaction();
     if (profiles) g.VelmUserProfiles->MergeWithClone(*profiles, &users);
+    if (others && others->Admin && g.VelmAdminProfiles) g.VelmAdminProfiles->MergeWithClone(*others->Admin, &users);
+    if (others && others->Paging && g.VelmPagingProfiles) g.VelmPagingProfiles->MergeWithClone(*others->Paging, &users);
+    if (others && others->CallRec && g.VelmCallRecProfiles) g.VelmCallRecProfiles->MergeWithClone(*others->CallRec, &users);
     g.VelmUsers->MergeWithClone(users, links);
     if (links) links->Velm_SubmittChanges();
     CommitTransaction();
@@ -230,6 +233,9 @@ bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelm
     AbandonTransaction();
     try {
       if (profiles) g.VelmUserProfiles->Velm_GetUserProfileList();
+      if (others && others->Admin && g.VelmAdminProfiles) g.VelmAdminProfiles->Velm_GetAdminProfileList();
+      if (others && others->Paging && g.VelmPagingProfiles) g.VelmPagingProfiles->Velm_GetPagingProfileList();
+      if (others && others->CallRec && g.VelmCallRecProfiles) g.VelmCallRecProfiles->Velm_GetCallRecProfileList();
       g.VelmUsers->Velm_GetUserList();
       g.UserDevAssocs->Velm_GetUserDevAssList();
     } catch (const EVelmDllException&) {

@@ -84,8 +84,15 @@ struct TUserEditConflicts {
   TConflictList Users;
   bool HasErrors() const { return Profiles.HasErrors() || Users.HasErrors(); }
 };
+// The other profile copies a users window edits; each is merged after the user profiles (none
+// when null).
+struct TOtherProfileCopies {
+  TVelmAdminProfiles* Admin = nullptr;
+  TVelmPagingProfileList* Paging = nullptr;
+  TVelmCallRecProfileList* CallRec = nullptr;
+};
 bool CommitUserEdits(TVelmUserProfileList* profiles, TVelmUserList& users, TVelmUserDevAssList* links,
-                     TUserEditConflicts& conflicts);
+                     TUserEditConflicts& conflicts, const TOtherProfileCopies* others = nullptr);
 // Profiles marked deleted that a user (not marked deleted) of `users` still refers to.
 void CheckProfilesInUse(TVelmUserProfileList& profiles, const TVelmUserList& users, TConflictList& conflicts);
 

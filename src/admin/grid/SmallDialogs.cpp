@@ -4,6 +4,7 @@
 #include "common/VelmIni.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -341,6 +342,7 @@ TdlgTextNameEdit::TdlgTextNameEdit(QWidget* parent) : QDialog(parent) {
 void TdlgTextNameEdit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   CenterOnMainWindow(this);
+  CheckForModalWaiter(this);  // a UI-test request may be waiting for the name box
 }
 
 }  // namespace VelmGrid

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 // An element with an extension; equal extensions conflict (subtype 1), an empty one is a
 // self warning (subtype 2).
@@ -200,4 +203,64 @@ TEST(ConflictList, ClearObjectConflictsDowngradesErrorsWithoutRemainingError) {
   EXPECT_EQ(cl[1].ConflictObject, &z);
   EXPECT_EQ(y.ConflictList.Count(), 1);
   EXPECT_EQ(y.ConflictList[0].ConflictObject, &z);
+}
+
+// The list finds entries by record id through an index. Objects renumbered after they were listed
+// (new objects' fake ids become real ones at Apply) are still found, by their new id; their old
+// id finds nothing; deletions and replacements keep every position right.
+TEST(ConflictList, EntriesFoundByIdAfterRenumberingDeletesAndReplacements) {
+  std::vector<std::unique_ptr<TExtObject>> objects;
+  for (int i = 0; i < 40; ++i) objects.push_back(std::make_unique<TExtObject>(DB_ID{FakeBoxID, -124 - i}, "x"));
+  TConflictList cl;
+  for (auto& o : objects) cl.AddIfNotInTheList(o.get(), TConflictDetails(octWarning, 1, {}), false);
+  // A walk over the list by current ids, as the list must answer.
+  auto walk = [&cl](const DB_ID& id) {
+    for (int i = 0; i < cl.Count(); ++i)
+      if (IsEqual(cl[i].ConflictObject->ObjectId(), id)) return i;
+    return -1;
+  };
+  struct Step {
+    const char* what;
+    int object;
+    TObjectConflictType type;
+    bool force;
+  } steps[] = {
+      {"renumbered, then listed again", 3, octWarning, false},
+      {"renumbered, upgraded to an error", 5, octError, false},
+      {"renumbered, forced replacement", 7, octWarning, true},
+      {"not renumbered, forced", 20, octWarning, true},
+  };
+  // Apply gives the first ten objects real ids.
+  for (int i = 0; i < 10; ++i) objects[size_t(i)]->Id = DB_ID{0, 500 + i};
+  for (const Step& s : steps) {
+    TExtObject* o = objects[size_t(s.object)].get();
+    const int count = cl.Count();
+    const int at = cl.AddIfNotInTheList(o, TConflictDetails(s.type, 9, {}), s.force);
+    EXPECT_EQ(cl.Count(), count) << s.what;  // never a second entry for the object
+    EXPECT_EQ(cl[at].ConflictObject, o) << s.what;
+    EXPECT_EQ(at, walk(o->ObjectId())) << s.what;
+  }
+  EXPECT_EQ(cl[cl.Count() - 1].ConflictObject, objects[20].get());  // a replacement moves to the end
+  // The old ids name nothing; every object is found where a walk finds it.
+  TExtObject stale(DB_ID{FakeBoxID, -124}, "x");
+  EXPECT_EQ(cl.IndexOf(&stale), -1);
+  cl.Delete(0);
+  cl.Delete(11);
+  // Clearing an object's conflicts drops the entries whose objects have none left.
+  for (auto& o : objects) o->ConflictList.AddIfNotInTheList(o.get(), TConflictDetails(octWarning, 1, {}), false);
+  const int listed = cl.Count();
+  EXPECT_TRUE(cl.ClearObjectConflicts(objects[30].get()));
+  EXPECT_EQ(cl.Count(), listed - 1);
+  EXPECT_EQ(cl.IndexOf(objects[30].get()), -1);
+  for (auto& o : objects) EXPECT_EQ(cl.IndexOf(o.get()), walk(o->ObjectId())) << o->ObjectId().dbID;
+  // An id taken over by a renumbered object that is looked up later still counts once.
+  objects[12]->Id = DB_ID{0, 900};
+  EXPECT_EQ(cl.IndexOf(objects[12].get()), walk(DB_ID{0, 900}));
+  const int before = cl.Count();
+  cl.AddIfNotInTheList(objects[12].get(), TConflictDetails(octWarning, 1, {}), false);
+  EXPECT_EQ(cl.Count(), before);
+  cl.Clear();
+  EXPECT_EQ(cl.IndexOf(objects[0].get()), -1);
+  cl.AddIfNotInTheList(objects[0].get(), TConflictDetails(octError, 1, {}), false);
+  EXPECT_EQ(cl.IndexOf(objects[0].get()), 0);
 }

@@ -50,6 +50,15 @@ struct UTCController {
     UTCParm p(wid, table, column, text);
     return stub->TableFind(&p.c);
   }
+  // A cell of the named table's current row, by column.
+  std::string table_get(int wid, const std::string& table, const std::string& column) {
+    UTCParm p(wid, table, column);
+    char* out = nullptr;
+    stub->TableGet(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
+  }
   std::unique_ptr<XRPC_Client_Connection> connection;
   std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
 };

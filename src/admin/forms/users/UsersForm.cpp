@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,7 +35,12 @@
 #include "core/VelmProfiles.h"
 #include "core/WindowRegistry.h"
 #include "forms/users/DirectoryForm.h"
+#include "forms/users/DeviceAutoAssignment.h"
+#include "forms/users/EditUser.h"
+#include "forms/users/ProfilesDialog.h"
+#include "forms/users/UserFrames.h"
 #include "forms/users/UserDialogs.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -112,6 +118,8 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   filterRow->addWidget(filterLabel);
   filterRow->addWidget(edQuickFilter);
   filterRow->addWidget(btnClearFilter);
+  VelmnetworkFilter = new TVelmnetworkFilter(this);
+  filterRow->addWidget(VelmnetworkFilter);
   filterRow->addStretch(1);
   left->addLayout(filterRow);
   lblErrors = new QLabel(QStringLiteral("Apply button is blocked until you fix errors in the User List."), this);
@@ -195,6 +203,10 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   pvgUsers->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(pvgUsers, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu(p); });
 
+  connect(aNewUser, &QAction::triggered, this, [this] { NewUser(); });
+  connect(aEditUser, &QAction::triggered, this, [this] { EditUser(); });
+  connect(aEditUsers, &QAction::triggered, this, [this] { EditUsers(); });
+  pvgUsers->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, int, int) { aEditUser->trigger(); };
   connect(aDeleteUser, &QAction::triggered, this, [this] { DeleteUsers(); });
   connect(aResetUser, &QAction::triggered, this, [this] { ResetUser(); });
   connect(aApply, &QAction::triggered, this, [this] { Apply(); });
@@ -220,12 +232,12 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   edQuickFilter->installEventFilter(this);
   pvgUsers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
   pvgUsers->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
-  // Not built here: the user editor, the profiles dialog, the column and sort dialogs, the import
-  // window and the assignment windows; their actions stay disabled.
-  for (QAction* a : {aNewUser, aEditUser, aEditUsers, aProfiles, aCallRules,
-                     aVMNotifications, aAutoAssign})
-    a->setEnabled(false);
-  for (QPushButton* b : {btnProfiles, btnHelp}) b->setEnabled(false);
+  // Not built here: the rule editors; their actions stay disabled.
+  for (QAction* a : {aCallRules, aVMNotifications}) a->setEnabled(false);
+  connect(aAutoAssign, &QAction::triggered, this, [this] { AutoAssign(); });
+  btnHelp->setEnabled(false);
+  connect(aProfiles, &QAction::triggered, this, [this] { ProfilesDialog(); });
+  connect(btnProfiles, &QPushButton::clicked, aProfiles, &QAction::trigger);
   AskUnreadMessages = [](const TVelmUser& u) {
     if (IsUTCMode()) return int(vmuaDelete);
     TdlgMassDeleteConfirm dlg(nullptr);
@@ -241,6 +253,7 @@ TfrmUsers::TfrmUsers(QWidget* parent)
 
 TfrmUsers::~TfrmUsers() {
   StoreGridState();
+  VelmnetworkFilter->Save();
   pvgUsers->SetMediator(nullptr);
 }
 
@@ -254,12 +267,17 @@ bool TfrmUsers::CanApply() const {
 
 void TfrmUsers::Open() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  VelmnetworkFilter->OnChange = [this](QObject*) { Refill(true); };
   try {
     LoadCentralLists();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+  VelmnetworkFilter->Load(TVelmnetworkFilter::kAllSystems);
   CreateLoad();
+  const bool profiles = HasViewRight(artCMNonAdminProfiles) || HasViewRight(artCMAdminAccounts);
+  aProfiles->setEnabled(profiles);
+  btnProfiles->setEnabled(profiles);
   if (pvgUsers->DataRowCount() > 0) pvgUsers->SetDataRow(0);
   EnDisableControls();
   QApplication::restoreOverrideCursor();
@@ -362,7 +380,7 @@ void TfrmUsers::FillGrid() {
     addColumn(i);
   }
   if (TVelmUserListEx* users = EditedVelmUsers())
-    users->ApplyFilter(edQuickFilter->text(), TVelmUserListEx::kAllSystems);
+    users->ApplyFilter(edQuickFilter->text(), VelmnetworkFilter->HomeSystem());
   pvgUsers->UpdateRowCount();
   QApplication::restoreOverrideCursor();
 }
@@ -378,7 +396,7 @@ void TfrmUsers::Refill(bool keepPosition) {
     Fuid = u ? u->UserId : NullDB_ID;
   }
   if (TVelmUserListEx* users = EditedVelmUsers())
-    users->ApplyFilter(edQuickFilter->text(), TVelmUserListEx::kAllSystems);
+    users->ApplyFilter(edQuickFilter->text(), VelmnetworkFilter->HomeSystem());
   pvgUsers->UpdateRowCount();
   pvgUsers->Sort();
   if (DB_IDCmp(Fuid, NullDB_ID) != 0) LocateUser(Fuid);
@@ -424,6 +442,12 @@ void TfrmUsers::EnDisableControls() {
   const bool any = users && users->HasUndeletedObjects();
   aDeleteUser->setEnabled(any && edit);
   aEditUser->setText(edit ? QStringLiteral("&Edit User") : QStringLiteral("&View User"));
+  aNewUser->setEnabled(edit && users);
+  aAutoAssign->setEnabled(users && HasEditRight(artDevUserAssign) && CurrentUser());
+  aEditUser->setEnabled(any);
+  std::vector<VelmGrid::TRowData> selectedRows;
+  pvgUsers->GetSelectedRowsData(&selectedRows);
+  aEditUsers->setEnabled(edit && selectedRows.size() > 1);
   aExportUsers->setEnabled(true);
   aImportUsers->setEnabled(edit);
   btnImport->setEnabled(edit);
@@ -443,7 +467,7 @@ void TfrmUsers::EnDisableControls() {
 
 void TfrmUsers::PopupMenu(const QPoint& at) {
   EnDisableControls();
-  aEditUsers->setVisible(false);
+  aEditUsers->setVisible(aEditUsers->isEnabled());
   pmUsers->popup(pvgUsers->mapToGlobal(at));
 }
 
@@ -499,6 +523,214 @@ void TfrmUsers::ReleaseHeldMessages() {
   const auto held = std::move(FHeldMessages);
   FHeldMessages.clear();
   for (const auto& m : held) qtvcl::MessageBus::Post(this, quint32(m[0]), m[1], m[2]);
+}
+
+bool TfrmUsers::UserProfilesExist() {
+  if (Lists().EditedUserProfiles && Lists().EditedUserProfiles->Count() > 0) return true;
+  ShowWarningDlg(QStringLiteral("You need to create user profiles first!"));
+  return false;
+}
+
+void TfrmUsers::CustomizeEditor(TdlgEditUser& dlg, TVelmUser* user, TVelmUserList* users, TConflictList* conflicts) {
+  const TEditedLists& l = Lists();
+  dlg.CustomizeDlg(user, l.EditedCustomProps, style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                   style()->standardIcon(QStyle::SP_MessageBoxCritical), users, l.EditedUserDevAssoc,
+                   FAgentAssignments.get(), conflicts, l.EditedCallRecProfiles, l.EditedPagingProfiles,
+                   l.EditedAdminProfiles, l.EditedUserProfiles);
+}
+
+void TfrmUsers::NewUser() {
+  TVelmUserListEx* users = EditedVelmUsers();
+  if (!aNewUser->isEnabled() || !users || !UserProfilesExist()) return;
+  auto* u = new TVelmUser(users);
+  u->UserId = users->GetUniqFakeId();
+  u->SetInternalObjectState(iosNew);
+  users->InsertVelmUser(u);
+  u->InsertIndexes();
+  TVelmUserDevAssList kept;
+  if (Lists().EditedUserDevAssoc) Lists().EditedUserDevAssoc->Clone(kept);
+  const DB_ID id = u->UserId;
+  int result = QDialog::Rejected;
+  {
+    TdlgEditUser dlg(nullptr);
+    dlg.setWindowTitle(QStringLiteral("New User"));
+    CustomizeEditor(dlg, u, users, &FUserConflictList);
+    dlg.ShowUser();
+    FHoldMessages = true;
+    result = dlg.MDISafeShowModal(this);
+    if (result == QDialog::Accepted) dlg.GetDataFromControls(*u);
+  }
+  if (result == QDialog::Accepted) {
+    FUserConflictList.ClearObjectConflicts(u);
+    u->CheckForConflicts(*users, FUserConflictList, QVariant());
+    users->AddVisibleItem(u);
+    users->InvalidateMatchTexts();
+    pvgUsers->UpdateRowCount();
+    pvgUsers->Sort();
+    LocateUser(id);
+  } else {
+    if (Lists().EditedUserDevAssoc) kept.Clone(*Lists().EditedUserDevAssoc);
+    FUserConflictList.ClearObjectConflicts(u);
+    u->DeleteFromIndexLists();
+    users->DeleteVelmUserByUserIdVisible(id);
+    pvgUsers->UpdateRowCount();
+  }
+  ReleaseHeldMessages();
+  pvgUsers->viewport()->update();
+  EnDisableControls();
+}
+
+void TfrmUsers::EditUser() {
+  TVelmUserListEx* users = EditedVelmUsers();
+  TVelmUser* u = CurrentUser();
+  if (!aEditUser->isEnabled() || !u || !users || !UserProfilesExist()) return;
+  const DB_ID id = u->UserId;
+  TVelmUserDevAssList kept;
+  if (Lists().EditedUserDevAssoc) Lists().EditedUserDevAssoc->Clone(kept);
+  const bool edit = CanEditUsers();
+  TdlgEditUser dlg(nullptr);
+  dlg.setWindowTitle(QStringLiteral("Edit User"));
+  dlg.SetDlgReadOnly(!edit);
+  CustomizeEditor(dlg, u, users, &FUserConflictList);
+  dlg.ShowUser();
+  FHoldMessages = true;
+  const int result = dlg.MDISafeShowModal(this);
+  if (result != QDialog::Accepted) {
+    if (Lists().EditedUserDevAssoc) kept.Clone(*Lists().EditedUserDevAssoc);
+  } else if (edit && (u = users->GetVelmUserByUserId(id)) != nullptr) {
+    // A foreign user can change only its DIDs, caller ID, default role and administrator profile.
+    const bool take = !u->IsAlien() || dlg.edVoiceDID->text() != u->DID || dlg.edFaxDID->text() != u->FaxDID ||
+                      dlg.edCallerID->text() != u->CallerID ||
+                      DB_IDCmp(dlg.ReadDefaultRoleFromUI(), u->DefaultRoleID) != 0 ||
+                      DB_IDCmp(dlg.ReadAdminProfileFromUI(), u->AdminProfileID) != 0;
+    if (take) {
+      LocateUser(id);
+      dlg.GetDataFromControls(*u);
+      u->SetStateModifiedIfNotNew();
+      users->InvalidateMatchTexts();
+      CheckConflicts();
+    }
+  }
+  ReleaseHeldMessages();
+  pvgUsers->viewport()->update();
+  EnDisableControls();
+}
+
+void TfrmUsers::EditUsers() {
+  TVelmUserListEx* users = EditedVelmUsers();
+  const std::vector<TVelmUser*> selected = SelectedUsers();
+  if (!users || selected.size() < 2 || !UserProfilesExist()) return;
+  for (const TVelmUser* u : selected)
+    if (u->HomeSystem != selected.front()->HomeSystem) {
+      ShowWarningDlg(QStringLiteral("You can not perform multiple edit for users from different Velms"));
+      return;
+    }
+  // The template: the first user's five fields, each cleared where the others differ.
+  TVelmUser tmpl(nullptr);
+  const TVelmUser& first = *selected.front();
+  tmpl.UserId = users->GetUniqFakeId();
+  tmpl.SetInternalObjectState(iosNew);
+  tmpl.HomeSystem = first.HomeSystem;
+  tmpl.CallerID = first.CallerID;
+  tmpl.ProfileID = first.ProfileID;
+  tmpl.AdminProfileID = first.AdminProfileID;
+  tmpl.PagingProfileID = first.PagingProfileID;
+  tmpl.CallRecProfileID = first.CallRecProfileID;
+  for (const TVelmUser* u : selected) {
+    if (u->CallerID != tmpl.CallerID) tmpl.CallerID.clear();
+    if (DB_IDCmp(u->ProfileID, tmpl.ProfileID) != 0) tmpl.ProfileID = NullDB_ID;
+    if (DB_IDCmp(u->AdminProfileID, tmpl.AdminProfileID) != 0) tmpl.AdminProfileID = NullDB_ID;
+    if (DB_IDCmp(u->PagingProfileID, tmpl.PagingProfileID) != 0) tmpl.PagingProfileID = NullDB_ID;
+    if (DB_IDCmp(u->CallRecProfileID, tmpl.CallRecProfileID) != 0) tmpl.CallRecProfileID = NullDB_ID;
+  }
+  TVelmUser kept(nullptr);
+  tmpl.Clone(kept);
+  std::vector<DB_ID> ids;
+  for (const TVelmUser* u : selected) ids.push_back(u->UserId);
+  // The template is in no list: its checks go to a list of its own.
+  TConflictList own;
+  int result = QDialog::Rejected;
+  {
+    TdlgEditUser dlg(nullptr);
+    dlg.setWindowTitle(QStringLiteral("Edit Users - Multiple"));
+    dlg.SetMultipleEdit(true);
+    dlg.SetDlgReadOnly(!CanEditUsers());
+    CustomizeEditor(dlg, &tmpl, nullptr, &own);
+    dlg.ShowUser();
+    FHoldMessages = true;
+    result = dlg.MDISafeShowModal(this);
+    if (result == QDialog::Accepted) dlg.GetDataFromControls(tmpl);
+  }
+  if (result == QDialog::Accepted && CanEditUsers()) {
+    for (const DB_ID& id : ids) {
+      TVelmUser* u = users->GetVelmUserByUserId(id);
+      if (!u) continue;
+      bool copied = false;
+      auto take = [&copied](auto& field, const auto& now, const auto& before) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(now)>, DB_ID>) {
+          if (DB_IDCmp(now, before) == 0) return;
+        } else if (now == before) {
+          return;
+        }
+        field = now;
+        copied = true;
+      };
+      take(u->CallerID, tmpl.CallerID, kept.CallerID);
+      take(u->ProfileID, tmpl.ProfileID, kept.ProfileID);
+      take(u->AdminProfileID, tmpl.AdminProfileID, kept.AdminProfileID);
+      take(u->PagingProfileID, tmpl.PagingProfileID, kept.PagingProfileID);
+      take(u->CallRecProfileID, tmpl.CallRecProfileID, kept.CallRecProfileID);
+      if (copied) u->SetStateModifiedIfNotNew();
+    }
+    users->InvalidateMatchTexts();
+    CheckConflicts();
+  }
+  tmpl.ConflictList.Clear();
+  ReleaseHeldMessages();
+  pvgUsers->viewport()->update();
+  EnDisableControls();
+}
+
+void TfrmUsers::ProfilesDialog() {
+  TVelmUserListEx* users = EditedVelmUsers();
+  if (!aProfiles->isEnabled() || !users) return;
+  const TEditedLists& l = Lists();
+  TdlgAdminUserOperProfiles dlg(nullptr);
+  dlg.InitDialog(users, CurrentUser(), l.EditedAdminProfiles, l.EditedUserProfiles, l.EditedPagingProfiles,
+                 l.EditedCallRecProfiles);
+  FProfileDialog = &dlg;
+  FHoldMessages = true;
+  dlg.MDISafeShowModal(this);
+  FProfileDialog = nullptr;
+  if (dlg.ChangesMerged) RebuildCheckRefresh();
+  ReleaseHeldMessages();
+  EnDisableControls();
+}
+
+void TfrmUsers::AutoAssign() {
+  if (!aAutoAssign->isEnabled()) return;
+  if (CanApply()) {
+    if (ShowWarningQuestionDlg(QStringLiteral("You need to apply changes before continue. \r\n\r\nApply changes now?")) != mrYes)
+      return;
+    Apply();
+    QApplication::processEvents();
+    if (CanApply()) return;
+  }
+  std::vector<TVelmUser*> selected = SelectedUsers();
+  if (selected.empty()) return;
+  TDeviceAutoAssignmentFrorm dlg(nullptr);
+  dlg.SetUsers(selected);
+  const TVelmUserDevAssList* links = Lists().EditedUserDevAssoc;
+  bool associated = false;
+  for (const TVelmUser* u : selected) associated = associated || (links && links->IsUserAssociated(u->UserId));
+  if (associated && VelmMessageDlg(QStringLiteral("Some of the selected users already associated with devices.\r\n\r\n"
+                                                  "Do you want to proceed anyway?"),
+                                   mtConfirmation, mbOK | mbCancel, 0) != mrOk)
+    return;
+  FHoldMessages = true;
+  const int result = dlg.MDISafeShowModal(this);
+  ReleaseHeldMessages();
+  if (result == QDialog::Accepted) pvgUsers->viewport()->update();
 }
 
 void TfrmUsers::ResetUser() {
@@ -565,7 +797,9 @@ bool TfrmUsers::Apply() {
       FCopies.AnyCustomPropDeleted = false;
       for (int i = 0; i < props->Count(); ++i) props->CustomPropObjects(i)->SetInternalObjectState(iosInitial);
     }
-    saved = CommitUserEdits(Lists().EditedUserProfiles, *users, Lists().EditedUserDevAssoc, conflicts);
+    const TOtherProfileCopies others{Lists().EditedAdminProfiles, Lists().EditedPagingProfiles,
+                                     Lists().EditedCallRecProfiles};
+    saved = CommitUserEdits(Lists().EditedUserProfiles, *users, Lists().EditedUserDevAssoc, conflicts, &others);
   } catch (const ECommunicationError&) {
     return false;
   } catch (const EVelmDllException& e) {
@@ -874,6 +1108,10 @@ bool TfrmUsers::eventFilter(QObject* watched, QEvent* e) {
       edQuickFilter->setCursorPosition(int(edQuickFilter->text().size()));
       return true;
     }
+    if (watched == pvgUsers && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+      aEditUser->trigger();
+      return true;
+    }
     if (watched == edQuickFilter && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
       pvgUsers->setFocus();
       return true;
@@ -891,6 +1129,16 @@ bool TfrmUsers::event(QEvent* e) {
       // A change notice lives only during the send: the copies are rebuilt from the central
       // lists (which took it) once the dialog is closed.
       if (m.Msg == VELM_EXT_CHANGE_NOTIFICATION) {
+        // A regenerated device password alone changes no user's place: it is taken at once.
+        const TExternalChangeDescr d = GetExternalChangeTypeSet(reinterpret_cast<const TAdminUINotification*>(m.WParam));
+        if (d.Has(echkDevicePwd) && !d.Has(echkUser) && !d.Has(echkUserProfile) && !d.Has(echkSystemService) &&
+            !d.Has(echkCADTemplate)) {
+          ExternalChange(reinterpret_cast<const TAdminUINotification*>(m.WParam));
+          return true;
+        }
+        // The profiles dialog takes other administrators' profile changes itself.
+        if (FProfileDialog && d.Has(echkUserProfile))
+          FProfileDialog->ProcessExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam), false);
         FHeldMessages.push_back({qintptr(VELM_USER_LIST_UPDATED), 1, 0});
         return true;
       }

@@ -21,6 +21,7 @@ class QPushButton;
 class QToolButton;
 class TUsersMediator;
 class TAgentAssignmentList;
+class TVelmnetworkFilter;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -44,6 +45,14 @@ public:
   void Refill(bool keepPosition);
   void DeleteUsers();
   void ResetUser();
+  // The user editor: a new user, the current user, the selected users together.
+  void NewUser();
+  void EditUser();
+  void EditUsers();
+  // The profiles dialog over the profile copies; merged changes are checked again.
+  void ProfilesDialog();
+  // The selected users paired with free devices of one profile (pending changes applied first).
+  void AutoAssign();
   // Sends every change; false when nothing was sent or it failed (the copies are kept then).
   bool Apply();
   void CloseCancel();
@@ -83,6 +92,7 @@ public:
 
   VelmGrid::TVedavoGrid* pvgUsers;
   QLineEdit* edQuickFilter;
+  TVelmnetworkFilter* VelmnetworkFilter;
   QToolButton* btnClearFilter;
   QLabel* lblTotal;
   QLabel* lblErrors;
@@ -119,6 +129,8 @@ protected:
 
 private:
   void RebuildCheckRefresh();
+  bool UserProfilesExist();
+  void CustomizeEditor(class TdlgEditUser& dlg, TVelmUser* user, TVelmUserList* users, TConflictList* conflicts);
   void CheckConflicts();
   void StoreGridState();
   void ReadGridUsersState();
@@ -133,6 +145,8 @@ private:
   // While a dialog of a walk over the copies' users is open, messages that would rebuild the
   // copies wait (the walk holds pointers into them).
   bool FHoldMessages = false;
+  // Set while the profiles dialog is open: other administrators' profile changes go to it.
+  class TdlgAdminUserOperProfiles* FProfileDialog = nullptr;
   std::vector<std::array<qintptr, 3>> FHeldMessages;
   void ReleaseHeldMessages();
   // After a failed Apply: the edits the system did store leave the copy (their users match the

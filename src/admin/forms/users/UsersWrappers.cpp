@@ -2,18 +2,33 @@
 #include "core/ServerRecords.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
 
+#include "grid/SmallDialogs.h"
+
+#include "forms/users/EditUser.h"
+#include "forms/users/ProfilesDialog.h"
+#include "forms/users/UserFrames.h"
 #include "forms/users/UserDialogs.h"
 #include "forms/users/UsersForm.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "utc/UTCWrapper.h"
 
 namespace {
 
-// Users: commands press the actions and buttons; "QuickFilter" sets the filter; a table find
-// selects the user row by a column's caption and text; "Total" reads the shown row count.
+// Users: the window's commands, the apply status and row count, a row made current by its
+// number, the grid found and read by a column's persistent tag.
 class TUTCUsersWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
@@ -22,34 +37,147 @@ public:
     TfrmUsers* f = Form();
     if (!f) return -1;
     const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleAction(f->aApply);
+    if (c == QLatin1String("Close")) return SimpleAction(f->aCloseCancel);
+    if (c == QLatin1String("Add")) return ModalAction(f->aNewUser, QStringLiteral("TdlgEditUser"));
+    if (c == QLatin1String("Edit")) return ModalAction(f->aEditUser, QStringLiteral("TdlgEditUser"));
     if (c == QLatin1String("Delete")) return SimpleAction(f->aDeleteUser);
+    if (c == QLatin1String("Profiles")) return ModalButton(f->btnProfiles, QStringLiteral("TdlgAdminUserOperProfiles"));
+    if (c == QLatin1String("CallRules")) return ModalAction(f->aCallRules, QStringLiteral("TCallRulesMotherForm"));
+    if (c == QLatin1String("SelectRow")) {
+      SelectRow(*f);
+      return 0;
+    }
+    if (c == QLatin1String("NotifyRules")) return ModalAction(f->aVMNotifications, QStringLiteral("TfrmVMNotificationBase"));
     if (c == QLatin1String("Reset")) return ModalAction(f->aResetUser, QStringLiteral("TUserResetForm"));
-    if (c == QLatin1String("Apply")) return SimpleButton(f->btnApply);
-    if (c == QLatin1String("Close")) return SimpleButton(f->btnClose);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;
   }
   bool UTCSet() override {
     TfrmUsers* f = Form();
     if (!f) return false;
-    if (CmdName() == QLatin1String("QuickFilter")) return SetText(f->edQuickFilter, P2());
-    return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("Location")) return SetText(f->VelmnetworkFilter->cbSystemFilter, P2());
+    if (c == QLatin1String("GetApplyStatus") || c == QLatin1String("Count")) return false;
+    return SelectRow(*f);
   }
   QString UTCGet() override {
     TfrmUsers* f = Form();
     if (!f) return QString();
-    if (CmdName() == QLatin1String("Total")) return QString::number(f->EditedVelmUsers() ? f->EditedVelmUsers()->VisibleCount() : 0);
-    if (CmdName() == QLatin1String("ApplyEnabled")) return f->btnApply->isEnabled() ? QStringLiteral("1") : QStringLiteral("0");
-    return QString();
+    const QString c = CmdName();
+    if (c == QLatin1String("GetApplyStatus")) return f->btnApply->isEnabled() ? QStringLiteral("True") : QStringLiteral("False");
+    if (c == QLatin1String("Count")) return QString::number(f->pvgUsers->DataRowCount());
+    if (c == QLatin1String("Location")) return QString();
+    return QStringLiteral("Error!!!");
   }
   bool UTCTableFind() override {
     TfrmUsers* f = Form();
-    if (!f || CmdName() != QLatin1String("Users")) return false;
-    QStringList captions{QString()};
-    captions << f->ExportCaptions();
-    return DoPvTableFind(f->pvgUsers, captions);
+    if (!f || CmdName().compare(QLatin1String("Users"), Qt::CaseInsensitive) != 0) return false;
+    return FindInVedavoGrid(f->pvgUsers);
+  }
+  QString UTCTableGet() override {
+    TfrmUsers* f = Form();
+    if (!f) return QString();
+    VelmGrid::TVedavoGridColumn* col = f->pvgUsers->Columns()->FindByPersistentTag(P2());
+    VelmGrid::TRowData row = f->pvgUsers->CurrentRowData();
+    if (!col || !row) return QString();
+    return f->pvgUsers->MediatorGetCellValue(col->Tag(), row, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  }
+
+private:
+  // p2 as a data row number; false when it is none.
+  bool SelectRow(TfrmUsers& f) {
+    bool ok = false;
+    const int row = P2().toInt(&ok);
+    if (!ok || row < 0 || row >= f.pvgUsers->DataRowCount()) return false;
+    f.pvgUsers->SetDataRow(row);
+    return true;
   }
 };
 
+// The user editor: its buttons and one name per field.
+class TUTCEditUserWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgEditUser* Form() const { return qobject_cast<TdlgEditUser*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgEditUser* f = Form();
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("OK")) return SimpleButton(f->btnOk);
+    if (c == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    if (c == QLatin1String("ELogin")) return SimpleButton(f->btnLogin);
+    if (c == QLatin1String("ERegister")) return SimpleButton(f->btnRegister);
+    if (c == QLatin1String("Regenerate")) return SimpleButton(f->btRegenerate);
+    return -1;
+  }
+  bool UTCSet() override {
+    TdlgEditUser* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    const QString v = P2();
+    if (c == QLatin1String("Password")) return SetText(f->edPassword, v) && SetText(f->edConfirmPassword, v);
+    if (c == QLatin1String("PIN")) return SetText(f->edPIN, v) && SetText(f->edConfirmPIN, v);
+    if (c == QLatin1String("LDAPAuth")) {
+      f->chbLDAPAuth->setChecked(v == QLatin1String("1"));
+      return true;
+    }
+    if (c == QLatin1String("CallRecording") && v.isEmpty()) {
+      if (f->cbCallRecProfile->count() > 0) f->cbCallRecProfile->setCurrentIndex(0);
+      return true;
+    }
+    QWidget* control = Control(*f, c, true);
+    return control && SetText(control, v);
+  }
+  QString UTCGet() override {
+    TdlgEditUser* f = Form();
+    if (!f) return QString();
+    const QString c = CmdName();
+    if (c == QLatin1String("LDAPAuth")) return f->chbLDAPAuth->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (c == QLatin1String("GetLogStatus")) return f->UTC_EMPSStatus;
+    if (c == QLatin1String("IsEMPSPresented")) return f->velmdEMPS->isVisible() ? QStringLiteral("Yes") : QStringLiteral("No");
+    QWidget* control = Control(*f, c, false);
+    return control ? GetText(control) : QString();
+  }
+
+private:
+  // The control of a field; the fields that are only set give none to a get.
+  static QWidget* Control(TdlgEditUser& f, const QString& name, bool forSet) {
+    struct Field {
+      const char* name;
+      QWidget* control;
+      bool get;
+    };
+    const Field fields[] = {
+        {"ID", f.edID, true},
+        {"Login", f.edLogin, true},
+        {"Password", f.edPassword, true},
+        {"PIN", f.edPIN, true},
+        {"FirstName", f.edFirstName, true},
+        {"LastName", f.edLastName, true},
+        {"Ext", f.edExtension, true},
+        {"DID", f.edVoiceDID, true},
+        {"UserProfile", f.cbProfile, true},
+        {"AdminProfile", f.cbAdminProfile, true},
+        {"Paging", f.cbPagingProfile, false},
+        {"CallRecording", f.cbCallRecProfile, false},
+        {"FaxDID", f.edFaxDID, true},
+        {"IDforMSExchange", f.edMSExchangeID, true},
+        {"HomePhone", f.edHomePhone, true},
+        {"CellPhone", f.edCellPhone, true},
+        {"FaxNumber", f.edFaxNumber, false},
+        {"Email", f.edEMail, false},
+        {"AlternateEmail", f.edEMail2, false},
+        {"EMUserName", f.edJLogin, false},
+        {"EMPassword", f.edJPassword1, false},
+        {"DevPwd", f.edDevPwd, true},
+    };
+    for (const Field& x : fields)
+      if (name == QLatin1String(x.name)) return forSet || x.get ? x.control : nullptr;
+    return nullptr;
+  }
+};
+
+// Reset user: the buttons and the boxes by name.
 class TUTCUserResetWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
@@ -57,18 +185,185 @@ public:
   int UTCCommand() override {
     TUserResetForm* f = Form();
     if (!f) return -1;
-    if (CmdName() == QLatin1String("Reset")) return SimpleButton(f->btnReset);
-    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
+    const QString c = CmdName();
+    if (c == QLatin1String("Reset")) return SimpleButton(f->btnReset);
+    if (c == QLatin1String("Close")) return SimpleButton(f->btnCancel);
+    if (c == QLatin1String("Check") || c == QLatin1String("Uncheck")) {
+      const QString box = P2();
+      if (box == QLatin1String("VMandFaxes")) return 0;  // no box of its own on the dialog
+      QCheckBox* b = box == QLatin1String("Mail")           ? f->cbMailbox
+                     : box == QLatin1String("Password")     ? f->cbPassword
+                     : box == QLatin1String("Notification") ? f->cbNotificationRules
+                     : box == QLatin1String("CallHandling") ? f->cbCallRules
+                     : box == QLatin1String("Conference")   ? f->cbConferences
+                                                            : nullptr;
+      if (!b) return -1;
+      b->setChecked(c == QLatin1String("Check"));
+      return 0;
+    }
+    if (c == QLatin1String("CheckAll") || c == QLatin1String("UncheckAll")) {
+      for (QCheckBox* b : {f->cbMailbox, f->cbPassword, f->cbNotificationRules, f->cbCallRules, f->cbConferences})
+        b->setChecked(c == QLatin1String("CheckAll"));
+      return 0;
+    }
+    return -1;
+  }
+};
+
+
+// The profiles dialog: its pages, the list actions, the paging and recording settings. The
+// names of the user profiles' setting pages answer as unknown names until those pages exist.
+class TUTCAdmProfWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TdlgAdminUserOperProfiles* Form() const { return qobject_cast<TdlgAdminUserOperProfiles*>(FForm.data()); }
+  int UTCCommand() override {
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Ok")) return SimpleButton(f->BitBtn1);
+    if (c == QLatin1String("Close")) return SimpleButton(f->BitBtn2);
+    if (c == QLatin1String("NewUser")) return ModalAction(f->aUserNew, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    if (c == QLatin1String("NewPaging")) return ModalAction(f->aPagingNew, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    if (c == QLatin1String("DeleteUser")) return SimpleAction(f->aUserDelete);
+    if (c == QLatin1String("DeletePaging")) return SimpleAction(f->aPagingDelete);
+    if (c == QLatin1String("NewCallRecording")) return ModalAction(f->aCallRecNew, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    if (c == QLatin1String("DeleteCallRecording")) return SimpleAction(f->aCallRecDelete);
+    if (c == QLatin1String("CopyUserNames")) return ModalAction(f->aUserCopy, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    if (c == QLatin1String("RenameUserNames")) return ModalAction(f->aUserRename, QStringLiteral("VelmGrid::TdlgTextNameEdit"));
+    const struct {
+      const char* name;
+      QWidget* page;
+    } tabs[] = {{"Users", f->tshUsers}, {"Administrator", f->tshAdmin}, {"Paging", f->tshPagingGroups}, {"CallRecording", f->tshCallRec}};
+    for (const auto& t : tabs)
+      if (c == QLatin1String(t.name)) return ChangeTab(f->pcProfiles, f->pcProfiles->indexOf(t.page));
+    const struct {
+      const char* name;
+      QCheckBox* box;
+    } boxes[] = {{"CallRecDemand", f->chbCallRecOnDemand}, {"AutoCallRecording", f->chbAutoCallRec},
+                 {"PersonalManage", f->chbManagePersonal}, {"GroupManage", f->chbManageGroup},
+                 {"EmergencyManage", f->chbManageEmergency}, {"PersonalPlay", f->chbPlayPersonal},
+                 {"GroupPlay", f->chbPlayGroup},           {"EmergencyPlay", f->chbPlayEmergency}};
+    for (const auto& b : boxes)
+      if (c == QLatin1String(b.name)) {
+        // "True" checks, "False" clears, anything else leaves the box; only an enabled box changes.
+        const QString v = P2();
+        if (b.box->isEnabled() && (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                                   v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)) {
+          const bool on = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+          if (b.box->isChecked() != on) b.box->click();
+        }
+        return 0;
+      }
     return -1;
   }
   bool UTCSet() override {
-    TUserResetForm* f = Form();
-    return f && !UTCSetChildControl(f, CmdName(), P2());
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("MaxPaging")) return SetText(f->seMaxAnnounceLen, P2());
+    if (c == QLatin1String("PagingGroups")) {
+      QCheckBox* box = PagingBox(*f, P2());
+      if (!box) return false;
+      box->setChecked(!box->isChecked());
+      return true;
+    }
+    return false;
+  }
+  QString UTCGet() override {
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return QString();
+    QCheckBox* box = PagingBox(*f, CmdName());
+    return box && box->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+  }
+  bool UTCTableFind() override {
+    TdlgAdminUserOperProfiles* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    QListWidget* list = c == QLatin1String("PagingNames")         ? f->lbPagingProfileNames
+                        : c == QLatin1String("UserNames")          ? f->lbUserProfileNames
+                        : c == QLatin1String("CallRecordingNames") ? f->lbCallRecProfileNames
+                                                                   : nullptr;
+    if (!list) return false;
+    list->setFocus();
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == P2()) {
+        list->setCurrentRow(i);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  // The receive box of the paging row whose label reads the name (first match).
+  static QCheckBox* PagingBox(TdlgAdminUserOperProfiles& f, const QString& name) {
+    QWidget* rows = f.sbPGAssigns->widget();
+    for (QLabel* l : rows->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (QString(l->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) != name) continue;
+      const int row = (l->y() - 4) / 20;
+      return rows->findChild<QCheckBox*>(QStringLiteral("chbReceive%1").arg(row));
+    }
+    return nullptr;
+  }
+};
+
+// The name box of the profiles dialog.
+class TUTCNewProfWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  VelmGrid::TdlgTextNameEdit* Form() const { return qobject_cast<VelmGrid::TdlgTextNameEdit*>(FForm.data()); }
+  int UTCCommand() override {
+    VelmGrid::TdlgTextNameEdit* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("Ok")) return SimpleButton(f->btnOk());
+    if (CmdName() == QLatin1String("Close")) {
+      f->reject();
+      return 0;
+    }
+    return -1;
+  }
+  bool UTCSet() override {
+    VelmGrid::TdlgTextNameEdit* f = Form();
+    return f && SetText(f->edTextName(), P2());
+  }
+};
+
+// The password dialog: current, new and confirmed password.
+class TUTCPasswordWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  VelmGrid::TdlgUserPassword* Form() const { return qobject_cast<VelmGrid::TdlgUserPassword*>(FForm.data()); }
+  int UTCCommand() override {
+    VelmGrid::TdlgUserPassword* f = Form();
+    if (!f) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOk());
+    if (CmdName() == QLatin1String("Cancel")) {
+      f->reject();
+      return 0;
+    }
+    return -1;
+  }
+  bool UTCSet() override {
+    VelmGrid::TdlgUserPassword* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("CurrentPassword")) return SetText(f->meOldPassword(), P2());
+    if (c == QLatin1String("Newpassword")) return SetText(f->meNewPassword(), P2());
+    if (c == QLatin1String("ConfirmNewPassword")) return SetText(f->meConfirmPassword(), P2());
+    return false;
   }
 };
 
 const bool kUsersWrappersRegistered = [] {
   RegisterFormWrapper(&TfrmUsers::staticMetaObject, [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUsersWrapper(c); });
+  RegisterFormWrapper(&TdlgEditUser::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditUserWrapper(c); });
+  RegisterFormWrapper(&TdlgAdminUserOperProfiles::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCAdmProfWrapper(c); });
+  RegisterFormWrapper(&VelmGrid::TdlgTextNameEdit::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCNewProfWrapper(c); });
+  RegisterFormWrapper(&VelmGrid::TdlgUserPassword::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCPasswordWrapper(c); });
   RegisterFormWrapper(&TUserResetForm::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserResetWrapper(c); });
   return true;

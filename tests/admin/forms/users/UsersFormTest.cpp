@@ -1,4 +1,4 @@
-// The users window in-process against velmsim (127.0.205.1): what it lists, the quick filter and
+// The users window in-process against velmsim (127.0.0.205): what it lists, the quick filter and
 // the sort, deleting users with unread messages, reset, Apply, the CSV export read back by
 // Python's csv module, locating a user in another window, and pictures of the window and its
 // dialogs (VELM_UPDATE_SCREENS=1 writes them anew).
@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QKeyEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <functional>
 
 #include "core/ACDDef.h"
 #include "core/CentralLists.h"
@@ -34,6 +37,24 @@
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
 #include "forms/users/DirectoryForm.h"
+#include "forms/users/EditUser.h"
+#include "forms/users/AdminRights.h"
+#include "forms/users/ProfilesDialog.h"
+#include "forms/users/DeviceAutoAssignment.h"
+#include "forms/users/UserFrames.h"
+#include "grid/SmallDialogs.h"
+#include "common/VelmIni.h"
+#include <QRadioButton>
+#include "core/CallRecProfiles.h"
+#include "core/PagingGroups.h"
+#include <QAction>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QScrollArea>
+#include "core/ResidentDevices.h"
+#include "grid/StrictVelmControls.h"
+#include "core/UserDevAssocs.h"
+#include "core/VelmProfiles.h"
 #include "forms/users/EMPSService.h"
 #include <QElapsedTimer>
 #include "forms/users/UserDialogs.h"
@@ -80,7 +101,7 @@ class UsersForm : public ::testing::Test {
       Sim_DataManager::Row row = user_row(s.ext, s.login);
       ids.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, row));
     }
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.205.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.205"), QLatin1String(kPassword)));
     // First names with a formula and a quote, as another administrator typed them.
     for (int i = 0; i < 3; ++i) {
       TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]));
@@ -131,7 +152,7 @@ class UsersForm : public ::testing::Test {
     w.pvgUsers->SetDataRow(rows.front());
   }
 
-  Sim_Fixture system{sim_options(205, 1, kPassword)};
+  Sim_Fixture system{sim_options(0, 205, kPassword)};
   std::vector<std::int32_t> ids;
 };
 
@@ -333,6 +354,21 @@ TEST_F(UsersForm, ResetClearsWhatIsChosenAndAsksBeforeApplyingOtherEdits) {
   EXPECT_TRUE(alpha().isEmpty());
   EXPECT_EQ(serverUsers()->Count(), 2);
   EXPECT_FALSE(w.SomethingChanged());
+
+  // A refused reset (the mailbox is in use) is said as such; nothing is reset or applied.
+  setUnread(ids[0], 2);
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->FirstName = QStringLiteral("Pending");
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->SetInternalObjectState(iosModified);
+  selectRows(w, {0});
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-4"));
+  resetOnly({"cbMailbox"});
+  w.ResetUser();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("The mail box is locked. Please try later")))
+      << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(unread(), 2);
+  EXPECT_TRUE(w.SomethingChanged());  // the other edit stays pending, not sent
+  auto server = serverUsers();
+  EXPECT_NE(server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("charlie")))->FirstName, QStringLiteral("Pending"));
 }
 
 TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {
@@ -741,6 +777,975 @@ TEST_F(UsersForm, ColumnDialogShowsHidesAndAddsProperties) {
   EXPECT_FALSE(w.SomethingChanged());
 }
 
+
+// ---- the user editor -----------------------------------------------------------------------------
+
+// Runs `script` on the next modal dialog as the user editor.
+void OnEditor(std::function<void(TdlgEditUser&)> script) {
+  qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgEditUser*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (dlg) script(*dlg);
+    return d->result();
+  });
+}
+
+void TypeInto(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+TEST_F(UsersForm, EditorFieldRulesWhileTyping) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit User"));
+    d.edPIN->clear();
+    TypeInto(d.edPIN, QStringLiteral("1a23"));
+    EXPECT_EQ(d.edPIN->text(), QStringLiteral("123"));  // the letter is refused
+    d.edPIN->setText(QStringLiteral("1a23"));            // pasted: the letter becomes 0
+    EXPECT_EQ(d.edPIN->text(), QStringLiteral("1023"));
+    d.edLastName->setText(QStringLiteral("Lee/Smith"));
+    EXPECT_EQ(d.edLastName->text(), QStringLiteral("Lee_Smith"));
+    d.edFirstName->clear();
+    TypeInto(d.edFirstName, QStringLiteral("A@n;n"));
+    EXPECT_EQ(d.edFirstName->text(), QStringLiteral("Ann"));
+    d.edCallerID->clear();
+    TypeInto(d.edCallerID, QStringLiteral("+1-408x5"));
+    EXPECT_EQ(d.edCallerID->text(), QStringLiteral("+14085"));
+    d.edFaxNumber->clear();
+    TypeInto(d.edFaxNumber, QStringLiteral("+49+30"));
+    EXPECT_EQ(d.edFaxNumber->text(), QStringLiteral("+4930"));
+    // The device password field follows the PIN; a password of its own is masked until shown.
+    d.edPIN->setText(QString());
+    d.edConfirmPIN->setText(QString());
+    EXPECT_EQ(d.edDevPwd->text(), QStringLiteral("Same as PIN"));
+    EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Normal);
+    d.User()->DevicePwd = QStringLiteral("Dev-Secret-1");
+    d.edPIN->setText(QStringLiteral("1"));
+    EXPECT_EQ(d.edDevPwd->text(), QStringLiteral("Dev-Secret-1"));
+    EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Password);
+    d.chbShowDevPwd->setChecked(true);
+    EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Normal);
+    d.chbShowDevPwd->setChecked(false);
+    EXPECT_EQ(d.edDevPwd->echoMode(), QLineEdit::Password);
+    d.btnCancel->click();
+  });
+  // Enter in the grid edits the current user.
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w.pvgUsers, &enter);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  // Cancel restores the user exactly.
+  EXPECT_EQ(w.CurrentUser()->LastName, QStringLiteral("User 100"));
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+TEST_F(UsersForm, EditorPasswordAndPinRetypesBlockOkAndShowAsConflicts) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    d.edPassword->setText(QStringLiteral("5821"));
+    d.edConfirmPassword->setText(QStringLiteral("5822"));
+    d.btnOk->click();
+    EXPECT_EQ(d.result(), 0);  // still open
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+        QStringLiteral("Password is not equal to the Confirmed password")));
+    d.edConfirmPassword->setText(QStringLiteral("5821"));
+    d.edPIN->setText(QStringLiteral("4711"));
+    d.edConfirmPIN->setText(QStringLiteral("4712"));
+    d.edLastName->setText(QStringLiteral("Lee"));
+    ASSERT_TRUE(d.edMSExchangeID->isEnabled());  // the default profile has unified messaging
+    d.edMSExchangeID->setText(QStringLiteral("alpha"));
+    d.btnCheck->click();
+    QStringList shown;
+    for (int i = 0; i < d.lbConflicts->count(); ++i) shown << d.lbConflicts->item(i)->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Invalid PIN : PIN is not equal to the Confirmed PIN")) ||
+                shown.join(QLatin1Char('|')).contains(QStringLiteral(" : PIN is not equal to the Confirmed PIN")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(d.gbConflicts->isVisibleTo(&d));
+    // A PIN that does not match its retype blocks OK too.
+    d.btnOk->click();
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("PIN is not equal to the Confirmed PIN")));
+    d.edConfirmPIN->setText(QStringLiteral("4711"));
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  EXPECT_EQ(u->LastName, QStringLiteral("Lee"));
+  EXPECT_EQ(u->Password, QStringLiteral("5821"));
+  EXPECT_EQ(u->InternalObjectState(), iosModified);
+  EXPECT_EQ(u->PIN, QStringLiteral("4711"));
+  // A second edit shows the stored PIN in both edits: no conflict left.
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_EQ(d.edConfirmPIN->text(), QStringLiteral("4711"));
+    d.btnCheck->click();
+    QStringList shown;
+    for (int i = 0; i < d.lbConflicts->count(); ++i) shown << d.lbConflicts->item(i)->text();
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("No conflicts remaining")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(d.gbConflicts->isVisibleTo(&d));
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  const TVelmUser* stored = server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("alpha")));
+  EXPECT_EQ(stored->LastName, QStringLiteral("Lee"));
+  EXPECT_EQ(stored->PIN, QStringLiteral("4711"));
+}
+
+TEST_F(UsersForm, NewUserIsAddedMadeCurrentAndApplied) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("Extension"), false);
+  ASSERT_TRUE(w.aNewUser->isEnabled());
+  // Cancel leaves no trace.
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("New User"));
+    EXPECT_FALSE(d.btRegenerate->isEnabled());
+    EXPECT_EQ(d.cbProfile->currentText(), QStringLiteral("Default"));  // the copy's default profile
+    d.edID->setText(QStringLiteral("gone"));
+    d.btnCancel->click();
+  });
+  w.aNewUser->trigger();
+  EXPECT_EQ(w.EditedVelmUsers()->Count(), 3);
+  EXPECT_FALSE(w.SomethingChanged());
+  OnEditor([](TdlgEditUser& d) {
+    d.edID->setText(QStringLiteral("zoe"));
+    d.edFirstName->setText(QStringLiteral("Zoë"));
+    d.edLastName->setText(QStringLiteral("Adams"));
+    d.edLogin->setText(QStringLiteral("zoe"));
+    d.edExtension->setText(QStringLiteral("1"));  // sorts first
+    for (QLineEdit* e : {d.edPassword, d.edConfirmPassword}) e->setText(QStringLiteral("7391"));
+    for (QLineEdit* e : {d.edPIN, d.edConfirmPIN}) e->setText(QStringLiteral("7391"));
+    d.btnOk->click();
+  });
+  w.aNewUser->trigger();
+  ASSERT_EQ(w.EditedVelmUsers()->VisibleCount(), 4);
+  ASSERT_NE(w.CurrentUser(), nullptr);
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("zoe"));
+  EXPECT_EQ(w.pvgUsers->GetRowData(0), w.CurrentUser());
+  EXPECT_EQ(w.CurrentUser()->InternalObjectState(), iosNew);
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  auto server = serverUsers();
+  ASSERT_EQ(server->Count(), 4);
+  const TVelmUser* zoe = server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("zoe")));
+  EXPECT_EQ(zoe->FirstName, QStringLiteral("Zoë"));
+  EXPECT_EQ(zoe->Extension(), QStringLiteral("1"));
+}
+
+TEST_F(UsersForm, MultipleEditChangesOnlyWhatWasChanged) {
+  {
+    // alpha and bravo share a caller ID; charlie has another.
+    const char* cids[] = {"+1555", "+1555", "+1777"};
+    for (int i = 0; i < 3; ++i) {
+      TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[size_t(i)]));
+      u->CallerID = QString::fromLatin1(cids[i]);
+      u->Velm_ChangeUser();
+    }
+  }
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0, 1, 2});
+  ASSERT_TRUE(w.aEditUsers->isEnabled());
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Users - Multiple"));
+    EXPECT_TRUE(d.edCallerID->text().isEmpty());  // the users differ
+    EXPECT_TRUE(d.edCallerID->isEnabled());
+    EXPECT_FALSE(d.edFirstName->isEnabled());
+    EXPECT_FALSE(d.edLogin->isEnabled());
+    EXPECT_FALSE(d.btnCheck->isEnabled());
+    EXPECT_FALSE(d.gbAdditional->isEnabled());
+    EXPECT_TRUE(d.cbProfile->isEnabled());
+    EXPECT_TRUE(d.cbPagingProfile->isEnabled());
+    d.edCallerID->setText(QStringLiteral("+1999"));
+    d.btnOk->click();
+  });
+  w.aEditUsers->trigger();
+  for (int i = 0; i < 3; ++i) {
+    const TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[size_t(i)]));
+    EXPECT_EQ(u->CallerID, QStringLiteral("+1999"));
+    EXPECT_EQ(u->ProfileID.dbID, Sim_DataManager::kDefaultUserProfile);  // the profile stays
+    EXPECT_EQ(u->InternalObjectState(), iosModified);
+  }
+  // Users of different systems cannot be edited together.
+  w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[2]))->HomeSystem = 4;
+  selectRows(w, {0, 2});
+  w.EditUsers();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(
+      QStringLiteral("You can not perform multiple edit for users from different Velms")));
+}
+
+TEST_F(UsersForm, ForeignUserChangesOnlyItsOpenFields) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  TVelmUser* alien = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[1]));
+  alien->HomeSystem = 5;
+  selectRows(w, {1});
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_FALSE(d.edFirstName->isEnabled());
+    EXPECT_FALSE(d.edExtension->isEnabled());
+    EXPECT_FALSE(d.cbProfile->isEnabled());
+    EXPECT_TRUE(d.edCallerID->isEnabled());
+    EXPECT_TRUE(d.cbDefaultRole->isEnabled());
+    EXPECT_TRUE(d.cbAdminProfile->isEnabled());  // with the right
+    EXPECT_FALSE(d.gbAdditional->isEnabled());
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_EQ(alien->InternalObjectState(), iosInitial);  // nothing of the five changed
+  OnEditor([](TdlgEditUser& d) {
+    d.edCallerID->setText(QStringLiteral("+4930"));
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_EQ(alien->CallerID, QStringLiteral("+4930"));
+  EXPECT_EQ(alien->InternalObjectState(), iosModified);
+  // A read-only administrator views the user.
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  w.EnDisableControls();
+  EXPECT_EQ(w.aEditUser->text(), QStringLiteral("&View User"));
+  EXPECT_FALSE(w.aNewUser->isEnabled());
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    EXPECT_FALSE(d.gbProperties->isEnabled() && d.edCallerID->isEnabled());
+    EXPECT_FALSE(d.gbProfiles->isEnabled());
+    EXPECT_FALSE(d.btnAssign->isEnabled());
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_EQ(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]))->InternalObjectState(), iosInitial);
+}
+
+TEST_F(UsersForm, EditorVoiceMailQuestionCustomRowsAndDevices) {
+  // A profile without voice mail, three custom properties, a device.
+  UserProfile p;
+  UserProfile_Construct(&p);
+  std::string name = "No Mail";
+  p.info.Profile_Name = name.data();
+  p.info.VM_Enable = false;
+  Sim_DataManager::Row row;
+  row.key1 = name;
+  row.value = sim_xdr_encode(&xdr_UserProfile, &p);
+  p.info.Profile_Name = nullptr;
+  UserProfile_Free(&p);
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUserProfile, row), 0);
+  const int profile = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int device = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("phone-7", profile));
+  ASSERT_GT(device, 0);
+  for (const char* prop : {"Team", "Building", "A rather long custom property name"})
+    CentralLists().CustomPropNames->AddProperty(QString::fromLatin1(prop), true);
+  CentralLists().VelmUserProfiles->Velm_GetUserProfileList();
+  CentralLists().ResidentDeviceProfiles->Clear();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().VelmUsers->Velm_GetUserList();
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  OnEditor([&](TdlgEditUser& d) {
+    ASSERT_EQ(d.CustomEdits.size(), 3u);
+    EXPECT_EQ(d.CustomEdits[0]->property("tag").toInt(), 33);
+    auto* grid = static_cast<QGridLayout*>(d.gbProperties->layout());
+    int roleRow = -1, r = 0, c = 0, rs = 0, cs = 0;
+    grid->getItemPosition(grid->indexOf(d.cbDefaultRole), &roleRow, &c, &rs, &cs);
+    grid->getItemPosition(grid->indexOf(d.CustomEdits[0]), &r, &c, &rs, &cs);
+    EXPECT_GT(r, roleRow);
+    d.CustomEdits[1]->setText(QStringLiteral("B4"));
+    // Choosing the profile without voice mail asks; No goes back.
+    int asked = 0;
+    d.AskWarning = [&asked](const QString& q) {
+      ++asked;
+      EXPECT_TRUE(q.startsWith(QStringLiteral("You have modified the user profile setting")));
+      return int(mrNo);
+    };
+    d.cbProfile->setCurrentIndex(d.cbProfile->findText(QStringLiteral("No Mail")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(d.cbProfile->currentText(), QStringLiteral("Default"));
+    // A device assigned in the association copy, listed, removed and assigned again.
+    d.PickDevice = [&](DB_ID& dev, QString& uid, QString& prof, QString& type) {
+      dev = id(device);
+      uid = QStringLiteral("phone-7");
+      prof = QStringLiteral("Desk");
+      type = QStringLiteral("Generic SIP");
+      return true;
+    };
+    EXPECT_EQ(d.lbDevices->count(), 0);
+    d.btnAssign->click();
+    ASSERT_EQ(d.lbDevices->count(), 1);
+    EXPECT_EQ(d.lbDevices->item(0)->text(), QStringLiteral("phone-7 (Desk)"));
+    EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(device)));
+    d.btnRemove->click();
+    EXPECT_EQ(d.lbDevices->count(), 0);
+    d.btnAssign->click();
+    d.btnOk->click();
+  });
+  w.aEditUser->trigger();
+  const TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  EXPECT_EQ(u->CustomField(1), QStringLiteral("B4"));
+  ASSERT_TRUE(w.Apply());
+  EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(device)));
+  // Cancel gives the association copy back.
+  selectRows(w, {0});
+  OnEditor([](TdlgEditUser& d) {
+    ASSERT_EQ(d.lbDevices->count(), 1);
+    EXPECT_EQ(d.lbDevices->item(0)->text(), QStringLiteral("phone-7 (Desk)"));
+    d.btnRemove->click();
+    d.btnCancel->click();
+  });
+  w.aEditUser->trigger();
+  EXPECT_TRUE(w.Lists().EditedUserDevAssoc->IsAssociationExists(id(ids[0]), id(device)));
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+TEST_F(UsersForm, EditorClosesWhenTheUserIsDeletedElsewhere) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {2});
+  bool closed = false;
+  OnEditor([&](TdlgEditUser& d) {
+    d.edFirstName->setText(QStringLiteral("Half typed"));
+    Sim_DataManager::Row row;
+    row.id = ids[2];
+    ASSERT_GE(other_admin(dm(), Sim_DataManager::kDelete, Sim_DataManager::kUser, row), 0);
+    closed = WaitUntil([&d] { return d.result() == QDialog::Rejected && !d.isVisible(); }, 5000);
+  });
+  w.aEditUser->trigger();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(
+      QStringLiteral("User you currently editing has been deleted by other Administrator.")));
+  // The window reloads once the editor is gone.
+  EXPECT_TRUE(WaitUntil([&w] { return w.EditedVelmUsers()->VisibleCount() == 2; }, 5000));
+}
+
+
+
+
+// The wrappers' names and answers for cases the program test does not reach.
+TEST_F(UsersForm, WrappersOfTheWindowAndTheEditor) {
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  auto request = [&](TUTCGenericWrapper& wr, const char* name, const char* p2 = "", const char* p3 = "") {
+    auto* r = new TUTCRequest;
+    r->name = name;
+    r->p2 = p2;
+    r->p3 = p3;
+    wr.SetParams(r);
+    return std::unique_ptr<TUTCRequest>(r);
+  };
+  selectRows(w, {1});
+  // "SelectRow" outside the rows or not a number changes nothing and answers 0.
+  for (const char* p2 : {"-1", "x", "3"}) {
+    auto r = request(*wrapper, "SelectRow", p2);
+    EXPECT_EQ(wrapper->UTCCommand(), 0) << p2;
+    EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("bravo")) << p2;
+  }
+  { auto r = request(*wrapper, "SelectRow", "2"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
+  // A set of a name outside the table with a row number makes that row current.
+  { auto r = request(*wrapper, "Anything", "0"); EXPECT_TRUE(wrapper->UTCSet()); }
+  EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("alpha"));
+  { auto r = request(*wrapper, "Count"); EXPECT_FALSE(wrapper->UTCSet()); EXPECT_EQ(wrapper->UTCGet(), QStringLiteral("3")); }
+  { auto r = request(*wrapper, "GetApplyStatus"); EXPECT_EQ(wrapper->UTCGet(), QStringLiteral("False")); }
+  { auto r = request(*wrapper, "Nonsense"); EXPECT_EQ(wrapper->UTCGet(), QStringLiteral("Error!!!")); EXPECT_EQ(wrapper->UTCCommand(), -1); }
+  { auto r = request(*wrapper, "Users", "User Name"); EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("alpha")); }
+  // The editor: a password the edit refuses is not confirmed.
+  TdlgEditUser d;
+  d.CustomizeDlg(w.CurrentUser(), w.Lists().EditedCustomProps, QIcon(), QIcon(), w.EditedVelmUsers(),
+                 w.Lists().EditedUserDevAssoc, &w.AgentAssignments(), nullptr, w.Lists().EditedCallRecProfiles,
+                 w.Lists().EditedPagingProfiles, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles);
+  d.ShowUser();
+  std::unique_ptr<TUTCGenericWrapper> ed(WrapperManager()->GetWrapper(&d));
+  ASSERT_NE(ed, nullptr);
+  d.edConfirmPassword->clear();
+  const std::string tooLong(60, '7');
+  { auto r = request(*ed, "Password", tooLong.c_str()); EXPECT_FALSE(ed->UTCSet()); }
+  EXPECT_TRUE(d.edConfirmPassword->text().isEmpty());
+  { auto r = request(*ed, "Password", "2468"); EXPECT_TRUE(ed->UTCSet()); }
+  EXPECT_EQ(d.edConfirmPassword->text(), QStringLiteral("2468"));
+  { auto r = request(*ed, "LDAPAuth", "1"); EXPECT_TRUE(ed->UTCSet()); EXPECT_EQ(ed->UTCGet(), QStringLiteral("1")); }
+  { auto r = request(*ed, "FaxNumber"); EXPECT_TRUE(ed->UTCGet().isEmpty()); }  // set only
+  { auto r = request(*ed, "GetLogStatus"); EXPECT_EQ(ed->UTCGet(), QStringLiteral("Unknown status")); }
+  { auto r = request(*ed, "EMOldPassword", "x"); EXPECT_FALSE(ed->UTCSet()); }
+  d.reject();
+  // The reset dialog's boxes by name; the password and name dialogs' fields.
+  TUserResetForm reset;
+  std::unique_ptr<TUTCGenericWrapper> rw(WrapperManager()->GetWrapper(&reset));
+  ASSERT_NE(rw, nullptr);
+  { auto r = request(*rw, "UncheckAll"); EXPECT_EQ(rw->UTCCommand(), 0); }
+  { auto r = request(*rw, "Check", "Mail"); EXPECT_EQ(rw->UTCCommand(), 0); }
+  EXPECT_TRUE(reset.cbMailbox->isChecked());
+  EXPECT_FALSE(reset.cbPassword->isChecked());
+  { auto r = request(*rw, "Check", "VMandFaxes"); EXPECT_EQ(rw->UTCCommand(), 0); }
+  { auto r = request(*rw, "Check", "Nothing"); EXPECT_EQ(rw->UTCCommand(), -1); }
+  { auto r = request(*rw, "CheckAll"); EXPECT_EQ(rw->UTCCommand(), 0); }
+  for (QCheckBox* b : {reset.cbMailbox, reset.cbPassword, reset.cbNotificationRules, reset.cbCallRules, reset.cbConferences})
+    EXPECT_TRUE(b->isChecked());
+  VelmGrid::TdlgUserPassword pwd;
+  std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(&pwd));
+  ASSERT_NE(pw, nullptr);
+  { auto r = request(*pw, "Newpassword", "Np-1"); EXPECT_TRUE(pw->UTCSet()); }
+  EXPECT_EQ(pwd.meNewPassword()->text(), QStringLiteral("Np-1"));
+  { auto r = request(*pw, "Other", "x"); EXPECT_FALSE(pw->UTCSet()); }
+  VelmGrid::TdlgTextNameEdit name;
+  std::unique_ptr<TUTCGenericWrapper> nw(WrapperManager()->GetWrapper(&name));
+  ASSERT_NE(nw, nullptr);
+  { auto r = request(*nw, "whatever", "Sales"); EXPECT_TRUE(nw->UTCSet()); }
+  EXPECT_EQ(name.edTextName()->text(), QStringLiteral("Sales"));
+}
+
+// ---- the profiles dialog ---------------------------------------------------------------------------
+
+Sim_DataManager::Row pagingGroupRow(int num, const std::string& name) {
+  PagingGroup g;
+  std::memset(static_cast<void*>(&g), 0, sizeof g);
+  g.GroupNum = short(num);
+  g.GroupName = const_cast<char*>(name.c_str());
+  g.Prompt = true;
+  g.Enabled = true;
+  g.GroupId = RecDB_ID{0, -1};
+  Sim_DataManager::Row r;
+  r.key1 = std::to_string(num);
+  r.key2 = name;
+  r.value = sim_xdr_encode(&xdr_PagingGroup, &g);
+  return r;
+}
+
+// Opens the profiles dialog from the window and runs `script` in it.
+void OnProfiles(std::function<void(TdlgAdminUserOperProfiles&)> script) {
+  qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgAdminUserOperProfiles*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (dlg) script(*dlg);
+    return d->result();
+  });
+}
+
+QStringList Items(const QListWidget* l) {
+  QStringList out;
+  for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+  return out;
+}
+
+TEST_F(UsersForm, ProfilesDialogAdministratorsAndRecordingMergedAtOkAndApplied) {
+  TfrmUsers w;
+  w.Open();
+  ASSERT_TRUE(w.btnProfiles->isEnabled());
+  const int recBefore = w.Lists().EditedCallRecProfiles->Count();
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    QStringList names{QStringLiteral("Operators"), QStringLiteral("Operators"), QStringLiteral("Ops 2"), QStringLiteral("Taping")};
+    d.GetEditName = [&names](const QString&, QString& name) {
+      name = names.takeFirst();
+      return true;
+    };
+    // Administrators: a new profile, a duplicate refused, a copy with the rights shown.
+    EXPECT_TRUE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(d.tshAdmin)));
+    const QStringList before = Items(d.lbAdminProfileNames);
+    d.aAdmNew->trigger();
+    ASSERT_NE(d.CurrentAdminProfile(), nullptr);
+    EXPECT_EQ(d.CurrentAdminProfile()->ProfileName(), QStringLiteral("Operators"));
+    EXPECT_EQ(d.CurrentAdminProfile()->GetRight(IPC_DBMgr::artBackup), aatNo);
+    d.CurrentAdminProfile()->SetRight(IPC_DBMgr::artBackup, aatYes);
+    d.aAdmNew->trigger();
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Duplicate Administrator Profile name : \"Operators\"")));
+    d.aAdmCopy->trigger();
+    EXPECT_EQ(d.CurrentAdminProfile()->ProfileName(), QStringLiteral("Ops 2"));
+    EXPECT_EQ(d.CurrentAdminProfile()->GetRight(IPC_DBMgr::artBackup), aatYes);
+    EXPECT_TRUE(d.aAdmDelete->isEnabled());
+    d.aAdmDelete->trigger();  // the question answers Yes in UI-test mode
+    EXPECT_EQ(Items(d.lbAdminProfileNames), before + QStringList({"Operators"}));
+    // Recording: a new profile pending in the boxes, saved when another one is selected.
+    d.pcProfiles->setCurrentWidget(d.tshCallRec);
+    d.aCallRecNew->trigger();
+    EXPECT_TRUE(d.ProfileAdded(TdlgAdminUserOperProfiles::pkCallRec));
+    EXPECT_FALSE(d.cbCanAutoRecPause->isEnabled());
+    d.chbAutoCallRec->click();
+    EXPECT_TRUE(d.cbCanAutoRecPause->isEnabled());
+    d.cbCanAutoRecPause->click();
+    d.chbPlayGroup->click();
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  const TVelmAdminProfile* ops = w.Lists().EditedAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Operators"));
+  ASSERT_NE(ops, nullptr);
+  EXPECT_EQ(ops->InternalObjectState(), iosNew);
+  EXPECT_EQ(w.Lists().EditedAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Ops 2")), nullptr);
+  const TVelmCallRecProfile* taping = w.Lists().EditedCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taping"));
+  ASSERT_NE(taping, nullptr);
+  EXPECT_EQ(w.Lists().EditedCallRecProfiles->Count(), recBefore + 1);
+  EXPECT_TRUE(taping->Get(TVelmCallRecProfile::AutoCallRec));
+  EXPECT_TRUE(taping->Get(TVelmCallRecProfile::PlayGroup));
+  EXPECT_FALSE(taping->Get(TVelmCallRecProfile::PlayPersonal));
+  EXPECT_EQ(taping->ControlProperties() & 3u, 1u);
+  ASSERT_TRUE(w.SomethingChanged());
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  EXPECT_NE(CentralLists().VelmAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Operators")), nullptr);
+  EXPECT_NE(CentralLists().VelmCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taping")), nullptr);
+}
+
+TEST_F(UsersForm, ProfilesDialogPagingUsersAndCancel) {
+  for (const auto& g : {std::pair<int, const char*>{1, "Hall"}, {2, "Yard & Gate"}})
+    ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kPagingGroup, pagingGroupRow(g.first, g.second)), 0);
+  CentralLists().PagingGroups->Velm_GetPagingGroupList();
+  TfrmUsers w;
+  w.Open();
+  // Looking only: nothing merged; Cancel without changes asks nothing.
+  OnProfiles([](TdlgAdminUserOperProfiles& d) { d.BitBtn1->click(); });
+  w.btnProfiles->click();
+  EXPECT_FALSE(w.SomethingChanged());
+  const int asked = int(SuppressedMessages().size());
+  OnProfiles([](TdlgAdminUserOperProfiles& d) { d.BitBtn2->click(); });
+  w.btnProfiles->click();
+  EXPECT_EQ(int(SuppressedMessages().size()), asked);
+
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    QStringList names{QStringLiteral("Lobby"), QStringLiteral("Sales"), QStringLiteral("Default")};
+    d.GetEditName = [&names](const QString&, QString& name) {
+      name = names.takeFirst();
+      return true;
+    };
+    // Paging rows: one per group, with the labels' ampersands doubled.
+    const QList<QLabel*> labels = d.sbPGAssigns->widget()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("Hall"));
+    EXPECT_EQ(labels[1]->text(), QStringLiteral("Yard && Gate"));
+    d.pcProfiles->setCurrentWidget(d.tshPagingGroups);
+    d.aPagingNew->trigger();
+    EXPECT_EQ(d.seMaxAnnounceLen->value(), 60);
+    auto* canPageHall = d.sbPGAssigns->widget()->findChild<QCheckBox*>(QStringLiteral("chbCanPage0"));
+    auto* receiveYard = d.sbPGAssigns->widget()->findChild<QCheckBox*>(QStringLiteral("chbReceive1"));
+    ASSERT_TRUE(canPageHall && receiveYard);
+    EXPECT_TRUE(canPageHall->isChecked());  // can-page boxes start checked for a new profile
+    receiveYard->setChecked(true);
+    d.seMaxAnnounceLen->setValue(45);
+    // Users: a new profile is saved at once; "Default" can be neither renamed nor deleted.
+    d.aUserNew->trigger();
+    EXPECT_FALSE(d.ProfileAdded(TdlgAdminUserOperProfiles::pkUser));
+    ASSERT_NE(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser), nullptr);
+    EXPECT_EQ(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser)->InternalObjectState(), iosNew);
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+    EXPECT_FALSE(d.aUserDelete->isEnabled());
+    EXPECT_FALSE(d.aUserRename->isEnabled());
+    d.aUserCopy->trigger();  // "Default" again: refused
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Duplicate User Profile name : \"Default\"")));
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  const TVelmPagingProfile* lobby = w.Lists().EditedPagingProfiles->GetVelmPagingProfileByName(QStringLiteral("Lobby"));
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_EQ(lobby->MaxAnnounceLen, 45);
+  EXPECT_TRUE(lobby->PageBusyPhones);
+  EXPECT_FALSE(lobby->RequireValidation);
+  ASSERT_EQ(lobby->PGGroupLinks.Count(), 3 - 1);  // Hall can page, Yard receives and can page
+  ASSERT_NE(w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Sales")), nullptr);
+  // A profile in use is not deleted; Cancel after a change asks and keeps the lists.
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Sales")));
+    d.aUserDelete->trigger();
+    EXPECT_EQ(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Sales")), -1);
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Discard Changes?")));
+  EXPECT_NE(w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Sales")), nullptr);
+  OnProfiles([](TdlgAdminUserOperProfiles& d) {
+    d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+    EXPECT_TRUE(d.aUserNew->isEnabled());
+    d.lbUserProfileNames->setCurrentRow(0);
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  // Default is in use by every user: its deletion is refused before any question.
+  TdlgAdminUserOperProfiles d;
+  d.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+               w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+  d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+  d.aUserDelete->setEnabled(true);
+  d.aUserDelete->trigger();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("This profile can not be deleted while it is assigned to users")));
+  EXPECT_NE(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")), -1);
+}
+
+TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  {
+    TdlgAdminUserOperProfiles d;
+    TfrmUsers w;
+    w.Open();
+    d.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+                 w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+    for (QWidget* page : {d.tshUsers, d.tshAdmin, d.tshPagingGroups}) EXPECT_TRUE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(page)));
+    for (QAction* a : {d.aAdmNew, d.aAdmCopy, d.aUserNew, d.aUserCopy, d.aPagingNew, d.aCallRecNew}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(d.Mediator()->RightsCanBeEdited());
+  }
+  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMNonAdminProfiles)] = aatNo;
+  {
+    TdlgAdminUserOperProfiles d;
+    EXPECT_TRUE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(d.tshAdmin)));
+    for (QWidget* page : {d.tshUsers, d.tshPagingGroups, d.tshCallRec}) EXPECT_FALSE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(page)));
+  }
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+}
+
+
+
+// ---- device auto-assignment ------------------------------------------------------------------------
+
+TEST_F(UsersForm, AutoAssignmentPairsUsersWithFreeDevicesInOrder) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int wall = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Wall"));
+  std::vector<int> devices;
+  for (const char* d : {"desk-1", "desk-2", "desk-3", "desk-4"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("wall-1", wall)), 0);
+  // desk-2 belongs to charlie already: not a candidate.
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[2], devices[1])), 0);
+  CentralLists().ResidentDeviceProfiles->Clear();
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0, 1});
+  ASSERT_TRUE(w.aAutoAssign->isEnabled());
+  auto chooseProfile = [](TDeviceAutoAssignmentFrorm& d, const QString& name) {
+    for (int i = 0; i < d.cbDeviceProfile->count(); ++i)
+      if (d.cbDeviceProfile->itemText(i).endsWith(QStringLiteral(" : ") + name)) d.cbDeviceProfile->setCurrentIndex(i);
+  };
+  qtvcl::DialogRunner::PushScript([&](QDialog* dlg) {
+    auto* d = qobject_cast<TDeviceAutoAssignmentFrorm*>(dlg);
+    EXPECT_NE(d, nullptr);
+    if (!d) return 0;
+    EXPECT_EQ(d->lblUsersCount->text(), QStringLiteral("2"));
+    EXPECT_FALSE(d->btnAssign->isEnabled());  // no profile chosen
+    // One free device of "Wall" for two users: refused.
+    chooseProfile(*d, QStringLiteral("Wall"));
+    EXPECT_EQ(d->DeviceCount(), 1);
+    EXPECT_FALSE(d->btnAssign->isEnabled());
+    EXPECT_TRUE(d->lblError->isVisibleTo(d));
+    EXPECT_EQ(d->lblError->text(), QStringLiteral("Not enough free devices to assign"));
+    EXPECT_FALSE(d->Assign());
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Not enough devices to assign 1 users")));
+    // "Desk": desk-1, desk-3 and desk-4 are free; the users take the first two, the last stays grey.
+    chooseProfile(*d, QStringLiteral("Desk"));
+    EXPECT_EQ(d->DeviceCount(), 3);
+    EXPECT_EQ(d->pvgDevices->DataRowCount(), 3);
+    EXPECT_TRUE(d->btnAssign->isEnabled());
+    EXPECT_FALSE(d->lblError->isVisibleTo(d));
+    d->btnAssign->click();
+    return d->result();
+  });
+  w.AutoAssign();
+  const TVelmUserDevAssList* links = CentralLists().UserDevAssocs;
+  EXPECT_TRUE(links->IsAssociationExists(id(ids[0]), id(devices[0])));  // alpha - desk-1
+  EXPECT_TRUE(links->IsAssociationExists(id(ids[1]), id(devices[2])));  // bravo - desk-3
+  EXPECT_FALSE(links->IsDeviceAssociated(id(devices[3])));
+  EXPECT_EQ(system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(), 3u);
+  // Users with devices already: the question comes first; Cancel leaves everything.
+  const size_t before = system.sim->datamanager().list("", Sim_DataManager::kAssignment).size();
+  w.CreateLoad();
+  selectRows(w, {0});
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  w.AutoAssign();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).contains(QStringLiteral("Some of the selected users already associated with devices.")));
+  EXPECT_EQ(system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(), before);
+}
+
+// ---- the call restrictions and network filter frames ------------------------------------------------
+
+TEST(UserFrames, CallRestrictionsPolicyAndRouteEntries) {
+  TframeUsrProfileRestrictions f;
+  int changes = 0;
+  f.OnDataChange = [&changes](QObject*) { ++changes; };
+  // The policy set by code reports nothing; a click reports once.
+  f.SetPolicy(1);
+  EXPECT_EQ(f.Policy(), 1);
+  EXPECT_TRUE(f.rbPhoneAndUser->isChecked());
+  f.SetPolicy(7);  // not a policy: nothing changes
+  EXPECT_EQ(f.Policy(), 1);
+  EXPECT_EQ(changes, 0);
+  f.rbUserOnly->click();
+  EXPECT_EQ(f.Policy(), 2);
+  EXPECT_EQ(changes, 1);
+  // A profile being created shows a list of the frame's own.
+  f.SetFakeRestrictions(std::make_unique<TUsrRestrictionList>());
+  ASSERT_NE(f.Restrictions(), nullptr);
+  VelmGrid::TVedavoGridMediator* m = f.pvgRestrictions->Mediator();
+  const VelmGrid::TRowData route = VelmGrid::TVedavoGridMediator::IntToRowData(77, -1);
+  auto cell = [&](int col) { return m->GetCellValue(f.pvgRestrictions, col, route, VelmGrid::TGetCellValuePurpose::gvForDisplay); };
+  auto editType = [&](int col) {
+    VelmGrid::TEditType t{};
+    m->SetCellEditType(f.pvgRestrictions, col, route, t);
+    return t;
+  };
+  // "Account code" on a route without an entry makes one that is not blocked.
+  m->SetCellValue(f.pvgRestrictions, TframeUsrProfileRestrictions::colAccountCode, route, true);
+  EXPECT_EQ(changes, 2);
+  ASSERT_EQ(f.Restrictions()->Count(), 1);
+  EXPECT_EQ(f.Restrictions()->Restriction(0).restr.DPRouteID, 77);
+  EXPECT_FALSE(f.Restrictions()->Restriction(0).restr.Is_blocked);
+  EXPECT_TRUE(f.Restrictions()->Restriction(0).restr.Code_Reqiured);
+  // Blocking hides the code and makes its cell read-only; unblocking shows it again.
+  m->SetCellValue(f.pvgRestrictions, TframeUsrProfileRestrictions::colBlocked, route, true);
+  EXPECT_EQ(cell(TframeUsrProfileRestrictions::colBlocked), QVariant(true));
+  EXPECT_EQ(cell(TframeUsrProfileRestrictions::colAccountCode), QVariant(false));
+  EXPECT_EQ(editType(TframeUsrProfileRestrictions::colAccountCode), VelmGrid::TEditType::etNone);
+  EXPECT_TRUE(f.Restrictions()->Restriction(0).restr.Code_Reqiured);
+  m->SetCellValue(f.pvgRestrictions, TframeUsrProfileRestrictions::colBlocked, route, false);
+  EXPECT_EQ(cell(TframeUsrProfileRestrictions::colAccountCode), QVariant(true));
+  EXPECT_EQ(editType(TframeUsrProfileRestrictions::colAccountCode), VelmGrid::TEditType::etCheckBox);
+  // The new profile takes the entries; the frame then shows the profile's list.
+  TUsrRestrictionList profile;
+  profile.AddDefaultRestriction(5);
+  f.ReplaceRestrictions(profile);
+  EXPECT_EQ(f.Restrictions(), &profile);
+  ASSERT_EQ(profile.Count(), 1);
+  EXPECT_EQ(profile.Restriction(0).restr.DPRouteID, 77);
+  f.FreeFakeRestristions();
+  EXPECT_EQ(f.Restrictions(), nullptr);
+  EXPECT_EQ(editType(TframeUsrProfileRestrictions::colBlocked), VelmGrid::TEditType::etNone);  // nothing shown
+}
+
+TEST(UserFrames, NetworkFilterChoicesAndTheRememberedSystem) {
+  QWidget owner;
+  auto* filter = new TVelmnetworkFilter(&owner);
+  // Not in a network group: hidden, all systems.
+  filter->GroupSource = [] { return TVelmnetworkFilter::TGroupView(); };
+  filter->Load(0);
+  EXPECT_FALSE(filter->GroupMember());
+  EXPECT_FALSE(filter->isVisibleTo(&owner));
+  EXPECT_EQ(filter->HomeSystem(), TVelmnetworkFilter::kAllSystems);
+  // A member: "All Locations", then the members in the group's order, this system as 0.
+  filter->GroupSource = [] {
+    TVelmnetworkFilter::TGroupView v;
+    v.Member = true;
+    v.Members = {{4, QStringLiteral("Branch")}, {0, QStringLiteral("Headquarters")}, {9, QStringLiteral("Depot")}};
+    return v;
+  };
+  const QString section = QString::fromLatin1(owner.metaObject()->className());
+  struct Case {
+    const char* what;
+    int remembered, defaultSystem, home;
+    const char* shown;
+  } cases[] = {
+      {"the remembered member", 9, 0, 9, "Depot"},
+      {"a member that left: the default system", 12, 0, 0, "Headquarters"},
+      {"neither: all systems", 12, 33, TVelmnetworkFilter::kAllSystems, "All Locations"},
+  };
+  for (const Case& c : cases) {
+    auto* f = new TVelmnetworkFilter(&owner);
+    f->GroupSource = filter->GroupSource;
+    SafeWriteIntegerSetting(section, QStringLiteral("SystemFilterID"), c.remembered);
+    f->Load(c.defaultSystem);
+    EXPECT_TRUE(f->isVisibleTo(&owner)) << c.what;
+    EXPECT_EQ(f->cbSystemFilter->currentText(), QLatin1String(c.shown)) << c.what;
+    EXPECT_EQ(f->HomeSystem(), c.home) << c.what;
+    EXPECT_EQ(f->cbSystemFilter->count(), 4) << c.what;
+    delete f;
+  }
+  // The choice is remembered under the owner's section and reported when changed.
+  int changed = 0;
+  filter->Load(0);
+  filter->OnChange = [&changed](QObject*) { ++changed; };
+  filter->cbSystemFilter->setCurrentIndex(1);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(filter->HomeSystem(), 4);
+  filter->Save();
+  EXPECT_EQ(SafeReadIntegerSetting(section, QStringLiteral("SystemFilterID")), 4);
+}
+
+// ---- the administrator rights tree -----------------------------------------------------------------
+
+class RightsTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    for (const char* name : {"Operators", "Administrator"}) {
+      auto* p = new TVelmAdminProfile;
+      p->SetProfileName(QString::fromLatin1(name));
+      p->SetProfileId(DB_ID{0, profiles.Count() + 1});
+      profiles.Add(p);
+    }
+    TAdminRightsMediator::SetupGrid(&grid);
+    m = std::make_unique<TAdminRightsMediator>(&grid, &profiles);
+    m->AskWarning = [this](const QString& q) {
+      questions << q;
+      return answer;
+    };
+  }
+  void TearDown() override { Globals().CurrLogUsrAdminProfile.Access.fill(aatYes); }
+  TVelmAdminProfile& ops() { return *profiles.AdminProfiles(0); }
+  const TTreeLeaf* leaf(const char* section, const char* title) {
+    for (const auto& n : m->Tree())
+      if (n->Title == QLatin1String(section))
+        for (const auto& l : n->Rights)
+          if (l->Title == QLatin1String(title)) return l.get();
+    ADD_FAILURE() << section << " / " << title;
+    return nullptr;
+  }
+  const TTreeNode* section(const char* title) {
+    for (const auto& n : m->Tree())
+      if (n->Title == QLatin1String(title)) return n.get();
+    return nullptr;
+  }
+  void click(const TRightsRow* row, int column, bool on) {
+    m->SetCellValue(&grid, column, const_cast<TRightsRow*>(row), on);
+  }
+  QVariant cell(const TRightsRow* row, int column) {
+    return m->GetCellValue(&grid, column, const_cast<TRightsRow*>(row), VelmGrid::TGetCellValuePurpose::gvForDisplay);
+  }
+  TVelmAdminProfiles profiles;
+  VelmGrid::TVedavoGrid grid;
+  std::unique_ptr<TAdminRightsMediator> m;
+  QStringList questions;
+  int answer = mrYes;
+  static constexpr int V = TAdminRightsMediator::colView, M = TAdminRightsMediator::colModify;
+};
+
+TEST_F(RightsTree, TheTreeItsRowsAndANewProfile) {
+  QStringList sections;
+  int leaves = 0;
+  for (const auto& n : m->Tree()) {
+    sections << n->Title;
+    leaves += int(n->Rights.size());
+  }
+  EXPECT_EQ(sections, QStringList({"Provision", "Configure", "Network", "Voice Mail and AA", "Operator, Hunt and ACD Groups",
+                                   "Maintenance", "View", "Support"}));
+  EXPECT_EQ(grid.DataRowCount(), int(sections.size()) + leaves);  // every section expanded
+  EXPECT_EQ(m->AdminProfile(), &ops());
+  // "System Services" twice, as two rights.
+  EXPECT_NE(leaf("Configure", "System Services")->Right, leaf("View", "System Services")->Right);
+  // A new profile: nothing checked; a column a right does not offer is empty.
+  for (const auto& n : m->Tree()) {
+    EXPECT_EQ(m->GetState(*n, false), gsAllUnchecked) << n->Title.toStdString();
+    for (const auto& l : n->Rights) {
+      if (l->CanView()) EXPECT_EQ(cell(l.get(), V), QVariant(false));
+      else EXPECT_EQ(cell(l.get(), V), QVariant(QString()));
+    }
+  }
+  EXPECT_EQ(cell(leaf("Maintenance", "Shutdown"), V), QVariant(QString()));
+  EXPECT_EQ(cell(leaf("View", "Sessions"), M), QVariant(QString()));
+  EXPECT_EQ(cell(section("View"), V), QVariant(QString()));  // sections are drawn, not given
+}
+
+TEST_F(RightsTree, ClickRulesOfOneRight) {
+  const TTreeLeaf* users = leaf("Configure", "Users");
+  const TTreeLeaf* admins = leaf("Configure", "Administrator Profiles");
+  const TTreeLeaf* others = leaf("Configure", "Profiles (except Administrators)");
+  // Modify includes view; taking view takes modify, without a question while no profile right is viewable.
+  click(users, M, true);
+  EXPECT_EQ(ops().GetRight(users->Right), aatYes);
+  EXPECT_EQ(cell(users, V), QVariant(true));
+  click(users, M, false);
+  EXPECT_EQ(ops().GetRight(users->Right), aatView);
+  click(users, M, true);
+  click(users, V, false);
+  EXPECT_EQ(ops().GetRight(users->Right), aatNo);
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_EQ(ops().InternalObjectState(), iosModified);
+  // A profile right grants viewing users.
+  click(admins, V, true);
+  EXPECT_EQ(ops().GetRight(users->Right), aatView);
+  click(others, M, true);
+  // Taking viewing users away asks; No keeps all three.
+  answer = mrNo;
+  click(users, V, false);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0], QStringLiteral("Removing the permission to \"view users\" will make profiles inaccessible. Do you want to proceed?"));
+  EXPECT_EQ(ops().GetRight(users->Right), aatView);
+  EXPECT_EQ(ops().GetRight(admins->Right), aatView);
+  EXPECT_EQ(ops().GetRight(others->Right), aatYes);
+  answer = mrYes;
+  click(users, V, false);
+  for (const TTreeLeaf* l : {users, admins, others}) EXPECT_EQ(ops().GetRight(l->Right), aatNo) << l->Title.toStdString();
+}
+
+TEST_F(RightsTree, SectionClicksAndStates) {
+  const TTreeNode* maintenance = section("Maintenance");
+  click(maintenance, M, true);
+  for (const auto& l : maintenance->Rights) EXPECT_EQ(ops().GetRight(l->Right), aatYes) << l->Title.toStdString();
+  EXPECT_EQ(m->GetState(*maintenance, false), gsAllChecked);
+  EXPECT_EQ(m->GetCellValue(&grid, M, const_cast<TTreeNode*>(maintenance), VelmGrid::TGetCellValuePurpose::gvForEdit), QVariant(true));
+  click(maintenance, V, false);
+  for (const auto& l : maintenance->Rights) EXPECT_EQ(ops().GetRight(l->Right), aatNo) << l->Title.toStdString();
+  EXPECT_EQ(m->GetState(*maintenance, true), gsAllUnchecked);
+  // Some offered leaves checked: both; the View section's Modify state counts only its two
+  // rights that offer Modify.
+  click(leaf("Maintenance", "Backup"), V, true);
+  EXPECT_EQ(m->GetState(*maintenance, false), gsBoth);
+  const TTreeNode* view = section("View");
+  click(view, V, true);
+  EXPECT_EQ(m->GetState(*view, false), gsAllChecked);
+  EXPECT_EQ(m->GetState(*view, true), gsAllUnchecked);
+  click(leaf("View", "Can Disconnect Sessions"), M, true);
+  EXPECT_EQ(m->GetState(*view, true), gsBoth);
+  click(leaf("View", "Outbound Dialer Campaigns"), M, true);
+  EXPECT_EQ(m->GetState(*view, true), gsAllChecked);
+  // A section click never asks, even when it takes viewing users away.
+  click(leaf("Configure", "Administrator Profiles"), V, true);
+  click(section("Configure"), V, false);
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_EQ(ops().GetRight(IPC_DBMgr::artCMUserAccounts), aatNo);
+}
+
+TEST_F(RightsTree, ReadOnlyProfilesAndCopies) {
+  VelmGrid::TEditType t{};
+  const TTreeLeaf* backup = leaf("Maintenance", "Backup");
+  m->SetCellEditType(&grid, V, const_cast<TTreeLeaf*>(backup), t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etCheckBox);
+  m->SetCellEditType(&grid, V, const_cast<TTreeLeaf*>(leaf("Maintenance", "Shutdown")), t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);  // not offered
+  // The "Administrator" profile never changes through the grid.
+  m->SetAdminProfile(profiles.AdminProfiles(1));
+  EXPECT_TRUE(m->IsDefaultProfile());
+  EXPECT_FALSE(m->RightsCanBeEdited());
+  m->SetCellEditType(&grid, V, const_cast<TTreeLeaf*>(backup), t);
+  EXPECT_EQ(t, VelmGrid::TEditType::etNone);
+  // A list without the "Administrator" profile has no default one.
+  TVelmAdminProfiles others;
+  auto* lone = new TVelmAdminProfile;
+  lone->SetProfileName(QStringLiteral("Lone"));
+  others.Add(lone);
+  VelmGrid::TVedavoGrid otherGrid;
+  TAdminRightsMediator otherMediator(&otherGrid, &others);
+  EXPECT_FALSE(otherMediator.IsDefaultProfile());
+  EXPECT_TRUE(otherMediator.RightsCanBeEdited());
+  // Nor any profile for an administrator who may not modify administrator profiles.
+  m->SetAdminProfile(&ops());
+  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMAdminAccounts)] = aatView;
+  EXPECT_FALSE(m->RightsCanBeEdited());
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  // A copy takes exactly the rights the tree shows.
+  TVelmAdminProfile src, dest;
+  src.Access.fill(aatYes);
+  dest.Access.fill(aatView);
+  m->CopyProfile(src, dest);
+  for (int right = 0; right < TVelmAdminProfile::kSections; ++right) {
+    const bool hidden = right == IPC_DBMgr::art_Undef || right == IPC_DBMgr::artIPAddresses || right == 19 ||
+                        right == 30 || right == IPC_DBMgr::artConferenceServer || right == IPC_DBMgr::artVelmWrenAssignment ||
+                        right == IPC_DBMgr::art_TOTAL;
+    EXPECT_EQ(dest.GetRight(right), hidden ? aatView : aatYes) << right;
+  }
+}
+
 // ---- pictures ------------------------------------------------------------------------------------
 
 void Compare(QWidget* w, const QString& name) {
@@ -793,6 +1798,47 @@ TEST_F(UsersForm, Pictures) {
   missing.resize(520, 150);
   missing.show();
   Compare(&missing, QStringLiteral("users_missing_profile"));
+  sortBy(w, QStringLiteral("User Name"), false);
+  TdlgEditUser editor;
+  editor.setWindowTitle(QStringLiteral("Edit User"));
+  editor.CustomizeDlg(w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0])), w.Lists().EditedCustomProps, QIcon(), QIcon(),
+                      w.EditedVelmUsers(), w.Lists().EditedUserDevAssoc, &w.AgentAssignments(), nullptr,
+                      w.Lists().EditedCallRecProfiles, w.Lists().EditedPagingProfiles, w.Lists().EditedAdminProfiles,
+                      w.Lists().EditedUserProfiles);
+  editor.ShowUser();
+  editor.setFixedSize(760, 560);
+  editor.show();
+  editor.btnOk->setFocus();
+  Compare(&editor, QStringLiteral("users_edit_user"));
+  TVelmAdminProfiles admins;
+  auto* ops = new TVelmAdminProfile;
+  ops->SetProfileName(QStringLiteral("Operators"));
+  ops->SetProfileId(DB_ID{0, 3});
+  ops->SetRight(IPC_DBMgr::artCMUserAccounts, aatYes);
+  ops->SetRight(IPC_DBMgr::artCMDialPlan, aatView);
+  admins.Add(ops);
+  VelmGrid::TVedavoGrid rights;
+  TAdminRightsMediator::SetupGrid(&rights);
+  TAdminRightsMediator rightsMediator(&rights, &admins);
+  rights.resize(330, 420);
+  rights.show();
+  Compare(&rights, QStringLiteral("users_admin_rights"));
+  TdlgAdminUserOperProfiles profilesDlg;
+  profilesDlg.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+                         w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+  profilesDlg.setFixedSize(640, 480);
+  profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshAdmin);
+  profilesDlg.show();
+  profilesDlg.BitBtn1->setFocus();
+  Compare(&profilesDlg, QStringLiteral("users_profiles_admin"));
+  profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshCallRec);
+  Compare(&profilesDlg, QStringLiteral("users_profiles_recording"));
+  TDeviceAutoAssignmentFrorm autoAssign;
+  autoAssign.SetUsers({w.EditedVelmUsers()->VelmUsers(0), w.EditedVelmUsers()->VelmUsers(1)});
+  autoAssign.setFixedSize(460, 360);
+  autoAssign.show();
+  autoAssign.btnCancel->setFocus();
+  Compare(&autoAssign, QStringLiteral("users_auto_assignment"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The real VelmAdmin binary against velmsim (127.0.206.9), driven through its UI-test interface:
+// The real VelmAdmin binary against velmsim (127.0.0.206), driven through its UI-test interface:
 // the users action opens the users window from the area's registration; its wrapper filters,
 // finds, deletes and applies, and the system holds the result.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/ServerRecords.h"
 
@@ -27,7 +29,7 @@ constexpr const char* kPassword = "UsersProg-Pw-206";
 
 TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
   Velmsim_Options o;
-  o.address = loopback((206u << 8) | 9u);
+  o.address = loopback(206u);
   o.admin_password = kPassword;
   o.system_type = 1;
   Sim_Fixture system(o);
@@ -54,16 +56,33 @@ TEST(UsersProgram, TheUsersActionOpensTheWindowAndItsEditsReachTheSystem) {
   UTCController utc(reg);
   const int wid = utc.command(0, "Users");
   ASSERT_GT(wid, 0) << admin.output();
-  EXPECT_EQ(utc.get(wid, "Total"), "3");
-  EXPECT_EQ(utc.set(wid, "QuickFilter", "BRA"), 1);
-  EXPECT_EQ(utc.get(wid, "Total"), "1");
-  EXPECT_EQ(utc.set(wid, "QuickFilter", ""), 1);
+  EXPECT_EQ(utc.get(wid, "Count"), "3");
+  EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "False");
   ASSERT_TRUE(utc.find(wid, "Users", "User Name", "bravo"));
   EXPECT_EQ(utc.command(wid, "Delete"), 0);
-  EXPECT_EQ(utc.get(wid, "Total"), "2");
-  EXPECT_EQ(utc.get(wid, "ApplyEnabled"), "1");
+  EXPECT_EQ(utc.get(wid, "Count"), "2");
+  // A new user through the editor.
+  const int editor = utc.command(wid, "Add");
+  ASSERT_GT(editor, 0) << admin.output();
+  EXPECT_EQ(utc.set(editor, "ID", "delta"), 1);
+  EXPECT_EQ(utc.set(editor, "FirstName", "Dana"), 1);
+  EXPECT_EQ(utc.set(editor, "LastName", "Delta"), 1);
+  EXPECT_EQ(utc.set(editor, "Login", "delta"), 1);
+  EXPECT_EQ(utc.set(editor, "Ext", "204"), 1);
+  EXPECT_EQ(utc.set(editor, "Password", "8264"), 1);
+  EXPECT_EQ(utc.set(editor, "PIN", "8264"), 1);
+  EXPECT_EQ(utc.get(editor, "DevPwd"), "");  // a new user has no stored device password yet
+  EXPECT_EQ(utc.get(editor, "UserProfile"), "Default");
+  EXPECT_EQ(utc.command(editor, "OK"), 0);
+  EXPECT_TRUE(wait_for([&] { return utc.get(wid, "Count") == "3"; }, 10000));
+  ASSERT_TRUE(utc.find(wid, "Users", "User Name", "delta"));
+  EXPECT_EQ(utc.table_get(wid, "Users", "Last Name"), "Delta");
+  EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "True");
   EXPECT_EQ(utc.command(wid, "Apply"), 0) << admin.output();
-  EXPECT_TRUE(wait_for([&] { return system.sim->datamanager().list("", Sim_DataManager::kUser).size() == 2; }, 10000));
+  EXPECT_TRUE(wait_for([&] {
+    const auto users = system.sim->datamanager().list("", Sim_DataManager::kUser);
+    return users.size() == 3 && std::any_of(users.begin(), users.end(), [](const auto& r) { return r.key2 == "delta"; });
+  }, 10000));
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }
