@@ -1,0 +1,439 @@
+// The "Operator and Call Groups" window against velmsim (127.0.0.215): groups of every kind created
+// with members, queue, announcements and failover, applied and read back by a second window; a
+// refused apply leaves system and window as they were; services go out as changes; the checks
+// before Apply.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <memory>
+
+#include "core/ServerRecords.h"
+#include "ACDConfig.h"
+#include "ACDDef.h"
+#include "QueueFrames.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/MessageDlg.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "sim/Sim_Demo.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Model.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QFont>
+
+using KDB_Acd::TACDGroup;
+using KDB_Acd::TCommonActionType;
+
+namespace {
+
+constexpr const char* kAcdPassword = "AcdConfig-Test-Pw1";
+
+class ACDConfigWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(215u);
+    o.admin_password = kAcdPassword;
+    o.system_type = 1;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(sim_seed_demo(*system->sim).seeded);
+    InstallCentralLists();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.215"), QStringLiteral("admin"), QLatin1String(kAcdPassword)));
+    InitGlobalClasses();
+    LoadCentralLists();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+    system.reset();
+  }
+  // The system's services as stored now.
+  static std::unique_ptr<TVelmSystemServiceList> Stored() {
+    auto l = std::make_unique<TVelmSystemServiceList>();
+    l->Velm_GetSystemServiceList();
+    return l;
+  }
+  static int Find(TfrmACDConfig& w, const QString& name) {
+    for (int r = 0; r < w.RowCount(); ++r)
+      if (w.RowService(r)->PlanName == name) return r;
+    return -1;
+  }
+  static QString LastMessage() {
+    const QStringList m = SuppressedMessages();
+    return m.isEmpty() ? QString() : m.last();
+  }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+TEST_F(ACDConfigWindow, OpensWithTheSystemsCallGroupsAndNothingToApply) {
+  TfrmACDConfig w;
+  EXPECT_EQ(w.RowCount(), 3);
+  for (const char* name : {"Reception", "Sales", "Support"}) EXPECT_GE(Find(w, QLatin1String(name)), 0) << name;
+  EXPECT_FALSE(w.btApply->isEnabled());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+  ASSERT_NE(w.GetCurSysService(), nullptr);
+  ASSERT_NE(w.GetCurACDGroup(), nullptr);
+  EXPECT_EQ(w.pcGroupDetails->count(), 10);
+  // Every group shown has its record.
+  for (int r = 0; r < w.RowCount(); ++r)
+    EXPECT_NE(w.ACDConfig().GetACDGroupByServiceID(w.RowService(r)->PlanID), nullptr);
+}
+
+// One group of each kind: members, queue announcement and quit option, failover visibility.
+struct KindCase {
+  const char* type;
+  SystemServiceType kind;
+  const char* name;
+  const char* ext;
+};
+
+TEST_F(ACDConfigWindow, EachKindIsCreatedWithMembersQueueAndFailoverAndReadBack) {
+  const KindCase cases[] = {{"Operator", stOperator, "FrontDesk", "701"},
+                            {"ACD", stACD, "Billing", "702"},
+                            {"Hunt Group", stHuntGroup, "NightShift", "703"},
+                            {"ICC (Integrated Contact Center)", stAdvancedACD, "ContactCentre", "704"}};
+  {
+    TfrmACDConfig w;
+    for (const KindCase& c : cases) {
+      w.AddGroup();
+      const int row = w.GroupGrid->currentRow();
+      ASSERT_TRUE(w.RowService(row)->IdIsFake());
+      ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QLatin1String(c.type)));
+      ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QLatin1String(c.name)));
+      ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QLatin1String(c.ext)));
+      ASSERT_GE(w.NonMemberCount(), 2);
+      w.AssignMembers({0, 1});
+      ASSERT_EQ(w.MemberCount(), 2);
+      ASSERT_TRUE(w.SetMemberCell(1, 4, QStringLiteral("True")));  // supervisor
+      // Queue: the first while-in-queue message tells the position, quit on 5 to voice mail.
+      w.cbEnable[0]->setChecked(true);
+      w.edQueMsg[0]->setCurrentIndex(0);
+      w.quitQueOpt[0]->cbEnableOption->setChecked(true);
+      w.quitQueOpt[0]->UTC_SetKey(QStringLiteral("5"));
+      w.quitQueOpt[0]->actionFrame->UTC_SetAction(TCommonActionType::chaForwardToVM);
+      w.rbGroupGlobal->setChecked(true);
+      w.cbFailoverDelay->setCurrentIndex(w.cbFailoverDelay->findData(300));
+      w.edDescription->setPlainText(QStringLiteral("%1 group").arg(QLatin1String(c.name)));
+    }
+    ASSERT_TRUE(w.btApply->isEnabled()) << LastMessage().toStdString();
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_FALSE(w.btApply->isEnabled());
+    EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+  }
+  // A second window reads everything back from the system.
+  TfrmACDConfig second;
+  EXPECT_EQ(second.RowCount(), 7);
+  for (const KindCase& c : cases) {
+    const int row = Find(second, QLatin1String(c.name));
+    ASSERT_GE(row, 0) << c.name;
+    const TVelmSystemService* s = second.RowService(row);
+    EXPECT_FALSE(s->IdIsFake());
+    EXPECT_EQ(s->ServiceType, c.kind) << c.name;
+    EXPECT_EQ(s->Extension, QLatin1String(c.ext));
+    EXPECT_EQ(s->Visibility, gvGlobal);
+    EXPECT_EQ(s->FailoverTimeout, 300);
+    const TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(s->PlanID);
+    ASSERT_NE(g, nullptr) << c.name;
+    EXPECT_EQ(g->general->description, QStringLiteral("%1 group").arg(QLatin1String(c.name)));
+    EXPECT_TRUE(g->que->que_msgs->GetItem(0)->enable_msg);
+    EXPECT_EQ(g->que->que_msgs->GetItem(0)->message_, QStringLiteral("Position in queue"));
+    EXPECT_TRUE(g->que->que_quit_opts->GetItem(0)->enabled);
+    EXPECT_EQ(g->que->que_quit_opts->GetItem(0)->input, '5');
+    EXPECT_EQ(g->que->que_quit_opts->GetItem(0)->action->action, TCommonActionType::chaForwardToVM);
+    EXPECT_EQ(second.AgentAssignments().GetAgentsCountForGroup(s->PlanID), 2) << c.name;
+    EXPECT_EQ(second.AgentAssignments().GetSupervisorsCountForGroup(s->PlanID), 1) << c.name;
+  }
+}
+
+TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
+  const std::unique_ptr<TVelmSystemServiceList> before = Stored();
+  TfrmACDConfig w;
+  const int sales = Find(w, QStringLiteral("Sales"));
+  w.SelectRow(sales);
+  const int members = w.MemberCount();
+  ASSERT_GT(members, 0);
+  w.RemoveMembers({0});
+  w.AddGroup();
+  const int row = w.GroupGrid->currentRow();
+  ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Overflow")));
+  ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("790")));
+  w.AssignMembers({0});
+  // The data manager refuses the first, second, ... change or the commit of Apply, until the
+  // injection comes after the last of them.
+  Sim_Model& model = system->sim->model();
+  bool stored = false;
+  int refusals = 0;
+  for (int pass = 0; pass < 40 && !stored; ++pass) {
+    model.dm_fail_after.store(pass);
+    model.dm_fail_code.store(std::int32_t(UnknownDBError));
+    stored = w.Apply();
+    if (stored) break;
+    ++refusals;
+    // Nothing reached the system, and the window keeps every edit.
+    ASSERT_EQ(Stored()->Count(), before->Count()) << "pass " << pass;
+    EXPECT_TRUE(w.IsModified());
+    const int again = Find(w, QStringLiteral("Overflow"));
+    ASSERT_GE(again, 0);
+    EXPECT_TRUE(w.RowService(again)->IdIsFake());
+    w.SelectRow(again);
+    ASSERT_EQ(w.MemberCount(), 1);
+    EXPECT_TRUE(w.MemberRow(0)->IsNew);
+    EXPECT_TRUE(IsFakeDB_ID(w.MemberRow(0)->Service_ID));
+    EXPECT_EQ(w.DeletedAssignments().Count(), 1);
+    EXPECT_NE(w.ACDConfig().GetACDGroupByServiceID(w.RowService(again)->PlanID), nullptr);
+  }
+  model.dm_fail_code.store(0);
+  ASSERT_TRUE(stored) << LastMessage().toStdString();
+  EXPECT_GE(refusals, 4);  // removed member, services, new member, commit
+  const std::unique_ptr<TVelmSystemServiceList> after = Stored();
+  EXPECT_EQ(after->Count(), before->Count() + 1);
+  TfrmACDConfig check;
+  const int overflow = Find(check, QStringLiteral("Overflow"));
+  ASSERT_GE(overflow, 0);
+  check.SelectRow(overflow);
+  EXPECT_EQ(check.MemberCount(), 1);
+  check.SelectRow(Find(check, QStringLiteral("Sales")));
+  EXPECT_EQ(check.MemberCount(), members - 1);
+}
+
+TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeSurvivesApply) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Support")));
+  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("611")));
+  // Another administrator renames the operator group meanwhile (no notice reaches this window).
+  {
+    std::unique_ptr<TVelmSystemServiceList> other = Stored();
+    TVelmSystemService* reception = other->GetTypedServiceByName(QStringLiteral("Reception"), stOperator);
+    ASSERT_NE(reception, nullptr);
+    reception->PlanName = QStringLiteral("Lobby");
+    reception->SetStateModifiedIfNotNew();
+    std::vector<SystemService> records(size_t(other->Count()));
+    for (int i = 0; i < other->Count(); ++i) other->SystemServices(i)->InitStructure(records[size_t(i)]);
+    SystemServiceList list;
+    list.List.len = xrpc_uint32_t(records.size());
+    list.List.val = records.data();
+    SetSystemServiceList(list);
+    for (SystemService& r : records) TVelmSystemService::FreeStructure(r);
+  }
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  const std::unique_ptr<TVelmSystemServiceList> now = Stored();
+  EXPECT_NE(now->GetTypedServiceByName(QStringLiteral("Lobby"), stOperator), nullptr);
+  EXPECT_EQ(now->GetTypedServiceByName(QStringLiteral("Reception"), stOperator), nullptr);
+  const TVelmSystemService* support = now->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup);
+  ASSERT_NE(support, nullptr);
+  EXPECT_EQ(support->Extension, QStringLiteral("611"));
+}
+
+// Checks before Apply: the message, nothing sent, the window still modified.
+struct CheckCase {
+  const char* what;
+  void (*edit)(TfrmACDConfig&);
+  const char* message;
+};
+
+TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
+  const CheckCase cases[] = {
+      {"empty name", [](TfrmACDConfig& w) { w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("720")); },
+       "Please, specify name for Operator."},
+      {"reserved name",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ACD"));
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("voice.mail.box"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+       },
+       "Name \"voice.mail.box\" is reserved.\r\nPlease, change name for ACD."},
+      {"empty extension",
+       [](TfrmACDConfig& w) { w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColName, QStringLiteral("Desk")); },
+       "Please, specify extension."},
+      {"duplicate quit digits",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         for (int i = 0; i < 2; ++i) {
+           w.quitQueOpt[i]->cbEnableOption->setChecked(true);
+           w.quitQueOpt[i]->UTC_SetKey(QStringLiteral("3"));
+           w.quitQueOpt[i]->actionFrame->UTC_SetAction(TCommonActionType::chaForwardToVM);
+         }
+       },
+       "Duplicate digit defined in \"Quit queue options\""},
+      {"enabled message without a file",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.cbOnLeavingQue->setChecked(true);
+       },
+       "Empty wav file name for \"Custom phrase\""},
+      {"drop time below 5 seconds",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.velmseDropAgent->setValue(4);
+       },
+       "\"Drop agent assignment after\" field can not be less than 5 sec."},
+      {"forward to itself",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.busyActionFrame->UTC_SetAction(TCommonActionType::chaForwardTo);
+         w.busyActionFrame->edExt->setText(QStringLiteral("720"));
+       },
+       "ACD group can not forward to itself."},
+      {"same name as another group's inbound DID",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.AddAssociation();
+         w.pvgInboundNumbers->item(0, 1)->setText(QStringLiteral("721"));
+         w.pvgInboundNumbers->item(0, 2)->setText(QStringLiteral("Sales"));
+       },
+       "One of System Services has same name with Inbound DID \"Sales\"."},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = Stored()->Count();
+    TfrmACDConfig w;
+    w.AddGroup();
+    c.edit(w);
+    EXPECT_FALSE(w.Apply());
+    EXPECT_EQ(LastMessage().toStdString(), std::string(c.message));
+    EXPECT_TRUE(w.IsModified());
+    EXPECT_EQ(Stored()->Count(), before);
+  }
+}
+
+TEST_F(ACDConfigWindow, MembersComeAndGoWithoutNeedlessDeletes) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  ASSERT_GT(w.MemberCount(), 0);
+  const DB_ID user = w.MemberRow(0)->User_ID;
+  const int members = w.MemberCount();
+  // A stored member removed and added again is one changed assignment, not a deletion.
+  w.RemoveMembers({0});
+  EXPECT_EQ(w.DeletedAssignments().Count(), 1);
+  int back = -1;
+  for (int r = 0; r < w.NonMemberCount(); ++r)
+    if (w.NonMemberRow(r)->UserId.dbID == user.dbID) back = r;
+  ASSERT_GE(back, 0);
+  w.AssignMembers({back});
+  EXPECT_EQ(w.DeletedAssignments().Count(), 0);
+  EXPECT_EQ(w.MemberCount(), members);
+  const TAgentAssignment* a = w.AgentAssignments().GetAssignmentByServiceAndUserID(user, w.GetCurSysService()->PlanID);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->IsModified);
+  EXPECT_FALSE(a->IsNew);
+  // A member added here and removed again leaves no trace.
+  w.AssignMembers({0});
+  EXPECT_EQ(w.MemberCount(), members + 1);
+  int added = -1;
+  for (int r = 0; r < w.MemberCount(); ++r)
+    if (w.MemberRow(r)->IsNew) added = r;
+  ASSERT_GE(added, 0);
+  w.RemoveMembers({added});
+  EXPECT_EQ(w.DeletedAssignments().Count(), 0);
+  // Priorities outside 1..4 are refused.
+  EXPECT_FALSE(w.SetMemberCell(0, 2, QStringLiteral("5")));
+  EXPECT_EQ(LastMessage().toStdString(), "Priority value must be within 1-4 range.");
+  EXPECT_TRUE(w.SetMemberCell(0, 2, QStringLiteral("3")));
+  // A new supervisor records on demand and sees every recording.
+  ASSERT_TRUE(w.SetMemberCell(0, 4, QStringLiteral("True")));
+  EXPECT_EQ(int(w.MemberRow(w.MemberCount() - 1)->CallRecordMode) + int(w.MemberRow(0)->CallRecordMode) >= 2, true);
+}
+
+TEST_F(ACDConfigWindow, RoundedDurationsAreStoredOnlyWhenTheirSpinChanged) {
+  // An ICC group whose memory time is 5399 s (shown as 1 hour).
+  {
+    TfrmACDConfig w;
+    w.AddGroup();
+    const int r = w.GroupGrid->currentRow();
+    w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
+    w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Callers"));
+    w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("730"));
+    w.GetCurACDGroup()->call_handling->calls_memory->MemoryTimeout = 5399;
+    w.GetCurACDGroup()->call_handling->calls_memory->EarlyBypassTimeout = 150;
+    w.UpdateControls();
+    EXPECT_EQ(w.spMaxTimeout->value(), 1);
+    EXPECT_EQ(w.spRepeatTime->value(), 2);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Callers")));
+  EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->MemoryTimeout, 5399u);
+  EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->EarlyBypassTimeout, 150u);
+  w.spMaxTimeout->setValue(2);
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->MemoryTimeout, 7200u);
+  EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->EarlyBypassTimeout, 150u);
+}
+
+TEST_F(ACDConfigWindow, DeletingAGroupDropsItsRecordAndMembersOnApply) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Support")));
+  const DB_ID id = w.GetCurSysService()->PlanID;
+  w.DeleteGroup();
+  EXPECT_EQ(Find(w, QStringLiteral("Support")), -1);
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  EXPECT_EQ(Stored()->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup), nullptr);
+  TfrmACDConfig second;
+  EXPECT_EQ(second.ACDConfig().GetACDGroupByServiceID(id), nullptr);
+  EXPECT_EQ(second.AgentAssignments().GetAgentsCountForGroup(id), 0);
+}
+
+TEST_F(ACDConfigWindow, CancelReadsEverythingAgain) {
+  TfrmACDConfig w;
+  w.AddGroup();
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+  w.Cancel();
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(w.RowCount(), 3);
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+}
+
+// Every tab of the window at a fixed size and font, on the demonstration's ACD group.
+TEST_F(ACDConfigWindow, Pictures) {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+  TfrmACDConfig w;
+  w.resize(1256, 660);
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColChat, QStringLiteral("True")));
+  w.show();
+  const char* const names[] = {"general", "members", "member-settings", "call-handling", "number-associations",
+                               "queue-configuration", "call-recording", "velmnetwork", "web-chat", "returning-customers"};
+  for (int i = 0; i < w.pcGroupDetails->count(); ++i) {
+    if (!w.pcGroupDetails->isTabVisible(i)) continue;
+    w.pcGroupDetails->setCurrentIndex(i);
+    screenpicture::Settle(100);
+    screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR),
+                           QStringLiteral("operator-and-call-groups-%1").arg(QLatin1String(names[i])));
+  }
+  w.close();
+}
+
+}  // namespace
