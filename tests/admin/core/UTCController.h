@@ -50,6 +50,20 @@ struct UTCController {
     UTCParm p(wid, table, column, text);
     return stub->TableFind(&p.c);
   }
+  // Writes the text into the named column of the named table's current row.
+  bool table_set(int wid, const std::string& table, const std::string& column, const std::string& text) {
+    UTCParm p(wid, table, column, text);
+    return stub->TableSet(&p.c);
+  }
+  // The named column of the named table's current row.
+  std::string table_get(int wid, const std::string& table, const std::string& column) {
+    UTCParm p(wid, table, column);
+    char* out = nullptr;
+    stub->TableGet(&p.c, &out);
+    std::string s = out ? out : "";
+    XRPC_Free(out);
+    return s;
+  }
   std::unique_ptr<XRPC_Client_Connection> connection;
   std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
 };

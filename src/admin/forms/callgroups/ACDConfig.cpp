@@ -1703,6 +1703,13 @@ void TfrmACDConfig::ShowTotalAgentsLabel() {
 }
 
 void TfrmACDConfig::UpdateAgentsControls() {
+  // A grid at its first row without a selection selects that row.
+  for (QTableWidget* g : {MembersGrid, NonMembersGrid})
+    if (g->rowCount() > 0 && g->currentRow() <= 0 && !g->selectionModel()->hasSelection()) {
+      const QSignalBlocker block(g);
+      g->setCurrentCell(0, 1);
+      g->selectRow(0);
+    }
   const bool edit = IsUserSupervisor();
   const bool nonSel = NonMembersGrid->selectionModel()->hasSelection();
   const bool memSel = MembersGrid->selectionModel()->hasSelection();

@@ -134,7 +134,23 @@ void TfrmACDConfig::SendServiceChanges() {
     there->Assign(*mine);
     changed = true;
   }
-  if (changed) current.Velm_SetSystemServiceList();
+  if (!changed) return;
+  // Sent without the list's change broadcast: the window reads everything again after the commit,
+  // and a refused store must not make it reload and drop the edits.
+  std::vector<SystemService> records(size_t(current.Count()));
+  size_t filled = 0;
+  struct Release {
+    std::vector<SystemService>& records;
+    size_t& filled;
+    ~Release() {
+      for (size_t i = 0; i < filled; ++i) TVelmSystemService::FreeStructure(records[i]);
+    }
+  } release{records, filled};
+  for (; filled < records.size(); ++filled) current.SystemServices(int(filled))->InitStructure(records[filled]);
+  SystemServiceList list;
+  list.List.len = xrpc_uint32_t(records.size());
+  list.List.val = records.empty() ? nullptr : records.data();
+  SetSystemServiceList(list);
 }
 
 bool TfrmACDConfig::StoreAll() {
