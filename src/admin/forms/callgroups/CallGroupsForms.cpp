@@ -1,5 +1,6 @@
 // The area's windows and dialogs with their UI-test wrappers, registered at start-up.
 #include "ACDConfig.h"
+#include "CADConfig.h"
 #include "CallGroupsWrappers.h"
 
 #include "core/WindowRegistry.h"
@@ -10,6 +11,7 @@ const bool kCallGroupsRegistered = [] {
   RegisterCallGroupsWrappers();
   RegisterACDConfigWrapper();
   TWindowRegistry::Register(QStringLiteral("TfrmACDConfig"), [](QWidget*) { return new TfrmACDConfig; });
+  TWindowRegistry::Register(QStringLiteral("TfrmCADConfig"), [](QWidget*) { return new TfrmCADConfig; });
   return true;
 }();
 

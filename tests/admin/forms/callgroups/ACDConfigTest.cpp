@@ -13,11 +13,15 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QFile>
 
 #include <memory>
 
 #include "core/ServerRecords.h"
 #include "ACDConfig.h"
+#include "CADConfig.h"
+#include "core/CADTemplates.h"
 #include "ACDDef.h"
 #include "QueueFrames.h"
 #include "core/CentralLists.h"
@@ -434,6 +438,188 @@ TEST_F(ACDConfigWindow, Pictures) {
                            QStringLiteral("operator-and-call-groups-%1").arg(QLatin1String(names[i])));
   }
   w.close();
+}
+
+}  // namespace
+
+// ---- "Call Attached Data" ----------------------------------------------------------------------
+
+namespace {
+
+// Answers the window's name questions from a queue; an empty queue cancels.
+struct NameAnswers {
+  QStringList answers;
+  QStringList prompts;
+  void attach(TfrmCADConfig& w) {
+    w.OnInputName = [this](const QString& prompt, QString& value) {
+      prompts << prompt + QLatin1Char('|') + value;
+      if (answers.isEmpty()) return false;
+      value = answers.takeFirst();
+      return true;
+    };
+  }
+};
+
+using CADConfigWindow = ACDConfigWindow;
+
+TEST_F(CADConfigWindow, ListsAndTemplatesAreCreatedStoredAndReadBack) {
+  {
+    TfrmCADConfig w;
+    NameAnswers names;
+    names.attach(w);
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    names.answers = {QStringLiteral("Dispositions")};
+    w.AddCodeList();
+    ASSERT_NE(w.ShownCodeList(), nullptr);
+    w.AddCode();
+    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Sold")));
+    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_DESCR, QStringLiteral("Order taken")));
+    w.AddCode();
+    ASSERT_TRUE(w.SetCodeCell(1, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Later")));
+    names.answers = {QStringLiteral("Sales call")};
+    w.AddTemplate();
+    ASSERT_NE(w.ShownTemplate(), nullptr);
+    EXPECT_EQ(w.edTitle->text(), QStringLiteral("Sales call"));
+    w.AddField();
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Outcome")));
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Dispositions")));
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIElDS_DEFAULT, QStringLiteral("Sold")));
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
+    ASSERT_TRUE(w.btnApply->isEnabled()) << LastMessage().toStdString();
+    EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    EXPECT_FALSE(w.SomethingChanged());
+    EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  }
+  TfrmCADConfig back;
+  ASSERT_EQ(back.CodeLists().VisibleItemCount(), 1);
+  back.SelectCodeList(0);
+  ASSERT_EQ(back.ShownCodeList()->Count(), 2);
+  EXPECT_EQ(back.ShownCodeList()->Items(0)->Code(), QStringLiteral("Sold"));
+  EXPECT_EQ(back.ShownCodeList()->Items(0)->Description(), QStringLiteral("Order taken"));
+  ASSERT_EQ(back.Templates().VisibleItemCount(), 1);
+  back.SelectTemplate(0);
+  ASSERT_EQ(back.ShownTemplate()->Count(), 1);
+  const TCADTemplateField* f = back.ShownTemplate()->Items(0);
+  EXPECT_EQ(f->Name(), QStringLiteral("Outcome"));
+  EXPECT_EQ(f->FieldType(), CAD_FTYPE_CUSTOM_CODE_LIST);
+  EXPECT_EQ(f->CustomCodeList(), back.ShownCodeList());
+  EXPECT_EQ(f->DefaultValue(), QStringLiteral("Sold"));
+  EXPECT_TRUE(f->IsMandatory());
+  EXPECT_EQ(back.pvgFields->item(0, TfrmCADConfig::TAG_FIELDS_TYPE)->text(), QStringLiteral("List: Dispositions"));
+}
+
+TEST_F(CADConfigWindow, ReferencesAndNamesAreGuarded) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  // Empty and duplicate names are asked again.
+  names.answers = {QStringLiteral("  "), QStringLiteral("Reasons")};
+  w.AddCodeList();
+  EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name cannot be empty.")));
+  names.answers = {QStringLiteral("Reasons"), QStringLiteral("Topics")};
+  w.AddCodeList();
+  EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name \"Reasons\" already exists. Try another one.")));
+  EXPECT_EQ(w.CodeLists().VisibleItemCount(), 2);
+  w.AddCode();
+  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
+  names.answers = {QStringLiteral("Survey")};
+  w.AddTemplate();
+  w.AddField();
+  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Topic"));
+  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Topics")));
+  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIElDS_DEFAULT, QStringLiteral("Price")));
+  // The list and its default code are in use.
+  w.SelectCodeList(w.CodeLists().VisibleIndexOf(w.ShownTemplate()->Items(0)->CustomCodeList()));
+  w.RemoveCodeList();
+  EXPECT_EQ(LastMessage().toStdString(), "Custom Code List \"Topics\" is used in Template \"Survey\"");
+  w.RemoveCode();
+  EXPECT_EQ(LastMessage().toStdString(), "Code \"Price\" is used as Default Value in Template \"Survey\"");
+  EXPECT_EQ(w.ShownCodeList()->Count(), 1);
+  // Renaming the code renames the default that names it.
+  ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Cost")));
+  EXPECT_EQ(w.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Cost"));
+  // Mandatory and read-only exclude each other; a text field is never stored in CDR.
+  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
+  EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_READONLY, QStringLiteral("True")));
+  EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsReadOnly());
+  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Text")));
+  EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_CDR, QStringLiteral("True")));
+  EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsCDR());
+  // A cancelled name question adds nothing.
+  names.answers.clear();
+  w.AddTemplate();
+  EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+}
+
+TEST_F(CADConfigWindow, CodesAreImportedFromASpreadsheetFileAndExportedAgain) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Imported")};
+  w.AddCodeList();
+  w.AddCode();
+  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
+  // A file that is gone is refused and the list keeps its codes.
+  EXPECT_FALSE(w.ImportCodes(QStringLiteral(VELM_CALLGROUPS_FIXTURES) + QStringLiteral("/gone.csv"), QLatin1Char(',')));
+  ASSERT_EQ(w.ShownCodeList()->Count(), 1);
+  EXPECT_EQ(w.ShownCodeList()->Items(0)->Code(), QStringLiteral("Old"));
+  ASSERT_TRUE(w.ImportCodes(QStringLiteral(VELM_CALLGROUPS_FIXTURES) + QStringLiteral("/codes-gnumeric-comma.csv"), QLatin1Char(',')));
+  ASSERT_GT(w.ShownCodeList()->Count(), 2);
+  const TCADCodeItem* quoted = w.ShownCodeList()->FindByCode(QStringLiteral("B02"));
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_EQ(quoted->Description(), QStringLiteral("Comma, inside"));
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("out.csv"));
+  ASSERT_TRUE(w.ExportCodes(out));
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains("B02,\"Comma, inside\""));
+}
+
+TEST_F(CADConfigWindow, ARefusedApplyStoresNothing) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Refused")};
+  w.AddCodeList();
+  system->sim->model().dm_fail_after.store(0);
+  system->sim->model().dm_fail_code.store(std::int32_t(UnknownDBError));
+  EXPECT_FALSE(w.Apply());
+  system->sim->model().dm_fail_code.store(0);
+  TCADCodeLists stored;
+  stored.Velm_GetCustomCodeLists();
+  EXPECT_EQ(stored.Count(), 0);
+}
+
+TEST_F(CADConfigWindow, Picture) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Dispositions"), QStringLiteral("Sales call")};
+  w.AddCodeList();
+  const char* const codes[][2] = {{"Sold", "Order taken"}, {"Later", "Call back later"}, {"No", "Not interested"}};
+  for (int i = 0; i < 3; ++i) {
+    w.AddCode();
+    w.SetCodeCell(i, TfrmCADConfig::TAG_CODE_VALUE, QLatin1String(codes[i][0]));
+    w.SetCodeCell(i, TfrmCADConfig::TAG_CODE_DESCR, QLatin1String(codes[i][1]));
+  }
+  w.AddTemplate();
+  w.AddField();
+  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Outcome"));
+  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Dispositions"));
+  w.AddField();
+  w.SetFieldCell(1, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Account"));
+  w.SetFieldCell(1, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Numeric"));
+  w.resize(900, 560);
+  w.show();
+  for (int page = 0; page < 2; ++page) {
+    w.pcCAD->setCurrentIndex(page);
+    screenpicture::Settle(100);
+    screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR),
+                           page == 0 ? QStringLiteral("call-attached-data-templates") : QStringLiteral("call-attached-data-lists"));
+  }
+  w.hide();
 }
 
 }  // namespace
