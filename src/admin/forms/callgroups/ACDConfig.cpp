@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -1656,11 +1657,7 @@ void TfrmACDConfig::FillMembers() {
     std::stable_sort(FMemberRows.begin(), FMemberRows.end(),
                      [](const TAgentAssignment* a, const TAgentAssignment* b) { return a->Priority < b->Priority; });
     if (const TVelmUserList* users = CentralLists().VelmUsers)
-      for (int i = 0; i < users->Count(); ++i) {
-        TVelmUser* u = users->VelmUsers(i);
-        if (u->InternalObjectState() == iosDeleted) continue;
-        if (!FAgentAssignments.GetAssignmentByServiceAndUserID(u->UserId, s->PlanID)) FNonMemberRows.push_back(u);
-      }
+      CollectNonMembers(*users, FAgentAssignments, s->PlanID, FNonMemberRows);
   }
   const bool edit = IsUserSupervisor();
   MembersGrid->setRowCount(MemberCount());
@@ -1695,6 +1692,22 @@ void TfrmACDConfig::FillMembers() {
   NonMembersGrid->setColumnHidden(2, !FGroupMember);
   FInternalChanges = was;
   ShowTotalAgentsLabel();
+}
+
+void TfrmACDConfig::CollectNonMembers(const TVelmUserList& users, const TAgentAssignmentList& assignments,
+                                      const DB_ID& service, std::vector<TVelmUser*>& out) {
+  // The group's members by user id first: one pass over the assignments, one over the users.
+  QSet<quint64> members;
+  for (int i = 0; i < assignments.Count(); ++i) {
+    const TAgentAssignment* a = assignments.Assignments(i);
+    if (SameId(a->Service_ID, service)) members.insert((quint64(a->User_ID.boxID) << 32) | quint32(a->User_ID.dbID));
+  }
+  out.clear();
+  for (int i = 0; i < users.Count(); ++i) {
+    TVelmUser* u = users.VelmUsers(i);
+    if (u->InternalObjectState() == iosDeleted) continue;
+    if (!members.contains((quint64(u->UserId.boxID) << 32) | quint32(u->UserId.dbID))) out.push_back(u);
+  }
 }
 
 void TfrmACDConfig::ShowTotalAgentsLabel() {

@@ -29,6 +29,8 @@ class TframeQueueAction;
 class TframeQueueQuit;
 class TVelmSystemService;
 class TVelmSystemServiceList;
+class TVelmUser;
+class TVelmUserList;
 class TConflictList;
 namespace KDB_Acd {
 class TACDGroup;
@@ -95,6 +97,9 @@ public:
   TAgentAssignment* MemberRow(int row) const;
   int NonMemberCount() const { return int(FNonMemberRows.size()); }
   TVelmUser* NonMemberRow(int row) const;
+  // The users (not marked deleted) without an assignment to the service, in list order.
+  static void CollectNonMembers(const TVelmUserList& users, const TAgentAssignmentList& assignments,
+                                const DB_ID& service, std::vector<TVelmUser*>& out);
   void AssignMembers(const std::vector<int>& nonMemberRows);
   void RemoveMembers(const std::vector<int>& memberRows);
   // Edits a member cell by column tag (2 Priority, 3 Access mailbox, 4 Super - visor, 5 Calls,
