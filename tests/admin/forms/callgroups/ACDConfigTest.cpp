@@ -416,13 +416,18 @@ TEST_F(ACDConfigWindow, CancelReadsEverythingAgain) {
   EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
 }
 
-// Every tab of the window at a fixed size and font, on the demonstration's ACD group.
-TEST_F(ACDConfigWindow, Pictures) {
+// The fixed style and font of the pictures.
+void UsePictureLook() {
   QApplication::setStyle(QStringLiteral("Fusion"));
   QFont f(QStringLiteral("DejaVu Sans"));
   f.setPixelSize(12);
   f.setHintingPreference(QFont::PreferFullHinting);
   QApplication::setFont(f);
+}
+
+// Every tab of the window at a fixed size and font, on the demonstration's ACD group.
+TEST_F(ACDConfigWindow, Pictures) {
+  UsePictureLook();
   TfrmACDConfig w;
   w.resize(1256, 660);
   w.SelectRow(Find(w, QStringLiteral("Sales")));
@@ -593,6 +598,7 @@ TEST_F(CADConfigWindow, ARefusedApplyStoresNothing) {
 }
 
 TEST_F(CADConfigWindow, Picture) {
+  UsePictureLook();
   TfrmCADConfig w;
   NameAnswers names;
   names.attach(w);
