@@ -522,9 +522,13 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   ol->addWidget(rbOutPartyNumCustom, 2, 0);
   ol->addWidget(edOutPartyNum, 2, 1);
   auto* in = Divider(QStringLiteral("Inbound DIDs"), page);
-  pvgInboundNumbers = new QTableWidget(0, 3, in);
+  pvgInboundNumbers = new QTableWidget(0, 4, in);
   pvgInboundNumbers->setObjectName(QStringLiteral("pvgInboundNumbers"));
-  pvgInboundNumbers->setHorizontalHeaderLabels({QStringLiteral("Number"), QStringLiteral("Extension"), QStringLiteral("Description")});
+  pvgInboundNumbers->setHorizontalHeaderLabels(
+      {QStringLiteral("Main DID"), QStringLiteral("Extension"), QStringLiteral("Description"), QStringLiteral("Music on Hold")});
+  pvgInboundNumbers->setColumnWidth(0, 160);
+  pvgInboundNumbers->setColumnWidth(1, 76);
+  pvgInboundNumbers->setColumnWidth(2, 120);
   pvgInboundNumbers->verticalHeader()->hide();
   pvgInboundNumbers->horizontalHeader()->setStretchLastSection(true);
   pvgInboundNumbers->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -537,14 +541,7 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   connect(aDeleteAssoc, &QAction::triggered, this, [this] { DeleteAssociation(); });
   connect(pvgInboundNumbers, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (FInternalChanges) return;
-    TACDGroup* g = GetCurACDGroup();
-    if (!g || item->row() >= g->inbound_DIDs->Count()) return;
-    KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(item->row());
-    const QString v = item->text();
-    if (item->column() == 0) d->number = v.left(32);
-    if (item->column() == 1) d->extension = v.left(8);
-    if (item->column() == 2) d->description = v.left(256);
-    SetIsModifiedEx(true, true);
+    if (!SetAssociationCell(item->row(), item->column(), item->text())) FillInboundNumbers();
   });
   auto* l = new QVBoxLayout(page);
   l->addWidget(out);
@@ -635,9 +632,23 @@ QWidget* TfrmACDConfig::CreateRecordingPage() {
   pl->addWidget(cbPromptCaller, 2, 0);
   pl->addWidget(cbAutomaticRecording, 3, 0);
   pl->addWidget(cbAllowPause, 4, 0);
+  auto* agents = Divider(QStringLiteral("Agent Options"), page);
+  CallRecordingGrid = new QTableWidget(0, 3, agents);
+  CallRecordingGrid->setObjectName(QStringLiteral("CallRecordingGrid"));
+  CallRecordingGrid->setHorizontalHeaderLabels(
+      {QStringLiteral("Agent"), QStringLiteral("Recording on demand"), QStringLiteral("Access to automatic recordings")});
+  CallRecordingGrid->verticalHeader()->hide();
+  CallRecordingGrid->setColumnWidth(0, 215);
+  CallRecordingGrid->setColumnWidth(1, 130);
+  CallRecordingGrid->horizontalHeader()->setStretchLastSection(true);
+  (new QVBoxLayout(agents))->addWidget(CallRecordingGrid);
+  connect(CallRecordingGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (FInternalChanges || item->column() != 1) return;
+    SetRecordingCell(item->row(), 1, item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"));
+  });
   auto* l = new QVBoxLayout(page);
   l->addWidget(pref);
-  l->addStretch();
+  l->addWidget(agents, 1);
   return page;
 }
 
@@ -1691,6 +1702,7 @@ void TfrmACDConfig::FillMembers() {
   }
   NonMembersGrid->setColumnHidden(2, !FGroupMember);
   FInternalChanges = was;
+  FillCallRecording();
   ShowTotalAgentsLabel();
 }
 
@@ -1866,9 +1878,106 @@ void TfrmACDConfig::FillInboundNumbers() {
   pvgInboundNumbers->setRowCount(n);
   for (int r = 0; r < n; ++r) {
     const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(r);
-    pvgInboundNumbers->setItem(r, 0, new QTableWidgetItem(d->number));
-    pvgInboundNumbers->setItem(r, 1, new QTableWidgetItem(d->extension));
-    pvgInboundNumbers->setItem(r, 2, new QTableWidgetItem(d->description));
+    const QString texts[] = {d->number, d->extension, d->description,
+                             d->moh_playlist.isEmpty() ? QStringLiteral("Do not change") : d->moh_playlist};
+    for (int c = 0; c < 4; ++c) {
+      auto* item = new QTableWidgetItem(texts[c]);
+      const bool editable = c == 0 ? CanModifyAlienNode() : IsUserSupervisor();
+      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+      if (!editable) item->setForeground(Qt::gray);
+      pvgInboundNumbers->setItem(r, c, item);
+    }
+  }
+  FInternalChanges = was;
+}
+
+bool TfrmACDConfig::SetAssociationCell(int row, int column, const QString& value) {
+  TACDGroup* g = GetCurACDGroup();
+  if (!g || row < 0 || row >= g->inbound_DIDs->Count()) return false;
+  if (column == 0 ? !CanModifyAlienNode() : !IsUserSupervisor()) return false;
+  KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(row);
+  switch (column) {
+    case 0: d->number = value.left(32); break;
+    case 1: d->extension = value.left(8); break;
+    case 2: d->description = DescriptionText(value).left(256); break;
+    case 3: d->moh_playlist = value == QLatin1String("Do not change") ? QString() : value.left(32); break;
+    default: return false;
+  }
+  FillInboundNumbers();
+  SetIsModifiedEx(true, true);
+  return true;
+}
+
+QString TfrmACDConfig::DescriptionText(const QString& text) {
+  QString out;
+  for (QChar c : text) {
+    const ushort u = c.unicode();
+    const bool allowed = u < 32 || u == '!' || (u >= '\'' && u <= '*') || u == '-' || u == '.' || (u >= '0' && u <= '9') ||
+                         (u >= 'A' && u <= 'Z') || u == '_' || (u >= 'a' && u <= 'z') || u == '~';
+    if (allowed) out += c;
+  }
+  return out;
+}
+
+// ---- call recording of the members -------------------------------------------------------------
+
+namespace acdconfigform {
+// VelmLark and VelmLarkPlus record no calls automatically.
+bool NoAutomaticRecording() {
+  const std::int32_t type = GetSystemType();
+  return type == 3 || type == 6;
+}
+}  // namespace acdconfigform
+
+int TfrmACDConfig::RecordingRowCount() const { return MemberCount(); }
+
+bool TfrmACDConfig::IsRecordingCellReadOnly(int row, int column) const {
+  const TAgentAssignment* a = MemberRow(row);
+  if (!a || !IsUserSupervisor()) return true;
+  if (column == 1) return a->IsSupervisor;
+  if (column == 2) return NoAutomaticRecording() || a->CallRecordAccess == ::TCallRecordingAccess(2);
+  return true;
+}
+
+bool TfrmACDConfig::SetRecordingCell(int row, int column, const QString& value) {
+  TAgentAssignment* a = MemberRow(row);
+  if (!a || IsRecordingCellReadOnly(row, column)) {
+    FillCallRecording();
+    return false;
+  }
+  if (column == 1) {
+    a->CallRecordMode = ::CallRecordingMode(value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ? 2 : 0);
+  } else {
+    const auto before = a->CallRecordAccess;
+    a->SetAccessStr(value);
+    if (a->CallRecordAccess == before && a->AccessStr() != value) return false;
+  }
+  a->IsModified = true;
+  FillCallRecording();
+  SetIsModified(true);
+  return true;
+}
+
+void TfrmACDConfig::FillCallRecording() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  CallRecordingGrid->setRowCount(MemberCount());
+  const bool noAuto = NoAutomaticRecording();
+  for (int r = 0; r < MemberCount(); ++r) {
+    const TAgentAssignment* a = FMemberRows[size_t(r)];
+    auto* name = new QTableWidgetItem(a->GetFormattedName());
+    name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    CallRecordingGrid->setItem(r, 0, name);
+    auto* onDemand = new QTableWidgetItem;
+    onDemand->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                       (IsRecordingCellReadOnly(r, 1) ? Qt::NoItemFlags : Qt::ItemIsUserCheckable));
+    onDemand->setCheckState(int(a->CallRecordMode) == 2 ? Qt::Checked : Qt::Unchecked);
+    CallRecordingGrid->setItem(r, 1, onDemand);
+    auto* access = new QTableWidgetItem(noAuto ? QStringLiteral("No access") : a->AccessStr());
+    access->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    CallRecordingGrid->setItem(r, 2, access);
+    for (int c = 1; c < 3; ++c)
+      if (IsRecordingCellReadOnly(r, c)) CallRecordingGrid->item(r, c)->setBackground(QColor(0xe4, 0xe4, 0xe4));
   }
   FInternalChanges = was;
 }

@@ -110,9 +110,20 @@ public:
   TVelmSystemServiceList& EditedServices() { return *FEditedServices; }
   KDB_Acd::TVelmACDConfig& ACDConfig() { return *FACDConfig; }
 
+  // ---- call recording of the members ----
+  int RecordingRowCount() const;
+  // Whether a cell of the agent options is read-only (1 Recording on demand, 2 Access).
+  bool IsRecordingCellReadOnly(int row, int column) const;
+  // Edits an agent option (1: "True"/"False", 2: an access name); false when refused.
+  bool SetRecordingCell(int row, int column, const QString& value);
+
   // ---- inbound numbers ----
   void AddAssociation();
   void DeleteAssociation();
+  // Edits an inbound number cell (0 Main DID, 1 Extension, 2 Description, 3 Music on Hold).
+  bool SetAssociationCell(int row, int column, const QString& value);
+  // The characters a description may hold; the others are dropped.
+  static QString DescriptionText(const QString& text);
 
   // ---- controls (names as the tests and the UI-test wrapper use them) ----
   QTableWidget* GroupGrid = nullptr;
@@ -171,6 +182,7 @@ public:
   QCheckBox *cbPlayTone = nullptr, *cbPlayInterval = nullptr, *cbPromptCaller = nullptr,
             *cbAutomaticRecording = nullptr, *cbAllowPause = nullptr;
   QSpinBox* edRepeatInterval = nullptr;
+  QTableWidget* CallRecordingGrid = nullptr;
 
   // Number associations
   QRadioButton *rbOutPartyNumMainDID = nullptr, *rbOutPartyNumMainCompany = nullptr, *rbOutPartyNumCustom = nullptr;
@@ -228,6 +240,7 @@ private:
   void FillGroupGrid();
   void FillMembers();
   void FillInboundNumbers();
+  void FillCallRecording();
   void GroupGridCurrentCellChanged();
   void GroupCellEdited(QTableWidgetItem* item);
   void SomethingChanged();

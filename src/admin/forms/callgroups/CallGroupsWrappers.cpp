@@ -546,7 +546,7 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("GroupListCount")) return QString::number(FForm->RowCount());
     if (c == QLatin1String("MemberListCount")) return QString::number(FForm->MemberCount());
-    if (c == QLatin1String("CallRecordingCount")) return QString::number(FForm->MemberCount());
+    if (c == QLatin1String("CallRecordingCount")) return QString::number(FForm->RecordingRowCount());
     if (c == QLatin1String("ApplyStatus")) return FForm->btApply->isEnabled() ? QStringLiteral("True") : QStringLiteral("False");
     if (Grid(c)) return QString();
     return QStringLiteral("Error!!!");
@@ -595,6 +595,14 @@ public:
       FForm->SetMemberCell(row, col, value);
       return true;
     }
+    if (g == FForm->CallRecordingGrid) {
+      FForm->SetRecordingCell(row, col, value);
+      return true;
+    }
+    if (g == FForm->pvgInboundNumbers) {
+      FForm->SetAssociationCell(row, col, value);
+      return true;
+    }
     if (QTableWidgetItem* item = g->item(row, col)) item->setText(value);
     return true;
   }
@@ -605,6 +613,7 @@ private:
     if (name == QLatin1String("MemberList")) return FForm->MembersGrid;
     if (name == QLatin1String("NotMemberList")) return FForm->NonMembersGrid;
     if (name == QLatin1String("NumAssociateList")) return FForm->pvgInboundNumbers;
+    if (name == QLatin1String("CallRecordingList")) return FForm->CallRecordingGrid;
     return nullptr;
   }
   // The grid's column of a column name of the wrapper's tables.
@@ -618,6 +627,8 @@ private:
                QStringLiteral("Supervisor"), QStringLiteral("Calls"), QStringLiteral("Chats")};
     else if (grid == QLatin1String("NotMemberList"))
       names = {QStringLiteral("Number"), QStringLiteral("Name")};
+    else if (grid == QLatin1String("CallRecordingList"))
+      names = {QStringLiteral("Agent"), QStringLiteral("RecordingOnDemand"), QStringLiteral("AutoRecordings")};
     else if (grid == QLatin1String("NumAssociateList"))
       names = {QStringLiteral("Number"), QStringLiteral("Extension"), QStringLiteral("Description")};
     return int(names.indexOf(name));

@@ -366,6 +366,46 @@ TEST_F(ACDConfigWindow, MembersComeAndGoWithoutNeedlessDeletes) {
   EXPECT_EQ(int(w.MemberRow(w.MemberCount() - 1)->CallRecordMode) + int(w.MemberRow(0)->CallRecordMode) >= 2, true);
 }
 
+TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  ASSERT_GE(w.RecordingRowCount(), 2);
+  ASSERT_FALSE(w.MemberRow(0)->IsSupervisor);
+  // An agent: recording on demand and access can be set; names compare exactly.
+  EXPECT_TRUE(w.SetRecordingCell(0, 1, QStringLiteral("True")));
+  EXPECT_EQ(int(w.MemberRow(0)->CallRecordMode), 2);
+  EXPECT_FALSE(w.SetRecordingCell(0, 2, QStringLiteral("view own")));
+  EXPECT_TRUE(w.SetRecordingCell(0, 2, QStringLiteral("View own")));
+  EXPECT_EQ(w.CallRecordingGrid->item(0, 2)->text(), QStringLiteral("View own"));
+  EXPECT_TRUE(w.MemberRow(0)->IsModified);
+  // "View all" can no longer be changed there.
+  EXPECT_TRUE(w.SetRecordingCell(0, 2, QStringLiteral("View all")));
+  EXPECT_TRUE(w.IsRecordingCellReadOnly(0, 2));
+  EXPECT_FALSE(w.SetRecordingCell(0, 2, QStringLiteral("No access")));
+  // A supervisor records on demand and cannot lose it here.
+  ASSERT_TRUE(w.SetMemberCell(1, 4, QStringLiteral("True")));
+  int supervisor = -1;
+  for (int r = 0; r < w.RecordingRowCount(); ++r)
+    if (w.MemberRow(r)->IsSupervisor) supervisor = r;
+  ASSERT_GE(supervisor, 0);
+  EXPECT_TRUE(w.IsRecordingCellReadOnly(supervisor, 1));
+  EXPECT_FALSE(w.SetRecordingCell(supervisor, 1, QStringLiteral("False")));
+  EXPECT_EQ(int(w.MemberRow(supervisor)->CallRecordMode), 2);
+}
+
+TEST_F(ACDConfigWindow, InboundNumberDescriptionsKeepOnlyTheirCharacterSet) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Support")));
+  w.AddAssociation();
+  const int row = w.pvgInboundNumbers->rowCount() - 1;
+  ASSERT_TRUE(w.SetAssociationCell(row, 2, QStringLiteral("Night/line 2")));
+  EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QStringLiteral("Nightline2"));
+  ASSERT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
+  EXPECT_TRUE(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->moh_playlist.isEmpty());
+  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
+  EXPECT_TRUE(w.IsModified());
+}
+
 TEST_F(ACDConfigWindow, RoundedDurationsAreStoredOnlyWhenTheirSpinChanged) {
   // An ICC group whose memory time is 5399 s (shown as 1 hour).
   {
