@@ -34,6 +34,7 @@
 #include "common/VelmIni.h"
 #include "common/VelmStatedObject.h"
 #include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -896,9 +897,23 @@ void TfrmACDConfig::closeEvent(QCloseEvent* e) {
 bool TfrmACDConfig::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
-    if (m.Msg == VELM_SYSTEM_SERVICE_CHANGE) {
-      ExternalServiceChange(m.LParam);
-      return true;
+    switch (m.Msg) {
+      case VELM_SYSTEM_SERVICE_CHANGE: ExternalServiceChange(m.LParam); return true;
+      case VELM_EXT_CHANGE_NOTIFICATION: DispatchExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam)); return true;
+      case VELM_USER_LIST_UPDATED: HandleUserChangeNotification(); return true;
+      case VELM_ADMIN_DISPATH_RECONNECT: DispatchReconnect(); return true;
+      case VELM_ADMIN_RELOGIN: UpdateControls(); return true;
+      case VELM_GROUP_CHANGE:
+        try {
+          FGroupMember = GlobalVelmGroup().MyRole() != 0;
+        } catch (const EVelmDllException& ex) {
+          ShowDLLException(ex);
+        }
+        GroupGrid->setColumnHidden(gcHome, !FGroupMember);
+        GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+        UpdateControls();
+        return true;
+      default: break;
     }
   }
   return QWidget::event(e);
@@ -913,6 +928,83 @@ void TfrmACDConfig::ExternalServiceChange(qintptr lParam) {
   if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
   UpdateControls();
   FIsModified = false;
+  CheckConflicts();
+}
+
+bool TfrmACDConfig::HasMemberEdits() const {
+  if (FDeletedAssignments.Count() > 0) return true;
+  for (int i = 0; i < FAgentAssignments.Count(); ++i)
+    if (FAgentAssignments.Assignments(i)->IsNew || FAgentAssignments.Assignments(i)->IsModified) return true;
+  return false;
+}
+
+void TfrmACDConfig::DispatchExternalChanges(const TAdminUINotification* n) {
+  if (!n || FInternalChanges) return;
+  const TAdminUINotification copy = *n;  // the record lives only during the send
+  const TExternalChangeDescr descr = GetExternalChangeTypeSet(&copy);
+  if (descr.Has(echkUser)) HandleUserChangeNotification();
+  if (descr.Has(echkSystemService)) HandleExtSystemServiceNotification(copy);
+}
+
+void TfrmACDConfig::HandleUserChangeNotification() {
+  DeleteUnreferencedAgents();
+  if (const TVelmUserList* users = CentralLists().VelmUsers)
+    for (int i = 0; i < FAgentAssignments.Count(); ++i)
+      FAgentAssignments.Assignments(i)->User = users->GetVelmUserByUserId(FAgentAssignments.Assignments(i)->User_ID);
+  FillMembers();
+  CheckConflicts();
+}
+
+void TfrmACDConfig::DispatchReconnect() {
+  const int row = GroupGrid->currentRow();
+  ReadDataAndInitControls();
+  SelectRow(row);
+  UpdateControls();
+  FIsModified = false;
+  CheckConflicts();
+}
+
+// Another administrator committed service changes: with unsaved edits they are merged into this
+// window's copies (the members are read again, after a warning when member edits would go);
+// without, everything is read again.
+void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotification& n) {
+  SaveLastGridPos();
+  if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+  const bool wasInternal = FInternalChanges;
+  FInternalChanges = true;
+  try {
+    if (FIsModified) {
+      if (HasMemberEdits())
+        ShowWarningDlg(QStringLiteral("Changes in System Services by another administrator detected. Unsaved member changes in "
+                                      "ACD Groups window will be lost!"));
+      TVelmSystemServiceList fresh;
+      fresh.Velm_GetSystemServiceList();
+      const int changed = FEditedServices->MergeWithExtUpdatedList(
+          fresh, n, TSystemServiceTypeSet{stOperator, stACD, stHuntGroup, stAdvancedACD});
+      FReadServices->Assign(fresh);
+      FACDConfig->MergeACDConfigs(*FEditedServices);
+      if (TVelmSystemServiceList* global = CentralLists().SystemServices) global->Velm_GetSystemServiceList();
+      if (changed > 0) ShowInfoDlg(QStringLiteral("External changes of ACD services detected."));
+    } else {
+      if (TVelmSystemServiceList* global = CentralLists().SystemServices) global->Velm_GetSystemServiceList();
+      FEditedServices->Clear();
+      FEditedServices->Velm_GetSystemServiceList();
+      FReadServices->Assign(*FEditedServices);
+      FACDConfig->Velm_LoadConfig();
+    }
+    FAgentAssignments.Velm_GetAssignments(FEditedServices.get());
+    FDeletedAssignments.Clear();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    FInternalChanges = wasInternal;
+    return;
+  }
+  FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
+  FLastGroup = nullptr;
+  FillGroupGrid();
+  FInternalChanges = wasInternal;
+  if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
+  UpdateControls();
   CheckConflicts();
 }
 

@@ -32,6 +32,7 @@ class TVelmSystemServiceList;
 class TVelmUser;
 class TVelmUserList;
 class TConflictList;
+struct TAdminUINotification;
 namespace KDB_Acd {
 class TACDGroup;
 class TVelmACDConfig;
@@ -250,6 +251,16 @@ private:
   void DeleteUnreferencedAgents();
   void SaveLastGridPos();
   void ExternalServiceChange(qintptr lParam);
+public:
+  // Another administrator's committed changes (the notification as the server sent it).
+  void DispatchExternalChanges(const TAdminUINotification* n);
+  void HandleUserChangeNotification();
+  void DispatchReconnect();
+  // Whether members were added, removed or changed since the last read.
+  bool HasMemberEdits() const;
+
+private:
+  void HandleExtSystemServiceNotification(const TAdminUINotification& n);
   void WriteSettings();
 
   // Settings to controls and back.

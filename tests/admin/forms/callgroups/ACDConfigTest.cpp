@@ -27,6 +27,7 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
+#include "IPC_AdminUI.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "sim/Sim_Demo.h"
@@ -243,6 +244,67 @@ TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeSurvivesApply) {
   const TVelmSystemService* support = now->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup);
   ASSERT_NE(support, nullptr);
   EXPECT_EQ(support->Extension, QStringLiteral("611"));
+}
+
+// Another administrator renames the operator group on the system; the notice names the service.
+struct OtherAdminRename {
+  std::unique_ptr<TVelmSystemServiceList> stored;
+  SystemService record{};
+  TAdminUINotification notice{};
+  OtherAdminRename() {
+    stored = std::make_unique<TVelmSystemServiceList>();
+    stored->Velm_GetSystemServiceList();
+    TVelmSystemService* reception = stored->GetTypedServiceByName(QStringLiteral("Reception"), stOperator);
+    reception->PlanName = QStringLiteral("Lobby");
+    std::vector<SystemService> records(size_t(stored->Count()));
+    for (int i = 0; i < stored->Count(); ++i) stored->SystemServices(i)->InitStructure(records[size_t(i)]);
+    SystemServiceList list;
+    list.List.len = xrpc_uint32_t(records.size());
+    list.List.val = records.data();
+    SetSystemServiceList(list);
+    for (SystemService& r : records) TVelmSystemService::FreeStructure(r);
+    reception->InitStructure(record);
+    notice.upd_SystemServices.List.len = 1;
+    notice.upd_SystemServices.List.val = &record;
+  }
+  ~OtherAdminRename() { TVelmSystemService::FreeStructure(record); }
+};
+
+TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAfterAWarningForMemberEdits) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.AssignMembers({0});
+  ASSERT_TRUE(w.HasMemberEdits());
+  w.SelectRow(Find(w, QStringLiteral("Support")));
+  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("612")));
+  const int before = int(SuppressedMessages().size());
+  OtherAdminRename other;
+  w.DispatchExternalChanges(&other.notice);
+  const QStringList shown = SuppressedMessages().mid(before);
+  ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(shown[0].contains(QStringLiteral("Unsaved member changes")));
+  EXPECT_EQ(shown[1], QStringLiteral("External changes of ACD services detected."));
+  EXPECT_GE(Find(w, QStringLiteral("Lobby")), 0);
+  EXPECT_EQ(Find(w, QStringLiteral("Reception")), -1);
+  EXPECT_FALSE(w.HasMemberEdits());
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Support"));
+  EXPECT_EQ(w.GetCurSysService()->Extension, QStringLiteral("612"));
+  // The merged edits still go through, and the other administrator's name stays.
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  const std::unique_ptr<TVelmSystemServiceList> now = Stored();
+  EXPECT_NE(now->GetTypedServiceByName(QStringLiteral("Lobby"), stOperator), nullptr);
+  EXPECT_EQ(now->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup)->Extension, QStringLiteral("612"));
+}
+
+TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeReloadsSilentlyWithoutEdits) {
+  TfrmACDConfig w;
+  const int before = int(SuppressedMessages().size());
+  OtherAdminRename other;
+  w.DispatchExternalChanges(&other.notice);
+  EXPECT_EQ(int(SuppressedMessages().size()), before);
+  EXPECT_GE(Find(w, QStringLiteral("Lobby")), 0);
+  EXPECT_FALSE(w.IsModified());
 }
 
 // Checks before Apply: the message, nothing sent, the window still modified.
