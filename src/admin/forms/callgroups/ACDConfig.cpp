@@ -46,6 +46,12 @@
 #include "core/VelmUsers.h"
 #include "qtvcl/MessageBus.h"
 
+#include "AACommon.h"
+#include "AAWav.h"
+#include "frmEditMessageU.h"
+
+#include <QTemporaryDir>
+
 using KDB_Acd::TACDGroup;
 using KDB_Acd::TCommonActionType;
 
@@ -130,13 +136,17 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
       FACDConfig(std::make_unique<KDB_Acd::TVelmACDConfig>()),
       FEditedServices(std::make_unique<TVelmSystemServiceList>()),
       FReadServices(std::make_unique<TVelmSystemServiceList>()),
-      SSConflictList(std::make_unique<TConflictList>()) {
+      SSConflictList(std::make_unique<TConflictList>()),
+      FMsgList(std::make_unique<TMsgList>()),
+      CurMsgItem(std::make_unique<TMsgItem>()) {
   setObjectName(QStringLiteral("TfrmACDConfig"));
   setWindowTitle(QStringLiteral("Operator and Call Groups"));
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumSize(1256, 660);
   CreateControls();
   SetupActionFrames();
+  ConnectPromptControls();
+  OnShowPromptDialog = [](TfrmEditMessage& dialog) { return dialog.exec(); };
   ReadFormPlacement(this, false);
   try {
     FGroupMember = GlobalVelmGroup().MyRole() != 0;
@@ -558,8 +568,12 @@ QWidget* TfrmACDConfig::CreateQueuePage() {
   edCustomPhrase1 = Edit(ann, "edCustomPhrase1", 256);
   cbAgentUnavailable = Check(ann, "cbAgentUnavailable", QStringLiteral("Play only if no agents available"));
   auto* al = new QGridLayout(ann);
+  btCustomPhrase1 = new QPushButton(QStringLiteral("..."), ann);
+  btCustomPhrase1->setObjectName(QStringLiteral("btCustomPhrase1"));
+  btCustomPhrase1->setFixedWidth(28);
   al->addWidget(cbCustomPhrase, 0, 0);
-  al->addWidget(edCustomPhrase1, 0, 1, 1, 3);
+  al->addWidget(edCustomPhrase1, 0, 1);
+  al->addWidget(btCustomPhrase1, 0, 2);
   al->addWidget(cbAgentUnavailable, 1, 1, 1, 3);
   for (int i = 0; i < 5; ++i) {
     cbEnable[i] = Check(ann, QStringLiteral("cbEnable%1").arg(i + 1).toLatin1().constData(), QStringLiteral("While in queue"));
@@ -568,10 +582,14 @@ QWidget* TfrmACDConfig::CreateQueuePage() {
     edQueMsg[i] = new QComboBox(ann);
     edQueMsg[i]->setObjectName(QStringLiteral("edQueMsg%1").arg(i + 1));
     edQueMsg[i]->setEditable(true);
+    btPhrase[i] = new QPushButton(QStringLiteral("..."), ann);
+    btPhrase[i]->setObjectName(QStringLiteral("btPhrase%1").arg(i + 1));
+    btPhrase[i]->setFixedWidth(28);
     al->addWidget(cbEnable[i], 2 + i, 0);
     al->addWidget(edQueMsg[i], 2 + i, 1);
-    al->addWidget(cbRepeat[i], 2 + i, 2);
-    al->addWidget(edInterval[i], 2 + i, 3);
+    al->addWidget(btPhrase[i], 2 + i, 2);
+    al->addWidget(cbRepeat[i], 2 + i, 3);
+    al->addWidget(edInterval[i], 2 + i, 4);
   }
   cbOnLeavingQue = Check(ann, "cbOnLeavingQue", QStringLiteral("Custom phrase"));
   edCustomPhrase2 = Edit(ann, "edCustomPhrase2", 256);
@@ -579,8 +597,12 @@ QWidget* TfrmACDConfig::CreateQueuePage() {
   chkPlayRingBack = Check(ann, "chkPlayRingBack", QStringLiteral("Play ring back tone for"));
   edRingbackSecs = Spin(ann, "edRingbackSecs", 2, 90);
   cbMusicOnHold = Check(ann, "cbMusicOnHold", QStringLiteral("Enable music on hold"));
+  btCustomPhrase2 = new QPushButton(QStringLiteral("..."), ann);
+  btCustomPhrase2->setObjectName(QStringLiteral("btCustomPhrase2"));
+  btCustomPhrase2->setFixedWidth(28);
   al->addWidget(cbOnLeavingQue, 7, 0);
-  al->addWidget(edCustomPhrase2, 7, 1, 1, 3);
+  al->addWidget(edCustomPhrase2, 7, 1);
+  al->addWidget(btCustomPhrase2, 7, 2);
   al->addWidget(cbAnnounceAgent, 8, 0);
   al->addWidget(chkPlayRingBack, 9, 0);
   al->addWidget(edRingbackSecs, 9, 1);
@@ -828,10 +850,12 @@ void TfrmACDConfig::ConnectChangeHandlers() {
     for (QRadioButton* r : page->findChildren<QRadioButton*>()) connect(r, &QRadioButton::toggled, this, mark);
     for (QSpinBox* s : page->findChildren<QSpinBox*>()) connect(s, qOverload<int>(&QSpinBox::valueChanged), this, mark);
     for (QLineEdit* e : page->findChildren<QLineEdit*>())
-      if (!e->parentWidget()->inherits("QComboBox") && !qobject_cast<TframeQueueAction*>(e->parentWidget()))
+      if (!e->parentWidget()->inherits("QComboBox") && !qobject_cast<TframeQueueAction*>(e->parentWidget()) &&
+          e != edCustomPhrase1 && e != edCustomPhrase2)
         connect(e, &QLineEdit::textEdited, this, mark);
     for (QComboBox* c : page->findChildren<QComboBox*>())
-      if (!qobject_cast<TframeQueueAction*>(c->parentWidget()) && !qobject_cast<TframeQueueQuit*>(c->parentWidget()))
+      if (!qobject_cast<TframeQueueAction*>(c->parentWidget()) && !qobject_cast<TframeQueueQuit*>(c->parentWidget()) &&
+          std::find(std::begin(edQueMsg), std::end(edQueMsg), c) == std::end(edQueMsg))
         connect(c, qOverload<int>(&QComboBox::activated), this, mark);
     for (QPlainTextEdit* m : page->findChildren<QPlainTextEdit*>()) connect(m, &QPlainTextEdit::textChanged, this, mark);
     for (QTimeEdit* t : page->findChildren<QTimeEdit*>()) connect(t, &QTimeEdit::timeChanged, this, mark);
@@ -896,13 +920,19 @@ void TfrmACDConfig::closeEvent(QCloseEvent* e) {
 
 bool TfrmACDConfig::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    const qtvcl::BusMessage m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
     switch (m.Msg) {
       case VELM_SYSTEM_SERVICE_CHANGE: ExternalServiceChange(m.LParam); return true;
       case VELM_EXT_CHANGE_NOTIFICATION: DispatchExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam)); return true;
       case VELM_USER_LIST_UPDATED: HandleUserChangeNotification(); return true;
       case VELM_ADMIN_DISPATH_RECONNECT: DispatchReconnect(); return true;
       case VELM_ADMIN_RELOGIN: UpdateControls(); return true;
+      case 2345:  // VELM_ACD_WAV_DELETE_REQUEST
+        static_cast<qtvcl::BusMessageEvent*>(e)->Message().Result = WavDeleteRequest(int(m.WParam));
+        return true;
+      case 2373:  // VELM_ACD_WAV_RENAME_REQUEST
+        static_cast<qtvcl::BusMessageEvent*>(e)->Message().Result = WavRenameRequest(int(m.WParam));
+        return true;
       case VELM_GROUP_CHANGE:
         try {
           FGroupMember = GlobalVelmGroup().MyRole() != 0;
@@ -1470,7 +1500,7 @@ void TfrmACDConfig::SaveCHTabToConfig(TVelmSystemService* s, TACDGroup* g) {
 void TfrmACDConfig::UpdateQueTab(TACDGroup* g) {
   const KDB_Acd::TQueConfiguration& q = *g->que;
   cbCustomPhrase->setChecked(q.is_custom_phrase);
-  edCustomPhrase1->setText(q.enter_que_phrase);
+  edCustomPhrase1->setText(GetFileNameFromACDFileName(q.enter_que_phrase));
   cbAgentUnavailable->setChecked(q.agents_unavailable);
   for (int i = 0; i < 5; ++i) {
     const KDB_Acd::TQueMessage* m = q.que_msgs->GetItem(i);
@@ -1479,18 +1509,18 @@ void TfrmACDConfig::UpdateQueTab(TACDGroup* g) {
     edInterval[i]->setValue(m->interval);
     edQueMsg[i]->clear();
     edQueMsg[i]->addItems({QLatin1String(KDB_Acd::constQueMsgStr[1]), QLatin1String(KDB_Acd::constQueMsgStr[2])});
-    const int known = edQueMsg[i]->findText(m->message_);
+    const int known = IsQueMsgReservedName(m->message_) ? edQueMsg[i]->findText(m->message_) : -1;
     if (known >= 0) {
       edQueMsg[i]->setCurrentIndex(known);
     } else if (!m->message_.isEmpty()) {
-      edQueMsg[i]->addItem(m->message_);
+      edQueMsg[i]->addItem(GetFileNameFromACDFileName(m->message_));
       edQueMsg[i]->setCurrentIndex(2);
     } else {
       edQueMsg[i]->setCurrentIndex(-1);
     }
   }
   cbOnLeavingQue->setChecked(q.enable_leaving_phrase);
-  edCustomPhrase2->setText(q.leaving_que_phrase);
+  edCustomPhrase2->setText(GetFileNameFromACDFileName(q.leaving_que_phrase));
   cbAnnounceAgent->setChecked(q.enable_agent_name);
   chkPlayRingBack->setChecked(q.play_ringback);
   edRingbackSecs->setValue(q.ringback_secs);
@@ -1507,17 +1537,14 @@ void TfrmACDConfig::UpdateQueTab(TACDGroup* g) {
 void TfrmACDConfig::SaveQueTabToConfig(TACDGroup* g) {
   KDB_Acd::TQueConfiguration& q = *g->que;
   q.is_custom_phrase = cbCustomPhrase->isChecked();
-  q.enter_que_phrase = edCustomPhrase1->text().left(256);
   q.agents_unavailable = cbAgentUnavailable->isChecked();
   for (int i = 0; i < 5; ++i) {
     KDB_Acd::TQueMessage* m = q.que_msgs->GetItem(i);
     m->enable_msg = cbEnable[i]->isChecked();
     m->enable_repeat = cbRepeat[i]->isChecked();
     m->interval = edInterval[i]->value();
-    m->message_ = edQueMsg[i]->currentIndex() >= 0 ? edQueMsg[i]->currentText().left(256) : QString();
   }
   q.enable_leaving_phrase = cbOnLeavingQue->isChecked();
-  q.leaving_que_phrase = edCustomPhrase2->text().left(256);
   q.enable_agent_name = cbAnnounceAgent->isChecked();
   q.play_ringback = chkPlayRingBack->isChecked();
   q.ringback_secs = edRingbackSecs->value();
@@ -2095,4 +2122,238 @@ void TfrmACDConfig::DeleteAssociation() {
 
 TframeQueueQuit* TfrmACDConfig::GetQuitQueueControl(int index) const {
   return index >= 0 && index < 3 ? quitQueOpt[index] : nullptr;
+}
+
+// ---- queue announcements ----------------------------------------------------------------------
+
+QString TfrmACDConfig::MsgItem2ACDFile(const TMsgItem* item) {
+  if (!item) return QString();
+  if (item->MsgType == msgLocalFile || item->MsgType == msgText) return QStringLiteral("*ACD*") + item->Path;
+  if (item->MsgType == msgSystem) return QStringLiteral("*SYSAA*") + item->Path;
+  return QString();
+}
+
+QString TfrmACDConfig::GetFileNameFromACDFileName(const QString& reference) {
+  QString file;
+  TMsgType type = msgLocalFile;
+  AA_SplitACDFileName(reference, file, type);
+  return file;
+}
+
+bool TfrmACDConfig::IsQueMsgReservedName(const QString& text) {
+  return text == QLatin1String(KDB_Acd::constQueMsgStr[1]) || text == QLatin1String(KDB_Acd::constQueMsgStr[2]);
+}
+
+TMsgItem* TfrmACDConfig::GetMsgItemByName(const QString& reference) {
+  QString file;
+  TMsgType type = msgLocalFile;
+  AA_SplitACDFileName(reference, file, type);
+  if (type == msgSystem) {
+    CurMsgItem->MsgType = msgSystem;
+    CurMsgItem->Path = file;
+    return CurMsgItem.get();
+  }
+  for (TMsgItem& m : FMsgList->Items)
+    if (m.Path == file) return &m;
+  CurMsgItem->MsgType = msgUndefined;
+  CurMsgItem->Path = file;
+  return CurMsgItem.get();
+}
+
+void TfrmACDConfig::UpdateMsgField(QString& field, const QString& text) {
+  if (FInternalChanges) return;
+  if (text.trimmed().isEmpty()) {
+    field.clear();
+    return;
+  }
+  if (IsQueMsgReservedName(text)) {
+    field = text;
+    CurMsgItem->MsgType = msgACDWav;
+    CurMsgItem->Path = text;
+    return;
+  }
+  CurMsgItem->MsgType = field.startsWith(QLatin1String("*SYSAA*")) ? msgSystem : msgLocalFile;
+  CurMsgItem->Path = text;
+  field = MsgItem2ACDFile(CurMsgItem.get()).left(256);
+}
+
+QString TfrmACDConfig::PromptFolder() const {
+  // Local copies of call-group prompts stay apart from the auto-attendant's working folder.
+  if (!FPromptDir) {
+    auto& dir = const_cast<std::unique_ptr<QTemporaryDir>&>(FPromptDir);
+    dir = std::make_unique<QTemporaryDir>();
+  }
+  return FPromptDir->isValid() ? FPromptDir->path() + QLatin1Char('/') : QString();
+}
+
+int TfrmACDConfig::SelectWavFile(const QString& reference) {
+  QString error;
+  TMsgList fresh;
+  if (!AA_GetACDWavList(fresh, error)) {
+    ShowErrorDlg(error);
+    return 0;
+  }
+  FMsgList->Items = fresh.Items;
+  TfrmEditMessage dialog(this);
+  dialog.SetAAProject(nullptr, PromptFolder());
+  dialog.SetMsgList(FMsgList.get());
+  dialog.SetLanguage(cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : KDB_Acd::kACDSystemLanguage);
+  const TMsgItem* item = GetMsgItemByName(reference);
+  if (item->MsgType == msgUndefined) {
+    dialog.SetMsgType(msgLocalFile);
+    dialog.SetMessage(nullptr);
+  } else {
+    dialog.SetMsgType(item->MsgType);
+    dialog.SetMessage(item);
+  }
+  const int result = OnShowPromptDialog ? OnShowPromptDialog(dialog) : 0;
+  if (result == 1) {
+    if (const TMsgItem* chosen = dialog.GetMessage()) {
+      chosen->CopyTo(*CurMsgItem);
+      CurMsgItem->MsgType = chosen->MsgType;
+      CurMsgItem->Path = chosen->Path;
+    }
+    SetIsModified(true);
+  }
+  return result;
+}
+
+void TfrmACDConfig::SelectWavFileForQueMsg(int index) {
+  TACDGroup* g = GetCurACDGroup();
+  if (!g || index < 0 || index >= 5) return;
+  FInternalChanges = true;
+  KDB_Acd::TQueMessage* m = g->que->que_msgs->GetItem(index);
+  const bool chosen = SelectWavFile(m->message_) == 1;
+  if (chosen) {
+    m->message_ = MsgItem2ACDFile(CurMsgItem.get());
+    edQueMsg[index]->clear();
+    edQueMsg[index]->addItems({QLatin1String(KDB_Acd::constQueMsgStr[1]), QLatin1String(KDB_Acd::constQueMsgStr[2])});
+    edQueMsg[index]->addItem(GetFileNameFromACDFileName(m->message_));
+    edQueMsg[index]->setCurrentIndex(2);
+  }
+  FInternalChanges = false;
+  if (chosen) SetIsModified(true);
+}
+
+void TfrmACDConfig::SelectCustomPhrase(bool entry) {
+  TACDGroup* g = GetCurACDGroup();
+  if (!g) return;
+  QString& field = entry ? g->que->enter_que_phrase : g->que->leaving_que_phrase;
+  if (SelectWavFile(field) != 1) return;
+  field = MsgItem2ACDFile(CurMsgItem.get());
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  (entry ? edCustomPhrase1 : edCustomPhrase2)->setText(GetFileNameFromACDFileName(field));
+  FInternalChanges = was;
+}
+
+void TfrmACDConfig::ConnectPromptControls() {
+  for (int i = 0; i < 5; ++i) {
+    connect(btPhrase[i], &QPushButton::clicked, this, [this, i] { SelectWavFileForQueMsg(i); });
+    connect(edQueMsg[i], &QComboBox::currentTextChanged, this, [this, i](const QString& text) {
+      TACDGroup* g = GetCurACDGroup();
+      if (!g || FInternalChanges) return;
+      UpdateMsgField(g->que->que_msgs->GetItem(i)->message_, text);
+      SetIsModified(true);
+    });
+  }
+  connect(btCustomPhrase1, &QPushButton::clicked, this, [this] { SelectCustomPhrase(true); });
+  connect(btCustomPhrase2, &QPushButton::clicked, this, [this] { SelectCustomPhrase(false); });
+  connect(edCustomPhrase1, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (TACDGroup* g = GetCurACDGroup(); g && !FInternalChanges) {
+      UpdateMsgField(g->que->enter_que_phrase, text);
+      SetIsModified(true);
+    }
+  });
+  connect(edCustomPhrase2, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (TACDGroup* g = GetCurACDGroup(); g && !FInternalChanges) {
+      UpdateMsgField(g->que->leaving_que_phrase, text);
+      SetIsModified(true);
+    }
+  });
+}
+
+namespace acdconfigform {
+// The references of a group's queue, with the name of each for the messages.
+void ForEachQueueReference(KDB_Acd::TACDGroup& g, const std::function<bool(QString& reference, const char* where)>& f) {
+  for (int i = 0; i < 5; ++i)
+    if (!f(g.que->que_msgs->GetItem(i)->message_, "While in Queue")) return;
+  if (!f(g.que->leaving_que_phrase, "On Leaving Queue")) return;
+  f(g.que->enter_que_phrase, "On Entering Queue");
+}
+}  // namespace acdconfigform
+
+int TfrmACDConfig::WavDeleteRequest(int index) {
+  const TMsgItem* item = FMsgList->GetMsg(index);
+  if (!item) return 1;
+  if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+  KDB_Acd::TACDGroupList& groups = *FACDConfig->ACDConfig()->groups;
+  for (int i = 0; i < groups.Count(); ++i) {
+    const char* use = nullptr;
+    ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char* where) {
+      if (GetFileNameFromACDFileName(reference).compare(item->Path, Qt::CaseInsensitive) != 0) return true;
+      use = where;
+      return false;
+    });
+    if (use) {
+      ShowErrorDlg(QStringLiteral("This file is used in \"%1\" message and can not be deleted!").arg(QLatin1String(use)));
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// The renamed file's references are rewritten in the window's copy and, so that the stored
+// groups never name a file that is gone, in the system's configuration at once.
+int TfrmACDConfig::WavRenameRequest(int index) {
+  const TMsgItem* item = FMsgList->GetMsg(index);
+  if (!item) return 1;
+  if (FInternalChanges) return 1;
+  const QString oldName = item->Path, newName = item->NewPath;
+  if (!StoreRenamedReferences(oldName, newName)) {
+    ShowErrorDlg(QStringLiteral("This file is used in \"%1\" message and can not be renamed!")
+                     .arg(QStringLiteral("the stored call groups could not be updated")));
+    return 0;
+  }
+  auto rewrite = [&](KDB_Acd::TACDGroupList& groups) {
+    for (int i = 0; i < groups.Count(); ++i)
+      ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char*) {
+        if (!reference.isEmpty() && GetFileNameFromACDFileName(reference).compare(oldName, Qt::CaseInsensitive) == 0)
+          UpdateMsgField(reference, newName);
+        return true;
+      });
+  };
+  if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+  rewrite(*FACDConfig->ACDConfig()->groups);
+  rewrite(*FACDConfig->OriginalACDConfig()->groups);
+  return 1;
+}
+
+bool TfrmACDConfig::StoreRenamedReferences(const QString& oldName, const QString& newName) {
+  KDB_Acd::TVelmACDConfig stored;
+  if (!stored.Velm_LoadConfig()) return false;
+  bool used = false;
+  KDB_Acd::TACDGroupList& groups = *stored.ACDConfig()->groups;
+  for (int i = 0; i < groups.Count(); ++i)
+    ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char*) {
+      if (reference.isEmpty() || GetFileNameFromACDFileName(reference).compare(oldName, Qt::CaseInsensitive) != 0) return true;
+      const QString prefix = reference.startsWith(QLatin1String("*SYSAA*")) ? QStringLiteral("*SYSAA*") : QStringLiteral("*ACD*");
+      reference = prefix + newName;
+      used = true;
+      return true;
+    });
+  if (!used) return true;
+  try {
+    const TransactionDescription t = StartTransaction();
+    if (!stored.Velm_SaveConfig(t)) {
+      AbandonTransaction();
+      return false;
+    }
+    CommitTransaction();
+    return true;
+  } catch (const EVelmDllException& e) {
+    AbandonTransaction();
+    ShowDLLException(e);
+    return false;
+  }
 }

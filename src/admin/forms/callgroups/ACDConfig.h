@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,10 @@ class QTableWidget;
 class QTableWidgetItem;
 class QTimeEdit;
 class TframeQueueAction;
+class TfrmEditMessage;
+class TMsgItem;
+class TMsgList;
+class QTemporaryDir;
 class TframeQueueQuit;
 class TVelmSystemService;
 class TVelmSystemServiceList;
@@ -111,6 +116,25 @@ public:
   TVelmSystemServiceList& EditedServices() { return *FEditedServices; }
   KDB_Acd::TVelmACDConfig& ACDConfig() { return *FACDConfig; }
 
+  // ---- queue announcements ----
+  // Prompt reference of an item: "*ACD*" or "*SYSAA*" and the file; empty for other kinds.
+  static QString MsgItem2ACDFile(const TMsgItem* item);
+  static QString GetFileNameFromACDFileName(const QString& reference);
+  static bool IsQueMsgReservedName(const QString& text);
+  TMsgItem* GetMsgItemByName(const QString& reference);
+  // Stores a typed announcement into the reference field (see the .cpp).
+  void UpdateMsgField(QString& field, const QString& text);
+  // Opens the Prompt dialog on the reference; 1 when a prompt was chosen (CurMsgItem holds it).
+  int SelectWavFile(const QString& reference);
+  // The file manager's requests about the prompt with that index of the prompt list: 1 allows.
+  int WavDeleteRequest(int index);
+  int WavRenameRequest(int index);
+  TMsgList& MsgList() { return *FMsgList; }
+  // Where the window keeps local copies of prompts (a private folder of its own).
+  QString PromptFolder() const;
+  // Replaceable for tests: shows the Prompt dialog, answers its modal result.
+  std::function<int(TfrmEditMessage& dialog)> OnShowPromptDialog;
+
   // ---- call recording of the members ----
   int RecordingRowCount() const;
   // Whether a cell of the agent options is read-only (1 Recording on demand, 2 Access).
@@ -173,6 +197,8 @@ public:
   QCheckBox* cbRepeat[5] = {};
   QSpinBox* edInterval[5] = {};
   QComboBox* edQueMsg[5] = {};
+  QPushButton* btPhrase[5] = {};
+  QPushButton *btCustomPhrase1 = nullptr, *btCustomPhrase2 = nullptr;
   QSpinBox* edRingbackSecs = nullptr;
   TframeQueueQuit* quitQueOpt[3] = {};
   QCheckBox* cbEnableCallback = nullptr;
@@ -236,6 +262,10 @@ private:
   QWidget* CreateReturningCustomersPage();
   void ConnectChangeHandlers();
   void SetupActionFrames();
+  void ConnectPromptControls();
+  void SelectWavFileForQueMsg(int index);
+  void SelectCustomPhrase(bool entry);
+  bool StoreRenamedReferences(const QString& oldName, const QString& newName);
 
   bool VelmReadData();
   void FillGroupGrid();
@@ -303,6 +333,9 @@ private:
   TAgentAssignmentList FAgentAssignments;
   TAgentAssignmentList FDeletedAssignments;
   std::unique_ptr<TConflictList> SSConflictList;
+  std::unique_ptr<TMsgList> FMsgList;
+  std::unique_ptr<TMsgItem> CurMsgItem;
+  std::unique_ptr<QTemporaryDir> FPromptDir;
   std::vector<TVelmSystemService*> FRows;
   std::vector<TAgentAssignment*> FMemberRows;
   std::vector<TVelmUser*> FNonMemberRows;

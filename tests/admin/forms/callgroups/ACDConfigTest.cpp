@@ -20,6 +20,7 @@
 
 #include "core/ServerRecords.h"
 #include "ACDConfig.h"
+#include "AACommon.h"
 #include "CADConfig.h"
 #include "core/CADTemplates.h"
 #include "ACDDef.h"
@@ -305,6 +306,63 @@ TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeReloadsSilentlyWithout
   EXPECT_EQ(int(SuppressedMessages().size()), before);
   EXPECT_GE(Find(w, QStringLiteral("Lobby")), 0);
   EXPECT_FALSE(w.IsModified());
+}
+
+TEST_F(ACDConfigWindow, AnnouncementReferencesFollowTheirKinds) {
+  TfrmACDConfig w;
+  QString field = QStringLiteral("*SYSAA*welcome.wav");
+  w.UpdateMsgField(field, QStringLiteral("greeting.wav"));
+  EXPECT_EQ(field, QStringLiteral("*SYSAA*greeting.wav"));
+  w.UpdateMsgField(field, QStringLiteral("Position in queue"));
+  EXPECT_EQ(field, QStringLiteral("Position in queue"));
+  w.UpdateMsgField(field, QStringLiteral("hold.wav"));
+  EXPECT_EQ(field, QStringLiteral("*ACD*hold.wav"));
+  w.UpdateMsgField(field, QStringLiteral("  "));
+  EXPECT_TRUE(field.isEmpty());
+  EXPECT_EQ(TfrmACDConfig::GetFileNameFromACDFileName(QStringLiteral("*ACD*hold.wav")), QStringLiteral("hold.wav"));
+  EXPECT_EQ(w.GetMsgItemByName(QStringLiteral("*SYSAA*welcome.wav"))->MsgType, msgSystem);
+  EXPECT_EQ(w.GetMsgItemByName(QString())->MsgType, msgUndefined);
+  // Choosing the spoken position in a while-in-queue list stores exactly its name.
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.edQueMsg[2]->setCurrentIndex(0);
+  EXPECT_EQ(w.GetCurACDGroup()->que->que_msgs->GetItem(2)->message_, QStringLiteral("Position in queue"));
+}
+
+TEST_F(ACDConfigWindow, PromptFilesInUseAreGuardedAndFollowedOnRename) {
+  // Sales plays Hold.wav while in queue, Support on leaving the queue; both stored.
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    w.GetCurACDGroup()->que->que_msgs->GetItem(1)->message_ = QStringLiteral("*ACD*Hold.wav");
+    w.SelectRow(Find(w, QStringLiteral("Support")));
+    w.GetCurACDGroup()->que->leaving_que_phrase = QStringLiteral("*ACD*hold.wav");
+    w.UpdateControls();
+    w.SetIsModified(true);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig w;
+  TMsgItem hold;
+  hold.MsgType = msgLocalFile;
+  hold.Path = QStringLiteral("HOLD.wav");
+  hold.NewPath = QStringLiteral("hold2.wav");
+  w.MsgList().AddMsg(hold);
+  TMsgItem other;
+  other.Path = QStringLiteral("other.wav");
+  w.MsgList().AddMsg(other);
+  EXPECT_EQ(w.WavDeleteRequest(1), 1);
+  EXPECT_EQ(w.WavDeleteRequest(0), 0);
+  EXPECT_EQ(LastMessage().toStdString(), "This file is used in \"While in Queue\" message and can not be deleted!");
+  // A rename rewrites every reference, case ignored, here and on the system.
+  EXPECT_EQ(w.WavRenameRequest(0), 1);
+  auto check = [](TfrmACDConfig& x) {
+    const TACDGroup* sales = x.ACDConfig().GetACDGroupByServiceID(x.RowService(Find(x, QStringLiteral("Sales")))->PlanID);
+    const TACDGroup* support = x.ACDConfig().GetACDGroupByServiceID(x.RowService(Find(x, QStringLiteral("Support")))->PlanID);
+    EXPECT_EQ(sales->que->que_msgs->GetItem(1)->message_, QStringLiteral("*ACD*hold2.wav"));
+    EXPECT_EQ(support->que->leaving_que_phrase, QStringLiteral("*ACD*hold2.wav"));
+  };
+  check(w);
+  TfrmACDConfig second;
+  check(second);
 }
 
 // Checks before Apply: the message, nothing sent, the window still modified.
