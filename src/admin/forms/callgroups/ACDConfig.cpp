@@ -4,6 +4,7 @@
 
 #include "ACDDef.h"
 #include "QueueFrames.h"
+#include "WebChatAgentTemplates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +34,9 @@
 
 #include "common/VelmIni.h"
 #include "common/VelmStatedObject.h"
+#include "core/CADTemplates.h"
 #include "core/CentralLists.h"
+#include "core/WindowRegistry.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
@@ -146,6 +149,7 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
   CreateControls();
   SetupActionFrames();
   ConnectPromptControls();
+  ConnectRuleHandlers();
   OnShowPromptDialog = [](TfrmEditMessage& dialog) { return dialog.exec(); };
   ReadFormPlacement(this, false);
   try {
@@ -308,6 +312,19 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   edDescription->setMaximumHeight(60);
   auto* mf = new QFormLayout(misc);
   mf->addRow(QStringLiteral("Description"), edDescription);
+  auto* cad = Divider(QStringLiteral("CAD Templates"), page);
+  cbInboundTemplate = new QComboBox(cad);
+  cbInboundTemplate->setObjectName(QStringLiteral("cbInboundTemplate"));
+  cbOutboundTemplate = new QComboBox(cad);
+  cbOutboundTemplate->setObjectName(QStringLiteral("cbOutboundTemplate"));
+  btnEditCADTemplates = new QPushButton(QStringLiteral("Edit Templates..."), cad);
+  btnEditCADTemplates->setObjectName(QStringLiteral("btnEditCADTemplates"));
+  auto* cl = new QHBoxLayout(cad);
+  cl->addWidget(new QLabel(QStringLiteral("Inbound"), cad));
+  cl->addWidget(cbInboundTemplate, 1);
+  cl->addWidget(new QLabel(QStringLiteral("Outbound"), cad));
+  cl->addWidget(cbOutboundTemplate, 1);
+  cl->addWidget(btnEditCADTemplates);
   auto* vm = Divider(QStringLiteral("Voice mails / fax messages / on demand recordings"), page);
   cbDistributeToList = Check(vm, "cbDistributeToList", QStringLiteral("Distribute to all members"));
   cbRemoveAfterDistr = Check(vm, "cbRemoveAfterDistr", QStringLiteral("Remove after distribution"));
@@ -326,6 +343,7 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   auto* l = new QVBoxLayout(page);
   l->addWidget(voice);
   l->addWidget(misc);
+  l->addWidget(cad);
   l->addWidget(vm);
   l->addWidget(stat);
   l->addWidget(pnlGeneralTabWarning);
@@ -690,6 +708,7 @@ QWidget* TfrmACDConfig::CreateVelmGroupPage() {
   pnlVelmGroupTabWarning->setObjectName(QStringLiteral("pnlVelmGroupTabWarning"));
   pnlVelmGroupTabWarning->hide();
   auto* red = Divider(QStringLiteral("Redundancy"), page);
+  velmdvdRedundancy = red;
   cbFailoverVelmnode = new QComboBox(red);
   cbFailoverVelmnode->setObjectName(QStringLiteral("cbFailoverVelmnode"));
   cbFailoverDelay = new QComboBox(red);
@@ -733,6 +752,9 @@ QWidget* TfrmACDConfig::CreateWebChatPage() {
   gl->addRow(chbSendWarningIfInactive);
   gl->addRow(QStringLiteral("Treat chat as inactive in"), velmsedChatInactive);
   gl->addRow(QStringLiteral("Agent name"), cbDiscloseNames);
+  btnReplySuggestions = new QPushButton(QStringLiteral("&Edit reply suggestions\u2026"), pgWebChatGenaral);
+  btnReplySuggestions->setObjectName(QStringLiteral("btnReplySuggestions"));
+  gl->addRow(btnReplySuggestions);
 
   pgWebChatHandling = new QWidget;
   pgWebChatHandling->setObjectName(QStringLiteral("pgWebChatHandling"));
@@ -1393,6 +1415,15 @@ void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   cbPromptCallback->setChecked(s->OpDetails().PromptForCallbackNo);
   cbDistributeToList->setChecked(s->OpDetails().DistributeToList);
   cbRemoveAfterDistr->setChecked(s->OpDetails().RemoveAfterDistrib);
+  FillCADTemplateCombobox(cbInboundTemplate);
+  FillCADTemplateCombobox(cbOutboundTemplate);
+  TCustomCADTemplateSet set{};
+  set.inbound = Rec(s->CADTemplates.inbound);
+  set.outbound = Rec(s->CADTemplates.outbound);
+  SetCADTemplateSetToComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+  // What the combos show; the service's templates change only when the choice does.
+  FShownCADInbound = cbInboundTemplate->currentIndex();
+  FShownCADOutbound = cbOutboundTemplate->currentIndex();
   if (!g) return;
   const KDB_Acd::TGeneralSettings& gs = *g->general;
   edDescription->setPlainText(gs.description);
@@ -1426,6 +1457,16 @@ void TfrmACDConfig::SaveGeneralTabToConfig(TVelmSystemService* s, TACDGroup* g) 
     d.DistributeToList = cbDistributeToList->isChecked();
     d.RemoveAfterDistrib = cbRemoveAfterDistr->isChecked();
     if (!before.IsEqual(d)) s->SetStateModifiedIfNotNew();
+    if (cbInboundTemplate->currentIndex() != FShownCADInbound || cbOutboundTemplate->currentIndex() != FShownCADOutbound) {
+      TCustomCADTemplateSet set{};
+      set.inbound = Rec(s->CADTemplates.inbound);
+      set.outbound = Rec(s->CADTemplates.outbound);
+      GetCADTemplateSetFromComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+      s->CADTemplates = TCADTemplatePair{Id(set.inbound), Id(set.outbound)};
+      s->SetStateModifiedIfNotNew();
+      FShownCADInbound = cbInboundTemplate->currentIndex();
+      FShownCADOutbound = cbOutboundTemplate->currentIndex();
+    }
   }
   if (!g) return;
   KDB_Acd::TGeneralSettings& gs = *g->general;
@@ -1763,6 +1804,14 @@ void TfrmACDConfig::ApplyEnablingRules() {
   forwardAllCallsActionFrame->SetEnabled(edit && local && cbEnableForward->isChecked());
   aDelete->setEnabled(any && local && Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull));
   if (!any) pcGroupDetails->setCurrentIndex(0);
+  velmdvdRedundancy->setVisible(rbGroupGlobal->isChecked());
+  const bool callback = edit && local && cbEnableCallback->isChecked();
+  cbCallbackKey->setEnabled(callback);
+  edCallbackTimeout->setEnabled(callback);
+  edAANumber->setEnabled(callback);
+  cbAllowPause->setEnabled(edit && local && cbAutomaticRecording->isChecked());
+  UpdateFailoverDelay();
+  CheckForVisibilityAndPromptForCallBack();
 }
 
 // ---- members -----------------------------------------------------------------------------------
@@ -2356,4 +2405,81 @@ bool TfrmACDConfig::StoreRenamedReferences(const QString& oldName, const QString
     ShowDLLException(e);
     return false;
   }
+}
+
+// ---- rules of single controls -------------------------------------------------------------------
+
+void TfrmACDConfig::CheckForVisibilityAndPromptForCallBack() {
+  const bool warn = rbGroupGlobal->isChecked() && cbPromptCallback->isChecked();
+  const QString text = QStringLiteral(
+      "Both \u2018Visible to other Nodes\u2019 and \u2018Prompt for Callback Number\u2019 options are enabled. Agents must be "
+      "logged into the call group Home Node to be notified of pending Callback requests");
+  for (QLabel* l : {pnlGeneralTabWarning, pnlVelmGroupTabWarning}) {
+    l->setText(warn ? text : QString());
+    l->setVisible(warn);
+  }
+}
+
+void TfrmACDConfig::UpdateFailoverDelay() {
+  TVelmSystemService* s = GetCurSysService();
+  if (!s) return;
+  const int node = cbFailoverVelmnode->currentIndex();
+  if (node == 1) s->FailoverTimeout = 0;  // "None": no failover
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  int at = cbFailoverDelay->findData(s->FailoverTimeout);
+  if (at < 0) {
+    // A stored delay that is not in the list is inserted in order.
+    int pos = 0;
+    while (pos < cbFailoverDelay->count() && cbFailoverDelay->itemData(pos).toInt() < s->FailoverTimeout) ++pos;
+    cbFailoverDelay->insertItem(pos, QStringLiteral("%1 seconds").arg(s->FailoverTimeout), s->FailoverTimeout);
+    at = pos;
+  }
+  cbFailoverDelay->setCurrentIndex(at);
+  FInternalChanges = was;
+  cbFailoverDelay->setEnabled(node >= 2 && !s->IsAlien() && IsUserSupervisor());
+}
+
+void TfrmACDConfig::ConnectRuleHandlers() {
+  auto visibility = [this] {
+    velmdvdRedundancy->setVisible(rbGroupGlobal->isChecked());
+    CheckForVisibilityAndPromptForCallBack();
+    UpdateAgentsControls();
+  };
+  connect(rbGroupLocal, &QRadioButton::toggled, this, visibility);
+  connect(rbGroupGlobal, &QRadioButton::toggled, this, visibility);
+  connect(cbPromptCallback, &QCheckBox::toggled, this, [this] { CheckForVisibilityAndPromptForCallBack(); });
+  connect(cbFailoverVelmnode, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    TVelmSystemService* s = GetCurSysService();
+    if (FInternalChanges || !s) return;
+    if (i >= 0) s->FailoverNodeId = cbFailoverVelmnode->itemData(i).toInt();
+    UpdateFailoverDelay();
+    s->SetStateModifiedIfNotNew();
+    SetIsModified(true);
+  });
+  connect(cbFailoverDelay, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    TVelmSystemService* s = GetCurSysService();
+    if (FInternalChanges || !s || i < 0) return;
+    s->FailoverTimeout = cbFailoverDelay->itemData(i).toInt();
+    s->SetStateModifiedIfNotNew();
+    SetIsModified(true);
+  });
+  auto callback = [this] {
+    const bool on = cbEnableCallback->isChecked() && cbEnableCallback->isEnabled();
+    for (QWidget* w : {static_cast<QWidget*>(cbCallbackKey), static_cast<QWidget*>(edCallbackTimeout),
+                       static_cast<QWidget*>(edAANumber)})
+      w->setEnabled(on);
+  };
+  connect(cbEnableCallback, &QCheckBox::toggled, this, callback);
+  connect(cbAutomaticRecording, &QCheckBox::toggled, this,
+          [this](bool on) { cbAllowPause->setEnabled(on && cbAutomaticRecording->isEnabled()); });
+  connect(cbEnableForward, &QCheckBox::toggled, this,
+          [this](bool on) { forwardAllCallsActionFrame->SetEnabled(on && cbEnableForward->isEnabled()); });
+  connect(btnEditCADTemplates, &QPushButton::clicked, this, [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmCADConfig"), this); });
+  connect(btnReplySuggestions, &QPushButton::clicked, this, [this] {
+    TACDGroup* g = GetCurACDGroup();
+    if (!g) return;
+    TfrmWebChatAgentTemplates dialog(this, g->webchat);
+    if (dialog.exec() == QDialog::Accepted) SetIsModified(true);
+  });
 }

@@ -222,6 +222,9 @@ public:
   QComboBox *cbFailoverVelmnode = nullptr, *cbFailoverDelay = nullptr;
   QCheckBox* cbMirror = nullptr;
   QLabel* pnlVelmGroupTabWarning = nullptr;
+  QWidget* velmdvdRedundancy = nullptr;
+  QComboBox *cbInboundTemplate = nullptr, *cbOutboundTemplate = nullptr;
+  QPushButton *btnEditCADTemplates = nullptr, *btnReplySuggestions = nullptr;
 
   // Web chat
   QTabWidget* pcWebChat = nullptr;
@@ -263,6 +266,9 @@ private:
   void ConnectChangeHandlers();
   void SetupActionFrames();
   void ConnectPromptControls();
+  void ConnectRuleHandlers();
+  void CheckForVisibilityAndPromptForCallBack();
+  void UpdateFailoverDelay();
   void SelectWavFileForQueMsg(int index);
   void SelectCustomPhrase(bool entry);
   bool StoreRenamedReferences(const QString& oldName, const QString& newName);
@@ -349,4 +355,6 @@ private:
   int FShownMemoryHours = -1;
   int FShownRepeatMinutes = -1;
   QTime FShownResetTime;
+  int FShownCADInbound = -1;
+  int FShownCADOutbound = -1;
 };

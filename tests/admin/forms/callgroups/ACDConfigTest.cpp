@@ -365,6 +365,41 @@ TEST_F(ACDConfigWindow, PromptFilesInUseAreGuardedAndFollowedOnRename) {
   check(second);
 }
 
+TEST_F(ACDConfigWindow, VisibilityFailoverAndCallbackRules) {
+  TfrmACDConfig w;
+  w.resize(1256, 660);
+  w.show();
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.rbGroupLocal->setChecked(true);
+  EXPECT_TRUE(w.velmdvdRedundancy->isHidden());
+  w.rbGroupGlobal->setChecked(true);
+  EXPECT_FALSE(w.velmdvdRedundancy->isHidden());
+  // Network visibility with a callback prompt warns on both pages.
+  w.cbPromptCallback->setChecked(true);
+  EXPECT_FALSE(w.pnlGeneralTabWarning->isHidden());
+  EXPECT_FALSE(w.pnlVelmGroupTabWarning->isHidden());
+  EXPECT_TRUE(w.pnlGeneralTabWarning->text().contains(QStringLiteral("Prompt for Callback Number")));
+  w.cbPromptCallback->setChecked(false);
+  EXPECT_TRUE(w.pnlGeneralTabWarning->isHidden());
+  // A system outside a network group offers only the default failover node, whose delay is fixed.
+  EXPECT_GE(w.cbFailoverVelmnode->count(), 1);
+  EXPECT_FALSE(w.cbFailoverDelay->isEnabled());
+  if (w.cbFailoverVelmnode->count() >= 2) {
+    // "None" as failover node: no delay.
+    w.GetCurSysService()->FailoverTimeout = 300;
+    w.cbFailoverVelmnode->setCurrentIndex(1);
+    EXPECT_EQ(w.GetCurSysService()->FailoverTimeout, 0);
+    EXPECT_FALSE(w.cbFailoverDelay->isEnabled());
+  }
+  // The callback key, timeout and auto-attendant number follow "When caller presses".
+  w.cbEnableCallback->setChecked(false);
+  EXPECT_FALSE(w.cbCallbackKey->isEnabled());
+  w.cbEnableCallback->setChecked(true);
+  EXPECT_TRUE(w.cbCallbackKey->isEnabled());
+  EXPECT_TRUE(w.edAANumber->isEnabled());
+  w.hide();
+}
+
 // Checks before Apply: the message, nothing sent, the window still modified.
 struct CheckCase {
   const char* what;
