@@ -46,6 +46,7 @@
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmGroupsAll.h"
+#include "core/VoiceMailLimits.h"
 #include "core/VelmUsers.h"
 #include "qtvcl/MessageBus.h"
 
@@ -900,6 +901,7 @@ bool TfrmACDConfig::VelmReadData() {
     if (g.VelmUsers) g.VelmUsers->Velm_GetUserList();
     if (g.SystemServices) g.SystemServices->Velm_GetSystemServiceList();
     FEditedServices->Clear();
+    FReadMirroring.clear();
     FEditedServices->Velm_GetSystemServiceList();
     FReadServices->Assign(*FEditedServices);
     if (FACDConfig->Velm_LoadConfig()) {
@@ -1034,12 +1036,14 @@ void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotificatio
       const int changed = FEditedServices->MergeWithExtUpdatedList(
           fresh, n, TSystemServiceTypeSet{stOperator, stACD, stHuntGroup, stAdvancedACD});
       FReadServices->Assign(fresh);
+      FReadMirroring.clear();
       FACDConfig->MergeACDConfigs(*FEditedServices);
       if (TVelmSystemServiceList* global = CentralLists().SystemServices) global->Velm_GetSystemServiceList();
       if (changed > 0) ShowInfoDlg(QStringLiteral("External changes of ACD services detected."));
     } else {
       if (TVelmSystemServiceList* global = CentralLists().SystemServices) global->Velm_GetSystemServiceList();
       FEditedServices->Clear();
+      FReadMirroring.clear();
       FEditedServices->Velm_GetSystemServiceList();
       FReadServices->Assign(*FEditedServices);
       FACDConfig->Velm_LoadConfig();
@@ -1649,6 +1653,16 @@ void TfrmACDConfig::UpdateVelmGroupTab(TVelmSystemService* s, TACDGroup* g) {
   cbFailoverVelmnode->setCurrentIndex(at >= 0 ? at : (cbFailoverVelmnode->count() > 0 ? 0 : -1));
   const int delay = cbFailoverDelay->findData(s->FailoverTimeout);
   cbFailoverDelay->setCurrentIndex(delay >= 0 ? delay : 0);
+  if (!s->isReadVMSett) {
+    // The first time a group is shown its mirroring flag comes from its voice-mail settings.
+    s->isReadVMSett = true;
+    try {
+      if (const std::optional<bool> mirror = StoredMirroring(s->PlanName)) s->Mirroring = *mirror;
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+    FReadMirroring[s] = s->Mirroring;
+  }
   cbMirror->setChecked(s->Mirroring);
   if (!g) return;
   rbGroupLocal->setChecked(s->Visibility == gvLocal);
@@ -2482,4 +2496,47 @@ void TfrmACDConfig::ConnectRuleHandlers() {
     TfrmWebChatAgentTemplates dialog(this, g->webchat);
     if (dialog.exec() == QDialog::Accepted) SetIsModified(true);
   });
+}
+
+// ---- voice-mail mirroring ---------------------------------------------------------------------
+
+namespace acdconfigform {
+// Calls `f` with the voice-mail settings entry of that exact name; false when there is none.
+template <class F>
+bool WithVmSettings(const QString& name, F&& f) {
+  VmSettingsList list{};
+  struct Release {
+    VmSettingsList* l;
+    ~Release() { VmSettingsList_Free(l); }
+  } release{&list};
+  DMC_AdminGetVmSettingsList(&list);
+  const QByteArray wanted = name.toUtf8();
+  for (xrpc_uint32_t i = 0; i < list.List.len; ++i)
+    if (list.List.val[i].Name && wanted == list.List.val[i].Name) {
+      f(list.List.val[i]);
+      return true;
+    }
+  return false;
+}
+}  // namespace acdconfigform
+
+std::optional<bool> TfrmACDConfig::StoredMirroring(const QString& serviceName) {
+  std::optional<bool> out;
+  WithVmSettings(serviceName, [&](const VmSettings& e) { out = TVoiceMailLimits(e).Mirroring(); });
+  return out;
+}
+
+void TfrmACDConfig::StoreMirroring() {
+  for (int i = 0; i < FEditedServices->Count(); ++i) {
+    const TVelmSystemService* s = FEditedServices->SystemServices(i);
+    if (s->InternalObjectState() == iosDeleted || !s->isReadVMSett) continue;
+    const auto read = FReadMirroring.find(s);
+    if (read != FReadMirroring.end() && read->second == s->Mirroring) continue;
+    WithVmSettings(s->PlanName, [&](const VmSettings& e) {
+      TVoiceMailLimits limits(e);
+      if (limits.Mirroring() == s->Mirroring) return;
+      limits.SetMirroring(s->Mirroring);
+      limits.Save();
+    });
+  }
 }

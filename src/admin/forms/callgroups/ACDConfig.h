@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/ACDDef.h"
@@ -134,6 +136,12 @@ public:
   QString PromptFolder() const;
   // Replaceable for tests: shows the Prompt dialog, answers its modal result.
   std::function<int(TfrmEditMessage& dialog)> OnShowPromptDialog;
+
+  // ---- voice-mail mirroring ----
+  // The mirroring flag of the voice-mail settings of that name; none when there are none.
+  static std::optional<bool> StoredMirroring(const QString& serviceName);
+  // Stores the changed mirroring flags (inside the caller's transaction).
+  void StoreMirroring();
 
   // ---- call recording of the members ----
   int RecordingRowCount() const;
@@ -340,6 +348,8 @@ private:
   TAgentAssignmentList FDeletedAssignments;
   std::unique_ptr<TConflictList> SSConflictList;
   std::unique_ptr<TMsgList> FMsgList;
+  // The mirroring flags as read, by service.
+  std::map<const TVelmSystemService*, bool> FReadMirroring;
   std::unique_ptr<TMsgItem> CurMsgItem;
   std::unique_ptr<QTemporaryDir> FPromptDir;
   std::vector<TVelmSystemService*> FRows;

@@ -163,6 +163,7 @@ bool TfrmACDConfig::StoreAll() {
     const TransactionDescription transaction = StartTransaction();
     if (FDeletedAssignments.Velm_SetAssignments()) {
       SendServiceChanges();
+      StoreMirroring();
       // The services as the open transaction holds them: new ones with the ids they got.
       TVelmSystemServiceList stored;
       stored.Velm_GetSystemServiceList();

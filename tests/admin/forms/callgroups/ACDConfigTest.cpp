@@ -28,6 +28,7 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
+#include "uilib/dbmgr/DMC_Exports.h"
 #include "IPC_AdminUI.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
@@ -398,6 +399,29 @@ TEST_F(ACDConfigWindow, VisibilityFailoverAndCallbackRules) {
   EXPECT_TRUE(w.cbCallbackKey->isEnabled());
   EXPECT_TRUE(w.edAANumber->isEnabled());
   w.hide();
+}
+
+TEST_F(ACDConfigWindow, TheMirroringFlagComesFromAndGoesToTheGroupsVoiceMailSettings) {
+  {
+    VmSettings vm{};
+    QByteArray name("Sales");
+    vm.Name = name.data();
+    vm.boxSettingsId = Rec(DB_ID{0, 0});
+    vm.userProfileID = Rec(DB_ID{0, -1});
+    vm.Mirroring = true;
+    DMC_AdminSetVmSettings(&vm);
+  }
+  ASSERT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Sales")), std::optional<bool>(true));
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    EXPECT_TRUE(w.cbMirror->isChecked());
+    w.cbMirror->setChecked(false);
+    w.SetIsModified(true);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Sales")), std::optional<bool>(false));
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Support")), std::nullopt);
 }
 
 // Checks before Apply: the message, nothing sent, the window still modified.
