@@ -59,6 +59,9 @@
 using KDB_Acd::TACDGroup;
 using KDB_Acd::TCommonActionType;
 
+// The voice-mail notification rule editor of the call-rules area (linked into the program).
+void EditVMNotifications(QWidget* owner, const DB_ID& ownerId, qint32 ownerType, const QString& caption, bool editable);
+
 namespace acdconfigform {
 
 constexpr int kRightACDFull = 42;        // artACDFullRights
@@ -204,8 +207,18 @@ void TfrmACDConfig::CreateControls() {
   aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
   aDelete = new QAction(QStringLiteral("Delete"), this);
   aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  aVMNotification = new QAction(QStringLiteral("Notification Rules"), this);
   GroupGrid->addAction(aAdd);
   GroupGrid->addAction(aDelete);
+  GroupGrid->addAction(aVMNotification);
+  connect(aVMNotification, &QAction::triggered, this, [this] {
+    const TVelmSystemService* s = GetCurSysService();
+    if (!s) return;
+    const bool editable = Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull);
+    QString caption = QStringLiteral("Notification Rules (%1)").arg(s->PlanName);
+    if (!editable) caption += QStringLiteral(" (Read Only)");
+    EditVMNotifications(this, s->PlanID, vmnrot_SystemService, caption, editable);
+  });
   connect(aAdd, &QAction::triggered, this, [this] { AddGroup(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteGroup(); });
 

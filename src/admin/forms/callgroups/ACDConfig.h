@@ -162,7 +162,7 @@ public:
   QTableWidget* GroupGrid = nullptr;
   QLabel* pnlErrors = nullptr;
   QLabel* lblWarningInformation = nullptr;
-  QAction *aAdd = nullptr, *aDelete = nullptr;
+  QAction *aAdd = nullptr, *aDelete = nullptr, *aVMNotification = nullptr;
   QTabWidget* pcGroupDetails = nullptr;
   QWidget *pgGeneral = nullptr, *pgACDMembers = nullptr, *pgMemberSettings = nullptr, *pgCallHandling = nullptr,
           *pgNumAssociations = nullptr, *pgQueConfig = nullptr, *pgVoiceRecord = nullptr, *pgVelmGroup = nullptr,
