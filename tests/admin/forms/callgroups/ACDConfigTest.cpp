@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 #include "core/ServerRecords.h"
 #include "ACDConfig.h"
 #include "AACommon.h"
+#include "AAProjectManager.h"
+#include "frmEditMessageU.h"
 #include "CADConfig.h"
 #include "core/CADTemplates.h"
 #include "ACDDef.h"
@@ -58,6 +61,7 @@ protected:
     o.address = loopback(215u);
     o.admin_password = kAcdPassword;
     o.system_type = 1;
+    o.seed_auto_attendant = true;
     system = std::make_unique<Sim_Fixture>(o);
     ASSERT_TRUE(sim_seed_demo(*system->sim).seeded);
     InstallCentralLists();
@@ -327,6 +331,26 @@ TEST_F(ACDConfigWindow, AnnouncementReferencesFollowTheirKinds) {
   w.SelectRow(Find(w, QStringLiteral("Sales")));
   w.edQueMsg[2]->setCurrentIndex(0);
   EXPECT_EQ(w.GetCurACDGroup()->que->que_msgs->GetItem(2)->message_, QStringLiteral("Position in queue"));
+}
+
+TEST_F(ACDConfigWindow, AQueuePromptIsChosenFromTheSystemsPromptStore) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  QStringList offered;
+  w.OnShowPromptDialog = [&](TfrmEditMessage& dialog) {
+    for (int i = 0; i < dialog.cbMessage->count(); ++i) offered << dialog.cbMessage->itemText(i);
+    dialog.cbMessage->setCurrentIndex(dialog.cbMessage->findText(QStringLiteral("hold_music.wav")));
+    return 1;
+  };
+  w.btPhrase[3]->click();
+  EXPECT_TRUE(offered.contains(QStringLiteral("hold_music.wav"))) << offered.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(offered.contains(QStringLiteral("agents_busy.wav")));
+  EXPECT_EQ(w.GetCurACDGroup()->que->que_msgs->GetItem(3)->message_, QStringLiteral("*ACD*hold_music.wav"));
+  EXPECT_EQ(w.edQueMsg[3]->currentText(), QStringLiteral("hold_music.wav"));
+  EXPECT_TRUE(w.IsModified());
+  // Local copies of prompts go to the window's own folder, not the auto-attendant's.
+  EXPECT_FALSE(w.PromptFolder().isEmpty());
+  EXPECT_FALSE(w.PromptFolder().startsWith(GetLocalProjectDir()));
 }
 
 TEST_F(ACDConfigWindow, PromptFilesInUseAreGuardedAndFollowedOnRename) {
