@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 
+#include <functional>
 #include <memory>
 
 #include "core/ServerRecords.h"
@@ -446,6 +447,33 @@ TEST_F(ACDConfigWindow, TheMirroringFlagComesFromAndGoesToTheGroupsVoiceMailSett
   }
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Sales")), std::optional<bool>(false));
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Support")), std::nullopt);
+}
+
+TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
+  auto applyIn = [&](const std::function<void(TfrmACDConfig&)>& edit) {
+    TfrmACDConfig w;
+    edit(w);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  };
+  applyIn([](TfrmACDConfig& w) {
+    w.AddGroup();
+    const int r = w.GroupGrid->currentRow();
+    w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Mirrored"));
+    w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("750"));
+  });
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Mirrored")), std::optional<bool>(true));
+  applyIn([](TfrmACDConfig& w) {
+    w.SelectRow(Find(w, QStringLiteral("Mirrored")));
+    w.cbMirror->setChecked(false);
+    w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColName, QStringLiteral("Renamed"));
+  });
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Mirrored")), std::nullopt);
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Renamed")), std::optional<bool>(false));
+  applyIn([](TfrmACDConfig& w) {
+    w.SelectRow(Find(w, QStringLiteral("Renamed")));
+    w.DeleteGroup();
+  });
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Renamed")), std::nullopt);
 }
 
 // Checks before Apply: the message, nothing sent, the window still modified.
