@@ -333,6 +333,7 @@ private:
   void ValidateDIDs(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void CheckConflictsWithAA();
   void CheckNumberAssoc(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void ValidateExtensions(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   bool CheckSystemServiceFields();
   void FindAndFocusControl(QWidget* control);
 

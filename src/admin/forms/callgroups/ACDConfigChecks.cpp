@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include "common/StrIndex.h"
+#include "core/CADTemplates.h"
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/MessageDlg.h"
@@ -109,6 +110,7 @@ void TfrmACDConfig::CheckGroup(int row, TVelmSystemService* s, TACDGroup* g) {
   ValidateDIDs(row, s, g);
   CheckConflictsWithAA();
   CheckNumberAssoc(row, s, g);
+  ValidateExtensions(row, s, g);
 }
 
 void TfrmACDConfig::CheckDestFields(int row, TVelmSystemService* s, TACDGroup* g) {
@@ -172,6 +174,42 @@ void TfrmACDConfig::CheckWavFileFields(int row, TACDGroup* g) {
 void TfrmACDConfig::CheckMiscFields(int row, TACDGroup* g) {
   if (g->general->drop_assignment_time < 5)
     Fail(QStringLiteral("\"Drop agent assignment after\" field can not be less than %1 sec.").arg(5), row, -1, velmseDropAgent);
+  const TVelmSystemService* s = RowService(row);
+  if (!s || s->ServiceType != stAdvancedACD) return;
+  // Every name of the CAD text (split at commas, blanks kept) is a field of a visible template.
+  const QString cad = g->call_handling->calls_memory->CAD;
+  if (cad.isEmpty()) return;
+  QStringList fields;
+  if (const TCADTemplates* templates = CentralLists().VelmCADTemplates)
+    for (int t = 0; t < templates->VisibleItemCount(); ++t) {
+      const auto* tmpl = static_cast<const TCADTemplate*>(templates->GetVisibleItem(t));
+      for (int f = 0; f < tmpl->Count(); ++f) fields << tmpl->Items(f)->Name();
+    }
+  for (const QString& name : cad.split(QLatin1Char(',')))
+    if (!fields.contains(name, Qt::CaseInsensitive))
+      Fail(QStringLiteral("\"%1\" from CAD field is not in templates.").arg(name), row, -1, edCAD);
+}
+
+void TfrmACDConfig::ValidateExtensions(int row, TVelmSystemService* s, TACDGroup* g) {
+  TUniqueStringIndex sysExts, userExts;
+  FACDConfig->CollectExtIndexes(sysExts, userExts, *FEditedServices);
+  for (int i = 0; i < g->inbound_DIDs->Count(); ++i) {
+    const QString ext = g->inbound_DIDs->GetItem(i)->extension.trimmed();
+    if (ext.isEmpty()) continue;
+    if (TStrIndexItem* users = userExts.FindItem(ext); users && users->Count() > 0) {
+      const auto* u = static_cast<const TVelmUser*>(users->GetObject(0));
+      Fail(QStringLiteral("Duplicate extension found: Velm User \"%1\" already has extension %2").arg(u ? u->UniqueID : QString(), ext),
+           row, -1, pvgInboundNumbers);
+    }
+    if (TStrIndexItem* services = sysExts.FindItem(ext))
+      for (int k = 0; k < services->Count(); ++k) {
+        const auto* other = static_cast<const TVelmSystemService*>(services->GetObject(k));
+        if (other == s) continue;
+        Fail(QStringLiteral("Duplicate extension found: System Service \"%1\" already has extension %2")
+                 .arg(other ? other->PlanName : QStringLiteral("Unknown"), ext),
+             row, -1, pvgInboundNumbers);
+      }
+  }
 }
 
 void TfrmACDConfig::ValidateDIDs(int row, TVelmSystemService* s, TACDGroup* g) {

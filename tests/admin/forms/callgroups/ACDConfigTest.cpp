@@ -545,6 +545,26 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
          w.pvgInboundNumbers->item(0, 2)->setText(QStringLiteral("Sales"));
        },
        "One of System Services has same name with Inbound DID \"Sales\"."},
+      {"inbound extension of another service",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.AddAssociation();
+         w.SetAssociationCell(0, 1, QStringLiteral("600"));
+         w.SetAssociationCell(0, 2, QStringLiteral("Deskline"));
+       },
+       "Duplicate extension found: System Service \"Sales\" already has extension 600"},
+      {"CAD name outside the templates",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.GetCurACDGroup()->call_handling->calls_memory->CAD = QStringLiteral("Account");
+         w.UpdateControls();
+       },
+       "\"Account\" from CAD field is not in templates."},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.what);
