@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -200,10 +201,10 @@ void get_ids(Kind kind, A& array) {
   for (const Row& r : rows) array.val[array.len++] = db_id(r.id);
 }
 
-// Replaces every row of the kind by the list's records in one change: rows missing from the
-// list are deleted, records naming a stored row update it, the others are added.
+// The changes that make every row of the kind the list's records: rows missing from the list
+// are deleted, records naming a stored row update it, the others are added.
 template <class T, class A>
-DBError set_list(A& array) {
+std::vector<Op> set_list_ops(A& array) {
   const Kind kind = Traits<T>::kind;
   std::set<std::int32_t> stored, kept;
   for (const Row& r : dm()->list(sim_calling_session(), kind)) stored.insert(r.id);
@@ -223,6 +224,13 @@ DBError set_list(A& array) {
     ops.push_back({Sim_DataManager::kDelete, kind, std::move(r)});
   }
   ops.insert(ops.end(), changes.begin(), changes.end());
+  return ops;
+}
+
+// Replaces every row of the kind by the list's records in one change.
+template <class T, class A>
+DBError set_list(A& array) {
+  std::vector<Op> ops = set_list_ops<T>(array);
   return static_cast<DBError>(dm()->change_all(sim_calling_session(), ops));
 }
 
@@ -613,8 +621,79 @@ DBError Sim_DataManager_Records::SetHolidayList(HolidayList* in) {
   return set_list<Holiday>(in->List);
 }
 void Sim_DataManager_Records::GetSystemServiceList(SystemServiceList* out) { get_list<SystemService>(out->List); }
+
+namespace {
+
+bool sim_call_group_kind(std::int32_t kind) { return kind == 0 || kind == 3 || kind == 9 || kind == 10; }
+
+// The voice-mail settings of a call group, as the system makes them for a new group.
+Row sim_group_vm_settings(const std::string& name) {
+  VmSettings v;
+  std::memset(static_cast<void*>(&v), 0, sizeof v);
+  std::string keep = name;
+  v.Name = keep.data();
+  v.boxSettingsId = db_id(0);
+  v.userProfileID = db_id(-1);
+  v.messageCountLimit = 100;
+  v.singleMessageTimeLimitSec = 180;
+  v.totalDurationLimitSec = 3600;
+  v.Mirroring = true;
+  return row_of(v);
+}
+
+}  // namespace
+
+// The whole list as set_list stores it; besides, every call-group service keeps one voice-mail
+// settings entry of its name: made for a new group, renamed with it, dropped with it.
 DBError Sim_DataManager_Records::SetSystemServiceList(SystemServiceList* in) {
-  return set_list<SystemService>(in->List);
+  const std::string session = sim_calling_session();
+  std::map<std::int32_t, std::pair<std::string, std::int32_t>> before;  // id: name, kind
+  for (const Row& r : dm()->list(session, Sim_DataManager::kSystemService)) {
+    Scratch<SystemService> old(r.value);
+    before[r.id] = {text(old.v.Name), std::int32_t(old.v.ServiceType)};
+  }
+  std::map<std::string, Row> groupSettings;  // by name: the entries that are no profile's
+  for (const Row& r : dm()->list(session, Sim_DataManager::kVmSettings)) {
+    Scratch<VmSettings> vm(r.value);
+    if (!vm.v.isUserProfile) groupSettings[text(vm.v.Name)] = r;
+  }
+  std::vector<Op> vmOps;
+  std::set<std::string> keptNames;
+  for (std::uint32_t i = 0; i < in->List.len; ++i) {
+    const SystemService& v = in->List.val[i];
+    if (!sim_call_group_kind(std::int32_t(v.ServiceType))) continue;
+    const std::string name = text(v.Name);
+    keptNames.insert(name);
+    if (groupSettings.count(name)) continue;
+    const auto old = before.find(v.ServiceID.dbID);
+    const auto renamed = old != before.end() ? groupSettings.find(old->second.first) : groupSettings.end();
+    if (renamed != groupSettings.end() && !keptNames.count(old->second.first)) {
+      Scratch<VmSettings> vm(renamed->second.value);
+      std::string keep = name;
+      char* const own = vm.v.Name;
+      vm.v.Name = keep.data();
+      Row n = row_of(vm.v);
+      n.id = renamed->second.id;
+      vm.v.Name = own;
+      vmOps.push_back({Sim_DataManager::kUpdate, Sim_DataManager::kVmSettings, n});
+      groupSettings.erase(renamed);
+      continue;
+    }
+    vmOps.push_back({Sim_DataManager::kAdd, Sim_DataManager::kVmSettings, sim_group_vm_settings(name)});
+  }
+  for (const auto& [name, row] : groupSettings) {
+    bool wasGroup = false;
+    for (const auto& [id, old] : before)
+      if (old.first == name && sim_call_group_kind(old.second)) wasGroup = true;
+    if (!wasGroup || keptNames.count(name)) continue;
+    Row r;
+    r.id = row.id;
+    vmOps.push_back({Sim_DataManager::kDelete, Sim_DataManager::kVmSettings, std::move(r)});
+  }
+  // One change: the services and their voice-mail settings together or neither.
+  std::vector<Op> ops = set_list_ops<SystemService>(in->List);
+  ops.insert(ops.end(), vmOps.begin(), vmOps.end());
+  return static_cast<DBError>(dm()->change_all(session, ops));
 }
 void Sim_DataManager_Records::GetSystemService(DB_ID* id, SystemService* out) {
   if (!get_one(id->dbID, out)) out->ServiceID = db_id(-1);

@@ -77,7 +77,7 @@ const Group kGroups[] = {
     {"Reception", stOperator, "100", -1},
     {"Sales", stACD, "600", 0},
     {"Support", stHuntGroup, "610", 1},
-    {"Main menu", stAA, "700", -1},
+    {"MainMenu", stAA, "700", -1},
     {"Voice mail", stVM, "800", -1},
 };
 
@@ -465,6 +465,18 @@ std::string demo_acd_groups(const std::vector<std::pair<std::int32_t, const Grou
     r.call_handling.NewState = sau_Changed;
     set(r.call_handling.val_.call_distrib_action, services[i].second->type == stHuntGroup ? xcdaRingAll : xcdaRoundRobin);
     set(r.call_handling.val_.ring_timeout, 15);
+    // The actions of a new group: queue when busy or on group no-answer, the next member on
+    // no-answer, voice mail when all are logged out or after the queue timeout.
+    const std::pair<X_Acd_TCommonCHAction*, Acd_TCommonActionType> actions[] = {
+        {&r.call_handling.val_.busy_action, xchaPlaceCallInQue},
+        {&r.call_handling.val_.noanswer_action, xchaForwardToNext},
+        {&r.call_handling.val_.logged_action, xchaForwardToVM},
+        {&r.call_handling.val_.RNA_action, xchaPlaceCallInQue},
+        {&r.que.val_.howlong_action, xchaForwardToVM}};
+    for (const auto& [a, kind] : actions) {
+      a->NewState = sau_Changed;
+      set(a->val_.action, kind);
+    }
     r.que.NewState = sau_Changed;
     set(r.que.val_.enable_music_on_hold, true);
     set(r.que.val_.ringback_secs, 4);
@@ -474,7 +486,8 @@ std::string demo_acd_groups(const std::vector<std::pair<std::int32_t, const Grou
     X_Acd_TInboundDID* d = set_array(r.inbound_DIDs, 1);
     d[0].NewState = sau_Changed;
     set_text(d[0].val_.number, dids[i % 4]);
-    set_text(d[0].val_.description, services[i].second->name);
+    const std::string line = std::string(services[i].second->name) + " line";
+    set_text(d[0].val_.description, line.c_str());
   }
   return encode_owned(c, xdr_X_Acd_TACDConfig);
 }

@@ -1,5 +1,6 @@
 // The auto-attendant content a real system ships with: a preinstalled project in the system
-// project area, and per language the stock prompts and the example prompts of that project.
+// project area, per language the stock prompts and the example prompts of that project, and the
+// prompts of the call-queue store.
 // Written once, when the system project area does not exist yet; later changes are kept.
 #include <sys/stat.h>
 
@@ -92,5 +93,17 @@ void Sim_Files::seed_auto_attendant() {
     const std::string examples = base + "/AutoAttendantSystem/Main";
     create_dir(kStreamer, IO_WAV, examples);
     write_file(kStreamer, IO_WAV, examples + "/welcome.wav", welcome.data(), welcome.size());
+  }
+  // The call-queue prompt store: two recorded prompts and one made by text to speech, with the
+  // description that names its text.
+  static const char kQueueDesc[] =
+      "[TextToSpeechFileInfo]\r\nVersion=1\r\nGenerated=1/5/2026 9:00:00 AM\r\n"
+      "Text=All%20our%20agents%20are%20busy.%20Please%20hold.\r\nSpeaker=\r\n";
+  const std::string hold = ulaw_prompt(600, 13), thanks = ulaw_prompt(500, 5), busy = ulaw_prompt(700, 17);
+  for (int app : {kFileManager, kStreamer}) {
+    write_file(app, IO_ACD_USER, "hold_music.wav", hold.data(), hold.size());
+    write_file(app, IO_ACD_USER, "thank_you.wav", thanks.data(), thanks.size());
+    write_file(app, IO_ACD_USER, "agents_busy.wav", busy.data(), busy.size());
+    write_file(app, IO_ACD_USER, "agents_busy.desc", kQueueDesc, sizeof kQueueDesc - 1);
   }
 }

@@ -1,8 +1,35 @@
 // Reading a 10,000-row code list as a spreadsheet saves it (goal: under 1 s): decoding and
-// splitting every row, quoted descriptions with delimiters and doubled quotes included.
+// splitting every row, quoted descriptions with delimiters and doubled quotes included. The
+// Operator and Call Groups window's lists at 500 services, 10,000 users and 20,000 assignments:
+// the non-member recount of one group (goal: under 50 ms) and the conflict list after one
+// keystroke in the group list (goal: under 30 ms).
 #include <benchmark/benchmark.h>
 
+#include "core/ServerRecords.h"
+#include "ACDConfig.h"
 #include "CADCodeListFiles.h"
+#include "common/VelmStatedObject.h"
+#include "core/ACDDef.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "CentralTestSupport.h"
+#include "core/CentralLists.h"
+#include "core/Login.h"
+#include "core/VelmConnection.h"
+#include "esl/ESL_Object_Manager.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "uilib/UTC_Mode.h"
+#include "uilib/VelmUILibA.h"
+#include "velmnet/SSL_Socket.h"
+#include "velmnet/Sockets.h"
+#include "velmnet/VelmN_Tunnel.h"
 
 namespace {
 
@@ -26,6 +53,120 @@ void BM_CodeListImport10k(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeListImport10k)->Unit(benchmark::kMillisecond);
 
+constexpr int kServices = 500, kUsers = 10000, kAssignments = 20000;
+
+// Services 1..500 of the four call-group kinds with extensions 2000.., users 1..10,000 with
+// extensions 10000.., each user in two groups.
+constexpr const char* kBenchPassword = "CallGroups-Bench-Pw217";
+std::unique_ptr<Sim_Fixture> g_system;
+
+// velmsim on 127.0.0.217 with the central lists loaded: the service checks read the system's
+// configuration modules and the global user list.
+bool ready(benchmark::State& state) {
+  if (!g_system) {
+    g_system = std::make_unique<Sim_Fixture>(central_test::sim_options(0, 217, kBenchPassword));
+    if (!central_test::login_to(QStringLiteral("127.0.0.217"), QLatin1String(kBenchPassword))) {
+      state.SkipWithError("login failed");
+      return false;
+    }
+    InitGlobalClasses();
+    LoadCentralLists();
+  }
+  return true;
+}
+
+struct TBigSystem {
+  TVelmSystemServiceList services;
+  TVelmUserList& users = *CentralLists().VelmUsers;
+  TAgentAssignmentList assignments;
+  TBigSystem() {
+    users.Clear();
+    const SystemServiceType kinds[] = {stOperator, stACD, stHuntGroup, stAdvancedACD};
+    for (int i = 0; i < kServices; ++i) {
+      auto* s = new TVelmSystemService;
+      s->PlanID = DB_ID{0, i + 1};
+      s->ServiceType = kinds[i % 4];
+      s->PlanName = QStringLiteral("Group%1").arg(i);
+      s->Extension = QString::number(2000 + i);
+      s->SetDID(QStringLiteral("+1555%1").arg(100000 + i));
+      services.Add(s);
+    }
+    for (int i = 0; i < kUsers; ++i) {
+      auto* u = new TVelmUser(&users);
+      u->FirstName = QStringLiteral("First%1").arg(i);
+      u->LastName = QStringLiteral("Last%1").arg(i);
+      u->SetExtension(QString::number(10000 + i));
+      u->UserId = DB_ID{0, i + 1};
+      users.Add(u);
+    }
+    for (int i = 0; i < kAssignments; ++i) {
+      auto a = std::make_unique<TAgentAssignment>();
+      a->User_ID = DB_ID{0, i % kUsers + 1};
+      a->Service_ID = DB_ID{0, (i * 7) % kServices + 1};
+      a->Enabled = true;
+      assignments.Add(std::move(a));
+    }
+  }
+};
+
+void BM_NonMemberRecount(benchmark::State& state) {
+  if (!ready(state)) return;
+  TBigSystem big;
+  std::vector<TVelmUser*> rows;
+  for (auto _ : state) {
+    TfrmACDConfig::CollectNonMembers(big.users, big.assignments, DB_ID{0, 42}, rows);
+    benchmark::DoNotOptimize(rows.size());
+  }
+}
+BENCHMARK(BM_NonMemberRecount)->Unit(benchmark::kMillisecond);
+
+void BM_ConflictListAfterKeystroke(benchmark::State& state) {
+  if (!ready(state)) return;
+  TBigSystem big;
+  TVelmSystemService* edited = big.services.SystemServices(kServices / 2);
+  int n = 0;
+  for (auto _ : state) {
+    edited->Extension = QString::number(2000 + (n++ % 2 ? kServices / 2 : 1));  // a duplicate every other time
+    edited->SetStateModifiedIfNotNew();
+    TConflictList conflicts;
+    benchmark::DoNotOptimize(conflicts.CheckListConflicts(big.services));
+  }
+}
+BENCHMARK(BM_ConflictListAfterKeystroke)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
+  qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("rt")).toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  ESL_Object_Manager::startup();
+  winsock_startup();
+  ssl_socket_init();
+  (void)tcp_socket_tss_data();
+  int qargc = 1;
+  char name[] = "bench_admin_callgroups";
+  char* qargv[] = {name, nullptr};
+  QApplication app(qargc, qargv);
+  ADLL_Init();
+  InitExceptionCallback();
+  CMN_Enforce_UTC_Mode(1);
+  TConnection::SetUTCAttempts(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_system) {
+    FreeGlobalClasses();
+    Disconnect();
+    g_system.reset();
+  }
+  FreeExceptionCallback();
+  ADLL_Fini();
+  velmn_notify_shutdown();
+  ssl_socket_fini();
+  winsock_shutdown();
+  ESL_Object_Manager::shutdown();
+  return 0;
+}

@@ -105,6 +105,37 @@ void TAgentAssignmentList::UpdateServiceLinks(const TVelmSystemServiceList* serv
   for (const auto& a : FItems) a->Service = services ? services->GetServiceById(a->Service_ID) : nullptr;
 }
 
+std::unique_ptr<TAgentAssignment> TAgentAssignmentList::Extract(const TAgentAssignment* a) {
+  for (auto it = FItems.begin(); it != FItems.end(); ++it)
+    if (it->get() == a) {
+      std::unique_ptr<TAgentAssignment> out = std::move(*it);
+      FItems.erase(it);
+      return out;
+    }
+  return nullptr;
+}
+
+std::unique_ptr<TAgentAssignment> TAgentAssignmentList::Take(const DB_ID& user, const DB_ID& service) {
+  return Extract(GetAssignmentByServiceAndUserID(user, service));
+}
+
+void TAgentAssignmentList::UpdateServiceIDs(const TVelmSystemServiceList* services) {
+  if (!services) services = CentralLists().SystemServices;
+  if (!services) return;
+  for (const auto& a : FItems) {
+    if (!a->Service) continue;
+    if (const TVelmSystemService* s = services->GetTypedServiceByName(a->Service->PlanName, a->Service->ServiceType))
+      a->Service_ID = s->PlanID;
+  }
+}
+
+TAgentAssignment* TAgentAssignmentList::GetAssignmentByServiceAndIdx(const TVelmSystemService* service, int index) const {
+  if (!service) return nullptr;
+  for (const auto& a : FItems)
+    if (SameId(a->Service_ID, service->PlanID) && index-- == 0) return a.get();
+  return nullptr;
+}
+
 TAgentAssignment* TAgentAssignmentList::GetFirstAssignmentByUserID(const DB_ID& user) const {
   for (const auto& a : FItems)
     if (SameId(a->User_ID, user)) return a.get();

@@ -33,8 +33,8 @@ public:
   bool IsSupervisor = false;
   bool IsMailbox = true;
   qint32 Priority = 0;
-  CallRecordingMode CallRecordMode = CallRecordingMode(0);
-  TCallRecordingAccess CallRecordAccess = TCallRecordingAccess(0);
+  ::CallRecordingMode CallRecordMode = ::CallRecordingMode(0);
+  ::TCallRecordingAccess CallRecordAccess = ::TCallRecordingAccess(0);
   bool CanCall = true;
   bool CanChat = false;
 
@@ -58,6 +58,10 @@ public:
   TAgentAssignment* Assignments(int i) const { return FItems.at(size_t(i)).get(); }
   void Add(std::unique_ptr<TAgentAssignment> a) { FItems.push_back(std::move(a)); }
   void Clear() { FItems.clear(); }
+  // Takes the entry out of the list and hands it over; null when it is not in the list.
+  std::unique_ptr<TAgentAssignment> Extract(const TAgentAssignment* a);
+  // Takes the first entry of the user and service out of the list; null when none.
+  std::unique_ptr<TAgentAssignment> Take(const DB_ID& user, const DB_ID& service);
 
   // Loads every assignment; a library error is shown and gives false with the list empty.
   bool Velm_GetAssignments(const TVelmSystemServiceList* services);
@@ -65,6 +69,11 @@ public:
   // entries are not sent and no flag is cleared).
   bool Velm_SetAssignments();
   void UpdateServiceLinks(const TVelmSystemServiceList* services);
+  // Gives each entry the id of the service of `services` (by default the global list) of the
+  // same kind and name as its service object, where there is one.
+  void UpdateServiceIDs(const TVelmSystemServiceList* services = nullptr);
+  // The index-th entry (from 0, in list order) of the service; null when none.
+  TAgentAssignment* GetAssignmentByServiceAndIdx(const TVelmSystemService* service, int index) const;
   TAgentAssignment* GetFirstAssignmentByUserID(const DB_ID& user) const;
   int GetAssignmentCountByUserID(const DB_ID& user) const;
   TAgentAssignment* GetAssignmentByServiceAndUserID(const DB_ID& user, const DB_ID& service) const;

@@ -50,7 +50,12 @@ struct UTCController {
     UTCParm p(wid, table, column, text);
     return stub->TableFind(&p.c);
   }
-  // A cell of the named table's current row, by column.
+  // Writes the text into the named column of the named table's current row.
+  bool table_set(int wid, const std::string& table, const std::string& column, const std::string& text) {
+    UTCParm p(wid, table, column, text);
+    return stub->TableSet(&p.c);
+  }
+  // The named column of the named table's current row.
   std::string table_get(int wid, const std::string& table, const std::string& column) {
     UTCParm p(wid, table, column);
     char* out = nullptr;

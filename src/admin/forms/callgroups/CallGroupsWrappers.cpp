@@ -297,3 +297,355 @@ void RegisterCallGroupsWrappers() {
   RegisterFormWrapper(&TfrmCADCodeListImport::staticMetaObject, &TUTCCodeListImportWrapper::Create);
   RegisterFormWrapper(&TdlgInputQueryUtf8::staticMetaObject, &TUTCInputQueryUtf8Wrapper::Create);
 }
+
+// ---- "Operator and Call Groups" ----------------------------------------------------------------
+
+#include "ACDConfig.h"
+#include "QueueFrames.h"
+
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace cgwrappers {
+
+// Commands that toggle a check box (answer 0).
+struct TACDToggle {
+  const char* Name;
+  QCheckBox* TfrmACDConfig::*Box;
+};
+// Commands that set a check box from p2 "True"/"False" (answer 0).
+using TACDSet = TACDToggle;
+// Commands that give an action frame an action type (answer 0).
+struct TACDAction {
+  const char* Name;
+  TframeQueueAction* TfrmACDConfig::*Frame;
+  int Action;
+};
+// Fields set by text.
+struct TACDText {
+  const char* Name;
+  QWidget* (*Control)(TfrmACDConfig*);
+};
+
+const TACDToggle kToggles[] = {
+    {"CallReturnVM", &TfrmACDConfig::cbCallReturn},         {"PersonalCheck", &TfrmACDConfig::chbAcceptPersonalCalls},
+    {"ACDCheck", &TfrmACDConfig::chbAcceptACDCalls},        {"EnableForward", &TfrmACDConfig::cbEnableForward},
+    {"EnableRNAAnsw", &TfrmACDConfig::cbEnableRNA},         {"LogAgentOutACD", &TfrmACDConfig::chkLogoutAgent},
+    {"PlayRingBack", &TfrmACDConfig::chkPlayRingBack},      {"AgentsCheck", &TfrmACDConfig::cbAgentUnavailable},
+    {"PhraseCheck", &TfrmACDConfig::cbCustomPhrase},        {"OnLeavePhraseCheck", &TfrmACDConfig::cbOnLeavingQue},
+    {"DestroyNameCheck", &TfrmACDConfig::cbAnnounceAgent},  {"MusicOnHoldCheck", &TfrmACDConfig::cbMusicOnHold},
+    {"AvarageTime", &TfrmACDConfig::cbAverageTime},         {"QueueLen", &TfrmACDConfig::cbQueLen},
+    {"ChatEnableForward", &TfrmACDConfig::cbChatEnableForward}, {"ChatRNALogout", &TfrmACDConfig::chkChatRNALogout},
+    {"ChatRNALogoutAll", &TfrmACDConfig::chkChatRNALogoutAll},  {"ChatAverTime", &TfrmACDConfig::cbAverageChatTime},
+    {"ChatQueueLen", &TfrmACDConfig::cbQueChatLen},         {"ChatCustomPhraseEnter", &TfrmACDConfig::chkChatCustomPhraseEnter},
+    {"ChatCustomPhraseLeave", &TfrmACDConfig::chkChatCustomPhraseLeave}};
+const TACDSet kSets[] = {
+    {"PromptCallback", &TfrmACDConfig::cbPromptCallback},   {"DistributeVM", &TfrmACDConfig::cbDistributeToList},
+    {"RemoveAfterDistrib", &TfrmACDConfig::cbRemoveAfterDistr}, {"PlayTone", &TfrmACDConfig::cbPlayTone},
+    {"PlayBeepEverySec", &TfrmACDConfig::cbPlayInterval},   {"PromptCaller", &TfrmACDConfig::cbPromptCaller},
+    {"EnableAuto", &TfrmACDConfig::cbAutomaticRecording},   {"AcceptCallOnChat", &TfrmACDConfig::chbAcceptACD},
+    {"AcceptChatOnCall", &TfrmACDConfig::chbAcceptChat},    {"SendWarningIfInactive", &TfrmACDConfig::chbSendWarningIfInactive}};
+const TACDAction kActions[] = {
+    {"ForwardToAll", &TfrmACDConfig::forwardAllCallsActionFrame, 0},
+    {"ForwToGroupAll", &TfrmACDConfig::forwardAllCallsActionFrame, 1},
+    {"ForwardToLogged", &TfrmACDConfig::agentsLoggedOutActionFrame, 0},
+    {"ForwGroupLogged", &TfrmACDConfig::agentsLoggedOutActionFrame, 1},
+    {"PlaceLogged", &TfrmACDConfig::agentsLoggedOutActionFrame, 2},
+    {"PlayLogged", &TfrmACDConfig::agentsLoggedOutActionFrame, 3},
+    {"ForwardToNotAv", &TfrmACDConfig::busyActionFrame, 0},
+    {"ForwGroupAv", &TfrmACDConfig::busyActionFrame, 1},
+    {"PlaceAv", &TfrmACDConfig::busyActionFrame, 2},
+    {"PlayAv", &TfrmACDConfig::busyActionFrame, 3},
+    {"ForwardToRNA", &TfrmACDConfig::groupRNAActionFrame, 0},
+    {"ForwGroupRNA", &TfrmACDConfig::groupRNAActionFrame, 1},
+    {"PlaceRNA", &TfrmACDConfig::groupRNAActionFrame, 2},
+    {"PlayRNA", &TfrmACDConfig::groupRNAActionFrame, 3},
+    {"ForwardToAnsw", &TfrmACDConfig::noAnswerActionFrame, 0},
+    {"ForwGroupAnsw", &TfrmACDConfig::noAnswerActionFrame, 1},
+    {"ForwNextAnsw", &TfrmACDConfig::noAnswerActionFrame, 4},
+    {"QueueForwTo", &TfrmACDConfig::queueTimeoutActionFrame, 0},
+    {"QueueFprwGroup", &TfrmACDConfig::queueTimeoutActionFrame, 1},
+    {"QueueDisconnect", &TfrmACDConfig::queueTimeoutActionFrame, 3},
+    {"ForwardToQue", &TfrmACDConfig::avgTimeOverflowAction, 0},
+    {"ForwardToGrQue", &TfrmACDConfig::avgTimeOverflowAction, 1},
+    {"ForwAverDisc", &TfrmACDConfig::avgTimeOverflowAction, 3},
+    {"QueForwTo", &TfrmACDConfig::queueLengthOverflowAction, 0},
+    {"QueForwToGr", &TfrmACDConfig::queueLengthOverflowAction, 1},
+    {"QueDisc", &TfrmACDConfig::queueLengthOverflowAction, 3},
+    {"CallerForwTo", &TfrmACDConfig::queueTimeoutActionFrame, 0},
+    {"CallerForwToGr", &TfrmACDConfig::queueTimeoutActionFrame, 1},
+    {"CallerDisc", &TfrmACDConfig::queueTimeoutActionFrame, 3},
+    {"ChatForwToAll", &TfrmACDConfig::forwardAllChatsActionFrame, 0},
+    {"ChatForwToNotAv", &TfrmACDConfig::busyChatActionFrame, 0},
+    {"ChatPlaceAv", &TfrmACDConfig::busyChatActionFrame, 2},
+    {"ChatDscAV", &TfrmACDConfig::busyChatActionFrame, 5},
+    {"ChatForwToLog", &TfrmACDConfig::agentsChatLoggedOutActionFrame, 0},
+    {"ChatPlaceLog", &TfrmACDConfig::agentsChatLoggedOutActionFrame, 2},
+    {"ChatDscLog", &TfrmACDConfig::agentsChatLoggedOutActionFrame, 5},
+    {"ChatForwToAnsw", &TfrmACDConfig::noAnswerChatActionFrame, 0},
+    {"ChatDscAnsw", &TfrmACDConfig::noAnswerChatActionFrame, 5},
+    {"ChatForwNextAnsw", &TfrmACDConfig::noAnswerChatActionFrame, 4},
+    {"ChatForwToRNA", &TfrmACDConfig::groupRNAChatActionFrame, 0},
+    {"ChatPlaceRNA", &TfrmACDConfig::groupRNAChatActionFrame, 2},
+    {"ChatDscRNA", &TfrmACDConfig::groupRNAChatActionFrame, 5},
+    {"ChatQueueForwTo", &TfrmACDConfig::queueChatTimeoutActionFrame, 0},
+    {"ChatQueueDisc", &TfrmACDConfig::queueChatTimeoutActionFrame, 5},
+    {"ChatAverForwTo", &TfrmACDConfig::avgTimeOverflowChatAction, 0},
+    {"ChatAverDisc", &TfrmACDConfig::avgTimeOverflowChatAction, 5},
+    {"ChatQueueLenForwTo", &TfrmACDConfig::queueLengthOverflowChatAction, 0},
+    {"ChatQueueLenDisc", &TfrmACDConfig::queueLengthOverflowChatAction, 5}};
+
+#define VELM_ACD_TEXT(name, expr) {name, [](TfrmACDConfig* f) -> QWidget* { return expr; }}
+const TACDText kTexts[] = {
+    VELM_ACD_TEXT("FaxDID", f->edFaxDID),
+    VELM_ACD_TEXT("FaxGroup", f->cbFaxGroup),
+    VELM_ACD_TEXT("CallDistribution", f->cbCallDistrib),
+    VELM_ACD_TEXT("DropAgentAssignment", f->velmseDropAgent),
+    VELM_ACD_TEXT("EditForwToAll", f->forwardAllCallsActionFrame->edExt),
+    VELM_ACD_TEXT("EditForwToLogged", f->agentsLoggedOutActionFrame->edExt),
+    VELM_ACD_TEXT("EditForwToAv", f->busyActionFrame->edExt),
+    VELM_ACD_TEXT("EditForwToRNA", f->groupRNAActionFrame->edExt),
+    VELM_ACD_TEXT("RingTimeOutAnsw", f->edRingTimeout),
+    VELM_ACD_TEXT("EditForwToAnsw", f->noAnswerActionFrame->edExt),
+    VELM_ACD_TEXT("CallerLongerThan", f->edQueTimeout),
+    VELM_ACD_TEXT("EditForwQueue", f->queueTimeoutActionFrame->edExt),
+    VELM_ACD_TEXT("EditAvarageTime", f->edAverageTime),
+    VELM_ACD_TEXT("EditForwToQue", f->avgTimeOverflowAction->edExt),
+    VELM_ACD_TEXT("EditQueCallers", f->edQueLength),
+    VELM_ACD_TEXT("EditQueForwTo", f->queueLengthOverflowAction->edExt),
+    VELM_ACD_TEXT("EditCallerLonger", f->edQueTimeout),
+    VELM_ACD_TEXT("EditCallerForwTo", f->queueTimeoutActionFrame->edExt),
+    VELM_ACD_TEXT("EditInterval1", f->edInterval[0]),
+    VELM_ACD_TEXT("EditInterval2", f->edInterval[1]),
+    VELM_ACD_TEXT("EditInterval3", f->edInterval[2]),
+    VELM_ACD_TEXT("EditQuitForwardTo1", f->quitQueOpt[0]->actionFrame->edExt),
+    VELM_ACD_TEXT("EditQuitForwardTo2", f->quitQueOpt[1]->actionFrame->edExt),
+    VELM_ACD_TEXT("EditQuitForwardTo3", f->quitQueOpt[2]->actionFrame->edExt),
+    VELM_ACD_TEXT("BeepSeconds", f->edRepeatInterval),
+    VELM_ACD_TEXT("OutPartyNumber", f->edOutPartyNum),
+    VELM_ACD_TEXT("ChatInactive", f->velmsedChatInactive),
+    VELM_ACD_TEXT("ChatNotificationTimeout", f->edChatNotificationTimeout),
+    VELM_ACD_TEXT("ChatQueTimeout", f->edChatQueTimeout),
+    VELM_ACD_TEXT("AverageChatTime", f->edAverageChatTime),
+    VELM_ACD_TEXT("QueChatLength", f->edQueChatLength),
+    VELM_ACD_TEXT("ChatCustomPhraseEnter", f->edChatCustomPhraseEnter),
+    VELM_ACD_TEXT("ChatCustomPhraseLeave", f->edChatCustomPhraseLeave)};
+#undef VELM_ACD_TEXT
+
+bool TrueText(const QString& s) { return s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
+bool FalseText(const QString& s) { return s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0; }
+
+class TUTCACDConfigWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCACDConfigWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmACDConfig*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCACDConfigWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    TfrmACDConfig* f = FForm;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(f->btApply);
+    if (c == QLatin1String("Close")) return SimpleButton(f->btCancel);
+    if (c == QLatin1String("AddGroup")) {
+      f->GroupGrid->setFocus();
+      return SimpleAction(f->aAdd);
+    }
+    if (c == QLatin1String("GroupList") || c == QLatin1String("DeleteGroup")) {
+      f->GroupGrid->setFocus();
+      return SimpleAction(f->aDelete);
+    }
+    if (c == QLatin1String("AddMember")) {
+      const int r = f->NonMembersGrid->currentRow();
+      if (r >= 0) f->NonMembersGrid->selectionModel()->select(f->NonMembersGrid->model()->index(r, 0),
+                                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      return SimpleButton(f->btAddAgent);
+    }
+    if (c == QLatin1String("MemberList") || c == QLatin1String("DeleteMember")) {
+      f->MembersGrid->setFocus();
+      return SimpleButton(f->btRemoveAgent);
+    }
+    if (c == QLatin1String("AddNumAssociate")) {
+      f->AddAssociation();
+      return 0;
+    }
+    if (c == QLatin1String("DeleteNumAssociate")) return SimpleAction(f->aDeleteAssoc);
+    const std::pair<const char*, QWidget*> tabs[] = {
+        {"General", f->pgGeneral},           {"Members", f->pgACDMembers},        {"MemberSettings", f->pgMemberSettings},
+        {"CallHandling", f->pgCallHandling}, {"QueueConfiguration", f->pgQueConfig}, {"CallRecording", f->pgVoiceRecord},
+        {"NumAssociations", f->pgNumAssociations}, {"VelmGroup", f->pgVelmGroup}, {"WebChat", f->pgWebChat}};
+    for (const auto& [name, page] : tabs)
+      if (c == QLatin1String(name)) return ChangeTab(f->pcGroupDetails, f->pcGroupDetails->indexOf(page));
+    const std::pair<const char*, QWidget*> chatTabs[] = {
+        {"WebChatGeneral", f->pgWebChatGenaral}, {"WebChatCH", f->pgWebChatHandling}, {"WebChatQueue", f->pgWebChatQueConfig}};
+    for (const auto& [name, page] : chatTabs)
+      if (c == QLatin1String(name)) return ChangeTab(f->pcWebChat, f->pcWebChat->indexOf(page));
+    for (const TACDToggle& t : kToggles)
+      if (c == QLatin1String(t.Name)) {
+        CheckBox(f->*t.Box);
+        return 0;
+      }
+    for (const TACDSet& t : kSets)
+      if (c == QLatin1String(t.Name)) {
+        QCheckBox* box = f->*t.Box;
+        if (box->isEnabled() && (TrueText(P2()) || FalseText(P2()))) box->setChecked(TrueText(P2()));
+        return 0;
+      }
+    for (const TACDAction& a : kActions)
+      if (c == QLatin1String(a.Name)) {
+        (f->*a.Frame)->UTC_SetAction(KDB_Acd::TCommonActionType(a.Action));
+        return 0;
+      }
+    if (c == QLatin1String("GroupLocal")) return SelectRadioButton(f->rbGroupLocal);
+    if (c == QLatin1String("GroupGlobal")) return SelectRadioButton(f->rbGroupGlobal);
+    if (c == QLatin1String("PositionCheck") || c == QLatin1String("ExpectedCheck")) return -1;
+    for (int i = 0; i < 5; ++i) {
+      const QString n = QString::number(i + 1);
+      if (c == QLatin1String("EnableCheck") + n) return CheckBox(f->cbEnable[i]), 0;
+      if (c == QLatin1String("RepeateCheck") + n) return CheckBox(f->cbRepeat[i]), 0;
+      if (c == QLatin1String("PositionInQueue") + n) return SelectComboItem(f->edQueMsg[i], 0);
+      if (c == QLatin1String("ExpectedWaitTime") + n) return SelectComboItem(f->edQueMsg[i], 1);
+    }
+    for (int i = 0; i < 3; ++i) {
+      const QString n = QString::number(i + 1);
+      TframeQueueQuit* q = f->GetQuitQueueControl(i);
+      if (c == QLatin1String("QuitCallerPress") + n) return CheckBox(q->cbEnableOption), 0;
+      if (c == QLatin1String("QuitKey") + n) return q->UTC_SetKey(P2());
+      if (c == QLatin1String("QuitForwardTo") + n) return q->actionFrame->UTC_SetAction(KDB_Acd::TCommonActionType(0));
+      if (c == QLatin1String("QuitForwToGr") + n) return q->actionFrame->UTC_SetAction(KDB_Acd::TCommonActionType(1));
+    }
+    return TUTCFormWrapper::UTCCommand();
+  }
+
+  bool UTCSet() override {
+    if (!FForm) return false;
+    TfrmACDConfig* f = FForm;
+    const QString c = CmdName();
+    if (c == QLatin1String("Description")) {
+      f->edDescription->appendPlainText(P2());
+      return true;
+    }
+    if (c == QLatin1String("GroupList")) {
+      f->GroupGrid->setFocus();
+      f->SelectRow(P2().toInt());
+      return true;
+    }
+    if (c == QLatin1String("MemberList")) {
+      f->MembersGrid->setFocus();
+      f->MembersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+      f->MembersGrid->selectRow(P2().toInt());
+      return true;
+    }
+    for (const TACDText& t : kTexts)
+      if (c == QLatin1String(t.Name)) return SetText(t.Control(f), P2());
+    return false;
+  }
+
+  QString UTCGet() override {
+    if (!FForm) return QStringLiteral("Error!!!");
+    const QString c = CmdName();
+    if (c == QLatin1String("GroupListCount")) return QString::number(FForm->RowCount());
+    if (c == QLatin1String("MemberListCount")) return QString::number(FForm->MemberCount());
+    if (c == QLatin1String("CallRecordingCount")) return QString::number(FForm->RecordingRowCount());
+    if (c == QLatin1String("ApplyStatus")) return FForm->btApply->isEnabled() ? QStringLiteral("True") : QStringLiteral("False");
+    if (Grid(c)) return QString();
+    return QStringLiteral("Error!!!");
+  }
+
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    QTableWidget* g = Grid(CmdName());
+    const int col = Column(CmdName(), P2());
+    if (!g || col < 0) return false;
+    if (g == FForm->MembersGrid || g == FForm->NonMembersGrid) g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setFocus();
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (CellText(g, r, col) == P3()) {
+        if (g == FForm->GroupGrid) FForm->SelectRow(r);
+        else g->setCurrentCell(r, col);
+        g->selectRow(r);
+        return true;
+      }
+    return false;
+  }
+
+  QString UTCTableGet() override {
+    if (!FForm) return QString();
+    QTableWidget* g = Grid(CmdName());
+    const int col = Column(CmdName(), P2());
+    if (!g || col < 0 || g->currentRow() < 0) return QString();
+    return CellText(g, g->currentRow(), col);
+  }
+
+  bool UTCTableSet() override {
+    if (!FForm) return false;
+    QTableWidget* g = Grid(CmdName());
+    const int col = Column(CmdName(), P2());
+    const int row = g ? g->currentRow() : -1;
+    if (!g || col < 0 || row < 0) return false;
+    QString value = P3();
+    if (g == FForm->GroupGrid) {
+      if (value == QLatin1String("Advanced ACD")) value = QStringLiteral("ICC (Integrated Contact Center)");
+      static const int tags[] = {-1, TfrmACDConfig::constColType, TfrmACDConfig::constColName, TfrmACDConfig::constColExt,
+                                 TfrmACDConfig::constColDID, TfrmACDConfig::constColChat};
+      FForm->SetGroupCell(row, tags[col], value);
+      return true;
+    }
+    if (g == FForm->MembersGrid) {
+      FForm->SetMemberCell(row, col, value);
+      return true;
+    }
+    if (g == FForm->CallRecordingGrid) {
+      FForm->SetRecordingCell(row, col, value);
+      return true;
+    }
+    if (g == FForm->pvgInboundNumbers) {
+      FForm->SetAssociationCell(row, col, value);
+      return true;
+    }
+    if (QTableWidgetItem* item = g->item(row, col)) item->setText(value);
+    return true;
+  }
+
+private:
+  QTableWidget* Grid(const QString& name) const {
+    if (name == QLatin1String("GroupList")) return FForm->GroupGrid;
+    if (name == QLatin1String("MemberList")) return FForm->MembersGrid;
+    if (name == QLatin1String("NotMemberList")) return FForm->NonMembersGrid;
+    if (name == QLatin1String("NumAssociateList")) return FForm->pvgInboundNumbers;
+    if (name == QLatin1String("CallRecordingList")) return FForm->CallRecordingGrid;
+    return nullptr;
+  }
+  // The grid's column of a column name of the wrapper's tables.
+  static int Column(const QString& grid, const QString& name) {
+    QStringList names;
+    if (grid == QLatin1String("GroupList"))
+      names = {QStringLiteral(" "), QStringLiteral("Type"), QStringLiteral("Name"), QStringLiteral("Ext."), QStringLiteral("DID"),
+               QStringLiteral("Chat")};
+    else if (grid == QLatin1String("MemberList"))
+      names = {QStringLiteral("Number"), QStringLiteral("Name"), QStringLiteral("Priority"), QStringLiteral("Mailbox"),
+               QStringLiteral("Supervisor"), QStringLiteral("Calls"), QStringLiteral("Chats")};
+    else if (grid == QLatin1String("NotMemberList"))
+      names = {QStringLiteral("Number"), QStringLiteral("Name")};
+    else if (grid == QLatin1String("CallRecordingList"))
+      names = {QStringLiteral("Agent"), QStringLiteral("RecordingOnDemand"), QStringLiteral("AutoRecordings")};
+    else if (grid == QLatin1String("NumAssociateList"))
+      names = {QStringLiteral("Number"), QStringLiteral("Extension"), QStringLiteral("Description")};
+    return int(names.indexOf(name));
+  }
+  static QString CellText(QTableWidget* g, int row, int col) {
+    const QTableWidgetItem* item = g->item(row, col);
+    if (!item) return QString();
+    if (item->flags() & Qt::ItemIsUserCheckable || item->text().isEmpty())
+      if (item->data(Qt::CheckStateRole).isValid())
+        return item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
+    return item->text();
+  }
+  TfrmACDConfig* FForm;
+};
+
+}  // namespace cgwrappers
+
+void RegisterACDConfigWrapper() {
+  RegisterFormWrapper(&TfrmACDConfig::staticMetaObject, &cgwrappers::TUTCACDConfigWrapper::Create);
+}

@@ -1,0 +1,2555 @@
+#include "core/ServerRecords.h"
+
+#include "ACDConfig.h"
+
+#include "ACDDef.h"
+#include "QueueFrames.h"
+#include "WebChatAgentTemplates.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTime>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/VelmIni.h"
+#include "common/VelmStatedObject.h"
+#include "core/CADTemplates.h"
+#include "core/CentralLists.h"
+#include "core/WindowRegistry.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/SystemServices.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "core/VelmGroupsAll.h"
+#include "core/VoiceMailLimits.h"
+#include "core/VelmUsers.h"
+#include "qtvcl/MessageBus.h"
+
+#include "AACommon.h"
+#include "AAWav.h"
+#include "frmEditMessageU.h"
+
+#include <QTemporaryDir>
+
+using KDB_Acd::TACDGroup;
+using KDB_Acd::TCommonActionType;
+
+// The voice-mail notification rule editor of the call-rules area (linked into the program).
+void EditVMNotifications(QWidget* owner, const DB_ID& ownerId, qint32 ownerType, const QString& caption, bool editable);
+
+namespace acdconfigform {
+
+constexpr int kRightACDFull = 42;        // artACDFullRights
+constexpr int kRightACDSupervisor = 43;  // artACDSuperVisorRights
+constexpr int kMaxGroupsPerUser = 16;
+const char* const kSection = "frmACDConfig";
+
+// Group list columns in screen order.
+enum : int { gcWarn = 0, gcType, gcName, gcExt, gcDID, gcChat, gcHome, gcCurrent, gcCount };
+// Member grid columns in screen order (screen order equals the tags).
+enum : int { mcExt = 0, mcName, mcPriority, mcMailbox, mcSupervisor, mcCanCall, mcCanChat, mcCount };
+
+// The call distributions as the list shows them, with their values.
+struct CallDistribName {
+  const char* Name;
+  CallDistribution Value;
+};
+constexpr CallDistribName kCallDistribs[] = {
+    {"Least Busy", cdLastBuzy}, {"Ring All", cdRingAll}, {"Group Longest Idle", cdRoundRobin},
+    {"Global Longest Idle", cdLongestIdle_Global}};
+
+int GridColumnOfTag(int tag) {
+  switch (tag) {
+    case TfrmACDConfig::constColType: return gcType;
+    case TfrmACDConfig::constColName: return gcName;
+    case TfrmACDConfig::constColExt: return gcExt;
+    case TfrmACDConfig::constColDID: return gcDID;
+    case TfrmACDConfig::constColChat: return gcChat;
+    case TfrmACDConfig::constColWarnType: return gcWarn;
+    default: return -1;
+  }
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const QString& caption) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(QLatin1String(name));
+  return c;
+}
+
+QSpinBox* Spin(QWidget* parent, const char* name, int low, int high) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(QLatin1String(name));
+  s->setRange(low, high);
+  return s;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, int maxLength) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  return e;
+}
+
+TframeQueueAction* ActionFrame(QWidget* parent, const char* name, std::initializer_list<TCommonActionType> allowed) {
+  auto* f = new TframeQueueAction(parent);
+  f->setObjectName(QLatin1String(name));
+  f->SetAllowedActions(allowed);
+  return f;
+}
+
+QGroupBox* Divider(const QString& caption, QWidget* parent) {
+  auto* g = new QGroupBox(caption, parent);
+  return g;
+}
+
+// Rounds half to even, as the hour and minute spins show their seconds.
+int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
+
+bool SameId(const DB_ID& a, const DB_ID& b) { return a.boxID == b.boxID && a.dbID == b.dbID; }
+
+}  // namespace acdconfigform
+
+using namespace acdconfigform;
+
+// ---- creation ----------------------------------------------------------------------------------
+
+TfrmACDConfig::TfrmACDConfig(QWidget* parent)
+    : QWidget(parent),
+      FACDConfig(std::make_unique<KDB_Acd::TVelmACDConfig>()),
+      FEditedServices(std::make_unique<TVelmSystemServiceList>()),
+      FReadServices(std::make_unique<TVelmSystemServiceList>()),
+      SSConflictList(std::make_unique<TConflictList>()),
+      FMsgList(std::make_unique<TMsgList>()),
+      CurMsgItem(std::make_unique<TMsgItem>()) {
+  setObjectName(QStringLiteral("TfrmACDConfig"));
+  setWindowTitle(QStringLiteral("Operator and Call Groups"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setMinimumSize(1256, 660);
+  CreateControls();
+  SetupActionFrames();
+  ConnectPromptControls();
+  ConnectRuleHandlers();
+  OnShowPromptDialog = [](TfrmEditMessage& dialog) { return dialog.exec(); };
+  ReadFormPlacement(this, false);
+  try {
+    FGroupMember = GlobalVelmGroup().MyRole() != 0;
+  } catch (const EVelmDllException&) {
+    FGroupMember = false;
+  }
+  GroupGrid->setColumnHidden(gcHome, !FGroupMember);
+  GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+  ReadDataAndInitControls();
+  ConnectChangeHandlers();
+  qtvcl::MessageBus::RegisterWindow(this);
+
+  // Showing: the group saved last, else the first row.
+  FOldGridPos = SafeReadStringSetting(QLatin1String(kSection), QStringLiteral("InitialGroupPos"));
+  if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
+  const int tab = SafeReadIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"));
+  if (tab > 0 && tab < pcGroupDetails->count() && pcGroupDetails->isTabEnabled(tab)) pcGroupDetails->setCurrentIndex(tab);
+  CheckConflicts();
+}
+
+TfrmACDConfig::~TfrmACDConfig() {
+  qtvcl::MessageBus::UnregisterWindow(this);
+  WriteSettings();
+}
+
+void TfrmACDConfig::WriteSettings() {
+  SaveFormPlacement(this);
+  SafeWriteIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"), pcGroupDetails->currentIndex());
+  const TVelmSystemService* s = GetCurSysService();
+  SafeWriteStringSetting(QLatin1String(kSection), QStringLiteral("InitialGroupPos"), s ? s->PlanName : QString());
+}
+
+void TfrmACDConfig::CreateControls() {
+  GroupGrid = new QTableWidget(0, gcCount, this);
+  GroupGrid->setObjectName(QStringLiteral("GroupGrid"));
+  GroupGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Type"), QStringLiteral("Name"), QStringLiteral("Ext."),
+                                        QStringLiteral("DID"), QStringLiteral("Chat"), QStringLiteral("Home Velm"),
+                                        QStringLiteral("Current Velm")});
+  GroupGrid->verticalHeader()->hide();
+  GroupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  GroupGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  GroupGrid->setColumnWidth(gcWarn, 20);
+  GroupGrid->setColumnWidth(gcType, 160);
+  GroupGrid->setColumnWidth(gcName, 100);
+  GroupGrid->setColumnWidth(gcExt, 50);
+  GroupGrid->setColumnWidth(gcDID, 90);
+  GroupGrid->setColumnWidth(gcChat, 40);
+  GroupGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  aAdd = new QAction(QStringLiteral("Add"), this);
+  aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+  aDelete = new QAction(QStringLiteral("Delete"), this);
+  aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  aVMNotification = new QAction(QStringLiteral("Notification Rules"), this);
+  GroupGrid->addAction(aAdd);
+  GroupGrid->addAction(aDelete);
+  GroupGrid->addAction(aVMNotification);
+  connect(aVMNotification, &QAction::triggered, this, [this] {
+    const TVelmSystemService* s = GetCurSysService();
+    if (!s) return;
+    const bool editable = Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull);
+    QString caption = QStringLiteral("Notification Rules (%1)").arg(s->PlanName);
+    if (!editable) caption += QStringLiteral(" (Read Only)");
+    EditVMNotifications(this, s->PlanID, vmnrot_SystemService, caption, editable);
+  });
+  connect(aAdd, &QAction::triggered, this, [this] { AddGroup(); });
+  connect(aDelete, &QAction::triggered, this, [this] { DeleteGroup(); });
+
+  pnlErrors = new QLabel(QStringLiteral("Apply button is blocked until you fix errors in the Call Group List."), this);
+  pnlErrors->setObjectName(QStringLiteral("pnlErrors"));
+  pnlErrors->setToolTip(pnlErrors->text());
+  pnlErrors->setWordWrap(true);
+  pnlErrors->setStyleSheet(QStringLiteral("color: #b00000"));
+  pnlErrors->hide();
+
+  pcGroupDetails = new QTabWidget(this);
+  pcGroupDetails->setObjectName(QStringLiteral("pcGroupDetails"));
+  pgGeneral = CreateGeneralPage();
+  pgACDMembers = CreateMembersPage();
+  pgMemberSettings = CreateMemberSettingsPage();
+  pgCallHandling = CreateCallHandlingPage();
+  pgNumAssociations = CreateNumAssociationsPage();
+  pgQueConfig = CreateQueuePage();
+  pgVoiceRecord = CreateRecordingPage();
+  pgVelmGroup = CreateVelmGroupPage();
+  pgWebChat = CreateWebChatPage();
+  pgReturningCustomers = CreateReturningCustomersPage();
+  const std::pair<QWidget*, const char*> pages[] = {
+      {pgGeneral, "General"},
+      {pgACDMembers, "Members"},
+      {pgMemberSettings, "Member Settings"},
+      {pgCallHandling, "Call handling"},
+      {pgNumAssociations, "Number associations"},
+      {pgQueConfig, "Queue configuration"},
+      {pgVoiceRecord, "Call recording"},
+      {pgVelmGroup, "Velmnetwork"},
+      {pgWebChat, "Web chat"},
+      {pgReturningCustomers, "Returning customers"}};
+  for (const auto& [page, caption] : pages) pcGroupDetails->addTab(page, QLatin1String(caption));
+
+  lblWarningInformation = new QLabel(this);
+  lblWarningInformation->setObjectName(QStringLiteral("lblWarningInformation"));
+  lblWarningInformation->hide();
+  btApply = new QPushButton(QStringLiteral("Apply"), this);
+  btApply->setObjectName(QStringLiteral("btApply"));
+  btApply->setEnabled(false);
+  btCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  btCancel->setProperty("cancel", true);
+  connect(btApply, &QPushButton::clicked, this, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Apply();
+    QApplication::restoreOverrideCursor();
+  });
+  connect(btCancel, &QPushButton::clicked, this, [this] {
+    if (!FIsModified) {
+      close();
+      return;
+    }
+    if (DiscardConfirmed()) Cancel();
+  });
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(pnlErrors);
+  left->addWidget(GroupGrid, 1);
+  auto* top = new QHBoxLayout;
+  top->addLayout(left, 2);
+  top->addWidget(pcGroupDetails, 3);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(lblWarningInformation, 1);
+  bottom->addStretch();
+  bottom->addWidget(btApply);
+  bottom->addWidget(btCancel);
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(top, 1);
+  main->addLayout(bottom);
+
+  connect(GroupGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { GroupCellEdited(i); });
+  connect(GroupGrid, &QTableWidget::currentCellChanged, this, [this] { GroupGridCurrentCellChanged(); });
+}
+
+QWidget* TfrmACDConfig::CreateGeneralPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgGeneral"));
+  auto* voice = Divider(QStringLiteral("Voice and Fax"), page);
+  edFaxDID = Edit(voice, "edFaxDID", 31);
+  cbFaxGroup = new QComboBox(voice);
+  cbFaxGroup->setObjectName(QStringLiteral("cbFaxGroup"));
+  cbCallDistrib = new QComboBox(voice);
+  cbCallDistrib->setObjectName(QStringLiteral("cbCallDistrib"));
+  for (const CallDistribName& d : kCallDistribs) cbCallDistrib->addItem(QLatin1String(d.Name), int(d.Value));
+  cbLanguage = new QComboBox(voice);
+  cbLanguage->setObjectName(QStringLiteral("cbLanguage"));
+  cbLanguage->addItem(QStringLiteral("SYSTEM LANGUAGE"), KDB_Acd::kACDSystemLanguage);
+  cbLanguage->addItem(QStringLiteral("CALL LANGUAGE"), 999);
+  cbSetLanguageToCalls = Check(voice, "cbSetLanguageToCalls", QStringLiteral("Keep Language on Transfers"));
+  cbCallReturn = Check(voice, "cbCallReturn", QStringLiteral("Call return from VM"));
+  cbPromptCallback = Check(voice, "cbPromptCallback", QStringLiteral("Prompt for callback number"));
+  auto* vf = new QFormLayout(voice);
+  vf->addRow(QStringLiteral("Fax DID"), edFaxDID);
+  vf->addRow(QStringLiteral("Fax group"), cbFaxGroup);
+  vf->addRow(QStringLiteral("Call distribution"), cbCallDistrib);
+  vf->addRow(QStringLiteral("Language"), cbLanguage);
+  vf->addRow(cbSetLanguageToCalls);
+  vf->addRow(cbCallReturn);
+  vf->addRow(cbPromptCallback);
+  auto* misc = Divider(QStringLiteral("Miscellaneous"), page);
+  edDescription = new QPlainTextEdit(misc);
+  edDescription->setObjectName(QStringLiteral("edDescription"));
+  edDescription->setMaximumHeight(60);
+  auto* mf = new QFormLayout(misc);
+  mf->addRow(QStringLiteral("Description"), edDescription);
+  auto* cad = Divider(QStringLiteral("CAD Templates"), page);
+  cbInboundTemplate = new QComboBox(cad);
+  cbInboundTemplate->setObjectName(QStringLiteral("cbInboundTemplate"));
+  cbOutboundTemplate = new QComboBox(cad);
+  cbOutboundTemplate->setObjectName(QStringLiteral("cbOutboundTemplate"));
+  btnEditCADTemplates = new QPushButton(QStringLiteral("Edit Templates..."), cad);
+  btnEditCADTemplates->setObjectName(QStringLiteral("btnEditCADTemplates"));
+  auto* cl = new QHBoxLayout(cad);
+  cl->addWidget(new QLabel(QStringLiteral("Inbound"), cad));
+  cl->addWidget(cbInboundTemplate, 1);
+  cl->addWidget(new QLabel(QStringLiteral("Outbound"), cad));
+  cl->addWidget(cbOutboundTemplate, 1);
+  cl->addWidget(btnEditCADTemplates);
+  auto* vm = Divider(QStringLiteral("Voice mails / fax messages / on demand recordings"), page);
+  cbDistributeToList = Check(vm, "cbDistributeToList", QStringLiteral("Distribute to all members"));
+  cbRemoveAfterDistr = Check(vm, "cbRemoveAfterDistr", QStringLiteral("Remove after distribution"));
+  auto* vml = new QVBoxLayout(vm);
+  vml->addWidget(cbDistributeToList);
+  vml->addWidget(cbRemoveAfterDistr);
+  auto* stat = Divider(QStringLiteral("Statistics settings"), page);
+  dtResetTime = new QTimeEdit(stat);
+  dtResetTime->setObjectName(QStringLiteral("dtResetTime"));
+  dtResetTime->setDisplayFormat(QStringLiteral("HH:mm"));
+  auto* sf = new QFormLayout(stat);
+  sf->addRow(QStringLiteral("Reset at"), dtResetTime);
+  pnlGeneralTabWarning = new QLabel(page);
+  pnlGeneralTabWarning->setObjectName(QStringLiteral("pnlGeneralTabWarning"));
+  pnlGeneralTabWarning->hide();
+  auto* l = new QVBoxLayout(page);
+  l->addWidget(voice);
+  l->addWidget(misc);
+  l->addWidget(cad);
+  l->addWidget(vm);
+  l->addWidget(stat);
+  l->addWidget(pnlGeneralTabWarning);
+  l->addStretch();
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateMembersPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgACDMembers"));
+  MembersGrid = new QTableWidget(0, mcCount, page);
+  MembersGrid->setObjectName(QStringLiteral("MembersGrid"));
+  MembersGrid->setHorizontalHeaderLabels({QStringLiteral("Ext."), QStringLiteral("Name"), QStringLiteral("Priority"),
+                                          QStringLiteral("Access mailbox"), QStringLiteral("Super - visor"),
+                                          QStringLiteral("Calls"), QStringLiteral("Chats")});
+  MembersGrid->verticalHeader()->hide();
+  MembersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  MembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  MembersGrid->setColumnWidth(mcExt, 50);
+  MembersGrid->setColumnWidth(mcName, 118);
+  for (int c = mcPriority; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 60);
+  NonMembersGrid = new QTableWidget(0, 3, page);
+  NonMembersGrid->setObjectName(QStringLiteral("NonMembersGrid"));
+  NonMembersGrid->setHorizontalHeaderLabels({QStringLiteral("Ext."), QStringLiteral("Name"), QStringLiteral("Home Node")});
+  NonMembersGrid->verticalHeader()->hide();
+  NonMembersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  NonMembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  NonMembersGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  NonMembersGrid->setColumnWidth(0, 50);
+  NonMembersGrid->setColumnWidth(1, 120);
+  btAddAgent = new QPushButton(QStringLiteral("&<"), page);
+  btAddAgent->setObjectName(QStringLiteral("btAddAgent"));
+  btRemoveAgent = new QPushButton(QStringLiteral("&>"), page);
+  btRemoveAgent->setObjectName(QStringLiteral("btRemoveAgent"));
+  aMoveUp = new QAction(QStringLiteral("Up"), this);
+  aMoveDown = new QAction(QStringLiteral("Down"), this);
+  MembersGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  MembersGrid->addAction(aMoveUp);
+  MembersGrid->addAction(aMoveDown);
+  lblTotalAgents = new QLabel(page);
+  lblTotalAgents->setObjectName(QStringLiteral("lblTotalAgents"));
+  pnlForeignWarn = new QLabel(QStringLiteral("Foreign users must log directly into this Velm"), page);
+  pnlForeignWarn->setObjectName(QStringLiteral("pnlForeignWarn"));
+  pnlForeignWarn->hide();
+  auto* memberBox = Divider(QStringLiteral("Member list"), page);
+  auto* ml = new QVBoxLayout(memberBox);
+  ml->addWidget(MembersGrid, 1);
+  ml->addWidget(pnlForeignWarn);
+  ml->addWidget(lblTotalAgents);
+  auto* otherBox = Divider(QStringLiteral("Not member list"), page);
+  auto* ol = new QVBoxLayout(otherBox);
+  ol->addWidget(NonMembersGrid, 1);
+  auto* buttons = new QVBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btAddAgent);
+  buttons->addWidget(btRemoveAgent);
+  buttons->addStretch();
+  auto* l = new QHBoxLayout(page);
+  l->addWidget(memberBox, 3);
+  l->addLayout(buttons);
+  l->addWidget(otherBox, 2);
+
+  auto rows = [](QTableWidget* grid) {
+    std::vector<int> out;
+    for (const QModelIndex& i : grid->selectionModel()->selectedRows()) out.push_back(i.row());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  connect(btAddAgent, &QPushButton::clicked, this, [this, rows] { AssignMembers(rows(NonMembersGrid)); });
+  connect(btRemoveAgent, &QPushButton::clicked, this, [this, rows] { RemoveMembers(rows(MembersGrid)); });
+  connect(MembersGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (FInternalChanges) return;
+    QString value = item->text();
+    if (item->column() >= mcMailbox) value = item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
+    SetMemberCell(item->row(), item->column(), value);
+  });
+  auto move = [this](int step) {
+    const int row = MembersGrid->currentRow();
+    const int other = row + step;
+    if (row < 0 || other < 0 || other >= MemberCount() || !IsUserSupervisor()) return;
+    TAgentAssignment* a = FMemberRows[size_t(row)];
+    TAgentAssignment* b = FMemberRows[size_t(other)];
+    a->Priority += step;
+    b->Priority -= step;
+    a->IsModified = b->IsModified = true;
+    FillMembers();
+    const int at = int(std::find(FMemberRows.begin(), FMemberRows.end(), a) - FMemberRows.begin());
+    MembersGrid->setCurrentCell(at, mcName);
+    SetIsModified(true);
+  };
+  connect(aMoveUp, &QAction::triggered, this, [move] { move(-1); });
+  connect(aMoveDown, &QAction::triggered, this, [move] { move(1); });
+  connect(MembersGrid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateAgentsControls(); });
+  connect(NonMembersGrid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateAgentsControls(); });
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateMemberSettingsPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgMemberSettings"));
+  chbUseClientSettings = Check(page, "chbUseClientSettings", QStringLiteral("Configure on client side"));
+  chbUserBusyOnACDCall = Check(page, "chbUserBusyOnACDCall", QStringLiteral("Busy for personal calls when on a call as Agent"));
+  chbUserBusyOnChat = Check(page, "chbUserBusyOnChat", QStringLiteral("Busy for personal calls when on a chat as Agent"));
+  seACDWrapupTime = Spin(page, "seACDWrapupTime", 0, 600);
+  chbAcceptPersonalCalls = Check(page, "chbAcceptPersonalCalls", QStringLiteral("Can accept a personal call when on a call as Agent"));
+  chbAcceptACDCalls = Check(page, "chbAcceptACDCalls", QStringLiteral("Can accept an Agent call when on a personal call "));
+  cbEnforceAgentTransfer = Check(page, "cbEnforceAgentTransfer", QStringLiteral("Force all member to member transfers via queue"));
+  velmseDropAgent = Spin(page, "velmseDropAgent", 0, 3600);
+  auto* f = new QFormLayout(page);
+  f->addRow(chbUseClientSettings);
+  f->addRow(chbUserBusyOnACDCall);
+  f->addRow(chbUserBusyOnChat);
+  f->addRow(QStringLiteral("Wrap up time, seconds"), seACDWrapupTime);
+  f->addRow(chbAcceptPersonalCalls);
+  f->addRow(chbAcceptACDCalls);
+  f->addRow(cbEnforceAgentTransfer);
+  auto* drop = new QHBoxLayout;
+  drop->addWidget(velmseDropAgent);
+  drop->addWidget(new QLabel(QStringLiteral("seconds"), page));
+  drop->addStretch();
+  f->addRow(QStringLiteral("Drop agent assignment after"), drop);
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateCallHandlingPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgCallHandling"));
+  using A = TCommonActionType;
+  auto* fwd = Divider(QStringLiteral("Forward all calls"), page);
+  cbEnableForward = Check(fwd, "cbEnableForward", QStringLiteral("Enable"));
+  forwardAllCallsActionFrame = ActionFrame(fwd, "forwardAllCallsActionFrame", {A::chaForwardTo, A::chaForwardToVM});
+  auto* fl = new QHBoxLayout(fwd);
+  fl->addWidget(cbEnableForward);
+  fl->addWidget(forwardAllCallsActionFrame, 1);
+  auto* busy = Divider(QStringLiteral("Not available call handling"), page);
+  busyActionFrame = ActionFrame(busy, "busyActionFrame", {A::chaForwardTo, A::chaForwardToVM, A::chaPlaceCallInQue, A::chaPlayBusyTone});
+  (new QHBoxLayout(busy))->addWidget(busyActionFrame);
+  auto* noAnswer = Divider(QStringLiteral("No answer call handling"), page);
+  noAnswerActionFrame = ActionFrame(noAnswer, "noAnswerActionFrame",
+                                    {A::chaForwardTo, A::chaForwardToVM, A::chaForwardToNext, A::chaAddNextMember});
+  edRingTimeout = Spin(noAnswer, "edRingTimeout", 1, 999);
+  cbEnableRNA = Check(noAnswer, "cbEnableRNA", QStringLiteral("Auto log out RNA agents"));
+  chkLogoutAgent = Check(noAnswer, "chkLogoutAgent", QStringLiteral("all call groups"));
+  chkDNDLogout = Check(noAnswer, "chkDNDLogout", QStringLiteral("Auto log out DND agents"));
+  chkDNDLogoutAll = Check(noAnswer, "chkDNDLogoutAll", QStringLiteral("all call groups"));
+  auto* nl = new QGridLayout(noAnswer);
+  nl->addWidget(new QLabel(QStringLiteral("Ring timeout"), noAnswer), 0, 0);
+  nl->addWidget(edRingTimeout, 0, 1);
+  nl->addWidget(noAnswerActionFrame, 0, 2);
+  nl->addWidget(cbEnableRNA, 1, 0, 1, 2);
+  nl->addWidget(chkLogoutAgent, 1, 2);
+  nl->addWidget(chkDNDLogout, 2, 0, 1, 2);
+  nl->addWidget(chkDNDLogoutAll, 2, 2);
+  auto* rna = Divider(QStringLiteral("Group ring no answer handling"), page);
+  groupRNAActionFrame = ActionFrame(rna, "groupRNAActionFrame", {A::chaForwardTo, A::chaForwardToVM, A::chaPlaceCallInQue, A::chaPlayBusyTone});
+  (new QHBoxLayout(rna))->addWidget(groupRNAActionFrame);
+  auto* logged = Divider(QStringLiteral("All agents logged out"), page);
+  agentsLoggedOutActionFrame = ActionFrame(logged, "agentsLoggedOutActionFrame",
+                                           {A::chaForwardTo, A::chaForwardToVM, A::chaPlaceCallInQue, A::chaPlayBusyTone});
+  (new QHBoxLayout(logged))->addWidget(agentsLoggedOutActionFrame);
+  auto* timeout = Divider(QStringLiteral("Queue timeout"), page);
+  edQueTimeout = Spin(timeout, "edQueTimeout", 5, 999999);
+  queueTimeoutActionFrame = ActionFrame(timeout, "queueTimeoutActionFrame", {A::chaForwardTo, A::chaForwardToVM, A::chaPlayBusyTone});
+  auto* tl = new QHBoxLayout(timeout);
+  tl->addWidget(new QLabel(QStringLiteral("Caller has been in queue longer than"), timeout));
+  tl->addWidget(edQueTimeout);
+  tl->addWidget(queueTimeoutActionFrame, 1);
+  auto* overflow = Divider(QStringLiteral("Queue overflow handling"), page);
+  cbAverageTime = Check(overflow, "cbAverageTime", QStringLiteral("Average time longer than"));
+  edAverageTime = Spin(overflow, "edAverageTime", 5, 999999);
+  avgTimeOverflowAction = ActionFrame(overflow, "avgTimeOverflowAction", {A::chaForwardTo, A::chaForwardToVM, A::chaPlayBusyTone});
+  cbQueLen = Check(overflow, "cbQueLen", QStringLiteral("Queue length longer than"));
+  edQueLength = Spin(overflow, "edQueLength", 1, 10000);
+  queueLengthOverflowAction = ActionFrame(overflow, "queueLengthOverflowAction", {A::chaForwardTo, A::chaForwardToVM, A::chaPlayBusyTone});
+  auto* ol = new QGridLayout(overflow);
+  ol->addWidget(cbAverageTime, 0, 0);
+  ol->addWidget(edAverageTime, 0, 1);
+  ol->addWidget(avgTimeOverflowAction, 0, 2);
+  ol->addWidget(cbQueLen, 1, 0);
+  ol->addWidget(edQueLength, 1, 1);
+  ol->addWidget(queueLengthOverflowAction, 1, 2);
+  auto* l = new QVBoxLayout(page);
+  for (QWidget* w : {static_cast<QWidget*>(fwd), static_cast<QWidget*>(busy), static_cast<QWidget*>(noAnswer),
+                     static_cast<QWidget*>(rna), static_cast<QWidget*>(logged), static_cast<QWidget*>(timeout),
+                     static_cast<QWidget*>(overflow)})
+    l->addWidget(w);
+  l->addStretch();
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgNumAssociations"));
+  auto* out = Divider(QStringLiteral("Outgoing calling party number"), page);
+  rbOutPartyNumMainDID = new QRadioButton(QStringLiteral("Main DID of group"), out);
+  rbOutPartyNumMainDID->setObjectName(QStringLiteral("rbOutPartyNumMainDID"));
+  rbOutPartyNumMainCompany = new QRadioButton(QStringLiteral("Main company number"), out);
+  rbOutPartyNumMainCompany->setObjectName(QStringLiteral("rbOutPartyNumMainCompany"));
+  rbOutPartyNumCustom = new QRadioButton(QStringLiteral("Specify"), out);
+  rbOutPartyNumCustom->setObjectName(QStringLiteral("rbOutPartyNumCustom"));
+  edOutPartyNum = Edit(out, "edOutPartyNum", 32);
+  auto* ol = new QGridLayout(out);
+  ol->addWidget(rbOutPartyNumMainDID, 0, 0);
+  ol->addWidget(rbOutPartyNumMainCompany, 1, 0);
+  ol->addWidget(rbOutPartyNumCustom, 2, 0);
+  ol->addWidget(edOutPartyNum, 2, 1);
+  auto* in = Divider(QStringLiteral("Inbound DIDs"), page);
+  pvgInboundNumbers = new QTableWidget(0, 4, in);
+  pvgInboundNumbers->setObjectName(QStringLiteral("pvgInboundNumbers"));
+  pvgInboundNumbers->setHorizontalHeaderLabels(
+      {QStringLiteral("Main DID"), QStringLiteral("Extension"), QStringLiteral("Description"), QStringLiteral("Music on Hold")});
+  pvgInboundNumbers->setColumnWidth(0, 160);
+  pvgInboundNumbers->setColumnWidth(1, 76);
+  pvgInboundNumbers->setColumnWidth(2, 120);
+  pvgInboundNumbers->verticalHeader()->hide();
+  pvgInboundNumbers->horizontalHeader()->setStretchLastSection(true);
+  pvgInboundNumbers->setContextMenuPolicy(Qt::ActionsContextMenu);
+  aAddAssoc = new QAction(QStringLiteral("Add"), this);
+  aDeleteAssoc = new QAction(QStringLiteral("Delete"), this);
+  pvgInboundNumbers->addAction(aAddAssoc);
+  pvgInboundNumbers->addAction(aDeleteAssoc);
+  (new QVBoxLayout(in))->addWidget(pvgInboundNumbers);
+  connect(aAddAssoc, &QAction::triggered, this, [this] { AddAssociation(); });
+  connect(aDeleteAssoc, &QAction::triggered, this, [this] { DeleteAssociation(); });
+  connect(pvgInboundNumbers, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (FInternalChanges) return;
+    if (!SetAssociationCell(item->row(), item->column(), item->text())) FillInboundNumbers();
+  });
+  auto* l = new QVBoxLayout(page);
+  l->addWidget(out);
+  l->addWidget(in, 1);
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateQueuePage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgQueConfig"));
+  auto* ann = Divider(QStringLiteral(" Queue Announcements "), page);
+  cbCustomPhrase = Check(ann, "cbCustomPhrase", QStringLiteral("Custom phrase on entry"));
+  edCustomPhrase1 = Edit(ann, "edCustomPhrase1", 256);
+  cbAgentUnavailable = Check(ann, "cbAgentUnavailable", QStringLiteral("Play only if no agents available"));
+  auto* al = new QGridLayout(ann);
+  btCustomPhrase1 = new QPushButton(QStringLiteral("..."), ann);
+  btCustomPhrase1->setObjectName(QStringLiteral("btCustomPhrase1"));
+  btCustomPhrase1->setFixedWidth(28);
+  al->addWidget(cbCustomPhrase, 0, 0);
+  al->addWidget(edCustomPhrase1, 0, 1);
+  al->addWidget(btCustomPhrase1, 0, 2);
+  al->addWidget(cbAgentUnavailable, 1, 1, 1, 3);
+  for (int i = 0; i < 5; ++i) {
+    cbEnable[i] = Check(ann, QStringLiteral("cbEnable%1").arg(i + 1).toLatin1().constData(), QStringLiteral("While in queue"));
+    cbRepeat[i] = Check(ann, QStringLiteral("cbRepeat%1").arg(i + 1).toLatin1().constData(), QStringLiteral("Repeat every"));
+    edInterval[i] = Spin(ann, QStringLiteral("edInterval%1").arg(i + 1).toLatin1().constData(), 0, 1000);
+    edQueMsg[i] = new QComboBox(ann);
+    edQueMsg[i]->setObjectName(QStringLiteral("edQueMsg%1").arg(i + 1));
+    edQueMsg[i]->setEditable(true);
+    btPhrase[i] = new QPushButton(QStringLiteral("..."), ann);
+    btPhrase[i]->setObjectName(QStringLiteral("btPhrase%1").arg(i + 1));
+    btPhrase[i]->setFixedWidth(28);
+    al->addWidget(cbEnable[i], 2 + i, 0);
+    al->addWidget(edQueMsg[i], 2 + i, 1);
+    al->addWidget(btPhrase[i], 2 + i, 2);
+    al->addWidget(cbRepeat[i], 2 + i, 3);
+    al->addWidget(edInterval[i], 2 + i, 4);
+  }
+  cbOnLeavingQue = Check(ann, "cbOnLeavingQue", QStringLiteral("Custom phrase"));
+  edCustomPhrase2 = Edit(ann, "edCustomPhrase2", 256);
+  cbAnnounceAgent = Check(ann, "cbAnnounceAgent", QStringLiteral("Announce agent name"));
+  chkPlayRingBack = Check(ann, "chkPlayRingBack", QStringLiteral("Play ring back tone for"));
+  edRingbackSecs = Spin(ann, "edRingbackSecs", 2, 90);
+  cbMusicOnHold = Check(ann, "cbMusicOnHold", QStringLiteral("Enable music on hold"));
+  btCustomPhrase2 = new QPushButton(QStringLiteral("..."), ann);
+  btCustomPhrase2->setObjectName(QStringLiteral("btCustomPhrase2"));
+  btCustomPhrase2->setFixedWidth(28);
+  al->addWidget(cbOnLeavingQue, 7, 0);
+  al->addWidget(edCustomPhrase2, 7, 1);
+  al->addWidget(btCustomPhrase2, 7, 2);
+  al->addWidget(cbAnnounceAgent, 8, 0);
+  al->addWidget(chkPlayRingBack, 9, 0);
+  al->addWidget(edRingbackSecs, 9, 1);
+  al->addWidget(cbMusicOnHold, 10, 0);
+  auto* quit = Divider(QStringLiteral(" Quit queue options "), page);
+  quit->setObjectName(QStringLiteral("gbQuitQueue"));
+  auto* ql = new QVBoxLayout(quit);
+  for (int i = 0; i < 3; ++i) {
+    quitQueOpt[i] = new TframeQueueQuit(quit);
+    quitQueOpt[i]->setObjectName(QStringLiteral("quitQueOpt%1").arg(i + 1));
+    ql->addWidget(quitQueOpt[i]);
+  }
+  auto* cb = Divider(QStringLiteral("Automatic Callback"), page);
+  cbEnableCallback = Check(cb, "cbEnableCallback", QStringLiteral("When caller presses"));
+  cbCallbackKey = new QComboBox(cb);
+  cbCallbackKey->setObjectName(QStringLiteral("cbCallbackKey"));
+  for (char k = '0'; k <= '9'; ++k) cbCallbackKey->addItem(QString(QChar::fromLatin1(k)));
+  edCallbackTimeout = Edit(cb, "edCallbackTimeout", 6);
+  edAANumber = Edit(cb, "edAANumber", 8);
+  auto* cl = new QHBoxLayout(cb);
+  cl->addWidget(cbEnableCallback);
+  cl->addWidget(cbCallbackKey);
+  cl->addWidget(new QLabel(QStringLiteral("Timeout"), cb));
+  cl->addWidget(edCallbackTimeout);
+  cl->addWidget(new QLabel(QStringLiteral("sec"), cb));
+  cl->addWidget(new QLabel(QStringLiteral("use Auto Attendant"), cb));
+  cl->addWidget(edAANumber);
+  auto* l = new QVBoxLayout(page);
+  l->addWidget(ann);
+  l->addWidget(quit);
+  l->addWidget(cb);
+  l->addStretch();
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateRecordingPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgVoiceRecord"));
+  auto* pref = Divider(QStringLiteral("Preferences"), page);
+  cbPlayTone = Check(pref, "cbPlayTone", QStringLiteral("Play beep at start"));
+  cbPlayInterval = Check(pref, "cbPlayInterval", QStringLiteral("Play beep every"));
+  edRepeatInterval = Spin(pref, "edRepeatInterval", 1, 120);
+  cbPromptCaller = Check(pref, "cbPromptCaller", QStringLiteral("Prompt caller for permission to record"));
+  cbAutomaticRecording = Check(pref, "cbAutomaticRecording", QStringLiteral("Enable automatic call recording"));
+  cbAllowPause = Check(pref, "cbAllowPause", QStringLiteral("Allow pause"));
+  auto* pl = new QGridLayout(pref);
+  pl->addWidget(cbPlayTone, 0, 0);
+  pl->addWidget(cbPlayInterval, 1, 0);
+  pl->addWidget(edRepeatInterval, 1, 1);
+  pl->addWidget(cbPromptCaller, 2, 0);
+  pl->addWidget(cbAutomaticRecording, 3, 0);
+  pl->addWidget(cbAllowPause, 4, 0);
+  auto* agents = Divider(QStringLiteral("Agent Options"), page);
+  CallRecordingGrid = new QTableWidget(0, 3, agents);
+  CallRecordingGrid->setObjectName(QStringLiteral("CallRecordingGrid"));
+  CallRecordingGrid->setHorizontalHeaderLabels(
+      {QStringLiteral("Agent"), QStringLiteral("Recording on demand"), QStringLiteral("Access to automatic recordings")});
+  CallRecordingGrid->verticalHeader()->hide();
+  CallRecordingGrid->setColumnWidth(0, 215);
+  CallRecordingGrid->setColumnWidth(1, 130);
+  CallRecordingGrid->horizontalHeader()->setStretchLastSection(true);
+  (new QVBoxLayout(agents))->addWidget(CallRecordingGrid);
+  connect(CallRecordingGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (FInternalChanges || item->column() != 1) return;
+    SetRecordingCell(item->row(), 1, item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"));
+  });
+  auto* l = new QVBoxLayout(page);
+  l->addWidget(pref);
+  l->addWidget(agents, 1);
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateVelmGroupPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgVelmGroup"));
+  auto* vis = Divider(QStringLiteral("Visibility"), page);
+  rbGroupLocal = new QRadioButton(QStringLiteral("Local"), vis);
+  rbGroupLocal->setObjectName(QStringLiteral("rbGroupLocal"));
+  rbGroupGlobal = new QRadioButton(QStringLiteral("Visible to other Velm nodes"), vis);
+  rbGroupGlobal->setObjectName(QStringLiteral("rbGroupGlobal"));
+  auto* vl = new QVBoxLayout(vis);
+  vl->addWidget(rbGroupLocal);
+  vl->addWidget(rbGroupGlobal);
+  pnlVelmGroupTabWarning = new QLabel(page);
+  pnlVelmGroupTabWarning->setObjectName(QStringLiteral("pnlVelmGroupTabWarning"));
+  pnlVelmGroupTabWarning->hide();
+  auto* red = Divider(QStringLiteral("Redundancy"), page);
+  velmdvdRedundancy = red;
+  cbFailoverVelmnode = new QComboBox(red);
+  cbFailoverVelmnode->setObjectName(QStringLiteral("cbFailoverVelmnode"));
+  cbFailoverDelay = new QComboBox(red);
+  cbFailoverDelay->setObjectName(QStringLiteral("cbFailoverDelay"));
+  const std::pair<const char*, int> delays[] = {{"Never", 0},          {"30 seconds", 30},   {"1 minute", 60},
+                                                {"2 minutes", 120},    {"5 minutes", 300},   {"10 minutes", 600},
+                                                {"15 minutes", 900},   {"30 minutes", 1800}, {"1 hour", 3600}};
+  for (const auto& [name, secs] : delays) cbFailoverDelay->addItem(QLatin1String(name), secs);
+  cbMirror = Check(red, "cbMirror", QStringLiteral("Mirror voice mails and faxes to Failover system"));
+  auto* rl = new QFormLayout(red);
+  rl->addRow(QStringLiteral("Failover Velm"), cbFailoverVelmnode);
+  rl->addRow(QStringLiteral("Automatic failover delay"), cbFailoverDelay);
+  rl->addRow(cbMirror);
+  auto* l = new QVBoxLayout(page);
+  l->addWidget(vis);
+  l->addWidget(pnlVelmGroupTabWarning);
+  l->addWidget(red);
+  l->addStretch();
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateWebChatPage() {
+  using A = TCommonActionType;
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgWebChat"));
+  pcWebChat = new QTabWidget(page);
+  pcWebChat->setObjectName(QStringLiteral("pcWebChat"));
+  pgWebChatGenaral = new QWidget;
+  pgWebChatGenaral->setObjectName(QStringLiteral("pgWebChatGenaral"));
+  chbAcceptACD = Check(pgWebChatGenaral, "chbAcceptACD", QStringLiteral("Accept calls when on a chat"));
+  chbAcceptChat = Check(pgWebChatGenaral, "chbAcceptChat", QStringLiteral("Accept chats when on a call"));
+  chbSendWarningIfInactive = Check(pgWebChatGenaral, "chbSendWarningIfInactive", QStringLiteral("Send warning if chat is inactive"));
+  velmsedChatInactive = Spin(pgWebChatGenaral, "velmsedChatInactive", 5, 999999);
+  cbDiscloseNames = new QComboBox(pgWebChatGenaral);
+  cbDiscloseNames->setObjectName(QStringLiteral("cbDiscloseNames"));
+  cbDiscloseNames->addItems({QStringLiteral("Use agent first name"), QStringLiteral("Use agent full name"),
+                             QStringLiteral("Use agent pseudonym"), QStringLiteral("Do not disclose agent name")});
+  auto* gl = new QFormLayout(pgWebChatGenaral);
+  gl->addRow(chbAcceptACD);
+  gl->addRow(chbAcceptChat);
+  gl->addRow(chbSendWarningIfInactive);
+  gl->addRow(QStringLiteral("Treat chat as inactive in"), velmsedChatInactive);
+  gl->addRow(QStringLiteral("Agent name"), cbDiscloseNames);
+  btnReplySuggestions = new QPushButton(QStringLiteral("&Edit reply suggestions\u2026"), pgWebChatGenaral);
+  btnReplySuggestions->setObjectName(QStringLiteral("btnReplySuggestions"));
+  gl->addRow(btnReplySuggestions);
+
+  pgWebChatHandling = new QWidget;
+  pgWebChatHandling->setObjectName(QStringLiteral("pgWebChatHandling"));
+  QWidget* h = pgWebChatHandling;
+  cbChatEnableForward = Check(h, "cbChatEnableForward", QStringLiteral("Enable"));
+  forwardAllChatsActionFrame = ActionFrame(h, "forwardAllChatsActionFrame", {A::chaForwardTo});
+  busyChatActionFrame = ActionFrame(h, "busyChatActionFrame", {A::chaForwardTo, A::chaPlaceCallInQue, A::chaDisconnect});
+  agentsChatLoggedOutActionFrame = ActionFrame(h, "agentsChatLoggedOutActionFrame", {A::chaForwardTo, A::chaPlaceCallInQue, A::chaDisconnect});
+  noAnswerChatActionFrame = ActionFrame(h, "noAnswerChatActionFrame", {A::chaForwardTo, A::chaForwardToNext, A::chaDisconnect});
+  edChatNotificationTimeout = Spin(h, "edChatNotificationTimeout", 1, 900);
+  chkChatRNALogout = Check(h, "chkChatRNALogout", QStringLiteral("Auto log out RNA agents"));
+  chkChatRNALogoutAll = Check(h, "chkChatRNALogoutAll", QStringLiteral("all call groups"));
+  groupRNAChatActionFrame = ActionFrame(h, "groupRNAChatActionFrame", {A::chaForwardTo, A::chaPlaceCallInQue, A::chaDisconnect});
+  edChatQueTimeout = Spin(h, "edChatQueTimeout", 5, 999999);
+  edChatQueTimeout->setValue(300);
+  queueChatTimeoutActionFrame = ActionFrame(h, "queueChatTimeoutActionFrame", {A::chaForwardTo, A::chaDisconnect});
+  cbAverageChatTime = Check(h, "cbAverageChatTime", QStringLiteral("Average time longer than"));
+  edAverageChatTime = Spin(h, "edAverageChatTime", 5, 999999);
+  avgTimeOverflowChatAction = ActionFrame(h, "avgTimeOverflowChatAction", {A::chaForwardTo, A::chaDisconnect});
+  cbQueChatLen = Check(h, "cbQueChatLen", QStringLiteral("Queue length longer than"));
+  edQueChatLength = Spin(h, "edQueChatLength", 1, 10000);
+  queueLengthOverflowChatAction = ActionFrame(h, "queueLengthOverflowChatAction", {A::chaForwardTo, A::chaDisconnect});
+  auto* hl = new QFormLayout(h);
+  hl->addRow(cbChatEnableForward, forwardAllChatsActionFrame);
+  hl->addRow(QStringLiteral("Not available chat handling"), busyChatActionFrame);
+  hl->addRow(QStringLiteral("All agents logged out"), agentsChatLoggedOutActionFrame);
+  hl->addRow(QStringLiteral("Notification timeout"), edChatNotificationTimeout);
+  hl->addRow(QStringLiteral("No answer chat handling"), noAnswerChatActionFrame);
+  hl->addRow(chkChatRNALogout, chkChatRNALogoutAll);
+  hl->addRow(QStringLiteral("Group ring no answer handling"), groupRNAChatActionFrame);
+  hl->addRow(QStringLiteral("Chat has been in queue longer than"), edChatQueTimeout);
+  hl->addRow(QStringLiteral("Queue timeout"), queueChatTimeoutActionFrame);
+  hl->addRow(cbAverageChatTime, edAverageChatTime);
+  hl->addRow(QString(), avgTimeOverflowChatAction);
+  hl->addRow(cbQueChatLen, edQueChatLength);
+  hl->addRow(QString(), queueLengthOverflowChatAction);
+
+  pgWebChatQueConfig = new QWidget;
+  pgWebChatQueConfig->setObjectName(QStringLiteral("pgWebChatQueConfig"));
+  QWidget* q = pgWebChatQueConfig;
+  chkChatCustomPhraseEnter = Check(q, "chkChatCustomPhraseEnter", QStringLiteral("On entering queue"));
+  edChatCustomPhraseEnter = new QPlainTextEdit(q);
+  edChatCustomPhraseEnter->setObjectName(QStringLiteral("edChatCustomPhraseEnter"));
+  chkChatNoAgents = Check(q, "chkChatNoAgents", QStringLiteral("Play only if no agents available"));
+  chkChatCustomPhraseLeave = Check(q, "chkChatCustomPhraseLeave", QStringLiteral("On leaving queue"));
+  edChatCustomPhraseLeave = new QPlainTextEdit(q);
+  edChatCustomPhraseLeave->setObjectName(QStringLiteral("edChatCustomPhraseLeave"));
+  auto* ql = new QVBoxLayout(q);
+  ql->addWidget(chkChatCustomPhraseEnter);
+  ql->addWidget(edChatCustomPhraseEnter);
+  ql->addWidget(chkChatNoAgents);
+  ql->addWidget(chkChatCustomPhraseLeave);
+  ql->addWidget(edChatCustomPhraseLeave);
+  pcWebChat->addTab(pgWebChatGenaral, QStringLiteral("General"));
+  pcWebChat->addTab(pgWebChatHandling, QStringLiteral("Chat handling"));
+  pcWebChat->addTab(pgWebChatQueConfig, QStringLiteral("Chat queue configuration"));
+  (new QVBoxLayout(page))->addWidget(pcWebChat);
+  return page;
+}
+
+QWidget* TfrmACDConfig::CreateReturningCustomersPage() {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("pgReturningCustomers"));
+  spMaxTimeout = Spin(page, "spMaxTimeout", 0, 80);
+  cbCallerID = Check(page, "cbCallerID", QStringLiteral("Caller ID of answered calls"));
+  cbDID = Check(page, "cbDID", QStringLiteral("DID of outgoing calls"));
+  cbLastAgent = Check(page, "cbLastAgent", QStringLiteral("Last agent assigned"));
+  edCAD = Edit(page, "edCAD", 512);
+  edCAD->setToolTip(QStringLiteral("Enter CAD variable names, separate multiple entries with a comma"));
+  spRepeatTime = Spin(page, "spRepeatTime", 0, 600);
+  edRepeatExt = Edit(page, "edRepeatExt", 256);
+  edRepeatExt->setToolTip(QStringLiteral("Enter extension/name"));
+  edAllOtherExt = Edit(page, "edAllOtherExt", 256);
+  auto* f = new QFormLayout(page);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("For"), page));
+  top->addWidget(spMaxTimeout);
+  top->addWidget(new QLabel(QStringLiteral("hours maintain:"), page));
+  top->addStretch();
+  f->addRow(top);
+  f->addRow(cbCallerID);
+  f->addRow(cbDID);
+  f->addRow(cbLastAgent);
+  f->addRow(QStringLiteral("CAD"), edCAD);
+  auto* rep = new QHBoxLayout;
+  rep->addWidget(new QLabel(QStringLiteral("Calls repeated within"), page));
+  rep->addWidget(spRepeatTime);
+  rep->addWidget(new QLabel(QStringLiteral("min route directly to"), page));
+  rep->addWidget(edRepeatExt);
+  f->addRow(rep);
+  f->addRow(QStringLiteral("All other calls route directly to"), edAllOtherExt);
+  connect(spMaxTimeout, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
+    for (QWidget* w : {static_cast<QWidget*>(cbCallerID), static_cast<QWidget*>(cbDID), static_cast<QWidget*>(cbLastAgent),
+                       static_cast<QWidget*>(edCAD), static_cast<QWidget*>(spRepeatTime), static_cast<QWidget*>(edRepeatExt),
+                       static_cast<QWidget*>(edAllOtherExt)})
+      w->setEnabled(v != 0 && IsUserSupervisor());
+  });
+  return page;
+}
+
+void TfrmACDConfig::SetupActionFrames() {
+  for (TframeQueueAction* f : findChildren<TframeQueueAction*>())
+    if (!qobject_cast<TframeQueueQuit*>(f->parentWidget())) f->OnChange = [this](QWidget*) { SomethingChanged(); };
+  for (TframeQueueQuit* q : quitQueOpt) q->OnChange = [this](QWidget*) { SomethingChanged(); };
+}
+
+// Every plain control of the tabs marks the window modified.
+void TfrmACDConfig::ConnectChangeHandlers() {
+  auto mark = [this] { SetIsModified(true); };
+  const QList<QWidget*> pages = {pgGeneral, pgMemberSettings, pgCallHandling, pgNumAssociations, pgQueConfig,
+                                 pgVoiceRecord, pgVelmGroup, pgWebChat, pgReturningCustomers};
+  for (QWidget* page : pages) {
+    for (QCheckBox* c : page->findChildren<QCheckBox*>())
+      if (!qobject_cast<TframeQueueQuit*>(c->parentWidget())) connect(c, &QCheckBox::toggled, this, mark);
+    for (QRadioButton* r : page->findChildren<QRadioButton*>()) connect(r, &QRadioButton::toggled, this, mark);
+    for (QSpinBox* s : page->findChildren<QSpinBox*>()) connect(s, qOverload<int>(&QSpinBox::valueChanged), this, mark);
+    for (QLineEdit* e : page->findChildren<QLineEdit*>())
+      if (!e->parentWidget()->inherits("QComboBox") && !qobject_cast<TframeQueueAction*>(e->parentWidget()) &&
+          e != edCustomPhrase1 && e != edCustomPhrase2)
+        connect(e, &QLineEdit::textEdited, this, mark);
+    for (QComboBox* c : page->findChildren<QComboBox*>())
+      if (!qobject_cast<TframeQueueAction*>(c->parentWidget()) && !qobject_cast<TframeQueueQuit*>(c->parentWidget()) &&
+          std::find(std::begin(edQueMsg), std::end(edQueMsg), c) == std::end(edQueMsg))
+        connect(c, qOverload<int>(&QComboBox::activated), this, mark);
+    for (QPlainTextEdit* m : page->findChildren<QPlainTextEdit*>()) connect(m, &QPlainTextEdit::textChanged, this, mark);
+    for (QTimeEdit* t : page->findChildren<QTimeEdit*>()) connect(t, &QTimeEdit::timeChanged, this, mark);
+  }
+  connect(chbSendWarningIfInactive, &QCheckBox::toggled, this, [this](bool on) { velmsedChatInactive->setEnabled(on); });
+  connect(edCallbackTimeout, &QLineEdit::textEdited, this, [this](const QString& t) {
+    // Only digits are typed into the callback timeout.
+    QString digits;
+    for (QChar c : t)
+      if (c.isDigit() && c.unicode() < 128) digits += c;
+    if (digits != t) edCallbackTimeout->setText(digits);
+  });
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+bool TfrmACDConfig::VelmReadData() {
+  try {
+    TCentralLists& g = CentralLists();
+    if (g.VelmUsers) g.VelmUsers->Velm_GetUserList();
+    if (g.SystemServices) g.SystemServices->Velm_GetSystemServiceList();
+    FEditedServices->Clear();
+    FReadMirroring.clear();
+    FEditedServices->Velm_GetSystemServiceList();
+    FReadServices->Assign(*FEditedServices);
+    if (FACDConfig->Velm_LoadConfig()) {
+      FACDConfig->DeleteUnreferencedGroups(KDB_Acd::ACDServiceRefs(*FEditedServices));
+      FAgentAssignments.Velm_GetAssignments(FEditedServices.get());
+      if (!FInternalChanges) FIsModified = false;
+    }
+    return true;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return false;
+  }
+}
+
+void TfrmACDConfig::ReadDataAndInitControls() {
+  FLastGroup = nullptr;
+  VelmReadData();
+  FDeletedAssignments.Clear();
+  DeleteUnreferencedAgents();
+  FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
+  FillGroupGrid();
+}
+
+void TfrmACDConfig::Cancel() {
+  FLastGroup = nullptr;
+  SaveLastGridPos();
+  ReadDataAndInitControls();
+  if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
+  UpdateControls();
+  SetIsModified(false);
+}
+
+void TfrmACDConfig::closeEvent(QCloseEvent* e) {
+  if (FIsModified && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
+
+bool TfrmACDConfig::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case VELM_SYSTEM_SERVICE_CHANGE: ExternalServiceChange(m.LParam); return true;
+      case VELM_EXT_CHANGE_NOTIFICATION: DispatchExternalChanges(reinterpret_cast<const TAdminUINotification*>(m.WParam)); return true;
+      case VELM_USER_LIST_UPDATED: HandleUserChangeNotification(); return true;
+      case VELM_ADMIN_DISPATH_RECONNECT: DispatchReconnect(); return true;
+      case VELM_ADMIN_RELOGIN: UpdateControls(); return true;
+      case 2345:  // VELM_ACD_WAV_DELETE_REQUEST
+        static_cast<qtvcl::BusMessageEvent*>(e)->Message().Result = WavDeleteRequest(int(m.WParam));
+        return true;
+      case 2373:  // VELM_ACD_WAV_RENAME_REQUEST
+        static_cast<qtvcl::BusMessageEvent*>(e)->Message().Result = WavRenameRequest(int(m.WParam));
+        return true;
+      case VELM_GROUP_CHANGE:
+        try {
+          FGroupMember = GlobalVelmGroup().MyRole() != 0;
+        } catch (const EVelmDllException& ex) {
+          ShowDLLException(ex);
+        }
+        GroupGrid->setColumnHidden(gcHome, !FGroupMember);
+        GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+        UpdateControls();
+        return true;
+      default: break;
+    }
+  }
+  return QWidget::event(e);
+}
+
+void TfrmACDConfig::ExternalServiceChange(qintptr lParam) {
+  if (FInternalChanges || lParam == 1) return;
+  if (FIsModified)
+    ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in ACD Groups window will be lost!"));
+  SaveLastGridPos();
+  ReadDataAndInitControls();
+  if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
+  UpdateControls();
+  FIsModified = false;
+  CheckConflicts();
+}
+
+bool TfrmACDConfig::HasMemberEdits() const {
+  if (FDeletedAssignments.Count() > 0) return true;
+  for (int i = 0; i < FAgentAssignments.Count(); ++i)
+    if (FAgentAssignments.Assignments(i)->IsNew || FAgentAssignments.Assignments(i)->IsModified) return true;
+  return false;
+}
+
+void TfrmACDConfig::DispatchExternalChanges(const TAdminUINotification* n) {
+  if (!n || FInternalChanges) return;
+  const TAdminUINotification copy = *n;  // the record lives only during the send
+  const TExternalChangeDescr descr = GetExternalChangeTypeSet(&copy);
+  if (descr.Has(echkUser)) HandleUserChangeNotification();
+  if (descr.Has(echkSystemService)) HandleExtSystemServiceNotification(copy);
+}
+
+void TfrmACDConfig::HandleUserChangeNotification() {
+  DeleteUnreferencedAgents();
+  if (const TVelmUserList* users = CentralLists().VelmUsers)
+    for (int i = 0; i < FAgentAssignments.Count(); ++i)
+      FAgentAssignments.Assignments(i)->User = users->GetVelmUserByUserId(FAgentAssignments.Assignments(i)->User_ID);
+  FillMembers();
+  CheckConflicts();
+}
+
+void TfrmACDConfig::DispatchReconnect() {
+  const int row = GroupGrid->currentRow();
+  ReadDataAndInitControls();
+  SelectRow(row);
+  UpdateControls();
+  FIsModified = false;
+  CheckConflicts();
+}
+
+// Another administrator committed service changes: with unsaved edits they are merged into this
+// window's copies (the members are read again, after a warning when member edits would go);
+// without, everything is read again.
+void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotification& n) {
+  SaveLastGridPos();
+  if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+  const bool wasInternal = FInternalChanges;
+  FInternalChanges = true;
+  try {
+    if (FIsModified) {
+      if (HasMemberEdits())
+        ShowWarningDlg(QStringLiteral("Changes in System Services by another administrator detected. Unsaved member changes in "
+                                      "ACD Groups window will be lost!"));
+      TVelmSystemServiceList fresh;
+      fresh.Velm_GetSystemServiceList();
+      const int changed = FEditedServices->MergeWithExtUpdatedList(
+          fresh, n, TSystemServiceTypeSet{stOperator, stACD, stHuntGroup, stAdvancedACD});
+      FReadServices->Assign(fresh);
+      FReadMirroring.clear();
+      FACDConfig->MergeACDConfigs(*FEditedServices);
+      if (TVelmSystemServiceList* global = CentralLists().SystemServices) global->Velm_GetSystemServiceList();
+      if (changed > 0) ShowInfoDlg(QStringLiteral("External changes of ACD services detected."));
+    } else {
+      if (TVelmSystemServiceList* global = CentralLists().SystemServices) global->Velm_GetSystemServiceList();
+      FEditedServices->Clear();
+      FReadMirroring.clear();
+      FEditedServices->Velm_GetSystemServiceList();
+      FReadServices->Assign(*FEditedServices);
+      FACDConfig->Velm_LoadConfig();
+    }
+    FAgentAssignments.Velm_GetAssignments(FEditedServices.get());
+    FDeletedAssignments.Clear();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    FInternalChanges = wasInternal;
+    return;
+  }
+  FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
+  FLastGroup = nullptr;
+  FillGroupGrid();
+  FInternalChanges = wasInternal;
+  if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
+  UpdateControls();
+  CheckConflicts();
+}
+
+// ---- the group list ----------------------------------------------------------------------------
+
+TVelmSystemService* TfrmACDConfig::RowService(int row) const {
+  return row >= 0 && row < RowCount() ? FRows[size_t(row)] : nullptr;
+}
+
+int TfrmACDConfig::RowOfService(const TVelmSystemService* service) const {
+  for (int i = 0; i < RowCount(); ++i)
+    if (FRows[size_t(i)] == service) return i;
+  return -1;
+}
+
+TVelmSystemService* TfrmACDConfig::GetCurSysService() const { return RowService(GroupGrid->currentRow()); }
+
+TACDGroup* TfrmACDConfig::GetCurACDGroup() const {
+  const TVelmSystemService* s = GetCurSysService();
+  return s ? FACDConfig->GetACDGroupByServiceID(s->PlanID) : nullptr;
+}
+
+bool TfrmACDConfig::IsCurServiceIDFake() const {
+  const TVelmSystemService* s = GetCurSysService();
+  return s && s->IdIsFake();
+}
+
+void TfrmACDConfig::FillGroupGrid() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  const QSignalBlocker block(GroupGrid);
+  FRows.clear();
+  const TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  for (int i = 0; i < FEditedServices->Count(); ++i) {
+    TVelmSystemService* s = FEditedServices->SystemServices(i);
+    if (s->InternalObjectState() == iosDeleted || !KDB_Acd::IsACDServiceKind(s->ServiceType)) continue;
+    if (!profile.CanView(kRightACDFull) && !CanModifyByGroup(s)) continue;
+    FRows.push_back(s);
+  }
+  const bool full = profile.CanModify(kRightACDFull);
+  GroupGrid->setRowCount(RowCount());
+  for (int r = 0; r < RowCount(); ++r) {
+    const TVelmSystemService* s = FRows[size_t(r)];
+    const bool editable = full && !s->IsAlien();
+    auto cell = [&](int col, const QString& text, bool edit) {
+      auto* item = new QTableWidgetItem(text);
+      Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+      if (edit) f |= Qt::ItemIsEditable;
+      item->setFlags(f);
+      GroupGrid->setItem(r, col, item);
+      return item;
+    };
+    const int conflict = s->StateNumber();
+    cell(gcWarn, conflict == 0 ? QStringLiteral("!") : conflict == 1 ? QStringLiteral("?") : QString(), false);
+    cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable);
+    cell(gcName, s->PlanName, editable);
+    cell(gcExt, s->Extension, editable);
+    cell(gcDID, s->DID(), editable);
+    QTableWidgetItem* chat = cell(gcChat, QString(), false);
+    chat->setFlags(editable ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags());
+    chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
+    cell(gcHome, GetSystemNameByID(s->HomeSystem, true), false);
+    cell(gcCurrent, GetSystemNameByID(s->CurrentSystem, true), false);
+  }
+  aAdd->setEnabled(full);
+  FInternalChanges = was;
+}
+
+void TfrmACDConfig::SelectRow(int row) {
+  if (RowCount() == 0) {
+    GroupGridCurrentCellChanged();
+    return;
+  }
+  row = std::clamp(row, 0, RowCount() - 1);
+  GroupGrid->setCurrentCell(row, gcName);
+  GroupGridCurrentCellChanged();
+}
+
+bool TfrmACDConfig::RestoreGridPos(const QString& name) {
+  for (int r = 0; r < RowCount(); ++r)
+    if (FRows[size_t(r)]->PlanName == name) {
+      SelectRow(r);
+      return true;
+    }
+  return false;
+}
+
+void TfrmACDConfig::SaveLastGridPos() {
+  const TVelmSystemService* s = GetCurSysService();
+  FOldGridPos = s ? s->PlanName : QString();
+}
+
+void TfrmACDConfig::GroupGridCurrentCellChanged() {
+  if (FInternalChanges) return;
+  TVelmSystemService* s = GetCurSysService();
+  if (s != FLastGroup) {
+    if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+    FLastGroup = s;
+    UpdateControls();
+  }
+}
+
+bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
+  TVelmSystemService* s = RowService(row);
+  if (!s || s->IsAlien() || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return false;
+  switch (tag) {
+    case constColType: {
+      for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) {
+        if (value != QLatin1String(k.Name)) continue;
+        if (s->ServiceType == stAdvancedACD && k.ServiceType != stAdvancedACD &&
+            ShowQuestionDlg(QStringLiteral("You are trying to change %1type to %2\r\nYou will lose data for Inbound Call Center "
+                                           "record!\r\n\r\nAre you sure?")
+                                .arg(KDB_Acd::ACDServiceName(s->ServiceType), QLatin1String(k.Name))) != mrYes)
+          return false;
+        if (s->ServiceType != SystemServiceType(k.ServiceType)) {
+          s->ServiceType = SystemServiceType(k.ServiceType);
+          // A new kind starts from the defaults of personal calls: an operator takes them, the others not.
+          if (TACDGroup* g = FACDConfig->GetACDGroupByServiceID(s->PlanID))
+            g->general->accept_personal_calls = g->general->accept_acd_when_busy = s->ServiceType == stOperator;
+          CreateAcdGroupIfDoesnotExist(s);
+          if (s == GetCurSysService()) UpdateControls();
+        }
+        break;
+      }
+      break;
+    }
+    case constColName: s->PlanName = value.left(31); break;
+    case constColExt: s->Extension = QString::fromLatin1(value.toLatin1()).left(8); break;
+    case constColDID: s->SetDID(QString::fromLatin1(value.toLatin1())); break;
+    case constColChat:
+      s->IsChat = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1");
+      if (s == GetCurSysService()) ApplyEnablingRules();
+      break;
+    default: return false;
+  }
+  s->SetStateModifiedIfNotNew();
+  {
+    const bool was = FInternalChanges;
+    FInternalChanges = true;
+    const QSignalBlocker block(GroupGrid);
+    const QString texts[] = {KDB_Acd::ACDServiceName(s->ServiceType), s->PlanName, s->Extension, s->DID()};
+    const int cols[] = {gcType, gcName, gcExt, gcDID};
+    for (int i = 0; i < 4; ++i)
+      if (QTableWidgetItem* item = GroupGrid->item(row, cols[i])) item->setText(texts[i]);
+    if (QTableWidgetItem* chat = GroupGrid->item(row, gcChat)) chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
+    FInternalChanges = was;
+  }
+  // A change in the group list marks the window modified even before the tab controls would.
+  if (!FIsModified) SetIsModifiedEx(true, true);
+  else SetIsModified(true);
+  return true;
+}
+
+void TfrmACDConfig::GroupCellEdited(QTableWidgetItem* item) {
+  if (FInternalChanges) return;
+  int tag = -1;
+  for (int t : {int(constColType), int(constColName), int(constColExt), int(constColDID), int(constColChat)})
+    if (GridColumnOfTag(t) == item->column()) tag = t;
+  if (tag < 0) return;
+  const QString value = tag == constColChat ? (item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"))
+                                            : item->text();
+  if (!SetGroupCell(item->row(), tag, value)) {
+    const bool was = FInternalChanges;
+    FInternalChanges = true;
+    FillGroupGrid();
+    FInternalChanges = was;
+  }
+}
+
+void TfrmACDConfig::AddGroup() {
+  if (!Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return;
+  if (FLastGroup) SaveTabs(FLastGroup);
+  auto* s = new TVelmSystemService;
+  s->PlanID = FEditedServices->GetUniqFakeId();
+  s->SetInternalObjectState(iosNew);
+  s->Enabled = true;
+  s->ServiceType = stOperator;
+  s->OpDetails().RingTimeout = 8;
+  s->OpDetails().VMTimeout = 30;
+  s->OpDetails().OperCallDistrib = cdLastBuzy;
+  FEditedServices->Add(s);
+  CreateAcdGroupIfDoesnotExist(s);
+  FLastGroup = nullptr;
+  FillGroupGrid();
+  SelectRow(RowOfService(s));
+  SetIsModified(true);
+}
+
+void TfrmACDConfig::DeleteGroup() {
+  TVelmSystemService* s = GetCurSysService();
+  if (!s || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return;
+  if (s->IsAlien()) {
+    ShowWarningDlg(QStringLiteral("It's not allowed to remove a foreign item."));
+    return;
+  }
+  if (ShowQuestionDlg(QStringLiteral("Delete group %1?").arg(s->PlanName)) != mrYes) return;
+  const int row = GroupGrid->currentRow();
+  const DB_ID id = s->PlanID;
+  FLastGroup = nullptr;
+  FACDConfig->LinksToNewServices().DeleteRecordByServiceID(id);
+  FEditedServices->MarkObjectDeletedOrDeleteIfNew(id);
+  FACDConfig->DeleteUnreferencedGroups(KDB_Acd::ACDServiceRefs(*FEditedServices));
+  DeleteUnreferencedAgents();
+  FillGroupGrid();
+  SelectRow(std::min(row, RowCount() - 1));
+  SetIsModifiedEx(true, true);
+}
+
+void TfrmACDConfig::CreateAcdGroupIfDoesnotExist(TVelmSystemService* service) {
+  if (!service || !KDB_Acd::IsACDServiceKind(service->ServiceType)) return;
+  if (FACDConfig->GetACDGroupByServiceID(service->PlanID)) return;
+  std::unique_ptr<TACDGroup> g(TACDGroup::CreateInstance(nullptr));
+  g->sys_service_id = service->PlanID;
+  KDB_Acd::TVelmACDConfig::SetACDGroupDefaults(*g);
+  TACDGroup* raw = g.get();
+  if (FACDConfig->ACDConfig()->groups->Add(g.get()) >= 0) g.release();
+  if (service->IdIsFake()) FACDConfig->LinksToNewServices().AddNewRecord(service, raw);
+}
+
+// ---- rights and the modified state -------------------------------------------------------------
+
+bool TfrmACDConfig::CanModifyByGroup(const TVelmSystemService* service) const {
+  if (!service) return false;
+  const TVelmUserList* users = CentralLists().VelmUsers;
+  const TConnection* c = VelmConnection();
+  if (!users || !c) return false;
+  for (int i = 0; i < users->Count(); ++i)
+    if (users->VelmUsers(i)->Login == c->LoginName()) return users->VelmUsers(i)->IsInGroupsList(service->PlanName);
+  return false;
+}
+
+bool TfrmACDConfig::IsUserSupervisor() const {
+  const TVelmSystemService* s = GetCurSysService();
+  if (!s || s->IsAlien()) return false;
+  const TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  if (profile.CanModify(kRightACDFull)) return true;
+  if (CanModifyByGroup(s)) return true;
+  if (!profile.CanModify(kRightACDSupervisor)) return false;
+  const TVelmUserList* users = CentralLists().VelmUsers;
+  const TConnection* c = VelmConnection();
+  if (!users || !c) return false;
+  for (int i = 0; i < users->Count(); ++i) {
+    const TVelmUser* u = users->VelmUsers(i);
+    if (u->Login != c->LoginName()) continue;
+    const TAgentAssignment* a = FAgentAssignments.GetAssignmentByServiceAndUserID(u->UserId, s->PlanID);
+    return a && a->IsSupervisor;
+  }
+  return false;
+}
+
+bool TfrmACDConfig::CanModifyAlienNode() const {
+  const TVelmSystemService* s = GetCurSysService();
+  return s && !s->IsAlien() && IsUserSupervisor();
+}
+
+void TfrmACDConfig::SetIsModifiedEx(bool modified, bool force) {
+  if (FInternalChanges) return;
+  if (IsUserSupervisor() || force || !modified) {
+    FIsModified = modified;
+    CheckConflicts();
+  }
+}
+
+void TfrmACDConfig::CheckConflicts() {
+  const bool clean = ReopenConflictList();
+  btApply->setEnabled(FIsModified && clean);
+  pnlErrors->setVisible(FIsModified && !clean);
+  btCancel->setText(FIsModified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  // The warning line shows the current group's last conflict.
+  lblWarningInformation->hide();
+  if (const TVelmSystemService* s = GetCurSysService())
+    for (int i = 0; i < SSConflictList->Count(); ++i) {
+      const TConflictContainer& c = SSConflictList->ConflictContainers(i);
+      if (c.ConflictObject != s) continue;
+      const int sub = c.ConflictDetails.SubType();
+      const QString format = s->GetConflictSubTypeName(sub);
+      lblWarningInformation->setText(sub == 0 ? c.ConflictDetails.Details()
+                                     : format.contains(QLatin1String("%1")) ? format.arg(c.ConflictDetails.Details())
+                                                                          : format);
+      lblWarningInformation->show();
+    }
+}
+
+bool TfrmACDConfig::ReopenConflictList() {
+  if (FLastGroup && RowOfService(FLastGroup) >= 0) {
+    const bool was = FInternalChanges;
+    FInternalChanges = true;
+    SaveTabs(FLastGroup);
+    FInternalChanges = was;
+  }
+  SSConflictList->Clear();
+  SSConflictList->CheckListConflicts(*FEditedServices);
+  for (int r = 0; r < RowCount(); ++r)
+    if (QTableWidgetItem* w = GroupGrid->item(r, gcWarn)) {
+      const int n = FRows[size_t(r)]->StateNumber();
+      const QSignalBlocker block(GroupGrid);
+      w->setText(n == 0 ? QStringLiteral("!") : n == 1 ? QStringLiteral("?") : QString());
+    }
+  return !SSConflictList->HasErrors();
+}
+
+// ---- tabs to controls and back -----------------------------------------------------------------
+
+void TfrmACDConfig::UpdateControls() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  TVelmSystemService* s = GetCurSysService();
+  CreateAcdGroupIfDoesnotExist(s);
+  TACDGroup* g = GetCurACDGroup();
+  if (s) {
+    UpdateGeneralTab(s, g);
+    if (g) {
+      UpdateCHTab(g);
+      UpdateQueTab(g);
+      UpdateCRTab(g);
+      UpdateNumberAssocTab(g);
+      UpdateWebchatTabs(g);
+      UpdateReturningCustomers(g);
+    }
+    UpdateVelmGroupTab(s, g);
+  }
+  FillMembers();
+  FillInboundNumbers();
+  ApplyEnablingRules();
+  FInternalChanges = was;
+  UpdateAgentsControls();
+}
+
+void TfrmACDConfig::SaveTabs(TVelmSystemService* service) {
+  if (!service) return;
+  TACDGroup* g = FACDConfig->GetACDGroupByServiceID(service->PlanID);
+  SaveGeneralTabToConfig(service, g);
+  if (g) {
+    SaveCHTabToConfig(service, g);
+    SaveQueTabToConfig(g);
+    SaveCRTab(g);
+    SaveNumberAssocTab(g);
+    SaveReturningCustomers(g);
+  }
+  SaveVelmGroupTabToConfig(service, g);
+  SaveWebchatTabs(service, g);
+}
+
+void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
+  edFaxDID->setText(s->FaxDID);
+  cbFaxGroup->clear();
+  cbFaxGroup->addItem(QStringLiteral(" "), 0);
+  if (s->OpDetails().AnalogFaxGroup != 0) {
+    cbFaxGroup->addItem(QString::number(s->OpDetails().AnalogFaxGroup), int(s->OpDetails().AnalogFaxGroup));
+    cbFaxGroup->setCurrentIndex(1);
+  } else {
+    cbFaxGroup->setCurrentIndex(0);
+  }
+  cbCallDistrib->setCurrentIndex(cbCallDistrib->findData(int(s->OpDetails().OperCallDistrib)));
+  cbCallReturn->setChecked(s->OpDetails().ReturnsCallsFromVM);
+  cbPromptCallback->setChecked(s->OpDetails().PromptForCallbackNo);
+  cbDistributeToList->setChecked(s->OpDetails().DistributeToList);
+  cbRemoveAfterDistr->setChecked(s->OpDetails().RemoveAfterDistrib);
+  FillCADTemplateCombobox(cbInboundTemplate);
+  FillCADTemplateCombobox(cbOutboundTemplate);
+  TCustomCADTemplateSet set{};
+  set.inbound = Rec(s->CADTemplates.inbound);
+  set.outbound = Rec(s->CADTemplates.outbound);
+  SetCADTemplateSetToComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+  // What the combos show; the service's templates change only when the choice does.
+  FShownCADInbound = cbInboundTemplate->currentIndex();
+  FShownCADOutbound = cbOutboundTemplate->currentIndex();
+  if (!g) return;
+  const KDB_Acd::TGeneralSettings& gs = *g->general;
+  edDescription->setPlainText(gs.description);
+  dtResetTime->setTime(QTime(0, 0).addSecs(int(gs.reset_config_time % 86400)));
+  FShownResetTime = dtResetTime->time();
+  cbLanguage->setCurrentIndex(cbLanguage->findData(gs.Language));
+  cbSetLanguageToCalls->setChecked(gs.SetLanguageToCall);
+  chbUseClientSettings->setChecked(gs.member_settings_use_client);
+  chbUserBusyOnACDCall->setChecked(gs.user_busy_on_acd_call);
+  chbUserBusyOnChat->setChecked(gs.user_busy_on_webchat);
+  seACDWrapupTime->setValue(gs.acd_wrapup_tmo);
+  chbAcceptPersonalCalls->setChecked(gs.accept_personal_calls);
+  chbAcceptACDCalls->setChecked(gs.accept_acd_when_busy);
+  cbEnforceAgentTransfer->setChecked(gs.enforce_agent_transfer);
+  velmseDropAgent->setValue(gs.drop_assignment_time);
+}
+
+void TfrmACDConfig::SaveGeneralTabToConfig(TVelmSystemService* s, TACDGroup* g) {
+  const QString fax = QString::fromLatin1(edFaxDID->text().toLatin1()).left(31);
+  if (s->FaxDID != fax) {
+    s->FaxDID = fax;
+    s->SetStateModifiedIfNotNew();
+  }
+  if (s->HasDetails()) {
+    TOperatorDetails& d = s->OpDetails();
+    TOperatorDetails before = d;
+    d.AnalogFaxGroup = qint16(cbFaxGroup->currentIndex() > 0 ? cbFaxGroup->currentData().toInt() : 0);
+    if (cbCallDistrib->currentIndex() >= 0) d.OperCallDistrib = CallDistribution(cbCallDistrib->currentData().toInt());
+    d.ReturnsCallsFromVM = cbCallReturn->isChecked();
+    d.PromptForCallbackNo = cbPromptCallback->isChecked();
+    d.DistributeToList = cbDistributeToList->isChecked();
+    d.RemoveAfterDistrib = cbRemoveAfterDistr->isChecked();
+    if (!before.IsEqual(d)) s->SetStateModifiedIfNotNew();
+    if (cbInboundTemplate->currentIndex() != FShownCADInbound || cbOutboundTemplate->currentIndex() != FShownCADOutbound) {
+      TCustomCADTemplateSet set{};
+      set.inbound = Rec(s->CADTemplates.inbound);
+      set.outbound = Rec(s->CADTemplates.outbound);
+      GetCADTemplateSetFromComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+      s->CADTemplates = TCADTemplatePair{Id(set.inbound), Id(set.outbound)};
+      s->SetStateModifiedIfNotNew();
+      FShownCADInbound = cbInboundTemplate->currentIndex();
+      FShownCADOutbound = cbOutboundTemplate->currentIndex();
+    }
+  }
+  if (!g) return;
+  KDB_Acd::TGeneralSettings& gs = *g->general;
+  gs.description = edDescription->toPlainText().left(1024);
+  // The picker shows hours and minutes: the stored time changes only when the picker did.
+  const QTime t = dtResetTime->time();
+  if (t != FShownResetTime) {
+    gs.reset_config_time = std::uint32_t(t.hour() * 3600 + t.minute() * 60);
+    FShownResetTime = t;
+  }
+  gs.Language = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : KDB_Acd::kACDSystemLanguage;
+  gs.SetLanguageToCall = cbSetLanguageToCalls->isChecked();
+  gs.member_settings_use_client = chbUseClientSettings->isChecked();
+  gs.user_busy_on_acd_call = chbUserBusyOnACDCall->isChecked();
+  gs.user_busy_on_webchat = chbUserBusyOnChat->isChecked();
+  gs.acd_wrapup_tmo = seACDWrapupTime->value();
+  gs.accept_personal_calls = chbAcceptPersonalCalls->isChecked();
+  gs.accept_acd_when_busy = chbAcceptACDCalls->isChecked();
+  gs.enforce_agent_transfer = cbEnforceAgentTransfer->isChecked();
+  gs.drop_assignment_time = velmseDropAgent->value();
+}
+
+void TfrmACDConfig::UpdateCHTab(TACDGroup* g) {
+  const KDB_Acd::TCallHandlingSettings& ch = *g->call_handling;
+  cbEnableForward->setChecked(ch.enable_forward);
+  forwardAllCallsActionFrame->SetActionStruct(*ch.forward_action);
+  busyActionFrame->SetActionStruct(*ch.busy_action);
+  noAnswerActionFrame->SetActionStruct(*ch.noanswer_action);
+  groupRNAActionFrame->SetActionStruct(*ch.RNA_action);
+  agentsLoggedOutActionFrame->SetActionStruct(*ch.logged_action);
+  edRingTimeout->setValue(ch.ring_timeout);
+  cbEnableRNA->setChecked(ch.enable_RNA_logout);
+  chkLogoutAgent->setChecked(ch.logout_agent);
+  chkDNDLogout->setChecked(ch.enable_dnd_logout);
+  chkDNDLogoutAll->setChecked(ch.dnd_logout_all);
+  const KDB_Acd::TQueConfiguration& q = *g->que;
+  edQueTimeout->setValue(q.howlong);
+  queueTimeoutActionFrame->SetActionStruct(*q.howlong_action);
+  const KDB_Acd::TQueueCallback& cb = *g->qcb;
+  cbEnableCallback->setChecked(cb.enable);
+  cbCallbackKey->setCurrentIndex(cb.input >= '0' && cb.input <= '9' ? cb.input - '0' : -1);
+  edCallbackTimeout->setText(QString::number(cb.timeout));
+  edAANumber->setText(cb.aa_extension);
+}
+
+void TfrmACDConfig::SaveCHTabToConfig(TVelmSystemService* s, TACDGroup* g) {
+  KDB_Acd::TCallHandlingSettings& ch = *g->call_handling;
+  ch.enable_forward = cbEnableForward->isChecked();
+  forwardAllCallsActionFrame->GetActionStruct(ch.forward_action);
+  busyActionFrame->GetActionStruct(ch.busy_action);
+  noAnswerActionFrame->GetActionStruct(ch.noanswer_action);
+  groupRNAActionFrame->GetActionStruct(ch.RNA_action);
+  agentsLoggedOutActionFrame->GetActionStruct(ch.logged_action);
+  ch.ring_timeout = edRingTimeout->value();
+  ch.enable_RNA_logout = cbEnableRNA->isChecked();
+  ch.logout_agent = chkLogoutAgent->isChecked();
+  ch.enable_dnd_logout = chkDNDLogout->isChecked();
+  ch.dnd_logout_all = chkDNDLogoutAll->isChecked();
+  if (s->ServiceType != stAdvancedACD) {
+    g->que->howlong = edQueTimeout->value();
+    queueTimeoutActionFrame->GetActionStruct(g->que->howlong_action);
+  }
+  KDB_Acd::TQueueCallback& cb = *g->qcb;
+  cb.enable = cbEnableCallback->isChecked();
+  cb.input = static_cast<unsigned char>('0' + std::max(0, cbCallbackKey->currentIndex()));
+  bool ok = false;
+  const int timeout = edCallbackTimeout->text().toInt(&ok);
+  cb.timeout = ok ? timeout : 10;
+  cb.aa_extension = edAANumber->text().left(8);
+}
+
+void TfrmACDConfig::UpdateQueTab(TACDGroup* g) {
+  const KDB_Acd::TQueConfiguration& q = *g->que;
+  cbCustomPhrase->setChecked(q.is_custom_phrase);
+  edCustomPhrase1->setText(GetFileNameFromACDFileName(q.enter_que_phrase));
+  cbAgentUnavailable->setChecked(q.agents_unavailable);
+  for (int i = 0; i < 5; ++i) {
+    const KDB_Acd::TQueMessage* m = q.que_msgs->GetItem(i);
+    cbEnable[i]->setChecked(m->enable_msg);
+    cbRepeat[i]->setChecked(m->enable_repeat);
+    edInterval[i]->setValue(m->interval);
+    edQueMsg[i]->clear();
+    edQueMsg[i]->addItems({QLatin1String(KDB_Acd::constQueMsgStr[1]), QLatin1String(KDB_Acd::constQueMsgStr[2])});
+    const int known = IsQueMsgReservedName(m->message_) ? edQueMsg[i]->findText(m->message_) : -1;
+    if (known >= 0) {
+      edQueMsg[i]->setCurrentIndex(known);
+    } else if (!m->message_.isEmpty()) {
+      edQueMsg[i]->addItem(GetFileNameFromACDFileName(m->message_));
+      edQueMsg[i]->setCurrentIndex(2);
+    } else {
+      edQueMsg[i]->setCurrentIndex(-1);
+    }
+  }
+  cbOnLeavingQue->setChecked(q.enable_leaving_phrase);
+  edCustomPhrase2->setText(GetFileNameFromACDFileName(q.leaving_que_phrase));
+  cbAnnounceAgent->setChecked(q.enable_agent_name);
+  chkPlayRingBack->setChecked(q.play_ringback);
+  edRingbackSecs->setValue(q.ringback_secs);
+  cbMusicOnHold->setChecked(q.enable_music_on_hold);
+  cbAverageTime->setChecked(q.enable_wait_guard);
+  edAverageTime->setValue(q.average_time);
+  avgTimeOverflowAction->SetActionStruct(*q.que_average);
+  cbQueLen->setChecked(q.enable_length_guard);
+  edQueLength->setValue(q.length);
+  queueLengthOverflowAction->SetActionStruct(*q.que_length);
+  for (int i = 0; i < 3; ++i) quitQueOpt[i]->SetOption(*q.que_quit_opts->GetItem(i));
+}
+
+void TfrmACDConfig::SaveQueTabToConfig(TACDGroup* g) {
+  KDB_Acd::TQueConfiguration& q = *g->que;
+  q.is_custom_phrase = cbCustomPhrase->isChecked();
+  q.agents_unavailable = cbAgentUnavailable->isChecked();
+  for (int i = 0; i < 5; ++i) {
+    KDB_Acd::TQueMessage* m = q.que_msgs->GetItem(i);
+    m->enable_msg = cbEnable[i]->isChecked();
+    m->enable_repeat = cbRepeat[i]->isChecked();
+    m->interval = edInterval[i]->value();
+  }
+  q.enable_leaving_phrase = cbOnLeavingQue->isChecked();
+  q.enable_agent_name = cbAnnounceAgent->isChecked();
+  q.play_ringback = chkPlayRingBack->isChecked();
+  q.ringback_secs = edRingbackSecs->value();
+  q.enable_music_on_hold = cbMusicOnHold->isChecked();
+  q.enable_wait_guard = cbAverageTime->isChecked();
+  q.average_time = edAverageTime->value();
+  avgTimeOverflowAction->GetActionStruct(q.que_average);
+  q.enable_length_guard = cbQueLen->isChecked();
+  q.length = edQueLength->value();
+  queueLengthOverflowAction->GetActionStruct(q.que_length);
+  for (int i = 0; i < 3; ++i) quitQueOpt[i]->GetOption(*q.que_quit_opts->GetItem(i));
+  q.enable_howlong_guard = true;
+}
+
+void TfrmACDConfig::UpdateCRTab(TACDGroup* g) {
+  cbPlayTone->setChecked(g->call_recording->play_tone);
+  cbPlayInterval->setChecked(g->call_recording->beep_with_interval);
+  edRepeatInterval->setValue(g->call_recording->interval);
+  cbPromptCaller->setChecked(g->call_recording->prompt_user);
+  cbAutomaticRecording->setChecked(g->general->RecordAllCalls);
+  cbAllowPause->setChecked(g->general->RecordingCanBePaused);
+}
+
+void TfrmACDConfig::SaveCRTab(TACDGroup* g) {
+  g->call_recording->play_tone = cbPlayTone->isChecked();
+  g->call_recording->beep_with_interval = cbPlayInterval->isChecked();
+  g->call_recording->interval = edRepeatInterval->value();
+  g->call_recording->prompt_user = cbPromptCaller->isChecked();
+  g->general->RecordAllCalls = cbAutomaticRecording->isChecked();
+  g->general->RecordingCanBePaused = cbAllowPause->isChecked();
+}
+
+void TfrmACDConfig::UpdateNumberAssocTab(TACDGroup* g) {
+  using P = KDB_Acd::TOutgoingPartySource;
+  const P t = g->outgoing_party_number->type;
+  rbOutPartyNumMainDID->setChecked(t == P::psMAIN_DID_NUMBER);
+  rbOutPartyNumMainCompany->setChecked(t == P::psMAIN_COMPANY_NUMBER);
+  rbOutPartyNumCustom->setChecked(t == P::psSPECIFY_NUMBER);
+  edOutPartyNum->setText(g->outgoing_party_number->party_number);
+}
+
+void TfrmACDConfig::SaveNumberAssocTab(TACDGroup* g) {
+  using P = KDB_Acd::TOutgoingPartySource;
+  if (rbOutPartyNumMainDID->isChecked()) g->outgoing_party_number->type = P::psMAIN_DID_NUMBER;
+  else if (rbOutPartyNumMainCompany->isChecked()) g->outgoing_party_number->type = P::psMAIN_COMPANY_NUMBER;
+  else if (rbOutPartyNumCustom->isChecked()) g->outgoing_party_number->type = P::psSPECIFY_NUMBER;
+  else return;
+  g->outgoing_party_number->party_number = edOutPartyNum->text().left(32);
+}
+
+void TfrmACDConfig::UpdateVelmGroupTab(TVelmSystemService* s, TACDGroup* g) {
+  TIdItems nodes;
+  try {
+    GetFailoverNodes(nodes, s->IsAlien() ? s->HomeSystem : -1);
+  } catch (const EVelmDllException&) {
+    nodes.Clear();
+  }
+  cbFailoverVelmnode->clear();
+  for (int i = 0; i < nodes.Texts.size(); ++i) cbFailoverVelmnode->addItem(nodes.Texts[i], nodes.Ids[i]);
+  const int at = cbFailoverVelmnode->findData(s->FailoverNodeId);
+  cbFailoverVelmnode->setCurrentIndex(at >= 0 ? at : (cbFailoverVelmnode->count() > 0 ? 0 : -1));
+  const int delay = cbFailoverDelay->findData(s->FailoverTimeout);
+  cbFailoverDelay->setCurrentIndex(delay >= 0 ? delay : 0);
+  if (!s->isReadVMSett) {
+    // The first time a group is shown its mirroring flag comes from its voice-mail settings.
+    s->isReadVMSett = true;
+    try {
+      if (const std::optional<bool> mirror = StoredMirroring(s->PlanName)) s->Mirroring = *mirror;
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+    FReadMirroring[s] = s->Mirroring;
+  }
+  cbMirror->setChecked(s->Mirroring);
+  if (!g) return;
+  rbGroupLocal->setChecked(s->Visibility == gvLocal);
+  rbGroupGlobal->setChecked(s->Visibility == gvGlobal);
+}
+
+void TfrmACDConfig::SaveVelmGroupTabToConfig(TVelmSystemService* s, TACDGroup* g) {
+  const auto visibility = s->Visibility;
+  const auto node = s->FailoverNodeId;
+  const auto timeout = s->FailoverTimeout;
+  if (g) {
+    if (rbGroupLocal->isChecked()) s->Visibility = gvLocal;
+    else if (rbGroupGlobal->isChecked()) s->Visibility = gvGlobal;
+  }
+  if (cbFailoverVelmnode->currentIndex() >= 0) s->FailoverNodeId = cbFailoverVelmnode->currentData().toInt();
+  if (cbFailoverDelay->currentIndex() >= 0) s->FailoverTimeout = cbFailoverDelay->currentData().toInt();
+  s->Mirroring = cbMirror->isChecked();
+  if (visibility != s->Visibility || node != s->FailoverNodeId || timeout != s->FailoverTimeout) s->SetStateModifiedIfNotNew();
+}
+
+void TfrmACDConfig::UpdateWebchatTabs(TACDGroup* g) {
+  const KDB_Acd::TWebchatGeneral& wg = *g->webchat->general;
+  chbAcceptACD->setChecked(false);
+  chbAcceptChat->setChecked(false);
+  chbSendWarningIfInactive->setChecked(wg.inactive_trace);
+  velmsedChatInactive->setValue(wg.inactive_sec == 0 ? 30 : wg.inactive_sec);
+  cbDiscloseNames->setCurrentIndex(int(wg.disclose));
+  const KDB_Acd::TWebchatHandling& h = *g->webchat->handling;
+  cbChatEnableForward->setChecked(h.forward_enable);
+  forwardAllChatsActionFrame->SetActionStruct(*h.forward_action);
+  busyChatActionFrame->SetActionStruct(*h.busy_action);
+  agentsChatLoggedOutActionFrame->SetActionStruct(*h.logged_action);
+  noAnswerChatActionFrame->SetActionStruct(*h.RNA_action);
+  groupRNAChatActionFrame->SetActionStruct(*h.group_RNA_action);
+  queueChatTimeoutActionFrame->SetActionStruct(*h.howlong_action);
+  avgTimeOverflowChatAction->SetActionStruct(*h.average_action);
+  queueLengthOverflowChatAction->SetActionStruct(*h.length_action);
+  edChatNotificationTimeout->setValue(h.RNA_timeout < 1 ? 30 : h.RNA_timeout);
+  chkChatRNALogout->setChecked(h.RNA_logout);
+  chkChatRNALogoutAll->setChecked(h.RNA_logout_all);
+  edChatQueTimeout->setValue(h.howlong_timeout < 1 ? 328 : h.howlong_timeout);
+  cbAverageChatTime->setChecked(h.average_enable);
+  edAverageChatTime->setValue(h.average < 1 ? 30 : h.average);
+  cbQueChatLen->setChecked(h.length_enable);
+  edQueChatLength->setValue(h.length < 1 ? 10 : h.length);
+  const KDB_Acd::TWebchatQueue& q = *g->webchat->queue;
+  chkChatCustomPhraseEnter->setChecked(q.entering_enable);
+  edChatCustomPhraseEnter->setPlainText(q.entering_phrase);
+  chkChatNoAgents->setChecked(q.entering_agents_unavailable);
+  chkChatCustomPhraseLeave->setChecked(q.leaving_enable);
+  edChatCustomPhraseLeave->setPlainText(q.leaving_phrase);
+}
+
+void TfrmACDConfig::SaveWebchatTabs(TVelmSystemService* s, TACDGroup* g) {
+  if (!g || !s->IsChat) return;
+  KDB_Acd::TWebchatGeneral& wg = *g->webchat->general;
+  wg.call_on_chat = wg.chat_on_call = false;
+  wg.inactive_trace = chbSendWarningIfInactive->isChecked();
+  wg.inactive_sec = velmsedChatInactive->value();
+  if (cbDiscloseNames->currentIndex() >= 0) wg.disclose = KDB_Acd::TWebchatNameDiscloseType(cbDiscloseNames->currentIndex());
+  KDB_Acd::TWebchatHandling& h = *g->webchat->handling;
+  h.forward_enable = cbChatEnableForward->isChecked();
+  forwardAllChatsActionFrame->GetActionStruct(h.forward_action);
+  busyChatActionFrame->GetActionStruct(h.busy_action);
+  agentsChatLoggedOutActionFrame->GetActionStruct(h.logged_action);
+  noAnswerChatActionFrame->GetActionStruct(h.RNA_action);
+  groupRNAChatActionFrame->GetActionStruct(h.group_RNA_action);
+  queueChatTimeoutActionFrame->GetActionStruct(h.howlong_action);
+  avgTimeOverflowChatAction->GetActionStruct(h.average_action);
+  queueLengthOverflowChatAction->GetActionStruct(h.length_action);
+  h.RNA_timeout = edChatNotificationTimeout->value();
+  h.RNA_logout = chkChatRNALogout->isChecked();
+  h.RNA_logout_all = chkChatRNALogoutAll->isChecked();
+  h.howlong_timeout = edChatQueTimeout->value();
+  h.average_enable = cbAverageChatTime->isChecked();
+  h.average = edAverageChatTime->value();
+  h.length_enable = cbQueChatLen->isChecked();
+  h.length = edQueChatLength->value();
+  KDB_Acd::TWebchatQueue& q = *g->webchat->queue;
+  q.entering_enable = chkChatCustomPhraseEnter->isChecked();
+  q.entering_phrase = edChatCustomPhraseEnter->toPlainText().left(512);
+  q.entering_agents_unavailable = chkChatNoAgents->isChecked();
+  q.leaving_enable = chkChatCustomPhraseLeave->isChecked();
+  q.leaving_phrase = edChatCustomPhraseLeave->toPlainText().left(512);
+}
+
+void TfrmACDConfig::UpdateReturningCustomers(TACDGroup* g) {
+  const KDB_Acd::TAgentCallMemory& m = *g->call_handling->calls_memory;
+  FShownMemoryHours = RoundHalfEven(double(m.MemoryTimeout) / 3600.0);
+  FShownRepeatMinutes = RoundHalfEven(double(m.EarlyBypassTimeout) / 60.0);
+  spMaxTimeout->setValue(FShownMemoryHours);
+  FShownMemoryHours = spMaxTimeout->value();
+  spRepeatTime->setValue(FShownRepeatMinutes);
+  FShownRepeatMinutes = spRepeatTime->value();
+  cbCallerID->setChecked(m.CallerID);
+  cbDID->setChecked(m.DID);
+  cbLastAgent->setChecked(m.Agent);
+  edCAD->setText(m.CAD);
+  edRepeatExt->setText(m.EarlyBypassAddr);
+  edAllOtherExt->setText(m.BypassAddr);
+}
+
+void TfrmACDConfig::SaveReturningCustomers(TACDGroup* g) {
+  KDB_Acd::TAgentCallMemory& m = *g->call_handling->calls_memory;
+  // The spins show rounded hours and minutes: a stored duration changes only when its spin did.
+  if (spMaxTimeout->value() != FShownMemoryHours) {
+    m.MemoryTimeout = std::uint32_t(spMaxTimeout->value()) * 3600u;
+    FShownMemoryHours = spMaxTimeout->value();
+  }
+  if (spRepeatTime->value() != FShownRepeatMinutes) {
+    m.EarlyBypassTimeout = std::uint32_t(spRepeatTime->value()) * 60u;
+    FShownRepeatMinutes = spRepeatTime->value();
+  }
+  m.CallerID = cbCallerID->isChecked();
+  m.DID = cbDID->isChecked();
+  m.Agent = cbLastAgent->isChecked();
+  m.CAD = edCAD->text().left(512);
+  m.EarlyBypassAddr = edRepeatExt->text().left(256);
+  m.BypassAddr = edAllOtherExt->text().left(256);
+}
+
+void TfrmACDConfig::SomethingChanged() {
+  if (FInternalChanges) return;
+  SetIsModified(true);
+}
+
+void TfrmACDConfig::OnServiceTypeChange() {
+  TVelmSystemService* s = GetCurSysService();
+  if (!s) return;
+  CreateAcdGroupIfDoesnotExist(s);
+  UpdateControls();
+}
+
+// Enabling rules: the tabs by kind and chat flag, and every control by the right to edit.
+void TfrmACDConfig::ApplyEnablingRules() {
+  const TVelmSystemService* s = GetCurSysService();
+  const bool any = s != nullptr;
+  const bool edit = any && IsUserSupervisor();
+  const bool local = any && !s->IsAlien();
+  pcGroupDetails->setEnabled(any);
+  const bool icc = any && s->ServiceType == stAdvancedACD;
+  const int chatTab = pcGroupDetails->indexOf(pgWebChat);
+  pcGroupDetails->setTabVisible(chatTab, any && s->IsChat);
+  pcGroupDetails->setTabVisible(pcGroupDetails->indexOf(pgReturningCustomers), icc);
+  for (QWidget* page : {pgGeneral, pgCallHandling, pgNumAssociations, pgQueConfig, pgVoiceRecord, pgVelmGroup, pgWebChat,
+                        pgReturningCustomers})
+    for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit && local);
+  for (QWidget* w : pgMemberSettings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit);
+  chbAcceptACD->setEnabled(false);
+  chbAcceptChat->setEnabled(false);
+  velmsedChatInactive->setEnabled(edit && local && chbSendWarningIfInactive->isChecked());
+  for (TframeQueueQuit* q : quitQueOpt) q->EnDisableControls();
+  forwardAllCallsActionFrame->SetEnabled(edit && local && cbEnableForward->isChecked());
+  aDelete->setEnabled(any && local && Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull));
+  if (!any) pcGroupDetails->setCurrentIndex(0);
+  velmdvdRedundancy->setVisible(rbGroupGlobal->isChecked());
+  const bool callback = edit && local && cbEnableCallback->isChecked();
+  cbCallbackKey->setEnabled(callback);
+  edCallbackTimeout->setEnabled(callback);
+  edAANumber->setEnabled(callback);
+  cbAllowPause->setEnabled(edit && local && cbAutomaticRecording->isChecked());
+  UpdateFailoverDelay();
+  CheckForVisibilityAndPromptForCallBack();
+}
+
+// ---- members -----------------------------------------------------------------------------------
+
+TAgentAssignment* TfrmACDConfig::MemberRow(int row) const {
+  return row >= 0 && row < MemberCount() ? FMemberRows[size_t(row)] : nullptr;
+}
+
+TVelmUser* TfrmACDConfig::NonMemberRow(int row) const {
+  return row >= 0 && row < NonMemberCount() ? FNonMemberRows[size_t(row)] : nullptr;
+}
+
+void TfrmACDConfig::FillMembers() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  const TVelmSystemService* s = GetCurSysService();
+  FMemberRows.clear();
+  FNonMemberRows.clear();
+  if (s) {
+    for (int i = 0; i < FAgentAssignments.Count(); ++i)
+      if (SameId(FAgentAssignments.Assignments(i)->Service_ID, s->PlanID)) FMemberRows.push_back(FAgentAssignments.Assignments(i));
+    std::stable_sort(FMemberRows.begin(), FMemberRows.end(),
+                     [](const TAgentAssignment* a, const TAgentAssignment* b) { return a->Priority < b->Priority; });
+    if (const TVelmUserList* users = CentralLists().VelmUsers)
+      CollectNonMembers(*users, FAgentAssignments, s->PlanID, FNonMemberRows);
+  }
+  const bool edit = IsUserSupervisor();
+  MembersGrid->setRowCount(MemberCount());
+  for (int r = 0; r < MemberCount(); ++r) {
+    const TAgentAssignment* a = FMemberRows[size_t(r)];
+    auto text = [&](int col, const QString& t, bool editable) {
+      auto* item = new QTableWidgetItem(t);
+      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable && edit ? Qt::ItemIsEditable : Qt::NoItemFlags));
+      MembersGrid->setItem(r, col, item);
+    };
+    auto check = [&](int col, bool on) {
+      auto* item = new QTableWidgetItem;
+      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (edit ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+      item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+      MembersGrid->setItem(r, col, item);
+    };
+    text(mcExt, a->User ? a->User->Extension() : QString(), false);
+    text(mcName, a->GetFormattedName(), false);
+    text(mcPriority, QString::number(a->Priority), true);
+    check(mcMailbox, a->IsMailbox);
+    check(mcSupervisor, a->IsSupervisor);
+    check(mcCanCall, a->CanCall);
+    check(mcCanChat, a->CanChat);
+  }
+  NonMembersGrid->setRowCount(NonMemberCount());
+  for (int r = 0; r < NonMemberCount(); ++r) {
+    const TVelmUser* u = FNonMemberRows[size_t(r)];
+    NonMembersGrid->setItem(r, 0, new QTableWidgetItem(u->Extension()));
+    NonMembersGrid->setItem(r, 1, new QTableWidgetItem(u->FullName()));
+    NonMembersGrid->setItem(r, 2, new QTableWidgetItem(u->HomeSystemName()));
+  }
+  NonMembersGrid->setColumnHidden(2, !FGroupMember);
+  FInternalChanges = was;
+  FillCallRecording();
+  ShowTotalAgentsLabel();
+}
+
+void TfrmACDConfig::CollectNonMembers(const TVelmUserList& users, const TAgentAssignmentList& assignments,
+                                      const DB_ID& service, std::vector<TVelmUser*>& out) {
+  // The group's members by user id first: one pass over the assignments, one over the users.
+  QSet<quint64> members;
+  for (int i = 0; i < assignments.Count(); ++i) {
+    const TAgentAssignment* a = assignments.Assignments(i);
+    if (SameId(a->Service_ID, service)) members.insert((quint64(a->User_ID.boxID) << 32) | quint32(a->User_ID.dbID));
+  }
+  out.clear();
+  for (int i = 0; i < users.Count(); ++i) {
+    TVelmUser* u = users.VelmUsers(i);
+    if (u->InternalObjectState() == iosDeleted) continue;
+    if (!members.contains((quint64(u->UserId.boxID) << 32) | quint32(u->UserId.dbID))) out.push_back(u);
+  }
+}
+
+void TfrmACDConfig::ShowTotalAgentsLabel() {
+  const TVelmSystemService* s = GetCurSysService();
+  lblTotalAgents->setText(QStringLiteral("Total: %1 agent(s)").arg(s ? FAgentAssignments.GetAgentsCountForGroup(s->PlanID) : 0));
+}
+
+void TfrmACDConfig::UpdateAgentsControls() {
+  // A grid at its first row without a selection selects that row.
+  for (QTableWidget* g : {MembersGrid, NonMembersGrid})
+    if (g->rowCount() > 0 && g->currentRow() <= 0 && !g->selectionModel()->hasSelection()) {
+      const QSignalBlocker block(g);
+      g->setCurrentCell(0, 1);
+      g->selectRow(0);
+    }
+  const bool edit = IsUserSupervisor();
+  const bool nonSel = NonMembersGrid->selectionModel()->hasSelection();
+  const bool memSel = MembersGrid->selectionModel()->hasSelection();
+  const int selectedMembers = int(MembersGrid->selectionModel()->selectedRows().size());
+  btAddAgent->setEnabled(edit && nonSel);
+  btRemoveAgent->setEnabled(edit && memSel);
+  const int cur = MembersGrid->currentRow();
+  aMoveUp->setEnabled(edit && cur > 0 && selectedMembers == 1);
+  aMoveDown->setEnabled(edit && cur >= 0 && cur < MemberCount() - 1 && selectedMembers == 1);
+  ShowTotalAgentsLabel();
+  const TVelmSystemService* s = GetCurSysService();
+  bool foreigners = false;
+  for (const TAgentAssignment* a : FMemberRows)
+    if (a->User && a->User->IsAlien()) foreigners = true;
+  pnlForeignWarn->setVisible(s && foreigners && s->Visibility == gvLocal);
+}
+
+void TfrmACDConfig::AssignMembers(const std::vector<int>& rows) {
+  TVelmSystemService* s = GetCurSysService();
+  if (!s || rows.empty() || !IsUserSupervisor()) return;
+  const int keep = NonMembersGrid->currentRow();
+  std::vector<TVelmUser*> users;
+  for (int r : rows)
+    if (TVelmUser* u = NonMemberRow(r)) users.push_back(u);
+  for (TVelmUser* u : users) {
+    if (FAgentAssignments.GetAssignmentCountByUserID(u->UserId) >= kMaxGroupsPerUser &&
+        ShowQuestionDlg(QStringLiteral("User should not be a member of more than %1 groups.\r\nAssign anyway?").arg(kMaxGroupsPerUser)) != mrYes)
+      continue;
+    auto a = std::make_unique<TAgentAssignment>();
+    bool wasDeleted = false;
+    std::unique_ptr<TAgentAssignment> dropped = FDeletedAssignments.Take(u->UserId, s->PlanID);
+    if (dropped) wasDeleted = true;
+    a->IsModified = wasDeleted;
+    a->IsNew = !wasDeleted;
+    a->User_ID = u->UserId;
+    a->User = u;
+    a->Service_ID = s->PlanID;
+    a->Service = s;
+    a->Enabled = true;
+    a->Priority = 1;
+    FAgentAssignments.Add(std::move(a));
+  }
+  FillMembers();
+  SetIsModified(true);
+  if (NonMemberCount() > 0) NonMembersGrid->selectRow(std::min(std::max(keep, 0), NonMemberCount() - 1));
+  UpdateAgentsControls();
+}
+
+void TfrmACDConfig::RemoveMembers(const std::vector<int>& rows) {
+  if (rows.empty() || !IsUserSupervisor()) return;
+  const int keep = MembersGrid->currentRow();
+  std::vector<TAgentAssignment*> picked;
+  for (int r : rows)
+    if (TAgentAssignment* a = MemberRow(r)) picked.push_back(a);
+  for (TAgentAssignment* a : picked) {
+    std::unique_ptr<TAgentAssignment> owned = FAgentAssignments.Extract(a);
+    if (!owned || owned->IsNew) continue;
+    owned->IsDeleted = true;
+    FDeletedAssignments.Add(std::move(owned));
+  }
+  FillMembers();
+  SetIsModified(true);
+  if (MemberCount() > 0) MembersGrid->selectRow(std::min(std::max(keep, 0), MemberCount() - 1));
+  UpdateAgentsControls();
+}
+
+bool TfrmACDConfig::SetMemberCell(int row, int tag, const QString& value) {
+  TAgentAssignment* a = MemberRow(row);
+  if (!a || !IsUserSupervisor()) return false;
+  const bool on = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1");
+  bool accepted = true;
+  switch (tag) {
+    case mcPriority: {
+      bool ok = false;
+      int v = value.trimmed().toInt(&ok);
+      if (!ok) v = 0;
+      if (v < 1 || v > 4) {
+        ShowErrorDlg(QStringLiteral("Priority value must be within 1-4 range."));
+        accepted = false;
+      } else {
+        a->Priority = v;
+        a->IsModified = true;
+      }
+      break;
+    }
+    case mcMailbox: a->IsMailbox = on; a->IsModified = true; break;
+    case mcSupervisor:
+      a->IsSupervisor = on;
+      if (on) {
+        a->CallRecordMode = ::CallRecordingMode(2); // on demand
+        a->CallRecordAccess = ::TCallRecordingAccess(2);  // view all
+      }
+      a->IsModified = true;
+      break;
+    case mcCanCall: a->CanCall = on; a->IsModified = true; break;
+    case mcCanChat: a->CanChat = on; a->IsModified = true; break;
+    default: return false;
+  }
+  FillMembers();
+  SetIsModified(true);
+  UpdateAgentsControls();
+  return accepted;
+}
+
+void TfrmACDConfig::DeleteUnreferencedAgents() {
+  const TVelmUserList* users = CentralLists().VelmUsers;
+  TAgentAssignmentList stored;
+  bool haveStored = false;
+  for (int i = 0; i < FAgentAssignments.Count();) {
+    TAgentAssignment* a = FAgentAssignments.Assignments(i);
+    const bool userThere = users && users->GetVelmUserByUserId(a->User_ID);
+    const TVelmSystemService* s = FEditedServices->GetServiceById(a->Service_ID);
+    const bool groupThere = s && s->InternalObjectState() != iosDeleted;
+    if (userThere && groupThere) {
+      ++i;
+      continue;
+    }
+    std::unique_ptr<TAgentAssignment> owned = FAgentAssignments.Extract(a);
+    if (owned->IsNew) continue;
+    if (!haveStored) {
+      haveStored = true;
+      try {
+        stored.Velm_GetAssignments(FEditedServices.get());
+      } catch (const EVelmDllException&) {
+      }
+    }
+    if (stored.GetAssignmentByServiceAndUserID(owned->User_ID, owned->Service_ID)) {
+      owned->IsDeleted = true;
+      FDeletedAssignments.Add(std::move(owned));
+    }
+  }
+}
+
+// ---- inbound numbers ---------------------------------------------------------------------------
+
+void TfrmACDConfig::FillInboundNumbers() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  const TACDGroup* g = GetCurACDGroup();
+  const int n = g ? g->inbound_DIDs->Count() : 0;
+  pvgInboundNumbers->setRowCount(n);
+  for (int r = 0; r < n; ++r) {
+    const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(r);
+    const QString texts[] = {d->number, d->extension, d->description,
+                             d->moh_playlist.isEmpty() ? QStringLiteral("Do not change") : d->moh_playlist};
+    for (int c = 0; c < 4; ++c) {
+      auto* item = new QTableWidgetItem(texts[c]);
+      const bool editable = c == 0 ? CanModifyAlienNode() : IsUserSupervisor();
+      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+      if (!editable) item->setForeground(Qt::gray);
+      pvgInboundNumbers->setItem(r, c, item);
+    }
+  }
+  FInternalChanges = was;
+}
+
+bool TfrmACDConfig::SetAssociationCell(int row, int column, const QString& value) {
+  TACDGroup* g = GetCurACDGroup();
+  if (!g || row < 0 || row >= g->inbound_DIDs->Count()) return false;
+  if (column == 0 ? !CanModifyAlienNode() : !IsUserSupervisor()) return false;
+  KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(row);
+  switch (column) {
+    case 0: d->number = value.left(32); break;
+    case 1: d->extension = value.left(8); break;
+    case 2: d->description = DescriptionText(value).left(256); break;
+    case 3: d->moh_playlist = value == QLatin1String("Do not change") ? QString() : value.left(32); break;
+    default: return false;
+  }
+  FillInboundNumbers();
+  SetIsModifiedEx(true, true);
+  return true;
+}
+
+QString TfrmACDConfig::DescriptionText(const QString& text) {
+  QString out;
+  for (QChar c : text) {
+    const ushort u = c.unicode();
+    const bool allowed = u < 32 || u == '!' || (u >= '\'' && u <= '*') || u == '-' || u == '.' || (u >= '0' && u <= '9') ||
+                         (u >= 'A' && u <= 'Z') || u == '_' || (u >= 'a' && u <= 'z') || u == '~';
+    if (allowed) out += c;
+  }
+  return out;
+}
+
+// ---- call recording of the members -------------------------------------------------------------
+
+namespace acdconfigform {
+// VelmLark and VelmLarkPlus record no calls automatically.
+bool NoAutomaticRecording() {
+  const std::int32_t type = GetSystemType();
+  return type == 3 || type == 6;
+}
+}  // namespace acdconfigform
+
+int TfrmACDConfig::RecordingRowCount() const { return MemberCount(); }
+
+bool TfrmACDConfig::IsRecordingCellReadOnly(int row, int column) const {
+  const TAgentAssignment* a = MemberRow(row);
+  if (!a || !IsUserSupervisor()) return true;
+  if (column == 1) return a->IsSupervisor;
+  if (column == 2) return NoAutomaticRecording() || a->CallRecordAccess == ::TCallRecordingAccess(2);
+  return true;
+}
+
+bool TfrmACDConfig::SetRecordingCell(int row, int column, const QString& value) {
+  TAgentAssignment* a = MemberRow(row);
+  if (!a || IsRecordingCellReadOnly(row, column)) {
+    FillCallRecording();
+    return false;
+  }
+  if (column == 1) {
+    a->CallRecordMode = ::CallRecordingMode(value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ? 2 : 0);
+  } else {
+    const auto before = a->CallRecordAccess;
+    a->SetAccessStr(value);
+    if (a->CallRecordAccess == before && a->AccessStr() != value) return false;
+  }
+  a->IsModified = true;
+  FillCallRecording();
+  SetIsModified(true);
+  return true;
+}
+
+void TfrmACDConfig::FillCallRecording() {
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  CallRecordingGrid->setRowCount(MemberCount());
+  const bool noAuto = NoAutomaticRecording();
+  for (int r = 0; r < MemberCount(); ++r) {
+    const TAgentAssignment* a = FMemberRows[size_t(r)];
+    auto* name = new QTableWidgetItem(a->GetFormattedName());
+    name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    CallRecordingGrid->setItem(r, 0, name);
+    auto* onDemand = new QTableWidgetItem;
+    onDemand->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
+                       (IsRecordingCellReadOnly(r, 1) ? Qt::NoItemFlags : Qt::ItemIsUserCheckable));
+    onDemand->setCheckState(int(a->CallRecordMode) == 2 ? Qt::Checked : Qt::Unchecked);
+    CallRecordingGrid->setItem(r, 1, onDemand);
+    auto* access = new QTableWidgetItem(noAuto ? QStringLiteral("No access") : a->AccessStr());
+    access->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    CallRecordingGrid->setItem(r, 2, access);
+    for (int c = 1; c < 3; ++c)
+      if (IsRecordingCellReadOnly(r, c)) CallRecordingGrid->item(r, c)->setBackground(QColor(0xe4, 0xe4, 0xe4));
+  }
+  FInternalChanges = was;
+}
+
+void TfrmACDConfig::AddAssociation() {
+  TACDGroup* g = GetCurACDGroup();
+  if (!g || !IsUserSupervisor()) return;
+  std::unique_ptr<KDB_Acd::TInboundDID> d(KDB_Acd::TInboundDID::CreateInstance(nullptr));
+  if (g->inbound_DIDs->Add(d.get()) >= 0) d.release();
+  FillInboundNumbers();
+  pvgInboundNumbers->setCurrentCell(g->inbound_DIDs->Count() - 1, 0);
+  SetIsModifiedEx(true, true);
+}
+
+void TfrmACDConfig::DeleteAssociation() {
+  TACDGroup* g = GetCurACDGroup();
+  const int row = pvgInboundNumbers->currentRow();
+  if (!g || row < 0 || row >= g->inbound_DIDs->Count() || !IsUserSupervisor()) return;
+  g->inbound_DIDs->Delete(row);
+  FillInboundNumbers();
+  SetIsModifiedEx(true, true);
+}
+
+TframeQueueQuit* TfrmACDConfig::GetQuitQueueControl(int index) const {
+  return index >= 0 && index < 3 ? quitQueOpt[index] : nullptr;
+}
+
+// ---- queue announcements ----------------------------------------------------------------------
+
+QString TfrmACDConfig::MsgItem2ACDFile(const TMsgItem* item) {
+  if (!item) return QString();
+  if (item->MsgType == msgLocalFile || item->MsgType == msgText) return QStringLiteral("*ACD*") + item->Path;
+  if (item->MsgType == msgSystem) return QStringLiteral("*SYSAA*") + item->Path;
+  return QString();
+}
+
+QString TfrmACDConfig::GetFileNameFromACDFileName(const QString& reference) {
+  QString file;
+  TMsgType type = msgLocalFile;
+  AA_SplitACDFileName(reference, file, type);
+  return file;
+}
+
+bool TfrmACDConfig::IsQueMsgReservedName(const QString& text) {
+  return text == QLatin1String(KDB_Acd::constQueMsgStr[1]) || text == QLatin1String(KDB_Acd::constQueMsgStr[2]);
+}
+
+TMsgItem* TfrmACDConfig::GetMsgItemByName(const QString& reference) {
+  QString file;
+  TMsgType type = msgLocalFile;
+  AA_SplitACDFileName(reference, file, type);
+  if (type == msgSystem) {
+    CurMsgItem->MsgType = msgSystem;
+    CurMsgItem->Path = file;
+    return CurMsgItem.get();
+  }
+  for (TMsgItem& m : FMsgList->Items)
+    if (m.Path == file) return &m;
+  CurMsgItem->MsgType = msgUndefined;
+  CurMsgItem->Path = file;
+  return CurMsgItem.get();
+}
+
+void TfrmACDConfig::UpdateMsgField(QString& field, const QString& text) {
+  if (FInternalChanges) return;
+  if (text.trimmed().isEmpty()) {
+    field.clear();
+    return;
+  }
+  if (IsQueMsgReservedName(text)) {
+    field = text;
+    CurMsgItem->MsgType = msgACDWav;
+    CurMsgItem->Path = text;
+    return;
+  }
+  CurMsgItem->MsgType = field.startsWith(QLatin1String("*SYSAA*")) ? msgSystem : msgLocalFile;
+  CurMsgItem->Path = text;
+  field = MsgItem2ACDFile(CurMsgItem.get()).left(256);
+}
+
+QString TfrmACDConfig::PromptFolder() const {
+  // Local copies of call-group prompts stay apart from the auto-attendant's working folder.
+  if (!FPromptDir) {
+    auto& dir = const_cast<std::unique_ptr<QTemporaryDir>&>(FPromptDir);
+    dir = std::make_unique<QTemporaryDir>();
+  }
+  return FPromptDir->isValid() ? FPromptDir->path() + QLatin1Char('/') : QString();
+}
+
+int TfrmACDConfig::SelectWavFile(const QString& reference) {
+  QString error;
+  TMsgList fresh;
+  if (!AA_GetACDWavList(fresh, error)) {
+    ShowErrorDlg(error);
+    return 0;
+  }
+  FMsgList->Items = fresh.Items;
+  TfrmEditMessage dialog(this);
+  dialog.SetAAProject(nullptr, PromptFolder());
+  dialog.SetMsgList(FMsgList.get());
+  dialog.SetLanguage(cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : KDB_Acd::kACDSystemLanguage);
+  const TMsgItem* item = GetMsgItemByName(reference);
+  if (item->MsgType == msgUndefined) {
+    dialog.SetMsgType(msgLocalFile);
+    dialog.SetMessage(nullptr);
+  } else {
+    dialog.SetMsgType(item->MsgType);
+    dialog.SetMessage(item);
+  }
+  const int result = OnShowPromptDialog ? OnShowPromptDialog(dialog) : 0;
+  if (result == 1) {
+    if (const TMsgItem* chosen = dialog.GetMessage()) {
+      chosen->CopyTo(*CurMsgItem);
+      CurMsgItem->MsgType = chosen->MsgType;
+      CurMsgItem->Path = chosen->Path;
+    }
+    SetIsModified(true);
+  }
+  return result;
+}
+
+void TfrmACDConfig::SelectWavFileForQueMsg(int index) {
+  TACDGroup* g = GetCurACDGroup();
+  if (!g || index < 0 || index >= 5) return;
+  FInternalChanges = true;
+  KDB_Acd::TQueMessage* m = g->que->que_msgs->GetItem(index);
+  const bool chosen = SelectWavFile(m->message_) == 1;
+  if (chosen) {
+    m->message_ = MsgItem2ACDFile(CurMsgItem.get());
+    edQueMsg[index]->clear();
+    edQueMsg[index]->addItems({QLatin1String(KDB_Acd::constQueMsgStr[1]), QLatin1String(KDB_Acd::constQueMsgStr[2])});
+    edQueMsg[index]->addItem(GetFileNameFromACDFileName(m->message_));
+    edQueMsg[index]->setCurrentIndex(2);
+  }
+  FInternalChanges = false;
+  if (chosen) SetIsModified(true);
+}
+
+void TfrmACDConfig::SelectCustomPhrase(bool entry) {
+  TACDGroup* g = GetCurACDGroup();
+  if (!g) return;
+  QString& field = entry ? g->que->enter_que_phrase : g->que->leaving_que_phrase;
+  if (SelectWavFile(field) != 1) return;
+  field = MsgItem2ACDFile(CurMsgItem.get());
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  (entry ? edCustomPhrase1 : edCustomPhrase2)->setText(GetFileNameFromACDFileName(field));
+  FInternalChanges = was;
+}
+
+void TfrmACDConfig::ConnectPromptControls() {
+  for (int i = 0; i < 5; ++i) {
+    connect(btPhrase[i], &QPushButton::clicked, this, [this, i] { SelectWavFileForQueMsg(i); });
+    connect(edQueMsg[i], &QComboBox::currentTextChanged, this, [this, i](const QString& text) {
+      TACDGroup* g = GetCurACDGroup();
+      if (!g || FInternalChanges) return;
+      UpdateMsgField(g->que->que_msgs->GetItem(i)->message_, text);
+      SetIsModified(true);
+    });
+  }
+  connect(btCustomPhrase1, &QPushButton::clicked, this, [this] { SelectCustomPhrase(true); });
+  connect(btCustomPhrase2, &QPushButton::clicked, this, [this] { SelectCustomPhrase(false); });
+  connect(edCustomPhrase1, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (TACDGroup* g = GetCurACDGroup(); g && !FInternalChanges) {
+      UpdateMsgField(g->que->enter_que_phrase, text);
+      SetIsModified(true);
+    }
+  });
+  connect(edCustomPhrase2, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (TACDGroup* g = GetCurACDGroup(); g && !FInternalChanges) {
+      UpdateMsgField(g->que->leaving_que_phrase, text);
+      SetIsModified(true);
+    }
+  });
+}
+
+namespace acdconfigform {
+// The references of a group's queue, with the name of each for the messages.
+void ForEachQueueReference(KDB_Acd::TACDGroup& g, const std::function<bool(QString& reference, const char* where)>& f) {
+  for (int i = 0; i < 5; ++i)
+    if (!f(g.que->que_msgs->GetItem(i)->message_, "While in Queue")) return;
+  if (!f(g.que->leaving_que_phrase, "On Leaving Queue")) return;
+  f(g.que->enter_que_phrase, "On Entering Queue");
+}
+}  // namespace acdconfigform
+
+int TfrmACDConfig::WavDeleteRequest(int index) {
+  const TMsgItem* item = FMsgList->GetMsg(index);
+  if (!item) return 1;
+  if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+  KDB_Acd::TACDGroupList& groups = *FACDConfig->ACDConfig()->groups;
+  for (int i = 0; i < groups.Count(); ++i) {
+    const char* use = nullptr;
+    ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char* where) {
+      if (GetFileNameFromACDFileName(reference).compare(item->Path, Qt::CaseInsensitive) != 0) return true;
+      use = where;
+      return false;
+    });
+    if (use) {
+      ShowErrorDlg(QStringLiteral("This file is used in \"%1\" message and can not be deleted!").arg(QLatin1String(use)));
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// The renamed file's references are rewritten in the window's copy and, so that the stored
+// groups never name a file that is gone, in the system's configuration at once.
+int TfrmACDConfig::WavRenameRequest(int index) {
+  const TMsgItem* item = FMsgList->GetMsg(index);
+  if (!item) return 1;
+  if (FInternalChanges) return 1;
+  const QString oldName = item->Path, newName = item->NewPath;
+  if (!StoreRenamedReferences(oldName, newName)) {
+    ShowErrorDlg(QStringLiteral("This file is used in \"%1\" message and can not be renamed!")
+                     .arg(QStringLiteral("the stored call groups could not be updated")));
+    return 0;
+  }
+  auto rewrite = [&](KDB_Acd::TACDGroupList& groups) {
+    for (int i = 0; i < groups.Count(); ++i)
+      ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char*) {
+        if (!reference.isEmpty() && GetFileNameFromACDFileName(reference).compare(oldName, Qt::CaseInsensitive) == 0)
+          UpdateMsgField(reference, newName);
+        return true;
+      });
+  };
+  if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
+  rewrite(*FACDConfig->ACDConfig()->groups);
+  rewrite(*FACDConfig->OriginalACDConfig()->groups);
+  return 1;
+}
+
+bool TfrmACDConfig::StoreRenamedReferences(const QString& oldName, const QString& newName) {
+  KDB_Acd::TVelmACDConfig stored;
+  if (!stored.Velm_LoadConfig()) return false;
+  bool used = false;
+  KDB_Acd::TACDGroupList& groups = *stored.ACDConfig()->groups;
+  for (int i = 0; i < groups.Count(); ++i)
+    ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char*) {
+      if (reference.isEmpty() || GetFileNameFromACDFileName(reference).compare(oldName, Qt::CaseInsensitive) != 0) return true;
+      const QString prefix = reference.startsWith(QLatin1String("*SYSAA*")) ? QStringLiteral("*SYSAA*") : QStringLiteral("*ACD*");
+      reference = prefix + newName;
+      used = true;
+      return true;
+    });
+  if (!used) return true;
+  try {
+    const TransactionDescription t = StartTransaction();
+    if (!stored.Velm_SaveConfig(t)) {
+      AbandonTransaction();
+      return false;
+    }
+    CommitTransaction();
+    return true;
+  } catch (const EVelmDllException& e) {
+    AbandonTransaction();
+    ShowDLLException(e);
+    return false;
+  }
+}
+
+// ---- rules of single controls -------------------------------------------------------------------
+
+void TfrmACDConfig::CheckForVisibilityAndPromptForCallBack() {
+  const bool warn = rbGroupGlobal->isChecked() && cbPromptCallback->isChecked();
+  const QString text = QStringLiteral(
+      "Both \u2018Visible to other Nodes\u2019 and \u2018Prompt for Callback Number\u2019 options are enabled. Agents must be "
+      "logged into the call group Home Node to be notified of pending Callback requests");
+  for (QLabel* l : {pnlGeneralTabWarning, pnlVelmGroupTabWarning}) {
+    l->setText(warn ? text : QString());
+    l->setVisible(warn);
+  }
+}
+
+void TfrmACDConfig::UpdateFailoverDelay() {
+  TVelmSystemService* s = GetCurSysService();
+  if (!s) return;
+  const int node = cbFailoverVelmnode->currentIndex();
+  if (node == 1) s->FailoverTimeout = 0;  // "None": no failover
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  int at = cbFailoverDelay->findData(s->FailoverTimeout);
+  if (at < 0) {
+    // A stored delay that is not in the list is inserted in order.
+    int pos = 0;
+    while (pos < cbFailoverDelay->count() && cbFailoverDelay->itemData(pos).toInt() < s->FailoverTimeout) ++pos;
+    cbFailoverDelay->insertItem(pos, QStringLiteral("%1 seconds").arg(s->FailoverTimeout), s->FailoverTimeout);
+    at = pos;
+  }
+  cbFailoverDelay->setCurrentIndex(at);
+  FInternalChanges = was;
+  cbFailoverDelay->setEnabled(node >= 2 && !s->IsAlien() && IsUserSupervisor());
+}
+
+void TfrmACDConfig::ConnectRuleHandlers() {
+  auto visibility = [this] {
+    velmdvdRedundancy->setVisible(rbGroupGlobal->isChecked());
+    CheckForVisibilityAndPromptForCallBack();
+    UpdateAgentsControls();
+  };
+  connect(rbGroupLocal, &QRadioButton::toggled, this, visibility);
+  connect(rbGroupGlobal, &QRadioButton::toggled, this, visibility);
+  connect(cbPromptCallback, &QCheckBox::toggled, this, [this] { CheckForVisibilityAndPromptForCallBack(); });
+  connect(cbFailoverVelmnode, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    TVelmSystemService* s = GetCurSysService();
+    if (FInternalChanges || !s) return;
+    if (i >= 0) s->FailoverNodeId = cbFailoverVelmnode->itemData(i).toInt();
+    UpdateFailoverDelay();
+    s->SetStateModifiedIfNotNew();
+    SetIsModified(true);
+  });
+  connect(cbFailoverDelay, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+    TVelmSystemService* s = GetCurSysService();
+    if (FInternalChanges || !s || i < 0) return;
+    s->FailoverTimeout = cbFailoverDelay->itemData(i).toInt();
+    s->SetStateModifiedIfNotNew();
+    SetIsModified(true);
+  });
+  auto callback = [this] {
+    const bool on = cbEnableCallback->isChecked() && cbEnableCallback->isEnabled();
+    for (QWidget* w : {static_cast<QWidget*>(cbCallbackKey), static_cast<QWidget*>(edCallbackTimeout),
+                       static_cast<QWidget*>(edAANumber)})
+      w->setEnabled(on);
+  };
+  connect(cbEnableCallback, &QCheckBox::toggled, this, callback);
+  connect(cbAutomaticRecording, &QCheckBox::toggled, this,
+          [this](bool on) { cbAllowPause->setEnabled(on && cbAutomaticRecording->isEnabled()); });
+  connect(cbEnableForward, &QCheckBox::toggled, this,
+          [this](bool on) { forwardAllCallsActionFrame->SetEnabled(on && cbEnableForward->isEnabled()); });
+  connect(btnEditCADTemplates, &QPushButton::clicked, this, [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmCADConfig"), this); });
+  connect(btnReplySuggestions, &QPushButton::clicked, this, [this] {
+    TACDGroup* g = GetCurACDGroup();
+    if (!g) return;
+    TfrmWebChatAgentTemplates dialog(this, g->webchat);
+    if (dialog.exec() == QDialog::Accepted) SetIsModified(true);
+  });
+}
+
+// ---- voice-mail mirroring ---------------------------------------------------------------------
+
+namespace acdconfigform {
+// Calls `f` with the voice-mail settings entry of that exact name; false when there is none.
+template <class F>
+bool WithVmSettings(const QString& name, F&& f) {
+  VmSettingsList list{};
+  struct Release {
+    VmSettingsList* l;
+    ~Release() { VmSettingsList_Free(l); }
+  } release{&list};
+  DMC_AdminGetVmSettingsList(&list);
+  const QByteArray wanted = name.toUtf8();
+  for (xrpc_uint32_t i = 0; i < list.List.len; ++i)
+    if (list.List.val[i].Name && wanted == list.List.val[i].Name) {
+      f(list.List.val[i]);
+      return true;
+    }
+  return false;
+}
+}  // namespace acdconfigform
+
+std::optional<bool> TfrmACDConfig::StoredMirroring(const QString& serviceName) {
+  std::optional<bool> out;
+  WithVmSettings(serviceName, [&](const VmSettings& e) { out = TVoiceMailLimits(e).Mirroring(); });
+  return out;
+}
+
+void TfrmACDConfig::StoreMirroring() {
+  for (int i = 0; i < FEditedServices->Count(); ++i) {
+    const TVelmSystemService* s = FEditedServices->SystemServices(i);
+    if (s->InternalObjectState() == iosDeleted || !s->isReadVMSett) continue;
+    const auto read = FReadMirroring.find(s);
+    if (read != FReadMirroring.end() && read->second == s->Mirroring) continue;
+    WithVmSettings(s->PlanName, [&](const VmSettings& e) {
+      TVoiceMailLimits limits(e);
+      if (limits.Mirroring() == s->Mirroring) return;
+      limits.SetMirroring(s->Mirroring);
+      limits.Save();
+    });
+  }
+}

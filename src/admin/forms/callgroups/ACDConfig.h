@@ -1,0 +1,371 @@
+// "Operator and Call Groups": the call groups of the system (services of the four call-group
+// kinds with their call-group records and member assignments), edited on local copies, checked
+// and stored in one transaction.
+#pragma once
+
+#include <QString>
+#include <QTime>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/ACDDef.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
+class QTimeEdit;
+class TframeQueueAction;
+class TfrmEditMessage;
+class TMsgItem;
+class TMsgList;
+class QTemporaryDir;
+class TframeQueueQuit;
+class TVelmSystemService;
+class TVelmSystemServiceList;
+class TVelmUser;
+class TVelmUserList;
+class TConflictList;
+struct TAdminUINotification;
+namespace KDB_Acd {
+class TACDGroup;
+class TVelmACDConfig;
+}  // namespace KDB_Acd
+
+// A failed check of one group: the text, the row of the group list, the column tag to edit (1
+// Name, 2 Ext., 3 DID, or -1) and the control to focus.
+struct EACDConfigException {
+  QString Message;
+  int FRow = -1;
+  int FCol = -1;
+  QWidget* FControl = nullptr;
+  int FTemplateRow = -1;
+};
+
+class TfrmACDConfig : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmACDConfig(QWidget* parent = nullptr);
+  ~TfrmACDConfig() override;
+
+  // Column tags of the group list (validation uses them).
+  enum : int { constColType = 0, constColName = 1, constColExt = 2, constColDID = 3, constColWarnType = 4, constColChat = 5 };
+
+  // ---- state and the operations the tabs share ----
+  TVelmSystemService* GetCurSysService() const;
+  KDB_Acd::TACDGroup* GetCurACDGroup() const;
+  bool IsCurServiceIDFake() const;
+  bool IsUserSupervisor() const;
+  bool CanModifyByGroup(const TVelmSystemService* service) const;
+  bool CanModifyAlienNode() const;
+  bool IsModified() const { return FIsModified; }
+  void SetIsModified(bool modified) { SetIsModifiedEx(modified, false); }
+  void SetIsModifiedEx(bool modified, bool force);
+  void CheckConflicts();
+  void SaveTabs(TVelmSystemService* service);
+  void UpdateControls();
+  void CreateAcdGroupIfDoesnotExist(TVelmSystemService* service);
+  void ReadDataAndInitControls();
+  void Cancel();
+  // Checks, then stores every change in one transaction; false when a check or the store failed
+  // (the edits then stay as they were).
+  bool Apply();
+  bool ValidateData();
+  bool ReopenConflictList();
+  void ShowTotalAgentsLabel();
+  TframeQueueQuit* GetQuitQueueControl(int index) const;
+
+  // ---- the group list ----
+  int RowCount() const { return int(FRows.size()); }
+  TVelmSystemService* RowService(int row) const;
+  int RowOfService(const TVelmSystemService* service) const;
+  void SelectRow(int row);
+  bool RestoreGridPos(const QString& name);
+  void AddGroup();
+  void DeleteGroup();
+  // Sets the group list's cell by column tag, as an edit in the grid does; false when the value
+  // is refused.
+  bool SetGroupCell(int row, int tag, const QString& value);
+
+  // ---- members ----
+  int MemberCount() const { return int(FMemberRows.size()); }
+  TAgentAssignment* MemberRow(int row) const;
+  int NonMemberCount() const { return int(FNonMemberRows.size()); }
+  TVelmUser* NonMemberRow(int row) const;
+  // The users (not marked deleted) without an assignment to the service, in list order.
+  static void CollectNonMembers(const TVelmUserList& users, const TAgentAssignmentList& assignments,
+                                const DB_ID& service, std::vector<TVelmUser*>& out);
+  void AssignMembers(const std::vector<int>& nonMemberRows);
+  void RemoveMembers(const std::vector<int>& memberRows);
+  // Edits a member cell by column tag (2 Priority, 3 Access mailbox, 4 Super - visor, 5 Calls,
+  // 6 Chats); false when refused.
+  bool SetMemberCell(int row, int tag, const QString& value);
+  TAgentAssignmentList& AgentAssignments() { return FAgentAssignments; }
+  TAgentAssignmentList& DeletedAssignments() { return FDeletedAssignments; }
+  TVelmSystemServiceList& EditedServices() { return *FEditedServices; }
+  KDB_Acd::TVelmACDConfig& ACDConfig() { return *FACDConfig; }
+
+  // ---- queue announcements ----
+  // Prompt reference of an item: "*ACD*" or "*SYSAA*" and the file; empty for other kinds.
+  static QString MsgItem2ACDFile(const TMsgItem* item);
+  static QString GetFileNameFromACDFileName(const QString& reference);
+  static bool IsQueMsgReservedName(const QString& text);
+  TMsgItem* GetMsgItemByName(const QString& reference);
+  // Stores a typed announcement into the reference field (see the .cpp).
+  void UpdateMsgField(QString& field, const QString& text);
+  // Opens the Prompt dialog on the reference; 1 when a prompt was chosen (CurMsgItem holds it).
+  int SelectWavFile(const QString& reference);
+  // The file manager's requests about the prompt with that index of the prompt list: 1 allows.
+  int WavDeleteRequest(int index);
+  int WavRenameRequest(int index);
+  TMsgList& MsgList() { return *FMsgList; }
+  // Where the window keeps local copies of prompts (a private folder of its own).
+  QString PromptFolder() const;
+  // Replaceable for tests: shows the Prompt dialog, answers its modal result.
+  std::function<int(TfrmEditMessage& dialog)> OnShowPromptDialog;
+
+  // ---- voice-mail mirroring ----
+  // The mirroring flag of the voice-mail settings of that name; none when there are none.
+  static std::optional<bool> StoredMirroring(const QString& serviceName);
+  // Stores the changed mirroring flags (inside the caller's transaction).
+  void StoreMirroring();
+
+  // ---- call recording of the members ----
+  int RecordingRowCount() const;
+  // Whether a cell of the agent options is read-only (1 Recording on demand, 2 Access).
+  bool IsRecordingCellReadOnly(int row, int column) const;
+  // Edits an agent option (1: "True"/"False", 2: an access name); false when refused.
+  bool SetRecordingCell(int row, int column, const QString& value);
+
+  // ---- inbound numbers ----
+  void AddAssociation();
+  void DeleteAssociation();
+  // Edits an inbound number cell (0 Main DID, 1 Extension, 2 Description, 3 Music on Hold).
+  bool SetAssociationCell(int row, int column, const QString& value);
+  // The characters a description may hold; the others are dropped.
+  static QString DescriptionText(const QString& text);
+
+  // ---- controls (names as the tests and the UI-test wrapper use them) ----
+  QTableWidget* GroupGrid = nullptr;
+  QLabel* pnlErrors = nullptr;
+  QLabel* lblWarningInformation = nullptr;
+  QAction *aAdd = nullptr, *aDelete = nullptr, *aVMNotification = nullptr;
+  QTabWidget* pcGroupDetails = nullptr;
+  QWidget *pgGeneral = nullptr, *pgACDMembers = nullptr, *pgMemberSettings = nullptr, *pgCallHandling = nullptr,
+          *pgNumAssociations = nullptr, *pgQueConfig = nullptr, *pgVoiceRecord = nullptr, *pgVelmGroup = nullptr,
+          *pgWebChat = nullptr, *pgReturningCustomers = nullptr;
+  QPushButton *btApply = nullptr, *btCancel = nullptr;
+
+  // General and member settings
+  QLineEdit* edFaxDID = nullptr;
+  QComboBox *cbFaxGroup = nullptr, *cbCallDistrib = nullptr, *cbLanguage = nullptr;
+  QCheckBox *cbCallReturn = nullptr, *cbPromptCallback = nullptr, *cbDistributeToList = nullptr,
+            *cbRemoveAfterDistr = nullptr, *cbSetLanguageToCalls = nullptr;
+  QPlainTextEdit* edDescription = nullptr;
+  QTimeEdit* dtResetTime = nullptr;
+  QLabel* pnlGeneralTabWarning = nullptr;
+  QCheckBox *chbUseClientSettings = nullptr, *chbUserBusyOnACDCall = nullptr, *chbUserBusyOnChat = nullptr,
+            *chbAcceptPersonalCalls = nullptr, *chbAcceptACDCalls = nullptr, *cbEnforceAgentTransfer = nullptr;
+  QSpinBox *seACDWrapupTime = nullptr, *velmseDropAgent = nullptr;
+
+  // Members
+  QTableWidget *MembersGrid = nullptr, *NonMembersGrid = nullptr;
+  QPushButton *btAddAgent = nullptr, *btRemoveAgent = nullptr;
+  QAction *aMoveUp = nullptr, *aMoveDown = nullptr;
+  QLabel *lblTotalAgents = nullptr, *pnlForeignWarn = nullptr;
+
+  // Call handling
+  QCheckBox* cbEnableForward = nullptr;
+  TframeQueueAction *forwardAllCallsActionFrame = nullptr, *busyActionFrame = nullptr, *noAnswerActionFrame = nullptr,
+                    *groupRNAActionFrame = nullptr, *agentsLoggedOutActionFrame = nullptr,
+                    *queueTimeoutActionFrame = nullptr, *avgTimeOverflowAction = nullptr,
+                    *queueLengthOverflowAction = nullptr;
+  QSpinBox *edRingTimeout = nullptr, *edQueTimeout = nullptr, *edAverageTime = nullptr, *edQueLength = nullptr;
+  QCheckBox *cbEnableRNA = nullptr, *chkLogoutAgent = nullptr, *chkDNDLogout = nullptr, *chkDNDLogoutAll = nullptr,
+            *cbAverageTime = nullptr, *cbQueLen = nullptr;
+
+  // Queue configuration
+  QCheckBox *cbCustomPhrase = nullptr, *cbAgentUnavailable = nullptr, *cbOnLeavingQue = nullptr,
+            *cbAnnounceAgent = nullptr, *chkPlayRingBack = nullptr, *cbMusicOnHold = nullptr;
+  QLineEdit *edCustomPhrase1 = nullptr, *edCustomPhrase2 = nullptr;
+  QCheckBox* cbEnable[5] = {};
+  QCheckBox* cbRepeat[5] = {};
+  QSpinBox* edInterval[5] = {};
+  QComboBox* edQueMsg[5] = {};
+  QPushButton* btPhrase[5] = {};
+  QPushButton *btCustomPhrase1 = nullptr, *btCustomPhrase2 = nullptr;
+  QSpinBox* edRingbackSecs = nullptr;
+  TframeQueueQuit* quitQueOpt[3] = {};
+  QCheckBox* cbEnableCallback = nullptr;
+  QComboBox* cbCallbackKey = nullptr;
+  QLineEdit *edCallbackTimeout = nullptr, *edAANumber = nullptr;
+
+  // Call recording
+  QCheckBox *cbPlayTone = nullptr, *cbPlayInterval = nullptr, *cbPromptCaller = nullptr,
+            *cbAutomaticRecording = nullptr, *cbAllowPause = nullptr;
+  QSpinBox* edRepeatInterval = nullptr;
+  QTableWidget* CallRecordingGrid = nullptr;
+
+  // Number associations
+  QRadioButton *rbOutPartyNumMainDID = nullptr, *rbOutPartyNumMainCompany = nullptr, *rbOutPartyNumCustom = nullptr;
+  QLineEdit* edOutPartyNum = nullptr;
+  QTableWidget* pvgInboundNumbers = nullptr;
+  QAction *aAddAssoc = nullptr, *aDeleteAssoc = nullptr;
+
+  // Velmnetwork
+  QRadioButton *rbGroupLocal = nullptr, *rbGroupGlobal = nullptr;
+  QComboBox *cbFailoverVelmnode = nullptr, *cbFailoverDelay = nullptr;
+  QCheckBox* cbMirror = nullptr;
+  QLabel* pnlVelmGroupTabWarning = nullptr;
+  QWidget* velmdvdRedundancy = nullptr;
+  QComboBox *cbInboundTemplate = nullptr, *cbOutboundTemplate = nullptr;
+  QPushButton *btnEditCADTemplates = nullptr, *btnReplySuggestions = nullptr;
+
+  // Web chat
+  QTabWidget* pcWebChat = nullptr;
+  QWidget *pgWebChatGenaral = nullptr, *pgWebChatHandling = nullptr, *pgWebChatQueConfig = nullptr;
+  QCheckBox *chbAcceptACD = nullptr, *chbAcceptChat = nullptr, *chbSendWarningIfInactive = nullptr,
+            *cbChatEnableForward = nullptr, *chkChatRNALogout = nullptr, *chkChatRNALogoutAll = nullptr,
+            *cbAverageChatTime = nullptr, *cbQueChatLen = nullptr, *chkChatCustomPhraseEnter = nullptr,
+            *chkChatNoAgents = nullptr, *chkChatCustomPhraseLeave = nullptr;
+  QSpinBox *velmsedChatInactive = nullptr, *edChatNotificationTimeout = nullptr, *edChatQueTimeout = nullptr,
+           *edAverageChatTime = nullptr, *edQueChatLength = nullptr;
+  QComboBox* cbDiscloseNames = nullptr;
+  TframeQueueAction *forwardAllChatsActionFrame = nullptr, *busyChatActionFrame = nullptr,
+                    *agentsChatLoggedOutActionFrame = nullptr, *noAnswerChatActionFrame = nullptr,
+                    *groupRNAChatActionFrame = nullptr, *queueChatTimeoutActionFrame = nullptr,
+                    *avgTimeOverflowChatAction = nullptr, *queueLengthOverflowChatAction = nullptr;
+  QPlainTextEdit *edChatCustomPhraseEnter = nullptr, *edChatCustomPhraseLeave = nullptr;
+
+  // Returning customers
+  QSpinBox *spMaxTimeout = nullptr, *spRepeatTime = nullptr;
+  QCheckBox *cbCallerID = nullptr, *cbDID = nullptr, *cbLastAgent = nullptr;
+  QLineEdit *edCAD = nullptr, *edRepeatExt = nullptr, *edAllOtherExt = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+private:
+  void CreateControls();
+  QWidget* CreateGeneralPage();
+  QWidget* CreateMemberSettingsPage();
+  QWidget* CreateMembersPage();
+  QWidget* CreateCallHandlingPage();
+  QWidget* CreateNumAssociationsPage();
+  QWidget* CreateQueuePage();
+  QWidget* CreateRecordingPage();
+  QWidget* CreateVelmGroupPage();
+  QWidget* CreateWebChatPage();
+  QWidget* CreateReturningCustomersPage();
+  void ConnectChangeHandlers();
+  void SetupActionFrames();
+  void ConnectPromptControls();
+  void ConnectRuleHandlers();
+  void CheckForVisibilityAndPromptForCallBack();
+  void UpdateFailoverDelay();
+  void SelectWavFileForQueMsg(int index);
+  void SelectCustomPhrase(bool entry);
+  bool StoreRenamedReferences(const QString& oldName, const QString& newName);
+
+  bool VelmReadData();
+  void FillGroupGrid();
+  void FillMembers();
+  void FillInboundNumbers();
+  void FillCallRecording();
+  void GroupGridCurrentCellChanged();
+  void GroupCellEdited(QTableWidgetItem* item);
+  void SomethingChanged();
+  void OnServiceTypeChange();
+  void ApplyEnablingRules();
+  void UpdateAgentsControls();
+  void DeleteUnreferencedAgents();
+  void SaveLastGridPos();
+  void ExternalServiceChange(qintptr lParam);
+public:
+  // Another administrator's committed changes (the notification as the server sent it).
+  void DispatchExternalChanges(const TAdminUINotification* n);
+  void HandleUserChangeNotification();
+  void DispatchReconnect();
+  // Whether members were added, removed or changed since the last read.
+  bool HasMemberEdits() const;
+
+private:
+  void HandleExtSystemServiceNotification(const TAdminUINotification& n);
+  void WriteSettings();
+
+  // Settings to controls and back.
+  void UpdateGeneralTab(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void UpdateCHTab(KDB_Acd::TACDGroup* g);
+  void UpdateQueTab(KDB_Acd::TACDGroup* g);
+  void UpdateCRTab(KDB_Acd::TACDGroup* g);
+  void UpdateNumberAssocTab(KDB_Acd::TACDGroup* g);
+  void UpdateVelmGroupTab(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void UpdateWebchatTabs(KDB_Acd::TACDGroup* g);
+  void UpdateReturningCustomers(KDB_Acd::TACDGroup* g);
+  void SaveGeneralTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveCHTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveQueTabToConfig(KDB_Acd::TACDGroup* g);
+  void SaveCRTab(KDB_Acd::TACDGroup* g);
+  void SaveNumberAssocTab(KDB_Acd::TACDGroup* g);
+  void SaveVelmGroupTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveWebchatTabs(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveReturningCustomers(KDB_Acd::TACDGroup* g);
+
+  // Validation (ACDConfigChecks.cpp).
+  void CheckGroup(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void CheckDestFields(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void CheckWavFileFields(int row, KDB_Acd::TACDGroup* g);
+  void CheckMiscFields(int row, KDB_Acd::TACDGroup* g);
+  void ValidateDIDs(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void CheckConflictsWithAA();
+  void CheckNumberAssoc(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void ValidateExtensions(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  bool CheckSystemServiceFields();
+  void FindAndFocusControl(QWidget* control);
+
+  // Storing (ACDConfigApply.cpp).
+  bool StoreAll();
+  void SendServiceChanges();
+
+  std::unique_ptr<KDB_Acd::TVelmACDConfig> FACDConfig;
+  std::unique_ptr<TVelmSystemServiceList> FEditedServices;
+  // The services as read, to tell which ones this window changed.
+  std::unique_ptr<TVelmSystemServiceList> FReadServices;
+  TAgentAssignmentList FAgentAssignments;
+  TAgentAssignmentList FDeletedAssignments;
+  std::unique_ptr<TConflictList> SSConflictList;
+  std::unique_ptr<TMsgList> FMsgList;
+  // The mirroring flags as read, by service.
+  std::map<const TVelmSystemService*, bool> FReadMirroring;
+  std::unique_ptr<TMsgItem> CurMsgItem;
+  std::unique_ptr<QTemporaryDir> FPromptDir;
+  std::vector<TVelmSystemService*> FRows;
+  std::vector<TAgentAssignment*> FMemberRows;
+  std::vector<TVelmUser*> FNonMemberRows;
+  TVelmSystemService* FLastGroup = nullptr;
+  QString FOldGridPos;
+  bool FIsModified = false;
+  bool FInternalChanges = false;
+  bool FGroupMember = false;
+  // What the returning-customer spins showed when filled: a duration is rewritten only when its
+  // spin was changed.
+  int FShownMemoryHours = -1;
+  int FShownRepeatMinutes = -1;
+  QTime FShownResetTime;
+  int FShownCADInbound = -1;
+  int FShownCADOutbound = -1;
+};

@@ -1,0 +1,323 @@
+// The checks of the call-group window before Apply: one problem at a time, with the group's row
+// selected and the offending cell or control focused.
+#include "core/ServerRecords.h"
+
+#include "ACDConfig.h"
+
+#include "ACDDef.h"
+#include "QueueFrames.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "common/StrIndex.h"
+#include "core/CADTemplates.h"
+#include "core/CentralLists.h"
+#include "core/CentralServices.h"
+#include "core/MessageDlg.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+
+using KDB_Acd::TACDGroup;
+using KDB_Acd::TCommonActionType;
+using KDB_Acd::TCommonCHAction;
+
+namespace acdconfigchecks {
+
+[[noreturn]] void Fail(const QString& message, int row, int col, QWidget* control = nullptr, int templateRow = -1) {
+  throw EACDConfigException{message, row, col, control, templateRow};
+}
+
+QString KindName(const TVelmSystemService* s) { return KDB_Acd::ACDServiceName(s->ServiceType); }
+
+QString DigitsOf(const QString& number) {
+  QString d;
+  for (QChar c : number)
+    if (c.isDigit()) d += c;
+  return d;
+}
+
+// Group-list column of a column tag.
+int ColumnOfTag(int tag) {
+  switch (tag) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    default: return -1;
+  }
+}
+
+}  // namespace acdconfigchecks
+
+using namespace acdconfigchecks;
+
+bool TfrmACDConfig::ValidateData() {
+  try {
+    for (int row = 0; row < RowCount(); ++row) {
+      TVelmSystemService* s = RowService(row);
+      CheckGroup(row, s, FACDConfig->GetACDGroupByServiceID(s->PlanID));
+    }
+  } catch (const EACDConfigException& e) {
+    ShowErrorDlg(e.Message);
+    SelectRow(e.FRow);
+    if (e.FCol != -1) {
+      const int col = ColumnOfTag(e.FCol);
+      if (col >= 0 && GroupGrid->item(e.FRow, col)) {
+        GroupGrid->setCurrentCell(e.FRow, col);
+        GroupGrid->editItem(GroupGrid->item(e.FRow, col));
+      }
+    }
+    if (e.FControl) FindAndFocusControl(e.FControl);
+    return false;
+  }
+  return CheckSystemServiceFields();
+}
+
+void TfrmACDConfig::FindAndFocusControl(QWidget* control) {
+  for (int i = 0; i < pcGroupDetails->count(); ++i) {
+    QWidget* page = pcGroupDetails->widget(i);
+    if (page != control && !page->isAncestorOf(control)) continue;
+    pcGroupDetails->setCurrentIndex(i);
+    if (control->parentWidget()) control->parentWidget()->setVisible(true);
+    control->setVisible(true);
+    if (control->isEnabled()) control->setFocus();
+    return;
+  }
+}
+
+void TfrmACDConfig::CheckGroup(int row, TVelmSystemService* s, TACDGroup* g) {
+  if (s->PlanName.isEmpty()) Fail(QStringLiteral("Please, specify name for %1.").arg(KindName(s)), row, 1);
+  const bool reserved = s->PlanName.startsWith(QLatin1String("Voice.Mail."), Qt::CaseInsensitive) ||
+                        s->PlanName.startsWith(QLatin1String("Page."), Qt::CaseInsensitive);
+  if ((s->ServiceType == stOperator || s->ServiceType == stACD) && reserved)
+    Fail(QStringLiteral("Name \"%1\" is reserved.\r\nPlease, change name for %2.").arg(s->PlanName, KindName(s)), row, 1);
+  if (s->Extension.isEmpty()) Fail(QStringLiteral("Please, specify extension."), row, 2);
+  if (s->ServiceType == stAdvancedACD && g) {
+    const KDB_Acd::TQueConfiguration& q = *g->que;
+    bool announcements = q.is_custom_phrase || q.enable_leaving_phrase || q.enable_agent_name || q.enable_music_on_hold;
+    for (int i = 0; i < 3; ++i) announcements = announcements || q.que_msgs->GetItem(i)->enable_msg;
+    bool quit = false;
+    for (int i = 0; i < 3; ++i) quit = quit || q.que_quit_opts->GetItem(i)->enabled;
+    if (quit && !announcements) Fail(QStringLiteral("Quit queue options can not be used if no announcements were configured."), row, -1);
+  }
+  if (!g) return;
+  CheckDestFields(row, s, g);
+  CheckWavFileFields(row, g);
+  CheckMiscFields(row, g);
+  ValidateDIDs(row, s, g);
+  CheckConflictsWithAA();
+  CheckNumberAssoc(row, s, g);
+  ValidateExtensions(row, s, g);
+}
+
+void TfrmACDConfig::CheckDestFields(int row, TVelmSystemService* s, TACDGroup* g) {
+  auto check = [&](bool used, const TCommonCHAction& a, const QString& caption, TframeQueueAction* frame) {
+    if (!used || a.action != TCommonActionType::chaForwardTo) return;
+    const QString dest = a.forward_dest.trimmed();
+    QWidget* focus = frame ? static_cast<QWidget*>(frame->edExt) : nullptr;
+    if (dest.isEmpty()) Fail(QStringLiteral("Empty forward destination for \"%1\".").arg(caption), row, -1, focus);
+    if (a.forward_dest == s->Extension || a.forward_dest == s->PlanName)
+      Fail(QStringLiteral("ACD group can not forward to itself."), row, -1, focus);
+    QString error;
+    if (!CheckExtension(a.forward_dest, CentralLists().VelmUsers, FEditedServices.get(), error)) Fail(error, row, -1, focus);
+  };
+  const KDB_Acd::TCallHandlingSettings& ch = *g->call_handling;
+  const KDB_Acd::TQueConfiguration& q = *g->que;
+  const bool all = ch.enable_forward;
+  check(all, *ch.forward_action, QStringLiteral("Enable"), forwardAllCallsActionFrame);
+  check(!all, *ch.busy_action, QStringLiteral("Not available call handling"), busyActionFrame);
+  check(!all, *ch.noanswer_action, QStringLiteral("No answer call handling"), noAnswerActionFrame);
+  check(!all, *ch.logged_action, QStringLiteral("All agents logged out"), agentsLoggedOutActionFrame);
+  check(!all, *ch.RNA_action, QStringLiteral("Group ring no answer handling"), groupRNAActionFrame);
+  check(q.enable_wait_guard, *q.que_average, QStringLiteral("Average time longer than"), avgTimeOverflowAction);
+  check(q.enable_length_guard, *q.que_length, QStringLiteral("Queue length longer than"), queueLengthOverflowAction);
+  for (int i = 0; i < 3; ++i) {
+    const KDB_Acd::TQueQuitOption& o = *q.que_quit_opts->GetItem(i);
+    check(o.enabled, *o.action, QStringLiteral(" Quit queue options "), quitQueOpt[i]->actionFrame);
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      const KDB_Acd::TQueQuitOption& a = *q.que_quit_opts->GetItem(i);
+      const KDB_Acd::TQueQuitOption& b = *q.que_quit_opts->GetItem(j);
+      if (a.enabled && b.enabled && a.input == b.input)
+        Fail(QStringLiteral("Duplicate digit defined in \"Quit queue options\""), row, -1);
+    }
+  check(s->ServiceType == stAdvancedACD ? q.enable_howlong_guard : !all, *q.howlong_action,
+        QStringLiteral("Caller has been in queue longer than"), queueTimeoutActionFrame);
+  if (!s->IsChat) return;
+  const KDB_Acd::TWebchatHandling& h = *g->webchat->handling;
+  const bool fw = h.forward_enable;
+  check(fw, *h.forward_action, QStringLiteral("Enable"), forwardAllChatsActionFrame);
+  check(!fw, *h.busy_action, QStringLiteral("Not available chat handling"), busyChatActionFrame);
+  check(!fw, *h.logged_action, QStringLiteral("All agents logged out"), agentsChatLoggedOutActionFrame);
+  check(!fw, *h.RNA_action, QStringLiteral("No answer chat handling"), noAnswerChatActionFrame);
+  check(!fw, *h.group_RNA_action, QStringLiteral("Group ring no answer handling"), groupRNAChatActionFrame);
+  check(!fw, *h.howlong_action, QStringLiteral("Queue timeout"), queueChatTimeoutActionFrame);
+  check(h.average_enable, *h.average_action, QStringLiteral("Average time longer than"), avgTimeOverflowChatAction);
+  check(h.length_enable, *h.length_action, QStringLiteral("Queue length longer than"), queueLengthOverflowChatAction);
+}
+
+void TfrmACDConfig::CheckWavFileFields(int row, TACDGroup* g) {
+  const KDB_Acd::TQueConfiguration& q = *g->que;
+  auto check = [&](bool on, const QString& file, const QString& caption, QWidget* control) {
+    if (on && file.trimmed().isEmpty()) Fail(QStringLiteral("Empty wav file name for \"%1\"").arg(caption), row, -1, control);
+  };
+  check(q.is_custom_phrase, q.enter_que_phrase, QStringLiteral("Custom phrase on entry"), edCustomPhrase1);
+  check(q.enable_leaving_phrase, q.leaving_que_phrase, QStringLiteral("Custom phrase"), edCustomPhrase2);
+  for (int i = 0; i < 5; ++i)
+    check(q.que_msgs->GetItem(i)->enable_msg, q.que_msgs->GetItem(i)->message_, QStringLiteral("While in queue"), edQueMsg[i]);
+}
+
+void TfrmACDConfig::CheckMiscFields(int row, TACDGroup* g) {
+  if (g->general->drop_assignment_time < 5)
+    Fail(QStringLiteral("\"Drop agent assignment after\" field can not be less than %1 sec.").arg(5), row, -1, velmseDropAgent);
+  const TVelmSystemService* s = RowService(row);
+  if (!s || s->ServiceType != stAdvancedACD) return;
+  // Every name of the CAD text (split at commas, blanks kept) is a field of a visible template.
+  const QString cad = g->call_handling->calls_memory->CAD;
+  if (cad.isEmpty()) return;
+  QStringList fields;
+  if (const TCADTemplates* templates = CentralLists().VelmCADTemplates)
+    for (int t = 0; t < templates->VisibleItemCount(); ++t) {
+      const auto* tmpl = static_cast<const TCADTemplate*>(templates->GetVisibleItem(t));
+      for (int f = 0; f < tmpl->Count(); ++f) fields << tmpl->Items(f)->Name();
+    }
+  for (const QString& name : cad.split(QLatin1Char(',')))
+    if (!fields.contains(name, Qt::CaseInsensitive))
+      Fail(QStringLiteral("\"%1\" from CAD field is not in templates.").arg(name), row, -1, edCAD);
+}
+
+void TfrmACDConfig::ValidateExtensions(int row, TVelmSystemService* s, TACDGroup* g) {
+  TUniqueStringIndex sysExts, userExts;
+  FACDConfig->CollectExtIndexes(sysExts, userExts, *FEditedServices);
+  for (int i = 0; i < g->inbound_DIDs->Count(); ++i) {
+    const QString ext = g->inbound_DIDs->GetItem(i)->extension.trimmed();
+    if (ext.isEmpty()) continue;
+    if (TStrIndexItem* users = userExts.FindItem(ext); users && users->Count() > 0) {
+      const auto* u = static_cast<const TVelmUser*>(users->GetObject(0));
+      Fail(QStringLiteral("Duplicate extension found: Velm User \"%1\" already has extension %2").arg(u ? u->UniqueID : QString(), ext),
+           row, -1, pvgInboundNumbers);
+    }
+    if (TStrIndexItem* services = sysExts.FindItem(ext))
+      for (int k = 0; k < services->Count(); ++k) {
+        const auto* other = static_cast<const TVelmSystemService*>(services->GetObject(k));
+        if (other == s) continue;
+        Fail(QStringLiteral("Duplicate extension found: System Service \"%1\" already has extension %2")
+                 .arg(other ? other->PlanName : QStringLiteral("Unknown"), ext),
+             row, -1, pvgInboundNumbers);
+      }
+  }
+}
+
+void TfrmACDConfig::ValidateDIDs(int row, TVelmSystemService* s, TACDGroup* g) {
+  TDIDIndex sysDIDs, userDIDs, locationDIDs;
+  FACDConfig->CollectDIDIndexes(sysDIDs, userDIDs, locationDIDs, *FEditedServices);
+  const KDB_Acd::TInboundDIDList& dids = *g->inbound_DIDs;
+  for (int i = 0; i < dids.Count(); ++i) {
+    const QString number = dids.GetItem(i)->number.trimmed();
+    if (number.isEmpty()) continue;
+    for (int j = i + 1; j < dids.Count(); ++j)
+      if (dids.GetItem(j)->number.trimmed() == number)
+        Fail(QStringLiteral("Duplicate DID in the group found"), row, -1, pvgInboundNumbers);
+    if (TStrIndexItem* users = userDIDs.FindItem(number); users && users->Count() > 0) {
+      const auto* u = static_cast<const TVelmUser*>(users->GetObject(0));
+      Fail(QStringLiteral("Duplicate DID found: Velm User \"%1\" already has DID %2").arg(u ? u->UniqueID : QString(), number),
+           row, -1, pvgInboundNumbers);
+    }
+    if (TStrIndexItem* services = sysDIDs.FindItem(number))
+      for (int k = 0; k < services->Count(); ++k) {
+        const auto* other = static_cast<const TVelmSystemService*>(services->GetObject(k));
+        if (other == s) continue;
+        Fail(QStringLiteral("System Service \"%1\" and Inbound DID record \"%2\" have duplicate DID %3")
+                 .arg(other ? other->PlanName : QStringLiteral("Unknown"), dids.GetItem(i)->description, number),
+             row, -1, pvgInboundNumbers);
+      }
+  }
+  // The group's own DID against the members' DIDs.
+  const QString own = DigitsOf(s->DID());
+  if (own.isEmpty()) return;
+  for (int i = 0; i < FAgentAssignments.Count(); ++i) {
+    const TAgentAssignment* a = FAgentAssignments.Assignments(i);
+    if (!a->Enabled || !a->User) continue;
+    if (DigitsOf(a->User->DID) == own)
+      Fail(QStringLiteral("Duplicate DID found: Velm User \"%1\" already has DID %2").arg(a->User->UniqueID, s->DID()), row, 3);
+  }
+}
+
+// The call groups against the services of other kinds (voice mail, auto attendant, ...).
+void TfrmACDConfig::CheckConflictsWithAA() {
+  const TVelmSystemServiceList* global = CentralLists().SystemServices;
+  if (!global) return;
+  for (int i = 0; i < global->Count(); ++i) {
+    const TVelmSystemService* other = global->SystemServices(i);
+    if (KDB_Acd::IsACDServiceKind(other->ServiceType)) continue;
+    const QString otherDID = StripPhone(other->DID());
+    for (int r = 0; r < RowCount(); ++r) {
+      const TVelmSystemService* s = RowService(r);
+      if (!s->Extension.isEmpty() && s->Extension.compare(other->Extension, Qt::CaseInsensitive) == 0)
+        Fail(QStringLiteral("%1 has duplicate Extension with service \"%2\"").arg(KindName(s), other->PlanName), r, 2);
+      if (!otherDID.isEmpty() && otherDID.compare(StripPhone(s->DID()), Qt::CaseInsensitive) == 0)
+        Fail(QStringLiteral("%1 has the same DID as %2 service").arg(KindName(s), other->PlanName), r, 3);
+      if (s->PlanName.compare(other->PlanName, Qt::CaseInsensitive) == 0)
+        Fail(QStringLiteral("%1 has the same Name as another system service").arg(KindName(s)), r, 1);
+    }
+  }
+}
+
+void TfrmACDConfig::CheckNumberAssoc(int row, TVelmSystemService* s, TACDGroup* g) {
+  const KDB_Acd::TInboundDIDList& dids = *g->inbound_DIDs;
+  for (int i = 0; i < dids.Count(); ++i) {
+    const KDB_Acd::TInboundDID* d = dids.GetItem(i);
+    if (d->extension.trimmed().isEmpty() && d->number.trimmed().isEmpty() && !s->IsAlien())
+      Fail(QStringLiteral("Inbound DID or Extension must be specified."), row, -1, pvgInboundNumbers);
+    if (d->description.trimmed().isEmpty())
+      Fail(QStringLiteral("Inbound DID description must be specified."), row, -1, pvgInboundNumbers);
+    for (int r = 0; r < RowCount(); ++r) {
+      const TVelmSystemService* rs = RowService(r);
+      if (rs->PlanName.compare(d->description, Qt::CaseInsensitive) == 0)
+        Fail(QStringLiteral("One of System Services has same name with Inbound DID \"%1\".").arg(d->description), row, -1,
+             pvgInboundNumbers);
+      const TACDGroup* rg = FACDConfig->GetACDGroupByServiceID(rs->PlanID);
+      if (!rg) continue;
+      for (int k = 0; k < rg->inbound_DIDs->Count(); ++k) {
+        const KDB_Acd::TInboundDID* e = rg->inbound_DIDs->GetItem(k);
+        if (e == d) continue;
+        if (e->description.compare(d->description, Qt::CaseInsensitive) == 0)
+          Fail(QStringLiteral("Duplicate Inbound DID description \"%1\".").arg(d->description), row, -1, pvgInboundNumbers);
+        if (!e->extension.trimmed().isEmpty() && e->extension.compare(d->extension, Qt::CaseInsensitive) == 0)
+          Fail(QStringLiteral("Duplicate Inbound DID extension \"%1\".").arg(d->extension), row, -1, pvgInboundNumbers);
+      }
+    }
+  }
+}
+
+// Conflicts between the services found by the edit-state model, reported after the group checks.
+bool TfrmACDConfig::CheckSystemServiceFields() {
+  if (ReopenConflictList()) return true;
+  for (int i = 0; i < SSConflictList->Count(); ++i) {
+    const TConflictContainer& c = SSConflictList->ConflictContainers(i);
+    auto* s = dynamic_cast<TVelmSystemService*>(c.ConflictObject);
+    if (!s || !KDB_Acd::IsACDServiceKind(s->ServiceType)) continue;
+    const int sub = c.ConflictDetails.SubType();
+    const TObjectConflictType level = c.ConflictDetails.ConfType();
+    if ((sub == 69 || sub == 76) && level != octError) continue;
+    const int row = RowOfService(s);
+    if (row >= 0) SelectRow(row);
+    int tag = 0;
+    if ((sub >= 0 && sub <= 2) || (sub >= 9 && sub <= 11) || (sub >= 66 && sub <= 68)) tag = 3;
+    else if ((sub >= 3 && sub <= 8) || (sub >= 81 && sub <= 83)) tag = -1;
+    else if (sub == 69 || sub == 70 || sub == 72 || sub == 76 || sub == 84) tag = 2;
+    else if (sub == 71 || sub == 73 || sub == 74 || sub == 80) tag = 1;
+    if (sub == 81 || sub == 82) pcGroupDetails->setCurrentWidget(pgGeneral);
+    else if (row >= 0 && tag >= 0) GroupGrid->setCurrentCell(row, ColumnOfTag(tag));
+    QString text = sub != 0 ? s->GetConflictSubTypeName(sub) : c.ConflictDetails.Details();
+    if (sub == 73) text += QStringLiteral(" : ") + c.ConflictDetails.Details();
+    if (sub == 69 && text.contains(QLatin1String("%1"))) text = text.arg(c.ConflictDetails.Details());
+    ShowErrorDlg(text);
+    return false;
+  }
+  return false;
+}

@@ -1,0 +1,922 @@
+// The "Operator and Call Groups" window against velmsim (127.0.0.215): groups of every kind created
+// with members, queue, announcements and failover, applied and read back by a second window; a
+// refused apply leaves system and window as they were; services go out as changes; the checks
+// before Apply.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <functional>
+#include <memory>
+
+#include "core/ServerRecords.h"
+#include "ACDConfig.h"
+#include "AACommon.h"
+#include "AAProjectManager.h"
+#include "frmEditMessageU.h"
+#include "CADConfig.h"
+#include "core/CADTemplates.h"
+#include "ACDDef.h"
+#include "QueueFrames.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/MessageDlg.h"
+#include "uilib/dbmgr/DMC_Exports.h"
+#include "IPC_AdminUI.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "sim/Sim_Demo.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Model.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QFont>
+
+using KDB_Acd::TACDGroup;
+using KDB_Acd::TCommonActionType;
+
+namespace {
+
+constexpr const char* kAcdPassword = "AcdConfig-Test-Pw1";
+
+class ACDConfigWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(215u);
+    o.admin_password = kAcdPassword;
+    o.system_type = 1;
+    o.seed_auto_attendant = true;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(sim_seed_demo(*system->sim).seeded);
+    InstallCentralLists();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.215"), QStringLiteral("admin"), QLatin1String(kAcdPassword)));
+    InitGlobalClasses();
+    LoadCentralLists();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+    system.reset();
+  }
+  // The system's services as stored now.
+  static std::unique_ptr<TVelmSystemServiceList> Stored() {
+    auto l = std::make_unique<TVelmSystemServiceList>();
+    l->Velm_GetSystemServiceList();
+    return l;
+  }
+  static int Find(TfrmACDConfig& w, const QString& name) {
+    for (int r = 0; r < w.RowCount(); ++r)
+      if (w.RowService(r)->PlanName == name) return r;
+    return -1;
+  }
+  static QString LastMessage() {
+    const QStringList m = SuppressedMessages();
+    return m.isEmpty() ? QString() : m.last();
+  }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+TEST_F(ACDConfigWindow, OpensWithTheSystemsCallGroupsAndNothingToApply) {
+  TfrmACDConfig w;
+  EXPECT_EQ(w.RowCount(), 3);
+  for (const char* name : {"Reception", "Sales", "Support"}) EXPECT_GE(Find(w, QLatin1String(name)), 0) << name;
+  EXPECT_FALSE(w.btApply->isEnabled());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+  ASSERT_NE(w.GetCurSysService(), nullptr);
+  ASSERT_NE(w.GetCurACDGroup(), nullptr);
+  EXPECT_EQ(w.pcGroupDetails->count(), 10);
+  // Every group shown has its record.
+  for (int r = 0; r < w.RowCount(); ++r)
+    EXPECT_NE(w.ACDConfig().GetACDGroupByServiceID(w.RowService(r)->PlanID), nullptr);
+}
+
+// One group of each kind: members, queue announcement and quit option, failover visibility.
+struct KindCase {
+  const char* type;
+  SystemServiceType kind;
+  const char* name;
+  const char* ext;
+};
+
+TEST_F(ACDConfigWindow, EachKindIsCreatedWithMembersQueueAndFailoverAndReadBack) {
+  const KindCase cases[] = {{"Operator", stOperator, "FrontDesk", "701"},
+                            {"ACD", stACD, "Billing", "702"},
+                            {"Hunt Group", stHuntGroup, "NightShift", "703"},
+                            {"ICC (Integrated Contact Center)", stAdvancedACD, "ContactCentre", "704"}};
+  {
+    TfrmACDConfig w;
+    for (const KindCase& c : cases) {
+      w.AddGroup();
+      const int row = w.GroupGrid->currentRow();
+      ASSERT_TRUE(w.RowService(row)->IdIsFake());
+      ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QLatin1String(c.type)));
+      ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QLatin1String(c.name)));
+      ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QLatin1String(c.ext)));
+      ASSERT_GE(w.NonMemberCount(), 2);
+      w.AssignMembers({0, 1});
+      ASSERT_EQ(w.MemberCount(), 2);
+      ASSERT_TRUE(w.SetMemberCell(1, 4, QStringLiteral("True")));  // supervisor
+      // Queue: the first while-in-queue message tells the position, quit on 5 to voice mail.
+      w.cbEnable[0]->setChecked(true);
+      w.edQueMsg[0]->setCurrentIndex(0);
+      w.quitQueOpt[0]->cbEnableOption->setChecked(true);
+      w.quitQueOpt[0]->UTC_SetKey(QStringLiteral("5"));
+      w.quitQueOpt[0]->actionFrame->UTC_SetAction(TCommonActionType::chaForwardToVM);
+      w.rbGroupGlobal->setChecked(true);
+      w.cbFailoverDelay->setCurrentIndex(w.cbFailoverDelay->findData(300));
+      w.edDescription->setPlainText(QStringLiteral("%1 group").arg(QLatin1String(c.name)));
+    }
+    ASSERT_TRUE(w.btApply->isEnabled()) << LastMessage().toStdString();
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_FALSE(w.btApply->isEnabled());
+    EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+  }
+  // A second window reads everything back from the system.
+  TfrmACDConfig second;
+  EXPECT_EQ(second.RowCount(), 7);
+  for (const KindCase& c : cases) {
+    const int row = Find(second, QLatin1String(c.name));
+    ASSERT_GE(row, 0) << c.name;
+    const TVelmSystemService* s = second.RowService(row);
+    EXPECT_FALSE(s->IdIsFake());
+    EXPECT_EQ(s->ServiceType, c.kind) << c.name;
+    EXPECT_EQ(s->Extension, QLatin1String(c.ext));
+    EXPECT_EQ(s->Visibility, gvGlobal);
+    EXPECT_EQ(s->FailoverTimeout, 300);
+    const TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(s->PlanID);
+    ASSERT_NE(g, nullptr) << c.name;
+    EXPECT_EQ(g->general->description, QStringLiteral("%1 group").arg(QLatin1String(c.name)));
+    EXPECT_TRUE(g->que->que_msgs->GetItem(0)->enable_msg);
+    EXPECT_EQ(g->que->que_msgs->GetItem(0)->message_, QStringLiteral("Position in queue"));
+    EXPECT_TRUE(g->que->que_quit_opts->GetItem(0)->enabled);
+    EXPECT_EQ(g->que->que_quit_opts->GetItem(0)->input, '5');
+    EXPECT_EQ(g->que->que_quit_opts->GetItem(0)->action->action, TCommonActionType::chaForwardToVM);
+    EXPECT_EQ(second.AgentAssignments().GetAgentsCountForGroup(s->PlanID), 2) << c.name;
+    EXPECT_EQ(second.AgentAssignments().GetSupervisorsCountForGroup(s->PlanID), 1) << c.name;
+  }
+}
+
+TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
+  const std::unique_ptr<TVelmSystemServiceList> before = Stored();
+  TfrmACDConfig w;
+  const int sales = Find(w, QStringLiteral("Sales"));
+  w.SelectRow(sales);
+  const int members = w.MemberCount();
+  ASSERT_GT(members, 0);
+  w.RemoveMembers({0});
+  w.AddGroup();
+  const int row = w.GroupGrid->currentRow();
+  ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Overflow")));
+  ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("790")));
+  w.AssignMembers({0});
+  // The data manager refuses the first, second, ... change or the commit of Apply, until the
+  // injection comes after the last of them.
+  Sim_Model& model = system->sim->model();
+  bool stored = false;
+  int refusals = 0;
+  for (int pass = 0; pass < 40 && !stored; ++pass) {
+    model.dm_fail_after.store(pass);
+    model.dm_fail_code.store(std::int32_t(UnknownDBError));
+    stored = w.Apply();
+    if (stored) break;
+    ++refusals;
+    // Nothing reached the system, and the window keeps every edit.
+    ASSERT_EQ(Stored()->Count(), before->Count()) << "pass " << pass;
+    EXPECT_TRUE(w.IsModified());
+    const int again = Find(w, QStringLiteral("Overflow"));
+    ASSERT_GE(again, 0);
+    EXPECT_TRUE(w.RowService(again)->IdIsFake());
+    w.SelectRow(again);
+    ASSERT_EQ(w.MemberCount(), 1);
+    EXPECT_TRUE(w.MemberRow(0)->IsNew);
+    EXPECT_TRUE(IsFakeDB_ID(w.MemberRow(0)->Service_ID));
+    EXPECT_EQ(w.DeletedAssignments().Count(), 1);
+    EXPECT_NE(w.ACDConfig().GetACDGroupByServiceID(w.RowService(again)->PlanID), nullptr);
+  }
+  model.dm_fail_code.store(0);
+  ASSERT_TRUE(stored) << LastMessage().toStdString();
+  EXPECT_GE(refusals, 4);  // removed member, services, new member, commit
+  const std::unique_ptr<TVelmSystemServiceList> after = Stored();
+  EXPECT_EQ(after->Count(), before->Count() + 1);
+  TfrmACDConfig check;
+  const int overflow = Find(check, QStringLiteral("Overflow"));
+  ASSERT_GE(overflow, 0);
+  check.SelectRow(overflow);
+  EXPECT_EQ(check.MemberCount(), 1);
+  check.SelectRow(Find(check, QStringLiteral("Sales")));
+  EXPECT_EQ(check.MemberCount(), members - 1);
+}
+
+TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeSurvivesApply) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Support")));
+  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("611")));
+  // Another administrator renames the operator group meanwhile (no notice reaches this window).
+  {
+    std::unique_ptr<TVelmSystemServiceList> other = Stored();
+    TVelmSystemService* reception = other->GetTypedServiceByName(QStringLiteral("Reception"), stOperator);
+    ASSERT_NE(reception, nullptr);
+    reception->PlanName = QStringLiteral("Lobby");
+    reception->SetStateModifiedIfNotNew();
+    std::vector<SystemService> records(size_t(other->Count()));
+    for (int i = 0; i < other->Count(); ++i) other->SystemServices(i)->InitStructure(records[size_t(i)]);
+    SystemServiceList list;
+    list.List.len = xrpc_uint32_t(records.size());
+    list.List.val = records.data();
+    SetSystemServiceList(list);
+    for (SystemService& r : records) TVelmSystemService::FreeStructure(r);
+  }
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  const std::unique_ptr<TVelmSystemServiceList> now = Stored();
+  EXPECT_NE(now->GetTypedServiceByName(QStringLiteral("Lobby"), stOperator), nullptr);
+  EXPECT_EQ(now->GetTypedServiceByName(QStringLiteral("Reception"), stOperator), nullptr);
+  const TVelmSystemService* support = now->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup);
+  ASSERT_NE(support, nullptr);
+  EXPECT_EQ(support->Extension, QStringLiteral("611"));
+}
+
+// Another administrator renames the operator group on the system; the notice names the service.
+struct OtherAdminRename {
+  std::unique_ptr<TVelmSystemServiceList> stored;
+  SystemService record{};
+  TAdminUINotification notice{};
+  OtherAdminRename() {
+    stored = std::make_unique<TVelmSystemServiceList>();
+    stored->Velm_GetSystemServiceList();
+    TVelmSystemService* reception = stored->GetTypedServiceByName(QStringLiteral("Reception"), stOperator);
+    reception->PlanName = QStringLiteral("Lobby");
+    std::vector<SystemService> records(size_t(stored->Count()));
+    for (int i = 0; i < stored->Count(); ++i) stored->SystemServices(i)->InitStructure(records[size_t(i)]);
+    SystemServiceList list;
+    list.List.len = xrpc_uint32_t(records.size());
+    list.List.val = records.data();
+    SetSystemServiceList(list);
+    for (SystemService& r : records) TVelmSystemService::FreeStructure(r);
+    reception->InitStructure(record);
+    notice.upd_SystemServices.List.len = 1;
+    notice.upd_SystemServices.List.val = &record;
+  }
+  ~OtherAdminRename() { TVelmSystemService::FreeStructure(record); }
+};
+
+TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAfterAWarningForMemberEdits) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.AssignMembers({0});
+  ASSERT_TRUE(w.HasMemberEdits());
+  w.SelectRow(Find(w, QStringLiteral("Support")));
+  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("612")));
+  const int before = int(SuppressedMessages().size());
+  OtherAdminRename other;
+  w.DispatchExternalChanges(&other.notice);
+  const QStringList shown = SuppressedMessages().mid(before);
+  ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(shown[0].contains(QStringLiteral("Unsaved member changes")));
+  EXPECT_EQ(shown[1], QStringLiteral("External changes of ACD services detected."));
+  EXPECT_GE(Find(w, QStringLiteral("Lobby")), 0);
+  EXPECT_EQ(Find(w, QStringLiteral("Reception")), -1);
+  EXPECT_FALSE(w.HasMemberEdits());
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Support"));
+  EXPECT_EQ(w.GetCurSysService()->Extension, QStringLiteral("612"));
+  // The merged edits still go through, and the other administrator's name stays.
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  const std::unique_ptr<TVelmSystemServiceList> now = Stored();
+  EXPECT_NE(now->GetTypedServiceByName(QStringLiteral("Lobby"), stOperator), nullptr);
+  EXPECT_EQ(now->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup)->Extension, QStringLiteral("612"));
+}
+
+TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeReloadsSilentlyWithoutEdits) {
+  TfrmACDConfig w;
+  const int before = int(SuppressedMessages().size());
+  OtherAdminRename other;
+  w.DispatchExternalChanges(&other.notice);
+  EXPECT_EQ(int(SuppressedMessages().size()), before);
+  EXPECT_GE(Find(w, QStringLiteral("Lobby")), 0);
+  EXPECT_FALSE(w.IsModified());
+}
+
+TEST_F(ACDConfigWindow, AnnouncementReferencesFollowTheirKinds) {
+  TfrmACDConfig w;
+  QString field = QStringLiteral("*SYSAA*welcome.wav");
+  w.UpdateMsgField(field, QStringLiteral("greeting.wav"));
+  EXPECT_EQ(field, QStringLiteral("*SYSAA*greeting.wav"));
+  w.UpdateMsgField(field, QStringLiteral("Position in queue"));
+  EXPECT_EQ(field, QStringLiteral("Position in queue"));
+  w.UpdateMsgField(field, QStringLiteral("hold.wav"));
+  EXPECT_EQ(field, QStringLiteral("*ACD*hold.wav"));
+  w.UpdateMsgField(field, QStringLiteral("  "));
+  EXPECT_TRUE(field.isEmpty());
+  EXPECT_EQ(TfrmACDConfig::GetFileNameFromACDFileName(QStringLiteral("*ACD*hold.wav")), QStringLiteral("hold.wav"));
+  EXPECT_EQ(w.GetMsgItemByName(QStringLiteral("*SYSAA*welcome.wav"))->MsgType, msgSystem);
+  EXPECT_EQ(w.GetMsgItemByName(QString())->MsgType, msgUndefined);
+  // Choosing the spoken position in a while-in-queue list stores exactly its name.
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.edQueMsg[2]->setCurrentIndex(0);
+  EXPECT_EQ(w.GetCurACDGroup()->que->que_msgs->GetItem(2)->message_, QStringLiteral("Position in queue"));
+}
+
+TEST_F(ACDConfigWindow, AQueuePromptIsChosenFromTheSystemsPromptStore) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  QStringList offered;
+  w.OnShowPromptDialog = [&](TfrmEditMessage& dialog) {
+    for (int i = 0; i < dialog.cbMessage->count(); ++i) offered << dialog.cbMessage->itemText(i);
+    dialog.cbMessage->setCurrentIndex(dialog.cbMessage->findText(QStringLiteral("hold_music.wav")));
+    return 1;
+  };
+  w.btPhrase[3]->click();
+  EXPECT_TRUE(offered.contains(QStringLiteral("hold_music.wav"))) << offered.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(offered.contains(QStringLiteral("agents_busy.wav")));
+  EXPECT_EQ(w.GetCurACDGroup()->que->que_msgs->GetItem(3)->message_, QStringLiteral("*ACD*hold_music.wav"));
+  EXPECT_EQ(w.edQueMsg[3]->currentText(), QStringLiteral("hold_music.wav"));
+  EXPECT_TRUE(w.IsModified());
+  // Local copies of prompts go to the window's own folder, not the auto-attendant's.
+  EXPECT_FALSE(w.PromptFolder().isEmpty());
+  EXPECT_FALSE(w.PromptFolder().startsWith(GetLocalProjectDir()));
+}
+
+TEST_F(ACDConfigWindow, PromptFilesInUseAreGuardedAndFollowedOnRename) {
+  // Sales plays Hold.wav while in queue, Support on leaving the queue; both stored.
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    w.GetCurACDGroup()->que->que_msgs->GetItem(1)->message_ = QStringLiteral("*ACD*Hold.wav");
+    w.SelectRow(Find(w, QStringLiteral("Support")));
+    w.GetCurACDGroup()->que->leaving_que_phrase = QStringLiteral("*ACD*hold.wav");
+    w.UpdateControls();
+    w.SetIsModified(true);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig w;
+  TMsgItem hold;
+  hold.MsgType = msgLocalFile;
+  hold.Path = QStringLiteral("HOLD.wav");
+  hold.NewPath = QStringLiteral("hold2.wav");
+  w.MsgList().AddMsg(hold);
+  TMsgItem other;
+  other.Path = QStringLiteral("other.wav");
+  w.MsgList().AddMsg(other);
+  EXPECT_EQ(w.WavDeleteRequest(1), 1);
+  EXPECT_EQ(w.WavDeleteRequest(0), 0);
+  EXPECT_EQ(LastMessage().toStdString(), "This file is used in \"While in Queue\" message and can not be deleted!");
+  // A rename rewrites every reference, case ignored, here and on the system.
+  EXPECT_EQ(w.WavRenameRequest(0), 1);
+  auto check = [](TfrmACDConfig& x) {
+    const TACDGroup* sales = x.ACDConfig().GetACDGroupByServiceID(x.RowService(Find(x, QStringLiteral("Sales")))->PlanID);
+    const TACDGroup* support = x.ACDConfig().GetACDGroupByServiceID(x.RowService(Find(x, QStringLiteral("Support")))->PlanID);
+    EXPECT_EQ(sales->que->que_msgs->GetItem(1)->message_, QStringLiteral("*ACD*hold2.wav"));
+    EXPECT_EQ(support->que->leaving_que_phrase, QStringLiteral("*ACD*hold2.wav"));
+  };
+  check(w);
+  TfrmACDConfig second;
+  check(second);
+}
+
+TEST_F(ACDConfigWindow, VisibilityFailoverAndCallbackRules) {
+  TfrmACDConfig w;
+  w.resize(1256, 660);
+  w.show();
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.rbGroupLocal->setChecked(true);
+  EXPECT_TRUE(w.velmdvdRedundancy->isHidden());
+  w.rbGroupGlobal->setChecked(true);
+  EXPECT_FALSE(w.velmdvdRedundancy->isHidden());
+  // Network visibility with a callback prompt warns on both pages.
+  w.cbPromptCallback->setChecked(true);
+  EXPECT_FALSE(w.pnlGeneralTabWarning->isHidden());
+  EXPECT_FALSE(w.pnlVelmGroupTabWarning->isHidden());
+  EXPECT_TRUE(w.pnlGeneralTabWarning->text().contains(QStringLiteral("Prompt for Callback Number")));
+  w.cbPromptCallback->setChecked(false);
+  EXPECT_TRUE(w.pnlGeneralTabWarning->isHidden());
+  // A system outside a network group offers only the default failover node, whose delay is fixed.
+  EXPECT_GE(w.cbFailoverVelmnode->count(), 1);
+  EXPECT_FALSE(w.cbFailoverDelay->isEnabled());
+  if (w.cbFailoverVelmnode->count() >= 2) {
+    // "None" as failover node: no delay.
+    w.GetCurSysService()->FailoverTimeout = 300;
+    w.cbFailoverVelmnode->setCurrentIndex(1);
+    EXPECT_EQ(w.GetCurSysService()->FailoverTimeout, 0);
+    EXPECT_FALSE(w.cbFailoverDelay->isEnabled());
+  }
+  // The callback key, timeout and auto-attendant number follow "When caller presses".
+  w.cbEnableCallback->setChecked(false);
+  EXPECT_FALSE(w.cbCallbackKey->isEnabled());
+  w.cbEnableCallback->setChecked(true);
+  EXPECT_TRUE(w.cbCallbackKey->isEnabled());
+  EXPECT_TRUE(w.edAANumber->isEnabled());
+  w.hide();
+}
+
+TEST_F(ACDConfigWindow, TheMirroringFlagComesFromAndGoesToTheGroupsVoiceMailSettings) {
+  {
+    VmSettings vm{};
+    QByteArray name("Sales");
+    vm.Name = name.data();
+    vm.boxSettingsId = Rec(DB_ID{0, 0});
+    vm.userProfileID = Rec(DB_ID{0, -1});
+    vm.Mirroring = true;
+    DMC_AdminSetVmSettings(&vm);
+  }
+  ASSERT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Sales")), std::optional<bool>(true));
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    EXPECT_TRUE(w.cbMirror->isChecked());
+    w.cbMirror->setChecked(false);
+    w.SetIsModified(true);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Sales")), std::optional<bool>(false));
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Support")), std::nullopt);
+}
+
+TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
+  auto applyIn = [&](const std::function<void(TfrmACDConfig&)>& edit) {
+    TfrmACDConfig w;
+    edit(w);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  };
+  applyIn([](TfrmACDConfig& w) {
+    w.AddGroup();
+    const int r = w.GroupGrid->currentRow();
+    w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Mirrored"));
+    w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("750"));
+  });
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Mirrored")), std::optional<bool>(true));
+  applyIn([](TfrmACDConfig& w) {
+    w.SelectRow(Find(w, QStringLiteral("Mirrored")));
+    w.cbMirror->setChecked(false);
+    w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColName, QStringLiteral("Renamed"));
+  });
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Mirrored")), std::nullopt);
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Renamed")), std::optional<bool>(false));
+  applyIn([](TfrmACDConfig& w) {
+    w.SelectRow(Find(w, QStringLiteral("Renamed")));
+    w.DeleteGroup();
+  });
+  EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Renamed")), std::nullopt);
+}
+
+// Checks before Apply: the message, nothing sent, the window still modified.
+struct CheckCase {
+  const char* what;
+  void (*edit)(TfrmACDConfig&);
+  const char* message;
+};
+
+TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
+  const CheckCase cases[] = {
+      {"empty name", [](TfrmACDConfig& w) { w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("720")); },
+       "Please, specify name for Operator."},
+      {"reserved name",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ACD"));
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("voice.mail.box"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+       },
+       "Name \"voice.mail.box\" is reserved.\r\nPlease, change name for ACD."},
+      {"empty extension",
+       [](TfrmACDConfig& w) { w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColName, QStringLiteral("Desk")); },
+       "Please, specify extension."},
+      {"duplicate quit digits",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         for (int i = 0; i < 2; ++i) {
+           w.quitQueOpt[i]->cbEnableOption->setChecked(true);
+           w.quitQueOpt[i]->UTC_SetKey(QStringLiteral("3"));
+           w.quitQueOpt[i]->actionFrame->UTC_SetAction(TCommonActionType::chaForwardToVM);
+         }
+       },
+       "Duplicate digit defined in \"Quit queue options\""},
+      {"enabled message without a file",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.cbOnLeavingQue->setChecked(true);
+       },
+       "Empty wav file name for \"Custom phrase\""},
+      {"drop time below 5 seconds",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.velmseDropAgent->setValue(4);
+       },
+       "\"Drop agent assignment after\" field can not be less than 5 sec."},
+      {"forward to itself",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.busyActionFrame->UTC_SetAction(TCommonActionType::chaForwardTo);
+         w.busyActionFrame->edExt->setText(QStringLiteral("720"));
+       },
+       "ACD group can not forward to itself."},
+      {"same name as another group's inbound DID",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.AddAssociation();
+         w.pvgInboundNumbers->item(0, 1)->setText(QStringLiteral("721"));
+         w.pvgInboundNumbers->item(0, 2)->setText(QStringLiteral("Sales"));
+       },
+       "One of System Services has same name with Inbound DID \"Sales\"."},
+      {"inbound extension of another service",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.AddAssociation();
+         w.SetAssociationCell(0, 1, QStringLiteral("600"));
+         w.SetAssociationCell(0, 2, QStringLiteral("Deskline"));
+       },
+       "Duplicate extension found: System Service \"Sales\" already has extension 600"},
+      {"CAD name outside the templates",
+       [](TfrmACDConfig& w) {
+         const int r = w.GroupGrid->currentRow();
+         w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
+         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
+         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+         w.GetCurACDGroup()->call_handling->calls_memory->CAD = QStringLiteral("Account");
+         w.UpdateControls();
+       },
+       "\"Account\" from CAD field is not in templates."},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = Stored()->Count();
+    TfrmACDConfig w;
+    w.AddGroup();
+    c.edit(w);
+    EXPECT_FALSE(w.Apply());
+    EXPECT_EQ(LastMessage().toStdString(), std::string(c.message));
+    EXPECT_TRUE(w.IsModified());
+    EXPECT_EQ(Stored()->Count(), before);
+  }
+}
+
+TEST_F(ACDConfigWindow, MembersComeAndGoWithoutNeedlessDeletes) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  ASSERT_GT(w.MemberCount(), 0);
+  const DB_ID user = w.MemberRow(0)->User_ID;
+  const int members = w.MemberCount();
+  // A stored member removed and added again is one changed assignment, not a deletion.
+  w.RemoveMembers({0});
+  EXPECT_EQ(w.DeletedAssignments().Count(), 1);
+  int back = -1;
+  for (int r = 0; r < w.NonMemberCount(); ++r)
+    if (w.NonMemberRow(r)->UserId.dbID == user.dbID) back = r;
+  ASSERT_GE(back, 0);
+  w.AssignMembers({back});
+  EXPECT_EQ(w.DeletedAssignments().Count(), 0);
+  EXPECT_EQ(w.MemberCount(), members);
+  const TAgentAssignment* a = w.AgentAssignments().GetAssignmentByServiceAndUserID(user, w.GetCurSysService()->PlanID);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->IsModified);
+  EXPECT_FALSE(a->IsNew);
+  // A member added here and removed again leaves no trace.
+  w.AssignMembers({0});
+  EXPECT_EQ(w.MemberCount(), members + 1);
+  int added = -1;
+  for (int r = 0; r < w.MemberCount(); ++r)
+    if (w.MemberRow(r)->IsNew) added = r;
+  ASSERT_GE(added, 0);
+  w.RemoveMembers({added});
+  EXPECT_EQ(w.DeletedAssignments().Count(), 0);
+  // Priorities outside 1..4 are refused.
+  EXPECT_FALSE(w.SetMemberCell(0, 2, QStringLiteral("5")));
+  EXPECT_EQ(LastMessage().toStdString(), "Priority value must be within 1-4 range.");
+  EXPECT_TRUE(w.SetMemberCell(0, 2, QStringLiteral("3")));
+  // A new supervisor records on demand and sees every recording.
+  ASSERT_TRUE(w.SetMemberCell(0, 4, QStringLiteral("True")));
+  EXPECT_EQ(int(w.MemberRow(w.MemberCount() - 1)->CallRecordMode) + int(w.MemberRow(0)->CallRecordMode) >= 2, true);
+}
+
+TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  ASSERT_GE(w.RecordingRowCount(), 2);
+  ASSERT_FALSE(w.MemberRow(0)->IsSupervisor);
+  // An agent: recording on demand and access can be set; names compare exactly.
+  EXPECT_TRUE(w.SetRecordingCell(0, 1, QStringLiteral("True")));
+  EXPECT_EQ(int(w.MemberRow(0)->CallRecordMode), 2);
+  EXPECT_FALSE(w.SetRecordingCell(0, 2, QStringLiteral("view own")));
+  EXPECT_TRUE(w.SetRecordingCell(0, 2, QStringLiteral("View own")));
+  EXPECT_EQ(w.CallRecordingGrid->item(0, 2)->text(), QStringLiteral("View own"));
+  EXPECT_TRUE(w.MemberRow(0)->IsModified);
+  // "View all" can no longer be changed there.
+  EXPECT_TRUE(w.SetRecordingCell(0, 2, QStringLiteral("View all")));
+  EXPECT_TRUE(w.IsRecordingCellReadOnly(0, 2));
+  EXPECT_FALSE(w.SetRecordingCell(0, 2, QStringLiteral("No access")));
+  // A supervisor records on demand and cannot lose it here.
+  ASSERT_TRUE(w.SetMemberCell(1, 4, QStringLiteral("True")));
+  int supervisor = -1;
+  for (int r = 0; r < w.RecordingRowCount(); ++r)
+    if (w.MemberRow(r)->IsSupervisor) supervisor = r;
+  ASSERT_GE(supervisor, 0);
+  EXPECT_TRUE(w.IsRecordingCellReadOnly(supervisor, 1));
+  EXPECT_FALSE(w.SetRecordingCell(supervisor, 1, QStringLiteral("False")));
+  EXPECT_EQ(int(w.MemberRow(supervisor)->CallRecordMode), 2);
+}
+
+TEST_F(ACDConfigWindow, InboundNumberDescriptionsKeepOnlyTheirCharacterSet) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Support")));
+  w.AddAssociation();
+  const int row = w.pvgInboundNumbers->rowCount() - 1;
+  ASSERT_TRUE(w.SetAssociationCell(row, 2, QStringLiteral("Night/line 2")));
+  EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QStringLiteral("Nightline2"));
+  ASSERT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
+  EXPECT_TRUE(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->moh_playlist.isEmpty());
+  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
+  EXPECT_TRUE(w.IsModified());
+}
+
+TEST_F(ACDConfigWindow, RoundedDurationsAreStoredOnlyWhenTheirSpinChanged) {
+  // An ICC group whose memory time is 5399 s (shown as 1 hour).
+  {
+    TfrmACDConfig w;
+    w.AddGroup();
+    const int r = w.GroupGrid->currentRow();
+    w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
+    w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Callers"));
+    w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("730"));
+    w.GetCurACDGroup()->call_handling->calls_memory->MemoryTimeout = 5399;
+    w.GetCurACDGroup()->call_handling->calls_memory->EarlyBypassTimeout = 150;
+    w.UpdateControls();
+    EXPECT_EQ(w.spMaxTimeout->value(), 1);
+    EXPECT_EQ(w.spRepeatTime->value(), 2);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Callers")));
+  EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->MemoryTimeout, 5399u);
+  EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->EarlyBypassTimeout, 150u);
+  w.spMaxTimeout->setValue(2);
+  w.SaveTabs(w.GetCurSysService());
+  EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->MemoryTimeout, 7200u);
+  EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->EarlyBypassTimeout, 150u);
+}
+
+TEST_F(ACDConfigWindow, DeletingAGroupDropsItsRecordAndMembersOnApply) {
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Support")));
+  const DB_ID id = w.GetCurSysService()->PlanID;
+  w.DeleteGroup();
+  EXPECT_EQ(Find(w, QStringLiteral("Support")), -1);
+  ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  EXPECT_EQ(Stored()->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup), nullptr);
+  TfrmACDConfig second;
+  EXPECT_EQ(second.ACDConfig().GetACDGroupByServiceID(id), nullptr);
+  EXPECT_EQ(second.AgentAssignments().GetAgentsCountForGroup(id), 0);
+}
+
+TEST_F(ACDConfigWindow, CancelReadsEverythingAgain) {
+  TfrmACDConfig w;
+  w.AddGroup();
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+  w.Cancel();
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(w.RowCount(), 3);
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+}
+
+// The fixed style and font of the pictures.
+void UsePictureLook() {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}
+
+// Every tab of the window at a fixed size and font, on the demonstration's ACD group.
+TEST_F(ACDConfigWindow, Pictures) {
+  UsePictureLook();
+  TfrmACDConfig w;
+  w.resize(1256, 660);
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColChat, QStringLiteral("True")));
+  w.show();
+  const char* const names[] = {"general", "members", "member-settings", "call-handling", "number-associations",
+                               "queue-configuration", "call-recording", "velmnetwork", "web-chat", "returning-customers"};
+  for (int i = 0; i < w.pcGroupDetails->count(); ++i) {
+    if (!w.pcGroupDetails->isTabVisible(i)) continue;
+    w.pcGroupDetails->setCurrentIndex(i);
+    screenpicture::Settle(100);
+    screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR),
+                           QStringLiteral("operator-and-call-groups-%1").arg(QLatin1String(names[i])));
+  }
+  w.close();
+}
+
+}  // namespace
+
+// ---- "Call Attached Data" ----------------------------------------------------------------------
+
+namespace {
+
+// Answers the window's name questions from a queue; an empty queue cancels.
+struct NameAnswers {
+  QStringList answers;
+  QStringList prompts;
+  void attach(TfrmCADConfig& w) {
+    w.OnInputName = [this](const QString& prompt, QString& value) {
+      prompts << prompt + QLatin1Char('|') + value;
+      if (answers.isEmpty()) return false;
+      value = answers.takeFirst();
+      return true;
+    };
+  }
+};
+
+using CADConfigWindow = ACDConfigWindow;
+
+TEST_F(CADConfigWindow, ListsAndTemplatesAreCreatedStoredAndReadBack) {
+  {
+    TfrmCADConfig w;
+    NameAnswers names;
+    names.attach(w);
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    names.answers = {QStringLiteral("Dispositions")};
+    w.AddCodeList();
+    ASSERT_NE(w.ShownCodeList(), nullptr);
+    w.AddCode();
+    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Sold")));
+    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_DESCR, QStringLiteral("Order taken")));
+    w.AddCode();
+    ASSERT_TRUE(w.SetCodeCell(1, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Later")));
+    names.answers = {QStringLiteral("Sales call")};
+    w.AddTemplate();
+    ASSERT_NE(w.ShownTemplate(), nullptr);
+    EXPECT_EQ(w.edTitle->text(), QStringLiteral("Sales call"));
+    w.AddField();
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Outcome")));
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Dispositions")));
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIElDS_DEFAULT, QStringLiteral("Sold")));
+    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
+    ASSERT_TRUE(w.btnApply->isEnabled()) << LastMessage().toStdString();
+    EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    EXPECT_FALSE(w.SomethingChanged());
+    EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  }
+  TfrmCADConfig back;
+  ASSERT_EQ(back.CodeLists().VisibleItemCount(), 1);
+  back.SelectCodeList(0);
+  ASSERT_EQ(back.ShownCodeList()->Count(), 2);
+  EXPECT_EQ(back.ShownCodeList()->Items(0)->Code(), QStringLiteral("Sold"));
+  EXPECT_EQ(back.ShownCodeList()->Items(0)->Description(), QStringLiteral("Order taken"));
+  ASSERT_EQ(back.Templates().VisibleItemCount(), 1);
+  back.SelectTemplate(0);
+  ASSERT_EQ(back.ShownTemplate()->Count(), 1);
+  const TCADTemplateField* f = back.ShownTemplate()->Items(0);
+  EXPECT_EQ(f->Name(), QStringLiteral("Outcome"));
+  EXPECT_EQ(f->FieldType(), CAD_FTYPE_CUSTOM_CODE_LIST);
+  EXPECT_EQ(f->CustomCodeList(), back.ShownCodeList());
+  EXPECT_EQ(f->DefaultValue(), QStringLiteral("Sold"));
+  EXPECT_TRUE(f->IsMandatory());
+  EXPECT_EQ(back.pvgFields->item(0, TfrmCADConfig::TAG_FIELDS_TYPE)->text(), QStringLiteral("List: Dispositions"));
+}
+
+TEST_F(CADConfigWindow, ReferencesAndNamesAreGuarded) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  // Empty and duplicate names are asked again.
+  names.answers = {QStringLiteral("  "), QStringLiteral("Reasons")};
+  w.AddCodeList();
+  EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name cannot be empty.")));
+  names.answers = {QStringLiteral("Reasons"), QStringLiteral("Topics")};
+  w.AddCodeList();
+  EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name \"Reasons\" already exists. Try another one.")));
+  EXPECT_EQ(w.CodeLists().VisibleItemCount(), 2);
+  w.AddCode();
+  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
+  names.answers = {QStringLiteral("Survey")};
+  w.AddTemplate();
+  w.AddField();
+  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Topic"));
+  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Topics")));
+  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIElDS_DEFAULT, QStringLiteral("Price")));
+  // The list and its default code are in use.
+  w.SelectCodeList(w.CodeLists().VisibleIndexOf(w.ShownTemplate()->Items(0)->CustomCodeList()));
+  w.RemoveCodeList();
+  EXPECT_EQ(LastMessage().toStdString(), "Custom Code List \"Topics\" is used in Template \"Survey\"");
+  w.RemoveCode();
+  EXPECT_EQ(LastMessage().toStdString(), "Code \"Price\" is used as Default Value in Template \"Survey\"");
+  EXPECT_EQ(w.ShownCodeList()->Count(), 1);
+  // Renaming the code renames the default that names it.
+  ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Cost")));
+  EXPECT_EQ(w.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Cost"));
+  // Mandatory and read-only exclude each other; a text field is never stored in CDR.
+  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
+  EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_READONLY, QStringLiteral("True")));
+  EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsReadOnly());
+  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Text")));
+  EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_CDR, QStringLiteral("True")));
+  EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsCDR());
+  // A cancelled name question adds nothing.
+  names.answers.clear();
+  w.AddTemplate();
+  EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
+}
+
+TEST_F(CADConfigWindow, CodesAreImportedFromASpreadsheetFileAndExportedAgain) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Imported")};
+  w.AddCodeList();
+  w.AddCode();
+  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
+  // A file that is gone is refused and the list keeps its codes.
+  EXPECT_FALSE(w.ImportCodes(QStringLiteral(VELM_CALLGROUPS_FIXTURES) + QStringLiteral("/gone.csv"), QLatin1Char(',')));
+  ASSERT_EQ(w.ShownCodeList()->Count(), 1);
+  EXPECT_EQ(w.ShownCodeList()->Items(0)->Code(), QStringLiteral("Old"));
+  ASSERT_TRUE(w.ImportCodes(QStringLiteral(VELM_CALLGROUPS_FIXTURES) + QStringLiteral("/codes-gnumeric-comma.csv"), QLatin1Char(',')));
+  ASSERT_GT(w.ShownCodeList()->Count(), 2);
+  const TCADCodeItem* quoted = w.ShownCodeList()->FindByCode(QStringLiteral("B02"));
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_EQ(quoted->Description(), QStringLiteral("Comma, inside"));
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("out.csv"));
+  ASSERT_TRUE(w.ExportCodes(out));
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains("B02,\"Comma, inside\""));
+}
+
+TEST_F(CADConfigWindow, ARefusedApplyStoresNothing) {
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Refused")};
+  w.AddCodeList();
+  system->sim->model().dm_fail_after.store(0);
+  system->sim->model().dm_fail_code.store(std::int32_t(UnknownDBError));
+  EXPECT_FALSE(w.Apply());
+  system->sim->model().dm_fail_code.store(0);
+  TCADCodeLists stored;
+  stored.Velm_GetCustomCodeLists();
+  EXPECT_EQ(stored.Count(), 0);
+}
+
+TEST_F(CADConfigWindow, Picture) {
+  UsePictureLook();
+  TfrmCADConfig w;
+  NameAnswers names;
+  names.attach(w);
+  names.answers = {QStringLiteral("Dispositions"), QStringLiteral("Sales call")};
+  w.AddCodeList();
+  const char* const codes[][2] = {{"Sold", "Order taken"}, {"Later", "Call back later"}, {"No", "Not interested"}};
+  for (int i = 0; i < 3; ++i) {
+    w.AddCode();
+    w.SetCodeCell(i, TfrmCADConfig::TAG_CODE_VALUE, QLatin1String(codes[i][0]));
+    w.SetCodeCell(i, TfrmCADConfig::TAG_CODE_DESCR, QLatin1String(codes[i][1]));
+  }
+  w.AddTemplate();
+  w.AddField();
+  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Outcome"));
+  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Dispositions"));
+  w.AddField();
+  w.SetFieldCell(1, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Account"));
+  w.SetFieldCell(1, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Numeric"));
+  w.resize(900, 560);
+  w.show();
+  for (int page = 0; page < 2; ++page) {
+    w.pcCAD->setCurrentIndex(page);
+    screenpicture::Settle(100);
+    screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR),
+                           page == 0 ? QStringLiteral("call-attached-data-templates") : QStringLiteral("call-attached-data-lists"));
+  }
+  w.hide();
+}
+
+}  // namespace
