@@ -7,6 +7,8 @@ void RegisterSIPandRTP();
 void RegisterCodecProfiles();
 void RegisterSystemTime();
 void RegisterSystemClock();
+void RegisterTimeZoneDialog();
+void RegisterSystemSettings();
 
 void RegisterSettingsForms() {
   static bool done = false;
@@ -18,6 +20,8 @@ void RegisterSettingsForms() {
   RegisterCodecProfiles();
   RegisterSystemTime();
   RegisterSystemClock();
+  RegisterTimeZoneDialog();
+  RegisterSystemSettings();
 }
 
 namespace {

@@ -1,0 +1,996 @@
+#include "SystemSettings.h"
+
+#include "CDRSettings.h"
+#include "CountriesUtils.h"
+#include "ExtPorts.h"
+#include "FrameCSSContactInfo.h"
+#include "MinorClasses.h"
+#include "SystemSettingsChecks.h"
+#include "TimeZoneDialog.h"
+
+#include "common/IPDomainUtils.h"
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/CentralServices.h"
+#include "core/DBMgrConnection.h"
+#include "core/DeviceProfileSweeps.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/ModelFeatures.h"
+#include "core/SystemController.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "grid/DrawGrids.h"
+#include "grid/SmallDialogs.h"
+#include "grid/VelmIPAddress.h"
+#include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalCircuits.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "qtvcl/StringList.h"
+#include "utc/UTCWrapper.h"
+
+#include "IPC_IpDefaults.h"
+#include "IPC_SC_Time.h"
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/sysmgmt/SYS_Exports.h"
+#undef SC_IsConsolePort
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+using namespace KDB_Settings;
+
+namespace {
+
+constexpr int kRightSysSettings = 23;  // artSystemSettings
+constexpr int kRightSysCMDevices = 7;  // artCMDevices
+constexpr std::uint32_t kMsgCountryChanged = 2341;
+constexpr std::uint32_t kMsgLanguageInstalled = 2335;
+constexpr std::uint32_t kPortMessages[] = {2351, 2367, 2368, 2369, 2370};
+constexpr const char* kInternalChoices[] = {"172.16.0.1", "192.168.0.1", "10.0.0.1"};
+
+template <class T>
+T* SysNamed(T* w, const char* name) {
+  w->setObjectName(QLatin1String(name));
+  return w;
+}
+
+QLineEdit* SysEdit(QWidget* parent, const char* name, int maxLength) {
+  auto* e = SysNamed(new QLineEdit(parent), name);
+  e->setMaxLength(maxLength);
+  return e;
+}
+
+VelmGrid::TCustomVelmIPAddress* SysIP(QWidget* parent, const char* name) {
+  auto* e = SysNamed(new VelmGrid::TCustomVelmIPAddress(parent), name);
+  e->SetNullAsEmpty(false);
+  return e;
+}
+
+struct SysCursor {
+  SysCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~SysCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
+    : TBaseWizardForm(owner),
+      TimeZones(std::make_unique<TVelmTimeZoneList>()),
+      CountryList(std::make_unique<TVelmCountryList>()) {
+  setObjectName(QStringLiteral("frmSystemSettings"));
+  setWindowFlag(Qt::Window);
+  auto* content = new QSplitter(this);
+  lbPages = SysNamed(new QListWidget(content), "lbPages");
+  PageSettings = SysNamed(new QTabWidget(content), "PageSettings");
+  PageSettings->tabBar()->hide();
+  content->setStretchFactor(1, 1);
+  content->setSizes({150, 560});
+
+  // Company
+  tshCompany = SysNamed(new QWidget, "tshCompany");
+  auto* cv = new QVBoxLayout(tshCompany);
+  auto* company = new QGroupBox(QStringLiteral("Company Settings"), tshCompany);
+  auto* cf = new QFormLayout(company);
+  edCompanyName = SysEdit(company, "edCompanyName", 256);
+  cf->addRow(QStringLiteral("Company Name"), edCompanyName);
+  edDefaultDomain = SysEdit(company, "edDefaultDomain", 127);
+  cf->addRow(QStringLiteral("Default domain"), edDefaultDomain);
+  cbCountry = SysNamed(new QComboBox(company), "cbCountry");
+  cbCountry->setEditable(true);
+  cbCountry->setInsertPolicy(QComboBox::NoInsert);
+  cbCountry->lineEdit()->setMaxLength(124);
+  cf->addRow(QStringLiteral("Country or region"), cbCountry);
+  auto* state = new QHBoxLayout;
+  edState = SysEdit(company, "edState", 124);
+  cbStates = SysNamed(new QComboBox(company), "cbStates");
+  cbStates->hide();
+  lblProvince = new QLabel(QStringLiteral("or province"), company);
+  state->addWidget(edState, 1);
+  state->addWidget(cbStates, 1);
+  auto* stateLabel = new QWidget(company);
+  auto* sl = new QVBoxLayout(stateLabel);
+  sl->setContentsMargins(0, 0, 0, 0);
+  sl->setSpacing(0);
+  sl->addWidget(new QLabel(QStringLiteral("State "), stateLabel));
+  sl->addWidget(lblProvince);
+  cf->addRow(stateLabel, state);
+  edCity = SysEdit(company, "edCity", 124);
+  cf->addRow(QStringLiteral("City or town"), edCity);
+  cbLanguage = SysNamed(new QComboBox(company), "cbLanguage");
+  cf->addRow(QStringLiteral("Language"), cbLanguage);
+  cbDefaultCodec = SysNamed(new QComboBox(company), "cbDefaultCodec");
+  cbDefaultCodec->addItems({QStringLiteral("U-law"), QStringLiteral("A-law")});
+  cbDefaultCodec->hide();
+  cbCallTones = SysNamed(new QComboBox(company), "cbCallTones");
+  cf->addRow(QStringLiteral("Call progress tones"), cbCallTones);
+  edCountryCode = SysEdit(company, "edCountryCode", 4);
+  edCountryCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edCountryCode));
+  cf->addRow(QStringLiteral("Country code"), edCountryCode);
+  edMainPhoneNumber = SysEdit(company, "edMainPhoneNumber", 32);
+  cf->addRow(QStringLiteral("Main phone number"), edMainPhoneNumber);
+  edDefaultLocation = SysEdit(company, "edDefaultLocation", 32);
+  cf->addRow(QStringLiteral("Name for this location "), edDefaultLocation);
+  auto* tz = new QHBoxLayout;
+  edDefaultTimeZone = SysNamed(new QLineEdit(company), "edDefaultTimeZone");
+  edDefaultTimeZone->setReadOnly(true);
+  btnTimeZone = SysNamed(new QPushButton(QStringLiteral("..."), company), "btnTimeZone");
+  btnTimeZone->setFixedWidth(28);
+  tz->addWidget(edDefaultTimeZone, 1);
+  tz->addWidget(btnTimeZone);
+  cf->addRow(QStringLiteral("Time Zone"), tz);
+  cv->addWidget(company);
+  cv->addStretch(1);
+  PageSettings->addTab(tshCompany, QStringLiteral("Company"));
+
+  // Contact Info
+  tshContactInfo = SysNamed(new QWidget, "tshContactInfo");
+  auto* ci = new QVBoxLayout(tshContactInfo);
+  frameContactInfo = new TFrmCSSContactInfo(tshContactInfo);
+  frameContactInfo->lblHint2->hide();
+  ci->addWidget(frameContactInfo);
+  PageSettings->addTab(tshContactInfo, QStringLiteral("Contact Info"));
+
+  // IP Addresses
+  tshAddresses = SysNamed(new QWidget, "tshAddresses");
+  auto* av = new QVBoxLayout(tshAddresses);
+  gbEthernet = SysNamed(new QGroupBox(QStringLiteral("Ethernet LAN"), tshAddresses), "gbEthernet");
+  auto* ef = new QFormLayout(gbEthernet);
+  ipedExternalIP = SysIP(gbEthernet, "ipedExternalIP");
+  ef->addRow(QStringLiteral(" IP Address (main)"), ipedExternalIP);
+  ipmExternalMask = SysNamed(new VelmGrid::TCustomVelmIPMask(gbEthernet), "ipmExternalMask");
+  ef->addRow(QStringLiteral(" Subnet Mask "), ipmExternalMask);
+  ipedExternalDefGateway = SysIP(gbEthernet, "ipedExternalDefGateway");
+  ef->addRow(QStringLiteral(" Default Gateway"), ipedExternalDefGateway);
+  ipedExternalIP_RTP = SysIP(gbEthernet, "ipedExternalIP_RTP");
+  ef->addRow(QStringLiteral(" IP Address (RTP)"), ipedExternalIP_RTP);
+  av->addWidget(gbEthernet);
+  gbInternal = SysNamed(new QGroupBox(QStringLiteral("Internal"), tshAddresses), "gbInternal");
+  auto* il = new QHBoxLayout(gbInternal);
+  il->addWidget(new QLabel(QStringLiteral("2 consecutive IP addresses starting from"), gbInternal));
+  cbInternalIP = SysNamed(new QComboBox(gbInternal), "cbInternalIP");
+  for (const char* c : kInternalChoices) cbInternalIP->addItem(QLatin1String(c));
+  il->addWidget(cbInternalIP);
+  ipedInternalIP = SysIP(gbInternal, "ipedInternalIP");
+  il->addWidget(ipedInternalIP);
+  il->addStretch(1);
+  av->addWidget(gbInternal);
+  auto* ports = new QGroupBox(QStringLiteral("External ports in use"), tshAddresses);
+  auto* pl = new QVBoxLayout(ports);
+  dgExtPorts = SysNamed(new VelmGrid::TStringGrid(ports), "dgExtPorts");
+  dgExtPorts->SetColCount(4);
+  dgExtPorts->SetRowCount(2);
+  dgExtPorts->SetFixedRows(1);
+  dgExtPorts->SetFixedCols(0);
+  const int widths[4] = {150, 70, 130, 120};
+  const char* heads[4] = {"Application", "Protocol", "IP Address", "Ports"};
+  for (int c = 0; c < 4; ++c) {
+    dgExtPorts->SetColWidths(c, widths[c]);
+    dgExtPorts->SetCells(c, 0, QLatin1String(heads[c]));
+  }
+  dgExtPorts->OnGetEditText = [this](QObject*, int col, int row, QString& value) { value = dgExtPorts->Cells(col, row); };
+  dgExtPorts->OnSelectCell = [](QObject*, int, int, bool& can) { can = false; };
+  pl->addWidget(dgExtPorts, 1);
+  av->addWidget(ports, 1);
+  PageSettings->addTab(tshAddresses, QStringLiteral("IP Addresses"));
+
+  // Servers
+  tshServers = SysNamed(new QWidget, "tshServers");
+  auto* sv = new QVBoxLayout(tshServers);
+  gbDNS = SysNamed(new QGroupBox(QStringLiteral("DNS Servers"), tshServers), "gbDNS");
+  auto* df = new QFormLayout(gbDNS);
+  ipedPrimaryDNS = SysIP(gbDNS, "ipedPrimaryDNS");
+  ipedSecondaryDNS = SysIP(gbDNS, "ipedSecondaryDNS");
+  ipedTertiaryDNS = SysIP(gbDNS, "ipedTertiaryDNS");
+  for (auto* dns : {ipedPrimaryDNS, ipedSecondaryDNS, ipedTertiaryDNS}) dns->SetNullAsEmpty(true);
+  df->addRow(QStringLiteral("&Primary"), ipedPrimaryDNS);
+  df->addRow(QStringLiteral("&Secondary"), ipedSecondaryDNS);
+  lblTertiaryDNS = new QLabel(QStringLiteral("&Tertiary"), gbDNS);
+  lblTertiaryDNS->setBuddy(ipedTertiaryDNS);
+  df->addRow(lblTertiaryDNS, ipedTertiaryDNS);
+  sv->addWidget(gbDNS);
+  gbDHCP = SysNamed(new QGroupBox(QStringLiteral("DHCP"), tshServers), "gbDHCP");
+  auto* dh = new QHBoxLayout(gbDHCP);
+  rbDHCPInternal = SysNamed(new QRadioButton(QStringLiteral("&Internal"), gbDHCP), "rbDHCPInternal");
+  rbDHCPExternal = SysNamed(new QRadioButton(QStringLiteral("&External"), gbDHCP), "rbDHCPExternal");
+  rbDHCPExternal->setChecked(true);
+  dh->addWidget(rbDHCPInternal);
+  dh->addWidget(rbDHCPExternal);
+  dh->addStretch(1);
+  sv->addWidget(gbDHCP);
+  auto* prov = new QGroupBox(QStringLiteral("Provisioning Server"), tshServers);
+  auto* pv = new QVBoxLayout(prov);
+  pv->addWidget(new QLabel(QStringLiteral("Sub-directory to store device configuration files:"), prov));
+  auto* dir = new QHBoxLayout;
+  edConfigSubdir = SysNamed(new QLineEdit(prov), "edConfigSubdir");
+  edConfigSubdir->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9A-Z_a-z]*")), edConfigSubdir));
+  imgShortDir = SysNamed(new QLabel(prov), "imgShortDir");
+  imgShortDir->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+  lblShortDir = SysNamed(new QLabel(QStringLiteral("<a href=\"w\">Short directory name may reduce system security</a>"), prov),
+                         "lblShortDir");
+  dir->addWidget(edConfigSubdir, 1);
+  dir->addWidget(imgShortDir);
+  dir->addWidget(lblShortDir);
+  pv->addLayout(dir);
+  auto* tftp = new QHBoxLayout;
+  rbTFTPExternal = SysNamed(new QRadioButton(QStringLiteral("E&xternal"), prov), "rbTFTPExternal");
+  rbTFTPInternal = SysNamed(new QRadioButton(QStringLiteral("I&nternal"), prov), "rbTFTPInternal");
+  btnTFTPSettings = SysNamed(new QPushButton(QStringLiteral("T&FTP Settings"), prov), "btnTFTPSettings");
+  tftp->addWidget(rbTFTPExternal);
+  tftp->addWidget(rbTFTPInternal);
+  tftp->addStretch(1);
+  tftp->addWidget(btnTFTPSettings);
+  pv->addLayout(tftp);
+  sv->addWidget(prov);
+  frameCDRSettings = new TfrmCDRSettings(tshServers);
+  sv->addWidget(frameCDRSettings);
+  sv->addStretch(1);
+  PageSettings->addTab(tshServers, QStringLiteral("Servers"));
+
+  auto* page = static_cast<QVBoxLayout*>(layout());
+  delete page->takeAt(0);  // the base's spacer gives way to the pages
+  page->insertWidget(0, content, 1);
+
+  // Change tracking.
+  for (QLineEdit* e : {edCompanyName, edState, edCity, edMainPhoneNumber})
+    connect(e, &QLineEdit::textChanged, this, &TfrmSystemSettings::SettingChange);
+  connect(edDefaultDomain, &QLineEdit::textChanged, this, &TfrmSystemSettings::SettingChange);
+  connect(edCountryCode, &QLineEdit::textChanged, this, &TfrmSystemSettings::SettingChange);
+  connect(edCountryCode, &QLineEdit::editingFinished, this, &TfrmSystemSettings::CountryCodeExit);
+  connect(cbCountry, &QComboBox::currentTextChanged, this, [this] { CountryChange(); });
+  connect(cbCallTones, &QComboBox::activated, this, [this] { CallTonesChange(); });
+  connect(cbLanguage, &QComboBox::currentIndexChanged, this, &TfrmSystemSettings::SettingChange);
+  connect(cbStates, &QComboBox::currentIndexChanged, this, [this] { StatesExit(); });
+  connect(edDefaultLocation, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (EditedLocations && EditedLocations->DefaultLocation()) EditedLocations->DefaultLocation()->name = t;
+    SettingChange();
+  });
+  connect(btnTimeZone, &QPushButton::clicked, this, [this] {
+    KDB_CallRouting::TLocation* d = EditedLocations ? EditedLocations->DefaultLocation() : nullptr;
+    if (!d) return;
+    TdlgTimeZones dlg(this);
+    dlg.InitDialog(CountryList.get(), TimeZones.get(), TimeZones->TimeZonesById(d->timezone));
+    if (dlg.MDISafeShowModal(this) == QDialog::Accepted && dlg.SelectedZone()) {
+      d->timezone = dlg.SelectedZone()->ZoneID();
+      ShowDefaultLocation();
+      SettingChange();
+    }
+  });
+  connect(ipedExternalIP, &VelmGrid::TCustomVelmIPAddress::Change, this, [this] {
+    if (!UseRTPIP()) ipedExternalIP_RTP->SetIPv4(ipedExternalIP->IPv4());
+    SettingChange();
+  });
+  connect(ipmExternalMask, &VelmGrid::TCustomVelmIPMask::Change, this, &TfrmSystemSettings::SettingChange);
+  for (auto* e : {ipedExternalDefGateway, ipedExternalIP_RTP, ipedInternalIP, ipedPrimaryDNS, ipedSecondaryDNS, ipedTertiaryDNS})
+    connect(e, &VelmGrid::TCustomVelmIPAddress::Change, this, &TfrmSystemSettings::SettingChange);
+  connect(cbInternalIP, &QComboBox::activated, this, [this](int i) {
+    ipedInternalIP->SetText(cbInternalIP->itemText(i));
+    SettingChange();
+  });
+  connect(edConfigSubdir, &QLineEdit::textChanged, this, [this](const QString& t) {
+    const int pos = edConfigSubdir->cursorPosition();
+    if (t != t.toUpper()) {
+      edConfigSubdir->setText(t.toUpper());
+      edConfigSubdir->setCursorPosition(pos);
+      return;
+    }
+    imgShortDir->setVisible(t.size() < 6);
+    lblShortDir->setVisible(t.size() < 6);
+    SettingChange();
+  });
+  connect(lblShortDir, &QLabel::linkActivated, this, &TfrmSystemSettings::ShowShortDirWarning);
+  for (QRadioButton* r : {rbTFTPExternal, rbTFTPInternal}) connect(r, &QRadioButton::toggled, this, &TfrmSystemSettings::SettingChange);
+  connect(btnTFTPSettings, &QPushButton::clicked, this, [this] { OpenTFTPDialog(rbTFTPInternal->isChecked()); });
+  frameCDRSettings->OnChanged = [this] { SettingChange(); };
+  frameContactInfo->OnChange = [this] { SettingChange(); };
+  connect(lbPages, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) PageSettings->setCurrentIndex(lbPages->item(row)->data(Qt::UserRole).toInt());
+  });
+  // A page chosen otherwise (a remote controller, a failed check) is shown in the list too.
+  connect(PageSettings, &QTabWidget::currentChanged, this, [this](int page) {
+    for (int i = 0; i < lbPages->count(); ++i)
+      if (lbPages->item(i)->data(Qt::UserRole).toInt() == page && lbPages->currentRow() != i) lbPages->setCurrentRow(i);
+  });
+
+  ApplyPermissions();
+  const int type = GetSystemType();
+  SetExtIPEnabled(SC_IsConsolePort() || Is_Simulator() || (type != kSystemTypeOwl && HasEditRight(kRightSysSettings)));
+  resize(760, 560);
+  ReadFormPlacement(this, false);
+  lblTertiaryDNS->setVisible(!IsOwlOrFinch(type));
+  ipedTertiaryDNS->setVisible(!IsOwlOrFinch(type));
+  InitLoad();
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TfrmSystemSettings::~TfrmSystemSettings() { SaveFormPlacement(this); }
+
+bool TfrmSystemSettings::GetReadOnly() { return !HasEditRight(kRightSysSettings); }
+
+void TfrmSystemSettings::ApplyPermissions() {
+  const bool edit = !GetReadOnly();
+  SetCaption(GetFormCaption(QStringLiteral("System Settings"), edit));
+  for (int i = 0; i < PageSettings->count(); ++i) PageSettings->widget(i)->setEnabled(edit);
+}
+
+void TfrmSystemSettings::SetExtIPEnabled(bool v) {
+  FExtIPEnabled = v;
+  const int type = GetSystemType();
+  gbEthernet->setEnabled(v);
+  gbInternal->setEnabled(v);
+  gbInternal->setVisible(!IsOwlOrFinch(type));
+  QString suffix;
+  if (!v) suffix = Is_Simulator() ? QStringLiteral(" (only on some models)") : QStringLiteral(" (change to console mode to enable)");
+  gbEthernet->setTitle(QStringLiteral("Ethernet LAN") + suffix);
+  gbInternal->setTitle(QStringLiteral("Internal") + suffix);
+  ipedExternalIP_RTP->setEnabled(v && UseRTPIP());
+}
+
+bool TfrmSystemSettings::UseRTPIP() const { return GetSystemType() == kSystemTypeHeron; }
+quint32 TfrmSystemSettings::SubnetMask() const { return ipmExternalMask->Mask(); }
+int TfrmSystemSettings::ExternalNML() const { return ipmExternalMask->NML(); }
+
+void TfrmSystemSettings::SetSettingsChanged(bool value) {
+  if (!FSilentMode) FSettingsChanged = value;
+  EnDisableEditControls();
+}
+
+void TfrmSystemSettings::EnDisableEditControls() {
+  TBaseWizardForm::EnDisableEditControls();
+  btnTFTPSettings->setEnabled(HasEditRight(kRightSysCMDevices));
+}
+
+bool TfrmSystemSettings::IsSomethingChanged() { return FSettingsChanged; }
+
+void TfrmSystemSettings::InitLoad() {
+  FSilentMode = true;
+  SysCursor cursor;
+  try {
+    TimeZones->Velm_GetTimeZones();
+    CountryList->Velm_GetCountryList();
+    // Addresses, DNS and provisioning.
+    ipedInternalIP->SetIPv4(GetInternalIP());
+    const TTFTPSetup* tftp = SettingsModule().tftp();
+    (tftp && tftp->internal_server ? rbTFTPInternal : rbTFTPExternal)->setChecked(true);
+    const TSIPSettings* sip = SettingsModule().sip();
+    edConfigSubdir->setText(sip ? sip->ConfigSubdir : QString());
+    const bool shortDir = edConfigSubdir->text().size() < 6;
+    imgShortDir->setVisible(shortDir);
+    lblShortDir->setVisible(shortDir);
+    LoadEthernet();
+    IPC_SC::t_dns_servers dns{};
+    SYS_GetDNSServers(&dns);
+    ipedPrimaryDNS->SetIPv4(dns.DNS_SERV_1);
+    ipedSecondaryDNS->SetIPv4(dns.DNS_SERV_2);
+    ipedTertiaryDNS->SetIPv4(dns.DNS_SERV_3);
+    ReloadPorts();
+    // The default location.
+    EditedLocations.reset(KDB_CallRouting::GlobalLocations() ? KDB_CallRouting::CallRoutingModule().Clone_locations() : nullptr);
+    edDefaultLocation->setEnabled(WizardMode() && EditedLocations && EditedLocations->DefaultLocation());
+    ShowDefaultLocation();
+    // Lists and pages.
+    qtvcl::StringList names, tones;
+    GetKnownCountries(&names, &tones, nullptr);
+    cbCountry->clear();
+    cbCallTones->clear();
+    for (int i = 0; i < names.Count(); ++i) cbCountry->addItem(names.Strings(i), int(names.Objects(i)));
+    for (int i = 0; i < tones.Count(); ++i) cbCallTones->addItem(tones.Strings(i));
+    cbLanguage->clear();
+    FillComboLanguages(*cbLanguage, false, false);
+    cbLanguage->model()->sort(0);
+    LoadCompany();
+    frameCDRSettings->LoadData();
+    frameContactInfo->LoadData();
+    qtvcl::StringList states;
+    GetUSstates(states);
+    cbStates->clear();
+    cbStates->addItems(states.Texts());
+    ShowStateControl();
+    if (Is_Simulator()) {
+      gbDNS->setEnabled(false);
+      gbDHCP->setEnabled(false);
+      rbDHCPExternal->setChecked(true);
+    }
+    gbDHCP->setEnabled(false);  // the DHCP server's page comes with its configuration
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  RefreshPageList();
+  FSilentMode = false;
+  FNeedRemJapanSettings = false;
+  SetSettingsChanged(false);
+}
+
+void TfrmSystemSettings::LoadEthernet() {
+  IpDefaults d{};
+  GetSystemExternalIP(d);
+  ipedExternalIP->SetIPv4(d.ip);
+  ipmExternalMask->SetNML(d.nml);
+  ipedExternalDefGateway->SetIPv4(d.gw);
+  ipedExternalIP_RTP->SetIPv4(UseRTPIP() ? d.ip_alt : d.ip);
+}
+
+void TfrmSystemSettings::LoadCountryCodes() {
+  const TLocalSettings* l = SettingsModule().local_settings();
+  const std::int32_t key = l ? l->CountryKey : kCountryUSA;
+  const std::int32_t code = l ? l->CountryCode : 1;
+  FOrigCountry = key;
+  const TCountryRows rows = CountryRowsFor(key, code);
+  FOldContry = rows.Country;
+  cbCountry->setCurrentIndex(rows.Country);
+  cbCallTones->setCurrentIndex(rows.CallTones);
+  edCountryCode->setText(QString::number(l ? l->UserCountryCode : 1));
+  cbDefaultCodec->setCurrentIndex(l ? int(l->def_codec) : 0);
+  const int lang = l ? cbLanguage->findData(l->Language) : -1;
+  if (lang >= 0) cbLanguage->setCurrentIndex(lang);
+}
+
+void TfrmSystemSettings::LoadCompany() {
+  SysCursor cursor;
+  LoadCountryCodes();
+  const TCompanyAddress* a = SettingsModule().company_addr();
+  if (!a) return;
+  edCompanyName->setText(a->CompanyName);
+  edDefaultDomain->setText(a->DomainName);
+  cbCountry->setEditText(a->Country);
+  FStoredState = a->State_Province;
+  edState->setText(a->State_Province);
+  edCity->setText(a->City);
+  edMainPhoneNumber->setText(a->MainPhoneNum);
+}
+
+void TfrmSystemSettings::ShowStateControl() {
+  const bool usa = cbCountry->currentText().compare(QStringLiteral("USA"), Qt::CaseInsensitive) == 0;
+  if (usa && cbStates->isHidden()) {
+    const bool silent = FSilentMode;
+    FSilentMode = true;
+    int i = cbStates->findText(edState->text());
+    if (i < 0) i = cbStates->findText(FStoredState);
+    cbStates->setCurrentIndex(i < 0 ? 0 : i);
+    FSilentMode = silent;
+  }
+  cbStates->setVisible(usa);
+  edState->setVisible(!usa);
+  lblProvince->setVisible(!usa);
+}
+
+void TfrmSystemSettings::StatesExit() {
+  if (cbStates->isVisible() && cbStates->currentIndex() >= 0) edState->setText(cbStates->currentText());
+}
+
+void TfrmSystemSettings::CountryChange() {
+  ShowStateControl();
+  SettingChange();
+  const int row = cbCountry->findText(cbCountry->currentText(), Qt::MatchFixedString);
+  if (row >= 0 && cbCountry->currentText() == cbCountry->itemText(row)) {
+    if (cbCallTones->currentIndex() != row) {
+      cbCallTones->setCurrentIndex(row);
+      CallTonesChange();
+    }
+    if (FOldContry >= 0 && KnownCountries[std::size_t(FOldContry)].Enum == kCountryJapan &&
+        KnownCountries[std::size_t(row)].Enum != kCountryJapan)
+      FNeedRemJapanSettings = true;
+  }
+}
+
+int TfrmSystemSettings::SelectedCallTonesCode() const {
+  const int row = cbCallTones->currentIndex();
+  return row >= 0 && row < kKnownCountryCount ? int(KnownCountries[std::size_t(row)].Code) : -1;
+}
+
+void TfrmSystemSettings::CallTonesChange() {
+  SettingChange();
+  const int code = SelectedCallTonesCode();
+  if (code < 0) return;
+  edCountryCode->setText(QString::number(code));
+  cbDefaultCodec->setCurrentIndex(CodecForDiallingCode(std::uint32_t(code)));
+}
+
+void TfrmSystemSettings::CountryCodeExit() {
+  bool ok = false;
+  edCountryCode->text().toInt(&ok);
+  if (!ok) edCountryCode->setText(QStringLiteral("1"));
+}
+
+void TfrmSystemSettings::ShowShortDirWarning() {
+  ShowWarningDlg(QStringLiteral("You have entered a short / simple directory name. This may reduce the security of the "
+                                "system as it makes it easier to \n"
+                                "guess the location of the device configuration files.\n\n"
+                                "It is recommended to use alphanumeric names with more than six characters."));
+}
+
+void TfrmSystemSettings::ShowDefaultLocation() {
+  const bool silent = FSilentMode;
+  FSilentMode = true;
+  KDB_CallRouting::TLocation* d = EditedLocations ? EditedLocations->DefaultLocation() : nullptr;
+  edDefaultLocation->setText(d ? d->name : QString());
+  edDefaultTimeZone->setText(d ? d->timezone : QString());
+  btnTimeZone->setVisible(WizardMode());
+  edDefaultTimeZone->setEnabled(WizardMode());
+  FSilentMode = silent;
+}
+
+void TfrmSystemSettings::ReloadPorts() {
+  TExternalConnections list;
+  GetExternalConnections(list);
+  // The grid keeps one (empty) row below its header when no port is in use.
+  dgExtPorts->SetRowCount(std::max(2, int(list.size()) + 1));
+  for (int c = 0; c < 4; ++c) dgExtPorts->SetCells(c, 1, QString());
+  const int h = dgExtPorts->DefaultRowHeight();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const int row = int(i) + 1;
+    const TExternalConnection& c = list[i];
+    dgExtPorts->SetCells(0, row, c.Name);
+    dgExtPorts->SetCells(1, row, c.Protocol);
+    dgExtPorts->SetCells(2, row, c.Addresses);
+    dgExtPorts->SetCells(3, row, c.Ports);
+    dgExtPorts->SetRowHeights(row, h * std::max(1, int(c.NumOfIP)));
+  }
+}
+
+QStringList TfrmSystemSettings::PageNames() const {
+  QStringList n;
+  for (int i = 0; i < lbPages->count(); ++i) n << lbPages->item(i)->text().trimmed();
+  return n;
+}
+
+void TfrmSystemSettings::RefreshPageList() {
+  const QString selected = lbPages->currentItem() ? lbPages->currentItem()->text() : QString();
+  lbPages->clear();
+  for (int i = 0; i < PageSettings->count(); ++i) {
+    auto* item = new QListWidgetItem(QStringLiteral("  ") + PageSettings->tabText(i), lbPages);
+    item->setData(Qt::UserRole, i);
+  }
+  const QList<QListWidgetItem*> again = lbPages->findItems(selected, Qt::MatchExactly);
+  lbPages->setCurrentRow(again.isEmpty() ? 0 : lbPages->row(again.first()));
+}
+
+void TfrmSystemSettings::FocusOn(QWidget* page, QWidget* control) {
+  PageSettings->setCurrentWidget(page);
+  if (control && control->isEnabled()) control->setFocus();
+}
+
+bool TfrmSystemSettings::CheckIPs() {
+  const bool simulator = Is_Simulator();
+  struct Field {
+    VelmGrid::TCustomVelmIPAddress* edit;
+    QWidget* page;
+    const char* name;
+    bool zeroAllowed;
+  } fields[] = {
+      // A real system needs real addresses; a gateway of 0.0.0.0 means none.
+      {ipedInternalIP, tshAddresses, "Internal IP Address", simulator},
+      {ipedExternalIP, tshAddresses, "Main IP Address", simulator},
+      {ipedExternalIP_RTP, tshAddresses, "RTP IP Address", simulator},
+      {ipedExternalDefGateway, tshAddresses, "Default Gateway", true},
+      {ipedPrimaryDNS, tshServers, "Primary DNS", true},
+      {ipedSecondaryDNS, tshServers, "Secondary DNS", true},
+      {ipedTertiaryDNS, tshServers, "Tetriary DNS", true},
+  };
+  for (const Field& f : fields) {
+    if (!f.edit->IsValidText(true) || (f.edit->IPv4() == 0 && !f.zeroAllowed)) {
+      FocusOn(f.page, f.edit);
+      ShowErrorDlg(QStringLiteral("Invalid %1").arg(QLatin1String(f.name)));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TfrmSystemSettings::CheckData(bool quiet) {
+  if (!IsSomethingChanged()) return true;
+  if (!CheckIPs()) return false;
+  QString err;
+  if (!IsValidHostName(edDefaultDomain->text(), err, ipMandatory)) {
+    FocusOn(tshCompany, edDefaultDomain);
+    ShowErrorDlg(QStringLiteral("Invalid Default Domain: %1").arg(err));
+    return false;
+  }
+  (void)quiet;
+  if (FExtIPEnabled) {
+    TSystemAddresses a;
+    a.Main = ipedExternalIP->IPv4();
+    a.RTP = ipedExternalIP_RTP->IPv4();
+    a.Gateway = ipedExternalDefGateway->IPv4();
+    a.Internal = ipedInternalIP->IPv4();
+    a.Mask = SubnetMask();
+    a.SystemType = GetSystemType();
+    const QString m = CheckSystemIP(a);
+    if (!m.isEmpty()) {
+      ShowErrorDlg(m);
+      return false;
+    }
+  }
+  if (edCompanyName->text().trimmed().isEmpty()) {
+    FocusOn(tshCompany, edCompanyName);
+    ShowErrorDlg(QStringLiteral("Company Name is empty"));
+    return false;
+  }
+  if (rbTFTPExternal->isChecked()) {
+    const TTFTPSetup* t = SettingsModule().tftp();
+    if (!t || !t->external_ftp || t->external_ftp->address.trimmed().isEmpty()) {
+      if (ShowQuestionDlg(QStringLiteral("You have selected to use external TFTP server, but its parameters are not set "
+                                         "properly. Do you want to set them now?")) != mrYes)
+        return false;
+      OpenTFTPDialog(false);
+      const TTFTPSetup* again = SettingsModule().tftp();
+      if (!again || !again->external_ftp || again->external_ftp->address.trimmed().isEmpty()) return false;
+    }
+  }
+  if (!frameCDRSettings->Check()) {
+    FocusOn(tshServers, nullptr);
+    return false;
+  }
+  return true;
+}
+
+void TfrmSystemSettings::OpenTFTPDialog(bool internal) {
+  std::unique_ptr<QWidget> w(TWindowRegistry::Create(internal ? QStringLiteral("TdlgInternalTFTP") : QStringLiteral("TdlgExternalTFTP"), this));
+  if (auto* d = qobject_cast<QDialog*>(w.get())) qtvcl::DialogRunner::ExecModal(d);
+}
+
+bool TfrmSystemSettings::EthernetDiffers(const IpDefaults& d) const {
+  const quint32 rtp = UseRTPIP() ? ipedExternalIP_RTP->IPv4() : 0;
+  const quint32 storedRtp = UseRTPIP() ? d.ip_alt : 0;
+  return ipedExternalIP->IPv4() != d.ip || rtp != storedRtp || ExternalNML() != int(d.nml) ||
+         ipedExternalDefGateway->IPv4() != d.gw;
+}
+
+bool TfrmSystemSettings::UserConsentsReboot() {
+  FRebootFlag = false;
+  QStringList reasons;
+  FSaveIntIPFlag = FExtIPEnabled && ipedInternalIP->IPv4() != GetInternalIP();
+  bool external = false;
+  IpDefaults d{};
+  GetSystemExternalIP(d);
+  FSaveExtIPFlag = FExtIPEnabled && EthernetDiffers(d);
+  if (FSaveExtIPFlag && ThisModelNeedsRebootAfterExtIPChange()) {
+    if (IsOwlOrFinch(GetSystemType())) {
+      IpDefaults alert{};
+      GetSystemExternalIP2(alert);
+      if (alert.gw_alert &&
+          ShowWarningQuestionDlg(QStringLiteral("As there are currently additional default gateways configured with a "
+                                                "metric between 0 and 5, this change may result in loss of connectivity to "
+                                                "the system following restart. Do you want to proceed?")) != mrYes)
+        return false;
+    }
+    external = true;
+  }
+  const TLocalSettings* l = SettingsModule().local_settings();
+  const bool tones = l && SelectedCallTonesCode() != l->CountryCode;
+  FRebootReason = RebootReasons(FSaveIntIPFlag, external, tones);
+  FRebootFlag = !FRebootReason.isEmpty();
+  if (!FRebootFlag) return true;
+  return VelmGrid::IsRebootConfirmed(FRebootReason, QString(), [this] { DiscardRebootingChanges(); });
+}
+
+void TfrmSystemSettings::DiscardRebootingChanges() {
+  FSilentMode = true;
+  if (FSaveIntIPFlag) {
+    ipedInternalIP->SetIPv4(GetInternalIP());
+    FSaveIntIPFlag = false;
+  }
+  if (FSaveExtIPFlag) {
+    // Every model shows the stored addresses again, so that nothing unsaved counts as saved.
+    LoadEthernet();
+    FSaveExtIPFlag = false;
+  }
+  const TLocalSettings* l = SettingsModule().local_settings();
+  if (l && SelectedCallTonesCode() != l->CountryCode) LoadCountryCodes();
+  FSilentMode = false;
+  FRebootFlag = false;
+  SetSettingsChanged(false);
+}
+
+void TfrmSystemSettings::ApplyChanges() {
+  SysCursor cursor;
+  FSaved = false;
+  if (GetReadOnly() || !CheckData(false)) return;
+  if (!WizardMode()) {
+    bool consent = false;
+    try {
+      consent = UserConsentsReboot();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+    if (!consent) return;
+  }
+  if (IsSomethingChanged()) {
+    try {
+      const TransactionDescription t = StartTransaction();
+      SaveData(t);
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
+}
+
+void TfrmSystemSettings::SaveData(const TransactionDescription& transaction) {
+  FSaved = false;
+  QStringList dns;
+  for (auto* e : {ipedPrimaryDNS, ipedSecondaryDNS, ipedTertiaryDNS}) dns << (e->IPv4() ? e->Text() : QString());
+  const QString duplicates = DuplicateServerWarning(dns, {}, {});
+  if (!duplicates.isEmpty()) ShowWarningDlg(duplicates);
+  bool ok = false;
+  try {
+    if (FNeedRemJapanSettings) KDB_Circuits::RemoveJapaneseSettings(transaction);
+    std::unique_ptr<TCompanyAddress> a(SettingsModule().Clone_company_addr());
+    std::unique_ptr<TLocalSettings> l(SettingsModule().Clone_local_settings());
+    std::unique_ptr<TTFTPSetup> t(SettingsModule().Clone_tftp());
+    a->CompanyName = edCompanyName->text();
+    a->DomainName = edDefaultDomain->text();
+    a->Country = cbCountry->currentText();
+    a->State_Province = edState->text();
+    a->City = edCity->text();
+    a->MainPhoneNum = edMainPhoneNumber->text();
+    const int byName = cbCountry->findText(cbCountry->currentText(), Qt::MatchFixedString);
+    const int selected = cbCountry->currentIndex();
+    FNewCountry = byName >= 0 && byName != selected ? KnownCountries[std::size_t(byName)].Enum
+                  : selected >= 0              ? KnownCountries[std::size_t(selected)].Enum
+                                               : FOrigCountry;  // no row names it: the stored country stays
+    l->def_codec = decltype(l->def_codec)(cbDefaultCodec->currentIndex());
+    if (SelectedCallTonesCode() >= 0) l->CountryCode = SelectedCallTonesCode();
+    l->CountryKey = FNewCountry;
+    if (cbLanguage->currentIndex() >= 0) l->Language = cbLanguage->currentData().toInt();
+    l->UserCountryCode = edCountryCode->text().toInt();
+    t->internal_server = rbTFTPInternal->isChecked();
+    SettingsModule().QueueForUpdate(transaction, {a.get(), l.get(), t.get()});
+    std::unique_ptr<TSIPSettings> s(SettingsModule().Clone_sip());
+    s->ConfigSubdir = edConfigSubdir->text();
+    SettingsModule().QueueForUpdate(transaction, {s.get()});
+    frameCDRSettings->Save(transaction);
+    if (!WizardMode()) CommitTransaction();
+    // What lives on the system itself is written once the settings are stored.
+    IPC_SC::t_dns_servers d{};
+    SYS_GetDNSServers(&d);
+    d.DNS_SERV_1 = ipedPrimaryDNS->IPv4();
+    d.DNS_SERV_2 = ipedSecondaryDNS->IPv4();
+    d.DNS_SERV_3 = ipedTertiaryDNS->IPv4();
+    SYS_SetDNSServers(&d);
+    frameContactInfo->SaveData();
+    ok = true;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  if (ok) {
+    FSaved = true;
+    FSettingsChanged = false;
+  }
+  if (ok && FNewCountry != FOrigCountry) {
+    FOrigCountry = FNewCountry;
+    NotifyAllForms(kMsgCountryChanged, FNewCountry, 0);
+  }
+  // The addresses and the restart follow only a stored save.
+  if (!WizardMode() && ok) AfterSave();
+  EnDisableEditControls();
+}
+
+bool TfrmSystemSettings::SaveIPs() {
+  try {
+    IpDefaults before{};
+    GetSystemExternalIP(before);
+    if (ipedInternalIP->IPv4() != GetInternalIP()) SYS_SetInnerBaseIP(ipedInternalIP->IPv4());
+    bool mainChanged = false;
+    if (EthernetDiffers(before)) {
+      IpDefaults d{};
+      d.ip = ipedExternalIP->IPv4();
+      d.ip_alt = UseRTPIP() ? ipedExternalIP_RTP->IPv4() : 0;
+      d.nml = std::uint8_t(ExternalNML());
+      d.gw = ipedExternalDefGateway->IPv4();
+      StartTransaction();
+      SetSystemExternalIP(d);
+      CommitTransaction();
+      mainChanged = d.ip != before.ip;
+    }
+    if (mainChanged) {
+      TDPConfigChange c;
+      c.Parameter = 4;  // velmcpIP
+      c.OldValue = NumIpAddrToString(before.ip);
+      c.NewValue = ipedExternalIP->Text();
+      DPMod_UpdateVelmConfigInAllDeviceProfiles({c});
+    }
+    return true;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return false;
+  }
+}
+
+void TfrmSystemSettings::AfterSave() {
+  if (WizardMode()) {
+    SaveIPs();
+  } else if (FRebootFlag) {
+    FRebootFlag = SaveIPs();
+    if (FRebootFlag) ImediateRestartIgnoreEverything(-1);
+  } else if (FSaveExtIPFlag || FSaveIntIPFlag) {
+    // A change that needs no restart on this model is written all the same.
+    SaveIPs();
+    FSaveExtIPFlag = FSaveIntIPFlag = false;
+  }
+  TBaseWizardForm::AfterSave();
+}
+
+bool TfrmSystemSettings::event(QEvent* e) {
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
+  const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+  if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
+    InitLoad();
+    EnDisableEditControls();
+  } else if (msg == VELM_ADMIN_RELOGIN) {
+    ApplyPermissions();
+    EnDisableEditControls();
+  } else if (msg == VELM_LOCATIONS_CHANGED) {
+    ShowDefaultLocation();
+  } else if (msg == kMsgLanguageInstalled) {
+    const QVariant id = cbLanguage->currentData();
+    const bool silent = FSilentMode;
+    FSilentMode = true;
+    try {
+      cbLanguage->clear();
+      FillComboLanguages(*cbLanguage, false, false);
+      cbLanguage->model()->sort(0);
+      cbLanguage->setCurrentIndex(cbLanguage->findData(id));
+    } catch (const EVelmDllException& ex) {
+      ShowDLLException(ex);
+    }
+    FSilentMode = silent;
+  } else {
+    for (std::uint32_t m : kPortMessages)
+      if (msg == m) ReloadPorts();
+  }
+  return true;
+}
+
+// ---- the UI-test wrapper ---------------------------------------------------------------------------
+
+namespace {
+
+class TUTCSystSettWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSystSettWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmSystemSettings*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSystSettWrapper(control); }
+
+  int UTCCommand() override {
+    if (!F) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(F->bApply);
+    if (c == QLatin1String("Close")) return SimpleButton(F->WizardMode() ? F->bWizardCloseCancel : F->bCloseCancel);
+    const std::pair<const char*, QWidget*> tabs[] = {
+        {"Company", F->tshCompany}, {"IPAddress", F->tshAddresses}, {"Servers", F->tshServers}};
+    for (const auto& [name, page] : tabs)
+      if (c == QLatin1String(name)) return ChangeTab(F->PageSettings, F->PageSettings->indexOf(page));
+    if (c == QLatin1String("DHCPInternal")) return SelectRadioButton(F->rbDHCPInternal);
+    if (c == QLatin1String("DHCPExternal")) return SelectRadioButton(F->rbDHCPExternal);
+    if (c == QLatin1String("TFTPInternal")) return SelectRadioButton(F->rbTFTPInternal);
+    if (c == QLatin1String("TFTPExternal")) return SelectRadioButton(F->rbTFTPExternal);
+    if (c == QLatin1String("TextToSpeech")) return -1;
+    return TUTCFormWrapper::UTCCommand();
+  }
+  bool UTCSet() override {
+    if (!F) return false;
+    const QString n = CmdName();
+    if (n == QLatin1String("CompanyName")) return SetText(F->edCompanyName, P2());
+    if (n == QLatin1String("Domain")) return SetText(F->edDefaultDomain, P2());
+    if (n == QLatin1String("Language")) return SetText(F->cbLanguage, P2());
+    if (n == QLatin1String("Country")) {
+      const int i = F->cbCountry->findText(P2(), Qt::MatchFixedString);
+      F->cbCountry->setCurrentIndex(i);
+      if (P2() == QLatin1String("USA")) F->cbCountry->setEditText(P2());
+      F->CountryChange();
+      return true;
+    }
+    if (n == QLatin1String("State")) {
+      const bool ok = SetText(F->cbStates, P2());
+      F->StatesExit();
+      return ok;
+    }
+    if (n == QLatin1String("CallProgress")) {
+      const bool ok = SetText(F->cbCallTones, P2());
+      F->CallTonesChange();
+      return ok;
+    }
+    if (n == QLatin1String("CountryCode")) {
+      const bool ok = SetText(F->edCountryCode, P2());
+      F->CountryCodeExit();
+      return ok;
+    }
+    if (n == QLatin1String("MainPhoneNumber")) {
+      F->edMainPhoneNumber->setText(P2());
+      return true;
+    }
+    const std::pair<const char*, VelmGrid::TCustomVelmIPAddress*> addresses[] = {
+        {"DNSPrimary", F->ipedPrimaryDNS}, {"DNSSecondary", F->ipedSecondaryDNS}, {"DNSTertiary", F->ipedTertiaryDNS}};
+    for (const auto& [name, edit] : addresses)
+      if (n == QLatin1String(name)) {
+        edit->SetText(P2());
+        return true;
+      }
+    return false;
+  }
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    const QString n = CmdName();
+    if (n == QLatin1String("Domain")) return F->edDefaultDomain->text();
+    if (n == QLatin1String("CallProgress")) return F->cbCallTones->currentText();
+    if (n == QLatin1String("NameLocation")) return F->edDefaultLocation->text();
+    if (n == QLatin1String("TimeZone")) return F->edDefaultTimeZone->text();
+    if (n == QLatin1String("DNSPrimary")) return F->ipedPrimaryDNS->Text();
+    if (n == QLatin1String("GetApplyStatus")) return F->bApply->isEnabled() ? QStringLiteral("True") : QStringLiteral("False");
+    if (n == QLatin1String("MainIP")) return F->ipedExternalIP->Text();
+    if (n == QLatin1String("RTPIP")) return F->ipedExternalIP_RTP->Text();
+    if (n == QLatin1String("DefGateaway")) return F->ipedExternalDefGateway->Text();
+    static const char* const known[] = {"CompanyName", "Language", "Country", "State", "CountryCode", "MainPhoneNumber",
+                                        "DNSSecondary", "DNSTertiary", "StartingIP", "EndingIP", "Seconds",
+                                        "NumberRetries", "IntervalRetries", "UserName", "Password", "ConfirmPw"};
+    for (const char* k : known)
+      if (n == QLatin1String(k)) return QString();
+    return QStringLiteral("Error!!!");
+  }
+  int PortColumn() const {
+    static const QStringList cols = {QStringLiteral("Application"), QStringLiteral("Protocol"), QStringLiteral("IPAddress"),
+                                     QStringLiteral("Ports")};
+    return cols.indexOf(P2());
+  }
+  bool UTCTableFind() override {
+    if (!F || CmdName().compare(QLatin1String("ExternalPortsGrid"), Qt::CaseInsensitive) != 0) return false;
+    const int col = PortColumn();
+    return col >= 0 && FindInDrawGrid(F->dgExtPorts, col);
+  }
+  QString UTCTableGet() override {
+    if (!F) return QString();
+    const int col = PortColumn();
+    return col >= 0 ? GetFromDrawGrid(F->dgExtPorts, col) : QString();
+  }
+
+private:
+  TfrmSystemSettings* F;
+};
+
+}  // namespace
+
+void RegisterSystemSettings() {
+  TWindowRegistry::Register(QStringLiteral("TfrmSystemSettings"), [](QWidget*) { return new TfrmSystemSettings; });
+  RegisterFormWrapper(&TfrmSystemSettings::staticMetaObject, &TUTCSystSettWrapper::Create);
+}

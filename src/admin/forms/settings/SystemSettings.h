@@ -1,0 +1,131 @@
+// The "System Settings" window: company identity and country, the system's addresses, DNS
+// servers, the provisioning server, external billing and the support contact. Apply checks
+// everything, asks for the restart the changes need, stores the settings in one transaction and
+// then writes what lives on the system itself.
+#pragma once
+
+#include "core/InitialWizardFrm.h"
+
+#include <QString>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QTabWidget;
+class QGroupBox;
+class TFrmCSSContactInfo;
+class TVelmCountryList;
+class TVelmTimeZoneList;
+class TfrmCDRSettings;
+namespace VelmGrid {
+class TCustomVelmIPAddress;
+class TCustomVelmIPMask;
+class TStringGrid;
+}
+namespace KDB_CallRouting {
+class TLocations;
+}
+struct IpDefaults;
+
+class TfrmSystemSettings : public TBaseWizardForm {
+  Q_OBJECT
+public:
+  explicit TfrmSystemSettings(QWidget* owner = nullptr);
+  ~TfrmSystemSettings() override;
+
+  QListWidget* lbPages;
+  QTabWidget* PageSettings;
+  QWidget *tshCompany, *tshContactInfo, *tshAddresses, *tshServers;
+  // Company
+  QLineEdit *edCompanyName, *edDefaultDomain, *edState, *edCity, *edCountryCode, *edMainPhoneNumber, *edDefaultLocation,
+      *edDefaultTimeZone;
+  QComboBox *cbCountry, *cbStates, *cbLanguage, *cbDefaultCodec, *cbCallTones;
+  QLabel* lblProvince;
+  QPushButton* btnTimeZone;
+  // Contact Info
+  TFrmCSSContactInfo* frameContactInfo;
+  // IP Addresses
+  QGroupBox *gbEthernet, *gbInternal;
+  VelmGrid::TCustomVelmIPAddress *ipedExternalIP, *ipedExternalDefGateway, *ipedExternalIP_RTP, *ipedInternalIP;
+  VelmGrid::TCustomVelmIPMask* ipmExternalMask;
+  QComboBox* cbInternalIP;
+  VelmGrid::TStringGrid* dgExtPorts;
+  // Servers
+  QGroupBox *gbDNS, *gbDHCP;
+  VelmGrid::TCustomVelmIPAddress *ipedPrimaryDNS, *ipedSecondaryDNS, *ipedTertiaryDNS;
+  QLabel* lblTertiaryDNS;
+  QRadioButton *rbDHCPInternal, *rbDHCPExternal, *rbTFTPExternal, *rbTFTPInternal;
+  QLineEdit* edConfigSubdir;
+  QLabel *imgShortDir, *lblShortDir;
+  QPushButton* btnTFTPSettings;
+  TfrmCDRSettings* frameCDRSettings;
+
+  bool GetReadOnly() override;
+  void EnDisableEditControls() override;
+  void InitLoad() override;
+  void ApplyChanges() override;
+  void AfterSave() override;
+  bool CheckData(bool quiet) override;
+  void SaveData(const TransactionDescription& transaction) override;
+  bool IsSomethingChanged() override;
+
+  void SettingChange() { SetSettingsChanged(true); }
+  void SetSettingsChanged(bool value);
+  bool SettingsChanged() const { return FSettingsChanged; }
+  bool ExtIPEnabled() const { return FExtIPEnabled; }
+  bool RebootFlag() const { return FRebootFlag; }
+  bool NeedRemJapanSettings() const { return FNeedRemJapanSettings; }
+  // The reboot reasons of the last consent asked.
+  const QString& RebootReasonText() const { return FRebootReason; }
+  // Whether the last Apply stored everything.
+  bool LastSaveSucceeded() const { return FSaved; }
+  bool UseRTPIP() const;
+  quint32 SubnetMask() const;
+  int ExternalNML() const;
+  QStringList PageNames() const;
+
+  void CountryChange();
+  void CallTonesChange();
+  void CountryCodeExit();
+  void StatesExit();
+  void ShowShortDirWarning();
+  void ReloadPorts();
+
+protected:
+  bool event(QEvent* e) override;
+
+private:
+  void ApplyPermissions();
+  void SetExtIPEnabled(bool v);
+  void LoadCountryCodes();
+  void LoadCompany();
+  void LoadEthernet();
+  void ShowStateControl();
+  void ShowDefaultLocation();
+  void RefreshPageList();
+  bool CheckIPs();
+  bool UserConsentsReboot();
+  void DiscardRebootingChanges();
+  bool SaveIPs();
+  bool EthernetDiffers(const IpDefaults& stored) const;
+  void FocusOn(QWidget* page, QWidget* control);
+  void OpenTFTPDialog(bool internal);
+  int SelectedCallTonesCode() const;
+
+  bool FSettingsChanged = false;
+  bool FSilentMode = false;
+  bool FSaveIntIPFlag = false, FSaveExtIPFlag = false, FRebootFlag = false;
+  bool FExtIPEnabled = false;
+  bool FNeedRemJapanSettings = false;
+  bool FSaved = false;
+  int FOrigCountry = -1, FNewCountry = -1, FOldContry = -1;
+  QString FRebootReason;
+  QString FStoredState;
+  std::unique_ptr<KDB_CallRouting::TLocations> EditedLocations;
+  std::unique_ptr<TVelmTimeZoneList> TimeZones;
+  std::unique_ptr<TVelmCountryList> CountryList;
+};

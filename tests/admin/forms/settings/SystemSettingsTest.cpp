@@ -1,0 +1,703 @@
+// The country table against iso-codes, the system's country and time-zone lists against tzdata,
+// the time-zone picker and its UI-test wrapper, the external billing and support contact frames
+// and the credentials dialog, against a velmsim system on 127.0.0.220.
+#include <gtest/gtest.h>
+
+#include "CDRSettings.h"
+#include "CountriesUtils.h"
+#include "FrameCSSContactInfo.h"
+#include "MinorClasses.h"
+#include "StrEncodingTools.h"
+#include "SystemSettings.h"
+#include "SystemSettingsChecks.h"
+#include "TimeZoneDialog.h"
+#include "UserNamePassword.h"
+
+#include "common/IPDomainUtils.h"
+#include "core/DBMgrConnection.h"
+#include "core/SystemController.h"
+#include "core/WindowRegistry.h"
+#include "grid/DrawGrids.h"
+#include "grid/VelmIPAddress.h"
+#include "kdb/modules/CallRouting.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_Login.h"
+#include "IPC_IpDefaults.h"
+#include "core/MessageDlg.h"
+#include "kdb/KDBUtils.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/StringList.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include "IPC_SC_Boards.h"
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/control/ControlExports.h"
+#include "uilib/sysmgmt/SYS_Exports.h"
+#undef SC_IsConsolePort
+#include "IPC_SC_Time.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <set>
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_Settings;
+
+namespace {
+
+constexpr const char* kSysPassword = "Settings-Sys-Pw1";
+
+// ---- the country table ---------------------------------------------------------------------------
+
+TEST(KnownCountries, LookupsTable) {
+  struct Case {
+    std::int32_t code;
+    int row;
+  } codes[] = {{1, 10}, {967, 68}, {93, 0}, {852, 22}, {0, -1}, {-1, -1}, {999, -1}};
+  for (const Case& c : codes) EXPECT_EQ(IndexOfCode(c.code), c.row) << c.code;
+  struct Name {
+    const char* name;
+    int row;
+  } names[] = {{"yemen", 68}, {"Yemen", 68}, {"USA", 67}, {"new zealand", 43}, {"Atlantis", -1}, {"", -1}};
+  for (const Name& n : names) EXPECT_EQ(IndexOfCountry(QLatin1String(n.name)), n.row) << n.name;
+}
+
+TEST(KnownCountries, ListsInTableOrder) {
+  qtvcl::StringList names, tones, isos;
+  names.Add(QStringLiteral("left over"));
+  GetKnownCountries(&names, &tones, &isos);
+  ASSERT_EQ(names.Count(), kKnownCountryCount);
+  ASSERT_EQ(tones.Count(), kKnownCountryCount);
+  EXPECT_EQ(tones.Strings(22), QStringLiteral("852 | HongKong"));
+  EXPECT_EQ(names.Strings(67), QStringLiteral("USA"));
+  EXPECT_EQ(names.Objects(67), kCountryUSA);
+  EXPECT_EQ(names.Objects(31), kCountryJapan);
+  EXPECT_EQ(isos.Strings(65), QStringLiteral("GB"));
+  EXPECT_EQ(isos.Objects(65), 31);
+  GetKnownCountries(nullptr, nullptr, &isos);  // any list may be left out
+  EXPECT_EQ(isos.Count(), kKnownCountryCount);
+  // Every country number once; names in alphabetical order.
+  std::set<int> numbers;
+  for (int i = 0; i < kKnownCountryCount; ++i) numbers.insert(int(names.Objects(i)));
+  EXPECT_EQ(numbers.size(), std::size_t(kKnownCountryCount));
+  EXPECT_EQ(*numbers.rbegin(), 68);
+  qtvcl::StringList states;
+  GetUSstates(states);
+  ASSERT_EQ(states.Count(), 51);
+  EXPECT_EQ(states.Strings(0), QStringLiteral("Alabama"));
+  EXPECT_EQ(states.Strings(47), QStringLiteral("Washington,D.C."));
+  EXPECT_EQ(states.Strings(50), QStringLiteral("Wyoming"));
+}
+
+// The ISO codes of the table are the published two-letter codes of iso-codes.
+TEST(KnownCountries, ISOCodesAreKnownToIsoCodes) {
+  QFile f(QStringLiteral("/usr/share/iso-codes/json/iso_3166-1.json"));
+  if (!f.open(QIODevice::ReadOnly)) GTEST_SKIP() << "iso-codes is not installed";
+  const QJsonArray all = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("3166-1")).toArray();
+  std::set<QString> known;
+  for (const QJsonValue& v : all) known.insert(v.toObject().value(QStringLiteral("alpha_2")).toString());
+  ASSERT_GT(known.size(), 200u);
+  for (const TCountryDescription& c : KnownCountries) EXPECT_TRUE(known.count(QLatin1String(c.Short))) << c.Name;
+}
+
+TEST(SystemLists, FixedWidthFieldsEndAtZeroOrTheirWidth) {
+  const char full[2] = {'D', 'E'};
+  EXPECT_EQ(FixedFieldText(full, 2), QStringLiteral("DE"));
+  const char shortText[4] = {'U', 0, 'X', 'Y'};
+  EXPECT_EQ(FixedFieldText(shortText, 4), QStringLiteral("U"));
+  const char latin[2] = {char(0xE9), 0};
+  EXPECT_EQ(FixedFieldText(latin, 2), QString(QChar(0xE9)));
+}
+
+TEST(SystemLists, LookupsAndDefaultZone) {
+  TVelmTimeZoneList zones;
+  EXPECT_EQ(zones.GetDefaultTimeZone(), nullptr);
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("Europe/Berlin"), QStringLiteral("DE")));
+  EXPECT_EQ(zones.GetDefaultTimeZone(), nullptr);  // no Los Angeles zone
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("America/New_York"), QStringLiteral("US")));
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("America/Los_Angeles"), QStringLiteral("US")));
+  ASSERT_NE(zones.GetDefaultTimeZone(), nullptr);
+  EXPECT_EQ(zones.GetDefaultTimeZone()->ZoneID(), QStringLiteral("America/Los_Angeles"));
+  EXPECT_EQ(zones.TimeZonesById(QStringLiteral("europe/berlin")), nullptr);  // exact id
+  qtvcl::StringList us;
+  zones.AssignTZNamesForCountry(us, QStringLiteral("US"));
+  EXPECT_EQ(us.Texts(), (QStringList{QStringLiteral("America/New_York"), QStringLiteral("America/Los_Angeles")}));
+  zones.AssignTZNamesForCountry(us, QStringLiteral("us"));
+  EXPECT_EQ(us.Count(), 0);
+}
+
+// ---- against the system --------------------------------------------------------------------------
+
+class SettingsSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.220"), QLatin1String(kSysPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  static IPC_SC::t_csinfo stored_contact() {
+    IPC_SC::t_csinfo r;
+    IPC_SC::t_csinfo_Construct(&r);
+    SCCS_GetInfo(&r);
+    return r;
+  }
+  Sim_Fixture system{sim_options(0, 220, kSysPassword)};
+};
+
+// The system's lists: countries sorted by name, zones in the system's order, each zone a zone of
+// tzdata with a country that the system's country list or iso-codes knows.
+TEST_F(SettingsSystem, CountriesAndZonesOfTheSystem) {
+  TVelmCountryList countries;
+  countries.Velm_GetCountryList();
+  ASSERT_GT(countries.Count(), 1);
+  for (int i = 1; i < countries.Count(); ++i)
+    EXPECT_LE(QString::localeAwareCompare(countries.VelmCountries(i - 1)->CountryName().toCaseFolded(),
+                                          countries.VelmCountries(i)->CountryName().toCaseFolded()),
+              0);
+  qtvcl::StringList names;
+  countries.AssignContryNames(names);
+  EXPECT_EQ(names.Count(), countries.Count());
+  EXPECT_EQ(names.ObjectAs<TVelmCountry>(0), countries.VelmCountries(0));
+  TVelmTimeZoneList zones;
+  zones.Velm_GetTimeZones();
+  ASSERT_GT(zones.Count(), 1);
+  for (int i = 0; i < zones.Count(); ++i) {
+    const TVelmTimeZone* z = zones.VelmTimeZones(i);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + z->ZoneID())) << z->ZoneID().toStdString();
+    EXPECT_EQ(z->CountryCode().size(), 2) << z->ZoneID().toStdString();
+  }
+  ASSERT_NE(zones.TimeZonesById(QStringLiteral("Europe/Berlin")), nullptr);
+  EXPECT_EQ(zones.TimeZonesById(QStringLiteral("Europe/Berlin"))->CountryCode(), QStringLiteral("DE"));
+}
+
+TEST_F(SettingsSystem, TimeZonePickerAndItsWrapper) {
+  TVelmCountryList countries;
+  countries.Velm_GetCountryList();
+  TVelmTimeZoneList zones;
+  zones.Velm_GetTimeZones();
+  TdlgTimeZones d;
+  d.InitDialog(&countries, &zones, zones.TimeZonesById(QStringLiteral("America/Chicago")));
+  ASSERT_NE(d.lbCountry->currentItem(), nullptr);
+  EXPECT_EQ(d.lbCountry->currentItem()->text(), QStringLiteral("United States"));
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("America/Chicago"));
+  EXPECT_TRUE(d.btnOk->isEnabled());
+  EXPECT_EQ(d.lblComments->text(), QStringLiteral("Central (most areas)"));
+  // The same country again keeps the zone.
+  d.CountryClick();
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("America/Chicago"));
+
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.set("Country", QStringLiteral("Atlantis")));
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("America/Chicago"));  // no handler ran
+  EXPECT_TRUE(r.set("Country", QStringLiteral("germany")));
+  EXPECT_EQ(d.SelectedZone(), nullptr);  // another country's zones, none chosen
+  EXPECT_FALSE(d.btnOk->isEnabled());
+  EXPECT_EQ(d.lblComments->text(), QString());
+  EXPECT_TRUE(r.set("TimeZone", QStringLiteral("Europe/Berlin")));
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("Europe/Berlin"));
+  EXPECT_FALSE(r.set("TimeZone", QStringLiteral("Europe/Paris")));
+  EXPECT_EQ(r.command("Ok"), 0);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsSystem, TimeZonePickerEdgeCases) {
+  TVelmCountryList countries;
+  countries.Add(std::make_unique<TVelmCountry>(QStringLiteral("FI"), QStringLiteral("Finland")));
+  TVelmTimeZoneList zones;
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("Europe/Berlin"), QStringLiteral("DE"), QStringLiteral("A & B")));
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("Europe/Busingen"), QStringLiteral("DE")));
+  // A zone whose country is not listed: no country, but the zone list is filled and the zone chosen.
+  TdlgTimeZones d;
+  d.InitDialog(&countries, &zones, zones.TimeZonesById(QStringLiteral("Europe/Berlin")));
+  EXPECT_EQ(d.lbCountry->currentItem(), nullptr);
+  EXPECT_EQ(d.lbTimeZone->count(), 2);
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.lblComments->text(), QStringLiteral("A & B"));
+  // No zone given and no default zone: nothing selected, OK disabled.
+  TdlgTimeZones e;
+  e.InitDialog(&countries, &zones, nullptr);
+  EXPECT_EQ(e.lbTimeZone->count(), 0);
+  EXPECT_EQ(e.SelectedZone(), nullptr);
+  EXPECT_FALSE(e.btnOk->isEnabled());
+  // Entering the zone list without a selection takes its first item.
+  d.lbTimeZone->clearSelection();
+  d.ZoneEnter();
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("Europe/Berlin"));
+}
+
+// ---- the external billing frame ------------------------------------------------------------------
+
+TEST_F(SettingsSystem, BillingFrameChecksOnlyAnEnabledReceiver) {
+  TfrmCDRSettings f;
+  int changes = 0;
+  f.OnChanged = [&] { ++changes; };
+  f.LoadData();
+  EXPECT_EQ(f.Caption(), QStringLiteral("CDR Settings"));
+  f.chbEnabled->setChecked(false);
+  f.edAddress->setText(QStringLiteral("no such host name"));
+  EXPECT_TRUE(f.Check());
+  EXPECT_FALSE(f.pnlHost->isEnabled());
+  EXPECT_FALSE(f.edAddress->isEnabled());
+  const int shown = SuppressedMessages().size();
+  f.edAddress->clear();
+  f.chbEnabled->setChecked(true);
+  EXPECT_TRUE(f.edAddress->isEnabled());
+  EXPECT_FALSE(f.Check());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), f.Errors().value(0));
+  EXPECT_FALSE(f.Errors().isEmpty());
+  f.chbEnabled->setChecked(false);
+  EXPECT_TRUE(f.Check());
+  EXPECT_GT(changes, 0);
+}
+
+TEST_F(SettingsSystem, BillingFrameSavesOnlyAChangeAndKeepsTheOtherFields) {
+  const std::int32_t queue = SettingsModule().cdr()->receiver->maxQueueSize;
+  TfrmCDRSettings f;
+  f.LoadData();
+  {
+    // Unchanged settings queue nothing: the transaction commits empty.
+    TransactionDescription t = StartTransaction();
+    EXPECT_TRUE(f.Save(t));
+    CommitTransaction();
+  }
+  f.chbEnabled->setChecked(true);
+  f.edAddress->setText(QStringLiteral("  billing.example.org "));
+  f.sePort->setValue(7000);
+  ASSERT_TRUE(f.Check());
+  TransactionDescription t = StartTransaction();
+  EXPECT_TRUE(f.Save(t));
+  CommitTransaction();
+  SettingsModule().RefreshAll();
+  const TCDRSettings* s = SettingsModule().cdr();
+  EXPECT_TRUE(s->receiver->enabled);
+  EXPECT_EQ(s->receiver->endpoint->host, QStringLiteral("billing.example.org"));
+  EXPECT_EQ(s->receiver->endpoint->port, 7000);
+  EXPECT_EQ(s->receiver->maxQueueSize, queue);
+}
+
+// ---- the support contact frame -------------------------------------------------------------------
+
+TEST_F(SettingsSystem, ContactFrameTakesTheCompanyNameAndChecks) {
+  std::unique_ptr<TCompanyAddress> a(SettingsModule().Clone_company_addr());
+  a->CompanyName = QStringLiteral("Example Works");
+  {
+    TransactionDescription t = StartTransaction();
+    SettingsModule().QueueForUpdate(t, {a.get()});
+    CommitTransaction();
+  }
+  SettingsModule().RefreshAll();
+  TFrmCSSContactInfo f;
+  f.LoadData();
+  EXPECT_EQ(f.Edits[0]->text(), QStringLiteral("Example Works"));
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* secondary;
+    const char* message;  // empty: passes
+  } cases[] = {
+      {"", "Smith", "a@example.org", "First Name is empty"},
+      {"Ann", " ", "a@example.org", "Last Name is empty"},
+      {"Ann", "Smith", "", "At least one contact field should be filled"},
+      {"Ann", "Smith", "a@example.org", ""},
+  };
+  for (const Case& c : cases) {
+    f.Edits[1]->setText(QLatin1String(c.first));
+    f.Edits[2]->setText(QLatin1String(c.last));
+    f.Edits[8]->setText(QLatin1String(c.secondary));
+    EXPECT_EQ(f.CheckErrors(), !*c.message) << c.message;
+    EXPECT_EQ(f.pnlError->isHidden(), !*c.message) << c.message;
+    if (*c.message) EXPECT_EQ(f.lblError->text(), QLatin1String(c.message));
+  }
+  // After a failure every edit checks again; completing the data hides the error.
+  f.Edits[8]->clear();
+  EXPECT_FALSE(f.CheckErrors());
+  f.Edits[4]->setText(QStringLiteral("555"));
+  EXPECT_TRUE(f.pnlError->isHidden());
+  ASSERT_TRUE(f.SaveData());
+  IPC_SC::t_csinfo r = stored_contact();
+  auto text = [](const char* t) { return std::string(t ? t : ""); };
+  EXPECT_EQ(text(r.company), "Example Works");
+  EXPECT_EQ(text(r.firstname), "Ann");
+  EXPECT_EQ(text(r.office), "555");
+  EXPECT_EQ(text(r.title), "");
+  IPC_SC::t_csinfo_Free(&r);
+  // All nine cleared: a record without texts.
+  for (QLineEdit* e : f.Edits) e->clear();
+  EXPECT_TRUE(f.IsEmpty());
+  ASSERT_TRUE(f.SaveData());
+  r = stored_contact();
+  for (const char* t : {r.company, r.firstname, r.lastname, r.title, r.office, r.mobile, r.emergency, r.primary_email,
+                        r.secondary_email})
+    EXPECT_TRUE(t == nullptr || !*t);
+  IPC_SC::t_csinfo_Free(&r);
+}
+
+// ---- credentials and text conversion -------------------------------------------------------------
+
+TEST(Credentials, PasswordsMustMatchExactly) {
+  TfrmUserNamePassword d;
+  d.SetUserName(QStringLiteral("proxy"));
+  d.SetPassword(QStringLiteral("Secret-1"));
+  EXPECT_EQ(d.edConfirm->text(), QStringLiteral("Secret-1"));
+  EXPECT_EQ(d.edPassword->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(d.Accept());
+  d.edConfirm->setText(QStringLiteral("secret-1"));
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(d.Accept());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Password is not equal to the Confirmed password"));
+  d.SetUserName(QString());
+  d.SetPassword(QString());
+  EXPECT_TRUE(d.Accept());  // both may be empty
+  EXPECT_EQ(d.GetUserName(), QString());
+}
+
+TEST(StrEncoding, Utf8ToAnsiStr) {
+  EXPECT_EQ(Utf8ToAnsiStr("\xc3\xbc"), QString(QChar(0xFC)));
+  EXPECT_EQ(Utf8ToAnsiStr(""), QString());
+  EXPECT_EQ(Utf8ToAnsiStr(nullptr), QString());
+}
+
+// ---- the System Settings window ------------------------------------------------------------------
+
+quint32 ip4(const char* dotted) { return StringToNumIpAddr(QLatin1String(dotted)); }
+
+TEST(SystemSettingsRules, SystemAddressRulesTable) {
+  struct Case {
+    const char *main, *rtp, *gw, *internal;
+    int nml;
+    int type;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {"10.1.2.3", "10.1.2.4", "10.1.2.1", "172.16.0.1", 24, kSystemTypeHeron, ""},
+      {"10.1.2.3", "0.0.0.0", "0.0.0.0", "172.16.0.1", 24, 2, ""},  // no gateway; RTP counts only on the Heron
+      {"10.1.2.3", "10.1.2.4", "10.1.2.3", "172.16.0.1", 24, kSystemTypeHeron,
+       "Default Gateway must not be the same as the Main IP address"},
+      {"10.1.2.3", "10.1.2.4", "10.1.2.4", "172.16.0.1", 24, kSystemTypeHeron,
+       "Default Gateway must not be the same as the RTP IP address"},
+      {"10.1.2.3", "10.1.2.4", "10.1.9.1", "172.16.0.1", 24, kSystemTypeHeron,
+       "Default Gateway must be on the same network as the main IP"},
+      {"10.1.2.3", "10.1.2.3", "10.1.2.1", "172.16.0.1", 24, kSystemTypeHeron,
+       "RTP IP address must not be the same as the main IP address"},
+      {"10.1.2.3", "10.1.3.4", "10.1.2.1", "172.16.0.1", 24, kSystemTypeHeron,
+       "RTP IP must be on the same network as the main IP"},
+      {"10.1.2.3", "0.0.0.0", "0.0.0.0", "10.1.2.9", 24, 2, "Internal IP can not be in the same subnet as the main IP address"},
+      {"10.1.2.3", "0.0.0.0", "0.0.0.0", "10.1.2.9", 24, kSystemTypeOwl, ""},  // not on the Owl
+      {"10.1.2.3", "0.0.0.0", "0.0.0.0", "10.1.3.9", 16, 2, "Internal IP can not be in the same subnet as the main IP address"},
+      {"10.1.2.5", "0.0.0.0", "0.0.0.0", "10.1.2.9", 30, 2, "Main IP can not be in the same subnet as the internal IP address"},
+  };
+  for (const Case& c : cases) {
+    TSystemAddresses a;
+    a.Main = ip4(c.main);
+    a.RTP = ip4(c.rtp);
+    a.Gateway = ip4(c.gw);
+    a.Internal = ip4(c.internal);
+    a.Mask = c.nml ? ~quint32(0) << (32 - c.nml) : 0;
+    a.SystemType = c.type;
+    EXPECT_EQ(CheckSystemIP(a), QLatin1String(c.message)) << c.main << " " << c.gw << " " << c.internal;
+  }
+  TSystemAddresses bad;
+  bad.Main = 0;
+  bad.Mask = 0xFFFFFF00u;
+  bad.Internal = ip4("172.16.0.1");
+  EXPECT_TRUE(CheckSystemIP(bad).startsWith(QStringLiteral("Error in Main IP Address: ")));
+}
+
+TEST(SystemSettingsRules, CountryRowsCodecsReasonsAndDuplicates) {
+  struct Case {
+    std::int32_t key, code;
+    int country, tones;
+  } rows[] = {
+      {4, 1, 10, 67},      // Canada shares 1 with the USA: the later row carries the tones
+      {9, 49, 20, 20},     // Germany
+      {9, 12345, 20, 20},  // no row has the code: the country row
+      {99, 12345, 67, 67}, // neither: USA
+      {99, 44, 65, 65},    // no country: the call-tones row
+  };
+  for (const Case& c : rows) {
+    const TCountryRows r = CountryRowsFor(c.key, c.code);
+    EXPECT_EQ(r.Country, c.country) << c.key << "/" << c.code;
+    EXPECT_EQ(r.CallTones, c.tones) << c.key << "/" << c.code;
+  }
+  EXPECT_EQ(CodecForDiallingCode(852), 0);
+  EXPECT_EQ(CodecForDiallingCode(81), 0);
+  EXPECT_EQ(CodecForDiallingCode(44), 1);
+  EXPECT_EQ(RebootReasons(true, true, false), QStringLiteral("internal IP or external IP"));
+  EXPECT_EQ(RebootReasons(false, false, true), QStringLiteral("call progress tones"));
+  EXPECT_EQ(RebootReasons(false, false, false), QString());
+  EXPECT_EQ(DuplicateServerWarning({QStringLiteral("10.0.0.1"), QString(), QStringLiteral("10.0.0.1")}, {},
+                                   {QStringLiteral("Pool.ntp.org"), QStringLiteral("pool.NTP.org")}),
+            QStringLiteral("Duplicate DNS Server address.\nDuplicate NTP Server address."));
+  EXPECT_EQ(DuplicateServerWarning({QString(), QString()}, {}, {}), QString());
+}
+
+class SystemSettingsWindow : public SettingsSystem {
+ protected:
+  void SetUp() override {
+    InstallLibrarySystemControllerCalls();
+    ASSERT_TRUE(system.sim->configure("simulator", "0"));
+    system.sim->system_store().set_number("inner_base_ip", 0xAC100001);  // 172.16.0.1
+    SettingsSystem::SetUp();
+    ResetSimulatorCache();
+    IpDefaults d{};
+    d.ip = ip4("10.1.2.3");
+    d.ip_alt = ip4("10.1.2.4");
+    d.nml = 24;
+    d.gw = ip4("10.1.2.1");
+    StartTransaction();
+    SetSystemExternalIP(d);
+    CommitTransaction();
+  }
+  std::unique_ptr<TfrmSystemSettings> open() {
+    auto* f = qobject_cast<TfrmSystemSettings*>(TWindowRegistry::Create(QStringLiteral("TfrmSystemSettings"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(760, 560);
+    f->show();
+    return std::unique_ptr<TfrmSystemSettings>(f);
+  }
+  std::int64_t restarts() { return system.sim->control().number("count:restart", 0); }
+};
+
+TEST_F(SystemSettingsWindow, OpensWithTheStoredSettings) {
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
+  EXPECT_EQ(f->PageNames(), (QStringList{QStringLiteral("Company"), QStringLiteral("Contact Info"),
+                                         QStringLiteral("IP Addresses"), QStringLiteral("Servers")}));
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(f->edCompanyName->text(), QStringLiteral("Example Company"));
+  EXPECT_EQ(r.get("Domain"), QStringLiteral("example.com"));
+  EXPECT_EQ(r.get("CallProgress"), QStringLiteral("1 | USA"));  // the later row with code 1
+  EXPECT_EQ(f->cbCountry->currentText(), QStringLiteral("United States"));  // the stored text
+  EXPECT_EQ(r.get("MainIP"), QStringLiteral("10.1.2.3"));
+  EXPECT_EQ(r.get("RTPIP"), QStringLiteral("10.1.2.4"));
+  EXPECT_EQ(r.get("DefGateaway"), QStringLiteral("10.1.2.1"));
+  EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("False"));
+  EXPECT_EQ(r.get("NoSuchField"), QStringLiteral("Error!!!"));
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close"));
+  auto portFind = [&](const char* column, const char* text) {
+    TUTCRequest q = Remote::make(utc_table_find, "ExternalPortsGrid", column, text);
+    r.wrapper->SetParams(&q);
+    return r.wrapper->UTCTableFind();
+  };
+  EXPECT_TRUE(portFind("Application", "SIP"));
+  EXPECT_TRUE(portFind("IPAddress", "127.0.0.220"));
+  EXPECT_FALSE(portFind("Application", "Telnet"));
+  EXPECT_FALSE(portFind("NoColumn", "SIP"));
+  EXPECT_TRUE(f->ExtIPEnabled());
+  compareScreen(f.get(), QStringLiteral("SystemSettingsCompany"));
+  EXPECT_EQ(r.command("IPAddress"), 0);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsAddresses"));
+  EXPECT_EQ(r.command("Servers"), 0);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsServers"));
+}
+
+TEST_F(SystemSettingsWindow, EditedThroughTheWrapperAppliedAndReadBack) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("CompanyName", QStringLiteral("Velm Test Works")));
+  ASSERT_TRUE(r.set("Domain", QStringLiteral("works.example.org")));
+  ASSERT_TRUE(r.set("MainPhoneNumber", QStringLiteral("+15550199")));
+  ASSERT_TRUE(r.set("DNSPrimary", QStringLiteral("10.1.2.53")));
+  ASSERT_TRUE(r.set("DNSSecondary", QStringLiteral("10.1.2.54")));
+  f->edConfigSubdir->setText(QStringLiteral("devcfg77"));
+  EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
+  const std::int64_t before = restarts();
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_TRUE(f->LastSaveSucceeded());
+  EXPECT_EQ(restarts(), before);  // nothing here needs a restart
+  EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("False"));
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Velm Test Works"));
+  EXPECT_EQ(SettingsModule().company_addr()->DomainName, QStringLiteral("works.example.org"));
+  EXPECT_EQ(SettingsModule().company_addr()->MainPhoneNum, QStringLiteral("+15550199"));
+  EXPECT_EQ(SettingsModule().sip()->ConfigSubdir, QStringLiteral("DEVCFG77"));
+  IPC_SC::t_dns_servers dns{};
+  SYS_GetDNSServers(&dns);
+  EXPECT_EQ(dns.DNS_SERV_1, ip4("10.1.2.53"));
+  EXPECT_EQ(dns.DNS_SERV_2, ip4("10.1.2.54"));
+  auto again = open();
+  EXPECT_EQ(again->edCompanyName->text(), QStringLiteral("Velm Test Works"));
+  EXPECT_EQ(Remote(again.get()).get("DNSPrimary"), QStringLiteral("10.1.2.53"));
+}
+
+TEST_F(SystemSettingsWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
+  struct Case {
+    std::function<void(TfrmSystemSettings&)> edit;
+    const char* message;  // a prefix of the message shown
+  } cases[] = {
+      {[](TfrmSystemSettings& f) { f.edCompanyName->setText(QStringLiteral("  ")); }, "Company Name is empty"},
+      {[](TfrmSystemSettings& f) { f.edDefaultDomain->setText(QStringLiteral("bad domain")); }, "Invalid Default Domain: "},
+      {[](TfrmSystemSettings& f) { f.ipedExternalDefGateway->SetText(QStringLiteral("10.1.2.3")); },
+       "Default Gateway must not be the same as the Main IP address"},
+      {[](TfrmSystemSettings& f) { f.ipedExternalIP_RTP->SetText(QStringLiteral("10.1.3.4")); },
+       "RTP IP must be on the same network as the main IP"},
+      {[](TfrmSystemSettings& f) { f.ipedInternalIP->SetText(QStringLiteral("10.1.2.200")); },
+       "Internal IP can not be in the same subnet as the main IP address"},
+      {[](TfrmSystemSettings& f) { f.ipedExternalIP->SetText(QStringLiteral("0.0.0.0")); }, "Invalid Main IP Address"},
+      {[](TfrmSystemSettings& f) {
+         f.frameCDRSettings->chbEnabled->setChecked(true);
+         f.frameCDRSettings->edAddress->clear();
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    auto f = open();
+    c.edit(*f);
+    f->edCity->setText(QStringLiteral("Changed City"));
+    const int shown = SuppressedMessages().size();
+    EXPECT_EQ(Remote(f.get()).command("Apply"), 0) << c.message;
+    EXPECT_FALSE(f->LastSaveSucceeded()) << c.message;
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1) << c.message;
+    EXPECT_TRUE(SuppressedMessages().back().startsWith(QLatin1String(c.message))) << SuppressedMessages().back().toStdString();
+    EXPECT_TRUE(f->SettingsChanged()) << c.message;  // the edits stay
+    SettingsModule().RefreshAll();
+    EXPECT_EQ(SettingsModule().company_addr()->City, QStringLiteral("Springfield")) << c.message;
+  }
+}
+
+TEST_F(SystemSettingsWindow, CallTonesAskForTheRestartWhichFollowsTheSave) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("CallProgress", QStringLiteral("852 | HongKong")));
+  EXPECT_EQ(f->edCountryCode->text(), QStringLiteral("852"));
+  EXPECT_EQ(f->cbDefaultCodec->currentText(), QStringLiteral("U-law"));
+  ASSERT_TRUE(r.set("CallProgress", QStringLiteral("44 | UK")));
+  EXPECT_EQ(f->cbDefaultCodec->currentText(), QStringLiteral("A-law"));
+  const std::int64_t before = restarts();
+  // Cancel: nothing stored, the edits stay.
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Cancel);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_EQ(f->RebootReasonText(), QStringLiteral("call progress tones"));
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  EXPECT_TRUE(f->SettingsChanged());
+  EXPECT_EQ(restarts(), before);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 1);
+  // A failing commit (the restart consented): no restart, the window stays changed.
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_EQ(f->RebootReasonText(), QStringLiteral("call progress tones"));
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  EXPECT_TRUE(f->SettingsChanged());
+  EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
+  EXPECT_EQ(restarts(), before);
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  // Stored, then the restart.
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(restarts(), before + 1);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 44);
+  EXPECT_EQ(SettingsModule().local_settings()->UserCountryCode, 44);
+  EXPECT_EQ(int(SettingsModule().local_settings()->def_codec), 1);
+}
+
+TEST_F(SystemSettingsWindow, CompanyPageEdgeCases) {
+  auto f = open();
+  Remote r(f.get());
+  // The country code edit: a text that is no number becomes "1" on leaving.
+  ASSERT_TRUE(r.set("CountryCode", QString()));
+  EXPECT_EQ(f->edCountryCode->text(), QStringLiteral("1"));
+  // USA shows the state list.
+  EXPECT_TRUE(r.set("Country", QStringLiteral("USA")));
+  EXPECT_FALSE(f->cbStates->isHidden());
+  EXPECT_TRUE(f->edState->isHidden());
+  EXPECT_TRUE(r.set("State", QStringLiteral("Ohio")));
+  EXPECT_EQ(f->edState->text(), QStringLiteral("Ohio"));
+  // A country that is no item still answers true and runs the change handler.
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Atlantis")));
+  EXPECT_TRUE(f->cbStates->isHidden());
+  // The short sub-directory warning.
+  f->edConfigSubdir->setText(QStringLiteral("ABCDEF"));
+  EXPECT_TRUE(f->lblShortDir->isHidden());
+  f->edConfigSubdir->setText(QStringLiteral("ABCDE"));
+  EXPECT_FALSE(f->lblShortDir->isHidden());
+  f->edConfigSubdir->setText(QStringLiteral("abc"));
+  EXPECT_EQ(f->edConfigSubdir->text(), QStringLiteral("ABC"));
+  // Japan was not loaded: choosing it and leaving it never calls the hook.
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Japan")));
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Germany")));
+  EXPECT_FALSE(f->NeedRemJapanSettings());
+}
+
+TEST_F(SystemSettingsWindow, LeavingTheLoadedJapanCallsItsHook) {
+  std::unique_ptr<TLocalSettings> l(SettingsModule().Clone_local_settings());
+  l->CountryKey = kCountryJapan;
+  l->CountryCode = 81;
+  {
+    TransactionDescription t = StartTransaction();
+    SettingsModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+  }
+  SettingsModule().RefreshAll();
+  auto f = open();
+  EXPECT_EQ(f->cbCountry->currentIndex(), 31);
+  EXPECT_EQ(f->cbCallTones->currentText(), QStringLiteral("81 | Japan"));
+  Remote r(f.get());
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Germany")));
+  EXPECT_EQ(f->cbCallTones->currentText(), QStringLiteral("49 | Germany"));
+  EXPECT_EQ(f->cbDefaultCodec->currentText(), QStringLiteral("A-law"));
+  EXPECT_TRUE(f->NeedRemJapanSettings());
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Japan")));
+  EXPECT_TRUE(f->NeedRemJapanSettings());  // stays until Apply
+  f->edCountryCode->setText(QStringLiteral("81"));
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_TRUE(f->LastSaveSucceeded());
+}
+
+TEST_F(SystemSettingsWindow, AReadOnlyAdministratorChangesNothing) {
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));
+  ASSERT_TRUE(l.add_admin("viewer", kSysPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.220"), QStringLiteral("viewer"), QLatin1String(kSysPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  TKDBModulesList::Get().RefreshAll(true);
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings (Read Only)"));
+  EXPECT_FALSE(f->tshCompany->isEnabled());
+  f->edCompanyName->setText(QStringLiteral("Not Stored"));
+  EXPECT_FALSE(f->bApply->isEnabled());
+  f->ApplyChanges();
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Example Company"));
+}
+
+}  // namespace
