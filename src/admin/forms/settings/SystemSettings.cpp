@@ -2,6 +2,7 @@
 
 #include "CDRSettings.h"
 #include "CountriesUtils.h"
+#include "DHCPOptions.h"
 #include "ExtPorts.h"
 #include "FrameCSSContactInfo.h"
 #include "MinorClasses.h"
@@ -11,7 +12,9 @@
 #include "common/IPDomainUtils.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
+#include "core/CentralLists.h"
 #include "core/CentralServices.h"
+#include "core/ResidentDevices.h"
 #include "core/DBMgrConnection.h"
 #include "core/DeviceProfileSweeps.h"
 #include "core/DllErrors.h"
@@ -25,16 +28,23 @@
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
 #include "grid/SmallDialogs.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridMediator.h"
+#include "common/IP4IntervalIndex.h"
 #include "grid/VelmIPAddress.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/CodePage1252.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/StringList.h"
 #include "utc/UTCWrapper.h"
 
 #include "IPC_IpDefaults.h"
+#include "IPC_IPSwitch.h"
+#include "uilib/system/SystemExports.h"
 #include "IPC_SC_Time.h"
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
 #include "uilib/sysmgmt/SYS_Exports.h"
@@ -52,6 +62,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -68,6 +79,7 @@ constexpr int kRightSysSettings = 23;  // artSystemSettings
 constexpr int kRightSysCMDevices = 7;  // artCMDevices
 constexpr std::uint32_t kMsgCountryChanged = 2341;
 constexpr std::uint32_t kMsgLanguageInstalled = 2335;
+constexpr std::uint32_t kMsgDHCPConfigChanged = 2353;
 constexpr std::uint32_t kPortMessages[] = {2351, 2367, 2368, 2369, 2370};
 constexpr const char* kInternalChoices[] = {"172.16.0.1", "192.168.0.1", "10.0.0.1"};
 
@@ -89,6 +101,12 @@ VelmGrid::TCustomVelmIPAddress* SysIP(QWidget* parent, const char* name) {
   return e;
 }
 
+// Stands for the system's own DHCP range while a new range is checked.
+class SysNoInterval : public TIP4IntervalGroup {
+public:
+  bool HasIntersection(const TIP4Interval&, TIP4IntervalIndexEntry*&) override { return false; }
+};
+
 struct SysCursor {
   SysCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~SysCursor() { QApplication::restoreOverrideCursor(); }
@@ -96,10 +114,76 @@ struct SysCursor {
 
 }  // namespace
 
+// The DHCP option rows: number and name fixed, the value editable while the row is not linked,
+// the link box on the DNS and NTP rows.
+class TDHCPOptMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  enum : int { colOption = 0, colName = 1, colValue = 2, colLinked = 3 };
+  explicit TDHCPOptMediator(TfrmSystemSettings* form) : F(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return TDHCPOptions::kRows; }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = IntToRowData(childIndex, -1);
+  }
+  static int Row(VelmGrid::TRowData row) { return RowDataToInt(row, -1); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data, VelmGrid::TGetCellValuePurpose) override {
+    const int row = Row(data);
+    const TDHCPOptions& o = F->DHCPOptions();
+    switch (colTag) {
+      case colOption: return TDHCPOptions::OptionNumber(row);
+      case colName: return TDHCPOptions::OptionName(row);
+      case colValue: {
+        // Only a usable host name or address is shown.
+        QString err;
+        return IsValidHostName(o.OptionValue(row), err, ipMandatory) ? o.OptionValue(row) : QString();
+      }
+      case colLinked:
+        if (row == TDHCPOptions::rowDNS1 || row == TDHCPOptions::rowNTP1) return o.OptionLinked(row);
+        return QVariant();
+      default: return QString();
+    }
+  }
+  void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData data, const QVariant& value) override {
+    const int row = Row(data);
+    TDHCPOptions& o = F->DHCPOptions();
+    if (colTag == colLinked && (row == TDHCPOptions::rowDNS1 || row == TDHCPOptions::rowNTP1)) {
+      o.SetOptionLinked(row, value.typeId() == QMetaType::Bool ? value.toBool() : !o.OptionLinked(row));
+    } else if (colTag == colValue && !o.OptionLinked(row)) {
+      // A valid host address is kept as dotted text, anything else as 0.0.0.0 (shown empty).
+      const QString text = value.toString().trimmed();
+      QString err;
+      const quint32 ip = text.isEmpty() ? 0 : StringToNumIpAddr(text);
+      o.SetOptionValue(row, ip != 0 && IsValidHostIP(ip, err, ipMandatory) ? NumIpAddrToString(ip) : QStringLiteral("0.0.0.0"));
+    } else {
+      return;
+    }
+    grid->viewport()->update();
+    F->DHCPOptionsChanged();
+  }
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data, VelmGrid::TVedavoGridCellDrawState,
+                                 VelmGrid::TFont&, VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
+    const int row = Row(data);
+    if (colTag == colOption || colTag == colName || (colTag == colValue && F->DHCPOptions().OptionLinked(row)))
+      brush.Color = 0xFFF0F0F0;
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data, VelmGrid::TEditType& editType) override {
+    const int row = Row(data);
+    editType = VelmGrid::TEditType::etNone;
+    if (!F->bApply->isVisible() && !F->WizardMode()) return;
+    if (colTag == colValue && !F->DHCPOptions().OptionLinked(row)) editType = VelmGrid::TEditType::etDefaultEdit;
+    if (colTag == colLinked && (row == TDHCPOptions::rowDNS1 || row == TDHCPOptions::rowNTP1))
+      editType = VelmGrid::TEditType::etCheckBox;
+  }
+
+private:
+  TfrmSystemSettings* F;
+};
+
 TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
     : TBaseWizardForm(owner),
       TimeZones(std::make_unique<TVelmTimeZoneList>()),
-      CountryList(std::make_unique<TVelmCountryList>()) {
+      CountryList(std::make_unique<TVelmCountryList>()),
+      FDHCPOptions(std::make_unique<TDHCPOptions>()),
+      FDHCPOptMediator(std::make_unique<TDHCPOptMediator>(this)) {
   setObjectName(QStringLiteral("frmSystemSettings"));
   setWindowFlag(Qt::Window);
   auto* content = new QSplitter(this);
@@ -269,6 +353,64 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   sv->addStretch(1);
   PageSettings->addTab(tshServers, QStringLiteral("Servers"));
 
+  // DHCP
+  tshDHCP = SysNamed(new QWidget, "tshDHCP");
+  auto* dv = new QVBoxLayout(tshDHCP);
+  auto* scope = new QGroupBox(QStringLiteral("Scope"), tshDHCP);
+  auto* scf = new QFormLayout(scope);
+  ipedStartDHCPIP = SysIP(scope, "ipedStartDHCPIP");
+  ipedEndDHCPIP = SysIP(scope, "ipedEndDHCPIP");
+  for (auto* e : {ipedStartDHCPIP, ipedEndDHCPIP}) e->SetNullAsEmpty(true);
+  ipmDHCPMask = SysNamed(new VelmGrid::TCustomVelmIPMask(scope), "ipmDHCPMask");
+  ipmDHCPMask->SetReadOnly(true);
+  scf->addRow(QStringLiteral("Starting IP Address"), ipedStartDHCPIP);
+  scf->addRow(QStringLiteral("Ending IP Address  "), ipedEndDHCPIP);
+  scf->addRow(QStringLiteral("Subnet Mask        "), ipmDHCPMask);
+  dv->addWidget(scope);
+  auto* opts = new QGroupBox(QStringLiteral("DHCP Options "), tshDHCP);
+  auto* ov = new QVBoxLayout(opts);
+  pvgDHCPOptions = SysNamed(new VelmGrid::TVedavoGrid(opts), "pvgDHCPOptions");
+  const struct {
+    int tag;
+    const char* caption;
+    int width;
+  } dhcpColumns[] = {{TDHCPOptMediator::colOption, "Option", 50}, {TDHCPOptMediator::colName, "Name", 180},
+                     {TDHCPOptMediator::colValue, "Value", 150}, {TDHCPOptMediator::colLinked, "Linked", 60}};
+  pvgDHCPOptions->SetColumnsCount(4);
+  for (int i = 0; i < 4; ++i) {
+    VelmGrid::TVedavoGridColumn* c = pvgDHCPOptions->Columns()->AllItems(i);
+    c->SetTag(dhcpColumns[i].tag);
+    c->SetHeaderCaption(QLatin1String(dhcpColumns[i].caption));
+    c->SetWidth(dhcpColumns[i].width);
+  }
+  pvgDHCPOptions->SetMediator(FDHCPOptMediator.get());
+  ov->addWidget(pvgDHCPOptions, 1);
+  dv->addWidget(opts, 1);
+  auto* lease = new QGroupBox(QStringLiteral("Lease Duration "), tshDHCP);
+  auto* ll = new QHBoxLayout(lease);
+  seLeaseDays = SysNamed(new QSpinBox(lease), "seLeaseDays");
+  seLeaseDays->setRange(0, 10000);
+  seLeaseHours = SysNamed(new QSpinBox(lease), "seLeaseHours");
+  seLeaseHours->setRange(0, 23);
+  seLeaseMinutes = SysNamed(new QSpinBox(lease), "seLeaseMinutes");
+  seLeaseMinutes->setRange(0, 59);
+  for (auto [spin, unit] : {std::pair{seLeaseDays, "days"}, std::pair{seLeaseHours, "hours"}, std::pair{seLeaseMinutes, "minutes"}}) {
+    ll->addWidget(spin);
+    ll->addWidget(new QLabel(QLatin1String(unit), lease));
+    connect(spin, &QSpinBox::valueChanged, this, &TfrmSystemSettings::SettingChange);
+  }
+  ll->addStretch(1);
+  btDHCPDefault = SysNamed(new QPushButton(QStringLiteral("&Default"), lease), "btDHCPDefault");
+  ll->addWidget(btDHCPDefault);
+  dv->addWidget(lease);
+  PageSettings->addTab(tshDHCP, QStringLiteral("DHCP"));
+  connect(btDHCPDefault, &QPushButton::clicked, this, &TfrmSystemSettings::btDHCPDefaultClick);
+  for (auto* e : {ipedStartDHCPIP, ipedEndDHCPIP}) connect(e, &VelmGrid::TCustomVelmIPAddress::Change, this, &TfrmSystemSettings::SettingChange);
+  for (QRadioButton* r : {rbDHCPInternal, rbDHCPExternal})
+    connect(r, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) rbDHCPClick();
+    });
+
   auto* page = static_cast<QVBoxLayout*>(layout());
   delete page->takeAt(0);  // the base's spacer gives way to the pages
   page->insertWidget(0, content, 1);
@@ -276,7 +418,11 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   // Change tracking.
   for (QLineEdit* e : {edCompanyName, edState, edCity, edMainPhoneNumber})
     connect(e, &QLineEdit::textChanged, this, &TfrmSystemSettings::SettingChange);
-  connect(edDefaultDomain, &QLineEdit::textChanged, this, &TfrmSystemSettings::SettingChange);
+  connect(edDefaultDomain, &QLineEdit::textChanged, this, [this](const QString& t) {
+    FDHCPOptions->SetOptionValue(TDHCPOptions::rowDomain, t);
+    pvgDHCPOptions->viewport()->update();
+    SettingChange();
+  });
   connect(edCountryCode, &QLineEdit::textChanged, this, &TfrmSystemSettings::SettingChange);
   connect(edCountryCode, &QLineEdit::editingFinished, this, &TfrmSystemSettings::CountryCodeExit);
   connect(cbCountry, &QComboBox::currentTextChanged, this, [this] { CountryChange(); });
@@ -300,11 +446,22 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   });
   connect(ipedExternalIP, &VelmGrid::TCustomVelmIPAddress::Change, this, [this] {
     if (!UseRTPIP()) ipedExternalIP_RTP->SetIPv4(ipedExternalIP->IPv4());
+    SyncNTP();
+    FDHCPOptions->SyncOption(TDHCPOptions::rowTFTP, ipedExternalIP->Text());
+    pvgDHCPOptions->viewport()->update();
     SettingChange();
   });
-  connect(ipmExternalMask, &VelmGrid::TCustomVelmIPMask::Change, this, &TfrmSystemSettings::SettingChange);
-  for (auto* e : {ipedExternalDefGateway, ipedExternalIP_RTP, ipedInternalIP, ipedPrimaryDNS, ipedSecondaryDNS, ipedTertiaryDNS})
+  connect(ipmExternalMask, &VelmGrid::TCustomVelmIPMask::Change, this, [this] {
+    ipmDHCPMask->SetNML(ExternalNML());
+    SettingChange();
+  });
+  for (auto* e : {ipedExternalDefGateway, ipedExternalIP_RTP, ipedInternalIP})
     connect(e, &VelmGrid::TCustomVelmIPAddress::Change, this, &TfrmSystemSettings::SettingChange);
+  for (auto* e : {ipedPrimaryDNS, ipedSecondaryDNS, ipedTertiaryDNS})
+    connect(e, &VelmGrid::TCustomVelmIPAddress::Change, this, [this] {
+      SyncDNS();
+      SettingChange();
+    });
   connect(cbInternalIP, &QComboBox::activated, this, [this](int i) {
     ipedInternalIP->SetText(cbInternalIP->itemText(i));
     SettingChange();
@@ -321,7 +478,11 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
     SettingChange();
   });
   connect(lblShortDir, &QLabel::linkActivated, this, &TfrmSystemSettings::ShowShortDirWarning);
-  for (QRadioButton* r : {rbTFTPExternal, rbTFTPInternal}) connect(r, &QRadioButton::toggled, this, &TfrmSystemSettings::SettingChange);
+  for (QRadioButton* r : {rbTFTPExternal, rbTFTPInternal})
+    connect(r, &QRadioButton::toggled, this, [this] {
+      LinkTFTPOption();
+      SettingChange();
+    });
   connect(btnTFTPSettings, &QPushButton::clicked, this, [this] { OpenTFTPDialog(rbTFTPInternal->isChecked()); });
   frameCDRSettings->OnChanged = [this] { SettingChange(); };
   frameContactInfo->OnChange = [this] { SettingChange(); };
@@ -345,7 +506,10 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   qtvcl::MessageBus::RegisterWindow(this);
 }
 
-TfrmSystemSettings::~TfrmSystemSettings() { SaveFormPlacement(this); }
+TfrmSystemSettings::~TfrmSystemSettings() {
+  pvgDHCPOptions->SetMediator(nullptr);
+  SaveFormPlacement(this);
+}
 
 bool TfrmSystemSettings::GetReadOnly() { return !HasEditRight(kRightSysSettings); }
 
@@ -406,6 +570,8 @@ void TfrmSystemSettings::InitLoad() {
     ipedSecondaryDNS->SetIPv4(dns.DNS_SERV_2);
     ipedTertiaryDNS->SetIPv4(dns.DNS_SERV_3);
     ReloadPorts();
+    FDHCPActive = true;  // the DHCP load sets the real state
+    GetAndShowDHCP();
     // The default location.
     EditedLocations.reset(KDB_CallRouting::GlobalLocations() ? KDB_CallRouting::CallRoutingModule().Clone_locations() : nullptr);
     edDefaultLocation->setEnabled(WizardMode() && EditedLocations && EditedLocations->DefaultLocation());
@@ -431,9 +597,8 @@ void TfrmSystemSettings::InitLoad() {
     if (Is_Simulator()) {
       gbDNS->setEnabled(false);
       gbDHCP->setEnabled(false);
-      rbDHCPExternal->setChecked(true);
+      SetDHCPActive(false);
     }
-    gbDHCP->setEnabled(false);  // the DHCP server's page comes with its configuration
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -580,6 +745,7 @@ void TfrmSystemSettings::RefreshPageList() {
   const QString selected = lbPages->currentItem() ? lbPages->currentItem()->text() : QString();
   lbPages->clear();
   for (int i = 0; i < PageSettings->count(); ++i) {
+    if (PageSettings->widget(i) == tshDHCP && !FDHCPActive) continue;
     auto* item = new QListWidgetItem(QStringLiteral("  ") + PageSettings->tabText(i), lbPages);
     item->setData(Qt::UserRole, i);
   }
@@ -608,8 +774,11 @@ bool TfrmSystemSettings::CheckIPs() {
       {ipedPrimaryDNS, tshServers, "Primary DNS", true},
       {ipedSecondaryDNS, tshServers, "Secondary DNS", true},
       {ipedTertiaryDNS, tshServers, "Tetriary DNS", true},
+      {ipedStartDHCPIP, tshDHCP, "DHCP Starting Address", true},
+      {ipedEndDHCPIP, tshDHCP, "DHCP Ending Address", true},
   };
   for (const Field& f : fields) {
+    if ((f.edit == ipedStartDHCPIP || f.edit == ipedEndDHCPIP) && !FDHCPActive) continue;
     if (!f.edit->IsValidText(true) || (f.edit->IPv4() == 0 && !f.zeroAllowed)) {
       FocusOn(f.page, f.edit);
       ShowErrorDlg(QStringLiteral("Invalid %1").arg(QLatin1String(f.name)));
@@ -629,6 +798,7 @@ bool TfrmSystemSettings::CheckData(bool quiet) {
     return false;
   }
   (void)quiet;
+  if (FDHCPActive && !CheckDefGateway()) return false;
   if (FExtIPEnabled) {
     TSystemAddresses a;
     a.Main = ipedExternalIP->IPv4();
@@ -638,6 +808,13 @@ bool TfrmSystemSettings::CheckData(bool quiet) {
     a.Mask = SubnetMask();
     a.SystemType = GetSystemType();
     const QString m = CheckSystemIP(a);
+    if (!m.isEmpty()) {
+      ShowErrorDlg(m);
+      return false;
+    }
+  }
+  if (FDHCPActive && !Is_Simulator()) {
+    const QString m = CheckDHCPIPconsistency();
     if (!m.isEmpty()) {
       ShowErrorDlg(m);
       return false;
@@ -751,7 +928,12 @@ void TfrmSystemSettings::SaveData(const TransactionDescription& transaction) {
   FSaved = false;
   QStringList dns;
   for (auto* e : {ipedPrimaryDNS, ipedSecondaryDNS, ipedTertiaryDNS}) dns << (e->IPv4() ? e->Text() : QString());
-  const QString duplicates = DuplicateServerWarning(dns, {}, {});
+  QStringList dhcpDns, ntp;
+  if (FDHCPActive) {
+    for (int row = TDHCPOptions::rowDNS1; row <= TDHCPOptions::rowDNS3; ++row) dhcpDns << FDHCPOptions->OptionValue(row);
+    for (int row = TDHCPOptions::rowNTP1; row <= TDHCPOptions::rowNTP3; ++row) ntp << FDHCPOptions->OptionValue(row);
+  }
+  const QString duplicates = DuplicateServerWarning(dns, dhcpDns, ntp);
   if (!duplicates.isEmpty()) ShowWarningDlg(duplicates);
   bool ok = false;
   try {
@@ -783,12 +965,7 @@ void TfrmSystemSettings::SaveData(const TransactionDescription& transaction) {
     frameCDRSettings->Save(transaction);
     if (!WizardMode()) CommitTransaction();
     // What lives on the system itself is written once the settings are stored.
-    IPC_SC::t_dns_servers d{};
-    SYS_GetDNSServers(&d);
-    d.DNS_SERV_1 = ipedPrimaryDNS->IPv4();
-    d.DNS_SERV_2 = ipedSecondaryDNS->IPv4();
-    d.DNS_SERV_3 = ipedTertiaryDNS->IPv4();
-    SYS_SetDNSServers(&d);
+    SaveDHCPSettings(!FRebootFlag && !WizardMode());
     frameContactInfo->SaveData();
     ok = true;
   } catch (const EVelmDllException& e) {
@@ -883,6 +1060,205 @@ bool TfrmSystemSettings::event(QEvent* e) {
   return true;
 }
 
+// ---- DHCP ------------------------------------------------------------------------------------------
+
+bool TfrmSystemSettings::IPSwitchKnown() const {
+  const TSystemControllerCalls& c = SystemControllerCalls();
+  return c.ApplicationIP && c.ApplicationIP(2 /* AT_IPSWITCH */) != 0;
+}
+
+void TfrmSystemSettings::SetDHCPActive(bool value) {
+  FDHCPActive = value;
+  FInternalChange = true;
+  (value ? rbDHCPInternal : rbDHCPExternal)->setChecked(true);
+  FInternalChange = false;
+  RefreshPageList();
+  SettingChange();
+}
+
+void TfrmSystemSettings::GetAndShowDHCP() {
+  const TSystemControllerCalls& c = SystemControllerCalls();
+  if (GetSystemType() != kSystemTypeFinch && (!IPSwitchKnown() || (c.SwitchIsSimulator && c.SwitchIsSimulator()))) {
+    SetDHCPActive(false);
+    gbDHCP->setEnabled(false);
+    return;
+  }
+  gbDHCP->setEnabled(true);
+  t_dhcp_cfg cfg;
+  t_dhcp_cfg_Construct(&cfg);
+  struct Release {
+    t_dhcp_cfg* c;
+    ~Release() { t_dhcp_cfg_Free(c); }
+  } release{&cfg};
+  TDHCPManager::GetInstance().RetrieveDHCP(cfg);
+  SetDHCPActive(cfg.is_used);
+  ShowVLAN1Options(cfg.vlan1cfg.opt);
+  ipedStartDHCPIP->SetIPv4(cfg.vlan1cfg.range.first);
+  ipedEndDHCPIP->SetIPv4(cfg.vlan1cfg.range.last);
+  ipmDHCPMask->SetNML(ExternalNML());
+  int days = seLeaseDays->value(), hours = seLeaseHours->value(), minutes = seLeaseMinutes->value();
+  SplitLease(cfg.vlan1cfg.opt.def_lease_time, days, hours, minutes);
+  seLeaseDays->setValue(days);
+  seLeaseHours->setValue(hours);
+  seLeaseMinutes->setValue(minutes);
+}
+
+void TfrmSystemSettings::ShowVLAN1Options(const t_dhcp_options& o) {
+  auto text = [](const char* t) { return t ? qtvcl::CodePage1252::ToUnicode(QByteArray(t)) : QString(); };
+  TDHCPOptions& d = *FDHCPOptions;
+  d.SetOptionLinked(TDHCPOptions::rowDNS1, o.dns_default);
+  d.SetOptionLinked(TDHCPOptions::rowNTP1, text(o.ntp) == ipedExternalIP->Text());
+  d.SetOptionValue(TDHCPOptions::rowRouter, o.def_gateway ? NumIpAddrToString(o.def_gateway) : QString());
+  d.SetDNS(text(o.dns));
+  d.SetNTP(text(o.ntp));
+  d.SetOptionValue(TDHCPOptions::rowTFTP, text(o.tftp));
+  d.SetOptionValue(TDHCPOptions::rowDomain, edDefaultDomain->text());
+  pvgDHCPOptions->viewport()->update();
+}
+
+void TfrmSystemSettings::SyncDNS() {
+  FDHCPOptions->SyncOption(1, ipedPrimaryDNS->IPv4() ? ipedPrimaryDNS->Text() : QString());
+  FDHCPOptions->SyncOption(2, ipedSecondaryDNS->IPv4() ? ipedSecondaryDNS->Text() : QString());
+  FDHCPOptions->SyncOption(3, ipedTertiaryDNS->IPv4() ? ipedTertiaryDNS->Text() : QString());
+  pvgDHCPOptions->viewport()->update();
+}
+
+void TfrmSystemSettings::SyncNTP() {
+  FDHCPOptions->SyncOption(5, ipedExternalIP->Text());
+  FDHCPOptions->SyncOption(6, QString());
+  FDHCPOptions->SyncOption(7, QString());
+  pvgDHCPOptions->viewport()->update();
+}
+
+void TfrmSystemSettings::LinkTFTPOption() {
+  FDHCPOptions->SetOptionLinked(TDHCPOptions::rowTFTP, rbTFTPInternal->isChecked());
+  FDHCPOptions->SyncOption(TDHCPOptions::rowTFTP, ipedExternalIP->Text());
+  pvgDHCPOptions->viewport()->update();
+}
+
+void TfrmSystemSettings::DHCPOptionsChanged() {
+  SyncDNS();
+  SyncNTP();
+  SettingChange();
+}
+
+void TfrmSystemSettings::rbDHCPClick() {
+  if (FInternalChange) return;
+  FDHCPActive = rbDHCPInternal->isChecked();
+  if (FDHCPActive) {
+    SyncDNS();
+    SyncNTP();
+    if (ipedExternalDefGateway->IPv4())
+      FDHCPOptions->SetOptionValue(TDHCPOptions::rowRouter, ipedExternalDefGateway->Text());
+    LinkTFTPOption();
+  }
+  RefreshPageList();
+  SettingChange();
+}
+
+void TfrmSystemSettings::btDHCPDefaultClick() {
+  const TDHCPRange r = DHCPDefaultRange(ipedExternalIP->IPv4());
+  ipedStartDHCPIP->SetIPv4(r.First);
+  ipedEndDHCPIP->SetIPv4(r.Last);
+  seLeaseDays->setValue(2);
+  seLeaseHours->setValue(0);
+  seLeaseMinutes->setValue(0);
+  FDHCPOptions->SetOptionLinked(TDHCPOptions::rowDNS1, true);
+  FDHCPOptions->SetOptionLinked(TDHCPOptions::rowNTP1, true);
+  SyncDNS();
+  SyncNTP();
+  if (ipedExternalIP->IPv4()) FDHCPOptions->SetOptionValue(TDHCPOptions::rowRouter, ipedExternalIP->Text());
+  pvgDHCPOptions->viewport()->update();
+  SettingChange();
+}
+
+bool TfrmSystemSettings::CheckDefGateway() {
+  const quint32 g = ipedExternalDefGateway->IPv4();
+  TDHCPGatewayCheck c = CheckDHCPGateway(FDHCPOptions->DefRouter(), ipedExternalIP->IPv4(), g, SubnetMask());
+  if (c.Severity == 0) return true;
+  if (g != 0) {
+    if (ShowQuestionDlg(c.Message + QStringLiteral("\r\nDo you want to set the address of the default gateway to be the same "
+                                                   "as generic Default Gateway?")) == mrYes) {
+      FDHCPOptions->SetOptionValue(TDHCPOptions::rowRouter, ipedExternalDefGateway->Text());
+      pvgDHCPOptions->viewport()->update();
+      SettingChange();
+      c.Severity = 0;
+    }
+  } else if (c.Severity == 1) {
+    ShowWarningDlg(c.Message);
+  } else {
+    ShowErrorDlg(c.Message);
+  }
+  return c.Severity < 2;
+}
+
+QString TfrmSystemSettings::CheckDHCPIPconsistency() {
+  const QString m = CheckDHCPScope(ipmDHCPMask->Mask(), ipedStartDHCPIP->IPv4(), ipedEndDHCPIP->IPv4(), ipedExternalIP->IPv4(),
+                                   UseRTPIP(), ipedExternalIP_RTP->IPv4(), FDHCPOptions->DefRouter());
+  if (!m.isEmpty()) return m;
+  // The range against every other registered address range, the system's own DHCP range left out
+  // (the devices' static addresses are what remains).
+  SysNoInterval none;
+  TIP4IntervalIndexEntry* hit = nullptr;
+  TIP4IntervalGroup* own = CentralLists().VelmDHCPInterval;
+  if (TIP4Intervals::GetInstance().HasIntersection(TIP4Interval{ipedStartDHCPIP->IPv4(), ipedEndDHCPIP->IPv4()}, hit, own,
+                                                   own ? &none : nullptr) &&
+      hit && !hit->FList.empty())
+    return QStringLiteral("DHCP range overlaps with %1").arg(static_cast<TResidentDevice*>(hit->FList.front())->UniqueId());
+  return QString();
+}
+
+void TfrmSystemSettings::SaveDHCPSettings(bool restart) {
+  IPC_SC::t_dns_servers d{};
+  d.DNS_SERV_1 = ipedPrimaryDNS->IPv4();
+  d.DNS_SERV_2 = ipedSecondaryDNS->IPv4();
+  d.DNS_SERV_3 = ipedTertiaryDNS->IPv4();
+  const QByteArray domain = qtvcl::CodePage1252::FromUnicode(edDefaultDomain->text()).left(127);
+  std::memcpy(d.DefaultDomain, domain.constData(), std::size_t(domain.size()));
+  SYS_SetDNSServers(&d);
+  if (!IPSwitchKnown()) return;
+  t_dhcp_cfg cfg;
+  t_dhcp_cfg_Construct(&cfg);
+  IPS_Init_dhcp_cfg(&cfg);
+  cfg.is_used = FDHCPActive;
+  t_dhcp_subnet_cfg& v = cfg.vlan1cfg;
+  // The texts are ours and outlive the call.
+  const TDHCPOptions& o = *FDHCPOptions;
+  QByteArray defDomain = qtvcl::CodePage1252::FromUnicode(o.DefDomain());
+  QByteArray dns = qtvcl::CodePage1252::FromUnicode(o.DNS());
+  QByteArray tftp = qtvcl::CodePage1252::FromUnicode(o.TFTP());
+  QByteArray ntp = qtvcl::CodePage1252::FromUnicode(o.OptionLinked(TDHCPOptions::rowNTP1) ? ipedExternalIP->Text() : o.NTP());
+  char* saved[4] = {v.opt.def_domain, v.opt.dns, v.opt.ntp, v.opt.tftp};
+  v.opt.def_lease_time = LeaseSeconds(seLeaseDays->value(), seLeaseHours->value(), seLeaseMinutes->value());
+  v.opt.time_offset = 0;
+  v.opt.def_gateway = o.DefRouter();
+  v.opt.def_domain = defDomain.data();
+  v.opt.dns = dns.data();
+  v.opt.tftp = tftp.data();
+  v.opt.ntp = ntp.data();
+  v.opt.dns_default = o.OptionLinked(TDHCPOptions::rowDNS1);
+  v.opt.ntp_default = false;
+  v.range.first = ipedStartDHCPIP->IPv4();
+  v.range.last = ipedEndDHCPIP->IPv4();
+  v.mask = SubnetMask();
+  v.subnet = v.range.first & v.mask;
+  struct Restore {
+    t_dhcp_cfg* c;
+    char** s;
+    ~Restore() {
+      c->vlan1cfg.opt.def_domain = s[0];
+      c->vlan1cfg.opt.dns = s[1];
+      c->vlan1cfg.opt.ntp = s[2];
+      c->vlan1cfg.opt.tftp = s[3];
+      t_dhcp_cfg_Free(c);
+    }
+  } restore{&cfg, saved};
+  TDHCPManager::GetInstance().UpdateVelmDHCPInterval(cfg);
+  NotifyAllFormsSend(kMsgDHCPConfigChanged, 0, 0);
+  const bool written = restart ? IPS_Set_Dhcp_Cfg_And_Restart_Server(&cfg) : IPS_Set_Dhcp_Cfg(&cfg);
+  if (!written) throw EVelmDllException(QStringLiteral("Unable to set the DHCP configuration"));
+}
+
 // ---- the UI-test wrapper ---------------------------------------------------------------------------
 
 namespace {
@@ -898,7 +1274,7 @@ public:
     if (c == QLatin1String("Apply")) return SimpleButton(F->bApply);
     if (c == QLatin1String("Close")) return SimpleButton(F->WizardMode() ? F->bWizardCloseCancel : F->bCloseCancel);
     const std::pair<const char*, QWidget*> tabs[] = {
-        {"Company", F->tshCompany}, {"IPAddress", F->tshAddresses}, {"Servers", F->tshServers}};
+        {"Company", F->tshCompany}, {"IPAddress", F->tshAddresses}, {"Servers", F->tshServers}, {"DHCP", F->tshDHCP}};
     for (const auto& [name, page] : tabs)
       if (c == QLatin1String(name)) return ChangeTab(F->PageSettings, F->PageSettings->indexOf(page));
     if (c == QLatin1String("DHCPInternal")) return SelectRadioButton(F->rbDHCPInternal);
@@ -941,7 +1317,8 @@ public:
       return true;
     }
     const std::pair<const char*, VelmGrid::TCustomVelmIPAddress*> addresses[] = {
-        {"DNSPrimary", F->ipedPrimaryDNS}, {"DNSSecondary", F->ipedSecondaryDNS}, {"DNSTertiary", F->ipedTertiaryDNS}};
+        {"DNSPrimary", F->ipedPrimaryDNS}, {"DNSSecondary", F->ipedSecondaryDNS}, {"DNSTertiary", F->ipedTertiaryDNS},
+        {"StartingIP", F->ipedStartDHCPIP}, {"EndingIP", F->ipedEndDHCPIP}};
     for (const auto& [name, edit] : addresses)
       if (n == QLatin1String(name)) {
         edit->SetText(P2());

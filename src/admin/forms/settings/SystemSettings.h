@@ -21,7 +21,11 @@ class TFrmCSSContactInfo;
 class TVelmCountryList;
 class TVelmTimeZoneList;
 class TfrmCDRSettings;
+class TDHCPOptions;
+class TDHCPOptMediator;
+class QSpinBox;
 namespace VelmGrid {
+class TVedavoGrid;
 class TCustomVelmIPAddress;
 class TCustomVelmIPMask;
 class TStringGrid;
@@ -30,6 +34,7 @@ namespace KDB_CallRouting {
 class TLocations;
 }
 struct IpDefaults;
+struct t_dhcp_options;
 
 class TfrmSystemSettings : public TBaseWizardForm {
   Q_OBJECT
@@ -63,6 +68,13 @@ public:
   QLabel *imgShortDir, *lblShortDir;
   QPushButton* btnTFTPSettings;
   TfrmCDRSettings* frameCDRSettings;
+  // DHCP
+  QWidget* tshDHCP;
+  VelmGrid::TCustomVelmIPAddress *ipedStartDHCPIP, *ipedEndDHCPIP;
+  VelmGrid::TCustomVelmIPMask* ipmDHCPMask;
+  VelmGrid::TVedavoGrid* pvgDHCPOptions;
+  QSpinBox *seLeaseDays, *seLeaseHours, *seLeaseMinutes;
+  QPushButton* btDHCPDefault;
 
   bool GetReadOnly() override;
   void EnDisableEditControls() override;
@@ -87,6 +99,13 @@ public:
   quint32 SubnetMask() const;
   int ExternalNML() const;
   QStringList PageNames() const;
+  bool DHCPActive() const { return FDHCPActive; }
+  void SetDHCPActive(bool value);
+  TDHCPOptions& DHCPOptions() const { return *FDHCPOptions; }
+  void DHCPOptionsChanged();
+  void btDHCPDefaultClick();
+  void SyncDNS();
+  void SyncNTP();
 
   void CountryChange();
   void CallTonesChange();
@@ -111,6 +130,14 @@ private:
   bool UserConsentsReboot();
   void DiscardRebootingChanges();
   bool SaveIPs();
+  void GetAndShowDHCP();
+  void ShowVLAN1Options(const t_dhcp_options& o);
+  void rbDHCPClick();
+  void LinkTFTPOption();
+  bool CheckDefGateway();
+  QString CheckDHCPIPconsistency();
+  void SaveDHCPSettings(bool restart);
+  bool IPSwitchKnown() const;
   bool EthernetDiffers(const IpDefaults& stored) const;
   void FocusOn(QWidget* page, QWidget* control);
   void OpenTFTPDialog(bool internal);
@@ -122,10 +149,14 @@ private:
   bool FExtIPEnabled = false;
   bool FNeedRemJapanSettings = false;
   bool FSaved = false;
+  bool FDHCPActive = false;
+  bool FInternalChange = false;
   int FOrigCountry = -1, FNewCountry = -1, FOldContry = -1;
   QString FRebootReason;
   QString FStoredState;
   std::unique_ptr<KDB_CallRouting::TLocations> EditedLocations;
   std::unique_ptr<TVelmTimeZoneList> TimeZones;
   std::unique_ptr<TVelmCountryList> CountryList;
+  std::unique_ptr<TDHCPOptions> FDHCPOptions;
+  std::unique_ptr<TDHCPOptMediator> FDHCPOptMediator;
 };

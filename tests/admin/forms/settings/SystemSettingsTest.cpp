@@ -5,6 +5,7 @@
 
 #include "CDRSettings.h"
 #include "CountriesUtils.h"
+#include "DHCPOptions.h"
 #include "FrameCSSContactInfo.h"
 #include "MinorClasses.h"
 #include "StrEncodingTools.h"
@@ -24,6 +25,8 @@
 #include "sim/Sim_Control.h"
 #include "sim/Sim_Login.h"
 #include "IPC_IpDefaults.h"
+#include "IPC_IPSwitch.h"
+#include "uilib/system/SystemExports.h"
 #include "core/MessageDlg.h"
 #include "kdb/KDBUtils.h"
 #include "kdb/modules/GlobalSettings.h"
@@ -43,6 +46,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -698,6 +702,148 @@ TEST_F(SystemSettingsWindow, AReadOnlyAdministratorChangesNothing) {
   EXPECT_FALSE(f->LastSaveSucceeded());
   SettingsModule().RefreshAll();
   EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Example Company"));
+}
+
+// ---- DHCP ----------------------------------------------------------------------------------------
+
+TEST(DHCPRules, DefaultScopeAndLease) {
+  struct Case {
+    const char *main, *first, *last;
+  } cases[] = {{"10.0.0.50", "10.0.0.100", "10.0.0.200"}, {"10.0.0.150", "10.0.0.1", "10.0.0.149"},
+               {"10.0.0.120", "10.0.0.121", "10.0.0.254"}, {"10.0.0.100", "10.0.0.101", "10.0.0.254"},
+               {"10.0.0.200", "10.0.0.1", "10.0.0.199"},   {"10.0.0.201", "10.0.0.100", "10.0.0.200"}};
+  for (const Case& c : cases) {
+    const TDHCPRange r = DHCPDefaultRange(ip4(c.main));
+    EXPECT_EQ(NumIpAddrToString(r.First), QLatin1String(c.first)) << c.main;
+    EXPECT_EQ(NumIpAddrToString(r.Last), QLatin1String(c.last)) << c.main;
+  }
+  int d = 5, h = 6, m = 7;
+  SplitLease(90061, d, h, m);
+  EXPECT_EQ(std::tuple(d, h, m), std::tuple(1, 1, 1));
+  d = 5, h = 6, m = 7;
+  SplitLease(0, d, h, m);
+  EXPECT_EQ(std::tuple(d, h, m), std::tuple(2, 6, 7));  // hours and minutes stay
+  EXPECT_EQ(LeaseSeconds(1, 1, 1), 90060u);  // whole minutes
+}
+
+TEST(DHCPRules, OptionRowsListsAndLinks) {
+  TDHCPOptions o;
+  EXPECT_TRUE(o.OptionLinked(TDHCPOptions::rowDomain));
+  o.SetDNS(QStringLiteral("10.0.0.1, ,10.0.0.2"));
+  EXPECT_EQ(o.OptionValue(1), QStringLiteral("10.0.0.1"));
+  EXPECT_EQ(o.OptionValue(2), QStringLiteral("10.0.0.2"));
+  EXPECT_EQ(o.OptionValue(3), QString());
+  EXPECT_EQ(o.DNS(), QStringLiteral("10.0.0.1,10.0.0.2"));
+  // Unlinked rows keep what was typed; linking the first row carries its companions.
+  o.SyncOption(1, QStringLiteral("10.9.9.9"));
+  EXPECT_EQ(o.OptionValue(1), QStringLiteral("10.0.0.1"));
+  o.SetOptionLinked(1, true);
+  EXPECT_TRUE(o.OptionLinked(3));
+  EXPECT_EQ(o.OptionValue(2), QStringLiteral("10.0.0.2"));  // linking keeps the value
+  o.SyncOption(1, QStringLiteral("10.9.9.9"));
+  EXPECT_EQ(o.OptionValue(1), QStringLiteral("10.9.9.9"));
+  o.SetOptionLinked(1, false);  // unlinking clears the three rows
+  EXPECT_EQ(o.DNS(), QString());
+  o.SetNTP(QStringLiteral("a.example,b.example,c.example,d.example"));
+  EXPECT_EQ(o.NTP(), QStringLiteral("a.example,b.example,c.example"));
+  EXPECT_EQ(TDHCPOptions::OptionNumber(8), QStringLiteral("66"));
+  EXPECT_EQ(TDHCPOptions::OptionName(0), QStringLiteral("Router (Default Gateway)"));
+  EXPECT_EQ(o.DefRouter(), 0u);
+}
+
+TEST(DHCPRules, GatewayAndScopeChecksTable) {
+  const quint32 mask = 0xFFFFFF00u;
+  struct Gw {
+    const char *router, *gateway;
+    int severity;
+  } gws[] = {{"10.1.2.1", "10.1.2.1", 0}, {"10.1.2.1", "0.0.0.0", 0}, {"10.1.2.9", "10.1.2.1", 1},
+             {"10.1.3.1", "10.1.2.1", 2}, {"0.0.0.0", "10.1.2.1", 2}};
+  for (const Gw& g : gws) EXPECT_EQ(CheckDHCPGateway(ip4(g.router), ip4("10.1.2.3"), ip4(g.gateway), mask).Severity, g.severity) << g.router;
+  EXPECT_EQ(CheckDHCPGateway(0, ip4("10.1.2.3"), 0, mask).Message, QStringLiteral("Default Gateway must be on the same network as the main IP"));
+  struct Scope {
+    quint32 mask;
+    const char *first, *last;
+    bool heron;
+    const char* message;  // a prefix
+  } scopes[] = {
+      {mask, "10.1.2.100", "10.1.2.200", true, ""},
+      {0xFFFF00FFu, "10.1.2.100", "10.1.2.200", false, "Wrong DHCP subnet mask"},
+      {mask, "10.1.2.0", "10.1.2.200", false, "Error in DHCP Starting Address: "},
+      {mask, "10.1.2.100", "10.1.2.255", false, "Error in DHCP Ending Address: "},
+      {mask, "10.1.5.100", "10.1.5.200", false, "Main IP and starting DHCP IP belong to different subnets"},
+      {mask, "10.1.2.200", "10.1.2.100", false, "Starting DHCP IP must be less or equal than Ending DHCP IP"},
+      {0xFFFF0000u, "10.1.2.100", "10.1.3.200", false, ""},
+  };
+  for (const Scope& c : scopes) {
+    const QString m = CheckDHCPScope(c.mask, ip4(c.first), ip4(c.last), ip4("10.1.2.3"), c.heron, ip4("10.1.2.4"), ip4("10.1.2.1"));
+    if (!*c.message) EXPECT_EQ(m, QString()) << c.first;
+    else EXPECT_TRUE(m.startsWith(QLatin1String(c.message))) << m.toStdString();
+  }
+  EXPECT_EQ(CheckDHCPScope(mask, ip4("10.1.2.100"), ip4("10.1.2.200"), ip4("10.1.2.3"), true, ip4("10.1.2.1"), ip4("10.1.2.1")),
+            QStringLiteral("Your Default Gateway for DHCP is the same as RTP IP"));
+}
+
+TEST_F(SystemSettingsWindow, TheInternalDHCPServerIsConfiguredAndStored) {
+  auto f = open();
+  Remote r(f.get());
+  if (!f->gbDHCP->isEnabled()) GTEST_SKIP() << "the system has no switch application";
+  EXPECT_FALSE(f->DHCPActive());
+  EXPECT_FALSE(f->PageNames().contains(QStringLiteral("DHCP")));
+  EXPECT_EQ(r.command("DHCPInternal"), 0);
+  EXPECT_TRUE(f->DHCPActive());
+  EXPECT_TRUE(f->PageNames().contains(QStringLiteral("DHCP")));
+  EXPECT_EQ(r.command("DHCP"), 0);
+  f->btDHCPDefaultClick();
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowNTP1), QStringLiteral("10.1.2.3"));
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowDomain), QStringLiteral("example.com"));
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowTFTP), QStringLiteral("10.1.2.3"));  // internal provisioning
+  ASSERT_TRUE(r.set("DNSPrimary", QStringLiteral("10.1.2.53")));
+  EXPECT_EQ(f->DHCPOptions().OptionValue(1), QStringLiteral("10.1.2.53"));  // linked
+  compareScreen(f.get(), QStringLiteral("SystemSettingsDHCP"));
+  const std::int64_t restartsBefore = system.sim->system_store().number("dhcp_restarts", 0);
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(system.sim->system_store().number("dhcp_restarts", 0), restartsBefore + 1);
+  t_dhcp_cfg c;
+  t_dhcp_cfg_Construct(&c);
+  IPS_get_dhcp_cfg(&c);
+  EXPECT_TRUE(c.is_used);
+  EXPECT_EQ(+c.vlan1cfg.range.first, ip4("10.1.2.100"));
+  EXPECT_EQ(+c.vlan1cfg.range.last, ip4("10.1.2.200"));
+  EXPECT_EQ(+c.vlan1cfg.mask, 0xFFFFFF00u);
+  EXPECT_EQ(+c.vlan1cfg.subnet, ip4("10.1.2.0"));
+  EXPECT_EQ(+c.vlan1cfg.opt.def_lease_time, 172800u);
+  EXPECT_TRUE(c.vlan1cfg.opt.dns_default);
+  EXPECT_EQ(std::string(c.vlan1cfg.opt.ntp ? c.vlan1cfg.opt.ntp : ""), "10.1.2.3");
+  EXPECT_EQ(std::string(c.vlan1cfg.opt.dns ? c.vlan1cfg.opt.dns : ""), "10.1.2.53");
+  EXPECT_EQ(std::string(c.vlan1cfg.opt.def_domain ? c.vlan1cfg.opt.def_domain : ""), "example.com");
+  t_dhcp_cfg_Free(&c);
+  // Loaded again: active, the page listed, the scope shown.
+  auto again = open();
+  EXPECT_TRUE(again->DHCPActive());
+  EXPECT_EQ(again->ipedStartDHCPIP->Text(), QStringLiteral("10.1.2.100"));
+  EXPECT_EQ(again->seLeaseDays->value(), 2);
+  EXPECT_TRUE(again->DHCPOptions().OptionLinked(TDHCPOptions::rowNTP1));
+}
+
+TEST_F(SystemSettingsWindow, ABadDHCPScopeIsRefusedAndNothingIsWritten) {
+  auto f = open();
+  Remote r(f.get());
+  if (!f->gbDHCP->isEnabled()) GTEST_SKIP() << "the system has no switch application";
+  EXPECT_EQ(r.command("DHCPInternal"), 0);
+  f->btDHCPDefaultClick();
+  f->DHCPOptions().SetOptionValue(TDHCPOptions::rowRouter, QStringLiteral("10.1.2.1"));
+  ASSERT_TRUE(r.set("StartingIP", QStringLiteral("10.1.2.220")));
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Starting DHCP IP must be less or equal than Ending DHCP IP"));
+  t_dhcp_cfg c;
+  t_dhcp_cfg_Construct(&c);
+  IPS_get_dhcp_cfg(&c);
+  EXPECT_FALSE(c.is_used);
+  t_dhcp_cfg_Free(&c);
 }
 
 }  // namespace
