@@ -5,6 +5,7 @@
 #include "DHCPOptions.h"
 #include "ExtPorts.h"
 #include "FrameCSSContactInfo.h"
+#include "LDAPTestConnection.h"
 #include "MinorClasses.h"
 #include "SystemSettingsChecks.h"
 #include "TimeZoneDialog.h"
@@ -50,7 +51,10 @@
 #include "uilib/sysmgmt/SYS_Exports.h"
 #undef SC_IsConsolePort
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QToolBar>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -178,12 +182,105 @@ private:
   TfrmSystemSettings* F;
 };
 
+// The LDAP servers in their order, with the states the system reports for them.
+struct TLDAPServerRow {
+  QString host;
+  std::int32_t port = 389;
+  bool ssl = false, StartTLS = false;
+  std::int32_t timeout = 30;
+};
+
+class TLDAPServerMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  enum : int { colStatus = 9, colHost = 0, colPort = 1, colSecurity = 2, colTimeout = 3 };
+  std::vector<TLDAPServerRow> Servers;
+  TConnectStatusArray CurrentStatuses;
+  std::function<void()> OnChanged;
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(Servers.size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = IntToRowData(childIndex, -1);
+  }
+  static int Row(VelmGrid::TRowData row) { return RowDataToInt(row, -1); }
+  // The first reported state of the same host (exactly), port and encryption.
+  const TConnectStatus* GetServerStatus(const TLDAPServerRow& s) const {
+    for (const TConnectStatus& c : CurrentStatuses)
+      if (c.Host == s.host && c.Port == s.port && c.Encryption == LDAPEncryptionOf(s.ssl, s.StartTLS)) return &c;
+    return nullptr;
+  }
+  QString GetStatusText(int row) const {
+    if (row < 0 || row >= int(Servers.size())) return QString();
+    const TConnectStatus* c = GetServerStatus(Servers[std::size_t(row)]);
+    return c ? c->Response.AsString() : QString();
+  }
+  void UpdateCurrentStatuses(VelmGrid::TVedavoGrid* grid) {
+    CurrentStatuses = GetConnectStatus();
+    grid->viewport()->update();
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data, VelmGrid::TGetCellValuePurpose) override {
+    const int row = Row(data);
+    if (row < 0 || row >= int(Servers.size())) return QString();
+    const TLDAPServerRow& s = Servers[std::size_t(row)];
+    switch (colTag) {
+      case colHost: return s.host;
+      case colPort: return QString::number(s.port);
+      case colSecurity: return kLDAPSecurityProtocols.at(LDAPEncryptionOf(s.ssl, s.StartTLS));
+      case colTimeout: return QString::number(s.timeout);
+      case colStatus: {
+        const TConnectStatus* c = GetServerStatus(s);
+        return c ? (c->Response.Success ? QStringLiteral("OK") : QStringLiteral("Failed")) : QString();
+      }
+      default: return QString();
+    }
+  }
+  void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData data, const QVariant& value) override {
+    const int row = Row(data);
+    if (row < 0 || row >= int(Servers.size())) return;
+    TLDAPServerRow& s = Servers[std::size_t(row)];
+    const QString text = value.toString();
+    bool ok = false;
+    switch (colTag) {
+      case colHost: s.host = text.left(255); break;
+      case colPort: {
+        const int p = text.toInt(&ok);
+        if (!ok || p < 0 || p > 65536) return;
+        s.port = p;
+        break;
+      }
+      case colSecurity:
+        s.ssl = text == kLDAPSecurityProtocols[1];
+        s.StartTLS = text == kLDAPSecurityProtocols[2];
+        s.port = s.ssl ? 636 : 389;  // every choice resets the port
+        break;
+      case colTimeout: {
+        const int t = text.toInt(&ok);
+        if (!ok || t < 0 || t > 1800) return;
+        s.timeout = t;
+        break;
+      }
+      default: return;
+    }
+    grid->viewport()->update();
+    if (OnChanged) OnChanged();
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType& editType) override {
+    editType = colTag == colSecurity ? VelmGrid::TEditType::etComboBox
+               : colTag == colStatus ? VelmGrid::TEditType::etNone
+                                     : VelmGrid::TEditType::etDefaultEdit;
+  }
+  void SetCellEditControl(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType, QWidget*& editControl) override {
+    if (colTag == colSecurity) editControl = SecurityCombo;
+  }
+  QComboBox* SecurityCombo = nullptr;
+};
+
 TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
     : TBaseWizardForm(owner),
       TimeZones(std::make_unique<TVelmTimeZoneList>()),
       CountryList(std::make_unique<TVelmCountryList>()),
       FDHCPOptions(std::make_unique<TDHCPOptions>()),
-      FDHCPOptMediator(std::make_unique<TDHCPOptMediator>(this)) {
+      FDHCPOptMediator(std::make_unique<TDHCPOptMediator>(this)),
+      FLDAPMediator(std::make_unique<TLDAPServerMediator>()) {
   setObjectName(QStringLiteral("frmSystemSettings"));
   setWindowFlag(Qt::Window);
   auto* content = new QSplitter(this);
@@ -377,6 +474,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   } dhcpColumns[] = {{TDHCPOptMediator::colOption, "Option", 50}, {TDHCPOptMediator::colName, "Name", 180},
                      {TDHCPOptMediator::colValue, "Value", 150}, {TDHCPOptMediator::colLinked, "Linked", 60}};
   pvgDHCPOptions->SetColumnsCount(4);
+  for (int i = 0; i < 4; ++i) pvgDHCPOptions->Columns()->AllItems(i)->SetTag(100 + i);
   for (int i = 0; i < 4; ++i) {
     VelmGrid::TVedavoGridColumn* c = pvgDHCPOptions->Columns()->AllItems(i);
     c->SetTag(dhcpColumns[i].tag);
@@ -404,6 +502,106 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   ll->addWidget(btDHCPDefault);
   dv->addWidget(lease);
   PageSettings->addTab(tshDHCP, QStringLiteral("DHCP"));
+
+  // LDAP Configuration
+  tshLDAP = SysNamed(new QWidget, "tshLDAP");
+  auto* lv = new QVBoxLayout(tshLDAP);
+  auto* cred = new QGroupBox(QStringLiteral("Credentials to access LDAP Server"), tshLDAP);
+  auto* crf = new QFormLayout(cred);
+  edLDAPAccount = SysEdit(cred, "edLDAPAccount", 1024);
+  edLDAPPassword = SysEdit(cred, "edLDAPPassword", 255);
+  edLDAPPassword->setEchoMode(QLineEdit::Password);
+  crf->addRow(QStringLiteral("Distinguished name"), edLDAPAccount);
+  crf->addRow(QStringLiteral("Password"), edLDAPPassword);
+  lv->addWidget(cred);
+  auto* lf = new QFormLayout;
+  edLDAPDomain = SysEdit(tshLDAP, "edLDAPDomain", 255);
+  edLDAPDomain->setPlaceholderText(QStringLiteral("example.com"));
+  edLDAPSearchBase = SysEdit(tshLDAP, "edLDAPSearchBase", 1023);
+  edLDAPSearchBase->setPlaceholderText(QStringLiteral("dc=example,dc=com"));
+  lf->addRow(QStringLiteral("Domain"), edLDAPDomain);
+  lf->addRow(QStringLiteral("Search Base"), edLDAPSearchBase);
+  lv->addLayout(lf);
+  auto* en = new QHBoxLayout;
+  chbLDAPEnabled = SysNamed(new QCheckBox(QStringLiteral("Enable Authentication"), tshLDAP), "chbLDAPEnabled");
+  btnLDAPAdvanced = SysNamed(new QPushButton(QStringLiteral("Ad&vanced options..."), tshLDAP), "btnLDAPAdvanced");
+  en->addWidget(chbLDAPEnabled);
+  en->addStretch(1);
+  en->addWidget(btnLDAPAdvanced);
+  lv->addLayout(en);
+  auto* servers = new QGroupBox(QStringLiteral("LDAP Servers"), tshLDAP);
+  auto* svl = new QVBoxLayout(servers);
+  auto* bar = new QToolBar(servers);
+  auto action = [this, bar](const char* name, const char* text, const char* hint) {
+    auto* a = new QAction(QLatin1String(text), this);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(QLatin1String(hint));
+    bar->addAction(a);
+    return a;
+  };
+  aAddServer = action("aAddServer", "Add Server", "Add LDAP Server");
+  aRemoveServer = action("aRemoveServer", "Remove Server", "Remove selected LDAP server");
+  bar->addSeparator();
+  aMoveServerUp = action("aMoveServerUp", "Move Up", "Move Up selected server");
+  aMoveServerDown = action("aMoveServerDown", "Move Down", "Move Down selected server");
+  bar->addSeparator();
+  aTestConnection = action("aTestConnection", "Test Connection", "Test connection");
+  svl->addWidget(bar);
+  pvgServers = SysNamed(new VelmGrid::TVedavoGrid(servers), "pvgServers");
+  const struct {
+    int tag;
+    const char* caption;
+    int width;
+  } ldapColumns[] = {{TLDAPServerMediator::colStatus, "", 24}, {TLDAPServerMediator::colHost, "Host", 200},
+                     {TLDAPServerMediator::colPort, "Port", 60}, {TLDAPServerMediator::colSecurity, "Security", 90},
+                     {TLDAPServerMediator::colTimeout, "Timeout", 60}};
+  pvgServers->SetColumnsCount(5);
+  for (int i = 0; i < 5; ++i) pvgServers->Columns()->AllItems(i)->SetTag(100 + i);
+  for (int i = 0; i < 5; ++i) {
+    VelmGrid::TVedavoGridColumn* c = pvgServers->Columns()->AllItems(i);
+    c->SetTag(ldapColumns[i].tag);
+    c->SetHeaderCaption(QLatin1String(ldapColumns[i].caption));
+    c->SetWidth(ldapColumns[i].width);
+  }
+  auto* security = SysNamed(new QComboBox(pvgServers), "cbSecurity");
+  security->addItems(kLDAPSecurityProtocols);
+  security->hide();
+  FLDAPMediator->SecurityCombo = security;
+  FLDAPMediator->OnChanged = [this] { OnLDAPChanged(); };
+  pvgServers->SetMediator(FLDAPMediator.get());
+  for (QAction* a : {aAddServer, aRemoveServer, aMoveServerUp, aMoveServerDown, aTestConnection}) pvgServers->addAction(a);
+  pvgServers->setContextMenuPolicy(Qt::ActionsContextMenu);
+  pvgServers->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
+    // A failed server's state shows below the grid while its status cell is chosen.
+    edLDAPError->clear();
+    if (pvgServers->CurrentColumn() && pvgServers->CurrentColumn()->Tag() == TLDAPServerMediator::colStatus) {
+      const int row = CurrentLDAPServer();
+      const TConnectStatus* c = row >= 0 ? FLDAPMediator->GetServerStatus(FLDAPMediator->Servers[std::size_t(row)]) : nullptr;
+      if (c && !c->Response.Success) edLDAPError->setText(c->Response.AsString());
+    }
+    pnlLDAPError->setVisible(!edLDAPError->text().isEmpty());
+    UpdateLDAPActions();
+  };
+  svl->addWidget(pvgServers, 1);
+  pnlLDAPError = SysNamed(new QWidget(servers), "pnlLDAPError");
+  auto* el = new QHBoxLayout(pnlLDAPError);
+  el->setContentsMargins(0, 0, 0, 0);
+  edLDAPError = SysNamed(new QLineEdit(pnlLDAPError), "edLDAPError");
+  edLDAPError->setReadOnly(true);
+  el->addWidget(edLDAPError);
+  pnlLDAPError->hide();
+  svl->addWidget(pnlLDAPError);
+  lv->addWidget(servers, 1);
+  PageSettings->addTab(tshLDAP, QStringLiteral("LDAP Configuration"));
+  for (QLineEdit* e : {edLDAPAccount, edLDAPPassword, edLDAPDomain, edLDAPSearchBase})
+    connect(e, &QLineEdit::textChanged, this, &TfrmSystemSettings::OnLDAPChanged);
+  connect(chbLDAPEnabled, &QCheckBox::toggled, this, &TfrmSystemSettings::OnLDAPChanged);
+  connect(btnLDAPAdvanced, &QPushButton::clicked, this, &TfrmSystemSettings::btnLDAPAdvancedClick);
+  connect(aAddServer, &QAction::triggered, this, &TfrmSystemSettings::aAddServerExecute);
+  connect(aRemoveServer, &QAction::triggered, this, &TfrmSystemSettings::aRemoveServerExecute);
+  connect(aMoveServerUp, &QAction::triggered, this, [this] { MoveLDAPServer(-1); });
+  connect(aMoveServerDown, &QAction::triggered, this, [this] { MoveLDAPServer(1); });
+  connect(aTestConnection, &QAction::triggered, this, &TfrmSystemSettings::aTestConnectionExecute);
   connect(btDHCPDefault, &QPushButton::clicked, this, &TfrmSystemSettings::btDHCPDefaultClick);
   for (auto* e : {ipedStartDHCPIP, ipedEndDHCPIP}) connect(e, &VelmGrid::TCustomVelmIPAddress::Change, this, &TfrmSystemSettings::SettingChange);
   for (QRadioButton* r : {rbDHCPInternal, rbDHCPExternal})
@@ -508,6 +706,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
 
 TfrmSystemSettings::~TfrmSystemSettings() {
   pvgDHCPOptions->SetMediator(nullptr);
+  pvgServers->SetMediator(nullptr);
   SaveFormPlacement(this);
 }
 
@@ -546,7 +745,11 @@ void TfrmSystemSettings::EnDisableEditControls() {
   btnTFTPSettings->setEnabled(HasEditRight(kRightSysCMDevices));
 }
 
-bool TfrmSystemSettings::IsSomethingChanged() { return FSettingsChanged; }
+bool TfrmSystemSettings::IsSomethingChanged() {
+  if (FSettingsChanged) return true;
+  const TLDAPClientSettings* stored = SettingsModule().ldap_client();
+  return LDAPClientSettings && stored && !stored->Equals(*LDAPClientSettings);
+}
 
 void TfrmSystemSettings::InitLoad() {
   FSilentMode = true;
@@ -589,6 +792,7 @@ void TfrmSystemSettings::InitLoad() {
     LoadCompany();
     frameCDRSettings->LoadData();
     frameContactInfo->LoadData();
+    LoadLDAPSettings();
     qtvcl::StringList states;
     GetUSstates(states);
     cbStates->clear();
@@ -962,6 +1166,11 @@ void TfrmSystemSettings::SaveData(const TransactionDescription& transaction) {
     std::unique_ptr<TSIPSettings> s(SettingsModule().Clone_sip());
     s->ConfigSubdir = edConfigSubdir->text();
     SettingsModule().QueueForUpdate(transaction, {s.get()});
+    if (LDAPClientSettings) {
+      std::unique_ptr<TLDAPClientSettings> ldap(SettingsModule().Clone_ldap_client());
+      ldap->Assign(*LDAPClientSettings);
+      SettingsModule().QueueForUpdate(transaction, {ldap.get()});
+    }
     frameCDRSettings->Save(transaction);
     if (!WizardMode()) CommitTransaction();
     // What lives on the system itself is written once the settings are stored.
@@ -1040,6 +1249,8 @@ bool TfrmSystemSettings::event(QEvent* e) {
     EnDisableEditControls();
   } else if (msg == VELM_LOCATIONS_CHANGED) {
     ShowDefaultLocation();
+  } else if (msg == VELM_MONITOR_TIMER) {
+    LDAPTimerEvent();
   } else if (msg == kMsgLanguageInstalled) {
     const QVariant id = cbLanguage->currentData();
     const bool silent = FSilentMode;
@@ -1257,6 +1468,144 @@ void TfrmSystemSettings::SaveDHCPSettings(bool restart) {
   NotifyAllFormsSend(kMsgDHCPConfigChanged, 0, 0);
   const bool written = restart ? IPS_Set_Dhcp_Cfg_And_Restart_Server(&cfg) : IPS_Set_Dhcp_Cfg(&cfg);
   if (!written) throw EVelmDllException(QStringLiteral("Unable to set the DHCP configuration"));
+}
+
+// ---- LDAP ------------------------------------------------------------------------------------------
+
+void TfrmSystemSettings::LoadLDAPSettings() {
+  const bool silent = FSilentMode;
+  FSilentMode = true;
+  LDAPClientSettings.reset(SettingsModule().Clone_ldap_client());
+  const TLDAPClientAuth* a = LDAPClientSettings ? LDAPClientSettings->auth : nullptr;
+  FLDAPMediator->Servers.clear();
+  if (a) {
+    chbLDAPEnabled->setChecked(a->enabled);
+    edLDAPSearchBase->setText(a->search_base);
+    edLDAPDomain->setText(a->default_domain);
+    edLDAPAccount->setText(a->cred ? a->cred->name : QString());
+    edLDAPPassword->setText(a->cred ? a->cred->passwd : QString());
+    for (int i = 0; a->srv && i < a->srv->Count(); ++i) {
+      const TLDAPClientConnect* c = a->srv->GetItem(i);
+      FLDAPMediator->Servers.push_back({c->host, c->port, c->ssl, c->StartTLS, c->timeout});
+    }
+  }
+  pvgServers->UpdateRowCount();
+  FSilentMode = silent;
+  UpdateLDAPActions();
+}
+
+void TfrmSystemSettings::OnLDAPChanged() {
+  if (FSilentMode || !LDAPClientSettings || !LDAPClientSettings->auth) return;
+  TLDAPClientAuth* a = LDAPClientSettings->auth;
+  a->enabled = chbLDAPEnabled->isChecked();
+  a->search_base = edLDAPSearchBase->text();
+  a->default_domain = edLDAPDomain->text();
+  if (a->cred) {
+    a->cred->name = edLDAPAccount->text();
+    a->cred->passwd = edLDAPPassword->text();
+  }
+  if (a->srv) {
+    a->srv->Clear();
+    for (const TLDAPServerRow& r : FLDAPMediator->Servers) {
+      auto* c = new TLDAPClientConnect(a);
+      c->host = r.host;
+      c->port = r.port;
+      c->ssl = r.ssl;
+      c->StartTLS = r.StartTLS;
+      c->timeout = r.timeout;
+      if (a->srv->Add(c) < 0) delete c;
+    }
+  }
+  SettingChange();
+  UpdateLDAPActions();
+}
+
+int TfrmSystemSettings::CurrentLDAPServer() const {
+  const int row = pvgServers->DataRow();
+  return row >= 0 && row < int(FLDAPMediator->Servers.size()) ? row : -1;
+}
+
+void TfrmSystemSettings::UpdateLDAPActions() {
+  const int row = CurrentLDAPServer();
+  const int count = int(FLDAPMediator->Servers.size());
+  const bool edit = !GetReadOnly();
+  aAddServer->setEnabled(edit);
+  aRemoveServer->setEnabled(edit && row >= 0);
+  aMoveServerUp->setEnabled(edit && row >= 1 && row <= count - 1);
+  aMoveServerDown->setEnabled(edit && row >= 0 && row <= count - 2);
+  aTestConnection->setEnabled(row >= 0 && !FLDAPMediator->Servers[std::size_t(row)].host.trimmed().isEmpty());
+}
+
+void TfrmSystemSettings::aAddServerExecute() {
+  FLDAPMediator->Servers.push_back(TLDAPServerRow{});
+  pvgServers->UpdateRowCount();
+  pvgServers->SetDataRow(int(FLDAPMediator->Servers.size()) - 1);
+  OnLDAPChanged();
+}
+
+void TfrmSystemSettings::aRemoveServerExecute() {
+  const int row = CurrentLDAPServer();
+  if (row < 0) return;
+  FLDAPMediator->Servers.erase(FLDAPMediator->Servers.begin() + row);
+  pvgServers->UpdateRowCount();
+  OnLDAPChanged();
+}
+
+void TfrmSystemSettings::MoveLDAPServer(int by) {
+  const int row = CurrentLDAPServer();
+  const int to = row + by;
+  if (row < 0 || to < 0 || to >= int(FLDAPMediator->Servers.size())) return;
+  std::swap(FLDAPMediator->Servers[std::size_t(row)], FLDAPMediator->Servers[std::size_t(to)]);
+  pvgServers->UpdateRowCount();
+  pvgServers->SetDataRow(to);
+  OnLDAPChanged();
+}
+
+void TfrmSystemSettings::btnLDAPAdvancedClick() {
+  if (!LDAPClientSettings || !LDAPClientSettings->auth) return;
+  TfrmLDAPAuthAdvanced d(this);
+  d.edSearchFilter->setText(LDAPClientSettings->auth->search_filter);
+  if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted) {
+    LDAPClientSettings->auth->search_filter = d.edSearchFilter->text();
+    OnLDAPChanged();
+  }
+}
+
+void TfrmSystemSettings::aTestConnectionExecute() {
+  const int row = CurrentLDAPServer();
+  if (row < 0) return;
+  pvgServers->HideEditor();
+  const TLDAPServerRow& s = FLDAPMediator->Servers[std::size_t(row)];
+  TTestConnectionReq q;
+  q.search_base = edLDAPSearchBase->text();
+  q.default_domain = edLDAPDomain->text();
+  q.account_name = edLDAPAccount->text();
+  q.account_passwd = edLDAPPassword->text();
+  q.host = s.host;
+  q.port = s.port;
+  q.ssl = s.ssl;
+  q.startTLS = s.StartTLS;
+  q.timeout = s.timeout;
+  // The library's notifications keep arriving in the event queue and are handled as usual.
+  TdlgLDAPTestConnection d(q, this);
+  qtvcl::DialogRunner::ExecModal(&d);
+}
+
+void TfrmSystemSettings::SetLDAPStatuses(const TConnectStatusArray& statuses) {
+  FLDAPMediator->CurrentStatuses = statuses;
+  pvgServers->viewport()->update();
+}
+
+QString TfrmSystemSettings::LDAPStatusText(int row) const { return FLDAPMediator->GetStatusText(row); }
+
+void TfrmSystemSettings::LDAPTimerEvent() {
+  const int tick = FLDAPUpdateStatusTick++;
+  if (tick % 5 != 0) return;
+  try {
+    FLDAPMediator->UpdateCurrentStatuses(pvgServers);
+  } catch (const EVelmDllException&) {
+    // The next refresh tries again; a monitor tick shows no message.
+  }
 }
 
 // ---- the UI-test wrapper ---------------------------------------------------------------------------

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "core/InitialWizardFrm.h"
+#include "LDAPTestConnection.h"
 
 #include <QString>
 
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +26,11 @@ class TfrmCDRSettings;
 class TDHCPOptions;
 class TDHCPOptMediator;
 class QSpinBox;
+class QAction;
+class TLDAPServerMediator;
+namespace KDB_Settings {
+class TLDAPClientSettings;
+}
 namespace VelmGrid {
 class TVedavoGrid;
 class TCustomVelmIPAddress;
@@ -75,6 +82,14 @@ public:
   VelmGrid::TVedavoGrid* pvgDHCPOptions;
   QSpinBox *seLeaseDays, *seLeaseHours, *seLeaseMinutes;
   QPushButton* btDHCPDefault;
+  // LDAP Configuration
+  QWidget* tshLDAP;
+  QLineEdit *edLDAPAccount, *edLDAPPassword, *edLDAPDomain, *edLDAPSearchBase, *edLDAPError;
+  QCheckBox* chbLDAPEnabled;
+  QPushButton* btnLDAPAdvanced;
+  VelmGrid::TVedavoGrid* pvgServers;
+  QWidget* pnlLDAPError;
+  QAction *aAddServer, *aRemoveServer, *aMoveServerUp, *aMoveServerDown, *aTestConnection;
 
   bool GetReadOnly() override;
   void EnDisableEditControls() override;
@@ -106,6 +121,20 @@ public:
   void btDHCPDefaultClick();
   void SyncDNS();
   void SyncNTP();
+  // The states the system reported for the servers, and the state text of one row.
+  void SetLDAPStatuses(const TConnectStatusArray& statuses);
+  QString LDAPStatusText(int row) const;
+  const KDB_Settings::TLDAPClientSettings& LDAPSettings() const { return *LDAPClientSettings; }
+  void OnLDAPChanged();
+  void UpdateLDAPActions();
+  int CurrentLDAPServer() const;
+  void aAddServerExecute();
+  void aRemoveServerExecute();
+  void MoveLDAPServer(int by);
+  // The test dialog for the current server, shown modally (tests drive it through `runner`).
+  void aTestConnectionExecute();
+  void LDAPTimerEvent();
+  int LDAPUpdateStatusTick() const { return FLDAPUpdateStatusTick; }
 
   void CountryChange();
   void CallTonesChange();
@@ -138,6 +167,8 @@ private:
   QString CheckDHCPIPconsistency();
   void SaveDHCPSettings(bool restart);
   bool IPSwitchKnown() const;
+  void LoadLDAPSettings();
+  void btnLDAPAdvancedClick();
   bool EthernetDiffers(const IpDefaults& stored) const;
   void FocusOn(QWidget* page, QWidget* control);
   void OpenTFTPDialog(bool internal);
@@ -159,4 +190,7 @@ private:
   std::unique_ptr<TVelmCountryList> CountryList;
   std::unique_ptr<TDHCPOptions> FDHCPOptions;
   std::unique_ptr<TDHCPOptMediator> FDHCPOptMediator;
+  std::unique_ptr<KDB_Settings::TLDAPClientSettings> LDAPClientSettings;
+  std::unique_ptr<TLDAPServerMediator> FLDAPMediator;
+  int FLDAPUpdateStatusTick = 0;
 };

@@ -7,6 +7,7 @@
 #include "CountriesUtils.h"
 #include "DHCPOptions.h"
 #include "FrameCSSContactInfo.h"
+#include "LDAPTestConnection.h"
 #include "MinorClasses.h"
 #include "StrEncodingTools.h"
 #include "SystemSettings.h"
@@ -19,6 +20,7 @@
 #include "core/SystemController.h"
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
 #include "kdb/modules/CallRouting.h"
 #include "sim/Sim_System_Store.h"
@@ -47,6 +49,14 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -495,8 +505,9 @@ class SystemSettingsWindow : public SettingsSystem {
 TEST_F(SystemSettingsWindow, OpensWithTheStoredSettings) {
   auto f = open();
   EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
-  EXPECT_EQ(f->PageNames(), (QStringList{QStringLiteral("Company"), QStringLiteral("Contact Info"),
-                                         QStringLiteral("IP Addresses"), QStringLiteral("Servers")}));
+  // DHCP is not active: its page is not listed.
+  EXPECT_EQ(f->PageNames(), (QStringList{QStringLiteral("Company"), QStringLiteral("Contact Info"), QStringLiteral("IP Addresses"),
+                                         QStringLiteral("Servers"), QStringLiteral("LDAP Configuration")}));
   Remote r(f.get());
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(f->edCompanyName->text(), QStringLiteral("Example Company"));
@@ -524,6 +535,12 @@ TEST_F(SystemSettingsWindow, OpensWithTheStoredSettings) {
   compareScreen(f.get(), QStringLiteral("SystemSettingsAddresses"));
   EXPECT_EQ(r.command("Servers"), 0);
   compareScreen(f.get(), QStringLiteral("SystemSettingsServers"));
+  f->PageSettings->setCurrentWidget(f->tshContactInfo);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsContact"));
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  f->aAddServerExecute();
+  TUTCGenericWrapper::PvGridSetText(f->pvgServers, 1, 0, QStringLiteral("ldap.example.org"));
+  compareScreen(f.get(), QStringLiteral("SystemSettingsLDAP"));
 }
 
 TEST_F(SystemSettingsWindow, EditedThroughTheWrapperAppliedAndReadBack) {
@@ -844,6 +861,211 @@ TEST_F(SystemSettingsWindow, ABadDHCPScopeIsRefusedAndNothingIsWritten) {
   IPS_get_dhcp_cfg(&c);
   EXPECT_FALSE(c.is_used);
   t_dhcp_cfg_Free(&c);
+}
+
+// ---- LDAP ----------------------------------------------------------------------------------------
+
+TEST(LDAPRules, NamesAndTexts) {
+  EXPECT_EQ(GetSecurityProtocolByString(QStringLiteral("StartTLS")), 2);
+  EXPECT_EQ(GetSecurityProtocolByString(QStringLiteral("starttls")), 0);  // exact
+  EXPECT_EQ(LDAPEncryptionOf(true, true), 1);
+  EXPECT_EQ(LDAPEncryptionOf(false, true), 2);
+  TConnectionResponse r{false, QStringLiteral("Invalid credentials"), 49};
+  EXPECT_EQ(r.AsString(), QStringLiteral("Error [49]: Invalid credentials"));
+  EXPECT_EQ((TConnectionResponse{true, QString(), 0}).AsString(), QStringLiteral("Connected"));
+  TConnectStatus c;
+  c.Host = QStringLiteral("ldap.example.org");
+  c.Port = 636;
+  EXPECT_EQ(c.FullName(), QStringLiteral("ldap.example.org:636"));
+}
+
+TEST_F(SystemSettingsWindow, LDAPServersAreEditedAndStored) {
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  EXPECT_TRUE(f->aAddServer->isEnabled());
+  f->aAddServerExecute();
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 3, 0), QStringLiteral("Regular"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, 0), QStringLiteral("389"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 4, 0), QStringLiteral("30"));
+  EXPECT_FALSE(f->aTestConnection->isEnabled());  // no host yet
+  TUTCGenericWrapper::PvGridSetText(g, 1, 0, QStringLiteral("ldap1.example.org"));
+  TUTCGenericWrapper::PvGridSetText(g, 2, 0, QStringLiteral("10389"));
+  TUTCGenericWrapper::PvGridSetText(g, 3, 0, QStringLiteral("SSL/TLS"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, 0), QStringLiteral("636"));
+  TUTCGenericWrapper::PvGridSetText(g, 3, 0, QStringLiteral("StartTLS"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, 0), QStringLiteral("389"));
+  f->UpdateLDAPActions();
+  EXPECT_TRUE(f->aTestConnection->isEnabled());
+  EXPECT_FALSE(f->aMoveServerUp->isEnabled());
+  EXPECT_FALSE(f->aMoveServerDown->isEnabled());
+  f->aAddServerExecute();
+  TUTCGenericWrapper::PvGridSetText(g, 1, 1, QStringLiteral("ldap2.example.org"));
+  f->aAddServerExecute();
+  TUTCGenericWrapper::PvGridSetText(g, 1, 2, QStringLiteral("ldap3.example.org"));
+  g->SetDataRow(1);
+  f->UpdateLDAPActions();
+  EXPECT_TRUE(f->aMoveServerUp->isEnabled());
+  EXPECT_TRUE(f->aMoveServerDown->isEnabled());
+  f->MoveLDAPServer(-1);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, 0), QStringLiteral("ldap2.example.org"));
+  g->SetDataRow(2);
+  f->aRemoveServerExecute();
+  f->edLDAPAccount->setText(QStringLiteral("uid=admin,dc=example,dc=org"));
+  f->edLDAPPassword->setText(QStringLiteral("Ldap-Pw-7"));
+  f->chbLDAPEnabled->setChecked(true);
+  EXPECT_EQ(Remote(f.get()).get("GetApplyStatus"), QStringLiteral("True"));
+  // A reported state matches only the same host, port and encryption.
+  TConnectStatus st;
+  st.Host = QStringLiteral("LDAP2.example.org");
+  st.Port = 389;
+  st.Response = {false, QStringLiteral("Can't contact LDAP server"), -1};
+  f->SetLDAPStatuses({st});
+  EXPECT_EQ(f->LDAPStatusText(0), QString());
+  st.Host = QStringLiteral("ldap2.example.org");
+  f->SetLDAPStatuses({st});
+  EXPECT_EQ(f->LDAPStatusText(0), QStringLiteral("Error [-1]: Can't contact LDAP server"));
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  SettingsModule().RefreshAll();
+  const TLDAPClientAuth* a = SettingsModule().ldap_client()->auth;
+  EXPECT_TRUE(a->enabled);
+  EXPECT_EQ(a->cred->name, QStringLiteral("uid=admin,dc=example,dc=org"));
+  ASSERT_EQ(a->srv->Count(), 2);
+  EXPECT_EQ(a->srv->GetItem(0)->host, QStringLiteral("ldap2.example.org"));
+  EXPECT_EQ(a->srv->GetItem(1)->host, QStringLiteral("ldap1.example.org"));
+  EXPECT_TRUE(a->srv->GetItem(1)->StartTLS);
+  EXPECT_FALSE(f->IsSomethingChanged());
+}
+
+TEST_F(SystemSettingsWindow, TheLDAPStateRefreshRunsOnTheFirstTickAndEveryFifth) {
+  auto f = open();
+  for (int i = 0; i < 11; ++i) f->LDAPTimerEvent();
+  EXPECT_EQ(f->LDAPUpdateStatusTick(), 11);  // refreshed on ticks 0, 5 and 10
+}
+
+// slapd on 127.0.0.221 with a small directory, plain on 3890 and ldaps on 6636 with a certificate
+// for the address that the system trusts.
+class SlapdDirectory {
+ public:
+  static constexpr const char* kHost = "127.0.0.221";
+  SlapdDirectory() {
+    const QString d = dir_.path();
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.221"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.221"),
+                   QStringLiteral("-keyout"), d + QStringLiteral("/key.pem"), QStringLiteral("-out"), d + QStringLiteral("/cert.pem")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return;
+    QDir().mkpath(d + QStringLiteral("/db"));
+    QFile conf(d + QStringLiteral("/slapd.conf"));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("include /etc/ldap/schema/core.schema\ninclude /etc/ldap/schema/cosine.schema\n"
+                              "include /etc/ldap/schema/inetorgperson.schema\nmodulepath /usr/lib/ldap\nmoduleload back_mdb\n"
+                              "pidfile %1/slapd.pid\nTLSCertificateFile %1/cert.pem\nTLSCertificateKeyFile %1/key.pem\n"
+                              "access to attrs=userPassword by anonymous auth by * none\naccess to * by * read\n"
+                              "database mdb\nmaxsize 10485760\nsuffix \"dc=velm,dc=test\"\nrootdn \"cn=admin,dc=velm,dc=test\"\n"
+                              "directory %1/db\n").arg(d).toUtf8());
+    conf.close();
+    QFile ldif(d + QStringLiteral("/data.ldif"));
+    ldif.open(QIODevice::WriteOnly);
+    ldif.write("dn: dc=velm,dc=test\nobjectClass: dcObject\nobjectClass: organization\no: Velm\ndc: velm\n\n"
+               "dn: uid=carol,dc=velm,dc=test\nobjectClass: inetOrgPerson\nuid: carol\ncn: Carol\nsn: C\n"
+               "userPassword: Carol-Pw-3\n\n");
+    ldif.close();
+    QProcess add;
+    add.start(QStringLiteral("/usr/sbin/slapadd"), {QStringLiteral("-q"), QStringLiteral("-f"), d + QStringLiteral("/slapd.conf"),
+                                                   QStringLiteral("-l"), d + QStringLiteral("/data.ldif")});
+    if (!add.waitForFinished(60000) || add.exitCode() != 0) return;
+    server_.start(QStringLiteral("/usr/sbin/slapd"),
+                  {QStringLiteral("-d"), QStringLiteral("0"), QStringLiteral("-f"), d + QStringLiteral("/slapd.conf"),
+                   QStringLiteral("-h"), QStringLiteral("ldap://127.0.0.221:3890/ ldaps://127.0.0.221:6636/")});
+    ready_ = server_.waitForStarted(10000) && PortOpen(3890) && PortOpen(6636);
+  }
+  ~SlapdDirectory() {
+    server_.terminate();
+    server_.waitForFinished(10000);
+  }
+  bool ready() const { return ready_; }
+  QString CertFile() const { return dir_.path() + QStringLiteral("/cert.pem"); }
+
+ private:
+  static bool PortOpen(int port) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+      QTcpSocket s;
+      s.connectToHost(QLatin1String(kHost), quint16(port));
+      if (s.waitForConnected(500)) return true;
+      QThread::msleep(100);
+    }
+    return false;
+  }
+  QTemporaryDir dir_;
+  QProcess server_;
+  bool ready_ = false;
+};
+
+QString RunLDAPTest(const TTestConnectionReq& q) {
+  TdlgLDAPTestConnection d(q);
+  d.show();
+  QElapsedTimer t;
+  t.start();
+  while (d.Connecting() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return d.Connecting() ? QStringLiteral("still connecting") : d.lblResult->text();
+}
+
+TEST_F(SettingsSystem, TheConnectionTestAgainstARealDirectory) {
+  SlapdDirectory directory;
+  ASSERT_TRUE(directory.ready());
+  // The system trusts the directory's certificate (read when the directory library first starts).
+  qputenv("LDAPTLS_CACERT", directory.CertFile().toUtf8());
+  struct Case {
+    const char* account;
+    const char* password;
+    int port;
+    bool ssl;
+    const char* result;  // a prefix
+  } cases[] = {
+      {"carol", "Carol-Pw-3", 3890, false, "Successfully connected  to \"127.0.0.221\""},
+      {"uid=carol,dc=velm,dc=test", "Carol-Pw-3", 6636, true, "Successfully connected  to \"127.0.0.221\""},
+      {"carol", "wrong", 3890, false, "Failed to connect to \"127.0.0.221\" \r\n[49] "},
+      {"carol", "Carol-Pw-3", 3899, false, "Failed to connect to \"127.0.0.221\" \r\n[-1] "},
+  };
+  for (const Case& c : cases) {
+    TTestConnectionReq q;
+    q.search_base = QStringLiteral("dc=velm,dc=test");
+    q.default_domain = QStringLiteral("velm.test");
+    q.account_name = QLatin1String(c.account);
+    q.account_passwd = QLatin1String(c.password);
+    q.host = QLatin1String(SlapdDirectory::kHost);
+    q.port = c.port;
+    q.ssl = c.ssl;
+    q.timeout = 5;
+    const QString result = RunLDAPTest(q);
+    EXPECT_TRUE(result.startsWith(QLatin1String(c.result))) << c.account << " " << c.port << ": " << result.toStdString();
+  }
+}
+
+TEST_F(SettingsSystem, AnAbandonedTestIsReportedAndItsOutcomeDropped) {
+  TTestConnectionReq q;
+  q.host = QStringLiteral("127.0.0.222");
+  q.port = 3899;
+  q.timeout = 2;
+  TdlgLDAPTestConnection d(q);
+  d.show();
+  ASSERT_TRUE(d.Connecting());
+  EXPECT_FALSE(d.btnTryAgain->isVisible());
+  EXPECT_EQ(d.btnCancel->text(), QStringLiteral("&Cancel"));
+  d.CancelClick();
+  EXPECT_FALSE(d.Connecting());
+  EXPECT_EQ(d.lblResult->text(), QStringLiteral("Failed to connect to \"127.0.0.222\" \r\nOperation aborted"));
+  EXPECT_EQ(d.btnCancel->text(), QStringLiteral("&Close"));
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(d.lblResult->text(), QStringLiteral("Failed to connect to \"127.0.0.222\" \r\nOperation aborted"));
 }
 
 }  // namespace
