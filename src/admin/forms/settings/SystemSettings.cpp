@@ -6,6 +6,8 @@
 #include "ExtPorts.h"
 #include "FrameCSSContactInfo.h"
 #include "LDAPTestConnection.h"
+#include "UserNamePassword.h"
+#include "AAScriptModel.h"
 #include "MinorClasses.h"
 #include "SystemSettingsChecks.h"
 #include "TimeZoneDialog.h"
@@ -274,13 +276,64 @@ public:
   QComboBox* SecurityCombo = nullptr;
 };
 
+// The real-time text-to-speech servers: language (by its formatted name), voice and URL.
+class TSettingsTTSMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  enum : int { colLanguage = 0, colVoice = 1, colURL = 2 };
+  explicit TSettingsTTSMediator(std::vector<TTTSRow>& servers) : Servers(servers) {}
+  std::vector<TTTSRow>& Servers;
+  std::function<void()> OnChanged;
+  QComboBox* LanguageCombo = nullptr;
+
+  static QString FormattedLanguage(const QString& code) {
+    for (const TTSLanguageStruct& l : constTTSLanguages)
+      if (code == QLatin1String(l.Code)) return QStringLiteral("%1 %2").arg(QLatin1String(l.Language), QLatin1String(l.Code));
+    return QString();
+  }
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(Servers.size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = IntToRowData(childIndex, -1);
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData data, VelmGrid::TGetCellValuePurpose) override {
+    const int row = RowDataToInt(data, -1);
+    if (row < 0 || row >= int(Servers.size())) return QString();
+    const TTTSRow& s = Servers[std::size_t(row)];
+    return colTag == colLanguage ? FormattedLanguage(s.language) : colTag == colVoice ? s.voice : s.url;
+  }
+  void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData data, const QVariant& value) override {
+    const int row = RowDataToInt(data, -1);
+    if (row < 0 || row >= int(Servers.size())) return;
+    TTTSRow& s = Servers[std::size_t(row)];
+    const QString text = value.toString();
+    if (colTag == colLanguage) {
+      // A formatted name or a bare code.
+      for (const TTSLanguageStruct& l : constTTSLanguages)
+        if (text == FormattedLanguage(QLatin1String(l.Code)) || text == QLatin1String(l.Code)) s.language = QLatin1String(l.Code);
+    } else if (colTag == colVoice) {
+      s.voice = text.left(64);
+    } else {
+      s.url = text.left(256);
+    }
+    grid->viewport()->update();
+    if (OnChanged) OnChanged();
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType& editType) override {
+    editType = colTag == colLanguage ? VelmGrid::TEditType::etComboBox : VelmGrid::TEditType::etDefaultEdit;
+  }
+  void SetCellEditControl(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType, QWidget*& editControl) override {
+    if (colTag == colLanguage) editControl = LanguageCombo;
+  }
+};
+
 TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
     : TBaseWizardForm(owner),
       TimeZones(std::make_unique<TVelmTimeZoneList>()),
       CountryList(std::make_unique<TVelmCountryList>()),
       FDHCPOptions(std::make_unique<TDHCPOptions>()),
       FDHCPOptMediator(std::make_unique<TDHCPOptMediator>(this)),
-      FLDAPMediator(std::make_unique<TLDAPServerMediator>()) {
+      FLDAPMediator(std::make_unique<TLDAPServerMediator>()),
+      FTTSServers(std::make_unique<std::vector<TTTSRow>>()),
+      FTTSMediator(std::make_unique<TSettingsTTSMediator>(*FTTSServers)) {
   setObjectName(QStringLiteral("frmSystemSettings"));
   setWindowFlag(Qt::Window);
   auto* content = new QSplitter(this);
@@ -593,6 +646,214 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   svl->addWidget(pnlLDAPError);
   lv->addWidget(servers, 1);
   PageSettings->addTab(tshLDAP, QStringLiteral("LDAP Configuration"));
+
+  // Proxies (before the LDAP page)
+  tshProxies = SysNamed(new QWidget, "tshProxies");
+  auto* pxv = new QVBoxLayout(tshProxies);
+  auto proxyGroup = [this](QWidget* page, const QString& title, QLineEdit*& address, QLineEdit*& port, QComboBox*& protocol,
+                           QCheckBox*& auth, QPushButton*& credentials, const char* prefix, const QString& credCaption) {
+    auto* g = new QGroupBox(title, page);
+    address = SysEdit(g, (std::string("ed") + prefix + "Address").c_str(), 256);
+    port = SysEdit(g, (std::string("ed") + prefix + "Port").c_str(), 6);
+    port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), port));
+    protocol = SysNamed(new QComboBox(g), (std::string("cb") + prefix + "Protocol").c_str());
+    protocol->addItems(kProxyProtocols);
+    auth = SysNamed(new QCheckBox(QStringLiteral("Authentication required"), g), (std::string("chb") + prefix + "Auth").c_str());
+    credentials = SysNamed(new QPushButton(credCaption, g), (std::string("bt") + prefix + "Credentials").c_str());
+    return g;
+  };
+  gbUIProxy = proxyGroup(tshProxies, QStringLiteral("Admin UI connection to Internet"), edUIAddress, edUIPort, cbUIProtocol,
+                         chbUIAuth, btUICredentials, "UI", QStringLiteral("Cr&edentials"));
+  {
+    auto* f = new QFormLayout(gbUIProxy);
+    rbUIUseProxy = SysNamed(new QRadioButton(QStringLiteral("Use the following Proxy"), gbUIProxy), "rbUIUseProxy");
+    rbUIDirect = SysNamed(new QRadioButton(QStringLiteral("Direct connection to the internet"), gbUIProxy), "rbUIDirect");
+    rbUISameAsVelm = SysNamed(new QRadioButton(QStringLiteral("Use the same proxy settings as Velm"), gbUIProxy), "rbUISameAsVelm");
+    f->addRow(rbUIDirect);
+    f->addRow(rbUISameAsVelm);
+    f->addRow(rbUIUseProxy);
+    f->addRow(QStringLiteral("Address:"), edUIAddress);
+    f->addRow(QStringLiteral("Port:"), edUIPort);
+    f->addRow(QStringLiteral("Protocol:"), cbUIProtocol);
+    auto* a = new QHBoxLayout;
+    a->addWidget(chbUIAuth);
+    a->addStretch(1);
+    a->addWidget(btUICredentials);
+    f->addRow(a);
+  }
+  pxv->addWidget(gbUIProxy);
+  gbVelmProxy = proxyGroup(tshProxies, QStringLiteral("Velm connection to Internet"), edVelmAddress, edVelmPort, cbVelmProtocol,
+                           chbVelmAuth, btVelmCredentials, "Velm", QStringLiteral("C&redentials"));
+  {
+    auto* f = new QFormLayout(gbVelmProxy);
+    rbVelmDirect = SysNamed(new QRadioButton(QStringLiteral("Direct connection to the internet"), gbVelmProxy), "rbVelmDirect");
+    rbVelmUseProxy = SysNamed(new QRadioButton(QStringLiteral("Use the following Proxy"), gbVelmProxy), "rbVelmUseProxy");
+    f->addRow(rbVelmDirect);
+    f->addRow(rbVelmUseProxy);
+    f->addRow(QStringLiteral("Address:"), edVelmAddress);
+    f->addRow(QStringLiteral("Port:"), edVelmPort);
+    f->addRow(QStringLiteral("Protocol:"), cbVelmProtocol);
+    auto* a = new QHBoxLayout;
+    a->addWidget(chbVelmAuth);
+    a->addStretch(1);
+    a->addWidget(btVelmCredentials);
+    f->addRow(a);
+    cbSupportPort = SysNamed(new QComboBox(gbVelmProxy), "cbSupportPort");
+    for (int port : kSupportPorts) cbSupportPort->addItem(QString::number(port), port);
+    f->addRow(QStringLiteral("For Vedavo support server connection use port"), cbSupportPort);
+  }
+  pxv->addWidget(gbVelmProxy);
+  pxv->addStretch(1);
+  PageSettings->insertTab(PageSettings->indexOf(tshLDAP), tshProxies, QStringLiteral("Proxies"));
+  for (QRadioButton* r : {rbUIUseProxy, rbVelmUseProxy})
+    connect(r, &QRadioButton::clicked, this, [this, r] {
+      QComboBox* protocol = r == rbUIUseProxy ? cbUIProtocol : cbVelmProtocol;
+      (r == rbUIUseProxy ? edUIPort : edVelmPort)->setText(QString::number(ProxyDefaultPort(std::max(0, protocol->currentIndex()))));
+      UpdateProxyControls();
+      SettingChange();
+    });
+  for (QComboBox* c : {cbUIProtocol, cbVelmProtocol})
+    connect(c, &QComboBox::activated, this, [this, c](int i) {
+      (c == cbUIProtocol ? edUIPort : edVelmPort)->setText(QString::number(ProxyDefaultPort(i)));
+      SettingChange();
+    });
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbUIDirect, rbUISameAsVelm, rbVelmDirect, chbUIAuth, chbVelmAuth})
+    connect(b, &QAbstractButton::clicked, this, [this] {
+      UpdateProxyControls();
+      SettingChange();
+    });
+  for (QLineEdit* e : {edUIAddress, edUIPort, edVelmAddress, edVelmPort}) connect(e, &QLineEdit::textEdited, this, &TfrmSystemSettings::SettingChange);
+  connect(cbSupportPort, &QComboBox::activated, this, &TfrmSystemSettings::SettingChange);
+  connect(btUICredentials, &QPushButton::clicked, this, [this] { CallCredentialsForm(false); });
+  connect(btVelmCredentials, &QPushButton::clicked, this, [this] { CallCredentialsForm(true); });
+
+  // TTS (before the LDAP page)
+  tshTTS = SysNamed(new QWidget, "tshTTS");
+  auto* ttv = new QVBoxLayout(tshTTS);
+  auto* tts = new QGroupBox(QStringLiteral("Real-time TTS server"), tshTTS);
+  auto* tsv = new QVBoxLayout(tts);
+  pvgTTS = SysNamed(new VelmGrid::TVedavoGrid(tts), "pvgTTS");
+  pvgTTS->SetColumnsCount(3);
+  for (int i = 0; i < 3; ++i) pvgTTS->Columns()->AllItems(i)->SetTag(100 + i);
+  const char* ttsHeads[3] = {"Language", "Voice", "URL"};
+  const int ttsWidths[3] = {170, 120, 240};
+  for (int i = 0; i < 3; ++i) {
+    VelmGrid::TVedavoGridColumn* c = pvgTTS->Columns()->AllItems(i);
+    c->SetTag(i);
+    c->SetHeaderCaption(QLatin1String(ttsHeads[i]));
+    c->SetWidth(ttsWidths[i]);
+  }
+  auto* ttsLanguage = SysNamed(new QComboBox(pvgTTS), "cbTTSLanguage");
+  for (const TTSLanguageStruct& l : constTTSLanguages) ttsLanguage->addItem(TSettingsTTSMediator::FormattedLanguage(QLatin1String(l.Code)));
+  ttsLanguage->hide();
+  FTTSMediator->LanguageCombo = ttsLanguage;
+  FTTSMediator->OnChanged = [this] { SettingChange(); };
+  pvgTTS->SetMediator(FTTSMediator.get());
+  aTTSAdd = new QAction(QStringLiteral("&Add"), this);
+  aTTSAdd->setObjectName(QStringLiteral("aTTSAdd"));
+  aTTSAdd->setShortcut(Qt::Key_Insert);
+  aTTSDelete = new QAction(QStringLiteral("&Delete"), this);
+  aTTSDelete->setObjectName(QStringLiteral("aTTSDelete"));
+  aTTSDelete->setShortcut(Qt::Key_Delete);
+  pvgTTS->addAction(aTTSAdd);
+  pvgTTS->addAction(aTTSDelete);
+  pvgTTS->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(aTTSAdd, &QAction::triggered, this, &TfrmSystemSettings::aTTSAddExecute);
+  connect(aTTSDelete, &QAction::triggered, this, &TfrmSystemSettings::aTTSDeleteExecute);
+  tsv->addWidget(pvgTTS, 1);
+  auto* ttf = new QFormLayout;
+  edRT_TTSUserName = SysEdit(tts, "edRT_TTSUserName", 256);
+  edRT_TTSPassword = SysEdit(tts, "edRT_TTSPassword", 256);
+  edRT_TTSPasswordConfirm = SysEdit(tts, "edRT_TTSPasswordConfirm", 256);
+  for (QLineEdit* e : {edRT_TTSPassword, edRT_TTSPasswordConfirm}) e->setEchoMode(QLineEdit::Password);
+  ttf->addRow(QStringLiteral("User name"), edRT_TTSUserName);
+  ttf->addRow(QStringLiteral("Password"), edRT_TTSPassword);
+  ttf->addRow(QStringLiteral("Confirm password"), edRT_TTSPasswordConfirm);
+  tsv->addLayout(ttf);
+  ttv->addWidget(tts, 1);
+  PageSettings->insertTab(PageSettings->indexOf(tshLDAP), tshTTS, QStringLiteral("TTS"));
+  for (QLineEdit* e : {edRT_TTSUserName, edRT_TTSPassword, edRT_TTSPasswordConfirm})
+    connect(e, &QLineEdit::textEdited, this, &TfrmSystemSettings::SettingChange);
+
+  // Web Services
+  tshWeb = SysNamed(new QWidget, "tshWeb");
+  auto* wf = new QFormLayout(tshWeb);
+  chbWebEnabled = SysNamed(new QCheckBox(QStringLiteral("Enable Web Services"), tshWeb), "chbWebEnabled");
+  cbWebProtocol = SysNamed(new QComboBox(tshWeb), "cbWebProtocol");
+  cbWebProtocol->addItems({QStringLiteral("HTTP"), QStringLiteral("HTTPS")});
+  seWebPort = SysNamed(new QSpinBox(tshWeb), "seWebPort");
+  seWebPort->setRange(0, 65535);
+  seWebPort->setEnabled(false);
+  wf->addRow(chbWebEnabled);
+  wf->addRow(QStringLiteral("Protocol"), cbWebProtocol);
+  wf->addRow(QStringLiteral("port"), seWebPort);
+  PageSettings->addTab(tshWeb, QStringLiteral("Web Services"));
+  connect(chbWebEnabled, &QCheckBox::clicked, this, &TfrmSystemSettings::UpdateWebControls);
+  connect(cbWebProtocol, &QComboBox::activated, this, &TfrmSystemSettings::UpdateWebControls);
+
+  // Miscellaneous
+  tshMisc = SysNamed(new QWidget, "tshMisc");
+  auto* mv = new QVBoxLayout(tshMisc);
+  gbCallRecording = SysNamed(new QGroupBox(QStringLiteral("Personal call recording"), tshMisc), "gbCallRecording");
+  auto* crl = new QHBoxLayout(gbCallRecording);
+  cbPlayAtStart = SysNamed(new QCheckBox(QStringLiteral("Play beeps at start"), gbCallRecording), "cbPlayAtStart");
+  cbPlayEveryTime = SysNamed(new QCheckBox(QStringLiteral("Play beeps every"), gbCallRecording), "cbPlayEveryTime");
+  velmseRepeatPlay = SysNamed(new QSpinBox(gbCallRecording), "velmseRepeatPlay");
+  velmseRepeatPlay->setRange(1, 120);
+  velmseRepeatPlay->setSuffix(QStringLiteral(" seconds"));
+  crl->addWidget(cbPlayAtStart);
+  crl->addWidget(cbPlayEveryTime);
+  crl->addWidget(velmseRepeatPlay);
+  crl->addStretch(1);
+  mv->addWidget(gbCallRecording);
+  auto* fax = new QGroupBox(QStringLiteral("Fax Settings"), tshMisc);
+  auto* ff = new QFormLayout(fax);
+  velmseNumberOfRetries = SysNamed(new QSpinBox(fax), "velmseNumberOfRetries");
+  velmseNumberOfRetries->setRange(0, 99);
+  velmseIntervalBetweenRetries = SysNamed(new QSpinBox(fax), "velmseIntervalBetweenRetries");
+  velmseIntervalBetweenRetries->setRange(1, 1440);
+  velmseIntervalBetweenRetries->setSuffix(QStringLiteral(" minutes"));
+  edFaxCompanyName = SysEdit(fax, "edFaxCompanyName", 40);
+  edFaxCompanyName->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ !'-*\\-.0-9A-Z_a-z~]*")), edFaxCompanyName));
+  edFaxNumber = SysEdit(fax, "edFaxNumber", 23);
+  edFaxNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\+?[0-9]*")), edFaxNumber));
+  cbFaxFormat = SysNamed(new QComboBox(fax), "cbFaxFormat");
+  cbFaxFormat->addItems({QStringLiteral("TIFF"), QStringLiteral("PDF")});
+  ff->addRow(QStringLiteral("Number of retries"), velmseNumberOfRetries);
+  ff->addRow(QStringLiteral("Interval between retries "), velmseIntervalBetweenRetries);
+  ff->addRow(QStringLiteral("Company Name"), edFaxCompanyName);
+  ff->addRow(QStringLiteral("FAX number"), edFaxNumber);
+  ff->addRow(QStringLiteral("FAX file format"), cbFaxFormat);
+  mv->addWidget(fax);
+  auto* fwd = new QGroupBox(QStringLiteral("For calls forwarded by Velm:"), tshMisc);
+  auto* fl = new QVBoxLayout(fwd);
+  rbMainNumber = SysNamed(new QRadioButton(QStringLiteral("Use main number"), fwd), "rbMainNumber");
+  rbOriginalCLI = SysNamed(new QRadioButton(QStringLiteral("Preserve original caller id from incoming call"), fwd), "rbOriginalCLI");
+  fl->addWidget(rbMainNumber);
+  fl->addWidget(rbOriginalCLI);
+  mv->addWidget(fwd);
+  gbPowerManagement = SysNamed(new QGroupBox(QStringLiteral("Power Management"), tshMisc), "gbPowerManagement");
+  auto* pml = new QVBoxLayout(gbPowerManagement);
+  chbShutdownOnPowerLoss = SysNamed(new QCheckBox(QStringLiteral("System Shutdown on AC power loss"), gbPowerManagement),
+                                    "chbShutdownOnPowerLoss");
+  pml->addWidget(chbShutdownOnPowerLoss);
+  mv->addWidget(gbPowerManagement);
+  mv->addStretch(1);
+  PageSettings->addTab(tshMisc, QStringLiteral("Miscellaneous"));
+  for (QCheckBox* c : {cbPlayAtStart, cbPlayEveryTime})
+    connect(c, &QCheckBox::clicked, this, [this] {
+      UpdateMiscControls();
+      SettingChange();
+    });
+  for (QSpinBox* sp : {velmseRepeatPlay, velmseNumberOfRetries, velmseIntervalBetweenRetries})
+    connect(sp, &QSpinBox::valueChanged, this, &TfrmSystemSettings::SettingChange);
+  for (QLineEdit* e : {edFaxCompanyName, edFaxNumber}) connect(e, &QLineEdit::textEdited, this, &TfrmSystemSettings::SettingChange);
+  connect(cbFaxFormat, &QComboBox::activated, this, &TfrmSystemSettings::SettingChange);
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbMainNumber, rbOriginalCLI, chbShutdownOnPowerLoss})
+    connect(b, &QAbstractButton::clicked, this, &TfrmSystemSettings::SettingChange);
+  gbCallRecording->setVisible(HasFeature(HasCallRecording));
+  gbPowerManagement->setVisible(HasFeature(SupportsPowerManagement));
   for (QLineEdit* e : {edLDAPAccount, edLDAPPassword, edLDAPDomain, edLDAPSearchBase})
     connect(e, &QLineEdit::textChanged, this, &TfrmSystemSettings::OnLDAPChanged);
   connect(chbLDAPEnabled, &QCheckBox::toggled, this, &TfrmSystemSettings::OnLDAPChanged);
@@ -707,6 +968,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
 TfrmSystemSettings::~TfrmSystemSettings() {
   pvgDHCPOptions->SetMediator(nullptr);
   pvgServers->SetMediator(nullptr);
+  pvgTTS->SetMediator(nullptr);
   SaveFormPlacement(this);
 }
 
@@ -748,7 +1010,17 @@ void TfrmSystemSettings::EnDisableEditControls() {
 bool TfrmSystemSettings::IsSomethingChanged() {
   if (FSettingsChanged) return true;
   const TLDAPClientSettings* stored = SettingsModule().ldap_client();
-  return LDAPClientSettings && stored && !stored->Equals(*LDAPClientSettings);
+  if (LDAPClientSettings && stored && !stored->Equals(*LDAPClientSettings)) return true;
+  const TWebSettings* web = SettingsModule().web();
+  if (WebSettings && web && !web->Equals(*WebSettings)) return true;
+  std::vector<TTTSRow> stored_tts;
+  const TMiscellany* misc = SettingsModule().misc();
+  if (misc && misc->tts_realtime && misc->tts_realtime->servers)
+    for (int i = 0; i < misc->tts_realtime->servers->Count(); ++i) {
+      const TTSServer* t = misc->tts_realtime->servers->GetItem(i);
+      stored_tts.push_back({t->language, t->voice, t->url});
+    }
+  return stored_tts != *FTTSServers;
 }
 
 void TfrmSystemSettings::InitLoad() {
@@ -793,6 +1065,7 @@ void TfrmSystemSettings::InitLoad() {
     frameCDRSettings->LoadData();
     frameContactInfo->LoadData();
     LoadLDAPSettings();
+    LoadProxyMiscWeb();
     qtvcl::StringList states;
     GetUSstates(states);
     cbStates->clear();
@@ -1040,6 +1313,7 @@ bool TfrmSystemSettings::CheckData(bool quiet) {
       if (!again || !again->external_ftp || again->external_ftp->address.trimmed().isEmpty()) return false;
     }
   }
+  if (!CheckProxyAndTTS()) return false;
   if (!frameCDRSettings->Check()) {
     FocusOn(tshServers, nullptr);
     return false;
@@ -1163,6 +1437,7 @@ void TfrmSystemSettings::SaveData(const TransactionDescription& transaction) {
     l->UserCountryCode = edCountryCode->text().toInt();
     t->internal_server = rbTFTPInternal->isChecked();
     SettingsModule().QueueForUpdate(transaction, {a.get(), l.get(), t.get()});
+    SaveProxyMiscWeb(transaction);
     std::unique_ptr<TSIPSettings> s(SettingsModule().Clone_sip());
     s->ConfigSubdir = edConfigSubdir->text();
     SettingsModule().QueueForUpdate(transaction, {s.get()});
@@ -1608,6 +1883,210 @@ void TfrmSystemSettings::LDAPTimerEvent() {
   }
 }
 
+// ---- Proxies, TTS, Web Services and Miscellaneous ----------------------------------------------------
+
+void TfrmSystemSettings::LoadProxyMiscWeb() {
+  const bool silent = FSilentMode;
+  FSilentMode = true;
+  if (const TProxyConfig* p = SettingsModule().proxy()) {
+    const TProxySettings* v = p->velm_proxy;
+    const TProxySettings* u = p->ui_proxy;
+    if (v) {
+      (v->enabled ? rbVelmUseProxy : rbVelmDirect)->setChecked(true);
+      cbVelmProtocol->setCurrentIndex(int(v->protocol));
+      edVelmAddress->setText(v->address);
+      edVelmPort->setText(QString::number(v->port));
+      chbVelmAuth->setChecked(v->auth_enabled);
+      FVelmProxyUser = v->user_name;
+      FVelmProxyPassword = v->password;
+    }
+    const int support = cbSupportPort->findData(p->velm_support_port);
+    cbSupportPort->setCurrentIndex(support < 0 ? 0 : support);
+    if (u) {
+      (p->ui_use_velm_proxy ? rbUISameAsVelm : u->enabled ? rbUIUseProxy : rbUIDirect)->setChecked(true);
+      cbUIProtocol->setCurrentIndex(int(u->protocol));
+      edUIAddress->setText(u->address);
+      edUIPort->setText(QString::number(u->port));
+      chbUIAuth->setChecked(u->auth_enabled);
+      FUIProxyUser = u->user_name;
+      FUIProxyPassword = u->password;
+    }
+  }
+  FTTSServers->clear();
+  if (const TMiscellany* m = SettingsModule().misc()) {
+    if (m->call_rec) {
+      cbPlayAtStart->setChecked(m->call_rec->tone_at_start);
+      cbPlayEveryTime->setChecked(m->call_rec->tone_every_time);
+      velmseRepeatPlay->setValue(m->call_rec->tone_repeat_period);
+    }
+    if (m->tts_realtime) {
+      edRT_TTSUserName->setText(m->tts_realtime->user_name);
+      edRT_TTSPassword->setText(m->tts_realtime->password);
+      edRT_TTSPasswordConfirm->setText(m->tts_realtime->password);
+      for (int i = 0; m->tts_realtime->servers && i < m->tts_realtime->servers->Count(); ++i) {
+        const TTSServer* t = m->tts_realtime->servers->GetItem(i);
+        FTTSServers->push_back({t->language, t->voice, t->url});
+      }
+    }
+    chbShutdownOnPowerLoss->setChecked(m->shutdown_on_power_loss);
+    (int(m->ForwardCLIpolicy) == 0 ? rbMainNumber : rbOriginalCLI)->setChecked(true);
+  }
+  pvgTTS->UpdateRowCount();
+  aTTSDelete->setEnabled(!FTTSServers->empty());
+  if (const TFaxSettings* f = SettingsModule().fax()) {
+    velmseNumberOfRetries->setValue(f->number_of_retries);
+    velmseIntervalBetweenRetries->setValue(f->interval_between_retries);
+    edFaxCompanyName->setText(f->company_name);
+    edFaxNumber->setText(f->company_fax);
+    cbFaxFormat->setCurrentIndex(int(f->fax_file_format) == 0 ? 0 : 1);
+  }
+  WebSettings.reset(SettingsModule().Clone_web());
+  if (WebSettings && WebSettings->api) {
+    chbWebEnabled->setChecked(WebSettings->api->enabled);
+    cbWebProtocol->setCurrentIndex(WebSettings->api->ssl ? 1 : 0);
+    seWebPort->setValue(WebSettings->api->port);
+  }
+  UpdateProxyControls();
+  UpdateMiscControls();
+  UpdateWebControls();
+  FSilentMode = silent;
+}
+
+void TfrmSystemSettings::UpdateProxyControls() {
+  const bool velm = !rbVelmDirect->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{edVelmAddress, edVelmPort, cbVelmProtocol, chbVelmAuth, cbSupportPort}) w->setEnabled(velm);
+  const bool ui = !rbUIDirect->isChecked() && !rbUISameAsVelm->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{edUIAddress, edUIPort, cbUIProtocol, chbUIAuth}) w->setEnabled(ui);
+  btVelmCredentials->setEnabled(chbVelmAuth->isEnabled() && chbVelmAuth->isChecked());
+  btUICredentials->setEnabled(chbUIAuth->isEnabled() && chbUIAuth->isChecked());
+}
+
+void TfrmSystemSettings::SetProxyCredentials(bool velm, const QString& user, const QString& password) {
+  (velm ? FVelmProxyUser : FUIProxyUser) = user;
+  (velm ? FVelmProxyPassword : FUIProxyPassword) = password;
+  SettingChange();
+}
+
+void TfrmSystemSettings::CallCredentialsForm(bool velm) {
+  // The credentials stay in the window until Apply stores them with the other proxy settings.
+  TfrmUserNamePassword d(this);
+  d.SetUserName(velm ? FVelmProxyUser : FUIProxyUser);
+  d.SetPassword(velm ? FVelmProxyPassword : FUIProxyPassword);
+  if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted) SetProxyCredentials(velm, d.GetUserName(), d.GetPassword());
+}
+
+void TfrmSystemSettings::UpdateMiscControls() {
+  if (!cbPlayAtStart->isChecked()) cbPlayEveryTime->setChecked(false);
+  cbPlayEveryTime->setEnabled(cbPlayAtStart->isChecked());
+  velmseRepeatPlay->setEnabled(cbPlayEveryTime->isChecked());
+}
+
+void TfrmSystemSettings::UpdateWebControls() {
+  if (!FSilentMode && WebSettings && WebSettings->api) {
+    WebSettings->api->enabled = chbWebEnabled->isChecked();
+    WebSettings->api->ssl = cbWebProtocol->currentIndex() == 1;
+    SettingChange();
+  }
+  cbWebProtocol->setEnabled(chbWebEnabled->isChecked() && chbWebEnabled->isEnabled());
+  seWebPort->setEnabled(false);
+}
+
+void TfrmSystemSettings::aTTSAddExecute() {
+  if (int(FTTSServers->size()) >= kMaxTTSServers) return;
+  FTTSServers->push_back({});
+  pvgTTS->UpdateRowCount();
+  aTTSDelete->setEnabled(true);
+  SettingChange();
+}
+
+void TfrmSystemSettings::aTTSDeleteExecute() {
+  const int row = pvgTTS->DataRow();
+  if (row < 0 || row >= int(FTTSServers->size())) return;
+  FTTSServers->erase(FTTSServers->begin() + row);
+  pvgTTS->UpdateRowCount();
+  aTTSDelete->setEnabled(!FTTSServers->empty());
+  SettingChange();
+}
+
+bool TfrmSystemSettings::CheckProxyAndTTS() {
+  struct Group {
+    const char* name;
+    QRadioButton* use;
+    QLineEdit *address, *port;
+  } groups[] = {{"Velm", rbVelmUseProxy, edVelmAddress, edVelmPort}, {"Admin UI", rbUIUseProxy, edUIAddress, edUIPort}};
+  for (const Group& g : groups) {
+    if (!g.use->isChecked()) continue;
+    bool addressAtFault = true;
+    const QString m = CheckProxyGroup(QLatin1String(g.name), g.address->text(), g.port->text(), addressAtFault);
+    if (m.isEmpty()) continue;
+    FocusOn(tshProxies, addressAtFault ? g.address : g.port);
+    ShowErrorDlg(m);
+    return false;
+  }
+  const QString t = CheckTTSServers(edRT_TTSPassword->text(), edRT_TTSPasswordConfirm->text(), edRT_TTSUserName->text(), *FTTSServers);
+  if (!t.isEmpty()) {
+    FocusOn(tshTTS, nullptr);
+    ShowErrorDlg(t);
+    return false;
+  }
+  return true;
+}
+
+void TfrmSystemSettings::SaveProxyMiscWeb(const TransactionDescription& transaction) {
+  std::unique_ptr<TMiscellany> m(SettingsModule().Clone_misc());
+  if (m->call_rec) {
+    m->call_rec->tone_at_start = cbPlayAtStart->isChecked();
+    m->call_rec->tone_every_time = cbPlayEveryTime->isChecked();
+    m->call_rec->tone_repeat_period = velmseRepeatPlay->value();
+  }
+  if (m->tts_realtime) {
+    m->tts_realtime->user_name = edRT_TTSUserName->text();
+    m->tts_realtime->password = edRT_TTSPassword->text();
+    if (TTSServerList* l = m->tts_realtime->servers) {
+      l->Clear();
+      for (const TTTSRow& r : *FTTSServers) {
+        auto* t = new TTSServer(m->tts_realtime);
+        t->language = r.language;
+        t->voice = r.voice;
+        t->url = r.url;
+        if (l->Add(t) < 0) delete t;
+      }
+    }
+  }
+  m->shutdown_on_power_loss = chbShutdownOnPowerLoss->isChecked();
+  m->ForwardCLIpolicy = decltype(m->ForwardCLIpolicy)(rbMainNumber->isChecked() ? 0 : 1);
+  SettingsModule().QueueForUpdate(transaction, {m.get()});
+  std::unique_ptr<TFaxSettings> f(SettingsModule().Clone_fax());
+  f->number_of_retries = velmseNumberOfRetries->value();
+  f->interval_between_retries = velmseIntervalBetweenRetries->value();
+  f->company_name = edFaxCompanyName->text();
+  f->company_fax = edFaxNumber->text();
+  f->fax_file_format = decltype(f->fax_file_format)(cbFaxFormat->currentIndex() == 1 ? 1 : 0);
+  std::unique_ptr<TProxyConfig> p(SettingsModule().Clone_proxy());
+  auto fill = [](TProxySettings* s, bool use, QComboBox* protocol, QLineEdit* address, QLineEdit* port, QCheckBox* auth,
+                 const QString& user, const QString& password) {
+    if (!s) return;
+    s->enabled = use;
+    s->protocol = decltype(s->protocol)(std::max(0, protocol->currentIndex()));
+    s->address = address->text();
+    s->port = port->text().toInt();
+    s->auth_enabled = auth->isChecked();
+    s->user_name = user;
+    s->password = password;
+  };
+  fill(p->velm_proxy, rbVelmUseProxy->isChecked(), cbVelmProtocol, edVelmAddress, edVelmPort, chbVelmAuth, FVelmProxyUser,
+       FVelmProxyPassword);
+  p->velm_support_port = cbSupportPort->currentIndex() >= 0 ? cbSupportPort->currentData().toInt() : 25;
+  p->ui_use_velm_proxy = rbUISameAsVelm->isChecked();
+  fill(p->ui_proxy, rbUIUseProxy->isChecked(), cbUIProtocol, edUIAddress, edUIPort, chbUIAuth, FUIProxyUser, FUIProxyPassword);
+  SettingsModule().QueueForUpdate(transaction, {f.get(), p.get()});
+  if (WebSettings) {
+    std::unique_ptr<TWebSettings> w(SettingsModule().Clone_web());
+    w->Assign(*WebSettings);
+    SettingsModule().QueueForUpdate(transaction, {w.get()});
+  }
+}
+
 // ---- the UI-test wrapper ---------------------------------------------------------------------------
 
 namespace {
@@ -1623,7 +2102,8 @@ public:
     if (c == QLatin1String("Apply")) return SimpleButton(F->bApply);
     if (c == QLatin1String("Close")) return SimpleButton(F->WizardMode() ? F->bWizardCloseCancel : F->bCloseCancel);
     const std::pair<const char*, QWidget*> tabs[] = {
-        {"Company", F->tshCompany}, {"IPAddress", F->tshAddresses}, {"Servers", F->tshServers}, {"DHCP", F->tshDHCP}};
+        {"Company", F->tshCompany}, {"IPAddress", F->tshAddresses}, {"Servers", F->tshServers}, {"DHCP", F->tshDHCP},
+        {"Misc", F->tshMisc}};
     for (const auto& [name, page] : tabs)
       if (c == QLatin1String(name)) return ChangeTab(F->PageSettings, F->PageSettings->indexOf(page));
     if (c == QLatin1String("DHCPInternal")) return SelectRadioButton(F->rbDHCPInternal);
@@ -1631,6 +2111,13 @@ public:
     if (c == QLatin1String("TFTPInternal")) return SelectRadioButton(F->rbTFTPInternal);
     if (c == QLatin1String("TFTPExternal")) return SelectRadioButton(F->rbTFTPExternal);
     if (c == QLatin1String("TextToSpeech")) return -1;
+    if (c == QLatin1String("PlayAtStart") || c == QLatin1String("PlayEvery")) {
+      QCheckBox* box = c == QLatin1String("PlayAtStart") ? F->cbPlayAtStart : F->cbPlayEveryTime;
+      const int r = DoCheckBox(box, P2());
+      F->UpdateMiscControls();
+      F->SettingChange();
+      return r;
+    }
     return TUTCFormWrapper::UTCCommand();
   }
   bool UTCSet() override {
@@ -1665,6 +2152,16 @@ public:
       F->edMainPhoneNumber->setText(P2());
       return true;
     }
+    const std::pair<const char*, QWidget*> texts[] = {
+        {"Seconds", F->velmseRepeatPlay}, {"NumberRetries", F->velmseNumberOfRetries},
+        {"IntervalRetries", F->velmseIntervalBetweenRetries}, {"UserName", F->edRT_TTSUserName},
+        {"Password", F->edRT_TTSPassword}, {"ConfirmPw", F->edRT_TTSPasswordConfirm}};
+    for (const auto& [name, control] : texts)
+      if (n == QLatin1String(name)) {
+        const bool ok = SetText(control, P2());
+        F->SettingChange();
+        return ok;
+      }
     const std::pair<const char*, VelmGrid::TCustomVelmIPAddress*> addresses[] = {
         {"DNSPrimary", F->ipedPrimaryDNS}, {"DNSSecondary", F->ipedSecondaryDNS}, {"DNSTertiary", F->ipedTertiaryDNS},
         {"StartingIP", F->ipedStartDHCPIP}, {"EndingIP", F->ipedEndDHCPIP}};

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -28,8 +29,11 @@ class TDHCPOptMediator;
 class QSpinBox;
 class QAction;
 class TLDAPServerMediator;
+class TSettingsTTSMediator;
+struct TTTSRow;
 namespace KDB_Settings {
 class TLDAPClientSettings;
+class TWebSettings;
 }
 namespace VelmGrid {
 class TVedavoGrid;
@@ -90,6 +94,32 @@ public:
   VelmGrid::TVedavoGrid* pvgServers;
   QWidget* pnlLDAPError;
   QAction *aAddServer, *aRemoveServer, *aMoveServerUp, *aMoveServerDown, *aTestConnection;
+  // Proxies
+  QWidget* tshProxies;
+  QGroupBox *gbUIProxy, *gbVelmProxy;
+  QRadioButton *rbUIUseProxy, *rbUIDirect, *rbUISameAsVelm, *rbVelmDirect, *rbVelmUseProxy;
+  QLineEdit *edUIAddress, *edUIPort, *edVelmAddress, *edVelmPort;
+  QComboBox *cbUIProtocol, *cbVelmProtocol, *cbSupportPort;
+  QCheckBox *chbUIAuth, *chbVelmAuth;
+  QPushButton *btUICredentials, *btVelmCredentials;
+  // TTS
+  QWidget* tshTTS;
+  VelmGrid::TVedavoGrid* pvgTTS;
+  QLineEdit *edRT_TTSUserName, *edRT_TTSPassword, *edRT_TTSPasswordConfirm;
+  QAction *aTTSAdd, *aTTSDelete;
+  // Web Services
+  QWidget* tshWeb;
+  QCheckBox* chbWebEnabled;
+  QComboBox* cbWebProtocol;
+  QSpinBox* seWebPort;
+  // Miscellaneous
+  QWidget* tshMisc;
+  QGroupBox *gbCallRecording, *gbPowerManagement;
+  QCheckBox *cbPlayAtStart, *cbPlayEveryTime, *chbShutdownOnPowerLoss;
+  QSpinBox *velmseRepeatPlay, *velmseNumberOfRetries, *velmseIntervalBetweenRetries;
+  QLineEdit *edFaxCompanyName, *edFaxNumber;
+  QComboBox* cbFaxFormat;
+  QRadioButton *rbMainNumber, *rbOriginalCLI;
 
   bool GetReadOnly() override;
   void EnDisableEditControls() override;
@@ -134,6 +164,14 @@ public:
   // The test dialog for the current server, shown modally (tests drive it through `runner`).
   void aTestConnectionExecute();
   void LDAPTimerEvent();
+  void UpdateProxyControls();
+  void UpdateMiscControls();
+  void aTTSAddExecute();
+  void aTTSDeleteExecute();
+  std::vector<TTTSRow>& TTSServers() const { return *FTTSServers; }
+  // The credentials of one proxy group as they will be stored at Apply.
+  void SetProxyCredentials(bool velm, const QString& user, const QString& password);
+  void CallCredentialsForm(bool velm);
   int LDAPUpdateStatusTick() const { return FLDAPUpdateStatusTick; }
 
   void CountryChange();
@@ -169,6 +207,10 @@ private:
   bool IPSwitchKnown() const;
   void LoadLDAPSettings();
   void btnLDAPAdvancedClick();
+  void LoadProxyMiscWeb();
+  void UpdateWebControls();
+  bool CheckProxyAndTTS();
+  void SaveProxyMiscWeb(const TransactionDescription& transaction);
   bool EthernetDiffers(const IpDefaults& stored) const;
   void FocusOn(QWidget* page, QWidget* control);
   void OpenTFTPDialog(bool internal);
@@ -193,4 +235,8 @@ private:
   std::unique_ptr<KDB_Settings::TLDAPClientSettings> LDAPClientSettings;
   std::unique_ptr<TLDAPServerMediator> FLDAPMediator;
   int FLDAPUpdateStatusTick = 0;
+  std::unique_ptr<std::vector<TTTSRow>> FTTSServers;
+  std::unique_ptr<TSettingsTTSMediator> FTTSMediator;
+  std::unique_ptr<KDB_Settings::TWebSettings> WebSettings;
+  QString FVelmProxyUser, FVelmProxyPassword, FUIProxyUser, FUIProxyPassword;
 };

@@ -85,3 +85,41 @@ QString DuplicateServerWarning(const QStringList& dns, const QStringList& dhcpDn
   if (hasDuplicate(ntp)) lines << QStringLiteral("Duplicate NTP Server address.");
   return lines.join(QLatin1Char('\n'));
 }
+
+int ProxyDefaultPort(int protocol) { return protocol == 1 || protocol == 2 ? 1080 : 80; }
+
+QString CheckProxyGroup(const QString& name, const QString& address, const QString& portText, bool& addressAtFault) {
+  addressAtFault = true;
+  if (address.trimmed().isEmpty()) return QStringLiteral("Please specify proxy server address for %1.").arg(name);
+  bool ok = false;
+  const qint64 port = portText.toLongLong(&ok);
+  // A proxy on port 0 cannot be reached: the port must name one.
+  if (!ok || port < 1 || port > 65535) {
+    addressAtFault = false;
+    return QStringLiteral("Incorrect port number for %1 proxy server. It must be within 1-65535 range.").arg(name);
+  }
+  QString err;
+  if (!IsValidHostName(address, err, ipMandatory)) return QStringLiteral("Invalid address: %1").arg(err);
+  return QString();
+}
+
+QString CheckTTSServers(const QString& password, const QString& confirm, const QString& user,
+                        const std::vector<TTTSRow>& servers) {
+  if (password != confirm) return QStringLiteral("TTS Password does not match!\nPlease, enter password again.");
+  if (user == QLatin1String(kTTSFixedAccount))
+    return QStringLiteral("%1 is prohibited user name for TTS server").arg(QLatin1String(kTTSFixedAccount));
+  for (const TTTSRow& s : servers) {
+    if (s.language.isEmpty()) return QStringLiteral("Please, specify TTS language.");
+    if (s.voice.isEmpty()) return QStringLiteral("Please, specify TTS voice.");
+    if (s.url.isEmpty()) return QStringLiteral("Please, specify TTS server URL.");
+    TURL u(s.url);
+    if (u.IsValid()) {
+      if (u.SchemeId() != 0 && u.SchemeId() != 3)
+        return QStringLiteral("Wrong URL scheme. Please, specify HTTP scheme for TTS server URL.");
+    } else {
+      return (u.Error().isEmpty() ? QStringLiteral("URL is invalid. ") : u.Error() + QLatin1Char(' ')) +
+             QStringLiteral("Please, specify valid TTS server URL.");
+    }
+  }
+  return QString();
+}

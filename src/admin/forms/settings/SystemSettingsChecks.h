@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 inline constexpr int kSystemTypeHeron = 1;  // VELM_HERON
 inline constexpr int kSystemTypeOwl = 8;    // VELM_OWL
@@ -44,3 +45,23 @@ QString RebootReasons(bool internalIP, bool externalIP, bool callTones);
 // "Duplicate %S Server address." lines (DNS, DHCP DNS, NTP) for lists that hold one non-empty
 // address twice (without regard to case), joined by line feeds; empty without duplicates.
 QString DuplicateServerWarning(const QStringList& dns, const QStringList& dhcpDns, const QStringList& ntp);
+
+// ---- proxies and text-to-speech -------------------------------------------------------------------
+
+// "HTTP", "SOCKS4", "SOCKS5" with their default ports; the support server's ports.
+inline const QStringList kProxyProtocols = {QStringLiteral("HTTP"), QStringLiteral("SOCKS4"), QStringLiteral("SOCKS5")};
+int ProxyDefaultPort(int protocol);
+inline constexpr int kSupportPorts[] = {25, 80, 110, 443};
+
+// One proxy group in use: the refusal, empty when it passes; `addressAtFault` tells which control
+// to focus. A proxy needs a port of 1..65535.
+QString CheckProxyGroup(const QString& name, const QString& address, const QString& portText, bool& addressAtFault);
+
+struct TTTSRow {
+  QString language, voice, url;
+  bool operator==(const TTTSRow&) const = default;
+};
+inline constexpr int kMaxTTSServers = 32;
+inline constexpr const char* kTTSFixedAccount = "6082";
+QString CheckTTSServers(const QString& password, const QString& confirm, const QString& user,
+                        const std::vector<TTTSRow>& servers);

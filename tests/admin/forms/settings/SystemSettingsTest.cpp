@@ -507,7 +507,9 @@ TEST_F(SystemSettingsWindow, OpensWithTheStoredSettings) {
   EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
   // DHCP is not active: its page is not listed.
   EXPECT_EQ(f->PageNames(), (QStringList{QStringLiteral("Company"), QStringLiteral("Contact Info"), QStringLiteral("IP Addresses"),
-                                         QStringLiteral("Servers"), QStringLiteral("LDAP Configuration")}));
+                                         QStringLiteral("Servers"), QStringLiteral("Proxies"), QStringLiteral("TTS"),
+                                         QStringLiteral("LDAP Configuration"), QStringLiteral("Web Services"),
+                                         QStringLiteral("Miscellaneous")}));
   Remote r(f.get());
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(f->edCompanyName->text(), QStringLiteral("Example Company"));
@@ -1066,6 +1068,131 @@ TEST_F(SettingsSystem, AnAbandonedTestIsReportedAndItsOutcomeDropped) {
   t.start();
   while (t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(d.lblResult->text(), QStringLiteral("Failed to connect to \"127.0.0.222\" \r\nOperation aborted"));
+}
+
+// ---- Proxies, TTS, Web Services and Miscellaneous ------------------------------------------------
+
+TEST(ProxyAndTTSRules, ChecksTable) {
+  struct Proxy {
+    const char *address, *port;
+    const char* message;  // a prefix; empty: passes
+    bool addressAtFault;
+  } proxies[] = {
+      {"proxy.example.org", "8080", "", true},
+      {"", "8080", "Please specify proxy server address for Velm.", true},
+      {"proxy.example.org", "70000", "Incorrect port number for Velm proxy server. It must be within 1-65535 range.", false},
+      {"proxy.example.org", "", "Incorrect port number for Velm proxy server.", false},  // a proxy needs a port
+      {"proxy.example.org", "0", "Incorrect port number for Velm proxy server.", false},
+      {"bad host", "70000", "Incorrect port number", false},  // the port is checked before the address
+      {"bad host", "3128", "Invalid address: ", true},
+  };
+  for (const Proxy& c : proxies) {
+    bool atAddress = false;
+    const QString m = CheckProxyGroup(QStringLiteral("Velm"), QLatin1String(c.address), QLatin1String(c.port), atAddress);
+    if (!*c.message) {
+      EXPECT_EQ(m, QString()) << c.address;
+    } else {
+      EXPECT_TRUE(m.startsWith(QLatin1String(c.message))) << m.toStdString();
+      EXPECT_EQ(atAddress, c.addressAtFault) << c.address << " " << c.port;
+    }
+  }
+  EXPECT_EQ(ProxyDefaultPort(2), 1080);
+  EXPECT_EQ(ProxyDefaultPort(0), 80);
+  const TTTSRow ok{QStringLiteral("en-us"), QStringLiteral("Joanna"), QStringLiteral("tts.example.org:8080")};
+  struct Tts {
+    const char *password, *confirm, *user;
+    TTTSRow row;
+    const char* message;
+  } tts[] = {
+      {"a", "a", "u", ok, ""},
+      {"a", "b", "u", ok, "TTS Password does not match!\nPlease, enter password again."},
+      {"a", "a", "6082", ok, "6082 is prohibited user name for TTS server"},
+      {"a", "a", "u", {QString(), ok.voice, ok.url}, "Please, specify TTS language."},
+      {"a", "a", "u", {ok.language, QString(), ok.url}, "Please, specify TTS voice."},
+      {"a", "a", "u", {ok.language, ok.voice, QString()}, "Please, specify TTS server URL."},
+      {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("ftp://tts.example.org/")},
+       "Wrong URL scheme. Please, specify HTTP scheme for TTS server URL."},
+      {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("http://tts.example.org/")}, ""},
+  };
+  for (const Tts& c : tts)
+    EXPECT_EQ(CheckTTSServers(QLatin1String(c.password), QLatin1String(c.confirm), QLatin1String(c.user), {c.row}),
+              QLatin1String(c.message))
+        << c.message;
+}
+
+TEST_F(SystemSettingsWindow, ProxiesTTSWebAndMiscAreEditedAndStored) {
+  auto f = open();
+  Remote r(f.get());
+  // The Velm proxy with SOCKS5 and credentials typed in the window.
+  f->rbVelmUseProxy->click();
+  EXPECT_TRUE(f->edVelmAddress->isEnabled());
+  f->cbVelmProtocol->setCurrentIndex(2);
+  emit f->cbVelmProtocol->activated(2);
+  EXPECT_EQ(f->edVelmPort->text(), QStringLiteral("1080"));
+  f->edVelmAddress->setText(QStringLiteral("proxy.example.org"));
+  f->chbVelmAuth->click();
+  EXPECT_TRUE(f->btVelmCredentials->isEnabled());
+  f->SetProxyCredentials(true, QStringLiteral("proxyuser"), QStringLiteral("Proxy-Pw-5"));
+  EXPECT_EQ(SettingsModule().proxy()->velm_proxy->user_name, QString());  // not before Apply
+  f->rbUISameAsVelm->click();
+  EXPECT_FALSE(f->edUIAddress->isEnabled());
+  f->cbSupportPort->setCurrentIndex(3);
+  // TTS: 32 servers at most.
+  for (int i = 0; i < 33; ++i) f->aTTSAddExecute();
+  EXPECT_EQ(f->TTSServers().size(), 32u);
+  f->TTSServers().resize(1);
+  f->TTSServers()[0] = {QStringLiteral("en-us"), QStringLiteral("Joanna"), QStringLiteral("http://tts.example.org/")};
+  ASSERT_TRUE(r.set("UserName", QStringLiteral("ttsuser")));
+  ASSERT_TRUE(r.set("Password", QStringLiteral("Tts-Pw-1")));
+  ASSERT_TRUE(r.set("ConfirmPw", QStringLiteral("Tts-Pw-2")));
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("TTS Password does not match!\nPlease, enter password again."));
+  ASSERT_TRUE(r.set("ConfirmPw", QStringLiteral("Tts-Pw-1")));
+  // Miscellaneous and web services.
+  EXPECT_EQ(r.command("Misc"), 0);
+  EXPECT_EQ(r.command("PlayAtStart", "True"), 0);
+  EXPECT_EQ(r.command("PlayEvery", "True"), 0);
+  EXPECT_TRUE(f->velmseRepeatPlay->isEnabled());
+  ASSERT_TRUE(r.set("Seconds", QStringLiteral("45")));
+  ASSERT_TRUE(r.set("NumberRetries", QStringLiteral("7")));
+  f->rbOriginalCLI->click();
+  f->chbWebEnabled->click();
+  EXPECT_TRUE(f->cbWebProtocol->isEnabled());
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  SettingsModule().RefreshAll();
+  const TProxyConfig* p = SettingsModule().proxy();
+  EXPECT_TRUE(p->velm_proxy->enabled);
+  EXPECT_EQ(int(p->velm_proxy->protocol), 2);
+  EXPECT_EQ(p->velm_proxy->port, 1080);
+  EXPECT_EQ(p->velm_proxy->user_name, QStringLiteral("proxyuser"));
+  EXPECT_TRUE(p->ui_use_velm_proxy);
+  EXPECT_EQ(p->velm_support_port, 443);
+  const TMiscellany* m = SettingsModule().misc();
+  EXPECT_TRUE(m->call_rec->tone_every_time);
+  EXPECT_EQ(m->call_rec->tone_repeat_period, 45);
+  EXPECT_EQ(int(m->ForwardCLIpolicy), 1);
+  ASSERT_EQ(m->tts_realtime->servers->Count(), 1);
+  EXPECT_EQ(m->tts_realtime->servers->GetItem(0)->voice, QStringLiteral("Joanna"));
+  EXPECT_EQ(m->tts_realtime->user_name, QStringLiteral("ttsuser"));
+  EXPECT_EQ(SettingsModule().fax()->number_of_retries, 7);
+  EXPECT_TRUE(SettingsModule().web()->api->enabled);
+  EXPECT_FALSE(f->IsSomethingChanged());
+  // Clearing "Play beeps at start" clears and disables the rest.
+  EXPECT_EQ(r.command("PlayAtStart", "False"), 0);
+  EXPECT_FALSE(f->cbPlayEveryTime->isChecked());
+  EXPECT_FALSE(f->cbPlayEveryTime->isEnabled());
+  EXPECT_FALSE(f->velmseRepeatPlay->isEnabled());
+  f->PageSettings->setCurrentWidget(f->tshProxies);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsProxies"));
+  f->PageSettings->setCurrentWidget(f->tshTTS);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsTTS"));
+  f->PageSettings->setCurrentWidget(f->tshMisc);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsMisc"));
+  f->PageSettings->setCurrentWidget(f->tshWeb);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsWeb"));
 }
 
 }  // namespace
