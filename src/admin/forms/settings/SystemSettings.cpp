@@ -954,6 +954,10 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
       if (lbPages->item(i)->data(Qt::UserRole).toInt() == page && lbPages->currentRow() != i) lbPages->setCurrentRow(i);
   });
 
+  // Next stores the default location first (wizard mode).
+  disconnect(bNext, &QPushButton::clicked, nullptr, nullptr);
+  connect(bNext, &QPushButton::clicked, this, &TfrmSystemSettings::WizardNextClick);
+
   ApplyPermissions();
   const int type = GetSystemType();
   SetExtIPEnabled(SC_IsConsolePort() || Is_Simulator() || (type != kSystemTypeOwl && HasEditRight(kRightSysSettings)));
@@ -973,6 +977,14 @@ TfrmSystemSettings::~TfrmSystemSettings() {
 }
 
 bool TfrmSystemSettings::GetReadOnly() { return !HasEditRight(kRightSysSettings); }
+
+void TfrmSystemSettings::AdjustControls() {
+  TBaseWizardForm::AdjustControls();
+  // The default location's name and zone are edited only as a wizard page.
+  if (!edDefaultLocation) return;
+  edDefaultLocation->setEnabled(WizardMode() && EditedLocations && EditedLocations->DefaultLocation());
+  ShowDefaultLocation();
+}
 
 void TfrmSystemSettings::ApplyPermissions() {
   const bool edit = !GetReadOnly();
@@ -1321,6 +1333,20 @@ bool TfrmSystemSettings::CheckData(bool quiet) {
   return true;
 }
 
+void TfrmSystemSettings::WizardNextClick() {
+  try {
+    const KDB_CallRouting::TLocations* stored = KDB_CallRouting::GlobalLocations();
+    const TransactionDescription t = StartTransaction();
+    if (EditedLocations && stored && !stored->Equals(*EditedLocations))
+      KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {EditedLocations.get()});
+    CommitTransaction();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  bNextClick();
+}
+
 void TfrmSystemSettings::OpenTFTPDialog(bool internal) {
   std::unique_ptr<QWidget> w(TWindowRegistry::Create(internal ? QStringLiteral("TdlgInternalTFTP") : QStringLiteral("TdlgExternalTFTP"), this));
   if (auto* d = qobject_cast<QDialog*>(w.get())) qtvcl::DialogRunner::ExecModal(d);
@@ -1448,9 +1474,12 @@ void TfrmSystemSettings::SaveData(const TransactionDescription& transaction) {
     }
     frameCDRSettings->Save(transaction);
     if (!WizardMode()) CommitTransaction();
-    // What lives on the system itself is written once the settings are stored.
-    SaveDHCPSettings(!FRebootFlag && !WizardMode());
-    frameContactInfo->SaveData();
+    // What lives on the system itself is written once the settings are stored (in wizard mode
+    // after the wizard's commit).
+    if (!WizardMode()) {
+      SaveDHCPSettings(!FRebootFlag);
+      frameContactInfo->SaveData();
+    }
     ok = true;
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
@@ -1501,6 +1530,12 @@ bool TfrmSystemSettings::SaveIPs() {
 
 void TfrmSystemSettings::AfterSave() {
   if (WizardMode()) {
+    try {
+      SaveDHCPSettings(false);
+      frameContactInfo->SaveData();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
     SaveIPs();
   } else if (FRebootFlag) {
     FRebootFlag = SaveIPs();
@@ -2215,5 +2250,11 @@ private:
 
 void RegisterSystemSettings() {
   TWindowRegistry::Register(QStringLiteral("TfrmSystemSettings"), [](QWidget*) { return new TfrmSystemSettings; });
+  TWindowRegistry::Register(QStringLiteral("TfrmSystemSettingsModal"), [](QWidget* owner) -> QWidget* {
+    auto* f = new TfrmSystemSettingsModal(owner);
+    f->setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint);
+    f->hide();
+    return f;
+  });
   RegisterFormWrapper(&TfrmSystemSettings::staticMetaObject, &TUTCSystSettWrapper::Create);
 }

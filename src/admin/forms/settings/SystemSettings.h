@@ -122,6 +122,7 @@ public:
   QRadioButton *rbMainNumber, *rbOriginalCLI;
 
   bool GetReadOnly() override;
+  void AdjustControls() override;
   void EnDisableEditControls() override;
   void InitLoad() override;
   void ApplyChanges() override;
@@ -181,6 +182,9 @@ public:
   void ShowShortDirWarning();
   void ReloadPorts();
 
+  // Wizard mode, Next: the edited default location is stored, then the next page.
+  void WizardNextClick();
+
 protected:
   bool event(QEvent* e) override;
 
@@ -239,4 +243,11 @@ private:
   std::unique_ptr<TSettingsTTSMediator> FTTSMediator;
   std::unique_ptr<KDB_Settings::TWebSettings> WebSettings;
   QString FVelmProxyUser, FVelmProxyPassword, FUIProxyUser, FUIProxyPassword;
+};
+
+// The first page of the initial configuration wizard: the same window, not an MDI child.
+class TfrmSystemSettingsModal : public TfrmSystemSettings {
+  Q_OBJECT
+public:
+  explicit TfrmSystemSettingsModal(QWidget* owner = nullptr) : TfrmSystemSettings(owner) {}
 };

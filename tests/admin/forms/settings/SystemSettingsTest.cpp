@@ -18,6 +18,7 @@
 #include "common/IPDomainUtils.h"
 #include "core/DBMgrConnection.h"
 #include "core/SystemController.h"
+#include "core/InitialWizardFrm.h"
 #include "core/WindowRegistry.h"
 #include "grid/DrawGrids.h"
 #include "grid/VedavoGrid.h"
@@ -1193,6 +1194,31 @@ TEST_F(SystemSettingsWindow, ProxiesTTSWebAndMiscAreEditedAndStored) {
   compareScreen(f.get(), QStringLiteral("SystemSettingsMisc"));
   f->PageSettings->setCurrentWidget(f->tshWeb);
   compareScreen(f.get(), QStringLiteral("SystemSettingsWeb"));
+}
+
+TEST_F(SystemSettingsWindow, AsAWizardPageTheDefaultLocationIsStoredOnNext) {
+  TInitialWizard wizard;
+  auto* f = new TfrmSystemSettingsModal;
+  wizard.AddForm(f);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  ASSERT_TRUE(f->WizardMode());
+  EXPECT_TRUE(f->edDefaultLocation->isEnabled());
+  EXPECT_FALSE(f->btnTimeZone->isHidden());
+  f->edDefaultLocation->setText(QStringLiteral("Main Office"));
+  emit f->edDefaultLocation->textEdited(QStringLiteral("Main Office"));
+  f->WizardNextClick();
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocationName(), QStringLiteral("Main Office"));
+  // Apply in wizard mode neither commits nor restarts: the wizard's finish does both.
+  const std::int64_t before = restarts();
+  f->edCity->setText(QStringLiteral("Wizard City"));
+  f->ApplyChanges();
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->City, QStringLiteral("Springfield"));
+  EXPECT_EQ(restarts(), before);
+  wizard.Restart = [] {};
+  wizard.ExitConfirmed = [] { return true; };
+  wizard.CloseAllForms();
 }
 
 }  // namespace
