@@ -9,6 +9,8 @@ void RegisterSystemTime();
 void RegisterSystemClock();
 void RegisterTimeZoneDialog();
 void RegisterSystemSettings();
+void RegisterIPRangeEdit();
+void RegisterLocations();
 
 void RegisterSettingsForms() {
   static bool done = false;
@@ -22,6 +24,8 @@ void RegisterSettingsForms() {
   RegisterSystemClock();
   RegisterTimeZoneDialog();
   RegisterSystemSettings();
+  RegisterIPRangeEdit();
+  RegisterLocations();
 }
 
 namespace {

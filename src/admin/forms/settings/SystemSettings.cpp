@@ -6,6 +6,7 @@
 #include "ExtPorts.h"
 #include "FrameCSSContactInfo.h"
 #include "LDAPTestConnection.h"
+#include "Locations.h"
 #include "UserNamePassword.h"
 #include "AAScriptModel.h"
 #include "MinorClasses.h"
@@ -895,10 +896,7 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner)
   connect(btnTimeZone, &QPushButton::clicked, this, [this] {
     KDB_CallRouting::TLocation* d = EditedLocations ? EditedLocations->DefaultLocation() : nullptr;
     if (!d) return;
-    TdlgTimeZones dlg(this);
-    dlg.InitDialog(CountryList.get(), TimeZones.get(), TimeZones->TimeZonesById(d->timezone));
-    if (dlg.MDISafeShowModal(this) == QDialog::Accepted && dlg.SelectedZone()) {
-      d->timezone = dlg.SelectedZone()->ZoneID();
+    if (TfrmLocations::EditTimeZoneForLocation(this, d, TimeZones->TimeZonesById(d->timezone), TimeZones.get(), CountryList.get())) {
       ShowDefaultLocation();
       SettingChange();
     }

@@ -8,6 +8,8 @@
 #include "DHCPOptions.h"
 #include "FrameCSSContactInfo.h"
 #include "LDAPTestConnection.h"
+#include "IPRangeEdit.h"
+#include "Locations.h"
 #include "MinorClasses.h"
 #include "StrEncodingTools.h"
 #include "SystemSettings.h"
@@ -1219,6 +1221,154 @@ TEST_F(SystemSettingsWindow, AsAWizardPageTheDefaultLocationIsStoredOnNext) {
   wizard.Restart = [] {};
   wizard.ExitConfirmed = [] { return true; };
   wizard.CloseAllForms();
+}
+
+// ---- Locations -----------------------------------------------------------------------------------
+
+TEST(LocationRules, IPRangeDialogChecksTable) {
+  const std::vector<TIPRangeValue> others = {{ip4("10.0.0.20"), ip4("10.0.0.30"), -1}};
+  struct Case {
+    TIPRangeValue range;
+    const char* message;
+  } cases[] = {
+      {{ip4("10.0.0.1"), ip4("10.0.0.10"), -1}, ""},
+      {{ip4("10.0.0.1"), ip4("10.0.0.50"), -1}, "Duplicate or overlapped IP Range"},
+      {{ip4("10.0.0.30"), ip4("10.0.0.40"), -1}, "Duplicate or overlapped IP Range"},  // touching bounds overlap
+      {{0, ip4("10.0.0.10"), -1}, "Invalid IP Range"},
+      {{ip4("10.0.0.10"), ip4("10.0.0.1"), -1}, "Invalid IP Range"},
+      {{ip4("10.1.2.0"), ip4("10.1.2.255"), 24}, ""},
+      {{ip4("10.1.2.3"), ip4("10.1.2.255"), 24}, "Invalid Subnet"},
+      {{ip4("10.0.0.0"), ip4("10.0.0.255"), 24}, "Duplicate or overlapped Subnet"},
+      {{ip4("10.1.2.0"), ip4("10.1.2.255"), 32}, "Invalid Subnet"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckIPRangeEdit(c.range, others), QLatin1String(c.message)) << c.range.AsString().toStdString();
+  EXPECT_EQ((TIPRangeValue{ip4("10.1.2.0"), ip4("10.1.2.255"), 24}).AsString(), QStringLiteral("10.1.2.0/24"));
+  EXPECT_EQ((TIPRangeValue{ip4("10.0.0.1"), ip4("10.0.0.9"), -1}).AsString(), QStringLiteral("10.0.0.1 - 10.0.0.9"));
+}
+
+TEST(LocationRules, IPRangeDialogThroughItsWrapper) {
+  TdlgIPRangeEdit d;
+  d.SetNew(true);
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("New IP range"));
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.command("IPSubnet"), 0);
+  EXPECT_TRUE(r.set("Subnet", QStringLiteral("10.1.2.0")));
+  EXPECT_TRUE(r.set("SubnetMask", QStringLiteral("24")));
+  const TIPRangeValue v = d.Range();
+  EXPECT_EQ(v.First, ip4("10.1.2.0"));
+  EXPECT_EQ(v.Last, ip4("10.1.2.255"));
+  EXPECT_EQ(v.NML, 24);
+  EXPECT_TRUE(d.Accept());
+  EXPECT_EQ(r.command("IPRange"), 0);
+  EXPECT_TRUE(r.set("FirstIP", QStringLiteral("10.0.0.9")));
+  EXPECT_TRUE(r.set("LastIP", QStringLiteral("10.0.0.1")));
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(d.Accept());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Invalid IP Range"));
+}
+
+class LocationsWindow : public SettingsSystem {
+ protected:
+  std::unique_ptr<TfrmLocations> open() {
+    auto* f = qobject_cast<TfrmLocations*>(TWindowRegistry::Create(QStringLiteral("TfrmLocations"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(900, 520);
+    f->show();
+    return std::unique_ptr<TfrmLocations>(f);
+  }
+  // The dialog of the next modal run gets this range and OK.
+  static void AnswerRange(const char* first, const char* last) {
+    qtvcl::DialogRunner::PushScript([first, last](QDialog* d) {
+      auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+      if (!e) return int(QDialog::Rejected);
+      e->SetRange({ip4(first), ip4(last), -1});
+      return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+  }
+};
+
+TEST_F(LocationsWindow, LocationsRangesAndEmergencyNumbersAreEditedAndStored) {
+  // The last stored location's park pattern 7XX gives a new location 8XX.
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    l->Locations()->GetItem(l->Locations()->Count() - 1)->free_range_park_auto_mask = QStringLiteral("7XX");
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Locations"));
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  const int before = f->pvgLocations->DataRowCount();
+  EXPECT_FALSE(f->aDeleteLocation->isEnabled());  // the default location is first and current
+  EXPECT_EQ(r.command("NewLocation"), 0);
+  ASSERT_EQ(f->pvgLocations->DataRowCount(), before + 1);
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  EXPECT_EQ(loc->name, QStringLiteral("NewLocation"));
+  EXPECT_EQ(loc->free_range_park_auto_mask, QStringLiteral("8XX"));
+  TUTCRequest q = Remote::make(utc_table_set, "Location", "LocationName", "Branch-West");
+  r.wrapper->SetParams(&q);
+  EXPECT_TRUE(r.wrapper->UTCTableSet());
+  EXPECT_EQ(loc->name, QStringLiteral("Branch-West"));
+  // A location needs an emergency number: Apply is refused until it has one.
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(f->Apply());
+  ASSERT_GE(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Please fix all errors in locations list before applying changes."));
+  EXPECT_EQ(r.command("NewPhone"), 0);
+  ASSERT_EQ(loc->emergency_phones()->Count(), 1);
+  TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 1, 0, QStringLiteral("911"));
+  TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 3, 0, QStringLiteral("911"));
+  EXPECT_EQ(loc->emergency_phones()->GetItem(0)->dialed_phone, QStringLiteral("911"));
+  // An IP range through the dialog.
+  AnswerRange("10.40.0.1", "10.40.0.50");
+  f->NewIPRange();
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.40.0.1 - 10.40.0.50"));
+  AnswerRange("10.40.0.20", "10.40.0.30");  // overlaps within the location: refused, nothing added
+  f->NewIPRange();
+  EXPECT_EQ(loc->ip_ranges()->Count(), 1);
+  f->CheckAllErrors();
+  f->UpdateActions();
+  EXPECT_TRUE(f->btnApply->isEnabled()) << f->lbErrors->count();
+  compareScreen(f.get(), QStringLiteral("Locations"));
+  // Only an internal route: the warning names the location and Apply goes on.
+  const int warned = SuppressedMessages().size();
+  EXPECT_TRUE(f->Apply());
+  EXPECT_GT(SuppressedMessages().size(), warned);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('|')).contains(QStringLiteral("Branch-West")));
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  const KDB_CallRouting::TLocation* stored = KDB_CallRouting::GlobalLocations()->GetLocationByName(QStringLiteral("Branch-West"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->ip_ranges()->Count(), 1);
+  EXPECT_EQ(stored->emergency_phones()->Count(), 1);
+  EXPECT_FALSE(f->Modified());
+}
+
+TEST_F(LocationsWindow, OverlappingRangesOfTwoLocationsAreErrors) {
+  auto f = open();
+  KDB_CallRouting::TLocation* first = f->CurrentLocation();
+  ASSERT_NE(first, nullptr);
+  AnswerRange("10.0.0.1", "10.0.0.10");
+  f->NewIPRange();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* second = f->CurrentLocation();
+  ASSERT_NE(second, first);
+  AnswerRange("10.0.0.10", "10.0.0.20");
+  f->NewIPRange();
+  f->CheckAllErrors();
+  qtvcl::StringList errors;
+  second->GetErrorsIf(errors, [](const TUserInputError*) { return true; });
+  EXPECT_TRUE(errors.Texts().join(QLatin1Char('|')).contains(QStringLiteral("IP range overlaps with IP range of location")))
+      << errors.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->btnApply->isEnabled());
 }
 
 }  // namespace
