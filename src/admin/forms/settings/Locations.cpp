@@ -4,7 +4,7 @@
 #include "MinorClasses.h"
 #include "TimeZoneDialog.h"
 
-#include "RouteList.h"
+#include "forms/callrules/RouteList.h"
 #include "common/IPDomainUtils.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"

@@ -11,6 +11,7 @@ void RegisterTimeZoneDialog();
 void RegisterSystemSettings();
 void RegisterIPRangeEdit();
 void RegisterLocations();
+void RegisterCertManagement();
 
 void RegisterSettingsForms() {
   static bool done = false;
@@ -26,6 +27,7 @@ void RegisterSettingsForms() {
   RegisterSystemSettings();
   RegisterIPRangeEdit();
   RegisterLocations();
+  RegisterCertManagement();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "LDAPTestConnection.h"
 #include "IPRangeEdit.h"
 #include "Locations.h"
+#include "CertManagement.h"
 #include "MinorClasses.h"
 #include "StrEncodingTools.h"
 #include "SystemSettings.h"
@@ -56,6 +57,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -1369,6 +1371,150 @@ TEST_F(LocationsWindow, OverlappingRangesOfTwoLocationsAreErrors) {
   EXPECT_TRUE(errors.Texts().join(QLatin1Char('|')).contains(QStringLiteral("IP range overlaps with IP range of location")))
       << errors.Texts().join(QLatin1Char('|')).toStdString();
   EXPECT_FALSE(f->btnApply->isEnabled());
+}
+
+// ---- certificates --------------------------------------------------------------------------------
+
+TEST(CertRules, EscapedTextsAreDecoded) {
+  EXPECT_EQ(DecodeCertEscapes(QStringLiteral("Caf\\C3\\A9")), QStringLiteral("Caf") + QChar(0xE9));
+  EXPECT_EQ(DecodeCertEscapes(QStringLiteral("a\\\\b")), QStringLiteral("a\\b"));
+  EXPECT_EQ(DecodeCertEscapes(QStringLiteral("l1\nl2")), QStringLiteral("l1\r\nl2"));
+  EXPECT_EQ(DecodeCertEscapes(QStringLiteral("\\C3\\A9!")), QString(QChar(0xE9)) + QLatin1Char('!'));
+}
+
+// Runs a program and gives its exit code and output (both streams).
+std::pair<int, QString> RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return {-1, QString()};
+  return {p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+TEST_F(SettingsSystem, CertificatesKeyRequestChainAndTrustedList) {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  QString chosen;
+  TfrmCertManagement f;
+  f.ChooseFile = [&chosen](bool, const QString&, const QString&) { return chosen; };
+  // Without a key only the key's Generate and Upload and the certificate uploads are possible.
+  if (f.KeyExists()) f.RemoveKey();
+  EXPECT_FALSE(f.KeyExists());
+  EXPECT_TRUE(f.aGenerateKey->isEnabled());
+  EXPECT_TRUE(f.aUploadKey->isEnabled());
+  EXPECT_FALSE(f.aGenerateRequest->isEnabled());
+  EXPECT_FALSE(f.aGenerateCertificate->isEnabled());
+  EXPECT_TRUE(f.aUploadCertificate->isEnabled());
+  EXPECT_EQ(f.lblKeyStatus->text(), QStringLiteral("Velm doesn't have security key. Please generate or upload one."));
+  f.GenerateKey();
+  ASSERT_TRUE(f.KeyExists());
+  EXPECT_EQ(f.lblKeyStatus->text(), QStringLiteral("Security key is OK"));
+  // A certificate request with the subject and alternative names, checked by openssl.
+  chosen = d + QStringLiteral("/velm.csr");
+  qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+    auto* c = qobject_cast<TdlgCertCustomerInfo*>(dlg);
+    if (!c) return int(QDialog::Rejected);
+    c->cbCountryCode->setEditText(QStringLiteral("us"));
+    c->edLocality->setText(QStringLiteral("Springfield"));
+    c->edOrganization->setText(QStringLiteral("Example Company"));
+    c->edOrganizationUnit->setText(QStringLiteral("Telephony"));
+    c->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
+    c->btnAdd->click();
+    c->lbAltHosts->item(0)->setText(QStringLiteral("10.1.2.3"));
+    c->btnAdd->click();  // left blank: dropped
+    c->btnAdd->click();
+    c->lbAltHosts->item(2)->setText(QStringLiteral("pbx.example.com"));
+    const bool ok = c->ActionClick();
+    EXPECT_EQ(c->lbAltHosts->count(), 2);
+    return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  f.RunCustomerDialog(cdtRequest);
+  ASSERT_TRUE(QFile::exists(chosen));
+  const auto [verified, text] = RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-verify"), QStringLiteral("-in"),
+                                                                    chosen, QStringLiteral("-noout"), QStringLiteral("-text")});
+  EXPECT_EQ(verified, 0) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("verify OK")) || text.contains(QStringLiteral("Certificate request self-signature verify OK")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("C = US"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("O = Example Company"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("CN = velm.example.com"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("IP Address:10.1.2.3"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("DNS:pbx.example.com"))) << text.toStdString();
+  EXPECT_EQ(f.CustomerInfo().Organization, QStringLiteral("Example Company"));  // kept for the next dialog
+  // A test authority signs the request; the certificate and the chain are installed and verify.
+  const QString ca = d + QStringLiteral("/ca.crt"), caKey = d + QStringLiteral("/ca.key"), cert = d + QStringLiteral("/velm.crt");
+  ASSERT_EQ(RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                              QStringLiteral("/CN=Velm Test Authority"), QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), ca})
+                .first,
+            0);
+  ASSERT_EQ(RunTool(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), chosen, QStringLiteral("-CA"), ca,
+                                              QStringLiteral("-CAkey"), caKey, QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
+                                              QStringLiteral("2"), QStringLiteral("-out"), cert})
+                .first,
+            0);
+  chosen = cert;
+  f.Upload(0);
+  EXPECT_TRUE(f.aDownloadCertificate->isEnabled());
+  EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("velm.example.com"))) << f.mmCertificate->toPlainText().toStdString();
+  chosen = ca;
+  f.Upload(1);
+  EXPECT_TRUE(f.aDownloadChain->isEnabled());
+  const QString gotCert = d + QStringLiteral("/got.crt"), gotChain = d + QStringLiteral("/gotchain.crt");
+  chosen = gotCert;
+  f.Download(false);
+  chosen = gotChain;
+  f.Download(true);
+  const auto [chainOk, chainText] = RunTool(QStringLiteral("openssl"), {QStringLiteral("verify"), QStringLiteral("-CAfile"), gotChain, gotCert});
+  EXPECT_EQ(chainOk, 0) << chainText.toStdString();
+  EXPECT_TRUE(chainText.contains(QStringLiteral(": OK"))) << chainText.toStdString();
+  // A certificate made for another key is refused with its message and changes nothing.
+  const QString other = d + QStringLiteral("/other.crt");
+  ASSERT_EQ(RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                              QStringLiteral("/CN=other.example.com"), QStringLiteral("-keyout"), d + QStringLiteral("/other.key"),
+                                              QStringLiteral("-out"), other})
+                .first,
+            0);
+  const int shown = SuppressedMessages().size();
+  chosen = other;
+  f.Upload(0);
+  EXPECT_GT(SuppressedMessages().size(), shown);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('|')).contains(QStringLiteral("Certificate Error")))
+      << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("velm.example.com")));
+  // The chain's authority is among the trusted certificates and cannot be removed alone.
+  if (f.lvTrusted->count() > 0) {
+    f.lvTrusted->setCurrentRow(0);
+    const TTrustedData* t = f.SelectedTrusted();
+    ASSERT_NE(t, nullptr);
+    if (!t->CanRemove) {
+      f.RemoveTrusted();
+      EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("This certificate belongs to Velm Certificate Chain and could be "
+                                                             "removed only with Velm Certificate Chain."));
+    }
+  }
+  // The CN option is stored at once; removing the certificate clears and stores it.
+  f.pcCertificates->setCurrentWidget(f.tsHTTPS);
+  f.chbCNValidation->click();
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().web()->phone->default_crt, !f.chbCNValidation->isChecked());
+  if (!f.chbCNValidation->isChecked()) {
+    f.chbCNValidation->click();
+    SettingsModule().RefreshAll();
+  }
+  EXPECT_FALSE(SettingsModule().web()->phone->default_crt);
+  compareScreen(&f, QStringLiteral("CertManagement"));
+  f.RemoveCertificate(false);
+  EXPECT_FALSE(f.chbCNValidation->isChecked());
+  SettingsModule().RefreshAll();
+  EXPECT_TRUE(SettingsModule().web()->phone->default_crt);
+  // Removing the key asks first.
+  const int asked = SuppressedMessages().size();
+  f.RemoveKey();
+  ASSERT_GT(SuppressedMessages().size(), asked);
+  EXPECT_TRUE(SuppressedMessages()[asked].startsWith(QStringLiteral("Remove the security key from Velm?")));
+  EXPECT_FALSE(f.KeyExists());
 }
 
 }  // namespace
