@@ -16,6 +16,7 @@
 #include "core/Limits.h"
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
+#include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
 #include "grid/SmallDialogs.h"
@@ -749,6 +750,11 @@ bool TfrmLocations::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
   const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
   if (msg == VELM_LOCATIONS_CHANGED) Reload(true);
+  // The users' and services' numbers take part in the checks; voice groups in the route choices.
+  if (msg == VELM_SYSTEM_SERVICE_CHANGE || msg == VELM_USER_LIST_UPDATED || msg == VELM_GROUP_CHANGE) {
+    CheckAllErrors();
+    RefreshRight();
+  }
   if (msg == VELM_ADMIN_DISPATH_RECONNECT) Load();
   if (msg == VELM_ADMIN_RELOGIN) {
     FCanEdit = HasEditRight(kRightLocations);
