@@ -750,6 +750,15 @@ bool TfrmLocations::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
   const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
   if (msg == VELM_LOCATIONS_CHANGED) Reload(true);
+  if (msg == VELM_EXT_CHANGE_NOTIFICATION) {
+    const auto* n = reinterpret_cast<const TAdminUINotification*>(static_cast<qtvcl::BusMessageEvent*>(e)->Message().WParam);
+    if (n && (GetExternalChangeTypeSet(n).KDBChanges & (1u << 8)) != 0) {  // dbdk_Locations
+      // Another administrator stored the locations: the edits here cannot be kept.
+      if (Modified())
+        ShowInfoDlg(QStringLiteral("Locations have been updated by other Administrator.\r\nThe changes you made will be lost."));
+      Reload(true);
+    }
+  }
   // The users' and services' numbers take part in the checks; voice groups in the route choices.
   if (msg == VELM_SYSTEM_SERVICE_CHANGE || msg == VELM_USER_LIST_UPDATED || msg == VELM_GROUP_CHANGE) {
     CheckAllErrors();

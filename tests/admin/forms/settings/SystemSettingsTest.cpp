@@ -1517,4 +1517,23 @@ TEST_F(SettingsSystem, CertificatesKeyRequestChainAndTrustedList) {
   EXPECT_FALSE(f.KeyExists());
 }
 
+// A change stored meanwhile reaches the open window: it shows the stored locations again.
+TEST_F(LocationsWindow, AStoredChangeReloadsTheWindow) {
+  auto f = open();
+  f->NewLocation();
+  ASSERT_TRUE(f->Modified());
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    l->DefaultLocation()->ANI = QStringLiteral("5550123");
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+  }
+  QElapsedTimer t;
+  t.start();
+  while (f->Modified() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(f->Modified());
+  EXPECT_EQ(f->Edited().DefaultLocation()->ANI, QStringLiteral("5550123"));
+}
+
 }  // namespace
