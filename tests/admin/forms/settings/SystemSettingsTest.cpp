@@ -633,7 +633,9 @@ TEST_F(SystemSettingsWindow, CallTonesAskForTheRestartWhichFollowsTheSave) {
   EXPECT_EQ(restarts(), before);
   SettingsModule().RefreshAll();
   EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 1);
-  // A failing commit (the restart consented): no restart, the window stays changed.
+  // A failing commit (the restart consented): no restart, the window stays changed, and the DNS
+  // servers typed meanwhile stay unwritten.
+  ASSERT_TRUE(r.set("DNSPrimary", QStringLiteral("10.1.2.77")));
   ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   EXPECT_EQ(r.command("Apply"), 0);
@@ -642,6 +644,11 @@ TEST_F(SystemSettingsWindow, CallTonesAskForTheRestartWhichFollowsTheSave) {
   EXPECT_TRUE(f->SettingsChanged());
   EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
   EXPECT_EQ(restarts(), before);
+  {
+    IPC_SC::t_dns_servers dns{};
+    SYS_GetDNSServers(&dns);
+    EXPECT_NE(dns.DNS_SERV_1, ip4("10.1.2.77"));
+  }
   ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
   // Stored, then the restart.
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
@@ -1534,6 +1541,18 @@ TEST_F(LocationsWindow, AStoredChangeReloadsTheWindow) {
   while (f->Modified() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(f->Modified());
   EXPECT_EQ(f->Edited().DefaultLocation()->ANI, QStringLiteral("5550123"));
+}
+
+TEST_F(SystemSettingsWindow, AChangedGatewayIsWrittenToTheSystem) {
+  auto f = open();
+  f->ipedExternalDefGateway->SetText(QStringLiteral("10.1.2.254"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart, where the model needs one
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  IpDefaults d{};
+  GetSystemExternalIP(d);
+  EXPECT_EQ(+d.gw, ip4("10.1.2.254"));
+  EXPECT_EQ(+d.ip, ip4("10.1.2.3"));
 }
 
 }  // namespace
