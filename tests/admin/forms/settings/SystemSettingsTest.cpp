@@ -1,6 +1,8 @@
 // The country table against iso-codes, the system's country and time-zone lists against tzdata,
-// the time-zone picker and its UI-test wrapper, the external billing and support contact frames
-// and the credentials dialog, against a velmsim system on 127.0.0.220.
+// the time-zone picker, the billing and contact frames, the credentials dialog, the System
+// Settings window with its DHCP, LDAP (against slapd, plain and over TLS), proxy, TTS, web and
+// miscellaneous pages, the Locations window and the certificate window (requests and chains
+// checked with openssl), against velmsim systems on 127.0.0.220; slapd listens on 127.0.0.221.
 #include <gtest/gtest.h>
 
 #include "CDRSettings.h"
