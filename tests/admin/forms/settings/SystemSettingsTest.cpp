@@ -1557,4 +1557,27 @@ TEST_F(SystemSettingsWindow, AChangedGatewayIsWrittenToTheSystem) {
   EXPECT_EQ(+d.ip, ip4("10.1.2.3"));
 }
 
+TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
+  auto f = open();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* z = qobject_cast<TdlgTimeZones*>(d);
+    if (!z) return int(QDialog::Rejected);
+    Remote r(z);
+    r.set("Country", QStringLiteral("Germany"));
+    r.set("TimeZone", QStringLiteral("Europe/Berlin"));
+    return z->SelectedZone() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  f->EditTimeZone();
+  EXPECT_EQ(loc->timezone, QStringLiteral("Europe/Berlin"));
+  EXPECT_TRUE(f->NeedToReboot());
+  const std::int64_t before = system.sim->control().number("count:restart", 0);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(f->Apply());
+  EXPECT_EQ(system.sim->control().number("count:restart", 0), before + 1);
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone, QStringLiteral("Europe/Berlin"));
+}
+
 }  // namespace
