@@ -227,7 +227,8 @@ bool fill_name(X509_NAME* n, const C& c, std::string& alt_names) {
   std::string cn;
   for (std::uint32_t i = 0; i < c.Hosts.len; ++i) {
     const char* name = c.Hosts.val[i].name ? c.Hosts.val[i].name : "";
-    if (!*name) return false;
+    // A comma would change the list of alternative names.
+    if (!*name || std::strpbrk(name, ",\r\n")) return false;
     if (cn.empty()) cn = name;
     alt_names += std::string(alt_names.empty() ? "" : ",") +
                  (c.Hosts.val[i].identifier == IPC_SC::HOST_IP ? "IP:" : "DNS:") + name;
@@ -353,8 +354,17 @@ class SC_Certificates : public IPC_SC::Certificate_Management_servant {
     Key_Ptr k = parse_key(*key);
     std::unique_ptr<X509_REQ, Req_Free> req(X509_REQ_new());
     std::string alt;
-    if (!k || !a || !fill_name(X509_REQ_get_subject_name(req.get()), *a, alt) ||
-        !X509_REQ_set_pubkey(req.get(), k.get()) || !X509_REQ_sign(req.get(), k.get(), EVP_sha256())) {
+    bool made = k && a && fill_name(X509_REQ_get_subject_name(req.get()), *a, alt) && X509_REQ_set_pubkey(req.get(), k.get());
+    if (made) {
+      // The host addresses as the request's subject alternative names.
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, alt.c_str());
+      STACK_OF(X509_EXTENSION)* exts = sk_X509_EXTENSION_new_null();
+      const bool pushed = ext && exts && sk_X509_EXTENSION_push(exts, ext) > 0;
+      made = pushed && X509_REQ_add_extensions(req.get(), exts) == 1;
+      if (!pushed && ext) X509_EXTENSION_free(ext);
+      if (exts) sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
+    }
+    if (!made || !X509_REQ_sign(req.get(), k.get(), EVP_sha256())) {
       ERR_clear_error();
       r->err = IPC_SC::CERT_Error;
       return;

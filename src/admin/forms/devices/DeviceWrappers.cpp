@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "core/WindowRegistry.h"
 #include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/DeviceProfiles.h"
 #include "forms/devices/DeviceStatus.h"
@@ -339,6 +340,9 @@ const bool kRegistered = [] {
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditDeviceWrapper(c); });
   RegisterFormWrapper(&TdlgExternalTFTP::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCExternalTFTPWrapper(c); });
+  // Other areas' windows open the provisioning dialogs by class name.
+  TWindowRegistry::Register(QStringLiteral("TdlgInternalTFTP"), [](QWidget* owner) -> QWidget* { return new TdlgInternalTFTP(owner); });
+  TWindowRegistry::Register(QStringLiteral("TdlgExternalTFTP"), [](QWidget* owner) -> QWidget* { return new TdlgExternalTFTP(owner); });
   RegisterFormWrapper(&TfrmMDevices::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCMDevicesWrapper(c); });
   RegisterFormWrapper(&TdlgDeviceProfiles::staticMetaObject,

@@ -7,6 +7,11 @@ void RegisterSIPandRTP();
 void RegisterCodecProfiles();
 void RegisterSystemTime();
 void RegisterSystemClock();
+void RegisterTimeZoneDialog();
+void RegisterSystemSettings();
+void RegisterIPRangeEdit();
+void RegisterLocations();
+void RegisterCertManagement();
 
 void RegisterSettingsForms() {
   static bool done = false;
@@ -18,6 +23,11 @@ void RegisterSettingsForms() {
   RegisterCodecProfiles();
   RegisterSystemTime();
   RegisterSystemClock();
+  RegisterTimeZoneDialog();
+  RegisterSystemSettings();
+  RegisterIPRangeEdit();
+  RegisterLocations();
+  RegisterCertManagement();
 }
 
 namespace {

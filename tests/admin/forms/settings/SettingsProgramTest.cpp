@@ -80,6 +80,14 @@ TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {
   const int clock = utc.command(0, "SystemClock");
   ASSERT_GT(clock, 0) << admin.output();
   EXPECT_EQ(utc.get(clock, "NTPServers"), "");
+  const int settings = utc.command(0, "SystemSettings");
+  ASSERT_GT(settings, 0) << admin.output();
+  EXPECT_EQ(utc.get(settings, "Domain"), "example.com");
+  EXPECT_EQ(utc.get(settings, "GetApplyStatus"), "False");
+  EXPECT_TRUE(utc.set(settings, "Domain", "works.example.org"));
+  EXPECT_EQ(utc.get(settings, "GetApplyStatus"), "True");
+  const int locations = utc.command(0, "Locations");
+  ASSERT_GT(locations, 0) << admin.output();
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }

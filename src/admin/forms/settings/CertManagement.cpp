@@ -1,0 +1,678 @@
+#include "CertManagement.h"
+
+#include "CountriesUtils.h"
+
+#include "common/IPDomainUtils.h"
+#include "common/VelmIni.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/SystemController.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/CodePage1252.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "qtvcl/StringList.h"
+#include "utc/UTCWrapper.h"
+
+#include "IPC_IpDefaults.h"
+#include "IPC_SC_Security.h"
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/control/ControlExports.h"
+#undef SC_IsConsolePort
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+using KDB_Settings::SettingsModule;
+
+namespace {
+
+constexpr int kRightCertificateManager = 71;  // artCertificateManager
+const char* const kNoCertificate = "Velm has no certificate. You can generate or upload it.";
+const char* const kNoChain = "There is no Certificate Chain. You can  upload it.";
+const char* const kCaption = "Security Certificate Management";
+
+QString CertText(const char* t) { return t ? qtvcl::CodePage1252::ToUnicode(QByteArray(t)) : QString(); }
+QString CertCRLF(QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
+
+// A record's texts point into these buffers for the length of one call.
+struct CertTexts {
+  std::vector<QByteArray> Keep;
+  char* Of(const QString& t) {
+    Keep.push_back(qtvcl::CodePage1252::FromUnicode(t));
+    return Keep.back().data();
+  }
+};
+
+bool CertAskYes(const QString& text) { return ShowQuestionDlg(text) == mrYes; }
+
+}  // namespace
+
+QString DecodeCertEscapes(const QString& input) {
+  QString text = CertCRLF(input);
+  QString out;
+  QByteArray bytes;
+  auto flush = [&] {
+    if (bytes.isEmpty()) return;
+    out += QString::fromUtf8(bytes);
+    bytes.clear();
+  };
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\\') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\\')) {
+      flush();
+      out += QLatin1Char('\\');
+      ++i;
+      continue;
+    }
+    if (c == QLatin1Char('\\') && i + 2 < text.size()) {
+      bool ok = false;
+      const int b = text.mid(i + 1, 2).toInt(&ok, 16);
+      if (ok) {
+        bytes.append(char(b));
+        i += 2;
+        continue;
+      }
+    }
+    flush();
+    out += c;
+  }
+  flush();
+  return out;
+}
+
+// ---- the customer dialog ---------------------------------------------------------------------------
+
+TdlgCertCustomerInfo::TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagement* owner)
+    : TVelmDialog(owner), FType(type), FOwner(owner) {
+  setObjectName(QStringLiteral("dlgCertCustomerInfo"));
+  setWindowTitle(type == cdtGenerate ? QStringLiteral("Generate New Certificate") : QStringLiteral("Generate Certificate Request"));
+  auto* v = new QVBoxLayout(this);
+  auto* f = new QFormLayout;
+  cbCountryCode = new QComboBox(this);
+  cbCountryCode->setObjectName(QStringLiteral("cbCountryCode"));
+  cbCountryCode->setEditable(true);
+  cbCountryCode->lineEdit()->setMaxLength(124);
+  qtvcl::StringList codes;
+  GetKnownCountries(nullptr, nullptr, &codes);
+  cbCountryCode->addItems(codes.Texts());
+  f->addRow(QStringLiteral("Country Code"), cbCountryCode);
+  auto* st = new QHBoxLayout;
+  edState = new QLineEdit(this);
+  edState->setObjectName(QStringLiteral("edState"));
+  edState->setMaxLength(255);
+  cbStates = new QComboBox(this);
+  cbStates->setObjectName(QStringLiteral("cbStates"));
+  qtvcl::StringList states;
+  GetUSstates(states);
+  for (const QString& s : states.Texts())
+    if (s != QLatin1String("Washington,D.C.")) cbStates->addItem(s);  // the 50 states
+  cbStates->hide();
+  st->addWidget(edState, 1);
+  st->addWidget(cbStates, 1);
+  f->addRow(QStringLiteral("State or province"), st);
+  auto edit = [this](const char* name) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(255);
+    return e;
+  };
+  edLocality = edit("edLocality");
+  edOrganization = edit("edOrganization");
+  edOrganizationUnit = edit("edOrganizationUnit");
+  f->addRow(QStringLiteral("Locality"), edLocality);
+  f->addRow(QStringLiteral("Organization Name"), edOrganization);
+  f->addRow(QStringLiteral("Organization Unit"), edOrganizationUnit);
+  seDays = new QSpinBox(this);
+  seDays->setObjectName(QStringLiteral("seDays"));
+  seDays->setRange(1, 65535);
+  seDays->setValue(365);
+  f->addRow(QStringLiteral("Days"), seDays);
+  if (type != cdtGenerate) {
+    seDays->hide();
+    f->labelForField(seDays)->hide();
+  }
+  cbHostAddress = new QComboBox(this);
+  cbHostAddress->setObjectName(QStringLiteral("cbHostAddress"));
+  cbHostAddress->setEditable(true);
+  cbHostAddress->addItems(owner ? owner->KnownHosts() : QStringList());
+  f->addRow(QStringLiteral("Host Address"), cbHostAddress);
+  v->addLayout(f);
+  v->addWidget(new QLabel(QStringLiteral("Alternative Host Addresses"), this));
+  lbAltHosts = new QListWidget(this);
+  lbAltHosts->setObjectName(QStringLiteral("lbAltHosts"));
+  v->addWidget(lbAltHosts, 1);
+  auto* ab = new QHBoxLayout;
+  btnAdd = new QPushButton(QStringLiteral("&Add"), this);
+  btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
+  ab->addWidget(btnAdd);
+  ab->addWidget(btnDelete);
+  ab->addStretch(1);
+  v->addLayout(ab);
+  auto* b = new QHBoxLayout;
+  btnAction = new QPushButton(type == cdtGenerate ? QStringLiteral("&Generate Certificate") : QStringLiteral("&Generate Request"), this);
+  btnAction->setObjectName(QStringLiteral("btnAction"));
+  btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  b->addStretch(1);
+  b->addWidget(btnAction);
+  b->addWidget(btnClose);
+  v->addLayout(b);
+  connect(cbCountryCode, &QComboBox::editTextChanged, this, [this](const QString& t) {
+    if (t != t.toUpper()) {
+      cbCountryCode->setEditText(t.toUpper());
+      return;
+    }
+    CountryChange();
+  });
+  connect(cbStates, &QComboBox::activated, this, [this] { edState->setText(cbStates->currentText()); });
+  connect(cbHostAddress, &QComboBox::editTextChanged, this, &TdlgCertCustomerInfo::UpdateControls);
+  connect(btnAdd, &QPushButton::clicked, this, [this] {
+    auto* item = new QListWidgetItem(QString(), lbAltHosts);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    lbAltHosts->setCurrentItem(item);
+    UpdateControls();
+  });
+  connect(btnDelete, &QPushButton::clicked, this, [this] {
+    delete lbAltHosts->currentItem();
+    UpdateControls();
+  });
+  connect(btnAction, &QPushButton::clicked, this, [this] {
+    if (ActionClick() && FType == cdtGenerate) accept();
+  });
+  connect(btnClose, &QPushButton::clicked, this, [this] { FDone ? accept() : reject(); });
+  resize(460, 460);
+  UpdateControls();
+}
+
+void TdlgCertCustomerInfo::CountryChange() {
+  const bool us = cbCountryCode->currentText() == QLatin1String("US");
+  if (us) {
+    int i = cbStates->findText(edState->text());
+    if (i < 0 && SettingsModule().company_addr()) i = cbStates->findText(SettingsModule().company_addr()->State_Province);
+    cbStates->setCurrentIndex(std::max(0, i));
+  }
+  cbStates->setVisible(us);
+  edState->setVisible(!us);
+}
+
+void TdlgCertCustomerInfo::UpdateControls() {
+  btnAction->setEnabled(!cbHostAddress->currentText().trimmed().isEmpty());
+  btnDelete->setEnabled(lbAltHosts->count() > 0);
+}
+
+void TdlgCertCustomerInfo::LoadFrom(const TCertCustomerInfo& info) {
+  cbCountryCode->setEditText(info.CountryCode.toUpper());
+  edState->setText(info.StateProvince);
+  edLocality->setText(info.Locality);
+  edOrganization->setText(info.Organization);
+  edOrganizationUnit->setText(info.OrganizationUnit);
+  seDays->setValue(info.Days);
+  cbHostAddress->setEditText(info.Hosts.value(0));
+  lbAltHosts->clear();
+  for (int i = 1; i < info.Hosts.size(); ++i) {
+    auto* item = new QListWidgetItem(info.Hosts[i], lbAltHosts);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+  }
+  CountryChange();
+  UpdateControls();
+}
+
+TCertCustomerInfo TdlgCertCustomerInfo::Info() const {
+  TCertCustomerInfo i;
+  i.CountryCode = cbCountryCode->currentText();
+  i.StateProvince = cbStates->isVisible() ? cbStates->currentText() : edState->text();
+  i.Locality = edLocality->text();
+  i.Organization = edOrganization->text();
+  i.OrganizationUnit = edOrganizationUnit->text();
+  i.Days = seDays->value();
+  i.Hosts << cbHostAddress->currentText().trimmed();
+  for (int r = 0; r < lbAltHosts->count(); ++r) i.Hosts << lbAltHosts->item(r)->text().trimmed();
+  return i;
+}
+
+bool TdlgCertCustomerInfo::ActionClick() {
+  // Blank alternative addresses are dropped without a question.
+  for (int r = lbAltHosts->count() - 1; r >= 0; --r)
+    if (lbAltHosts->item(r)->text().trimmed().isEmpty()) delete lbAltHosts->item(r);
+  UpdateControls();
+  if (lbAltHosts->count() > 0 &&
+      VelmMessageDlg(QStringLiteral("Warning! Alternative addresses you entered will be used to generate X509v3 Subject "
+                                    "Alternative Name data. Please be advised that some systems do not recognize that "
+                                    "information and will verify certificate based on Host Address information only."),
+                     mtWarning, mbOK | mbCancel, 0) != mrOk)
+    return false;
+  const TCertCustomerInfo info = Info();
+  CertTexts t;
+  std::vector<IPC_SC::t_certificate_host> hosts;
+  for (const QString& h : info.Hosts) {
+    IPC_SC::t_certificate_host x{};
+    QString err;
+    x.identifier = IsValidHostIP(h, err, ipMandatory) ? IPC_SC::HOST_IP : IPC_SC::HOST_DNS;
+    x.name = t.Of(h);
+    hosts.push_back(x);
+  }
+  const QByteArray country = qtvcl::CodePage1252::FromUnicode(info.CountryCode.left(2));
+  try {
+    if (FType == cdtGenerate) {
+      if (CERT_CertificateExists() &&
+          !CertAskYes(QStringLiteral("Velm already has certificate. Do you want to overwrite existing certificate?")))
+        return false;
+      IPC_SC::t_certificate_content c{};
+      std::memcpy(c.Country_Code, country.constData(), std::size_t(std::min<qsizetype>(2, country.size())));
+      c.State_Province = t.Of(info.StateProvince);
+      c.Locality = t.Of(info.Locality);
+      c.Organization = t.Of(info.Organization);
+      c.Organization_Unit = t.Of(info.OrganizationUnit);
+      c.Hosts.len = std::uint32_t(hosts.size());
+      c.Hosts.val = hosts.data();
+      c.Days = info.Days;
+      CERT_GenerateCertificate(&c);
+      if (FOwner) FOwner->LoadData();
+      ShowInfoDlg(QStringLiteral("New certificate successfully generated."));
+    } else {
+      IPC_SC::t_certificate_req_content c{};
+      std::memcpy(c.Country_Code, country.constData(), std::size_t(std::min<qsizetype>(2, country.size())));
+      c.State_Province = t.Of(info.StateProvince);
+      c.Locality = t.Of(info.Locality);
+      c.Organization = t.Of(info.Organization);
+      c.Organization_Unit = t.Of(info.OrganizationUnit);
+      c.Hosts.len = std::uint32_t(hosts.size());
+      c.Hosts.val = hosts.data();
+      IPC_SC::t_cert_req req;
+      IPC_SC::t_cert_req_Construct(&req);
+      CERT_GetCertificateRequest(&req, &c);
+      const QString text = CertText(req.request);
+      IPC_SC::t_cert_req_Free(&req);
+      if (text.isEmpty()) {
+        ShowErrorDlg(QStringLiteral("Failed to retrieve certificate request"));
+        return false;
+      }
+      const QString path = FOwner && FOwner->ChooseFile
+                               ? FOwner->ChooseFile(true, QStringLiteral("Certification Request (*.csr);;All files (*)"),
+                                                    QStringLiteral("VelmRequest.csr"))
+                               : QString();
+      if (path.isEmpty()) return false;
+      QFile out(path);
+      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ShowErrorDlg(QStringLiteral("Cannot write %1").arg(path));
+        return false;
+      }
+      out.write(text.toLatin1());
+    }
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return false;
+  }
+  FDone = true;
+  return true;
+}
+
+// ---- the window ------------------------------------------------------------------------------------
+
+TfrmCertManagement::TfrmCertManagement(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmCertManagement"));
+  setWindowTitle(QLatin1String(kCaption));
+  auto* v = new QVBoxLayout(this);
+  pcCertificates = new QTabWidget(this);
+  pcCertificates->setObjectName(QStringLiteral("pcCertificates"));
+  auto memo = [](QWidget* page, const char* name) {
+    auto* m = new QPlainTextEdit(page);
+    m->setObjectName(QLatin1String(name));
+    m->setReadOnly(true);
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(m);
+    return m;
+  };
+  tsCertificate = new QWidget;
+  mmCertificate = memo(tsCertificate, "mmCertificate");
+  pcCertificates->addTab(tsCertificate, QStringLiteral("Certificate"));
+  tsChain = new QWidget;
+  mmChain = memo(tsChain, "mmChain");
+  pcCertificates->addTab(tsChain, QStringLiteral("Certificate Chain"));
+  tsTrusted = new QWidget;
+  auto* tv = new QVBoxLayout(tsTrusted);
+  auto* bar = new QToolBar(tsTrusted);
+  aAddTrusted = new QAction(QStringLiteral("Add trusted certificate..."), this);
+  aShowTrusted = new QAction(QStringLiteral("Show trusted certificate"), this);
+  aRemoveTrusted = new QAction(QStringLiteral("Remove trusted certificate"), this);
+  for (QAction* a : {aAddTrusted, aShowTrusted, aRemoveTrusted}) bar->addAction(a);
+  tv->addWidget(bar);
+  lvTrusted = new QListWidget(tsTrusted);
+  lvTrusted->setObjectName(QStringLiteral("lvTrusted"));
+  auto* addItem = new QAction(QStringLiteral("Add..."), lvTrusted);
+  auto* showItem = new QAction(QStringLiteral("Show"), lvTrusted);
+  auto* removeItem = new QAction(QStringLiteral("Remove"), lvTrusted);
+  connect(addItem, &QAction::triggered, aAddTrusted, &QAction::trigger);
+  connect(showItem, &QAction::triggered, aShowTrusted, &QAction::trigger);
+  connect(removeItem, &QAction::triggered, aRemoveTrusted, &QAction::trigger);
+  lvTrusted->addActions({addItem, showItem, removeItem});
+  lvTrusted->setContextMenuPolicy(Qt::ActionsContextMenu);
+  tv->addWidget(lvTrusted, 1);
+  pcCertificates->addTab(tsTrusted, QStringLiteral("Trusted certificates"));
+  tsHTTPS = new QWidget;
+  auto* hv = new QVBoxLayout(tsHTTPS);
+  hv->addWidget(new QLabel(QStringLiteral("HTTPS secure provisioning global settings"), tsHTTPS));
+  chbCNValidation = new QCheckBox(QStringLiteral("Show 'Common Name (CN) validation' option in device profiles"), tsHTTPS);
+  chbCNValidation->setObjectName(QStringLiteral("chbCNValidation"));
+  hv->addWidget(chbCNValidation);
+  lblCNWarning = new QLabel(QStringLiteral("<a href=\"w\">Only enable CN validation when a valid Trusted Certificate is installed on Velm </a>"),
+                            tsHTTPS);
+  hv->addWidget(lblCNWarning);
+  hv->addStretch(1);
+  pcCertificates->addTab(tsHTTPS, QStringLiteral("HTTPS Server Settings"));
+  v->addWidget(pcCertificates, 1);
+  lblKeyStatus = new QLabel(this);
+  lblKeyStatus->setObjectName(QStringLiteral("lblKeyStatus"));
+  v->addWidget(lblKeyStatus);
+
+  auto menuButton = [this](const char* name, const QString& text, std::initializer_list<std::pair<QAction**, const char*>> items) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setPopupMode(QToolButton::InstantPopup);
+    auto* m = new QMenu(b);
+    for (auto [slot, caption] : items) {
+      *slot = m->addAction(QLatin1String(caption));
+    }
+    b->setMenu(m);
+    return b;
+  };
+  btnGenerate = menuButton("btnGenerate", QStringLiteral("&Generate"),
+                           {{&aGenerateKey, "Security &Key..."}, {&aGenerateRequest, "C&ertificate Request..."},
+                            {&aGenerateCertificate, "Self-Signed &Certificate..."}});
+  btnUpload = menuButton("btnUpload", QStringLiteral("&Upload"),
+                         {{&aUploadKey, "Security &Key..."}, {&aUploadCertificate, "&Certificate..."}, {&aUploadChain, "C&ertificate Chain..."}});
+  btnDownload = menuButton("btnDownload", QStringLiteral("&Download"),
+                           {{&aDownloadCertificate, "&Certificate..."}, {&aDownloadChain, "C&ertificate Chain..."}});
+  btnRemove = menuButton("btnRemove", QStringLiteral("&Remove"),
+                         {{&aRemoveKey, "Security &Key..."}, {&aRemoveCertificate, "&Certificate"}, {&aRemoveChain, "C&eritifcate Chain"}});
+  btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  auto* b = new QHBoxLayout;
+  for (QToolButton* t : {btnGenerate, btnUpload, btnDownload, btnRemove}) b->addWidget(t);
+  b->addStretch(1);
+  b->addWidget(btnClose);
+  v->addLayout(b);
+
+  connect(aGenerateKey, &QAction::triggered, this, &TfrmCertManagement::GenerateKey);
+  connect(aUploadKey, &QAction::triggered, this, &TfrmCertManagement::UploadKey);
+  connect(aRemoveKey, &QAction::triggered, this, &TfrmCertManagement::RemoveKey);
+  connect(aUploadCertificate, &QAction::triggered, this, [this] { Upload(0); });
+  connect(aUploadChain, &QAction::triggered, this, [this] { Upload(1); });
+  connect(aAddTrusted, &QAction::triggered, this, [this] { Upload(2); });
+  connect(aDownloadCertificate, &QAction::triggered, this, [this] { Download(false); });
+  connect(aDownloadChain, &QAction::triggered, this, [this] { Download(true); });
+  connect(aRemoveCertificate, &QAction::triggered, this, [this] { RemoveCertificate(false); });
+  connect(aRemoveChain, &QAction::triggered, this, [this] { RemoveCertificate(true); });
+  connect(aGenerateCertificate, &QAction::triggered, this, [this] { RunCustomerDialog(cdtGenerate); });
+  connect(aGenerateRequest, &QAction::triggered, this, [this] { RunCustomerDialog(cdtRequest); });
+  connect(aShowTrusted, &QAction::triggered, this, &TfrmCertManagement::ShowTrusted);
+  connect(aRemoveTrusted, &QAction::triggered, this, &TfrmCertManagement::RemoveTrusted);
+  connect(lvTrusted, &QListWidget::itemDoubleClicked, this, &TfrmCertManagement::ShowTrusted);
+  connect(lvTrusted, &QListWidget::currentRowChanged, this, &TfrmCertManagement::UpdateActions);
+  connect(pcCertificates, &QTabWidget::currentChanged, this, &TfrmCertManagement::UpdateActions);
+  connect(chbCNValidation, &QCheckBox::clicked, this, &TfrmCertManagement::CNValidationClick);
+  connect(lblCNWarning, &QLabel::linkActivated, this,
+          [] { ShowWarningDlg(QStringLiteral("Only enable CN validation when a valid Trusted Certificate is installed on Velm")); });
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+  ChooseFile = [this](bool save, const QString& filter, const QString& proposed) {
+    return save ? QFileDialog::getSaveFileName(this, windowTitle(), proposed, filter)
+                : QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter);
+  };
+  resize(620, 460);
+  ReadFormPlacement(this, false);
+  FillDefaultCustomerInfo();
+  LoadData();
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TfrmCertManagement::~TfrmCertManagement() { SaveFormPlacement(this); }
+
+void TfrmCertManagement::ShowHTTPSSettings() { pcCertificates->setCurrentWidget(tsHTTPS); }
+
+void TfrmCertManagement::FillDefaultCustomerInfo() {
+  const KDB_Settings::TCompanyAddress* a = SettingsModule().company_addr();
+  FCustomer = TCertCustomerInfo{};
+  if (a) {
+    const int row = IndexOfCountry(a->Country);
+    FCustomer.CountryCode = row >= 0 ? QLatin1String(KnownCountries[std::size_t(row)].Short) : QString();
+    FCustomer.StateProvince = a->State_Province;
+    FCustomer.Organization = a->CompanyName;
+    FCustomer.Locality = a->City;
+  }
+  FKnownHosts.clear();
+  try {
+    IpDefaults d{};
+    GetSystemExternalIP(d);
+    if (d.ip) FKnownHosts << NumIpAddrToString(d.ip);
+  } catch (const EVelmDllException&) {
+    // Without the address the host is typed by hand.
+  }
+  FCustomer.Hosts = FKnownHosts;
+  if (a && !a->DomainName.isEmpty()) FKnownHosts << QStringLiteral("velm.") + a->DomainName;
+}
+
+void TfrmCertManagement::LoadData() {
+  FLoading = true;
+  IPC_SC::t_certificate_pack pack;
+  IPC_SC::t_certificate_pack_Construct(&pack);
+  CERT_GetCertificatePack(&pack);
+  const QString cert = CertText(pack.velm.info);
+  mmCertificate->setPlainText(cert.isEmpty() ? QLatin1String(kNoCertificate) : CertCRLF(cert));
+  FCertBody = CertText(pack.velm.body);
+  const QString chain = CertText(pack.CA.info);
+  mmChain->setPlainText(chain.isEmpty() ? QLatin1String(kNoChain) : CertCRLF(chain));
+  FChainBody = CertText(pack.CA.body);
+  FKeyExists = pack.key_exists;
+  IPC_SC::t_certificate_pack_Free(&pack);
+
+  const int selected = SelectedTrusted() ? SelectedTrusted()->Idx : -1;
+  FTrusted.clear();
+  IPC_SC::t_certificate_list list;
+  IPC_SC::t_certificate_list_Construct(&list);
+  CERT_GetTrustedList(&list);
+  for (std::uint32_t i = 0; i < list.list.len; ++i) {
+    const IPC_SC::t_certificate_info& c = list.list.val[i];
+    FTrusted.push_back({c.idx, DecodeCertEscapes(CertText(c.name)), QString::fromUtf8(c.body ? c.body : ""),
+                        DecodeCertEscapes(CertText(c.info)), c.removable});
+  }
+  IPC_SC::t_certificate_list_Free(&list);
+  std::stable_sort(FTrusted.begin(), FTrusted.end(), [](const TTrustedData& a, const TTrustedData& b) { return a.Idx < b.Idx; });
+  lvTrusted->clear();
+  for (const TTrustedData& t : FTrusted) lvTrusted->addItem(t.Name);
+  for (int i = 0; i < int(FTrusted.size()); ++i)
+    if (FTrusted[std::size_t(i)].Idx == selected) lvTrusted->setCurrentRow(i);
+
+  FWeb.reset(SettingsModule().Clone_web());
+  chbCNValidation->setChecked(FWeb && FWeb->phone && !FWeb->phone->default_crt);
+  FLoading = false;
+  UpdateActions();
+}
+
+bool TfrmCertManagement::HasCertificate() const { return mmCertificate->toPlainText() != QLatin1String(kNoCertificate); }
+bool TfrmCertManagement::HasChain() const { return mmChain->toPlainText() != QLatin1String(kNoChain); }
+
+const TTrustedData* TfrmCertManagement::SelectedTrusted() const {
+  const int row = lvTrusted ? lvTrusted->currentRow() : -1;
+  return row >= 0 && row < int(FTrusted.size()) ? &FTrusted[std::size_t(row)] : nullptr;
+}
+
+void TfrmCertManagement::UpdateActions() {
+  const bool may = HasEditRight(kRightCertificateManager);
+  const bool cert = HasCertificate(), chain = HasChain();
+  aGenerateKey->setEnabled(!FKeyExists && may);
+  aUploadKey->setEnabled(!FKeyExists && may);
+  aRemoveKey->setEnabled(FKeyExists && may);
+  aGenerateCertificate->setEnabled(FKeyExists && may);
+  aGenerateRequest->setEnabled(FKeyExists && may);
+  aRemoveCertificate->setEnabled(cert && may);
+  aDownloadCertificate->setEnabled(cert && may);
+  aRemoveChain->setEnabled(chain && may);
+  aDownloadChain->setEnabled(chain && may);
+  aUploadCertificate->setEnabled(may);
+  aUploadChain->setEnabled(may);
+  aAddTrusted->setEnabled(may);
+  aShowTrusted->setEnabled(SelectedTrusted() && may);
+  aRemoveTrusted->setEnabled(SelectedTrusted() && may);
+  const bool trustedTab = pcCertificates->currentWidget() == tsTrusted;
+  for (QToolButton* t : {btnGenerate, btnUpload, btnDownload, btnRemove}) t->setVisible(!trustedTab);
+  lblKeyStatus->setText(FKeyExists ? QStringLiteral("Security key is OK")
+                                   : QStringLiteral("Velm doesn't have security key. Please generate or upload one."));
+  chbCNValidation->setEnabled(cert);
+  if (!cert && chbCNValidation->isChecked()) {
+    chbCNValidation->setChecked(false);
+    CNValidationClick();
+  }
+}
+
+void TfrmCertManagement::GenerateKey() {
+  if (!CertAskYes(QStringLiteral("You are going to modify security key on Velm. All certificates are going to be verified and "
+                                 "removed in case of incompatible.")))
+    return;
+  CERT_GenerateCertificateKey();
+  LoadData();
+}
+
+void TfrmCertManagement::UploadKey() {
+  if (!CertAskYes(QStringLiteral("You are going to modify security key on Velm. All certificates are going to be verified and "
+                                 "removed in case of incompatible.")))
+    return;
+  const QString path = ChooseFile ? ChooseFile(false, QStringLiteral("Security Keys (*.pem);;All files (*)"), QString()) : QString();
+  QFile f(path);
+  if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return;
+  QByteArray body = f.readAll();
+  IPC_SC::t_cert_key k{};
+  k.body = body.data();
+  try {
+    CERT_SetCertificateKey(&k);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  body.fill('\0');
+  LoadData();
+}
+
+void TfrmCertManagement::RemoveKey() {
+  // The certificates depend on the key: removing it is asked first.
+  if (!CertAskYes(QStringLiteral("Remove the security key from Velm? Certificates made for it will no longer work."))) return;
+  CERT_RemoveCertificateKey();
+  LoadData();
+}
+
+void TfrmCertManagement::Upload(int what) {
+  const QString path = ChooseFile ? ChooseFile(false, QStringLiteral("Certificates (*.crt);;All files (*)"), QString()) : QString();
+  QFile f(path);
+  if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return;
+  QByteArray body = f.readAll();
+  QByteArray info;
+  IPC_SC::t_certificate c{};
+  c.info = info.data();
+  c.body = body.data();
+  // A refused text is reported with the system's reason; the window shows what the system holds.
+  try {
+    if (what == 0) CERT_SetCertificate(&c);
+    if (what == 1) CERT_SetCertificateChain(&c);
+    if (what == 2) CERT_AddTrusted(&c);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  LoadData();
+}
+
+void TfrmCertManagement::Download(bool chain) {
+  const QString path = ChooseFile ? ChooseFile(true, QStringLiteral("Certificates (*.crt);;All files (*)"),
+                                               chain ? QStringLiteral("VelmCertificateChain.crt") : QStringLiteral("VelmCertificate.crt"))
+                                  : QString();
+  if (path.isEmpty()) return;
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    ShowErrorDlg(QStringLiteral("Cannot write %1").arg(path));
+    return;
+  }
+  f.write((chain ? FChainBody : FCertBody).toLatin1());
+}
+
+void TfrmCertManagement::RemoveCertificate(bool chain) {
+  if (!CertAskYes(chain ? QStringLiteral("Remove Certificate Chain from Velm?") : QStringLiteral("Remove Certificate from Velm?"))) return;
+  chain ? CERT_RemoveCertificateChain() : CERT_RemoveCertificate();
+  LoadData();
+}
+
+void TfrmCertManagement::RunCustomerDialog(TCertDialogType type) {
+  TdlgCertCustomerInfo d(type, this);
+  d.LoadFrom(FCustomer);
+  if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted) FCustomer = d.Info();
+  LoadData();
+}
+
+void TfrmCertManagement::ShowTrusted() {
+  if (const TTrustedData* t = SelectedTrusted()) {
+    FTrustedInfo = t->Info;
+    ShowInfoDlg(t->Info);
+  }
+}
+
+void TfrmCertManagement::RemoveTrusted() {
+  const TTrustedData* t = SelectedTrusted();
+  if (!t || !HasEditRight(kRightCertificateManager)) return;
+  if (!t->CanRemove) {
+    ShowWarningDlg(QStringLiteral("This certificate belongs to Velm Certificate Chain and could be removed only with Velm "
+                                  "Certificate Chain."));
+    return;
+  }
+  if (VelmMessageDlg(QStringLiteral("Remove selected trusted certificate?"), mtConfirmation, mbOK | mbCancel, 0) != mrOk) return;
+  const int row = lvTrusted->currentRow();
+  CERT_RemoveTrusted(t->Idx);
+  FTrusted.erase(FTrusted.begin() + row);
+  delete lvTrusted->takeItem(row);
+  lvTrusted->setCurrentRow(std::min(row, lvTrusted->count() - 1));
+  UpdateActions();
+}
+
+void TfrmCertManagement::CNValidationClick() {
+  if (FLoading || !FWeb || !FWeb->phone) return;
+  FWeb->phone->default_crt = !chbCNValidation->isChecked();
+  try {
+    const TransactionDescription t = StartTransaction();
+    std::unique_ptr<KDB_Settings::TWebSettings> w(SettingsModule().Clone_web());
+    w->Assign(*FWeb);
+    SettingsModule().QueueForUpdate(t, {w.get()});
+    CommitTransaction();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+bool TfrmCertManagement::event(QEvent* e) {
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return TVelmDialog::event(e);
+  if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_ADMIN_RELOGIN) UpdateActions();
+  return true;
+}
+
+void RegisterCertManagement() {
+  TWindowRegistry::Register(QStringLiteral("TfrmCertManagement"), [](QWidget* owner) -> QWidget* { return new TfrmCertManagement(owner); });
+}

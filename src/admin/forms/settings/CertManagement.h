@@ -1,0 +1,128 @@
+// "Security Certificate Management": the system's security key, its certificate (self-signed or
+// from a certificate request), the certificate chain, the trusted certificates and the HTTPS
+// provisioning option. The system does the cryptography; the window sends texts and shows answers.
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+namespace KDB_Settings {
+class TWebSettings;
+}
+
+// Decodes the system's escaped texts: line feeds become CR LF, "\XX" hex bytes in a row are one
+// UTF-8 sequence, "\\" is one backslash.
+QString DecodeCertEscapes(const QString& text);
+
+struct TCertCustomerInfo {
+  QString CountryCode, StateProvince, Locality, Organization, OrganizationUnit;
+  QStringList Hosts;  // the host address first, then the alternative addresses
+  int Days = 365;
+};
+
+struct TTrustedData {
+  int Idx = 0;
+  QString Name, Body, Info;
+  bool CanRemove = false;
+};
+
+enum TCertDialogType { cdtGenerate = 0, cdtRequest = 1 };
+
+class TfrmCertManagement;
+
+class TdlgCertCustomerInfo : public TVelmDialog {
+  Q_OBJECT
+public:
+  TdlgCertCustomerInfo(TCertDialogType type, TfrmCertManagement* owner);
+  QComboBox *cbCountryCode, *cbStates, *cbHostAddress;
+  QLineEdit *edState, *edLocality, *edOrganization, *edOrganizationUnit;
+  QSpinBox* seDays;
+  QListWidget* lbAltHosts;
+  QPushButton *btnAdd, *btnDelete, *btnAction, *btnClose;
+
+  void LoadFrom(const TCertCustomerInfo& info);
+  TCertCustomerInfo Info() const;
+  // The action button: generate the certificate or fetch and save the request; false when it
+  // stopped (a question answered No, a failure).
+  bool ActionClick();
+
+private:
+  void UpdateControls();
+  void CountryChange();
+  TCertDialogType FType;
+  TfrmCertManagement* FOwner;
+  bool FDone = false;
+};
+
+class TfrmCertManagement : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TfrmCertManagement(QWidget* parent = nullptr);
+  ~TfrmCertManagement() override;
+
+  QTabWidget* pcCertificates;
+  QWidget *tsCertificate, *tsChain, *tsTrusted, *tsHTTPS;
+  QPlainTextEdit *mmCertificate, *mmChain;
+  QListWidget* lvTrusted;
+  QCheckBox* chbCNValidation;
+  QLabel *lblKeyStatus, *lblCNWarning;
+  QToolButton *btnGenerate, *btnUpload, *btnDownload, *btnRemove;
+  QPushButton* btnClose;
+  QAction *aGenerateKey, *aGenerateRequest, *aGenerateCertificate, *aUploadKey, *aUploadCertificate, *aUploadChain,
+      *aDownloadCertificate, *aDownloadChain, *aRemoveKey, *aRemoveCertificate, *aRemoveChain, *aAddTrusted, *aShowTrusted,
+      *aRemoveTrusted;
+
+  // Chooses a file: (save, filter, proposed name) -> path, empty when cancelled. A file dialog
+  // unless replaced (tests).
+  std::function<QString(bool save, const QString& filter, const QString& proposed)> ChooseFile;
+
+  void ShowHTTPSSettings();
+  void LoadData();
+  void UpdateActions();
+  bool KeyExists() const { return FKeyExists; }
+  const QStringList& KnownHosts() const { return FKnownHosts; }
+  TCertCustomerInfo& CustomerInfo() { return FCustomer; }
+  const TTrustedData* SelectedTrusted() const;
+  QString TrustedInfoShown() const { return FTrustedInfo; }
+
+  void GenerateKey();
+  void UploadKey();
+  void RemoveKey();
+  void Upload(int what);  // 0 certificate, 1 chain, 2 trusted
+  void Download(bool chain);
+  void RemoveCertificate(bool chain);
+  void RunCustomerDialog(TCertDialogType type);
+  void ShowTrusted();
+  void RemoveTrusted();
+  void CNValidationClick();
+
+protected:
+  bool event(QEvent* e) override;
+
+private:
+  void FillDefaultCustomerInfo();
+  bool HasCertificate() const;
+  bool HasChain() const;
+  bool FKeyExists = false;
+  bool FLoading = false;
+  QString FCertBody, FChainBody, FTrustedInfo;
+  QStringList FKnownHosts;
+  TCertCustomerInfo FCustomer;
+  std::vector<TTrustedData> FTrusted;
+  std::unique_ptr<KDB_Settings::TWebSettings> FWeb;
+};

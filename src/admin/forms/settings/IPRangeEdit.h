@@ -1,0 +1,49 @@
+// "Edit IP Range": one address range or subnet of a location, refused when invalid or when it
+// shares an address with another range of the same location.
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include <QString>
+
+#include <vector>
+
+class QRadioButton;
+class QPushButton;
+namespace VelmGrid {
+class TCustomVelmIPAddress;
+class TCustomVelmIPMask;
+}  // namespace VelmGrid
+
+// A range (NML -1: First..Last) or a subnet (First with prefix length NML, Last its last address).
+struct TIPRangeValue {
+  quint32 First = 0;
+  quint32 Last = 0;
+  int NML = -1;
+  bool IsValid() const;
+  QString AsString() const;
+};
+bool IPRangesOverlap(const TIPRangeValue& a, const TIPRangeValue& b);
+// "Invalid %s" or "Duplicate or overlapped %s" ("IP Range" or "Subnet"); empty when accepted.
+QString CheckIPRangeEdit(const TIPRangeValue& range, const std::vector<TIPRangeValue>& others);
+
+class TdlgIPRangeEdit : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgIPRangeEdit(QWidget* parent = nullptr);
+  QRadioButton *rbIPRange, *rbSubnet;
+  VelmGrid::TCustomVelmIPAddress *ipaRangeFirst, *ipaRangeLast, *ipaSubnetIP;
+  VelmGrid::TCustomVelmIPMask* ipmaSubnet;
+  QPushButton *btnOk, *btnCancel;
+
+  // The other ranges of the location (an edited range leaves itself out).
+  std::vector<TIPRangeValue> Others;
+  void SetNew(bool isNew);
+  void SetRange(const TIPRangeValue& range);
+  TIPRangeValue Range() const;
+  // The checks; a refusal is shown and keeps the dialog open.
+  bool Accept();
+
+private:
+  void UpdateControls();
+};

@@ -1,0 +1,848 @@
+#include "Locations.h"
+
+#include "IPRangeEdit.h"
+#include "MinorClasses.h"
+#include "TimeZoneDialog.h"
+
+#include "forms/callrules/RouteList.h"
+#include "common/IPDomainUtils.h"
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/Limits.h"
+#include "core/MessageDlg.h"
+#include "core/ResidentDevices.h"
+#include "core/SystemServices.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "grid/SmallDialogs.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridMediator.h"
+#include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "qtvcl/StringList.h"
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+using KDB_CallRouting::CallRoutingModule;
+using KDB_CallRouting::GlobalDialPlan;
+using KDB_CallRouting::GlobalLocations;
+using KDB_CallRouting::GlobalLocCodecs;
+using KDB_CallRouting::TDialPlan;
+using KDB_CallRouting::TEmergencyPhone;
+using KDB_CallRouting::TEmergencyRoute;
+using KDB_CallRouting::TIPRange;
+using KDB_CallRouting::TIPRange_Base;
+using KDB_CallRouting::TLocation;
+using KDB_CallRouting::TLocationCodecs;
+using KDB_CallRouting::TLocations;
+using KDB_CallRouting::TRoute;
+using KDB_CallRouting::TRouteType;
+using VelmGrid::TEditType;
+using VelmGrid::TRowData;
+using VelmGrid::TVedavoGrid;
+
+namespace {
+
+constexpr int kRightLocations = 38;  // artLocations
+
+// The locations in grid order: the default location first, the others in list order.
+std::vector<TLocation*> LocOrdered(const TLocations& l) {
+  std::vector<TLocation*> rows;
+  TLocation* d = l.DefaultLocation();
+  if (d) rows.push_back(d);
+  for (int i = 0; i < l.Locations()->Count(); ++i)
+    if (l.Locations()->GetItem(i) != d) rows.push_back(l.Locations()->GetItem(i));
+  return rows;
+}
+
+QString LocFilter(const QString& text, const QString& allowed, int max) {
+  QString out;
+  for (QChar c : text)
+    if (c.isLetterOrNumber() ? c.unicode() < 128 : allowed.contains(c)) out += c;
+  return out.left(max);
+}
+
+bool SameIDs(const DB_ID& a, const DB_ID& b) { return a.dbID == b.dbID && a.boxID == b.boxID; }
+
+TIPRangeValue LocRangeValue(const TIPRange& r) { return {quint32(r.first), quint32(r.last), r.nml}; }
+
+void LocConfigureColumns(TVedavoGrid* g, std::initializer_list<std::tuple<int, const char*, int>> columns) {
+  g->SetColumnsCount(int(columns.size()));
+  for (int i = 0; i < int(columns.size()); ++i) g->Columns()->AllItems(i)->SetTag(100 + i);
+  int i = 0;
+  for (const auto& [tag, caption, width] : columns) {
+    VelmGrid::TVedavoGridColumn* c = g->Columns()->AllItems(i++);
+    c->SetTag(tag);
+    c->SetHeaderCaption(QLatin1String(caption));
+    c->SetWidth(width);
+  }
+}
+
+}  // namespace
+
+// ---- the mediators ---------------------------------------------------------------------------------
+
+class TLocationsMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  enum : int { colName = 0, colTimeZone = 1, colANI = 2, colPark = 3 };
+  explicit TLocationsMediator(TfrmLocations* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->HasEdited() ? int(LocOrdered(F->Edited()).size()) : 0; }
+  void GetRootChild(TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = LocOrdered(F->Edited()).at(std::size_t(childIndex));
+  }
+  QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    auto* l = static_cast<TLocation*>(row);
+    switch (colTag) {
+      case colName: return l->name;
+      case colTimeZone: return l->timezone;
+      case colANI: return l->ANI;
+      case colPark: return l->free_range_park_auto_mask;
+      default: return QString();
+    }
+  }
+  void SetCellValue(TVedavoGrid*, int colTag, TRowData row, const QVariant& value) override {
+    auto* l = static_cast<TLocation*>(row);
+    const QString text = value.toString();
+    switch (colTag) {
+      case colName: l->name = LocFilter(text, QStringLiteral("!'()*-._~"), 32).trimmed(); break;
+      case colANI: l->ANI = text.trimmed().left(31); break;
+      case colPark: {
+        QString p = text.trimmed().left(30);
+        p.replace(QLatin1Char('n'), QLatin1Char('N')).replace(QLatin1Char('x'), QLatin1Char('X'));
+        QString kept;
+        for (QChar c : p)
+          if (c.isDigit() || QStringLiteral("#*+,-@NX[]").contains(c)) kept += c;
+        l->free_range_park_auto_mask = kept;
+        break;
+      }
+      default: return;
+    }
+    F->CheckAllErrors();
+    F->RefreshRight();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData row, VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
+    auto* l = static_cast<TLocation*>(row);
+    if (l->is_default) font.Font.setBold(true);
+    if (l->HasErrors()) {
+      font.Font.setBold(true);
+      font.Color = 0xFF0000FF;
+    }
+  }
+  void SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEditType& editType) override {
+    editType = !F->CanEdit() ? TEditType::etNone : colTag == colTimeZone ? TEditType::etDialog : TEditType::etDefaultEdit;
+  }
+  void DoEditing(TVedavoGrid*, int colTag, TRowData) override {
+    if (colTag == colTimeZone) F->EditTimeZone();
+  }
+
+private:
+  TfrmLocations* F;
+};
+
+class TLocIPRangesMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TLocIPRangesMediator(TfrmLocations* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override {
+    TLocation* l = F->CurrentLocation();
+    return l ? l->ip_ranges()->Count() : 0;
+  }
+  void GetRootChild(TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = F->CurrentLocation()->ip_ranges()->GetItem(childIndex);
+  }
+  QVariant GetCellValue(TVedavoGrid*, int, TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    return static_cast<TIPRange*>(row)->AsString();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData row, VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
+    if (!static_cast<TIPRange*>(row)->IsValid()) {
+      font.Font.setBold(true);
+      font.Color = 0xFF0000FF;
+    }
+  }
+  void SetCellEditType(TVedavoGrid*, int, TRowData, TEditType& editType) override {
+    editType = F->CanEdit() ? TEditType::etDialog : TEditType::etNone;
+  }
+  void DoEditing(TVedavoGrid*, int, TRowData) override { F->EditIPRange(); }
+
+private:
+  TfrmLocations* F;
+};
+
+class TEmergRoutingMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  enum : int { colGlyph = 0, colDialed = 1, colRoute = 2, colTransmitted = 3 };
+  explicit TEmergRoutingMediator(TfrmLocations* form) : F(form) {}
+  TRouteList Routes;
+  QComboBox* RouteCombo = nullptr;
+
+  static TEmergencyPhone* Phone(TRowData row) { return dynamic_cast<TEmergencyPhone*>(static_cast<TKDBObject*>(row)); }
+  static TEmergencyRoute* RouteOf(TRowData row) {
+    if (TEmergencyPhone* p = Phone(row)) return p->routes()->Count() ? p->routes()->GetItem(0) : nullptr;
+    return dynamic_cast<TEmergencyRoute*>(static_cast<TKDBObject*>(row));
+  }
+  int GetRootChildrenCount(TVedavoGrid*) override {
+    TLocation* l = F->CurrentLocation();
+    return l ? l->emergency_phones()->Count() : 0;
+  }
+  void GetRootChild(TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
+    TEmergencyPhone* p = F->CurrentLocation()->emergency_phones()->GetItem(childIndex);
+    info.Data = static_cast<TKDBObject*>(p);
+    info.HasChildren = p->routes()->Count() > 1 ? VelmGrid::THasChildren::chYes : VelmGrid::THasChildren::chNo;
+    info.Expanded = true;
+  }
+  int GetNodeChildrenCount(TVedavoGrid*, TRowData node) override {
+    TEmergencyPhone* p = Phone(node);
+    return p ? std::max(0, p->routes()->Count() - 1) : 0;
+  }
+  void GetNodeChild(TVedavoGrid*, TRowData node, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = static_cast<TKDBObject*>(Phone(node)->routes()->GetItem(childIndex + 1));
+    info.Indent = 1;
+  }
+  QVariant GetCellValue(TVedavoGrid*, int colTag, TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    TEmergencyPhone* p = Phone(row);
+    TEmergencyRoute* r = RouteOf(row);
+    switch (colTag) {
+      case colGlyph: return (p ? p->HasErrors() || (r && r->HasErrors()) : r && r->HasErrors()) ? QStringLiteral("!") : QString();
+      case colDialed: return p ? p->dialed_phone : QString();
+      case colRoute: return r && r->route() ? TRouteList::GetRouteAsText(*r->route(), false, false) : QString();
+      case colTransmitted: return r ? r->real_phone : QString();
+      default: return QString();
+    }
+  }
+  void SetCellValue(TVedavoGrid*, int colTag, TRowData row, const QVariant& value) override {
+    TEmergencyPhone* p = Phone(row);
+    TEmergencyRoute* r = RouteOf(row);
+    const QString text = value.toString();
+    if (colTag == colDialed && p) {
+      p->dialed_phone = text.trimmed().left(64);
+    } else if (colTag == colTransmitted && r) {
+      r->real_phone = text.trimmed().left(64);
+    } else if (colTag == colRoute && r && r->route()) {
+      if (Routes.Count() == 0) Routes.FillEmergencyRoutes();
+      const TRoute* chosen = Routes.RouteOfText(text);
+      if (!chosen) return;
+      r->route()->Assign(*chosen);
+    } else {
+      return;
+    }
+    F->CheckAllErrors();
+    F->UpdateActions();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int colTag, TRowData row, VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
+    if (colTag == colDialed && !Phone(row)) brush.Color = 0xFFC0C0C0;
+    TEmergencyRoute* r = RouteOf(row);
+    if ((Phone(row) && Phone(row)->HasErrors()) || (r && r->HasErrors())) {
+      font.Font.setBold(true);
+      font.Color = 0xFF0000FF;
+    }
+  }
+  void SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) override {
+    editType = TEditType::etNone;
+    if (!F->CanEdit()) return;
+    if (colTag == colDialed && Phone(row)) editType = TEditType::etDefaultEdit;
+    if (colTag == colTransmitted) editType = TEditType::etDefaultEdit;
+    if (colTag == colRoute) editType = TEditType::etComboBox;
+  }
+  void SetCellEditControl(TVedavoGrid*, int colTag, TRowData, TEditType, QWidget*& editControl) override {
+    if (colTag != colRoute || !RouteCombo) return;
+    // The choices are read again each time the list opens.
+    Routes.FillEmergencyRoutes();
+    RouteCombo->clear();
+    RouteCombo->addItems(Routes.Texts());
+    editControl = RouteCombo;
+  }
+
+private:
+  TfrmLocations* F;
+};
+
+// ---- the window ------------------------------------------------------------------------------------
+
+TfrmLocations::TfrmLocations(QWidget* parent)
+    : QWidget(parent),
+      FTimeZones(std::make_unique<TVelmTimeZoneList>()),
+      FCountries(std::make_unique<TVelmCountryList>()),
+      FLocMediator(std::make_unique<TLocationsMediator>(this)),
+      FRangeMediator(std::make_unique<TLocIPRangesMediator>(this)),
+      FEmergMediator(std::make_unique<TEmergRoutingMediator>(this)) {
+  setObjectName(QStringLiteral("frmLocations"));
+  auto* v = new QVBoxLayout(this);
+  auto* split = new QSplitter(this);
+  pvgLocations = new TVedavoGrid(split);
+  pvgLocations->setObjectName(QStringLiteral("pvgLocations"));
+  LocConfigureColumns(pvgLocations, {{TLocationsMediator::colName, "Location Name", 140},
+                                     {TLocationsMediator::colTimeZone, "Time Zone", 150},
+                                     {TLocationsMediator::colANI, "Caller ID", 100},
+                                     {TLocationsMediator::colPark, "Park ID Pattern", 100}});
+  auto* right = new QSplitter(Qt::Vertical, split);
+  auto* emerg = new QWidget(right);
+  auto* ev = new QVBoxLayout(emerg);
+  ev->setContentsMargins(0, 0, 0, 0);
+  ev->addWidget(new QLabel(QStringLiteral("Emergency Routing"), emerg));
+  pvgEmergency = new TVedavoGrid(emerg);
+  pvgEmergency->setObjectName(QStringLiteral("pvgEmergency"));
+  LocConfigureColumns(pvgEmergency, {{TEmergRoutingMediator::colGlyph, "", 20},
+                                     {TEmergRoutingMediator::colDialed, "Number Dialed", 110},
+                                     {TEmergRoutingMediator::colRoute, "Route", 160},
+                                     {TEmergRoutingMediator::colTransmitted, "Number Transmitted", 130}});
+  ev->addWidget(pvgEmergency, 1);
+  lbErrors = new QListWidget(emerg);
+  lbErrors->setObjectName(QStringLiteral("lbErrors"));
+  lbErrors->setMaximumHeight(70);
+  lbErrors->hide();
+  ev->addWidget(lbErrors);
+  auto* ranges = new QWidget(right);
+  auto* rv = new QVBoxLayout(ranges);
+  rv->setContentsMargins(0, 0, 0, 0);
+  rv->addWidget(new QLabel(QStringLiteral("IP Ranges for Location"), ranges));
+  sgIPRanges = new TVedavoGrid(ranges);
+  sgIPRanges->setObjectName(QStringLiteral("sgIPRanges"));
+  LocConfigureColumns(sgIPRanges, {{0, " IP Range", 260}});
+  rv->addWidget(sgIPRanges, 1);
+  right->setStretchFactor(0, 3);
+  right->setStretchFactor(1, 2);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 1);
+  v->addWidget(split, 1);
+  auto* b = new QHBoxLayout;
+  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnCloseCancel = new QPushButton(QStringLiteral("Close"), this);
+  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  b->addStretch(1);
+  b->addWidget(btnApply);
+  b->addWidget(btnCloseCancel);
+  b->addWidget(btnHelp);
+  v->addLayout(b);
+
+  auto action = [this](QWidget* grid, const char* name, const char* text, QKeySequence key) {
+    auto* a = new QAction(QLatin1String(text), this);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetShortcut);
+    grid->addAction(a);
+    return a;
+  };
+  aNewLocation = action(pvgLocations, "aNewLocation", "New      Ins", QKeySequence(Qt::Key_Insert));
+  aDeleteLocation = action(pvgLocations, "aDeleteLocation", "Delete   Del", QKeySequence(Qt::Key_Delete));
+  aNewIPRange = action(sgIPRanges, "aNewIPRange", "New      Ins", QKeySequence(Qt::Key_Insert));
+  aEditIPRange = action(sgIPRanges, "aEditIPRange", "Edit       Enter", QKeySequence(Qt::Key_Return));
+  aDeleteIPRange = action(sgIPRanges, "aDeleteIPRange", "Delete   Del", QKeySequence(Qt::Key_Delete));
+  aNewPhone = action(pvgEmergency, "aNewPhone", "New Phone", QKeySequence(Qt::Key_Insert));
+  aDeletePhone = action(pvgEmergency, "aDeletePhone", "Delete Phone", QKeySequence(Qt::Key_Delete));
+  aNewRoute = action(pvgEmergency, "aNewRoute", "New Route", QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  aDeleteRoute = action(pvgEmergency, "aDeleteRoute", "Delete Route", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  for (QWidget* g : std::initializer_list<QWidget*>{pvgLocations, sgIPRanges, pvgEmergency}) g->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(aNewLocation, &QAction::triggered, this, &TfrmLocations::NewLocation);
+  connect(aDeleteLocation, &QAction::triggered, this, &TfrmLocations::DeleteLocation);
+  connect(aNewIPRange, &QAction::triggered, this, &TfrmLocations::NewIPRange);
+  connect(aEditIPRange, &QAction::triggered, this, &TfrmLocations::EditIPRange);
+  connect(aDeleteIPRange, &QAction::triggered, this, &TfrmLocations::DeleteIPRange);
+  connect(aNewPhone, &QAction::triggered, this, &TfrmLocations::NewPhone);
+  connect(aDeletePhone, &QAction::triggered, this, &TfrmLocations::DeletePhone);
+  connect(aNewRoute, &QAction::triggered, this, &TfrmLocations::NewRoute);
+  connect(aDeleteRoute, &QAction::triggered, this, &TfrmLocations::DeleteRoute);
+  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btnCloseCancel, &QPushButton::clicked, this, &TfrmLocations::CloseCancelClick);
+  FEmergMediator->RouteCombo = new QComboBox(pvgEmergency);
+  FEmergMediator->RouteCombo->hide();
+  pvgLocations->OnCurrentCellChanged = [this](TVedavoGrid*) { RefreshRight(); };
+  sgIPRanges->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
+  pvgEmergency->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
+
+  FCanEdit = HasEditRight(kRightLocations);
+  setWindowTitle(GetFormCaption(QStringLiteral("Locations"), FCanEdit));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(900, 520);
+  ReadFormPlacement(this, false);
+  pvgLocations->SetMediator(FLocMediator.get());
+  sgIPRanges->SetMediator(FRangeMediator.get());
+  pvgEmergency->SetMediator(FEmergMediator.get());
+  Load();
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TfrmLocations::~TfrmLocations() {
+  pvgLocations->SetMediator(nullptr);
+  sgIPRanges->SetMediator(nullptr);
+  pvgEmergency->SetMediator(nullptr);
+}
+
+TLocation* TfrmLocations::CurrentLocation() const {
+  if (!EditedLocations) return nullptr;
+  const std::vector<TLocation*> rows = LocOrdered(*EditedLocations);
+  const int row = pvgLocations->DataRow();
+  return row >= 0 && row < int(rows.size()) ? rows[std::size_t(row)] : nullptr;
+}
+
+void TfrmLocations::EnsureDefault() {
+  if (EditedLocations->DefaultLocation()) return;
+  if (EditedLocations->Locations()->Count() == 0) {
+    TLocation* l = EditedLocations->AddLocation(QStringLiteral("<Default Location>"), QStringLiteral("America/Los_Angeles"));
+    if (l) l->is_default = true;
+  } else {
+    EditedLocations->Locations()->GetItem(0)->is_default = true;
+  }
+}
+
+void TfrmLocations::Load() {
+  try {
+    FTimeZones->Velm_GetTimeZones();
+    FCountries->Velm_GetCountryList();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  Reload(false);
+}
+
+void TfrmLocations::Reload(bool keepSelection) {
+  const int id = keepSelection && CurrentLocation() ? CurrentLocation()->location_id : -1;
+  pvgLocations->HideEditor();
+  EditedLocations.reset(CallRoutingModule().Clone_locations());
+  EnsureDefault();
+  NeedToRebootFlag = false;
+  CheckAllErrors();
+  pvgLocations->UpdateRowCount();
+  int row = 0;
+  const std::vector<TLocation*> rows = LocOrdered(*EditedLocations);
+  for (int i = 0; i < int(rows.size()); ++i)
+    if (rows[std::size_t(i)]->location_id == id) row = i;
+  if (!rows.empty()) pvgLocations->SetDataRow(row);
+  RefreshRight();
+}
+
+bool TfrmLocations::Modified() const {
+  const TLocations* stored = GlobalLocations();
+  return EditedLocations && (!stored || !stored->Equals(*EditedLocations));
+}
+
+void TfrmLocations::CheckAllErrors() {
+  if (EditedLocations) EditedLocations->CheckErrors(nullptr);
+  pvgLocations->viewport()->update();
+}
+
+void TfrmLocations::RefreshRight() {
+  sgIPRanges->UpdateRowCount();
+  pvgEmergency->UpdateRowCount();
+  sgIPRanges->viewport()->update();
+  pvgEmergency->viewport()->update();
+  lbErrors->clear();
+  if (TLocation* l = CurrentLocation()) {
+    qtvcl::StringList errors;
+    l->GetErrorsIf(errors, [](const TUserInputError*) { return true; });
+    lbErrors->addItems(errors.Texts());
+  }
+  lbErrors->setVisible(lbErrors->count() > 0);
+  UpdateActions();
+}
+
+void TfrmLocations::UpdateActions() {
+  TLocation* l = CurrentLocation();
+  const bool edit = FCanEdit;
+  aNewLocation->setEnabled(edit);
+  aDeleteLocation->setEnabled(edit && l && !l->is_default);
+  aNewIPRange->setEnabled(edit && l);
+  const int range = sgIPRanges->DataRow();
+  const bool onRange = l && range >= 0 && range < l->ip_ranges()->Count();
+  aEditIPRange->setEnabled(edit && onRange);
+  aDeleteIPRange->setEnabled(edit && onRange);
+  TRowData row = l && pvgEmergency->DataRowCount() > 0 && pvgEmergency->DataRow() >= 0 ? pvgEmergency->CurrentRowData() : nullptr;
+  aNewPhone->setEnabled(edit && l);
+  aDeletePhone->setEnabled(edit && row && TEmergRoutingMediator::Phone(row));
+  aNewRoute->setEnabled(edit && row);
+  aDeleteRoute->setEnabled(edit && row && !TEmergRoutingMediator::Phone(row));
+  const bool modified = Modified();
+  btnApply->setEnabled(modified && edit && EditedLocations && !EditedLocations->HasErrors());
+  btnCloseCancel->setText(modified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+bool TfrmLocations::EditTimeZoneForLocation(QWidget* caller, TLocation* location, TVelmTimeZone* current,
+                                            TVelmTimeZoneList* zones, TVelmCountryList* countries) {
+  if (!location) return false;
+  TdlgTimeZones d(caller);
+  d.InitDialog(countries, zones, current);
+  if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || !d.SelectedZone()) return false;
+  location->timezone = d.SelectedZone()->ZoneID();
+  if (auto* f = qobject_cast<TfrmLocations*>(caller)) f->SetNeedToReboot();
+  return true;
+}
+
+void TfrmLocations::EditTimeZone() {
+  TLocation* l = CurrentLocation();
+  if (!l || !FCanEdit) return;
+  if (EditTimeZoneForLocation(this, l, FTimeZones->TimeZonesById(l->timezone), FTimeZones.get(), FCountries.get())) {
+    CheckAllErrors();
+    RefreshRight();
+  }
+}
+
+void TfrmLocations::NewLocation() {
+  if (!FCanEdit) return;
+  QString msg;
+  if (!TLimitChecker::GetInstance().CheckLocationLimit(pvgLocations->DataRowCount() + 1, &msg, ctApplySettings)) {
+    ShowWarningDlg(QStringLiteral("The current number of locations reaches the hardware capacities of your system.\r\n"
+                                  "To add new location you have to make this system a part of a cluster."));
+    return;
+  }
+  // The park pattern follows the last stored location's, its leading digit one up.
+  QString park;
+  if (const TLocations* stored = GlobalLocations(); stored && stored->Locations()->Count() > 0) {
+    park = stored->Locations()->GetItem(stored->Locations()->Count() - 1)->free_range_park_auto_mask;
+    if (!park.isEmpty() && park[0].isDigit()) park[0] = QChar('0' + (park[0].digitValue() + 1) % 10);
+  }
+  try {
+    TLocation* d = EditedLocations->DefaultLocation();
+    TLocation* l = EditedLocations->AddLocation2(QStringLiteral("NewLocation"), d ? d->timezone : QString(), park);
+    if (!l) return;
+  } catch (const std::exception& e) {
+    ShowErrorDlg(QString::fromStdString(e.what()));
+    return;
+  }
+  CheckAllErrors();
+  pvgLocations->UpdateRowCount();
+  pvgLocations->SetDataRow(pvgLocations->DataRowCount() - 1);
+  RefreshRight();
+}
+
+void TfrmLocations::DeleteLocation() {
+  TLocation* l = CurrentLocation();
+  if (!l || l->is_default || !FCanEdit) return;
+  const DB_ID id = l->LocationID();
+  if (KDB_VelmSlaves::TVelmMaster* m = KDB_VelmSlaves::GlobalVelmMaster(); m && m->IsLocationInUse(l->location_id) > 0) {
+    ShowWarningDlg(QStringLiteral("Location cannot be deleted because it is used by VelmWren %1 systems!").arg(m->IsLocationInUse(l->location_id)));
+    return;
+  }
+  bool source = false;
+  if (const TDialPlan* p = GlobalDialPlan())
+    for (int i = 0; i < p->Plans()->Count(); ++i) {
+      const TRoute* r = p->Plans()->GetItem(i)->Source();
+      source |= r && r->Get_type() == TRouteType::rtLocation && r->Getlocation_id().dbID == l->location_id;
+    }
+  if (source) {
+    ShowWarningDlg(QStringLiteral("Location cannot be deleted because it is used as a source for Dial Plan"));
+    return;
+  }
+  int phones = 0;
+  if (TResidentDeviceList* devices = CentralLists().ResidentDevices)
+    for (int i = 0; i < devices->Count(); ++i)
+      if (SameIDs(devices->Devices(i)->LocationId(), id)) ++phones;
+  if (phones == 1) {
+    ShowWarningDlg(QStringLiteral("Location can not be deleted because 1 phone has this location"));
+    return;
+  }
+  if (phones > 1) {
+    ShowWarningDlg(QStringLiteral("Location can not be deleted because %1 phones have this location").arg(phones));
+    return;
+  }
+  if (const TLocationCodecs* c = GlobalLocCodecs(); c && c->GetCodecWithLocationID(l->location_id)) {
+    ShowWarningDlg(QStringLiteral("Location can not be deleted because it is used in Codecs Exceptions list."));
+    return;
+  }
+  try {
+    const int count = CountDevicesAtLocation(id);
+    if (count > 0 &&
+        ShowQuestionDlg(QStringLiteral("There are %1 phones which have location %2 selected.\r\nIf you delete location %2 the "
+                                       "Velm will treat emergency calls from these phones as calls from the default location."
+                                       "\r\n\r\nDo you still wish to delete this location?")
+                            .arg(count)
+                            .arg(l->name)) != mrYes)
+      return;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  const int row = pvgLocations->DataRow();
+  EditedLocations->DeleteLocation(l);
+  CheckAllErrors();
+  pvgLocations->UpdateRowCount();
+  pvgLocations->SetDataRow(std::min(row, pvgLocations->DataRowCount() - 1));
+  RefreshRight();
+}
+
+void TfrmLocations::NewIPRange() {
+  TLocation* l = CurrentLocation();
+  if (!l || !FCanEdit) return;
+  TdlgIPRangeEdit d(this);
+  d.SetNew(true);
+  for (int i = 0; i < l->ip_ranges()->Count(); ++i) d.Others.push_back(LocRangeValue(*l->ip_ranges()->GetItem(i)));
+  if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
+  const TIPRangeValue v = d.Range();
+  try {
+    auto* r = static_cast<TIPRange*>(TIPRange_Base::CreateInstance(l));
+    r->first = std::int32_t(v.First);
+    r->last = std::int32_t(v.Last);
+    r->nml = v.NML;
+    if (l->ip_ranges()->Add(r) < 0) delete r;
+  } catch (const std::exception& e) {
+    ShowErrorDlg(QString::fromStdString(e.what()));
+    return;
+  }
+  CheckAllErrors();
+  RefreshRight();
+  sgIPRanges->SetDataRow(sgIPRanges->DataRowCount() - 1);
+  UpdateActions();
+}
+
+void TfrmLocations::EditIPRange() {
+  TLocation* l = CurrentLocation();
+  const int row = sgIPRanges->DataRow();
+  if (!l || !FCanEdit || row < 0 || row >= l->ip_ranges()->Count()) return;
+  TIPRange* r = l->ip_ranges()->GetItem(row);
+  TdlgIPRangeEdit d(this);
+  d.SetRange(LocRangeValue(*r));
+  for (int i = 0; i < l->ip_ranges()->Count(); ++i)
+    if (i != row) d.Others.push_back(LocRangeValue(*l->ip_ranges()->GetItem(i)));
+  if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
+  const TIPRangeValue v = d.Range();
+  r->first = std::int32_t(v.First);
+  r->last = std::int32_t(v.Last);
+  r->nml = v.NML;
+  CheckAllErrors();
+  RefreshRight();
+}
+
+void TfrmLocations::DeleteIPRange() {
+  TLocation* l = CurrentLocation();
+  const int row = sgIPRanges->DataRow();
+  if (!l || !FCanEdit || row < 0 || row >= l->ip_ranges()->Count()) return;
+  l->ip_ranges()->Delete(row);
+  CheckAllErrors();
+  RefreshRight();
+}
+
+void TfrmLocations::NewPhone() {
+  TLocation* l = CurrentLocation();
+  if (!l || !FCanEdit) return;
+  try {
+    TEmergencyPhone* p = l->AddEmergencyPhone();
+    if (!p) return;
+    p->AddEmergencyRoute();
+  } catch (const std::exception& e) {
+    ShowErrorDlg(QString::fromStdString(e.what()));
+    return;
+  }
+  CheckAllErrors();
+  RefreshRight();
+  pvgEmergency->SetDataRow(pvgEmergency->DataRowCount() - 1);
+  UpdateActions();
+}
+
+void TfrmLocations::DeletePhone() {
+  TLocation* l = CurrentLocation();
+  TRowData current = pvgEmergency->DataRowCount() > 0 ? pvgEmergency->CurrentRowData() : nullptr;
+  TEmergencyPhone* p = l && current ? TEmergRoutingMediator::Phone(current) : nullptr;
+  if (!p || !FCanEdit) return;
+  const int index = l->emergency_phones()->IndexOf(p);
+  if (index >= 0) l->emergency_phones()->Delete(index);
+  CheckAllErrors();
+  RefreshRight();
+}
+
+void TfrmLocations::NewRoute() {
+  TRowData current = pvgEmergency->DataRowCount() > 0 ? pvgEmergency->CurrentRowData() : nullptr;
+  if (!current || !FCanEdit) return;
+  TEmergencyPhone* p = TEmergRoutingMediator::Phone(current);
+  if (!p) {
+    auto* r = TEmergRoutingMediator::RouteOf(current);
+    p = r ? dynamic_cast<TEmergencyPhone*>(r->KDBParent()) : nullptr;
+  }
+  if (!p) return;
+  try {
+    p->AddEmergencyRoute();
+  } catch (const std::exception& e) {
+    ShowErrorDlg(QString::fromStdString(e.what()));
+    return;
+  }
+  CheckAllErrors();
+  RefreshRight();
+}
+
+void TfrmLocations::DeleteRoute() {
+  TRowData current = pvgEmergency->DataRowCount() > 0 ? pvgEmergency->CurrentRowData() : nullptr;
+  if (!current || !FCanEdit || TEmergRoutingMediator::Phone(current)) return;
+  auto* r = TEmergRoutingMediator::RouteOf(current);
+  auto* p = r ? dynamic_cast<TEmergencyPhone*>(r->KDBParent()) : nullptr;
+  if (!p) return;
+  const int index = p->routes()->IndexOf(r);
+  if (index > 0) p->routes()->Delete(index);
+  CheckAllErrors();
+  RefreshRight();
+}
+
+bool TfrmLocations::Apply() {
+  pvgLocations->HideEditor();
+  CheckAllErrors();
+  UpdateActions();
+  if (!btnApply->isEnabled()) {
+    ShowWarningDlg(QStringLiteral("Please fix all errors in locations list before applying changes."));
+    return false;
+  }
+  QStringList internalOnly;
+  for (TLocation* l : LocOrdered(*EditedLocations)) {
+    bool all = l->emergency_phones()->Count() > 0;
+    for (int i = 0; i < l->emergency_phones()->Count(); ++i) {
+      TEmergencyPhone* p = l->emergency_phones()->GetItem(i);
+      if (p->routes()->Count() == 0 || p->routes()->GetItem(0)->route()->Get_type() != TRouteType::rtInternal) all = false;
+    }
+    if (all) internalOnly << QStringLiteral("\n\r\t") + l->name;
+  }
+  if (!internalOnly.isEmpty())
+    ShowWarningDlg(QStringLiteral("No external route defined for emergency calls for location(s):\n\r") + internalOnly.join(QLatin1Char(',')));
+  bool restart = false;
+  if (NeedToRebootFlag) {
+    bool discarded = false;
+    restart = VelmGrid::IsRebootConfirmed(QStringLiteral("Locations"), QString(), [this, &discarded] {
+      discarded = true;
+      Reload(false);
+    });
+    if (!restart) return false;
+  }
+  bool saved = false;
+  try {
+    const TransactionDescription t = StartTransaction();
+    CallRoutingModule().QueueForUpdate(t, {EditedLocations.get()});
+    CommitTransaction();
+    saved = true;
+    Reload(true);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  UpdateActions();
+  if (saved && restart) ImediateRestartIgnoreEverything(-1);
+  return saved;
+}
+
+void TfrmLocations::CloseCancelClick() {
+  if (!Modified()) {
+    close();
+    return;
+  }
+  if (DiscardConfirmed()) Reload(true);
+}
+
+void TfrmLocations::closeEvent(QCloseEvent* e) {
+  SaveFormPlacement(this);
+  QWidget::closeEvent(e);
+}
+
+bool TfrmLocations::event(QEvent* e) {
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+  const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+  if (msg == VELM_LOCATIONS_CHANGED) Reload(true);
+  if (msg == VELM_EXT_CHANGE_NOTIFICATION) {
+    const auto* n = reinterpret_cast<const TAdminUINotification*>(static_cast<qtvcl::BusMessageEvent*>(e)->Message().WParam);
+    if (n && (GetExternalChangeTypeSet(n).KDBChanges & (1u << 8)) != 0) {  // dbdk_Locations
+      // Another administrator stored the locations: the edits here cannot be kept.
+      if (Modified())
+        ShowInfoDlg(QStringLiteral("Locations have been updated by other Administrator.\r\nThe changes you made will be lost."));
+      Reload(true);
+    }
+  }
+  // The users' and services' numbers take part in the checks; voice groups in the route choices.
+  if (msg == VELM_SYSTEM_SERVICE_CHANGE || msg == VELM_USER_LIST_UPDATED || msg == VELM_GROUP_CHANGE) {
+    CheckAllErrors();
+    RefreshRight();
+  }
+  if (msg == VELM_ADMIN_DISPATH_RECONNECT) Load();
+  if (msg == VELM_ADMIN_RELOGIN) {
+    FCanEdit = HasEditRight(kRightLocations);
+    setWindowTitle(GetFormCaption(QStringLiteral("Locations"), FCanEdit));
+    Reload(true);
+  }
+  return true;
+}
+
+// ---- the UI-test wrapper ---------------------------------------------------------------------------
+
+namespace {
+
+class TUTCLocationWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCLocationWrapper(QWidget* control) : TUTCFormWrapper(control), F(qobject_cast<TfrmLocations*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCLocationWrapper(control); }
+  int UTCCommand() override {
+    if (!F) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(F->btnApply);
+    if (c == QLatin1String("Close")) return SimpleButton(F->btnCloseCancel);
+    if (c == QLatin1String("NewPhone")) return SimpleAction(F->aNewPhone);
+    if (c == QLatin1String("NewLocation")) return SimpleAction(F->aNewLocation);
+    if (c == QLatin1String("DeleteLocation")) return SimpleAction(F->aDeleteLocation);
+    if (c == QLatin1String("DeletePhone")) return SimpleAction(F->aDeletePhone);
+    if (c == QLatin1String("SelectRoute")) return -1;
+    if (c == QLatin1String("NewIPRange")) {
+      F->sgIPRanges->setFocus();
+      return ModalAction(F->aNewIPRange, QStringLiteral("TdlgIPRangeEdit"));
+    }
+    if (c == QLatin1String("EditIPRange")) {
+      F->sgIPRanges->setFocus();
+      return ModalAction(F->aEditIPRange, QStringLiteral("TdlgIPRangeEdit"));
+    }
+    if (c == QLatin1String("DeleteIPRange")) {
+      F->sgIPRanges->setFocus();
+      return SimpleAction(F->aDeleteIPRange);
+    }
+    if (c == QLatin1String("TimeZone")) {
+      F->pvgLocations->setFocus();
+      SetModalWaiter(QStringLiteral("TdlgTimeZones"), this);
+      F->pvgLocations->MediatorDoEditing(1, F->CurrentLocation());
+      F->pvgLocations->viewport()->update();
+      return -1;
+    }
+    return TUTCFormWrapper::UTCCommand();
+  }
+  QStringList Columns() const {
+    if (CmdName() == QLatin1String("Location"))
+      return {QStringLiteral("LocationName"), QStringLiteral("TimeZone"), QStringLiteral("ANI")};
+    if (CmdName() == QLatin1String("Emergency"))
+      return {QStringLiteral("Warning"), QStringLiteral("Dialed"), QStringLiteral("Route"), QStringLiteral("Transmitted")};
+    return {};
+  }
+  VelmGrid::TVedavoGrid* Grid() const {
+    if (CmdName() == QLatin1String("Location")) return F->pvgLocations;
+    if (CmdName() == QLatin1String("Emergency")) return F->pvgEmergency;
+    return nullptr;
+  }
+  bool UTCTableFind() override {
+    VelmGrid::TVedavoGrid* g = F ? Grid() : nullptr;
+    if (!g) return false;
+    const bool found = DoPvTableFind(g, Columns());
+    if (g == F->pvgLocations) F->RefreshRight();
+    return found;
+  }
+  bool UTCTableSet() override {
+    VelmGrid::TVedavoGrid* g = F ? Grid() : nullptr;
+    return g && DoPvTableSet(g, Columns());
+  }
+
+private:
+  TfrmLocations* F;
+};
+
+}  // namespace
+
+void RegisterLocations() {
+  TWindowRegistry::Register(QStringLiteral("TfrmLocations"), [](QWidget*) { return new TfrmLocations; });
+  RegisterFormWrapper(&TfrmLocations::staticMetaObject, &TUTCLocationWrapper::Create);
+}

@@ -1,0 +1,86 @@
+// The "Locations" window: each location's name, time zone, caller id and park pattern, the IP
+// ranges whose devices belong to it, and its emergency numbers with up to four routes each.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TVelmCountryList;
+class TVelmTimeZone;
+class TVelmTimeZoneList;
+class TLocationsMediator;
+class TLocIPRangesMediator;
+class TEmergRoutingMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+}
+namespace KDB_CallRouting {
+class TLocation;
+class TLocations;
+}  // namespace KDB_CallRouting
+
+class TfrmLocations : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmLocations(QWidget* parent = nullptr);
+  ~TfrmLocations() override;
+
+  VelmGrid::TVedavoGrid *pvgLocations, *sgIPRanges, *pvgEmergency;
+  QListWidget* lbErrors;
+  QPushButton *btnApply, *btnCloseCancel, *btnHelp;
+  QAction *aNewLocation, *aDeleteLocation, *aNewIPRange, *aEditIPRange, *aDeleteIPRange, *aNewPhone, *aDeletePhone,
+      *aNewRoute, *aDeleteRoute;
+
+  // The time-zone picker for one location; on OK the location takes the zone and, when the caller
+  // is this window, a restart is due at Apply.
+  static bool EditTimeZoneForLocation(QWidget* caller, KDB_CallRouting::TLocation* location, TVelmTimeZone* current,
+                                      TVelmTimeZoneList* zones, TVelmCountryList* countries);
+
+  KDB_CallRouting::TLocations& Edited() const { return *EditedLocations; }
+  bool HasEdited() const { return EditedLocations != nullptr; }
+  KDB_CallRouting::TLocation* CurrentLocation() const;
+  bool Modified() const;
+  bool CanEdit() const { return FCanEdit; }
+  bool NeedToReboot() const { return NeedToRebootFlag; }
+  void SetNeedToReboot() { NeedToRebootFlag = true; }
+  TVelmTimeZoneList& TimeZones() const { return *FTimeZones; }
+  TVelmCountryList& Countries() const { return *FCountries; }
+
+  void Load();
+  void Reload(bool keepSelection);
+  void CheckAllErrors();
+  void UpdateActions();
+  void RefreshRight();
+  bool Apply();
+  void CloseCancelClick();
+  void NewLocation();
+  void DeleteLocation();
+  void NewIPRange();
+  void EditIPRange();
+  void DeleteIPRange();
+  void NewPhone();
+  void DeletePhone();
+  void NewRoute();
+  void DeleteRoute();
+  void EditTimeZone();
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+private:
+  void EnsureDefault();
+  std::unique_ptr<KDB_CallRouting::TLocations> EditedLocations;
+  std::unique_ptr<TVelmTimeZoneList> FTimeZones;
+  std::unique_ptr<TVelmCountryList> FCountries;
+  std::unique_ptr<TLocationsMediator> FLocMediator;
+  std::unique_ptr<TLocIPRangesMediator> FRangeMediator;
+  std::unique_ptr<TEmergRoutingMediator> FEmergMediator;
+  bool NeedToRebootFlag = false;
+  bool FCanEdit = true;
+};

@@ -1,0 +1,1583 @@
+// The country table against iso-codes, the system's country and time-zone lists against tzdata,
+// the time-zone picker, the billing and contact frames, the credentials dialog, the System
+// Settings window with its DHCP, LDAP (against slapd, plain and over TLS), proxy, TTS, web and
+// miscellaneous pages, the Locations window and the certificate window (requests and chains
+// checked with openssl), against velmsim systems on 127.0.0.220; slapd listens on 127.0.0.221.
+#include <gtest/gtest.h>
+
+#include "CDRSettings.h"
+#include "CountriesUtils.h"
+#include "DHCPOptions.h"
+#include "FrameCSSContactInfo.h"
+#include "LDAPTestConnection.h"
+#include "IPRangeEdit.h"
+#include "Locations.h"
+#include "CertManagement.h"
+#include "MinorClasses.h"
+#include "StrEncodingTools.h"
+#include "SystemSettings.h"
+#include "SystemSettingsChecks.h"
+#include "TimeZoneDialog.h"
+#include "UserNamePassword.h"
+
+#include "common/IPDomainUtils.h"
+#include "core/DBMgrConnection.h"
+#include "core/SystemController.h"
+#include "core/InitialWizardFrm.h"
+#include "core/WindowRegistry.h"
+#include "grid/DrawGrids.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
+#include "kdb/modules/CallRouting.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_Login.h"
+#include "IPC_IpDefaults.h"
+#include "IPC_IPSwitch.h"
+#include "uilib/system/SystemExports.h"
+#include "core/MessageDlg.h"
+#include "kdb/KDBUtils.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/StringList.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include "IPC_SC_Boards.h"
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/control/ControlExports.h"
+#include "uilib/sysmgmt/SYS_Exports.h"
+#undef SC_IsConsolePort
+#include "IPC_SC_Time.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <set>
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_Settings;
+
+namespace {
+
+constexpr const char* kSysPassword = "Settings-Sys-Pw1";
+
+// ---- the country table ---------------------------------------------------------------------------
+
+TEST(KnownCountries, LookupsTable) {
+  struct Case {
+    std::int32_t code;
+    int row;
+  } codes[] = {{1, 10}, {967, 68}, {93, 0}, {852, 22}, {0, -1}, {-1, -1}, {999, -1}};
+  for (const Case& c : codes) EXPECT_EQ(IndexOfCode(c.code), c.row) << c.code;
+  struct Name {
+    const char* name;
+    int row;
+  } names[] = {{"yemen", 68}, {"Yemen", 68}, {"USA", 67}, {"new zealand", 43}, {"Atlantis", -1}, {"", -1}};
+  for (const Name& n : names) EXPECT_EQ(IndexOfCountry(QLatin1String(n.name)), n.row) << n.name;
+}
+
+TEST(KnownCountries, ListsInTableOrder) {
+  qtvcl::StringList names, tones, isos;
+  names.Add(QStringLiteral("left over"));
+  GetKnownCountries(&names, &tones, &isos);
+  ASSERT_EQ(names.Count(), kKnownCountryCount);
+  ASSERT_EQ(tones.Count(), kKnownCountryCount);
+  EXPECT_EQ(tones.Strings(22), QStringLiteral("852 | HongKong"));
+  EXPECT_EQ(names.Strings(67), QStringLiteral("USA"));
+  EXPECT_EQ(names.Objects(67), kCountryUSA);
+  EXPECT_EQ(names.Objects(31), kCountryJapan);
+  EXPECT_EQ(isos.Strings(65), QStringLiteral("GB"));
+  EXPECT_EQ(isos.Objects(65), 31);
+  GetKnownCountries(nullptr, nullptr, &isos);  // any list may be left out
+  EXPECT_EQ(isos.Count(), kKnownCountryCount);
+  // Every country number once; names in alphabetical order.
+  std::set<int> numbers;
+  for (int i = 0; i < kKnownCountryCount; ++i) numbers.insert(int(names.Objects(i)));
+  EXPECT_EQ(numbers.size(), std::size_t(kKnownCountryCount));
+  EXPECT_EQ(*numbers.rbegin(), 68);
+  qtvcl::StringList states;
+  GetUSstates(states);
+  ASSERT_EQ(states.Count(), 51);
+  EXPECT_EQ(states.Strings(0), QStringLiteral("Alabama"));
+  EXPECT_EQ(states.Strings(47), QStringLiteral("Washington,D.C."));
+  EXPECT_EQ(states.Strings(50), QStringLiteral("Wyoming"));
+}
+
+// The ISO codes of the table are the published two-letter codes of iso-codes.
+TEST(KnownCountries, ISOCodesAreKnownToIsoCodes) {
+  QFile f(QStringLiteral("/usr/share/iso-codes/json/iso_3166-1.json"));
+  if (!f.open(QIODevice::ReadOnly)) GTEST_SKIP() << "iso-codes is not installed";
+  const QJsonArray all = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("3166-1")).toArray();
+  std::set<QString> known;
+  for (const QJsonValue& v : all) known.insert(v.toObject().value(QStringLiteral("alpha_2")).toString());
+  ASSERT_GT(known.size(), 200u);
+  for (const TCountryDescription& c : KnownCountries) EXPECT_TRUE(known.count(QLatin1String(c.Short))) << c.Name;
+}
+
+TEST(SystemLists, FixedWidthFieldsEndAtZeroOrTheirWidth) {
+  const char full[2] = {'D', 'E'};
+  EXPECT_EQ(FixedFieldText(full, 2), QStringLiteral("DE"));
+  const char shortText[4] = {'U', 0, 'X', 'Y'};
+  EXPECT_EQ(FixedFieldText(shortText, 4), QStringLiteral("U"));
+  const char latin[2] = {char(0xE9), 0};
+  EXPECT_EQ(FixedFieldText(latin, 2), QString(QChar(0xE9)));
+}
+
+TEST(SystemLists, LookupsAndDefaultZone) {
+  TVelmTimeZoneList zones;
+  EXPECT_EQ(zones.GetDefaultTimeZone(), nullptr);
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("Europe/Berlin"), QStringLiteral("DE")));
+  EXPECT_EQ(zones.GetDefaultTimeZone(), nullptr);  // no Los Angeles zone
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("America/New_York"), QStringLiteral("US")));
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("America/Los_Angeles"), QStringLiteral("US")));
+  ASSERT_NE(zones.GetDefaultTimeZone(), nullptr);
+  EXPECT_EQ(zones.GetDefaultTimeZone()->ZoneID(), QStringLiteral("America/Los_Angeles"));
+  EXPECT_EQ(zones.TimeZonesById(QStringLiteral("europe/berlin")), nullptr);  // exact id
+  qtvcl::StringList us;
+  zones.AssignTZNamesForCountry(us, QStringLiteral("US"));
+  EXPECT_EQ(us.Texts(), (QStringList{QStringLiteral("America/New_York"), QStringLiteral("America/Los_Angeles")}));
+  zones.AssignTZNamesForCountry(us, QStringLiteral("us"));
+  EXPECT_EQ(us.Count(), 0);
+}
+
+// ---- against the system --------------------------------------------------------------------------
+
+class SettingsSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.220"), QLatin1String(kSysPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  static IPC_SC::t_csinfo stored_contact() {
+    IPC_SC::t_csinfo r;
+    IPC_SC::t_csinfo_Construct(&r);
+    SCCS_GetInfo(&r);
+    return r;
+  }
+  Sim_Fixture system{sim_options(0, 220, kSysPassword)};
+};
+
+// The system's lists: countries sorted by name, zones in the system's order, each zone a zone of
+// tzdata with a country that the system's country list or iso-codes knows.
+TEST_F(SettingsSystem, CountriesAndZonesOfTheSystem) {
+  TVelmCountryList countries;
+  countries.Velm_GetCountryList();
+  ASSERT_GT(countries.Count(), 1);
+  for (int i = 1; i < countries.Count(); ++i)
+    EXPECT_LE(QString::localeAwareCompare(countries.VelmCountries(i - 1)->CountryName().toCaseFolded(),
+                                          countries.VelmCountries(i)->CountryName().toCaseFolded()),
+              0);
+  qtvcl::StringList names;
+  countries.AssignContryNames(names);
+  EXPECT_EQ(names.Count(), countries.Count());
+  EXPECT_EQ(names.ObjectAs<TVelmCountry>(0), countries.VelmCountries(0));
+  TVelmTimeZoneList zones;
+  zones.Velm_GetTimeZones();
+  ASSERT_GT(zones.Count(), 1);
+  for (int i = 0; i < zones.Count(); ++i) {
+    const TVelmTimeZone* z = zones.VelmTimeZones(i);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + z->ZoneID())) << z->ZoneID().toStdString();
+    EXPECT_EQ(z->CountryCode().size(), 2) << z->ZoneID().toStdString();
+  }
+  ASSERT_NE(zones.TimeZonesById(QStringLiteral("Europe/Berlin")), nullptr);
+  EXPECT_EQ(zones.TimeZonesById(QStringLiteral("Europe/Berlin"))->CountryCode(), QStringLiteral("DE"));
+}
+
+TEST_F(SettingsSystem, TimeZonePickerAndItsWrapper) {
+  TVelmCountryList countries;
+  countries.Velm_GetCountryList();
+  TVelmTimeZoneList zones;
+  zones.Velm_GetTimeZones();
+  TdlgTimeZones d;
+  d.InitDialog(&countries, &zones, zones.TimeZonesById(QStringLiteral("America/Chicago")));
+  ASSERT_NE(d.lbCountry->currentItem(), nullptr);
+  EXPECT_EQ(d.lbCountry->currentItem()->text(), QStringLiteral("United States"));
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("America/Chicago"));
+  EXPECT_TRUE(d.btnOk->isEnabled());
+  EXPECT_EQ(d.lblComments->text(), QStringLiteral("Central (most areas)"));
+  // The same country again keeps the zone.
+  d.CountryClick();
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("America/Chicago"));
+
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.set("Country", QStringLiteral("Atlantis")));
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("America/Chicago"));  // no handler ran
+  EXPECT_TRUE(r.set("Country", QStringLiteral("germany")));
+  EXPECT_EQ(d.SelectedZone(), nullptr);  // another country's zones, none chosen
+  EXPECT_FALSE(d.btnOk->isEnabled());
+  EXPECT_EQ(d.lblComments->text(), QString());
+  EXPECT_TRUE(r.set("TimeZone", QStringLiteral("Europe/Berlin")));
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("Europe/Berlin"));
+  EXPECT_FALSE(r.set("TimeZone", QStringLiteral("Europe/Paris")));
+  EXPECT_EQ(r.command("Ok"), 0);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsSystem, TimeZonePickerEdgeCases) {
+  TVelmCountryList countries;
+  countries.Add(std::make_unique<TVelmCountry>(QStringLiteral("FI"), QStringLiteral("Finland")));
+  TVelmTimeZoneList zones;
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("Europe/Berlin"), QStringLiteral("DE"), QStringLiteral("A & B")));
+  zones.Add(std::make_unique<TVelmTimeZone>(QStringLiteral("Europe/Busingen"), QStringLiteral("DE")));
+  // A zone whose country is not listed: no country, but the zone list is filled and the zone chosen.
+  TdlgTimeZones d;
+  d.InitDialog(&countries, &zones, zones.TimeZonesById(QStringLiteral("Europe/Berlin")));
+  EXPECT_EQ(d.lbCountry->currentItem(), nullptr);
+  EXPECT_EQ(d.lbTimeZone->count(), 2);
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.lblComments->text(), QStringLiteral("A & B"));
+  // No zone given and no default zone: nothing selected, OK disabled.
+  TdlgTimeZones e;
+  e.InitDialog(&countries, &zones, nullptr);
+  EXPECT_EQ(e.lbTimeZone->count(), 0);
+  EXPECT_EQ(e.SelectedZone(), nullptr);
+  EXPECT_FALSE(e.btnOk->isEnabled());
+  // Entering the zone list without a selection takes its first item.
+  d.lbTimeZone->clearSelection();
+  d.ZoneEnter();
+  ASSERT_NE(d.SelectedZone(), nullptr);
+  EXPECT_EQ(d.SelectedZone()->ZoneID(), QStringLiteral("Europe/Berlin"));
+}
+
+// ---- the external billing frame ------------------------------------------------------------------
+
+TEST_F(SettingsSystem, BillingFrameChecksOnlyAnEnabledReceiver) {
+  TfrmCDRSettings f;
+  int changes = 0;
+  f.OnChanged = [&] { ++changes; };
+  f.LoadData();
+  EXPECT_EQ(f.Caption(), QStringLiteral("CDR Settings"));
+  f.chbEnabled->setChecked(false);
+  f.edAddress->setText(QStringLiteral("no such host name"));
+  EXPECT_TRUE(f.Check());
+  EXPECT_FALSE(f.pnlHost->isEnabled());
+  EXPECT_FALSE(f.edAddress->isEnabled());
+  const int shown = SuppressedMessages().size();
+  f.edAddress->clear();
+  f.chbEnabled->setChecked(true);
+  EXPECT_TRUE(f.edAddress->isEnabled());
+  EXPECT_FALSE(f.Check());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), f.Errors().value(0));
+  EXPECT_FALSE(f.Errors().isEmpty());
+  f.chbEnabled->setChecked(false);
+  EXPECT_TRUE(f.Check());
+  EXPECT_GT(changes, 0);
+}
+
+TEST_F(SettingsSystem, BillingFrameSavesOnlyAChangeAndKeepsTheOtherFields) {
+  const std::int32_t queue = SettingsModule().cdr()->receiver->maxQueueSize;
+  TfrmCDRSettings f;
+  f.LoadData();
+  {
+    // Unchanged settings queue nothing: the transaction commits empty.
+    TransactionDescription t = StartTransaction();
+    EXPECT_TRUE(f.Save(t));
+    CommitTransaction();
+  }
+  f.chbEnabled->setChecked(true);
+  f.edAddress->setText(QStringLiteral("  billing.example.org "));
+  f.sePort->setValue(7000);
+  ASSERT_TRUE(f.Check());
+  TransactionDescription t = StartTransaction();
+  EXPECT_TRUE(f.Save(t));
+  CommitTransaction();
+  SettingsModule().RefreshAll();
+  const TCDRSettings* s = SettingsModule().cdr();
+  EXPECT_TRUE(s->receiver->enabled);
+  EXPECT_EQ(s->receiver->endpoint->host, QStringLiteral("billing.example.org"));
+  EXPECT_EQ(s->receiver->endpoint->port, 7000);
+  EXPECT_EQ(s->receiver->maxQueueSize, queue);
+}
+
+// ---- the support contact frame -------------------------------------------------------------------
+
+TEST_F(SettingsSystem, ContactFrameTakesTheCompanyNameAndChecks) {
+  std::unique_ptr<TCompanyAddress> a(SettingsModule().Clone_company_addr());
+  a->CompanyName = QStringLiteral("Example Works");
+  {
+    TransactionDescription t = StartTransaction();
+    SettingsModule().QueueForUpdate(t, {a.get()});
+    CommitTransaction();
+  }
+  SettingsModule().RefreshAll();
+  TFrmCSSContactInfo f;
+  f.LoadData();
+  EXPECT_EQ(f.Edits[0]->text(), QStringLiteral("Example Works"));
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* secondary;
+    const char* message;  // empty: passes
+  } cases[] = {
+      {"", "Smith", "a@example.org", "First Name is empty"},
+      {"Ann", " ", "a@example.org", "Last Name is empty"},
+      {"Ann", "Smith", "", "At least one contact field should be filled"},
+      {"Ann", "Smith", "a@example.org", ""},
+  };
+  for (const Case& c : cases) {
+    f.Edits[1]->setText(QLatin1String(c.first));
+    f.Edits[2]->setText(QLatin1String(c.last));
+    f.Edits[8]->setText(QLatin1String(c.secondary));
+    EXPECT_EQ(f.CheckErrors(), !*c.message) << c.message;
+    EXPECT_EQ(f.pnlError->isHidden(), !*c.message) << c.message;
+    if (*c.message) EXPECT_EQ(f.lblError->text(), QLatin1String(c.message));
+  }
+  // After a failure every edit checks again; completing the data hides the error.
+  f.Edits[8]->clear();
+  EXPECT_FALSE(f.CheckErrors());
+  f.Edits[4]->setText(QStringLiteral("555"));
+  EXPECT_TRUE(f.pnlError->isHidden());
+  ASSERT_TRUE(f.SaveData());
+  IPC_SC::t_csinfo r = stored_contact();
+  auto text = [](const char* t) { return std::string(t ? t : ""); };
+  EXPECT_EQ(text(r.company), "Example Works");
+  EXPECT_EQ(text(r.firstname), "Ann");
+  EXPECT_EQ(text(r.office), "555");
+  EXPECT_EQ(text(r.title), "");
+  IPC_SC::t_csinfo_Free(&r);
+  // All nine cleared: a record without texts.
+  for (QLineEdit* e : f.Edits) e->clear();
+  EXPECT_TRUE(f.IsEmpty());
+  ASSERT_TRUE(f.SaveData());
+  r = stored_contact();
+  for (const char* t : {r.company, r.firstname, r.lastname, r.title, r.office, r.mobile, r.emergency, r.primary_email,
+                        r.secondary_email})
+    EXPECT_TRUE(t == nullptr || !*t);
+  IPC_SC::t_csinfo_Free(&r);
+}
+
+// ---- credentials and text conversion -------------------------------------------------------------
+
+TEST(Credentials, PasswordsMustMatchExactly) {
+  TfrmUserNamePassword d;
+  d.SetUserName(QStringLiteral("proxy"));
+  d.SetPassword(QStringLiteral("Secret-1"));
+  EXPECT_EQ(d.edConfirm->text(), QStringLiteral("Secret-1"));
+  EXPECT_EQ(d.edPassword->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(d.Accept());
+  d.edConfirm->setText(QStringLiteral("secret-1"));
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(d.Accept());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Password is not equal to the Confirmed password"));
+  d.SetUserName(QString());
+  d.SetPassword(QString());
+  EXPECT_TRUE(d.Accept());  // both may be empty
+  EXPECT_EQ(d.GetUserName(), QString());
+}
+
+TEST(StrEncoding, Utf8ToAnsiStr) {
+  EXPECT_EQ(Utf8ToAnsiStr("\xc3\xbc"), QString(QChar(0xFC)));
+  EXPECT_EQ(Utf8ToAnsiStr(""), QString());
+  EXPECT_EQ(Utf8ToAnsiStr(nullptr), QString());
+}
+
+// ---- the System Settings window ------------------------------------------------------------------
+
+quint32 ip4(const char* dotted) { return StringToNumIpAddr(QLatin1String(dotted)); }
+
+TEST(SystemSettingsRules, SystemAddressRulesTable) {
+  struct Case {
+    const char *main, *rtp, *gw, *internal;
+    int nml;
+    int type;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {"10.1.2.3", "10.1.2.4", "10.1.2.1", "172.16.0.1", 24, kSystemTypeHeron, ""},
+      {"10.1.2.3", "0.0.0.0", "0.0.0.0", "172.16.0.1", 24, 2, ""},  // no gateway; RTP counts only on the Heron
+      {"10.1.2.3", "10.1.2.4", "10.1.2.3", "172.16.0.1", 24, kSystemTypeHeron,
+       "Default Gateway must not be the same as the Main IP address"},
+      {"10.1.2.3", "10.1.2.4", "10.1.2.4", "172.16.0.1", 24, kSystemTypeHeron,
+       "Default Gateway must not be the same as the RTP IP address"},
+      {"10.1.2.3", "10.1.2.4", "10.1.9.1", "172.16.0.1", 24, kSystemTypeHeron,
+       "Default Gateway must be on the same network as the main IP"},
+      {"10.1.2.3", "10.1.2.3", "10.1.2.1", "172.16.0.1", 24, kSystemTypeHeron,
+       "RTP IP address must not be the same as the main IP address"},
+      {"10.1.2.3", "10.1.3.4", "10.1.2.1", "172.16.0.1", 24, kSystemTypeHeron,
+       "RTP IP must be on the same network as the main IP"},
+      {"10.1.2.3", "0.0.0.0", "0.0.0.0", "10.1.2.9", 24, 2, "Internal IP can not be in the same subnet as the main IP address"},
+      {"10.1.2.3", "0.0.0.0", "0.0.0.0", "10.1.2.9", 24, kSystemTypeOwl, ""},  // not on the Owl
+      {"10.1.2.3", "0.0.0.0", "0.0.0.0", "10.1.3.9", 16, 2, "Internal IP can not be in the same subnet as the main IP address"},
+      {"10.1.2.5", "0.0.0.0", "0.0.0.0", "10.1.2.9", 30, 2, "Main IP can not be in the same subnet as the internal IP address"},
+  };
+  for (const Case& c : cases) {
+    TSystemAddresses a;
+    a.Main = ip4(c.main);
+    a.RTP = ip4(c.rtp);
+    a.Gateway = ip4(c.gw);
+    a.Internal = ip4(c.internal);
+    a.Mask = c.nml ? ~quint32(0) << (32 - c.nml) : 0;
+    a.SystemType = c.type;
+    EXPECT_EQ(CheckSystemIP(a), QLatin1String(c.message)) << c.main << " " << c.gw << " " << c.internal;
+  }
+  TSystemAddresses bad;
+  bad.Main = 0;
+  bad.Mask = 0xFFFFFF00u;
+  bad.Internal = ip4("172.16.0.1");
+  EXPECT_TRUE(CheckSystemIP(bad).startsWith(QStringLiteral("Error in Main IP Address: ")));
+}
+
+TEST(SystemSettingsRules, CountryRowsCodecsReasonsAndDuplicates) {
+  struct Case {
+    std::int32_t key, code;
+    int country, tones;
+  } rows[] = {
+      {4, 1, 10, 67},      // Canada shares 1 with the USA: the later row carries the tones
+      {9, 49, 20, 20},     // Germany
+      {9, 12345, 20, 20},  // no row has the code: the country row
+      {99, 12345, 67, 67}, // neither: USA
+      {99, 44, 65, 65},    // no country: the call-tones row
+  };
+  for (const Case& c : rows) {
+    const TCountryRows r = CountryRowsFor(c.key, c.code);
+    EXPECT_EQ(r.Country, c.country) << c.key << "/" << c.code;
+    EXPECT_EQ(r.CallTones, c.tones) << c.key << "/" << c.code;
+  }
+  EXPECT_EQ(CodecForDiallingCode(852), 0);
+  EXPECT_EQ(CodecForDiallingCode(81), 0);
+  EXPECT_EQ(CodecForDiallingCode(44), 1);
+  EXPECT_EQ(RebootReasons(true, true, false), QStringLiteral("internal IP or external IP"));
+  EXPECT_EQ(RebootReasons(false, false, true), QStringLiteral("call progress tones"));
+  EXPECT_EQ(RebootReasons(false, false, false), QString());
+  EXPECT_EQ(DuplicateServerWarning({QStringLiteral("10.0.0.1"), QString(), QStringLiteral("10.0.0.1")}, {},
+                                   {QStringLiteral("Pool.ntp.org"), QStringLiteral("pool.NTP.org")}),
+            QStringLiteral("Duplicate DNS Server address.\nDuplicate NTP Server address."));
+  EXPECT_EQ(DuplicateServerWarning({QString(), QString()}, {}, {}), QString());
+}
+
+class SystemSettingsWindow : public SettingsSystem {
+ protected:
+  void SetUp() override {
+    InstallLibrarySystemControllerCalls();
+    ASSERT_TRUE(system.sim->configure("simulator", "0"));
+    system.sim->system_store().set_number("inner_base_ip", 0xAC100001);  // 172.16.0.1
+    SettingsSystem::SetUp();
+    ResetSimulatorCache();
+    IpDefaults d{};
+    d.ip = ip4("10.1.2.3");
+    d.ip_alt = ip4("10.1.2.4");
+    d.nml = 24;
+    d.gw = ip4("10.1.2.1");
+    StartTransaction();
+    SetSystemExternalIP(d);
+    CommitTransaction();
+  }
+  std::unique_ptr<TfrmSystemSettings> open() {
+    auto* f = qobject_cast<TfrmSystemSettings*>(TWindowRegistry::Create(QStringLiteral("TfrmSystemSettings"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(760, 560);
+    f->show();
+    return std::unique_ptr<TfrmSystemSettings>(f);
+  }
+  std::int64_t restarts() { return system.sim->control().number("count:restart", 0); }
+};
+
+TEST_F(SystemSettingsWindow, OpensWithTheStoredSettings) {
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
+  // DHCP is not active: its page is not listed.
+  EXPECT_EQ(f->PageNames(), (QStringList{QStringLiteral("Company"), QStringLiteral("Contact Info"), QStringLiteral("IP Addresses"),
+                                         QStringLiteral("Servers"), QStringLiteral("Proxies"), QStringLiteral("TTS"),
+                                         QStringLiteral("LDAP Configuration"), QStringLiteral("Web Services"),
+                                         QStringLiteral("Miscellaneous")}));
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(f->edCompanyName->text(), QStringLiteral("Example Company"));
+  EXPECT_EQ(r.get("Domain"), QStringLiteral("example.com"));
+  EXPECT_EQ(r.get("CallProgress"), QStringLiteral("1 | USA"));  // the later row with code 1
+  EXPECT_EQ(f->cbCountry->currentText(), QStringLiteral("United States"));  // the stored text
+  EXPECT_EQ(r.get("MainIP"), QStringLiteral("10.1.2.3"));
+  EXPECT_EQ(r.get("RTPIP"), QStringLiteral("10.1.2.4"));
+  EXPECT_EQ(r.get("DefGateaway"), QStringLiteral("10.1.2.1"));
+  EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("False"));
+  EXPECT_EQ(r.get("NoSuchField"), QStringLiteral("Error!!!"));
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Close"));
+  auto portFind = [&](const char* column, const char* text) {
+    TUTCRequest q = Remote::make(utc_table_find, "ExternalPortsGrid", column, text);
+    r.wrapper->SetParams(&q);
+    return r.wrapper->UTCTableFind();
+  };
+  EXPECT_TRUE(portFind("Application", "SIP"));
+  EXPECT_TRUE(portFind("IPAddress", "127.0.0.220"));
+  EXPECT_FALSE(portFind("Application", "Telnet"));
+  EXPECT_FALSE(portFind("NoColumn", "SIP"));
+  EXPECT_TRUE(f->ExtIPEnabled());
+  compareScreen(f.get(), QStringLiteral("SystemSettingsCompany"));
+  EXPECT_EQ(r.command("IPAddress"), 0);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsAddresses"));
+  EXPECT_EQ(r.command("Servers"), 0);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsServers"));
+  f->PageSettings->setCurrentWidget(f->tshContactInfo);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsContact"));
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  f->aAddServerExecute();
+  TUTCGenericWrapper::PvGridSetText(f->pvgServers, 1, 0, QStringLiteral("ldap.example.org"));
+  compareScreen(f.get(), QStringLiteral("SystemSettingsLDAP"));
+}
+
+TEST_F(SystemSettingsWindow, EditedThroughTheWrapperAppliedAndReadBack) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("CompanyName", QStringLiteral("Velm Test Works")));
+  ASSERT_TRUE(r.set("Domain", QStringLiteral("works.example.org")));
+  ASSERT_TRUE(r.set("MainPhoneNumber", QStringLiteral("+15550199")));
+  ASSERT_TRUE(r.set("DNSPrimary", QStringLiteral("10.1.2.53")));
+  ASSERT_TRUE(r.set("DNSSecondary", QStringLiteral("10.1.2.54")));
+  f->edConfigSubdir->setText(QStringLiteral("devcfg77"));
+  EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
+  EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
+  const std::int64_t before = restarts();
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_TRUE(f->LastSaveSucceeded());
+  EXPECT_EQ(restarts(), before);  // nothing here needs a restart
+  EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("False"));
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Velm Test Works"));
+  EXPECT_EQ(SettingsModule().company_addr()->DomainName, QStringLiteral("works.example.org"));
+  EXPECT_EQ(SettingsModule().company_addr()->MainPhoneNum, QStringLiteral("+15550199"));
+  EXPECT_EQ(SettingsModule().sip()->ConfigSubdir, QStringLiteral("DEVCFG77"));
+  IPC_SC::t_dns_servers dns{};
+  SYS_GetDNSServers(&dns);
+  EXPECT_EQ(dns.DNS_SERV_1, ip4("10.1.2.53"));
+  EXPECT_EQ(dns.DNS_SERV_2, ip4("10.1.2.54"));
+  auto again = open();
+  EXPECT_EQ(again->edCompanyName->text(), QStringLiteral("Velm Test Works"));
+  EXPECT_EQ(Remote(again.get()).get("DNSPrimary"), QStringLiteral("10.1.2.53"));
+}
+
+TEST_F(SystemSettingsWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
+  struct Case {
+    std::function<void(TfrmSystemSettings&)> edit;
+    const char* message;  // a prefix of the message shown
+  } cases[] = {
+      {[](TfrmSystemSettings& f) { f.edCompanyName->setText(QStringLiteral("  ")); }, "Company Name is empty"},
+      {[](TfrmSystemSettings& f) { f.edDefaultDomain->setText(QStringLiteral("bad domain")); }, "Invalid Default Domain: "},
+      {[](TfrmSystemSettings& f) { f.ipedExternalDefGateway->SetText(QStringLiteral("10.1.2.3")); },
+       "Default Gateway must not be the same as the Main IP address"},
+      {[](TfrmSystemSettings& f) { f.ipedExternalIP_RTP->SetText(QStringLiteral("10.1.3.4")); },
+       "RTP IP must be on the same network as the main IP"},
+      {[](TfrmSystemSettings& f) { f.ipedInternalIP->SetText(QStringLiteral("10.1.2.200")); },
+       "Internal IP can not be in the same subnet as the main IP address"},
+      {[](TfrmSystemSettings& f) { f.ipedExternalIP->SetText(QStringLiteral("0.0.0.0")); }, "Invalid Main IP Address"},
+      {[](TfrmSystemSettings& f) {
+         f.frameCDRSettings->chbEnabled->setChecked(true);
+         f.frameCDRSettings->edAddress->clear();
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    auto f = open();
+    c.edit(*f);
+    f->edCity->setText(QStringLiteral("Changed City"));
+    const int shown = SuppressedMessages().size();
+    EXPECT_EQ(Remote(f.get()).command("Apply"), 0) << c.message;
+    EXPECT_FALSE(f->LastSaveSucceeded()) << c.message;
+    ASSERT_EQ(SuppressedMessages().size(), shown + 1) << c.message;
+    EXPECT_TRUE(SuppressedMessages().back().startsWith(QLatin1String(c.message))) << SuppressedMessages().back().toStdString();
+    EXPECT_TRUE(f->SettingsChanged()) << c.message;  // the edits stay
+    SettingsModule().RefreshAll();
+    EXPECT_EQ(SettingsModule().company_addr()->City, QStringLiteral("Springfield")) << c.message;
+  }
+}
+
+TEST_F(SystemSettingsWindow, CallTonesAskForTheRestartWhichFollowsTheSave) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.set("CallProgress", QStringLiteral("852 | HongKong")));
+  EXPECT_EQ(f->edCountryCode->text(), QStringLiteral("852"));
+  EXPECT_EQ(f->cbDefaultCodec->currentText(), QStringLiteral("U-law"));
+  ASSERT_TRUE(r.set("CallProgress", QStringLiteral("44 | UK")));
+  EXPECT_EQ(f->cbDefaultCodec->currentText(), QStringLiteral("A-law"));
+  const std::int64_t before = restarts();
+  // Cancel: nothing stored, the edits stay.
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Cancel);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_EQ(f->RebootReasonText(), QStringLiteral("call progress tones"));
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  EXPECT_TRUE(f->SettingsChanged());
+  EXPECT_EQ(restarts(), before);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 1);
+  // A failing commit (the restart consented): no restart, the window stays changed, and the DNS
+  // servers typed meanwhile stay unwritten.
+  ASSERT_TRUE(r.set("DNSPrimary", QStringLiteral("10.1.2.77")));
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_EQ(f->RebootReasonText(), QStringLiteral("call progress tones"));
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  EXPECT_TRUE(f->SettingsChanged());
+  EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
+  EXPECT_EQ(restarts(), before);
+  {
+    IPC_SC::t_dns_servers dns{};
+    SYS_GetDNSServers(&dns);
+    EXPECT_NE(dns.DNS_SERV_1, ip4("10.1.2.77"));
+  }
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  // Stored, then the restart.
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(restarts(), before + 1);
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().local_settings()->CountryCode, 44);
+  EXPECT_EQ(SettingsModule().local_settings()->UserCountryCode, 44);
+  EXPECT_EQ(int(SettingsModule().local_settings()->def_codec), 1);
+}
+
+TEST_F(SystemSettingsWindow, CompanyPageEdgeCases) {
+  auto f = open();
+  Remote r(f.get());
+  // The country code edit: a text that is no number becomes "1" on leaving.
+  ASSERT_TRUE(r.set("CountryCode", QString()));
+  EXPECT_EQ(f->edCountryCode->text(), QStringLiteral("1"));
+  // USA shows the state list.
+  EXPECT_TRUE(r.set("Country", QStringLiteral("USA")));
+  EXPECT_FALSE(f->cbStates->isHidden());
+  EXPECT_TRUE(f->edState->isHidden());
+  EXPECT_TRUE(r.set("State", QStringLiteral("Ohio")));
+  EXPECT_EQ(f->edState->text(), QStringLiteral("Ohio"));
+  // A country that is no item still answers true and runs the change handler.
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Atlantis")));
+  EXPECT_TRUE(f->cbStates->isHidden());
+  // The short sub-directory warning.
+  f->edConfigSubdir->setText(QStringLiteral("ABCDEF"));
+  EXPECT_TRUE(f->lblShortDir->isHidden());
+  f->edConfigSubdir->setText(QStringLiteral("ABCDE"));
+  EXPECT_FALSE(f->lblShortDir->isHidden());
+  f->edConfigSubdir->setText(QStringLiteral("abc"));
+  EXPECT_EQ(f->edConfigSubdir->text(), QStringLiteral("ABC"));
+  // Japan was not loaded: choosing it and leaving it never calls the hook.
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Japan")));
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Germany")));
+  EXPECT_FALSE(f->NeedRemJapanSettings());
+}
+
+TEST_F(SystemSettingsWindow, LeavingTheLoadedJapanCallsItsHook) {
+  std::unique_ptr<TLocalSettings> l(SettingsModule().Clone_local_settings());
+  l->CountryKey = kCountryJapan;
+  l->CountryCode = 81;
+  {
+    TransactionDescription t = StartTransaction();
+    SettingsModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+  }
+  SettingsModule().RefreshAll();
+  auto f = open();
+  EXPECT_EQ(f->cbCountry->currentIndex(), 31);
+  EXPECT_EQ(f->cbCallTones->currentText(), QStringLiteral("81 | Japan"));
+  Remote r(f.get());
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Germany")));
+  EXPECT_EQ(f->cbCallTones->currentText(), QStringLiteral("49 | Germany"));
+  EXPECT_EQ(f->cbDefaultCodec->currentText(), QStringLiteral("A-law"));
+  EXPECT_TRUE(f->NeedRemJapanSettings());
+  EXPECT_TRUE(r.set("Country", QStringLiteral("Japan")));
+  EXPECT_TRUE(f->NeedRemJapanSettings());  // stays until Apply
+  f->edCountryCode->setText(QStringLiteral("81"));
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_TRUE(f->LastSaveSucceeded());
+}
+
+TEST_F(SystemSettingsWindow, AReadOnlyAdministratorChangesNothing) {
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));
+  ASSERT_TRUE(l.add_admin("viewer", kSysPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.220"), QStringLiteral("viewer"), QLatin1String(kSysPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  TKDBModulesList::Get().RefreshAll(true);
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings (Read Only)"));
+  EXPECT_FALSE(f->tshCompany->isEnabled());
+  f->edCompanyName->setText(QStringLiteral("Not Stored"));
+  EXPECT_FALSE(f->bApply->isEnabled());
+  f->ApplyChanges();
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Example Company"));
+}
+
+// ---- DHCP ----------------------------------------------------------------------------------------
+
+TEST(DHCPRules, DefaultScopeAndLease) {
+  struct Case {
+    const char *main, *first, *last;
+  } cases[] = {{"10.0.0.50", "10.0.0.100", "10.0.0.200"}, {"10.0.0.150", "10.0.0.1", "10.0.0.149"},
+               {"10.0.0.120", "10.0.0.121", "10.0.0.254"}, {"10.0.0.100", "10.0.0.101", "10.0.0.254"},
+               {"10.0.0.200", "10.0.0.1", "10.0.0.199"},   {"10.0.0.201", "10.0.0.100", "10.0.0.200"}};
+  for (const Case& c : cases) {
+    const TDHCPRange r = DHCPDefaultRange(ip4(c.main));
+    EXPECT_EQ(NumIpAddrToString(r.First), QLatin1String(c.first)) << c.main;
+    EXPECT_EQ(NumIpAddrToString(r.Last), QLatin1String(c.last)) << c.main;
+  }
+  int d = 5, h = 6, m = 7;
+  SplitLease(90061, d, h, m);
+  EXPECT_EQ(std::tuple(d, h, m), std::tuple(1, 1, 1));
+  d = 5, h = 6, m = 7;
+  SplitLease(0, d, h, m);
+  EXPECT_EQ(std::tuple(d, h, m), std::tuple(2, 6, 7));  // hours and minutes stay
+  EXPECT_EQ(LeaseSeconds(1, 1, 1), 90060u);  // whole minutes
+}
+
+TEST(DHCPRules, OptionRowsListsAndLinks) {
+  TDHCPOptions o;
+  EXPECT_TRUE(o.OptionLinked(TDHCPOptions::rowDomain));
+  o.SetDNS(QStringLiteral("10.0.0.1, ,10.0.0.2"));
+  EXPECT_EQ(o.OptionValue(1), QStringLiteral("10.0.0.1"));
+  EXPECT_EQ(o.OptionValue(2), QStringLiteral("10.0.0.2"));
+  EXPECT_EQ(o.OptionValue(3), QString());
+  EXPECT_EQ(o.DNS(), QStringLiteral("10.0.0.1,10.0.0.2"));
+  // Unlinked rows keep what was typed; linking the first row carries its companions.
+  o.SyncOption(1, QStringLiteral("10.9.9.9"));
+  EXPECT_EQ(o.OptionValue(1), QStringLiteral("10.0.0.1"));
+  o.SetOptionLinked(1, true);
+  EXPECT_TRUE(o.OptionLinked(3));
+  EXPECT_EQ(o.OptionValue(2), QStringLiteral("10.0.0.2"));  // linking keeps the value
+  o.SyncOption(1, QStringLiteral("10.9.9.9"));
+  EXPECT_EQ(o.OptionValue(1), QStringLiteral("10.9.9.9"));
+  o.SetOptionLinked(1, false);  // unlinking clears the three rows
+  EXPECT_EQ(o.DNS(), QString());
+  o.SetNTP(QStringLiteral("a.example,b.example,c.example,d.example"));
+  EXPECT_EQ(o.NTP(), QStringLiteral("a.example,b.example,c.example"));
+  EXPECT_EQ(TDHCPOptions::OptionNumber(8), QStringLiteral("66"));
+  EXPECT_EQ(TDHCPOptions::OptionName(0), QStringLiteral("Router (Default Gateway)"));
+  EXPECT_EQ(o.DefRouter(), 0u);
+}
+
+TEST(DHCPRules, GatewayAndScopeChecksTable) {
+  const quint32 mask = 0xFFFFFF00u;
+  struct Gw {
+    const char *router, *gateway;
+    int severity;
+  } gws[] = {{"10.1.2.1", "10.1.2.1", 0}, {"10.1.2.1", "0.0.0.0", 0}, {"10.1.2.9", "10.1.2.1", 1},
+             {"10.1.3.1", "10.1.2.1", 2}, {"0.0.0.0", "10.1.2.1", 2}};
+  for (const Gw& g : gws) EXPECT_EQ(CheckDHCPGateway(ip4(g.router), ip4("10.1.2.3"), ip4(g.gateway), mask).Severity, g.severity) << g.router;
+  EXPECT_EQ(CheckDHCPGateway(0, ip4("10.1.2.3"), 0, mask).Message, QStringLiteral("Default Gateway must be on the same network as the main IP"));
+  struct Scope {
+    quint32 mask;
+    const char *first, *last;
+    bool heron;
+    const char* message;  // a prefix
+  } scopes[] = {
+      {mask, "10.1.2.100", "10.1.2.200", true, ""},
+      {0xFFFF00FFu, "10.1.2.100", "10.1.2.200", false, "Wrong DHCP subnet mask"},
+      {mask, "10.1.2.0", "10.1.2.200", false, "Error in DHCP Starting Address: "},
+      {mask, "10.1.2.100", "10.1.2.255", false, "Error in DHCP Ending Address: "},
+      {mask, "10.1.5.100", "10.1.5.200", false, "Main IP and starting DHCP IP belong to different subnets"},
+      {mask, "10.1.2.200", "10.1.2.100", false, "Starting DHCP IP must be less or equal than Ending DHCP IP"},
+      {0xFFFF0000u, "10.1.2.100", "10.1.3.200", false, ""},
+  };
+  for (const Scope& c : scopes) {
+    const QString m = CheckDHCPScope(c.mask, ip4(c.first), ip4(c.last), ip4("10.1.2.3"), c.heron, ip4("10.1.2.4"), ip4("10.1.2.1"));
+    if (!*c.message) EXPECT_EQ(m, QString()) << c.first;
+    else EXPECT_TRUE(m.startsWith(QLatin1String(c.message))) << m.toStdString();
+  }
+  EXPECT_EQ(CheckDHCPScope(mask, ip4("10.1.2.100"), ip4("10.1.2.200"), ip4("10.1.2.3"), true, ip4("10.1.2.1"), ip4("10.1.2.1")),
+            QStringLiteral("Your Default Gateway for DHCP is the same as RTP IP"));
+}
+
+TEST_F(SystemSettingsWindow, TheInternalDHCPServerIsConfiguredAndStored) {
+  auto f = open();
+  Remote r(f.get());
+  if (!f->gbDHCP->isEnabled()) GTEST_SKIP() << "the system has no switch application";
+  EXPECT_FALSE(f->DHCPActive());
+  EXPECT_FALSE(f->PageNames().contains(QStringLiteral("DHCP")));
+  EXPECT_EQ(r.command("DHCPInternal"), 0);
+  EXPECT_TRUE(f->DHCPActive());
+  EXPECT_TRUE(f->PageNames().contains(QStringLiteral("DHCP")));
+  EXPECT_EQ(r.command("DHCP"), 0);
+  f->btDHCPDefaultClick();
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowNTP1), QStringLiteral("10.1.2.3"));
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowDomain), QStringLiteral("example.com"));
+  EXPECT_EQ(f->DHCPOptions().OptionValue(TDHCPOptions::rowTFTP), QStringLiteral("10.1.2.3"));  // internal provisioning
+  ASSERT_TRUE(r.set("DNSPrimary", QStringLiteral("10.1.2.53")));
+  EXPECT_EQ(f->DHCPOptions().OptionValue(1), QStringLiteral("10.1.2.53"));  // linked
+  compareScreen(f.get(), QStringLiteral("SystemSettingsDHCP"));
+  const std::int64_t restartsBefore = system.sim->system_store().number("dhcp_restarts", 0);
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(system.sim->system_store().number("dhcp_restarts", 0), restartsBefore + 1);
+  t_dhcp_cfg c;
+  t_dhcp_cfg_Construct(&c);
+  IPS_get_dhcp_cfg(&c);
+  EXPECT_TRUE(c.is_used);
+  EXPECT_EQ(+c.vlan1cfg.range.first, ip4("10.1.2.100"));
+  EXPECT_EQ(+c.vlan1cfg.range.last, ip4("10.1.2.200"));
+  EXPECT_EQ(+c.vlan1cfg.mask, 0xFFFFFF00u);
+  EXPECT_EQ(+c.vlan1cfg.subnet, ip4("10.1.2.0"));
+  EXPECT_EQ(+c.vlan1cfg.opt.def_lease_time, 172800u);
+  EXPECT_TRUE(c.vlan1cfg.opt.dns_default);
+  EXPECT_EQ(std::string(c.vlan1cfg.opt.ntp ? c.vlan1cfg.opt.ntp : ""), "10.1.2.3");
+  EXPECT_EQ(std::string(c.vlan1cfg.opt.dns ? c.vlan1cfg.opt.dns : ""), "10.1.2.53");
+  EXPECT_EQ(std::string(c.vlan1cfg.opt.def_domain ? c.vlan1cfg.opt.def_domain : ""), "example.com");
+  t_dhcp_cfg_Free(&c);
+  // Loaded again: active, the page listed, the scope shown.
+  auto again = open();
+  EXPECT_TRUE(again->DHCPActive());
+  EXPECT_EQ(again->ipedStartDHCPIP->Text(), QStringLiteral("10.1.2.100"));
+  EXPECT_EQ(again->seLeaseDays->value(), 2);
+  EXPECT_TRUE(again->DHCPOptions().OptionLinked(TDHCPOptions::rowNTP1));
+}
+
+TEST_F(SystemSettingsWindow, ABadDHCPScopeIsRefusedAndNothingIsWritten) {
+  auto f = open();
+  Remote r(f.get());
+  if (!f->gbDHCP->isEnabled()) GTEST_SKIP() << "the system has no switch application";
+  EXPECT_EQ(r.command("DHCPInternal"), 0);
+  f->btDHCPDefaultClick();
+  f->DHCPOptions().SetOptionValue(TDHCPOptions::rowRouter, QStringLiteral("10.1.2.1"));
+  ASSERT_TRUE(r.set("StartingIP", QStringLiteral("10.1.2.220")));
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(f->LastSaveSucceeded());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Starting DHCP IP must be less or equal than Ending DHCP IP"));
+  t_dhcp_cfg c;
+  t_dhcp_cfg_Construct(&c);
+  IPS_get_dhcp_cfg(&c);
+  EXPECT_FALSE(c.is_used);
+  t_dhcp_cfg_Free(&c);
+}
+
+// ---- LDAP ----------------------------------------------------------------------------------------
+
+TEST(LDAPRules, NamesAndTexts) {
+  EXPECT_EQ(GetSecurityProtocolByString(QStringLiteral("StartTLS")), 2);
+  EXPECT_EQ(GetSecurityProtocolByString(QStringLiteral("starttls")), 0);  // exact
+  EXPECT_EQ(LDAPEncryptionOf(true, true), 1);
+  EXPECT_EQ(LDAPEncryptionOf(false, true), 2);
+  TConnectionResponse r{false, QStringLiteral("Invalid credentials"), 49};
+  EXPECT_EQ(r.AsString(), QStringLiteral("Error [49]: Invalid credentials"));
+  EXPECT_EQ((TConnectionResponse{true, QString(), 0}).AsString(), QStringLiteral("Connected"));
+  TConnectStatus c;
+  c.Host = QStringLiteral("ldap.example.org");
+  c.Port = 636;
+  EXPECT_EQ(c.FullName(), QStringLiteral("ldap.example.org:636"));
+}
+
+TEST_F(SystemSettingsWindow, LDAPServersAreEditedAndStored) {
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  EXPECT_TRUE(f->aAddServer->isEnabled());
+  f->aAddServerExecute();
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 3, 0), QStringLiteral("Regular"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, 0), QStringLiteral("389"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 4, 0), QStringLiteral("30"));
+  EXPECT_FALSE(f->aTestConnection->isEnabled());  // no host yet
+  TUTCGenericWrapper::PvGridSetText(g, 1, 0, QStringLiteral("ldap1.example.org"));
+  TUTCGenericWrapper::PvGridSetText(g, 2, 0, QStringLiteral("10389"));
+  TUTCGenericWrapper::PvGridSetText(g, 3, 0, QStringLiteral("SSL/TLS"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, 0), QStringLiteral("636"));
+  TUTCGenericWrapper::PvGridSetText(g, 3, 0, QStringLiteral("StartTLS"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, 0), QStringLiteral("389"));
+  f->UpdateLDAPActions();
+  EXPECT_TRUE(f->aTestConnection->isEnabled());
+  EXPECT_FALSE(f->aMoveServerUp->isEnabled());
+  EXPECT_FALSE(f->aMoveServerDown->isEnabled());
+  f->aAddServerExecute();
+  TUTCGenericWrapper::PvGridSetText(g, 1, 1, QStringLiteral("ldap2.example.org"));
+  f->aAddServerExecute();
+  TUTCGenericWrapper::PvGridSetText(g, 1, 2, QStringLiteral("ldap3.example.org"));
+  g->SetDataRow(1);
+  f->UpdateLDAPActions();
+  EXPECT_TRUE(f->aMoveServerUp->isEnabled());
+  EXPECT_TRUE(f->aMoveServerDown->isEnabled());
+  f->MoveLDAPServer(-1);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, 0), QStringLiteral("ldap2.example.org"));
+  g->SetDataRow(2);
+  f->aRemoveServerExecute();
+  f->edLDAPAccount->setText(QStringLiteral("uid=admin,dc=example,dc=org"));
+  f->edLDAPPassword->setText(QStringLiteral("Ldap-Pw-7"));
+  f->chbLDAPEnabled->setChecked(true);
+  EXPECT_EQ(Remote(f.get()).get("GetApplyStatus"), QStringLiteral("True"));
+  // A reported state matches only the same host, port and encryption.
+  TConnectStatus st;
+  st.Host = QStringLiteral("LDAP2.example.org");
+  st.Port = 389;
+  st.Response = {false, QStringLiteral("Can't contact LDAP server"), -1};
+  f->SetLDAPStatuses({st});
+  EXPECT_EQ(f->LDAPStatusText(0), QString());
+  st.Host = QStringLiteral("ldap2.example.org");
+  f->SetLDAPStatuses({st});
+  EXPECT_EQ(f->LDAPStatusText(0), QStringLiteral("Error [-1]: Can't contact LDAP server"));
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  SettingsModule().RefreshAll();
+  const TLDAPClientAuth* a = SettingsModule().ldap_client()->auth;
+  EXPECT_TRUE(a->enabled);
+  EXPECT_EQ(a->cred->name, QStringLiteral("uid=admin,dc=example,dc=org"));
+  ASSERT_EQ(a->srv->Count(), 2);
+  EXPECT_EQ(a->srv->GetItem(0)->host, QStringLiteral("ldap2.example.org"));
+  EXPECT_EQ(a->srv->GetItem(1)->host, QStringLiteral("ldap1.example.org"));
+  EXPECT_TRUE(a->srv->GetItem(1)->StartTLS);
+  EXPECT_FALSE(f->IsSomethingChanged());
+}
+
+TEST_F(SystemSettingsWindow, TheLDAPStateRefreshRunsOnTheFirstTickAndEveryFifth) {
+  auto f = open();
+  for (int i = 0; i < 11; ++i) f->LDAPTimerEvent();
+  EXPECT_EQ(f->LDAPUpdateStatusTick(), 11);  // refreshed on ticks 0, 5 and 10
+}
+
+// slapd on 127.0.0.221 with a small directory, plain on 3890 and ldaps on 6636 with a certificate
+// for the address that the system trusts.
+class SlapdDirectory {
+ public:
+  static constexpr const char* kHost = "127.0.0.221";
+  SlapdDirectory() {
+    const QString d = dir_.path();
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.221"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.221"),
+                   QStringLiteral("-keyout"), d + QStringLiteral("/key.pem"), QStringLiteral("-out"), d + QStringLiteral("/cert.pem")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return;
+    QDir().mkpath(d + QStringLiteral("/db"));
+    QFile conf(d + QStringLiteral("/slapd.conf"));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("include /etc/ldap/schema/core.schema\ninclude /etc/ldap/schema/cosine.schema\n"
+                              "include /etc/ldap/schema/inetorgperson.schema\nmodulepath /usr/lib/ldap\nmoduleload back_mdb\n"
+                              "pidfile %1/slapd.pid\nTLSCertificateFile %1/cert.pem\nTLSCertificateKeyFile %1/key.pem\n"
+                              "access to attrs=userPassword by anonymous auth by * none\naccess to * by * read\n"
+                              "database mdb\nmaxsize 10485760\nsuffix \"dc=velm,dc=test\"\nrootdn \"cn=admin,dc=velm,dc=test\"\n"
+                              "directory %1/db\n").arg(d).toUtf8());
+    conf.close();
+    QFile ldif(d + QStringLiteral("/data.ldif"));
+    ldif.open(QIODevice::WriteOnly);
+    ldif.write("dn: dc=velm,dc=test\nobjectClass: dcObject\nobjectClass: organization\no: Velm\ndc: velm\n\n"
+               "dn: uid=carol,dc=velm,dc=test\nobjectClass: inetOrgPerson\nuid: carol\ncn: Carol\nsn: C\n"
+               "userPassword: Carol-Pw-3\n\n");
+    ldif.close();
+    QProcess add;
+    add.start(QStringLiteral("/usr/sbin/slapadd"), {QStringLiteral("-q"), QStringLiteral("-f"), d + QStringLiteral("/slapd.conf"),
+                                                   QStringLiteral("-l"), d + QStringLiteral("/data.ldif")});
+    if (!add.waitForFinished(60000) || add.exitCode() != 0) return;
+    server_.start(QStringLiteral("/usr/sbin/slapd"),
+                  {QStringLiteral("-d"), QStringLiteral("0"), QStringLiteral("-f"), d + QStringLiteral("/slapd.conf"),
+                   QStringLiteral("-h"), QStringLiteral("ldap://127.0.0.221:3890/ ldaps://127.0.0.221:6636/")});
+    ready_ = server_.waitForStarted(10000) && PortOpen(3890) && PortOpen(6636);
+  }
+  ~SlapdDirectory() {
+    server_.terminate();
+    server_.waitForFinished(10000);
+  }
+  bool ready() const { return ready_; }
+  QString CertFile() const { return dir_.path() + QStringLiteral("/cert.pem"); }
+
+ private:
+  static bool PortOpen(int port) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+      QTcpSocket s;
+      s.connectToHost(QLatin1String(kHost), quint16(port));
+      if (s.waitForConnected(500)) return true;
+      QThread::msleep(100);
+    }
+    return false;
+  }
+  QTemporaryDir dir_;
+  QProcess server_;
+  bool ready_ = false;
+};
+
+QString RunLDAPTest(const TTestConnectionReq& q) {
+  TdlgLDAPTestConnection d(q);
+  d.show();
+  QElapsedTimer t;
+  t.start();
+  while (d.Connecting() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return d.Connecting() ? QStringLiteral("still connecting") : d.lblResult->text();
+}
+
+TEST_F(SettingsSystem, TheConnectionTestAgainstARealDirectory) {
+  SlapdDirectory directory;
+  ASSERT_TRUE(directory.ready());
+  // The system trusts the directory's certificate (read when the directory library first starts).
+  qputenv("LDAPTLS_CACERT", directory.CertFile().toUtf8());
+  struct Case {
+    const char* account;
+    const char* password;
+    int port;
+    bool ssl;
+    const char* result;  // a prefix
+  } cases[] = {
+      {"carol", "Carol-Pw-3", 3890, false, "Successfully connected  to \"127.0.0.221\""},
+      {"uid=carol,dc=velm,dc=test", "Carol-Pw-3", 6636, true, "Successfully connected  to \"127.0.0.221\""},
+      {"carol", "wrong", 3890, false, "Failed to connect to \"127.0.0.221\" \r\n[49] "},
+      {"carol", "Carol-Pw-3", 3899, false, "Failed to connect to \"127.0.0.221\" \r\n[-1] "},
+  };
+  for (const Case& c : cases) {
+    TTestConnectionReq q;
+    q.search_base = QStringLiteral("dc=velm,dc=test");
+    q.default_domain = QStringLiteral("velm.test");
+    q.account_name = QLatin1String(c.account);
+    q.account_passwd = QLatin1String(c.password);
+    q.host = QLatin1String(SlapdDirectory::kHost);
+    q.port = c.port;
+    q.ssl = c.ssl;
+    q.timeout = 5;
+    const QString result = RunLDAPTest(q);
+    EXPECT_TRUE(result.startsWith(QLatin1String(c.result))) << c.account << " " << c.port << ": " << result.toStdString();
+  }
+}
+
+TEST_F(SettingsSystem, AnAbandonedTestIsReportedAndItsOutcomeDropped) {
+  TTestConnectionReq q;
+  q.host = QStringLiteral("127.0.0.222");
+  q.port = 3899;
+  q.timeout = 2;
+  TdlgLDAPTestConnection d(q);
+  d.show();
+  ASSERT_TRUE(d.Connecting());
+  EXPECT_FALSE(d.btnTryAgain->isVisible());
+  EXPECT_EQ(d.btnCancel->text(), QStringLiteral("&Cancel"));
+  d.CancelClick();
+  EXPECT_FALSE(d.Connecting());
+  EXPECT_EQ(d.lblResult->text(), QStringLiteral("Failed to connect to \"127.0.0.222\" \r\nOperation aborted"));
+  EXPECT_EQ(d.btnCancel->text(), QStringLiteral("&Close"));
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(d.lblResult->text(), QStringLiteral("Failed to connect to \"127.0.0.222\" \r\nOperation aborted"));
+}
+
+// ---- Proxies, TTS, Web Services and Miscellaneous ------------------------------------------------
+
+TEST(ProxyAndTTSRules, ChecksTable) {
+  struct Proxy {
+    const char *address, *port;
+    const char* message;  // a prefix; empty: passes
+    bool addressAtFault;
+  } proxies[] = {
+      {"proxy.example.org", "8080", "", true},
+      {"", "8080", "Please specify proxy server address for Velm.", true},
+      {"proxy.example.org", "70000", "Incorrect port number for Velm proxy server. It must be within 1-65535 range.", false},
+      {"proxy.example.org", "", "Incorrect port number for Velm proxy server.", false},  // a proxy needs a port
+      {"proxy.example.org", "0", "Incorrect port number for Velm proxy server.", false},
+      {"bad host", "70000", "Incorrect port number", false},  // the port is checked before the address
+      {"bad host", "3128", "Invalid address: ", true},
+  };
+  for (const Proxy& c : proxies) {
+    bool atAddress = false;
+    const QString m = CheckProxyGroup(QStringLiteral("Velm"), QLatin1String(c.address), QLatin1String(c.port), atAddress);
+    if (!*c.message) {
+      EXPECT_EQ(m, QString()) << c.address;
+    } else {
+      EXPECT_TRUE(m.startsWith(QLatin1String(c.message))) << m.toStdString();
+      EXPECT_EQ(atAddress, c.addressAtFault) << c.address << " " << c.port;
+    }
+  }
+  EXPECT_EQ(ProxyDefaultPort(2), 1080);
+  EXPECT_EQ(ProxyDefaultPort(0), 80);
+  const TTTSRow ok{QStringLiteral("en-us"), QStringLiteral("Joanna"), QStringLiteral("tts.example.org:8080")};
+  struct Tts {
+    const char *password, *confirm, *user;
+    TTTSRow row;
+    const char* message;
+  } tts[] = {
+      {"a", "a", "u", ok, ""},
+      {"a", "b", "u", ok, "TTS Password does not match!\nPlease, enter password again."},
+      {"a", "a", "6082", ok, "6082 is prohibited user name for TTS server"},
+      {"a", "a", "u", {QString(), ok.voice, ok.url}, "Please, specify TTS language."},
+      {"a", "a", "u", {ok.language, QString(), ok.url}, "Please, specify TTS voice."},
+      {"a", "a", "u", {ok.language, ok.voice, QString()}, "Please, specify TTS server URL."},
+      {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("ftp://tts.example.org/")},
+       "Wrong URL scheme. Please, specify HTTP scheme for TTS server URL."},
+      {"a", "a", "u", {ok.language, ok.voice, QStringLiteral("http://tts.example.org/")}, ""},
+  };
+  for (const Tts& c : tts)
+    EXPECT_EQ(CheckTTSServers(QLatin1String(c.password), QLatin1String(c.confirm), QLatin1String(c.user), {c.row}),
+              QLatin1String(c.message))
+        << c.message;
+}
+
+TEST_F(SystemSettingsWindow, ProxiesTTSWebAndMiscAreEditedAndStored) {
+  auto f = open();
+  Remote r(f.get());
+  // The Velm proxy with SOCKS5 and credentials typed in the window.
+  f->rbVelmUseProxy->click();
+  EXPECT_TRUE(f->edVelmAddress->isEnabled());
+  f->cbVelmProtocol->setCurrentIndex(2);
+  emit f->cbVelmProtocol->activated(2);
+  EXPECT_EQ(f->edVelmPort->text(), QStringLiteral("1080"));
+  f->edVelmAddress->setText(QStringLiteral("proxy.example.org"));
+  f->chbVelmAuth->click();
+  EXPECT_TRUE(f->btVelmCredentials->isEnabled());
+  f->SetProxyCredentials(true, QStringLiteral("proxyuser"), QStringLiteral("Proxy-Pw-5"));
+  EXPECT_EQ(SettingsModule().proxy()->velm_proxy->user_name, QString());  // not before Apply
+  f->rbUISameAsVelm->click();
+  EXPECT_FALSE(f->edUIAddress->isEnabled());
+  f->cbSupportPort->setCurrentIndex(3);
+  // TTS: 32 servers at most.
+  for (int i = 0; i < 33; ++i) f->aTTSAddExecute();
+  EXPECT_EQ(f->TTSServers().size(), 32u);
+  f->TTSServers().resize(1);
+  f->TTSServers()[0] = {QStringLiteral("en-us"), QStringLiteral("Joanna"), QStringLiteral("http://tts.example.org/")};
+  ASSERT_TRUE(r.set("UserName", QStringLiteral("ttsuser")));
+  ASSERT_TRUE(r.set("Password", QStringLiteral("Tts-Pw-1")));
+  ASSERT_TRUE(r.set("ConfirmPw", QStringLiteral("Tts-Pw-2")));
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("TTS Password does not match!\nPlease, enter password again."));
+  ASSERT_TRUE(r.set("ConfirmPw", QStringLiteral("Tts-Pw-1")));
+  // Miscellaneous and web services.
+  EXPECT_EQ(r.command("Misc"), 0);
+  EXPECT_EQ(r.command("PlayAtStart", "True"), 0);
+  EXPECT_EQ(r.command("PlayEvery", "True"), 0);
+  EXPECT_TRUE(f->velmseRepeatPlay->isEnabled());
+  ASSERT_TRUE(r.set("Seconds", QStringLiteral("45")));
+  ASSERT_TRUE(r.set("NumberRetries", QStringLiteral("7")));
+  f->rbOriginalCLI->click();
+  f->chbWebEnabled->click();
+  EXPECT_TRUE(f->cbWebProtocol->isEnabled());
+  EXPECT_EQ(r.command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  SettingsModule().RefreshAll();
+  const TProxyConfig* p = SettingsModule().proxy();
+  EXPECT_TRUE(p->velm_proxy->enabled);
+  EXPECT_EQ(int(p->velm_proxy->protocol), 2);
+  EXPECT_EQ(p->velm_proxy->port, 1080);
+  EXPECT_EQ(p->velm_proxy->user_name, QStringLiteral("proxyuser"));
+  EXPECT_TRUE(p->ui_use_velm_proxy);
+  EXPECT_EQ(p->velm_support_port, 443);
+  const TMiscellany* m = SettingsModule().misc();
+  EXPECT_TRUE(m->call_rec->tone_every_time);
+  EXPECT_EQ(m->call_rec->tone_repeat_period, 45);
+  EXPECT_EQ(int(m->ForwardCLIpolicy), 1);
+  ASSERT_EQ(m->tts_realtime->servers->Count(), 1);
+  EXPECT_EQ(m->tts_realtime->servers->GetItem(0)->voice, QStringLiteral("Joanna"));
+  EXPECT_EQ(m->tts_realtime->user_name, QStringLiteral("ttsuser"));
+  EXPECT_EQ(SettingsModule().fax()->number_of_retries, 7);
+  EXPECT_TRUE(SettingsModule().web()->api->enabled);
+  EXPECT_FALSE(f->IsSomethingChanged());
+  // Clearing "Play beeps at start" clears and disables the rest.
+  EXPECT_EQ(r.command("PlayAtStart", "False"), 0);
+  EXPECT_FALSE(f->cbPlayEveryTime->isChecked());
+  EXPECT_FALSE(f->cbPlayEveryTime->isEnabled());
+  EXPECT_FALSE(f->velmseRepeatPlay->isEnabled());
+  f->PageSettings->setCurrentWidget(f->tshProxies);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsProxies"));
+  f->PageSettings->setCurrentWidget(f->tshTTS);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsTTS"));
+  f->PageSettings->setCurrentWidget(f->tshMisc);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsMisc"));
+  f->PageSettings->setCurrentWidget(f->tshWeb);
+  compareScreen(f.get(), QStringLiteral("SystemSettingsWeb"));
+}
+
+TEST_F(SystemSettingsWindow, AsAWizardPageTheDefaultLocationIsStoredOnNext) {
+  TInitialWizard wizard;
+  auto* f = new TfrmSystemSettingsModal;
+  wizard.AddForm(f);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  ASSERT_TRUE(f->WizardMode());
+  EXPECT_TRUE(f->edDefaultLocation->isEnabled());
+  EXPECT_FALSE(f->btnTimeZone->isHidden());
+  f->edDefaultLocation->setText(QStringLiteral("Main Office"));
+  emit f->edDefaultLocation->textEdited(QStringLiteral("Main Office"));
+  f->WizardNextClick();
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocationName(), QStringLiteral("Main Office"));
+  // Apply in wizard mode neither commits nor restarts: the wizard's finish does both.
+  const std::int64_t before = restarts();
+  f->edCity->setText(QStringLiteral("Wizard City"));
+  f->ApplyChanges();
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().company_addr()->City, QStringLiteral("Springfield"));
+  EXPECT_EQ(restarts(), before);
+  wizard.Restart = [] {};
+  wizard.ExitConfirmed = [] { return true; };
+  wizard.CloseAllForms();
+}
+
+// ---- Locations -----------------------------------------------------------------------------------
+
+TEST(LocationRules, IPRangeDialogChecksTable) {
+  const std::vector<TIPRangeValue> others = {{ip4("10.0.0.20"), ip4("10.0.0.30"), -1}};
+  struct Case {
+    TIPRangeValue range;
+    const char* message;
+  } cases[] = {
+      {{ip4("10.0.0.1"), ip4("10.0.0.10"), -1}, ""},
+      {{ip4("10.0.0.1"), ip4("10.0.0.50"), -1}, "Duplicate or overlapped IP Range"},
+      {{ip4("10.0.0.30"), ip4("10.0.0.40"), -1}, "Duplicate or overlapped IP Range"},  // touching bounds overlap
+      {{0, ip4("10.0.0.10"), -1}, "Invalid IP Range"},
+      {{ip4("10.0.0.10"), ip4("10.0.0.1"), -1}, "Invalid IP Range"},
+      {{ip4("10.1.2.0"), ip4("10.1.2.255"), 24}, ""},
+      {{ip4("10.1.2.3"), ip4("10.1.2.255"), 24}, "Invalid Subnet"},
+      {{ip4("10.0.0.0"), ip4("10.0.0.255"), 24}, "Duplicate or overlapped Subnet"},
+      {{ip4("10.1.2.0"), ip4("10.1.2.255"), 32}, "Invalid Subnet"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckIPRangeEdit(c.range, others), QLatin1String(c.message)) << c.range.AsString().toStdString();
+  EXPECT_EQ((TIPRangeValue{ip4("10.1.2.0"), ip4("10.1.2.255"), 24}).AsString(), QStringLiteral("10.1.2.0/24"));
+  EXPECT_EQ((TIPRangeValue{ip4("10.0.0.1"), ip4("10.0.0.9"), -1}).AsString(), QStringLiteral("10.0.0.1 - 10.0.0.9"));
+}
+
+TEST(LocationRules, IPRangeDialogThroughItsWrapper) {
+  TdlgIPRangeEdit d;
+  d.SetNew(true);
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("New IP range"));
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.command("IPSubnet"), 0);
+  EXPECT_TRUE(r.set("Subnet", QStringLiteral("10.1.2.0")));
+  EXPECT_TRUE(r.set("SubnetMask", QStringLiteral("24")));
+  const TIPRangeValue v = d.Range();
+  EXPECT_EQ(v.First, ip4("10.1.2.0"));
+  EXPECT_EQ(v.Last, ip4("10.1.2.255"));
+  EXPECT_EQ(v.NML, 24);
+  EXPECT_TRUE(d.Accept());
+  EXPECT_EQ(r.command("IPRange"), 0);
+  EXPECT_TRUE(r.set("FirstIP", QStringLiteral("10.0.0.9")));
+  EXPECT_TRUE(r.set("LastIP", QStringLiteral("10.0.0.1")));
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(d.Accept());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Invalid IP Range"));
+}
+
+class LocationsWindow : public SettingsSystem {
+ protected:
+  std::unique_ptr<TfrmLocations> open() {
+    auto* f = qobject_cast<TfrmLocations*>(TWindowRegistry::Create(QStringLiteral("TfrmLocations"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(900, 520);
+    f->show();
+    return std::unique_ptr<TfrmLocations>(f);
+  }
+  // The dialog of the next modal run gets this range and OK.
+  static void AnswerRange(const char* first, const char* last) {
+    qtvcl::DialogRunner::PushScript([first, last](QDialog* d) {
+      auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+      if (!e) return int(QDialog::Rejected);
+      e->SetRange({ip4(first), ip4(last), -1});
+      return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+  }
+};
+
+TEST_F(LocationsWindow, LocationsRangesAndEmergencyNumbersAreEditedAndStored) {
+  // The last stored location's park pattern 7XX gives a new location 8XX.
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    l->Locations()->GetItem(l->Locations()->Count() - 1)->free_range_park_auto_mask = QStringLiteral("7XX");
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  auto f = open();
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Locations"));
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  const int before = f->pvgLocations->DataRowCount();
+  EXPECT_FALSE(f->aDeleteLocation->isEnabled());  // the default location is first and current
+  EXPECT_EQ(r.command("NewLocation"), 0);
+  ASSERT_EQ(f->pvgLocations->DataRowCount(), before + 1);
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  EXPECT_EQ(loc->name, QStringLiteral("NewLocation"));
+  EXPECT_EQ(loc->free_range_park_auto_mask, QStringLiteral("8XX"));
+  TUTCRequest q = Remote::make(utc_table_set, "Location", "LocationName", "Branch-West");
+  r.wrapper->SetParams(&q);
+  EXPECT_TRUE(r.wrapper->UTCTableSet());
+  EXPECT_EQ(loc->name, QStringLiteral("Branch-West"));
+  // A location needs an emergency number: Apply is refused until it has one.
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  const int shown = SuppressedMessages().size();
+  EXPECT_FALSE(f->Apply());
+  ASSERT_GE(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Please fix all errors in locations list before applying changes."));
+  EXPECT_EQ(r.command("NewPhone"), 0);
+  ASSERT_EQ(loc->emergency_phones()->Count(), 1);
+  TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 1, 0, QStringLiteral("911"));
+  TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 3, 0, QStringLiteral("911"));
+  EXPECT_EQ(loc->emergency_phones()->GetItem(0)->dialed_phone, QStringLiteral("911"));
+  // An IP range through the dialog.
+  AnswerRange("10.40.0.1", "10.40.0.50");
+  f->NewIPRange();
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.40.0.1 - 10.40.0.50"));
+  AnswerRange("10.40.0.20", "10.40.0.30");  // overlaps within the location: refused, nothing added
+  f->NewIPRange();
+  EXPECT_EQ(loc->ip_ranges()->Count(), 1);
+  f->CheckAllErrors();
+  f->UpdateActions();
+  EXPECT_TRUE(f->btnApply->isEnabled()) << f->lbErrors->count();
+  compareScreen(f.get(), QStringLiteral("Locations"));
+  // Only an internal route: the warning names the location and Apply goes on.
+  const int warned = SuppressedMessages().size();
+  EXPECT_TRUE(f->Apply());
+  EXPECT_GT(SuppressedMessages().size(), warned);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('|')).contains(QStringLiteral("Branch-West")));
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  const KDB_CallRouting::TLocation* stored = KDB_CallRouting::GlobalLocations()->GetLocationByName(QStringLiteral("Branch-West"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->ip_ranges()->Count(), 1);
+  EXPECT_EQ(stored->emergency_phones()->Count(), 1);
+  EXPECT_FALSE(f->Modified());
+}
+
+TEST_F(LocationsWindow, OverlappingRangesOfTwoLocationsAreErrors) {
+  auto f = open();
+  KDB_CallRouting::TLocation* first = f->CurrentLocation();
+  ASSERT_NE(first, nullptr);
+  AnswerRange("10.0.0.1", "10.0.0.10");
+  f->NewIPRange();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* second = f->CurrentLocation();
+  ASSERT_NE(second, first);
+  AnswerRange("10.0.0.10", "10.0.0.20");
+  f->NewIPRange();
+  f->CheckAllErrors();
+  qtvcl::StringList errors;
+  second->GetErrorsIf(errors, [](const TUserInputError*) { return true; });
+  EXPECT_TRUE(errors.Texts().join(QLatin1Char('|')).contains(QStringLiteral("IP range overlaps with IP range of location")))
+      << errors.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->btnApply->isEnabled());
+}
+
+// ---- certificates --------------------------------------------------------------------------------
+
+TEST(CertRules, EscapedTextsAreDecoded) {
+  EXPECT_EQ(DecodeCertEscapes(QStringLiteral("Caf\\C3\\A9")), QStringLiteral("Caf") + QChar(0xE9));
+  EXPECT_EQ(DecodeCertEscapes(QStringLiteral("a\\\\b")), QStringLiteral("a\\b"));
+  EXPECT_EQ(DecodeCertEscapes(QStringLiteral("l1\nl2")), QStringLiteral("l1\r\nl2"));
+  EXPECT_EQ(DecodeCertEscapes(QStringLiteral("\\C3\\A9!")), QString(QChar(0xE9)) + QLatin1Char('!'));
+}
+
+// Runs a program and gives its exit code and output (both streams).
+std::pair<int, QString> RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return {-1, QString()};
+  return {p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+TEST_F(SettingsSystem, CertificatesKeyRequestChainAndTrustedList) {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  QString chosen;
+  TfrmCertManagement f;
+  f.ChooseFile = [&chosen](bool, const QString&, const QString&) { return chosen; };
+  // Without a key only the key's Generate and Upload and the certificate uploads are possible.
+  if (f.KeyExists()) f.RemoveKey();
+  EXPECT_FALSE(f.KeyExists());
+  EXPECT_TRUE(f.aGenerateKey->isEnabled());
+  EXPECT_TRUE(f.aUploadKey->isEnabled());
+  EXPECT_FALSE(f.aGenerateRequest->isEnabled());
+  EXPECT_FALSE(f.aGenerateCertificate->isEnabled());
+  EXPECT_TRUE(f.aUploadCertificate->isEnabled());
+  EXPECT_EQ(f.lblKeyStatus->text(), QStringLiteral("Velm doesn't have security key. Please generate or upload one."));
+  f.GenerateKey();
+  ASSERT_TRUE(f.KeyExists());
+  EXPECT_EQ(f.lblKeyStatus->text(), QStringLiteral("Security key is OK"));
+  // A certificate request with the subject and alternative names, checked by openssl.
+  chosen = d + QStringLiteral("/velm.csr");
+  qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+    auto* c = qobject_cast<TdlgCertCustomerInfo*>(dlg);
+    if (!c) return int(QDialog::Rejected);
+    c->cbCountryCode->setEditText(QStringLiteral("us"));
+    c->edLocality->setText(QStringLiteral("Springfield"));
+    c->edOrganization->setText(QStringLiteral("Example Company"));
+    c->edOrganizationUnit->setText(QStringLiteral("Telephony"));
+    c->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
+    c->btnAdd->click();
+    c->lbAltHosts->item(0)->setText(QStringLiteral("10.1.2.3"));
+    c->btnAdd->click();  // left blank: dropped
+    c->btnAdd->click();
+    c->lbAltHosts->item(2)->setText(QStringLiteral("pbx.example.com"));
+    const bool ok = c->ActionClick();
+    EXPECT_EQ(c->lbAltHosts->count(), 2);
+    return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  f.RunCustomerDialog(cdtRequest);
+  ASSERT_TRUE(QFile::exists(chosen));
+  const auto [verified, text] = RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-verify"), QStringLiteral("-in"),
+                                                                    chosen, QStringLiteral("-noout"), QStringLiteral("-text")});
+  EXPECT_EQ(verified, 0) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("verify OK")) || text.contains(QStringLiteral("Certificate request self-signature verify OK")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("C = US"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("O = Example Company"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("CN = velm.example.com"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("IP Address:10.1.2.3"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("DNS:pbx.example.com"))) << text.toStdString();
+  EXPECT_EQ(f.CustomerInfo().Organization, QStringLiteral("Example Company"));  // kept for the next dialog
+  // A test authority signs the request; the certificate and the chain are installed and verify.
+  const QString ca = d + QStringLiteral("/ca.crt"), caKey = d + QStringLiteral("/ca.key"), cert = d + QStringLiteral("/velm.crt");
+  ASSERT_EQ(RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                              QStringLiteral("/CN=Velm Test Authority"), QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), ca})
+                .first,
+            0);
+  ASSERT_EQ(RunTool(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), chosen, QStringLiteral("-CA"), ca,
+                                              QStringLiteral("-CAkey"), caKey, QStringLiteral("-CAcreateserial"), QStringLiteral("-days"),
+                                              QStringLiteral("2"), QStringLiteral("-out"), cert})
+                .first,
+            0);
+  chosen = cert;
+  f.Upload(0);
+  EXPECT_TRUE(f.aDownloadCertificate->isEnabled());
+  EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("velm.example.com"))) << f.mmCertificate->toPlainText().toStdString();
+  chosen = ca;
+  f.Upload(1);
+  EXPECT_TRUE(f.aDownloadChain->isEnabled());
+  const QString gotCert = d + QStringLiteral("/got.crt"), gotChain = d + QStringLiteral("/gotchain.crt");
+  chosen = gotCert;
+  f.Download(false);
+  chosen = gotChain;
+  f.Download(true);
+  const auto [chainOk, chainText] = RunTool(QStringLiteral("openssl"), {QStringLiteral("verify"), QStringLiteral("-CAfile"), gotChain, gotCert});
+  EXPECT_EQ(chainOk, 0) << chainText.toStdString();
+  EXPECT_TRUE(chainText.contains(QStringLiteral(": OK"))) << chainText.toStdString();
+  // A certificate made for another key is refused with its message and changes nothing.
+  const QString other = d + QStringLiteral("/other.crt");
+  ASSERT_EQ(RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                              QStringLiteral("/CN=other.example.com"), QStringLiteral("-keyout"), d + QStringLiteral("/other.key"),
+                                              QStringLiteral("-out"), other})
+                .first,
+            0);
+  const int shown = SuppressedMessages().size();
+  chosen = other;
+  f.Upload(0);
+  EXPECT_GT(SuppressedMessages().size(), shown);
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('|')).contains(QStringLiteral("Certificate Error")))
+      << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(f.mmCertificate->toPlainText().contains(QStringLiteral("velm.example.com")));
+  // The chain's authority is among the trusted certificates and cannot be removed alone.
+  if (f.lvTrusted->count() > 0) {
+    f.lvTrusted->setCurrentRow(0);
+    const TTrustedData* t = f.SelectedTrusted();
+    ASSERT_NE(t, nullptr);
+    if (!t->CanRemove) {
+      f.RemoveTrusted();
+      EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("This certificate belongs to Velm Certificate Chain and could be "
+                                                             "removed only with Velm Certificate Chain."));
+    }
+  }
+  // The CN option is stored at once; removing the certificate clears and stores it.
+  f.pcCertificates->setCurrentWidget(f.tsHTTPS);
+  f.chbCNValidation->click();
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().web()->phone->default_crt, !f.chbCNValidation->isChecked());
+  if (!f.chbCNValidation->isChecked()) {
+    f.chbCNValidation->click();
+    SettingsModule().RefreshAll();
+  }
+  EXPECT_FALSE(SettingsModule().web()->phone->default_crt);
+  compareScreen(&f, QStringLiteral("CertManagement"));
+  f.RemoveCertificate(false);
+  EXPECT_FALSE(f.chbCNValidation->isChecked());
+  SettingsModule().RefreshAll();
+  EXPECT_TRUE(SettingsModule().web()->phone->default_crt);
+  // Removing the key asks first.
+  const int asked = SuppressedMessages().size();
+  f.RemoveKey();
+  ASSERT_GT(SuppressedMessages().size(), asked);
+  EXPECT_TRUE(SuppressedMessages()[asked].startsWith(QStringLiteral("Remove the security key from Velm?")));
+  EXPECT_FALSE(f.KeyExists());
+}
+
+// A change stored meanwhile reaches the open window: it shows the stored locations again.
+TEST_F(LocationsWindow, AStoredChangeReloadsTheWindow) {
+  auto f = open();
+  f->NewLocation();
+  ASSERT_TRUE(f->Modified());
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    l->DefaultLocation()->ANI = QStringLiteral("5550123");
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+  }
+  QElapsedTimer t;
+  t.start();
+  while (f->Modified() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(f->Modified());
+  EXPECT_EQ(f->Edited().DefaultLocation()->ANI, QStringLiteral("5550123"));
+}
+
+TEST_F(SystemSettingsWindow, AChangedGatewayIsWrittenToTheSystem) {
+  auto f = open();
+  f->ipedExternalDefGateway->SetText(QStringLiteral("10.1.2.254"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart, where the model needs one
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  ASSERT_TRUE(f->LastSaveSucceeded()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  IpDefaults d{};
+  GetSystemExternalIP(d);
+  EXPECT_EQ(+d.gw, ip4("10.1.2.254"));
+  EXPECT_EQ(+d.ip, ip4("10.1.2.3"));
+}
+
+TEST_F(LocationsWindow, AChangedTimeZoneIsStoredAndTheSystemRestarts) {
+  auto f = open();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* z = qobject_cast<TdlgTimeZones*>(d);
+    if (!z) return int(QDialog::Rejected);
+    Remote r(z);
+    r.set("Country", QStringLiteral("Germany"));
+    r.set("TimeZone", QStringLiteral("Europe/Berlin"));
+    return z->SelectedZone() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  f->EditTimeZone();
+  EXPECT_EQ(loc->timezone, QStringLiteral("Europe/Berlin"));
+  EXPECT_TRUE(f->NeedToReboot());
+  const std::int64_t before = system.sim->control().number("count:restart", 0);
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(f->Apply());
+  EXPECT_EQ(system.sim->control().number("count:restart", 0), before + 1);
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_EQ(KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone, QStringLiteral("Europe/Berlin"));
+}
+
+}  // namespace
