@@ -12,6 +12,7 @@
 
 #include "esl/ESL_String.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Objects.h"
 #include "sim/Sim_Sqlite.h"
@@ -301,6 +302,214 @@ std::pair<std::uint32_t, T*> fill_collection(Sim_Objects& o, const char* kind, c
   return {std::uint32_t(items.size()), val};
 }
 
+
+// ---- security-policy file lock ------------------------------------------------------------------
+// Each of the five policy files has a version, a date (when the file was created) and holders:
+// any number of readers or one writer. A holder is one connection; its entry records the user id
+// the system gave it, the administrator's login and the phase reached. Entries live in kind
+// "spm_lock" as "<file>/<owner>" = "<R|W>|<user id>|<phase>|<login>".
+
+constexpr const char* kSpmLock = "spm_lock";
+constexpr std::uint32_t kSpmFileCount = 5;
+
+struct SpmHolder {
+  std::string owner;
+  bool write = false;
+  std::uint32_t rid = 0;
+  std::int32_t phase = 0;
+  std::string login;
+};
+
+const char* spmlock_file_caption(std::uint32_t file) {
+  static const char* const names[] = {"", "Services", "IP Tables", "SPM Tree", "IDS", "SPM Stat"};
+  return file <= kSpmFileCount ? names[file] : "";
+}
+
+std::vector<SpmHolder> spmlock_holders(Sim_Objects& o, std::uint32_t file) {
+  std::vector<SpmHolder> out;
+  const std::string prefix = std::to_string(file) + "/";
+  for (auto& [key, value] : o.list(kSpmLock)) {
+    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+    SpmHolder h;
+    h.owner = key.substr(prefix.size());
+    std::size_t a = value.find('|'), b = value.find('|', a + 1), c = value.find('|', b + 1);
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) continue;
+    h.write = value[0] == 'W';
+    h.rid = std::uint32_t(std::stoul(value.substr(a + 1, b - a - 1)));
+    h.phase = std::int32_t(std::stol(value.substr(b + 1, c - b - 1)));
+    h.login = value.substr(c + 1);
+    out.push_back(std::move(h));
+  }
+  return out;
+}
+
+void spmlock_put(Sim_Objects& o, std::uint32_t file, const SpmHolder& h) {
+  o.put(kSpmLock, std::to_string(file) + "/" + h.owner,
+        std::string(h.write ? "W" : "R") + "|" + std::to_string(h.rid) + "|" + std::to_string(h.phase) + "|" + h.login);
+}
+
+std::string spmlock_key(std::uint32_t file, const char* what) {
+  return "spm_file:" + std::to_string(file) + ":" + what;
+}
+
+// The file's date: set when the file is first used (or recreated), in seconds since the epoch.
+std::int32_t spmlock_file_date(Sim_Objects& o, std::uint32_t file) {
+  std::string v;
+  if (o.get(kKv, spmlock_key(file, "date"), &v)) return std::int32_t(std::stol(v));
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const std::int32_t d = std::int32_t(now.count());
+  set_kv(o, spmlock_key(file, "date").c_str(), std::to_string(d));
+  return d;
+}
+
+std::string spmlock_names(const std::vector<SpmHolder>& hs) {
+  std::string s;
+  for (const SpmHolder& h : hs) {
+    if (!s.empty()) s += ", ";
+    s += h.login.empty() ? "another administrator" : h.login;
+  }
+  return s;
+}
+
+// Releases every hold of one connection (it closed or ended its work).
+void spmlock_release_owner(Sim_Objects& o, const std::string& owner) {
+  o.erase(kKv, "spm_rid:" + owner);
+  for (auto& [key, value] : o.list(kSpmLock)) {
+    std::size_t slash = key.find('/');
+    if (slash != std::string::npos && key.substr(slash + 1) == owner) o.erase(kSpmLock, key);
+  }
+}
+
+// One step of a read or write of a policy file by connection `owner` (administrator `login`).
+void spmlock_operate(Sim_Objects& o, const std::string& owner, const std::string& login,
+                     const TSPMFileOperation& op, TSPMFileOperationResult* r) {
+  r->Operation = op;
+  r->Operation.UserRId = 0;
+  auto fail = [&](const std::string& text) {
+    r->ResultId = spmfoeiError;
+    r->ResultMessage = XRPC_Strdup(text.substr(0, 255).c_str());
+  };
+  if (op.FileId < 1 || op.FileId > kSpmFileCount) return fail("Unknown policy file " + std::to_string(op.FileId));
+  const std::uint32_t file = op.FileId;
+  const std::string caption = std::string("\"") + spmlock_file_caption(file) + "\"";
+  std::vector<SpmHolder> holders = spmlock_holders(o, file);
+  SpmHolder* mine = nullptr;
+  std::vector<SpmHolder> others;
+  for (SpmHolder& h : holders) {
+    if (h.owner == owner) mine = &h;
+    else others.push_back(h);
+  }
+  std::uint32_t version = kv_u32(o, spmlock_key(file, "version").c_str(), 1);
+  const std::int32_t date = spmlock_file_date(o, file);
+  auto fill_info = [&] {
+    r->FileInfo.FileVersion = version;
+    r->FileInfo.FileDateTime = date;
+    r->FileInfo.FileStateId = spmfsiNil;
+    for (const SpmHolder& h : spmlock_holders(o, file))
+      r->FileInfo.FileStateId = h.write ? spmfsiWriting : (r->FileInfo.FileStateId == spmfsiNil ? spmfsiReading : r->FileInfo.FileStateId);
+  };
+  auto succeed = [&] {
+    fill_info();
+    r->ResultId = spmfoeiSuccess;
+    r->ResultMessage = XRPC_Strdup("");
+  };
+  // A step after Begin must come from the holder, with the user id it was given.
+  auto held = [&](bool write) -> bool {
+    if (!mine || mine->write != write) {
+      fail("The file " + caption + " is not held for " + (write ? "writing" : "reading") + " by this connection");
+      return false;
+    }
+    if (op.UserRId != mine->rid) {
+      fail("The user id " + std::to_string(op.UserRId) + " does not hold the file " + caption);
+      return false;
+    }
+    r->Operation.UserRId = mine->rid;
+    return true;
+  };
+  // One user id per connection, kept across its holds.
+  auto new_rid = [&] {
+    const std::string key = "spm_rid:" + owner;
+    std::uint32_t rid = kv_u32(o, key.c_str(), 0);
+    if (rid != 0) return rid;
+    rid = kv_u32(o, "spm_lock_rid", 0) + 1;
+    set_kv(o, "spm_lock_rid", std::to_string(rid));
+    set_kv(o, key.c_str(), std::to_string(rid));
+    return rid;
+  };
+
+  switch (op.OperationId) {
+    case spmfoiInfo:
+      if (op.PhaseId != spmfopiNil && op.PhaseId != spmfopiWait) return fail("Unknown phase of Info");
+      if (mine) r->Operation.UserRId = mine->rid;
+      return succeed();
+    case spmfoiRead:
+      switch (op.PhaseId) {
+        case spmfopiBegin: {
+          for (const SpmHolder& h : others)
+            if (h.write) return fail("The file " + caption + " is being written by " + spmlock_names({h}));
+          if (mine && mine->write) return fail("The file " + caption + " is held for writing by this connection");
+          SpmHolder h;
+          h.owner = owner;
+          h.rid = mine ? mine->rid : new_rid();
+          h.phase = spmfopiBegin;
+          h.login = login;
+          o.transaction([&] { spmlock_put(o, file, h); });
+          r->Operation.UserRId = h.rid;
+          return succeed();
+        }
+        case spmfopiEnd:
+        case spmfopiCancel:
+          if (!held(false)) return;
+          o.erase(kSpmLock, std::to_string(file) + "/" + owner);
+          return succeed();
+        default:
+          return fail("Unknown phase of Read");
+      }
+    case spmfoiWrite:
+      switch (op.PhaseId) {
+        case spmfopiBegin: {
+          if (!others.empty()) {
+            bool writing = std::any_of(others.begin(), others.end(), [](const SpmHolder& h) { return h.write; });
+            return fail("The file " + caption + " is locked for " + (writing ? "writing" : "reading") + " by " + spmlock_names(others));
+          }
+          SpmHolder h;
+          h.owner = owner;
+          h.write = true;
+          h.rid = mine ? mine->rid : new_rid();
+          h.phase = spmfopiBegin;
+          h.login = login;
+          o.transaction([&] { spmlock_put(o, file, h); });
+          r->Operation.UserRId = h.rid;
+          return succeed();
+        }
+        case spmfopiTransaction:
+        case spmfopiWait:
+          if (!held(true)) return;
+          if (op.PhaseId == spmfopiWait && mine->phase != spmfopiTransaction)
+            return fail("The file " + caption + " has no transaction to wait for");
+          mine->phase = op.PhaseId == spmfopiTransaction ? std::int32_t(spmfopiTransaction) : mine->phase;
+          o.transaction([&] { spmlock_put(o, file, *mine); });
+          return succeed();
+        case spmfopiEnd:
+          if (!held(true)) return;
+          ++version;
+          o.transaction([&] {
+            set_kv(o, spmlock_key(file, "version").c_str(), std::to_string(version));
+            o.erase(kSpmLock, std::to_string(file) + "/" + owner);
+          });
+          return succeed();
+        case spmfopiCancel:
+          if (!held(true)) return;
+          o.erase(kSpmLock, std::to_string(file) + "/" + owner);
+          return succeed();
+        default:
+          return fail("Unknown phase of Write");
+      }
+    default:
+      return fail("Unknown file operation");
+  }
+}
+
 // ---- the servant ------------------------------------------------------------------------------
 
 Sim_Swr* store() {
@@ -313,11 +522,13 @@ Sim_Swr* store() {
 class Ctl_Servant : public Ctl_servant {
  public:
   // A trial this connection started and did not commit is dropped with the connection.
+  // So are the policy files it held.
   ~Ctl_Servant() override {
-    if (!owns_trial_) return;
+    if (!owns_trial_ && !holds_spm_) return;
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") == owner_tag()) svcprt_revert(o);
+    if (holds_spm_) spmlock_release_owner(o, owner_tag());
+    if (owns_trial_ && kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") == owner_tag()) svcprt_revert(o);
   }
 
   void Ping() override {
@@ -1129,27 +1340,13 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void SPM_FileOperation(TSPMFileOperation* op, TSPMFileOperationResult* r) override {
+    std::string login;
+    if (Sim_Login_Store* l = sim_current_login())
+      if (Sim_Model* m = sim_current_model()) login = l->session_admin(sim_calling_session(), m->tunnel_of_channel);
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    r->Operation = *op;
-    std::uint32_t version = kv_u32(o, ("spm_file:" + std::to_string(op->FileId)).c_str(), 0);
-    if (op->OperationId == spmfoiWrite && op->PhaseId == spmfopiEnd) {
-      if (op->FileVersion <= version) {
-        r->ResultId = spmfoeiError;
-        r->ResultMessage = XRPC_Strdup("The file has a newer version");
-        return;
-      }
-      version = op->FileVersion;
-      set_kv(o, ("spm_file:" + std::to_string(op->FileId)).c_str(), std::to_string(version));
-    } else if (op->OperationId < spmfoiNil || op->OperationId > spmfoiWrite) {
-      r->ResultId = spmfoeiError;
-      r->ResultMessage = XRPC_Strdup("Unknown operation");
-      return;
-    }
-    r->ResultId = spmfoeiSuccess;
-    r->ResultMessage = XRPC_Strdup("");
-    r->FileInfo.FileVersion = version;
-    r->FileInfo.FileStateId = spmfsiNil;
+    holds_spm_ = true;
+    spmlock_operate(o, owner_tag(), login, *op, r);
   }
 
   void SPM_ResetStatistics() override {
@@ -1486,6 +1683,7 @@ class Ctl_Servant : public Ctl_servant {
     if (cut_) throw XRPC_Communication_Error(where);
   }
   bool owns_trial_ = false;
+  bool holds_spm_ = false;
   bool cut_ = false;
 };
 
@@ -1496,6 +1694,8 @@ XRPC_Interface* make_ctl(XRPC_Server_Context*) { return new Ctl_Servant; }
 Sim_Swr::Sim_Swr(const std::string& path, Sim_Model* model)
     : model_(model), objects_(std::make_unique<Sim_Objects>(path, "swr_objects")) {
   if (objects_->list(kIf).empty()) seed();
+  // No connection outlives the system: holds of policy files from an earlier run are gone.
+  objects_->erase_kind(kSpmLock);
   registry().add(model_, this);
 }
 
@@ -1629,6 +1829,51 @@ std::uint32_t Sim_Swr::service_protection_reverts() {
 void Sim_Swr::set_vpn_enabled(bool enabled) {
   std::lock_guard<std::mutex> g(objects_->lock());
   set_kv(*objects_, "vpn_enabled", enabled ? "1" : "0");
+}
+
+void Sim_Swr::spm_hold(std::uint32_t file, const std::string& login, bool write) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  SpmHolder h;
+  h.owner = "control:" + login;
+  h.write = write;
+  h.rid = kv_u32(o, "spm_lock_rid", 0) + 1;
+  h.phase = spmfopiBegin;
+  h.login = login;
+  o.transaction([&] {
+    set_kv(o, "spm_lock_rid", std::to_string(h.rid));
+    spmlock_put(o, file, h);
+  });
+}
+
+void Sim_Swr::spm_release(const std::string& login) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  spmlock_release_owner(o, "control:" + login);
+}
+
+std::vector<std::string> Sim_Swr::spm_holders(std::uint32_t file) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  std::vector<std::string> out;
+  for (const SpmHolder& h : spmlock_holders(o, file)) out.push_back(std::string(h.write ? "W:" : "R:") + h.login);
+  return out;
+}
+
+std::uint32_t Sim_Swr::spm_file_version(std::uint32_t file) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  return kv_u32(o, spmlock_key(file, "version").c_str(), 1);
+}
+
+void Sim_Swr::spm_recreate_file(std::uint32_t file) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  const std::int32_t d = spmlock_file_date(o, file) + 1;
+  o.transaction([&] {
+    set_kv(o, spmlock_key(file, "date").c_str(), std::to_string(d));
+    set_kv(o, spmlock_key(file, "version").c_str(), "1");
+  });
 }
 
 void Sim_Swr::set_spm_mode(std::int32_t mode) {

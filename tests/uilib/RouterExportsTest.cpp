@@ -522,20 +522,32 @@ TEST_F(Router, NetworkListsBansOptionsAndPolicyIds) {
   SWR_SPM_SPMModeId(&id);
   EXPECT_EQ(id, 3);
 
+  // A write of a policy file: End without Begin is refused; Begin gives the holder's user id,
+  // End raises the version by one and frees the file.
   SWR::TSPMFileOperation op{};
   op.FileId = 4;
-  op.FileVersion = 2;
+  op.FileVersion = 1;
   op.OperationId = SWR::spmfoiWrite;
   op.PhaseId = SWR::spmfopiEnd;
   SWR::TSPMFileOperationResult res;
   SWR::TSPMFileOperationResult_Construct(&res);
   SWR_SPM_FileOperation(&res, &op);
+  EXPECT_EQ(V(res.ResultId), SWR::spmfoeiError);
+  SWR::TSPMFileOperationResult_Free(&res);
+  op.PhaseId = SWR::spmfopiBegin;
+  SWR::TSPMFileOperationResult_Construct(&res);
+  SWR_SPM_FileOperation(&res, &op);
+  EXPECT_EQ(V(res.ResultId), SWR::spmfoeiSuccess);
+  EXPECT_EQ(V(res.FileInfo.FileStateId), SWR::spmfsiWriting);
+  op.UserRId = V(res.Operation.UserRId);
+  EXPECT_NE(op.UserRId, 0u);
+  SWR::TSPMFileOperationResult_Free(&res);
+  op.PhaseId = SWR::spmfopiEnd;
+  SWR::TSPMFileOperationResult_Construct(&res);
+  SWR_SPM_FileOperation(&res, &op);
   EXPECT_EQ(V(res.ResultId), SWR::spmfoeiSuccess);
   EXPECT_EQ(V(res.FileInfo.FileVersion), 2u);
-  SWR::TSPMFileOperationResult_Free(&res);
-  SWR::TSPMFileOperationResult_Construct(&res);
-  SWR_SPM_FileOperation(&res, &op);  // not newer: the caller reads the refusal
-  EXPECT_EQ(V(res.ResultId), SWR::spmfoeiError);
+  EXPECT_EQ(V(res.FileInfo.FileStateId), SWR::spmfsiNil);
   SWR::TSPMFileOperationResult_Free(&res);
   EXPECT_TRUE(take_reports().empty());
 }

@@ -1,0 +1,336 @@
+// The security policy against a velmsim system: the database wrappers (tables, structures,
+// deleted records), the policy files read and written under the system's file lock (holders,
+// refusals naming the holder, versions, the descriptor raised by every save, waits that do not
+// block), and failures that must leave the system as it was.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ConnectionLost.h"
+#include "core/Login.h"
+#include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
+#include "forms/security/SPMDb.h"
+#include "forms/security/SPMFile.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+
+namespace {
+
+using namespace SPM;
+using KDB_SPMDb::THostGroupRecord;
+using KDB_SPMDb::TNodeRecord;
+
+constexpr const char* kPassword = "Policy-Test-Pw1";
+constexpr std::uint32_t kTreeFile = 3;
+
+::testing::Environment* const spm_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+// The message boxes answered since the last call.
+QString NewMessages() {
+  static int seen = 0;
+  const QStringList all = SuppressedMessages();
+  const QString s = all.mid(seen).join(QLatin1Char('\n'));
+  seen = int(all.size());
+  return s;
+}
+
+class SecurityPolicy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(250u);
+    o.admin_password = kPassword;
+    o.system_type = 1;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    RegisterSPMDbModule();
+    SPMDb().Reset();
+    SPMDbModule().RefreshAll();
+    waits.clear();
+    SetSPMWaiter([this](int ms) { waits.push_back(ms); });
+    NewMessages();
+  }
+  void TearDown() override {
+    SetSPMWaiter({});
+    SPMDb().Reset();
+    disconnect_from_velm();
+    system.reset();
+  }
+  Sim_Swr& swr() { return system->sim->swr(); }
+  TSPMFile& tree() { return SPMDb().Files(TSPMFileId::spmfiSPMTree); }
+  // The host group's name as the system has it now.
+  QString SystemHostGroupName(std::int32_t id) {
+    SPMDbModule().RefreshVariable(SPMTableVar(TSPMTableId::spmtiHostGroup));
+    auto* r = static_cast<THostGroupRecord*>(SPMDb().Tables(TSPMTableId::spmtiHostGroup).FindByRecId(id));
+    return r ? r->Name : QString();
+  }
+
+  std::unique_ptr<Sim_Fixture> system;
+  std::vector<int> waits;
+};
+
+// ---- wrappers -----------------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, WrappersAreMadeOncePerId) {
+  EXPECT_EQ(&SPMDb().Tables(TSPMTableId::spmtiNode), &SPMDb().Tables(TSPMTableId::spmtiNode));
+  EXPECT_EQ(&SPMDb()[TSPMTableId::spmtiHost], &SPMDb().Tables(TSPMTableId::spmtiHost));
+  EXPECT_EQ(&SPMDb().Structures(TSPMStructureId::spmsiSPMConfig), &SPMDb().Structures(TSPMStructureId::spmsiSPMConfig));
+  EXPECT_EQ(&tree(), &SPMDb().Files(TSPMFileId::spmfiSPMTree));
+  EXPECT_NE(&SPMDb().Tables(TSPMTableId::spmtiNode), &SPMDb().Tables(TSPMTableId::spmtiNodeInfo));
+
+  // The tables and their captions, and the seeded tree read from the system.
+  struct Row {
+    TSPMTableId id;
+    const char* caption;
+  } rows[] = {{TSPMTableId::spmtiStatistics, "Statistics"}, {TSPMTableId::spmtiFwService, "FwService"},
+              {TSPMTableId::spmtiIface, "Interface"},       {TSPMTableId::spmtiXBound, "XBound"},
+              {TSPMTableId::spmtiIntrusion, "Intrusion"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.caption);
+    EXPECT_STREQ(SPMTableRecs(r.id).Caption, r.caption);
+    EXPECT_NE(SPMDb().Tables(r.id).KDBTable(), nullptr);
+  }
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNil).KDBTable(), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).KDBTable()->RecordCount(), 9);
+  EXPECT_NE(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(1), nullptr);
+  EXPECT_STREQ(SPMStructureRecs(TSPMStructureId::spmsiSPMTreeFileInfo).Caption, "SPMTree File Info");
+}
+
+TEST_F(SecurityPolicy, EditorsAreCountedAndDeletionsListedOnce) {
+  TSPMTable& hosts = SPMDb().Tables(TSPMTableId::spmtiHostGroup);
+  // A window's editor survives the file's closing of editors; its release frees it.
+  TKDBTableEditor* held = hosts.QueryEditor();
+  EXPECT_EQ(hosts.OpenEditor(), held);
+  hosts.CloseEditor();
+  EXPECT_EQ(hosts.Editor(), held);
+  hosts.ReleaseEditor();
+  EXPECT_EQ(hosts.Editor(), nullptr);
+
+  // A table without an editor remembers -1 and verifies without reading.
+  hosts.SaveRecordCount();
+  EXPECT_EQ(hosts.SavedRecordCount(), -1);
+  EXPECT_TRUE(hosts.VerifyRecordCount());
+
+  // Deleting an id the table does not hold changes nothing.
+  hosts.DeleteRecord(777);
+  EXPECT_FALSE(hosts.Modified());
+
+  TDeletedRecords d;
+  d.AddToDeletedRecords(TSPMTableId::spmtiHostGroup, 1);
+  d.AddToDeletedRecords(TSPMTableId::spmtiHostGroup, 1);
+  d.AddToDeletedRecords(TSPMTableId::spmtiNil, 5);
+  d.AddToDeletedRecords(TSPMTableId::spmtiHost, 0);
+  d.AddToDeletedRecords(TSPMTableId::spmtiHost, 4242);  // no such record
+  ASSERT_EQ(d.Items().size(), 2u);
+  d.SaveDeletedRecords();
+  EXPECT_TRUE(d.Items().empty());
+  ASSERT_NE(hosts.Editor(), nullptr);
+  EXPECT_TRUE(hosts.Modified());
+  ASSERT_EQ(hosts.Editor()->PendingChanges().size(), 1u);
+  EXPECT_EQ(hosts.Editor()->PendingChanges()[0]->Status(), xDeleteRecord);
+  EXPECT_EQ(hosts.FindByRecId_(1), nullptr);
+  hosts.CloseEditor();
+
+  // New primary ids are unique across tables (the system counts them).
+  const std::int32_t a = SPMDb().Tables(TSPMTableId::spmtiHost).NewPrimaryRecId();
+  const std::int32_t b = SPMDb().Tables(TSPMTableId::spmtiNode).NewPrimaryRecId();
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(b, a + 1);
+}
+
+// ---- the file lock ------------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, LoadHoldsTheFileForReadingAndTakesItsVersion) {
+  std::vector<std::string> during;
+  int nodes = -1;
+  ASSERT_TRUE(tree().Load([&] {
+    during = swr().spm_holders(kTreeFile);
+    nodes = SPMDb().Tables(TSPMTableId::spmtiNode).OpenEditor()->RecordCount();
+  }));
+  EXPECT_EQ(during, (std::vector<std::string>{"R:admin"}));
+  EXPECT_EQ(nodes, 9);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(tree().FileVersion, swr().spm_file_version(kTreeFile));
+  EXPECT_NE(tree().FileDateTime, 0);
+  EXPECT_NE(tree().UserRId, 0u);
+  // The load's editors are closed, with their record counts kept for the next save.
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).Editor(), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).SavedRecordCount(), 9);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiHost).SavedRecordCount(), -1);
+  EXPECT_TRUE(NewMessages().isEmpty());
+}
+
+TEST_F(SecurityPolicy, SaveWritesTheEditorsAndRaisesTheVersions) {
+  ASSERT_TRUE(tree().Load([] {}));
+  const std::uint32_t version = swr().spm_file_version(kTreeFile);
+  const int descriptor = SPMDbModule().SPMTreeFileInfo()->Descriptor->Version;
+  std::vector<std::string> during;
+  ASSERT_TRUE(tree().Save([&] {
+    during = swr().spm_holders(kTreeFile);
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiHostGroup).OpenEditor();
+    auto* g = static_cast<THostGroupRecord*>(e->EditRecord(e->FindRecord(1, 1)));
+    g->Name = QStringLiteral("Engineering");
+  }));
+  EXPECT_EQ(during, (std::vector<std::string>{"W:admin"}));
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version + 1);
+  EXPECT_EQ(tree().FileVersion, version + 1);
+  EXPECT_EQ(SystemHostGroupName(1), QStringLiteral("Engineering"));
+  // Every save sends the file's descriptor one version higher, even with nothing else to send.
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDbModule().SPMTreeFileInfo()->Descriptor->Version, descriptor + 1);
+  ASSERT_TRUE(tree().Save([] {}));
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDbModule().SPMTreeFileInfo()->Descriptor->Version, descriptor + 2);
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version + 2);
+  // Our own saves are not changes made outside.
+  EXPECT_FALSE(tree().TryFileChanged());
+  EXPECT_TRUE(NewMessages().isEmpty());
+}
+
+TEST_F(SecurityPolicy, AnotherAdministratorsHoldRefusesAndNamesTheHolder) {
+  struct Case {
+    const char* name;
+    bool other_writes;
+    bool we_write;
+    const char* message;  // empty: allowed
+  } cases[] = {
+      {"read while another reads", false, false, ""},
+      {"read while another writes", true, false,
+       "Cannot load. Velm returned the error \"The file \"SPM Tree\" is being written by second\""},
+      {"write while another reads", false, true,
+       "Cannot save. Velm returned the error \"The file \"SPM Tree\" is locked for reading by second\""},
+      {"write while another writes", true, true,
+       "Cannot save. Velm returned the error \"The file \"SPM Tree\" is locked for writing by second\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    swr().spm_hold(kTreeFile, "second", c.other_writes);
+    bool ran = false;
+    const bool ok = c.we_write ? tree().Save([&] {
+      ran = true;
+      TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiHostGroup).OpenEditor();
+      static_cast<THostGroupRecord*>(e->EditRecord(e->FindRecord(1, 1)))->Name = QStringLiteral("Lost");
+    })
+                               : tree().Load([&] { ran = true; });
+    const bool allowed = *c.message == 0;
+    EXPECT_EQ(ok, allowed);
+    EXPECT_EQ(ran, allowed);
+    EXPECT_EQ(NewMessages(), QString::fromUtf8(c.message));
+    swr().spm_release("second");
+  }
+  // Nothing of the refused writes reached the system.
+  EXPECT_EQ(SystemHostGroupName(1), QStringLiteral("Servers"));
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), 1u);
+  EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(SecurityPolicy, InsistentWriteWaitsWithoutBlockingThenReports) {
+  swr().spm_hold(kTreeFile, "second", true);
+  EXPECT_FALSE(tree().Save([] {}, true));
+  EXPECT_EQ(waits, (std::vector<int>{1000, 2000, 3000, 4000, 5000}));
+  EXPECT_EQ(NewMessages(), QStringLiteral("Cannot save. Velm returned the error \"The file \"SPM Tree\" is locked for writing by second\""));
+
+  // Released during the waits: the next attempt gets the file.
+  waits.clear();
+  SetSPMWaiter([this](int ms) {
+    waits.push_back(ms);
+    swr().spm_release("second");
+  });
+  swr().spm_hold(kTreeFile, "second", true);
+  EXPECT_TRUE(tree().Save([] {}, true));
+  EXPECT_EQ(waits, (std::vector<int>{1000}));
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), 2u);
+
+  // The real wait lets the user interface run on.
+  SetSPMWaiter({});
+  bool ticked = false;
+  QTimer::singleShot(10, [&] { ticked = true; });
+  SPMWait(200);
+  EXPECT_TRUE(ticked);
+}
+
+TEST_F(SecurityPolicy, AFailedSubmitCancelsInsteadOfEnding) {
+  ASSERT_TRUE(tree().Load([] {}));
+  ASSERT_TRUE(system->sim->configure("config_fail_after", "0"));
+  EXPECT_FALSE(tree().Save([] {
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiHostGroup).OpenEditor();
+    static_cast<THostGroupRecord*>(e->EditRecord(e->FindRecord(1, 1)))->Name = QStringLiteral("Lost");
+  }));
+  EXPECT_FALSE(NewMessages().isEmpty());
+  ASSERT_TRUE(system->sim->configure("config_fail_after", "-1"));
+  // No new version was announced and the file is free again.
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), 1u);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(SystemHostGroupName(1), QStringLiteral("Servers"));
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiHostGroup).Editor(), nullptr);
+}
+
+TEST_F(SecurityPolicy, AnExceptionInTheRoutineCancelsTheHold) {
+  EXPECT_THROW(tree().Save([] { throw EVelmUserError(QStringLiteral("stop")); }), EVelmUserError);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), 1u);
+  EXPECT_THROW(tree().Load([] { throw EVelmUserError(QStringLiteral("stop")); }), EVelmUserError);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).Editor(), nullptr);
+}
+
+TEST_F(SecurityPolicy, ARecreatedFileCountsAsChangedUntilReadAgain) {
+  ASSERT_TRUE(tree().Load([] {}));
+  EXPECT_FALSE(tree().TryFileChanged());
+  // Made anew on the system: what was known of it is void, so version 1 is news until it is read.
+  swr().spm_recreate_file(kTreeFile);
+  EXPECT_TRUE(tree().TryFileChanged());
+  EXPECT_EQ(tree().UserRId, 0u);
+  EXPECT_EQ(tree().FileVersion, 0u);
+  EXPECT_TRUE(tree().TryFileChanged());
+  ASSERT_TRUE(tree().Load([] {}));
+  EXPECT_FALSE(tree().TryFileChanged());
+
+  // Reloading asks first; "Yes" (the answer in test mode) reloads.
+  swr().spm_recreate_file(kTreeFile);
+  int loads = 0;
+  EXPECT_TRUE(tree().TryLoadNew([&] { ++loads; }, true));
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it and lose the changes made in the Velm Admin?"));
+}
+
+TEST_F(SecurityPolicy, RecordCountsThatDoNotMatchAreRetriedThenIgnored) {
+  ASSERT_TRUE(tree().Load([] { SPMDb().Tables(TSPMTableId::spmtiNode).OpenEditor(); }));
+  // Another administrator's row arrives; the saved count no longer matches and never will.
+  TSPMTable& nodes = SPMDb().Tables(TSPMTableId::spmtiNode);
+  ASSERT_EQ(nodes.SavedRecordCount(), 9);
+  nodes.OpenEditor()->AddRecord();
+  nodes.SaveRecordCount();
+  nodes.CloseEditor();
+  ClearSPMDebugLines();
+  EXPECT_FALSE(tree().RefreshTablesUntilRecordCountsVerified());
+  EXPECT_EQ(waits, (std::vector<int>{1000, 2000, 3000, 4000, 5000, 5000, 5000, 5000, 5000}));
+  EXPECT_TRUE(SPMDebugLines().contains(QStringLiteral("TSPMTable(Node).VerifyRecordCount failed: Saved 10  <> Real 9")));
+  // The save goes on after the waits.
+  waits.clear();
+  EXPECT_TRUE(tree().Save([] {}));
+  EXPECT_EQ(waits.size(), 9u);
+}
+
+}  // namespace
