@@ -1707,6 +1707,8 @@ void Sim_Swr::seed() {
   Sim_Objects& o = *objects_;
   std::lock_guard<std::mutex> g(o.lock());
   o.transaction([&] {
+    // New policy records are numbered above those of the seeded policy.
+    set_kv(o, "spm_rec_id", "100");
     std::uint32_t speeds[] = {10, 100, 1000};
     a_if_mode_cap modes[] = {{10, false}, {10, true}, {100, false}, {100, true}, {1000, true}};
     struct Seed {

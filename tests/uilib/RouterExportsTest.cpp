@@ -515,9 +515,9 @@ TEST_F(Router, NetworkListsBansOptionsAndPolicyIds) {
 
   std::int32_t id = -5;
   SWR_SPM_NewPrimaryRecId(&id);
-  EXPECT_EQ(id, 1);
+  EXPECT_EQ(id, 101);  // above the seeded policy's records
   SWR_SPM_NewPrimaryRecId(&id);
-  EXPECT_EQ(id, 2);
+  EXPECT_EQ(id, 102);
   swr().set_spm_mode(3);
   SWR_SPM_SPMModeId(&id);
   EXPECT_EQ(id, 3);

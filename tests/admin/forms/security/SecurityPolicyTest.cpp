@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHostAddress>
 #include <QTimer>
 
 #include <memory>
@@ -20,6 +21,7 @@
 #include "core/VelmExceptions.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMNodes.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Swr.h"
@@ -33,6 +35,9 @@ namespace {
 using namespace SPM;
 using KDB_SPMDb::THostGroupRecord;
 using KDB_SPMDb::TNodeRecord;
+using KDB_SPMDb::TRootSPMNodeKind;
+using KDB_SPMDb::TSPMAccess;
+using KDB_SPMDb::TSPMNodeId;
 
 constexpr const char* kPassword = "Policy-Test-Pw1";
 constexpr std::uint32_t kTreeFile = 3;
@@ -111,7 +116,7 @@ TEST_F(SecurityPolicy, WrappersAreMadeOncePerId) {
     EXPECT_NE(SPMDb().Tables(r.id).KDBTable(), nullptr);
   }
   EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNil).KDBTable(), nullptr);
-  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).KDBTable()->RecordCount(), 9);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).KDBTable()->RecordCount(), 16);
   EXPECT_NE(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(1), nullptr);
   EXPECT_STREQ(SPMStructureRecs(TSPMStructureId::spmsiSPMTreeFileInfo).Caption, "SPMTree File Info");
 }
@@ -168,14 +173,14 @@ TEST_F(SecurityPolicy, LoadHoldsTheFileForReadingAndTakesItsVersion) {
     nodes = SPMDb().Tables(TSPMTableId::spmtiNode).OpenEditor()->RecordCount();
   }));
   EXPECT_EQ(during, (std::vector<std::string>{"R:admin"}));
-  EXPECT_EQ(nodes, 9);
+  EXPECT_EQ(nodes, 16);
   EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
   EXPECT_EQ(tree().FileVersion, swr().spm_file_version(kTreeFile));
   EXPECT_NE(tree().FileDateTime, 0);
   EXPECT_NE(tree().UserRId, 0u);
   // The load's editors are closed, with their record counts kept for the next save.
   EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).Editor(), nullptr);
-  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).SavedRecordCount(), 9);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).SavedRecordCount(), 16);
   EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiHost).SavedRecordCount(), -1);
   EXPECT_TRUE(NewMessages().isEmpty());
 }
@@ -319,18 +324,251 @@ TEST_F(SecurityPolicy, RecordCountsThatDoNotMatchAreRetriedThenIgnored) {
   ASSERT_TRUE(tree().Load([] { SPMDb().Tables(TSPMTableId::spmtiNode).OpenEditor(); }));
   // Another administrator's row arrives; the saved count no longer matches and never will.
   TSPMTable& nodes = SPMDb().Tables(TSPMTableId::spmtiNode);
-  ASSERT_EQ(nodes.SavedRecordCount(), 9);
+  ASSERT_EQ(nodes.SavedRecordCount(), 16);
   nodes.OpenEditor()->AddRecord();
   nodes.SaveRecordCount();
   nodes.CloseEditor();
   ClearSPMDebugLines();
   EXPECT_FALSE(tree().RefreshTablesUntilRecordCountsVerified());
   EXPECT_EQ(waits, (std::vector<int>{1000, 2000, 3000, 4000, 5000, 5000, 5000, 5000, 5000}));
-  EXPECT_TRUE(SPMDebugLines().contains(QStringLiteral("TSPMTable(Node).VerifyRecordCount failed: Saved 10  <> Real 9")));
+  EXPECT_TRUE(SPMDebugLines().contains(QStringLiteral("TSPMTable(Node).VerifyRecordCount failed: Saved 17  <> Real 16")));
   // The save goes on after the waits.
   waits.clear();
   EXPECT_TRUE(tree().Save([] {}));
   EXPECT_EQ(waits.size(), 9u);
+}
+
+
+// ---- policy nodes -------------------------------------------------------------------------------
+
+// Loads the policy tree file into a tree (problems must be none).
+void LoadTree(TSPMNodeTree& t) {
+  QStringList problems;
+  ASSERT_TRUE(SPMDb().Files(TSPMFileId::spmfiSPMTree).Load([&] { problems = t.Load(); }));
+  EXPECT_EQ(problems, QStringList());
+}
+
+std::uint32_t ip(const char* dotted) { return QHostAddress(QString::fromLatin1(dotted)).toIPv4Address(); }
+
+TEST_F(SecurityPolicy, TheSeededTreeLoadsWithItsKindsTextsAndAccess) {
+  TSPMNodeTree t;
+  LoadTree(t);
+  ASSERT_EQ(t.Nodes().size(), 3u);
+  EXPECT_EQ(t.Nodes()[0]->Name(), QStringLiteral("Services"));
+  EXPECT_EQ(t.Nodes()[1]->Text(), QStringLiteral("LAN (Inside)"));
+  EXPECT_EQ(t.Nodes()[2]->Text(), QStringLiteral("WAN (Outside)"));
+  EXPECT_FALSE(t.Modified());
+
+  struct Row {
+    const char* path;
+    TSPMNodeId kind;
+    QString text;
+    TSPMAccess access;
+    int image;
+  } rows[] = {
+      {"Services\\SIP", TSPMNodeId::spmniService, "SIP", TSPMAccess::spmaNil, spmnimgService},
+      {"Services\\SIP\\SIP over UDP", TSPMNodeId::spmniProtocol, "SIP over UDP", TSPMAccess::spmaNil, spmnimgProtocol},
+      {"LAN", TSPMNodeId::spmniLAN, "LAN (Inside)", TSPMAccess::spmaNil, spmnimgLAN},
+      {"lan\\private", TSPMNodeId::spmniPrivate, "Private(NAT mapping)", TSPMAccess::spmaPrivate, spmnimgLANPrivate},
+      {"LAN\\Public", TSPMNodeId::spmniPublic, "Public(no NAT)", TSPMAccess::spmaPublic, spmnimgLANPublic},
+      {"WAN\\Private", TSPMNodeId::spmniPrivate, "Private", TSPMAccess::spmaPrivate, spmnimgWANPrivate},
+      {"LAN\\Private\\Office\\Servers", TSPMNodeId::spmniHostGroup, "Servers", TSPMAccess::spmaPrivate, spmnimgLANHostGroup},
+      {"LAN\\Private\\Office\\Servers\\Velm system", TSPMNodeId::spmniHost, "Velm system", TSPMAccess::spmaPrivate, spmnimgVelm},
+      {"WAN\\Public\\Internet", TSPMNodeId::spmniNetwork, "Internet", TSPMAccess::spmaPublic, spmnimgWANNetwork},
+      {"WAN\\Public\\Internet\\SIP from WAN", TSPMNodeId::spmniInbound, "SIP from WAN", TSPMAccess::spmaPublic, spmnimgWANInbound_2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    TSPMNode* n = t.FindNode(QString::fromLatin1(r.path));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->SPMNodeId(), r.kind);
+    EXPECT_EQ(n->Text(), r.text);
+    EXPECT_EQ(n->SPMAccess(), r.access);
+    EXPECT_EQ(n->ImageId(), r.image);
+  }
+  TSPMNode* bound = t.FindNode(QStringLiteral("WAN\\Public\\Internet\\SIP from WAN"));
+  EXPECT_EQ(bound->StateImageId(), 5);  // the WAN inbound state picture
+  // The system's own host sorts first, keeps its name and cannot go.
+  auto* velm = static_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")));
+  EXPECT_TRUE(velm->IsVelm());
+  EXPECT_FALSE(velm->CanDelete());
+  EXPECT_FALSE(velm->CanRename());
+  auto* office = static_cast<TNetworkSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office")));
+  EXPECT_EQ(office->NML(), 24);
+  EXPECT_EQ(office->Path(), QStringLiteral("LAN\\Private\\Office"));
+  t.SetPreview(true);
+  EXPECT_EQ(office->Text(), QStringLiteral("Office (IP/Mask: 192.168.1.0/24)"));
+  EXPECT_EQ(velm->Text(), QStringLiteral("Velm system"));
+  EXPECT_EQ(t.Nodes()[1]->Text(), QStringLiteral("LAN (Inside; Ethernet 1)"));
+}
+
+TEST_F(SecurityPolicy, NewNamesAreUniquePerKindAcrossTheTrees) {
+  TSPMTreeSet set;
+  TSPMNodeTree lan(TRootSPMNodeKind::rspmnkLAN), wan(TRootSPMNodeKind::rspmnkWAN);
+  lan.SetTreeSet(&set);
+  wan.SetTreeSet(&set);
+  TSPMNode* l = lan.AddRootNode(TSPMNodeId::spmniLAN);
+  TSPMNode* w = wan.AddRootNode(TSPMNodeId::spmniWAN);
+  ASSERT_EQ(l->ChildCount(), 2);
+  EXPECT_EQ(l->Child(0)->Name(), QStringLiteral("Private"));
+  EXPECT_EQ(l->Child(1)->Name(), QStringLiteral("Public"));
+  TSPMNode* a = l->Child(0)->AddChildNode(TSPMNodeId::spmniNetwork);
+  TSPMNode* b = w->Child(1)->AddChildNode(TSPMNodeId::spmniNetwork);
+  EXPECT_EQ(a->Name(), QStringLiteral("New Network 1"));
+  EXPECT_EQ(b->Name(), QStringLiteral("New Network 2"));
+  EXPECT_TRUE(lan.Modified());
+  TDeletedRecords deleted;
+  lan.SetDeletedRecords(&deleted);
+  lan.DeleteFromUI(a);
+  EXPECT_EQ(w->Child(1)->AddChildNode(TSPMNodeId::spmniNetwork)->Name(), QStringLiteral("New Network 1"));
+  b->SetName(QStringLiteral("new network 3"));
+  EXPECT_EQ(w->Child(1)->AddChildNode(TSPMNodeId::spmniNetwork)->Name(), QStringLiteral("New Network 2"));
+  EXPECT_TRUE(w->Child(1)->AddChildNode(TSPMNodeId::spmniHostGroup)->Name() == QStringLiteral("New Host Group 1"));
+
+  // Renaming: trimmed, blanks ignored, forbidden characters and a sibling's name refused.
+  TSPMNode* n = b;
+  struct Case {
+    QString input;
+    QString result;  // the name after
+    QString error;   // the refusal, empty when accepted
+  } cases[] = {
+      {QStringLiteral("  Branch  "), QStringLiteral("Branch"), {}},
+      {QStringLiteral("   "), QStringLiteral("Branch"), {}},
+      {QStringLiteral("a/b"), QStringLiteral("Branch"),
+       QStringLiteral("Cannot rename Branch:\r\nA node name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |")},
+      {QStringLiteral("NEW NETWORK 1"), QStringLiteral("Branch"),
+       QStringLiteral("Cannot rename Branch:\r\nA node with the name you specified already exists.\r\nSpecify a different node name.")},
+      {QStringLiteral("BRANCH"), QStringLiteral("BRANCH"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.toStdString());
+    QString error;
+    try {
+      n->Renamed(c.input);
+    } catch (const TSPMException& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(n->Name(), c.result);
+  }
+}
+
+TEST_F(SecurityPolicy, AddressRangesAreChecked) {
+  TSPMNodeTree t;
+  TSPMNode* lan = t.AddRootNode(TSPMNodeId::spmniLAN);
+  auto* outer = static_cast<TNetworkSPMNode*>(lan->Child(0)->AddChildNode(TSPMNodeId::spmniNetwork));
+  outer->SetIP(ip("10.1.0.0"));
+  outer->SetNML(16);
+  auto net = [&](const char* a, int nml) {
+    auto* n = static_cast<TNetworkSPMNode*>(outer->AddChildNode(TSPMNodeId::spmniNetwork));
+    n->SetIP(ip(a));
+    n->SetNML(nml);
+    return n;
+  };
+  auto host = [&](const char* lo, const char* hi) {
+    auto* h = static_cast<THostSPMNode*>(outer->AddChildNode(hi ? TSPMNodeId::spmniIPRange : TSPMNodeId::spmniHost));
+    h->SetIP(ip(lo));
+    h->SetHighIP(ip(hi ? hi : lo));
+    return h;
+  };
+  struct Case {
+    const char* name;
+    TSPMNode* node;
+    std::vector<TSPMMessageId> ids;
+  } cases[] = {
+      {"a /24 inside the /16", net("10.1.2.0", 24), {}},
+      {"the same /16", net("10.1.0.0", 16), {spmmiNetworkRangeError}},
+      {"another /24", net("10.2.2.0", 24), {spmmiNetworkRangeError}},
+      {"host inside", host("10.1.9.9", nullptr), {}},
+      {"host outside", host("10.9.9.9", nullptr), {spmmiHostRangeError}},
+      {"range inside", host("10.1.0.1", "10.1.0.9"), {}},
+      {"range reversed", host("10.1.0.9", "10.1.0.1"), {spmmiIPRangeInvalidRange}},
+      {"range ends outside", host("10.1.255.1", "10.2.0.1"), {spmmiIPRangeRangeError}},
+      {"range starts outside", host("10.0.255.1", "10.1.0.1"), {spmmiHostRangeError, spmmiIPRangeRangeError}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSPMMessages m;
+    c.node->SyntaxCheck(m);
+    std::vector<TSPMMessageId> ids;
+    for (const TSPMMessage& x : m) {
+      ids.push_back(x.MessageId);
+      EXPECT_EQ(x.NodeFileName, c.node->Path());
+    }
+    EXPECT_EQ(ids, c.ids);
+  }
+  // An IP range turned off becomes a host: kind, picture and texts follow.
+  auto* r = static_cast<THostSPMNode*>(cases[5].node);
+  r->SetIsRange(false);
+  EXPECT_EQ(r->SPMNodeId(), TSPMNodeId::spmniHost);
+  EXPECT_EQ(r->ImageId(), spmnimgLANHost);
+  EXPECT_EQ(r->MakePreviewText(), r->Name() + QStringLiteral(" (IP: 10.1.0.1)"));
+}
+
+TEST_F(SecurityPolicy, EditedTreeIsSavedAndReadBackWithItsLinks) {
+  TSPMNodeTree t;
+  TDeletedRecords deleted;
+  t.SetDeletedRecords(&deleted);
+  LoadTree(t);
+  TSPMNode* priv = t.FindNode(QStringLiteral("LAN\\Private"));
+  auto* lab = static_cast<TNetworkSPMNode*>(priv->AddChildNode(TSPMNodeId::spmniNetwork));
+  lab->SetName(QStringLiteral("Lab"));
+  lab->SetIP(ip("172.16.0.0"));
+  lab->SetNML(12);
+  auto* h = static_cast<THostSPMNode*>(lab->AddChildNode(TSPMNodeId::spmniHost));
+  h->SetIP(ip("172.16.0.5"));
+  t.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers"))->SetName(QStringLiteral("Core"));
+  TSPMNode* wanPrivate = t.FindNode(QStringLiteral("WAN\\Private"));
+  TSPMNode* gone = wanPrivate->AddChildNode(TSPMNodeId::spmniNetwork);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  EXPECT_FALSE(t.Modified());
+  EXPECT_NE(lab->NodeRecId(), 0);
+  EXPECT_GT(h->InfoRecId(), 100);
+
+  // Deleting the saved network removes its records at the next save.
+  const std::int32_t goneNode = gone->NodeRecId(), goneInfo = gone->InfoRecId();
+  t.DeleteFromUI(gone);
+  ASSERT_EQ(deleted.Items().size(), 2u);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  EXPECT_TRUE(deleted.Items().empty());
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(goneNode), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNetwork).FindByRecId(goneInfo), nullptr);
+
+  // Another reading sees the same tree.
+  TSPMNodeTree again;
+  LoadTree(again);
+  auto* lab2 = dynamic_cast<TNetworkSPMNode*>(again.FindNode(QStringLiteral("LAN\\Private\\Lab")));
+  ASSERT_NE(lab2, nullptr);
+  EXPECT_EQ(lab2->NML(), 12);
+  EXPECT_EQ(lab2->IP(), ip("172.16.0.0"));
+  ASSERT_EQ(lab2->ChildCount(), 1);
+  EXPECT_EQ(static_cast<THostSPMNode*>(lab2->Child(0))->IP(), ip("172.16.0.5"));
+  EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Core\\Velm system")), nullptr);
+  EXPECT_EQ(again.FindNode(QStringLiteral("WAN\\Private"))->ChildCount(), 0);
+  // The private side's children are linked in their shown order.
+  auto* privRec = static_cast<TNodeRecord*>(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(priv->NodeRecId()));
+  EXPECT_EQ(privRec->Tree->RecList->FirstRecId, lab->NodeRecId());
+  auto* labRec = static_cast<TNodeRecord*>(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(lab->NodeRecId()));
+  EXPECT_EQ(labRec->Tree->ParentRecId, priv->NodeRecId());
+  EXPECT_EQ(labRec->Tree->RecIndex->NextRecId, t.FindNode(QStringLiteral("LAN\\Private\\Office"))->NodeRecId());
+}
+
+TEST_F(SecurityPolicy, BadNodeRecordsAreReportedAndTheRestLoads) {
+  // A host group whose info record is missing, and a sibling chain that loops.
+  ASSERT_TRUE(tree().Save([] {
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiNode).OpenEditor();
+    static_cast<TNodeRecord*>(e->EditRecord(e->FindRecord(8, 1)))->InfoRecId = 999;
+    static_cast<TNodeRecord*>(e->EditRecord(e->FindRecord(13, 1)))->Tree->RecIndex->NextRecId = 12;
+  }));
+  TSPMNodeTree t;
+  QStringList problems;
+  ASSERT_TRUE(tree().Load([&] { problems = t.Load(); }));
+  EXPECT_EQ(problems, (QStringList{QStringLiteral("LAN\\Private\\Office\\Host Group: The HostGroup record 999 of node 8 is missing."),
+                                   QStringLiteral("Node record 12 is linked twice.")}));
+  // What could be read is there.
+  EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Host Group\\Velm system")), nullptr);
+  EXPECT_NE(t.FindNode(QStringLiteral("WAN\\Public\\Internet")), nullptr);
 }
 
 }  // namespace
