@@ -1331,13 +1331,7 @@ class Ctl_Servant : public Ctl_servant {
     return ERR_SUCCESS;
   }
 
-  xrpc_int32_t SPM_NewPrimaryRecId() override {
-    Sim_Objects& o = objs();
-    std::lock_guard<std::mutex> g(o.lock());
-    std::uint32_t id = kv_u32(o, "spm_rec_id", 0) + 1;
-    set_kv(o, "spm_rec_id", std::to_string(id));
-    return std::int32_t(id);
-  }
+  xrpc_int32_t SPM_NewPrimaryRecId() override { return store()->new_spm_rec_id(); }
 
   void SPM_FileOperation(TSPMFileOperation* op, TSPMFileOperationResult* r) override {
     std::string login;
@@ -1831,6 +1825,20 @@ std::uint32_t Sim_Swr::service_protection_reverts() {
 void Sim_Swr::set_vpn_enabled(bool enabled) {
   std::lock_guard<std::mutex> g(objects_->lock());
   set_kv(*objects_, "vpn_enabled", enabled ? "1" : "0");
+}
+
+// Ids are handed out from a block reserved in the state file, as a database sequence caches
+// them: one write per block, and ids of a block cut short by a restart are never reused.
+std::int32_t Sim_Swr::new_spm_rec_id() {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  if (spm_next_id_ == 0 || spm_next_id_ > spm_block_end_) {
+    const std::uint32_t reserved = kv_u32(o, "spm_rec_id", 0);
+    spm_next_id_ = reserved + 1;
+    spm_block_end_ = reserved + 256;
+    set_kv(o, "spm_rec_id", std::to_string(spm_block_end_));
+  }
+  return std::int32_t(spm_next_id_++);
 }
 
 void Sim_Swr::spm_hold(std::uint32_t file, const std::string& login, bool write) {

@@ -50,11 +50,15 @@ class Sim_Swr {
   std::string vpn_log();
 
   Sim_Objects& objects() { return *objects_; }
+  // A new primary record id of the security policy (unique across its tables).
+  std::int32_t new_spm_rec_id();
 
  private:
   void seed();
   Sim_Model* model_;
   std::unique_ptr<Sim_Objects> objects_;
+  std::uint32_t spm_next_id_ = 0;
+  std::uint32_t spm_block_end_ = 0;
 };
 
 // The router's module tables with the modelled control interface.

@@ -9,8 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "SWR.h"
 #include "core/ServerRecords.h"
+// after the program's record names
+#include "SWR.h"
 #include "forms/security/SPMDb.h"
 
 namespace SPM {

@@ -1,6 +1,7 @@
 #include "forms/security/SPMNodes.h"
 
 #include <QHostAddress>
+#include <QSet>
 
 #include <algorithm>
 #include <cstddef>
@@ -184,6 +185,8 @@ void TSPMNode::SetName(const QString& value) {
   const QString v = value.trimmed();
   if (v.isEmpty() || v == FName) return;
   FName = v;
+  // A load sorts each level once, when it is complete.
+  if (FTree && FTree->FLoading) return;
   if (FParent) FParent->SortChildren();
   else if (FTree) std::stable_sort(FTree->FNodes.begin(), FTree->FNodes.end(), spmnodes_less);
   Edited();
@@ -260,10 +263,18 @@ QString TSPMNode::MakeNewName() const {
   if (auto* h = dynamic_cast<const THostSPMNode*>(this))
     fmt = QString::fromLatin1(SPMNodeRecs(h->IsRange() ? TSPMNodeId::spmniIPRange : TSPMNodeId::spmniHost).NewCaption);
   if (fmt.isEmpty()) return QString::fromLatin1(r.Caption);
+  // The names of the kind in use, gathered once (as NameExists would find them one by one).
+  QSet<QString> used;
+  auto gather = [&](TSPMNode* n) {
+    if (n->FSPMNodeId == FSPMNodeId) used.insert(n->FName.toCaseFolded());
+  };
+  if (FTree && FTree->FSet) FTree->FSet->ForEachNode(gather);
+  else if (FTree) FTree->ForEachNode(gather);
+  else gather(const_cast<TSPMNode*>(this));
   QString last;
   for (int i = 1;; ++i) {
-    const QString name = fmt.arg(i).replace(QLatin1String("%d"), QString::number(i));
-    if (name == last || !NameExists(name)) return name;
+    const QString name = QString(fmt).replace(QLatin1String("%d"), QString::number(i));
+    if (name == last || !used.contains(name.toCaseFolded())) return name;
     last = name;
   }
 }
@@ -716,6 +727,11 @@ bool TSPMNodeTree::LoadNode(std::int32_t id, TSPMNode* parent, std::vector<std::
 
 QStringList TSPMNodeTree::Load() {
   Clear();
+  FLoading = true;
+  struct Done {
+    bool& f;
+    ~Done() { f = false; }
+  } done{FLoading};
   QStringList problems;
   std::vector<std::int32_t> seen;
   LoadNode(1, nullptr, seen, problems);

@@ -316,7 +316,7 @@ private:
   TDeletedRecords* FDeleted = nullptr;
   bool FModified = false;
   bool FPreview = false;
-  QStringList* FProblems = nullptr;
+  bool FLoading = false;
 };
 
 }  // namespace SPM
