@@ -22,6 +22,8 @@
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMNodes.h"
+#include "forms/security/SecurityForms.h"
+#include "core/WindowRegistry.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Swr.h"
@@ -569,6 +571,28 @@ TEST_F(SecurityPolicy, BadNodeRecordsAreReportedAndTheRestLoads) {
   // What could be read is there.
   EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Host Group\\Velm system")), nullptr);
   EXPECT_NE(t.FindNode(QStringLiteral("WAN\\Public\\Internet")), nullptr);
+}
+
+
+// ---- the firewall window ------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheFirewallWindowIsReachedThroughTheRegistry) {
+  if (!TWindowRegistry::IsRegistered(kSPMFirewallWindowClass)) {
+    EXPECT_FALSE(SPMFirewallAndNATAvailable());
+    EXPECT_EQ(SPMOpenFirewallAndNAT(nullptr), nullptr);
+  }
+  int made = 0;
+  TWindowRegistry::Register(kSPMFirewallWindowClass, [&](QWidget*) {
+    ++made;
+    auto* w = new QWidget;
+    w->setObjectName(kSPMFirewallWindowClass);
+    return w;
+  });
+  EXPECT_TRUE(SPMFirewallAndNATAvailable());
+  QWidget* w = SPMOpenFirewallAndNAT(nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(made, 1);
+  delete w;
 }
 
 }  // namespace
