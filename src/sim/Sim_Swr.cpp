@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "esl/ESL_String.h"
+#include "KDB_SPMDb.h"
+#include "sim/Sim_Config_Seed_Build.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
@@ -1343,10 +1345,45 @@ class Ctl_Servant : public Ctl_servant {
     spmlock_operate(o, owner_tag(), login, *op, r);
   }
 
+  // Every policy statistics row starts again from zero, dated now, and the database records the
+  // date of the reset; the statistics file gets a new version.
   void SPM_ResetStatistics() override {
+    Sim_Config_Store* config = sim_current_config();
+    if (!config) throw_internal_error("velmsim", "no configuration store serves this call");
+    const std::int32_t now = std::int32_t(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    std::vector<std::pair<std::int32_t, std::string>> tables;
+    std::string blob;
+    if (config->load(SPMDb_config_module, inst_SPMDb_TStatistics_changes_, blob)) {
+      auto rows = sim_seed::zeroed<SPMDb_TStatistics_changes_>();
+      sim_xdr_decode(xdr_SPMDb_TStatistics_changes_, blob, &rows);
+      for (std::uint32_t i = 0; i < rows.chlist.len; ++i) {
+        SPMDb_TSPMStat& st = sim_seed::changed(rows.chlist.val[i].Stat);
+        sim_seed::set(st.ModifiedDate, now);
+        st.Counters.NewState = sau_Changed;
+        for (auto& c : st.Counters.static_array_wrapper.static_array) {
+          SPMDb_TSPMStatCounters& v = sim_seed::changed(c);
+          sim_seed::set(v.Count, 0);
+          SPMDb_TSPMTrafficCounters& t = sim_seed::changed(v.Traffic);
+          sim_seed::set(t.Packets, 0);
+          sim_seed::set(t.Bytes, 0);
+        }
+      }
+      tables.emplace_back(inst_SPMDb_TStatistics_changes_, sim_seed::encode_owned(rows, xdr_SPMDb_TStatistics_changes_));
+    }
+    if (config->load(SPMDb_config_module, inst_SPMDb_SPMDbInfoEx, blob)) {
+      auto info = sim_seed::zeroed<X_SPMDb_TSPMDbInfoEx>();
+      sim_xdr_decode(xdr_X_SPMDb_TSPMDbInfoEx, blob, &info);
+      sim_seed::set(sim_seed::changed(info).StatisticsResetDate, now);
+      tables.emplace_back(inst_SPMDb_SPMDbInfoEx, sim_seed::encode_owned(info, xdr_X_SPMDb_TSPMDbInfoEx));
+    }
+    config->replace(SPMDb_config_module, tables);
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    set_kv(o, "spm_resets", std::to_string(kv_u32(o, "spm_resets", 0) + 1));
+    o.transaction([&] {
+      set_kv(o, "spm_resets", std::to_string(kv_u32(o, "spm_resets", 0) + 1));
+      set_kv(o, spmlock_key(5, "version").c_str(), std::to_string(kv_u32(o, spmlock_key(5, "version").c_str(), 1) + 1));
+    });
   }
 
   xrpc_int32_t SPM_SPMModeId() override {

@@ -7,6 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFont>
 #include <QHostAddress>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
+#include "uilib/router/SWR_Exports.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
@@ -36,6 +38,7 @@ namespace {
 
 using namespace SPM;
 using KDB_SPMDb::THostGroupRecord;
+using KDB_SPMDb::TStatisticsRecord;
 using KDB_SPMDb::TNodeRecord;
 using KDB_SPMDb::TRootSPMNodeKind;
 using KDB_SPMDb::TSPMAccess;
@@ -593,6 +596,38 @@ TEST_F(SecurityPolicy, TheFirewallWindowIsReachedThroughTheRegistry) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(made, 1);
   delete w;
+}
+
+
+// ---- statistics reset ---------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, AStatisticsResetZeroesTheCountersAndDatesTheReset) {
+  TSPMFile& stat = SPMDb().Files(TSPMFileId::spmfiSPMStat);
+  ASSERT_TRUE(stat.Load([] {}));
+  ASSERT_TRUE(tree().Load([] {}));
+  // Counters of the first row, as traffic would leave them.
+  ASSERT_TRUE(stat.Save([] {
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiStatistics).OpenEditor();
+    auto* r = static_cast<TStatisticsRecord*>(e->EditRecord(e->FindRecord(1, 1)));
+    (*r->Stat->Counters)[0]->Count = 7;
+    (*r->Stat->Counters)[0]->Traffic->Packets = 70;
+  }));
+  SPMDbModule().RefreshAll();
+  auto row = [] { return static_cast<TStatisticsRecord*>(SPMDb().Tables(TSPMTableId::spmtiStatistics).FindByRecId(1)); };
+  ASSERT_EQ((*row()->Stat->Counters)[0]->Count, 7);
+  EXPECT_FALSE(stat.TryFileChanged());
+
+  const std::int32_t before = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  SWR_SPM_ResetStatistics();
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ((*row()->Stat->Counters)[0]->Count, 0);
+  EXPECT_EQ((*row()->Stat->Counters)[0]->Traffic->Packets, 0);
+  EXPECT_GE(row()->Stat->ModifiedDate, before);
+  EXPECT_GE(SPMDbModule().SPMDbInfoEx()->StatisticsResetDate, before);
+  EXPECT_LE(SPMDbModule().SPMDbInfoEx()->StatisticsResetDate, before + 60);
+  // The statistics file changed on the system; the policy tree did not.
+  EXPECT_TRUE(stat.TryFileChanged());
+  EXPECT_FALSE(tree().TryFileChanged());
 }
 
 }  // namespace
