@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "SWR.h"
+#include "core/MessageDlg.h"
+#include "forms/security/SPMFile.h"
 #include "uilib/router/SWR_Exports.h"
 
 namespace SPM {
@@ -766,6 +768,32 @@ QStringList TSPMNodeTree::Save() {
   if (FDeleted) FDeleted->SaveDeletedRecords();
   FModified = false;
   return problems;
+}
+
+// ---- the policy tree file -----------------------------------------------------------------------
+
+bool LoadSPMTree(TSPMNodeTree& tree) {
+  QStringList problems;
+  if (!SPMDb().Files(TSPMFileId::spmfiSPMTree).Load([&] { problems = tree.Load(); })) return false;
+  if (!problems.isEmpty())
+    ShowErrorDlg(QStringLiteral("Some nodes of the security policy could not be read:\r\n") + problems.join(QStringLiteral("\r\n")));
+  return true;
+}
+
+bool SaveSPMTree(TSPMNodeTree& tree) {
+  QStringList problems;
+  try {
+    return SPMDb().Files(TSPMFileId::spmfiSPMTree).Save(
+        [&] {
+          problems = tree.Save();
+          if (!problems.isEmpty()) throw TSPMException(QStringLiteral("Some nodes of the security policy could not be saved:\r\n") +
+                                                       problems.join(QStringLiteral("\r\n")));
+        },
+        true);
+  } catch (const TSPMException& e) {
+    ShowErrorDlg(e.Message());
+    return false;
+  }
 }
 
 }  // namespace SPM

@@ -319,4 +319,11 @@ private:
   bool FLoading = false;
 };
 
+// A complete read of the policy tree file into the tree; records that cannot be read are
+// reported in one error box after the rest is loaded. False when the file could not be read.
+bool LoadSPMTree(TSPMNodeTree& tree);
+// A complete write of the tree into the policy tree file. Records that cannot be written stop the
+// save before anything is sent (the write is cancelled) and are reported; false then.
+bool SaveSPMTree(TSPMNodeTree& tree);
+
 }  // namespace SPM

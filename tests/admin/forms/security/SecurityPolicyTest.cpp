@@ -630,4 +630,34 @@ TEST_F(SecurityPolicy, AStatisticsResetZeroesTheCountersAndDatesTheReset) {
   EXPECT_FALSE(tree().TryFileChanged());
 }
 
+// ---- reading and writing the tree file ------------------------------------------------------------
+
+TEST_F(SecurityPolicy, ANodeThatCannotBeWrittenStopsTheSaveBeforeAnythingIsSent) {
+  TSPMNodeTree t;
+  ASSERT_TRUE(LoadSPMTree(t));
+  EXPECT_TRUE(NewMessages().isEmpty());
+  // Another administrator removes the host group's contents record behind our back.
+  ASSERT_TRUE(tree().Save([] { SPMDb().Tables(TSPMTableId::spmtiHostGroup).DeleteRecord(1); }));
+  const std::uint32_t version = swr().spm_file_version(kTreeFile);
+  t.FindNode(QStringLiteral("LAN\\Private\\Office"))->SetName(QStringLiteral("Head office"));
+  t.FindNode(QStringLiteral("LAN\\Private\\Head office"))->AddChildNode(TSPMNodeId::spmniHost);
+  EXPECT_FALSE(SaveSPMTree(t));
+  const QString m = NewMessages();
+  EXPECT_TRUE(m.startsWith(QStringLiteral("Some nodes of the security policy could not be saved:\r\nLAN\\Private\\Head office\\Servers: ")))
+      << m.toStdString();
+  // Nothing was sent, the file is free and its version unchanged.
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  SPMDbModule().RefreshAll();
+  auto* office = static_cast<KDB_SPMDb::TNetworkRecord*>(SPMDb().Tables(TSPMTableId::spmtiNetwork).FindByRecId(1));
+  EXPECT_EQ(office->Name, QStringLiteral("Office"));
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).KDBTable()->RecordCount(), 16);
+
+  // Reading it now reports the node and loads the rest.
+  TSPMNodeTree again;
+  ASSERT_TRUE(LoadSPMTree(again));
+  EXPECT_EQ(NewMessages(), QStringLiteral("Some nodes of the security policy could not be read:\r\nLAN\\Private\\Office\\Host Group: The HostGroup record 1 of node 8 is missing."));
+  EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Host Group\\Velm system")), nullptr);
+}
+
 }  // namespace
