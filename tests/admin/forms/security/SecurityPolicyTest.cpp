@@ -660,4 +660,38 @@ TEST_F(SecurityPolicy, ANodeThatCannotBeWrittenStopsTheSaveBeforeAnythingIsSent)
   EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Host Group\\Velm system")), nullptr);
 }
 
+TEST_F(SecurityPolicy, ASecondAdministratorReadsTheSavedTreeUnderItsOwnName) {
+  ASSERT_TRUE(system->sim->login().add_admin("operator", kPassword, 1));
+  {
+    TSPMNodeTree t;
+    ASSERT_TRUE(LoadSPMTree(t));
+    auto* host = static_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office"))->AddChildNode(TSPMNodeId::spmniHost));
+    host->SetName(QStringLiteral("Printer"));
+    host->SetIP(QHostAddress(QStringLiteral("192.168.1.20")).toIPv4Address());
+    t.FindNode(QStringLiteral("Services\\SIP"))->SetName(QStringLiteral("Voice"));
+    ASSERT_TRUE(SaveSPMTree(t));
+  }
+  // The other administrator logs in on a fresh program state.
+  SPMDb().Reset();
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("operator"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  TSPMNodeTree t;
+  std::vector<std::string> during;
+  QStringList problems;
+  ASSERT_TRUE(tree().Load([&] {
+    during = swr().spm_holders(kTreeFile);
+    problems = t.Load();
+  }));
+  EXPECT_EQ(during, (std::vector<std::string>{"R:operator"}));
+  EXPECT_TRUE(problems.isEmpty());
+  auto* printer = dynamic_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Printer")));
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(printer->IP(), QHostAddress(QStringLiteral("192.168.1.20")).toIPv4Address());
+  EXPECT_NE(t.FindNode(QStringLiteral("Services\\Voice\\SIP over UDP")), nullptr);
+  // Its holds carry its own name.
+  ASSERT_TRUE(tree().Save([&] { during = swr().spm_holders(kTreeFile); }));
+  EXPECT_EQ(during, (std::vector<std::string>{"W:operator"}));
+}
+
 }  // namespace
