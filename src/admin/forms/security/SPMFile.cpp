@@ -132,7 +132,7 @@ bool TSPMFile::TryFileChanged() {
   try {
     SPMDb().UpdateSPMDbStatus();
     if (!QueryOperation(SWR::spmfoiInfo, SWR::spmfopiNil)) return false;
-  } catch (const EVelmError&) {
+  } catch (const std::exception&) {  // a failed question counts as no change
     return false;
   }
   if (OperationResultFileInfo.FileVersion > FileVersionOnDisk) {
