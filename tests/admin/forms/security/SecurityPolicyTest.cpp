@@ -694,4 +694,21 @@ TEST_F(SecurityPolicy, ASecondAdministratorReadsTheSavedTreeUnderItsOwnName) {
   EXPECT_EQ(during, (std::vector<std::string>{"W:operator"}));
 }
 
+TEST_F(SecurityPolicy, AHoldEndsWithTheConnection) {
+  ASSERT_TRUE(tree().QueryOperation(SWR::spmfoiWrite, SWR::spmfopiBegin));
+  EXPECT_EQ(swr().spm_holders(kTreeFile), (std::vector<std::string>{"W:admin"}));
+  // A step with another user id than the holder's is refused.
+  const std::uint32_t rid = tree().UserRId;
+  tree().UserRId = rid + 1;
+  EXPECT_FALSE(tree().QueryOperation(SWR::spmfoiWrite, SWR::spmfopiWait));
+  tree().UserRId = rid;
+  EXPECT_FALSE(tree().QueryOperation(SWR::spmfoiWrite, SWR::spmfopiWait));  // no transaction yet
+  SPMDb().Reset();
+  disconnect_from_velm();
+  EXPECT_TRUE(WaitUntil([&] { return swr().spm_holders(kTreeFile).empty(); }));
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  EXPECT_TRUE(tree().Save([] {}));
+}
+
 }  // namespace
