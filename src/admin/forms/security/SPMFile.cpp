@@ -25,19 +25,19 @@ TSPMWaiter& spmfile_waiter() {
   return w;
 }
 
-using SI = TSPMStructureId;
-using TI = TSPMTableId;
+using SpmFileSI = TSPMStructureId;
+using SpmFileTI = TSPMTableId;
 
 const TSPMFileRec kSPMFileRecs[kSPMFileCount] = {
     {0, "", {}, {}, -1},
-    {1, "Services", {}, {TI::spmtiFwService}, var_FwServicesFileInfo},
-    {2, "IP Tables", {}, {TI::spmtiITUpdate}, var_IPTablesFileInfo},
-    {3, "SPM Tree", {SI::spmsiSPMConfig},
-     {TI::spmtiStatistics, TI::spmtiFwService, TI::spmtiNode, TI::spmtiNodeInfo, TI::spmtiService, TI::spmtiProtocol,
-      TI::spmtiIface, TI::spmtiNetwork, TI::spmtiHostGroup, TI::spmtiHost, TI::spmtiXBound},
+    {1, "Services", {}, {SpmFileTI::spmtiFwService}, var_FwServicesFileInfo},
+    {2, "IP Tables", {}, {SpmFileTI::spmtiITUpdate}, var_IPTablesFileInfo},
+    {3, "SPM Tree", {SpmFileSI::spmsiSPMConfig},
+     {SpmFileTI::spmtiStatistics, SpmFileTI::spmtiFwService, SpmFileTI::spmtiNode, SpmFileTI::spmtiNodeInfo, SpmFileTI::spmtiService, SpmFileTI::spmtiProtocol,
+      SpmFileTI::spmtiIface, SpmFileTI::spmtiNetwork, SpmFileTI::spmtiHostGroup, SpmFileTI::spmtiHost, SpmFileTI::spmtiXBound},
      var_SPMTreeFileInfo},
-    {4, "IDS", {}, {TI::spmtiIntrusion}, var_IDSFileInfo},
-    {5, "SPM Stat", {}, {TI::spmtiStatistics}, var_SPMStatFileInfo},
+    {4, "IDS", {}, {SpmFileTI::spmtiIntrusion}, var_IDSFileInfo},
+    {5, "SPM Stat", {}, {SpmFileTI::spmtiStatistics}, var_SPMStatFileInfo},
 };
 
 }  // namespace

@@ -24,7 +24,6 @@ constexpr TSPMNodeFlags spmnodes_flags(std::initializer_list<TSPMNodeFlag> fs) {
   return r;
 }
 
-using TI = TSPMTableId;
 constexpr TSPMNodeFlags kRootFlags = spmnodes_flags({spmnfSelectService, spmnfBoldFont, spmnfUnderlineFont, spmnfBigFont,
                                                       spmnfExpanded, spmnfAlwaysExpanded});
 constexpr TSPMNodeFlags kIfaceFlags = spmnodes_flags({spmnfSelectEntity, spmnfSelectService, spmnfBoldFont,
@@ -35,24 +34,24 @@ constexpr TSPMNodeFlags kEntityFlags = spmnodes_flags({spmnfSelectEntity, spmnfC
 constexpr TSPMNodeFlags kBoundFlags = spmnodes_flags({spmnfCanDelete, spmnfCanRename, spmnfFilterable});
 
 const TSPMNodeRec kSPMNodeRecs[15] = {
-    {"", "", 0, spmnimgNil, spmnimgNil, spmnimgNil, TI::spmtiNodeInfo, false, 0},
-    {"Services", "", 1, spmnimgServices, spmnimgNil, spmnimgNil, TI::spmtiNodeInfo, false, kRootFlags},
-    {"Service", "New Service %d", 2, spmnimgService, spmnimgNil, spmnimgNil, TI::spmtiService, true,
+    {"", "", 0, spmnimgNil, spmnimgNil, spmnimgNil, TSPMTableId::spmtiNodeInfo, false, 0},
+    {"Services", "", 1, spmnimgServices, spmnimgNil, spmnimgNil, TSPMTableId::spmtiNodeInfo, false, kRootFlags},
+    {"Service", "New Service %d", 2, spmnimgService, spmnimgNil, spmnimgNil, TSPMTableId::spmtiService, true,
      spmnodes_flags({spmnfSelectService, spmnfCanDelete, spmnfCanRename})},
-    {"Protocol", "New Protocol %d", 2, spmnimgProtocol, spmnimgNil, spmnimgNil, TI::spmtiProtocol, true,
+    {"Protocol", "New Protocol %d", 2, spmnimgProtocol, spmnimgNil, spmnimgNil, TSPMTableId::spmtiProtocol, true,
      spmnodes_flags({spmnfCanDelete, spmnfCanRename})},
-    {"LAN", "", 3, spmnimgLAN, spmnimgNil, spmnimgNil, TI::spmtiIface, false, kIfaceFlags},
-    {"WAN", "", 4, spmnimgWAN, spmnimgNil, spmnimgNil, TI::spmtiIface, false, kIfaceFlags},
-    {"Private", "", 5, spmnimgNil, spmnimgLANPrivate, spmnimgWANPrivate, TI::spmtiNodeInfo, false, kAccessFlags},
-    {"Public", "", 6, spmnimgNil, spmnimgLANPublic, spmnimgWANPublic, TI::spmtiNodeInfo, false, kAccessFlags},
-    {"Network", "New Network %d", 10, spmnimgNil, spmnimgLANNetwork, spmnimgWANNetwork, TI::spmtiNetwork, true, kEntityFlags},
-    {"Host Group", "New Host Group %d", 11, spmnimgNil, spmnimgLANHostGroup, spmnimgWANHostGroup, TI::spmtiHostGroup, true,
+    {"LAN", "", 3, spmnimgLAN, spmnimgNil, spmnimgNil, TSPMTableId::spmtiIface, false, kIfaceFlags},
+    {"WAN", "", 4, spmnimgWAN, spmnimgNil, spmnimgNil, TSPMTableId::spmtiIface, false, kIfaceFlags},
+    {"Private", "", 5, spmnimgNil, spmnimgLANPrivate, spmnimgWANPrivate, TSPMTableId::spmtiNodeInfo, false, kAccessFlags},
+    {"Public", "", 6, spmnimgNil, spmnimgLANPublic, spmnimgWANPublic, TSPMTableId::spmtiNodeInfo, false, kAccessFlags},
+    {"Network", "New Network %d", 10, spmnimgNil, spmnimgLANNetwork, spmnimgWANNetwork, TSPMTableId::spmtiNetwork, true, kEntityFlags},
+    {"Host Group", "New Host Group %d", 11, spmnimgNil, spmnimgLANHostGroup, spmnimgWANHostGroup, TSPMTableId::spmtiHostGroup, true,
      kEntityFlags},
-    {"Host", "New Host %d", 12, spmnimgNil, spmnimgLANHost, spmnimgWANHost, TI::spmtiHost, true, kEntityFlags},
-    {"IP Range", "New IP Range %d", 13, spmnimgNil, spmnimgLANIPRange, spmnimgWANIPRange, TI::spmtiHost, true, kEntityFlags},
-    {"Inbound", "New Inbound %d", 7, spmnimgNil, spmnimgLANInbound_2, spmnimgWANInbound_2, TI::spmtiXBound, true, kBoundFlags},
-    {"Outbound", "New Outbound %d", 8, spmnimgNil, spmnimgLANOutbound_2, spmnimgWANOutbound_2, TI::spmtiXBound, true, kBoundFlags},
-    {"Tunnel", "New Tunnel %d", 9, spmnimgNil, spmnimgLANTunnel_2, spmnimgWANTunnel_2, TI::spmtiXBound, true, kBoundFlags},
+    {"Host", "New Host %d", 12, spmnimgNil, spmnimgLANHost, spmnimgWANHost, TSPMTableId::spmtiHost, true, kEntityFlags},
+    {"IP Range", "New IP Range %d", 13, spmnimgNil, spmnimgLANIPRange, spmnimgWANIPRange, TSPMTableId::spmtiHost, true, kEntityFlags},
+    {"Inbound", "New Inbound %d", 7, spmnimgNil, spmnimgLANInbound_2, spmnimgWANInbound_2, TSPMTableId::spmtiXBound, true, kBoundFlags},
+    {"Outbound", "New Outbound %d", 8, spmnimgNil, spmnimgLANOutbound_2, spmnimgWANOutbound_2, TSPMTableId::spmtiXBound, true, kBoundFlags},
+    {"Tunnel", "New Tunnel %d", 9, spmnimgNil, spmnimgLANTunnel_2, spmnimgWANTunnel_2, TSPMTableId::spmtiXBound, true, kBoundFlags},
 };
 
 QString spmnodes_dotted(std::uint32_t a) { return QHostAddress(a).toString(); }
