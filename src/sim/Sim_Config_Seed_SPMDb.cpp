@@ -1,7 +1,7 @@
 // The security policy a new simulated system starts with: firewall on in firewall-and-NAT mode,
 // the filter and nat tables with their built-in chains, one rule passing RTP, three services, a
-// small policy tree (services, LAN and WAN sides, an office network with the system's own host,
-// an inbound bound) and one intrusion signature.
+// small policy tree (services, LAN and WAN sides with their private and public parts, an office
+// network with the system's own host, an inbound bound from the Internet) and one intrusion signature.
 #include "IPC_KDBClient.h"
 #include "KDB_SPMDb.h"
 #include "sim/Sim_Config_Seed.h"
@@ -226,17 +226,22 @@ std::string it_updates() {
   });
 }
 
-// The policy tree: 1 Services (2 SIP service, 3 its UDP protocol), 4 LAN (5 office network,
-// 6 servers group, 7 the system itself), 8 WAN (9 inbound bound).
+// The policy tree: 1 the invisible root; 2 Services (3 SIP service, 4 its UDP protocol);
+// 5 LAN (6 Private: 7 office network, 8 servers group, 9 the system itself, 14 its inbound
+// bound's destination; 10 Public); 11 WAN (12 Private; 13 Public: 15 the Internet, 16 the inbound
+// bound's source).
 std::string nodes() {
   struct Node { int parent; int first, last, prev, next; SPMDb_TSPMNodeId kind; int info; };
   static const Node n[] = {
-      {0, 2, 2, 0, 4, xspmniServices, 1}, {1, 3, 3, 0, 0, xspmniService, 1},
-      {2, 0, 0, 0, 0, xspmniProtocol, 1}, {0, 5, 6, 1, 8, xspmniLAN, 1},
-      {4, 0, 0, 0, 6, xspmniNetwork, 1},  {4, 7, 7, 5, 0, xspmniHostGroup, 1},
-      {6, 0, 0, 0, 0, xspmniHost, 1},     {0, 9, 9, 4, 0, xspmniWAN, 2},
-      {8, 0, 0, 0, 0, xspmniInbound, 1}};
-  return table<SPMDb_TNode_changes_>(xdr_SPMDb_TNode_changes_, 9, [](SPMDb_TNode& r, std::uint32_t i) {
+      {0, 2, 11, 0, 0, xspmniNil, 0},         {1, 3, 3, 0, 5, xspmniServices, 1},
+      {2, 4, 4, 0, 0, xspmniService, 1},      {3, 0, 0, 0, 0, xspmniProtocol, 1},
+      {1, 6, 10, 2, 11, xspmniLAN, 1},        {5, 7, 7, 0, 10, xspmniPrivate, 2},
+      {6, 8, 8, 0, 0, xspmniNetwork, 1},      {7, 9, 9, 0, 0, xspmniHostGroup, 1},
+      {8, 14, 14, 0, 0, xspmniHost, 1},       {5, 0, 0, 6, 0, xspmniPublic, 3},
+      {1, 12, 13, 5, 0, xspmniWAN, 2},        {11, 0, 0, 0, 13, xspmniPrivate, 4},
+      {11, 15, 15, 12, 0, xspmniPublic, 5},   {9, 0, 0, 0, 0, xspmniInbound, 1},
+      {13, 16, 16, 0, 0, xspmniNetwork, 2},   {15, 0, 0, 0, 0, xspmniInbound, 1}};
+  return table<SPMDb_TNode_changes_>(xdr_SPMDb_TNode_changes_, 16, [](SPMDb_TNode& r, std::uint32_t i) {
     SPMDb_TRecTree& t = changed(r.Tree);
     set(t.ParentRecId, n[i].parent);
     SPMDb_TRecList& l = changed(t.RecList);
@@ -252,8 +257,9 @@ std::string nodes() {
 }
 
 std::string node_infos() {
-  return table<SPMDb_TNodeInfo_changes_>(xdr_SPMDb_TNodeInfo_changes_, 1, [](SPMDb_TNodeInfo& r, std::uint32_t) {
-    set_text(r.Name, "Services");
+  static const char* const names[] = {"Services", "Private", "Public", "Private", "Public"};
+  return table<SPMDb_TNodeInfo_changes_>(xdr_SPMDb_TNodeInfo_changes_, 5, [](SPMDb_TNodeInfo& r, std::uint32_t i) {
+    set_text(r.Name, names[i]);
   });
 }
 
@@ -284,10 +290,10 @@ std::string ifaces() {
 }
 
 std::string networks() {
-  return table<SPMDb_TNetwork_changes_>(xdr_SPMDb_TNetwork_changes_, 1, [](SPMDb_TNetwork& r, std::uint32_t) {
-    set_text(r.Name, "Office");
-    set(r.IP, 0xC0A80100u);  // 192.168.1.0
-    set(r.NML, 24u);
+  return table<SPMDb_TNetwork_changes_>(xdr_SPMDb_TNetwork_changes_, 2, [](SPMDb_TNetwork& r, std::uint32_t i) {
+    set_text(r.Name, i == 0 ? "Office" : "Internet");
+    set(r.IP, i == 0 ? 0xC0A80100u : 0u);  // 192.168.1.0/24, 0.0.0.0/0
+    set(r.NML, i == 0 ? 24u : 0u);
   });
 }
 
@@ -310,11 +316,11 @@ std::string hosts() {
 std::string bounds() {
   return table<SPMDb_TXBound_changes_>(xdr_SPMDb_TXBound_changes_, 1, [](SPMDb_TXBound& r, std::uint32_t) {
     set_text(r.Name, "SIP from WAN");
-    set(r.SrcNodeRecId, 8);
-    set(r.DstNodeRecId, 7);
+    set(r.SrcNodeRecId, 16);
+    set(r.DstNodeRecId, 14);
     set(r.StatRecId, 3);
     set(r.SPMBoundKind, xspmbkInbound);
-    set(r.ServiceNodeRecId, 2);
+    set(r.ServiceNodeRecId, 3);
     accept(r.Act);
     set(r.SPMBoundActionId, xspmbaiPermit);
     set(r.Masquerade, false);

@@ -320,6 +320,27 @@ std::string Sim_Login_Store::session_admin(const std::string& tunnel_name) {
   return it == session_admins_.end() ? std::string() : it->second;
 }
 
+std::string Sim_Login_Store::session_admin(const std::string& session,
+                                           const std::function<const void*(std::int32_t)>& tunnel_of) {
+  const std::string prefix = "reverse:handle:";
+  auto tunnel = [&](const std::string& name) -> const void* {
+    if (!tunnel_of || name.rfind(prefix, 0) != 0) return nullptr;
+    return tunnel_of(std::atoi(name.c_str() + prefix.size()));
+  };
+  std::map<std::string, std::string> admins;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = session_admins_.find(session);
+    if (it != session_admins_.end()) return it->second;
+    admins = session_admins_;
+  }
+  const void* mine = tunnel(session);
+  if (!mine) return std::string();
+  for (const auto& [name, login] : admins)
+    if (tunnel(name) == mine) return login;
+  return std::string();
+}
+
 bool Sim_Login_Store::set_password(const std::string& login, const std::string& password) {
   unsigned char salt[kSaltSize], hash[kHashSize];
   if (RAND_bytes(salt, sizeof salt) != 1 || !derive(password, salt, hash))

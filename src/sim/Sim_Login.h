@@ -66,6 +66,9 @@ class Sim_Login_Store {
   // The administrator who logged in through a session ("" when none did).
   void set_session_admin(const std::string& tunnel_name, const std::string& login);
   std::string session_admin(const std::string& tunnel_name);
+  // The administrator of a session, or of another session carried by the same tunnel (the
+  // program's other channels), by `tunnel_of` a channel handle.
+  std::string session_admin(const std::string& session, const std::function<const void*(std::int32_t)>& tunnel_of);
   // Replaces an administrator's password; false when there is no such administrator.
   bool set_password(const std::string& login, const std::string& password);
   std::vector<std::string> sessions();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,6 +38,8 @@ class Sim_Model {
   explicit Sim_Model(std::uint32_t address) : address_(address) {}
 
   std::uint32_t address() const { return address_; }
+  // The tunnel carrying a channel (by its handle), or null; set by the system that owns the model.
+  std::function<const void*(std::int32_t)> tunnel_of_channel;
   std::atomic<std::int32_t> system_type{0};
   std::atomic<std::int32_t> system_mode{0};
   std::atomic<std::int32_t> app_status{9};  // AS_READY

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "esl/ESL_String.h"
+#include "KDB_SPMDb.h"
+#include "sim/Sim_Config_Seed_Build.h"
 #include "sim/Sim_Config_Store.h"
+#include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Objects.h"
 #include "sim/Sim_Sqlite.h"
@@ -301,6 +304,214 @@ std::pair<std::uint32_t, T*> fill_collection(Sim_Objects& o, const char* kind, c
   return {std::uint32_t(items.size()), val};
 }
 
+
+// ---- security-policy file lock ------------------------------------------------------------------
+// Each of the five policy files has a version, a date (when the file was created) and holders:
+// any number of readers or one writer. A holder is one connection; its entry records the user id
+// the system gave it, the administrator's login and the phase reached. Entries live in kind
+// "spm_lock" as "<file>/<owner>" = "<R|W>|<user id>|<phase>|<login>".
+
+constexpr const char* kSpmLock = "spm_lock";
+constexpr std::uint32_t kSpmFileCount = 5;
+
+struct SpmHolder {
+  std::string owner;
+  bool write = false;
+  std::uint32_t rid = 0;
+  std::int32_t phase = 0;
+  std::string login;
+};
+
+const char* spmlock_file_caption(std::uint32_t file) {
+  static const char* const names[] = {"", "Services", "IP Tables", "SPM Tree", "IDS", "SPM Stat"};
+  return file <= kSpmFileCount ? names[file] : "";
+}
+
+std::vector<SpmHolder> spmlock_holders(Sim_Objects& o, std::uint32_t file) {
+  std::vector<SpmHolder> out;
+  const std::string prefix = std::to_string(file) + "/";
+  for (auto& [key, value] : o.list(kSpmLock)) {
+    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+    SpmHolder h;
+    h.owner = key.substr(prefix.size());
+    std::size_t a = value.find('|'), b = value.find('|', a + 1), c = value.find('|', b + 1);
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) continue;
+    h.write = value[0] == 'W';
+    h.rid = std::uint32_t(std::stoul(value.substr(a + 1, b - a - 1)));
+    h.phase = std::int32_t(std::stol(value.substr(b + 1, c - b - 1)));
+    h.login = value.substr(c + 1);
+    out.push_back(std::move(h));
+  }
+  return out;
+}
+
+void spmlock_put(Sim_Objects& o, std::uint32_t file, const SpmHolder& h) {
+  o.put(kSpmLock, std::to_string(file) + "/" + h.owner,
+        std::string(h.write ? "W" : "R") + "|" + std::to_string(h.rid) + "|" + std::to_string(h.phase) + "|" + h.login);
+}
+
+std::string spmlock_key(std::uint32_t file, const char* what) {
+  return "spm_file:" + std::to_string(file) + ":" + what;
+}
+
+// The file's date: set when the file is first used (or recreated), in seconds since the epoch.
+std::int32_t spmlock_file_date(Sim_Objects& o, std::uint32_t file) {
+  std::string v;
+  if (o.get(kKv, spmlock_key(file, "date"), &v)) return std::int32_t(std::stol(v));
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const std::int32_t d = std::int32_t(now.count());
+  set_kv(o, spmlock_key(file, "date").c_str(), std::to_string(d));
+  return d;
+}
+
+std::string spmlock_names(const std::vector<SpmHolder>& hs) {
+  std::string s;
+  for (const SpmHolder& h : hs) {
+    if (!s.empty()) s += ", ";
+    s += h.login.empty() ? "another administrator" : h.login;
+  }
+  return s;
+}
+
+// Releases every hold of one connection (it closed or ended its work).
+void spmlock_release_owner(Sim_Objects& o, const std::string& owner) {
+  o.erase(kKv, "spm_rid:" + owner);
+  for (auto& [key, value] : o.list(kSpmLock)) {
+    std::size_t slash = key.find('/');
+    if (slash != std::string::npos && key.substr(slash + 1) == owner) o.erase(kSpmLock, key);
+  }
+}
+
+// One step of a read or write of a policy file by connection `owner` (administrator `login`).
+void spmlock_operate(Sim_Objects& o, const std::string& owner, const std::string& login,
+                     const TSPMFileOperation& op, TSPMFileOperationResult* r) {
+  r->Operation = op;
+  r->Operation.UserRId = 0;
+  auto fail = [&](const std::string& text) {
+    r->ResultId = spmfoeiError;
+    r->ResultMessage = XRPC_Strdup(text.substr(0, 255).c_str());
+  };
+  if (op.FileId < 1 || op.FileId > kSpmFileCount) return fail("Unknown policy file " + std::to_string(op.FileId));
+  const std::uint32_t file = op.FileId;
+  const std::string caption = std::string("\"") + spmlock_file_caption(file) + "\"";
+  std::vector<SpmHolder> holders = spmlock_holders(o, file);
+  SpmHolder* mine = nullptr;
+  std::vector<SpmHolder> others;
+  for (SpmHolder& h : holders) {
+    if (h.owner == owner) mine = &h;
+    else others.push_back(h);
+  }
+  std::uint32_t version = kv_u32(o, spmlock_key(file, "version").c_str(), 1);
+  const std::int32_t date = spmlock_file_date(o, file);
+  auto fill_info = [&] {
+    r->FileInfo.FileVersion = version;
+    r->FileInfo.FileDateTime = date;
+    r->FileInfo.FileStateId = spmfsiNil;
+    for (const SpmHolder& h : spmlock_holders(o, file))
+      r->FileInfo.FileStateId = h.write ? spmfsiWriting : (r->FileInfo.FileStateId == spmfsiNil ? spmfsiReading : r->FileInfo.FileStateId);
+  };
+  auto succeed = [&] {
+    fill_info();
+    r->ResultId = spmfoeiSuccess;
+    r->ResultMessage = XRPC_Strdup("");
+  };
+  // A step after Begin must come from the holder, with the user id it was given.
+  auto held = [&](bool write) -> bool {
+    if (!mine || mine->write != write) {
+      fail("The file " + caption + " is not held for " + (write ? "writing" : "reading") + " by this connection");
+      return false;
+    }
+    if (op.UserRId != mine->rid) {
+      fail("The user id " + std::to_string(op.UserRId) + " does not hold the file " + caption);
+      return false;
+    }
+    r->Operation.UserRId = mine->rid;
+    return true;
+  };
+  // One user id per connection, kept across its holds.
+  auto new_rid = [&] {
+    const std::string key = "spm_rid:" + owner;
+    std::uint32_t rid = kv_u32(o, key.c_str(), 0);
+    if (rid != 0) return rid;
+    rid = kv_u32(o, "spm_lock_rid", 0) + 1;
+    set_kv(o, "spm_lock_rid", std::to_string(rid));
+    set_kv(o, key.c_str(), std::to_string(rid));
+    return rid;
+  };
+
+  switch (op.OperationId) {
+    case spmfoiInfo:
+      if (op.PhaseId != spmfopiNil && op.PhaseId != spmfopiWait) return fail("Unknown phase of Info");
+      if (mine) r->Operation.UserRId = mine->rid;
+      return succeed();
+    case spmfoiRead:
+      switch (op.PhaseId) {
+        case spmfopiBegin: {
+          for (const SpmHolder& h : others)
+            if (h.write) return fail("The file " + caption + " is being written by " + spmlock_names({h}));
+          if (mine && mine->write) return fail("The file " + caption + " is held for writing by this connection");
+          SpmHolder h;
+          h.owner = owner;
+          h.rid = mine ? mine->rid : new_rid();
+          h.phase = spmfopiBegin;
+          h.login = login;
+          o.transaction([&] { spmlock_put(o, file, h); });
+          r->Operation.UserRId = h.rid;
+          return succeed();
+        }
+        case spmfopiEnd:
+        case spmfopiCancel:
+          if (!held(false)) return;
+          o.erase(kSpmLock, std::to_string(file) + "/" + owner);
+          return succeed();
+        default:
+          return fail("Unknown phase of Read");
+      }
+    case spmfoiWrite:
+      switch (op.PhaseId) {
+        case spmfopiBegin: {
+          if (!others.empty()) {
+            bool writing = std::any_of(others.begin(), others.end(), [](const SpmHolder& h) { return h.write; });
+            return fail("The file " + caption + " is locked for " + (writing ? "writing" : "reading") + " by " + spmlock_names(others));
+          }
+          SpmHolder h;
+          h.owner = owner;
+          h.write = true;
+          h.rid = mine ? mine->rid : new_rid();
+          h.phase = spmfopiBegin;
+          h.login = login;
+          o.transaction([&] { spmlock_put(o, file, h); });
+          r->Operation.UserRId = h.rid;
+          return succeed();
+        }
+        case spmfopiTransaction:
+        case spmfopiWait:
+          if (!held(true)) return;
+          if (op.PhaseId == spmfopiWait && mine->phase != spmfopiTransaction)
+            return fail("The file " + caption + " has no transaction to wait for");
+          mine->phase = op.PhaseId == spmfopiTransaction ? std::int32_t(spmfopiTransaction) : mine->phase;
+          o.transaction([&] { spmlock_put(o, file, *mine); });
+          return succeed();
+        case spmfopiEnd:
+          if (!held(true)) return;
+          ++version;
+          o.transaction([&] {
+            set_kv(o, spmlock_key(file, "version").c_str(), std::to_string(version));
+            o.erase(kSpmLock, std::to_string(file) + "/" + owner);
+          });
+          return succeed();
+        case spmfopiCancel:
+          if (!held(true)) return;
+          o.erase(kSpmLock, std::to_string(file) + "/" + owner);
+          return succeed();
+        default:
+          return fail("Unknown phase of Write");
+      }
+    default:
+      return fail("Unknown file operation");
+  }
+}
+
 // ---- the servant ------------------------------------------------------------------------------
 
 Sim_Swr* store() {
@@ -313,11 +524,13 @@ Sim_Swr* store() {
 class Ctl_Servant : public Ctl_servant {
  public:
   // A trial this connection started and did not commit is dropped with the connection.
+  // So are the policy files it held.
   ~Ctl_Servant() override {
-    if (!owns_trial_) return;
+    if (!owns_trial_ && !holds_spm_) return;
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    if (kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") == owner_tag()) svcprt_revert(o);
+    if (holds_spm_) spmlock_release_owner(o, owner_tag());
+    if (owns_trial_ && kv(o, "svcprt_trial", "0") == "1" && kv(o, "svcprt_trial_owner", "") == owner_tag()) svcprt_revert(o);
   }
 
   void Ping() override {
@@ -1120,42 +1333,57 @@ class Ctl_Servant : public Ctl_servant {
     return ERR_SUCCESS;
   }
 
-  xrpc_int32_t SPM_NewPrimaryRecId() override {
-    Sim_Objects& o = objs();
-    std::lock_guard<std::mutex> g(o.lock());
-    std::uint32_t id = kv_u32(o, "spm_rec_id", 0) + 1;
-    set_kv(o, "spm_rec_id", std::to_string(id));
-    return std::int32_t(id);
-  }
+  xrpc_int32_t SPM_NewPrimaryRecId() override { return store()->new_spm_rec_id(); }
 
   void SPM_FileOperation(TSPMFileOperation* op, TSPMFileOperationResult* r) override {
+    std::string login;
+    if (Sim_Login_Store* l = sim_current_login())
+      if (Sim_Model* m = sim_current_model()) login = l->session_admin(sim_calling_session(), m->tunnel_of_channel);
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    r->Operation = *op;
-    std::uint32_t version = kv_u32(o, ("spm_file:" + std::to_string(op->FileId)).c_str(), 0);
-    if (op->OperationId == spmfoiWrite && op->PhaseId == spmfopiEnd) {
-      if (op->FileVersion <= version) {
-        r->ResultId = spmfoeiError;
-        r->ResultMessage = XRPC_Strdup("The file has a newer version");
-        return;
-      }
-      version = op->FileVersion;
-      set_kv(o, ("spm_file:" + std::to_string(op->FileId)).c_str(), std::to_string(version));
-    } else if (op->OperationId < spmfoiNil || op->OperationId > spmfoiWrite) {
-      r->ResultId = spmfoeiError;
-      r->ResultMessage = XRPC_Strdup("Unknown operation");
-      return;
-    }
-    r->ResultId = spmfoeiSuccess;
-    r->ResultMessage = XRPC_Strdup("");
-    r->FileInfo.FileVersion = version;
-    r->FileInfo.FileStateId = spmfsiNil;
+    holds_spm_ = true;
+    spmlock_operate(o, owner_tag(), login, *op, r);
   }
 
+  // Every policy statistics row starts again from zero, dated now, and the database records the
+  // date of the reset; the statistics file gets a new version.
   void SPM_ResetStatistics() override {
+    Sim_Config_Store* config = sim_current_config();
+    if (!config) throw_internal_error("velmsim", "no configuration store serves this call");
+    const std::int32_t now = std::int32_t(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    std::vector<std::pair<std::int32_t, std::string>> tables;
+    std::string blob;
+    if (config->load(SPMDb_config_module, inst_SPMDb_TStatistics_changes_, blob)) {
+      auto rows = sim_seed::zeroed<SPMDb_TStatistics_changes_>();
+      sim_xdr_decode(xdr_SPMDb_TStatistics_changes_, blob, &rows);
+      for (std::uint32_t i = 0; i < rows.chlist.len; ++i) {
+        SPMDb_TSPMStat& st = sim_seed::changed(rows.chlist.val[i].Stat);
+        sim_seed::set(st.ModifiedDate, now);
+        st.Counters.NewState = sau_Changed;
+        for (auto& c : st.Counters.static_array_wrapper.static_array) {
+          SPMDb_TSPMStatCounters& v = sim_seed::changed(c);
+          sim_seed::set(v.Count, 0);
+          SPMDb_TSPMTrafficCounters& t = sim_seed::changed(v.Traffic);
+          sim_seed::set(t.Packets, 0);
+          sim_seed::set(t.Bytes, 0);
+        }
+      }
+      tables.emplace_back(inst_SPMDb_TStatistics_changes_, sim_seed::encode_owned(rows, xdr_SPMDb_TStatistics_changes_));
+    }
+    if (config->load(SPMDb_config_module, inst_SPMDb_SPMDbInfoEx, blob)) {
+      auto info = sim_seed::zeroed<X_SPMDb_TSPMDbInfoEx>();
+      sim_xdr_decode(xdr_X_SPMDb_TSPMDbInfoEx, blob, &info);
+      sim_seed::set(sim_seed::changed(info).StatisticsResetDate, now);
+      tables.emplace_back(inst_SPMDb_SPMDbInfoEx, sim_seed::encode_owned(info, xdr_X_SPMDb_TSPMDbInfoEx));
+    }
+    config->replace(SPMDb_config_module, tables);
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
-    set_kv(o, "spm_resets", std::to_string(kv_u32(o, "spm_resets", 0) + 1));
+    o.transaction([&] {
+      set_kv(o, "spm_resets", std::to_string(kv_u32(o, "spm_resets", 0) + 1));
+      set_kv(o, spmlock_key(5, "version").c_str(), std::to_string(kv_u32(o, spmlock_key(5, "version").c_str(), 1) + 1));
+    });
   }
 
   xrpc_int32_t SPM_SPMModeId() override {
@@ -1486,6 +1714,7 @@ class Ctl_Servant : public Ctl_servant {
     if (cut_) throw XRPC_Communication_Error(where);
   }
   bool owns_trial_ = false;
+  bool holds_spm_ = false;
   bool cut_ = false;
 };
 
@@ -1496,6 +1725,8 @@ XRPC_Interface* make_ctl(XRPC_Server_Context*) { return new Ctl_Servant; }
 Sim_Swr::Sim_Swr(const std::string& path, Sim_Model* model)
     : model_(model), objects_(std::make_unique<Sim_Objects>(path, "swr_objects")) {
   if (objects_->list(kIf).empty()) seed();
+  // No connection outlives the system: holds of policy files from an earlier run are gone.
+  objects_->erase_kind(kSpmLock);
   registry().add(model_, this);
 }
 
@@ -1507,6 +1738,8 @@ void Sim_Swr::seed() {
   Sim_Objects& o = *objects_;
   std::lock_guard<std::mutex> g(o.lock());
   o.transaction([&] {
+    // New policy records are numbered above those of the seeded policy.
+    set_kv(o, "spm_rec_id", "100");
     std::uint32_t speeds[] = {10, 100, 1000};
     a_if_mode_cap modes[] = {{10, false}, {10, true}, {100, false}, {100, true}, {1000, true}};
     struct Seed {
@@ -1629,6 +1862,65 @@ std::uint32_t Sim_Swr::service_protection_reverts() {
 void Sim_Swr::set_vpn_enabled(bool enabled) {
   std::lock_guard<std::mutex> g(objects_->lock());
   set_kv(*objects_, "vpn_enabled", enabled ? "1" : "0");
+}
+
+// Ids are handed out from a block reserved in the state file, as a database sequence caches
+// them: one write per block, and ids of a block cut short by a restart are never reused.
+std::int32_t Sim_Swr::new_spm_rec_id() {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  if (spm_next_id_ == 0 || spm_next_id_ > spm_block_end_) {
+    const std::uint32_t reserved = kv_u32(o, "spm_rec_id", 0);
+    spm_next_id_ = reserved + 1;
+    spm_block_end_ = reserved + 256;
+    set_kv(o, "spm_rec_id", std::to_string(spm_block_end_));
+  }
+  return std::int32_t(spm_next_id_++);
+}
+
+void Sim_Swr::spm_hold(std::uint32_t file, const std::string& login, bool write) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  SpmHolder h;
+  h.owner = "control:" + login;
+  h.write = write;
+  h.rid = kv_u32(o, "spm_lock_rid", 0) + 1;
+  h.phase = spmfopiBegin;
+  h.login = login;
+  o.transaction([&] {
+    set_kv(o, "spm_lock_rid", std::to_string(h.rid));
+    spmlock_put(o, file, h);
+  });
+}
+
+void Sim_Swr::spm_release(const std::string& login) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  spmlock_release_owner(o, "control:" + login);
+}
+
+std::vector<std::string> Sim_Swr::spm_holders(std::uint32_t file) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  std::vector<std::string> out;
+  for (const SpmHolder& h : spmlock_holders(o, file)) out.push_back(std::string(h.write ? "W:" : "R:") + h.login);
+  return out;
+}
+
+std::uint32_t Sim_Swr::spm_file_version(std::uint32_t file) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  return kv_u32(o, spmlock_key(file, "version").c_str(), 1);
+}
+
+void Sim_Swr::spm_recreate_file(std::uint32_t file) {
+  Sim_Objects& o = *objects_;
+  std::lock_guard<std::mutex> g(o.lock());
+  const std::int32_t d = spmlock_file_date(o, file) + 1;
+  o.transaction([&] {
+    set_kv(o, spmlock_key(file, "date").c_str(), std::to_string(d));
+    set_kv(o, spmlock_key(file, "version").c_str(), "1");
+  });
 }
 
 void Sim_Swr::set_spm_mode(std::int32_t mode) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SWR_Interfaces.h"
 
@@ -27,6 +28,14 @@ class Sim_Swr {
   void set_service_protection_busy(bool busy);
   void set_vpn_enabled(bool enabled);
   void set_spm_mode(std::int32_t mode);
+  // Policy files (1-5): another administrator `login` holds one for reading or writing as a
+  // connection would (until spm_release); the holders as "R:<login>" or "W:<login>"; the file's
+  // version; the file recreated (a new date, version 1).
+  void spm_hold(std::uint32_t file, const std::string& login, bool write);
+  void spm_release(const std::string& login);
+  std::vector<std::string> spm_holders(std::uint32_t file);
+  std::uint32_t spm_file_version(std::uint32_t file);
+  void spm_recreate_file(std::uint32_t file);
   // How long a started trial waits for its commit (20 s unless set).
   void set_service_protection_trial_timeout(std::uint32_t ms);
   // Trials started from now on shut the starting connection out (its later calls fail).
@@ -41,11 +50,15 @@ class Sim_Swr {
   std::string vpn_log();
 
   Sim_Objects& objects() { return *objects_; }
+  // A new primary record id of the security policy (unique across its tables).
+  std::int32_t new_spm_rec_id();
 
  private:
   void seed();
   Sim_Model* model_;
   std::unique_ptr<Sim_Objects> objects_;
+  std::uint32_t spm_next_id_ = 0;
+  std::uint32_t spm_block_end_ = 0;
 };
 
 // The router's module tables with the modelled control interface.

@@ -409,6 +409,7 @@ class Sim_Tcp_Port : public ESL_Thread {
 // ---- the system -------------------------------------------------------------------------------
 
 Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(options.address) {
+  model_.tunnel_of_channel = [this](std::int32_t handle) { return tunnel_of(handle); };
   std::string path = options.state_file.empty() ? Sim_State::default_path(address_text() + ".sqlite")
                                                 : options.state_file;
   state_ = std::make_unique<Sim_State>(path);

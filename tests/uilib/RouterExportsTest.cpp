@@ -515,27 +515,39 @@ TEST_F(Router, NetworkListsBansOptionsAndPolicyIds) {
 
   std::int32_t id = -5;
   SWR_SPM_NewPrimaryRecId(&id);
-  EXPECT_EQ(id, 1);
+  EXPECT_EQ(id, 101);  // above the seeded policy's records
   SWR_SPM_NewPrimaryRecId(&id);
-  EXPECT_EQ(id, 2);
+  EXPECT_EQ(id, 102);
   swr().set_spm_mode(3);
   SWR_SPM_SPMModeId(&id);
   EXPECT_EQ(id, 3);
 
+  // A write of a policy file: End without Begin is refused; Begin gives the holder's user id,
+  // End raises the version by one and frees the file.
   SWR::TSPMFileOperation op{};
   op.FileId = 4;
-  op.FileVersion = 2;
+  op.FileVersion = 1;
   op.OperationId = SWR::spmfoiWrite;
   op.PhaseId = SWR::spmfopiEnd;
   SWR::TSPMFileOperationResult res;
   SWR::TSPMFileOperationResult_Construct(&res);
   SWR_SPM_FileOperation(&res, &op);
+  EXPECT_EQ(V(res.ResultId), SWR::spmfoeiError);
+  SWR::TSPMFileOperationResult_Free(&res);
+  op.PhaseId = SWR::spmfopiBegin;
+  SWR::TSPMFileOperationResult_Construct(&res);
+  SWR_SPM_FileOperation(&res, &op);
+  EXPECT_EQ(V(res.ResultId), SWR::spmfoeiSuccess);
+  EXPECT_EQ(V(res.FileInfo.FileStateId), SWR::spmfsiWriting);
+  op.UserRId = V(res.Operation.UserRId);
+  EXPECT_NE(op.UserRId, 0u);
+  SWR::TSPMFileOperationResult_Free(&res);
+  op.PhaseId = SWR::spmfopiEnd;
+  SWR::TSPMFileOperationResult_Construct(&res);
+  SWR_SPM_FileOperation(&res, &op);
   EXPECT_EQ(V(res.ResultId), SWR::spmfoeiSuccess);
   EXPECT_EQ(V(res.FileInfo.FileVersion), 2u);
-  SWR::TSPMFileOperationResult_Free(&res);
-  SWR::TSPMFileOperationResult_Construct(&res);
-  SWR_SPM_FileOperation(&res, &op);  // not newer: the caller reads the refusal
-  EXPECT_EQ(V(res.ResultId), SWR::spmfoeiError);
+  EXPECT_EQ(V(res.FileInfo.FileStateId), SWR::spmfsiNil);
   SWR::TSPMFileOperationResult_Free(&res);
   EXPECT_TRUE(take_reports().empty());
 }

@@ -1,0 +1,23 @@
+// The area's start-up: the policy module is registered so that the module singleton is made as
+// the class that also holds the policy tables.
+#include "forms/security/SecurityForms.h"
+
+#include "core/WindowRegistry.h"
+#include "forms/security/SPMDb.h"
+
+namespace SPM {
+
+bool SPMFirewallAndNATAvailable() { return TWindowRegistry::IsRegistered(kSPMFirewallWindowClass); }
+
+QWidget* SPMOpenFirewallAndNAT(QWidget* owner) { return TWindowRegistry::Invoke(kSPMFirewallWindowClass, owner); }
+
+}  // namespace SPM
+
+namespace {
+
+const bool kSecurityRegistered = [] {
+  SPM::RegisterSPMDbModule();
+  return true;
+}();
+
+}  // namespace

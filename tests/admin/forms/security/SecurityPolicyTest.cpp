@@ -1,0 +1,714 @@
+// The security policy against a velmsim system: the database wrappers (tables, structures,
+// deleted records), the policy files read and written under the system's file lock (holders,
+// refusals naming the holder, versions, the descriptor raised by every save, waits that do not
+// block), and failures that must leave the system as it was.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFont>
+#include <QHostAddress>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ConnectionLost.h"
+#include "core/Login.h"
+#include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
+#include "forms/security/SPMDb.h"
+#include "forms/security/SPMFile.h"
+#include "forms/security/SPMNodes.h"
+#include "forms/security/SecurityForms.h"
+#include "core/WindowRegistry.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
+#include "sim/Sim_Swr.h"
+#include "sim/Velmsim.h"
+#include "uilib/router/SWR_Exports.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+
+namespace {
+
+using namespace SPM;
+using KDB_SPMDb::THostGroupRecord;
+using KDB_SPMDb::TStatisticsRecord;
+using KDB_SPMDb::TNodeRecord;
+using KDB_SPMDb::TRootSPMNodeKind;
+using KDB_SPMDb::TSPMAccess;
+using KDB_SPMDb::TSPMNodeId;
+
+constexpr const char* kPassword = "Policy-Test-Pw1";
+constexpr std::uint32_t kTreeFile = 3;
+
+::testing::Environment* const spm_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+// The message boxes answered since the last call.
+QString NewMessages() {
+  static int seen = 0;
+  const QStringList all = SuppressedMessages();
+  const QString s = all.mid(seen).join(QLatin1Char('\n'));
+  seen = int(all.size());
+  return s;
+}
+
+class SecurityPolicy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(250u);
+    o.admin_password = kPassword;
+    o.system_type = 1;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    RegisterSPMDbModule();
+    SPMDb().Reset();
+    SPMDbModule().RefreshAll();
+    waits.clear();
+    SetSPMWaiter([this](int ms) { waits.push_back(ms); });
+    NewMessages();
+  }
+  void TearDown() override {
+    SetSPMWaiter({});
+    SPMDb().Reset();
+    disconnect_from_velm();
+    system.reset();
+  }
+  Sim_Swr& swr() { return system->sim->swr(); }
+  TSPMFile& tree() { return SPMDb().Files(TSPMFileId::spmfiSPMTree); }
+  // The host group's name as the system has it now.
+  QString SystemHostGroupName(std::int32_t id) {
+    SPMDbModule().RefreshVariable(SPMTableVar(TSPMTableId::spmtiHostGroup));
+    auto* r = static_cast<THostGroupRecord*>(SPMDb().Tables(TSPMTableId::spmtiHostGroup).FindByRecId(id));
+    return r ? r->Name : QString();
+  }
+
+  std::unique_ptr<Sim_Fixture> system;
+  std::vector<int> waits;
+};
+
+// ---- wrappers -----------------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, WrappersAreMadeOncePerId) {
+  EXPECT_EQ(&SPMDb().Tables(TSPMTableId::spmtiNode), &SPMDb().Tables(TSPMTableId::spmtiNode));
+  EXPECT_EQ(&SPMDb()[TSPMTableId::spmtiHost], &SPMDb().Tables(TSPMTableId::spmtiHost));
+  EXPECT_EQ(&SPMDb().Structures(TSPMStructureId::spmsiSPMConfig), &SPMDb().Structures(TSPMStructureId::spmsiSPMConfig));
+  EXPECT_EQ(&tree(), &SPMDb().Files(TSPMFileId::spmfiSPMTree));
+  EXPECT_NE(&SPMDb().Tables(TSPMTableId::spmtiNode), &SPMDb().Tables(TSPMTableId::spmtiNodeInfo));
+
+  // The tables and their captions, and the seeded tree read from the system.
+  struct Row {
+    TSPMTableId id;
+    const char* caption;
+  } rows[] = {{TSPMTableId::spmtiStatistics, "Statistics"}, {TSPMTableId::spmtiFwService, "FwService"},
+              {TSPMTableId::spmtiIface, "Interface"},       {TSPMTableId::spmtiXBound, "XBound"},
+              {TSPMTableId::spmtiIntrusion, "Intrusion"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.caption);
+    EXPECT_STREQ(SPMTableRecs(r.id).Caption, r.caption);
+    EXPECT_NE(SPMDb().Tables(r.id).KDBTable(), nullptr);
+  }
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNil).KDBTable(), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).KDBTable()->RecordCount(), 16);
+  EXPECT_NE(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(1), nullptr);
+  EXPECT_STREQ(SPMStructureRecs(TSPMStructureId::spmsiSPMTreeFileInfo).Caption, "SPMTree File Info");
+}
+
+TEST_F(SecurityPolicy, EditorsAreCountedAndDeletionsListedOnce) {
+  TSPMTable& hosts = SPMDb().Tables(TSPMTableId::spmtiHostGroup);
+  // A window's editor survives the file's closing of editors; its release frees it.
+  TKDBTableEditor* held = hosts.QueryEditor();
+  EXPECT_EQ(hosts.OpenEditor(), held);
+  hosts.CloseEditor();
+  EXPECT_EQ(hosts.Editor(), held);
+  hosts.ReleaseEditor();
+  EXPECT_EQ(hosts.Editor(), nullptr);
+
+  // A table without an editor remembers -1 and verifies without reading.
+  hosts.SaveRecordCount();
+  EXPECT_EQ(hosts.SavedRecordCount(), -1);
+  EXPECT_TRUE(hosts.VerifyRecordCount());
+
+  // Deleting an id the table does not hold changes nothing.
+  hosts.DeleteRecord(777);
+  EXPECT_FALSE(hosts.Modified());
+
+  TDeletedRecords d;
+  d.AddToDeletedRecords(TSPMTableId::spmtiHostGroup, 1);
+  d.AddToDeletedRecords(TSPMTableId::spmtiHostGroup, 1);
+  d.AddToDeletedRecords(TSPMTableId::spmtiNil, 5);
+  d.AddToDeletedRecords(TSPMTableId::spmtiHost, 0);
+  d.AddToDeletedRecords(TSPMTableId::spmtiHost, 4242);  // no such record
+  ASSERT_EQ(d.Items().size(), 2u);
+  d.SaveDeletedRecords();
+  EXPECT_TRUE(d.Items().empty());
+  ASSERT_NE(hosts.Editor(), nullptr);
+  EXPECT_TRUE(hosts.Modified());
+  ASSERT_EQ(hosts.Editor()->PendingChanges().size(), 1u);
+  EXPECT_EQ(hosts.Editor()->PendingChanges()[0]->Status(), xDeleteRecord);
+  EXPECT_EQ(hosts.FindByRecId_(1), nullptr);
+  hosts.CloseEditor();
+
+  // New primary ids are unique across tables (the system counts them).
+  const std::int32_t a = SPMDb().Tables(TSPMTableId::spmtiHost).NewPrimaryRecId();
+  const std::int32_t b = SPMDb().Tables(TSPMTableId::spmtiNode).NewPrimaryRecId();
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(b, a + 1);
+}
+
+// ---- the file lock ------------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, LoadHoldsTheFileForReadingAndTakesItsVersion) {
+  std::vector<std::string> during;
+  int nodes = -1;
+  ASSERT_TRUE(tree().Load([&] {
+    during = swr().spm_holders(kTreeFile);
+    nodes = SPMDb().Tables(TSPMTableId::spmtiNode).OpenEditor()->RecordCount();
+  }));
+  EXPECT_EQ(during, (std::vector<std::string>{"R:admin"}));
+  EXPECT_EQ(nodes, 16);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(tree().FileVersion, swr().spm_file_version(kTreeFile));
+  EXPECT_NE(tree().FileDateTime, 0);
+  EXPECT_NE(tree().UserRId, 0u);
+  // The load's editors are closed, with their record counts kept for the next save.
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).Editor(), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).SavedRecordCount(), 16);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiHost).SavedRecordCount(), -1);
+  EXPECT_TRUE(NewMessages().isEmpty());
+}
+
+TEST_F(SecurityPolicy, SaveWritesTheEditorsAndRaisesTheVersions) {
+  ASSERT_TRUE(tree().Load([] {}));
+  const std::uint32_t version = swr().spm_file_version(kTreeFile);
+  const int descriptor = SPMDbModule().SPMTreeFileInfo()->Descriptor->Version;
+  std::vector<std::string> during;
+  ASSERT_TRUE(tree().Save([&] {
+    during = swr().spm_holders(kTreeFile);
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiHostGroup).OpenEditor();
+    auto* g = static_cast<THostGroupRecord*>(e->EditRecord(e->FindRecord(1, 1)));
+    g->Name = QStringLiteral("Engineering");
+  }));
+  EXPECT_EQ(during, (std::vector<std::string>{"W:admin"}));
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version + 1);
+  EXPECT_EQ(tree().FileVersion, version + 1);
+  EXPECT_EQ(SystemHostGroupName(1), QStringLiteral("Engineering"));
+  // Every save sends the file's descriptor one version higher, even with nothing else to send.
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDbModule().SPMTreeFileInfo()->Descriptor->Version, descriptor + 1);
+  ASSERT_TRUE(tree().Save([] {}));
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDbModule().SPMTreeFileInfo()->Descriptor->Version, descriptor + 2);
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version + 2);
+  // Our own saves are not changes made outside.
+  EXPECT_FALSE(tree().TryFileChanged());
+  EXPECT_TRUE(NewMessages().isEmpty());
+}
+
+TEST_F(SecurityPolicy, AnotherAdministratorsHoldRefusesAndNamesTheHolder) {
+  struct Case {
+    const char* name;
+    bool other_writes;
+    bool we_write;
+    const char* message;  // empty: allowed
+  } cases[] = {
+      {"read while another reads", false, false, ""},
+      {"read while another writes", true, false,
+       "Cannot load. Velm returned the error \"The file \"SPM Tree\" is being written by second\""},
+      {"write while another reads", false, true,
+       "Cannot save. Velm returned the error \"The file \"SPM Tree\" is locked for reading by second\""},
+      {"write while another writes", true, true,
+       "Cannot save. Velm returned the error \"The file \"SPM Tree\" is locked for writing by second\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    swr().spm_hold(kTreeFile, "second", c.other_writes);
+    bool ran = false;
+    const bool ok = c.we_write ? tree().Save([&] {
+      ran = true;
+      TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiHostGroup).OpenEditor();
+      static_cast<THostGroupRecord*>(e->EditRecord(e->FindRecord(1, 1)))->Name = QStringLiteral("Lost");
+    })
+                               : tree().Load([&] { ran = true; });
+    const bool allowed = *c.message == 0;
+    EXPECT_EQ(ok, allowed);
+    EXPECT_EQ(ran, allowed);
+    EXPECT_EQ(NewMessages(), QString::fromUtf8(c.message));
+    swr().spm_release("second");
+  }
+  // Nothing of the refused writes reached the system.
+  EXPECT_EQ(SystemHostGroupName(1), QStringLiteral("Servers"));
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), 1u);
+  EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(SecurityPolicy, InsistentWriteWaitsWithoutBlockingThenReports) {
+  swr().spm_hold(kTreeFile, "second", true);
+  EXPECT_FALSE(tree().Save([] {}, true));
+  EXPECT_EQ(waits, (std::vector<int>{1000, 2000, 3000, 4000, 5000}));
+  EXPECT_EQ(NewMessages(), QStringLiteral("Cannot save. Velm returned the error \"The file \"SPM Tree\" is locked for writing by second\""));
+
+  // Released during the waits: the next attempt gets the file.
+  waits.clear();
+  SetSPMWaiter([this](int ms) {
+    waits.push_back(ms);
+    swr().spm_release("second");
+  });
+  swr().spm_hold(kTreeFile, "second", true);
+  EXPECT_TRUE(tree().Save([] {}, true));
+  EXPECT_EQ(waits, (std::vector<int>{1000}));
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), 2u);
+
+  // The real wait lets the user interface run on.
+  SetSPMWaiter({});
+  bool ticked = false;
+  QTimer::singleShot(10, [&] { ticked = true; });
+  SPMWait(200);
+  EXPECT_TRUE(ticked);
+}
+
+TEST_F(SecurityPolicy, AFailedSubmitCancelsInsteadOfEnding) {
+  ASSERT_TRUE(tree().Load([] {}));
+  ASSERT_TRUE(system->sim->configure("config_fail_after", "0"));
+  EXPECT_FALSE(tree().Save([] {
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiHostGroup).OpenEditor();
+    static_cast<THostGroupRecord*>(e->EditRecord(e->FindRecord(1, 1)))->Name = QStringLiteral("Lost");
+  }));
+  EXPECT_FALSE(NewMessages().isEmpty());
+  ASSERT_TRUE(system->sim->configure("config_fail_after", "-1"));
+  // No new version was announced and the file is free again.
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), 1u);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(SystemHostGroupName(1), QStringLiteral("Servers"));
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiHostGroup).Editor(), nullptr);
+}
+
+TEST_F(SecurityPolicy, AnExceptionInTheRoutineCancelsTheHold) {
+  EXPECT_THROW(tree().Save([] { throw EVelmUserError(QStringLiteral("stop")); }), EVelmUserError);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), 1u);
+  EXPECT_THROW(tree().Load([] { throw EVelmUserError(QStringLiteral("stop")); }), EVelmUserError);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).Editor(), nullptr);
+}
+
+TEST_F(SecurityPolicy, ARecreatedFileCountsAsChangedUntilReadAgain) {
+  ASSERT_TRUE(tree().Load([] {}));
+  EXPECT_FALSE(tree().TryFileChanged());
+  // Made anew on the system: what was known of it is void, so version 1 is news until it is read.
+  swr().spm_recreate_file(kTreeFile);
+  EXPECT_TRUE(tree().TryFileChanged());
+  EXPECT_EQ(tree().UserRId, 0u);
+  EXPECT_EQ(tree().FileVersion, 0u);
+  EXPECT_TRUE(tree().TryFileChanged());
+  ASSERT_TRUE(tree().Load([] {}));
+  EXPECT_FALSE(tree().TryFileChanged());
+
+  // Reloading asks first; "Yes" (the answer in test mode) reloads.
+  swr().spm_recreate_file(kTreeFile);
+  int loads = 0;
+  EXPECT_TRUE(tree().TryLoadNew([&] { ++loads; }, true));
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it and lose the changes made in the Velm Admin?"));
+}
+
+TEST_F(SecurityPolicy, RecordCountsThatDoNotMatchAreRetriedThenIgnored) {
+  ASSERT_TRUE(tree().Load([] { SPMDb().Tables(TSPMTableId::spmtiNode).OpenEditor(); }));
+  // Another administrator's row arrives; the saved count no longer matches and never will.
+  TSPMTable& nodes = SPMDb().Tables(TSPMTableId::spmtiNode);
+  ASSERT_EQ(nodes.SavedRecordCount(), 16);
+  nodes.OpenEditor()->AddRecord();
+  nodes.SaveRecordCount();
+  nodes.CloseEditor();
+  ClearSPMDebugLines();
+  EXPECT_FALSE(tree().RefreshTablesUntilRecordCountsVerified());
+  EXPECT_EQ(waits, (std::vector<int>{1000, 2000, 3000, 4000, 5000, 5000, 5000, 5000, 5000}));
+  EXPECT_TRUE(SPMDebugLines().contains(QStringLiteral("TSPMTable(Node).VerifyRecordCount failed: Saved 17  <> Real 16")));
+  // The save goes on after the waits.
+  waits.clear();
+  EXPECT_TRUE(tree().Save([] {}));
+  EXPECT_EQ(waits.size(), 9u);
+}
+
+
+// ---- policy nodes -------------------------------------------------------------------------------
+
+// Loads the policy tree file into a tree (problems must be none).
+void LoadTree(TSPMNodeTree& t) {
+  QStringList problems;
+  ASSERT_TRUE(SPMDb().Files(TSPMFileId::spmfiSPMTree).Load([&] { problems = t.Load(); }));
+  EXPECT_EQ(problems, QStringList());
+}
+
+std::uint32_t ip(const char* dotted) { return QHostAddress(QString::fromLatin1(dotted)).toIPv4Address(); }
+
+TEST_F(SecurityPolicy, TheSeededTreeLoadsWithItsKindsTextsAndAccess) {
+  TSPMNodeTree t;
+  LoadTree(t);
+  ASSERT_EQ(t.Nodes().size(), 3u);
+  EXPECT_EQ(t.Nodes()[0]->Name(), QStringLiteral("Services"));
+  EXPECT_EQ(t.Nodes()[1]->Text(), QStringLiteral("LAN (Inside)"));
+  EXPECT_EQ(t.Nodes()[2]->Text(), QStringLiteral("WAN (Outside)"));
+  EXPECT_FALSE(t.Modified());
+
+  struct Row {
+    const char* path;
+    TSPMNodeId kind;
+    QString text;
+    TSPMAccess access;
+    int image;
+  } rows[] = {
+      {"Services\\SIP", TSPMNodeId::spmniService, "SIP", TSPMAccess::spmaNil, spmnimgService},
+      {"Services\\SIP\\SIP over UDP", TSPMNodeId::spmniProtocol, "SIP over UDP", TSPMAccess::spmaNil, spmnimgProtocol},
+      {"LAN", TSPMNodeId::spmniLAN, "LAN (Inside)", TSPMAccess::spmaNil, spmnimgLAN},
+      {"lan\\private", TSPMNodeId::spmniPrivate, "Private(NAT mapping)", TSPMAccess::spmaPrivate, spmnimgLANPrivate},
+      {"LAN\\Public", TSPMNodeId::spmniPublic, "Public(no NAT)", TSPMAccess::spmaPublic, spmnimgLANPublic},
+      {"WAN\\Private", TSPMNodeId::spmniPrivate, "Private", TSPMAccess::spmaPrivate, spmnimgWANPrivate},
+      {"LAN\\Private\\Office\\Servers", TSPMNodeId::spmniHostGroup, "Servers", TSPMAccess::spmaPrivate, spmnimgLANHostGroup},
+      {"LAN\\Private\\Office\\Servers\\Velm system", TSPMNodeId::spmniHost, "Velm system", TSPMAccess::spmaPrivate, spmnimgVelm},
+      {"WAN\\Public\\Internet", TSPMNodeId::spmniNetwork, "Internet", TSPMAccess::spmaPublic, spmnimgWANNetwork},
+      {"WAN\\Public\\Internet\\SIP from WAN", TSPMNodeId::spmniInbound, "SIP from WAN", TSPMAccess::spmaPublic, spmnimgWANInbound_2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    TSPMNode* n = t.FindNode(QString::fromLatin1(r.path));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->SPMNodeId(), r.kind);
+    EXPECT_EQ(n->Text(), r.text);
+    EXPECT_EQ(n->SPMAccess(), r.access);
+    EXPECT_EQ(n->ImageId(), r.image);
+  }
+  TSPMNode* bound = t.FindNode(QStringLiteral("WAN\\Public\\Internet\\SIP from WAN"));
+  EXPECT_EQ(bound->StateImageId(), 5);  // the WAN inbound state picture
+  // The system's own host sorts first, keeps its name and cannot go.
+  auto* velm = static_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")));
+  EXPECT_TRUE(velm->IsVelm());
+  EXPECT_FALSE(velm->CanDelete());
+  EXPECT_FALSE(velm->CanRename());
+  auto* office = static_cast<TNetworkSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office")));
+  EXPECT_EQ(office->NML(), 24);
+  EXPECT_EQ(office->Path(), QStringLiteral("LAN\\Private\\Office"));
+  t.SetPreview(true);
+  EXPECT_EQ(office->Text(), QStringLiteral("Office (IP/Mask: 192.168.1.0/24)"));
+  EXPECT_EQ(velm->Text(), QStringLiteral("Velm system"));
+  EXPECT_EQ(t.Nodes()[1]->Text(), QStringLiteral("LAN (Inside; Ethernet 1)"));
+}
+
+TEST_F(SecurityPolicy, NewNamesAreUniquePerKindAcrossTheTrees) {
+  TSPMTreeSet set;
+  TSPMNodeTree lan(TRootSPMNodeKind::rspmnkLAN), wan(TRootSPMNodeKind::rspmnkWAN);
+  lan.SetTreeSet(&set);
+  wan.SetTreeSet(&set);
+  TSPMNode* l = lan.AddRootNode(TSPMNodeId::spmniLAN);
+  TSPMNode* w = wan.AddRootNode(TSPMNodeId::spmniWAN);
+  ASSERT_EQ(l->ChildCount(), 2);
+  EXPECT_EQ(l->Child(0)->Name(), QStringLiteral("Private"));
+  EXPECT_EQ(l->Child(1)->Name(), QStringLiteral("Public"));
+  TSPMNode* a = l->Child(0)->AddChildNode(TSPMNodeId::spmniNetwork);
+  TSPMNode* b = w->Child(1)->AddChildNode(TSPMNodeId::spmniNetwork);
+  EXPECT_EQ(a->Name(), QStringLiteral("New Network 1"));
+  EXPECT_EQ(b->Name(), QStringLiteral("New Network 2"));
+  EXPECT_TRUE(lan.Modified());
+  TDeletedRecords deleted;
+  lan.SetDeletedRecords(&deleted);
+  lan.DeleteFromUI(a);
+  EXPECT_EQ(w->Child(1)->AddChildNode(TSPMNodeId::spmniNetwork)->Name(), QStringLiteral("New Network 1"));
+  b->SetName(QStringLiteral("new network 3"));
+  EXPECT_EQ(w->Child(1)->AddChildNode(TSPMNodeId::spmniNetwork)->Name(), QStringLiteral("New Network 2"));
+  EXPECT_TRUE(w->Child(1)->AddChildNode(TSPMNodeId::spmniHostGroup)->Name() == QStringLiteral("New Host Group 1"));
+
+  // Renaming: trimmed, blanks ignored, forbidden characters and a sibling's name refused.
+  TSPMNode* n = b;
+  struct Case {
+    QString input;
+    QString result;  // the name after
+    QString error;   // the refusal, empty when accepted
+  } cases[] = {
+      {QStringLiteral("  Branch  "), QStringLiteral("Branch"), {}},
+      {QStringLiteral("   "), QStringLiteral("Branch"), {}},
+      {QStringLiteral("a/b"), QStringLiteral("Branch"),
+       QStringLiteral("Cannot rename Branch:\r\nA node name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |")},
+      {QStringLiteral("NEW NETWORK 1"), QStringLiteral("Branch"),
+       QStringLiteral("Cannot rename Branch:\r\nA node with the name you specified already exists.\r\nSpecify a different node name.")},
+      {QStringLiteral("BRANCH"), QStringLiteral("BRANCH"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.toStdString());
+    QString error;
+    try {
+      n->Renamed(c.input);
+    } catch (const TSPMException& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(n->Name(), c.result);
+  }
+}
+
+TEST_F(SecurityPolicy, AddressRangesAreChecked) {
+  TSPMNodeTree t;
+  TSPMNode* lan = t.AddRootNode(TSPMNodeId::spmniLAN);
+  auto* outer = static_cast<TNetworkSPMNode*>(lan->Child(0)->AddChildNode(TSPMNodeId::spmniNetwork));
+  outer->SetIP(ip("10.1.0.0"));
+  outer->SetNML(16);
+  auto net = [&](const char* a, int nml) {
+    auto* n = static_cast<TNetworkSPMNode*>(outer->AddChildNode(TSPMNodeId::spmniNetwork));
+    n->SetIP(ip(a));
+    n->SetNML(nml);
+    return n;
+  };
+  auto host = [&](const char* lo, const char* hi) {
+    auto* h = static_cast<THostSPMNode*>(outer->AddChildNode(hi ? TSPMNodeId::spmniIPRange : TSPMNodeId::spmniHost));
+    h->SetIP(ip(lo));
+    h->SetHighIP(ip(hi ? hi : lo));
+    return h;
+  };
+  struct Case {
+    const char* name;
+    TSPMNode* node;
+    std::vector<TSPMMessageId> ids;
+  } cases[] = {
+      {"a /24 inside the /16", net("10.1.2.0", 24), {}},
+      {"the same /16", net("10.1.0.0", 16), {spmmiNetworkRangeError}},
+      {"another /24", net("10.2.2.0", 24), {spmmiNetworkRangeError}},
+      {"host inside", host("10.1.9.9", nullptr), {}},
+      {"host outside", host("10.9.9.9", nullptr), {spmmiHostRangeError}},
+      {"range inside", host("10.1.0.1", "10.1.0.9"), {}},
+      {"range reversed", host("10.1.0.9", "10.1.0.1"), {spmmiIPRangeInvalidRange}},
+      {"range ends outside", host("10.1.255.1", "10.2.0.1"), {spmmiIPRangeRangeError}},
+      {"range starts outside", host("10.0.255.1", "10.1.0.1"), {spmmiHostRangeError, spmmiIPRangeRangeError}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSPMMessages m;
+    c.node->SyntaxCheck(m);
+    std::vector<TSPMMessageId> ids;
+    for (const TSPMMessage& x : m) {
+      ids.push_back(x.MessageId);
+      EXPECT_EQ(x.NodeFileName, c.node->Path());
+    }
+    EXPECT_EQ(ids, c.ids);
+  }
+  // An IP range turned off becomes a host: kind, picture and texts follow.
+  auto* r = static_cast<THostSPMNode*>(cases[5].node);
+  r->SetIsRange(false);
+  EXPECT_EQ(r->SPMNodeId(), TSPMNodeId::spmniHost);
+  EXPECT_EQ(r->ImageId(), spmnimgLANHost);
+  EXPECT_EQ(r->MakePreviewText(), r->Name() + QStringLiteral(" (IP: 10.1.0.1)"));
+}
+
+TEST_F(SecurityPolicy, EditedTreeIsSavedAndReadBackWithItsLinks) {
+  TSPMNodeTree t;
+  TDeletedRecords deleted;
+  t.SetDeletedRecords(&deleted);
+  LoadTree(t);
+  TSPMNode* priv = t.FindNode(QStringLiteral("LAN\\Private"));
+  auto* lab = static_cast<TNetworkSPMNode*>(priv->AddChildNode(TSPMNodeId::spmniNetwork));
+  lab->SetName(QStringLiteral("Lab"));
+  lab->SetIP(ip("172.16.0.0"));
+  lab->SetNML(12);
+  auto* h = static_cast<THostSPMNode*>(lab->AddChildNode(TSPMNodeId::spmniHost));
+  h->SetIP(ip("172.16.0.5"));
+  t.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers"))->SetName(QStringLiteral("Core"));
+  TSPMNode* wanPrivate = t.FindNode(QStringLiteral("WAN\\Private"));
+  TSPMNode* gone = wanPrivate->AddChildNode(TSPMNodeId::spmniNetwork);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  EXPECT_FALSE(t.Modified());
+  EXPECT_NE(lab->NodeRecId(), 0);
+  EXPECT_GT(h->InfoRecId(), 100);
+
+  // Deleting the saved network removes its records at the next save.
+  const std::int32_t goneNode = gone->NodeRecId(), goneInfo = gone->InfoRecId();
+  t.DeleteFromUI(gone);
+  ASSERT_EQ(deleted.Items().size(), 2u);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  EXPECT_TRUE(deleted.Items().empty());
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(goneNode), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNetwork).FindByRecId(goneInfo), nullptr);
+
+  // Another reading sees the same tree.
+  TSPMNodeTree again;
+  LoadTree(again);
+  auto* lab2 = dynamic_cast<TNetworkSPMNode*>(again.FindNode(QStringLiteral("LAN\\Private\\Lab")));
+  ASSERT_NE(lab2, nullptr);
+  EXPECT_EQ(lab2->NML(), 12);
+  EXPECT_EQ(lab2->IP(), ip("172.16.0.0"));
+  ASSERT_EQ(lab2->ChildCount(), 1);
+  EXPECT_EQ(static_cast<THostSPMNode*>(lab2->Child(0))->IP(), ip("172.16.0.5"));
+  EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Core\\Velm system")), nullptr);
+  EXPECT_EQ(again.FindNode(QStringLiteral("WAN\\Private"))->ChildCount(), 0);
+  // The private side's children are linked in their shown order.
+  auto* privRec = static_cast<TNodeRecord*>(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(priv->NodeRecId()));
+  EXPECT_EQ(privRec->Tree->RecList->FirstRecId, lab->NodeRecId());
+  auto* labRec = static_cast<TNodeRecord*>(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(lab->NodeRecId()));
+  EXPECT_EQ(labRec->Tree->ParentRecId, priv->NodeRecId());
+  EXPECT_EQ(labRec->Tree->RecIndex->NextRecId, t.FindNode(QStringLiteral("LAN\\Private\\Office"))->NodeRecId());
+}
+
+TEST_F(SecurityPolicy, BadNodeRecordsAreReportedAndTheRestLoads) {
+  // A host group whose info record is missing, and a sibling chain that loops.
+  ASSERT_TRUE(tree().Save([] {
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiNode).OpenEditor();
+    static_cast<TNodeRecord*>(e->EditRecord(e->FindRecord(8, 1)))->InfoRecId = 999;
+    static_cast<TNodeRecord*>(e->EditRecord(e->FindRecord(13, 1)))->Tree->RecIndex->NextRecId = 12;
+  }));
+  TSPMNodeTree t;
+  QStringList problems;
+  ASSERT_TRUE(tree().Load([&] { problems = t.Load(); }));
+  EXPECT_EQ(problems, (QStringList{QStringLiteral("LAN\\Private\\Office\\Host Group: The HostGroup record 999 of node 8 is missing."),
+                                   QStringLiteral("Node record 12 is linked twice.")}));
+  // What could be read is there.
+  EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Host Group\\Velm system")), nullptr);
+  EXPECT_NE(t.FindNode(QStringLiteral("WAN\\Public\\Internet")), nullptr);
+}
+
+
+// ---- the firewall window ------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheFirewallWindowIsReachedThroughTheRegistry) {
+  if (!TWindowRegistry::IsRegistered(kSPMFirewallWindowClass)) {
+    EXPECT_FALSE(SPMFirewallAndNATAvailable());
+    EXPECT_EQ(SPMOpenFirewallAndNAT(nullptr), nullptr);
+  }
+  int made = 0;
+  TWindowRegistry::Register(kSPMFirewallWindowClass, [&](QWidget*) {
+    ++made;
+    auto* w = new QWidget;
+    w->setObjectName(kSPMFirewallWindowClass);
+    return w;
+  });
+  EXPECT_TRUE(SPMFirewallAndNATAvailable());
+  QWidget* w = SPMOpenFirewallAndNAT(nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(made, 1);
+  delete w;
+}
+
+
+// ---- statistics reset ---------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, AStatisticsResetZeroesTheCountersAndDatesTheReset) {
+  TSPMFile& stat = SPMDb().Files(TSPMFileId::spmfiSPMStat);
+  ASSERT_TRUE(stat.Load([] {}));
+  ASSERT_TRUE(tree().Load([] {}));
+  // Counters of the first row, as traffic would leave them.
+  ASSERT_TRUE(stat.Save([] {
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiStatistics).OpenEditor();
+    auto* r = static_cast<TStatisticsRecord*>(e->EditRecord(e->FindRecord(1, 1)));
+    (*r->Stat->Counters)[0]->Count = 7;
+    (*r->Stat->Counters)[0]->Traffic->Packets = 70;
+  }));
+  SPMDbModule().RefreshAll();
+  auto row = [] { return static_cast<TStatisticsRecord*>(SPMDb().Tables(TSPMTableId::spmtiStatistics).FindByRecId(1)); };
+  ASSERT_EQ((*row()->Stat->Counters)[0]->Count, 7);
+  EXPECT_FALSE(stat.TryFileChanged());
+
+  const std::int32_t before = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  SWR_SPM_ResetStatistics();
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ((*row()->Stat->Counters)[0]->Count, 0);
+  EXPECT_EQ((*row()->Stat->Counters)[0]->Traffic->Packets, 0);
+  EXPECT_GE(row()->Stat->ModifiedDate, before);
+  EXPECT_GE(SPMDbModule().SPMDbInfoEx()->StatisticsResetDate, before);
+  EXPECT_LE(SPMDbModule().SPMDbInfoEx()->StatisticsResetDate, before + 60);
+  // The statistics file changed on the system; the policy tree did not.
+  EXPECT_TRUE(stat.TryFileChanged());
+  EXPECT_FALSE(tree().TryFileChanged());
+}
+
+// ---- reading and writing the tree file ------------------------------------------------------------
+
+TEST_F(SecurityPolicy, ANodeThatCannotBeWrittenStopsTheSaveBeforeAnythingIsSent) {
+  TSPMNodeTree t;
+  ASSERT_TRUE(LoadSPMTree(t));
+  EXPECT_TRUE(NewMessages().isEmpty());
+  // Another administrator removes the host group's contents record behind our back.
+  ASSERT_TRUE(tree().Save([] { SPMDb().Tables(TSPMTableId::spmtiHostGroup).DeleteRecord(1); }));
+  const std::uint32_t version = swr().spm_file_version(kTreeFile);
+  t.FindNode(QStringLiteral("LAN\\Private\\Office"))->SetName(QStringLiteral("Head office"));
+  t.FindNode(QStringLiteral("LAN\\Private\\Head office"))->AddChildNode(TSPMNodeId::spmniHost);
+  EXPECT_FALSE(SaveSPMTree(t));
+  const QString m = NewMessages();
+  EXPECT_TRUE(m.startsWith(QStringLiteral("Some nodes of the security policy could not be saved:\r\nLAN\\Private\\Head office\\Servers: ")))
+      << m.toStdString();
+  // Nothing was sent, the file is free and its version unchanged.
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version);
+  EXPECT_TRUE(swr().spm_holders(kTreeFile).empty());
+  SPMDbModule().RefreshAll();
+  auto* office = static_cast<KDB_SPMDb::TNetworkRecord*>(SPMDb().Tables(TSPMTableId::spmtiNetwork).FindByRecId(1));
+  EXPECT_EQ(office->Name, QStringLiteral("Office"));
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).KDBTable()->RecordCount(), 16);
+
+  // Reading it now reports the node and loads the rest.
+  TSPMNodeTree again;
+  ASSERT_TRUE(LoadSPMTree(again));
+  EXPECT_EQ(NewMessages(), QStringLiteral("Some nodes of the security policy could not be read:\r\nLAN\\Private\\Office\\Host Group: The HostGroup record 1 of node 8 is missing."));
+  EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Host Group\\Velm system")), nullptr);
+}
+
+TEST_F(SecurityPolicy, ASecondAdministratorReadsTheSavedTreeUnderItsOwnName) {
+  ASSERT_TRUE(system->sim->login().add_admin("operator", kPassword, 1));
+  {
+    TSPMNodeTree t;
+    ASSERT_TRUE(LoadSPMTree(t));
+    auto* host = static_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office"))->AddChildNode(TSPMNodeId::spmniHost));
+    host->SetName(QStringLiteral("Printer"));
+    host->SetIP(QHostAddress(QStringLiteral("192.168.1.20")).toIPv4Address());
+    t.FindNode(QStringLiteral("Services\\SIP"))->SetName(QStringLiteral("Voice"));
+    ASSERT_TRUE(SaveSPMTree(t));
+  }
+  // The other administrator logs in on a fresh program state.
+  SPMDb().Reset();
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("operator"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  TSPMNodeTree t;
+  std::vector<std::string> during;
+  QStringList problems;
+  ASSERT_TRUE(tree().Load([&] {
+    during = swr().spm_holders(kTreeFile);
+    problems = t.Load();
+  }));
+  EXPECT_EQ(during, (std::vector<std::string>{"R:operator"}));
+  EXPECT_TRUE(problems.isEmpty());
+  auto* printer = dynamic_cast<THostSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Printer")));
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(printer->IP(), QHostAddress(QStringLiteral("192.168.1.20")).toIPv4Address());
+  EXPECT_NE(t.FindNode(QStringLiteral("Services\\Voice\\SIP over UDP")), nullptr);
+  // Its holds carry its own name.
+  ASSERT_TRUE(tree().Save([&] { during = swr().spm_holders(kTreeFile); }));
+  EXPECT_EQ(during, (std::vector<std::string>{"W:operator"}));
+}
+
+TEST_F(SecurityPolicy, AHoldEndsWithTheConnection) {
+  ASSERT_TRUE(tree().QueryOperation(SWR::spmfoiWrite, SWR::spmfopiBegin));
+  EXPECT_EQ(swr().spm_holders(kTreeFile), (std::vector<std::string>{"W:admin"}));
+  // A step with another user id than the holder's is refused.
+  const std::uint32_t rid = tree().UserRId;
+  tree().UserRId = rid + 1;
+  EXPECT_FALSE(tree().QueryOperation(SWR::spmfoiWrite, SWR::spmfopiWait));
+  tree().UserRId = rid;
+  EXPECT_FALSE(tree().QueryOperation(SWR::spmfoiWrite, SWR::spmfopiWait));  // no transaction yet
+  SPMDb().Reset();
+  disconnect_from_velm();
+  EXPECT_TRUE(WaitUntil([&] { return swr().spm_holders(kTreeFile).empty(); }));
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  EXPECT_TRUE(tree().Save([] {}));
+}
+
+}  // namespace
