@@ -72,6 +72,9 @@ option(VELM_UNITY "Unity builds of hand-written libraries" ON)
 # Extra options of the test binaries' own units (the dev preset compiles them unoptimized: the
 # code under test keeps the build's optimization, the test bodies build in half the time).
 set(VELM_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test binaries' own units")
+# Extra options of the generated configuration mirror (the dev preset compiles it unoptimized: its
+# record classes are many and plain, and compile in half the time so).
+set(VELM_GENERATED_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the generated configuration mirror")
 
 # The donors of the test binaries' precompiled headers.
 function(_velm_test_pch_donor kind)
