@@ -82,27 +82,48 @@ class DialPlanWindow : public ::testing::Test {
     logout();
     login();
   }
-  // The system's entries have a pattern and transformations the plan's checks refuse ("9.",
-  // "s/^9//", empty ones): the plan has errors and Apply stays off until they are mended here.
-  static void mendOutsideEntry(TfrmDialPlan& f) {
+  static TDialPlanEntry* outsideEntry(TfrmDialPlan& f) {
     TDialPlan* plan = f.frameDialPlan->EditedDialPlan();
     for (int i = 0; i < plan->Plans()->Count(); ++i)
-      if (TDialPlanEntry* e = plan->Plans()->GetItem(i); e->pattern == QLatin1String("9.")) {
-        e->SetPattern(QStringLiteral("9XXXXXXX"));
-        e->DPRoute(0)->transform = QStringLiteral("~");
-      } else {
-        for (int r = 0; r < e->RouteCount(); ++r)
-          if (e->DPRoute(r)->transform.isEmpty()) e->DPRoute(r)->transform = QStringLiteral("~");
-      }
+      if (TDialPlanEntry* e = plan->Plans()->GetItem(i); e->name == QLatin1String("Outside line")) return e;
+    return nullptr;
+  }
+  // Every error and warning the plan's checks file, one line per entry that has any.
+  static std::string planErrors(TfrmDialPlan& f) {
     f.frameDialPlan->CheckErrors();
-    f.frameDialPlan->MediatorDataChanged();
+    TDialPlan* plan = f.frameDialPlan->EditedDialPlan();
     std::string all;
     for (int i = 0; i < plan->Plans()->Count(); ++i) {
       qtvcl::StringList errors;
       plan->Plans()->GetItem(i)->GetErrors(errors);
-      all += plan->Plans()->GetItem(i)->pattern.toStdString() + ": " + errors.Text().toStdString() + "\n";
+      for (int r = 0; r < plan->Plans()->GetItem(i)->RouteCount(); ++r) {
+        qtvcl::StringList routeErrors;
+        plan->Plans()->GetItem(i)->DPRoute(r)->GetErrors(routeErrors);
+        for (int k = 0; k < routeErrors.Count(); ++k) errors.Add(routeErrors.Strings(k));
+      }
+      if (errors.Count() > 0)
+        all += plan->Plans()->GetItem(i)->pattern.toStdString() + ": " + errors.Text().toStdString() + "\n";
     }
-    ASSERT_FALSE(f.frameDialPlan->PlanHasErrors()) << all;
+    return all;
+  }
+  // An edit of the routing page that the plan's checks accept: the outside line takes eight digits.
+  static void editOutsideEntry(TfrmDialPlan& f) {
+    TDialPlanEntry* e = outsideEntry(f);
+    ASSERT_NE(e, nullptr);
+    e->SetPattern(QStringLiteral("9XXXXXXX"));
+    e->DPRoute(0)->transform = QStringLiteral("~");
+    f.frameDialPlan->CheckErrors();
+    f.frameDialPlan->MediatorDataChanged();
+    ASSERT_FALSE(f.frameDialPlan->PlanHasErrors()) << planErrors(f);
+  }
+  // One the checks refuse: the outside line's transformation emptied.
+  static void breakOutsideEntry(TfrmDialPlan& f) {
+    TDialPlanEntry* e = outsideEntry(f);
+    ASSERT_NE(e, nullptr);
+    e->DPRoute(0)->transform.clear();
+    f.frameDialPlan->CheckErrors();
+    f.frameDialPlan->MediatorDataChanged();
+    ASSERT_TRUE(f.frameDialPlan->PlanHasErrors());
   }
   std::unique_ptr<TfrmDialPlan> open() {
     QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmDialPlan"), nullptr);
@@ -164,7 +185,7 @@ TEST_F(DialPlanWindow, OutsideEditsAreAppliedInOneTransactionAndReadBack) {
   {
     auto f = open();
     EXPECT_FALSE(f->btnSave->isEnabled());
-    mendOutsideEntry(*f);
+    editOutsideEntry(*f);
     EXPECT_TRUE(f->frameDialPlan->DialPlanChanged());
     f->pcPages->setCurrentWidget(f->tshOutside);
     const bool wasBlocked = f->rbDefSinkBlocked->isChecked();
@@ -215,7 +236,7 @@ TEST_F(DialPlanWindow, OutsideEditsAreAppliedInOneTransactionAndReadBack) {
 TEST_F(DialPlanWindow, SendWithoutATargetStoresABlockedSink) {
   {
     auto f = open();
-    mendOutsideEntry(*f);
+    editOutsideEntry(*f);
     f->rbDefSinkSend->click();
     f->cbVoiceGr->setCurrentIndex(-1);
     ASSERT_TRUE(f->btnSave->isEnabled());
@@ -239,14 +260,22 @@ TEST_F(DialPlanWindow, CancelAsksAndReloads) {
   EXPECT_FALSE(f->isVisible());
 }
 
+// The system's own plan passes the program's checks: no error or warning on any entry or route.
+TEST_F(DialPlanWindow, TheSystemsPlanPassesTheChecks) {
+  auto f = open();
+  EXPECT_EQ(planErrors(*f), "");
+  EXPECT_FALSE(f->frameDialPlan->PlanHasErrors());
+  EXPECT_TRUE(f->pcPages->tabIcon(0).isNull());
+}
+
 TEST_F(DialPlanWindow, ADialPlanErrorKeepsApplyDisabled) {
   auto f = open();
-  ASSERT_TRUE(f->frameDialPlan->PlanHasErrors());  // the system's own "9." entry
+  breakOutsideEntry(*f);
   f->chbUseDIDForInCalls->toggle();
   EXPECT_TRUE(f->PlanChanged());
   EXPECT_FALSE(f->btnSave->isEnabled());
   EXPECT_FALSE(f->pcPages->tabIcon(0).isNull());  // the routing page shows the error
-  mendOutsideEntry(*f);
+  editOutsideEntry(*f);
   EXPECT_TRUE(f->btnSave->isEnabled());
   EXPECT_TRUE(f->pcPages->tabIcon(0).isNull());
 }
@@ -268,8 +297,9 @@ TEST_F(DialPlanWindow, TheWrapperAnswersItsTables) {
   EXPECT_TRUE(f->chbUseDIDForInFaxes->isChecked());
   EXPECT_TRUE(r.set("SendCalls", QString()));
   EXPECT_TRUE(f->rbDefSinkSend->isChecked());
+  breakOutsideEntry(*f);
   EXPECT_FALSE(r.set("BtnApplyEnable", QString()));  // the plan's error
-  mendOutsideEntry(*f);
+  editOutsideEntry(*f);
   EXPECT_TRUE(r.set("BtnApplyEnable", QString()));
   EXPECT_FALSE(r.set("VMExtension", QStringLiteral("100")));
   EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
@@ -308,7 +338,7 @@ TEST_F(DialPlanWindow, TargetsFollowAPCMChange) {
 TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
   {
     auto f = open();
-    mendOutsideEntry(*f);
+    editOutsideEntry(*f);
     f->chbUseDIDForInFaxes->setChecked(true);
     ASSERT_TRUE(f->btnSave->isEnabled());
     ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
@@ -318,7 +348,7 @@ TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
     EXPECT_EQ(SuppressedMessages().size(), shown + 1);
     EXPECT_FALSE(f->chbUseDIDForInFaxes->isChecked());
     EXPECT_FALSE(f->PlanChanged());
-    EXPECT_TRUE(f->frameDialPlan->PlanHasErrors());  // the stored plan, as it was
+    EXPECT_EQ(outsideEntry(*f)->pattern, QStringLiteral("9XXXX@"));  // the stored plan, as it was
   }
   relogin();
   EXPECT_FALSE(GlobalOutside()->use_DID_for_fax);

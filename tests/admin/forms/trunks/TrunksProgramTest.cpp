@@ -33,28 +33,6 @@ bool storedFaxDid(Velmsim& sim) {
   return fax;
 }
 
-void replaceText(XStringUnion& w, const char* text) {
-  XRPC_Free(w.val_);
-  w.NewState = sau_Changed;
-  w.val_ = XRPC_Strdup(text);
-}
-
-// A new system's dial plan has a pattern and transformations the program's checks refuse ("9.",
-// "s/^9//", empty ones), which keep Apply off: the system gets a plan the checks accept.
-void mendDialPlan(Velmsim& sim) {
-  X_CallRouting_TDialPlan p;
-  std::memset(static_cast<void*>(&p), 0, sizeof p);
-  sim.config().read(CallRouting_config_module, inst_CallRouting_dial_plan, &p, xdr_X_CallRouting_TDialPlan);
-  for (std::uint32_t i = 0; i < p.val_.plans.dynamic_array.len; ++i) {
-    CallRouting_TDialPlanEntry& e = p.val_.plans.dynamic_array.val[i].val_;
-    if (e.pattern.val_ && std::strcmp(e.pattern.val_, "9.") == 0) replaceText(e.pattern, "9XXXXXXX");
-    for (std::uint32_t r = 0; r < e.routes.dynamic_array.len; ++r) replaceText(e.routes.dynamic_array.val[r].val_.transform, "~");
-  }
-  const std::string encoded = sim_xdr_encode(xdr_X_CallRouting_TDialPlan, &p);
-  XDR_Free_Safe(&p, xdr_X_CallRouting_TDialPlan);
-  sim.config().replace(CallRouting_config_module, {{inst_CallRouting_dial_plan, encoded}});
-}
-
 TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
   Velmsim_Options o;
   o.address = loopback((212u << 8) | 1u);
@@ -63,7 +41,6 @@ TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
   o.seed_pstn = true;
   Sim_Fixture system(o);
   ASSERT_FALSE(storedFaxDid(*system.sim));
-  mendDialPlan(*system.sim);
 
   AdminHome home;
   std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
