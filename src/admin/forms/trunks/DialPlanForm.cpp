@@ -2,6 +2,7 @@
 #include "FXOCalibrationDialogs.h"
 #include "AnalogFXSForm.h"
 #include "AnalogFXOForm.h"
+#include "SIPServersForm.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -601,6 +602,7 @@ void RegisterTrunksForms() {
   RegisterFXOCalibrationWrappers();
   RegisterAnalogFXSForm();
   RegisterAnalogFXOForm();
+  RegisterSIPServersForm();
 }
 
 namespace {
