@@ -3,6 +3,7 @@
 #include "AnalogFXSForm.h"
 #include "AnalogFXOForm.h"
 #include "SIPServersForm.h"
+#include "PCMInterfacesForm.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -603,6 +604,7 @@ void RegisterTrunksForms() {
   RegisterAnalogFXSForm();
   RegisterAnalogFXOForm();
   RegisterSIPServersForm();
+  RegisterPCMInterfacesForm();
 }
 
 namespace {
