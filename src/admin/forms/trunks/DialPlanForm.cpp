@@ -4,6 +4,7 @@
 #include "AnalogFXOForm.h"
 #include "SIPServersForm.h"
 #include "PCMInterfacesForm.h"
+#include "BRIInterfacesForm.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -605,6 +606,7 @@ void RegisterTrunksForms() {
   RegisterAnalogFXOForm();
   RegisterSIPServersForm();
   RegisterPCMInterfacesForm();
+  RegisterBRIInterfacesForm();
 }
 
 namespace {
