@@ -5,6 +5,7 @@
 #include "SIPServersForm.h"
 #include "PCMInterfacesForm.h"
 #include "BRIInterfacesForm.h"
+#include "CircuitStatus.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -607,6 +608,7 @@ void RegisterTrunksForms() {
   RegisterSIPServersForm();
   RegisterPCMInterfacesForm();
   RegisterBRIInterfacesForm();
+  RegisterCircuitStatusForms();
 }
 
 namespace {
