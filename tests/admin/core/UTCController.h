@@ -50,6 +50,11 @@ struct UTCController {
     UTCParm p(wid, table, column, text);
     return stub->TableFind(&p.c);
   }
+  // The text into the column of the named table's current row.
+  bool tableSet(int wid, const std::string& table, const std::string& column, const std::string& text) {
+    UTCParm p(wid, table, column, text);
+    return stub->TableSet(&p.c);
+  }
   std::unique_ptr<XRPC_Client_Connection> connection;
   std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
 };

@@ -71,4 +71,60 @@ TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }
 
+bool storedServer(Velmsim& sim, const char* entry, const char* address) {
+  X_CallRouting_TITSPConfig c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  sim.config().read(CallRouting_config_module, inst_CallRouting_itsp, &c, xdr_X_CallRouting_TITSPConfig);
+  bool found = false;
+  for (std::uint32_t i = 0; i < c.val_.providers.dynamic_array.len; ++i) {
+    const CallRouting_TITSP& t = c.val_.providers.dynamic_array.val[i].val_;
+    if (!t.name.val_ || std::strcmp(t.name.val_, entry) != 0) continue;
+    for (std::uint32_t s = 0; s < t.servers.dynamic_array.len; ++s) {
+      const char* a = t.servers.dynamic_array.val[s].val_.address.val_;
+      found |= a && std::strcmp(a, address) == 0;
+    }
+  }
+  XDR_Free_Safe(&c, xdr_X_CallRouting_TITSPConfig);
+  return found;
+}
+
+// The SIP Servers and ITSPs window of the real program (127.0.0.210): an ITSP with a server added
+// through its wrapper and applied; the system holds it.
+TEST(TrunksProgram, AnITSPAddedThroughTheSIPServersWindowReachesTheSystem) {
+  Velmsim_Options o;
+  o.address = (127u << 24) | 210u;
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&system.sim->model());
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      60000))
+      << admin.output();
+  UTCController utc(reg);
+  const int wid = utc.command(0, "SIPServers");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.command(wid, "ITSPs"), 0);
+  EXPECT_EQ(utc.command(wid, "Add"), 0);
+  EXPECT_TRUE(utc.tableSet(wid, "ITSPGrid", "Name", "Carrier2"));
+  EXPECT_EQ(utc.command(wid, "AddServer"), 0);
+  EXPECT_TRUE(utc.tableSet(wid, "ServersGrid", "Address", "10.9.8.7"));
+  EXPECT_EQ(utc.get(wid, "ServersCount"), "1");
+  EXPECT_EQ(utc.command(wid, "Close"), -1);  // unsaved changes
+  EXPECT_EQ(utc.command(wid, "Apply"), 0);
+  EXPECT_TRUE(wait_for([&] { return storedServer(*system.sim, "Carrier2", "10.9.8.7"); }, 10000)) << admin.output();
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
 }  // namespace
