@@ -154,6 +154,26 @@ TEST_F(CircuitStatusWindow, ShowsTheBoardsOfTheSystem) {
   compareScreen(w, QStringLiteral("circuit-status-heron"));
 }
 
+// The second node of a two-member cluster: its number shows, audio and the main FXS ports do not,
+// and its Ethernet columns are the node's own ports.
+TEST_F(CircuitStatusWindow, TheSecondHeronNodeOfACluster) {
+  TCircuitsStateManager states;
+  QWidget owner;
+  auto first = TCircuitStatusMediator::CreateMediator(&owner, 1, 0);
+  auto second = TCircuitStatusMediator::CreateMediator(&owner, 1, 0);
+  first->LoadBoardInformation(1, &states, 2);
+  second->LoadBoardInformation(2, &states, 2);
+  EXPECT_FALSE(first->NodeNumberBox()->isHidden());
+  EXPECT_EQ(second->NodeNumberBox()->text(), QStringLiteral("2"));
+  EXPECT_FALSE(first->AudioIndicator()->isHidden());
+  EXPECT_TRUE(second->AudioIndicator()->isHidden());
+  EXPECT_TRUE(second->MainFxsGrid()->isHidden());
+  EXPECT_EQ(second->EthernetPortByCol(0), 2);
+  EXPECT_EQ(second->EthernetPortByCol(1), 3);
+  EXPECT_NE(first->Frame()->objectName(), second->Frame()->objectName());
+  EXPECT_TRUE(first->Frame()->objectName().startsWith(QStringLiteral("frameCircStatusHeron")));
+}
+
 // The PCM details follow the states the system reports; a second opening brings the first window.
 TEST_F(CircuitStatusWindow, PCMDetailsFollowTheReportedStates) {
   report(LS_OK, 5);

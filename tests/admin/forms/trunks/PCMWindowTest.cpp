@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QAction>
+#include "grid/VedavoGridColumns.h"
 
 using namespace callrules_test;
 using namespace central_test;
@@ -305,6 +307,40 @@ TEST_F(PCMWindow, DataServiceChecks) {
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Only PCM circuit of cluster's master can be used for data service."));
   f->Image().GetRow(3)[tci_PCM_SERVICE] = QStringLiteral("Voice (full)");
   EXPECT_TRUE(f->CheckData(true));
+}
+
+// E1 by the type buttons: every row turns E1 with new frame formats, the map has 32 slots and the
+// voice groups lose their attenuation column.
+TEST_F(PCMWindow, ChoosingE1TurnsEveryRow) {
+  auto f = open();
+  f->rbE1->setChecked(true);
+  f->TypeClick(1);
+  for (int row = 1; row < f->Image().RowCount(); ++row) EXPECT_EQ(f->Image().GetRow(row).at(tci_PCM_TYPE), QStringLiteral("E1"));
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_LINE), QStringLiteral("HDB3"));
+  EXPECT_EQ(f->MapSlotCount(), 32);
+  EXPECT_EQ(f->sdgMap->ColCount(), 33);
+  EXPECT_EQ(f->CellText(f->sdgMap, 1, 0), QStringLiteral("0"));  // E1 slots count from 0
+  EXPECT_FALSE(f->pvgVoiceGroup->Columns()->FindByTag(TfrmPCMInterfaces::vgAttenuation)->Visible());
+  EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// Change On Click: a double click on a Service cell cycles the service of the selected rows.
+TEST_F(PCMWindow, ChangeOnClickCyclesTheSelectedRows) {
+  auto f = open();
+  f->ChangeOnClick->setChecked(true);
+  selectRows(f->sdgPCM, 4, {1});
+  f->CheckHeaderButtonState(f->sdgPCM);
+  ASSERT_TRUE(buttonShown(f->sdgPCM, 4));
+  const QString before = f->Image().GetRow(1).at(tci_PCM_SERVICE);
+  f->sdgPCM->SetCol(4);
+  f->sdgPCM->SetRow(1);
+  f->sdgPCM->DblClick();
+  EXPECT_NE(f->Image().GetRow(1).at(tci_PCM_SERVICE), before);
+  EXPECT_TRUE(f->ConfigurationChanged());
+  f->SelectFromList->setChecked(true);  // the other mode: a double click changes nothing
+  const QString after = f->Image().GetRow(1).at(tci_PCM_SERVICE);
+  f->sdgPCM->DblClick();
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_SERVICE), after);
 }
 
 // The time-slot map: keys into the selected slots, corrected by the rules.
