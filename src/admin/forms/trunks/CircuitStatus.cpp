@@ -748,11 +748,15 @@ void TfrmViewPCMDetails::RefreshElapsed() {
 
 void TfrmViewPCMDetails::ClearClick() {
   if (ShowQuestionDlg(QStringLiteral("To reset PCM statistics?")) != mrYes) return;
+  // The statistics of this circuit only: the others keep their counters.
   try {
-    PSTNResetAllPCMStatistics();
+    PSTNResetPCMStatistics(Socket());
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
+    return;
   }
+  TCircuitsStateManager::Poll();
+  Refresh();
 }
 
 bool TfrmViewPCMDetails::event(QEvent* e) {

@@ -105,14 +105,19 @@ class CircuitStatusWindow : public ::testing::Test {
     disconnect_from_velm();
     FreeGlobalClasses();
   }
-  // What the system reports of its circuits: PCM 0 with the given status and ISDN up.
+  // What the system reports of its circuits: PCM 0 with the given status and ISDN up, PCM 1 with
+  // its own counters.
   void report(PCMCircuitStatusEnum status, std::uint32_t crc) {
-    PcmStateRecord pcm;
-    std::memset(static_cast<void*>(&pcm), 0, sizeof pcm);
+    PcmStateRecord pcms[2];
+    std::memset(static_cast<void*>(pcms), 0, sizeof pcms);
+    PcmStateRecord& pcm = pcms[0];
     pcm.pcmNo = 0;
     pcm.pcmStatus = status;
     pcm.crcErrors = crc;
     pcm.frameSlips = 2;
+    pcms[1].pcmNo = 1;
+    pcms[1].pcmStatus = LS_OK;
+    pcms[1].crcErrors = 9;
     IsdnStateRecord isdn;
     std::memset(static_cast<void*>(&isdn), 0, sizeof isdn);
     isdn.pcmNo = 0;
@@ -120,7 +125,7 @@ class CircuitStatusWindow : public ::testing::Test {
     isdn.noDlDownTimes = 3;
     PstnStatesToUi s;
     std::memset(static_cast<void*>(&s), 0, sizeof s);
-    s.clusterPstnStates.pcmStates = {1, &pcm};
+    s.clusterPstnStates.pcmStates = {2, pcms};
     s.clusterPstnStates.isdnStates = {1, &isdn};
     system.sim->system_store().set_record("pstn_states", xdr_PstnStatesToUi, &s);
   }
@@ -198,9 +203,15 @@ TEST_F(CircuitStatusWindow, PCMDetailsFollowTheReportedStates) {
   EXPECT_EQ(pcm->lblTDM->text(), QStringLiteral("LOS"));
   EXPECT_EQ(pcm->lblCRC->text(), QStringLiteral("7"));
   const int shown = SuppressedMessages().size();
-  pcm->ClearClick();
+  pcm->ClearClick();  // this circuit's counters only
   ASSERT_EQ(SuppressedMessages().size(), shown + 1);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("To reset PCM statistics?"));
+  EXPECT_EQ(pcm->lblCRC->text(), QStringLiteral("0"));
+  EXPECT_EQ(pcm->lblSlips->text(), QStringLiteral("0"));
+  EXPECT_EQ(pcm->lblDlDown->text(), QStringLiteral("0 times"));
+  auto* other = qobject_cast<TfrmViewPCMDetails*>(ShowPCMSocketDetailsForm(1, states));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->lblCRC->text(), QStringLiteral("9"));
 }
 
 TEST_F(CircuitStatusWindow, BRIAndFXSDetailsWithoutStates) {
