@@ -1255,13 +1255,28 @@ bool TfrmSIPServers::Apply() {
   pvgITSP->CancelEdit();
   pvgServers->CancelEdit();
   if (!dpMain->CanApply()) return false;
-  for (int id : FDeleted) {
+  // An entry deleted here that has come into use meanwhile comes back as the system holds it;
+  // the other edits stay, and Apply stops so that the administrator sees it.
+  bool restored = false;
+  const TITSPConfig* stored = CR::GlobalITSP();
+  for (auto it = FDeleted.begin(); it != FDeleted.end();) {
     QString where;
-    if (CR::IsITSPInUse(id, where)) {
-      ShowErrorDlg(QStringLiteral("You have deleted a ITSP or SIP Server, but it is used.\r\nChanges will be reverted!"));
-      ResetWindow();
-      return false;
+    const TITSP* original = stored ? stored->ITSPById(*it) : nullptr;
+    if (!CR::IsITSPInUse(*it, where) || !original) {
+      ++it;
+      continue;
     }
+    TITSP* back = FConfig->CloneITSP(original);
+    back->Assign(*original);
+    it = FDeleted.erase(it);
+    restored = true;
+  }
+  if (restored) {
+    ShowErrorDlg(QStringLiteral("You have deleted a ITSP or SIP Server, but it is used.\r\nThe deletion is reverted."));
+    RefreshRows();
+    ITSPChanged();
+    UpdateCommands();
+    return false;
   }
   TITSP* firstNew = nullptr;
   for (int i = 0; i < FConfig->ITSP()->Count() && !firstNew; ++i)
@@ -1280,6 +1295,7 @@ bool TfrmSIPServers::Apply() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
     if (firstNew) firstNew->connection_type = keptConnection;
+    return false;  // the deletions stay listed for the next Apply
   }
   FDeleted.clear();
   if (!saved) return false;

@@ -433,6 +433,51 @@ TEST_F(SIPServersWindow, ARefusedApplyLeavesBothSidesUnchanged) {
   EXPECT_EQ(byName(GlobalITSP(), QStringLiteral("Renamed")), nullptr);
 }
 
+// A deletion that the system refuses stays listed; one whose entry has come into use meanwhile is
+// reverted alone: the entry comes back as stored and the other edits stay.
+TEST_F(SIPServersWindow, DeletionsSurviveARefusedSaveAndOnlyTheOneInUseIsReverted) {
+  {
+    auto f = open();
+    f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+    f->CloneEntry();
+    f->CurrentEntry()->name = QStringLiteral("Spare");
+    f->CurrentEntry()->servers->GetItem(0)->address = QStringLiteral("spare.example");
+    f->ITSPChanged();
+    ASSERT_TRUE(f->Apply());
+  }
+  relogin();
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  for (std::size_t i = 0; i < f->Rows().size(); ++i)
+    if (f->Rows()[i]->name == QLatin1String("Spare")) f->pvgITSP->SetDataRow(int(i));
+  ASSERT_EQ(f->CurrentEntry()->name, QStringLiteral("Spare"));
+  const int spare = f->CurrentEntry()->itsp_id;
+  f->DeleteEntry();
+  ASSERT_EQ(f->DeletedIds(), std::vector<int>{spare});
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  EXPECT_FALSE(f->Apply());
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  EXPECT_EQ(f->DeletedIds(), std::vector<int>{spare});  // still to be deleted
+  // Meanwhile the dial plan routes to it: Apply brings it back and keeps the rename.
+  byName(&f->Config(), QStringLiteral("Telephone provider"))->name = QStringLiteral("Main carrier");
+  TDialPlan* plan = GlobalDialPlan();
+  ASSERT_NE(plan, nullptr);
+  for (int i = 0; i < plan->Plans()->Count(); ++i)
+    for (int r = 0; r < plan->Plans()->GetItem(i)->RouteCount(); ++r)
+      if (plan->Plans()->GetItem(i)->DPRoute(r)->route()->Get_type() == TRouteType::rtSipServer)
+        plan->Plans()->GetItem(i)->DPRoute(r)->route()->Setsip_server_id(spare);
+  f->ITSPChanged();
+  EXPECT_FALSE(f->Apply());
+  EXPECT_TRUE(SuppressedMessages().back().startsWith(QStringLiteral("You have deleted a ITSP or SIP Server, but it is used.")));
+  EXPECT_TRUE(f->DeletedIds().empty());
+  const TITSP* back = byName(&f->Config(), QStringLiteral("Spare"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->itsp_id, spare);
+  EXPECT_EQ(back->servers->GetItem(0)->address, QStringLiteral("spare.example"));
+  EXPECT_NE(byName(&f->Config(), QStringLiteral("Main carrier")), nullptr);
+  EXPECT_TRUE(f->dpMain->DataChanged());
+}
+
 // The header policy controls: a caller-id source out of range shows as the first choice; the
 // optional header's check box stores none and, checked again, takes the first header type.
 TEST_F(SIPServersWindow, HeaderPolicyControls) {
