@@ -214,7 +214,24 @@ TEST_F(CircuitStatusWindow, PCMDetailsFollowTheReportedStates) {
   EXPECT_EQ(other->lblCRC->text(), QStringLiteral("9"));
 }
 
+// A new system reports its circuits as its boards are configured.
+TEST_F(CircuitStatusWindow, TheSeededSystemReportsItsCircuits) {
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  EXPECT_EQ(states.GetPCMStatus(0), LS_OK);
+  EXPECT_EQ(states.GetPCMStatus(1), LS_NONE);
+  EXPECT_EQ(states.GetBRILayer1Status(0), LAYER1_ACTIVATED);
+  EXPECT_EQ(states.GetBRILayer1Status(3), LAYER1_NOT_CONFIGURED);
+  EXPECT_EQ(states.GetFXOStatus(7), ANALOG_STATUS_PORT_ONHOOK);
+  auto* bri = qobject_cast<TfrmViewBRIDetails*>(ShowBRISocketDetailsForm(0, states));
+  ASSERT_NE(bri, nullptr);
+  EXPECT_EQ(bri->lblL1->text(), QStringLiteral("Activated"));
+  EXPECT_EQ(bri->lblDataLink->text(), QStringLiteral("Up"));
+  EXPECT_EQ(bri->lblTei->text(), QStringLiteral("64"));
+}
+
 TEST_F(CircuitStatusWindow, BRIAndFXSDetailsWithoutStates) {
+  report(LS_OK, 0);  // PCM states only
   TCircuitsStateManager states;
   TCircuitsStateManager::Poll();
   auto* bri = qobject_cast<TfrmViewBRIDetails*>(ShowBRISocketDetailsForm(1, states));
@@ -230,6 +247,7 @@ TEST_F(CircuitStatusWindow, BRIAndFXSDetailsWithoutStates) {
 
 // The views of the other models, with boards of their kind in their slots.
 TEST_F(CircuitStatusWindow, PicturesOfTheOtherModels) {
+  report(LS_OK, 0);
   TCircuitsStateManager states;
   TCircuitsStateManager::Poll();
   const struct {
