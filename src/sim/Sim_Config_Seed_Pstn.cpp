@@ -4,6 +4,9 @@
 // configuration.
 #include "sim/Sim_Config_Seed_Pstn.h"
 
+#include <cstring>
+#include <vector>
+
 #include "KDB_Cas.h"
 #include "KDB_Circuits.h"
 #include "KDB_Isdn.h"
@@ -13,6 +16,7 @@
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Pstn.h"
+#include "IPC_Monitor_Types.h"
 #include "sim/Sim_State.h"
 #include "sim/Sim_System_Store.h"
 
@@ -332,6 +336,47 @@ std::string r2_profiles() {
                                           plain<MfR2_TR2Profile>);
 }
 
+// What the boards report of their circuits at first (logical numbers from 0): the enabled PCM
+// circuit in sync with its ISDN link up, the other not configured; the two enabled BRI interfaces
+// activated; every FXO and FXS port on hook. Tests change them through the same record.
+void seed_circuit_states(Sim_System_Store& store) {
+  PstnStatesToUi existing;
+  std::memset(static_cast<void*>(&existing), 0, sizeof existing);
+  if (store.record("pstn_states", xdr_PstnStatesToUi, &existing)) {
+    XDR_Free(&existing, xdr_PstnStatesToUi);
+    return;  // reported before
+  }
+  std::vector<PcmStateRecord> pcms(kLocalPcm);
+  std::memset(static_cast<void*>(pcms.data()), 0, sizeof(PcmStateRecord) * pcms.size());
+  for (int i = 0; i < kLocalPcm; ++i) {
+    pcms[std::size_t(i)].pcmNo = i;
+    pcms[std::size_t(i)].pcmStatus = i == 0 ? LS_OK : LS_NONE;
+  }
+  IsdnStateRecord isdn;
+  std::memset(static_cast<void*>(&isdn), 0, sizeof isdn);
+  isdn.pcmNo = 0;
+  isdn.isdnStatus = ISDN_DL_UP;
+  std::vector<BriStateRecord> bris(kLocalBri);
+  std::memset(static_cast<void*>(bris.data()), 0, sizeof(BriStateRecord) * bris.size());
+  for (int i = 0; i < kLocalBri; ++i) {
+    bris[std::size_t(i)].briNo = i;
+    bris[std::size_t(i)].dlStatus = i < 2 ? ISDN_DL_UP : ISDN_DL_DOWN;
+    bris[std::size_t(i)].l1Status = i < 2 ? LAYER1_ACTIVATED : LAYER1_NOT_CONFIGURED;
+    bris[std::size_t(i)].currentTei = i < 2 ? 64 + i : -1;
+  }
+  std::vector<AnalogCircuitStateRecord> fxo, fxs;
+  for (int i = 0; i < kLocalFxo; ++i) fxo.push_back({i, ANALOG_STATUS_PORT_ONHOOK});
+  for (int i = 0; i < kLocalFxs; ++i) fxs.push_back({i, ANALOG_STATUS_PORT_ONHOOK});
+  PstnStatesToUi s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  s.clusterPstnStates.pcmStates = {std::uint32_t(pcms.size()), pcms.data()};
+  s.clusterPstnStates.isdnStates = {1, &isdn};
+  s.clusterPstnStates.briStates = {std::uint32_t(bris.size()), bris.data()};
+  s.clusterPstnStates.fxoStates = {std::uint32_t(fxo.size()), fxo.data()};
+  s.clusterPstnStates.fxsStates = {std::uint32_t(fxs.size()), fxs.data()};
+  store.set_record("pstn_states", xdr_PstnStatesToUi, &s);
+}
+
 }  // namespace
 
 void sim_seed_pstn(Sim_State& state, Sim_Config_Store& config, Sim_System_Store& store) {
@@ -362,5 +407,6 @@ void sim_seed_pstn(Sim_State& state, Sim_Config_Store& config, Sim_System_Store&
                                       {inst_Isdn_BriDefProtList, bri_protocols()},
                                       {inst_Isdn_BriDefPrfList, bri_profiles()}});
   config.replace(MfR2_config_module, {{inst_MfR2_MFR2DefProtList, r2_protocols()}, {inst_MfR2_R2DefPrfList, r2_profiles()}});
+  seed_circuit_states(store);
   state.set(kSeededKey, "1");
 }

@@ -102,9 +102,9 @@ std::string dial_plan() {
     bool outside;
   };
   const Entry entries[] = {
-      {"Extensions", "1XX", "", false},
-      {"Outside line", "9.", "s/^9//", true},
-      {"Emergency", "911", "", true},
+      {"Extensions", "1XX", "~", false},
+      {"Outside line", "9XXXX@", "DXXXX@", true},  // at least five digits: "911" stays reachable
+      {"Emergency", "911", "~", true},
   };
   X_CallRouting_TDialPlanEntry* e = set_array(c.val_.plans, 3);
   for (int i = 0; i < 3; ++i) {

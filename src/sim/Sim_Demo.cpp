@@ -370,13 +370,13 @@ struct PlanEntry {
   int provider;  // 0: an internal route
 };
 const PlanEntry kPlan[] = {
-    {"Extensions", "1XX", "", 0},
-    {"Call groups", "6XX", "", 0},
-    {"Auto attendant", "7XX", "", 0},
-    {"Voice mail", "8XX", "", 0},
-    {"Emergency", "911", "", 1},
-    {"Outside line", "9.", "s/^9//", 1},
-    {"Outside line (backup)", "8*9.", "s/^8\\*9//", 2},
+    {"Extensions", "1XX", "~", 0},
+    {"Call groups", "6XX", "~", 0},
+    {"Auto attendant", "7XX", "~", 0},
+    {"Voice mail", "8XX", "~", 0},
+    {"Emergency", "911", "~", 1},
+    {"Outside line", "9XXXX@", "DXXXX@", 1},
+    {"Outside line (backup)", "8*9XXXX@", "DDDXXXX@", 2},
 };
 constexpr int kPlanCount = int(sizeof kPlan / sizeof kPlan[0]);
 

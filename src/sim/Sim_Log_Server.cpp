@@ -15,6 +15,7 @@
 #include "sim/Sim_Sqlite.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Server.h"
 
 namespace {
@@ -303,11 +304,30 @@ std::uint32_t Sim_Log_Server::pcm_resets() {
   return b.empty() ? 0u : static_cast<std::uint32_t>(std::stoul(b));
 }
 
-void Sim_Log_Server::reset_pcm_statistics() {
+void Sim_Log_Server::reset_pcm_statistics(int circuit) {
   std::lock_guard<std::mutex> g(lock_);
   std::string b = blob(kPcmResetsKey);
   std::uint32_t n = b.empty() ? 0u : static_cast<std::uint32_t>(std::stoul(b));
   store_blob(kPcmResetsKey, std::to_string(n + 1));
+  PstnStatesToUi states;
+  std::memset(static_cast<void*>(&states), 0, sizeof states);
+  if (!sim_system_store().record("pstn_states", xdr_PstnStatesToUi, &states)) return;
+  const std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
+  NodePstnStatesToUi& own = states.clusterPstnStates;
+  for (std::uint32_t i = 0; i < own.pcmStates.len; ++i) {
+    PcmStateRecord& r = own.pcmStates.val[i];
+    if (circuit >= 0 && r.pcmNo != circuit) continue;
+    r.frameSlips = r.crcErrors = r.bpvErrors = r.frameErrors = 0;
+    r.resetStatisticsTime = now;
+  }
+  for (std::uint32_t i = 0; i < own.isdnStates.len; ++i) {
+    IsdnStateRecord& r = own.isdnStates.val[i];
+    if (circuit >= 0 && r.pcmNo != circuit) continue;
+    r.noDlDownTimes = r.noVelmCondorErrMsgs = r.noSwitchErrMsgs = 0;
+    r.resetStatisticsTime = now;
+  }
+  sim_system_store().set_record("pstn_states", xdr_PstnStatesToUi, &states);
+  XDR_Free(&states, xdr_PstnStatesToUi);
 }
 
 void Sim_Log_Server::hardware_monitors(IPC_LogServer::HardwareMonitorsRecord* out) {
@@ -407,7 +427,7 @@ class Log_Server_Servant : public IPC_LogServer::LogServer {
   void ResetAllPCMStatistics() override { server()->reset_pcm_statistics(); }
   void ClusterPcmCall42(ClusterOrSlavePcmNo*) override { (void)server(); }
   void ClusterPcmCall43(ClusterOrSlavePcmNo*) override { (void)server(); }
-  void ResetPCMStatisticsForCircuit(std::int16_t) override { server()->reset_pcm_statistics(); }
+  void ResetPCMStatisticsForCircuit(std::int16_t circuit) override { server()->reset_pcm_statistics(circuit); }
   // The SIP application's report of its counters and of one provider.
   void SipStatisticsCall45(SIPStatisticsRecord* s) override { server()->set_sip_statistics(*s); }
   void GetSIPStatistics(SIPStatisticsRecord* r) override { server()->sip_statistics(r); }

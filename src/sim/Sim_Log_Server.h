@@ -74,7 +74,9 @@ class Sim_Log_Server {
   void set_itsp_statistics(const ITSP_StatisticsRecord& s);
   void reset_itsp_statistics();
   std::uint32_t pcm_resets();  // times the PCM statistics were reset (all circuits or one)
-  void reset_pcm_statistics();
+  // Zeroes the error counters of the system's own PCM circuit (every circuit for -1) and of its
+  // ISDN link in the reported states, with the reset time now.
+  void reset_pcm_statistics(int circuit = -1);
 
   void hardware_monitors(IPC_LogServer::HardwareMonitorsRecord* out);
   std::uint32_t start_time() const { return start_time_; }

@@ -1,7 +1,10 @@
 // One table-wizard derivation over a T1/E1 interface table's worth of rules (goal: under 1 ms):
 // a row of 44 columns whose TYPE the user changes, with remembered choices in retentive mode.
+// The header buttons of the PCM window over 26 selected circuit rows (goal: under 30 ms): the
+// value sets of every row's usage, voice and data columns compared across the selection.
 #include <benchmark/benchmark.h>
 
+#include "TableImage.h"
 #include "TableWizard.h"
 
 namespace {
@@ -83,6 +86,50 @@ void BM_TableRuleDerivation(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TableRuleDerivation)->Unit(benchmark::kMicrosecond);
+
+// 26 enabled T1 circuits under ISDN, as the PCM table holds them after loading.
+std::unique_ptr<TPCMTableImage> PCMImage26() {
+  TPCMRuleTexts texts;
+  texts.CasT1 = {QStringLiteral("E&M Wink"), QStringLiteral("E&M Immediate"), QStringLiteral("FXS Loop Start")};
+  texts.CasT1User = texts.CasT1;
+  texts.CasT1Network = {QStringLiteral("E&M Wink")};
+  texts.MfcR2 = {QStringLiteral("ITU"), QStringLiteral("China")};
+  texts.PriE1 = {QStringLiteral("ETSI"), QStringLiteral("QSIG")};
+  texts.PriT1 = {QStringLiteral("NI2"), QStringLiteral("DMS100")};
+  constexpr int kRows = 26;
+  auto image = std::make_unique<TPCMTableImage>(
+      texts,
+      [](int i) -> std::optional<TTableRow> {
+        if (i >= kRows) return std::nullopt;
+        TTableRow r = {QStringLiteral("T1"), QStringLiteral("YES"), QStringLiteral("YES"), QStringLiteral("ESF"),
+                       QStringLiteral("B8ZS"), QStringLiteral("Voice (full)"), QStringLiteral("Node"), QStringLiteral("ISDN"),
+                       QStringLiteral("NI2"), QStringLiteral("User"), QStringLiteral("First available from top"),
+                       QStringLiteral("1"), QString(), QString(), QString()};
+        for (int m = 0; m < 32; ++m) r << (m < 23 ? QStringLiteral("V") : QStringLiteral("N"));
+        return r;
+      },
+      kRows, QStringLiteral("T1"));
+  image->SetRowCount(kRows + 1);
+  image->Wizard().Retentive = true;
+  image->Load();
+  return image;
+}
+
+void BM_PCMHeaderRefresh26Rows(benchmark::State& state) {
+  std::unique_ptr<TPCMTableImage> image = PCMImage26();
+  std::vector<int> rows;
+  for (int r = 1; r <= 26; ++r) rows.push_back(r);
+  const QStringList tables = {QStringLiteral("USAGE"), QStringLiteral("VOICE"), QStringLiteral("DATA")};
+  int shown = 0;
+  for (auto _ : state) {
+    shown = 0;
+    for (const QString& t : tables)
+      for (bool b : CommonValueColumns(*image, t, rows)) shown += b;
+    benchmark::DoNotOptimize(shown);
+  }
+  state.counters["buttons"] = shown;
+}
+BENCHMARK(BM_PCMHeaderRefresh26Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,10 @@
 #include "FXOCalibrationDialogs.h"
 #include "AnalogFXSForm.h"
 #include "AnalogFXOForm.h"
+#include "SIPServersForm.h"
+#include "PCMInterfacesForm.h"
+#include "BRIInterfacesForm.h"
+#include "CircuitStatus.h"
 
 #include "AdapterPSTN.h"
 #include "PSTNConfigContainer.h"
@@ -601,6 +605,10 @@ void RegisterTrunksForms() {
   RegisterFXOCalibrationWrappers();
   RegisterAnalogFXSForm();
   RegisterAnalogFXOForm();
+  RegisterSIPServersForm();
+  RegisterPCMInterfacesForm();
+  RegisterBRIInterfacesForm();
+  RegisterCircuitStatusForms();
 }
 
 namespace {

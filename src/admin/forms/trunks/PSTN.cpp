@@ -26,6 +26,16 @@ TPSTNPanelAddress PSTNLogToPanel(TPSTNKind kind, std::int32_t index) {
 
 void PSTNRefresh() { UIPSTN_Refresh(); }
 
+std::int32_t PSTNSlotCount() { return PSTN_GetSlotCount(); }
+
+std::int32_t PSTNLibModuleType(std::int32_t globalSlot) { return std::int32_t(PSTN_GetModuleType(globalSlot)); }
+
+std::int32_t PSTNPanelToLog(TPSTNKind kind, std::int32_t node, std::int32_t slot, std::int32_t panel) {
+  return PSTN_PanelToLog(t_pstn_type(kind), node, slot, panel);
+}
+
+void PSTNResetPCMStatistics(std::int32_t circuit) { SL_ResetPCMStatisticsForCircuit(std::int16_t(circuit)); }
+
 std::int32_t PSTNLogToNode(TPSTNKind kind, std::int32_t index) { return PSTN_LogToNode(t_pstn_type(kind), index); }
 
 std::int32_t PSTNLogToBoardType(TPSTNKind kind, std::int32_t index) {

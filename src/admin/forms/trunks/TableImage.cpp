@@ -156,6 +156,28 @@ int TGeneralTableImage::GetRowValueCount(int rowNum, const QString& firstColName
   return n;
 }
 
+std::vector<bool> CommonValueColumns(TGeneralTableImage& image, const QString& tableName, const std::vector<int>& rows) {
+  const int first = image.Columns().TableFstCol(tableName);
+  const int width = image.Columns().TableWidth(tableName);
+  std::vector<bool> common(std::size_t(std::max(0, width)), false);
+  if (rows.empty() || first < 0) return common;
+  std::vector<std::vector<const TAbstrValue*>> values(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) image.GetValues(tableName, rows[i], values[i]);
+  auto at = [&](std::size_t row, int column) -> const TAbstrValue* {
+    return column < int(values[row].size()) ? values[row][std::size_t(column)] : nullptr;
+  };
+  for (int c = 0; c < width; ++c) {
+    const TAbstrValue* v = at(0, first + c);
+    bool same = v && !v->IsTrivial();
+    for (std::size_t i = 1; same && i < rows.size(); ++i) {
+      const TAbstrValue* other = at(i, first + c);
+      same = other && v->Equal(*other);
+    }
+    common[std::size_t(c)] = same;
+  }
+  return common;
+}
+
 // ---- the PCM table -------------------------------------------------------------------------
 
 QString PCMColumnsDefinition() {

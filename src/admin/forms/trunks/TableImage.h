@@ -62,6 +62,10 @@ private:
   std::vector<TTableRow> FImage;
 };
 
+// For each column of a table (by position in it), whether every row given has the same value
+// set there and that set is not trivial: the columns whose header button offers a choice.
+std::vector<bool> CommonValueColumns(TGeneralTableImage& image, const QString& tableName, const std::vector<int>& rows);
+
 // ---- the PCM table -------------------------------------------------------------------------
 
 enum : int {

@@ -326,14 +326,15 @@ bool TConclusion::Conflicted(const TConclusion& other) const {
 }
 
 bool TConclusion::GetRange(int k, TValueRangeInfo& range) const {
-  const TPair* p = GetPair_By_k(k);
-  if (!p) return false;
-  range.Value = p->Value();
-  range.Valid = p->Value() != nullptr;
+  // Every column this conclusion sets is recorded, also by a rule that does not set column k.
   if (range.Values)
     for (int i = 0; i < PairCount(); ++i)
       if (GetPair(i)->k() >= 0 && std::size_t(GetPair(i)->k()) < range.Values->size())
         (*range.Values)[std::size_t(GetPair(i)->k())] = GetPair(i)->Value();
+  const TPair* p = GetPair_By_k(k);
+  if (!p) return false;
+  range.Value = p->Value();
+  range.Valid = p->Value() != nullptr;
   return true;
 }
 

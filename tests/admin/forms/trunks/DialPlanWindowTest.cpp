@@ -82,27 +82,48 @@ class DialPlanWindow : public ::testing::Test {
     logout();
     login();
   }
-  // The system's entries have a pattern and transformations the plan's checks refuse ("9.",
-  // "s/^9//", empty ones): the plan has errors and Apply stays off until they are mended here.
-  static void mendOutsideEntry(TfrmDialPlan& f) {
+  static TDialPlanEntry* outsideEntry(TfrmDialPlan& f) {
     TDialPlan* plan = f.frameDialPlan->EditedDialPlan();
     for (int i = 0; i < plan->Plans()->Count(); ++i)
-      if (TDialPlanEntry* e = plan->Plans()->GetItem(i); e->pattern == QLatin1String("9.")) {
-        e->SetPattern(QStringLiteral("9XXXXXXX"));
-        e->DPRoute(0)->transform = QStringLiteral("~");
-      } else {
-        for (int r = 0; r < e->RouteCount(); ++r)
-          if (e->DPRoute(r)->transform.isEmpty()) e->DPRoute(r)->transform = QStringLiteral("~");
-      }
+      if (TDialPlanEntry* e = plan->Plans()->GetItem(i); e->name == QLatin1String("Outside line")) return e;
+    return nullptr;
+  }
+  // Every error and warning the plan's checks file, one line per entry that has any.
+  static std::string planErrors(TfrmDialPlan& f) {
     f.frameDialPlan->CheckErrors();
-    f.frameDialPlan->MediatorDataChanged();
+    TDialPlan* plan = f.frameDialPlan->EditedDialPlan();
     std::string all;
     for (int i = 0; i < plan->Plans()->Count(); ++i) {
       qtvcl::StringList errors;
       plan->Plans()->GetItem(i)->GetErrors(errors);
-      all += plan->Plans()->GetItem(i)->pattern.toStdString() + ": " + errors.Text().toStdString() + "\n";
+      for (int r = 0; r < plan->Plans()->GetItem(i)->RouteCount(); ++r) {
+        qtvcl::StringList routeErrors;
+        plan->Plans()->GetItem(i)->DPRoute(r)->GetErrors(routeErrors);
+        for (int k = 0; k < routeErrors.Count(); ++k) errors.Add(routeErrors.Strings(k));
+      }
+      if (errors.Count() > 0)
+        all += plan->Plans()->GetItem(i)->pattern.toStdString() + ": " + errors.Text().toStdString() + "\n";
     }
-    ASSERT_FALSE(f.frameDialPlan->PlanHasErrors()) << all;
+    return all;
+  }
+  // An edit of the routing page that the plan's checks accept: the outside line takes eight digits.
+  static void editOutsideEntry(TfrmDialPlan& f) {
+    TDialPlanEntry* e = outsideEntry(f);
+    ASSERT_NE(e, nullptr);
+    e->SetPattern(QStringLiteral("9XXXXXXX"));
+    e->DPRoute(0)->transform = QStringLiteral("~");
+    f.frameDialPlan->CheckErrors();
+    f.frameDialPlan->MediatorDataChanged();
+    ASSERT_FALSE(f.frameDialPlan->PlanHasErrors()) << planErrors(f);
+  }
+  // One the checks refuse: the outside line's transformation emptied.
+  static void breakOutsideEntry(TfrmDialPlan& f) {
+    TDialPlanEntry* e = outsideEntry(f);
+    ASSERT_NE(e, nullptr);
+    e->DPRoute(0)->transform.clear();
+    f.frameDialPlan->CheckErrors();
+    f.frameDialPlan->MediatorDataChanged();
+    ASSERT_TRUE(f.frameDialPlan->PlanHasErrors());
   }
   std::unique_ptr<TfrmDialPlan> open() {
     QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmDialPlan"), nullptr);
@@ -164,7 +185,7 @@ TEST_F(DialPlanWindow, OutsideEditsAreAppliedInOneTransactionAndReadBack) {
   {
     auto f = open();
     EXPECT_FALSE(f->btnSave->isEnabled());
-    mendOutsideEntry(*f);
+    editOutsideEntry(*f);
     EXPECT_TRUE(f->frameDialPlan->DialPlanChanged());
     f->pcPages->setCurrentWidget(f->tshOutside);
     const bool wasBlocked = f->rbDefSinkBlocked->isChecked();
@@ -215,7 +236,7 @@ TEST_F(DialPlanWindow, OutsideEditsAreAppliedInOneTransactionAndReadBack) {
 TEST_F(DialPlanWindow, SendWithoutATargetStoresABlockedSink) {
   {
     auto f = open();
-    mendOutsideEntry(*f);
+    editOutsideEntry(*f);
     f->rbDefSinkSend->click();
     f->cbVoiceGr->setCurrentIndex(-1);
     ASSERT_TRUE(f->btnSave->isEnabled());
@@ -239,14 +260,22 @@ TEST_F(DialPlanWindow, CancelAsksAndReloads) {
   EXPECT_FALSE(f->isVisible());
 }
 
+// The system's own plan passes the program's checks: no error or warning on any entry or route.
+TEST_F(DialPlanWindow, TheSystemsPlanPassesTheChecks) {
+  auto f = open();
+  EXPECT_EQ(planErrors(*f), "");
+  EXPECT_FALSE(f->frameDialPlan->PlanHasErrors());
+  EXPECT_TRUE(f->pcPages->tabIcon(0).isNull());
+}
+
 TEST_F(DialPlanWindow, ADialPlanErrorKeepsApplyDisabled) {
   auto f = open();
-  ASSERT_TRUE(f->frameDialPlan->PlanHasErrors());  // the system's own "9." entry
+  breakOutsideEntry(*f);
   f->chbUseDIDForInCalls->toggle();
   EXPECT_TRUE(f->PlanChanged());
   EXPECT_FALSE(f->btnSave->isEnabled());
   EXPECT_FALSE(f->pcPages->tabIcon(0).isNull());  // the routing page shows the error
-  mendOutsideEntry(*f);
+  editOutsideEntry(*f);
   EXPECT_TRUE(f->btnSave->isEnabled());
   EXPECT_TRUE(f->pcPages->tabIcon(0).isNull());
 }
@@ -268,8 +297,9 @@ TEST_F(DialPlanWindow, TheWrapperAnswersItsTables) {
   EXPECT_TRUE(f->chbUseDIDForInFaxes->isChecked());
   EXPECT_TRUE(r.set("SendCalls", QString()));
   EXPECT_TRUE(f->rbDefSinkSend->isChecked());
+  breakOutsideEntry(*f);
   EXPECT_FALSE(r.set("BtnApplyEnable", QString()));  // the plan's error
-  mendOutsideEntry(*f);
+  editOutsideEntry(*f);
   EXPECT_TRUE(r.set("BtnApplyEnable", QString()));
   EXPECT_FALSE(r.set("VMExtension", QStringLiteral("100")));
   EXPECT_EQ(r.get("GetApplyStatus"), QStringLiteral("True"));
@@ -308,7 +338,7 @@ TEST_F(DialPlanWindow, TargetsFollowAPCMChange) {
 TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
   {
     auto f = open();
-    mendOutsideEntry(*f);
+    editOutsideEntry(*f);
     f->chbUseDIDForInFaxes->setChecked(true);
     ASSERT_TRUE(f->btnSave->isEnabled());
     ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
@@ -318,7 +348,7 @@ TEST_F(DialPlanWindow, ARefusedApplyLeavesBothSidesUnchanged) {
     EXPECT_EQ(SuppressedMessages().size(), shown + 1);
     EXPECT_FALSE(f->chbUseDIDForInFaxes->isChecked());
     EXPECT_FALSE(f->PlanChanged());
-    EXPECT_TRUE(f->frameDialPlan->PlanHasErrors());  // the stored plan, as it was
+    EXPECT_EQ(outsideEntry(*f)->pattern, QStringLiteral("9XXXX@"));  // the stored plan, as it was
   }
   relogin();
   EXPECT_FALSE(GlobalOutside()->use_DID_for_fax);
@@ -565,22 +595,22 @@ TEST_F(DialPlanWindow, FXSPortsEditedThroughTheWrapperAndReadBack) {
                          Bad{"Enable ringdown", "maybe", "No"}, Bad{"Phone number/extension", "201", ""},
                          Bad{"Profiles", "No such profile", ""}}) {
       SCOPED_TRACE(b.column);
-      EXPECT_TRUE(r.tableSet(b.column, QLatin1String(b.text)));
+      EXPECT_TRUE(r.table_set(b.column, QLatin1String(b.text)));
       EXPECT_EQ(fxsGet(r, b.column), QLatin1String(b.shown));
     }
-    EXPECT_FALSE(r.tableSet("No such column", QStringLiteral("x")));
+    EXPECT_FALSE(r.table_set("No such column", QStringLiteral("x")));
     EXPECT_FALSE(f->IsSomethingChanged());
-    EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
-    EXPECT_TRUE(r.tableSet("Enable ringdown", QStringLiteral("Yes")));
-    EXPECT_TRUE(r.tableSet("Phone number/extension", QStringLiteral("201")));
-    EXPECT_TRUE(r.tableSet("Profiles", QStringLiteral("FXS Default")));
+    EXPECT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
+    EXPECT_TRUE(r.table_set("Enable ringdown", QStringLiteral("Yes")));
+    EXPECT_TRUE(r.table_set("Phone number/extension", QStringLiteral("201")));
+    EXPECT_TRUE(r.table_set("Profiles", QStringLiteral("FXS Default")));
     EXPECT_EQ(fxsGet(r, "Phone number/extension"), QStringLiteral("201"));
     EXPECT_TRUE(f->Adapter().fxs_config(-1)->NeedReboot);
     // A disabled port shows only its number, node and box, and takes no edit.
     ASSERT_TRUE(r.tableFind("6", ""));
     EXPECT_EQ(fxsGet(r, "Usage"), QString());
     EXPECT_FALSE(fxsGet(r, "Velm name.").isEmpty());
-    EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    EXPECT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
     EXPECT_EQ(f->Adapter().Circuit(5)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
     EXPECT_TRUE(f->bApply->isEnabled());
     EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
@@ -612,7 +642,7 @@ TEST_F(DialPlanWindow, ARefusedFXSApplyChangesNothingOnTheSystem) {
     auto f = openFXS();
     Remote r(f.get());
     ASSERT_TRUE(r.tableFind("1", ""));
-    ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    ASSERT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
     ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
     const int shown = SuppressedMessages().size();
     EXPECT_EQ(r.command("Apply"), 0);
@@ -632,7 +662,7 @@ TEST_F(DialPlanWindow, FXSDuplicateDeviceIdsAndMaskedPasswords) {
   f->Column(TfrmAnalogInterfacesFXS::colPassword)->SetVisible(true);  // shown on models with FXS SIP passwords
   Remote r(f.get());
   ASSERT_TRUE(r.tableFind("1", ""));
-  EXPECT_TRUE(r.tableSet("Password", QStringLiteral("s3cr")));
+  EXPECT_TRUE(r.table_set("Password", QStringLiteral("s3cr")));
   EXPECT_EQ(fxsGet(r, "Password"), QStringLiteral("****"));
   EXPECT_EQ(f->Adapter().Circuit(0)->password, QStringLiteral("s3cr"));
   auto* m = f->pvgAnalog->Mediator();
@@ -664,7 +694,7 @@ TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
   auto f = openFXS();
   Remote r(f.get());
   ASSERT_TRUE(r.tableFind("1", ""));
-  ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  ASSERT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
   ASSERT_TRUE(f->IsSomethingChanged());
   TExternalChangeDescr other;
   other.KDBChanges = 1u << 3;  // BRI: not this window's
@@ -684,7 +714,7 @@ TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
   profile.Access[12] = aatView;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXS (Read Only)"));
-  EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+  EXPECT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
   EXPECT_EQ(f->Adapter().Circuit(0)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
   std::vector<VelmGrid::TRowData> rows = {f->Adapter().Circuit(0)};
   f->pvgAnalog->SetSelectedRowsData(&rows, false);

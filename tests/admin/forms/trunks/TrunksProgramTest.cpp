@@ -33,28 +33,6 @@ bool storedFaxDid(Velmsim& sim) {
   return fax;
 }
 
-void replaceText(XStringUnion& w, const char* text) {
-  XRPC_Free(w.val_);
-  w.NewState = sau_Changed;
-  w.val_ = XRPC_Strdup(text);
-}
-
-// A new system's dial plan has a pattern and transformations the program's checks refuse ("9.",
-// "s/^9//", empty ones), which keep Apply off: the system gets a plan the checks accept.
-void mendDialPlan(Velmsim& sim) {
-  X_CallRouting_TDialPlan p;
-  std::memset(static_cast<void*>(&p), 0, sizeof p);
-  sim.config().read(CallRouting_config_module, inst_CallRouting_dial_plan, &p, xdr_X_CallRouting_TDialPlan);
-  for (std::uint32_t i = 0; i < p.val_.plans.dynamic_array.len; ++i) {
-    CallRouting_TDialPlanEntry& e = p.val_.plans.dynamic_array.val[i].val_;
-    if (e.pattern.val_ && std::strcmp(e.pattern.val_, "9.") == 0) replaceText(e.pattern, "9XXXXXXX");
-    for (std::uint32_t r = 0; r < e.routes.dynamic_array.len; ++r) replaceText(e.routes.dynamic_array.val[r].val_.transform, "~");
-  }
-  const std::string encoded = sim_xdr_encode(xdr_X_CallRouting_TDialPlan, &p);
-  XDR_Free_Safe(&p, xdr_X_CallRouting_TDialPlan);
-  sim.config().replace(CallRouting_config_module, {{inst_CallRouting_dial_plan, encoded}});
-}
-
 TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
   Velmsim_Options o;
   o.address = loopback((212u << 8) | 1u);
@@ -63,7 +41,6 @@ TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
   o.seed_pstn = true;
   Sim_Fixture system(o);
   ASSERT_FALSE(storedFaxDid(*system.sim));
-  mendDialPlan(*system.sim);
 
   AdminHome home;
   std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
@@ -90,6 +67,62 @@ TEST(TrunksProgram, TheDialPlanActionOpensTheWindow) {
   EXPECT_EQ(utc.command(wid, "Apply"), 0);
   EXPECT_TRUE(wait_for([&] { return storedFaxDid(*system.sim); }, 10000)) << admin.output();
   EXPECT_EQ(utc.get(wid, "GetApplyStatus"), "False");
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+bool storedServer(Velmsim& sim, const char* entry, const char* address) {
+  X_CallRouting_TITSPConfig c;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  sim.config().read(CallRouting_config_module, inst_CallRouting_itsp, &c, xdr_X_CallRouting_TITSPConfig);
+  bool found = false;
+  for (std::uint32_t i = 0; i < c.val_.providers.dynamic_array.len; ++i) {
+    const CallRouting_TITSP& t = c.val_.providers.dynamic_array.val[i].val_;
+    if (!t.name.val_ || std::strcmp(t.name.val_, entry) != 0) continue;
+    for (std::uint32_t s = 0; s < t.servers.dynamic_array.len; ++s) {
+      const char* a = t.servers.dynamic_array.val[s].val_.address.val_;
+      found |= a && std::strcmp(a, address) == 0;
+    }
+  }
+  XDR_Free_Safe(&c, xdr_X_CallRouting_TITSPConfig);
+  return found;
+}
+
+// The SIP Servers and ITSPs window of the real program (127.0.0.210): an ITSP with a server added
+// through its wrapper and applied; the system holds it.
+TEST(TrunksProgram, AnITSPAddedThroughTheSIPServersWindowReachesTheSystem) {
+  Velmsim_Options o;
+  o.address = (127u << 24) | 210u;
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  AdminHome home;
+  std::vector<std::string> args = hand_over(home, system.address(), "admin", kPassword);
+  ASSERT_FALSE(args.empty());
+  args.push_back("utc1");
+  AdminProcess admin(home, VELMADMIN, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&system.sim->model());
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      60000))
+      << admin.output();
+  UTCController utc(reg);
+  const int wid = utc.command(0, "SIPServers");
+  ASSERT_GT(wid, 0) << admin.output();
+  EXPECT_EQ(utc.command(wid, "ITSPs"), 0);
+  EXPECT_EQ(utc.command(wid, "Add"), 0);
+  EXPECT_TRUE(utc.table_set(wid, "ITSPGrid", "Name", "Carrier2"));
+  EXPECT_EQ(utc.command(wid, "AddServer"), 0);
+  EXPECT_TRUE(utc.table_set(wid, "ServersGrid", "Address", "10.9.8.7"));
+  EXPECT_EQ(utc.get(wid, "ServersCount"), "1");
+  EXPECT_EQ(utc.command(wid, "Close"), -1);  // unsaved changes
+  EXPECT_EQ(utc.command(wid, "Apply"), 0);
+  EXPECT_TRUE(wait_for([&] { return storedServer(*system.sim, "Carrier2", "10.9.8.7"); }, 10000)) << admin.output();
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }

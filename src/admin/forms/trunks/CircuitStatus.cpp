@@ -1,0 +1,933 @@
+#include "CircuitStatus.h"
+
+#include "PSTN.h"
+#include "PSTN_Protocols.h"
+#include "GlobalCircuits.h"
+#include "common/VelmIni.h"
+#include "core/ClusterStatus.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/PollManagement.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "grid/DrawGrids.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+
+namespace CircuitStatusUi {
+
+constexpr int kCellWidth = 33, kCellHeight = 38;
+constexpr int kBandHeight = 6;
+
+const TCircuitBoardInfo kBoards[] = {
+    {"Empty", 1, -1, false, false},     {"Empty", 1, -1, false, false}, {"Empty", 1, PSTN_FXS, true, false},
+    {"Empty", 8, PSTN_FXS, false, false}, {"PCM", 2, PSTN_PCM, true, true}, {"FXO", 8, PSTN_FXO, true, false},
+    {"BRI-U", 4, PSTN_BRI, true, true}, {"BRI-ST", 4, PSTN_BRI, true, true}, {"FXS", 8, PSTN_FXS, true, true},
+    {"Empty", 1, -1, true, false},      {"FXO", 8, PSTN_FXO, true, false}, {"BRI-ST", 1, PSTN_BRI, true, true},
+    {"FXO", 2, PSTN_FXO, true, false},  {"FXO", 4, PSTN_FXO, true, false}, {"BRI-ST", 2, PSTN_BRI, true, true},
+    {"PCM", 1, PSTN_PCM, true, true},   {"FXO", 8, PSTN_FXO, true, false}, {"Empty", 1, PSTN_FXS, false, false},
+    {"FXS", 4, PSTN_FXS, true, false},  {"FXS", 8, PSTN_FXS, true, false}, {"PCM", 2, PSTN_PCM, true, true},
+};
+constexpr int kBoardCount = int(sizeof kBoards / sizeof kBoards[0]);
+
+QColor GlyphRgb(const char* name) { return QColor(QLatin1String(name)); }
+
+VelmGrid::TCustomDrawGrid* MakeSocketGrid(QWidget* parent, int tag, int columns) {
+  auto* g = new VelmGrid::TCustomDrawGrid(parent);
+  g->setProperty("tag", tag);
+  g->SetColCount(columns);
+  for (int c = 0; c < columns; ++c) g->SetColWidths(c, kCellWidth);
+  g->SetRowCount(1);
+  g->SetFixedRows(0);
+  g->SetFixedCols(0);
+  g->SetDefaultColWidth(kCellWidth);
+  g->SetDefaultRowHeight(kCellHeight - 2 * g->GridLineWidth());
+  g->SetScrollBars(VelmGrid::TScrollStyle::ssNone);
+  g->setToolTip(QStringLiteral("Double click to see details"));
+  g->setCursor(Qt::PointingHandCursor);
+  g->setFixedSize((kCellWidth + g->GridLineWidth()) * columns + g->GridLineWidth(), 40);
+  g->DefaultDrawing = false;
+  return g;
+}
+
+}  // namespace CircuitStatusUi
+
+using namespace CircuitStatusUi;
+using VelmGrid::TCustomDrawGrid;
+
+const TCircuitBoardInfo& CircuitBoardInfo(int board) { return kBoards[board >= 0 && board < kBoardCount ? board : 0]; }
+
+bool IsDblStateIface(int iface, int systemType) {
+  return iface == PSTN_PCM || iface == PSTN_BRI || (iface == PSTN_FXS && systemType == 2);
+}
+
+int EthernetLoadBarWidth(int txLoad, int rxLoad, int duplex) {
+  const int load = std::min(1000, duplex == 1 ? std::max(txLoad, rxLoad) : txLoad + rxLoad);
+  if (load <= 0) return 0;
+  return std::max(1, load * 22 / 1000);
+}
+
+int EthernetSpeedMarkLeft(unsigned speed) {
+  const quint64 bits = quint64(speed) * 100;
+  return bits == 10000000ull ? 1 : bits == 100000000ull ? 24 : -1;
+}
+
+QString CircuitElapsedText(qint64 seconds) {
+  seconds = std::max<qint64>(0, seconds);
+  const qint64 days = seconds / 86400, rest = seconds % 86400;
+  return QStringLiteral("%1 days %2 h %3 m %4 s").arg(days).arg(rest / 3600).arg(rest % 3600 / 60).arg(rest % 60);
+}
+
+// ---- the views -----------------------------------------------------------------------------------
+
+TCircuitStatusMediator::TCircuitStatusMediator(QWidget* owner, int systemType, const TLayout& layout)
+    : FSystemType(systemType), FBoards(std::size_t(layout.Slots), 0) {
+  FFrame = new QWidget(owner);
+  auto* h = new QHBoxLayout(FFrame);
+  h->setContentsMargins(2, 2, 2, 2);
+  if (layout.EthernetPorts > 0 || layout.MainFxs || layout.Audio) {
+    auto* fixed = new QGridLayout;
+    int col = 0;
+    if (layout.EthernetPorts > 0) {
+      fixed->addWidget(new QLabel(QStringLiteral("Ethernet"), FFrame), 0, col);
+      FEthernet = MakeSocketGrid(FFrame, 4, layout.EthernetPorts);
+      FEthernet->setObjectName(QStringLiteral("sgEthernet"));
+      fixed->addWidget(FEthernet, 1, col++);
+    }
+    if (layout.MainFxs) {
+      FFxsCaption = new QLabel(QStringLiteral("FXS"), FFrame);
+      fixed->addWidget(FFxsCaption, 0, col);
+      FMainFxs = MakeSocketGrid(FFrame, 0, 2);
+      FMainFxs->setObjectName(QStringLiteral("sgMainFxs"));
+      FMainFxs->setEnabled(false);
+      fixed->addWidget(FMainFxs, 1, col++);
+    }
+    if (layout.Audio) {
+      FAudioCaption = new QLabel(QStringLiteral("Audio"), FFrame);
+      fixed->addWidget(FAudioCaption, 0, col);
+      FAudio = new QLabel(QStringLiteral("IN"), FFrame);
+      FAudio->setObjectName(QStringLiteral("lblAudioIn"));
+      fixed->addWidget(FAudio, 1, col++);
+      FNodeBox = new QLabel(FFrame);
+      FNodeBox->setObjectName(QStringLiteral("lblNode"));
+      FNodeBox->hide();
+      fixed->addWidget(FNodeBox, 1, col++);
+    }
+    h->addLayout(fixed);
+  }
+  auto* options = new QGridLayout;
+  options->addWidget(new QLabel(QStringLiteral("Option Slots"), FFrame), 0, 0, 1, std::max(1, layout.Slots - 1));
+  FGrids.assign(std::size_t(layout.Slots), nullptr);
+  FPlates.assign(std::size_t(layout.Slots), nullptr);
+  FCaptions.assign(std::size_t(layout.Slots), nullptr);
+  for (int slot = 1; slot < layout.Slots; ++slot) {
+    auto* caption = new QLabel(FFrame);
+    caption->setObjectName(QStringLiteral("lblSlot%1").arg(slot));
+    auto* grid = MakeSocketGrid(FFrame, slot, 1);
+    grid->setObjectName(QStringLiteral("sgSlot%1").arg(slot));
+    auto* plate = new QLabel(FFrame);
+    plate->setObjectName(QStringLiteral("imgPlate%1").arg(slot));
+    plate->setFixedSize((kCellWidth + 1) * 4 + 1, 40);
+    plate->setFrameShape(QFrame::Panel);
+    plate->setFrameShadow(QFrame::Sunken);
+    auto* cell = new QWidget(FFrame);
+    cell->setFixedSize(plate->width(), 50);
+    grid->setParent(cell);
+    plate->setParent(cell);
+    plate->move(0, 3);
+    grid->move(0, 3);
+    options->addWidget(caption, 1, slot - 1);
+    options->addWidget(cell, 2, slot - 1);
+    FGrids[std::size_t(slot)] = grid;
+    FPlates[std::size_t(slot)] = plate;
+    FCaptions[std::size_t(slot)] = caption;
+    CustomizeOptBoardAppearance(slot);
+  }
+  h->addLayout(options);
+  if (layout.Legend) {
+    auto* legend = new QVBoxLayout;
+    legend->addWidget(new QLabel(QStringLiteral("Legend"), FFrame));
+    const struct {
+      const char* color;
+      const char* text;
+    } samples[] = {{"lime", "On hook / L1 OK"}, {"orange", "Off hook"}, {"red", "Shut down / LOS or LOF"},
+                   {"black", "Not configured"}, {"lime", "Registered"},   {"red", "Not Registered"}};
+    for (const auto& s : samples) {
+      auto* l = new QLabel(QLatin1String(s.text), FFrame);
+      l->setStyleSheet(QStringLiteral("border-left: 10px solid %1; padding-left: 4px;").arg(QLatin1String(s.color)));
+      legend->addWidget(l);
+    }
+    FLoopbackSample = new QLabel(QStringLiteral("Looped back"), FFrame);
+    FLoopbackSample->setObjectName(QStringLiteral("lblLoopback"));
+    legend->addWidget(FLoopbackSample);
+    h->addLayout(legend);
+  }
+  h->addStretch(1);
+  auto hookGrid = [this](TCustomDrawGrid* g) {
+    if (!g) return;
+    g->OnDrawCell = [this, g](QObject*, int col, int, const QRect& rect, VelmGrid::TGridDrawState) { DrawCircuitCell(g, col, rect); };
+  };
+  hookGrid(FEthernet);
+  hookGrid(FMainFxs);
+  for (int slot = 1; slot < layout.Slots; ++slot) {
+    hookGrid(FGrids[std::size_t(slot)]);
+  }
+  FFrame->setProperty("circuitStatusView", true);
+}
+
+TCircuitStatusMediator::~TCircuitStatusMediator() { delete FFrame; }
+
+TCustomDrawGrid* TCircuitStatusMediator::OptBoardGrid(int slot) const {
+  return slot > 0 && slot < int(FGrids.size()) ? FGrids[std::size_t(slot)] : nullptr;
+}
+QLabel* TCircuitStatusMediator::OptPlate(int slot) const {
+  return slot > 0 && slot < int(FPlates.size()) ? FPlates[std::size_t(slot)] : nullptr;
+}
+QLabel* TCircuitStatusMediator::SlotCaption(int slot) const {
+  return slot > 0 && slot < int(FCaptions.size()) ? FCaptions[std::size_t(slot)] : nullptr;
+}
+
+void TCircuitStatusMediator::SetBoard(int slot, int board) {
+  if (slot < 0 || slot >= SlotCount()) return;
+  FBoards[std::size_t(slot)] = board;
+  if (slot == 0) return;
+  SlotCaption(slot)->setText(QStringLiteral("%1 %2").arg(slot).arg(QLatin1String(CircuitBoardInfo(board).Caption)));
+  CustomizeOptBoardAppearance(slot);
+}
+
+void TCircuitStatusMediator::CustomizeOptBoardAppearance(int slot) {
+  TCustomDrawGrid* g = OptBoardGrid(slot);
+  QLabel* plate = OptPlate(slot);
+  if (!g || !plate) return;
+  const int board = Board(slot);
+  const TCircuitBoardInfo& info = CircuitBoardInfo(board);
+  g->setVisible(info.Visible);
+  g->setEnabled(info.Details);
+  if (info.Visible) {
+    g->SetColCount(info.Sockets);
+    for (int c = 0; c < info.Sockets; ++c) g->SetColWidths(c, kCellWidth);
+    const int width = (kCellWidth + g->GridLineWidth()) * info.Sockets + g->GridLineWidth();
+    int left = 0;
+    if ((board >= PSTN_BRI_ST_LARK && board <= PSTN_PCM_LARK) || board == PSTN_P2PCM_LARK)
+      left = ((4 - info.Sockets) * kCellWidth) / 2;  // centred on the four-socket plate
+    const bool dbl = IsDblStateIface(info.Iface, FSystemType);
+    const int height = dbl ? 46 : 40;
+    g->setFixedSize(width, height);
+    g->move(left, dbl ? 0 : 3);
+    g->SetDefaultRowHeight(height - 2 * g->GridLineWidth());
+    // The slot is as wide as its plate or its board, whichever is wider.
+    if (QWidget* cell = g->parentWidget()) cell->setFixedWidth(std::max(plate->width(), left + width));
+  }
+  plate->setVisible(!info.Visible);
+}
+
+int TCircuitStatusMediator::GetPSTNLogNum(int iface, int slot, int col) const {
+  if (iface < 0) return -1;
+  try {
+    return PSTNPanelToLog(TPSTNKind(iface), 1, slot, col);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+int TCircuitStatusMediator::GetCircuitLogNum(const TCustomDrawGrid* grid, int col) const {
+  if (grid == FEthernet) return col;
+  const int slot = grid == FMainFxs ? 0 : grid->property("tag").toInt();
+  const int iface = slot == 0 ? int(PSTN_FXS) : CircuitBoardInfo(Board(slot)).Iface;
+  return GetPSTNLogNum(iface, slot, col);
+}
+
+void TCircuitStatusMediator::ReadSlots(int first, int count, const std::function<int(int)>& moduleType) {
+  for (int slot = 0; slot < count && slot < SlotCount(); ++slot) SetBoard(slot, moduleType(first + slot));
+}
+
+void TCircuitStatusMediator::LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) {
+  if (!states) throw std::logic_error("No circuit state manager");
+  FStates = states;
+  FNode = node;
+  FNodeCount = nodeCount;
+}
+
+void TCircuitStatusMediator::InvalidateMonitorControls() {
+  for (TCustomDrawGrid* g : {FEthernet, FMainFxs})
+    if (g) g->viewport()->update();
+  for (int slot = 1; slot < SlotCount(); ++slot)
+    if (Occupied(slot)) OptBoardGrid(slot)->viewport()->update();
+  if (FAudio && FStates)
+    FAudio->setStyleSheet(FStates->GetAudioInStatus() ? QStringLiteral("color: lime;") : QStringLiteral("color: black;"));
+}
+
+void TCircuitStatusMediator::InvalidateBlinkingControls() {
+  if (FMainFxs) FMainFxs->viewport()->update();
+  for (int slot = 1; slot < SlotCount(); ++slot)
+    if (Occupied(slot)) OptBoardGrid(slot)->viewport()->update();
+  if (FLoopbackSample && FStates)
+    FLoopbackSample->setStyleSheet(QStringLiteral("border-left: 10px solid %1; padding-left: 4px;")
+                                       .arg(FStates->IsGlow() ? QStringLiteral("black") : QStringLiteral("#FF8000")));
+}
+
+void TCircuitStatusMediator::DrawCircuitCell(TCustomDrawGrid* grid, int col, const QRect& rect) {
+  QPainter* p = grid->Canvas();
+  if (!p) return;
+  p->fillRect(rect, Qt::white);
+  const int logNum = GetCircuitLogNum(grid, col);
+  QString text = QString::number((grid == FEthernet ? col : std::max(-1, logNum)) + 1);
+  const int slot = grid == FMainFxs ? 0 : grid->property("tag").toInt();
+  const int iface = grid == FEthernet ? -1 : slot == 0 ? int(PSTN_FXS) : CircuitBoardInfo(Board(slot)).Iface;
+  int offset = IsDblStateIface(iface, FSystemType) ? kBandHeight : 0;
+  QImage picture;
+  QColor ethernet;
+  const SWR::BriefIfState* port = nullptr;
+  if (grid == FEthernet) {
+    if (FStates && col < FStates->EthernetStatesCount()) port = &FStates->EthernetStates(EthernetPortByCol(col));
+    ethernet = !port                            ? QColor(Qt::black)
+               : port->state == SWR::IFS_DOWN   ? GlyphRgb("red")
+               : port->state == SWR::IFS_UP     ? (port->load != 0 ? GlyphRgb("lime") : GlyphRgb("green"))
+                                                : QColor(Qt::black);
+  } else if (FStates && logNum >= 0 && logNum <= 25) {
+    picture = FStates->GetImageByIface(t_pstn_type(iface), logNum);
+  }
+  const QRect glyph(rect.left() + (rect.width() - 20) / 2, rect.top() + offset, 20, 16);
+  if (grid == FEthernet) {
+    p->fillRect(glyph, ethernet);
+    if (port && (SystemType() == 3 || SystemType() == 6 || SystemType() == 7)) {
+      // The record is packed: its pointer is copied out rather than read in place.
+      const char* name = nullptr;
+      std::memcpy(static_cast<void*>(&name), reinterpret_cast<const char*>(port) + offsetof(SWR::BriefIfState, display_name), sizeof name);
+      if (name) text = QString::fromLatin1(name);
+    }
+    if (port && port->state == SWR::IFS_UP) {
+      const int bar = EthernetLoadBarWidth(port->tx_load, port->rx_load, int(port->duplex));
+      if (bar > 0) p->fillRect(QRect(rect.left() + 5, rect.top() + 8, bar, 11), Qt::yellow);
+      const int mark = EthernetSpeedMarkLeft(port->speed);
+      if (mark >= 0) {
+        const QRect box(rect.left() + mark, rect.top() + 1, 7, 5);
+        p->fillRect(box, port->duplex == 1 ? GlyphRgb("lime") : QColor(Qt::yellow));
+        p->setPen(Qt::gray);
+        p->drawRect(box);
+      }
+    }
+    offset += glyph.height();
+  } else if (!picture.isNull()) {
+    p->drawImage(QPoint(rect.left() + (rect.width() - picture.width()) / 2, rect.top() + offset), picture);
+    if (offset > 0 && FStates && logNum >= 0) {
+      QColor band;
+      if (iface == PSTN_PCM) {
+        const IsdnStateRecord* isdn = nullptr;
+        band = FStates->GetISDNState(logNum, isdn) ? (isdn->isdnStatus == 0 ? GlyphRgb("lime") : GlyphRgb("red"))
+                                                   : grid->palette().color(QPalette::Button);
+      } else if (iface == PSTN_BRI) {
+        band = FStates->GetBRIDataLinkStatus(logNum) == 0 ? GlyphRgb("lime") : GlyphRgb("red");
+      } else {
+        band = FStates->GetFXSRegistrStatus(logNum) ? GlyphRgb("lime") : GlyphRgb("red");
+      }
+      p->fillRect(QRect(rect.left(), rect.top(), rect.width(), kBandHeight), band);
+    }
+    offset += picture.height();
+  }
+  if (logNum < 0 && grid != FEthernet) text = QStringLiteral("0");
+  p->setPen(Qt::black);
+  p->drawText(QRect(rect.left(), rect.top() + offset + 1, rect.width(), rect.height() - offset - 1),
+              Qt::AlignHCenter | Qt::AlignTop, text);
+}
+
+void TCircuitStatusMediator::ShowIfaceInfoForOptSlot(int slot, int col) {
+  if (!FStates) return;
+  const int iface = CircuitBoardInfo(Board(slot)).Iface;
+  const int n = GetPSTNLogNum(iface, slot, col);
+  if (n < 0) return;
+  switch (iface) {
+    case PSTN_FXS:
+      if (FStates->GetFXSStatus(n) != 0) ShowFXSSocketDetailsForm(n, *FStates);
+      break;
+    case PSTN_PCM:
+      if (FStates->GetPCMStatus(n) != 0) ShowPCMSocketDetailsForm(n, *FStates);
+      break;
+    case PSTN_BRI:
+      if (FStates->GetBRILayer1Status(n) != 0) ShowBRISocketDetailsForm(n, *FStates);
+      break;
+    default: throw std::logic_error("Type is not supported");
+  }
+}
+
+namespace {
+
+// Opens details on a double click, or on Enter or Space without modifiers, over an option slot.
+class TCircuitGridEvents : public QObject {
+public:
+  TCircuitGridEvents(TCircuitStatusMediator& view, QObject* parent) : QObject(parent), FView(view) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* g = qobject_cast<TCustomDrawGrid*>(o);
+    if (!g || g->property("tag").toInt() < 1 || g->property("tag").toInt() > 3) return false;
+    const bool dbl = e->type() == QEvent::MouseButtonDblClick;
+    const bool key = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier &&
+                     (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space);
+    if (dbl || key) FView.ShowIfaceInfoForOptSlot(g->property("tag").toInt(), g->Col());
+    return false;
+  }
+
+private:
+  TCircuitStatusMediator& FView;
+};
+
+class TCircuitStatusMediatorHeron : public TCircuitStatusMediator {
+public:
+  TCircuitStatusMediatorHeron(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {4, 2, true, true, false}) {
+    FFrame->setObjectName(QStringLiteral("frameCircStatusHeron%1").arg(quintptr(FFrame), 0, 16));
+  }
+  int EthernetPortByCol(int col) const override { return col + 2 * (FNode - 1); }
+  int GetPSTNLogNum(int iface, int slot, int col) const override {
+    if (iface < 0) return -1;
+    try {
+      return PSTNPanelToLog(TPSTNKind(iface), SystemType() == 9 ? 1 : FNode, slot, col);
+    } catch (const std::exception&) {
+      return -1;
+    }
+  }
+  void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
+    TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
+    FNodeBox->setText(QString::number(node));
+    FNodeBox->setVisible(nodeCount > 1);
+    const bool first = node == 1 && SystemType() != 9;
+    for (QWidget* w : {static_cast<QWidget*>(FAudioCaption), static_cast<QWidget*>(FAudio), static_cast<QWidget*>(FFxsCaption),
+                       static_cast<QWidget*>(FMainFxs)})
+      w->setVisible(first);
+    const int base = SystemType() == 9 ? 0 : 4 * (node - 1);
+    ReadSlots(base, 4, [](int s) { return PSTNLibModuleType(s); });
+  }
+};
+
+class TCircuitStatusMediatorWren : public TCircuitStatusMediator {
+public:
+  TCircuitStatusMediatorWren(QWidget* owner, int systemType) : TCircuitStatusMediator(owner, systemType, {4, 0, false, false, true}) {}
+  void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
+    TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
+    try {
+      if (PSTNSlotCount() != 4) return;
+      ReadSlots(0, 4, [](int s) { return PSTNModuleType(s); });
+    } catch (const std::exception&) {
+    }
+  }
+};
+
+class TCircuitStatusMediatorSmall : public TCircuitStatusMediator {
+public:
+  TCircuitStatusMediatorSmall(QWidget* owner, int systemType, const TLayout& layout, int reportedSlots)
+      : TCircuitStatusMediator(owner, systemType, layout), FReported(reportedSlots) {}
+  void LoadBoardInformation(int node, TCircuitsStateManager* states, int nodeCount) override {
+    TCircuitStatusMediator::LoadBoardInformation(node, states, nodeCount);
+    try {
+      if (FReported > 0 && PSTNSlotCount() != FReported) return;
+      ReadSlots(0, SlotCount(), [](int s) { return PSTNModuleType(s); });
+    } catch (const std::exception&) {
+    }
+  }
+  void InvalidateBlinkingControls() override {
+    if (SystemType() == 3) {
+      TCircuitStatusMediator::InvalidateBlinkingControls();
+      return;
+    }
+    for (int slot = 1; slot < SlotCount(); ++slot)
+      if (Board(slot) == PSTN_PCM_HERON) OptBoardGrid(slot)->viewport()->update();
+  }
+
+private:
+  int FReported;
+};
+
+}  // namespace
+
+std::unique_ptr<TCircuitStatusMediator> TCircuitStatusMediator::CreateMediator(QWidget* owner, int systemType, int systemMode) {
+  if (systemType == 9 && systemMode == 4) systemType = 1;
+  std::unique_ptr<TCircuitStatusMediator> m;
+  switch (systemType) {
+    case 1: m = std::make_unique<TCircuitStatusMediatorHeron>(owner, systemType); break;
+    case 2: m = std::make_unique<TCircuitStatusMediatorWren>(owner, systemType); break;
+    case 3:
+    case 9: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{2, 2, false, false, false}, 0); break;
+    case 6: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{3, 4, true, false, false}, 3); break;
+    case 7: m = std::make_unique<TCircuitStatusMediatorSmall>(owner, systemType, TLayout{3, 2, true, false, false}, 3); break;
+    case 8: return nullptr;
+    default: throw std::logic_error("Unknown system type");
+  }
+  auto* events = new TCircuitGridEvents(*m, m->Frame());
+  for (int slot = 1; slot < m->SlotCount(); ++slot) m->OptBoardGrid(slot)->installEventFilter(events);
+  return m;
+}
+
+std::unique_ptr<TCircuitStatusMediator> TCircuitStatusMediator::CreateMediator(QWidget* owner) {
+  return CreateMediator(owner, GetSystemType(), GetSystemMode());
+}
+
+// ---- the Circuit Status window ---------------------------------------------------------------------------
+
+TfrmCircuitStatusVelmHeron::TfrmCircuitStatusVelmHeron(QWidget* parent)
+    : QWidget(parent), FStates(std::make_unique<TCircuitsStateManager>()) {
+  setObjectName(QStringLiteral("frmCircuitStatusVelmHeron"));
+  setWindowTitle(QStringLiteral("Circuit Status"));
+  setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* v = new QVBoxLayout(this);
+  auto* captions = new QHBoxLayout;
+  lblFixed = new QLabel(QStringLiteral("Fixed Interfaces"), this);
+  lblOptions = new QLabel(QStringLiteral("Option Slots"), this);
+  for (QLabel* l : {lblFixed, lblOptions}) {
+    l->setStyleSheet(QStringLiteral("background: #808080; color: white;"));
+    captions->addWidget(l, 1);
+  }
+  v->addLayout(captions);
+  FViews = new QWidget(this);
+  new QVBoxLayout(FViews);
+  FViews->layout()->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(FViews, 1);
+  auto* buttons = new QHBoxLayout;
+  btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  btnLegend = new QPushButton(QStringLiteral("&Legend"), this);
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnClose->setShortcut(Qt::Key_Escape);
+  buttons->addStretch(1);
+  for (QPushButton* b : {btnClose, btnLegend, btnHelp}) buttons->addWidget(b);
+  v->addLayout(buttons);
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(btnLegend, &QPushButton::clicked, this, [this] {
+    QWidget* w = TWindowRegistry::Create(QStringLiteral("TfrmCircutStatusLegend"), this);
+    if (w) {
+      w->show();
+      w->raise();
+    }
+  });
+  FStates->OnBlinkTimer = [this] {
+    for (auto& m : FNodeMediators) m->InvalidateBlinkingControls();
+  };
+  ReadFormPlacement(this, true);
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TfrmCircuitStatusVelmHeron::~TfrmCircuitStatusVelmHeron() {
+  FStates->OnBlinkTimer = nullptr;
+  FNodeMediators.clear();
+}
+
+bool TfrmCircuitStatusVelmHeron::BuildViews() {
+  FNodeMediators.clear();
+  try {
+    int members = 1;
+    try {
+      TClasterStatus status;
+      status.ReadStatus();
+      int active = 0;
+      for (const TClusterNodeStatus& n : status.Nodes) active += n.State != 0;
+      members = std::max(1, active);
+    } catch (const std::exception&) {
+      members = 1;  // no cluster: the system alone
+    }
+    for (int j = 1; j <= members; ++j) {
+      std::unique_ptr<TCircuitStatusMediator> m = TCircuitStatusMediator::CreateMediator(FViews);
+      if (!m) break;
+      m->LoadBoardInformation(j, FStates.get(), members);
+      FViews->layout()->addWidget(m->Frame());
+      FNodeMediators.push_back(std::move(m));
+    }
+    if (members == 1 && GetSystemType() == 7) lblFixed->setFixedWidth(267);
+    adjustSize();
+  } catch (const std::exception&) {
+    FNodeMediators.clear();
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmCircuitStatusVelmHeron::event(QEvent* e) {
+  if (e->type() == QEvent::Show && FNodeMediators.empty()) BuildViews();
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+  const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+  if (m.Msg == VELM_POLL_CIRCUIT)
+    for (auto& v : FNodeMediators) v->InvalidateMonitorControls();
+  else if (m.Msg == VELM_ADMIN_DISPATH_RECONNECT)
+    BuildViews();
+  return true;
+}
+
+// ---- the detail windows ------------------------------------------------------------------------------------
+
+TCircuitDetailsWindow::TCircuitDetailsWindow(int socket, const TCircuitsStateManager& from)
+    : FSocket(socket), FStates(std::make_unique<TCircuitsStateManager>()) {
+  FStates->Assign(from);
+  setWindowFlag(Qt::Window);
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* v = new QVBoxLayout(this);
+  FBody = new QWidget(this);
+  new QFormLayout(FBody);
+  v->addWidget(FBody, 1);
+  auto* buttons = new QHBoxLayout;
+  btnClose = new QPushButton(QStringLiteral("Close"), this);
+  btnClose->setShortcut(Qt::Key_Escape);
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  buttons->addStretch(1);
+  buttons->addWidget(btnClose);
+  buttons->addWidget(btnHelp);
+  v->addLayout(buttons);
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TCircuitDetailsWindow::~TCircuitDetailsWindow() = default;
+
+QLabel* TCircuitDetailsWindow::AddValue(const QString& caption, const char* name) {
+  auto* l = new QLabel(QStringLiteral("N/A"), FBody);
+  l->setObjectName(QLatin1String(name));
+  static_cast<QFormLayout*>(FBody->layout())->addRow(caption, l);
+  return l;
+}
+
+bool TCircuitDetailsWindow::event(QEvent* e) {
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+  const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+  if (m.Msg == VELM_POLL_CIRCUIT) {
+    Refresh();
+  } else if (m.Msg == VELM_ADMIN_DISPATH_RECONNECT) {
+    TCircuitsStateManager::Poll();
+    if (SocketState() == 0) close();
+    else Refresh();
+  }
+  return true;
+}
+
+namespace {
+const QStringList& TDMTexts() {
+  static const QStringList t = {QStringLiteral("Not Configured"), QStringLiteral("L1 OK"), QStringLiteral("LOS"),
+                                QStringLiteral("LOF"), QStringLiteral("Receive AIS"), QStringLiteral("Receive RAI"),
+                                QStringLiteral("Looped Back")};
+  return t;
+}
+QString CircuitLocalTime(quint32 unixSeconds) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(unixSeconds) + qint64(VelmTimeDifference()));
+  return QLocale().toString(t, QLocale::ShortFormat);
+}
+KDB_Circuits::TPCMConfiguration* PCMConfigOfNode(int node) {
+  if (!TSingleton::InstanceCreated<KDB_Circuits::TCircuitsModule>()) return nullptr;
+  return KDB_Circuits::CircuitsModule().pcm_config(node);
+}
+}  // namespace
+
+TfrmViewPCMDetails::TfrmViewPCMDetails(int socket, const TCircuitsStateManager& from) : TCircuitDetailsWindow(socket, from) {
+  setObjectName(QStringLiteral("frmViewPCMDetails"));
+  auto* form = static_cast<QFormLayout*>(FBody->layout());
+  lblDivider = new QLabel(FBody);
+  lblDivider->setObjectName(QStringLiteral("lblDivider"));
+  form->addRow(lblDivider);
+  lblTDM = AddValue(QStringLiteral("TDM status"), "lblTDM");
+  lblSlips = AddValue(QStringLiteral("Frame slips"), "lblSlips");
+  lblBPV = AddValue(QStringLiteral("BPV errors"), "lblBPV");
+  lblFrameErrors = AddValue(QStringLiteral("Frame errors"), "lblFrameErrors");
+  lblCRC = AddValue(QStringLiteral("CRC errors"), "lblCRC");
+  lblCleared = AddValue(QStringLiteral("Counter last cleared"), "lblCleared");
+  grpISDN = new QWidget(FBody);
+  auto* isdn = new QFormLayout(grpISDN);
+  isdn->addRow(new QLabel(QStringLiteral("ISDN Status"), grpISDN));
+  auto value = [](QWidget* parent, QFormLayout* f, const QString& caption, const char* name) {
+    auto* l = new QLabel(QStringLiteral("N/A"), parent);
+    l->setObjectName(QLatin1String(name));
+    f->addRow(caption, l);
+    return l;
+  };
+  lblISDN = value(grpISDN, isdn, QStringLiteral("ISDN data link status"), "lblISDN");
+  lblOwnErrors = value(grpISDN, isdn, QStringLiteral("ISDN messages with cause codes indicating errors"), "lblOwnErrors");
+  lblSwitchErrors = value(grpISDN, isdn, QStringLiteral("Messages with cause codes indicating errors"), "lblSwitchErrors");
+  lblDlDown = value(grpISDN, isdn, QStringLiteral("Data link down"), "lblDlDown");
+  lblElapsed = value(grpISDN, isdn, QStringLiteral("Elapsed"), "lblElapsed");
+  form->addRow(grpISDN);
+  grpDataLink = new QWidget(FBody);
+  auto* dl = new QFormLayout(grpDataLink);
+  dl->addRow(new QLabel(QStringLiteral("Data Link"), grpDataLink));
+  lblState = value(grpDataLink, dl, QStringLiteral("State"), "lblState");
+  lblSpeed = value(grpDataLink, dl, QStringLiteral("Speed"), "lblSpeed");
+  lblDuplex = value(grpDataLink, dl, QStringLiteral("Duplex"), "lblDuplex");
+  lblLoad = value(grpDataLink, dl, QStringLiteral("Tx Load"), "lblLoad");
+  form->addRow(grpDataLink);
+  btnClear = new QPushButton(QStringLiteral("&Clear"), this);
+  btnDetails = new QPushButton(QStringLiteral("Details..."), this);
+  static_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(1)->layout())->insertWidget(1, btnClear);
+  static_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(1)->layout())->insertWidget(2, btnDetails);
+  connect(btnClear, &QPushButton::clicked, this, &TfrmViewPCMDetails::ClearClick);
+  Initialise();
+}
+
+void TfrmViewPCMDetails::Initialise() {
+  setWindowTitle(QStringLiteral("PCM Circuit %1").arg(Socket() + 1));
+  QString protocol;
+  if (const KDB_Circuits::TPCMConfiguration* c = PCMConfigOfNode(States().VelmNode_id());
+      c && Socket() < c->pcms()->Count())
+    protocol = PSTNProtocols()
+                   .PCMProtocols(int(c->circuitType), int(c->pcms()->GetItem(Socket())->voiceType))
+                   .Name2Display(c->pcms()->GetItem(Socket())->ProtocolName);
+  protocol.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  lblDivider->setText(QStringLiteral("Details for Circuit %1 (%2)").arg(Socket() + 1).arg(protocol));
+  Refresh();
+}
+
+int TfrmViewPCMDetails::SocketState() const { return States().GetPCMStatus(Socket()); }
+
+void TfrmViewPCMDetails::Refresh() {
+  const PcmStateRecord* pcm = nullptr;
+  const bool has = States().GetPCMState(Socket(), pcm);
+  if (!has) {
+    for (QLabel* l : {lblCRC, lblSlips, lblFrameErrors, lblBPV, lblCleared, lblTDM}) l->setText(QStringLiteral("N/A"));
+    grpISDN->hide();
+    grpDataLink->hide();
+    btnClear->hide();
+  } else {
+    bool noCrc = false;
+    if (const KDB_Circuits::TPCMConfiguration* c = PCMConfigOfNode(States().VelmNode_id()); c && Socket() < c->pcms()->Count()) {
+      const auto frame = c->pcms()->GetItem(Socket())->frameFormat;
+      using KDB_Circuits::PCMFrameFormatEnum;
+      noCrc = c->circuitType == KDB_Circuits::PCMCircuitTypeEnum::E1
+                  ? (frame == PCMFrameFormatEnum::FRAME2 || frame == PCMFrameFormatEnum::FRAME16)
+                  : frame == PCMFrameFormatEnum::D4_SF;
+    }
+    lblCRC->setText(noCrc ? QStringLiteral("N/A") : QString::number(pcm->crcErrors));
+    lblSlips->setText(QString::number(pcm->frameSlips));
+    lblFrameErrors->setText(QString::number(pcm->frameErrors));
+    lblBPV->setText(QString::number(pcm->bpvErrors));
+    lblCleared->setText(CircuitLocalTime(pcm->resetStatisticsTime));
+    lblTDM->setText(TDMTexts().value(int(pcm->pcmStatus)));
+    const IsdnStateRecord* isdn = nullptr;
+    const bool hasIsdn = States().GetISDNState(Socket(), isdn);
+    grpISDN->setVisible(hasIsdn);
+    btnClear->setVisible(hasIsdn);
+    lblISDN->setText(!hasIsdn ? QStringLiteral("N/A") : isdn->isdnStatus == 0 ? QStringLiteral("Up") : QStringLiteral("Down"));
+    if (hasIsdn) {
+      lblOwnErrors->setText(QString::number(isdn->noVelmCondorErrMsgs));
+      lblSwitchErrors->setText(QString::number(isdn->noSwitchErrMsgs));
+      lblDlDown->setText(QStringLiteral("%1 times").arg(isdn->noDlDownTimes));
+    }
+    const bool serial = States().SerialStatesLogNumMap(Socket()) && States().SerialStatesByLogNum(Socket()).state > SWR::IFS_DOWN;
+    grpDataLink->setVisible(serial);
+    if (serial) {
+      const SWR::BriefIfState& s = States().SerialStatesByLogNum(Socket());
+      lblState->setText(QString::number(int(s.state)));
+      lblSpeed->setText(QString::number(s.speed));
+      lblDuplex->setText(QString::number(s.duplex));
+      lblLoad->setText(QString::number(s.load));
+    }
+  }
+  btnDetails->setEnabled(States().SerialStatesLogNumMap(Socket()));
+  RefreshElapsed();
+  adjustSize();
+}
+
+void TfrmViewPCMDetails::RefreshElapsed() {
+  const PcmStateRecord* pcm = nullptr;
+  if (!States().GetPCMState(Socket(), pcm)) {
+    lblElapsed->setText(QStringLiteral("N/A"));
+    return;
+  }
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  lblElapsed->setText(CircuitElapsedText(now - qint64(pcm->resetStatisticsTime)));
+}
+
+void TfrmViewPCMDetails::ClearClick() {
+  if (ShowQuestionDlg(QStringLiteral("To reset PCM statistics?")) != mrYes) return;
+  // The statistics of this circuit only: the others keep their counters.
+  try {
+    PSTNResetPCMStatistics(Socket());
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  TCircuitsStateManager::Poll();
+  Refresh();
+}
+
+bool TfrmViewPCMDetails::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    if (m.Msg == VELM_MONITOR_TIMER) {
+      RefreshElapsed();
+      return true;
+    }
+    if (m.Msg == 2257) {  // the PCM configuration changed
+      Initialise();
+      return true;
+    }
+  }
+  return TCircuitDetailsWindow::event(e);
+}
+
+TfrmViewBRIDetails::TfrmViewBRIDetails(int socket, const TCircuitsStateManager& from) : TCircuitDetailsWindow(socket, from) {
+  setObjectName(QStringLiteral("frmViewBRIDetails"));
+  setWindowTitle(QStringLiteral("BRI Circuit %1").arg(socket + 1));
+  lblL1 = AddValue(QStringLiteral("BRI Layer 1 Status"), "lblL1");
+  lblDataLink = AddValue(QStringLiteral("BRI Data Link Status"), "lblDataLink");
+  lblTei = AddValue(QStringLiteral("Current tei"), "lblTei");
+  lblOwnErrors = AddValue(QStringLiteral("BRI messages with cause codes indicating errors"), "lblOwnErrors");
+  lblSwitchErrors = AddValue(QStringLiteral("Messages with cause codes indicating errors"), "lblSwitchErrors");
+  Refresh();
+}
+
+int TfrmViewBRIDetails::SocketState() const { return States().GetBRILayer1Status(Socket()); }
+
+void TfrmViewBRIDetails::Refresh() {
+  const BriStateRecord* bri = nullptr;
+  if (!States().GetBRIState(Socket(), bri)) {
+    lblDataLink->setText(QStringLiteral("N/A"));
+    lblL1->setText(QStringLiteral("Deactivated"));
+    return;
+  }
+  static const QStringList l1 = {QStringLiteral("Not Configured"), QStringLiteral("Polling OK"), QStringLiteral("Activated"),
+                                 QStringLiteral("Deactivated"), QStringLiteral("Activation failed")};
+  lblDataLink->setText(bri->dlStatus == 0 ? QStringLiteral("Up") : QStringLiteral("Down"));
+  lblL1->setText(l1.value(int(bri->l1Status)));
+  lblTei->setText(QString::number(bri->currentTei));
+  lblOwnErrors->setText(QString::number(bri->noVelmCondorErrMsgs));
+  lblSwitchErrors->setText(QString::number(bri->noSwitchErrMsgs));
+}
+
+TfrmViewFXSDetailsWren::TfrmViewFXSDetailsWren(int socket, const TCircuitsStateManager& from)
+    : TCircuitDetailsWindow(socket, from) {
+  setObjectName(QStringLiteral("frmViewFXSDetailsWren"));
+  setWindowTitle(QStringLiteral("FXS Circuit %1").arg(socket + 1));
+  lblStatus = AddValue(QStringLiteral("FXS Status"), "lblStatus");
+  lblStatus->setText(QStringLiteral("Not Registered"));
+  lblExpires = AddValue(QStringLiteral("Registration Expiration Time"), "lblExpires");
+  lblContact = AddValue(QStringLiteral("Contact"), "lblContact");
+  Refresh();
+}
+
+int TfrmViewFXSDetailsWren::SocketState() const { return States().GetFXSStatus(Socket()); }
+
+void TfrmViewFXSDetailsWren::Refresh() {
+  const FxsRegistryStatesRecord* r = nullptr;
+  if (!States().GetFXSRegistr(Socket(), r)) {
+    lblExpires->setText(QStringLiteral("N/A"));
+    lblContact->setText(QStringLiteral("N/A"));
+    return;
+  }
+  lblStatus->setText(r->status ? QStringLiteral("Registered") : QStringLiteral("Not Registered"));
+  if (r->status) {
+    lblExpires->setText(CircuitLocalTime(r->ExpireAt));
+    lblContact->setText(QString::fromLatin1(r->Contact, int(strnlen(r->Contact, sizeof r->Contact))));
+  }
+}
+
+namespace {
+template <class W>
+TCircuitDetailsWindow* ShowCircuitDetails(int socket, const TCircuitsStateManager& from) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* open = qobject_cast<W*>(w); open && open->StrSocketNumber() == QString::number(socket)) {
+      open->show();
+      open->raise();
+      open->activateWindow();
+      return open;
+    }
+  auto* w = new W(socket, from);
+  w->show();
+  return w;
+}
+}  // namespace
+
+TCircuitDetailsWindow* ShowPCMSocketDetailsForm(int socket, const TCircuitsStateManager& from) {
+  return ShowCircuitDetails<TfrmViewPCMDetails>(socket, from);
+}
+TCircuitDetailsWindow* ShowBRISocketDetailsForm(int socket, const TCircuitsStateManager& from) {
+  return ShowCircuitDetails<TfrmViewBRIDetails>(socket, from);
+}
+TCircuitDetailsWindow* ShowFXSSocketDetailsForm(int socket, const TCircuitsStateManager& from) {
+  return ShowCircuitDetails<TfrmViewFXSDetailsWren>(socket, from);
+}
+
+// ---- the legend ------------------------------------------------------------------------------------------------
+
+TfrmCircutStatusLegend::TfrmCircutStatusLegend(bool withAudio, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmCircutStatusLegend"));
+  setWindowTitle(QStringLiteral("Circuit Status Legend"));
+  setWindowFlag(Qt::Window);
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* v = new QVBoxLayout(this);
+  auto* groups = new QHBoxLayout;
+  struct Sample {
+    const char* color;
+    const char* text;
+    int kind;  // 0 plain, 1 hardware failure, 2 looped back
+  };
+  auto group = [&](const char* title, std::initializer_list<Sample> samples) {
+    auto* box = new QVBoxLayout;
+    auto* t = new QLabel(QLatin1String(title), this);
+    QFont f = t->font();
+    f.setBold(true);
+    t->setFont(f);
+    box->addWidget(t);
+    for (const Sample& s : samples) {
+      auto* l = new QLabel(QLatin1String(s.text), this);
+      l->setStyleSheet(QStringLiteral("border-left: 12px solid %1; padding-left: 4px;").arg(QLatin1String(s.color)));
+      if (s.kind == 1) FFailures.push_back(l);
+      if (s.kind == 2) FLoopedBack = l;
+      box->addWidget(l);
+    }
+    box->addStretch(1);
+    groups->addLayout(box);
+  };
+  group("FXS/ FXO", {{"lime", "On hook", 0}, {"orange", "Off hook", 0}, {"red", "Shut down", 0}, {"black", "Not configured", 0},
+                     {"red", "Hardware failure", 1}});
+  if (withAudio) group("Audio", {{"black", "Not connected", 0}, {"lime", "Connected", 0}});
+  group("Ethernet", {{"black", "Not configured", 0}, {"green", "Idle", 0}, {"red", "Down", 0}, {"lime", "Data Activity", 0}});
+  group("PCM", {{"lime", "L1 OK", 0}, {"red", "LOS or LOF", 0}, {"yellow", "Receive RAI", 0}, {"blue", "Receive AIS", 0},
+                {"black", "Not configured", 0}, {"#FF8000", "Looped back", 2}, {"lime", "L2 Up", 0}, {"red", "L2 Down", 0},
+                {"red", "Hardware failure", 1}});
+  group("BRI", {{"lime", "Activated", 0}, {"gray", "Deactivated", 0}, {"red", "Activation failed", 0}, {"yellow", "Polling OK", 0},
+                {"black", "Not Configured", 0}, {"lime", "Up", 0}, {"red", "Down", 0}, {"red", "Hardware failure", 1}});
+  v->addLayout(groups);
+  auto* buttons = new QHBoxLayout;
+  auto* close = new QPushButton(QStringLiteral("Close"), this);
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  buttons->addWidget(help);
+  v->addLayout(buttons);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  FTimer = new QTimer(this);
+  FTimer->setInterval(200);
+  connect(FTimer, &QTimer::timeout, this, &TfrmCircutStatusLegend::Tick);
+  FTimer->start();
+  setFixedSize(sizeHint());
+}
+
+void TfrmCircutStatusLegend::Tick() {
+  FGlow = !FGlow;
+  if (FLoopedBack)
+    FLoopedBack->setStyleSheet(
+        QStringLiteral("border-left: 12px solid %1; padding-left: 4px;").arg(FGlow ? QStringLiteral("black") : QStringLiteral("#FF8000")));
+  for (QLabel* l : FFailures)
+    l->setStyleSheet(QStringLiteral("border-left: 12px solid %1; padding-left: 4px;").arg(FGlow ? QStringLiteral("black") : QStringLiteral("red")));
+}
+
+void RegisterCircuitStatusForms() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  TWindowRegistry::Register(QStringLiteral("TfrmCircuitStatusVelmHeron"), [](QWidget*) { return new TfrmCircuitStatusVelmHeron; });
+  TWindowRegistry::Register(QStringLiteral("TfrmCircutStatusLegend"), [](QWidget*) {
+    const int type = GetSystemType();
+    return new TfrmCircutStatusLegend(type == 1 || type == 6 || type == 7);
+  });
+}

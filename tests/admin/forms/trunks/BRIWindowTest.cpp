@@ -1,0 +1,214 @@
+// The BRI Interfaces window offscreen against velmsim systems: with telephone-network boards
+// (127.0.0.213: four BRI interfaces, two of them enabled voice circuits in one group) and without
+// them (127.0.0.214, where the window closes itself). Edits in the five grids, applied and read
+// back; the voice-group checks and refusals; the pages that follow the services; the picture.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "BRIInterfacesForm.h"
+#include "AdapterPSTN.h"
+#include "PSTNConfigContainer.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/Globals.h"
+#include "core/MessageDlg.h"
+#include "core/WindowRegistry.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/KDBUtils.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <QDialog>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_Circuits;
+
+namespace {
+
+constexpr const char* kBriPassword = "Trunks-BriWindow-Pw1";
+
+Velmsim_Options briOptions(std::uint32_t host, bool boards) {
+  Velmsim_Options o;
+  o.address = (127u << 24) | host;
+  o.admin_password = kBriPassword;
+  o.system_type = 1;
+  o.seed_pstn = boards;
+  return o;
+}
+
+class BRIWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override { logout(); }
+  virtual QString address() const { return QStringLiteral("127.0.0.213"); }
+  void login() {
+    ASSERT_TRUE(login_and_load(address(), QLatin1String(kBriPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    FreePSTNConfigModule();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  void relogin() {
+    logout();
+    login();
+  }
+  std::unique_ptr<TfrmBRIInterfaces> open() {
+    auto* f = qobject_cast<TfrmBRIInterfaces*>(TWindowRegistry::Create(QStringLiteral("TfrmBRIInterfaces"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(900, 480);
+    f->show();
+    return std::unique_ptr<TfrmBRIInterfaces>(f);
+  }
+  static void set(VelmGrid::TVedavoGrid* g, int tag, int row, const QVariant& value) {
+    g->Mediator()->SetCellValue(g, tag, g->GetRowData(row), value);
+  }
+  static QString get(VelmGrid::TVedavoGrid* g, int tag, int row) {
+    return g->Mediator()->GetCellValue(g, tag, g->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  }
+  bool pageShown(TfrmBRIInterfaces& f, QWidget* page) { return f.pcBRIPages->isTabVisible(f.pcBRIPages->indexOf(page)); }
+  Sim_Fixture system{briOptions(213, true)};
+};
+
+TEST_F(BRIWindow, OpensWithTheInterfacesAndTheirGroup) {
+  auto f = open();
+  EXPECT_EQ(f->pvgUsage->DataRowCount(), 4);
+  EXPECT_EQ(get(f->pvgUsage, TfrmBRIInterfaces::uProtocol, 0), QStringLiteral("ETSI BRI"));
+  EXPECT_EQ(get(f->pvgUsage, TfrmBRIInterfaces::uService, 0), QStringLiteral("Voice"));
+  EXPECT_EQ(get(f->pvgUsage, TfrmBRIInterfaces::uService, 2), QString());  // disabled: empty
+  EXPECT_EQ(get(f->pvgVoice, TfrmBRIInterfaces::vGroup, 0), QStringLiteral("ISDN lines"));
+  EXPECT_EQ(get(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0), QStringLiteral("Auto"));
+  ASSERT_EQ(f->pvgGroups->DataRowCount(), 1);
+  EXPECT_EQ(get(f->pvgGroups, TfrmBRIInterfaces::gTotal, 0), QStringLiteral("4"));
+  EXPECT_TRUE(pageShown(*f, f->tshVoice));
+  EXPECT_TRUE(pageShown(*f, f->tshManagement));
+  EXPECT_FALSE(pageShown(*f, f->tshData));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  compareScreen(f.get(), QStringLiteral("bri-usage"));
+}
+
+// Pages follow the services; management choices store their values; the edits reach the system
+// in one transaction and a second administrator reads them back; a refused commit keeps both.
+TEST_F(BRIWindow, EditsAreAppliedAndReadBack) {
+  {
+    auto f = open();
+    set(f->pvgUsage, TfrmBRIInterfaces::uEnabled, 0, false);
+    set(f->pvgUsage, TfrmBRIInterfaces::uEnabled, 1, false);
+    EXPECT_FALSE(pageShown(*f, f->tshVoice));
+    EXPECT_FALSE(pageShown(*f, f->tshManagement));
+    set(f->pvgUsage, TfrmBRIInterfaces::uEnabled, 0, true);
+    EXPECT_TRUE(pageShown(*f, f->tshVoice));
+    set(f->pvgUsage, TfrmBRIInterfaces::uService, 0, QStringLiteral("Data"));  // shown, never chosen
+    EXPECT_EQ(get(f->pvgUsage, TfrmBRIInterfaces::uService, 0), QStringLiteral("Voice"));
+    set(f->pvgUsage, TfrmBRIInterfaces::uSpid1, 0, QStringLiteral("0123456789"));
+    set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("5"));
+    set(f->pvgManagement, TfrmBRIInterfaces::mTimeout, 0, QStringLiteral("5"));
+    set(f->pvgManagement, TfrmBRIInterfaces::mRelMode, 0, QStringLiteral("L1"));
+    EXPECT_EQ(get(f->pvgGroups, TfrmBRIInterfaces::gTotal, 0), QStringLiteral("2"));
+    EXPECT_TRUE(f->Adapter().bri_config(-1)->NeedReboot);
+    EXPECT_TRUE(f->IsSomethingChanged());
+    ASSERT_TRUE(f->bApply->isEnabled());
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+    const int shown = SuppressedMessages().size();
+    f->bApply->click();
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+    EXPECT_GT(SuppressedMessages().size(), shown);
+    EXPECT_TRUE(f->IsSomethingChanged());  // kept for another try
+    f->bApply->click();
+    EXPECT_FALSE(f->IsSomethingChanged());
+    set(f->pvgManagement, TfrmBRIInterfaces::mTEI, 0, QStringLiteral("Auto"));
+    EXPECT_EQ(f->Adapter().Circuit(0)->tei_value, -1);
+  }
+  relogin();
+  TBRIAdapter bri;
+  bri.LoadConfigs();
+  EXPECT_TRUE(bri.Circuit(0)->enabled);
+  EXPECT_FALSE(bri.Circuit(1)->enabled);
+  EXPECT_EQ(bri.Circuit(0)->spid1, QStringLiteral("0123456789"));
+  EXPECT_EQ(bri.Circuit(0)->tei_value, 5);
+  EXPECT_EQ(bri.Circuit(0)->rel_timer, 5000);
+  EXPECT_EQ(bri.Circuit(0)->rel_mode, BRIl2releaseEnum::briReleaseL1);
+}
+
+// The group checks over every node, each failure with its message; refusals of add and delete.
+TEST_F(BRIWindow, GroupChecksAndRefusals) {
+  auto f = open();
+  TBRIConfiguration* config = f->Adapter().bri_config(-1);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  f->AddVoiceGroup();
+  ASSERT_EQ(config->Groups()->Count(), 2);
+  TBRIVoiceGroup* first = config->Groups()->GetItem(0);
+  TBRIVoiceGroup* second = config->Groups()->GetItem(1);
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    QString error;  // empty: passes
+  } cases[] = {
+      {"blank second name", [&] { second->name = QStringLiteral("   "); }, QStringLiteral("Name of the group #2 is blank.")},
+      {"same name but a trailing blank",
+       [&] { second->name = first->name + QLatin1Char(' '); },
+       QStringLiteral("The same group name \"ISDN lines\" is used for groups #2 and #1.")},
+      {"overbooked",
+       [&] {
+         second->name = QStringLiteral("Spare");
+         first->direction = PSTNDirectionEnum::BIDIRECTIONAL;
+         first->reservedIncomingChannels = 1;
+         first->outboundFaxChannels = 4;
+       },
+       QStringLiteral("Number of inbound channels and outbound fax channels in group ISDN lines is larger than the total "
+                      "number of channels in the group.")},
+      {"sound", [&] { first->outboundFaxChannels = 1; }, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.edit();
+    const int shown = SuppressedMessages().size();
+    EXPECT_EQ(f->CheckData(true), c.error.isEmpty());
+    if (!c.error.isEmpty()) {
+      ASSERT_GT(SuppressedMessages().size(), shown);
+      EXPECT_EQ(SuppressedMessages().back(), c.error);
+    }
+  }
+  EXPECT_EQ(second->name, QStringLiteral("Spare"));
+  first->outboundFaxChannels = 4;
+  EXPECT_TRUE(f->GroupOverbooked(*first));  // drawn red
+  first->outboundFaxChannels = 0;
+  while (config->Groups()->Count() < TfrmBRIInterfaces::kMaxGroups) {
+    qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+    f->AddVoiceGroup();
+  }
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  f->AddVoiceGroup();
+  EXPECT_EQ(config->Groups()->Count(), 12);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You cannot create more than 12 voice groups"));
+  f->pvgGroups->SetDataRow(0);
+  f->DeleteVoiceGroup();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it contains circuits"));
+  EXPECT_EQ(config->Groups()->Count(), 12);
+}
+
+class BRIWindowWithoutBoards : public BRIWindow {
+ protected:
+  QString address() const override { return QStringLiteral("127.0.0.214"); }
+  Sim_Fixture plain{briOptions(214, false)};
+};
+
+TEST_F(BRIWindowWithoutBoards, ClosesItselfWithoutInterfaces) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f->isVisible());
+}
+
+}  // namespace

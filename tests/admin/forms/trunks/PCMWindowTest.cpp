@@ -1,0 +1,364 @@
+// The PCM Interfaces window offscreen against a velmsim system with telephone-network boards
+// (127.0.0.212): two T1 circuits here and two E1 circuits on the branch slave, edited through the
+// table rules and the window's wrapper, applied and read back; header buttons over a selection;
+// the voice groups with their time-slot counts and checks; the time-slot map; the picture.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "PCMInterfacesForm.h"
+#include "AdapterPSTN.h"
+#include "PSTNConfigContainer.h"
+#include "PSTN_Protocols.h"
+#include "TableImage.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/Globals.h"
+#include "core/MessageDlg.h"
+#include "core/WindowRegistry.h"
+#include "grid/SelectionDrawGrid.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/KDBUtils.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QAction>
+#include "grid/VedavoGridColumns.h"
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_Circuits;
+
+namespace {
+
+constexpr const char* kPcmPassword = "Trunks-PcmWindow-Pw1";
+
+class PCMWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override { logout(); }
+  void login() {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.212"), QLatin1String(kPcmPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    FreePSTNConfigModule();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  void relogin() {
+    logout();
+    login();
+  }
+  std::unique_ptr<TfrmPCMInterfaces> open() {
+    auto* f = qobject_cast<TfrmPCMInterfaces*>(TWindowRegistry::Create(QStringLiteral("TfrmPCMInterfaces"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(900, 520);
+    f->show();
+    return std::unique_ptr<TfrmPCMInterfaces>(f);
+  }
+  static Velmsim_Options options() {
+    Velmsim_Options o;
+    o.address = (127u << 24) | 212u;
+    o.admin_password = kPcmPassword;
+    o.system_type = 1;
+    o.seed_pstn = true;
+    return o;
+  }
+  static bool tableSet(Remote& r, const char* table, const char* column, const char* text) {
+    TUTCRequest q = Remote::make(utc_table_set, table, column, text);
+    r.wrapper->SetParams(&q);
+    return r.wrapper->UTCTableSet();
+  }
+  static QString tableGet(Remote& r, const char* table, const char* column) {
+    TUTCRequest q = Remote::make(utc_table_get, table, column, "");
+    r.wrapper->SetParams(&q);
+    return r.wrapper->UTCTableGet();
+  }
+  static bool tableFind(Remote& r, const char* table, const char* p2, const char* p3 = "") {
+    TUTCRequest q = Remote::make(utc_table_find, table, p2, p3);
+    r.wrapper->SetParams(&q);
+    return r.wrapper->UTCTableFind();
+  }
+  static void selectRows(VelmGrid::TSelectionDrawGrid* g, int col, std::initializer_list<int> rows) {
+    g->SelectAll(false);
+    for (int r : rows) g->SetSelected(col, r, true);
+  }
+  static bool buttonShown(VelmGrid::TSelectionDrawGrid* g, int col) {
+    return g->HeaderButton(col) && !g->HeaderButton(col)->isHidden();
+  }
+  Sim_Fixture system{options()};
+};
+
+// The circuits of every node, their pages and channel counts as the seeded system has them.
+TEST_F(PCMWindow, OpensWithTheCircuitsOfEveryNode) {
+  auto f = open();
+  ASSERT_EQ(f->Image().RowCount(), 5);  // the header row, two T1 here, two E1 on the branch
+  EXPECT_EQ(f->sdgPCM->RowCount(), 5);
+  EXPECT_FALSE(f->pnlType->isEnabled());  // every node at once
+  EXPECT_EQ(f->CellText(f->sdgPCM, 0, 0), QStringLiteral("#"));
+  EXPECT_EQ(f->CellText(f->sdgPCM, 3, 0), QStringLiteral("Line"));
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("ESF"));
+  EXPECT_EQ(f->CellText(f->sdgPCM, 4, 2), QString());  // disabled: no service
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 3), QStringLiteral("16 Frame CRC"));
+  EXPECT_EQ(f->CellText(f->sdgVoice, 5, 1), QStringLiteral("1"));
+  EXPECT_TRUE(f->pcPCMPages->isTabVisible(1));   // voice
+  EXPECT_FALSE(f->pcPCMPages->isTabVisible(2));  // no data service
+  EXPECT_FALSE(f->pcPCMPages->isTabVisible(3));  // nothing fractional
+  ASSERT_EQ(f->ChannelCounts.size(), 4u);
+  EXPECT_EQ(f->ChannelCounts[0], 23);  // T1 under ISDN: the D channel is no voice channel
+  EXPECT_EQ(f->ChannelCounts[1], 0);
+  EXPECT_EQ(f->MapSlotCount(), 24);  // the first row's type
+  EXPECT_EQ(f->CellText(f->sdgMap, 1, 0), QStringLiteral("1"));
+  EXPECT_FALSE(f->ConfigurationChanged());
+  EXPECT_FALSE(f->bApply->isEnabled());
+  compareScreen(f.get(), QStringLiteral("pcm-usage"));
+}
+
+// Enabling a circuit by its Enabled cell: all selected rows, and the clicked one gets its node's
+// name and its protocol's profile. Header buttons follow the selection.
+TEST_F(PCMWindow, EnablingACircuitAndTheHeaderButtons) {
+  auto f = open();
+  selectRows(f->sdgPCM, 2, {1, 2});
+  f->CheckHeaderButtonState(f->sdgPCM);
+  EXPECT_FALSE(buttonShown(f->sdgPCM, 2));  // the disabled row has no frame formats
+  EXPECT_TRUE(buttonShown(f->sdgPCM, 1));
+  selectRows(f->sdgPCM, 1, {2});
+  f->PCMEnable(2);
+  const TTableRow& row = f->Image().GetRow(2);
+  EXPECT_EQ(row.at(tci_PCM_ENABLED), QStringLiteral("YES"));
+  EXPECT_EQ(row.at(tci_PCM_VelmNAME), f->Image().GetRow(1).at(tci_PCM_VelmNAME));
+  EXPECT_FALSE(row.at(tci_PCM_FRAME).isEmpty());
+  EXPECT_TRUE(f->ConfigurationChanged());
+  EXPECT_TRUE(f->bApply->isEnabled());
+  EXPECT_TRUE(f->Adapter().pcms(1)->isEnabled);  // written back into the circuit
+  // Two enabled T1 circuits of one frame format: the button shows and moves both.
+  selectRows(f->sdgPCM, 2, {1, 2});
+  f->CheckHeaderButtonState(f->sdgPCM);
+  ASSERT_TRUE(buttonShown(f->sdgPCM, 2));
+  const QString before = f->Image().GetRow(1).at(tci_PCM_FRAME);
+  f->DoHeaderClick(f->sdgPCM, 2);
+  EXPECT_NE(f->Image().GetRow(1).at(tci_PCM_FRAME), before);
+  EXPECT_EQ(f->Image().GetRow(2).at(tci_PCM_FRAME), f->Image().GetRow(1).at(tci_PCM_FRAME));
+  EXPECT_EQ(f->ChannelCounts[1], 23);
+}
+
+// The branch node's circuit keeps ISDN signalling, through the combo or a header button.
+TEST_F(PCMWindow, ABranchCircuitKeepsISDN) {
+  auto f = open();
+  QStringList choices;
+  EXPECT_FALSE(f->CellChoices(f->sdgVoice, 1, 3, choices));
+  selectRows(f->sdgVoice, 1, {1, 3});
+  f->SetColInSelected(f->sdgVoice, 1, QStringLiteral("CAS"));
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_VOICE_TYPE), QStringLiteral("CAS"));
+  EXPECT_EQ(f->Image().GetRow(3).at(tci_VOICE_TYPE), QStringLiteral("ISDN"));
+}
+
+// Through the wrapper: a T1 frame format here and an E1 line code on the branch, applied and
+// read back by a second administrator; a refused commit leaves both sides as they were.
+TEST_F(PCMWindow, T1AndE1EditsThroughTheWrapperAreReadBack) {
+  {
+    auto f = open();
+    Remote r(f.get());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.get("TabVoiceVisible"), QStringLiteral("True"));
+    EXPECT_EQ(r.get("TabDataVisible"), QStringLiteral("False"));
+    EXPECT_EQ(r.get("ApplyStatus"), QStringLiteral("False"));
+    EXPECT_EQ(r.get("Nothing"), QStringLiteral("Error!!!"));
+    EXPECT_FALSE(tableFind(r, "UsageGrid", "5"));  // the row count itself
+    ASSERT_TRUE(tableFind(r, "UsageGrid", "1"));
+    EXPECT_EQ(tableGet(r, "UsageGrid", "Frame"), QStringLiteral("ESF"));
+    EXPECT_TRUE(tableSet(r, "UsageGrid", "Frame", "d4(sf)"));  // any case
+    EXPECT_EQ(tableGet(r, "UsageGrid", "Frame"), QStringLiteral("D4(SF)"));
+    EXPECT_FALSE(tableSet(r, "UsageGrid", "Frame", "CRC4"));  // not a T1 format
+    f->sdgPCM->SelectAll(false);
+    ASSERT_TRUE(tableFind(r, "UsageGrid", "3"));
+    EXPECT_TRUE(tableSet(r, "UsageGrid", "Line", "AMI"));
+    EXPECT_FALSE(tableSet(r, "UsageGrid", "No such column", "x"));
+    ASSERT_TRUE(tableFind(r, "VoiceGrid", "1"));
+    EXPECT_FALSE(tableSet(r, "VoiceGrid", "Protocol", "no_such_protocol"));
+    EXPECT_EQ(tableGet(r, "VoiceGrid", "Signalling"), QStringLiteral("ISDN"));
+    EXPECT_EQ(r.get("ApplyStatus"), QStringLiteral("True"));
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+    const int shown = SuppressedMessages().size();
+    r.command("Apply");
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+    // The question about outbound fax (no group allows it), then the system's refusal.
+    ASSERT_EQ(SuppressedMessages().size(), shown + 2);
+    EXPECT_TRUE(SuppressedMessages().at(shown).startsWith(QStringLiteral("Some of Voice Groups do not allow outbound fax.")));
+    EXPECT_TRUE(f->ConfigurationChanged());  // the edits stay for another try
+    r.command("Apply");
+    EXPECT_FALSE(f->ConfigurationChanged());
+  }
+  relogin();
+  TPCMAdapter pcm;
+  pcm.LoadConfigs();
+  // Each circuit keeps its number within its own node.
+  EXPECT_EQ(pcm.pcms(1)->pcmNo, 2);
+  EXPECT_EQ(pcm.pcms(2)->pcmNo, 1);
+  EXPECT_EQ(pcm.pcms(3)->pcmNo, 2);
+  EXPECT_EQ(pcm.pcms(0)->frameFormat, PCMFrameFormatEnum::D4_SF);
+  EXPECT_EQ(pcm.pcms(2)->lineCode, PCMLineCodeEnum::AMI);
+  EXPECT_EQ(pcm.GetPcmByCircuitIndex(2)->circuitType, PCMCircuitTypeEnum::E1);
+  auto f = open();
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("D4(SF)"));
+  EXPECT_FALSE(f->ConfigurationChanged());
+}
+
+// Inbound time slots: an Inbound group reserves all of them, an Outbound one none, and a typed
+// count is kept between the inbound-only slots and the total less the fax channels.
+TEST_F(PCMWindow, VoiceGroupCountsFollowTheirDirection) {
+  auto f = open();
+  ASSERT_GE(f->pvgVoiceGroup->DataRowCount(), 1);
+  auto* g = static_cast<PCMVoiceGroupRec*>(f->pvgVoiceGroup->GetRowData(0));
+  ASSERT_EQ(g->name, QStringLiteral("PSTN trunk"));
+  EXPECT_EQ(f->GetCircuitCountForGroups(*g, QStringLiteral("VI")), 23);
+  VelmGrid::TVedavoGridMediator* m = f->pvgVoiceGroup->Mediator();
+  struct Case {
+    const char* what;
+    int direction, fax;
+    const char* typed;
+    int inbound, faxAfter;
+  } cases[] = {
+      {"typed within", 2, 0, "5", 5, 0},
+      {"above the total less fax", 2, 20, "10", 3, 20},
+      {"not a number", 2, 0, "x", 0, 0},
+      {"negative", 2, 0, "-4", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g->direction = PSTNDirectionEnum(c.direction);
+    g->outboundFaxChannels = c.fax;
+    m->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgInboundTS, g, QString::fromLatin1(c.typed));
+    EXPECT_EQ(g->reservedIncomingTimeSlots, c.inbound);
+    EXPECT_EQ(g->outboundFaxChannels, c.faxAfter);
+  }
+  g->reservedIncomingTimeSlots = 1;
+  m->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgOutFax, g, QStringLiteral("40"));
+  EXPECT_EQ(g->outboundFaxChannels, 22);
+  m->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Inbound"));
+  EXPECT_EQ(g->reservedIncomingTimeSlots, 23);
+  EXPECT_EQ(g->outboundFaxChannels, 0);
+  m->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Outbound"));
+  EXPECT_EQ(g->reservedIncomingTimeSlots, 0);
+  m->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgName, g, QStringLiteral("Main trunk/1"));
+  EXPECT_EQ(g->name, QStringLiteral("Maintrunk1"));
+  EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// Group refusals: one with circuits cannot go; a node holds no more groups than the system has
+// PCM interfaces; names must be set and unique.
+TEST_F(PCMWindow, VoiceGroupRefusalsAndNameChecks) {
+  auto f = open();
+  auto* g = static_cast<PCMVoiceGroupRec*>(f->pvgVoiceGroup->GetRowData(0));
+  f->pvgVoiceGroup->SetDataRow(0);
+  f->DeleteVoiceGroup();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Voice group can not be deleted because it contains circuits"));
+  const int before = f->Adapter().voice_group_count();
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);  // the node picker: this system
+  f->AddVoiceGroup();
+  EXPECT_EQ(f->Adapter().voice_group_count(), before + 1);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  f->AddVoiceGroup();
+  EXPECT_EQ(f->Adapter().voice_group_count(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You cannot create more than 2 voice groups"));
+  PCMVoiceGroupRec* added = f->Adapter().pcm_config(-1)->voiceGroups->GetItem(1);
+  added->name = g->name;
+  EXPECT_FALSE(f->CheckGroupNames());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Duplicate Group name"));
+  added->name.clear();
+  EXPECT_FALSE(f->CheckGroupNames());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Group name is empty"));
+  added->name = QStringLiteral("Spare");
+  EXPECT_TRUE(f->CheckGroupNames());
+  // The unused group goes.
+  for (int i = 0; i < f->pvgVoiceGroup->DataRowCount(); ++i)
+    if (f->pvgVoiceGroup->GetRowData(i) == added) f->pvgVoiceGroup->SetDataRow(i);
+  f->DeleteVoiceGroup();
+  EXPECT_EQ(f->Adapter().voice_group_count(), before);
+}
+
+// Two enabled data circuits are refused, and so is data service on a branch node's circuit. The
+// rules here offer voice services only; stored circuits may still carry a data service.
+TEST_F(PCMWindow, DataServiceChecks) {
+  auto f = open();
+  selectRows(f->sdgPCM, 1, {2});
+  f->PCMEnable(2);
+  f->Image().GetRow(1)[tci_PCM_SERVICE] = QStringLiteral("Data (full)");
+  f->Image().GetRow(2)[tci_PCM_SERVICE] = QStringLiteral("Mixed");
+  f->ShowHideTabs();
+  EXPECT_TRUE(f->pcPCMPages->isTabVisible(2));  // data
+  EXPECT_TRUE(f->pcPCMPages->isTabVisible(3));  // map
+  EXPECT_FALSE(f->CheckData(true));
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Only one PCM circuit per system can be used for data service."));
+  f->Image().GetRow(1)[tci_PCM_SERVICE] = QStringLiteral("Voice (full)");
+  f->Image().GetRow(2)[tci_PCM_SERVICE] = QStringLiteral("Voice (full)");
+  f->Image().GetRow(3)[tci_PCM_SERVICE] = QStringLiteral("Data (unstructured)");
+  EXPECT_FALSE(f->CheckData(true));
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Only PCM circuit of cluster's master can be used for data service."));
+  f->Image().GetRow(3)[tci_PCM_SERVICE] = QStringLiteral("Voice (full)");
+  EXPECT_TRUE(f->CheckData(true));
+}
+
+// E1 by the type buttons: every row turns E1 with new frame formats, the map has 32 slots and the
+// voice groups lose their attenuation column.
+TEST_F(PCMWindow, ChoosingE1TurnsEveryRow) {
+  auto f = open();
+  f->rbE1->setChecked(true);
+  f->TypeClick(1);
+  for (int row = 1; row < f->Image().RowCount(); ++row) EXPECT_EQ(f->Image().GetRow(row).at(tci_PCM_TYPE), QStringLiteral("E1"));
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_LINE), QStringLiteral("HDB3"));
+  EXPECT_EQ(f->MapSlotCount(), 32);
+  EXPECT_EQ(f->sdgMap->ColCount(), 33);
+  EXPECT_EQ(f->CellText(f->sdgMap, 1, 0), QStringLiteral("0"));  // E1 slots count from 0
+  EXPECT_FALSE(f->pvgVoiceGroup->Columns()->FindByTag(TfrmPCMInterfaces::vgAttenuation)->Visible());
+  EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// Change On Click: a double click on a Service cell cycles the service of the selected rows.
+TEST_F(PCMWindow, ChangeOnClickCyclesTheSelectedRows) {
+  auto f = open();
+  f->ChangeOnClick->setChecked(true);
+  selectRows(f->sdgPCM, 4, {1});
+  f->CheckHeaderButtonState(f->sdgPCM);
+  ASSERT_TRUE(buttonShown(f->sdgPCM, 4));
+  const QString before = f->Image().GetRow(1).at(tci_PCM_SERVICE);
+  f->sdgPCM->SetCol(4);
+  f->sdgPCM->SetRow(1);
+  f->sdgPCM->DblClick();
+  EXPECT_NE(f->Image().GetRow(1).at(tci_PCM_SERVICE), before);
+  EXPECT_TRUE(f->ConfigurationChanged());
+  f->SelectFromList->setChecked(true);  // the other mode: a double click changes nothing
+  const QString after = f->Image().GetRow(1).at(tci_PCM_SERVICE);
+  f->sdgPCM->DblClick();
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_SERVICE), after);
+}
+
+// The time-slot map: keys into the selected slots, corrected by the rules.
+TEST_F(PCMWindow, MapKeysAreCorrectedByTheRules) {
+  auto f = open();
+  selectRows(f->sdgPCM, 4, {1});
+  f->SetColInSelected(f->sdgPCM, 4, QStringLiteral("Voice (fractional)"));
+  f->ShowHideTabs();
+  EXPECT_TRUE(f->pcPCMPages->isTabVisible(3));
+  f->sdgMap->SelectAll(false);
+  f->sdgMap->SelectRect(1, 1, 24, 1, true);
+  EXPECT_TRUE(f->InterpretMapKey(QLatin1Char('n')));
+  EXPECT_EQ(f->ChannelCounts[0], 0);
+  EXPECT_TRUE(f->InterpretMapKey(QLatin1Char('v')));
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_DATA_MAP0 + 23), QStringLiteral("N"));  // the D channel stays
+  EXPECT_EQ(f->ChannelCounts[0], 23);
+  EXPECT_FALSE(f->InterpretMapKey(QLatin1Char('x')));
+  EXPECT_EQ(f->CellText(f->sdgMap, 24, 1), QString());  // "N" shows empty
+}
+
+}  // namespace

@@ -1,0 +1,570 @@
+// The SIP Servers and ITSPs window offscreen against velmsim systems (127.0.0.210, and
+// 127.0.0.211 for the hardware limit): entries, servers and realms added through the wrappers and
+// read back after a new login, the checks that block Apply, deletion of an entry in use, the
+// realm dialog's checks, the header policy controls, a refused commit, and the window's picture.
+#include <gtest/gtest.h>
+
+#include "SIPServersForm.h"
+#include "PSTN_Protocols.h"
+#include "PSTNConfigContainer.h"
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/Globals.h"
+#include "core/MessageDlg.h"
+#include "core/ModelFeatures.h"
+#include "core/WindowRegistry.h"
+#include "grid/DialogPanel.h"
+#include "grid/ErrorList.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/KDBUtils.h"
+#include "kdb/modules/CallRouting.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
+#include "../../../sim/SimTestSupport.h"
+#include "../../central/CentralTestSupport.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+
+using namespace callrules_test;
+using namespace central_test;
+using namespace KDB_CallRouting;
+
+namespace {
+
+constexpr const char* kSipPassword = "Trunks-SipServers-Pw1";
+
+class SIPServersWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { login(); }
+  void TearDown() override {
+    qtvcl::DialogRunner::ClearScript();
+    logout();
+  }
+  virtual QString address() const { return QStringLiteral("127.0.0.210"); }
+  void login() {
+    ASSERT_TRUE(login_and_load(address(), QLatin1String(kSipPassword)));
+    TKDBModulesList::Get().RefreshAll(true);
+  }
+  void logout() {
+    FreePSTNConfigModule();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  void relogin() {
+    logout();
+    login();
+  }
+  std::unique_ptr<TfrmSIPServers> open() {
+    auto* f = qobject_cast<TfrmSIPServers*>(TWindowRegistry::Create(QStringLiteral("TfrmSIPServers"), nullptr));
+    EXPECT_NE(f, nullptr);
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
+    f->resize(1092, 602);
+    f->show();
+    return std::unique_ptr<TfrmSIPServers>(f);
+  }
+  static Velmsim_Options options(std::uint32_t host) {
+    Velmsim_Options o;
+    o.address = (127u << 24) | host;
+    o.admin_password = kSipPassword;
+    o.system_type = 1;
+    return o;
+  }
+  static bool tableSet(Remote& r, const char* table, const char* column, const QString& text) {
+    TUTCRequest q = Remote::make(utc_table_set, table, column, text.toUtf8().constData());
+    r.wrapper->SetParams(&q);
+    return r.wrapper->UTCTableSet();
+  }
+  static QString tableGet(Remote& r, const char* table, const char* column) {
+    TUTCRequest q = Remote::make(utc_table_get, table, column, "");
+    r.wrapper->SetParams(&q);
+    return r.wrapper->UTCTableGet();
+  }
+  static bool tableFind(Remote& r, const char* table, const char* column, const char* text) {
+    TUTCRequest q = Remote::make(utc_table_find, table, column, text);
+    r.wrapper->SetParams(&q);
+    return r.wrapper->UTCTableFind();
+  }
+  static TITSP* byName(const TITSPConfig* c, const QString& name) {
+    for (int i = 0; c && i < c->ITSP()->Count(); ++i)
+      if (c->ITSP()->GetItem(i)->name == name) return c->ITSP()->GetItem(i);
+    return nullptr;
+  }
+  static QStringList errorLines(TfrmSIPServers& f) {
+    QStringList r;
+    for (int i = 0; i < f.elServers->Items().Count(); ++i) r << f.elServers->Items().Strings(i);
+    return r;
+  }
+  Sim_Fixture system{options(210)};
+};
+
+// Through the wrappers: a SIP server with two servers, an ITSP that registers, and a realm;
+// applied and read back as a second administrator sees them.
+TEST_F(SIPServersWindow, EntriesServersAndARealmAddedThroughTheWrappersAreReadBack) {
+  {
+    auto f = open();
+    Remote r(f.get());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.command("SIPServers"), 0);
+    EXPECT_EQ(r.command("Add"), 0);
+    EXPECT_EQ(tableGet(r, "SIPServersGrid", "Name"), QStringLiteral("NewSIP"));
+    EXPECT_EQ(tableGet(r, "ITSPGrid", "Type"), QStringLiteral("Internal"));  // both names mean one grid
+    EXPECT_TRUE(tableSet(r, "SIPServersGrid", "Name", QStringLiteral("Branch PBX")));  // the blank is not allowed
+    EXPECT_EQ(tableGet(r, "SIPServersGrid", "Name"), QStringLiteral("BranchPBX"));
+    EXPECT_TRUE(tableSet(r, "SIPServersGrid", "SIP Transport", QStringLiteral("TCP")));
+    EXPECT_TRUE(tableSet(r, "SIPServersGrid", "Codec Profile", QStringLiteral("Low bandwidth")));
+    EXPECT_FALSE(tableSet(r, "NoSuchGrid", "Name", QStringLiteral("x")));
+    EXPECT_FALSE(tableSet(r, "SIPServersGrid", "No such column", QStringLiteral("x")));
+    EXPECT_EQ(r.command("AddServer"), 0);
+    EXPECT_TRUE(tableSet(r, "ServersGrid", "Address", QStringLiteral("10.0.0.5")));
+    EXPECT_EQ(r.command("AddServer"), 0);
+    EXPECT_TRUE(tableSet(r, "ServersGrid", "Address", QStringLiteral("pbx2.example")));
+    EXPECT_TRUE(tableSet(r, "ServersGrid", "Port", QStringLiteral("5070")));
+    EXPECT_EQ(r.get("ServersCount"), QStringLiteral("2"));
+
+    EXPECT_EQ(r.command("ITSPs"), 0);
+    EXPECT_EQ(r.command("Add"), 0);
+    EXPECT_EQ(tableGet(r, "ITSPGrid", "Name"), QStringLiteral("NewITSP"));
+    EXPECT_TRUE(tableSet(r, "ITSPGrid", "Name", QStringLiteral("Carrier")));
+    EXPECT_EQ(r.command("RequestDNS"), 0);
+    EXPECT_TRUE(r.set("Service", QStringLiteral("carrier.example")));
+    EXPECT_EQ(r.get("Service"), QString());  // the wrapper never reads the edit back
+    EXPECT_EQ(r.command("Register"), 0);
+    EXPECT_TRUE(r.set("UserName", QStringLiteral("acct1")));
+    EXPECT_TRUE(r.set("Timeout", QStringLiteral("600")));
+    EXPECT_EQ(r.command("UseFollowingAddress"), 0);
+    EXPECT_TRUE(r.set("Address", QStringLiteral("calls.example")));
+    EXPECT_EQ(r.get("Nonsense"), QStringLiteral("Error!!!"));
+
+    EXPECT_EQ(r.command("Authentication"), 0);
+    qtvcl::DialogRunner::PushScript([](QDialog* w) {
+      Remote d(w);
+      d.set("Domain", QStringLiteral("carrier.example"));
+      d.set("UserName", QStringLiteral("acct1"));
+      d.set("Password", QStringLiteral("s3cret"));
+      d.set("Confirm", QStringLiteral("s3cret"));
+      d.command("OK");
+      return w->result();
+    });
+    r.command("AddRealm");
+    EXPECT_EQ(tableGet(r, "RealmGrid", "Password"), QStringLiteral("******"));
+    EXPECT_EQ(tableGet(r, "RealmGrid", "Realm"), QStringLiteral("carrier.example"));
+    EXPECT_TRUE(f->dpMain->CanApply()) << errorLines(*f).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.command("Close"), -1);  // unsaved changes: the window stays
+    EXPECT_TRUE(f->isVisible());
+    const int shown = SuppressedMessages().size();
+    EXPECT_EQ(r.command("Apply"), 0);
+    EXPECT_FALSE(f->dpMain->DataChanged());
+    ASSERT_GT(SuppressedMessages().size(), shown);
+    EXPECT_TRUE(SuppressedMessages().back().contains(QStringLiteral("Bandwidth Management")));
+    EXPECT_EQ(r.command("Apply"), -1);  // nothing left to apply
+  }
+  relogin();
+  const TITSPConfig* c = GlobalITSP();
+  const TITSP* pbx = byName(c, QStringLiteral("BranchPBX"));
+  ASSERT_NE(pbx, nullptr);
+  EXPECT_EQ(pbx->itsp_sip_type, T_ITSP_SIP_Type::ist_SIP);
+  EXPECT_EQ(pbx->itsp_type, TITSPType::TSIP_INTERNAL);
+  EXPECT_EQ(pbx->connection_type, TConnectionType::ctLAN);  // the first new internal entry
+  EXPECT_EQ(pbx->sip_trasnport, TSIPTransportType::TSIP_TCP);
+  EXPECT_EQ(pbx->codec_profile_id, 2);
+  ASSERT_EQ(pbx->servers->Count(), 2);
+  EXPECT_EQ(pbx->servers->GetItem(0)->address, QStringLiteral("10.0.0.5"));
+  EXPECT_EQ(pbx->servers->GetItem(0)->port, 5060);
+  EXPECT_EQ(pbx->servers->GetItem(1)->port, 5070);
+  const TITSP* carrier = byName(c, QStringLiteral("Carrier"));
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_EQ(carrier->itsp_sip_type, T_ITSP_SIP_Type::ist_ITSP);
+  EXPECT_EQ(carrier->connection_type, TConnectionType::ctWAN);
+  EXPECT_EQ(carrier->list_kind, TSIPServersListKind::slkService);
+  EXPECT_EQ(carrier->service_addr, QStringLiteral("carrier.example"));
+  EXPECT_TRUE(carrier->registration->enable);
+  EXPECT_EQ(carrier->registration->user_name, QStringLiteral("acct1"));
+  EXPECT_EQ(carrier->registration->timeout, 600);
+  EXPECT_EQ(carrier->from_source->type, TFromHeaderSourceType::FROM_HEADER_CUSTOM);
+  EXPECT_EQ(carrier->from_source->custom, QStringLiteral("calls.example"));
+  ASSERT_EQ(c->realms->Count(), 1);
+  EXPECT_EQ(c->realms->GetItem(0)->realm_id, 0);
+  EXPECT_EQ(c->realms->GetItem(0)->user_name, QStringLiteral("acct1"));
+  EXPECT_EQ(c->realms->GetItem(0)->password, QStringLiteral("s3cret"));
+  auto f = open();  // the second administrator's window shows them, unchanged
+  Remote r(f.get());
+  EXPECT_EQ(r.command("ITSPs"), 0);
+  EXPECT_TRUE(tableFind(r, "ITSPGrid", "Name", "Carrier"));
+  EXPECT_FALSE(tableFind(r, "ITSPGrid", "Name", "BranchPBX"));  // a SIP server, not on this tab
+  EXPECT_FALSE(f->dpMain->DataChanged());
+}
+
+// The checks of the configuration mark rows, list their texts on the tab of their kind and block
+// Apply until they are mended.
+TEST_F(SIPServersWindow, InputErrorsBlockApplyAndAreListedByKind) {
+  auto f = open();
+  f->TabChanged(TfrmSIPServers::tabITSP);
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  f->AddEntry();
+  TITSP* e = f->CurrentEntry();
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void(TITSP&)> edit;
+    const char* error;  // nullptr: valid
+  } cases[] = {
+      {"blank name", [](TITSP& x) { x.name = QStringLiteral("   "); }, "Empty ITSP name"},
+      {"the provider's name", [](TITSP& x) { x.name = QStringLiteral("Telephone provider"); }, "Duplicated ITSP name"},
+      {"active without servers", [](TITSP&) {}, "You should add at least one ITSP Server"},
+      {"inactive without servers", [](TITSP& x) { x.active = false; }, nullptr},
+      {"register with a blank user", [](TITSP& x) {
+         x.CreateServer()->address = QStringLiteral("10.1.1.1");
+         x.registration->enable = true;
+       }, "User name cannot be blank"},
+      {"two forms of one address", [](TITSP& x) {
+         x.CreateServer()->address = QStringLiteral("10.0.0.1");
+         x.CreateServer()->address = QStringLiteral("10.00.0.1");
+       }, "Duplicate server address: 10.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e->name = QStringLiteral("Fresh");
+    e->active = true;
+    e->servers->Clear();
+    e->registration->enable = false;
+    c.edit(*e);
+    f->ITSPChanged();
+    const QStringList lines = errorLines(*f);
+    if (c.error) {
+      EXPECT_TRUE(lines.contains(QLatin1String(c.error))) << lines.join(QLatin1Char('|')).toStdString();
+      EXPECT_FALSE(f->dpMain->CanApply());
+      EXPECT_FALSE(f->tcMain->tabIcon(TfrmSIPServers::tabITSP).isNull());
+    } else {
+      EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('|')).toStdString();
+      EXPECT_TRUE(f->dpMain->CanApply());
+    }
+    EXPECT_TRUE(f->tcMain->tabIcon(TfrmSIPServers::tabSIP).isNull());  // no SIP server is wrong
+  }
+  // A SIP server with the ITSP's name: the duplicate crosses the kinds, listed on each tab.
+  e->name = QStringLiteral("Shared");
+  e->active = false;
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabSIP);
+  f->AddEntry();
+  f->CurrentEntry()->name = QStringLiteral("Shared");
+  f->CurrentEntry()->active = false;
+  f->ITSPChanged();
+  EXPECT_TRUE(errorLines(*f).contains(QStringLiteral("Duplicated SIP name")));
+  EXPECT_FALSE(f->tcMain->tabIcon(TfrmSIPServers::tabITSP).isNull());
+}
+
+// The SIP proxy choice follows the model; a second proxy is an error.
+TEST_F(SIPServersWindow, SipProxiesFollowTheModel) {
+  auto f = open();
+  f->AddEntry();
+  Remote r(f.get());
+  const bool proxies = ThisModelSupportsSIPProxies();
+  EXPECT_EQ(tableSet(r, "SIPServersGrid", "Type", QStringLiteral("SIP Proxy")), true);
+  EXPECT_EQ(f->CurrentEntry()->itsp_type == TITSPType::TSIP_SIP_PROXY, proxies);
+  if (!proxies) return;
+  EXPECT_FALSE(f->rbService->isEnabled());  // a proxy uses its server list
+  f->AddEntry();
+  EXPECT_TRUE(tableSet(r, "SIPServersGrid", "Type", QStringLiteral("SIP Proxy")));
+  EXPECT_TRUE(errorLines(*f).contains(QStringLiteral("Too many SIP Proxies")));
+}
+
+// The quick filter matches inside names in any letter case; the count shows the rows of the tab.
+TEST_F(SIPServersWindow, TheQuickFilterAndTheCountOfShownRows) {
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  EXPECT_EQ(f->lblConfigured->text(), QStringLiteral("Configured servers: 1"));
+  f->AddEntry();
+  f->CurrentEntry()->name = QStringLiteral("Backup");
+  f->edFilter->setText(QStringLiteral("PROVIDER"));
+  ASSERT_EQ(f->Rows().size(), 1u);
+  EXPECT_EQ(f->Rows()[0]->name, QStringLiteral("Telephone provider"));
+  EXPECT_EQ(f->lblConfigured->text(), QStringLiteral("Configured servers: 1"));
+  f->edFilter->clear();
+  EXPECT_EQ(f->lblConfigured->text(), QStringLiteral("Configured servers: 2"));
+  f->pvgITSP->SetDataRow(1);
+  ASSERT_EQ(f->CurrentEntry()->name, QStringLiteral("Backup"));
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabSIP);
+  EXPECT_EQ(f->lblConfigured->text(), QStringLiteral("Configured servers: 0"));
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  EXPECT_EQ(f->CurrentEntry()->name, QStringLiteral("Backup"));  // the entry of the kind, remembered
+}
+
+// Servers: at most 64 per entry, moved up and down with their ports, deleted after a question.
+TEST_F(SIPServersWindow, ServerListLimitMovesAndDeletion) {
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  TITSP* e = f->CurrentEntry();
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->servers->Count(), 1);
+  f->AddServer();
+  e->servers->GetItem(1)->address = QStringLiteral("second.example");
+  e->servers->GetItem(1)->port = 5080;
+  EXPECT_TRUE(f->aServerUp->isEnabled());
+  EXPECT_FALSE(f->aServerDown->isEnabled());
+  f->MoveServer(-1);
+  EXPECT_EQ(e->servers->GetItem(0)->address, QStringLiteral("second.example"));
+  EXPECT_EQ(e->servers->GetItem(0)->port, 5080);
+  EXPECT_EQ(e->servers->GetItem(1)->address, QStringLiteral("sip.provider.example"));
+  EXPECT_EQ(f->pvgServers->DataRow(), 0);
+  while (e->servers->Count() < 64) f->AddServer();
+  const int shown = SuppressedMessages().size();
+  f->AddServer();
+  EXPECT_EQ(e->servers->Count(), 64);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You cannot have more than 64 servers."));
+  f->pvgServers->SetDataRow(0);
+  f->DeleteServer();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the SIP Server?"));
+  EXPECT_EQ(e->servers->Count(), 63);
+  EXPECT_EQ(e->servers->GetItem(0)->address, QStringLiteral("sip.provider.example"));
+}
+
+// The realm dialog: a mismatch is reported before a blank; OK writes back; the 65th realm goes.
+TEST_F(SIPServersWindow, RealmDialogChecksAndTheRealmLimit) {
+  TSIPRealm realm(nullptr);
+  realm.name = QStringLiteral("old.example");
+  TfrmSIPServerEdit d(nullptr, realm);
+  EXPECT_EQ(d.edPassword->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(d.edConfirmPassword->echoMode(), QLineEdit::Password);
+  struct Case {
+    const char *user, *password, *confirm, *error;
+  } cases[] = {
+      {"a b", "x y", "z", "Password is not equal to the Confirmed password"},
+      {"a b", "xy", "xy", "Spaces are not allowed in User Name and Password fields."},
+      {"ab", "x y", "x y", "Spaces are not allowed in User Name and Password fields."},
+      {"ab", "xy", "xy", ""},
+  };
+  for (const Case& c : cases) {
+    d.edUserName->setText(QLatin1String(c.user));
+    d.edPassword->setText(QLatin1String(c.password));
+    d.edConfirmPassword->setText(QLatin1String(c.confirm));
+    EXPECT_EQ(d.Check(), QLatin1String(c.error)) << c.user << "/" << c.password;
+  }
+  d.edName->setText(QStringLiteral("new.example"));
+  d.OkClick();
+  EXPECT_EQ(realm.name, QStringLiteral("new.example"));
+  EXPECT_EQ(realm.user_name, QStringLiteral("ab"));
+  EXPECT_EQ(realm.password, QStringLiteral("xy"));
+
+  auto f = open();
+  for (int i = 0; i < 64; ++i) {
+    qtvcl::DialogRunner::PushScript([i](QDialog* w) {
+      auto* e = qobject_cast<TfrmSIPServerEdit*>(w);
+      e->edName->setText(QStringLiteral("r%1.example").arg(i));
+      e->OkClick();
+      return w->result();
+    });
+    f->AddRealm();
+  }
+  EXPECT_EQ(f->Config().realms->Count(), 64);
+  EXPECT_EQ(f->Config().realms->GetItem(63)->realm_id, 63);
+  qtvcl::DialogRunner::PushScript([](QDialog* w) {
+    qobject_cast<TfrmSIPServerEdit*>(w)->OkClick();
+    return w->result();
+  });
+  f->AddRealm();
+  EXPECT_EQ(f->Config().realms->Count(), 64);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You cannot have more than 64 SIP realms"));
+}
+
+// Deleting the provider that the dial plan routes to is refused; an unused entry goes after a
+// question and its id is kept until Apply.
+TEST_F(SIPServersWindow, DeletionOfAnEntryInUseIsRefused) {
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  ASSERT_EQ(f->CurrentEntry()->name, QStringLiteral("Telephone provider"));
+  f->DeleteEntry();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("ITSP server can not be deleted because it is used in dial plan route."));
+  EXPECT_EQ(f->Config().ITSP()->Count(), 1);
+  f->CloneEntry();
+  EXPECT_EQ(f->CurrentEntry()->name, QStringLiteral("CloneOfTelephone provider"));
+  EXPECT_FALSE(f->CurrentEntry()->IsNew);
+  const int id = f->CurrentEntry()->itsp_id;
+  EXPECT_EQ(id, 2);
+  f->DeleteEntry();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the CloneOfTelephone provider?"));
+  EXPECT_EQ(f->Config().ITSP()->Count(), 1);
+  EXPECT_EQ(f->DeletedIds(), std::vector<int>{id});
+}
+
+// Apply after only cloning stores the copy without the bandwidth hint.
+TEST_F(SIPServersWindow, ACloneIsAppliedWithoutTheBandwidthHint) {
+  {
+    auto f = open();
+    f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+    f->CloneEntry();
+    f->CurrentEntry()->servers->GetItem(0)->address = QStringLiteral("copy.provider.example");
+    f->ITSPChanged();
+    ASSERT_TRUE(f->dpMain->CanApply()) << errorLines(*f).join(QLatin1Char('|')).toStdString();
+    const int shown = SuppressedMessages().size();
+    EXPECT_TRUE(f->Apply());
+    EXPECT_EQ(SuppressedMessages().size(), shown);
+  }
+  relogin();
+  EXPECT_NE(byName(GlobalITSP(), QStringLiteral("CloneOfTelephone provider")), nullptr);
+}
+
+// The system refuses the commit: the error is shown, the window keeps its edits and its changed
+// state, and the system holds what it held.
+TEST_F(SIPServersWindow, ARefusedApplyLeavesBothSidesUnchanged) {
+  {
+    auto f = open();
+    f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+    f->CurrentEntry()->name = QStringLiteral("Renamed");
+    f->ITSPChanged();
+    ASSERT_TRUE(f->dpMain->CanApply());
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+    const int shown = SuppressedMessages().size();
+    EXPECT_FALSE(f->Apply());
+    ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+    EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_TRUE(f->dpMain->DataChanged());
+    EXPECT_EQ(f->CurrentEntry()->name, QStringLiteral("Renamed"));
+  }
+  relogin();
+  EXPECT_NE(byName(GlobalITSP(), QStringLiteral("Telephone provider")), nullptr);
+  EXPECT_EQ(byName(GlobalITSP(), QStringLiteral("Renamed")), nullptr);
+}
+
+// A deletion that the system refuses stays listed; one whose entry has come into use meanwhile is
+// reverted alone: the entry comes back as stored and the other edits stay.
+TEST_F(SIPServersWindow, DeletionsSurviveARefusedSaveAndOnlyTheOneInUseIsReverted) {
+  {
+    auto f = open();
+    f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+    f->CloneEntry();
+    f->CurrentEntry()->name = QStringLiteral("Spare");
+    f->CurrentEntry()->servers->GetItem(0)->address = QStringLiteral("spare.example");
+    f->ITSPChanged();
+    ASSERT_TRUE(f->Apply());
+  }
+  relogin();
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  for (std::size_t i = 0; i < f->Rows().size(); ++i)
+    if (f->Rows()[i]->name == QLatin1String("Spare")) f->pvgITSP->SetDataRow(int(i));
+  ASSERT_EQ(f->CurrentEntry()->name, QStringLiteral("Spare"));
+  const int spare = f->CurrentEntry()->itsp_id;
+  f->DeleteEntry();
+  ASSERT_EQ(f->DeletedIds(), std::vector<int>{spare});
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  EXPECT_FALSE(f->Apply());
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  EXPECT_EQ(f->DeletedIds(), std::vector<int>{spare});  // still to be deleted
+  // Meanwhile the dial plan routes to it: Apply brings it back and keeps the rename.
+  byName(&f->Config(), QStringLiteral("Telephone provider"))->name = QStringLiteral("Main carrier");
+  TDialPlan* plan = GlobalDialPlan();
+  ASSERT_NE(plan, nullptr);
+  for (int i = 0; i < plan->Plans()->Count(); ++i)
+    for (int r = 0; r < plan->Plans()->GetItem(i)->RouteCount(); ++r)
+      if (plan->Plans()->GetItem(i)->DPRoute(r)->route()->Get_type() == TRouteType::rtSipServer)
+        plan->Plans()->GetItem(i)->DPRoute(r)->route()->Setsip_server_id(spare);
+  f->ITSPChanged();
+  EXPECT_FALSE(f->Apply());
+  EXPECT_TRUE(SuppressedMessages().back().startsWith(QStringLiteral("You have deleted a ITSP or SIP Server, but it is used.")));
+  EXPECT_TRUE(f->DeletedIds().empty());
+  const TITSP* back = byName(&f->Config(), QStringLiteral("Spare"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->itsp_id, spare);
+  EXPECT_EQ(back->servers->GetItem(0)->address, QStringLiteral("spare.example"));
+  EXPECT_NE(byName(&f->Config(), QStringLiteral("Main carrier")), nullptr);
+  EXPECT_TRUE(f->dpMain->DataChanged());
+}
+
+// The header policy controls: a caller-id source out of range shows as the first choice; the
+// optional header's check box stores none and, checked again, takes the first header type.
+TEST_F(SIPServersWindow, HeaderPolicyControls) {
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  TITSP* e = f->CurrentEntry();
+  e->from_name->type = TFromNameSourceType(7);
+  f->ShowEntry();
+  EXPECT_EQ(f->cbCallerIdSource->currentText(), QStringLiteral("Registration user name"));
+  EXPECT_EQ(e->from_name->type, TFromNameSourceType::FROM_NAME_REGISTER);
+  EXPECT_FALSE(f->edCallerIdCustom->isEnabled());
+  f->cbCallerIdSource->setCurrentIndex(2);
+  EXPECT_TRUE(f->edCallerIdCustom->isEnabled());
+  f->edCallerIdCustom->setText(QStringLiteral("Main line"));
+  EXPECT_EQ(e->from_name->custom, QStringLiteral("Main line"));
+  f->cbCallerIdSource->setCurrentIndex(1);
+  EXPECT_TRUE(f->edCallerIdCustom->text().isEmpty());
+  EXPECT_TRUE(e->from_name->custom.isEmpty());
+
+  f->cbOptHeader->setChecked(true);
+  EXPECT_EQ(e->cid_opt_header->type, TCIdOptionalHeaderType::cohPAI);
+  f->cbOptHeaderType->setCurrentIndex(1);
+  EXPECT_EQ(e->cid_opt_header->type, TCIdOptionalHeaderType::cohRPID);
+  f->cbOptHeader->setChecked(false);
+  EXPECT_EQ(e->cid_opt_header->type, TCIdOptionalHeaderType::cohNone);
+  EXPECT_FALSE(f->pnlOptHeader->isEnabled());
+  f->cbOptHeaderType->setCurrentIndex(-1);
+  f->cbOptHeader->setChecked(true);
+  EXPECT_EQ(f->cbOptHeaderType->currentText(), QStringLiteral("P-Asserted-Identity"));
+  EXPECT_EQ(e->cid_opt_header->type, TCIdOptionalHeaderType::cohPAI);
+
+  // Registration: the NTLM domain shows only for NTLM; OPTIONs only with NAT On or Auto.
+  f->cbRegister->setChecked(true);
+  f->cbAuthType->setCurrentIndex(1);
+  EXPECT_FALSE(f->edDomain->isHidden());
+  f->cbAuthType->setCurrentIndex(0);
+  EXPECT_TRUE(f->edDomain->isHidden());
+  f->cbNAT->setCurrentIndex(0);
+  EXPECT_FALSE(f->seNATInterval->isEnabled());
+  f->cbNAT->setCurrentIndex(2);
+  EXPECT_TRUE(f->seNATInterval->isEnabled());
+  f->cbRegister->setChecked(false);
+  EXPECT_FALSE(f->cbNAT->isEnabled());
+  EXPECT_FALSE(f->edUsername->isEnabled());
+  EXPECT_TRUE(f->dpMain->DataChanged());
+}
+
+TEST(SIPServersNames, TheEntryNameKeepsItsCharacterSet) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"Plain-Name_1.x~", "Plain-Name_1.x~"}, {"with blank", "withblank"}, {"a/b\\c@d", "abcd"},
+               {"(ok)!'*", "(ok)!'*"}};
+  for (const auto& c : cases) EXPECT_EQ(TfrmSIPServers::CleanEntryName(QLatin1String(c.in)), QLatin1String(c.out)) << c.in;
+  EXPECT_EQ(TfrmSIPServers::CleanEntryName(QStringLiteral("caf\u00e9\u4e2d")), QStringLiteral("caf"));
+}
+
+// The system's hardware limit refuses Add and Clone quietly.
+class SIPServersLimit : public SIPServersWindow {
+ protected:
+  QString address() const override { return QStringLiteral("127.0.0.211"); }
+  Sim_Fixture limited{[] {
+    Velmsim_Options o = options(211);
+    return o;
+  }()};
+};
+
+TEST_F(SIPServersLimit, AddAndCloneStopAtTheHardwareLimit) {
+  limited.sim->system_store().set_hardware_limit(1, "KDB_MAX_SIP_SERVERS", 2);
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  const int shown = SuppressedMessages().size();
+  f->AddEntry();
+  EXPECT_EQ(f->Config().ITSP()->Count(), 2);
+  f->AddEntry();
+  f->CloneEntry();
+  EXPECT_EQ(f->Config().ITSP()->Count(), 2);
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  limited.sim->system_store().set_hardware_limit(1, "KDB_MAX_SIP_SERVERS", -1);
+  f->CloneEntry();
+  EXPECT_EQ(f->Config().ITSP()->Count(), 3);
+}
+
+TEST_F(SIPServersWindow, Picture) {
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  compareScreen(f.get(), QStringLiteral("sip-servers"));
+}
+
+}  // namespace
