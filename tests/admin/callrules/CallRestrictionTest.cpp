@@ -55,22 +55,22 @@ TEST(AccountCodesDialog, EditedThroughItsWrapper) {
   EXPECT_EQ(d.Grid()->DataRow(), 2);
   EXPECT_TRUE(d.HasErrors());
   EXPECT_EQ(d.ErrorText(), QStringLiteral("Empty name."));
-  EXPECT_TRUE(remote.table_set("Name", QStringLiteral("sales")));
+  EXPECT_TRUE(remote.tableSet("Name", QStringLiteral("sales")));
   EXPECT_EQ(d.ErrorText(), QStringLiteral("Duplicate name \"Sales\""));
-  EXPECT_TRUE(remote.table_set("Name", QStringLiteral("Travel")));
+  EXPECT_TRUE(remote.tableSet("Name", QStringLiteral("Travel")));
   EXPECT_EQ(d.ErrorText(), QStringLiteral("All account codes must be of length 4!"));
-  EXPECT_TRUE(remote.table_set("Code", QStringLiteral("123")));
+  EXPECT_TRUE(remote.tableSet("Code", QStringLiteral("123")));
   EXPECT_EQ(d.ErrorText(), QStringLiteral("All account codes must be of length 4!"));
   EXPECT_EQ(d.Grid()->Cells(0, 2).toString(), QStringLiteral("!"));  // the stop mark of its row
-  EXPECT_TRUE(remote.table_set("Code", QStringLiteral("0101")));
+  EXPECT_TRUE(remote.tableSet("Code", QStringLiteral("0101")));
   EXPECT_EQ(d.ErrorText(), QStringLiteral("Duplicate code \"0101\""));
   EXPECT_FALSE(ok->isEnabled());
   remote.command("OK");
   EXPECT_TRUE(d.isVisible());  // errors keep it open
-  EXPECT_TRUE(remote.table_set("Code", QStringLiteral("0103")));
+  EXPECT_TRUE(remote.tableSet("Code", QStringLiteral("0103")));
   EXPECT_FALSE(d.HasErrors());
   EXPECT_TRUE(ok->isEnabled());
-  EXPECT_FALSE(remote.table_set("Nothing", QStringLiteral("x")));
+  EXPECT_FALSE(remote.tableSet("Nothing", QStringLiteral("x")));
   EXPECT_TRUE(remote.tableFind("Name", "Support"));
   EXPECT_EQ(d.Grid()->DataRow(), 1);
   remote.command("OK");

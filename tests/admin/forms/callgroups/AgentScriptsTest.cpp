@@ -147,9 +147,9 @@ TEST_F(AgentScripts, EditorVersionValidationAndKeys) {
     EXPECT_EQ(e.ScriptStatusLabel->text(), QStringLiteral("Script is not uploaded to Velm")) << "no system here";
     EXPECT_EQ(e.windowTitle(), QStringLiteral("Template : T1"));
     ASSERT_TRUE(w.tableFind("Key", QStringLiteral("Account")));
-    ASSERT_TRUE(w.table_set("Sample", QStringLiteral("4711")));
+    ASSERT_TRUE(w.tableSet("Sample", QStringLiteral("4711")));
     ASSERT_TRUE(w.tableFind("Key", QStringLiteral("Name")));
-    ASSERT_TRUE(w.table_set("Sample", QStringLiteral("<b>Ann</b>")));
+    ASSERT_TRUE(w.tableSet("Sample", QStringLiteral("<b>Ann</b>")));
 
     // Validation table: each a message and nothing stored.
     struct Bad {
@@ -168,8 +168,8 @@ TEST_F(AgentScripts, EditorVersionValidationAndKeys) {
       while (e.EditedTemplate()->result_codes->Count() > 0) e.EditedTemplate()->result_codes->Delete(0);
       for (int i = 0; i + 1 < b.codes.size(); i += 2) {
         EXPECT_EQ(w.command("AddCode"), 0);
-        ASSERT_TRUE(w.table_set("UserCode", b.codes[i]));
-        if (!b.codes[i + 1].isEmpty()) ASSERT_TRUE(w.table_set("CodeType", b.codes[i + 1]));
+        ASSERT_TRUE(w.tableSet("UserCode", b.codes[i]));
+        if (!b.codes[i + 1].isEmpty()) ASSERT_TRUE(w.tableSet("CodeType", b.codes[i + 1]));
       }
       e.setResult(mrNone);
       EXPECT_EQ(w.command("OK"), 0);
@@ -179,8 +179,8 @@ TEST_F(AgentScripts, EditorVersionValidationAndKeys) {
     }
     while (e.EditedTemplate()->result_codes->Count() > 0) e.EditedTemplate()->result_codes->Delete(0);
     EXPECT_EQ(w.command("AddCode"), 0);
-    ASSERT_TRUE(w.table_set("UserCode", QStringLiteral("OK1")));
-    ASSERT_TRUE(w.table_set("CodeType", QStringLiteral("no such group")));
+    ASSERT_TRUE(w.tableSet("UserCode", QStringLiteral("OK1")));
+    ASSERT_TRUE(w.tableSet("CodeType", QStringLiteral("no such group")));
     EXPECT_EQ(w.tableGet("CodeType"), QStringLiteral("Success"));
 
     // The preview: page_.html in the window's own folder, keys filled, shown without scripts.

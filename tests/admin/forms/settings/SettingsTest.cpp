@@ -562,12 +562,12 @@ TEST_F(BandwidthWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   // The default location shows no connection and cannot be changed.
   ASSERT_TRUE(r.tableFind("Description", "Head office"));
   EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, g->DataRow()), QString());
-  r.table_set("Connection", QStringLiteral("WAN"));
+  r.tableSet("Connection", QStringLiteral("WAN"));
   EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 1, g->DataRow()), QString());
   EXPECT_FALSE(f->Modified());
   // The provider is a WAN connection: set its total and reserved audio bandwidth.
   ASSERT_TRUE(r.tableFind("Description", "Telephone provider"));
-  EXPECT_TRUE(r.table_set("Bandwidth", QStringLiteral("1000")));
+  EXPECT_TRUE(r.tableSet("Bandwidth", QStringLiteral("1000")));
   EXPECT_TRUE(f->Modified());
   EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
   EXPECT_TRUE(r.set("Bandwidth", QStringLiteral("4000")));
@@ -1019,9 +1019,9 @@ TEST_F(CodecProfilesWindow, AnIncompleteExceptionBlocksApply) {
   QStringList errors;
   for (int i = 0; i < f->frmCodecs->lbErrors->count(); ++i) errors << f->frmCodecs->lbErrors->item(i)->text();
   EXPECT_TRUE(errors.contains(QStringLiteral("Incomplete Codec Profile"))) << errors.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(r.table_set("Location1", QStringLiteral("Head office")));
-  EXPECT_TRUE(r.table_set("Location2", QStringLiteral("Head office")));
-  EXPECT_TRUE(r.table_set("CodecProfiles", QStringLiteral("Don't care")));
+  EXPECT_TRUE(r.tableSet("Location1", QStringLiteral("Head office")));
+  EXPECT_TRUE(r.tableSet("Location2", QStringLiteral("Head office")));
+  EXPECT_TRUE(r.tableSet("CodecProfiles", QStringLiteral("Don't care")));
   EXPECT_FALSE(f->frmCodecs->HasErrors());
   EXPECT_TRUE(f->btOK->isEnabled());
   compareScreen(f.get(), QStringLiteral("codec-profiles-codecs"));

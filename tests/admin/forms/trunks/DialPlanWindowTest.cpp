@@ -595,22 +595,22 @@ TEST_F(DialPlanWindow, FXSPortsEditedThroughTheWrapperAndReadBack) {
                          Bad{"Enable ringdown", "maybe", "No"}, Bad{"Phone number/extension", "201", ""},
                          Bad{"Profiles", "No such profile", ""}}) {
       SCOPED_TRACE(b.column);
-      EXPECT_TRUE(r.table_set(b.column, QLatin1String(b.text)));
+      EXPECT_TRUE(r.tableSet(b.column, QLatin1String(b.text)));
       EXPECT_EQ(fxsGet(r, b.column), QLatin1String(b.shown));
     }
-    EXPECT_FALSE(r.table_set("No such column", QStringLiteral("x")));
+    EXPECT_FALSE(r.tableSet("No such column", QStringLiteral("x")));
     EXPECT_FALSE(f->IsSomethingChanged());
-    EXPECT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
-    EXPECT_TRUE(r.table_set("Enable ringdown", QStringLiteral("Yes")));
-    EXPECT_TRUE(r.table_set("Phone number/extension", QStringLiteral("201")));
-    EXPECT_TRUE(r.table_set("Profiles", QStringLiteral("FXS Default")));
+    EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
+    EXPECT_TRUE(r.tableSet("Enable ringdown", QStringLiteral("Yes")));
+    EXPECT_TRUE(r.tableSet("Phone number/extension", QStringLiteral("201")));
+    EXPECT_TRUE(r.tableSet("Profiles", QStringLiteral("FXS Default")));
     EXPECT_EQ(fxsGet(r, "Phone number/extension"), QStringLiteral("201"));
     EXPECT_TRUE(f->Adapter().fxs_config(-1)->NeedReboot);
     // A disabled port shows only its number, node and box, and takes no edit.
     ASSERT_TRUE(r.tableFind("6", ""));
     EXPECT_EQ(fxsGet(r, "Usage"), QString());
     EXPECT_FALSE(fxsGet(r, "Velm name.").isEmpty());
-    EXPECT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
+    EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
     EXPECT_EQ(f->Adapter().Circuit(5)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
     EXPECT_TRUE(f->bApply->isEnabled());
     EXPECT_EQ(f->bCloseCancel->text(), QStringLiteral("&Cancel"));
@@ -642,7 +642,7 @@ TEST_F(DialPlanWindow, ARefusedFXSApplyChangesNothingOnTheSystem) {
     auto f = openFXS();
     Remote r(f.get());
     ASSERT_TRUE(r.tableFind("1", ""));
-    ASSERT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
+    ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
     ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
     const int shown = SuppressedMessages().size();
     EXPECT_EQ(r.command("Apply"), 0);
@@ -662,7 +662,7 @@ TEST_F(DialPlanWindow, FXSDuplicateDeviceIdsAndMaskedPasswords) {
   f->Column(TfrmAnalogInterfacesFXS::colPassword)->SetVisible(true);  // shown on models with FXS SIP passwords
   Remote r(f.get());
   ASSERT_TRUE(r.tableFind("1", ""));
-  EXPECT_TRUE(r.table_set("Password", QStringLiteral("s3cr")));
+  EXPECT_TRUE(r.tableSet("Password", QStringLiteral("s3cr")));
   EXPECT_EQ(fxsGet(r, "Password"), QStringLiteral("****"));
   EXPECT_EQ(f->Adapter().Circuit(0)->password, QStringLiteral("s3cr"));
   auto* m = f->pvgAnalog->Mediator();
@@ -694,7 +694,7 @@ TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
   auto f = openFXS();
   Remote r(f.get());
   ASSERT_TRUE(r.tableFind("1", ""));
-  ASSERT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
+  ASSERT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
   ASSERT_TRUE(f->IsSomethingChanged());
   TExternalChangeDescr other;
   other.KDBChanges = 1u << 3;  // BRI: not this window's
@@ -714,7 +714,7 @@ TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
   profile.Access[12] = aatView;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXS (Read Only)"));
-  EXPECT_TRUE(r.table_set("Usage", QStringLiteral("Fax Only")));
+  EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
   EXPECT_EQ(f->Adapter().Circuit(0)->usage, KDB_Circuits::AnalogUsageEnum::au_voice_only);
   std::vector<VelmGrid::TRowData> rows = {f->Adapter().Circuit(0)};
   f->pvgAnalog->SetSelectedRowsData(&rows, false);
