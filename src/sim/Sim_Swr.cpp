@@ -127,6 +127,39 @@ void add_log(Sim_Objects& o, const std::string& line) {
   o.put(kVpnLog, key, line);
 }
 
+// ---- service-protection table ------------------------------------------------------------------
+// The fields of an interface rule (ids 0 to 5 as the router numbers them), a hidden mark, a title
+// row, then the protected services (ids from 10); RTP follows SIP: permitted wherever SIP is.
+
+struct SvcPrtColumnSeed {
+  const char* title;
+  SvcPrt_Column_Type type;
+  bool visible;
+  std::uint16_t id;
+  std::uint16_t dep_on;  // 0: no dependency
+};
+
+const SvcPrtColumnSeed kSvcPrtColumns[] = {
+    {"Destination Address", SVCPRT_COLUMN_TYPE_DADDR, true, 0, 0},
+    {"Interface", SVCPRT_COLUMN_TYPE_INTERFACE, true, 1, 0},
+    {"Source Network", SVCPRT_COLUMN_TYPE_SNETWORK, true, 2, 0},
+    {"Source Netmask", SVCPRT_COLUMN_TYPE_SNETMASK, true, 3, 0},
+    {"Source Network Name", SVCPRT_COLUMN_TYPE_SNAME, true, 5, 0},
+    {"Mark", SVCPRT_COLUMN_TYPE_MARK, false, 6, 0},
+    {"Services", SVCPRT_COLUMN_TYPE_TITLE, true, 7, 0},
+    {"Administration", SVCPRT_COLUMN_TYPE_SERVICE, true, 10, 0},
+    {"SIP", SVCPRT_COLUMN_TYPE_SERVICE, true, 11, 0},
+    {"RTP", SVCPRT_COLUMN_TYPE_SERVICE, true, 12, 11},
+    {"HTTPS", SVCPRT_COLUMN_TYPE_SERVICE, true, 13, 0},
+    {"SSH", SVCPRT_COLUMN_TYPE_SERVICE, true, 14, 0},
+};
+
+bool svcprt_is_service(std::uint16_t id) {
+  for (const SvcPrtColumnSeed& c : kSvcPrtColumns)
+    if (c.id == id && c.type == SVCPRT_COLUMN_TYPE_SERVICE) return true;
+  return false;
+}
+
 // ---- service-protection trial ------------------------------------------------------------------
 // A trial belongs to the connection that started it: it is dropped (the previous data stays in
 // force) when that connection goes, or when it was not committed before its deadline.
@@ -943,17 +976,21 @@ class Ctl_Servant : public Ctl_servant {
 
   void Get_Svc_Prt_Table(t_svcprt_table* r) override {
     (void)store();
-    static const char* const titles[] = {"Interface", "Source network", "SIP", "HTTPS", "SSH"};
-    static const SvcPrt_Column_Type types[] = {SVCPRT_COLUMN_TYPE_INTERFACE, SVCPRT_COLUMN_TYPE_SNAME,
-                                               SVCPRT_COLUMN_TYPE_SERVICE, SVCPRT_COLUMN_TYPE_SERVICE,
-                                               SVCPRT_COLUMN_TYPE_SERVICE};
-    r->columns.val = sim_alloc_array<t_svcprt_column>(5);
-    r->columns.len = 5;
-    for (std::uint16_t k = 0; k < 5; ++k) {
-      r->columns.val[k].title = XRPC_Strdup(titles[k]);
-      r->columns.val[k].type = types[k];
-      r->columns.val[k].visible = true;
-      r->columns.val[k].id = k;
+    const std::size_t n = sizeof kSvcPrtColumns / sizeof kSvcPrtColumns[0];
+    r->columns.val = sim_alloc_array<t_svcprt_column>(n);
+    r->columns.len = std::uint32_t(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const SvcPrtColumnSeed& c = kSvcPrtColumns[k];
+      t_svcprt_column& x = r->columns.val[k];
+      x.title = XRPC_Strdup(c.title);
+      x.type = c.type;
+      x.visible = c.visible;
+      x.id = c.id;
+      if (c.dep_on != 0) {
+        x.deps.val = sim_alloc_array<t_svcprt_deps>(1);
+        x.deps.len = 1;
+        x.deps.val[0] = {c.dep_on, SVCPRT_STATE_ALLOW, SVCPRT_STATE_NA, SVCPRT_STATE_NA, SVCPRT_STATE_NA};
+      }
     }
     r->err = SVCPRT_OK;
   }
@@ -1001,16 +1038,18 @@ class Ctl_Servant : public Ctl_servant {
       const t_svcprt_int_list& x = d->int_list.val[k];
       std::string v;
       std::uint32_t a = 0;
-      if (!o.get(kIf, str(x.if_name), &v) || !nets.count(str(x.src_network_name))) {
+      if (!o.get(kIf, str(x.if_name), &v) || (!str(x.src_network_name).empty() && !nets.count(str(x.src_network_name)))) {
         r->err = SVCPRT_DATA_LESS_NETS;
         return;
       }
-      if (!str(x.dst_addr).empty() && !parse_v4(str(x.dst_addr), &a)) {
+      if ((!str(x.dst_addr).empty() && !parse_v4(str(x.dst_addr), &a)) ||
+          (!str(x.src_network).empty() && !parse_v4(str(x.src_network), &a)) ||
+          (!str(x.src_netmask).empty() && !parse_v4(str(x.src_netmask), &a))) {
         r->err = SVCPRT_DATA_LESS_IPS;
         return;
       }
       for (std::uint32_t j = 0; j < x.svc_list.len; ++j)
-        if (x.svc_list.val[j].id < 2 || x.svc_list.val[j].id > 4 || x.svc_list.val[j].state > SVCPRT_STATE_MAX) {
+        if (!svcprt_is_service(x.svc_list.val[j].id) || x.svc_list.val[j].state > SVCPRT_STATE_MAX) {
           r->err = SVCPRT_DATA_LESS_SERVICES;
           return;
         }
@@ -1591,6 +1630,29 @@ void Sim_Swr::seed() {
     in.type = FT_FILTER;
     in.name = const_cast<char*>("input");
     o.put_record(kFwTable, table_name(FT_FILTER, "input"), xdr_a_config_fw_rules, &in);
+
+    // Service protection: the two Ethernet ports open to any source; SSH denied on the second.
+    t_svcprt_svc open0[] = {{10, SVCPRT_STATE_ALLOW}, {11, SVCPRT_STATE_ALLOW}, {12, SVCPRT_STATE_DROP},
+                            {13, SVCPRT_STATE_ALLOW}, {14, SVCPRT_STATE_ALLOW}};
+    t_svcprt_svc open1[] = {{10, SVCPRT_STATE_ALLOW}, {11, SVCPRT_STATE_DROP}, {12, SVCPRT_STATE_DROP},
+                            {13, SVCPRT_STATE_ALLOW}, {14, SVCPRT_STATE_DROP}};
+    t_svcprt_int_list rules[2] = {};
+    const char* const ifs[] = {"eth0", "eth1"};
+    for (int k = 0; k < 2; ++k) {
+      rules[k].if_name = const_cast<char*>(ifs[k]);
+      rules[k].dst_addr = const_cast<char*>("");
+      rules[k].src_network_name = const_cast<char*>("any");
+      rules[k].src_network = const_cast<char*>("0.0.0.0");
+      rules[k].src_netmask = const_cast<char*>("0.0.0.0");
+      rules[k].svc_list = {5, k == 0 ? open0 : open1};
+    }
+    t_svcprt_subnet any_subnet{const_cast<char*>("0.0.0.0/0")};
+    t_svcprt_net any{const_cast<char*>("any"), {1, &any_subnet}};
+    t_svcprt_data_list data{};
+    data.err = SVCPRT_OK;
+    data.int_list = {2, rules};
+    data.net_list = {1, &any};
+    o.put_record(kKv, "svcprt_data", xdr_t_svcprt_data_list, &data);
   });
 }
 

@@ -1,4 +1,5 @@
 // The area's windows, registered with the window registry by class name at start-up.
+#include "forms/network/FirewallAndNAT.h"
 #include "forms/network/InterfaceInfo.h"
 #include "forms/network/InterfacesView.h"
 #include "forms/network/NetworkWrappers.h"
@@ -15,6 +16,7 @@ const bool kNetworkRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TdlgInterfaceInfo"), [](QWidget*) { return new TdlgInterfaceInfo; });
   TWindowRegistry::Register(QStringLiteral("TfrmRoutesView"), [](QWidget*) { return new TfrmRoutesView; });
   TWindowRegistry::Register(QStringLiteral("TfrmPingUtility"), [](QWidget*) { return new TfrmPingUtility; });
+  TWindowRegistry::Register(QStringLiteral("TfrmFirewallandnat"), [](QWidget*) { return new TfrmFirewallandnat; });
   return true;
 }();
 

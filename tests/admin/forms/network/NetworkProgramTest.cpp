@@ -22,7 +22,7 @@ constexpr const char* kPassword = "NetworkProg-Pw1";
 
 TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   Velmsim_Options o;
-  o.address = loopback((225u << 8) | 9u);
+  o.address = loopback(226u);
   o.admin_password = kPassword;
   o.system_type = 1;
   Sim_Fixture system(o);

@@ -6,7 +6,16 @@
 
 #include "core/ServerRecords.h"
 
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -26,6 +35,7 @@
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
+#include "forms/network/FirewallAndNAT.h"
 #include "forms/network/FirewallTables.h"
 #include "forms/network/InterfaceInfo.h"
 #include "forms/network/InterfacesView.h"
@@ -78,14 +88,14 @@ class NetworkWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     Velmsim_Options o;
-    o.address = loopback((225u << 8) | 2u);
+    o.address = loopback(225u);
     o.admin_password = kPassword;
     o.system_type = 1;
     system = std::make_unique<Sim_Fixture>(o);
     Sim_Login_Store& login = system->sim->login();
     ASSERT_TRUE(login.set_profile(3, "Viewers", std::string(80, '2')));
     ASSERT_TRUE(login.add_admin("viewer", kPassword, 3));
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.225.2"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.225"), QStringLiteral("admin"), QLatin1String(kPassword)));
     RegisterNetworkWrappers();
   }
   void TearDown() override {
@@ -94,7 +104,7 @@ class NetworkWindows : public ::testing::Test {
   }
   void Relogin(const char* user) {
     disconnect_from_velm();
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.225.2"), QLatin1String(user), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.225"), QLatin1String(user), QLatin1String(kPassword)));
   }
   std::unique_ptr<Sim_Fixture> system;
 };
@@ -575,11 +585,11 @@ TEST_F(NetworkWindows, FirewallFailuresAreReportedAndNotRetriedForever) {
   EXPECT_TRUE(eth0->IsModified);
 }
 
-// One rule on eth0 for any source: service 2 permitted, service 3 as given.
+// One rule on eth0 for any source: SIP (11) permitted, HTTPS (13) as given.
 struct SvcPrtData {
   explicit SvcPrtData(SWR::SvcPrt_State third) {
-    svcs[0] = {2, SWR::SVCPRT_STATE_ALLOW};
-    svcs[1] = {3, third};
+    svcs[0] = {11, SWR::SVCPRT_STATE_ALLOW};
+    svcs[1] = {13, third};
     rule.if_name = const_cast<char*>("eth0");
     rule.dst_addr = const_cast<char*>("");
     rule.src_network_name = const_cast<char*>("any");
@@ -599,14 +609,14 @@ struct SvcPrtData {
   SWR::t_svcprt_data_list data{};
 };
 
-// The state of service 3 in the rules in force, as the logged-in administrator reads them.
+// The state of HTTPS (13) on eth0 in the rules in force, as the logged-in administrator reads them.
 int ThirdServiceState() {
   SWR::t_svcprt_data_list d{};
   SWR_Get_Svc_Prt_Data(&d);
   int state = -1;
   for (std::uint32_t i = 0; i < d.int_list.len; ++i)
     for (std::uint32_t j = 0; j < d.int_list.val[i].svc_list.len; ++j)
-      if (d.int_list.val[i].svc_list.val[j].id == 3) state = d.int_list.val[i].svc_list.val[j].state;
+      if (d.int_list.val[i].svc_list.val[j].id == 13 && std::strcmp(d.int_list.val[i].if_name, "eth0") == 0) state = d.int_list.val[i].svc_list.val[j].state;
   SWR::t_svcprt_data_list_Free(&d);
   return state;
 }
@@ -661,6 +671,194 @@ TEST_F(NetworkWindows, ServiceProtectionTrialCommitsOnlyWhatKeepsTheConnection) 
   EXPECT_EQ(ThirdServiceState(), int(SWR::SVCPRT_STATE_DROP));
 }
 
+
+// ---- the "Service Protection" window ----
+
+// The grid's data row of a service or field id (the sim's table: 0-5 fields, 10 Administration,
+// 11 SIP, 12 RTP following SIP, 13 HTTPS, 14 SSH).
+int Row(const TfrmFirewallandnat& w, int id) { return w.GetRowIndexByServiceId(id); }
+
+// The states of the rules in force by interface, as the logged-in administrator reads them.
+std::vector<std::pair<std::string, std::map<int, int>>> RulesInForce() {
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  std::vector<std::pair<std::string, std::map<int, int>>> out;
+  for (std::uint32_t i = 0; i < d.int_list.len; ++i) {
+    std::map<int, int> states;
+    for (std::uint32_t j = 0; j < d.int_list.val[i].svc_list.len; ++j)
+      states[d.int_list.val[i].svc_list.val[j].id] = d.int_list.val[i].svc_list.val[j].state;
+    out.emplace_back(std::string(d.int_list.val[i].if_name), states);
+  }
+  SWR::t_svcprt_data_list_Free(&d);
+  return out;
+}
+
+// Clicks a cell: at the picture in its middle, or `dx` pixels off it; released on another cell
+// when `releaseCol` is given.
+void ClickCell(TfrmFirewallandnat& w, int col, int row, int dx = 0, int releaseCol = -1) {
+  QTableWidget* g = w.sgFirewall;
+  const QPoint at(g->columnViewportPosition(col) + g->columnWidth(col) / 2 + dx, g->rowViewportPosition(row) + 4);
+  const QPoint up = releaseCol < 0 ? at
+                                   : QPoint(g->columnViewportPosition(releaseCol) + g->columnWidth(releaseCol) / 2, at.y());
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), g->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(g->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(up), g->viewport()->mapToGlobal(QPointF(up)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(g->viewport(), &release);
+}
+
+TEST_F(NetworkWindows, ServiceProtectionGridLoadsWithDependencies) {
+  TfrmFirewallandnat w;
+  w.show();
+  // Fields and services get rows; the hidden mark and the title row do not.
+  ASSERT_EQ(w.sgFirewall->rowCount(), 10);
+  EXPECT_EQ(w.CellText(0, 0), QStringLiteral("Destination Address"));
+  EXPECT_EQ(w.CellText(0, Row(w, 12)), QStringLiteral("RTP"));
+  EXPECT_EQ(Row(w, 6), -1);
+  EXPECT_EQ(Row(w, 7), -1);
+  // Titles, the system column, one column per interface rule.
+  ASSERT_EQ(w.sgFirewall->columnCount(), 4);
+  ASSERT_EQ(w.FirstRuleColumn(), 2);
+  EXPECT_EQ(w.CellText(1, Row(w, 0)), GetVelmIP());
+  EXPECT_TRUE(w.CellReadOnly(1, Row(w, 11)));
+  EXPECT_FALSE(w.IsServiceTypeCell(0, Row(w, 11)));
+  EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth0"));
+  EXPECT_EQ(w.CellText(3, Row(w, 1)), QStringLiteral("eth1"));
+  EXPECT_EQ(w.CellText(2, Row(w, 2)), QStringLiteral("0.0.0.0"));
+  EXPECT_EQ(w.CellText(2, Row(w, 5)), QString());  // network names only on types 8 and 9
+  EXPECT_TRUE(w.sgFirewall->isEnabled());
+
+  // RTP follows SIP: permitted and locked where SIP is permitted (eth0), free where it is not.
+  EXPECT_EQ(w.CellState(2, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_TRUE(w.CellReadOnly(2, Row(w, 12)));
+  EXPECT_EQ(w.CellText(2, Row(w, 12)), QStringLiteral("Allow"));
+  EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_FALSE(w.CellReadOnly(3, Row(w, 12)));
+
+  // Permitting SIP on eth1 permits and locks RTP there; denying it again frees RTP, still permitted.
+  EXPECT_FALSE(w.IsModified());
+  w.ChangeState(3, Row(w, 11));
+  EXPECT_EQ(w.CellState(3, Row(w, 11)), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_TRUE(w.CellReadOnly(3, Row(w, 12)));
+  w.ChangeState(3, Row(w, 12));  // locked: no change
+  EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
+  w.ChangeState(3, Row(w, 11));
+  EXPECT_EQ(w.CellState(3, Row(w, 11)), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_FALSE(w.CellReadOnly(3, Row(w, 12)));
+  EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btOK->isEnabled());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+  // Field rows, the system column and the titles do not toggle.
+  for (auto [col, id] : {std::pair{2, 1}, std::pair{1, 11}, std::pair{0, 11}}) {
+    const QString before = w.CellText(col, Row(w, id));
+    w.ChangeState(col, Row(w, id));
+    EXPECT_EQ(w.CellText(col, Row(w, id)), before);
+  }
+  // The working copy holds what the grid shows.
+  const SWR::t_svcprt_int_list& eth1 = w.DataList().int_list.val[1];
+  for (std::uint32_t j = 0; j < eth1.svc_list.len; ++j)
+    EXPECT_EQ(int(eth1.svc_list.val[j].state), w.CellState(3, Row(w, eth1.svc_list.val[j].id)));
+}
+
+TEST_F(NetworkWindows, ServiceProtectionMouseAndKeyboard) {
+  TfrmFirewallandnat w;
+  w.resize(720, 440);
+  w.show();
+  screenpicture::Settle(100);
+  const int https = Row(w, 13);
+  ASSERT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_ALLOW));
+  ClickCell(w, 2, https);  // on the picture
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  ClickCell(w, 2, https, w.sgFirewall->columnWidth(2) / 2 - 3);  // beside it
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  ClickCell(w, 2, https, 0, 3);  // pressed on one cell, released on another
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_EQ(w.CellState(3, https), int(SWR::SVCPRT_STATE_ALLOW));
+  // The space key toggles the current cell.
+  w.sgFirewall->setFocus();
+  w.sgFirewall->setCurrentCell(https, 2);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(w.sgFirewall, &space);
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_ALLOW));
+}
+
+TEST_F(NetworkWindows, ServiceProtectionApplyCommitsInColumnOrder) {
+  Sim_Swr& swr = system->sim->swr();
+  {
+    TfrmFirewallandnat w;
+    w.show();
+    // The system column never moves; the first rule moves right.
+    w.sgFirewall->setCurrentCell(0, 1);
+    EXPECT_FALSE(w.actServiceRightUpdate());
+    EXPECT_FALSE(w.actServiceLeftUpdate());
+    w.sgFirewall->setCurrentCell(0, 2);
+    EXPECT_FALSE(w.actServiceLeftUpdate());
+    ASSERT_TRUE(w.actServiceRightUpdate());
+    w.actServiceRightExecute();
+    EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth1"));
+    EXPECT_EQ(w.CellText(3, Row(w, 1)), QStringLiteral("eth0"));
+    EXPECT_FALSE(w.actServiceRightUpdate());  // now the last column
+    // Toggling in the moved column changes the rule shown there (SSH on eth1: denied -> permitted).
+    w.ChangeState(2, Row(w, 14));
+    EXPECT_EQ(w.CellState(2, Row(w, 14)), int(SWR::SVCPRT_STATE_ALLOW));
+    ASSERT_TRUE(w.IsModified());
+    const std::uint32_t saves = swr.saves();
+    w.btOK->click();
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_FALSE(w.btOK->isEnabled());
+    EXPECT_FALSE(swr.service_protection_trial());
+    EXPECT_GT(swr.saves(), saves);  // the firewall configuration was saved
+    EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth1"));  // reloaded in the new order
+  }
+  Relogin("viewer");
+  const auto rules = RulesInForce();
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].first, "eth1");
+  EXPECT_EQ(rules[0].second.at(14), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_EQ(rules[1].first, "eth0");
+
+  // The viewer looks only: nothing toggles or moves, OK stays off.
+  TfrmFirewallandnat ro;
+  ro.show();
+  EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
+  const int before = ro.CellState(2, Row(ro, 13));
+  ro.ChangeState(2, Row(ro, 13));
+  EXPECT_EQ(ro.CellState(2, Row(ro, 13)), before);
+  ro.sgFirewall->setCurrentCell(0, 2);
+  EXPECT_FALSE(ro.actServiceRightUpdate());
+  EXPECT_FALSE(ro.IsModified());
+  EXPECT_FALSE(ro.btOK->isEnabled());
+  EXPECT_FALSE(ro.aAdd->isEnabled());
+}
+
+TEST_F(NetworkWindows, ServiceProtectionRuleThatCutsTheAdministratorIsReverted) {
+  Sim_Swr& swr = system->sim->swr();
+  swr.set_service_protection_trial_timeout(400);
+  {
+    TfrmFirewallandnat w;
+    w.show();
+    w.ChangeState(2, Row(w, 10));  // Administration denied on eth0: the connection goes
+    SetIgnoreLostConnection(true);
+    swr.set_service_protection_cuts_caller(true);
+    NewMessages();
+    w.btOK->click();
+    EXPECT_TRUE(NewMessages().contains(kSvcPrtRevertedText));
+    EXPECT_TRUE(w.IsModified());  // the edits stay for another try
+    screenpicture::Settle(300);
+    SetIgnoreLostConnection(false);
+    swr.set_service_protection_cuts_caller(false);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !swr.service_protection_trial(); }, 5000));
+  EXPECT_EQ(swr.service_protection_reverts(), 1u);
+  Relogin("viewer");
+  const auto rules = RulesInForce();
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].second.at(10), int(SWR::SVCPRT_STATE_ALLOW));
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
@@ -699,6 +897,12 @@ TEST_F(NetworkWindows, Pictures) {
     w.setFixedSize(420, 440);
     w.show();
     compare(&w, QStringLiteral("ping"));
+  }
+  {
+    TfrmFirewallandnat w;
+    w.setFixedSize(720, 440);
+    w.show();
+    compare(&w, QStringLiteral("service-protection"));
   }
 }
 
