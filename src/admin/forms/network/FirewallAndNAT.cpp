@@ -10,6 +10,7 @@
 #include "core/SystemController.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "forms/network/FirewallTableEdit.h"
 #include "forms/network/ServiceProtection.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
@@ -370,8 +371,11 @@ void TfrmFirewallandnat::Apply() {
     ~CursorBack() { QApplication::restoreOverrideCursor(); }
   } back;
   try {
-    if (!FTables.Velm_SetTables()) return;
+    // Tables given up (also the old names of renamed ones) go after the interfaces stopped
+    // using them: the router refuses to delete a table in use.
+    if (!FTables.Velm_SetTables(true)) return;
     if (!FTablesToIf.Velm_SetTablesToIf()) return;
+    if (!FTables.Velm_DeleteTables()) return;
     SWR_Fw_Config_Save();
   } catch (const EVelmError& e) {
     ShowError(e.Message());
@@ -960,6 +964,87 @@ void TfrmFirewallandnat::aDeleteExecute() {
   SetTimerEnabled(true);
 }
 
-void TfrmFirewallandnat::aIfEditExecute() {}
-void TfrmFirewallandnat::aAddExecute() {}
-void TfrmFirewallandnat::aEditExecute() {}
+namespace fwandnat {
+
+// Periodic re-reading stays off while a dialog of the window is open.
+struct TimerOff {
+  explicit TimerOff(TfrmFirewallandnat* w) : W(w) { W->SetTimerEnabled(false); }
+  ~TimerOff() { W->SetTimerEnabled(true); }
+  TfrmFirewallandnat* W;
+};
+
+}  // namespace fwandnat
+
+void TfrmFirewallandnat::aIfEditExecute() {
+  if (!HasPermissions() || GetRouteIfCount() == 0) return;
+  const int row = IfGrid->currentRow();
+  if (row < 0) return;
+  const fwandnat::TimerOff off(this);
+  TfrmFireWallIfaceEdit dlg(this);
+  dlg.SetATables(&FTables);
+  const SWR::BriefIfState* s = GetBriefIfRecordByIndex(row);
+  TTablesToIfRecord* r = s ? FTablesToIf.FindRecordByIfName(fwandnat::Text(s->ifname)) : nullptr;
+  FillIfStringList(dlg.AOutIfList(), dlg.AOutIfIdList());
+  if (!r) {
+    ShowErrorDlg(QStringLiteral("Could not find interface record in DB!"));
+    return;
+  }
+  r->CopyTo(dlg.ATablesToIfRecord());
+  if ((RunIfaceEditor ? RunIfaceEditor(&dlg) : dlg.MDISafeShowModal(this)) != mrOk) return;
+  SetIsModified(true);
+  dlg.ATablesToIfRecord().CopyTo(*r);
+  RefreshInterfaceGrid();
+}
+
+void TfrmFirewallandnat::aAddExecute() {
+  if (!HasPermissions()) return;
+  const fwandnat::TimerOff off(this);
+  TfrmFirewallTableEdit dlg(this);
+  TIfTableOfRulesRecord& t = dlg.TableEdited();
+  t.TableType = FCurrentTableType;
+  t.IsNew = true;
+  t.Name = QStringLiteral("NewTable");
+  dlg.SetAAllTables(&FTables);
+  dlg.SetAOldTable(nullptr);
+  if ((RunTableEditor ? RunTableEditor(&dlg) : dlg.MDISafeShowModal(this)) == mrOk) {
+    auto added = std::make_unique<TIfTableOfRulesRecord>();
+    dlg.TableEdited().CopyTo(*added);
+    added->IsNew = true;
+    FTables.AddNewTableRecord(std::move(added), FCurrentTableType);
+    SetIsModified(true);
+  }
+  RefreshTableControls();
+}
+
+void TfrmFirewallandnat::aEditExecute() {
+  if (!HasPermissions()) return;
+  TIfTableOfRulesRecord* t = SelectedTable();
+  if (!t) return;
+  const fwandnat::TimerOff off(this);
+  const QString oldName = t->Name;
+  TfrmFirewallTableEdit dlg(this);
+  t->CopyTo(dlg.TableEdited());
+  dlg.SetAAllTables(&FTables);
+  dlg.SetAOldTable(t);
+  dlg.PrepareForStats();
+  if ((RunTableEditor ? RunTableEditor(&dlg) : dlg.MDISafeShowModal(this)) == mrOk) {
+    const TIfTableOfRulesRecord& edited = dlg.TableEdited();
+    if (edited.Name != oldName) {
+      // The old name goes from the system with the next Apply; the rules are stored anew.
+      auto gone = std::make_unique<TIfTableOfRulesRecord>();
+      t->CopyTo(*gone);
+      gone->Name = oldName;
+      gone->IsDeleted = true;
+      FTables.AddNewTableRecord(std::move(gone), FCurrentTableType);
+      t->NameIsModified = true;
+    }
+    t->RuleListIsModified = t->RuleListIsModified || !t->Rules().IsEqualTo(edited.Rules());
+    const bool isNew = t->IsNew;
+    edited.CopyTo(*t);
+    t->IsNew = isNew;
+    t->IsDeleted = false;
+    RenameTableReferences(oldName, t->Name, FCurrentTableType);
+    SetIsModified(true);
+  }
+  RefreshTableControls();
+}

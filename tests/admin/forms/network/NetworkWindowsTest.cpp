@@ -7,6 +7,8 @@
 #include "core/ServerRecords.h"
 
 #include <cstring>
+#include <functional>
+#include <tuple>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,6 +38,8 @@
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
 #include "forms/network/FirewallAndNAT.h"
+#include "forms/network/FirewallRuleEditor.h"
+#include "forms/network/FirewallTableEdit.h"
 #include "forms/network/FirewallTables.h"
 #include "forms/network/InterfaceInfo.h"
 #include "forms/network/InterfacesView.h"
@@ -859,6 +863,462 @@ TEST_F(NetworkWindows, ServiceProtectionRuleThatCutsTheAdministratorIsReverted) 
   EXPECT_EQ(rules[0].second.at(10), int(SWR::SVCPRT_STATE_ALLOW));
 }
 
+
+// ---- the rule editor ----
+
+QStringList Items(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+// Selects a combo item by its data and runs what choosing it runs.
+void Choose(QComboBox* c, int data) {
+  const int i = c->findData(data);
+  ASSERT_GE(i, 0) << data;
+  c->setCurrentIndex(i);
+  emit c->activated(i);
+}
+void Mode(QComboBox* c, int mode) {
+  c->setCurrentIndex(mode);
+  emit c->activated(mode);
+}
+
+TEST_F(NetworkWindows, RuleEditorOffersWhatTheTableKindAndProtocolAllow) {
+  struct Kind {
+    bool dnat, snat;
+    const char* caption;
+    QStringList actions;
+  };
+  for (const Kind& k : {Kind{false, false, "Firewall Rule Editor", {"Accept", "Drop", "Reject"}},
+                        Kind{true, false, "NAT Rule Editor", {"Accept", "Drop", "Map"}},
+                        Kind{false, true, "NAT Rule Editor", {"Accept", "Drop", "Map", "Masquerade"}}}) {
+    TfrmFirewallRuleEditor d;
+    d.SetIsDNATRule(k.dnat);
+    d.SetIsSNATRule(k.snat);
+    d.LoadRule();
+    EXPECT_EQ(d.windowTitle(), QLatin1String(k.caption));
+    EXPECT_EQ(Items(d.cbAction), k.actions);
+  }
+  TfrmFirewallRuleEditor d;
+  d.LoadRule();
+  EXPECT_EQ(d.cbProtocol->itemText(0), QStringLiteral("Any"));
+  EXPECT_EQ(d.cbProtocol->itemText(6), QStringLiteral("6 TCP"));
+  EXPECT_EQ(d.cbProtocol->itemText(61), QStringLiteral("61 "));
+  EXPECT_EQ(d.cbICMPPacketType->itemText(1), QStringLiteral("  0 ECHO_REPLY"));
+  Mode(d.cbProtocolMC, 1);
+  Choose(d.cbProtocol, 6);
+  EXPECT_EQ(d.edProtocolNum->text(), QStringLiteral("6"));
+  EXPECT_TRUE(Items(d.cbDestService).contains(QStringLiteral("HTTP (80)")));
+  EXPECT_TRUE(Items(d.cbDestService).contains(QStringLiteral("DNS (53)")));
+  EXPECT_FALSE(Items(d.cbDestService).contains(QStringLiteral("TFTP (69)")));
+  EXPECT_FALSE(Items(d.cbDestService).contains(QStringLiteral("OSPF (Any)")));
+  EXPECT_TRUE(d.cbDestPortMC->isEnabled());
+  EXPECT_TRUE(d.cbSYNMC->isEnabled());
+  Choose(d.cbProtocol, 17);
+  EXPECT_TRUE(Items(d.cbDestService).contains(QStringLiteral("TFTP (69)")));
+  EXPECT_FALSE(Items(d.cbDestService).contains(QStringLiteral("HTTP (80)")));
+  // A service fills its ports.
+  Mode(d.cbDestPortMC, 1);
+  d.ChooseService(false, d.cbDestService->findText(QStringLiteral("TFTP (69)")));
+  EXPECT_EQ(d.edDestPortLow->text(), QStringLiteral("69"));
+  EXPECT_EQ(d.edDestPortHigh->text(), QStringLiteral("69"));
+  d.ChooseService(false, 0);
+  EXPECT_EQ(d.edDestPortHigh->text(), QStringLiteral("65535"));
+  // TCP to ICMP: the port and SYN selectors go back to "Don't care".
+  Choose(d.cbProtocol, 6);
+  Mode(d.cbSrcPortMC, 2);
+  Mode(d.cbSYNMC, 1);
+  Choose(d.cbProtocol, 1);
+  EXPECT_EQ(d.cbSrcPortMC->currentIndex(), 0);
+  EXPECT_EQ(d.cbDestPortMC->currentIndex(), 0);
+  EXPECT_EQ(d.cbSYNMC->currentIndex(), 0);
+  EXPECT_FALSE(d.cbSYNMC->isEnabled());
+  EXPECT_TRUE(d.cbICMPMC->isEnabled());
+  EXPECT_EQ(d.FireWallMapActionFrame->edLowPort->text(), QStringLiteral("0"));
+  EXPECT_EQ(d.FireWallMapActionFrame->edHighPort->text(), QStringLiteral("65535"));
+
+  // Stored ports select their service: the latest matching entry of the protocol.
+  struct Ports {
+    int proto, low, high, entry;
+  };
+  for (const Ports& p : {Ports{6, 5060, 5060, 36}, Ports{17, 5060, 5060, 35}, Ports{6, 389, 1731, 20}}) {
+    TfrmFirewallRuleEditor e;
+    SWR::FwRule& r = e.RuleEdited().Rule;
+    r.proto_mode = SWR::FM_POSITIVE;
+    r.proto = std::uint8_t(p.proto);
+    r.dport_mode = SWR::FM_POSITIVE;
+    r.dport_l = std::uint16_t(p.low);
+    r.dport_h = std::uint16_t(p.high);
+    e.LoadRule();
+    EXPECT_EQ(e.cbDestService->currentData().toInt(), p.entry) << p.proto << " " << p.low;
+  }
+}
+
+TEST_F(NetworkWindows, RuleEditorChecksInOrderAndSavesNothingOnFailure) {
+  struct Case {
+    const char* what;
+    std::function<void(TfrmFirewallRuleEditor&)> set;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tcp reset on udp",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbProtocolMC, 1);
+         Choose(d.cbProtocol, 17);
+         Choose(d.cbAction, SWR::FA_REJECT);
+         d.FirewallRejectCodeFrame->cbRejectCode->setCurrentIndex(SWR::FRC_TCP_RST);
+       },
+       "REJECT with tcp-reset in non-TCP rule!"},
+      {"matches any", [](TfrmFirewallRuleEditor& d) { d.cbProtocolMC->setCurrentIndex(1); },
+       "\"Does not match ANY protocol\" or \"Matches ANY\" are invalid rules!"},
+      {"protocol 300",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbProtocolMC, 1);
+         d.edProtocolNum->setText(QStringLiteral("300"));
+         emit d.edProtocolNum->textEdited(d.edProtocolNum->text());
+       },
+       "Protocol number is out of range!"},
+      {"no source", [](TfrmFirewallRuleEditor& d) { Mode(d.cbSrcIPMC, 1); }, "Source IP address or NML should be defined!"},
+      {"no destination",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbDestIPMC, 2);
+         d.edDestIP->SetText(QStringLiteral("10.0.0.0"));
+         d.edDestNML->SetNML(0);
+       },
+       "Destination IP address or NML should be defined!"},
+      {"empty low port", [](TfrmFirewallRuleEditor& d) { d.edSrcPortLow->clear(); }, "Invalid value for Source port low!"},
+      {"port above range", [](TfrmFirewallRuleEditor& d) { d.edDestPortHigh->setText(QStringLiteral("70000")); },
+       "Destination: Port High is out of bound!"},
+      {"low above high",
+       [](TfrmFirewallRuleEditor& d) {
+         d.edDestPortLow->setText(QStringLiteral("2000"));
+         d.edDestPortHigh->setText(QStringLiteral("1000"));
+       },
+       "Destination: Port Low can not be greater than Port High!"},
+      {"masquerade port 0",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbProtocolMC, 1);
+         Choose(d.cbProtocol, 6);
+         Choose(d.cbAction, SWR::FA_MASQUERADE);
+         d.FireWallMapActionFrame->edLowPort->setText(QStringLiteral("0"));
+       },
+       "Masquerade: Port Low is out of bound!"},
+      {"icmp without type",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbProtocolMC, 1);
+         Choose(d.cbProtocol, 1);
+         Mode(d.cbICMPMC, 1);
+         d.edICMPTypeNum->clear();
+       },
+       "Please specify ICMP packet type and code!"},
+  };
+  for (const Case& c : cases) {
+    TfrmFirewallRuleEditor d;
+    d.SetIsSNATRule(QByteArray(c.what).startsWith("masq"));
+    d.LoadRule();
+    const TFwRuleBytes before = FwRuleToBytes(d.RuleEdited().Rule);
+    c.set(d);
+    EXPECT_EQ(d.ValidateData(), QLatin1String(c.message)) << c.what;
+    NewMessages();
+    d.btOKClick();
+    EXPECT_EQ(NewMessages(), QStringLiteral("Error: %1").arg(QLatin1String(c.message))) << c.what;
+    EXPECT_NE(d.result(), int(mrOk)) << c.what;
+    EXPECT_TRUE(FwRuleToBytes(d.RuleEdited().Rule) == before) << c.what;
+  }
+}
+
+TEST_F(NetworkWindows, RuleEditorSavesTheRule) {
+  TfrmFirewallRuleEditor d;
+  d.LoadRule();
+  Choose(d.cbAction, SWR::FA_DROP);
+  Mode(d.cbProtocolMC, 1);
+  Choose(d.cbProtocol, 6);
+  Mode(d.cbDestPortMC, 1);
+  d.edDestPortLow->setText(QStringLiteral("80"));
+  d.edDestPortHigh->setText(QStringLiteral("80"));
+  d.chkSSM_Related->setChecked(true);
+  d.chkSSM_Invalid->setChecked(true);
+  d.edRateLimit->setText(QStringLiteral("25"));
+  d.edRateBurst->clear();
+  NewMessages();
+  d.btOKClick();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Illegal Rate Burst value! Set to 0"));
+  ASSERT_EQ(d.result(), int(mrOk));
+  const SWR::FwRule& r = d.RuleEdited().Rule;
+  EXPECT_EQ(std::uint32_t(r.limit), 25u);
+  EXPECT_EQ(std::uint32_t(r.burst), 0u);
+  EXPECT_EQ(int(r.state_mode[0]), int(SWR::FM_POSITIVE));
+  EXPECT_EQ(int(r.state[0]), int(SWR::FS_RELATED));
+  EXPECT_EQ(int(r.state[1]), int(SWR::FS_INVALID));
+  EXPECT_EQ(int(r.state_mode[2]), int(SWR::FM_DONT_CARE));
+  EXPECT_EQ(d.RuleEdited().GetTextDescription(),
+            QStringLiteral("Drop if Prot Matches TCP, Matches DPort=80, Rate limit 25 per second, Session State Matches (Related, Invalid)"));
+  // Loading the saved rule shows it again unchanged.
+  TfrmFirewallRuleEditor again;
+  d.RuleEdited().CopyTo(again.RuleEdited());
+  again.LoadRule();
+  again.edRateBurst->setText(QStringLiteral("0"));
+  again.btOKClick();
+  ASSERT_EQ(again.result(), int(mrOk));
+  EXPECT_TRUE(again.RuleEdited().IsEqualTo(d.RuleEdited()));
+}
+
+// ---- the table dialogs ----
+
+TEST_F(NetworkWindows, TableEditorChecksNameRulesAndDuplicates) {
+  TIfTableOfRulesList all;
+  auto filter = std::make_unique<TIfTableOfRulesRecord>();
+  filter->Name = QStringLiteral("web");
+  all.AddNewTableRecord(std::move(filter), SWR::FT_FILTER);
+  auto gone = std::make_unique<TIfTableOfRulesRecord>();
+  gone->Name = QStringLiteral("old");
+  gone->IsDeleted = true;
+  all.AddNewTableRecord(std::move(gone), SWR::FT_FILTER);
+
+  TfrmFirewallTableEdit d;
+  d.SetAAllTables(&all);
+  d.LoadTable();
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  for (const Case& c : {Case{"", "Please specify table name!"}, Case{"   ", "Please specify table name!"},
+                        Case{"1abc", "Table name must start from an alphabetic character!"},
+                        Case{" ab", "Table name must start from an alphabetic character!"},
+                        Case{"a b", "Spaces are not allowed in table name!"},
+                        Case{"a.b", "Illegal character \".\" in table name!"},
+                        Case{"Web_1-in", "No rules were specified for the table!"}}) {
+    d.edName->setText(QLatin1String(c.name));
+    EXPECT_EQ(d.CheckTable(), QLatin1String(c.message)) << c.name;
+  }
+  d.TableEdited().Rules().Add(std::make_unique<TIfRuleRecord>());
+  d.edName->setText(QStringLiteral("web"));
+  EXPECT_EQ(d.CheckTable(), QStringLiteral("Duplicate name for the table!"));
+  d.edName->setText(QStringLiteral("old"));  // only a deleted table has it
+  EXPECT_EQ(d.CheckTable(), QString());
+  d.TableEdited().TableType = SWR::FT_DST_NAT;  // another kind may share the name
+  d.edName->setText(QStringLiteral("web"));
+  EXPECT_EQ(d.CheckTable(), QString());
+  d.btOKClick();
+  EXPECT_EQ(d.result(), int(mrOk));
+  EXPECT_EQ(d.TableEdited().Name, QStringLiteral("web"));
+
+  // 512 rules at most; moving, deleting; after an add the first rule is selected.
+  TfrmFirewallTableEdit t;
+  t.SetAAllTables(&all);
+  for (int i = 0; i < kMaxRulesPerTable - 1; ++i) t.TableEdited().Rules().Add(std::make_unique<TIfRuleRecord>());
+  t.LoadTable();
+  int editorRuns = 0;
+  t.RunRuleEditor = [&](TfrmFirewallRuleEditor* e) {
+    ++editorRuns;
+    e->LoadRule();
+    Choose(e->cbAction, SWR::FA_DROP);
+    e->btOKClick();
+    return e->result();
+  };
+  t.lbRuleList->setCurrentRow(5);
+  t.aAddExecute();
+  EXPECT_EQ(editorRuns, 1);
+  ASSERT_EQ(t.TableEdited().Rules().Count(), kMaxRulesPerTable);
+  EXPECT_EQ(t.lbRuleList->currentRow(), 0);
+  EXPECT_TRUE(t.IsModified());
+  NewMessages();
+  t.aAddExecute();
+  EXPECT_EQ(editorRuns, 1);
+  EXPECT_EQ(NewMessages(), QStringLiteral("You exceeded allowed number (512) of rules for table!"));
+  t.lbRuleList->setCurrentRow(kMaxRulesPerTable - 1);
+  EXPECT_FALSE(t.aMoveDown->isEnabled());
+  EXPECT_TRUE(t.aMoveUp->isEnabled());
+  t.aMoveUpExecute();
+  EXPECT_EQ(t.lbRuleList->currentRow(), kMaxRulesPerTable - 2);
+  EXPECT_EQ(int(t.TableEdited().Rules().Rules(kMaxRulesPerTable - 2).Rule.action), int(SWR::FA_DROP));
+  t.aDeleteExecute();
+  EXPECT_EQ(t.TableEdited().Rules().Count(), kMaxRulesPerTable - 1);
+}
+
+TEST_F(NetworkWindows, TablesAssignmentDialogs) {
+  TIfTableOfRulesList all;
+  for (auto [name, kind, deleted] : {std::tuple{"in", SWR::FT_FILTER, false}, std::tuple{"out", SWR::FT_FILTER, false},
+                                     std::tuple{"gone", SWR::FT_FILTER, true}, std::tuple{"dn", SWR::FT_DST_NAT, false}}) {
+    auto t = std::make_unique<TIfTableOfRulesRecord>();
+    t->Name = QLatin1String(name);
+    t->TableType = kind;
+    t->IsDeleted = deleted;
+    all.AddNewTableRecord(std::move(t), kind);
+  }
+  TfrmFireWallIfaceEdit d;
+  d.SetATables(&all);
+  d.AOutIfList() << QStringLiteral("eth0") << QStringLiteral("eth1");
+  d.AOutIfIdList() << QStringLiteral("eth0") << QStringLiteral("eth1");
+  d.ATablesToIfRecord().IfName = QStringLiteral("eth0");
+  d.ATablesToIfRecord().DNAT = QStringLiteral("missing");
+  d.LoadLists();
+  EXPECT_EQ(Items(d.cbDNAT), (QStringList{QStringLiteral("Not Defined"), QStringLiteral("dn")}));
+  EXPECT_EQ(d.cbDNAT->currentIndex(), -1);  // the record names a table that is not offered
+  EXPECT_FALSE(d.cbSNAT->isEnabled());
+  EXPECT_FALSE(d.btEdit->isEnabled());
+  // Two entries with the default outbound interface are refused; a changed entry keeps its place.
+  QString table = QStringLiteral("in"), out;
+  d.RunAssign = [&](TfrmFirewallTableAssign* a) {
+    a->LoadLists();
+    EXPECT_FALSE(Items(a->cbTable).contains(QStringLiteral("gone")));
+    a->cbTable->setCurrentIndex(a->cbTable->findText(table));
+    a->cbOutIf->setCurrentIndex(out.isEmpty() ? 0 : a->cbOutIf->findText(out));
+    a->btOKClick();
+    return a->result();
+  };
+  d.aAddExecute();
+  ASSERT_EQ(d.ATablesToIfRecord().Filters, QStringList{QStringLiteral("in")});
+  EXPECT_EQ(d.sgFilters->item(0, 1)->text(), QStringLiteral("Default"));
+  NewMessages();
+  table = QStringLiteral("out");
+  d.aAddExecute();
+  EXPECT_EQ(NewMessages(), QStringLiteral("You may not assign more than 1 table to out iface!"));
+  EXPECT_EQ(d.ATablesToIfRecord().Filters.size(), 1);
+  out = QStringLiteral("eth1");
+  d.aAddExecute();
+  ASSERT_EQ(d.ATablesToIfRecord().Filters.size(), 2);
+  EXPECT_EQ(d.ATablesToIfRecord().OutIfs.at(1), QStringLiteral("eth1"));
+  d.sgFilters->setCurrentCell(0, 0);
+  table = QStringLiteral("out");
+  out.clear();
+  d.aEditExecute();  // the same outbound interface as before: accepted
+  EXPECT_EQ(d.ATablesToIfRecord().Filters.at(0), QStringLiteral("out"));
+  d.SaveChanges();
+  EXPECT_EQ(d.result(), int(mrOk));
+  EXPECT_TRUE(d.ATablesToIfRecord().DNAT.isEmpty());
+  EXPECT_TRUE(d.ATablesToIfRecord().IsModified);
+}
+
+// ---- the "Interfaces" and "Tables" pages ----
+
+TEST_F(NetworkWindows, TablesPagesAddAssignRenameAndDelete) {
+  {
+    TfrmFirewallandnat w;
+    w.show();
+    ASSERT_EQ(w.IfGrid->rowCount(), w.GetRouteIfCount());
+    EXPECT_EQ(w.IfGridText(0, 1), QStringLiteral("eth0"));
+    EXPECT_EQ(w.IfGridText(0, 0), QStringLiteral("Interface"));
+    EXPECT_EQ(w.IfGridText(1, 99), QStringLiteral("-"));
+    EXPECT_TRUE(w.aIfEdit->isEnabled());
+    ASSERT_EQ(w.lbFirewall->count(), 1);  // "input"
+
+    // Adding and cancelling changes nothing.
+    w.SetCurrentTableType(SWR::FT_FILTER);
+    w.RunTableEditor = [](TfrmFirewallTableEdit*) { return int(mrCancel); };
+    w.aAddExecute();
+    EXPECT_EQ(w.lbFirewall->count(), 1);
+    EXPECT_FALSE(w.IsModified());
+
+    // A new filter table with one rule, assigned to eth0.
+    w.RunTableEditor = [](TfrmFirewallTableEdit* t) {
+      t->LoadTable();
+      EXPECT_EQ(t->edName->text(), QStringLiteral("NewTable"));
+      t->edName->setText(QStringLiteral("web_in"));
+      t->RunRuleEditor = [](TfrmFirewallRuleEditor* e) {
+        e->LoadRule();
+        Mode(e->cbProtocolMC, 1);
+        Choose(e->cbProtocol, 6);
+        Mode(e->cbDestPortMC, 1);
+        e->edDestPortLow->setText(QStringLiteral("443"));
+        e->edDestPortHigh->setText(QStringLiteral("443"));
+        e->btOKClick();
+        return e->result();
+      };
+      t->aAddExecute();
+      t->btOKClick();
+      return t->result();
+    };
+    w.aAddExecute();
+    ASSERT_EQ(w.lbFirewall->count(), 2);
+    EXPECT_TRUE(w.IsModified());
+    w.IfGrid->setCurrentCell(0, 0);
+    w.RunIfaceEditor = [](TfrmFireWallIfaceEdit* d) {
+      d->LoadLists();
+      d->RunAssign = [](TfrmFirewallTableAssign* a) {
+        a->LoadLists();
+        a->cbTable->setCurrentIndex(a->cbTable->findText(QStringLiteral("web_in")));
+        a->btOKClick();
+        return a->result();
+      };
+      d->aAddExecute();
+      d->SaveChanges();
+      return d->result();
+    };
+    w.aIfEditExecute();
+    EXPECT_EQ(w.IfGridText(3, 1), QStringLiteral("web_in"));
+
+    // A table in use is not deleted; the message names the interface.
+    w.SetCurrentTableType(SWR::FT_FILTER);
+    w.lbFirewall->setCurrentRow(1);
+    NewMessages();
+    w.aDeleteExecute();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("used by interface \"eth0\"")));
+    EXPECT_EQ(w.lbFirewall->count(), 2);
+    w.btOK->click();
+    EXPECT_FALSE(w.IsModified());
+  }
+  Relogin("viewer");
+  {
+    TIfTableOfRulesList back;
+    back.Velm_GetTables();
+    bool found = false;
+    for (int i = 0; i < back.FTables().Count(); ++i)
+      if (back.FTables().Tables(i).Name == QStringLiteral("web_in")) {
+        found = true;
+        ASSERT_EQ(back.FTables().Tables(i).Rules().Count(), 1);
+        EXPECT_EQ(back.FTables().Tables(i).Rules().Rules(0).GetTextDescription(),
+                  QStringLiteral("Accept if Prot Matches TCP, Matches DPort=443"));
+      }
+    EXPECT_TRUE(found);
+    TCircuitsStateManager states;
+    TTablesToIfList assign;
+    assign.Velm_GetTablesToIf(states);
+    ASSERT_NE(assign.FindRecordByIfName(QStringLiteral("eth0")), nullptr);
+    EXPECT_EQ(assign.FindRecordByIfName(QStringLiteral("eth0"))->Filters, QStringList{QStringLiteral("web_in")});
+  }
+  // Renaming the table renames it in the assignment; Apply stores the rules under the new name
+  // and drops the old one.
+  Relogin("admin");
+  {
+    TfrmFirewallandnat w;
+    w.show();
+    w.SetCurrentTableType(SWR::FT_FILTER);
+    w.lbFirewall->setCurrentRow(w.lbFirewall->findItems(QStringLiteral("web_in"), Qt::MatchExactly).value(0)
+                                    ? w.lbFirewall->row(w.lbFirewall->findItems(QStringLiteral("web_in"), Qt::MatchExactly).value(0))
+                                    : -1);
+    w.RunTableEditor = [](TfrmFirewallTableEdit* t) {
+      t->LoadTable();
+      // The stored rule is linked to its counters.
+      EXPECT_EQ(t->TableEdited().Rules().Rules(0).StatIndex, 0);
+      EXPECT_TRUE(t->ItemText(0).contains(QStringLiteral("Statistics (Packets: 0; Bytes: 0)")));
+      t->edName->setText(QStringLiteral("https_in"));
+      t->btOKClick();
+      return t->result();
+    };
+    w.aEditExecute();
+    EXPECT_EQ(w.IfGridText(3, 1), QStringLiteral("https_in"));
+    EXPECT_TRUE(w.TablesToIf().FindRecordByIfName(QStringLiteral("eth0"))->IsModified);
+    NewMessages();
+    w.btOK->click();
+    EXPECT_FALSE(w.IsModified()) << NewMessages().toStdString();
+  }
+  Relogin("viewer");
+  {
+    TIfTableOfRulesList back;
+    back.Velm_GetTables();
+    QStringList names;
+    back.FTables().FillStrings(names);
+    EXPECT_TRUE(names.contains(QStringLiteral("https_in")));
+    EXPECT_FALSE(names.contains(QStringLiteral("web_in")));
+    TCircuitsStateManager states;
+    TTablesToIfList assign;
+    assign.Velm_GetTablesToIf(states);
+    EXPECT_EQ(assign.FindRecordByIfName(QStringLiteral("eth0"))->Filters, QStringList{QStringLiteral("https_in")});
+  }
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
@@ -903,6 +1363,49 @@ TEST_F(NetworkWindows, Pictures) {
     w.setFixedSize(720, 440);
     w.show();
     compare(&w, QStringLiteral("service-protection"));
+  }
+  {
+    TfrmFirewallRuleEditor d;
+    d.LoadRule();
+    Choose(d.cbAction, SWR::FA_DROP);
+    Mode(d.cbProtocolMC, 1);
+    Choose(d.cbProtocol, 6);
+    d.setFixedSize(720, 560);
+    d.show();
+    compare(&d, QStringLiteral("firewall-rule-editor"));
+  }
+  {
+    TfrmFirewallTableEdit d;
+    d.edName->setText(QStringLiteral("web_in"));
+    d.TableEdited().Name = QStringLiteral("web_in");
+    d.TableEdited().Rules().Add(std::make_unique<TIfRuleRecord>());
+    d.setFixedSize(560, 380);
+    d.show();
+    compare(&d, QStringLiteral("table-editor"));
+  }
+  {
+    TIfTableOfRulesList all;
+    TfrmFireWallIfaceEdit d;
+    d.SetATables(&all);
+    d.ATablesToIfRecord().Filters << QStringLiteral("input");
+    d.ATablesToIfRecord().OutIfs << QString();
+    d.setFixedSize(420, 340);
+    d.show();
+    compare(&d, QStringLiteral("tables-assignment"));
+    TfrmFirewallTableAssign a;
+    a.ATables = &all;
+    a.setFixedSize(360, 130);
+    a.show();
+    compare(&a, QStringLiteral("table-assign"));
+  }
+  {
+    TfrmFirewallandnat w;
+    w.setFixedSize(720, 440);
+    w.show();
+    w.pgIfAndTables->setCurrentWidget(w.tsInterfaces);
+    compare(&w, QStringLiteral("service-protection-interfaces"));
+    w.pgIfAndTables->setCurrentWidget(w.tsTables);
+    compare(&w, QStringLiteral("service-protection-tables"));
   }
 }
 
