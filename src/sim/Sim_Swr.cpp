@@ -1540,8 +1540,9 @@ Sim_Swr::Sim_Swr(const std::string& path, Sim_Model* model)
 
 Sim_Swr::~Sim_Swr() { registry().remove(model_, this); }
 
-// Two Ethernet ports (the second with power control and bridging), a PPP serial line and the
-// loopback; the first port has the system's address and the default route.
+// Two Ethernet ports (the second with power control, bridging and a choice of address mode), a
+// PPP serial line, the loopback, a VLAN on the first port and a PPPoE link; the first port has
+// the system's address and the default route.
 void Sim_Swr::seed() {
   Sim_Objects& o = *objects_;
   std::lock_guard<std::mutex> g(o.lock());
@@ -1559,7 +1560,9 @@ void Sim_Swr::seed() {
     } seeds[] = {{"eth0", "Ethernet 1", IFT_ETHERNET, true, false, false, 1},
                  {"eth1", "Ethernet 2", IFT_ETHERNET, true, true, true, 2},
                  {"ppp0", "Serial 1", IFT_SERIAL, false, false, false, 3},
-                 {"lo", "Loopback", IFT_LOOPBACK, false, false, false, 4}};
+                 {"lo", "Loopback", IFT_LOOPBACK, false, false, false, 4},
+                 {"eth0.10", "VLAN 10", IFT_VLAN, false, false, false, 5},
+                 {"pppoe0", "PPPoE 1", IFT_PPPoE, false, false, false, 6}};
     for (const Seed& s : seeds) {
       IfInfo i{};
       i.ifname = const_cast<char*>(s.name);
@@ -1576,8 +1579,10 @@ void Sim_Swr::seed() {
         i.speed_auto = i.duplex_auto = i.autonegotiation = true;
         i.addr_mode = IFADMODE_STATIC;
         i.editable_bm = IF_DUPLEX_EDITABLE | IF_DESCRIPTION_EDITABLE | IF_MTU_EDITABLE | IF_SPEED_EDITABLE |
-                        IF_STATE_EDITABLE | IF_RESETABLE | (s.bridge ? IF_BRIDGING_EDITABLE : 0) |
-                        (s.power ? IF_POWER_EDITABLE : 0);
+                        IF_STATE_EDITABLE | IF_RESETABLE | IF_ROUTING_MODE_EDITABLE | IF_MODE_EDITABLE |
+                        (s.bridge ? IF_BRIDGING_EDITABLE : 0) | (s.power ? IF_POWER_EDITABLE : 0);
+        // The second port may take its address statically, by DHCP or over PPPoE.
+        i.can_switch_modes = s.bridge;
         i.mac[0] = 0x02;
         i.mac[5] = std::uint8_t(s.idx);
       }
@@ -1589,8 +1594,10 @@ void Sim_Swr::seed() {
       i.ip_routing = true;
       i.max_mtu = s.type == IFT_LOOPBACK ? 16436 : 1500;
       i.mtu = i.max_mtu;
-      i.line_proto = s.type == IFT_SERIAL ? IFLP_PPP : IFLP_NONE;
-      if (s.type == IFT_SERIAL) {
+      i.line_proto = s.type == IFT_SERIAL || s.type == IFT_PPPoE ? IFLP_PPP : IFLP_NONE;
+      if (s.type == IFT_VLAN) i.editable_bm = IF_DESCRIPTION_EDITABLE | IF_MTU_EDITABLE | IF_STATE_EDITABLE;
+      if (s.type == IFT_PPPoE) i.max_mtu = i.mtu = 1492;
+      if (s.type == IFT_SERIAL || s.type == IFT_PPPoE) {
         i.keepalive = 10;
         i.editable_bm = IF_DESCRIPTION_EDITABLE | IF_KEEPALIVE_EDITABLE | IF_MTU_EDITABLE | IF_STATE_EDITABLE;
       }
@@ -1605,6 +1612,7 @@ void Sim_Swr::seed() {
     p.pass = const_cast<char*>("");
     p.vjc_max_sid = 15;
     o.put_record(kPpp, "ppp0", xdr_PPPInfo, &p);
+    o.put_record(kPpp, "pppoe0", xdr_PPPInfo, &p);
 
     std::uint32_t own = model_->address();
     IfIpAddress eth0{};

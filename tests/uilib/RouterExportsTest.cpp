@@ -179,10 +179,12 @@ TEST_F(Router, InterfaceListIsReplacedOnlyByAGoodNonEmptyAnswer) {
   SWR::BriefIfList list;
   SWR::BriefIfList_Construct(&list);
   SWR_Get_If_List(&list, SWR::IFT_ANY);
-  EXPECT_EQ(names_of(list), "eth0;eth1;ppp0;lo;");
+  EXPECT_EQ(names_of(list), "eth0;eth1;ppp0;lo;eth0.10;pppoe0;");
+  SWR_Get_If_List(&list, SWR::IFT_VLAN);
+  EXPECT_EQ(names_of(list), "eth0.10;");
   SWR_Get_If_List(&list, SWR::IFT_ETHERNET);
   EXPECT_EQ(names_of(list), "eth0;eth1;");
-  SWR_Get_If_List(&list, SWR::IFT_VLAN);  // an empty answer keeps the older list
+  SWR_Get_If_List(&list, SWR::IFT_STACKING);  // an empty answer keeps the older list
   EXPECT_EQ(names_of(list), "eth0;eth1;");
   SWR::BriefIfList_Free(&list);
   EXPECT_TRUE(take_reports().empty());

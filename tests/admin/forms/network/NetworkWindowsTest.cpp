@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1319,6 +1320,146 @@ TEST_F(NetworkWindows, TablesPagesAddAssignRenameAndDelete) {
   }
 }
 
+
+// ---- interface configuration ----
+
+struct IfRead {
+  std::string descr;
+  int mtu = 0;
+  std::vector<std::pair<std::uint32_t, int>> addrs;
+};
+IfRead ReadInterface(const char* name) {
+  IfRead out;
+  SWR::IfInfo i{};
+  SWR_Get_If_Info(&i, name);
+  out.descr = i.descr ? i.descr : "";
+  out.mtu = i.mtu;
+  SWR::IfInfo_Free(&i);
+  SWR::IfIpInfo ip{};
+  SWR_Get_If_IP_Info(&ip, name);
+  for (std::uint32_t k = 0; k < ip.addrs.len; ++k) out.addrs.emplace_back(std::uint32_t(ip.addrs.val[k].addr), int(ip.addrs.val[k].nml));
+  SWR::IfIpInfo_Free(&ip);
+  return out;
+}
+
+TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
+  {
+    TdlgInterfaceInfo d;
+    d.SetIfaceName(QStringLiteral("eth0"));
+    d.show();
+    ASSERT_TRUE(d.btnConfigCancel->isEnabled());
+    d.btnConfigCancelClick();
+    ASSERT_TRUE(d.EditMode());
+    EXPECT_EQ(d.btnCloseApply->text(), QStringLiteral("&Apply"));
+    EXPECT_EQ(d.btnConfigCancel->text(), QStringLiteral("&Cancel"));
+    EXPECT_FALSE(d.IsSomethingChanged(true));
+    EXPECT_FALSE(d.btnCloseApply->isEnabled());
+    ASSERT_TRUE(d.edDescription);
+    EXPECT_EQ(d.sgMain->cellWidget(d.ParameterRows().indexOf(ifldDesc), 1), d.edDescription.data());
+    // The primary address is not deleted here (not "Ethernet 2" or "WAN").
+    d.EnDisableEditRoutingActions(0);
+    EXPECT_TRUE(d.aEditAddress->isEnabled());
+    EXPECT_FALSE(d.aDeleteAddress->isEnabled());
+    // An address edited without a change changes nothing; a bad one is refused; a good one is added.
+    d.sgRouting->setCurrentCell(0, 1);
+    d.RunAddressDialog = [](TdlgAddEditIPAddress* a) { return int(mrOk); };
+    d.aEditAddressExecute();
+    EXPECT_FALSE(d.Addresses().Changed());
+    std::uint32_t next = 0xE0000001u;  // 224.0.0.1: not a host address
+    d.RunAddressDialog = [&](TdlgAddEditIPAddress* a) {
+      a->ipedAddress->SetIPv4(next);
+      a->ipmedMask->SetNML(24);
+      return int(mrOk);
+    };
+    NewMessages();
+    d.aAddAddressExecute();
+    EXPECT_FALSE(NewMessages().isEmpty());
+    EXPECT_EQ(d.Addresses().Count(), 1);
+    next = 0x0A000001u;  // 10.0.0.1/24
+    d.aAddAddressExecute();
+    ASSERT_EQ(d.Addresses().Count(), 2);
+    EXPECT_EQ(d.sgRouting->item(1, 1)->text(), QStringLiteral("10.0.0.1"));
+    d.EnDisableEditRoutingActions(1);
+    EXPECT_TRUE(d.aDeleteAddress->isEnabled());
+    EXPECT_TRUE(d.aAddressUp->isEnabled());
+    d.edDescription->setText(QStringLiteral("uplink"));
+    d.seMTU->setValue(1400);
+    EXPECT_TRUE(d.IsSomethingChanged(true));
+    EXPECT_TRUE(d.btnCloseApply->isEnabled());
+    NewMessages();
+    d.btnCloseApplyClick();
+    EXPECT_TRUE(NewMessages().isEmpty());
+    EXPECT_FALSE(d.EditMode());
+    EXPECT_EQ(d.btnCloseApply->text(), QStringLiteral("&Close"));
+  }
+  Relogin("viewer");
+  const IfRead back = ReadInterface("eth0");
+  EXPECT_EQ(back.descr, "uplink");
+  EXPECT_EQ(back.mtu, 1400);
+  ASSERT_EQ(back.addrs.size(), 2u);
+  EXPECT_EQ(back.addrs[1], (std::pair<std::uint32_t, int>{0x0A000001u, 24}));
+  // The viewer cannot configure.
+  TdlgInterfaceInfo ro;
+  ro.SetIfaceName(QStringLiteral("eth0"));
+  EXPECT_FALSE(ro.btnConfigCancel->isEnabled());
+  ro.btnConfigCancelClick();
+  EXPECT_FALSE(ro.EditMode());
+}
+
+TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
+  {
+    SWR::PPPAuthInfo a{const_cast<char*>("ppp0"), const_cast<char*>("carrier"), const_cast<char*>("Secret-1")};
+    SWR_Config_PPP_Auth_Info(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("ppp0"));
+  d.show();
+  d.btnConfigCancelClick();
+  ASSERT_TRUE(d.EditMode());
+  ASSERT_TRUE(d.edPPPPass);
+  EXPECT_EQ(d.sgPPPParams->rowCount(), 7);  // "Confirm Password" in edit mode
+  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
+  EXPECT_EQ(d.edPPPPass->echoMode(), QLineEdit::Password);
+  // A password typed in one edit only does not match.
+  d.edPPPPass->setText(QStringLiteral("New-Secret"));
+  d.edPPPPass->setModified(true);
+  NewMessages();
+  d.btnCloseApplyClick();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Password does not match!\r\nPlease, enter password again."));
+  EXPECT_TRUE(d.EditMode());
+  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
+  d.btnConfigCancelClick();  // nothing typed any more: leaves without asking
+  EXPECT_FALSE(d.EditMode());
+
+  // Only the default-router flag changes: the credentials stay as they were.
+  d.btnConfigCancelClick();
+  d.cbDefaultRouter->setChecked(!d.cbDefaultRouter->isChecked());
+  ASSERT_TRUE(d.IsSomethingChanged(true));
+  d.btnCloseApplyClick();
+  EXPECT_FALSE(d.EditMode());
+  SWR::PPPInfo p{};
+  SWR_Get_PPP_Info(&p, "ppp0");
+  EXPECT_STREQ(p.user, "carrier");
+  EXPECT_STREQ(p.pass, "Secret-1");
+  const bool router = p.default_router;
+  EXPECT_TRUE(router);
+  SWR::PPPInfo_Free(&p);
+
+  // A disabled state with another change asks first; the state alone does not.
+  d.btnConfigCancelClick();
+  ASSERT_TRUE(d.cbState);
+  d.cbState->setCurrentIndex(0);
+  NewMessages();
+  d.btnCloseApplyClick();
+  EXPECT_TRUE(NewMessages().isEmpty());
+  d.btnConfigCancelClick();
+  d.cbState->setCurrentIndex(0);
+  d.seKeepAlive->setValue(d.seKeepAlive->value() + 1);
+  NewMessages();
+  d.btnCloseApplyClick();
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("This Ethernet interface is disabled.")));
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
@@ -1406,6 +1547,19 @@ TEST_F(NetworkWindows, Pictures) {
     compare(&w, QStringLiteral("service-protection-interfaces"));
     w.pgIfAndTables->setCurrentWidget(w.tsTables);
     compare(&w, QStringLiteral("service-protection-tables"));
+  }
+  {
+    TdlgInterfaceInfo w;
+    w.SetIfaceName(QStringLiteral("eth0"));
+    w.setFixedSize(480, 520);
+    w.show();
+    w.btnConfigCancelClick();
+    compare(&w, QStringLiteral("interface-configuration"));
+    w.btnConfigCancelClick();
+    TdlgAddEditIPAddress a;
+    a.setFixedSize(300, 120);
+    a.show();
+    compare(&a, QStringLiteral("add-edit-ip-address"));
   }
 }
 
