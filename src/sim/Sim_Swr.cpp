@@ -155,6 +155,8 @@ const SvcPrtColumnSeed kSvcPrtColumns[] = {
 };
 
 bool svcprt_is_service(std::uint16_t id) {
+  // The special services: the primary interface and the default rule for a source.
+  if (id == 100 || id == 101) return true;
   for (const SvcPrtColumnSeed& c : kSvcPrtColumns)
     if (c.id == id && c.type == SVCPRT_COLUMN_TYPE_SERVICE) return true;
   return false;
@@ -1406,7 +1408,8 @@ class Ctl_Servant : public Ctl_servant {
     for (std::uint32_t k = 0; k < a->list.list.len; ++k) {
       const NetworksListItem& x = a->list.list.val[k];
       std::string v;
-      if (x.nml > 32 || (x.address & ~mask_of(x.nml)) != 0 || x.address == 0) return ERR_LIST_INVALID_LIST;
+      // A prefix length of 0 names a single host.
+      if (x.nml > 32 || x.address == 0 || (x.nml != 0 && (x.address & ~mask_of(x.nml)) != 0)) return ERR_LIST_INVALID_LIST;
       if (!add && !o.get(kind, addr_name(x.address, x.nml), &v)) return ERR_LIST_INVALID_LIST;
     }
     o.transaction([&] {

@@ -39,6 +39,7 @@
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
 #include "forms/network/FirewallAndNAT.h"
+#include "forms/network/FirewallAndNAT2.h"
 #include "forms/network/FirewallRuleEditor.h"
 #include "forms/network/FirewallTableEdit.h"
 #include "forms/network/FirewallTables.h"
@@ -1458,6 +1459,200 @@ TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
   NewMessages();
   d.btnCloseApplyClick();
   EXPECT_TRUE(NewMessages().contains(QStringLiteral("This Ethernet interface is disabled.")));
+}
+
+
+// ---- the "Network Security" window (system types 8 and 9) ----
+
+TEST(NetworkSecurityTexts, TimesAndBans) {
+  EXPECT_EQ(SecondsToTimeString(90061), QStringLiteral("1day 1h"));
+  EXPECT_EQ(SecondsToTimeString(45), QStringLiteral("45s"));
+  EXPECT_EQ(SecondsToTimeString(31536000 + 61), QStringLiteral("1year 1m"));
+  EXPECT_EQ(GetBanType(90061), QStringLiteral("Ban expires in1day 1h"));
+  EXPECT_EQ(GetBanType(-4), QStringLiteral("Banned permanently"));
+  EXPECT_EQ(GetBanType(0), QString());
+  EXPECT_EQ(GetBanIssueText(2), QStringLiteral("SIP attack"));
+}
+
+class NetworkSecurity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(227u);
+    o.admin_password = kPassword;
+    o.system_type = 8;
+    system = std::make_unique<Sim_Fixture>(o);
+    Sim_Login_Store& login = system->sim->login();
+    ASSERT_TRUE(login.set_profile(3, "Viewers", std::string(80, '2')));
+    ASSERT_TRUE(login.add_admin("viewer", kPassword, 3));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.227"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  void TearDown() override {
+    disconnect_from_velm();
+    system.reset();
+  }
+  void Relogin(const char* user) {
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.227"), QLatin1String(user), QLatin1String(kPassword)));
+  }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+std::vector<std::pair<std::uint32_t, int>> NetworksList(SWR::NetworksListType type) {
+  SWR::NetworksListResult r{};
+  SWR_GetNetworksList(&r, type);
+  std::vector<std::pair<std::uint32_t, int>> out;
+  for (std::uint32_t k = 0; k < r.list.list.len; ++k) out.emplace_back(std::uint32_t(r.list.list.val[k].address), int(r.list.list.val[k].nml));
+  SWR::NetworksListResult_Free(&r);
+  return out;
+}
+
+TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
+  system->sim->swr().add_ban(0x0A090807u, SWR::FailIssueSIP, 90061);  // 10.9.8.7
+  {
+    TfrmFirewallandnat2 w;
+    w.show();
+    ASSERT_EQ(w.sgBanList->rowCount(), 1);
+    EXPECT_EQ(w.sgBanList->item(0, 0)->text(), QStringLiteral("10.9.8.7:5060"));  // the SIP port
+    EXPECT_EQ(w.sgBanList->item(0, 1)->text(), QStringLiteral("SIP attack"));
+    EXPECT_EQ(w.sgBanList->item(0, 2)->text(), QStringLiteral("Ban expires in1day 1h"));
+    // Moved to the blacklist: blacklisted first, then the ban is lifted.
+    w.BanMoveToBlack(0);
+    EXPECT_EQ(w.sgBanList->rowCount(), 0);
+    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
+    EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.9.8.7"));
+
+    // A blacklisted network above the allowed prefix length is refused, not widened.
+    struct Entry {
+      bool network;
+      std::uint32_t addr;
+      int nml;
+    } entry{true, 0x0A010100u, 30};
+    w.RunObjectDialog = [&](TdlgAddEditIPAddress2* d) {
+      if (entry.network) {
+        d->rbNetworkClick();
+        d->ipedNetAddress->SetIPv4(entry.addr);
+        d->ipmedMask->SetNML(entry.nml);
+      } else {
+        d->rbAddressClick();
+        d->ipedAddress->SetIPv4(entry.addr);
+      }
+      return int(mrOk);
+    };
+    NewMessages();
+    w.BlackAdd();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("at most 28")));
+    EXPECT_EQ(w.sgBlackList->rowCount(), 1);
+    // Editing adds the new item before the old one goes.
+    entry = {true, 0x0A010000u, 24};
+    w.BlackEdit(0);
+    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
+    EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.1.0.0/24"));
+    // The whitelist keeps a /30.
+    entry = {false, 0x0A020304u, 0};
+    w.WhiteAdd();
+    ASSERT_EQ(w.sgAutoWhiteList->rowCount(), 1);
+    EXPECT_EQ(w.sgAutoWhiteList->item(0, 1)->text(), QStringLiteral("Manual"));
+    EXPECT_TRUE(w.WhiteRowIsManual(0));
+    entry = {true, 0x0A020304u, 30};
+    w.WhiteEdit(0);
+    EXPECT_EQ(w.sgAutoWhiteList->item(0, 0)->text(), QStringLiteral("10.2.3.4/30"));
+  }
+  Relogin("viewer");
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010000u, 24}}));
+  EXPECT_EQ(NetworksList(SWR::NetworksListWhiteManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A020304u, 30}}));
+  TfrmFirewallandnat2 ro;
+  ro.show();
+  EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
+  ro.BlackDelete(0);
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual).size(), 1u);
+}
+
+TEST_F(NetworkSecurity, RulesAndDefinitionsSentWithTheTrial) {
+  Sim_Swr& swr = system->sim->swr();
+  {
+    TfrmFirewallandnat2 w;
+    w.show();
+    ASSERT_EQ(w.Rules().size(), 2u);
+    ASSERT_EQ(w.sgFirewall->rowCount(), 3);  // titles and two rules
+    const int ssh = w.ColumnOfId(14);
+    ASSERT_GT(ssh, 0);
+    EXPECT_EQ(w.CellText(ssh, 0), QStringLiteral("SSH"));
+    EXPECT_EQ(w.ColumnOfId(1), -1);  // the interface is not a column here
+    // Not the last rule: permit, pass to the next rule, deny, permit. The last: permit, deny.
+    ASSERT_EQ(w.CellState(ssh, 1), int(SWR::SVCPRT_STATE_ALLOW));
+    for (int expected : {SWR::SVCPRT_STATE_RETURN, SWR::SVCPRT_STATE_DROP, SWR::SVCPRT_STATE_ALLOW}) {
+      w.ChangeState(ssh, 1);
+      EXPECT_EQ(w.CellState(ssh, 1), expected);
+    }
+    const int https = w.ColumnOfId(13);
+    ASSERT_EQ(w.CellState(https, 2), int(SWR::SVCPRT_STATE_ALLOW));
+    w.ChangeState(https, 2);
+    EXPECT_EQ(w.CellState(https, 2), int(SWR::SVCPRT_STATE_DROP));
+    // RTP follows SIP where SIP is permitted.
+    EXPECT_TRUE(w.CellReadOnly(w.ColumnOfId(12), 1));
+    // A new rule goes on top, passing every service on.
+    w.btnAddRuleClick();
+    ASSERT_EQ(w.Rules().size(), 3u);
+    EXPECT_EQ(w.CellText(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(w.CellState(ssh, 1), int(SWR::SVCPRT_STATE_RETURN));
+    // The last rule neither moves nor goes.
+    w.SelectRule(3);
+    EXPECT_FALSE(w.actRemoveUpdate());
+    EXPECT_FALSE(w.actMoveUpUpdate());
+    w.SelectRule(2);
+    EXPECT_TRUE(w.actMoveUpUpdate());
+    EXPECT_FALSE(w.actMoveDownUpdate());
+    // A new definition, cut to 31 characters, used by the new rule: then it stays.
+    w.btnNewListClick();
+    ASSERT_EQ(w.Nets().size(), 2u);
+    EXPECT_EQ(w.Nets()[1].Name, QStringLiteral("Untitled2"));
+    w.RenameList(1, QString(40, QLatin1Char('n')));
+    EXPECT_EQ(w.Nets()[1].Name, QString(31, QLatin1Char('n')));
+    w.RunObjectDialog = [](TdlgAddEditIPAddress2* d) {
+      d->rbNetworkClick();
+      d->ipedNetAddress->SetIPv4(0xAC100000u);
+      d->ipmedMask->SetNML(12);
+      return int(mrOk);
+    };
+    w.btnAddFieldClick();
+    EXPECT_EQ(w.Nets()[1].Subnets, QStringList{QStringLiteral("172.16.0.0/12")});
+    w.ChangeName(1, QString(31, QLatin1Char('n')));
+    EXPECT_TRUE(w.isListInUse(QString(31, QLatin1Char('n'))));
+    NewMessages();
+    w.btnRemoveListClick();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Network definition cannot be deleted")));
+    EXPECT_EQ(w.Nets().size(), 2u);
+    ASSERT_TRUE(w.IsModified());
+    w.btOK->click();
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_FALSE(swr.service_protection_trial());
+  }
+  Relogin("viewer");
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  ASSERT_EQ(d.int_list.len, 3u);
+  EXPECT_STREQ(d.int_list.val[0].src_network_name, std::string(31, 'n').c_str());
+  ASSERT_EQ(d.net_list.len, 2u);
+  EXPECT_STREQ(d.net_list.val[1].subnet_list.val[0].subnet, "172.16.0.0/12");
+  SWR::t_svcprt_data_list_Free(&d);
+}
+
+
+TEST_F(NetworkSecurity, Pictures) {
+  system->sim->swr().add_ban(0x0A090807u, SWR::FailIssueSSH, -4);
+  TfrmFirewallandnat2 w;
+  w.setFixedSize(760, 480);
+  w.show();
+  for (auto [page, name] : {std::pair{0, "network-security-lists"}, std::pair{1, "network-security-rules"},
+                            std::pair{2, "network-security-definitions"}}) {
+    w.pgPages->setCurrentIndex(page);
+    compare(&w, QLatin1String(name));
+  }
+  TdlgAddEditIPAddress2 d;
+  d.setFixedSize(320, 150);
+  d.show();
+  compare(&d, QStringLiteral("network-object"));
 }
 
 TEST_F(NetworkWindows, Pictures) {
