@@ -1310,9 +1310,14 @@ class Ctl_Servant : public Ctl_servant {
       a.seq_number = std::uint32_t(k + 1);
       a.phase2_src = XRPC_Strdup(str(t.v.local_address).c_str());
       a.phase2_dst = XRPC_Strdup(str(t.v.remote_address).c_str());
-      a.phase1_src = XRPC_Strdup("");
-      a.phase1_dst = XRPC_Strdup("");
-      a.encapsulation = std::uint8_t(t.v.encapsulation);
+      // The gateway's ends; the encapsulation as the kernel numbers it (AH 2, ESP 3).
+      Sim_Owned<IKEPeer> peer(xdr_IKEPeer);
+      const bool known = o.get_record(kIke, str(t.v.ike_peer_tag), xdr_IKEPeer, &peer.v);
+      a.phase1_src = XRPC_Strdup(known ? str(peer.v.local_wan_address).c_str() : "");
+      a.phase1_dst = XRPC_Strdup(known ? str(peer.v.remote_wan_address).c_str() : "");
+      a.encapsulation = t.v.encapsulation == E_AH || t.v.encapsulation == E_AH_OLD ? 2 : 3;
+      a.mode = 2;
+      a.state = 1;
       a.bytes_in = reset ? 0 : 4096;
       a.bytes_out = reset ? 0 : 2048;
     }

@@ -6,6 +6,7 @@
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
 #include "forms/network/RoutesView.h"
+#include "forms/network/VPNTunnels.h"
 
 #include "core/VelmConnection.h"
 #include "core/WindowRegistry.h"
@@ -29,6 +30,8 @@ const bool kNetworkRegistered = [] {
     }
     return new TfrmFirewallandnat2;
   });
+  TWindowRegistry::Register(QStringLiteral("TfrmVPNTunnels"), [](QWidget*) { return new TfrmVPNTunnels; });
+  TWindowRegistry::Register(QStringLiteral("TfrmVPNLog"), [](QWidget*) { return new TfrmVPNLog; });
   TWindowRegistry::Register(QStringLiteral("TfrmFirewallandnat2"), [](QWidget*) { return new TfrmFirewallandnat2; });
   return true;
 }();

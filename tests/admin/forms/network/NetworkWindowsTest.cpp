@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QMouseEvent>
 #include <QCheckBox>
@@ -50,6 +51,8 @@
 #include "forms/network/RoutesView.h"
 #include "forms/network/ServiceProtection.h"
 #include "forms/network/SWRConsts.h"
+#include "forms/network/VPNDefs.h"
+#include "forms/network/VPNTunnels.h"
 #include "common/IPDomainUtils.h"
 #include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
@@ -1655,6 +1658,168 @@ TEST_F(NetworkSecurity, Pictures) {
   compare(&d, QStringLiteral("network-object"));
 }
 
+
+// ---- the VPN model and the tunnel views ----
+
+TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
+  TVPNPhase1Proposal p1;
+  EXPECT_EQ(p1.GetTextDesc(), QStringLiteral("ps----0"));
+  p1.Proposal = {5, GetDHGroupByName(QStringLiteral("Group 2")), GetEncryptionByName(QStringLiteral("AES-128")),
+                 GetHashByName(QStringLiteral("SHA1")), 480 * 60, 0};
+  EXPECT_EQ(p1.GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-480"));
+  TVPNPhase2Proposal p2;
+  p2.Proposal = {GetPFSByName(QStringLiteral("None")), GetP2EncrypByName(QStringLiteral("3DES")),
+                 GetP2HashByName(QStringLiteral("HMAC-MD5")), 3600, 0};
+  EXPECT_EQ(p2.GetTextDesc(), QStringLiteral("none-3des-hmac-md5-60"));
+  EXPECT_EQ(GetDHGroupByName(QStringLiteral("group 2")), -1);
+  EXPECT_EQ(GetAuthMethodByName(QStringLiteral("anything")), 5);
+  EXPECT_EQ(VPN_GetEncapsName(2), QStringLiteral("ESP_OLD"));
+  EXPECT_EQ(VPN_GetDHGroupName(1), QString());
+
+  TVPNPhase1ParamList gateways;
+  for (const char* n : {"New Gateway", "new gateway 2"}) gateways.Add(new TVPNPhase1Param)->Tag = QLatin1String(n);
+  EXPECT_EQ(MakeNewItemName(QStringLiteral("Gateway"), gateways), QStringLiteral("New Gateway 3"));
+
+  struct Split {
+    const char* text;
+    const char* addr;
+    const char* mask;
+  };
+  for (const Split& c : {Split{"10.1.0.0/16", "10.1.0.0", "255.255.0.0"}, Split{"10.1.0.0", "10.1.0.0", ""},
+                         Split{"10.1.0.0/x", "10.1.0.0", ""}, Split{"/16", "/16", ""}}) {
+    QString a, m;
+    VPNSplitAddress(QLatin1String(c.text), a, m);
+    EXPECT_EQ(a, QLatin1String(c.addr)) << c.text;
+    EXPECT_EQ(m, QLatin1String(c.mask)) << c.text;
+  }
+  EXPECT_EQ(VPNSecondsToTime(3725), QStringLiteral("1:02:05"));
+  EXPECT_EQ(VPNSecondsToTime(59), QStringLiteral("0:00:59"));
+  EXPECT_EQ(VPNSecondsToTime(360000), QStringLiteral("100:00:00"));
+  EXPECT_EQ(VPNTimeText(0), QStringLiteral("Unused"));
+}
+
+TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
+  // A gateway proposal, a tunnel proposal, a gateway with two slots (the middle one empty) and
+  // an enabled tunnel, all new.
+  TVPNPhase1ProposalList p1s;
+  auto* p1 = p1s.Add(new TVPNPhase1Proposal);
+  p1->IsNew = true;
+  p1->Proposal_Name = QStringLiteral("ike-a");
+  p1->Proposal = {5, 3, 2, 2, 28800, 0};
+  auto* p1b = p1s.Add(new TVPNPhase1Proposal);
+  p1b->IsNew = true;
+  p1b->Proposal_Name = QStringLiteral("ike-b");
+  p1b->Proposal = {5, 4, 1, 1, 3600, 0};
+  TVPNPhase2ProposalList p2s;
+  auto* p2 = p2s.Add(new TVPNPhase2Proposal);
+  p2->IsNew = true;
+  p2->Proposal_Name = QStringLiteral("esp-a");
+  p2->Proposal = {1, 3, 2, 3600, 0};
+  TVPNPhase1ParamList gws;
+  auto* gw = gws.Add(new TVPNPhase1Param);
+  gw->IsNew = true;
+  gw->Tag = QStringLiteral("branch");
+  gw->LocAddress_type = gw->RemAddress_type = 1;
+  gw->LocAddress = QStringLiteral("192.168.1.10");
+  gw->RemAddress = QStringLiteral("203.0.113.7");
+  gw->P1_mode = 1;
+  gw->Preshared_key = QStringLiteral("Key-1234567890");
+  gw->Proposals().Set(0, p1);
+  gw->Proposals().Set(2, p1b);
+  TVPNPhase2ParamList tunnels;
+  auto* t = tunnels.Add(new TVPNPhase2Param);
+  t->IsNew = true;
+  t->Tag = QStringLiteral("to-branch");
+  t->Enabled = true;
+  t->LocalAddr = QStringLiteral("10.1.0.0");
+  t->LocalNetMask = QStringLiteral("255.255.0.0");
+  t->RemoteAddr = QStringLiteral("10.2.0.0");
+  t->RemoteNetMask = QStringLiteral("255.255.255.0");
+  t->Encaps = 1;
+  t->Phase1Param = gw;
+  t->Proposals().Set(0, p2);
+  gws.BeforeSaving();
+  tunnels.BeforeSaving();
+  NewMessages();
+  ASSERT_TRUE(p1s.Velm_SetPhase1Props()) << NewMessages().toStdString();
+  ASSERT_TRUE(p2s.Velm_SetPhase2Props()) << NewMessages().toStdString();
+  ASSERT_TRUE(gws.Velm_SetIKEPeer()) << NewMessages().toStdString();
+  ASSERT_TRUE(tunnels.Velm_SetIPSecTunnel()) << NewMessages().toStdString();
+  EXPECT_EQ(t->LocalMergedAddr, QStringLiteral("10.1.0.0/16"));
+  EXPECT_FALSE(t->IsNew);
+  EXPECT_EQ(p1->OriginalTag, QStringLiteral("ike-a"));
+
+  // A second administrator reads it back.
+  Relogin("viewer");
+  TVPNPhase1ProposalList r1;
+  TVPNPhase2ProposalList r2;
+  TVPNPhase1ParamList rg;
+  TVPNPhase2ParamList rt;
+  ASSERT_TRUE(r1.Velm_GetProposals());
+  ASSERT_TRUE(r2.Velm_GetProposals());
+  ASSERT_TRUE(rg.Velm_GetIKEPeer(r1));
+  ASSERT_TRUE(rt.Velm_GetIPSecTunnel(r2, rg));
+  ASSERT_EQ(r1.Count(), 2);
+  EXPECT_EQ(r1[0]->Proposal_Name, QStringLiteral("ike-a"));
+  EXPECT_EQ(r1[0]->GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-480"));
+  ASSERT_EQ(rg.Count(), 1);
+  EXPECT_EQ(rg[0]->Proposals()[0], r1[0]);
+  EXPECT_EQ(rg[0]->Proposals()[1], r1[1]);  // the empty slot closed up
+  EXPECT_EQ(rg[0]->Proposals()[2], nullptr);
+  ASSERT_EQ(rt.Count(), 1);
+  EXPECT_EQ(rt[0]->Phase1Param, rg[0]);
+  EXPECT_EQ(rt[0]->LocalAddr, QStringLiteral("10.1.0.0"));
+  EXPECT_EQ(rt[0]->LocalNetMask, QStringLiteral("255.255.0.0"));
+  EXPECT_EQ(rt[0]->Proposals()[0], r2[0]);
+  EXPECT_EQ(rt.EnabledCount(), 1);
+
+  // The enabled tunnel is active; its counters reset.
+  {
+    TfrmVPNTunnels w;
+    ASSERT_EQ(w.sgTunnels->rowCount(), 1);
+    EXPECT_EQ(w.CellText(0, 0), QStringLiteral("192.168.1.10"));
+    EXPECT_EQ(w.CellText(1, 0), QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(w.CellText(2, 0), QStringLiteral("ESP"));
+    EXPECT_EQ(w.CellText(3, 0), QStringLiteral("Tunnel"));
+    EXPECT_EQ(w.CellText(4, 0), QStringLiteral("Mature"));
+    EXPECT_EQ(w.CellText(9, 0), QStringLiteral("Unused"));
+    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("4096"));
+  }
+  Relogin("admin");
+  {
+    TfrmVPNTunnels w;
+    w.ResetCounters();
+    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("0"));
+    TfrmVPNLog log;
+    EXPECT_TRUE(log.mLog->toPlainText().contains(QStringLiteral("IKE peer branch")));
+    EXPECT_FALSE(log.aCopy->isEnabled());
+    log.ClearLog();
+    EXPECT_TRUE(log.mLog->toPlainText().isEmpty());
+  }
+
+  // Renamed and saved: an update under the new name that knows the old one.
+  ASSERT_TRUE(r1.Velm_GetProposals());
+  r1[0]->Proposal_Name = QStringLiteral("ike-renamed");
+  r1[0]->IsModified = true;
+  ASSERT_TRUE(r1.Velm_SetPhase1Props()) << NewMessages().toStdString();
+  EXPECT_EQ(r1[0]->OriginalTag, QStringLiteral("ike-renamed"));
+
+  // Deleting two tunnels of which the second fails: the first is not asked for again.
+  TVPNPhase2ParamList gone;
+  auto* a = gone.Add(new TVPNPhase2Param);
+  a->OriginalTag = QStringLiteral("to-branch");
+  auto* b = gone.Add(new TVPNPhase2Param);
+  b->OriginalTag = QStringLiteral("no-such-tunnel");
+  NewMessages();
+  EXPECT_FALSE(gone.Velm_DeleteParams());
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not delete Tunnel Parameter:\"no-such-tunnel\"")));
+  ASSERT_EQ(gone.Count(), 1);
+  EXPECT_EQ(gone[0]->OriginalTag, QStringLiteral("no-such-tunnel"));
+  TVPNPhase2ParamList after;
+  ASSERT_TRUE(after.Velm_GetIPSecTunnel(r2, rg));
+  EXPECT_EQ(after.Count(), 0);
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
@@ -1755,6 +1920,16 @@ TEST_F(NetworkWindows, Pictures) {
     a.setFixedSize(300, 120);
     a.show();
     compare(&a, QStringLiteral("add-edit-ip-address"));
+  }
+  {
+    TfrmVPNTunnels w;
+    w.setFixedSize(760, 260);
+    w.show();
+    compare(&w, QStringLiteral("vpn-tunnels"));
+    TfrmVPNLog log;
+    log.setFixedSize(520, 300);
+    log.show();
+    compare(&log, QStringLiteral("vpn-log"));
   }
 }
 
