@@ -255,3 +255,19 @@ public:
 private:
   std::vector<Entry> FTunnels;
 };
+
+// A problem found before sending: its message and where it is (page 1 gateway proposals, 2
+// tunnel proposals, 3 gateways, 4 tunnels; 0 when there is no place), the grid column and the
+// data row from 0.
+struct VPNException {
+  QString Message;
+  int Page = 0;
+  int Col = 0;
+  int Row = 0;
+};
+
+// Checks the new and changed objects, list by list and row by row; the first problem, or none.
+bool ValidateVPNConfig(const TVPNPhase1ProposalList& p1, const TVPNPhase2ProposalList& p2, const TVPNPhase1ParamList& gateways,
+                       const TVPNPhase2ParamList& tunnels, VPNException& problem);
+// The key's form: "0x" and hexadecimal digits, or letters and digits only; empty when it passes.
+QString VPNValidateKey(const QString& key, int row);
