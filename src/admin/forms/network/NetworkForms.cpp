@@ -6,6 +6,7 @@
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
 #include "forms/network/RoutesView.h"
+#include "forms/network/VPNConfig.h"
 #include "forms/network/VPNTunnels.h"
 
 #include "core/VelmConnection.h"
@@ -30,6 +31,7 @@ const bool kNetworkRegistered = [] {
     }
     return new TfrmFirewallandnat2;
   });
+  TWindowRegistry::Register(QStringLiteral("TfrmVPN"), [](QWidget*) { return new TfrmVPN; });
   TWindowRegistry::Register(QStringLiteral("TfrmVPNTunnels"), [](QWidget*) { return new TfrmVPNTunnels; });
   TWindowRegistry::Register(QStringLiteral("TfrmVPNLog"), [](QWidget*) { return new TfrmVPNLog; });
   TWindowRegistry::Register(QStringLiteral("TfrmFirewallandnat2"), [](QWidget*) { return new TfrmFirewallandnat2; });

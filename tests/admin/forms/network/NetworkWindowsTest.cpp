@@ -51,6 +51,7 @@
 #include "forms/network/RoutesView.h"
 #include "forms/network/ServiceProtection.h"
 #include "forms/network/SWRConsts.h"
+#include "forms/network/VPNConfig.h"
 #include "forms/network/VPNDefs.h"
 #include "forms/network/VPNTunnels.h"
 #include "common/IPDomainUtils.h"
@@ -1820,6 +1821,85 @@ TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
   EXPECT_EQ(after.Count(), 0);
 }
 
+
+TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
+  {
+    TfrmVPN w;
+    w.show();
+    EXPECT_EQ(w.sgPhase1->rowCount(), 0);
+    EXPECT_FALSE(w.aEdit->isEnabled());
+    // One object per page through its dialog, as a user fills it.
+    w.RunEditDialog = [&](TdlgVPNEdit* d) {
+      if (auto* g = qobject_cast<TdlgVPNGatewayProposalEdit*>(d)) {
+        EXPECT_EQ(g->edName->text(), QStringLiteral("New Gateway Proposal"));
+        g->cbDHGroup->setCurrentText(QStringLiteral("Group 2"));
+        g->cbEncryption->setCurrentText(QStringLiteral("AES-128"));
+        g->cbHash->setCurrentText(QStringLiteral("SHA1"));
+        g->edLifetime->setText(QStringLiteral("480"));
+      } else if (auto* t = qobject_cast<TdlgVPNTunnelProposalEdit*>(d)) {
+        t->cbPh2ProPFS->setCurrentText(QStringLiteral("None"));
+        t->cbPh2ProEncryp->setCurrentText(QStringLiteral("3DES"));
+        t->cbPh2ProHash->setCurrentText(QStringLiteral("HMAC-MD5"));
+        t->edPh2ProLifetime->setText(QStringLiteral("60"));
+      } else if (auto* gw = qobject_cast<TdlgVPNGatewayEdit*>(d)) {
+        gw->edPh1Name->setText(QStringLiteral("branch"));
+        gw->cbPh1LocAddrType->setCurrentText(QStringLiteral("IPv4"));
+        gw->velmipPh1LocAddress->SetText(QStringLiteral("192.168.1.10"));
+        gw->cbPh1RemAddrType->setCurrentText(QStringLiteral("IPv4"));
+        gw->velmipPh1RemAddress->SetText(QStringLiteral("203.0.113.7"));
+        gw->cbPh1Mode->setCurrentText(QStringLiteral("Main"));
+        EXPECT_EQ(gw->edPh1Key->echoMode(), QLineEdit::Password);
+        gw->edPh1Key->setText(QStringLiteral("Secret42"));
+        gw->cbPh1Proposal[0]->setCurrentText(QStringLiteral("New Gateway Proposal"));
+      } else if (auto* tn = qobject_cast<TdlgVPNTunnelEdit*>(d)) {
+        tn->chkbVPNEnabled->setChecked(true);
+        tn->edPh2ParLocAddr->SetText(QStringLiteral("10.1.0.0"));
+        tn->edPh2ParLocNetMask->SetNML(16);
+        tn->edPh2ParRemAddr->SetText(QStringLiteral("10.2.0.0"));
+        tn->edPh2ParRemNetMask->SetNML(24);
+        tn->cbPh2ParEncaps->setCurrentText(QStringLiteral("ESP"));
+        tn->cbVPNPhase1->setCurrentText(QStringLiteral("branch"));
+        tn->cbPh2ParProposal[0]->setCurrentText(QStringLiteral("New Tunnel Proposal"));
+      }
+      return int(mrOk);
+    };
+    for (int page = 0; page < 4; ++page) {
+      w.pgMain->setCurrentIndex(page);
+      w.aAddExecute();
+    }
+    ASSERT_EQ(w.sgPhase2Params->rowCount(), 1);
+    EXPECT_EQ(w.CellText(3, 5, 0), QStringLiteral("********"));  // the key is never shown
+    EXPECT_EQ(w.CellText(1, 1, 0), QStringLiteral("New Gateway Proposal"));
+    EXPECT_TRUE(w.IsModified());
+    // A referenced proposal stays.
+    w.pgMain->setCurrentIndex(0);
+    w.sgPhase1->setCurrentCell(0, 1);
+    NewMessages();
+    w.aDeleteExecute();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Proposal is used in VPN parameter \"branch\"")));
+    EXPECT_EQ(w.Phase1Proposals.Count(), 1);
+    // A key the checks refuse stops Apply before anything is sent.
+    w.Phase1Params[0]->Preshared_key = QStringLiteral("abc-1");
+    NewMessages();
+    EXPECT_FALSE(w.Apply());
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Invalid Key value")));
+    EXPECT_EQ(w.GetActiveVPNTabIndex(), 3);
+    w.Phase1Params[0]->Preshared_key = QStringLiteral("Secret42");
+    ASSERT_TRUE(w.Apply()) << NewMessages().toStdString();
+    EXPECT_FALSE(w.IsModified());
+  }
+  Relogin("viewer");
+  TfrmVPN ro;
+  EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
+  ASSERT_EQ(ro.Phase2Params.Count(), 1);
+  EXPECT_EQ(ro.Phase2Params[0]->Tag, QStringLiteral("New Tunnel"));
+  EXPECT_EQ(ro.Phase2Params[0]->LocalNetMask, QStringLiteral("255.255.0.0"));
+  EXPECT_EQ(ro.Phase1Params[0]->Proposals()[0], ro.Phase1Proposals[0]);
+  EXPECT_EQ(ro.Phase1Proposals[0]->GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-480"));
+  TfrmVPNTunnels active;
+  EXPECT_EQ(active.sgTunnels->rowCount(), 1);
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
@@ -1930,6 +2010,42 @@ TEST_F(NetworkWindows, Pictures) {
     log.setFixedSize(520, 300);
     log.show();
     compare(&log, QStringLiteral("vpn-log"));
+  }
+  {
+    TfrmVPN w;
+    w.setFixedSize(760, 320);
+    w.show();
+    compare(&w, QStringLiteral("vpn-configuration"));
+    TdlgVPNGatewayEdit g;
+    g.SetfrmVPN(&w);
+    auto* rec = new TVPNPhase1Param;
+    w.Phase1Params.Add(rec);
+    g.SetRec(rec);
+    g.setFixedSize(380, 460);
+    g.show();
+    compare(&g, QStringLiteral("vpn-gateway"));
+    TdlgVPNTunnelEdit t;
+    t.SetfrmVPN(&w);
+    auto* trec = new TVPNPhase2Param;
+    w.Phase2Params.Add(trec);
+    t.SetRec(trec);
+    t.setFixedSize(380, 440);
+    t.show();
+    compare(&t, QStringLiteral("vpn-tunnel"));
+    TdlgVPNGatewayProposalEdit p1;
+    p1.SetfrmVPN(&w);
+    TVPNPhase1Proposal prec;
+    p1.SetRec(&prec);
+    p1.setFixedSize(340, 250);
+    p1.show();
+    compare(&p1, QStringLiteral("vpn-gateway-proposal"));
+    TdlgVPNTunnelProposalEdit p2;
+    p2.SetfrmVPN(&w);
+    TVPNPhase2Proposal prec2;
+    p2.SetRec(&prec2);
+    p2.setFixedSize(340, 220);
+    p2.show();
+    compare(&p2, QStringLiteral("vpn-tunnel-proposal"));
   }
 }
 
