@@ -76,6 +76,17 @@ bool WholeNumber(const QLineEdit* e, std::uint32_t& out, const QString& what) {
   return true;
 }
 
+// Shows or hides a field with its label (the field stays and keeps its value).
+void ShowRow(QWidget* field, bool on) {
+  for (QWidget* w = field->parentWidget(); w; w = nullptr)
+    for (QFormLayout* f : w->findChildren<QFormLayout*>())
+      if (f->indexOf(field) >= 0) {
+        f->setRowVisible(field, on);
+        return;
+      }
+  field->setVisible(on);
+}
+
 }  // namespace vpncfg
 
 // ---- dialogs ----
@@ -242,7 +253,7 @@ TdlgVPNGatewayEdit::TdlgVPNGatewayEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   connect(cbPh1RemAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(false); });
   connect(edNumberOfProposals, &QSpinBox::valueChanged, this, [this](int n) {
     // Rows beyond the number are hidden, their slots kept.
-    for (int k = 0; k < 4; ++k) cbPh1Proposal[k]->setVisible(k < n);
+    for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < n);
   });
 }
 
@@ -268,6 +279,7 @@ void TdlgVPNGatewayEdit::InternalPrepare() {
   AddValues(cbPh1Mode, {1, 2}, &VPN_GetPhase1ModeName);
   for (QComboBox* c : cbPh1Proposal) FfrmVPN->FillProposalCombo(c);
   edNumberOfProposals->setValue(FfrmVPN->edNumberOfProposals->value());
+  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < edNumberOfProposals->value());
 }
 
 void TdlgVPNGatewayEdit::InternalReadRec() {
@@ -354,7 +366,7 @@ TdlgVPNTunnelEdit::TdlgVPNTunnelEdit(QWidget* parent) : TdlgVPNEdit(parent) {
   v->addLayout(f);
   AddButtons(v);
   connect(edNumberOfProposals2, &QSpinBox::valueChanged, this, [this](int n) {
-    for (int k = 0; k < 4; ++k) cbPh2ParProposal[k]->setVisible(k < n);
+    for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < n);
   });
 }
 
@@ -364,6 +376,7 @@ void TdlgVPNTunnelEdit::InternalPrepare() {
   for (QComboBox* c : cbPh2ParProposal) FfrmVPN->FillProposal2Combo(c);
   FfrmVPN->FillPhase1ParamsCombo(cbVPNPhase1);
   edNumberOfProposals2->setValue(FfrmVPN->edNumberOfProposals2->value());
+  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < edNumberOfProposals2->value());
 }
 
 void TdlgVPNTunnelEdit::InternalReadRec() {
