@@ -1900,6 +1900,51 @@ TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
   EXPECT_EQ(active.sgTunnels->rowCount(), 1);
 }
 
+
+TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
+  // Interface information in edit mode takes its fields; outside it, none.
+  TdlgInterfaceInfo info;
+  info.SetIfaceName(QStringLiteral("eth0"));
+  Request qi(&info);
+  EXPECT_FALSE(qi("Description", QStringLiteral("x"))->UTCSet());
+  EXPECT_EQ(qi("Configure")->UTCCommand(), 0);
+  ASSERT_TRUE(info.EditMode());
+  EXPECT_TRUE(qi("Description", QStringLiteral("via wrapper"))->UTCSet());
+  EXPECT_EQ(info.edDescription->text(), QStringLiteral("via wrapper"));
+  EXPECT_TRUE(info.IsSomethingChanged(true));
+  TdlgAddEditIPAddress addr;
+  Request qa(&addr);
+  EXPECT_TRUE(qa("IPAddress", QStringLiteral("10.9.9.1"))->UTCSet());
+  EXPECT_TRUE(qa("NetMask", QStringLiteral("255.255.255.0"))->UTCSet());
+  EXPECT_EQ(addr.ipmedMask->NML(), 24);
+
+  // The VPN window's sheets and tables, and a gateway dialog's fields.
+  TfrmVPN w;
+  Request q(&w);
+  EXPECT_EQ(q("Tunnels")->UTCCommand(), 0);
+  EXPECT_EQ(w.GetActiveVPNTabIndex(), 4);
+  EXPECT_EQ(q("Gateways")->UTCCommand(), 0);
+  EXPECT_FALSE(q("gGateways", QStringLiteral("Gateway Name"), QStringLiteral("none"))->UTCTableFind());
+  EXPECT_FALSE(q("gNothing", QStringLiteral("Rank"), QStringLiteral("1"))->UTCTableFind());
+  TdlgVPNGatewayEdit g;
+  g.SetfrmVPN(&w);
+  TVPNPhase1Param rec;
+  g.SetRec(&rec);
+  Request qg(&g);
+  EXPECT_TRUE(qg("GatewayName", QStringLiteral("hq"))->UTCSet());
+  EXPECT_TRUE(qg("LocalAddrType", QStringLiteral("IPv4"))->UTCSet());
+  EXPECT_FALSE(g.velmipPh1LocAddress->isHidden());
+  EXPECT_TRUE(qg("LocalAddress", QStringLiteral("192.168.1.10"))->UTCSet());
+  EXPECT_TRUE(qg("PresharedKey", QStringLiteral("Key42"))->UTCSet());
+  EXPECT_TRUE(qg("NumProposals", QStringLiteral("2"))->UTCSet());
+  EXPECT_FALSE(qg("NoSuchField", QStringLiteral("x"))->UTCSet());
+  EXPECT_EQ(qg("Cancel")->UTCCommand(), -1);
+  ASSERT_TRUE(g.WriteRec());
+  EXPECT_EQ(rec.Tag, QStringLiteral("hq"));
+  EXPECT_EQ(rec.LocAddress, QStringLiteral("192.168.1.10"));
+  EXPECT_EQ(rec.Preshared_key, QStringLiteral("Key42"));
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
