@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -86,6 +87,34 @@ void ShowRow(QWidget* field, bool on) {
       }
   field->setVisible(on);
 }
+
+// The in-place lists of a grid: a list over the cell, its choice handed to the window.
+class InPlaceListDelegate : public QStyledItemDelegate {
+public:
+  InPlaceListDelegate(TfrmVPN* w, int page) : QStyledItemDelegate(w), FWindow(w), FPage(page) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const QStringList items = FWindow->InPlaceItems(FPage, index.column(), index.row());
+    if (items.isEmpty()) return nullptr;
+    auto* c = new QComboBox(parent);
+    c->addItems(items);
+    c->setCurrentIndex(c->findText(index.data().toString(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    return c;
+  }
+  void setEditorData(QWidget*, const QModelIndex&) const override {}
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    auto* c = static_cast<QComboBox*>(editor);
+    if (c->currentIndex() < 0 || c->currentText() == index.data().toString()) return;
+    const QString text = c->currentText();
+    const int col = index.column(), row = index.row();
+    // The grid is rebuilt by the choice: after the editor has gone.
+    QMetaObject::invokeMethod(FWindow, [w = FWindow, p = FPage, col, row, text] { w->InPlaceChoice(p, col, row, text); },
+                              Qt::QueuedConnection);
+  }
+
+private:
+  TfrmVPN* FWindow;
+  int FPage;
+};
 
 }  // namespace vpncfg
 
@@ -495,6 +524,13 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
     });
     connect(g, &QTableWidget::currentCellChanged, this, [this] { UpdateActionsCtrl(); });
   }
+  {
+    int page = 1;
+    for (QTableWidget* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params}) {
+      g->setItemDelegate(new vpncfg::InPlaceListDelegate(this, page++));
+      g->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    }
+  }
   connect(sgPhase2Params, &QTableWidget::cellClicked, this, [this](int row, int col) {
     if (col == 1) ToggleEnabled(row);
   });
@@ -632,6 +668,84 @@ QString TfrmVPN::CellText(int page, int col, int row) const {
     }
   }
   return QString();
+}
+
+QStringList TfrmVPN::InPlaceItems(int page, int col, int row) const {
+  if (!HasEditRights()) return {};
+  auto texts = [](std::initializer_list<int> values, QString (*text)(int)) {
+    QStringList out;
+    for (int v : values) out << text(v);
+    return out;
+  };
+  const QString nd = QLatin1String(vpncfg::kNotDefined);
+  if (page == 1 && row < Phase1Proposals.Count()) {
+    switch (col) {
+      case 2: return texts({5}, &VPN_GetAuthMethodName);
+      case 3: return texts({2, 3, 4}, &VPN_GetDHGroupName);
+      case 4: return texts({0, 1, 2}, &VPN_GetEncryptionName);
+      case 5: return texts({1, 2}, &VPN_GetAuthName);
+    }
+  } else if (page == 2 && row < Phase2Proposals.Count()) {
+    switch (col) {
+      case 2: return texts({1, 2, 3, 4}, &VPN_GetPFSName);
+      case 3: return texts({0, 1, 2, 3}, &VPN_GetP2EncrypName);
+      case 4: return texts({3, 1, 2}, &VPN_GetP2HashName);
+    }
+  } else if (page == 4 && row < Phase2Params.Count()) {
+    if (col == 7) return {QStringLiteral("ESP"), QStringLiteral("AH")};
+    if (col == 8) {
+      QStringList out;
+      for (int i = 0; i < Phase1Params.Count(); ++i) out << Phase1Params[i]->Tag;
+      return out;
+    }
+    if (col >= 9 && col <= 12) {
+      QStringList out{nd};
+      for (int i = 0; i < Phase2Proposals.Count(); ++i) out << Phase2Proposals[i]->Proposal_Name;
+      return out;
+    }
+  }
+  return {};
+}
+
+void TfrmVPN::InPlaceChoice(int page, int col, int row, const QString& text) {
+  if (!HasEditRights()) return;
+  if (page == 1 && row < Phase1Proposals.Count()) {
+    TVPNPhase1Proposal* p = Phase1Proposals[row];
+    const QString before = p->GetTextDesc();
+    if (col == 2) p->Proposal.authentication_method = GetAuthMethodByName(text);
+    else if (col == 3) p->Proposal.diffie_hellman_group = GetDHGroupByName(text);
+    else if (col == 4) p->Proposal.encryption_algorithm = GetEncryptionByName(text);
+    else if (col == 5) p->Proposal.hash_algorithm = GetHashByName(text);
+    else return;
+    // A proposal named by its description keeps being named so.
+    if (p->Proposal_Name == before || p->Proposal_Name.trimmed().isEmpty()) p->Proposal_Name = p->GetTextDesc();
+    p->IsModified = true;
+  } else if (page == 2 && row < Phase2Proposals.Count()) {
+    TVPNPhase2Proposal* p = Phase2Proposals[row];
+    const QString before = p->GetTextDesc();
+    if (col == 2) p->Proposal.pfs_group = GetPFSByName(text);
+    else if (col == 3) p->Proposal.encryption_algorithm = GetP2EncrypByName(text);
+    else if (col == 4) p->Proposal.authentication_algorithm = GetP2HashByName(text);
+    else return;
+    if (p->Proposal_Name == before || p->Proposal_Name.trimmed().isEmpty()) p->Proposal_Name = p->GetTextDesc();
+    p->IsModified = true;
+  } else if (page == 4 && row < Phase2Params.Count()) {
+    TVPNPhase2Param* t = Phase2Params[row];
+    if (col == 7) t->Encaps = text == QStringLiteral("ESP") ? 1 : text == QStringLiteral("AH") ? 3 : -1;
+    else if (col == 8) t->Phase1Param = GetPhase1Param(text);
+    else if (col >= 9 && col <= 12) {
+      TVPNPhase2Proposal* p = FindP2Proposal(text);
+      if (p) p->ParentParam = t;
+      t->Proposals().Set(col - 9, p);
+    } else {
+      return;
+    }
+    t->IsModified = true;
+  } else {
+    return;
+  }
+  UpdateControls();
+  SetIsModified(true);
 }
 
 void TfrmVPN::UpdateControls() {

@@ -180,6 +180,9 @@ public:
   bool Apply();
   void Cancel();
   QString CellText(int page, int col, int row) const;
+  // In-place lists: the items a cell offers (none: no list), and taking a choice.
+  QStringList InPlaceItems(int page, int col, int row) const;
+  void InPlaceChoice(int page, int col, int row, const QString& text);
 
   // Lists of the dialogs.
   void FillProposalCombo(QComboBox* c) const;

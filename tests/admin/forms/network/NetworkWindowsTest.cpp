@@ -1945,6 +1945,38 @@ TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
   EXPECT_EQ(rec.Preshared_key, QStringLiteral("Key42"));
 }
 
+
+TEST_F(NetworkWindows, VPNInPlaceListsRenameDescribedProposals) {
+  TfrmVPN w;
+  auto* described = w.Phase1Proposals.Add(new TVPNPhase1Proposal);
+  described->Proposal = {5, 3, 1, 2, 480 * 60, 1};
+  described->Proposal_Name = described->GetTextDesc();  // ps-g2-3des-sha1-480
+  auto* own = w.Phase1Proposals.Add(new TVPNPhase1Proposal);
+  own->Proposal = described->Proposal;
+  own->Proposal_Name = QStringLiteral("office");
+  w.UpdateControls();
+  EXPECT_EQ(w.InPlaceItems(1, 3, 0), (QStringList{QStringLiteral("Group 1"), QStringLiteral("Group 2"), QStringLiteral("Group 5")}));
+  EXPECT_TRUE(w.InPlaceItems(1, 1, 0).isEmpty());  // names are typed in the dialog
+  w.InPlaceChoice(1, 3, 0, QStringLiteral("Group 5"));
+  w.InPlaceChoice(1, 3, 1, QStringLiteral("Group 5"));
+  EXPECT_EQ(described->Proposal_Name, QStringLiteral("ps-g5-3des-sha1-480"));
+  EXPECT_EQ(own->Proposal_Name, QStringLiteral("office"));
+  EXPECT_TRUE(described->IsModified);
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.sgPhase1->item(0, 3)->text(), QStringLiteral("Group 5"));
+  // A tunnel's proposal slot and gateway are chosen in place too.
+  auto* t = w.Phase2Params.Add(new TVPNPhase2Param);
+  auto* p2 = w.Phase2Proposals.Add(new TVPNPhase2Proposal);
+  p2->Proposal_Name = QStringLiteral("esp");
+  w.UpdateControls();
+  EXPECT_EQ(w.InPlaceItems(4, 9, 0), (QStringList{QStringLiteral("Not Defined"), QStringLiteral("esp")}));
+  w.InPlaceChoice(4, 9, 0, QStringLiteral("esp"));
+  EXPECT_EQ(t->Proposals()[0], p2);
+  w.InPlaceChoice(4, 9, 0, QStringLiteral("Not Defined"));
+  EXPECT_EQ(t->Proposals()[0], nullptr);
+  w.SetIsModified(false);  // nothing to send in this test
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
