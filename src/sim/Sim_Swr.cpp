@@ -1565,12 +1565,13 @@ void Sim_Swr::seed() {
       bool bridge;
       bool power;
       std::uint16_t idx;
-    } seeds[] = {{"eth0", "Ethernet 1", IFT_ETHERNET, true, false, false, 1},
+    } seeds[] = {// The router lists interfaces of a kind together, PPPoE with the Ethernet ports.
+                 {"eth0", "Ethernet 1", IFT_ETHERNET, true, false, false, 1},
                  {"eth1", "Ethernet 2", IFT_ETHERNET, true, true, true, 2},
-                 {"ppp0", "Serial 1", IFT_SERIAL, false, false, false, 3},
-                 {"lo", "Loopback", IFT_LOOPBACK, false, false, false, 4},
-                 {"eth0.10", "VLAN 10", IFT_VLAN, false, false, false, 5},
-                 {"pppoe0", "PPPoE 1", IFT_PPPoE, false, false, false, 6}};
+                 {"pppoe0", "PPPoE 1", IFT_PPPoE, false, false, false, 3},
+                 {"ppp0", "Serial 1", IFT_SERIAL, false, false, false, 4},
+                 {"lo", "Loopback", IFT_LOOPBACK, false, false, false, 5},
+                 {"eth0.10", "VLAN 10", IFT_VLAN, false, false, false, 6}};
     for (const Seed& s : seeds) {
       IfInfo i{};
       i.ifname = const_cast<char*>(s.name);

@@ -179,7 +179,7 @@ TEST_F(Router, InterfaceListIsReplacedOnlyByAGoodNonEmptyAnswer) {
   SWR::BriefIfList list;
   SWR::BriefIfList_Construct(&list);
   SWR_Get_If_List(&list, SWR::IFT_ANY);
-  EXPECT_EQ(names_of(list), "eth0;eth1;ppp0;lo;eth0.10;pppoe0;");
+  EXPECT_EQ(names_of(list), "eth0;eth1;pppoe0;ppp0;lo;eth0.10;");
   SWR_Get_If_List(&list, SWR::IFT_VLAN);
   EXPECT_EQ(names_of(list), "eth0.10;");
   SWR_Get_If_List(&list, SWR::IFT_ETHERNET);
