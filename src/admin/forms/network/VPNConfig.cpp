@@ -3,9 +3,11 @@
 #include "common/IPDomainUtils.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
+#include "core/DPModuleFacts.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
+#include "grid/SmallDialogs.h"
 #include "grid/VelmIPAddress.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
@@ -546,6 +548,9 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   connect(btCancel, &QPushButton::clicked, this, [this] { Cancel(); });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
 
+  // The domain of user identities; VPN needs one.
+  if (const std::optional<QString> domain = DPModuleFacts::DomainName(); domain && !domain->isEmpty()) FDefaultDomain = *domain;
+  else ShowWarningDlg(QStringLiteral("Default domain is not defined! Please, correct it in \"System Settings\" before using VPN!"));
   ReadVelmData();
   edNumberOfProposals->setValue(std::max(MaxPh1PropCount, 1));
   edNumberOfProposals2->setValue(std::max(MaxPh2PropCount, 1));
@@ -989,18 +994,41 @@ bool TfrmVPN::ValidateData() {
 
 bool TfrmVPN::Apply() {
   if (!HasEditRights() || !ValidateData()) return false;
-  const bool ok = DeletedPh2Params.Velm_DeleteParams() && DeletedPh1Params.Velm_DeleteParams() &&
-                  DeletedPh1Prop.Velm_DeletePhase1Props() && DeletedPh2Prop.Velm_DeletePhase2Props() &&
-                  (Phase1Params.BeforeSaving(), Phase2Params.BeforeSaving(), true) && Phase1Proposals.Velm_SetPhase1Props() &&
-                  Phase2Proposals.Velm_SetPhase2Props() && Phase1Params.Velm_SetIKEPeer() && Phase2Params.Velm_SetIPSecTunnel();
-  if (!ok) return false;
-  try {
-    SWR_save_and_restart_VPN();
-  } catch (const EVelmError&) {
-    return false;
+  VelmGrid::TdlgProgress progress(this);
+  progress.StartProgress(11, QStringLiteral("Saving VPN Configuration ..."), false);
+  const std::function<bool()> steps[] = {
+      [this] { return DeletedPh2Params.Velm_DeleteParams(); },
+      [this] { return DeletedPh1Params.Velm_DeleteParams(); },
+      [this] { return DeletedPh1Prop.Velm_DeletePhase1Props(); },
+      [this] { return DeletedPh2Prop.Velm_DeletePhase2Props(); },
+      [this] {
+        Phase1Params.BeforeSaving();
+        return true;
+      },
+      [this] {
+        Phase2Params.BeforeSaving();
+        return true;
+      },
+      [this] { return Phase1Proposals.Velm_SetPhase1Props(); },
+      [this] { return Phase2Proposals.Velm_SetPhase2Props(); },
+      [this] { return Phase1Params.Velm_SetIKEPeer(); },
+      [this] { return Phase2Params.Velm_SetIPSecTunnel(); },
+      [] {
+        try {
+          SWR_save_and_restart_VPN();
+        } catch (const EVelmError&) {
+          return false;
+        }
+        return true;
+      }};
+  bool ok = true;
+  for (const auto& step : steps) {
+    if (!(ok = step())) break;
+    progress.StepIt();
   }
-  SetIsModified(false);
-  return true;
+  progress.StopProgress();
+  if (ok) SetIsModified(false);
+  return ok;
 }
 
 void TfrmVPN::Cancel() {

@@ -208,4 +208,5 @@ private:
   void MoveCurrent(int delta);
   bool FModified = false;
   QString FOriginalCaption;
+  QString FDefaultDomain;
 };
