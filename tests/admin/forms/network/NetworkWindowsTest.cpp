@@ -1977,6 +1977,34 @@ TEST_F(NetworkWindows, VPNInPlaceListsRenameDescribedProposals) {
   w.SetIsModified(false);  // nothing to send in this test
 }
 
+
+TEST_F(NetworkWindows, ServiceProtectionRereadsTablesEveryFifthTickUnlessModified) {
+  TfrmFirewallandnat w;
+  w.show();
+  ASSERT_EQ(w.lbFirewall->count(), 1);
+  auto addTable = [](const char* name) {
+    SWR::FwTableName t{SWR::FT_FILTER, const_cast<char*>(name)};
+    SWR_Fw_Table_Add(&t);
+  };
+  addTable("other");  // another administrator's table
+  for (int i = 0; i < 4; ++i) w.DispatchTimer();
+  EXPECT_EQ(w.lbFirewall->count(), 1);
+  w.DispatchTimer();
+  EXPECT_EQ(w.lbFirewall->count(), 2);
+  // With changes pending the working copy stays.
+  w.ChangeState(2, w.GetRowIndexByServiceId(13));
+  ASSERT_TRUE(w.IsModified());
+  addTable("third");
+  for (int i = 0; i < 5; ++i) w.DispatchTimer();
+  EXPECT_EQ(w.lbFirewall->count(), 2);
+  // Refresh asks first; the answer given in test mode discards and reads again.
+  NewMessages();
+  w.btnRefreshClick();
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Discard Changes?")));
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(w.lbFirewall->count(), 3);
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
