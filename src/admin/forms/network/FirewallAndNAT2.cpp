@@ -445,20 +445,22 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
       m->popup(g->viewport()->mapToGlobal(p));
     });
   };
-  const bool editable = HasPermissions();
-  listMenu(sgAutoWhiteList, [this, editable](QMenu* m, int row) {
+  listMenu(sgAutoWhiteList, [this](QMenu* m, int row) {
+    const bool editable = HasPermissions();
     m->addAction(QStringLiteral("Add"), this, [this] { WhiteAdd(); })->setEnabled(editable);
     const bool manual = editable && WhiteRowIsManual(row);
     m->addAction(QStringLiteral("Edit"), this, [this, row] { WhiteEdit(row); })->setEnabled(manual);
     m->addAction(QStringLiteral("Delete"), this, [this, row] { WhiteDelete(row); })->setEnabled(manual);
   });
-  listMenu(sgBlackList, [this, editable](QMenu* m, int row) {
+  listMenu(sgBlackList, [this](QMenu* m, int row) {
+    const bool editable = HasPermissions();
     m->addAction(QStringLiteral("Add"), this, [this] { BlackAdd(); })->setEnabled(editable);
     const bool any = editable && row >= 0;
     m->addAction(QStringLiteral("Edit"), this, [this, row] { BlackEdit(row); })->setEnabled(any);
     m->addAction(QStringLiteral("Delete"), this, [this, row] { BlackDelete(row); })->setEnabled(any);
   });
-  listMenu(sgBanList, [this, editable](QMenu* m, int row) {
+  listMenu(sgBanList, [this](QMenu* m, int row) {
+    const bool editable = HasPermissions();
     const bool any = editable && row >= 0;
     m->addAction(QStringLiteral("Delete"), this, [this, row] { BanDelete(row); })->setEnabled(any);
     m->addSeparator();
