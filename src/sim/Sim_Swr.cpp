@@ -130,6 +130,41 @@ void add_log(Sim_Objects& o, const std::string& line) {
   o.put(kVpnLog, key, line);
 }
 
+// ---- service-protection table ------------------------------------------------------------------
+// The fields of an interface rule (ids 0 to 5 as the router numbers them), a hidden mark, a title
+// row, then the protected services (ids from 10); RTP follows SIP: permitted wherever SIP is.
+
+struct SvcPrtColumnSeed {
+  const char* title;
+  SvcPrt_Column_Type type;
+  bool visible;
+  std::uint16_t id;
+  std::uint16_t dep_on;  // 0: no dependency
+};
+
+const SvcPrtColumnSeed kSvcPrtColumns[] = {
+    {"Destination Address", SVCPRT_COLUMN_TYPE_DADDR, true, 0, 0},
+    {"Interface", SVCPRT_COLUMN_TYPE_INTERFACE, true, 1, 0},
+    {"Source Network", SVCPRT_COLUMN_TYPE_SNETWORK, true, 2, 0},
+    {"Source Netmask", SVCPRT_COLUMN_TYPE_SNETMASK, true, 3, 0},
+    {"Source Network Name", SVCPRT_COLUMN_TYPE_SNAME, true, 5, 0},
+    {"Mark", SVCPRT_COLUMN_TYPE_MARK, false, 6, 0},
+    {"Services", SVCPRT_COLUMN_TYPE_TITLE, true, 7, 0},
+    {"Administration", SVCPRT_COLUMN_TYPE_SERVICE, true, 10, 0},
+    {"SIP", SVCPRT_COLUMN_TYPE_SERVICE, true, 11, 0},
+    {"RTP", SVCPRT_COLUMN_TYPE_SERVICE, true, 12, 11},
+    {"HTTPS", SVCPRT_COLUMN_TYPE_SERVICE, true, 13, 0},
+    {"SSH", SVCPRT_COLUMN_TYPE_SERVICE, true, 14, 0},
+};
+
+bool svcprt_is_service(std::uint16_t id) {
+  // The special services: the primary interface and the default rule for a source.
+  if (id == 100 || id == 101) return true;
+  for (const SvcPrtColumnSeed& c : kSvcPrtColumns)
+    if (c.id == id && c.type == SVCPRT_COLUMN_TYPE_SERVICE) return true;
+  return false;
+}
+
 // ---- service-protection trial ------------------------------------------------------------------
 // A trial belongs to the connection that started it: it is dropped (the previous data stays in
 // force) when that connection goes, or when it was not committed before its deadline.
@@ -1156,17 +1191,21 @@ class Ctl_Servant : public Ctl_servant {
 
   void Get_Svc_Prt_Table(t_svcprt_table* r) override {
     (void)store();
-    static const char* const titles[] = {"Interface", "Source network", "SIP", "HTTPS", "SSH"};
-    static const SvcPrt_Column_Type types[] = {SVCPRT_COLUMN_TYPE_INTERFACE, SVCPRT_COLUMN_TYPE_SNAME,
-                                               SVCPRT_COLUMN_TYPE_SERVICE, SVCPRT_COLUMN_TYPE_SERVICE,
-                                               SVCPRT_COLUMN_TYPE_SERVICE};
-    r->columns.val = sim_alloc_array<t_svcprt_column>(5);
-    r->columns.len = 5;
-    for (std::uint16_t k = 0; k < 5; ++k) {
-      r->columns.val[k].title = XRPC_Strdup(titles[k]);
-      r->columns.val[k].type = types[k];
-      r->columns.val[k].visible = true;
-      r->columns.val[k].id = k;
+    const std::size_t n = sizeof kSvcPrtColumns / sizeof kSvcPrtColumns[0];
+    r->columns.val = sim_alloc_array<t_svcprt_column>(n);
+    r->columns.len = std::uint32_t(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const SvcPrtColumnSeed& c = kSvcPrtColumns[k];
+      t_svcprt_column& x = r->columns.val[k];
+      x.title = XRPC_Strdup(c.title);
+      x.type = c.type;
+      x.visible = c.visible;
+      x.id = c.id;
+      if (c.dep_on != 0) {
+        x.deps.val = sim_alloc_array<t_svcprt_deps>(1);
+        x.deps.len = 1;
+        x.deps.val[0] = {c.dep_on, SVCPRT_STATE_ALLOW, SVCPRT_STATE_NA, SVCPRT_STATE_NA, SVCPRT_STATE_NA};
+      }
     }
     r->err = SVCPRT_OK;
   }
@@ -1214,16 +1253,18 @@ class Ctl_Servant : public Ctl_servant {
       const t_svcprt_int_list& x = d->int_list.val[k];
       std::string v;
       std::uint32_t a = 0;
-      if (!o.get(kIf, str(x.if_name), &v) || !nets.count(str(x.src_network_name))) {
+      if (!o.get(kIf, str(x.if_name), &v) || (!str(x.src_network_name).empty() && !nets.count(str(x.src_network_name)))) {
         r->err = SVCPRT_DATA_LESS_NETS;
         return;
       }
-      if (!str(x.dst_addr).empty() && !parse_v4(str(x.dst_addr), &a)) {
+      if ((!str(x.dst_addr).empty() && !parse_v4(str(x.dst_addr), &a)) ||
+          (!str(x.src_network).empty() && !parse_v4(str(x.src_network), &a)) ||
+          (!str(x.src_netmask).empty() && !parse_v4(str(x.src_netmask), &a))) {
         r->err = SVCPRT_DATA_LESS_IPS;
         return;
       }
       for (std::uint32_t j = 0; j < x.svc_list.len; ++j)
-        if (x.svc_list.val[j].id < 2 || x.svc_list.val[j].id > 4 || x.svc_list.val[j].state > SVCPRT_STATE_MAX) {
+        if (!svcprt_is_service(x.svc_list.val[j].id) || x.svc_list.val[j].state > SVCPRT_STATE_MAX) {
           r->err = SVCPRT_DATA_LESS_SERVICES;
           return;
         }
@@ -1497,9 +1538,14 @@ class Ctl_Servant : public Ctl_servant {
       a.seq_number = std::uint32_t(k + 1);
       a.phase2_src = XRPC_Strdup(str(t.v.local_address).c_str());
       a.phase2_dst = XRPC_Strdup(str(t.v.remote_address).c_str());
-      a.phase1_src = XRPC_Strdup("");
-      a.phase1_dst = XRPC_Strdup("");
-      a.encapsulation = std::uint8_t(t.v.encapsulation);
+      // The gateway's ends; the encapsulation as the kernel numbers it (AH 2, ESP 3).
+      Sim_Owned<IKEPeer> peer(xdr_IKEPeer);
+      const bool known = o.get_record(kIke, str(t.v.ike_peer_tag), xdr_IKEPeer, &peer.v);
+      a.phase1_src = XRPC_Strdup(known ? str(peer.v.local_wan_address).c_str() : "");
+      a.phase1_dst = XRPC_Strdup(known ? str(peer.v.remote_wan_address).c_str() : "");
+      a.encapsulation = t.v.encapsulation == E_AH || t.v.encapsulation == E_AH_OLD ? 2 : 3;
+      a.mode = 2;
+      a.state = 1;
       a.bytes_in = reset ? 0 : 4096;
       a.bytes_out = reset ? 0 : 2048;
     }
@@ -1595,7 +1641,8 @@ class Ctl_Servant : public Ctl_servant {
     for (std::uint32_t k = 0; k < a->list.list.len; ++k) {
       const NetworksListItem& x = a->list.list.val[k];
       std::string v;
-      if (x.nml > 32 || (x.address & ~mask_of(x.nml)) != 0 || x.address == 0) return ERR_LIST_INVALID_LIST;
+      // A prefix length of 0 names a single host.
+      if (x.nml > 32 || x.address == 0 || (x.nml != 0 && (x.address & ~mask_of(x.nml)) != 0)) return ERR_LIST_INVALID_LIST;
       if (!add && !o.get(kind, addr_name(x.address, x.nml), &v)) return ERR_LIST_INVALID_LIST;
     }
     o.transaction([&] {
@@ -1732,8 +1779,9 @@ Sim_Swr::Sim_Swr(const std::string& path, Sim_Model* model)
 
 Sim_Swr::~Sim_Swr() { registry().remove(model_, this); }
 
-// Two Ethernet ports (the second with power control and bridging), a PPP serial line and the
-// loopback; the first port has the system's address and the default route.
+// Two Ethernet ports (the second with power control, bridging and a choice of address mode), a
+// PPP serial line, the loopback, a VLAN on the first port and a PPPoE link; the first port has
+// the system's address and the default route.
 void Sim_Swr::seed() {
   Sim_Objects& o = *objects_;
   std::lock_guard<std::mutex> g(o.lock());
@@ -1750,10 +1798,13 @@ void Sim_Swr::seed() {
       bool bridge;
       bool power;
       std::uint16_t idx;
-    } seeds[] = {{"eth0", "Ethernet 1", IFT_ETHERNET, true, false, false, 1},
+    } seeds[] = {// The router lists interfaces of a kind together, PPPoE with the Ethernet ports.
+                 {"eth0", "Ethernet 1", IFT_ETHERNET, true, false, false, 1},
                  {"eth1", "Ethernet 2", IFT_ETHERNET, true, true, true, 2},
-                 {"ppp0", "Serial 1", IFT_SERIAL, false, false, false, 3},
-                 {"lo", "Loopback", IFT_LOOPBACK, false, false, false, 4}};
+                 {"pppoe0", "PPPoE 1", IFT_PPPoE, false, false, false, 3},
+                 {"ppp0", "Serial 1", IFT_SERIAL, false, false, false, 4},
+                 {"lo", "Loopback", IFT_LOOPBACK, false, false, false, 5},
+                 {"eth0.10", "VLAN 10", IFT_VLAN, false, false, false, 6}};
     for (const Seed& s : seeds) {
       IfInfo i{};
       i.ifname = const_cast<char*>(s.name);
@@ -1770,8 +1821,10 @@ void Sim_Swr::seed() {
         i.speed_auto = i.duplex_auto = i.autonegotiation = true;
         i.addr_mode = IFADMODE_STATIC;
         i.editable_bm = IF_DUPLEX_EDITABLE | IF_DESCRIPTION_EDITABLE | IF_MTU_EDITABLE | IF_SPEED_EDITABLE |
-                        IF_STATE_EDITABLE | IF_RESETABLE | (s.bridge ? IF_BRIDGING_EDITABLE : 0) |
-                        (s.power ? IF_POWER_EDITABLE : 0);
+                        IF_STATE_EDITABLE | IF_RESETABLE | IF_ROUTING_MODE_EDITABLE | IF_MODE_EDITABLE |
+                        (s.bridge ? IF_BRIDGING_EDITABLE : 0) | (s.power ? IF_POWER_EDITABLE : 0);
+        // The second port may take its address statically, by DHCP or over PPPoE.
+        i.can_switch_modes = s.bridge;
         i.mac[0] = 0x02;
         i.mac[5] = std::uint8_t(s.idx);
       }
@@ -1783,8 +1836,10 @@ void Sim_Swr::seed() {
       i.ip_routing = true;
       i.max_mtu = s.type == IFT_LOOPBACK ? 16436 : 1500;
       i.mtu = i.max_mtu;
-      i.line_proto = s.type == IFT_SERIAL ? IFLP_PPP : IFLP_NONE;
-      if (s.type == IFT_SERIAL) {
+      i.line_proto = s.type == IFT_SERIAL || s.type == IFT_PPPoE ? IFLP_PPP : IFLP_NONE;
+      if (s.type == IFT_VLAN) i.editable_bm = IF_DESCRIPTION_EDITABLE | IF_MTU_EDITABLE | IF_STATE_EDITABLE;
+      if (s.type == IFT_PPPoE) i.max_mtu = i.mtu = 1492;
+      if (s.type == IFT_SERIAL || s.type == IFT_PPPoE) {
         i.keepalive = 10;
         i.editable_bm = IF_DESCRIPTION_EDITABLE | IF_KEEPALIVE_EDITABLE | IF_MTU_EDITABLE | IF_STATE_EDITABLE;
       }
@@ -1799,6 +1854,7 @@ void Sim_Swr::seed() {
     p.pass = const_cast<char*>("");
     p.vjc_max_sid = 15;
     o.put_record(kPpp, "ppp0", xdr_PPPInfo, &p);
+    o.put_record(kPpp, "pppoe0", xdr_PPPInfo, &p);
 
     std::uint32_t own = model_->address();
     IfIpAddress eth0{};
@@ -1824,6 +1880,29 @@ void Sim_Swr::seed() {
     in.type = FT_FILTER;
     in.name = const_cast<char*>("input");
     o.put_record(kFwTable, table_name(FT_FILTER, "input"), xdr_a_config_fw_rules, &in);
+
+    // Service protection: the two Ethernet ports open to any source; SSH denied on the second.
+    t_svcprt_svc open0[] = {{10, SVCPRT_STATE_ALLOW}, {11, SVCPRT_STATE_ALLOW}, {12, SVCPRT_STATE_DROP},
+                            {13, SVCPRT_STATE_ALLOW}, {14, SVCPRT_STATE_ALLOW}};
+    t_svcprt_svc open1[] = {{10, SVCPRT_STATE_ALLOW}, {11, SVCPRT_STATE_DROP}, {12, SVCPRT_STATE_DROP},
+                            {13, SVCPRT_STATE_ALLOW}, {14, SVCPRT_STATE_DROP}};
+    t_svcprt_int_list rules[2] = {};
+    const char* const ifs[] = {"eth0", "eth1"};
+    for (int k = 0; k < 2; ++k) {
+      rules[k].if_name = const_cast<char*>(ifs[k]);
+      rules[k].dst_addr = const_cast<char*>("");
+      rules[k].src_network_name = const_cast<char*>("any");
+      rules[k].src_network = const_cast<char*>("0.0.0.0");
+      rules[k].src_netmask = const_cast<char*>("0.0.0.0");
+      rules[k].svc_list = {5, k == 0 ? open0 : open1};
+    }
+    t_svcprt_subnet any_subnet{const_cast<char*>("0.0.0.0/0")};
+    t_svcprt_net any{const_cast<char*>("any"), {1, &any_subnet}};
+    t_svcprt_data_list data{};
+    data.err = SVCPRT_OK;
+    data.int_list = {2, rules};
+    data.net_list = {1, &any};
+    o.put_record(kKv, "svcprt_data", xdr_t_svcprt_data_list, &data);
   });
 }
 

@@ -179,10 +179,12 @@ TEST_F(Router, InterfaceListIsReplacedOnlyByAGoodNonEmptyAnswer) {
   SWR::BriefIfList list;
   SWR::BriefIfList_Construct(&list);
   SWR_Get_If_List(&list, SWR::IFT_ANY);
-  EXPECT_EQ(names_of(list), "eth0;eth1;ppp0;lo;");
+  EXPECT_EQ(names_of(list), "eth0;eth1;pppoe0;ppp0;lo;eth0.10;");
+  SWR_Get_If_List(&list, SWR::IFT_VLAN);
+  EXPECT_EQ(names_of(list), "eth0.10;");
   SWR_Get_If_List(&list, SWR::IFT_ETHERNET);
   EXPECT_EQ(names_of(list), "eth0;eth1;");
-  SWR_Get_If_List(&list, SWR::IFT_VLAN);  // an empty answer keeps the older list
+  SWR_Get_If_List(&list, SWR::IFT_STACKING);  // an empty answer keeps the older list
   EXPECT_EQ(names_of(list), "eth0;eth1;");
   SWR::BriefIfList_Free(&list);
   EXPECT_TRUE(take_reports().empty());
@@ -423,7 +425,7 @@ TEST_F(Router, ServiceProtectionTrialAndCommit) {
   SWR::t_svcprt_table table;
   SWR::t_svcprt_table_Construct(&table);
   SWR_Get_Svc_Prt_Table(&table);
-  EXPECT_EQ(V(table.columns.len), 5u);
+  EXPECT_EQ(V(table.columns.len), 12u);
   SWR::t_svcprt_table_Free(&table);
   SWR::t_svcprt_states states;
   SWR::t_svcprt_states_Construct(&states);
@@ -433,7 +435,7 @@ TEST_F(Router, ServiceProtectionTrialAndCommit) {
 
   SWR::t_svcprt_subnet subnet{S("10.1.0.0/16")};
   SWR::t_svcprt_net net{S("branch"), {1, &subnet}};
-  SWR::t_svcprt_svc svc{2, SWR::SVCPRT_STATE_DROP};
+  SWR::t_svcprt_svc svc{11, SWR::SVCPRT_STATE_DROP};
   SWR::t_svcprt_int_list row{S("eth0"), S(""), S("branch"), S("10.1.0.0"), S("255.255.0.0"), {1, &svc}};
   SWR::t_svcprt_data_list data{SWR::SVCPRT_OK, {1, &row}, {1, &net}};
   SWR::t_svcprt_data_result res{};

@@ -1,5 +1,5 @@
 // A firewall table of 512 rules: the table editor's list items (every rule's description), and
-// applying the table (the whole rule list sent and stored by velmsim on 127.0.229.250). Goal for
+// applying the table (the whole rule list sent and stored by velmsim on 127.0.0.228). Goal for
 // each: under 200 ms.
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,7 @@ BENCHMARK(BM_RuleListItems512)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyTable512(benchmark::State& state) {
   Velmsim_Options o;
-  o.address = 0x7F00E5FAu;  // 127.0.229.250
+  o.address = 0x7F0000E4u;  // 127.0.0.228
   o.admin_password = kPassword;
   o.system_type = 1;
   Sim_Fixture fixture(o);

@@ -1,10 +1,11 @@
-// The firewall vocabulary (protocol names, ICMP types and codes, match modes, the defined
-// services), the texts of rule fields, and one rule with its description and statistics link.
+// The texts of rule fields (over the vocabulary of FWCommon.h), and one rule with its description
+// and statistics link.
 // A rule travels as a packed record of 151 bytes (little-endian, no gaps); equality of rules is
 // equality of those bytes.
 #pragma once
 
 #include "SWR.h"
+#include "forms/network/FWCommon.h"
 
 #include <QString>
 
@@ -12,41 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-enum TICMPCodeListKind : std::uint8_t { icmpAny = 0, icmpNoCodes, icmpUnreach, icmpRedirect, icmpTimeExceed, icmpParamProb };
-enum TPredefinedIPProtocols : std::uint8_t { ipAny = 0, ipTCP, ipUDP, ipTCPorUDP, ipICMP, ip89, ip47 };
-
-inline constexpr int constDefinedServicesCount = 47;
-inline constexpr int constAssignedIPProtocolsCount = 135;
-inline constexpr int constICMPProtocolIndex = 1;
-inline constexpr int constTCPProtocolIndex = 6;
-inline constexpr int constUDPProtocolIndex = 17;
-inline constexpr std::size_t kFwRuleBytes = 151;
-
-struct TICMPTypeRec {
-  std::uint8_t TypeID;
-  const char* Name;
-  TICMPCodeListKind ICMPCodeKind;
-};
-struct TICMPType2CodeRec {
-  std::uint8_t CodeID;
-  TICMPCodeListKind ICMPCodeKind;
-  const char* Name;
-};
-struct TFirewallServiceRecord {
-  const char* Name;
-  TPredefinedIPProtocols Protocol;
-  const char* Ports;
-  int PortLow;
-  int PortHigh;
-};
-
-extern const std::array<const char*, constAssignedIPProtocolsCount> constIPProtocolNames;
-extern const std::array<TICMPTypeRec, 14> constICMPTypeRecords;
-extern const std::array<TICMPType2CodeRec, 24> constICMPType2CodeRecs;
-extern const std::array<const char*, 7> constRejectCodeNames;
-extern const std::array<const char*, 3> constMatchCodeNames;
-extern const std::array<TFirewallServiceRecord, constDefinedServicesCount> constDefinedServices;
 
 QString FW_GetProtocolText(int protocol);
 QString FW_GetMatchCodeText(int mode);
@@ -56,6 +22,7 @@ QString FW_GetPacketTypeText(std::uint8_t type);
 QString FW_GetPacketCodeText(std::uint8_t code, TICMPCodeListKind kind);
 TICMPCodeListKind FW_ICMPType2CodeListKind(std::uint8_t type);
 
+inline constexpr std::size_t kFwRuleBytes = 151;
 using TFwRuleBytes = std::array<std::uint8_t, kFwRuleBytes>;
 // The packed record of a rule, and a rule from one.
 TFwRuleBytes FwRuleToBytes(const SWR::FwRule& rule);

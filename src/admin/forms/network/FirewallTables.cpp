@@ -125,7 +125,20 @@ void TIfTableOfRulesList::Velm_GetRules(TIfTableOfRulesRecord& table) {
   SWR::FwRules_Free(&out);
 }
 
-bool TIfTableOfRulesList::Velm_SetTables() {
+namespace fwtables {
+
+// Another table of the list that is to be added under this name.
+bool NameReused(TCustomIfTableOfRulesList& l, const TIfTableOfRulesRecord& gone) {
+  for (int i = 0; i < l.Count(); ++i) {
+    const TIfTableOfRulesRecord& t = l.Tables(i);
+    if (&t != &gone && t.IsNew && !t.IsDeleted && t.Name == gone.Name) return true;
+  }
+  return false;
+}
+
+}  // namespace fwtables
+
+bool TIfTableOfRulesList::Velm_SetTables(bool deleteLater) {
   TCustomIfTableOfRulesList* order[] = {&FFilterList, &FSNATList, &FDNATList};
   for (TCustomIfTableOfRulesList* l : order) {
     for (int i = 0; i < l->Count(); ++i) {
@@ -136,13 +149,17 @@ bool TIfTableOfRulesList::Velm_SetTables() {
       n.name = const_cast<char*>(name.constData());
       try {
         if (t.IsDeleted && !t.IsNew) {
+          // Deferred deletions wait until no interface uses the table; a name taken again by
+          // a new table has to go first.
+          if (deleteLater && !fwtables::NameReused(*l, t)) continue;
           SWR_Fw_Table_Delete(&n);
           // Gone on the system: not deleted again by the next Apply.
           t.IsNew = true;
-        } else if (t.IsNew && !t.IsDeleted) {
+        } else if ((t.IsNew || t.NameIsModified) && !t.IsDeleted) {
+          // A renamed table is a new table on the system: its rules follow under the new name.
           SWR_Fw_Table_Add(&n);
           // Added on the system: its rules still need sending, but not another add.
-          t.IsNew = false;
+          t.IsNew = t.NameIsModified = false;
           t.RuleListIsModified = true;
         }
       } catch (const EVelmError& e) {
@@ -151,17 +168,42 @@ bool TIfTableOfRulesList::Velm_SetTables() {
       }
     }
   }
-  for (TCustomIfTableOfRulesList* l : order)
-    for (int i = l->Count() - 1; i >= 0; --i)
-      if (l->Tables(i).IsDeleted) l->Delete(i);
+  if (!deleteLater)
+    for (TCustomIfTableOfRulesList* l : order)
+      for (int i = l->Count() - 1; i >= 0; --i)
+        if (l->Tables(i).IsDeleted) l->Delete(i);
   for (TCustomIfTableOfRulesList* l : order)
     for (int i = 0; i < l->Count(); ++i)
-      if (!Velm_SetRules(l->Tables(i))) return false;
+      if (!l->Tables(i).IsDeleted && !Velm_SetRules(l->Tables(i))) return false;
   for (TCustomIfTableOfRulesList* l : order)
     for (int i = 0; i < l->Count(); ++i) {
       TIfTableOfRulesRecord& t = l->Tables(i);
-      t.IsNew = t.NameIsModified = t.RuleListIsModified = false;
+      if (!t.IsDeleted) t.IsNew = t.NameIsModified = t.RuleListIsModified = false;
     }
+  return true;
+}
+
+bool TIfTableOfRulesList::Velm_DeleteTables() {
+  TCustomIfTableOfRulesList* order[] = {&FFilterList, &FSNATList, &FDNATList};
+  for (TCustomIfTableOfRulesList* l : order)
+    for (int i = 0; i < l->Count(); ++i) {
+      TIfTableOfRulesRecord& t = l->Tables(i);
+      if (!t.IsDeleted || t.IsNew) continue;
+      const QByteArray name = t.Name.toUtf8();
+      SWR::FwTableName n{};
+      n.type = t.TableType;
+      n.name = const_cast<char*>(name.constData());
+      try {
+        SWR_Fw_Table_Delete(&n);
+        t.IsNew = true;
+      } catch (const EVelmError& e) {
+        ShowErrorDlg(QStringLiteral("Could not save changes to Interface structure!\r\nError: \"%1\"").arg(e.Message()));
+        return false;
+      }
+    }
+  for (TCustomIfTableOfRulesList* l : order)
+    for (int i = l->Count() - 1; i >= 0; --i)
+      if (l->Tables(i).IsDeleted) l->Delete(i);
   return true;
 }
 

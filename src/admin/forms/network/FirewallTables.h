@@ -67,7 +67,10 @@ public:
   bool CheckForDuplicateRecords(const QString& name, const TIfTableOfRulesRecord* current, int kind);
   void Velm_GetTables();
   void Velm_GetRules(TIfTableOfRulesRecord& table);
-  bool Velm_SetTables();
+  // Adds new tables, deletes those marked deleted and sends changed rules. With `deleteLater` the
+  // deletions wait for Velm_DeleteTables, after the assignments stopped using the tables.
+  bool Velm_SetTables(bool deleteLater = false);
+  bool Velm_DeleteTables();
   bool Velm_SetRules(TIfTableOfRulesRecord& table);
 
 private:

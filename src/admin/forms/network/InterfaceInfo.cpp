@@ -13,7 +13,9 @@
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -140,7 +142,51 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
     btnReset->hide();
     cbAutoNegotiation->hide();
   }
-  connect(btnCloseApply, &QPushButton::clicked, this, &QWidget::close);
+  connect(btnCloseApply, &QPushButton::clicked, this, [this] { btnCloseApplyClick(); });
+  connect(btnConfigCancel, &QPushButton::clicked, this, [this] { btnConfigCancelClick(); });
+  connect(cbAutoNegotiation, &QCheckBox::clicked, this, [this] {
+    UpdateAutoNegotiationControls();
+    CheckButtonStates();
+  });
+  connect(cbDefaultRouter, &QCheckBox::clicked, this, [this] { CheckButtonStates(); });
+  for (int k = 0; k < 3; ++k)
+    connect(rbAddrMode[k], &QRadioButton::clicked, this, [this] {
+      if (!FEditMode) return;
+      pcPages->setTabVisible(3, NeedShowPPPInfo());
+      CheckButtonStates();
+    });
+  aAddAddress = new QAction(QStringLiteral("Add"), this);
+  aAddAddress->setShortcut(QKeySequence(Qt::Key_Insert));
+  aEditAddress = new QAction(QStringLiteral("Edit"), this);
+  aEditAddress->setShortcut(QKeySequence(Qt::Key_Return));
+  aDeleteAddress = new QAction(QStringLiteral("Delete"), this);
+  aDeleteAddress->setShortcut(QKeySequence(Qt::Key_Delete));
+  aAddressUp = new QAction(QStringLiteral("Move Up"), this);
+  aAddressUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+  aAddressDown = new QAction(QStringLiteral("Move Down"), this);
+  aAddressDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+  auto* addressMenu = new QMenu(this);
+  addressMenu->addActions({aAddAddress, aEditAddress, aDeleteAddress});
+  addressMenu->addSeparator();
+  addressMenu->addActions({aAddressUp, aAddressDown});
+  for (QAction* a : {aAddAddress, aEditAddress, aDeleteAddress, aAddressUp, aAddressDown}) {
+    a->setShortcutContext(Qt::WidgetShortcut);
+    a->setEnabled(false);
+    sgRouting->addAction(a);
+  }
+  sgRouting->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(sgRouting, &QWidget::customContextMenuRequested, this, [this, addressMenu](const QPoint& p) {
+    if (!RoutingEditMode()) return;
+    EnDisableEditRoutingActions(sgRouting->currentRow());
+    addressMenu->popup(sgRouting->viewport()->mapToGlobal(p));
+  });
+  connect(sgRouting, &QTableWidget::currentCellChanged, this, [this](int row) { EnDisableEditRoutingActions(row); });
+  connect(sgRouting, &QTableWidget::cellDoubleClicked, this, [this] { aEditAddressExecute(); });
+  connect(aAddAddress, &QAction::triggered, this, [this] { aAddAddressExecute(); });
+  connect(aEditAddress, &QAction::triggered, this, [this] { aEditAddressExecute(); });
+  connect(aDeleteAddress, &QAction::triggered, this, [this] { aDeleteAddressExecute(); });
+  connect(aAddressUp, &QAction::triggered, this, [this] { MoveIPAddress(-1); });
+  connect(aAddressDown, &QAction::triggered, this, [this] { MoveIPAddress(1); });
   connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
   connect(pcPages, &QTabWidget::currentChanged, this, [this] { CheckButtonStates(); });
@@ -339,11 +385,10 @@ void TdlgInterfaceInfo::ShowIfInfo() {
 void TdlgInterfaceInfo::CheckButtonStates() {
   const bool rights = HasEditRights();
   const bool counters = pcPages->currentWidget() == tshCounters;
-  btnCloseApply->setEnabled(true);
-  // Changing the interface (edit mode) is not part of this window yet.
-  btnConfigCancel->setEnabled(false);
-  btnClear->setEnabled(rights && counters);
-  btnReset->setEnabled(rights && (IfaceInfo->editable_bm & SWR::IF_RESETABLE));
+  btnCloseApply->setEnabled(!FEditMode || (rights && IsSomethingChanged(true)));
+  btnConfigCancel->setEnabled(rights && IfaceInfo->type != SWR::IFT_LOOPBACK && (FEditMode || !counters));
+  btnClear->setEnabled(!FEditMode && rights && counters);
+  btnReset->setEnabled(!FEditMode && rights && (IfaceInfo->editable_bm & SWR::IF_RESETABLE));
 }
 
 void TdlgInterfaceInfo::ClearSomething(void (*call)(const char*), const QString& question, const QString& after) {
@@ -377,7 +422,7 @@ void TdlgInterfaceInfo::btnClearClick() {
 bool TdlgInterfaceInfo::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
-    if (msg == VELM_MONITOR_TIMER) GetAndShowIfInfo();
+    if (msg == VELM_MONITOR_TIMER && !FEditMode) GetAndShowIfInfo();
     else if (msg == VELM_ADMIN_LOGOUT) close();
     else if (msg == VELM_ADMIN_RELOGIN) CheckButtonStates();
     else if (msg == VELM_POLL_CIRCUIT) {

@@ -1,16 +1,26 @@
-// "Interface Information": one interface of the router in view mode, re-read once a second:
-// its parameters, traffic counters, IP addresses and PPP settings; counters can be cleared and
-// the interface reset.
+// "Interface Information": one interface of the router, re-read once a second in view mode: its
+// parameters, traffic counters, IP addresses and PPP settings; counters can be cleared and the
+// interface reset. "Configure" (edit mode) puts edit controls over the editable rows, edits the
+// address list, and Apply sends each changed item with its own router call, then saves.
 #pragma once
 
 #include <QString>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-#include <cstdint>
-#include <memory>
+#include "core/MessageDlg.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
 class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -18,12 +28,64 @@ class QRadioButton;
 class QTabWidget;
 class QTableWidget;
 class TCircuitsStateManager;
+namespace VelmGrid {
+class TCustomVelmIPAddress;
+class TCustomVelmIPMask;
+}  // namespace VelmGrid
 namespace SWR {
+struct IfIpAddress;
 struct IfInfo;
 struct PPPInfo;
 struct IfIpInfo;
 struct CoSSettingsForRTP;
 }  // namespace SWR
+
+// One address of the list being edited (apart from the IP editors' TIPAddress).
+struct TIfIPAddress {
+  std::uint32_t addr = 0;
+  std::uint8_t nml = 0;
+  bool IsDynamic = false;
+  bool Editable = true;
+  static TIfIPAddress From(const SWR::IfIpAddress& a);
+  void CopyToAddrStructure(SWR::IfIpAddress& out) const;
+};
+
+// The interface's address list as edited; sent whole (the first is the primary address).
+class TRoutingList {
+public:
+  int Count() const { return int(FItems.size()); }
+  TIfIPAddress& Addresses(int i) { return FItems[std::size_t(i)]; }
+  const TIfIPAddress& Addresses(int i) const { return FItems[std::size_t(i)]; }
+  bool Changed() const { return FChanged; }
+  QString IfaceName;
+  void FillList(const SWR::IfIpInfo& info);
+  int AddAddress(std::uint32_t addr, std::uint8_t nml, bool isDynamic);
+  void EditAddress(int i, std::uint32_t addr, std::uint8_t nml, bool isDynamic);
+  void DeleteAddress(int i);
+  void ExchangeAddresses(int a, int b);
+  // SWR_If_IP_Addr_Set with every address in order; library errors pass to the caller.
+  void SaveIPRouting();
+
+private:
+  std::vector<TIfIPAddress> FItems;
+  bool FChanged = false;
+};
+
+// "Add/Edit IP Address".
+class TdlgAddEditIPAddress : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgAddEditIPAddress(QWidget* parent = nullptr);
+  VelmGrid::TCustomVelmIPAddress* ipedAddress = nullptr;
+  VelmGrid::TCustomVelmIPMask* ipmedMask = nullptr;
+  QPushButton* btOK = nullptr;
+  QPushButton* btCancel = nullptr;
+  void ShowAddress(const TIfIPAddress* a);
+  bool AddressWasEdited() const;
+
+private:
+  const TIfIPAddress* Fip_addr = nullptr;
+};
 
 // The rows of the parameters page, in order.
 enum TIfaceFields {
@@ -68,8 +130,52 @@ public:
   void btnClearClick();
   void CheckButtonStates();
 
+  // ---- edit mode ----
+  bool EditMode() const { return FEditMode; }
+  void SetEditMode(bool on);
+  bool RoutingEditMode() const;
+  bool IsEthernet2() const;
+  bool IsFieldEditable(TIfaceFields f) const;
+  bool IsSomethingChanged(bool checkState) const;
+  // Checks and sends what changed, then saves; false when a check or a call stopped it.
+  bool ApplyChanges();
+  void btnCloseApplyClick();
+  void btnConfigCancelClick();
+  void aAddAddressExecute();
+  void aEditAddressExecute();
+  void aDeleteAddressExecute();
+  void MoveIPAddress(int delta);
+  void EnDisableEditRoutingActions(int row);
+  const TRoutingList& Addresses() const { return RoutingList; }
+  // Runs the address dialog modally (tests script it); by default the dialog's own modal run.
+  std::function<int(TdlgAddEditIPAddress*)> RunAddressDialog;
+
+  QPointer<QLineEdit> edDescription;
+  QPointer<QSpinBox> seMTU;
+  QPointer<QComboBox> cbSpeed;
+  QPointer<QComboBox> cbDuplexMode;
+  QPointer<QComboBox> cbState;
+  QPointer<QComboBox> cbPowerState;
+  QPointer<QComboBox> cbBridging;
+  QPointer<QComboBox> cbCoSEnabled;
+  QPointer<QSpinBox> seCoSPriority;
+  QPointer<QSpinBox> seKeepAlive;
+  QPointer<VelmGrid::TCustomVelmIPAddress> ipedRemoteIP;
+  QPointer<QLineEdit> edPPPUser;
+  QPointer<QLineEdit> edPPPPass;
+  QPointer<QLineEdit> edPPPConfirmPass;
+  QPointer<QComboBox> cbVJCHeader;
+  QPointer<QComboBox> cbVJCSlot;
+  QPointer<QSpinBox> seVJCMaxSlotID;
+  QAction* aAddAddress = nullptr;
+  QAction* aEditAddress = nullptr;
+  QAction* aDeleteAddress = nullptr;
+  QAction* aAddressUp = nullptr;
+  QAction* aAddressDown = nullptr;
+
 protected:
   bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
 private:
   bool GetIfInfo();
@@ -79,6 +185,20 @@ private:
   bool NeedShowPPPInfo() const;
   void ClearSomething(void (*call)(const char*), const QString& question, const QString& after);
 
+  void SetEditControlsValues();
+  void PlaceAndShowEditControls();
+  void HideEditControls();
+  void UpdateAutoNegotiationControls();
+  bool ValidateChanges();
+  int RowOf(TIfaceFields f) const;
+  QString SpeedText() const;  // the current speed item's text
+  void ShowAddressRows();
+  int RunAddress(TdlgAddEditIPAddress* dlg);
+  bool AutoNegotiationNow() const;
+  bool PPPEditable(int row) const;
+
+  bool FEditMode = false;
+  TRoutingList RoutingList;
   QString FIfaceName;
   QString FDisplayName;
   bool bInProgress = false;

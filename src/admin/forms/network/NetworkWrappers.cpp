@@ -1,20 +1,27 @@
-// The UI-test wrappers of the network windows: commands, and rows found through the windows' own
-// cell texts.
+// The UI-test wrappers of the network and VPN windows: commands, fields, and rows found through
+// the windows' own cell texts.
 #include "forms/network/NetworkWrappers.h"
 
 #include "forms/network/InterfaceInfo.h"
 #include "forms/network/InterfacesView.h"
 #include "forms/network/RoutesView.h"
+#include "forms/network/VPNConfig.h"
 #include "grid/VelmIPAddress.h"
 #include "common/IPDomainUtils.h"
 #include "utc/UTCWrapper.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <utility>
+#include <vector>
 
 namespace netwrappers {
 
@@ -88,7 +95,28 @@ public:
     const char* const modes[] = {"StaticIP", "DynamicDHCP", "DynamicPPPoE"};
     for (int i = 0; i < 3; ++i)
       if (c == QLatin1String(modes[i])) return SelectRadioButton(FForm->rbAddrMode[i]);
+    if (c == QLatin1String("Add")) return ModalAction(FForm->aAddAddress, QStringLiteral("TdlgAddEditIPAddress"));
+    if (c == QLatin1String("Edit")) return ModalAction(FForm->aEditAddress, QStringLiteral("TdlgAddEditIPAddress"));
+    if (c == QLatin1String("Delete")) return SimpleAction(FForm->aDeleteAddress);
     return -1;
+  }
+  // The edit controls exist in edit mode only.
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("Description")) return FForm->edDescription && SetText(FForm->edDescription, P2());
+    if (c == QLatin1String("State")) return FForm->cbState && SetText(FForm->cbState, P2());
+    if (c == QLatin1String("User")) return FForm->edPPPUser && SetText(FForm->edPPPUser, P2());
+    QLineEdit* pass = c == QLatin1String("Password")          ? FForm->edPPPPass.data()
+                      : c == QLatin1String("ConfirmPassword") ? FForm->edPPPConfirmPass.data()
+                                                              : nullptr;
+    if (pass) {
+      pass->setText(P2());
+      pass->setModified(true);  // typed, as a user would
+      FForm->CheckButtonStates();
+      return true;
+    }
+    return false;
   }
   QString UTCGet() override {
     if (!FForm) return QString();
@@ -221,9 +249,178 @@ private:
   TfrmRouteEdit* FForm;
 };
 
+class TUTCAddEditIPAddressWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCAddEditIPAddressWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TdlgAddEditIPAddress*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCAddEditIPAddressWrapper(control); }
+  int UTCCommand() override { return FForm && CmdName() == QLatin1String("OK") ? SimpleButton(FForm->btOK) : -1; }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    if (CmdName() == QLatin1String("IPAddress")) return SetIP(FForm->ipedAddress, P2());
+    if (CmdName() == QLatin1String("NetMask")) {
+      FForm->ipmedMask->SetMask(StringToNumIpAddr(P2()));
+      return true;
+    }
+    return false;
+  }
+
+private:
+  TdlgAddEditIPAddress* FForm;
+};
+
+// ---- VPN ----
+
+class TUTCVPNConfigWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCVPNConfigWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TfrmVPN*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCVPNConfigWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return FForm->Apply() ? 0 : -1;
+    if (c == QLatin1String("Close")) {
+      if (FForm->IsModified()) return -1;
+      FForm->close();
+      return 0;
+    }
+    static const char* const kDialogs[] = {"TdlgVPNGatewayProposalEdit", "TdlgVPNTunnelProposalEdit", "TdlgVPNGatewayEdit",
+                                           "TdlgVPNTunnelEdit"};
+    const QString dialog = QLatin1String(kDialogs[FForm->GetActiveVPNTabIndex() - 1]);
+    if (c == QLatin1String("Add")) return ModalAction(FForm->aAdd, dialog);
+    if (c == QLatin1String("Edit")) return ModalAction(FForm->aEdit, dialog);
+    if (c == QLatin1String("Delete")) return SimpleAction(FForm->aDelete);
+    const char* const sheets[] = {"GateProposals", "TunnelProposals", "Gateways", "Tunnels"};
+    for (int i = 0; i < 4; ++i)
+      if (c == QLatin1String(sheets[i])) return ChangeTab(FForm->pgMain, i);
+    return -1;
+  }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    const char* const tables[] = {"gGateProposals", "gTunnelProposals", "gGateways", "gTunnels"};
+    QTableWidget* const grids[] = {FForm->sgPhase1, FForm->sgPhase2, FForm->sgPhase1Params, FForm->sgPhase2Params};
+    for (int t = 0; t < 4; ++t) {
+      if (CmdName() != QLatin1String(tables[t])) continue;
+      QTableWidget* g = grids[t];
+      int col = -1;
+      for (int c = 0; c < g->columnCount() && col < 0; ++c)
+        if (g->horizontalHeaderItem(c) && g->horizontalHeaderItem(c)->text() == P2()) col = c;
+      if (col < 0) return false;
+      for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, col) && g->item(r, col)->text() == P3()) {
+          g->setFocus();
+          g->setCurrentCell(r, col);
+          return true;
+        }
+      return false;
+    }
+    return false;
+  }
+
+private:
+  TfrmVPN* FForm;
+};
+
+// The fields of a VPN dialog by name; "OK" confirms, "Cancel" is not scripted.
+class TUTCVPNDialogWrapper : public TUTCFormWrapper {
+public:
+  TUTCVPNDialogWrapper(QWidget* control, std::vector<std::pair<const char*, QWidget*>> fields)
+      : TUTCFormWrapper(control), FDialog(qobject_cast<TdlgVPNEdit*>(control)), FFields(std::move(fields)) {}
+  int UTCCommand() override {
+    if (!FDialog) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(FDialog->btnOk);
+    if (CmdName() == QLatin1String("Enable"))
+      if (auto* t = qobject_cast<TdlgVPNTunnelEdit*>(FDialog)) return DoCheckBox(t->chkbVPNEnabled, P2());
+    return -1;
+  }
+  bool UTCSet() override {
+    for (const auto& [name, w] : FFields) {
+      if (CmdName() != QLatin1String(name)) continue;
+      if (auto* ip = qobject_cast<VelmGrid::TCustomVelmIPAddress*>(w)) return SetIP(ip, P2());
+      if (auto* m = qobject_cast<VelmGrid::TCustomVelmIPMask*>(w)) {
+        m->SetMask(StringToNumIpAddr(P2()));
+        return true;
+      }
+      if (auto* c = qobject_cast<QComboBox*>(w)) {
+        SetText(c, P2());
+        if (c == FGatewayType[0] || c == FGatewayType[1]) {
+          if (auto* g = qobject_cast<TdlgVPNGatewayEdit*>(FDialog)) g->AddrTypeChanged(c == FGatewayType[0]);
+        }
+        return true;
+      }
+      return SetText(w, P2());
+    }
+    return false;
+  }
+  QComboBox* FGatewayType[2] = {};
+
+private:
+  TdlgVPNEdit* FDialog;
+  std::vector<std::pair<const char*, QWidget*>> FFields;
+};
+
+TUTCFormWrapper* CreateVPNGatewayProposalWrapper(QWidget* control) {
+  auto* d = qobject_cast<TdlgVPNGatewayProposalEdit*>(control);
+  if (!d) return new TUTCVPNDialogWrapper(control, {});
+  return new TUTCVPNDialogWrapper(control, {{"Name", d->edName}, {"Authentication", d->cbAuthMethod}, {"DHGroup", d->cbDHGroup},
+                                            {"Encription", d->cbEncryption}, {"HashAlgorithm", d->cbHash}, {"Lifetime", d->edLifetime}});
+}
+
+TUTCFormWrapper* CreateVPNTunnelProposalWrapper(QWidget* control) {
+  auto* d = qobject_cast<TdlgVPNTunnelProposalEdit*>(control);
+  if (!d) return new TUTCVPNDialogWrapper(control, {});
+  return new TUTCVPNDialogWrapper(control, {{"Name", d->edPh2ProName}, {"PFS", d->cbPh2ProPFS}, {"Encription", d->cbPh2ProEncryp},
+                                            {"Authentication", d->cbPh2ProHash}, {"Lifetime", d->edPh2ProLifetime}});
+}
+
+TUTCFormWrapper* CreateVPNGatewayWrapper(QWidget* control) {
+  auto* d = qobject_cast<TdlgVPNGatewayEdit*>(control);
+  if (!d) return new TUTCVPNDialogWrapper(control, {});
+  auto* w = new TUTCVPNDialogWrapper(control, {{"GatewayName", d->edPh1Name},
+                                               {"LocalAddrType", d->cbPh1LocAddrType},
+                                               {"LocalAddress", d->velmipPh1LocAddress},
+                                               {"RemoteAddrType", d->cbPh1RemAddrType},
+                                               {"RemoteAddress", d->velmipPh1RemAddress},
+                                               {"Mode", d->cbPh1Mode},
+                                               {"PresharedKey", d->edPh1Key},
+                                               {"DPDDelay", d->edPh1DPDDelay},
+                                               {"NumProposals", d->edNumberOfProposals},
+                                               {"Proposal1", d->cbPh1Proposal[0]},
+                                               {"Proposal2", d->cbPh1Proposal[1]},
+                                               {"Proposal3", d->cbPh1Proposal[2]},
+                                               {"Proposal4", d->cbPh1Proposal[3]}});
+  w->FGatewayType[0] = d->cbPh1LocAddrType;
+  w->FGatewayType[1] = d->cbPh1RemAddrType;
+  return w;
+}
+
+TUTCFormWrapper* CreateVPNTunnelWrapper(QWidget* control) {
+  auto* d = qobject_cast<TdlgVPNTunnelEdit*>(control);
+  if (!d) return new TUTCVPNDialogWrapper(control, {});
+  return new TUTCVPNDialogWrapper(control, {{"TunnelName", d->edPh2ParName},
+                                            {"LocalNetworkAddr", d->edPh2ParLocAddr},
+                                            {"LocalNetworkMask", d->edPh2ParLocNetMask},
+                                            {"RemoteAddress", d->edPh2ParRemAddr},
+                                            {"RemoteMask", d->edPh2ParRemNetMask},
+                                            {"Encapsulation", d->cbPh2ParEncaps},
+                                            {"Gateway", d->cbVPNPhase1},
+                                            {"NumProposals", d->edNumberOfProposals2},
+                                            {"Proposal1", d->cbPh2ParProposal[0]},
+                                            {"Proposal2", d->cbPh2ParProposal[1]},
+                                            {"Proposal3", d->cbPh2ParProposal[2]},
+                                            {"Proposal4", d->cbPh2ParProposal[3]}});
+}
+
 }  // namespace netwrappers
 
 void RegisterNetworkWrappers() {
+  RegisterFormWrapper(&TdlgAddEditIPAddress::staticMetaObject, &netwrappers::TUTCAddEditIPAddressWrapper::Create);
+  RegisterFormWrapper(&TfrmVPN::staticMetaObject, &netwrappers::TUTCVPNConfigWrapper::Create);
+  RegisterFormWrapper(&TdlgVPNGatewayProposalEdit::staticMetaObject, &netwrappers::CreateVPNGatewayProposalWrapper);
+  RegisterFormWrapper(&TdlgVPNTunnelProposalEdit::staticMetaObject, &netwrappers::CreateVPNTunnelProposalWrapper);
+  RegisterFormWrapper(&TdlgVPNGatewayEdit::staticMetaObject, &netwrappers::CreateVPNGatewayWrapper);
+  RegisterFormWrapper(&TdlgVPNTunnelEdit::staticMetaObject, &netwrappers::CreateVPNTunnelWrapper);
   RegisterFormWrapper(&TfrmInterfacesView::staticMetaObject, &netwrappers::TUTCInterfacesWrapper::Create);
   RegisterFormWrapper(&TdlgInterfaceInfo::staticMetaObject, &netwrappers::TUTCInterfaceInfoWrapper::Create);
   RegisterFormWrapper(&TfrmRoutesView::staticMetaObject, &netwrappers::TUTCRoutesWrapper::Create);

@@ -10,6 +10,14 @@ namespace SWR {
 struct t_svcprt_data_list;
 }
 
+// Service ids of the service-protection table; ids from 100 are special.
+enum SvcPrt_Service_Id : int {
+  SERVICE_ID_MIN = 10,
+  SERVICE_ID_SPECIAL_MIN = 100,
+  SERVICE_ID_PRIMARY_INTERFACE = 100,
+  SERVICE_ID_PRIMARY_SOURCE_RULE = 101,
+};
+
 enum class TSvcPrtApply {
   Committed,     // the new rules are in force
   Refused,       // the system refused the data (or the trial); nothing changed

@@ -1,15 +1,17 @@
 // The non-visual halves of the network windows: interface texts, address checks (with Python's
 // ipaddress module as the reference), the firewall vocabulary, the packed rule record, rule
-// descriptions, equality and the statistics link.
+// descriptions, equality and the statistics link, and the checks of a VPN configuration.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
 
 #include "forms/network/FirewallRulesDef.h"
 #include "forms/network/SWRConsts.h"
+#include "forms/network/VPNDefs.h"
 #include "common/IPDomainUtils.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -273,6 +275,140 @@ TEST(FirewallRule, EqualityListsAndStatistics) {
   s.RuleStats.packets = 3000000000u;
   s.RuleStats.bytes = 12;
   EXPECT_EQ(s.Text(), QStringLiteral("Statistics (Packets: 3000000000; Bytes: 12)"));
+}
+
+
+// A small VPN configuration that passes; each case breaks one thing.
+struct VPNFixture {
+  TVPNPhase1ProposalList p1;
+  TVPNPhase2ProposalList p2;
+  TVPNPhase1ParamList gws;
+  TVPNPhase2ParamList tunnels;
+  VPNFixture() {
+    auto* a = p1.Add(new TVPNPhase1Proposal);
+    a->IsNew = true;
+    a->Proposal_Name = QStringLiteral("ike");
+    a->Proposal = {5, 3, 2, 2, 3600, 0};
+    auto* b = p2.Add(new TVPNPhase2Proposal);
+    b->IsNew = true;
+    b->Proposal_Name = QStringLiteral("esp");
+    b->Proposal = {1, 3, 2, 3600, 0};
+    auto* g = gws.Add(new TVPNPhase1Param);
+    g->IsNew = true;
+    g->Tag = QStringLiteral("Office");
+    g->LocAddress_type = g->RemAddress_type = 1;
+    g->LocAddress = QStringLiteral("192.168.1.10");
+    g->RemAddress = QStringLiteral("203.0.113.7");
+    g->P1_mode = 1;
+    g->Preshared_key = QStringLiteral("Key1");
+    g->Proposals().Set(0, a);
+    auto* t = tunnels.Add(new TVPNPhase2Param);
+    t->IsNew = true;
+    t->Tag = QStringLiteral("t1");
+    t->LocalAddr = QStringLiteral("10.1.2.0");
+    t->LocalNetMask = QStringLiteral("255.255.255.0");
+    t->RemoteAddr = QStringLiteral("10.2.0.0");
+    t->RemoteNetMask = QStringLiteral("255.255.0.0");
+    t->Encaps = 1;
+    t->Phase1Param = g;
+    t->Proposals().Set(0, b);
+  }
+  QString Check(int* page = nullptr) {
+    VPNException e;
+    if (ValidateVPNConfig(p1, p2, gws, tunnels, e)) return QString();
+    if (page) *page = e.Page;
+    return e.Message;
+  }
+};
+
+TEST(VPNValidation, FirstProblemOfNewAndChangedObjects) {
+  struct Case {
+    const char* what;
+    std::function<void(VPNFixture&)> change;
+    const char* message;
+    int page;
+  };
+  const Case cases[] = {
+      {"passes", [](VPNFixture&) {}, "", 0},
+      {"empty name before undefined group",
+       [](VPNFixture& f) {
+         f.p1[0]->Proposal_Name = QStringLiteral("  ");
+         f.p1[0]->Proposal.diffie_hellman_group = -1;
+       },
+       "Gateway Proposal. Empty Name in row #1", 1},
+      {"tunnel proposal pfs", [](VPNFixture& f) { f.p2[0]->Proposal.pfs_group = -1; }, "Tunnel Proposal. Undefined PFS group in row #1", 2},
+      {"duplicate gateway",
+       [](VPNFixture& f) {
+         auto* g = f.gws.Add(new TVPNPhase1Param);
+         g->IsNew = true;
+         g->Tag = QStringLiteral("Office");
+       },
+       "Gateway Parameters. Duplicate Name in row #2", 3},
+      {"case matters for duplicates",
+       [](VPNFixture& f) {
+         auto* g = f.gws.Add(new TVPNPhase1Param);
+         g->Tag = QStringLiteral("office");  // read from the system, unchanged: not examined
+       },
+       "", 0},
+      {"main mode with user fqdn",
+       [](VPNFixture& f) {
+         f.gws[0]->RemAddress_type = 3;
+         f.gws[0]->RemAddress = QStringLiteral("peer@example.com");
+       },
+       "Gateway Parameters. Mode \"Main\" can not be combined with FQDN or User address type!", 3},
+      {"empty fqdn", [](VPNFixture& f) {
+         f.gws[0]->LocAddress_type = 2;
+         f.gws[0]->LocAddress.clear();
+         f.gws[0]->P1_mode = 2;
+       },
+       "Gateway Parameters. Please specify an IP address or a domain name. in row #1", 3},
+      {"empty key has no place", [](VPNFixture& f) { f.gws[0]->Preshared_key = QStringLiteral(" "); },
+       "Gateway Parameters. Undefined Preshared Key in row #1", 0},
+      {"hex key", [](VPNFixture& f) { f.gws[0]->Preshared_key = QStringLiteral("0xG1"); },
+       "Gateway Parameters. Invalid Hexdecimal key value in row #1", 3},
+      {"key with a dash", [](VPNFixture& f) { f.gws[0]->Preshared_key = QStringLiteral("abc-1"); },
+       "Gateway Parameters. Invalid Key value (must consist of alphanumeric symbols only!) in row #1", 3},
+      {"0X1f key", [](VPNFixture& f) { f.gws[0]->Preshared_key = QStringLiteral("0X1f"); }, "", 0},
+      {"aggressive with two proposals",
+       [](VPNFixture& f) {
+         f.gws[0]->P1_mode = 2;
+         f.gws[0]->Proposals().Set(1, f.p1[0]);
+       },
+       "Gateway Parameters. Mode \"Aggressive\" allows only a single proposal (row #1)!", 3},
+      {"redeclared key",
+       [](VPNFixture& f) {
+         auto* g = f.gws.Add(new TVPNPhase1Param);
+         g->IsNew = true;
+         g->Tag = QStringLiteral("Second");
+         g->LocAddress_type = g->RemAddress_type = 1;
+         g->LocAddress = QStringLiteral("192.168.1.10");
+         g->RemAddress = QStringLiteral("203.0.113.7");
+         g->P1_mode = 1;
+         g->Preshared_key = QStringLiteral("Other");
+         g->Proposals().Set(0, f.p1[0]);
+       },
+       "Gateway Parameters. Redeclared Preshared Key for the same address in row #2", 3},
+      {"network mismatch", [](VPNFixture& f) { f.tunnels[0]->LocalAddr = QStringLiteral("10.1.2.5"); },
+       "Mis-matched Network IP Address (10.1.2.5) and Network Mask (255.255.255.0) in row 1!", 0},
+      {"odd mask", [](VPNFixture& f) { f.tunnels[0]->RemoteNetMask = QStringLiteral("255.255.0.1"); },
+       "Tunnel Parameters. Invalid Network Mask in row 1 (example of mask: 255.255.0.0)!", 0},
+      {"mask left empty", [](VPNFixture& f) { f.tunnels[0]->RemoteNetMask = QStringLiteral("0.0.0.0"); },
+       "Tunnel Parameters. Invalid Network Mask in row 1 (example of mask: 255.255.0.0)!", 0},
+      {"host mask", [](VPNFixture& f) {
+         f.tunnels[0]->RemoteAddr = QStringLiteral("10.2.3.4");
+         f.tunnels[0]->RemoteNetMask = QStringLiteral("255.255.255.255");
+       },
+       "", 0},
+      {"no gateway", [](VPNFixture& f) { f.tunnels[0]->Phase1Param = nullptr; }, "Tunnel Parameters. Undefined Gateway Parameter in row #1", 4},
+  };
+  for (const Case& c : cases) {
+    VPNFixture f;
+    c.change(f);
+    int page = -1;
+    EXPECT_EQ(f.Check(&page), QLatin1String(c.message)) << c.what;
+    if (*c.message) EXPECT_EQ(page, c.page) << c.what;
+  }
+  EXPECT_EQ(VPNValidateKey(QStringLiteral("0x"), 1), QString());
 }
 
 }  // namespace

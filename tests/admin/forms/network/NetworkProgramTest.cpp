@@ -22,7 +22,7 @@ constexpr const char* kPassword = "NetworkProg-Pw1";
 
 TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   Velmsim_Options o;
-  o.address = loopback((225u << 8) | 9u);
+  o.address = loopback(226u);
   o.admin_password = kPassword;
   o.system_type = 1;
   Sim_Fixture system(o);
@@ -61,6 +61,14 @@ TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   ASSERT_GT(routes, 0) << admin.output();
   EXPECT_TRUE(utc.find(routes, "Next Hop", "192.168.1.1"));
   EXPECT_EQ(utc.command(routes, "Close"), 0);
+
+  // The VPN window: its sheets, an empty gateway table, closed unchanged.
+  const int vpn = utc.command(0, "VPN");
+  ASSERT_GT(vpn, 0) << admin.output();
+  EXPECT_EQ(utc.command(vpn, "Tunnels"), 0);
+  EXPECT_EQ(utc.command(vpn, "Gateways"), 0);
+  EXPECT_FALSE(utc.find(vpn, "gGateways", "Gateway Name", "none"));
+  EXPECT_EQ(utc.command(vpn, "Close"), 0);
   EXPECT_EQ(utc.command(0, "Exit"), 0);
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
 }

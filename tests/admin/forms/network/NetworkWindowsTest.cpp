@@ -6,7 +6,20 @@
 
 #include "core/ServerRecords.h"
 
+#include <cstring>
+#include <functional>
+#include <tuple>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -26,6 +39,10 @@
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
+#include "forms/network/FirewallAndNAT.h"
+#include "forms/network/FirewallAndNAT2.h"
+#include "forms/network/FirewallRuleEditor.h"
+#include "forms/network/FirewallTableEdit.h"
 #include "forms/network/FirewallTables.h"
 #include "forms/network/InterfaceInfo.h"
 #include "forms/network/InterfacesView.h"
@@ -34,6 +51,9 @@
 #include "forms/network/RoutesView.h"
 #include "forms/network/ServiceProtection.h"
 #include "forms/network/SWRConsts.h"
+#include "forms/network/VPNConfig.h"
+#include "forms/network/VPNDefs.h"
+#include "forms/network/VPNTunnels.h"
 #include "common/IPDomainUtils.h"
 #include "grid/VelmIPAddress.h"
 #include "grid/VelmSpin.h"
@@ -78,14 +98,14 @@ class NetworkWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     Velmsim_Options o;
-    o.address = loopback((225u << 8) | 2u);
+    o.address = loopback(225u);
     o.admin_password = kPassword;
     o.system_type = 1;
     system = std::make_unique<Sim_Fixture>(o);
     Sim_Login_Store& login = system->sim->login();
     ASSERT_TRUE(login.set_profile(3, "Viewers", std::string(80, '2')));
     ASSERT_TRUE(login.add_admin("viewer", kPassword, 3));
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.225.2"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.225"), QStringLiteral("admin"), QLatin1String(kPassword)));
     RegisterNetworkWrappers();
   }
   void TearDown() override {
@@ -94,7 +114,7 @@ class NetworkWindows : public ::testing::Test {
   }
   void Relogin(const char* user) {
     disconnect_from_velm();
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.225.2"), QLatin1String(user), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.225"), QLatin1String(user), QLatin1String(kPassword)));
   }
   std::unique_ptr<Sim_Fixture> system;
 };
@@ -575,11 +595,11 @@ TEST_F(NetworkWindows, FirewallFailuresAreReportedAndNotRetriedForever) {
   EXPECT_TRUE(eth0->IsModified);
 }
 
-// One rule on eth0 for any source: service 2 permitted, service 3 as given.
+// One rule on eth0 for any source: SIP (11) permitted, HTTPS (13) as given.
 struct SvcPrtData {
   explicit SvcPrtData(SWR::SvcPrt_State third) {
-    svcs[0] = {2, SWR::SVCPRT_STATE_ALLOW};
-    svcs[1] = {3, third};
+    svcs[0] = {11, SWR::SVCPRT_STATE_ALLOW};
+    svcs[1] = {13, third};
     rule.if_name = const_cast<char*>("eth0");
     rule.dst_addr = const_cast<char*>("");
     rule.src_network_name = const_cast<char*>("any");
@@ -599,14 +619,14 @@ struct SvcPrtData {
   SWR::t_svcprt_data_list data{};
 };
 
-// The state of service 3 in the rules in force, as the logged-in administrator reads them.
+// The state of HTTPS (13) on eth0 in the rules in force, as the logged-in administrator reads them.
 int ThirdServiceState() {
   SWR::t_svcprt_data_list d{};
   SWR_Get_Svc_Prt_Data(&d);
   int state = -1;
   for (std::uint32_t i = 0; i < d.int_list.len; ++i)
     for (std::uint32_t j = 0; j < d.int_list.val[i].svc_list.len; ++j)
-      if (d.int_list.val[i].svc_list.val[j].id == 3) state = d.int_list.val[i].svc_list.val[j].state;
+      if (d.int_list.val[i].svc_list.val[j].id == 13 && std::strcmp(d.int_list.val[i].if_name, "eth0") == 0) state = d.int_list.val[i].svc_list.val[j].state;
   SWR::t_svcprt_data_list_Free(&d);
   return state;
 }
@@ -661,6 +681,1330 @@ TEST_F(NetworkWindows, ServiceProtectionTrialCommitsOnlyWhatKeepsTheConnection) 
   EXPECT_EQ(ThirdServiceState(), int(SWR::SVCPRT_STATE_DROP));
 }
 
+
+// ---- the "Service Protection" window ----
+
+// The grid's data row of a service or field id (the sim's table: 0-5 fields, 10 Administration,
+// 11 SIP, 12 RTP following SIP, 13 HTTPS, 14 SSH).
+int Row(const TfrmFirewallandnat& w, int id) { return w.GetRowIndexByServiceId(id); }
+
+// The states of the rules in force by interface, as the logged-in administrator reads them.
+std::vector<std::pair<std::string, std::map<int, int>>> RulesInForce() {
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  std::vector<std::pair<std::string, std::map<int, int>>> out;
+  for (std::uint32_t i = 0; i < d.int_list.len; ++i) {
+    std::map<int, int> states;
+    for (std::uint32_t j = 0; j < d.int_list.val[i].svc_list.len; ++j)
+      states[d.int_list.val[i].svc_list.val[j].id] = d.int_list.val[i].svc_list.val[j].state;
+    out.emplace_back(std::string(d.int_list.val[i].if_name), states);
+  }
+  SWR::t_svcprt_data_list_Free(&d);
+  return out;
+}
+
+// Clicks a cell: at the picture in its middle, or `dx` pixels off it; released on another cell
+// when `releaseCol` is given.
+void ClickCell(TfrmFirewallandnat& w, int col, int row, int dx = 0, int releaseCol = -1) {
+  QTableWidget* g = w.sgFirewall;
+  const QPoint at(g->columnViewportPosition(col) + g->columnWidth(col) / 2 + dx, g->rowViewportPosition(row) + 4);
+  const QPoint up = releaseCol < 0 ? at
+                                   : QPoint(g->columnViewportPosition(releaseCol) + g->columnWidth(releaseCol) / 2, at.y());
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), g->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(g->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(up), g->viewport()->mapToGlobal(QPointF(up)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(g->viewport(), &release);
+}
+
+TEST_F(NetworkWindows, ServiceProtectionGridLoadsWithDependencies) {
+  TfrmFirewallandnat w;
+  w.show();
+  // Fields and services get rows; the hidden mark and the title row do not.
+  ASSERT_EQ(w.sgFirewall->rowCount(), 10);
+  EXPECT_EQ(w.CellText(0, 0), QStringLiteral("Destination Address"));
+  EXPECT_EQ(w.CellText(0, Row(w, 12)), QStringLiteral("RTP"));
+  EXPECT_EQ(Row(w, 6), -1);
+  EXPECT_EQ(Row(w, 7), -1);
+  // Titles, the system column, one column per interface rule.
+  ASSERT_EQ(w.sgFirewall->columnCount(), 4);
+  ASSERT_EQ(w.FirstRuleColumn(), 2);
+  EXPECT_EQ(w.CellText(1, Row(w, 0)), GetVelmIP());
+  EXPECT_TRUE(w.CellReadOnly(1, Row(w, 11)));
+  EXPECT_FALSE(w.IsServiceTypeCell(0, Row(w, 11)));
+  EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth0"));
+  EXPECT_EQ(w.CellText(3, Row(w, 1)), QStringLiteral("eth1"));
+  EXPECT_EQ(w.CellText(2, Row(w, 2)), QStringLiteral("0.0.0.0"));
+  EXPECT_EQ(w.CellText(2, Row(w, 5)), QString());  // network names only on types 8 and 9
+  EXPECT_TRUE(w.sgFirewall->isEnabled());
+
+  // RTP follows SIP: permitted and locked where SIP is permitted (eth0), free where it is not.
+  EXPECT_EQ(w.CellState(2, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_TRUE(w.CellReadOnly(2, Row(w, 12)));
+  EXPECT_EQ(w.CellText(2, Row(w, 12)), QStringLiteral("Allow"));
+  EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_FALSE(w.CellReadOnly(3, Row(w, 12)));
+
+  // Permitting SIP on eth1 permits and locks RTP there; denying it again frees RTP, still permitted.
+  EXPECT_FALSE(w.IsModified());
+  w.ChangeState(3, Row(w, 11));
+  EXPECT_EQ(w.CellState(3, Row(w, 11)), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_TRUE(w.CellReadOnly(3, Row(w, 12)));
+  w.ChangeState(3, Row(w, 12));  // locked: no change
+  EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
+  w.ChangeState(3, Row(w, 11));
+  EXPECT_EQ(w.CellState(3, Row(w, 11)), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_FALSE(w.CellReadOnly(3, Row(w, 12)));
+  EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btOK->isEnabled());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+  // Field rows, the system column and the titles do not toggle.
+  for (auto [col, id] : {std::pair{2, 1}, std::pair{1, 11}, std::pair{0, 11}}) {
+    const QString before = w.CellText(col, Row(w, id));
+    w.ChangeState(col, Row(w, id));
+    EXPECT_EQ(w.CellText(col, Row(w, id)), before);
+  }
+  // The working copy holds what the grid shows.
+  const SWR::t_svcprt_int_list& eth1 = w.DataList().int_list.val[1];
+  for (std::uint32_t j = 0; j < eth1.svc_list.len; ++j)
+    EXPECT_EQ(int(eth1.svc_list.val[j].state), w.CellState(3, Row(w, eth1.svc_list.val[j].id)));
+}
+
+TEST_F(NetworkWindows, ServiceProtectionMouseAndKeyboard) {
+  TfrmFirewallandnat w;
+  w.resize(720, 440);
+  w.show();
+  screenpicture::Settle(100);
+  const int https = Row(w, 13);
+  ASSERT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_ALLOW));
+  ClickCell(w, 2, https);  // on the picture
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  ClickCell(w, 2, https, w.sgFirewall->columnWidth(2) / 2 - 3);  // beside it
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  ClickCell(w, 2, https, 0, 3);  // pressed on one cell, released on another
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_EQ(w.CellState(3, https), int(SWR::SVCPRT_STATE_ALLOW));
+  // The space key toggles the current cell.
+  w.sgFirewall->setFocus();
+  w.sgFirewall->setCurrentCell(https, 2);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(w.sgFirewall, &space);
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_ALLOW));
+}
+
+TEST_F(NetworkWindows, ServiceProtectionApplyCommitsInColumnOrder) {
+  Sim_Swr& swr = system->sim->swr();
+  {
+    TfrmFirewallandnat w;
+    w.show();
+    // The system column never moves; the first rule moves right.
+    w.sgFirewall->setCurrentCell(0, 1);
+    EXPECT_FALSE(w.actServiceRightUpdate());
+    EXPECT_FALSE(w.actServiceLeftUpdate());
+    w.sgFirewall->setCurrentCell(0, 2);
+    EXPECT_FALSE(w.actServiceLeftUpdate());
+    ASSERT_TRUE(w.actServiceRightUpdate());
+    w.actServiceRightExecute();
+    EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth1"));
+    EXPECT_EQ(w.CellText(3, Row(w, 1)), QStringLiteral("eth0"));
+    EXPECT_FALSE(w.actServiceRightUpdate());  // now the last column
+    // Toggling in the moved column changes the rule shown there (SSH on eth1: denied -> permitted).
+    w.ChangeState(2, Row(w, 14));
+    EXPECT_EQ(w.CellState(2, Row(w, 14)), int(SWR::SVCPRT_STATE_ALLOW));
+    ASSERT_TRUE(w.IsModified());
+    const std::uint32_t saves = swr.saves();
+    w.btOK->click();
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_FALSE(w.btOK->isEnabled());
+    EXPECT_FALSE(swr.service_protection_trial());
+    EXPECT_GT(swr.saves(), saves);  // the firewall configuration was saved
+    EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth1"));  // reloaded in the new order
+  }
+  Relogin("viewer");
+  const auto rules = RulesInForce();
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].first, "eth1");
+  EXPECT_EQ(rules[0].second.at(14), int(SWR::SVCPRT_STATE_ALLOW));
+  EXPECT_EQ(rules[1].first, "eth0");
+
+  // The viewer looks only: nothing toggles or moves, OK stays off.
+  TfrmFirewallandnat ro;
+  ro.show();
+  EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
+  const int before = ro.CellState(2, Row(ro, 13));
+  ro.ChangeState(2, Row(ro, 13));
+  EXPECT_EQ(ro.CellState(2, Row(ro, 13)), before);
+  ro.sgFirewall->setCurrentCell(0, 2);
+  EXPECT_FALSE(ro.actServiceRightUpdate());
+  EXPECT_FALSE(ro.IsModified());
+  EXPECT_FALSE(ro.btOK->isEnabled());
+  EXPECT_FALSE(ro.aAdd->isEnabled());
+}
+
+TEST_F(NetworkWindows, ServiceProtectionRuleThatCutsTheAdministratorIsReverted) {
+  Sim_Swr& swr = system->sim->swr();
+  swr.set_service_protection_trial_timeout(400);
+  {
+    TfrmFirewallandnat w;
+    w.show();
+    w.ChangeState(2, Row(w, 10));  // Administration denied on eth0: the connection goes
+    SetIgnoreLostConnection(true);
+    swr.set_service_protection_cuts_caller(true);
+    NewMessages();
+    w.btOK->click();
+    EXPECT_TRUE(NewMessages().contains(kSvcPrtRevertedText));
+    EXPECT_TRUE(w.IsModified());  // the edits stay for another try
+    screenpicture::Settle(300);
+    SetIgnoreLostConnection(false);
+    swr.set_service_protection_cuts_caller(false);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !swr.service_protection_trial(); }, 5000));
+  EXPECT_EQ(swr.service_protection_reverts(), 1u);
+  Relogin("viewer");
+  const auto rules = RulesInForce();
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].second.at(10), int(SWR::SVCPRT_STATE_ALLOW));
+}
+
+
+// ---- the rule editor ----
+
+QStringList Items(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+// Selects a combo item by its data and runs what choosing it runs.
+void Choose(QComboBox* c, int data) {
+  const int i = c->findData(data);
+  ASSERT_GE(i, 0) << data;
+  c->setCurrentIndex(i);
+  emit c->activated(i);
+}
+void Mode(QComboBox* c, int mode) {
+  c->setCurrentIndex(mode);
+  emit c->activated(mode);
+}
+
+TEST_F(NetworkWindows, RuleEditorOffersWhatTheTableKindAndProtocolAllow) {
+  struct Kind {
+    bool dnat, snat;
+    const char* caption;
+    QStringList actions;
+  };
+  for (const Kind& k : {Kind{false, false, "Firewall Rule Editor", {"Accept", "Drop", "Reject"}},
+                        Kind{true, false, "NAT Rule Editor", {"Accept", "Drop", "Map"}},
+                        Kind{false, true, "NAT Rule Editor", {"Accept", "Drop", "Map", "Masquerade"}}}) {
+    TfrmFirewallRuleEditor d;
+    d.SetIsDNATRule(k.dnat);
+    d.SetIsSNATRule(k.snat);
+    d.LoadRule();
+    EXPECT_EQ(d.windowTitle(), QLatin1String(k.caption));
+    EXPECT_EQ(Items(d.cbAction), k.actions);
+  }
+  TfrmFirewallRuleEditor d;
+  d.LoadRule();
+  EXPECT_EQ(d.cbProtocol->itemText(0), QStringLiteral("Any"));
+  EXPECT_EQ(d.cbProtocol->itemText(6), QStringLiteral("6 TCP"));
+  EXPECT_EQ(d.cbProtocol->itemText(61), QStringLiteral("61 "));
+  EXPECT_EQ(d.cbICMPPacketType->itemText(1), QStringLiteral("  0 ECHO_REPLY"));
+  Mode(d.cbProtocolMC, 1);
+  Choose(d.cbProtocol, 6);
+  EXPECT_EQ(d.edProtocolNum->text(), QStringLiteral("6"));
+  EXPECT_TRUE(Items(d.cbDestService).contains(QStringLiteral("HTTP (80)")));
+  EXPECT_TRUE(Items(d.cbDestService).contains(QStringLiteral("DNS (53)")));
+  EXPECT_FALSE(Items(d.cbDestService).contains(QStringLiteral("TFTP (69)")));
+  EXPECT_FALSE(Items(d.cbDestService).contains(QStringLiteral("OSPF (Any)")));
+  EXPECT_TRUE(d.cbDestPortMC->isEnabled());
+  EXPECT_TRUE(d.cbSYNMC->isEnabled());
+  Choose(d.cbProtocol, 17);
+  EXPECT_TRUE(Items(d.cbDestService).contains(QStringLiteral("TFTP (69)")));
+  EXPECT_FALSE(Items(d.cbDestService).contains(QStringLiteral("HTTP (80)")));
+  // A service fills its ports.
+  Mode(d.cbDestPortMC, 1);
+  d.ChooseService(false, d.cbDestService->findText(QStringLiteral("TFTP (69)")));
+  EXPECT_EQ(d.edDestPortLow->text(), QStringLiteral("69"));
+  EXPECT_EQ(d.edDestPortHigh->text(), QStringLiteral("69"));
+  d.ChooseService(false, 0);
+  EXPECT_EQ(d.edDestPortHigh->text(), QStringLiteral("65535"));
+  // TCP to ICMP: the port and SYN selectors go back to "Don't care".
+  Choose(d.cbProtocol, 6);
+  Mode(d.cbSrcPortMC, 2);
+  Mode(d.cbSYNMC, 1);
+  Choose(d.cbProtocol, 1);
+  EXPECT_EQ(d.cbSrcPortMC->currentIndex(), 0);
+  EXPECT_EQ(d.cbDestPortMC->currentIndex(), 0);
+  EXPECT_EQ(d.cbSYNMC->currentIndex(), 0);
+  EXPECT_FALSE(d.cbSYNMC->isEnabled());
+  EXPECT_TRUE(d.cbICMPMC->isEnabled());
+  EXPECT_EQ(d.FireWallMapActionFrame->edLowPort->text(), QStringLiteral("0"));
+  EXPECT_EQ(d.FireWallMapActionFrame->edHighPort->text(), QStringLiteral("65535"));
+
+  // Stored ports select their service: the latest matching entry of the protocol.
+  struct Ports {
+    int proto, low, high, entry;
+  };
+  for (const Ports& p : {Ports{6, 5060, 5060, 36}, Ports{17, 5060, 5060, 35}, Ports{6, 389, 1731, 20}}) {
+    TfrmFirewallRuleEditor e;
+    SWR::FwRule& r = e.RuleEdited().Rule;
+    r.proto_mode = SWR::FM_POSITIVE;
+    r.proto = std::uint8_t(p.proto);
+    r.dport_mode = SWR::FM_POSITIVE;
+    r.dport_l = std::uint16_t(p.low);
+    r.dport_h = std::uint16_t(p.high);
+    e.LoadRule();
+    EXPECT_EQ(e.cbDestService->currentData().toInt(), p.entry) << p.proto << " " << p.low;
+  }
+}
+
+TEST_F(NetworkWindows, RuleEditorChecksInOrderAndSavesNothingOnFailure) {
+  struct Case {
+    const char* what;
+    std::function<void(TfrmFirewallRuleEditor&)> set;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tcp reset on udp",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbProtocolMC, 1);
+         Choose(d.cbProtocol, 17);
+         Choose(d.cbAction, SWR::FA_REJECT);
+         d.FirewallRejectCodeFrame->cbRejectCode->setCurrentIndex(SWR::FRC_TCP_RST);
+       },
+       "REJECT with tcp-reset in non-TCP rule!"},
+      {"matches any", [](TfrmFirewallRuleEditor& d) { d.cbProtocolMC->setCurrentIndex(1); },
+       "\"Does not match ANY protocol\" or \"Matches ANY\" are invalid rules!"},
+      {"protocol 300",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbProtocolMC, 1);
+         d.edProtocolNum->setText(QStringLiteral("300"));
+         emit d.edProtocolNum->textEdited(d.edProtocolNum->text());
+       },
+       "Protocol number is out of range!"},
+      {"no source", [](TfrmFirewallRuleEditor& d) { Mode(d.cbSrcIPMC, 1); }, "Source IP address or NML should be defined!"},
+      {"no destination",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbDestIPMC, 2);
+         d.edDestIP->SetText(QStringLiteral("10.0.0.0"));
+         d.edDestNML->SetNML(0);
+       },
+       "Destination IP address or NML should be defined!"},
+      {"empty low port", [](TfrmFirewallRuleEditor& d) { d.edSrcPortLow->clear(); }, "Invalid value for Source port low!"},
+      {"port above range", [](TfrmFirewallRuleEditor& d) { d.edDestPortHigh->setText(QStringLiteral("70000")); },
+       "Destination: Port High is out of bound!"},
+      {"low above high",
+       [](TfrmFirewallRuleEditor& d) {
+         d.edDestPortLow->setText(QStringLiteral("2000"));
+         d.edDestPortHigh->setText(QStringLiteral("1000"));
+       },
+       "Destination: Port Low can not be greater than Port High!"},
+      {"masquerade port 0",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbProtocolMC, 1);
+         Choose(d.cbProtocol, 6);
+         Choose(d.cbAction, SWR::FA_MASQUERADE);
+         d.FireWallMapActionFrame->edLowPort->setText(QStringLiteral("0"));
+       },
+       "Masquerade: Port Low is out of bound!"},
+      {"icmp without type",
+       [](TfrmFirewallRuleEditor& d) {
+         Mode(d.cbProtocolMC, 1);
+         Choose(d.cbProtocol, 1);
+         Mode(d.cbICMPMC, 1);
+         d.edICMPTypeNum->clear();
+       },
+       "Please specify ICMP packet type and code!"},
+  };
+  for (const Case& c : cases) {
+    TfrmFirewallRuleEditor d;
+    d.SetIsSNATRule(QByteArray(c.what).startsWith("masq"));
+    d.LoadRule();
+    const TFwRuleBytes before = FwRuleToBytes(d.RuleEdited().Rule);
+    c.set(d);
+    EXPECT_EQ(d.ValidateData(), QLatin1String(c.message)) << c.what;
+    NewMessages();
+    d.btOKClick();
+    EXPECT_EQ(NewMessages(), QStringLiteral("Error: %1").arg(QLatin1String(c.message))) << c.what;
+    EXPECT_NE(d.result(), int(mrOk)) << c.what;
+    EXPECT_TRUE(FwRuleToBytes(d.RuleEdited().Rule) == before) << c.what;
+  }
+}
+
+TEST_F(NetworkWindows, RuleEditorSavesTheRule) {
+  TfrmFirewallRuleEditor d;
+  d.LoadRule();
+  Choose(d.cbAction, SWR::FA_DROP);
+  Mode(d.cbProtocolMC, 1);
+  Choose(d.cbProtocol, 6);
+  Mode(d.cbDestPortMC, 1);
+  d.edDestPortLow->setText(QStringLiteral("80"));
+  d.edDestPortHigh->setText(QStringLiteral("80"));
+  d.chkSSM_Related->setChecked(true);
+  d.chkSSM_Invalid->setChecked(true);
+  d.edRateLimit->setText(QStringLiteral("25"));
+  d.edRateBurst->clear();
+  NewMessages();
+  d.btOKClick();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Illegal Rate Burst value! Set to 0"));
+  ASSERT_EQ(d.result(), int(mrOk));
+  const SWR::FwRule& r = d.RuleEdited().Rule;
+  EXPECT_EQ(std::uint32_t(r.limit), 25u);
+  EXPECT_EQ(std::uint32_t(r.burst), 0u);
+  EXPECT_EQ(int(r.state_mode[0]), int(SWR::FM_POSITIVE));
+  EXPECT_EQ(int(r.state[0]), int(SWR::FS_RELATED));
+  EXPECT_EQ(int(r.state[1]), int(SWR::FS_INVALID));
+  EXPECT_EQ(int(r.state_mode[2]), int(SWR::FM_DONT_CARE));
+  EXPECT_EQ(d.RuleEdited().GetTextDescription(),
+            QStringLiteral("Drop if Prot Matches TCP, Matches DPort=80, Rate limit 25 per second, Session State Matches (Related, Invalid)"));
+  // Loading the saved rule shows it again unchanged.
+  TfrmFirewallRuleEditor again;
+  d.RuleEdited().CopyTo(again.RuleEdited());
+  again.LoadRule();
+  again.edRateBurst->setText(QStringLiteral("0"));
+  again.btOKClick();
+  ASSERT_EQ(again.result(), int(mrOk));
+  EXPECT_TRUE(again.RuleEdited().IsEqualTo(d.RuleEdited()));
+}
+
+// ---- the table dialogs ----
+
+TEST_F(NetworkWindows, TableEditorChecksNameRulesAndDuplicates) {
+  TIfTableOfRulesList all;
+  auto filter = std::make_unique<TIfTableOfRulesRecord>();
+  filter->Name = QStringLiteral("web");
+  all.AddNewTableRecord(std::move(filter), SWR::FT_FILTER);
+  auto gone = std::make_unique<TIfTableOfRulesRecord>();
+  gone->Name = QStringLiteral("old");
+  gone->IsDeleted = true;
+  all.AddNewTableRecord(std::move(gone), SWR::FT_FILTER);
+
+  TfrmFirewallTableEdit d;
+  d.SetAAllTables(&all);
+  d.LoadTable();
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  for (const Case& c : {Case{"", "Please specify table name!"}, Case{"   ", "Please specify table name!"},
+                        Case{"1abc", "Table name must start from an alphabetic character!"},
+                        Case{" ab", "Table name must start from an alphabetic character!"},
+                        Case{"a b", "Spaces are not allowed in table name!"},
+                        Case{"a.b", "Illegal character \".\" in table name!"},
+                        Case{"Web_1-in", "No rules were specified for the table!"}}) {
+    d.edName->setText(QLatin1String(c.name));
+    EXPECT_EQ(d.CheckTable(), QLatin1String(c.message)) << c.name;
+  }
+  d.TableEdited().Rules().Add(std::make_unique<TIfRuleRecord>());
+  d.edName->setText(QStringLiteral("web"));
+  EXPECT_EQ(d.CheckTable(), QStringLiteral("Duplicate name for the table!"));
+  d.edName->setText(QStringLiteral("old"));  // only a deleted table has it
+  EXPECT_EQ(d.CheckTable(), QString());
+  d.TableEdited().TableType = SWR::FT_DST_NAT;  // another kind may share the name
+  d.edName->setText(QStringLiteral("web"));
+  EXPECT_EQ(d.CheckTable(), QString());
+  d.btOKClick();
+  EXPECT_EQ(d.result(), int(mrOk));
+  EXPECT_EQ(d.TableEdited().Name, QStringLiteral("web"));
+
+  // 512 rules at most; moving, deleting; after an add the first rule is selected.
+  TfrmFirewallTableEdit t;
+  t.SetAAllTables(&all);
+  for (int i = 0; i < kMaxRulesPerTable - 1; ++i) t.TableEdited().Rules().Add(std::make_unique<TIfRuleRecord>());
+  t.LoadTable();
+  int editorRuns = 0;
+  t.RunRuleEditor = [&](TfrmFirewallRuleEditor* e) {
+    ++editorRuns;
+    e->LoadRule();
+    Choose(e->cbAction, SWR::FA_DROP);
+    e->btOKClick();
+    return e->result();
+  };
+  t.lbRuleList->setCurrentRow(5);
+  t.aAddExecute();
+  EXPECT_EQ(editorRuns, 1);
+  ASSERT_EQ(t.TableEdited().Rules().Count(), kMaxRulesPerTable);
+  EXPECT_EQ(t.lbRuleList->currentRow(), 0);
+  EXPECT_TRUE(t.IsModified());
+  NewMessages();
+  t.aAddExecute();
+  EXPECT_EQ(editorRuns, 1);
+  EXPECT_EQ(NewMessages(), QStringLiteral("You exceeded allowed number (512) of rules for table!"));
+  t.lbRuleList->setCurrentRow(kMaxRulesPerTable - 1);
+  EXPECT_FALSE(t.aMoveDown->isEnabled());
+  EXPECT_TRUE(t.aMoveUp->isEnabled());
+  t.aMoveUpExecute();
+  EXPECT_EQ(t.lbRuleList->currentRow(), kMaxRulesPerTable - 2);
+  EXPECT_EQ(int(t.TableEdited().Rules().Rules(kMaxRulesPerTable - 2).Rule.action), int(SWR::FA_DROP));
+  t.aDeleteExecute();
+  EXPECT_EQ(t.TableEdited().Rules().Count(), kMaxRulesPerTable - 1);
+}
+
+TEST_F(NetworkWindows, TablesAssignmentDialogs) {
+  TIfTableOfRulesList all;
+  for (auto [name, kind, deleted] : {std::tuple{"in", SWR::FT_FILTER, false}, std::tuple{"out", SWR::FT_FILTER, false},
+                                     std::tuple{"gone", SWR::FT_FILTER, true}, std::tuple{"dn", SWR::FT_DST_NAT, false}}) {
+    auto t = std::make_unique<TIfTableOfRulesRecord>();
+    t->Name = QLatin1String(name);
+    t->TableType = kind;
+    t->IsDeleted = deleted;
+    all.AddNewTableRecord(std::move(t), kind);
+  }
+  TfrmFireWallIfaceEdit d;
+  d.SetATables(&all);
+  d.AOutIfList() << QStringLiteral("eth0") << QStringLiteral("eth1");
+  d.AOutIfIdList() << QStringLiteral("eth0") << QStringLiteral("eth1");
+  d.ATablesToIfRecord().IfName = QStringLiteral("eth0");
+  d.ATablesToIfRecord().DNAT = QStringLiteral("missing");
+  d.LoadLists();
+  EXPECT_EQ(Items(d.cbDNAT), (QStringList{QStringLiteral("Not Defined"), QStringLiteral("dn")}));
+  EXPECT_EQ(d.cbDNAT->currentIndex(), -1);  // the record names a table that is not offered
+  EXPECT_FALSE(d.cbSNAT->isEnabled());
+  EXPECT_FALSE(d.btEdit->isEnabled());
+  // Two entries with the default outbound interface are refused; a changed entry keeps its place.
+  QString table = QStringLiteral("in"), out;
+  d.RunAssign = [&](TfrmFirewallTableAssign* a) {
+    a->LoadLists();
+    EXPECT_FALSE(Items(a->cbTable).contains(QStringLiteral("gone")));
+    a->cbTable->setCurrentIndex(a->cbTable->findText(table));
+    a->cbOutIf->setCurrentIndex(out.isEmpty() ? 0 : a->cbOutIf->findText(out));
+    a->btOKClick();
+    return a->result();
+  };
+  d.aAddExecute();
+  ASSERT_EQ(d.ATablesToIfRecord().Filters, QStringList{QStringLiteral("in")});
+  EXPECT_EQ(d.sgFilters->item(0, 1)->text(), QStringLiteral("Default"));
+  NewMessages();
+  table = QStringLiteral("out");
+  d.aAddExecute();
+  EXPECT_EQ(NewMessages(), QStringLiteral("You may not assign more than 1 table to out iface!"));
+  EXPECT_EQ(d.ATablesToIfRecord().Filters.size(), 1);
+  out = QStringLiteral("eth1");
+  d.aAddExecute();
+  ASSERT_EQ(d.ATablesToIfRecord().Filters.size(), 2);
+  EXPECT_EQ(d.ATablesToIfRecord().OutIfs.at(1), QStringLiteral("eth1"));
+  d.sgFilters->setCurrentCell(0, 0);
+  table = QStringLiteral("out");
+  out.clear();
+  d.aEditExecute();  // the same outbound interface as before: accepted
+  EXPECT_EQ(d.ATablesToIfRecord().Filters.at(0), QStringLiteral("out"));
+  d.SaveChanges();
+  EXPECT_EQ(d.result(), int(mrOk));
+  EXPECT_TRUE(d.ATablesToIfRecord().DNAT.isEmpty());
+  EXPECT_TRUE(d.ATablesToIfRecord().IsModified);
+}
+
+// ---- the "Interfaces" and "Tables" pages ----
+
+TEST_F(NetworkWindows, TablesPagesAddAssignRenameAndDelete) {
+  {
+    TfrmFirewallandnat w;
+    w.show();
+    ASSERT_EQ(w.IfGrid->rowCount(), w.GetRouteIfCount());
+    EXPECT_EQ(w.IfGridText(0, 1), QStringLiteral("eth0"));
+    EXPECT_EQ(w.IfGridText(0, 0), QStringLiteral("Interface"));
+    EXPECT_EQ(w.IfGridText(1, 99), QStringLiteral("-"));
+    EXPECT_TRUE(w.aIfEdit->isEnabled());
+    ASSERT_EQ(w.lbFirewall->count(), 1);  // "input"
+
+    // Adding and cancelling changes nothing.
+    w.SetCurrentTableType(SWR::FT_FILTER);
+    w.RunTableEditor = [](TfrmFirewallTableEdit*) { return int(mrCancel); };
+    w.aAddExecute();
+    EXPECT_EQ(w.lbFirewall->count(), 1);
+    EXPECT_FALSE(w.IsModified());
+
+    // A new filter table with one rule, assigned to eth0.
+    w.RunTableEditor = [](TfrmFirewallTableEdit* t) {
+      t->LoadTable();
+      EXPECT_EQ(t->edName->text(), QStringLiteral("NewTable"));
+      t->edName->setText(QStringLiteral("web_in"));
+      t->RunRuleEditor = [](TfrmFirewallRuleEditor* e) {
+        e->LoadRule();
+        Mode(e->cbProtocolMC, 1);
+        Choose(e->cbProtocol, 6);
+        Mode(e->cbDestPortMC, 1);
+        e->edDestPortLow->setText(QStringLiteral("443"));
+        e->edDestPortHigh->setText(QStringLiteral("443"));
+        e->btOKClick();
+        return e->result();
+      };
+      t->aAddExecute();
+      t->btOKClick();
+      return t->result();
+    };
+    w.aAddExecute();
+    ASSERT_EQ(w.lbFirewall->count(), 2);
+    EXPECT_TRUE(w.IsModified());
+    w.IfGrid->setCurrentCell(0, 0);
+    w.RunIfaceEditor = [](TfrmFireWallIfaceEdit* d) {
+      d->LoadLists();
+      d->RunAssign = [](TfrmFirewallTableAssign* a) {
+        a->LoadLists();
+        a->cbTable->setCurrentIndex(a->cbTable->findText(QStringLiteral("web_in")));
+        a->btOKClick();
+        return a->result();
+      };
+      d->aAddExecute();
+      d->SaveChanges();
+      return d->result();
+    };
+    w.aIfEditExecute();
+    EXPECT_EQ(w.IfGridText(3, 1), QStringLiteral("web_in"));
+
+    // A table in use is not deleted; the message names the interface.
+    w.SetCurrentTableType(SWR::FT_FILTER);
+    w.lbFirewall->setCurrentRow(1);
+    NewMessages();
+    w.aDeleteExecute();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("used by interface \"eth0\"")));
+    EXPECT_EQ(w.lbFirewall->count(), 2);
+    w.btOK->click();
+    EXPECT_FALSE(w.IsModified());
+  }
+  Relogin("viewer");
+  {
+    TIfTableOfRulesList back;
+    back.Velm_GetTables();
+    bool found = false;
+    for (int i = 0; i < back.FTables().Count(); ++i)
+      if (back.FTables().Tables(i).Name == QStringLiteral("web_in")) {
+        found = true;
+        ASSERT_EQ(back.FTables().Tables(i).Rules().Count(), 1);
+        EXPECT_EQ(back.FTables().Tables(i).Rules().Rules(0).GetTextDescription(),
+                  QStringLiteral("Accept if Prot Matches TCP, Matches DPort=443"));
+      }
+    EXPECT_TRUE(found);
+    TCircuitsStateManager states;
+    TTablesToIfList assign;
+    assign.Velm_GetTablesToIf(states);
+    ASSERT_NE(assign.FindRecordByIfName(QStringLiteral("eth0")), nullptr);
+    EXPECT_EQ(assign.FindRecordByIfName(QStringLiteral("eth0"))->Filters, QStringList{QStringLiteral("web_in")});
+  }
+  // Renaming the table renames it in the assignment; Apply stores the rules under the new name
+  // and drops the old one.
+  Relogin("admin");
+  {
+    TfrmFirewallandnat w;
+    w.show();
+    w.SetCurrentTableType(SWR::FT_FILTER);
+    w.lbFirewall->setCurrentRow(w.lbFirewall->findItems(QStringLiteral("web_in"), Qt::MatchExactly).value(0)
+                                    ? w.lbFirewall->row(w.lbFirewall->findItems(QStringLiteral("web_in"), Qt::MatchExactly).value(0))
+                                    : -1);
+    w.RunTableEditor = [](TfrmFirewallTableEdit* t) {
+      t->LoadTable();
+      // The stored rule is linked to its counters.
+      EXPECT_EQ(t->TableEdited().Rules().Rules(0).StatIndex, 0);
+      EXPECT_TRUE(t->ItemText(0).contains(QStringLiteral("Statistics (Packets: 0; Bytes: 0)")));
+      t->edName->setText(QStringLiteral("https_in"));
+      t->btOKClick();
+      return t->result();
+    };
+    w.aEditExecute();
+    EXPECT_EQ(w.IfGridText(3, 1), QStringLiteral("https_in"));
+    EXPECT_TRUE(w.TablesToIf().FindRecordByIfName(QStringLiteral("eth0"))->IsModified);
+    NewMessages();
+    w.btOK->click();
+    EXPECT_FALSE(w.IsModified()) << NewMessages().toStdString();
+  }
+  Relogin("viewer");
+  {
+    TIfTableOfRulesList back;
+    back.Velm_GetTables();
+    QStringList names;
+    back.FTables().FillStrings(names);
+    EXPECT_TRUE(names.contains(QStringLiteral("https_in")));
+    EXPECT_FALSE(names.contains(QStringLiteral("web_in")));
+    TCircuitsStateManager states;
+    TTablesToIfList assign;
+    assign.Velm_GetTablesToIf(states);
+    EXPECT_EQ(assign.FindRecordByIfName(QStringLiteral("eth0"))->Filters, QStringList{QStringLiteral("https_in")});
+  }
+}
+
+
+// ---- interface configuration ----
+
+struct IfRead {
+  std::string descr;
+  int mtu = 0;
+  std::vector<std::pair<std::uint32_t, int>> addrs;
+};
+IfRead ReadInterface(const char* name) {
+  IfRead out;
+  SWR::IfInfo i{};
+  SWR_Get_If_Info(&i, name);
+  out.descr = i.descr ? i.descr : "";
+  out.mtu = i.mtu;
+  SWR::IfInfo_Free(&i);
+  SWR::IfIpInfo ip{};
+  SWR_Get_If_IP_Info(&ip, name);
+  for (std::uint32_t k = 0; k < ip.addrs.len; ++k) out.addrs.emplace_back(std::uint32_t(ip.addrs.val[k].addr), int(ip.addrs.val[k].nml));
+  SWR::IfIpInfo_Free(&ip);
+  return out;
+}
+
+TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
+  {
+    TdlgInterfaceInfo d;
+    d.SetIfaceName(QStringLiteral("eth0"));
+    d.show();
+    ASSERT_TRUE(d.btnConfigCancel->isEnabled());
+    d.btnConfigCancelClick();
+    ASSERT_TRUE(d.EditMode());
+    EXPECT_EQ(d.btnCloseApply->text(), QStringLiteral("&Apply"));
+    EXPECT_EQ(d.btnConfigCancel->text(), QStringLiteral("&Cancel"));
+    EXPECT_FALSE(d.IsSomethingChanged(true));
+    EXPECT_FALSE(d.btnCloseApply->isEnabled());
+    ASSERT_TRUE(d.edDescription);
+    EXPECT_EQ(d.sgMain->cellWidget(d.ParameterRows().indexOf(ifldDesc), 1), d.edDescription.data());
+    // The primary address is not deleted here (not "Ethernet 2" or "WAN").
+    d.EnDisableEditRoutingActions(0);
+    EXPECT_TRUE(d.aEditAddress->isEnabled());
+    EXPECT_FALSE(d.aDeleteAddress->isEnabled());
+    // An address edited without a change changes nothing; a bad one is refused; a good one is added.
+    d.sgRouting->setCurrentCell(0, 1);
+    d.RunAddressDialog = [](TdlgAddEditIPAddress* a) { return int(mrOk); };
+    d.aEditAddressExecute();
+    EXPECT_FALSE(d.Addresses().Changed());
+    std::uint32_t next = 0xE0000001u;  // 224.0.0.1: not a host address
+    d.RunAddressDialog = [&](TdlgAddEditIPAddress* a) {
+      a->ipedAddress->SetIPv4(next);
+      a->ipmedMask->SetNML(24);
+      return int(mrOk);
+    };
+    NewMessages();
+    d.aAddAddressExecute();
+    EXPECT_FALSE(NewMessages().isEmpty());
+    EXPECT_EQ(d.Addresses().Count(), 1);
+    next = 0x0A000001u;  // 10.0.0.1/24
+    d.aAddAddressExecute();
+    ASSERT_EQ(d.Addresses().Count(), 2);
+    EXPECT_EQ(d.sgRouting->item(1, 1)->text(), QStringLiteral("10.0.0.1"));
+    d.EnDisableEditRoutingActions(1);
+    EXPECT_TRUE(d.aDeleteAddress->isEnabled());
+    EXPECT_TRUE(d.aAddressUp->isEnabled());
+    d.edDescription->setText(QStringLiteral("uplink"));
+    d.seMTU->setValue(1400);
+    EXPECT_TRUE(d.IsSomethingChanged(true));
+    EXPECT_TRUE(d.btnCloseApply->isEnabled());
+    NewMessages();
+    d.btnCloseApplyClick();
+    EXPECT_TRUE(NewMessages().isEmpty());
+    EXPECT_FALSE(d.EditMode());
+    EXPECT_EQ(d.btnCloseApply->text(), QStringLiteral("&Close"));
+  }
+  Relogin("viewer");
+  const IfRead back = ReadInterface("eth0");
+  EXPECT_EQ(back.descr, "uplink");
+  EXPECT_EQ(back.mtu, 1400);
+  ASSERT_EQ(back.addrs.size(), 2u);
+  EXPECT_EQ(back.addrs[1], (std::pair<std::uint32_t, int>{0x0A000001u, 24}));
+  // The viewer cannot configure.
+  TdlgInterfaceInfo ro;
+  ro.SetIfaceName(QStringLiteral("eth0"));
+  EXPECT_FALSE(ro.btnConfigCancel->isEnabled());
+  ro.btnConfigCancelClick();
+  EXPECT_FALSE(ro.EditMode());
+}
+
+TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
+  {
+    SWR::PPPAuthInfo a{const_cast<char*>("ppp0"), const_cast<char*>("carrier"), const_cast<char*>("Secret-1")};
+    SWR_Config_PPP_Auth_Info(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("ppp0"));
+  d.show();
+  d.btnConfigCancelClick();
+  ASSERT_TRUE(d.EditMode());
+  ASSERT_TRUE(d.edPPPPass);
+  EXPECT_EQ(d.sgPPPParams->rowCount(), 7);  // "Confirm Password" in edit mode
+  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
+  EXPECT_EQ(d.edPPPPass->echoMode(), QLineEdit::Password);
+  // A password typed in one edit only does not match.
+  d.edPPPPass->setText(QStringLiteral("New-Secret"));
+  d.edPPPPass->setModified(true);
+  NewMessages();
+  d.btnCloseApplyClick();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Password does not match!\r\nPlease, enter password again."));
+  EXPECT_TRUE(d.EditMode());
+  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
+  d.btnConfigCancelClick();  // nothing typed any more: leaves without asking
+  EXPECT_FALSE(d.EditMode());
+
+  // Only the default-router flag changes: the credentials stay as they were.
+  d.btnConfigCancelClick();
+  d.cbDefaultRouter->setChecked(!d.cbDefaultRouter->isChecked());
+  ASSERT_TRUE(d.IsSomethingChanged(true));
+  d.btnCloseApplyClick();
+  EXPECT_FALSE(d.EditMode());
+  SWR::PPPInfo p{};
+  SWR_Get_PPP_Info(&p, "ppp0");
+  EXPECT_STREQ(p.user, "carrier");
+  EXPECT_STREQ(p.pass, "Secret-1");
+  const bool router = p.default_router;
+  EXPECT_TRUE(router);
+  SWR::PPPInfo_Free(&p);
+
+  // A disabled state with another change asks first; the state alone does not.
+  d.btnConfigCancelClick();
+  ASSERT_TRUE(d.cbState);
+  d.cbState->setCurrentIndex(0);
+  NewMessages();
+  d.btnCloseApplyClick();
+  EXPECT_TRUE(NewMessages().isEmpty());
+  d.btnConfigCancelClick();
+  d.cbState->setCurrentIndex(0);
+  d.seKeepAlive->setValue(d.seKeepAlive->value() + 1);
+  NewMessages();
+  d.btnCloseApplyClick();
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("This Ethernet interface is disabled.")));
+}
+
+
+// ---- the "Network Security" window (system types 8 and 9) ----
+
+TEST(NetworkSecurityTexts, TimesAndBans) {
+  EXPECT_EQ(SecondsToTimeString(90061), QStringLiteral("1day 1h"));
+  EXPECT_EQ(SecondsToTimeString(45), QStringLiteral("45s"));
+  EXPECT_EQ(SecondsToTimeString(31536000 + 61), QStringLiteral("1year 1m"));
+  EXPECT_EQ(GetBanType(90061), QStringLiteral("Ban expires in1day 1h"));
+  EXPECT_EQ(GetBanType(-4), QStringLiteral("Banned permanently"));
+  EXPECT_EQ(GetBanType(0), QString());
+  EXPECT_EQ(GetBanIssueText(2), QStringLiteral("SIP attack"));
+}
+
+class NetworkSecurity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(227u);
+    o.admin_password = kPassword;
+    o.system_type = 8;
+    system = std::make_unique<Sim_Fixture>(o);
+    Sim_Login_Store& login = system->sim->login();
+    ASSERT_TRUE(login.set_profile(3, "Viewers", std::string(80, '2')));
+    ASSERT_TRUE(login.add_admin("viewer", kPassword, 3));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.227"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  void TearDown() override {
+    disconnect_from_velm();
+    system.reset();
+  }
+  void Relogin(const char* user) {
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.227"), QLatin1String(user), QLatin1String(kPassword)));
+  }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+std::vector<std::pair<std::uint32_t, int>> NetworksList(SWR::NetworksListType type) {
+  SWR::NetworksListResult r{};
+  SWR_GetNetworksList(&r, type);
+  std::vector<std::pair<std::uint32_t, int>> out;
+  for (std::uint32_t k = 0; k < r.list.list.len; ++k) out.emplace_back(std::uint32_t(r.list.list.val[k].address), int(r.list.list.val[k].nml));
+  SWR::NetworksListResult_Free(&r);
+  return out;
+}
+
+TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
+  system->sim->swr().add_ban(0x0A090807u, SWR::FailIssueSIP, 90061);  // 10.9.8.7
+  {
+    TfrmFirewallandnat2 w;
+    w.show();
+    ASSERT_EQ(w.sgBanList->rowCount(), 1);
+    EXPECT_EQ(w.sgBanList->item(0, 0)->text(), QStringLiteral("10.9.8.7:5060"));  // the SIP port
+    EXPECT_EQ(w.sgBanList->item(0, 1)->text(), QStringLiteral("SIP attack"));
+    EXPECT_EQ(w.sgBanList->item(0, 2)->text(), QStringLiteral("Ban expires in1day 1h"));
+    // Moved to the blacklist: blacklisted first, then the ban is lifted.
+    w.BanMoveToBlack(0);
+    EXPECT_EQ(w.sgBanList->rowCount(), 0);
+    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
+    EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.9.8.7"));
+
+    // A blacklisted network above the allowed prefix length is refused, not widened.
+    struct Entry {
+      bool network;
+      std::uint32_t addr;
+      int nml;
+    } entry{true, 0x0A010100u, 30};
+    w.RunObjectDialog = [&](TdlgAddEditIPAddress2* d) {
+      if (entry.network) {
+        d->rbNetworkClick();
+        d->ipedNetAddress->SetIPv4(entry.addr);
+        d->ipmedMask->SetNML(entry.nml);
+      } else {
+        d->rbAddressClick();
+        d->ipedAddress->SetIPv4(entry.addr);
+      }
+      return int(mrOk);
+    };
+    NewMessages();
+    w.BlackAdd();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("at most 28")));
+    EXPECT_EQ(w.sgBlackList->rowCount(), 1);
+    // Editing adds the new item before the old one goes.
+    entry = {true, 0x0A010000u, 24};
+    w.BlackEdit(0);
+    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
+    EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.1.0.0/24"));
+    // The whitelist keeps a /30.
+    entry = {false, 0x0A020304u, 0};
+    w.WhiteAdd();
+    ASSERT_EQ(w.sgAutoWhiteList->rowCount(), 1);
+    EXPECT_EQ(w.sgAutoWhiteList->item(0, 1)->text(), QStringLiteral("Manual"));
+    EXPECT_TRUE(w.WhiteRowIsManual(0));
+    entry = {true, 0x0A020304u, 30};
+    w.WhiteEdit(0);
+    EXPECT_EQ(w.sgAutoWhiteList->item(0, 0)->text(), QStringLiteral("10.2.3.4/30"));
+  }
+  Relogin("viewer");
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010000u, 24}}));
+  EXPECT_EQ(NetworksList(SWR::NetworksListWhiteManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A020304u, 30}}));
+  TfrmFirewallandnat2 ro;
+  ro.show();
+  EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
+  ro.BlackDelete(0);
+  EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual).size(), 1u);
+}
+
+TEST_F(NetworkSecurity, RulesAndDefinitionsSentWithTheTrial) {
+  Sim_Swr& swr = system->sim->swr();
+  {
+    TfrmFirewallandnat2 w;
+    w.show();
+    ASSERT_EQ(w.Rules().size(), 2u);
+    ASSERT_EQ(w.sgFirewall->rowCount(), 3);  // titles and two rules
+    const int ssh = w.ColumnOfId(14);
+    ASSERT_GT(ssh, 0);
+    EXPECT_EQ(w.CellText(ssh, 0), QStringLiteral("SSH"));
+    EXPECT_EQ(w.ColumnOfId(1), -1);  // the interface is not a column here
+    // Not the last rule: permit, pass to the next rule, deny, permit. The last: permit, deny.
+    ASSERT_EQ(w.CellState(ssh, 1), int(SWR::SVCPRT_STATE_ALLOW));
+    for (int expected : {SWR::SVCPRT_STATE_RETURN, SWR::SVCPRT_STATE_DROP, SWR::SVCPRT_STATE_ALLOW}) {
+      w.ChangeState(ssh, 1);
+      EXPECT_EQ(w.CellState(ssh, 1), expected);
+    }
+    const int https = w.ColumnOfId(13);
+    ASSERT_EQ(w.CellState(https, 2), int(SWR::SVCPRT_STATE_ALLOW));
+    w.ChangeState(https, 2);
+    EXPECT_EQ(w.CellState(https, 2), int(SWR::SVCPRT_STATE_DROP));
+    // RTP follows SIP where SIP is permitted.
+    EXPECT_TRUE(w.CellReadOnly(w.ColumnOfId(12), 1));
+    // A new rule goes on top, passing every service on.
+    w.btnAddRuleClick();
+    ASSERT_EQ(w.Rules().size(), 3u);
+    EXPECT_EQ(w.CellText(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(w.CellState(ssh, 1), int(SWR::SVCPRT_STATE_RETURN));
+    // The last rule neither moves nor goes.
+    w.SelectRule(3);
+    EXPECT_FALSE(w.actRemoveUpdate());
+    EXPECT_FALSE(w.actMoveUpUpdate());
+    w.SelectRule(2);
+    EXPECT_TRUE(w.actMoveUpUpdate());
+    EXPECT_FALSE(w.actMoveDownUpdate());
+    // A new definition, cut to 31 characters, used by the new rule: then it stays.
+    w.btnNewListClick();
+    ASSERT_EQ(w.Nets().size(), 2u);
+    EXPECT_EQ(w.Nets()[1].Name, QStringLiteral("Untitled2"));
+    w.RenameList(1, QString(40, QLatin1Char('n')));
+    EXPECT_EQ(w.Nets()[1].Name, QString(31, QLatin1Char('n')));
+    w.RunObjectDialog = [](TdlgAddEditIPAddress2* d) {
+      d->rbNetworkClick();
+      d->ipedNetAddress->SetIPv4(0xAC100000u);
+      d->ipmedMask->SetNML(12);
+      return int(mrOk);
+    };
+    w.btnAddFieldClick();
+    EXPECT_EQ(w.Nets()[1].Subnets, QStringList{QStringLiteral("172.16.0.0/12")});
+    w.ChangeName(1, QString(31, QLatin1Char('n')));
+    EXPECT_TRUE(w.isListInUse(QString(31, QLatin1Char('n'))));
+    NewMessages();
+    w.btnRemoveListClick();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Network definition cannot be deleted")));
+    EXPECT_EQ(w.Nets().size(), 2u);
+    ASSERT_TRUE(w.IsModified());
+    w.btOK->click();
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_FALSE(swr.service_protection_trial());
+  }
+  Relogin("viewer");
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  ASSERT_EQ(d.int_list.len, 3u);
+  EXPECT_STREQ(d.int_list.val[0].src_network_name, std::string(31, 'n').c_str());
+  ASSERT_EQ(d.net_list.len, 2u);
+  EXPECT_STREQ(d.net_list.val[1].subnet_list.val[0].subnet, "172.16.0.0/12");
+  SWR::t_svcprt_data_list_Free(&d);
+}
+
+
+TEST_F(NetworkSecurity, Pictures) {
+  system->sim->swr().add_ban(0x0A090807u, SWR::FailIssueSSH, -4);
+  TfrmFirewallandnat2 w;
+  w.setFixedSize(760, 480);
+  w.show();
+  for (auto [page, name] : {std::pair{0, "network-security-lists"}, std::pair{1, "network-security-rules"},
+                            std::pair{2, "network-security-definitions"}}) {
+    w.pgPages->setCurrentIndex(page);
+    compare(&w, QLatin1String(name));
+  }
+  TdlgAddEditIPAddress2 d;
+  d.setFixedSize(320, 150);
+  d.show();
+  compare(&d, QStringLiteral("network-object"));
+}
+
+
+// ---- the VPN model and the tunnel views ----
+
+TEST(VPNModelTexts, DescriptionsNamesAndAddresses) {
+  TVPNPhase1Proposal p1;
+  EXPECT_EQ(p1.GetTextDesc(), QStringLiteral("ps----0"));
+  p1.Proposal = {5, GetDHGroupByName(QStringLiteral("Group 2")), GetEncryptionByName(QStringLiteral("AES-128")),
+                 GetHashByName(QStringLiteral("SHA1")), 480 * 60, 0};
+  EXPECT_EQ(p1.GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-480"));
+  TVPNPhase2Proposal p2;
+  p2.Proposal = {GetPFSByName(QStringLiteral("None")), GetP2EncrypByName(QStringLiteral("3DES")),
+                 GetP2HashByName(QStringLiteral("HMAC-MD5")), 3600, 0};
+  EXPECT_EQ(p2.GetTextDesc(), QStringLiteral("none-3des-hmac-md5-60"));
+  EXPECT_EQ(GetDHGroupByName(QStringLiteral("group 2")), -1);
+  EXPECT_EQ(GetAuthMethodByName(QStringLiteral("anything")), 5);
+  EXPECT_EQ(VPN_GetEncapsName(2), QStringLiteral("ESP_OLD"));
+  EXPECT_EQ(VPN_GetDHGroupName(1), QString());
+
+  TVPNPhase1ParamList gateways;
+  for (const char* n : {"New Gateway", "new gateway 2"}) gateways.Add(new TVPNPhase1Param)->Tag = QLatin1String(n);
+  EXPECT_EQ(MakeNewItemName(QStringLiteral("Gateway"), gateways), QStringLiteral("New Gateway 3"));
+
+  struct Split {
+    const char* text;
+    const char* addr;
+    const char* mask;
+  };
+  for (const Split& c : {Split{"10.1.0.0/16", "10.1.0.0", "255.255.0.0"}, Split{"10.1.0.0", "10.1.0.0", ""},
+                         Split{"10.1.0.0/x", "10.1.0.0", ""}, Split{"/16", "/16", ""}}) {
+    QString a, m;
+    VPNSplitAddress(QLatin1String(c.text), a, m);
+    EXPECT_EQ(a, QLatin1String(c.addr)) << c.text;
+    EXPECT_EQ(m, QLatin1String(c.mask)) << c.text;
+  }
+  EXPECT_EQ(VPNSecondsToTime(3725), QStringLiteral("1:02:05"));
+  EXPECT_EQ(VPNSecondsToTime(59), QStringLiteral("0:00:59"));
+  EXPECT_EQ(VPNSecondsToTime(360000), QStringLiteral("100:00:00"));
+  EXPECT_EQ(VPNTimeText(0), QStringLiteral("Unused"));
+}
+
+TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
+  // A gateway proposal, a tunnel proposal, a gateway with two slots (the middle one empty) and
+  // an enabled tunnel, all new.
+  TVPNPhase1ProposalList p1s;
+  auto* p1 = p1s.Add(new TVPNPhase1Proposal);
+  p1->IsNew = true;
+  p1->Proposal_Name = QStringLiteral("ike-a");
+  p1->Proposal = {5, 3, 2, 2, 28800, 0};
+  auto* p1b = p1s.Add(new TVPNPhase1Proposal);
+  p1b->IsNew = true;
+  p1b->Proposal_Name = QStringLiteral("ike-b");
+  p1b->Proposal = {5, 4, 1, 1, 3600, 0};
+  TVPNPhase2ProposalList p2s;
+  auto* p2 = p2s.Add(new TVPNPhase2Proposal);
+  p2->IsNew = true;
+  p2->Proposal_Name = QStringLiteral("esp-a");
+  p2->Proposal = {1, 3, 2, 3600, 0};
+  TVPNPhase1ParamList gws;
+  auto* gw = gws.Add(new TVPNPhase1Param);
+  gw->IsNew = true;
+  gw->Tag = QStringLiteral("branch");
+  gw->LocAddress_type = gw->RemAddress_type = 1;
+  gw->LocAddress = QStringLiteral("192.168.1.10");
+  gw->RemAddress = QStringLiteral("203.0.113.7");
+  gw->P1_mode = 1;
+  gw->Preshared_key = QStringLiteral("Key-1234567890");
+  gw->Proposals().Set(0, p1);
+  gw->Proposals().Set(2, p1b);
+  TVPNPhase2ParamList tunnels;
+  auto* t = tunnels.Add(new TVPNPhase2Param);
+  t->IsNew = true;
+  t->Tag = QStringLiteral("to-branch");
+  t->Enabled = true;
+  t->LocalAddr = QStringLiteral("10.1.0.0");
+  t->LocalNetMask = QStringLiteral("255.255.0.0");
+  t->RemoteAddr = QStringLiteral("10.2.0.0");
+  t->RemoteNetMask = QStringLiteral("255.255.255.0");
+  t->Encaps = 1;
+  t->Phase1Param = gw;
+  t->Proposals().Set(0, p2);
+  gws.BeforeSaving();
+  tunnels.BeforeSaving();
+  NewMessages();
+  ASSERT_TRUE(p1s.Velm_SetPhase1Props()) << NewMessages().toStdString();
+  ASSERT_TRUE(p2s.Velm_SetPhase2Props()) << NewMessages().toStdString();
+  ASSERT_TRUE(gws.Velm_SetIKEPeer()) << NewMessages().toStdString();
+  ASSERT_TRUE(tunnels.Velm_SetIPSecTunnel()) << NewMessages().toStdString();
+  EXPECT_EQ(t->LocalMergedAddr, QStringLiteral("10.1.0.0/16"));
+  EXPECT_FALSE(t->IsNew);
+  EXPECT_EQ(p1->OriginalTag, QStringLiteral("ike-a"));
+
+  // A second administrator reads it back.
+  Relogin("viewer");
+  TVPNPhase1ProposalList r1;
+  TVPNPhase2ProposalList r2;
+  TVPNPhase1ParamList rg;
+  TVPNPhase2ParamList rt;
+  ASSERT_TRUE(r1.Velm_GetProposals());
+  ASSERT_TRUE(r2.Velm_GetProposals());
+  ASSERT_TRUE(rg.Velm_GetIKEPeer(r1));
+  ASSERT_TRUE(rt.Velm_GetIPSecTunnel(r2, rg));
+  ASSERT_EQ(r1.Count(), 2);
+  EXPECT_EQ(r1[0]->Proposal_Name, QStringLiteral("ike-a"));
+  EXPECT_EQ(r1[0]->GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-480"));
+  ASSERT_EQ(rg.Count(), 1);
+  EXPECT_EQ(rg[0]->Proposals()[0], r1[0]);
+  EXPECT_EQ(rg[0]->Proposals()[1], r1[1]);  // the empty slot closed up
+  EXPECT_EQ(rg[0]->Proposals()[2], nullptr);
+  ASSERT_EQ(rt.Count(), 1);
+  EXPECT_EQ(rt[0]->Phase1Param, rg[0]);
+  EXPECT_EQ(rt[0]->LocalAddr, QStringLiteral("10.1.0.0"));
+  EXPECT_EQ(rt[0]->LocalNetMask, QStringLiteral("255.255.0.0"));
+  EXPECT_EQ(rt[0]->Proposals()[0], r2[0]);
+  EXPECT_EQ(rt.EnabledCount(), 1);
+
+  // The enabled tunnel is active; its counters reset.
+  {
+    TfrmVPNTunnels w;
+    ASSERT_EQ(w.sgTunnels->rowCount(), 1);
+    EXPECT_EQ(w.CellText(0, 0), QStringLiteral("192.168.1.10"));
+    EXPECT_EQ(w.CellText(1, 0), QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(w.CellText(2, 0), QStringLiteral("ESP"));
+    EXPECT_EQ(w.CellText(3, 0), QStringLiteral("Tunnel"));
+    EXPECT_EQ(w.CellText(4, 0), QStringLiteral("Mature"));
+    EXPECT_EQ(w.CellText(9, 0), QStringLiteral("Unused"));
+    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("4096"));
+  }
+  Relogin("admin");
+  {
+    TfrmVPNTunnels w;
+    w.ResetCounters();
+    EXPECT_EQ(w.CellText(11, 0), QStringLiteral("0"));
+    TfrmVPNLog log;
+    EXPECT_TRUE(log.mLog->toPlainText().contains(QStringLiteral("IKE peer branch")));
+    EXPECT_FALSE(log.aCopy->isEnabled());
+    log.ClearLog();
+    EXPECT_TRUE(log.mLog->toPlainText().isEmpty());
+  }
+
+  // Renamed and saved: an update under the new name that knows the old one.
+  ASSERT_TRUE(r1.Velm_GetProposals());
+  r1[0]->Proposal_Name = QStringLiteral("ike-renamed");
+  r1[0]->IsModified = true;
+  ASSERT_TRUE(r1.Velm_SetPhase1Props()) << NewMessages().toStdString();
+  EXPECT_EQ(r1[0]->OriginalTag, QStringLiteral("ike-renamed"));
+
+  // Deleting two tunnels of which the second fails: the first is not asked for again.
+  TVPNPhase2ParamList gone;
+  auto* a = gone.Add(new TVPNPhase2Param);
+  a->OriginalTag = QStringLiteral("to-branch");
+  auto* b = gone.Add(new TVPNPhase2Param);
+  b->OriginalTag = QStringLiteral("no-such-tunnel");
+  NewMessages();
+  EXPECT_FALSE(gone.Velm_DeleteParams());
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not delete Tunnel Parameter:\"no-such-tunnel\"")));
+  ASSERT_EQ(gone.Count(), 1);
+  EXPECT_EQ(gone[0]->OriginalTag, QStringLiteral("no-such-tunnel"));
+  TVPNPhase2ParamList after;
+  ASSERT_TRUE(after.Velm_GetIPSecTunnel(r2, rg));
+  EXPECT_EQ(after.Count(), 0);
+}
+
+
+TEST_F(NetworkWindows, VPNWindowCreatesThroughItsDialogsAndApplies) {
+  {
+    TfrmVPN w;
+    w.show();
+    EXPECT_EQ(w.sgPhase1->rowCount(), 0);
+    EXPECT_FALSE(w.aEdit->isEnabled());
+    // One object per page through its dialog, as a user fills it.
+    w.RunEditDialog = [&](TdlgVPNEdit* d) {
+      if (auto* g = qobject_cast<TdlgVPNGatewayProposalEdit*>(d)) {
+        EXPECT_EQ(g->edName->text(), QStringLiteral("New Gateway Proposal"));
+        g->cbDHGroup->setCurrentText(QStringLiteral("Group 2"));
+        g->cbEncryption->setCurrentText(QStringLiteral("AES-128"));
+        g->cbHash->setCurrentText(QStringLiteral("SHA1"));
+        g->edLifetime->setText(QStringLiteral("480"));
+      } else if (auto* t = qobject_cast<TdlgVPNTunnelProposalEdit*>(d)) {
+        t->cbPh2ProPFS->setCurrentText(QStringLiteral("None"));
+        t->cbPh2ProEncryp->setCurrentText(QStringLiteral("3DES"));
+        t->cbPh2ProHash->setCurrentText(QStringLiteral("HMAC-MD5"));
+        t->edPh2ProLifetime->setText(QStringLiteral("60"));
+      } else if (auto* gw = qobject_cast<TdlgVPNGatewayEdit*>(d)) {
+        gw->edPh1Name->setText(QStringLiteral("branch"));
+        gw->cbPh1LocAddrType->setCurrentText(QStringLiteral("IPv4"));
+        gw->velmipPh1LocAddress->SetText(QStringLiteral("192.168.1.10"));
+        gw->cbPh1RemAddrType->setCurrentText(QStringLiteral("IPv4"));
+        gw->velmipPh1RemAddress->SetText(QStringLiteral("203.0.113.7"));
+        gw->cbPh1Mode->setCurrentText(QStringLiteral("Main"));
+        EXPECT_EQ(gw->edPh1Key->echoMode(), QLineEdit::Password);
+        gw->edPh1Key->setText(QStringLiteral("Secret42"));
+        gw->cbPh1Proposal[0]->setCurrentText(QStringLiteral("New Gateway Proposal"));
+      } else if (auto* tn = qobject_cast<TdlgVPNTunnelEdit*>(d)) {
+        tn->chkbVPNEnabled->setChecked(true);
+        tn->edPh2ParLocAddr->SetText(QStringLiteral("10.1.0.0"));
+        tn->edPh2ParLocNetMask->SetNML(16);
+        tn->edPh2ParRemAddr->SetText(QStringLiteral("10.2.0.0"));
+        tn->edPh2ParRemNetMask->SetNML(24);
+        tn->cbPh2ParEncaps->setCurrentText(QStringLiteral("ESP"));
+        tn->cbVPNPhase1->setCurrentText(QStringLiteral("branch"));
+        tn->cbPh2ParProposal[0]->setCurrentText(QStringLiteral("New Tunnel Proposal"));
+      }
+      return int(mrOk);
+    };
+    for (int page = 0; page < 4; ++page) {
+      w.pgMain->setCurrentIndex(page);
+      w.aAddExecute();
+    }
+    ASSERT_EQ(w.sgPhase2Params->rowCount(), 1);
+    EXPECT_EQ(w.CellText(3, 5, 0), QStringLiteral("********"));  // the key is never shown
+    EXPECT_EQ(w.CellText(1, 1, 0), QStringLiteral("New Gateway Proposal"));
+    EXPECT_TRUE(w.IsModified());
+    // A referenced proposal stays.
+    w.pgMain->setCurrentIndex(0);
+    w.sgPhase1->setCurrentCell(0, 1);
+    NewMessages();
+    w.aDeleteExecute();
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Proposal is used in VPN parameter \"branch\"")));
+    EXPECT_EQ(w.Phase1Proposals.Count(), 1);
+    // A key the checks refuse stops Apply before anything is sent.
+    w.Phase1Params[0]->Preshared_key = QStringLiteral("abc-1");
+    NewMessages();
+    EXPECT_FALSE(w.Apply());
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Invalid Key value")));
+    EXPECT_EQ(w.GetActiveVPNTabIndex(), 3);
+    w.Phase1Params[0]->Preshared_key = QStringLiteral("Secret42");
+    ASSERT_TRUE(w.Apply()) << NewMessages().toStdString();
+    EXPECT_FALSE(w.IsModified());
+  }
+  Relogin("viewer");
+  TfrmVPN ro;
+  EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
+  ASSERT_EQ(ro.Phase2Params.Count(), 1);
+  EXPECT_EQ(ro.Phase2Params[0]->Tag, QStringLiteral("New Tunnel"));
+  EXPECT_EQ(ro.Phase2Params[0]->LocalNetMask, QStringLiteral("255.255.0.0"));
+  EXPECT_EQ(ro.Phase1Params[0]->Proposals()[0], ro.Phase1Proposals[0]);
+  EXPECT_EQ(ro.Phase1Proposals[0]->GetTextDesc(), QStringLiteral("ps-g2-aes-128-sha1-480"));
+  TfrmVPNTunnels active;
+  EXPECT_EQ(active.sgTunnels->rowCount(), 1);
+}
+
+
+TEST_F(NetworkWindows, VPNAndConfigurationWrappers) {
+  // Interface information in edit mode takes its fields; outside it, none.
+  TdlgInterfaceInfo info;
+  info.SetIfaceName(QStringLiteral("eth0"));
+  Request qi(&info);
+  EXPECT_FALSE(qi("Description", QStringLiteral("x"))->UTCSet());
+  EXPECT_EQ(qi("Configure")->UTCCommand(), 0);
+  ASSERT_TRUE(info.EditMode());
+  EXPECT_TRUE(qi("Description", QStringLiteral("via wrapper"))->UTCSet());
+  EXPECT_EQ(info.edDescription->text(), QStringLiteral("via wrapper"));
+  EXPECT_TRUE(info.IsSomethingChanged(true));
+  TdlgAddEditIPAddress addr;
+  Request qa(&addr);
+  EXPECT_TRUE(qa("IPAddress", QStringLiteral("10.9.9.1"))->UTCSet());
+  EXPECT_TRUE(qa("NetMask", QStringLiteral("255.255.255.0"))->UTCSet());
+  EXPECT_EQ(addr.ipmedMask->NML(), 24);
+
+  // The VPN window's sheets and tables, and a gateway dialog's fields.
+  TfrmVPN w;
+  Request q(&w);
+  EXPECT_EQ(q("Tunnels")->UTCCommand(), 0);
+  EXPECT_EQ(w.GetActiveVPNTabIndex(), 4);
+  EXPECT_EQ(q("Gateways")->UTCCommand(), 0);
+  EXPECT_FALSE(q("gGateways", QStringLiteral("Gateway Name"), QStringLiteral("none"))->UTCTableFind());
+  EXPECT_FALSE(q("gNothing", QStringLiteral("Rank"), QStringLiteral("1"))->UTCTableFind());
+  TdlgVPNGatewayEdit g;
+  g.SetfrmVPN(&w);
+  TVPNPhase1Param rec;
+  g.SetRec(&rec);
+  Request qg(&g);
+  EXPECT_TRUE(qg("GatewayName", QStringLiteral("hq"))->UTCSet());
+  EXPECT_TRUE(qg("LocalAddrType", QStringLiteral("IPv4"))->UTCSet());
+  EXPECT_FALSE(g.velmipPh1LocAddress->isHidden());
+  EXPECT_TRUE(qg("LocalAddress", QStringLiteral("192.168.1.10"))->UTCSet());
+  EXPECT_TRUE(qg("PresharedKey", QStringLiteral("Key42"))->UTCSet());
+  EXPECT_TRUE(qg("NumProposals", QStringLiteral("2"))->UTCSet());
+  EXPECT_FALSE(qg("NoSuchField", QStringLiteral("x"))->UTCSet());
+  EXPECT_EQ(qg("Cancel")->UTCCommand(), -1);
+  ASSERT_TRUE(g.WriteRec());
+  EXPECT_EQ(rec.Tag, QStringLiteral("hq"));
+  EXPECT_EQ(rec.LocAddress, QStringLiteral("192.168.1.10"));
+  EXPECT_EQ(rec.Preshared_key, QStringLiteral("Key42"));
+}
+
+
+TEST_F(NetworkWindows, VPNInPlaceListsRenameDescribedProposals) {
+  TfrmVPN w;
+  auto* described = w.Phase1Proposals.Add(new TVPNPhase1Proposal);
+  described->Proposal = {5, 3, 1, 2, 480 * 60, 1};
+  described->Proposal_Name = described->GetTextDesc();  // ps-g2-3des-sha1-480
+  auto* own = w.Phase1Proposals.Add(new TVPNPhase1Proposal);
+  own->Proposal = described->Proposal;
+  own->Proposal_Name = QStringLiteral("office");
+  w.UpdateControls();
+  EXPECT_EQ(w.InPlaceItems(1, 3, 0), (QStringList{QStringLiteral("Group 1"), QStringLiteral("Group 2"), QStringLiteral("Group 5")}));
+  EXPECT_TRUE(w.InPlaceItems(1, 1, 0).isEmpty());  // names are typed in the dialog
+  w.InPlaceChoice(1, 3, 0, QStringLiteral("Group 5"));
+  w.InPlaceChoice(1, 3, 1, QStringLiteral("Group 5"));
+  EXPECT_EQ(described->Proposal_Name, QStringLiteral("ps-g5-3des-sha1-480"));
+  EXPECT_EQ(own->Proposal_Name, QStringLiteral("office"));
+  EXPECT_TRUE(described->IsModified);
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.sgPhase1->item(0, 3)->text(), QStringLiteral("Group 5"));
+  // A tunnel's proposal slot and gateway are chosen in place too.
+  auto* t = w.Phase2Params.Add(new TVPNPhase2Param);
+  auto* p2 = w.Phase2Proposals.Add(new TVPNPhase2Proposal);
+  p2->Proposal_Name = QStringLiteral("esp");
+  w.UpdateControls();
+  EXPECT_EQ(w.InPlaceItems(4, 9, 0), (QStringList{QStringLiteral("Not Defined"), QStringLiteral("esp")}));
+  w.InPlaceChoice(4, 9, 0, QStringLiteral("esp"));
+  EXPECT_EQ(t->Proposals()[0], p2);
+  w.InPlaceChoice(4, 9, 0, QStringLiteral("Not Defined"));
+  EXPECT_EQ(t->Proposals()[0], nullptr);
+  w.SetIsModified(false);  // nothing to send in this test
+}
+
+
+TEST_F(NetworkWindows, ServiceProtectionRereadsTablesEveryFifthTickUnlessModified) {
+  TfrmFirewallandnat w;
+  w.show();
+  ASSERT_EQ(w.lbFirewall->count(), 1);
+  auto addTable = [](const char* name) {
+    SWR::FwTableName t{SWR::FT_FILTER, const_cast<char*>(name)};
+    SWR_Fw_Table_Add(&t);
+  };
+  addTable("other");  // another administrator's table
+  for (int i = 0; i < 4; ++i) w.DispatchTimer();
+  EXPECT_EQ(w.lbFirewall->count(), 1);
+  w.DispatchTimer();
+  EXPECT_EQ(w.lbFirewall->count(), 2);
+  // With changes pending the working copy stays.
+  w.ChangeState(2, w.GetRowIndexByServiceId(13));
+  ASSERT_TRUE(w.IsModified());
+  addTable("third");
+  for (int i = 0; i < 5; ++i) w.DispatchTimer();
+  EXPECT_EQ(w.lbFirewall->count(), 2);
+  // Refresh asks first; the answer given in test mode discards and reads again.
+  NewMessages();
+  w.btnRefreshClick();
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Discard Changes?")));
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_EQ(w.lbFirewall->count(), 3);
+}
+
 TEST_F(NetworkWindows, Pictures) {
   {
     TfrmInterfacesView w;
@@ -699,6 +2043,114 @@ TEST_F(NetworkWindows, Pictures) {
     w.setFixedSize(420, 440);
     w.show();
     compare(&w, QStringLiteral("ping"));
+  }
+  {
+    TfrmFirewallandnat w;
+    w.setFixedSize(720, 440);
+    w.show();
+    compare(&w, QStringLiteral("service-protection"));
+  }
+  {
+    TfrmFirewallRuleEditor d;
+    d.LoadRule();
+    Choose(d.cbAction, SWR::FA_DROP);
+    Mode(d.cbProtocolMC, 1);
+    Choose(d.cbProtocol, 6);
+    d.setFixedSize(720, 560);
+    d.show();
+    compare(&d, QStringLiteral("firewall-rule-editor"));
+  }
+  {
+    TfrmFirewallTableEdit d;
+    d.edName->setText(QStringLiteral("web_in"));
+    d.TableEdited().Name = QStringLiteral("web_in");
+    d.TableEdited().Rules().Add(std::make_unique<TIfRuleRecord>());
+    d.setFixedSize(560, 380);
+    d.show();
+    compare(&d, QStringLiteral("table-editor"));
+  }
+  {
+    TIfTableOfRulesList all;
+    TfrmFireWallIfaceEdit d;
+    d.SetATables(&all);
+    d.ATablesToIfRecord().Filters << QStringLiteral("input");
+    d.ATablesToIfRecord().OutIfs << QString();
+    d.setFixedSize(420, 340);
+    d.show();
+    compare(&d, QStringLiteral("tables-assignment"));
+    TfrmFirewallTableAssign a;
+    a.ATables = &all;
+    a.setFixedSize(360, 130);
+    a.show();
+    compare(&a, QStringLiteral("table-assign"));
+  }
+  {
+    TfrmFirewallandnat w;
+    w.setFixedSize(720, 440);
+    w.show();
+    w.pgIfAndTables->setCurrentWidget(w.tsInterfaces);
+    compare(&w, QStringLiteral("service-protection-interfaces"));
+    w.pgIfAndTables->setCurrentWidget(w.tsTables);
+    compare(&w, QStringLiteral("service-protection-tables"));
+  }
+  {
+    TdlgInterfaceInfo w;
+    w.SetIfaceName(QStringLiteral("eth0"));
+    w.setFixedSize(480, 520);
+    w.show();
+    w.btnConfigCancelClick();
+    compare(&w, QStringLiteral("interface-configuration"));
+    w.btnConfigCancelClick();
+    TdlgAddEditIPAddress a;
+    a.setFixedSize(300, 120);
+    a.show();
+    compare(&a, QStringLiteral("add-edit-ip-address"));
+  }
+  {
+    TfrmVPNTunnels w;
+    w.setFixedSize(760, 260);
+    w.show();
+    compare(&w, QStringLiteral("vpn-tunnels"));
+    TfrmVPNLog log;
+    log.setFixedSize(520, 300);
+    log.show();
+    compare(&log, QStringLiteral("vpn-log"));
+  }
+  {
+    TfrmVPN w;
+    w.setFixedSize(760, 320);
+    w.show();
+    compare(&w, QStringLiteral("vpn-configuration"));
+    TdlgVPNGatewayEdit g;
+    g.SetfrmVPN(&w);
+    auto* rec = new TVPNPhase1Param;
+    w.Phase1Params.Add(rec);
+    g.SetRec(rec);
+    g.setFixedSize(380, 460);
+    g.show();
+    compare(&g, QStringLiteral("vpn-gateway"));
+    TdlgVPNTunnelEdit t;
+    t.SetfrmVPN(&w);
+    auto* trec = new TVPNPhase2Param;
+    w.Phase2Params.Add(trec);
+    t.SetRec(trec);
+    t.setFixedSize(380, 440);
+    t.show();
+    compare(&t, QStringLiteral("vpn-tunnel"));
+    TdlgVPNGatewayProposalEdit p1;
+    p1.SetfrmVPN(&w);
+    TVPNPhase1Proposal prec;
+    p1.SetRec(&prec);
+    p1.setFixedSize(340, 250);
+    p1.show();
+    compare(&p1, QStringLiteral("vpn-gateway-proposal"));
+    TdlgVPNTunnelProposalEdit p2;
+    p2.SetfrmVPN(&w);
+    TVPNPhase2Proposal prec2;
+    p2.SetRec(&prec2);
+    p2.setFixedSize(340, 220);
+    p2.show();
+    compare(&p2, QStringLiteral("vpn-tunnel-proposal"));
   }
 }
 

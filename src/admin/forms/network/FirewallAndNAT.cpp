@@ -1,0 +1,1050 @@
+#include "forms/network/FirewallAndNAT.h"
+
+#include "common/IPDomainUtils.h"
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/PollManagement.h"
+#include "core/SystemController.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "forms/network/FirewallTableEdit.h"
+#include "forms/network/ServiceProtection.h"
+#include "qtvcl/MessageBus.h"
+#include "uilib/router/SWR_Exports.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace fwandnat {
+
+constexpr int kRightFirewallAndNAT = 25;
+constexpr int kStateRole = Qt::UserRole + 1;
+constexpr int kReadOnlyRole = Qt::UserRole + 2;
+constexpr int kPictureSize = 16;
+const char* const kReadErrorFormat = "Error occured while reading interface info\r\nErorr:\"%1\"";
+
+bool TypeEightOrNine() {
+  const std::int32_t t = GetSystemType();
+  return t == 8 || t == 9;
+}
+
+// The permit (green tick) and deny (red bar) pictures of the service cells.
+const QPixmap& Picture(bool permit) {
+  static const QPixmap permit_pic = [] {
+    QPixmap p(kPictureSize, kPictureSize);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(0x2e, 0x9e, 0x3a));
+    g.drawEllipse(1, 1, kPictureSize - 2, kPictureSize - 2);
+    g.setPen(QPen(Qt::white, 2.2));
+    g.drawLine(QPointF(4.5, 8.5), QPointF(7, 11));
+    g.drawLine(QPointF(7, 11), QPointF(11.5, 5));
+    return p;
+  }();
+  static const QPixmap deny_pic = [] {
+    QPixmap p(kPictureSize, kPictureSize);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(0xc8, 0x28, 0x28));
+    g.drawEllipse(1, 1, kPictureSize - 2, kPictureSize - 2);
+    g.setPen(QPen(Qt::white, 2.2));
+    g.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+    return p;
+  }();
+  return permit ? permit_pic : deny_pic;
+}
+
+// Service cells show the picture of their state (nothing for other states); other cells their text.
+class SvcPrtCellDelegate : public QStyledItemDelegate {
+public:
+  SvcPrtCellDelegate(TfrmFirewallandnat* owner) : QStyledItemDelegate(owner), FOwner(owner) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!FOwner->IsServiceTypeCell(index.column(), index.row())) {
+      QStyledItemDelegate::paint(p, option, index);
+      return;
+    }
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    p->fillRect(o.rect, index.data(Qt::BackgroundRole).value<QBrush>());
+    if (o.state & QStyle::State_HasFocus) p->fillRect(o.rect.adjusted(1, 1, -1, -1), QColor(0, 0, 0, 24));
+    const int state = index.data(kStateRole).isValid() ? index.data(kStateRole).toInt() : -1;
+    if (state != SWR::SVCPRT_STATE_ALLOW && state != SWR::SVCPRT_STATE_DROP) return;
+    const QPixmap& pic = Picture(state == SWR::SVCPRT_STATE_ALLOW);
+    p->drawPixmap(o.rect.center().x() - pic.width() / 2 + 1, o.rect.center().y() - pic.height() / 2 + 1, pic);
+  }
+
+private:
+  TfrmFirewallandnat* FOwner;
+};
+
+QString Text(const char* p) { return QString::fromUtf8(p ? p : ""); }
+
+}  // namespace fwandnat
+
+QString GetVelmIP() {
+  IpDefaults d{};
+  try {
+    GetSystemExternalIP(d);
+  } catch (const EVelmError&) {
+    return QString();
+  }
+  if (d.ip == 0xFFFFFFFFu) return QString();
+  return NumIpAddrToStringDef(d.ip, QString());
+}
+
+// ---- construction ----
+
+TfrmFirewallandnat::TfrmFirewallandnat(QWidget* parent)
+    : QWidget(parent),
+      Ft_svcprt_table(std::make_unique<SWR::t_svcprt_table>()),
+      Ft_svcprt_data_list(std::make_unique<SWR::t_svcprt_data_list>()),
+      Ft_svcprt_states(std::make_unique<SWR::t_svcprt_states>()) {
+  using namespace fwandnat;
+  setObjectName(QStringLiteral("frmFirewallandnat"));
+  setWindowTitle(QStringLiteral("Service Protection"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setMinimumSize(680, 418);
+  resize(720, 440);
+
+  auto* v = new QVBoxLayout(this);
+  pgIfAndTables = new QTabWidget(this);
+  pgIfAndTables->setObjectName(QStringLiteral("pgIfAndTables"));
+  tsServiceProtection = new QWidget(pgIfAndTables);
+  auto* sp = new QVBoxLayout(tsServiceProtection);
+  sgFirewall = new QTableWidget(tsServiceProtection);
+  sgFirewall->setObjectName(QStringLiteral("sgFirewall"));
+  sgFirewall->horizontalHeader()->hide();
+  sgFirewall->verticalHeader()->hide();
+  sgFirewall->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgFirewall->setSelectionMode(QAbstractItemView::SingleSelection);
+  sgFirewall->setSelectionBehavior(QAbstractItemView::SelectItems);
+  sgFirewall->setItemDelegate(new SvcPrtCellDelegate(this));
+  sgFirewall->viewport()->installEventFilter(this);
+  sgFirewall->installEventFilter(this);
+  sp->addWidget(sgFirewall, 1);
+  auto* legend = new QGroupBox(tsServiceProtection);
+  auto* lg = new QVBoxLayout(legend);
+  auto legendRow = [&](bool permit, const char* text) {
+    auto* h = new QHBoxLayout;
+    auto* pic = new QLabel(legend);
+    pic->setPixmap(Picture(permit));
+    pic->setObjectName(QLatin1String(permit ? "imgPermit" : "imgDeny"));
+    h->addWidget(pic);
+    h->addWidget(new QLabel(QLatin1String(text), legend), 1);
+    lg->addLayout(h);
+  };
+  legendRow(true, "Permit access to service via interface");
+  legendRow(false, "Deny access to service via interface");
+  auto* note = new QLabel(
+      QStringLiteral("Service Protection controls access to Velm Network Services via each of the configured network interfaces"),
+      legend);
+  note->setWordWrap(true);
+  lg->addWidget(note);
+  sp->addWidget(legend);
+  pgIfAndTables->addTab(tsServiceProtection, QStringLiteral("Service Protection"));
+
+  tsInterfaces = new QWidget(pgIfAndTables);
+  auto* ip = new QVBoxLayout(tsInterfaces);
+  IfGrid = new QTableWidget(tsInterfaces);
+  IfGrid->setObjectName(QStringLiteral("IfGrid"));
+  IfGrid->setColumnCount(5);
+  IfGrid->setHorizontalHeaderLabels({QStringLiteral("Interface"), QStringLiteral("If Description"), QStringLiteral("DNAT"),
+                                     QStringLiteral("Firewall"), QStringLiteral("SNAT")});
+  IfGrid->verticalHeader()->hide();
+  IfGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  IfGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  IfGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  {
+    QFont bold = IfGrid->horizontalHeader()->font();
+    bold.setBold(true);
+    IfGrid->horizontalHeader()->setFont(bold);
+    IfGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  const int widths[] = {128, 129, 137, 128, 121};
+  for (int c = 0; c < 5; ++c) IfGrid->setColumnWidth(c, widths[c]);
+  ip->addWidget(IfGrid);
+  pgIfAndTables->addTab(tsInterfaces, QStringLiteral("Interfaces"));
+
+  tsTables = new QWidget(pgIfAndTables);
+  auto* tp = new QHBoxLayout(tsTables);
+  auto listPanel = [&](const char* caption, const char* name, int stretch) {
+    auto* box = new QVBoxLayout;
+    box->addWidget(new QLabel(QLatin1String(caption), tsTables));
+    auto* lb = new QListWidget(tsTables);
+    lb->setObjectName(QLatin1String(name));
+    box->addWidget(lb);
+    tp->addLayout(box, stretch);
+    return lb;
+  };
+  lbDNAT = listPanel("DNAT", "lbDNAT", 1);
+  lbFirewall = listPanel("Pass Through Firewall", "lbFirewall", 2);
+  lbSNAT = listPanel("SNAT", "lbSNAT", 1);
+  pgIfAndTables->addTab(tsTables, QStringLiteral("Tables"));
+  v->addWidget(pgIfAndTables, 1);
+
+  auto* bottom = new QHBoxLayout;
+  btnRefresh = new QPushButton(QStringLiteral("&Refresh"), this);
+  bottom->addWidget(btnRefresh);
+  bottom->addStretch();
+  btOK = new QPushButton(QStringLiteral("OK"), this);
+  btOK->setEnabled(false);
+  btCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btHelp = new QPushButton(QStringLiteral("Help"), this);
+  bottom->addWidget(btOK);
+  bottom->addWidget(btCancel);
+  bottom->addWidget(btHelp);
+  v->addLayout(bottom);
+
+  actServiceLeft = new QAction(QStringLiteral("Move &Left"), this);
+  actServiceRight = new QAction(QStringLiteral("Move &Right"), this);
+  auto* gridMenu = new QMenu(this);
+  gridMenu->addAction(actServiceLeft);
+  gridMenu->addAction(actServiceRight);
+  sgFirewall->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(sgFirewall, &QWidget::customContextMenuRequested, this, [this, gridMenu](const QPoint& p) {
+    actServiceLeft->setEnabled(actServiceLeftUpdate());
+    actServiceRight->setEnabled(actServiceRightUpdate());
+    gridMenu->popup(sgFirewall->viewport()->mapToGlobal(p));
+  });
+  connect(actServiceLeft, &QAction::triggered, this, [this] { actServiceLeftExecute(); });
+  connect(actServiceRight, &QAction::triggered, this, [this] { actServiceRightExecute(); });
+  connect(sgFirewall, &QTableWidget::currentCellChanged, this,
+          [this](int, int col, int, int) { FServiceProtectionSelectedCol = col; });
+
+  aIfEdit = new QAction(QStringLiteral("&Edit"), this);
+  aIfEdit->setShortcut(QKeySequence(Qt::Key_Return));
+  aIfEdit->setShortcutContext(Qt::WidgetShortcut);
+  IfGrid->addAction(aIfEdit);
+  auto* ifMenu = new QMenu(this);
+  ifMenu->addAction(aIfEdit);
+  IfGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(IfGrid, &QWidget::customContextMenuRequested, this,
+          [this, ifMenu](const QPoint& p) { ifMenu->popup(IfGrid->viewport()->mapToGlobal(p)); });
+  connect(IfGrid, &QTableWidget::cellDoubleClicked, this, [this] { aIfEdit->trigger(); });
+  connect(aIfEdit, &QAction::triggered, this, [this] { aIfEditExecute(); });
+
+  aAdd = new QAction(QStringLiteral("&Add"), this);
+  aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+  aEdit = new QAction(QStringLiteral("&Edit"), this);
+  aEdit->setShortcut(QKeySequence(Qt::Key_Return));
+  aDelete = new QAction(QStringLiteral("&Delete"), this);
+  aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  auto* tableMenu = new QMenu(this);
+  tableMenu->addAction(aAdd);
+  tableMenu->addAction(aEdit);
+  tableMenu->addAction(aDelete);
+  FListBoxes[SWR::FT_FILTER] = lbFirewall;
+  FListBoxes[SWR::FT_DST_NAT] = lbDNAT;
+  FListBoxes[SWR::FT_SRC_NAT] = lbSNAT;
+  for (int kind = 0; kind < 3; ++kind) {
+    QListWidget* lb = FListBoxes[kind];
+    for (QAction* a : {aAdd, aEdit, aDelete}) lb->addAction(a);
+    lb->installEventFilter(this);
+    lb->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lb, &QWidget::customContextMenuRequested, this, [this, lb, kind, tableMenu](const QPoint& p) {
+      SetCurrentTableType(SWR::FwTableType(kind));
+      tableMenu->popup(lb->viewport()->mapToGlobal(p));
+    });
+    connect(lb, &QListWidget::itemClicked, this, [this] { UpdateFirewallActions(); });
+    connect(lb, &QListWidget::currentRowChanged, this, [this] { UpdateFirewallActions(); });
+    connect(lb, &QListWidget::itemDoubleClicked, this, [this, kind] {
+      SetCurrentTableType(SWR::FwTableType(kind));
+      if (FListBoxes[kind]->currentRow() >= 0) aEdit->trigger();
+    });
+  }
+  for (QAction* a : {aAdd, aEdit, aDelete}) a->setShortcutContext(Qt::WidgetShortcut);
+  connect(aAdd, &QAction::triggered, this, [this] { aAddExecute(); });
+  connect(aEdit, &QAction::triggered, this, [this] { aEditExecute(); });
+  connect(aDelete, &QAction::triggered, this, [this] { aDeleteExecute(); });
+  connect(pgIfAndTables, &QTabWidget::currentChanged, this, [this] {
+    if (pgIfAndTables->currentWidget() == tsTables && lbDNAT->isVisible()) lbDNAT->setFocus();
+  });
+
+  connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
+  connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
+  connect(btnRefresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
+
+  FCircuitsStateMngr = new TCircuitsStateManager(this);
+  try {
+    ReadTablesAndRules();
+  } catch (const EVelmError& e) {
+    ShowError(e.Message());
+  }
+  FOriginalCaption = windowTitle();
+  SetPermissions();
+  ReadFormPlacement(this, false);
+  ReloadFirewallTable();
+}
+
+TfrmFirewallandnat::~TfrmFirewallandnat() {
+  SaveFormPlacement(this);
+  SaveActivePageTab(pgIfAndTables);
+  FreeServiceProtection();
+}
+
+void TfrmFirewallandnat::FreeServiceProtection() {
+  SWR::t_svcprt_table_Free(Ft_svcprt_table.get());
+  SWR::t_svcprt_data_list_Free(Ft_svcprt_data_list.get());
+  SWR::t_svcprt_states_Free(Ft_svcprt_states.get());
+  *Ft_svcprt_table = SWR::t_svcprt_table{};
+  *Ft_svcprt_data_list = SWR::t_svcprt_data_list{};
+  *Ft_svcprt_states = SWR::t_svcprt_states{};
+}
+
+// ---- state, permissions ----
+
+bool TfrmFirewallandnat::HasPermissions() const { return HasEditRight(fwandnat::kRightFirewallAndNAT); }
+
+void TfrmFirewallandnat::SetPermissions() { setWindowTitle(GetFormCaption(FOriginalCaption, HasPermissions())); }
+
+void TfrmFirewallandnat::SetIsModified(bool value) {
+  FIsModified = value;
+  btOK->setEnabled(value && HasPermissions());
+  btCancel->setText(value ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+void TfrmFirewallandnat::SetTimerEnabled(bool value) {
+  if (FTimerEnabled == value) return;
+  FTimerEnabled = value;
+  FTimerCounter = 0;
+}
+
+void TfrmFirewallandnat::btCancelClick() {
+  if (FIsModified && !DiscardConfirmed()) return;
+  SetIsModified(false);
+  close();
+}
+
+void TfrmFirewallandnat::closeEvent(QCloseEvent* e) {
+  if (FIsModified && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  FIsModified = false;
+  QWidget::closeEvent(e);
+}
+
+void TfrmFirewallandnat::btnRefreshClick() {
+  if (FIsModified) {
+    if (!DiscardConfirmed()) return;
+    SetIsModified(false);
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    ReadTablesAndRules();
+    UpdateControls();
+    ReloadFirewallTable();
+  } catch (...) {
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void TfrmFirewallandnat::Apply() {
+  if (!HasPermissions() || !FIsModified) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct CursorBack {
+    ~CursorBack() { QApplication::restoreOverrideCursor(); }
+  } back;
+  try {
+    // Tables given up (also the old names of renamed ones) go after the interfaces stopped
+    // using them: the router refuses to delete a table in use.
+    if (!FTables.Velm_SetTables(true)) return;
+    if (!FTablesToIf.Velm_SetTablesToIf()) return;
+    if (!FTables.Velm_DeleteTables()) return;
+    SWR_Fw_Config_Save();
+  } catch (const EVelmError& e) {
+    ShowError(e.Message());
+    return;
+  }
+  QString message;
+  switch (Velm_ApplySvcPrtData(*Ft_svcprt_data_list, &message)) {
+    case TSvcPrtApply::Committed: break;
+    case TSvcPrtApply::Refused: ShowError(message); return;
+    case TSvcPrtApply::NotConfirmed:
+      // The system goes back to the previous rules by itself; the edits stay for another try.
+      ShowWarningDlg(message);
+      return;
+  }
+  try {
+    ReloadFirewallTable();
+  } catch (...) {
+  }
+  SetIsModified(false);
+}
+
+// ---- the service-protection grid ----
+
+int TfrmFirewallandnat::FirstRuleColumn() const { return fwandnat::TypeEightOrNine() ? 1 : 2; }
+
+const SWR::t_svcprt_column* TfrmFirewallandnat::RowDefinition(int row) const {
+  if (row < 0 || row >= int(FRowDefs.size())) return nullptr;
+  return &Ft_svcprt_table->columns.val[FRowDefs[std::size_t(row)]];
+}
+
+int TfrmFirewallandnat::GetRowIndexByServiceId(int id) const {
+  for (int r = 0; r < int(FRowDefs.size()); ++r)
+    if (RowDefinition(r)->id == id) return r;
+  return -1;
+}
+
+QString TfrmFirewallandnat::SvcPrt_StateToStr(int state) const {
+  for (std::uint32_t i = 0; i < Ft_svcprt_states->states.len; ++i)
+    if (int(Ft_svcprt_states->states.val[i].state) == state) return fwandnat::Text(Ft_svcprt_states->states.val[i].title);
+  return QString::number(state);
+}
+
+int TfrmFirewallandnat::CellState(int col, int row) const {
+  const QTableWidgetItem* it = sgFirewall->item(row, col);
+  return it && it->data(fwandnat::kStateRole).isValid() ? it->data(fwandnat::kStateRole).toInt() : -1;
+}
+
+bool TfrmFirewallandnat::CellReadOnly(int col, int row) const {
+  const QTableWidgetItem* it = sgFirewall->item(row, col);
+  return it && it->data(fwandnat::kReadOnlyRole).toBool();
+}
+
+QString TfrmFirewallandnat::CellText(int col, int row) const {
+  const QTableWidgetItem* it = sgFirewall->item(row, col);
+  return it ? it->text() : QString();
+}
+
+void TfrmFirewallandnat::SetCell(int col, int row, const QString& text, int state, bool readOnly) {
+  QTableWidgetItem* it = sgFirewall->item(row, col);
+  if (!it) {
+    it = new QTableWidgetItem;
+    sgFirewall->setItem(row, col, it);
+  }
+  it->setText(text);
+  it->setData(fwandnat::kStateRole, state < 0 ? QVariant() : QVariant(state));
+  it->setData(fwandnat::kReadOnlyRole, readOnly);
+}
+
+void TfrmFirewallandnat::ReloadFirewallTable() {
+  using namespace fwandnat;
+  sgFirewall->setUpdatesEnabled(false);
+  sgFirewall->clear();
+  sgFirewall->setRowCount(0);
+  sgFirewall->setColumnCount(0);
+  FRowDefs.clear();
+  FreeServiceProtection();
+  bool ok = true;
+  try {
+    SWR_Get_Svc_Prt_States(Ft_svcprt_states.get());
+    SWR_Get_Svc_Prt_Table(Ft_svcprt_table.get());
+    if (Ft_svcprt_table->err == SWR::SVCPRT_OK) {
+      sgFirewall->setColumnCount(1);
+      for (std::uint32_t i = 0; i < Ft_svcprt_table->columns.len; ++i) {
+        const SWR::t_svcprt_column& c = Ft_svcprt_table->columns.val[i];
+        if (!c.visible || c.type > SWR::SVCPRT_COLUMN_TYPE_SNAME) continue;
+        const int r = sgFirewall->rowCount();
+        sgFirewall->setRowCount(r + 1);
+        FRowDefs.push_back(int(i));
+        SetCell(0, r, Text(c.title), -1, true);
+      }
+    }
+    SWR_Get_Svc_Prt_Data(Ft_svcprt_data_list.get());
+    if (Ft_svcprt_data_list->err == SWR::SVCPRT_OK && sgFirewall->rowCount() > 0) {
+      const bool plain = !TypeEightOrNine();
+      if (plain) {
+        const int c = sgFirewall->columnCount();
+        sgFirewall->setColumnCount(c + 1);
+        const int r0 = GetRowIndexByServiceId(0);
+        for (int r = 0; r < sgFirewall->rowCount(); ++r) SetCell(c, r, r == r0 ? GetVelmIP() : QString(), -1, true);
+      }
+      for (std::uint32_t i = 0; i < Ft_svcprt_data_list->int_list.len; ++i) {
+        const SWR::t_svcprt_int_list& rule = Ft_svcprt_data_list->int_list.val[i];
+        const int c = sgFirewall->columnCount();
+        sgFirewall->setColumnCount(c + 1);
+        for (int r = 0; r < sgFirewall->rowCount(); ++r) SetCell(c, r, QString(), -1, false);
+        auto fill = [&](int id, const char* text) {
+          const int r = GetRowIndexByServiceId(id);
+          if (r >= 0) SetCell(c, r, Text(text), -1, false);
+        };
+        fill(0, rule.dst_addr);
+        fill(1, rule.if_name);
+        if (plain) {
+          fill(2, rule.src_network);
+          fill(3, rule.src_netmask);
+        } else {
+          fill(5, rule.src_network_name);
+        }
+        for (std::uint32_t j = 0; j < rule.svc_list.len; ++j) {
+          const int r = GetRowIndexByServiceId(rule.svc_list.val[j].id);
+          if (r >= 0) SetCell(c, r, QString(), int(rule.svc_list.val[j].state), false);
+        }
+      }
+    }
+  } catch (const EVelmError& e) {
+    ok = false;
+    ShowErrorDlg(QString::fromLatin1(kReadErrorFormat).arg(e.Message()));
+  }
+  if (ok) LoadDependencies();
+  PaintCellProps();
+  if (ok) AutofitColumns();
+  sgFirewall->setUpdatesEnabled(true);
+  sgFirewall->setEnabled(sgFirewall->columnCount() > 1);
+}
+
+void TfrmFirewallandnat::LoadDependencies() {
+  SWR::t_svcprt_data_list& data = *Ft_svcprt_data_list;
+  const int first = FirstRuleColumn();
+  for (std::uint32_t i = 0; i < data.int_list.len; ++i) {
+    const int col = first + int(i);
+    if (col >= sgFirewall->columnCount()) break;
+    SWR::t_svcprt_int_list& rule = data.int_list.val[i];
+    auto entry = [&rule](int id) -> SWR::t_svcprt_svc* {
+      for (std::uint32_t j = 0; j < rule.svc_list.len; ++j)
+        if (rule.svc_list.val[j].id == id) return &rule.svc_list.val[j];
+      return nullptr;
+    };
+    for (std::uint32_t d = 0; d < Ft_svcprt_table->columns.len; ++d) {
+      const SWR::t_svcprt_column& def = Ft_svcprt_table->columns.val[d];
+      const int row = GetRowIndexByServiceId(def.id);
+      if (row < 0) continue;
+      for (std::uint32_t k = 0; k < def.deps.len; ++k) {
+        const SWR::t_svcprt_deps& dep = def.deps.val[k];
+        const SWR::t_svcprt_svc* on = entry(dep.id);
+        if (!on) continue;
+        SWR::SvcPrt_State taken;
+        switch (on->state) {
+          case SWR::SVCPRT_STATE_ALLOW: taken = dep.allow; break;
+          case SWR::SVCPRT_STATE_DROP: taken = dep.drop; break;
+          case SWR::SVCPRT_STATE_REJECT: taken = dep.reject; break;
+          default: continue;
+        }
+        QTableWidgetItem* it = sgFirewall->item(row, col);
+        if (!it) continue;
+        it->setData(fwandnat::kReadOnlyRole, false);
+        if (taken == SWR::SVCPRT_STATE_ALLOW) {
+          if (SWR::t_svcprt_svc* own = entry(def.id)) own->state = SWR::SVCPRT_STATE_ALLOW;
+          it->setData(fwandnat::kStateRole, int(SWR::SVCPRT_STATE_ALLOW));
+          it->setText(SvcPrt_StateToStr(SWR::SVCPRT_STATE_ALLOW));
+          it->setData(fwandnat::kReadOnlyRole, true);
+          break;
+        }
+      }
+    }
+  }
+  PaintCellProps();
+  sgFirewall->viewport()->update();
+}
+
+void TfrmFirewallandnat::PaintCellProps() {
+  const QColor face = palette().color(QPalette::Button);
+  QFont bold = sgFirewall->font();
+  bold.setBold(true);
+  const bool oneColumn = sgFirewall->columnCount() <= 1;
+  for (int r = 0; r < sgFirewall->rowCount(); ++r) {
+    const SWR::t_svcprt_column* def = RowDefinition(r);
+    const bool service = def && def->type == SWR::SVCPRT_COLUMN_TYPE_SERVICE;
+    for (int c = 0; c < sgFirewall->columnCount(); ++c) {
+      QTableWidgetItem* it = sgFirewall->item(r, c);
+      if (!it) continue;
+      const bool fixed = c == 0 || oneColumn;
+      it->setBackground(fixed || it->data(fwandnat::kReadOnlyRole).toBool() ? face : QColor(Qt::white));
+      it->setFont(fixed ? bold : sgFirewall->font());
+      it->setTextAlignment(c > 0 && !service ? Qt::Alignment(Qt::AlignCenter) : Qt::AlignLeft | Qt::AlignVCenter);
+      Qt::ItemFlags f = Qt::ItemIsEnabled;
+      if (c > 0) f |= Qt::ItemIsSelectable;
+      it->setFlags(f);
+    }
+  }
+}
+
+void TfrmFirewallandnat::AutofitColumns() {
+  const QFontMetrics fm(sgFirewall->font());
+  QFont bold = sgFirewall->font();
+  bold.setBold(true);
+  const QFontMetrics fmb(bold);
+  for (int c = 0; c < sgFirewall->columnCount(); ++c) {
+    int w = 0;
+    for (int r = 0; r < sgFirewall->rowCount(); ++r) {
+      const QString t = CellText(c, r);
+      if (IsServiceTypeCell(c, r)) w = std::max(w, fwandnat::kPictureSize + 40);
+      else w = std::max(w, (c == 0 ? fmb : fm).horizontalAdvance(t) + 40);
+    }
+    sgFirewall->setColumnWidth(c, w);
+  }
+}
+
+bool TfrmFirewallandnat::IsServiceTypeCell(int col, int row) const {
+  if (col < 1 || row < 0) return false;
+  const SWR::t_svcprt_column* def = RowDefinition(row);
+  if (!def || def->type != SWR::SVCPRT_COLUMN_TYPE_SERVICE) return false;
+  return col <= int(Ft_svcprt_data_list->int_list.len) + 1 && col < sgFirewall->columnCount();
+}
+
+void TfrmFirewallandnat::ChangeState(int col, int row) {
+  if (!HasPermissions() || !IsServiceTypeCell(col, row) || CellReadOnly(col, row)) return;
+  const int rule = col - FirstRuleColumn();
+  if (rule < 0 || rule >= int(Ft_svcprt_data_list->int_list.len)) return;
+  const int state = CellState(col, row);
+  SWR::SvcPrt_State next;
+  if (state == SWR::SVCPRT_STATE_ALLOW) next = SWR::SVCPRT_STATE_DROP;
+  else if (state == SWR::SVCPRT_STATE_DROP) next = SWR::SVCPRT_STATE_ALLOW;
+  else return;
+  SWR::t_svcprt_int_list& r = Ft_svcprt_data_list->int_list.val[rule];
+  const int id = RowDefinition(row)->id;
+  SWR::t_svcprt_svc* entry = nullptr;
+  for (std::uint32_t j = 0; j < r.svc_list.len; ++j)
+    if (r.svc_list.val[j].id == id) entry = &r.svc_list.val[j];
+  if (!entry) return;
+  entry->state = next;
+  sgFirewall->item(row, col)->setData(fwandnat::kStateRole, int(next));
+  LoadDependencies();
+  SetIsModified(true);
+}
+
+void TfrmFirewallandnat::ExchangeCols(int a, int b) {
+  const int first = FirstRuleColumn();
+  const int n = int(Ft_svcprt_data_list->int_list.len);
+  if (a < first || b < first || a - first >= n || b - first >= n || a == b) return;
+  for (int r = 0; r < sgFirewall->rowCount(); ++r) {
+    QTableWidgetItem* x = sgFirewall->takeItem(r, a);
+    QTableWidgetItem* y = sgFirewall->takeItem(r, b);
+    sgFirewall->setItem(r, a, y);
+    sgFirewall->setItem(r, b, x);
+  }
+  SWR::t_svcprt_int_list* v = Ft_svcprt_data_list->int_list.val;
+  const SWR::t_svcprt_int_list keep = v[a - first];
+  v[a - first] = v[b - first];
+  v[b - first] = keep;
+  const int wa = sgFirewall->columnWidth(a);
+  sgFirewall->setColumnWidth(a, sgFirewall->columnWidth(b));
+  sgFirewall->setColumnWidth(b, wa);
+}
+
+bool TfrmFirewallandnat::actServiceRightUpdate() const {
+  const int c = FServiceProtectionSelectedCol;
+  const int first = FirstRuleColumn();
+  return HasPermissions() && c >= first && c < sgFirewall->columnCount() - 1 &&
+         c + 1 - first < int(Ft_svcprt_data_list->int_list.len);
+}
+
+bool TfrmFirewallandnat::actServiceLeftUpdate() const {
+  const int c = FServiceProtectionSelectedCol;
+  const int first = FirstRuleColumn();
+  return HasPermissions() && c > first && c < sgFirewall->columnCount() && c - first < int(Ft_svcprt_data_list->int_list.len);
+}
+
+void TfrmFirewallandnat::actServiceRightExecute() {
+  if (!actServiceRightUpdate()) return;
+  const int c = FServiceProtectionSelectedCol;
+  ExchangeCols(c, c + 1);
+  sgFirewall->setCurrentCell(std::max(0, sgFirewall->currentRow()), c + 1);
+  SetIsModified(true);
+}
+
+void TfrmFirewallandnat::actServiceLeftExecute() {
+  if (!actServiceLeftUpdate()) return;
+  const int c = FServiceProtectionSelectedCol;
+  ExchangeCols(c, c - 1);
+  sgFirewall->setCurrentCell(std::max(0, sgFirewall->currentRow()), c - 1);
+  SetIsModified(true);
+}
+
+bool TfrmFirewallandnat::eventFilter(QObject* o, QEvent* e) {
+  if (o == sgFirewall->viewport()) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      FClickedCol = FClickedRow = -1;
+      if (m->button() == Qt::LeftButton) {
+        const QPoint p = m->position().toPoint();
+        const int col = sgFirewall->columnAt(p.x());
+        const int row = sgFirewall->rowAt(p.y());
+        if (col >= 0 && row >= 0) {
+          const int left = sgFirewall->columnViewportPosition(col);
+          const int mid = left + sgFirewall->columnWidth(col) / 2;
+          if (p.x() >= mid - fwandnat::kPictureSize / 2 && p.x() < mid + fwandnat::kPictureSize / 2) {
+            FClickedCol = col;
+            FClickedRow = row;
+          }
+        }
+      }
+    } else if (e->type() == QEvent::MouseButtonDblClick) {
+      FClickedCol = FClickedRow = -1;
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      const QPoint p = m->position().toPoint();
+      if (m->button() == Qt::LeftButton && FClickedCol >= 0 && sgFirewall->columnAt(p.x()) == FClickedCol &&
+          sgFirewall->rowAt(p.y()) == FClickedRow)
+        ChangeState(FClickedCol, FClickedRow);
+      FClickedCol = FClickedRow = -1;
+    }
+  } else if (o == sgFirewall && e->type() == QEvent::KeyPress) {
+    if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
+      ChangeState(sgFirewall->currentColumn(), sgFirewall->currentRow());
+      return true;
+    }
+  } else if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) {
+    for (int kind = 0; kind < 3; ++kind)
+      if (o == FListBoxes[kind]) SetCurrentTableType(SWR::FwTableType(kind));
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void TfrmFirewallandnat::DispatchTimer() {
+  FTimerCounter = (FTimerCounter + 1) % 5;
+  if (FTimerCounter != 0 || FIsModified || !FTimerEnabled) return;
+  try {
+    ReadTablesAndRules();
+  } catch (const EVelmError&) {
+  }
+  UpdateControls();
+}
+
+bool TfrmFirewallandnat::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if (msg == VELM_MONITOR_TIMER) {
+      DispatchTimer();
+    } else if (msg == VELM_POLL_CIRCUIT) {
+      GetIfDescriptions();
+      RefreshInterfaceGrid();
+    } else if (msg == VELM_ADMIN_RELOGIN || msg == VELM_ADMIN_DISPATH_RECONNECT) {
+      SetPermissions();
+      try {
+        ReadTablesAndRules();
+      } catch (const EVelmError&) {
+      }
+      SetIsModified(false);
+      UpdateControls();
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TfrmFirewallandnat::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (FShown) return;
+  FShown = true;
+  ReadActivePageTab(pgIfAndTables);
+  if (fwandnat::TypeEightOrNine()) {
+    pgIfAndTables->setTabVisible(pgIfAndTables->indexOf(tsInterfaces), false);
+    pgIfAndTables->setTabVisible(pgIfAndTables->indexOf(tsTables), false);
+    pgIfAndTables->setCurrentWidget(tsServiceProtection);
+  }
+  IfGrid->verticalHeader()->setDefaultSectionSize(IfGrid->fontMetrics().height() + 4);
+  UpdateControls();
+}
+
+void TfrmFirewallandnat::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  AdjustLastColumn();
+}
+
+// ---- interfaces and tables ----
+
+void TfrmFirewallandnat::ReadTablesAndRules() {
+  FTables.Velm_GetTables();
+  FTablesToIf.Velm_GetTablesToIf(*FCircuitsStateMngr);
+  GetIfDescriptions();
+}
+
+void TfrmFirewallandnat::GetIfDescriptions() {
+  for (int i = 0; i < FTablesToIf.Count(); ++i) {
+    TTablesToIfRecord& r = FTablesToIf.Records(i);
+    const QByteArray name = r.IfName.toUtf8();
+    SWR::IfInfo info{};
+    try {
+      SWR_Get_If_Info(&info, name.constData());
+      r.Description = fwandnat::Text(info.descr);
+    } catch (const EVelmError& e) {
+      SWR::IfInfo_Free(&info);
+      ShowErrorDlg(QString::fromLatin1(fwandnat::kReadErrorFormat).arg(e.Message()));
+      return;
+    }
+    SWR::IfInfo_Free(&info);
+  }
+}
+
+int TfrmFirewallandnat::GetRouteIfCount() const {
+  int n = 0;
+  for (int i = 0; i < FCircuitsStateMngr->AnyStatesCount(); ++i)
+    if (FCircuitsStateMngr->AnyStates(i).ip_routing) ++n;
+  return n;
+}
+
+const SWR::BriefIfState* TfrmFirewallandnat::GetBriefIfRecordByIndex(int index) const {
+  int n = 0;
+  for (int i = 0; i < FCircuitsStateMngr->AnyStatesCount(); ++i) {
+    const SWR::BriefIfState& s = FCircuitsStateMngr->AnyStates(i);
+    if (!s.ip_routing) continue;
+    if (n++ == index) return &s;
+  }
+  return nullptr;
+}
+
+const SWR::BriefIfState* TfrmFirewallandnat::GetBriefIfRecordByName(const QString& name) const {
+  for (int i = 0; i < FCircuitsStateMngr->AnyStatesCount(); ++i) {
+    const SWR::BriefIfState& s = FCircuitsStateMngr->AnyStates(i);
+    if (s.ip_routing && fwandnat::Text(s.ifname) == name) return &s;
+  }
+  return nullptr;
+}
+
+void TfrmFirewallandnat::FillIfStringList(QStringList& names, QStringList& ids) const {
+  names.clear();
+  ids.clear();
+  for (int i = 0; i < GetRouteIfCount(); ++i) {
+    const QString n = fwandnat::Text(GetBriefIfRecordByIndex(i)->ifname);
+    names << n;
+    ids << n;
+  }
+}
+
+QString TfrmFirewallandnat::IfGridText(int col, int row) const {
+  static const char* const kNames[] = {"Interface", "If Description", "DNAT", "Firewall", "SNAT"};
+  if (row == 0) return col >= 0 && col < 5 ? QLatin1String(kNames[col]) : QString();
+  const SWR::BriefIfState* s = GetBriefIfRecordByIndex(row - 1);
+  if (!s) return QStringLiteral("-");
+  const QString name = fwandnat::Text(s->ifname);
+  if (col == 0) return name;
+  TTablesToIfRecord* r = const_cast<TTablesToIfList&>(FTablesToIf).FindRecordByIfName(name);
+  if (!r) return QStringLiteral("-");
+  switch (col) {
+    case 1: return r->Description;
+    case 2: return r->DNAT;
+    case 3: return r->Filters.join(QLatin1Char(','));
+    case 4: return r->SNAT;
+    default: return QString();
+  }
+}
+
+void TfrmFirewallandnat::RefreshInterfaceGrid() {
+  const int n = GetRouteIfCount();
+  const int rows = n > 0 ? n : 1;
+  const int keep = IfGrid->currentRow();
+  IfGrid->setRowCount(rows);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 5; ++c) {
+      QTableWidgetItem* it = IfGrid->item(r, c);
+      if (!it) {
+        it = new QTableWidgetItem;
+        IfGrid->setItem(r, c, it);
+      }
+      it->setText(IfGridText(c, r + 1));
+    }
+  if (keep >= 0 && keep < rows) IfGrid->setCurrentCell(keep, 0);
+}
+
+void TfrmFirewallandnat::AdjustLastColumn() {
+  int w = IfGrid->viewport()->width();
+  for (int c = 0; c < 4; ++c) w -= IfGrid->columnWidth(c);
+  IfGrid->setColumnWidth(4, std::max(20, w - 5));
+}
+
+void TfrmFirewallandnat::UpdateControls() {
+  RefreshInterfaceGrid();
+  AdjustLastColumn();
+  RefreshTableControls();
+  aIfEdit->setEnabled(GetRouteIfCount() > 0 && HasPermissions());
+  UpdateFirewallActions();
+}
+
+void TfrmFirewallandnat::RefreshTableControls() {
+  TCustomIfTableOfRulesList* lists[3] = {&FTables.FTables(), &FTables.DNATTables(), &FTables.SNATTables()};
+  for (int kind = 0; kind < 3; ++kind) {
+    QListWidget* lb = FListBoxes[kind];
+    const int keep = lb->currentRow();
+    const QSignalBlocker quiet(lb);
+    lb->clear();
+    QStringList names;
+    lists[kind]->FillStrings(names);
+    lb->addItems(names);
+    if (keep >= 0 && keep < lb->count()) lb->setCurrentRow(keep);
+    else if (lb->count() > 0) lb->setCurrentRow(0);
+  }
+  UpdateFirewallActions();
+}
+
+void TfrmFirewallandnat::SetCurrentTableType(SWR::FwTableType kind) {
+  FCurrentTableType = kind;
+  UpdateFirewallActions();
+}
+
+QListWidget* TfrmFirewallandnat::CurrentListBox() const {
+  const int k = int(FCurrentTableType);
+  return k >= 0 && k < 3 ? FListBoxes[k] : nullptr;
+}
+
+void TfrmFirewallandnat::UpdateFirewallActions() {
+  const QListWidget* lb = CurrentListBox();
+  const bool editable = HasPermissions();
+  aAdd->setEnabled(editable);
+  aEdit->setEnabled(editable && lb && lb->currentRow() >= 0);
+  aDelete->setEnabled(aEdit->isEnabled());
+}
+
+TIfTableOfRulesRecord* TfrmFirewallandnat::SelectedTable() {
+  QListWidget* lb = CurrentListBox();
+  if (!lb || lb->currentRow() < 0) return nullptr;
+  std::vector<TIfTableOfRulesRecord*> objects;
+  QStringList names;
+  FTables.ListOfKind(FCurrentTableType)->FillStrings(names, &objects);
+  const int i = lb->currentRow();
+  return i < int(objects.size()) ? objects[std::size_t(i)] : nullptr;
+}
+
+bool TfrmFirewallandnat::IsTableInUse(const TIfTableOfRulesRecord& table, int kind) {
+  QString user;
+  bool used = false;
+  for (int i = 0; i < FTablesToIf.Count(); ++i) {
+    const TTablesToIfRecord& r = FTablesToIf.Records(i);
+    bool hit = false;
+    if (kind == SWR::FT_FILTER) hit = r.Filters.contains(table.Name);
+    else if (kind == SWR::FT_DST_NAT) hit = r.DNAT == table.Name;
+    else if (kind == SWR::FT_SRC_NAT) hit = r.SNAT == table.Name;
+    if (!hit) continue;
+    used = true;
+    const SWR::BriefIfState* s = GetBriefIfRecordByName(r.IfName);
+    user = s ? fwandnat::Text(s->ifname) : r.IfName;
+  }
+  if (used)
+    ShowErrorDlg(QStringLiteral("Table you are trying to delete is used by interface \"%1\"!\r\nPlease, remove it from the interface first!")
+                     .arg(user));
+  return used;
+}
+
+void TfrmFirewallandnat::RenameTableReferences(const QString& oldName, const QString& newName, int kind) {
+  for (int i = 0; i < FTablesToIf.Count(); ++i) {
+    TTablesToIfRecord& r = FTablesToIf.Records(i);
+    if (kind == SWR::FT_FILTER) {
+      for (QString& f : r.Filters)
+        if (f == oldName) {
+          f = newName;
+          r.IsModified = true;
+        }
+    } else if (kind == SWR::FT_DST_NAT && r.DNAT == oldName) {
+      r.DNAT = newName;
+      r.IsModified = true;
+    } else if (kind == SWR::FT_SRC_NAT && r.SNAT == oldName) {
+      r.SNAT = newName;
+      r.IsModified = true;
+    }
+  }
+}
+
+void TfrmFirewallandnat::aDeleteExecute() {
+  if (!HasPermissions()) return;
+  TIfTableOfRulesRecord* t = SelectedTable();
+  if (!t) return;
+  SetTimerEnabled(false);
+  if (!IsTableInUse(*t, FCurrentTableType)) {
+    t->IsDeleted = true;
+    RefreshTableControls();
+    SetIsModified(true);
+  }
+  SetTimerEnabled(true);
+}
+
+namespace fwandnat {
+
+// Periodic re-reading stays off while a dialog of the window is open.
+struct TimerOff {
+  explicit TimerOff(TfrmFirewallandnat* w) : W(w) { W->SetTimerEnabled(false); }
+  ~TimerOff() { W->SetTimerEnabled(true); }
+  TfrmFirewallandnat* W;
+};
+
+}  // namespace fwandnat
+
+void TfrmFirewallandnat::aIfEditExecute() {
+  if (!HasPermissions() || GetRouteIfCount() == 0) return;
+  const int row = IfGrid->currentRow();
+  if (row < 0) return;
+  const fwandnat::TimerOff off(this);
+  TfrmFireWallIfaceEdit dlg(this);
+  dlg.SetATables(&FTables);
+  const SWR::BriefIfState* s = GetBriefIfRecordByIndex(row);
+  TTablesToIfRecord* r = s ? FTablesToIf.FindRecordByIfName(fwandnat::Text(s->ifname)) : nullptr;
+  FillIfStringList(dlg.AOutIfList(), dlg.AOutIfIdList());
+  if (!r) {
+    ShowErrorDlg(QStringLiteral("Could not find interface record in DB!"));
+    return;
+  }
+  r->CopyTo(dlg.ATablesToIfRecord());
+  if ((RunIfaceEditor ? RunIfaceEditor(&dlg) : dlg.MDISafeShowModal(this)) != mrOk) return;
+  SetIsModified(true);
+  dlg.ATablesToIfRecord().CopyTo(*r);
+  RefreshInterfaceGrid();
+}
+
+void TfrmFirewallandnat::aAddExecute() {
+  if (!HasPermissions()) return;
+  const fwandnat::TimerOff off(this);
+  TfrmFirewallTableEdit dlg(this);
+  TIfTableOfRulesRecord& t = dlg.TableEdited();
+  t.TableType = FCurrentTableType;
+  t.IsNew = true;
+  t.Name = QStringLiteral("NewTable");
+  dlg.SetAAllTables(&FTables);
+  dlg.SetAOldTable(nullptr);
+  if ((RunTableEditor ? RunTableEditor(&dlg) : dlg.MDISafeShowModal(this)) == mrOk) {
+    auto added = std::make_unique<TIfTableOfRulesRecord>();
+    dlg.TableEdited().CopyTo(*added);
+    added->IsNew = true;
+    FTables.AddNewTableRecord(std::move(added), FCurrentTableType);
+    SetIsModified(true);
+  }
+  RefreshTableControls();
+}
+
+void TfrmFirewallandnat::aEditExecute() {
+  if (!HasPermissions()) return;
+  TIfTableOfRulesRecord* t = SelectedTable();
+  if (!t) return;
+  const fwandnat::TimerOff off(this);
+  const QString oldName = t->Name;
+  TfrmFirewallTableEdit dlg(this);
+  t->CopyTo(dlg.TableEdited());
+  dlg.SetAAllTables(&FTables);
+  dlg.SetAOldTable(t);
+  dlg.PrepareForStats();
+  if ((RunTableEditor ? RunTableEditor(&dlg) : dlg.MDISafeShowModal(this)) == mrOk) {
+    const TIfTableOfRulesRecord& edited = dlg.TableEdited();
+    if (edited.Name != oldName) {
+      // The old name goes from the system with the next Apply; the rules are stored anew.
+      auto gone = std::make_unique<TIfTableOfRulesRecord>();
+      t->CopyTo(*gone);
+      gone->Name = oldName;
+      gone->IsDeleted = true;
+      FTables.AddNewTableRecord(std::move(gone), FCurrentTableType);
+      t->NameIsModified = true;
+    }
+    t->RuleListIsModified = t->RuleListIsModified || !t->Rules().IsEqualTo(edited.Rules());
+    const bool isNew = t->IsNew;
+    edited.CopyTo(*t);
+    t->IsNew = isNew;
+    t->IsDeleted = false;
+    RenameTableReferences(oldName, t->Name, FCurrentTableType);
+    SetIsModified(true);
+  }
+  RefreshTableControls();
+}

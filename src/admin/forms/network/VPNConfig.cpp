@@ -1,0 +1,1078 @@
+#include "forms/network/VPNConfig.h"
+
+#include "common/IPDomainUtils.h"
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/DPModuleFacts.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/VelmExceptions.h"
+#include "grid/SmallDialogs.h"
+#include "grid/VelmIPAddress.h"
+#include "qtvcl/MessageBus.h"
+#include "uilib/router/SWR_Exports.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cassert>
+
+namespace vpncfg {
+
+constexpr int kRightVPNConfiguration = 47;
+const char* const kNotDefined = "Not Defined";
+const char* const kKeyMask = "********";
+
+QComboBox* Combo(QWidget* parent, const char* name) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QLatin1String(name));
+  return c;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 256) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  return e;
+}
+
+void AddValues(QComboBox* c, std::initializer_list<int> values, QString (*text)(int)) {
+  for (int v : values) c->addItem(text(v), v);
+}
+
+void Select(QComboBox* c, const QString& text) { c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive)); }
+
+QTableWidget* Grid(QWidget* parent, const QStringList& header, const char* name) {
+  auto* g = new QTableWidget(0, int(header.size()), parent);
+  g->setObjectName(QLatin1String(name));
+  g->setHorizontalHeaderLabels(header);
+  g->verticalHeader()->hide();
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  return g;
+}
+
+bool WholeNumber(const QLineEdit* e, std::uint32_t& out, const QString& what) {
+  bool ok = false;
+  const uint v = e->text().trimmed().toUInt(&ok);
+  if (!ok) {
+    ShowErrorDlg(QStringLiteral("%1 must be a whole number.").arg(what));
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+// Shows or hides a field with its label (the field stays and keeps its value).
+void ShowRow(QWidget* field, bool on) {
+  for (QWidget* w = field->parentWidget(); w; w = nullptr)
+    for (QFormLayout* f : w->findChildren<QFormLayout*>())
+      if (f->indexOf(field) >= 0) {
+        f->setRowVisible(field, on);
+        return;
+      }
+  field->setVisible(on);
+}
+
+// The in-place lists of a grid: a list over the cell, its choice handed to the window.
+class InPlaceListDelegate : public QStyledItemDelegate {
+public:
+  InPlaceListDelegate(TfrmVPN* w, int page) : QStyledItemDelegate(w), FWindow(w), FPage(page) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const QStringList items = FWindow->InPlaceItems(FPage, index.column(), index.row());
+    if (items.isEmpty()) return nullptr;
+    auto* c = new QComboBox(parent);
+    c->addItems(items);
+    c->setCurrentIndex(c->findText(index.data().toString(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    return c;
+  }
+  void setEditorData(QWidget*, const QModelIndex&) const override {}
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    auto* c = static_cast<QComboBox*>(editor);
+    if (c->currentIndex() < 0 || c->currentText() == index.data().toString()) return;
+    const QString text = c->currentText();
+    const int col = index.column(), row = index.row();
+    // The grid is rebuilt by the choice: after the editor has gone.
+    QMetaObject::invokeMethod(FWindow, [w = FWindow, p = FPage, col, row, text] { w->InPlaceChoice(p, col, row, text); },
+                              Qt::QueuedConnection);
+  }
+
+private:
+  TfrmVPN* FWindow;
+  int FPage;
+};
+
+}  // namespace vpncfg
+
+// ---- dialogs ----
+
+TdlgVPNEdit::TdlgVPNEdit(QWidget* parent) : TVelmDialog(parent) {}
+
+void TdlgVPNEdit::AddButtons(QVBoxLayout* v) {
+  auto* b = new QHBoxLayout;
+  b->addStretch();
+  btnOk = new QPushButton(QStringLiteral("OK"), this);
+  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnOk->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  for (QPushButton* p : {btnOk, btnCancel, help}) b->addWidget(p);
+  v->addLayout(b);
+  connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}
+
+void TdlgVPNEdit::SetfrmVPN(TfrmVPN* w) {
+  assert(!FfrmVPN && "UI\\AdminUI\\Forms\\VPNConfig");
+  FfrmVPN = w;
+  InternalPrepare();
+}
+
+void TdlgVPNEdit::SetRec(void* rec) {
+  assert(!FRec && FfrmVPN && "UI\\AdminUI\\Forms\\VPNConfig");
+  FRec = rec;
+  InternalReadRec();
+}
+
+TdlgVPNGatewayProposalEdit::TdlgVPNGatewayProposalEdit(QWidget* parent) : TdlgVPNEdit(parent) {
+  using namespace vpncfg;
+  setObjectName(QStringLiteral("dlgVPNGatewayProposalEdit"));
+  setWindowTitle(QStringLiteral("Gateway Proposal"));
+  auto* v = new QVBoxLayout(this);
+  auto* f = new QFormLayout;
+  f->addRow(QStringLiteral("Name"), edName = Edit(this, "edName"));
+  f->addRow(QStringLiteral("Authentication Method"), cbAuthMethod = Combo(this, "cbAuthMethod"));
+  f->addRow(QStringLiteral("DH Group"), cbDHGroup = Combo(this, "cbDHGroup"));
+  f->addRow(QStringLiteral("Encryption"), cbEncryption = Combo(this, "cbEncryption"));
+  f->addRow(QStringLiteral("Hash Algorithm"), cbHash = Combo(this, "cbHash"));
+  f->addRow(QStringLiteral("Lifetime (minutes)"), edLifetime = Edit(this, "edLifetime", 0));
+  v->addLayout(f);
+  AddButtons(v);
+}
+
+void TdlgVPNGatewayProposalEdit::InternalPrepare() {
+  using namespace vpncfg;
+  AddValues(cbAuthMethod, {5}, &VPN_GetAuthMethodName);
+  AddValues(cbDHGroup, {2, 3, 4}, &VPN_GetDHGroupName);
+  AddValues(cbEncryption, {0, 1, 2}, &VPN_GetEncryptionName);
+  AddValues(cbHash, {1, 2}, &VPN_GetAuthName);
+}
+
+void TdlgVPNGatewayProposalEdit::InternalReadRec() {
+  auto* p = static_cast<TVPNPhase1Proposal*>(FRec);
+  edName->setText(p->Proposal_Name);
+  edLifetime->setText(QString::number(p->Proposal.lifetime_in_seconds / 60));
+  vpncfg::Select(cbAuthMethod, VPN_GetAuthMethodName(p->Proposal.authentication_method));
+  vpncfg::Select(cbDHGroup, VPN_GetDHGroupName(p->Proposal.diffie_hellman_group));
+  vpncfg::Select(cbEncryption, VPN_GetEncryptionName(p->Proposal.encryption_algorithm));
+  vpncfg::Select(cbHash, VPN_GetAuthName(p->Proposal.hash_algorithm));
+}
+
+bool TdlgVPNGatewayProposalEdit::WriteRec() {
+  std::uint32_t minutes = 0;
+  if (!vpncfg::WholeNumber(edLifetime, minutes, QStringLiteral("Lifetime"))) return false;
+  auto* p = static_cast<TVPNPhase1Proposal*>(FRec);
+  p->IsNew = p->IsNew || IsNew;
+  p->IsModified = p->IsModified || IsModified;
+  p->Proposal_Name = edName->text();
+  p->Proposal.authentication_method = GetAuthMethodByName(cbAuthMethod->currentText());
+  p->Proposal.diffie_hellman_group = GetDHGroupByName(cbDHGroup->currentText());
+  p->Proposal.encryption_algorithm = GetEncryptionByName(cbEncryption->currentText());
+  p->Proposal.hash_algorithm = GetHashByName(cbHash->currentText());
+  p->Proposal.lifetime_in_seconds = minutes * 60;
+  return true;
+}
+
+TdlgVPNTunnelProposalEdit::TdlgVPNTunnelProposalEdit(QWidget* parent) : TdlgVPNEdit(parent) {
+  using namespace vpncfg;
+  setObjectName(QStringLiteral("dlgVPNTunnelProposalEdit"));
+  setWindowTitle(QStringLiteral("Tunnel Proposal"));
+  auto* v = new QVBoxLayout(this);
+  auto* f = new QFormLayout;
+  f->addRow(QStringLiteral("Name"), edPh2ProName = Edit(this, "edPh2ProName"));
+  f->addRow(QStringLiteral("PFS"), cbPh2ProPFS = Combo(this, "cbPh2ProPFS"));
+  f->addRow(QStringLiteral("Encryption"), cbPh2ProEncryp = Combo(this, "cbPh2ProEncryp"));
+  f->addRow(QStringLiteral("Auth. Algorithm"), cbPh2ProHash = Combo(this, "cbPh2ProHash"));
+  f->addRow(QStringLiteral("Lifetime (minutes)"), edPh2ProLifetime = Edit(this, "edPh2ProLifetime", 0));
+  v->addLayout(f);
+  AddButtons(v);
+}
+
+void TdlgVPNTunnelProposalEdit::InternalPrepare() {
+  using namespace vpncfg;
+  AddValues(cbPh2ProPFS, {1, 2, 3, 4}, &VPN_GetPFSName);
+  AddValues(cbPh2ProEncryp, {0, 1, 2, 3}, &VPN_GetP2EncrypName);
+  AddValues(cbPh2ProHash, {3, 1, 2}, &VPN_GetP2HashName);
+}
+
+void TdlgVPNTunnelProposalEdit::InternalReadRec() {
+  auto* p = static_cast<TVPNPhase2Proposal*>(FRec);
+  edPh2ProName->setText(p->Proposal_Name);
+  edPh2ProLifetime->setText(QString::number(p->Proposal.lifetime_in_seconds / 60));
+  vpncfg::Select(cbPh2ProPFS, VPN_GetPFSName(p->Proposal.pfs_group));
+  vpncfg::Select(cbPh2ProEncryp, VPN_GetP2EncrypName(p->Proposal.encryption_algorithm));
+  vpncfg::Select(cbPh2ProHash, VPN_GetP2HashName(p->Proposal.authentication_algorithm));
+}
+
+bool TdlgVPNTunnelProposalEdit::WriteRec() {
+  std::uint32_t minutes = 0;
+  if (!vpncfg::WholeNumber(edPh2ProLifetime, minutes, QStringLiteral("Lifetime"))) return false;
+  auto* p = static_cast<TVPNPhase2Proposal*>(FRec);
+  p->IsNew = p->IsNew || IsNew;
+  p->IsModified = p->IsModified || IsModified;
+  p->Proposal_Name = edPh2ProName->text();
+  p->Proposal.pfs_group = GetPFSByName(cbPh2ProPFS->currentText());
+  p->Proposal.encryption_algorithm = GetP2EncrypByName(cbPh2ProEncryp->currentText());
+  p->Proposal.authentication_algorithm = GetP2HashByName(cbPh2ProHash->currentText());
+  p->Proposal.lifetime_in_seconds = minutes * 60;
+  return true;
+}
+
+TdlgVPNGatewayEdit::TdlgVPNGatewayEdit(QWidget* parent) : TdlgVPNEdit(parent) {
+  using namespace vpncfg;
+  setObjectName(QStringLiteral("dlgVPNGatewayEdit"));
+  setWindowTitle(QStringLiteral("Gateway"));
+  auto* v = new QVBoxLayout(this);
+  auto* f = new QFormLayout;
+  f->addRow(QStringLiteral("Gateway Name"), edPh1Name = Edit(this, "edPh1Name"));
+  f->addRow(QStringLiteral("Local Address Type"), cbPh1LocAddrType = Combo(this, "cbPh1LocAddrType"));
+  auto* loc = new QHBoxLayout;
+  loc->addWidget(edPh1LocAddress = Edit(this, "edPh1LocAddress"));
+  loc->addWidget(velmipPh1LocAddress = new VelmGrid::TCustomVelmIPAddress(this));
+  velmipPh1LocAddress->setObjectName(QStringLiteral("velmipPh1LocAddress"));
+  velmipPh1LocAddress->hide();
+  f->addRow(QStringLiteral("Local Address"), loc);
+  f->addRow(QStringLiteral("Remote Address Type"), cbPh1RemAddrType = Combo(this, "cbPh1RemAddrType"));
+  auto* rem = new QHBoxLayout;
+  rem->addWidget(edPh1RemAddress = Edit(this, "edPh1RemAddress"));
+  rem->addWidget(velmipPh1RemAddress = new VelmGrid::TCustomVelmIPAddress(this));
+  velmipPh1RemAddress->setObjectName(QStringLiteral("velmipPh1RemAddress"));
+  velmipPh1RemAddress->hide();
+  f->addRow(QStringLiteral("Remote Address"), rem);
+  f->addRow(QStringLiteral("Mode"), cbPh1Mode = Combo(this, "cbPh1Mode"));
+  // The key is typed hidden and never shown back in clear.
+  f->addRow(QStringLiteral("Preshared Key"), edPh1Key = Edit(this, "edPh1Key", 0));
+  edPh1Key->setEchoMode(QLineEdit::Password);
+  f->addRow(QStringLiteral("DPD Delay"), edPh1DPDDelay = Edit(this, "edPh1DPDDelay", 0));
+  edNumberOfProposals = new QSpinBox(this);
+  edNumberOfProposals->setObjectName(QStringLiteral("edNumberOfProposals"));
+  edNumberOfProposals->setRange(1, 4);
+  f->addRow(QStringLiteral("Number of Gateway Proposals"), edNumberOfProposals);
+  for (int k = 0; k < 4; ++k) {
+    cbPh1Proposal[k] = Combo(this, QByteArray("cbPh1Proposal" + QByteArray::number(k + 1)).constData());
+    f->addRow(QStringLiteral("Proposal %1").arg(k + 1), cbPh1Proposal[k]);
+  }
+  v->addLayout(f);
+  AddButtons(v);
+  connect(cbPh1LocAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(true); });
+  connect(cbPh1RemAddrType, &QComboBox::currentIndexChanged, this, [this] { AddrTypeChanged(false); });
+  connect(edNumberOfProposals, &QSpinBox::valueChanged, this, [this](int n) {
+    // Rows beyond the number are hidden, their slots kept.
+    for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < n);
+  });
+}
+
+void TdlgVPNGatewayEdit::AddrTypeChanged(bool local) {
+  QComboBox* type = local ? cbPh1LocAddrType : cbPh1RemAddrType;
+  QLineEdit* text = local ? edPh1LocAddress : edPh1RemAddress;
+  VelmGrid::TCustomVelmIPAddress* ip = local ? velmipPh1LocAddress : velmipPh1RemAddress;
+  const bool v4 = type->currentText().compare(QStringLiteral("IPv4"), Qt::CaseInsensitive) == 0;
+  if (v4 == !ip->isHidden()) return;
+  if (v4) {
+    if (IsValidIP(text->text())) ip->SetText(text->text());
+    else ip->SetIPv4(0);
+  } else {
+    text->setText(ip->IPv4() ? NumIpAddrToString(ip->IPv4()) : QString());
+  }
+  ip->setVisible(v4);
+  text->setVisible(!v4);
+}
+
+void TdlgVPNGatewayEdit::InternalPrepare() {
+  using namespace vpncfg;
+  for (QComboBox* c : {cbPh1LocAddrType, cbPh1RemAddrType}) AddValues(c, {1, 2, 3}, &VPN_GetAddrTypeName);
+  AddValues(cbPh1Mode, {1, 2}, &VPN_GetPhase1ModeName);
+  for (QComboBox* c : cbPh1Proposal) FfrmVPN->FillProposalCombo(c);
+  edNumberOfProposals->setValue(FfrmVPN->edNumberOfProposals->value());
+  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh1Proposal[k], k < edNumberOfProposals->value());
+}
+
+void TdlgVPNGatewayEdit::InternalReadRec() {
+  auto* g = static_cast<TVPNPhase1Param*>(FRec);
+  edPh1Name->setText(g->Tag);
+  edPh1Key->setText(g->Preshared_key);
+  edPh1LocAddress->setText(g->LocAddress);
+  edPh1RemAddress->setText(g->RemAddress);
+  vpncfg::Select(cbPh1LocAddrType, VPN_GetAddrTypeName(g->LocAddress_type));
+  vpncfg::Select(cbPh1RemAddrType, VPN_GetAddrTypeName(g->RemAddress_type));
+  vpncfg::Select(cbPh1Mode, VPN_GetPhase1ModeName(g->P1_mode));
+  for (int k = 0; k < 4; ++k)
+    vpncfg::Select(cbPh1Proposal[k], g->Proposals()[k] ? g->Proposals()[k]->Proposal_Name : QLatin1String(vpncfg::kNotDefined));
+  edPh1DPDDelay->setText(QString::number(g->DPDDelay));
+  AddrTypeChanged(true);
+  AddrTypeChanged(false);
+}
+
+bool TdlgVPNGatewayEdit::WriteRec() {
+  std::uint32_t dpd = 0;
+  if (!vpncfg::WholeNumber(edPh1DPDDelay, dpd, QStringLiteral("DPD Delay"))) return false;
+  auto* g = static_cast<TVPNPhase1Param*>(FRec);
+  g->IsNew = g->IsNew || IsNew;
+  g->IsModified = g->IsModified || IsModified;
+  g->Tag = edPh1Name->text();
+  // The text fields hold the final addresses.
+  for (QComboBox* c : {cbPh1LocAddrType, cbPh1RemAddrType}) {
+    const int keep = c->currentIndex();
+    c->setCurrentIndex(-1);
+    AddrTypeChanged(c == cbPh1LocAddrType);
+    c->setCurrentIndex(keep);
+  }
+  g->LocAddress_type = cbPh1LocAddrType->currentIndex() < 0 ? -1 : cbPh1LocAddrType->currentData().toInt();
+  g->RemAddress_type = cbPh1RemAddrType->currentIndex() < 0 ? -1 : cbPh1RemAddrType->currentData().toInt();
+  g->LocAddress = edPh1LocAddress->text();
+  g->RemAddress = edPh1RemAddress->text();
+  g->P1_mode = cbPh1Mode->currentIndex() < 0 ? -1 : cbPh1Mode->currentData().toInt();
+  g->Preshared_key = edPh1Key->text();
+  g->DPDDelay = dpd;
+  for (int k = 0; k < 4; ++k) {
+    TVPNPhase1Proposal* p = FfrmVPN->FindP1Proposal(cbPh1Proposal[k]->currentText());
+    if (p) p->ParentParam = g;
+    g->Proposals().Set(k, p);
+  }
+  return true;
+}
+
+TdlgVPNTunnelEdit::TdlgVPNTunnelEdit(QWidget* parent) : TdlgVPNEdit(parent) {
+  using namespace vpncfg;
+  setObjectName(QStringLiteral("dlgVPNTunnelEdit"));
+  setWindowTitle(QStringLiteral("Tunnel"));
+  auto* v = new QVBoxLayout(this);
+  auto* f = new QFormLayout;
+  f->addRow(QStringLiteral("Tunnel Name"), edPh2ParName = Edit(this, "edPh2ParName"));
+  chkbVPNEnabled = new QCheckBox(QStringLiteral("Enable"), this);
+  chkbVPNEnabled->setObjectName(QStringLiteral("chkbVPNEnabled"));
+  f->addRow(QString(), chkbVPNEnabled);
+  auto ip = [this](const char* name) {
+    auto* e = new VelmGrid::TCustomVelmIPAddress(this);
+    e->setObjectName(QLatin1String(name));
+    return e;
+  };
+  auto mask = [this](const char* name) {
+    auto* m = new VelmGrid::TCustomVelmIPMask(this);
+    m->setObjectName(QLatin1String(name));
+    m->SetMinNML(0);
+    m->SetMaxNML(32);
+    return m;
+  };
+  f->addRow(QStringLiteral("Local Network Address"), edPh2ParLocAddr = ip("edPh2ParLocAddr"));
+  f->addRow(QStringLiteral("Local Network Mask"), edPh2ParLocNetMask = mask("edPh2ParLocNetMask"));
+  f->addRow(QStringLiteral("Remote Network Address"), edPh2ParRemAddr = ip("edPh2ParRemAddr"));
+  f->addRow(QStringLiteral("Remote Network Mask"), edPh2ParRemNetMask = mask("edPh2ParRemNetMask"));
+  f->addRow(QStringLiteral("Encapsulation"), cbPh2ParEncaps = Combo(this, "cbPh2ParEncaps"));
+  f->addRow(QStringLiteral("Gateway"), cbVPNPhase1 = Combo(this, "cbVPNPhase1"));
+  edNumberOfProposals2 = new QSpinBox(this);
+  edNumberOfProposals2->setObjectName(QStringLiteral("edNumberOfProposals2"));
+  edNumberOfProposals2->setRange(1, 4);
+  f->addRow(QStringLiteral("Number of Tunnel Proposals"), edNumberOfProposals2);
+  for (int k = 0; k < 4; ++k) {
+    cbPh2ParProposal[k] = Combo(this, QByteArray("cbPh2ParProposal" + QByteArray::number(k + 1)).constData());
+    f->addRow(QStringLiteral("Proposal %1").arg(k + 1), cbPh2ParProposal[k]);
+  }
+  v->addLayout(f);
+  AddButtons(v);
+  connect(edNumberOfProposals2, &QSpinBox::valueChanged, this, [this](int n) {
+    for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < n);
+  });
+}
+
+void TdlgVPNTunnelEdit::InternalPrepare() {
+  cbPh2ParEncaps->addItem(QStringLiteral("ESP"), 1);
+  cbPh2ParEncaps->addItem(QStringLiteral("AH"), 3);
+  for (QComboBox* c : cbPh2ParProposal) FfrmVPN->FillProposal2Combo(c);
+  FfrmVPN->FillPhase1ParamsCombo(cbVPNPhase1);
+  edNumberOfProposals2->setValue(FfrmVPN->edNumberOfProposals2->value());
+  for (int k = 0; k < 4; ++k) vpncfg::ShowRow(cbPh2ParProposal[k], k < edNumberOfProposals2->value());
+}
+
+void TdlgVPNTunnelEdit::InternalReadRec() {
+  auto* t = static_cast<TVPNPhase2Param*>(FRec);
+  chkbVPNEnabled->setChecked(t->Enabled);
+  edPh2ParName->setText(t->Tag);
+  edPh2ParLocNetMask->SetNML(SubnetMask2NML(StringToNumIpAddr(t->LocalNetMask)));
+  edPh2ParRemNetMask->SetNML(SubnetMask2NML(StringToNumIpAddr(t->RemoteNetMask)));
+  if (IsValidIP(t->LocalAddr)) edPh2ParLocAddr->SetText(t->LocalAddr);
+  if (IsValidIP(t->RemoteAddr)) edPh2ParRemAddr->SetText(t->RemoteAddr);
+  vpncfg::Select(cbPh2ParEncaps, VPN_GetEncapsName(t->Encaps));
+  vpncfg::Select(cbVPNPhase1, TVPNPhase2ParamList::GetPhase1Name(t->Phase1Param));
+  for (int k = 0; k < 4; ++k)
+    vpncfg::Select(cbPh2ParProposal[k], t->Proposals()[k] ? t->Proposals()[k]->Proposal_Name : QLatin1String(vpncfg::kNotDefined));
+}
+
+bool TdlgVPNTunnelEdit::WriteRec() {
+  auto* t = static_cast<TVPNPhase2Param*>(FRec);
+  t->IsNew = t->IsNew || IsNew;
+  t->IsModified = t->IsModified || IsModified;
+  t->Enabled = chkbVPNEnabled->isChecked();
+  t->Tag = edPh2ParName->text();
+  t->LocalAddr = NumIpAddrToString(edPh2ParLocAddr->IPv4());
+  t->RemoteAddr = NumIpAddrToString(edPh2ParRemAddr->IPv4());
+  t->LocalNetMask = NumIpAddrToString(NML2SubnetMask(edPh2ParLocNetMask->NML()));
+  t->RemoteNetMask = NumIpAddrToString(NML2SubnetMask(edPh2ParRemNetMask->NML()));
+  t->Encaps = cbPh2ParEncaps->currentIndex() < 0 ? -1 : cbPh2ParEncaps->currentData().toInt();
+  t->Phase1Param = FfrmVPN->GetPhase1Param(cbVPNPhase1->currentText());
+  for (int k = 0; k < 4; ++k) {
+    TVPNPhase2Proposal* p = FfrmVPN->FindP2Proposal(cbPh2ParProposal[k]->currentText());
+    if (p) p->ParentParam = t;
+    t->Proposals().Set(k, p);
+  }
+  return true;
+}
+
+// ---- the window ----
+
+TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
+  using namespace vpncfg;
+  setObjectName(QStringLiteral("frmVPN"));
+  setWindowTitle(QStringLiteral("VPN Configuration"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setMinimumSize(420, 250);
+  resize(760, 360);
+  FOriginalCaption = windowTitle();
+  auto* v = new QVBoxLayout(this);
+  pgMain = new QTabWidget(this);
+  pgMain->setObjectName(QStringLiteral("pgMain"));
+  sgPhase1 = Grid(pgMain, {"Rank", "Name", "Authentication Method", "DH Group", "Encryption", "Hash Algorithm", "Lifetime (minutes)"}, "sgPhase1");
+  sgPhase2 = Grid(pgMain, {"Rank", "Name", "PFS", "Encryption", "Auth. Algorithm", "Lifetime (minutes)"}, "sgPhase2");
+  sgPhase1Params = Grid(pgMain,
+                        {"Rank", "Gateway Name", "Local Address", "Rem. Address", "Mode", "Preshared Key", "DPD Delay",
+                         "Proposal 1", "Proposal 2", "Proposal 3", "Proposal 4"},
+                        "sgPhase1Params");
+  sgPhase2Params = Grid(pgMain,
+                        {"Rank", "Enable", "Tunnel Name", "Local Network Address", "Local Network Mask",
+                         "Remote Network Address", "Remote Network Mask", "Encapsulation", "Gateway", "Proposal 1",
+                         "Proposal 2", "Proposal 3", "Proposal 4"},
+                        "sgPhase2Params");
+  auto page = [&](QTableWidget* g, const char* caption, QSpinBox** spin, const char* spinCaption) {
+    auto* w = new QWidget(pgMain);
+    auto* l = new QVBoxLayout(w);
+    l->addWidget(g);
+    auto* foot = new QHBoxLayout;
+    if (spin) {
+      foot->addWidget(new QLabel(QLatin1String(spinCaption), w));
+      *spin = new QSpinBox(w);
+      (*spin)->setRange(1, 4);
+      (*spin)->setValue(4);
+      foot->addWidget(*spin);
+    }
+    foot->addStretch();
+    auto* down = new QPushButton(QStringLiteral("&Down"), w);
+    auto* up = new QPushButton(QStringLiteral("&Up"), w);
+    foot->addWidget(down);
+    foot->addWidget(up);
+    connect(down, &QPushButton::clicked, this, [this] { aDownExecute(); });
+    connect(up, &QPushButton::clicked, this, [this] { aUpExecute(); });
+    l->addLayout(foot);
+    pgMain->addTab(w, QLatin1String(caption));
+  };
+  page(sgPhase1, "Gate&way Proposals", nullptr, nullptr);
+  page(sgPhase2, "Tunn&el Proposals", nullptr, nullptr);
+  page(sgPhase1Params, "&Gateways", &edNumberOfProposals, "&Number of Gateway Proposals");
+  page(sgPhase2Params, "&Tunnels", &edNumberOfProposals2, "&Number of Tunnel Proposals");
+  edNumberOfProposals->setObjectName(QStringLiteral("edNumberOfProposals"));
+  edNumberOfProposals2->setObjectName(QStringLiteral("edNumberOfProposals2"));
+  v->addWidget(pgMain, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  btApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btClose = new QPushButton(QStringLiteral("&Close"), this);
+  for (QPushButton* b : {btApply, btCancel, btClose}) bottom->addWidget(b);
+  v->addLayout(bottom);
+
+  aAdd = new QAction(QStringLiteral("&New"), this);
+  aEdit = new QAction(QStringLiteral("&Edit"), this);
+  aDelete = new QAction(QStringLiteral("&Delete"), this);
+  aUp = new QAction(QStringLiteral("&Up"), this);
+  aDown = new QAction(QStringLiteral("&Down"), this);
+  auto* menu = new QMenu(this);
+  menu->addActions({aAdd, aEdit});
+  menu->addSeparator();
+  menu->addAction(aDelete);
+  for (QTableWidget* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params}) {
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g, &QWidget::customContextMenuRequested, this, [this, g, menu](const QPoint& p) {
+      UpdateActionsCtrl();
+      menu->popup(g->viewport()->mapToGlobal(p));
+    });
+    connect(g, &QTableWidget::cellDoubleClicked, this, [this] {
+      UpdateActionsCtrl();
+      if (aEdit->isEnabled()) aEditExecute();
+    });
+    connect(g, &QTableWidget::currentCellChanged, this, [this] { UpdateActionsCtrl(); });
+  }
+  {
+    int page = 1;
+    for (QTableWidget* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params}) {
+      g->setItemDelegate(new vpncfg::InPlaceListDelegate(this, page++));
+      g->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    }
+  }
+  connect(sgPhase2Params, &QTableWidget::cellClicked, this, [this](int row, int col) {
+    if (col == 1) ToggleEnabled(row);
+  });
+  connect(aAdd, &QAction::triggered, this, [this] { aAddExecute(); });
+  connect(aEdit, &QAction::triggered, this, [this] { aEditExecute(); });
+  connect(aDelete, &QAction::triggered, this, [this] { aDeleteExecute(); });
+  connect(aUp, &QAction::triggered, this, [this] { aUpExecute(); });
+  connect(aDown, &QAction::triggered, this, [this] { aDownExecute(); });
+  connect(edNumberOfProposals, &QSpinBox::valueChanged, this, [this] { UpdateControls(); });
+  connect(edNumberOfProposals2, &QSpinBox::valueChanged, this, [this] { UpdateControls(); });
+  connect(pgMain, &QTabWidget::currentChanged, this, [this] { UpdateActionsCtrl(); });
+  connect(btApply, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+
+  // The domain of user identities; VPN needs one.
+  if (const std::optional<QString> domain = DPModuleFacts::DomainName(); domain && !domain->isEmpty()) FDefaultDomain = *domain;
+  else ShowWarningDlg(QStringLiteral("Default domain is not defined! Please, correct it in \"System Settings\" before using VPN!"));
+  ReadVelmData();
+  edNumberOfProposals->setValue(std::max(MaxPh1PropCount, 1));
+  edNumberOfProposals2->setValue(std::max(MaxPh2PropCount, 1));
+  UpdateControls();
+  SetPermissions();
+  SetIsModified(false);
+  ReadFormPlacement(this, false);
+}
+
+TfrmVPN::~TfrmVPN() {
+  SaveActivePageTab(pgMain);
+  SaveFormPlacement(this);
+}
+
+bool TfrmVPN::HasEditRights() const { return HasEditRight(vpncfg::kRightVPNConfiguration); }
+
+void TfrmVPN::SetPermissions() {
+  setWindowTitle(GetFormCaption(FOriginalCaption, HasEditRights()));
+  for (int i = 0; i < pgMain->count(); ++i) pgMain->widget(i)->setEnabled(HasEditRights());
+  SetIsModified(FModified);
+}
+
+void TfrmVPN::SetIsModified(bool v) {
+  FModified = v;
+  btApply->setEnabled(v && HasEditRights());
+  btCancel->setEnabled(v);
+}
+
+int TfrmVPN::GetActiveVPNTabIndex() const {
+  const int i = pgMain->currentIndex();
+  assert(i >= 0 && i < 4 && "UI\\AdminUI\\Forms\\VPNConfig");
+  return i + 1;
+}
+
+QTableWidget* TfrmVPN::ActiveVPNGrid() const {
+  QTableWidget* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
+  return grids[GetActiveVPNTabIndex() - 1];
+}
+
+int TfrmVPN::ActiveCount() const {
+  switch (GetActiveVPNTabIndex()) {
+    case 1: return Phase1Proposals.Count();
+    case 2: return Phase2Proposals.Count();
+    case 3: return Phase1Params.Count();
+    default: return Phase2Params.Count();
+  }
+}
+
+bool TfrmVPN::ReadVelmData() {
+  Phase1Params.Clear();
+  Phase2Params.Clear();
+  const bool ok = Phase1Proposals.Velm_GetProposals() && Phase2Proposals.Velm_GetProposals() &&
+                  Phase1Params.Velm_GetIKEPeer(Phase1Proposals) && Phase2Params.Velm_GetIPSecTunnel(Phase2Proposals, Phase1Params);
+  MaxPh1PropCount = MaxPh2PropCount = 0;
+  for (int i = 0; i < Phase1Params.Count(); ++i)
+    for (int s = 0; s < constMaxProposals; ++s)
+      if (Phase1Params[i]->Proposals()[s]) MaxPh1PropCount = std::max(MaxPh1PropCount, s + 1);
+  for (int i = 0; i < Phase2Params.Count(); ++i)
+    for (int s = 0; s < constMaxProposals; ++s)
+      if (Phase2Params[i]->Proposals()[s]) MaxPh2PropCount = std::max(MaxPh2PropCount, s + 1);
+  DeletedPh1Prop.Clear();
+  DeletedPh2Prop.Clear();
+  DeletedPh1Params.Clear();
+  DeletedPh2Params.Clear();
+  return ok;
+}
+
+QString TfrmVPN::CellText(int page, int col, int row) const {
+  const QString nd = QLatin1String(vpncfg::kNotDefined);
+  if (col == 0) return QString::number(row + 1);
+  switch (page) {
+    case 1: {
+      const TVPNPhase1Proposal* p = Phase1Proposals[row];
+      switch (col) {
+        case 1: return p->Proposal_Name;
+        case 2: return VPN_GetAuthMethodName(p->Proposal.authentication_method);
+        case 3: return VPN_GetDHGroupName(p->Proposal.diffie_hellman_group);
+        case 4: return VPN_GetEncryptionName(p->Proposal.encryption_algorithm);
+        case 5: return VPN_GetAuthName(p->Proposal.hash_algorithm);
+        case 6: return QString::number(p->Proposal.lifetime_in_seconds / 60);
+      }
+      break;
+    }
+    case 2: {
+      const TVPNPhase2Proposal* p = Phase2Proposals[row];
+      switch (col) {
+        case 1: return p->Proposal_Name;
+        case 2: return VPN_GetPFSName(p->Proposal.pfs_group);
+        case 3: return VPN_GetP2EncrypName(p->Proposal.encryption_algorithm);
+        case 4: return VPN_GetP2HashName(p->Proposal.authentication_algorithm);
+        case 5: return QString::number(p->Proposal.lifetime_in_seconds / 60);
+      }
+      break;
+    }
+    case 3: {
+      const TVPNPhase1Param* g = Phase1Params[row];
+      switch (col) {
+        case 1: return g->Tag;
+        case 2: return g->LocAddress;
+        case 3: return g->RemAddress;
+        case 4: return VPN_GetPhase1ModeName(g->P1_mode);
+        case 5: return g->Preshared_key.isEmpty() ? QString() : QLatin1String(vpncfg::kKeyMask);
+        case 6: return QString::number(g->DPDDelay);
+        default: return col >= 7 && col <= 10 && g->Proposals()[col - 7] ? g->Proposals()[col - 7]->Proposal_Name : nd;
+      }
+    }
+    case 4: {
+      const TVPNPhase2Param* t = Phase2Params[row];
+      switch (col) {
+        case 1: return QString();
+        case 2: return t->Tag;
+        case 3: return t->LocalAddr;
+        case 4: return t->LocalNetMask;
+        case 5: return t->RemoteAddr;
+        case 6: return t->RemoteNetMask;
+        case 7: return VPN_GetEncapsName(t->Encaps);
+        case 8: return TVPNPhase2ParamList::GetPhase1Name(t->Phase1Param);
+        default: return col >= 9 && col <= 12 && t->Proposals()[col - 9] ? t->Proposals()[col - 9]->Proposal_Name : nd;
+      }
+    }
+  }
+  return QString();
+}
+
+QStringList TfrmVPN::InPlaceItems(int page, int col, int row) const {
+  if (!HasEditRights()) return {};
+  auto texts = [](std::initializer_list<int> values, QString (*text)(int)) {
+    QStringList out;
+    for (int v : values) out << text(v);
+    return out;
+  };
+  const QString nd = QLatin1String(vpncfg::kNotDefined);
+  if (page == 1 && row < Phase1Proposals.Count()) {
+    switch (col) {
+      case 2: return texts({5}, &VPN_GetAuthMethodName);
+      case 3: return texts({2, 3, 4}, &VPN_GetDHGroupName);
+      case 4: return texts({0, 1, 2}, &VPN_GetEncryptionName);
+      case 5: return texts({1, 2}, &VPN_GetAuthName);
+    }
+  } else if (page == 2 && row < Phase2Proposals.Count()) {
+    switch (col) {
+      case 2: return texts({1, 2, 3, 4}, &VPN_GetPFSName);
+      case 3: return texts({0, 1, 2, 3}, &VPN_GetP2EncrypName);
+      case 4: return texts({3, 1, 2}, &VPN_GetP2HashName);
+    }
+  } else if (page == 4 && row < Phase2Params.Count()) {
+    if (col == 7) return {QStringLiteral("ESP"), QStringLiteral("AH")};
+    if (col == 8) {
+      QStringList out;
+      for (int i = 0; i < Phase1Params.Count(); ++i) out << Phase1Params[i]->Tag;
+      return out;
+    }
+    if (col >= 9 && col <= 12) {
+      QStringList out{nd};
+      for (int i = 0; i < Phase2Proposals.Count(); ++i) out << Phase2Proposals[i]->Proposal_Name;
+      return out;
+    }
+  }
+  return {};
+}
+
+void TfrmVPN::InPlaceChoice(int page, int col, int row, const QString& text) {
+  if (!HasEditRights()) return;
+  if (page == 1 && row < Phase1Proposals.Count()) {
+    TVPNPhase1Proposal* p = Phase1Proposals[row];
+    const QString before = p->GetTextDesc();
+    if (col == 2) p->Proposal.authentication_method = GetAuthMethodByName(text);
+    else if (col == 3) p->Proposal.diffie_hellman_group = GetDHGroupByName(text);
+    else if (col == 4) p->Proposal.encryption_algorithm = GetEncryptionByName(text);
+    else if (col == 5) p->Proposal.hash_algorithm = GetHashByName(text);
+    else return;
+    // A proposal named by its description keeps being named so.
+    if (p->Proposal_Name == before || p->Proposal_Name.trimmed().isEmpty()) p->Proposal_Name = p->GetTextDesc();
+    p->IsModified = true;
+  } else if (page == 2 && row < Phase2Proposals.Count()) {
+    TVPNPhase2Proposal* p = Phase2Proposals[row];
+    const QString before = p->GetTextDesc();
+    if (col == 2) p->Proposal.pfs_group = GetPFSByName(text);
+    else if (col == 3) p->Proposal.encryption_algorithm = GetP2EncrypByName(text);
+    else if (col == 4) p->Proposal.authentication_algorithm = GetP2HashByName(text);
+    else return;
+    if (p->Proposal_Name == before || p->Proposal_Name.trimmed().isEmpty()) p->Proposal_Name = p->GetTextDesc();
+    p->IsModified = true;
+  } else if (page == 4 && row < Phase2Params.Count()) {
+    TVPNPhase2Param* t = Phase2Params[row];
+    if (col == 7) t->Encaps = text == QStringLiteral("ESP") ? 1 : text == QStringLiteral("AH") ? 3 : -1;
+    else if (col == 8) t->Phase1Param = GetPhase1Param(text);
+    else if (col >= 9 && col <= 12) {
+      TVPNPhase2Proposal* p = FindP2Proposal(text);
+      if (p) p->ParentParam = t;
+      t->Proposals().Set(col - 9, p);
+    } else {
+      return;
+    }
+    t->IsModified = true;
+  } else {
+    return;
+  }
+  UpdateControls();
+  SetIsModified(true);
+}
+
+void TfrmVPN::UpdateControls() {
+  QTableWidget* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
+  const int counts[] = {Phase1Proposals.Count(), Phase2Proposals.Count(), Phase1Params.Count(), Phase2Params.Count()};
+  // Never fewer proposal columns than the highest filled slot.
+  int filled1 = 0, filled2 = 0;
+  for (int i = 0; i < Phase1Params.Count(); ++i)
+    for (int s = 0; s < constMaxProposals; ++s)
+      if (Phase1Params[i]->Proposals()[s]) filled1 = std::max(filled1, s + 1);
+  for (int i = 0; i < Phase2Params.Count(); ++i)
+    for (int s = 0; s < constMaxProposals; ++s)
+      if (Phase2Params[i]->Proposals()[s]) filled2 = std::max(filled2, s + 1);
+  {
+    const QSignalBlocker q1(edNumberOfProposals), q2(edNumberOfProposals2);
+    edNumberOfProposals->setMinimum(std::max(1, filled1));
+    edNumberOfProposals2->setMinimum(std::max(1, filled2));
+  }
+  for (int k = 0; k < 4; ++k) {
+    sgPhase1Params->setColumnHidden(7 + k, k >= edNumberOfProposals->value());
+    sgPhase2Params->setColumnHidden(9 + k, k >= edNumberOfProposals2->value());
+  }
+  for (int p = 0; p < 4; ++p) {
+    QTableWidget* g = grids[p];
+    g->setRowCount(counts[p]);
+    for (int r = 0; r < counts[p]; ++r)
+      for (int c = 0; c < g->columnCount(); ++c) {
+        auto* it = new QTableWidgetItem(CellText(p + 1, c, r));
+        if (p == 3 && c == 1) it->setCheckState(Phase2Params[r]->Enabled ? Qt::Checked : Qt::Unchecked);
+        g->setItem(r, c, it);
+      }
+  }
+  UpdateActionsCtrl();
+}
+
+void TfrmVPN::UpdateActionsCtrl() {
+  const int n = ActiveCount();
+  const int row = ActiveVPNGrid()->currentRow();
+  const bool rights = HasEditRights();
+  aAdd->setEnabled(rights);
+  aEdit->setEnabled(n > 0);
+  aDelete->setEnabled(rights && n > 0);
+  aUp->setEnabled(rights && row > 0 && row < n);
+  aDown->setEnabled(rights && row >= 0 && row < n - 1);
+}
+
+void TfrmVPN::FillProposalCombo(QComboBox* c) const {
+  c->addItem(QLatin1String(vpncfg::kNotDefined));
+  for (int i = 0; i < Phase1Proposals.Count(); ++i) c->addItem(Phase1Proposals[i]->Proposal_Name);
+}
+
+void TfrmVPN::FillProposal2Combo(QComboBox* c) const {
+  c->addItem(QLatin1String(vpncfg::kNotDefined));
+  for (int i = 0; i < Phase2Proposals.Count(); ++i) c->addItem(Phase2Proposals[i]->Proposal_Name);
+}
+
+void TfrmVPN::FillPhase1ParamsCombo(QComboBox* c) const {
+  for (int i = 0; i < Phase1Params.Count(); ++i) c->addItem(Phase1Params[i]->Tag);
+}
+
+TVPNPhase1Proposal* TfrmVPN::FindP1Proposal(const QString& name) const { return Phase1Proposals.GetProposalByName(name); }
+TVPNPhase2Proposal* TfrmVPN::FindP2Proposal(const QString& name) const { return Phase2Proposals.GetProposalByName(name); }
+
+TVPNPhase1Param* TfrmVPN::GetPhase1Param(const QString& name) const {
+  for (int i = 0; i < Phase1Params.Count(); ++i)
+    if (Phase1Params[i]->Tag == name) return Phase1Params[i];
+  return nullptr;
+}
+
+TdlgVPNEdit* TfrmVPN::MakeDialog(int page) {
+  switch (page) {
+    case 1: return new TdlgVPNGatewayProposalEdit(this);
+    case 2: return new TdlgVPNTunnelProposalEdit(this);
+    case 3: return new TdlgVPNGatewayEdit(this);
+    default: return new TdlgVPNTunnelEdit(this);
+  }
+}
+
+int TfrmVPN::RunDialog(TdlgVPNEdit* d) {
+  // OK with a field that cannot be taken keeps the dialog open.
+  for (;;) {
+    const int r = RunEditDialog ? RunEditDialog(d) : d->MDISafeShowModal(this);
+    if (r != mrOk) return r;
+    if (d->WriteRec()) return mrOk;
+    if (RunEditDialog) return mrCancel;
+  }
+}
+
+void TfrmVPN::aAddExecute() {
+  if (!HasEditRights()) return;
+  const int page = GetActiveVPNTabIndex();
+  std::unique_ptr<TdlgVPNEdit> d(MakeDialog(page));
+  d->SetfrmVPN(this);
+  d->IsNew = true;
+  bool added = false;
+  switch (page) {
+    case 1: {
+      auto p = std::make_unique<TVPNPhase1Proposal>();
+      p->IsNew = true;
+      p->Proposal_Name = MakeNewItemName(QStringLiteral("Gateway Proposal"), Phase1Proposals);
+      d->SetRec(p.get());
+      if ((added = RunDialog(d.get()) == mrOk)) Phase1Proposals.Add(p.release());
+      break;
+    }
+    case 2: {
+      auto p = std::make_unique<TVPNPhase2Proposal>();
+      p->IsNew = true;
+      p->Proposal_Name = MakeNewItemName(QStringLiteral("Tunnel Proposal"), Phase2Proposals);
+      d->SetRec(p.get());
+      if ((added = RunDialog(d.get()) == mrOk)) Phase2Proposals.Add(p.release());
+      break;
+    }
+    case 3: {
+      auto g = std::make_unique<TVPNPhase1Param>();
+      g->IsNew = true;
+      g->Tag = MakeNewItemName(QStringLiteral("Gateway"), Phase1Params);
+      d->SetRec(g.get());
+      if ((added = RunDialog(d.get()) == mrOk)) Phase1Params.Add(g.release());
+      break;
+    }
+    default: {
+      auto t = std::make_unique<TVPNPhase2Param>();
+      t->IsNew = true;
+      t->Tag = MakeNewItemName(QStringLiteral("Tunnel"), Phase2Params);
+      d->SetRec(t.get());
+      if ((added = RunDialog(d.get()) == mrOk)) Phase2Params.Add(t.release());
+      break;
+    }
+  }
+  if (added) SetIsModified(true);
+  UpdateControls();
+}
+
+void TfrmVPN::aEditExecute() {
+  const int page = GetActiveVPNTabIndex();
+  const int row = ActiveVPNGrid()->currentRow();
+  if (!HasEditRights() || row < 0 || row >= ActiveCount()) return;
+  std::unique_ptr<TdlgVPNEdit> d(MakeDialog(page));
+  d->SetfrmVPN(this);
+  d->IsModified = true;
+  void* rec = page == 1 ? static_cast<void*>(Phase1Proposals[row])
+              : page == 2 ? static_cast<void*>(Phase2Proposals[row])
+              : page == 3 ? static_cast<void*>(Phase1Params[row])
+                          : static_cast<void*>(Phase2Params[row]);
+  d->SetRec(rec);
+  if (RunDialog(d.get()) != mrOk) return;
+  SetIsModified(true);
+  UpdateControls();
+}
+
+void TfrmVPN::aDeleteExecute() {
+  const int page = GetActiveVPNTabIndex();
+  const int row = ActiveVPNGrid()->currentRow();
+  if (!HasEditRights() || row < 0 || row >= ActiveCount()) return;
+  if (ShowQuestionDlg(QStringLiteral("Current record will be deleted!\r\nAre you sure?")) != mrYes) return;
+  switch (page) {
+    case 1: {
+      TVPNPhase1Proposal* p = Phase1Proposals[row];
+      for (int i = 0; i < Phase1Params.Count(); ++i)
+        if (Phase1Params[i]->Proposals().IndexOf(p) >= 0) {
+          ShowErrorDlg(QStringLiteral("Proposal is used in VPN parameter \"%1\"\r\nCan not delete referenced record!").arg(Phase1Params[i]->Tag));
+          return;
+        }
+      Phase1Proposals.Extract(row);
+      if (p->IsNew) delete p;
+      else DeletedPh1Prop.Add(p);
+      break;
+    }
+    case 2: {
+      TVPNPhase2Proposal* p = Phase2Proposals[row];
+      for (int i = 0; i < Phase2Params.Count(); ++i)
+        if (Phase2Params[i]->Proposals().IndexOf(p) >= 0) {
+          ShowErrorDlg(QStringLiteral("Proposal is used in VPN parameter \"%1\"\r\nCan not delete referenced record!").arg(Phase2Params[i]->Tag));
+          return;
+        }
+      Phase2Proposals.Extract(row);
+      if (p->IsNew) delete p;
+      else DeletedPh2Prop.Add(p);
+      break;
+    }
+    case 3: {
+      TVPNPhase1Param* g = Phase1Params[row];
+      for (int i = 0; i < Phase2Params.Count(); ++i)
+        if (Phase2Params[i]->Phase1Param == g) {
+          ShowErrorDlg(QStringLiteral("Parameter is used in Tunnel \"%1\"\r\nCan not delete referenced record!").arg(Phase2Params[i]->Tag));
+          return;
+        }
+      Phase1Params.Extract(row);
+      if (g->IsNew) delete g;
+      else DeletedPh1Params.Add(g);
+      break;
+    }
+    default: {
+      TVPNPhase2Param* t = Phase2Params.Extract(row);
+      if (t->IsNew) delete t;
+      else DeletedPh2Params.Add(t);
+      break;
+    }
+  }
+  SetIsModified(true);
+  UpdateControls();
+}
+
+void TfrmVPN::MoveCurrent(int delta) {
+  const int page = GetActiveVPNTabIndex();
+  const int row = ActiveVPNGrid()->currentRow();
+  if (!HasEditRights() || row < 0 || row + delta < 0 || row + delta >= ActiveCount()) return;
+  auto move = [&](auto& list) { delta < 0 ? list.Up(row) : list.Down(row); };
+  if (page == 1) move(Phase1Proposals);
+  else if (page == 2) move(Phase2Proposals);
+  else if (page == 3) move(Phase1Params);
+  else move(Phase2Params);
+  UpdateControls();
+  ActiveVPNGrid()->setCurrentCell(row + delta, 0);
+  SetIsModified(true);
+}
+
+void TfrmVPN::aUpExecute() { MoveCurrent(-1); }
+void TfrmVPN::aDownExecute() { MoveCurrent(1); }
+
+void TfrmVPN::ToggleEnabled(int row) {
+  if (!HasEditRights() || row < 0 || row >= Phase2Params.Count()) return;
+  TVPNPhase2Param* t = Phase2Params[row];
+  t->Enabled = !t->Enabled;
+  t->IsModified = true;
+  SetIsModified(true);
+  UpdateControls();
+  sgPhase2Params->setCurrentCell(row, 2);
+}
+
+bool TfrmVPN::ValidateData() {
+  VPNException e;
+  if (ValidateVPNConfig(Phase1Proposals, Phase2Proposals, Phase1Params, Phase2Params, e)) return true;
+  if (e.Page >= 1 && e.Page <= 4) {
+    pgMain->setCurrentIndex(e.Page - 1);
+    ActiveVPNGrid()->setCurrentCell(e.Row, e.Col);
+  }
+  ShowErrorDlg(QStringLiteral("Please correct following error:\r\n\"%1\"").arg(e.Message));
+  return false;
+}
+
+bool TfrmVPN::Apply() {
+  if (!HasEditRights() || !ValidateData()) return false;
+  VelmGrid::TdlgProgress progress(this);
+  progress.StartProgress(11, QStringLiteral("Saving VPN Configuration ..."), false);
+  const std::function<bool()> steps[] = {
+      [this] { return DeletedPh2Params.Velm_DeleteParams(); },
+      [this] { return DeletedPh1Params.Velm_DeleteParams(); },
+      [this] { return DeletedPh1Prop.Velm_DeletePhase1Props(); },
+      [this] { return DeletedPh2Prop.Velm_DeletePhase2Props(); },
+      [this] {
+        Phase1Params.BeforeSaving();
+        return true;
+      },
+      [this] {
+        Phase2Params.BeforeSaving();
+        return true;
+      },
+      [this] { return Phase1Proposals.Velm_SetPhase1Props(); },
+      [this] { return Phase2Proposals.Velm_SetPhase2Props(); },
+      [this] { return Phase1Params.Velm_SetIKEPeer(); },
+      [this] { return Phase2Params.Velm_SetIPSecTunnel(); },
+      [] {
+        try {
+          SWR_save_and_restart_VPN();
+        } catch (const EVelmError&) {
+          return false;
+        }
+        return true;
+      }};
+  bool ok = true;
+  for (const auto& step : steps) {
+    if (!(ok = step())) break;
+    progress.StepIt();
+  }
+  progress.StopProgress();
+  if (ok) SetIsModified(false);
+  return ok;
+}
+
+void TfrmVPN::Cancel() {
+  if (!DiscardConfirmed()) return;
+  if (!ReadVelmData()) {
+    close();
+    return;
+  }
+  UpdateControls();
+  SetIsModified(false);
+}
+
+void TfrmVPN::closeEvent(QCloseEvent* e) {
+  if (FModified && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  FModified = false;
+  QWidget::closeEvent(e);
+}
+
+void TfrmVPN::keyPressEvent(QKeyEvent* e) {
+  if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Delete) {
+    aDeleteExecute();
+    return;
+  }
+  if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Insert) {
+    aAddExecute();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+bool TfrmVPN::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
+      ReadVelmData();
+      UpdateControls();
+      SetIsModified(false);
+    } else if (msg == VELM_ADMIN_RELOGIN) {
+      SetPermissions();
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}

@@ -1,0 +1,212 @@
+// "VPN Configuration": gateway proposals, tunnel proposals, gateways and tunnels on four pages,
+// edited through their dialogs, reordered, deleted and tunnels switched on and off; Apply checks
+// the changes and sends them in a fixed order, then the system stores the configuration and
+// restarts its VPN. Pre-shared keys are never shown in clear.
+#pragma once
+
+#include "core/MessageDlg.h"
+#include "forms/network/VPNDefs.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class TfrmVPN;
+namespace VelmGrid {
+class TCustomVelmIPAddress;
+class TCustomVelmIPMask;
+}  // namespace VelmGrid
+
+// The base of the four edit dialogs: bound to the window and one object, written back on OK.
+class TdlgVPNEdit : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgVPNEdit(QWidget* parent = nullptr);
+  void SetfrmVPN(TfrmVPN* w);
+  void SetRec(void* rec);
+  bool IsNew = false;
+  bool IsModified = false;
+  QPushButton* btnOk = nullptr;
+  QPushButton* btnCancel = nullptr;
+  // Writes the object; false (with the reason shown) when a field cannot be taken.
+  virtual bool WriteRec() = 0;
+
+protected:
+  virtual void InternalPrepare() {}
+  virtual void InternalReadRec() = 0;
+  void AddButtons(class QVBoxLayout* v);
+  TfrmVPN* FfrmVPN = nullptr;
+  void* FRec = nullptr;
+};
+
+class TdlgVPNGatewayProposalEdit : public TdlgVPNEdit {
+  Q_OBJECT
+public:
+  explicit TdlgVPNGatewayProposalEdit(QWidget* parent = nullptr);
+  QLineEdit* edName = nullptr;
+  QComboBox* cbAuthMethod = nullptr;
+  QComboBox* cbDHGroup = nullptr;
+  QComboBox* cbEncryption = nullptr;
+  QComboBox* cbHash = nullptr;
+  QLineEdit* edLifetime = nullptr;
+  bool WriteRec() override;
+
+protected:
+  void InternalPrepare() override;
+  void InternalReadRec() override;
+};
+
+class TdlgVPNTunnelProposalEdit : public TdlgVPNEdit {
+  Q_OBJECT
+public:
+  explicit TdlgVPNTunnelProposalEdit(QWidget* parent = nullptr);
+  QLineEdit* edPh2ProName = nullptr;
+  QComboBox* cbPh2ProPFS = nullptr;
+  QComboBox* cbPh2ProEncryp = nullptr;
+  QComboBox* cbPh2ProHash = nullptr;
+  QLineEdit* edPh2ProLifetime = nullptr;
+  bool WriteRec() override;
+
+protected:
+  void InternalPrepare() override;
+  void InternalReadRec() override;
+};
+
+class TdlgVPNGatewayEdit : public TdlgVPNEdit {
+  Q_OBJECT
+public:
+  explicit TdlgVPNGatewayEdit(QWidget* parent = nullptr);
+  QLineEdit* edPh1Name = nullptr;
+  QComboBox* cbPh1LocAddrType = nullptr;
+  QComboBox* cbPh1RemAddrType = nullptr;
+  QComboBox* cbPh1Mode = nullptr;
+  QLineEdit* edPh1Key = nullptr;
+  QSpinBox* edNumberOfProposals = nullptr;
+  QComboBox* cbPh1Proposal[4] = {};
+  QLineEdit* edPh1LocAddress = nullptr;
+  QLineEdit* edPh1RemAddress = nullptr;
+  VelmGrid::TCustomVelmIPAddress* velmipPh1LocAddress = nullptr;
+  VelmGrid::TCustomVelmIPAddress* velmipPh1RemAddress = nullptr;
+  QLineEdit* edPh1DPDDelay = nullptr;
+  bool WriteRec() override;
+  // Shows the IPv4 field or the text field for the chosen type, carrying the address over.
+  void AddrTypeChanged(bool local);
+
+protected:
+  void InternalPrepare() override;
+  void InternalReadRec() override;
+};
+
+class TdlgVPNTunnelEdit : public TdlgVPNEdit {
+  Q_OBJECT
+public:
+  explicit TdlgVPNTunnelEdit(QWidget* parent = nullptr);
+  QLineEdit* edPh2ParName = nullptr;
+  QSpinBox* edNumberOfProposals2 = nullptr;
+  QComboBox* cbPh2ParProposal[4] = {};
+  QComboBox* cbPh2ParEncaps = nullptr;
+  QComboBox* cbVPNPhase1 = nullptr;
+  QCheckBox* chkbVPNEnabled = nullptr;
+  VelmGrid::TCustomVelmIPMask* edPh2ParLocNetMask = nullptr;
+  VelmGrid::TCustomVelmIPMask* edPh2ParRemNetMask = nullptr;
+  VelmGrid::TCustomVelmIPAddress* edPh2ParLocAddr = nullptr;
+  VelmGrid::TCustomVelmIPAddress* edPh2ParRemAddr = nullptr;
+  bool WriteRec() override;
+
+protected:
+  void InternalPrepare() override;
+  void InternalReadRec() override;
+};
+
+class TfrmVPN : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmVPN(QWidget* parent = nullptr);
+  ~TfrmVPN() override;
+
+  QTabWidget* pgMain = nullptr;
+  QTableWidget* sgPhase1 = nullptr;
+  QTableWidget* sgPhase2 = nullptr;
+  QTableWidget* sgPhase1Params = nullptr;
+  QTableWidget* sgPhase2Params = nullptr;
+  QSpinBox* edNumberOfProposals = nullptr;
+  QSpinBox* edNumberOfProposals2 = nullptr;
+  QPushButton* btApply = nullptr;
+  QPushButton* btCancel = nullptr;
+  QPushButton* btClose = nullptr;
+  QAction* aAdd = nullptr;
+  QAction* aEdit = nullptr;
+  QAction* aDelete = nullptr;
+  QAction* aUp = nullptr;
+  QAction* aDown = nullptr;
+
+  TVPNPhase1ProposalList Phase1Proposals;
+  TVPNPhase2ProposalList Phase2Proposals;
+  TVPNPhase1ParamList Phase1Params;
+  TVPNPhase2ParamList Phase2Params;
+  TVPNPhase1ProposalList DeletedPh1Prop;
+  TVPNPhase2ProposalList DeletedPh2Prop;
+  TVPNPhase1ParamList DeletedPh1Params;
+  TVPNPhase2ParamList DeletedPh2Params;
+  int MaxPh1PropCount = 0;
+  int MaxPh2PropCount = 0;
+
+  // 1 gateway proposals, 2 tunnel proposals, 3 gateways, 4 tunnels.
+  int GetActiveVPNTabIndex() const;
+  QTableWidget* ActiveVPNGrid() const;
+  bool HasEditRights() const;
+  bool IsModified() const { return FModified; }
+  void SetIsModified(bool v);
+  bool ReadVelmData();
+  void UpdateControls();
+  void UpdateActionsCtrl();
+  void aAddExecute();
+  void aEditExecute();
+  void aDeleteExecute();
+  void aUpExecute();
+  void aDownExecute();
+  void ToggleEnabled(int row);
+  bool ValidateData();
+  bool Apply();
+  void Cancel();
+  QString CellText(int page, int col, int row) const;
+  // In-place lists: the items a cell offers (none: no list), and taking a choice.
+  QStringList InPlaceItems(int page, int col, int row) const;
+  void InPlaceChoice(int page, int col, int row, const QString& text);
+
+  // Lists of the dialogs.
+  void FillProposalCombo(QComboBox* c) const;
+  void FillProposal2Combo(QComboBox* c) const;
+  void FillPhase1ParamsCombo(QComboBox* c) const;
+  TVPNPhase1Proposal* FindP1Proposal(const QString& name) const;
+  TVPNPhase2Proposal* FindP2Proposal(const QString& name) const;
+  TVPNPhase1Param* GetPhase1Param(const QString& name) const;
+
+  // Runs an edit dialog modally (tests script it); by default the dialog's own modal run.
+  std::function<int(TdlgVPNEdit*)> RunEditDialog;
+
+protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+private:
+  void SetPermissions();
+  TdlgVPNEdit* MakeDialog(int page);
+  int RunDialog(TdlgVPNEdit* d);
+  int ActiveCount() const;
+  void MoveCurrent(int delta);
+  bool FModified = false;
+  QString FOriginalCaption;
+  QString FDefaultDomain;
+};
