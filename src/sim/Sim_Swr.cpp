@@ -310,6 +310,13 @@ Sim_Swr* store() {
   return s;
 }
 
+// The highest service column id of the connected system's table.
+std::uint16_t svcprt_max_service() {
+  Sim_Model* m = sim_current_model();
+  const std::int32_t type = m ? m->system_type.load() : 0;
+  return type == 8 || type == 9 ? 5 : 4;
+}
+
 class Ctl_Servant : public Ctl_servant {
  public:
   // A trial this connection started and did not commit is dropped with the connection.
@@ -943,13 +950,15 @@ class Ctl_Servant : public Ctl_servant {
 
   void Get_Svc_Prt_Table(t_svcprt_table* r) override {
     (void)store();
-    static const char* const titles[] = {"Interface", "Source network", "SIP", "HTTPS", "SSH"};
+    // The CDR database port is a protected service of its own on VelmOwl and VelmFinch (8, 9).
+    static const char* const titles[] = {"Interface", "Source network", "SIP", "HTTPS", "SSH", "CDR"};
     static const SvcPrt_Column_Type types[] = {SVCPRT_COLUMN_TYPE_INTERFACE, SVCPRT_COLUMN_TYPE_SNAME,
                                                SVCPRT_COLUMN_TYPE_SERVICE, SVCPRT_COLUMN_TYPE_SERVICE,
-                                               SVCPRT_COLUMN_TYPE_SERVICE};
-    r->columns.val = sim_alloc_array<t_svcprt_column>(5);
-    r->columns.len = 5;
-    for (std::uint16_t k = 0; k < 5; ++k) {
+                                               SVCPRT_COLUMN_TYPE_SERVICE, SVCPRT_COLUMN_TYPE_SERVICE};
+    const std::uint16_t n = svcprt_max_service() + 1;
+    r->columns.val = sim_alloc_array<t_svcprt_column>(n);
+    r->columns.len = n;
+    for (std::uint16_t k = 0; k < n; ++k) {
       r->columns.val[k].title = XRPC_Strdup(titles[k]);
       r->columns.val[k].type = types[k];
       r->columns.val[k].visible = true;
@@ -1010,7 +1019,7 @@ class Ctl_Servant : public Ctl_servant {
         return;
       }
       for (std::uint32_t j = 0; j < x.svc_list.len; ++j)
-        if (x.svc_list.val[j].id < 2 || x.svc_list.val[j].id > 4 || x.svc_list.val[j].state > SVCPRT_STATE_MAX) {
+        if (x.svc_list.val[j].id < 2 || x.svc_list.val[j].id > svcprt_max_service() || x.svc_list.val[j].state > SVCPRT_STATE_MAX) {
           r->err = SVCPRT_DATA_LESS_SERVICES;
           return;
         }

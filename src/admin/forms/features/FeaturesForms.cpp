@@ -1,5 +1,6 @@
 // The area's windows, registered with the window registry by class name at start-up, with their
 // UI-test wrappers.
+#include "CDRLoginForm.h"
 #include "SpeedDialForm.h"
 #include "SystemServicesForm.h"
 
@@ -84,9 +85,30 @@ private:
   TfrmSystemServices* FForm;
 };
 
+class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCCDRLoginDataWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmCDRLoginData*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCCDRLoginDataWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCloseCancel);
+    if (c == QLatin1String("TestConnection")) return SimpleButton(FForm->btnTest);
+    return -1;
+  }
+
+private:
+  TfrmCDRLoginData* FForm;
+};
+
 const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDial::staticMetaObject, &TUTCSpeedDialWrapper::Create);
   RegisterFormWrapper(&TfrmSystemServices::staticMetaObject, &TUTCSystemServicesWrapper::Create);
+  RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
   TWindowRegistry::Register(QStringLiteral("TfrmSystemServices"), [](QWidget*) { return new TfrmSystemServices; });
   return true;
