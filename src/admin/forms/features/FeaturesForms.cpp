@@ -1,7 +1,9 @@
 // The area's windows, registered with the window registry by class name at start-up, with their
 // UI-test wrappers.
 #include "CDRLoginForm.h"
+#include "ImportMapping.h"
 #include "SpeedDialForm.h"
+#include "SpeedDialImport.h"
 #include "SystemServicesForm.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@ public:
     if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
     if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
     if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    if (c == QLatin1String("Import")) return ModalButton(FForm->btImport, QStringLiteral("TfrmSpeedDialImport"));
     if (c == QLatin1String("Up")) return SimpleButton(FForm->btUp);
     if (c == QLatin1String("Down")) return SimpleButton(FForm->btDown);
     if (c == QLatin1String("Add")) return FForm->aAdd->isEnabled() ? (FForm->aAdd->trigger(), 0) : -1;
@@ -85,6 +88,44 @@ private:
   TfrmSystemServices* FForm;
 };
 
+// The import dialog: "FileName", "EraseAll" and the formula of a field by its name are set;
+// "Import" and "Cancel" press.
+class TUTCSpeedDialImportWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSpeedDialImportWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmSpeedDialImport*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSpeedDialImportWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Import")) return SimpleButton(FForm->btOK);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("FileName")) return SetText(FForm->edFileName, P2());
+    if (c == QLatin1String("EraseAll")) return CheckBox(FForm->chbEraseAll, P2() == QLatin1String("1") || P2().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) == 0;
+    QTableWidget* map = FForm->MappingFrame->sgMap;
+    for (int r = 0; r < map->rowCount(); ++r)
+      if (map->item(r, 0) && map->item(r, 0)->text() == c && map->item(r, 1)) {
+        map->item(r, 1)->setText(P2());
+        return true;
+      }
+    return false;
+  }
+  QString UTCGet() override {
+    if (!FForm) return QString();
+    if (CmdName() == QLatin1String("Progress")) return QString::number(FForm->ImportedRecordsCount());
+    return QString();
+  }
+
+private:
+  TfrmSpeedDialImport* FForm;
+};
+
 class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCCDRLoginDataWrapper(QWidget* control)
@@ -107,6 +148,7 @@ private:
 const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDial::staticMetaObject, &TUTCSpeedDialWrapper::Create);
   RegisterFormWrapper(&TfrmSystemServices::staticMetaObject, &TUTCSystemServicesWrapper::Create);
+  RegisterFormWrapper(&TfrmSpeedDialImport::staticMetaObject, &TUTCSpeedDialImportWrapper::Create);
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
