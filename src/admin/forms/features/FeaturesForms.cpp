@@ -1,6 +1,7 @@
 // The area's windows, registered with the window registry by class name at start-up, with their
 // UI-test wrappers.
 #include "CDRLoginForm.h"
+#include "ClockSourceForm.h"
 #include "ImportMapping.h"
 #include "SpeedDialForm.h"
 #include "SpeedDialImport.h"
@@ -9,6 +10,8 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include "grid/VedavoGrid.h"
 
 #include "core/WindowRegistry.h"
 #include "utc/UTCWrapper.h"
@@ -126,6 +129,62 @@ private:
   TfrmSpeedDialImport* FForm;
 };
 
+// The clock-source grid: "Apply", "Cancel", "Close"; cells by the column caption and the ID
+// shown in the tree column ("PCM 1", "BRI 3").
+class TUTCClockSourceWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCClockSourceWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmClockSource*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCClockSourceWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    return -1;
+  }
+  // p2: "<kind> <id>|<column>", p3: the value.
+  bool UTCTableSet() override {
+    int col = -1, row = -1;
+    if (!Locate(col, row)) return false;
+    VelmGrid::TVedavoGrid* g = FForm->pvgClock;
+    VelmGrid::TEditType type = VelmGrid::TEditType::etDefaultEdit;
+    g->Mediator()->SetCellEditType(g, g->Columns()->AllItems(col)->Tag(), g->GetRowData(row), type);
+    if (type == VelmGrid::TEditType::etNone) return false;
+    PvGridSetText(g, col, row, P3());
+    return true;
+  }
+  QString UTCTableGet() override {
+    int col = -1, row = -1;
+    return Locate(col, row) ? PvGridGetText(FForm->pvgClock, col, row) : QString();
+  }
+
+private:
+  bool Locate(int& col, int& row) {
+    if (!FForm) return false;
+    const QStringList parts = P2().split(QLatin1Char('|'));
+    const QStringList kindAndId = parts.value(0).split(QLatin1Char(' '));
+    if (parts.size() != 2 || kindAndId.size() != 2) return false;
+    VelmGrid::TVedavoGrid* g = FForm->pvgClock;
+    col = PvGridGetColIndex(g, parts[1]);
+    if (col < 0) return false;
+    bool inKind = false;
+    for (int r = 0; r < g->DataRowCount(); ++r) {
+      const QString id = PvGridGetText(g, 0, r);
+      if (id == QLatin1String("BRI") || id == QLatin1String("PCM")) {
+        inKind = id == kindAndId[0];
+      } else if (inKind && id == kindAndId[1]) {
+        row = r;
+        return true;
+      }
+    }
+    return false;
+  }
+  TfrmClockSource* FForm;
+};
+
 class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCCDRLoginDataWrapper(QWidget* control)
@@ -149,6 +208,8 @@ const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDial::staticMetaObject, &TUTCSpeedDialWrapper::Create);
   RegisterFormWrapper(&TfrmSystemServices::staticMetaObject, &TUTCSystemServicesWrapper::Create);
   RegisterFormWrapper(&TfrmSpeedDialImport::staticMetaObject, &TUTCSpeedDialImportWrapper::Create);
+  RegisterFormWrapper(&TfrmClockSource::staticMetaObject, &TUTCClockSourceWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmClockSource"), [](QWidget*) { return new TfrmClockSource; });
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
