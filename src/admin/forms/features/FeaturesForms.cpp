@@ -2,6 +2,7 @@
 // UI-test wrappers.
 #include "CDRLoginForm.h"
 #include "ClockSourceForm.h"
+#include "ExchangeForms.h"
 #include "ImportMapping.h"
 #include "SpeedDialForm.h"
 #include "SpeedDialImport.h"
@@ -210,6 +211,8 @@ const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDialImport::staticMetaObject, &TUTCSpeedDialImportWrapper::Create);
   RegisterFormWrapper(&TfrmClockSource::staticMetaObject, &TUTCClockSourceWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmClockSource"), [](QWidget*) { return new TfrmClockSource; });
+  // The main window's action names the configuration as a whole: the login, then the communicator.
+  TWindowRegistry::Register(QStringLiteral("TfrmExchangeConfig"), [](QWidget* owner) { return OpenExchangeConfiguration(owner); });
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
