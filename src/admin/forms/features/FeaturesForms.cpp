@@ -3,6 +3,7 @@
 #include "CDRLoginForm.h"
 #include "ClockSourceForm.h"
 #include "ExchangeForms.h"
+#include "ODCampaignViewer.h"
 #include "ImportMapping.h"
 #include "SpeedDialForm.h"
 #include "SpeedDialImport.h"
@@ -186,6 +187,43 @@ private:
   TfrmClockSource* FForm;
 };
 
+// The campaign viewer: "Pause", "Resume", "Destroy", "Close"; rows found by "Instance ID".
+class TUTCCampaignViewerWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCCampaignViewerWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmOutbCampaignViewer*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCCampaignViewerWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    QAction* const actions[] = {FForm->aPause, FForm->aResume, FForm->aDestroy};
+    const char* const names[] = {"Pause", "Resume", "Destroy"};
+    for (int i = 0; i < 3; ++i)
+      if (c == QLatin1String(names[i])) return actions[i]->isEnabled() ? (actions[i]->trigger(), 0) : -1;
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    return -1;
+  }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    const int col = PvGridGetColIndex(FForm->pvgCampaigns, P2());
+    if (col < 0) return false;
+    const int row = PvGridFindRow(FForm->pvgCampaigns, col, P3());
+    if (row < 0) return false;
+    FForm->EnDisableControls();
+    return true;
+  }
+  QString UTCTableGet() override {
+    if (!FForm) return QString();
+    const int col = PvGridGetColIndex(FForm->pvgCampaigns, P2());
+    const int row = FForm->pvgCampaigns->DataRow();
+    return col < 0 || row < 0 ? QString() : PvGridGetText(FForm->pvgCampaigns, col, row);
+  }
+
+private:
+  TfrmOutbCampaignViewer* FForm;
+};
+
 class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCCDRLoginDataWrapper(QWidget* control)
@@ -213,6 +251,8 @@ const bool kFeaturesRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TfrmClockSource"), [](QWidget*) { return new TfrmClockSource; });
   // The main window's action names the configuration as a whole: the login, then the communicator.
   TWindowRegistry::Register(QStringLiteral("TfrmExchangeConfig"), [](QWidget* owner) { return OpenExchangeConfiguration(owner); });
+  RegisterFormWrapper(&TfrmOutbCampaignViewer::staticMetaObject, &TUTCCampaignViewerWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmOutbCampaignViewer"), [](QWidget*) { return new TfrmOutbCampaignViewer; });
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });

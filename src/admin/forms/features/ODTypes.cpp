@@ -300,11 +300,11 @@ bool IsTime(const QString& text) {
 
 bool CheckCustomFieldDataType(const QString& text, int type) {
   switch (type) {
-    case VFT_STRING: return true;
-    case VFT_INTEGER: return IsInteger(text);
-    case VFT_DOUBLE: return IsFloat(text);
-    case VFT_DATE: return IsDate(text);
-    case VFT_TIME: return IsTime(text);
+    case odvft::VFT_STRING: return true;
+    case odvft::VFT_INTEGER: return IsInteger(text);
+    case odvft::VFT_DOUBLE: return IsFloat(text);
+    case odvft::VFT_DATE: return IsDate(text);
+    case odvft::VFT_TIME: return IsTime(text);
     default: return false;
   }
 }

@@ -130,7 +130,9 @@ private:
 
 // ---- custom-field values ------------------------------------------------------------------------
 
-enum TVariableFieldType { VFT_UNDEF = 0, VFT_STRING = 1, VFT_INTEGER = 2, VFT_DOUBLE = 3, VFT_DATE = 4, VFT_TIME = 5 };
+namespace odvft {
+enum TVariableFieldType : int { VFT_UNDEF = 0, VFT_STRING = 1, VFT_INTEGER = 2, VFT_DOUBLE = 3, VFT_DATE = 4, VFT_TIME = 5 };
+}  // namespace odvft
 
 bool IsInteger(const QString& text);
 bool IsFloat(const QString& text);

@@ -43,13 +43,13 @@ TEST(ODTypes, CustomFieldValueChecks) {
     int type;
     bool ok;
   } cases[] = {
-      {"", VFT_STRING, true},      {"12", VFT_INTEGER, true},     {"-7", VFT_INTEGER, true},    {"0x1F", VFT_INTEGER, false},
-      {"1 2", VFT_INTEGER, false}, {"99999999999", VFT_INTEGER, false},
-      {"+", VFT_DOUBLE, true},     {".", VFT_DOUBLE, true},       {"12.5", VFT_DOUBLE, true},   {"-.", VFT_DOUBLE, true},
-      {"1.2.3", VFT_DOUBLE, false}, {"1+2", VFT_DOUBLE, false},   {"", VFT_DOUBLE, false},      {"1e5", VFT_DOUBLE, false},
-      {"02/29/2024", VFT_DATE, true}, {"02/30/2023", VFT_DATE, false}, {"2/3/2023", VFT_DATE, false},
-      {"02-28-2023", VFT_DATE, false}, {"7:05", VFT_TIME, true},  {"123:4", VFT_TIME, true},    {"7:60", VFT_TIME, false},
-      {":30", VFT_TIME, false},    {"12345", VFT_TIME, false},    {"100:59", VFT_TIME, false},  {"1", VFT_UNDEF, false},
+      {"", odvft::VFT_STRING, true},      {"12", odvft::VFT_INTEGER, true},     {"-7", odvft::VFT_INTEGER, true},    {"0x1F", odvft::VFT_INTEGER, false},
+      {"1 2", odvft::VFT_INTEGER, false}, {"99999999999", odvft::VFT_INTEGER, false},
+      {"+", odvft::VFT_DOUBLE, true},     {".", odvft::VFT_DOUBLE, true},       {"12.5", odvft::VFT_DOUBLE, true},   {"-.", odvft::VFT_DOUBLE, true},
+      {"1.2.3", odvft::VFT_DOUBLE, false}, {"1+2", odvft::VFT_DOUBLE, false},   {"", odvft::VFT_DOUBLE, false},      {"1e5", odvft::VFT_DOUBLE, false},
+      {"02/29/2024", odvft::VFT_DATE, true}, {"02/30/2023", odvft::VFT_DATE, false}, {"2/3/2023", odvft::VFT_DATE, false},
+      {"02-28-2023", odvft::VFT_DATE, false}, {"7:05", odvft::VFT_TIME, true},  {"123:4", odvft::VFT_TIME, true},    {"7:60", odvft::VFT_TIME, false},
+      {":30", odvft::VFT_TIME, false},    {"12345", odvft::VFT_TIME, false},    {"100:59", odvft::VFT_TIME, false},  {"1", odvft::VFT_UNDEF, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CheckCustomFieldDataType(QString::fromUtf8(c.text), c.type), c.ok) << c.text << " as " << c.type;
