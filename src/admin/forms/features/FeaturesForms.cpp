@@ -3,6 +3,7 @@
 #include "CDRLoginForm.h"
 #include "ClockSourceForm.h"
 #include "ExchangeForms.h"
+#include "MusicOnHoldForm.h"
 #include "ODCampaignViewer.h"
 #include "ImportMapping.h"
 #include "SpeedDialForm.h"
@@ -253,6 +254,7 @@ const bool kFeaturesRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TfrmExchangeConfig"), [](QWidget* owner) { return OpenExchangeConfiguration(owner); });
   RegisterFormWrapper(&TfrmOutbCampaignViewer::staticMetaObject, &TUTCCampaignViewerWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmOutbCampaignViewer"), [](QWidget*) { return new TfrmOutbCampaignViewer; });
+  TWindowRegistry::Register(QStringLiteral("TMusicOnHoldForm"), [](QWidget*) { return new TMusicOnHoldForm; });
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });

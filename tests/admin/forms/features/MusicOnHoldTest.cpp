@@ -1,6 +1,7 @@
 // The queued music storage against velmsim (127.0.0.242) with WAV files made by sox: adding,
 // replacing (names compare as the system compares them: "Song.WAV" replaces "song.wav"),
-// deleting and applying, sizes and totals, and downloading.
+// deleting and applying, sizes and totals, and downloading; the Music on Hold window: wrong
+// formats refused with their message, the model's size limits, playlists stored with the files.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -10,7 +11,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "MusicOnHoldForm.h"
 #include "MusicOnHoldTypes.h"
+#include "ScreenPicture.h"
+#include "core/Globals.h"
+#include "core/MessageDlg.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "sim/Sim_System_Store.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 #include "core/VelmExceptions.h"
 #include "sim/Sim_Fixture.h"
 #include "../../central/CentralTestSupport.h"
@@ -133,6 +144,75 @@ TEST_F(MusicStorage, SizesTextsAndRefusals) {
     EXPECT_EQ(e.Message(), QStringLiteral("Unable to add file: empty.wav. Invalid file size."));
   }
   EXPECT_FALSE(w.SomethingChanged());
+}
+
+
+TEST_F(MusicStorage, TheWindowChecksFilesAndStoresPlaylists) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  KDB_Settings::SettingsModule().RefreshAll();
+  const QString good = Make("hold.wav", 1.0);
+  const QString other = Make("intro.wav", 0.5);
+  const QString stereo = dir.filePath(QStringLiteral("stereo 16.wav"));
+  ASSERT_TRUE(Sox(stereo, {QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
+                           QStringLiteral("-b"), QStringLiteral("16")}, 0.2));
+  TMusicOnHoldForm w;
+  w.resize(720, 440);
+  w.show();
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  w.AddFiles({good, stereo, other});
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("File \"%1\" file is in unsupported format. It will not be uploaded to Velm.\r\n\r\n"
+                           "Supported format: Mone, 8kHz, 8bit").arg(stereo));
+  EXPECT_TRUE(w.Storage().FileExists(QStringLiteral("hold.wav")));
+  EXPECT_FALSE(w.Storage().FileExists(QStringLiteral("stereo 16.wav")));
+  EXPECT_EQ(w.lvMusicStorage->topLevelItemCount(), 2);
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+
+  // A playlist with both files; the storage cannot drop a file a playlist uses.
+  QTreeWidgetItem* p = w.NewPlaylist(QStringLiteral("Evening"));
+  ASSERT_NE(p, nullptr);
+  QString dup = QStringLiteral("system");
+  EXPECT_EQ(w.PlaylistNameError(dup), QStringLiteral("Playlist with name 'system' already exists. Please, try another one."));
+  EXPECT_EQ(w.NewPlaylist(QStringLiteral("evening")), nullptr);
+  w.lvMusicStorage->selectAll();
+  p->setSelected(true);
+  w.AssignFiles();
+  EXPECT_EQ(TMusicOnHoldForm::PlaylistFiles(p), (QStringList{"hold.wav", "intro.wav"}));
+  w.lvMusicStorage->clearSelection();
+  w.lvMusicStorage->topLevelItem(0)->setSelected(true);
+  EXPECT_FALSE(w.btnDeleteFiles->isEnabled());
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("MusicOnHold"));
+  // The second file first.
+  w.tvPlayLists->clearSelection();
+  p->child(1)->setSelected(true);
+  w.MoveSelected(true);
+  EXPECT_EQ(TMusicOnHoldForm::PlaylistFiles(p), (QStringList{"intro.wav", "hold.wav"}));
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_EQ(Stored().count(QStringLiteral("hold.wav")), 1u);
+  KDB_Settings::SettingsModule().RefreshAll();
+  const auto* lists = KDB_Settings::GlobalAudioSettings()->play_lists;
+  ASSERT_GE(lists->Count(), 2);
+  EXPECT_EQ(lists->GetItem(0)->name, QStringLiteral("System"));
+  const auto* evening = lists->GetItem(lists->Count() - 1);
+  EXPECT_EQ(evening->name, QStringLiteral("Evening"));
+  ASSERT_EQ(evening->files->Count(), 2);
+  EXPECT_EQ(evening->files->GetItem(0)->name, QStringLiteral("intro.wav"));
+}
+
+TEST_F(MusicStorage, TheStorageLimitTurnsTheSpaceRedAndBlocksApply) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  system.sim->system_store().set_hardware_limit(1, "TotalMusicOnHoldSizeLimit", 0);
+  const QString good = Make("big.wav", 1.0);
+  TMusicOnHoldForm w;
+  w.AddFiles({good});
+  EXPECT_TRUE(w.Storage().FileExists(QStringLiteral("big.wav")));
+  EXPECT_FALSE(w.CheckStorageLimits());
+  EXPECT_EQ(w.stFreeSpace->text(), QStringLiteral("Available space: 0.0 bytes"));
+  EXPECT_EQ(w.stFreeSpace->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_FALSE(w.btnApply->isEnabled());
 }
 
 }  // namespace
