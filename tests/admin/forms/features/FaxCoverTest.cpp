@@ -25,6 +25,9 @@
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
+#include "core/FileIO.h"
+#include "sim/Sim_Fixture.h"
+#include "../../central/CentralTestSupport.h"
 
 namespace {
 
@@ -216,6 +219,41 @@ TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
   QFile t(f.templ);
   ASSERT_TRUE(t.open(QIODevice::ReadOnly));
   EXPECT_EQ(t.readAll(), QByteArray("<p>[%SenderName%]</p>"));
+}
+
+
+// The system's standard template, from velmsim's read-only template area (127.0.0.243).
+class FaxTemplates : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.243"), QLatin1String(kPw))); }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  static constexpr const char* kPw = "Fax-Templates-Pw-243";
+  Sim_Fixture system{central_test::sim_options(0, 243, kPw)};
+};
+
+TEST_F(FaxTemplates, TheStandardTemplateIsListedDownloadedAndRendered) {
+  TFMFileList list;
+  StreamerGetFileListEx(list, 34);  // the read-only templates
+  ASSERT_NE(list.Find(QStringLiteral("standard.html")), nullptr);
+  QTemporaryDir dir;
+  const QString local = dir.filePath(QStringLiteral("standard.html"));
+  StreamerReceiveFile(QStringLiteral("standard.html"), local, 34, nullptr, nullptr);
+  FaxFixture f;
+  f.job.TemplateName = QStringLiteral("standard.html");
+  f.job.TemplateLocalPath = local;
+  TFaxCoverPreviewOptions o;
+  o.Paper = fcpp_LEGAL;
+  o.Resolution = fcpr_Normal;  // the page is always rendered fine
+  TFaxCoverProducer p(f.job, o);
+  p.start();
+  ASSERT_TRUE(p.wait(60000));
+  ASSERT_TRUE(p.Success()) << p.ErrorMess().toStdString();
+  EXPECT_TRUE(p.Warnings().isEmpty());
+  EXPECT_EQ(p.PageWidth(), 1734);
+  EXPECT_EQ(p.PageHeight(), 2744);
 }
 
 }  // namespace
