@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include "grid/VedavoGrid.h"
 
@@ -225,6 +226,55 @@ private:
   TfrmOutbCampaignViewer* FForm;
 };
 
+// Music on hold: "AddFiles" sets the chosen files ("|" between paths), "NewPlaylist" a new
+// playlist's name, "SelectPlaylist" the playlist node; "Assign", "Unassign", "Apply", "Cancel"
+// and "Close" press; rows of the storage are found by "File name".
+class TUTCMusicOnHoldWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCMusicOnHoldWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TMusicOnHoldForm*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCMusicOnHoldWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Assign")) return SimpleButton(FForm->btnAssign);
+    if (c == QLatin1String("Unassign")) return SimpleButton(FForm->btnUnassign);
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCloseCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("AddFiles")) {
+      FForm->AddFiles(P2().split(QLatin1Char('|'), Qt::SkipEmptyParts));
+      return true;
+    }
+    if (c == QLatin1String("NewPlaylist")) return FForm->NewPlaylist(P2()) != nullptr;
+    if (c == QLatin1String("SelectPlaylist")) {
+      for (int i = 0; i < FForm->tvPlayLists->topLevelItemCount(); ++i)
+        if (FForm->tvPlayLists->topLevelItem(i)->text(0) == P2()) {
+          FForm->tvPlayLists->clearSelection();
+          FForm->tvPlayLists->topLevelItem(i)->setSelected(true);
+          return true;
+        }
+    }
+    return false;
+  }
+  bool UTCTableFind() override {
+    if (!FForm || P2() != QLatin1String("File name")) return false;
+    for (int i = 0; i < FForm->lvMusicStorage->topLevelItemCount(); ++i)
+      if (FForm->lvMusicStorage->topLevelItem(i)->text(0) == P3()) {
+        FForm->lvMusicStorage->topLevelItem(i)->setSelected(true);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  TMusicOnHoldForm* FForm;
+};
+
 class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCCDRLoginDataWrapper(QWidget* control)
@@ -254,6 +304,7 @@ const bool kFeaturesRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TfrmExchangeConfig"), [](QWidget* owner) { return OpenExchangeConfiguration(owner); });
   RegisterFormWrapper(&TfrmOutbCampaignViewer::staticMetaObject, &TUTCCampaignViewerWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmOutbCampaignViewer"), [](QWidget*) { return new TfrmOutbCampaignViewer; });
+  RegisterFormWrapper(&TMusicOnHoldForm::staticMetaObject, &TUTCMusicOnHoldWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TMusicOnHoldForm"), [](QWidget*) { return new TMusicOnHoldForm; });
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });

@@ -18,6 +18,7 @@
 #include "core/MessageDlg.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_System_Store.h"
+#include "utc/UTCWrapper.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -213,6 +214,42 @@ TEST_F(MusicStorage, TheStorageLimitTurnsTheSpaceRedAndBlocksApply) {
   EXPECT_EQ(w.stFreeSpace->text(), QStringLiteral("Available space: 0.0 bytes"));
   EXPECT_EQ(w.stFreeSpace->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_FALSE(w.btnApply->isEnabled());
+}
+
+
+// The same road through the window's UI-test operations.
+TEST_F(MusicStorage, UITestOperationsBuildAndStoreAPlaylist) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  const QString a = Make("a.wav", 0.3), b = dir.filePath(QStringLiteral("b16.wav"));
+  ASSERT_TRUE(Sox(b, {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                      QStringLiteral("16")}, 0.3));
+  TMusicOnHoldForm w;
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
+  ASSERT_TRUE(wr);
+  TUTCRequest r;
+  const auto req = [&](const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  };
+  EXPECT_TRUE(req("AddFiles", a + QLatin1Char('|') + b)->UTCSet());
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("File %1 file is in unsupported format.").arg(b)));
+  EXPECT_TRUE(req("NewPlaylist", QStringLiteral("Queue"))->UTCSet());
+  EXPECT_TRUE(req("SelectPlaylist", QStringLiteral("Queue"))->UTCSet());
+  EXPECT_TRUE(req("Find", QStringLiteral("File name"), QStringLiteral("a.wav"))->UTCTableFind());
+  EXPECT_EQ(req("Assign")->UTCCommand(), 0);
+  EXPECT_EQ(req("Apply")->UTCCommand(), 0);
+  KDB_Settings::SettingsModule().RefreshAll();
+  const auto* lists = KDB_Settings::GlobalAudioSettings()->play_lists;
+  const auto* queue = lists->GetItem(lists->Count() - 1);
+  EXPECT_EQ(queue->name, QStringLiteral("Queue"));
+  ASSERT_EQ(queue->files->Count(), 1);
+  EXPECT_EQ(queue->files->GetItem(0)->name, QStringLiteral("a.wav"));
+  EXPECT_EQ(Stored().count(QStringLiteral("a.wav")), 1u);
+  EXPECT_EQ(Stored().count(QStringLiteral("b16.wav")), 0u);
 }
 
 }  // namespace
