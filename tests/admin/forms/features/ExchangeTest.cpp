@@ -254,7 +254,10 @@ TEST_F(Exchange, TheCommunicatorWatchesStartsStopsAndLogsInAgain) {
 
 TEST_F(Exchange, TheParametersAreLoadedSavedAndThePortStored) {
   TdlgExchangeParams d;
+  d.resize(360, 180);
   d.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ExchangeParams"));
   EXPECT_EQ(d.velmsePort->value(), 2000);
   EXPECT_EQ(d.edServer->text(), QStringLiteral("mail.example.com"));
   d.velmsePort->setValue(3100);

@@ -170,6 +170,10 @@ TEST(FaxCover, OptionsAndPageSetup) {
 
   TFCPageSizeDlg d;
   d.SetValues(fcpp_LETTER, TFcpMargins());
+  d.resize(300, 220);
+  d.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("FaxPageSetup"));
   EXPECT_EQ(d.sedTop->text(), QStringLiteral("0.3"));
   d.sedTop->setText(QStringLiteral("4"));
   EXPECT_TRUE(d.ReadControls());

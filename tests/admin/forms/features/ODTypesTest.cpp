@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "ODTypes.h"
+#include "ScreenPicture.h"
 #include "core/CentralLists.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
@@ -83,6 +84,10 @@ TEST(ODTypes, TheCallResultDialogEnablesTheListForSpecifiedResults) {
   EXPECT_TRUE(d.clbCallResults->isEnabled());
   d.SetChecked({1, 2});
   EXPECT_EQ(d.Checked(), (std::vector<int>{1, 2}));
+  d.resize(300, 300);
+  d.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("CallResultSelection"));
 }
 
 constexpr const char* kODPassword = "OD-Types-Pw-241";
