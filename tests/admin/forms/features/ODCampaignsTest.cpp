@@ -7,6 +7,11 @@
 
 #include "KDBMirror_Occ.h"
 #include "ODCampaigns.h"
+#include "ODCommonProps.h"
+#include "ScreenPicture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 #include "core/CentralLists.h"
 #include "core/Globals.h"
 #include "core/SystemServices.h"
@@ -181,6 +186,25 @@ TEST_F(Campaigns, ARefusedStoreLeavesNothingStored) {
   TManagerActionChain managers;
   managers.LoadFromVelm();
   EXPECT_EQ(managers.Count(), 0);
+}
+
+
+TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
+  TfrmOutboundDialerCommonProps d;
+  d.resize(380, 320);
+  d.show();
+  EXPECT_FALSE(d.btnApply->isEnabled());
+  d.edResults[0]->setText(QStringLiteral("  Reached "));
+  d.edResults[2]->setText(QStringLiteral("No pickup"));
+  d.edResults[5]->clear();
+  EXPECT_EQ(d.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ODCommonProps"));
+  ASSERT_TRUE(d.SaveData());
+  TfrmOutboundDialerCommonProps again;
+  EXPECT_EQ(again.edResults[0]->text(), QStringLiteral("Reached"));
+  EXPECT_EQ(again.edResults[2]->text(), QStringLiteral("No pickup"));
+  EXPECT_TRUE(again.edResults[5]->text().isEmpty());
 }
 
 }  // namespace
