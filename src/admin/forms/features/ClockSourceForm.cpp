@@ -13,6 +13,7 @@
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
+#include "core/MessageDlg.h"
 #include "qtvcl/MessageBus.h"
 #include "core/VelmExceptions.h"
 #include "grid/VedavoGrid.h"
@@ -268,7 +269,10 @@ void TfrmClockSource::Apply() {
   UpdateState();
 }
 
-void TfrmClockSource::Cancel() { LoadData(kAllClockKinds); }
+void TfrmClockSource::Cancel() {
+  if (FChanged && !DiscardConfirmed()) return;  // edits are dropped only when agreed
+  LoadData(kAllClockKinds);
+}
 
 void TfrmClockSource::Relogin() {
   pvgClock->CancelEdit();

@@ -315,6 +315,7 @@ void TfrmFaxCoverPreview::CloseCancelClick() {
     close();
     return;
   }
+  if (!DiscardConfirmed()) return;  // the edited code is dropped only when agreed
   FSomethingChanged = false;
   StartPreviewProducer();
   EnDisableControls();

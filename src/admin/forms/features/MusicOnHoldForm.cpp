@@ -602,8 +602,8 @@ bool TMusicOnHoldForm::Apply() {
 }
 
 void TMusicOnHoldForm::CloseCancelClick() {
-  if (SomethingChanged())
-    ReloadData();
-  else
+  if (!SomethingChanged())
     close();
+  else if (DiscardConfirmed())  // pending uploads and playlists are dropped only when agreed
+    ReloadData();
 }

@@ -12,6 +12,7 @@
 #include "ClockSourceForm.h"
 #include "ScreenPicture.h"
 #include "core/Globals.h"
+#include "core/MessageDlg.h"
 #include "core/WindowRegistry.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/GlobalCircuits.h"
@@ -139,6 +140,7 @@ TEST_F(ClockSource, AReloadOfOneKindKeepsTheOthersEdits) {
   EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("55"));
   EXPECT_TRUE(w.Changed());
   EXPECT_EQ(q("Cancel")->UTCCommand(), 0);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Discard Changes?"));  // asked before the edits go
   EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("1"));
   EXPECT_FALSE(w.Changed());
   EXPECT_FALSE(w.btnApply->isEnabled());
