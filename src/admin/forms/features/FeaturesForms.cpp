@@ -12,10 +12,14 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
 
 #include "core/WindowRegistry.h"
 #include "utc/UTCWrapper.h"
@@ -275,6 +279,59 @@ private:
   TMusicOnHoldForm* FForm;
 };
 
+// The mail-server connector's login: "Enable", "Host", "User", "Domain", "Password",
+// "SaveLoginInfo" are set; "OK" and "Cancel" press. The communicator: "Configure", "StartStop",
+// "Upgrade", "Cancel"; "Status" reads the status text.
+class TUTCExchangeLoginWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCExchangeLoginWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TdlgExchangeLogin*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCExchangeLoginWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(FForm->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    const bool on = P2() == QLatin1String("1") || P2().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    if (c == QLatin1String("Enable")) return CheckBox(FForm->chbEnable, on) == 0;
+    if (c == QLatin1String("SaveLoginInfo")) return CheckBox(FForm->chbSaveLoginInfo, on) == 0;
+    if (c == QLatin1String("Host")) {
+      FForm->velmipHost->SetText(P2());
+      return FForm->velmipHost->Text() == P2();
+    }
+    if (c == QLatin1String("User")) return SetText(FForm->edUser, P2());
+    if (c == QLatin1String("Domain")) return SetText(FForm->edDomain, P2());
+    if (c == QLatin1String("Password")) return SetText(FForm->edPassword, P2());
+    return false;
+  }
+
+private:
+  TdlgExchangeLogin* FForm;
+};
+
+class TUTCExchangeCommunicatorWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCExchangeCommunicatorWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TftmExchangeCommunicator*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCExchangeCommunicatorWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Configure")) return ModalButton(FForm->btnConfigure, QStringLiteral("TdlgExchangeParams"));
+    if (c == QLatin1String("StartStop")) return SimpleButton(FForm->btnStartStop);
+    if (c == QLatin1String("Upgrade")) return SimpleButton(FForm->btnUpgrade);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    return -1;
+  }
+  QString UTCGet() override { return FForm && CmdName() == QLatin1String("Status") ? FForm->nStatus->toPlainText() : QString(); }
+
+private:
+  TftmExchangeCommunicator* FForm;
+};
+
 class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
 public:
   explicit TUTCCDRLoginDataWrapper(QWidget* control)
@@ -300,6 +357,8 @@ const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDialImport::staticMetaObject, &TUTCSpeedDialImportWrapper::Create);
   RegisterFormWrapper(&TfrmClockSource::staticMetaObject, &TUTCClockSourceWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmClockSource"), [](QWidget*) { return new TfrmClockSource; });
+  RegisterFormWrapper(&TdlgExchangeLogin::staticMetaObject, &TUTCExchangeLoginWrapper::Create);
+  RegisterFormWrapper(&TftmExchangeCommunicator::staticMetaObject, &TUTCExchangeCommunicatorWrapper::Create);
   // The main window's action names the configuration as a whole: the login, then the communicator.
   TWindowRegistry::Register(QStringLiteral("TfrmExchangeConfig"), [](QWidget* owner) { return OpenExchangeConfiguration(owner); });
   RegisterFormWrapper(&TfrmOutbCampaignViewer::staticMetaObject, &TUTCCampaignViewerWrapper::Create);

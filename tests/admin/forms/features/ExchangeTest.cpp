@@ -27,6 +27,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
+#include "utc/UTCWrapper.h"
 #include "../../central/CentralTestSupport.h"
 
 using namespace central_test;
@@ -271,6 +272,32 @@ TEST_F(Exchange, TheParametersAreLoadedSavedAndThePortStored) {
   EXPECT_EQ(g_connector->calls.last(), QStringLiteral("Save"));
   KDB_Settings::SettingsModule().RefreshAll();
   EXPECT_EQ(KDB_Settings::SettingsModule().exchange()->port, 3100);
+}
+
+
+// The login through the UI-test operations.
+TEST_F(Exchange, UITestOperationsLogIn) {
+  TdlgExchangeLogin d;
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&d));
+  ASSERT_TRUE(wr);
+  TUTCRequest r;
+  const auto req = [&](const char* cmd, const QString& p2 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  };
+  EXPECT_TRUE(req("Enable", QStringLiteral("1"))->UTCSet());
+  EXPECT_TRUE(req("Host", QStringLiteral("10.0.0.9"))->UTCSet());
+  EXPECT_TRUE(req("User", QStringLiteral("bob"))->UTCSet());
+  EXPECT_TRUE(req("Domain", QStringLiteral("HQ"))->UTCSet());
+  EXPECT_TRUE(req("Password", QStringLiteral("pw"))->UTCSet());
+  EXPECT_EQ(req("OK")->UTCCommand(), 0);
+  EXPECT_EQ(g_connector->calls.last(), QStringLiteral("LoginAsync 10.0.0.9 HQ\\bob pw"));
+  g_connector->objectState = 2;
+  Tick(&d);
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
 }
 
 }  // namespace
