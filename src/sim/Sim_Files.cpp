@@ -149,7 +149,36 @@ Sim_Files::Sim_Files(const std::string& state_path, Sim_Model* model) : model_(m
     remove_leftovers(fd, 0);
     ::close(fd);
   }
+  seed_fax_templates();
   registry().add(model_, this);
+}
+
+// The read-only fax cover template area holds the system's standard template from the start.
+void Sim_Files::seed_fax_templates() {
+  const std::string folder = area_folder(kStreamer, kAreaFaxCoverTemplatesRO);
+  if (folder.empty() || !mkdir_all(folder)) return;
+  const std::string path = folder + "/standard.html";
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return;
+  static const char kStandard[] =
+      "<html><body>\n"
+      "<h1>FAX</h1>\n"
+      "<table>\n"
+      "<tr><td>To:</td><td>[%RecipientName%], [%RecipientCompany%]</td></tr>\n"
+      "<tr><td>Fax:</td><td>[%RecipientFax%]</td></tr>\n"
+      "<tr><td>From:</td><td>[%SenderName%], [%SenderCompany%]</td></tr>\n"
+      "<tr><td>Phone:</td><td>[%SenderPhone%]</td></tr>\n"
+      "<tr><td>Date:</td><td>[%Date%] [%Time%]</td></tr>\n"
+      "<tr><td>Pages:</td><td>[%NumPages%]</td></tr>\n"
+      "</table>\n"
+      "<h3>[%Subject%]</h3>\n"
+      "<p>[%Message%]</p>\n"
+      "</body></html>\n";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const ssize_t n = ::write(fd, kStandard, sizeof kStandard - 1);
+  (void)n;
+  ::close(fd);
 }
 
 Sim_Files::~Sim_Files() { registry().remove(model_, this); }

@@ -46,6 +46,7 @@ class Sim_Files {
   // Applications that serve files (t_app_type).
   static constexpr int kFileManager = 17;
   static constexpr int kStreamer = 18;
+  static constexpr int kAreaFaxCoverTemplatesRO = 34;  // IO_FAX_COV_TEMPL_RO
   // Largest file a whole-file read hands out, and the block size of portioned reads.
   static constexpr std::size_t kMaxWholeFile = 64u << 20;
   static constexpr std::size_t kBlock = 131072;
@@ -117,6 +118,7 @@ class Sim_Files {
   Sim_Model* model() const { return model_; }
 
  private:
+  void seed_fax_templates();
   void remove_leftovers(int dirfd, int depth);
   std::string root_;
   Sim_Model* model_;

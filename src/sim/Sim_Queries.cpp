@@ -97,7 +97,8 @@ Sim_Queries::Sim_Queries(const std::string& path, Velmsim* sim) : sim_(sim) {
   exec("CREATE TABLE IF NOT EXISTS q_ldap_servers (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
        "host TEXT NOT NULL, port INTEGER NOT NULL, encryption INTEGER NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_campaigns (numeric_id TEXT PRIMARY KEY, template_db INTEGER NOT NULL, "
-       "note TEXT NOT NULL, state INTEGER NOT NULL)");
+       "note TEXT NOT NULL, state INTEGER NOT NULL, initiator_db INTEGER NOT NULL DEFAULT -1, "
+       "silent INTEGER NOT NULL DEFAULT 0)");
   exec("CREATE TABLE IF NOT EXISTS q_emps_services (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
        "type TEXT NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_emps_users (login TEXT PRIMARY KEY, digest TEXT NOT NULL)");
@@ -272,11 +273,13 @@ void Sim_Queries::add_ldap_server(const std::string& host, std::int32_t port, st
 void Sim_Queries::add_campaign(const Campaign& c) {
   std::lock_guard<std::mutex> g(lock_);
   Sim_Stmt st;
-  prepare(db_, st, "INSERT OR REPLACE INTO q_campaigns VALUES (?, ?, ?, ?)");
+  prepare(db_, st, "INSERT OR REPLACE INTO q_campaigns VALUES (?, ?, ?, ?, ?, ?)");
   bind_text(st, 1, c.numeric_id);
   sqlite3_bind_int(st.s, 2, c.template_db);
   bind_text(st, 3, c.note);
   sqlite3_bind_int(st.s, 4, c.state);
+  sqlite3_bind_int(st.s, 5, c.initiator_db);
+  sqlite3_bind_int(st.s, 6, c.silent ? 1 : 0);
   step_done(db_, st);
 }
 
@@ -658,7 +661,7 @@ void Sim_Queries::campaign_info(oc_campaigninfo_request* req, oc_campaigninfo_re
   last_info_template_ = {req->template_id.boxID, req->template_id.dbID};
   Sim_Stmt st;
   prepare(db_, st,
-          "SELECT numeric_id, template_db, note, state FROM q_campaigns WHERE ?1 = -1 OR template_db = ?1 "
+          "SELECT numeric_id, template_db, note, state, initiator_db, silent FROM q_campaigns WHERE ?1 = -1 OR template_db = ?1 "
           "ORDER BY numeric_id");
   sqlite3_bind_int(st.s, 1, req->template_id.dbID);
   std::vector<oc_campaigninfo_response_item> rows;
@@ -668,7 +671,8 @@ void Sim_Queries::campaign_info(oc_campaigninfo_request* req, oc_campaigninfo_re
     copy_fixed(it.numeric_id, column_text(st, 0));
     copy_fixed(it.note, column_text(st, 2));
     it.state = static_cast<outb_campaign_notify_progress_status>(sqlite3_column_int(st.s, 3));
-    it.initiator = {0, -1};
+    it.initiator = {0, sqlite3_column_int(st.s, 4)};
+    it.silent = sqlite3_column_int(st.s, 5) != 0;
     rows.push_back(it);
   }
   out->item.len = static_cast<xrpc_uint32_t>(rows.size());
@@ -687,8 +691,10 @@ OC_CommandResultCode Sim_Queries::campaign_command(oc_changestate_request* req, 
   } else {
     int from = command == kCmdPause ? kStateActive : kStatePaused;
     if (state != from) return OCCRC_ImproperCommand;
-    prepare(db_, st, command == kCmdPause ? "UPDATE q_campaigns SET state = 2 WHERE numeric_id = ?"
-                                          : "UPDATE q_campaigns SET state = 1 WHERE numeric_id = ?");
+    // The command's initiator is the one who caused the new state.
+    prepare(db_, st, command == kCmdPause ? "UPDATE q_campaigns SET state = 2, initiator_db = ?2 WHERE numeric_id = ?1"
+                                          : "UPDATE q_campaigns SET state = 1, initiator_db = ?2 WHERE numeric_id = ?1");
+    sqlite3_bind_int(st.s, 2, req->initiator.dbID);
   }
   bind_text(st, 1, id);
   step_done(db_, st);

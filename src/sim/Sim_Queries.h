@@ -79,6 +79,8 @@ class Sim_Queries {
     std::int32_t template_db = 0;
     std::string note;
     std::int32_t state = 0;
+    std::int32_t initiator_db = -1;  // the user who caused the state; -1 for the system
+    bool silent = false;
   };
   void add_campaign(const Campaign& c);
   // The campaign's state, or -1 when there is none.

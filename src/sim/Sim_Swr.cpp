@@ -142,6 +142,8 @@ struct SvcPrtColumnSeed {
   std::uint16_t dep_on;  // 0: no dependency
 };
 
+constexpr std::uint16_t kSvcPrtCdr = 15;
+
 const SvcPrtColumnSeed kSvcPrtColumns[] = {
     {"Destination Address", SVCPRT_COLUMN_TYPE_DADDR, true, 0, 0},
     {"Interface", SVCPRT_COLUMN_TYPE_INTERFACE, true, 1, 0},
@@ -155,13 +157,22 @@ const SvcPrtColumnSeed kSvcPrtColumns[] = {
     {"RTP", SVCPRT_COLUMN_TYPE_SERVICE, true, 12, 11},
     {"HTTPS", SVCPRT_COLUMN_TYPE_SERVICE, true, 13, 0},
     {"SSH", SVCPRT_COLUMN_TYPE_SERVICE, true, 14, 0},
+    {"CDR", SVCPRT_COLUMN_TYPE_SERVICE, true, kSvcPrtCdr, 0},
 };
+
+// The CDR database port is a protected service of its own on VelmOwl and VelmFinch (8, 9) only.
+bool svcprt_column_present(const SvcPrtColumnSeed& c) {
+  if (c.id != kSvcPrtCdr) return true;
+  Sim_Model* m = sim_current_model();
+  const std::int32_t type = m ? m->system_type.load() : 0;
+  return type == 8 || type == 9;
+}
 
 bool svcprt_is_service(std::uint16_t id) {
   // The special services: the primary interface and the default rule for a source.
   if (id == 100 || id == 101) return true;
   for (const SvcPrtColumnSeed& c : kSvcPrtColumns)
-    if (c.id == id && c.type == SVCPRT_COLUMN_TYPE_SERVICE) return true;
+    if (c.id == id && c.type == SVCPRT_COLUMN_TYPE_SERVICE) return svcprt_column_present(c);
   return false;
 }
 
@@ -1191,11 +1202,14 @@ class Ctl_Servant : public Ctl_servant {
 
   void Get_Svc_Prt_Table(t_svcprt_table* r) override {
     (void)store();
-    const std::size_t n = sizeof kSvcPrtColumns / sizeof kSvcPrtColumns[0];
+    std::vector<const SvcPrtColumnSeed*> shown;
+    for (const SvcPrtColumnSeed& c : kSvcPrtColumns)
+      if (svcprt_column_present(c)) shown.push_back(&c);
+    const std::size_t n = shown.size();
     r->columns.val = sim_alloc_array<t_svcprt_column>(n);
     r->columns.len = std::uint32_t(n);
     for (std::size_t k = 0; k < n; ++k) {
-      const SvcPrtColumnSeed& c = kSvcPrtColumns[k];
+      const SvcPrtColumnSeed& c = *shown[k];
       t_svcprt_column& x = r->columns.val[k];
       x.title = XRPC_Strdup(c.title);
       x.type = c.type;

@@ -35,8 +35,8 @@ TSpeedDialList g_list;
 
 bool ready(benchmark::State& state) {
   if (!g_system) {
-    g_system = std::make_unique<Sim_Fixture>(sim_options(241, 1, kPassword));
-    if (!login_to(QStringLiteral("127.0.241.1"), QLatin1String(kPassword))) {
+    g_system = std::make_unique<Sim_Fixture>(sim_options(0, 244, kPassword));
+    if (!login_to(QStringLiteral("127.0.0.244"), QLatin1String(kPassword))) {
       state.SkipWithError("login failed");
       return false;
     }

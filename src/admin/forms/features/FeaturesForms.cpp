@@ -1,11 +1,25 @@
 // The area's windows, registered with the window registry by class name at start-up, with their
 // UI-test wrappers.
+#include "CDRLoginForm.h"
+#include "ClockSourceForm.h"
+#include "ExchangeForms.h"
+#include "MusicOnHoldForm.h"
+#include "ODCampaignViewer.h"
+#include "ImportMapping.h"
 #include "SpeedDialForm.h"
+#include "SpeedDialImport.h"
 #include "SystemServicesForm.h"
 
 #include <QAction>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTreeWidget>
+
+#include "grid/VedavoGrid.h"
+#include "grid/VelmIPAddress.h"
 
 #include "core/WindowRegistry.h"
 #include "utc/UTCWrapper.h"
@@ -24,6 +38,7 @@ public:
     if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
     if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
     if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    if (c == QLatin1String("Import")) return ModalButton(FForm->btImport, QStringLiteral("TfrmSpeedDialImport"));
     if (c == QLatin1String("Up")) return SimpleButton(FForm->btUp);
     if (c == QLatin1String("Down")) return SimpleButton(FForm->btDown);
     if (c == QLatin1String("Add")) return FForm->aAdd->isEnabled() ? (FForm->aAdd->trigger(), 0) : -1;
@@ -84,9 +99,274 @@ private:
   TfrmSystemServices* FForm;
 };
 
+// The import dialog: "FileName", "EraseAll" and the formula of a field by its name are set;
+// "Import" and "Cancel" press.
+class TUTCSpeedDialImportWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSpeedDialImportWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmSpeedDialImport*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSpeedDialImportWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Import")) return SimpleButton(FForm->btOK);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("FileName")) return SetText(FForm->edFileName, P2());
+    if (c == QLatin1String("EraseAll")) return CheckBox(FForm->chbEraseAll, P2() == QLatin1String("1") || P2().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) == 0;
+    QTableWidget* map = FForm->MappingFrame->sgMap;
+    for (int r = 0; r < map->rowCount(); ++r)
+      if (map->item(r, 0) && map->item(r, 0)->text() == c && map->item(r, 1)) {
+        map->item(r, 1)->setText(P2());
+        return true;
+      }
+    return false;
+  }
+  QString UTCGet() override {
+    if (!FForm) return QString();
+    if (CmdName() == QLatin1String("Progress")) return QString::number(FForm->ImportedRecordsCount());
+    return QString();
+  }
+
+private:
+  TfrmSpeedDialImport* FForm;
+};
+
+// The clock-source grid: "Apply", "Cancel", "Close"; cells by the column caption and the ID
+// shown in the tree column ("PCM 1", "BRI 3").
+class TUTCClockSourceWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCClockSourceWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmClockSource*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCClockSourceWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    return -1;
+  }
+  // p2: "<kind> <id>|<column>", p3: the value.
+  bool UTCTableSet() override {
+    int col = -1, row = -1;
+    if (!Locate(col, row)) return false;
+    VelmGrid::TVedavoGrid* g = FForm->pvgClock;
+    VelmGrid::TEditType type = VelmGrid::TEditType::etDefaultEdit;
+    g->Mediator()->SetCellEditType(g, g->Columns()->AllItems(col)->Tag(), g->GetRowData(row), type);
+    if (type == VelmGrid::TEditType::etNone) return false;
+    PvGridSetText(g, col, row, P3());
+    return true;
+  }
+  QString UTCTableGet() override {
+    int col = -1, row = -1;
+    return Locate(col, row) ? PvGridGetText(FForm->pvgClock, col, row) : QString();
+  }
+
+private:
+  bool Locate(int& col, int& row) {
+    if (!FForm) return false;
+    const QStringList parts = P2().split(QLatin1Char('|'));
+    const QStringList kindAndId = parts.value(0).split(QLatin1Char(' '));
+    if (parts.size() != 2 || kindAndId.size() != 2) return false;
+    VelmGrid::TVedavoGrid* g = FForm->pvgClock;
+    col = PvGridGetColIndex(g, parts[1]);
+    if (col < 0) return false;
+    bool inKind = false;
+    for (int r = 0; r < g->DataRowCount(); ++r) {
+      const QString id = PvGridGetText(g, 0, r);
+      if (id == QLatin1String("BRI") || id == QLatin1String("PCM")) {
+        inKind = id == kindAndId[0];
+      } else if (inKind && id == kindAndId[1]) {
+        row = r;
+        return true;
+      }
+    }
+    return false;
+  }
+  TfrmClockSource* FForm;
+};
+
+// The campaign viewer: "Pause", "Resume", "Destroy", "Close"; rows found by "Instance ID".
+class TUTCCampaignViewerWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCCampaignViewerWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmOutbCampaignViewer*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCCampaignViewerWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    QAction* const actions[] = {FForm->aPause, FForm->aResume, FForm->aDestroy};
+    const char* const names[] = {"Pause", "Resume", "Destroy"};
+    for (int i = 0; i < 3; ++i)
+      if (c == QLatin1String(names[i])) return actions[i]->isEnabled() ? (actions[i]->trigger(), 0) : -1;
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    return -1;
+  }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    const int col = PvGridGetColIndex(FForm->pvgCampaigns, P2());
+    if (col < 0) return false;
+    const int row = PvGridFindRow(FForm->pvgCampaigns, col, P3());
+    if (row < 0) return false;
+    FForm->EnDisableControls();
+    return true;
+  }
+  QString UTCTableGet() override {
+    if (!FForm) return QString();
+    const int col = PvGridGetColIndex(FForm->pvgCampaigns, P2());
+    const int row = FForm->pvgCampaigns->DataRow();
+    return col < 0 || row < 0 ? QString() : PvGridGetText(FForm->pvgCampaigns, col, row);
+  }
+
+private:
+  TfrmOutbCampaignViewer* FForm;
+};
+
+// Music on hold: "AddFiles" sets the chosen files ("|" between paths), "NewPlaylist" a new
+// playlist's name, "SelectPlaylist" the playlist node; "Assign", "Unassign", "Apply", "Cancel"
+// and "Close" press; rows of the storage are found by "File name".
+class TUTCMusicOnHoldWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCMusicOnHoldWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TMusicOnHoldForm*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCMusicOnHoldWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Assign")) return SimpleButton(FForm->btnAssign);
+    if (c == QLatin1String("Unassign")) return SimpleButton(FForm->btnUnassign);
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCloseCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("AddFiles")) {
+      FForm->AddFiles(P2().split(QLatin1Char('|'), Qt::SkipEmptyParts));
+      return true;
+    }
+    if (c == QLatin1String("NewPlaylist")) return FForm->NewPlaylist(P2()) != nullptr;
+    if (c == QLatin1String("SelectPlaylist")) {
+      for (int i = 0; i < FForm->tvPlayLists->topLevelItemCount(); ++i)
+        if (FForm->tvPlayLists->topLevelItem(i)->text(0) == P2()) {
+          FForm->tvPlayLists->clearSelection();
+          FForm->tvPlayLists->topLevelItem(i)->setSelected(true);
+          return true;
+        }
+    }
+    return false;
+  }
+  bool UTCTableFind() override {
+    if (!FForm || P2() != QLatin1String("File name")) return false;
+    for (int i = 0; i < FForm->lvMusicStorage->topLevelItemCount(); ++i)
+      if (FForm->lvMusicStorage->topLevelItem(i)->text(0) == P3()) {
+        FForm->lvMusicStorage->topLevelItem(i)->setSelected(true);
+        return true;
+      }
+    return false;
+  }
+
+private:
+  TMusicOnHoldForm* FForm;
+};
+
+// The mail-server connector's login: "Enable", "Host", "User", "Domain", "Password",
+// "SaveLoginInfo" are set; "OK" and "Cancel" press. The communicator: "Configure", "StartStop",
+// "Upgrade", "Cancel"; "Status" reads the status text.
+class TUTCExchangeLoginWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCExchangeLoginWrapper(QWidget* control) : TUTCFormWrapper(control), FForm(qobject_cast<TdlgExchangeLogin*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCExchangeLoginWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    if (CmdName() == QLatin1String("OK")) return SimpleButton(FForm->btnOK);
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    return -1;
+  }
+  bool UTCSet() override {
+    if (!FForm) return false;
+    const QString c = CmdName();
+    const bool on = P2() == QLatin1String("1") || P2().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    if (c == QLatin1String("Enable")) return CheckBox(FForm->chbEnable, on) == 0;
+    if (c == QLatin1String("SaveLoginInfo")) return CheckBox(FForm->chbSaveLoginInfo, on) == 0;
+    if (c == QLatin1String("Host")) {
+      FForm->velmipHost->SetText(P2());
+      return FForm->velmipHost->Text() == P2();
+    }
+    if (c == QLatin1String("User")) return SetText(FForm->edUser, P2());
+    if (c == QLatin1String("Domain")) return SetText(FForm->edDomain, P2());
+    if (c == QLatin1String("Password")) return SetText(FForm->edPassword, P2());
+    return false;
+  }
+
+private:
+  TdlgExchangeLogin* FForm;
+};
+
+class TUTCExchangeCommunicatorWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCExchangeCommunicatorWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TftmExchangeCommunicator*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCExchangeCommunicatorWrapper(control); }
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Configure")) return ModalButton(FForm->btnConfigure, QStringLiteral("TdlgExchangeParams"));
+    if (c == QLatin1String("StartStop")) return SimpleButton(FForm->btnStartStop);
+    if (c == QLatin1String("Upgrade")) return SimpleButton(FForm->btnUpgrade);
+    if (c == QLatin1String("Cancel")) return SimpleButton(FForm->btnCancel);
+    return -1;
+  }
+  QString UTCGet() override { return FForm && CmdName() == QLatin1String("Status") ? FForm->nStatus->toPlainText() : QString(); }
+
+private:
+  TftmExchangeCommunicator* FForm;
+};
+
+class TUTCCDRLoginDataWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCCDRLoginDataWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmCDRLoginData*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCCDRLoginDataWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Cancel") || c == QLatin1String("Close")) return SimpleButton(FForm->btnCloseCancel);
+    if (c == QLatin1String("TestConnection")) return SimpleButton(FForm->btnTest);
+    return -1;
+  }
+
+private:
+  TfrmCDRLoginData* FForm;
+};
+
 const bool kFeaturesRegistered = [] {
   RegisterFormWrapper(&TfrmSpeedDial::staticMetaObject, &TUTCSpeedDialWrapper::Create);
   RegisterFormWrapper(&TfrmSystemServices::staticMetaObject, &TUTCSystemServicesWrapper::Create);
+  RegisterFormWrapper(&TfrmSpeedDialImport::staticMetaObject, &TUTCSpeedDialImportWrapper::Create);
+  RegisterFormWrapper(&TfrmClockSource::staticMetaObject, &TUTCClockSourceWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmClockSource"), [](QWidget*) { return new TfrmClockSource; });
+  RegisterFormWrapper(&TdlgExchangeLogin::staticMetaObject, &TUTCExchangeLoginWrapper::Create);
+  RegisterFormWrapper(&TftmExchangeCommunicator::staticMetaObject, &TUTCExchangeCommunicatorWrapper::Create);
+  // The main window's action names the configuration as a whole: the login, then the communicator.
+  TWindowRegistry::Register(QStringLiteral("TfrmExchangeConfig"), [](QWidget* owner) { return OpenExchangeConfiguration(owner); });
+  RegisterFormWrapper(&TfrmOutbCampaignViewer::staticMetaObject, &TUTCCampaignViewerWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmOutbCampaignViewer"), [](QWidget*) { return new TfrmOutbCampaignViewer; });
+  RegisterFormWrapper(&TMusicOnHoldForm::staticMetaObject, &TUTCMusicOnHoldWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TMusicOnHoldForm"), [](QWidget*) { return new TMusicOnHoldForm; });
+  RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmCDRLoginData"), [](QWidget*) { return new TfrmCDRLoginData; });
   TWindowRegistry::Register(QStringLiteral("TfrmSpeedDial"), [](QWidget*) { return new TfrmSpeedDial; });
   TWindowRegistry::Register(QStringLiteral("TfrmSystemServices"), [](QWidget*) { return new TfrmSystemServices; });
   return true;

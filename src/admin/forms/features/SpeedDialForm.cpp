@@ -17,6 +17,8 @@
 #include "common/VelmIni.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
+#include "qtvcl/DialogRunner.h"
+#include "SpeedDialImport.h"
 
 namespace speeddialform {
 constexpr int kRightSpeedDial = 48;  // artSystemSpeedDial
@@ -77,6 +79,7 @@ TfrmSpeedDial::TfrmSpeedDial(QWidget* parent) : QWidget(parent) {
   connect(aDelete, &QAction::triggered, this, [this] { DeleteExecute(); });
   connect(aUp, &QAction::triggered, this, [this] { MoveSelectedRows(-1); });
   connect(aDown, &QAction::triggered, this, [this] { MoveSelectedRows(1); });
+  connect(btImport, &QPushButton::clicked, this, [this] { ImportClick(); });
   connect(btUp, &QPushButton::clicked, aUp, &QAction::trigger);
   connect(btDown, &QPushButton::clicked, aDown, &QAction::trigger);
   connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
@@ -240,6 +243,16 @@ void TfrmSpeedDial::Cancel() {
   ReadVelmData();
   UpdateGrid();
   SetModified(false);
+}
+
+void TfrmSpeedDial::ImportClick() {
+  if (!EditAllowed()) return;
+  TSpeedDialList imported;
+  TfrmSpeedDialImport dlg(&FSpeedDialList, &imported, this);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted)
+    ImportRecords(imported, dlg.IsDeleteOldRecords());
+  else
+    UpdateGrid();
 }
 
 void TfrmSpeedDial::ImportRecords(const TSpeedDialList& imported, bool eraseAll) {

@@ -34,6 +34,8 @@ public:
   // Steps after the import dialog's OK: optionally erases all, then appends the imported records
   // up to the limit (warning when some are dropped).
   void ImportRecords(const TSpeedDialList& imported, bool eraseAll);
+  // "&Import": the import dialog over the current list; its records are taken on OK.
+  void ImportClick();
   void SelectRows(const std::vector<int>& rows);
   std::vector<int> SelectedRows() const;
 

@@ -20,6 +20,7 @@
 #include "common/VelmIni.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
+#include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/DialogRunner.h"
 
 namespace systemservicesform {

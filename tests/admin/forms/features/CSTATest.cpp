@@ -1,4 +1,4 @@
-// The CSTA accounts editor against velmsim (127.0.240.2): the seeded account, the limits on count
+// The CSTA accounts editor against velmsim (127.0.0.241): the seeded account, the limits on count
 // and names, details that leave the access flag alone, and the copy stored in one transaction.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ constexpr const char* kPassword = "CSTA-Accounts-Pw-240";
 class CSTAAccounts : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.240.2"), QLatin1String(kPassword)));
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.241"), QLatin1String(kPassword)));
     // The mirror outlives a login: read this system's values.
     KDB_Settings::SettingsModule().RefreshAll();
     ed.Load();
@@ -42,7 +42,7 @@ class CSTAAccounts : public ::testing::Test {
     FreeGlobalClasses();
     disconnect_from_velm();
   }
-  Sim_Fixture system{sim_options(240, 2, kPassword)};
+  Sim_Fixture system{sim_options(0, 241, kPassword)};
   TCSTAAccountsEditor ed;
 };
 

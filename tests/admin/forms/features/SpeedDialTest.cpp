@@ -1,4 +1,4 @@
-// The speed-dial list against velmsim (127.0.240.1): a full list stored and read back, reordered
+// The speed-dial list against velmsim (127.0.0.240): a full list stored and read back, reordered
 // rows keeping their numbers unique, a refused change abandoning the whole apply, and the checks
 // and row moves of the window.
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ QStringList names(const TSpeedDialList& l) {
 
 class SpeedDials : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(login_and_load(QStringLiteral("127.0.240.1"), QLatin1String(kPassword))); }
+  void SetUp() override { ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.240"), QLatin1String(kPassword))); }
   void TearDown() override {
     system.sim->configure("dm_fail", "0");
     FreeGlobalClasses();
@@ -68,7 +68,7 @@ class SpeedDials : public ::testing::Test {
   }
   QString lastMessage() { return SuppressedMessages().isEmpty() ? QString() : SuppressedMessages().last(); }
 
-  Sim_Fixture system{sim_options(240, 1, kPassword)};
+  Sim_Fixture system{sim_options(0, 240, kPassword)};
 };
 
 TEST_F(SpeedDials, AFullListIsStoredAndReadBackInOrder) {

@@ -1,0 +1,327 @@
+#include "FaxCoverPreview.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "common/VelmIni.h"
+#include "core/MessageDlg.h"
+#include "qtvcl/IniFile.h"
+
+namespace faxcoverpreview {
+const char* const kScaleNames[] = {"25%", "33%", "50%", "100%", "200%", "Fit in Window", "Fit Width", "Real Size"};
+const char* const kSection = "TfrmFaxCoverPreview";
+}  // namespace faxcoverpreview
+
+TfrmFaxCoverPreview::TfrmFaxCoverPreview(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("TfrmFaxCoverPreview"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(640, 560);
+  pcMain = new QTabWidget(this);
+  tsPreview = new QWidget;
+  tsCode = new QWidget;
+  pcMain->addTab(tsPreview, QStringLiteral("Preview"));
+  pcMain->addTab(tsCode, QStringLiteral("HTML Code"));
+
+  FitInWindowButton = new QToolButton(tsPreview);
+  FitInWindowButton->setText(QStringLiteral("Fit"));
+  FitInWindowButton->setToolTip(QStringLiteral("Fit in Window"));
+  FitWidthButton = new QToolButton(tsPreview);
+  FitWidthButton->setText(QStringLiteral("Width"));
+  FitWidthButton->setToolTip(QStringLiteral("Fit Width"));
+  ActualPixelsButton = new QToolButton(tsPreview);
+  ActualPixelsButton->setText(QStringLiteral("1:1"));
+  ActualPixelsButton->setToolTip(QStringLiteral("Actual Pixels (100%)"));
+  for (QToolButton* b : {FitInWindowButton, FitWidthButton, ActualPixelsButton}) b->setCheckable(true);
+  btnPageSetup = new QPushButton(QStringLiteral("&Page Setup"), tsPreview);
+  cbZoom = new QComboBox(tsPreview);
+  for (const char* n : faxcoverpreview::kScaleNames) cbZoom->addItem(QLatin1String(n));
+  cbZoom->setMaxVisibleItems(9);
+  PreviewBox = new QScrollArea(tsPreview);
+  PreviewImage = new QLabel;
+  PreviewImage->setScaledContents(true);
+  PreviewBox->setWidget(PreviewImage);
+  PreviewBox->setAlignment(Qt::AlignCenter);
+  lblError = new QLabel(tsPreview);
+  lblError->setAlignment(Qt::AlignCenter);
+  lblError->setWordWrap(true);
+  WarningsPanel = new QWidget(tsPreview);
+  WarningsListBox = new QListWidget(WarningsPanel);
+  auto* wl = new QVBoxLayout(WarningsPanel);
+  wl->setContentsMargins(0, 0, 0, 0);
+  wl->addWidget(new QLabel(QStringLiteral("Warnings"), WarningsPanel));
+  wl->addWidget(WarningsListBox);
+  WarningsPanel->setMaximumHeight(110);
+  auto* bar = new QHBoxLayout;
+  for (QToolButton* b : {FitInWindowButton, FitWidthButton, ActualPixelsButton}) bar->addWidget(b);
+  bar->addWidget(btnPageSetup);
+  bar->addStretch();
+  bar->addWidget(new QLabel(QStringLiteral("Zoom:"), tsPreview));
+  bar->addWidget(cbZoom);
+  auto* pv = new QVBoxLayout(tsPreview);
+  pv->addLayout(bar);
+  pv->addWidget(PreviewBox, 1);
+  pv->addWidget(lblError, 1);
+  pv->addWidget(WarningsPanel);
+
+  mCode = new QPlainTextEdit(tsCode);
+  mCode->setObjectName(QStringLiteral("mCode"));
+  mCode->setLineWrapMode(QPlainTextEdit::NoWrap);
+  lblCurrentLine = new QLabel(QStringLiteral("Current Position:  0"), tsCode);
+  auto* cv = new QVBoxLayout(tsCode);
+  cv->addWidget(mCode, 1);
+  cv->addWidget(lblCurrentLine);
+
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setDefault(true);
+  btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCloseCancel);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pcMain, 1);
+  main->addLayout(buttons);
+
+  connect(FitInWindowButton, &QToolButton::clicked, this, [this] { SetScaleMode(smFitInWindow); });
+  connect(FitWidthButton, &QToolButton::clicked, this, [this] { SetScaleMode(smFitWidth); });
+  connect(ActualPixelsButton, &QToolButton::clicked, this, [this] { SetScaleMode(sm100); });
+  connect(cbZoom, &QComboBox::activated, this, [this](int i) { SetScaleMode(TScaleMode(i)); });
+  connect(btnPageSetup, &QPushButton::clicked, this, [this] { PageSetupClick(); });
+  connect(mCode, &QPlainTextEdit::textChanged, this, [this] {
+    if (FSilent == 0 && !mCode->isReadOnly()) {
+      FSomethingChanged = true;
+      EnDisableControls();
+    }
+    lblCurrentLine->setText(QStringLiteral("Current Line: %1").arg(mCode->textCursor().blockNumber() + 1));
+  });
+  connect(mCode, &QPlainTextEdit::cursorPositionChanged, this,
+          [this] { lblCurrentLine->setText(QStringLiteral("Current Line: %1").arg(mCode->textCursor().blockNumber() + 1)); });
+  connect(pcMain, &QTabWidget::currentChanged, this, [this](int i) {
+    if (FSilent == 0 && pcMain->widget(i) == tsPreview && FSomethingChanged) {
+      FlushHTMLCode();
+      StartPreviewProducer();
+    }
+  });
+  connect(btnOK, &QPushButton::clicked, this, [this] { OKClick(); });
+  connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
+  ReadFormPlacement(this, false);
+}
+
+TfrmFaxCoverPreview::~TfrmFaxCoverPreview() {
+  StopProducer();
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.WriteString(QLatin1String(faxcoverpreview::kSection), QStringLiteral("Scale"), cbZoom->currentText());
+  FOptions.SaveToIni(ini, QLatin1String(faxcoverpreview::kSection));
+  SaveFormPlacement(this);
+}
+
+TScaleMode TfrmFaxCoverPreview::ScaleMode() const { return TScaleMode(cbZoom->currentIndex()); }
+
+void TfrmFaxCoverPreview::SetScaleMode(TScaleMode mode) {
+  cbZoom->setCurrentIndex(int(mode));
+  FitInWindowButton->setChecked(mode == smFitInWindow);
+  FitWidthButton->setChecked(mode == smFitWidth);
+  ActualPixelsButton->setChecked(mode == sm100);
+  if (FImageVisible && !FPicture.isNull()) Rescale();
+}
+
+void TfrmFaxCoverPreview::ShowAndRun(const TFaxCoverPreviewJob& job, bool modifyTab) {
+  ++FSilent;
+  pcMain->setCurrentWidget(modifyTab ? tsCode : tsPreview);
+  --FSilent;
+  FJob = job;
+  setWindowTitle(QStringLiteral("Preview for \"%1\"").arg(job.TemplateName));
+  const qtvcl::IniFile ini(FullIniFileName());
+  FOptions.ReadFromIni(ini, QLatin1String(faxcoverpreview::kSection));
+  const int scale = cbZoom->findText(ini.ReadString(QLatin1String(faxcoverpreview::kSection), QStringLiteral("Scale"), QString()));
+  SetScaleMode(TScaleMode(scale < 0 ? sm50 : scale));
+  show();
+  StartPreviewProducer();
+  FSomethingChanged = false;
+  EnDisableControls();
+}
+
+void TfrmFaxCoverPreview::StopProducer() {
+  if (!FRunningProducer) return;
+  FRunningProducer->requestInterruption();
+  FRunningProducer->wait();
+  delete FRunningProducer;
+  FRunningProducer = nullptr;
+}
+
+void TfrmFaxCoverPreview::StartPreviewProducer() {
+  StopProducer();
+  ShowPreviewError(QStringLiteral("Calculating the cover image, please wait..."));
+  ++FSilent;
+  mCode->setReadOnly(true);
+  if (!FSomethingChanged) mCode->setPlainText(QStringLiteral("Loading, please wait..."));
+  --FSilent;
+  auto* p = new TFaxCoverProducer(FJob, FOptions, this);
+  FRunningProducer = p;
+  connect(p, &QThread::finished, this, [this, p] { ShowFaxPreview(p); }, Qt::QueuedConnection);
+  p->start();
+}
+
+bool TfrmFaxCoverPreview::WaitForPreview(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (FRunningProducer && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return !FRunningProducer;
+}
+
+void TfrmFaxCoverPreview::ShowFaxPreview(TFaxCoverProducer* producer) {
+  if (producer != FRunningProducer) return;
+  if (producer->Success()) {
+    FPicture = producer->CoverImage();
+    FPictureDPI = producer->DPI();
+    WarningsListBox->clear();
+    WarningsListBox->addItems(producer->Warnings());
+    WarningsPanel->setVisible(!producer->Warnings().isEmpty());
+    PreviewImage->setPixmap(QPixmap::fromImage(FPicture));
+    SetImageVisible(true);
+    Rescale();
+    QFile f(FJob.TemplateLocalPath);
+    if (!FSomethingChanged && f.open(QIODevice::ReadOnly)) {
+      ++FSilent;
+      mCode->setPlainText(QString::fromUtf8(f.readAll()));
+      --FSilent;
+    }
+    mCode->setReadOnly(ReadOnly);
+  } else {
+    ShowPreviewError(QStringLiteral("Cannot show fax cover preview due to the following error: \n\n%1").arg(producer->ErrorMess()));
+    if (!FSomethingChanged) mCode->setReadOnly(ReadOnly);
+  }
+  FRunningProducer = nullptr;
+  producer->deleteLater();
+  EnDisableControls();
+}
+
+void TfrmFaxCoverPreview::ShowPreviewError(const QString& text) {
+  lblError->setText(text);
+  SetImageVisible(false);
+}
+
+void TfrmFaxCoverPreview::SetImageVisible(bool visible) {
+  FImageVisible = visible;
+  lblError->setVisible(!visible);
+  PreviewBox->setVisible(visible);
+  for (QWidget* w : std::initializer_list<QWidget*>{btnPageSetup, cbZoom, FitInWindowButton, FitWidthButton, ActualPixelsButton})
+    w->setEnabled(visible);
+}
+
+void TfrmFaxCoverPreview::Rescale() {
+  if (FPicture.isNull() || FPictureDPI.x <= 0 || FPictureDPI.y <= 0) return;
+  const double x = FPictureDPI.x, y = FPictureDPI.y;
+  const int pw = FPicture.width(), ph = FPicture.height();
+  int w = pw, h = ph;
+  const auto pixels = [&](double s) {
+    double wf = 1, hf = 1;
+    if (x > y)
+      hf = std::round(x / y);
+    else
+      wf = std::round(y / x);
+    w = int(std::lround(s * wf * pw));
+    h = int(std::lround(hf * s * ph));
+  };
+  const QSize client = PreviewBox->viewport()->size();
+  switch (ScaleMode()) {
+    case sm25: pixels(0.25); break;
+    case sm33: pixels(1.0 / 3); break;
+    case sm50: pixels(0.5); break;
+    case sm100: pixels(1); break;
+    case sm200: pixels(2); break;
+    case smFitInWindow:
+      h = std::max(1, client.height() - 32);
+      w = int(std::lround(double(h) / ph * pw * y / x));
+      break;
+    case smFitWidth:
+      w = std::max(1, client.width() - 32);
+      h = int(std::lround(double(w) / pw * ph * x / y));
+      break;
+    case smRealSize:
+      w = int(std::lround(pw * logicalDpiX() / x));
+      h = int(std::lround(ph * logicalDpiY() / y));
+      break;
+  }
+  PreviewImage->resize(w, h);
+}
+
+void TfrmFaxCoverPreview::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (FImageVisible) Rescale();
+}
+
+void TfrmFaxCoverPreview::EnDisableControls() {
+  btnOK->setEnabled(FSomethingChanged && !ReadOnly);
+  btnCloseCancel->setText(FSomethingChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+bool TfrmFaxCoverPreview::FlushHTMLCode() {
+  QString path = FJob.TemplateLocalPath;
+  bool own = true;
+  // The administrator's own file is overwritten only when they agree; else a temporary copy.
+  if (LocalFileIsOwn && !path.isEmpty() &&
+      VelmMessageDlg(QStringLiteral("The file \"%1\" will be overwritten with the edited template.\r\nContinue?").arg(path), mtConfirmation,
+                     mbYes | mbNo, 0) != mrYes) {
+    own = false;
+    path.clear();
+  }
+  if (path.isEmpty()) {
+    path = QDir::temp().filePath(QStringLiteral("fcp-%1").arg(FJob.TemplateName));
+    LocalFileIsOwn = false;
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    ShowErrorDlg(QStringLiteral("Cannot write the file \"%1\".").arg(path));
+    return false;
+  }
+  f.write(mCode->toPlainText().toUtf8());
+  FJob.TemplateLocalPath = path;
+  return own;
+}
+
+void TfrmFaxCoverPreview::PageSetupClick() {
+  if (GetPageSetup(this, FOptions.Paper, FOptions.Margins)) StartPreviewProducer();
+}
+
+void TfrmFaxCoverPreview::OKClick() {
+  if (ReadOnly) return;
+  if (FSomethingChanged) {
+    FlushHTMLCode();
+    if (OnUpload) OnUpload(FJob.TemplateLocalPath, FJob.TemplateName);
+    FSomethingChanged = false;
+  }
+  close();
+}
+
+void TfrmFaxCoverPreview::CloseCancelClick() {
+  if (!FSomethingChanged) {
+    close();
+    return;
+  }
+  if (!DiscardConfirmed()) return;  // the edited code is dropped only when agreed
+  FSomethingChanged = false;
+  StartPreviewProducer();
+  EnDisableControls();
+}
+
+void TfrmFaxCoverPreview::closeEvent(QCloseEvent* e) {
+  StopProducer();
+  e->accept();
+}

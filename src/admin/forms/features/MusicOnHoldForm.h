@@ -1,0 +1,81 @@
+// "Music on Hold": the files of the system's music storage and the playlists built from them,
+// with the music source of the system playlist; uploads, deletions and playlists are applied
+// together.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+#include "MusicOnHoldTypes.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+enum TNodeType { ntSystemPlaylist = 0, ntAudioJack = 1, ntSystemPlaylistFiles = 2, ntPlaylist = 3, ntAudioFile = 4, ntDragFilesHint = 5 };
+
+class TMusicOnHoldForm : public QWidget {
+  Q_OBJECT
+public:
+  // `area` is the storage's file area (the music-on-hold area when null).
+  explicit TMusicOnHoldForm(QWidget* parent = nullptr, std::unique_ptr<IMusicFileArea> area = nullptr);
+  ~TMusicOnHoldForm() override;
+
+  QTreeWidget *tvPlayLists = nullptr, *lvMusicStorage = nullptr;
+  QLabel* stFreeSpace = nullptr;
+  QPushButton *btnNewPlaylist = nullptr, *btnDeleteTree = nullptr, *btnMoveUp = nullptr, *btnMoveDown = nullptr;
+  QPushButton *btnAssign = nullptr, *btnUnassign = nullptr, *btnAddFiles = nullptr, *btnDeleteFiles = nullptr, *btnDownload = nullptr;
+  QPushButton *btnApply = nullptr, *btnCloseCancel = nullptr;
+
+  QTreeWidgetItem* SystemNode() const { return FSystemNode; }
+  QTreeWidgetItem* SystemFilesNode() const { return FSystemFilesNode; }
+  QTreeWidgetItem* AudioJackNode() const { return FAudioJackNode; }
+  TQueuedDirectoryWrapper& Storage() { return *FMusicDir; }
+  bool PlaylistModified() const { return FPlaylistModified; }
+  bool HasEditRights() const;
+  bool SomethingChanged() const;
+  bool CheckStorageLimits() const;
+  static TNodeType NodeType(const QTreeWidgetItem* node);
+
+  void ReloadData();
+  // Adds the chosen local files (the add dialog's choice) after the checks; the names refused.
+  void AddFiles(const QStringList& paths);
+  // "&New playlist" with the name the query answers (empty: cancelled).
+  QTreeWidgetItem* NewPlaylist(const QString& name);
+  void AssignFiles();     // "&<"
+  void UnassignFiles();   // "&>"
+  void DeleteTreeNodes();
+  void DeleteStorageFiles();
+  void MoveSelected(bool up);
+  void ClickRadio(QTreeWidgetItem* node);
+  // False when it ended early (the reason shown).
+  bool Apply();
+  void CloseCancelClick();
+  void EnDisableControls();
+  // The names of the audio files of a playlist node.
+  static QStringList PlaylistFiles(const QTreeWidgetItem* node);
+  QString UniquePlaylistName() const;
+  // The name check of the playlist query: "" when the name may be used, else the warning.
+  QString PlaylistNameError(QString& name) const;
+  bool FileUsedInPlaylists(const QString& name) const;
+
+private:
+  void FillStorageList();
+  void LoadAudioSettings();
+  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& text, TNodeType type, int index = -1);
+  void CheckDragFilesHereNode(QTreeWidgetItem* node);
+  QTreeWidgetItem* AssignTarget() const;
+  bool SaveAudioSettings();
+  void SetRadio(QTreeWidgetItem* node, bool checked);
+  bool RadioChecked(const QTreeWidgetItem* node) const;
+  void AskName();
+
+  std::unique_ptr<TQueuedDirectoryWrapper> FMusicDir;
+  int FMusicStorageLimit = -1;
+  QTreeWidgetItem *FSystemNode = nullptr, *FSystemFilesNode = nullptr, *FAudioJackNode = nullptr;
+  bool FPlaylistModified = false;
+  bool FDestroying = false;
+};

@@ -1,0 +1,230 @@
+#include "core/ServerRecords.h"
+
+#include "MusicOnHoldTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/Tools.h"
+#include "core/FileIO.h"
+#include "core/VelmExceptions.h"
+#include "uilib/files/FileExports.h"
+
+namespace musiconhold {
+constexpr std::int32_t kAreaMusicHold = 15;  // IO_MUSIC_HOLD
+bool CopyOver(const QString& from, const QString& to) {
+  if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()) return true;
+  QFile::remove(to);
+  return QFile::copy(from, to);
+}
+}  // namespace musiconhold
+
+// ---- the area --------------------------------------------------------------------------------
+
+std::vector<std::pair<QString, std::int64_t>> THoldMusicArea::DirEx() {
+  TFMFileList list;
+  StreamerGetFileListEx(list, musiconhold::kAreaMusicHold);
+  std::vector<std::pair<QString, std::int64_t>> out;
+  for (int i = 0; i < list.Count(); ++i) out.emplace_back(list.Items(i)->Name(), list.Items(i)->Size());
+  return out;
+}
+
+bool THoldMusicArea::Upload(const QString& localPath, const QString& name, QString* error) {
+  try {
+    WAV_VelmSend(localPath, name, musiconhold::kAreaMusicHold, nullptr, nullptr);
+    WAV_MusicOnHoldChanged();
+    return true;
+  } catch (const EVelmError& e) {
+    if (error) *error = e.Message();
+    return false;
+  }
+}
+
+bool THoldMusicArea::Delete(const QString& name, QString* error) {
+  try {
+    StreamerDeleteFile(name, musiconhold::kAreaMusicHold);
+    WAV_MusicOnHoldChanged();
+    return true;
+  } catch (const EVelmError& e) {
+    if (error) *error = e.Message();
+    return false;
+  }
+}
+
+bool THoldMusicArea::Download(const QString& name, const QString& localPath, QString* error) {
+  try {
+    StreamerReceiveFile(name, localPath, musiconhold::kAreaMusicHold, nullptr, nullptr);
+    return true;
+  } catch (const EVelmError& e) {
+    if (error) *error = e.Message();
+    return false;
+  }
+}
+
+// ---- entries --------------------------------------------------------------------------------
+
+TQueuedFileInfo::~TQueuedFileInfo() {
+  if (!FTempPath.isEmpty()) QFile::remove(FTempPath);
+}
+
+void TQueuedFileInfo::SetLocalPath(const QString& path) {
+  FLocalPath = path;
+  SetTempPath(QString());
+}
+
+void TQueuedFileInfo::SetTempPath(const QString& path) {
+  if (path != FTempPath && !FTempPath.isEmpty() && QFile::exists(FTempPath)) QFile::remove(FTempPath);
+  FTempPath = path;
+}
+
+QString TQueuedFileInfo::SizeAsStr() const { return Size == -1 ? QStringLiteral("Not Found") : SizeToStr(Size, 1); }
+
+QString TQueuedFileInfo::DurationAsStr() const { return SecondsToStr(quint64(std::max<std::int64_t>(0, Size / 8192)), QLatin1Char(':')); }
+
+// ---- the list --------------------------------------------------------------------------------
+
+TQueuedDirectoryWrapper::TQueuedDirectoryWrapper(std::unique_ptr<IMusicFileArea> area) : FArea(std::move(area)) {}
+
+void TQueuedDirectoryWrapper::Load() {
+  FFiles.clear();
+  for (const auto& [name, size] : FArea->DirEx()) FFiles.push_back(std::make_unique<TQueuedFileInfo>(name, size));
+}
+
+int TQueuedDirectoryWrapper::GetFileIndex(const QString& name) const {
+  for (int i = 0; i < Count(); ++i)
+    if (FFiles[size_t(i)]->FileName.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+TQueuedFileInfo* TQueuedDirectoryWrapper::GetFileInfo(const QString& name) const {
+  const int i = GetFileIndex(name);
+  return i < 0 ? nullptr : Files(i);
+}
+
+bool TQueuedDirectoryWrapper::FileExists(const QString& name) const {
+  const TQueuedFileInfo* f = GetFileInfo(name);
+  return f && f->FileState != qfsDeleted;
+}
+
+std::int64_t TQueuedDirectoryWrapper::LocalFileSize(const QString& path) {
+  const QFileInfo fi(path);
+  if (!fi.exists()) return -1;
+  const std::int64_t size = fi.size();
+  return size >= (std::int64_t(1) << 31) ? -1 : size;  // read as a signed 32-bit value
+}
+
+TQueuedFileInfo* TQueuedDirectoryWrapper::AddFile(const QString& localPath) {
+  const QString name = QFileInfo(localPath).fileName();
+  if (TQueuedFileInfo* f = GetFileInfo(name)) {
+    f->SetLocalPath(localPath);
+    if (f->FileState != qfsAdded) f->FileState = qfsModified;
+    return f;
+  }
+  const std::int64_t size = LocalFileSize(localPath);
+  if (size <= 0) throw EVelmError(QStringLiteral("Unable to add file: %1. Invalid file size.").arg(name));
+  auto f = std::make_unique<TQueuedFileInfo>(name, size);
+  f->SetLocalPath(localPath);
+  f->FileState = qfsAdded;
+  FFiles.push_back(std::move(f));
+  return FFiles.back().get();
+}
+
+void TQueuedDirectoryWrapper::DeleteFile(const QString& name) {
+  const int i = GetFileIndex(name);
+  if (i < 0) return;
+  TQueuedFileInfo* f = Files(i);
+  if (f->FileState == qfsAdded)
+    FFiles.erase(FFiles.begin() + i);
+  else if (f->FileState != qfsDeleted)
+    f->FileState = qfsDeleted;
+}
+
+std::vector<TQueuedFileInfo*> TQueuedDirectoryWrapper::VisibleFiles() const {
+  std::vector<TQueuedFileInfo*> out;
+  for (const auto& f : FFiles)
+    if (f->FileState != qfsDeleted) out.push_back(f.get());
+  return out;
+}
+
+std::int64_t TQueuedDirectoryWrapper::GetTotalSize() const {
+  std::int64_t total = 0;
+  for (const auto& f : FFiles)
+    if (f->FileState != qfsDeleted && f->Size != -1) total += f->Size;
+  return total;
+}
+
+QStringList TQueuedDirectoryWrapper::FilesToUpload() const {
+  QStringList out;
+  for (const auto& f : FFiles)
+    if (f->FileState == qfsModified || f->FileState == qfsAdded) out << f->LocalPath();
+  return out;
+}
+
+bool TQueuedDirectoryWrapper::SomethingChanged() const {
+  for (const auto& f : FFiles)
+    if (f->FileState != qfsUntouched) return true;
+  return false;
+}
+
+bool TQueuedDirectoryWrapper::UpdateFileSizes() {
+  bool changed = false;
+  for (const auto& f : FFiles)
+    if (f->FileState == qfsModified || f->FileState == qfsAdded) {
+      const std::int64_t size = LocalFileSize(f->LocalPath());
+      if (size != f->Size) {
+        f->Size = size;
+        changed = true;
+      }
+    }
+  return changed;
+}
+
+bool TQueuedDirectoryWrapper::Save() {
+  // Uploads go under the stored name, so "Song.WAV" replaces the stored "song.wav".
+  for (const auto& f : FFiles) {
+    if (f->FileState != qfsModified && f->FileState != qfsAdded) continue;
+    QString error;
+    const bool ok = FArea->Upload(f->LocalPath(), f->FileName, &error);
+    if (ok) f->FileState = qfsUntouched;
+    if (OnFileUploaded) OnFileUploaded(f->LocalPath(), ok);
+    if (!ok) {
+      if (OnError) OnError(error);
+      return false;
+    }
+  }
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (Files(i)->FileState != qfsDeleted) continue;
+    QString error;
+    if (!FArea->Delete(Files(i)->FileName, &error)) {
+      if (OnError) OnError(error);
+      return false;
+    }
+    FFiles.erase(FFiles.begin() + i);
+  }
+  return true;
+}
+
+QString TQueuedDirectoryWrapper::GetWavTempFile() {
+  for (int n = 1;; ++n) {
+    const QString path = QDir::temp().filePath(QStringLiteral("~moh%1.tmp.wav").arg(n));
+    if (!QFile::exists(path)) return path;
+  }
+}
+
+bool TQueuedDirectoryWrapper::DownloadFile(const QString& name, const QString& destination) {
+  TQueuedFileInfo* f = GetFileInfo(name);
+  if (!f) return false;
+  if (!f->LocalPath().isEmpty()) {
+    if (f->LocalPath().compare(destination, Qt::CaseInsensitive) == 0) return true;
+    return musiconhold::CopyOver(f->LocalPath(), destination);
+  }
+  if (!f->TempPath().isEmpty()) return musiconhold::CopyOver(f->TempPath(), destination);
+  const QString temp = GetWavTempFile();
+  QString error;
+  if (!FArea->Download(f->FileName, temp, &error)) return false;
+  if (temp == destination) return true;
+  const bool ok = musiconhold::CopyOver(temp, destination);
+  QFile::remove(temp);
+  return ok;
+}

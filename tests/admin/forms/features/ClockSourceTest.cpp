@@ -1,0 +1,149 @@
+// The clock-source window against velmsim (127.0.0.243): the BRI and PCM circuits in one tree,
+// edits through the UI-test operations stored in one transaction and read back, range errors
+// blocking Apply, rights that hide or lock a kind, and a reload of one kind keeping the other's
+// edits.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QPushButton>
+#include <QListWidget>
+
+#include "ClockSourceForm.h"
+#include "ScreenPicture.h"
+#include "core/Globals.h"
+#include "core/MessageDlg.h"
+#include "core/WindowRegistry.h"
+#include "grid/VedavoGrid.h"
+#include "kdb/modules/GlobalCircuits.h"
+#include "qtvcl/MessageBus.h"
+#include "sim/Sim_Fixture.h"
+#include "utc/UTCWrapper.h"
+#include "../../central/CentralTestSupport.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kClockPassword = "Clock-Source-Pw-243";
+
+struct ClockRequest {
+  explicit ClockRequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  bool Set(const QString& cell, const QString& value) { return (*this)("Set", cell, value)->UTCTableSet(); }
+  QString Get(const QString& cell) { return (*this)("Get", cell)->UTCTableGet(); }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+QStringList Ids(TfrmClockSource& w) {
+  QStringList out;
+  for (int r = 0; r < w.pvgClock->DataRowCount(); ++r) out << TUTCGenericWrapper::PvGridGetText(w.pvgClock, 0, r);
+  return out;
+}
+
+class ClockSource : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KDB_Circuits::RegisterCircuitsClasses();  // the program registers them at start-up
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.243"), QLatin1String(kClockPassword)));
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    KDB_Circuits::CircuitsModule().RefreshAll();
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  static Velmsim_Options Seeded() {
+    Velmsim_Options o = sim_options(0, 243, kClockPassword);
+    o.seed_pstn = true;
+    return o;
+  }
+  Sim_Fixture system{Seeded()};
+};
+
+TEST_F(ClockSource, EditsAreCheckedStoredAndReadBack) {
+  EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmClockSource")));
+  TfrmClockSource w;
+  w.resize(480, 360);
+  w.show();
+  ClockRequest q(&w);
+  EXPECT_EQ(Ids(w), (QStringList{"BRI", "1", "2", "3", "4", "PCM", "1", "2"}));
+  EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Facility")), QStringLiteral("PSTN"));
+  EXPECT_EQ(q.Get(QStringLiteral("PCM 2|Facility")), QString());  // no voice group
+  EXPECT_EQ(q.Get(QStringLiteral("BRI 2|Facility")), QStringLiteral("PSTN"));
+  EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Enabled")), QStringLiteral("true"));
+  EXPECT_EQ(q.Get(QStringLiteral("PCM 2|Priority")), QStringLiteral("2"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  // Root rows are never edited.
+  EXPECT_FALSE(q.Set(QStringLiteral("PCM 9|Enabled"), QStringLiteral("true")));
+
+  ASSERT_TRUE(q.Set(QStringLiteral("BRI 3|Enabled"), QStringLiteral("true")));
+  ASSERT_TRUE(q.Set(QStringLiteral("BRI 3|Priority"), QStringLiteral("10")));
+  ASSERT_TRUE(q.Set(QStringLiteral("PCM 2|Priority"), QStringLiteral("5000")));
+  EXPECT_TRUE(w.Changed());
+  EXPECT_TRUE(w.HasConflicts());
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  ASSERT_EQ(w.elConflicts->count(), 1);
+  EXPECT_EQ(w.elConflicts->item(0)->text(), QStringLiteral("PCM 2: priority must be within 0-1000"));
+  ASSERT_TRUE(q.Set(QStringLiteral("PCM 2|Priority"), QStringLiteral("1000")));
+  EXPECT_FALSE(w.HasConflicts());
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ClockSource"));
+  EXPECT_EQ(q("Apply")->UTCCommand(), 0);
+  // The system's change notice reloads the module and tells the window.
+  KDB_Circuits::CircuitsModule().RefreshAll();
+  qtvcl::MessageBus::Send(&w, 2320);
+  qtvcl::MessageBus::Send(&w, 2257);
+  EXPECT_FALSE(w.Changed());
+
+  const KDB_Circuits::TBRIConfiguration* bri = KDB_Circuits::CircuitsModule().bri();
+  const KDB_Circuits::TPCMConfiguration* pcm = KDB_Circuits::CircuitsModule().PCM();
+  ASSERT_TRUE(bri && pcm);
+  EXPECT_TRUE(bri->circuit->GetItem(2)->clock->enabled);
+  EXPECT_EQ(bri->circuit->GetItem(2)->clock->priority, 10);
+  EXPECT_FALSE(bri->circuit->GetItem(1)->clock->enabled);
+  EXPECT_EQ(pcm->pcms()->GetItem(1)->clock->priority, 1000);
+  EXPECT_EQ(pcm->pcms()->GetItem(0)->clock->priority, 1);
+}
+
+TEST_F(ClockSource, RightsHideOrLockAKind) {
+  // PCM viewed only, BRI not at all.
+  Globals().CurrLogUsrAdminProfile.Access[13] = aatView;
+  Globals().CurrLogUsrAdminProfile.Access[35] = aatNo;
+  TfrmClockSource w;
+  ClockRequest q(&w);
+  EXPECT_EQ(Ids(w), (QStringList{"PCM", "1", "2"}));
+  EXPECT_FALSE(q.Set(QStringLiteral("PCM 1|Priority"), QStringLiteral("7")));
+  EXPECT_FALSE(w.Changed());
+  // Another administrator: the rows are recounted under the new rights.
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  qtvcl::MessageBus::Send(&w, 2321);
+  EXPECT_EQ(Ids(w).size(), 8);
+  EXPECT_TRUE(q.Set(QStringLiteral("PCM 1|Priority"), QStringLiteral("7")));
+}
+
+TEST_F(ClockSource, AReloadOfOneKindKeepsTheOthersEdits) {
+  TfrmClockSource w;
+  ClockRequest q(&w);
+  ASSERT_TRUE(q.Set(QStringLiteral("BRI 1|Priority"), QStringLiteral("44")));
+  ASSERT_TRUE(q.Set(QStringLiteral("PCM 1|Priority"), QStringLiteral("55")));
+  qtvcl::MessageBus::Send(&w, 2320);  // the BRI configuration was reloaded
+  EXPECT_EQ(q.Get(QStringLiteral("BRI 1|Priority")), QStringLiteral("0"));
+  EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("55"));
+  EXPECT_TRUE(w.Changed());
+  EXPECT_EQ(q("Cancel")->UTCCommand(), 0);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Discard Changes?"));  // asked before the edits go
+  EXPECT_EQ(q.Get(QStringLiteral("PCM 1|Priority")), QStringLiteral("1"));
+  EXPECT_FALSE(w.Changed());
+  EXPECT_FALSE(w.btnApply->isEnabled());
+}
+
+}  // namespace

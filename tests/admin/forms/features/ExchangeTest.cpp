@@ -1,0 +1,303 @@
+// The mail-server connector's windows against velmsim (127.0.0.242) and a connector of the test's
+// own behind the connector interface (the real one is a service of another platform): the
+// not-installed notice, the login and what it stores (the password sealed on this computer only,
+// names only with "Save login info"), the communicator's status, start and stop, the lost
+// connection and its re-login, and the parameters dialog.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "ExchangeConnector.h"
+#include "ExchangeForms.h"
+#include "ScreenPicture.h"
+#include "common/VelmIni.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "grid/VelmIPAddress.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "sim/Sim_Fixture.h"
+#include "utc/UTCWrapper.h"
+#include "../../central/CentralTestSupport.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kExchangePassword = "Exchange-Conn-Pw-242";
+
+// A connector whose state the test sets; every call is recorded.
+struct TestConnector : IExchangeConnector {
+  QStringList calls;
+  int objectState = 0, serviceStatus = 7, port = 2000;
+  bool autoRestart = false, failReads = false, failLogin = false;
+  QString server = QStringLiteral("mail.example.com"), mailbox = QStringLiteral("velm"), version = QStringLiteral("2.1.0");
+  std::optional<TExchangeJob> job;
+
+  void Check() {
+    if (failReads) throw EExchangeConnectorError(QStringLiteral("RPC server unavailable"));
+  }
+  void Disconnect() override { calls << QStringLiteral("Disconnect"); }
+  void LoginAsync(const QString& h, const QString& u, const QString& p) override {
+    calls << QStringLiteral("LoginAsync %1 %2 %3").arg(h, u, p);
+    objectState = 1;
+  }
+  void Login(const QString& h, const QString& u, const QString& p) override {
+    calls << QStringLiteral("Login %1 %2 %3").arg(h, u, p);
+    if (failLogin) throw EExchangeConnectorError(QStringLiteral("denied"));
+    objectState = 2;
+    failReads = false;
+  }
+  int ObjectState() override { Check(); return objectState; }
+  int ServiceStatus() override { Check(); return serviceStatus; }
+  QString BinaryVersion() override { Check(); return version; }
+  QString ExchangeServer() override { Check(); return server; }
+  void SetExchangeServer(const QString& v) override { server = v; }
+  QString Mailbox() override { return mailbox; }
+  void SetMailbox(const QString& v) override { mailbox = v; }
+  int Port() override { return port; }
+  void SetPort(int v) override { port = v; }
+  bool AutoRestart() override { Check(); return autoRestart; }
+  void SetAutoRestart(bool v) override { autoRestart = v; }
+  QString ConnectorState() override { Check(); return QStringLiteral("Synchronizing"); }
+  std::optional<TExchangeJob> ConnectorJob() override { Check(); return job; }
+  void Start() override { calls << QStringLiteral("Start"); serviceStatus = 4; }
+  void Stop() override { calls << QStringLiteral("Stop"); serviceStatus = 7; }
+  void Save() override { calls << QStringLiteral("Save"); }
+  void UpgradeBinary(const QString& path) override { calls << QStringLiteral("Upgrade ") + path; }
+};
+
+TestConnector* g_connector = nullptr;
+
+void Tick(QObject* w) { qtvcl::MessageBus::Send(w, VELM_MONITOR_TIMER); }
+
+class Exchange : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.242"), QLatin1String(kExchangePassword)));
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    KDB_Settings::SettingsModule().RefreshAll();
+    TExchangeConnector::SetFactory([] {
+      auto c = std::make_unique<TestConnector>();
+      g_connector = c.get();
+      return std::unique_ptr<IExchangeConnector>(std::move(c));
+    });
+    ASSERT_NE(TExchangeConnector::Get(), nullptr);
+  }
+  void TearDown() override {
+    TExchangeConnector::SetFactory({});
+    g_connector = nullptr;
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  static void Fill(TdlgExchangeLogin& d, bool save) {
+    d.chbEnable->setChecked(true);
+    d.velmipHost->SetText(QStringLiteral("192.168.1.20"));
+    d.edUser->setText(QStringLiteral("ann"));
+    d.edDomain->setText(QStringLiteral("CORP"));
+    d.edPassword->setText(QStringLiteral("Mail-Pw;1"));
+    d.chbSaveLoginInfo->setChecked(save);
+  }
+  Sim_Fixture system{sim_options(0, 242, kExchangePassword)};
+};
+
+TEST_F(Exchange, WithoutAConnectorTheWindowsSaySo) {
+  TExchangeConnector::SetFactory({});
+  TdlgExchangeLogin d;
+  d.show();
+  EXPECT_TRUE(d.lblNoConnector->isVisible());
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  TftmExchangeCommunicator w;
+  w.show();
+  EXPECT_EQ(w.nStatus->toPlainText(), TExchangeConnector::NotInstalledText());
+  EXPECT_FALSE(w.btnStartStop->isEnabled());
+  EXPECT_FALSE(w.btnConfigure->isEnabled());
+}
+
+TEST_F(Exchange, ALoginStoresTheSettingsAndSealsThePassword) {
+  {
+    TdlgExchangeLogin d;
+    d.resize(360, 260);
+    d.show();
+    EXPECT_FALSE(d.lblNoConnector->isVisible());
+    Fill(d, true);
+    d.OKClick();
+    EXPECT_TRUE(d.LoginInProgress());
+    ASSERT_TRUE(g_connector);
+    EXPECT_EQ(g_connector->calls, (QStringList{QStringLiteral("Disconnect"), QStringLiteral("LoginAsync 192.168.1.20 CORP\\ann Mail-Pw;1")}));
+    // Logging in: the dialog waits.
+    Tick(&d);
+    EXPECT_TRUE(d.isVisible());
+    screenpicture::Settle(100);
+    screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ExchangeLogin"));
+    g_connector->objectState = 2;
+    Tick(&d);
+    EXPECT_FALSE(d.LoginInProgress());
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  }
+  KDB_Settings::SettingsModule().RefreshAll();
+  const KDB_Settings::TMSExchangeSettings* s = KDB_Settings::SettingsModule().exchange();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->enabled);
+  EXPECT_TRUE(s->save_login_info);
+  EXPECT_EQ(s->login, QStringLiteral("ann"));
+  EXPECT_EQ(s->domain, QStringLiteral("CORP"));
+  EXPECT_TRUE(s->password.isEmpty());  // never on the system
+  EXPECT_EQ(ExchangeSavedPassword(), QStringLiteral("Mail-Pw;1"));
+  QFile ini(FullIniFileName());
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(ini.readAll().contains("Mail-Pw;1"));
+  // The next dialog fills the saved login in.
+  TdlgExchangeLogin again;
+  EXPECT_EQ(again.edUser->text(), QStringLiteral("ann"));
+  EXPECT_EQ(again.edPassword->text(), QStringLiteral("Mail-Pw;1"));
+  EXPECT_EQ(again.velmipHost->Text(), QStringLiteral("192.168.1.20"));
+}
+
+TEST_F(Exchange, WithoutSaveLoginInfoNothingOfTheLoginIsKept) {
+  SetExchangeSavedPassword(QStringLiteral("old"));
+  {
+    TdlgExchangeLogin d;
+    Fill(d, false);
+    d.OKClick();
+    g_connector->objectState = 2;
+    Tick(&d);
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  }
+  KDB_Settings::SettingsModule().RefreshAll();
+  const KDB_Settings::TMSExchangeSettings* s = KDB_Settings::SettingsModule().exchange();
+  EXPECT_TRUE(s->enabled);
+  EXPECT_FALSE(s->save_login_info);
+  EXPECT_TRUE(s->login.isEmpty());
+  EXPECT_TRUE(ExchangeSavedPassword().isEmpty());
+  TdlgExchangeLogin again;
+  EXPECT_TRUE(again.edUser->text().isEmpty());
+  // The communicator does not log in again by itself.
+  TftmExchangeCommunicator w;
+  g_connector->calls.clear();
+  g_connector->failReads = true;
+  Tick(&w);
+  EXPECT_TRUE(w.ConnLost());
+  Tick(&w);
+  EXPECT_TRUE(g_connector->calls.isEmpty());
+}
+
+TEST_F(Exchange, UncheckingEnableStoresOnlyThatAndOpensNothing) {
+  TdlgExchangeLogin d;
+  Fill(d, true);
+  d.chbEnable->setChecked(false);
+  d.OKClick();
+  EXPECT_EQ(d.result(), int(QDialog::Rejected));
+  EXPECT_TRUE(g_connector->calls.isEmpty());
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_FALSE(KDB_Settings::SettingsModule().exchange()->enabled);
+  EXPECT_FALSE(KDB_Settings::SettingsModule().exchange()->save_login_info);
+  // The main window's action: the login dialog ends without OK, so no window opens.
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  EXPECT_EQ(OpenExchangeConfiguration(nullptr), nullptr);
+}
+
+TEST_F(Exchange, TheCommunicatorWatchesStartsStopsAndLogsInAgain) {
+  {
+    TdlgExchangeLogin d;
+    Fill(d, true);
+    d.OKClick();
+    g_connector->objectState = 2;
+    Tick(&d);
+  }
+  KDB_Settings::SettingsModule().RefreshAll();
+  TftmExchangeCommunicator w;
+  w.show();
+  EXPECT_EQ(w.lblHost->text(), QStringLiteral("192.168.1.20"));
+  EXPECT_EQ(w.lblServerName->text(), QStringLiteral("mail.example.com"));
+  EXPECT_EQ(w.lblVersion->text(), QStringLiteral("2.1.0"));
+  EXPECT_EQ(w.lblStartupMode->text(), QStringLiteral("Manual"));
+  EXPECT_EQ(w.nStatus->toPlainText(), QStringLiteral("Service Status  : Stopped"));
+  EXPECT_EQ(w.btnStartStop->text(), QStringLiteral("&Start"));
+  EXPECT_TRUE(w.btnStartStop->isEnabled());
+  EXPECT_FALSE(w.btnUpgrade->isEnabled());  // no newer binary beside the program
+  w.btnStartStop->click();
+  EXPECT_EQ(g_connector->calls.last(), QStringLiteral("Start"));
+  g_connector->job = TExchangeJob{true, QStringLiteral("Sync mailbox"), 1200};
+  Tick(&w);
+  EXPECT_EQ(w.nStatus->toPlainText(), QStringLiteral("Service Status  : Running\nConnector State : Synchronizing\n"
+                                                     "Performing 'Sync mailbox' (for 1200 ms)"));
+  EXPECT_EQ(w.btnStartStop->text(), QStringLiteral("&Stop"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ExchangeCommunicator"));
+  // Logged out: start and stop are refused.
+  g_connector->objectState = 0;
+  Tick(&w);
+  EXPECT_FALSE(w.btnStartStop->isEnabled());
+  EXPECT_FALSE(w.btnConfigure->isEnabled());
+  // The connection drops: one line, then a login with the saved credentials on the next tick.
+  g_connector->failReads = true;
+  Tick(&w);
+  EXPECT_TRUE(w.ConnLost());
+  EXPECT_TRUE(w.nStatus->toPlainText().endsWith(QLatin1String("Connection with MS Exchange Communicator lost")));
+  Tick(&w);
+  EXPECT_EQ(g_connector->calls.last(), QStringLiteral("Login 192.168.1.20 CORP\\ann Mail-Pw;1"));
+  EXPECT_FALSE(w.ConnLost());
+  // A missing upgrade binary is named.
+  w.UpgradeClick();
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("File \"%1\" does not exist!").arg(TftmExchangeCommunicator::UpgradeBinaryPath()));
+}
+
+TEST_F(Exchange, TheParametersAreLoadedSavedAndThePortStored) {
+  TdlgExchangeParams d;
+  d.resize(360, 180);
+  d.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ExchangeParams"));
+  EXPECT_EQ(d.velmsePort->value(), 2000);
+  EXPECT_EQ(d.edServer->text(), QStringLiteral("mail.example.com"));
+  d.velmsePort->setValue(3100);
+  d.edMailbox->setText(QStringLiteral("voice"));
+  d.chbAutoStart->setChecked(true);
+  d.OKClick();
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  EXPECT_EQ(g_connector->port, 3100);
+  EXPECT_EQ(g_connector->mailbox, QStringLiteral("voice"));
+  EXPECT_TRUE(g_connector->autoRestart);
+  EXPECT_EQ(g_connector->calls.last(), QStringLiteral("Save"));
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_EQ(KDB_Settings::SettingsModule().exchange()->port, 3100);
+}
+
+
+// The login through the UI-test operations.
+TEST_F(Exchange, UITestOperationsLogIn) {
+  TdlgExchangeLogin d;
+  std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&d));
+  ASSERT_TRUE(wr);
+  TUTCRequest r;
+  const auto req = [&](const char* cmd, const QString& p2 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  };
+  EXPECT_TRUE(req("Enable", QStringLiteral("1"))->UTCSet());
+  EXPECT_TRUE(req("Host", QStringLiteral("10.0.0.9"))->UTCSet());
+  EXPECT_TRUE(req("User", QStringLiteral("bob"))->UTCSet());
+  EXPECT_TRUE(req("Domain", QStringLiteral("HQ"))->UTCSet());
+  EXPECT_TRUE(req("Password", QStringLiteral("pw"))->UTCSet());
+  EXPECT_EQ(req("OK")->UTCCommand(), 0);
+  EXPECT_EQ(g_connector->calls.last(), QStringLiteral("LoginAsync 10.0.0.9 HQ\\bob pw"));
+  g_connector->objectState = 2;
+  Tick(&d);
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Fax cover pages: the renderer (placeholders, warnings, logo and images), the producer's page at
+// the fax resolution checked with ImageMagick's identify, the counted loading, the options kept
+// in the settings file, the page setup's margin range, and the preview window with its code
+// editor (the administrator's own file is overwritten only when they agree).
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QValidator>
+
+#include "FaxCoverInterface.h"
+#include "FaxCoverPreview.h"
+#include "ScreenPicture.h"
+#include "common/VelmIni.h"
+#include "core/MessageDlg.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/IniFile.h"
+#include "core/FileIO.h"
+#include "sim/Sim_Fixture.h"
+#include "../../central/CentralTestSupport.h"
+
+namespace {
+
+const char* const kTemplate =
+    "<html><body>\n"
+    "<h2>FAX</h2>[%Logo%]\n"
+    "<p>To: [%RecipientName%] ([%RecipientCompany%]) fax [%RecipientFax%]</p>\n"
+    "<p>From: [%SenderName%], [%SenderCompany%]</p>\n"
+    "<p>[%Message%]</p>\n"
+    "<p>[%Image:stamp.png%] [%Image:missing.png%]</p>\n"
+    "<p>[%Nonsense%] and [%SenderPhone</p>\n"
+    "</body></html>\n";
+
+struct FaxFixture {
+  FaxFixture() {
+    templ = dir.filePath(QStringLiteral("cover.html"));
+    QFile f(templ);
+    f.open(QIODevice::WriteOnly);
+    f.write(kTemplate);
+    f.close();
+    logo = dir.filePath(QStringLiteral("logo.png"));
+    QImage img(60, 30, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    img.save(logo);
+    stamp = dir.filePath(QStringLiteral("stamp.png"));
+    img.save(stamp);
+    job.TemplateName = QStringLiteral("cover.html");
+    job.TemplateLocalPath = templ;
+    job.LogoLocalPath = logo;
+    job.Images[QStringLiteral("stamp.png")] = stamp;
+    job.SenderName = QStringLiteral("Ann <Lee>");
+    job.CompanyName = QStringLiteral("Velm & Co");
+    job.RecipientName = QStringLiteral("Bob");
+    job.RecipientCompany = QStringLiteral("Acme");
+    job.RecipientFax = QStringLiteral("555-0100");
+  }
+  QTemporaryDir dir;
+  QString templ, logo, stamp;
+  TFaxCoverPreviewJob job;
+};
+
+QString Identify(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("identify"), {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-format"),
+                                       QStringLiteral("%w %h %x %y"), path});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("identify failed: ") + QString::fromUtf8(p.readAllStandardError());
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST(FaxCover, TheRendererFillsPlaceholdersAndReportsWarnings) {
+  FaxFixture f;
+  TFaxCoverRenderer r;
+  const TFcpReadTemplateResult read = r.ReadTemplate(f.templ);
+  ASSERT_TRUE(read.success);
+  EXPECT_TRUE(read.logoRequired);
+  EXPECT_EQ(read.requiredImages, (QStringList{"stamp.png", "missing.png"}));
+  const std::vector<TFcpWarning> w = r.GetWarningList();
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(TFaxCoverProducer::WarningText(w[0]), QStringLiteral("Error in line 7: An unknown placeholder Nonsense found."));
+  EXPECT_EQ(TFaxCoverProducer::WarningText(w[1]), QStringLiteral("Error in line 7: No placeholder end mark \"%]\" found."));
+  TFcpParameters p;
+  p.senderName = QStringLiteral("Ann <Lee>");
+  p.logo = f.logo;
+  p.images = {f.stamp, QString()};
+  r.SetParameters(p);
+  const QString html = r.FilledHtml();
+  EXPECT_TRUE(html.contains(QLatin1String("Ann &lt;Lee&gt;")));  // values are text, never markup
+  EXPECT_TRUE(html.contains(QLatin1String("logo.png")));
+  EXPECT_EQ(r.ReadTemplate(f.dir.filePath(QStringLiteral("none.html"))).success, false);
+}
+
+TEST(FaxCover, TheProducerComposesAPageAtTheFaxResolution) {
+  FaxFixture f;
+  const struct {
+    TFcpPaper paper;
+    TFcpResolution res;
+    int w, h, dpiY;
+  } cases[] = {{fcpp_LETTER, fcpr_Fine, 1734, 2156, 196}, {fcpp_A4, fcpr_Fine, 1687, 2292, 196}};
+  for (const auto& c : cases) {
+    TFaxCoverPreviewOptions o;
+    o.Paper = c.paper;
+    o.Resolution = c.res;
+    TFaxCoverProducer p(f.job, o);
+    p.start();
+    ASSERT_TRUE(p.wait(60000));
+    ASSERT_TRUE(p.Success()) << p.ErrorMess().toStdString();
+    EXPECT_EQ(p.PageWidth(), c.w);
+    EXPECT_EQ(p.PageHeight(), c.h);
+    EXPECT_EQ(p.Warnings().size(), 2);
+    EXPECT_FALSE(QFile::exists(p.TmpFileName()));
+    const QString out = f.dir.filePath(QStringLiteral("page.png"));
+    ASSERT_TRUE(p.CoverImage().save(out));
+    const QStringList id = Identify(out).split(QLatin1Char(' '));
+    ASSERT_EQ(id.size(), 4) << id.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(id[0].toInt(), c.w);
+    EXPECT_EQ(id[1].toInt(), c.h);
+    EXPECT_NEAR(id[2].toDouble(), 204, 0.1);
+    EXPECT_NEAR(id[3].toDouble(), c.dpiY, 0.1);
+  }
+  EXPECT_EQ(FaxCoverReferences(), 0);
+}
+
+TEST(FaxCover, LoadingIsCountedAndAMissingRendererIsAnError) {
+  ASSERT_TRUE(LoadFaxCoverDll());
+  ASSERT_TRUE(LoadFaxCoverDll());
+  UnloadFaxCoverDll();
+  EXPECT_EQ(FaxCoverReferences(), 1);
+  UnloadFaxCoverDll();
+  EXPECT_EQ(FaxCoverReferences(), 0);
+  SetFaxCoverFactory({});
+  EXPECT_FALSE(FaxCoverDllPresent());
+  EXPECT_EQ(CreateFaxCoverIf(), nullptr);
+  FaxFixture f;
+  TFaxCoverProducer p(f.job, TFaxCoverPreviewOptions());
+  p.start();
+  p.wait();
+  EXPECT_FALSE(p.Success());
+  EXPECT_FALSE(p.ErrorMess().isEmpty());
+  EXPECT_EQ(FaxCoverReferences(), 0);
+  SetFaxCoverFactory([] { return std::make_unique<TFaxCoverRenderer>(); });
+}
+
+TEST(FaxCover, OptionsAndPageSetup) {
+  QTemporaryDir dir;
+  qtvcl::IniFile ini(dir.filePath(QStringLiteral("o.ini")));
+  TFaxCoverPreviewOptions o;
+  o.Paper = fcpp_A4;
+  o.Resolution = fcpr_Normal;
+  o.Margins.left = 0.25;
+  o.SaveToIni(ini, QStringLiteral("S"));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("TopMargin"), 0), 30);
+  TFaxCoverPreviewOptions back;
+  back.ReadFromIni(ini, QStringLiteral("S"));
+  EXPECT_EQ(back.Paper, fcpp_A4);
+  EXPECT_EQ(back.Resolution, fcpr_Normal);
+  EXPECT_DOUBLE_EQ(back.Margins.left, 0.25);
+  ini.WriteString(QStringLiteral("S"), QStringLiteral("PaperSize"), QStringLiteral("a4 (210 x 297 mm)"));
+  back.ReadFromIni(ini, QStringLiteral("S"));
+  EXPECT_EQ(back.Paper, fcpp_LETTER);
+
+  TFCPageSizeDlg d;
+  d.SetValues(fcpp_LETTER, TFcpMargins());
+  d.resize(300, 220);
+  d.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("FaxPageSetup"));
+  EXPECT_EQ(d.sedTop->text(), QStringLiteral("0.3"));
+  d.sedTop->setText(QStringLiteral("4"));
+  EXPECT_TRUE(d.ReadControls());
+  d.sedTop->setText(QStringLiteral("4.01"));
+  EXPECT_FALSE(d.ReadControls());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Margins for fax pages should be between 0.00 and 4.00 in."));
+  // The minus sign cannot be typed.
+  QString minus = QStringLiteral("-1");
+  int pos = 0;
+  EXPECT_EQ(d.sedTop->validator()->validate(minus, pos), QValidator::Invalid);
+  // OK without a change reports none.
+  qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
+    static_cast<TFCPageSizeDlg*>(dlg)->btnOK->click();
+    return dlg->result();
+  });
+  TFcpPaper paper = fcpp_LETTER;
+  TFcpMargins margins;
+  EXPECT_FALSE(GetPageSetup(nullptr, paper, margins));
+}
+
+TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
+  FaxFixture f;
+  QString uploaded;
+  auto* w = new TfrmFaxCoverPreview;
+  w->resize(640, 560);
+  w->LocalFileIsOwn = true;
+  w->OnUpload = [&](const QString& path, const QString& name) { uploaded = path + QLatin1Char('|') + name; };
+  w->ShowAndRun(f.job, false);
+  ASSERT_TRUE(w->WaitForPreview());
+  EXPECT_TRUE(w->ImageVisible());
+  EXPECT_EQ(w->Picture().size(), QSize(1734, 2156));
+  EXPECT_EQ(w->WarningsListBox->count(), 2);
+  EXPECT_TRUE(w->mCode->toPlainText().startsWith(QLatin1String("<html>")));
+  EXPECT_FALSE(w->btnOK->isEnabled());
+  w->SetScaleMode(sm50);
+  EXPECT_EQ(w->PreviewImage->size(), QSize(867, 1078));
+  w->SetScaleMode(smFitInWindow);
+  screenpicture::Settle(100);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("FaxCoverPreview"));
+  // Editing the code, then OK: the administrator agrees (UI-test mode answers Yes) to overwrite.
+  w->mCode->setPlainText(QStringLiteral("<p>[%SenderName%]</p>"));
+  EXPECT_TRUE(w->Changed());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  w->OKClick();
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QLatin1String("The file \"")));
+  EXPECT_EQ(uploaded, f.templ + QStringLiteral("|cover.html"));
+  QFile t(f.templ);
+  ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+  EXPECT_EQ(t.readAll(), QByteArray("<p>[%SenderName%]</p>"));
+}
+
+
+// The system's standard template, from velmsim's read-only template area (127.0.0.243).
+class FaxTemplates : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.243"), QLatin1String(kPw))); }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  static constexpr const char* kPw = "Fax-Templates-Pw-243";
+  Sim_Fixture system{central_test::sim_options(0, 243, kPw)};
+};
+
+TEST_F(FaxTemplates, TheStandardTemplateIsListedDownloadedAndRendered) {
+  TFMFileList list;
+  StreamerGetFileListEx(list, 34);  // the read-only templates
+  ASSERT_NE(list.Find(QStringLiteral("standard.html")), nullptr);
+  QTemporaryDir dir;
+  const QString local = dir.filePath(QStringLiteral("standard.html"));
+  StreamerReceiveFile(QStringLiteral("standard.html"), local, 34, nullptr, nullptr);
+  FaxFixture f;
+  f.job.TemplateName = QStringLiteral("standard.html");
+  f.job.TemplateLocalPath = local;
+  TFaxCoverPreviewOptions o;
+  o.Paper = fcpp_LEGAL;
+  o.Resolution = fcpr_Normal;  // the page is always rendered fine
+  TFaxCoverProducer p(f.job, o);
+  p.start();
+  ASSERT_TRUE(p.wait(60000));
+  ASSERT_TRUE(p.Success()) << p.ErrorMess().toStdString();
+  EXPECT_TRUE(p.Warnings().isEmpty());
+  EXPECT_EQ(p.PageWidth(), 1734);
+  EXPECT_EQ(p.PageHeight(), 2744);
+}
+
+}  // namespace

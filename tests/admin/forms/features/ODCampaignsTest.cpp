@@ -1,0 +1,210 @@
+// The outbound dialer's campaigns against velmsim (127.0.0.241): campaigns added, copied and
+// deleted with their call lists and numbers, the checks of every campaign, and everything stored
+// in one transaction with the new services' ids carried into the campaigns and the managers.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "KDBMirror_Occ.h"
+#include "ODCampaigns.h"
+#include "ODCommonProps.h"
+#include "ScreenPicture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include "core/CentralLists.h"
+#include "core/Globals.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "sim/Sim_Fixture.h"
+#include "../../central/CentralTestSupport.h"
+
+using namespace central_test;
+
+namespace {
+
+constexpr const char* kCampaignsPassword = "OD-Campaigns-Pw-241";
+const QStringList kScripts{QStringLiteral("welcome"), QStringLiteral("survey")};
+
+class Campaigns : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Sim_DataManager& dm = system.sim->datamanager();
+    other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("501", "mgr"));
+    // A system always has services; the campaigns come on top of them.
+    TVelmSystemService op;
+    op.ServiceType = stPageServer;
+    op.PlanName = QStringLiteral("Paging");
+    op.Extension = QStringLiteral("600");
+    op.PlanID = NullDB_ID;
+    SystemService r;
+    op.InitStructure(r);
+    Sim_DataManager::Row row;
+    row.key1 = "Paging";
+    row.key2 = "600";
+    row.value = sim_xdr_encode(&xdr_SystemService, &r);
+    TVelmSystemService::FreeStructure(r);
+    ASSERT_GT(other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row), 0);
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.241"), QLatin1String(kCampaignsPassword)));
+    OccModule().RefreshAll();
+    ed.LoadData(true);
+  }
+  void TearDown() override {
+    FreeGlobalClasses();
+    disconnect_from_velm();
+  }
+  static void Valid(TODCampaignsEditor& e, TVelmSystemService* s, const QString& name) {
+    s->PlanName = name;
+    e.CampaignOf(s)->callProcessing->onAnswered->scriptName = QStringLiteral("welcome");
+  }
+  Sim_Fixture system{sim_options(0, 241, kCampaignsPassword)};
+  TODCampaignsEditor ed;
+};
+
+TEST_F(Campaigns, AddCopyDeleteAndNumbers) {
+  const std::size_t before = ed.CampaignServices().size();
+  TVelmSystemService* a = ed.AddCampaign();
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->IdIsFake());
+  EXPECT_EQ(a->Extension, QStringLiteral("***"));
+  KDB_Occ::TCampaign* c = ed.CampaignOf(a);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->maxSimultCalls, 4);
+  EXPECT_EQ(c->callProcessing->onNotAnswered->onCallResult->Count(), 2);
+  KDB_Occ::TCallList* l = ed.CallListOf(c);
+  ASSERT_NE(l, nullptr);
+  const int na = CallListNumberOf(l->id);
+  EXPECT_TRUE(ed.IsCallListNew(na));
+  TVelmSystemService* b = ed.AddCampaign();
+  const int nb = CallListNumberOf(ed.CallListOf(ed.CampaignOf(b))->id);
+  EXPECT_EQ(nb, na + 1);
+  // Custom-field ids: the first free of the list.
+  EXPECT_EQ(ed.GetNextCustomFieldId(na), 1);
+  EXPECT_EQ(ed.GetNextCustomFieldId(na), 2);
+  // Deleting a new campaign leaves no trace; its number is given again.
+  ed.DeleteCampaign(a);
+  EXPECT_EQ(ed.CampaignServices().size(), before + 1);
+  TVelmSystemService* again = ed.AddCampaign();
+  EXPECT_EQ(CallListNumberOf(ed.CallListOf(ed.CampaignOf(again))->id), na);
+  // A copy: the name cut to 31 characters, its own call list and the source's managers.
+  b->PlanName = QString(29, QLatin1Char('x'));
+  const DB_ID user = CentralLists().VelmUsers->VelmUsers(0)->UserId;
+  ed.Managers().Add(b->PlanID, user);
+  TVelmSystemService* copy = ed.CopyCampaign(b);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->PlanName, QString(29, QLatin1Char('x')) + QStringLiteral("-C"));
+  EXPECT_NE(CallListNumberOf(ed.CallListOf(ed.CampaignOf(copy))->id), nb);
+  EXPECT_TRUE(ed.Managers().CheckManagerExists(copy->PlanID, user));
+}
+
+TEST_F(Campaigns, ChecksOfEveryCampaign) {
+  TVelmSystemService* a = ed.AddCampaign();
+  a->PlanName = QStringLiteral("Spring sale");  // a blank is not allowed
+  EXPECT_FALSE(ed.Validate(kScripts));
+  EXPECT_EQ(ed.ProblemsOf(a).value(0), QStringLiteral("System Service name contains invalid characters"));
+  a->PlanName = QStringLiteral("Spring");
+  EXPECT_FALSE(ed.Validate(kScripts));
+  EXPECT_EQ(ed.ProblemsOf(a).value(0), QStringLiteral("Please, specify script to play when call is answered"));
+  KDB_Occ::TCampaign* c = ed.CampaignOf(a);
+  c->callProcessing->onAnswered->scriptName = QStringLiteral("gone");
+  ed.Validate(kScripts);
+  EXPECT_EQ(ed.ProblemsOf(a).value(0), QStringLiteral("Script \"gone\" no longer exists"));
+  // The auto-remove problem hides the script problem.
+  c->autoRemoveOnCount->enabled = true;
+  c->autoRemoveOnCount->removeDownToCount = 2000;
+  ed.Validate(kScripts);
+  EXPECT_TRUE(ed.ProblemsOf(a).value(0).startsWith(QLatin1String("Auto removed finished records")));
+  c->autoRemoveOnCount->enabled = false;
+  c->callProcessing->onAnswered->scriptName = QStringLiteral("WELCOME");
+  // Instance ids 7 and 007 conflict; an empty one never does.
+  TVelmSystemService* b = ed.AddCampaign();
+  Valid(ed, b, QStringLiteral("Autumn"));
+  c->numericID = QStringLiteral("7");
+  ed.CampaignOf(b)->numericID = QStringLiteral("007");
+  EXPECT_FALSE(ed.Validate(kScripts));
+  EXPECT_EQ(ed.ProblemsOf(b).value(0), QStringLiteral("Duplicate outbound campaign Default Instance Id"));
+  ed.CampaignOf(b)->numericID = QStringLiteral("0");
+  ed.Validate(kScripts);
+  EXPECT_EQ(ed.ProblemsOf(b).value(0), QStringLiteral("Default Instance Id can not be zero (0)"));
+  ed.CampaignOf(b)->numericID.clear();
+  EXPECT_TRUE(ed.Validate(kScripts)) << ed.ProblemsOf(a).join(QLatin1Char(';')).toStdString();
+  // The ninth single-instance campaign and every campaign after it.
+  std::vector<TVelmSystemService*> singles;
+  for (int i = 0; i < 9; ++i) {
+    TVelmSystemService* s = ed.AddCampaign();
+    Valid(ed, s, QStringLiteral("single%1").arg(i));
+    s->ServiceType = SystemServiceType(kStOutbSICampaign);
+    singles.push_back(s);
+  }
+  TVelmSystemService* last = ed.AddCampaign();
+  Valid(ed, last, QStringLiteral("multi-last"));
+  EXPECT_FALSE(ed.Validate(kScripts));
+  EXPECT_TRUE(ed.ProblemsOf(singles[7]).isEmpty());
+  EXPECT_EQ(ed.ProblemsOf(singles[8]).value(0), QStringLiteral("You cannot create more than 8 single instance campaigns"));
+  EXPECT_FALSE(ed.ProblemsOf(last).isEmpty());
+  ed.DeleteCampaign(singles[0]);
+  EXPECT_TRUE(ed.Validate(kScripts));
+}
+
+TEST_F(Campaigns, StoredInOneTransactionWithTheNewIds) {
+  TVelmSystemService* a = ed.AddCampaign();
+  Valid(ed, a, QStringLiteral("Renewals"));
+  const DB_ID user = CentralLists().VelmUsers->VelmUsers(0)->UserId;
+  ed.Managers().Add(a->PlanID, user);
+  ASSERT_TRUE(ed.Validate(kScripts));
+  ASSERT_TRUE(ed.Apply());
+  EXPECT_FALSE(ed.Modified());
+
+  TODCampaignsEditor back;
+  back.LoadData(true);
+  TVelmSystemService* stored = nullptr;
+  for (TVelmSystemService* s : back.CampaignServices())
+    if (s->PlanName == QStringLiteral("Renewals")) stored = s;
+  ASSERT_NE(stored, nullptr);
+  EXPECT_FALSE(stored->IdIsFake());
+  KDB_Occ::TCampaign* c = back.CampaignOf(stored);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->callProcessing->onAnswered->scriptName, QStringLiteral("welcome"));
+  EXPECT_NE(back.CallListOf(c), nullptr);
+  EXPECT_TRUE(back.Managers().CheckManagerExists(stored->PlanID, user));
+}
+
+
+TEST_F(Campaigns, ARefusedStoreLeavesNothingStored) {
+  TVelmSystemService* a = ed.AddCampaign();
+  Valid(ed, a, QStringLiteral("Refused"));
+  const DB_ID user = CentralLists().VelmUsers->VelmUsers(0)->UserId;
+  ed.Managers().Add(a->PlanID, user);
+  ASSERT_TRUE(ed.Validate(kScripts));
+  // The services go through; the manager assignment after them is refused.
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-5@1"));
+  EXPECT_FALSE(ed.Apply());
+  system.sim->configure("dm_fail", "0");
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  EXPECT_LT(stored.GetServiceByPlanName(QStringLiteral("Refused")), 0);
+  TManagerActionChain managers;
+  managers.LoadFromVelm();
+  EXPECT_EQ(managers.Count(), 0);
+}
+
+
+TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
+  TfrmOutboundDialerCommonProps d;
+  d.resize(380, 320);
+  d.show();
+  EXPECT_FALSE(d.btnApply->isEnabled());
+  d.edResults[0]->setText(QStringLiteral("  Reached "));
+  d.edResults[2]->setText(QStringLiteral("No pickup"));
+  d.edResults[5]->clear();
+  EXPECT_EQ(d.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ODCommonProps"));
+  ASSERT_TRUE(d.SaveData());
+  TfrmOutboundDialerCommonProps again;
+  EXPECT_EQ(again.edResults[0]->text(), QStringLiteral("Reached"));
+  EXPECT_EQ(again.edResults[2]->text(), QStringLiteral("No pickup"));
+  EXPECT_TRUE(again.edResults[5]->text().isEmpty());
+}
+
+}  // namespace
