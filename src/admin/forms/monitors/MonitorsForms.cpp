@@ -1,0 +1,17 @@
+// The area's windows, registered with the window registry by class name at start-up, and the
+// program-wide system-monitor client installed for the main window's menu.
+#include "SysMonConnection.h"
+#include "SysmonView.h"
+
+#include "core/WindowRegistry.h"
+
+namespace {
+
+const bool kMonitorsRegistered = [] {
+  SysMonConnectionClient();
+  TWindowRegistry::Register(QStringLiteral("TfrmSysmonView"),
+                            [](QWidget* owner) { return CreateSysmonView(SysmonViewStart().MonitorIndex, owner); });
+  return true;
+}();
+
+}  // namespace
