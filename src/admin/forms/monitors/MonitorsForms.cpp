@@ -1,6 +1,7 @@
 // The area's windows, registered with the window registry by class name at start-up, and the
 // program-wide system-monitor client installed for the main window's menu.
 #include "SysMonConnection.h"
+#include "SysMonSummary.h"
 #include "SysmonView.h"
 
 #include "core/WindowRegistry.h"
@@ -11,6 +12,11 @@ const bool kMonitorsRegistered = [] {
   SysMonConnectionClient();
   TWindowRegistry::Register(QStringLiteral("TfrmSysmonView"),
                             [](QWidget* owner) { return CreateSysmonView(SysmonViewStart().MonitorIndex, owner); });
+  TWindowRegistry::Register(QStringLiteral("TfrmSysMonSummary"), [](QWidget* owner) {
+    auto* w = new TfrmSysMonSummary(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
   return true;
 }();
 

@@ -1,5 +1,7 @@
 #include "SysmonSeries.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 
 void TSysMonSeriesData::AddPoint(const TSensorDataEx& value, const QDateTime& t, int maxPoints) {

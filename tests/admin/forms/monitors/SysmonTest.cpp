@@ -5,11 +5,14 @@
 #include "SysMonConnection.h"
 #include "SysmonSeries.h"
 #include "SysmonView.h"
+#include "SysMonSummary.h"
+#include "IPC_SysMon_Stat_Interfaces.h"
 
 #include "IPC_SysMon_Stat.h"
 #include "common/VelmIni.h"
 #include "core/InternMessages.h"
 #include "core/Login.h"
+#include "core/SystemController.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/MessageBus.h"
 
@@ -173,6 +176,7 @@ class SysmonSim : public ::testing::Test {
     o.admin_password = kPassword;
     system = std::make_unique<Sim_Fixture>(o);
     system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls", {"Active", "Failed"});
+    InstallLibrarySystemControllerCalls();
     ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.236"), QStringLiteral("admin"), QLatin1String(kPassword)));
     QFile::remove(FullIniFileName());
   }
@@ -318,4 +322,81 @@ TEST_F(SysmonSim, Picture) {
   screenpicture::Settle(300);
   const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysmonView"));
+}
+
+// ---- the summary ----------------------------------------------------------------------------
+
+namespace {
+
+// Values for the five minutes around the time the summary asks.
+void FillNow(Sim_Fixture& s, const char* sensor) {
+  TSysMonConnectionClient c;
+  c.UpdateVelmLocalTimeOffset();
+  const QDateTime t = GetVelmTime();
+  ASSERT_TRUE(t.isValid());
+  s.sim->monitor().set_values(kMonitor.toStdString(), sensor, c.VelmTimeToGMT(t) - 150,
+                              std::vector<double>(60, std::strcmp(sensor, "Active") == 0 ? 12.0 : 3.0));
+}
+
+QStringList Rows(const TfrmSysMonSummary& w) {
+  QStringList r;
+  for (int m = 0; m < w.Grid->topLevelItemCount(); ++m) {
+    const QTreeWidgetItem* top = w.Grid->topLevelItem(m);
+    r << top->text(0) + QLatin1Char('|') + top->text(1);
+    for (int s = 0; s < top->childCount(); ++s) r << QStringLiteral("  ") + top->child(s)->text(1) + QLatin1Char('=') + top->child(s)->text(2);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST_F(SysmonSim, SummaryListsSensorsWithValuesAndRebuildsWhenOneAppears) {
+  FillNow(*system, "Active");
+  TfrmSysMonSummary w;
+  // "Hardware|CPU" has no values at all: not listed; "Failed" has none yet.
+  EXPECT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12")}));
+  FillNow(*system, "Failed");
+  w.UpdateNow();
+  EXPECT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12"),
+                                  QStringLiteral("  Failed=3")}));
+  EXPECT_FALSE(w.Mediator().UpdateValues() == false);
+}
+
+TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) {
+  FillNow(*system, "Active");
+  SysMonSumExpandList().clear();
+  {
+    TfrmSysMonSummary w;
+    ASSERT_EQ(w.Grid->topLevelItemCount(), 1);
+    w.Grid->topLevelItem(0)->setExpanded(false);
+    EXPECT_EQ(SysMonSumExpandList(), QStringList{kMonitor});
+    EXPECT_EQ(w.Grid->topLevelItem(0)->text(1), QString());
+  }
+  TfrmSysMonSummary again;
+  ASSERT_EQ(again.Grid->topLevelItemCount(), 1);
+  EXPECT_FALSE(again.Grid->topLevelItem(0)->isExpanded());
+  again.aExpandAll->trigger();
+  EXPECT_TRUE(SysMonSumExpandList().isEmpty());
+  EXPECT_TRUE(again.Grid->topLevelItem(0)->isExpanded());
+
+  qtvcl::BusMessage m;
+  m.Msg = VELM_ADMIN_LOGOUT;
+  qtvcl::BusMessageEvent logout(m, false);
+  QApplication::sendEvent(&again, &logout);
+  EXPECT_EQ(again.Grid->topLevelItem(0)->child(0)->text(2), QStringLiteral("No data"));
+  const auto asked = system->sim->model().calls(IPC_SysMon_Stat::Stat::call_GetSensorValuesEx);
+  EXPECT_TRUE(again.Mediator().UpdateValues());
+  again.Mediator().UpdateMonitors();
+  EXPECT_EQ(system->sim->model().calls(IPC_SysMon_Stat::Stat::call_GetSensorValuesEx), asked);
+}
+
+TEST_F(SysmonSim, SummaryPicture) {
+  FillNow(*system, "Active");
+  FillNow(*system, "Failed");
+  TfrmSysMonSummary w;
+  w.resize(420, 260);
+  w.show();
+  screenpicture::Settle(200);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysMonSummary"));
 }
