@@ -1,5 +1,6 @@
 // The area's windows, registered with the window registry by class name at start-up, and the
 // program-wide system-monitor client installed for the main window's menu.
+#include "ClustHardwareMonitor.h"
 #include "SysMonConnection.h"
 #include "SysMonSummary.h"
 #include "SysmonView.h"
@@ -14,6 +15,11 @@ const bool kMonitorsRegistered = [] {
                             [](QWidget* owner) { return CreateSysmonView(SysmonViewStart().MonitorIndex, owner); });
   TWindowRegistry::Register(QStringLiteral("TfrmSysMonSummary"), [](QWidget* owner) {
     auto* w = new TfrmSysMonSummary(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmClustHardwareMonitor"), [](QWidget* owner) {
+    auto* w = new TfrmClustHardwareMonitor(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });

@@ -5,6 +5,9 @@
 #include "SysMonConnection.h"
 #include "SysmonSeries.h"
 #include "SysmonView.h"
+#include "ClustHardwareMonitor.h"
+#include "IPC_SystemTypes.h"
+#include "common/AdminGlyphs.h"
 #include "SysMonSummary.h"
 #include "IPC_SysMon_Stat_Interfaces.h"
 
@@ -399,4 +402,133 @@ TEST_F(SysmonSim, SummaryPicture) {
   screenpicture::Settle(200);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysMonSummary"));
+}
+
+// ---- the hardware monitor -------------------------------------------------------------------
+
+TEST(HardwareMonitorRows, RowsByModelModeAndDebug) {
+  const struct {
+    int type, mode;
+    bool debug;
+    std::vector<THWInfo> rows;
+  } cases[] = {
+      {VELM_WREN, 0, false, {hwi_OnTime, hwi_Temperature_1, hwi_Fan_1, hwi_Fan_2, hwi_DiskSpaceUsed}},
+      {VELM_WREN, 0, true, {hwi_OnTime, hwi_Temperature_1, hwi_Fan_1, hwi_Fan_2, hwi_DiskSpaceUsed, hwi_Proc_1}},
+      {VELM_LARK, 0, false, {hwi_OnTime, hwi_Temperature_1, hwi_DiskSpaceUsed}},
+      {VELM_HERON, 0, false, {hwi_OnTime, hwi_AC, hwi_Battery, hwi_Temperature_1, hwi_Fan_1, hwi_Fan_2, hwi_DiskSpaceUsed}},
+      {VELM_FINCH, 4, false, {hwi_OnTime, hwi_Temperature_1, hwi_Temperature_2, hwi_Fan_1, hwi_Fan_2, hwi_Fan_3,
+                              hwi_DiskSpaceUsed, hwi_DiskSpaceUsedFD, hwi_PSU_1, hwi_PSU_2}},
+  };
+  for (const auto& c : cases) {
+    auto h = THWMonitorHelper::CreateHelperForSystem(c.type, c.mode, c.debug);
+    ASSERT_TRUE(h);
+    std::vector<THWInfo> rows;
+    for (int i = 0; i < h->GetHWInfoTypesCount(); ++i) rows.push_back(h->InfoType(i));
+    EXPECT_EQ(rows, c.rows) << c.type << " " << c.debug;
+  }
+  EXPECT_FALSE(THWMonitorHelper::CreateHelperForSystem(VELM_CONDOR, 0, false));
+  EXPECT_EQ(HWInfoCaption(hwi_DiskSpaceUsed, VELM_HERON, 0, true), QStringLiteral("Compact Flash"));
+  EXPECT_EQ(HWInfoCaption(hwi_DiskSpaceUsedFD, VELM_FINCH, 4, false), QStringLiteral("HDD Current"));
+  EXPECT_EQ(HWInfoCaption(hwi_Temperature_2, VELM_FINCH, 0, false), QStringLiteral("System Temperature"));
+}
+
+TEST(HardwareMonitorRows, ValuesAndColours) {
+  EXPECT_EQ(HWUpTimeText(400ll * 86400 + 3 * 3600), QStringLiteral("1 years 35 days 3 hours 0 m 0 s"));
+  EXPECT_EQ(HWUpTimeText(0), QStringLiteral("N/A"));
+  EXPECT_EQ(HWUpTimeText(61), QStringLiteral("0 hours 1 m 1 s"));
+  auto lark = THWMonitorHelper::CreateHelperForSystem(VELM_LARK, 0, false);
+  auto wren = THWMonitorHelper::CreateHelperForSystem(VELM_WREN, 0, false);
+  auto finch = THWMonitorHelper::CreateHelperForSystem(VELM_FINCH, 0, false);
+  const struct {
+    const THWMonitorHelper* h;
+    int celsius;
+    bool blink;
+    unsigned color;
+  } temps[] = {{lark.get(), 0, false, kHWBlue},   {lark.get(), 75, false, kHWRed},  {lark.get(), 75, true, kHWBlack},
+               {lark.get(), 79, false, kHWBlack}, {lark.get(), 69, false, kHWOrange}, {wren.get(), 47, false, kHWGreen},
+               {wren.get(), 62, true, kHWRed},    {wren.get(), 76, false, kHWBlack}, {finch.get(), 85, false, kHWOrange},
+               {finch.get(), 95, true, kHWBlack}};
+  for (const auto& t : temps) EXPECT_EQ(t.h->GetTemperatureColor(t.celsius, t.blink), t.color) << t.celsius;
+  for (const auto& [p, c] : std::vector<std::pair<int, unsigned>>{{50, kHWGreen}, {51, kHWBlue}, {88, kHWYellow}, {94, kHWOrange}, {95, kHWRed}})
+    EXPECT_EQ(HWLoadColor(p), c) << p;
+
+  IPC_LogServer::HardwareMonitorsRecord r{};
+  r.fansCount = 1;
+  r.isFanOk[0] = false;
+  r.discFreePercents[0] = 120;  // more than 100 counts as 100
+  r.collectionOf_DiskStatus.DiskCount = 1;
+  r.cpuUtilization[0] = 955;
+  r.batteryStatus = PS_CHARGING;
+  const struct {
+    THWInfo info;
+    const char* text;
+    unsigned color;
+  } cells[] = {{hwi_Fan_1, "Failed", kHWRed},          {hwi_Fan_2, "Not Installed", kHWBlack},
+               {hwi_DiskSpaceUsed, "0 % Used", kHWGreen}, {hwi_Proc_1, "95.5%", kHWRed},
+               {hwi_Battery, "Charging", kHWAqua},     {hwi_AC, "Not Present", kHWRed}};
+  for (const auto& c : cells) {
+    const THWCell cell = HWPropertyCell(*wren, c.info, r, false);
+    EXPECT_EQ(cell.Text, QString::fromUtf8(c.text)) << c.info;
+    EXPECT_EQ(cell.Color, c.color) << c.info;
+  }
+  r.collectionOf_DiskStatus.DiskCount = 0;
+  EXPECT_EQ(HWPropertyCell(*wren, hwi_DiskSpaceUsed, r, false).Text, QStringLiteral("N/A"));
+  EXPECT_EQ(HWLedColor(LED_PAT_GRGR, 1), int(lc_Red));
+  EXPECT_EQ(HWLedColor(LED_PAT_ROGC, 3), int(lc_Clear));
+  EXPECT_EQ(HWLedColor(LED_PAT_OOCC, 0), int(lc_Orange));
+  EXPECT_EQ(HWLedColor(LED_PAT_TOTAL, 0), int(lc_Clear));
+}
+
+TEST(HardwareMonitorRows, TreeOfNodesAndSlaves) {
+  IPC_LogServer::HardwareMonitorsRecord nodes[2] = {}, slaves[2] = {};
+  slaves[0].nodeOrSlaveId = 1;
+  slaves[1].nodeOrSlaveId = 2;
+  IPC_LogServer::HardwareMonitorsArrayRecord rec{};
+  rec.nodeRecords.len = 1;
+  rec.nodeRecords.val = nodes;
+  auto heron = THWMonitorHelper::CreateHelperForSystem(VELM_HERON, 0, false);
+  heron->Reindex(rec, nullptr);
+  EXPECT_TRUE(heron->MainNodes.empty());  // one node, no slaves: the rows themselves
+  EXPECT_EQ(heron->Properties.size(), 7u);
+  rec.nodeRecords.len = 2;
+  rec.slaveRecords.len = 2;
+  rec.slaveRecords.val = slaves;
+  heron->Reindex(rec, [](int id) { return id == 2; });
+  ASSERT_EQ(heron->MainNodes.size(), 2u);
+  ASSERT_EQ(heron->SlaveNodes.size(), 2u);
+  EXPECT_FALSE(heron->SlaveNodes[0].IsConnected);
+  EXPECT_TRUE(heron->SlaveNodes[1].IsConnected);
+  EXPECT_EQ(heron->Properties.size(), 7u * 2 + 5u * 2);
+  EXPECT_EQ(heron->Properties[14].ParentNodeType, mtnt_SlaveLbl);
+  EXPECT_EQ(heron->Properties[14].ParentNodeIdx, 0);
+}
+
+TEST_F(SysmonSim, HardwareMonitorShowsTheNodesRowsAndBlinksTheLeds) {
+  TfrmClustHardwareMonitor w(nullptr, VELM_WREN, 0);
+  ASSERT_TRUE(w.Helper());
+  // One node without slaves: its rows at the top, no labels.
+  ASSERT_EQ(w.pvgHwMonitor->topLevelItemCount(), 5);
+  QStringList rows;
+  for (int i = 0; i < 5; ++i) rows << w.pvgHwMonitor->topLevelItem(i)->text(1) + QLatin1Char('=') + w.pvgHwMonitor->topLevelItem(i)->text(2);
+  EXPECT_EQ(rows.mid(1), (QStringList{QStringLiteral("Temperature=41 \u00B0C"), QStringLiteral("Fan 1=Operational"),
+                                      QStringLiteral("Fan 2=Operational"), QStringLiteral("Compact Flash=20 % Used")}));
+  EXPECT_TRUE(rows[0].startsWith(QStringLiteral("System on for=")));
+  EXPECT_EQ(w.pvgLedMonitor->topLevelItemCount(), 3);
+  w.TimerStep();
+  EXPECT_EQ(w.LedPhase(), 1);
+  EXPECT_EQ(w.LedColorNow(LED_POWER), int(lc_Green));
+  EXPECT_EQ(w.pvgLedMonitor->topLevelItem(2)->text(1), QStringLiteral("System ready"));
+}
+
+TEST_F(SysmonSim, HardwareMonitorPicture) {
+  TfrmClustHardwareMonitor w(nullptr, VELM_WREN, 0);
+  w.resize(460, 330);
+  w.show();
+  w.Timer->stop();
+  w.TimerStep();
+  // The up time moves with the clock.
+  w.pvgHwMonitor->topLevelItem(0)->setText(2, QStringLiteral("0 hours 5 m 0 s"));
+  screenpicture::Settle(200);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("HardwareMonitor"));
 }
