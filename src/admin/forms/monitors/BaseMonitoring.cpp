@@ -100,7 +100,7 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
   sgReceivedPackets->setModel(Model);
   sgReceivedPackets->setSelectionBehavior(QAbstractItemView::SelectRows);
   sgReceivedPackets->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  sgReceivedPackets->setWordWrap(true);
+  sgReceivedPackets->setWordWrap(false);  // expanded rows still show their lines
   sgReceivedPackets->verticalHeader()->setVisible(false);
   sgReceivedPackets->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   sgReceivedPackets->verticalHeader()->setDefaultSectionSize(sgReceivedPackets->fontMetrics().height() + 4);

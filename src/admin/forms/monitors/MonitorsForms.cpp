@@ -1,6 +1,7 @@
 // The area's windows, registered with the window registry by class name at start-up, and the
 // program-wide system-monitor client installed for the main window's menu.
 #include "ClustHardwareMonitor.h"
+#include "SIPCallMonitoring.h"
 #include "SysMonConnection.h"
 #include "SysMonSummary.h"
 #include "SysmonView.h"
@@ -20,6 +21,11 @@ const bool kMonitorsRegistered = [] {
   });
   TWindowRegistry::Register(QStringLiteral("TfrmClustHardwareMonitor"), [](QWidget* owner) {
     auto* w = new TfrmClustHardwareMonitor(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmSIPCallMonitoring"), [](QWidget* owner) {
+    auto* w = new TfrmSIPCallMonitoring(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });
