@@ -12,14 +12,6 @@
 
 namespace {
 
-// Reads fixed-width host-order values at an offset of a record already known to hold them.
-template <class T>
-T SipAt(const std::uint8_t* p, std::size_t offset) {
-  T v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
-
 // Text up to its first NUL byte.
 QByteArray SipText(const QByteArray& bytes) {
   const int nul = bytes.indexOf('\0');
@@ -48,67 +40,6 @@ QString SipDecoded(const char* s) { return QString::fromLocal8Bit(s ? s : "").tr
 const QString kCrLf = QStringLiteral("\r\n");
 
 }  // namespace
-
-std::vector<TSip2UIRecord> ReadSip2UIBatch(const void* data, std::size_t size) {
-  std::vector<TSip2UIRecord> out;
-  const auto* base = static_cast<const std::uint8_t*>(data);
-  if (!base) return out;
-  std::size_t at = 0;
-  static constexpr std::size_t kFixed[6] = {0, 12, 24, 12, 14, 304};
-  while (size - at >= 4) {
-    const std::uint8_t* p = base + at;
-    TSip2UIRecord r;
-    r.Type = SipAt<std::uint32_t>(p, 0);
-    if (r.Type < 1 || r.Type > 5) break;
-    const std::size_t left = size - at - 4;
-    if (left < kFixed[r.Type]) break;
-    std::size_t textAt = 4 + kFixed[r.Type], textLen = 0;
-    switch (r.Type) {
-      case 1:
-        r.GCID = SipAt<std::int64_t>(p, 4);
-        textLen = SipAt<std::uint32_t>(p, 12);
-        break;
-      case 2:
-        r.SrcPort = SipAt<std::uint16_t>(p, 4);
-        r.DstPort = SipAt<std::uint16_t>(p, 6);
-        r.SrcIP = SipAt<std::uint32_t>(p, 8);
-        r.DstIP = SipAt<std::uint32_t>(p, 12);
-        r.Time = SipAt<std::uint32_t>(p, 20);
-        r.Direction = SipAt<std::uint16_t>(p, 24);
-        textLen = SipAt<std::uint16_t>(p, 26);
-        break;
-      case 3:
-        r.Info = SipAt<std::uint16_t>(p, 4);
-        r.Time = SipAt<std::uint32_t>(p, 10);
-        textLen = SipAt<std::uint16_t>(p, 14);
-        break;
-      case 4:
-        r.IsdnType = SipAt<std::uint16_t>(p, 4);
-        r.IsdnIg = SipAt<std::uint16_t>(p, 6);
-        r.CallRef = SipAt<std::uint16_t>(p, 8);
-        r.GCID = SipAt<std::int64_t>(p, 10);
-        break;
-      case 5:
-        r.RequestId = SipAt<std::uint32_t>(p, 8);
-        r.GCID = SipAt<std::int64_t>(p, 12);
-        r.LocalCallId = SipAt<std::uint32_t>(p, 20);
-        r.LocalIP = SipAt<std::uint32_t>(p, 24);
-        r.ServerUrl = QByteArray(reinterpret_cast<const char*>(p + 28), 256);
-        r.Time = SipAt<std::uint32_t>(p, 288);
-        r.Direction = SipAt<std::uint16_t>(p, 292);
-        r.Method = SipAt<std::uint16_t>(p, 294);
-        r.HttpResponse = SipAt<std::uint16_t>(p, 296);
-        textLen = SipAt<std::uint16_t>(p, 306);
-        break;
-    }
-    const std::size_t textLeft = size - at - textAt;
-    textLen = std::min(textLen, textLeft);
-    r.Data = QByteArray(reinterpret_cast<const char*>(p + textAt), qsizetype(textLen));
-    out.push_back(std::move(r));
-    at += textAt + textLen;
-  }
-  return out;
-}
 
 TColInfoArray CallMonitoringColumns() {
   return {{QStringLiteral("#"), 60, false, false},           {QStringLiteral("Packet Type"), 100, false, false},
