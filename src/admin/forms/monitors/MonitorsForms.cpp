@@ -2,10 +2,12 @@
 // program-wide system-monitor client installed for the main window's menu.
 #include "ClustHardwareMonitor.h"
 #include "SIPCallMonitoring.h"
+#include "MaintenanceTools.h"
 #include "SysMonConnection.h"
 #include "SysMonSummary.h"
 #include "SysmonView.h"
 
+#include "core/MainForm.h"
 #include "core/WindowRegistry.h"
 
 namespace {
@@ -29,6 +31,13 @@ const bool kMonitorsRegistered = [] {
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });
+  TWindowRegistry::Register(QStringLiteral("TfrmLogFilesUpload"), [](QWidget* owner) {
+    auto* w = new TfrmLogFilesUpload(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  MainFormServices().DebugLogOn = &DebugLogOn;
+  MainFormServices().XRPCMonOn = &XRPCMonOn;
   return true;
 }();
 
