@@ -9,7 +9,7 @@
 #include "core/VelmExceptions.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "qtvcl/MessageBus.h"
-#include "uilib/control/ControlExports.h"
+#include "MonitorsLed.h"
 #include "uilib/system/SystemExports.h"
 
 #include <QHBoxLayout>
@@ -239,7 +239,7 @@ void TfrmClustHardwareMonitor::GetLedStatus() {
   TLED_LEDs_Status_Free(&status_led);
   status_led = TLED_LEDs_Status{};
   try {
-    SC_GetLEDstatus(&status_led);
+    MonitorsGetLEDStatus(&status_led);
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }

@@ -3,6 +3,7 @@
 #include "ClustHardwareMonitor.h"
 #include "SIPCallMonitoring.h"
 #include "MaintenanceTools.h"
+#include "SyslogConfig.h"
 #include "SysMonConnection.h"
 #include "SysMonSummary.h"
 #include "SysmonView.h"
@@ -33,6 +34,11 @@ const bool kMonitorsRegistered = [] {
   });
   TWindowRegistry::Register(QStringLiteral("TfrmLogFilesUpload"), [](QWidget* owner) {
     auto* w = new TfrmLogFilesUpload(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmSyslogConfig"), [](QWidget* owner) {
+    auto* w = new TfrmSyslogConfig(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });
