@@ -9,7 +9,7 @@
 #include "core/VelmExceptions.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "qtvcl/MessageBus.h"
-#include "MonitorsLed.h"
+#include "MonitorsControlCalls.h"
 #include "uilib/system/SystemExports.h"
 
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 #include "SIPCallMonitoring.h"
 #include "MaintenanceTools.h"
 #include "SyslogConfig.h"
+#include "RAIDManager.h"
 #include "SysMonConnection.h"
 #include "SysMonSummary.h"
 #include "SysmonView.h"
@@ -39,6 +40,11 @@ const bool kMonitorsRegistered = [] {
   });
   TWindowRegistry::Register(QStringLiteral("TfrmSyslogConfig"), [](QWidget* owner) {
     auto* w = new TfrmSyslogConfig(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmRAIDManager"), [](QWidget* owner) {
+    auto* w = new TfrmRAIDManager(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });

@@ -11,7 +11,7 @@
 #include "core/VelmExceptions.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/MessageBus.h"
-#include "MonitorsLed.h"
+#include "MonitorsControlCalls.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

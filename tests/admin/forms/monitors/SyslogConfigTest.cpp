@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "SyslogConfig.h"
+#include "RAIDManager.h"
+
+#include "IPC_SC_Security.h"
+#include "sim/Sim_Control.h"
 
 #include "GlobalSettings.h"
 #include "core/Login.h"
@@ -15,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -155,4 +160,92 @@ TEST_F(SyslogConfigSim, Picture) {
   screenpicture::Settle(200);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SyslogConfig"));
+}
+
+// ---- RAID manager ---------------------------------------------------------------------------
+
+TEST(RaidManagerView, MirrorProgressForeignDisksAndTheMenu) {
+  TRaidStateValues s;
+  s.State = 1;
+  s.MasterSlot = 1;
+  s.SlaveSlot = 2;
+  s.SyncOperation = 2;
+  s.SyncProgress = 40;
+  s.Slots = {{1, 1, {}, {}}, {2, 1, {}, {}}, {3, 4, QStringLiteral("SN-7"), QStringLiteral("WDC-500")}, {4, 0, {}, {}}};
+  const TRaidView v = RaidViewOf(s);
+  EXPECT_EQ(v.StatusText, QStringLiteral("OPERATIONAL (Mirroring)"));
+  EXPECT_EQ(v.OperationText, QStringLiteral("Mirroring:"));
+  EXPECT_EQ(v.Progress, 40);
+  EXPECT_EQ(v.SpareText, QStringLiteral("ABSENT"));
+  EXPECT_EQ(v.Rows[0].Information, QStringLiteral("Master"));
+  EXPECT_EQ(v.Rows[1].Information, QStringLiteral("Slave"));
+  EXPECT_EQ(v.Rows[2].Information, QStringLiteral("WDC-500 SN-7"));
+  const TRaidMenu active = RaidMenuFor(v, 0);
+  EXPECT_EQ(active.AddCaption, QStringLiteral("&Add disk to the RAID as SPARE"));
+  EXPECT_FALSE(active.Remove);  // mirroring
+  EXPECT_TRUE(RaidMenuFor(v, 2).Add);
+  EXPECT_FALSE(RaidMenuFor(v, 3).Add || RaidMenuFor(v, 3).Remove);
+  s.SyncOperation = 0;  // idle below 100 %: a mirror
+  EXPECT_EQ(RaidViewOf(s).OperationText, QStringLiteral("Mirroring:"));
+  s.SyncProgress = 100;
+  s.Slots.resize(1);
+  s.Slots[0].Status = 3;
+  const TRaidView one = RaidViewOf(s);
+  EXPECT_FALSE(one.OperationShown);
+  EXPECT_FALSE(RaidMenuFor(one, 0).Remove);  // the only slot
+  EXPECT_EQ(RaidMenuFor(one, 0).AddCaption, QStringLiteral("&Add disk to the RAID as ACTIVE"));
+  EXPECT_TRUE(IsRaidLogMessage(QStringLiteral("raid degraded")));
+  EXPECT_FALSE(IsRaidLogMessage(QStringLiteral("Disk RAID degraded")));
+}
+
+TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
+  IPC_SC::t_raid_slot_params disks[2] = {};
+  disks[0].slot_number = 1;
+  disks[0].status = IPC_SC::DS_ACTIVE;
+  disks[1].slot_number = 2;
+  disks[1].status = IPC_SC::DS_FOREIGN;
+  disks[1].hardware_name = const_cast<char*>("WDC-500");
+  disks[1].velm_sn = const_cast<char*>("SN-7");
+  IPC_SC::t_raid_state st{};
+  st.state = IPC_SC::RS_DEGRADED;
+  st.syncing.sync_progress = 100;
+  st.params.len = 2;
+  st.params.val = disks;
+  system->sim->control().set_record("raid_state", IPC_SC::xdr_t_raid_state, st);
+  // Pushed log messages: only those that begin with "RAID" are listed.
+  auto msg = [](const char* text, int severity) {
+    TLogServMessage m;
+    m.FIsRetrieved = true;
+    m.FMessageText = QString::fromLatin1(text);
+    m.FSeverity = severity;
+    m.TypeId = 3;
+    m.FEventTime = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+    return m;
+  };
+  LogServerConnection().AppendPushedMessages({msg("RAID: disk in slot 2 belongs to another system", 4), msg("Fan 2 failed", 3)});
+  TfrmRAIDManager w;
+  ASSERT_EQ(w.lvLog->topLevelItemCount(), 1);
+  LogServerConnection().AppendPushedMessages({msg("raid: mirror degraded", 3)});
+  ASSERT_EQ(w.lvLog->topLevelItemCount(), 2);
+  EXPECT_EQ(w.lvLog->currentItem(), w.lvLog->topLevelItem(1));
+  ASSERT_EQ(w.tgSlots->topLevelItemCount(), 2);
+  EXPECT_EQ(w.lbStatus->text(), QStringLiteral("DEGRADED"));
+  EXPECT_EQ(w.tgSlots->topLevelItem(1)->text(2), QStringLiteral("WDC-500 SN-7"));
+  w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(1));
+  w.UpdateMenu();
+  EXPECT_TRUE(w.aAdd->isEnabled());
+  EXPECT_FALSE(w.aRemove->isEnabled());
+  const auto adds = system->sim->control().count("raid_add");
+  EXPECT_TRUE(w.AddDisk());  // UI-test mode answers Yes
+  EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("slot 2 to the RAID")));
+  EXPECT_EQ(system->sim->control().count("raid_add"), adds + 1);
+  EXPECT_TRUE(w.FormatDisk());
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Are you sure you want to format disk in the slot 2")));
+  EXPECT_EQ(system->sim->control().count("raid_format"), 1);
+  w.resize(520, 420);
+  w.show();
+  w.tmUpdateStatus->stop();
+  screenpicture::Settle(200);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("RAIDManager"));
 }
