@@ -489,7 +489,7 @@ void Sim_Queries::console(IPC_AdminConsole::TRequest* req, IPC_AdminConsole::TRe
   in >> command;
   std::string answer;
   if (command == "help") {
-    answer = "help, version, sessions";
+    answer = "help - this list\nversion - the software version\nsessions - the number of active sessions";
   } else if (command == "version") {
     answer = sim_->model().software_version();
   } else if (command == "sessions") {

@@ -5,6 +5,7 @@
 #include "MaintenanceTools.h"
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
+#include "IVS2Monitoring.h"
 #include "SysMonConnection.h"
 #include "SysMonSummary.h"
 #include "SysmonView.h"
@@ -45,6 +46,16 @@ const bool kMonitorsRegistered = [] {
   });
   TWindowRegistry::Register(QStringLiteral("TfrmRAIDManager"), [](QWidget* owner) {
     auto* w = new TfrmRAIDManager(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmIVS2Monitoring"), [](QWidget* owner) {
+    auto* w = new TfrmIVS2Monitoring(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmAdminConsole"), [](QWidget* owner) {
+    auto* w = new TfrmAdminConsole(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });

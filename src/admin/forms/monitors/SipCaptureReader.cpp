@@ -76,3 +76,37 @@ std::vector<TSip2UIRecord> ReadSip2UIBatch(const void* data, std::size_t size) {
   return out;
 }
 
+
+namespace {
+
+QByteArray SipReaderField(const std::uint8_t* p, std::size_t offset, std::size_t width) {
+  const char* s = reinterpret_cast<const char*>(p + offset);
+  std::size_t n = 0;
+  while (n < width && s[n] != '\0') ++n;
+  return QByteArray(s, qsizetype(n));
+}
+
+}  // namespace
+
+std::vector<TIVS2TraceRecord> ReadIVS2TraceBatch(const void* data, std::size_t size) {
+  std::vector<TIVS2TraceRecord> out;
+  const auto* base = static_cast<const std::uint8_t*>(data);
+  if (!base) return out;
+  for (std::size_t at = 0; size - at >= kIVS2TraceRecordSize; at += kIVS2TraceRecordSize) {
+    const std::uint8_t* p = base + at;
+    TIVS2TraceRecord r;
+    r.CallId = SipReaderAt<std::int64_t>(p, 0);
+    r.ScriptType = SipReaderAt<std::uint16_t>(p, 8);
+    r.ScriptName = SipReaderField(p, 10, 64);
+    r.From = SipReaderField(p, 74, 32);
+    r.To = SipReaderField(p, 106, 32);
+    r.Time = SipReaderAt<std::int64_t>(p, 138);
+    r.Dialog = SipReaderField(p, 146, 32);
+    r.ActionStep = SipReaderField(p, 178, 32);
+    r.ActionDescription = SipReaderField(p, 210, 256);
+    r.TraceLevel = SipReaderAt<std::uint16_t>(p, 466);
+    r.Trace = SipReaderField(p, 468, 512);
+    out.push_back(std::move(r));
+  }
+  return out;
+}

@@ -33,3 +33,14 @@ struct TSip2UIRecord {
 // The records of a batch in order; reading stops at an unknown type (0, 6 and others) and at a
 // record whose fixed header does not fit in the bytes left. Never reads outside [data, data+size).
 std::vector<TSip2UIRecord> ReadSip2UIBatch(const void* data, std::size_t size);
+
+// One 980-byte trace record of the voice-script service (host byte order).
+struct TIVS2TraceRecord {
+  std::int64_t CallId = 0;
+  std::uint16_t ScriptType = 0, TraceLevel = 0;
+  std::int64_t Time = 0;  // Unix seconds, UTC
+  QByteArray ScriptName, From, To, Dialog, ActionStep, ActionDescription, Trace;  // up to the first NUL
+};
+inline constexpr std::size_t kIVS2TraceRecordSize = 980;
+// The whole records of a batch; a shorter rest is ignored.
+std::vector<TIVS2TraceRecord> ReadIVS2TraceBatch(const void* data, std::size_t size);

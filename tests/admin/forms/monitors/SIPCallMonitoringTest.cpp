@@ -4,6 +4,7 @@
 
 #include "SIPCallMonitoring.h"
 #include "SIPCallMonitoringTypes.h"
+#include "IVS2Monitoring.h"
 
 #include "core/Login.h"
 #include "core/SystemController.h"
@@ -16,6 +17,8 @@
 #include "ScreenPicture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 #include <cstring>
@@ -268,4 +271,95 @@ TEST_F(SipMonitorSim, Picture) {
   w.sgReceivedPackets->setColumnHidden(5, true);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SIPCallMonitoring"));
+}
+
+// ---- voice-service monitor and console --------------------------------------------------------
+
+namespace {
+
+// One trace record in host order (as the library hands it over) or network order (velmsim).
+std::vector<std::uint8_t> TraceRecord(std::int64_t callId, std::uint16_t level, const std::string& script,
+                                      const std::string& dialog, const std::string& trace, bool network) {
+  std::vector<std::uint8_t> r(980, 0);
+  auto put = [&r, network](std::size_t at, const void* v, std::size_t n) {
+    std::memcpy(&r[at], v, n);
+    if (network) std::reverse(r.begin() + std::ptrdiff_t(at), r.begin() + std::ptrdiff_t(at + n));
+  };
+  auto text = [&r](std::size_t at, const std::string& s, std::size_t width) { std::memcpy(&r[at], s.data(), std::min(s.size(), width)); };
+  put(0, &callId, 8);
+  const std::uint16_t type = 2;
+  put(8, &type, 2);
+  text(10, script, 64);
+  text(74, "100", 32);
+  text(106, "200", 32);
+  const std::int64_t t = 1700000000;
+  put(138, &t, 8);
+  text(146, dialog, 32);
+  text(178, "Play", 32);
+  text(210, "Play the greeting", 256);
+  put(466, &level, 2);
+  text(468, trace, 512);
+  return r;
+}
+
+}  // namespace
+
+TEST(Ivs2Traces, ReaderLevelsAndFilterItems) {
+  std::vector<std::uint8_t> batch = TraceRecord(0, 0, "main.vxml", "Main Menu", "started", false);
+  const auto second = TraceRecord(5, 3, "main.vxml", "Options", std::string(600, 'x'), false);
+  batch.insert(batch.end(), second.begin(), second.end());
+  batch.push_back(0xFF);  // 1961 bytes: two records, the last byte ignored
+  const auto records = ReadIVS2TraceBatch(batch.data(), batch.size());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].Trace.size(), 512);  // a field without NUL ends at its width
+  EXPECT_EQ(records[0].Dialog, QByteArray("Main Menu"));
+  EXPECT_TRUE(ReadIVS2TraceBatch(batch.data(), 979).empty());
+
+  TIVS2Packets store;
+  EXPECT_EQ(store.TakeBatch(batch.data(), batch.size()), 2);
+  EXPECT_EQ(store.VisibleCount(), 1);  // Detail is above Info
+  store.IvsFilter().FTraceLevel = tlDetails;
+  store.ApplyFilter();
+  EXPECT_EQ(store.VisibleCount(), 2);
+  EXPECT_EQ(IVS2FilterItems(QStringLiteral("Main Menu, \"Main Menu\",x")),
+            (QStringList{QStringLiteral("Main"), QStringLiteral("Menu"), QStringLiteral("Main Menu"), QStringLiteral("x")}));
+  store.IvsFilter().DialogName = IVS2FilterItems(QStringLiteral("options,nothing"));
+  store.ApplyFilter();
+  ASSERT_EQ(store.VisibleCount(), 1);
+  EXPECT_EQ(store.VisiblePackets(0)->GetValue(QStringLiteral("Dialog Name"), false), QStringLiteral("Options"));
+  EXPECT_EQ(store.VisiblePackets(0)->GetValue(QStringLiteral("Level"), false), QStringLiteral("Detail"));
+}
+
+TEST_F(SipMonitorSim, VoiceMonitorFollowsTheTraceStreamAndTheConsoleAnswers) {
+  TfrmIVS2Monitoring w;
+  std::vector<std::uint8_t> block = TraceRecord(0x0102030405060708, 1, "main.vxml", "Main Menu", "no input", true);
+  const auto info = TraceRecord(0, 2, "main.vxml", "Main Menu", "greeting played", true);
+  block.insert(block.end(), info.begin(), info.end());
+  system->sim->queries().push_script_block(block);
+  w.aStart->trigger();
+  w.MonitorTimerTick();
+  ASSERT_EQ(w.Model->rowCount(), 2);
+  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Warning"));
+  w.cbTraceLevel->setCurrentIndex(w.cbTraceLevel->findData(int(tlWarning)));
+  EXPECT_EQ(w.Model->rowCount(), 1);
+  w.cbTraceLevel->setCurrentIndex(w.cbTraceLevel->findData(int(tlDetails)));
+  EXPECT_EQ(w.Model->rowCount(), 2);
+  w.aStop->trigger();
+  w.resize(900, 300);
+  w.show();
+  screenpicture::Settle(200);
+  w.sgReceivedPackets->setColumnHidden(2, true);  // the time shows in the PC's zone
+  screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("IVS2Monitoring"));
+
+  TfrmAdminConsole console;
+  console.Send();
+  EXPECT_EQ(console.mResponse->toPlainText(),
+            QStringLiteral("help - this list\nversion - the software version\nsessions - the number of active sessions"));
+  EXPECT_EQ(console.mResponse->document()->blockCount(), 3);
+  console.resize(520, 260);
+  console.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(console.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("AdminConsole"));
 }
