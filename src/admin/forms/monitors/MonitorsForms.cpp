@@ -1,6 +1,8 @@
 // The area's windows, registered with the window registry by class name at start-up, and the
 // program-wide system-monitor client installed for the main window's menu.
+#include "ArchiveConfig.h"
 #include "ClustHardwareMonitor.h"
+#include "core/ModelFeatures.h"
 #include "SIPCallMonitoring.h"
 #include "MaintenanceTools.h"
 #include "SyslogConfig.h"
@@ -56,6 +58,11 @@ const bool kMonitorsRegistered = [] {
   });
   TWindowRegistry::Register(QStringLiteral("TfrmAdminConsole"), [](QWidget* owner) {
     auto* w = new TfrmAdminConsole(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmArchiveConfig"), [](QWidget* owner) {
+    auto* w = new TfrmArchiveConfig(owner, !ThisModelHasCallRecording());
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });

@@ -4,6 +4,8 @@
 
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
+#include "ArchiveConfig.h"
+#include "sim/Sim_Queries.h"
 
 #include "IPC_SC_Security.h"
 #include "sim/Sim_Control.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -248,4 +251,65 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   screenpicture::Settle(200);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("RAIDManager"));
+}
+
+// ---- archive --------------------------------------------------------------------------------
+
+TEST(ArchiveRows, RowsNamesAndSpaceRanges) {
+  EXPECT_EQ(ArchiveRowTypes(true), (std::vector<int>{0, 3, 4, 5, 6}));
+  EXPECT_EQ(ArchiveRowTypes(false).size(), 6u);
+  EXPECT_EQ(ArchiveObjectName(3), QStringLiteral("Voice Mail & Personal Call Recording"));
+  EXPECT_EQ(ArchiveLimitRange(2, 1), (std::pair<int, int>{201, 4096}));  // a VelmHeron
+  EXPECT_EQ(ArchiveLimitRange(2, 7), (std::pair<int, int>{201, 1024}));  // a VelmKite
+  EXPECT_EQ(ArchiveLimitRange(3, 8), (std::pair<int, int>{201, 512}));
+  EXPECT_EQ(ArchiveLimitRange(4, 1), (std::pair<int, int>{0, 200}));
+}
+
+TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceStatus) {
+  TfrmArchiveConfig w(nullptr, true, 7);
+  ASSERT_EQ(w.pvgArchive->rowCount(), 5);
+  for (int r = 0; r < 5; ++r) EXPECT_NE(w.pvgArchive->item(r, 1)->text(), QStringLiteral("Call Recording"));
+  EXPECT_FALSE(w.btnSave->isEnabled());
+  // Faxes (row 2) enabled with no space: refused until a space is set (through the cells' editors).
+  auto* faxesOn = qobject_cast<QCheckBox*>(w.pvgArchive->cellWidget(2, 0));
+  auto* faxesSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(2, 2));
+  auto* vmSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(1, 2));
+  ASSERT_TRUE(faxesOn && faxesSpace && vmSpace);
+  faxesSpace->setValue(0);
+  faxesOn->setChecked(true);
+  EXPECT_TRUE(w.lbError->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnSave->isEnabled());
+  faxesSpace->setValue(150);
+  EXPECT_FALSE(w.lbError->isVisibleTo(&w));
+  EXPECT_TRUE(w.btnSave->isEnabled());
+  // Voice mail on a VelmKite: 201 to 256.
+  EXPECT_EQ(vmSpace->minimum(), 201);
+  EXPECT_EQ(vmSpace->maximum(), 256);
+  vmSpace->setValue(230);
+  EXPECT_EQ(w.Copy().objects->GetItem(3)->limit, 230);
+  w.edPassword->setText(QStringLiteral("Arch-1"));
+  emit w.edPassword->textEdited(w.edPassword->text());
+  EXPECT_FALSE(w.btnSave->isEnabled());  // retype differs
+  w.edPasswordConfirm->setText(QStringLiteral("Arch-1"));
+  emit w.edPasswordConfirm->textEdited(w.edPasswordConfirm->text());
+  EXPECT_EQ(w.Copy().Password, QStringLiteral("Arch-1"));
+  ASSERT_TRUE(w.btnSave->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  const auto* stored = KDB_Settings::SettingsModule().archive();
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->objects->GetItem(4)->enabled);
+  EXPECT_EQ(stored->objects->GetItem(4)->limit, 150);
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+
+  system->sim->queries().set_archive_status(true, 0x0A000063, 8443, 1700000000);
+  w.RefreshDAStatus();
+  EXPECT_EQ(w.edDAStatus->text(), QStringLiteral("Connected"));
+  EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99"));
+  EXPECT_TRUE(w.edDATime->text().endsWith(QStringLiteral(" (Local PC Time)")));
+  w.edDATime->setText(QStringLiteral("11/14/23 10:13 PM (Local PC Time)"));  // the PC's zone differs between runs
+  w.resize(640, 460);
+  w.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("ArchiveConfig"));
 }
