@@ -8,6 +8,7 @@
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
 #include "IVS2Monitoring.h"
+#include "StatusWindows.h"
 #include "SysMonConnection.h"
 #include "SysMonSummary.h"
 #include "SysmonView.h"
@@ -63,6 +64,16 @@ const bool kMonitorsRegistered = [] {
   });
   TWindowRegistry::Register(QStringLiteral("TfrmArchiveConfig"), [](QWidget* owner) {
     auto* w = new TfrmArchiveConfig(owner, !ThisModelHasCallRecording());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmITSPandSIPStatus"), [](QWidget* owner) {
+    auto* w = new TfrmITSPandSIPStatus(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TdlgClientMonitor"), [](QWidget* owner) {
+    auto* w = new TdlgClientMonitor(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });

@@ -5,6 +5,11 @@
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
 #include "ArchiveConfig.h"
+#include "StatusWindows.h"
+#include "IPC_LogServer_SIP.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
+#include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Queries.h"
 
 #include "IPC_SC_Security.h"
@@ -312,4 +317,75 @@ TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceSt
   screenpicture::Settle(200);
   screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("ArchiveConfig"));
+}
+
+// ---- status windows -------------------------------------------------------------------------
+
+TEST(StatusRows, ITSPRowsAndCells) {
+  TITSPStat s;
+  s.Name = QStringLiteral("Carrier");
+  s.Addresses = {QStringLiteral("sip1.carrier"), QStringLiteral("sip2.carrier")};
+  s.Servers = {{QStringLiteral("10.0.0.1"), 3, 1, true}, {QStringLiteral("10.0.0.2"), 2, 0, false}, {QStringLiteral("10.0.0.3"), 0, 0, false}};
+  s.RegistrationEnabled = false;
+  s.Username = QStringLiteral("trunk1");
+  const auto rows = ITSPRows({s});
+  ASSERT_EQ(rows.size(), 3u);
+  const auto t = [](std::int64_t v) { return QString::number(v); };
+  EXPECT_EQ(ITSPCellText(s, 2, 2, t), QString());  // "Address": two only
+  EXPECT_EQ(ITSPCellText(s, 2, 4, t), QStringLiteral("10.0.0.3"));
+  EXPECT_EQ(ITSPCellText(s, 0, 5, t), QString());  // registration disabled: no user name
+  EXPECT_EQ(ITSPCellText(s, 0, 6, t), QString());
+  EXPECT_EQ(ITSPCellText(s, 0, 8, t), QStringLiteral("TCP"));
+  EXPECT_EQ(ITSPCellText(s, 0, 9, t), QStringLiteral("N/A"));  // registered, at 0
+  s.RegistrationEnabled = true;
+  EXPECT_EQ(ITSPCellText(s, 1, 6, t), QStringLiteral("Failed"));
+  EXPECT_EQ(ITSPCellText(s, 0, 5, t), QStringLiteral("trunk1"));
+  EXPECT_TRUE(ITSPColumnFixed(5));
+  EXPECT_FALSE(ITSPColumnFixed(9));
+  EXPECT_EQ(ClientAddressText(6, 0), QStringLiteral("Unknown IP version: 6"));
+  EXPECT_EQ(ClientAddressText(4, 0x0A000001), QStringLiteral("10.0.0.1"));
+  const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+  EXPECT_EQ(ClientDurationText(start, start.addSecs(307)), QStringLiteral("00:05:07"));
+  EXPECT_EQ(ClientDurationText(start, start.addSecs(86400 * 2 + 3600)), QStringLiteral("2 days 01:00:00"));
+}
+
+TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
+  qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("TfrmITSPandSIPStatus"), QStringLiteral("Column5_Visible"), false);
+  TSIPServer addr{const_cast<char*>("sip.carrier.example"), 5060};
+  TServerInfo server{};
+  server.server_address = {const_cast<char*>("192.0.2.10"), 5060};
+  server.reg_status = SipReg_Yes;
+  server.transport = SipTransport_UDP;
+  ITSP_StatisticsRecord r{};
+  r.ITSP_Name = const_cast<char*>("Carrier");
+  r.service_domain = const_cast<char*>("");
+  r.registration_enabled = true;
+  r.registration_username = const_cast<char*>("trunk1");
+  r.server_addresses.len = 1;
+  r.server_addresses.val = &addr;
+  r.servers.len = 1;
+  r.servers.val = &server;
+  r.registration_duration = 3600;
+  system->sim->log_server().set_itsp_statistics(r);
+  TfrmITSPandSIPStatus w;
+  ASSERT_EQ(w.pvgStatus->topLevelItemCount(), 1);
+  EXPECT_FALSE(w.pvgStatus->isColumnHidden(5));  // a stored hidden "Username" is shown again
+  EXPECT_EQ(w.pvgStatus->topLevelItem(0)->text(6), QStringLiteral("Yes"));
+  EXPECT_EQ(w.pvgStatus->topLevelItem(0)->text(11), QStringLiteral("3600s"));
+  w.resize(700, 200);
+  w.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("ITSPandSIPStatus"));
+
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2});
+  TdlgClientMonitor c;
+  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 2);
+  EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(4), QStringLiteral("10.0.0.32"));
+  c.pvgClients->setCurrentItem(c.pvgClients->topLevelItem(0), 0);
+  EXPECT_TRUE(c.Find(QStringLiteral("CSTA Gateway"), true, true, true));
+  EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
+  EXPECT_FALSE(c.Find(QStringLiteral("nobody"), false, false, true));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"nobody\""));
 }
