@@ -560,6 +560,10 @@ void Sim_Queries::sessions(IPC_CdrSessionView::SvNotificationType type, IPC_CdrS
     copy_fixed(s.terminatingMember.extension, column_text(st, 5));
     s.originatingMember.userId = {0, -1};
     s.terminatingMember.userId = {0, -1};
+    // Session control addresses a session by its calling party's leg, which carries the id.
+    s.originatingMember.legId = rows[i].id;
+    s.terminatingMember.legId = -rows[i].id;
+    s.originatingMember.startTime = s.terminatingMember.startTime = s.connectTimestamp;
   }
 }
 

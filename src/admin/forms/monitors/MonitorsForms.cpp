@@ -1,6 +1,7 @@
 // The area's windows, registered with the window registry by class name at start-up, and the
 // program-wide system-monitor client installed for the main window's menu.
 #include "ArchiveConfig.h"
+#include "CDRSessionMonitor.h"
 #include "ClustHardwareMonitor.h"
 #include "core/ModelFeatures.h"
 #include "SIPCallMonitoring.h"
@@ -74,6 +75,11 @@ const bool kMonitorsRegistered = [] {
   });
   TWindowRegistry::Register(QStringLiteral("TdlgClientMonitor"), [](QWidget* owner) {
     auto* w = new TdlgClientMonitor(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
+  TWindowRegistry::Register(QStringLiteral("TfrmCDRSessionMonitor"), [](QWidget* owner) {
+    auto* w = new TfrmCDRSessionMonitor(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });

@@ -6,6 +6,8 @@
 #include "RAIDManager.h"
 #include "ArchiveConfig.h"
 #include "StatusWindows.h"
+#include "CDRSessionMonitor.h"
+#include "IPC_CdrSessionView.h"
 #include "IPC_LogServer_SIP.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
@@ -33,6 +35,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include <cstring>
 #include <QTreeWidget>
 
 TEST(SyslogConfigChecks, LevelsAndSound) {
@@ -388,4 +392,71 @@ TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
   EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
   EXPECT_FALSE(c.Find(QStringLiteral("nobody"), false, false, true));
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"nobody\""));
+}
+
+// ---- active sessions ------------------------------------------------------------------------
+
+TEST(SessionModel, NamesElapsedTimesAndNotifications) {
+  TCDRSessionMember m;
+  EXPECT_EQ(m.VisibleName(), QStringLiteral("N/A"));
+  m.PartyNum = QStringLiteral("sip:100@velm");
+  EXPECT_EQ(m.VisibleName(), QStringLiteral("sip:100@velm"));
+  m.Extension = QStringLiteral("100");
+  EXPECT_EQ(m.VisibleName(), QStringLiteral("100"));
+  const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0));
+  EXPECT_EQ(SessionElapsedText(t0, t0.addSecs(3909)), QStringLiteral("1 h 5 m 9 s"));
+
+  std::vector<IPC_CdrSessionView::SvSessionUpdate> updates(2);
+  std::memset(static_cast<void*>(updates.data()), 0, sizeof(IPC_CdrSessionView::SvSessionUpdate) * 2);
+  updates[0].operation = IPC_CdrSessionView::SV_OP_NEW;
+  updates[0].newSession.sessionId = 7;
+  updates[1].operation = IPC_CdrSessionView::SV_OP_NEW;
+  updates[1].newSession.sessionId = 8;
+  IPC_CdrSessionView::SvNotification note{};
+  note.type = IPC_CdrSessionView::SV_FULL;
+  note.updates.len = 2;
+  note.updates.val = updates.data();
+  TCDRSessionList list;
+  EXPECT_TRUE(list.ProcessNotifications(note, 0.0));
+  ASSERT_EQ(list.Sessions.size(), 2u);
+  updates[0].operation = IPC_CdrSessionView::SV_OP_DEL;
+  updates[0].deletedSession.sessionId = 99;  // unknown: nothing changes
+  note.type = IPC_CdrSessionView::SV_INCREMENTAL;
+  note.updates.len = 1;
+  EXPECT_TRUE(list.ProcessNotifications(note, 0.0));
+  EXPECT_EQ(list.Sessions.size(), 2u);
+  note.updates.len = 0;
+  EXPECT_FALSE(list.ProcessNotifications(note, 0.0));  // nothing new
+}
+
+TEST_F(SyslogConfigSim, SessionsDisconnectAllButEmergencyCalls) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({11, false, now - 65, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({12, true, now - 30, "", "101", "Emergency", "911"});
+  system->sim->queries().add_session({13, false, now - 10, "", "", "Carl", "300"});
+  TfrmCDRSessionMonitor w;
+  w.show();
+  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 3);
+  EXPECT_EQ(w.lblTotalSessions->text(), QStringLiteral("3"));
+  EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active sessions"));
+  EXPECT_EQ(w.pvgSessions->topLevelItem(1)->text(4), QStringLiteral("Emergency"));
+  EXPECT_EQ(w.pvgSessions->topLevelItem(2)->text(3), QStringLiteral("N/A, Carl"));
+  EXPECT_EQ(w.UpdateType(), int(IPC_CdrSessionView::SV_INCREMENTAL));
+  // Only the emergency call selected: refused, nothing sent.
+  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(1));
+  w.pvgSessions->clearSelection();
+  w.pvgSessions->topLevelItem(1)->setSelected(true);
+  EXPECT_EQ(w.mDisconnectClick(), 0);
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("All selected session(s) are emergency calls.")));
+  w.pvgSessions->selectAll();
+  EXPECT_EQ(w.mDisconnectClick(), 2);
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Selected session(s) except emergency calls")));
+  ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
+  EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{11, 13}));
+  w.RefreshSessionList();  // they leave with the next increment
+  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lblTotalSessions->text(), QStringLiteral("1"));
+  EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active session"));
+  w.Reconnected();
+  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
 }
