@@ -6,6 +6,7 @@
 #include "RAIDManager.h"
 #include "ArchiveConfig.h"
 #include "StatusWindows.h"
+#include "VelmDetailsReport.h"
 #include "CDRSessionMonitor.h"
 #include "IPC_CdrSessionView.h"
 #include "IPC_LogServer_SIP.h"
@@ -35,6 +36,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QFile>
 
 #include <cstring>
 #include <QTreeWidget>
@@ -459,4 +462,77 @@ TEST_F(SyslogConfigSim, SessionsDisconnectAllButEmergencyCalls) {
   EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active session"));
   w.Reconnected();
   EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+}
+
+// ---- hardware information and the details report --------------------------------------------
+
+namespace {
+
+std::vector<TBoardInfo> TwoBoards() {
+  TBoardInfo a;
+  a.Name = BoardTypeName(0, 9);
+  a.BoardType = 0;
+  a.SerialNo = QStringLiteral("SN1");
+  a.Hdd = {{QStringLiteral("WDC X [left]"), QStringLiteral("1"), QStringLiteral("D1")}, {QStringLiteral("WDC X [right]"), QStringLiteral("1"), QStringLiteral("D2")}};
+  TBoardInfo b = a;
+  b.SerialNo = QStringLiteral("SN2");
+  b.Hdd.clear();
+  return {a, b};
+}
+
+}  // namespace
+
+TEST(DetailsReport, TreeLoopAndAWellFormedFileThatXmllintAccepts) {
+  EXPECT_EQ(BoardTypeName(0, 0), QStringLiteral("System Controller"));
+  EXPECT_EQ(BoardTypeName(1, 3), QStringLiteral("Main Board (TDM)"));
+  const std::vector<TModuleInfo> modules = {{0, QStringLiteral("Never"), {}, {}, {}},
+                                            {4, QStringLiteral("PCM"), QStringLiteral("2026-01-01"), QStringLiteral("B"), QStringLiteral("M4")}};
+  const auto tree = BuildAboutHardwareTree(TwoBoards(), modules, 3, 0);
+  ASSERT_EQ(tree->Children.size(), 2u);
+  EXPECT_EQ(tree->Children[0]->Children.size(), 4u + 2u);  // properties and two disks
+  ASSERT_EQ(tree->Children[1]->Children.size(), 4u + 1u);  // the module of slot 4
+  EXPECT_EQ(tree->Children[1]->Children.back()->Name, QStringLiteral("PCM (Slot 4)"));
+  EXPECT_EQ(tree->Children[1]->Children.back()->Level, 2);
+
+  EXPECT_EQ(TXmlReportHelper::GetXmlElement(QStringLiteral("   <Row LoopStart=\"Hardware\">")), QStringLiteral("Row"));
+  TXmlReportHelper explicitEnd({QStringLiteral("<Row LoopStart=\"L\">"), QStringLiteral("</Row>"), QStringLiteral("<x LoopEnd=\"L\"/>"),
+                                QStringLiteral("</Row>"), QStringLiteral("</Row>")});
+  EXPECT_EQ(explicitEnd.GetLoopInfo(QStringLiteral("L")).EndIndex, 3);
+
+  TVelmHardwareInfo::SetBoardList(TwoBoards());
+  EXPECT_EQ(TVelmDetailsReport::ProposedFileName(TwoBoards(), QDate(2026, 12, 15)), QStringLiteral("Velm_Details_SN1-SN2_261215.xml"));
+  TContactInfo c;
+  c.Company = QStringLiteral("Smith & Sons <Ltd>");
+  c.FirstName = QStringLiteral("Anna");
+  TVelmDetailsReport report(c, modules, QStringLiteral("VELM_LARK"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("details.xml"));
+  QString error;
+  ASSERT_TRUE(report.Save(path, &error)) << error.toStdString();
+  QProcess lint;
+  lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+  ASSERT_TRUE(lint.waitForFinished(30000));
+  EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("Smith &amp; Sons &lt;Ltd&gt;")));
+  EXPECT_TRUE(text.contains(QStringLiteral("PCM (Slot 4)")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Never")));
+  EXPECT_FALSE(text.contains(QStringLiteral("#Device#")));
+  EXPECT_FALSE(text.contains(QStringLiteral("LoopStart")));
+  EXPECT_EQ(text.count(QStringLiteral("WDC X [left]")), 1);
+}
+
+TEST_F(SyslogConfigSim, DetailsReportFromTheSystem) {
+  TVelmHardwareInfo::NeedReload();
+  ASSERT_GE(TVelmHardwareInfo::GetBoardList().size(), 1u);
+  TVelmDetailsReport report = TVelmDetailsReport::FromSystem();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("system.xml"));
+  ASSERT_TRUE(report.Save(path, nullptr));
+  QProcess lint;
+  lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+  ASSERT_TRUE(lint.waitForFinished(30000));
+  EXPECT_EQ(lint.exitCode(), 0);
 }
