@@ -10,7 +10,9 @@
 #include "core/SystemController.h"
 
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Monitor.h"
 #include "sim/Sim_Queries.h"
+#include "sim/Sim_Traffic.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
@@ -362,4 +364,28 @@ TEST_F(SipMonitorSim, VoiceMonitorFollowsTheTraceStreamAndTheConsoleAnswers) {
   screenpicture::Settle(100);
   screenpicture::Compare(console.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("AdminConsole"));
+}
+
+// ---- velmsim's traffic stream ----------------------------------------------------------------
+
+TEST_F(SipMonitorSim, TheCaptureMonitorsFollowVelmsimsTrafficStepByStep) {
+  Sim_Traffic traffic(*system->sim);
+  TfrmSIPCallMonitoring sip;
+  TfrmIVS2Monitoring voice;
+  voice.cbTraceLevel->setCurrentIndex(voice.cbTraceLevel->findData(int(tlDetails)));
+  sip.aStart->trigger();
+  voice.aStart->trigger();
+  const std::uint32_t now = std::uint32_t(QDateTime::currentSecsSinceEpoch());
+  for (std::uint32_t s = 0; s < 5; ++s) traffic.step(now + s);
+  sip.MonitorTimerTick();
+  voice.MonitorTimerTick();
+  // Five steps: two SIP messages and an ISDN frame each (RR frames hidden at first), one HTTP.
+  EXPECT_GE(sip.Model->rowCount(), 11);
+  EXPECT_EQ(voice.Model->rowCount(), 5);
+  sip.aStop->trigger();
+  bool linked = false;
+  for (int r = 0; r < sip.Model->rowCount(); ++r)
+    linked = linked || !sip.Model->data(sip.Model->index(r, 7), Qt::DisplayRole).toString().isEmpty();
+  EXPECT_TRUE(linked);
+  EXPECT_GE(system->sim->monitor().value_count("Telephony|Calls", "Active"), 361);
 }
