@@ -83,6 +83,11 @@ const bool kMonitorsRegistered = [] {
     w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
   });
+  TWindowRegistry::Register(QStringLiteral("TdlgSystemServiceStatus"), [](QWidget* owner) {
+    auto* w = new TdlgSystemServiceStatus(owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  });
   MainFormServices().DebugLogOn = &DebugLogOn;
   MainFormServices().XRPCMonOn = &XRPCMonOn;
   return true;

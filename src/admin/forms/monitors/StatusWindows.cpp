@@ -1,6 +1,8 @@
 #include "StatusWindows.h"
 
+#include "ArchiveConfig.h"
 #include "CapturedPackets.h"
+#include "IPC_DBMgrLDAP_Types.h"
 #include "IPC_AUI2CG.h"
 #include "IPC_LogServer_SIP.h"
 #include "common/Tools.h"
@@ -16,6 +18,9 @@
 #include "uilib/system/SystemExports.h"
 
 #include <QCloseEvent>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
@@ -278,6 +283,85 @@ bool TdlgClientMonitor::event(QEvent* e) {
     if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) {
       if (FTicks == 0) RefreshData();
       FTicks = (FTicks + 1) % 10;
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+// ---- system services ------------------------------------------------------------------------
+
+std::vector<TLDAPConnectStatus> GetLDAPConnectStatus() {
+  auth_connect_status s;
+  auth_connect_status_Construct(&s);
+  struct Free {
+    auth_connect_status& s;
+    ~Free() { auth_connect_status_Free(&s); }
+  } free{s};
+  LDAP_GetConnectStatus(&s);
+  std::vector<TLDAPConnectStatus> r;
+  for (std::uint32_t i = 0; i < s.srv.len; ++i) {
+    TLDAPConnectStatus st;
+    st.FullName = QStringLiteral("%1:%2").arg(StatusText(s.srv.val[i].host)).arg(s.srv.val[i].port);
+    if (i < s.status.len) {
+      const connect_status& c = s.status.val[i];
+      st.Status = c.success ? QStringLiteral("Connected")
+                            : QStringLiteral("Error [%1]: %2").arg(c.ldap_error_code).arg(StatusText(c.ldap_error_str));
+    }
+    r.push_back(st);
+  }
+  return r;
+}
+
+TdlgSystemServiceStatus::TdlgSystemServiceStatus(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("dlgSystemServiceStatus"));
+  setWindowTitle(QStringLiteral("System Service Statuses"));
+  pcStatus = new QTabWidget(this);
+  auto* archive = new QWidget(pcStatus);
+  auto* al = new QFormLayout(archive);
+  edDAServer = new QLineEdit(archive);
+  edDATime = new QLineEdit(archive);
+  edDAStatus = new QLineEdit(archive);
+  for (QLineEdit* e : {edDAServer, edDATime, edDAStatus}) e->setReadOnly(true);
+  al->addRow(QStringLiteral("Server IP"), edDAServer);
+  al->addRow(QStringLiteral("Last Login"), edDATime);
+  al->addRow(QStringLiteral("Current Status"), edDAStatus);
+  pcStatus->addTab(archive, QStringLiteral("Archive Status"));
+  pvgLDAP = new QTreeWidget(pcStatus);
+  pvgLDAP->setObjectName(QStringLiteral("pvgLDAP"));
+  pvgLDAP->setRootIsDecorated(false);
+  pvgLDAP->setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Status")});
+  pvgLDAP->header()->setStretchLastSection(true);
+  pcStatus->addTab(pvgLDAP, QStringLiteral("LDAP"));
+  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  auto* b = new QHBoxLayout;
+  b->addStretch(1);
+  b->addWidget(close);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pcStatus, 1);
+  main->addLayout(b);
+}
+
+void TdlgSystemServiceStatus::RefreshStatuses() {
+  const TDAStatus s = GetDAServiceStatus();
+  edDAServer->setText(s.Server);
+  edDATime->setText(QLocale().toString(s.LastConnected, QLocale::ShortFormat) + QStringLiteral(" (Local PC Time)"));
+  edDAStatus->setText(DAStatusText(s.Connected));
+  pvgLDAP->clear();
+  for (const TLDAPConnectStatus& l : GetLDAPConnectStatus()) new QTreeWidgetItem(pvgLDAP, {l.FullName, l.Status});
+}
+
+void TdlgSystemServiceStatus::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  RefreshStatuses();
+}
+
+bool TdlgSystemServiceStatus::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) {
+      if (FRefreshTimer % 5 == 0) RefreshStatuses();
+      ++FRefreshTimer;
     }
     return true;
   }

@@ -10,7 +10,9 @@
 
 #include <vector>
 
+class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTreeWidget;
 
 // One SIP server or ITSP as the log server reports it.
@@ -79,4 +81,27 @@ protected:
 private:
   std::vector<TClientInfo> FClients;
   int FTicks = 0;
+};
+
+// One LDAP server's connection state: "host:port" and "Connected" or "Error [code]: message".
+struct TLDAPConnectStatus {
+  QString FullName, Status;
+};
+std::vector<TLDAPConnectStatus> GetLDAPConnectStatus();
+
+// "System Service Statuses": the data-archive service's connection and the LDAP servers'.
+class TdlgSystemServiceStatus : public QWidget {
+public:
+  explicit TdlgSystemServiceStatus(QWidget* parent = nullptr);
+  QTabWidget* pcStatus = nullptr;
+  QLineEdit *edDAServer, *edDATime, *edDAStatus;
+  QTreeWidget* pvgLDAP = nullptr;
+  void RefreshStatuses();
+
+protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+private:
+  int FRefreshTimer = 0;
 };

@@ -536,3 +536,15 @@ TEST_F(SyslogConfigSim, DetailsReportFromTheSystem) {
   ASSERT_TRUE(lint.waitForFinished(30000));
   EXPECT_EQ(lint.exitCode(), 0);
 }
+
+TEST_F(SyslogConfigSim, SystemServiceStatusesShowTheArchiveAndLdapServers) {
+  system->sim->queries().set_archive_status(false, 0x0A000063, 8443, 0);
+  system->sim->queries().add_ldap_server("127.0.0.239", 1, 0);  // nothing listens there
+  TdlgSystemServiceStatus w;
+  w.RefreshStatuses();
+  EXPECT_EQ(w.edDAStatus->text(), QStringLiteral("Disconnected"));
+  EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99"));
+  ASSERT_EQ(w.pvgLDAP->topLevelItemCount(), 1);
+  EXPECT_EQ(w.pvgLDAP->topLevelItem(0)->text(0), QStringLiteral("127.0.0.239:1"));
+  EXPECT_TRUE(w.pvgLDAP->topLevelItem(0)->text(1).startsWith(QStringLiteral("Error ["))) << w.pvgLDAP->topLevelItem(0)->text(1).toStdString();
+}
