@@ -348,8 +348,16 @@ void TfrmBaseMonitoring::AdjustRowHeight(int row) {
       const bool expandable = Model->ExpandableColumns[std::size_t(c)];
       if (!expandable && !WordWrap) continue;
       const int width = std::max(10, sgReceivedPackets->columnWidth(c) - 4 - (expandable ? 20 : 0));
-      const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, p->GetValue(Model->Columns[c], false));
-      if (r.height() + 4 > height) height = r.height() + 4;
+      // Lines that fit take one line each; only longer ones are laid out word-wrapped.
+      int measured = 0;
+      const QString text = p->GetValue(Model->Columns[c], false);
+      for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (fm.horizontalAdvance(line.toString()) <= width)
+          measured += fm.lineSpacing();
+        else
+          measured += fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, line.toString()).height();
+      }
+      if (measured + 4 > height) height = measured + 4;
     }
   }
   if (sgReceivedPackets->rowHeight(row) != height) sgReceivedPackets->setRowHeight(row, height);
@@ -357,7 +365,14 @@ void TfrmBaseMonitoring::AdjustRowHeight(int row) {
 
 void TfrmBaseMonitoring::AdjustRows() {
   sgReceivedPackets->setUpdatesEnabled(false);
-  for (int r = 0; r < Model->rowCount(); ++r) AdjustRowHeight(r);
+  if (WordWrap) {
+    for (int r = 0; r < Model->rowCount(); ++r) AdjustRowHeight(r);
+  } else {
+    // Every row back to the default height at once; only expanded rows are measured.
+    sgReceivedPackets->verticalHeader()->reset();
+    for (int r = 0; r < Model->rowCount(); ++r)
+      if (Model->Rows[std::size_t(r)]->Expanded()) AdjustRowHeight(r);
+  }
   sgReceivedPackets->setUpdatesEnabled(true);
 }
 
