@@ -139,13 +139,14 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
     l->setTextFormat(Qt::PlainText);
     l->setVisible(false);
   }
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+  btnClose = new QPushButton(QStringLiteral("Cancel"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   auto* count = new QHBoxLayout;
   count->addWidget(lblTotalSessions);
   count->addWidget(lblActiveCaption);
   count->addStretch(1);
-  count->addWidget(cancel);
+  count->addWidget(btnClose);
   auto* parties = new QHBoxLayout;
   parties->addWidget(lbCalling, 1);
   parties->addWidget(lbCalled, 1);

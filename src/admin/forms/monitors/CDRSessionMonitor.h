@@ -11,6 +11,7 @@
 
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTreeWidget;
 
 namespace IPC_CdrSessionView {
@@ -48,6 +49,7 @@ public:
 };
 
 class TfrmCDRSessionMonitor : public QWidget {
+  Q_OBJECT
 public:
   explicit TfrmCDRSessionMonitor(QWidget* parent = nullptr);
   QTreeWidget* pvgSessions = nullptr;
@@ -57,6 +59,7 @@ public:
   QLabel* lbCalled = nullptr;
   QMenu* pmSessions = nullptr;
   QAction* mDisconnect = nullptr;
+  QPushButton* btnClose = nullptr;
 
   const TCDRSessionList& List() const { return FList; }
   int UpdateType() const { return FUpdateType; }

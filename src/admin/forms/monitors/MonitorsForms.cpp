@@ -6,6 +6,7 @@
 #include "core/ModelFeatures.h"
 #include "SIPCallMonitoring.h"
 #include "MaintenanceTools.h"
+#include "MonitorsWrappers.h"
 #include "SyslogConfig.h"
 #include "RAIDManager.h"
 #include "IVS2Monitoring.h"
@@ -21,6 +22,7 @@ namespace {
 
 const bool kMonitorsRegistered = [] {
   SysMonConnectionClient();
+  RegisterMonitorsWrappers();
   TWindowRegistry::Register(QStringLiteral("TfrmSysmonView"),
                             [](QWidget* owner) { return CreateSysmonView(SysmonViewStart().MonitorIndex, owner); });
   TWindowRegistry::Register(QStringLiteral("TfrmSysMonSummary"), [](QWidget* owner) {

@@ -142,7 +142,7 @@ TfrmSysMonSummary::TfrmSysMonSummary(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("System Monitors Summary"));
   FLastUpdate = QDateTime::currentDateTimeUtc();
   Grid = new QTreeWidget(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
+  Grid->setObjectName(QStringLiteral("pvgSysMonSum"));
   Grid->setColumnCount(3);
   Grid->setHeaderLabels({QStringLiteral("Monitor"), QStringLiteral("Name"), QStringLiteral("Value")});
   Grid->setColumnWidth(0, 115);

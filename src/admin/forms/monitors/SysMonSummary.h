@@ -69,6 +69,7 @@ private:
 };
 
 class TfrmSysMonSummary : public QWidget {
+  Q_OBJECT
 public:
   explicit TfrmSysMonSummary(QWidget* parent = nullptr);
   ~TfrmSysMonSummary() override;

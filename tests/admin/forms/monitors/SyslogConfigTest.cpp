@@ -6,6 +6,13 @@
 #include "RAIDManager.h"
 #include "ArchiveConfig.h"
 #include "StatusWindows.h"
+#include "MonitorsWrappers.h"
+#include "SysMonConnection.h"
+#include "SysMonSummary.h"
+#include "core/SystemController.h"
+#include "sim/Sim_Monitor.h"
+#include "utc/UTCWrapper.h"
+#include "CoreLogin.h"
 #include "VelmDetailsReport.h"
 #include "CDRSessionMonitor.h"
 #include "IPC_CdrSessionView.h"
@@ -547,4 +554,59 @@ TEST_F(SyslogConfigSim, SystemServiceStatusesShowTheArchiveAndLdapServers) {
   ASSERT_EQ(w.pvgLDAP->topLevelItemCount(), 1);
   EXPECT_EQ(w.pvgLDAP->topLevelItem(0)->text(0), QStringLiteral("127.0.0.239:1"));
   EXPECT_TRUE(w.pvgLDAP->topLevelItem(0)->text(1).startsWith(QStringLiteral("Error ["))) << w.pvgLDAP->topLevelItem(0)->text(1).toStdString();
+}
+
+// ---- UI-test wrappers -------------------------------------------------------------------------
+
+namespace {
+
+struct WrapRequest {
+  explicit WrapRequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+}  // namespace
+
+TEST_F(SyslogConfigSim, WrappersDriveSessionsAndTheSummary) {
+  RegisterMonitorsWrappers();
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({21, false, now - 5, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({22, false, now - 3, "Carl", "101", "Dora", "201"});
+  TfrmCDRSessionMonitor w;
+  w.show();
+  WrapRequest q(&w);
+  ASSERT_TRUE(q.wr);
+  EXPECT_EQ(q("Count")->UTCCommand(), -1);
+  EXPECT_EQ(q("Count")->UTCGet(), QStringLiteral("2"));
+  EXPECT_EQ(q("Nonsense")->UTCGet(), QStringLiteral("Error!!!"));
+  EXPECT_EQ(q("SelectSession", QStringLiteral("0"))->UTCCommand(), 0);
+  EXPECT_EQ(q("", QStringLiteral(" Members"))->UTCTableGet(), QStringLiteral("Anna, Bob"));
+  EXPECT_TRUE(q("", QStringLiteral(" Session #"), QStringLiteral("22"))->UTCTableFind());
+  EXPECT_EQ(q("", QStringLiteral(" Members"))->UTCTableGet(), QStringLiteral("Carl, Dora"));
+  EXPECT_EQ(q("DisconnectAll")->UTCCommand(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
+
+  const QString monitor = QStringLiteral("Telephony|Calls");
+  system->sim->monitor().set_monitor(monitor.toStdString(), "Calls", "Calls", {"Active"});
+  InstallLibrarySystemControllerCalls();
+  TSysMonConnectionClient c;
+  c.UpdateVelmLocalTimeOffset();
+  system->sim->monitor().set_values(monitor.toStdString(), "Active", c.VelmTimeToGMT(GetVelmTime()) - 150, std::vector<double>(60, 4.0));
+  TfrmSysMonSummary s;
+  WrapRequest m(&s);
+  ASSERT_TRUE(m.wr);
+  EXPECT_EQ(m("Other")->UTCGet(), QStringLiteral("Na Data"));
+  EXPECT_TRUE(m("", QStringLiteral("Monitor"), monitor)->UTCTableFind());
+  EXPECT_EQ(m("GetMonitor")->UTCGet(), monitor + QStringLiteral(": Active=4; "));
+  EXPECT_EQ(m("", QStringLiteral("Nope"))->UTCTableGet(), QStringLiteral("No Data"));
+  EXPECT_EQ(m("ExpandAll")->UTCCommand(), 0);
 }
