@@ -610,3 +610,44 @@ TEST_F(SyslogConfigSim, WrappersDriveSessionsAndTheSummary) {
   EXPECT_EQ(m("", QStringLiteral("Nope"))->UTCTableGet(), QStringLiteral("No Data"));
   EXPECT_EQ(m("ExpandAll")->UTCCommand(), 0);
 }
+
+TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({31, false, now - 65, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({32, true, now - 30, "", "101", "Emergency", "911"});
+  TfrmCDRSessionMonitor w;
+  w.resize(640, 360);
+  w.show();
+  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(0));
+  // Times move with the clock: the picture shows fixed ones.
+  for (int r = 0; r < w.pvgSessions->topLevelItemCount(); ++r) {
+    w.pvgSessions->topLevelItem(r)->setText(1, QStringLiteral("12/15/26 9:00 AM"));
+    w.pvgSessions->topLevelItem(r)->setText(2, QStringLiteral("0 h 1 m 5 s"));
+  }
+  w.lbCalling->setText(QStringLiteral("    Calling Party: Anna\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
+  w.lbCalled->setText(QStringLiteral("    Called Party: Bob\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("CDRSessionMonitor"));
+
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  TdlgClientMonitor c;
+  c.resize(760, 200);
+  c.show();
+  for (int r = 0; r < c.pvgClients->topLevelItemCount(); ++r) {
+    c.pvgClients->topLevelItem(r)->setText(5, QStringLiteral("12/15/26 9:00 AM"));
+    c.pvgClients->topLevelItem(r)->setText(6, QStringLiteral("00:05:07"));
+  }
+  screenpicture::Settle(100);
+  screenpicture::Compare(c.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("ClientMonitor"));
+
+  system->sim->queries().set_archive_status(true, 0x0A000063, 8443, 1700000000);
+  TdlgSystemServiceStatus s;
+  s.resize(460, 220);
+  s.show();
+  s.edDATime->setText(QStringLiteral("11/14/23 10:13 PM (Local PC Time)"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(s.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("SystemServiceStatus"));
+}
