@@ -80,7 +80,8 @@ class Stat_Servant : public IPC_SysMon_Stat::Stat_servant {
     std::vector<std::uint32_t> count(buckets, 0);
     for (std::uint32_t i = 0; i < stored.v.data_list.len; ++i) {
       std::uint64_t t = std::uint64_t(stored.v.start_time) + std::uint64_t(i) * kStep;
-      if (t < q->start_time || t > q->end_time || !stored.v.data_list.val[i].valid) continue;
+      // A request covers whole steps: the one holding its start to the one holding its end.
+      if (t < first || t >= std::uint64_t(first) + buckets * step || !stored.v.data_list.val[i].valid) continue;
       std::uint64_t b = (t - first) / step;
       sum[b] += stored.v.data_list.val[i].val;
       ++count[b];
@@ -88,11 +89,18 @@ class Stat_Servant : public IPC_SysMon_Stat::Stat_servant {
     r->start_time = first;
     r->data_list.val = sim_alloc_array<t_sensor_data>(buckets);
     r->data_list.len = std::uint32_t(buckets);
+    // A step without values carries the system's null sample (bytes 01 00 .. 00); last_index is
+    // the time of the last step that has values (0 when none has).
     r->last_index = 0;
     for (std::uint64_t b = 0; b < buckets; ++b) {
       r->data_list.val[b].valid = count[b] != 0;
-      r->data_list.val[b].val = count[b] ? sum[b] / count[b] : 0.0;
-      if (count[b]) r->last_index = std::uint32_t(b);
+      if (count[b]) {
+        r->data_list.val[b].val = sum[b] / count[b];
+        r->last_index = std::uint32_t(first + b * step);
+      } else {
+        static constexpr unsigned char kNullSample[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+        std::memcpy(&r->data_list.val[b].val, kNullSample, sizeof kNullSample);
+      }
     }
   }
 
@@ -156,11 +164,16 @@ void Sim_Monitor::set_monitor(const std::string& short_name, const std::string& 
     item.info.monitor_name = const_cast<char*>(short_name.c_str());
     item.info.monitor_descr = const_cast<char*>(description.c_str());
     item.info.unit_name = const_cast<char*>(unit.c_str());
-    item.info.column_name = const_cast<char*>("");
+    item.info.column_name = const_cast<char*>("Sensor");
     item.info.function = ST_AVERAGE;
     item.info.graphic_type = GT_GRAPH;
     item.info.is_available = true;
-    item.info.version = 1;
+    // A definition given again counts as changed: its version rises.
+    Sim_Owned<IPC_SysMon_Stat::t_monitor_info_list_item> before(IPC_SysMon_Stat::xdr_t_monitor_info_list_item);
+    item.info.version = objects_->get_record(kMonitors, short_name, IPC_SysMon_Stat::xdr_t_monitor_info_list_item,
+                                             &before.v)
+                            ? before.v.info.version + 1
+                            : 1;
     item.sensors_number = std::int32_t(sensors.size());
     objects_->put_record(kMonitors, short_name, IPC_SysMon_Stat::xdr_t_monitor_info_list_item, &item);
     auto kept = objects_->list(sensors_kind(short_name));

@@ -492,7 +492,7 @@ void Sim_Queries::console(IPC_AdminConsole::TRequest* req, IPC_AdminConsole::TRe
   in >> command;
   std::string answer;
   if (command == "help") {
-    answer = "help, version, sessions";
+    answer = "help - this list\nversion - the software version\nsessions - the number of active sessions";
   } else if (command == "version") {
     answer = sim_->model().software_version();
   } else if (command == "sessions") {
@@ -563,6 +563,10 @@ void Sim_Queries::sessions(IPC_CdrSessionView::SvNotificationType type, IPC_CdrS
     copy_fixed(s.terminatingMember.extension, column_text(st, 5));
     s.originatingMember.userId = {0, -1};
     s.terminatingMember.userId = {0, -1};
+    // Session control addresses a session by its calling party's leg, which carries the id.
+    s.originatingMember.legId = rows[i].id;
+    s.terminatingMember.legId = -rows[i].id;
+    s.originatingMember.startTime = s.terminatingMember.startTime = s.connectTimestamp;
   }
 }
 
@@ -715,11 +719,30 @@ void Sim_Queries::logger_receive(bool script, IPC_SIP2UI_DbgLog::t_sip_dbg_data*
   out->data.len = 0;
   out->data.val = nullptr;
   if (!running || blocks.empty()) return;
+  // Everything captured since the last call, whole blocks up to 256 KiB in one answer.
   std::vector<std::uint8_t> b = std::move(blocks.front());
   blocks.pop_front();
+  while (!blocks.empty() && b.size() + blocks.front().size() <= 256 * 1024) {
+    b.insert(b.end(), blocks.front().begin(), blocks.front().end());
+    blocks.pop_front();
+  }
   out->data.len = static_cast<xrpc_uint32_t>(b.size());
   out->data.val = static_cast<unsigned char*>(XRPC_Alloc(b.empty() ? 1 : b.size()));
   if (!b.empty()) std::memcpy(out->data.val, b.data(), b.size());
+}
+
+void Sim_Queries::end_session(std::int32_t id) {
+  std::lock_guard<std::mutex> g(lock_);
+  Sim_Stmt st;
+  prepare(db_, st, "DELETE FROM q_sessions WHERE id = ?");
+  sqlite3_bind_int(st.s, 1, id);
+  step_done(db_, st);
+  if (sqlite3_changes(db_) == 1) {
+    Sim_Stmt ch;
+    prepare(db_, ch, "INSERT INTO q_session_changes (id, deleted) VALUES (?, 1)");
+    sqlite3_bind_int(ch.s, 1, id);
+    step_done(db_, ch);
+  }
 }
 
 void Sim_Queries::session_control(TSESC_Message* m) {

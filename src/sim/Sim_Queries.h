@@ -57,6 +57,8 @@ class Sim_Queries {
     std::string from_name, from_number, to_name, to_number;
   };
   void add_session(const Session& s);
+  // The call ended (noted for the next incremental session notification).
+  void end_session(std::int32_t id);
   bool has_session(std::int32_t id);
   // Sessions closed through session control, oldest first.
   std::vector<std::int32_t> closed_sessions();

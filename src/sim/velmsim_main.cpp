@@ -1,15 +1,18 @@
 // velmsim: runs the simulated Velm system in the foreground until interrupted.
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "esl/ESL_Object_Manager.h"
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Traffic.h"
 #include "sim/Velmsim.h"
 #include "velmnet/Sockets.h"
 
@@ -44,6 +47,8 @@ void usage(FILE* out) {
                "  --demo             seed a small demonstration system (users, phones, call groups,\n"
                "                     sites, holidays, auto-attendant projects) unless the state\n"
                "                     already holds users or the demonstration set\n"
+               "  --traffic          a steady synthetic stream for the monitors (capture, traces, calls,\n"
+               "                     syslog events, sensor samples, RAID progress); on with --demo\n"
                "  --show-state       print the stored settings and exit\n"
                "  -h, --help         this text\n"
                "\n"
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
   o.seed_pstn = true;
   bool show_state = false;
   bool demo = false;
+  bool traffic = false;
   std::vector<Sim_Fault> faults;
   bool faults_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -126,6 +132,9 @@ int main(int argc, char** argv) {
       o.admin_password = value("--admin-password");
     } else if (a == "--demo") {
       demo = true;
+      traffic = true;
+    } else if (a == "--traffic") {
+      traffic = true;
     } else if (a == "--show-state") {
       show_state = true;
     } else {
@@ -171,7 +180,17 @@ int main(int argc, char** argv) {
         std::printf("velmsim listening on %s\n%sstate file %s\nready\n", sim.address_text().c_str(),
                     sim.describe().c_str(), sim.state().path().c_str());
         std::fflush(stdout);
-        while (!g_stop) ::pause();
+        if (traffic) {
+          Sim_Traffic stream(sim);
+          // One step a second; a signal ends the sleep at once.
+          while (!g_stop) {
+            stream.step(static_cast<std::uint32_t>(std::time(nullptr)));
+            struct timespec second{1, 0};
+            ::nanosleep(&second, nullptr);
+          }
+        } else {
+          while (!g_stop) ::pause();
+        }
         std::printf("velmsim stopping\n");
         sim.stop();
       }

@@ -310,7 +310,7 @@ TEST_F(SysMgmt, MonitorsSensorsAndValuesAtAResolution) {
   EXPECT_EQ(V(values.start_time), start);
   EXPECT_DOUBLE_EQ(V(values.data_list.val[0].val), 3.5);  // mean of 1..6
   EXPECT_DOUBLE_EQ(V(values.data_list.val[1].val), 9.5);
-  EXPECT_EQ(V(values.last_index), 1u);
+  EXPECT_EQ(V(values.last_index), start + 60);  // the time of the last step with values
   t_sensor_data_list_ex_Free(&values);
 
   t_sensor_descr d{};

@@ -1,9 +1,15 @@
-// The captured-packet store at its 10,000-packet cap. Goals: a tick that takes in a batch of 200
-// packets, trims the oldest and collects the new visible ones under 50 ms; a find that runs
-// over all 10,000 packets without a match under 100 ms.
+// The captured-packet store and the monitor window at the 10,000-row cap, and the system log's
+// view filter. Goals: a tick that takes in a batch of 200 packets, trims the oldest and appends
+// the new rows under 50 ms (store alone and window); a find over 10,000 packets without a match
+// and the row heights of 10,000 rows under 100 ms; filtering 100,000 message ids under 100 ms.
 #include <benchmark/benchmark.h>
 
+#include "BaseMonitoring.h"
 #include "CapturedPackets.h"
+#include "SyslogModel.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -72,6 +78,78 @@ void BM_FindOver10000(benchmark::State& state) {
 }
 BENCHMARK(BM_FindOver10000)->Unit(benchmark::kMillisecond);
 
+// The window: a store whose capture hands out 200 packets a tick.
+struct BenchWindowStore : BenchStore {
+  int Batch = 0;
+  int Velm_Receive() override {
+    for (int i = 0; i < Batch; ++i)
+      Add(LastPacketNumber() + 1);
+    return Batch;
+  }
+};
+
+TColInfoArray BenchColumns() {
+  return {{QStringLiteral("From"), 160, false, false}, {QStringLiteral("Message"), 300, true, false}};
+}
+
+void BM_WindowTickAtCap(benchmark::State& state) {
+  auto store = std::make_unique<BenchWindowStore>();
+  BenchWindowStore* st = store.get();
+  TfrmBaseMonitoring w(std::move(store), BenchColumns(), QStringLiteral("TfrmBenchMonitoring"));
+  st->Batch = 10000;
+  w.FetchPackets();
+  st->Batch = 200;
+  for (auto _ : state)
+    w.FetchPackets();
+  state.counters["rows"] = w.Model->rowCount();
+}
+BENCHMARK(BM_WindowTickAtCap)->Unit(benchmark::kMillisecond);
+
+void BM_WindowRowHeights10000(benchmark::State& state) {
+  auto store = std::make_unique<BenchWindowStore>();
+  BenchWindowStore* st = store.get();
+  TfrmBaseMonitoring w(std::move(store), BenchColumns(), QStringLiteral("TfrmBenchMonitoring"));
+  st->Batch = 10000;
+  w.FetchPackets();
+  // Argument 1: every row expanded (each measured); 0: every row collapsed.
+  const bool expand = state.range(0) != 0;
+  for (auto _ : state)
+    w.AdjustRows(expand);
+}
+BENCHMARK(BM_WindowRowHeights10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SyslogFilter100000(benchmark::State& state) {
+  TLogServerMessages list;
+  list.Reset(1, 100000);
+  const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000);
+  for (int i = 0; i < list.Size(); ++i) {
+    TLogServMessage& m = list.At(i);
+    m.FIsRetrieved = true;
+    m.FSeverity = i % 8;
+    m.FEventTime = base.addSecs(i);
+  }
+  TViewFilter f;
+  f.StartTimeStamp = base.addSecs(1000);
+  f.EndTimeStamp = base.addSecs(99000);
+  f.Ids = {1, 100000};
+  f.SkipLMS = true;
+  f.MinSeverity = 5;
+  for (auto _ : state) {
+    f.PrepareIndexList(list);
+    benchmark::DoNotOptimize(f.MessageIndexList.size());
+  }
+}
+BENCHMARK(BM_SyslogFilter100000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,6 +2,8 @@
 // already loaded, how a retrieval is bounded and cut into batches, and message comparison.
 #pragma once
 
+#include "IPC_SysMon_Stat.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,16 +12,7 @@
 #include <utility>
 #include <vector>
 
-enum SyslogEventSeverity {
-  selEmergency = 0,
-  selAlert = 1,
-  selCritical = 2,
-  selError = 3,
-  selWarting = 4,
-  selNotice = 5,
-  selInformation = 6,
-  selDebug = 7
-};
+// SyslogEventSeverity (selEmergency 0 ... selDebug 7) is the system monitor interface's.
 // "Emergency" ... "Debug"; an out-of-range severity gives an empty text.
 QString SyslogSeverityName(int severity);
 

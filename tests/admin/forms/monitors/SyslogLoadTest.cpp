@@ -2,6 +2,7 @@
 // retrieval runs in batches of at most 1024 and skips what is loaded.
 #include <gtest/gtest.h>
 
+#include "SyslogConnection.h"
 #include "SyslogEvents.h"
 #include "SyslogLoad.h"
 
@@ -10,10 +11,13 @@
 
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Login_Upcalls.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+
+#include <QTest>
 
 #include <vector>
 
@@ -27,15 +31,16 @@ class SyslogLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     Velmsim_Options o;
-    o.address = loopback((235u << 8) | 3u);
+    o.address = loopback(235u);
     o.admin_password = kPassword;
     system = std::make_unique<Sim_Fixture>(o);
     std::vector<Sim_Log_Server::Event> ev;
     for (int i = 0; i < 2049; ++i)
       ev.push_back({7, i % 8, 1700000000u + std::uint32_t(i), "event " + std::to_string(i)});
     system->sim->log_server().add_events(ev);
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.235.3"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.235"), QStringLiteral("admin"), QLatin1String(kPassword)));
   }
+  void TearDown() override { disconnect_from_velm(); }
   std::unique_ptr<Sim_Fixture> system;
 };
 
@@ -153,4 +158,148 @@ TEST_F(SyslogLoad, IdRangeByTimeAndRefreshedBounds) {
   EXPECT_FALSE(list.At(before + 1).FIsRetrieved);
   EXPECT_EQ(SyslogRetrieve(list, std::uint32_t(before), std::uint32_t(before + 1), 0.0), 2);
   EXPECT_EQ(list.At(before + 1).FMessageText, QStringLiteral("late two"));
+}
+
+// ---- the connection and its loading thread ------------------------------------------------------
+
+namespace {
+
+struct LoadRecorder : ISysLogObserver {
+  int starts = 0, finishes = 0, before = 0;
+  std::vector<std::uint32_t> progress;
+  std::vector<TMessagesReceivedEventArgs> received;
+  void OnStartInitLoad() override { ++starts; }
+  void OnFinishInitLoad() override { ++finishes; }
+  void OnProgressInitLoad(std::uint32_t p) override { progress.push_back(p); }
+  void OnBeforeMessagesReceived() override { ++before; }
+  void OnAfterMessagesReceived(const TMessagesReceivedEventArgs& a) override { received.push_back(a); }
+};
+
+// A load that does not end within this fails the test instead of hanging it.
+constexpr int kLoadLimitMs = 30000;
+
+void AllTime(TLogServerConnection& c, bool restricted) {
+  c.CurrentInterval().FIntervalType = tstTimeStamps;
+  c.CurrentInterval().FStartDate = QDateTime::fromSecsSinceEpoch(1600000000);
+  c.CurrentInterval().FEndDate = QDateTime::fromSecsSinceEpoch(1800000000);
+  c.CurrentInterval().FRestricted = restricted;
+}
+
+std::uint64_t RangeReads(Sim_Fixture& s) { return s.sim->model().calls(IPC_LogServer::LogServer::call_GetEventsInRange); }
+
+}  // namespace
+
+TEST_F(SyslogLoad, ConnectionLoadsOnAWorkerAndAppliesBatchesOnTheUiThread) {
+  TLogServerConnection c;
+  LoadRecorder rec;
+  c.AttachObserver(&rec);
+  AllTime(c, false);
+  int opened = 0;
+  ASSERT_TRUE(c.ConnectToLogServer());
+  EXPECT_FALSE(c.NeedsConnection());
+  ASSERT_TRUE(c.ActiveLoad());
+  EXPECT_EQ(c.Count(), 0);  // nothing to read while loading
+  c.RequestForOpenSyslog([&] { ++opened; });
+  EXPECT_EQ(opened, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ActiveLoad(); }, kLoadLimitMs));
+  EXPECT_TRUE(c.LastLoadError().isEmpty()) << c.LastLoadError().toStdString();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(rec.starts, 1);
+  EXPECT_EQ(rec.finishes, 1);
+  ASSERT_GE(rec.progress.size(), 3u);  // 2049 messages: batches of 1024, 1024 and the rest
+  EXPECT_EQ(rec.progress[1] - rec.progress[0], 1024u);
+  EXPECT_EQ(c.ProgressPosition(), rec.progress.back());
+  EXPECT_EQ(c.Count(), c.Messages().Size());
+  EXPECT_EQ(c.ViewFilter().MessageIndexList.size(), 2049u);
+  ASSERT_EQ(c.LoadedIntervals().size(), 1u);
+  // Asking again for a loaded stretch finishes at once, without a thread.
+  const auto reads = RangeReads(*system);
+  c.RequestIntervalEx();
+  EXPECT_FALSE(c.ActiveLoad());
+  EXPECT_EQ(rec.finishes, 2);
+  EXPECT_EQ(RangeReads(*system), reads);
+  c.RequestForOpenSyslog([&] { ++opened; });
+  EXPECT_EQ(opened, 2);
+}
+
+TEST_F(SyslogLoad, RestrictedIntervalLoadsTheNewest1026AndTakesTheFirstOnesTime) {
+  TLogServerConnection c;
+  AllTime(c, true);
+  ASSERT_TRUE(c.ConnectToLogServer());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ActiveLoad(); }, kLoadLimitMs));
+  EXPECT_EQ(c.CurrentInterval().Ids.EndID - c.CurrentInterval().Ids.StartID, 1025u);
+  int loaded = 0;
+  for (int i = 0; i < c.Messages().Size(); ++i) loaded += c.Messages().At(i).FIsRetrieved ? 1 : 0;
+  EXPECT_EQ(loaded, 1026);
+  EXPECT_FALSE(c.CurrentInterval().FRestricted);
+  EXPECT_EQ(c.CurrentInterval().FStartDate.toSecsSinceEpoch(), 1700000000 + 2048 - 1025);
+}
+
+TEST_F(SyslogLoad, PushedMessagesReadDuringALoadAreReadWhenItEnds) {
+  system->sim->configure("faults", "slow:0x01010006=300");
+  TLogServerConnection c;
+  LoadRecorder rec;
+  c.AttachObserver(&rec);
+  AllTime(c, false);
+  ASSERT_TRUE(c.ConnectToLogServer());
+  ASSERT_TRUE(c.ActiveLoad());
+  const auto next = std::int32_t(c.Messages().LastId()) + 1;
+  ASSERT_EQ(velmsim_post_log_event(*system->sim, next, 3, "fan failure"), 1u);
+  ASSERT_EQ(velmsim_post_log_event(*system->sim, next + 1, 2, "fan back"), 1u);
+  EXPECT_EQ(c.ReadBufferedMessages(), 0);
+  EXPECT_TRUE(rec.received.empty());
+  const int size = c.Messages().Size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ActiveLoad(); }, kLoadLimitMs));
+  ASSERT_EQ(rec.received.size(), 1u);
+  EXPECT_EQ(rec.before, 1);
+  EXPECT_EQ(rec.received[0].Count, 2);
+  ASSERT_EQ(c.Messages().Size(), size + 2);
+  EXPECT_EQ(c.Messages().At(size + 1).FMessageText, QStringLiteral("fan back"));
+  EXPECT_EQ(c.Messages().LastId(), c.Messages().FirstId() + std::uint32_t(size + 1));
+}
+
+TEST_F(SyslogLoad, DestroyingTheConnectionBreaksARunningLoad) {
+  system->sim->configure("faults", "slow:0x01010006=400");
+  const auto reads = RangeReads(*system);
+  {
+    TLogServerConnection c;
+    LoadRecorder rec;
+    c.AttachObserver(&rec);
+    AllTime(c, false);
+    ASSERT_TRUE(c.ConnectToLogServer());
+    ASSERT_TRUE(c.ActiveLoad());
+  }  // waits only for the batch in flight
+  system->sim->configure("faults", "");
+  EXPECT_LE(RangeReads(*system) - reads, 1u);
+}
+
+TEST_F(SyslogLoad, BreakingALoadEndsItWithTheRestLeftAsPlaceholders) {
+  system->sim->configure("faults", "slow:0x01010006=200");
+  TLogServerConnection c;
+  LoadRecorder rec;
+  c.AttachObserver(&rec);
+  AllTime(c, false);
+  ASSERT_TRUE(c.ConnectToLogServer());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.progress.empty(); }, kLoadLimitMs));
+  c.BreakLoad();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ActiveLoad(); }, kLoadLimitMs));
+  EXPECT_EQ(rec.finishes, 1);
+  EXPECT_TRUE(c.LastLoadError().isEmpty());
+  EXPECT_FALSE(c.LastLoadBroken());
+  EXPECT_LT(rec.progress.size(), 3u);
+  EXPECT_FALSE(c.Messages().At(c.Messages().Size() - 1).FIsRetrieved);
+}
+
+TEST_F(SyslogLoad, AServerErrorEndsTheLoadWithItsText) {
+  system->sim->configure("faults", "error:0x01010006=3");
+  TLogServerConnection c;
+  LoadRecorder rec;
+  c.AttachObserver(&rec);
+  AllTime(c, false);
+  ASSERT_TRUE(c.ConnectToLogServer());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ActiveLoad(); }, kLoadLimitMs));
+  EXPECT_FALSE(c.LastLoadError().isEmpty());
+  EXPECT_EQ(rec.finishes, 1);
+  EXPECT_TRUE(rec.progress.empty());
+  EXPECT_TRUE(c.LoadedIntervals().empty());
 }

@@ -1,0 +1,511 @@
+#include "BaseMonitoring.h"
+
+#include "common/VelmIni.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "qtvcl/IniFile.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+// ---- TPacketGridModel -----------------------------------------------------------------------
+
+QVariant TPacketGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(Rows.size()) || index.column() >= Columns.size()) return {};
+  const TGeneralPacket* p = Rows[std::size_t(index.row())];
+  if (role == Qt::DisplayRole) {
+    QString v = p->GetValue(Columns[index.column()], false);
+    const bool expandable = std::size_t(index.column()) < ExpandableColumns.size() && ExpandableColumns[std::size_t(index.column())];
+    if (expandable) v.prepend(p->Expanded() ? QStringLiteral("\u2212 ") : QStringLiteral("+ "));
+    return v;
+  }
+  if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignTop);
+  return {};
+}
+
+QVariant TPacketGridModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role == Qt::DisplayRole && o == Qt::Horizontal && section < Columns.size()) return Columns[section];
+  return {};
+}
+
+void TPacketGridModel::Reset(std::vector<TGeneralPacket*> rows, QStringList columns) {
+  beginResetModel();
+  Rows = std::move(rows);
+  Columns = std::move(columns);
+  endResetModel();
+}
+
+void TPacketGridModel::Append(TGeneralPacket* packet) {
+  beginInsertRows({}, int(Rows.size()), int(Rows.size()));
+  Rows.push_back(packet);
+  endInsertRows();
+}
+
+void TPacketGridModel::RemoveFront(int count) {
+  count = std::min<int>(count, int(Rows.size()));
+  if (count <= 0) return;
+  beginRemoveRows({}, 0, count - 1);
+  Rows.erase(Rows.begin(), Rows.begin() + count);
+  endRemoveRows();
+}
+
+void TPacketGridModel::RowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
+
+// ---- TPacketSaveDialog ----------------------------------------------------------------------
+
+TPacketSaveDialog::TPacketSaveDialog(QWidget* parent) : QFileDialog(parent) {
+  setOption(QFileDialog::DontUseNativeDialog, true);
+  setAcceptMode(QFileDialog::AcceptSave);
+  setNameFilters({QStringLiteral("Plain Text (*.txt)"), QStringLiteral("Comma-separated values (*.csv)")});
+  setDefaultSuffix(QStringLiteral("txt"));
+  FComboBox = new QComboBox(this);
+  FComboBox->addItems({QStringLiteral("All Packets"), QStringLiteral("Selected Packets"), QStringLiteral("Filtered Packets")});
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(QStringLiteral("Packets to save:"), this), row, 0);
+    grid->addWidget(FComboBox, row, 1);
+  }
+}
+
+TPacketRange TPacketSaveDialog::SelectionType() const { return TPacketRange(FComboBox->currentIndex()); }
+void TPacketSaveDialog::SetSelectionType(TPacketRange range) { FComboBox->setCurrentIndex(int(range)); }
+int TPacketSaveDialog::FilterIndex() const { return nameFilters().indexOf(selectedNameFilter()) == 1 ? 2 : 1; }
+
+// ---- TfrmBaseMonitoring ---------------------------------------------------------------------
+
+TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets, TColInfoArray columns,
+                                       const QString& settingsSection, QWidget* parent)
+    : QWidget(parent), FPackets(std::move(packets)), FColInfo(std::move(columns)), FSection(settingsSection) {
+  setObjectName(QStringLiteral("frmBaseMonitoring"));
+  setWindowTitle(QStringLiteral("[Base Monitoring]"));
+  sgReceivedPackets = new QTableView(this);
+  sgReceivedPackets->setObjectName(QStringLiteral("sgReceivedPackets"));
+  Model = new TPacketGridModel(sgReceivedPackets);
+  sgReceivedPackets->setModel(Model);
+  sgReceivedPackets->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sgReceivedPackets->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  sgReceivedPackets->setWordWrap(false);  // expanded rows still show their lines
+  sgReceivedPackets->verticalHeader()->setVisible(false);
+  sgReceivedPackets->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  sgReceivedPackets->verticalHeader()->setDefaultSectionSize(sgReceivedPackets->fontMetrics().height() + 4);
+  sgReceivedPackets->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  auto action = [this](const QString& text, const char* name) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+  aStart = action(QStringLiteral("Start"), "aStart");
+  aStop = action(QStringLiteral("Stop"), "aStop");
+  aFindText = action(QStringLiteral("Find..."), "aFindText");
+  aFindText->setToolTip(QStringLiteral("Find text"));
+  aFilter = action(QStringLiteral("Filter..."), "aFilter");
+  aSaveAs = action(QStringLiteral("&Save As..."), "aSaveAs");
+  aSelectAll = action(QStringLiteral("Select All"), "aSelectAll");
+  aCopy = action(QStringLiteral("Copy Row(s)"), "aCopy");
+  aCopyAsPlainText = action(QStringLiteral("Copy Row(s) as Plain Text"), "aCopyAsPlainText");
+  aCopyCell = action(QStringLiteral("Copy Cell"), "aCopyCell");
+  aCollapseAll = action(QStringLiteral("Collapse All"), "aCollapseAll");
+  aExpandAll = action(QStringLiteral("Expand All"), "aExpandAll");
+  aClearAll = action(QStringLiteral("Clear All"), "aClearAll");
+  aColumns = action(QStringLiteral("C&olumns..."), "aColumns");
+
+  pmGrid = new QMenu(this);
+  pmGrid->addActions({aCopyCell, aCopy, aCopyAsPlainText, aSelectAll, aClearAll});
+  pmGrid->addSeparator();
+  pmGrid->addActions({aFindText, aFilter});
+  pmGrid->addSeparator();
+  pmGrid->addActions({aCollapseAll, aExpandAll});
+  connect(sgReceivedPackets, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { pmGrid->popup(sgReceivedPackets->viewport()->mapToGlobal(p)); });
+
+  auto button = [this](QAction* a, const QString& text, const char* name) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+    return b;
+  };
+  btClose = new QPushButton(QStringLiteral("&Close"), this);
+  btClose->setObjectName(QStringLiteral("btClose"));
+  btStart = button(aStart, QStringLiteral("Start"), "btStart");
+  btStop = button(aStop, QStringLiteral("Stop"), "btStop");
+  btFind = button(aFindText, QStringLiteral("Find..."), "btFind");
+  btFilter = button(aFilter, QStringLiteral("Filter..."), "btFilter");
+  btSaveAs = button(aSaveAs, QStringLiteral("&Save As..."), "btSaveAs");
+  btColumns = button(aColumns, QStringLiteral("C&olumns..."), "btColumns");
+  btClearAll = button(aClearAll, QStringLiteral("Clear All"), "btClearAll");
+  auto* btHelp = new QPushButton(QStringLiteral("Help"), this);
+  auto* bottom = new QHBoxLayout;
+  for (QPushButton* b : {btClose, btStart, btStop, btFind, btFilter, btSaveAs, btColumns, btClearAll, btHelp}) bottom->addWidget(b);
+  bottom->addStretch(1);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(sgReceivedPackets, 1);
+  main->addLayout(bottom);
+
+  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(aStart, &QAction::triggered, this, [this] {
+    SetStarted(true);
+    FPackets->Velm_Start();
+  });
+  connect(aStop, &QAction::triggered, this, [this] {
+    SetStarted(false);
+    FPackets->Velm_Stop();
+    sgReceivedPackets->viewport()->update();
+  });
+  connect(aFilter, &QAction::triggered, this, [this] { ShowFilterDialog(); });
+  connect(aSelectAll, &QAction::triggered, sgReceivedPackets, &QTableView::selectAll);
+  connect(aCopy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(CopyRowsText(TPacketFileFormat::pffCSV)); });
+  connect(aCopyAsPlainText, &QAction::triggered, this,
+          [this] { QApplication::clipboard()->setText(CopyRowsText(TPacketFileFormat::pffPlainText)); });
+  connect(aCopyCell, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(CopyCellText()); });
+  connect(aCollapseAll, &QAction::triggered, this, [this] { AdjustRows(false); });
+  connect(aExpandAll, &QAction::triggered, this, [this] { AdjustRows(true); });
+  connect(aClearAll, &QAction::triggered, this, [this] {
+    FPackets->ClearAll();
+    ReloadPackets();
+  });
+  connect(aSaveAs, &QAction::triggered, this, [this] {
+    TPacketSaveDialog dlg(this);
+    dlg.SetSelectionType(DefaultSaveRange(*FPackets, int(SelectedRows().size())));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    SaveToFile(dlg.selectedFiles().first(), dlg.SelectionType(),
+               dlg.FilterIndex() == 2 ? TPacketFileFormat::pffCSV : TPacketFileFormat::pffPlainText);
+  });
+  connect(sgReceivedPackets, &QTableView::clicked, this, [this](const QModelIndex& i) {
+    if (i.column() < int(Model->ExpandableColumns.size()) && Model->ExpandableColumns[std::size_t(i.column())] &&
+        QApplication::keyboardModifiers() == Qt::NoModifier) {
+      const QRect r = sgReceivedPackets->visualRect(i);
+      const QPoint at = sgReceivedPackets->viewport()->mapFromGlobal(QCursor::pos());
+      if (at.x() <= r.left() + 22) ToggleRow(i.row());
+    }
+  });
+  connect(sgReceivedPackets->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+    if (WordWrap || (column < int(Model->ExpandableColumns.size()) && Model->ExpandableColumns[std::size_t(column)])) AdjustRows();
+  });
+
+  ReadGridState();
+  BuildColumns();
+  EnDisableControls();
+}
+
+TfrmBaseMonitoring::~TfrmBaseMonitoring() {
+  FDestroying = true;
+  WriteGridState();
+}
+
+void TfrmBaseMonitoring::SetStarted(bool started) {
+  FStarted = started;
+  aStart->setEnabled(!started);
+  aStop->setEnabled(started);
+}
+
+void TfrmBaseMonitoring::ShowFilterDialog() { throw std::logic_error("Sorry, not implemented yet!"); }
+
+bool TfrmBaseMonitoring::PushSilentMode() {
+  ++FSilent;
+  return true;
+}
+
+bool TfrmBaseMonitoring::PopSilentMode() {
+  if (FSilent > 0) --FSilent;
+  return FSilent > 0;
+}
+
+int TfrmBaseMonitoring::ColumnIndexInTable(const QString& name) const {
+  for (int i = 0; i < int(FColInfo.size()); ++i)
+    if (FColInfo[std::size_t(i)].Name == name) return i;
+  return -1;
+}
+
+QStringList TfrmBaseMonitoring::ShownColumns() const { return Model->Columns; }
+
+void TfrmBaseMonitoring::BuildColumns() {
+  QStringList shown;
+  std::vector<bool> expandable;
+  for (const TColState& c : FColList)
+    if (c.Visible) {
+      shown << c.Name;
+      const int t = ColumnIndexInTable(c.Name);
+      expandable.push_back(t >= 0 && FColInfo[std::size_t(t)].Expandable);
+    }
+  Model->ExpandableColumns = expandable;
+  std::vector<TGeneralPacket*> rows;
+  for (int i = 0; i < FPackets->VisibleCount(); ++i) rows.push_back(FPackets->VisiblePackets(i));
+  Model->Reset(std::move(rows), shown);
+  int col = 0;
+  for (const TColState& c : FColList)
+    if (c.Visible) sgReceivedPackets->setColumnWidth(col++, c.Width);
+}
+
+void TfrmBaseMonitoring::WriteGridStateByDefault() {
+  std::vector<TColState> list;
+  for (const TColInfo& c : FColInfo) list.push_back({c.Name, !c.HiddenByDefault, c.Width});
+  FColList = list;
+  WriteGridState();
+}
+
+void TfrmBaseMonitoring::ReadGridState() {
+  qtvcl::IniFile ini(FullIniFileName());
+  const QString key = QStringLiteral("sgReceivedPackets_ColumnOrder");
+  auto parse = [this](const QString& text, std::vector<TColState>& out) {
+    out.clear();
+    // "name",visible,sort,width per column, entries separated by ";".
+    for (const QString& entry : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const int close = entry.lastIndexOf(QLatin1Char('"'));
+      if (!entry.startsWith(QLatin1Char('"')) || close <= 0) return false;
+      const QStringList rest = entry.mid(close + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+      if (rest.size() != 3) return false;
+      out.push_back({entry.mid(1, close - 1), rest[0] == QLatin1String("1"), std::max(10, rest[2].toInt())});
+    }
+    // The stored list must name exactly the table's columns.
+    if (out.size() != FColInfo.size()) return false;
+    for (const TColState& c : out)
+      if (ColumnIndexInTable(c.Name) < 0) return false;
+    return true;
+  };
+  std::vector<TColState> list;
+  const QString stored = ini.ReadString(FSection, key, QString()).trimmed();
+  if (stored.isEmpty() || !parse(stored, list)) {
+    WriteGridStateByDefault();
+    return;
+  }
+  FColList = list;
+}
+
+void TfrmBaseMonitoring::WriteGridState() {
+  int col = 0;
+  for (TColState& c : FColList)
+    if (c.Visible && col < Model->columnCount()) c.Width = sgReceivedPackets->columnWidth(col++);
+  QStringList entries;
+  for (const TColState& c : FColList)
+    entries << QStringLiteral("\"%1\",%2,0,%3").arg(c.Name).arg(c.Visible ? 1 : 0).arg(c.Width);
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.WriteString(FSection, QStringLiteral("sgReceivedPackets_ColumnOrder"), entries.join(QLatin1Char(';')));
+}
+
+void TfrmBaseMonitoring::SetColList(std::vector<TColState> list) {
+  WriteGridState();
+  FColList = std::move(list);
+  BuildColumns();
+  AdjustRows();
+  WriteGridState();
+}
+
+void TfrmBaseMonitoring::EnDisableControls() {
+  const bool rows = Model->rowCount() > 0;
+  aStart->setEnabled(!FStarted);
+  aStop->setEnabled(FStarted);
+  for (QAction* a : {aCopy, aCopyAsPlainText, aCopyCell, aSelectAll, aClearAll, aSaveAs, aCollapseAll, aExpandAll, aFindText})
+    a->setEnabled(rows);
+  aFilter->setEnabled(true);
+}
+
+void TfrmBaseMonitoring::AddPacketToGrid(TGeneralPacket* packet, bool makeCurrent) {
+  if (FDestroying || !packet) return;
+  packet->SetExpanded(FAddExpanded);
+  Model->Append(packet);
+  const int row = Model->rowCount() - 1;
+  AdjustRowHeight(row);
+  if (makeCurrent) sgReceivedPackets->setCurrentIndex(Model->index(row, 0));
+  EnDisableControls();
+}
+
+void TfrmBaseMonitoring::ReloadPackets() {
+  sgReceivedPackets->setUpdatesEnabled(false);
+  WriteGridState();
+  for (int i = 0; i < FPackets->Count(); ++i) FPackets->Packets(i)->SetExpanded(false);
+  BuildColumns();
+  AdjustRows();
+  sgReceivedPackets->setUpdatesEnabled(true);
+  if (Model->rowCount() > 0) sgReceivedPackets->setCurrentIndex(Model->index(Model->rowCount() - 1, 0));
+  EnDisableControls();
+}
+
+void TfrmBaseMonitoring::AdjustRowHeight(int row) {
+  if (row < 0 || row >= Model->rowCount()) return;
+  const TGeneralPacket* p = Model->Rows[std::size_t(row)];
+  int height = sgReceivedPackets->verticalHeader()->defaultSectionSize();
+  if (WordWrap || p->Expanded()) {
+    const QFontMetrics fm(sgReceivedPackets->font());
+    for (int c = 0; c < Model->Columns.size(); ++c) {
+      const bool expandable = Model->ExpandableColumns[std::size_t(c)];
+      if (!expandable && !WordWrap) continue;
+      const int width = std::max(10, sgReceivedPackets->columnWidth(c) - 4 - (expandable ? 20 : 0));
+      // Lines that fit take one line each; only longer ones are laid out word-wrapped.
+      int measured = 0;
+      const QString text = p->GetValue(Model->Columns[c], false);
+      for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (fm.horizontalAdvance(line.toString()) <= width)
+          measured += fm.lineSpacing();
+        else
+          measured += fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, line.toString()).height();
+      }
+      if (measured + 4 > height) height = measured + 4;
+    }
+  }
+  if (sgReceivedPackets->rowHeight(row) != height) sgReceivedPackets->setRowHeight(row, height);
+}
+
+void TfrmBaseMonitoring::AdjustRows() {
+  sgReceivedPackets->setUpdatesEnabled(false);
+  if (WordWrap) {
+    for (int r = 0; r < Model->rowCount(); ++r) AdjustRowHeight(r);
+  } else {
+    // Every row back to the default height at once; only expanded rows are measured.
+    sgReceivedPackets->verticalHeader()->reset();
+    for (int r = 0; r < Model->rowCount(); ++r)
+      if (Model->Rows[std::size_t(r)]->Expanded()) AdjustRowHeight(r);
+  }
+  sgReceivedPackets->setUpdatesEnabled(true);
+}
+
+void TfrmBaseMonitoring::AdjustRows(bool expand) {
+  for (int i = 0; i < FPackets->Count(); ++i) FPackets->Packets(i)->SetExpanded(expand);
+  if (Model->rowCount() > 0) emit Model->dataChanged(Model->index(0, 0), Model->index(Model->rowCount() - 1, Model->columnCount() - 1));
+  AdjustRows();
+}
+
+void TfrmBaseMonitoring::ToggleRow(int row) {
+  if (row < 0 || row >= Model->rowCount()) return;
+  TGeneralPacket* p = Model->Rows[std::size_t(row)];
+  p->SetExpanded(!p->Expanded());
+  AdjustRowHeight(row);
+  sgReceivedPackets->clearSelection();
+  sgReceivedPackets->setCurrentIndex(Model->index(row, 0));
+  Model->RowChanged(row);
+}
+
+void TfrmBaseMonitoring::FetchPackets() {
+  const TGeneralPacket* last = FPackets->VisibleCount() ? FPackets->VisiblePackets(FPackets->VisibleCount() - 1) : nullptr;
+  const int lastNumber = last ? last->Number() : 0;
+  FPackets->Velm_Receive();
+  bool lastRemoved = false;
+  const int excess = FPackets->Count() - FMaxRows;
+  if (excess > 0) {
+    sgReceivedPackets->setUpdatesEnabled(false);
+    // Grid rows showing any of the oldest `excess` packets form a block at the top.
+    const int firstKept = FPackets->Packets(excess)->Number();
+    int drop = 0;
+    while (drop < Model->rowCount() && Model->Rows[std::size_t(drop)]->Number() < firstKept) ++drop;
+    Model->RemoveFront(drop);
+    lastRemoved = last && lastNumber < firstKept;
+    FPackets->TrimToLimit(FMaxRows);
+    sgReceivedPackets->setUpdatesEnabled(true);
+  }
+  const QModelIndex current = sgReceivedPackets->currentIndex();
+  const bool follow = Model->rowCount() == 0 || !current.isValid() || current.row() == Model->rowCount() - 1;
+  int from = 0;
+  if (last && !lastRemoved) {
+    from = FPackets->VisibleCount();
+    for (int i = FPackets->VisibleCount() - 1; i >= 0; --i)
+      if (FPackets->VisiblePackets(i)->Number() <= lastNumber) {
+        from = i + 1;
+        break;
+      }
+  }
+  if (!last || lastRemoved) {
+    // Nothing to continue from: every visible packet is a row anew.
+    Model->Reset({}, Model->Columns);
+    from = 0;
+  }
+  for (int i = from; i < FPackets->VisibleCount(); ++i) AddPacketToGrid(FPackets->VisiblePackets(i), follow);
+  EnDisableControls();
+}
+
+void TfrmBaseMonitoring::MonitorTimerTick() {
+  if (FDestroying || !FStarted) return;
+  ++FTimerCount;
+  if (FTimerCount % 3 != 1) return;
+  FetchPackets();
+}
+
+bool TfrmBaseMonitoring::FindText(const QString& text, bool matchCase, bool wholeWord, bool down) {
+  const int step = down ? 1 : -1;
+  const QModelIndex current = sgReceivedPackets->currentIndex();
+  for (int r = (current.isValid() ? current.row() : (down ? -1 : Model->rowCount())) + step;
+       r >= 0 && r < Model->rowCount(); r += step) {
+    const TGeneralPacket* p = Model->Rows[std::size_t(r)];
+    for (const QString& c : Model->Columns)
+      if (PacketTextMatches(p->GetValue(c, false), text, matchCase, wholeWord)) {
+        sgReceivedPackets->setCurrentIndex(Model->index(r, 0));
+        return true;
+      }
+  }
+  VelmMessageDlg(QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
+  return false;
+}
+
+std::vector<int> TfrmBaseMonitoring::SelectedRows() const {
+  std::vector<int> rows;
+  if (!sgReceivedPackets->selectionModel()) return rows;
+  for (const QModelIndex& i : sgReceivedPackets->selectionModel()->selectedRows()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+QString TfrmBaseMonitoring::CopyCellText() const {
+  const QModelIndex i = sgReceivedPackets->currentIndex();
+  if (Model->rowCount() == 0 || !i.isValid()) return {};
+  return ClipboardField(Model->Rows[std::size_t(i.row())]->GetValue(Model->Columns[i.column()], false));
+}
+
+QString TfrmBaseMonitoring::CopyRowsText(TPacketFileFormat format) const {
+  QString out;
+  const QString crlf = QStringLiteral("\r\n");
+  for (int r : SelectedRows()) {
+    const TGeneralPacket* p = Model->Rows[std::size_t(r)];
+    QStringList cells, multi;
+    for (const QString& c : Model->Columns) {
+      const QString v = p->GetValue(c, false);
+      if (format == TPacketFileFormat::pffCSV) {
+        cells << ClipboardField(v);
+      } else if (v.contains(crlf)) {
+        cells << QString();
+        multi << v;
+      } else {
+        cells << v;
+      }
+    }
+    out += cells.join(QLatin1Char('\t'));
+    if (format == TPacketFileFormat::pffPlainText) out += crlf + multi.join(crlf);
+    out += crlf;
+  }
+  return out;
+}
+
+bool TfrmBaseMonitoring::SaveToFile(const QString& path, TPacketRange range, TPacketFileFormat format) {
+  std::vector<const TGeneralPacket*> selected;
+  for (int r : SelectedRows()) selected.push_back(Model->Rows[std::size_t(r)]);
+  const QStringList lines = PacketSaveLines(*FPackets, range, format, ShownColumns(), selected);
+  QString error;
+  if (!WritePacketLines(path, lines, &error)) {
+    ShowErrorDlg(error);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmBaseMonitoring::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) MonitorTimerTick();
+    return true;
+  }
+  return QWidget::event(e);
+}

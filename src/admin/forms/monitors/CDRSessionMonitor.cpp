@@ -1,0 +1,265 @@
+#include "CDRSessionMonitor.h"
+
+#include "IPC_CdrSessionView.h"
+#include "common/DebugOutput.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
+#include "qtvcl/MessageBus.h"
+#include "uilib/queries/QueryExports.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kDisconnectSessionRight = 41;  // artDisconnectSession
+
+QString SessionField(const char* s, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && s[n] != '\0') ++n;
+  return QString::fromUtf8(s, qsizetype(n));
+}
+
+QDateTime SessionTime(std::int32_t t, double timeDifferenceDays) {
+  return QDateTime::fromSecsSinceEpoch(t).toLocalTime().addSecs(-qint64(timeDifferenceDays * 86400.0));
+}
+
+TCDRSessionMember SessionMember(const IPC_CdrSessionView::SvSessionMember& m, double diff) {
+  TCDRSessionMember r;
+  r.Name = SessionField(m.name, sizeof m.name);
+  r.PartyNum = SessionField(m.partyNo, sizeof m.partyNo);
+  r.DeviceName = SessionField(m.deviceName, sizeof m.deviceName);
+  r.Extension = SessionField(m.extension, sizeof m.extension);
+  const std::int32_t db = m.userId.dbID;
+  r.IsUser = db != -1 && db != 0;
+  r.StartTime = SessionTime(m.startTime, diff);
+  r.LegID = m.legId;
+  return r;
+}
+
+}  // namespace
+
+QString TCDRSessionMember::VisibleName() const {
+  if (!Name.isEmpty()) return Name;
+  if (!Extension.isEmpty()) return Extension;
+  if (!PartyNum.isEmpty()) return PartyNum;
+  return QStringLiteral("N/A");
+}
+
+QString TCDRSession::MemberNames() const { return QStringLiteral("%1, %2").arg(OrigMember.VisibleName(), TermMember.VisibleName()); }
+
+QString SessionElapsedText(const QDateTime& start, const QDateTime& now) {
+  const qint64 s = std::max<qint64>(0, start.secsTo(now));
+  return QStringLiteral("%1 h %2 m %3 s").arg(s / 3600).arg(s % 3600 / 60).arg(s % 60);
+}
+
+bool TCDRSessionList::ProcessNotifications(const IPC_CdrSessionView::SvNotification& note, double diff) {
+  using namespace IPC_CdrSessionView;
+  const bool full = note.type == SV_FULL;
+  const char* const kType = full ? "SV_FULL" : "SV_INCREMENTAL";
+  __DP(QStringLiteral("SessionView"), full ? 1 : (note.updates.len ? 2 : 3),
+       QStringLiteral("CDR_GetSessionNotifications: type = %1, %2 records").arg(QLatin1String(kType)).arg(note.updates.len));
+  if (full) Sessions.clear();
+  QStringList added, deleted;
+  for (std::uint32_t i = 0; i < note.updates.len; ++i) {
+    const SvSessionUpdate& u = note.updates.val[i];
+    if (u.operation == SV_OP_NEW) {
+      TCDRSession s;
+      s.SessionId = u.newSession.sessionId;
+      s.IsEmergency = u.newSession.isEmergency;
+      s.StartTime = SessionTime(u.newSession.connectTimestamp, diff);
+      s.OrigMember = SessionMember(u.newSession.originatingMember, diff);
+      s.TermMember = SessionMember(u.newSession.terminatingMember, diff);
+      added << QString::number(s.SessionId);
+      Sessions.push_back(std::move(s));
+    } else if (u.operation == SV_OP_DEL) {
+      const std::int32_t id = u.deletedSession.sessionId;
+      deleted << QString::number(id);
+      const auto it = std::find_if(Sessions.begin(), Sessions.end(), [id](const TCDRSession& s) { return s.SessionId == id; });
+      if (it != Sessions.end()) Sessions.erase(it);
+    } else {
+      __DP(QStringLiteral("SessionView"), 0, QStringLiteral("CDR_GetSessionNotifications: Invalid Notification"));
+    }
+  }
+  if (!added.isEmpty())
+    __DP(QStringLiteral("SessionView"), 2, QStringLiteral("CDR_GetSessionNotifications: New session id's: ") + added.join(QLatin1Char(',')));
+  if (!deleted.isEmpty())
+    __DP(QStringLiteral("SessionView"), 2, QStringLiteral("CDR_GetSessionNotifications: Deleted session id's: ") + deleted.join(QLatin1Char(',')));
+  return full || note.updates.len > 0;
+}
+
+bool TCDRSessionList::ReadSessions(int kind, double diff) {
+  IPC_CdrSessionView::SvNotification note;
+  IPC_CdrSessionView::SvNotification_Construct(&note);
+  struct Free {
+    IPC_CdrSessionView::SvNotification& n;
+    ~Free() { IPC_CdrSessionView::SvNotification_Free(&n); }
+  } free{note};
+  CDR_GetSessionNotifications(&note, IPC_CdrSessionView::SvNotificationType(kind));
+  return ProcessNotifications(note, diff);
+}
+
+TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmCDRSessionMonitor"));
+  setWindowTitle(QStringLiteral("Active Sessions"));
+  pvgSessions = new QTreeWidget(this);
+  pvgSessions->setObjectName(QStringLiteral("pvgSessions"));
+  pvgSessions->setRootIsDecorated(false);
+  pvgSessions->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  pvgSessions->setHeaderLabels({QStringLiteral(" Session #"), QStringLiteral(" Start Time"), QStringLiteral(" Elapsed Time"),
+                                QStringLiteral(" Members"), QStringLiteral(" Attributes")});
+  pvgSessions->setContextMenuPolicy(Qt::CustomContextMenu);
+  pmSessions = new QMenu(this);
+  mDisconnect = pmSessions->addAction(QStringLiteral("Disconnect Session"));
+  connect(mDisconnect, &QAction::triggered, this, [this] { mDisconnectClick(); });
+  connect(pvgSessions, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    mDisconnect->setEnabled(CanDisconnect());
+    pmSessions->popup(pvgSessions->viewport()->mapToGlobal(p));
+  });
+  connect(pvgSessions, &QTreeWidget::currentItemChanged, this, [this] { ShowMembers(); });
+  lblTotalSessions = new QLabel(this);
+  lblTotalSessions->setObjectName(QStringLiteral("lblTotalSessions"));
+  lblActiveCaption = new QLabel(this);
+  lblActiveCaption->setObjectName(QStringLiteral("lblActiveCaption"));
+  lbCalling = new QLabel(this);
+  lbCalling->setObjectName(QStringLiteral("lbCalling"));
+  lbCalled = new QLabel(this);
+  lbCalled->setObjectName(QStringLiteral("lbCalled"));
+  for (QLabel* l : {lbCalling, lbCalled}) {
+    l->setTextFormat(Qt::PlainText);
+    l->setVisible(false);
+  }
+  btnClose = new QPushButton(QStringLiteral("Cancel"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+  auto* count = new QHBoxLayout;
+  count->addWidget(lblTotalSessions);
+  count->addWidget(lblActiveCaption);
+  count->addStretch(1);
+  count->addWidget(btnClose);
+  auto* parties = new QHBoxLayout;
+  parties->addWidget(lbCalling, 1);
+  parties->addWidget(lbCalled, 1);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pvgSessions, 1);
+  main->addLayout(parties);
+  main->addLayout(count);
+}
+
+bool TfrmCDRSessionMonitor::CanDisconnect() const { return pvgSessions->currentItem() && HasEditRight(kDisconnectSessionRight); }
+
+void TfrmCDRSessionMonitor::FillRows() {
+  const int current = pvgSessions->currentItem() ? pvgSessions->indexOfTopLevelItem(pvgSessions->currentItem()) : -1;
+  pvgSessions->clear();
+  const QDateTime now = QDateTime::currentDateTime();
+  for (const TCDRSession& s : FList.Sessions)
+    new QTreeWidgetItem(pvgSessions, {QString::number(s.SessionId), QLocale().toString(s.StartTime, QLocale::ShortFormat),
+                                      SessionElapsedText(s.StartTime, now), s.MemberNames(), s.Attributes()});
+  if (current >= 0 && current < pvgSessions->topLevelItemCount()) pvgSessions->setCurrentItem(pvgSessions->topLevelItem(current));
+}
+
+void TfrmCDRSessionMonitor::ShowMembers() {
+  const int row = pvgSessions->currentItem() ? pvgSessions->indexOfTopLevelItem(pvgSessions->currentItem()) : -1;
+  if (row < 0 || row >= int(FList.Sessions.size())) {
+    lbCalling->setVisible(false);
+    lbCalled->setVisible(false);
+    return;
+  }
+  const TCDRSession& s = FList.Sessions[std::size_t(row)];
+  const QDateTime now = QDateTime::currentDateTime();
+  auto text = [&now](const QString& role, const TCDRSessionMember& m) {
+    QString t = QStringLiteral("    %1: %2\n").arg(role, m.VisibleName());
+    if (m.IsUser)
+      t += QStringLiteral("Address of Record: %1\nExtension: %2\nCall Made Using Device ID: %3\n").arg(m.PartyNum, m.Extension, m.DeviceName);
+    t += QStringLiteral("Start Time: %1\nElapsed Time: %2").arg(QLocale().toString(m.StartTime, QLocale::ShortFormat), SessionElapsedText(m.StartTime, now));
+    return t;
+  };
+  lbCalling->setText(text(QStringLiteral("Calling Party"), s.OrigMember));
+  lbCalled->setText(text(QStringLiteral("Called Party"), s.TermMember));
+  lbCalling->setVisible(true);
+  lbCalled->setVisible(true);
+}
+
+void TfrmCDRSessionMonitor::RefreshSessionList() {
+  try {
+    if (FList.ReadSessions(FUpdateType, VelmTimeDifference())) FillRows();
+    FUpdateType = IPC_CdrSessionView::SV_INCREMENTAL;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  ShowMembers();
+  const int n = int(FList.Sessions.size());
+  lblTotalSessions->setText(n == 0 ? QStringLiteral("No") : QString::number(n));
+  lblActiveCaption->setText(n == 1 ? QStringLiteral("active session") : QStringLiteral("active sessions"));
+}
+
+void TfrmCDRSessionMonitor::Reconnected() {
+  FList.Sessions.clear();
+  FillRows();
+  FUpdateType = IPC_CdrSessionView::SV_FULL;
+  RefreshSessionList();
+}
+
+int TfrmCDRSessionMonitor::mDisconnectClick() {
+  if (!CanDisconnect()) return 0;
+  std::vector<int> rows;
+  for (QTreeWidgetItem* i : pvgSessions->selectedItems()) rows.push_back(pvgSessions->indexOfTopLevelItem(i));
+  std::sort(rows.begin(), rows.end());
+  int emergency = 0;
+  for (int r : rows)
+    if (r >= 0 && r < int(FList.Sessions.size()) && FList.Sessions[std::size_t(r)].IsEmergency) ++emergency;
+  if (rows.empty()) return 0;
+  if (emergency == int(rows.size())) {
+    VelmMessageDlg(QStringLiteral("All selected session(s) are emergency calls.\r\nYou cannot terminate emergency calls."), mtWarning, mbOK, 0);
+    return 0;
+  }
+  const QString question = emergency == 0
+                               ? QStringLiteral("Selected session(s) will be terminated. Do you wish to continue?")
+                               : QStringLiteral("Selected session(s) except emergency calls will be terminated.\r\nYou cannot terminate emergency calls. Do you wish to continue?");
+  if (VelmMessageDlg(question, mtWarning, mbYes | mbNo, 0) != mrYes) return 0;
+  int sent = 0;
+  for (int r : rows) {
+    if (r < 0 || r >= int(FList.Sessions.size()) || FList.Sessions[std::size_t(r)].IsEmergency) continue;
+    try {
+      SesCtrlSessionDisconnect(FList.Sessions[std::size_t(r)].OrigMember.LegID);
+      ++sent;
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+      break;
+    }
+  }
+  return sent;
+}
+
+void TfrmCDRSessionMonitor::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  RefreshSessionList();
+}
+
+bool TfrmCDRSessionMonitor::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if (msg == VELM_MONITOR_TIMER && !(QApplication::mouseButtons() & Qt::LeftButton)) {
+      RefreshSessionList();
+      if (!FList.Sessions.empty()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int r = 0; r < pvgSessions->topLevelItemCount() && r < int(FList.Sessions.size()); ++r)
+          pvgSessions->topLevelItem(r)->setText(2, SessionElapsedText(FList.Sessions[std::size_t(r)].StartTime, now));
+      }
+    } else if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
+      Reconnected();
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}

@@ -1,0 +1,284 @@
+#include "ClustHardwareMonitor.h"
+
+#include "IPC_SystemTypes.h"
+#include "common/AdminGlyphs.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/VelmConnection.h"
+#include "core/VelmExceptions.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "qtvcl/MessageBus.h"
+#include "MonitorsControlCalls.h"
+#include "uilib/system/SystemExports.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHWRoleKind = Qt::UserRole + 1;  // on column 0: the row's THWInfo, -1 for labels
+constexpr int kHWRoleRecord = Qt::UserRole + 2;  // node index, or slave index + 1000
+
+bool HWSlaveConnected(int slaveId) {
+  KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster();
+  KDB_VelmSlaves::TVelmSlave* s = master ? master->SlaveById(slaveId) : nullptr;
+  return s && s->IsAlive();
+}
+
+QString HWSlaveName(int slaveId) {
+  KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster();
+  return master ? master->SlaveNameById(slaveId) : QStringLiteral("Invalid Slave with Id=%1").arg(slaveId);
+}
+
+QIcon HWSquare(unsigned rgb) {
+  QPixmap p(12, 12);
+  p.fill(Qt::transparent);
+  if (rgb == kHWNoColor) return QIcon(p);
+  QPainter g(&p);
+  const QColor c(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+  g.fillRect(QRect(1, 1, 10, 10), c);
+  g.setPen(c.darker(115));
+  g.drawRect(QRect(1, 1, 9, 9));
+  return QIcon(p);
+}
+
+QString HWNodeName(const IPC_LogServer::HardwareMonitorsRecord& r) {
+  return QString::fromLocal8Bit(r.nodeName, int(qstrnlen(r.nodeName, sizeof r.nodeName)));
+}
+
+}  // namespace
+
+TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemType, int systemMode) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmClustHardwareMonitor"));
+  setWindowTitle(QStringLiteral("Hardware Monitor"));
+  if (systemType == -2) systemType = GetSystemType();
+  if (systemMode == -1) systemMode = GetSystemMode();
+  FHelper = THWMonitorHelper::CreateHelperForSystem(systemType, systemMode, Globals().optDebugMode);
+
+  pvgHwMonitor = new QTreeWidget(this);
+  pvgHwMonitor->setObjectName(QStringLiteral("pvgHwMonitor"));
+  pvgHwMonitor->setColumnCount(3);
+  pvgHwMonitor->setHeaderLabels({QStringLiteral("Status"), QString(), QStringLiteral("Data")});
+  pvgHwMonitor->setColumnWidth(0, 60);
+  pvgHwMonitor->setColumnWidth(1, 230);
+  pvgHwMonitor->setTreePosition(1);
+  pvgHwMonitor->setRootIsDecorated(true);
+
+  LedPanel = new QWidget(this);
+  auto* leds = new QHBoxLayout(LedPanel);
+  auto* pictures = new QVBoxLayout;
+  imgPower = new QLabel(LedPanel);
+  imgLoad = new QLabel(LedPanel);
+  imgStatus = new QLabel(LedPanel);
+  imgPower->setToolTip(QStringLiteral("Power"));
+  imgLoad->setToolTip(QStringLiteral("Load"));
+  imgStatus->setToolTip(QStringLiteral("Status"));
+  pvgLedMonitor = new QTreeWidget(LedPanel);
+  pvgLedMonitor->setObjectName(QStringLiteral("pvgLedMonitor"));
+  pvgLedMonitor->setColumnCount(2);
+  pvgLedMonitor->setHeaderHidden(true);
+  pvgLedMonitor->setRootIsDecorated(false);
+  pvgLedMonitor->setColumnWidth(0, 80);
+  const bool twoLeds = systemType == VELM_LARKPLUS || systemType == VELM_KITE;
+  FLeds = twoLeds ? std::vector<int>{LED_STATUS, LED_POWER} : std::vector<int>{LED_POWER, LED_LOAD, LED_STATUS};
+  for (int led : FLeds) {
+    QLabel* img = led == LED_POWER ? imgPower : led == LED_LOAD ? imgLoad : imgStatus;
+    pictures->addWidget(img);
+    static const char* const kNames[] = {"Power", "Load", "Status"};
+    new QTreeWidgetItem(pvgLedMonitor, {QString::fromLatin1(kNames[led]), QString()});
+  }
+  imgLoad->setVisible(!twoLeds);
+  leds->addLayout(pictures);
+  leds->addWidget(pvgLedMonitor, 1);
+  LedPanel->setFixedHeight(int(FLeds.size()) * 24 + 8);
+  LedPanel->setVisible(systemType != VELM_FINCH);
+
+  btClose = new QPushButton(QStringLiteral("&Close"), this);
+  btClose->setObjectName(QStringLiteral("btClose"));
+  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pvgHwMonitor, 1);
+  main->addWidget(LedPanel);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(btClose);
+  main->addLayout(bottom);
+
+  Timer = new QTimer(this);
+  Timer->setInterval(250);
+  connect(Timer, &QTimer::timeout, this, [this] { TimerStep(); });
+  GetHardwareMonitorStatus();
+}
+
+TfrmClustHardwareMonitor::~TfrmClustHardwareMonitor() {
+  IPC_LogServer::HardwareMonitorsArrayRecord_Free(&ClustMonRec);
+  TLED_LEDs_Status_Free(&status_led);
+}
+
+void TfrmClustHardwareMonitor::GetHardwareMonitorStatus() {
+  if (bInProgress) return;
+  bInProgress = true;
+  // The last good record stays until a new one has arrived.
+  IPC_LogServer::HardwareMonitorsArrayRecord fresh{};
+  try {
+    SL_GetHwMonitorsForClusterNodes(&fresh);
+    if (KDB_VelmSlaves::TVelmMaster* master = KDB_VelmSlaves::GlobalVelmMaster()) master->UpdateStatuses();
+  } catch (const EVelmDllException& e) {
+    IPC_LogServer::HardwareMonitorsArrayRecord_Free(&fresh);
+    bInProgress = false;
+    ShowDLLException(e);
+    return;
+  }
+  IPC_LogServer::HardwareMonitorsArrayRecord_Free(&ClustMonRec);
+  ClustMonRec = fresh;
+  bInProgress = false;
+  RebuildTree();
+}
+
+QTreeWidgetItem* TfrmClustHardwareMonitor::AddProperty(QTreeWidgetItem* parent, const THWNodeIdxRec& p) {
+  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(pvgHwMonitor);
+  const bool slave = p.ParentNodeType == mtnt_SlaveLbl;
+  item->setText(1, HWInfoCaption(THWInfo(p.Value), FHelper->SystemType, FHelper->SystemMode, slave));
+  item->setData(0, kHWRoleKind, p.Value);
+  item->setData(0, kHWRoleRecord, slave ? 1000 + p.ParentNodeIdx : p.ParentNodeIdx);
+  return item;
+}
+
+void TfrmClustHardwareMonitor::RebuildTree() {
+  pvgHwMonitor->clear();
+  if (!FHelper || ClustMonRec.nodeRecords.len == 0) return;
+  FHelper->Reindex(ClustMonRec, &HWSlaveConnected);
+  const int own = FHelper->GetHWInfoTypesCount();
+  const int nodes = int(ClustMonRec.nodeRecords.len);
+  auto nodeRows = [&](QTreeWidgetItem* parent, int n) {
+    for (int i = n * own; i < (n + 1) * own && i < int(FHelper->Properties.size()); ++i)
+      AddProperty(parent, FHelper->Properties[std::size_t(i)]);
+  };
+  QFont bold = pvgHwMonitor->font();
+  bold.setBold(true);
+  if (FHelper->MainNodes.empty()) {
+    nodeRows(nullptr, 0);
+  } else {
+    for (const THWNodeIdxRec& main : FHelper->MainNodes) {
+      auto* label = new QTreeWidgetItem(pvgHwMonitor);
+      label->setData(0, kHWRoleKind, -1);
+      if (main.Value == mnt_MainSys) {
+        label->setText(1, QStringLiteral("Main System"));
+        if (nodes == 1) {
+          nodeRows(label, 0);
+        } else {
+          for (const THWNodeIdxRec& n : FHelper->ClusterNodes) {
+            auto* node = new QTreeWidgetItem(label);
+            node->setData(0, kHWRoleKind, -1);
+            node->setText(1, HWNodeName(ClustMonRec.nodeRecords.val[n.Value]));
+            nodeRows(node, n.Value);
+            node->setExpanded(true);
+          }
+        }
+      } else {
+        label->setText(1, QStringLiteral("VelmWren Slaves"));
+        const int slaveRows = int(FHelper->Properties.size()) - own * nodes;
+        const int perSlave = ClustMonRec.slaveRecords.len ? slaveRows / int(ClustMonRec.slaveRecords.len) : 0;
+        for (const THWNodeIdxRec& s : FHelper->SlaveNodes) {
+          auto* slave = new QTreeWidgetItem(label);
+          slave->setData(0, kHWRoleKind, -1);
+          slave->setText(1, HWSlaveName(ClustMonRec.slaveRecords.val[s.Value].nodeOrSlaveId));
+          if (!s.IsConnected) {
+            slave->setFont(1, bold);
+            slave->setForeground(1, QColor(Qt::red));
+            slave->setText(2, QStringLiteral("Not connected"));
+            continue;
+          }
+          const int first = own * nodes + s.Value * perSlave;
+          for (int i = first; i < first + perSlave; ++i) AddProperty(slave, FHelper->Properties[std::size_t(i)]);
+          slave->setExpanded(true);
+        }
+      }
+      label->setExpanded(true);
+    }
+  }
+  RepaintStatus();
+}
+
+void TfrmClustHardwareMonitor::RepaintStatus() {
+  if (!FHelper) return;
+  std::vector<QTreeWidgetItem*> stack;
+  for (int i = 0; i < pvgHwMonitor->topLevelItemCount(); ++i) stack.push_back(pvgHwMonitor->topLevelItem(i));
+  while (!stack.empty()) {
+    QTreeWidgetItem* item = stack.back();
+    stack.pop_back();
+    for (int i = 0; i < item->childCount(); ++i) stack.push_back(item->child(i));
+    const int kind = item->data(0, kHWRoleKind).toInt();
+    if (kind < 0) continue;
+    const int rec = item->data(0, kHWRoleRecord).toInt();
+    const bool slave = rec >= 1000;
+    const std::uint32_t idx = std::uint32_t(slave ? rec - 1000 : rec);
+    const std::uint32_t len = slave ? ClustMonRec.slaveRecords.len : ClustMonRec.nodeRecords.len;
+    const IPC_LogServer::HardwareMonitorsRecord* records = slave ? ClustMonRec.slaveRecords.val : ClustMonRec.nodeRecords.val;
+    if (idx >= len) continue;
+    std::unique_ptr<THWMonitorHelper> wren;
+    const THWMonitorHelper* h = FHelper.get();
+    if (slave) {
+      wren = THWMonitorHelper::CreateHelperForSystem(VELM_WREN, 0, FHelper->DebugMode);
+      h = wren.get();
+    }
+    const THWCell cell = HWPropertyCell(*h, THWInfo(kind), records[idx], FBlink);
+    item->setText(2, cell.Text);
+    item->setIcon(0, HWSquare(cell.Color));
+  }
+}
+
+void TfrmClustHardwareMonitor::GetLedStatus() {
+  TLED_LEDs_Status_Free(&status_led);
+  status_led = TLED_LEDs_Status{};
+  try {
+    MonitorsGetLEDStatus(&status_led);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+int TfrmClustHardwareMonitor::LedColorNow(int led) const {
+  const int pattern = led == LED_POWER ? status_led.pattern.Power : led == LED_LOAD ? status_led.pattern.Load : status_led.pattern.Status;
+  return HWLedColor(pattern, led_phase);
+}
+
+void TfrmClustHardwareMonitor::TimerStep() {
+  FBlink = !FBlink;
+  RepaintStatus();
+  GetLedStatus();
+  led_phase = (led_phase + 1) % 4;
+  for (int row = 0; row < int(FLeds.size()); ++row) {
+    const int led = FLeds[std::size_t(row)];
+    QLabel* img = led == LED_POWER ? imgPower : led == LED_LOAD ? imgLoad : imgStatus;
+    QImage bitmap;
+    GetLedImageBitmap(TLedColor(LedColorNow(led)), bitmap);
+    img->setPixmap(QPixmap::fromImage(bitmap));
+    const char* text = led == LED_POWER ? status_led.description.szPower
+                       : led == LED_LOAD ? status_led.description.szLoad
+                                         : status_led.description.szStatus;
+    pvgLedMonitor->topLevelItem(row)->setText(1, QString::fromLocal8Bit(text ? text : ""));
+  }
+}
+
+void TfrmClustHardwareMonitor::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  GetLedStatus();
+  Timer->start();
+}
+
+bool TfrmClustHardwareMonitor::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const auto msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+    if (msg == VELM_MONITOR_TIMER || msg == VELM_ADMIN_DISPATH_RECONNECT) GetHardwareMonitorStatus();
+    return true;
+  }
+  return QWidget::event(e);
+}

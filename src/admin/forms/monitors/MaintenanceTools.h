@@ -1,0 +1,107 @@
+// Small maintenance tools: the FTP location of update packages and its dialog, the check of the
+// database's ODBC driver, the debug log switches, and "Download Log Files".
+#pragma once
+
+#include "core/MessageDlg.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QListWidget;
+
+class TFTPUpdateInfo {
+public:
+  QString Login;
+  QString Password;  // never stored in the settings file
+  int Port = 21;
+  QString Host;
+  const QString& Path() const { return FPath; }
+  void SetPath(const QString& path);  // "\" becomes "/", trimmed
+
+  bool IsBlank() const { return Host.isEmpty() || FPath.isEmpty(); }
+  // For display: the password shows as one "*" per character.
+  QString CreateUrl() const;
+  bool SameHost(const TFTPUpdateInfo& other) const;
+  void AssignHost(const TFTPUpdateInfo& other);
+  void Load(const QString& section);
+  void Save(const QString& section) const;
+
+private:
+  QString FPath;
+};
+
+// The errors of a location, in order; none when it may be confirmed.
+QStringList CheckFTPUpdateInfo(const TFTPUpdateInfo& info);
+
+class TdlgFTPUpdate : public TVelmDialog {
+public:
+  explicit TdlgFTPUpdate(QWidget* parent = nullptr);
+  void SetUpdateInfo(TFTPUpdateInfo* info);
+  QLineEdit *edLogin, *edPassword, *edHost, *edPath;
+  QSpinBox* velmsePort;
+  QListWidget* elConflicts;
+  QPushButton* btOK;
+  // Copies the fields into the caller's location.
+  void Confirm();
+
+private:
+  TFTPUpdateInfo ControlsInfo() const;
+  void CheckErrors();
+  TFTPUpdateInfo* FUpdateInfo = nullptr;
+};
+
+// Three numbers of a version text ("3.51.12"); see the tests for the rules.
+struct TDriverVersion {
+  int Major = 0, Minor = 0, Release = 0;
+};
+TDriverVersion ParseDriverVersion(const QString& text);
+bool DriverVersionLower(const TDriverVersion& a, const TDriverVersion& b);
+
+// The database driver check: reads unixODBC's list of installed drivers (odbcinst.ini) and
+// never runs an installer; a missing driver is reported with how to install it.
+class TODBCDriverCheck {
+public:
+  QString DriverPrefix = QStringLiteral("MariaDB");  // a section name that begins with it, any case
+  QString IniPath;  // empty: $ODBCSYSINI/odbcinst.ini, else /etc/odbcinst.ini
+  bool IsInstalled = false;
+  QString DriverName;
+  QString DriverFile;
+  // True when a driver is registered and its library file exists; otherwise false with the
+  // reason in error.
+  bool Execute(QString* error = nullptr);
+};
+
+// The debug log switches of the main window.
+bool DebugLogOn();
+void EnableDebugLog(bool on, const QString& folder);
+bool XRPCMonOn();
+void XRPCMonSet(bool on);
+
+// A name of the system's log area that may become a local folder or file name.
+bool IsPlainLogName(const QString& name);
+
+class TfrmLogFilesUpload : public QWidget {
+public:
+  explicit TfrmLogFilesUpload(QWidget* parent = nullptr);
+  QLineEdit* DirEdit = nullptr;
+  QListWidget* TLogsList = nullptr;
+  QPushButton* btOK = nullptr;
+  QPushButton* btCancel = nullptr;
+  QPushButton* btBrowse = nullptr;
+
+  void LoadList();
+  void EnDisable();
+  // Downloads the selected server folders into the edit's folder; returns the folders done.
+  int Download();
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+};

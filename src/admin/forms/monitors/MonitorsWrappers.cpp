@@ -1,0 +1,142 @@
+// The UI-test wrappers of "Active Sessions" (select, disconnect, count, find and read cells) and
+// "System Monitors Summary" (expand, read a monitor with its sensors, find, read and write cells).
+#include "MonitorsWrappers.h"
+
+#include "CDRSessionMonitor.h"
+#include "SysMonSummary.h"
+#include "utc/UTCWrapper.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+int MonWrapColumn(const QTreeWidget* grid, const QString& caption) {
+  for (int c = 0; c < grid->columnCount(); ++c)
+    if (grid->headerItem()->text(c) == caption) return c;
+  return -1;
+}
+
+// The first row whose cell shows the text becomes the selection; false when none or no column.
+bool MonWrapFind(QTreeWidget* grid, const QString& caption, const QString& text) {
+  const int col = MonWrapColumn(grid, caption);
+  if (col < 0) return false;
+  QTreeWidgetItemIterator it(grid);
+  for (; *it; ++it)
+    if ((*it)->text(col) == text) {
+      grid->clearSelection();
+      grid->setCurrentItem(*it, 0);
+      (*it)->setSelected(true);
+      return true;
+    }
+  return false;
+}
+
+class TUTCSessionMonitorWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSessionMonitorWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(qobject_cast<TfrmCDRSessionMonitor*>(c)) {}
+  static TUTCFormWrapper* Create(QWidget* c) { return new TUTCSessionMonitorWrapper(c); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    if (c == QLatin1String("DisconnectAll")) {
+      FForm->pvgSessions->setFocus();
+      FForm->pvgSessions->setSelectionMode(QAbstractItemView::ExtendedSelection);  // a find may have left one row
+      FForm->pvgSessions->selectAll();
+      if (!FForm->pvgSessions->currentItem() && FForm->pvgSessions->topLevelItemCount() > 0)
+        FForm->pvgSessions->setCurrentItem(FForm->pvgSessions->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+      FForm->mDisconnectClick();
+      return 0;
+    }
+    if (c == QLatin1String("Disconnect")) {
+      FForm->mDisconnectClick();
+      return 0;
+    }
+    if (c == QLatin1String("SelectSession")) {
+      bool ok = false;
+      const int row = P2().toInt(&ok);
+      if (!ok || row < 0 || row >= FForm->pvgSessions->topLevelItemCount()) return -1;
+      FForm->pvgSessions->clearSelection();
+      FForm->pvgSessions->setCurrentItem(FForm->pvgSessions->topLevelItem(row), 0);
+      FForm->pvgSessions->topLevelItem(row)->setSelected(true);
+      return 0;
+    }
+    return -1;  // "Count" and unknown names
+  }
+  QString UTCGet() override {
+    if (!FForm) return QStringLiteral("Error!!!");
+    const QString c = CmdName();
+    if (c == QLatin1String("Count")) return QString::number(FForm->pvgSessions->topLevelItemCount());
+    for (const char* known : {"Close", "DisconnectAll", "Disconnect", "SelectSession"})
+      if (c == QLatin1String(known)) return {};
+    return QStringLiteral("Error!!!");
+  }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    FForm->pvgSessions->setSelectionMode(QAbstractItemView::SingleSelection);
+    return MonWrapFind(FForm->pvgSessions, P2(), P3());
+  }
+  QString UTCTableGet() override {
+    if (!FForm || !FForm->pvgSessions->currentItem()) return {};
+    const int col = MonWrapColumn(FForm->pvgSessions, P2());
+    return col < 0 ? QString() : FForm->pvgSessions->currentItem()->text(col);
+  }
+
+private:
+  TfrmCDRSessionMonitor* FForm;
+};
+
+class TUTCSysMonSumWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCSysMonSumWrapper(QWidget* c) : TUTCFormWrapper(c), FForm(qobject_cast<TfrmSysMonSummary*>(c)) {}
+  static TUTCFormWrapper* Create(QWidget* c) { return new TUTCSysMonSumWrapper(c); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("ExpandAll")) {
+      const int r = SimpleAction(FForm->aExpandAll);
+      FForm->Grid->viewport()->update();
+      return r;
+    }
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btClose);
+    return -1;
+  }
+  // "GetMonitor": from the current monitor row, "<monitor>: " then "<name>=<value>; " per sensor.
+  QString UTCGet() override {
+    if (!FForm || CmdName() != QLatin1String("GetMonitor")) return QStringLiteral("Na Data");
+    QTreeWidgetItem* item = FForm->Grid->currentItem();
+    if (!item) return QStringLiteral("Na Data");
+    if (item->parent()) item = item->parent();
+    QString r = item->text(0) + QStringLiteral(": ");
+    for (int s = 0; s < item->childCount(); ++s) r += item->child(s)->text(1) + QLatin1Char('=') + item->child(s)->text(2) + QStringLiteral("; ");
+    return r;
+  }
+  bool UTCTableFind() override { return FForm && MonWrapFind(FForm->Grid, P2(), P3()); }
+  QString UTCTableGet() override {
+    if (!FForm) return QStringLiteral("No Data");
+    const int col = MonWrapColumn(FForm->Grid, P2());
+    if (col < 0 || !FForm->Grid->currentItem()) return QStringLiteral("No Data");
+    return FForm->Grid->currentItem()->text(col);
+  }
+  bool UTCTableSet() override {
+    if (!FForm || !FForm->Grid->currentItem()) return false;
+    const int col = MonWrapColumn(FForm->Grid, P2());
+    if (col < 0) return false;
+    FForm->Grid->currentItem()->setText(col, P3());
+    return true;
+  }
+
+private:
+  TfrmSysMonSummary* FForm;
+};
+
+}  // namespace
+
+void RegisterMonitorsWrappers() {
+  RegisterFormWrapper(&TfrmCDRSessionMonitor::staticMetaObject, &TUTCSessionMonitorWrapper::Create);
+  RegisterFormWrapper(&TfrmSysMonSummary::staticMetaObject, &TUTCSysMonSumWrapper::Create);
+}

@@ -1,0 +1,369 @@
+#include "StatusWindows.h"
+
+#include "ArchiveConfig.h"
+#include "CapturedPackets.h"
+#include "IPC_DBMgrLDAP_Types.h"
+#include "IPC_AUI2CG.h"
+#include "IPC_LogServer_SIP.h"
+#include "common/Tools.h"
+#include "common/VelmIni.h"
+#include "core/DllErrors.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/SystemController.h"
+#include "core/VelmExceptions.h"
+#include "qtvcl/IniFile.h"
+#include "qtvcl/MessageBus.h"
+#include "uilib/queries/QueryExports.h"
+#include "uilib/system/SystemExports.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString StatusText(const char* s) { return QString::fromUtf8(s ? s : ""); }
+QString StatusYesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
+const QString kITSPSection = QStringLiteral("TfrmITSPandSIPStatus");
+
+}  // namespace
+
+std::vector<std::pair<int, int>> ITSPRows(const std::vector<TITSPStat>& stats) {
+  std::vector<std::pair<int, int>> rows;
+  for (int j = 0; j < int(stats.size()); ++j) {
+    const int m = int(std::max(stats[std::size_t(j)].Addresses.size(), stats[std::size_t(j)].Servers.size()));
+    rows.emplace_back(j, 0);
+    for (int k = 1; k < m; ++k) rows.emplace_back(j, k);
+  }
+  return rows;
+}
+
+QString ITSPColumnCaption(int column) {
+  static const char* const k[kITSPColumnCount] = {"Name", "ITSP or SIP Server", "Address", "Registration enabled ",
+                                                  "SIP Servers", "Username", "Registered", "Outbound Proxy", "Transport",
+                                                  "Registered At", "Expires At", "Registration Duration"};
+  return column >= 0 && column < kITSPColumnCount ? QString::fromLatin1(k[column]) : QString();
+}
+
+bool ITSPColumnFixed(int column) { return column == 0 || (column >= 4 && column <= 7); }
+
+QString ITSPCellText(const TITSPStat& s, int sub, int column, const std::function<QString(std::int64_t)>& timeText) {
+  const bool main = sub == 0;
+  const bool hasServer = sub < int(s.Servers.size());
+  const bool registered = hasServer && s.Servers[std::size_t(sub)].RegStatus == 3;
+  static const char* const kReg[] = {"No", "Trying", "Failed", "Yes"};
+  static const char* const kTransport[] = {"UDP", "TCP", "TLS"};
+  auto regTime = [&](std::int64_t t) { return t < 1 ? QStringLiteral("N/A") : timeText(t); };
+  switch (column) {
+    case 0: return main ? s.Name : QString();
+    case 1: return main ? (s.IsSingleServer ? QStringLiteral("Server") : QStringLiteral("ITSP")) : QString();
+    case 2:
+      if (s.IsService) return main ? s.ServiceDomain : QString();
+      return sub < int(s.Addresses.size()) ? s.Addresses[std::size_t(sub)] : QString();
+    case 3: return main ? StatusYesNo(s.RegistrationEnabled) : QString();
+    case 4: return hasServer ? s.Servers[std::size_t(sub)].Address : QString();
+    case 5: return main && s.RegistrationEnabled ? s.Username : QString();
+    case 6: {
+      if (!hasServer || !s.RegistrationEnabled) return {};
+      const int r = s.Servers[std::size_t(sub)].RegStatus;
+      return r >= 0 && r < 4 ? QString::fromLatin1(kReg[r]) : QString::number(r);
+    }
+    case 7: return hasServer ? StatusYesNo(s.Servers[std::size_t(sub)].OutboundProxy) : QString();
+    case 8: {
+      if (!main || s.Servers.empty()) return {};
+      const int t = s.Servers[0].Transport;
+      return t >= 0 && t < 3 ? QString::fromLatin1(kTransport[t]) : QString::number(t);
+    }
+    case 9: return registered ? regTime(s.RegisteredAt) : QString();
+    case 10: return registered ? regTime(s.ExpiresAt) : QString();
+    case 11: return registered ? QStringLiteral("%1s").arg(s.Duration) : QString();
+    default: return {};
+  }
+}
+
+TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmITSPandSIPStatus"));
+  setWindowTitle(QStringLiteral("SIP server and ITSP status"));
+  pvgStatus = new QTreeWidget(this);
+  pvgStatus->setObjectName(QStringLiteral("pvgStatus"));
+  pvgStatus->setRootIsDecorated(false);
+  pvgStatus->setColumnCount(kITSPColumnCount);
+  QStringList captions;
+  for (int c = 0; c < kITSPColumnCount; ++c) captions << ITSPColumnCaption(c);
+  pvgStatus->setHeaderLabels(captions);
+  qtvcl::IniFile ini(FullIniFileName());
+  for (int c = 0; c < kITSPColumnCount; ++c) {
+    const bool shown = ITSPColumnFixed(c) || ini.ReadBool(kITSPSection, QStringLiteral("Column%1_Visible").arg(c), false);
+    pvgStatus->setColumnHidden(c, !shown);
+  }
+  btColumns = new QPushButton(QStringLiteral("Col&umns.."), this);
+  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  auto* b = new QHBoxLayout;
+  b->addWidget(btColumns);
+  b->addStretch(1);
+  b->addWidget(close);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pvgStatus, 1);
+  main->addLayout(b);
+  Update();
+}
+
+void TfrmITSPandSIPStatus::SetColumnShown(int column, bool shown) {
+  if (column < 0 || column >= kITSPColumnCount) return;
+  pvgStatus->setColumnHidden(column, !(shown || ITSPColumnFixed(column)));
+}
+
+void TfrmITSPandSIPStatus::Update() {
+  FStats.clear();
+  ITSP_StatisticsRecord_Array a{};
+  struct Free {
+    ITSP_StatisticsRecord_Array& a;
+    ~Free() { ITSP_StatisticsRecord_Array_Free(&a); }
+  } free{a};
+  try {
+    SL_GetITSPStatistics(&a);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  for (std::uint32_t i = 0; i < a.itsp_stat_list.len; ++i) {
+    const ITSP_StatisticsRecord& r = a.itsp_stat_list.val[i];
+    TITSPStat s;
+    s.Name = StatusText(r.ITSP_Name);
+    s.IsSingleServer = r.is_single_server;
+    s.IsService = r.is_service;
+    s.ServiceDomain = StatusText(r.service_domain);
+    s.RegistrationEnabled = r.registration_enabled;
+    s.Username = StatusText(r.registration_username);
+    for (std::uint32_t k = 0; k < r.server_addresses.len; ++k) s.Addresses.push_back(StatusText(r.server_addresses.val[k].address));
+    for (std::uint32_t k = 0; k < r.servers.len; ++k) {
+      const TServerInfo& si = r.servers.val[k];
+      s.Servers.push_back({StatusText(si.server_address.address), int(si.reg_status), int(si.transport), si.outbound_proxy});
+    }
+    s.RegisteredAt = r.registered_at;
+    s.ExpiresAt = r.expires_at;
+    s.Duration = r.registration_duration;
+    FStats.push_back(std::move(s));
+  }
+  const auto timeText = [](std::int64_t t) { return QLocale().toString(time_t_ToVelmLocalTime(t, -1), QLocale::ShortFormat); };
+  const int current = pvgStatus->currentItem() ? pvgStatus->indexOfTopLevelItem(pvgStatus->currentItem()) : -1;
+  pvgStatus->clear();
+  for (const auto& [rec, sub] : ITSPRows(FStats)) {
+    QStringList cells;
+    for (int c = 0; c < kITSPColumnCount; ++c) cells << ITSPCellText(FStats[std::size_t(rec)], sub, c, timeText);
+    new QTreeWidgetItem(pvgStatus, cells);
+  }
+  if (current >= 0 && current < pvgStatus->topLevelItemCount()) pvgStatus->setCurrentItem(pvgStatus->topLevelItem(current));
+}
+
+bool TfrmITSPandSIPStatus::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) Update();
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TfrmITSPandSIPStatus::closeEvent(QCloseEvent* e) {
+  qtvcl::IniFile ini(FullIniFileName());
+  for (int c = 0; c < kITSPColumnCount; ++c)
+    ini.WriteBool(kITSPSection, QStringLiteral("Column%1_Visible").arg(c), !pvgStatus->isColumnHidden(c));
+  QWidget::closeEvent(e);
+}
+
+// ---- clients --------------------------------------------------------------------------------
+
+QString ClientAddressText(int version, std::uint32_t ip4) {
+  if (version != 0 && version != 4) return QStringLiteral("Unknown IP version: %1").arg(version);
+  return QStringLiteral("%1.%2.%3.%4").arg(ip4 >> 24).arg((ip4 >> 16) & 0xFF).arg((ip4 >> 8) & 0xFF).arg(ip4 & 0xFF);
+}
+
+QString ClientDurationText(const QDateTime& start, const QDateTime& now) {
+  qint64 s = std::max<qint64>(0, start.secsTo(now));
+  const qint64 days = s / 86400;
+  s %= 86400;
+  QString t;
+  if (days == 1) t = QStringLiteral("1 day ");
+  else if (days > 1) t = QStringLiteral("%1 days ").arg(days);
+  return t + QStringLiteral("%1:%2:%3").arg(s / 3600, 2, 10, QLatin1Char('0')).arg(s % 3600 / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+TdlgClientMonitor::TdlgClientMonitor(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("dlgClientMonitor"));
+  setWindowTitle(QStringLiteral("Direre/VelmIE & CSTA Status"));
+  pvgClients = new QTreeWidget(this);
+  pvgClients->setObjectName(QStringLiteral("pvgClients"));
+  pvgClients->setRootIsDecorated(false);
+  pvgClients->setHeaderLabels({QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("Platform"),
+                               QStringLiteral("Account"), QStringLiteral("IP Address"), QStringLiteral("Connected at"),
+                               QStringLiteral("Connection Duration"), QStringLiteral("Name"), QStringLiteral("Extension"),
+                               QStringLiteral("Location")});
+  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  auto* b = new QHBoxLayout;
+  b->addStretch(1);
+  b->addWidget(close);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pvgClients, 1);
+  main->addLayout(b);
+  RefreshData();
+}
+
+void TdlgClientMonitor::RefreshData() {
+  FClients.clear();
+  IPC_AUI2CG::t_active_client_list list;
+  IPC_AUI2CG::t_active_client_list_Construct(&list);
+  struct Free {
+    IPC_AUI2CG::t_active_client_list& l;
+    ~Free() { IPC_AUI2CG::t_active_client_list_Free(&l); }
+  } free{list};
+  CG_GetActivityClientList(&list);
+  const QDateTime now = QDateTime::currentDateTime();
+  pvgClients->clear();
+  for (std::uint32_t i = 0; i < list.list.len; ++i) {
+    const IPC_AUI2CG::t_active_client& c = list.list.val[i];
+    TClientInfo info;
+    info.AccountName = StatusText(c.account_name);
+    info.AgentName = StatusText(c.agent_name);
+    info.AgentVersion = StatusText(c.agent_version);
+    info.PlatformName = StatusText(c.platform);
+    const std::int32_t version = c.ip.addr.version;
+    const std::uint32_t ip4 = c.ip.addr.ip4;
+    info.Address = ClientAddressText(version, ip4);
+    info.Connected = QDateTime::fromSecsSinceEpoch(c.gmt_connect_time).toLocalTime();
+    new QTreeWidgetItem(pvgClients, {info.AgentName, info.AgentVersion, info.PlatformName, info.AccountName, info.Address,
+                                     QLocale().toString(info.Connected, QLocale::ShortFormat), ClientDurationText(info.Connected, now),
+                                     info.UserName, info.UserExtension, info.Location});
+    FClients.push_back(std::move(info));
+  }
+}
+
+bool TdlgClientMonitor::Find(const QString& text, bool matchCase, bool wholeWord, bool down) {
+  const int d = down ? 1 : -1;
+  std::vector<int> shown;
+  for (int c = 0; c < pvgClients->columnCount(); ++c)
+    if (!pvgClients->isColumnHidden(c)) shown.push_back(c);
+  if (shown.empty()) return false;
+  QTreeWidgetItem* cur = pvgClients->currentItem();
+  int row = cur ? pvgClients->indexOfTopLevelItem(cur) : (down ? 0 : pvgClients->topLevelItemCount() - 1);
+  int col = 0;
+  for (int i = 0; i < int(shown.size()); ++i)
+    if (shown[std::size_t(i)] == pvgClients->currentColumn()) col = i;
+  // One cell on from the current one.
+  col += d;
+  if (col >= int(shown.size())) {
+    col = 0;
+    ++row;
+  } else if (col < 0) {
+    col = int(shown.size()) - 1;
+    --row;
+  }
+  for (; row >= 0 && row < pvgClients->topLevelItemCount(); row += d, col = down ? 0 : int(shown.size()) - 1) {
+    for (; col >= 0 && col < int(shown.size()); col += d) {
+      if (PacketTextMatches(pvgClients->topLevelItem(row)->text(shown[std::size_t(col)]), text, matchCase, wholeWord)) {
+        pvgClients->setCurrentItem(pvgClients->topLevelItem(row), shown[std::size_t(col)]);
+        return true;
+      }
+    }
+  }
+  VelmMessageDlg(QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
+  return false;
+}
+
+bool TdlgClientMonitor::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) {
+      if (FTicks == 0) RefreshData();
+      FTicks = (FTicks + 1) % 10;
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+// ---- system services ------------------------------------------------------------------------
+
+std::vector<TLDAPConnectStatus> GetLDAPConnectStatus() {
+  auth_connect_status s;
+  auth_connect_status_Construct(&s);
+  struct Free {
+    auth_connect_status& s;
+    ~Free() { auth_connect_status_Free(&s); }
+  } free{s};
+  LDAP_GetConnectStatus(&s);
+  std::vector<TLDAPConnectStatus> r;
+  for (std::uint32_t i = 0; i < s.srv.len; ++i) {
+    TLDAPConnectStatus st;
+    st.FullName = QStringLiteral("%1:%2").arg(StatusText(s.srv.val[i].host)).arg(s.srv.val[i].port);
+    if (i < s.status.len) {
+      const connect_status& c = s.status.val[i];
+      st.Status = c.success ? QStringLiteral("Connected")
+                            : QStringLiteral("Error [%1]: %2").arg(c.ldap_error_code).arg(StatusText(c.ldap_error_str));
+    }
+    r.push_back(st);
+  }
+  return r;
+}
+
+TdlgSystemServiceStatus::TdlgSystemServiceStatus(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("dlgSystemServiceStatus"));
+  setWindowTitle(QStringLiteral("System Service Statuses"));
+  pcStatus = new QTabWidget(this);
+  auto* archive = new QWidget(pcStatus);
+  auto* al = new QFormLayout(archive);
+  edDAServer = new QLineEdit(archive);
+  edDATime = new QLineEdit(archive);
+  edDAStatus = new QLineEdit(archive);
+  for (QLineEdit* e : {edDAServer, edDATime, edDAStatus}) e->setReadOnly(true);
+  al->addRow(QStringLiteral("Server IP"), edDAServer);
+  al->addRow(QStringLiteral("Last Login"), edDATime);
+  al->addRow(QStringLiteral("Current Status"), edDAStatus);
+  pcStatus->addTab(archive, QStringLiteral("Archive Status"));
+  pvgLDAP = new QTreeWidget(pcStatus);
+  pvgLDAP->setObjectName(QStringLiteral("pvgLDAP"));
+  pvgLDAP->setRootIsDecorated(false);
+  pvgLDAP->setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Status")});
+  pvgLDAP->header()->setStretchLastSection(true);
+  pcStatus->addTab(pvgLDAP, QStringLiteral("LDAP"));
+  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  auto* b = new QHBoxLayout;
+  b->addStretch(1);
+  b->addWidget(close);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pcStatus, 1);
+  main->addLayout(b);
+}
+
+void TdlgSystemServiceStatus::RefreshStatuses() {
+  const TDAStatus s = GetDAServiceStatus();
+  edDAServer->setText(s.Server);
+  edDATime->setText(QLocale().toString(s.LastConnected, QLocale::ShortFormat) + QStringLiteral(" (Local PC Time)"));
+  edDAStatus->setText(DAStatusText(s.Connected));
+  pvgLDAP->clear();
+  for (const TLDAPConnectStatus& l : GetLDAPConnectStatus()) new QTreeWidgetItem(pvgLDAP, {l.FullName, l.Status});
+}
+
+void TdlgSystemServiceStatus::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  RefreshStatuses();
+}
+
+bool TdlgSystemServiceStatus::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER) {
+      if (FRefreshTimer % 5 == 0) RefreshStatuses();
+      ++FRefreshTimer;
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}

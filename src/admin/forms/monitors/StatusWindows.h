@@ -1,0 +1,107 @@
+// Live status windows: "SIP server and ITSP status" (registrations per SIP server or ITSP) and
+// "Direre/VelmIE & CSTA Status" (the desktop clients, agent phones and CSTA applications
+// connected); both refresh on the program's monitor tick.
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+
+// One SIP server or ITSP as the log server reports it.
+struct TITSPStat {
+  QString Name;
+  bool IsSingleServer = false, IsService = false, RegistrationEnabled = false;
+  QString ServiceDomain, Username;
+  std::vector<QString> Addresses;
+  struct Server {
+    QString Address;
+    int RegStatus = 0, Transport = 0;
+    bool OutboundProxy = false;
+  };
+  std::vector<Server> Servers;
+  std::int64_t RegisteredAt = 0, ExpiresAt = 0, Duration = 0;
+};
+// The rows of the records: {record, sub-index}; every record one main row (sub 0) and one more
+// per further address or server.
+std::vector<std::pair<int, int>> ITSPRows(const std::vector<TITSPStat>& stats);
+inline constexpr int kITSPColumnCount = 12;
+QString ITSPColumnCaption(int column);
+// A cell; timeText turns a Unix time into the system's local date-time text.
+QString ITSPCellText(const TITSPStat& s, int sub, int column, const std::function<QString(std::int64_t)>& timeText);
+// The columns always shown: 0 and 4-7.
+bool ITSPColumnFixed(int column);
+
+class TfrmITSPandSIPStatus : public QWidget {
+public:
+  explicit TfrmITSPandSIPStatus(QWidget* parent = nullptr);
+  QTreeWidget* pvgStatus = nullptr;
+  QPushButton* btColumns = nullptr;
+  const std::vector<TITSPStat>& Stats() const { return FStats; }
+  void Update();
+  // Column visibility by the columns dialog (fixed columns stay shown).
+  void SetColumnShown(int column, bool shown);
+
+protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  std::vector<TITSPStat> FStats;
+};
+
+struct TClientInfo {
+  QString AccountName, AgentName, AgentVersion, PlatformName, Address, UserName, UserExtension, Location;
+  QDateTime Connected;
+};
+// "a.b.c.d", or "Unknown IP version: <n>" for a version other than 0 and 4.
+QString ClientAddressText(int version, std::uint32_t ip4);
+// "[<n> day(s) ]hh:mm:ss" from start to now.
+QString ClientDurationText(const QDateTime& start, const QDateTime& now);
+
+class TdlgClientMonitor : public QWidget {
+public:
+  explicit TdlgClientMonitor(QWidget* parent = nullptr);
+  QTreeWidget* pvgClients = nullptr;
+  const std::vector<TClientInfo>& Clients() const { return FClients; }
+  void RefreshData();
+  // Finds text from the current cell in the direction; false (and the message) past the end.
+  bool Find(const QString& text, bool matchCase, bool wholeWord, bool down);
+
+protected:
+  bool event(QEvent* e) override;
+
+private:
+  std::vector<TClientInfo> FClients;
+  int FTicks = 0;
+};
+
+// One LDAP server's connection state: "host:port" and "Connected" or "Error [code]: message".
+struct TLDAPConnectStatus {
+  QString FullName, Status;
+};
+std::vector<TLDAPConnectStatus> GetLDAPConnectStatus();
+
+// "System Service Statuses": the data-archive service's connection and the LDAP servers'.
+class TdlgSystemServiceStatus : public QWidget {
+public:
+  explicit TdlgSystemServiceStatus(QWidget* parent = nullptr);
+  QTabWidget* pcStatus = nullptr;
+  QLineEdit *edDAServer, *edDATime, *edDAStatus;
+  QTreeWidget* pvgLDAP = nullptr;
+  void RefreshStatuses();
+
+protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+private:
+  int FRefreshTimer = 0;
+};

@@ -1,0 +1,511 @@
+#include "SyslogConfig.h"
+
+#include "GlobalSettings.h"
+#include "common/IPDomainUtils.h"
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/VelmExceptions.h"
+#include "qtvcl/IniFile.h"
+#include "qtvcl/MessageBus.h"
+#include "MonitorsControlCalls.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kSyslogCfgRight = 18;  // artSyslog
+const QString kSyslogCfgSection = QStringLiteral("TfrmSyslogConfig");
+
+QColor SyslogCfgColor(unsigned rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
+// Settings keep colours with red in the low byte.
+unsigned SyslogCfgFromStored(std::int32_t c) {
+  const auto v = std::uint32_t(c);
+  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+std::int32_t SyslogCfgToStored(unsigned rgb) { return std::int32_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)); }
+
+}  // namespace
+
+QStringList SyslogLevelItems() {
+  return {QStringLiteral("Debug"), QStringLiteral("Information"), QStringLiteral("Notice"), QStringLiteral("Warning"),
+          QStringLiteral("Error"), QStringLiteral("Critical"), QStringLiteral("Alert"), QStringLiteral("Emergency")};
+}
+
+unsigned SyslogDefaultBackground(int severity) {
+  // $AAAAFF etc. with red in the low byte.
+  static constexpr std::int32_t kStored[8] = {0xAAAAFF, 0xAAAAFF, 0xAAAAFF, 0x77BBFF, 0xAAFFFF, 0xFFAAAA, 0xAAFFAA, 0xFFFFFF};
+  return severity >= 0 && severity < 8 ? SyslogCfgFromStored(kStored[severity]) : 0xFFFFFF;
+}
+
+QString CheckSyslogSound(bool play, const QString& file) {
+  if (!play) return {};
+  const QString f = file.trimmed();
+  if (f.isEmpty()) return QStringLiteral("Sound file name can not be empty");
+  if (!QFileInfo(f).isAbsolute() || f.contains(QChar(0))) return QStringLiteral("\"%1\" is not valid file name").arg(f);
+  if (!QFileInfo::exists(f)) return QStringLiteral("File \"%1\" does not exist!").arg(f);
+  if (!f.endsWith(QStringLiteral(".WAV"), Qt::CaseInsensitive))
+    return QStringLiteral("Invalid file type. Only WAV files can be used as sounds on Velm.");
+  return {};
+}
+
+QString SyslogIPText(std::int32_t ip) {
+  const auto v = std::uint32_t(ip);
+  return QStringLiteral("%1.%2.%3.%4").arg(v >> 24).arg((v >> 16) & 0xFF).arg((v >> 8) & 0xFF).arg(v & 0xFF);
+}
+
+bool SyslogIPFromText(const QString& text, std::int32_t& ip) {
+  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  std::uint32_t v = 0;
+  for (const QString& p : parts) {
+    bool ok = false;
+    const int n = p.toInt(&ok);
+    if (!ok || n < 0 || n > 255) return false;
+    v = (v << 8) | std::uint32_t(n);
+  }
+  ip = std::int32_t(v);
+  return true;
+}
+
+TdlgSyslogDefaults::TdlgSyslogDefaults(QWidget* parent) : TVelmDialog(parent) {
+  setWindowTitle(QStringLiteral("Restore Syslog Defaults"));
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(new QLabel(QStringLiteral("Select the items you want to be restored to the factory defaults"), this));
+  cbSeverities = new QCheckBox(QStringLiteral("Event severities"), this);
+  cbColors = new QCheckBox(QStringLiteral("Syslog Colors"), this);
+  l->addWidget(cbSeverities);
+  l->addWidget(cbColors);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* b = new QHBoxLayout;
+  b->addStretch(1);
+  b->addWidget(ok);
+  b->addWidget(cancel);
+  l->addLayout(b);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TdlgSyslogDefaults::SetCheckboxWithTag(int tag) {
+  cbSeverities->setChecked(tag == 1);
+  cbColors->setChecked(tag == 2);
+}
+
+TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmSyslogConfig"));
+  pcSyslog = new QTabWidget(this);
+  pcSyslog->setObjectName(QStringLiteral("pcSyslog"));
+  const QStringList levels = SyslogLevelItems();
+  auto levelBox = [this, &levels](const char* name) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems(levels);
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { SetSettingsChanged(true); });
+    return c;
+  };
+  auto spin = [this](const char* name, int lo, int hi) {
+    auto* s = new QSpinBox(this);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(lo, hi);
+    connect(s, &QSpinBox::valueChanged, this, [this] { SetSettingsChanged(true); });
+    return s;
+  };
+  auto check = [this](const QString& text, const char* name) {
+    auto* c = new QCheckBox(text, this);
+    c->setObjectName(QString::fromLatin1(name));
+    connect(c, &QCheckBox::toggled, this, [this] { SetSettingsChanged(true); });
+    return c;
+  };
+
+  // Configure
+  auto* configure = new QWidget(pcSyslog);
+  auto* cl = new QVBoxLayout(configure);
+  auto* ext = new QGroupBox(QStringLiteral("External Syslog Server"), configure);
+  auto* el = new QFormLayout(ext);
+  ipedSyslogIP = new QLineEdit(ext);
+  ipedSyslogIP->setObjectName(QStringLiteral("ipedSyslogIP"));
+  connect(ipedSyslogIP, &QLineEdit::textChanged, this, [this] { SetSettingsChanged(true); });
+  seSysLogPort = spin("seSysLogPort", 1, 65535);
+  cbSyslogEventLevels = levelBox("cbSyslogEventLevels");
+  cbFacility = new QComboBox(this);
+  cbFacility->setObjectName(QStringLiteral("cbFacility"));
+  for (int i = 0; i < 8; ++i) cbFacility->addItem(QStringLiteral("Local %1").arg(i));
+  connect(cbFacility, &QComboBox::currentIndexChanged, this, [this] { SetSettingsChanged(true); });
+  el->addRow(QStringLiteral("IP"), ipedSyslogIP);
+  el->addRow(QStringLiteral("Port"), seSysLogPort);
+  el->addRow(QStringLiteral("Log events greater than or equal to"), cbSyslogEventLevels);
+  el->addRow(QStringLiteral("Facility"), cbFacility);
+  auto* internal = new QGroupBox(QStringLiteral("Internal Monitor"), configure);
+  auto* il = new QFormLayout(internal);
+  cbSyslogEventDisplayLevels = levelBox("cbSyslogEventDisplayLevels");
+  chbPlaySound = check(QStringLiteral("Play sound"), "chbPlaySound");
+  edSoundFile = new QLineEdit(internal);
+  edSoundFile->setObjectName(QStringLiteral("edSoundFile"));
+  connect(edSoundFile, &QLineEdit::textChanged, this, [this] { SetSettingsChanged(true); });
+  btBrowse = new QPushButton(QStringLiteral("&Browse..."), internal);
+  connect(btBrowse, &QPushButton::clicked, this, [this] {
+    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Syslog Sound"), edSoundFile->text(),
+                                                   QStringLiteral("Wave files (*.wav)"));
+    if (!f.isEmpty() && f.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) edSoundFile->setText(f);
+  });
+  auto* sound = new QHBoxLayout;
+  sound->addWidget(chbPlaySound);
+  sound->addWidget(edSoundFile, 1);
+  sound->addWidget(btBrowse);
+  cbSkipLMS = check(QStringLiteral("Skip events with severity less than "), "cbSkipLMS");
+  cbSyslogEventDisplayMinLevels = levelBox("cbSyslogEventDisplayMinLevels");
+  auto* skip = new QHBoxLayout;
+  skip->addWidget(cbSkipLMS);
+  skip->addWidget(cbSyslogEventDisplayMinLevels, 1);
+  il->addRow(QStringLiteral("Pop up for events greater than or equal to"), cbSyslogEventDisplayLevels);
+  il->addRow(sound);
+  il->addRow(skip);
+  auto* led = new QGroupBox(QStringLiteral("Status LED"), configure);
+  auto* ll = new QHBoxLayout(led);
+  seRedIF = spin("seRedIF", 1, 99);
+  cbREventLevels = levelBox("cbREventLevels");
+  seRepSec = spin("seRepSec", 1, 999);
+  btClearLED = new QPushButton(QStringLiteral("C&lear Status LED"), led);
+  ll->addWidget(new QLabel(QStringLiteral("Red if   "), led));
+  ll->addWidget(seRedIF);
+  ll->addWidget(new QLabel(QStringLiteral("events greater than or equal to  "), led));
+  ll->addWidget(cbREventLevels);
+  ll->addWidget(new QLabel(QStringLiteral("have been reported in the last  "), led));
+  ll->addWidget(seRepSec);
+  ll->addWidget(new QLabel(QStringLiteral("s. "), led));
+  ll->addWidget(btClearLED);
+  connect(btClearLED, &QPushButton::clicked, this, [] {
+    try {
+      MonitorsClearLEDStatus();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  });
+  auto* time = new QGroupBox(QStringLiteral("Time"), configure);
+  auto* tl = new QVBoxLayout(time);
+  chbVelmTime = check(QStringLiteral("Show Velm time instead of local"), "chbVelmTime");
+  tl->addWidget(chbVelmTime);
+  for (QWidget* g : {static_cast<QWidget*>(ext), static_cast<QWidget*>(internal), static_cast<QWidget*>(led), static_cast<QWidget*>(time)})
+    cl->addWidget(g);
+  cl->addStretch(1);
+  pcSyslog->addTab(configure, QStringLiteral("Configure"));
+
+  // Events
+  auto* events = new QTabWidget(pcSyslog);
+  events->setObjectName(QStringLiteral("tsEvents"));
+  const char* const groups[6] = {"System", "Transport", "Users", "Services", "IP", "Routing"};
+  for (int g = 0; g < 6; ++g) {
+    auto* grid = new QTreeWidget(events);
+    grid->setRootIsDecorated(false);
+    grid->setHeaderLabels({QStringLiteral("Event"), QStringLiteral("Severity")});
+    grid->setColumnWidth(0, 320);
+    EventGrids[std::size_t(g)] = grid;
+    events->addTab(grid, QString::fromLatin1(groups[g]));
+  }
+  pcSyslog->addTab(events, QStringLiteral("Events"));
+
+  // Display
+  auto* display = new QWidget(pcSyslog);
+  auto* dl = new QVBoxLayout(display);
+  gridSample = new QTableWidget(8, 4, display);
+  gridSample->setObjectName(QStringLiteral("gridSample"));
+  gridSample->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Severity"), QStringLiteral("Description")});
+  gridSample->verticalHeader()->setVisible(false);
+  gridSample->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridSample->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lbColors = new QListWidget(display);
+  lbColors->setObjectName(QStringLiteral("lbColors"));
+  lbColors->addItems(levels);
+  connect(gridSample, &QTableWidget::currentCellChanged, this, [this](int row) { lbColors->setCurrentRow(row); });
+  chbSummarizeMessages = check(QStringLiteral(" Summarize repeated messages every"), "chbSummarizeMessages");
+  seSummarizeMessages = spin("seSummarizeMessages", 1, 9999);
+  auto* summary = new QGroupBox(QStringLiteral("Repeated Events Aggregation"), display);
+  auto* sl = new QHBoxLayout(summary);
+  sl->addWidget(chbSummarizeMessages);
+  sl->addWidget(seSummarizeMessages);
+  sl->addWidget(new QLabel(QStringLiteral("minutes"), summary));
+  sl->addStretch(1);
+  auto* colors = new QHBoxLayout;
+  colors->addWidget(gridSample, 3);
+  colors->addWidget(lbColors, 1);
+  dl->addLayout(colors, 1);
+  dl->addWidget(summary);
+  pcSyslog->addTab(display, QStringLiteral("Display"));
+
+  btApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btApply->setObjectName(QStringLiteral("btApply"));
+  btClose = new QPushButton(QStringLiteral("&Close"), this);
+  btClose->setObjectName(QStringLiteral("btClose"));
+  btDefault = new QPushButton(QStringLiteral("&Default"), this);
+  btDefault->setObjectName(QStringLiteral("btDefault"));
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btDefault);
+  buttons->addStretch(1);
+  for (QPushButton* b : {btApply, btClose, help}) buttons->addWidget(b);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(pcSyslog, 1);
+  main->addLayout(buttons);
+  connect(btApply, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btClose, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
+  connect(btDefault, &QPushButton::clicked, this, [this] {
+    TdlgSyslogDefaults dlg(this);
+    dlg.SetCheckboxWithTag(pcSyslog->currentIndex());
+    if (dlg.exec() == QDialog::Accepted) RestoreDefaults(dlg.cbSeverities->isChecked(), dlg.cbColors->isChecked());
+  });
+  connect(chbPlaySound, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
+  connect(cbSkipLMS, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
+  ApplyRights();
+  Load();
+}
+
+TfrmSyslogConfig::~TfrmSyslogConfig() = default;
+
+bool TfrmSyslogConfig::HasEditRights() const { return HasEditRight(kSyslogCfgRight); }
+
+void TfrmSyslogConfig::ApplyRights() {
+  const bool edit = HasEditRights();
+  pcSyslog->widget(0)->setEnabled(edit);
+  pcSyslog->widget(2)->setEnabled(edit);
+  btDefault->setEnabled(edit);
+  for (QTreeWidget* g : EventGrids) g->setEnabled(edit);
+  setWindowTitle(GetFormCaption(QStringLiteral("Syslog Configuration"), edit));
+  UpdateButtons();
+}
+
+void TfrmSyslogConfig::SetSettingsChanged(bool changed) {
+  if (FLoading) return;
+  FSettingsChanged = changed;
+  UpdateButtons();
+}
+
+void TfrmSyslogConfig::UpdateButtons() {
+  btClose->setText(FSettingsChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  btApply->setEnabled(FSettingsChanged && HasEditRights());
+  edSoundFile->setEnabled(chbPlaySound->isChecked());
+  btBrowse->setEnabled(chbPlaySound->isChecked());
+  cbSyslogEventDisplayMinLevels->setEnabled(cbSkipLMS->isChecked());
+}
+
+void TfrmSyslogConfig::Load() {
+  FLoading = true;
+  qtvcl::IniFile ini(FullIniFileName());
+  edSoundFile->setText(ini.ReadString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), QString()));
+  chbPlaySound->setChecked(ini.ReadBool(kSyslogCfgSection, QStringLiteral("PlaySound"), false));
+  auto& settings = KDB_Settings::SettingsModule();
+  if (const auto* s = settings.syslog()) {
+    seSysLogPort->setValue(s->receiver->Port);
+    ipedSyslogIP->setText(SyslogIPText(s->receiver->IP));
+    cbSyslogEventLevels->setCurrentIndex(SyslogLevelToItem(s->receiver->Send_Level));
+    cbFacility->setCurrentIndex(s->receiver->Facility);
+    cbREventLevels->setCurrentIndex(SyslogLevelToItem(s->LED->Display_LevelLED));
+    seRedIF->setValue(s->LED->RedIF_LED);
+    seRepSec->setValue(s->LED->ReportedSec_LED);
+    chbSummarizeMessages->setChecked(s->summary->SummarizeRepeated);
+    seSummarizeMessages->setValue(s->summary->SummarizationPeriod);
+    chbVelmTime->setChecked(!s->local_time);
+  }
+  if (const auto* g = settings.syslog_gui()) {
+    cbSyslogEventDisplayLevels->setCurrentIndex(SyslogLevelToItem(g->PopupSeverity));
+    FCustomColors = g->CustomColors;
+    cbSkipLMS->setChecked(g->SkipLMS);
+    cbSyslogEventDisplayMinLevels->setCurrentIndex(SyslogLevelToItem(g->MinSeverity));
+    for (int i = 0; i < 8; ++i) {
+      FForeground[std::size_t(i)] = SyslogCfgFromStored(g->ForegroundColors->GetItem(i));
+      FBackground[std::size_t(i)] = SyslogCfgFromStored(g->BackgroundColors->GetItem(i));
+    }
+  }
+  try {
+    if (FEvents.Count() == 0) FEvents.LoadFromLogServer();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  } catch (const ESyslogEventsError& e) {
+    ShowErrorDlg(QString::fromUtf8(e.what()));
+  }
+  FillEventGrids();
+  FillSample();
+  pcSyslog->setCurrentIndex(0);
+  FLoading = false;
+  FSettingsChanged = false;
+  UpdateButtons();
+}
+
+void TfrmSyslogConfig::FillEventGrids() {
+  const QStringList levels = SyslogLevelItems();
+  for (QTreeWidget* g : EventGrids) g->clear();
+  for (int i = 0; i < FEvents.Count(); ++i) {
+    const TSyslogEvent& ev = FEvents.Events(i);
+    if (ev.Group < 0 || ev.Group >= 6) continue;
+    QTreeWidget* grid = EventGrids[std::size_t(ev.Group)];
+    auto* item = new QTreeWidgetItem(grid, {ev.Name, SyslogSeverityName(ev.Severity)});
+    item->setData(0, Qt::UserRole, ev.EventID);
+  }
+  for (int g = 0; g < 6; ++g) {
+    QTreeWidget* grid = EventGrids[std::size_t(g)];
+    grid->sortItems(0, Qt::AscendingOrder);
+    for (int r = 0; r < grid->topLevelItemCount(); ++r) {
+      auto* box = new QComboBox(grid);
+      box->addItems(levels);
+      const auto* ev = FEvents.EventsByID(grid->topLevelItem(r)->data(0, Qt::UserRole).toInt());
+      box->setCurrentIndex(ev ? SyslogLevelToItem(ev->Severity) : 0);
+      connect(box, &QComboBox::activated, this, [this, g, r](int item) { SetEventSeverity(g, r, SyslogItemToLevel(item)); });
+      grid->setItemWidget(grid->topLevelItem(r), 1, box);
+    }
+  }
+}
+
+void TfrmSyslogConfig::SetEventSeverity(int group, int row, int severity) {
+  QTreeWidget* grid = EventGrids.at(std::size_t(group));
+  QTreeWidgetItem* item = grid->topLevelItem(row);
+  if (!item) return;
+  TSyslogEvent* ev = FEvents.EventsByID(item->data(0, Qt::UserRole).toInt());
+  Q_ASSERT(ev);
+  if (!ev || ev->Severity == severity) return;
+  ev->Severity = severity;
+  item->setText(1, SyslogSeverityName(severity));
+  if (auto* box = qobject_cast<QComboBox*>(grid->itemWidget(item, 1))) box->setCurrentIndex(SyslogLevelToItem(severity));
+  SetSettingsChanged(true);
+}
+
+void TfrmSyslogConfig::FillSample() {
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int r = 0; r < 8; ++r) {
+    const QDateTime t = now.addSecs(qint64((-0.1 + r * 0.01) * 86400));
+    const int severity = 7 - r;
+    const QStringList cells = {QLocale().toString(t.date(), QLocale::ShortFormat), QLocale().toString(t.time(), QLocale::LongFormat),
+                               SyslogSeverityName(severity), QStringLiteral("Test Message")};
+    for (int c = 0; c < 4; ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      item->setForeground(SyslogCfgColor(FForeground[std::size_t(severity)]));
+      item->setBackground(SyslogCfgColor(FBackground[std::size_t(severity)]));
+      gridSample->setItem(r, c, item);
+    }
+  }
+}
+
+void TfrmSyslogConfig::SetColor(int severity, bool background, unsigned rgb) {
+  (background ? FBackground : FForeground)[std::size_t(severity)] = rgb;
+  SetSettingsChanged(true);
+  FillSample();
+}
+
+void TfrmSyslogConfig::RestoreDefaults(bool severities, bool colors) {
+  if (colors) {
+    for (int i = 0; i < 8; ++i) {
+      FForeground[std::size_t(i)] = 0;
+      FBackground[std::size_t(i)] = SyslogDefaultBackground(i);
+    }
+    SetSettingsChanged(true);
+    FillSample();
+  }
+  if (severities) {
+    FEvents.LoadDefaults();
+    FillEventGrids();
+    SetSettingsChanged(true);
+  }
+}
+
+bool TfrmSyslogConfig::Apply() {
+  if (!FSettingsChanged || !HasEditRights()) return false;
+  std::int32_t ip = 0;
+  QString why;
+  if (!SyslogIPFromText(ipedSyslogIP->text(), ip) || !IsValidHostIP(ipedSyslogIP->text(), why, 0)) {
+    pcSyslog->setCurrentIndex(0);
+    ipedSyslogIP->setFocus();
+    ShowErrorDlg(QStringLiteral("Invalid External Syslog Server IP : %1").arg(why.isEmpty() ? ipedSyslogIP->text() : why));
+    return false;
+  }
+  const QString sound = CheckSyslogSound(chbPlaySound->isChecked(), edSoundFile->text());
+  if (!sound.isEmpty()) {
+    pcSyslog->setCurrentIndex(0);
+    edSoundFile->setFocus();
+    ShowErrorDlg(sound);
+    return false;
+  }
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.WriteString(kSyslogCfgSection, QStringLiteral("SyslogPopupSound"), edSoundFile->text().trimmed());
+  ini.WriteBool(kSyslogCfgSection, QStringLiteral("PlaySound"), chbPlaySound->isChecked());
+  auto& settings = KDB_Settings::SettingsModule();
+  try {
+    FEvents.SaveToLogServer();
+    std::unique_ptr<KDB_Settings::TSyslogSettings> s(settings.Clone_syslog());
+    std::unique_ptr<KDB_Settings::TSyslogGUISettings> g(settings.Clone_syslog_gui());
+    TransactionDescription t = StartTransaction();
+    s->receiver->Port = seSysLogPort->value();
+    s->receiver->IP = ip;
+    s->receiver->Send_Level = SyslogItemToLevel(cbSyslogEventLevels->currentIndex());
+    s->receiver->Facility = std::max(0, cbFacility->currentIndex());
+    s->LED->Display_LevelLED = SyslogItemToLevel(cbREventLevels->currentIndex());
+    s->LED->RedIF_LED = seRedIF->value();
+    s->LED->ReportedSec_LED = seRepSec->value();
+    s->summary->SummarizeRepeated = chbSummarizeMessages->isChecked();
+    s->summary->SummarizationPeriod = seSummarizeMessages->value();
+    s->local_time = !chbVelmTime->isChecked();
+    g->PopupSeverity = SyslogItemToLevel(cbSyslogEventDisplayLevels->currentIndex());
+    g->CustomColors = FCustomColors;
+    g->SkipLMS = cbSkipLMS->isChecked();
+    g->MinSeverity = SyslogItemToLevel(cbSyslogEventDisplayMinLevels->currentIndex());
+    for (int i = 0; i < 8; ++i) {
+      g->ForegroundColors->SetItem(i, SyslogCfgToStored(FForeground[std::size_t(i)]));
+      g->BackgroundColors->SetItem(i, SyslogCfgToStored(FBackground[std::size_t(i)]));
+    }
+    settings.QueueForUpdate(t, {s.get(), g.get()});
+    CommitTransaction();
+    FSettingsChanged = false;
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  UpdateButtons();
+  return !FSettingsChanged;
+}
+
+void TfrmSyslogConfig::CloseCancelClick() {
+  if (!FSettingsChanged) {
+    close();
+    return;
+  }
+  if (DiscardConfirmed()) {
+    FEvents = TSyslogEventList();  // reload the severities from the log server
+    Load();
+  }
+}
+
+void TfrmSyslogConfig::closeEvent(QCloseEvent* e) {
+  if (FSettingsChanged && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
+}
+
+bool TfrmSyslogConfig::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_ADMIN_RELOGIN) ApplyRights();
+    return true;
+  }
+  return QWidget::event(e);
+}

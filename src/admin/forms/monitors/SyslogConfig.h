@@ -1,0 +1,109 @@
+// "Syslog Configuration": the external syslog server, the status LED rule, repeated-message
+// summaries, the system time switch, the severity of every event type, and the syslog monitor's
+// pop-up, sound and colours; with the defaults dialog.
+#pragma once
+
+#include "SyslogEvents.h"
+#include "SyslogModel.h"
+#include "core/MessageDlg.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
+
+// "Debug" ... "Emergency": list item i stands for severity 7 - i.
+QStringList SyslogLevelItems();
+inline int SyslogLevelToItem(int severity) { return 7 - severity; }
+inline int SyslogItemToLevel(int item) { return item < 0 ? 7 : 7 - item; }
+// The default background colours by severity (0xRRGGBB); every default text colour is black.
+unsigned SyslogDefaultBackground(int severity);
+// The first failing check of the sound settings ("" when they pass; nothing is checked while
+// the sound is off).
+QString CheckSyslogSound(bool play, const QString& file);
+// The 32-bit IPv4 of the settings (first octet most significant) and its text.
+QString SyslogIPText(std::int32_t ip);
+bool SyslogIPFromText(const QString& text, std::int32_t& ip);
+
+class TdlgSyslogDefaults : public TVelmDialog {
+public:
+  explicit TdlgSyslogDefaults(QWidget* parent = nullptr);
+  // Ticks the box of that tag (1 severities, 2 colours) and clears the others.
+  void SetCheckboxWithTag(int tag);
+  QCheckBox* cbSeverities;
+  QCheckBox* cbColors;
+};
+
+class TfrmSyslogConfig : public QWidget {
+public:
+  explicit TfrmSyslogConfig(QWidget* parent = nullptr);
+  ~TfrmSyslogConfig() override;
+
+  QTabWidget* pcSyslog = nullptr;
+  QLineEdit* ipedSyslogIP = nullptr;
+  QSpinBox* seSysLogPort = nullptr;
+  QComboBox* cbSyslogEventLevels = nullptr;
+  QComboBox* cbFacility = nullptr;
+  QComboBox* cbSyslogEventDisplayLevels = nullptr;
+  QCheckBox* chbPlaySound = nullptr;
+  QLineEdit* edSoundFile = nullptr;
+  QPushButton* btBrowse = nullptr;
+  QCheckBox* cbSkipLMS = nullptr;
+  QComboBox* cbSyslogEventDisplayMinLevels = nullptr;
+  QSpinBox* seRedIF = nullptr;
+  QComboBox* cbREventLevels = nullptr;
+  QSpinBox* seRepSec = nullptr;
+  QPushButton* btClearLED = nullptr;
+  QCheckBox* chbVelmTime = nullptr;
+  std::array<QTreeWidget*, 6> EventGrids{};
+  QTableWidget* gridSample = nullptr;
+  QListWidget* lbColors = nullptr;
+  QCheckBox* chbSummarizeMessages = nullptr;
+  QSpinBox* seSummarizeMessages = nullptr;
+  QPushButton* btApply = nullptr;
+  QPushButton* btClose = nullptr;
+  QPushButton* btDefault = nullptr;
+
+  bool SettingsChanged() const { return FSettingsChanged; }
+  void SetSettingsChanged(bool changed);
+  bool HasEditRights() const;
+  void Load();
+  // Checks, then stores; false when a check failed or the system refused.
+  bool Apply();
+  void CloseCancelClick();
+  // Restores what the defaults dialog chose (tags as in TdlgSyslogDefaults).
+  void RestoreDefaults(bool severities, bool colors);
+  // Sets the severity of the event of a grid row (the drop-down's close).
+  void SetEventSeverity(int group, int row, int severity);
+  TSyslogEventList& Events() { return FEvents; }
+  unsigned Foreground(int severity) const { return FForeground[std::size_t(severity)]; }
+  unsigned Background(int severity) const { return FBackground[std::size_t(severity)]; }
+  void SetColor(int severity, bool background, unsigned rgb);
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+private:
+  void FillEventGrids();
+  void FillSample();
+  void UpdateButtons();
+  void ApplyRights();
+
+  TSyslogEventList FEvents;
+  std::array<unsigned, 8> FForeground{};
+  std::array<unsigned, 8> FBackground{};
+  QString FCustomColors;
+  bool FSettingsChanged = false;
+  bool FLoading = false;
+};

@@ -1,0 +1,86 @@
+#include "SysmonSeries.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+
+void TSysMonSeriesData::AddPoint(const TSensorDataEx& value, const QDateTime& t, int maxPoints) {
+  TSysMonPoint p;
+  p.X = t;
+  if (value.IsNull) {
+    p.Y = PrevNotNullValue.Value;
+    p.Gap = true;
+  } else {
+    PrevNotNullValue = value;
+    p.Y = value.Value;
+  }
+  while (maxPoints > 0 && int(Points.size()) >= maxPoints) Points.pop_front();
+  Points.push_back(p);
+}
+
+bool TSysMonSeriesData::AddRange(const TSysMonDataList& list, const QDateTime& start, int stepSeconds, int maxPoints) {
+  if (list.data_list.empty()) return false;
+  if (stepSeconds <= 0) return true;
+  QDateTime t = list.start_time;
+  while (t > start) t = t.addSecs(-stepSeconds);
+  std::size_t next = 0;
+  while (t <= list.last_index && next < list.data_list.size()) {
+    if (t >= list.start_time)
+      AddPoint(list.data_list[next++], t, maxPoints);
+    else
+      AddPoint(NullSensorData(), t, maxPoints);
+    t = t.addSecs(stepSeconds);
+  }
+  return true;
+}
+
+TSensorDataEx SysMonStaleAsNull(const TSensorDataEx& value, const QDateTime& asked, const QDateTime& sample,
+                                int stepSeconds, bool strict) {
+  if (strict) return value;
+  const qint64 behind = asked.toSecsSinceEpoch() - sample.toSecsSinceEpoch();
+  return behind >= 2ll * stepSeconds ? NullSensorData() : value;
+}
+
+std::pair<double, double> SysMonValueAxisRange(const std::vector<const TSysMonSeriesData*>& lines) {
+  bool any = false;
+  double lo = 0.0, hi = 0.0;
+  for (const TSysMonSeriesData* s : lines)
+    for (const TSysMonPoint& p : s->Points) {
+      lo = any ? std::min(lo, p.Y) : p.Y;
+      hi = any ? std::max(hi, p.Y) : p.Y;
+      any = true;
+    }
+  return {std::min(0.0, lo), std::max(hi, 0.1)};
+}
+
+TSysMonAxisFormat SysMonBottomAxis(int period, bool zoomed, const QString& longTimeFormat) {
+  if (period >= smpiWeek && zoomed) return {QStringLiteral("MMM dd, ") + longTimeFormat, 0, 4};
+  switch (period) {
+    case smpiWeek: return {QStringLiteral("ddd"), 86400, 5};
+    case smpiMonth: return {QStringLiteral("MMM dd"), 86400, 4};
+    case smpiQuarter: return {QStringLiteral("MMM"), 30 * 86400, 3};
+    case smpiYear: return {QStringLiteral("MMM"), 30 * 86400, 5};
+    default: return {longTimeFormat, 0, 4};
+  }
+}
+
+const TSysMonPenStyle SysMonPenStyles[kSysMonPenStyleCount] = {
+    {"Solid", 0}, {"Dash", 1}, {"Dot", 2}, {"Dash Dot", 3}, {"Dash Dot Dot", 4}, {"Small Dots", 8}};
+
+int SysMonPenStyleIndex(int penStyle) {
+  for (int i = 0; i < kSysMonPenStyleCount; ++i)
+    if (SysMonPenStyles[i].PenStyle == penStyle) return i;
+  return -1;
+}
+
+unsigned SysMonSensorColor(int index) {
+  static constexpr unsigned kColors[12] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                           0x008080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF};
+  return kColors[((index % 12) + 12) % 12];
+}
+
+QDateTime SysMonCurrentValueTime(const QDateTime& now) {
+  QDateTime t = now.addSecs(-11);
+  const qint64 s = t.toSecsSinceEpoch();
+  return QDateTime::fromSecsSinceEpoch(s - (((s % 60) % 10) + 10) % 10, t.timeZone());
+}

@@ -1,0 +1,63 @@
+// The non-visual half of the system monitor chart: the points of one sensor's line (gaps for
+// missing samples, the period's point cap), the points of a range, the value-axis range, the
+// time-axis format of a period and the pen styles offered.
+#pragma once
+
+#include "SysMonConnection.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+struct TSysMonPoint {
+  QDateTime X;  // system local time
+  double Y = 0.0;
+  bool Gap = false;  // drawn in no colour
+};
+
+// One sensor's line.
+struct TSysMonSeriesData {
+  std::deque<TSysMonPoint> Points;
+  TSensorDataEx PrevNotNullValue{0.0, false};
+
+  // A null value repeats the last real one as a gap; the oldest point goes once the series holds
+  // maxPoints.
+  void AddPoint(const TSensorDataEx& value, const QDateTime& t, int maxPoints);
+  // The points of a list from the sample grid point at or before start: before the first sample
+  // gaps, then the samples up to the list's last reported time. False when the list is empty.
+  bool AddRange(const TSysMonDataList& list, const QDateTime& start, int stepSeconds, int maxPoints);
+};
+
+// A value asked at t turns null when its sample lies two steps or more before t (not strict).
+TSensorDataEx SysMonStaleAsNull(const TSensorDataEx& value, const QDateTime& asked, const QDateTime& sample,
+                                int stepSeconds, bool strict);
+
+// {min(0, lowest Y), max(highest Y, 0.1)} over the lines.
+std::pair<double, double> SysMonValueAxisRange(const std::vector<const TSysMonSeriesData*>& lines);
+
+struct TSysMonAxisFormat {
+  QString Format;  // Qt date-time format
+  int IncrementSeconds = 0;  // 0: automatic
+  int MinorTicks = 4;
+};
+TSysMonAxisFormat SysMonBottomAxis(int period, bool zoomed, const QString& longTimeFormat);
+
+// The style list: "Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot", "Small Dots" with pen styles
+// 0, 1, 2, 3, 4 and 8.
+struct TSysMonPenStyle {
+  const char* Name;
+  int PenStyle;
+};
+inline constexpr int kSysMonPenStyleCount = 6;
+extern const TSysMonPenStyle SysMonPenStyles[kSysMonPenStyleCount];
+// The list position of a pen style; -1 when none offers it.
+int SysMonPenStyleIndex(int penStyle);
+
+// The 12 sensor colours (by sensor index modulo 12) as 0xRRGGBB.
+unsigned SysMonSensorColor(int index);
+
+// The time the current-value timer asks: 11 s before now, seconds rounded down to a multiple of 10.
+QDateTime SysMonCurrentValueTime(const QDateTime& now);

@@ -1,0 +1,717 @@
+#include "SysmonView.h"
+
+#include "common/VelmIni.h"
+#include "core/DllErrors.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/SystemController.h"
+#include "core/VelmExceptions.h"
+#include "qtvcl/IniFile.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimeZone>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const QString kSysmonUI = QStringLiteral("SysmonUI");
+
+class TSysMonMonitorReloadError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+QColor SysmonQColor(unsigned rgb) { return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
+// velmadmin.ini keeps colours as 0x00BBGGRR.
+int SysmonToIniColor(unsigned rgb) { return int(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)); }
+unsigned SysmonFromIniColor(int c) {
+  const unsigned v = unsigned(c);
+  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+Qt::PenStyle SysmonPen(int style) {
+  switch (style) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    case 5: return Qt::NoPen;
+    case 8: return Qt::DotLine;
+    default: return Qt::SolidLine;
+  }
+}
+
+// The system's local time (wall clock held as UTC); the PC's clock when the system gave none.
+QDateTime SysmonNow(bool fresh) {
+  QDateTime t = Velm_GetLocalTime(fresh);
+  if (!t.isValid()) t = QDateTime::currentDateTimeUtc();
+  t.setTimeZone(QTimeZone::utc());
+  return QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch(), Qt::UTC);
+}
+
+QString SysmonLongTime() { return QLocale().timeFormat(QLocale::LongFormat).remove(QStringLiteral(" t")); }
+
+}  // namespace
+
+// ---- TSysMonChart ---------------------------------------------------------------------------
+
+TSysMonChart::TSysMonChart(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setMinimumSize(300, 200);
+  Foot = QStringLiteral("Move mouse cursor on to the chart for details.");
+}
+
+QRect TSysMonChart::PlotRect() const {
+  const QFontMetrics fm(font());
+  const int legend = 150;
+  return QRect(60, 10, std::max(50, width() - 60 - legend - 10), std::max(50, height() - 10 - 2 * fm.height() - 16));
+}
+
+QString TSysMonChart::StatusAt(const QPoint& p) const {
+  const QRect r = PlotRect();
+  const Line* line = nullptr;
+  for (const Line& l : Lines)
+    if (l.Active) {
+      line = &l;
+      break;
+    }
+  if (!line || !r.contains(p) || !XMin.isValid() || !XMax.isValid() || XMax <= XMin)
+    return QStringLiteral("Move mouse cursor on to the chart for details.");
+  const qint64 span = XMin.secsTo(XMax);
+  const QDateTime t = XMin.addSecs(span * (p.x() - r.left()) / std::max(1, r.width()));
+  const double v = YMax - (YMax - YMin) * double(p.y() - r.top()) / std::max(1, r.height());
+  return QStringLiteral("Sensor: %1; Time = %2; Value = %3")
+      .arg(QStringLiteral("\"%1\"").arg(line->Title), t.toString(QStringLiteral("MMM dd, ") + SysmonLongTime() + QLatin1Char(' ')),
+           QLocale().toString(v, 'f', 2));
+}
+
+void TSysMonChart::mouseMoveEvent(QMouseEvent* e) {
+  Foot = StatusAt(e->position().toPoint());
+  update();
+}
+
+void TSysMonChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  const QRect r = PlotRect();
+  p.fillRect(r, SysmonQColor(BackColor));
+  const QFontMetrics fm(font());
+  const double ySpan = std::max(1e-12, YMax - YMin);
+  auto yOf = [&](double v) { return r.bottom() - int((v - YMin) / ySpan * r.height()); };
+  const bool xOk = XMin.isValid() && XMax.isValid() && XMax > XMin;
+  const qint64 xSpan = xOk ? XMin.secsTo(XMax) : 1;
+  auto xOf = [&](const QDateTime& t) { return r.left() + int(double(XMin.secsTo(t)) / double(xSpan) * r.width()); };
+
+  // Value axis: five divisions.
+  p.setPen(palette().text().color());
+  for (int i = 0; i <= 5; ++i) {
+    const double v = YMin + ySpan * i / 5;
+    const int y = yOf(v);
+    if (ShowGrid && i > 0 && i < 5) {
+      p.save();
+      p.setPen(QPen(SysmonQColor(GridColor), GridWidth, SysmonPen(GridStyle)));
+      p.drawLine(r.left(), y, r.right(), y);
+      p.restore();
+    }
+    p.drawText(QRect(0, y - fm.height() / 2, r.left() - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+               QLocale().toString(v, 'g', 6));
+  }
+  // Time axis: six labels.
+  if (xOk)
+    for (int i = 0; i <= 6; ++i) {
+      const QDateTime t = XMin.addSecs(xSpan * i / 6);
+      const int x = xOf(t);
+      if (ShowGrid && i > 0 && i < 6) {
+        p.save();
+        p.setPen(QPen(SysmonQColor(GridColor), GridWidth, SysmonPen(GridStyle)));
+        p.drawLine(x, r.top(), x, r.bottom());
+        p.restore();
+      }
+      const QString label = QLocale().toString(t, AxisFormat.Format);
+      const int w = fm.horizontalAdvance(label);
+      p.drawText(x - w / 2, r.bottom() + fm.ascent() + 4, label);
+    }
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+  if (!AxisTitle.isEmpty()) {
+    p.save();
+    if (AxisTitle.size() >= 4) {
+      p.translate(fm.height() / 2 + 2, r.center().y());
+      p.rotate(-90);
+      p.drawText(-fm.horizontalAdvance(AxisTitle) / 2, fm.ascent() / 2, AxisTitle);
+    } else {
+      p.drawText(2, r.top() + fm.ascent(), AxisTitle);
+    }
+    p.restore();
+  }
+
+  // Lines: a segment is drawn only between two points that are not gaps.
+  p.save();
+  p.setClipRect(r);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (const Line& l : Lines) {
+    if (!l.Active || !l.Data || !xOk) continue;
+    const QColor c = SysmonQColor(l.Color);
+    if (l.Bar) {
+      const int w = std::max(1, r.width() / std::max<int>(1, int(l.Data->Points.size())));
+      for (const TSysMonPoint& pt : l.Data->Points)
+        if (!pt.Gap) p.fillRect(QRect(QPoint(xOf(pt.X) - w / 2, yOf(pt.Y)), QPoint(xOf(pt.X) + w / 2, yOf(0))), c);
+      continue;
+    }
+    p.setPen(QPen(c, l.Width, SysmonPen(l.Style)));
+    const TSysMonPoint* prev = nullptr;
+    for (const TSysMonPoint& pt : l.Data->Points) {
+      if (prev && !prev->Gap && !pt.Gap) p.drawLine(xOf(prev->X), yOf(prev->Y), xOf(pt.X), yOf(pt.Y));
+      else if (!pt.Gap && (!prev || prev->Gap)) p.drawPoint(xOf(pt.X), yOf(pt.Y));
+      prev = &pt;
+    }
+  }
+  p.restore();
+
+  // Legend beside the plot.
+  int y = r.top() + 4;
+  for (const Line& l : Lines) {
+    if (!l.Active) continue;
+    p.fillRect(QRect(r.right() + 10, y + 3, 30, fm.height() - 6), SysmonQColor(l.Color));
+    p.setPen(palette().text().color());
+    p.drawText(r.right() + 46, y + fm.ascent(), fm.elidedText(l.Title, Qt::ElideRight, width() - r.right() - 50));
+    y += fm.height() + 2;
+  }
+  // Status line.
+  p.setPen(palette().text().color());
+  p.drawText(QRect(4, height() - fm.height() - 2, width() - 8, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, Foot);
+}
+
+// ---- TfrmSysmonView -------------------------------------------------------------------------
+
+TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmSysmonView"));
+  setWindowTitle(QStringLiteral("System Monitor"));
+  setMinimumSize(600, 500);
+  FSysMonClient.RefreshMonitors();
+  const QList<TSysMonMonitor> monitors = FSysMonClient.MonitorList();
+  const int index = FSysMonClient.IndexOf(monitorId);
+  if (index >= 0) FMonitor = monitors[index];
+  else FMonitor.Id = monitorId;
+
+  auto* top = new QHBoxLayout;
+  lbDescription = new QLabel(this);
+  lbDescription->setObjectName(QStringLiteral("lbDescription"));
+  cbPeriod = new QComboBox(this);
+  cbPeriod->setObjectName(QStringLiteral("cbPeriod"));
+  lbResolution = new QLabel(this);
+  lbResolution->setObjectName(QStringLiteral("lbResolution"));
+  btMore = new QPushButton(QStringLiteral("More"), this);
+  btMore->setObjectName(QStringLiteral("btMore"));
+  top->addWidget(lbDescription);
+  top->addSpacing(8);
+  top->addWidget(cbPeriod);
+  top->addSpacing(8);
+  top->addWidget(lbResolution);
+  top->addStretch(1);
+  top->addWidget(btMore);
+
+  ChartMonitor = new TSysMonChart(this);
+  ChartMonitor->setObjectName(QStringLiteral("ChartMonitor"));
+  ChartMonitor->setContextMenuPolicy(Qt::CustomContextMenu);
+  lbLoading = new QLabel(QStringLiteral("Loading..."), this);
+  lbLoading->setAlignment(Qt::AlignCenter);
+  lbLoading->setVisible(false);
+
+  PanelStats = new QWidget(this);
+  PanelStats->setObjectName(QStringLiteral("PanelStats"));
+  auto* stats = new QVBoxLayout(PanelStats);
+  stats->setContentsMargins(0, 0, 0, 0);
+  auto* stack = new QStackedWidget(PanelStats);
+  gridCT = new QTreeWidget(stack);
+  gridCT->setObjectName(QStringLiteral("gridCT"));
+  gridCT->setRootIsDecorated(false);
+  gridCT->setColumnCount(2);
+  gridCT->setContextMenuPolicy(Qt::CustomContextMenu);
+  stack->addWidget(gridCT);
+
+  PanelSettings = new QWidget(stack);
+  PanelSettings->setObjectName(QStringLiteral("PanelSettings"));
+  auto* set = new QHBoxLayout(PanelSettings);
+  cbLines = new QComboBox(PanelSettings);
+  cbLines->setObjectName(QStringLiteral("cbLines"));
+  cbLineStyle = new QComboBox(PanelSettings);
+  cbLineStyle->setObjectName(QStringLiteral("cbLineStyle"));
+  spinWidth = new QSpinBox(PanelSettings);
+  spinWidth->setObjectName(QStringLiteral("spinWidth"));
+  spinWidth->setRange(1, 10);
+  cbGrid = new QCheckBox(QStringLiteral("Grid"), PanelSettings);
+  cbGrid->setObjectName(QStringLiteral("cbGrid"));
+  cbGrid->setChecked(true);
+  cbGridStyle = new QComboBox(PanelSettings);
+  cbGridStyle->setObjectName(QStringLiteral("cbGridStyle"));
+  spinGridWidth = new QSpinBox(PanelSettings);
+  spinGridWidth->setObjectName(QStringLiteral("spinGridWidth"));
+  spinGridWidth->setRange(1, 10);
+  set->addWidget(cbLines);
+  set->addWidget(new QLabel(QStringLiteral("Style:"), PanelSettings));
+  set->addWidget(cbLineStyle);
+  set->addWidget(new QLabel(QStringLiteral("Width:"), PanelSettings));
+  set->addWidget(spinWidth);
+  set->addSpacing(12);
+  set->addWidget(cbGrid);
+  set->addWidget(cbGridStyle);
+  set->addWidget(spinGridWidth);
+  set->addStretch(1);
+  stack->addWidget(PanelSettings);
+  btSettings = new QPushButton(QStringLiteral("Show settings"), PanelStats);
+  btSettings->setObjectName(QStringLiteral("btSettings"));
+  stats->addWidget(stack);
+  stats->addWidget(btSettings, 0, Qt::AlignLeft);
+
+  auto* bottom = new QHBoxLayout;
+  auto* btHelp = new QPushButton(QStringLiteral("Help"), this);
+  btClose = new QPushButton(QStringLiteral("&Close"), this);
+  btClose->setObjectName(QStringLiteral("btClose"));
+  bottom->addWidget(btHelp);
+  bottom->addStretch(1);
+  bottom->addWidget(btClose);
+
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(top);
+  main->addWidget(ChartMonitor, 1);
+  main->addWidget(lbLoading, 1);
+  main->addWidget(PanelStats);
+  main->addLayout(bottom);
+
+  ChartPopup = new QMenu(this);
+  GridPopup = new QMenu(this);
+  QAction* clear = GridPopup->addAction(QStringLiteral("Clear Sensor"));
+  connect(clear, &QAction::triggered, this, [this] { ClearSelectedSensor(); });
+  connect(gridCT, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { GridPopup->popup(gridCT->viewport()->mapToGlobal(pos)); });
+  connect(ChartMonitor, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { ChartPopup->popup(ChartMonitor->mapToGlobal(pos)); });
+  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(btMore, &QPushButton::clicked, this, [this] {
+    const bool more = !PanelStats->isVisible();
+    PanelStats->setVisible(more);
+    btMore->setText(more ? QStringLiteral("Less") : QStringLiteral("More"));
+  });
+  connect(btSettings, &QPushButton::clicked, this, [this, stack] {
+    const bool show = stack->currentWidget() == gridCT;
+    stack->setCurrentWidget(show ? PanelSettings : static_cast<QWidget*>(gridCT));
+    btSettings->setText(show ? QStringLiteral("Hide settings") : QStringLiteral("Show settings"));
+  });
+
+  for (int i = 0; i < kSysMonPenStyleCount; ++i) {
+    cbLineStyle->addItem(QString::fromLatin1(SysMonPenStyles[i].Name), SysMonPenStyles[i].PenStyle);
+    cbGridStyle->addItem(QString::fromLatin1(SysMonPenStyles[i].Name), SysMonPenStyles[i].PenStyle);
+  }
+  connect(cbLines, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!FUpdatingControls) ShowSensorSettings(i);
+  });
+  connect(cbLineStyle, &QComboBox::currentIndexChanged, this, [this](int i) {
+    const int s = cbLines->currentIndex();
+    if (FUpdatingControls || s < 0 || s >= SensorCount() || i < 0) return;
+    FSensors[std::size_t(s)].Style = SysMonPenStyles[i].PenStyle;
+    SyncChart();
+  });
+  connect(spinWidth, &QSpinBox::valueChanged, this, [this](int w) {
+    const int s = cbLines->currentIndex();
+    if (FUpdatingControls || s < 0 || s >= SensorCount()) return;
+    FSensors[std::size_t(s)].Width = w;
+    SyncChart();
+  });
+  connect(cbGrid, &QCheckBox::toggled, this, [this](bool on) {
+    ChartMonitor->ShowGrid = on;
+    ChartMonitor->update();
+  });
+  connect(cbGridStyle, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (i >= 0) ChartMonitor->GridStyle = SysMonPenStyles[i].PenStyle;
+    ChartMonitor->update();
+  });
+  connect(spinGridWidth, &QSpinBox::valueChanged, this, [this](int w) {
+    ChartMonitor->GridWidth = w;
+    ChartMonitor->update();
+  });
+
+  SetPeriod(smpiOneHour);
+  for (int p = 1; p < kSysMonPeriodCount; ++p) cbPeriod->addItem(QString::fromLatin1(SysMonPeriodRecs[p].Name), p);
+  cbPeriod->setCurrentIndex(0);
+  connect(cbPeriod, &QComboBox::activated, this, [this](int i) { ChoosePeriod(cbPeriod->itemData(i).toInt()); });
+
+  setWindowTitle(ExtractSysMonName(FMonitor.Name).isEmpty() ? QStringLiteral("System Monitor")
+                                                             : ExtractSysMonName(FMonitor.Name));
+  lbDescription->setText(FMonitor.Description + QStringLiteral(" for"));
+  ChartMonitor->AxisTitle = FMonitor.UnitName;
+  gridCT->setHeaderLabels({FMonitor.ColumnName, FMonitor.UnitName});
+  CreateSensors();
+  LoadChart(false);
+  ReadAppearance();
+  ShowSensorSettings(0);
+  if (SysMonPeriodRecs[FCurrentSysMonPeriod].Resolution < 6) FTimerRefresh = 0;
+  FTimerCurrent = 0;
+  PanelStats->setVisible(false);
+}
+
+TfrmSysmonView::~TfrmSysmonView() = default;
+
+int TfrmSysmonView::CurrentTimeStep() const {
+  return SysMonResolutionRecs[SysMonPeriodRecs[FCurrentSysMonPeriod].Resolution].Seconds;
+}
+
+int TfrmSysmonView::MaxNumberOfPoints() const { return SysMonPeriodRecs[FCurrentSysMonPeriod].PointCount; }
+
+void TfrmSysmonView::SetPeriod(int period) {
+  if (period == FCurrentSysMonPeriod || period <= smpiNil || period >= kSysMonPeriodCount) return;
+  FCurrentSysMonPeriod = period;
+  lbResolution->setText(QStringLiteral("Resolution: ") +
+                        QString::fromLatin1(SysMonResolutionRecs[SysMonPeriodRecs[period].Resolution].Caption));
+  FChartLoaded = false;
+  FCurrentEndTime = SysmonNow(true).addSecs(SysMonPeriodRecs[period].TimeIndent);
+  FCurrentViewStartTime = FCurrentEndTime.addSecs(-qint64(CurrentTimeStep()) * MaxNumberOfPoints());
+  ChartMonitor->AxisFormat = SysMonBottomAxis(period, false, SysmonLongTime());
+}
+
+void TfrmSysmonView::ChoosePeriod(int period) {
+  FTimerRefresh = -1;
+  SetPeriod(period);
+  const int idx = cbPeriod->findData(period);
+  if (idx >= 0 && cbPeriod->currentIndex() != idx) cbPeriod->setCurrentIndex(idx);
+  LoadChart(false);
+  if (SysMonPeriodRecs[FCurrentSysMonPeriod].Resolution < 6) FTimerRefresh = 0;
+}
+
+void TfrmSysmonView::CreateSensors() {
+  FSensors.clear();
+  FUpdatingControls = true;
+  cbLines->clear();
+  FUpdatingControls = false;
+  gridCT->clear();
+  ChartPopup->clear();
+  FAllTicked = true;
+  QAction* all = ChartPopup->addAction(QStringLiteral("All"));
+  all->setCheckable(true);
+  all->setChecked(true);
+  connect(all, &QAction::triggered, this, [this] { ToggleSensor(-1); });
+  ChartPopup->addSeparator();
+  FSysMonClient.LoadSensors(FMonitor.Id);
+  const QStringList names = FSysMonClient.Sensors();
+  for (int i = 0; i < names.size(); ++i) {
+    Sensor s;
+    s.Title = names[i];
+    s.Color = SysMonSensorColor(i);
+    FSensors.push_back(std::move(s));
+    QAction* item = ChartPopup->addAction(names[i]);
+    item->setCheckable(true);
+    item->setData(i);
+    connect(item, &QAction::triggered, this, [this, i] { ToggleSensor(i); });
+    QPixmap swatch(12, 12);
+    swatch.fill(SysmonQColor(SysMonSensorColor(i)));
+    FUpdatingControls = true;
+    cbLines->addItem(QIcon(swatch), names[i]);
+    FUpdatingControls = false;
+    new QTreeWidgetItem(gridCT, {names[i], QStringLiteral("No data")});
+  }
+  ChartPopup->addSeparator();
+  QAction* copy = ChartPopup->addAction(QStringLiteral("Copy Graph to Clipboard"));
+  connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setPixmap(ChartMonitor->grab()); });
+}
+
+int TfrmSysmonView::SensorRow(const QString& title) const {
+  for (int r = 0; r < gridCT->topLevelItemCount(); ++r)
+    if (gridCT->topLevelItem(r)->text(0).compare(title, Qt::CaseInsensitive) == 0) return r;
+  return -1;
+}
+
+void TfrmSysmonView::SetSensorValueText(int index, const TSensorDataEx& v) {
+  const int row = SensorRow(FSensors[std::size_t(index)].Title);
+  if (row >= 0) gridCT->topLevelItem(row)->setText(1, SensorDataExToStr(v));
+}
+
+void TfrmSysmonView::LoadChart(bool strict) {
+  FReloadingChart = true;
+  struct Done {
+    bool& f;
+    ~Done() { f = false; }
+  } done{FReloadingChart};
+  const int res = SysMonPeriodRecs[FCurrentSysMonPeriod].Resolution;
+  for (int i = 0; i < SensorCount(); ++i) {
+    Sensor& s = FSensors[std::size_t(i)];
+    s.Data = TSysMonSeriesData{};
+    const TSysMonDataList list =
+        FSysMonClient.GetValues(i, FMonitor.Id, res, FCurrentViewStartTime, FCurrentEndTime);
+    if (!s.Data.AddRange(list, FCurrentViewStartTime, CurrentTimeStep(), MaxNumberOfPoints()) && strict)
+      throw TSysMonMonitorReloadError("Error of sensor data reload.");
+    QDateTime at = FCurrentEndTime;
+    SetSensorValueText(i, FSysMonClient.GetValueAt(i, FMonitor.Id, 0, at));
+  }
+  FChartLoaded = true;
+  SetLeftAxisRange();
+  SyncChart();
+}
+
+void TfrmSysmonView::AddPoint(int index, const QDateTime& t, bool strict) {
+  QDateTime sample = t;
+  const int res = SysMonPeriodRecs[FCurrentSysMonPeriod].Resolution;
+  TSensorDataEx v = FSysMonClient.GetValueAt(index, FMonitor.Id, res, sample);
+  v = SysMonStaleAsNull(v, t, sample, CurrentTimeStep(), strict);
+  FSensors[std::size_t(index)].Data.AddPoint(v, t, MaxNumberOfPoints());
+}
+
+void TfrmSysmonView::SetLeftAxisRange() {
+  std::vector<const TSysMonSeriesData*> lines;
+  for (const Sensor& s : FSensors) lines.push_back(&s.Data);
+  const auto [lo, hi] = SysMonValueAxisRange(lines);
+  ChartMonitor->YMin = lo;
+  ChartMonitor->YMax = hi;
+}
+
+void TfrmSysmonView::SyncChart() {
+  ChartMonitor->Lines.clear();
+  for (const Sensor& s : FSensors)
+    ChartMonitor->Lines.push_back({&s.Data, s.Title, s.Color, s.Style, s.Width, s.Selected, FMonitor.GraphicType == 2});
+  ChartMonitor->XMax = FCurrentEndTime;
+  ChartMonitor->XMin = FCurrentEndTime.addSecs(-qint64(CurrentTimeStep()) * MaxNumberOfPoints());
+  ChartMonitor->update();
+}
+
+void TfrmSysmonView::RefreshChart() {
+  if (!FChartLoaded) return;
+  FCurrentEndTime = FCurrentEndTime.addSecs(CurrentTimeStep());
+  for (int i = 0; i < SensorCount(); ++i) {
+    // The first sensor never turns a stale value into a gap.
+    AddPoint(i, FCurrentEndTime, i == 0);
+    if (CurrentTimeStep() == 10) {
+      QDateTime at = FCurrentEndTime;
+      SetSensorValueText(i, FSysMonClient.GetValueAt(i, FMonitor.Id, 0, at));
+    }
+  }
+  SetLeftAxisRange();
+  SyncChart();
+}
+
+void TfrmSysmonView::TimerCurrentTimer() {
+  if (CurrentTimeStep() == 10) return;
+  const QDateTime t = SysMonCurrentValueTime(SysmonNow(true));
+  for (int i = 0; i < SensorCount(); ++i) {
+    QDateTime at = t;
+    SetSensorValueText(i, FSysMonClient.GetValueAt(i, FMonitor.Id, 0, at));
+  }
+}
+
+void TfrmSysmonView::MonitorTimerTick() {
+  if (FDisconnected) return;
+  if (FTimerCurrent >= 0 && ++FTimerCurrent >= 10) {
+    FTimerCurrent = 0;
+    TimerCurrentTimer();
+  }
+  if (FTimerRefresh >= 0 && ++FTimerRefresh >= 1) {
+    FTimerRefresh = 0;
+    if (SysmonNow(false) >= FCurrentEndTime.addSecs(CurrentTimeStep())) RefreshChart();
+  }
+  if (FTimerReload >= 0 && ++FTimerReload >= 10) {
+    FTimerReload = 0;
+    if (!FReloadingChart && !FChartLoaded && FReloadAttemptCount < 10) ReloadAttempt();
+  }
+}
+
+void TfrmSysmonView::Reload() {
+  ++FLoadingRefCount;
+  ChartMonitor->setVisible(false);
+  lbLoading->setVisible(true);
+  FReloadAttemptCount = 0;
+  ReloadAttempt();
+}
+
+bool TfrmSysmonView::ReloadAttempt() {
+  FTimerReload = -1;
+  ++FReloadAttemptCount;
+  try {
+    if (!FSensors.empty()) SaveAppearance();
+    CreateSensors();
+    if (FSensors.empty()) throw TSysMonMonitorReloadError("Error of sensor list reload.");
+    ReadAppearance();
+    ShowSensorSettings(0);
+    LoadChart(true);
+  } catch (const TSysMonMonitorReloadError&) {
+    for (Sensor& s : FSensors) s.Data = TSysMonSeriesData{};
+    ChartMonitor->Lines.clear();
+    FChartLoaded = false;
+    FTimerReload = 0;
+    return false;
+  }
+  if (FLoadingRefCount > 0 && --FLoadingRefCount == 0) {
+    lbLoading->setVisible(false);
+    ChartMonitor->setVisible(true);
+  }
+  return true;
+}
+
+void TfrmSysmonView::ToggleSensor(int index) {
+  const QList<QAction*> actions = ChartPopup->actions();
+  QAction* all = actions.isEmpty() ? nullptr : actions.first();
+  int ticked = 0;
+  for (QAction* a : actions) {
+    if (a == all || a->isSeparator() || a->data().toInt() < 0 || !a->isCheckable()) continue;
+    if (index < 0) a->setChecked(false);  // "All"
+    ticked += a->isChecked() ? 1 : 0;
+  }
+  if (index >= 0) {
+    for (QAction* a : actions)
+      if (a != all && a->isCheckable() && a->data().toInt() == index) {
+        // A triggered action has already toggled itself; a direct call toggles here.
+        if (sender() != a) a->setChecked(!a->isChecked());
+      }
+    ticked = 0;
+    for (QAction* a : actions)
+      if (a != all && a->isCheckable()) ticked += a->isChecked() ? 1 : 0;
+  }
+  FAllTicked = ticked == 0;
+  if (all) all->setChecked(FAllTicked);
+  for (QAction* a : actions) {
+    if (a == all || !a->isCheckable()) continue;
+    const int i = a->data().toInt();
+    if (i >= 0 && i < SensorCount()) FSensors[std::size_t(i)].Selected = FAllTicked || a->isChecked();
+  }
+  SyncChart();
+}
+
+void TfrmSysmonView::ShowSensorSettings(int index) {
+  if (index < 0 || index >= SensorCount()) return;
+  FUpdatingControls = true;
+  cbLines->setCurrentIndex(index);
+  const int style = SysMonPenStyleIndex(FSensors[std::size_t(index)].Style);
+  cbLineStyle->setCurrentIndex(style < 0 ? 0 : style);
+  spinWidth->setValue(FSensors[std::size_t(index)].Width);
+  FUpdatingControls = false;
+}
+
+void TfrmSysmonView::ClearSelectedSensor() {
+  QTreeWidgetItem* row = gridCT->currentItem();
+  if (!row) return;
+  int index = -1;
+  for (int i = 0; i < SensorCount(); ++i)
+    if (FSensors[std::size_t(i)].Title.compare(row->text(0), Qt::CaseInsensitive) == 0) index = i;
+  if (index < 0) return;
+  if (VelmMessageDlg(QStringLiteral("Are you sure you want to clear Sensor '%1'?").arg(FSensors[std::size_t(index)].Title),
+                     mtConfirmation, mbYes | mbNo, 0) != mrYes)
+    return;
+  try {
+    FSysMonClient.CleanSensorStorage(index, FMonitor.Id);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+bool TfrmSysmonView::CheckMonitor(const QList<TSysMonMonitor>& programMonitors) {
+  const TSysMonMonitor* found = nullptr;
+  for (const TSysMonMonitor& m : programMonitors)
+    if (m.EqualTo(FMonitor)) found = &m;
+  if (found && found->Version == FMonitor.Version) return true;
+  if (!found || found->SensorCount <= 0) {
+    close();
+    return false;
+  }
+  FMonitor = *found;
+  FChartLoaded = false;
+  Reload();
+  return true;
+}
+
+void TfrmSysmonView::SaveAppearance() {
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.WriteInteger(kSysmonUI, QStringLiteral("bgcolor"), SysmonToIniColor(ChartMonitor->BackColor));
+  ini.WriteBool(kSysmonUI, QStringLiteral("showgrid"), cbGrid->isChecked());
+  if (cbGrid->isChecked()) {
+    ini.WriteInteger(kSysmonUI, QStringLiteral("gridline_color"), SysmonToIniColor(ChartMonitor->GridColor));
+    ini.WriteInteger(kSysmonUI, QStringLiteral("gridline_style"), cbGridStyle->currentIndex());
+    ini.WriteInteger(kSysmonUI, QStringLiteral("gridline_width"), ChartMonitor->GridWidth);
+  }
+  for (int i = 0; i < SensorCount(); ++i) {
+    const Sensor& s = FSensors[std::size_t(i)];
+    if (s.Color != SysMonSensorColor(i))
+      ini.WriteInteger(kSysmonUI, s.Title + QStringLiteral("_color"), SysmonToIniColor(s.Color));
+    else
+      ini.DeleteKey(kSysmonUI, s.Title + QStringLiteral("_color"));
+    ini.WriteInteger(kSysmonUI, s.Title + QStringLiteral("_style"), std::max(0, SysMonPenStyleIndex(s.Style)));
+    ini.WriteInteger(kSysmonUI, s.Title + QStringLiteral("_width"), s.Width);
+  }
+}
+
+void TfrmSysmonView::ReadAppearance() {
+  if (!QFile::exists(FullIniFileName())) return;
+  qtvcl::IniFile ini(FullIniFileName());
+  const int bg = ini.ReadInteger(kSysmonUI, QStringLiteral("bgcolor"), -1);
+  if (bg != -1) ChartMonitor->BackColor = SysmonFromIniColor(bg);
+  const bool grid = ini.ReadBool(kSysmonUI, QStringLiteral("showgrid"), true);
+  cbGrid->setChecked(grid);
+  ChartMonitor->ShowGrid = grid;
+  const int gc = ini.ReadInteger(kSysmonUI, QStringLiteral("gridline_color"), -1);
+  if (gc != -1) ChartMonitor->GridColor = SysmonFromIniColor(gc);
+  // Positions in the list are stored; they double as pen styles for the first five entries.
+  const int gs = ini.ReadInteger(kSysmonUI, QStringLiteral("gridline_style"), -1);
+  const int gsIndex = gs >= 0 && gs < kSysMonPenStyleCount ? gs : 0;
+  cbGridStyle->setCurrentIndex(gsIndex);
+  ChartMonitor->GridStyle = SysMonPenStyles[gsIndex].PenStyle;
+  const int gw = ini.ReadInteger(kSysmonUI, QStringLiteral("gridline_width"), -1);
+  ChartMonitor->GridWidth = gw == -1 ? 1 : std::clamp(gw, 1, 10);
+  spinGridWidth->setValue(ChartMonitor->GridWidth);
+  for (int i = 0; i < SensorCount(); ++i) {
+    Sensor& s = FSensors[std::size_t(i)];
+    const int c = ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_color"), -1);
+    if (c != -1) s.Color = SysmonFromIniColor(c);
+    const int st = ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_style"), 0);
+    s.Style = SysMonPenStyles[st >= 0 && st < kSysMonPenStyleCount ? st : 0].PenStyle;
+    s.Width = std::clamp(ini.ReadInteger(kSysmonUI, s.Title + QStringLiteral("_width"), 2), 1, 10);
+  }
+  SyncChart();
+}
+
+bool TfrmSysmonView::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
+      case VELM_MONITOR_TIMER: MonitorTimerTick(); break;
+      case VELM_ADMIN_LOGOUT: FDisconnected = true; break;
+      case VELM_ADMIN_DISPATH_RECONNECT:
+        FDisconnected = false;
+        Reload();
+        break;
+      case VELM_SYSMON_CHANGED:
+        // The window's own client is read afresh, so no half-rebuilt shared list is met.
+        FSysMonClient.RefreshMonitors();
+        CheckMonitor(FSysMonClient.MonitorList());
+        break;
+      default: break;
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TfrmSysmonView::closeEvent(QCloseEvent* e) {
+  SaveAppearance();
+  QWidget::closeEvent(e);
+}
+
+QWidget* CreateSysmonView(int monitorIndex, QWidget* parent) {
+  const QList<TSysMonMonitor> monitors = SysMonConnectionClient()->MonitorList();
+  if (monitorIndex < 0 || monitorIndex >= monitors.size()) return nullptr;
+  auto* w = new TfrmSysmonView(monitors[monitorIndex].Id, parent);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  return w;
+}

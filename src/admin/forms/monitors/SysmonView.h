@@ -1,0 +1,161 @@
+// "System Monitor": one monitor's sensors charted over a period, moving with new samples, with
+// each sensor's current value, line styles, the grid and background kept in velmadmin.ini, and
+// clearing a sensor's history on the system.
+#pragma once
+
+#include "SysMonConnection.h"
+#include "SysmonSeries.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QWidget;
+
+// The chart: lines with gaps, a value axis, a time axis, the legend and the status line.
+class TSysMonChart : public QWidget {
+public:
+  explicit TSysMonChart(QWidget* parent = nullptr);
+
+  struct Line {
+    const TSysMonSeriesData* Data = nullptr;
+    QString Title;
+    unsigned Color = 0;
+    int Style = 0;
+    int Width = 2;
+    bool Active = true;
+    bool Bar = false;
+  };
+  std::vector<Line> Lines;
+  QString AxisTitle;
+  QString Foot;
+  double YMin = 0.0, YMax = 0.1;
+  QDateTime XMin, XMax;
+  TSysMonAxisFormat AxisFormat;
+  bool ShowGrid = true;
+  unsigned GridColor = 0xC0C0C0;
+  int GridStyle = 0;
+  int GridWidth = 1;
+  unsigned BackColor = 0xFFFFFF;
+
+  QRect PlotRect() const;
+  // The status line for a point of the widget.
+  QString StatusAt(const QPoint& p) const;
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+class TfrmSysmonView : public QWidget {
+public:
+  // The monitor with this id of the window's own client.
+  explicit TfrmSysmonView(const QString& monitorId, QWidget* parent = nullptr);
+  ~TfrmSysmonView() override;
+
+  QLabel* lbDescription = nullptr;
+  QComboBox* cbPeriod = nullptr;
+  QLabel* lbResolution = nullptr;
+  QPushButton* btMore = nullptr;
+  TSysMonChart* ChartMonitor = nullptr;
+  QLabel* lbLoading = nullptr;
+  QWidget* PanelStats = nullptr;
+  QTreeWidget* gridCT = nullptr;
+  QWidget* PanelSettings = nullptr;
+  QPushButton* btSettings = nullptr;
+  QComboBox* cbLines = nullptr;
+  QComboBox* cbLineStyle = nullptr;
+  QSpinBox* spinWidth = nullptr;
+  QCheckBox* cbGrid = nullptr;
+  QComboBox* cbGridStyle = nullptr;
+  QSpinBox* spinGridWidth = nullptr;
+  QPushButton* btClose = nullptr;
+  QMenu* ChartPopup = nullptr;
+  QMenu* GridPopup = nullptr;
+
+  TSysMonConnectionClient& Client() { return FSysMonClient; }
+  const TSysMonMonitor& Monitor() const { return FMonitor; }
+  bool ChartLoaded() const { return FChartLoaded; }
+  bool Disconnected() const { return FDisconnected; }
+  int Period() const { return FCurrentSysMonPeriod; }
+  int CurrentTimeStep() const;
+  int MaxNumberOfPoints() const;
+  const QDateTime& CurrentEndTime() const { return FCurrentEndTime; }
+  int SensorCount() const { return int(FSensors.size()); }
+  const TSysMonSeriesData& SensorData(int i) const { return FSensors.at(std::size_t(i)).Data; }
+  bool SensorSelected(int i) const { return FSensors.at(std::size_t(i)).Selected; }
+  int ReloadAttempts() const { return FReloadAttemptCount; }
+  bool Loading() const { return FLoadingRefCount > 0; }
+
+  // One tick of the program's monitor timer.
+  void MonitorTimerTick();
+  // The period chosen in cbPeriod (by id).
+  void ChoosePeriod(int period);
+  // The sensor items of the chart's pop-up: toggles one; all sensors when none stays ticked.
+  void ToggleSensor(int index);
+  bool AllSensorsTicked() const { return FAllTicked; }
+  // Clears the sensor of the selected values row on the system after asking.
+  void ClearSelectedSensor();
+  // Reacts to a changed monitor list of the program-wide client; false when the window closed.
+  bool CheckMonitor(const QList<TSysMonMonitor>& programMonitors);
+  // Adds the next point of every sensor (the refresh timer's work).
+  void RefreshChart();
+  void SaveAppearance();
+  void ReadAppearance();
+
+protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  struct Sensor {
+    TSysMonSeriesData Data;
+    QString Title;
+    unsigned Color = 0;
+    int Style = 0;
+    int Width = 2;
+    bool Selected = true;
+  };
+  void SetPeriod(int period);
+  void CreateSensors();
+  void LoadChart(bool strict);
+  void Reload();
+  bool ReloadAttempt();
+  void AddPoint(int index, const QDateTime& t, bool strict);
+  void SetLeftAxisRange();
+  void SyncChart();
+  void ShowSensorSettings(int index);
+  void TimerCurrentTimer();
+  int SensorRow(const QString& title) const;
+  void SetSensorValueText(int index, const TSensorDataEx& v);
+  void UpdateResolutionLabel();
+
+  TSysMonConnectionClient FSysMonClient;
+  TSysMonMonitor FMonitor;
+  std::vector<Sensor> FSensors;
+  bool FChartLoaded = false;
+  bool FReloadingChart = false;
+  int FReloadAttemptCount = 0;
+  int FLoadingRefCount = 0;
+  int FCurrentSysMonPeriod = 0;
+  QDateTime FCurrentViewStartTime;
+  QDateTime FCurrentEndTime;
+  bool FDisconnected = false;
+  int FTimerCurrent = -1;
+  int FTimerRefresh = -1;
+  int FTimerReload = -1;
+  bool FAllTicked = true;
+  bool FUpdatingControls = false;
+};
+
+// The window of the program-wide client's monitor at that index (null when there is none).
+QWidget* CreateSysmonView(int monitorIndex, QWidget* parent);

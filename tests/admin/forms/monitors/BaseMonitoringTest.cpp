@@ -1,0 +1,193 @@
+// The base monitor window over a store whose capture is a queue the test fills: the fetch and its
+// row limit, follow mode, find, copy, Save As (read back by Python's csv module) and the column
+// state.
+#include <gtest/gtest.h>
+
+#include "BaseMonitoring.h"
+
+#include "common/VelmIni.h"
+#include "core/MessageDlg.h"
+#include "qtvcl/IniFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace {
+
+class TTestPacket : public TGeneralPacket {
+public:
+  TTestPacket(QString time, QString message) : FTime(std::move(time)), FMessage(std::move(message)) {}
+  bool IsMatchFilter(const TMonitoringFilter*) const override { return !FHidden; }
+  QString GetValue(const QString& column, bool full) const override {
+    if (column == QLatin1String("No")) return QString::number(Number());
+    if (column == QLatin1String("Time")) return FTime;
+    if (column == QLatin1String("Message")) return full || Expanded() ? FMessage : FirstLineOf(FMessage);
+    return {};
+  }
+  bool FHidden = false;
+
+private:
+  QString FTime, FMessage;
+};
+
+class TTestPackets : public TGeneralPackets {
+public:
+  TTestPackets() : TGeneralPackets(std::make_unique<TMonitoringFilter>()) {}
+  int Velm_Receive() override {
+    int n = 0;
+    for (; !Queue.empty(); ++n) {
+      AddPacket(std::move(Queue.front()));
+      Queue.pop_front();
+    }
+    ++Receives;
+    return n;
+  }
+  bool Velm_Start() override { return Running = true; }
+  bool Velm_Stop() override { return !(Running = false); }
+  void Queue_(int count, const QString& message = QStringLiteral("INVITE sip:100@velm\r\nVia: x")) {
+    for (int i = 0; i < count; ++i) Queue.push_back(std::make_unique<TTestPacket>(QStringLiteral("12:00:00"), message));
+  }
+  std::deque<std::unique_ptr<TGeneralPacket>> Queue;
+  bool Running = false;
+  int Receives = 0;
+};
+
+TColInfoArray TestColumns() {
+  return {{QStringLiteral("No"), 50, false, false},
+          {QStringLiteral("Time"), 80, false, false},
+          {QStringLiteral("Message"), 300, true, false},
+          {QStringLiteral("Extra"), 60, false, true}};
+}
+
+struct MonitorFixture {
+  MonitorFixture() {
+    auto p = std::make_unique<TTestPackets>();
+    packets = p.get();
+    w = std::make_unique<TfrmBaseMonitoring>(std::move(p), TestColumns(), QStringLiteral("TfrmTestMonitoring"));
+  }
+  TTestPackets* packets;
+  std::unique_ptr<TfrmBaseMonitoring> w;
+};
+
+}  // namespace
+
+TEST(BaseMonitoring, FetchRunsEveryThirdTickWhileStartedAndFollowsTheLastRow) {
+  MonitorFixture f;
+  EXPECT_EQ(f.w->ShownColumns(), (QStringList{QStringLiteral("No"), QStringLiteral("Time"), QStringLiteral("Message")}));
+  EXPECT_FALSE(f.w->aSaveAs->isEnabled());
+  f.packets->Queue_(3);
+  f.w->MonitorTimerTick();  // not started
+  EXPECT_EQ(f.packets->Receives, 0);
+  f.w->aStart->trigger();
+  EXPECT_TRUE(f.packets->Running);
+  EXPECT_FALSE(f.w->aStart->isEnabled());
+  for (int t = 0; t < 4; ++t) f.w->MonitorTimerTick();
+  EXPECT_EQ(f.packets->Receives, 2);  // ticks 1 and 4
+  EXPECT_EQ(f.w->Model->rowCount(), 3);
+  EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 2);  // followed
+  // Off the last row, new rows do not move the current one.
+  f.w->sgReceivedPackets->setCurrentIndex(f.w->Model->index(0, 0));
+  f.packets->Queue_(2);
+  f.w->FetchPackets();
+  EXPECT_EQ(f.w->Model->rowCount(), 5);
+  EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 0);
+  EXPECT_TRUE(f.w->aSaveAs->isEnabled());
+  f.w->aStop->trigger();
+  EXPECT_FALSE(f.packets->Running);
+}
+
+TEST(BaseMonitoring, TheRowLimitDropsTheOldestPacketsAndTheirRows) {
+  MonitorFixture f;
+  f.packets->Queue_(10000);
+  f.w->FetchPackets();
+  ASSERT_EQ(f.w->Model->rowCount(), 10000);
+  f.packets->Queue_(5);
+  f.w->FetchPackets();
+  EXPECT_EQ(f.packets->Count(), 10000);
+  EXPECT_EQ(f.w->Model->rowCount(), 10000);
+  EXPECT_EQ(f.w->Model->Rows.front()->Number(), 6);
+  EXPECT_EQ(f.w->Model->Rows.back()->Number(), 10005);
+  // More than the limit at once: only new packets, every row anew.
+  f.packets->Queue_(10003);
+  f.w->FetchPackets();
+  EXPECT_EQ(f.w->Model->rowCount(), 10000);
+  EXPECT_EQ(f.w->Model->Rows.front()->Number(), 10009);
+  // Clear All keeps the numbering going.
+  f.w->aClearAll->trigger();
+  EXPECT_EQ(f.w->Model->rowCount(), 0);
+  f.packets->Queue_(1);
+  f.w->FetchPackets();
+  EXPECT_EQ(f.w->Model->Rows.front()->Number(), 20009);
+}
+
+TEST(BaseMonitoring, FindExpandAndCopy) {
+  MonitorFixture f;
+  f.packets->Queue_(1, QStringLiteral("abc"));
+  f.packets->Queue_(1, QStringLiteral("first\r\nsecond abc"));
+  f.packets->Queue_(1, QStringLiteral("ABC"));
+  f.w->FetchPackets();
+  f.w->sgReceivedPackets->setCurrentIndex(f.w->Model->index(0, 0));
+  // Match case and whole word: only the exact text; a collapsed row is searched in its first line.
+  EXPECT_TRUE(f.w->FindText(QStringLiteral("ABC"), true, true, true));
+  EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 2);
+  EXPECT_FALSE(f.w->FindText(QStringLiteral("abc"), true, false, true));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"abc\""));
+  EXPECT_FALSE(f.w->FindText(QStringLiteral("second"), false, false, false));
+  f.w->ToggleRow(1);
+  EXPECT_TRUE(f.w->Model->Rows[1]->Expanded());
+  EXPECT_GT(f.w->sgReceivedPackets->rowHeight(1), f.w->sgReceivedPackets->rowHeight(0));
+  f.w->sgReceivedPackets->setCurrentIndex(f.w->Model->index(2, 0));
+  EXPECT_TRUE(f.w->FindText(QStringLiteral("second"), false, false, false));
+  EXPECT_EQ(f.w->sgReceivedPackets->currentIndex().row(), 1);
+
+  f.w->sgReceivedPackets->selectRow(1);
+  f.w->sgReceivedPackets->setCurrentIndex(f.w->Model->index(1, 2));
+  EXPECT_EQ(f.w->CopyCellText(), QStringLiteral("\"first\nsecond abc\""));
+  EXPECT_EQ(f.w->CopyRowsText(TPacketFileFormat::pffCSV), QStringLiteral("2\t12:00:00\t\"first\nsecond abc\"\r\n"));
+  EXPECT_EQ(f.w->CopyRowsText(TPacketFileFormat::pffPlainText),
+            QStringLiteral("2\t12:00:00\t\r\nfirst\r\nsecond abc\r\n"));
+  f.w->AdjustRows(false);
+  EXPECT_FALSE(f.w->Model->Rows[1]->Expanded());
+}
+
+TEST(BaseMonitoring, SavedCsvIsReadBackByPythonsCsvModule) {
+  MonitorFixture f;
+  f.packets->Queue_(1, QStringLiteral("a\r\nb \"c\", d"));
+  f.packets->Queue_(1, QStringLiteral("plain, with comma"));
+  f.packets->Queue_(1, QStringLiteral("hidden"));
+  static_cast<TTestPacket*>(f.packets->Queue.back().get())->FHidden = true;
+  f.w->FetchPackets();
+  EXPECT_EQ(DefaultSaveRange(f.w->Packets(), 1), TPacketRange::sprFiltered);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("packets.csv"));
+  ASSERT_TRUE(f.w->SaveToFile(path, TPacketRange::sprAll, TPacketFileFormat::pffCSV));
+  QProcess py;
+  py.start(QStringLiteral("python3"),
+           {QStringLiteral("-c"),
+            QStringLiteral("import csv,sys,json\nrows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                           "print(json.dumps(rows))"),
+            path});
+  ASSERT_TRUE(py.waitForFinished(30000));
+  const QString out = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+  EXPECT_EQ(out, QStringLiteral("[[\"No\", \"Time\", \"Message\"], [\"1\", \"12:00:00\", \"a\\nb \\\"c\\\", d\"], "
+                                "[\"2\", \"12:00:00\", \"plain, with comma\"], [\"3\", \"12:00:00\", \"hidden\"]]"));
+}
+
+TEST(BaseMonitoring, AStoredColumnListThatNoLongerFitsIsReplacedByTheDefault) {
+  qtvcl::IniFile ini(FullIniFileName());
+  const QString section = QStringLiteral("TfrmTestMonitoring");
+  const QString key = QStringLiteral("sgReceivedPackets_ColumnOrder");
+  ini.WriteString(section, key, QStringLiteral("\"Message\",1,0,200;\"No\",1,0,40;\"Time\",0,0,80;\"Extra\",1,0,60"));
+  {
+    MonitorFixture f;
+    EXPECT_EQ(f.w->ShownColumns(), (QStringList{QStringLiteral("Message"), QStringLiteral("No"), QStringLiteral("Extra")}));
+  }
+  ini.WriteString(section, key, QStringLiteral("\"Message\",1,0,200;\"Bogus\",1,0,40;\"Time\",0,0,80;\"Extra\",1,0,60"));
+  MonitorFixture f;
+  EXPECT_EQ(f.w->ShownColumns(), (QStringList{QStringLiteral("No"), QStringLiteral("Time"), QStringLiteral("Message")}));
+  EXPECT_TRUE(ini.ReadString(section, key, QString()).startsWith(QStringLiteral("\"No\",1,0,50")));
+}

@@ -1,0 +1,179 @@
+// The small maintenance tools: the FTP location and its dialog, the ODBC driver check, and
+// "Download Log Files" against velmsim's log area (127.0.0.238).
+#include <gtest/gtest.h>
+
+#include "MaintenanceTools.h"
+
+#include "common/VelmIni.h"
+#include "core/FileIO.h"
+#include "core/Login.h"
+#include "qtvcl/IniFile.h"
+
+#include "sim/Sim_Files.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "ScreenPicture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+TEST(MaintenanceTools, FtpLocationPathUrlAndSettings) {
+  TFTPUpdateInfo i;
+  i.SetPath(QStringLiteral("\\pub\\velm\\update.pack "));
+  EXPECT_EQ(i.Path(), QStringLiteral("/pub/velm/update.pack"));
+  EXPECT_TRUE(i.IsBlank());
+  i.Host = QStringLiteral("ftp.example.com");
+  i.Login = QStringLiteral("anna");
+  i.Password = QStringLiteral("s3cr!");
+  EXPECT_EQ(i.CreateUrl(), QStringLiteral("ftp://anna:*****@ftp.example.com:21//pub/velm/update.pack"));
+  i.Save(QStringLiteral("FTPUpdate_Test"));
+  qtvcl::IniFile ini(FullIniFileName());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("FTPUpdate_Test"), QStringLiteral("Password"), QStringLiteral("none")), QStringLiteral("none"));
+  ini.DeleteKey(QStringLiteral("FTPUpdate_Test"), QStringLiteral("Port"));
+  TFTPUpdateInfo back;
+  back.Port = 99;
+  back.Load(QStringLiteral("FTPUpdate_Test"));
+  EXPECT_EQ(back.Port, 21);
+  EXPECT_EQ(back.Path(), i.Path());
+  EXPECT_FALSE(back.SameHost(i));  // no password stored
+  back.AssignHost(i);
+  EXPECT_TRUE(back.SameHost(i));
+
+  const struct {
+    const char* host;
+    const char* path;
+    int errors;
+    const char* first;
+  } cases[] = {{"ftp.example.com", "a/b.pack", 0, ""},
+               {"ftp.example.com", "a/b.PACK", 1, "Wrong path extension. Should be \".pack\"."},
+               {"ftp.example.com", "", 2, "Path cannot be blank"}};
+  for (const auto& c : cases) {
+    TFTPUpdateInfo t;
+    t.Host = QString::fromLatin1(c.host);
+    t.SetPath(QString::fromLatin1(c.path));
+    const QStringList e = CheckFTPUpdateInfo(t);
+    EXPECT_EQ(e.size(), c.errors) << c.path;
+    if (c.errors) EXPECT_EQ(e.first(), QString::fromLatin1(c.first));
+  }
+  TFTPUpdateInfo blankHost;
+  blankHost.SetPath(QStringLiteral("x.pack"));
+  EXPECT_EQ(CheckFTPUpdateInfo(blankHost).size(), 1);
+
+  TFTPUpdateInfo target;
+  TdlgFTPUpdate dlg;
+  dlg.SetUpdateInfo(&target);
+  EXPECT_FALSE(dlg.btOK->isEnabled());
+  dlg.edHost->setText(QStringLiteral("ftp.example.com"));
+  dlg.edPath->setText(QStringLiteral("pkg\\v2.pack"));
+  dlg.velmsePort->setValue(2121);
+  EXPECT_TRUE(dlg.btOK->isEnabled());
+  dlg.Confirm();
+  EXPECT_EQ(target.Path(), QStringLiteral("pkg/v2.pack"));
+  EXPECT_EQ(target.Port, 2121);
+}
+
+TEST(MaintenanceTools, DriverVersionsAndTheUnixOdbcDriverList) {
+  const struct {
+    const char* installed;
+    bool upgrade;
+  } cases[] = {{"3.51.12", true}, {"5.1.0", false}, {"3.51", true}, {"3,51,30", false}, {"x", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(DriverVersionLower(ParseDriverVersion(QString::fromLatin1(c.installed)), ParseDriverVersion(QStringLiteral("3.51.30"))),
+              c.upgrade)
+        << c.installed;
+  const TDriverVersion v = ParseDriverVersion(QStringLiteral("3.51"));
+  EXPECT_EQ(v.Major, 3);
+  EXPECT_EQ(v.Minor, 0);
+
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QStringLiteral("odbcinst.ini"));
+  const QString lib = dir.filePath(QStringLiteral("libmaodbc.so"));
+  TODBCDriverCheck check;
+  check.IniPath = ini;
+  QString error;
+  EXPECT_FALSE(check.Execute(&error));
+  EXPECT_TRUE(error.contains(QStringLiteral("missing")));
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("[PostgreSQL]\nDriver=/nowhere/psqlodbc.so\n[MariaDB Unicode]\nDriver=%1\n").arg(lib).toUtf8());
+  f.close();
+  EXPECT_FALSE(check.Execute(&error));  // the library is not there
+  EXPECT_EQ(check.DriverName, QStringLiteral("MariaDB Unicode"));
+  QFile l(lib);
+  ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+  l.close();
+  EXPECT_TRUE(check.Execute(&error));
+  EXPECT_TRUE(check.IsInstalled);
+}
+
+namespace {
+
+constexpr const char* kPassword = "Logs-Test-Pw1";
+
+class LogDownloadSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(238u);
+    o.admin_password = kPassword;
+    system = std::make_unique<Sim_Fixture>(o);
+    const QString area = QString::fromStdString(system->sim->files().area_folder(Sim_Files::kFileManager, FIO_AREA_LOG));
+    for (const char* d : {"sc", "voice"}) {
+      QDir().mkpath(area + QLatin1Char('/') + QLatin1String(d));
+      for (const char* n : {"a.log", "b.log"}) {
+        QFile f(area + QLatin1Char('/') + QLatin1String(d) + QLatin1Char('/') + QLatin1String(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(d) + " " + n + "\n");
+      }
+    }
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.238"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  void TearDown() override { disconnect_from_velm(); }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+}  // namespace
+
+TEST_F(LogDownloadSim, SelectedFoldersAreCopiedAndAnExistingOneIsAskedFor) {
+  QTemporaryDir out;
+  TfrmLogFilesUpload w;
+  ASSERT_EQ(w.TLogsList->count(), 2);
+  EXPECT_FALSE(w.btOK->isEnabled());
+  w.DirEdit->setText(out.filePath(QStringLiteral("logs/")));
+  w.TLogsList->setCurrentRow(0);
+  w.TLogsList->item(1)->setSelected(true);
+  EXPECT_TRUE(w.btOK->isEnabled());
+  EXPECT_EQ(w.Download(), 2);
+  QFile a(out.filePath(QStringLiteral("logs/voice/b.log")));
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), QByteArray("voice b.log\n"));
+  // Again: each existing folder is asked for (UI-test mode answers Yes).
+  EXPECT_EQ(w.Download(), 2);
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Directory \"")));
+  w.close();
+  EXPECT_EQ(qtvcl::IniFile(FullIniFileName()).ReadString(QStringLiteral("TfrmLogFilesUpload"), QStringLiteral("UploadLogDir"), QString()),
+            out.filePath(QStringLiteral("logs/")));
+}
+
+TEST(MaintenanceTools, OnlyPlainNamesBecomeLocalFolders) {
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b"}) EXPECT_FALSE(IsPlainLogName(QString::fromLatin1(bad))) << bad;
+  for (const char* good : {"sc", "voice.1", "..hidden"}) EXPECT_TRUE(IsPlainLogName(QString::fromLatin1(good))) << good;
+}
+
+TEST_F(LogDownloadSim, Picture) {
+  TfrmLogFilesUpload w;
+  w.DirEdit->setText(QStringLiteral("/home/admin/velm-logs"));
+  w.TLogsList->setCurrentRow(1);
+  w.resize(420, 320);
+  w.show();
+  screenpicture::Settle(200);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("LogFilesUpload"));
+}

@@ -1,0 +1,391 @@
+// The call and protocol monitor: the bounded batch reader, packets and their columns, the filter,
+// linking to global call ids on Stop, and the window following velmsim's capture (127.0.0.237).
+#include <gtest/gtest.h>
+
+#include "SIPCallMonitoring.h"
+#include "SIPCallMonitoringTypes.h"
+#include "IVS2Monitoring.h"
+
+#include "core/Login.h"
+#include "core/SystemController.h"
+
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Monitor.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_Traffic.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "ScreenPicture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include <cstring>
+
+namespace {
+
+// Host-order record images, as the library hands them over.
+struct HostBatch {
+  std::vector<std::uint8_t> b;
+  template <class T>
+  void put(T v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+    b.insert(b.end(), p, p + sizeof v);
+  }
+  void text(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+  void sip(std::uint32_t src, std::uint16_t sport, std::uint32_t dst, std::uint16_t dport, std::uint16_t dir, const std::string& msg) {
+    put<std::uint32_t>(2);
+    put(sport);
+    put(dport);
+    put(src);
+    put(dst);
+    put<std::uint32_t>(0);
+    put<std::uint32_t>(1700000000);
+    put(dir);
+    put<std::uint16_t>(std::uint16_t(msg.size()));
+    text(msg);
+  }
+  void gcid(std::int64_t id, const std::string& callId) {
+    put<std::uint32_t>(1);
+    put(id);
+    put<std::uint32_t>(std::uint32_t(callId.size()));
+    text(callId);
+  }
+  void http(std::uint16_t dir, std::uint16_t method, std::uint16_t status, const std::string& url, const std::string& body) {
+    put<std::uint32_t>(5);
+    put<std::uint32_t>(1);   // tid
+    put<std::uint32_t>(7);   // requestID
+    put<std::int64_t>(0);    // callID
+    put<std::uint32_t>(0x1a2b);  // localCallID
+    put<std::uint32_t>(0x0A000001);  // local_ip
+    std::string u = url;
+    u.resize(256, '\0');
+    text(u);
+    put<std::uint32_t>(0);
+    put<std::uint32_t>(1700000000);
+    put(dir);
+    put(method);
+    put(status);
+    put<std::uint32_t>(0);
+    put<std::uint32_t>(0);
+    put<std::uint16_t>(std::uint16_t(body.size()));
+    text(body);
+  }
+};
+
+// The same in network order, as the system sends them (velmsim's capture).
+std::vector<std::uint8_t> ToNetwork(const HostBatch& h) {
+  // Swap each field of the records written above; the layouts are fixed per type.
+  std::vector<std::uint8_t> b = h.b;
+  auto sw = [&b](std::size_t at, int n) { std::reverse(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + std::size_t(n))); };
+  std::size_t at = 0;
+  while (at + 4 <= b.size()) {
+    std::uint32_t type;
+    std::memcpy(&type, &b[at], 4);
+    sw(at, 4);
+    if (type == 2) {
+      std::uint16_t len;
+      std::memcpy(&len, &b[at + 26], 2);
+      for (auto [o, n] : {std::pair{4, 2}, {6, 2}, {8, 4}, {12, 4}, {16, 4}, {20, 4}, {24, 2}, {26, 2}}) sw(at + std::size_t(o), n);
+      at += 28 + len;
+    } else if (type == 1) {
+      std::uint32_t len;
+      std::memcpy(&len, &b[at + 12], 4);
+      for (auto [o, n] : {std::pair{4, 8}, {12, 4}}) sw(at + std::size_t(o), n);
+      at += 16 + len;
+    } else {
+      std::uint16_t len;
+      std::memcpy(&len, &b[at + 306], 2);
+      for (auto [o, n] : {std::pair{4, 4}, {8, 4}, {12, 8}, {20, 4}, {24, 4}, {284, 4}, {288, 4}, {292, 2}, {294, 2}, {296, 2}, {298, 4}, {302, 4}, {306, 2}})
+        sw(at + std::size_t(o), n);
+      at += 308 + len;
+    }
+  }
+  return b;
+}
+
+const std::string kInvite =
+    "INVITE sip:100@velm SIP/2.0\r\nVia: SIP/2.0/UDP 10.0.0.5\r\nCall-ID: abc-123@10.0.0.5\r\nCSeq: 1 INVITE\r\n";
+
+}  // namespace
+
+TEST(SipCapture, ReaderStopsAtTruncatedHeadersAndUnknownTypesAndCutsTexts) {
+  HostBatch h;
+  h.sip(0x0A000005, 5060, 0x0A000001, 5060, 0, kInvite);
+  h.gcid(77, "abc-123@10.0.0.5");
+  const auto all = ReadSip2UIBatch(h.b.data(), h.b.size());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].Type, 2u);
+  EXPECT_EQ(all[0].SrcPort, 5060);
+  EXPECT_EQ(all[0].Time, 1700000000u);
+  EXPECT_EQ(all[1].GCID, 77);
+  const struct {
+    std::size_t size;
+    std::size_t records;
+  } cuts[] = {{0, 0}, {3, 0}, {27, 0}, {28, 1}, {40, 1}, {h.b.size() - 1, 2}, {28 + kInvite.size() + 15, 1}};
+  for (const auto& c : cuts) EXPECT_EQ(ReadSip2UIBatch(h.b.data(), c.size).size(), c.records) << c.size;
+  // The last text is cut to the bytes left.
+  EXPECT_EQ(ReadSip2UIBatch(h.b.data(), 40)[0].Data.size(), 12);
+  for (std::uint32_t stop : {0u, 6u, 99u}) {
+    HostBatch s;
+    s.put(stop);
+    s.put<std::uint32_t>(0);
+    s.sip(1, 1, 1, 1, 0, "x");
+    EXPECT_TRUE(ReadSip2UIBatch(s.b.data(), s.b.size()).empty()) << stop;
+  }
+}
+
+TEST(SipCapture, PacketsColumnsAndTheLinkToGlobalCallIds) {
+  TPackets store;
+  HostBatch h;
+  h.sip(0x0A000005, 5060, 0x0A000001, 5062, 1, kInvite);
+  h.sip(0, 0, 0x0A000001, 5060, 0, "OPTIONS sip:x SIP/2.0\r\ncall-id: lower@x\r\n");
+  h.gcid(5, "abc-123@10.0.0.5");
+  h.gcid(0x0102030405060708, "abc-123@10.0.0.5");  // the later record wins
+  h.http(0, 1, 404, "http://apps.example:8080/menu/start.xml", "<a><b>");
+  h.http(1, 1, 0, "http://apps.example/menu", "");
+  EXPECT_EQ(store.TakeBatch(h.b.data(), h.b.size()), 6);
+  ASSERT_EQ(store.Count(), 4);
+  auto* sip = dynamic_cast<TSIPPacket*>(store.Packets(0));
+  ASSERT_TRUE(sip);
+  EXPECT_EQ(sip->GetValue(QStringLiteral("Packet Source"), false), QStringLiteral("10.0.0.5:5060"));
+  EXPECT_EQ(sip->GetValue(QStringLiteral("Direction"), false), QStringLiteral("Tx"));
+  EXPECT_EQ(sip->GetValue(QStringLiteral("Session ID"), false), QStringLiteral("abc-123@10.0.0.5"));
+  EXPECT_EQ(sip->GetValue(QStringLiteral("Packet"), false), QStringLiteral("INVITE sip:100@velm SIP/2.0"));
+  EXPECT_EQ(store.Packets(1)->GetValue(QStringLiteral("Packet Source"), false), QStringLiteral("Unknown"));
+  EXPECT_EQ(store.Packets(1)->GetValue(QStringLiteral("Session ID"), false), QString());  // lower-case header
+  EXPECT_EQ(sip->GetValue(QStringLiteral("Global Call ID"), false), QString());  // until Stop
+  store.ProcessGCIdPackets();
+  EXPECT_EQ(sip->GetValue(QStringLiteral("Global Call ID"), false), GCIdToStr(0x0102030405060708));
+  EXPECT_FALSE(GCIdToStr(0x0102030405060708).isEmpty());
+  EXPECT_EQ(store.WaitingForGCID(), 0u);
+  // HTTP: the summary row, then the body with a line break after each ">".
+  EXPECT_EQ(store.Packets(2)->GetValue(QStringLiteral("Packet"), true),
+            QStringLiteral("GET 404 Not Found /menu/start.xml \r\n<a>\r\n<b>\r\n"));
+  EXPECT_EQ(store.Packets(2)->GetValue(QStringLiteral("Packet Source"), false), QStringLiteral("apps.example:8080"));
+  EXPECT_EQ(store.Packets(2)->GetValue(QStringLiteral("Session ID"), false), QStringLiteral("00001a2b"));
+  EXPECT_EQ(store.Packets(3)->GetValue(QStringLiteral("Packet"), false), QStringLiteral("GET REQ /menu"));
+  EXPECT_EQ(store.Packets(3)->GetValue(QStringLiteral("Packet Destination"), false), QStringLiteral("apps.example"));
+}
+
+TEST(SipCapture, FilterItemsAndKinds) {
+  TSIPPacketFilter f;
+  TSIPPacket a, b;
+  a.SourceIPAsInt = 0x0A000005;
+  a.SourcePort = 5060;
+  b.SourceIPAsInt = 0x0A000006;
+  b.SourcePort = 5070;
+  f.SetItems(pfiSourceIP, QStringLiteral("10.0.0.5, 10.0.0.6,,"));
+  EXPECT_EQ(f.Items(pfiSourceIP), QStringLiteral("10.0.0.5, 10.0.0.6"));
+  EXPECT_TRUE(a.IsMatchFilter(&f));
+  EXPECT_TRUE(b.IsMatchFilter(&f));
+  f.SetItems(pfiSourcePort, QStringLiteral("x5060"));
+  EXPECT_FALSE(a.IsMatchFilter(&f));  // a port that is not a number matches nothing
+  f.SetItems(pfiSourcePort, QStringLiteral("5070"));
+  EXPECT_FALSE(a.IsMatchFilter(&f));
+  EXPECT_TRUE(b.IsMatchFilter(&f));
+
+  TISDNPacket rr, pri, noIg;
+  rr.FMainPacket = QStringLiteral("RR sapi 0");
+  rr.FSource = QStringLiteral("BRI ig:3");
+  pri.FSource = QStringLiteral("PRI Ig:12 ch 1");
+  TSIPPacketFilter d;
+  EXPECT_FALSE(rr.IsMatchFilter(&d));  // RR frames hidden at first
+  d.ShowRRMessages = true;
+  EXPECT_TRUE(rr.IsMatchFilter(&d));
+  d.ShowPRI = false;
+  EXPECT_FALSE(pri.IsMatchFilter(&d));
+  d.ShowPRI = true;
+  EXPECT_EQ(pri.GetIg(), 12);
+  EXPECT_EQ(noIg.GetIg(), -1);
+  d.SetItems(pfiISDNIg, QStringLiteral("12, none"));
+  EXPECT_TRUE(pri.IsMatchFilter(&d));
+  EXPECT_TRUE(noIg.IsMatchFilter(&d));  // "none" reads as -1
+  EXPECT_FALSE(rr.IsMatchFilter(&d));
+  THttpPacket http;
+  d.ShowHTTP = false;
+  EXPECT_FALSE(http.IsMatchFilter(&d));
+}
+
+namespace {
+
+constexpr const char* kPassword = "SipMon-Test-Pw1";
+
+class SipMonitorSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(237u);
+    o.admin_password = kPassword;
+    system = std::make_unique<Sim_Fixture>(o);
+    InstallLibrarySystemControllerCalls();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.237"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  void TearDown() override { disconnect_from_velm(); }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+}  // namespace
+
+TEST_F(SipMonitorSim, WindowFollowsTheCaptureFiltersAndLinksCallsOnStop) {
+  TfrmSIPCallMonitoring w;
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Call and Protocol Monitoring"));
+  HostBatch h;
+  h.sip(0x0A000005, 5060, 0x0A000001, 5060, 0, kInvite);
+  h.gcid(0x0102030405060708, "abc-123@10.0.0.5");
+  h.http(0, 1, 200, "http://apps.example/menu", "<ok/>");
+  system->sim->queries().push_sip_block(ToNetwork(h));
+  w.aStart->trigger();
+  EXPECT_TRUE(system->sim->queries().sip_running());
+  w.MonitorTimerTick();
+  ASSERT_EQ(w.Model->rowCount(), 2);
+  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("SIP"));
+  EXPECT_EQ(w.Model->data(w.Model->index(0, 7), Qt::DisplayRole).toString(), QString());
+  // Quick filter: HTTP off hides the HTTP row.
+  w.cbQuickHTTP->click();
+  EXPECT_EQ(w.Model->rowCount(), 1);
+  w.cbQuickHTTP->click();
+  EXPECT_EQ(w.Model->rowCount(), 2);
+  w.aStop->trigger();
+  EXPECT_FALSE(system->sim->queries().sip_running());
+  EXPECT_EQ(w.Model->data(w.Model->index(0, 7), Qt::DisplayRole).toString(), GCIdToStr(0x0102030405060708));
+}
+
+TEST_F(SipMonitorSim, Picture) {
+  TfrmSIPCallMonitoring w;
+  HostBatch h;
+  h.sip(0x0A000005, 5060, 0x0A000001, 5060, 0, kInvite);
+  h.sip(0x0A000001, 5060, 0x0A000005, 5060, 1, "SIP/2.0 180 Ringing\r\nCall-ID: abc-123@10.0.0.5\r\n");
+  h.gcid(0x0102030405060708, "abc-123@10.0.0.5");
+  h.http(0, 1, 404, "http://apps.example:8080/menu/start.xml", "<a>");
+  system->sim->queries().push_sip_block(ToNetwork(h));
+  w.aStart->trigger();
+  w.MonitorTimerTick();
+  w.aStop->trigger();
+  w.ToggleRow(0);
+  w.resize(900, 420);
+  w.show();
+  // Times are shown in the PC's zone: the picture shows them fixed.
+  screenpicture::Settle(200);
+  w.sgReceivedPackets->setColumnHidden(5, true);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SIPCallMonitoring"));
+}
+
+// ---- voice-service monitor and console --------------------------------------------------------
+
+namespace {
+
+// One trace record in host order (as the library hands it over) or network order (velmsim).
+std::vector<std::uint8_t> TraceRecord(std::int64_t callId, std::uint16_t level, const std::string& script,
+                                      const std::string& dialog, const std::string& trace, bool network) {
+  std::vector<std::uint8_t> r(980, 0);
+  auto put = [&r, network](std::size_t at, const void* v, std::size_t n) {
+    std::memcpy(&r[at], v, n);
+    if (network) std::reverse(r.begin() + std::ptrdiff_t(at), r.begin() + std::ptrdiff_t(at + n));
+  };
+  auto text = [&r](std::size_t at, const std::string& s, std::size_t width) { std::memcpy(&r[at], s.data(), std::min(s.size(), width)); };
+  put(0, &callId, 8);
+  const std::uint16_t type = 2;
+  put(8, &type, 2);
+  text(10, script, 64);
+  text(74, "100", 32);
+  text(106, "200", 32);
+  const std::int64_t t = 1700000000;
+  put(138, &t, 8);
+  text(146, dialog, 32);
+  text(178, "Play", 32);
+  text(210, "Play the greeting", 256);
+  put(466, &level, 2);
+  text(468, trace, 512);
+  return r;
+}
+
+}  // namespace
+
+TEST(Ivs2Traces, ReaderLevelsAndFilterItems) {
+  std::vector<std::uint8_t> batch = TraceRecord(0, 0, "main.vxml", "Main Menu", "started", false);
+  const auto second = TraceRecord(5, 3, "main.vxml", "Options", std::string(600, 'x'), false);
+  batch.insert(batch.end(), second.begin(), second.end());
+  batch.push_back(0xFF);  // 1961 bytes: two records, the last byte ignored
+  const auto records = ReadIVS2TraceBatch(batch.data(), batch.size());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].Trace.size(), 512);  // a field without NUL ends at its width
+  EXPECT_EQ(records[0].Dialog, QByteArray("Main Menu"));
+  EXPECT_TRUE(ReadIVS2TraceBatch(batch.data(), 979).empty());
+
+  TIVS2Packets store;
+  EXPECT_EQ(store.TakeBatch(batch.data(), batch.size()), 2);
+  EXPECT_EQ(store.VisibleCount(), 1);  // Detail is above Info
+  store.IvsFilter().FTraceLevel = tlDetails;
+  store.ApplyFilter();
+  EXPECT_EQ(store.VisibleCount(), 2);
+  EXPECT_EQ(IVS2FilterItems(QStringLiteral("Main Menu, \"Main Menu\",x")),
+            (QStringList{QStringLiteral("Main"), QStringLiteral("Menu"), QStringLiteral("Main Menu"), QStringLiteral("x")}));
+  store.IvsFilter().DialogName = IVS2FilterItems(QStringLiteral("options,nothing"));
+  store.ApplyFilter();
+  ASSERT_EQ(store.VisibleCount(), 1);
+  EXPECT_EQ(store.VisiblePackets(0)->GetValue(QStringLiteral("Dialog Name"), false), QStringLiteral("Options"));
+  EXPECT_EQ(store.VisiblePackets(0)->GetValue(QStringLiteral("Level"), false), QStringLiteral("Detail"));
+}
+
+TEST_F(SipMonitorSim, VoiceMonitorFollowsTheTraceStreamAndTheConsoleAnswers) {
+  TfrmIVS2Monitoring w;
+  std::vector<std::uint8_t> block = TraceRecord(0x0102030405060708, 1, "main.vxml", "Main Menu", "no input", true);
+  const auto info = TraceRecord(0, 2, "main.vxml", "Main Menu", "greeting played", true);
+  block.insert(block.end(), info.begin(), info.end());
+  system->sim->queries().push_script_block(block);
+  w.aStart->trigger();
+  w.MonitorTimerTick();
+  ASSERT_EQ(w.Model->rowCount(), 2);
+  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Warning"));
+  w.cbTraceLevel->setCurrentIndex(w.cbTraceLevel->findData(int(tlWarning)));
+  EXPECT_EQ(w.Model->rowCount(), 1);
+  w.cbTraceLevel->setCurrentIndex(w.cbTraceLevel->findData(int(tlDetails)));
+  EXPECT_EQ(w.Model->rowCount(), 2);
+  w.aStop->trigger();
+  w.resize(900, 300);
+  w.show();
+  screenpicture::Settle(200);
+  w.sgReceivedPackets->setColumnHidden(2, true);  // the time shows in the PC's zone
+  screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("IVS2Monitoring"));
+
+  TfrmAdminConsole console;
+  console.Send();
+  EXPECT_EQ(console.mResponse->toPlainText(),
+            QStringLiteral("help - this list\nversion - the software version\nsessions - the number of active sessions"));
+  EXPECT_EQ(console.mResponse->document()->blockCount(), 3);
+  console.resize(520, 260);
+  console.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(console.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("AdminConsole"));
+}
+
+// ---- velmsim's traffic stream ----------------------------------------------------------------
+
+TEST_F(SipMonitorSim, TheCaptureMonitorsFollowVelmsimsTrafficStepByStep) {
+  Sim_Traffic traffic(*system->sim);
+  TfrmSIPCallMonitoring sip;
+  TfrmIVS2Monitoring voice;
+  voice.cbTraceLevel->setCurrentIndex(voice.cbTraceLevel->findData(int(tlDetails)));
+  sip.aStart->trigger();
+  voice.aStart->trigger();
+  const std::uint32_t now = std::uint32_t(QDateTime::currentSecsSinceEpoch());
+  for (std::uint32_t s = 0; s < 5; ++s) traffic.step(now + s);
+  sip.MonitorTimerTick();
+  voice.MonitorTimerTick();
+  // Five steps: two SIP messages and an ISDN frame each (RR frames hidden at first), one HTTP.
+  EXPECT_GE(sip.Model->rowCount(), 11);
+  EXPECT_EQ(voice.Model->rowCount(), 5);
+  sip.aStop->trigger();
+  bool linked = false;
+  for (int r = 0; r < sip.Model->rowCount(); ++r)
+    linked = linked || !sip.Model->data(sip.Model->index(r, 7), Qt::DisplayRole).toString().isEmpty();
+  EXPECT_TRUE(linked);
+  EXPECT_GE(system->sim->monitor().value_count("Telephony|Calls", "Active"), 361);
+}

@@ -1,0 +1,653 @@
+// "Syslog Configuration" against velmsim (127.0.0.239): levels stored by their severity, the
+// sound checks, the defaults dialog, discarding back to the log server's severities, a picture.
+#include <gtest/gtest.h>
+
+#include "SyslogConfig.h"
+#include "RAIDManager.h"
+#include "ArchiveConfig.h"
+#include "StatusWindows.h"
+#include "MonitorsWrappers.h"
+#include "SysMonConnection.h"
+#include "SysMonSummary.h"
+#include "core/SystemController.h"
+#include "sim/Sim_Monitor.h"
+#include "utc/UTCWrapper.h"
+#include "CoreLogin.h"
+#include "VelmDetailsReport.h"
+#include "CDRSessionMonitor.h"
+#include "IPC_CdrSessionView.h"
+#include "IPC_LogServer_SIP.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
+#include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Queries.h"
+
+#include "IPC_SC_Security.h"
+#include "sim/Sim_Control.h"
+
+#include "GlobalSettings.h"
+#include "core/Login.h"
+
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "ScreenPicture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QProcess>
+#include <QFile>
+
+#include <cstring>
+#include <QTreeWidget>
+
+TEST(SyslogConfigChecks, LevelsAndSound) {
+  EXPECT_EQ(SyslogItemToLevel(SyslogLevelItems().indexOf(QStringLiteral("Emergency"))), 0);
+  EXPECT_EQ(SyslogItemToLevel(SyslogLevelItems().indexOf(QStringLiteral("Debug"))), 7);
+  EXPECT_EQ(SyslogLevelToItem(3), 4);
+  QTemporaryDir dir;
+  const QString wav = dir.filePath(QStringLiteral("alert.WaV"));
+  QFile f(wav);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const QString txt = dir.filePath(QStringLiteral("alert.txt"));
+  QFile t(txt);
+  ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+  t.close();
+  const struct {
+    bool play;
+    QString file;
+    QString error;
+  } cases[] = {{false, QString(), QString()},
+               {false, QStringLiteral("/missing.wav"), QString()},
+               {true, QStringLiteral("  "), QStringLiteral("Sound file name can not be empty")},
+               {true, QStringLiteral("/missing.wav"), QStringLiteral("File \"/missing.wav\" does not exist!")},
+               {true, txt, QStringLiteral("Invalid file type. Only WAV files can be used as sounds on Velm.")},
+               {true, wav, QString()}};
+  for (const auto& c : cases) EXPECT_EQ(CheckSyslogSound(c.play, c.file), c.error) << c.file.toStdString();
+  std::int32_t ip = 0;
+  ASSERT_TRUE(SyslogIPFromText(QStringLiteral("10.1.2.3"), ip));
+  EXPECT_EQ(SyslogIPText(ip), QStringLiteral("10.1.2.3"));
+  EXPECT_FALSE(SyslogIPFromText(QStringLiteral("10.1.2"), ip));
+  EXPECT_EQ(SyslogDefaultBackground(3), 0xFFBB77u);  // $77BBFF with red in the low byte
+  TdlgSyslogDefaults d;
+  d.SetCheckboxWithTag(2);  // opened from "Display"
+  EXPECT_FALSE(d.cbSeverities->isChecked());
+  EXPECT_TRUE(d.cbColors->isChecked());
+  d.SetCheckboxWithTag(0);
+  EXPECT_FALSE(d.cbSeverities->isChecked() || d.cbColors->isChecked());
+}
+
+namespace {
+
+constexpr const char* kPassword = "SyslogCfg-Test-Pw1";
+
+class SyslogConfigSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(239u);
+    o.admin_password = kPassword;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  void TearDown() override { disconnect_from_velm(); }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+}  // namespace
+
+TEST_F(SyslogConfigSim, ApplyStoresLevelsByTheirSeverityAndAnInvalidIPIsRefused) {
+  TfrmSyslogConfig w;
+  EXPECT_FALSE(w.btApply->isEnabled());
+  w.ipedSyslogIP->setText(QStringLiteral("10.20.30.40"));
+  w.cbSyslogEventLevels->setCurrentIndex(SyslogLevelItems().indexOf(QStringLiteral("Emergency")));
+  w.seSysLogPort->setValue(1514);
+  w.cbFacility->setCurrentIndex(5);
+  EXPECT_TRUE(w.btApply->isEnabled());
+  EXPECT_EQ(w.btClose->text(), QStringLiteral("&Cancel"));
+  ASSERT_TRUE(w.Apply());
+  const auto* s = KDB_Settings::SettingsModule().syslog();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->receiver->Send_Level, 0);
+  EXPECT_EQ(s->receiver->Port, 1514);
+  EXPECT_EQ(s->receiver->Facility, 5);
+  EXPECT_EQ(SyslogIPText(s->receiver->IP), QStringLiteral("10.20.30.40"));
+  EXPECT_EQ(w.btClose->text(), QStringLiteral("&Close"));
+
+  w.cbSyslogEventLevels->setCurrentIndex(0);  // Debug
+  w.ipedSyslogIP->setText(QStringLiteral("10.20.30"));
+  EXPECT_FALSE(w.Apply());
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Invalid External Syslog Server IP")));
+  EXPECT_EQ(KDB_Settings::SettingsModule().syslog()->receiver->Send_Level, 0);
+  w.ipedSyslogIP->setText(QStringLiteral("10.20.30.41"));
+  ASSERT_TRUE(w.Apply());
+  EXPECT_EQ(KDB_Settings::SettingsModule().syslog()->receiver->Send_Level, 7);
+}
+
+TEST_F(SyslogConfigSim, SeveritiesGoToTheLogServerAndADiscardReloadsThem) {
+  TfrmSyslogConfig w;
+  QTreeWidget* grid = nullptr;
+  for (QTreeWidget* g : w.EventGrids)
+    if (g->topLevelItemCount() > 0) grid = g;
+  ASSERT_TRUE(grid);
+  const int group = int(std::find(w.EventGrids.begin(), w.EventGrids.end(), grid) - w.EventGrids.begin());
+  const std::int32_t id = grid->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+  const int before = w.Events().EventsByID(id)->Severity;
+  const int changed = (before + 3) % 8;
+  w.SetEventSeverity(group, 0, changed);
+  EXPECT_TRUE(w.SettingsChanged());
+  w.CloseCancelClick();  // discard: back to the server's list
+  EXPECT_FALSE(w.SettingsChanged());
+  EXPECT_EQ(w.Events().EventsByID(id)->Severity, before);
+
+  w.SetEventSeverity(group, 0, changed);
+  w.ipedSyslogIP->setText(QStringLiteral("10.0.0.9"));
+  ASSERT_TRUE(w.Apply());
+  TSyslogEventList server;
+  server.LoadFromLogServer();
+  EXPECT_EQ(server.EventsByID(id)->Severity, changed);
+  // Defaults: severities back to the table's, colours to the defaults.
+  w.RestoreDefaults(true, true);
+  EXPECT_EQ(w.Events().EventsByID(id)->Severity, w.Events().EventsByID(id)->DefaultSeverity);
+  EXPECT_EQ(w.Background(0), SyslogDefaultBackground(0));
+  EXPECT_EQ(w.Foreground(6), 0u);
+  EXPECT_TRUE(w.SettingsChanged());
+}
+
+TEST_F(SyslogConfigSim, Picture) {
+  TfrmSyslogConfig w;
+  // The settings module outlives a test's system: the picture sets what it shows.
+  w.ipedSyslogIP->setText(QStringLiteral("192.168.10.20"));
+  w.seSysLogPort->setValue(514);
+  w.cbFacility->setCurrentIndex(0);
+  w.cbSyslogEventLevels->setCurrentIndex(SyslogLevelToItem(3));
+  w.cbSyslogEventDisplayLevels->setCurrentIndex(SyslogLevelToItem(2));
+  w.seRedIF->setValue(3);
+  w.cbREventLevels->setCurrentIndex(SyslogLevelToItem(3));
+  w.seRepSec->setValue(60);
+  w.chbVelmTime->setChecked(true);
+  w.chbPlaySound->setChecked(false);
+  w.cbSkipLMS->setChecked(false);
+  w.resize(860, 520);
+  w.show();
+  screenpicture::Settle(200);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SyslogConfig"));
+}
+
+// ---- RAID manager ---------------------------------------------------------------------------
+
+TEST(RaidManagerView, MirrorProgressForeignDisksAndTheMenu) {
+  TRaidStateValues s;
+  s.State = 1;
+  s.MasterSlot = 1;
+  s.SlaveSlot = 2;
+  s.SyncOperation = 2;
+  s.SyncProgress = 40;
+  s.Slots = {{1, 1, {}, {}}, {2, 1, {}, {}}, {3, 4, QStringLiteral("SN-7"), QStringLiteral("WDC-500")}, {4, 0, {}, {}}};
+  const TRaidView v = RaidViewOf(s);
+  EXPECT_EQ(v.StatusText, QStringLiteral("OPERATIONAL (Mirroring)"));
+  EXPECT_EQ(v.OperationText, QStringLiteral("Mirroring:"));
+  EXPECT_EQ(v.Progress, 40);
+  EXPECT_EQ(v.SpareText, QStringLiteral("ABSENT"));
+  EXPECT_EQ(v.Rows[0].Information, QStringLiteral("Master"));
+  EXPECT_EQ(v.Rows[1].Information, QStringLiteral("Slave"));
+  EXPECT_EQ(v.Rows[2].Information, QStringLiteral("WDC-500 SN-7"));
+  const TRaidMenu active = RaidMenuFor(v, 0);
+  EXPECT_EQ(active.AddCaption, QStringLiteral("&Add disk to the RAID as SPARE"));
+  EXPECT_FALSE(active.Remove);  // mirroring
+  EXPECT_TRUE(RaidMenuFor(v, 2).Add);
+  EXPECT_FALSE(RaidMenuFor(v, 3).Add || RaidMenuFor(v, 3).Remove);
+  s.SyncOperation = 0;  // idle below 100 %: a mirror
+  EXPECT_EQ(RaidViewOf(s).OperationText, QStringLiteral("Mirroring:"));
+  s.SyncProgress = 100;
+  s.Slots.resize(1);
+  s.Slots[0].Status = 3;
+  const TRaidView one = RaidViewOf(s);
+  EXPECT_FALSE(one.OperationShown);
+  EXPECT_FALSE(RaidMenuFor(one, 0).Remove);  // the only slot
+  EXPECT_EQ(RaidMenuFor(one, 0).AddCaption, QStringLiteral("&Add disk to the RAID as ACTIVE"));
+  EXPECT_TRUE(IsRaidLogMessage(QStringLiteral("raid degraded")));
+  EXPECT_FALSE(IsRaidLogMessage(QStringLiteral("Disk RAID degraded")));
+}
+
+TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
+  IPC_SC::t_raid_slot_params disks[2] = {};
+  disks[0].slot_number = 1;
+  disks[0].status = IPC_SC::DS_ACTIVE;
+  disks[1].slot_number = 2;
+  disks[1].status = IPC_SC::DS_FOREIGN;
+  disks[1].hardware_name = const_cast<char*>("WDC-500");
+  disks[1].velm_sn = const_cast<char*>("SN-7");
+  IPC_SC::t_raid_state st{};
+  st.state = IPC_SC::RS_DEGRADED;
+  st.syncing.sync_progress = 100;
+  st.params.len = 2;
+  st.params.val = disks;
+  system->sim->control().set_record("raid_state", IPC_SC::xdr_t_raid_state, st);
+  // Pushed log messages: only those that begin with "RAID" are listed.
+  auto msg = [](const char* text, int severity) {
+    TLogServMessage m;
+    m.FIsRetrieved = true;
+    m.FMessageText = QString::fromLatin1(text);
+    m.FSeverity = severity;
+    m.TypeId = 3;
+    m.FEventTime = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+    return m;
+  };
+  LogServerConnection().AppendPushedMessages({msg("RAID: disk in slot 2 belongs to another system", 4), msg("Fan 2 failed", 3)});
+  TfrmRAIDManager w;
+  ASSERT_EQ(w.lvLog->topLevelItemCount(), 1);
+  LogServerConnection().AppendPushedMessages({msg("raid: mirror degraded", 3)});
+  ASSERT_EQ(w.lvLog->topLevelItemCount(), 2);
+  EXPECT_EQ(w.lvLog->currentItem(), w.lvLog->topLevelItem(1));
+  ASSERT_EQ(w.tgSlots->topLevelItemCount(), 2);
+  EXPECT_EQ(w.lbStatus->text(), QStringLiteral("DEGRADED"));
+  EXPECT_EQ(w.tgSlots->topLevelItem(1)->text(2), QStringLiteral("WDC-500 SN-7"));
+  w.tgSlots->setCurrentItem(w.tgSlots->topLevelItem(1));
+  w.UpdateMenu();
+  EXPECT_TRUE(w.aAdd->isEnabled());
+  EXPECT_FALSE(w.aRemove->isEnabled());
+  const auto adds = system->sim->control().count("raid_add");
+  EXPECT_TRUE(w.AddDisk());  // UI-test mode answers Yes
+  EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("slot 2 to the RAID")));
+  EXPECT_EQ(system->sim->control().count("raid_add"), adds + 1);
+  EXPECT_TRUE(w.FormatDisk());
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Are you sure you want to format disk in the slot 2")));
+  EXPECT_EQ(system->sim->control().count("raid_format"), 1);
+  w.resize(520, 420);
+  w.show();
+  w.tmUpdateStatus->stop();
+  screenpicture::Settle(200);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("RAIDManager"));
+}
+
+// ---- archive --------------------------------------------------------------------------------
+
+TEST(ArchiveRows, RowsNamesAndSpaceRanges) {
+  EXPECT_EQ(ArchiveRowTypes(true), (std::vector<int>{0, 3, 4, 5, 6}));
+  EXPECT_EQ(ArchiveRowTypes(false).size(), 6u);
+  EXPECT_EQ(ArchiveObjectName(3), QStringLiteral("Voice Mail & Personal Call Recording"));
+  EXPECT_EQ(ArchiveLimitRange(2, 1), (std::pair<int, int>{201, 4096}));  // a VelmHeron
+  EXPECT_EQ(ArchiveLimitRange(2, 7), (std::pair<int, int>{201, 1024}));  // a VelmKite
+  EXPECT_EQ(ArchiveLimitRange(3, 8), (std::pair<int, int>{201, 512}));
+  EXPECT_EQ(ArchiveLimitRange(4, 1), (std::pair<int, int>{0, 200}));
+}
+
+TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceStatus) {
+  TfrmArchiveConfig w(nullptr, true, 7);
+  ASSERT_EQ(w.pvgArchive->rowCount(), 5);
+  for (int r = 0; r < 5; ++r) EXPECT_NE(w.pvgArchive->item(r, 1)->text(), QStringLiteral("Call Recording"));
+  EXPECT_FALSE(w.btnSave->isEnabled());
+  // Faxes (row 2) enabled with no space: refused until a space is set (through the cells' editors).
+  auto* faxesOn = qobject_cast<QCheckBox*>(w.pvgArchive->cellWidget(2, 0));
+  auto* faxesSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(2, 2));
+  auto* vmSpace = qobject_cast<QSpinBox*>(w.pvgArchive->cellWidget(1, 2));
+  ASSERT_TRUE(faxesOn && faxesSpace && vmSpace);
+  faxesSpace->setValue(0);
+  faxesOn->setChecked(true);
+  EXPECT_TRUE(w.lbError->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnSave->isEnabled());
+  faxesSpace->setValue(150);
+  EXPECT_FALSE(w.lbError->isVisibleTo(&w));
+  EXPECT_TRUE(w.btnSave->isEnabled());
+  // Voice mail on a VelmKite: 201 to 256.
+  EXPECT_EQ(vmSpace->minimum(), 201);
+  EXPECT_EQ(vmSpace->maximum(), 256);
+  vmSpace->setValue(230);
+  EXPECT_EQ(w.Copy().objects->GetItem(3)->limit, 230);
+  w.edPassword->setText(QStringLiteral("Arch-1"));
+  emit w.edPassword->textEdited(w.edPassword->text());
+  EXPECT_FALSE(w.btnSave->isEnabled());  // retype differs
+  w.edPasswordConfirm->setText(QStringLiteral("Arch-1"));
+  emit w.edPasswordConfirm->textEdited(w.edPasswordConfirm->text());
+  EXPECT_EQ(w.Copy().Password, QStringLiteral("Arch-1"));
+  ASSERT_TRUE(w.btnSave->isEnabled());
+  ASSERT_TRUE(w.Apply());
+  const auto* stored = KDB_Settings::SettingsModule().archive();
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->objects->GetItem(4)->enabled);
+  EXPECT_EQ(stored->objects->GetItem(4)->limit, 150);
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+
+  system->sim->queries().set_archive_status(true, 0x0A000063, 8443, 1700000000);
+  w.RefreshDAStatus();
+  EXPECT_EQ(w.edDAStatus->text(), QStringLiteral("Connected"));
+  EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99"));
+  EXPECT_TRUE(w.edDATime->text().endsWith(QStringLiteral(" (Local PC Time)")));
+  w.edDATime->setText(QStringLiteral("11/14/23 10:13 PM (Local PC Time)"));  // the PC's zone differs between runs
+  w.resize(640, 460);
+  w.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("ArchiveConfig"));
+}
+
+// ---- status windows -------------------------------------------------------------------------
+
+TEST(StatusRows, ITSPRowsAndCells) {
+  TITSPStat s;
+  s.Name = QStringLiteral("Carrier");
+  s.Addresses = {QStringLiteral("sip1.carrier"), QStringLiteral("sip2.carrier")};
+  s.Servers = {{QStringLiteral("10.0.0.1"), 3, 1, true}, {QStringLiteral("10.0.0.2"), 2, 0, false}, {QStringLiteral("10.0.0.3"), 0, 0, false}};
+  s.RegistrationEnabled = false;
+  s.Username = QStringLiteral("trunk1");
+  const auto rows = ITSPRows({s});
+  ASSERT_EQ(rows.size(), 3u);
+  const auto t = [](std::int64_t v) { return QString::number(v); };
+  EXPECT_EQ(ITSPCellText(s, 2, 2, t), QString());  // "Address": two only
+  EXPECT_EQ(ITSPCellText(s, 2, 4, t), QStringLiteral("10.0.0.3"));
+  EXPECT_EQ(ITSPCellText(s, 0, 5, t), QString());  // registration disabled: no user name
+  EXPECT_EQ(ITSPCellText(s, 0, 6, t), QString());
+  EXPECT_EQ(ITSPCellText(s, 0, 8, t), QStringLiteral("TCP"));
+  EXPECT_EQ(ITSPCellText(s, 0, 9, t), QStringLiteral("N/A"));  // registered, at 0
+  s.RegistrationEnabled = true;
+  EXPECT_EQ(ITSPCellText(s, 1, 6, t), QStringLiteral("Failed"));
+  EXPECT_EQ(ITSPCellText(s, 0, 5, t), QStringLiteral("trunk1"));
+  EXPECT_TRUE(ITSPColumnFixed(5));
+  EXPECT_FALSE(ITSPColumnFixed(9));
+  EXPECT_EQ(ClientAddressText(6, 0), QStringLiteral("Unknown IP version: 6"));
+  EXPECT_EQ(ClientAddressText(4, 0x0A000001), QStringLiteral("10.0.0.1"));
+  const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+  EXPECT_EQ(ClientDurationText(start, start.addSecs(307)), QStringLiteral("00:05:07"));
+  EXPECT_EQ(ClientDurationText(start, start.addSecs(86400 * 2 + 3600)), QStringLiteral("2 days 01:00:00"));
+}
+
+TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
+  qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("TfrmITSPandSIPStatus"), QStringLiteral("Column5_Visible"), false);
+  TSIPServer addr{const_cast<char*>("sip.carrier.example"), 5060};
+  TServerInfo server{};
+  server.server_address = {const_cast<char*>("192.0.2.10"), 5060};
+  server.reg_status = SipReg_Yes;
+  server.transport = SipTransport_UDP;
+  ITSP_StatisticsRecord r{};
+  r.ITSP_Name = const_cast<char*>("Carrier");
+  r.service_domain = const_cast<char*>("");
+  r.registration_enabled = true;
+  r.registration_username = const_cast<char*>("trunk1");
+  r.server_addresses.len = 1;
+  r.server_addresses.val = &addr;
+  r.servers.len = 1;
+  r.servers.val = &server;
+  r.registration_duration = 3600;
+  system->sim->log_server().set_itsp_statistics(r);
+  TfrmITSPandSIPStatus w;
+  ASSERT_EQ(w.pvgStatus->topLevelItemCount(), 1);
+  EXPECT_FALSE(w.pvgStatus->isColumnHidden(5));  // a stored hidden "Username" is shown again
+  EXPECT_EQ(w.pvgStatus->topLevelItem(0)->text(6), QStringLiteral("Yes"));
+  EXPECT_EQ(w.pvgStatus->topLevelItem(0)->text(11), QStringLiteral("3600s"));
+  w.resize(700, 200);
+  w.show();
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("ITSPandSIPStatus"));
+
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2});
+  TdlgClientMonitor c;
+  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 2);
+  EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(4), QStringLiteral("10.0.0.32"));
+  c.pvgClients->setCurrentItem(c.pvgClients->topLevelItem(0), 0);
+  EXPECT_TRUE(c.Find(QStringLiteral("CSTA Gateway"), true, true, true));
+  EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
+  EXPECT_FALSE(c.Find(QStringLiteral("nobody"), false, false, true));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"nobody\""));
+}
+
+// ---- active sessions ------------------------------------------------------------------------
+
+TEST(SessionModel, NamesElapsedTimesAndNotifications) {
+  TCDRSessionMember m;
+  EXPECT_EQ(m.VisibleName(), QStringLiteral("N/A"));
+  m.PartyNum = QStringLiteral("sip:100@velm");
+  EXPECT_EQ(m.VisibleName(), QStringLiteral("sip:100@velm"));
+  m.Extension = QStringLiteral("100");
+  EXPECT_EQ(m.VisibleName(), QStringLiteral("100"));
+  const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0));
+  EXPECT_EQ(SessionElapsedText(t0, t0.addSecs(3909)), QStringLiteral("1 h 5 m 9 s"));
+
+  std::vector<IPC_CdrSessionView::SvSessionUpdate> updates(2);
+  std::memset(static_cast<void*>(updates.data()), 0, sizeof(IPC_CdrSessionView::SvSessionUpdate) * 2);
+  updates[0].operation = IPC_CdrSessionView::SV_OP_NEW;
+  updates[0].newSession.sessionId = 7;
+  updates[1].operation = IPC_CdrSessionView::SV_OP_NEW;
+  updates[1].newSession.sessionId = 8;
+  IPC_CdrSessionView::SvNotification note{};
+  note.type = IPC_CdrSessionView::SV_FULL;
+  note.updates.len = 2;
+  note.updates.val = updates.data();
+  TCDRSessionList list;
+  EXPECT_TRUE(list.ProcessNotifications(note, 0.0));
+  ASSERT_EQ(list.Sessions.size(), 2u);
+  updates[0].operation = IPC_CdrSessionView::SV_OP_DEL;
+  updates[0].deletedSession.sessionId = 99;  // unknown: nothing changes
+  note.type = IPC_CdrSessionView::SV_INCREMENTAL;
+  note.updates.len = 1;
+  EXPECT_TRUE(list.ProcessNotifications(note, 0.0));
+  EXPECT_EQ(list.Sessions.size(), 2u);
+  note.updates.len = 0;
+  EXPECT_FALSE(list.ProcessNotifications(note, 0.0));  // nothing new
+}
+
+TEST_F(SyslogConfigSim, SessionsDisconnectAllButEmergencyCalls) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({11, false, now - 65, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({12, true, now - 30, "", "101", "Emergency", "911"});
+  system->sim->queries().add_session({13, false, now - 10, "", "", "Carl", "300"});
+  TfrmCDRSessionMonitor w;
+  w.show();
+  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 3);
+  EXPECT_EQ(w.lblTotalSessions->text(), QStringLiteral("3"));
+  EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active sessions"));
+  EXPECT_EQ(w.pvgSessions->topLevelItem(1)->text(4), QStringLiteral("Emergency"));
+  EXPECT_EQ(w.pvgSessions->topLevelItem(2)->text(3), QStringLiteral("N/A, Carl"));
+  EXPECT_EQ(w.UpdateType(), int(IPC_CdrSessionView::SV_INCREMENTAL));
+  // Only the emergency call selected: refused, nothing sent.
+  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(1));
+  w.pvgSessions->clearSelection();
+  w.pvgSessions->topLevelItem(1)->setSelected(true);
+  EXPECT_EQ(w.mDisconnectClick(), 0);
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("All selected session(s) are emergency calls.")));
+  w.pvgSessions->selectAll();
+  EXPECT_EQ(w.mDisconnectClick(), 2);
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Selected session(s) except emergency calls")));
+  ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
+  EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{11, 13}));
+  w.RefreshSessionList();  // they leave with the next increment
+  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lblTotalSessions->text(), QStringLiteral("1"));
+  EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active session"));
+  w.Reconnected();
+  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+}
+
+// ---- hardware information and the details report --------------------------------------------
+
+namespace {
+
+std::vector<TBoardInfo> TwoBoards() {
+  TBoardInfo a;
+  a.Name = BoardTypeName(0, 9);
+  a.BoardType = 0;
+  a.SerialNo = QStringLiteral("SN1");
+  a.Hdd = {{QStringLiteral("WDC X [left]"), QStringLiteral("1"), QStringLiteral("D1")}, {QStringLiteral("WDC X [right]"), QStringLiteral("1"), QStringLiteral("D2")}};
+  TBoardInfo b = a;
+  b.SerialNo = QStringLiteral("SN2");
+  b.Hdd.clear();
+  return {a, b};
+}
+
+}  // namespace
+
+TEST(DetailsReport, TreeLoopAndAWellFormedFileThatXmllintAccepts) {
+  EXPECT_EQ(BoardTypeName(0, 0), QStringLiteral("System Controller"));
+  EXPECT_EQ(BoardTypeName(1, 3), QStringLiteral("Main Board (TDM)"));
+  const std::vector<TModuleInfo> modules = {{0, QStringLiteral("Never"), {}, {}, {}},
+                                            {4, QStringLiteral("PCM"), QStringLiteral("2026-01-01"), QStringLiteral("B"), QStringLiteral("M4")}};
+  const auto tree = BuildAboutHardwareTree(TwoBoards(), modules, 3, 0);
+  ASSERT_EQ(tree->Children.size(), 2u);
+  EXPECT_EQ(tree->Children[0]->Children.size(), 4u + 2u);  // properties and two disks
+  ASSERT_EQ(tree->Children[1]->Children.size(), 4u + 1u);  // the module of slot 4
+  EXPECT_EQ(tree->Children[1]->Children.back()->Name, QStringLiteral("PCM (Slot 4)"));
+  EXPECT_EQ(tree->Children[1]->Children.back()->Level, 2);
+
+  EXPECT_EQ(TXmlReportHelper::GetXmlElement(QStringLiteral("   <Row LoopStart=\"Hardware\">")), QStringLiteral("Row"));
+  TXmlReportHelper explicitEnd({QStringLiteral("<Row LoopStart=\"L\">"), QStringLiteral("</Row>"), QStringLiteral("<x LoopEnd=\"L\"/>"),
+                                QStringLiteral("</Row>"), QStringLiteral("</Row>")});
+  EXPECT_EQ(explicitEnd.GetLoopInfo(QStringLiteral("L")).EndIndex, 3);
+
+  TVelmHardwareInfo::SetBoardList(TwoBoards());
+  EXPECT_EQ(TVelmDetailsReport::ProposedFileName(TwoBoards(), QDate(2026, 12, 15)), QStringLiteral("Velm_Details_SN1-SN2_261215.xml"));
+  TContactInfo c;
+  c.Company = QStringLiteral("Smith & Sons <Ltd>");
+  c.FirstName = QStringLiteral("Anna");
+  TVelmDetailsReport report(c, modules, QStringLiteral("VELM_LARK"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("details.xml"));
+  QString error;
+  ASSERT_TRUE(report.Save(path, &error)) << error.toStdString();
+  QProcess lint;
+  lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+  ASSERT_TRUE(lint.waitForFinished(30000));
+  EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("Smith &amp; Sons &lt;Ltd&gt;")));
+  EXPECT_TRUE(text.contains(QStringLiteral("PCM (Slot 4)")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Never")));
+  EXPECT_FALSE(text.contains(QStringLiteral("#Device#")));
+  EXPECT_FALSE(text.contains(QStringLiteral("LoopStart")));
+  EXPECT_EQ(text.count(QStringLiteral("WDC X [left]")), 1);
+}
+
+TEST_F(SyslogConfigSim, DetailsReportFromTheSystem) {
+  TVelmHardwareInfo::NeedReload();
+  ASSERT_GE(TVelmHardwareInfo::GetBoardList().size(), 1u);
+  TVelmDetailsReport report = TVelmDetailsReport::FromSystem();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("system.xml"));
+  ASSERT_TRUE(report.Save(path, nullptr));
+  QProcess lint;
+  lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+  ASSERT_TRUE(lint.waitForFinished(30000));
+  EXPECT_EQ(lint.exitCode(), 0);
+}
+
+TEST_F(SyslogConfigSim, SystemServiceStatusesShowTheArchiveAndLdapServers) {
+  system->sim->queries().set_archive_status(false, 0x0A000063, 8443, 0);
+  system->sim->queries().add_ldap_server("127.0.0.239", 1, 0);  // nothing listens there
+  TdlgSystemServiceStatus w;
+  w.RefreshStatuses();
+  EXPECT_EQ(w.edDAStatus->text(), QStringLiteral("Disconnected"));
+  EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99"));
+  ASSERT_EQ(w.pvgLDAP->topLevelItemCount(), 1);
+  EXPECT_EQ(w.pvgLDAP->topLevelItem(0)->text(0), QStringLiteral("127.0.0.239:1"));
+  EXPECT_TRUE(w.pvgLDAP->topLevelItem(0)->text(1).startsWith(QStringLiteral("Error ["))) << w.pvgLDAP->topLevelItem(0)->text(1).toStdString();
+}
+
+// ---- UI-test wrappers -------------------------------------------------------------------------
+
+namespace {
+
+struct WrapRequest {
+  explicit WrapRequest(QWidget* w) : wr(WrapperManager()->GetWrapper(w)) {}
+  TUTCGenericWrapper* operator()(const char* cmd, const QString& p2 = QString(), const QString& p3 = QString()) {
+    r = TUTCRequest{};
+    r.name = cmd;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    wr->SetParams(&r);
+    return wr.get();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wr;
+  TUTCRequest r;
+};
+
+}  // namespace
+
+TEST_F(SyslogConfigSim, WrappersDriveSessionsAndTheSummary) {
+  RegisterMonitorsWrappers();
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({21, false, now - 5, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({22, false, now - 3, "Carl", "101", "Dora", "201"});
+  TfrmCDRSessionMonitor w;
+  w.show();
+  WrapRequest q(&w);
+  ASSERT_TRUE(q.wr);
+  EXPECT_EQ(q("Count")->UTCCommand(), -1);
+  EXPECT_EQ(q("Count")->UTCGet(), QStringLiteral("2"));
+  EXPECT_EQ(q("Nonsense")->UTCGet(), QStringLiteral("Error!!!"));
+  EXPECT_EQ(q("SelectSession", QStringLiteral("0"))->UTCCommand(), 0);
+  EXPECT_EQ(q("", QStringLiteral(" Members"))->UTCTableGet(), QStringLiteral("Anna, Bob"));
+  EXPECT_TRUE(q("", QStringLiteral(" Session #"), QStringLiteral("22"))->UTCTableFind());
+  EXPECT_EQ(q("", QStringLiteral(" Members"))->UTCTableGet(), QStringLiteral("Carl, Dora"));
+  EXPECT_EQ(q("DisconnectAll")->UTCCommand(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
+
+  const QString monitor = QStringLiteral("Telephony|Calls");
+  system->sim->monitor().set_monitor(monitor.toStdString(), "Calls", "Calls", {"Active"});
+  InstallLibrarySystemControllerCalls();
+  TSysMonConnectionClient c;
+  c.UpdateVelmLocalTimeOffset();
+  system->sim->monitor().set_values(monitor.toStdString(), "Active", c.VelmTimeToGMT(GetVelmTime()) - 150, std::vector<double>(60, 4.0));
+  TfrmSysMonSummary s;
+  WrapRequest m(&s);
+  ASSERT_TRUE(m.wr);
+  EXPECT_EQ(m("Other")->UTCGet(), QStringLiteral("Na Data"));
+  EXPECT_TRUE(m("", QStringLiteral("Monitor"), monitor)->UTCTableFind());
+  EXPECT_EQ(m("GetMonitor")->UTCGet(), monitor + QStringLiteral(": Active=4; "));
+  EXPECT_EQ(m("", QStringLiteral("Nope"))->UTCTableGet(), QStringLiteral("No Data"));
+  EXPECT_EQ(m("ExpandAll")->UTCCommand(), 0);
+}
+
+TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({31, false, now - 65, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({32, true, now - 30, "", "101", "Emergency", "911"});
+  TfrmCDRSessionMonitor w;
+  w.resize(640, 360);
+  w.show();
+  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(0));
+  // Times move with the clock: the picture shows fixed ones.
+  for (int r = 0; r < w.pvgSessions->topLevelItemCount(); ++r) {
+    w.pvgSessions->topLevelItem(r)->setText(1, QStringLiteral("12/15/26 9:00 AM"));
+    w.pvgSessions->topLevelItem(r)->setText(2, QStringLiteral("0 h 1 m 5 s"));
+  }
+  w.lbCalling->setText(QStringLiteral("    Calling Party: Anna\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
+  w.lbCalled->setText(QStringLiteral("    Called Party: Bob\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("CDRSessionMonitor"));
+
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  TdlgClientMonitor c;
+  c.resize(760, 200);
+  c.show();
+  for (int r = 0; r < c.pvgClients->topLevelItemCount(); ++r) {
+    c.pvgClients->topLevelItem(r)->setText(5, QStringLiteral("12/15/26 9:00 AM"));
+    c.pvgClients->topLevelItem(r)->setText(6, QStringLiteral("00:05:07"));
+  }
+  screenpicture::Settle(100);
+  screenpicture::Compare(c.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("ClientMonitor"));
+
+  system->sim->queries().set_archive_status(true, 0x0A000063, 8443, 1700000000);
+  TdlgSystemServiceStatus s;
+  s.resize(460, 220);
+  s.show();
+  s.edDATime->setText(QStringLiteral("11/14/23 10:13 PM (Local PC Time)"));
+  screenpicture::Settle(100);
+  screenpicture::Compare(s.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
+                         QStringLiteral("SystemServiceStatus"));
+}

@@ -1,0 +1,534 @@
+// The system monitor client and chart window: sample conversion, the points of a line, the
+// value-axis range, and the window against velmsim (127.0.0.236).
+#include <gtest/gtest.h>
+
+#include "SysMonConnection.h"
+#include "SysmonSeries.h"
+#include "SysmonView.h"
+#include "ClustHardwareMonitor.h"
+#include "IPC_SystemTypes.h"
+#include "common/AdminGlyphs.h"
+#include "SysMonSummary.h"
+#include "IPC_SysMon_Stat_Interfaces.h"
+
+#include "IPC_SysMon_Stat.h"
+#include "common/VelmIni.h"
+#include "core/InternMessages.h"
+#include "core/Login.h"
+#include "core/SystemController.h"
+#include "qtvcl/IniFile.h"
+#include "qtvcl/MessageBus.h"
+
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Monitor.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+#include "CoreTestEnvironment.h"
+#include "ScreenPicture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace {
+
+::testing::Environment* const sysmon_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
+
+t_sensor_data Sample(std::initializer_list<unsigned char> bytes) {
+  t_sensor_data d{};
+  unsigned char b[8] = {};
+  std::size_t i = 0;
+  for (unsigned char c : bytes) b[i++] = c;
+  std::memcpy(&d.val, b, 8);
+  return d;
+}
+
+QDateTime At(qint64 s) { return QDateTime::fromSecsSinceEpoch(s, Qt::UTC); }
+
+}  // namespace
+
+// ---- samples and texts ----------------------------------------------------------------------
+
+TEST(SysmonSamples, NullPatternNaNAndInfinity) {
+  const struct {
+    t_sensor_data data;
+    bool isNull;
+    const char* text;
+  } cases[] = {
+      {Sample({1, 0, 0, 0, 0, 0, 0, 0}), true, "No data"},
+      {t_sensor_data{std::numeric_limits<double>::quiet_NaN(), true}, false, "0"},
+      {t_sensor_data{std::numeric_limits<double>::infinity(), true}, false, "0"},
+      {t_sensor_data{0.0, false}, false, "0"},  // valid is not looked at
+      {t_sensor_data{123456.0, true}, false, "1.2346e+05"},
+      {t_sensor_data{3.5, true}, false, "3.5"},
+  };
+  for (const auto& c : cases) {
+    const TSensorDataEx v = SensorDataToSensorDataEx(c.data);
+    EXPECT_EQ(v.IsNull, c.isNull) << c.text;
+    EXPECT_EQ(SensorDataExToStr(v), QString::fromLatin1(c.text));
+  }
+  // Its neighbour is a (denormal) number.
+  const TSensorDataEx denormal = SensorDataToSensorDataEx(Sample({1, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(denormal.IsNull);
+  EXPECT_GT(denormal.Value, 0.0);
+  EXPECT_NE(SensorDataExToStr(denormal), QStringLiteral("No data"));
+}
+
+TEST(SysmonSamples, NamesPathsAndTimeOffset) {
+  EXPECT_EQ(ExtractSysMonName(QStringLiteral("A|B|C")), QStringLiteral("C"));
+  EXPECT_EQ(ExtractSysMonPath(QStringLiteral("A|B|C")), QStringLiteral("A|B|"));
+  EXPECT_EQ(ExcludeTrailingSysMonNameDelim(QStringLiteral("A||")), QStringLiteral("A|"));
+  EXPECT_TRUE(IsSysMonNameDelim(QStringLiteral("A|"), 2));
+  EXPECT_FALSE(IsSysMonNameDelim(QStringLiteral("A|"), 3));
+  TSysMonConnectionClient c;
+  c.SetVelmLocalTimeOffset(3600);
+  EXPECT_EQ(c.GMTToVelmTime(0), QDateTime(QDate(1970, 1, 1), QTime(1, 0), Qt::UTC));
+  EXPECT_EQ(c.VelmTimeToGMT(c.GMTToVelmTime(0)), 0u);
+}
+
+// ---- the points of a line -------------------------------------------------------------------
+
+TEST(SysmonSeries, PointsBeforeTheFirstSampleAreGapsAndNullsRepeatTheLastValue) {
+  TSysMonDataList list;
+  list.start_time = At(1000);
+  list.last_index = At(1030);
+  list.data_list = {{5.0, false}, NullSensorData(), {7.0, false}, {8.0, false}};
+  TSysMonSeriesData s;
+  ASSERT_TRUE(s.AddRange(list, At(975), 10, 360));
+  // The grid point at or before the start is 970: 970, 980, 990 are gaps, then 1000..1030.
+  ASSERT_EQ(s.Points.size(), 7u);
+  EXPECT_EQ(s.Points.front().X, At(970));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(s.Points[std::size_t(i)].Gap) << i;
+  EXPECT_FALSE(s.Points[3].Gap);
+  EXPECT_TRUE(s.Points[4].Gap);
+  EXPECT_DOUBLE_EQ(s.Points[4].Y, 5.0);  // drawn invisibly at the last real value
+  EXPECT_DOUBLE_EQ(s.Points[6].Y, 8.0);
+  TSysMonSeriesData empty;
+  EXPECT_FALSE(empty.AddRange(TSysMonDataList{}, At(0), 10, 360));
+}
+
+TEST(SysmonSeries, ALineNeverHoldsMoreThanThePeriodsPointCount) {
+  for (const int period : {1, 7}) {
+    const int cap = SysMonPeriodRecs[period].PointCount;
+    TSysMonSeriesData s;
+    for (int i = 0; i < cap + 50; ++i) s.AddPoint({double(i), false}, At(i * 10), cap);
+    EXPECT_EQ(int(s.Points.size()), cap);
+    EXPECT_DOUBLE_EQ(s.Points.front().Y, 50.0);
+  }
+  EXPECT_EQ(SysMonPeriodRecs[1].PointCount, 360);
+  EXPECT_EQ(SysMonPeriodRecs[7].PointCount, 365);
+}
+
+TEST(SysmonSeries, StaleSamplesTurnIntoGapsUnlessStrict) {
+  const struct {
+    qint64 behind;
+    bool strict;
+    bool isNull;
+  } cases[] = {{0, false, false}, {19, false, false}, {20, false, true}, {500, true, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SysMonStaleAsNull({4.0, false}, At(1000), At(1000 - c.behind), 10, c.strict).IsNull, c.isNull)
+        << c.behind << " " << c.strict;
+}
+
+TEST(SysmonSeries, ValueAxisAndTimeAxisByPeriod) {
+  TSysMonSeriesData a, b;
+  a.AddPoint({-2.0, false}, At(0), 10);
+  b.AddPoint({7.0, false}, At(0), 10);
+  EXPECT_EQ(SysMonValueAxisRange({&a, &b}), (std::pair<double, double>{-2.0, 7.0}));
+  TSysMonSeriesData z;
+  z.AddPoint({0.01, false}, At(0), 10);
+  EXPECT_EQ(SysMonValueAxisRange({&z}), (std::pair<double, double>{0.0, 0.1}));
+  const QString lt = QStringLiteral("HH:mm:ss");
+  EXPECT_EQ(SysMonBottomAxis(smpiOneHour, false, lt).Format, lt);
+  EXPECT_EQ(SysMonBottomAxis(smpiWeek, false, lt).Format, QStringLiteral("ddd"));
+  EXPECT_EQ(SysMonBottomAxis(smpiWeek, false, lt).IncrementSeconds, 86400);
+  EXPECT_EQ(SysMonBottomAxis(smpiQuarter, false, lt).MinorTicks, 3);
+  EXPECT_EQ(SysMonBottomAxis(smpiYear, true, lt).Format, QStringLiteral("MMM dd, ") + lt);
+  EXPECT_EQ(SysMonCurrentValueTime(At(1000)), At(980));
+  EXPECT_EQ(SysMonPenStyleIndex(8), 5);
+  EXPECT_EQ(SysMonPenStyleIndex(6), -1);
+}
+
+// ---- against velmsim ------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kPassword = "Sysmon-Test-Pw1";
+const QString kMonitor = QStringLiteral("Telephony|Calls");
+
+class SysmonSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Velmsim_Options o;
+    o.address = loopback(236u);
+    o.admin_password = kPassword;
+    system = std::make_unique<Sim_Fixture>(o);
+    system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls", {"Active", "Failed"});
+    InstallLibrarySystemControllerCalls();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.236"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    QFile::remove(FullIniFileName());
+  }
+  void TearDown() override { disconnect_from_velm(); }
+
+  // Values every 10 s for the hour before end (system time, which is UTC here).
+  void FillHour(const QDateTime& end) {
+    const std::uint32_t start = std::uint32_t(end.toSecsSinceEpoch() - 3600);
+    std::vector<double> active, failed;
+    for (int i = 0; i <= 360; ++i) {
+      active.push_back(10.0 + (i % 30));
+      failed.push_back(i % 7 == 0 ? 2.0 : 0.0);
+    }
+    system->sim->monitor().set_values(kMonitor.toStdString(), "Active", start, active);
+    system->sim->monitor().set_values(kMonitor.toStdString(), "Failed", start, failed);
+  }
+  std::unique_ptr<Sim_Fixture> system;
+};
+
+}  // namespace
+
+TEST_F(SysmonSim, ClientListsAvailableMonitorsAndReadsValues) {
+  TSysMonConnectionClient c;
+  c.RefreshMonitors();
+  const int i = c.IndexOf(kMonitor.toLower());
+  ASSERT_GE(i, 0);
+  const TSysMonMonitor m = c.MonitorList()[i];
+  EXPECT_EQ(m.Description, QStringLiteral("Calls in progress"));
+  EXPECT_EQ(m.UnitName, QStringLiteral("Calls"));
+  EXPECT_TRUE(m.Visible());
+  c.LoadSensors(kMonitor);
+  EXPECT_EQ(c.Sensors(), (QStringList{QStringLiteral("Active"), QStringLiteral("Failed")}));
+  EXPECT_EQ(c.GetSensorNameDef(5, QStringLiteral("x")), QStringLiteral("x"));
+
+  const QDateTime end = At(1800003600);
+  FillHour(end);
+  const TSysMonDataList l = c.GetValues(0, kMonitor, 1, end.addSecs(-600), end);
+  ASSERT_EQ(l.data_list.size(), 11u);
+  EXPECT_EQ(l.start_time, end.addSecs(-600));
+  EXPECT_EQ(l.last_index, end);
+  EXPECT_FALSE(l.data_list[0].IsNull);
+  // One point: the sample of the step holding it, and its time.
+  QDateTime t = end.addSecs(-35);
+  const TSensorDataEx v = c.GetValueAt(0, kMonitor, 0, t);
+  EXPECT_FALSE(v.IsNull);
+  EXPECT_EQ(t, end.addSecs(-40));  // the sample's own time
+  QDateTime later = end.addSecs(3600);
+  EXPECT_TRUE(c.GetValueAt(0, kMonitor, 0, later).IsNull);  // no sample: null, time kept
+  EXPECT_EQ(later, end.addSecs(3600));
+}
+
+TEST_F(SysmonSim, WindowChartsTheHourFollowsTicksAndClearsASensor) {
+  auto w = std::make_unique<TfrmSysmonView>(kMonitor);
+  FillHour(w->CurrentEndTime());
+  w->ChoosePeriod(smpiFourHours);
+  w->ChoosePeriod(smpiOneHour);
+  ASSERT_TRUE(w->ChartLoaded());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Calls"));
+  ASSERT_EQ(w->SensorCount(), 2);
+  EXPECT_EQ(w->CurrentTimeStep(), 10);
+  for (int i = 0; i < 2; ++i) EXPECT_LE(int(w->SensorData(i).Points.size()), 360);
+  EXPECT_GE(w->SensorData(0).Points.size(), 300u);
+  EXPECT_NE(w->gridCT->topLevelItem(0)->text(1), QStringLiteral("No data"));
+
+  // Each refresh adds the next step: a new sample shows, a step without one is a gap.
+  const auto before = w->SensorData(1).Points.size();
+  system->sim->monitor().set_values(kMonitor.toStdString(), "Active",
+                                    std::uint32_t(w->CurrentEndTime().toSecsSinceEpoch() + 10), {42.0});
+  w->RefreshChart();
+  EXPECT_EQ(w->SensorData(1).Points.size(), std::min<std::size_t>(before + 1, 360));
+  EXPECT_FALSE(w->SensorData(0).Points.back().Gap);
+  EXPECT_DOUBLE_EQ(w->SensorData(0).Points.back().Y, 42.0);
+  EXPECT_EQ(w->gridCT->topLevelItem(0)->text(1), QStringLiteral("42"));
+  EXPECT_TRUE(w->SensorData(1).Points.back().Gap);
+  for (int k = 0; k < 60; ++k) w->RefreshChart();
+  EXPECT_EQ(w->SensorData(0).Points.size(), 360u);
+
+  // Sensor ticks: removing the last tick returns to "All".
+  w->ToggleSensor(1);
+  EXPECT_FALSE(w->AllSensorsTicked());
+  EXPECT_FALSE(w->SensorSelected(0));
+  EXPECT_TRUE(w->SensorSelected(1));
+  w->ToggleSensor(1);
+  EXPECT_TRUE(w->AllSensorsTicked());
+  EXPECT_TRUE(w->SensorSelected(0) && w->SensorSelected(1));
+
+  // Clear Sensor asks first (answered Yes in UI-test mode) and empties the history.
+  w->gridCT->setCurrentItem(w->gridCT->topLevelItem(1));
+  w->ClearSelectedSensor();
+  EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("clear Sensor 'Failed'")));
+  EXPECT_EQ(system->sim->monitor().value_count(kMonitor.toStdString(), "Failed"), 0);
+  EXPECT_GT(system->sim->monitor().value_count(kMonitor.toStdString(), "Active"), 0);
+}
+
+TEST_F(SysmonSim, AppearanceKeepsOnlyColoursThatDifferFromThePalette) {
+  {
+    TfrmSysmonView w(kMonitor);
+    w.spinWidth->setValue(5);  // sensor 0
+    w.close();
+  }
+  qtvcl::IniFile ini(FullIniFileName());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("SysmonUI"), QStringLiteral("Active_color"), QStringLiteral("none")),
+            QStringLiteral("none"));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysmonUI"), QStringLiteral("Active_width"), 0), 5);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("SysmonUI"), QStringLiteral("Failed_width"), 0), 2);
+  ini.WriteInteger(QStringLiteral("SysmonUI"), QStringLiteral("Failed_color"), 0x0000FF);  // red, BGR
+  ini.WriteInteger(QStringLiteral("SysmonUI"), QStringLiteral("Failed_style"), 2);
+  TfrmSysmonView again(kMonitor);
+  EXPECT_EQ(again.spinWidth->value(), 5);
+  again.cbLines->setCurrentIndex(1);
+  EXPECT_EQ(again.cbLineStyle->currentText(), QStringLiteral("Dot"));
+  EXPECT_EQ(again.ChartMonitor->Lines.at(1).Color, 0xFF0000u);
+}
+
+TEST_F(SysmonSim, AChangedMonitorReloadsAndAMissingOneClosesTheWindow) {
+  auto w = std::make_unique<TfrmSysmonView>(kMonitor);
+  system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls", {"Active", "Failed", "Held"});
+  qtvcl::BusMessage m;
+  m.Msg = VELM_SYSMON_CHANGED;
+  qtvcl::BusMessageEvent e(m, false);
+  QApplication::sendEvent(w.get(), &e);
+  EXPECT_EQ(w->SensorCount(), 3);
+  EXPECT_EQ(w->Monitor().Version, 2);
+  EXPECT_FALSE(w->Loading() && w->ReloadAttempts() == 0);
+  w->show();
+  EXPECT_FALSE(w->CheckMonitor({}));
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(SysmonSim, Picture) {
+  auto w = std::make_unique<TfrmSysmonView>(kMonitor);
+  // Fixed sample times, so the picture does not move with the clock.
+  FillHour(w->CurrentEndTime());
+  w->ChoosePeriod(smpiFourHours);
+  w->ChoosePeriod(smpiOneHour);
+  w->btMore->click();
+  w->resize(760, 560);
+  w->show();
+  // The time axis moves with the clock: the picture shows it from the first point, unlabelled.
+  w->ChartMonitor->AxisFormat.Format = QStringLiteral("'hh:mm'");
+  w->ChartMonitor->XMin = w->SensorData(0).Points.front().X;
+  w->ChartMonitor->XMax = w->ChartMonitor->XMin.addSecs(3600);
+  screenpicture::Settle(300);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysmonView"));
+}
+
+// ---- the summary ----------------------------------------------------------------------------
+
+namespace {
+
+// Values for the five minutes around the time the summary asks.
+void FillNow(Sim_Fixture& s, const char* sensor) {
+  TSysMonConnectionClient c;
+  c.UpdateVelmLocalTimeOffset();
+  const QDateTime t = GetVelmTime();
+  ASSERT_TRUE(t.isValid());
+  s.sim->monitor().set_values(kMonitor.toStdString(), sensor, c.VelmTimeToGMT(t) - 150,
+                              std::vector<double>(60, std::strcmp(sensor, "Active") == 0 ? 12.0 : 3.0));
+}
+
+QStringList Rows(const TfrmSysMonSummary& w) {
+  QStringList r;
+  for (int m = 0; m < w.Grid->topLevelItemCount(); ++m) {
+    const QTreeWidgetItem* top = w.Grid->topLevelItem(m);
+    r << top->text(0) + QLatin1Char('|') + top->text(1);
+    for (int s = 0; s < top->childCount(); ++s) r << QStringLiteral("  ") + top->child(s)->text(1) + QLatin1Char('=') + top->child(s)->text(2);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST_F(SysmonSim, SummaryListsSensorsWithValuesAndRebuildsWhenOneAppears) {
+  FillNow(*system, "Active");
+  TfrmSysMonSummary w;
+  // "Hardware|CPU" has no values at all: not listed; "Failed" has none yet.
+  EXPECT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12")}));
+  FillNow(*system, "Failed");
+  w.UpdateNow();
+  EXPECT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12"),
+                                  QStringLiteral("  Failed=3")}));
+  EXPECT_FALSE(w.Mediator().UpdateValues() == false);
+}
+
+TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) {
+  FillNow(*system, "Active");
+  SysMonSumExpandList().clear();
+  {
+    TfrmSysMonSummary w;
+    ASSERT_EQ(w.Grid->topLevelItemCount(), 1);
+    w.Grid->topLevelItem(0)->setExpanded(false);
+    EXPECT_EQ(SysMonSumExpandList(), QStringList{kMonitor});
+    EXPECT_EQ(w.Grid->topLevelItem(0)->text(1), QString());
+  }
+  TfrmSysMonSummary again;
+  ASSERT_EQ(again.Grid->topLevelItemCount(), 1);
+  EXPECT_FALSE(again.Grid->topLevelItem(0)->isExpanded());
+  again.aExpandAll->trigger();
+  EXPECT_TRUE(SysMonSumExpandList().isEmpty());
+  EXPECT_TRUE(again.Grid->topLevelItem(0)->isExpanded());
+
+  qtvcl::BusMessage m;
+  m.Msg = VELM_ADMIN_LOGOUT;
+  qtvcl::BusMessageEvent logout(m, false);
+  QApplication::sendEvent(&again, &logout);
+  EXPECT_EQ(again.Grid->topLevelItem(0)->child(0)->text(2), QStringLiteral("No data"));
+  const auto asked = system->sim->model().calls(IPC_SysMon_Stat::Stat::call_GetSensorValuesEx);
+  EXPECT_TRUE(again.Mediator().UpdateValues());
+  again.Mediator().UpdateMonitors();
+  EXPECT_EQ(system->sim->model().calls(IPC_SysMon_Stat::Stat::call_GetSensorValuesEx), asked);
+}
+
+TEST_F(SysmonSim, SummaryPicture) {
+  FillNow(*system, "Active");
+  FillNow(*system, "Failed");
+  TfrmSysMonSummary w;
+  w.resize(420, 260);
+  w.show();
+  screenpicture::Settle(200);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysMonSummary"));
+}
+
+// ---- the hardware monitor -------------------------------------------------------------------
+
+TEST(HardwareMonitorRows, RowsByModelModeAndDebug) {
+  const struct {
+    int type, mode;
+    bool debug;
+    std::vector<THWInfo> rows;
+  } cases[] = {
+      {VELM_WREN, 0, false, {hwi_OnTime, hwi_Temperature_1, hwi_Fan_1, hwi_Fan_2, hwi_DiskSpaceUsed}},
+      {VELM_WREN, 0, true, {hwi_OnTime, hwi_Temperature_1, hwi_Fan_1, hwi_Fan_2, hwi_DiskSpaceUsed, hwi_Proc_1}},
+      {VELM_LARK, 0, false, {hwi_OnTime, hwi_Temperature_1, hwi_DiskSpaceUsed}},
+      {VELM_HERON, 0, false, {hwi_OnTime, hwi_AC, hwi_Battery, hwi_Temperature_1, hwi_Fan_1, hwi_Fan_2, hwi_DiskSpaceUsed}},
+      {VELM_FINCH, 4, false, {hwi_OnTime, hwi_Temperature_1, hwi_Temperature_2, hwi_Fan_1, hwi_Fan_2, hwi_Fan_3,
+                              hwi_DiskSpaceUsed, hwi_DiskSpaceUsedFD, hwi_PSU_1, hwi_PSU_2}},
+  };
+  for (const auto& c : cases) {
+    auto h = THWMonitorHelper::CreateHelperForSystem(c.type, c.mode, c.debug);
+    ASSERT_TRUE(h);
+    std::vector<THWInfo> rows;
+    for (int i = 0; i < h->GetHWInfoTypesCount(); ++i) rows.push_back(h->InfoType(i));
+    EXPECT_EQ(rows, c.rows) << c.type << " " << c.debug;
+  }
+  EXPECT_FALSE(THWMonitorHelper::CreateHelperForSystem(VELM_CONDOR, 0, false));
+  EXPECT_EQ(HWInfoCaption(hwi_DiskSpaceUsed, VELM_HERON, 0, true), QStringLiteral("Compact Flash"));
+  EXPECT_EQ(HWInfoCaption(hwi_DiskSpaceUsedFD, VELM_FINCH, 4, false), QStringLiteral("HDD Current"));
+  EXPECT_EQ(HWInfoCaption(hwi_Temperature_2, VELM_FINCH, 0, false), QStringLiteral("System Temperature"));
+}
+
+TEST(HardwareMonitorRows, ValuesAndColours) {
+  EXPECT_EQ(HWUpTimeText(400ll * 86400 + 3 * 3600), QStringLiteral("1 years 35 days 3 hours 0 m 0 s"));
+  EXPECT_EQ(HWUpTimeText(0), QStringLiteral("N/A"));
+  EXPECT_EQ(HWUpTimeText(61), QStringLiteral("0 hours 1 m 1 s"));
+  auto lark = THWMonitorHelper::CreateHelperForSystem(VELM_LARK, 0, false);
+  auto wren = THWMonitorHelper::CreateHelperForSystem(VELM_WREN, 0, false);
+  auto finch = THWMonitorHelper::CreateHelperForSystem(VELM_FINCH, 0, false);
+  const struct {
+    const THWMonitorHelper* h;
+    int celsius;
+    bool blink;
+    unsigned color;
+  } temps[] = {{lark.get(), 0, false, kHWBlue},   {lark.get(), 75, false, kHWRed},  {lark.get(), 75, true, kHWBlack},
+               {lark.get(), 79, false, kHWBlack}, {lark.get(), 69, false, kHWOrange}, {wren.get(), 47, false, kHWGreen},
+               {wren.get(), 62, true, kHWRed},    {wren.get(), 76, false, kHWBlack}, {finch.get(), 85, false, kHWOrange},
+               {finch.get(), 95, true, kHWBlack}};
+  for (const auto& t : temps) EXPECT_EQ(t.h->GetTemperatureColor(t.celsius, t.blink), t.color) << t.celsius;
+  for (const auto& [p, c] : std::vector<std::pair<int, unsigned>>{{50, kHWGreen}, {51, kHWBlue}, {88, kHWYellow}, {94, kHWOrange}, {95, kHWRed}})
+    EXPECT_EQ(HWLoadColor(p), c) << p;
+
+  IPC_LogServer::HardwareMonitorsRecord r{};
+  r.fansCount = 1;
+  r.isFanOk[0] = false;
+  r.discFreePercents[0] = 120;  // more than 100 counts as 100
+  r.collectionOf_DiskStatus.DiskCount = 1;
+  r.cpuUtilization[0] = 955;
+  r.batteryStatus = PS_CHARGING;
+  const struct {
+    THWInfo info;
+    const char* text;
+    unsigned color;
+  } cells[] = {{hwi_Fan_1, "Failed", kHWRed},          {hwi_Fan_2, "Not Installed", kHWBlack},
+               {hwi_DiskSpaceUsed, "0 % Used", kHWGreen}, {hwi_Proc_1, "95.5%", kHWRed},
+               {hwi_Battery, "Charging", kHWAqua},     {hwi_AC, "Not Present", kHWRed}};
+  for (const auto& c : cells) {
+    const THWCell cell = HWPropertyCell(*wren, c.info, r, false);
+    EXPECT_EQ(cell.Text, QString::fromUtf8(c.text)) << c.info;
+    EXPECT_EQ(cell.Color, c.color) << c.info;
+  }
+  r.collectionOf_DiskStatus.DiskCount = 0;
+  EXPECT_EQ(HWPropertyCell(*wren, hwi_DiskSpaceUsed, r, false).Text, QStringLiteral("N/A"));
+  EXPECT_EQ(HWLedColor(LED_PAT_GRGR, 1), int(lc_Red));
+  EXPECT_EQ(HWLedColor(LED_PAT_ROGC, 3), int(lc_Clear));
+  EXPECT_EQ(HWLedColor(LED_PAT_OOCC, 0), int(lc_Orange));
+  EXPECT_EQ(HWLedColor(LED_PAT_TOTAL, 0), int(lc_Clear));
+}
+
+TEST(HardwareMonitorRows, TreeOfNodesAndSlaves) {
+  IPC_LogServer::HardwareMonitorsRecord nodes[2] = {}, slaves[2] = {};
+  slaves[0].nodeOrSlaveId = 1;
+  slaves[1].nodeOrSlaveId = 2;
+  IPC_LogServer::HardwareMonitorsArrayRecord rec{};
+  rec.nodeRecords.len = 1;
+  rec.nodeRecords.val = nodes;
+  auto heron = THWMonitorHelper::CreateHelperForSystem(VELM_HERON, 0, false);
+  heron->Reindex(rec, nullptr);
+  EXPECT_TRUE(heron->MainNodes.empty());  // one node, no slaves: the rows themselves
+  EXPECT_EQ(heron->Properties.size(), 7u);
+  rec.nodeRecords.len = 2;
+  rec.slaveRecords.len = 2;
+  rec.slaveRecords.val = slaves;
+  heron->Reindex(rec, [](int id) { return id == 2; });
+  ASSERT_EQ(heron->MainNodes.size(), 2u);
+  ASSERT_EQ(heron->SlaveNodes.size(), 2u);
+  EXPECT_FALSE(heron->SlaveNodes[0].IsConnected);
+  EXPECT_TRUE(heron->SlaveNodes[1].IsConnected);
+  EXPECT_EQ(heron->Properties.size(), 7u * 2 + 5u * 2);
+  EXPECT_EQ(heron->Properties[14].ParentNodeType, mtnt_SlaveLbl);
+  EXPECT_EQ(heron->Properties[14].ParentNodeIdx, 0);
+}
+
+TEST_F(SysmonSim, HardwareMonitorShowsTheNodesRowsAndBlinksTheLeds) {
+  TfrmClustHardwareMonitor w(nullptr, VELM_WREN, 0);
+  ASSERT_TRUE(w.Helper());
+  // One node without slaves: its rows at the top, no labels.
+  ASSERT_EQ(w.pvgHwMonitor->topLevelItemCount(), 5);
+  QStringList rows;
+  for (int i = 0; i < 5; ++i) rows << w.pvgHwMonitor->topLevelItem(i)->text(1) + QLatin1Char('=') + w.pvgHwMonitor->topLevelItem(i)->text(2);
+  EXPECT_EQ(rows.mid(1), (QStringList{QStringLiteral("Temperature=41 \u00B0C"), QStringLiteral("Fan 1=Operational"),
+                                      QStringLiteral("Fan 2=Operational"), QStringLiteral("Compact Flash=20 % Used")}));
+  EXPECT_TRUE(rows[0].startsWith(QStringLiteral("System on for=")));
+  EXPECT_EQ(w.pvgLedMonitor->topLevelItemCount(), 3);
+  w.TimerStep();
+  EXPECT_EQ(w.LedPhase(), 1);
+  EXPECT_EQ(w.LedColorNow(LED_POWER), int(lc_Green));
+  EXPECT_EQ(w.pvgLedMonitor->topLevelItem(2)->text(1), QStringLiteral("System ready"));
+}
+
+TEST_F(SysmonSim, HardwareMonitorPicture) {
+  TfrmClustHardwareMonitor w(nullptr, VELM_WREN, 0);
+  w.resize(460, 330);
+  w.show();
+  w.Timer->stop();
+  w.TimerStep();
+  // The up time moves with the clock.
+  w.pvgHwMonitor->topLevelItem(0)->setText(2, QStringLiteral("0 hours 5 m 0 s"));
+  screenpicture::Settle(200);
+  const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("HardwareMonitor"));
+}
