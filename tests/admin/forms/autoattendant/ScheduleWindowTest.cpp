@@ -1394,6 +1394,21 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     w.append(QByteArray(0x308, char(0x7F)));
     wav.write(w);
   }
+  auto remote = [] {
+    TMsgList l;
+    QString e;
+    EXPECT_TRUE(AA_GetACDWavList(l, e)) << e.toStdString();
+    QStringList names;
+    for (const TMsgItem& m : l.Items) names << m.Path;
+    return names;
+  };
+  // The system's own queue prompts stay as they are throughout.
+  const QStringList seeded = remote();
+  auto ours = [&] {
+    QStringList names = remote();
+    for (const QString& n : seeded) names.removeOne(n);
+    return names;
+  };
   QString error;
   ASSERT_TRUE(AA_AddNewACDFile(source, error)) << error.toStdString();
   const QString notWav = dir.filePath(QStringLiteral("notes.wav"));
@@ -1404,18 +1419,14 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   }
   EXPECT_FALSE(AA_AddNewACDFile(notWav, error));
   EXPECT_TRUE(error.startsWith(QStringLiteral("Wav file is in unsupported format ("))) << error.toStdString();
-  auto remote = [] {
-    TMsgList l;
-    QString e;
-    EXPECT_TRUE(AA_GetACDWavList(l, e)) << e.toStdString();
-    QStringList names;
-    for (const TMsgItem& m : l.Items) names << m.Path;
-    return names;
-  };
-  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(ours(), QStringList{QStringLiteral("queue.wav")});
 
   TMsgList files;
   ASSERT_TRUE(AA_GetACDWavList(files, error));
+  int queue = -1;
+  for (size_t i = 0; i < files.Items.size(); ++i)
+    if (files.Items[i].Path == QStringLiteral("queue.wav")) queue = int(i);
+  ASSERT_GE(queue, 0);
   const QString local = dir.path() + QStringLiteral("/acd/");
   TfrmMsgList w;
   w.ProjectMode = false;
@@ -1424,7 +1435,7 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   w.FillList(QStringLiteral("queue.wav"));
   // Without a call-group window owning the file window, deletion is refused.
   w.aDeleteExecute();
-  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(ours(), QStringList{QStringLiteral("queue.wav")});
   // The call-group window refuses a rename, then allows it (the old file is fetched first).
   int asked = -1;
   QString proposed;
@@ -1435,20 +1446,21 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     return allow;
   };
   EXPECT_FALSE(w.RenameTo(QStringLiteral("hold")));
-  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(asked, queue);
   EXPECT_EQ(proposed, QStringLiteral("hold.wav"));
-  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(ours(), QStringList{QStringLiteral("queue.wav")});
   allow = true;
   EXPECT_TRUE(w.RenameTo(QStringLiteral("hold")));
-  EXPECT_EQ(remote(), QStringList{QStringLiteral("hold.wav")});
+  EXPECT_EQ(ours(), QStringList{QStringLiteral("hold.wav")});
   EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
-  EXPECT_EQ(files.Items[0].Path, QStringLiteral("hold.wav"));
+  EXPECT_EQ(files.Items[size_t(queue)].Path, QStringLiteral("hold.wav"));
   // Deletion once the call-group window allows it.
   w.ACDDeleteRequest = [](int) { return true; };
   w.FillList(QStringLiteral("hold.wav"));
   w.aDeleteExecute();
-  EXPECT_TRUE(remote().isEmpty());
-  EXPECT_EQ(files.Count(), 0);
+  EXPECT_TRUE(ours().isEmpty());
+  EXPECT_EQ(remote(), seeded);
+  EXPECT_EQ(files.Count(), int(seeded.size()));
 }
 
 TEST_F(ScheduleWindow, DialogsAndVariablesPickAndAddDialogs) {

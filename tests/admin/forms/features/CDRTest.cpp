@@ -305,9 +305,12 @@ TEST(CDRDriverCheck, WithoutADriverTheCheckSaysWhatToInstall) {
 class CDRServiceProtection : public CDRSystem {
 protected:
   CDRServiceProtection() : CDRSystem(9) {}
+  // The router's service ids of SIP and of the CDR port on this system.
+  static constexpr int kSip = 11;
+  static constexpr int kCdr = 15;
   // One interface with the CDR service dropped and SIP allowed.
   static void Seed() {
-    SWR::t_svcprt_svc svcs[2] = {{2, SWR::SVCPRT_STATE_ALLOW}, {5, SWR::SVCPRT_STATE_DROP}};
+    SWR::t_svcprt_svc svcs[2] = {{kSip, SWR::SVCPRT_STATE_ALLOW}, {kCdr, SWR::SVCPRT_STATE_DROP}};
     SWR::t_svcprt_subnet subnet{const_cast<char*>("192.168.1.0/24")};
     SWR::t_svcprt_net net{const_cast<char*>("lan"), {1, &subnet}};
     SWR::t_svcprt_int_list in{const_cast<char*>("eth0"), const_cast<char*>(""), const_cast<char*>("lan"),
@@ -336,7 +339,7 @@ TEST_F(CDRServiceProtection, AccessOpensAndClosesTheCDRPort) {
   {
     TfrmCDRLoginData w;
     w.show();
-    EXPECT_EQ(w.CDRColumnId(), 5);
+    EXPECT_EQ(w.CDRColumnId(), kCdr);
     EXPECT_FALSE(w.EnableAccess());
     EXPECT_TRUE(w.cbEnableAccess->isVisible());
     EXPECT_FALSE(w.edPassword->isEnabled());
@@ -348,7 +351,7 @@ TEST_F(CDRServiceProtection, AccessOpensAndClosesTheCDRPort) {
     w.btnApply->click();
     EXPECT_TRUE(w.EnableAccess());
   }
-  EXPECT_EQ(Services(), (std::vector<std::pair<int, int>>{{2, SWR::SVCPRT_STATE_ALLOW}, {5, SWR::SVCPRT_STATE_ALLOW}}));
+  EXPECT_EQ(Services(), (std::vector<std::pair<int, int>>{{kSip, SWR::SVCPRT_STATE_ALLOW}, {kCdr, SWR::SVCPRT_STATE_ALLOW}}));
   // "Regular" keeps the system's size limit in the value.
   KDB_Settings::SettingsModule().RefreshAll();
   EXPECT_EQ(KDB_Settings::SettingsModule().cdr()->truncationSettings->behaviour, KDB_Settings::TCDRTruncationBehaviour::cdrtbBySize);
@@ -358,7 +361,7 @@ TEST_F(CDRServiceProtection, AccessOpensAndClosesTheCDRPort) {
   EXPECT_TRUE(w.cbEnableAccess->isChecked());
   w.cbEnableAccess->setChecked(false);
   w.btnApply->click();
-  EXPECT_EQ(Services(), (std::vector<std::pair<int, int>>{{2, SWR::SVCPRT_STATE_ALLOW}, {5, SWR::SVCPRT_STATE_DROP}}));
+  EXPECT_EQ(Services(), (std::vector<std::pair<int, int>>{{kSip, SWR::SVCPRT_STATE_ALLOW}, {kCdr, SWR::SVCPRT_STATE_DROP}}));
 }
 
 }  // namespace
