@@ -44,6 +44,19 @@ QWidget* TWindowRegistry::InvokeByTag(const QString& windowClass, int tag, QWidg
   return form;
 }
 
+QWidget* TWindowRegistry::InvokeByProperty(const QString& windowClass, const char* property, const QString& value,
+                                           QWidget* owner) {
+  if (QWidget* open = qtvcl::MdiFrame::FindByStrProp(windowClass.toLatin1().constData(), property, value)) {
+    qtvcl::MdiFrame::Show(open);
+    return open;
+  }
+  QWidget* form = Create(windowClass, owner);
+  if (!form) return nullptr;
+  form->setProperty(property, value);
+  if (!qtvcl::MdiFrame::AddChild(form, true)) form->show();
+  return form;
+}
+
 QWidget* TWindowRegistry::Create(const QString& windowClass, QWidget* owner) {
   auto it = Factories().constFind(windowClass);
   return it == Factories().constEnd() ? nullptr : (*it)(owner);

@@ -20,6 +20,11 @@ public:
   // The same for one window per tag: shows the window of the class with this tag, or opens a new
   // one and gives it the tag.
   static QWidget* InvokeByTag(const QString& windowClass, int tag, QWidget* owner);
+  // The same for one window per value of a text property (the window's Q_PROPERTY): shows the
+  // window whose property has the value, or opens a new one with the property set. A window
+  // without a frame to open in shows as a window of its own.
+  static QWidget* InvokeByProperty(const QString& windowClass, const char* property, const QString& value,
+                                   QWidget* owner);
   // A new window of the class outside the frame (a modal dialog); null when not registered.
   static QWidget* Create(const QString& windowClass, QWidget* owner);
   static void Clear();  // tests

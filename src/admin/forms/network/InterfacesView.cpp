@@ -20,17 +20,12 @@
 #include <QVBoxLayout>
 
 bool ShowIfaceInfo(const QString& ifname) {
-  static const QString kClass = QStringLiteral("TdlgInterfaceInfo");
-  if (QWidget* w = qtvcl::MdiFrame::FindByStrProp(kClass.toLatin1().constData(), "IfaceName", ifname)) {
+  // The open window keeps its frame's placement; MDI windows show through ShowMDI.
+  if (QWidget* w = qtvcl::MdiFrame::FindByStrProp("TdlgInterfaceInfo", "IfaceName", ifname)) {
     ShowMDI(w);
     return true;
   }
-  if (!TWindowRegistry::IsRegistered(kClass)) return false;
-  QWidget* w = TWindowRegistry::Create(kClass, nullptr);
-  if (!w) return false;
-  w->setProperty("IfaceName", ifname);
-  if (!qtvcl::MdiFrame::AddChild(w)) w->show();  // no frame: a window of its own
-  return true;
+  return TWindowRegistry::InvokeByProperty(QStringLiteral("TdlgInterfaceInfo"), "IfaceName", ifname, nullptr) != nullptr;
 }
 
 namespace ifview {

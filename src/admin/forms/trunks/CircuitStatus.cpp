@@ -298,7 +298,8 @@ void TCircuitStatusMediator::DrawCircuitCell(TCustomDrawGrid* grid, int col, con
   QColor ethernet;
   const SWR::BriefIfState* port = nullptr;
   if (grid == FEthernet) {
-    if (FStates && col < FStates->EthernetStatesCount()) port = &FStates->EthernetStates(EthernetPortByCol(col));
+    const int n = EthernetPortByCol(col);
+    if (FStates && n >= 0 && n < FStates->EthernetStatesCount()) port = &FStates->EthernetStates(n);
     ethernet = !port                            ? QColor(Qt::black)
                : port->state == SWR::IFS_DOWN   ? GlyphRgb("red")
                : port->state == SWR::IFS_UP     ? (port->load != 0 ? GlyphRgb("lime") : GlyphRgb("green"))
@@ -369,19 +370,34 @@ void TCircuitStatusMediator::ShowIfaceInfoForOptSlot(int slot, int col) {
   }
 }
 
+void TCircuitStatusMediator::ShowIfaceInfoForEthernetSlot(int col) {
+  const int n = EthernetPortByCol(col);
+  if (!FStates || n < 0 || n >= FStates->EthernetStatesCount()) return;
+  const char* name = FStates->EthernetStates(n).ifname;
+  TWindowRegistry::InvokeByProperty(QStringLiteral("TdlgInterfaceInfo"), "IfaceName", QString::fromUtf8(name ? name : ""),
+                                    nullptr);
+}
+
 namespace {
 
-// Opens details on a double click, or on Enter or Space without modifiers, over an option slot.
+// Opens details on a double click, or on Enter or Space without modifiers, over an option slot or
+// the Ethernet ports.
 class TCircuitGridEvents : public QObject {
 public:
   TCircuitGridEvents(TCircuitStatusMediator& view, QObject* parent) : QObject(parent), FView(view) {}
   bool eventFilter(QObject* o, QEvent* e) override {
+    // Mouse events reach the grid's viewport, keys the grid itself.
     auto* g = qobject_cast<TCustomDrawGrid*>(o);
-    if (!g || g->property("tag").toInt() < 1 || g->property("tag").toInt() > 3) return false;
+    if (!g && o) g = qobject_cast<TCustomDrawGrid*>(o->parent());
+    if (!g || g->property("tag").toInt() < 1 || g->property("tag").toInt() > 4) return false;
     const bool dbl = e->type() == QEvent::MouseButtonDblClick;
     const bool key = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier &&
                      (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space);
-    if (dbl || key) FView.ShowIfaceInfoForOptSlot(g->property("tag").toInt(), g->Col());
+    if (!dbl && !key) return false;
+    if (g->property("tag").toInt() == 4)
+      FView.ShowIfaceInfoForEthernetSlot(g->Col());
+    else
+      FView.ShowIfaceInfoForOptSlot(g->property("tag").toInt(), g->Col());
     return false;
   }
 
@@ -470,7 +486,13 @@ std::unique_ptr<TCircuitStatusMediator> TCircuitStatusMediator::CreateMediator(Q
     default: throw std::logic_error("Unknown system type");
   }
   auto* events = new TCircuitGridEvents(*m, m->Frame());
-  for (int slot = 1; slot < m->SlotCount(); ++slot) m->OptBoardGrid(slot)->installEventFilter(events);
+  auto listen = [events](TCustomDrawGrid* g) {
+    if (!g) return;
+    g->installEventFilter(events);
+    g->viewport()->installEventFilter(events);
+  };
+  for (int slot = 1; slot < m->SlotCount(); ++slot) listen(m->OptBoardGrid(slot));
+  listen(m->EthernetGrid());
   return m;
 }
 
@@ -670,6 +692,7 @@ TfrmViewPCMDetails::TfrmViewPCMDetails(int socket, const TCircuitsStateManager& 
   static_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(1)->layout())->insertWidget(1, btnClear);
   static_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(1)->layout())->insertWidget(2, btnDetails);
   connect(btnClear, &QPushButton::clicked, this, &TfrmViewPCMDetails::ClearClick);
+  connect(btnDetails, &QPushButton::clicked, this, &TfrmViewPCMDetails::DetailsClick);
   Initialise();
 }
 
@@ -731,9 +754,20 @@ void TfrmViewPCMDetails::Refresh() {
       lblLoad->setText(QString::number(s.load));
     }
   }
-  btnDetails->setEnabled(States().SerialStatesLogNumMap(Socket()));
+  // Details of the socket's serial interface, unless the circuit carries voice only.
+  const KDB_Circuits::TPCMConfiguration* c = PCMConfigOfNode(States().VelmNode_id());
+  const bool fullVoice = c && Socket() < c->pcms()->Count() &&
+                         c->pcms()->GetItem(Socket())->serviceType == KDB_Circuits::PCMServiceTypeEnum::FULL_VOICE;
+  btnDetails->setEnabled(States().SerialStatesLogNumMap(Socket()) && !fullVoice);
   RefreshElapsed();
   adjustSize();
+}
+
+void TfrmViewPCMDetails::DetailsClick() {
+  if (!States().SerialStatesLogNumMap(Socket())) return;
+  const char* name = States().SerialStatesByLogNum(Socket()).ifname;
+  TWindowRegistry::InvokeByProperty(QStringLiteral("TdlgInterfaceInfo"), "IfaceName", QString::fromUtf8(name ? name : ""),
+                                    nullptr);
 }
 
 void TfrmViewPCMDetails::RefreshElapsed() {

@@ -73,6 +73,8 @@ public:
   virtual void InvalidateMonitorControls();
   virtual void InvalidateBlinkingControls();
   void ShowIfaceInfoForOptSlot(int slot, int col);
+  // The interface information window of the Ethernet port in the column, for a port the poller knows.
+  void ShowIfaceInfoForEthernetSlot(int col);
   TCircuitsStateManager* States() const { return FStates; }
 
 protected:
@@ -163,6 +165,7 @@ public:
   int SocketState() const override;
   void RefreshElapsed();
   void ClearClick();
+  void DetailsClick();
   QLabel *lblDivider, *lblTDM, *lblSlips, *lblBPV, *lblFrameErrors, *lblCRC, *lblISDN, *lblOwnErrors, *lblSwitchErrors,
       *lblDlDown, *lblCleared, *lblElapsed, *lblState, *lblSpeed, *lblDuplex, *lblLoad;
   QWidget *grpISDN, *grpDataLink;

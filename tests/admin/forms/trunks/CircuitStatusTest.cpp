@@ -22,6 +22,8 @@
 #include "../../callrules/CallRuleWindowsSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 
 #include <cstring>
@@ -214,6 +216,47 @@ TEST_F(CircuitStatusWindow, PCMDetailsFollowTheReportedStates) {
   EXPECT_EQ(other->lblCRC->text(), QStringLiteral("9"));
 }
 
+// The interface information window as the network windows register it: one per interface name.
+class StandInInterfaceInfo : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString IfaceName MEMBER IfaceName)
+public:
+  QString IfaceName;
+};
+
+// Enter or a double click on an Ethernet port opens the interface information window of the port
+// the poller knows.
+TEST_F(CircuitStatusWindow, EthernetPortsOpenTheirInterfaceInformation) {
+  std::vector<StandInInterfaceInfo*> opened;
+  TWindowRegistry::Register(QStringLiteral("TdlgInterfaceInfo"), [&](QWidget*) {
+    opened.push_back(new StandInInterfaceInfo);
+    return opened.back();
+  });
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  ASSERT_GE(states.EthernetStatesCount(), 1);
+  QWidget owner;
+  auto view = TCircuitStatusMediator::CreateMediator(&owner, 1, 0);
+  view->LoadBoardInformation(1, &states, 1);
+  VelmGrid::TCustomDrawGrid* grid = view->EthernetGrid();
+  ASSERT_NE(grid, nullptr);
+  grid->SetCol(0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(grid, &enter);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->IfaceName, QString::fromUtf8(states.EthernetStates(0).ifname));
+  const QPointF inside(5, 5);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, inside, grid->viewport()->mapToGlobal(inside), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &dbl);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1]->IfaceName, opened[0]->IfaceName);
+  // A column past the ports the poller knows opens nothing.
+  view->ShowIfaceInfoForEthernetSlot(states.EthernetStatesCount() + 3);
+  EXPECT_EQ(opened.size(), 2u);
+  for (StandInInterfaceInfo* w : opened) delete w;
+}
+
 // A new system reports its circuits as its boards are configured.
 TEST_F(CircuitStatusWindow, TheSeededSystemReportsItsCircuits) {
   TCircuitsStateManager states;
@@ -284,3 +327,5 @@ TEST(CircuitStatusLegend, HardwareFailureSamplesBlink) {
 }
 
 }  // namespace
+
+#include "CircuitStatusTest.moc"
