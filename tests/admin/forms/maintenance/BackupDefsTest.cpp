@@ -91,10 +91,10 @@ class BackupDaemonLists : public ::testing::Test {
   void SetUp() override {
     InstallLibrarySystemControllerCalls();
     Velmsim_Options o;
-    o.address = loopback((245u << 8) | 5u);
+    o.address = loopback(246u);
     o.admin_password = kPassword;
     system = std::make_unique<Sim_Fixture>(o);
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.245.5"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.246"), QStringLiteral("admin"), QLatin1String(kPassword)));
   }
   void TearDown() override {
     disconnect_from_velm();
@@ -203,7 +203,7 @@ TEST_F(BackupDaemonLists, AQueuedFtpBackupShowsInTheQueue) {
   // listens on the port, so the task ends failed.
   TFTPAccountList accounts;
   auto a = std::make_unique<TFTPAccount>();
-  a->Host = QStringLiteral("127.0.245.9:1");
+  a->Host = QStringLiteral("127.0.0.247:1");
   a->SetPath(QStringLiteral("store"));
   accounts.Add(std::move(a));
   accounts.SaveToVelm();
