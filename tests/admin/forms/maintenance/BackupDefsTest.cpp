@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
 #include <QLocale>
 
 #include "BackupDefs.h"
@@ -25,7 +27,14 @@ namespace {
 
 using namespace BackupDefs;
 
-::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+// One environment for the whole binary, with the fixed style and font of the window pictures.
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
 
 constexpr const char* kPassword = "BackupDefs-Test-Pw1";
 

@@ -1,4 +1,4 @@
-// The recovery loader's TFTP server against real clients (tftp-hpa and curl) on 127.0.0.248:
+// The recovery loader's window and TFTP server against real clients (tftp-hpa and curl) on 127.0.0.248:
 // the chosen file comes whole, every other name is refused, writes are refused, a silent client
 // is given up and the BOOTP socket answers nothing.
 #include <gtest/gtest.h>
@@ -14,7 +14,21 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include "FirmwareLoader.h"
 #include "RecoveryTftp.h"
+#include "ScreenPicture.h"
+#include "core/MessageDlg.h"
+#include "core/StartupHooks.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -243,6 +257,112 @@ TEST_F(RecoveryTftp, OnlyAPlainFileIsServedAndBootpAnswersNothing) {
   EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot listen on 127.0.0.248:")));
   server.Stop();
   EXPECT_FALSE(server.Active());
+}
+
+}  // namespace
+
+// ---- the recovery window ----
+
+namespace {
+
+class FirmwareLoaderWindow : public RecoveryTftp {
+ protected:
+  void SetUp() override {
+    RecoveryTftp::SetUp();
+    w = std::make_unique<TfrmFirmwareLoader>();
+    w->TftpPort = 0;
+    w->BootpPort = 0;
+    w->cbAddress->clear();
+    w->cbAddress->addItem(kTftpAddress.toString());
+    w->show();
+    screenpicture::Settle(50);
+  }
+  void TearDown() override { w.reset(); }
+  QString Memo() const { return w->Memo1->toPlainText(); }
+  std::unique_ptr<TfrmFirmwareLoader> w;
+};
+
+TEST_F(FirmwareLoaderWindow, NextServesTheNamedFileUntilBack) {
+  EXPECT_EQ(w->CurrentPage(), 0);
+  EXPECT_FALSE(w->btBack->isEnabled());
+  EXPECT_EQ(w->edFileName->text(), QStringLiteral("BootRecovery.rpm"));
+  const QString missing = dir.filePath(QStringLiteral("none.rpm"));
+  w->edFileName->setText(missing);
+  w->btNext->click();
+  EXPECT_EQ(w->CurrentPage(), 0);
+  EXPECT_EQ(SuppressedMessages().value(SuppressedMessages().size() - 1),
+            QStringLiteral("File \"%1\" does not exist!").arg(missing));
+  EXPECT_FALSE(w->Server().Active());
+
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  ASSERT_EQ(w->CurrentPage(), 1);
+  ASSERT_TRUE(w->Server().Active());
+  EXPECT_EQ(Memo(), QStringLiteral("BOOTP server started!"));
+  EXPECT_TRUE(w->btBack->isEnabled());
+  EXPECT_FALSE(w->btNext->isEnabled());
+  EXPECT_TRUE(w->btCancel->isEnabled());
+
+  const QString out = dir.filePath(QStringLiteral("window.rpm"));
+  EXPECT_EQ(Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                                         QString::number(w->Server().TftpPort()), QStringLiteral("-c"),
+                                         QStringLiteral("get"), QStringLiteral("BootRecovery.rpm"), out}),
+            0);
+  EXPECT_TRUE(Read(out) == content);
+  QDeadlineTimer deadline(5000);
+  while (!deadline.hasExpired() && !Memo().endsWith(QStringLiteral("Recovery file was uploaded")))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(Memo().endsWith(QStringLiteral("Recovery file was uploaded"))) << Memo().toStdString();
+  EXPECT_TRUE(Memo().contains(QStringLiteral("granted")));
+  EXPECT_EQ(w->ProgressBar->value(), 100);
+
+  w->btBack->click();  // answered Yes
+  EXPECT_EQ(w->CurrentPage(), 0);
+  EXPECT_FALSE(w->Server().Active());
+  EXPECT_TRUE(w->btNext->isEnabled());
+  w->btCancel->click();
+  EXPECT_EQ(w->result(), int(QDialog::Rejected));
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(FirmwareLoaderWindow, AnAddressInUseIsReportedAndBackStillWorks) {
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(kTftpAddress, 0));
+  w->TftpPort = holder.localPort();
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  EXPECT_EQ(w->CurrentPage(), 1);
+  EXPECT_FALSE(w->Server().Active());
+  EXPECT_TRUE(SuppressedMessages().value(SuppressedMessages().size() - 1).startsWith(QStringLiteral("Cannot listen on")));
+  EXPECT_TRUE(w->btBack->isEnabled());
+  EXPECT_TRUE(w->btCancel->isEnabled());
+}
+
+TEST(SystemRecoveryStart, TheSwitchInAnyCaseOpensTheWindow) {
+  EXPECT_TRUE(SystemRecovery({QStringLiteral("-user"), QStringLiteral("admin")}));
+  EXPECT_TRUE(StartupHooks().SystemRecovery);
+  QTimer::singleShot(200, [] {
+    auto* w = qobject_cast<TfrmFirmwareLoader*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->btCancelClick();
+  });
+  EXPECT_FALSE(SystemRecovery({QStringLiteral("-SystemRecovery")}));
+}
+
+TEST_F(FirmwareLoaderWindow, Pictures) {
+  w->resize(480, 340);
+  w->edFileName->setText(QStringLiteral("/srv/recovery/BootRecovery.rpm"));
+  screenpicture::Settle(200);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("firmware-loader-file"));
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  w->Memo1->setPlainText(QStringLiteral("BOOTP server started!\n"
+                                        "192.0.2.20:1024 - Read access to /srv/recovery/BootRecovery.rpm granted\n"
+                                        "192.0.2.20:1024 - Transfer completed - 67149 bytes transferred\n"
+                                        "Recovery file was uploaded"));
+  w->ProgressBar->setValue(100);
+  screenpicture::Settle(200);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("firmware-loader-transfer"));
 }
 
 }  // namespace
