@@ -15,7 +15,6 @@
 #include "uilib/control/ControlExports.h"
 #include "uilib/queries/QueryExports.h"
 #include "uilib/system/SystemExports.h"
-#include "xrpc/XRPC.h"
 
 #include "IPC_TTS_Mgr.h"
 #include "IPC_Update.h"
@@ -25,7 +24,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 // Of core/SystemController.h, whose SC_IsConsolePort clashes with the control exports'.
 bool IsFWUpgradeInProgress();
@@ -41,14 +42,21 @@ QString uicWrongFormat(const QString& file) {
   return QStringLiteral("Wrong distributive format: file %1").arg(file);
 }
 
-// A copy the order owns; FreeRequestMemory releases it.
-char* uicDup(const QString& s) { return XRPC_Strdup(s.toLocal8Bit().constData()); }
+// Texts and arrays of the orders this program builds: malloc'ed here, released by
+// FreeRequestMemory (the library's own release functions are for records it allocated).
+char* uicDup(const QString& s) {
+  const QByteArray b = s.toLocal8Bit();
+  char* p = static_cast<char*>(std::malloc(size_t(b.size()) + 1));
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, b.constData(), size_t(b.size()) + 1);
+  return p;
+}
 
 template <class T>
 T* uicArray(std::size_t n) {
   if (n == 0) return nullptr;
-  void* p = XRPC_Alloc(n * sizeof(T));
-  std::memset(p, 0, n * sizeof(T));
+  void* p = std::calloc(n, sizeof(T));
+  if (!p) throw std::bad_alloc();
   return static_cast<T*>(p);
 }
 
@@ -516,12 +524,31 @@ void TPacks::FillRPMInfo(IPC_VelmGroups::t_fwupdate_order& order, TLocationMode 
 }
 
 void TPacks::FreeRequestMemory(IPC_VelmGroups::t_fwupdate_order& order) {
-  IPC_VelmGroups::t_fwupdate_order_Free(&order);
+  std::free(order.boxs.val);
+  for (std::uint32_t i = 0; i < order.systems.len; ++i) {
+    auto& s = order.systems.val[i];
+    for (char* t : {s.protocol, s.host, s.username, s.password, s.path}) std::free(t);
+    for (std::uint32_t f = 0; f < s.files.len; ++f) {
+      std::free(s.files.val[f].ver);
+      std::free(s.files.val[f].filename);
+    }
+    std::free(s.files.val);
+  }
+  std::free(order.systems.val);
   std::memset(static_cast<void*>(&order), 0, sizeof order);
 }
 
 void TPacks::FreeRequestMemory(IPC_VelmGroups::t_download_order& order) {
-  IPC_VelmGroups::t_download_order_Free(&order);
+  for (std::uint32_t i = 0; i < order.boxs_order.len; ++i) {
+    auto& item = order.boxs_order.val[i];
+    for (char* t : {item.host, item.username, item.password}) std::free(t);
+    for (std::uint32_t f = 0; f < item.files.len; ++f) {
+      std::free(item.files.val[f].local_file);
+      std::free(item.files.val[f].remote_file);
+    }
+    std::free(item.files.val);
+  }
+  std::free(order.boxs_order.val);
   std::memset(static_cast<void*>(&order), 0, sizeof order);
 }
 
