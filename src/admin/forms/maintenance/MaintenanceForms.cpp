@@ -1,4 +1,5 @@
 // The area's start-up steps and windows, registered at start-up.
+#include "AdminThreads.h"
 #include "FirmwareLoader.h"
 
 #include "core/StartupHooks.h"
@@ -7,6 +8,7 @@ namespace {
 
 const bool kMaintenanceRegistered = [] {
   StartupHooks().SystemRecovery = &SystemRecovery;
+  StartupHooks().StartRevertRpm = &StartRevertRpmThread;
   return true;
 }();
 
