@@ -2,10 +2,12 @@
 // controller's header cannot share a unit with the control exports'.
 #include "AdminThreads.h"
 #include "FirmwareLoader.h"
+#include "Patches.h"
 #include "RecoveryMode.h"
 
 #include "core/StartupHooks.h"
 #include "core/SystemController.h"
+#include "core/WindowRegistry.h"
 
 void InstallRecoveryModeDialog() {
   RecoveryWindows().ShowRecoveryDialog = [](bool& reinstall) {
@@ -22,6 +24,7 @@ const bool kMaintenanceRegistered = [] {
   StartupHooks().SystemRecovery = &SystemRecovery;
   StartupHooks().StartRevertRpm = &StartRevertRpmThread;
   InstallRecoveryModeDialog();
+  TWindowRegistry::Register(QStringLiteral("TfrmPatches"), [](QWidget*) { return new TfrmPatches; });
   return true;
 }();
 
