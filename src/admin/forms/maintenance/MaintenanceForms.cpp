@@ -2,6 +2,7 @@
 // controller's header cannot share a unit with the control exports'.
 #include "AdminThreads.h"
 #include "FirmwareLoader.h"
+#include "InstallWiz.h"
 #include "Patches.h"
 #include "RecoveryMode.h"
 
@@ -25,6 +26,15 @@ const bool kMaintenanceRegistered = [] {
   StartupHooks().StartRevertRpm = &StartRevertRpmThread;
   InstallRecoveryModeDialog();
   TWindowRegistry::Register(QStringLiteral("TfrmPatches"), [](QWidget*) { return new TfrmPatches; });
+  // The package wizards run modally and leave nothing in the frame.
+  TWindowRegistry::Register(QStringLiteral("TdlgInstallLangWiz"), [](QWidget* owner) -> QWidget* {
+    TdlgInstallWiz::CreateWizard(owner, std::make_unique<TInstallLangDecorator>())->MDISafeShowModal(owner);
+    return nullptr;
+  });
+  TWindowRegistry::Register(QStringLiteral("TdlgInstallMobileWiz"), [](QWidget* owner) -> QWidget* {
+    TdlgInstallWiz::CreateWizard(owner, std::make_unique<TInstallMobileDecorator>())->MDISafeShowModal(owner);
+    return nullptr;
+  });
   return true;
 }();
 
