@@ -12,6 +12,9 @@
 #include "AdminThreads.h"
 #include "UpdateInstallClasses.h"
 #include "core/Login.h"
+#include "sim/Sim_Files.h"
+#include "CoreLogin.h"
+#include "IPC_FileArea_Types.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Installer.h"
 #include "sim/Sim_System_Store.h"
@@ -23,6 +26,9 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+// Of core/SystemController.h, which cannot share a unit with the control exports.
+void InstallLibrarySystemControllerCalls();
 
 namespace {
 
@@ -194,6 +200,65 @@ TEST_F(CleanInstallThreads, ExtractionOneByOneOrAsOneTask) {
   TExtractCleanInstallPackageThread missing(target);
   missing.Parser = &parser;
   RunToEnd(missing);
+  EXPECT_FALSE(missing.OperationResult());
+  EXPECT_FALSE(missing.OperationError().isEmpty());
+}
+
+}  // namespace
+
+// ---- downloads ----
+
+namespace {
+
+class ReceiveThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallLibrarySystemControllerCalls();
+    Velmsim_Options o;
+    o.address = loopback(247u);
+    o.admin_password = "Receive-Test-Pw1";
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.247"), QStringLiteral("admin"), QStringLiteral("Receive-Test-Pw1")));
+  }
+  void TearDown() override {
+    disconnect_from_velm();
+    system.reset();
+  }
+  void Run(TReceiveFileThread& t) {
+    t.OnTerminate = [this] { ++ended; };
+    t.start();
+    QDeadlineTimer deadline(30000);
+    while (!t.isFinished() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(t.isFinished());
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  QTemporaryDir dir;
+  std::unique_ptr<Sim_Fixture> system;
+  int ended = 0;
+};
+
+TEST_F(ReceiveThread, AReceiveReplacesTheLocalFile) {
+  const std::string served = "the user-interface file served by the system";
+  ASSERT_TRUE(system->sim->files().write_file(Sim_Files::kFileManager, IO_UI, "VelmUpdateUI.uui", served.data(), served.size()));
+  const QString local = dir.filePath(QStringLiteral("VelmUpdateUI.uui"));
+  QFile old(local);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write(QByteArray(4096, 'x'));  // longer than what comes
+  old.close();
+  TReceiveFileThread t;
+  t.SrcFileName = QStringLiteral("VelmUpdateUI.uui");
+  t.DestFileName = local;
+  Run(t);
+  EXPECT_TRUE(t.OperationResult()) << t.OperationError().toStdString();
+  QFile got(local);
+  ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+  EXPECT_EQ(got.readAll().toStdString(), served);
+  EXPECT_EQ(ended, 1);
+
+  TReceiveFileThread missing;
+  missing.SrcFileName = QStringLiteral("no-such.uui");
+  missing.DestFileName = dir.filePath(QStringLiteral("other.uui"));
+  Run(missing);
   EXPECT_FALSE(missing.OperationResult());
   EXPECT_FALSE(missing.OperationError().isEmpty());
 }
