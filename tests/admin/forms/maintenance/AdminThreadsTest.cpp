@@ -89,6 +89,7 @@ class CleanInstallThreads : public ::testing::Test {
     QDeadlineTimer deadline(60000);
     while (!t.isFinished() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(t.isFinished());
+    t.wait();  // isFinished turns true just before the end is announced
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
   QStringList Uploaded() const {
@@ -230,6 +231,7 @@ class ReceiveThread : public ::testing::Test {
     QDeadlineTimer deadline(30000);
     while (!t.isFinished() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(t.isFinished());
+    t.wait();  // isFinished turns true just before the end is announced
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
   QTemporaryDir dir;
