@@ -446,6 +446,21 @@ TEST_F(UpdateOrderAgainstSystem, TheSystemAsksOnlyForComponentsThatDiffer) {
   EXPECT_EQ(int(cleaned.box_ids.val[0]), 0);
   XDR_Free(&cleaned, IPC_VelmGroups::xdr_t_op_request);
 
+  // From an FTP location: the order names the folder and the update starts.
+  h->FTPUpdate.Host = QStringLiteral("ftp.example");
+  h->FTPUpdate.Login = QStringLiteral("op");
+  h->FTPUpdate.SetPath(QStringLiteral("/rel/p.pack"));
+  packs.SendRemoteDownloadRequest();
+  EXPECT_EQ(system->sim->system_store().number("group_update_starts", 0), 1);
+  IPC_VelmGroups::t_fwupdate_order sent;
+  std::memset(static_cast<void*>(&sent), 0, sizeof sent);
+  ASSERT_TRUE(system->sim->system_store().record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, &sent));
+  ASSERT_EQ(unsigned(sent.systems.len), 1u);
+  EXPECT_STREQ(sent.systems.val[0].protocol, "ftp");
+  EXPECT_STREQ(sent.systems.val[0].host, "ftp.example");
+  EXPECT_STREQ(sent.systems.val[0].path, "/rel/");
+  XDR_Free(&sent, IPC_VelmGroups::xdr_t_fwupdate_order);
+
   // The download: started, then refused by the system with the program's message.
   packs.Env().UpdateInProgress = [] { return false; };
   packs.Env().GroupMasterId = [] { return 0; };
