@@ -481,10 +481,29 @@ class Group_Servant : public IPC_VelmGroups::VelmGroup_servant {
     Sim_System_Store& s = sim_system_store();
     forget_passwords(order->systems);
     s.set_record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, order);
-    // The answer names the systems of the order, as accepted.
+    // The answer names the systems of the order with only the components whose version
+    // differs from the one installed here.
     IPC_VelmGroups::t_fwupdate_order copy;
     zero(copy);
     s.record("group_update_order", IPC_VelmGroups::xdr_t_fwupdate_order, &copy);
+    for (std::uint32_t i = 0; i < copy.systems.len; ++i) {
+      auto& files = copy.systems.val[i].files;
+      std::uint32_t kept = 0;
+      for (std::uint32_t f = 0; f < files.len; ++f) {
+        auto installed = s.package(files.val[f].type);
+        const char* ver = files.val[f].ver ? files.val[f].ver : "";
+        if (installed && installed->version == ver) {
+          XDR_Free(&files.val[f], xdr_t_rpm_descr);
+          continue;
+        }
+        files.val[kept++] = files.val[f];
+      }
+      files.len = kept;
+      if (kept == 0) {  // an empty array owns no block
+        XRPC_Free(files.val);
+        files.val = nullptr;
+      }
+    }
     r->systems.len = copy.systems.len;
     r->systems.val = copy.systems.val;
     copy.systems.len = 0;

@@ -1,8 +1,10 @@
 #include "sim/Sim_System_Admin.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "sim/Sim_Installer.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
@@ -78,7 +80,15 @@ class Patch_Servant : public IPC_SC::PatchManagement_servant {
     if (!sim_plain_file_name(name)) return answer(r, IPC_SC::PAM_SYNTAX_ERROR_1, "Invalid patch name");
     if (s.number("patch_busy", 0) != 0) return answer(r, IPC_SC::PAM_BUSY, "Patch manager is busy");
     if (s.patch_named(name)) return answer(r, IPC_SC::PAM_ERROR, "Patch already installed");
-    s.add_patch(name, std::string("Patch ") + name);
+    // A patch uploaded into the package area is described by its package header.
+    std::string descr = std::string("Patch ") + name;
+    if (auto info = sim_rpm_read(s.package_dir() + "/" + name)) {
+      descr = info->name + "-" + info->version + "-" + info->release;
+    } else if (FILE* f = std::fopen((s.package_dir() + "/" + name).c_str(), "rb")) {
+      std::fclose(f);
+      return answer(r, IPC_SC::PAM_ERROR, "Patch file is damaged");
+    }
+    s.add_patch(name, descr);
     answer(r, IPC_SC::PAM_OK, "");
   }
   void Get_Patch_Info(xrpc_int32_t id, IPC_SC::PAM_Err* r) override {

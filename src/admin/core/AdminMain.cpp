@@ -186,8 +186,11 @@ int RunVelmAdmin(int argc, char** argv) {
       PrepareIniFile();
       InitExceptionCallback();
       crashRegistration.Start();
-      if (ParamFlag(args, QStringLiteral("-systemrecovery")))
+      if (StartupHooks().SystemRecovery) {
+        if (!StartupHooks().SystemRecovery(args)) throw 0;
+      } else if (ParamFlag(args, QStringLiteral("-systemrecovery"))) {
         __DP(QStringLiteral("Login"), 0, QStringLiteral("The recovery loader is not part of this program; starting normally"));
+      }
       if (!FirstLogin()) {
         Disconnect();
         throw 0;

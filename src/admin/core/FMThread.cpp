@@ -75,6 +75,8 @@ void TFMThreadWithFileName::DoBeforeSend() { ReportState(rpmUpload); }
 
 void TFMThreadWithFileName::DoBeforeCheckSignature() { ReportState(rpmCheck); }
 
+void TFMThreadWithFileName::DoBeforeExtract() { ReportState(rpmExtract); }
+
 bool TFMThreadWithFileName::ExecuteSend() {
   bTerminateFileOp = false;
   LastNotified = -1;

@@ -82,6 +82,7 @@ public:
 protected:
   void DoBeforeSend();
   void DoBeforeCheckSignature();
+  void DoBeforeExtract();
 
   TSendRPMProc FSendRPMProc = nullptr;
   TAsyncSigCheckProc FAsyncSigCheckProc = nullptr;

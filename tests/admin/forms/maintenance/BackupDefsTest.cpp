@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
 #include <QLocale>
 
 #include "BackupDefs.h"
@@ -25,7 +27,14 @@ namespace {
 
 using namespace BackupDefs;
 
-::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
+// One environment for the whole binary, with the fixed style and font of the window pictures.
+::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment([] {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(f);
+}));
 
 constexpr const char* kPassword = "BackupDefs-Test-Pw1";
 
@@ -91,10 +100,10 @@ class BackupDaemonLists : public ::testing::Test {
   void SetUp() override {
     InstallLibrarySystemControllerCalls();
     Velmsim_Options o;
-    o.address = loopback((245u << 8) | 5u);
+    o.address = loopback(246u);
     o.admin_password = kPassword;
     system = std::make_unique<Sim_Fixture>(o);
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.245.5"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.246"), QStringLiteral("admin"), QLatin1String(kPassword)));
   }
   void TearDown() override {
     disconnect_from_velm();
@@ -203,7 +212,7 @@ TEST_F(BackupDaemonLists, AQueuedFtpBackupShowsInTheQueue) {
   // listens on the port, so the task ends failed.
   TFTPAccountList accounts;
   auto a = std::make_unique<TFTPAccount>();
-  a->Host = QStringLiteral("127.0.245.9:1");
+  a->Host = QStringLiteral("127.0.0.247:1");
   a->SetPath(QStringLiteral("store"));
   accounts.Add(std::move(a));
   accounts.SaveToVelm();

@@ -1,0 +1,263 @@
+#include "RecoveryTftp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint16 kRtOpRrq = 1, kRtOpWrq = 2, kRtOpData = 3, kRtOpAck = 4, kRtOpError = 5;
+constexpr int kRtBlock = 512;
+constexpr int kRtMaxRequest = 512;
+
+quint16 rtWord(const QByteArray& d, int at) {
+  return quint16((quint8(d.at(at)) << 8) | quint8(d.at(at + 1)));
+}
+
+void rtPutWord(QByteArray& d, quint16 v) {
+  d.append(char(v >> 8));
+  d.append(char(v & 0xff));
+}
+
+QString rtPeer(const QHostAddress& a, quint16 port) {
+  QHostAddress v4 = a;
+  bool ok = false;
+  const quint32 ip = a.toIPv4Address(&ok);
+  if (ok) v4 = QHostAddress(ip);
+  return QStringLiteral("%1:%2").arg(v4.toString()).arg(port);
+}
+
+}  // namespace
+
+struct TRecoveryTftpServer::TTransfer {
+  QUdpSocket* Socket = nullptr;
+  QHostAddress Peer;
+  quint16 PeerPort = 0;
+  int Fd = -1;
+  qint64 Size = 0;
+  qint64 Sent = 0;  // bytes acknowledged
+  quint16 Block = 0;
+  QByteArray Packet;  // the last DATA sent
+  int Tries = 0;
+  QTimer* Timer = nullptr;  // a child of the socket
+  QElapsedTimer Clock;
+  ~TTransfer() {
+    if (Fd >= 0) ::close(Fd);
+    if (Socket) {  // may be inside one of its own signals: deleted later
+      Timer->stop();
+      Timer->disconnect();
+      Socket->disconnect();
+      Socket->deleteLater();
+    }
+  }
+};
+
+TRecoveryTftpServer::TRecoveryTftpServer(QObject* parent) : QObject(parent) {}
+
+TRecoveryTftpServer::~TRecoveryTftpServer() { Stop(); }
+
+bool TRecoveryTftpServer::Active() const { return FTftp != nullptr; }
+
+quint16 TRecoveryTftpServer::TftpPort() const { return FTftp ? FTftp->localPort() : 0; }
+
+QString TRecoveryTftpServer::ResolveName(const QString& folder, const QString& name) {
+  if (QDir::isAbsolutePath(name)) return QDir::cleanPath(name);
+  return QDir::cleanPath(folder + QLatin1Char('/') + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+bool TRecoveryTftpServer::NameIsServed(const QString& requested, const QString& fileName) {
+  if (requested.isEmpty() || requested.contains(QLatin1Char('/')) || requested.contains(QLatin1Char('\\')) ||
+      requested.contains(QStringLiteral("..")))
+    return false;
+  return requested == fileName;
+}
+
+bool TRecoveryTftpServer::Start(const TOptions& options, QString* error) {
+  Stop();
+  const auto fail = [&](const QString& m) {
+    if (error) *error = m;
+    Stop();
+    return false;
+  };
+  const QFileInfo fi(options.File);
+  if (fi.isSymLink() || !fi.isFile()) return fail(QStringLiteral("File \"%1\" is not a plain file").arg(options.File));
+  FOptions = options;
+  FTftp = new QUdpSocket(this);
+  if (!FTftp->bind(options.Address, options.TftpPort))
+    return fail(QStringLiteral("Cannot listen on %1: %2").arg(rtPeer(options.Address, options.TftpPort), FTftp->errorString()));
+  connect(FTftp, &QUdpSocket::readyRead, this, &TRecoveryTftpServer::ReadRequests);
+  if (options.BootpPort != 0) {
+    FBootp = new QUdpSocket(this);
+    if (!FBootp->bind(options.Address, options.BootpPort))
+      return fail(QStringLiteral("Cannot listen on %1: %2").arg(rtPeer(options.Address, options.BootpPort), FBootp->errorString()));
+    connect(FBootp, &QUdpSocket::readyRead, this, &TRecoveryTftpServer::DropBootp);
+  }
+  return true;
+}
+
+void TRecoveryTftpServer::Stop() {
+  FTransfers.clear();
+  delete FTftp;
+  FTftp = nullptr;
+  delete FBootp;
+  FBootp = nullptr;
+}
+
+void TRecoveryTftpServer::DropBootp() {
+  while (FBootp && FBootp->hasPendingDatagrams()) FBootp->receiveDatagram(0);
+}
+
+void TRecoveryTftpServer::ReadRequests() {
+  while (FTftp && FTftp->hasPendingDatagrams()) {
+    const QNetworkDatagram d = FTftp->receiveDatagram(kRtMaxRequest + 4);
+    if (!d.isValid() || d.senderPort() <= 0) continue;
+    HandleRequest(d.data(), d.senderAddress(), quint16(d.senderPort()));
+  }
+}
+
+void TRecoveryTftpServer::SendError(QUdpSocket* socket, const QHostAddress& peer, quint16 port, quint16 code,
+                                    const QString& text) {
+  QByteArray p;
+  rtPutWord(p, kRtOpError);
+  rtPutWord(p, code);
+  p.append(text.toLatin1());
+  p.append('\0');
+  socket->writeDatagram(p, peer, port);
+}
+
+void TRecoveryTftpServer::HandleRequest(const QByteArray& d, const QHostAddress& peer, quint16 port) {
+  if (d.size() < 4) return;
+  const quint16 op = rtWord(d, 0);
+  if (op == kRtOpWrq) {
+    SendError(FTftp, peer, port, 2, QStringLiteral("Access violation"));
+    emit Logged(QStringLiteral("%1 - Write access denied").arg(rtPeer(peer, port)));
+    return;
+  }
+  if (op != kRtOpRrq) {
+    SendError(FTftp, peer, port, 4, QStringLiteral("Illegal TFTP operation"));
+    return;
+  }
+  // File name and mode, each ended by a zero byte; options after them are not taken up.
+  const qsizetype nameEnd = d.indexOf('\0', 2);
+  const qsizetype modeEnd = nameEnd < 0 ? -1 : d.indexOf('\0', nameEnd + 1);
+  if (modeEnd < 0) {
+    SendError(FTftp, peer, port, 4, QStringLiteral("Illegal TFTP operation"));
+    return;
+  }
+  const QString name = QString::fromLatin1(d.mid(2, nameEnd - 2));
+  const QString mode = QString::fromLatin1(d.mid(nameEnd + 1, modeEnd - nameEnd - 1));
+  const QFileInfo chosen(FOptions.File);
+  const QString resolved = ResolveName(chosen.absolutePath(), name);
+  const QString who = rtPeer(peer, port);
+  const auto deny = [&](quint16 code, const QString& text) {
+    SendError(FTftp, peer, port, code, text);
+    emit Logged(QStringLiteral("%1 - Read access to %2 denied").arg(who, resolved));
+  };
+  if (!NameIsServed(name, chosen.fileName())) return deny(2, QStringLiteral("Access violation"));
+  if (mode.compare(QStringLiteral("octet"), Qt::CaseInsensitive) != 0)
+    return deny(0, QStringLiteral("Only octet mode is served"));
+  if (int(FTransfers.size()) >= FOptions.MaxTransfers) return deny(3, QStringLiteral("Server busy"));
+
+  auto t = std::make_unique<TTransfer>();
+  t->Fd = ::open(QFile::encodeName(chosen.absoluteFilePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (t->Fd < 0 || ::fstat(t->Fd, &st) != 0 || !S_ISREG(st.st_mode)) return deny(1, QStringLiteral("File not found"));
+  t->Size = qint64(st.st_size);
+  t->Peer = peer;
+  t->PeerPort = port;
+  t->Socket = new QUdpSocket(this);
+  t->Timer = new QTimer(t->Socket);
+  if (!t->Socket->bind(FOptions.Address, 0)) return deny(3, QStringLiteral("No transfer port"));
+  emit Logged(QStringLiteral("%1 - Read access to %2 granted").arg(who, resolved));
+  TTransfer* raw = t.get();
+  connect(t->Socket, &QUdpSocket::readyRead, this, [this, raw] { TransferReadable(raw); });
+  t->Timer->setSingleShot(true);
+  connect(t->Timer, &QTimer::timeout, this, [this, raw] { Retransmit(raw); });
+  t->Clock.start();
+  FTransfers.emplace(raw, std::move(t));
+  raw->Block = 1;
+  SendBlock(raw);
+}
+
+void TRecoveryTftpServer::SendBlock(TTransfer* t) {
+  QByteArray p;
+  rtPutWord(p, kRtOpData);
+  rtPutWord(p, t->Block);
+  p.resize(4 + kRtBlock);
+  const ssize_t n = ::pread(t->Fd, p.data() + 4, kRtBlock, off_t(t->Sent));
+  if (n < 0) {
+    SendError(t->Socket, t->Peer, t->PeerPort, 0, QStringLiteral("Read error"));
+    Finish(t, false);
+    return;
+  }
+  p.resize(4 + int(n));
+  t->Packet = p;
+  t->Tries = 0;
+  t->Socket->writeDatagram(p, t->Peer, t->PeerPort);
+  t->Timer->start(FOptions.RetransmitMs);
+}
+
+void TRecoveryTftpServer::Retransmit(TTransfer* t) {
+  if (++t->Tries > FOptions.Retries || t->Clock.elapsed() > FOptions.TransferLimitMs) {
+    SendError(t->Socket, t->Peer, t->PeerPort, 0, QStringLiteral("Timed out"));
+    Finish(t, false);
+    return;
+  }
+  t->Socket->writeDatagram(t->Packet, t->Peer, t->PeerPort);
+  t->Timer->start(FOptions.RetransmitMs);
+}
+
+void TRecoveryTftpServer::TransferReadable(TTransfer* t) {
+  while (t->Socket->hasPendingDatagrams()) {
+    const QNetworkDatagram d = t->Socket->receiveDatagram(kRtMaxRequest + 4);
+    if (!d.isValid()) continue;
+    const bool samePeer = d.senderPort() == t->PeerPort &&
+                          d.senderAddress().isEqual(t->Peer, QHostAddress::ConvertV4MappedToIPv4);
+    if (!samePeer) {
+      if (d.senderPort() > 0)
+        SendError(t->Socket, d.senderAddress(), quint16(d.senderPort()), 5, QStringLiteral("Unknown transfer ID"));
+      continue;
+    }
+    const QByteArray p = d.data();
+    if (p.size() < 4) continue;
+    const quint16 op = rtWord(p, 0);
+    if (op == kRtOpError) {
+      Finish(t, false);
+      return;
+    }
+    if (op != kRtOpAck || rtWord(p, 2) != t->Block) continue;  // a late duplicate: no resend
+    t->Sent += t->Packet.size() - 4;
+    emit Progress(t->Sent, t->Size);
+    if (t->Packet.size() - 4 < kRtBlock) {
+      Finish(t, true);
+      return;
+    }
+    if (t->Clock.elapsed() > FOptions.TransferLimitMs) {
+      SendError(t->Socket, t->Peer, t->PeerPort, 0, QStringLiteral("Timed out"));
+      Finish(t, false);
+      return;
+    }
+    t->Block = quint16(t->Block + 1);  // wraps to 0 past 65535, as clients expect
+    SendBlock(t);
+  }
+}
+
+void TRecoveryTftpServer::Finish(TTransfer* t, bool completed) {
+  auto it = FTransfers.find(t);
+  if (it == FTransfers.end()) return;
+  std::unique_ptr<TTransfer> owned = std::move(it->second);
+  FTransfers.erase(it);
+  emit Logged(QStringLiteral("%1 - Transfer %2 - %3 bytes transferred")
+                  .arg(rtPeer(owned->Peer, owned->PeerPort), completed ? QStringLiteral("completed") : QStringLiteral("aborted"))
+                  .arg(owned->Sent));
+  if (completed) emit Logged(QStringLiteral("Recovery file was uploaded"));
+  emit TransferEnded(completed);
+}

@@ -1,0 +1,66 @@
+// The read-only TFTP server of the system-recovery loader: on one address it serves exactly one
+// file, the chosen recovery file, in octet mode; every other name, every write and every file that
+// is not a plain file (links included) is refused. Each transfer is bounded by retransmissions and
+// an overall time limit. A BOOTP socket is held open beside it and answers nothing. All work runs
+// on the owner's event loop.
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QUdpSocket;
+
+class TRecoveryTftpServer : public QObject {
+  Q_OBJECT
+ public:
+  struct TOptions {
+    QHostAddress Address = QHostAddress(QHostAddress::LocalHost);
+    quint16 TftpPort = 10069;   // 0: any free port (TftpPort() tells which)
+    quint16 BootpPort = 10067;  // 0: no BOOTP socket
+    QString File;               // the recovery file
+    int RetransmitMs = 1000;
+    int Retries = 5;
+    int TransferLimitMs = 15 * 60 * 1000;
+    int MaxTransfers = 4;
+  };
+
+  explicit TRecoveryTftpServer(QObject* parent = nullptr);
+  ~TRecoveryTftpServer() override;
+
+  // Binds both sockets; false with the reason when the file is no plain file or a bind fails.
+  bool Start(const TOptions& options, QString* error = nullptr);
+  void Stop();
+  bool Active() const;
+  quint16 TftpPort() const;
+  int TransferCount() const { return int(FTransfers.size()); }
+
+  // The folder-relative resolution a request name is logged with.
+  static QString ResolveName(const QString& folder, const QString& name);
+  // True when a requested name names the recovery file and nothing else.
+  static bool NameIsServed(const QString& requested, const QString& fileName);
+
+ signals:
+  void Logged(const QString& line);
+  void Progress(qint64 bytes, qint64 total);
+  void TransferEnded(bool completed);
+
+ private:
+  struct TTransfer;
+  void ReadRequests();
+  void DropBootp();
+  void HandleRequest(const QByteArray& datagram, const QHostAddress& peer, quint16 port);
+  void SendError(QUdpSocket* socket, const QHostAddress& peer, quint16 port, quint16 code, const QString& text);
+  void TransferReadable(TTransfer* t);
+  void SendBlock(TTransfer* t);
+  void Retransmit(TTransfer* t);
+  void Finish(TTransfer* t, bool completed);
+
+  TOptions FOptions;
+  QUdpSocket* FTftp = nullptr;
+  QUdpSocket* FBootp = nullptr;
+  std::map<TTransfer*, std::unique_ptr<TTransfer>> FTransfers;
+};

@@ -1,0 +1,205 @@
+// The package install wizard against velmsim (127.0.0.248) with language packs and client packages
+// built by rpmbuild: the checks of each kind, upload and extraction to the end; pictures.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "InstallWiz.h"
+#include "ScreenPicture.h"
+#include "core/Login.h"
+#include "core/MessageDlg.h"
+#include "core/SystemController.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr const char* kWizPassword = "InstallWiz-Test-Pw1";
+
+TEST(LanguagePackField, LpVersionOfTheGroup) {
+  struct Case {
+    const char* group;
+    int version;
+  } cases[] = {{"lp_version=3", 3},
+               {"Applications/System lp_version=5", 5},
+               {"a=1,lp_version=12,b=2", 12},
+               {"\"name=two words\" lp_version=7", 7},
+               {"lp_version=x", -1},
+               {"LP_VERSION=4", -1},
+               {"", -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TInstallLangDecorator::GetLanguageVerFromField(QLatin1String(c.group)), c.version) << c.group;
+}
+
+class InstallWizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallLibrarySystemControllerCalls();
+    Velmsim_Options o;
+    o.address = loopback(248u);
+    o.admin_password = kWizPassword;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.248"), QStringLiteral("admin"), QLatin1String(kWizPassword)));
+    messages = int(SuppressedMessages().size());
+  }
+  void TearDown() override {
+    w.reset();
+    disconnect_from_velm();
+    system.reset();
+  }
+  QString Build(const QString& name, const QString& group) {
+    const QString spec = dir.filePath(name + QStringLiteral(".spec"));
+    QFile f(spec);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("Name: %1\nVersion: 2.1\nRelease: 5\nSummary: Package\nLicense: Proprietary\nGroup: %2\n"
+                           "BuildArch: noarch\n%description\nLanguage data.\n%files\n")
+                .arg(name, group)
+                .toUtf8());
+    f.close();
+    const std::string d = dir.path().toStdString();
+    const std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + d + "/rpm' --define '_dbpath " + d +
+                            "/rpm' --define '_build_id_links none' " + spec.toStdString() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir.filePath(QStringLiteral("rpm/RPMS/noarch/%1-2.1-5.noarch.rpm").arg(name));
+  }
+  void Open(std::unique_ptr<TInstallWizDecorator> decorator) {
+    w = TdlgInstallWiz::CreateWizard(nullptr, std::move(decorator));
+    w->show();
+  }
+  void WaitForTheEnd() {
+    QDeadlineTimer deadline(30000);
+    while (w->ProgressState != lwsFinished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(w->ProgressState, lwsFinished);
+  }
+  QStringList NewMessages() const { return SuppressedMessages().mid(messages); }
+
+  QTemporaryDir dir;
+  std::unique_ptr<Sim_Fixture> system;
+  std::unique_ptr<TdlgInstallWiz> w;
+  int messages = 0;
+};
+
+std::unique_ptr<TInstallWizDecorator> LangPack(int expected) {
+  auto d = std::make_unique<TInstallLangDecorator>();
+  d->ExpectedVersion = expected;
+  return d;
+}
+
+TEST_F(InstallWizard, ALanguagePackIsUploadedAndInstalled) {
+  const QString pack = Build(QStringLiteral("velm-lang-de"), QStringLiteral("Applications lp_version=4"));
+  Open(LangPack(4));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Install Language Pack"));
+  EXPECT_FALSE(w->btnNext->isEnabled());
+  w->edRPMFileName->setText(dir.filePath(QStringLiteral("none.rpm")));
+  EXPECT_FALSE(w->btnNext->isEnabled());
+  w->edRPMFileName->setText(pack);
+  ASSERT_TRUE(w->btnNext->isEnabled());
+  EXPECT_EQ(w->btnNext->text(), QStringLiteral("&Next   >>"));
+  w->btnNext->click();
+  ASSERT_EQ(w->CurrentPage(), TdlgInstallWiz::wpUpload);
+  EXPECT_EQ(w->stRPMName->text(), QStringLiteral("velm-lang-de-2.1-5.noarch.rpm"));
+  EXPECT_EQ(w->stVersion->text(), QStringLiteral("2.1"));
+  EXPECT_EQ(w->btnNext->text(), QStringLiteral("&Finish"));
+  WaitForTheEnd();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Installation completed successfully")) << w->lblDone->text().toStdString();
+  EXPECT_TRUE(w->btnNext->isEnabled());
+  auto installed = system->sim->system_store().package(4);  // the language kind
+  ASSERT_TRUE(installed.has_value());
+  EXPECT_EQ(installed->version, "2.1-5");
+  EXPECT_TRUE(NewMessages().isEmpty()) << NewMessages().join(QLatin1Char('|')).toStdString();
+  w->btnNext->click();
+  EXPECT_EQ(w->result(), int(QDialog::Accepted));
+}
+
+TEST_F(InstallWizard, PackagesThatDoNotFitStayOnTheFirstPage) {
+  struct Case {
+    QString name, group;
+    bool mobile;
+    int expected;
+    QString error;  // empty: accepted
+  } cases[] = {
+      {QStringLiteral("velm-lang-fr"), QStringLiteral("Applications"), false, 4,
+       QStringLiteral("This rpm package is not a valid language pack.")},
+      {QStringLiteral("velm-lang-it"), QStringLiteral("lp_version=6"), false, 4,
+       QStringLiteral("The language pack version \"6\" is not incompatible with software which is currently installed "
+                      "on the Velm.\r\nOnly language packs with version equal to \"4\" can be installed.\r\n\r\nPlease "
+                      "contact your Vedavo value added reseller to obtain the language packs that are compatible with "
+                      "this software version.")},
+      {QStringLiteral("velm-lang-es"), QStringLiteral("lp_version=0"), false, 4, QString()},
+      {QStringLiteral("Velmmobile_bb"), QStringLiteral("Applications"), true, 0,
+       QStringLiteral("This rpm package is not a valid Velmmobile pack.")},
+  };
+  for (const Case& c : cases) {
+    const QString pack = Build(c.name, c.group);
+    messages = int(SuppressedMessages().size());
+    if (c.mobile)
+      Open(std::make_unique<TInstallMobileDecorator>());
+    else
+      Open(LangPack(c.expected));
+    w->edRPMFileName->setText(pack);
+    w->btnNext->click();
+    if (c.error.isEmpty()) {
+      EXPECT_EQ(w->CurrentPage(), TdlgInstallWiz::wpUpload) << c.name.toStdString();
+      WaitForTheEnd();
+    } else {
+      EXPECT_EQ(w->CurrentPage(), TdlgInstallWiz::wpStartPage) << c.name.toStdString();
+      EXPECT_EQ(NewMessages(), QStringList{c.error}) << c.name.toStdString();
+    }
+    w.reset();
+  }
+  // Not a package at all: refused without a message.
+  const QString junk = dir.filePath(QStringLiteral("junk.rpm"));
+  QFile f(junk);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("plain text, not a package");
+  f.close();
+  Open(LangPack(4));
+  messages = int(SuppressedMessages().size());
+  w->edRPMFileName->setText(junk);
+  w->btnNext->click();
+  EXPECT_EQ(w->CurrentPage(), TdlgInstallWiz::wpStartPage);
+  EXPECT_TRUE(NewMessages().isEmpty() || NewMessages() == QStringList{QStringLiteral("Invalid package format")});
+}
+
+TEST_F(InstallWizard, TheClientPackageAndItsCurrentVersion) {
+  Open(std::make_unique<TInstallMobileDecorator>());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Install Velmmobile Software"));
+  EXPECT_TRUE(w->stCurrentVersion->text().startsWith(QStringLiteral("Current version of Velmmobile client application: ")));
+  const QString pack = Build(QStringLiteral("velmmobile_bb"), QStringLiteral("Applications"));
+  w->edRPMFileName->setText(pack);
+  w->btnNext->click();
+  ASSERT_EQ(w->CurrentPage(), TdlgInstallWiz::wpUpload);
+  WaitForTheEnd();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Installation completed successfully")) << w->lblDone->text().toStdString();
+  w->btnBack->click();
+  EXPECT_EQ(w->CurrentPage(), TdlgInstallWiz::wpStartPage);
+  EXPECT_EQ(w->ProgressState, lwsInitial);
+}
+
+TEST_F(InstallWizard, Pictures) {
+  Open(LangPack(4));
+  w->resize(460, 280);
+  w->edRPMFileName->setText(QStringLiteral("/packs/velm-lang-de-2.1-5.noarch.rpm"));
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("install-wizard-file"));
+  const QString pack = Build(QStringLiteral("velm-lang-nl"), QStringLiteral("lp_version=4"));
+  w->edRPMFileName->setText(pack);
+  w->btnNext->click();
+  WaitForTheEnd();
+  screenpicture::Settle(150);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("install-wizard-done"));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The patch manager against velmsim (127.0.0.248) with a patch package built by rpmbuild: upload and
+// install, the refusal of a second install, the description, removal; picture.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "Patches.h"
+#include "ScreenPicture.h"
+#include "core/Login.h"
+#include "core/MessageDlg.h"
+#include "core/SystemController.h"
+#include "grid/VedavoGrid.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Velmsim.h"
+#include "../../../sim/SimTestSupport.h"
+#include "CoreLogin.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr const char* kPatchPassword = "Patches-Test-Pw1";
+
+class PatchManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallLibrarySystemControllerCalls();
+    Velmsim_Options o;
+    o.address = loopback(248u);
+    o.admin_password = kPatchPassword;
+    system = std::make_unique<Sim_Fixture>(o);
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.248"), QStringLiteral("admin"), QLatin1String(kPatchPassword)));
+    const std::string d = dir.path().toStdString();
+    QFile spec(dir.filePath(QStringLiteral("fix.spec")));
+    ASSERT_TRUE(spec.open(QIODevice::WriteOnly));
+    spec.write("Name: velm-fix\nVersion: 1.0\nRelease: 3\nSummary: Fix\nLicense: Proprietary\nBuildArch: noarch\n"
+               "%description\nA fix.\n%files\n");
+    spec.close();
+    const std::string cmd = "rpmbuild -bb --quiet --define '_topdir " + d + "/rpm' --define '_dbpath " + d +
+                            "/rpm' --define '_build_id_links none' " + spec.fileName().toStdString() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    patch = dir.filePath(QStringLiteral("fix-7.patch"));
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("rpm/RPMS/noarch/velm-fix-1.0-3.noarch.rpm")), patch));
+    w = std::make_unique<TfrmPatches>();
+    w->resize(700, 380);
+    w->show();
+    screenpicture::Settle(30);
+  }
+  void TearDown() override {
+    w.reset();
+    disconnect_from_velm();
+    system.reset();
+  }
+  void WaitWhileUploading() {
+    QDeadlineTimer deadline(30000);
+    while (w->State() == pis_Uploading && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(w->State(), pis_Uploading);
+  }
+
+  QTemporaryDir dir;
+  QString patch;
+  std::unique_ptr<Sim_Fixture> system;
+  std::unique_ptr<TfrmPatches> w;
+};
+
+TEST_F(PatchManager, InstallInfoAndDelete) {
+  EXPECT_TRUE(w->DataReady());
+  EXPECT_TRUE(w->PatchList().empty());
+  EXPECT_TRUE(w->btnInstall->isEnabled());
+  EXPECT_FALSE(w->btnDelete->isEnabled());
+  EXPECT_FALSE(w->pnlStatus->isVisible());
+
+  w->NextPatchFile = patch;
+  w->btnInstall->click();
+  EXPECT_EQ(w->State(), pis_Uploading);
+  EXPECT_FALSE(w->btnInstall->isEnabled());
+  EXPECT_FALSE(w->btnInfo->isEnabled());
+  EXPECT_TRUE(w->pbUploadProgress->isVisible());
+  EXPECT_EQ(w->lblState->text(), QStringLiteral("Uploading"));
+  WaitWhileUploading();
+  EXPECT_EQ(w->State(), pis_Initial) << w->lblState->text().toStdString();
+  ASSERT_EQ(w->PatchList().size(), 1u);
+  EXPECT_EQ(w->PatchList()[0].Name, QStringLiteral("fix-7.patch"));
+  EXPECT_EQ(w->PatchList()[0].Descr, QStringLiteral("velm-fix-1.0-3"));  // from the uploaded package
+  EXPECT_NE(TfrmPatches::InstalledText(w->PatchList()[0].Stamp), QStringLiteral("Not applied"));
+  EXPECT_EQ(w->pbUploadProgress->value(), 100);
+
+  // The same patch again: the system's refusal shows in red on the panel.
+  w->NextPatchFile = patch;
+  w->btnInstall->click();
+  EXPECT_EQ(w->State(), pis_Error);
+  EXPECT_EQ(w->lblState->text(), QStringLiteral("Patch already installed"));
+  EXPECT_TRUE(w->lblState->font().bold());
+  EXPECT_TRUE(w->pnlStatus->isVisible());
+  EXPECT_TRUE(w->btnInstall->isEnabled());
+
+  w->pvgPatches->SetSelectionAndCurrentCell(0, 0);
+  ASSERT_TRUE(w->btnInfo->isEnabled());
+  QString shown;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    if (auto* info = qobject_cast<TdlgPatchInfo*>(d)) shown = info->mInfo->toPlainText();
+    return int(QDialog::Accepted);
+  });
+  w->btnInfo->click();
+  EXPECT_EQ(shown, QStringLiteral("velm-fix-1.0-3"));
+  EXPECT_EQ(w->State(), pis_Initial);
+
+  w->btnDelete->click();  // answered Yes
+  EXPECT_TRUE(w->PatchList().empty());
+  EXPECT_FALSE(w->btnDelete->isEnabled());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Do you want to delete this patch?"));
+}
+
+TEST_F(PatchManager, AnUploadThatFailsShowsItsError) {
+  const QString broken = dir.filePath(QStringLiteral("broken.patch"));
+  QFile f(broken);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a package");
+  f.close();
+  w->NextPatchFile = broken;
+  w->btnInstall->click();
+  WaitWhileUploading();
+  EXPECT_EQ(w->State(), pis_Error);
+  EXPECT_FALSE(w->lblState->text().isEmpty());
+  EXPECT_TRUE(w->PatchList().empty());
+  EXPECT_EQ(TfrmPatches::InstalledText(0), QStringLiteral("Not applied"));
+}
+
+TEST_F(PatchManager, Picture) {
+  w->NextPatchFile = patch;
+  w->btnInstall->click();
+  WaitWhileUploading();
+  ASSERT_EQ(w->PatchList().size(), 1u);
+  // The time stamp varies: a fixed row for the picture.
+  const_cast<TPatchRow&>(w->PatchList()[0]).Stamp = 0;
+  w->pvgPatches->UpdateRowCount();
+  w->btnRestart->setVisible(true);
+  screenpicture::Settle(200);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("patch-manager"));
+}
+
+}  // namespace

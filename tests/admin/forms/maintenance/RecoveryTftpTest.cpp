@@ -1,0 +1,368 @@
+// The recovery loader's window and TFTP server against real clients (tftp-hpa and curl) on 127.0.0.248:
+// the chosen file comes whole, every other name is refused, writes are refused, a silent client
+// is given up and the BOOTP socket answers nothing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include "FirmwareLoader.h"
+#include "RecoveryTftp.h"
+#include "ScreenPicture.h"
+#include "core/MessageDlg.h"
+#include "core/StartupHooks.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QHostAddress kTftpAddress(QStringLiteral("127.0.0.248"));
+
+class RecoveryTftp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    folder = dir.filePath(QStringLiteral("srv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    content.resize(512 * 131 + 77);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+    Write(folder + QStringLiteral("/BootRecovery.rpm"), content);
+    Write(folder + QStringLiteral("/other.rpm"), "other");
+    Write(dir.filePath(QStringLiteral("secret.txt")), "secret");
+    Watch(&server);
+  }
+  void Watch(TRecoveryTftpServer* s) {
+    QObject::connect(s, &TRecoveryTftpServer::Logged, [this](const QString& l) { log << l; });
+  }
+  static void Write(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+  }
+  bool Start(const QString& file, int retransmitMs = 1000, int retries = 5) {
+    TRecoveryTftpServer::TOptions o;
+    o.Address = kTftpAddress;
+    o.TftpPort = 0;
+    o.BootpPort = 0;
+    o.File = file;
+    o.RetransmitMs = retransmitMs;
+    o.Retries = retries;
+    return server.Start(o, &error);
+  }
+  // Runs a client to its end while this thread serves.
+  int Run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(program, args);
+    QDeadlineTimer deadline(30000);
+    while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      p.waitForFinished(5);
+    }
+    if (p.state() != QProcess::NotRunning) {
+      p.kill();
+      p.waitForFinished();
+      return -1;
+    }
+    clientOutput = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode();
+  }
+  int TftpGet(const QString& name, const QString& local, const QString& mode = QStringLiteral("octet")) {
+    return Run(QStringLiteral("tftp"), {QStringLiteral("-m"), mode, kTftpAddress.toString(),
+                                        QString::number(server.TftpPort()), QStringLiteral("-c"),
+                                        QStringLiteral("get"), name, local});
+  }
+  void Serve(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+
+  QTemporaryDir dir;
+  QString folder;
+  QByteArray content;
+  TRecoveryTftpServer server;
+  QStringList log;
+  QString error, clientOutput;
+};
+
+TEST_F(RecoveryTftp, TftpAndCurlFetchTheRecoveryFile) {
+  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm"))) << error.toStdString();
+  const QString out = dir.filePath(QStringLiteral("got.rpm"));
+  EXPECT_EQ(TftpGet(QStringLiteral("BootRecovery.rpm"), out), 0) << clientOutput.toStdString();
+  EXPECT_TRUE(Read(out) == content);
+  QDeadlineTimer first(5000);
+  while (!first.hasExpired() && log.size() < 3) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(log[0].startsWith(QStringLiteral("127.0.0.1:")) || log[0].startsWith(QStringLiteral("127.0.0.248:")));
+  EXPECT_TRUE(log[0].endsWith(QStringLiteral(" - Read access to %1/BootRecovery.rpm granted").arg(folder)));
+  EXPECT_TRUE(log[1].endsWith(QStringLiteral(" - Transfer completed - %1 bytes transferred").arg(content.size())));
+  EXPECT_EQ(log[2], QStringLiteral("Recovery file was uploaded"));
+
+  const QString viaCurl = dir.filePath(QStringLiteral("curl.rpm"));
+  EXPECT_EQ(Run(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), viaCurl,
+                                         QStringLiteral("tftp://127.0.0.248:%1/BootRecovery.rpm").arg(server.TftpPort())}),
+            0)
+      << clientOutput.toStdString();
+  EXPECT_TRUE(Read(viaCurl) == content);
+  QDeadlineTimer deadline(5000);  // the client may end before its last acknowledgement arrives
+  while (!deadline.hasExpired() && server.TransferCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(server.TransferCount(), 0);
+  EXPECT_EQ(log.last(), QStringLiteral("Recovery file was uploaded"));
+}
+
+TEST_F(RecoveryTftp, AFileOfWholeBlocksEndsWithAnEmptyBlock) {
+  content.resize(512 * 4);
+  Write(folder + QStringLiteral("/whole.rcv"), content);
+  ASSERT_TRUE(Start(folder + QStringLiteral("/whole.rcv")));
+  const QString out = dir.filePath(QStringLiteral("whole.out"));
+  EXPECT_EQ(TftpGet(QStringLiteral("whole.rcv"), out), 0) << clientOutput.toStdString();
+  EXPECT_TRUE(Read(out) == content);
+}
+
+TEST_F(RecoveryTftp, EveryOtherNameIsDenied) {
+  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm")));
+  struct Case {
+    QString name, logged;
+  } cases[] = {
+      {QStringLiteral("../secret.txt"), dir.filePath(QStringLiteral("secret.txt"))},
+      {QStringLiteral("/etc/passwd"), QStringLiteral("/etc/passwd")},
+      {QStringLiteral("other.rpm"), folder + QStringLiteral("/other.rpm")},
+      {QStringLiteral("bootrecovery.rpm"), folder + QStringLiteral("/bootrecovery.rpm")},
+      {QStringLiteral("./BootRecovery.rpm"), folder + QStringLiteral("/BootRecovery.rpm")},
+      {QStringLiteral("..\\secret.txt"), dir.filePath(QStringLiteral("secret.txt"))},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    log.clear();
+    const QString out = dir.filePath(QStringLiteral("out%1").arg(n++));
+    TftpGet(c.name, out);
+    Serve(20);
+    EXPECT_NE(Read(out), QByteArray("secret")) << c.name.toStdString();
+    EXPECT_NE(Read(out), QByteArray("other")) << c.name.toStdString();
+    ASSERT_EQ(log.size(), 1) << c.name.toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" - Read access to %1 denied").arg(c.logged))) << log[0].toStdString();
+  }
+  // netascii would alter the file: refused too.
+  log.clear();
+  TftpGet(QStringLiteral("BootRecovery.rpm"), dir.filePath(QStringLiteral("ascii")), QStringLiteral("netascii"));
+  Serve(20);
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log[0].endsWith(QStringLiteral("denied")));
+  EXPECT_EQ(server.TransferCount(), 0);
+}
+
+TEST_F(RecoveryTftp, WritesAreRefusedAndNothingIsStored) {
+  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm")));
+  Write(dir.filePath(QStringLiteral("upload.bin")), "overwrite");
+  Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                               QString::number(server.TftpPort()), QStringLiteral("-c"), QStringLiteral("put"),
+                               dir.filePath(QStringLiteral("upload.bin")), QStringLiteral("BootRecovery.rpm")});
+  Serve(20);
+  EXPECT_TRUE(Read(folder + QStringLiteral("/BootRecovery.rpm")) == content);
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_TRUE(log[0].endsWith(QStringLiteral("Write access denied")));
+}
+
+TEST_F(RecoveryTftp, ASilentClientIsGivenUpAndStrangersAreTurnedAway) {
+  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm"), 30, 3));
+  QUdpSocket client;
+  ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
+  client.writeDatagram(QByteArray("\0\1BootRecovery.rpm\0octet\0", 25), kTftpAddress, server.TftpPort());
+  // The first block comes from the transfer's own port.
+  QNetworkDatagram first;
+  QDeadlineTimer deadline(5000);
+  while (!deadline.hasExpired() && !first.isValid()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (client.hasPendingDatagrams()) first = client.receiveDatagram();
+  }
+  ASSERT_TRUE(first.isValid());
+  EXPECT_EQ(first.data().left(4), QByteArray("\0\3\0\1", 4));
+  EXPECT_NE(first.senderPort(), server.TftpPort());
+  // Another socket acknowledging the transfer gets "unknown transfer ID".
+  QUdpSocket stranger;
+  ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
+  stranger.writeDatagram(QByteArray("\0\4\0\1", 4), kTftpAddress, quint16(first.senderPort()));
+  QNetworkDatagram refused;
+  deadline = QDeadlineTimer(5000);
+  while (!deadline.hasExpired() && !refused.isValid()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (stranger.hasPendingDatagrams()) refused = stranger.receiveDatagram();
+  }
+  EXPECT_EQ(refused.data().left(4), QByteArray("\0\5\0\5", 4));
+  deadline = QDeadlineTimer(5000);
+  while (!deadline.hasExpired() && server.TransferCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(server.TransferCount(), 0);
+  ASSERT_EQ(log.size(), 2) << log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(log[1].endsWith(QStringLiteral(" - Transfer aborted - 0 bytes transferred")));
+  // Retransmissions of block 1 and then the error reach the silent client.
+  Serve(20);
+  int data = 0;
+  QByteArray last;
+  while (client.hasPendingDatagrams()) {
+    last = client.receiveDatagram().data();
+    if (last.startsWith(QByteArray("\0\3\0\1", 4))) ++data;
+  }
+  EXPECT_EQ(data, 3);  // three retransmissions after the first
+  EXPECT_TRUE(last.startsWith(QByteArray("\0\5", 2)));
+}
+
+TEST_F(RecoveryTftp, OnlyAPlainFileIsServedAndBootpAnswersNothing) {
+  ASSERT_TRUE(QFile::link(folder + QStringLiteral("/BootRecovery.rpm"), folder + QStringLiteral("/link.rpm")));
+  EXPECT_FALSE(Start(folder + QStringLiteral("/link.rpm")));
+  EXPECT_TRUE(error.contains(QStringLiteral("not a plain file")));
+  EXPECT_FALSE(Start(folder));
+  EXPECT_FALSE(Start(folder + QStringLiteral("/missing.rpm")));
+  EXPECT_FALSE(server.Active());
+
+  TRecoveryTftpServer::TOptions o;
+  o.Address = kTftpAddress;
+  o.TftpPort = 0;
+  QUdpSocket probe;  // a free port for the BOOTP socket
+  ASSERT_TRUE(probe.bind(kTftpAddress, 0));
+  o.BootpPort = probe.localPort();
+  probe.close();
+  o.File = folder + QStringLiteral("/BootRecovery.rpm");
+  ASSERT_TRUE(server.Start(o, &error)) << error.toStdString();
+  QUdpSocket client;
+  ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
+  client.writeDatagram(QByteArray(300, '\1'), kTftpAddress, o.BootpPort);
+  Serve(200);
+  EXPECT_FALSE(client.hasPendingDatagrams());
+  EXPECT_TRUE(log.isEmpty());
+  // A second server cannot take the same ports.
+  TRecoveryTftpServer other;
+  o.TftpPort = server.TftpPort();
+  EXPECT_FALSE(other.Start(o, &error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot listen on 127.0.0.248:")));
+  server.Stop();
+  EXPECT_FALSE(server.Active());
+}
+
+}  // namespace
+
+// ---- the recovery window ----
+
+namespace {
+
+class FirmwareLoaderWindow : public RecoveryTftp {
+ protected:
+  void SetUp() override {
+    RecoveryTftp::SetUp();
+    w = std::make_unique<TfrmFirmwareLoader>();
+    w->TftpPort = 0;
+    w->BootpPort = 0;
+    w->cbAddress->clear();
+    w->cbAddress->addItem(kTftpAddress.toString());
+    w->show();
+    screenpicture::Settle(50);
+  }
+  void TearDown() override { w.reset(); }
+  QString Memo() const { return w->Memo1->toPlainText(); }
+  std::unique_ptr<TfrmFirmwareLoader> w;
+};
+
+TEST_F(FirmwareLoaderWindow, NextServesTheNamedFileUntilBack) {
+  EXPECT_EQ(w->CurrentPage(), 0);
+  EXPECT_FALSE(w->btBack->isEnabled());
+  EXPECT_EQ(w->edFileName->text(), QStringLiteral("BootRecovery.rpm"));
+  const QString missing = dir.filePath(QStringLiteral("none.rpm"));
+  w->edFileName->setText(missing);
+  w->btNext->click();
+  EXPECT_EQ(w->CurrentPage(), 0);
+  EXPECT_EQ(SuppressedMessages().value(SuppressedMessages().size() - 1),
+            QStringLiteral("File \"%1\" does not exist!").arg(missing));
+  EXPECT_FALSE(w->Server().Active());
+
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  ASSERT_EQ(w->CurrentPage(), 1);
+  ASSERT_TRUE(w->Server().Active());
+  EXPECT_EQ(Memo(), QStringLiteral("BOOTP server started!"));
+  EXPECT_TRUE(w->btBack->isEnabled());
+  EXPECT_FALSE(w->btNext->isEnabled());
+  EXPECT_TRUE(w->btCancel->isEnabled());
+
+  const QString out = dir.filePath(QStringLiteral("window.rpm"));
+  EXPECT_EQ(Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                                         QString::number(w->Server().TftpPort()), QStringLiteral("-c"),
+                                         QStringLiteral("get"), QStringLiteral("BootRecovery.rpm"), out}),
+            0);
+  EXPECT_TRUE(Read(out) == content);
+  QDeadlineTimer deadline(5000);
+  while (!deadline.hasExpired() && !Memo().endsWith(QStringLiteral("Recovery file was uploaded")))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(Memo().endsWith(QStringLiteral("Recovery file was uploaded"))) << Memo().toStdString();
+  EXPECT_TRUE(Memo().contains(QStringLiteral("granted")));
+  EXPECT_EQ(w->ProgressBar->value(), 100);
+
+  w->btBack->click();  // answered Yes
+  EXPECT_EQ(w->CurrentPage(), 0);
+  EXPECT_FALSE(w->Server().Active());
+  EXPECT_TRUE(w->btNext->isEnabled());
+  w->btCancel->click();
+  EXPECT_EQ(w->result(), int(QDialog::Rejected));
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(FirmwareLoaderWindow, AnAddressInUseIsReportedAndBackStillWorks) {
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(kTftpAddress, 0));
+  w->TftpPort = holder.localPort();
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  EXPECT_EQ(w->CurrentPage(), 1);
+  EXPECT_FALSE(w->Server().Active());
+  EXPECT_TRUE(SuppressedMessages().value(SuppressedMessages().size() - 1).startsWith(QStringLiteral("Cannot listen on")));
+  EXPECT_TRUE(w->btBack->isEnabled());
+  EXPECT_TRUE(w->btCancel->isEnabled());
+}
+
+TEST(SystemRecoveryStart, TheSwitchInAnyCaseOpensTheWindow) {
+  EXPECT_TRUE(SystemRecovery({QStringLiteral("-user"), QStringLiteral("admin")}));
+  EXPECT_TRUE(StartupHooks().SystemRecovery);
+  QTimer::singleShot(200, [] {
+    auto* w = qobject_cast<TfrmFirmwareLoader*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->btCancelClick();
+  });
+  EXPECT_FALSE(SystemRecovery({QStringLiteral("-SystemRecovery")}));
+}
+
+TEST_F(FirmwareLoaderWindow, Pictures) {
+  w->resize(480, 340);
+  w->edFileName->setText(QStringLiteral("/srv/recovery/BootRecovery.rpm"));
+  screenpicture::Settle(200);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("firmware-loader-file"));
+  w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
+  w->btNext->click();
+  w->Memo1->setPlainText(QStringLiteral("BOOTP server started!\n"
+                                        "192.0.2.20:1024 - Read access to /srv/recovery/BootRecovery.rpm granted\n"
+                                        "192.0.2.20:1024 - Transfer completed - 67149 bytes transferred\n"
+                                        "Recovery file was uploaded"));
+  w->ProgressBar->setValue(100);
+  screenpicture::Settle(200);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("firmware-loader-transfer"));
+}
+
+}  // namespace
