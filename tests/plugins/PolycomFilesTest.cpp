@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
 #include "CfcConvert.h"
 #include "PolycomConvert.h"
 #include "PolycomTestSupport.h"
@@ -102,6 +105,61 @@ TEST_F(PolycomFiles, MatchTheExpectedFiles) {
       }
       EXPECT_EQ(f.Content, ExpectedPolycomFile(name)) << name.toStdString();
     }
+  }
+}
+
+// The expected files themselves, apart from the writer: a generated file is exactly what libxml2
+// makes of it when it reads and formats it again (ASCII, references for the rest); a custom file
+// is the empty custom block of its root; each master names exactly its folder's files.
+QByteArray LibxmlFormatted(const QByteArray& text) {
+  xmlDocPtr doc = xmlReadMemory(text.constData(), int(text.size()), nullptr, "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return QByteArray("<not well-formed>");
+  xmlBufferPtr buf = xmlBufferCreate();
+  xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "ASCII", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+  xmlSaveDoc(save, doc);
+  xmlSaveClose(save);
+  QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+  xmlBufferFree(buf);
+  xmlFreeDoc(doc);
+  return out.trimmed();
+}
+
+TEST(PolycomExpectedFiles, AreWhatLibxml2WritesAndListEachOther) {
+  for (const QString& version : {QStringLiteral("v32"), QStringLiteral("v33")}) {
+    const QDir dir(QStringLiteral(POLYCOM_EXPECTED_DIR "/") + version);
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 7) << version.toStdString();
+    QStringList listed;
+    for (const QString& name : names) {
+      QFile f(dir.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray text = f.readAll();
+      const std::string where = (version + QLatin1Char('/') + name).toStdString();
+      if (name.contains(QLatin1String(".device.")) || name.contains(QLatin1String(".profile.")))
+        listed << QStringLiteral("POLYCOM_CFG/") + name;
+      for (char c : text) EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << where;
+      if (name.endsWith(QLatin1String(".custom.cfg"))) {
+        const QByteArray root = name.section(QLatin1Char('.'), -3, -3).toLatin1();
+        EXPECT_EQ(text, "<" + root + ">\r\n<!-- put your custom/override settings here -->\r\n</" + root + ">") << where;
+        continue;
+      }
+      EXPECT_EQ(text, LibxmlFormatted(text)) << where;
+    }
+    QFile master(dir.filePath(QStringLiteral("0004f2a1b2c3.cfg")));
+    ASSERT_TRUE(master.open(QIODevice::ReadOnly));
+    QStringList configFiles = TPolycomXml(QString::fromLatin1(master.readAll()))
+                                  .GetValue(QStringLiteral("/APPLICATION/CONFIG_FILES"))
+                                  .split(QStringLiteral(", "));
+    if (version == QLatin1String("v32")) {
+      // The stock files of that software come last; they are not written here.
+      ASSERT_GE(configFiles.size(), 2);
+      EXPECT_EQ(configFiles.mid(configFiles.size() - 2), (QStringList{QStringLiteral("sip.cfg"), QStringLiteral("phone1.cfg")}));
+      configFiles.resize(configFiles.size() - 2);
+    }
+    configFiles.sort();
+    listed.sort();
+    EXPECT_EQ(configFiles, listed) << version.toStdString();
   }
 }
 
