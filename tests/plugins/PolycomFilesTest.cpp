@@ -360,8 +360,9 @@ TEST(PolycomConverter, TheConverterProgram) {
   EXPECT_LT(t.elapsed(), 10000);
 }
 
-// A device stored in the old format under a profile of the new one is converted on load.
-TEST_F(PolycomFiles, OldDeviceUnderNewProfileIsConverted) {
+// A device stored in the old format under a profile of the new one is converted when its block
+// is used, not by a load alone; producing its files writes the converted device back once.
+TEST_F(PolycomFiles, OldDeviceUnderNewProfileIsConvertedOnce) {
   Store(psv20);
   auto d = Device();
   d->Settings().Custom = QStringLiteral("<phone1><up up.backlight=\"2\"/></phone1>");
@@ -370,14 +371,59 @@ TEST_F(PolycomFiles, OldDeviceUnderNewProfileIsConverted) {
   p->Settings().Version = psv33;
   p->FlushChanges();
   EXPECT_TRUE(hp.UpdateDevicesRequired);
-  TPolycomDeviceProxy::ConverterFolder() = QStringLiteral(DP_PLUGINS_DIR);
+  const QByteArray before = hd.Custom;
+
+  // A load that only checks the device leaves it as stored, and needs no converter.
   d = Device();
-  TPolycomDeviceProxy::ConverterFolder().clear();
+  EXPECT_TRUE(d->BroughtToProfileVersion());
+  d.reset();
+  EXPECT_EQ(hd.Custom, before);
+
+  struct Folder {
+    Folder() { TPolycomDeviceProxy::ConverterFolder() = QStringLiteral(DP_PLUGINS_DIR); }
+    ~Folder() { TPolycomDeviceProxy::ConverterFolder().clear(); }
+  } folder;
+  d = Device();
   EXPECT_EQ(d->Settings().Version, psv33);
   EXPECT_EQ(TPolycomXml(d->Settings().Custom).GetValue(QStringLiteral("/polycomConfig/up/up.backlight")), QStringLiteral("2"))
       << d->Settings().Custom.toStdString();
-  d->FlushChanges();
+  d.reset();
+  EXPECT_EQ(hd.Custom, before);  // nothing stored without a save or files
+
+  // The files carry the converted block and the device comes back converted, once.
+  TConfigFileArray files = DeviceFiles();
+  ASSERT_EQ(files.size(), 3);
+  EXPECT_EQ(TPolycomXml(files[1].Content).GetValue(QStringLiteral("/polycomConfig/up/up.backlight")), QStringLiteral("2"));
+  EXPECT_NE(hd.Custom, before);
   EXPECT_TRUE(hd.Custom.contains("Version = 1")) << hd.Custom.toStdString();
+  d = Device();
+  EXPECT_FALSE(d->BroughtToProfileVersion());
+  d.reset();
+  const QByteArray converted = hd.Custom;
+  TPolycomDeviceProxy::ConverterFolder() = QStringLiteral("/nonexistent");  // no converter any more
+  files = DeviceFiles();
+  EXPECT_EQ(TPolycomXml(files[1].Content).GetValue(QStringLiteral("/polycomConfig/up/up.backlight")), QStringLiteral("2"));
+  EXPECT_EQ(hd.Custom, converted);
+}
+
+// A conversion that fails keeps the stored block for a later attempt; the files carry the empty
+// block meanwhile.
+TEST_F(PolycomFiles, AFailedConversionIsNotStored) {
+  Store(psv20);
+  auto d = Device();
+  d->Settings().Custom = QStringLiteral("<phone1><up up.backlight=\"2\"/></phone1>");
+  d->FlushChanges();
+  auto p = StoredProfileProxy<TPolycomProfileProxy>(hp, servant);
+  p->Settings().Version = psv33;
+  p->FlushChanges();
+  const QByteArray before = hd.Custom;
+  QTemporaryDir empty;
+  TPolycomDeviceProxy::ConverterFolder() = empty.path();
+  const TConfigFileArray files = DeviceFiles();
+  TPolycomDeviceProxy::ConverterFolder().clear();
+  ASSERT_EQ(files.size(), 3);
+  EXPECT_EQ(files[1].Content, PolycomEmptyCustomBlock(QStringLiteral("polycomConfig")));
+  EXPECT_EQ(hd.Custom, before);
 }
 
 // ---- the plug-in files ----
