@@ -328,6 +328,12 @@ void TPolycomDeviceProxy::Load() {
 void TPolycomDeviceProxy::BringCustomToProfileVersion() {
   if (!pendingConversion_) return;
   pendingConversion_ = false;
+  // The device may have been moved to another profile since the load.
+  const TPolycomProfileSettings* ps = ProfileSettings();
+  if (!ps || ps->Version != psv33) {
+    broughtToProfile_ = false;
+    return;
+  }
   QString converted, report;
   bool ok = true;
   // Only a block holding settings needs the converter.
