@@ -42,9 +42,17 @@ struct ProgramFolder {
     root = pattern;
     std::error_code ec;
     fs::create_directory(root / "DevicePlugins", ec);
-    fs::create_hard_link(VELMADMIN, root / "VelmAdmin", ec);
-    for (const char* f : {"DP_VendorPolycom.plg", "cfcUtility"})
-      if (!ec) fs::create_hard_link(built / "DevicePlugins" / f, root / "DevicePlugins" / f, ec);
+    // A copy where the file system takes no links.
+    auto place = [&](const fs::path& from, const fs::path& to) {
+      if (ec) return;
+      fs::create_hard_link(from, to, ec);
+      if (ec) {
+        ec.clear();
+        fs::copy_file(from, to, ec);
+      }
+    };
+    place(VELMADMIN, root / "VelmAdmin");
+    for (const char* f : {"DP_VendorPolycom.plg", "cfcUtility"}) place(built / "DevicePlugins" / f, root / "DevicePlugins" / f);
     if (!ec) executable = (root / "VelmAdmin").string();
   }
   ~ProgramFolder() {
