@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
 #include "CfcConvert.h"
 #include "PolycomConvert.h"
 #include "PolycomTestSupport.h"
@@ -102,6 +105,61 @@ TEST_F(PolycomFiles, MatchTheExpectedFiles) {
       }
       EXPECT_EQ(f.Content, ExpectedPolycomFile(name)) << name.toStdString();
     }
+  }
+}
+
+// The expected files themselves, apart from the writer: a generated file is exactly what libxml2
+// makes of it when it reads and formats it again (ASCII, references for the rest); a custom file
+// is the empty custom block of its root; each master names exactly its folder's files.
+QByteArray LibxmlFormatted(const QByteArray& text) {
+  xmlDocPtr doc = xmlReadMemory(text.constData(), int(text.size()), nullptr, "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return QByteArray("<not well-formed>");
+  xmlBufferPtr buf = xmlBufferCreate();
+  xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "ASCII", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+  xmlSaveDoc(save, doc);
+  xmlSaveClose(save);
+  QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+  xmlBufferFree(buf);
+  xmlFreeDoc(doc);
+  return out.trimmed();
+}
+
+TEST(PolycomExpectedFiles, AreWhatLibxml2WritesAndListEachOther) {
+  for (const QString& version : {QStringLiteral("v32"), QStringLiteral("v33")}) {
+    const QDir dir(QStringLiteral(POLYCOM_EXPECTED_DIR "/") + version);
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 7) << version.toStdString();
+    QStringList listed;
+    for (const QString& name : names) {
+      QFile f(dir.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray text = f.readAll();
+      const std::string where = (version + QLatin1Char('/') + name).toStdString();
+      if (name.contains(QLatin1String(".device.")) || name.contains(QLatin1String(".profile.")))
+        listed << QStringLiteral("POLYCOM_CFG/") + name;
+      for (char c : text) EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << where;
+      if (name.endsWith(QLatin1String(".custom.cfg"))) {
+        const QByteArray root = name.section(QLatin1Char('.'), -3, -3).toLatin1();
+        EXPECT_EQ(text, "<" + root + ">\r\n<!-- put your custom/override settings here -->\r\n</" + root + ">") << where;
+        continue;
+      }
+      EXPECT_EQ(text, LibxmlFormatted(text)) << where;
+    }
+    QFile master(dir.filePath(QStringLiteral("0004f2a1b2c3.cfg")));
+    ASSERT_TRUE(master.open(QIODevice::ReadOnly));
+    QStringList configFiles = TPolycomXml(QString::fromLatin1(master.readAll()))
+                                  .GetValue(QStringLiteral("/APPLICATION/CONFIG_FILES"))
+                                  .split(QStringLiteral(", "));
+    if (version == QLatin1String("v32")) {
+      // The stock files of that software come last; they are not written here.
+      ASSERT_GE(configFiles.size(), 2);
+      EXPECT_EQ(configFiles.mid(configFiles.size() - 2), (QStringList{QStringLiteral("sip.cfg"), QStringLiteral("phone1.cfg")}));
+      configFiles.resize(configFiles.size() - 2);
+    }
+    configFiles.sort();
+    listed.sort();
+    EXPECT_EQ(configFiles, listed) << version.toStdString();
   }
 }
 
@@ -302,8 +360,9 @@ TEST(PolycomConverter, TheConverterProgram) {
   EXPECT_LT(t.elapsed(), 10000);
 }
 
-// A device stored in the old format under a profile of the new one is converted on load.
-TEST_F(PolycomFiles, OldDeviceUnderNewProfileIsConverted) {
+// A device stored in the old format under a profile of the new one is converted when its block
+// is used, not by a load alone; producing its files writes the converted device back once.
+TEST_F(PolycomFiles, OldDeviceUnderNewProfileIsConvertedOnce) {
   Store(psv20);
   auto d = Device();
   d->Settings().Custom = QStringLiteral("<phone1><up up.backlight=\"2\"/></phone1>");
@@ -312,14 +371,59 @@ TEST_F(PolycomFiles, OldDeviceUnderNewProfileIsConverted) {
   p->Settings().Version = psv33;
   p->FlushChanges();
   EXPECT_TRUE(hp.UpdateDevicesRequired);
-  TPolycomDeviceProxy::ConverterFolder() = QStringLiteral(DP_PLUGINS_DIR);
+  const QByteArray before = hd.Custom;
+
+  // A load that only checks the device leaves it as stored, and needs no converter.
   d = Device();
-  TPolycomDeviceProxy::ConverterFolder().clear();
+  EXPECT_TRUE(d->BroughtToProfileVersion());
+  d.reset();
+  EXPECT_EQ(hd.Custom, before);
+
+  struct Folder {
+    Folder() { TPolycomDeviceProxy::ConverterFolder() = QStringLiteral(DP_PLUGINS_DIR); }
+    ~Folder() { TPolycomDeviceProxy::ConverterFolder().clear(); }
+  } folder;
+  d = Device();
   EXPECT_EQ(d->Settings().Version, psv33);
   EXPECT_EQ(TPolycomXml(d->Settings().Custom).GetValue(QStringLiteral("/polycomConfig/up/up.backlight")), QStringLiteral("2"))
       << d->Settings().Custom.toStdString();
-  d->FlushChanges();
+  d.reset();
+  EXPECT_EQ(hd.Custom, before);  // nothing stored without a save or files
+
+  // The files carry the converted block and the device comes back converted, once.
+  TConfigFileArray files = DeviceFiles();
+  ASSERT_EQ(files.size(), 3);
+  EXPECT_EQ(TPolycomXml(files[1].Content).GetValue(QStringLiteral("/polycomConfig/up/up.backlight")), QStringLiteral("2"));
+  EXPECT_NE(hd.Custom, before);
   EXPECT_TRUE(hd.Custom.contains("Version = 1")) << hd.Custom.toStdString();
+  d = Device();
+  EXPECT_FALSE(d->BroughtToProfileVersion());
+  d.reset();
+  const QByteArray converted = hd.Custom;
+  TPolycomDeviceProxy::ConverterFolder() = QStringLiteral("/nonexistent");  // no converter any more
+  files = DeviceFiles();
+  EXPECT_EQ(TPolycomXml(files[1].Content).GetValue(QStringLiteral("/polycomConfig/up/up.backlight")), QStringLiteral("2"));
+  EXPECT_EQ(hd.Custom, converted);
+}
+
+// A conversion that fails keeps the stored block for a later attempt; the files carry the empty
+// block meanwhile.
+TEST_F(PolycomFiles, AFailedConversionIsNotStored) {
+  Store(psv20);
+  auto d = Device();
+  d->Settings().Custom = QStringLiteral("<phone1><up up.backlight=\"2\"/></phone1>");
+  d->FlushChanges();
+  auto p = StoredProfileProxy<TPolycomProfileProxy>(hp, servant);
+  p->Settings().Version = psv33;
+  p->FlushChanges();
+  const QByteArray before = hd.Custom;
+  QTemporaryDir empty;
+  TPolycomDeviceProxy::ConverterFolder() = empty.path();
+  const TConfigFileArray files = DeviceFiles();
+  TPolycomDeviceProxy::ConverterFolder().clear();
+  ASSERT_EQ(files.size(), 3);
+  EXPECT_EQ(files[1].Content, PolycomEmptyCustomBlock(QStringLiteral("polycomConfig")));
+  EXPECT_EQ(hd.Custom, before);
 }
 
 // ---- the plug-in files ----

@@ -349,16 +349,21 @@ void DPMod_UpdateProfileConfigFiles(const TDPProfileValues& profile, TDPServant&
   UpdateConfigFiles(files);
 }
 
-void DPMod_UpdateDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,
-                                   const QByteArray& deviceType, TDPServant& servant) {
+bool DPMod_UpdateDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,
+                                   const QByteArray& deviceType, TDPServant& servant, TDPDeviceValues* rewritten) {
   IDevicePluginModule* m = moduleFor(deviceType);
-  if (!m) return;
+  if (!m) return false;
   std::unique_ptr<TDPProfileObject> p(profile ? new TDPProfileObject(*profile) : nullptr);
   IDeviceProfile* pi = p ? p->Intf() : nullptr;
   TDPDeviceObject dev(device, pi);
   TConfigFileArray files;
   m->UpdateDeviceConfigFiles(dev.Intf(), pi, servant.Intf(), &files);
   UpdateConfigFiles(files);
+  // Files without the device's settings (the plug-in failed) never replace them.
+  const TDPDeviceValues after = dev.Values();
+  if (files.isEmpty() || after.Custom == device.Custom) return false;
+  if (rewritten) *rewritten = after;
+  return true;
 }
 
 void DPMod_DeleteProfileConfigFiles(const TDPProfileValues& profile, TDPServant& servant) {

@@ -161,8 +161,12 @@ private:
 // area (removals named by the plug-in are deleted there; a failure stops and is raised). No
 // module for the type: nothing happens.
 void DPMod_UpdateProfileConfigFiles(const TDPProfileValues& profile, TDPServant& servant);
-void DPMod_UpdateDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,
-                                   const QByteArray& deviceType, TDPServant& servant);
+// A plug-in may bring a device's stored settings up to date while producing its files (a
+// profile's new software version): then the answer is true and *rewritten holds the device to
+// store, so the work is not repeated on the next load.
+bool DPMod_UpdateDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,
+                                   const QByteArray& deviceType, TDPServant& servant,
+                                   TDPDeviceValues* rewritten = nullptr);
 // Delete the files the plug-in names for the profile or device; failures are ignored.
 void DPMod_DeleteProfileConfigFiles(const TDPProfileValues& profile, TDPServant& servant);
 void DPMod_DeleteDeviceConfigFiles(const TDPDeviceValues& device, const TDPProfileValues* profile,

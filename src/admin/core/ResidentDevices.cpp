@@ -933,21 +933,26 @@ TResidentDeviceList& TResidentDeviceList::Clone(TResidentDeviceList& target) con
 bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDevAssList* links) {
   bool refresh = false;
   // The provisioning-file work of each stored device, done once all of them are stored.
+  // Each stored device steps the progress once its files are done (the plug-in may convert its
+  // settings there, the long part when a profile's software changed).
   struct FileJob {
     bool remove;
     TDPDeviceValues device;
     std::optional<TDPProfileValues> profile;
     QByteArray type;
+    int at;
   };
   std::vector<FileJob> jobs;
+  int at = 0;
   auto job = [&](bool remove, const TResidentDevice& d) {
     const TDeviceProfile* p = d.Profile();
     jobs.push_back({remove, d.PluginValues(), p ? std::optional(p->PluginValues()) : std::nullopt,
-                    d.DeviceType().toLatin1()});
+                    d.DeviceType().toLatin1(), at});
   };
   for (int i = 0; i < clone.Count(); ++i) {
     TResidentDevice* d = clone.Devices(i);
     const TInternalObjectState state = d->InternalObjectState();
+    at = i;
     if (state == iosNew) {
       const DB_ID old = d->DeviceId();
       d->SetDeviceId(AddManagedDevice(d->Record(), nullptr));
@@ -970,7 +975,7 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
       refresh = true;
       job(false, *d);
     }
-    if (state != iosInitial) ProgressStepIt();
+    if (state != iosInitial && (jobs.empty() || jobs.back().at != i)) ProgressStepIt();
   }
   if (!jobs.empty()) {
     TResidentDeviceList* devices = &clone;
@@ -980,10 +985,16 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
                         [devices](const DB_ID& profile) { return devices->GetDeviceCountForProfileId(profile); }});
     for (const FileJob& j : jobs) {
       const TDPProfileValues* p = j.profile ? &*j.profile : nullptr;
-      if (j.remove)
+      TDPDeviceValues rewritten;
+      if (j.remove) {
         DPMod_DeleteDeviceConfigFiles(j.device, p, j.type, servant);
-      else
-        DPMod_UpdateDeviceConfigFiles(j.device, p, j.type, servant);
+      } else if (DPMod_UpdateDeviceConfigFiles(j.device, p, j.type, servant, &rewritten)) {
+        // Stored as the plug-in brought it up to date, once.
+        TResidentDevice* d = clone.Devices(j.at);
+        d->ApplyPluginValues(rewritten);
+        UpdateManagedDevice(d->Record(), nullptr);
+      }
+      ProgressStepIt();
     }
   }
   if (clone.ApplyAndClearObjectMarks()) clone.Clone(*this);

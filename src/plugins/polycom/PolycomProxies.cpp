@@ -316,20 +316,37 @@ void TPolycomDeviceProxy::Load() {
   }
   TPolycomProfileSettings* ps = ProfileSettings();
   if (!ps) return;
-  if (settings_->Version == psv20 && ps->Version == psv33) {
-    QString converted, report;
-    // Only a block holding settings needs the converter.
-    if (!TPolycomXml::IsXmlEmpty(settings_->Custom))
-      ConvertCustomConfig({settings_->Custom}, converted, report, ConverterFolder());
-    settings_->Custom = converted.trimmed().isEmpty() ? PolycomEmptyCustomBlock(kPolyRootConfig) : converted;
-    settings_->Version = psv33;
-  } else if (settings_->Version == psv33 && ps->Version == psv20) {
+  pendingConversion_ = settings_->Version == psv20 && ps->Version == psv33;
+  broughtToProfile_ = pendingConversion_;
+  if (settings_->Version == psv33 && ps->Version == psv20) {
     settings_->Custom = PolycomEmptyCustomBlock(kPolyRootPhone1);
     settings_->Version = psv20;
+    broughtToProfile_ = true;
   }
 }
 
+void TPolycomDeviceProxy::BringCustomToProfileVersion() {
+  if (!pendingConversion_) return;
+  pendingConversion_ = false;
+  // The device may have been moved to another profile since the load.
+  const TPolycomProfileSettings* ps = ProfileSettings();
+  if (!ps || ps->Version != psv33) {
+    broughtToProfile_ = false;
+    return;
+  }
+  QString converted, report;
+  bool ok = true;
+  // Only a block holding settings needs the converter.
+  if (!TPolycomXml::IsXmlEmpty(settings_->Custom))
+    ok = ConvertCustomConfig({settings_->Custom}, converted, report, ConverterFolder());
+  settings_->Custom = converted.trimmed().isEmpty() ? PolycomEmptyCustomBlock(kPolyRootConfig) : converted;
+  settings_->Version = psv33;
+  // A failed conversion is not stored: the old block stays for a later attempt.
+  if (!ok) broughtToProfile_ = false;
+}
+
 void TPolycomDeviceProxy::Save() {
+  BringCustomToProfileVersion();
   if (TPolyDeviceLine* line = VelmLine()) {
     Greeting = line->LineLabel;
     UniqueID = DPNameString(qtvcl::CodePage1252::FromUnicode(line->RegAddress.left(31)));
@@ -363,6 +380,7 @@ bool TPolycomDeviceProxy::SetScreenName(IDevicePluginServant*, const QString& na
 QString TPolycomDeviceProxy::MasterFileName() const { return PolycomMasterFileName(MacAddress.mac); }
 
 TPolycomFileCollection TPolycomDeviceProxy::GenerateDeviceFiles() {
+  BringCustomToProfileVersion();
   TPolycomProfileSettings* ps = ProfileSettings();
   if (!ps) throw std::logic_error("Assertion failure: device without profile");
   switch (ps->Version) {
@@ -394,6 +412,12 @@ void TPolycomDeviceProxy::UpdateConfigFiles(TConfigFileArray& files) {
   files.append({masterName, cfoUpload, master.Body()});
   for (int i = 0; i < own.Count(); ++i)
     files.append({PolycomDeviceFileName(DeviceID, own.Items(i).Name, own.Items(i).Auto), cfoUpload, own.Items(i).Body});
+  // A device brought to its profile's version goes back to the host with its new text, which
+  // the host stores: the conversion happens once.
+  if (broughtToProfile_) {
+    FlushChanges();
+    broughtToProfile_ = false;
+  }
 }
 
 void TPolycomDeviceProxy::GetConfigFileNames(TFileNamesArray& names) {

@@ -94,7 +94,14 @@ class TPolycomDeviceProxy : public TBaseDeviceProxy {
 
   TPolycomProfileProxy* PolyProfile() const;
   TPolycomProfileSettings* ProfileSettings() const;
-  TPolycomDeviceSettings& Settings() { return *settings_; }
+  // The settings, the custom block converted first when the profile's version asks for it.
+  TPolycomDeviceSettings& Settings() {
+    BringCustomToProfileVersion();
+    return *settings_;
+  }
+  // Whether the loaded device was brought to its profile's software version and is to be stored
+  // so (its files written back the new text to the host device).
+  bool BroughtToProfileVersion() const { return broughtToProfile_; }
   TPolyDeviceLines& Lines() { return settings_->Lines; }
   TPolyDeviceLine* VelmLine() { return settings_->Lines.Count() ? settings_->Lines.Lines(0) : nullptr; }
   // The device's files of the profile's version (custom, auto), for the XML dialog.
@@ -109,6 +116,9 @@ class TPolycomDeviceProxy : public TBaseDeviceProxy {
  private:
   void MakeStores();
   QString MasterFileName() const;
+  // Converts a block of the old format loaded under a profile of the new one: done on first use
+  // (files, frame, save), never by a load that only checks the device.
+  void BringCustomToProfileVersion();
 
   std::unique_ptr<TPolycomDeviceSettings> settings_;
   std::unique_ptr<TPolycomDeviceConfigXml20> xml20_;
@@ -116,4 +126,6 @@ class TPolycomDeviceProxy : public TBaseDeviceProxy {
   std::unique_ptr<TPolycomDeviceConfigKdb> kdb_;
   TdpMACAddress loadedMac_;
   QString staleMaster_;  // the master file of a former MAC, removed with the next upload
+  bool pendingConversion_ = false;
+  bool broughtToProfile_ = false;
 };

@@ -536,6 +536,13 @@ TEST_F(PolycomProfileFrame, Pictures) {
   dialog.show();
   auto* tabs = find<QTabWidget>("pcTabs");
   compare(&dialog, QStringLiteral("polycom-profile-general"));
+  tabs->setCurrentIndex(1);
+  // The date samples show today: a fixed day for the picture.
+  for (const char* name : {"cbDayMonth", "cbDateFormat"}) {
+    auto* combo = find<QComboBox>(name);
+    combo->setItemText(combo->currentIndex(), QStringLiteral("Sample"));
+  }
+  compare(&dialog, QStringLiteral("polycom-profile-regional"));
   tabs->setCurrentIndex(2);
   compare(&dialog, QStringLiteral("polycom-profile-sip"));
   tabs->setCurrentIndex(3);

@@ -1,0 +1,147 @@
+// The real VelmAdmin binary against velmsim (127.0.0.191) with the Polycom plug-in beside it: a
+// Polycom profile made in the profiles dialog and a device added by its MAC are applied, and the
+// provisioning area then holds the master file and every file it lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <stdlib.h>
+
+#include "AdminProcess.h"
+#include "UTCController.h"
+#include "sim/Sim_DataManager.h"
+#include "sim/Sim_Files.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_UTC.h"
+#include "sim/Velmsim.h"
+#include "../../sim/SimTestSupport.h"
+
+namespace {
+
+constexpr const char* kPolycomPassword = "Polycom-Prog-Pw1";
+
+std::string ReadAreaFile(const std::string& area, const std::string& name) {
+  std::ifstream in(area + "/" + name, std::ios::binary);
+  return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+}
+
+// The program with only the Polycom plug-in beside it (no other plug-in's default profiles to
+// ask about), linked into a folder of the build tree and removed afterwards.
+struct ProgramFolder {
+  ProgramFolder() {
+    namespace fs = std::filesystem;
+    const fs::path built = fs::path(VELMADMIN).parent_path();
+    std::string pattern = (built.parent_path() / "polycom-program-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    root = pattern;
+    std::error_code ec;
+    fs::create_directory(root / "DevicePlugins", ec);
+    // A copy where the file system takes no links.
+    auto place = [&](const fs::path& from, const fs::path& to) {
+      if (ec) return;
+      fs::create_hard_link(from, to, ec);
+      if (ec) {
+        ec.clear();
+        fs::copy_file(from, to, ec);
+      }
+    };
+    place(VELMADMIN, root / "VelmAdmin");
+    for (const char* f : {"DP_VendorPolycom.plg", "cfcUtility"}) place(built / "DevicePlugins" / f, root / "DevicePlugins" / f);
+    if (!ec) executable = (root / "VelmAdmin").string();
+  }
+  ~ProgramFolder() {
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+  std::filesystem::path root;
+  std::string executable;
+};
+
+TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
+  Velmsim_Options o;
+  o.address = loopback(191u);
+  o.admin_password = kPolycomPassword;
+  o.system_type = 1;
+  Sim_Fixture system(o);
+  ProgramFolder program;
+  ASSERT_FALSE(program.executable.empty());
+  AdminHome home;
+  // The hand-over names the program it is for.
+  AdminProcess tool(home, VELMADMIN_HANDOVER, {program.executable, system.address(), "admin"},
+                    std::string(kPolycomPassword) + "\n");
+  ASSERT_EQ(tool.wait_exit(20000), 0) << tool.terminal();
+  const std::string out = tool.terminal();
+  const std::size_t u = out.find("u=");
+  ASSERT_NE(u, std::string::npos) << out;
+  std::vector<std::string> args;
+  std::istringstream words(out.substr(u, out.find('\n', u) - u));
+  for (std::string w; words >> w;) args.push_back(w);
+  args.push_back("utc1");
+  AdminProcess admin(home, program.executable, args);
+  Sim_UTC_Registration reg;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&system.sim->model());
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      60000))
+      << admin.output();
+  UTCController utc(reg);
+
+  const int devices = utc.command(0, "Devices");
+  ASSERT_GT(devices, 0) << admin.output();
+  // The profile, with the plug-in's defaults.
+  const int profiles = utc.command(devices, "Profiles");
+  ASSERT_GT(profiles, 0) << admin.output();
+  const int add = utc.command(profiles, "New");
+  ASSERT_GT(add, 0) << admin.output();
+  EXPECT_EQ(utc.set(add, "PhoneType", "Polycom"), 1);
+  EXPECT_EQ(utc.set(add, "ProfileName", "Desks"), 1);
+  EXPECT_EQ(utc.command(add, "OK"), 0);
+  EXPECT_EQ(utc.command(profiles, "OK"), 0) << admin.output();
+  // One phone by its MAC.
+  const int wizard = utc.command(devices, "Insert");
+  ASSERT_GT(wizard, 0) << admin.output();
+  EXPECT_EQ(utc.set(wizard, "DeviceType", "Polycom"), 1);
+  EXPECT_EQ(utc.set(wizard, "Mode", "multiple"), 1);
+  EXPECT_EQ(utc.command(wizard, "Next"), 0);
+  EXPECT_EQ(utc.set(wizard, "MACs", "00-04-F2-A1-B2-C3"), 1);
+  EXPECT_EQ(utc.command(wizard, "Finish"), 0) << utc.get(wizard, "Conflict");
+  ASSERT_TRUE(utc.find(devices, "Devices", "MAC Address", "0004F2A1B2C3") ||
+              utc.find(devices, "Devices", "MAC Address", "00-04-F2-A1-B2-C3"))
+      << admin.output();
+  EXPECT_EQ(utc.command(devices, "Apply"), 0) << admin.output();
+
+  // The phone's master file names its files; each is in the area.
+  const std::string area = system.sim->files().area_folder(Sim_Files::kFileManager, 14);
+  ASSERT_TRUE(wait_for([&] { return !ReadAreaFile(area, "0004f2a1b2c3.cfg").empty(); }, 20000)) << admin.output();
+  const std::string master = ReadAreaFile(area, "0004f2a1b2c3.cfg");
+  const std::size_t at = master.find("CONFIG_FILES=\"");
+  ASSERT_NE(at, std::string::npos) << master;
+  std::stringstream list(master.substr(at + 14, master.find('"', at + 14) - at - 14));
+  int present = 0;
+  for (std::string name; std::getline(list, name, ',');) {
+    name.erase(0, name.find_first_not_of(' '));
+    if (name == "sip.cfg" || name == "phone1.cfg") continue;  // the phone's stock files
+    EXPECT_FALSE(ReadAreaFile(area, name).empty()) << name;
+    EXPECT_EQ(name.rfind("POLYCOM_CFG/", 0), 0u) << name;
+    ++present;
+  }
+  EXPECT_EQ(present, 6) << master;
+  // The system holds the profile and the phone.
+  const auto storedProfiles = system.sim->datamanager().list("", Sim_DataManager::kDeviceProfile);
+  EXPECT_TRUE(std::any_of(storedProfiles.begin(), storedProfiles.end(), [](const auto& r) { return r.key1 == "Desks"; }));
+  EXPECT_EQ(system.sim->datamanager().list("", Sim_DataManager::kDevice).size(), 1u);
+  EXPECT_EQ(utc.command(0, "Exit"), 0);
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+}
+
+}  // namespace
