@@ -73,7 +73,8 @@ public:
   QString SlaveNameWithLocation(int nodeId) const;
   // "VelmHeron Master" with 0, then every slave's name with its id.
   QList<QPair<QString, int>> GetVelmSlavesName() const;
-  // Sets every slave to not connected (no source of live statuses exists).
+  // Every slave's link state as the system reports it now; a slave it does not report is not
+  // connected. False (every slave not connected) when the system could not be asked.
   bool UpdateStatuses();
   // Names duplicated by the changed slave.
   void CheckErrors(TErrorProneObject* childChanged) override;
