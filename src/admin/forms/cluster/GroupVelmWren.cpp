@@ -9,6 +9,9 @@
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "core/VelmExceptions.h"
+#include "forms/settings/CountriesUtils.h"
+#include "forms/settings/SystemClock.h"
+#include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/CallRouting.h"
 #include "qtvcl/DialogRunner.h"
@@ -16,6 +19,8 @@
 #include "qtvcl/StringList.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -149,12 +154,49 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     lblNotConnected[t]->setObjectName(QStringLiteral("lblNotConnected%1").arg(t + 1));
     lblNotConnected[t]->setAlignment(Qt::AlignCenter);
     h->addWidget(lblNotConnected[t], 1);
+    pnTool[t] = new QWidget(page);
+    pnTool[t]->setObjectName(QStringLiteral("pnTool%1").arg(t + 1));
+    pnTool[t]->hide();
+    h->addWidget(pnTool[t], 1);
     connect(lbSelector[t], &QListWidget::currentRowChanged, this, [this, t](int row) {
       if (row >= 0) SelectUnit(t + 1, row);
     });
     pcVelmWrenSlaves->addTab(page, QLatin1String(tabs[t]));
   }
   connect(pcVelmWrenSlaves, &QTabWidget::currentChanged, this, &TfrmGroupVelmWren::TabChanged);
+
+  // Local settings of the unit: its call progress tones and country code.
+  auto* lf = new QFormLayout(pnTool[0]);
+  cbCallTones = new QComboBox(pnTool[0]);
+  cbCallTones->setObjectName(QStringLiteral("cbCallTones"));
+  qtvcl::StringList tones;
+  GetKnownCountries(nullptr, &tones, nullptr);
+  cbCallTones->addItems(tones.Texts());
+  edCountryCode = new QLineEdit(pnTool[0]);
+  edCountryCode->setObjectName(QStringLiteral("edCountryCode"));
+  lf->addRow(QStringLiteral("Call progress tones"), cbCallTones);
+  lf->addRow(QStringLiteral("Country code"), edCountryCode);
+  connect(edCountryCode, &QLineEdit::textChanged, this, &TfrmGroupVelmWren::edCountryCodeChange);
+  connect(cbCallTones, &QComboBox::activated, this, &TfrmGroupVelmWren::cbCallTonesCloseUp);
+  // The unit's system clock.
+  auto* cl = new QVBoxLayout(pnTool[1]);
+  cl->setContentsMargins(0, 0, 0, 0);
+  frSystemTime = new TFrameSystemTime(pnTool[1]);
+  cl->addWidget(frSystemTime);
+  frSystemTime->OnModified = [this] {
+    bSynchToVelm = true;
+    UpdateControls();
+  };
+  // Sync with the PC's time restarts the unit: asked first, with the unit's name.
+  disconnect(frSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
+  connect(frSystemTime->btSyncWithPC, &QPushButton::clicked, this, [this] {
+    TVelmSlave* s = SlaveAt(lbSelector[1]->currentRow());
+    if (!s) return;
+    if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), s->name, [] {})) {
+      frSystemTime->btSyncWithPCClick();
+      pcVelmWrenSlaves->setCurrentIndex(0);
+    }
+  });
 
   aAddVelmWren = new QAction(QStringLiteral("Add VelmWren"), this);
   aAddVelmWren->setObjectName(QStringLiteral("aAddVelmWren"));
@@ -174,6 +216,10 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   btnPassword->setObjectName(QStringLiteral("btnPassword"));
   connect(btnPassword, &QPushButton::clicked, aPasswd, &QAction::trigger);
   bottom->addWidget(btnPassword);
+  btnSynchVelm = new QPushButton(QStringLiteral("&Synch to Velm"), this);
+  btnSynchVelm->setObjectName(QStringLiteral("btnSynchVelm"));
+  connect(btnSynchVelm, &QPushButton::clicked, this, &TfrmGroupVelmWren::aSynchVelmExecute);
+  bottom->addWidget(btnSynchVelm);
   bottom->addStretch(1);
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnApply->setObjectName(QStringLiteral("btnApply"));
@@ -192,6 +238,7 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < pcVelmWrenSlaves->count(); ++i) pcVelmWrenSlaves->widget(i)->setEnabled(false);
     aPasswd->setEnabled(false);
     aAddVelmWren->setEnabled(false);
+    btnSynchVelm->setEnabled(false);
   }
   qtvcl::MessageBus::RegisterWindow(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -213,6 +260,7 @@ void TfrmGroupVelmWren::LoadVelmSlavesConfig() {
   });
   pvgGroup->UpdateRowCount();
   lbConflicts->hide();
+  bSynchToVelm = false;
   UpdateControls();
 }
 
@@ -241,6 +289,9 @@ void TfrmGroupVelmWren::UpdateControls() {
   btnApply->setEnabled(!FReadOnly && modified && FMaster->MaxErrorLevel() < elError);
   aDelete->setEnabled(!FReadOnly && CurrentSlave() != nullptr);
   btnPassword->setEnabled(aPasswd->isEnabled());
+  const int tab = pcVelmWrenSlaves->currentIndex();
+  btnSynchVelm->setVisible(tab == 2 || tab == 4);
+  btnSynchVelm->setEnabled(!FReadOnly && bSynchToVelm);
   // The per-unit tabs follow the stored units, not the copy.
   const bool stored = GlobalVelmMaster() && GlobalVelmMaster()->slaves()->Count() > 0;
   for (int t = 1; t <= 4; ++t) pcVelmWrenSlaves->setTabVisible(t, stored);
@@ -337,7 +388,11 @@ QString TfrmGroupVelmWren::SlaveTabText(int index) const {
 }
 
 void TfrmGroupVelmWren::TabChanged(int tab) {
-  if (tab < 1 || tab > 4) return;
+  if (tab < 1 || tab > 4) {
+    bSynchToVelm = false;
+    UpdateControls();
+    return;
+  }
   QListWidget* list = lbSelector[tab - 1];
   QSignalBlocker block(list);
   list->clear();
@@ -345,13 +400,110 @@ void TfrmGroupVelmWren::TabChanged(int tab) {
   if (FSelectedId >= list->count()) FSelectedId = 0;
   list->setCurrentRow(FSelectedId);
   SelectUnit(tab, FSelectedId);
+  bSynchToVelm = false;
   UpdateControls();
+}
+
+TVelmSlave* TfrmGroupVelmWren::SlaveAt(int index) const {
+  return index >= 0 && index < FMaster->slaves()->Count() ? FMaster->slaves()->GetItem(index) : nullptr;
 }
 
 void TfrmGroupVelmWren::SelectUnit(int tab, int index) {
   FSelectedId = index;
-  // No live unit statuses exist: a unit that is not connected shows why, in place of the tool.
-  lblNotConnected[tab - 1]->setText(SlaveTabText(index));
+  // A unit that is not connected shows why, in place of the tool.
+  const QString why = SlaveTabText(index);
+  lblNotConnected[tab - 1]->setText(why);
+  lblNotConnected[tab - 1]->setVisible(!why.isEmpty());
+  pnTool[tab - 1]->setVisible(why.isEmpty() && SlaveAt(index));
+  if (!why.isEmpty() || !SlaveAt(index)) return;
+  if (tab == 1) InitLocalSettings(index);
+  if (tab == 2) InitSystemClock(index);
+}
+
+void TfrmGroupVelmWren::InitLocalSettings(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s || !s->local) return;
+  FFillingLocal = true;
+  edCountryCode->setText(QString::number(s->local->UserCountryCode));
+  cbCallTones->setCurrentIndex(IndexOfCode(s->local->CountryCode));
+  FFillingLocal = false;
+}
+
+void TfrmGroupVelmWren::edCountryCodeChange(const QString& text) {
+  if (FFillingLocal || FReadOnly) return;
+  TVelmSlave* s = SlaveAt(lbSelector[0]->currentRow());
+  if (!s || !s->local) return;
+  bool ok = false;
+  const int code = text.trimmed().toInt(&ok);
+  s->local->UserCountryCode = ok ? code : 1;
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::cbCallTonesCloseUp(int row) {
+  if (FReadOnly || row < 0 || row >= kKnownCountryCount) return;
+  TVelmSlave* s = SlaveAt(lbSelector[0]->currentRow());
+  if (!s || !s->local) return;
+  const std::uint32_t code = KnownCountries[std::size_t(row)].Code;
+  edCountryCode->setText(QString::number(code));  // sets the user's country code as well
+  s->local->CountryCode = std::int32_t(code);
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::InitSystemClock(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s) return;
+  if (frSystemTime->Velmnode_id() == s->slave_id) frSystemTime->InitSystemTimeFrame();
+  else frSystemTime->SetVelmnode_id(s->slave_id);
+  bSynchToVelm = false;
+}
+
+void TfrmGroupVelmWren::aSynchVelmExecute() {
+  if (FReadOnly || !bSynchToVelm) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (pcVelmWrenSlaves->currentIndex() == 2) SynchSystemTime(lbSelector[1]->currentRow());
+  QApplication::restoreOverrideCursor();
+  bSynchToVelm = false;
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::SynchSystemTime(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s) return;
+  TFrameSystemTime* f = frSystemTime;
+  TTypeOfTimeCorrection kind = tocLocal;
+  if (f->IsUTCTimeInEditMode()) {
+    f->dtUTCTimeChange();
+    kind = tocUTC;
+  } else {
+    f->dtLocalTimeChange();
+  }
+  try {
+    if (f->IsLocalTimeInEditMode() || f->IsUTCTimeInEditMode()) {
+      f->SetNTPServerModified(false);
+      if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), s->name, [] {})) f->SetSystemClock(kind, s->slave_id);
+      f->LeaveEditModes();
+    }
+    if (f->IsNTPServersChanged()) f->SetNTPServers();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  } catch (const std::exception&) {
+    ShowErrorDlg(QStringLiteral("Error occured on saving NTP servers list!"));
+  }
+}
+
+void TfrmGroupVelmWren::DispatchLocalSlavesChange() {
+  const TVelmMaster* stored = GlobalVelmMaster();
+  if (!stored) return;
+  for (int i = 0; i < stored->slaves()->Count(); ++i) {
+    const TVelmSlave* from = stored->slaves()->GetItem(i);
+    TVelmSlave* to = FMaster->SlaveById(from->slave_id);
+    if (!to || !to->local || !from->local) continue;  // deleted here or added elsewhere
+    to->local->CountryCode = from->local->CountryCode;
+    to->local->UserCountryCode = from->local->UserCountryCode;
+  }
+  pvgGroup->UpdateRowCount();
+  if (pcVelmWrenSlaves->currentIndex() == 1) InitLocalSettings(FSelectedId);
+  UpdateControls();
 }
 
 bool TfrmGroupVelmWren::event(QEvent* e) {
@@ -363,6 +515,7 @@ bool TfrmGroupVelmWren::event(QEvent* e) {
         FMaster->UpdateStatuses();
         pvgGroup->update();
         break;
+      case VELM_VELMWRENSLAVES_CHANGE: DispatchLocalSlavesChange(); break;
       default: break;
     }
     return true;

@@ -1,7 +1,8 @@
 // "VelmWren Configuration": the master's expansion units (slaves). The first tab lists them for
 // adding, renaming, placing at a location, time-outs and removal, and sets the slaves' password;
 // edits live in a copy of the master stored with "&Apply". The per-unit tabs pick one unit; a
-// unit that is not connected says so there.
+// unit that is not connected says so there, a connected one shows its local settings (kept in the
+// copy) and its system clock (set on the unit at once with "&Synch to Velm").
 #pragma once
 
 #include "grid/VedavoGridMediator.h"
@@ -12,10 +13,13 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TFrameSystemTime;
 class TResidentDeviceList;
 class TfrmGroupVelmWren;
 
@@ -57,12 +61,26 @@ public:
   void aPasswdExecute();
   void btnApplyClick();
   void btnCloseCancelClick();
+  // "&Synch to Velm": the unit's clock on tab "System Clock".
+  void aSynchVelmExecute();
+  void SynchSystemTime(int index);
+  // The stored units' local settings into the copy's units of the same id; other edits stay.
+  void DispatchLocalSlavesChange();
+  void edCountryCodeChange(const QString& text);
+  void cbCallTonesCloseUp(int row);
+  int SelectedIndex() const { return FSelectedId; }
+  bool SynchToVelm() const { return bSynchToVelm; }
 
   QTabWidget* pcVelmWrenSlaves = nullptr;
   VelmGrid::TVedavoGrid* pvgGroup = nullptr;
   QListWidget* lbConflicts = nullptr;
   QListWidget* lbSelector[4] = {};
   QLabel* lblNotConnected[4] = {};
+  QWidget* pnTool[4] = {};  // the tool of each per-unit tab, shown for a connected unit
+  QComboBox* cbCallTones = nullptr;
+  QLineEdit* edCountryCode = nullptr;
+  TFrameSystemTime* frSystemTime = nullptr;
+  QPushButton* btnSynchVelm = nullptr;
   QAction* aAddVelmWren = nullptr;
   QAction* aDelete = nullptr;
   QAction* aPasswd = nullptr;
@@ -77,11 +95,16 @@ private:
   void ResidentDevicesLoad();
   void TabChanged(int tab);
   void SelectUnit(int tab, int index);
+  void InitLocalSettings(int index);
+  void InitSystemClock(int index);
+  KDB_VelmSlaves::TVelmSlave* SlaveAt(int index) const;
 
   std::unique_ptr<KDB_VelmSlaves::TVelmMaster> FMaster;
   std::unique_ptr<TGroupGridMediator> FGroupMediator;
   std::unique_ptr<TResidentDeviceList> FResDevList;
   bool FResDevChange = false;
   bool FReadOnly = false;
+  bool bSynchToVelm = false;
+  bool FFillingLocal = false;
   int FSelectedId = 0;
 };
