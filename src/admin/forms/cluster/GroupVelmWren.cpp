@@ -7,10 +7,12 @@
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "core/PollManagement.h"
 #include "core/ResidentDevices.h"
 #include "core/VelmExceptions.h"
 #include "forms/settings/CountriesUtils.h"
 #include "forms/settings/SystemClock.h"
+#include "forms/trunks/CircuitStatus.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/CallRouting.h"
@@ -187,6 +189,16 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     bSynchToVelm = true;
     UpdateControls();
   };
+  // The unit's circuit states: the unit model's view over the circuit poller.
+  auto* csl = new QVBoxLayout(pnTool[2]);
+  csl->setContentsMargins(0, 0, 0, 0);
+  FCircStMngr = std::make_unique<TCircuitsStateManager>();
+  FCircuitView = TCircuitStatusMediator::CreateMediator(pnTool[2], 2, 0);
+  if (FCircuitView) csl->addWidget(FCircuitView->Frame());
+  csl->addStretch(1);
+  FCircStMngr->OnBlinkTimer = [this] {
+    if (FCircuitView && pcVelmWrenSlaves->currentIndex() == 3 && pnTool[2]->isVisible()) FCircuitView->InvalidateBlinkingControls();
+  };
   // Sync with the PC's time restarts the unit: asked first, with the unit's name.
   disconnect(frSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
   connect(frSystemTime->btSyncWithPC, &QPushButton::clicked, this, [this] {
@@ -248,6 +260,7 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
 
 TfrmGroupVelmWren::~TfrmGroupVelmWren() {
   qtvcl::MessageBus::UnregisterWindow(this);
+  FCircStMngr->OnBlinkTimer = nullptr;
   pvgGroup->SetMediator(nullptr);
 }
 
@@ -418,6 +431,19 @@ void TfrmGroupVelmWren::SelectUnit(int tab, int index) {
   if (!why.isEmpty() || !SlaveAt(index)) return;
   if (tab == 1) InitLocalSettings(index);
   if (tab == 2) InitSystemClock(index);
+  if (tab == 3) InitCircuitStates(index);
+}
+
+void TfrmGroupVelmWren::InitCircuitStates(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s || !FCircuitView) return;
+  FCircStMngr->SetVelmNode_id(s->slave_id);
+  try {
+    FCircuitView->LoadBoardInformation(FCircStMngr.get());
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  FCircuitView->InvalidateMonitorControls();
 }
 
 void TfrmGroupVelmWren::InitLocalSettings(int index) {
@@ -516,6 +542,9 @@ bool TfrmGroupVelmWren::event(QEvent* e) {
         pvgGroup->update();
         break;
       case VELM_VELMWRENSLAVES_CHANGE: DispatchLocalSlavesChange(); break;
+      case VELM_POLL_CIRCUIT:
+        if (FCircuitView && pcVelmWrenSlaves->currentIndex() == 3) FCircuitView->InvalidateMonitorControls();
+        break;
       default: break;
     }
     return true;

@@ -2,7 +2,7 @@
 // adding, renaming, placing at a location, time-outs and removal, and sets the slaves' password;
 // edits live in a copy of the master stored with "&Apply". The per-unit tabs pick one unit; a
 // unit that is not connected says so there, a connected one shows its local settings (kept in the
-// copy) and its system clock (set on the unit at once with "&Synch to Velm").
+// copy), its system clock (set on the unit at once with "&Synch to Velm") and its circuit states.
 #pragma once
 
 #include "grid/VedavoGridMediator.h"
@@ -19,6 +19,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TCircuitStatusMediator;
+class TCircuitsStateManager;
 class TFrameSystemTime;
 class TResidentDeviceList;
 class TfrmGroupVelmWren;
@@ -80,6 +82,8 @@ public:
   QComboBox* cbCallTones = nullptr;
   QLineEdit* edCountryCode = nullptr;
   TFrameSystemTime* frSystemTime = nullptr;
+  TCircuitStatusMediator* CircuitView() const { return FCircuitView.get(); }
+  TCircuitsStateManager* CircStMngr() const { return FCircStMngr.get(); }
   QPushButton* btnSynchVelm = nullptr;
   QAction* aAddVelmWren = nullptr;
   QAction* aDelete = nullptr;
@@ -97,11 +101,14 @@ private:
   void SelectUnit(int tab, int index);
   void InitLocalSettings(int index);
   void InitSystemClock(int index);
+  void InitCircuitStates(int index);
   KDB_VelmSlaves::TVelmSlave* SlaveAt(int index) const;
 
   std::unique_ptr<KDB_VelmSlaves::TVelmMaster> FMaster;
   std::unique_ptr<TGroupGridMediator> FGroupMediator;
   std::unique_ptr<TResidentDeviceList> FResDevList;
+  std::unique_ptr<TCircuitsStateManager> FCircStMngr;
+  std::unique_ptr<TCircuitStatusMediator> FCircuitView;
   bool FResDevChange = false;
   bool FReadOnly = false;
   bool bSynchToVelm = false;

@@ -29,6 +29,8 @@
 #include "forms/cluster/ClusterWrappers.h"
 #include "forms/settings/CountriesUtils.h"
 #include "forms/settings/SystemClock.h"
+#include "forms/trunks/CircuitStatus.h"
+#include "core/PollManagement.h"
 #include "utc/UTCWrapper.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -473,6 +475,24 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   w.pcVelmWrenSlaves->setCurrentIndex(0);
   EXPECT_FALSE(w.btnSynchVelm->isVisibleTo(&w));
   EXPECT_FALSE(w.SynchToVelm());
+
+  // The circuit states of the connected unit: the unit model's view over that node's states.
+  w.pcVelmWrenSlaves->setCurrentIndex(3);
+  w.lbSelector[2]->setCurrentRow(0);
+  EXPECT_TRUE(w.pnTool[2]->isVisibleTo(&w));
+  ASSERT_NE(w.CircuitView(), nullptr);
+  EXPECT_EQ(w.CircuitView()->SystemType(), 2);
+  EXPECT_EQ(w.CircStMngr()->VelmNode_id(), 1);
+  TCircuitsStateManager::Poll();
+  EXPECT_TRUE(WaitUntil([&] {
+    TCircuitsStateManager::Poll();
+    return std::uint32_t(w.CircStMngr()->PSTNStates().fxsStates.len) == 4u;
+  }));
+  EXPECT_EQ(int(w.CircStMngr()->PSTNStates().slaveId), 1);
+  EXPECT_EQ(std::uint32_t(w.CircStMngr()->PSTNStates().pcmStates.len), 2u);
+  w.lbSelector[2]->setCurrentRow(1);  // not connected
+  EXPECT_FALSE(w.pnTool[2]->isVisibleTo(&w));
+  EXPECT_EQ(w.lblNotConnected[2]->text(), QStringLiteral("Cannot communicate with the system Branch 2."));
 }
 
 }  // namespace
