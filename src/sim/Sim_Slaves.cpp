@@ -124,6 +124,15 @@ class Slave_Links_Servant : public IPC_VelmGroups::VelmSlaveLinks_servant {
 
 XRPC_Interface* sim_make_slave_links(XRPC_Server_Context*) { return new Slave_Links_Servant; }
 
+bool sim_expansion_unit_link_up(int slave_id) {
+  Sim_Config_Store* config = sim_current_config();
+  if (!config || slave_id < 1 || slave_id > 32) return false;
+  if (stored_link(stored_links(sim_system_store()), slave_id) != VELMN_CONNECTION_OK) return false;
+  for (const auto& unit : configured_units(*config))
+    if (unit.first == slave_id) return true;
+  return false;
+}
+
 bool sim_set_expansion_unit_link(Velmsim& sim, int slave_id, int status) {
   if (slave_id < 1 || slave_id > 32 || status < VELMN_CONNECTION_OK || status > VELMN_AUTH_FAILURE_PASSWORD) return false;
   std::vector<TVelmSlaveLink> links = stored_links(sim.system_store());

@@ -21,6 +21,9 @@ bool sim_seed_expansion_units(Velmsim& sim, int count);
 // logins). False for an id outside 1..32 or a status outside 0..5.
 bool sim_set_expansion_unit_link(Velmsim& sim, int slave_id, int status);
 
+// Whether unit `slave_id` of the calling system is configured and its link is up.
+bool sim_expansion_unit_link_up(int slave_id);
+
 // The gateway's servant of the units' links: one entry per configured unit of the calling
 // system, the stored link state (down when none is stored).
 XRPC_Interface* sim_make_slave_links(XRPC_Server_Context*);

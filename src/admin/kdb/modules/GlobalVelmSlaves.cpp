@@ -142,6 +142,16 @@ bool TVelmMaster::UpdateStatuses() {
   return true;
 }
 
+bool IsSlaveNodeAlive(int nodeId) {
+  if (nodeId < 1) return false;
+  RegisterVelmSlavesClasses();
+  TVelmMaster* m = GlobalVelmMaster();
+  if (!m || nodeId < 1 || !m->SlaveById(nodeId)) return false;
+  m->UpdateStatuses();
+  const TVelmSlave* s = m->SlaveById(nodeId);
+  return s && s->IsAlive();
+}
+
 void TVelmMaster::CheckErrors(TErrorProneObject* childChanged) {
   TVelmMaster_Base::CheckErrors(childChanged);
   ClearOwnErrors();

@@ -102,6 +102,10 @@ TVelmMaster* GlobalVelmMaster();
 // The system reported changes of data kinds: the master is reloaded when kind 11 is among them.
 void VelmSlavesExternalChange(const QList<int>& kinds);
 
+// Whether the expansion unit with that node id is connected now (asked of the system; false for
+// an unknown id or a failed call).
+bool IsSlaveNodeAlive(int nodeId);
+
 // Registers the slave classes and the module (once).
 void RegisterVelmSlavesClasses();
 
