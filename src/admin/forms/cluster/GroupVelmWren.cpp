@@ -8,6 +8,7 @@
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
+#include "core/SystemController.h"
 #include "core/ResidentDevices.h"
 #include "core/VelmExceptions.h"
 #include "forms/settings/CountriesUtils.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,9 @@
 
 using namespace KDB_VelmSlaves;
 using namespace VelmGrid;
+
+// The library's call that closes a node's support tunnel.
+extern "C" void SCCS_Disconnect(std::int32_t node);
 
 // The connection layer's transaction calls (their header reads the server records under other
 // names).
@@ -199,6 +204,22 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   FCircStMngr->OnBlinkTimer = [this] {
     if (FCircuitView && pcVelmWrenSlaves->currentIndex() == 3 && pnTool[2]->isVisible()) FCircuitView->InvalidateBlinkingControls();
   };
+  // The unit's technical-support tunnel.
+  auto* sl = new QVBoxLayout(pnTool[3]);
+  auto* cs = new QGroupBox(QStringLiteral("Customer Support Connection"), pnTool[3]);
+  auto* cbox = new QVBoxLayout(cs);
+  btnCustomerTunnel =
+      new QPushButton(QStringLiteral("Open a secure IP tunnel between this VelmWren and the Vedavo Technical Support server."), cs);
+  btnCustomerTunnel->setObjectName(QStringLiteral("btnCustomerTunnel"));
+  btnCustomerTunnel->setCheckable(true);
+  lblCSStatus = new QLabel(cs);
+  lblCSStatus->setObjectName(QStringLiteral("lblCSStatus"));
+  lblCSStatus->hide();
+  cbox->addWidget(btnCustomerTunnel);
+  cbox->addWidget(lblCSStatus);
+  sl->addWidget(cs);
+  sl->addStretch(1);
+  connect(btnCustomerTunnel, &QPushButton::clicked, this, &TfrmGroupVelmWren::aCustomerTunnelExecute);
   // Sync with the PC's time restarts the unit: asked first, with the unit's name.
   disconnect(frSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
   connect(frSystemTime->btSyncWithPC, &QPushButton::clicked, this, [this] {
@@ -432,6 +453,47 @@ void TfrmGroupVelmWren::SelectUnit(int tab, int index) {
   if (tab == 1) InitLocalSettings(index);
   if (tab == 2) InitSystemClock(index);
   if (tab == 3) InitCircuitStates(index);
+  if (tab == 4) InitSupport(index);
+}
+
+void TfrmGroupVelmWren::InitSupport(int index) {
+  if (!SlaveAt(index)) return;
+  btnCustomerTunnel->setEnabled(!FReadOnly);
+  UpdateCSStatuses();
+}
+
+void TfrmGroupVelmWren::UpdateCSStatuses() {
+  if (pcVelmWrenSlaves->currentIndex() != 4 || !pnTool[3]->isVisibleTo(this)) return;
+  TVelmSlave* s = SlaveAt(lbSelector[3]->currentRow());
+  if (!s) return;
+  QString text;
+  int state = 0;
+  try {
+    state = CS_GetStatus(bDisconnectCS, text, s->slave_id);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  btnCustomerTunnel->setChecked(state != 0);
+  lblCSStatus->setText(text);
+  lblCSStatus->setVisible(!text.isEmpty());
+}
+
+void TfrmGroupVelmWren::aCustomerTunnelExecute(bool on) {
+  TVelmSlave* s = SlaveAt(lbSelector[3]->currentRow());
+  if (!s || FReadOnly) {
+    UpdateCSStatuses();
+    return;
+  }
+  Guarded([&] {
+    if (!on) {
+      SCCS_Disconnect(s->slave_id);
+      bDisconnectCS = true;
+    } else if (ConfirmCSConnect()) {
+      if (const auto& connectCall = SystemControllerCalls().CSConnect) connectCall(Globals().optTechSupport.toLatin1(), s->slave_id);
+    }
+  });
+  UpdateCSStatuses();
 }
 
 void TfrmGroupVelmWren::InitCircuitStates(int index) {
@@ -540,6 +602,7 @@ bool TfrmGroupVelmWren::event(QEvent* e) {
       case VELM_MONITOR_TIMER:
         FMaster->UpdateStatuses();
         pvgGroup->update();
+        UpdateCSStatuses();
         break;
       case VELM_VELMWRENSLAVES_CHANGE: DispatchLocalSlavesChange(); break;
       case VELM_POLL_CIRCUIT:

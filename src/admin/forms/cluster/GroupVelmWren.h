@@ -2,7 +2,8 @@
 // adding, renaming, placing at a location, time-outs and removal, and sets the slaves' password;
 // edits live in a copy of the master stored with "&Apply". The per-unit tabs pick one unit; a
 // unit that is not connected says so there, a connected one shows its local settings (kept in the
-// copy), its system clock (set on the unit at once with "&Synch to Velm") and its circuit states.
+// copy), its system clock (set on the unit at once with "&Synch to Velm"), its circuit states and
+// the technical-support tunnel of the unit.
 #pragma once
 
 #include "grid/VedavoGridMediator.h"
@@ -69,6 +70,9 @@ public:
   // The stored units' local settings into the copy's units of the same id; other edits stay.
   void DispatchLocalSlavesChange();
   void edCountryCodeChange(const QString& text);
+  // The support tunnel button of tab "Support" was pressed (on) or released (off).
+  void aCustomerTunnelExecute(bool on);
+  void UpdateCSStatuses();
   void cbCallTonesCloseUp(int row);
   int SelectedIndex() const { return FSelectedId; }
   bool SynchToVelm() const { return bSynchToVelm; }
@@ -82,6 +86,8 @@ public:
   QComboBox* cbCallTones = nullptr;
   QLineEdit* edCountryCode = nullptr;
   TFrameSystemTime* frSystemTime = nullptr;
+  QPushButton* btnCustomerTunnel = nullptr;
+  QLabel* lblCSStatus = nullptr;
   TCircuitStatusMediator* CircuitView() const { return FCircuitView.get(); }
   TCircuitsStateManager* CircStMngr() const { return FCircStMngr.get(); }
   QPushButton* btnSynchVelm = nullptr;
@@ -102,6 +108,7 @@ private:
   void InitLocalSettings(int index);
   void InitSystemClock(int index);
   void InitCircuitStates(int index);
+  void InitSupport(int index);
   KDB_VelmSlaves::TVelmSlave* SlaveAt(int index) const;
 
   std::unique_ptr<KDB_VelmSlaves::TVelmMaster> FMaster;
@@ -112,6 +119,7 @@ private:
   bool FResDevChange = false;
   bool FReadOnly = false;
   bool bSynchToVelm = false;
+  bool bDisconnectCS = false;
   bool FFillingLocal = false;
   int FSelectedId = 0;
 };

@@ -31,6 +31,8 @@
 #include "forms/settings/SystemClock.h"
 #include "forms/trunks/CircuitStatus.h"
 #include "core/PollManagement.h"
+#include "sim/Sim_Control.h"
+#include "core/SystemController.h"
 #include "utc/UTCWrapper.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -365,6 +367,7 @@ TEST_F(ExpansionUnits, AssignmentWithoutTheRightEditsNothing) {
 // The units' links on a system of their own (127.0.0.173): the statuses the model reads, the
 // hardware monitors of the connected units, and the per-unit tabs of a connected unit.
 TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
+  InstallLibrarySystemControllerCalls();
   Velmsim_Options o;
   o.address = loopback(173u);
   o.admin_password = kPassword;
@@ -467,6 +470,8 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   w.lbSelector[1]->setCurrentRow(0);
   EXPECT_TRUE(w.pnTool[1]->isVisibleTo(&w));
   EXPECT_EQ(w.frSystemTime->Velmnode_id(), 1);
+  // The unit's clock was read: the frame's tick shows it.
+  EXPECT_TRUE(WaitUntil([&] { return !w.frSystemTime->lblVelmLocal->text().isEmpty(); }, 5000));
   EXPECT_TRUE(w.btnSynchVelm->isVisibleTo(&w));
   EXPECT_FALSE(w.btnSynchVelm->isEnabled());
   w.frSystemTime->EnterLocalEdit();
@@ -493,6 +498,22 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   w.lbSelector[2]->setCurrentRow(1);  // not connected
   EXPECT_FALSE(w.pnTool[2]->isVisibleTo(&w));
   EXPECT_EQ(w.lblNotConnected[2]->text(), QStringLiteral("Cannot communicate with the system Branch 2."));
+
+  // The support tunnel of the connected unit: opened after the confirmation, closed again; the
+  // system's own tunnel is not touched.
+  w.pcVelmWrenSlaves->setCurrentIndex(4);
+  w.lbSelector[3]->setCurrentRow(0);
+  ASSERT_TRUE(w.pnTool[3]->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnCustomerTunnel->isChecked());
+  Sim_Control& control = system->sim->control();
+  // (Test mode answers the confirmation with Yes.)
+  w.btnCustomerTunnel->click();
+  EXPECT_TRUE(w.btnCustomerTunnel->isChecked());
+  EXPECT_EQ(control.number("cs_status:1", 0), 2);
+  EXPECT_EQ(control.number("cs_status:-1", 0), 0);
+  w.btnCustomerTunnel->click();
+  EXPECT_FALSE(w.btnCustomerTunnel->isChecked());
+  EXPECT_EQ(control.number("cs_status:1", 2), 0);
 }
 
 }  // namespace
