@@ -31,7 +31,12 @@
 #include "forms/settings/SystemClock.h"
 #include "forms/trunks/CircuitStatus.h"
 #include "core/PollManagement.h"
+#include "qtvcl/DialogRunner.h"
 #include "sim/Sim_Control.h"
+#include "sim/Sim_SysMgmt.h"
+#include <QDateEdit>
+#include <QMessageBox>
+#include <QTimeEdit>
 #include "core/SystemController.h"
 #include "utc/UTCWrapper.h"
 #include "core/CentralLists.h"
@@ -477,6 +482,21 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   w.frSystemTime->EnterLocalEdit();
   EXPECT_TRUE(w.SynchToVelm());
   EXPECT_TRUE(w.btnSynchVelm->isEnabled());
+  // An hour later set on the unit: its clock moves, the system's stays.
+  {
+    const QDateTime later =
+        QDateTime(w.frSystemTime->dtLocalDate->date(), w.frSystemTime->dtLocalTime->time()).addSecs(3600);
+    w.frSystemTime->dtLocalDate->setDate(later.date());
+    w.frSystemTime->dtLocalTime->setTime(later.time());
+  }
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question, when it is asked
+  w.btnSynchVelm->click();
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_NEAR(double(system->sim->sysmgmt().clock_offset(1)), 3600.0, 5.0);
+  EXPECT_EQ(system->sim->sysmgmt().clock_offset(-1), 0);
+  EXPECT_FALSE(w.SynchToVelm());
+  EXPECT_FALSE(w.btnSynchVelm->isEnabled());
+  w.frSystemTime->EnterLocalEdit();
   w.pcVelmWrenSlaves->setCurrentIndex(0);
   EXPECT_FALSE(w.btnSynchVelm->isVisibleTo(&w));
   EXPECT_FALSE(w.SynchToVelm());
