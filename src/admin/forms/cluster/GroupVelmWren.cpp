@@ -218,7 +218,22 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   cbox->addWidget(btnCustomerTunnel);
   cbox->addWidget(lblCSStatus);
   sl->addWidget(cs);
-  sl->addStretch(1);
+  if (const TUnitLogSettingsFactory& make = UnitLogSettingsFactory()) {
+    auto* logs = new QGroupBox(QStringLiteral("Internal Log Configuration"), pnTool[3]);
+    auto* ll = new QVBoxLayout(logs);
+    frLogSett = make(logs);
+    if (frLogSett) {
+      ll->addWidget(frLogSett);
+      frLogSett->OnChanged = [this] {
+        bSynchToVelm = frLogSett->SettingsChanged();
+        UpdateControls();
+      };
+      sl->addWidget(logs, 1);
+    } else {
+      delete logs;
+    }
+  }
+  sl->addStretch(frLogSett ? 0 : 1);
   connect(btnCustomerTunnel, &QPushButton::clicked, this, &TfrmGroupVelmWren::aCustomerTunnelExecute);
   // Sync with the PC's time restarts the unit: asked first, with the unit's name.
   disconnect(frSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
@@ -253,6 +268,12 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   btnSynchVelm->setObjectName(QStringLiteral("btnSynchVelm"));
   connect(btnSynchVelm, &QPushButton::clicked, this, &TfrmGroupVelmWren::aSynchVelmExecute);
   bottom->addWidget(btnSynchVelm);
+  btnDisableAll = new QPushButton(QStringLiteral("Disa&ble All"), this);
+  btnDisableAll->setObjectName(QStringLiteral("btnDisableAll"));
+  connect(btnDisableAll, &QPushButton::clicked, this, [this] {
+    if (frLogSett && !FReadOnly) frLogSett->DisableAll();
+  });
+  bottom->addWidget(btnDisableAll);
   bottom->addStretch(1);
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnApply->setObjectName(QStringLiteral("btnApply"));
@@ -272,6 +293,7 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     aPasswd->setEnabled(false);
     aAddVelmWren->setEnabled(false);
     btnSynchVelm->setEnabled(false);
+    btnDisableAll->setEnabled(false);
   }
   qtvcl::MessageBus::RegisterWindow(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -326,6 +348,7 @@ void TfrmGroupVelmWren::UpdateControls() {
   const int tab = pcVelmWrenSlaves->currentIndex();
   btnSynchVelm->setVisible(tab == 2 || tab == 4);
   btnSynchVelm->setEnabled(!FReadOnly && bSynchToVelm);
+  btnDisableAll->setVisible(tab == 4 && frLogSett);
   // The per-unit tabs follow the stored units, not the copy.
   const bool stored = GlobalVelmMaster() && GlobalVelmMaster()->slaves()->Count() > 0;
   for (int t = 1; t <= 4; ++t) pcVelmWrenSlaves->setTabVisible(t, stored);
@@ -438,6 +461,11 @@ void TfrmGroupVelmWren::TabChanged(int tab) {
   UpdateControls();
 }
 
+TUnitLogSettingsFactory& UnitLogSettingsFactory() {
+  static TUnitLogSettingsFactory factory;
+  return factory;
+}
+
 TVelmSlave* TfrmGroupVelmWren::SlaveAt(int index) const {
   return index >= 0 && index < FMaster->slaves()->Count() ? FMaster->slaves()->GetItem(index) : nullptr;
 }
@@ -457,8 +485,11 @@ void TfrmGroupVelmWren::SelectUnit(int tab, int index) {
 }
 
 void TfrmGroupVelmWren::InitSupport(int index) {
-  if (!SlaveAt(index)) return;
+  TVelmSlave* s = SlaveAt(index);
+  if (!s) return;
   btnCustomerTunnel->setEnabled(!FReadOnly);
+  if (frLogSett) frLogSett->SetVelmNode_id(s->slave_id);
+  btnDisableAll->setEnabled(!FReadOnly && frLogSett);
   UpdateCSStatuses();
 }
 
@@ -549,6 +580,7 @@ void TfrmGroupVelmWren::aSynchVelmExecute() {
   if (FReadOnly || !bSynchToVelm) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (pcVelmWrenSlaves->currentIndex() == 2) SynchSystemTime(lbSelector[1]->currentRow());
+  if (pcVelmWrenSlaves->currentIndex() == 4 && frLogSett) Guarded([this] { frLogSett->SaveLogSettings(); });
   QApplication::restoreOverrideCursor();
   bSynchToVelm = false;
   UpdateControls();

@@ -3,7 +3,7 @@
 // edits live in a copy of the master stored with "&Apply". The per-unit tabs pick one unit; a
 // unit that is not connected says so there, a connected one shows its local settings (kept in the
 // copy), its system clock (set on the unit at once with "&Synch to Velm"), its circuit states and
-// the technical-support tunnel of the unit.
+// the technical-support tunnel and internal-log settings of the unit.
 #pragma once
 
 #include "grid/VedavoGridMediator.h"
@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -25,6 +26,23 @@ class TCircuitsStateManager;
 class TFrameSystemTime;
 class TResidentDeviceList;
 class TfrmGroupVelmWren;
+
+// The internal-log settings of one node as a frame. The log-settings area installs its frame
+// through UnitLogSettingsFactory(); without one the Support tab has no log group.
+class TUnitLogSettingsFrame : public QWidget {
+public:
+  using QWidget::QWidget;
+  virtual void SetVelmNode_id(int node) = 0;
+  // Writes the node's log settings to the system and clears the changed state.
+  virtual void SaveLogSettings() = 0;
+  // Every log entry off; the frame is then changed.
+  virtual void DisableAll() = 0;
+  virtual bool SettingsChanged() const = 0;
+  // Raised whenever the changed state changes.
+  std::function<void()> OnChanged;
+};
+using TUnitLogSettingsFactory = std::function<TUnitLogSettingsFrame*(QWidget* parent)>;
+TUnitLogSettingsFactory& UnitLogSettingsFactory();
 
 class TGroupGridMediator : public VelmGrid::TVedavoGridMediator {
 public:
@@ -87,6 +105,8 @@ public:
   QLineEdit* edCountryCode = nullptr;
   TFrameSystemTime* frSystemTime = nullptr;
   QPushButton* btnCustomerTunnel = nullptr;
+  TUnitLogSettingsFrame* frLogSett = nullptr;  // null until the log-settings area installs one
+  QPushButton* btnDisableAll = nullptr;
   QLabel* lblCSStatus = nullptr;
   TCircuitStatusMediator* CircuitView() const { return FCircuitView.get(); }
   TCircuitsStateManager* CircStMngr() const { return FCircStMngr.get(); }

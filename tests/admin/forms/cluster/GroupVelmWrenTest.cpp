@@ -369,6 +369,25 @@ TEST_F(ExpansionUnits, AssignmentWithoutTheRightEditsNothing) {
   EXPECT_FALSE(w.psDevices->widget(0)->isEnabled());
 }
 
+// What the Support tab does with the node's log settings, in place of the log-settings frame.
+class StandInLogSettings : public TUnitLogSettingsFrame {
+public:
+  using TUnitLogSettingsFrame::TUnitLogSettingsFrame;
+  void SetVelmNode_id(int node) override { Node = node; }
+  void SaveLogSettings() override {
+    Saved << Node;
+    Changed = false;
+  }
+  void DisableAll() override {
+    Changed = true;
+    if (OnChanged) OnChanged();
+  }
+  bool SettingsChanged() const override { return Changed; }
+  int Node = -1;
+  bool Changed = false;
+  QList<int> Saved;
+};
+
 // The units' links on a system of their own (127.0.0.173): the statuses the model reads, the
 // hardware monitors of the connected units, and the per-unit tabs of a connected unit.
 TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
@@ -420,6 +439,11 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   IPC_LogServer::HardwareMonitorsArrayRecord_Free(&hw);
   ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 1));
 
+  StandInLogSettings* logs = nullptr;
+  UnitLogSettingsFactory() = [&](QWidget* parent) { return logs = new StandInLogSettings(parent); };
+  struct NoFactory {
+    ~NoFactory() { UnitLogSettingsFactory() = nullptr; }
+  } noFactory;
   TfrmGroupVelmWren w;
   EXPECT_EQ(w.pvgGroup->Mediator()->GetCellValue(w.pvgGroup, 4, w.Master().slaves()->GetItem(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
             QStringLiteral("Connection OK"));
@@ -534,6 +558,20 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   w.btnCustomerTunnel->click();
   EXPECT_FALSE(w.btnCustomerTunnel->isChecked());
   EXPECT_EQ(control.number("cs_status:1", 2), 0);
+
+  // The unit's log settings: all off, then written for the unit with "&Synch to Velm".
+  ASSERT_NE(logs, nullptr);
+  EXPECT_EQ(logs->Node, 1);
+  EXPECT_TRUE(w.btnDisableAll->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnSynchVelm->isEnabled());
+  w.btnDisableAll->click();
+  EXPECT_TRUE(w.SynchToVelm());
+  ASSERT_TRUE(w.btnSynchVelm->isEnabled());
+  w.btnSynchVelm->click();
+  EXPECT_EQ(logs->Saved, QList<int>{1});
+  EXPECT_FALSE(w.SynchToVelm());
+  w.pcVelmWrenSlaves->setCurrentIndex(0);
+  EXPECT_FALSE(w.btnDisableAll->isVisibleTo(&w));
 }
 
 }  // namespace
