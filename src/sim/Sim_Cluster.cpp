@@ -19,6 +19,7 @@
 #include "sim/Velmsim.h"
 #include "KDB_VelmGroups.h"
 #include "sim/Sim_Objects.h"
+#include "sim/Sim_Slaves.h"
 #include "sim/Sim_System_Store.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
@@ -606,5 +607,6 @@ IPC_VelmGroups::VelmGroups_Module_factories sim_groups_factories() {
   auto f = IPC_VelmGroups::VelmGroups_Module_default_factories();
   f.VelmGroup = make<Group_Servant>;
   f.VelmGroupOperations = make<Group_Operations_Servant>;
+  f.VelmSlaveLinks = sim_make_slave_links;
   return f;
 }

@@ -1,4 +1,5 @@
 #include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Slaves.h"
 
 #include <sqlite3.h>
 
@@ -401,6 +402,14 @@ class Log_Server_Servant : public IPC_LogServer::LogServer {
     r->nodeRecords.len = 1;
     r->nodeRecords.val = alloc_array<IPC_LogServer::HardwareMonitorsRecord>(1);
     s->hardware_monitors(r->nodeRecords.val);
+    // The expansion units that are connected report theirs.
+    IPC_LogServer::HardwareMonitorsRecord units[32];
+    const std::uint32_t n = sim_expansion_unit_monitors(units, 32);
+    if (n) {
+      r->slaveRecords.len = n;
+      r->slaveRecords.val = alloc_array<IPC_LogServer::HardwareMonitorsRecord>(n);
+      std::copy(units, units + n, r->slaveRecords.val);
+    }
   }
   void GetUsbStatus(UsbStatusRecord* r) override {
     (void)server();

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+
+#include "IPC_LogServer.h"
 #include "IPC_Monitor_Types.h"
+#include "IPC_VelmGroups_Interfaces.h"
 #include "KDB_VelmSlaves.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Objects.h"
@@ -35,7 +39,137 @@ XStringUnion Text(const std::string& s) {
   return u;
 }
 
+constexpr const char* kSlaveLinksKey = "slave_links";
+constexpr const char* kSlaveHardwareKey = "slave_hardware";
+
+// The stored link states, by unit; empty when none is stored.
+std::vector<TVelmSlaveLink> stored_links(Sim_System_Store& store) {
+  TVelmSlaveLinkList list;
+  zero(list);
+  std::vector<TVelmSlaveLink> out;
+  if (!store.record(kSlaveLinksKey, xdr_TVelmSlaveLinkList, &list)) return out;
+  out.assign(list.links.val, list.links.val + list.links.len);
+  XDR_Free(&list, xdr_TVelmSlaveLinkList);
+  return out;
+}
+
+void store_links(Sim_System_Store& store, std::vector<TVelmSlaveLink> links) {
+  TVelmSlaveLinkList list;
+  zero(list);
+  list.links = {std::uint32_t(links.size()), links.empty() ? nullptr : links.data()};
+  store.set_record(kSlaveLinksKey, xdr_TVelmSlaveLinkList, &list);
+}
+
+int stored_link(const std::vector<TVelmSlaveLink>& links, std::int32_t id) {
+  for (const TVelmSlaveLink& l : links)
+    if (l.slave_id == id) return l.conn_status;
+  return VELMN_NO_CONNECTION;
+}
+
+// The configured units of a store's system: {id, name}, in list order.
+std::vector<std::pair<std::int32_t, std::string>> configured_units(Sim_Config_Store& config) {
+  X_VelmSlaves_TVelmMaster master;
+  zero(master);
+  config.read(VelmSlaves_config_module, inst_VelmSlaves_master, &master, xdr_X_VelmSlaves_TVelmMaster);
+  std::vector<std::pair<std::int32_t, std::string>> out;
+  const auto& slaves = master.val_.slaves.dynamic_array;
+  for (std::uint32_t i = 0; i < slaves.len; ++i) {
+    const auto& v = slaves.val[i].val_;
+    out.emplace_back(v.slave_id.val_, v.name.val_ ? v.name.val_ : "");
+  }
+  XDR_Free(&master, xdr_X_VelmSlaves_TVelmMaster);
+  return out;
+}
+
+// What a healthy unit reports of its hardware: one fan pair, its compact flash, light load.
+IPC_LogServer::HardwareMonitorsRecord unit_hardware(std::int32_t id) {
+  IPC_LogServer::HardwareMonitorsRecord r;
+  zero(r);
+  r.nodeOrSlaveId = id;
+  const std::string name = "Branch " + std::to_string(id);
+  std::memcpy(r.nodeName, name.data(), std::min(name.size(), sizeof r.nodeName - 1));
+  r.temperatureSensorA = 38 + id % 5;
+  r.fansCount = 2;
+  r.isFanOk[0] = r.isFanOk[1] = true;
+  r.acPowerStatus = PS_OK;
+  r.batteryStatus = PS_ABSENT;
+  r.cpuUtilization[0] = 40 + 10 * id;
+  r.discFreePercents[0] = 70;
+  r.collectionOf_DiskStatus.DiskCount = 1;
+  r.upTime = 3600 * id;
+  r.HWUsbStatus.isSlave = true;
+  r.HWUsbStatus.slaveId = id;
+  return r;
+}
+
+class Slave_Links_Servant : public IPC_VelmGroups::VelmSlaveLinks_servant {
+ public:
+  void GetSlaveLinks(TVelmSlaveLinkList* r) override {
+    Sim_Config_Store* config = sim_current_config();
+    if (!config) return;
+    const auto units = configured_units(*config);
+    const auto links = stored_links(sim_system_store());
+    const std::uint32_t n = std::uint32_t(std::min<std::size_t>(units.size(), 32));
+    r->links.len = n;
+    r->links.val = sim_answer_array<TVelmSlaveLink>(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      r->links.val[i].slave_id = units[i].first;
+      r->links.val[i].conn_status = static_cast<TVelmN_ConnectionStatus>(stored_link(links, units[i].first));
+    }
+  }
+  void release() override { delete this; }
+};
+
 }  // namespace
+
+XRPC_Interface* sim_make_slave_links(XRPC_Server_Context*) { return new Slave_Links_Servant; }
+
+bool sim_expansion_unit_link_up(int slave_id) {
+  Sim_Config_Store* config = sim_current_config();
+  if (!config || slave_id < 1 || slave_id > 32) return false;
+  if (stored_link(stored_links(sim_system_store()), slave_id) != VELMN_CONNECTION_OK) return false;
+  for (const auto& unit : configured_units(*config))
+    if (unit.first == slave_id) return true;
+  return false;
+}
+
+bool sim_set_expansion_unit_link(Velmsim& sim, int slave_id, int status) {
+  if (slave_id < 1 || slave_id > 32 || status < VELMN_CONNECTION_OK || status > VELMN_AUTH_FAILURE_PASSWORD) return false;
+  std::vector<TVelmSlaveLink> links = stored_links(sim.system_store());
+  bool found = false;
+  for (TVelmSlaveLink& l : links)
+    if (l.slave_id == slave_id) {
+      l.conn_status = static_cast<TVelmN_ConnectionStatus>(status);
+      found = true;
+    }
+  if (!found) links.push_back({slave_id, static_cast<TVelmN_ConnectionStatus>(status)});
+  store_links(sim.system_store(), std::move(links));
+  return true;
+}
+
+std::uint32_t sim_expansion_unit_monitors(IPC_LogServer::HardwareMonitorsRecord* out, std::uint32_t max) {
+  Sim_Config_Store* config = sim_current_config();
+  if (!config || !out) return 0;
+  Sim_System_Store& store = sim_system_store();
+  const auto units = configured_units(*config);
+  const auto links = stored_links(store);
+  IPC_LogServer::HardwareMonitorsArrayRecord hw;
+  zero(hw);
+  store.record(kSlaveHardwareKey, IPC_LogServer::xdr_HardwareMonitorsArrayRecord, &hw);
+  std::uint32_t n = 0;
+  for (const auto& [id, name] : units) {
+    if (n >= max) break;
+    if (stored_link(links, id) != VELMN_CONNECTION_OK) continue;
+    IPC_LogServer::HardwareMonitorsRecord r = unit_hardware(id);
+    for (std::uint32_t i = 0; i < hw.slaveRecords.len; ++i)
+      if (hw.slaveRecords.val[i].nodeOrSlaveId == id) r = hw.slaveRecords.val[i];
+    std::memset(r.nodeName, 0, sizeof r.nodeName);
+    std::memcpy(r.nodeName, name.data(), std::min(name.size(), sizeof r.nodeName - 1));
+    out[n++] = r;
+  }
+  XDR_Free(&hw, IPC_LogServer::xdr_HardwareMonitorsArrayRecord);
+  return n;
+}
 
 bool sim_seed_expansion_units(Velmsim& sim, int count) {
   if (count < 0 || count > 32) return false;
@@ -114,5 +248,18 @@ bool sim_seed_expansion_units(Velmsim& sim, int count) {
   out.slavePstnStates = {std::uint32_t(count), count ? nodes.data() : nullptr};
   sim.system_store().set_record("pstn_states", xdr_PstnStatesToUi, &out);
   XDR_Free(&states, xdr_PstnStatesToUi);
+
+  // Every unit is up and reports its hardware.
+  std::vector<TVelmSlaveLink> links;
+  std::vector<IPC_LogServer::HardwareMonitorsRecord> hardware;
+  for (int i = 1; i <= count; ++i) {
+    links.push_back({i, VELMN_CONNECTION_OK});
+    hardware.push_back(unit_hardware(i));
+  }
+  store_links(sim.system_store(), std::move(links));
+  IPC_LogServer::HardwareMonitorsArrayRecord hw;
+  zero(hw);
+  hw.slaveRecords = {std::uint32_t(hardware.size()), hardware.empty() ? nullptr : hardware.data()};
+  sim.system_store().set_record(kSlaveHardwareKey, IPC_LogServer::xdr_HardwareMonitorsArrayRecord, &hw);
   return true;
 }

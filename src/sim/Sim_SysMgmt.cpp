@@ -1,4 +1,5 @@
 #include "sim/Sim_SysMgmt.h"
+#include "sim/Sim_Slaves.h"
 
 #include <chrono>
 #include <cstring>
@@ -81,36 +82,38 @@ class System_Management_Servant : public IPC_SC::System_Management_servant {
   void Get_system_time(IPC_SC::t_get_system_time_req* req, IPC_SC::t_get_system_time_resp* r) override {
     Sim_SysMgmt* s = store();
     auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + s->clock_offset() * 1000;
+    // A node it does not know answers with the system's own clock.
+    const std::int32_t node = clock_node(req->node_id) ? req->node_id : -1;
+    std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + s->clock_offset(node) * 1000;
     r->client = req->client;
     r->utc.seconds = std::int32_t(ms / 1000);
     r->utc.milliseconds = std::int32_t(ms % 1000);
-    const Zone* z = find_zone(s->time_zone());
+    const Zone* z = find_zone(s->time_zone(node));
     r->local_offset = z ? z->offset : 0;
   }
 
   IPC_SC::t_time_set_result Set_system_time(IPC_SC::t_set_system_time* t) override {
     Sim_SysMgmt* s = store();
-    if (!this_node(t->node_id) || t->offset.milliseconds < -999 || t->offset.milliseconds > 999)
+    if (!clock_node(t->node_id) || t->offset.milliseconds < -999 || t->offset.milliseconds > 999)
       return IPC_SC::TS_FAILED;
+    std::int64_t offset = s->clock_offset(t->node_id) + t->offset.seconds;
     std::lock_guard<std::mutex> g(s->objects().lock());
-    std::int64_t offset = s->clock_offset() + t->offset.seconds;
-    s->objects().put(kKind, "clock_offset", std::to_string(offset));
+    s->objects().put(kKind, Sim_SysMgmt::node_key("clock_offset", t->node_id), std::to_string(offset));
     return IPC_SC::TS_OK;
   }
 
   void GetTimeZone(xrpc_int32_t node, char** r) override {
     Sim_SysMgmt* s = store();
-    if (!this_node(node)) throw_logical_error("velmsim", "no such node");
-    *r = XRPC_Strdup(s->time_zone().c_str());
+    if (!clock_node(node)) throw_logical_error("velmsim", "no such node");
+    *r = XRPC_Strdup(s->time_zone(node).c_str());
   }
 
   bool SetTimeZone(IPC_SC::t_node_timezone_str* z) override {
     Sim_SysMgmt* s = store();
     std::string id(z->timezone, strnlen(z->timezone, sizeof z->timezone));
-    if (!this_node(z->node_id) || !find_zone(id)) return false;
+    if (!clock_node(z->node_id) || !find_zone(id)) return false;
     std::lock_guard<std::mutex> g(s->objects().lock());
-    s->objects().put(kKind, "time_zone", id);
+    s->objects().put(kKind, Sim_SysMgmt::node_key("time_zone", z->node_id), id);
     return true;
   }
 
@@ -140,20 +143,20 @@ class System_Management_Servant : public IPC_SC::System_Management_servant {
 
   void Get_ntp_server_list(xrpc_int32_t node, IPC_SC::t_ntp_server_list* r) override {
     Sim_SysMgmt* s = store();
-    if (!this_node(node)) return;
+    if (!clock_node(node)) return;
     std::lock_guard<std::mutex> g(s->objects().lock());
-    s->objects().get_record(kKind, "ntp", IPC_SC::xdr_t_ntp_server_list, r);
+    s->objects().get_record(kKind, Sim_SysMgmt::node_key("ntp", node), IPC_SC::xdr_t_ntp_server_list, r);
   }
 
   IPC_SC::t_time_set_result Set_ntp_server_list(IPC_SC::t_node_ntp_server_list* l) override {
     Sim_SysMgmt* s = store();
-    if (!this_node(l->node_id)) return IPC_SC::TS_FAILED;
+    if (!clock_node(l->node_id)) return IPC_SC::TS_FAILED;
     for (std::uint32_t i = 0; i < l->ntp_server_list.items.len; ++i) {
       const IPC_SC::t_ntp_server& n = l->ntp_server_list.items.val[i];
       if (!terminated(n.name) || !n.name[0]) return IPC_SC::TS_FAILED;
     }
     std::lock_guard<std::mutex> g(s->objects().lock());
-    s->objects().put_record(kKind, "ntp", IPC_SC::xdr_t_ntp_server_list, &l->ntp_server_list);
+    s->objects().put_record(kKind, Sim_SysMgmt::node_key("ntp", l->node_id), IPC_SC::xdr_t_ntp_server_list, &l->ntp_server_list);
     return IPC_SC::TS_OK;
   }
 
@@ -213,6 +216,8 @@ class System_Management_Servant : public IPC_SC::System_Management_servant {
 
  private:
   static bool this_node(std::int32_t node) { return node == -1 || node == 0; }
+  // The system, or one of its expansion units whose link is up.
+  static bool clock_node(std::int32_t node) { return this_node(node) || sim_expansion_unit_link_up(node); }
   static Sim_Model* model() {
     Sim_Model* m = sim_current_model();
     if (!m) throw_internal_error("velmsim", "no simulated system serves this call");
@@ -234,13 +239,19 @@ Sim_SysMgmt::Sim_SysMgmt(const std::string& path, Sim_Model* model)
 
 Sim_SysMgmt::~Sim_SysMgmt() { registry().remove(model_, this); }
 
-std::int64_t Sim_SysMgmt::clock_offset() {
+std::string Sim_SysMgmt::node_key(const char* name, std::int32_t node) {
+  return node > 0 ? std::string(name) + ":" + std::to_string(node) : std::string(name);
+}
+
+std::int64_t Sim_SysMgmt::clock_offset(std::int32_t node) {
   std::string v;
+  if (node > 0 && objects_->get(kKind, node_key("clock_offset", node), &v)) return std::stoll(v);
   return objects_->get(kKind, "clock_offset", &v) ? std::stoll(v) : 0;
 }
 
-std::string Sim_SysMgmt::time_zone() {
+std::string Sim_SysMgmt::time_zone(std::int32_t node) {
   std::string v;
+  if (node > 0 && objects_->get(kKind, node_key("time_zone", node), &v)) return v;
   return objects_->get(kKind, "time_zone", &v) ? v : "UTC";
 }
 

@@ -1,7 +1,8 @@
 // The simulated system controller's system management: external address defaults, inner base
 // address, DNS servers, time zone, NTP servers and the system clock. The clock is the host's
 // clock plus an offset of the simulated system's own; the host's clock and settings are never
-// touched. Kept in the state file.
+// touched. The clock, time zone and NTP servers of an expansion unit whose link is up are kept
+// beside the system's. Kept in the state file.
 #pragma once
 
 #include <atomic>
@@ -22,9 +23,12 @@ class Sim_SysMgmt {
   Sim_SysMgmt(const Sim_SysMgmt&) = delete;
   Sim_SysMgmt& operator=(const Sim_SysMgmt&) = delete;
 
-  // Seconds added to the host's clock.
-  std::int64_t clock_offset();
-  std::string time_zone();
+  // Seconds added to the host's clock, and the time zone, of the system (node -1 or 0) or of one
+  // of its expansion units (1-32; a unit without its own value has the system's).
+  std::int64_t clock_offset(std::int32_t node = -1);
+  std::string time_zone(std::int32_t node = -1);
+  // The key of a clock value of that node.
+  static std::string node_key(const char* name, std::int32_t node);
   std::uint32_t inner_base_ip();
   // Answers tests can force on the next address changes (-1: decide by the address).
   void force_ip_result(std::int32_t result) { forced_ip_result_.store(result); }

@@ -7,6 +7,7 @@
 GroupsManager::GroupsManager(ConnectionStubHolder* holder)
     : group_(proxy_connection(holder, kProxyAppVelmGate)),
       operations_(proxy_connection(holder, kProxyAppVelmGate)),
+      slave_links_(proxy_connection(holder, kProxyAppVelmGate)),
       config_(proxy_connection(holder, kProxyAppDataManager)) {}
 
 PSTN_Layout_Manager::PSTN_Layout_Manager(ConnectionStubHolder* holder) : stub_(proxy_connection(holder, kProxyAppTDM)) {

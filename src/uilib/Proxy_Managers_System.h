@@ -28,18 +28,21 @@ class PhoneManager : public Single_Stub_Manager<IPC_Phone::Calibration_client_st
   using Single_Stub_Manager::Single_Stub_Manager;
 };
 
-// Groups of systems: the group and its operations on the group service, then the groups
+// Groups of systems: the group, its operations and the expansion units' links on the group
+// service, then the groups
 // configuration's publisher on the data manager.
 class GroupsManager {
  public:
   explicit GroupsManager(ConnectionStubHolder* holder);
   IPC_VelmGroups::VelmGroup_client_stub& group() { return group_; }
   IPC_VelmGroups::VelmGroupOperations_client_stub& operations() { return operations_; }
+  IPC_VelmGroups::VelmSlaveLinks_client_stub& slave_links() { return slave_links_; }
   IPC__VelmGroups_Publisher::VelmGroups_Write_client_stub& config() { return config_; }
 
  private:
   IPC_VelmGroups::VelmGroup_client_stub group_;
   IPC_VelmGroups::VelmGroupOperations_client_stub operations_;
+  IPC_VelmGroups::VelmSlaveLinks_client_stub slave_links_;
   IPC__VelmGroups_Publisher::VelmGroups_Write_client_stub config_;
 };
 

@@ -60,7 +60,8 @@ struct TSystemControllerCalls {
   std::function<TSystemTimeReply(int node)> GetSystemTime;
   std::function<QByteArray(int node)> GetTimeZone;
   std::function<void(const QByteArray& zone, int node)> SetTimeZone;
-  // Whether an expansion unit of this system is connected; not installed: no unit is.
+  // Whether an expansion unit of this system is connected (the library's calls ask the units'
+  // links); not installed: no unit is.
   std::function<bool(int node)> IsNodeAlive;
   // The small model's recovery-loader status (6: the previous start failed); 100 when the update
   // service cannot be reached.

@@ -22,6 +22,10 @@
 
 #include <cstring>
 
+namespace KDB_VelmSlaves {
+bool IsSlaveNodeAlive(int nodeId);
+}
+
 namespace {
 
 // A record the library fills and the program frees, whatever leaves the call.
@@ -66,6 +70,7 @@ int LarkSystemStatus() {
 void InstallLibrarySystemControllerCalls() {
   TSystemControllerCalls& c = SystemControllerCalls();
   c.IsSimulator = [] { return SYS_IsSimulator(); };
+  c.IsNodeAlive = [](int node) { return KDB_VelmSlaves::IsSlaveNodeAlive(node); };
   c.SwitchIsSimulator = [] { return Switch_IsSimulator(); };
   c.GetInnerBaseIP = [] { return SYS_GetInnerBaseIP(); };
   c.ApplicationIP = [](int app) { return CurrentApplicationIP(app); };

@@ -122,7 +122,8 @@ TEST(Slaves, Names) {
   EXPECT_EQ(names[2], qMakePair(QStringLiteral("West"), 3));
   m->slaves()->GetItem(0)->Fconn_status = 0;
   EXPECT_TRUE(m->slaves()->GetItem(0)->IsAlive());
-  EXPECT_TRUE(m->UpdateStatuses());
+  // Not connected to any system: nothing answers, so no unit reads as connected.
+  EXPECT_FALSE(m->UpdateStatuses());
   EXPECT_FALSE(m->slaves()->GetItem(0)->IsAlive());
 }
 

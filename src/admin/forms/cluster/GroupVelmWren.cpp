@@ -7,8 +7,14 @@
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "core/PollManagement.h"
+#include "core/SystemController.h"
 #include "core/ResidentDevices.h"
 #include "core/VelmExceptions.h"
+#include "forms/settings/CountriesUtils.h"
+#include "forms/settings/SystemClock.h"
+#include "forms/trunks/CircuitStatus.h"
+#include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/CallRouting.h"
 #include "qtvcl/DialogRunner.h"
@@ -16,8 +22,11 @@
 #include "qtvcl/StringList.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +37,9 @@
 
 using namespace KDB_VelmSlaves;
 using namespace VelmGrid;
+
+// The library's call that closes a node's support tunnel.
+extern "C" void SCCS_Disconnect(std::int32_t node);
 
 // The connection layer's transaction calls (their header reads the server records under other
 // names).
@@ -149,12 +161,90 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     lblNotConnected[t]->setObjectName(QStringLiteral("lblNotConnected%1").arg(t + 1));
     lblNotConnected[t]->setAlignment(Qt::AlignCenter);
     h->addWidget(lblNotConnected[t], 1);
+    pnTool[t] = new QWidget(page);
+    pnTool[t]->setObjectName(QStringLiteral("pnTool%1").arg(t + 1));
+    pnTool[t]->hide();
+    h->addWidget(pnTool[t], 1);
     connect(lbSelector[t], &QListWidget::currentRowChanged, this, [this, t](int row) {
       if (row >= 0) SelectUnit(t + 1, row);
     });
     pcVelmWrenSlaves->addTab(page, QLatin1String(tabs[t]));
   }
   connect(pcVelmWrenSlaves, &QTabWidget::currentChanged, this, &TfrmGroupVelmWren::TabChanged);
+
+  // Local settings of the unit: its call progress tones and country code.
+  auto* lf = new QFormLayout(pnTool[0]);
+  cbCallTones = new QComboBox(pnTool[0]);
+  cbCallTones->setObjectName(QStringLiteral("cbCallTones"));
+  qtvcl::StringList tones;
+  GetKnownCountries(nullptr, &tones, nullptr);
+  cbCallTones->addItems(tones.Texts());
+  edCountryCode = new QLineEdit(pnTool[0]);
+  edCountryCode->setObjectName(QStringLiteral("edCountryCode"));
+  lf->addRow(QStringLiteral("Call progress tones"), cbCallTones);
+  lf->addRow(QStringLiteral("Country code"), edCountryCode);
+  connect(edCountryCode, &QLineEdit::textChanged, this, &TfrmGroupVelmWren::edCountryCodeChange);
+  connect(cbCallTones, &QComboBox::activated, this, &TfrmGroupVelmWren::cbCallTonesCloseUp);
+  // The unit's system clock.
+  auto* cl = new QVBoxLayout(pnTool[1]);
+  cl->setContentsMargins(0, 0, 0, 0);
+  frSystemTime = new TFrameSystemTime(pnTool[1]);
+  cl->addWidget(frSystemTime);
+  frSystemTime->OnModified = [this] {
+    bSynchToVelm = true;
+    UpdateControls();
+  };
+  // The unit's circuit states: the unit model's view over the circuit poller.
+  auto* csl = new QVBoxLayout(pnTool[2]);
+  csl->setContentsMargins(0, 0, 0, 0);
+  FCircStMngr = std::make_unique<TCircuitsStateManager>();
+  FCircuitView = TCircuitStatusMediator::CreateMediator(pnTool[2], 2, 0);
+  if (FCircuitView) csl->addWidget(FCircuitView->Frame());
+  csl->addStretch(1);
+  FCircStMngr->OnBlinkTimer = [this] {
+    if (FCircuitView && pcVelmWrenSlaves->currentIndex() == 3 && pnTool[2]->isVisible()) FCircuitView->InvalidateBlinkingControls();
+  };
+  // The unit's technical-support tunnel.
+  auto* sl = new QVBoxLayout(pnTool[3]);
+  auto* cs = new QGroupBox(QStringLiteral("Customer Support Connection"), pnTool[3]);
+  auto* cbox = new QVBoxLayout(cs);
+  btnCustomerTunnel =
+      new QPushButton(QStringLiteral("Open a secure IP tunnel between this VelmWren and the Vedavo Technical Support server."), cs);
+  btnCustomerTunnel->setObjectName(QStringLiteral("btnCustomerTunnel"));
+  btnCustomerTunnel->setCheckable(true);
+  lblCSStatus = new QLabel(cs);
+  lblCSStatus->setObjectName(QStringLiteral("lblCSStatus"));
+  lblCSStatus->hide();
+  cbox->addWidget(btnCustomerTunnel);
+  cbox->addWidget(lblCSStatus);
+  sl->addWidget(cs);
+  if (const TUnitLogSettingsFactory& make = UnitLogSettingsFactory()) {
+    auto* logs = new QGroupBox(QStringLiteral("Internal Log Configuration"), pnTool[3]);
+    auto* ll = new QVBoxLayout(logs);
+    frLogSett = make(logs);
+    if (frLogSett) {
+      ll->addWidget(frLogSett);
+      frLogSett->OnChanged = [this] {
+        bSynchToVelm = frLogSett->SettingsChanged();
+        UpdateControls();
+      };
+      sl->addWidget(logs, 1);
+    } else {
+      delete logs;
+    }
+  }
+  sl->addStretch(frLogSett ? 0 : 1);
+  connect(btnCustomerTunnel, &QPushButton::clicked, this, &TfrmGroupVelmWren::aCustomerTunnelExecute);
+  // Sync with the PC's time restarts the unit: asked first, with the unit's name.
+  disconnect(frSystemTime->btSyncWithPC, nullptr, nullptr, nullptr);
+  connect(frSystemTime->btSyncWithPC, &QPushButton::clicked, this, [this] {
+    TVelmSlave* s = SlaveAt(lbSelector[1]->currentRow());
+    if (!s) return;
+    if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), s->name, [] {})) {
+      frSystemTime->btSyncWithPCClick();
+      pcVelmWrenSlaves->setCurrentIndex(0);
+    }
+  });
 
   aAddVelmWren = new QAction(QStringLiteral("Add VelmWren"), this);
   aAddVelmWren->setObjectName(QStringLiteral("aAddVelmWren"));
@@ -174,6 +264,16 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
   btnPassword->setObjectName(QStringLiteral("btnPassword"));
   connect(btnPassword, &QPushButton::clicked, aPasswd, &QAction::trigger);
   bottom->addWidget(btnPassword);
+  btnSynchVelm = new QPushButton(QStringLiteral("&Synch to Velm"), this);
+  btnSynchVelm->setObjectName(QStringLiteral("btnSynchVelm"));
+  connect(btnSynchVelm, &QPushButton::clicked, this, &TfrmGroupVelmWren::aSynchVelmExecute);
+  bottom->addWidget(btnSynchVelm);
+  btnDisableAll = new QPushButton(QStringLiteral("Disa&ble All"), this);
+  btnDisableAll->setObjectName(QStringLiteral("btnDisableAll"));
+  connect(btnDisableAll, &QPushButton::clicked, this, [this] {
+    if (frLogSett && !FReadOnly) frLogSett->DisableAll();
+  });
+  bottom->addWidget(btnDisableAll);
   bottom->addStretch(1);
   btnApply = new QPushButton(QStringLiteral("&Apply"), this);
   btnApply->setObjectName(QStringLiteral("btnApply"));
@@ -192,6 +292,8 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < pcVelmWrenSlaves->count(); ++i) pcVelmWrenSlaves->widget(i)->setEnabled(false);
     aPasswd->setEnabled(false);
     aAddVelmWren->setEnabled(false);
+    btnSynchVelm->setEnabled(false);
+    btnDisableAll->setEnabled(false);
   }
   qtvcl::MessageBus::RegisterWindow(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -201,6 +303,7 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
 
 TfrmGroupVelmWren::~TfrmGroupVelmWren() {
   qtvcl::MessageBus::UnregisterWindow(this);
+  FCircStMngr->OnBlinkTimer = nullptr;
   pvgGroup->SetMediator(nullptr);
 }
 
@@ -213,6 +316,7 @@ void TfrmGroupVelmWren::LoadVelmSlavesConfig() {
   });
   pvgGroup->UpdateRowCount();
   lbConflicts->hide();
+  bSynchToVelm = false;
   UpdateControls();
 }
 
@@ -241,6 +345,10 @@ void TfrmGroupVelmWren::UpdateControls() {
   btnApply->setEnabled(!FReadOnly && modified && FMaster->MaxErrorLevel() < elError);
   aDelete->setEnabled(!FReadOnly && CurrentSlave() != nullptr);
   btnPassword->setEnabled(aPasswd->isEnabled());
+  const int tab = pcVelmWrenSlaves->currentIndex();
+  btnSynchVelm->setVisible(tab == 2 || tab == 4);
+  btnSynchVelm->setEnabled(!FReadOnly && bSynchToVelm);
+  btnDisableAll->setVisible(tab == 4 && frLogSett);
   // The per-unit tabs follow the stored units, not the copy.
   const bool stored = GlobalVelmMaster() && GlobalVelmMaster()->slaves()->Count() > 0;
   for (int t = 1; t <= 4; ++t) pcVelmWrenSlaves->setTabVisible(t, stored);
@@ -337,7 +445,11 @@ QString TfrmGroupVelmWren::SlaveTabText(int index) const {
 }
 
 void TfrmGroupVelmWren::TabChanged(int tab) {
-  if (tab < 1 || tab > 4) return;
+  if (tab < 1 || tab > 4) {
+    bSynchToVelm = false;
+    UpdateControls();
+    return;
+  }
   QListWidget* list = lbSelector[tab - 1];
   QSignalBlocker block(list);
   list->clear();
@@ -345,13 +457,173 @@ void TfrmGroupVelmWren::TabChanged(int tab) {
   if (FSelectedId >= list->count()) FSelectedId = 0;
   list->setCurrentRow(FSelectedId);
   SelectUnit(tab, FSelectedId);
+  bSynchToVelm = false;
   UpdateControls();
+}
+
+TUnitLogSettingsFactory& UnitLogSettingsFactory() {
+  static TUnitLogSettingsFactory factory;
+  return factory;
+}
+
+TVelmSlave* TfrmGroupVelmWren::SlaveAt(int index) const {
+  return index >= 0 && index < FMaster->slaves()->Count() ? FMaster->slaves()->GetItem(index) : nullptr;
 }
 
 void TfrmGroupVelmWren::SelectUnit(int tab, int index) {
   FSelectedId = index;
-  // No live unit statuses exist: a unit that is not connected shows why, in place of the tool.
-  lblNotConnected[tab - 1]->setText(SlaveTabText(index));
+  // A unit that is not connected shows why, in place of the tool.
+  const QString why = SlaveTabText(index);
+  lblNotConnected[tab - 1]->setText(why);
+  lblNotConnected[tab - 1]->setVisible(!why.isEmpty());
+  pnTool[tab - 1]->setVisible(why.isEmpty() && SlaveAt(index));
+  if (!why.isEmpty() || !SlaveAt(index)) return;
+  if (tab == 1) InitLocalSettings(index);
+  if (tab == 2) InitSystemClock(index);
+  if (tab == 3) InitCircuitStates(index);
+  if (tab == 4) InitSupport(index);
+}
+
+void TfrmGroupVelmWren::InitSupport(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s) return;
+  btnCustomerTunnel->setEnabled(!FReadOnly);
+  if (frLogSett) frLogSett->SetVelmNode_id(s->slave_id);
+  btnDisableAll->setEnabled(!FReadOnly && frLogSett);
+  UpdateCSStatuses();
+}
+
+void TfrmGroupVelmWren::UpdateCSStatuses() {
+  if (pcVelmWrenSlaves->currentIndex() != 4 || !pnTool[3]->isVisibleTo(this)) return;
+  TVelmSlave* s = SlaveAt(lbSelector[3]->currentRow());
+  if (!s) return;
+  QString text;
+  int state = 0;
+  try {
+    state = CS_GetStatus(bDisconnectCS, text, s->slave_id);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  btnCustomerTunnel->setChecked(state != 0);
+  lblCSStatus->setText(text);
+  lblCSStatus->setVisible(!text.isEmpty());
+}
+
+void TfrmGroupVelmWren::aCustomerTunnelExecute(bool on) {
+  TVelmSlave* s = SlaveAt(lbSelector[3]->currentRow());
+  if (!s || FReadOnly) {
+    UpdateCSStatuses();
+    return;
+  }
+  Guarded([&] {
+    if (!on) {
+      SCCS_Disconnect(s->slave_id);
+      bDisconnectCS = true;
+    } else if (ConfirmCSConnect()) {
+      if (const auto& connectCall = SystemControllerCalls().CSConnect) connectCall(Globals().optTechSupport.toLatin1(), s->slave_id);
+    }
+  });
+  UpdateCSStatuses();
+}
+
+void TfrmGroupVelmWren::InitCircuitStates(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s || !FCircuitView) return;
+  FCircStMngr->SetVelmNode_id(s->slave_id);
+  try {
+    FCircuitView->LoadBoardInformation(FCircStMngr.get());
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  FCircuitView->InvalidateMonitorControls();
+}
+
+void TfrmGroupVelmWren::InitLocalSettings(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s || !s->local) return;
+  FFillingLocal = true;
+  edCountryCode->setText(QString::number(s->local->UserCountryCode));
+  cbCallTones->setCurrentIndex(IndexOfCode(s->local->CountryCode));
+  FFillingLocal = false;
+}
+
+void TfrmGroupVelmWren::edCountryCodeChange(const QString& text) {
+  if (FFillingLocal || FReadOnly) return;
+  TVelmSlave* s = SlaveAt(lbSelector[0]->currentRow());
+  if (!s || !s->local) return;
+  bool ok = false;
+  const int code = text.trimmed().toInt(&ok);
+  s->local->UserCountryCode = ok ? code : 1;
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::cbCallTonesCloseUp(int row) {
+  if (FReadOnly || row < 0 || row >= kKnownCountryCount) return;
+  TVelmSlave* s = SlaveAt(lbSelector[0]->currentRow());
+  if (!s || !s->local) return;
+  const std::uint32_t code = KnownCountries[std::size_t(row)].Code;
+  edCountryCode->setText(QString::number(code));  // sets the user's country code as well
+  s->local->CountryCode = std::int32_t(code);
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::InitSystemClock(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s) return;
+  if (frSystemTime->Velmnode_id() == s->slave_id) frSystemTime->InitSystemTimeFrame();
+  else frSystemTime->SetVelmnode_id(s->slave_id);
+  bSynchToVelm = false;
+}
+
+void TfrmGroupVelmWren::aSynchVelmExecute() {
+  if (FReadOnly || !bSynchToVelm) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (pcVelmWrenSlaves->currentIndex() == 2) SynchSystemTime(lbSelector[1]->currentRow());
+  if (pcVelmWrenSlaves->currentIndex() == 4 && frLogSett) Guarded([this] { frLogSett->SaveLogSettings(); });
+  QApplication::restoreOverrideCursor();
+  bSynchToVelm = false;
+  UpdateControls();
+}
+
+void TfrmGroupVelmWren::SynchSystemTime(int index) {
+  TVelmSlave* s = SlaveAt(index);
+  if (!s) return;
+  TFrameSystemTime* f = frSystemTime;
+  TTypeOfTimeCorrection kind = tocLocal;
+  if (f->IsUTCTimeInEditMode()) {
+    f->dtUTCTimeChange();
+    kind = tocUTC;
+  } else {
+    f->dtLocalTimeChange();
+  }
+  try {
+    if (f->IsLocalTimeInEditMode() || f->IsUTCTimeInEditMode()) {
+      f->SetNTPServerModified(false);
+      if (VelmGrid::IsRebootConfirmed(QStringLiteral("system time"), s->name, [] {})) f->SetSystemClock(kind, s->slave_id);
+      f->LeaveEditModes();
+    }
+    if (f->IsNTPServersChanged()) f->SetNTPServers();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  } catch (const std::exception&) {
+    ShowErrorDlg(QStringLiteral("Error occured on saving NTP servers list!"));
+  }
+}
+
+void TfrmGroupVelmWren::DispatchLocalSlavesChange() {
+  const TVelmMaster* stored = GlobalVelmMaster();
+  if (!stored) return;
+  for (int i = 0; i < stored->slaves()->Count(); ++i) {
+    const TVelmSlave* from = stored->slaves()->GetItem(i);
+    TVelmSlave* to = FMaster->SlaveById(from->slave_id);
+    if (!to || !to->local || !from->local) continue;  // deleted here or added elsewhere
+    to->local->CountryCode = from->local->CountryCode;
+    to->local->UserCountryCode = from->local->UserCountryCode;
+  }
+  pvgGroup->UpdateRowCount();
+  if (pcVelmWrenSlaves->currentIndex() == 1) InitLocalSettings(FSelectedId);
+  UpdateControls();
 }
 
 bool TfrmGroupVelmWren::event(QEvent* e) {
@@ -362,6 +634,11 @@ bool TfrmGroupVelmWren::event(QEvent* e) {
       case VELM_MONITOR_TIMER:
         FMaster->UpdateStatuses();
         pvgGroup->update();
+        UpdateCSStatuses();
+        break;
+      case VELM_VELMWRENSLAVES_CHANGE: DispatchLocalSlavesChange(); break;
+      case VELM_POLL_CIRCUIT:
+        if (FCircuitView && pcVelmWrenSlaves->currentIndex() == 3) FCircuitView->InvalidateMonitorControls();
         break;
       default: break;
     }

@@ -1,7 +1,9 @@
 // "VelmWren Configuration": the master's expansion units (slaves). The first tab lists them for
 // adding, renaming, placing at a location, time-outs and removal, and sets the slaves' password;
 // edits live in a copy of the master stored with "&Apply". The per-unit tabs pick one unit; a
-// unit that is not connected says so there.
+// unit that is not connected says so there, a connected one shows its local settings (kept in the
+// copy), its system clock (set on the unit at once with "&Synch to Velm"), its circuit states and
+// the technical-support tunnel and internal-log settings of the unit.
 #pragma once
 
 #include "grid/VedavoGridMediator.h"
@@ -9,15 +11,38 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TCircuitStatusMediator;
+class TCircuitsStateManager;
+class TFrameSystemTime;
 class TResidentDeviceList;
 class TfrmGroupVelmWren;
+
+// The internal-log settings of one node as a frame. The log-settings area installs its frame
+// through UnitLogSettingsFactory(); without one the Support tab has no log group.
+class TUnitLogSettingsFrame : public QWidget {
+public:
+  using QWidget::QWidget;
+  virtual void SetVelmNode_id(int node) = 0;
+  // Writes the node's log settings to the system and clears the changed state.
+  virtual void SaveLogSettings() = 0;
+  // Every log entry off; the frame is then changed.
+  virtual void DisableAll() = 0;
+  virtual bool SettingsChanged() const = 0;
+  // Raised whenever the changed state changes.
+  std::function<void()> OnChanged;
+};
+using TUnitLogSettingsFactory = std::function<TUnitLogSettingsFrame*(QWidget* parent)>;
+TUnitLogSettingsFactory& UnitLogSettingsFactory();
 
 class TGroupGridMediator : public VelmGrid::TVedavoGridMediator {
 public:
@@ -57,12 +82,35 @@ public:
   void aPasswdExecute();
   void btnApplyClick();
   void btnCloseCancelClick();
+  // "&Synch to Velm": the unit's clock on tab "System Clock".
+  void aSynchVelmExecute();
+  void SynchSystemTime(int index);
+  // The stored units' local settings into the copy's units of the same id; other edits stay.
+  void DispatchLocalSlavesChange();
+  void edCountryCodeChange(const QString& text);
+  // The support tunnel button of tab "Support" was pressed (on) or released (off).
+  void aCustomerTunnelExecute(bool on);
+  void UpdateCSStatuses();
+  void cbCallTonesCloseUp(int row);
+  int SelectedIndex() const { return FSelectedId; }
+  bool SynchToVelm() const { return bSynchToVelm; }
 
   QTabWidget* pcVelmWrenSlaves = nullptr;
   VelmGrid::TVedavoGrid* pvgGroup = nullptr;
   QListWidget* lbConflicts = nullptr;
   QListWidget* lbSelector[4] = {};
   QLabel* lblNotConnected[4] = {};
+  QWidget* pnTool[4] = {};  // the tool of each per-unit tab, shown for a connected unit
+  QComboBox* cbCallTones = nullptr;
+  QLineEdit* edCountryCode = nullptr;
+  TFrameSystemTime* frSystemTime = nullptr;
+  QPushButton* btnCustomerTunnel = nullptr;
+  TUnitLogSettingsFrame* frLogSett = nullptr;  // null until the log-settings area installs one
+  QPushButton* btnDisableAll = nullptr;
+  QLabel* lblCSStatus = nullptr;
+  TCircuitStatusMediator* CircuitView() const { return FCircuitView.get(); }
+  TCircuitsStateManager* CircStMngr() const { return FCircStMngr.get(); }
+  QPushButton* btnSynchVelm = nullptr;
   QAction* aAddVelmWren = nullptr;
   QAction* aDelete = nullptr;
   QAction* aPasswd = nullptr;
@@ -77,11 +125,21 @@ private:
   void ResidentDevicesLoad();
   void TabChanged(int tab);
   void SelectUnit(int tab, int index);
+  void InitLocalSettings(int index);
+  void InitSystemClock(int index);
+  void InitCircuitStates(int index);
+  void InitSupport(int index);
+  KDB_VelmSlaves::TVelmSlave* SlaveAt(int index) const;
 
   std::unique_ptr<KDB_VelmSlaves::TVelmMaster> FMaster;
   std::unique_ptr<TGroupGridMediator> FGroupMediator;
   std::unique_ptr<TResidentDeviceList> FResDevList;
+  std::unique_ptr<TCircuitsStateManager> FCircStMngr;
+  std::unique_ptr<TCircuitStatusMediator> FCircuitView;
   bool FResDevChange = false;
   bool FReadOnly = false;
+  bool bSynchToVelm = false;
+  bool bDisconnectCS = false;
+  bool FFillingLocal = false;
   int FSelectedId = 0;
 };

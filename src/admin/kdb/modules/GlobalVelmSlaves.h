@@ -73,7 +73,8 @@ public:
   QString SlaveNameWithLocation(int nodeId) const;
   // "VelmHeron Master" with 0, then every slave's name with its id.
   QList<QPair<QString, int>> GetVelmSlavesName() const;
-  // Sets every slave to not connected (no source of live statuses exists).
+  // Every slave's link state as the system reports it now; a slave it does not report is not
+  // connected. False (every slave not connected) when the system could not be asked.
   bool UpdateStatuses();
   // Names duplicated by the changed slave.
   void CheckErrors(TErrorProneObject* childChanged) override;
@@ -100,6 +101,10 @@ TVelmSlavesModule& VelmSlavesModule();
 TVelmMaster* GlobalVelmMaster();
 // The system reported changes of data kinds: the master is reloaded when kind 11 is among them.
 void VelmSlavesExternalChange(const QList<int>& kinds);
+
+// Whether the expansion unit with that node id is connected now (asked of the system; false for
+// an unknown id or a failed call).
+bool IsSlaveNodeAlive(int nodeId);
 
 // Registers the slave classes and the module (once).
 void RegisterVelmSlavesClasses();

@@ -3,6 +3,9 @@
 // test (a small difference per pixel is allowed). With VELM_UPDATE_SCREENS=1 they are written anew.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QTabWidget>
+
 #include "ScreenPicture.h"
 
 #include <QApplication>
@@ -189,6 +192,31 @@ TEST_F(ClusterScreens, ExpansionUnitsWindow) {
   w.setFixedSize(720, 360);
   w.show();
   compare(&w, QStringLiteral("expansion-units"));
+}
+
+// A connected unit's tabs, on a system of their own (127.0.0.174).
+TEST(ExpansionUnitScreens, LocalSettingsAndSupportOfAConnectedUnit) {
+  InstallLibrarySystemControllerCalls();
+  Velmsim_Options o;
+  o.address = loopback(174u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  auto system = std::make_unique<Sim_Fixture>(o);
+  struct Logout {
+    ~Logout() { disconnect_from_velm(); }
+  } logout;
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.174"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  TfrmGroupVelmWren w;
+  w.setFixedSize(720, 360);
+  w.show();
+  w.pcVelmWrenSlaves->setCurrentIndex(1);
+  w.lbSelector[0]->setCurrentRow(0);
+  compare(&w, QStringLiteral("expansion-unit-local-settings"));
+  w.pcVelmWrenSlaves->setCurrentIndex(4);
+  w.lbSelector[3]->setCurrentRow(0);
+  compare(&w, QStringLiteral("expansion-unit-support"));
 }
 
 TEST_F(ClusterScreens, DeviceAssignmentWindow) {

@@ -1,13 +1,24 @@
 // The expansion units window against velmsim: adding, naming and placing units, the conflicts that
 // keep "&Apply" off (blank, duplicate, out-of-range ids), storing, the per-unit tabs of stored
-// units, and the read-only window; assigning devices to the units.
+// units, and the read-only window; assigning devices to the units; the units' links as the system
+// reports them, their hardware monitors, and the local-settings and clock tabs of a connected unit.
 #include "core/ServerRecords.h"
+#define DB_ID VelmGen_DB_ID
+#define t_ip_address VelmGen_t_ip_address
+#define t_ethernet_address VelmGen_t_ethernet_address
+#include "IPC_LogServer.h"
+#include "uilib/system/SystemExports.h"
+#undef DB_ID
+#undef t_ip_address
+#undef t_ethernet_address
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <cstring>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -16,6 +27,17 @@
 #include "forms/cluster/GroupVelmWren.h"
 #include "forms/cluster/VelmWrenDevAssign.h"
 #include "forms/cluster/ClusterWrappers.h"
+#include "forms/settings/CountriesUtils.h"
+#include "forms/settings/SystemClock.h"
+#include "forms/trunks/CircuitStatus.h"
+#include "core/PollManagement.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_SysMgmt.h"
+#include <QDateEdit>
+#include <QMessageBox>
+#include <QTimeEdit>
+#include "core/SystemController.h"
 #include "utc/UTCWrapper.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -345,6 +367,211 @@ TEST_F(ExpansionUnits, AssignmentWithoutTheRightEditsNothing) {
   EXPECT_TRUE(w.ReadOnly());
   EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
   EXPECT_FALSE(w.psDevices->widget(0)->isEnabled());
+}
+
+// What the Support tab does with the node's log settings, in place of the log-settings frame.
+class StandInLogSettings : public TUnitLogSettingsFrame {
+public:
+  using TUnitLogSettingsFrame::TUnitLogSettingsFrame;
+  void SetVelmNode_id(int node) override { Node = node; }
+  void SaveLogSettings() override {
+    Saved << Node;
+    Changed = false;
+  }
+  void DisableAll() override {
+    Changed = true;
+    if (OnChanged) OnChanged();
+  }
+  bool SettingsChanged() const override { return Changed; }
+  int Node = -1;
+  bool Changed = false;
+  QList<int> Saved;
+};
+
+// The units' links on a system of their own (127.0.0.173): the statuses the model reads, the
+// hardware monitors of the connected units, and the per-unit tabs of a connected unit.
+TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
+  InstallLibrarySystemControllerCalls();
+  Velmsim_Options o;
+  o.address = loopback(173u);
+  o.admin_password = kPassword;
+  o.system_type = 1;
+  auto system = std::make_unique<Sim_Fixture>(o);
+  struct Logout {
+    ~Logout() { disconnect_from_velm(); }
+  } logout;
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.173"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 3));
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmMaster()->slaves()->Count() == 3; }));
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 1));
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 3, 5));
+  EXPECT_FALSE(sim_set_expansion_unit_link(*system->sim, 33, 0));
+  EXPECT_FALSE(sim_set_expansion_unit_link(*system->sim, 1, 6));
+
+  // The model: one status per unit as the system reports it.
+  TVelmMaster* m = GlobalVelmMaster();
+  ASSERT_TRUE(m->UpdateStatuses());
+  const struct {
+    int id;
+    bool alive;
+    const char* text;
+  } want[] = {{1, true, "Connection OK"}, {2, false, "No connection"}, {3, false, "Authentication failure"}};
+  for (const auto& w : want) {
+    EXPECT_EQ(m->SlaveById(w.id)->IsAlive(), w.alive) << w.id;
+    EXPECT_EQ(m->SlaveById(w.id)->ConnStatusStr(), QLatin1String(w.text)) << w.id;
+  }
+
+  // The hardware monitors: the system's node and the connected unit only, under its name.
+  IPC_LogServer::HardwareMonitorsArrayRecord hw;
+  IPC_LogServer::HardwareMonitorsArrayRecord_Construct(&hw);
+  SL_GetHwMonitorsForClusterNodes(&hw);
+  EXPECT_EQ(std::uint32_t(hw.nodeRecords.len), 1u);
+  ASSERT_EQ(std::uint32_t(hw.slaveRecords.len), 1u);
+  EXPECT_EQ(int(hw.slaveRecords.val[0].nodeOrSlaveId), 1);
+  EXPECT_STREQ(hw.slaveRecords.val[0].nodeName, "Branch 1");
+  EXPECT_EQ(int(hw.slaveRecords.val[0].fansCount), 2);
+  IPC_LogServer::HardwareMonitorsArrayRecord_Free(&hw);
+  // A unit whose link comes up reports too.
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 0));
+  IPC_LogServer::HardwareMonitorsArrayRecord_Construct(&hw);
+  SL_GetHwMonitorsForClusterNodes(&hw);
+  EXPECT_EQ(std::uint32_t(hw.slaveRecords.len), 2u);
+  IPC_LogServer::HardwareMonitorsArrayRecord_Free(&hw);
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 1));
+
+  StandInLogSettings* logs = nullptr;
+  UnitLogSettingsFactory() = [&](QWidget* parent) { return logs = new StandInLogSettings(parent); };
+  struct NoFactory {
+    ~NoFactory() { UnitLogSettingsFactory() = nullptr; }
+  } noFactory;
+  TfrmGroupVelmWren w;
+  EXPECT_EQ(w.pvgGroup->Mediator()->GetCellValue(w.pvgGroup, 4, w.Master().slaves()->GetItem(0), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
+            QStringLiteral("Connection OK"));
+
+  // Local settings of the connected unit: the country's tones set both codes in the copy.
+  w.pcVelmWrenSlaves->setCurrentIndex(1);
+  ASSERT_EQ(w.lbSelector[0]->count(), 3);
+  EXPECT_TRUE(w.pnTool[0]->isVisibleTo(&w));
+  EXPECT_FALSE(w.lblNotConnected[0]->isVisibleTo(&w));
+  EXPECT_EQ(w.edCountryCode->text(), QStringLiteral("1"));
+  EXPECT_EQ(w.cbCallTones->currentIndex(), IndexOfCode(1));
+  const int germany = IndexOfCountry(QStringLiteral("Germany"));
+  ASSERT_GE(germany, 0);
+  w.cbCallTones->setCurrentIndex(germany);
+  w.cbCallTonesCloseUp(germany);
+  TVelmSlave* first = w.Master().SlaveById(1);
+  EXPECT_EQ(w.edCountryCode->text(), QString::number(KnownCountries[std::size_t(germany)].Code));
+  EXPECT_EQ(int(first->local->CountryCode), int(KnownCountries[std::size_t(germany)].Code));
+  EXPECT_EQ(int(first->local->UserCountryCode), int(KnownCountries[std::size_t(germany)].Code));
+  w.edCountryCode->setText(QStringLiteral("no number"));
+  EXPECT_EQ(first->local->UserCountryCode, 1);
+  w.edCountryCode->setText(QStringLiteral("44"));
+  EXPECT_EQ(first->local->UserCountryCode, 44);
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  w.btnApplyClick();
+  ASSERT_TRUE(WaitUntil([&] { return GlobalVelmMaster()->SlaveById(1)->local->UserCountryCode == 44; }));
+  EXPECT_EQ(GlobalVelmMaster()->SlaveById(1)->local->CountryCode, std::int32_t(KnownCountries[std::size_t(germany)].Code));
+
+  // A unit that is not connected: the reason in place of the tool.
+  w.lbSelector[0]->setCurrentRow(1);
+  EXPECT_FALSE(w.pnTool[0]->isVisibleTo(&w));
+  EXPECT_EQ(w.lblNotConnected[0]->text(), QStringLiteral("Cannot communicate with the system Branch 2."));
+
+  // Another administrator's local settings reach the copy; a name edited here stays.
+  w.pvgGroup->Mediator()->SetCellValue(w.pvgGroup, 1, w.Master().SlaveById(3), QStringLiteral("Renamed"));
+  {
+    std::unique_ptr<TVelmMaster> other(VelmSlavesModule().Clone_master());
+    other->SlaveById(1)->local->CountryCode = 61;
+    other->SlaveById(1)->local->UserCountryCode = 61;
+    const TransactionDescription t = StartTransaction();
+    VelmSlavesModule().QueueForUpdate(t, {other.get()});
+    CommitTransaction();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return w.Master().SlaveById(1)->local->UserCountryCode == 61; }));
+  EXPECT_EQ(w.Master().SlaveById(1)->local->CountryCode, 61);
+  EXPECT_EQ(w.Master().SlaveById(3)->name, QStringLiteral("Renamed"));
+
+  // The clock tab keeps the unit chosen on the other tab; the connected unit's clock is read for
+  // its node, and "&Synch to Velm" waits for an edit.
+  w.pcVelmWrenSlaves->setCurrentIndex(2);
+  EXPECT_EQ(w.lbSelector[1]->currentRow(), 1);
+  EXPECT_FALSE(w.pnTool[1]->isVisibleTo(&w));
+  w.lbSelector[1]->setCurrentRow(0);
+  EXPECT_TRUE(w.pnTool[1]->isVisibleTo(&w));
+  EXPECT_EQ(w.frSystemTime->Velmnode_id(), 1);
+  // The unit's clock was read: the frame's tick shows it.
+  EXPECT_TRUE(WaitUntil([&] { return !w.frSystemTime->lblVelmLocal->text().isEmpty(); }, 5000));
+  EXPECT_TRUE(w.btnSynchVelm->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnSynchVelm->isEnabled());
+  w.frSystemTime->EnterLocalEdit();
+  EXPECT_TRUE(w.SynchToVelm());
+  EXPECT_TRUE(w.btnSynchVelm->isEnabled());
+  // An hour later set on the unit: its clock moves, the system's stays.
+  {
+    const QDateTime later =
+        QDateTime(w.frSystemTime->dtLocalDate->date(), w.frSystemTime->dtLocalTime->time()).addSecs(3600);
+    w.frSystemTime->dtLocalDate->setDate(later.date());
+    w.frSystemTime->dtLocalTime->setTime(later.time());
+  }
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question, when it is asked
+  w.btnSynchVelm->click();
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_NEAR(double(system->sim->sysmgmt().clock_offset(1)), 3600.0, 5.0);
+  EXPECT_EQ(system->sim->sysmgmt().clock_offset(-1), 0);
+  EXPECT_FALSE(w.SynchToVelm());
+  EXPECT_FALSE(w.btnSynchVelm->isEnabled());
+  w.frSystemTime->EnterLocalEdit();
+  w.pcVelmWrenSlaves->setCurrentIndex(0);
+  EXPECT_FALSE(w.btnSynchVelm->isVisibleTo(&w));
+  EXPECT_FALSE(w.SynchToVelm());
+
+  // The circuit states of the connected unit: the unit model's view over that node's states.
+  w.pcVelmWrenSlaves->setCurrentIndex(3);
+  w.lbSelector[2]->setCurrentRow(0);
+  EXPECT_TRUE(w.pnTool[2]->isVisibleTo(&w));
+  ASSERT_NE(w.CircuitView(), nullptr);
+  EXPECT_EQ(w.CircuitView()->SystemType(), 2);
+  EXPECT_EQ(w.CircStMngr()->VelmNode_id(), 1);
+  TCircuitsStateManager::Poll();
+  EXPECT_TRUE(WaitUntil([&] {
+    TCircuitsStateManager::Poll();
+    return std::uint32_t(w.CircStMngr()->PSTNStates().fxsStates.len) == 4u;
+  }));
+  EXPECT_EQ(int(w.CircStMngr()->PSTNStates().slaveId), 1);
+  EXPECT_EQ(std::uint32_t(w.CircStMngr()->PSTNStates().pcmStates.len), 2u);
+  w.lbSelector[2]->setCurrentRow(1);  // not connected
+  EXPECT_FALSE(w.pnTool[2]->isVisibleTo(&w));
+  EXPECT_EQ(w.lblNotConnected[2]->text(), QStringLiteral("Cannot communicate with the system Branch 2."));
+
+  // The support tunnel of the connected unit: opened after the confirmation, closed again; the
+  // system's own tunnel is not touched.
+  w.pcVelmWrenSlaves->setCurrentIndex(4);
+  w.lbSelector[3]->setCurrentRow(0);
+  ASSERT_TRUE(w.pnTool[3]->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnCustomerTunnel->isChecked());
+  Sim_Control& control = system->sim->control();
+  // (Test mode answers the confirmation with Yes.)
+  w.btnCustomerTunnel->click();
+  EXPECT_TRUE(w.btnCustomerTunnel->isChecked());
+  EXPECT_EQ(control.number("cs_status:1", 0), 2);
+  EXPECT_EQ(control.number("cs_status:-1", 0), 0);
+  w.btnCustomerTunnel->click();
+  EXPECT_FALSE(w.btnCustomerTunnel->isChecked());
+  EXPECT_EQ(control.number("cs_status:1", 2), 0);
+
+  // The unit's log settings: all off, then written for the unit with "&Synch to Velm".
+  ASSERT_NE(logs, nullptr);
+  EXPECT_EQ(logs->Node, 1);
+  EXPECT_TRUE(w.btnDisableAll->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnSynchVelm->isEnabled());
+  w.btnDisableAll->click();
+  EXPECT_TRUE(w.SynchToVelm());
+  ASSERT_TRUE(w.btnSynchVelm->isEnabled());
+  w.btnSynchVelm->click();
+  EXPECT_EQ(logs->Saved, QList<int>{1});
+  EXPECT_FALSE(w.SynchToVelm());
+  w.pcVelmWrenSlaves->setCurrentIndex(0);
+  EXPECT_FALSE(w.btnDisableAll->isVisibleTo(&w));
 }
 
 }  // namespace
