@@ -3,9 +3,9 @@
 
 #include <memory>
 
-using namespace KDB_CallRouting;
-
 namespace phone_services {
+
+using namespace KDB_CallRouting;
 
 namespace {
 

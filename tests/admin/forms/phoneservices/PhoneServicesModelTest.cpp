@@ -1,7 +1,7 @@
 // The Phone Services window's non-visual half: the server entries it writes into the special dial
 // plan (park and pickup entries per park range, the page server with the intercom entry, caller-ID
 // blocking), what it reads back from the plan, and the Apply checks that need no window; the plans
-// are copies of the call-routing module against velmsim (127.0.230.1), one stored and read back.
+// are copies of the call-routing module against velmsim (127.0.0.230), one stored and read back.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -73,7 +73,7 @@ class PhoneServicesPlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCentralLists();
-    ASSERT_TRUE(central_test::login_to(QStringLiteral("127.0.230.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(central_test::login_to(QStringLiteral("127.0.0.230"), QLatin1String(kPassword)));
     RegisterCallRoutingClasses();
     CallRoutingModule().RefreshAll();
     plan.reset(CallRoutingModule().Clone_special_dial_plan());
@@ -83,7 +83,7 @@ class PhoneServicesPlanTest : public ::testing::Test {
     FreeGlobalClasses();
     disconnect_from_velm();
   }
-  Sim_Fixture system{central_test::sim_options(230, 1, kPassword)};
+  Sim_Fixture system{central_test::sim_options(0, 230, kPassword)};
   std::unique_ptr<TDialPlan> plan;
 };
 

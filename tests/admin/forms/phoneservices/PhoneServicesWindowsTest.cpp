@@ -1,0 +1,280 @@
+// The area's windows offscreen against velmsim (127.0.0.231): the Shutdown dialog's questions,
+// the requests it sends in their order, and its node list with branch nodes that no request can
+// address.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/WindowRegistry.h"
+#include "kdb/modules/ConfigurationModules.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_Slaves.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_Control.h"
+#include "sim/Velmsim.h"
+#include "core/CoreTestEnvironment.h"
+#include "central/CentralTestSupport.h"
+
+#include "ShutdownDlg.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFont>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The core set-up without the UI-test mode: the windows' questions are answered by each test's
+// script.
+class WindowsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static QTemporaryDir home;
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+      qputenv(v, home.filePath(QLatin1String(v)).toLocal8Bit());
+    static int argc = 1;
+    static char name[] = "admin_forms_phoneservices_windows";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
+    QFont font(QStringLiteral("DejaVu Sans"), 9);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(font);
+    ADLL_Init();
+    InitExceptionCallback();
+    RegisterMainWrapper();
+    TConnection::SetUTCAttempts(1);
+  }
+  void TearDown() override {
+    Disconnect();
+    FreeExceptionCallback();
+    ADLL_Fini();
+    delete app_;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+::testing::Environment* const windows_env = ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
+
+constexpr const char* kWindowsPassword = "Phone-Windows-Pw1";
+using qtvcl::DialogRunner;
+
+class PhoneServicesWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DialogRunner::ClearScript();
+    ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.231"), QLatin1String(kWindowsPassword)));
+    RegisterConfigurationModules();
+  }
+  void TearDown() override {
+    DialogRunner::ClearScript();
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Control& control() { return system.sim->control(); }
+  void emergencyCall() {
+    Sim_Queries::Session s;
+    s.id = 7;
+    s.emergency = true;
+    system.sim->queries().add_session(s);
+  }
+  Sim_Fixture system{central_test::sim_options(0, 231, kWindowsPassword)};
+};
+
+// ---- Shutdown dialog: questions ------------------------------------------------------------------
+
+using Choice = TdlgShutdown::TShutdownChoice;
+
+struct QuestionCase {
+  const char* what;
+  Choice choice;
+  bool emergency, repair;
+  std::vector<int> answers;
+  bool accepted, repairConfirmed;
+  std::vector<const char*> asked;  // the start of each question, in order
+};
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.what; }
+
+constexpr const char* kShutdownQ = "Warning: You have requested that the VelmHeron Master shutdown.";
+constexpr const char* kRestartQ = "Warning: You have requested that the VelmHeron Master restart.";
+constexpr const char* kEmergencyQ = "Warning: There is an emergency call in progress. Are you sure you want to proceed ?";
+constexpr const char* kRepairQ = "Confirm: Do you want to repair any RPM database inconsistencies?";
+
+const QuestionCase kQuestionCases[] = {
+    {"a graceful restart asks once", TdlgShutdown::scGracefulRestart, false, false, {QMessageBox::Yes}, true, false,
+     {kRestartQ}},
+    {"an immediate shutdown during an emergency call asks twice", TdlgShutdown::scImmediateShutdown, true, false,
+     {QMessageBox::Yes, QMessageBox::Yes}, true, false, {kShutdownQ, kEmergencyQ}},
+    {"a graceful stop during an emergency call asks once", TdlgShutdown::scGracefulStop, true, false,
+     {QMessageBox::Yes}, true, false, {kShutdownQ}},
+    {"No to the emergency question withdraws the restart", TdlgShutdown::scImmediateRestart, true, false,
+     {QMessageBox::Yes, QMessageBox::No}, false, false, {kRestartQ, kEmergencyQ}},
+    {"a refused shutdown still asks the repair question and stays open", TdlgShutdown::scImmediateShutdown, false,
+     true, {QMessageBox::No, QMessageBox::Yes}, false, true, {kShutdownQ, kRepairQ}},
+    {"an accepted restart with repair refused", TdlgShutdown::scGracefulRestart, false, true,
+     {QMessageBox::Yes, QMessageBox::No}, true, false, {kRestartQ, kRepairQ}},
+};
+
+class ShutdownQuestions : public PhoneServicesWindows, public ::testing::WithParamInterface<QuestionCase> {};
+
+QRadioButton* radioOf(TdlgShutdown& d, Choice c) {
+  switch (c) {
+    case TdlgShutdown::scImmediateShutdown: return d.rbImmediateShutdown;
+    case TdlgShutdown::scGracefulStop: return d.rbGracefulStop;
+    case TdlgShutdown::scImmediateRestart: return d.rbImmediateRestart;
+    case TdlgShutdown::scGracefulRestart: break;
+  }
+  return d.rbGracefulRestart;
+}
+
+TEST_P(ShutdownQuestions, AskedInOrderAndClosedOnlyWhenAccepted) {
+  const QuestionCase& c = GetParam();
+  if (c.emergency) emergencyCall();
+  TdlgShutdown dlg;
+  radioOf(dlg, c.choice)->setChecked(true);
+  dlg.cbRepairDatabase->setChecked(c.repair);
+  for (int a : c.answers) DialogRunner::PushAnswer(a);
+  dlg.btnOKClick();
+  EXPECT_EQ(DialogRunner::PendingAnswers(), 0);
+  const QStringList asked = DialogRunner::Asked();
+  ASSERT_EQ(asked.size(), qsizetype(c.asked.size())) << asked.join(QLatin1Char('|')).toStdString();
+  for (size_t i = 0; i < c.asked.size(); ++i)
+    EXPECT_TRUE(asked[qsizetype(i)].startsWith(QLatin1String(c.asked[i]))) << asked[qsizetype(i)].toStdString();
+  EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted);
+  EXPECT_EQ(dlg.RepairConfirmed(), c.repairConfirmed);
+  // Nothing is sent before the dialog has closed.
+  EXPECT_EQ(control().count("shutdown") + control().count("restart"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ShutdownQuestions, ::testing::ValuesIn(kQuestionCases));
+
+TEST_F(PhoneServicesWindows, ShutdownRestartQuestionsNameTheGracefulRestart) {
+  TdlgShutdown dlg;
+  DialogRunner::PushAnswer(QMessageBox::No);
+  dlg.btnOKClick();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(DialogRunner::Asked()[0],
+            QStringLiteral("Warning: You have requested that the VelmHeron Master restart.\r\nWhile the VelmHeron "
+                           "Master is restarting the Administrator UI\r\nwill be temporarily unable to connect to the "
+                           "system.\r\n\r\nDo you want to perform the graceful restart now?"));
+  DialogRunner::ClearScript();
+  dlg.rbImmediateRestart->setChecked(true);
+  DialogRunner::PushAnswer(QMessageBox::No);
+  dlg.btnOKClick();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].endsWith(QLatin1String("Do you want to restart now?")));
+}
+
+// ---- Shutdown dialog: requests -------------------------------------------------------------------
+
+struct RequestCase {
+  Choice choice;
+  const char* note;
+  const char* mode;
+};
+const RequestCase kRequestCases[] = {
+    {TdlgShutdown::scImmediateShutdown, "shutdown", "1"},
+    {TdlgShutdown::scGracefulStop, "shutdown", "0"},
+    {TdlgShutdown::scImmediateRestart, "restart", "1"},
+    {TdlgShutdown::scGracefulRestart, "restart", "0"},
+};
+
+TEST_F(PhoneServicesWindows, ShutdownSendsTheChosenRequestWithItsMode) {
+  for (const RequestCase& c : kRequestCases) {
+    SCOPED_TRACE(std::string(c.note) + " " + c.mode);
+    const std::int64_t before = control().count(c.note);
+    TdlgShutdown dlg;
+    radioOf(dlg, c.choice)->setChecked(true);
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+    dlg.btnOKClick();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_EQ(control().count(c.note), before + 1);
+    EXPECT_EQ(control().last(c.note), c.mode);
+  }
+  EXPECT_EQ(control().count("disk_maintenance"), 0);
+  EXPECT_EQ(system.sim->system_store().number("rpm_repairs", 0), 0);
+}
+
+TEST_F(PhoneServicesWindows, ShutdownOptionsAreSentBeforeTheStop) {
+  TdlgShutdown dlg;
+  dlg.cbDiskMaintenance->setChecked(true);
+  dlg.cbRepairDatabase->setChecked(true);
+  DialogRunner::PushAnswer(QMessageBox::Yes);  // restart
+  DialogRunner::PushAnswer(QMessageBox::Yes);  // repair
+  dlg.btnOKClick();
+  ASSERT_EQ(dlg.result(), QDialog::Accepted);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_TRUE(dlg.Execute());
+  EXPECT_EQ(system.sim->system_store().number("rpm_repairs", 0), 1);
+  EXPECT_EQ(control().count("disk_maintenance"), 1);
+  EXPECT_EQ(control().count("restart"), 1);
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(DialogRunner::Asked()[0], QStringLiteral("Information: Command \"Repair any RPM database "
+                                                     "inconsistencies\"\r\nsuccessfully sent to Velm."));
+}
+
+TEST_F(PhoneServicesWindows, ShutdownOpenedFromTheRegistryRunsAndSends) {
+  ASSERT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TdlgShutdown")));
+  DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = static_cast<TdlgShutdown*>(d);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Shutdown "));
+    EXPECT_TRUE(dlg->rbGracefulRestart->isChecked());
+    EXPECT_FALSE(dlg->lbVelms->isVisibleTo(dlg));  // no branch nodes
+    dlg->rbGracefulStop->setChecked(true);
+    dlg->btnOK->click();
+    return int(QDialog::Accepted);
+  });
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_EQ(TWindowRegistry::Invoke(QStringLiteral("TdlgShutdown"), nullptr), nullptr);
+  EXPECT_EQ(control().count("shutdown"), 1);
+  EXPECT_EQ(control().last("shutdown"), "0");
+  // Cancelled: nothing is sent.
+  DialogRunner::PushAnswer(QDialog::Rejected);
+  EXPECT_FALSE(TdlgShutdown::CreateAndShow());
+  EXPECT_EQ(control().count("shutdown") + control().count("restart"), 1);
+}
+
+TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
+  ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  TdlgShutdown dlg;
+  ASSERT_TRUE(dlg.lbVelms->isVisibleTo(&dlg));
+  ASSERT_EQ(dlg.lbVelms->count(), 3);
+  EXPECT_EQ(dlg.lbVelms->item(0)->text(), QStringLiteral("VelmHeron Master"));
+  EXPECT_EQ(dlg.lbVelms->item(1)->text(), QStringLiteral("Branch 1"));
+  EXPECT_EQ(dlg.lbVelms->currentRow(), 0);
+  EXPECT_TRUE(dlg.lbVelms->item(0)->icon().isNull());
+  EXPECT_FALSE(dlg.lbVelms->item(1)->icon().isNull());  // not alive: the connection-lost glyph
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+  EXPECT_TRUE(dlg.gbOptions->isEnabled());
+
+  dlg.lbVelms->setCurrentRow(2);
+  EXPECT_EQ(dlg.VelmNodeId(), 2);
+  EXPECT_FALSE(dlg.gbOptions->isEnabled());
+  EXPECT_FALSE(dlg.gbShutdown->isEnabled());
+  EXPECT_FALSE(dlg.btnOK->isEnabled());
+  dlg.btnOKClick();  // nothing is asked, nothing closes
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+
+  dlg.lbVelms->setCurrentRow(0);
+  EXPECT_EQ(dlg.VelmNodeId(), -1);
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+}
+
+}  // namespace
