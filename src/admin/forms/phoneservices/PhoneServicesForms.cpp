@@ -1,4 +1,5 @@
 // The area's windows, registered with the window registry by class name at start-up.
+#include "PhoneServicesForm.h"
 #include "ShutdownDlg.h"
 
 #include "core/WindowRegistry.h"
@@ -11,6 +12,7 @@ const bool kPhoneServicesRegistered = [] {
     TdlgShutdown::CreateAndShow(owner);
     return nullptr;
   });
+  RegisterPhoneServicesForm();
   return true;
 }();
 

@@ -20,12 +20,20 @@
 #include "core/CoreTestEnvironment.h"
 #include "central/CentralTestSupport.h"
 
+#include "CallRouting.h"
+#include "GlobalSettings.h"
+#include "PhoneServicesForm.h"
+#include "PhoneServicesPlan.h"
 #include "ShutdownDlg.h"
+#include "core/SystemServices.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QFont>
+#include <QButtonGroup>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -275,6 +283,82 @@ TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
   dlg.lbVelms->setCurrentRow(0);
   EXPECT_EQ(dlg.VelmNodeId(), -1);
   EXPECT_TRUE(dlg.btnOK->isEnabled());
+}
+
+// ---- Phone Services window: Servers and Call Parking -------------------------------------------
+
+void typeInto(QLineEdit* e, const QString& text) {
+  e->setText(text);
+  emit e->textEdited(text);
+}
+
+QString serviceExtension(const TVelmSystemServiceList& list, SystemServiceType type) {
+  const TVelmSystemService* s = list.GetFirstServiceByType(type);
+  return s ? s->Extension : QStringLiteral("<none>");
+}
+
+TEST_F(PhoneServicesWindows, ServersAndParkingAreAppliedAndReadBack) {
+  QCoreApplication::processEvents();  // the notices of the login's own loads
+  auto* w = new TfrmPhoneServices;
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Phone Services"));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+  typeInto(w->edVMExtension, QStringLiteral("150"));
+  EXPECT_TRUE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  typeInto(w->edPageExtension, QStringLiteral("18"));
+  typeInto(w->edBindExtension, QStringLiteral("17"));
+  typeInto(w->edBlockCallerId, QStringLiteral("*67"));
+  w->rgPark->button(phone_services::cprDoubleDigit)->click();
+  EXPECT_EQ(w->ParkExtensionLength(), 3);
+  typeInto(w->edParkExtension, QStringLiteral("16"));
+  w->rgAssignment->button(1)->click();
+  typeInto(w->edVMCallerID, QStringLiteral("+15551234"));
+  typeInto(w->edVMOnZero, QStringLiteral("150"));  // the voice-mail extension being applied
+  DialogRunner::PushAnswer(QMessageBox::Ok);       // no default auto attendant: a warning only
+  ASSERT_TRUE(w->Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+  w->close();
+  QCoreApplication::processEvents();
+
+  // Read back from the system afresh.
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  KDB_Settings::SettingsModule().RefreshAll();
+  const TVelmSystemServiceList& stored = *CentralLists().SystemServices;
+  EXPECT_EQ(serviceExtension(stored, stVM), QStringLiteral("150"));
+  EXPECT_EQ(serviceExtension(stored, stParkServer), QStringLiteral("16"));
+  EXPECT_EQ(serviceExtension(stored, stBindServer), QStringLiteral("17"));
+  EXPECT_EQ(stored.GetFirstServiceByType(stVM)->PlanName, QStringLiteral("Voice.Mail"));
+  const KDB_CallRouting::TDialPlan& plan = *KDB_CallRouting::CallRoutingModule().special_dial_plan();
+  EXPECT_EQ(phone_services::PageExtension(plan), QStringLiteral("18"));
+  EXPECT_EQ(phone_services::BlockCallerIdPrefix(plan), QStringLiteral("*67"));
+  QStringList entries;
+  for (int i = 0; i < plan.Plans()->Count(); ++i)
+    entries << plan.Plans()->GetItem(i)->name + QLatin1Char('=') + plan.Plans()->GetItem(i)->Pattern();
+  for (const char* e : {"Park Call=16XX", "Pickup Call=16", "Bind Server=17XXX", "=17@", "Voice Mail Server=150@",
+                        "Page Server=18XX", "Anonymizer=*67@", "Intercom=18@"})
+    EXPECT_TRUE(entries.contains(QLatin1String(e))) << e << " in " << entries.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(entries.last(), QStringLiteral("Intercom=18@"));
+  const KDB_Settings::TGroupPickupSettings* pickup = KDB_Settings::SettingsModule().group_pickup();
+  EXPECT_EQ(int(pickup->call_park_range), int(phone_services::cprDoubleDigit));
+  EXPECT_EQ(int(pickup->assignment), 1);
+  EXPECT_EQ(pickup->range->low, 0);
+  EXPECT_EQ(pickup->range->hi, 99);
+  EXPECT_EQ(KDB_Settings::SettingsModule().vmescalation()->caller_ID, QStringLiteral("+15551234"));
+  EXPECT_EQ(KDB_CallRouting::CallRoutingModule().dial_misc()->vm_on_zero_ext, QStringLiteral("150"));
+
+  auto* again = new TfrmPhoneServices;
+  EXPECT_EQ(again->edVMExtension->text(), QStringLiteral("150"));
+  EXPECT_EQ(again->edParkExtension->text(), QStringLiteral("16"));
+  EXPECT_EQ(again->edBindExtension->text(), QStringLiteral("17"));
+  EXPECT_EQ(again->edPageExtension->text(), QStringLiteral("18"));
+  EXPECT_EQ(again->edBlockCallerId->text(), QStringLiteral("*67"));
+  EXPECT_TRUE(again->rgPark->button(phone_services::cprDoubleDigit)->isChecked());
+  EXPECT_TRUE(again->rbBasicParking->isChecked());
+  EXPECT_FALSE(again->btnApply->isEnabled());
+  delete again;
 }
 
 }  // namespace

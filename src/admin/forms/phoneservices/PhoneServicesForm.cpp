@@ -1,0 +1,614 @@
+#include "PhoneServicesForm.h"
+
+#include "PhoneServicesPlan.h"
+
+#include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
+#include "core/CentralLists.h"
+#include "core/CentralServices.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/Limits.h"
+#include "core/MessageDlg.h"
+#include "core/ServiceConflicts.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+#include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace phs_form {
+
+constexpr int kRightPhoneServices = 69;  // artPhoneServices
+constexpr std::uint32_t kMsgDialPlanChanged = 2236;      // VELM_DP_CHANGED
+constexpr std::uint32_t kMsgUseVoiceDIDChanged = 2258;  // VELM_PCM_USE_VOICE_DID_CHANGE
+
+QLineEdit* DigitsEdit(QWidget* parent, const char* name, const char* pattern, int maxLength) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  e->setMaxLength(maxLength);
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QLatin1String(pattern)), e));
+  return e;
+}
+
+// The text of a service conflict as the window shows it.
+QString ServiceConflictText(const TVelmStatedObject* object, const TConflictDetails& d) {
+  QString text = d.SubType() == 0 ? d.Details() : object->GetConflictSubTypeName(d.SubType());
+  if (d.SubType() == velmssctInvalidName) text += QStringLiteral(" : ") + d.Details();
+  if (text.contains(QLatin1String("%s"))) text.replace(QLatin1String("%s"), d.Details());
+  return text;
+}
+
+bool VoiceDIDsInUse() {
+  try {
+    const KDB_CallRouting::TOutsideDialPlan* outside = KDB_CallRouting::GlobalOutside();
+    return outside && outside->use_DID_for_voice;
+  } catch (const EVelmDllException&) {
+    return false;
+  }
+}
+
+TVelmSystemService* ServiceOfType(TVelmSystemServiceList& list, SystemServiceType type, const char* name) {
+  TVelmSystemService* s = list.GetFirstServiceByType(type);
+  if (s) {
+    s->SetStateModifiedIfNotNew();
+    return s;
+  }
+  s = new TVelmSystemService;
+  s->SetInternalObjectState(iosNew);
+  s->PlanID = list.GetUniqFakeId();
+  s->ServiceType = type;
+  s->Enabled = true;
+  s->IsDefault = true;
+  s->PlanName = QLatin1String(name);
+  list.Add(s);
+  return s;
+}
+
+}  // namespace phs_form
+
+TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
+  using namespace phs_form;
+  setObjectName(QStringLiteral("frmPhoneServices"));
+  auto* root = new QVBoxLayout(this);
+  pcPhoneServices = new QTabWidget(this);
+  pcPhoneServices->setObjectName(QStringLiteral("pcPhoneServices"));
+  root->addWidget(pcPhoneServices, 1);
+
+  // Servers.
+  tsServers = new QWidget;
+  tsServers->setObjectName(QStringLiteral("tsServers"));
+  auto* sv = new QVBoxLayout(tsServers);
+  auto* form = new QFormLayout;
+  edVMExtension = DigitsEdit(tsServers, "edVMExtension", "[*0-9]*", 8);
+  edVMDID = DigitsEdit(tsServers, "edVMDID", "[-+*#0-9() ]*", 31);
+  lblVMDID = new QLabel(QStringLiteral("&DID"), tsServers);
+  lblVMDID->setBuddy(edVMDID);
+  edVMOnZero = DigitsEdit(tsServers, "edVMOnZero", "[*0-9]*", 8);
+  edParkExtension = DigitsEdit(tsServers, "edParkExtension", "[*0-9]*", 2);
+  edBindExtension = DigitsEdit(tsServers, "edBindExtension", "[*0-9]*", 5);
+  edPageExtension = DigitsEdit(tsServers, "edPageExtension", "[*0-9]*", 6);
+  edBlockCallerId = DigitsEdit(tsServers, "edBlockCallerId", "\\+?[0-9]*", 31);
+  edVMCallerID = DigitsEdit(tsServers, "edVMCallerID", "[+0-9]*", 16);
+  edVMCallLimit = new QSpinBox(tsServers);
+  edVMCallLimit->setObjectName(QStringLiteral("edVMCallLimit"));
+  auto* vmRow = new QHBoxLayout;
+  vmRow->addWidget(edVMExtension);
+  vmRow->addWidget(lblVMDID);
+  vmRow->addWidget(edVMDID);
+  form->addRow(QStringLiteral("&Voice.Mail:"), vmRow);
+  form->addRow(QStringLiteral("Forward to Ext. on \"0\""), edVMOnZero);
+  form->addRow(QStringLiteral("Park.&Server:"), edParkExtension);
+  form->addRow(QStringLiteral("&Bind.Server:"), edBindExtension);
+  form->addRow(QStringLiteral("&Page:"), edPageExtension);
+  form->addRow(QStringLiteral("B&lock CallerID:"), edBlockCallerId);
+  sv->addLayout(form);
+  auto* esc = new QGroupBox(QStringLiteral("Escalation Calls"), tsServers);
+  esc->setObjectName(QStringLiteral("velmdvdEscaltionCalls"));
+  auto* escForm = new QFormLayout(esc);
+  escForm->addRow(QStringLiteral("Caller &ID"), edVMCallerID);
+  escForm->addRow(QStringLiteral("Call limit"), edVMCallLimit);
+  sv->addWidget(esc);
+  pnlSSConflicts = new QWidget(tsServers);
+  pnlSSConflicts->setObjectName(QStringLiteral("pnlSSConflicts"));
+  auto* cl = new QVBoxLayout(pnlSSConflicts);
+  cl->setContentsMargins(0, 0, 0, 0);
+  lbSSConflicts = new QListWidget(pnlSSConflicts);
+  lbSSConflicts->setObjectName(QStringLiteral("lbSSConflicts"));
+  cl->addWidget(lbSSConflicts);
+  sv->addWidget(pnlSSConflicts, 1);
+  sv->addStretch(0);
+  pcPhoneServices->addTab(tsServers, QStringLiteral("Servers"));
+
+  // Call parking.
+  tsGroupPickup = new QWidget;
+  tsGroupPickup->setObjectName(QStringLiteral("tsGroupPickup"));
+  auto* gp = new QVBoxLayout(tsGroupPickup);
+  rbBasicParking = new QRadioButton(QStringLiteral("Basic call parking"), tsGroupPickup);
+  rbBasicParking->setObjectName(QStringLiteral("rbBasicParking"));
+  rbEnhancedParking = new QRadioButton(QStringLiteral("Enhanced call parking"), tsGroupPickup);
+  rbEnhancedParking->setObjectName(QStringLiteral("rbEnhancedParking"));
+  auto* mode = new QButtonGroup(this);
+  mode->addButton(rbBasicParking);
+  mode->addButton(rbEnhancedParking);
+  gp->addWidget(rbBasicParking);
+  auto* parkBox = new QGroupBox(QStringLiteral("Range for call park"), tsGroupPickup);
+  parkBox->setObjectName(QStringLiteral("rgPark"));
+  auto* pl = new QVBoxLayout(parkBox);
+  rgPark = new QButtonGroup(this);
+  rgPark->setExclusive(false);  // enhanced parking shows no range item
+  const char* ranges[] = {"0 to 9", "1 to 9", "0 to 99", "1 to 99"};
+  for (int i = 0; i < 4; ++i) {
+    auto* rb = new QRadioButton(QLatin1String(ranges[i]), parkBox);
+    rb->setAutoExclusive(false);
+    rgPark->addButton(rb, i);
+    pl->addWidget(rb);
+  }
+  gp->addWidget(parkBox);
+  auto* assignBox = new QGroupBox(QStringLiteral("Assignment"), tsGroupPickup);
+  assignBox->setObjectName(QStringLiteral("rgAssignment"));
+  auto* al = new QHBoxLayout(assignBox);
+  rgAssignment = new QButtonGroup(this);
+  const char* assignments[] = {"Use lowest number available", "Assign circularly"};
+  for (int i = 0; i < 2; ++i) {
+    auto* rb = new QRadioButton(QLatin1String(assignments[i]), assignBox);
+    rgAssignment->addButton(rb, i);
+    al->addWidget(rb);
+  }
+  gp->addWidget(assignBox);
+  gp->addWidget(rbEnhancedParking);
+  auto* about = new QLabel(
+      QStringLiteral("Enhanced Call Parking supports additional flexibility for call parking:\n"
+                     "- Automatically allocated park slot ID numbers are generated based on the Park ID Pattern "
+                     "defined on the Locations screen\n"
+                     "- Support for an increased number of park slots\n"
+                     "- Park Orbits to queue multiple parked calls\n"
+                     "- Parked calls are visible across Velmnetwork\n"
+                     "- Access to the Park Server may be controlled via Dial Plan rules"),
+      tsGroupPickup);
+  about->setWordWrap(true);
+  gp->addWidget(about);
+  auto* links = new QHBoxLayout;
+  btnDialPlan = new QPushButton(QStringLiteral("Dial Plan"), tsGroupPickup);
+  btnDialPlan->setObjectName(QStringLiteral("btnDialPlan"));
+  btnLocations = new QPushButton(QStringLiteral("Locations"), tsGroupPickup);
+  btnLocations->setObjectName(QStringLiteral("btnLocations"));
+  links->addWidget(btnDialPlan);
+  links->addWidget(btnLocations);
+  links->addStretch(1);
+  gp->addLayout(links);
+  gp->addStretch(1);
+  pcPhoneServices->addTab(tsGroupPickup, QStringLiteral("Call Parking "));
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnApply->setEnabled(false);
+  btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  bottom->addWidget(btnApply);
+  bottom->addWidget(btnCloseCancel);
+  bottom->addWidget(btnHelp);
+  root->addLayout(bottom);
+
+  FVelmSystemServices = std::make_unique<TVelmSystemServiceList>();
+
+  for (QLineEdit* e : {edVMExtension, edVMDID, edVMOnZero, edParkExtension, edBindExtension, edVMCallerID})
+    connect(e, &QLineEdit::textEdited, this, [this] {
+      if (!FLoadConfigs) SetChanged(true);
+    });
+  connect(edVMCallLimit, &QSpinBox::valueChanged, this, [this] {
+    if (!FLoadConfigs) SetChanged(true);
+  });
+  connect(edPageExtension, &QLineEdit::textEdited, this, [this] { PageExtensionChange(); });
+  connect(edBlockCallerId, &QLineEdit::textEdited, this, [this] { BlockCallerIdChange(); });
+  connect(rbBasicParking, &QRadioButton::clicked, this, [this] { ParkModeClick(false); });
+  connect(rbEnhancedParking, &QRadioButton::clicked, this, [this] { ParkModeClick(true); });
+  connect(rgPark, &QButtonGroup::idClicked, this, [this](int id) { RangeClick(id); });
+  connect(rgAssignment, &QButtonGroup::idClicked, this, [this](int id) { AssignmentClick(id); });
+  connect(btnDialPlan, &QPushButton::clicked, this, [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmDialPlan"), this); });
+  connect(btnLocations, &QPushButton::clicked, this,
+          [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmLocations"), this); });
+  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
+
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(620, 560);
+  ApplyRights();
+  LoadConfig();
+  ShowVoiceDIDs();
+  ReadFormPlacement(this, false);
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+TfrmPhoneServices::~TfrmPhoneServices() { SaveFormPlacement(this); }
+
+void TfrmPhoneServices::ApplyRights() {
+  FCanEdit = HasEditRight(phs_form::kRightPhoneServices);
+  tsServers->setEnabled(FCanEdit);
+  tsGroupPickup->setEnabled(FCanEdit);
+  setWindowTitle(GetFormCaption(QStringLiteral("Phone Services"), FCanEdit));
+  UpdateButtons();
+}
+
+int TfrmPhoneServices::ParkExtensionLength() const {
+  const int range = FPickupSettings ? int(FPickupSettings->call_park_range) : phone_services::cprSingleDigit;
+  return phone_services::ParkExtensionMaxLength(range, TLimitChecker::GetInstance().GetParkMaxLinesTotal());
+}
+
+bool TfrmPhoneServices::VoiceDIDsShown() const { return !edVMDID->isHidden(); }
+
+void TfrmPhoneServices::ShowVoiceDIDs() {
+  const bool on = phs_form::VoiceDIDsInUse();
+  lblVMDID->setVisible(on);
+  edVMDID->setVisible(on);
+}
+
+void TfrmPhoneServices::LoadConfig() {
+  FLoadConfigs = true;
+  try {
+    TCentralLists& g = CentralLists();
+    if (g.SystemServices && g.SystemServices->Count() == 0) g.SystemServices->Velm_GetSystemServiceList();
+    if (g.SystemServices)
+      FVelmSystemServices->Assign(*g.SystemServices);
+    else
+      FVelmSystemServices->Velm_GetSystemServiceList();
+    FSuperDialPlan.reset(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
+    FRoutingMisc.reset(KDB_CallRouting::CallRoutingModule().Clone_dial_misc());
+    FVMEscalation.reset(KDB_Settings::SettingsModule().Clone_vmescalation());
+    FPickupSettings.reset(KDB_Settings::SettingsModule().Clone_group_pickup());
+
+    edVMExtension->clear();
+    edVMDID->clear();
+    edParkExtension->clear();
+    edBindExtension->clear();
+    for (int i = 0; i < FVelmSystemServices->Count(); ++i) {
+      const TVelmSystemService* s = FVelmSystemServices->SystemServices(i);
+      switch (s->ServiceType) {
+        case stVM:
+          edVMExtension->setText(s->Extension);
+          edVMDID->setText(s->DID());
+          break;
+        case stBindServer: edBindExtension->setText(s->Extension.trimmed()); break;
+        case stParkServer: edParkExtension->setText(s->Extension.trimmed()); break;
+        default: break;
+      }
+    }
+    edPageExtension->setText(phone_services::PageExtension(*FSuperDialPlan));
+    edBlockCallerId->setText(phone_services::BlockCallerIdPrefix(*FSuperDialPlan));
+    const int range = int(FPickupSettings->call_park_range);
+    rbEnhancedParking->setChecked(range == phone_services::cprEnhanced);
+    rbBasicParking->setChecked(range != phone_services::cprEnhanced);
+    for (QAbstractButton* b : rgPark->buttons()) b->setChecked(rgPark->id(b) == range);
+    if (QAbstractButton* b = rgAssignment->button(int(FPickupSettings->assignment))) b->setChecked(true);
+    edParkExtension->setMaxLength(ParkExtensionLength());
+    edVMOnZero->setText(FRoutingMisc->vm_on_zero_ext);
+    edVMCallerID->setText(FVMEscalation->caller_ID);
+    edVMCallLimit->setRange(0, std::max(0, TLimitChecker::GetInstance().GetVmEscMaxCallLimit()));
+    edVMCallLimit->setValue(FVMEscalation->max_simult_calls);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  FLoadConfigs = false;
+  if (FSuperDialPlan && FPickupSettings) SetChanged(false);
+}
+
+bool TfrmPhoneServices::PickupDiffers() const {
+  const KDB_Settings::TGroupPickupSettings* stored = KDB_Settings::SettingsModule().group_pickup();
+  return FPickupSettings && stored && !FPickupSettings->Equals(*stored);
+}
+
+void TfrmPhoneServices::SetChanged(bool value) {
+  FConfigChanges = value;
+  FChanged = FConfigChanges || PickupDiffers();
+  RefreshServerConflicts();
+  UpdateButtons();
+}
+
+void TfrmPhoneServices::UpdateButtons() {
+  btnApply->setEnabled(FChanged && FCanEdit);
+  btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+void TfrmPhoneServices::RefreshServerConflicts() {
+  lbSSConflicts->clear();
+  TConflictList conflicts;
+  conflicts.CheckListConflicts(*FVelmSystemServices);
+  QStringList seen;
+  for (int i = 0; i < conflicts.Count(); ++i) {
+    const TConflictContainer& c = conflicts[i];
+    const QString text = phs_form::ServiceConflictText(c.ConflictObject, c.ConflictDetails);
+    if (!seen.contains(text)) seen << text;
+  }
+  lbSSConflicts->addItems(seen);
+  pnlSSConflicts->setVisible(!seen.isEmpty());
+}
+
+void TfrmPhoneServices::PageExtensionChange() {
+  if (FLoadConfigs) return;
+  try {
+    phone_services::WriteServerEntry(*FSuperDialPlan, KDB_CallRouting::TRouteType::rtPageServer,
+                                     edPageExtension->text().left(phone_services::kServerExtensionLength));
+  } catch (const phone_services::ESpecialPlanError& e) {
+    ShowErrorDlg(QString::fromUtf8(e.what()));
+  }
+  SetChanged(true);
+}
+
+void TfrmPhoneServices::BlockCallerIdChange() {
+  if (FLoadConfigs) return;
+  const QString prefix = edBlockCallerId->text();
+  bool changed = true;
+  try {
+    changed = phone_services::SetBlockCallerIdPrefix(*FSuperDialPlan, prefix.left(phone_services::kServerExtensionLength));
+  } catch (const phone_services::ESpecialPlanError& e) {
+    ShowErrorDlg(QString::fromUtf8(e.what()));
+  }
+  if (!prefix.isEmpty() || changed) SetChanged(true);
+}
+
+void TfrmPhoneServices::ParkModeClick(bool enhanced) {
+  if (FLoadConfigs || !FPickupSettings) return;
+  if (enhanced) {
+    for (QAbstractButton* b : rgPark->buttons()) b->setChecked(false);
+    FPickupSettings->call_park_range = KDB_Settings::TCallParkRange(phone_services::cprEnhanced);
+    edParkExtension->setMaxLength(ParkExtensionLength());
+    PickupChanged();
+    SetChanged(true);
+    return;
+  }
+  // Leaving enhanced parking selects the last range ("1 to 99") and stores it.
+  const int range = std::min(int(FPickupSettings->call_park_range), int(phone_services::cprNonZeroDoubleDigit));
+  rgPark->button(range)->setChecked(true);
+  RangeClick(range);
+  SetChanged(true);
+}
+
+void TfrmPhoneServices::RangeClick(int index) {
+  if (FLoadConfigs || !FPickupSettings) return;
+  for (QAbstractButton* b : rgPark->buttons()) b->setChecked(rgPark->id(b) == index);
+  rbBasicParking->setChecked(true);
+  FPickupSettings->call_park_range = KDB_Settings::TCallParkRange(index);
+  edParkExtension->setMaxLength(ParkExtensionLength());
+  PickupChanged();
+}
+
+void TfrmPhoneServices::AssignmentClick(int index) {
+  if (FLoadConfigs || !FPickupSettings) return;
+  FPickupSettings->assignment = KDB_Settings::TParkAssignment(index);
+  PickupChanged();
+}
+
+void TfrmPhoneServices::PickupChanged() {
+  const phone_services::TParkSlots parkSlots = phone_services::ParkSlots(
+      int(FPickupSettings->call_park_range), TLimitChecker::GetInstance().GetParkMaxLinesTotal());
+  if (FPickupSettings->range) {
+    FPickupSettings->range->low = parkSlots.low;
+    FPickupSettings->range->hi = parkSlots.hi;
+  }
+  SetChanged(FConfigChanges);
+}
+
+void TfrmPhoneServices::TakeServers() {
+  using phone_services::kServerExtensionLength;
+  using KDB_CallRouting::TRouteType;
+  const int range = int(FPickupSettings->call_park_range);
+  TVelmSystemService* vm = phs_form::ServiceOfType(*FVelmSystemServices, stVM, "Voice.Mail");
+  vm->Extension = edVMExtension->text().left(kServerExtensionLength);
+  vm->SetDID(edVMDID->text());
+  vm->CallerId = edVMCallerID->text().left(31);
+  phone_services::WriteServerEntry(*FSuperDialPlan, TRouteType::rtVMserver, vm->Extension);
+  FRoutingMisc->vm_on_zero_ext = edVMOnZero->text();
+  FVMEscalation->max_simult_calls = edVMCallLimit->value();
+  FVMEscalation->caller_ID = edVMCallerID->text();
+  const struct {
+    SystemServiceType type;
+    const char* name;
+    QLineEdit* edit;
+    TRouteType route;
+  } servers[] = {{stParkServer, "Park.Server", edParkExtension, TRouteType::rtParkServer},
+                 {stBindServer, "Bind.Server", edBindExtension, TRouteType::rtBindServer}};
+  for (const auto& s : servers) {
+    TVelmSystemService* service = phs_form::ServiceOfType(*FVelmSystemServices, s.type, s.name);
+    const QString text = s.edit->text();
+    service->Extension = text.isEmpty() ? QStringLiteral(" ") : text.left(kServerExtensionLength);
+    phone_services::WriteServerEntry(*FSuperDialPlan, s.route, text, range);
+  }
+  phone_services::WriteServerEntry(*FSuperDialPlan, TRouteType::rtPhoneLogin, edBindExtension->text());
+}
+
+bool TfrmPhoneServices::CheckBeforeApply() {
+  if (edPageExtension->text().trimmed().isEmpty()) {
+    pcPhoneServices->setCurrentWidget(tsServers);
+    edPageExtension->setFocus();
+    ShowErrorDlg(QStringLiteral("Empty Page Server extension"));
+    return false;
+  }
+  TConflictList conflicts;
+  conflicts.CheckListConflicts(*FVelmSystemServices);
+  for (int i = 0; i < conflicts.Count(); ++i) {
+    const TConflictContainer& c = conflicts[i];
+    auto* s = dynamic_cast<TVelmSystemService*>(c.ConflictObject);
+    if (!s || s->HasDetails()) continue;
+    if (c.ConflictDetails.ConfType() != octError) continue;
+    pcPhoneServices->setCurrentWidget(tsServers);
+    QLineEdit* place = s->ServiceType == stParkServer   ? edParkExtension
+                       : s->ServiceType == stBindServer ? edBindExtension
+                       : (c.ConflictDetails.SubType() < velmssctDuplicateExtension && VoiceDIDsShown()) ? edVMDID
+                                                                                                        : edVMExtension;
+    if (s->ServiceType == stVM || s->ServiceType == stParkServer || s->ServiceType == stBindServer) place->setFocus();
+    ShowErrorDlg(phs_form::ServiceConflictText(s, c.ConflictDetails));
+    return false;
+  }
+  const bool dids = phs_form::VoiceDIDsInUse();
+  int defaults = 0;
+  for (int i = 0; i < FVelmSystemServices->Count(); ++i) {
+    TVelmSystemService* s = FVelmSystemServices->SystemServices(i);
+    if (s->InternalObjectState() == iosDeleted) continue;
+    const bool wasDefault = s->IsDefault;
+    s->IsDefault = !dids || StripPhone(s->DID()).isEmpty() || s->ServiceType == stVM;
+    if (wasDefault != s->IsDefault) s->SetStateModifiedIfNotNew();
+    if (s->ServiceType == stAA && s->IsDefault) ++defaults;
+  }
+  const phone_services::TDefaultServicesCheck d = phone_services::CheckDefaultAutoAttendants(defaults, dids);
+  if (d.error) {
+    VelmMessageDlg(d.text, mtError, mbOK, 0);
+    return false;
+  }
+  if (!d.text.isEmpty()) VelmMessageDlg(d.text, mtWarning, mbOK, 0);
+  if (!edVMOnZero->text().isEmpty()) {
+    QString error;
+    if (!CheckExtension(edVMOnZero->text(), nullptr, FVelmSystemServices.get(), error)) {
+      pcPhoneServices->setCurrentWidget(tsServers);
+      edVMOnZero->setFocus();
+      ShowErrorDlg(error);
+      return false;
+    }
+  }
+  for (int i = 0; i < FVelmSystemServices->Count(); ++i) {
+    const TVelmSystemService* s = FVelmSystemServices->SystemServices(i);
+    const QString error = phone_services::CheckServiceDIDLength(s->DID(), s->PlanName);
+    if (!error.isEmpty()) {
+      VelmMessageDlg(error, mtError, mbOK, 0);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TfrmPhoneServices::Apply() {
+  if (!FCanEdit || !FSuperDialPlan || FApplying) return false;
+  // A reload asked for while a question of Apply is open waits for its end.
+  FApplying = true;
+  FReloadPending = false;
+  const bool stored = DoApply();
+  FApplying = false;
+  if (!stored && FReloadPending) ReloadAfterOutsideChange();
+  return stored;
+}
+
+void TfrmPhoneServices::ReloadAfterOutsideChange() {
+  if (FChanged)
+    ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in Phone Services "
+                                  "window will be lost!"));
+  LoadConfig();
+}
+
+bool TfrmPhoneServices::DoApply() {
+  // The local copies as they were, so that a refused or failed Apply leaves them unchanged.
+  auto services = std::make_unique<TVelmSystemServiceList>();
+  services->Assign(*FVelmSystemServices);
+  std::unique_ptr<KDB_CallRouting::TDialPlan> plan(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
+  plan->Assign(*FSuperDialPlan);
+  try {
+    TakeServers();
+  } catch (const phone_services::ESpecialPlanError& e) {
+    FVelmSystemServices = std::move(services);
+    FSuperDialPlan = std::move(plan);
+    ShowErrorDlg(QString::fromUtf8(e.what()));
+    return false;
+  }
+  if (!CheckBeforeApply()) {
+    FVelmSystemServices = std::move(services);
+    FSuperDialPlan = std::move(plan);
+    return false;
+  }
+  KDB_CallRouting::TCallRoutingModule& routing = KDB_CallRouting::CallRoutingModule();
+  KDB_Settings::_TSettingsModule& settings = KDB_Settings::SettingsModule();
+  const bool storeServices = FVelmSystemServices->Changed();
+  try {
+    TransactionDescription t = StartTransaction();
+    std::vector<TKDBObject*> routingObjects, settingsObjects;
+    if (!FSuperDialPlan->Equals(*routing.special_dial_plan())) routingObjects.push_back(FSuperDialPlan.get());
+    if (!FRoutingMisc->Equals(*routing.dial_misc())) routingObjects.push_back(FRoutingMisc.get());
+    if (!FVMEscalation->Equals(*settings.vmescalation())) settingsObjects.push_back(FVMEscalation.get());
+    if (!FPickupSettings->Equals(*settings.group_pickup())) settingsObjects.push_back(FPickupSettings.get());
+    if (!routingObjects.empty()) routing.QueueForUpdate(t, routingObjects);
+    if (!settingsObjects.empty()) settings.QueueForUpdate(t, settingsObjects);
+    if (storeServices) FVelmSystemServices->Velm_SetSystemServiceList();
+    CommitTransaction();
+  } catch (const EVelmDllException& e) {
+    AbandonTransaction();
+    FVelmSystemServices = std::move(services);
+    FSuperDialPlan = std::move(plan);
+    ShowDLLException(e);
+    return false;
+  }
+  try {
+    TCentralLists& g = CentralLists();
+    if (storeServices && g.SystemServices) g.SystemServices->Velm_GetSystemServiceList();
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  LoadConfig();
+  return true;
+}
+
+void TfrmPhoneServices::CloseCancelClick() {
+  if (!FChanged) {
+    close();
+    return;
+  }
+  if (DiscardConfirmed()) LoadConfig();
+}
+
+void TfrmPhoneServices::closeEvent(QCloseEvent* e) {
+  if (FChanged && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
+}
+
+bool TfrmPhoneServices::event(QEvent* e) {
+  if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
+  const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
+  switch (msg) {
+    case VELM_ADMIN_DISPATH_RECONNECT:
+      if (FApplying)
+        FReloadPending = true;
+      else
+        LoadConfig();
+      break;
+    case VELM_SYSTEM_SERVICE_CHANGE:
+      if (FApplying)
+        FReloadPending = true;
+      else
+        ReloadAfterOutsideChange();
+      break;
+    case phs_form::kMsgDialPlanChanged:
+      ShowVoiceDIDs();
+      RefreshServerConflicts();
+      break;
+    case phs_form::kMsgUseVoiceDIDChanged: ShowVoiceDIDs(); break;
+    case VELM_ADMIN_RELOGIN: ApplyRights(); break;
+    default: break;
+  }
+  return true;
+}
+
+void RegisterPhoneServicesForm() {
+  TWindowRegistry::Register(QStringLiteral("TfrmPhoneServices"), [](QWidget*) { return new TfrmPhoneServices; });
+}

@@ -1,0 +1,101 @@
+// The "Phone Services" window: the extensions of the system's own servers (voice mail, park,
+// bind and page servers, the caller-ID blocking prefix, the voice-mail "0" transfer and the
+// escalation calls) and call parking. It edits local copies of the system services, the special
+// dial plan, the dial misc settings and the escalation and group-pickup settings; Apply checks
+// them and stores every change in one transaction.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class TVelmSystemServiceList;
+
+namespace KDB_CallRouting {
+class TDialPlan;
+class TMiscSettings;
+}  // namespace KDB_CallRouting
+namespace KDB_Settings {
+class TGroupPickupSettings;
+class TVMEscalationSettings;
+}  // namespace KDB_Settings
+
+class TfrmPhoneServices : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmPhoneServices(QWidget* parent = nullptr);
+  ~TfrmPhoneServices() override;
+
+  QTabWidget* pcPhoneServices;
+  QWidget *tsServers, *tsGroupPickup;
+  QLineEdit *edVMExtension, *edVMDID, *edVMOnZero, *edParkExtension, *edBindExtension, *edPageExtension,
+      *edBlockCallerId, *edVMCallerID;
+  QLabel* lblVMDID;
+  QSpinBox* edVMCallLimit;
+  QWidget* pnlSSConflicts;
+  QListWidget* lbSSConflicts;
+  QRadioButton *rbBasicParking, *rbEnhancedParking;
+  QButtonGroup *rgPark, *rgAssignment;
+  QPushButton *btnDialPlan, *btnLocations;
+  QPushButton *btnApply, *btnCloseCancel, *btnHelp;
+
+  // Reads the services and the settings afresh and fills the controls; clears the changed state.
+  void LoadConfig();
+  // Checks, then one transaction; false when nothing was stored.
+  bool Apply();
+  void CloseCancelClick();
+  bool Changed() const { return FChanged; }
+  bool CanEdit() const { return FCanEdit; }
+  // The local copies, for the window's tests and wrapper.
+  const KDB_CallRouting::TDialPlan& SuperDialPlan() const { return *FSuperDialPlan; }
+  const TVelmSystemServiceList& SystemServices() const { return *FVelmSystemServices; }
+  // The longest park extension the current range accepts.
+  int ParkExtensionLength() const;
+  // Whether the voice DID controls are shown (voice DIDs in use).
+  bool VoiceDIDsShown() const;
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+private:
+  void SetChanged(bool value);
+  void UpdateButtons();
+  void RefreshServerConflicts();
+  void ShowVoiceDIDs();
+  void ApplyRights();
+  void PageExtensionChange();
+  void BlockCallerIdChange();
+  void ParkModeClick(bool enhanced);
+  void RangeClick(int index);
+  void AssignmentClick(int index);
+  void PickupChanged();
+  void TakeServers();
+  bool CheckBeforeApply();
+  bool DoApply();
+  void ReloadAfterOutsideChange();
+  bool PickupDiffers() const;
+
+  std::unique_ptr<TVelmSystemServiceList> FVelmSystemServices;
+  std::unique_ptr<KDB_CallRouting::TDialPlan> FSuperDialPlan;
+  std::unique_ptr<KDB_CallRouting::TMiscSettings> FRoutingMisc;
+  std::unique_ptr<KDB_Settings::TGroupPickupSettings> FPickupSettings;
+  std::unique_ptr<KDB_Settings::TVMEscalationSettings> FVMEscalation;
+  bool FConfigChanges = false;
+  bool FChanged = false;
+  bool FLoadConfigs = false;
+  bool FCanEdit = true;
+  bool FApplying = false;
+  bool FReloadPending = false;
+};
+
+void RegisterPhoneServicesForm();
