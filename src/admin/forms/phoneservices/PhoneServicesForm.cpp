@@ -269,12 +269,9 @@ void TfrmPhoneServices::ShowVoiceDIDs() {
 void TfrmPhoneServices::LoadConfig() {
   FLoadConfigs = true;
   try {
-    TCentralLists& g = CentralLists();
-    if (g.SystemServices && g.SystemServices->Count() == 0) g.SystemServices->Velm_GetSystemServiceList();
-    if (g.SystemServices)
-      FVelmSystemServices->Assign(*g.SystemServices);
-    else
-      FVelmSystemServices->Velm_GetSystemServiceList();
+    // Read straight into the local copy: a reload of the central list would announce a change
+    // to every window, this one included.
+    FVelmSystemServices->Velm_GetSystemServiceList();
     FSuperDialPlan.reset(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
     FRoutingMisc.reset(KDB_CallRouting::CallRoutingModule().Clone_dial_misc());
     FVMEscalation.reset(KDB_Settings::SettingsModule().Clone_vmescalation());

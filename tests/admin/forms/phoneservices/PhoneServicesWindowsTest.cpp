@@ -26,6 +26,8 @@
 #include "PhoneServicesPlan.h"
 #include "ShutdownDlg.h"
 #include "core/SystemServices.h"
+#include "core/Limits.h"
+#include "common/VelmStatedObject.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -86,6 +89,10 @@ class PhoneServicesWindows : public ::testing::Test {
     DialogRunner::ClearScript();
     ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.231"), QLatin1String(kWindowsPassword)));
     RegisterConfigurationModules();
+    // The modules hold what an earlier test's system stored.
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+    KDB_Settings::SettingsModule().RefreshAll();
+    QCoreApplication::processEvents();
   }
   void TearDown() override {
     DialogRunner::ClearScript();
@@ -359,6 +366,117 @@ TEST_F(PhoneServicesWindows, ServersAndParkingAreAppliedAndReadBack) {
   EXPECT_TRUE(again->rbBasicParking->isChecked());
   EXPECT_FALSE(again->btnApply->isEnabled());
   delete again;
+}
+
+// Two auto attendants, both without a DID, stored before the window opens.
+void storeTwoAutoAttendants() {
+  TVelmSystemServiceList edit;
+  edit.Assign(*CentralLists().SystemServices);
+  for (const char* ext : {"120", "121"}) {
+    auto* s = new TVelmSystemService;
+    s->SetInternalObjectState(iosNew);
+    s->PlanID = edit.GetUniqFakeId();
+    s->ServiceType = stAA;
+    s->Enabled = true;
+    s->Extension = QLatin1String(ext);
+    s->PlanName = QStringLiteral("AA.") + QLatin1String(ext);
+    edit.Add(s);
+  }
+  TConflictList conflicts;
+  ASSERT_TRUE(CommitSystemServiceEdits(edit, conflicts)) << conflicts.Count();
+}
+
+struct BadServersCase {
+  const char* what;
+  const char* control;
+  const char* text;
+  bool autoAttendants;
+  const char* error;  // the start of the last message
+};
+void PrintTo(const BadServersCase& c, std::ostream* os) { *os << c.what; }
+
+const BadServersCase kBadServers[] = {
+    {"an empty page extension", "edPageExtension", "", false, "Error: Empty Page Server extension"},
+    {"a voice DID of two characters", "edVMDID", "12", false,
+     "Error: DID \"12\" of System Service \"Voice.Mail\" is shorter than minimum length 3."},
+    {"a \"0\" transfer that reaches nothing", "edVMOnZero", "299", false,
+     "Error: Extension 299 does not match any dial plan or system service."},
+    {"an empty bind extension", "edBindExtension", "", false, "Error: "},
+    {"two default auto attendants", "edVMCallerID", "+1555", true,
+     "Error: 2 Auto Attendants are designated as default. Only one Auto Attendant can be default (with empty DID)."},
+};
+
+class BadServers : public PhoneServicesWindows, public ::testing::WithParamInterface<BadServersCase> {};
+
+TEST_P(BadServers, RefusedWithTheMessageAndNothingStored) {
+  const BadServersCase& c = GetParam();
+  if (c.autoAttendants) storeTwoAutoAttendants();
+  QCoreApplication::processEvents();
+  const int services = CentralLists().SystemServices->Count();
+  std::unique_ptr<KDB_CallRouting::TDialPlan> before(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
+  auto* w = new TfrmPhoneServices;
+  typeInto(w->edVMExtension, QStringLiteral("150"));
+  typeInto(w->edPageExtension, QStringLiteral("18"));
+  typeInto(w->edBindExtension, QStringLiteral("17"));
+  typeInto(w->edParkExtension, QStringLiteral("16"));
+  typeInto(w->edVMOnZero, QString());
+  typeInto(w->findChild<QLineEdit*>(QLatin1String(c.control)), QLatin1String(c.text));
+  DialogRunner::ClearScript();
+  for (int i = 0; i < 3; ++i) DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_FALSE(w->Apply());
+  ASSERT_FALSE(DialogRunner::Asked().isEmpty());
+  EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QLatin1String(c.error)))
+      << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  // The edits stay, the window can still apply, and nothing reached the system.
+  EXPECT_TRUE(w->Changed());
+  EXPECT_TRUE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->findChild<QLineEdit*>(QLatin1String(c.control))->text(), QLatin1String(c.text));
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  EXPECT_TRUE(KDB_CallRouting::CallRoutingModule().special_dial_plan()->Equals(*before));
+  EXPECT_EQ(CentralLists().SystemServices->Count(), services);
+  delete w;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BadServers, ::testing::ValuesIn(kBadServers));
+
+TEST_F(PhoneServicesWindows, PhoneServicesCancelAsksAndReloads) {
+  QCoreApplication::processEvents();
+  auto* w = new TfrmPhoneServices;
+  const QString page = w->edPageExtension->text();
+  typeInto(w->edPageExtension, QStringLiteral("19"));
+  ASSERT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  DialogRunner::PushAnswer(QMessageBox::No);
+  w->btnCloseCancel->click();
+  EXPECT_EQ(w->edPageExtension->text(), QStringLiteral("19"));
+  EXPECT_TRUE(w->isVisible() || !w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w->btnCloseCancel->click();
+  EXPECT_EQ(w->edPageExtension->text(), page);
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  // Closing with changes asks; No keeps the window.
+  typeInto(w->edPageExtension, QStringLiteral("19"));
+  DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_FALSE(w->close());
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(w->close());  // deletes itself
+}
+
+TEST_F(PhoneServicesWindows, PhoneServicesEnhancedParkingTakesTheHardwareLimit) {
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.rbEnhancedParking->click();
+  for (QAbstractButton* b : w.rgPark->buttons()) EXPECT_FALSE(b->isChecked());
+  EXPECT_EQ(w.ParkExtensionLength(),
+            phone_services::ParkExtensionMaxLength(phone_services::cprEnhanced,
+                                                   TLimitChecker::GetInstance().GetParkMaxLinesTotal()));
+  EXPECT_TRUE(w.Changed());
+  // Back to basic parking: the last range is chosen and stored.
+  w.rbBasicParking->click();
+  EXPECT_TRUE(w.rgPark->button(phone_services::cprNonZeroDoubleDigit)->isChecked());
+  EXPECT_EQ(w.ParkExtensionLength(), 3);
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
 }  // namespace
