@@ -115,7 +115,9 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   vmRow->addWidget(edVMExtension);
   vmRow->addWidget(lblVMDID);
   vmRow->addWidget(edVMDID);
-  form->addRow(QStringLiteral("&Voice.Mail:"), vmRow);
+  auto* lblVM = new QLabel(QStringLiteral("&Voice.Mail:"), tsServers);
+  lblVM->setBuddy(edVMExtension);
+  form->addRow(lblVM, vmRow);
   form->addRow(QStringLiteral("Forward to Ext. on \"0\""), edVMOnZero);
   form->addRow(QStringLiteral("Park.&Server:"), edParkExtension);
   form->addRow(QStringLiteral("&Bind.Server:"), edBindExtension);

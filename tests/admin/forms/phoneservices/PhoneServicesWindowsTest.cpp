@@ -25,6 +25,7 @@
 #include "PhoneServicesForm.h"
 #include "PhoneServicesPlan.h"
 #include "ShutdownDlg.h"
+#include "ScreenPicture.h"
 #include "core/SystemServices.h"
 #include "core/Limits.h"
 #include "common/VelmStatedObject.h"
@@ -60,7 +61,10 @@ class WindowsEnvironment : public ::testing::Environment {
     static char name[] = "admin_forms_phoneservices_windows";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"), 9);
+    // Fixed style and font for the windows' pictures.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
     font.setHintingPreference(QFont::PreferFullHinting);
     QApplication::setFont(font);
     ADLL_Init();
@@ -477,6 +481,44 @@ TEST_F(PhoneServicesWindows, PhoneServicesEnhancedParkingTakesTheHardwareLimit) 
   EXPECT_TRUE(w.rgPark->button(phone_services::cprNonZeroDoubleDigit)->isChecked());
   EXPECT_EQ(w.ParkExtensionLength(), 3);
   w.setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+// ---- pictures --------------------------------------------------------------------------------------
+
+// Drawn offscreen at a fixed size and compared with the pictures kept beside this test (a small
+// difference per pixel is allowed); VELM_UPDATE_SCREENS=1 writes them anew.
+void comparePicture(QWidget* w, const char* name) {
+  screenpicture::Settle(300);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QLatin1String(name));
+}
+
+TEST_F(PhoneServicesWindows, Pictures) {
+  {
+    TdlgShutdown dlg;
+    dlg.setFixedSize(460, 520);
+    dlg.show();
+    comparePicture(&dlg, "shutdown-dialog");
+  }
+  ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  {
+    TdlgShutdown dlg;
+    dlg.lbVelms->setCurrentRow(1);
+    dlg.setFixedSize(640, 520);
+    dlg.show();
+    comparePicture(&dlg, "shutdown-dialog-branch-node");
+  }
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w.edVMExtension, QStringLiteral("150"));
+  typeInto(w.edPageExtension, QStringLiteral("18"));
+  w.setFixedSize(620, 560);
+  w.show();
+  comparePicture(&w, "phone-services-servers");
+  w.pcPhoneServices->setCurrentWidget(w.tsGroupPickup);
+  comparePicture(&w, "phone-services-call-parking");
+  w.hide();
 }
 
 }  // namespace
