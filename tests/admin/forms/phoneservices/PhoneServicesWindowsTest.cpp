@@ -96,10 +96,14 @@ class PhoneServicesWindows : public ::testing::Test {
     // The modules hold what an earlier test's system stored.
     KDB_CallRouting::CallRoutingModule().RefreshAll();
     KDB_Settings::SettingsModule().RefreshAll();
+    KDB_VelmSlaves::VelmSlavesModule().RefreshAll();
     QCoreApplication::processEvents();
   }
   void TearDown() override {
     DialogRunner::ClearScript();
+    // The slaves module outlives the system: a test's branch nodes leave with it.
+    if (KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() > 0 && sim_seed_expansion_units(*system.sim, 0))
+      EXPECT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 0; }));
     disconnect_from_velm();
     FreeGlobalClasses();
   }
