@@ -19,8 +19,13 @@
 #include "core/WindowRegistry.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/GlobalSettings.h"
+#include "forms/autoattendant/frmScheduler.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridMediator.h"
 #include "qtvcl/MessageBus.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -84,7 +89,52 @@ TVelmSystemService* ServiceOfType(TVelmSystemServiceList& list, SystemServiceTyp
   return s;
 }
 
+// Columns of the auto-attendant grid, by tag.
+enum TAAColumn { aacName = 0, aacExtension = 1, aacDID = 2, aacGlyph = 3, aacCallerId = 4 };
+// The name column's position (after the glyph column).
+constexpr int kAANameColumn = 1;
+
 }  // namespace phs_form
+
+// The auto-attendant grid's rows: the window's auto-attendant services.
+class TAutoAttendantsMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TAutoAttendantsMediator(TfrmPhoneServices* form) : F(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(F->FAARows.size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = F->FAARows.at(size_t(i));
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const auto* s = static_cast<const TVelmSystemService*>(row);
+    switch (tag) {
+      case phs_form::aacName: return s->PlanName;
+      case phs_form::aacExtension: return s->Extension;
+      case phs_form::aacDID: return s->DID();
+      case phs_form::aacCallerId: return s->CallerId;
+      default: return QString();
+    }
+  }
+  void SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) override {
+    auto* s = static_cast<TVelmSystemService*>(row);
+    const QString text = value.toString();
+    switch (tag) {
+      case phs_form::aacName: s->PlanName = text.left(31); break;
+      case phs_form::aacExtension: s->Extension = text.left(8); break;
+      case phs_form::aacDID: s->SetDID(text); break;
+      case phs_form::aacCallerId: s->CallerId = text.left(31); break;
+      default: return;
+    }
+    s->SetStateModifiedIfNotNew();
+    F->SetChanged(true);
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType& t) override {
+    if (!F->FCanEdit || tag == phs_form::aacGlyph || (tag == phs_form::aacDID && !phs_form::VoiceDIDsInUse()))
+      t = VelmGrid::TEditType::etNone;
+  }
+
+private:
+  TfrmPhoneServices* F;
+};
 
 TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   using namespace phs_form;
@@ -93,6 +143,58 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   pcPhoneServices = new QTabWidget(this);
   pcPhoneServices->setObjectName(QStringLiteral("pcPhoneServices"));
   root->addWidget(pcPhoneServices, 1);
+
+  // Auto attendants.
+  tsAutoAttendants = new QWidget;
+  tsAutoAttendants->setObjectName(QStringLiteral("tsAutoAttendants"));
+  auto* av = new QVBoxLayout(tsAutoAttendants);
+  pvgAutoAttendants = new VelmGrid::TVedavoGrid(tsAutoAttendants);
+  pvgAutoAttendants->setObjectName(QStringLiteral("pvgAutoAttendants"));
+  const struct {
+    int tag;
+    const char* caption;
+    int width;
+  } aaColumns[] = {{aacGlyph, "", 22}, {aacName, "Name", 170}, {aacExtension, "Extension", 90},
+                   {aacDID, "DID", 130}, {aacCallerId, "Caller Id", 130}};
+  for (const auto& c : aaColumns) {
+    auto* col = new VelmGrid::TVedavoGridColumn(this);
+    col->SetGrid(pvgAutoAttendants);
+    col->SetTag(c.tag);
+    col->SetHeaderCaption(QLatin1String(c.caption));
+    col->SetWidth(c.width);
+  }
+  FAAMediator = std::make_unique<TAutoAttendantsMediator>(this);
+  pvgAutoAttendants->SetMediator(FAAMediator.get());
+  pvgAutoAttendants->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
+    ShowRowConflict();
+    UpdateActions();
+  };
+  av->addWidget(pvgAutoAttendants, 1);
+  pnlWarningInformation = new QWidget(tsAutoAttendants);
+  pnlWarningInformation->setObjectName(QStringLiteral("pnlWarningInformation"));
+  auto* wl = new QHBoxLayout(pnlWarningInformation);
+  wl->setContentsMargins(0, 0, 0, 0);
+  lblWarningInformation = new QLabel(pnlWarningInformation);
+  lblWarningInformation->setObjectName(QStringLiteral("lblWarningInformation"));
+  lblWarningInformation->setWordWrap(true);
+  wl->addWidget(lblWarningInformation, 1);
+  av->addWidget(pnlWarningInformation);
+  pnlWarningInformation->hide();
+  pcPhoneServices->addTab(tsAutoAttendants, QStringLiteral("Auto Attendants"));
+  aNew = new QAction(QStringLiteral("New"), this);
+  aNew->setObjectName(QStringLiteral("aNew"));
+  aNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  aDelete = new QAction(QStringLiteral("Delete"), this);
+  aDelete->setObjectName(QStringLiteral("aDelete"));
+  aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  addAction(aNew);
+  addAction(aDelete);
+  pvgAutoAttendants->setContextMenuPolicy(Qt::ActionsContextMenu);
+  pvgAutoAttendants->addAction(aNew);
+  pvgAutoAttendants->addAction(aDelete);
+  connect(aNew, &QAction::triggered, this, [this] { NewClick(); });
+  connect(aDelete, &QAction::triggered, this, [this] { DeleteClick(); });
+  connect(pcPhoneServices, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
 
   // Servers.
   tsServers = new QWidget;
@@ -245,10 +347,82 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   qtvcl::MessageBus::RegisterWindow(this);
 }
 
-TfrmPhoneServices::~TfrmPhoneServices() { SaveFormPlacement(this); }
+TfrmPhoneServices::~TfrmPhoneServices() {
+  pvgAutoAttendants->SetMediator(nullptr);
+  SaveFormPlacement(this);
+}
+
+void TfrmPhoneServices::FillAutoAttendantRows() {
+  FAARows.clear();
+  for (int i = 0; i < FVelmSystemServices->Count(); ++i) {
+    TVelmSystemService* s = FVelmSystemServices->SystemServices(i);
+    if (s->ServiceType == stAA && s->InternalObjectState() != iosDeleted) FAARows.push_back(s);
+  }
+  pvgAutoAttendants->UpdateRowCount();
+  pvgAutoAttendants->viewport()->update();
+}
+
+void TfrmPhoneServices::UpdateActions() {
+  const QWidget* page = pcPhoneServices->currentWidget();
+  aNew->setEnabled(FCanEdit);
+  aDelete->setEnabled(FCanEdit && page == tsAutoAttendants && pvgAutoAttendants->CurrentRowData() != nullptr);
+}
+
+void TfrmPhoneServices::ShowRowConflict() {
+  const auto* s = static_cast<const TVelmSystemService*>(pvgAutoAttendants->CurrentRowData());
+  QString text;
+  if (s) {
+    TConflictList conflicts;
+    conflicts.CheckListConflicts(*FVelmSystemServices);
+    for (int i = 0; i < conflicts.Count(); ++i)
+      if (conflicts[i].ConflictObject == s)
+        text = phs_form::ServiceConflictText(s, conflicts[i].ConflictDetails);  // the last one wins
+  }
+  lblWarningInformation->setText(text);
+  pnlWarningInformation->setVisible(!text.isEmpty());
+}
+
+void TfrmPhoneServices::NewClick() {
+  if (!FCanEdit) return;
+  if (pcPhoneServices->currentWidget() != tsAutoAttendants) return;
+  pvgAutoAttendants->CancelEdit();
+  auto* s = new TVelmSystemService;
+  s->SetInternalObjectState(iosNew);
+  s->PlanID = FVelmSystemServices->GetUniqFakeId();
+  s->ServiceType = stAA;
+  s->Enabled = true;
+  FVelmSystemServices->Add(s);
+  FillAutoAttendantRows();
+  pvgAutoAttendants->SetSelectionAndCurrentCell(phs_form::kAANameColumn, int(FAARows.size()) - 1);
+  SetChanged(true);
+}
+
+void TfrmPhoneServices::DeleteClick() {
+  if (!FCanEdit || pcPhoneServices->currentWidget() != tsAutoAttendants) return;
+  auto* s = static_cast<TVelmSystemService*>(pvgAutoAttendants->CurrentRowData());
+  if (!s) return;
+  const QString question = s->PlanName.isEmpty()
+                               ? QStringLiteral("Are you sure you want to delete the current auto attendant?")
+                               : QStringLiteral("Are you sure you want to delete the auto attendant \"%1\"?").arg(s->PlanName);
+  if (VelmMessageDlg(question, mtConfirmation, mbYes | mbNo, 0) != mrYes) return;
+  if (!AA_CheckSystemServiceReferences(s->PlanID)) {
+    ShowErrorDlg(QStringLiteral("Can not delete this auto attendant because it is scheduled in Auto Attendant Manager"));
+    return;
+  }
+  pvgAutoAttendants->CancelEdit();
+  const int row = pvgAutoAttendants->DataRow();
+  // A stored service leaves the list too: Apply stores the list whole, so it is deleted there.
+  FVelmSystemServices->DeleteStatedObjectById(s->PlanID);
+  FDeletedServices = true;
+  FillAutoAttendantRows();
+  if (!FAARows.empty())
+    pvgAutoAttendants->SetSelectionAndCurrentCell(phs_form::kAANameColumn, std::min(row, int(FAARows.size()) - 1));
+  SetChanged(true);
+}
 
 void TfrmPhoneServices::ApplyRights() {
   FCanEdit = HasEditRight(phs_form::kRightPhoneServices);
+  pvgAutoAttendants->SetOptionOn(VelmGrid::pvgEditing, FCanEdit);
   tsServers->setEnabled(FCanEdit);
   tsGroupPickup->setEnabled(FCanEdit);
   setWindowTitle(GetFormCaption(QStringLiteral("Phone Services"), FCanEdit));
@@ -295,6 +469,8 @@ void TfrmPhoneServices::LoadConfig() {
         default: break;
       }
     }
+    FDeletedServices = false;
+    FillAutoAttendantRows();
     edPageExtension->setText(phone_services::PageExtension(*FSuperDialPlan));
     edBlockCallerId->setText(phone_services::BlockCallerIdPrefix(*FSuperDialPlan));
     const int range = int(FPickupSettings->call_park_range);
@@ -323,12 +499,14 @@ void TfrmPhoneServices::SetChanged(bool value) {
   FConfigChanges = value;
   FChanged = FConfigChanges || PickupDiffers();
   RefreshServerConflicts();
+  ShowRowConflict();
   UpdateButtons();
 }
 
 void TfrmPhoneServices::UpdateButtons() {
   btnApply->setEnabled(FChanged && FCanEdit);
   btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  UpdateActions();
 }
 
 void TfrmPhoneServices::RefreshServerConflicts() {
@@ -452,6 +630,13 @@ bool TfrmPhoneServices::CheckBeforeApply() {
     auto* s = dynamic_cast<TVelmSystemService*>(c.ConflictObject);
     if (!s || s->HasDetails()) continue;
     if (c.ConflictDetails.ConfType() != octError) continue;
+    if (s->ServiceType == stAA) {
+      pcPhoneServices->setCurrentWidget(tsAutoAttendants);
+      const auto at = std::find(FAARows.begin(), FAARows.end(), s);
+      if (at != FAARows.end()) pvgAutoAttendants->SetSelectionAndCurrentCell(phs_form::kAANameColumn, int(at - FAARows.begin()));
+      ShowErrorDlg(phs_form::ServiceConflictText(s, c.ConflictDetails));
+      return false;
+    }
     pcPhoneServices->setCurrentWidget(tsServers);
     QLineEdit* place = s->ServiceType == stParkServer   ? edParkExtension
                        : s->ServiceType == stBindServer ? edBindExtension
@@ -508,6 +693,19 @@ bool TfrmPhoneServices::Apply() {
   return stored;
 }
 
+void TfrmPhoneServices::RestoreCopies(std::unique_ptr<TVelmSystemServiceList> services,
+                                      std::unique_ptr<KDB_CallRouting::TDialPlan> plan) {
+  // The grid shows the restored services: its rows and the current one are taken anew.
+  const int row = pvgAutoAttendants->DataRow();
+  const int col = pvgAutoAttendants->Col();
+  FVelmSystemServices = std::move(services);
+  FSuperDialPlan = std::move(plan);
+  FillAutoAttendantRows();
+  if (!FAARows.empty() && row >= 0)
+    pvgAutoAttendants->SetSelectionAndCurrentCell(col, std::min(row, int(FAARows.size()) - 1));
+  SetChanged(FConfigChanges);
+}
+
 void TfrmPhoneServices::ReloadAfterOutsideChange() {
   if (FChanged)
     ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in Phone Services "
@@ -516,7 +714,8 @@ void TfrmPhoneServices::ReloadAfterOutsideChange() {
 }
 
 bool TfrmPhoneServices::DoApply() {
-  // The local copies as they were, so that a refused or failed Apply leaves them unchanged.
+  pvgAutoAttendants->HideEditor();  // an open cell edit is taken
+  // The local copies as they were, so that a failed store leaves them unchanged.
   auto services = std::make_unique<TVelmSystemServiceList>();
   services->Assign(*FVelmSystemServices);
   std::unique_ptr<KDB_CallRouting::TDialPlan> plan(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
@@ -524,19 +723,19 @@ bool TfrmPhoneServices::DoApply() {
   try {
     TakeServers();
   } catch (const phone_services::ESpecialPlanError& e) {
-    FVelmSystemServices = std::move(services);
-    FSuperDialPlan = std::move(plan);
+    RestoreCopies(std::move(services), std::move(plan));
     ShowErrorDlg(QString::fromUtf8(e.what()));
     return false;
   }
+  // A refused Apply keeps what the Servers page put into the local copies: they mirror the
+  // controls, and the administrator corrects and applies again.
   if (!CheckBeforeApply()) {
-    FVelmSystemServices = std::move(services);
-    FSuperDialPlan = std::move(plan);
+    SetChanged(FConfigChanges);  // the conflict panels show the services as checked
     return false;
   }
   KDB_CallRouting::TCallRoutingModule& routing = KDB_CallRouting::CallRoutingModule();
   KDB_Settings::_TSettingsModule& settings = KDB_Settings::SettingsModule();
-  const bool storeServices = FVelmSystemServices->Changed();
+  const bool storeServices = FVelmSystemServices->Changed() || FDeletedServices;
   try {
     TransactionDescription t = StartTransaction();
     std::vector<TKDBObject*> routingObjects, settingsObjects;
@@ -550,8 +749,7 @@ bool TfrmPhoneServices::DoApply() {
     CommitTransaction();
   } catch (const EVelmDllException& e) {
     AbandonTransaction();
-    FVelmSystemServices = std::move(services);
-    FSuperDialPlan = std::move(plan);
+    RestoreCopies(std::move(services), std::move(plan));
     ShowDLLException(e);
     return false;
   }

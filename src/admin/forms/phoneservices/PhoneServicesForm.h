@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QLabel;
@@ -17,8 +18,15 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QAction;
 class QTabWidget;
+class TAutoAttendantsMediator;
+class TVelmSystemService;
 class TVelmSystemServiceList;
+
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 namespace KDB_CallRouting {
 class TDialPlan;
@@ -36,7 +44,11 @@ public:
   ~TfrmPhoneServices() override;
 
   QTabWidget* pcPhoneServices;
-  QWidget *tsServers, *tsGroupPickup;
+  QWidget *tsAutoAttendants, *tsServers, *tsGroupPickup;
+  VelmGrid::TVedavoGrid* pvgAutoAttendants;
+  QWidget* pnlWarningInformation;
+  QLabel* lblWarningInformation;
+  QAction *aNew, *aDelete;
   QLineEdit *edVMExtension, *edVMDID, *edVMOnZero, *edParkExtension, *edBindExtension, *edPageExtension,
       *edBlockCallerId, *edVMCallerID;
   QLabel* lblVMDID;
@@ -58,6 +70,11 @@ public:
   // The local copies, for the window's tests and wrapper.
   const KDB_CallRouting::TDialPlan& SuperDialPlan() const { return *FSuperDialPlan; }
   const TVelmSystemServiceList& SystemServices() const { return *FVelmSystemServices; }
+  // The auto attendants in the grid's order.
+  const std::vector<TVelmSystemService*>& AutoAttendantRows() const { return FAARows; }
+  // "New" and "Delete" of the page shown.
+  void NewClick();
+  void DeleteClick();
   // The longest park extension the current range accepts.
   int ParkExtensionLength() const;
   // Whether the voice DID controls are shown (voice DIDs in use).
@@ -68,6 +85,10 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  friend class TAutoAttendantsMediator;
+  void FillAutoAttendantRows();
+  void UpdateActions();
+  void ShowRowConflict();
   void SetChanged(bool value);
   void UpdateButtons();
   void RefreshServerConflicts();
@@ -83,6 +104,7 @@ private:
   bool CheckBeforeApply();
   bool DoApply();
   void ReloadAfterOutsideChange();
+  void RestoreCopies(std::unique_ptr<TVelmSystemServiceList> services, std::unique_ptr<KDB_CallRouting::TDialPlan> plan);
   bool PickupDiffers() const;
 
   std::unique_ptr<TVelmSystemServiceList> FVelmSystemServices;
@@ -94,6 +116,9 @@ private:
   bool FChanged = false;
   bool FLoadConfigs = false;
   bool FCanEdit = true;
+  std::vector<TVelmSystemService*> FAARows;
+  std::unique_ptr<TAutoAttendantsMediator> FAAMediator;
+  bool FDeletedServices = false;  // a stored service left the list since the load
   bool FApplying = false;
   bool FReloadPending = false;
 };

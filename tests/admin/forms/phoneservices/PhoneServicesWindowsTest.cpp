@@ -26,12 +26,15 @@
 #include "PhoneServicesPlan.h"
 #include "ShutdownDlg.h"
 #include "ScreenPicture.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
 #include "core/SystemServices.h"
 #include "core/Limits.h"
 #include "common/VelmStatedObject.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFont>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -100,6 +103,8 @@ class PhoneServicesWindows : public ::testing::Test {
     QCoreApplication::processEvents();
   }
   void TearDown() override {
+    // Windows closed by a test are gone before the next one (no event loop runs in between).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DialogRunner::ClearScript();
     // The slaves module outlives the system: a test's branch nodes leave with it.
     if (KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() > 0 && sim_seed_expansion_units(*system.sim, 0))
@@ -487,6 +492,92 @@ TEST_F(PhoneServicesWindows, PhoneServicesEnhancedParkingTakesTheHardwareLimit) 
   w.setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
+// ---- Phone Services window: auto attendants ---------------------------------------------------------
+
+void setCell(TfrmPhoneServices& w, int row, int tag, const QString& value) {
+  VelmGrid::TVedavoGrid* g = w.pvgAutoAttendants;
+  g->Mediator()->SetCellValue(g, tag, w.AutoAttendantRows().at(size_t(row)), value);
+}
+enum { kAAName = 0, kAAExt = 1, kAADID = 2, kAACallerId = 4 };
+
+TEST_F(PhoneServicesWindows, AutoAttendantsAreAddedEditedAndDeleted) {
+  auto* w = new TfrmPhoneServices;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w->edVMExtension, QStringLiteral("150"));
+  typeInto(w->edPageExtension, QStringLiteral("18"));
+  typeInto(w->edBindExtension, QStringLiteral("17"));
+  typeInto(w->edVMOnZero, QString());  // velmsim's "0" reaches nothing here
+  w->pcPhoneServices->setCurrentWidget(w->tsAutoAttendants);
+  EXPECT_FALSE(w->aDelete->isEnabled());  // no row
+  w->aNew->trigger();
+  ASSERT_EQ(w->AutoAttendantRows().size(), 1u);
+  EXPECT_EQ(w->pvgAutoAttendants->CurrentRowData(), w->AutoAttendantRows()[0]);
+  EXPECT_TRUE(w->aDelete->isEnabled());
+  setCell(*w, 0, kAAName, QStringLiteral("Main.Menu.With.A.Very.Long.Name.Cut"));
+  setCell(*w, 0, kAAExt, QStringLiteral("1201234567"));
+  setCell(*w, 0, kAACallerId, QStringLiteral("+15550001"));
+  EXPECT_EQ(w->AutoAttendantRows()[0]->PlanName.size(), 31);
+  EXPECT_EQ(w->AutoAttendantRows()[0]->Extension, QStringLiteral("12012345"));
+  setCell(*w, 0, kAAExt, QStringLiteral("120"));
+  setCell(*w, 0, kAAName, QStringLiteral("Main.Menu"));
+  DialogRunner::PushAnswer(QMessageBox::Ok);  // any default-service notice
+  ASSERT_TRUE(w->Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  delete w;
+
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  const TVelmSystemService* stored = CentralLists().SystemServices->GetFirstServiceByType(stAA);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->PlanName, QStringLiteral("Main.Menu"));
+  EXPECT_EQ(stored->Extension, QStringLiteral("120"));
+  EXPECT_EQ(stored->CallerId, QStringLiteral("+15550001"));
+  EXPECT_TRUE(stored->IsDefault);
+
+  // Deleting asks by name; No keeps the row, Yes removes it and Apply deletes it on the system.
+  TfrmPhoneServices again;
+  again.setAttribute(Qt::WA_DeleteOnClose, false);
+  again.pcPhoneServices->setCurrentWidget(again.tsAutoAttendants);
+  EXPECT_TRUE(again.edVMOnZero->text().isEmpty());
+  ASSERT_EQ(again.AutoAttendantRows().size(), 1u);
+  again.pvgAutoAttendants->SetSelectionAndCurrentCell(1, 0);  // the name column
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::No);
+  again.DeleteClick();
+  EXPECT_EQ(DialogRunner::Asked().value(0),
+            QStringLiteral("Confirm: Are you sure you want to delete the auto attendant \"Main.Menu\"?"));
+  EXPECT_EQ(again.AutoAttendantRows().size(), 1u);
+  EXPECT_FALSE(again.Changed());
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  again.DeleteClick();
+  EXPECT_TRUE(again.AutoAttendantRows().empty());
+  EXPECT_TRUE(again.Changed());
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(again.Apply());
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  EXPECT_EQ(CentralLists().SystemServices->GetFirstServiceByType(stAA), nullptr);
+}
+
+TEST_F(PhoneServicesWindows, AutoAttendantConflictStopsApplyOnItsRow) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w.edVMExtension, QStringLiteral("150"));
+  typeInto(w.edPageExtension, QStringLiteral("18"));
+  typeInto(w.edBindExtension, QStringLiteral("17"));
+  typeInto(w.edVMOnZero, QString());
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  w.aNew->trigger();
+  setCell(w, 0, kAAName, QStringLiteral("Menu"));
+  setCell(w, 0, kAAExt, QStringLiteral("150"));  // the voice-mail extension
+  w.pcPhoneServices->setCurrentWidget(w.tsServers);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_FALSE(w.Apply());
+  EXPECT_EQ(w.pcPhoneServices->currentWidget(), w.tsAutoAttendants);
+  ASSERT_FALSE(DialogRunner::Asked().isEmpty());
+  EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QLatin1String("Error: "))) << DialogRunner::Asked().last().toStdString();
+  EXPECT_FALSE(w.lblWarningInformation->text().isEmpty());
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  EXPECT_EQ(CentralLists().SystemServices->Count(), 0);
+}
+
 // ---- pictures --------------------------------------------------------------------------------------
 
 // Drawn offscreen at a fixed size and compared with the pictures kept beside this test (a small
@@ -517,8 +608,14 @@ TEST_F(PhoneServicesWindows, Pictures) {
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   typeInto(w.edVMExtension, QStringLiteral("150"));
   typeInto(w.edPageExtension, QStringLiteral("18"));
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  w.aNew->trigger();
+  setCell(w, 0, kAAName, QStringLiteral("Main.Menu"));
+  setCell(w, 0, kAAExt, QStringLiteral("120"));
   w.setFixedSize(620, 560);
   w.show();
+  comparePicture(&w, "phone-services-auto-attendants");
+  w.pcPhoneServices->setCurrentWidget(w.tsServers);
   comparePicture(&w, "phone-services-servers");
   w.pcPhoneServices->setCurrentWidget(w.tsGroupPickup);
   comparePicture(&w, "phone-services-call-parking");
