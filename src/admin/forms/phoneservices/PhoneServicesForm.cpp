@@ -11,6 +11,8 @@
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/Limits.h"
+#include "core/ModelFeatures.h"
+#include "core/PagingGroups.h"
 #include "core/MessageDlg.h"
 #include "core/ServiceConflicts.h"
 #include "core/SystemServices.h"
@@ -91,6 +93,7 @@ TVelmSystemService* ServiceOfType(TVelmSystemServiceList& list, SystemServiceTyp
 
 // Columns of the auto-attendant grid, by tag.
 enum TAAColumn { aacName = 0, aacExtension = 1, aacDID = 2, aacGlyph = 3, aacCallerId = 4 };
+enum TPGColumn { pgcName = 0, pgcGroup = 1, pgcPrompt = 2, pgcAnalogPort = 3 };
 // The name column's position (after the glyph column).
 constexpr int kAANameColumn = 1;
 
@@ -130,6 +133,51 @@ public:
   void SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType& t) override {
     if (!F->FCanEdit || tag == phs_form::aacGlyph || (tag == phs_form::aacDID && !phs_form::VoiceDIDsInUse()))
       t = VelmGrid::TEditType::etNone;
+  }
+
+private:
+  TfrmPhoneServices* F;
+};
+
+// The paging grid's rows: the window's paging groups not marked deleted.
+class TPagingGroupsMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TPagingGroupsMediator(TfrmPhoneServices* form) : F(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(F->FPGRows.size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = F->FPGRows.at(size_t(i));
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const auto* g = static_cast<const TVelmPagingGroup*>(row);
+    switch (tag) {
+      case phs_form::pgcName: return g->GroupName();
+      case phs_form::pgcGroup: return QStringLiteral("%1").arg(int(g->GroupNum), 2, 10, QLatin1Char('0'));
+      case phs_form::pgcPrompt: return g->Prompt;
+      case phs_form::pgcAnalogPort: return g->AnalogPort;
+      default: return QString();
+    }
+  }
+  void SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) override {
+    auto* g = static_cast<TVelmPagingGroup*>(row);
+    switch (tag) {
+      case phs_form::pgcName: g->SetGroupName(value.toString()); break;
+      case phs_form::pgcGroup: {
+        bool ok = false;
+        const int n = value.toString().toInt(&ok);
+        g->GroupNum = quint8(ok ? std::clamp(n, 0, 255) : 1);
+        break;
+      }
+      case phs_form::pgcPrompt: g->Prompt = value.toBool(); break;
+      case phs_form::pgcAnalogPort: g->AnalogPort = value.toBool(); break;
+      default: return;
+    }
+    g->SetStateModifiedIfNotNew();
+    F->CheckPagingConflicts();
+    F->SetChanged(true);
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType& t) override {
+    if (!F->FCanEdit) t = VelmGrid::TEditType::etNone;
+    else if (tag == phs_form::pgcPrompt || tag == phs_form::pgcAnalogPort) t = VelmGrid::TEditType::etCheckBox;
   }
 
 private:
@@ -192,9 +240,60 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   pvgAutoAttendants->setContextMenuPolicy(Qt::ActionsContextMenu);
   pvgAutoAttendants->addAction(aNew);
   pvgAutoAttendants->addAction(aDelete);
+  // The paging grid is made below; it shares the two actions.
   connect(aNew, &QAction::triggered, this, [this] { NewClick(); });
   connect(aDelete, &QAction::triggered, this, [this] { DeleteClick(); });
   connect(pcPhoneServices, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
+
+  // Paging groups.
+  tsPagingGroups = new QWidget;
+  tsPagingGroups->setObjectName(QStringLiteral("tsPagingGroups"));
+  auto* pgl = new QHBoxLayout(tsPagingGroups);
+  pvgPagingGroups = new VelmGrid::TVedavoGrid(tsPagingGroups);
+  pvgPagingGroups->setObjectName(QStringLiteral("pvgPagingGroups"));
+  const struct {
+    int tag;
+    const char* caption;
+    int width;
+  } pgColumns[] = {{pgcName, "Name", 170}, {pgcGroup, "Group", 60}, {pgcPrompt, "Prompt", 60},
+                   {pgcAnalogPort, "Analog Port", 80}};
+  for (const auto& c : pgColumns) {
+    if (c.tag == pgcAnalogPort && !ThisModelHasAnalogAudioOut()) continue;
+    auto* col = new VelmGrid::TVedavoGridColumn(this);
+    col->SetGrid(pvgPagingGroups);
+    col->SetTag(c.tag);
+    col->SetHeaderCaption(QLatin1String(c.caption));
+    col->SetWidth(c.width);
+  }
+  FPGMediator = std::make_unique<TPagingGroupsMediator>(this);
+  pvgPagingGroups->SetMediator(FPGMediator.get());
+  pvgPagingGroups->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
+    ShowPagingConflicts();
+    UpdateActions();
+  };
+  pvgPagingGroups->setContextMenuPolicy(Qt::ActionsContextMenu);
+  pvgPagingGroups->addAction(aNew);
+  pvgPagingGroups->addAction(aDelete);
+  pgl->addWidget(pvgPagingGroups, 1);
+  pnlPGConflicts = new QWidget(tsPagingGroups);
+  pnlPGConflicts->setObjectName(QStringLiteral("pnlPGConflicts"));
+  auto* pcl = new QVBoxLayout(pnlPGConflicts);
+  pcl->setContentsMargins(0, 0, 0, 0);
+  lbPGConflicts = new QListWidget(pnlPGConflicts);
+  lbPGConflicts->setObjectName(QStringLiteral("lbPGConflicts"));
+  pcl->addWidget(lbPGConflicts);
+  pnlPGConflicts->setFixedWidth(200);
+  pnlPGConflicts->hide();
+  pgl->addWidget(pnlPGConflicts);
+  pcPhoneServices->addTab(tsPagingGroups, QStringLiteral("Paging Groups"));
+  FVelmPagingGroups = std::make_unique<TVelmPagingGroupList>();
+  FVelmPagingGroups->InPlanList = [this]() -> std::optional<QString> {
+    if (!FSuperDialPlan) return std::nullopt;
+    for (int i = 0; i < FSuperDialPlan->Plans()->Count(); ++i)
+      if (FSuperDialPlan->Plans()->GetItem(i)->FirstRouteType() == KDB_CallRouting::TRouteType::rtPageServer)
+        return phone_services::PageExtension(*FSuperDialPlan);
+    return std::nullopt;
+  };
 
   // Servers.
   tsServers = new QWidget;
@@ -349,6 +448,7 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
 
 TfrmPhoneServices::~TfrmPhoneServices() {
   pvgAutoAttendants->SetMediator(nullptr);
+  pvgPagingGroups->SetMediator(nullptr);
   SaveFormPlacement(this);
 }
 
@@ -365,7 +465,100 @@ void TfrmPhoneServices::FillAutoAttendantRows() {
 void TfrmPhoneServices::UpdateActions() {
   const QWidget* page = pcPhoneServices->currentWidget();
   aNew->setEnabled(FCanEdit);
-  aDelete->setEnabled(FCanEdit && page == tsAutoAttendants && pvgAutoAttendants->CurrentRowData() != nullptr);
+  aDelete->setEnabled(FCanEdit && ((page == tsAutoAttendants && pvgAutoAttendants->CurrentRowData() != nullptr) ||
+                                   (page == tsPagingGroups && pvgPagingGroups->CurrentRowData() != nullptr)));
+}
+
+void TfrmPhoneServices::FillPagingGroupRows() {
+  FPGRows.clear();
+  for (int i = 0; i < FVelmPagingGroups->Count(); ++i) {
+    TVelmPagingGroup* g = FVelmPagingGroups->VelmPagingGroups(i);
+    if (g->InternalObjectState() != iosDeleted) FPGRows.push_back(g);
+  }
+  pvgPagingGroups->UpdateRowCount();
+  pvgPagingGroups->viewport()->update();
+}
+
+void TfrmPhoneServices::CheckPagingConflicts() {
+  TConflictList conflicts;
+  conflicts.CheckListConflicts(*FVelmPagingGroups);
+  FPagingErrors = conflicts.HasErrors();
+  ShowPagingConflicts();
+}
+
+void TfrmPhoneServices::ShowPagingConflicts() {
+  const auto* g = static_cast<const TVelmPagingGroup*>(pvgPagingGroups->CurrentRowData());
+  QStringList errors, warnings;
+  if (g) {
+    const TConflictList& own = g->ConflictList;
+    for (int i = 0; i < own.Count(); ++i) {
+      const TConflictDetails& d = own.ConflictContainers(i).ConflictDetails;
+      QString text = g->GetConflictSubTypeName(d.SubType());
+      if (text.contains(QLatin1String("%d"))) text.replace(QLatin1String("%d"), QString::number(kMaxPagingGroupNum));
+      QStringList& into = d.ConfType() == octError ? errors : warnings;
+      if (!into.contains(text)) into << text;
+    }
+  }
+  lbPGConflicts->clear();
+  lbPGConflicts->addItems(errors + warnings);
+  pnlPGConflicts->setVisible(!(errors + warnings).isEmpty());
+}
+
+void TfrmPhoneServices::NewPagingGroup() {
+  bool inserted = false;
+  const int number = FVelmPagingGroups->GetUniqGroupNum(inserted);
+  if (number < 0 || int(FPGRows.size()) >= kMaxPagingGroupNum) {
+    ShowWarningDlg(QStringLiteral("You cannot have more than %1 Paging Groups").arg(kMaxPagingGroupNum));
+    return;
+  }
+  pvgPagingGroups->CancelEdit();
+  auto* g = new TVelmPagingGroup(FVelmPagingGroups.get());
+  g->SetInternalObjectState(iosNew);
+  g->GroupID = FVelmPagingGroups->GetUniqFakeId();
+  g->GroupNum = quint8(number);
+  FVelmPagingGroups->Add(g);
+  FillPagingGroupRows();
+  const auto at = std::find(FPGRows.begin(), FPGRows.end(), g);
+  pvgPagingGroups->SetSelectionAndCurrentCell(0, int(at - FPGRows.begin()));
+  CheckPagingConflicts();
+  SetChanged(true);
+}
+
+void TfrmPhoneServices::DeletePagingGroup() {
+  auto* g = static_cast<TVelmPagingGroup*>(pvgPagingGroups->CurrentRowData());
+  if (!g) return;
+  if (DB_IDCmp(g->GroupID, TVelmPagingGroupList::AllPagingGroupId()) == 0) {
+    ShowErrorDlg(QStringLiteral("This group is read only and can not be deleted"));
+    return;
+  }
+  if (const TVelmPagingProfileList* profiles = CentralLists().VelmPagingProfiles) {
+    for (int i = 0; i < profiles->Count(); ++i) {
+      TVelmPagingProfile* p = profiles->GetVelmPGProfile(i);
+      if (!p || p->InternalObjectState() == iosDeleted) continue;
+      const TVelmPagingGroupLink* link = p->PGGroupLinks.GetLinkByGroupID(g->GroupID);
+      if (link && link->IsMember) {
+        ShowErrorDlg(QStringLiteral("Can not delete this paging group because it used by paging profile \"%1\"")
+                         .arg(p->ProfileName()));
+        return;
+      }
+    }
+  }
+  const QString question = g->GroupName().isEmpty()
+                               ? QStringLiteral("Are you sure you want to delete the current paging group?")
+                               : QStringLiteral("Are you sure you want to delete the paging group \"%1\"?").arg(g->GroupName());
+  const DB_ID id = g->GroupID;
+  if (VelmMessageDlg(question, mtConfirmation, mbYes | mbNo, 0) != mrYes) return;
+  // An outside change may have reloaded the list while the question was open.
+  g = static_cast<TVelmPagingGroup*>(FVelmPagingGroups->GetStatedObjectsById(id));
+  if (!g) return;
+  pvgPagingGroups->CancelEdit();
+  const int row = pvgPagingGroups->DataRow();
+  g->ConflictList.Clear();
+  FVelmPagingGroups->MarkObjectDeletedOrDeleteIfNew(g->GroupID);
+  FillPagingGroupRows();
+  if (!FPGRows.empty()) pvgPagingGroups->SetSelectionAndCurrentCell(0, std::min(row, int(FPGRows.size()) - 1));
+  CheckPagingConflicts();
+  SetChanged(true);
 }
 
 void TfrmPhoneServices::ShowRowConflict() {
@@ -384,6 +577,10 @@ void TfrmPhoneServices::ShowRowConflict() {
 
 void TfrmPhoneServices::NewClick() {
   if (!FCanEdit) return;
+  if (pcPhoneServices->currentWidget() == tsPagingGroups) {
+    NewPagingGroup();
+    return;
+  }
   if (pcPhoneServices->currentWidget() != tsAutoAttendants) return;
   pvgAutoAttendants->CancelEdit();
   auto* s = new TVelmSystemService;
@@ -398,13 +595,21 @@ void TfrmPhoneServices::NewClick() {
 }
 
 void TfrmPhoneServices::DeleteClick() {
+  if (FCanEdit && pcPhoneServices->currentWidget() == tsPagingGroups) {
+    DeletePagingGroup();
+    return;
+  }
   if (!FCanEdit || pcPhoneServices->currentWidget() != tsAutoAttendants) return;
   auto* s = static_cast<TVelmSystemService*>(pvgAutoAttendants->CurrentRowData());
   if (!s) return;
   const QString question = s->PlanName.isEmpty()
                                ? QStringLiteral("Are you sure you want to delete the current auto attendant?")
                                : QStringLiteral("Are you sure you want to delete the auto attendant \"%1\"?").arg(s->PlanName);
+  const DB_ID id = s->PlanID;
   if (VelmMessageDlg(question, mtConfirmation, mbYes | mbNo, 0) != mrYes) return;
+  // An outside change may have reloaded the list while the question was open.
+  s = FVelmSystemServices->GetServiceById(id);
+  if (!s) return;
   if (!AA_CheckSystemServiceReferences(s->PlanID)) {
     ShowErrorDlg(QStringLiteral("Can not delete this auto attendant because it is scheduled in Auto Attendant Manager"));
     return;
@@ -423,6 +628,7 @@ void TfrmPhoneServices::DeleteClick() {
 void TfrmPhoneServices::ApplyRights() {
   FCanEdit = HasEditRight(phs_form::kRightPhoneServices);
   pvgAutoAttendants->SetOptionOn(VelmGrid::pvgEditing, FCanEdit);
+  pvgPagingGroups->SetOptionOn(VelmGrid::pvgEditing, FCanEdit);
   tsServers->setEnabled(FCanEdit);
   tsGroupPickup->setEnabled(FCanEdit);
   setWindowTitle(GetFormCaption(QStringLiteral("Phone Services"), FCanEdit));
@@ -444,10 +650,24 @@ void TfrmPhoneServices::ShowVoiceDIDs() {
 
 void TfrmPhoneServices::LoadConfig() {
   FLoadConfigs = true;
+  // The grids' rows stand for objects the reload frees: both grids start afresh.
+  FAARows.clear();
+  FPGRows.clear();
+  pvgAutoAttendants->SetMediator(nullptr);
+  pvgAutoAttendants->SetMediator(FAAMediator.get());
+  pvgPagingGroups->SetMediator(nullptr);
+  pvgPagingGroups->SetMediator(FPGMediator.get());
   try {
     // Read straight into the local copy: a reload of the central list would announce a change
     // to every window, this one included.
     FVelmSystemServices->Velm_GetSystemServiceList();
+    TCentralLists& g = CentralLists();
+    if (g.PagingGroups && g.PagingGroups->Count() == 0) g.PagingGroups->Velm_GetPagingGroupList();
+    if (g.VelmPagingProfiles && g.VelmPagingProfiles->Count() == 0) g.VelmPagingProfiles->Velm_GetPagingProfileList();
+    if (g.PagingGroups)
+      g.PagingGroups->Clone(*FVelmPagingGroups);
+    else
+      FVelmPagingGroups->Velm_GetPagingGroupList();
     FSuperDialPlan.reset(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
     FRoutingMisc.reset(KDB_CallRouting::CallRoutingModule().Clone_dial_misc());
     FVMEscalation.reset(KDB_Settings::SettingsModule().Clone_vmescalation());
@@ -470,7 +690,6 @@ void TfrmPhoneServices::LoadConfig() {
       }
     }
     FDeletedServices = false;
-    FillAutoAttendantRows();
     edPageExtension->setText(phone_services::PageExtension(*FSuperDialPlan));
     edBlockCallerId->setText(phone_services::BlockCallerIdPrefix(*FSuperDialPlan));
     const int range = int(FPickupSettings->call_park_range);
@@ -486,7 +705,10 @@ void TfrmPhoneServices::LoadConfig() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+  FillAutoAttendantRows();
+  FillPagingGroupRows();
   FLoadConfigs = false;
+  if (FSuperDialPlan) CheckPagingConflicts();
   if (FSuperDialPlan && FPickupSettings) SetChanged(false);
 }
 
@@ -504,7 +726,7 @@ void TfrmPhoneServices::SetChanged(bool value) {
 }
 
 void TfrmPhoneServices::UpdateButtons() {
-  btnApply->setEnabled(FChanged && FCanEdit);
+  btnApply->setEnabled(FChanged && FCanEdit && !FPagingErrors);
   btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
   UpdateActions();
 }
@@ -531,6 +753,7 @@ void TfrmPhoneServices::PageExtensionChange() {
   } catch (const phone_services::ESpecialPlanError& e) {
     ShowErrorDlg(QString::fromUtf8(e.what()));
   }
+  CheckPagingConflicts();  // paging numbers are tested against the page extension
   SetChanged(true);
 }
 
@@ -700,6 +923,8 @@ void TfrmPhoneServices::RestoreCopies(std::unique_ptr<TVelmSystemServiceList> se
   const int col = pvgAutoAttendants->Col();
   FVelmSystemServices = std::move(services);
   FSuperDialPlan = std::move(plan);
+  pvgAutoAttendants->SetMediator(nullptr);
+  pvgAutoAttendants->SetMediator(FAAMediator.get());
   FillAutoAttendantRows();
   if (!FAARows.empty() && row >= 0)
     pvgAutoAttendants->SetSelectionAndCurrentCell(col, std::min(row, int(FAARows.size()) - 1));
@@ -715,6 +940,7 @@ void TfrmPhoneServices::ReloadAfterOutsideChange() {
 
 bool TfrmPhoneServices::DoApply() {
   pvgAutoAttendants->HideEditor();  // an open cell edit is taken
+  pvgPagingGroups->HideEditor();
   // The local copies as they were, so that a failed store leaves them unchanged.
   auto services = std::make_unique<TVelmSystemServiceList>();
   services->Assign(*FVelmSystemServices);
@@ -743,6 +969,8 @@ bool TfrmPhoneServices::DoApply() {
     if (!FRoutingMisc->Equals(*routing.dial_misc())) routingObjects.push_back(FRoutingMisc.get());
     if (!FVMEscalation->Equals(*settings.vmescalation())) settingsObjects.push_back(FVMEscalation.get());
     if (!FPickupSettings->Equals(*settings.group_pickup())) settingsObjects.push_back(FPickupSettings.get());
+    TCentralLists& g = CentralLists();
+    if (FVelmPagingGroups->Changed() && g.PagingGroups) g.PagingGroups->MergeWithClone(*FVelmPagingGroups);
     if (!routingObjects.empty()) routing.QueueForUpdate(t, routingObjects);
     if (!settingsObjects.empty()) settings.QueueForUpdate(t, settingsObjects);
     if (storeServices) FVelmSystemServices->Velm_SetSystemServiceList();

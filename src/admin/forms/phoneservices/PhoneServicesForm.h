@@ -21,6 +21,9 @@ class QSpinBox;
 class QAction;
 class QTabWidget;
 class TAutoAttendantsMediator;
+class TPagingGroupsMediator;
+class TVelmPagingGroup;
+class TVelmPagingGroupList;
 class TVelmSystemService;
 class TVelmSystemServiceList;
 
@@ -44,8 +47,10 @@ public:
   ~TfrmPhoneServices() override;
 
   QTabWidget* pcPhoneServices;
-  QWidget *tsAutoAttendants, *tsServers, *tsGroupPickup;
-  VelmGrid::TVedavoGrid* pvgAutoAttendants;
+  QWidget *tsAutoAttendants, *tsPagingGroups, *tsServers, *tsGroupPickup;
+  VelmGrid::TVedavoGrid *pvgAutoAttendants, *pvgPagingGroups;
+  QWidget* pnlPGConflicts;
+  QListWidget* lbPGConflicts;
   QWidget* pnlWarningInformation;
   QLabel* lblWarningInformation;
   QAction *aNew, *aDelete;
@@ -70,6 +75,9 @@ public:
   // The local copies, for the window's tests and wrapper.
   const KDB_CallRouting::TDialPlan& SuperDialPlan() const { return *FSuperDialPlan; }
   const TVelmSystemServiceList& SystemServices() const { return *FVelmSystemServices; }
+  // The paging groups in the grid's order.
+  const std::vector<TVelmPagingGroup*>& PagingGroupRows() const { return FPGRows; }
+  const TVelmPagingGroupList& PagingGroups() const { return *FVelmPagingGroups; }
   // The auto attendants in the grid's order.
   const std::vector<TVelmSystemService*>& AutoAttendantRows() const { return FAARows; }
   // "New" and "Delete" of the page shown.
@@ -86,6 +94,12 @@ protected:
 
 private:
   friend class TAutoAttendantsMediator;
+  friend class TPagingGroupsMediator;
+  void FillPagingGroupRows();
+  void CheckPagingConflicts();
+  void ShowPagingConflicts();
+  void NewPagingGroup();
+  void DeletePagingGroup();
   void FillAutoAttendantRows();
   void UpdateActions();
   void ShowRowConflict();
@@ -117,6 +131,10 @@ private:
   bool FLoadConfigs = false;
   bool FCanEdit = true;
   std::vector<TVelmSystemService*> FAARows;
+  std::unique_ptr<TVelmPagingGroupList> FVelmPagingGroups;
+  std::vector<TVelmPagingGroup*> FPGRows;
+  std::unique_ptr<TPagingGroupsMediator> FPGMediator;
+  bool FPagingErrors = false;
   std::unique_ptr<TAutoAttendantsMediator> FAAMediator;
   bool FDeletedServices = false;  // a stored service left the list since the load
   bool FApplying = false;

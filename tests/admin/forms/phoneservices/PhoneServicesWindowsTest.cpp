@@ -29,6 +29,7 @@
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridMediator.h"
 #include "core/SystemServices.h"
+#include "core/PagingGroups.h"
 #include "core/Limits.h"
 #include "common/VelmStatedObject.h"
 
@@ -578,6 +579,83 @@ TEST_F(PhoneServicesWindows, AutoAttendantConflictStopsApplyOnItsRow) {
   EXPECT_EQ(CentralLists().SystemServices->Count(), 0);
 }
 
+// ---- Phone Services window: paging groups ------------------------------------------------------------
+
+void setPagingCell(TfrmPhoneServices& w, int row, int tag, const QVariant& value) {
+  VelmGrid::TVedavoGrid* g = w.pvgPagingGroups;
+  g->Mediator()->SetCellValue(g, tag, w.PagingGroupRows().at(size_t(row)), value);
+}
+enum { kPGName = 0, kPGGroup = 1, kPGPrompt = 2 };
+
+TEST_F(PhoneServicesWindows, PagingGroupsAreAddedCheckedAndMerged) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w.edVMExtension, QStringLiteral("150"));
+  typeInto(w.edPageExtension, QStringLiteral("18"));
+  typeInto(w.edBindExtension, QStringLiteral("17"));
+  typeInto(w.edVMOnZero, QString());
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  const size_t before = w.PagingGroupRows().size();
+  w.aNew->trigger();
+  ASSERT_EQ(w.PagingGroupRows().size(), before + 1);
+  const size_t row = w.PagingGroupRows().size() - 1;
+  // An empty name is an error: Apply stays disabled and the panel lists it.
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_TRUE(w.pnlPGConflicts->isVisibleTo(&w));
+  ASSERT_GT(w.lbPGConflicts->count(), 0);
+  EXPECT_EQ(w.lbPGConflicts->item(0)->text(), QStringLiteral("Empty Name"));
+  setPagingCell(w, int(row), kPGName, QStringLiteral("Warehouse"));
+  setPagingCell(w, int(row), kPGGroup, QStringLiteral("not a number"));
+  EXPECT_EQ(int(w.PagingGroupRows()[row]->GroupNum), 1);
+  setPagingCell(w, int(row), kPGGroup, QStringLiteral("7"));
+  setPagingCell(w, int(row), kPGPrompt, false);
+  EXPECT_FALSE(w.pnlPGConflicts->isVisibleTo(&w));
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  QCoreApplication::processEvents();  // the stored list's notice reloads the window
+
+  TVelmPagingGroupList stored;
+  stored.Velm_GetPagingGroupList();
+  const TVelmPagingGroup* found = nullptr;
+  for (int i = 0; i < stored.Count(); ++i)
+    if (stored.VelmPagingGroups(i)->GroupName() == QLatin1String("Warehouse")) found = stored.VelmPagingGroups(i);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(int(found->GroupNum), 7);
+  EXPECT_FALSE(found->Prompt);
+
+  // A duplicate number is refused as a conflict; deleting the new one leaves no trace.
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  w.aNew->trigger();
+  const int fresh = int(w.PagingGroupRows().size()) - 1;
+  setPagingCell(w, fresh, kPGName, QStringLiteral("Dock"));
+  setPagingCell(w, fresh, kPGGroup, QStringLiteral("7"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  bool duplicate = false;
+  for (int i = 0; i < w.lbPGConflicts->count(); ++i) duplicate |= w.lbPGConflicts->item(i)->text() == QLatin1String("Duplicate group number");
+  EXPECT_TRUE(duplicate);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.DeleteClick();
+  EXPECT_EQ(DialogRunner::Asked().value(0), QStringLiteral("Confirm: Are you sure you want to delete the paging group \"Dock\"?"));
+  EXPECT_EQ(w.PagingGroupRows().size(), before + 1);
+  EXPECT_TRUE(w.btnApply->isEnabled());
+}
+
+TEST_F(PhoneServicesWindows, PagingGroupForAllGroupsCannotBeDeleted) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  int all = -1;
+  for (size_t i = 0; i < w.PagingGroupRows().size(); ++i)
+    if (DB_IDCmp(w.PagingGroupRows()[i]->GroupID, TVelmPagingGroupList::AllPagingGroupId()) == 0) all = int(i);
+  if (all < 0) GTEST_SKIP() << "velmsim has no all-groups paging group";
+  w.pvgPagingGroups->SetSelectionAndCurrentCell(0, all);
+  w.DeleteClick();
+  EXPECT_EQ(DialogRunner::Asked().value(0), QStringLiteral("Error: This group is read only and can not be deleted"));
+  EXPECT_FALSE(w.Changed());
+}
+
 // ---- pictures --------------------------------------------------------------------------------------
 
 // Drawn offscreen at a fixed size and compared with the pictures kept beside this test (a small
@@ -615,6 +693,8 @@ TEST_F(PhoneServicesWindows, Pictures) {
   w.setFixedSize(620, 560);
   w.show();
   comparePicture(&w, "phone-services-auto-attendants");
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  comparePicture(&w, "phone-services-paging-groups");
   w.pcPhoneServices->setCurrentWidget(w.tsServers);
   comparePicture(&w, "phone-services-servers");
   w.pcPhoneServices->setCurrentWidget(w.tsGroupPickup);
