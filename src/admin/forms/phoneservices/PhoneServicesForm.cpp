@@ -26,6 +26,7 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "qtvcl/MessageBus.h"
+#include "utc/UTCWrapper.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -1034,6 +1035,131 @@ bool TfrmPhoneServices::event(QEvent* e) {
   return true;
 }
 
+// ---- the UI-test wrapper ---------------------------------------------------------------------------
+
+namespace phs_form {
+
+class TUTCPhoneServicesWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCPhoneServicesWrapper(QWidget* control)
+      : TUTCFormWrapper(control), F(qobject_cast<TfrmPhoneServices*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCPhoneServicesWrapper(control); }
+
+  int UTCCommand() override {
+    if (!F) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(F->btnApply);
+    if (c == QLatin1String("Cancel")) return SimpleButton(F->btnCloseCancel);
+    if (c == QLatin1String("Close")) {
+      F->close();
+      return 0;
+    }
+    const struct {
+      const char* name;
+      QWidget* page;
+      QWidget* grid;
+      QAction* action;
+    } gridCommands[] = {{"AddAAGrid", F->tsAutoAttendants, F->pvgAutoAttendants, F->aNew},
+                        {"AddPGGrid", F->tsPagingGroups, F->pvgPagingGroups, F->aNew},
+                        {"DeleteAA", F->tsAutoAttendants, F->pvgAutoAttendants, F->aDelete},
+                        {"DeletePG", F->tsPagingGroups, F->pvgPagingGroups, F->aDelete}};
+    for (const auto& g : gridCommands) {
+      if (c != QLatin1String(g.name)) continue;
+      F->pcPhoneServices->setCurrentWidget(g.page);
+      g.grid->setFocus();
+      return SimpleAction(g.action);
+    }
+    const struct {
+      const char* name;
+      QWidget* page;
+    } tabs[] = {{"AutoAttendants", F->tsAutoAttendants},
+                {"PagingGroups", F->tsPagingGroups},
+                {"Servers", F->tsServers},
+                {"GroupPickup", F->tsGroupPickup}};
+    for (const auto& t : tabs)
+      if (c == QLatin1String(t.name)) return ChangeTab(F->pcPhoneServices, F->pcPhoneServices->indexOf(t.page));
+    if (c == QLatin1String("SelectRange")) {
+      const int at = int(QStringList{QStringLiteral("0to9"), QStringLiteral("1to9"), QStringLiteral("0to99"),
+                                     QStringLiteral("1to99")}
+                             .indexOf(P2()));
+      if (at < 0) return -1;
+      F->rgPark->button(at)->click();
+      return 0;
+    }
+    if (c == QLatin1String("SelectAssignment")) {
+      const int at = int(QStringList{QStringLiteral("UseLowestNum"), QStringLiteral("AssignCircularly")}.indexOf(P2()));
+      if (at < 0) return -1;
+      F->rgAssignment->button(at)->click();
+      return 0;
+    }
+    return TUTCFormWrapper::UTCCommand();
+  }
+
+  QLineEdit* Field() const {
+    const std::pair<const char*, QLineEdit*> fields[] = {
+        {"VMExtension", F->edVMExtension},     {"ParkExtension", F->edParkExtension},
+        {"BindExtension", F->edBindExtension}, {"PageExtension", F->edPageExtension},
+        {"VMDID", F->edVMDID},                 {"CallerId", F->edVMCallerID}};
+    const QString n = CmdName();
+    for (const auto& [name, edit] : fields)
+      if (n == QLatin1String(name)) return edit;
+    return nullptr;
+  }
+
+  bool UTCSet() override {
+    if (!F) return false;
+    if (CmdName() == QLatin1String("CallLimit")) {
+      bool ok = false;
+      const int value = P2().toInt(&ok);
+      if (!ok) return false;
+      F->edVMCallLimit->setValue(value);
+      return true;
+    }
+    QLineEdit* e = Field();
+    if (!e) return false;  // "NumberOfDID" and the conference fields have no control here
+    const bool ok = SetText(e, P2());
+    emit e->textEdited(e->text());
+    return ok;
+  }
+
+  QString UTCGet() override {
+    if (!F) return QStringLiteral("Error!!!");
+    if (CmdName() == QLatin1String("CallLimit")) return QString::number(F->edVMCallLimit->value());
+    QLineEdit* e = Field();
+    return e ? e->text() : QStringLiteral("Error!!!");
+  }
+
+  // The grid of the sheet shown, with its column names; none on another sheet.
+  VelmGrid::TVedavoGrid* Grid(QStringList& columns) const {
+    const QWidget* page = F ? F->pcPhoneServices->currentWidget() : nullptr;
+    if (F && page == F->tsAutoAttendants) {
+      columns = {QString(), QStringLiteral("Name"), QStringLiteral("Extension"), QStringLiteral("VoiceDID")};
+      return F->pvgAutoAttendants;
+    }
+    if (F && page == F->tsPagingGroups) {
+      columns = {QStringLiteral("Name"), QStringLiteral("Group"), QStringLiteral("Prompt"), QStringLiteral("AnalogPort")};
+      return F->pvgPagingGroups;
+    }
+    return nullptr;
+  }
+  bool UTCTableFind() override {
+    QStringList columns;
+    VelmGrid::TVedavoGrid* g = Grid(columns);
+    return g && DoPvTableFind(g, columns);
+  }
+  bool UTCTableSet() override {
+    QStringList columns;
+    VelmGrid::TVedavoGrid* g = Grid(columns);
+    return g && DoPvTableSet(g, columns);
+  }
+
+private:
+  TfrmPhoneServices* F;
+};
+
+}  // namespace phs_form
+
 void RegisterPhoneServicesForm() {
   TWindowRegistry::Register(QStringLiteral("TfrmPhoneServices"), [](QWidget*) { return new TfrmPhoneServices; });
+  RegisterFormWrapper(&TfrmPhoneServices::staticMetaObject, &phs_form::TUTCPhoneServicesWrapper::Create);
 }

@@ -26,6 +26,7 @@
 #include "PhoneServicesPlan.h"
 #include "ShutdownDlg.h"
 #include "ScreenPicture.h"
+#include "utc/UTCWrapper.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridMediator.h"
 #include "core/SystemServices.h"
@@ -654,6 +655,84 @@ TEST_F(PhoneServicesWindows, PagingGroupForAllGroupsCannotBeDeleted) {
   w.DeleteClick();
   EXPECT_EQ(DialogRunner::Asked().value(0), QStringLiteral("Error: This group is read only and can not be deleted"));
   EXPECT_FALSE(w.Changed());
+}
+
+// ---- Phone Services window through its UI-test wrapper -----------------------------------------------
+
+struct PhsRemote {
+  explicit PhsRemote(QWidget* window) : wrapper(WrapperManager()->GetWrapper(window)) {}
+  static TUTCRequest make(int kind, const char* name, const QString& p2, const QString& p3) {
+    TUTCRequest r;
+    r.command = kind;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    return r;
+  }
+  int command(const char* name, const QString& p2 = QString()) {
+    TUTCRequest r = make(utc_command, name, p2, QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCCommand();
+  }
+  bool set(const char* name, const QString& p2) {
+    TUTCRequest r = make(utc_set, name, p2, QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCSet();
+  }
+  QString get(const char* name) {
+    TUTCRequest r = make(utc_get, name, QString(), QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCGet();
+  }
+  bool table(int kind, const char* column, const QString& text) {
+    TUTCRequest r = make(kind, "", QLatin1String(column), text);
+    wrapper->SetParams(&r);
+    return kind == utc_table_find ? wrapper->UTCTableFind() : wrapper->UTCTableSet();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wrapper;
+};
+
+TEST_F(PhoneServicesWindows, WrapperEditsAppliesAndReadsBack) {
+  auto* w = new TfrmPhoneServices;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  PhsRemote r(w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_EQ(r.command("Servers"), 0);
+  EXPECT_TRUE(r.set("VMExtension", QStringLiteral("150")));
+  EXPECT_TRUE(r.set("PageExtension", QStringLiteral("18")));
+  EXPECT_TRUE(r.set("BindExtension", QStringLiteral("17")));
+  EXPECT_TRUE(r.set("CallLimit", QStringLiteral("0")));
+  EXPECT_FALSE(r.set("CallLimit", QStringLiteral("many")));
+  EXPECT_FALSE(r.set("NumberOfDID", QStringLiteral("2")));
+  EXPECT_EQ(r.get("PageExtension"), QStringLiteral("18"));
+  typeInto(w->edVMOnZero, QString());
+  EXPECT_FALSE(r.table(utc_table_find, "Name", QStringLiteral("x")));  // no grid on the Servers sheet
+  EXPECT_EQ(r.command("SelectRange", QStringLiteral("0 to 9")), -1);
+  EXPECT_EQ(r.command("SelectRange", QStringLiteral("1to9")), 0);
+  EXPECT_EQ(r.command("SelectAssignment", QStringLiteral("AssignCircularly")), 0);
+  EXPECT_EQ(r.command("SelectAssignment", QStringLiteral("Circular")), -1);
+  EXPECT_EQ(r.command("AddAAGrid"), 0);
+  EXPECT_EQ(w->pcPhoneServices->currentWidget(), w->tsAutoAttendants);
+  EXPECT_TRUE(r.table(utc_table_set, "Name", QStringLiteral("Main.Menu")));
+  EXPECT_TRUE(r.table(utc_table_set, "Extension", QStringLiteral("120")));
+  EXPECT_FALSE(r.table(utc_table_set, "Caller", QStringLiteral("1")));
+  EXPECT_TRUE(r.table(utc_table_find, "Name", QStringLiteral("Main.Menu")));
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(w->Changed()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  delete w;
+
+  // Read back afresh, as another administrator would.
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  const TVelmSystemService* aa = stored.GetFirstServiceByType(stAA);
+  ASSERT_NE(aa, nullptr);
+  EXPECT_EQ(aa->PlanName, QStringLiteral("Main.Menu"));
+  EXPECT_EQ(aa->Extension, QStringLiteral("120"));
+  EXPECT_EQ(serviceExtension(stored, stBindServer), QStringLiteral("17"));
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_EQ(int(KDB_Settings::SettingsModule().group_pickup()->call_park_range), 1);
+  EXPECT_EQ(int(KDB_Settings::SettingsModule().group_pickup()->assignment), 1);
 }
 
 // ---- pictures --------------------------------------------------------------------------------------
