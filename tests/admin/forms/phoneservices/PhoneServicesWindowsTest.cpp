@@ -16,6 +16,8 @@
 #include "sim/Sim_Slaves.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Control.h"
+#include "sim/Sim_Login.h"
+#include "core/CoreLogin.h"
 #include "sim/Velmsim.h"
 #include "core/CoreTestEnvironment.h"
 #include "central/CentralTestSupport.h"
@@ -655,6 +657,36 @@ TEST_F(PhoneServicesWindows, PagingGroupForAllGroupsCannotBeDeleted) {
   w.DeleteClick();
   EXPECT_EQ(DialogRunner::Asked().value(0), QStringLiteral("Error: This group is read only and can not be deleted"));
   EXPECT_FALSE(w.Changed());
+}
+
+// ---- Phone Services window: rights ----------------------------------------------------------------------
+
+TEST_F(PhoneServicesWindows, AReadOnlyAdministratorChangesNothing) {
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));  // may view, not change
+  ASSERT_TRUE(l.add_admin("viewer", kWindowsPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.231"), QStringLiteral("viewer"), QLatin1String(kWindowsPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Phone Services (Read Only)"));
+  EXPECT_FALSE(w.CanEdit());
+  EXPECT_FALSE(w.tsServers->isEnabled());
+  EXPECT_FALSE(w.aNew->isEnabled());
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  w.NewClick();
+  EXPECT_TRUE(w.AutoAttendantRows().empty());
+  w.edVMExtension->setText(QStringLiteral("150"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.Apply());
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  EXPECT_EQ(stored.Count(), 0);
 }
 
 // ---- Phone Services window through its UI-test wrapper -----------------------------------------------
