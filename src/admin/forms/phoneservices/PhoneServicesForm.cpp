@@ -7,6 +7,7 @@
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/DBMgrConnection.h"
+#include "core/DeviceProfileSweeps.h"
 #include "core/DllErrors.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -418,6 +419,7 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   root->addLayout(bottom);
 
   FVelmSystemServices = std::make_unique<TVelmSystemServiceList>();
+  FOrigSystemServices = std::make_unique<phone_services::TServerNumbers>();
 
   for (QLineEdit* e : {edVMExtension, edVMDID, edVMOnZero, edParkExtension, edBindExtension, edVMCallerID})
     connect(e, &QLineEdit::textEdited, this, [this] {
@@ -708,6 +710,7 @@ void TfrmPhoneServices::LoadConfig() {
   }
   FillAutoAttendantRows();
   FillPagingGroupRows();
+  *FOrigSystemServices = CurrentServerNumbers();
   FLoadConfigs = false;
   if (FSuperDialPlan) CheckPagingConflicts();
   if (FSuperDialPlan && FPickupSettings) SetChanged(false);
@@ -932,6 +935,37 @@ void TfrmPhoneServices::RestoreCopies(std::unique_ptr<TVelmSystemServiceList> se
   SetChanged(FConfigChanges);
 }
 
+phone_services::TServerNumbers TfrmPhoneServices::CurrentServerNumbers() const {
+  phone_services::TServerNumbers n;
+  for (int i = 0; i < FVelmSystemServices->Count(); ++i) {
+    const TVelmSystemService* s = FVelmSystemServices->SystemServices(i);
+    if (s->InternalObjectState() == iosDeleted) continue;
+    if (s->ServiceType == stVM && !n.VoiceMail) n.VoiceMail = s->Extension;
+    if (s->ServiceType == stParkServer && !n.ParkServer) n.ParkServer = s->Extension;
+  }
+  if (FSuperDialPlan) n.PageServer = phone_services::PageExtension(*FSuperDialPlan);
+  return n;
+}
+
+// Device profiles that hold a server number follow its change.
+void TfrmPhoneServices::UpdateDeviceProfiles() {
+  std::vector<TDPConfigChange> changes;
+  for (const phone_services::TServerNumberChange& c :
+       phone_services::ServerNumberChanges(*FOrigSystemServices, CurrentServerNumbers())) {
+    TDPConfigChange d;
+    d.Parameter = c.Parameter;
+    d.OldValue = c.OldValue;
+    d.NewValue = c.NewValue;
+    changes.push_back(d);
+  }
+  if (changes.empty()) return;
+  try {
+    DPMod_UpdateVelmConfigInAllDeviceProfiles(changes);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
 void TfrmPhoneServices::ReloadAfterOutsideChange() {
   if (FChanged)
     ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in Phone Services "
@@ -988,7 +1022,8 @@ bool TfrmPhoneServices::DoApply() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
-  LoadConfig();
+  UpdateDeviceProfiles();
+  LoadConfig();  // remembers the numbers anew
   return true;
 }
 

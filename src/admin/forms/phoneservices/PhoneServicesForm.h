@@ -35,6 +35,9 @@ namespace KDB_CallRouting {
 class TDialPlan;
 class TMiscSettings;
 }  // namespace KDB_CallRouting
+namespace phone_services {
+struct TServerNumbers;
+}  // namespace phone_services
 namespace KDB_Settings {
 class TGroupPickupSettings;
 class TVMEscalationSettings;
@@ -117,6 +120,8 @@ private:
   void TakeServers();
   bool CheckBeforeApply();
   bool DoApply();
+  phone_services::TServerNumbers CurrentServerNumbers() const;
+  void UpdateDeviceProfiles();
   void ReloadAfterOutsideChange();
   void RestoreCopies(std::unique_ptr<TVelmSystemServiceList> services, std::unique_ptr<KDB_CallRouting::TDialPlan> plan);
   bool PickupDiffers() const;
@@ -136,6 +141,8 @@ private:
   std::unique_ptr<TPagingGroupsMediator> FPGMediator;
   bool FPagingErrors = false;
   std::unique_ptr<TAutoAttendantsMediator> FAAMediator;
+  // The server numbers device profiles may hold, as loaded or last applied.
+  std::unique_ptr<phone_services::TServerNumbers> FOrigSystemServices;
   bool FDeletedServices = false;  // a stored service left the list since the load
   bool FApplying = false;
   bool FReloadPending = false;

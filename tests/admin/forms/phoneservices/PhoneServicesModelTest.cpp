@@ -255,3 +255,42 @@ TEST(PhoneServicesRules, ShortServiceDIDs) {
 }
 
 }  // namespace
+
+// ---- server numbers for the device profiles ---------------------------------------------------------
+
+namespace {
+
+struct NumbersCase {
+  const char* what;
+  TServerNumbers before, now;
+  std::vector<TServerNumberChange> changes;
+};
+void PrintTo(const NumbersCase& c, std::ostream* os) { *os << c.what; }
+
+const QString s150 = QStringLiteral("150"), s151 = QStringLiteral("151"), s16 = QStringLiteral("16"),
+              s18 = QStringLiteral("18"), s19 = QStringLiteral("19");
+
+const NumbersCase kNumbersCases[] = {
+    {"nothing changed", {s150, s16, s18}, {s150, s16, s18}, {}},
+    {"page first, then voice mail, then park",
+     {s150, s16, s18},
+     {s151, QStringLiteral("17"), s19},
+     {{kDPParamPageServer, s18, s19}, {kDPParamVoiceMail, s150, s151}, {kDPParamParkServer, s16, QStringLiteral("17")}}},
+    {"a number not remembered is no change", {std::nullopt, std::nullopt, s18}, {s150, s16, s18}, {}},
+    {"a service that went is a change to empty", {s150, std::nullopt, std::nullopt}, {std::nullopt, s16, s18},
+     {{kDPParamVoiceMail, s150, QString()}}},
+    {"compared case-sensitively", {QStringLiteral("*a"), std::nullopt, std::nullopt},
+     {QStringLiteral("*A"), std::nullopt, std::nullopt},
+     {{kDPParamVoiceMail, QStringLiteral("*a"), QStringLiteral("*A")}}},
+};
+
+class ServerNumbers : public ::testing::TestWithParam<NumbersCase> {};
+
+TEST_P(ServerNumbers, ChangesFollowTheRememberedNumbers) {
+  const NumbersCase& c = GetParam();
+  EXPECT_EQ(ServerNumberChanges(c.before, c.now), c.changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, ServerNumbers, ::testing::ValuesIn(kNumbersCases));
+
+}  // namespace
