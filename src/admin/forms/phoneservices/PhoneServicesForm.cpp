@@ -1064,6 +1064,13 @@ bool TfrmPhoneServices::event(QEvent* e) {
       RefreshServerConflicts();
       break;
     case phs_form::kMsgUseVoiceDIDChanged: ShowVoiceDIDs(); break;
+    case VELM_USER_LIST_UPDATED:
+      // Users can clash with paging numbers and with the park range's extensions.
+      if (!FApplying && FPickupSettings) {
+        CheckPagingConflicts();
+        PickupChanged();
+      }
+      break;
     case VELM_ADMIN_RELOGIN: ApplyRights(); break;
     default: break;
   }
