@@ -750,7 +750,7 @@ void TfrmPhoneServices::RefreshServerConflicts() {
 }
 
 void TfrmPhoneServices::PageExtensionChange() {
-  if (FLoadConfigs) return;
+  if (FLoadConfigs || !FSuperDialPlan) return;
   try {
     phone_services::WriteServerEntry(*FSuperDialPlan, KDB_CallRouting::TRouteType::rtPageServer,
                                      edPageExtension->text().left(phone_services::kServerExtensionLength));
@@ -762,7 +762,7 @@ void TfrmPhoneServices::PageExtensionChange() {
 }
 
 void TfrmPhoneServices::BlockCallerIdChange() {
-  if (FLoadConfigs) return;
+  if (FLoadConfigs || !FSuperDialPlan) return;
   const QString prefix = edBlockCallerId->text();
   bool changed = true;
   try {
@@ -910,7 +910,8 @@ bool TfrmPhoneServices::CheckBeforeApply() {
 }
 
 bool TfrmPhoneServices::Apply() {
-  if (!FCanEdit || !FSuperDialPlan || FApplying) return false;
+  // A load that failed part-way leaves nothing to apply.
+  if (!FCanEdit || FApplying || !FSuperDialPlan || !FRoutingMisc || !FVMEscalation || !FPickupSettings) return false;
   // A reload asked for while a question of Apply is open waits for its end.
   FApplying = true;
   FReloadPending = false;
