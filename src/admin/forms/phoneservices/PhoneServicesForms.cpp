@@ -1,6 +1,7 @@
 // The area's windows, registered with the window registry by class name at start-up.
 #include "PhoneServicesForm.h"
 #include "ShutdownDlg.h"
+#include "SystemSounds.h"
 
 #include "core/WindowRegistry.h"
 
@@ -13,6 +14,7 @@ const bool kPhoneServicesRegistered = [] {
     return nullptr;
   });
   RegisterPhoneServicesForm();
+  RegisterSystemSounds();
   return true;
 }();
 

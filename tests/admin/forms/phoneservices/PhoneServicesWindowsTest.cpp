@@ -27,6 +27,12 @@
 #include "PhoneServicesForm.h"
 #include "PhoneServicesPlan.h"
 #include "ShutdownDlg.h"
+#include "SystemSounds.h"
+#include "core/FileIO.h"
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/control/ControlExports.h"
+#undef SC_IsConsolePort
+#include "IPC_SC_Speaker_Interfaces.h"
 #include "ScreenPicture.h"
 #include "utc/UTCWrapper.h"
 #include "grid/VedavoGrid.h"
@@ -37,7 +43,10 @@
 #include "common/VelmStatedObject.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEvent>
 #include <QFont>
 #include <QButtonGroup>
@@ -767,6 +776,75 @@ TEST_F(PhoneServicesWindows, WrapperEditsAppliesAndReadsBack) {
   EXPECT_EQ(int(KDB_Settings::SettingsModule().group_pickup()->assignment), 1);
 }
 
+// ---- System Sounds -----------------------------------------------------------------------------------
+
+void uploadSound(const QString& folder, const char* name, const QByteArray& content) {
+  QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+  f.close();
+  VelmSpeakerMusicSendFile(f.fileName(), [](std::int32_t, void*) { return true; }, nullptr);
+}
+
+std::vector<std::string> storedSounds() {
+  IPC_SC_Speaker::t_sound_list out;
+  IPC_SC_Speaker::t_sound_list_Construct(&out);
+  SC_GetSpeakerSound(&out);
+  std::vector<std::string> names;
+  for (const auto& n : out.items) names.push_back(n.name ? n.name : "");
+  IPC_SC_Speaker::t_sound_list_Free(&out);
+  return names;
+}
+
+TEST_F(PhoneServicesWindows, SystemSoundsAreAssignedSavedAndDeleted) {
+  QTemporaryDir local;
+  uploadSound(local.path(), "alarm.wav", "ALARM");
+  uploadSound(local.path(), "beep.wav", "BEEP");
+  {
+    IPC_SC_Speaker::t_sound_list in;
+    IPC_SC_Speaker::t_sound_list_Construct(&in);
+    const char* names[] = {"alarm", "gone", " ", " ", " ", " ", " ", " ", " "};
+    for (int i = 0; i < 9; ++i) in.items[i].name = XRPC_Strdup(names[i]);
+    SC_SetSpeakerSound(&in);
+    IPC_SC_Speaker::t_sound_list_Free(&in);
+  }
+  TfrmSystemSounds w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_EQ(w.lbFiles->count(), 2);
+  EXPECT_EQ(w.cbSounds[0]->count(), 3);  // the blank entry first
+  EXPECT_EQ(w.cbSounds[0]->currentText(), QStringLiteral("alarm.wav"));
+  EXPECT_EQ(w.cbSounds[1]->currentText(), QString());  // its file is gone
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  w.cbSounds[2]->setCurrentIndex(w.cbSounds[2]->findText(QStringLiteral("beep.wav")));
+  EXPECT_TRUE(w.Changed());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  ASSERT_TRUE(w.Apply());
+  EXPECT_EQ(storedSounds(), (std::vector<std::string>{"alarm", " ", "beep", " ", " ", " ", " ", " ", " "}));
+
+  // "Save" fetches the selected file whatever the destination is called.
+  const QString destination = local.filePath(QStringLiteral("alarm.wav"));
+  QFile::remove(destination);
+  EXPECT_TRUE(w.SaveTo(QStringLiteral("beep.wav"), destination));
+  QFile saved(destination);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("BEEP"));
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_FALSE(w.SaveTo(QStringLiteral("missing.wav"), local.filePath(QStringLiteral("x.wav"))));
+  ASSERT_FALSE(DialogRunner::Asked().isEmpty());
+  EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QStringLiteral("Error: Transfer of ")));
+
+  // Delete takes the file off the system without asking; the lists follow.
+  w.lbFiles->setCurrentRow(0);
+  w.DeleteClick();
+  ASSERT_EQ(w.lbFiles->count(), 1);
+  EXPECT_EQ(w.lbFiles->item(0)->text(), QStringLiteral("beep.wav"));
+  EXPECT_EQ(w.cbSounds[0]->currentText(), QString());
+  EXPECT_EQ(w.cbSounds[2]->currentText(), QStringLiteral("beep.wav"));
+  QStringList files;
+  VelmSpeakerMusicGetFileList(files);
+  EXPECT_EQ(files, QStringList{QStringLiteral("beep.wav")});
+}
+
 // ---- pictures --------------------------------------------------------------------------------------
 
 // Drawn offscreen at a fixed size and compared with the pictures kept beside this test (a small
@@ -792,6 +870,15 @@ TEST_F(PhoneServicesWindows, Pictures) {
     dlg.setFixedSize(640, 520);
     dlg.show();
     comparePicture(&dlg, "shutdown-dialog-branch-node");
+  }
+  {
+    QTemporaryDir local;
+    uploadSound(local.path(), "alarm.wav", "ALARM");
+    TfrmSystemSounds sounds;
+    sounds.setAttribute(Qt::WA_DeleteOnClose, false);
+    sounds.setFixedSize(760, 460);
+    sounds.show();
+    comparePicture(&sounds, "system-sounds");
   }
   TfrmPhoneServices w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
