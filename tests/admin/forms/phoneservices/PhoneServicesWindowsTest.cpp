@@ -427,7 +427,7 @@ const BadServersCase kBadServers[] = {
      "Error: DID \"12\" of System Service \"Voice.Mail\" is shorter than minimum length 3."},
     {"a \"0\" transfer that reaches nothing", "edVMOnZero", "299", false,
      "Error: Extension 299 does not match any dial plan or system service."},
-    {"an empty bind extension", "edBindExtension", "", false, "Error: "},
+    {"an empty bind extension", "edBindExtension", "", false, "Error: Empty System Service Extension"},
     {"two default auto attendants", "edVMCallerID", "+1555", true,
      "Error: 2 Auto Attendants are designated as default. Only one Auto Attendant can be default (with empty DID)."},
 };
