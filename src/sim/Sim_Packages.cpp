@@ -190,8 +190,10 @@ class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servan
     (void)sim_system_store();
     return true;
   }
+  // Each repair request is counted, so that a caller can be seen to have asked.
   bool RpmRepairDuplicates() override {
-    (void)sim_system_store();
+    Sim_System_Store& s = sim_system_store();
+    s.set_number("rpm_repairs", s.number("rpm_repairs", 0) + 1);
     return true;
   }
   void release() override { delete this; }

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-using namespace KDB_CallRouting;
-
 namespace phone_services {
+
+using namespace KDB_CallRouting;
 
 namespace {
 
@@ -147,6 +147,22 @@ QString CheckServiceDIDLength(const QString& did, const QString& serviceName) {
   if (did.size() != 1 && did.size() != 2) return {};
   return QStringLiteral("DID \"%1\" of System Service \"%2\" is shorter than minimum length %3.")
       .arg(did, serviceName, QString::number(3));
+}
+
+std::vector<TServerNumberChange> ServerNumberChanges(const TServerNumbers& remembered, const TServerNumbers& now) {
+  std::vector<TServerNumberChange> out;
+  const struct {
+    int parameter;
+    const std::optional<QString>& before;
+    const std::optional<QString>& after;
+  } numbers[] = {{kDPParamPageServer, remembered.PageServer, now.PageServer},
+                 {kDPParamVoiceMail, remembered.VoiceMail, now.VoiceMail},
+                 {kDPParamParkServer, remembered.ParkServer, now.ParkServer}};
+  for (const auto& n : numbers) {
+    const QString after = n.after.value_or(QString());
+    if (n.before && n.before->compare(after, Qt::CaseSensitive) != 0) out.push_back({n.parameter, *n.before, after});
+  }
+  return out;
 }
 
 }  // namespace phone_services

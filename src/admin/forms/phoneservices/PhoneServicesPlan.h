@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "CallRouting.h"
 
@@ -77,5 +79,24 @@ TDefaultServicesCheck CheckDefaultAutoAttendants(int defaults, bool voiceDIDs);
 // The Apply check of a service's voice DID: the error for a DID of one or two characters, else
 // empty.
 QString CheckServiceDIDLength(const QString& did, const QString& serviceName);
+
+// The numbers of the system's own servers that device profiles may hold: remembered at load and
+// after Apply, compared after Apply. A number is absent when no service (or entry) had it.
+struct TServerNumbers {
+  std::optional<QString> VoiceMail, ParkServer, PageServer;
+};
+
+// One change of a server number for the device profiles (parameter as the device plug-ins number
+// them: voice mail 1, park server 2, page server 3; data word 0).
+struct TServerNumberChange {
+  int Parameter = 0;
+  QString OldValue, NewValue;
+  bool operator==(const TServerNumberChange&) const = default;
+};
+inline constexpr int kDPParamVoiceMail = 1, kDPParamParkServer = 2, kDPParamPageServer = 3;
+
+// The page server first, then voice mail, then the park server; each only when it was
+// remembered and its number differs (case-sensitive) from the current one.
+std::vector<TServerNumberChange> ServerNumberChanges(const TServerNumbers& remembered, const TServerNumbers& now);
 
 }  // namespace phone_services

@@ -1,7 +1,7 @@
 // The Phone Services window's non-visual half: the server entries it writes into the special dial
 // plan (park and pickup entries per park range, the page server with the intercom entry, caller-ID
 // blocking), what it reads back from the plan, and the Apply checks that need no window; the plans
-// are copies of the call-routing module against velmsim (127.0.230.1), one stored and read back.
+// are copies of the call-routing module against velmsim (127.0.0.230), one stored and read back.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -73,7 +73,7 @@ class PhoneServicesPlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallCentralLists();
-    ASSERT_TRUE(central_test::login_to(QStringLiteral("127.0.230.1"), QLatin1String(kPassword)));
+    ASSERT_TRUE(central_test::login_to(QStringLiteral("127.0.0.230"), QLatin1String(kPassword)));
     RegisterCallRoutingClasses();
     CallRoutingModule().RefreshAll();
     plan.reset(CallRoutingModule().Clone_special_dial_plan());
@@ -83,7 +83,7 @@ class PhoneServicesPlanTest : public ::testing::Test {
     FreeGlobalClasses();
     disconnect_from_velm();
   }
-  Sim_Fixture system{central_test::sim_options(230, 1, kPassword)};
+  Sim_Fixture system{central_test::sim_options(0, 230, kPassword)};
   std::unique_ptr<TDialPlan> plan;
 };
 
@@ -253,5 +253,44 @@ TEST(PhoneServicesRules, ShortServiceDIDs) {
   EXPECT_EQ(CheckServiceDIDLength(QString(), QStringLiteral("AA")), QString());
   EXPECT_EQ(CheckServiceDIDLength(QStringLiteral("123"), QStringLiteral("AA")), QString());
 }
+
+}  // namespace
+
+// ---- server numbers for the device profiles ---------------------------------------------------------
+
+namespace {
+
+struct NumbersCase {
+  const char* what;
+  TServerNumbers before, now;
+  std::vector<TServerNumberChange> changes;
+};
+void PrintTo(const NumbersCase& c, std::ostream* os) { *os << c.what; }
+
+const QString s150 = QStringLiteral("150"), s151 = QStringLiteral("151"), s16 = QStringLiteral("16"),
+              s18 = QStringLiteral("18"), s19 = QStringLiteral("19");
+
+const NumbersCase kNumbersCases[] = {
+    {"nothing changed", {s150, s16, s18}, {s150, s16, s18}, {}},
+    {"page first, then voice mail, then park",
+     {s150, s16, s18},
+     {s151, QStringLiteral("17"), s19},
+     {{kDPParamPageServer, s18, s19}, {kDPParamVoiceMail, s150, s151}, {kDPParamParkServer, s16, QStringLiteral("17")}}},
+    {"a number not remembered is no change", {std::nullopt, std::nullopt, s18}, {s150, s16, s18}, {}},
+    {"a service that went is a change to empty", {s150, std::nullopt, std::nullopt}, {std::nullopt, s16, s18},
+     {{kDPParamVoiceMail, s150, QString()}}},
+    {"compared case-sensitively", {QStringLiteral("*a"), std::nullopt, std::nullopt},
+     {QStringLiteral("*A"), std::nullopt, std::nullopt},
+     {{kDPParamVoiceMail, QStringLiteral("*a"), QStringLiteral("*A")}}},
+};
+
+class ServerNumbers : public ::testing::TestWithParam<NumbersCase> {};
+
+TEST_P(ServerNumbers, ChangesFollowTheRememberedNumbers) {
+  const NumbersCase& c = GetParam();
+  EXPECT_EQ(ServerNumberChanges(c.before, c.now), c.changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, ServerNumbers, ::testing::ValuesIn(kNumbersCases));
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include "SystemSounds.h"
+
+#include "core/DllErrors.h"
+#include "core/FileIO.h"
+#include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
+#include "core/WindowRegistry.h"
+
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/control/ControlExports.h"
+#undef SC_IsConsolePort
+#include "IPC_SC_Speaker_Interfaces.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace system_sounds {
+
+// The nine names as the system keeps them, freed with the holder.
+struct TSoundListHolder {
+  IPC_SC_Speaker::t_sound_list list;
+  TSoundListHolder() { IPC_SC_Speaker::t_sound_list_Construct(&list); }
+  ~TSoundListHolder() { IPC_SC_Speaker::t_sound_list_Free(&list); }
+  TSoundListHolder(const TSoundListHolder&) = delete;
+  TSoundListHolder& operator=(const TSoundListHolder&) = delete;
+};
+
+const char* const kGroups[] = {"Error conditions during startup", "PCM interface conditions",
+                               "Ethernet interface conditions"};
+struct TSoundLabel {
+  int group;
+  const char* text;
+};
+const TSoundLabel kLabels[SP_TOTAL] = {
+    {0, "When Linux fails on SC play "},
+    {0, "When configuration fails play "},
+    {0, "When switch board fails play  "},
+    {0, "When any other board fails play"},
+    {0, "When there is an internal software fault play"},
+    {1, "When interface state transitions to down play "},
+    {1, "When interface state transitions to up play"},
+    {2, "When interface state transitions to down play "},
+    {2, "When interface state transitions to up play"},
+};
+
+}  // namespace system_sounds
+
+TfrmSystemSounds::TfrmSystemSounds(QWidget* parent) : QWidget(parent) {
+  using namespace system_sounds;
+  setObjectName(QStringLiteral("frmSystemSounds"));
+  setWindowTitle(QStringLiteral("System Sounds"));
+  auto* root = new QVBoxLayout(this);
+  auto* body = new QHBoxLayout;
+  root->addLayout(body, 1);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel(QStringLiteral("Available Files   "), this));
+  lbFiles = new QListWidget(this);
+  lbFiles->setObjectName(QStringLiteral("lbFiles"));
+  left->addWidget(lbFiles, 1);
+  btnAddFiles = new QPushButton(QStringLiteral("A&dd files..."), this);
+  btnAddFiles->setObjectName(QStringLiteral("btnAddFiles"));
+  btnAddFiles->setEnabled(false);  // uploads come with the loudspeaker file store
+  btnDelete = new QPushButton(QStringLiteral("D&elete"), this);
+  btnDelete->setObjectName(QStringLiteral("btnDelete"));
+  btnSave = new QPushButton(QStringLiteral("&Save"), this);
+  btnSave->setObjectName(QStringLiteral("btnSave"));
+  auto* fileButtons = new QHBoxLayout;
+  fileButtons->addWidget(btnAddFiles);
+  fileButtons->addWidget(btnDelete);
+  fileButtons->addWidget(btnSave);
+  left->addLayout(fileButtons);
+  body->addLayout(left);
+
+  auto* right = new QVBoxLayout;
+  std::array<QFormLayout*, 3> forms{};
+  for (int g = 0; g < 3; ++g) {
+    auto* box = new QGroupBox(QLatin1String(kGroups[g]), this);
+    forms[size_t(g)] = new QFormLayout(box);
+    right->addWidget(box);
+  }
+  for (int i = 0; i < SP_TOTAL; ++i) {
+    auto* cb = new QComboBox(this);
+    cb->setObjectName(QStringLiteral("cbSound%1").arg(i));
+    cbSounds[size_t(i)] = cb;
+    forms[size_t(kLabels[i].group)]->addRow(QLatin1String(kLabels[i].text), cb);
+    connect(cb, &QComboBox::currentIndexChanged, this, [this] {
+      if (!FInitialising) SetChanged(true);
+    });
+  }
+  right->addStretch(1);
+  body->addLayout(right, 1);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
+  btnApply->setObjectName(QStringLiteral("btnApply"));
+  btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  bottom->addWidget(btnApply);
+  bottom->addWidget(btnCloseCancel);
+  bottom->addWidget(btnHelp);
+  root->addLayout(bottom);
+
+  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
+  connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteClick(); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { SaveClick(); });
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(720, 460);
+  LoadLists();
+}
+
+void TfrmSystemSounds::SetChanged(bool value) {
+  FChanged = value;
+  btnApply->setEnabled(FChanged);
+  btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+}
+
+void TfrmSystemSounds::LoadLists() {
+  FInitialising = true;
+  const QString selected = lbFiles->currentItem() ? lbFiles->currentItem()->text() : QString();
+  try {
+    QStringList files;
+    VelmSpeakerMusicGetFileList(files);
+    lbFiles->clear();
+    lbFiles->addItems(files);
+    for (QComboBox* cb : cbSounds) {
+      cb->clear();
+      if (!files.isEmpty()) cb->addItem(QString());
+      cb->addItems(files);
+    }
+    const auto found = lbFiles->findItems(selected, Qt::MatchExactly);
+    if (!found.isEmpty()) lbFiles->setCurrentItem(found.first());
+    system_sounds::TSoundListHolder sounds;
+    SC_GetSpeakerSound(&sounds.list);
+    for (int i = 0; i < SP_TOTAL; ++i) {
+      const char* name = sounds.list.items[i].name;
+      const int at = cbSounds[size_t(i)]->findText(QString::fromUtf8(name ? name : "") + QStringLiteral(".wav"));
+      cbSounds[size_t(i)]->setCurrentIndex(at >= 0 ? at : 0);  // the blank entry when there is none
+    }
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  FInitialising = false;
+  SetChanged(false);
+}
+
+bool TfrmSystemSounds::Apply() {
+  if (!FChanged) return false;
+  SetChanged(false);
+  system_sounds::TSoundListHolder sounds;
+  for (int i = 0; i < SP_TOTAL; ++i) {
+    const QString text = cbSounds[size_t(i)]->currentText();
+    const QString name = text.isEmpty() ? QStringLiteral(" ") : QFileInfo(text).completeBaseName();
+    sounds.list.items[i].name = XRPC_Strdup(name.toUtf8().constData());
+  }
+  try {
+    SC_SetSpeakerSound(&sounds.list);
+  } catch (const EVelmDllException& e) {
+    ShowErrorDlg(e.Message());
+    SetChanged(true);
+    return false;
+  }
+  return true;
+}
+
+void TfrmSystemSounds::DeleteClick() {
+  const int row = lbFiles->currentRow();
+  if (row < 0) return;
+  try {
+    VelmSpeakerMusicDeleteFile(lbFiles->item(row)->text());
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
+  delete lbFiles->takeItem(row);
+  if (lbFiles->count() > 0) lbFiles->setCurrentRow(std::min(row, lbFiles->count() - 1));
+  const bool changed = FChanged;
+  LoadLists();
+  if (changed) SetChanged(true);
+}
+
+bool TfrmSystemSounds::SaveTo(const QString& fileName, const QString& localPath) {
+  // The selected file is fetched under its own name, then put where the administrator chose:
+  // the destination's name never picks another file of the system.
+  QTemporaryDir folder;
+  const QString fetched = folder.filePath(QFileInfo(fileName).fileName());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QString error;
+  try {
+    VelmSpeakerMusicGetFile(fetched);
+    if (QFile::exists(localPath) && !QFile::remove(localPath))
+      error = QStringLiteral("the file cannot be replaced");
+    else if (!QFile::copy(fetched, localPath))
+      error = QStringLiteral("the file cannot be written");
+  } catch (const EVelmDllException& e) {
+    error = e.Message();
+  }
+  QApplication::restoreOverrideCursor();
+  if (error.isEmpty()) return true;
+  ShowErrorDlg(QStringLiteral("Transfer of %1 failed: %2").arg(localPath, error));
+  return false;
+}
+
+void TfrmSystemSounds::SaveClick() {
+  const QListWidgetItem* item = lbFiles->currentItem();
+  if (!item) return;
+  const QString path =
+      QFileDialog::getSaveFileName(this, QString(), item->text(), QStringLiteral("Wav files (*.wav)"));
+  if (!path.isEmpty()) SaveTo(item->text(), path);
+}
+
+void TfrmSystemSounds::CloseCancelClick() {
+  if (!FChanged) {
+    close();
+    return;
+  }
+  if (DiscardConfirmed()) LoadLists();
+}
+
+void TfrmSystemSounds::closeEvent(QCloseEvent* e) {
+  if (FChanged && !DiscardConfirmed()) {
+    e->ignore();
+    return;
+  }
+  QWidget::closeEvent(e);
+}
+
+void RegisterSystemSounds() {
+  TWindowRegistry::Register(QStringLiteral("TfrmSystemSounds"), [](QWidget*) { return new TfrmSystemSounds; });
+}

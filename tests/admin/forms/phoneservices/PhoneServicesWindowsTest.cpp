@@ -1,0 +1,903 @@
+// The area's windows offscreen against velmsim (127.0.0.231): the Shutdown dialog's questions,
+// the requests it sends in their order, and its node list with branch nodes that no request can
+// address.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
+#include "core/WindowRegistry.h"
+#include "kdb/modules/ConfigurationModules.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "qtvcl/DialogRunner.h"
+#include "sim/Sim_Fixture.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_Slaves.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_Control.h"
+#include "sim/Sim_Login.h"
+#include "core/CoreLogin.h"
+#include "sim/Velmsim.h"
+#include "core/CoreTestEnvironment.h"
+#include "central/CentralTestSupport.h"
+
+#include "CallRouting.h"
+#include "GlobalSettings.h"
+#include "PhoneServicesForm.h"
+#include "PhoneServicesPlan.h"
+#include "ShutdownDlg.h"
+#include "SystemSounds.h"
+#include "core/FileIO.h"
+#define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
+#include "uilib/control/ControlExports.h"
+#undef SC_IsConsolePort
+#include "IPC_SC_Speaker_Interfaces.h"
+#include "ScreenPicture.h"
+#include "utc/UTCWrapper.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridMediator.h"
+#include "core/SystemServices.h"
+#include "core/PagingGroups.h"
+#include "core/Limits.h"
+#include "common/VelmStatedObject.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QEvent>
+#include <QFont>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The core set-up without the UI-test mode: the windows' questions are answered by each test's
+// script.
+class WindowsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static QTemporaryDir home;
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+      qputenv(v, home.filePath(QLatin1String(v)).toLocal8Bit());
+    static int argc = 1;
+    static char name[] = "admin_forms_phoneservices_windows";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app_ = new QApplication(argc, argv);
+    // Fixed style and font for the windows' pictures.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(font);
+    ADLL_Init();
+    InitExceptionCallback();
+    RegisterMainWrapper();
+    TConnection::SetUTCAttempts(1);
+  }
+  void TearDown() override {
+    Disconnect();
+    FreeExceptionCallback();
+    ADLL_Fini();
+    delete app_;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+::testing::Environment* const windows_env = ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
+
+constexpr const char* kWindowsPassword = "Phone-Windows-Pw1";
+using qtvcl::DialogRunner;
+
+class PhoneServicesWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DialogRunner::ClearScript();
+    ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.231"), QLatin1String(kWindowsPassword)));
+    RegisterConfigurationModules();
+    // The modules hold what an earlier test's system stored.
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+    KDB_Settings::SettingsModule().RefreshAll();
+    KDB_VelmSlaves::VelmSlavesModule().RefreshAll();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    // Windows closed by a test are gone before the next one (no event loop runs in between).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DialogRunner::ClearScript();
+    // The slaves module outlives the system: a test's branch nodes leave with it.
+    if (KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() > 0 && sim_seed_expansion_units(*system.sim, 0))
+      EXPECT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 0; }));
+    disconnect_from_velm();
+    FreeGlobalClasses();
+  }
+  Sim_Control& control() { return system.sim->control(); }
+  void emergencyCall() {
+    Sim_Queries::Session s;
+    s.id = 7;
+    s.emergency = true;
+    system.sim->queries().add_session(s);
+  }
+  Sim_Fixture system{central_test::sim_options(0, 231, kWindowsPassword)};
+};
+
+// ---- Shutdown dialog: questions ------------------------------------------------------------------
+
+using Choice = TdlgShutdown::TShutdownChoice;
+
+struct QuestionCase {
+  const char* what;
+  Choice choice;
+  bool emergency, repair;
+  std::vector<int> answers;
+  bool accepted, repairConfirmed;
+  std::vector<const char*> asked;  // the start of each question, in order
+};
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.what; }
+
+constexpr const char* kShutdownQ = "Warning: You have requested that the VelmHeron Master shutdown.";
+constexpr const char* kRestartQ = "Warning: You have requested that the VelmHeron Master restart.";
+constexpr const char* kEmergencyQ = "Warning: There is an emergency call in progress. Are you sure you want to proceed ?";
+constexpr const char* kRepairQ = "Confirm: Do you want to repair any RPM database inconsistencies?";
+
+const QuestionCase kQuestionCases[] = {
+    {"a graceful restart asks once", TdlgShutdown::scGracefulRestart, false, false, {QMessageBox::Yes}, true, false,
+     {kRestartQ}},
+    {"an immediate shutdown during an emergency call asks twice", TdlgShutdown::scImmediateShutdown, true, false,
+     {QMessageBox::Yes, QMessageBox::Yes}, true, false, {kShutdownQ, kEmergencyQ}},
+    {"a graceful stop during an emergency call asks once", TdlgShutdown::scGracefulStop, true, false,
+     {QMessageBox::Yes}, true, false, {kShutdownQ}},
+    {"No to the emergency question withdraws the restart", TdlgShutdown::scImmediateRestart, true, false,
+     {QMessageBox::Yes, QMessageBox::No}, false, false, {kRestartQ, kEmergencyQ}},
+    {"a refused shutdown still asks the repair question and stays open", TdlgShutdown::scImmediateShutdown, false,
+     true, {QMessageBox::No, QMessageBox::Yes}, false, true, {kShutdownQ, kRepairQ}},
+    {"an accepted restart with repair refused", TdlgShutdown::scGracefulRestart, false, true,
+     {QMessageBox::Yes, QMessageBox::No}, true, false, {kRestartQ, kRepairQ}},
+};
+
+class ShutdownQuestions : public PhoneServicesWindows, public ::testing::WithParamInterface<QuestionCase> {};
+
+QRadioButton* radioOf(TdlgShutdown& d, Choice c) {
+  switch (c) {
+    case TdlgShutdown::scImmediateShutdown: return d.rbImmediateShutdown;
+    case TdlgShutdown::scGracefulStop: return d.rbGracefulStop;
+    case TdlgShutdown::scImmediateRestart: return d.rbImmediateRestart;
+    case TdlgShutdown::scGracefulRestart: break;
+  }
+  return d.rbGracefulRestart;
+}
+
+TEST_P(ShutdownQuestions, AskedInOrderAndClosedOnlyWhenAccepted) {
+  const QuestionCase& c = GetParam();
+  if (c.emergency) emergencyCall();
+  TdlgShutdown dlg;
+  radioOf(dlg, c.choice)->setChecked(true);
+  dlg.cbRepairDatabase->setChecked(c.repair);
+  for (int a : c.answers) DialogRunner::PushAnswer(a);
+  dlg.btnOKClick();
+  EXPECT_EQ(DialogRunner::PendingAnswers(), 0);
+  const QStringList asked = DialogRunner::Asked();
+  ASSERT_EQ(asked.size(), qsizetype(c.asked.size())) << asked.join(QLatin1Char('|')).toStdString();
+  for (size_t i = 0; i < c.asked.size(); ++i)
+    EXPECT_TRUE(asked[qsizetype(i)].startsWith(QLatin1String(c.asked[i]))) << asked[qsizetype(i)].toStdString();
+  EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted);
+  EXPECT_EQ(dlg.RepairConfirmed(), c.repairConfirmed);
+  // Nothing is sent before the dialog has closed.
+  EXPECT_EQ(control().count("shutdown") + control().count("restart"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ShutdownQuestions, ::testing::ValuesIn(kQuestionCases));
+
+TEST_F(PhoneServicesWindows, ShutdownRestartQuestionsNameTheGracefulRestart) {
+  TdlgShutdown dlg;
+  DialogRunner::PushAnswer(QMessageBox::No);
+  dlg.btnOKClick();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(DialogRunner::Asked()[0],
+            QStringLiteral("Warning: You have requested that the VelmHeron Master restart.\r\nWhile the VelmHeron "
+                           "Master is restarting the Administrator UI\r\nwill be temporarily unable to connect to the "
+                           "system.\r\n\r\nDo you want to perform the graceful restart now?"));
+  DialogRunner::ClearScript();
+  dlg.rbImmediateRestart->setChecked(true);
+  DialogRunner::PushAnswer(QMessageBox::No);
+  dlg.btnOKClick();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked()[0].endsWith(QLatin1String("Do you want to restart now?")));
+}
+
+// ---- Shutdown dialog: requests -------------------------------------------------------------------
+
+struct RequestCase {
+  Choice choice;
+  const char* note;
+  const char* mode;
+};
+const RequestCase kRequestCases[] = {
+    {TdlgShutdown::scImmediateShutdown, "shutdown", "1"},
+    {TdlgShutdown::scGracefulStop, "shutdown", "0"},
+    {TdlgShutdown::scImmediateRestart, "restart", "1"},
+    {TdlgShutdown::scGracefulRestart, "restart", "0"},
+};
+
+TEST_F(PhoneServicesWindows, ShutdownSendsTheChosenRequestWithItsMode) {
+  for (const RequestCase& c : kRequestCases) {
+    SCOPED_TRACE(std::string(c.note) + " " + c.mode);
+    const std::int64_t before = control().count(c.note);
+    TdlgShutdown dlg;
+    radioOf(dlg, c.choice)->setChecked(true);
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+    dlg.btnOKClick();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_EQ(control().count(c.note), before + 1);
+    EXPECT_EQ(control().last(c.note), c.mode);
+  }
+  EXPECT_EQ(control().count("disk_maintenance"), 0);
+  EXPECT_EQ(system.sim->system_store().number("rpm_repairs", 0), 0);
+}
+
+TEST_F(PhoneServicesWindows, ShutdownOptionsAreSentBeforeTheStop) {
+  TdlgShutdown dlg;
+  dlg.cbDiskMaintenance->setChecked(true);
+  dlg.cbRepairDatabase->setChecked(true);
+  DialogRunner::PushAnswer(QMessageBox::Yes);  // restart
+  DialogRunner::PushAnswer(QMessageBox::Yes);  // repair
+  dlg.btnOKClick();
+  ASSERT_EQ(dlg.result(), QDialog::Accepted);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_TRUE(dlg.Execute());
+  EXPECT_EQ(system.sim->system_store().number("rpm_repairs", 0), 1);
+  EXPECT_EQ(control().count("disk_maintenance"), 1);
+  EXPECT_EQ(control().count("restart"), 1);
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(DialogRunner::Asked()[0], QStringLiteral("Information: Command \"Repair any RPM database "
+                                                     "inconsistencies\"\r\nsuccessfully sent to Velm."));
+}
+
+TEST_F(PhoneServicesWindows, ShutdownOpenedFromTheRegistryRunsAndSends) {
+  ASSERT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TdlgShutdown")));
+  DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = static_cast<TdlgShutdown*>(d);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Shutdown "));
+    EXPECT_TRUE(dlg->rbGracefulRestart->isChecked());
+    EXPECT_FALSE(dlg->lbVelms->isVisibleTo(dlg));  // no branch nodes
+    dlg->rbGracefulStop->setChecked(true);
+    dlg->btnOK->click();
+    return int(QDialog::Accepted);
+  });
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_EQ(TWindowRegistry::Invoke(QStringLiteral("TdlgShutdown"), nullptr), nullptr);
+  EXPECT_EQ(control().count("shutdown"), 1);
+  EXPECT_EQ(control().last("shutdown"), "0");
+  // Cancelled: nothing is sent.
+  DialogRunner::PushAnswer(QDialog::Rejected);
+  EXPECT_FALSE(TdlgShutdown::CreateAndShow());
+  EXPECT_EQ(control().count("shutdown") + control().count("restart"), 1);
+}
+
+TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
+  ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  TdlgShutdown dlg;
+  ASSERT_TRUE(dlg.lbVelms->isVisibleTo(&dlg));
+  ASSERT_EQ(dlg.lbVelms->count(), 3);
+  EXPECT_EQ(dlg.lbVelms->item(0)->text(), QStringLiteral("VelmHeron Master"));
+  EXPECT_EQ(dlg.lbVelms->item(1)->text(), QStringLiteral("Branch 1"));
+  EXPECT_EQ(dlg.lbVelms->currentRow(), 0);
+  EXPECT_TRUE(dlg.lbVelms->item(0)->icon().isNull());
+  EXPECT_FALSE(dlg.lbVelms->item(1)->icon().isNull());  // not alive: the connection-lost glyph
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+  EXPECT_TRUE(dlg.gbOptions->isEnabled());
+
+  dlg.lbVelms->setCurrentRow(2);
+  EXPECT_EQ(dlg.VelmNodeId(), 2);
+  EXPECT_FALSE(dlg.gbOptions->isEnabled());
+  EXPECT_FALSE(dlg.gbShutdown->isEnabled());
+  EXPECT_FALSE(dlg.btnOK->isEnabled());
+  dlg.btnOKClick();  // nothing is asked, nothing closes
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+
+  dlg.lbVelms->setCurrentRow(0);
+  EXPECT_EQ(dlg.VelmNodeId(), -1);
+  EXPECT_TRUE(dlg.btnOK->isEnabled());
+}
+
+// ---- Phone Services window: Servers and Call Parking -------------------------------------------
+
+void typeInto(QLineEdit* e, const QString& text) {
+  e->setText(text);
+  emit e->textEdited(text);
+}
+
+QString serviceExtension(const TVelmSystemServiceList& list, SystemServiceType type) {
+  const TVelmSystemService* s = list.GetFirstServiceByType(type);
+  return s ? s->Extension : QStringLiteral("<none>");
+}
+
+TEST_F(PhoneServicesWindows, ServersAndParkingAreAppliedAndReadBack) {
+  QCoreApplication::processEvents();  // the notices of the login's own loads
+  auto* w = new TfrmPhoneServices;
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Phone Services"));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+  typeInto(w->edVMExtension, QStringLiteral("150"));
+  EXPECT_TRUE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  typeInto(w->edPageExtension, QStringLiteral("18"));
+  typeInto(w->edBindExtension, QStringLiteral("17"));
+  typeInto(w->edBlockCallerId, QStringLiteral("*67"));
+  w->rgPark->button(phone_services::cprDoubleDigit)->click();
+  EXPECT_EQ(w->ParkExtensionLength(), 3);
+  typeInto(w->edParkExtension, QStringLiteral("16"));
+  w->rgAssignment->button(1)->click();
+  typeInto(w->edVMCallerID, QStringLiteral("+15551234"));
+  typeInto(w->edVMOnZero, QStringLiteral("150"));  // the voice-mail extension being applied
+  DialogRunner::PushAnswer(QMessageBox::Ok);       // no default auto attendant: a warning only
+  ASSERT_TRUE(w->Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+  w->close();
+  QCoreApplication::processEvents();
+
+  // Read back from the system afresh.
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  KDB_Settings::SettingsModule().RefreshAll();
+  const TVelmSystemServiceList& stored = *CentralLists().SystemServices;
+  EXPECT_EQ(serviceExtension(stored, stVM), QStringLiteral("150"));
+  EXPECT_EQ(serviceExtension(stored, stParkServer), QStringLiteral("16"));
+  EXPECT_EQ(serviceExtension(stored, stBindServer), QStringLiteral("17"));
+  EXPECT_EQ(stored.GetFirstServiceByType(stVM)->PlanName, QStringLiteral("Voice.Mail"));
+  const KDB_CallRouting::TDialPlan& plan = *KDB_CallRouting::CallRoutingModule().special_dial_plan();
+  EXPECT_EQ(phone_services::PageExtension(plan), QStringLiteral("18"));
+  EXPECT_EQ(phone_services::BlockCallerIdPrefix(plan), QStringLiteral("*67"));
+  QStringList entries;
+  for (int i = 0; i < plan.Plans()->Count(); ++i)
+    entries << plan.Plans()->GetItem(i)->name + QLatin1Char('=') + plan.Plans()->GetItem(i)->Pattern();
+  for (const char* e : {"Park Call=16XX", "Pickup Call=16", "Bind Server=17XXX", "=17@", "Voice Mail Server=150@",
+                        "Page Server=18XX", "Anonymizer=*67@", "Intercom=18@"})
+    EXPECT_TRUE(entries.contains(QLatin1String(e))) << e << " in " << entries.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(entries.last(), QStringLiteral("Intercom=18@"));
+  const KDB_Settings::TGroupPickupSettings* pickup = KDB_Settings::SettingsModule().group_pickup();
+  EXPECT_EQ(int(pickup->call_park_range), int(phone_services::cprDoubleDigit));
+  EXPECT_EQ(int(pickup->assignment), 1);
+  EXPECT_EQ(pickup->range->low, 0);
+  EXPECT_EQ(pickup->range->hi, 99);
+  EXPECT_EQ(KDB_Settings::SettingsModule().vmescalation()->caller_ID, QStringLiteral("+15551234"));
+  EXPECT_EQ(KDB_CallRouting::CallRoutingModule().dial_misc()->vm_on_zero_ext, QStringLiteral("150"));
+
+  auto* again = new TfrmPhoneServices;
+  EXPECT_EQ(again->edVMExtension->text(), QStringLiteral("150"));
+  EXPECT_EQ(again->edParkExtension->text(), QStringLiteral("16"));
+  EXPECT_EQ(again->edBindExtension->text(), QStringLiteral("17"));
+  EXPECT_EQ(again->edPageExtension->text(), QStringLiteral("18"));
+  EXPECT_EQ(again->edBlockCallerId->text(), QStringLiteral("*67"));
+  EXPECT_TRUE(again->rgPark->button(phone_services::cprDoubleDigit)->isChecked());
+  EXPECT_TRUE(again->rbBasicParking->isChecked());
+  EXPECT_FALSE(again->btnApply->isEnabled());
+  delete again;
+}
+
+// Two auto attendants, both without a DID, stored before the window opens.
+void storeTwoAutoAttendants() {
+  TVelmSystemServiceList edit;
+  edit.Assign(*CentralLists().SystemServices);
+  for (const char* ext : {"120", "121"}) {
+    auto* s = new TVelmSystemService;
+    s->SetInternalObjectState(iosNew);
+    s->PlanID = edit.GetUniqFakeId();
+    s->ServiceType = stAA;
+    s->Enabled = true;
+    s->Extension = QLatin1String(ext);
+    s->PlanName = QStringLiteral("AA.") + QLatin1String(ext);
+    edit.Add(s);
+  }
+  TConflictList conflicts;
+  ASSERT_TRUE(CommitSystemServiceEdits(edit, conflicts)) << conflicts.Count();
+}
+
+struct BadServersCase {
+  const char* what;
+  const char* control;
+  const char* text;
+  bool autoAttendants;
+  const char* error;  // the start of the last message
+};
+void PrintTo(const BadServersCase& c, std::ostream* os) { *os << c.what; }
+
+const BadServersCase kBadServers[] = {
+    {"an empty page extension", "edPageExtension", "", false, "Error: Empty Page Server extension"},
+    {"a voice DID of two characters", "edVMDID", "12", false,
+     "Error: DID \"12\" of System Service \"Voice.Mail\" is shorter than minimum length 3."},
+    {"a \"0\" transfer that reaches nothing", "edVMOnZero", "299", false,
+     "Error: Extension 299 does not match any dial plan or system service."},
+    {"an empty bind extension", "edBindExtension", "", false, "Error: Empty System Service Extension"},
+    {"two default auto attendants", "edVMCallerID", "+1555", true,
+     "Error: 2 Auto Attendants are designated as default. Only one Auto Attendant can be default (with empty DID)."},
+};
+
+class BadServers : public PhoneServicesWindows, public ::testing::WithParamInterface<BadServersCase> {};
+
+TEST_P(BadServers, RefusedWithTheMessageAndNothingStored) {
+  const BadServersCase& c = GetParam();
+  if (c.autoAttendants) storeTwoAutoAttendants();
+  QCoreApplication::processEvents();
+  const int services = CentralLists().SystemServices->Count();
+  std::unique_ptr<KDB_CallRouting::TDialPlan> before(KDB_CallRouting::CallRoutingModule().Clone_special_dial_plan());
+  auto* w = new TfrmPhoneServices;
+  typeInto(w->edVMExtension, QStringLiteral("150"));
+  typeInto(w->edPageExtension, QStringLiteral("18"));
+  typeInto(w->edBindExtension, QStringLiteral("17"));
+  typeInto(w->edParkExtension, QStringLiteral("16"));
+  typeInto(w->edVMOnZero, QString());
+  typeInto(w->findChild<QLineEdit*>(QLatin1String(c.control)), QLatin1String(c.text));
+  DialogRunner::ClearScript();
+  for (int i = 0; i < 3; ++i) DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_FALSE(w->Apply());
+  ASSERT_FALSE(DialogRunner::Asked().isEmpty());
+  EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QLatin1String(c.error)))
+      << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  // The edits stay, the window can still apply, and nothing reached the system.
+  EXPECT_TRUE(w->Changed());
+  EXPECT_TRUE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->findChild<QLineEdit*>(QLatin1String(c.control))->text(), QLatin1String(c.text));
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  EXPECT_TRUE(KDB_CallRouting::CallRoutingModule().special_dial_plan()->Equals(*before));
+  EXPECT_EQ(CentralLists().SystemServices->Count(), services);
+  delete w;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BadServers, ::testing::ValuesIn(kBadServers));
+
+TEST_F(PhoneServicesWindows, PhoneServicesCancelAsksAndReloads) {
+  QCoreApplication::processEvents();
+  auto* w = new TfrmPhoneServices;
+  const QString page = w->edPageExtension->text();
+  typeInto(w->edPageExtension, QStringLiteral("19"));
+  ASSERT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  DialogRunner::PushAnswer(QMessageBox::No);
+  w->btnCloseCancel->click();
+  EXPECT_EQ(w->edPageExtension->text(), QStringLiteral("19"));
+  EXPECT_TRUE(w->isVisible() || !w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w->btnCloseCancel->click();
+  EXPECT_EQ(w->edPageExtension->text(), page);
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  // Closing with changes asks; No keeps the window.
+  typeInto(w->edPageExtension, QStringLiteral("19"));
+  DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_FALSE(w->close());
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(w->close());  // deletes itself
+}
+
+TEST_F(PhoneServicesWindows, PhoneServicesEnhancedParkingTakesTheHardwareLimit) {
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.rbEnhancedParking->click();
+  for (QAbstractButton* b : w.rgPark->buttons()) EXPECT_FALSE(b->isChecked());
+  EXPECT_EQ(w.ParkExtensionLength(),
+            phone_services::ParkExtensionMaxLength(phone_services::cprEnhanced,
+                                                   TLimitChecker::GetInstance().GetParkMaxLinesTotal()));
+  EXPECT_TRUE(w.Changed());
+  // Back to basic parking: the last range is chosen and stored.
+  w.rbBasicParking->click();
+  EXPECT_TRUE(w.rgPark->button(phone_services::cprNonZeroDoubleDigit)->isChecked());
+  EXPECT_EQ(w.ParkExtensionLength(), 3);
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+// ---- Phone Services window: auto attendants ---------------------------------------------------------
+
+void setCell(TfrmPhoneServices& w, int row, int tag, const QString& value) {
+  VelmGrid::TVedavoGrid* g = w.pvgAutoAttendants;
+  g->Mediator()->SetCellValue(g, tag, w.AutoAttendantRows().at(size_t(row)), value);
+}
+enum { kAAName = 0, kAAExt = 1, kAADID = 2, kAACallerId = 4 };
+
+TEST_F(PhoneServicesWindows, AutoAttendantsAreAddedEditedAndDeleted) {
+  auto* w = new TfrmPhoneServices;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w->edVMExtension, QStringLiteral("150"));
+  typeInto(w->edPageExtension, QStringLiteral("18"));
+  typeInto(w->edBindExtension, QStringLiteral("17"));
+  typeInto(w->edVMOnZero, QString());  // velmsim's "0" reaches nothing here
+  w->pcPhoneServices->setCurrentWidget(w->tsAutoAttendants);
+  EXPECT_FALSE(w->aDelete->isEnabled());  // no row
+  w->aNew->trigger();
+  ASSERT_EQ(w->AutoAttendantRows().size(), 1u);
+  EXPECT_EQ(w->pvgAutoAttendants->CurrentRowData(), w->AutoAttendantRows()[0]);
+  EXPECT_TRUE(w->aDelete->isEnabled());
+  setCell(*w, 0, kAAName, QStringLiteral("Main.Menu.With.A.Very.Long.Name.Cut"));
+  setCell(*w, 0, kAAExt, QStringLiteral("1201234567"));
+  setCell(*w, 0, kAACallerId, QStringLiteral("+15550001"));
+  EXPECT_EQ(w->AutoAttendantRows()[0]->PlanName.size(), 31);
+  EXPECT_EQ(w->AutoAttendantRows()[0]->Extension, QStringLiteral("12012345"));
+  setCell(*w, 0, kAAExt, QStringLiteral("120"));
+  setCell(*w, 0, kAAName, QStringLiteral("Main.Menu"));
+  DialogRunner::PushAnswer(QMessageBox::Ok);  // any default-service notice
+  ASSERT_TRUE(w->Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  delete w;
+
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  const TVelmSystemService* stored = CentralLists().SystemServices->GetFirstServiceByType(stAA);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->PlanName, QStringLiteral("Main.Menu"));
+  EXPECT_EQ(stored->Extension, QStringLiteral("120"));
+  EXPECT_EQ(stored->CallerId, QStringLiteral("+15550001"));
+  EXPECT_TRUE(stored->IsDefault);
+
+  // Deleting asks by name; No keeps the row, Yes removes it and Apply deletes it on the system.
+  TfrmPhoneServices again;
+  again.setAttribute(Qt::WA_DeleteOnClose, false);
+  again.pcPhoneServices->setCurrentWidget(again.tsAutoAttendants);
+  EXPECT_TRUE(again.edVMOnZero->text().isEmpty());
+  ASSERT_EQ(again.AutoAttendantRows().size(), 1u);
+  again.pvgAutoAttendants->SetSelectionAndCurrentCell(1, 0);  // the name column
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::No);
+  again.DeleteClick();
+  EXPECT_EQ(DialogRunner::Asked().value(0),
+            QStringLiteral("Confirm: Are you sure you want to delete the auto attendant \"Main.Menu\"?"));
+  EXPECT_EQ(again.AutoAttendantRows().size(), 1u);
+  EXPECT_FALSE(again.Changed());
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  again.DeleteClick();
+  EXPECT_TRUE(again.AutoAttendantRows().empty());
+  EXPECT_TRUE(again.Changed());
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(again.Apply());
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  EXPECT_EQ(CentralLists().SystemServices->GetFirstServiceByType(stAA), nullptr);
+}
+
+TEST_F(PhoneServicesWindows, AutoAttendantConflictStopsApplyOnItsRow) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w.edVMExtension, QStringLiteral("150"));
+  typeInto(w.edPageExtension, QStringLiteral("18"));
+  typeInto(w.edBindExtension, QStringLiteral("17"));
+  typeInto(w.edVMOnZero, QString());
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  w.aNew->trigger();
+  setCell(w, 0, kAAName, QStringLiteral("Menu"));
+  setCell(w, 0, kAAExt, QStringLiteral("150"));  // the voice-mail extension
+  w.pcPhoneServices->setCurrentWidget(w.tsServers);
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_FALSE(w.Apply());
+  EXPECT_EQ(w.pcPhoneServices->currentWidget(), w.tsAutoAttendants);
+  ASSERT_FALSE(DialogRunner::Asked().isEmpty());
+  EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QLatin1String("Error: "))) << DialogRunner::Asked().last().toStdString();
+  EXPECT_FALSE(w.lblWarningInformation->text().isEmpty());
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  EXPECT_EQ(CentralLists().SystemServices->Count(), 0);
+}
+
+// ---- Phone Services window: paging groups ------------------------------------------------------------
+
+void setPagingCell(TfrmPhoneServices& w, int row, int tag, const QVariant& value) {
+  VelmGrid::TVedavoGrid* g = w.pvgPagingGroups;
+  g->Mediator()->SetCellValue(g, tag, w.PagingGroupRows().at(size_t(row)), value);
+}
+enum { kPGName = 0, kPGGroup = 1, kPGPrompt = 2 };
+
+TEST_F(PhoneServicesWindows, PagingGroupsAreAddedCheckedAndMerged) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w.edVMExtension, QStringLiteral("150"));
+  typeInto(w.edPageExtension, QStringLiteral("18"));
+  typeInto(w.edBindExtension, QStringLiteral("17"));
+  typeInto(w.edVMOnZero, QString());
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  const size_t before = w.PagingGroupRows().size();
+  w.aNew->trigger();
+  ASSERT_EQ(w.PagingGroupRows().size(), before + 1);
+  const size_t row = w.PagingGroupRows().size() - 1;
+  // An empty name is an error: Apply stays disabled and the panel lists it.
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_TRUE(w.pnlPGConflicts->isVisibleTo(&w));
+  ASSERT_GT(w.lbPGConflicts->count(), 0);
+  EXPECT_EQ(w.lbPGConflicts->item(0)->text(), QStringLiteral("Empty Name"));
+  setPagingCell(w, int(row), kPGName, QStringLiteral("Warehouse"));
+  setPagingCell(w, int(row), kPGGroup, QStringLiteral("not a number"));
+  EXPECT_EQ(int(w.PagingGroupRows()[row]->GroupNum), 1);
+  setPagingCell(w, int(row), kPGGroup, QStringLiteral("7"));
+  setPagingCell(w, int(row), kPGPrompt, false);
+  EXPECT_FALSE(w.pnlPGConflicts->isVisibleTo(&w));
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  QCoreApplication::processEvents();  // the stored list's notice reloads the window
+
+  TVelmPagingGroupList stored;
+  stored.Velm_GetPagingGroupList();
+  const TVelmPagingGroup* found = nullptr;
+  for (int i = 0; i < stored.Count(); ++i)
+    if (stored.VelmPagingGroups(i)->GroupName() == QLatin1String("Warehouse")) found = stored.VelmPagingGroups(i);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(int(found->GroupNum), 7);
+  EXPECT_FALSE(found->Prompt);
+
+  // A duplicate number is refused as a conflict; deleting the new one leaves no trace.
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  w.aNew->trigger();
+  const int fresh = int(w.PagingGroupRows().size()) - 1;
+  setPagingCell(w, fresh, kPGName, QStringLiteral("Dock"));
+  setPagingCell(w, fresh, kPGGroup, QStringLiteral("7"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  bool duplicate = false;
+  for (int i = 0; i < w.lbPGConflicts->count(); ++i) duplicate |= w.lbPGConflicts->item(i)->text() == QLatin1String("Duplicate group number");
+  EXPECT_TRUE(duplicate);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.DeleteClick();
+  EXPECT_EQ(DialogRunner::Asked().value(0), QStringLiteral("Confirm: Are you sure you want to delete the paging group \"Dock\"?"));
+  EXPECT_EQ(w.PagingGroupRows().size(), before + 1);
+  EXPECT_TRUE(w.btnApply->isEnabled());
+}
+
+TEST_F(PhoneServicesWindows, PagingGroupForAllGroupsCannotBeDeleted) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  int all = -1;
+  for (size_t i = 0; i < w.PagingGroupRows().size(); ++i)
+    if (DB_IDCmp(w.PagingGroupRows()[i]->GroupID, TVelmPagingGroupList::AllPagingGroupId()) == 0) all = int(i);
+  if (all < 0) GTEST_SKIP() << "velmsim has no all-groups paging group";
+  w.pvgPagingGroups->SetSelectionAndCurrentCell(0, all);
+  w.DeleteClick();
+  EXPECT_EQ(DialogRunner::Asked().value(0), QStringLiteral("Error: This group is read only and can not be deleted"));
+  EXPECT_FALSE(w.Changed());
+}
+
+// ---- Phone Services window: rights ----------------------------------------------------------------------
+
+TEST_F(PhoneServicesWindows, AReadOnlyAdministratorChangesNothing) {
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));  // may view, not change
+  ASSERT_TRUE(l.add_admin("viewer", kWindowsPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.231"), QStringLiteral("viewer"), QLatin1String(kWindowsPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Phone Services (Read Only)"));
+  EXPECT_FALSE(w.CanEdit());
+  EXPECT_FALSE(w.tsServers->isEnabled());
+  EXPECT_FALSE(w.aNew->isEnabled());
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  w.NewClick();
+  EXPECT_TRUE(w.AutoAttendantRows().empty());
+  w.edVMExtension->setText(QStringLiteral("150"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.Apply());
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  EXPECT_EQ(stored.Count(), 0);
+}
+
+// ---- Phone Services window through its UI-test wrapper -----------------------------------------------
+
+struct PhsRemote {
+  explicit PhsRemote(QWidget* window) : wrapper(WrapperManager()->GetWrapper(window)) {}
+  static TUTCRequest make(int kind, const char* name, const QString& p2, const QString& p3) {
+    TUTCRequest r;
+    r.command = kind;
+    r.name = name;
+    r.p2 = p2.toUtf8();
+    r.p3 = p3.toUtf8();
+    return r;
+  }
+  int command(const char* name, const QString& p2 = QString()) {
+    TUTCRequest r = make(utc_command, name, p2, QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCCommand();
+  }
+  bool set(const char* name, const QString& p2) {
+    TUTCRequest r = make(utc_set, name, p2, QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCSet();
+  }
+  QString get(const char* name) {
+    TUTCRequest r = make(utc_get, name, QString(), QString());
+    wrapper->SetParams(&r);
+    return wrapper->UTCGet();
+  }
+  bool table(int kind, const char* column, const QString& text) {
+    TUTCRequest r = make(kind, "", QLatin1String(column), text);
+    wrapper->SetParams(&r);
+    return kind == utc_table_find ? wrapper->UTCTableFind() : wrapper->UTCTableSet();
+  }
+  std::unique_ptr<TUTCGenericWrapper> wrapper;
+};
+
+TEST_F(PhoneServicesWindows, WrapperEditsAppliesAndReadsBack) {
+  auto* w = new TfrmPhoneServices;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  PhsRemote r(w);
+  ASSERT_TRUE(r.wrapper);
+  EXPECT_EQ(r.command("Servers"), 0);
+  EXPECT_TRUE(r.set("VMExtension", QStringLiteral("150")));
+  EXPECT_TRUE(r.set("PageExtension", QStringLiteral("18")));
+  EXPECT_TRUE(r.set("BindExtension", QStringLiteral("17")));
+  EXPECT_TRUE(r.set("CallLimit", QStringLiteral("0")));
+  EXPECT_FALSE(r.set("CallLimit", QStringLiteral("many")));
+  EXPECT_FALSE(r.set("NumberOfDID", QStringLiteral("2")));
+  EXPECT_EQ(r.get("PageExtension"), QStringLiteral("18"));
+  typeInto(w->edVMOnZero, QString());
+  EXPECT_FALSE(r.table(utc_table_find, "Name", QStringLiteral("x")));  // no grid on the Servers sheet
+  EXPECT_EQ(r.command("SelectRange", QStringLiteral("0 to 9")), -1);
+  EXPECT_EQ(r.command("SelectRange", QStringLiteral("1to9")), 0);
+  EXPECT_EQ(r.command("SelectAssignment", QStringLiteral("AssignCircularly")), 0);
+  EXPECT_EQ(r.command("SelectAssignment", QStringLiteral("Circular")), -1);
+  EXPECT_EQ(r.command("AddAAGrid"), 0);
+  EXPECT_EQ(w->pcPhoneServices->currentWidget(), w->tsAutoAttendants);
+  EXPECT_TRUE(r.table(utc_table_set, "Name", QStringLiteral("Main.Menu")));
+  EXPECT_TRUE(r.table(utc_table_set, "Extension", QStringLiteral("120")));
+  EXPECT_FALSE(r.table(utc_table_set, "Caller", QStringLiteral("1")));
+  EXPECT_TRUE(r.table(utc_table_find, "Name", QStringLiteral("Main.Menu")));
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_EQ(r.command("Apply"), 0);
+  EXPECT_FALSE(w->Changed()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  delete w;
+
+  // Read back afresh, as another administrator would.
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  const TVelmSystemService* aa = stored.GetFirstServiceByType(stAA);
+  ASSERT_NE(aa, nullptr);
+  EXPECT_EQ(aa->PlanName, QStringLiteral("Main.Menu"));
+  EXPECT_EQ(aa->Extension, QStringLiteral("120"));
+  EXPECT_EQ(serviceExtension(stored, stBindServer), QStringLiteral("17"));
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_EQ(int(KDB_Settings::SettingsModule().group_pickup()->call_park_range), 1);
+  EXPECT_EQ(int(KDB_Settings::SettingsModule().group_pickup()->assignment), 1);
+}
+
+// ---- System Sounds -----------------------------------------------------------------------------------
+
+void uploadSound(const QString& folder, const char* name, const QByteArray& content) {
+  QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+  f.close();
+  VelmSpeakerMusicSendFile(f.fileName(), [](std::int32_t, void*) { return true; }, nullptr);
+}
+
+std::vector<std::string> storedSounds() {
+  IPC_SC_Speaker::t_sound_list out;
+  IPC_SC_Speaker::t_sound_list_Construct(&out);
+  SC_GetSpeakerSound(&out);
+  std::vector<std::string> names;
+  for (const auto& n : out.items) names.push_back(n.name ? n.name : "");
+  IPC_SC_Speaker::t_sound_list_Free(&out);
+  return names;
+}
+
+TEST_F(PhoneServicesWindows, SystemSoundsAreAssignedSavedAndDeleted) {
+  QTemporaryDir local;
+  uploadSound(local.path(), "alarm.wav", "ALARM");
+  uploadSound(local.path(), "beep.wav", "BEEP");
+  {
+    IPC_SC_Speaker::t_sound_list in;
+    IPC_SC_Speaker::t_sound_list_Construct(&in);
+    const char* names[] = {"alarm", "gone", " ", " ", " ", " ", " ", " ", " "};
+    for (int i = 0; i < 9; ++i) in.items[i].name = XRPC_Strdup(names[i]);
+    SC_SetSpeakerSound(&in);
+    IPC_SC_Speaker::t_sound_list_Free(&in);
+  }
+  TfrmSystemSounds w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_EQ(w.lbFiles->count(), 2);
+  EXPECT_EQ(w.cbSounds[0]->count(), 3);  // the blank entry first
+  EXPECT_EQ(w.cbSounds[0]->currentText(), QStringLiteral("alarm.wav"));
+  EXPECT_EQ(w.cbSounds[1]->currentText(), QString());  // its file is gone
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  w.cbSounds[2]->setCurrentIndex(w.cbSounds[2]->findText(QStringLiteral("beep.wav")));
+  EXPECT_TRUE(w.Changed());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  ASSERT_TRUE(w.Apply());
+  EXPECT_EQ(storedSounds(), (std::vector<std::string>{"alarm", " ", "beep", " ", " ", " ", " ", " ", " "}));
+
+  // "Save" fetches the selected file whatever the destination is called.
+  const QString destination = local.filePath(QStringLiteral("alarm.wav"));
+  QFile::remove(destination);
+  EXPECT_TRUE(w.SaveTo(QStringLiteral("beep.wav"), destination));
+  QFile saved(destination);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("BEEP"));
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_FALSE(w.SaveTo(QStringLiteral("missing.wav"), local.filePath(QStringLiteral("x.wav"))));
+  ASSERT_FALSE(DialogRunner::Asked().isEmpty());
+  EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QStringLiteral("Error: Transfer of ")));
+
+  // Delete takes the file off the system without asking; the lists follow.
+  w.lbFiles->setCurrentRow(0);
+  w.DeleteClick();
+  ASSERT_EQ(w.lbFiles->count(), 1);
+  EXPECT_EQ(w.lbFiles->item(0)->text(), QStringLiteral("beep.wav"));
+  EXPECT_EQ(w.cbSounds[0]->currentText(), QString());
+  EXPECT_EQ(w.cbSounds[2]->currentText(), QStringLiteral("beep.wav"));
+  QStringList files;
+  VelmSpeakerMusicGetFileList(files);
+  EXPECT_EQ(files, QStringList{QStringLiteral("beep.wav")});
+}
+
+// ---- pictures --------------------------------------------------------------------------------------
+
+// Drawn offscreen at a fixed size and compared with the pictures kept beside this test (a small
+// difference per pixel is allowed); VELM_UPDATE_SCREENS=1 writes them anew.
+void comparePicture(QWidget* w, const char* name) {
+  screenpicture::Settle(300);
+  const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QLatin1String(name));
+}
+
+TEST_F(PhoneServicesWindows, Pictures) {
+  {
+    TdlgShutdown dlg;
+    dlg.setFixedSize(460, 520);
+    dlg.show();
+    comparePicture(&dlg, "shutdown-dialog");
+  }
+  ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  {
+    TdlgShutdown dlg;
+    dlg.lbVelms->setCurrentRow(1);
+    dlg.setFixedSize(640, 520);
+    dlg.show();
+    comparePicture(&dlg, "shutdown-dialog-branch-node");
+  }
+  {
+    QTemporaryDir local;
+    uploadSound(local.path(), "alarm.wav", "ALARM");
+    TfrmSystemSounds sounds;
+    sounds.setAttribute(Qt::WA_DeleteOnClose, false);
+    sounds.setFixedSize(760, 460);
+    sounds.show();
+    comparePicture(&sounds, "system-sounds");
+  }
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  typeInto(w.edVMExtension, QStringLiteral("150"));
+  typeInto(w.edPageExtension, QStringLiteral("18"));
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  w.aNew->trigger();
+  setCell(w, 0, kAAName, QStringLiteral("Main.Menu"));
+  setCell(w, 0, kAAExt, QStringLiteral("120"));
+  w.setFixedSize(620, 560);
+  w.show();
+  comparePicture(&w, "phone-services-auto-attendants");
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  comparePicture(&w, "phone-services-paging-groups");
+  w.pcPhoneServices->setCurrentWidget(w.tsServers);
+  comparePicture(&w, "phone-services-servers");
+  w.pcPhoneServices->setCurrentWidget(w.tsGroupPickup);
+  comparePicture(&w, "phone-services-call-parking");
+  w.hide();
+}
+
+}  // namespace
