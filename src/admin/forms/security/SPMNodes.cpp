@@ -10,6 +10,7 @@
 #include "SWR.h"
 #include "core/MessageDlg.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMProtocols.h"
 #include "uilib/router/SWR_Exports.h"
 
 namespace SPM {
@@ -166,6 +167,8 @@ std::unique_ptr<TSPMNode> CreateSPMNode(TSPMNodeId kind) {
     case TSPMNodeId::spmniHostGroup: n.reset(new THostGroupSPMNode); break;
     case TSPMNodeId::spmniHost:
     case TSPMNodeId::spmniIPRange: n.reset(new THostSPMNode); break;
+    case TSPMNodeId::spmniService: n.reset(new TServiceSPMNode); break;
+    case TSPMNodeId::spmniProtocol: n.reset(new TProtocolSPMNode); break;
     default: n.reset(new TSPMNode); break;
   }
   n->FSPMNodeId = kind;

@@ -23,6 +23,7 @@
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMNodes.h"
+#include "forms/security/SPMProtocols.h"
 #include "forms/security/SecurityForms.h"
 #include "core/WindowRegistry.h"
 #include "sim/Sim_Fixture.h"
@@ -709,6 +710,246 @@ TEST_F(SecurityPolicy, AHoldEndsWithTheConnection) {
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
   SPMDbModule().RefreshAll();
   EXPECT_TRUE(tree().Save([] {}));
+}
+
+
+// ---- services, protocols and port ranges ----------------------------------------------------------
+
+TEST(SecurityPolicyPorts, PortTextsAreParsedIntoRanges) {
+  using P = std::vector<std::pair<int, int>>;
+  struct Row {
+    const char* text;
+    P ranges;
+    const char* error;
+  } rows[] = {
+      {"80", {{80, 80}}, nullptr},
+      {"80, 443", {{80, 80}, {443, 443}}, nullptr},
+      {"1000-2000", {{1000, 2000}}, nullptr},
+      {"5060 5061", {{5060, 5060}, {5061, 5061}}, nullptr},
+      {",,80", {{80, 80}}, nullptr},
+      {"80-", {{80, 80}}, nullptr},
+      {"-80", {{80, 80}}, nullptr},
+      {"5-6-7", {{5, 6}, {7, 7}}, nullptr},
+      {"", {}, nullptr},
+      {"80;443", {}, "Unknown symbol"},
+      {"80, 443;", {{80, 80}}, "Unknown symbol"},
+      {"70000", {}, "Service: Port Low is out of bound!"},
+      {"80-70000", {}, "Service: Port High is out of bound!"},
+      {"90-80", {}, "Service: Port Low can not be greater than Port High!"},
+      {"99999999999", {}, "'99999999999' is not a valid integer value"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    TFwIPPortCollection c;
+    c.Add({KDB_SPMDb::TFwMatchMode::fwmmPositive, 1, 2});  // replaced by the text
+    QString error;
+    try {
+      c.SetPortsText(QString::fromLatin1(r.text));
+    } catch (const TSPMException& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, QString::fromLatin1(r.error ? r.error : ""));
+    P got;
+    for (const TFwIPPortItem& p : c.Items()) {
+      EXPECT_EQ(p.Mode, KDB_SPMDb::TFwMatchMode::fwmmPositive);
+      got.emplace_back(p.Low, p.High);
+    }
+    EXPECT_EQ(got, r.ranges);
+  }
+  TFwIPPortCollection c;
+  c.SetPortsText(QStringLiteral("1000-2000, 443 80"));
+  c.Sort();
+  EXPECT_EQ(c.PortsText(), QStringLiteral("80, 443, 1000-2000"));
+  EXPECT_FALSE(c.PortsOverlapped());
+  c.SetPortsText(QStringLiteral("1000-2000, 1500"));
+  EXPECT_TRUE(c.PortsOverlapped());
+  EXPECT_EQ((TFwIPPortItem{KDB_SPMDb::TFwMatchMode::fwmmPositive, 389, 1731}).ServiceText(), QStringLiteral("H.323"));
+  EXPECT_EQ((TFwIPPortItem{KDB_SPMDb::TFwMatchMode::fwmmPositive, 443, 443}).ServiceText(), QStringLiteral("HTTPS"));
+  EXPECT_EQ((TFwIPPortItem{KDB_SPMDb::TFwMatchMode::fwmmPositive, 444, 444}).ServiceText(), QString());
+}
+
+// Loads the firewall services file.
+void LoadServices(TFwServiceCollection& s) {
+  ASSERT_TRUE(SPMDb().Files(TSPMFileId::spmfiFwServices).Load([&] { s.Load(); }));
+}
+
+TEST_F(SecurityPolicy, ProtocolsReadTheirServicesAndKeepTheirMatches) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  SetSPMFwServices(&services);
+  ASSERT_EQ(services.Count(), 3);
+  EXPECT_EQ(services.Item(0)->Name(), QStringLiteral("HTTPS"));  // by mode, then by name
+  EXPECT_EQ(services.Item(2)->Name(), QStringLiteral("SSH"));
+
+  TSPMNodeTree t;
+  LoadTree(t);
+  auto* sip = dynamic_cast<TProtocolSPMNode*>(t.FindNode(QStringLiteral("Services\\SIP\\SIP over UDP")));
+  ASSERT_NE(sip, nullptr);
+  EXPECT_EQ(sip->proto(), 17);
+  EXPECT_EQ(sip->dport_mode(), KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  EXPECT_EQ(sip->dport_l(), 5060);
+  ASSERT_EQ(sip->FwServiceLinks().Count(), 1);
+  EXPECT_EQ(sip->FwServiceLinks().Item(0)->Name(), QStringLiteral("SIP"));
+  t.SetPreview(true);
+  EXPECT_EQ(sip->Text(), QStringLiteral("SIP over UDP (UDP: 5060)"));
+
+  // A new GRE protocol with session-state matches, a rate limit and a linked service is stored
+  // and read back as it was.
+  TSPMNode* service = t.FindNode(QStringLiteral("Services\\SIP"));
+  auto* gre = static_cast<TProtocolSPMNode*>(service->AddChildNode(TSPMNodeId::spmniProtocol));
+  gre->SetName(QStringLiteral("Tunnel"));
+  gre->set_proto_mode(KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  gre->set_proto(47);
+  gre->set_state_mode(1, KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  gre->set_state(1, KDB_SPMDb::TFwStateCode::fwscEstablished);
+  gre->set_state_mode(7, KDB_SPMDb::TFwMatchMode::fwmmNegative);
+  gre->set_state(7, KDB_SPMDb::TFwStateCode::fwscInvalid);
+  gre->set_limit(20);
+  gre->set_burst(5);
+  gre->FwServiceLinks().Add(services.FindByRecId(1));
+  EXPECT_EQ(gre->Text(), QStringLiteral("Tunnel (GRE)"));  // not a ported protocol: no ports
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+
+  TSPMNodeTree again;
+  LoadTree(again);
+  auto* gre2 = dynamic_cast<TProtocolSPMNode*>(again.FindNode(QStringLiteral("Services\\SIP\\Tunnel")));
+  ASSERT_NE(gre2, nullptr);
+  EXPECT_EQ(gre2->proto(), 47);
+  EXPECT_EQ(gre2->state_mode(1), KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  EXPECT_EQ(gre2->state(1), KDB_SPMDb::TFwStateCode::fwscEstablished);
+  EXPECT_EQ(gre2->state_mode(7), KDB_SPMDb::TFwMatchMode::fwmmNegative);
+  EXPECT_EQ(gre2->state(7), KDB_SPMDb::TFwStateCode::fwscInvalid);
+  EXPECT_EQ(gre2->state_mode(0), KDB_SPMDb::TFwMatchMode::fwmmDontCare);
+  EXPECT_EQ(gre2->limit(), 20u);
+  EXPECT_EQ(gre2->burst(), 5u);
+  ASSERT_EQ(gre2->FwServiceLinks().Count(), 1);
+  EXPECT_EQ(gre2->FwServiceLinks().Item(0)->RecId(), 1);
+  // The unchanged protocol kept its destination port.
+  auto* sip2 = static_cast<TProtocolSPMNode*>(again.FindNode(QStringLiteral("Services\\SIP\\SIP over UDP")));
+  EXPECT_EQ(sip2->dport_l(), 5060);
+  SetSPMFwServices(nullptr);
+}
+
+TEST_F(SecurityPolicy, ServicesAndProtocolsAreChecked) {
+  TFwServiceCollection services;
+  TFwServiceItem* web = services.Add();
+  web->Ports().SetPortsText(QStringLiteral("80, 443"));
+  TFwServiceItem* alt = services.Add();
+  alt->Ports().SetPortsText(QStringLiteral("400-500"));
+  TSPMNodeTree t;
+  TSPMNode* root = t.AddRootNode(TSPMNodeId::spmniServices);
+  TSPMNode* svc = root->AddChildNode(TSPMNodeId::spmniService);
+  auto add = [&](KDB_SPMDb::TFwMatchMode mode, int proto) {
+    auto* p = static_cast<TProtocolSPMNode*>(svc->AddChildNode(TSPMNodeId::spmniProtocol));
+    p->set_proto_mode(mode);
+    p->set_proto(std::uint8_t(proto));
+    return p;
+  };
+  using M = KDB_SPMDb::TFwMatchMode;
+  auto* tcp1 = add(M::fwmmPositive, 6);
+  auto* tcp2 = add(M::fwmmPositive, 6);
+  auto* udp = add(M::fwmmPositive, 17);
+  auto* tcp3 = add(M::fwmmPositive, 6);
+  auto check = [&] {
+    TSPMMessages m;
+    t.ForEachNode([&](TSPMNode* n) { n->SyntaxCheck(m); });
+    return m;
+  };
+  EXPECT_EQ(check(), (TSPMMessages{{spmmiProtocolOverlap, tcp2->Path()}, {spmmiProtocolOverlap, tcp3->Path()}}));
+  (void)tcp1;
+
+  // A protocol matching any protocol beside others marks each of the others.
+  t.DeleteFromUI(tcp2);
+  t.DeleteFromUI(tcp3);
+  auto* any = add(M::fwmmDontCare, 6);
+  const TSPMMessages withAny = check();
+  EXPECT_EQ(std::count_if(withAny.begin(), withAny.end(), [](const TSPMMessage& m) { return m.MessageId == spmmiAnyProtocolWithOthers; }), 2);
+  t.DeleteFromUI(any);
+
+  // A TCP protocol linking overlapping services is reported; ICMP never is.
+  tcp1->FwServiceLinks().Add(web);
+  tcp1->FwServiceLinks().Add(alt);
+  auto* icmp = add(M::fwmmPositive, 1);
+  icmp->FwServiceLinks().Add(web);
+  icmp->FwServiceLinks().Add(alt);
+  EXPECT_EQ(check(), (TSPMMessages{{spmmiPortOverlap, tcp1->Path()}}));
+  EXPECT_EQ(udp->FwServiceLinks().Count(), 0);
+
+  // A service that goes leaves every protocol that linked it.
+  services.Delete(alt);
+  EXPECT_EQ(tcp1->FwServiceLinks().Count(), 1);
+  EXPECT_EQ(icmp->FwServiceLinks().Count(), 1);
+  EXPECT_EQ(check(), TSPMMessages());
+}
+
+TEST_F(SecurityPolicy, AnEditedCopyOfTheServicesIsAppliedAndSaved) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  TSPMNodeTree t;
+  TSPMNode* svc = t.AddRootNode(TSPMNodeId::spmniServices)->AddChildNode(TSPMNodeId::spmniService);
+  auto* p = static_cast<TProtocolSPMNode*>(svc->AddChildNode(TSPMNodeId::spmniProtocol));
+  TFwServiceItem* ssh = services.FindByRecId(1);
+  ASSERT_NE(ssh, nullptr);
+  p->FwServiceLinks().Add(ssh);
+
+  // The dialog edits a copy: cancelling it leaves the services as they were.
+  {
+    TFwServiceCollection copy;
+    copy.CloneFrom(services);
+    copy.Item(0)->SetName(QStringLiteral("Changed"));
+  }
+  EXPECT_EQ(services.Item(0)->Name(), QStringLiteral("HTTPS"));
+
+  TFwServiceCollection copy;
+  copy.CloneFrom(services);
+  EXPECT_TRUE(copy.Equal(services));
+  TFwServiceItem* https = copy.Item(0);
+  https->Ports().SetPortsText(QStringLiteral("443, 8443"));
+  https->PortsChanged();
+  EXPECT_EQ(https->UpdateStatus(), TSPMUpdateStatus::usModified);
+  for (int i = 0; i < copy.Count(); ++i)
+    if (copy.Item(i)->RecId() == 1) copy.Item(i)->SetUpdateStatus(TSPMUpdateStatus::usDeleted);
+  EXPECT_EQ(copy.VisibleCount(), 2);
+  TFwServiceItem* fresh = copy.Add();
+  fresh->SetName(copy.MakeNewName());
+  fresh->SetProtocol(17);
+  fresh->Ports().SetPortsText(QStringLiteral("5004-5005"));
+  fresh->SetUpdateStatus(TSPMUpdateStatus::usInserted);
+  EXPECT_EQ(fresh->Name(), QStringLiteral("New Protocol Service"));
+
+  TDeletedRecords deleted;
+  services.ApplyUpdates(copy, &deleted);
+  EXPECT_TRUE(services.Modified());
+  ASSERT_EQ(services.Count(), 3);
+  EXPECT_EQ(services.FindByRecId(1), nullptr);
+  EXPECT_EQ(p->FwServiceLinks().Count(), 0);  // the deleted service left the protocol
+  ASSERT_EQ(deleted.Items().size(), 1u);
+  EXPECT_EQ(deleted.Items()[0].Table, TSPMTableId::spmtiFwService);
+  EXPECT_EQ(deleted.Items()[0].RecId, 1);
+  EXPECT_EQ(services.FindByRecId(2)->Ports().PortsText(), QStringLiteral("443, 8443"));
+
+  ASSERT_TRUE(SPMDb().Files(TSPMFileId::spmfiFwServices).Save([&] {
+    services.Save();
+    deleted.SaveDeletedRecords();
+  }));
+  EXPECT_FALSE(services.Modified());
+  TFwServiceCollection again;
+  LoadServices(again);
+  ASSERT_EQ(again.Count(), 3);
+  EXPECT_TRUE(again.Equal(services));
+  EXPECT_EQ(again.FindByRecId(1), nullptr);
+  EXPECT_NE(services.Item(0)->RecId(), 0);
+
+  // A service whose record went is not silently added again; the write is cancelled.
+  services.Item(0)->SetRecId(999);
+  QString error;
+  try {
+    SPMDb().Files(TSPMFileId::spmfiFwServices).Save([&] { services.Save(); });
+  } catch (const TSPMException& e) {
+    error = e.Message();
+  }
+  EXPECT_TRUE(swr().spm_holders(1).empty());
+  EXPECT_EQ(error, QStringLiteral("Internal SPM Error. Cannot find Service Record 999."));
 }
 
 }  // namespace
