@@ -10,6 +10,7 @@
 #include "SWR.h"
 #include "core/MessageDlg.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMBounds.h"
 #include "forms/security/SPMProtocols.h"
 #include "uilib/router/SWR_Exports.h"
 
@@ -169,6 +170,9 @@ std::unique_ptr<TSPMNode> CreateSPMNode(TSPMNodeId kind) {
     case TSPMNodeId::spmniIPRange: n.reset(new THostSPMNode); break;
     case TSPMNodeId::spmniService: n.reset(new TServiceSPMNode); break;
     case TSPMNodeId::spmniProtocol: n.reset(new TProtocolSPMNode); break;
+    case TSPMNodeId::spmniInbound:
+    case TSPMNodeId::spmniOutbound:
+    case TSPMNodeId::spmniTunnel: n.reset(new TBoundSPMNode); break;
     default: n.reset(new TSPMNode); break;
   }
   n->FSPMNodeId = kind;
@@ -189,6 +193,7 @@ void TSPMNode::SetName(const QString& value) {
   const QString v = value.trimmed();
   if (v.isEmpty() || v == FName) return;
   FName = v;
+  NameChanged();
   // A load sorts each level once, when it is complete.
   if (FTree && FTree->FLoading) return;
   if (FParent) FParent->SortChildren();
@@ -359,21 +364,22 @@ void TSPMNode::WriteNodeRecord() {
       FNodeRecord = static_cast<TNodeRecord*>(nodes->EditRecord(r));
     }
   }
-  TKDBTableEditor* infos = SPMDb().Tables(SPMTableId()).OpenEditor();
-  if (!FNodeInfoRecord) {
-    if (RecIdIsNull(FInfoRecId)) {
-      TKDBRecord* r = infos->AddRecord();
-      FInfoRecId = SPMDb().NewPrimaryRecId();
-      spmnodes_set_info_rec_id(r, FInfoRecId);
-      FNodeInfoRecord = r;
-    } else {
-      TKDBRecord* r = infos->FindRecord(FInfoRecId, 1);
-      SPMAssert(r != nullptr, "UI\\AdminUI\\Forms\\SPMClasses: info record missing");
-      FNodeInfoRecord = infos->EditRecord(r);
-    }
-  }
+  if (!FNodeInfoRecord) FNodeInfoRecord = AcquireInfoRecord();
   FNodeRecord->InfoRecId = FInfoRecId;
   InternalWriteNodeRecord(FNodeInfoRecord);
+}
+
+TKDBRecord* TSPMNode::AcquireInfoRecord() {
+  TKDBTableEditor* infos = SPMDb().Tables(SPMTableId()).OpenEditor();
+  if (RecIdIsNull(FInfoRecId)) {
+    TKDBRecord* r = infos->AddRecord();
+    FInfoRecId = SPMDb().NewPrimaryRecId();
+    spmnodes_set_info_rec_id(r, FInfoRecId);
+    return r;
+  }
+  TKDBRecord* r = infos->FindRecord(FInfoRecId, 1);
+  SPMAssert(r != nullptr, "UI\\AdminUI\\Forms\\SPMClasses: info record missing");
+  return infos->EditRecord(r);
 }
 
 void TSPMNode::WriteNodeRecord_Tree() {
@@ -674,10 +680,27 @@ TSPMNode* TSPMNodeTree::FindNodeByRecId(std::int32_t id) const { return RecIdIsN
 void TSPMNodeTree::DeleteFromUI(TSPMNode* node) {
   if (!node || !node->CanDelete()) return;
   if (FDeleted) node->DeleteNodeRecords(*FDeleted);
+  // A bound lives in two nodes: the twins outside the subtree go too.
+  std::vector<TSPMNode*> inside{node}, twins;
+  spmnodes_visit(node->Children(), [&](TSPMNode* n) { inside.push_back(n); });
+  for (TSPMNode* n : inside)
+    if (auto* b = dynamic_cast<TBoundSPMNode*>(n))
+      if (TSPMNode* t = b->TwinNode(); t && std::find(inside.begin(), inside.end(), t) == inside.end() &&
+                                       std::find(twins.begin(), twins.end(), t) == twins.end())
+        twins.push_back(t);
+  RemoveNode(node);
+  for (TSPMNode* t : twins)
+    if (t->Tree()) t->Tree()->RemoveNode(t);
+}
+
+void TSPMNodeTree::RemoveNode(TSPMNode* node) {
   auto& siblings = node->Parent() ? node->Parent()->FChildren : FNodes;
-  siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == node; }),
-                 siblings.end());
+  std::unique_ptr<TSPMNode> owned;
+  for (auto& p : siblings)
+    if (p.get() == node) owned = std::move(p);
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), nullptr), siblings.end());
   FModified = true;
+  owned.reset();
 }
 
 bool TSPMNodeTree::LoadNode(std::int32_t id, TSPMNode* parent, std::vector<std::int32_t>& seen, QStringList& problems) {
@@ -740,6 +763,7 @@ QStringList TSPMNodeTree::Load() {
   std::vector<std::int32_t> seen;
   LoadNode(1, nullptr, seen, problems);
   std::stable_sort(FNodes.begin(), FNodes.end(), spmnodes_less);
+  LoadXBounds(problems);
   FModified = false;
   return problems;
 }
@@ -749,7 +773,10 @@ QStringList TSPMNodeTree::Save() {
   struct Clean {
     TSPMNodeTree& t;
     ~Clean() {
-      t.ForEachNode([](TSPMNode* n) { n->CleanNode(); });
+      t.ForEachNode([](TSPMNode* n) {
+        n->CleanNode();
+        if (auto* b = dynamic_cast<TBoundSPMNode*>(n); b && b->HasBoundData()) b->BoundData()->ForgetRecord();
+      });
     }
   } clean{*this};
   ForEachNode([&](TSPMNode* n) {
@@ -767,6 +794,13 @@ QStringList TSPMNodeTree::Save() {
   auto* r = static_cast<TNodeRecord*>(nodes->EditRecord(root));
   r->Tree->RecList->FirstRecId = FNodes.empty() ? 0 : FNodes.front()->NodeRecId();
   r->Tree->RecList->LastRecId = FNodes.empty() ? 0 : FNodes.back()->NodeRecId();
+  // Each bound writes its record once, now that both its nodes have their ids.
+  ForEachNode([](TSPMNode* n) {
+    if (auto* b = dynamic_cast<TBoundSPMNode*>(n)) {
+      SPMAssert(b->HasBoundData(), "UI\\AdminUI\\Forms\\SPMClasses: bound node without bound");
+      b->BoundData()->WriteXBoundRecord();
+    }
+  });
   if (FDeleted) FDeleted->SaveDeletedRecords();
   FModified = false;
   return problems;

@@ -125,7 +125,7 @@ public:
   void WriteNodeRecord_Tree();
   void CleanNode();
   // Records the node's records (and its subtree's) as deleted.
-  void DeleteNodeRecords(TDeletedRecords& deleted) const;
+  virtual void DeleteNodeRecords(TDeletedRecords& deleted) const;
 
   // Copies what a node of the same kind carries.
   virtual void AssignTo(TSPMNode& dest) const;
@@ -137,6 +137,10 @@ protected:
   TSPMNode() = default;
   void SetKind(TSPMNodeId kind) { FSPMNodeId = kind; }
   virtual void InternalConstruct() {}
+  // After the name changed (bound nodes pass it to their bound).
+  virtual void NameChanged() {}
+  // The info record a write fills: a new one under a new id, or the stored one opened for editing.
+  virtual TKDBRecord* AcquireInfoRecord();
   virtual void AddStandardNodes() {}
   virtual void InternalReadNodeRecord(TKDBRecord* info);
   virtual void InternalWriteNodeRecord(TKDBRecord* info);
@@ -297,8 +301,11 @@ public:
   TSPMNode* FindNode(const QString& path) const;
   TSPMNode* FindNodeByRecId(std::int32_t nodeRecId) const;
 
-  // Deletes the node and its subtree, recording their records as deleted.
+  // Deletes the node and its subtree, recording their records as deleted; the twins of the
+  // subtree's bound nodes go with them.
   void DeleteFromUI(TSPMNode* node);
+  // Takes the node and its subtree out of the tree, recording nothing.
+  void RemoveNode(TSPMNode* node);
 
   // Reads the tree from the open Node table editor (record 1 is the invisible root). Nodes whose
   // records cannot be read are listed in the returned problems; the rest loads.
@@ -310,6 +317,7 @@ public:
 private:
   friend class TSPMNode;
   bool LoadNode(std::int32_t id, TSPMNode* parent, std::vector<std::int32_t>& seen, QStringList& problems);
+  void LoadXBounds(QStringList& problems);
   TRootSPMNodeKind FRoots;
   std::vector<std::unique_ptr<TSPMNode>> FNodes;
   TSPMTreeSet* FSet = nullptr;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "forms/network/FirewallRulesDef.h"
+#include "forms/security/SPMBounds.h"
 #include "forms/security/SPMDb.h"
 
 namespace SPM {
@@ -537,6 +538,27 @@ void TFwServiceLinkCollection::Write(TFwServices& stored) {
 }
 
 // ---- service node -------------------------------------------------------------------------------
+
+TServiceSPMNode::~TServiceSPMNode() {
+  // The bounds forget the service quietly: their nodes may be going with the same tree.
+  for (TBoundData* b : FBoundDataRefs) b->FService = nullptr;
+  FBoundDataRefs.clear();
+}
+
+void TServiceSPMNode::BoundDataRef(TBoundData* bound) {
+  if (bound && std::find(FBoundDataRefs.begin(), FBoundDataRefs.end(), bound) == FBoundDataRefs.end())
+    FBoundDataRefs.push_back(bound);
+}
+
+void TServiceSPMNode::BoundDataUnRef(TBoundData* bound) {
+  if (std::find(FBoundDataRefs.begin(), FBoundDataRefs.end(), bound) == FBoundDataRefs.end()) return;
+  std::erase(FBoundDataRefs, bound);
+  bound->ServiceSPMNodeUnRef(this);
+}
+
+void TServiceSPMNode::BoundDataUnRefAll() {
+  while (!FBoundDataRefs.empty()) BoundDataUnRef(FBoundDataRefs.back());
+}
 
 void TServiceSPMNode::SyntaxCheck(TSPMMessages& messages) const {
   std::vector<const TProtocolSPMNode*> protocols;

@@ -220,10 +220,24 @@ TFwServiceCollection* SPMFwServices();
 
 // ---- service and protocol nodes -----------------------------------------------------------------
 
+class TBoundData;
+
 class TServiceSPMNode : public TSPMNode {
 public:
+  // The bounds that use the service forget it.
+  ~TServiceSPMNode() override;
   // Any protocol child beside others, and protocols of one number and mode twice.
   void SyntaxCheck(TSPMMessages& messages) const override;
+  // The bounds that use this service (not owned).
+  const std::vector<TBoundData*>& BoundDataRefs() const { return FBoundDataRefs; }
+  void BoundDataRef(TBoundData* bound);
+  // Removes the bound and makes it forget the service.
+  void BoundDataUnRef(TBoundData* bound);
+  void BoundDataUnRefAll();
+
+private:
+  friend class TBoundData;
+  std::vector<TBoundData*> FBoundDataRefs;
 };
 
 class TProtocolSPMNode : public TSPMNode {
