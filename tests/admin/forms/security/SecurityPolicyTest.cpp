@@ -20,6 +20,7 @@
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
+#include "forms/security/SPMBounds.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMNodes.h"
@@ -950,6 +951,178 @@ TEST_F(SecurityPolicy, AnEditedCopyOfTheServicesIsAppliedAndSaved) {
   }
   EXPECT_TRUE(swr().spm_holders(1).empty());
   EXPECT_EQ(error, QStringLiteral("Internal SPM Error. Cannot find Service Record 999."));
+}
+
+
+// ---- connections ----------------------------------------------------------------------------------
+
+constexpr const char* kSeedInbound = "WAN\\Public\\Internet\\SIP from WAN";
+constexpr const char* kSeedInboundLAN = "LAN\\Private\\Office\\Servers\\Velm system\\SIP from WAN";
+
+TEST_F(SecurityPolicy, TheSeededConnectionJoinsItsTwoNodesAndItsService) {
+  TSPMNodeTree t;
+  LoadTree(t);
+  auto* wan = dynamic_cast<TBoundSPMNode*>(t.FindNode(QString::fromLatin1(kSeedInbound)));
+  auto* lan = dynamic_cast<TBoundSPMNode*>(t.FindNode(QString::fromLatin1(kSeedInboundLAN)));
+  ASSERT_NE(wan, nullptr);
+  ASSERT_NE(lan, nullptr);
+  ASSERT_TRUE(wan->HasBoundData());
+  EXPECT_EQ(wan->TwinNode(), lan);
+  EXPECT_EQ(lan->TwinNode(), wan);
+  EXPECT_EQ(wan->SPMBoundPoint(), TSPMBoundPoint::spmbpSource);
+  EXPECT_EQ(lan->SPMBoundPoint(), TSPMBoundPoint::spmbpDestination);
+  TBoundData* b = wan->BoundData();
+  EXPECT_EQ(b, lan->BoundData());
+  EXPECT_EQ(b->SPMBoundOperation(), KDB_SPMDb::TSPMBoundOperation::spmboDNAT);
+  ASSERT_NE(b->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(b->ServiceSPMNode()->Name(), QStringLiteral("SIP"));
+  EXPECT_EQ(b->StatRecId(), 3);
+  EXPECT_EQ(b->BoundText(), QStringLiteral("SIP from WAN : WAN\\Public\\Internet -> LAN\\Private\\Office\\Servers\\Velm system"));
+  EXPECT_EQ(b->BoundTextEx(), QStringLiteral("SIP from WAN : LAN\\Private\\Office\\Servers\\Velm system <- WAN\\Public\\Internet"));
+  EXPECT_EQ(b->LANAddress(), ip("192.168.1.10"));
+  EXPECT_FALSE(t.Modified());
+  t.SetPreview(true);
+  EXPECT_EQ(wan->Text(), QStringLiteral("SIP from WAN (Action: Permit)"));
+
+  // Renaming either node renames both.
+  lan->Renamed(QStringLiteral("  Voice in "));
+  EXPECT_EQ(wan->Name(), QStringLiteral("Voice in"));
+  EXPECT_EQ(b->Name(), QStringLiteral("Voice in"));
+  EXPECT_TRUE(t.Modified());
+
+  // A disabled bound with loaded counters shows them from each point's side.
+  b->SetEnabled(false);
+  b->SetStatRecs(TSPMBoundPoint::spmbpSource, {5, 500});
+  b->SetStatRecs(TSPMBoundPoint::spmbpDestination, {7, 700});
+  b->SetStatLoaded(true);
+  EXPECT_EQ(wan->Text(), QStringLiteral("Voice in (Action: Permit; Packets: Rx - 7, Tx - 5) - Disabled"));
+  EXPECT_EQ(lan->Text(), QStringLiteral("Voice in (Action: Permit; Packets: Rx - 5, Tx - 7) - Disabled"));
+
+  // The service goes: the bound keeps its nodes and loses its service.
+  t.DeleteFromUI(t.FindNode(QStringLiteral("Services\\SIP")));
+  EXPECT_EQ(b->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(wan->TwinNode(), lan);
+}
+
+TEST(SecurityPolicyBounds, OperationsAndAllowedKindsFollowTheSidesAccess) {
+  TSPMNodeTree t;
+  TSPMNode* lan = t.AddRootNode(TSPMNodeId::spmniLAN);
+  TSPMNode* wan = t.AddRootNode(TSPMNodeId::spmniWAN);
+  auto child = [](TSPMNode* parent, const char* name) {
+    for (const auto& c : parent->Children())
+      if (c->Name() == QLatin1String(name)) return c.get();
+    return static_cast<TSPMNode*>(nullptr);
+  };
+  TSPMNode* lanPrivNet = child(lan, "Private")->AddChildNode(TSPMNodeId::spmniNetwork);
+  TSPMNode* lanPrivHost = child(lan, "Private")->AddChildNode(TSPMNodeId::spmniHost);
+  TSPMNode* lanPubHost = child(lan, "Public")->AddChildNode(TSPMNodeId::spmniHost);
+  TSPMNode* wanPubNet = child(wan, "Public")->AddChildNode(TSPMNodeId::spmniNetwork);
+  TSPMNode* wanPrivNet = child(wan, "Private")->AddChildNode(TSPMNodeId::spmniNetwork);
+  using K = KDB_SPMDb::TSPMBoundKind;
+  using O = KDB_SPMDb::TSPMBoundOperation;
+  struct Row {
+    const char* what;
+    TSPMNode* lan;
+    TSPMNode* wan;
+    std::vector<K> allowed;
+    O outbound;
+  } rows[] = {
+      {"private host to public network", lanPrivHost, wanPubNet, {K::spmbkInbound, K::spmbkOutbound}, O::spmboSNAT},
+      {"private network to public network", lanPrivNet, wanPubNet, {K::spmbkOutbound}, O::spmboSNAT},
+      {"public host to public network", lanPubHost, wanPubNet, {K::spmbkInbound, K::spmbkOutbound}, O::spmboFilter},
+      {"private host to private network", lanPrivHost, wanPrivNet, {K::spmbkTunnel}, O::spmboNil},
+      {"no address object", child(lan, "Private"), wanPubNet, {}, O::spmboSNAT},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(AllowedSPMBoundKinds(r.lan, r.wan), r.allowed);
+    EXPECT_EQ(SPMBoundOperationOf(K::spmbkOutbound, r.lan->SPMAccess(), r.wan->SPMAccess()), r.outbound);
+  }
+  EXPECT_EQ(AllowedSPMBoundKinds(nullptr, wanPubNet), std::vector<K>());
+}
+
+TEST_F(SecurityPolicy, ANewConnectionIsSavedReadBackAndDeletedWithItsTwin) {
+  TSPMNodeTree t;
+  TDeletedRecords deleted;
+  t.SetDeletedRecords(&deleted);
+  LoadTree(t);
+  TSPMNode* host = t.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers"))->AddChildNode(TSPMNodeId::spmniHost);
+  static_cast<THostSPMNode*>(host)->SetIP(ip("192.168.1.20"));
+  TSPMNode* internet = t.FindNode(QStringLiteral("WAN\\Public\\Internet"));
+  auto* out = static_cast<TBoundSPMNode*>(host->AddChildNode(TSPMNodeId::spmniOutbound));
+  EXPECT_EQ(out->Name(), QStringLiteral("New Outbound 1"));
+  TBoundData* b = out->BoundData();
+  EXPECT_EQ(b->nat_port_l(), 1);
+  EXPECT_EQ(b->nat_port_h(), 65535);
+  EXPECT_TRUE(b->Enabled());
+  EXPECT_EQ(b->reject_code(), KDB_SPMDb::TFwRejectCode::fwrcNetUnreach);
+  b->SetEntitySPMNode(TSPMBoundPoint::spmbpDestination, internet);
+  TBoundSPMNode* twin = out->TwinNode();
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->Parent(), internet);
+  EXPECT_EQ(twin->Name(), QStringLiteral("New Outbound 1"));
+  EXPECT_EQ(b->SPMBoundOperation(), KDB_SPMDb::TSPMBoundOperation::spmboSNAT);
+  out->SetName(QStringLiteral("Web out"));
+  b->SetSPMBoundActionId(KDB_SPMDb::TSPMBoundActionId::spmbaiDeny);
+  b->set_reject_code(KDB_SPMDb::TFwRejectCode::fwrcTcpRst);
+  b->set_nat_addr_l(ip("203.0.113.1"));
+  b->set_nat_addr_h(ip("203.0.113.9"));
+  b->SetUsePorts(true);
+  b->set_nat_port_l(1024);
+  b->set_nat_port_h(2048);
+  b->SetMasquerade(true);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  EXPECT_NE(b->InfoRecId(), 0);
+  EXPECT_NE(b->StatRecId(), 0);
+  EXPECT_EQ(out->InfoRecId(), b->InfoRecId());
+  EXPECT_EQ(twin->InfoRecId(), b->InfoRecId());
+
+  // A second reading: one bound, its fields and no service (written as the null id).
+  TSPMNodeTree again;
+  LoadTree(again);
+  auto* out2 = dynamic_cast<TBoundSPMNode*>(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\") + host->Name() + QStringLiteral("\\Web out")));
+  ASSERT_NE(out2, nullptr);
+  TBoundData* b2 = out2->BoundData();
+  EXPECT_EQ(out2->TwinNode(), again.FindNode(QStringLiteral("WAN\\Public\\Internet\\Web out")));
+  EXPECT_EQ(b2->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(b2->SPMBoundActionId(), KDB_SPMDb::TSPMBoundActionId::spmbaiDeny);
+  EXPECT_EQ(b2->reject_code(), KDB_SPMDb::TFwRejectCode::fwrcTcpRst);
+  EXPECT_EQ(b2->nat_addr_h(), ip("203.0.113.9"));
+  EXPECT_TRUE(b2->UsePorts());
+  EXPECT_EQ(b2->nat_port_l(), 1024);
+  EXPECT_EQ(b2->nat_port_h(), 2048);
+  EXPECT_TRUE(b2->Masquerade());
+  EXPECT_EQ(b2->StatRecId(), b->StatRecId());
+  auto* rec = static_cast<KDB_SPMDb::TXBoundRecord*>(SPMDb().Tables(TSPMTableId::spmtiXBound).FindByRecId(b->InfoRecId()));
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->ServiceNodeRecId, 0);
+  EXPECT_EQ(rec->SrcNodeRecId, out->NodeRecId());
+  EXPECT_EQ(rec->DstNodeRecId, twin->NodeRecId());
+
+  // Deleting one node of the saved bound takes its twin, and enters both Node records, the
+  // XBound record and the Statistics record.
+  const std::int32_t outNode = out->NodeRecId(), twinNode = twin->NodeRecId(), xb = b->InfoRecId(), st = b->StatRecId();
+  deleted.Clear();
+  t.DeleteFromUI(twin);
+  EXPECT_EQ(t.FindNode(QStringLiteral("WAN\\Public\\Internet\\Web out")), nullptr);
+  EXPECT_EQ(host->ChildCount(), 0);
+  std::vector<std::pair<TSPMTableId, std::int32_t>> entered;
+  for (const auto& e : deleted.Items()) entered.emplace_back(e.Table, e.RecId);
+  const std::vector<std::pair<TSPMTableId, std::int32_t>> want = {
+      {TSPMTableId::spmtiNode, twinNode}, {TSPMTableId::spmtiXBound, xb}, {TSPMTableId::spmtiNode, outNode},
+      {TSPMTableId::spmtiStatistics, st}};
+  EXPECT_EQ(entered, want);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiXBound).FindByRecId(xb), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(outNode), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiStatistics).FindByRecId(st), nullptr);
+  // The seeded bound is untouched.
+  TSPMNodeTree third;
+  LoadTree(third);
+  auto* seed = dynamic_cast<TBoundSPMNode*>(third.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(seed, nullptr);
+  EXPECT_NE(seed->TwinNode(), nullptr);
 }
 
 }  // namespace
