@@ -121,17 +121,77 @@ TBoundData::TBoundData() = default;
 
 TBoundData::~TBoundData() {
   FDestroying = true;
+  UnlinkReplica();
   if (FService) std::erase(FService->FBoundDataRefs, this);
   FService = nullptr;
 }
 
 void TBoundData::Changed() {
   if (FDestroying) return;
+  bool replicating = false;
   for (TBoundSPMNode* n : FNodes)
     if (n) {
       n->UpdateByData();
       n->Edited();
+      replicating = replicating || (n->Tree() && n->Tree()->Replicating());
     }
+  if (replicating) Replicate();
+}
+
+void TBoundData::UnlinkReplica() {
+  if (FReplica) FReplica->FReplica = nullptr;
+  FReplica = nullptr;
+}
+
+void TBoundData::InitTo(TBoundData& d) const {
+  d.FInfoRecId = FInfoRecId;
+  d.FStatRecId = FStatRecId;
+  d.FName = FName;
+  if (d.FSPMBoundKind == TSPMBoundKind::spmbkNil) d.FSPMBoundKind = FSPMBoundKind;
+  d.FActionId = FActionId;
+  d.Fnat_addr_l = Fnat_addr_l;
+  d.Fnat_addr_h = Fnat_addr_h;
+  d.FUsePorts = FUsePorts;
+  d.Fnat_port_l = Fnat_port_l;
+  d.Fnat_port_h = Fnat_port_h;
+  d.Freject_code = Freject_code;
+  d.FMasquerade = FMasquerade;
+  d.FEnabled = FEnabled;
+  d.FStatRecs = FStatRecs;
+  d.FStatLoaded = FStatLoaded;
+  auto* service = FService ? dynamic_cast<TServiceSPMNode*>(FService->Replica()) : nullptr;
+  if (d.FService != service) {
+    if (d.FService) std::erase(d.FService->FBoundDataRefs, &d);
+    d.FService = service;
+    if (service) service->BoundDataRef(&d);
+  }
+  for (TBoundSPMNode* n : d.FNodes)
+    if (n) n->UpdateByData();
+}
+
+void TBoundData::Replicate() {
+  std::array<TBoundSPMNode*, 2> rn{};
+  for (std::size_t i = 0; i < 2; ++i)
+    if (FNodes[i]) rn[i] = dynamic_cast<TBoundSPMNode*>(FNodes[i]->Replica());
+  std::shared_ptr<TBoundData> rb;
+  for (TBoundSPMNode* n : rn)
+    if (!rb && n && n->FBoundData) rb = n->FBoundData;
+  if (!rb && FReplica)
+    for (TBoundSPMNode* n : FReplica->FNodes)
+      if (!rb && n) rb = n->FBoundData;
+  if (!rb) {
+    if (!rn[0] && !rn[1]) return;
+    rb = std::make_shared<TBoundData>();
+  }
+  if (FReplica != rb.get()) {
+    UnlinkReplica();
+    rb->UnlinkReplica();
+    FReplica = rb.get();
+    rb->FReplica = this;
+  }
+  InitTo(*rb);
+  for (TBoundSPMNode* n : rn)
+    if (n && n->FBoundData != rb) n->SetBoundData(rb);
 }
 
 void TBoundData::SetInfoRecId(std::int32_t id) {
@@ -397,6 +457,16 @@ void TBoundSPMNode::SetBoundData(std::shared_ptr<TBoundData> bound) {
   FBoundData->Attach(this);
   SetInfoRecId(FBoundData->InfoRecId());
   UpdateByData();
+  if (Tree() && Tree()->Replicating()) FBoundData->Replicate();
+}
+
+void TBoundSPMNode::AssignPostSavingInfoTo(TSPMNode& dest) const {
+  TSPMNode::AssignPostSavingInfoTo(dest);
+  auto* d = dynamic_cast<TBoundSPMNode*>(&dest);
+  if (FBoundData && d && d->FBoundData) {
+    d->FBoundData->FInfoRecId = FBoundData->FInfoRecId;
+    d->FBoundData->FStatRecId = FBoundData->FStatRecId;
+  }
 }
 
 TBoundSPMNode* TBoundSPMNode::TwinNode() const {

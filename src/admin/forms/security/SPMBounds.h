@@ -118,6 +118,14 @@ public:
   void WriteXBoundRecord();
   void ForgetRecord() { FRecord = nullptr; }
 
+  // The bound's twin in the other garden (mutual link).
+  TBoundData* Replica() const { return FReplica; }
+  // Makes or refreshes the twin bound over the replicas of this bound's nodes.
+  void Replicate();
+  // Copies the stored fields, counters and service (as its replica) into another bound.
+  void InitTo(TBoundData& dest) const;
+  void UnlinkReplica();
+
   // Attaches a node at its point (the first node sets the kind).
   void Attach(TBoundSPMNode* node);
   void Detach(TBoundSPMNode* node);
@@ -147,6 +155,7 @@ private:
   bool FMasquerade = false;
   bool FEnabled = true;
   bool FUsePorts = false;
+  TBoundData* FReplica = nullptr;
 };
 
 class TBoundSPMNode : public TSPMNode {
@@ -168,6 +177,8 @@ public:
 
   QString MakePreviewText() const override;
   void DeleteNodeRecords(TDeletedRecords& deleted) const override;
+  void AssignPostSavingInfoTo(TSPMNode& dest) const override;
+  std::shared_ptr<TBoundData> SharedBoundData() const { return FBoundData; }
 
 protected:
   void NameChanged() override;

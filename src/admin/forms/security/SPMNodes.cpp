@@ -10,6 +10,7 @@
 #include "SWR.h"
 #include "core/MessageDlg.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMGarden.h"
 #include "forms/security/SPMBounds.h"
 #include "forms/security/SPMProtocols.h"
 #include "uilib/router/SWR_Exports.h"
@@ -181,10 +182,58 @@ std::unique_ptr<TSPMNode> CreateSPMNode(TSPMNodeId kind) {
 
 // ---- the node -----------------------------------------------------------------------------------
 
-TSPMNode::~TSPMNode() = default;
+TSPMNode::~TSPMNode() {
+  if (FReplica) FReplica->FReplica = nullptr;
+  if (FTree && FTree->FSelected == this) FTree->FSelected = nullptr;
+}
 
 void TSPMNode::Edited() {
-  if (FTree) FTree->FModified = true;
+  if (!FTree) return;
+  FTree->FModified = true;
+  if (FReplica && FTree->Replicating()) Replicate();
+}
+
+void TSPMNode::SetNodeRecId(std::int32_t id) {
+  if (FNodeRecId == id) return;
+  FNodeRecId = id;
+  if (FReplica) FReplica->FNodeRecId = id;
+}
+
+void TSPMNode::SetInfoRecId(std::int32_t id) {
+  if (FInfoRecId == id) return;
+  FInfoRecId = id;
+  if (FReplica) FReplica->FInfoRecId = id;
+}
+
+void TSPMNode::SetReplica(TSPMNode* replica) {
+  if (FReplica == replica) return;
+  if (FReplica) FReplica->FReplica = nullptr;
+  FReplica = replica;
+  if (replica) {
+    if (replica->FReplica) replica->FReplica->FReplica = nullptr;
+    replica->FReplica = this;
+  }
+}
+
+TSPMNode* TSPMNode::AddReplica(bool restore) {
+  if (!FParent) return nullptr;
+  SPMAssert(FReplica == nullptr, "UI\\AdminUI\\Forms\\SPMClasses: replica assigned twice");
+  SPMAssert(FParent->FReplica != nullptr, "UI\\AdminUI\\Forms\\SPMClasses: parent without replica");
+  TSPMNode* r = FParent->FReplica->AddChildNode(FSPMNodeId, false, false);
+  SetReplica(r);
+  if (restore) AssignTo(*r);
+  else Replicate();
+  return r;
+}
+
+void TSPMNode::Replicate() {
+  SPMAssert(FReplica != nullptr, "UI\\AdminUI\\Forms\\SPMClasses: replica not assigned");
+  ReplicateTo(*FReplica);
+}
+
+void TSPMNode::AssignPostSavingInfoTo(TSPMNode& dest) const {
+  dest.FNodeRecId = FNodeRecId;
+  dest.FInfoRecId = FInfoRecId;
 }
 
 void TSPMNode::SortChildren() { std::stable_sort(FChildren.begin(), FChildren.end(), spmnodes_less); }
@@ -208,6 +257,7 @@ TSPMNode* TSPMNode::AddChildNode(TSPMNodeId kind, bool nameByDefault, bool addSt
   raw->FTree = FTree;
   FChildren.push_back(std::move(n));
   raw->InternalConstruct();
+  if (FReplica && FTree && FTree->Replicating()) raw->AddReplica(false);
   if (addStandardNodes) raw->AddStandardNodes();
   if (nameByDefault) raw->SetName(raw->MakeNewName());
   SortChildren();
@@ -693,7 +743,11 @@ void TSPMNodeTree::DeleteFromUI(TSPMNode* node) {
     if (t->Tree()) t->Tree()->RemoveNode(t);
 }
 
+bool TSPMNodeTree::Replicating() const { return FGarden && FGarden->Replicating(); }
+
 void TSPMNodeTree::RemoveNode(TSPMNode* node) {
+  // The replica goes with the node while this tree replicates.
+  TSPMNode* replica = Replicating() ? node->Replica() : nullptr;
   auto& siblings = node->Parent() ? node->Parent()->FChildren : FNodes;
   std::unique_ptr<TSPMNode> owned;
   for (auto& p : siblings)
@@ -701,6 +755,32 @@ void TSPMNodeTree::RemoveNode(TSPMNode* node) {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), nullptr), siblings.end());
   FModified = true;
   owned.reset();
+  if (replica && replica->Tree()) replica->Tree()->RemoveNode(replica);
+}
+
+void TSPMNodeTree::CopyFromTree(const TSPMNodeTree& source, bool filtered) {
+  std::function<void(const TSPMNode&, TSPMNode*)> copy = [&](const TSPMNode& src, TSPMNode* parent) {
+    if (filtered && HasFlag(src.Flags(), spmnfFilterable)) return;
+    std::unique_ptr<TSPMNode> n = CreateSPMNode(src.SPMNodeId());
+    TSPMNode* raw = n.get();
+    raw->FParent = parent;
+    raw->FTree = this;
+    (parent ? parent->FChildren : FNodes).push_back(std::move(n));
+    raw->InternalConstruct();
+    src.AssignTo(*raw);
+    const_cast<TSPMNode&>(src).SetReplica(raw);
+    if (source.FSelected == &src) FSelected = raw;
+    for (const auto& c : src.FChildren) copy(*c, raw);
+    raw->SortChildren();
+  };
+  const bool loading = FLoading;
+  FLoading = true;
+  for (const auto& root : source.FNodes) {
+    const TRootSPMNodeKind k = root->RootSPMNodeKind();
+    if (FRoots == TRootSPMNodeKind::rspmnkNil || FRoots == k) copy(*root, nullptr);
+  }
+  FLoading = loading;
+  std::stable_sort(FNodes.begin(), FNodes.end(), spmnodes_less);
 }
 
 bool TSPMNodeTree::LoadNode(std::int32_t id, TSPMNode* parent, std::vector<std::int32_t>& seen, QStringList& problems) {
@@ -800,6 +880,10 @@ QStringList TSPMNodeTree::Save() {
       SPMAssert(b->HasBoundData(), "UI\\AdminUI\\Forms\\SPMClasses: bound node without bound");
       b->BoundData()->WriteXBoundRecord();
     }
+  });
+  // The other garden's nodes learn the ids.
+  ForEachNode([](TSPMNode* n) {
+    if (n->Replica()) n->AssignPostSavingInfoTo(*n->Replica());
   });
   if (FDeleted) FDeleted->SaveDeletedRecords();
   FModified = false;

@@ -82,8 +82,9 @@ public:
   TSPMTableId SPMTableId() const { return SPMNodeRecs(FSPMNodeId).TableId; }
   std::int32_t NodeRecId() const { return FNodeRecId; }
   std::int32_t InfoRecId() const { return FInfoRecId; }
-  void SetNodeRecId(std::int32_t id) { FNodeRecId = id; }
-  void SetInfoRecId(std::int32_t id) { FInfoRecId = id; }
+  // The replica takes the same id.
+  void SetNodeRecId(std::int32_t id);
+  void SetInfoRecId(std::int32_t id);
   const QString& Name() const { return FName; }
   // Trimmed; empty or unchanged names are ignored. Re-sorts the siblings.
   void SetName(const QString& value);
@@ -130,6 +131,19 @@ public:
   // Copies what a node of the same kind carries.
   virtual void AssignTo(TSPMNode& dest) const;
 
+  // The twin of this node in the other garden (mutual link); changes of a node in a replicating
+  // tree are copied into it.
+  TSPMNode* Replica() const { return FReplica; }
+  void SetReplica(TSPMNode* replica);
+  // Makes the replica under the parent's replica and copies this node into it (restore: a plain
+  // copy without passing the change on).
+  TSPMNode* AddReplica(bool restore);
+  void Replicate();
+  // Copies the record ids (after a save) into another node.
+  virtual void AssignPostSavingInfoTo(TSPMNode& dest) const;
+  bool WasVisibleBeforeFilter() const { return FWasVisibleBeforeFilter; }
+  void SetWasVisibleBeforeFilter(bool v) { FWasVisibleBeforeFilter = v; }
+
   // Marks the tree modified.
   void Edited();
 
@@ -137,6 +151,8 @@ protected:
   TSPMNode() = default;
   void SetKind(TSPMNodeId kind) { FSPMNodeId = kind; }
   virtual void InternalConstruct() {}
+  // Replication copies the node; bound nodes pass only the node's own fields.
+  virtual void ReplicateTo(TSPMNode& dest) const { AssignTo(dest); }
   // After the name changed (bound nodes pass it to their bound).
   virtual void NameChanged() {}
   // The info record a write fills: a new one under a new id, or the stored one opened for editing.
@@ -159,6 +175,8 @@ private:
   std::vector<std::unique_ptr<TSPMNode>> FChildren;
   KDB_SPMDb::TNodeRecord* FNodeRecord = nullptr;
   TKDBRecord* FNodeInfoRecord = nullptr;
+  TSPMNode* FReplica = nullptr;
+  bool FWasVisibleBeforeFilter = false;
 };
 
 // A node of the kind's class (not yet in a tree).
@@ -288,6 +306,16 @@ public:
   void Clear();
 
   TSPMTreeSet* TreeSet() const { return FSet; }
+  class TSPMGarden* Garden() const { return FGarden; }
+  void SetGarden(class TSPMGarden* g) { FGarden = g; }
+  // Changes of this tree's nodes are copied into their replicas.
+  bool Replicating() const;
+  // The selected node (the window's tree view selects it).
+  TSPMNode* Selected() const { return FSelected; }
+  void SetSelected(TSPMNode* n) { FSelected = n; }
+  // Copies the roots of the source this tree shows, node by node, each copy the source's replica
+  // (filtered: without the connection nodes); connections are joined afterwards by the garden.
+  void CopyFromTree(const TSPMNodeTree& source, bool filtered);
   void SetTreeSet(TSPMTreeSet* set);
   bool Modified() const { return FModified; }
   void SetModified(bool v) { FModified = v; }
@@ -321,6 +349,8 @@ private:
   TRootSPMNodeKind FRoots;
   std::vector<std::unique_ptr<TSPMNode>> FNodes;
   TSPMTreeSet* FSet = nullptr;
+  class TSPMGarden* FGarden = nullptr;
+  TSPMNode* FSelected = nullptr;
   TDeletedRecords* FDeleted = nullptr;
   bool FModified = false;
   bool FPreview = false;

@@ -23,6 +23,7 @@
 #include "forms/security/SPMBounds.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMGarden.h"
 #include "forms/security/SPMNodes.h"
 #include "forms/security/SPMProtocols.h"
 #include "forms/security/SecurityForms.h"
@@ -1123,6 +1124,148 @@ TEST_F(SecurityPolicy, ANewConnectionIsSavedReadBackAndDeletedWithItsTwin) {
   auto* seed = dynamic_cast<TBoundSPMNode*>(third.FindNode(QString::fromLatin1(kSeedInbound)));
   ASSERT_NE(seed, nullptr);
   EXPECT_NE(seed->TwinNode(), nullptr);
+}
+
+
+// ---- gardens --------------------------------------------------------------------------------------
+
+// The window's two gardens: the easy one loaded, the enhanced one copied from it.
+struct Gardens {
+  TSPMGardener gardener;
+  TSPMGarden easy{TSPMGardenId::spmgiEasy, &gardener};
+  TSPMGarden enhanced{TSPMGardenId::spmgiEnhanced, &gardener};
+  Gardens() { enhanced.SetReplica(&easy); }
+  TSPMNodeTree& lan() { return *enhanced.Trees(TSPMTreeId::spmtiLAN); }
+  TSPMNodeTree& wan() { return *enhanced.Trees(TSPMTreeId::spmtiWAN); }
+};
+
+TEST_F(SecurityPolicy, TheEnhancedGardenMirrorsItsChangesIntoTheEasyOne) {
+  Gardens g;
+  ASSERT_TRUE(g.easy.Load());
+  g.easy.CopyTo(g.enhanced, false);
+  EXPECT_FALSE(g.easy.Modified());
+  EXPECT_FALSE(g.enhanced.Modified());
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+  ASSERT_EQ(g.enhanced.Trees(TSPMTreeId::spmtiServices)->Nodes().size(), 1u);
+  ASSERT_EQ(g.lan().Nodes().size(), 1u);
+  EXPECT_EQ(g.lan().Nodes()[0]->Name(), QStringLiteral("LAN"));
+  EXPECT_EQ(g.easy.Trees(TSPMTreeId::spmtiEntire)->Nodes().size(), 3u);
+  auto* seed = dynamic_cast<TBoundSPMNode*>(g.enhanced.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(seed, nullptr);
+  ASSERT_NE(seed->TwinNode(), nullptr);
+  EXPECT_EQ(seed->TwinNode()->Tree(), &g.lan());
+  ASSERT_NE(seed->BoundData()->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(seed->BoundData()->ServiceSPMNode()->Tree(), g.enhanced.Trees(TSPMTreeId::spmtiServices));
+
+  // A network added, renamed and given an address in the enhanced garden.
+  auto* lab = static_cast<TNetworkSPMNode*>(g.enhanced.FindNode(QStringLiteral("LAN\\Private"))->AddChildNode(TSPMNodeId::spmniNetwork));
+  lab->SetName(QStringLiteral("Lab"));
+  lab->SetIP(ip("172.16.0.0"));
+  lab->SetNML(12);
+  auto* labEasy = dynamic_cast<TNetworkSPMNode*>(g.easy.FindNode(QStringLiteral("LAN\\Private\\Lab")));
+  ASSERT_NE(labEasy, nullptr);
+  EXPECT_EQ(labEasy->NML(), 12);
+  EXPECT_EQ(labEasy->Replica(), lab);
+  EXPECT_TRUE(g.easy.Modified());
+
+  // A connection composed in the enhanced garden appears with both nodes and its service.
+  TSPMNode* host = lab->AddChildNode(TSPMNodeId::spmniHost);
+  auto* out = static_cast<TBoundSPMNode*>(host->AddChildNode(TSPMNodeId::spmniOutbound));
+  out->BoundData()->SetEntitySPMNode(TSPMBoundPoint::spmbpDestination, g.enhanced.FindNode(QStringLiteral("WAN\\Public\\Internet")));
+  out->BoundData()->SetServiceSPMNode(static_cast<TServiceSPMNode*>(g.enhanced.FindNode(QStringLiteral("Services\\SIP"))));
+  out->SetName(QStringLiteral("Lab out"));
+  auto* outEasy = dynamic_cast<TBoundSPMNode*>(g.easy.FindNode(QStringLiteral("LAN\\Private\\Lab\\") + host->Name() + QStringLiteral("\\Lab out")));
+  ASSERT_NE(outEasy, nullptr);
+  ASSERT_TRUE(outEasy->HasBoundData());
+  EXPECT_EQ(outEasy->BoundData()->Replica(), out->BoundData());
+  ASSERT_NE(outEasy->TwinNode(), nullptr);
+  EXPECT_EQ(outEasy->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\Lab out"));
+  ASSERT_NE(outEasy->BoundData()->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(outEasy->BoundData()->ServiceSPMNode()->Tree(), g.easy.Trees(TSPMTreeId::spmtiEntire));
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+
+  // Saving stores the easy garden; the enhanced nodes learn their ids.
+  ASSERT_TRUE(g.easy.Save());
+  EXPECT_FALSE(g.enhanced.Modified());
+  EXPECT_NE(lab->NodeRecId(), 0);
+  EXPECT_EQ(lab->NodeRecId(), labEasy->NodeRecId());
+  EXPECT_EQ(out->BoundData()->InfoRecId(), outEasy->BoundData()->InfoRecId());
+  EXPECT_NE(out->BoundData()->StatRecId(), 0);
+
+  // A deletion in the enhanced garden goes in both, with the records entered once.
+  const std::int32_t labNode = lab->NodeRecId();
+  g.enhanced.Trees(TSPMTreeId::spmtiLAN)->DeleteFromUI(lab);
+  EXPECT_EQ(g.easy.FindNode(QStringLiteral("LAN\\Private\\Lab")), nullptr);
+  EXPECT_EQ(g.easy.FindNode(QStringLiteral("WAN\\Public\\Internet\\Lab out")), nullptr);
+  EXPECT_EQ(g.enhanced.FindNode(QStringLiteral("WAN\\Public\\Internet\\Lab out")), nullptr);
+  const auto& del = g.gardener.DeletedNodes().Items();
+  EXPECT_EQ(std::count_if(del.begin(), del.end(), [&](const auto& e) { return e.Table == TSPMTableId::spmtiNode && e.RecId == labNode; }), 1);
+  EXPECT_EQ(std::count_if(del.begin(), del.end(), [](const auto& e) { return e.Table == TSPMTableId::spmtiXBound; }), 1);
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+  ASSERT_TRUE(g.easy.Save());
+  TSPMNodeTree again;
+  LoadTree(again);
+  EXPECT_EQ(again.FindNode(QStringLiteral("LAN\\Private\\Lab")), nullptr);
+  EXPECT_NE(again.FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+}
+
+TEST_F(SecurityPolicy, HiddenConnectionsStayInTheEasyGardenAndComeBack) {
+  Gardens g;
+  ASSERT_TRUE(g.easy.Load());
+  g.easy.CopyTo(g.enhanced, false);
+  g.enhanced.SetFiltered(true);
+  EXPECT_EQ(g.enhanced.FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  EXPECT_EQ(g.enhanced.FindNode(QString::fromLatin1(kSeedInboundLAN)), nullptr);
+  auto* kept = dynamic_cast<TBoundSPMNode*>(g.easy.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(kept->TwinNode(), nullptr);
+  EXPECT_FALSE(g.enhanced.Modified());
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+
+  g.enhanced.SetFiltered(false);
+  auto* back = dynamic_cast<TBoundSPMNode*>(g.enhanced.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(back->HasBoundData());
+  EXPECT_EQ(back->TwinNode(), g.enhanced.FindNode(QString::fromLatin1(kSeedInboundLAN)));
+  EXPECT_EQ(back->Replica(), kept);
+  EXPECT_EQ(back->BoundData()->Replica(), kept->BoundData());
+  EXPECT_EQ(back->BoundData()->StatRecId(), 3);
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+  // Renaming the restored connection reaches the easy garden.
+  back->SetName(QStringLiteral("Voice"));
+  EXPECT_EQ(kept->Name(), QStringLiteral("Voice"));
+  EXPECT_EQ(kept->TwinNode()->Name(), QStringLiteral("Voice"));
+
+  // Switching the style back copies the enhanced garden with its modified state.
+  g.enhanced.CopyTo(g.easy, false);
+  EXPECT_TRUE(g.easy.Modified());
+  EXPECT_TRUE(g.enhanced.Modified());
+  EXPECT_NE(g.easy.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\Voice")), nullptr);
+
+  // A copy made while the connections are hidden leaves them out.
+  TSPMGarden other(TSPMGardenId::spmgiEnhanced, &g.gardener);
+  g.easy.CopyTo(other, true);
+  EXPECT_EQ(other.FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  EXPECT_NE(other.FindNode(QStringLiteral("LAN\\Private\\Office")), nullptr);
+}
+
+TEST(SecurityPolicyGardens, InterfaceNamesAndAllowedKindsComeFromTheGarden) {
+  TSPMGardener gardener;
+  TSPMGarden enhanced(TSPMGardenId::spmgiEnhanced, &gardener);
+  EXPECT_EQ(enhanced.SPMBoundPointIface_To_IfName(KDB_SPMDb::TSPMBoundPointIface::spmbpifWAN), QStringLiteral("Ethernet 2"));
+  EXPECT_EQ(enhanced.SPMBoundPointIface_To_IfName(KDB_SPMDb::TSPMBoundPointIface::spmbpifLAN), QStringLiteral("Ethernet 1"));
+  TSPMNodeTree& lan = *enhanced.Trees(TSPMTreeId::spmtiLAN);
+  TSPMNodeTree& wan = *enhanced.Trees(TSPMTreeId::spmtiWAN);
+  auto* lanRoot = static_cast<TIfaceSPMNode*>(lan.AddRootNode(TSPMNodeId::spmniLAN));
+  wan.AddRootNode(TSPMNodeId::spmniWAN);
+  lanRoot->SetIfName(QStringLiteral("eth9"));
+  EXPECT_EQ(enhanced.SPMBoundPointIface_To_IfName(KDB_SPMDb::TSPMBoundPointIface::spmbpifLAN), QStringLiteral("eth9"));
+  EXPECT_TRUE(enhanced.AllowedSPMBoundKinds().empty());
+  lan.SetSelected(lan.FindNode(QStringLiteral("LAN\\Private"))->AddChildNode(TSPMNodeId::spmniHost));
+  wan.SetSelected(wan.FindNode(QStringLiteral("WAN\\Public"))->AddChildNode(TSPMNodeId::spmniNetwork));
+  EXPECT_EQ(enhanced.AllowedSPMBoundKinds(), (std::vector<KDB_SPMDb::TSPMBoundKind>{KDB_SPMDb::TSPMBoundKind::spmbkInbound, KDB_SPMDb::TSPMBoundKind::spmbkOutbound}));
+  TSPMGarden easy(TSPMGardenId::spmgiEasy, &gardener);
+  EXPECT_TRUE(easy.AllowedSPMBoundKinds().empty());
 }
 
 }  // namespace
