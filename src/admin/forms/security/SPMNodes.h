@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/VelmExceptions.h"
@@ -62,8 +63,12 @@ enum TSPMMessageId : int {
   spmmiNetworkRangeError = 8, spmmiIPRangeInvalidRange = 9
 };
 struct TSPMMessage {
+  TSPMMessage(TSPMMessageId id = spmmiNil, QString path = QString(), QString text = QString())
+      : MessageId(id), NodeFileName(std::move(path)), CustomText(std::move(text)) {}
   TSPMMessageId MessageId;
   QString NodeFileName;
+  // A text of its own in place of the message's default text (empty: the default).
+  QString CustomText;
   bool operator==(const TSPMMessage&) const = default;
 };
 using TSPMMessages = std::vector<TSPMMessage>;

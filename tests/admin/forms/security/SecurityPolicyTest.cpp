@@ -24,6 +24,7 @@
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMGarden.h"
+#include "forms/security/SPMMessages.h"
 #include "forms/security/SPMNodes.h"
 #include "forms/security/SPMProtocols.h"
 #include "forms/security/SecurityForms.h"
@@ -1266,6 +1267,56 @@ TEST(SecurityPolicyGardens, InterfaceNamesAndAllowedKindsComeFromTheGarden) {
   EXPECT_EQ(enhanced.AllowedSPMBoundKinds(), (std::vector<KDB_SPMDb::TSPMBoundKind>{KDB_SPMDb::TSPMBoundKind::spmbkInbound, KDB_SPMDb::TSPMBoundKind::spmbkOutbound}));
   TSPMGarden easy(TSPMGardenId::spmgiEasy, &gardener);
   EXPECT_TRUE(easy.AllowedSPMBoundKinds().empty());
+}
+
+
+// ---- messages -------------------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheCheckListsTheNodesProblemsWithTheirTypesAndPaths) {
+  Gardens g;
+  ASSERT_TRUE(g.easy.Load());
+  g.easy.CopyTo(g.enhanced, false);
+  EXPECT_EQ(SPMSyntaxCheck(g.enhanced), TSPMMessages());
+  auto* net = static_cast<TNetworkSPMNode*>(g.enhanced.FindNode(QStringLiteral("LAN\\Private\\Office")));
+  auto* sub = static_cast<TNetworkSPMNode*>(net->AddChildNode(TSPMNodeId::spmniNetwork));
+  sub->SetName(QStringLiteral("Outside"));
+  sub->SetIP(ip("10.0.0.0"));
+  sub->SetNML(28);
+  auto* range = static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniIPRange));
+  range->SetName(QStringLiteral("Backwards"));
+  range->SetIP(ip("192.168.1.50"));
+  range->SetHighIP(ip("192.168.1.40"));
+  const TSPMMessages m = SPMSyntaxCheck(g.enhanced);
+  ASSERT_EQ(m.size(), 2u);
+  struct Row {
+    TSPMMessageId id;
+    const char* row;
+    TSPMMessageType type;
+    bool opens;
+  } rows[] = {
+      {spmmiNetworkRangeError,
+       "[Error] The child item (network, ip range, host) should always be within address range of a parent item. "
+       "(\"LAN\\Private\\Office\\Outside\")",
+       spmmtError, true},
+      {spmmiIPRangeInvalidRange, "[Error] Invalid address range. (\"LAN\\Private\\Office\\Backwards\")", spmmtError, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.row);
+    auto it = std::find_if(m.begin(), m.end(), [&](const TSPMMessage& x) { return x.MessageId == r.id; });
+    ASSERT_NE(it, m.end());
+    EXPECT_EQ(MessageRowText(*it), QString::fromLatin1(r.row));
+    EXPECT_EQ(MessageType(*it), r.type);
+    EXPECT_EQ(SPMMessageRecs(r.id).OpenNode, r.opens);
+  }
+  EXPECT_EQ(MessageCountOfType(m, spmmtError), 2);
+  EXPECT_EQ(MessageCountOfType(m, spmmtWarning), 0);
+  // Messages about the whole policy carry no location.
+  const TSPMMessage damaged{spmmiSPMDBDamaged, QString(), QString()};
+  EXPECT_EQ(MessageRowText(damaged), QStringLiteral("[Fatal Error] SPM DB is damaged."));
+  EXPECT_EQ(MessageRowText({spmmiBridgingMode, QString(), QString()}),
+            QStringLiteral("[Warning] System is in Bridging Mode. SPM is not active."));
+  EXPECT_EQ(MessageRowText({spmmiPortOverlap, QStringLiteral("Services\\Web"), QStringLiteral("Own text")}),
+            QStringLiteral("[Warning] Own text (\"Services\\Web\")"));
 }
 
 }  // namespace
