@@ -11,6 +11,10 @@
 #include <QFont>
 #include <QHostAddress>
 #include <QTimer>
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include <memory>
 #include <string>
@@ -28,6 +32,7 @@
 #include "forms/security/SPMNodes.h"
 #include "forms/security/SPMProtocols.h"
 #include "forms/security/SecurityForms.h"
+#include "forms/security/SecurityPolicyManager.h"
 #include "core/WindowRegistry.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
@@ -37,6 +42,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+#include "ScreenPicture.h"
 
 namespace {
 
@@ -1317,6 +1323,131 @@ TEST_F(SecurityPolicy, TheCheckListsTheNodesProblemsWithTheirTypesAndPaths) {
             QStringLiteral("[Warning] System is in Bridging Mode. SPM is not active."));
   EXPECT_EQ(MessageRowText({spmmiPortOverlap, QStringLiteral("Services\\Web"), QStringLiteral("Own text")}),
             QStringLiteral("[Warning] Own text (\"Services\\Web\")"));
+}
+
+
+// ---- the window -----------------------------------------------------------------------------------
+
+template <class T>
+T* Child(QWidget* w, const char* name) {
+  T* c = w->findChild<T*>(QLatin1String(name));
+  EXPECT_NE(c, nullptr) << name;
+  return c;
+}
+
+TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(760, 520);
+  w->show();
+  EXPECT_EQ(frmSecurityPolicyManager(), w);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Security Policy Manager"));
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  ASSERT_EQ(lan->topLevelItemCount(), 1);
+  EXPECT_EQ(lan->topLevelItem(0)->text(0), QStringLiteral("LAN (Inside)"));
+  EXPECT_EQ(Child<QTreeWidget>(w, "trWAN")->topLevelItem(0)->text(0), QStringLiteral("WAN (Outside)"));
+  EXPECT_EQ(Child<QTreeWidget>(w, "trServices")->topLevelItem(0)->text(0), QStringLiteral("Services"));
+  auto* ok = Child<QPushButton>(w, "btOK");
+  auto* close = Child<QPushButton>(w, "btClose");
+  EXPECT_FALSE(ok->isEnabled());
+  EXPECT_EQ(close->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(Child<QTableWidget>(w, "grMessages")->isVisible());
+
+  // The add commands follow the selected node.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  auto* addGroup = Child<QAction>(w, "cmdAddLANHostGroup");
+  EXPECT_TRUE(addGroup->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddService")->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddWANHostGroup")->isVisible());
+  addGroup->trigger();
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\New Host Group 1")), nullptr);
+  EXPECT_NE(w->EasyGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\New Host Group 1")), nullptr);
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_EQ(close->text(), QStringLiteral("&Cancel"));
+
+  // Renaming: a bad name is refused with the rule's text and nothing changes.
+  NewMessages();
+  w->RenameNode(QStringLiteral("Lab/1"));
+  EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("Cannot rename New Host Group 1:")));
+  w->RenameNode(QStringLiteral("Lab"));
+  EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN\\Private\\Office\\Lab"));
+
+  // A tunnel (private to private) is only pointed to the VPN configuration.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Private")));
+  Child<QAction>(w, "cmdAddWANNetwork")->trigger();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")));
+  auto* tunnel = Child<QAction>(w, "cmdAddLANTunnel");
+  EXPECT_TRUE(tunnel->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddLANOutbound")->isVisible());  // private to private
+  const int children = w->NodeForAction()->ChildCount();
+  tunnel->trigger();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Please go to VPN configuration screen and configure there"));
+  EXPECT_EQ(w->NodeForAction()->ChildCount(), children);
+
+  // An outbound connection from the host to the Internet takes the WAN selection as its other end.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")));
+  auto* outbound = Child<QAction>(w, "cmdAddLANOutbound");
+  ASSERT_TRUE(outbound->isVisible());
+  outbound->trigger();
+  auto* out = dynamic_cast<TBoundSPMNode*>(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\New Outbound 1")));
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(out->TwinNode(), nullptr);
+  EXPECT_EQ(out->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\New Outbound 1"));
+  EXPECT_NE(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")), nullptr);
+
+  // A range error is listed in the message pane.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  Child<QAction>(w, "cmdAddLANSubnet")->trigger();
+  w->SyntaxCheck();
+  auto* grid = Child<QTableWidget>(w, "grMessages");
+  EXPECT_TRUE(grid->isVisible());
+  ASSERT_EQ(grid->rowCount(), 1);
+  EXPECT_TRUE(grid->item(0, 3)->text().startsWith(QStringLiteral("[Error] The child item")));
+  w->DeleteNode();
+  // Names are unique per kind across the garden: the WAN network above is New Network 1.
+  EXPECT_EQ(NewMessages(), QStringLiteral("Are you sure you want to delete the New Network 2?"));
+  w->SyntaxCheck();
+  EXPECT_EQ(grid->rowCount(), 0);
+
+  // Apply writes the policy; another reading sees it.
+  ok->click();
+  EXPECT_FALSE(ok->isEnabled());
+  EXPECT_EQ(close->text(), QStringLiteral("&Close"));
+  {
+    TSPMNodeTree again;
+    LoadTree(again);
+    EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Lab")), nullptr);
+    EXPECT_EQ(again.FindNode(QStringLiteral("LAN\\Private\\Office\\New Network 2")), nullptr);
+    auto* saved = dynamic_cast<TBoundSPMNode*>(again.FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NE(saved->TwinNode(), nullptr);
+  }
+
+  // Closing with changes asks and (answered Yes) saves them.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
+  Child<QAction>(w, "cmdAddService")->trigger();
+  NewMessages();
+  w->close();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Save changes?"));
+  screenpicture::Settle(50);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+  TSPMNodeTree again;
+  LoadTree(again);
+  EXPECT_NE(again.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+}
+
+TEST_F(SecurityPolicy, TheWindowPicture) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(760, 520);
+  w->show();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  Child<QAction>(w, "cmdAddLANSubnet")->trigger();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  screenpicture::Settle(300);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SecurityPolicyManager"));
+  w->SPMGarden().SetModified(false);
+  w->close();
+  screenpicture::Settle(50);
 }
 
 }  // namespace
