@@ -1450,4 +1450,34 @@ TEST_F(SecurityPolicy, TheWindowPicture) {
   screenpicture::Settle(50);
 }
 
+
+TEST_F(SecurityPolicy, TheWindowKeepsItsEditsWhileAnotherAdministratorHoldsThePolicy) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
+  Child<QAction>(w, "cmdAddService")->trigger();
+  swr().spm_hold(kTreeFile, "second", true);
+  NewMessages();
+  auto* ok = Child<QPushButton>(w, "btOK");
+  ok->click();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Cannot save. Velm returned the error \"The file \"SPM Tree\" is locked for writing by second\""));
+  EXPECT_FALSE(waits.empty());  // retried with waits that do not block
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+  {
+    SPMDbModule().RefreshAll();
+    TSPMNodeTree t;
+    swr().spm_release("second");
+    LoadTree(t);
+    EXPECT_EQ(t.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+  }
+  ok->click();
+  EXPECT_FALSE(ok->isEnabled());
+  TSPMNodeTree t;
+  LoadTree(t);
+  EXPECT_NE(t.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+  w->close();
+  screenpicture::Settle(50);
+}
+
 }  // namespace
