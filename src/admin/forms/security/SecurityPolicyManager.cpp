@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
 #include "forms/security/SPMBounds.h"
+#include "forms/security/SPMDialogs.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMGarden.h"
 #include "forms/security/SPMMessages.h"
@@ -192,6 +193,13 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     if (t && t->currentItem()) t->editItem(t->currentItem(), 0);
   });
   connect(cmdDelete, &QAction::triggered, this, [this] { DeleteNode(); });
+  connect(cmdEdit, &QAction::triggered, this, [this] {
+    TSPMNode* n = NodeForAction();
+    if (!n || SPMDialogShowModal(n, this, EditAllowed()) != mrOk) return;
+    RefreshTrees();
+    SyntaxCheck();
+    ModifiedChanged();
+  });
   const std::pair<QAction*, TSPMNodeId> adds[] = {
       {cmdAddService, TSPMNodeId::spmniService},       {cmdAddProtocol, TSPMNodeId::spmniProtocol},
       {cmdAddLANNetwork, TSPMNodeId::spmniNetwork},    {cmdAddLANSubnet, TSPMNodeId::spmniNetwork},
@@ -471,8 +479,9 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   const TSPMNodeId kind = n ? n->SPMNodeId() : TSPMNodeId::spmniNil;
   const TRootSPMNodeKind root = n ? n->RootSPMNodeKind() : TRootSPMNodeKind::rspmnkNil;
   const bool lan = root == TRootSPMNodeKind::rspmnkLAN, wan = root == TRootSPMNodeKind::rspmnkWAN;
-  // No node dialogs yet: editing is left to renaming.
-  cmdEdit->setEnabled(false);
+  cmdEdit->setEnabled(n && (kind == TSPMNodeId::spmniService || kind == TSPMNodeId::spmniHostGroup ||
+                            kind == TSPMNodeId::spmniNetwork || kind == TSPMNodeId::spmniHost ||
+                            kind == TSPMNodeId::spmniIPRange));
   cmdRename->setEnabled(e && n && n->CanRename());
   cmdDelete->setEnabled(e && n && n->CanDelete());
   auto show = [&](QAction* a, bool on) {

@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QTimer>
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -27,6 +28,9 @@
 #include "forms/security/SPMBounds.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMDialogs.h"
+#include "grid/IPAddressEditors.h"
+#include "grid/VelmSpin.h"
 #include "forms/security/SPMGarden.h"
 #include "forms/security/SPMMessages.h"
 #include "forms/security/SPMNodes.h"
@@ -1478,6 +1482,128 @@ TEST_F(SecurityPolicy, TheWindowKeepsItsEditsWhileAnotherAdministratorHoldsThePo
   EXPECT_NE(t.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
   w->close();
   screenpicture::Settle(50);
+}
+
+
+// ---- node dialogs ---------------------------------------------------------------------------------
+
+TEST(SecurityPolicyDialogs, BadEntriesKeepTheDialogOpenAndChangeNothing) {
+  TSPMNodeTree t;
+  TSPMNode* services = t.AddRootNode(TSPMNodeId::spmniServices);
+  TSPMNode* web = services->AddChildNode(TSPMNodeId::spmniService);
+  web->SetName(QStringLiteral("Web"));
+  services->AddChildNode(TSPMNodeId::spmniService)->SetName(QStringLiteral("Mail"));
+  TSPMNode* lan = t.AddRootNode(TSPMNodeId::spmniLAN);
+  auto* net = static_cast<TNetworkSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private"))->AddChildNode(TSPMNodeId::spmniNetwork));
+  net->SetName(QStringLiteral("Office"));
+  net->SetIP(ip("192.168.1.0"));
+  net->SetNML(24);
+  TSPMNode* group = net->AddChildNode(TSPMNodeId::spmniHostGroup);
+  group->SetName(QStringLiteral("Servers"));
+  net->AddChildNode(TSPMNodeId::spmniHostGroup)->SetName(QStringLiteral("Desks"));
+  auto* range = static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniIPRange));
+  range->SetName(QStringLiteral("Pool"));
+  range->SetIP(ip("192.168.1.100"));
+  range->SetHighIP(ip("192.168.1.120"));
+  auto* host = static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost));
+  host->SetName(QStringLiteral("Printer"));
+  host->SetIP(ip("192.168.1.9"));
+  (void)lan;
+
+  const QString badChars = QStringLiteral("A node name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |");
+  const QString taken = QStringLiteral("A node with the name you specified already exists.\r\nSpecify a different node name.");
+  struct Row {
+    const char* what;
+    TSPMNode* node;
+    const char* name;
+    const char* low;   // null: unchanged
+    const char* high;  // null: unchanged
+    QString message;   // empty: accepted
+  } rows[] = {
+      {"service name with a slash", web, "Web/1", nullptr, nullptr, QStringLiteral("Cannot rename Web:\r\n") + badChars},
+      {"service name of a sibling", web, "mail", nullptr, nullptr, QStringLiteral("Cannot rename Web:\r\n") + taken},
+      {"service under a new name", web, "  Web2 ", nullptr, nullptr, QString()},
+      {"host group name with a colon", group, "A:B", nullptr, nullptr, QStringLiteral("Cannot rename Servers:\r\n") + badChars},
+      {"host group name of a sibling", group, "DESKS", nullptr, nullptr, QStringLiteral("Cannot rename Servers:\r\n") + taken},
+      {"network name with a pipe", net, "Of|fice", nullptr, nullptr, QStringLiteral("Cannot rename Office:\r\n") + badChars},
+      {"range backwards", range, "Pool", "192.168.1.130", "192.168.1.120", QStringLiteral("Invalid address range.")},
+      {"range of one address", range, "Pool", "192.168.1.120", "192.168.1.120", QString()},
+      {"host is not range-checked", host, "Printer", "192.168.1.200", nullptr, QString()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const QString before = r.node->Name();
+    std::unique_ptr<TSPMDialog> d(CreateSPMDialog(r.node, nullptr));
+    ASSERT_NE(d, nullptr);
+    d->SetSPMNode(r.node);
+    d->Prepare();
+    d->ReadNodeRec();
+    d->edName->setText(QString::fromLatin1(r.name));
+    if (auto* h = dynamic_cast<TdlgSPMHost*>(d.get())) {
+      if (r.low) h->edIP->SetText(QString::fromLatin1(r.low));
+      if (r.high) h->edHighIP->SetText(QString::fromLatin1(r.high));
+    }
+    NewMessages();
+    d->accept();
+    EXPECT_EQ(NewMessages(), r.message);
+    EXPECT_EQ(d->result() == QDialog::Accepted, r.message.isEmpty());
+    EXPECT_EQ(r.node->Name(), before);  // nothing is taken before OK closes the dialog
+    if (d->result() == QDialog::Accepted) d->WriteNodeRec();
+  }
+  EXPECT_EQ(web->Name(), QStringLiteral("Web2"));
+  EXPECT_EQ(range->IP(), ip("192.168.1.120"));
+  EXPECT_EQ(host->IP(), ip("192.168.1.200"));
+  EXPECT_TRUE(range->IsRange());
+  EXPECT_FALSE(host->IsRange());
+
+  // The mask length stops at 31; a subnet is named so.
+  auto* sub = static_cast<TNetworkSPMNode*>(net->AddChildNode(TSPMNodeId::spmniNetwork));
+  auto d = std::make_unique<TdlgSPMNetwork>();
+  d->SetSPMNode(sub);
+  d->ReadNodeRec();
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Subnet"));
+  d->edMask->SetValue(32);
+  EXPECT_EQ(d->edMask->GetValue(), 31);
+  d->edIP->SetText(QStringLiteral("192.168.1.128"));
+  d->edMask->SetValue(25);
+  d->accept();
+  d->WriteNodeRec();
+  EXPECT_EQ(sub->NML(), 25);
+  EXPECT_EQ(sub->IP(), ip("192.168.1.128"));
+
+  // Read-only: the caption says so and nothing can be changed.
+  std::unique_ptr<TSPMDialog> ro(CreateSPMDialog(web, nullptr));
+  ro->SetSPMNode(web);
+  ro->SetEditAllowed(false);
+  ro->ReadNodeRec();
+  EXPECT_EQ(ro->windowTitle(), QStringLiteral("Service (Read Only)"));
+  EXPECT_FALSE(ro->edName->isEnabled());
+  EXPECT_FALSE(ro->btnOk->isEnabled());
+}
+
+TEST_F(SecurityPolicy, TheNodeDialogPictures) {
+  TSPMNodeTree t;
+  LoadTree(t);
+  struct Row {
+    const char* path;
+    const char* picture;
+  } rows[] = {
+      {"Services\\SIP", "SPMServiceDialog"},
+      {"LAN\\Private\\Office", "SPMNetworkDialog"},
+      {"LAN\\Private\\Office\\Servers", "SPMHostGroupDialog"},
+      {"LAN\\Private\\Office\\Servers\\Velm system", "SPMHostDialog"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    TSPMNode* n = t.FindNode(QString::fromLatin1(r.path));
+    ASSERT_NE(n, nullptr);
+    std::unique_ptr<TSPMDialog> d(CreateSPMDialog(n, nullptr));
+    d->SetSPMNode(n);
+    d->ReadNodeRec();
+    d->show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(d->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QString::fromLatin1(r.picture));
+  }
 }
 
 }  // namespace
