@@ -1606,4 +1606,65 @@ TEST_F(SecurityPolicy, TheNodeDialogPictures) {
   }
 }
 
+
+// ---- a policy of 2,000 nodes ----------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdministrator) {
+  ASSERT_TRUE(system->sim->login().add_admin("operator", kPassword, 1));
+  {
+    // 20 networks of 49 hosts on each side's private part, with the seeded nodes about 2,000.
+    TSPMNodeTree t;
+    LoadTree(t);
+    for (const char* side : {"LAN\\Private", "WAN\\Private"}) {
+      TSPMNode* p = t.FindNode(QString::fromLatin1(side));
+      for (int n = 0; n < 20; ++n) {
+        auto* net = static_cast<TNetworkSPMNode*>(p->AddChildNode(TSPMNodeId::spmniNetwork));
+        net->SetIP(0x0A000000u | std::uint32_t(n << 8));
+        net->SetNML(24);
+        for (int h = 0; h < 49; ++h)
+          static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost))->SetIP(0x0A000000u | std::uint32_t(n << 8) | std::uint32_t(h + 1));
+      }
+    }
+    ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  }
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  int nodes = 0;
+  w->SPMGarden().ForEachNode([&](TSPMNode*) { ++nodes; });
+  EXPECT_GE(nodes, 2000);
+  // A service renamed, a host group added and a connection composed.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\SIP")));
+  w->RenameNode(QStringLiteral("Voice"));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\New Network 7")));
+  Child<QAction>(w, "cmdAddLANHostGroup")->trigger();
+  w->RenameNode(QStringLiteral("Phones"));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\Voice")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\New Network 7\\Phones")));
+  Child<QAction>(w, "cmdAddLANOutbound")->trigger();
+  w->RenameNode(QStringLiteral("Phones out"));
+  Child<QPushButton>(w, "btOK")->click();
+  EXPECT_FALSE(w->Modified());
+  w->close();
+  screenpicture::Settle(50);
+
+  // The other administrator reads it back.
+  SPMDb().Reset();
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("operator"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  TSPMNodeTree t;
+  LoadTree(t);
+  int count = 0;
+  t.ForEachNode([&](TSPMNode*) { ++count; });
+  EXPECT_EQ(count, nodes + 3);
+  EXPECT_NE(t.FindNode(QStringLiteral("Services\\Voice\\SIP over UDP")), nullptr);
+  auto* out = dynamic_cast<TBoundSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\New Network 7\\Phones\\Phones out")));
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(out->HasBoundData());
+  EXPECT_EQ(out->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\Phones out"));
+  ASSERT_NE(out->BoundData()->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(out->BoundData()->ServiceSPMNode()->Name(), QStringLiteral("Voice"));
+}
+
 }  // namespace
