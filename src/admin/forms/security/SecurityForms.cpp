@@ -4,6 +4,7 @@
 
 #include "core/WindowRegistry.h"
 #include "forms/security/SPMDb.h"
+#include "forms/security/SPMIPTables.h"
 #include "forms/security/SecurityPolicyManager.h"
 
 namespace SPM {
@@ -20,6 +21,7 @@ const bool kSecurityRegistered = [] {
   SPM::RegisterSPMDbModule();
   TWindowRegistry::Register(QStringLiteral("TfrmSecurityPolicyManager"),
                             [](QWidget*) -> QWidget* { return new SPM::TfrmSecurityPolicyManager; });
+  TWindowRegistry::Register(QStringLiteral("TfrmSPMIPTables"), [](QWidget*) -> QWidget* { return new SPM::TfrmSPMIPTables; });
   return true;
 }();
 

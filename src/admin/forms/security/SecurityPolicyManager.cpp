@@ -15,6 +15,7 @@
 #include "common/VelmAdminStr.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
+#include "core/WindowRegistry.h"
 #include "forms/security/SPMBounds.h"
 #include "forms/security/SPMDialogs.h"
 #include "forms/security/SPMFile.h"
@@ -180,6 +181,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   connect(btOK, &QPushButton::clicked, this, [this] { Save(); });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btFirewall, &QPushButton::clicked, this, [this] { SPMOpenFirewallAndNAT(this); });
+  connect(btIPTables, &QPushButton::clicked, this,
+          [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmSPMIPTables"), this); });
   for (QCheckBox* c : {chkSPMEnabled, chkFirewallEnabled})
     connect(c, &QCheckBox::clicked, this, [this] {
       FConfigModified = true;

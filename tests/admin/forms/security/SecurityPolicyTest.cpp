@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QAction>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -32,6 +33,7 @@
 #include "grid/IPAddressEditors.h"
 #include "grid/VelmSpin.h"
 #include "forms/security/SPMGarden.h"
+#include "forms/security/SPMIPTables.h"
 #include "forms/security/SPMMessages.h"
 #include "forms/security/SPMNodes.h"
 #include "forms/security/SPMProtocols.h"
@@ -1665,6 +1667,50 @@ TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdmini
   EXPECT_EQ(out->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\Phones out"));
   ASSERT_NE(out->BoundData()->ServiceSPMNode(), nullptr);
   EXPECT_EQ(out->BoundData()->ServiceSPMNode()->Name(), QStringLiteral("Voice"));
+}
+
+
+// ---- the iptables view ----------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
+  // Updates of ids 7, 3 and 12 beside the seeded one (id 1).
+  TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiIPTables);
+  ASSERT_TRUE(file.Load([] {}));
+  ASSERT_TRUE(file.Save([] {
+    TKDBTableEditor* ed = SPMDb().Tables(TSPMTableId::spmtiITUpdate).OpenEditor();
+    for (int id : {7, 3, 12}) {
+      auto* r = static_cast<KDB_SPMDb::TITUpdateRecord*>(ed->AddRecord());
+      r->SetRecId(id);
+      r->CommandsLog = QStringLiteral("update %1").arg(id);
+      r->AllCommandsLog = QStringLiteral("all %1\nsecond line").arg(id);
+      r->Listing = QStringLiteral("listing %1").arg(id);
+    }
+  }));
+  auto* w = new TfrmSPMIPTables;
+  w->show();
+  EXPECT_EQ(frmSPMIPTables(), w);
+  ASSERT_EQ(w->grUpdates->rowCount(), 4);
+  EXPECT_EQ(w->grUpdates->item(3, 0)->text(), QStringLiteral("4"));
+  EXPECT_EQ(w->RecPosToRecId(1), 1);
+  EXPECT_EQ(w->RecPosToRecId(2), 3);
+  EXPECT_EQ(w->RecPosToRecId(4), 12);
+  EXPECT_EQ(w->grUpdates->currentRow(), 3);
+  EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 12"));
+  EXPECT_EQ(w->meUpdate->toPlainText(), QStringLiteral("update 12"));
+  EXPECT_EQ(w->meFullUpdate->document()->blockCount(), 2);
+  w->grUpdates->selectRow(2);
+  EXPECT_EQ(w->meListing->toPlainText(), QStringLiteral("listing 7"));
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIPTables"));
+
+  ASSERT_TRUE(w->btClear->isEnabled());
+  w->btClear->click();
+  EXPECT_EQ(w->grUpdates->rowCount(), 0);
+  EXPECT_TRUE(w->meContents->toPlainText().isEmpty());
+  EXPECT_TRUE(w->meUpdate->toPlainText().isEmpty());
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiITUpdate).FindByRecId(12), nullptr);
+  w->close();
+  screenpicture::Settle(50);
 }
 
 }  // namespace
