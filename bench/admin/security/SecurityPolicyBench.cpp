@@ -1,7 +1,7 @@
 // A security policy of about 2,000 nodes (networks with hosts on both sides) against velmsim on
 // 127.0.0.251: saved as new records (every record a new id from the system), saved again after
 // edits, and read back into a tree, each as one complete write or read of the policy file under
-// the system's lock. Goal for each: under 1 s.
+// the system's lock; and copied between the window's two gardens. Goal for each: under 1 s.
 #include <benchmark/benchmark.h>
 
 #include "core/ServerRecords.h"
@@ -17,6 +17,7 @@
 #include "esl/ESL_Object_Manager.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMGarden.h"
 #include "forms/security/SPMNodes.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -139,6 +140,37 @@ void BM_Policy2000Stored(benchmark::State& state) {
   disconnect_from_velm();
 }
 BENCHMARK(BM_Policy2000Stored)->ArgName("save")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Copies of a 2,000-node policy with 100 connections between the window's two gardens: the
+// easy one into the enhanced one (after loading) and back (a style change).
+void BM_Policy2000Copy(benchmark::State& state) {
+  TSPMGardener gardener;
+  TSPMGarden easy(TSPMGardenId::spmgiEasy, &gardener);
+  TSPMGarden enhanced(TSPMGardenId::spmgiEnhanced, &gardener);
+  enhanced.SetReplica(&easy);
+  TSPMNodeTree& t = *easy.Trees(TSPMTreeId::spmtiEntire);
+  t.AddRootNode(TSPMNodeId::spmniServices)->AddChildNode(TSPMNodeId::spmniService);
+  t.AddRootNode(TSPMNodeId::spmniLAN);
+  t.AddRootNode(TSPMNodeId::spmniWAN);
+  Grow(t);
+  TSPMNode* wanNet = t.FindNode(QStringLiteral("WAN\\Private"))->Child(0);
+  TSPMNode* lanPrivate = t.FindNode(QStringLiteral("LAN\\Private"));
+  for (int i = 0; i < 100; ++i) {
+    TSPMNode* host = lanPrivate->Child(i % lanPrivate->ChildCount())->Child(i / lanPrivate->ChildCount());
+    auto* b = static_cast<TBoundSPMNode*>(host->AddChildNode(TSPMNodeId::spmniOutbound));
+    b->BoundData()->SetEntitySPMNode(KDB_SPMDb::TSPMBoundPoint::spmbpDestination, wanNet);
+  }
+  const bool back = state.range(0) == 1;
+  if (back) easy.CopyTo(enhanced, false);
+  for (auto _ : state) {
+    if (back) enhanced.CopyTo(easy, false);
+    else easy.CopyTo(enhanced, false);
+  }
+  int n = 0;
+  (back ? easy : enhanced).ForEachNode([&](TSPMNode*) { ++n; });
+  state.counters["nodes"] = n;
+}
+BENCHMARK(BM_Policy2000Copy)->ArgName("back")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

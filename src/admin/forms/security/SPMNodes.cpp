@@ -10,6 +10,9 @@
 #include "SWR.h"
 #include "core/MessageDlg.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMGarden.h"
+#include "forms/security/SPMBounds.h"
+#include "forms/security/SPMProtocols.h"
 #include "uilib/router/SWR_Exports.h"
 
 namespace SPM {
@@ -166,6 +169,11 @@ std::unique_ptr<TSPMNode> CreateSPMNode(TSPMNodeId kind) {
     case TSPMNodeId::spmniHostGroup: n.reset(new THostGroupSPMNode); break;
     case TSPMNodeId::spmniHost:
     case TSPMNodeId::spmniIPRange: n.reset(new THostSPMNode); break;
+    case TSPMNodeId::spmniService: n.reset(new TServiceSPMNode); break;
+    case TSPMNodeId::spmniProtocol: n.reset(new TProtocolSPMNode); break;
+    case TSPMNodeId::spmniInbound:
+    case TSPMNodeId::spmniOutbound:
+    case TSPMNodeId::spmniTunnel: n.reset(new TBoundSPMNode); break;
     default: n.reset(new TSPMNode); break;
   }
   n->FSPMNodeId = kind;
@@ -174,10 +182,58 @@ std::unique_ptr<TSPMNode> CreateSPMNode(TSPMNodeId kind) {
 
 // ---- the node -----------------------------------------------------------------------------------
 
-TSPMNode::~TSPMNode() = default;
+TSPMNode::~TSPMNode() {
+  if (FReplica) FReplica->FReplica = nullptr;
+  if (FTree && FTree->FSelected == this) FTree->FSelected = nullptr;
+}
 
 void TSPMNode::Edited() {
-  if (FTree) FTree->FModified = true;
+  if (!FTree) return;
+  FTree->FModified = true;
+  if (FReplica && FTree->Replicating()) Replicate();
+}
+
+void TSPMNode::SetNodeRecId(std::int32_t id) {
+  if (FNodeRecId == id) return;
+  FNodeRecId = id;
+  if (FReplica) FReplica->FNodeRecId = id;
+}
+
+void TSPMNode::SetInfoRecId(std::int32_t id) {
+  if (FInfoRecId == id) return;
+  FInfoRecId = id;
+  if (FReplica) FReplica->FInfoRecId = id;
+}
+
+void TSPMNode::SetReplica(TSPMNode* replica) {
+  if (FReplica == replica) return;
+  if (FReplica) FReplica->FReplica = nullptr;
+  FReplica = replica;
+  if (replica) {
+    if (replica->FReplica) replica->FReplica->FReplica = nullptr;
+    replica->FReplica = this;
+  }
+}
+
+TSPMNode* TSPMNode::AddReplica(bool restore) {
+  if (!FParent) return nullptr;
+  SPMAssert(FReplica == nullptr, "UI\\AdminUI\\Forms\\SPMClasses: replica assigned twice");
+  SPMAssert(FParent->FReplica != nullptr, "UI\\AdminUI\\Forms\\SPMClasses: parent without replica");
+  TSPMNode* r = FParent->FReplica->AddChildNode(FSPMNodeId, false, false);
+  SetReplica(r);
+  if (restore) AssignTo(*r);
+  else Replicate();
+  return r;
+}
+
+void TSPMNode::Replicate() {
+  SPMAssert(FReplica != nullptr, "UI\\AdminUI\\Forms\\SPMClasses: replica not assigned");
+  ReplicateTo(*FReplica);
+}
+
+void TSPMNode::AssignPostSavingInfoTo(TSPMNode& dest) const {
+  dest.FNodeRecId = FNodeRecId;
+  dest.FInfoRecId = FInfoRecId;
 }
 
 void TSPMNode::SortChildren() { std::stable_sort(FChildren.begin(), FChildren.end(), spmnodes_less); }
@@ -186,6 +242,7 @@ void TSPMNode::SetName(const QString& value) {
   const QString v = value.trimmed();
   if (v.isEmpty() || v == FName) return;
   FName = v;
+  NameChanged();
   // A load sorts each level once, when it is complete.
   if (FTree && FTree->FLoading) return;
   if (FParent) FParent->SortChildren();
@@ -200,6 +257,7 @@ TSPMNode* TSPMNode::AddChildNode(TSPMNodeId kind, bool nameByDefault, bool addSt
   raw->FTree = FTree;
   FChildren.push_back(std::move(n));
   raw->InternalConstruct();
+  if (FReplica && FTree && FTree->Replicating()) raw->AddReplica(false);
   if (addStandardNodes) raw->AddStandardNodes();
   if (nameByDefault) raw->SetName(raw->MakeNewName());
   SortChildren();
@@ -356,21 +414,22 @@ void TSPMNode::WriteNodeRecord() {
       FNodeRecord = static_cast<TNodeRecord*>(nodes->EditRecord(r));
     }
   }
-  TKDBTableEditor* infos = SPMDb().Tables(SPMTableId()).OpenEditor();
-  if (!FNodeInfoRecord) {
-    if (RecIdIsNull(FInfoRecId)) {
-      TKDBRecord* r = infos->AddRecord();
-      FInfoRecId = SPMDb().NewPrimaryRecId();
-      spmnodes_set_info_rec_id(r, FInfoRecId);
-      FNodeInfoRecord = r;
-    } else {
-      TKDBRecord* r = infos->FindRecord(FInfoRecId, 1);
-      SPMAssert(r != nullptr, "UI\\AdminUI\\Forms\\SPMClasses: info record missing");
-      FNodeInfoRecord = infos->EditRecord(r);
-    }
-  }
+  if (!FNodeInfoRecord) FNodeInfoRecord = AcquireInfoRecord();
   FNodeRecord->InfoRecId = FInfoRecId;
   InternalWriteNodeRecord(FNodeInfoRecord);
+}
+
+TKDBRecord* TSPMNode::AcquireInfoRecord() {
+  TKDBTableEditor* infos = SPMDb().Tables(SPMTableId()).OpenEditor();
+  if (RecIdIsNull(FInfoRecId)) {
+    TKDBRecord* r = infos->AddRecord();
+    FInfoRecId = SPMDb().NewPrimaryRecId();
+    spmnodes_set_info_rec_id(r, FInfoRecId);
+    return r;
+  }
+  TKDBRecord* r = infos->FindRecord(FInfoRecId, 1);
+  SPMAssert(r != nullptr, "UI\\AdminUI\\Forms\\SPMClasses: info record missing");
+  return infos->EditRecord(r);
 }
 
 void TSPMNode::WriteNodeRecord_Tree() {
@@ -671,10 +730,57 @@ TSPMNode* TSPMNodeTree::FindNodeByRecId(std::int32_t id) const { return RecIdIsN
 void TSPMNodeTree::DeleteFromUI(TSPMNode* node) {
   if (!node || !node->CanDelete()) return;
   if (FDeleted) node->DeleteNodeRecords(*FDeleted);
+  // A bound lives in two nodes: the twins outside the subtree go too.
+  std::vector<TSPMNode*> inside{node}, twins;
+  spmnodes_visit(node->Children(), [&](TSPMNode* n) { inside.push_back(n); });
+  for (TSPMNode* n : inside)
+    if (auto* b = dynamic_cast<TBoundSPMNode*>(n))
+      if (TSPMNode* t = b->TwinNode(); t && std::find(inside.begin(), inside.end(), t) == inside.end() &&
+                                       std::find(twins.begin(), twins.end(), t) == twins.end())
+        twins.push_back(t);
+  RemoveNode(node);
+  for (TSPMNode* t : twins)
+    if (t->Tree()) t->Tree()->RemoveNode(t);
+}
+
+bool TSPMNodeTree::Replicating() const { return FGarden && FGarden->Replicating(); }
+
+void TSPMNodeTree::RemoveNode(TSPMNode* node) {
+  // The replica goes with the node while this tree replicates.
+  TSPMNode* replica = Replicating() ? node->Replica() : nullptr;
   auto& siblings = node->Parent() ? node->Parent()->FChildren : FNodes;
-  siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == node; }),
-                 siblings.end());
+  std::unique_ptr<TSPMNode> owned;
+  for (auto& p : siblings)
+    if (p.get() == node) owned = std::move(p);
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), nullptr), siblings.end());
   FModified = true;
+  owned.reset();
+  if (replica && replica->Tree()) replica->Tree()->RemoveNode(replica);
+}
+
+void TSPMNodeTree::CopyFromTree(const TSPMNodeTree& source, bool filtered) {
+  std::function<void(const TSPMNode&, TSPMNode*)> copy = [&](const TSPMNode& src, TSPMNode* parent) {
+    if (filtered && HasFlag(src.Flags(), spmnfFilterable)) return;
+    std::unique_ptr<TSPMNode> n = CreateSPMNode(src.SPMNodeId());
+    TSPMNode* raw = n.get();
+    raw->FParent = parent;
+    raw->FTree = this;
+    (parent ? parent->FChildren : FNodes).push_back(std::move(n));
+    raw->InternalConstruct();
+    src.AssignTo(*raw);
+    const_cast<TSPMNode&>(src).SetReplica(raw);
+    if (source.FSelected == &src) FSelected = raw;
+    for (const auto& c : src.FChildren) copy(*c, raw);
+    raw->SortChildren();
+  };
+  const bool loading = FLoading;
+  FLoading = true;
+  for (const auto& root : source.FNodes) {
+    const TRootSPMNodeKind k = root->RootSPMNodeKind();
+    if (FRoots == TRootSPMNodeKind::rspmnkNil || FRoots == k) copy(*root, nullptr);
+  }
+  FLoading = loading;
+  std::stable_sort(FNodes.begin(), FNodes.end(), spmnodes_less);
 }
 
 bool TSPMNodeTree::LoadNode(std::int32_t id, TSPMNode* parent, std::vector<std::int32_t>& seen, QStringList& problems) {
@@ -737,6 +843,7 @@ QStringList TSPMNodeTree::Load() {
   std::vector<std::int32_t> seen;
   LoadNode(1, nullptr, seen, problems);
   std::stable_sort(FNodes.begin(), FNodes.end(), spmnodes_less);
+  LoadXBounds(problems);
   FModified = false;
   return problems;
 }
@@ -746,7 +853,10 @@ QStringList TSPMNodeTree::Save() {
   struct Clean {
     TSPMNodeTree& t;
     ~Clean() {
-      t.ForEachNode([](TSPMNode* n) { n->CleanNode(); });
+      t.ForEachNode([](TSPMNode* n) {
+        n->CleanNode();
+        if (auto* b = dynamic_cast<TBoundSPMNode*>(n); b && b->HasBoundData()) b->BoundData()->ForgetRecord();
+      });
     }
   } clean{*this};
   ForEachNode([&](TSPMNode* n) {
@@ -764,6 +874,17 @@ QStringList TSPMNodeTree::Save() {
   auto* r = static_cast<TNodeRecord*>(nodes->EditRecord(root));
   r->Tree->RecList->FirstRecId = FNodes.empty() ? 0 : FNodes.front()->NodeRecId();
   r->Tree->RecList->LastRecId = FNodes.empty() ? 0 : FNodes.back()->NodeRecId();
+  // Each bound writes its record once, now that both its nodes have their ids.
+  ForEachNode([](TSPMNode* n) {
+    if (auto* b = dynamic_cast<TBoundSPMNode*>(n)) {
+      SPMAssert(b->HasBoundData(), "UI\\AdminUI\\Forms\\SPMClasses: bound node without bound");
+      b->BoundData()->WriteXBoundRecord();
+    }
+  });
+  // The other garden's nodes learn the ids.
+  ForEachNode([](TSPMNode* n) {
+    if (n->Replica()) n->AssignPostSavingInfoTo(*n->Replica());
+  });
   if (FDeleted) FDeleted->SaveDeletedRecords();
   FModified = false;
   return problems;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/VelmExceptions.h"
@@ -62,8 +63,12 @@ enum TSPMMessageId : int {
   spmmiNetworkRangeError = 8, spmmiIPRangeInvalidRange = 9
 };
 struct TSPMMessage {
+  TSPMMessage(TSPMMessageId id = spmmiNil, QString path = QString(), QString text = QString())
+      : MessageId(id), NodeFileName(std::move(path)), CustomText(std::move(text)) {}
   TSPMMessageId MessageId;
   QString NodeFileName;
+  // A text of its own in place of the message's default text (empty: the default).
+  QString CustomText;
   bool operator==(const TSPMMessage&) const = default;
 };
 using TSPMMessages = std::vector<TSPMMessage>;
@@ -82,8 +87,9 @@ public:
   TSPMTableId SPMTableId() const { return SPMNodeRecs(FSPMNodeId).TableId; }
   std::int32_t NodeRecId() const { return FNodeRecId; }
   std::int32_t InfoRecId() const { return FInfoRecId; }
-  void SetNodeRecId(std::int32_t id) { FNodeRecId = id; }
-  void SetInfoRecId(std::int32_t id) { FInfoRecId = id; }
+  // The replica takes the same id.
+  void SetNodeRecId(std::int32_t id);
+  void SetInfoRecId(std::int32_t id);
   const QString& Name() const { return FName; }
   // Trimmed; empty or unchanged names are ignored. Re-sorts the siblings.
   void SetName(const QString& value);
@@ -125,10 +131,23 @@ public:
   void WriteNodeRecord_Tree();
   void CleanNode();
   // Records the node's records (and its subtree's) as deleted.
-  void DeleteNodeRecords(TDeletedRecords& deleted) const;
+  virtual void DeleteNodeRecords(TDeletedRecords& deleted) const;
 
   // Copies what a node of the same kind carries.
   virtual void AssignTo(TSPMNode& dest) const;
+
+  // The twin of this node in the other garden (mutual link); changes of a node in a replicating
+  // tree are copied into it.
+  TSPMNode* Replica() const { return FReplica; }
+  void SetReplica(TSPMNode* replica);
+  // Makes the replica under the parent's replica and copies this node into it (restore: a plain
+  // copy without passing the change on).
+  TSPMNode* AddReplica(bool restore);
+  void Replicate();
+  // Copies the record ids (after a save) into another node.
+  virtual void AssignPostSavingInfoTo(TSPMNode& dest) const;
+  bool WasVisibleBeforeFilter() const { return FWasVisibleBeforeFilter; }
+  void SetWasVisibleBeforeFilter(bool v) { FWasVisibleBeforeFilter = v; }
 
   // Marks the tree modified.
   void Edited();
@@ -137,6 +156,12 @@ protected:
   TSPMNode() = default;
   void SetKind(TSPMNodeId kind) { FSPMNodeId = kind; }
   virtual void InternalConstruct() {}
+  // Replication copies the node; bound nodes pass only the node's own fields.
+  virtual void ReplicateTo(TSPMNode& dest) const { AssignTo(dest); }
+  // After the name changed (bound nodes pass it to their bound).
+  virtual void NameChanged() {}
+  // The info record a write fills: a new one under a new id, or the stored one opened for editing.
+  virtual TKDBRecord* AcquireInfoRecord();
   virtual void AddStandardNodes() {}
   virtual void InternalReadNodeRecord(TKDBRecord* info);
   virtual void InternalWriteNodeRecord(TKDBRecord* info);
@@ -155,6 +180,8 @@ private:
   std::vector<std::unique_ptr<TSPMNode>> FChildren;
   KDB_SPMDb::TNodeRecord* FNodeRecord = nullptr;
   TKDBRecord* FNodeInfoRecord = nullptr;
+  TSPMNode* FReplica = nullptr;
+  bool FWasVisibleBeforeFilter = false;
 };
 
 // A node of the kind's class (not yet in a tree).
@@ -284,6 +311,16 @@ public:
   void Clear();
 
   TSPMTreeSet* TreeSet() const { return FSet; }
+  class TSPMGarden* Garden() const { return FGarden; }
+  void SetGarden(class TSPMGarden* g) { FGarden = g; }
+  // Changes of this tree's nodes are copied into their replicas.
+  bool Replicating() const;
+  // The selected node (the window's tree view selects it).
+  TSPMNode* Selected() const { return FSelected; }
+  void SetSelected(TSPMNode* n) { FSelected = n; }
+  // Copies the roots of the source this tree shows, node by node, each copy the source's replica
+  // (filtered: without the connection nodes); connections are joined afterwards by the garden.
+  void CopyFromTree(const TSPMNodeTree& source, bool filtered);
   void SetTreeSet(TSPMTreeSet* set);
   bool Modified() const { return FModified; }
   void SetModified(bool v) { FModified = v; }
@@ -297,8 +334,11 @@ public:
   TSPMNode* FindNode(const QString& path) const;
   TSPMNode* FindNodeByRecId(std::int32_t nodeRecId) const;
 
-  // Deletes the node and its subtree, recording their records as deleted.
+  // Deletes the node and its subtree, recording their records as deleted; the twins of the
+  // subtree's bound nodes go with them.
   void DeleteFromUI(TSPMNode* node);
+  // Takes the node and its subtree out of the tree, recording nothing.
+  void RemoveNode(TSPMNode* node);
 
   // Reads the tree from the open Node table editor (record 1 is the invisible root). Nodes whose
   // records cannot be read are listed in the returned problems; the rest loads.
@@ -310,9 +350,12 @@ public:
 private:
   friend class TSPMNode;
   bool LoadNode(std::int32_t id, TSPMNode* parent, std::vector<std::int32_t>& seen, QStringList& problems);
+  void LoadXBounds(QStringList& problems);
   TRootSPMNodeKind FRoots;
   std::vector<std::unique_ptr<TSPMNode>> FNodes;
   TSPMTreeSet* FSet = nullptr;
+  class TSPMGarden* FGarden = nullptr;
+  TSPMNode* FSelected = nullptr;
   TDeletedRecords* FDeleted = nullptr;
   bool FModified = false;
   bool FPreview = false;

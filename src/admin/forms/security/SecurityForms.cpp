@@ -1,9 +1,11 @@
 // The area's start-up: the policy module is registered so that the module singleton is made as
-// the class that also holds the policy tables.
+// the class that also holds the policy tables, and the policy window by its class.
 #include "forms/security/SecurityForms.h"
 
 #include "core/WindowRegistry.h"
 #include "forms/security/SPMDb.h"
+#include "forms/security/SPMIPTables.h"
+#include "forms/security/SecurityPolicyManager.h"
 
 namespace SPM {
 
@@ -17,6 +19,9 @@ namespace {
 
 const bool kSecurityRegistered = [] {
   SPM::RegisterSPMDbModule();
+  TWindowRegistry::Register(QStringLiteral("TfrmSecurityPolicyManager"),
+                            [](QWidget*) -> QWidget* { return new SPM::TfrmSecurityPolicyManager; });
+  TWindowRegistry::Register(QStringLiteral("TfrmSPMIPTables"), [](QWidget*) -> QWidget* { return new SPM::TfrmSPMIPTables; });
   return true;
 }();
 

@@ -11,6 +11,12 @@
 #include <QFont>
 #include <QHostAddress>
 #include <QTimer>
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include <memory>
 #include <string>
@@ -20,10 +26,19 @@
 #include "core/Login.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
+#include "forms/security/SPMBounds.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
+#include "forms/security/SPMDialogs.h"
+#include "grid/IPAddressEditors.h"
+#include "grid/VelmSpin.h"
+#include "forms/security/SPMGarden.h"
+#include "forms/security/SPMIPTables.h"
+#include "forms/security/SPMMessages.h"
 #include "forms/security/SPMNodes.h"
+#include "forms/security/SPMProtocols.h"
 #include "forms/security/SecurityForms.h"
+#include "forms/security/SecurityPolicyManager.h"
 #include "core/WindowRegistry.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
@@ -33,6 +48,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+#include "ScreenPicture.h"
 
 namespace {
 
@@ -709,6 +725,992 @@ TEST_F(SecurityPolicy, AHoldEndsWithTheConnection) {
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
   SPMDbModule().RefreshAll();
   EXPECT_TRUE(tree().Save([] {}));
+}
+
+
+// ---- services, protocols and port ranges ----------------------------------------------------------
+
+TEST(SecurityPolicyPorts, PortTextsAreParsedIntoRanges) {
+  using P = std::vector<std::pair<int, int>>;
+  struct Row {
+    const char* text;
+    P ranges;
+    const char* error;
+  } rows[] = {
+      {"80", {{80, 80}}, nullptr},
+      {"80, 443", {{80, 80}, {443, 443}}, nullptr},
+      {"1000-2000", {{1000, 2000}}, nullptr},
+      {"5060 5061", {{5060, 5060}, {5061, 5061}}, nullptr},
+      {",,80", {{80, 80}}, nullptr},
+      {"80-", {{80, 80}}, nullptr},
+      {"-80", {{80, 80}}, nullptr},
+      {"5-6-7", {{5, 6}, {7, 7}}, nullptr},
+      {"", {}, nullptr},
+      {"80;443", {}, "Unknown symbol"},
+      {"80, 443;", {{80, 80}}, "Unknown symbol"},
+      {"70000", {}, "Service: Port Low is out of bound!"},
+      {"80-70000", {}, "Service: Port High is out of bound!"},
+      {"90-80", {}, "Service: Port Low can not be greater than Port High!"},
+      {"99999999999", {}, "'99999999999' is not a valid integer value"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    TFwIPPortCollection c;
+    c.Add({KDB_SPMDb::TFwMatchMode::fwmmPositive, 1, 2});  // replaced by the text
+    QString error;
+    try {
+      c.SetPortsText(QString::fromLatin1(r.text));
+    } catch (const TSPMException& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, QString::fromLatin1(r.error ? r.error : ""));
+    P got;
+    for (const TFwIPPortItem& p : c.Items()) {
+      EXPECT_EQ(p.Mode, KDB_SPMDb::TFwMatchMode::fwmmPositive);
+      got.emplace_back(p.Low, p.High);
+    }
+    EXPECT_EQ(got, r.ranges);
+  }
+  TFwIPPortCollection c;
+  c.SetPortsText(QStringLiteral("1000-2000, 443 80"));
+  c.Sort();
+  EXPECT_EQ(c.PortsText(), QStringLiteral("80, 443, 1000-2000"));
+  EXPECT_FALSE(c.PortsOverlapped());
+  c.SetPortsText(QStringLiteral("1000-2000, 1500"));
+  EXPECT_TRUE(c.PortsOverlapped());
+  EXPECT_EQ((TFwIPPortItem{KDB_SPMDb::TFwMatchMode::fwmmPositive, 389, 1731}).ServiceText(), QStringLiteral("H.323"));
+  EXPECT_EQ((TFwIPPortItem{KDB_SPMDb::TFwMatchMode::fwmmPositive, 443, 443}).ServiceText(), QStringLiteral("HTTPS"));
+  EXPECT_EQ((TFwIPPortItem{KDB_SPMDb::TFwMatchMode::fwmmPositive, 444, 444}).ServiceText(), QString());
+}
+
+// Loads the firewall services file.
+void LoadServices(TFwServiceCollection& s) {
+  ASSERT_TRUE(SPMDb().Files(TSPMFileId::spmfiFwServices).Load([&] { s.Load(); }));
+}
+
+TEST_F(SecurityPolicy, ProtocolsReadTheirServicesAndKeepTheirMatches) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  SetSPMFwServices(&services);
+  ASSERT_EQ(services.Count(), 3);
+  EXPECT_EQ(services.Item(0)->Name(), QStringLiteral("HTTPS"));  // by mode, then by name
+  EXPECT_EQ(services.Item(2)->Name(), QStringLiteral("SSH"));
+
+  TSPMNodeTree t;
+  LoadTree(t);
+  auto* sip = dynamic_cast<TProtocolSPMNode*>(t.FindNode(QStringLiteral("Services\\SIP\\SIP over UDP")));
+  ASSERT_NE(sip, nullptr);
+  EXPECT_EQ(sip->proto(), 17);
+  EXPECT_EQ(sip->dport_mode(), KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  EXPECT_EQ(sip->dport_l(), 5060);
+  ASSERT_EQ(sip->FwServiceLinks().Count(), 1);
+  EXPECT_EQ(sip->FwServiceLinks().Item(0)->Name(), QStringLiteral("SIP"));
+  t.SetPreview(true);
+  EXPECT_EQ(sip->Text(), QStringLiteral("SIP over UDP (UDP: 5060)"));
+
+  // A new GRE protocol with session-state matches, a rate limit and a linked service is stored
+  // and read back as it was.
+  TSPMNode* service = t.FindNode(QStringLiteral("Services\\SIP"));
+  auto* gre = static_cast<TProtocolSPMNode*>(service->AddChildNode(TSPMNodeId::spmniProtocol));
+  gre->SetName(QStringLiteral("Tunnel"));
+  gre->set_proto_mode(KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  gre->set_proto(47);
+  gre->set_state_mode(1, KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  gre->set_state(1, KDB_SPMDb::TFwStateCode::fwscEstablished);
+  gre->set_state_mode(7, KDB_SPMDb::TFwMatchMode::fwmmNegative);
+  gre->set_state(7, KDB_SPMDb::TFwStateCode::fwscInvalid);
+  gre->set_limit(20);
+  gre->set_burst(5);
+  gre->FwServiceLinks().Add(services.FindByRecId(1));
+  EXPECT_EQ(gre->Text(), QStringLiteral("Tunnel (GRE)"));  // not a ported protocol: no ports
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+
+  TSPMNodeTree again;
+  LoadTree(again);
+  auto* gre2 = dynamic_cast<TProtocolSPMNode*>(again.FindNode(QStringLiteral("Services\\SIP\\Tunnel")));
+  ASSERT_NE(gre2, nullptr);
+  EXPECT_EQ(gre2->proto(), 47);
+  EXPECT_EQ(gre2->state_mode(1), KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  EXPECT_EQ(gre2->state(1), KDB_SPMDb::TFwStateCode::fwscEstablished);
+  EXPECT_EQ(gre2->state_mode(7), KDB_SPMDb::TFwMatchMode::fwmmNegative);
+  EXPECT_EQ(gre2->state(7), KDB_SPMDb::TFwStateCode::fwscInvalid);
+  EXPECT_EQ(gre2->state_mode(0), KDB_SPMDb::TFwMatchMode::fwmmDontCare);
+  EXPECT_EQ(gre2->limit(), 20u);
+  EXPECT_EQ(gre2->burst(), 5u);
+  ASSERT_EQ(gre2->FwServiceLinks().Count(), 1);
+  EXPECT_EQ(gre2->FwServiceLinks().Item(0)->RecId(), 1);
+  // The unchanged protocol kept its destination port.
+  auto* sip2 = static_cast<TProtocolSPMNode*>(again.FindNode(QStringLiteral("Services\\SIP\\SIP over UDP")));
+  EXPECT_EQ(sip2->dport_l(), 5060);
+  SetSPMFwServices(nullptr);
+}
+
+TEST_F(SecurityPolicy, ServicesAndProtocolsAreChecked) {
+  TFwServiceCollection services;
+  TFwServiceItem* web = services.Add();
+  web->Ports().SetPortsText(QStringLiteral("80, 443"));
+  TFwServiceItem* alt = services.Add();
+  alt->Ports().SetPortsText(QStringLiteral("400-500"));
+  TSPMNodeTree t;
+  TSPMNode* root = t.AddRootNode(TSPMNodeId::spmniServices);
+  TSPMNode* svc = root->AddChildNode(TSPMNodeId::spmniService);
+  auto add = [&](KDB_SPMDb::TFwMatchMode mode, int proto) {
+    auto* p = static_cast<TProtocolSPMNode*>(svc->AddChildNode(TSPMNodeId::spmniProtocol));
+    p->set_proto_mode(mode);
+    p->set_proto(std::uint8_t(proto));
+    return p;
+  };
+  using M = KDB_SPMDb::TFwMatchMode;
+  auto* tcp1 = add(M::fwmmPositive, 6);
+  auto* tcp2 = add(M::fwmmPositive, 6);
+  auto* udp = add(M::fwmmPositive, 17);
+  auto* tcp3 = add(M::fwmmPositive, 6);
+  auto check = [&] {
+    TSPMMessages m;
+    t.ForEachNode([&](TSPMNode* n) { n->SyntaxCheck(m); });
+    return m;
+  };
+  EXPECT_EQ(check(), (TSPMMessages{{spmmiProtocolOverlap, tcp2->Path()}, {spmmiProtocolOverlap, tcp3->Path()}}));
+  (void)tcp1;
+
+  // A protocol matching any protocol beside others marks each of the others.
+  t.DeleteFromUI(tcp2);
+  t.DeleteFromUI(tcp3);
+  auto* any = add(M::fwmmDontCare, 6);
+  const TSPMMessages withAny = check();
+  EXPECT_EQ(std::count_if(withAny.begin(), withAny.end(), [](const TSPMMessage& m) { return m.MessageId == spmmiAnyProtocolWithOthers; }), 2);
+  t.DeleteFromUI(any);
+
+  // A TCP protocol linking overlapping services is reported; ICMP never is.
+  tcp1->FwServiceLinks().Add(web);
+  tcp1->FwServiceLinks().Add(alt);
+  auto* icmp = add(M::fwmmPositive, 1);
+  icmp->FwServiceLinks().Add(web);
+  icmp->FwServiceLinks().Add(alt);
+  EXPECT_EQ(check(), (TSPMMessages{{spmmiPortOverlap, tcp1->Path()}}));
+  EXPECT_EQ(udp->FwServiceLinks().Count(), 0);
+
+  // A service that goes leaves every protocol that linked it.
+  services.Delete(alt);
+  EXPECT_EQ(tcp1->FwServiceLinks().Count(), 1);
+  EXPECT_EQ(icmp->FwServiceLinks().Count(), 1);
+  EXPECT_EQ(check(), TSPMMessages());
+}
+
+TEST_F(SecurityPolicy, AnEditedCopyOfTheServicesIsAppliedAndSaved) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  TSPMNodeTree t;
+  TSPMNode* svc = t.AddRootNode(TSPMNodeId::spmniServices)->AddChildNode(TSPMNodeId::spmniService);
+  auto* p = static_cast<TProtocolSPMNode*>(svc->AddChildNode(TSPMNodeId::spmniProtocol));
+  TFwServiceItem* ssh = services.FindByRecId(1);
+  ASSERT_NE(ssh, nullptr);
+  p->FwServiceLinks().Add(ssh);
+
+  // The dialog edits a copy: cancelling it leaves the services as they were.
+  {
+    TFwServiceCollection copy;
+    copy.CloneFrom(services);
+    copy.Item(0)->SetName(QStringLiteral("Changed"));
+  }
+  EXPECT_EQ(services.Item(0)->Name(), QStringLiteral("HTTPS"));
+
+  TFwServiceCollection copy;
+  copy.CloneFrom(services);
+  EXPECT_TRUE(copy.Equal(services));
+  TFwServiceItem* https = copy.Item(0);
+  https->Ports().SetPortsText(QStringLiteral("443, 8443"));
+  https->PortsChanged();
+  EXPECT_EQ(https->UpdateStatus(), TSPMUpdateStatus::usModified);
+  for (int i = 0; i < copy.Count(); ++i)
+    if (copy.Item(i)->RecId() == 1) copy.Item(i)->SetUpdateStatus(TSPMUpdateStatus::usDeleted);
+  EXPECT_EQ(copy.VisibleCount(), 2);
+  TFwServiceItem* fresh = copy.Add();
+  fresh->SetName(copy.MakeNewName());
+  fresh->SetProtocol(17);
+  fresh->Ports().SetPortsText(QStringLiteral("5004-5005"));
+  fresh->SetUpdateStatus(TSPMUpdateStatus::usInserted);
+  EXPECT_EQ(fresh->Name(), QStringLiteral("New Protocol Service"));
+
+  TDeletedRecords deleted;
+  services.ApplyUpdates(copy, &deleted);
+  EXPECT_TRUE(services.Modified());
+  ASSERT_EQ(services.Count(), 3);
+  EXPECT_EQ(services.FindByRecId(1), nullptr);
+  EXPECT_EQ(p->FwServiceLinks().Count(), 0);  // the deleted service left the protocol
+  ASSERT_EQ(deleted.Items().size(), 1u);
+  EXPECT_EQ(deleted.Items()[0].Table, TSPMTableId::spmtiFwService);
+  EXPECT_EQ(deleted.Items()[0].RecId, 1);
+  EXPECT_EQ(services.FindByRecId(2)->Ports().PortsText(), QStringLiteral("443, 8443"));
+
+  ASSERT_TRUE(SPMDb().Files(TSPMFileId::spmfiFwServices).Save([&] {
+    services.Save();
+    deleted.SaveDeletedRecords();
+  }));
+  EXPECT_FALSE(services.Modified());
+  TFwServiceCollection again;
+  LoadServices(again);
+  ASSERT_EQ(again.Count(), 3);
+  EXPECT_TRUE(again.Equal(services));
+  EXPECT_EQ(again.FindByRecId(1), nullptr);
+  EXPECT_NE(services.Item(0)->RecId(), 0);
+
+  // A service whose record went is not silently added again; the write is cancelled.
+  services.Item(0)->SetRecId(999);
+  QString error;
+  try {
+    SPMDb().Files(TSPMFileId::spmfiFwServices).Save([&] { services.Save(); });
+  } catch (const TSPMException& e) {
+    error = e.Message();
+  }
+  EXPECT_TRUE(swr().spm_holders(1).empty());
+  EXPECT_EQ(error, QStringLiteral("Internal SPM Error. Cannot find Service Record 999."));
+}
+
+
+// ---- connections ----------------------------------------------------------------------------------
+
+constexpr const char* kSeedInbound = "WAN\\Public\\Internet\\SIP from WAN";
+constexpr const char* kSeedInboundLAN = "LAN\\Private\\Office\\Servers\\Velm system\\SIP from WAN";
+
+TEST_F(SecurityPolicy, TheSeededConnectionJoinsItsTwoNodesAndItsService) {
+  TSPMNodeTree t;
+  LoadTree(t);
+  auto* wan = dynamic_cast<TBoundSPMNode*>(t.FindNode(QString::fromLatin1(kSeedInbound)));
+  auto* lan = dynamic_cast<TBoundSPMNode*>(t.FindNode(QString::fromLatin1(kSeedInboundLAN)));
+  ASSERT_NE(wan, nullptr);
+  ASSERT_NE(lan, nullptr);
+  ASSERT_TRUE(wan->HasBoundData());
+  EXPECT_EQ(wan->TwinNode(), lan);
+  EXPECT_EQ(lan->TwinNode(), wan);
+  EXPECT_EQ(wan->SPMBoundPoint(), TSPMBoundPoint::spmbpSource);
+  EXPECT_EQ(lan->SPMBoundPoint(), TSPMBoundPoint::spmbpDestination);
+  TBoundData* b = wan->BoundData();
+  EXPECT_EQ(b, lan->BoundData());
+  EXPECT_EQ(b->SPMBoundOperation(), KDB_SPMDb::TSPMBoundOperation::spmboDNAT);
+  ASSERT_NE(b->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(b->ServiceSPMNode()->Name(), QStringLiteral("SIP"));
+  EXPECT_EQ(b->StatRecId(), 3);
+  EXPECT_EQ(b->BoundText(), QStringLiteral("SIP from WAN : WAN\\Public\\Internet -> LAN\\Private\\Office\\Servers\\Velm system"));
+  EXPECT_EQ(b->BoundTextEx(), QStringLiteral("SIP from WAN : LAN\\Private\\Office\\Servers\\Velm system <- WAN\\Public\\Internet"));
+  EXPECT_EQ(b->LANAddress(), ip("192.168.1.10"));
+  EXPECT_FALSE(t.Modified());
+  t.SetPreview(true);
+  EXPECT_EQ(wan->Text(), QStringLiteral("SIP from WAN (Action: Permit)"));
+
+  // Renaming either node renames both.
+  lan->Renamed(QStringLiteral("  Voice in "));
+  EXPECT_EQ(wan->Name(), QStringLiteral("Voice in"));
+  EXPECT_EQ(b->Name(), QStringLiteral("Voice in"));
+  EXPECT_TRUE(t.Modified());
+
+  // A disabled bound with loaded counters shows them from each point's side.
+  b->SetEnabled(false);
+  b->SetStatRecs(TSPMBoundPoint::spmbpSource, {5, 500});
+  b->SetStatRecs(TSPMBoundPoint::spmbpDestination, {7, 700});
+  b->SetStatLoaded(true);
+  EXPECT_EQ(wan->Text(), QStringLiteral("Voice in (Action: Permit; Packets: Rx - 7, Tx - 5) - Disabled"));
+  EXPECT_EQ(lan->Text(), QStringLiteral("Voice in (Action: Permit; Packets: Rx - 5, Tx - 7) - Disabled"));
+
+  // The service goes: the bound keeps its nodes and loses its service.
+  t.DeleteFromUI(t.FindNode(QStringLiteral("Services\\SIP")));
+  EXPECT_EQ(b->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(wan->TwinNode(), lan);
+}
+
+TEST(SecurityPolicyBounds, OperationsAndAllowedKindsFollowTheSidesAccess) {
+  TSPMNodeTree t;
+  TSPMNode* lan = t.AddRootNode(TSPMNodeId::spmniLAN);
+  TSPMNode* wan = t.AddRootNode(TSPMNodeId::spmniWAN);
+  auto child = [](TSPMNode* parent, const char* name) {
+    for (const auto& c : parent->Children())
+      if (c->Name() == QLatin1String(name)) return c.get();
+    return static_cast<TSPMNode*>(nullptr);
+  };
+  TSPMNode* lanPrivNet = child(lan, "Private")->AddChildNode(TSPMNodeId::spmniNetwork);
+  TSPMNode* lanPrivHost = child(lan, "Private")->AddChildNode(TSPMNodeId::spmniHost);
+  TSPMNode* lanPubHost = child(lan, "Public")->AddChildNode(TSPMNodeId::spmniHost);
+  TSPMNode* wanPubNet = child(wan, "Public")->AddChildNode(TSPMNodeId::spmniNetwork);
+  TSPMNode* wanPrivNet = child(wan, "Private")->AddChildNode(TSPMNodeId::spmniNetwork);
+  using K = KDB_SPMDb::TSPMBoundKind;
+  using O = KDB_SPMDb::TSPMBoundOperation;
+  struct Row {
+    const char* what;
+    TSPMNode* lan;
+    TSPMNode* wan;
+    std::vector<K> allowed;
+    O outbound;
+  } rows[] = {
+      {"private host to public network", lanPrivHost, wanPubNet, {K::spmbkInbound, K::spmbkOutbound}, O::spmboSNAT},
+      {"private network to public network", lanPrivNet, wanPubNet, {K::spmbkOutbound}, O::spmboSNAT},
+      {"public host to public network", lanPubHost, wanPubNet, {K::spmbkInbound, K::spmbkOutbound}, O::spmboFilter},
+      {"private host to private network", lanPrivHost, wanPrivNet, {K::spmbkTunnel}, O::spmboNil},
+      {"no address object", child(lan, "Private"), wanPubNet, {}, O::spmboSNAT},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(AllowedSPMBoundKinds(r.lan, r.wan), r.allowed);
+    EXPECT_EQ(SPMBoundOperationOf(K::spmbkOutbound, r.lan->SPMAccess(), r.wan->SPMAccess()), r.outbound);
+  }
+  EXPECT_EQ(AllowedSPMBoundKinds(nullptr, wanPubNet), std::vector<K>());
+}
+
+TEST_F(SecurityPolicy, ANewConnectionIsSavedReadBackAndDeletedWithItsTwin) {
+  TSPMNodeTree t;
+  TDeletedRecords deleted;
+  t.SetDeletedRecords(&deleted);
+  LoadTree(t);
+  TSPMNode* host = t.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers"))->AddChildNode(TSPMNodeId::spmniHost);
+  static_cast<THostSPMNode*>(host)->SetIP(ip("192.168.1.20"));
+  TSPMNode* internet = t.FindNode(QStringLiteral("WAN\\Public\\Internet"));
+  auto* out = static_cast<TBoundSPMNode*>(host->AddChildNode(TSPMNodeId::spmniOutbound));
+  EXPECT_EQ(out->Name(), QStringLiteral("New Outbound 1"));
+  TBoundData* b = out->BoundData();
+  EXPECT_EQ(b->nat_port_l(), 1);
+  EXPECT_EQ(b->nat_port_h(), 65535);
+  EXPECT_TRUE(b->Enabled());
+  EXPECT_EQ(b->reject_code(), KDB_SPMDb::TFwRejectCode::fwrcNetUnreach);
+  b->SetEntitySPMNode(TSPMBoundPoint::spmbpDestination, internet);
+  TBoundSPMNode* twin = out->TwinNode();
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->Parent(), internet);
+  EXPECT_EQ(twin->Name(), QStringLiteral("New Outbound 1"));
+  EXPECT_EQ(b->SPMBoundOperation(), KDB_SPMDb::TSPMBoundOperation::spmboSNAT);
+  out->SetName(QStringLiteral("Web out"));
+  b->SetSPMBoundActionId(KDB_SPMDb::TSPMBoundActionId::spmbaiDeny);
+  b->set_reject_code(KDB_SPMDb::TFwRejectCode::fwrcTcpRst);
+  b->set_nat_addr_l(ip("203.0.113.1"));
+  b->set_nat_addr_h(ip("203.0.113.9"));
+  b->SetUsePorts(true);
+  b->set_nat_port_l(1024);
+  b->set_nat_port_h(2048);
+  b->SetMasquerade(true);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  EXPECT_NE(b->InfoRecId(), 0);
+  EXPECT_NE(b->StatRecId(), 0);
+  EXPECT_EQ(out->InfoRecId(), b->InfoRecId());
+  EXPECT_EQ(twin->InfoRecId(), b->InfoRecId());
+
+  // A second reading: one bound, its fields and no service (written as the null id).
+  TSPMNodeTree again;
+  LoadTree(again);
+  auto* out2 = dynamic_cast<TBoundSPMNode*>(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\") + host->Name() + QStringLiteral("\\Web out")));
+  ASSERT_NE(out2, nullptr);
+  TBoundData* b2 = out2->BoundData();
+  EXPECT_EQ(out2->TwinNode(), again.FindNode(QStringLiteral("WAN\\Public\\Internet\\Web out")));
+  EXPECT_EQ(b2->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(b2->SPMBoundActionId(), KDB_SPMDb::TSPMBoundActionId::spmbaiDeny);
+  EXPECT_EQ(b2->reject_code(), KDB_SPMDb::TFwRejectCode::fwrcTcpRst);
+  EXPECT_EQ(b2->nat_addr_h(), ip("203.0.113.9"));
+  EXPECT_TRUE(b2->UsePorts());
+  EXPECT_EQ(b2->nat_port_l(), 1024);
+  EXPECT_EQ(b2->nat_port_h(), 2048);
+  EXPECT_TRUE(b2->Masquerade());
+  EXPECT_EQ(b2->StatRecId(), b->StatRecId());
+  auto* rec = static_cast<KDB_SPMDb::TXBoundRecord*>(SPMDb().Tables(TSPMTableId::spmtiXBound).FindByRecId(b->InfoRecId()));
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->ServiceNodeRecId, 0);
+  EXPECT_EQ(rec->SrcNodeRecId, out->NodeRecId());
+  EXPECT_EQ(rec->DstNodeRecId, twin->NodeRecId());
+
+  // Deleting one node of the saved bound takes its twin, and enters both Node records, the
+  // XBound record and the Statistics record.
+  const std::int32_t outNode = out->NodeRecId(), twinNode = twin->NodeRecId(), xb = b->InfoRecId(), st = b->StatRecId();
+  deleted.Clear();
+  t.DeleteFromUI(twin);
+  EXPECT_EQ(t.FindNode(QStringLiteral("WAN\\Public\\Internet\\Web out")), nullptr);
+  EXPECT_EQ(host->ChildCount(), 0);
+  std::vector<std::pair<TSPMTableId, std::int32_t>> entered;
+  for (const auto& e : deleted.Items()) entered.emplace_back(e.Table, e.RecId);
+  const std::vector<std::pair<TSPMTableId, std::int32_t>> want = {
+      {TSPMTableId::spmtiNode, twinNode}, {TSPMTableId::spmtiXBound, xb}, {TSPMTableId::spmtiNode, outNode},
+      {TSPMTableId::spmtiStatistics, st}};
+  EXPECT_EQ(entered, want);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiXBound).FindByRecId(xb), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiNode).FindByRecId(outNode), nullptr);
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiStatistics).FindByRecId(st), nullptr);
+  // The seeded bound is untouched.
+  TSPMNodeTree third;
+  LoadTree(third);
+  auto* seed = dynamic_cast<TBoundSPMNode*>(third.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(seed, nullptr);
+  EXPECT_NE(seed->TwinNode(), nullptr);
+}
+
+
+// ---- gardens --------------------------------------------------------------------------------------
+
+// The window's two gardens: the easy one loaded, the enhanced one copied from it.
+struct Gardens {
+  TSPMGardener gardener;
+  TSPMGarden easy{TSPMGardenId::spmgiEasy, &gardener};
+  TSPMGarden enhanced{TSPMGardenId::spmgiEnhanced, &gardener};
+  Gardens() { enhanced.SetReplica(&easy); }
+  TSPMNodeTree& lan() { return *enhanced.Trees(TSPMTreeId::spmtiLAN); }
+  TSPMNodeTree& wan() { return *enhanced.Trees(TSPMTreeId::spmtiWAN); }
+};
+
+TEST_F(SecurityPolicy, TheEnhancedGardenMirrorsItsChangesIntoTheEasyOne) {
+  Gardens g;
+  ASSERT_TRUE(g.easy.Load());
+  g.easy.CopyTo(g.enhanced, false);
+  EXPECT_FALSE(g.easy.Modified());
+  EXPECT_FALSE(g.enhanced.Modified());
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+  ASSERT_EQ(g.enhanced.Trees(TSPMTreeId::spmtiServices)->Nodes().size(), 1u);
+  ASSERT_EQ(g.lan().Nodes().size(), 1u);
+  EXPECT_EQ(g.lan().Nodes()[0]->Name(), QStringLiteral("LAN"));
+  EXPECT_EQ(g.easy.Trees(TSPMTreeId::spmtiEntire)->Nodes().size(), 3u);
+  auto* seed = dynamic_cast<TBoundSPMNode*>(g.enhanced.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(seed, nullptr);
+  ASSERT_NE(seed->TwinNode(), nullptr);
+  EXPECT_EQ(seed->TwinNode()->Tree(), &g.lan());
+  ASSERT_NE(seed->BoundData()->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(seed->BoundData()->ServiceSPMNode()->Tree(), g.enhanced.Trees(TSPMTreeId::spmtiServices));
+
+  // A network added, renamed and given an address in the enhanced garden.
+  auto* lab = static_cast<TNetworkSPMNode*>(g.enhanced.FindNode(QStringLiteral("LAN\\Private"))->AddChildNode(TSPMNodeId::spmniNetwork));
+  lab->SetName(QStringLiteral("Lab"));
+  lab->SetIP(ip("172.16.0.0"));
+  lab->SetNML(12);
+  auto* labEasy = dynamic_cast<TNetworkSPMNode*>(g.easy.FindNode(QStringLiteral("LAN\\Private\\Lab")));
+  ASSERT_NE(labEasy, nullptr);
+  EXPECT_EQ(labEasy->NML(), 12);
+  EXPECT_EQ(labEasy->Replica(), lab);
+  EXPECT_TRUE(g.easy.Modified());
+
+  // A connection composed in the enhanced garden appears with both nodes and its service.
+  TSPMNode* host = lab->AddChildNode(TSPMNodeId::spmniHost);
+  auto* out = static_cast<TBoundSPMNode*>(host->AddChildNode(TSPMNodeId::spmniOutbound));
+  out->BoundData()->SetEntitySPMNode(TSPMBoundPoint::spmbpDestination, g.enhanced.FindNode(QStringLiteral("WAN\\Public\\Internet")));
+  out->BoundData()->SetServiceSPMNode(static_cast<TServiceSPMNode*>(g.enhanced.FindNode(QStringLiteral("Services\\SIP"))));
+  out->SetName(QStringLiteral("Lab out"));
+  auto* outEasy = dynamic_cast<TBoundSPMNode*>(g.easy.FindNode(QStringLiteral("LAN\\Private\\Lab\\") + host->Name() + QStringLiteral("\\Lab out")));
+  ASSERT_NE(outEasy, nullptr);
+  ASSERT_TRUE(outEasy->HasBoundData());
+  EXPECT_EQ(outEasy->BoundData()->Replica(), out->BoundData());
+  ASSERT_NE(outEasy->TwinNode(), nullptr);
+  EXPECT_EQ(outEasy->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\Lab out"));
+  ASSERT_NE(outEasy->BoundData()->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(outEasy->BoundData()->ServiceSPMNode()->Tree(), g.easy.Trees(TSPMTreeId::spmtiEntire));
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+
+  // Saving stores the easy garden; the enhanced nodes learn their ids.
+  ASSERT_TRUE(g.easy.Save());
+  EXPECT_FALSE(g.enhanced.Modified());
+  EXPECT_NE(lab->NodeRecId(), 0);
+  EXPECT_EQ(lab->NodeRecId(), labEasy->NodeRecId());
+  EXPECT_EQ(out->BoundData()->InfoRecId(), outEasy->BoundData()->InfoRecId());
+  EXPECT_NE(out->BoundData()->StatRecId(), 0);
+
+  // A deletion in the enhanced garden goes in both, with the records entered once.
+  const std::int32_t labNode = lab->NodeRecId();
+  g.enhanced.Trees(TSPMTreeId::spmtiLAN)->DeleteFromUI(lab);
+  EXPECT_EQ(g.easy.FindNode(QStringLiteral("LAN\\Private\\Lab")), nullptr);
+  EXPECT_EQ(g.easy.FindNode(QStringLiteral("WAN\\Public\\Internet\\Lab out")), nullptr);
+  EXPECT_EQ(g.enhanced.FindNode(QStringLiteral("WAN\\Public\\Internet\\Lab out")), nullptr);
+  const auto& del = g.gardener.DeletedNodes().Items();
+  EXPECT_EQ(std::count_if(del.begin(), del.end(), [&](const auto& e) { return e.Table == TSPMTableId::spmtiNode && e.RecId == labNode; }), 1);
+  EXPECT_EQ(std::count_if(del.begin(), del.end(), [](const auto& e) { return e.Table == TSPMTableId::spmtiXBound; }), 1);
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+  ASSERT_TRUE(g.easy.Save());
+  TSPMNodeTree again;
+  LoadTree(again);
+  EXPECT_EQ(again.FindNode(QStringLiteral("LAN\\Private\\Lab")), nullptr);
+  EXPECT_NE(again.FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+}
+
+TEST_F(SecurityPolicy, HiddenConnectionsStayInTheEasyGardenAndComeBack) {
+  Gardens g;
+  ASSERT_TRUE(g.easy.Load());
+  g.easy.CopyTo(g.enhanced, false);
+  g.enhanced.SetFiltered(true);
+  EXPECT_EQ(g.enhanced.FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  EXPECT_EQ(g.enhanced.FindNode(QString::fromLatin1(kSeedInboundLAN)), nullptr);
+  auto* kept = dynamic_cast<TBoundSPMNode*>(g.easy.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(kept->TwinNode(), nullptr);
+  EXPECT_FALSE(g.enhanced.Modified());
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+
+  g.enhanced.SetFiltered(false);
+  auto* back = dynamic_cast<TBoundSPMNode*>(g.enhanced.FindNode(QString::fromLatin1(kSeedInbound)));
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(back->HasBoundData());
+  EXPECT_EQ(back->TwinNode(), g.enhanced.FindNode(QString::fromLatin1(kSeedInboundLAN)));
+  EXPECT_EQ(back->Replica(), kept);
+  EXPECT_EQ(back->BoundData()->Replica(), kept->BoundData());
+  EXPECT_EQ(back->BoundData()->StatRecId(), 3);
+  EXPECT_TRUE(g.enhanced.ReplicaValid());
+  // Renaming the restored connection reaches the easy garden.
+  back->SetName(QStringLiteral("Voice"));
+  EXPECT_EQ(kept->Name(), QStringLiteral("Voice"));
+  EXPECT_EQ(kept->TwinNode()->Name(), QStringLiteral("Voice"));
+
+  // Switching the style back copies the enhanced garden with its modified state.
+  g.enhanced.CopyTo(g.easy, false);
+  EXPECT_TRUE(g.easy.Modified());
+  EXPECT_TRUE(g.enhanced.Modified());
+  EXPECT_NE(g.easy.FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\Voice")), nullptr);
+
+  // A copy made while the connections are hidden leaves them out.
+  TSPMGarden other(TSPMGardenId::spmgiEnhanced, &g.gardener);
+  g.easy.CopyTo(other, true);
+  EXPECT_EQ(other.FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  EXPECT_NE(other.FindNode(QStringLiteral("LAN\\Private\\Office")), nullptr);
+}
+
+TEST(SecurityPolicyGardens, InterfaceNamesAndAllowedKindsComeFromTheGarden) {
+  TSPMGardener gardener;
+  TSPMGarden enhanced(TSPMGardenId::spmgiEnhanced, &gardener);
+  EXPECT_EQ(enhanced.SPMBoundPointIface_To_IfName(KDB_SPMDb::TSPMBoundPointIface::spmbpifWAN), QStringLiteral("Ethernet 2"));
+  EXPECT_EQ(enhanced.SPMBoundPointIface_To_IfName(KDB_SPMDb::TSPMBoundPointIface::spmbpifLAN), QStringLiteral("Ethernet 1"));
+  TSPMNodeTree& lan = *enhanced.Trees(TSPMTreeId::spmtiLAN);
+  TSPMNodeTree& wan = *enhanced.Trees(TSPMTreeId::spmtiWAN);
+  auto* lanRoot = static_cast<TIfaceSPMNode*>(lan.AddRootNode(TSPMNodeId::spmniLAN));
+  wan.AddRootNode(TSPMNodeId::spmniWAN);
+  lanRoot->SetIfName(QStringLiteral("eth9"));
+  EXPECT_EQ(enhanced.SPMBoundPointIface_To_IfName(KDB_SPMDb::TSPMBoundPointIface::spmbpifLAN), QStringLiteral("eth9"));
+  EXPECT_TRUE(enhanced.AllowedSPMBoundKinds().empty());
+  lan.SetSelected(lan.FindNode(QStringLiteral("LAN\\Private"))->AddChildNode(TSPMNodeId::spmniHost));
+  wan.SetSelected(wan.FindNode(QStringLiteral("WAN\\Public"))->AddChildNode(TSPMNodeId::spmniNetwork));
+  EXPECT_EQ(enhanced.AllowedSPMBoundKinds(), (std::vector<KDB_SPMDb::TSPMBoundKind>{KDB_SPMDb::TSPMBoundKind::spmbkInbound, KDB_SPMDb::TSPMBoundKind::spmbkOutbound}));
+  TSPMGarden easy(TSPMGardenId::spmgiEasy, &gardener);
+  EXPECT_TRUE(easy.AllowedSPMBoundKinds().empty());
+}
+
+
+// ---- messages -------------------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheCheckListsTheNodesProblemsWithTheirTypesAndPaths) {
+  Gardens g;
+  ASSERT_TRUE(g.easy.Load());
+  g.easy.CopyTo(g.enhanced, false);
+  EXPECT_EQ(SPMSyntaxCheck(g.enhanced), TSPMMessages());
+  auto* net = static_cast<TNetworkSPMNode*>(g.enhanced.FindNode(QStringLiteral("LAN\\Private\\Office")));
+  auto* sub = static_cast<TNetworkSPMNode*>(net->AddChildNode(TSPMNodeId::spmniNetwork));
+  sub->SetName(QStringLiteral("Outside"));
+  sub->SetIP(ip("10.0.0.0"));
+  sub->SetNML(28);
+  auto* range = static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniIPRange));
+  range->SetName(QStringLiteral("Backwards"));
+  range->SetIP(ip("192.168.1.50"));
+  range->SetHighIP(ip("192.168.1.40"));
+  const TSPMMessages m = SPMSyntaxCheck(g.enhanced);
+  ASSERT_EQ(m.size(), 2u);
+  struct Row {
+    TSPMMessageId id;
+    const char* row;
+    TSPMMessageType type;
+    bool opens;
+  } rows[] = {
+      {spmmiNetworkRangeError,
+       "[Error] The child item (network, ip range, host) should always be within address range of a parent item. "
+       "(\"LAN\\Private\\Office\\Outside\")",
+       spmmtError, true},
+      {spmmiIPRangeInvalidRange, "[Error] Invalid address range. (\"LAN\\Private\\Office\\Backwards\")", spmmtError, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.row);
+    auto it = std::find_if(m.begin(), m.end(), [&](const TSPMMessage& x) { return x.MessageId == r.id; });
+    ASSERT_NE(it, m.end());
+    EXPECT_EQ(MessageRowText(*it), QString::fromLatin1(r.row));
+    EXPECT_EQ(MessageType(*it), r.type);
+    EXPECT_EQ(SPMMessageRecs(r.id).OpenNode, r.opens);
+  }
+  EXPECT_EQ(MessageCountOfType(m, spmmtError), 2);
+  EXPECT_EQ(MessageCountOfType(m, spmmtWarning), 0);
+  // Messages about the whole policy carry no location.
+  const TSPMMessage damaged{spmmiSPMDBDamaged, QString(), QString()};
+  EXPECT_EQ(MessageRowText(damaged), QStringLiteral("[Fatal Error] SPM DB is damaged."));
+  EXPECT_EQ(MessageRowText({spmmiBridgingMode, QString(), QString()}),
+            QStringLiteral("[Warning] System is in Bridging Mode. SPM is not active."));
+  EXPECT_EQ(MessageRowText({spmmiPortOverlap, QStringLiteral("Services\\Web"), QStringLiteral("Own text")}),
+            QStringLiteral("[Warning] Own text (\"Services\\Web\")"));
+}
+
+
+// ---- the window -----------------------------------------------------------------------------------
+
+template <class T>
+T* Child(QWidget* w, const char* name) {
+  T* c = w->findChild<T*>(QLatin1String(name));
+  EXPECT_NE(c, nullptr) << name;
+  return c;
+}
+
+TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(760, 520);
+  w->show();
+  EXPECT_EQ(frmSecurityPolicyManager(), w);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Security Policy Manager"));
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  ASSERT_EQ(lan->topLevelItemCount(), 1);
+  EXPECT_EQ(lan->topLevelItem(0)->text(0), QStringLiteral("LAN (Inside)"));
+  EXPECT_EQ(Child<QTreeWidget>(w, "trWAN")->topLevelItem(0)->text(0), QStringLiteral("WAN (Outside)"));
+  EXPECT_EQ(Child<QTreeWidget>(w, "trServices")->topLevelItem(0)->text(0), QStringLiteral("Services"));
+  auto* ok = Child<QPushButton>(w, "btOK");
+  auto* close = Child<QPushButton>(w, "btClose");
+  EXPECT_FALSE(ok->isEnabled());
+  EXPECT_EQ(close->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(Child<QTableWidget>(w, "grMessages")->isVisible());
+
+  // The add commands follow the selected node.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  auto* addGroup = Child<QAction>(w, "cmdAddLANHostGroup");
+  EXPECT_TRUE(addGroup->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddService")->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddWANHostGroup")->isVisible());
+  addGroup->trigger();
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\New Host Group 1")), nullptr);
+  EXPECT_NE(w->EasyGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\New Host Group 1")), nullptr);
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_EQ(close->text(), QStringLiteral("&Cancel"));
+
+  // Renaming: a bad name is refused with the rule's text and nothing changes.
+  NewMessages();
+  w->RenameNode(QStringLiteral("Lab/1"));
+  EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("Cannot rename New Host Group 1:")));
+  w->RenameNode(QStringLiteral("Lab"));
+  EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN\\Private\\Office\\Lab"));
+
+  // A tunnel (private to private) is only pointed to the VPN configuration.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Private")));
+  Child<QAction>(w, "cmdAddWANNetwork")->trigger();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")));
+  auto* tunnel = Child<QAction>(w, "cmdAddLANTunnel");
+  EXPECT_TRUE(tunnel->isVisible());
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddLANOutbound")->isVisible());  // private to private
+  const int children = w->NodeForAction()->ChildCount();
+  tunnel->trigger();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Please go to VPN configuration screen and configure there"));
+  EXPECT_EQ(w->NodeForAction()->ChildCount(), children);
+
+  // An outbound connection from the host to the Internet takes the WAN selection as its other end.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system")));
+  auto* outbound = Child<QAction>(w, "cmdAddLANOutbound");
+  ASSERT_TRUE(outbound->isVisible());
+  outbound->trigger();
+  auto* out = dynamic_cast<TBoundSPMNode*>(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\New Outbound 1")));
+  ASSERT_NE(out, nullptr);
+  ASSERT_NE(out->TwinNode(), nullptr);
+  EXPECT_EQ(out->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\New Outbound 1"));
+  EXPECT_NE(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")), nullptr);
+
+  // A range error is listed in the message pane.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  Child<QAction>(w, "cmdAddLANSubnet")->trigger();
+  w->SyntaxCheck();
+  auto* grid = Child<QTableWidget>(w, "grMessages");
+  EXPECT_TRUE(grid->isVisible());
+  ASSERT_EQ(grid->rowCount(), 1);
+  EXPECT_TRUE(grid->item(0, 3)->text().startsWith(QStringLiteral("[Error] The child item")));
+  w->DeleteNode();
+  // Names are unique per kind across the garden: the WAN network above is New Network 1.
+  EXPECT_EQ(NewMessages(), QStringLiteral("Are you sure you want to delete the New Network 2?"));
+  w->SyntaxCheck();
+  EXPECT_EQ(grid->rowCount(), 0);
+
+  // Apply writes the policy; another reading sees it.
+  ok->click();
+  EXPECT_FALSE(ok->isEnabled());
+  EXPECT_EQ(close->text(), QStringLiteral("&Close"));
+  {
+    TSPMNodeTree again;
+    LoadTree(again);
+    EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Office\\Lab")), nullptr);
+    EXPECT_EQ(again.FindNode(QStringLiteral("LAN\\Private\\Office\\New Network 2")), nullptr);
+    auto* saved = dynamic_cast<TBoundSPMNode*>(again.FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NE(saved->TwinNode(), nullptr);
+  }
+
+  // Closing with changes asks and (answered Yes) saves them.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
+  Child<QAction>(w, "cmdAddService")->trigger();
+  NewMessages();
+  w->close();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Save changes?"));
+  screenpicture::Settle(50);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+  TSPMNodeTree again;
+  LoadTree(again);
+  EXPECT_NE(again.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+}
+
+TEST_F(SecurityPolicy, TheWindowPicture) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->resize(760, 520);
+  w->show();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  Child<QAction>(w, "cmdAddLANSubnet")->trigger();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  screenpicture::Settle(300);
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SecurityPolicyManager"));
+  w->SPMGarden().SetModified(false);
+  w->close();
+  screenpicture::Settle(50);
+}
+
+
+TEST_F(SecurityPolicy, TheWindowKeepsItsEditsWhileAnotherAdministratorHoldsThePolicy) {
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services")));
+  Child<QAction>(w, "cmdAddService")->trigger();
+  swr().spm_hold(kTreeFile, "second", true);
+  NewMessages();
+  auto* ok = Child<QPushButton>(w, "btOK");
+  ok->click();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Cannot save. Velm returned the error \"The file \"SPM Tree\" is locked for writing by second\""));
+  EXPECT_FALSE(waits.empty());  // retried with waits that do not block
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+  {
+    SPMDbModule().RefreshAll();
+    TSPMNodeTree t;
+    swr().spm_release("second");
+    LoadTree(t);
+    EXPECT_EQ(t.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+  }
+  ok->click();
+  EXPECT_FALSE(ok->isEnabled());
+  TSPMNodeTree t;
+  LoadTree(t);
+  EXPECT_NE(t.FindNode(QStringLiteral("Services\\New Service 1")), nullptr);
+  w->close();
+  screenpicture::Settle(50);
+}
+
+
+// ---- node dialogs ---------------------------------------------------------------------------------
+
+TEST(SecurityPolicyDialogs, BadEntriesKeepTheDialogOpenAndChangeNothing) {
+  TSPMNodeTree t;
+  TSPMNode* services = t.AddRootNode(TSPMNodeId::spmniServices);
+  TSPMNode* web = services->AddChildNode(TSPMNodeId::spmniService);
+  web->SetName(QStringLiteral("Web"));
+  services->AddChildNode(TSPMNodeId::spmniService)->SetName(QStringLiteral("Mail"));
+  TSPMNode* lan = t.AddRootNode(TSPMNodeId::spmniLAN);
+  auto* net = static_cast<TNetworkSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private"))->AddChildNode(TSPMNodeId::spmniNetwork));
+  net->SetName(QStringLiteral("Office"));
+  net->SetIP(ip("192.168.1.0"));
+  net->SetNML(24);
+  TSPMNode* group = net->AddChildNode(TSPMNodeId::spmniHostGroup);
+  group->SetName(QStringLiteral("Servers"));
+  net->AddChildNode(TSPMNodeId::spmniHostGroup)->SetName(QStringLiteral("Desks"));
+  auto* range = static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniIPRange));
+  range->SetName(QStringLiteral("Pool"));
+  range->SetIP(ip("192.168.1.100"));
+  range->SetHighIP(ip("192.168.1.120"));
+  auto* host = static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost));
+  host->SetName(QStringLiteral("Printer"));
+  host->SetIP(ip("192.168.1.9"));
+  (void)lan;
+
+  const QString badChars = QStringLiteral("A node name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |");
+  const QString taken = QStringLiteral("A node with the name you specified already exists.\r\nSpecify a different node name.");
+  struct Row {
+    const char* what;
+    TSPMNode* node;
+    const char* name;
+    const char* low;   // null: unchanged
+    const char* high;  // null: unchanged
+    QString message;   // empty: accepted
+  } rows[] = {
+      {"service name with a slash", web, "Web/1", nullptr, nullptr, QStringLiteral("Cannot rename Web:\r\n") + badChars},
+      {"service name of a sibling", web, "mail", nullptr, nullptr, QStringLiteral("Cannot rename Web:\r\n") + taken},
+      {"service under a new name", web, "  Web2 ", nullptr, nullptr, QString()},
+      {"host group name with a colon", group, "A:B", nullptr, nullptr, QStringLiteral("Cannot rename Servers:\r\n") + badChars},
+      {"host group name of a sibling", group, "DESKS", nullptr, nullptr, QStringLiteral("Cannot rename Servers:\r\n") + taken},
+      {"network name with a pipe", net, "Of|fice", nullptr, nullptr, QStringLiteral("Cannot rename Office:\r\n") + badChars},
+      {"range backwards", range, "Pool", "192.168.1.130", "192.168.1.120", QStringLiteral("Invalid address range.")},
+      {"range of one address", range, "Pool", "192.168.1.120", "192.168.1.120", QString()},
+      {"host is not range-checked", host, "Printer", "192.168.1.200", nullptr, QString()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const QString before = r.node->Name();
+    std::unique_ptr<TSPMDialog> d(CreateSPMDialog(r.node, nullptr));
+    ASSERT_NE(d, nullptr);
+    d->SetSPMNode(r.node);
+    d->Prepare();
+    d->ReadNodeRec();
+    d->edName->setText(QString::fromLatin1(r.name));
+    if (auto* h = dynamic_cast<TdlgSPMHost*>(d.get())) {
+      if (r.low) h->edIP->SetText(QString::fromLatin1(r.low));
+      if (r.high) h->edHighIP->SetText(QString::fromLatin1(r.high));
+    }
+    NewMessages();
+    d->accept();
+    EXPECT_EQ(NewMessages(), r.message);
+    EXPECT_EQ(d->result() == QDialog::Accepted, r.message.isEmpty());
+    EXPECT_EQ(r.node->Name(), before);  // nothing is taken before OK closes the dialog
+    if (d->result() == QDialog::Accepted) d->WriteNodeRec();
+  }
+  EXPECT_EQ(web->Name(), QStringLiteral("Web2"));
+  EXPECT_EQ(range->IP(), ip("192.168.1.120"));
+  EXPECT_EQ(host->IP(), ip("192.168.1.200"));
+  EXPECT_TRUE(range->IsRange());
+  EXPECT_FALSE(host->IsRange());
+
+  // The mask length stops at 31; a subnet is named so.
+  auto* sub = static_cast<TNetworkSPMNode*>(net->AddChildNode(TSPMNodeId::spmniNetwork));
+  auto d = std::make_unique<TdlgSPMNetwork>();
+  d->SetSPMNode(sub);
+  d->ReadNodeRec();
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Subnet"));
+  d->edMask->SetValue(32);
+  EXPECT_EQ(d->edMask->GetValue(), 31);
+  d->edIP->SetText(QStringLiteral("192.168.1.128"));
+  d->edMask->SetValue(25);
+  d->accept();
+  d->WriteNodeRec();
+  EXPECT_EQ(sub->NML(), 25);
+  EXPECT_EQ(sub->IP(), ip("192.168.1.128"));
+
+  // Read-only: the caption says so and nothing can be changed.
+  std::unique_ptr<TSPMDialog> ro(CreateSPMDialog(web, nullptr));
+  ro->SetSPMNode(web);
+  ro->SetEditAllowed(false);
+  ro->ReadNodeRec();
+  EXPECT_EQ(ro->windowTitle(), QStringLiteral("Service (Read Only)"));
+  EXPECT_FALSE(ro->edName->isEnabled());
+  EXPECT_FALSE(ro->btnOk->isEnabled());
+}
+
+TEST_F(SecurityPolicy, TheNodeDialogPictures) {
+  TSPMNodeTree t;
+  LoadTree(t);
+  struct Row {
+    const char* path;
+    const char* picture;
+  } rows[] = {
+      {"Services\\SIP", "SPMServiceDialog"},
+      {"LAN\\Private\\Office", "SPMNetworkDialog"},
+      {"LAN\\Private\\Office\\Servers", "SPMHostGroupDialog"},
+      {"LAN\\Private\\Office\\Servers\\Velm system", "SPMHostDialog"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    TSPMNode* n = t.FindNode(QString::fromLatin1(r.path));
+    ASSERT_NE(n, nullptr);
+    std::unique_ptr<TSPMDialog> d(CreateSPMDialog(n, nullptr));
+    d->SetSPMNode(n);
+    d->ReadNodeRec();
+    d->show();
+    screenpicture::Settle(150);
+    screenpicture::Compare(d->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QString::fromLatin1(r.picture));
+  }
+}
+
+
+// ---- a policy of 2,000 nodes ----------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdministrator) {
+  ASSERT_TRUE(system->sim->login().add_admin("operator", kPassword, 1));
+  {
+    // 20 networks of 49 hosts on each side's private part, with the seeded nodes about 2,000.
+    TSPMNodeTree t;
+    LoadTree(t);
+    for (const char* side : {"LAN\\Private", "WAN\\Private"}) {
+      TSPMNode* p = t.FindNode(QString::fromLatin1(side));
+      for (int n = 0; n < 20; ++n) {
+        auto* net = static_cast<TNetworkSPMNode*>(p->AddChildNode(TSPMNodeId::spmniNetwork));
+        net->SetIP(0x0A000000u | std::uint32_t(n << 8));
+        net->SetNML(24);
+        for (int h = 0; h < 49; ++h)
+          static_cast<THostSPMNode*>(net->AddChildNode(TSPMNodeId::spmniHost))->SetIP(0x0A000000u | std::uint32_t(n << 8) | std::uint32_t(h + 1));
+      }
+    }
+    ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  }
+  auto* w = new TfrmSecurityPolicyManager;
+  w->show();
+  int nodes = 0;
+  w->SPMGarden().ForEachNode([&](TSPMNode*) { ++nodes; });
+  EXPECT_GE(nodes, 2000);
+  // A service renamed, a host group added and a connection composed.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\SIP")));
+  w->RenameNode(QStringLiteral("Voice"));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\New Network 7")));
+  Child<QAction>(w, "cmdAddLANHostGroup")->trigger();
+  w->RenameNode(QStringLiteral("Phones"));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\Voice")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\New Network 7\\Phones")));
+  Child<QAction>(w, "cmdAddLANOutbound")->trigger();
+  w->RenameNode(QStringLiteral("Phones out"));
+  Child<QPushButton>(w, "btOK")->click();
+  EXPECT_FALSE(w->Modified());
+  w->close();
+  screenpicture::Settle(50);
+
+  // The other administrator reads it back.
+  SPMDb().Reset();
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("operator"), QLatin1String(kPassword)));
+  SPMDbModule().RefreshAll();
+  TSPMNodeTree t;
+  LoadTree(t);
+  int count = 0;
+  t.ForEachNode([&](TSPMNode*) { ++count; });
+  EXPECT_EQ(count, nodes + 3);
+  EXPECT_NE(t.FindNode(QStringLiteral("Services\\Voice\\SIP over UDP")), nullptr);
+  auto* out = dynamic_cast<TBoundSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\New Network 7\\Phones\\Phones out")));
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(out->HasBoundData());
+  EXPECT_EQ(out->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\Phones out"));
+  ASSERT_NE(out->BoundData()->ServiceSPMNode(), nullptr);
+  EXPECT_EQ(out->BoundData()->ServiceSPMNode()->Name(), QStringLiteral("Voice"));
+}
+
+
+// ---- the iptables view ----------------------------------------------------------------------------
+
+TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
+  // Updates of ids 7, 3 and 12 beside the seeded one (id 1).
+  TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiIPTables);
+  ASSERT_TRUE(file.Load([] {}));
+  ASSERT_TRUE(file.Save([] {
+    TKDBTableEditor* ed = SPMDb().Tables(TSPMTableId::spmtiITUpdate).OpenEditor();
+    for (int id : {7, 3, 12}) {
+      auto* r = static_cast<KDB_SPMDb::TITUpdateRecord*>(ed->AddRecord());
+      r->SetRecId(id);
+      r->CommandsLog = QStringLiteral("update %1").arg(id);
+      r->AllCommandsLog = QStringLiteral("all %1\nsecond line").arg(id);
+      r->Listing = QStringLiteral("listing %1").arg(id);
+    }
+  }));
+  auto* w = new TfrmSPMIPTables;
+  w->show();
+  EXPECT_EQ(frmSPMIPTables(), w);
+  ASSERT_EQ(w->grUpdates->rowCount(), 4);
+  EXPECT_EQ(w->grUpdates->item(3, 0)->text(), QStringLiteral("4"));
+  EXPECT_EQ(w->RecPosToRecId(1), 1);
+  EXPECT_EQ(w->RecPosToRecId(2), 3);
+  EXPECT_EQ(w->RecPosToRecId(4), 12);
+  EXPECT_EQ(w->grUpdates->currentRow(), 3);
+  EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 12"));
+  EXPECT_EQ(w->meUpdate->toPlainText(), QStringLiteral("update 12"));
+  EXPECT_EQ(w->meFullUpdate->document()->blockCount(), 2);
+  w->grUpdates->selectRow(2);
+  EXPECT_EQ(w->meListing->toPlainText(), QStringLiteral("listing 7"));
+  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIPTables"));
+
+  ASSERT_TRUE(w->btClear->isEnabled());
+  w->btClear->click();
+  EXPECT_EQ(w->grUpdates->rowCount(), 0);
+  EXPECT_TRUE(w->meContents->toPlainText().isEmpty());
+  EXPECT_TRUE(w->meUpdate->toPlainText().isEmpty());
+  SPMDbModule().RefreshAll();
+  EXPECT_EQ(SPMDb().Tables(TSPMTableId::spmtiITUpdate).FindByRecId(12), nullptr);
+  w->close();
+  screenpicture::Settle(50);
 }
 
 }  // namespace
