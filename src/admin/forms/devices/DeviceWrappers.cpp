@@ -25,6 +25,8 @@
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevices.h"
+#include <QMenu>
+#include <QAction>
 #include "grid/VedavoGrid.h"
 #include "grid/VelmSpin.h"
 #include "utc/UTCWrapper.h"
@@ -46,6 +48,13 @@ public:
     if (c == QLatin1String("Profiles")) return ModalAction(f->aProfiles, QStringLiteral("TdlgDeviceProfiles"));
     if (c == QLatin1String("Update")) return SimpleAction(f->aUpdate);
     if (c == QLatin1String("Regenerate")) return SimpleAction(f->aRegenerate);
+    // The screen-name item named by the parameter (its caption).
+    if (c == QLatin1String("SetScreenName")) {
+      if (!f->aSetScreenName->isEnabled() || !f->aSetScreenName->menu()) return -1;
+      for (QAction* item : f->aSetScreenName->menu()->actions())
+        if (item->text() == P2()) return SimpleAction(item);
+      return -1;
+    }
     if (c == QLatin1String("ProvisioningServer"))
       return ModalAction(f->aProvisioning, InternalTFTPServerUsed() ? QStringLiteral("TdlgInternalTFTP")
                                                                     : QStringLiteral("TdlgExternalTFTP"));

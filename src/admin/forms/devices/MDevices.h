@@ -43,6 +43,9 @@ public:
   bool EditSelected();
   // The new-device wizard; the devices it describes join the working copy. True after its OK.
   bool InsertDevices();
+  // Sets the screen names of the selected devices by the rule (TScreenNameFuncType) through their
+  // plug-ins; answers how many changed.
+  int SetScreenName(int rule);
   void SelectRows(const std::vector<int>& rows);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
 
@@ -57,6 +60,7 @@ public:
   QAction* aUpdate;
   QAction* aRegenerate;
   QAction* aProvisioning;
+  QAction* aSetScreenName;  // the submenu "Set Screen Name to...", one item a rule
   QPushButton* btnApply;
   QPushButton* btnClose;
 

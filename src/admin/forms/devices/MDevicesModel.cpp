@@ -10,6 +10,8 @@
 #include "core/Limits.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
+#include "core/VelmUsers.h"
+#include "forms/devices/DeviceScreenNames.h"
 #include "forms/devices/DeviceProfilesModel.h"
 #include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/MDevicesSettings.h"
@@ -221,6 +223,27 @@ void TMDevicesModel::DeleteDevices(const std::vector<std::int64_t>& ids) {
     d->devices.MarkObjectDeletedOrDeleteIfNew(unkey(k));
   }
   if (!ids.empty()) FChanged = true;
+}
+
+int TMDevicesModel::SetScreenNames(const std::vector<std::int64_t>& ids, int rule) {
+  TCentralLists& g = CentralLists();
+  if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+  if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
+  int changed = 0;
+  for (std::int64_t k : ids) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    if (!dev || dev->InternalObjectState() == iosDeleted) continue;
+    // The applied associations, not the assignment window's edits.
+    const TVelmUser* user = nullptr;
+    if (g.UserDevAssocs && g.VelmUsers) {
+      const std::vector<DB_ID> users = g.UserDevAssocs->GetUserIdsByDevID(dev->DeviceId());
+      if (!users.empty()) user = g.VelmUsers->GetVelmUserByUserId(users.front());
+    }
+    const QString name = GetScreenNameByUser(user, dev->UniqueId(), rule);
+    if (SetDeviceScreenName(*dev, d->profiles, name) > 0) ++changed;
+  }
+  if (changed > 0) FChanged = true;
+  return changed;
 }
 
 void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {

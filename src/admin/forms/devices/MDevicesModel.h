@@ -73,6 +73,10 @@ public:
   std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill);
   // The MACs of the devices not marked deleted (12 upper-case digits).
   QSet<QString> ExistingMacs() const;
+  // Has each device's plug-in set its screen name by the rule from the first user the central
+  // associations give it (the central users and associations loaded when empty). Devices whose
+  // plug-in is not loaded are left out. Answers how many changed.
+  int SetScreenNames(const std::vector<std::int64_t>& ids, int rule);
   // Marks the devices (and their profiles) modified so that Apply sends them and their files again.
   void MarkForRegeneration(const std::vector<std::int64_t>& ids);
   // Recomputes the conflicts of both lists; "" / level of the status line.

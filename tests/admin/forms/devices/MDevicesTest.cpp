@@ -44,6 +44,11 @@ void RegisterConfigurationModules();
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
+#include "forms/devices/DeviceScreenNames.h"
+#include "core/VelmUsers.h"
+#include "core/UserDevAssocs.h"
+#include <map>
+#include <stdexcept>
 #include "qtvcl/MessageBus.h"
 #include "core/InternMessages.h"
 #include "forms/devices/MultipleDevices.h"
@@ -658,3 +663,100 @@ TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
 }
 
 }  // namespace
+
+// Screen names by rule from the user the applied associations give the device.
+TEST(DeviceScreenNames, EachRuleBuildsItsName) {
+  TVelmUser user;
+  user.FirstName = QStringLiteral("Alice");
+  user.LastName = QStringLiteral("Smith");
+  user.SetExtension(QStringLiteral("201"));
+  TVelmUser longName;
+  longName.FirstName = QStringLiteral("Bartholomew");
+  longName.LastName = QString(31, QLatin1Char('L'));
+  longName.SetExtension(QStringLiteral("123456789"));
+  const struct {
+    const TVelmUser* user;
+    int rule;
+    QString name;
+  } cases[] = {
+      {&user, snfDeviceId, QStringLiteral("ph7")},
+      {nullptr, snfDeviceId, QStringLiteral("ph7")},
+      {&user, snfExtension, QStringLiteral("Ext. 201")},
+      {&user, snfUserFullName, QStringLiteral("Alice Smith")},
+      {&user, snfLastNameExt, QStringLiteral("Smith 201")},
+      {&user, snfFullnameExt, QStringLiteral("Alice Smith 201")},
+      {nullptr, snfExtension, QString()},
+      {nullptr, snfUserFullName, QString()},
+      {nullptr, snfLastNameExt, QString()},
+      {nullptr, snfFullnameExt, QString()},
+      // The name and its blank are one short text of 32 before the extension (at most 8).
+      {&longName, snfLastNameExt, QString(31, QLatin1Char('L')) + QStringLiteral(" 12345678")},
+      {&longName, snfFullnameExt, longName.FullName() + QStringLiteral(" 12345678")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GetScreenNameByUser(c.user, QStringLiteral("ph7"), c.rule), c.name) << c.rule;
+  EXPECT_THROW(GetScreenNameByUser(&user, QStringLiteral("ph7"), 0), std::logic_error);
+  EXPECT_THROW(GetScreenNameByUser(&user, QStringLiteral("ph7"), 6), std::logic_error);
+  EXPECT_EQ(ScreenNameFuncCaption(snfLastNameExt), QStringLiteral("User Last Name + Ext."));
+}
+
+TEST_F(MDevices, ScreenNamesAreSetThroughThePluginFromTheAssignedUser) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  ASSERT_NE(profile, 0);
+  w.InsertDevice(profile, QStringLiteral("ph1"), QStringLiteral("024F1D000051"));
+  w.InsertDevice(profile, QStringLiteral("ph2"), QStringLiteral("024F1D000052"));
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_EQ(w.VisibleRows().size(), 2u);
+  DB_ID ph1{};
+  for (int i = 0; i < w.Model().Devices().Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(i));
+    if (dev->UniqueId() == QLatin1String("ph1")) ph1 = dev->DeviceId();
+  }
+  // Alice is linked to ph1 in the applied (central) associations; ph2 has nobody.
+  TCentralLists& g = CentralLists();
+  auto* alice = new TVelmUser(g.VelmUsers);
+  alice->UserId = DB_ID{0, 4711};
+  alice->FirstName = QStringLiteral("Alice");
+  alice->LastName = QStringLiteral("Smith");
+  alice->SetExtension(QStringLiteral("201"));
+  g.VelmUsers->InsertVelmUser(alice);
+  g.UserDevAssocs->AddAssociation(alice->UserId, ph1, false);
+
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  w.SelectRows({0, 1});
+  EXPECT_EQ(utcCall(*window, utc_command, "SetScreenName", QStringLiteral("User Full Name + Ext.")), 0);
+  std::map<QString, QString> greeting;
+  for (const TMDeviceRow& r : w.VisibleRows()) greeting[r.UniqueID] = r.Greeting;
+  EXPECT_EQ(greeting[QStringLiteral("ph1")], QStringLiteral("Alice Smith 201"));
+  EXPECT_EQ(greeting[QStringLiteral("ph2")], QString());  // no user: an empty name reached the plug-in
+  EXPECT_TRUE(w.Model().Changed());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+
+  // The device-id rule, then Apply: the phone file carries the new label.
+  w.SelectRows({0, 1});
+  EXPECT_EQ(w.SetScreenName(snfDeviceId), 2);
+  for (const TMDeviceRow& r : w.VisibleRows()) EXPECT_EQ(r.Greeting, r.UniqueID);
+  EXPECT_EQ(w.SetScreenName(snfDeviceId), 0);  // nothing changes a second time
+  ASSERT_TRUE(w.ApplyChanges(false));
+  QFile file(QString::fromStdString(system.sim->files().area_folder(Sim_Files::kFileManager, Sim_Files::kAreaTFTP)) +
+             QStringLiteral("/024f1d000051.cfg"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("ph1"));
+}
+
+// A device whose plug-in is not loaded keeps its screen name and counts as unchanged.
+TEST_F(MDevices, ScreenNamesLeaveDevicesWithoutAPluginAlone) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t id = w.Model().AddDevice(0, QStringLiteral("orphan1"), QString());
+  if (auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(w.Model().Devices().Count() - 1))) {
+    EXPECT_EQ(dev->DeviceType(), QStringLiteral("(Unknown)"));
+    EXPECT_EQ(SetDeviceScreenName(*dev, w.Model().Profiles(), QStringLiteral("x")), -1);
+  }
+  EXPECT_EQ(w.Model().SetScreenNames({id}, snfDeviceId), 0);
+}
