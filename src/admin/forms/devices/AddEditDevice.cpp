@@ -20,6 +20,7 @@
 #include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
+#include "forms/devices/DeviceVelmSystems.h"
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/MultipleDevices.h"
 #include "grid/VelmSpin.h"
@@ -112,6 +113,11 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   cmbxDevType = new QComboBox(first);
   cmbxDevType->setObjectName(QStringLiteral("cmbxDevType"));
   typeForm->addRow(QStringLiteral("&Device Type"), cmbxDevType);
+  lblVelmNames = new QLabel(QStringLiteral("&Velm name"), first);
+  cbVelmNames = new QComboBox(first);
+  cbVelmNames->setObjectName(QStringLiteral("cbVelmNames"));
+  lblVelmNames->setBuddy(cbVelmNames);
+  typeForm->addRow(lblVelmNames, cbVelmNames);
   fl->addLayout(typeForm);
   rbSingle = new QRadioButton(QStringLiteral("Add &single device"), first);
   rbSingle->setObjectName(QStringLiteral("rbSingle"));
@@ -139,7 +145,13 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
                              first);
   lblNoProfiles->setWordWrap(true);
   lblSelectType = new QLabel(QStringLiteral("Please select any Device Type to continue"), first);
+  btnCreateProfile = new QPushButton(QStringLiteral("Create a &profile now"), first);
+  btnCreateProfile->setObjectName(QStringLiteral("btnCreateProfile"));
   fl->addWidget(lblNoProfiles);
+  auto* createRow = new QHBoxLayout;
+  createRow->addWidget(btnCreateProfile);
+  createRow->addStretch(1);
+  fl->addLayout(createRow);
   fl->addWidget(lblSelectType);
   fl->addStretch(1);
   pages->addWidget(first);
@@ -191,6 +203,8 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
     else if (ValidateAndClose()) accept();
   });
   connect(btnBack, &QPushButton::clicked, this, [this] { Back(); });
+  connect(btnCreateProfile, &QPushButton::clicked, this, [this] { CreateProfileNow(); });
+  connect(cbVelmNames, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdatePage(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(640, 520);
 }
@@ -199,6 +213,9 @@ TdlgAddEditDevice::~TdlgAddEditDevice() { PluginFrame_Free(FPluginFrame); }
 
 void TdlgAddEditDevice::InitAddDialog(const QString& defaultDeviceType) {
   FDeviceType = defaultDeviceType.left(31);
+  cbVelmNames->clear();
+  for (const auto& [name, id] : DeviceVelmSystems()()) cbVelmNames->addItem(name, id);
+  cbVelmNames->setCurrentIndex(cbVelmNames->count() > 0 ? 0 : -1);
   ConstructComboTree(true);
   FStageNum = 0;
   UpdatePage();
@@ -258,6 +275,10 @@ void TdlgAddEditDevice::UpdatePage() {
   const bool hasProfiles = typeChosen && !FModel.ProfilesOfType(FDeviceType).empty();
   const bool needsProfile = typeChosen && DP_HasProfile(FDeviceType);
   lblNoProfiles->setVisible(needsProfile && !hasProfiles);
+  btnCreateProfile->setVisible(needsProfile && !hasProfiles && FStageNum == 0);
+  const bool branches = typeChosen && FModel.IsAnalogType(FDeviceType) && cbVelmNames->count() > 1;
+  lblVelmNames->setVisible(branches);
+  cbVelmNames->setVisible(branches);
   lblSelectType->setVisible(!typeChosen);
   const bool multiple = typeChosen && needsProfile && DP_HasMAC(FDeviceType);
   if (FStageNum == 0) {
@@ -297,9 +318,10 @@ QString TdlgAddEditDevice::DeviceIdPrefix() const {
 bool TdlgAddEditDevice::AreThereEnoughPorts() {
   const int toAdd = Mode() == admRange ? seRangeCount->GetValue() : 1;
   const int ports = FModel.AnalogPortCount();
-  const int assigned = FModel.AnalogDeviceCount(-1);
+  const int assigned = FModel.AnalogDeviceCount(GetVelmSlave_id());
   if (ports - assigned >= toAdd) return true;
-  QString message = QStringLiteral("%1 has %2 FXS ports").arg(QStringLiteral("VelmHeron Master")).arg(ports);
+  const QString system = cbVelmNames->currentIndex() > 0 ? cbVelmNames->currentText() : QStringLiteral("VelmHeron Master");
+  QString message = QStringLiteral("%1 has %2 FXS ports").arg(system).arg(ports);
   if (assigned > 0) message += QStringLiteral(", %1 of which already assigned to Analog devices").arg(assigned);
   message += QStringLiteral(". You can not create more analog devices than the number of ports on the system.");
   ShowErrorDlg(message);
@@ -346,6 +368,15 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
   }
   // One device: made in the window's working copy for the frame, dropped again on Back or Cancel.
   FSingleId = FModel.AddDevice(profile, FModel.FirstFreeDeviceId(DeviceIdPrefix()), QString());
+  const bool analog = FModel.IsAnalogType(FDeviceType);
+  if (analog) {
+    // On the chosen system, at its first free port; a library error is shown and the steps go on.
+    try {
+      FModel.PrepareNewAnalogDevice(FSingleId, GetVelmSlave_id());
+    } catch (const std::exception& e) {
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    }
+  }
   FSession = FModel.EditSession(FSingleId);
   if (!FSession) return false;
   FServant = std::make_unique<TDPServant>(FSession->Lists);
@@ -356,6 +387,13 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
     DropSingleDevice();
     reject();
     return false;
+  }
+  if (analog) {
+    try {
+      DPF_SetMaxAnalogPortId(FPluginFrame, FModel.AnalogPortCount());
+    } catch (const std::exception& e) {
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    }
   }
   if (auto* w = qobject_cast<QWidget*>(FPluginFrame)) {
     w->setParent(pnFrameContainer);
@@ -394,6 +432,17 @@ std::int64_t TdlgAddEditDevice::RangeProfile() const {
   return Mode() == admMultiple ? MultipleFrame->Profile()
                                : (cbRangeProfile->currentIndex() < 0 ? 0 : cbRangeProfile->currentData().toLongLong());
 }
+int TdlgAddEditDevice::GetVelmSlave_id() const {
+  return cbVelmNames->currentIndex() > 0 ? cbVelmNames->currentData().toInt() : -1;
+}
+
+void TdlgAddEditDevice::CreateProfileNow() {
+  if (FDeviceType.isEmpty() || !OnCreateProfile) return;
+  OnCreateProfile(FDeviceType);
+  ConstructComboTree(true);
+  UpdatePage();
+}
+
 QString TdlgAddEditDevice::RangePrefix() const { return edRangePrefix->text(); }
 int TdlgAddEditDevice::RangeStart() const { return seRangeStart->GetValue(); }
 int TdlgAddEditDevice::RangeCount() const { return seRangeCount->GetValue(); }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -95,6 +96,12 @@ public:
   QString RangePrefix() const;
   int RangeStart() const;
   int RangeCount() const;
+  // The system a new analog device hangs on: -1 for the first item (the system itself), else the
+  // chosen branch system's id.
+  int GetVelmSlave_id() const;
+  // "Create a &profile now": opens the profiles dialog for the type with its add dialog; the
+  // type tree is rebuilt afterwards.
+  std::function<void(const QString& deviceType)> OnCreateProfile;
 
   QComboBox* cmbxDevType;
   QRadioButton* rbSingle;
@@ -102,7 +109,10 @@ public:
   QRadioButton* rbRange;
   VelmGrid::TVelmSpinEdit* seRangeCount;
   QLabel* lblRangeDevices;
+  QLabel* lblVelmNames;
+  QComboBox* cbVelmNames;
   QLabel* lblNoProfiles;
+  QPushButton* btnCreateProfile;
   QLabel* lblSelectType;
   QStackedWidget* pages;
   QWidget* pnFrameContainer;
@@ -142,6 +152,7 @@ private:
   void TypeChosen(int index);
   bool ValidateAndClose();
   void DropSingleDevice();
+  void CreateProfileNow();
 
   TMDevicesModel& FModel;
   QString FDeviceType;

@@ -213,6 +213,7 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("Next") || c == QLatin1String("Finish")) return SimpleButton(f->btnNext);
     if (c == QLatin1String("Back")) return SimpleButton(f->btnBack);
+    if (c == QLatin1String("CreateProfile")) return SimpleButton(f->btnCreateProfile);
     if (c == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
     return -1;
   }
@@ -231,6 +232,7 @@ public:
       return !b->isHidden() && SelectRadioButton(b) == 0;
     }
     if (c == QLatin1String("Count")) return SetText(f->seRangeCount, P2());
+    if (c == QLatin1String("VelmName")) return SelectComboItem(f->cbVelmNames, f->cbVelmNames->findText(P2())) == 0;
     if (c == QLatin1String("MACs")) {
       f->MultipleFrame->mMacAddresses->setPlainText(P2());
       return true;

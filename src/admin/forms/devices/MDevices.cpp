@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -421,6 +422,7 @@ bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
 bool TfrmMDevices::InsertDevices() {
   const std::vector<int> rows = SelectedRows();
   TdlgAddEditDevice dlg(FModel, this);
+  dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
   dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
   if (ok) {
@@ -431,7 +433,10 @@ bool TfrmMDevices::InsertDevices() {
         for (std::int64_t id : FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()))
           if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
         break;
-      case admRange: FModel.CreateDeviceRange(dlg.RangeProfile(), dlg.RangePrefix(), dlg.RangeStart(), dlg.RangeCount()); break;
+      case admRange:
+        FModel.CreateDeviceRange(dlg.RangeProfile(), dlg.RangePrefix(), dlg.RangeStart(), dlg.RangeCount(),
+                                 dlg.GetVelmSlave_id());
+        break;
     }
     FModel.SetChanged(true);
   }
@@ -456,14 +461,17 @@ bool TfrmMDevices::EditSelected() {
   return true;
 }
 
-void TfrmMDevices::ShowProfiles() {
+void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
   std::unique_ptr<TDeviceProfilesModel> model = FModel.ProfilesForDialog();
   bool accepted = false;
   {
     // The dialog lets go of the profile it edits before the profiles move to this window.
     TdlgDeviceProfiles dlg(*model, LoadedPedModules(), CanModifyDevices(), this);
     const std::vector<int> rows = SelectedRows();
-    dlg.InitDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
+    dlg.InitDialog(!deviceType.isEmpty() ? deviceType
+                   : rows.empty()        ? QString()
+                                         : FRows[std::size_t(rows[0])].DeviceType);
+    if (addAtOnce) QTimer::singleShot(0, &dlg, [&dlg] { dlg.AddProfile(); });
     accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
   }
   if (accepted && model->Changed()) {

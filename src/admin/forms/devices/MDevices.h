@@ -38,7 +38,8 @@ public:
   // With askWhen the time comes from the "Confirm Device Update" dialog (at once in UI-test mode).
   void UpdateSelected(std::uint32_t delaySeconds, bool askWhen = false);
   void RegenerateSelected();
-  void ShowProfiles();
+  // The profiles dialog, on the type's first profile; with addAtOnce its add dialog opens at once.
+  void ShowProfiles(const QString& deviceType = QString(), bool addAtOnce = false);
   // Edits the first selected device in its plug-in frame; true when the editor ended with OK.
   bool EditSelected();
   // The new-device wizard; the devices it describes join the working copy. True after its OK.

@@ -175,8 +175,18 @@ QSet<QString> TMDevicesModel::ExistingMacs() const {
   return macs;
 }
 
+int TMDevicesModel::PrepareNewAnalogDevice(std::int64_t id, int unitId) {
+  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  if (!dev) return 0;
+  dev->SetVelmWrenId(unitId);
+  dev->SetAssignedPort(0);
+  const int port = d->devices.GetFreeAnalogPort(1, unitId);
+  dev->SetAssignedPort(port);
+  return port;
+}
+
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start,
-                                                            int count) {
+                                                            int count, int unitId) {
   std::vector<std::int64_t> made;
   if (count <= 0) return made;
   QSet<QString> used;
@@ -184,6 +194,10 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
   for (int i = 0; i < d->devices.Count(); ++i)
     used.insert(static_cast<TResidentDevice*>(d->devices.StatedObjects(i))->UniqueId());
   const int width = RangeIdWidth(start, count);
+  const TDeviceProfile* profile = d->profiles.ById(unkey(profileId));
+  const bool analog = profile && IsAnalogType(profile->DeviceType());
+  const int ports = analog ? AnalogPortCount() : 0;
+  int port = 1;
   for (int i = 0; i < count; ++i) {
     const QString id = RangeDeviceId(prefix, start + i, width);
     if (used.contains(id)) {
@@ -192,6 +206,12 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
     }
     used.insert(id);
     made.push_back(AddDevice(profileId, id, QString()));
+    if (analog) {
+      auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(made.back())));
+      dev->SetVelmWrenId(unitId);
+      port = std::min(d->devices.GetFreeAnalogPort(port, unitId), ports);
+      dev->SetAssignedPort(port);
+    }
   }
   return made;
 }

@@ -67,7 +67,12 @@ public:
   void DeleteDevices(const std::vector<std::int64_t>& ids);
   // Numbered devices "<prefix><number>" of the profile; ids already used are skipped and the
   // range moves on, so that `count` devices are made. Answers their ids.
-  std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count);
+  // Analog devices hang on the unit (-1: the system itself) and take consecutive free ports,
+  // never above the system's FXS ports.
+  std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count,
+                                              int unitId = -1);
+  // A new analog device: on the unit, at the first free port from 1. Answers the port.
+  int PrepareNewAnalogDevice(std::int64_t id, int unitId);
   // One device a MAC (also its unique id); MACs already used as ids are skipped. With autoFill
   // each gets a generated password.
   std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill);

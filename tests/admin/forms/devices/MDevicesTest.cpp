@@ -45,6 +45,7 @@ void RegisterConfigurationModules();
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
 #include "forms/devices/DeviceScreenNames.h"
+#include "forms/devices/DeviceVelmSystems.h"
 #include "core/VelmUsers.h"
 #include "core/UserDevAssocs.h"
 #include <map>
@@ -759,4 +760,131 @@ TEST_F(MDevices, ScreenNamesLeaveDevicesWithoutAPluginAlone) {
     EXPECT_EQ(SetDeviceScreenName(*dev, w.Model().Profiles(), QStringLiteral("x")), -1);
   }
   EXPECT_EQ(w.Model().SetScreenNames({id}, snfDeviceId), 0);
+}
+
+// A type without profiles: the wizard offers "Create a profile now", which opens the profiles
+// dialog on the type with its add dialog; afterwards the type can be added.
+TEST_F(MDevices, TheWizardCreatesAMissingProfile) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
+  TfrmMDevices w;
+  w.Open();
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  for (int i = profiles.Count() - 1; i >= 0; --i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch"))
+      profiles.MarkObjectDeletedOrDeleteIfNew(profiles.Profiles(i)->GetObjectId());
+  ASSERT_TRUE(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).empty());
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    auto* create = d->findChild<QPushButton*>(QStringLiteral("btnCreateProfile"));
+    auto* next = d->findChild<QPushButton*>(QStringLiteral("btnNext"));
+    // A type without profiles is among the unused ones, hidden at first.
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), -1);
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("Show unused types..."));
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_TRUE(create->isVisibleTo(d));
+    EXPECT_FALSE(next->isEnabled());
+    // The profiles dialog opens on the type; its add dialog names the new profile.
+    qtvcl::DialogRunner::PushScript([](QDialog* p) {
+      std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(p));
+      qtvcl::DialogRunner::PushScript([](QDialog* a) {
+        std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(a));
+        EXPECT_EQ(utcCall(*add, utc_set, "PhoneType", QStringLiteral("TarnM Birch")), 0);
+        EXPECT_EQ(utcCall(*add, utc_set, "ProfileName", QStringLiteral("Lobby")), 0);
+        EXPECT_EQ(utcCall(*add, utc_command, "OK"), 0);
+        return a->result();
+      });
+      utcCall(*pw, utc_command, "New");  // modal: answered by the script above
+      EXPECT_EQ(utcCall(*pw, utc_command, "OK"), 0);
+      return p->result();
+    });
+    EXPECT_EQ(utcCall(*wz, utc_command, "CreateProfile"), 0);
+    EXPECT_FALSE(create->isVisibleTo(d));
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(utcCall(*wz, utc_command, "Cancel"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  const auto birch = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
+  ASSERT_EQ(birch.size(), 1u);
+  EXPECT_EQ(birch.front().second, QStringLiteral("Lobby"));
+}
+
+// Analog devices: a single one takes the first free port of the chosen system, a range takes
+// consecutive free ports and never goes above the system's FXS ports; the port error names the
+// chosen branch system.
+TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const auto savedAnalog = DeviceTypeIsAnalog();
+  const auto savedPorts = DeviceAnalogPortCount();
+  const auto savedSystems = DeviceVelmSystems();
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("TarnM Birch"); };
+  DeviceAnalogPortCount() = [] { return 4; };
+  DeviceVelmSystems() = [] {
+    return QList<QPair<QString, int>>{{QStringLiteral("VelmHeron Master"), -1}, {QStringLiteral("Annex"), 3}};
+  };
+  const std::int64_t profile = birchProfile(w);
+  ASSERT_NE(profile, 0);
+  // Ports 1 and 3 of the system itself are taken; the range fills 2 and 4, then stays at 4.
+  const std::vector<std::int64_t> taken = w.Model().CreateDeviceRange(profile, QStringLiteral("fx"), 1, 1);
+  ASSERT_EQ(taken.size(), 1u);
+  auto device = [&](const QString& id) {
+    for (int i = 0; i < w.Model().Devices().Count(); ++i) {
+      auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(i));
+      if (dev->UniqueId() == id) return dev;
+    }
+    return static_cast<TResidentDevice*>(nullptr);
+  };
+  ASSERT_NE(device(QStringLiteral("fx1")), nullptr);
+  EXPECT_EQ(device(QStringLiteral("fx1"))->AssignedPort(), 1);
+  device(QStringLiteral("fx1"))->SetAssignedPort(3);
+  w.Model().CreateDeviceRange(profile, QStringLiteral("fy"), 1, 2);
+  EXPECT_EQ(device(QStringLiteral("fy1"))->AssignedPort(), 1);
+  EXPECT_EQ(device(QStringLiteral("fy2"))->AssignedPort(), 2);
+  w.Model().CreateDeviceRange(profile, QStringLiteral("fz"), 1, 2);
+  EXPECT_EQ(device(QStringLiteral("fz1"))->AssignedPort(), 4);
+  EXPECT_EQ(device(QStringLiteral("fz2"))->AssignedPort(), 4);  // never above the FXS ports
+  // On the branch system nothing is taken: the single device goes to its port 1.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_TRUE(d->findChild<QComboBox*>(QStringLiteral("cbVelmNames"))->isVisibleTo(d));
+    EXPECT_EQ(utcCall(*wz, utc_set, "VelmName", QStringLiteral("Annex")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d);
+    if (frame) EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-61")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  utcCall(*window, utc_command, "Insert");
+  TResidentDevice* single = nullptr;
+  for (int i = 0; i < w.Model().Devices().Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(i));
+    if (dev->VelmWrenId() == 3) single = dev;
+  }
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->AssignedPort(), 1);
+  // The system itself now holds five analog devices on four ports: the error names it.
+  qtvcl::DialogRunner::ClearScript();
+  const qsizetype suppressedBefore = SuppressedMessages().size();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    utcCall(*wz, utc_command, "Next");
+    utcCall(*wz, utc_command, "Cancel");
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  const QString asked = qtvcl::DialogRunner::Asked().join(QStringLiteral(" | ")) + QStringLiteral(" | ") +
+                        SuppressedMessages().mid(suppressedBefore).join(QStringLiteral(" | "));
+  EXPECT_TRUE(asked.contains(QStringLiteral("VelmHeron Master has 4 FXS ports, 5 of which already assigned to Analog "
+                                            "devices. You can not create more analog devices")))
+      << asked.toStdString();
+  DeviceTypeIsAnalog() = savedAnalog;
+  DeviceAnalogPortCount() = savedPorts;
+  DeviceVelmSystems() = savedSystems;
 }
