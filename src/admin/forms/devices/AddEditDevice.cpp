@@ -163,22 +163,6 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   pages->addWidget(pnFrameContainer);
   MultipleFrame = new TMultipleDevicesFrame(pages);
   pages->addWidget(MultipleFrame);
-  pnRange = new QWidget(pages);
-  auto* rl = new QFormLayout(pnRange);
-  cbRangeProfile = new QComboBox(pnRange);
-  cbRangeProfile->setObjectName(QStringLiteral("cbRangeProfile"));
-  edRangePrefix = new QLineEdit(pnRange);
-  edRangePrefix->setObjectName(QStringLiteral("edRangePrefix"));
-  edRangePrefix->setMaxLength(24);
-  seRangeStart = new TVelmSpinEdit(pnRange);
-  seRangeStart->setObjectName(QStringLiteral("seRangeStart"));
-  seRangeStart->SetMinValue(0);
-  seRangeStart->SetMaxValue(999999);
-  seRangeStart->SetValue(1);
-  rl->addRow(QStringLiteral("&Profile"), cbRangeProfile);
-  rl->addRow(QStringLiteral("Device ID prefix"), edRangePrefix);
-  rl->addRow(QStringLiteral("First number"), seRangeStart);
-  pages->addWidget(pnRange);
 
   frameConflictLine = new TframeConflictLine(this);
   layout->addWidget(frameConflictLine);
@@ -213,6 +197,7 @@ TdlgAddEditDevice::~TdlgAddEditDevice() { PluginFrame_Free(FPluginFrame); }
 
 void TdlgAddEditDevice::InitAddDialog(const QString& defaultDeviceType) {
   FDeviceType = defaultDeviceType.left(31);
+  FRangeStartNumber = 1;
   cbVelmNames->clear();
   for (const auto& [name, id] : DeviceVelmSystems()()) cbVelmNames->addItem(name, id);
   cbVelmNames->setCurrentIndex(cbVelmNames->count() > 0 ? 0 : -1);
@@ -311,7 +296,10 @@ bool TdlgAddEditDevice::Next() {
 }
 
 QString TdlgAddEditDevice::DeviceIdPrefix() const {
-  // Analog and debug devices are named after their type, the others "Dev<n>".
+  // The prefix last used for a range of the type; else analog and debug devices are named after
+  // their type, the others "Dev<n>".
+  const QString kept = TMDevicesModel::DeviceIdPrefix(FDeviceType);
+  if (!kept.isEmpty()) return kept;
   return FModel.IsAnalogType(FDeviceType) || DP_IsDebug(FDeviceType) ? FDeviceType : QStringLiteral("Dev");
 }
 
@@ -357,17 +345,14 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
       setWindowTitle(QStringLiteral("New %1 Device").arg(FDeviceType));
       return true;
     case admRange:
-      cbRangeProfile->clear();
-      for (const auto& [id, name] : profiles) cbRangeProfile->addItem(name, QVariant::fromValue<qint64>(id));
-      edRangePrefix->setText(DeviceIdPrefix());
-      pages->setCurrentWidget(pnRange);
-      setWindowTitle(QStringLiteral("New %1 Device Range").arg(FDeviceType));
-      return true;
     case admSingle:
       break;
   }
-  // One device: made in the window's working copy for the frame, dropped again on Back or Cancel.
-  FSingleId = FModel.AddDevice(profile, FModel.FirstFreeDeviceId(DeviceIdPrefix()), QString());
+  // One device (a range's template): made in the window's working copy for the frame, dropped
+  // again on Back or Cancel. A single device gets the prefix and its first free number, a range
+  // the prefix alone.
+  const bool range = Mode() == admRange;
+  FSingleId = FModel.AddDevice(profile, range ? DeviceIdPrefix() : FModel.FirstFreeDeviceId(DeviceIdPrefix()), QString());
   const bool analog = FModel.IsAnalogType(FDeviceType);
   if (analog) {
     // On the chosen system, at its first free port; a library error is shown and the steps go on.
@@ -380,7 +365,8 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
   FSession = FModel.EditSession(FSingleId);
   if (!FSession) return false;
   FServant = std::make_unique<TDPServant>(FSession->Lists);
-  const TPluginFrameFlags flags = TPluginFrameFlags(GetPFF(true, pffCreating) | GetPFF(Globals().optDebugMode, pffDebug));
+  const TPluginFrameFlags flags = TPluginFrameFlags(GetPFF(true, pffCreating) | GetPFF(range, pffRange) |
+                                                    GetPFF(Globals().optDebugMode, pffDebug));
   if (!PluginFrame_SmartShowDevice(FDeviceType, this, FSession->Device->Intf(), FPluginFrame, flags,
                                    FSession->ProfileList->Intf())) {
     ShowErrorDlg(QStringLiteral("Can't show \"Edit %1 Device\" frame").arg(FDeviceType));
@@ -401,20 +387,21 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
     w->show();
   }
   pages->setCurrentWidget(pnFrameContainer);
-  setWindowTitle(QStringLiteral("New %1 Device").arg(FDeviceType));
+  setWindowTitle((range ? QStringLiteral("New %1 Device Range") : QStringLiteral("New %1 Device")).arg(FDeviceType));
   return true;
 }
 
 bool TdlgAddEditDevice::ValidateAndClose() {
   switch (Mode()) {
     case admMultiple: return MultipleFrame->Validate() && MultipleFrame->Profile() != 0;
-    case admRange: return cbRangeProfile->currentIndex() >= 0;
+    case admRange:
     case admSingle: {
       IPluginFrame* f = PluginFrameIntf(FPluginFrame);
       if (!f || !f->FlushChanges(false)) return false;
       // The plug-in's own verdict on the new device, as the device list shows it.
       if (TConflictDetails* c = FSession && FServant ? FModel.DeviceConflictSlot(FSession->Id) : nullptr)
         ValidateSessionDevice(*FSession, FServant->Intf(), *c);
+      FRangeStartNumber = DPF_GetRangeStartNumber(FPluginFrame);
       return true;
     }
   }
@@ -428,10 +415,7 @@ void TdlgAddEditDevice::done(int result) {
 
 QStringList TdlgAddEditDevice::MacAddresses() const { return Mode() == admMultiple ? MultipleFrame->MACAddresses() : QStringList(); }
 bool TdlgAddEditDevice::AutoFill() const { return Mode() == admMultiple && MultipleFrame->AutoFillPassword(); }
-std::int64_t TdlgAddEditDevice::RangeProfile() const {
-  return Mode() == admMultiple ? MultipleFrame->Profile()
-                               : (cbRangeProfile->currentIndex() < 0 ? 0 : cbRangeProfile->currentData().toLongLong());
-}
+std::int64_t TdlgAddEditDevice::RangeProfile() const { return Mode() == admMultiple ? MultipleFrame->Profile() : 0; }
 int TdlgAddEditDevice::GetVelmSlave_id() const {
   return cbVelmNames->currentIndex() > 0 ? cbVelmNames->currentData().toInt() : -1;
 }
@@ -443,8 +427,6 @@ void TdlgAddEditDevice::CreateProfileNow() {
   UpdatePage();
 }
 
-QString TdlgAddEditDevice::RangePrefix() const { return edRangePrefix->text(); }
-int TdlgAddEditDevice::RangeStart() const { return seRangeStart->GetValue(); }
 int TdlgAddEditDevice::RangeCount() const { return seRangeCount->GetValue(); }
 
 std::int32_t TdlgAddEditDevice::QueryInterface(const TGUID& iid, void** obj) {

@@ -88,13 +88,13 @@ public:
   // Page changes (what Next and Back do).
   bool Next();
   void Back();
-  // The single device made for the frame (its id), the MAC list and auto-fill, the range.
+  // The device made for the frame (its id: the single device, or the range's template), the MAC
+  // list and auto-fill, the range's profile (of the MAC list) and first number (from the frame).
   std::int64_t SingleDeviceId() const { return FSingleId; }
   QStringList MacAddresses() const;
   bool AutoFill() const;
   std::int64_t RangeProfile() const;
-  QString RangePrefix() const;
-  int RangeStart() const;
+  int RangeStart() const { return FRangeStartNumber; }
   int RangeCount() const;
   // The system a new analog device hangs on: -1 for the first item (the system itself), else the
   // chosen branch system's id.
@@ -117,10 +117,6 @@ public:
   QStackedWidget* pages;
   QWidget* pnFrameContainer;
   TMultipleDevicesFrame* MultipleFrame;
-  QWidget* pnRange;
-  QComboBox* cbRangeProfile;
-  QLineEdit* edRangePrefix;
-  VelmGrid::TVelmSpinEdit* seRangeStart;
   TframeConflictLine* frameConflictLine;
   QPushButton* btnBack;
   QPushButton* btnNext;
@@ -157,6 +153,7 @@ private:
   TMDevicesModel& FModel;
   QString FDeviceType;
   int FStageNum = 0;
+  int FRangeStartNumber = 1;
   bool FHideOrphanedTypes = true;
   bool FBuildingTree = false;
   TConflictLevel FConflictLevel = clvNone;

@@ -202,7 +202,8 @@ public:
 };
 
 // The new-device wizard: sets choose the type, the way of adding ("single", "multiple", "range"),
-// the count, the MAC list text, the range's prefix and first number; commands press the buttons.
+// the system, the count and the MAC list text; commands press the buttons (the range's prefix and
+// first number are the plug-in frame's).
 class TUTCAddEditDeviceWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
@@ -237,8 +238,6 @@ public:
       f->MultipleFrame->mMacAddresses->setPlainText(P2());
       return true;
     }
-    if (c == QLatin1String("Prefix")) return SetText(f->edRangePrefix, P2());
-    if (c == QLatin1String("Start")) return SetText(f->seRangeStart, P2());
     return false;
   }
   QString UTCGet() override {

@@ -434,8 +434,9 @@ bool TfrmMDevices::InsertDevices() {
           if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
         break;
       case admRange:
-        FModel.CreateDeviceRange(dlg.RangeProfile(), dlg.RangePrefix(), dlg.RangeStart(), dlg.RangeCount(),
-                                 dlg.GetVelmSlave_id());
+        // The wizard's device is the template; its unique id is the prefix.
+        FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
+                                             dlg.GetVelmSlave_id());
         break;
     }
     FModel.SetChanged(true);

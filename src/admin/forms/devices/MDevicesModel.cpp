@@ -11,6 +11,7 @@
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmUsers.h"
+#include "common/VelmIni.h"
 #include "forms/devices/DeviceScreenNames.h"
 #include "forms/devices/DeviceProfilesModel.h"
 #include "forms/devices/DevicePluginTreeUtils.h"
@@ -212,6 +213,45 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
       port = std::min(d->devices.GetFreeAnalogPort(port, unitId), ports);
       dev->SetAssignedPort(port);
     }
+  }
+  return made;
+}
+
+QString TMDevicesModel::DeviceIdPrefix(const QString& deviceType) {
+  return SafeReadStringSetting(QStringLiteral("DeviceIdPrefixes"), deviceType);
+}
+
+void TMDevicesModel::SetDeviceIdPrefix(const QString& deviceType, const QString& prefix) {
+  try {
+    SafeWriteStringSetting(QStringLiteral("DeviceIdPrefixes"), deviceType, prefix);
+  } catch (const std::exception&) {
+    // The prefix is only offered again next time; a settings file that refuses it changes nothing else.
+  }
+}
+
+std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count,
+                                                                        int unitId) {
+  auto* tmpl = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(templateId)));
+  if (!tmpl) return {};
+  const TDPDeviceValues values = tmpl->PluginValues();
+  const QString prefix = tmpl->UniqueId();
+  const std::int64_t profile = key(tmpl->ProfileId());
+  SetDeviceIdPrefix(tmpl->DeviceType(), prefix);
+  // The frame wrote the template's ids past the indexes.
+  d->devices.ReBuildIndexes();
+  DeleteDevices({templateId});
+  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId);
+  for (std::int64_t k : made) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    TDPDeviceValues v = values;
+    const TDPDeviceValues own = dev->PluginValues();
+    v.DeviceID = own.DeviceID;
+    v.UniqueID = own.UniqueID;
+    v.AssignedPort = own.AssignedPort;
+    // The running number in place of every "?" of the assigned contact.
+    const QString number = dev->UniqueId().mid(prefix.size());
+    v.AssignedContact.replace('?', QByteArray::number(number.toInt()));
+    dev->ApplyPluginValues(v);
   }
   return made;
 }
@@ -427,6 +467,15 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
   }
   s->Device = std::make_unique<TDPDeviceObject>(DPDeviceSource(*dev), own);
   TResidentDeviceList* devices = &d->devices;
+  // The first number from 1 that no device uses after the prefix.
+  s->Lists.FirstFreeNumber = [this](const QByteArray& prefix) {
+    const QString p = QString::fromLatin1(prefix);
+    QSet<QString> used;
+    for (const TMDeviceRow& r : Rows()) used.insert(r.UniqueID);
+    int n = 1;
+    while (used.contains(p + QString::number(n))) ++n;
+    return n;
+  };
   s->Lists.DeviceCountForProfile = [devices](const DB_ID& pid) {
     int n = 0;
     for (int i = 0; i < devices->Count(); ++i) {
@@ -455,6 +504,8 @@ std::pair<int, QString> TMDevicesModel::DeviceInternalConflict(std::int64_t id) 
 
 void TMDevicesModel::DeviceEdited(std::int64_t id) {
   if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) dev->SetStateModifiedIfNotNew();
+  // The plug-in's frame wrote the device's ids and addresses past the list's indexes.
+  d->devices.ReBuildIndexes();
   FChanged = true;
 }
 

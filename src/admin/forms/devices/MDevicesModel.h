@@ -71,6 +71,13 @@ public:
   // never above the system's FXS ports.
   std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count,
                                               int unitId = -1);
+  // The same from a template device of the working copy (the wizard's): its unique id is the
+  // prefix (kept as the type's last prefix), each device a copy of it with its id and number
+  // (every "?" of the assigned contact becomes the number); the template is dropped afterwards.
+  std::vector<std::int64_t> CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count, int unitId);
+  // The last prefix used for a range of the device type ("" when none).
+  static QString DeviceIdPrefix(const QString& deviceType);
+  static void SetDeviceIdPrefix(const QString& deviceType, const QString& prefix);
   // A new analog device: on the unit, at the first free port from 1. Answers the port.
   int PrepareNewAnalogDevice(std::int64_t id, int unitId);
   // One device a MAC (also its unique id); MACs already used as ids are skipped. With autoFill

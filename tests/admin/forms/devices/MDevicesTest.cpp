@@ -888,3 +888,26 @@ TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
   DeviceAnalogPortCount() = savedPorts;
   DeviceVelmSystems() = savedSystems;
 }
+
+// The device id a plug-in's frame gives a new device is what the list's index knows: deleting the
+// device afterwards works.
+TEST_F(MDevices, ADeviceNamedInItsFrameCanBeDeleted) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d);
+    if (frame) EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-71")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("024F1D000071"));
+  EXPECT_NO_THROW(w.Model().DeleteDevices({w.VisibleRows()[0].Id}));
+  EXPECT_TRUE(w.Model().Rows().empty());
+}
