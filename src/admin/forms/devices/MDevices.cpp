@@ -425,19 +425,30 @@ bool TfrmMDevices::InsertDevices() {
   dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
   dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  std::vector<std::int64_t> made;
   if (ok) {
     switch (dlg.Mode()) {
       case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
       case admMultiple:
         // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
-        for (std::int64_t id : FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()))
+        made = FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill());
+        for (std::int64_t id : made)
           if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
         break;
       case admRange:
         // The wizard's device is the template; its unique id is the prefix.
-        FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
-                                             dlg.GetVelmSlave_id());
+        made = FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
+                                                    dlg.GetVelmSlave_id());
         break;
+    }
+    // The plug-ins' verdicts on the new devices, each profile prepared once.
+    if (!made.empty()) {
+      try {
+        UpdateDevicesInternalConflicts(FModel, made);
+      } catch (const std::exception& e) {
+        qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
+                                        QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
+      }
     }
     FModel.SetChanged(true);
   }

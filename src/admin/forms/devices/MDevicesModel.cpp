@@ -442,6 +442,23 @@ QString TMDevicesModel::FirstFreeDeviceId(const QString& prefix) const {
     if (!used.contains(prefix + QString::number(n))) return prefix + QString::number(n);
 }
 
+std::vector<TMDevicesModel::TProfileDevices> TMDevicesModel::DevicesByProfile(const std::vector<std::int64_t>& ids) const {
+  QHash<std::int64_t, std::vector<std::int64_t>> byProfile;
+  for (std::int64_t k : ids) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    if (dev && dev->InternalObjectState() != iosDeleted) byProfile[key(dev->ProfileId())].push_back(k);
+  }
+  std::vector<TProfileDevices> out;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() == iosDeleted) continue;
+    auto it = byProfile.find(key(p->GetObjectId()));
+    if (it == byProfile.end() || it->empty()) continue;
+    out.push_back({key(p->GetObjectId()), p->DeviceType(), *it});
+  }
+  return out;
+}
+
 TDeviceEditSession::~TDeviceEditSession() {
   // The device refers to its profile object, the list to all of them.
   Device.reset();

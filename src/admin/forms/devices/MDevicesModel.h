@@ -116,6 +116,14 @@ public:
   // The device's internal conflict: its type (octNone when none) and details.
   std::pair<int, QString> DeviceInternalConflict(std::int64_t id) const;
 
+  // The devices (not marked deleted) of the list grouped by their profile (not marked deleted),
+  // in profile order: (profile id, its type, device ids).
+  struct TProfileDevices {
+    std::int64_t ProfileId = 0;
+    QString DeviceType;
+    std::vector<std::int64_t> Devices;
+  };
+  std::vector<TProfileDevices> DevicesByProfile(const std::vector<std::int64_t>& ids) const;
   // The session of a device of the working copy; null for an unknown or deleted device.
   std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);
   // After the editor's OK: the device counts as changed.

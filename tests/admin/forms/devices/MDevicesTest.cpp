@@ -911,3 +911,32 @@ TEST_F(MDevices, ADeviceNamedInItsFrameCanBeDeleted) {
   EXPECT_NO_THROW(w.Model().DeleteDevices({w.VisibleRows()[0].Id}));
   EXPECT_TRUE(w.Model().Rows().empty());
 }
+
+// Devices of a MAC list get their plug-in's verdict at once (the profile prepared once for all).
+TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QStringLiteral("02-4F-1D-00-00-81\nAA-BB-CC-00-00-82")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 2u);
+  for (const TMDeviceRow& r : w.VisibleRows()) {
+    const auto [type, details] = w.Model().DeviceInternalConflict(r.Id);
+    if (r.UniqueID == QLatin1String("AABBCC000082")) {
+      EXPECT_EQ(r.Conflict, 0);  // error
+      EXPECT_TRUE(details.contains(QLatin1String("Entered MAC address is invalid for this model phone."))) << details.toStdString();
+    } else {
+      EXPECT_EQ(r.Conflict, 2) << details.toStdString();
+    }
+  }
+  EXPECT_FALSE(w.btnApply->isEnabled());  // an error blocks Apply
+}
