@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -413,6 +414,16 @@ bool DPMod_UpdateDefaultProfile(const std::shared_ptr<TDPProfileSource>& profile
   if (!m) return false;
   TDPProfileObject p(profile);
   return m->UpdateDefaultProfile(p.Intf(), servant.Intf());
+}
+
+int DPMod_SetScreenName(const std::shared_ptr<TDPDeviceSource>& device, const std::shared_ptr<TDPProfileSource>& profile,
+                        const QByteArray& deviceType, const QString& name, TDPServant& servant) {
+  IDevicePluginModule* m = moduleFor(deviceType);
+  if (!m) return -1;
+  std::unique_ptr<TDPProfileObject> p = profile ? std::make_unique<TDPProfileObject>(profile) : nullptr;
+  TDPDeviceObject d(device, p ? p->Intf() : nullptr);
+  const std::u16string text = name.toStdU16String();
+  return m->SetScreenName(d.Intf(), p ? p->Intf() : nullptr, servant.Intf(), text.c_str()) ? 1 : 0;
 }
 
 QStringList DPMod_TypesWithDefaultProfile() {

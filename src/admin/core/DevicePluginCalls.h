@@ -195,3 +195,8 @@ bool DPMod_UpdateDefaultProfile(const std::shared_ptr<TDPProfileSource>& profile
                                 TDPServant& servant);
 // The loaded device types whose modules keep a default profile, in the manager's order.
 QStringList DPMod_TypesWithDefaultProfile();
+
+// Lets the plug-in of the device type set the device's screen name (written back live; the
+// profile may be null). -1 without a loaded module, 1 when the plug-in changed the device, else 0.
+int DPMod_SetScreenName(const std::shared_ptr<TDPDeviceSource>& device, const std::shared_ptr<TDPProfileSource>& profile,
+                        const QByteArray& deviceType, const QString& name, TDPServant& servant);

@@ -312,9 +312,11 @@ void TTarnMDeviceProxy::GetConfigFileNames(TFileNamesArray& names) {
 
 bool TTarnMDeviceProxy::SetScreenName(IDevicePluginServant*, const QString& name) {
   if (!settings_ || settings_->Lines.empty()) return false;
+  // The first line's label is the device's greeting, as the frame keeps them.
   const std::string label = qtvcl::CodePage1252::FromUnicode(name).toStdString();
-  if (settings_->Lines[0].LineLabel == label) return false;
+  if (settings_->Lines[0].LineLabel == label && Greeting == name) return false;
   settings_->Lines[0].LineLabel = label;
+  Greeting = name;
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
+#include "forms/devices/DeviceVelmSystems.h"
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/MultipleDevices.h"
 #include "grid/VelmSpin.h"
@@ -112,6 +113,11 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   cmbxDevType = new QComboBox(first);
   cmbxDevType->setObjectName(QStringLiteral("cmbxDevType"));
   typeForm->addRow(QStringLiteral("&Device Type"), cmbxDevType);
+  lblVelmNames = new QLabel(QStringLiteral("&Velm name"), first);
+  cbVelmNames = new QComboBox(first);
+  cbVelmNames->setObjectName(QStringLiteral("cbVelmNames"));
+  lblVelmNames->setBuddy(cbVelmNames);
+  typeForm->addRow(lblVelmNames, cbVelmNames);
   fl->addLayout(typeForm);
   rbSingle = new QRadioButton(QStringLiteral("Add &single device"), first);
   rbSingle->setObjectName(QStringLiteral("rbSingle"));
@@ -139,7 +145,13 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
                              first);
   lblNoProfiles->setWordWrap(true);
   lblSelectType = new QLabel(QStringLiteral("Please select any Device Type to continue"), first);
+  btnCreateProfile = new QPushButton(QStringLiteral("Create a &profile now"), first);
+  btnCreateProfile->setObjectName(QStringLiteral("btnCreateProfile"));
   fl->addWidget(lblNoProfiles);
+  auto* createRow = new QHBoxLayout;
+  createRow->addWidget(btnCreateProfile);
+  createRow->addStretch(1);
+  fl->addLayout(createRow);
   fl->addWidget(lblSelectType);
   fl->addStretch(1);
   pages->addWidget(first);
@@ -151,22 +163,6 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   pages->addWidget(pnFrameContainer);
   MultipleFrame = new TMultipleDevicesFrame(pages);
   pages->addWidget(MultipleFrame);
-  pnRange = new QWidget(pages);
-  auto* rl = new QFormLayout(pnRange);
-  cbRangeProfile = new QComboBox(pnRange);
-  cbRangeProfile->setObjectName(QStringLiteral("cbRangeProfile"));
-  edRangePrefix = new QLineEdit(pnRange);
-  edRangePrefix->setObjectName(QStringLiteral("edRangePrefix"));
-  edRangePrefix->setMaxLength(24);
-  seRangeStart = new TVelmSpinEdit(pnRange);
-  seRangeStart->setObjectName(QStringLiteral("seRangeStart"));
-  seRangeStart->SetMinValue(0);
-  seRangeStart->SetMaxValue(999999);
-  seRangeStart->SetValue(1);
-  rl->addRow(QStringLiteral("&Profile"), cbRangeProfile);
-  rl->addRow(QStringLiteral("Device ID prefix"), edRangePrefix);
-  rl->addRow(QStringLiteral("First number"), seRangeStart);
-  pages->addWidget(pnRange);
 
   frameConflictLine = new TframeConflictLine(this);
   layout->addWidget(frameConflictLine);
@@ -191,6 +187,8 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
     else if (ValidateAndClose()) accept();
   });
   connect(btnBack, &QPushButton::clicked, this, [this] { Back(); });
+  connect(btnCreateProfile, &QPushButton::clicked, this, [this] { CreateProfileNow(); });
+  connect(cbVelmNames, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdatePage(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(640, 520);
 }
@@ -199,6 +197,10 @@ TdlgAddEditDevice::~TdlgAddEditDevice() { PluginFrame_Free(FPluginFrame); }
 
 void TdlgAddEditDevice::InitAddDialog(const QString& defaultDeviceType) {
   FDeviceType = defaultDeviceType.left(31);
+  FRangeStartNumber = 1;
+  cbVelmNames->clear();
+  for (const auto& [name, id] : DeviceVelmSystems()()) cbVelmNames->addItem(name, id);
+  cbVelmNames->setCurrentIndex(cbVelmNames->count() > 0 ? 0 : -1);
   ConstructComboTree(true);
   FStageNum = 0;
   UpdatePage();
@@ -258,6 +260,10 @@ void TdlgAddEditDevice::UpdatePage() {
   const bool hasProfiles = typeChosen && !FModel.ProfilesOfType(FDeviceType).empty();
   const bool needsProfile = typeChosen && DP_HasProfile(FDeviceType);
   lblNoProfiles->setVisible(needsProfile && !hasProfiles);
+  btnCreateProfile->setVisible(needsProfile && !hasProfiles && FStageNum == 0);
+  const bool branches = typeChosen && FModel.IsAnalogType(FDeviceType) && cbVelmNames->count() > 1;
+  lblVelmNames->setVisible(branches);
+  cbVelmNames->setVisible(branches);
   lblSelectType->setVisible(!typeChosen);
   const bool multiple = typeChosen && needsProfile && DP_HasMAC(FDeviceType);
   if (FStageNum == 0) {
@@ -290,16 +296,20 @@ bool TdlgAddEditDevice::Next() {
 }
 
 QString TdlgAddEditDevice::DeviceIdPrefix() const {
-  // Analog and debug devices are named after their type, the others "Dev<n>".
+  // The prefix last used for a range of the type; else analog and debug devices are named after
+  // their type, the others "Dev<n>".
+  const QString kept = TMDevicesModel::DeviceIdPrefix(FDeviceType);
+  if (!kept.isEmpty()) return kept;
   return FModel.IsAnalogType(FDeviceType) || DP_IsDebug(FDeviceType) ? FDeviceType : QStringLiteral("Dev");
 }
 
 bool TdlgAddEditDevice::AreThereEnoughPorts() {
   const int toAdd = Mode() == admRange ? seRangeCount->GetValue() : 1;
   const int ports = FModel.AnalogPortCount();
-  const int assigned = FModel.AnalogDeviceCount(-1);
+  const int assigned = FModel.AnalogDeviceCount(GetVelmSlave_id());
   if (ports - assigned >= toAdd) return true;
-  QString message = QStringLiteral("%1 has %2 FXS ports").arg(QStringLiteral("VelmHeron Master")).arg(ports);
+  const QString system = cbVelmNames->currentIndex() > 0 ? cbVelmNames->currentText() : QStringLiteral("VelmHeron Master");
+  QString message = QStringLiteral("%1 has %2 FXS ports").arg(system).arg(ports);
   if (assigned > 0) message += QStringLiteral(", %1 of which already assigned to Analog devices").arg(assigned);
   message += QStringLiteral(". You can not create more analog devices than the number of ports on the system.");
   ShowErrorDlg(message);
@@ -335,21 +345,28 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
       setWindowTitle(QStringLiteral("New %1 Device").arg(FDeviceType));
       return true;
     case admRange:
-      cbRangeProfile->clear();
-      for (const auto& [id, name] : profiles) cbRangeProfile->addItem(name, QVariant::fromValue<qint64>(id));
-      edRangePrefix->setText(DeviceIdPrefix());
-      pages->setCurrentWidget(pnRange);
-      setWindowTitle(QStringLiteral("New %1 Device Range").arg(FDeviceType));
-      return true;
     case admSingle:
       break;
   }
-  // One device: made in the window's working copy for the frame, dropped again on Back or Cancel.
-  FSingleId = FModel.AddDevice(profile, FModel.FirstFreeDeviceId(DeviceIdPrefix()), QString());
+  // One device (a range's template): made in the window's working copy for the frame, dropped
+  // again on Back or Cancel. A single device gets the prefix and its first free number, a range
+  // the prefix alone.
+  const bool range = Mode() == admRange;
+  FSingleId = FModel.AddDevice(profile, range ? DeviceIdPrefix() : FModel.FirstFreeDeviceId(DeviceIdPrefix()), QString());
+  const bool analog = FModel.IsAnalogType(FDeviceType);
+  if (analog) {
+    // On the chosen system, at its first free port; a library error is shown and the steps go on.
+    try {
+      FModel.PrepareNewAnalogDevice(FSingleId, GetVelmSlave_id());
+    } catch (const std::exception& e) {
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    }
+  }
   FSession = FModel.EditSession(FSingleId);
   if (!FSession) return false;
   FServant = std::make_unique<TDPServant>(FSession->Lists);
-  const TPluginFrameFlags flags = TPluginFrameFlags(GetPFF(true, pffCreating) | GetPFF(Globals().optDebugMode, pffDebug));
+  const TPluginFrameFlags flags = TPluginFrameFlags(GetPFF(true, pffCreating) | GetPFF(range, pffRange) |
+                                                    GetPFF(Globals().optDebugMode, pffDebug));
   if (!PluginFrame_SmartShowDevice(FDeviceType, this, FSession->Device->Intf(), FPluginFrame, flags,
                                    FSession->ProfileList->Intf())) {
     ShowErrorDlg(QStringLiteral("Can't show \"Edit %1 Device\" frame").arg(FDeviceType));
@@ -357,26 +374,34 @@ bool TdlgAddEditDevice::ShowDeviceFrame() {
     reject();
     return false;
   }
+  if (analog) {
+    try {
+      DPF_SetMaxAnalogPortId(FPluginFrame, FModel.AnalogPortCount());
+    } catch (const std::exception& e) {
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    }
+  }
   if (auto* w = qobject_cast<QWidget*>(FPluginFrame)) {
     w->setParent(pnFrameContainer);
     pnFrameContainer->layout()->addWidget(w);
     w->show();
   }
   pages->setCurrentWidget(pnFrameContainer);
-  setWindowTitle(QStringLiteral("New %1 Device").arg(FDeviceType));
+  setWindowTitle((range ? QStringLiteral("New %1 Device Range") : QStringLiteral("New %1 Device")).arg(FDeviceType));
   return true;
 }
 
 bool TdlgAddEditDevice::ValidateAndClose() {
   switch (Mode()) {
     case admMultiple: return MultipleFrame->Validate() && MultipleFrame->Profile() != 0;
-    case admRange: return cbRangeProfile->currentIndex() >= 0;
+    case admRange:
     case admSingle: {
       IPluginFrame* f = PluginFrameIntf(FPluginFrame);
       if (!f || !f->FlushChanges(false)) return false;
       // The plug-in's own verdict on the new device, as the device list shows it.
       if (TConflictDetails* c = FSession && FServant ? FModel.DeviceConflictSlot(FSession->Id) : nullptr)
         ValidateSessionDevice(*FSession, FServant->Intf(), *c);
+      FRangeStartNumber = DPF_GetRangeStartNumber(FPluginFrame);
       return true;
     }
   }
@@ -390,12 +415,18 @@ void TdlgAddEditDevice::done(int result) {
 
 QStringList TdlgAddEditDevice::MacAddresses() const { return Mode() == admMultiple ? MultipleFrame->MACAddresses() : QStringList(); }
 bool TdlgAddEditDevice::AutoFill() const { return Mode() == admMultiple && MultipleFrame->AutoFillPassword(); }
-std::int64_t TdlgAddEditDevice::RangeProfile() const {
-  return Mode() == admMultiple ? MultipleFrame->Profile()
-                               : (cbRangeProfile->currentIndex() < 0 ? 0 : cbRangeProfile->currentData().toLongLong());
+std::int64_t TdlgAddEditDevice::RangeProfile() const { return Mode() == admMultiple ? MultipleFrame->Profile() : 0; }
+int TdlgAddEditDevice::GetVelmSlave_id() const {
+  return cbVelmNames->currentIndex() > 0 ? cbVelmNames->currentData().toInt() : -1;
 }
-QString TdlgAddEditDevice::RangePrefix() const { return edRangePrefix->text(); }
-int TdlgAddEditDevice::RangeStart() const { return seRangeStart->GetValue(); }
+
+void TdlgAddEditDevice::CreateProfileNow() {
+  if (FDeviceType.isEmpty() || !OnCreateProfile) return;
+  OnCreateProfile(FDeviceType);
+  ConstructComboTree(true);
+  UpdatePage();
+}
+
 int TdlgAddEditDevice::RangeCount() const { return seRangeCount->GetValue(); }
 
 std::int32_t TdlgAddEditDevice::QueryInterface(const TGUID& iid, void** obj) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -87,14 +88,20 @@ public:
   // Page changes (what Next and Back do).
   bool Next();
   void Back();
-  // The single device made for the frame (its id), the MAC list and auto-fill, the range.
+  // The device made for the frame (its id: the single device, or the range's template), the MAC
+  // list and auto-fill, the range's profile (of the MAC list) and first number (from the frame).
   std::int64_t SingleDeviceId() const { return FSingleId; }
   QStringList MacAddresses() const;
   bool AutoFill() const;
   std::int64_t RangeProfile() const;
-  QString RangePrefix() const;
-  int RangeStart() const;
+  int RangeStart() const { return FRangeStartNumber; }
   int RangeCount() const;
+  // The system a new analog device hangs on: -1 for the first item (the system itself), else the
+  // chosen branch system's id.
+  int GetVelmSlave_id() const;
+  // "Create a &profile now": opens the profiles dialog for the type with its add dialog; the
+  // type tree is rebuilt afterwards.
+  std::function<void(const QString& deviceType)> OnCreateProfile;
 
   QComboBox* cmbxDevType;
   QRadioButton* rbSingle;
@@ -102,15 +109,14 @@ public:
   QRadioButton* rbRange;
   VelmGrid::TVelmSpinEdit* seRangeCount;
   QLabel* lblRangeDevices;
+  QLabel* lblVelmNames;
+  QComboBox* cbVelmNames;
   QLabel* lblNoProfiles;
+  QPushButton* btnCreateProfile;
   QLabel* lblSelectType;
   QStackedWidget* pages;
   QWidget* pnFrameContainer;
   TMultipleDevicesFrame* MultipleFrame;
-  QWidget* pnRange;
-  QComboBox* cbRangeProfile;
-  QLineEdit* edRangePrefix;
-  VelmGrid::TVelmSpinEdit* seRangeStart;
   TframeConflictLine* frameConflictLine;
   QPushButton* btnBack;
   QPushButton* btnNext;
@@ -142,10 +148,12 @@ private:
   void TypeChosen(int index);
   bool ValidateAndClose();
   void DropSingleDevice();
+  void CreateProfileNow();
 
   TMDevicesModel& FModel;
   QString FDeviceType;
   int FStageNum = 0;
+  int FRangeStartNumber = 1;
   bool FHideOrphanedTypes = true;
   bool FBuildingTree = false;
   TConflictLevel FConflictLevel = clvNone;

@@ -1,9 +1,22 @@
 #include "forms/devices/DeviceStatus.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "common/VelmIni.h"
+#include <QFile>
+#include "qtvcl/IniFile.h"
 
 #include "core/Globals.h"
 #include "core/CentralLists.h"
@@ -40,6 +53,210 @@ const bool kRegistered = (TWindowRegistry::Register(QStringLiteral("TfrmDeviceSt
                           true);
 }  // namespace
 
+// ---- the filter dialog
+
+TdlgDeviceStatusFilter::TdlgDeviceStatusFilter(QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgDeviceStatusFilter"));
+  setWindowTitle(QStringLiteral("Device Status Filter"));
+  auto* layout = new QGridLayout(this);
+  chbActivity = new QCheckBox(QStringLiteral("Activity"), this);
+  chbActivity->setObjectName(QStringLiteral("chbActivity"));
+  rbActive = new QRadioButton(QStringLiteral("Active Devices"), this);
+  rbActive->setObjectName(QStringLiteral("rbActive"));
+  rbActive->setChecked(true);
+  rbInactive = new QRadioButton(QStringLiteral("Inactive Devices"), this);
+  rbInactive->setObjectName(QStringLiteral("rbInactive"));
+  chbUserAgent = new QCheckBox(QStringLiteral("User Agent"), this);
+  chbUserAgent->setObjectName(QStringLiteral("chbUserAgent"));
+  edUserAgent = new QLineEdit(this);
+  edUserAgent->setObjectName(QStringLiteral("edUserAgent"));
+  chbTransport = new QCheckBox(QStringLiteral("Transport"), this);
+  chbTransport->setObjectName(QStringLiteral("chbTransport"));
+  clbTransport = new QListWidget(this);
+  clbTransport->setObjectName(QStringLiteral("clbTransport"));
+  for (const char* t : {"N/A", "TCP", "UDP", "TLS"}) {
+    auto* item = new QListWidgetItem(QString::fromLatin1(t), clbTransport);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  clbTransport->setMaximumHeight(80);
+  chbIP = new QCheckBox(QStringLiteral("IP"), this);
+  chbIP->setObjectName(QStringLiteral("chbIP"));
+  seMask = new QSpinBox(this);
+  seMask->setObjectName(QStringLiteral("seMask"));
+  seMask->setRange(0, 32);
+  edIP = new QLineEdit(this);
+  edIP->setObjectName(QStringLiteral("edIP"));
+  edIP->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), edIP));
+  int row = 0;
+  layout->addWidget(chbActivity, row++, 0, 1, 2);
+  layout->addWidget(rbActive, row, 0);
+  layout->addWidget(rbInactive, row++, 1);
+  layout->addWidget(chbUserAgent, row++, 0, 1, 2);
+  layout->addWidget(new QLabel(QStringLiteral("Agent Name :"), this), row, 0);
+  layout->addWidget(edUserAgent, row++, 1);
+  layout->addWidget(chbTransport, row++, 0, 1, 2);
+  layout->addWidget(clbTransport, row++, 0, 1, 2);
+  layout->addWidget(chbIP, row++, 0, 1, 2);
+  layout->addWidget(new QLabel(QStringLiteral("Subnet Mask :"), this), row, 0);
+  layout->addWidget(seMask, row++, 1);
+  layout->addWidget(new QLabel(QStringLiteral("Subnet IP :"), this), row, 0);
+  layout->addWidget(edIP, row++, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  buttons->addWidget(new QPushButton(QStringLiteral("Help"), this));
+  layout->addLayout(buttons, row, 0, 1, 2);
+  for (QCheckBox* c : {chbActivity, chbUserAgent, chbTransport, chbIP})
+    connect(c, &QCheckBox::toggled, this, [this] { EnableControls(); });
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    btnOK->setFocus();
+    if (Validate()) accept();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  SetFilter(TDeviceStatusFilter());
+}
+
+void TdlgDeviceStatusFilter::EnableControls() {
+  rbActive->setEnabled(chbActivity->isChecked());
+  rbInactive->setEnabled(chbActivity->isChecked());
+  edUserAgent->setEnabled(chbUserAgent->isChecked());
+  clbTransport->setEnabled(chbTransport->isChecked());
+  seMask->setEnabled(chbIP->isChecked());
+  edIP->setEnabled(chbIP->isChecked());
+}
+
+void TdlgDeviceStatusFilter::SetFilter(const TDeviceStatusFilter& f) {
+  chbActivity->setChecked(f.ActiveFilter.contains(dsftActive));
+  chbUserAgent->setChecked(f.ActiveFilter.contains(dsftUserAgent));
+  chbTransport->setChecked(f.ActiveFilter.contains(dsftTransport));
+  chbIP->setChecked(f.ActiveFilter.contains(dsftIP));
+  if (f.ActiveFilter.contains(dsftActive)) (f.fltActive ? rbActive : rbInactive)->setChecked(true);
+  if (f.ActiveFilter.contains(dsftUserAgent)) edUserAgent->setText(f.fltUserAgent);
+  if (f.ActiveFilter.contains(dsftTransport))
+    for (int i = 0; i < clbTransport->count(); ++i)
+      clbTransport->item(i)->setCheckState(f.fltTransport.contains(i) ? Qt::Checked : Qt::Unchecked);
+  // The mask always shows its prefix length (24 for a mask of 0), the address always.
+  const int prefix = f.fltMask == 0 ? 24 : NetmaskPrefixLength(f.fltMask);
+  seMask->setValue(prefix < 0 ? 24 : prefix);
+  edIP->setText(DottedIP(f.fltIP));
+  EnableControls();
+}
+
+bool TdlgDeviceStatusFilter::Validate() {
+  if (!chbIP->isChecked()) return true;
+  std::uint32_t ip = 0;
+  if (!IsValidNetmask(NetmaskOfPrefix(seMask->value()))) {
+    ShowErrorDlg(QStringLiteral("Network mask is invalid"));
+    return false;
+  }
+  if (!ParseDottedIP(edIP->text(), ip)) {
+    ShowErrorDlg(QStringLiteral("IP address is invalid"));
+    return false;
+  }
+  return true;
+}
+
+TDeviceStatusFilter TdlgDeviceStatusFilter::Filter() const {
+  TDeviceStatusFilter f;
+  if (chbActivity->isChecked()) {
+    f.ActiveFilter.insert(dsftActive);
+    f.fltActive = rbActive->isChecked();
+  }
+  if (chbUserAgent->isChecked()) {
+    f.ActiveFilter.insert(dsftUserAgent);
+    f.fltUserAgent = edUserAgent->text();
+  }
+  if (chbTransport->isChecked()) {
+    f.ActiveFilter.insert(dsftTransport);
+    for (int i = 0; i < clbTransport->count(); ++i)
+      if (clbTransport->item(i)->checkState() == Qt::Checked) f.fltTransport.insert(i);
+  }
+  if (chbIP->isChecked()) f.ActiveFilter.insert(dsftIP);
+  f.fltMask = NetmaskOfPrefix(seMask->value());
+  std::uint32_t ip = 0;
+  if (ParseDottedIP(edIP->text(), ip)) f.fltIP = ip;
+  return f;
+}
+
+// ---- the columns dialog
+
+TdlgDevStatusCols::TdlgDevStatusCols(const TDevStatColMap& map, QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("dlgDevStatusCols"));
+  setWindowTitle(QStringLiteral("Columns"));
+  auto* layout = new QHBoxLayout(this);
+  clbColumns = new QListWidget(this);
+  clbColumns->setObjectName(QStringLiteral("clbColumns"));
+  auto add = [this](int col, bool shown) {
+    auto* item = new QListWidgetItem(DevStatColCaption(col), clbColumns);
+    item->setData(Qt::UserRole, col);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+  };
+  for (int col : ShownDevStatColumns(map)) add(col, true);
+  for (int col = 0; col < kDevStatColCount; ++col)
+    if (map[std::size_t(col)] < 0) add(col, false);
+  clbColumns->setCurrentRow(0);
+  layout->addWidget(clbColumns, 1);
+  auto* side = new QVBoxLayout;
+  btnUp = new QPushButton(QStringLiteral("&Up"), this);
+  btnDown = new QPushButton(QStringLiteral("&Down"), this);
+  btnOK = new QPushButton(QStringLiteral("&OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  for (QPushButton* b : {btnUp, btnDown}) side->addWidget(b);
+  side->addStretch(1);
+  for (QPushButton* b : {btnOK, btnCancel}) side->addWidget(b);
+  side->addWidget(new QPushButton(QStringLiteral("Help"), this));
+  layout->addLayout(side);
+  connect(btnUp, &QPushButton::clicked, this, [this] { Move(-1); });
+  connect(btnDown, &QPushButton::clicked, this, [this] { Move(1); });
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    if (Validate()) accept();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TdlgDevStatusCols::Move(int delta) {
+  const int from = clbColumns->currentRow();
+  const int to = from + delta;
+  if (from < 0 || to < 0 || to >= clbColumns->count()) return;
+  QListWidgetItem* item = clbColumns->takeItem(from);
+  clbColumns->insertItem(to, item);
+  clbColumns->setCurrentRow(to);
+}
+
+bool TdlgDevStatusCols::Validate() {
+  for (int i = 0; i < clbColumns->count(); ++i)
+    if (clbColumns->item(i)->checkState() == Qt::Checked) return true;
+  ShowErrorDlg(QStringLiteral("You cannot hide all columns. At least one column must be visible in the User List."));
+  return false;
+}
+
+TDevStatColMap TdlgDevStatusCols::ColMap() const {
+  TDevStatColMap map(kDevStatColCount, -1);
+  int shown = 0;
+  for (int i = 0; i < clbColumns->count(); ++i) {
+    const QListWidgetItem* item = clbColumns->item(i);
+    const int col = item->data(Qt::UserRole).toInt();
+    map[std::size_t(col)] = item->checkState() == Qt::Checked ? shown++ : -1;
+  }
+  return IsValidDevStatColMap(map) ? map : DefaultDevStatColMap();
+}
+
+// ---- the window
+
+namespace {
+const QString kColMapKey = QStringLiteral("sgDispDevices_ColumnMap");
+const QString kDeviceStatusSection = QStringLiteral("TfrmDeviceStatus");
+}  // namespace
+
 TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
     : QWidget(parent), FMediator(std::make_unique<TDeviceStatusMediator>(FModel)) {
   setObjectName(QStringLiteral("frmDeviceStatus"));
@@ -48,12 +265,11 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   sgDispDevices = new TVedavoGrid(this);
   sgDispDevices->setObjectName(QStringLiteral("sgDispDevices"));
-  for (int c = 0; c < kDevStatColCount; ++c) {
-    TVedavoGridColumn* col = sgDispDevices->AddColumn();
-    col->SetTag(c);
-    col->SetHeaderCaption(DevStatColCaption(c));
-    col->SetWidth(c == col_Contact || c == col_UserAgent ? 160 : 100);
-  }
+  // The column map stored in the settings file, else the default.
+  FColMap = DefaultDevStatColMap();
+  if (QFile::exists(FullIniFileName()))
+    FColMap = ParseDevStatColMap(qtvcl::IniFile(FullIniFileName()).ReadString(kDeviceStatusSection, kColMapKey, QString()));
+  BuildColumns();
   sgDispDevices->SetMediator(FMediator.get());
   layout->addWidget(sgDispDevices, 1);
   auto* bottom = new QHBoxLayout;
@@ -61,12 +277,26 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   stFilter = new QLabel(QStringLiteral("No Filter"), this);
   stFilter->setObjectName(QStringLiteral("stFilter"));
   bottom->addWidget(stFilter, 1);
+  stFilter->setToolTip(QStringLiteral("Click to Change Filter"));
+  stFilter->installEventFilter(this);
+  btnSetFilter = new QPushButton(QStringLiteral("&Set Filter"), this);
+  btnSetFilter->setObjectName(QStringLiteral("btnSetFilter"));
   btnClearFilter = new QPushButton(QStringLiteral("C&lear Filter"), this);
+  btnClearFilter->setObjectName(QStringLiteral("btnClearFilter"));
+  btnColumns = new QPushButton(QStringLiteral("C&olumns"), this);
+  btnColumns->setObjectName(QStringLiteral("btnColumns"));
   btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  bottom->addWidget(btnSetFilter);
   bottom->addWidget(btnClearFilter);
+  bottom->addWidget(btnColumns);
   bottom->addWidget(btnClose);
   layout->addLayout(bottom);
+  connect(btnSetFilter, &QPushButton::clicked, this, [this] { EditFilter(); });
+  connect(btnColumns, &QPushButton::clicked, this, [this] { EditColumns(); });
   connect(btnClearFilter, &QPushButton::clicked, this, [this] { SetFilter(TDeviceStatusFilter()); });
+  // The filter of the last session.
+  FModel.Filter = LoadDeviceStatusFilter();
+  stFilter->setText(FModel.Filter.FilterText());
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   qtvcl::MessageBus::RegisterWindow(this);
   (void)kRegistered;
@@ -108,11 +338,70 @@ void TfrmDeviceStatus::SetFilter(const TDeviceStatusFilter& filter) {
   LoadInitData();
 }
 
+void TfrmDeviceStatus::BuildColumns() {
+  // All 14 columns exist once: the shown ones first in grid order, then the hidden ones.
+  std::vector<int> order = ShownDevStatColumns(FColMap);
+  const int shown = int(order.size());
+  for (int c = 0; c < kDevStatColCount; ++c)
+    if (FColMap[std::size_t(c)] < 0) order.push_back(c);
+  while (sgDispDevices->ColumnsCount() < kDevStatColCount) sgDispDevices->AddColumn()->SetTag(100 + sgDispDevices->ColumnsCount());
+  // Tags are unique at every step: free them first.
+  for (int i = 0; i < kDevStatColCount; ++i) sgDispDevices->Columns()->AllItems(i)->SetTag(1000 + i);
+  for (int i = 0; i < kDevStatColCount; ++i) {
+    TVedavoGridColumn* col = sgDispDevices->Columns()->AllItems(i);
+    const int c = order[std::size_t(i)];
+    col->SetTag(c);
+    col->SetHeaderCaption(DevStatColCaption(c));
+    col->SetWidth(c == col_Contact || c == col_UserAgent ? 160 : 100);
+    col->SetVisible(i < shown);
+  }
+}
+
+void TfrmDeviceStatus::SetColMap(const TDevStatColMap& map) {
+  FColMap = IsValidDevStatColMap(map) ? map : DefaultDevStatColMap();
+  BuildColumns();
+  LoadInitData();
+}
+
+bool TfrmDeviceStatus::EditFilter() {
+  TdlgDeviceStatusFilter dlg(this);
+  dlg.SetFilter(FModel.Filter);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
+  SetFilter(dlg.Filter());
+  return true;
+}
+
+bool TfrmDeviceStatus::EditColumns() {
+  TdlgDevStatusCols dlg(FColMap, this);
+  if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted) return false;
+  SetColMap(dlg.ColMap());
+  return true;
+}
+
+void TfrmDeviceStatus::closeEvent(QCloseEvent* e) {
+  // The column map and the filter stay for the next session; a settings file that refuses
+  // them changes nothing else.
+  try {
+    qtvcl::IniFile(FullIniFileName()).WriteString(kDeviceStatusSection, kColMapKey, DevStatColMapText(FColMap));
+    StoreDeviceStatusFilter(FModel.Filter);
+  } catch (const std::exception&) {
+  }
+  QWidget::closeEvent(e);
+}
+
 bool TfrmDeviceStatus::LocateResident(std::int64_t residentId) {
   const int row = FModel.RowOfResident(residentId);
   if (row < 0) return false;
   sgDispDevices->SetDataRow(row);
   return true;
+}
+
+bool TfrmDeviceStatus::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == stFilter && e->type() == QEvent::MouseButtonRelease) {
+    EditFilter();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 bool TfrmDeviceStatus::event(QEvent* e) {

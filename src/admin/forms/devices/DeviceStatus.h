@@ -8,12 +8,66 @@
 
 #include "forms/devices/DeviceStatusModel.h"
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPushButton;
+class QRadioButton;
+class QSpinBox;
 class TDeviceStatusMediator;
 namespace VelmGrid {
 class TVedavoGrid;
 }
+
+#include "core/MessageDlg.h"
+
+// "Device Status Filter": which tests apply and their values.
+class TdlgDeviceStatusFilter : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgDeviceStatusFilter(QWidget* parent = nullptr);
+  void SetFilter(const TDeviceStatusFilter& filter);
+  // The filter of the ticked tests (valid after OK).
+  TDeviceStatusFilter Filter() const;
+  // OK: with "IP" ticked the mask must be a network mask; false (after the error) keeps the
+  // dialog open.
+  bool Validate();
+
+  QCheckBox* chbActivity;
+  QRadioButton* rbActive;
+  QRadioButton* rbInactive;
+  QCheckBox* chbUserAgent;
+  QLineEdit* edUserAgent;
+  QCheckBox* chbTransport;
+  QListWidget* clbTransport;
+  QCheckBox* chbIP;
+  QSpinBox* seMask;
+  QLineEdit* edIP;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+
+private:
+  void EnableControls();
+};
+
+// "Columns": the shown columns in grid order, ticked, then the hidden ones; Up and Down reorder.
+class TdlgDevStatusCols : public TVelmDialog {
+  Q_OBJECT
+public:
+  explicit TdlgDevStatusCols(const TDevStatColMap& map, QWidget* parent = nullptr);
+  // The map of the list's final order (valid after OK).
+  TDevStatColMap ColMap() const;
+  // OK with nothing ticked: the error, and false.
+  bool Validate();
+  void Move(int delta);
+
+  QListWidget* clbColumns;
+  QPushButton* btnUp;
+  QPushButton* btnDown;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+};
 
 class TfrmDeviceStatus : public QWidget {
   Q_OBJECT
@@ -28,18 +82,30 @@ public:
   void UpdateGrid();
   bool UpdateInProgress() const { return FUpdateInProgress; }
   void SetFilter(const TDeviceStatusFilter& filter);
+  // "&Set Filter": the filter dialog, then the list again; true after its OK.
+  bool EditFilter();
+  // "C&olumns": the columns dialog, then the grid's columns and the list again.
+  bool EditColumns();
+  const TDevStatColMap& ColMap() const { return FColMap; }
+  void SetColMap(const TDevStatColMap& map);
   // Selects the row of a managed device (by its resident id); false when none.
   bool LocateResident(std::int64_t residentId);
 
   VelmGrid::TVedavoGrid* sgDispDevices;
   QLabel* stFilter;
+  QPushButton* btnSetFilter;
   QPushButton* btnClearFilter;
+  QPushButton* btnColumns;
   QPushButton* btnClose;
 
 protected:
   bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  void BuildColumns();
+  TDevStatColMap FColMap;
   TDeviceStatusModel FModel;
   std::unique_ptr<TDeviceStatusMediator> FMediator;
   bool FUpdateInProgress = false;

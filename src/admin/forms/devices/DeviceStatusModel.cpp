@@ -5,6 +5,10 @@
 #include <QRegularExpression>
 
 #include "core/DBMgrConnection.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
+#include <QFile>
+#include <algorithm>
 
 namespace {
 std::int64_t key(const RecDB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
@@ -199,4 +203,147 @@ std::vector<std::pair<int, TDeviceStatus>> ReadDisplayDeviceChanges() {
     out.emplace_back(int(list.List.val[i]._UpdateType), statusOf(list.List.val[i]._DisplayDevice));
   DisplayDeviceUpdateList_Free(&list);
   return out;
+}
+
+// ---- filter storage
+
+QString DeviceStatusFilterSection() { return QStringLiteral("DeviceStatus_Filter"); }
+
+namespace {
+
+QString dsDotted(std::uint32_t a) {
+  return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
+}
+
+bool dsParseDotted(const QString& text, std::uint32_t& out) {
+  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  std::uint32_t v = 0;
+  for (const QString& p : parts) {
+    bool ok = false;
+    const uint b = p.toUInt(&ok);
+    if (!ok || b > 255) return false;
+    v = (v << 8) | b;
+  }
+  out = v;
+  return true;
+}
+
+// Numbers 0..3 of a comma-separated list; others ignored.
+QSet<int> dsNumbers(const QString& text) {
+  QSet<int> out;
+  for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int n = part.trimmed().toInt(&ok);
+    if (ok && n >= 0 && n <= 3) out.insert(n);
+  }
+  return out;
+}
+
+QString dsNumbersText(const QSet<int>& set) {
+  QList<int> sorted(set.begin(), set.end());
+  std::sort(sorted.begin(), sorted.end());
+  QStringList out;
+  for (int n : sorted) out << QString::number(n);
+  return out.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+void StoreDeviceStatusFilter(const TDeviceStatusFilter& f, const QString& fileName) {
+  qtvcl::IniFile ini(fileName.isEmpty() ? FullIniFileName() : fileName);
+  const QString section = DeviceStatusFilterSection();
+  ini.WriteString(section, QStringLiteral("ActiveFilter"), dsNumbersText(f.ActiveFilter));
+  // Keys of inactive tests are neither written nor removed.
+  if (f.ActiveFilter.contains(dsftActive)) ini.WriteInteger(section, QStringLiteral("dsftActive"), f.fltActive ? 1 : 0);
+  if (f.ActiveFilter.contains(dsftUserAgent)) ini.WriteString(section, QStringLiteral("dsftUserAgent"), f.fltUserAgent);
+  if (f.ActiveFilter.contains(dsftTransport))
+    ini.WriteString(section, QStringLiteral("dsftTransport"), dsNumbersText(f.fltTransport));
+  if (f.ActiveFilter.contains(dsftIP)) {
+    ini.WriteString(section, QStringLiteral("dsftIP"), dsDotted(f.fltIP));
+    ini.WriteString(section, QStringLiteral("dsftMask"), dsDotted(f.fltMask));
+  }
+}
+
+TDeviceStatusFilter LoadDeviceStatusFilter(const QString& fileName) {
+  TDeviceStatusFilter f;
+  const QString file = fileName.isEmpty() ? FullIniFileName() : fileName;
+  if (!QFile::exists(file)) return f;
+  const qtvcl::IniFile ini(file);
+  const QString section = DeviceStatusFilterSection();
+  f.ActiveFilter = dsNumbers(ini.ReadString(section, QStringLiteral("ActiveFilter"), QString()));
+  if (f.ActiveFilter.contains(dsftActive)) f.fltActive = ini.ReadInteger(section, QStringLiteral("dsftActive"), 0) == 1;
+  if (f.ActiveFilter.contains(dsftUserAgent))
+    f.fltUserAgent = ini.ReadString(section, QStringLiteral("dsftUserAgent"), QStringLiteral("*"));
+  if (f.ActiveFilter.contains(dsftTransport))
+    f.fltTransport = dsNumbers(ini.ReadString(section, QStringLiteral("dsftTransport"), QString()));
+  if (f.ActiveFilter.contains(dsftIP)) {
+    std::uint32_t ip = 0, mask = 0;
+    f.fltIP = dsParseDotted(ini.ReadString(section, QStringLiteral("dsftIP"), QString()), ip) ? ip : 0x7F000000u;
+    f.fltMask = dsParseDotted(ini.ReadString(section, QStringLiteral("dsftMask"), QString()), mask) ? mask : 0xFFFFFF00u;
+  }
+  return f;
+}
+
+bool ParseDottedIP(const QString& text, std::uint32_t& address) { return dsParseDotted(text, address); }
+QString DottedIP(std::uint32_t address) { return dsDotted(address); }
+
+int NetmaskPrefixLength(std::uint32_t mask) {
+  int n = 0;
+  while (n < 32 && (mask & (0x80000000u >> n))) ++n;
+  return NetmaskOfPrefix(n) == mask ? n : -1;
+}
+
+std::uint32_t NetmaskOfPrefix(int prefix) {
+  if (prefix <= 0) return 0;
+  if (prefix >= 32) return 0xFFFFFFFFu;
+  return ~((1u << (32 - prefix)) - 1u);
+}
+
+bool IsValidNetmask(std::uint32_t mask) { return mask != 0 && mask != 0xFFFFFFFFu && NetmaskPrefixLength(mask) > 0; }
+
+// ---- column map
+
+TDevStatColMap DefaultDevStatColMap() {
+  TDevStatColMap map(kDevStatColCount);
+  for (int i = 0; i < kDevStatColCount; ++i) map[std::size_t(i)] = i;
+  return map;
+}
+
+bool IsValidDevStatColMap(const TDevStatColMap& map) {
+  if (int(map.size()) != kDevStatColCount) return false;
+  std::vector<int> shown;
+  for (int v : map) {
+    if (v < -1 || v >= kDevStatColCount) return false;
+    if (v >= 0) shown.push_back(v);
+  }
+  std::sort(shown.begin(), shown.end());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != int(i)) return false;
+  return true;
+}
+
+TDevStatColMap ParseDevStatColMap(const QString& text) {
+  TDevStatColMap map = DefaultDevStatColMap();
+  const QStringList parts = text.split(QLatin1Char(','));
+  for (int i = 0; i < std::min<int>(int(parts.size()), kDevStatColCount); ++i) {
+    bool ok = false;
+    const int v = parts[i].trimmed().toInt(&ok);
+    if (ok) map[std::size_t(i)] = v;
+  }
+  return IsValidDevStatColMap(map) ? map : DefaultDevStatColMap();
+}
+
+QString DevStatColMapText(const TDevStatColMap& map) {
+  QStringList out;
+  for (int v : map) out << QString::number(v);
+  return out.join(QLatin1Char(','));
+}
+
+std::vector<int> ShownDevStatColumns(const TDevStatColMap& map) {
+  std::vector<int> cols;
+  for (int g = 0; g < kDevStatColCount; ++g)
+    for (int c = 0; c < int(map.size()); ++c)
+      if (map[std::size_t(c)] == g) cols.push_back(c);
+  return cols;
 }

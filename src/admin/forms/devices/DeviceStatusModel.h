@@ -48,6 +48,35 @@ public:
   std::uint32_t fltIP = 0, fltMask = 0;
 };
 
+// The filter in the settings file (section "DeviceStatus_Filter"): the active tests and the
+// values of those tests only. Loading starts from a cleared filter and reads nothing when the
+// settings file does not exist; entries out of range are ignored.
+QString DeviceStatusFilterSection();
+// Without a file name: the program's settings file. Writing raises qtvcl::EIniFileException
+// when the file refuses it.
+void StoreDeviceStatusFilter(const TDeviceStatusFilter& filter, const QString& fileName = QString());
+TDeviceStatusFilter LoadDeviceStatusFilter(const QString& fileName = QString());
+// A network mask of contiguous ones, neither 0 nor all ones; its prefix length (-1 when not a
+// contiguous mask).
+bool IsValidNetmask(std::uint32_t mask);
+// Dotted IPv4 text to a host-order address and back.
+bool ParseDottedIP(const QString& text, std::uint32_t& address);
+QString DottedIP(std::uint32_t address);
+int NetmaskPrefixLength(std::uint32_t mask);
+std::uint32_t NetmaskOfPrefix(int prefix);
+
+// The column map: for each logical column the grid column showing it, or -1 when hidden. Valid
+// when every entry is -1 or 0..13 and the shown entries use 0..k-1 once each.
+using TDevStatColMap = std::vector<int>;
+TDevStatColMap DefaultDevStatColMap();
+bool IsValidDevStatColMap(const TDevStatColMap& map);
+// Up to 14 comma-separated numbers over the default (an entry that does not convert keeps its
+// default); an invalid result gives the default map.
+TDevStatColMap ParseDevStatColMap(const QString& text);
+QString DevStatColMapText(const TDevStatColMap& map);
+// The logical columns shown, in grid order.
+std::vector<int> ShownDevStatColumns(const TDevStatColMap& map);
+
 // "*" any run, "?" one character, case respected; a mask without either is a substring test.
 bool StrCompareByMask(const QString& text, const QString& mask);
 

@@ -25,6 +25,8 @@
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevices.h"
+#include <QMenu>
+#include <QAction>
 #include "grid/VedavoGrid.h"
 #include "grid/VelmSpin.h"
 #include "utc/UTCWrapper.h"
@@ -46,6 +48,13 @@ public:
     if (c == QLatin1String("Profiles")) return ModalAction(f->aProfiles, QStringLiteral("TdlgDeviceProfiles"));
     if (c == QLatin1String("Update")) return SimpleAction(f->aUpdate);
     if (c == QLatin1String("Regenerate")) return SimpleAction(f->aRegenerate);
+    // The screen-name item named by the parameter (its caption).
+    if (c == QLatin1String("SetScreenName")) {
+      if (!f->aSetScreenName->isEnabled() || !f->aSetScreenName->menu()) return -1;
+      for (QAction* item : f->aSetScreenName->menu()->actions())
+        if (item->text() == P2()) return SimpleAction(item);
+      return -1;
+    }
     if (c == QLatin1String("ProvisioningServer"))
       return ModalAction(f->aProvisioning, InternalTFTPServerUsed() ? QStringLiteral("TdlgInternalTFTP")
                                                                     : QStringLiteral("TdlgExternalTFTP"));
@@ -193,7 +202,8 @@ public:
 };
 
 // The new-device wizard: sets choose the type, the way of adding ("single", "multiple", "range"),
-// the count, the MAC list text, the range's prefix and first number; commands press the buttons.
+// the system, the count and the MAC list text; commands press the buttons (the range's prefix and
+// first number are the plug-in frame's).
 class TUTCAddEditDeviceWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
@@ -204,6 +214,7 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("Next") || c == QLatin1String("Finish")) return SimpleButton(f->btnNext);
     if (c == QLatin1String("Back")) return SimpleButton(f->btnBack);
+    if (c == QLatin1String("CreateProfile")) return SimpleButton(f->btnCreateProfile);
     if (c == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
     return -1;
   }
@@ -222,12 +233,11 @@ public:
       return !b->isHidden() && SelectRadioButton(b) == 0;
     }
     if (c == QLatin1String("Count")) return SetText(f->seRangeCount, P2());
+    if (c == QLatin1String("VelmName")) return SelectComboItem(f->cbVelmNames, f->cbVelmNames->findText(P2())) == 0;
     if (c == QLatin1String("MACs")) {
       f->MultipleFrame->mMacAddresses->setPlainText(P2());
       return true;
     }
-    if (c == QLatin1String("Prefix")) return SetText(f->edRangePrefix, P2());
-    if (c == QLatin1String("Start")) return SetText(f->seRangeStart, P2());
     return false;
   }
   QString UTCGet() override {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/DevicePluginCalls.h"
 #include "core/Globals.h"
@@ -74,6 +75,36 @@ void ValidateSessionDevice(TDeviceEditSession& s, IDevicePluginServant* servant,
     if (id.boxID == wanted.boxID && id.dbID == wanted.dbID) profile = p->Intf();
   }
   DPMod_ValidateDevice(ModuleForDeviceType(s.DeviceType), s.Device->Intf(), profile, servant, conflict);
+}
+
+int UpdateDevicesInternalConflicts(TMDevicesModel& model, const std::vector<std::int64_t>& ids) {
+  int validated = 0;
+  for (const TMDevicesModel::TProfileDevices& group : model.DevicesByProfile(ids)) {
+    std::unique_ptr<TDeviceEditSession> first = model.EditSession(group.Devices.front());
+    if (!first) continue;
+    IDeviceProfile* profile = nullptr;
+    for (const auto& p : first->Profiles) {
+      const DB_ID id = p->Values().ProfileID;
+      if ((std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID))) == group.ProfileId) profile = p->Intf();
+    }
+    IDevicePluginModule* module = ModuleForDeviceType(group.DeviceType);
+    TDPServant servant(first->Lists);
+    const TProfileHandle handle = DPMod_PrepareProfile(module, profile, servant.Intf());
+    if (module && !handle) throw std::logic_error("The device plug-in did not prepare the profile");
+    struct Release {
+      IDevicePluginModule* m;
+      TProfileHandle h;
+      ~Release() { DPMod_FreePreparedProfile(m, h); }
+    } release{module, handle};
+    for (std::int64_t id : group.Devices) {
+      std::unique_ptr<TDeviceEditSession> s = first && id == first->Id ? std::move(first) : model.EditSession(id);
+      TConflictDetails* conflict = model.DeviceConflictSlot(id);
+      if (!s || !conflict) continue;
+      DPMod_ValidateDevice(module, s->Device->Intf(), handle, servant.Intf(), *conflict);
+      ++validated;
+    }
+  }
+  return validated;
 }
 
 bool TdlgEditDevice::ValidateAndClose() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
+#include <vector>
 
 class TConflictDetails;
 
@@ -57,6 +59,13 @@ private:
   bool FModified = false;
   TConflictLevel FConflictLevel = clvNone;
 };
+
+class TMDevicesModel;
+// The plug-ins' verdicts on the devices of the working copy (those of a profile not marked
+// deleted): each profile prepared once by its module, all of its devices validated against it.
+// Answers the number of validations; a loaded module that prepares nothing raises
+// std::logic_error.
+int UpdateDevicesInternalConflicts(TMDevicesModel& model, const std::vector<std::int64_t>& ids);
 
 // The plug-in's verdict on a session's device, with the profile it now has, into `conflict`.
 void ValidateSessionDevice(TDeviceEditSession& session, IDevicePluginServant* servant, TConflictDetails& conflict);

@@ -11,7 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -22,6 +26,7 @@
 #include "forms/devices/AddEditDevice.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/DeviceProfiles.h"
+#include "forms/devices/DeviceScreenNames.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
@@ -104,6 +109,15 @@ TfrmMDevices::TfrmMDevices(QWidget* parent) : QWidget(parent) {
   aUpdate = tools->addAction(QStringLiteral("&Update"));
   aRegenerate = tools->addAction(QStringLiteral("Regenerate configuration files"));
   aProvisioning = tools->addAction(QStringLiteral("Provisioning &Server..."));
+  auto* screenNames = new QMenu(this);
+  screenNames->setObjectName(QStringLiteral("mnuSetScreenName"));
+  for (TScreenNameFuncType rule : ScreenNameFuncTypes()) {
+    QAction* item = screenNames->addAction(ScreenNameFuncCaption(rule));
+    item->setData(int(rule));
+    connect(item, &QAction::triggered, this, [this, rule] { SetScreenName(rule); });
+  }
+  aSetScreenName = tools->addAction(QStringLiteral("Set Screen Name to..."));
+  aSetScreenName->setMenu(screenNames);
   layout->addWidget(tools);
   auto* filterRow = new QHBoxLayout;
   auto* filterLabel = new QLabel(QStringLiteral("Quick &filter:"), this);
@@ -225,6 +239,7 @@ void TfrmMDevices::EnDisableEditControls() {
   aEdit->setEnabled(current);
   aInsert->setEnabled(modify);
   aProvisioning->setEnabled(modify);
+  aSetScreenName->setEnabled(modify);
   aRegenerate->setEnabled(modify && current && !FModel.HasErrors());
   bool updatable = modify && current;
   for (int r : SelectedRows())
@@ -267,6 +282,36 @@ bool TfrmMDevices::ApplyChanges(bool force) {
 void TfrmMDevices::InsertDevice(std::int64_t profileId, const QString& uniqueId, const QString& mac) {
   FModel.AddDevice(profileId, uniqueId, mac);
   Refresh();
+}
+
+int TfrmMDevices::SetScreenName(int rule) {
+  QCoreApplication::processEvents();
+  std::vector<std::int64_t> ids;
+  for (int r : SelectedRows()) ids.push_back(FRows[std::size_t(r)].Id);
+  if (ids.empty()) return 0;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  int changed = 0;
+  try {
+    changed = FModel.SetScreenNames(ids, rule);
+  } catch (const std::exception& e) {
+    qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()),
+                                    QMessageBox::Ok);
+  }
+  // The same devices stay selected.
+  const int current = pvgDevices->DataRow();
+  const std::int64_t currentId = current >= 0 && current < int(FRows.size()) ? FRows[std::size_t(current)].Id : 0;
+  Refresh();
+  std::vector<int> keep;
+  for (int r = 0; r < int(FRows.size()); ++r)
+    if (std::find(ids.begin(), ids.end(), FRows[std::size_t(r)].Id) != ids.end()) keep.push_back(r);
+  FSelection = keep;
+  for (int r = 0; r < int(FRows.size()); ++r)
+    if (FRows[std::size_t(r)].Id == currentId) pvgDevices->SetDataRow(r);
+  EnDisableEditControls();
+  return changed;
 }
 
 void TfrmMDevices::DeleteSelected() {
@@ -377,17 +422,33 @@ bool TfrmMDevices::eventFilter(QObject* watched, QEvent* event) {
 bool TfrmMDevices::InsertDevices() {
   const std::vector<int> rows = SelectedRows();
   TdlgAddEditDevice dlg(FModel, this);
+  dlg.OnCreateProfile = [this](const QString& type) { ShowProfiles(type, true); };
   dlg.InitAddDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
+  std::vector<std::int64_t> made;
   if (ok) {
     switch (dlg.Mode()) {
       case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
       case admMultiple:
         // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
-        for (std::int64_t id : FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill()))
+        made = FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill());
+        for (std::int64_t id : made)
           if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
         break;
-      case admRange: FModel.CreateDeviceRange(dlg.RangeProfile(), dlg.RangePrefix(), dlg.RangeStart(), dlg.RangeCount()); break;
+      case admRange:
+        // The wizard's device is the template; its unique id is the prefix.
+        made = FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
+                                                    dlg.GetVelmSlave_id());
+        break;
+    }
+    // The plug-ins' verdicts on the new devices, each profile prepared once.
+    if (!made.empty()) {
+      try {
+        UpdateDevicesInternalConflicts(FModel, made);
+      } catch (const std::exception& e) {
+        qtvcl::DialogRunner::MessageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
+                                        QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
+      }
     }
     FModel.SetChanged(true);
   }
@@ -412,14 +473,17 @@ bool TfrmMDevices::EditSelected() {
   return true;
 }
 
-void TfrmMDevices::ShowProfiles() {
+void TfrmMDevices::ShowProfiles(const QString& deviceType, bool addAtOnce) {
   std::unique_ptr<TDeviceProfilesModel> model = FModel.ProfilesForDialog();
   bool accepted = false;
   {
     // The dialog lets go of the profile it edits before the profiles move to this window.
     TdlgDeviceProfiles dlg(*model, LoadedPedModules(), CanModifyDevices(), this);
     const std::vector<int> rows = SelectedRows();
-    dlg.InitDialog(rows.empty() ? QString() : FRows[std::size_t(rows[0])].DeviceType);
+    dlg.InitDialog(!deviceType.isEmpty() ? deviceType
+                   : rows.empty()        ? QString()
+                                         : FRows[std::size_t(rows[0])].DeviceType);
+    if (addAtOnce) QTimer::singleShot(0, &dlg, [&dlg] { dlg.AddProfile(); });
     accepted = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
   }
   if (accepted && model->Changed()) {

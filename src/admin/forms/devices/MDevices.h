@@ -38,11 +38,15 @@ public:
   // With askWhen the time comes from the "Confirm Device Update" dialog (at once in UI-test mode).
   void UpdateSelected(std::uint32_t delaySeconds, bool askWhen = false);
   void RegenerateSelected();
-  void ShowProfiles();
+  // The profiles dialog, on the type's first profile; with addAtOnce its add dialog opens at once.
+  void ShowProfiles(const QString& deviceType = QString(), bool addAtOnce = false);
   // Edits the first selected device in its plug-in frame; true when the editor ended with OK.
   bool EditSelected();
   // The new-device wizard; the devices it describes join the working copy. True after its OK.
   bool InsertDevices();
+  // Sets the screen names of the selected devices by the rule (TScreenNameFuncType) through their
+  // plug-ins; answers how many changed.
+  int SetScreenName(int rule);
   void SelectRows(const std::vector<int>& rows);
   std::vector<TMDeviceRow> VisibleRows() const { return FRows; }
 
@@ -57,6 +61,7 @@ public:
   QAction* aUpdate;
   QAction* aRegenerate;
   QAction* aProvisioning;
+  QAction* aSetScreenName;  // the submenu "Set Screen Name to...", one item a rule
   QPushButton* btnApply;
   QPushButton* btnClose;
 

@@ -10,6 +10,9 @@
 #include "core/Limits.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
+#include "core/VelmUsers.h"
+#include "common/VelmIni.h"
+#include "forms/devices/DeviceScreenNames.h"
 #include "forms/devices/DeviceProfilesModel.h"
 #include "forms/devices/DevicePluginTreeUtils.h"
 #include "forms/devices/MDevicesSettings.h"
@@ -173,8 +176,18 @@ QSet<QString> TMDevicesModel::ExistingMacs() const {
   return macs;
 }
 
+int TMDevicesModel::PrepareNewAnalogDevice(std::int64_t id, int unitId) {
+  auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));
+  if (!dev) return 0;
+  dev->SetVelmWrenId(unitId);
+  dev->SetAssignedPort(0);
+  const int port = d->devices.GetFreeAnalogPort(1, unitId);
+  dev->SetAssignedPort(port);
+  return port;
+}
+
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start,
-                                                            int count) {
+                                                            int count, int unitId) {
   std::vector<std::int64_t> made;
   if (count <= 0) return made;
   QSet<QString> used;
@@ -182,6 +195,10 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
   for (int i = 0; i < d->devices.Count(); ++i)
     used.insert(static_cast<TResidentDevice*>(d->devices.StatedObjects(i))->UniqueId());
   const int width = RangeIdWidth(start, count);
+  const TDeviceProfile* profile = d->profiles.ById(unkey(profileId));
+  const bool analog = profile && IsAnalogType(profile->DeviceType());
+  const int ports = analog ? AnalogPortCount() : 0;
+  int port = 1;
   for (int i = 0; i < count; ++i) {
     const QString id = RangeDeviceId(prefix, start + i, width);
     if (used.contains(id)) {
@@ -190,6 +207,51 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
     }
     used.insert(id);
     made.push_back(AddDevice(profileId, id, QString()));
+    if (analog) {
+      auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(made.back())));
+      dev->SetVelmWrenId(unitId);
+      port = std::min(d->devices.GetFreeAnalogPort(port, unitId), ports);
+      dev->SetAssignedPort(port);
+    }
+  }
+  return made;
+}
+
+QString TMDevicesModel::DeviceIdPrefix(const QString& deviceType) {
+  return SafeReadStringSetting(QStringLiteral("DeviceIdPrefixes"), deviceType);
+}
+
+void TMDevicesModel::SetDeviceIdPrefix(const QString& deviceType, const QString& prefix) {
+  try {
+    SafeWriteStringSetting(QStringLiteral("DeviceIdPrefixes"), deviceType, prefix);
+  } catch (const std::exception&) {
+    // The prefix is only offered again next time; a settings file that refuses it changes nothing else.
+  }
+}
+
+std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count,
+                                                                        int unitId) {
+  auto* tmpl = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(templateId)));
+  if (!tmpl) return {};
+  const TDPDeviceValues values = tmpl->PluginValues();
+  const QString prefix = tmpl->UniqueId();
+  const std::int64_t profile = key(tmpl->ProfileId());
+  SetDeviceIdPrefix(tmpl->DeviceType(), prefix);
+  // The frame wrote the template's ids past the indexes.
+  d->devices.ReBuildIndexes();
+  DeleteDevices({templateId});
+  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId);
+  for (std::int64_t k : made) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    TDPDeviceValues v = values;
+    const TDPDeviceValues own = dev->PluginValues();
+    v.DeviceID = own.DeviceID;
+    v.UniqueID = own.UniqueID;
+    v.AssignedPort = own.AssignedPort;
+    // The running number in place of every "?" of the assigned contact.
+    const QString number = dev->UniqueId().mid(prefix.size());
+    v.AssignedContact.replace('?', QByteArray::number(number.toInt()));
+    dev->ApplyPluginValues(v);
   }
   return made;
 }
@@ -221,6 +283,27 @@ void TMDevicesModel::DeleteDevices(const std::vector<std::int64_t>& ids) {
     d->devices.MarkObjectDeletedOrDeleteIfNew(unkey(k));
   }
   if (!ids.empty()) FChanged = true;
+}
+
+int TMDevicesModel::SetScreenNames(const std::vector<std::int64_t>& ids, int rule) {
+  TCentralLists& g = CentralLists();
+  if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
+  if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
+  int changed = 0;
+  for (std::int64_t k : ids) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    if (!dev || dev->InternalObjectState() == iosDeleted) continue;
+    // The applied associations, not the assignment window's edits.
+    const TVelmUser* user = nullptr;
+    if (g.UserDevAssocs && g.VelmUsers) {
+      const std::vector<DB_ID> users = g.UserDevAssocs->GetUserIdsByDevID(dev->DeviceId());
+      if (!users.empty()) user = g.VelmUsers->GetVelmUserByUserId(users.front());
+    }
+    const QString name = GetScreenNameByUser(user, dev->UniqueId(), rule);
+    if (SetDeviceScreenName(*dev, d->profiles, name) > 0) ++changed;
+  }
+  if (changed > 0) FChanged = true;
+  return changed;
 }
 
 void TMDevicesModel::MarkForRegeneration(const std::vector<std::int64_t>& ids) {
@@ -359,6 +442,23 @@ QString TMDevicesModel::FirstFreeDeviceId(const QString& prefix) const {
     if (!used.contains(prefix + QString::number(n))) return prefix + QString::number(n);
 }
 
+std::vector<TMDevicesModel::TProfileDevices> TMDevicesModel::DevicesByProfile(const std::vector<std::int64_t>& ids) const {
+  QHash<std::int64_t, std::vector<std::int64_t>> byProfile;
+  for (std::int64_t k : ids) {
+    auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
+    if (dev && dev->InternalObjectState() != iosDeleted) byProfile[key(dev->ProfileId())].push_back(k);
+  }
+  std::vector<TProfileDevices> out;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() == iosDeleted) continue;
+    auto it = byProfile.find(key(p->GetObjectId()));
+    if (it == byProfile.end() || it->empty()) continue;
+    out.push_back({key(p->GetObjectId()), p->DeviceType(), *it});
+  }
+  return out;
+}
+
 TDeviceEditSession::~TDeviceEditSession() {
   // The device refers to its profile object, the list to all of them.
   Device.reset();
@@ -384,6 +484,15 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
   }
   s->Device = std::make_unique<TDPDeviceObject>(DPDeviceSource(*dev), own);
   TResidentDeviceList* devices = &d->devices;
+  // The first number from 1 that no device uses after the prefix.
+  s->Lists.FirstFreeNumber = [this](const QByteArray& prefix) {
+    const QString p = QString::fromLatin1(prefix);
+    QSet<QString> used;
+    for (const TMDeviceRow& r : Rows()) used.insert(r.UniqueID);
+    int n = 1;
+    while (used.contains(p + QString::number(n))) ++n;
+    return n;
+  };
   s->Lists.DeviceCountForProfile = [devices](const DB_ID& pid) {
     int n = 0;
     for (int i = 0; i < devices->Count(); ++i) {
@@ -412,6 +521,8 @@ std::pair<int, QString> TMDevicesModel::DeviceInternalConflict(std::int64_t id) 
 
 void TMDevicesModel::DeviceEdited(std::int64_t id) {
   if (auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)))) dev->SetStateModifiedIfNotNew();
+  // The plug-in's frame wrote the device's ids and addresses past the list's indexes.
+  d->devices.ReBuildIndexes();
   FChanged = true;
 }
 

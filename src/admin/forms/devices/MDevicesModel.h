@@ -67,12 +67,28 @@ public:
   void DeleteDevices(const std::vector<std::int64_t>& ids);
   // Numbered devices "<prefix><number>" of the profile; ids already used are skipped and the
   // range moves on, so that `count` devices are made. Answers their ids.
-  std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count);
+  // Analog devices hang on the unit (-1: the system itself) and take consecutive free ports,
+  // never above the system's FXS ports.
+  std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count,
+                                              int unitId = -1);
+  // The same from a template device of the working copy (the wizard's): its unique id is the
+  // prefix (kept as the type's last prefix), each device a copy of it with its id and number
+  // (every "?" of the assigned contact becomes the number); the template is dropped afterwards.
+  std::vector<std::int64_t> CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count, int unitId);
+  // The last prefix used for a range of the device type ("" when none).
+  static QString DeviceIdPrefix(const QString& deviceType);
+  static void SetDeviceIdPrefix(const QString& deviceType, const QString& prefix);
+  // A new analog device: on the unit, at the first free port from 1. Answers the port.
+  int PrepareNewAnalogDevice(std::int64_t id, int unitId);
   // One device a MAC (also its unique id); MACs already used as ids are skipped. With autoFill
   // each gets a generated password.
   std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill);
   // The MACs of the devices not marked deleted (12 upper-case digits).
   QSet<QString> ExistingMacs() const;
+  // Has each device's plug-in set its screen name by the rule from the first user the central
+  // associations give it (the central users and associations loaded when empty). Devices whose
+  // plug-in is not loaded are left out. Answers how many changed.
+  int SetScreenNames(const std::vector<std::int64_t>& ids, int rule);
   // Marks the devices (and their profiles) modified so that Apply sends them and their files again.
   void MarkForRegeneration(const std::vector<std::int64_t>& ids);
   // Recomputes the conflicts of both lists; "" / level of the status line.
@@ -100,6 +116,14 @@ public:
   // The device's internal conflict: its type (octNone when none) and details.
   std::pair<int, QString> DeviceInternalConflict(std::int64_t id) const;
 
+  // The devices (not marked deleted) of the list grouped by their profile (not marked deleted),
+  // in profile order: (profile id, its type, device ids).
+  struct TProfileDevices {
+    std::int64_t ProfileId = 0;
+    QString DeviceType;
+    std::vector<std::int64_t> Devices;
+  };
+  std::vector<TProfileDevices> DevicesByProfile(const std::vector<std::int64_t>& ids) const;
   // The session of a device of the working copy; null for an unknown or deleted device.
   std::unique_ptr<TDeviceEditSession> EditSession(std::int64_t id);
   // After the editor's OK: the device counts as changed.

@@ -10,6 +10,17 @@
 #include "qtvcl/MessageBus.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include "common/VelmIni.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/IniFile.h"
 #include <QElapsedTimer>
 #include <QImage>
 #include "sim/Sim_Fixture.h"
@@ -166,6 +177,109 @@ TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {
   debug.Protocol = 4;
   EXPECT_FALSE(TDeviceStatusFilter().DoesMatch(debug, false));
   EXPECT_TRUE(TDeviceStatusFilter().DoesMatch(debug, true));
+}
+
+// Column maps: a stored map that is not a permutation of the shown columns gives the default.
+TEST(DeviceStatusColumns, StoredMapsAreValidated) {
+  const QString dflt = QStringLiteral("0,1,2,3,4,5,6,7,8,9,10,11,12,13");
+  const struct {
+    const char* text;
+    const char* map;
+  } cases[] = {
+      {"", "0,1,2,3,4,5,6,7,8,9,10,11,12,13"},
+      {"1,0,-1,2,3,4,5,6,7,8,9,10,11,12", "1,0,-1,2,3,4,5,6,7,8,9,10,11,12"},
+      {"0,0,1,2,3,4,5,6,7,8,9,10,11,12", "0,1,2,3,4,5,6,7,8,9,10,11,12,13"},    // a duplicate
+      {"0,1,2,3,4,5,6,7,8,9,10,11,12,14", "0,1,2,3,4,5,6,7,8,9,10,11,12,13"},   // out of range
+      {"0,1,2,3,4,5,6,7,8,9,10,11,-1,13", "0,1,2,3,4,5,6,7,8,9,10,11,12,13"},   // a gap
+      {"x,1", "0,1,2,3,4,5,6,7,8,9,10,11,12,13"},                               // keeps the default
+      {"-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,0", "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DevStatColMapText(ParseDevStatColMap(QString::fromLatin1(c.text))), QString::fromLatin1(c.map)) << c.text;
+  EXPECT_EQ(DevStatColMapText(DefaultDevStatColMap()), dflt);
+  EXPECT_EQ(ShownDevStatColumns(ParseDevStatColMap(QStringLiteral("1,0,-1,2,3,4,5,6,7,8,9,10,11,12"))).front(), 1);
+}
+
+// Network masks and the filter in a settings file: only the active tests' keys are written, out
+// of range entries are ignored, a missing file gives the cleared filter.
+TEST(DeviceStatusFilter, StoredAndReadBack) {
+  const struct {
+    std::uint32_t mask;
+    bool valid;
+    int prefix;
+  } masks[] = {{0xFFFFFF00u, true, 24}, {0, false, 0}, {0xFFFFFFFFu, false, 32}, {0xFF00FF00u, false, -1},
+               {0x80000000u, true, 1}};
+  for (const auto& m : masks) {
+    EXPECT_EQ(IsValidNetmask(m.mask), m.valid) << m.mask;
+    EXPECT_EQ(NetmaskPrefixLength(m.mask), m.prefix) << m.mask;
+  }
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("velmadmin.ini"));
+  EXPECT_EQ(LoadDeviceStatusFilter(file).FilterText(), QStringLiteral("No Filter"));
+  TDeviceStatusFilter f;
+  f.ActiveFilter = {dsftTransport, dsftUserAgent};
+  f.fltUserAgent = QStringLiteral("Phone ?");
+  f.fltTransport = {2, 0};
+  StoreDeviceStatusFilter(f, file);
+  qtvcl::IniFile ini(file);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("DeviceStatus_Filter"), QStringLiteral("ActiveFilter"), QString()), QStringLiteral("1,2"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("DeviceStatus_Filter"), QStringLiteral("dsftTransport"), QString()), QStringLiteral("0,2"));
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("DeviceStatus_Filter"), QStringLiteral("dsftIP")));
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("DeviceStatus_Filter"), QStringLiteral("dsftActive")));
+  const TDeviceStatusFilter back = LoadDeviceStatusFilter(file);
+  EXPECT_EQ(back.FilterText(), QStringLiteral("(User agent is \"Phone ?\") and (Transport is N/A or UDP)"));
+  ini.WriteString(QStringLiteral("DeviceStatus_Filter"), QStringLiteral("ActiveFilter"), QStringLiteral("7,3,x"));
+  const TDeviceStatusFilter ip = LoadDeviceStatusFilter(file);
+  EXPECT_EQ(ip.ActiveFilter, (QSet<int>{dsftIP}));
+  EXPECT_EQ(ip.FilterText(), QStringLiteral("IP is in 127.0.0.0/24"));  // the defaults of missing keys
+}
+
+// The filter and columns dialogs of the window: a bad mask keeps the filter dialog open, hiding
+// every column is refused, and both are kept for the next session.
+TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
+  {
+    TfrmDeviceStatus w;
+    w.LoadInitData();
+    qtvcl::DialogRunner::PushScript([](QDialog* d) {
+      d->findChild<QCheckBox*>(QStringLiteral("chbIP"))->setChecked(true);
+      EXPECT_EQ(d->findChild<QSpinBox*>(QStringLiteral("seMask"))->value(), 24);  // a mask of 0 shows as 24
+      d->findChild<QSpinBox*>(QStringLiteral("seMask"))->setValue(0);
+      d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+      EXPECT_NE(d->result(), int(QDialog::Accepted));  // "Network mask is invalid"
+      d->findChild<QCheckBox*>(QStringLiteral("chbIP"))->setChecked(false);
+      d->findChild<QCheckBox*>(QStringLiteral("chbUserAgent"))->setChecked(true);
+      d->findChild<QLineEdit*>(QStringLiteral("edUserAgent"))->setText(QStringLiteral("Phone*"));
+      d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+      return d->result();
+    });
+    ASSERT_TRUE(w.EditFilter());
+    EXPECT_EQ(w.stFilter->text(), QStringLiteral("User agent is \"Phone*\""));
+
+    qtvcl::DialogRunner::PushScript([](QDialog* d) {
+      auto* list = d->findChild<QListWidget*>(QStringLiteral("clbColumns"));
+      for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+      d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+      EXPECT_NE(d->result(), int(QDialog::Accepted));  // at least one column stays
+      for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+      list->item(col_Contact)->setCheckState(Qt::Unchecked);
+      list->setCurrentRow(col_UserAgent);
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("&Up")) b->click();
+      d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+      EXPECT_EQ(d->result(), int(QDialog::Accepted)) << qtvcl::DialogRunner::Asked().join('|').toStdString();
+      return d->result();
+    });
+    ASSERT_TRUE(w.EditColumns());
+    EXPECT_EQ(w.sgDispDevices->Columns()->VisibleCount(), 13);
+    EXPECT_EQ(w.ColMap()[col_Contact], -1);
+    EXPECT_EQ(w.ColMap()[col_UserAgent], 8);  // moved before the duration
+    EXPECT_EQ(w.ColMap()[col_RegDuration], 9);
+    w.close();
+  }
+  TfrmDeviceStatus again;
+  EXPECT_EQ(again.stFilter->text(), QStringLiteral("User agent is \"Phone*\""));
+  EXPECT_EQ(again.ColMap()[col_Contact], -1);
+  EXPECT_EQ(again.sgDispDevices->Columns()->VisibleCount(), 13);
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ void RegisterConfigurationModules();
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/MDevices.h"
+#include "forms/devices/DeviceScreenNames.h"
+#include "forms/devices/DeviceVelmSystems.h"
+#include "core/VelmUsers.h"
+#include "core/UserDevAssocs.h"
+#include <map>
+#include <stdexcept>
 #include "qtvcl/MessageBus.h"
 #include "core/InternMessages.h"
 #include "forms/devices/MultipleDevices.h"
@@ -658,3 +664,279 @@ TEST_F(MDevices, GroupFactsComeFromTheSystemsNetworkGroup) {
 }
 
 }  // namespace
+
+// Screen names by rule from the user the applied associations give the device.
+TEST(DeviceScreenNames, EachRuleBuildsItsName) {
+  TVelmUser user;
+  user.FirstName = QStringLiteral("Alice");
+  user.LastName = QStringLiteral("Smith");
+  user.SetExtension(QStringLiteral("201"));
+  TVelmUser longName;
+  longName.FirstName = QStringLiteral("Bartholomew");
+  longName.LastName = QString(31, QLatin1Char('L'));
+  longName.SetExtension(QStringLiteral("123456789"));
+  const struct {
+    const TVelmUser* user;
+    int rule;
+    QString name;
+  } cases[] = {
+      {&user, snfDeviceId, QStringLiteral("ph7")},
+      {nullptr, snfDeviceId, QStringLiteral("ph7")},
+      {&user, snfExtension, QStringLiteral("Ext. 201")},
+      {&user, snfUserFullName, QStringLiteral("Alice Smith")},
+      {&user, snfLastNameExt, QStringLiteral("Smith 201")},
+      {&user, snfFullnameExt, QStringLiteral("Alice Smith 201")},
+      {nullptr, snfExtension, QString()},
+      {nullptr, snfUserFullName, QString()},
+      {nullptr, snfLastNameExt, QString()},
+      {nullptr, snfFullnameExt, QString()},
+      // The name and its blank are one short text of 32 before the extension (at most 8).
+      {&longName, snfLastNameExt, QString(31, QLatin1Char('L')) + QStringLiteral(" 12345678")},
+      {&longName, snfFullnameExt, longName.FullName() + QStringLiteral(" 12345678")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GetScreenNameByUser(c.user, QStringLiteral("ph7"), c.rule), c.name) << c.rule;
+  EXPECT_THROW(GetScreenNameByUser(&user, QStringLiteral("ph7"), 0), std::logic_error);
+  EXPECT_THROW(GetScreenNameByUser(&user, QStringLiteral("ph7"), 6), std::logic_error);
+  EXPECT_EQ(ScreenNameFuncCaption(snfLastNameExt), QStringLiteral("User Last Name + Ext."));
+}
+
+TEST_F(MDevices, ScreenNamesAreSetThroughThePluginFromTheAssignedUser) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  ASSERT_NE(profile, 0);
+  w.InsertDevice(profile, QStringLiteral("ph1"), QStringLiteral("024F1D000051"));
+  w.InsertDevice(profile, QStringLiteral("ph2"), QStringLiteral("024F1D000052"));
+  ASSERT_TRUE(w.ApplyChanges(false));
+  ASSERT_EQ(w.VisibleRows().size(), 2u);
+  DB_ID ph1{};
+  for (int i = 0; i < w.Model().Devices().Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(i));
+    if (dev->UniqueId() == QLatin1String("ph1")) ph1 = dev->DeviceId();
+  }
+  // Alice is linked to ph1 in the applied (central) associations; ph2 has nobody.
+  TCentralLists& g = CentralLists();
+  auto* alice = new TVelmUser(g.VelmUsers);
+  alice->UserId = DB_ID{0, 4711};
+  alice->FirstName = QStringLiteral("Alice");
+  alice->LastName = QStringLiteral("Smith");
+  alice->SetExtension(QStringLiteral("201"));
+  g.VelmUsers->InsertVelmUser(alice);
+  g.UserDevAssocs->AddAssociation(alice->UserId, ph1, false);
+
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  w.SelectRows({0, 1});
+  EXPECT_EQ(utcCall(*window, utc_command, "SetScreenName", QStringLiteral("User Full Name + Ext.")), 0);
+  std::map<QString, QString> greeting;
+  for (const TMDeviceRow& r : w.VisibleRows()) greeting[r.UniqueID] = r.Greeting;
+  EXPECT_EQ(greeting[QStringLiteral("ph1")], QStringLiteral("Alice Smith 201"));
+  EXPECT_EQ(greeting[QStringLiteral("ph2")], QString());  // no user: an empty name reached the plug-in
+  EXPECT_TRUE(w.Model().Changed());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+
+  // The device-id rule, then Apply: the phone file carries the new label.
+  w.SelectRows({0, 1});
+  EXPECT_EQ(w.SetScreenName(snfDeviceId), 2);
+  for (const TMDeviceRow& r : w.VisibleRows()) EXPECT_EQ(r.Greeting, r.UniqueID);
+  EXPECT_EQ(w.SetScreenName(snfDeviceId), 0);  // nothing changes a second time
+  ASSERT_TRUE(w.ApplyChanges(false));
+  QFile file(QString::fromStdString(system.sim->files().area_folder(Sim_Files::kFileManager, Sim_Files::kAreaTFTP)) +
+             QStringLiteral("/024f1d000051.cfg"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("ph1"));
+}
+
+// A device whose plug-in is not loaded keeps its screen name and counts as unchanged.
+TEST_F(MDevices, ScreenNamesLeaveDevicesWithoutAPluginAlone) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t id = w.Model().AddDevice(0, QStringLiteral("orphan1"), QString());
+  if (auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(w.Model().Devices().Count() - 1))) {
+    EXPECT_EQ(dev->DeviceType(), QStringLiteral("(Unknown)"));
+    EXPECT_EQ(SetDeviceScreenName(*dev, w.Model().Profiles(), QStringLiteral("x")), -1);
+  }
+  EXPECT_EQ(w.Model().SetScreenNames({id}, snfDeviceId), 0);
+}
+
+// A type without profiles: the wizard offers "Create a profile now", which opens the profiles
+// dialog on the type with its add dialog; afterwards the type can be added.
+TEST_F(MDevices, TheWizardCreatesAMissingProfile) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
+  TfrmMDevices w;
+  w.Open();
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  for (int i = profiles.Count() - 1; i >= 0; --i)
+    if (profiles.Profiles(i)->DeviceType() == QLatin1String("TarnM Birch"))
+      profiles.MarkObjectDeletedOrDeleteIfNew(profiles.Profiles(i)->GetObjectId());
+  ASSERT_TRUE(w.Model().ProfilesOfType(QStringLiteral("TarnM Birch")).empty());
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    auto* create = d->findChild<QPushButton*>(QStringLiteral("btnCreateProfile"));
+    auto* next = d->findChild<QPushButton*>(QStringLiteral("btnNext"));
+    // A type without profiles is among the unused ones, hidden at first.
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), -1);
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("Show unused types..."));
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_TRUE(create->isVisibleTo(d));
+    EXPECT_FALSE(next->isEnabled());
+    // The profiles dialog opens on the type; its add dialog names the new profile.
+    qtvcl::DialogRunner::PushScript([](QDialog* p) {
+      std::unique_ptr<TUTCGenericWrapper> pw(WrapperManager()->GetWrapper(p));
+      qtvcl::DialogRunner::PushScript([](QDialog* a) {
+        std::unique_ptr<TUTCGenericWrapper> add(WrapperManager()->GetWrapper(a));
+        EXPECT_EQ(utcCall(*add, utc_set, "PhoneType", QStringLiteral("TarnM Birch")), 0);
+        EXPECT_EQ(utcCall(*add, utc_set, "ProfileName", QStringLiteral("Lobby")), 0);
+        EXPECT_EQ(utcCall(*add, utc_command, "OK"), 0);
+        return a->result();
+      });
+      utcCall(*pw, utc_command, "New");  // modal: answered by the script above
+      EXPECT_EQ(utcCall(*pw, utc_command, "OK"), 0);
+      return p->result();
+    });
+    EXPECT_EQ(utcCall(*wz, utc_command, "CreateProfile"), 0);
+    EXPECT_FALSE(create->isVisibleTo(d));
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(utcCall(*wz, utc_command, "Cancel"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  const auto birch = w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"));
+  ASSERT_EQ(birch.size(), 1u);
+  EXPECT_EQ(birch.front().second, QStringLiteral("Lobby"));
+}
+
+// Analog devices: a single one takes the first free port of the chosen system, a range takes
+// consecutive free ports and never goes above the system's FXS ports; the port error names the
+// chosen branch system.
+TEST_F(MDevices, AnalogDevicesTakeFreePortsOfTheirSystem) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const auto savedAnalog = DeviceTypeIsAnalog();
+  const auto savedPorts = DeviceAnalogPortCount();
+  const auto savedSystems = DeviceVelmSystems();
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("TarnM Birch"); };
+  DeviceAnalogPortCount() = [] { return 4; };
+  DeviceVelmSystems() = [] {
+    return QList<QPair<QString, int>>{{QStringLiteral("VelmHeron Master"), -1}, {QStringLiteral("Annex"), 3}};
+  };
+  const std::int64_t profile = birchProfile(w);
+  ASSERT_NE(profile, 0);
+  // Ports 1 and 3 of the system itself are taken; the range fills 2 and 4, then stays at 4.
+  const std::vector<std::int64_t> taken = w.Model().CreateDeviceRange(profile, QStringLiteral("fx"), 1, 1);
+  ASSERT_EQ(taken.size(), 1u);
+  auto device = [&](const QString& id) {
+    for (int i = 0; i < w.Model().Devices().Count(); ++i) {
+      auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(i));
+      if (dev->UniqueId() == id) return dev;
+    }
+    return static_cast<TResidentDevice*>(nullptr);
+  };
+  ASSERT_NE(device(QStringLiteral("fx1")), nullptr);
+  EXPECT_EQ(device(QStringLiteral("fx1"))->AssignedPort(), 1);
+  device(QStringLiteral("fx1"))->SetAssignedPort(3);
+  w.Model().CreateDeviceRange(profile, QStringLiteral("fy"), 1, 2);
+  EXPECT_EQ(device(QStringLiteral("fy1"))->AssignedPort(), 1);
+  EXPECT_EQ(device(QStringLiteral("fy2"))->AssignedPort(), 2);
+  w.Model().CreateDeviceRange(profile, QStringLiteral("fz"), 1, 2);
+  EXPECT_EQ(device(QStringLiteral("fz1"))->AssignedPort(), 4);
+  EXPECT_EQ(device(QStringLiteral("fz2"))->AssignedPort(), 4);  // never above the FXS ports
+  // On the branch system nothing is taken: the single device goes to its port 1.
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_TRUE(d->findChild<QComboBox*>(QStringLiteral("cbVelmNames"))->isVisibleTo(d));
+    EXPECT_EQ(utcCall(*wz, utc_set, "VelmName", QStringLiteral("Annex")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d);
+    if (frame) EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-61")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  utcCall(*window, utc_command, "Insert");
+  TResidentDevice* single = nullptr;
+  for (int i = 0; i < w.Model().Devices().Count(); ++i) {
+    auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(i));
+    if (dev->VelmWrenId() == 3) single = dev;
+  }
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->AssignedPort(), 1);
+  // The system itself now holds five analog devices on four ports: the error names it.
+  qtvcl::DialogRunner::ClearScript();
+  const qsizetype suppressedBefore = SuppressedMessages().size();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    utcCall(*wz, utc_command, "Next");
+    utcCall(*wz, utc_command, "Cancel");
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  const QString asked = qtvcl::DialogRunner::Asked().join(QStringLiteral(" | ")) + QStringLiteral(" | ") +
+                        SuppressedMessages().mid(suppressedBefore).join(QStringLiteral(" | "));
+  EXPECT_TRUE(asked.contains(QStringLiteral("VelmHeron Master has 4 FXS ports, 5 of which already assigned to Analog "
+                                            "devices. You can not create more analog devices")))
+      << asked.toStdString();
+  DeviceTypeIsAnalog() = savedAnalog;
+  DeviceAnalogPortCount() = savedPorts;
+  DeviceVelmSystems() = savedSystems;
+}
+
+// The device id a plug-in's frame gives a new device is what the list's index knows: deleting the
+// device afterwards works.
+TEST_F(MDevices, ADeviceNamedInItsFrameCanBeDeleted) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d);
+    if (frame) EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-71")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 1u);
+  EXPECT_EQ(w.VisibleRows()[0].UniqueID, QStringLiteral("024F1D000071"));
+  EXPECT_NO_THROW(w.Model().DeleteDevices({w.VisibleRows()[0].Id}));
+  EXPECT_TRUE(w.Model().Rows().empty());
+}
+
+// Devices of a MAC list get their plug-in's verdict at once (the profile prepared once for all).
+TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "MACs", QStringLiteral("02-4F-1D-00-00-81\nAA-BB-CC-00-00-82")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 2u);
+  for (const TMDeviceRow& r : w.VisibleRows()) {
+    const auto [type, details] = w.Model().DeviceInternalConflict(r.Id);
+    if (r.UniqueID == QLatin1String("AABBCC000082")) {
+      EXPECT_EQ(r.Conflict, 0);  // error
+      EXPECT_TRUE(details.contains(QLatin1String("Entered MAC address is invalid for this model phone."))) << details.toStdString();
+    } else {
+      EXPECT_EQ(r.Conflict, 2) << details.toStdString();
+    }
+  }
+  EXPECT_FALSE(w.btnApply->isEnabled());  // an error blocks Apply
+}

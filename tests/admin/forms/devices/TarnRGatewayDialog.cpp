@@ -1,4 +1,5 @@
 #include "TarnRGatewayDialog.h"
+#include "grid/VelmSpin.h"
 
 #include <QLabel>
 #include <QAbstractButton>
@@ -135,6 +136,26 @@ int TarnBaseVlanDeviceScript(QDialog* d) {
   const char* sets[][2] = {{"Profile", "VLAN phones"}, {"UseMACAsID", "true"}, {"MAC", "02-4F-1D-0B-19-01"},
                            {"GreetingMessage", "VLAN lobby"}};
   for (const auto& s : sets) EXPECT_EQ(run(frame, utc_set, s[0], s[1]), 1) << s[0];
+  EXPECT_EQ(run(d, utc_command, "Finish"), 0) << get(d, "Conflict").toStdString();
+  return d->result();
+}
+
+int TarnBaseRangeScript(QDialog* d, QString& caption) {
+  EXPECT_EQ(run(d, utc_set, "DeviceType", "TarnR Beech"), 1);
+  EXPECT_EQ(run(d, utc_set, "Mode", "range"), 1);
+  auto* count = d->findChild<VelmGrid::TVelmSpinEdit*>(QStringLiteral("seRangeCount"));
+  EXPECT_NE(count, nullptr);
+  if (count) count->SetValue(3);
+  EXPECT_EQ(run(d, utc_command, "Next"), 0);
+  caption = d->windowTitle();
+  QWidget* frame = deviceFrameOf(d);
+  EXPECT_NE(frame, nullptr);
+  if (!frame) return QDialog::Rejected;
+  EXPECT_EQ(run(frame, utc_set, "Profile", "VLAN phones"), 1);
+  EXPECT_EQ(run(frame, utc_set, "DeviceID", "rb"), 1);
+  auto* start = frame->findChild<VelmGrid::TVelmSpinEdit*>(QStringLiteral("velmseStartNumber"));
+  EXPECT_NE(start, nullptr);
+  if (start) start->SetValue(5);
   EXPECT_EQ(run(d, utc_command, "Finish"), 0) << get(d, "Conflict").toStdString();
   return d->result();
 }

@@ -24,6 +24,9 @@ int TarnBaseVlanProfileScript(QDialog* d);
 int TarnBaseVlanDeviceScript(QDialog* d);
 // In the device editor: the device's profile and greeting as its frame shows them, then Cancel.
 QStringList TarnBaseDeviceShown(QDialog* d);
+// The wizard adds a range of three TarnR Beech devices "rb" from 5 in the plug-in's range frame;
+// the second page's caption goes to `caption`.
+int TarnBaseRangeScript(QDialog* d, QString& caption);
 // Opens the named profile in the dialog; VLAN support, then the ID, P1 and LAN cells of rows A
 // and B as the frame shows them.
 QStringList TarnBaseVlanCells(TDeviceProfileList& profiles, TResidentDeviceList& devices, const QString& name);

@@ -149,3 +149,37 @@ TEST_F(TarnRVelmsim, TarnBaseDeviceWithVlansIsAppliedAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A numbered range through the wizard: the plug-in's frame, shown for a range, gives the prefix
+// (the template's device id) and the first number; the window makes the devices from the template
+// and keeps the prefix for the type.
+TEST_F(TarnRVelmsim, ARangeIsDescribedInThePluginsFrame) {
+  // Beech phones taken as a type without MAC addresses, so that the wizard offers ranges.
+  auto& features = const_cast<TDeviceFeatureLists&>(DeviceFeatureLists());
+  const QStringList savedMac = features.WithMAC;
+  features.WithMAC.removeAll(QStringLiteral("TarnR Beech"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  qtvcl::DialogRunner::PushScript(&TarnBaseVlanProfileScript);
+  w.ShowProfiles();
+  ASSERT_FALSE(w.Model().ProfilesOfType(QStringLiteral("TarnR Beech")).empty());
+  ASSERT_TRUE(w.ApplyChanges(false));
+  QString caption;
+  qtvcl::DialogRunner::PushScript([&caption](QDialog* d) { return TarnBaseRangeScript(d, caption); });
+  ASSERT_TRUE(w.InsertDevices());
+  features.WithMAC = savedMac;
+  EXPECT_EQ(caption, QStringLiteral("New TarnR Beech Device Range"));
+  QStringList ids;
+  for (const TMDeviceRow& r : w.VisibleRows()) ids << r.UniqueID;
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{"rb5", "rb6", "rb7"}));
+  for (const TMDeviceRow& r : w.VisibleRows()) EXPECT_EQ(r.ProfileName, QStringLiteral("VLAN phones")) << r.UniqueID.toStdString();
+  EXPECT_EQ(TMDevicesModel::DeviceIdPrefix(QStringLiteral("TarnR Beech")), QStringLiteral("rb"));
+  ASSERT_TRUE(w.ApplyChanges(false));
+  EXPECT_EQ(w.VisibleRows().size(), 3u);
+}
+
+}  // namespace
