@@ -8,6 +8,7 @@
 #include "TTS_Classes.h"
 #include "frmAAPropertiesU.h"
 #include "frmAASaveProject.h"
+#include "frmMsgListU.h"
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
 
@@ -20,6 +21,8 @@
 #include "core/WindowRegistry.h"
 #include "core/InternMessages.h"
 #include "core/CentralServices.h"
+#include "core/ServiceConfigLookups.h"
+#include "core/VelmUsers.h"
 #include "common/VelmIni.h"
 #include "TTSpeechEdit.h"
 #include "qtvcl/MessageBus.h"
@@ -47,6 +50,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -583,11 +587,18 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   aAddAction = makeAction("aAddAction", "Add");
   aMoveUp = makeAction("aMoveUp", "Move");
   aMoveDown = makeAction("aMoveDown", "Move");
+  aCompileVXML = makeAction("aCompileVXML", "&Compile VoiceXML");
+  aViewErrors = makeAction("aViewErrors", "View/Hide VXML Errors");
+  aViewErrors->setEnabled(false);
+  aMsgFiles = makeAction("aMsgFiles", "Message Files");
+  aMsgFiles->setToolTip(QStringLiteral("Local Message File List"));
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addActions({actFileSave, actFileSaveAs, aProperties});
+  bar->addActions({actFileSave, actFileSaveAs, aCompileVXML, aViewErrors});
   bar->addSeparator();
   bar->addActions({aNewDialog, aRename, aDeleteDialog, aDuplicate, aBack});
+  bar->addSeparator();
+  bar->addActions({aMsgFiles, aProperties});
   bar->addSeparator();
   bar->addActions({aInsertAction, aEditAction, aDeleteAction});
   cbNodeList = new QComboBox(this);
@@ -644,10 +655,21 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   ActionsGrid->setHeaderLabels({QStringLiteral("Input"), QStringLiteral("Action")});
   ActionsGrid->setRootIsDecorated(false);
   FramePrompts = new TFramePromptEd(this);
-  lbErrors = new QListWidget(this);
+  pnErrors = new QWidget(this);
+  pnErrors->setObjectName(QStringLiteral("pnErrors"));
+  lbErrors = new QListWidget(pnErrors);
   lbErrors->setObjectName(QStringLiteral("lbErrors"));
-  lbErrors->setMaximumHeight(80);
-  lbErrors->hide();
+  lbErrors->addItem(QStringLiteral("No errors yet :)"));
+  btHideErrors = new QPushButton(QStringLiteral("Hide"), pnErrors);
+  btHideErrors->setObjectName(QStringLiteral("btHideErrors"));
+  {
+    auto* el = new QHBoxLayout(pnErrors);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->addWidget(lbErrors, 1);
+    el->addWidget(btHideErrors, 0, Qt::AlignTop);
+  }
+  pnErrors->setFixedHeight(90);
+  pnErrors->hide();
   auto* right = new QWidget(this);
   FDialogPanel = right;
   FrameVars = new TFrameVarsGrid(this);
@@ -708,7 +730,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   auto* l = new QVBoxLayout(this);
   l->addWidget(bar);
   l->addWidget(split, 1);
-  l->addWidget(lbErrors);
+  l->addWidget(pnErrors);
   FProjectDef.Script = FScript.get();
   FProjectDef.MsgList = &FPromptFiles;
   FramePrompts->SetProjectDef(&FProjectDef);
@@ -722,6 +744,11 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   connect(actFileSave, &QAction::triggered, this, [this] { ProjectSave(); });
   connect(actFileSaveAs, &QAction::triggered, this, &TfrmAAEdit::ProjectSaveAs);
   connect(aProperties, &QAction::triggered, this, &TfrmAAEdit::aPropertiesExecute);
+  connect(aCompileVXML, &QAction::triggered, this, &TfrmAAEdit::CreateVXML1Click);
+  connect(aViewErrors, &QAction::triggered, this, [this] { ShowErrors(pnErrors->isHidden()); });
+  connect(btHideErrors, &QPushButton::clicked, this, [this] { ShowErrors(false); });
+  connect(lbErrors, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { lbErrorsClick(lbErrors->row(item)); });
+  connect(aMsgFiles, &QAction::triggered, this, &TfrmAAEdit::aMsgFilesExecute);
   connect(aRename, &QAction::triggered, this, &TfrmAAEdit::aRenameExecute);
   connect(aDuplicate, &QAction::triggered, this, &TfrmAAEdit::aDuplicateExecute);
   connect(aBack, &QAction::triggered, this, &TfrmAAEdit::aBackExecute);
@@ -747,7 +774,19 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, &QWidget::close);
-  setMinimumSize(730, 518);
+  setMinimumSize(730, FDesMinHeight);
+  resize(820, 560);
+  ReadFormPlacement(this, false);
+  FProjectDef.ReferenceCount = [this](const QString& file) {
+    TMsgItem m;
+    m.Path = file;
+    return CalculateMsgReferences(m);
+  };
+  FProjectDef.RenameReferences = [this](const QString& oldName, const QString& newName) {
+    TMsgItem m;
+    m.Path = oldName;
+    RenameMsgWav(newName, m);
+  };
   FrameVars->InitFrame(FScript.get());
   FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
   FrameVars->OnChange = [this] {
@@ -838,6 +877,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
 }
 
 TfrmAAEdit::~TfrmAAEdit() {
+  SaveFormPlacement(this);
   if (FUploader) FUploader->deleteLater();
 }
 
@@ -857,10 +897,19 @@ void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
   FInWorkingFolder = true;
   RefreshPromptFiles();
   RebuildTree();
+  UpdatePermissions();
   SetModified(true);
 }
 
 bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) {
+  if (!QFileInfo::exists(fileName)) {
+    ShowErrorDlg(QStringLiteral("File \"%1\" does not exist!\r\nCan't open the project.").arg(fileName));
+    return false;
+  }
+  if (QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0) {
+    ShowErrorDlg(QStringLiteral("Sorry, other than xml files are not supported."));
+    return false;
+  }
   auto script = std::make_unique<TAAScript>();
   QString error;
   if (!AA_LoadProjectFile(fileName, *script, error)) {
@@ -876,7 +925,10 @@ bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) 
   FInWorkingFolder = inWorkingFolder;
   RefreshPromptFiles();
   RebuildTree();
+  UpdatePermissions();
   SetModified(false);
+  FCompErrors.Errors.clear();
+  CheckMoHExistence(true);
   return true;
 }
 
@@ -1466,33 +1518,184 @@ bool TfrmAAEdit::SaveWorkingFile() {
 }
 
 bool TfrmAAEdit::CompileAndUpload(const QString& name) {
+  (void)name;  // always the project's current name
+  int severity = 4;
+  bool fileError = false;
+  CompileVXML(severity, fileError);
+  return FUploaded && severity > 0 && !fileError;
+}
+
+bool TfrmAAEdit::CompileVXML(int& severity, bool& fileError) {
+  severity = 4;
+  fileError = false;
+  FUploaded = false;
+  ShowErrors(false);
+  lbErrors->clear();
+  FCompErrors.Errors.clear();
+  CheckMoHExistence(false);
+  CheckTransferExtensions();
+  severity = FCompErrors.LowestSeverity();
   if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
   FUploader->InitForm();
-  FCompErrors.Errors.clear();
-  // Transfers to numbers the system does not know are warnings.
-  FUploader->VXMLGeneration();
-  const QString vxml = FProjectDir + name + QStringLiteral(".vxml");
-  const bool built = AA_CompileProject(*FScript, vxml, FCompErrors);
-  lbErrors->clear();
-  lbErrors->addItems(FCompErrors.FormatErrors(*FScript));
-  lbErrors->setVisible(FCompErrors.Count() > 0);
-  if (!built || FCompErrors.LowestSeverity() == 0) {
-    FUploader->VXMLError();
-    return false;
+  const QString vxml = FProjectDir + FScript->Name + QStringLiteral(".vxml");
+  bool built = false;
+  if (severity != 0) {
+    FUploader->VXMLGeneration();
+    built = AA_CompileProject(*FScript, vxml, FCompErrors);
   }
-  FUploader->VXMLSucceeded();
-  const bool ok = FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, true), name, &FCompErrors);
-  QFile::remove(vxml);
-  if (!ok) return false;
-  FUploader->Succeeded();
-  if (TAAProjectList* projects = CentralLists().AA_Projects) {
-    try {
-      projects->SetIsProjectAdvanced(name, FScript->IsAdvancedAA());
-    } catch (const EVelmDllException& e) {
-      ShowDLLException(e);
+  severity = FCompErrors.LowestSeverity();
+  if (!built || severity == 0) {
+    QFile::remove(vxml);
+    FUploader->VXMLError();
+  } else {
+    FUploader->VXMLSucceeded();
+    // The project file goes as last written, with the fresh document.
+    const bool ok = FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, true), FScript->Name, &FCompErrors);
+    QFile::remove(vxml);
+    if (!ok) {
+      severity = FCompErrors.LowestSeverity();
+      fileError = true;
+      return false;
+    }
+    FUploaded = true;
+    FUploader->Succeeded();
+    if (TAAProjectList* projects = CentralLists().AA_Projects) {
+      try {
+        projects->SetIsProjectAdvanced(FScript->Name, FScript->IsAdvancedAA());
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
     }
   }
-  return !FCompErrors.IsFileError();
+  if (FCompErrors.Count() == 0) {
+    lbErrors->addItem(QStringLiteral("No errors yet :)"));
+    ShowErrors(false);
+    aViewErrors->setEnabled(false);
+  } else {
+    lbErrors->addItems(FCompErrors.FormatErrors(*FScript));
+    ShowErrors(true);
+    aViewErrors->setEnabled(true);
+  }
+  severity = FCompErrors.LowestSeverity();
+  fileError = FCompErrors.IsFileError();
+  return FCompErrors.Count() == 0;
+}
+
+void TfrmAAEdit::CreateVXML1Click() {
+  int severity = 4;
+  bool fileError = false;
+  CompileVXML(severity, fileError);
+  if (severity == 0 || fileError || !FUploaded) ShowErrorDlg(QStringLiteral("Project can not be uploaded due to errors!"));
+}
+
+bool TfrmAAEdit::CheckMoHExistence(bool showMessage) {
+  QStringList dialogs;
+  for (const auto& d : FScript->Dialogs.Items)
+    for (const auto& a : d->ActList.Items) {
+      const QString& list = a->ParamRec.MusicOnHold;
+      if (list.isEmpty() || MusicOnHoldPlaylistExists(list)) continue;
+      TErrorRecord e;
+      e.Severity = 1;
+      e.DialogName = d->Name;
+      e.Row = a->Row;
+      e.ErrorStr = QStringLiteral("Music on Hold playlist not found");
+      FCompErrors.Errors.push_back(e);
+      const QString quoted = QLatin1Char('"') + d->Name + QLatin1Char('"');
+      if (!dialogs.contains(quoted)) dialogs << quoted;
+    }
+  if (showMessage && !dialogs.isEmpty())
+    ShowWarningDlg(QStringLiteral("Music on Hold playlist not found for the following dialogs: %1").arg(dialogs.join(QStringLiteral(", "))));
+  return dialogs.isEmpty();
+}
+
+void TfrmAAEdit::CheckTransferExtensions() {
+  for (const auto& d : FScript->Dialogs.Items)
+    for (const auto& a : d->ActList.Items) {
+      if (a->Action != atTransfer || a->ParamRec.PhoneNumber.trimmed().isEmpty()) continue;
+      QString message;
+      if (IsExtensionExists(a->ParamRec.PhoneNumber.trimmed(), message, false)) continue;
+      TErrorRecord e;
+      e.Severity = 1;
+      e.DialogName = d->Name;
+      e.Row = a->Row;
+      e.ErrorStr = message;
+      FCompErrors.Errors.push_back(e);
+    }
+}
+
+void TfrmAAEdit::ShowErrors(bool show) {
+  if (pnErrors->isHidden() != show) return;
+  const int h = pnErrors->height();
+  pnErrors->setVisible(show);
+  setMinimumHeight(show ? FDesMinHeight + h : FDesMinHeight);
+  if (show && height() - h < FDesMinHeight) resize(width(), height() + h);
+}
+
+void TfrmAAEdit::lbErrorsClick(int line) {
+  if (line < 0 || line >= FCompErrors.Count()) return;
+  const TErrorRecord& e = FCompErrors.Errors[size_t(line)];
+  if (e.DialogName.isEmpty() || !FScript->Dialogs.GetDialogByName(e.DialogName)) return;
+  SelectDialog(e.DialogName);
+  const int row = e.Row > 0 ? e.Row - 1 : 0;
+  if (QTreeWidgetItem* item = ActionsGrid->topLevelItem(row)) ActionsGrid->setCurrentItem(item);
+}
+
+void TfrmAAEdit::UpdatePermissions() {
+  bool ownScript = false;
+  if (Globals().CurrAdminLogin != QLatin1String("Administrator")) {
+    if (TVelmUserList* users = CentralLists().VelmUsers) {
+      try {
+        if (users->Count() == 0) users->Velm_GetUserList();
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
+      const int i = users->GetVelmUserByLogin(Globals().CurrAdminLogin);
+      ownScript = i >= 0 && users->VelmUsers(i)->IsInAAList(FScript->Name);
+    }
+  }
+  QStringList system;
+  try {
+    system = VelmGetDirListSys(QStringLiteral("/"));
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  FIsSystemProject = system.contains(FScript->Name, Qt::CaseInsensitive);
+  FScript->Properties.IsSystemProject = FIsSystemProject;
+  FIsUploadAllowed = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
+  aCompileVXML->setEnabled(FIsUploadAllowed && !FIsSystemProject);
+  actFileSave->setEnabled((ownScript || FIsUploadAllowed) && !FIsSystemProject);
+}
+
+int TfrmAAEdit::RenameMsgWav(const QString& newName, TMsgItem& item) {
+  const int updated = AA_RenamePromptFile(*FScript, item.Path, newName);
+  item.Path = newName;
+  if (updated > 0) {
+    ShowInfoDlg(QStringLiteral("%1 prompt(s) were updated").arg(updated));
+    // Only set: an earlier change stays unsaved.
+    SetModified(true);
+    FramePrompts->PromptsChangedNotification();
+  }
+  return updated;
+}
+
+int TfrmAAEdit::CalculateMsgReferences(const TMsgItem& item) const { return AA_CountPromptReferences(*FScript, item.Path); }
+
+void TfrmAAEdit::aMsgFilesExecute() {
+  TfrmMsgList files(nullptr);
+  files.LocalMsgs = &FPromptFiles;
+  files.RelativePath = FProjectDir;
+  files.ProjectMode = true;
+  files.ReferenceCount = FProjectDef.ReferenceCount;
+  files.RenameReferences = FProjectDef.RenameReferences;
+  files.OnNotifyChanges = [this] {
+    FramePrompts->PromptsChangedNotification();
+    SetModified(true);
+  };
+  files.SetNonSelectMode();
+  if (RunMsgFiles)
+    RunMsgFiles(files);
+  else
+    files.MDISafeShowModal(this);
 }
 
 bool TfrmAAEdit::ProjectSave() {
@@ -1547,6 +1750,7 @@ void TfrmAAEdit::ProjectSaveAs() {
     FProjectDir = dir;
     FProjectDef.ProjectDir = dir;
     FInWorkingFolder = true;
+    UpdatePermissions();
     if (SaveWorkingFile() && CompileAndUpload(FScript->Name)) SetModified(false);
   }
   if (OnFileSaveNotify) OnFileSaveNotify();
@@ -1555,6 +1759,33 @@ void TfrmAAEdit::ProjectSaveAs() {
 bool TfrmAAEdit::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case VELM_ADMIN_DISPATH_RECONNECT:
+      case VELM_AA_VARS_REFRESH:
+        return true;
+      case VELM_ADMIN_RELOGIN:
+        UpdatePermissions();
+        return true;
+      case VELM_AA_PROMPTS_REFRESH:
+        if (m.WParam == AA_EditorTag(this)) RefreshPromptFiles();
+        return true;
+      case VELM_AA_GRID_REPOSITION:
+        FrameVars->pvgVars->setCurrentCell(int(m.LParam), int(m.WParam));
+        return true;
+      case VELM_AA_DIALOGS_CHANGE: {
+        FillCBNodeList();
+        const bool loading = std::exchange(FLoading, true);
+        const QString kept = cbVarInput->currentText();
+        cbVarInput->clear();
+        cbVarInput->addItems(FScript->Dialogs.DialogsToStringList());
+        for (const TAAVariable& v : FScript->Properties.Vars.Items) cbVarInput->addItem(v.Name);
+        cbVarInput->setCurrentIndex(kept.isEmpty() ? -1 : cbVarInput->findText(kept, Qt::MatchFixedString));
+        FLoading = loading;
+        return true;
+      }
+      default:
+        break;
+    }
     if (m.Msg == VELM_AA_PROMPTS_CHANGE) {
       // This editor's own prompt frame changed (an action editor handles its own).
       if (m.WParam == AA_EditorTag(this) && !FActionEditorOpen) {
@@ -1569,9 +1800,7 @@ bool TfrmAAEdit::event(QEvent* e) {
 
 void TfrmAAEdit::closeEvent(QCloseEvent* e) {
   if (FModified) {
-    const bool mayUpload = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
-    const QStringList system = mayUpload ? VelmGetDirListSys(QStringLiteral("/")) : QStringList();
-    if (mayUpload && !system.contains(FScript->Name, Qt::CaseInsensitive)) {
+    if (FIsUploadAllowed && !FIsSystemProject) {
       // Yes saves and closes only when the save went through; Cancel stays.
       const int answer = ShowQuestionDlg(QStringLiteral("Current project was modified.\r\nDo you want to save the project?"), true);
       if (answer == mrCancel || (answer == mrYes && (ProjectSave(), FModified))) {
@@ -1600,7 +1829,6 @@ void AA_InstallScriptEditor() {
       delete w;
       return false;
     }
-    w->resize(820, 560);
     w->show();
     return true;
   });

@@ -29,6 +29,8 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TfrmFileUploader;
+class TfrmMsgList;
+class QPushButton;
 class TFrameVarsGrid;
 
 // Four prompt lists on tabs: "Greeting", "On transfer", "On wrong input", "On failure to
@@ -50,6 +52,12 @@ public:
 
 // Broadcast when "Dialogs and Variables" added a dialog: open frames refill their lists.
 inline constexpr std::uint32_t VELM_AA_DIALOGS_CHANGE = 2356;
+// To one script editor (WParam its tag): rescan the project folder's prompt files.
+inline constexpr std::uint32_t VELM_AA_PROMPTS_REFRESH = 2343;
+// The variables grid moves to column WParam and data row LParam.
+inline constexpr std::uint32_t VELM_AA_GRID_REPOSITION = 2355;
+// Posted by a script editor to itself after a variable changed.
+inline constexpr std::uint32_t VELM_AA_VARS_REFRESH = 2365;
 
 // "Dialogs and Variables": a dialog (or variable) picked from a copy of the script editor's tree;
 // "&Add Dialog" creates one on the way.
@@ -253,6 +261,39 @@ public:
   // Called after a save (the project manager refreshes its list).
   std::function<void()> OnFileSaveNotify;
 
+  // Who may compile and save: the administrator profile's script right or the user's own
+  // script; a project of the system itself is never overwritten.
+  void UpdatePermissions();
+  bool IsUploadAllowed() const { return FIsUploadAllowed; }
+  bool IsSystemProject() const { return FIsSystemProject; }
+  // Compiles the current edits and, when that succeeds, uploads the project file as last
+  // written with the fresh VoiceXML document. True when nothing at all was reported; `severity`
+  // is the lowest reported (4 for none), `fileError` whether a file failed to upload.
+  bool CompileVXML(int& severity, bool& fileError);
+  void CreateVXML1Click();
+  // Adds a warning for every action whose music-on-hold playlist the system lacks; with
+  // `showMessage` names their dialogs in a message. True when all exist.
+  bool CheckMoHExistence(bool showMessage);
+  // A warning for every transfer to a number that is no extension of the system.
+  void CheckTransferExtensions();
+  // The error panel under the window; the window grows to keep its minimum height.
+  void ShowErrors(bool show);
+  // Selects the dialog and action row of an error line.
+  void lbErrorsClick(int line);
+  // Points the prompts that use the item's file to `newName` (removes them for an empty name);
+  // the item takes the new name. The count of prompts updated.
+  int RenameMsgWav(const QString& newName, TMsgItem& item);
+  int CalculateMsgReferences(const TMsgItem& item) const;
+  // "Message Files": the project folder's prompt files.
+  void aMsgFilesExecute();
+  // Runs the message files window (tests replace it).
+  std::function<void(TfrmMsgList&)> RunMsgFiles;
+  QAction* aCompileVXML = nullptr;
+  QAction* aViewErrors = nullptr;
+  QAction* aMsgFiles = nullptr;
+  QWidget* pnErrors = nullptr;
+  QPushButton* btHideErrors = nullptr;
+
 protected:
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
@@ -297,6 +338,10 @@ private:
   bool FTreeViewClicked = false;
   bool FAskNameAgain = false;  // the last refused name may be followed by another
   bool FActionEditorOpen = false;
+  bool FIsUploadAllowed = false;
+  bool FIsSystemProject = false;
+  int FDesMinHeight = 518;
+  bool FUploaded = false;  // the last compile went up to the system
 };
 
 // Opens project files in new script editor windows (installed at start-up).

@@ -1,5 +1,5 @@
 // The schedule window, the schedule record dialog and the holiday list frame and dialog,
-// offscreen against velmsim (127.0.185.30), driven through their UI-test wrappers; and their
+// offscreen against velmsim (127.0.0.180), driven through their UI-test wrappers; and their
 // pictures.
 #include "core/ServerRecords.h"
 
@@ -27,11 +27,16 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/FileIO.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "uilib/files/FileExports.h"
 #include "core/Holidays.h"
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 #include "sim/Velmsim.h"
 #include "utc/UTCWrapper.h"
 
@@ -175,14 +180,14 @@ class ScheduleWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     Velmsim_Options o;
-    o.address = loopback((185u << 8) | 30u);
+    o.address = loopback(180u);
     o.admin_password = kPassword;
     o.seed_auto_attendant = true;
     o.state_file = (dir.path() + QStringLiteral("/sim/state.sqlite")).toStdString();
     QDir().mkpath(dir.path() + QStringLiteral("/sim"));
     sim = std::make_unique<Velmsim>(o);
     sim->start();
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.185.30"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.180"), QLatin1String(kPassword)));
     LoadAdminProfile();
     InitGlobalClasses();
     // One auto attendant.
@@ -484,7 +489,7 @@ TEST_F(ScheduleWindow, PromptFrameAndPromptDialog) {
     m.Path = QLatin1String(f);
     files.AddMsg(m);
   }
-  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0};
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
   TMsgList prompts;
   TFramePromptEd frame;
   frame.resize(420, 240);
@@ -567,7 +572,7 @@ TEST_F(ScheduleWindow, PromptDialogRules) {
   script.AddDialog(QStringLiteral("Root_dialog"));
   script.Properties.Vars.Items.push_back({QStringLiteral("Name"), VAR_STRING, {}, {}, {}});
   TMsgList files;
-  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0};
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
   TfrmEditMessage d;
   d.SetAAProject(&project);
   d.SetTTSServers({{QStringLiteral("anna"), QStringLiteral("en-us")}});
@@ -660,7 +665,7 @@ TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
   }
   TAAScript script;
   script.AddDialog(QStringLiteral("Root_dialog"));
-  TAAProjectDef project{&script, &files, folder, 0};
+  TAAProjectDef project{&script, &files, folder, 0, {}, {}};
 
   // "Select..." of the prompt dialog opens the file window; its choice comes back.
   TfrmEditMessage d;
@@ -1385,6 +1390,22 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     EXPECT_EQ(type, c.type) << c.stored;
   }
 
+  auto remote = [] {
+    TMsgList l;
+    QString e;
+    EXPECT_TRUE(AA_GetACDWavList(l, e)) << e.toStdString();
+    QStringList names;
+    for (const TMsgItem& m : l.Items) names << m.Path;
+    return names;
+  };
+  // The system ships call-queue prompts of its own; they stay as they are.
+  const QStringList seeded = remote();
+  auto with = [&](const char* name) {
+    QStringList l = seeded;
+    l << QLatin1String(name);
+    l.sort(Qt::CaseInsensitive);
+    return l;
+  };
   // A prompt file the system plays, uploaded into the call-group area.
   const QString source = dir.filePath(QStringLiteral("queue.wav"));
   {
@@ -1404,15 +1425,7 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   }
   EXPECT_FALSE(AA_AddNewACDFile(notWav, error));
   EXPECT_TRUE(error.startsWith(QStringLiteral("Wav file is in unsupported format ("))) << error.toStdString();
-  auto remote = [] {
-    TMsgList l;
-    QString e;
-    EXPECT_TRUE(AA_GetACDWavList(l, e)) << e.toStdString();
-    QStringList names;
-    for (const TMsgItem& m : l.Items) names << m.Path;
-    return names;
-  };
-  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(remote(), with("queue.wav"));
 
   TMsgList files;
   ASSERT_TRUE(AA_GetACDWavList(files, error));
@@ -1424,7 +1437,7 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   w.FillList(QStringLiteral("queue.wav"));
   // Without a call-group window owning the file window, deletion is refused.
   w.aDeleteExecute();
-  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(remote(), with("queue.wav"));
   // The call-group window refuses a rename, then allows it (the old file is fetched first).
   int asked = -1;
   QString proposed;
@@ -1435,20 +1448,21 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     return allow;
   };
   EXPECT_FALSE(w.RenameTo(QStringLiteral("hold")));
-  EXPECT_EQ(asked, 0);
+  const int queueIndex = files.GetItemIndexByPath(QStringLiteral("queue.wav"));
+  EXPECT_EQ(asked, queueIndex);
   EXPECT_EQ(proposed, QStringLiteral("hold.wav"));
-  EXPECT_EQ(remote(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(remote(), with("queue.wav"));
   allow = true;
   EXPECT_TRUE(w.RenameTo(QStringLiteral("hold")));
-  EXPECT_EQ(remote(), QStringList{QStringLiteral("hold.wav")});
+  EXPECT_EQ(remote(), with("hold.wav"));
   EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
-  EXPECT_EQ(files.Items[0].Path, QStringLiteral("hold.wav"));
+  EXPECT_EQ(files.Items[size_t(queueIndex)].Path, QStringLiteral("hold.wav"));
   // Deletion once the call-group window allows it.
   w.ACDDeleteRequest = [](int) { return true; };
   w.FillList(QStringLiteral("hold.wav"));
   w.aDeleteExecute();
-  EXPECT_TRUE(remote().isEmpty());
-  EXPECT_EQ(files.Count(), 0);
+  EXPECT_EQ(remote(), seeded);
+  EXPECT_EQ(files.Count(), int(seeded.size()));
 }
 
 TEST_F(ScheduleWindow, DialogsAndVariablesPickAndAddDialogs) {
@@ -2089,4 +2103,244 @@ TEST_F(ScheduleWindow, ClosingAModifiedProjectOffersToSaveIt) {
     alive->SetModified(false);
     delete alive.data();
   }
+}
+
+namespace {
+
+// A transfer action of the root dialog, with the music-on-hold playlist it names.
+TDialogAction* addTransfer(TfrmAAEdit& ed, int row, const QString& number, const QString& moh = {}) {
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  TDialogAction* a = root->ActList.Add(std::make_unique<TDialogAction>(row));
+  a->Choice = QString::number(row);
+  a->Action = atTransfer;
+  a->ParamRec.PhoneNumber = number;
+  a->ParamRec.MusicOnHold = moh;
+  return a;
+}
+
+QByteArray fetchUserFile(const QString& dirPath, const QString& remote) {
+  const QString local = dirPath + QStringLiteral("/fetched-") + QFileInfo(remote).fileName();
+  QFile::remove(local);
+  AA_RecvVxml(remote.toUtf8().constData(), QFile::encodeName(local).constData(), true, nullptr, nullptr);
+  QFile f(local);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(ScheduleWindow, CompileVoiceXMLUploadsTheLastSavedProjectWithItsWarnings) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Compiled"));
+  ASSERT_FALSE(work.isEmpty());
+  ed.StartNewProject(QStringLiteral("Compiled"), work);
+  ed.show();
+  settle(20);
+  EXPECT_TRUE(ed.aCompileVXML->isEnabled());
+  EXPECT_FALSE(ed.aViewErrors->isEnabled());
+  EXPECT_TRUE(ed.pnErrors->isHidden());
+  // A transfer to a number that is no extension, holding on a playlist the system lacks.
+  addTransfer(ed, 1, QStringLiteral("55501"), QStringLiteral("NoSuchList"));
+  ASSERT_TRUE(ed.ProjectSave());
+  EXPECT_FALSE(ed.IsModified());
+  const QStringList lines = [&] {
+    QStringList out;
+    for (int i = 0; i < ed.lbErrors->count(); ++i) out << ed.lbErrors->item(i)->text();
+    return out;
+  }();
+  // The pre-checks come first, then what the builder reports (hints here).
+  ASSERT_GE(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Warning  dialog \"Root_dialog\" Row 1 : Music on Hold playlist not found"));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Warning  dialog \"Root_dialog\" Row 1 : "))) << lines[1].toStdString();
+  EXPECT_EQ(ed.CompErrors().LowestSeverity(), 1);
+  EXPECT_FALSE(ed.pnErrors->isHidden());
+  EXPECT_TRUE(ed.aViewErrors->isEnabled());
+  EXPECT_EQ(ed.minimumHeight(), 518 + ed.pnErrors->height());
+  // The view action and the panel's button hide it; the view action shows it again.
+  ed.aViewErrors->trigger();
+  EXPECT_TRUE(ed.pnErrors->isHidden());
+  EXPECT_EQ(ed.minimumHeight(), 518);
+  ed.aViewErrors->trigger();
+  EXPECT_FALSE(ed.pnErrors->isHidden());
+  ed.btHideErrors->click();
+  EXPECT_TRUE(ed.pnErrors->isHidden());
+
+  // A line leads to its dialog and action row.
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Later")));
+  ed.SelectDialog(QStringLiteral("Later"));
+  ed.lbErrorsClick(0);
+  ASSERT_NE(ed.CurrentDialog(), nullptr);
+  EXPECT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Root_dialog"));
+  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 0);
+
+  // "Compile VoiceXML" compiles the edits without saving them: the system keeps the project file
+  // as last written and gets the new document.
+  TDialogRecord* later = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Later"));
+  later->ActList.Add(std::make_unique<TDialogAction>(1))->Action = atDisconnect;
+  later->ActList.GetItemByIndex(0)->Choice = QStringLiteral("1");
+  addTransfer(ed, 2, QStringLiteral("98765"))->Action = atGoto;
+  ed.Script().Dialogs.GetDialog(0)->ActList.GetItemByIndex(1)->ParamRec.DialogName = QStringLiteral("Later");
+  ed.Script().Dialogs.RebuildTree();  // "Later" is reachable now
+  ed.SetModified(true);
+  const int before = int(SuppressedMessages().size());
+  ed.aCompileVXML->trigger();
+  EXPECT_FALSE(SuppressedMessages().mid(before).contains(QStringLiteral("Project can not be uploaded due to errors!")))
+      << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_FALSE(ed.pnErrors->isHidden());
+  EXPECT_FALSE(fetchUserFile(dir.path(), QStringLiteral("Compiled/Compiled.xml")).contains("Later"));
+  EXPECT_TRUE(fetchUserFile(dir.path(), QStringLiteral("Compiled/Compiled.vxml")).contains("Later"));
+  EXPECT_FALSE(QFile::exists(work + QStringLiteral("Compiled.vxml")));  // the local document goes
+
+  // A project the builder refuses (a dialog without actions) is reported and not uploaded.
+  TfrmAAEdit broken;
+  const QString brokenDir = AA_ProjectWorkDir(QStringLiteral("Broken"));
+  broken.StartNewProject(QStringLiteral("Broken"), brokenDir);
+  const int b2 = int(SuppressedMessages().size());
+  broken.aCompileVXML->trigger();
+  EXPECT_TRUE(SuppressedMessages().mid(b2).contains(QStringLiteral("Project can not be uploaded due to errors!")));
+  EXPECT_TRUE(broken.CompErrors().LowestSeverity() == 0);
+  EXPECT_TRUE(broken.aViewErrors->isEnabled());
+  EXPECT_FALSE(VelmGetFileListUser(QStringLiteral("Broken")).contains(QStringLiteral("Broken.vxml")));
+  broken.SetModified(false);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, SystemProjectsAreNeitherCompiledNorSaved) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Main"), dir.path() + QStringLiteral("/main/"));
+  EXPECT_TRUE(ed.IsSystemProject());
+  EXPECT_TRUE(ed.IsUploadAllowed());
+  EXPECT_TRUE(ed.Script().Properties.IsSystemProject);
+  EXPECT_FALSE(ed.aCompileVXML->isEnabled());
+  EXPECT_FALSE(ed.actFileSave->isEnabled());
+  // Without the script right nothing is compiled; a relogin brings the right back.
+  const TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
+  TfrmAAEdit own;
+  own.StartNewProject(QStringLiteral("Mine"), dir.path() + QStringLiteral("/mine/"));
+  EXPECT_TRUE(own.aCompileVXML->isEnabled());
+  Globals().CurrLogUsrAdminProfile = TLoggedAdminProfile{};
+  qtvcl::MessageBus::Send(&own, VELM_ADMIN_RELOGIN);
+  EXPECT_FALSE(own.IsUploadAllowed());
+  EXPECT_FALSE(own.aCompileVXML->isEnabled());
+  EXPECT_FALSE(own.actFileSave->isEnabled());
+  Globals().CurrLogUsrAdminProfile = saved;
+  qtvcl::MessageBus::Send(&own, VELM_ADMIN_RELOGIN);
+  EXPECT_TRUE(own.aCompileVXML->isEnabled());
+  EXPECT_TRUE(own.actFileSave->isEnabled());
+  ed.SetModified(false);
+  own.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, OpeningAProjectChecksItsFileAndPlaylists) {
+  TfrmAAEdit ed;
+  const QString folder = dir.path() + QStringLiteral("/open/");
+  QDir().mkpath(folder);
+  struct Case {
+    QString file;
+    QString message;
+  };
+  QFile(folder + QStringLiteral("notes.txt")).open(QIODevice::WriteOnly);
+  const Case refused[] = {
+      {folder + QStringLiteral("gone.xml"),
+       QStringLiteral("File \"%1\" does not exist!\r\nCan't open the project.").arg(folder + QStringLiteral("gone.xml"))},
+      {folder + QStringLiteral("notes.txt"), QStringLiteral("Sorry, other than xml files are not supported.")},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(ed.LoadProjectFrom(c.file, false)) << c.file.toStdString();
+    EXPECT_EQ(lastMessage(), c.message);
+  }
+  // A playlist the system lacks is named with its dialogs once the project is open.
+  TAAScript s;
+  s.Name = QStringLiteral("Hold");
+  TDialogRecord* root = s.AddDialog(QStringLiteral("Root_dialog"));
+  TDialogRecord* queue = s.AddDialog(QStringLiteral("Queue"));
+  for (TDialogRecord* d : {root, queue, root}) {
+    TDialogAction* a = d->ActList.Add(std::make_unique<TDialogAction>(d->ActList.Count() + 1));
+    a->Action = atTransfer;
+    a->ParamRec.PhoneNumber = QStringLiteral("200");
+    a->ParamRec.MusicOnHold = QStringLiteral("NoSuchList");
+  }
+  QString error;
+  ASSERT_TRUE(AA_SaveProjectFile(folder + QStringLiteral("Hold.XML"), s, error)) << error.toStdString();
+  EXPECT_TRUE(ed.LoadProjectFrom(folder + QStringLiteral("Hold.XML"), false));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Music on Hold playlist not found for the following dialogs: \"Root_dialog\", \"Queue\""));
+  EXPECT_EQ(ed.CompErrors().Count(), 3);
+  EXPECT_FALSE(ed.IsModified());
+}
+
+TEST_F(ScheduleWindow, PromptFilesAreCountedRenamedAndRemovedInEveryPromptList) {
+  TfrmAAEdit ed;
+  const QString folder = dir.path() + QStringLiteral("/refs/");
+  QDir().mkpath(folder);
+  ed.StartNewProject(QStringLiteral("Refs"), folder);
+  ed.SetModified(false);
+  auto item = [](TMsgType type, const char* path) {
+    TMsgItem m;
+    m.MsgType = type;
+    m.Path = QLatin1String(path);
+    return m;
+  };
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  root->Prompt.AddMsg(item(msgLocalFile, "menu.wav"));
+  root->Prompt.AddMsg(item(msgSystem, "menu.wav"));
+  TDialogAction* a = addTransfer(ed, 1, QStringLiteral("200"));
+  a->PromptTr.AddMsg(item(msgLocalFile, "MENU.WAV"));
+  a->PromptTrFail.AddMsg(item(msgLocalFile, "busy.wav"));
+  TMsgItem menu = item(msgLocalFile, "menu.wav");
+  EXPECT_EQ(ed.CalculateMsgReferences(menu), 3);  // the system prompt of that name as well
+
+  // Renaming reaches every list but leaves system prompts alone.
+  EXPECT_EQ(ed.RenameMsgWav(QStringLiteral("start.wav"), menu), 2);
+  EXPECT_EQ(lastMessage(), QStringLiteral("2 prompt(s) were updated"));
+  EXPECT_EQ(menu.Path, QStringLiteral("start.wav"));
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_EQ(root->Prompt.Items[0].Path, QStringLiteral("start.wav"));
+  EXPECT_EQ(root->Prompt.Items[1].Path, QStringLiteral("menu.wav"));
+  EXPECT_EQ(a->PromptTr.Items[0].Path, QStringLiteral("start.wav"));
+  // Nothing updated keeps an earlier change unsaved.
+  TMsgItem unused = item(msgLocalFile, "unused.wav");
+  EXPECT_EQ(ed.RenameMsgWav(QStringLiteral("other.wav"), unused), 0);
+  EXPECT_TRUE(ed.IsModified());
+  // An empty name removes the prompts.
+  EXPECT_EQ(ed.RenameMsgWav(QString(), menu), 2);
+  EXPECT_EQ(root->Prompt.Count(), 1);
+  EXPECT_EQ(a->PromptTr.Count(), 0);
+  EXPECT_EQ(a->PromptTrFail.Count(), 1);
+
+  // "Message Files" renames a file of the folder and the prompts that use it; a rescan request
+  // of this editor lists a file copied in meanwhile.
+  for (const char* f : {"busy.wav", "late.wav"}) {
+    QFile file(folder + QLatin1String(f));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    if (qstrcmp(f, "busy.wav") == 0) {
+      file.close();
+      qtvcl::MessageBus::Send(&ed, VELM_AA_PROMPTS_REFRESH, 0);  // another editor's: ignored
+      qtvcl::MessageBus::Send(&ed, VELM_AA_PROMPTS_REFRESH, AA_EditorTag(&ed));
+    }
+  }
+  QStringList listed;
+  ed.RunMsgFiles = [&](TfrmMsgList& w) {
+    w.show();
+    for (int i = 0; i < w.lbLocalMsgList->count(); ++i) listed << w.lbLocalMsgList->item(i)->text();
+    w.lbLocalMsgList->setCurrentRow(0);
+    EXPECT_TRUE(w.RenameTo(QStringLiteral("engaged")));
+  };
+  ed.aMsgFilesExecute();
+  EXPECT_EQ(listed.size(), 1) << listed.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("engaged.wav")));
+  EXPECT_EQ(a->PromptTrFail.Items[0].Path, QStringLiteral("engaged.wav"));
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, TheEditorKeepsItsPlacement) {
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmAAEdit"));
+  {
+    TfrmAAEdit a;
+    a.setGeometry(40, 50, 900, 640);
+  }
+  TfrmAAEdit b;
+  EXPECT_EQ(b.geometry(), QRect(40, 50, 900, 640));
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmAAEdit"));
 }
