@@ -90,6 +90,7 @@ bool AAEditIsPseudoNode(const QTreeWidgetItem* item) {
 void AAEditCopyNode(const QTreeWidgetItem* from, QTreeWidgetItem* to) {
   for (int i = 0; i < from->childCount(); ++i) {
     auto* c = new QTreeWidgetItem(to, {from->child(i)->text(0)});
+    c->setIcon(0, from->child(i)->icon(0));
     AAEditCopyNode(from->child(i), c);
     c->setExpanded(from->child(i)->isExpanded());
   }
@@ -143,6 +144,7 @@ void TfrmDlgSelect::SetTreeView(const QTreeWidget* tree) {
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* top = tree->topLevelItem(i);
     auto* copy = new QTreeWidgetItem(TreeView, {top->text(0)});
+    copy->setIcon(0, top->icon(0));
     AAEditCopyNode(top, copy);
     copy->setExpanded(top->isExpanded());
   }
@@ -790,6 +792,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   FrameVars->InitFrame(FScript.get());
   FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
   FrameVars->OnChange = [this] {
+    UpdateVarImages();
     SetModified(true);
     FillCBNodeList();
   };
@@ -964,15 +967,19 @@ void TfrmAAEdit::RebuildTree() {
     else if (d->IsOrphan)
       under = FOrphanNode;
     auto* node = under ? new QTreeWidgetItem(under, {d->Name}) : new QTreeWidgetItem(TreeView, {d->Name});
+    AA_SetTreeImage(node, under ? 3 : 0);
     nodes[d] = node;
   }
   TreeView->addTopLevelItem(FOrphanNode);
   FVarsNode = new QTreeWidgetItem(TreeView, {QStringLiteral("Variables")});
   FVarsNode->setData(0, kAAEditVarsRole, true);
+  AA_SetTreeImage(FOrphanNode, 1);
+  AA_SetTreeImage(FVarsNode, 2);
   QStringList vars;
   for (const TAAVariable& v : FScript->Properties.Vars.Items) vars << v.Name;
   vars.sort(Qt::CaseInsensitive);
   for (const QString& v : vars) new QTreeWidgetItem(FVarsNode, {v});
+  UpdateVarImages();
   for (int i = 0; i < FVarsNode->childCount(); ++i) FVarsNode->child(i)->setData(0, kAAEditVarsRole, true);
   FrameVars->SetTree(FVarsNode);
   FrameVars->UpdateData();
@@ -986,6 +993,14 @@ void TfrmAAEdit::RebuildTree() {
   FillCBNodeList();
 }
 
+void TfrmAAEdit::UpdateVarImages() {
+  for (int i = 0; FVarsNode && i < FVarsNode->childCount(); ++i) {
+    QTreeWidgetItem* node = FVarsNode->child(i);
+    const TAAVariable* v = FScript->Properties.Vars.GetVarByName(node->text(0));
+    AA_SetTreeImage(node, AA_GetVarImgIndexByType(v ? int(v->VarType) : -1));
+  }
+}
+
 void TfrmAAEdit::SortTree() {
   // The top nodes keep their places; below them everything is sorted by text.
   for (int i = 0; i < TreeView->topLevelItemCount(); ++i) TreeView->topLevelItem(i)->sortChildren(0, Qt::AscendingOrder);
@@ -996,11 +1011,12 @@ void TfrmAAEdit::FillCBNodeList() {
   cbNodeList->setEnabled(false);
   const QString kept = cbNodeList->currentText();
   cbNodeList->clear();
-  QStringList texts;
+  std::vector<std::pair<QString, int>> nodes;  // text and image
   for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
-    if (*it != FOrphanNode && *it != FVarsNode) texts << (*it)->text(0);
-  texts.sort(Qt::CaseInsensitive);
-  cbNodeList->addItems(texts);
+    if (*it != FOrphanNode && *it != FVarsNode) nodes.emplace_back((*it)->text(0), (*it)->data(0, kAATreeImageRole).toInt());
+  std::sort(nodes.begin(), nodes.end(),
+            [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+  for (const auto& [text, image] : nodes) cbNodeList->addItem(AA_TreeImage(image), text);
   int index = kept.isEmpty() ? -1 : cbNodeList->findText(kept, Qt::MatchFixedString);
   if (index < 0 && TreeView->currentItem()) index = cbNodeList->findText(TreeView->currentItem()->text(0), Qt::MatchFixedString);
   cbNodeList->setCurrentIndex(index);

@@ -302,6 +302,8 @@ protected:
 private:
   void RebuildTree();
   void SortTree();
+  // Each variable's node shows the picture of its type.
+  void UpdateVarImages();
   void ShowDialog();
   void FillCBNodeList();
   void UpdateTreeActions();

@@ -2344,3 +2344,39 @@ TEST_F(ScheduleWindow, TheEditorKeepsItsPlacement) {
   EXPECT_EQ(b.geometry(), QRect(40, 50, 900, 640));
   qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmAAEdit"));
 }
+
+TEST_F(ScheduleWindow, TreeNodesAndTheNodeComboShowTheirPictures) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Pictures"), dir.path() + QStringLiteral("/pictures/"));
+  struct VarCase {
+    const char* name;
+    TAAVarType type;
+    int image;
+  };
+  const VarCase vars[] = {{"amount", VAR_NUMBER, 4}, {"count", VAR_INTEGER, 5}, {"day", VAR_DATE, 8},
+                          {"hour", VAR_TIME, 9},     {"label", VAR_STRING, 7}};
+  for (const VarCase& v : vars) ed.Script().Properties.Vars.Items.push_back({QLatin1String(v.name), v.type, {}, {}, {}});
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));  // rebuilds the tree
+  auto imageOf = [&](const QString& text) {
+    const QList<QTreeWidgetItem*> found = ed.TreeView->findItems(text, Qt::MatchFixedString | Qt::MatchRecursive);
+    if (found.isEmpty()) return -100;
+    EXPECT_FALSE(found.first()->icon(0).isNull()) << text.toStdString();
+    return found.first()->data(0, kAATreeImageRole).toInt();
+  };
+  EXPECT_EQ(imageOf(QStringLiteral("Root_dialog")), 0);
+  EXPECT_EQ(imageOf(QStringLiteral("Unused dialogs")), 1);
+  EXPECT_EQ(imageOf(QStringLiteral("Variables")), 2);
+  EXPECT_EQ(imageOf(QStringLiteral("Sales")), 3);
+  for (const VarCase& v : vars) EXPECT_EQ(imageOf(QLatin1String(v.name)), v.image) << v.name;
+  // The node combo lists dialogs and variables with the same pictures.
+  const int i = ed.cbNodeList->findText(QStringLiteral("hour"));
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(ed.cbNodeList->itemIcon(i).pixmap(16).toImage(), AA_TreeImage(9).pixmap(16).toImage());
+  EXPECT_TRUE(AA_TreeImage(10).isNull());
+  // A variable added through the frame starts as an integer.
+  ed.SelectDialog(QStringLiteral("Variables"));
+  ed.FrameVars->aAddExecute();
+  EXPECT_EQ(imageOf(QStringLiteral("New_Variable")), 5);
+  ed.SetModified(false);
+}
