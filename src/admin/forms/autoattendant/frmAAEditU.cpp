@@ -45,6 +45,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QShowEvent>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -565,6 +566,48 @@ void TfrmActionEd::Apply(TDialogAction& action) const {
 }
 
 // ---- the editor ------------------------------------------------------------------------------
+namespace aaedit {
+
+// The input column of the actions grid is edited in a combo of the input choices; any text may
+// be typed. Enter ends the editing.
+class InputCellDelegate : public QStyledItemDelegate {
+public:
+  InputCellDelegate(QObject* parent, std::function<QStringList()> entries,
+                    std::function<void(QTreeWidgetItem*, const QString&)> store)
+      : QStyledItemDelegate(parent), FEntries(std::move(entries)), FStore(std::move(store)) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    if (index.column() != 0) return nullptr;
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("cbInput"));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* combo = static_cast<QComboBox*>(editor);
+    const QString choice = index.data().toString();
+    combo->clear();
+    combo->addItems(FEntries());
+    if (combo->findText(choice, Qt::MatchExactly) < 0 && !choice.trimmed().isEmpty()) combo->insertItem(0, choice);
+    combo->setCurrentIndex(combo->findText(choice, Qt::MatchExactly));
+    combo->setEditText(choice);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    const QString text = static_cast<QComboBox*>(editor)->currentText();
+    auto* tree = qobject_cast<QTreeWidget*>(parent());
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(index.row()) : nullptr;
+    model->setData(index, text);
+    if (item) FStore(item, text);
+  }
+
+private:
+  std::function<QStringList()> FEntries;
+  std::function<void(QTreeWidgetItem*, const QString&)> FStore;
+};
+
+}  // namespace aaedit
+
 TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_unique<TAAScript>()) {
   setObjectName(QStringLiteral("frmAAEdit"));
   setWindowTitle(QStringLiteral("Auto Attendant Script Editor"));
@@ -763,12 +806,31 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
   });
   connect(ActionsGrid, &QTreeWidget::currentItemChanged, this, [this] { UpdateGridButtons(); });
+  ActionsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ActionsGrid->setItemDelegate(new aaedit::InputCellDelegate(
+      ActionsGrid,
+      [this] {
+        QStringList entries;
+        const TDialogRecord* d = CurrentDialog();
+        if (d && d->InputType == itVarInput)
+          for (const char* e : constInputComboVarEntriesStr) entries << QLatin1String(e);
+        else
+          for (const char* e : constInputComboEntriesStr) entries << QLatin1String(e);
+        return entries;
+      },
+      [this](QTreeWidgetItem* item, const QString& text) {
+        TDialogRecord* d = CurrentDialog();
+        TDialogAction* a = d ? d->ActList.GetItem(item->data(0, Qt::UserRole).toInt()) : nullptr;
+        if (!a || a->Choice == text) return;
+        a->Choice = text;
+        SetModified(true);
+      }));
   ActionsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ActionsGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Insert action"), aInsertAction, &QAction::trigger)->setEnabled(aInsertAction->isEnabled());
-    menu->addAction(QStringLiteral("Edit action"), aEditAction, &QAction::trigger)->setEnabled(aEditAction->isEnabled());
+    menu->addAction(QStringLiteral("Edit action"), this, [this] { EditFromPopup(); })->setEnabled(aEditAction->isEnabled());
     menu->addAction(QStringLiteral("Delete"), aDeleteAction, &QAction::trigger)->setEnabled(aDeleteAction->isEnabled());
     menu->popup(ActionsGrid->viewport()->mapToGlobal(at));
   });
@@ -1233,6 +1295,8 @@ void TfrmAAEdit::RefreshActions() {
     a->Row = ++number;
     auto* item = new QTreeWidgetItem(ActionsGrid, {a->Choice, a->FormattedAction()});
     item->setData(0, Qt::UserRole, a->Row);
+    // The input of a row run at the end of the prompt stays as it is.
+    if (a->Choice != QLatin1String(kOnEndOfPrompt)) item->setFlags(item->flags() | Qt::ItemIsEditable);
   }
   // The project's single-digit transfer, last, in dialogs that take caller input.
   if (!FScript->Properties.OpDigit.isNull() && d->InputType == itUserInput) {
@@ -1484,6 +1548,14 @@ void TfrmAAEdit::aDeleteActionExecute() {
   RefreshActions();
   RebuildTree();
   SetModified(true);
+}
+
+void TfrmAAEdit::EditFromPopup() {
+  QTreeWidgetItem* item = ActionsGrid->currentItem();
+  if (item && ActionsGrid->currentColumn() != 1 && (item->flags() & Qt::ItemIsEditable))
+    ActionsGrid->editItem(item, 0);
+  else
+    aEditAction->trigger();
 }
 
 void TfrmAAEdit::aEditActionExecute() {

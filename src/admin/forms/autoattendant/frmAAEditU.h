@@ -228,6 +228,9 @@ public:
   void aInsertActionExecute();
   void aDeleteActionExecute();
   void aEditActionExecute();
+  // The grid popup's "Edit action": the input cell is edited in place unless the action column
+  // is current (then the action editor opens).
+  void EditFromPopup();
   // A new last action, selected.
   void aAddActionExecute();
   // The selected action changes places with its neighbour above (-1) or below (+1).

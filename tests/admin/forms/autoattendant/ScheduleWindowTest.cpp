@@ -57,6 +57,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -2378,5 +2379,59 @@ TEST_F(ScheduleWindow, TreeNodesAndTheNodeComboShowTheirPictures) {
   ed.SelectDialog(QStringLiteral("Variables"));
   ed.FrameVars->aAddExecute();
   EXPECT_EQ(imageOf(QStringLiteral("New_Variable")), 5);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, TheInputCellIsEditedInPlaceFromThePopup) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Inputs"), dir.path() + QStringLiteral("/inputs/"));
+  ed.Script().Properties.OpDigit = QLatin1Char('0');  // the attendant row below the actions
+  ed.show();
+  settle(20);
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.aAddActionExecute();
+  ed.aAddActionExecute();
+  ed.SetModified(false);
+  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 3);
+  EXPECT_FALSE(ed.ActionsGrid->topLevelItem(2)->flags() & Qt::ItemIsEditable);  // the attendant row
+  auto editInput = [&](int row) -> QComboBox* {
+    ed.ActionsGrid->setCurrentItem(ed.ActionsGrid->topLevelItem(row), 0);
+    ed.EditFromPopup();
+    settle(10);
+    return ed.ActionsGrid->findChild<QComboBox*>(QStringLiteral("cbInput"));
+  };
+  // User input: the 18 choices, and a typed one that is none of them is kept as the first item.
+  ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Choice = QStringLiteral("99");
+  ed.ActionsGrid->topLevelItem(1)->setText(0, QStringLiteral("99"));
+  QComboBox* combo = editInput(1);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 19);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("99"));
+  EXPECT_EQ(combo->currentText(), QStringLiteral("99"));
+  combo->setEditText(QStringLiteral("No Match"));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(combo, &enter);
+  settle(10);
+  EXPECT_EQ(ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Choice, QStringLiteral("No Match"));
+  EXPECT_EQ(ed.ActionsGrid->topLevelItem(1)->text(0), QStringLiteral("No Match"));
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_EQ(ed.ActionsGrid->findChild<QComboBox*>(QStringLiteral("cbInput")), nullptr);
+
+  // Variable input offers its 14 choices.
+  ed.rbVarInput->setChecked(true);
+  settle(10);
+  combo = editInput(0);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 14);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(combo, &escape);
+  settle(10);
+
+  // Without input the single row runs at the end of the prompt and is not edited.
+  ed.rbEmptyInput->setChecked(true);
+  settle(10);
+  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
+  EXPECT_FALSE(ed.ActionsGrid->topLevelItem(0)->flags() & Qt::ItemIsEditable);
   ed.SetModified(false);
 }
