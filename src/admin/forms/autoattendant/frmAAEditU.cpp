@@ -1786,23 +1786,164 @@ void TfrmAAEdit::aMsgFilesExecute() {
     files.MDISafeShowModal(this);
 }
 
+bool TfrmAAEdit::ChangeProjectName(const QString& newName) {
+  const QString name = newName.trimmed().left(kMaxProjectNameLength);
+  const QString dir = AA_ProjectWorkDir(name);
+  if (dir.isEmpty()) {
+    ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + name));
+    return false;
+  }
+  if (QDir(dir).canonicalPath() != QDir(FProjectDir).canonicalPath() && !CopyDirectory(FProjectDir, dir)) return false;
+  // The old working folder goes once its files are in the new one.
+  if (FInWorkingFolder && name.compare(FScript->Name, Qt::CaseInsensitive) != 0) AA_CleanUpWorkDir(FScript->Name);
+  FScript->Name = name;
+  FProjectDir = dir;
+  FProjectDef.ProjectDir = dir;
+  FInWorkingFolder = true;
+  UpdateCaption();
+  UpdatePermissions();
+  return true;
+}
+
+bool TfrmAAEdit::CopyDirectory(const QString& from, const QString& to) {
+  if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
+  bool ok = true;
+  const QStringList files = QDir(from).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc"), QStringLiteral("*.vxml")},
+                                                 QDir::Files, QDir::Name | QDir::IgnoreCase);
+  for (const QString& f : files) {
+    const QString source = QDir(from).filePath(f);
+    const QString target = QDir(to).filePath(f);
+    FUploader->stFileName->setText(source);
+    FUploader->stDestination->setText(target);
+    QCoreApplication::processEvents();
+    if (FUploader->IsTerminated()) {
+      ok = false;
+      break;
+    }
+    for (;;) {
+      QFile::remove(target);
+      if (QFile::copy(source, target)) break;
+      const int answer = VelmMessageDlg(QStringLiteral("Could not copy file \"%1\"\r\n to \"%2\"").arg(source, target), mtError,
+                                        mbAbort | mbRetry | mbIgnore, 0);
+      if (answer == mrRetry) continue;
+      if (answer != mrIgnore) ok = false;
+      break;
+    }
+    if (!ok) break;
+  }
+  if (!ok) FUploader->UploadError();
+  for (const QString& f : QDir(to).entryList(QDir::Files)) {
+    QFile file(QDir(to).filePath(f));
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+  }
+  return ok;
+}
+
+bool TfrmAAEdit::ValidateVars() {
+  const auto& vars = FScript->Properties.Vars.Items;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const QString& name = vars[i].Name;
+    QString message;
+    if (name.trimmed().isEmpty()) {
+      message = QStringLiteral("Found empty variable name.\r\nPlease fix error and try to save project again");
+    } else {
+      bool conflict = FScript->Dialogs.GetDialogByName(name) != nullptr;
+      for (size_t j = 0; !conflict && j < vars.size(); ++j)
+        conflict = j != i && vars[j].Name.compare(name, Qt::CaseInsensitive) == 0;
+      if (conflict)
+        message = QStringLiteral("Variable conflicts with a dialog or another variable.\r\nPlease fix the error and try to save project again");
+    }
+    if (message.isEmpty()) continue;
+    SelectDialog(QStringLiteral("Variables"));
+    FrameVars->SetCurVar(&vars[i]);
+    ShowErrorDlg(message);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmAAEdit::SaveProjectTo(const QString& fileName) {
+  if (!ValidateVars()) return false;
+  const QString folder = QFileInfo(fileName).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(folder));
+    return false;
+  }
+  if (QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0) {
+    ShowErrorDlg(QStringLiteral("Sorry, other than xml files are not supported."));
+    return false;
+  }
+  QString error;
+  if (!AA_SaveProjectFile(fileName, *FScript, error)) {
+    ShowErrorDlg(QStringLiteral("Could not save file.\r\n") + error);
+    return false;
+  }
+  // Saved elsewhere, the project takes its prompt files along.
+  if (QDir(folder).canonicalPath().compare(QDir(FProjectDir).canonicalPath(), Qt::CaseInsensitive) != 0)
+    return CopyDirectory(FProjectDir, folder);
+  return true;
+}
+
+bool TfrmAAEdit::AlternativeUpload(const QString& name) {
+  if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
+  FUploader->InitForm();
+  if (!ChangeProjectName(name)) return false;
+  if (!FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, false), FScript->Name, &FCompErrors)) {
+    FUploader->UploadError();
+    return false;
+  }
+  FUploader->Succeeded();
+  SetModified(false);
+  return true;
+}
+
+void TfrmAAEdit::AlternativeProjectSaveAs() {
+  for (;;) {
+    TfrmAASaveProject dlg(nullptr);
+    dlg.SetShowErrors(true, QStringLiteral("Project can not be uploaded due to errors!"));
+    dlg.SetSaveAsFileName(FScript->Name);
+    dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
+    dlg.FIsProjectInTempDir = FInWorkingFolder;
+    dlg.bSaveAsAllowed = FIsUploadAllowed;
+    if (dlg.MDISafeShowModal(this) != QDialog::Accepted) break;
+    if (dlg.SPResult == spSaveLocal) {
+      if (SaveProjectTo(dlg.GetLocalFileName())) SetModified(false);
+      break;
+    }
+    const QString name = dlg.GetSaveAsFileName().trimmed().left(kMaxProjectNameLength);
+    QString usedBy;
+    if (!AA_CheckProjectReferences(name, &usedBy)) {
+      ShowErrorDlg(QStringLiteral("You can not overwrite a script which is currently used in the schedule \"%1\".\r\nPlease, choose another script name.")
+                       .arg(usedBy));
+      continue;
+    }
+    if (ChangeProjectName(name) && SaveWorkingFile()) AlternativeUpload(name);
+    break;
+  }
+  if (OnFileSaveNotify) OnFileSaveNotify();
+}
+
 bool TfrmAAEdit::ProjectSave() {
   if (!FInWorkingFolder) {
-    const QString dir = AA_ProjectWorkDir(FScript->Name);
-    if (dir.isEmpty()) {
-      ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + FScript->Name));
-      return false;
-    }
-    for (const QString& f : QDir(FProjectDir).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc")}, QDir::Files))
-      QFile::copy(FProjectDir + f, dir + f);
-    FProjectDir = dir;
-    FProjectDef.ProjectDir = dir;
-    FInWorkingFolder = true;
+    if (!ChangeProjectName(FScript->Name)) return false;
   }
-  if (!SaveWorkingFile()) return false;
-  const bool ok = CompileAndUpload(FScript->Name);
+  if (!SaveProjectTo(FProjectDir + FScript->Name + QStringLiteral(".xml"))) return false;
+  int severity = 4;
+  bool fileError = false;
+  CompileVXML(severity, fileError);
+  if (severity <= 0) {
+    // The sources still go up unless a schedule runs the script; then under another name.
+    QString usedBy;
+    if (!AA_CheckProjectReferences(FScript->Name, &usedBy)) {
+      AlternativeProjectSaveAs();
+    } else if (AlternativeUpload(FScript->Name)) {
+      ShowWarningDlg(QStringLiteral("Errors occurred during compilation.\r\nThe project was uploaded to the Velm, but can not be used until the errors are corrected!"));
+    } else {
+      ShowErrorDlg(QStringLiteral("Project can not be uploaded due to errors!"));
+    }
+  }
+  const bool ok = severity > 0 && !fileError && FUploaded;
   if (ok) SetModified(false);
-  if (!ok && FCompErrors.LowestSeverity() == 0) ShowErrorDlg(QStringLiteral("Project can not be uploaded due to errors!"));
   if (OnFileSaveNotify) OnFileSaveNotify();
   return ok;
 }
@@ -1812,34 +1953,12 @@ void TfrmAAEdit::ProjectSaveAs() {
   dlg.SetSaveAsFileName(FScript->Name);
   dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
   dlg.FIsProjectInTempDir = FInWorkingFolder;
-  dlg.bSaveAsAllowed = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
+  dlg.bSaveAsAllowed = FIsUploadAllowed;
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
   if (dlg.SPResult == spSaveLocal) {
-    QString error;
-    if (!AA_SaveProjectFile(dlg.GetLocalFileName(), *FScript, error)) {
-      ShowErrorDlg(error);
-      return;
-    }
+    if (SaveProjectTo(dlg.GetLocalFileName())) SetModified(false);
+  } else if (ChangeProjectName(dlg.GetSaveAsFileName()) && SaveWorkingFile() && CompileAndUpload(FScript->Name)) {
     SetModified(false);
-  } else {
-    const QString name = dlg.GetSaveAsFileName();
-    QString usedBy;
-    const QString dir = AA_ProjectWorkDir(name);
-    if (dir.isEmpty()) {
-      ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + name));
-      return;
-    }
-    if (dir != FProjectDir)
-      for (const QString& f : QDir(FProjectDir).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc")}, QDir::Files)) {
-        QFile::remove(dir + f);
-        QFile::copy(FProjectDir + f, dir + f);
-      }
-    FScript->Name = name.left(kMaxProjectNameLength);
-    FProjectDir = dir;
-    FProjectDef.ProjectDir = dir;
-    FInWorkingFolder = true;
-    UpdatePermissions();
-    if (SaveWorkingFile() && CompileAndUpload(FScript->Name)) SetModified(false);
   }
   if (OnFileSaveNotify) OnFileSaveNotify();
 }

@@ -291,6 +291,19 @@ public:
   void aMsgFilesExecute();
   // Runs the message files window (tests replace it).
   std::function<void(TfrmMsgList&)> RunMsgFiles;
+  // The project takes that name (cut to 32 characters) and its working folder, with the prompt
+  // files; the old working folder goes. False with the message shown.
+  bool ChangeProjectName(const QString& newName);
+  // Copies the prompt, description and document files; a failed copy asks Abort, Retry, Ignore.
+  bool CopyDirectory(const QString& from, const QString& to);
+  // No variable shares its name with a dialog or another variable, and none is blank.
+  bool ValidateVars();
+  // Writes the project file; saved outside the project folder it takes the prompt files along.
+  bool SaveProjectTo(const QString& fileName);
+  // Uploads the sources alone (after a failed compile).
+  bool AlternativeUpload(const QString& name);
+  // "Save Script As..." with the compile error shown; names a schedule runs are refused.
+  void AlternativeProjectSaveAs();
   QAction* aCompileVXML = nullptr;
   QAction* aViewErrors = nullptr;
   QAction* aMsgFiles = nullptr;

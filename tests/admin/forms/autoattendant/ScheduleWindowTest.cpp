@@ -2072,37 +2072,45 @@ TEST_F(ScheduleWindow, DialogsAreAddedAndDeletedOnlyWhenTheirNamesAndReferencesA
 }
 
 TEST_F(ScheduleWindow, ClosingAModifiedProjectOffersToSaveIt) {
-  auto* ed = new TfrmAAEdit;
-  ed->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<TfrmAAEdit> alive(ed);
-  const QString work = AA_ProjectWorkDir(QStringLiteral("Closing"));
-  ASSERT_FALSE(work.isEmpty());
-  ed->StartNewProject(QStringLiteral("Closing"), work);
-  ed->show();
-  settle(20);
-  ASSERT_TRUE(ed->IsModified());
   const QString question = QStringLiteral("Current project was modified.\r\nDo you want to save the project?");
-  // The test mode answers Yes. A project the builder refuses (a dialog without actions) is not
-  // saved, and the window stays open with the changes.
-  int before = int(SuppressedMessages().size());
-  ed->close();
-  settle(20);
-  EXPECT_TRUE(SuppressedMessages().mid(before).contains(question));
-  ASSERT_FALSE(alive.isNull());
-  EXPECT_TRUE(ed->IsModified());
-  EXPECT_TRUE(ed->isVisible());
-  // Once it compiles, it is uploaded and the window closes.
-  Utc::command(ed, "SelectBox", "Root_dialog");
-  ed->aAddActionExecute();
-  before = int(SuppressedMessages().size());
-  ed->close();
-  settle(20);
-  EXPECT_TRUE(SuppressedMessages().mid(before).contains(question));
-  EXPECT_TRUE(alive.isNull()) << (alive ? alive->CompErrors().FormatErrors(alive->Script()).join(QLatin1Char('|')).toStdString() : std::string());
-  EXPECT_TRUE(VelmGetFileListUser(QStringLiteral("Closing")).contains(QStringLiteral("Closing.xml")));
-  if (alive) {
-    alive->SetModified(false);
-    delete alive.data();
+  // A project that compiles goes up whole and the window closes (the test mode answers Yes).
+  // One the builder refuses (a dialog without actions) still sends its sources up, with the
+  // warning, since no schedule runs it: the system holds a script that cannot run yet.
+  struct Case {
+    const char* name;
+    bool compiles;
+  };
+  for (const Case c : {Case{"Closing", true}, Case{"Refused", false}}) {
+    auto* ed = new TfrmAAEdit;
+    ed->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TfrmAAEdit> alive(ed);
+    const QString work = AA_ProjectWorkDir(QLatin1String(c.name));
+    ASSERT_FALSE(work.isEmpty());
+    ed->StartNewProject(QLatin1String(c.name), work);
+    ed->show();
+    settle(20);
+    ASSERT_TRUE(ed->IsModified());
+    if (c.compiles) {
+      Utc::command(ed, "SelectBox", "Root_dialog");
+      ed->aAddActionExecute();
+    }
+    const int before = int(SuppressedMessages().size());
+    ed->close();
+    settle(20);
+    const QStringList shown = SuppressedMessages().mid(before);
+    EXPECT_TRUE(shown.contains(question)) << c.name;
+    EXPECT_EQ(shown.contains(QStringLiteral("Errors occurred during compilation.\r\nThe project was uploaded to the Velm, but can not be used until the errors are corrected!")),
+              !c.compiles)
+        << c.name;
+    EXPECT_TRUE(alive.isNull()) << c.name;
+    const QStringList remote = VelmGetFileListUser(QLatin1String(c.name));
+    EXPECT_TRUE(remote.contains(QLatin1String(c.name) + QStringLiteral(".xml"))) << c.name;
+    EXPECT_EQ(remote.contains(QLatin1String(c.name) + QStringLiteral(".vxml")), c.compiles) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(work)) << "the working folder goes with the window";
+    if (alive) {
+      alive->SetModified(false);
+      delete alive.data();
+    }
   }
 }
 
@@ -2434,4 +2442,79 @@ TEST_F(ScheduleWindow, TheInputCellIsEditedInPlaceFromThePopup) {
   ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
   EXPECT_FALSE(ed.ActionsGrid->topLevelItem(0)->flags() & Qt::ItemIsEditable);
   ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, SavingLocallyTakesThePromptFilesAndChecksTheVariables) {
+  TfrmAAEdit ed;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Local"));
+  ed.StartNewProject(QStringLiteral("Local"), work);
+  for (const char* f : {"menu.wav", "menu.desc", "Local.vxml", "notes.txt", "Local.xml"}) {
+    QFile file(work + QLatin1String(f));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+  }
+  // Elsewhere: only prompts, descriptions and documents go along.
+  const QString target = dir.path() + QStringLiteral("/elsewhere/sub/Copy.xml");
+  ASSERT_TRUE(ed.SaveProjectTo(target));
+  QStringList copied = QDir(dir.path() + QStringLiteral("/elsewhere/sub")).entryList(QDir::Files);
+  copied.sort();
+  EXPECT_EQ(copied, (QStringList{QStringLiteral("Copy.xml"), QStringLiteral("Local.vxml"), QStringLiteral("menu.desc"),
+                                 QStringLiteral("menu.wav")}));
+  EXPECT_FALSE(ed.SaveProjectTo(dir.path() + QStringLiteral("/elsewhere/Copy.txt")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Sorry, other than xml files are not supported."));
+
+  // Variables that cannot be saved stop the save with the reason.
+  struct Case {
+    std::vector<const char*> vars;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"total", "TOTAL"}, "Variable conflicts with a dialog or another variable.\r\nPlease fix the error and try to save project again"},
+      {{"root_DIALOG"}, "Variable conflicts with a dialog or another variable.\r\nPlease fix the error and try to save project again"},
+      {{"total", " "}, "Found empty variable name.\r\nPlease fix error and try to save project again"},
+  };
+  for (const Case& c : cases) {
+    ed.Script().Properties.Vars.Items.clear();
+    for (const char* v : c.vars) ed.Script().Properties.Vars.Items.push_back({QLatin1String(v), VAR_STRING, {}, {}, {}});
+    QFile::remove(dir.path() + QStringLiteral("/bad.xml"));
+    EXPECT_FALSE(ed.SaveProjectTo(dir.path() + QStringLiteral("/bad.xml")));
+    EXPECT_EQ(lastMessage(), QLatin1String(c.message));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/bad.xml")));
+  }
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, SaveAsOnTheSystemCutsTheNameAndMovesTheWorkingFolder) {
+  auto* ed = new TfrmAAEdit;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Short"));
+  ed->StartNewProject(QStringLiteral("Short"), work);
+  TDialogAction* bye = ed->Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  {
+    QFile wav(work + QStringLiteral("hello.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    wav.write("RIFF");
+  }
+  const QString longName = QStringLiteral("A_very_long_project_name_of_forty_chars");
+  QTimer::singleShot(0, ed, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        d->SetSaveAsFileName(longName);
+        d->SPResult = spSaveAs;
+        d->accept();
+      }
+  });
+  ed->ProjectSaveAs();
+  const QString cut = longName.left(32);
+  EXPECT_EQ(ed->Script().Name, cut);
+  EXPECT_TRUE(ed->ProjectDir().endsWith(cut + QLatin1Char('/'))) << ed->ProjectDir().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(ed->ProjectDir() + QStringLiteral("hello.wav")));
+  EXPECT_FALSE(QFileInfo::exists(work)) << "the old working folder goes";
+  EXPECT_TRUE(VelmGetFileListUser(cut).contains(cut + QStringLiteral(".xml")))
+      << ed->CompErrors().FormatErrors(ed->Script()).join(QLatin1Char('|')).toStdString() << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  ed->SetModified(false);
+  const QString moved = ed->ProjectDir();
+  ed->close();
+  delete ed;
 }
