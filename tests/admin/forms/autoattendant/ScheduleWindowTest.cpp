@@ -26,6 +26,7 @@
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
+#include "core/AAProjects.h"
 #include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -2517,4 +2518,57 @@ TEST_F(ScheduleWindow, SaveAsOnTheSystemCutsTheNameAndMovesTheWorkingFolder) {
   const QString moved = ed->ProjectDir();
   ed->close();
   delete ed;
+}
+
+TEST_F(ScheduleWindow, ARefusedCompileOfAScheduledScriptIsSavedUnderAnotherName) {
+  TfrmAAEdit ed;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Shop"));
+  ed.StartNewProject(QStringLiteral("Shop"), work);
+  TDialogAction* bye = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  ASSERT_TRUE(ed.ProjectSave());
+  // A schedule of the auto attendant runs it.
+  {
+    CentralLists().AA_Projects->Clear();
+    TfrmAAScheduler w;
+    w.show();
+    settle(50);
+    ASSERT_TRUE(Utc::find(&w, "AA", QStringLiteral("Reception")));
+    Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Daytime"), QStringLiteral("Shop"), "8:00", "17:30"); });
+    ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  }
+  // Now the builder refuses it: "Save Script As..." opens with the error; the scheduled name is
+  // refused with the schedule's auto attendant, another one takes the sources.
+  bye->Choice.clear();
+  ed.SetModified(true);
+  QStringList labels;
+  int round = 0;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        labels << (d->ErrorLabel->isVisible() ? d->ErrorLabel->text() : QString());
+        d->SetSaveAsFileName(round++ == 0 ? QStringLiteral("Shop") : QStringLiteral("ShopDraft"));
+        d->SPResult = spSaveAs;
+        d->accept();
+      }
+  });
+  driver.start();
+  const int before = int(SuppressedMessages().size());
+  EXPECT_FALSE(ed.ProjectSave());
+  driver.stop();
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("Project can not be uploaded due to errors!"),
+                                 QStringLiteral("Project can not be uploaded due to errors!")}));
+  EXPECT_TRUE(SuppressedMessages().mid(before).contains(
+      QStringLiteral("You can not overwrite a script which is currently used in the schedule \"Reception\".\r\nPlease, choose another script name.")))
+      << SuppressedMessages().mid(before).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(ed.Script().Name, QStringLiteral("ShopDraft"));
+  EXPECT_FALSE(ed.IsModified());
+  const QStringList draft = VelmGetFileListUser(QStringLiteral("ShopDraft"));
+  EXPECT_TRUE(draft.contains(QStringLiteral("ShopDraft.xml")));
+  EXPECT_FALSE(draft.contains(QStringLiteral("ShopDraft.vxml")));
+  EXPECT_TRUE(VelmGetFileListUser(QStringLiteral("Shop")).contains(QStringLiteral("Shop.vxml")));  // the scheduled one stays
+  ed.SetModified(false);
 }
