@@ -2023,10 +2023,36 @@ void TfrmAAEdit::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
+void TfrmAAEdit::SaveProjectNameToIni() {
+  SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), FScript->Name);
+}
+
+void TfrmAAEdit::OpenLastProject() {
+  const QString name = SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"));
+  if (!name.isEmpty()) {
+    try {
+      for (const TAAProjectRecord& r : AA_GetRemoteList())
+        if (r.Name.compare(name, Qt::CaseInsensitive) == 0 && r.HasSource) {
+          QString error;
+          if (AA_DownloadProject(r, r.Name, 0, {}, error) &&
+              LoadProjectFrom(GetLocalProjectDir() + r.Name + QLatin1Char('/') + r.Name + QStringLiteral(".xml"), true))
+            return;
+          if (!error.isEmpty()) ShowErrorDlg(error);
+          break;
+        }
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
+  StartNewProject(QStringLiteral("Noname"), AA_ProjectWorkDir(QStringLiteral("Noname")));
+  SetModified(false);
+}
+
 void AA_InstallScriptEditor() {
   TWindowRegistry::Register(QStringLiteral("TfrmAAEdit"), [](QWidget* owner) -> QWidget* {
     auto* w = new TfrmAAEdit(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    w->OpenLastProject();
     return w;
   });
   AA_SetEditorOpener([](const QString& file, bool inWorkingFolder) {

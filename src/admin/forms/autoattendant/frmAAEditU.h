@@ -264,6 +264,10 @@ public:
   // Called after a save (the project manager refreshes its list).
   std::function<void()> OnFileSaveNotify;
 
+  // Remembers the open project for the next "Script Editor" of the main window.
+  Q_INVOKABLE void SaveProjectNameToIni();
+  // Opens the project remembered there when the system still has it, else a new one.
+  void OpenLastProject();
   // Who may compile and save: the administrator profile's script right or the user's own
   // script; a project of the system itself is never overwritten.
   void UpdatePermissions();

@@ -2572,3 +2572,38 @@ TEST_F(ScheduleWindow, ARefusedCompileOfAScheduledScriptIsSavedUnderAnotherName)
   EXPECT_TRUE(VelmGetFileListUser(QStringLiteral("Shop")).contains(QStringLiteral("Shop.vxml")));  // the scheduled one stays
   ed.SetModified(false);
 }
+
+TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject) {
+  {
+    TfrmAAEdit ed;
+    ed.StartNewProject(QStringLiteral("Kept"), AA_ProjectWorkDir(QStringLiteral("Kept")));
+    ASSERT_TRUE(ed.AddDialog(QStringLiteral("Hours")));
+    TDialogAction* bye = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+    bye->Action = atGoto;
+    bye->Choice = QStringLiteral("1");
+    bye->ParamRec.DialogName = QStringLiteral("Hours");
+    TDialogAction* end = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Hours"))->ActList.Add(std::make_unique<TDialogAction>(1));
+    end->Action = atDisconnect;
+    end->Choice = QStringLiteral("1");
+    ed.Script().Dialogs.RebuildTree();
+    ASSERT_TRUE(ed.ProjectSave()) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('|')).toStdString();
+    ed.SaveProjectNameToIni();
+    ed.close();
+  }
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName")), QStringLiteral("Kept"));
+  struct Case {
+    const char* remembered;
+    const char* opened;
+    int dialogs;
+  };
+  for (const Case c : {Case{"Kept", "Kept", 2}, Case{"Gone", "Noname", 1}}) {
+    SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QLatin1String(c.remembered));
+    TfrmAAEdit ed;
+    ed.OpenLastProject();
+    EXPECT_EQ(ed.Script().Name, QLatin1String(c.opened));
+    EXPECT_EQ(ed.Script().Dialogs.Count(), c.dialogs) << c.remembered;
+    EXPECT_FALSE(ed.IsModified());
+    ed.close();
+  }
+  SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QString());
+}
