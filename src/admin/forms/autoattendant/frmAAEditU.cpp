@@ -697,7 +697,8 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   cbRecordCDR->setObjectName(QStringLiteral("cbRecordCDR"));
   ActionsGrid = new QTreeWidget(this);
   ActionsGrid->setObjectName(QStringLiteral("ActionsGrid"));
-  ActionsGrid->setHeaderLabels({QStringLiteral("Input"), QStringLiteral("Action")});
+  ActionsGrid->setHeaderLabels({QStringLiteral("User input"), QStringLiteral("Actions")});
+  ActionsGrid->setColumnWidth(0, 150);
   ActionsGrid->setRootIsDecorated(false);
   FramePrompts = new TFramePromptEd(this);
   pnErrors = new QWidget(this);
@@ -770,6 +771,8 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   pl->setContentsMargins(0, 0, 0, 0);
   pl->addWidget(right);
   pl->addWidget(FrameVars);
+  // The tree grows only while the dialog panel keeps its width.
+  panels->setMinimumWidth(505);
   split->addWidget(panels);
   split->setStretchFactor(1, 2);
   auto* l = new QVBoxLayout(this);

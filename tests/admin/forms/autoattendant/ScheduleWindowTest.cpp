@@ -2151,6 +2151,7 @@ TEST_F(ScheduleWindow, CompileVoiceXMLUploadsTheLastSavedProjectWithItsWarnings)
   EXPECT_TRUE(ed.pnErrors->isHidden());
   // A transfer to a number that is no extension, holding on a playlist the system lacks.
   addTransfer(ed, 1, QStringLiteral("55501"), QStringLiteral("NoSuchList"));
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
   ASSERT_TRUE(ed.ProjectSave());
   EXPECT_FALSE(ed.IsModified());
   const QStringList lines = [&] {
@@ -2166,6 +2167,8 @@ TEST_F(ScheduleWindow, CompileVoiceXMLUploadsTheLastSavedProjectWithItsWarnings)
   EXPECT_FALSE(ed.pnErrors->isHidden());
   EXPECT_TRUE(ed.aViewErrors->isEnabled());
   EXPECT_EQ(ed.minimumHeight(), 518 + ed.pnErrors->height());
+  EXPECT_GE(ed.height(), ed.minimumHeight());  // the window grew with the panel
+  compare(&ed, QStringLiteral("aa-script-editor-errors"));
   // The view action and the panel's button hide it; the view action shows it again.
   ed.aViewErrors->trigger();
   EXPECT_TRUE(ed.pnErrors->isHidden());
