@@ -996,6 +996,10 @@ bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) 
   UpdatePermissions();
   SetModified(false);
   FCompErrors.Errors.clear();
+  lbErrors->clear();
+  lbErrors->addItem(QStringLiteral("No errors yet :)"));
+  ShowErrors(false);
+  aViewErrors->setEnabled(false);
   CheckMoHExistence(true);
   return true;
 }
@@ -1056,6 +1060,23 @@ void TfrmAAEdit::RebuildTree() {
   FLoading = false;
   SelectDialog(current.isEmpty() && FScript->Dialogs.Count() > 0 ? FScript->Dialogs.GetDialog(0)->Name : current);
   FillCBNodeList();
+}
+
+void TfrmAAEdit::FillGotoCombo() {
+  const QSignalBlocker block(cbVarInput);
+  cbVarInput->clear();
+  // Dialogs and variables sorted together with their pictures, then the predefined variables.
+  std::vector<std::pair<QString, int>> names;
+  for (int i = 0; i < FScript->Dialogs.Count(); ++i)
+    names.emplace_back(FScript->Dialogs.GetDialog(i)->Name, i == 0 ? 0 : 3);
+  for (const TAAVariable& v : FScript->Properties.Vars.Items) names.emplace_back(v.Name, AA_GetVarImgIndexByType(int(v.VarType)));
+  std::stable_sort(names.begin(), names.end(),
+                   [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+  for (const auto& [name, image] : names) cbVarInput->addItem(AA_TreeImage(image), name);
+  const int first = cbVarInput->count();
+  AA_AddPredefinedVarsToCombo(*cbVarInput, false);
+  for (int i = first; i < cbVarInput->count(); ++i)
+    cbVarInput->setItemIcon(i, AA_TreeImage(AA_GetVarImgIndexByType(cbVarInput->itemData(i).toInt())));
 }
 
 void TfrmAAEdit::UpdateVarImages() {
@@ -1239,9 +1260,7 @@ void TfrmAAEdit::ShowDialog() {
     w->setEnabled(d);
   if (d) {
     (d->InputType == itNoInput ? rbEmptyInput : d->InputType == itVarInput ? rbVarInput : rbUserInput)->setChecked(true);
-    cbVarInput->clear();
-    cbVarInput->addItems(FScript->Dialogs.DialogsToStringList());
-    for (const TAAVariable& v : FScript->Properties.Vars.Items) cbVarInput->addItem(v.Name);
+    FillGotoCombo();
     cbVarInput->setCurrentIndex(d->VarInput.isEmpty() ? -1 : cbVarInput->findText(d->VarInput, Qt::MatchFixedString));
     edComment->setText(d->Comment);
     edTimeOut1->setText(QString::number(qlonglong(d->TimeOut1)));
@@ -1986,9 +2005,7 @@ bool TfrmAAEdit::event(QEvent* e) {
         FillCBNodeList();
         const bool loading = std::exchange(FLoading, true);
         const QString kept = cbVarInput->currentText();
-        cbVarInput->clear();
-        cbVarInput->addItems(FScript->Dialogs.DialogsToStringList());
-        for (const TAAVariable& v : FScript->Properties.Vars.Items) cbVarInput->addItem(v.Name);
+        FillGotoCombo();
         cbVarInput->setCurrentIndex(kept.isEmpty() ? -1 : cbVarInput->findText(kept, Qt::MatchFixedString));
         FLoading = loading;
         return true;

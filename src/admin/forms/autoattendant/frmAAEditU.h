@@ -324,6 +324,9 @@ private:
   void SortTree();
   // Each variable's node shows the picture of its type.
   void UpdateVarImages();
+  // The input source's combo: dialogs and variables with their pictures, then the predefined
+  // variables.
+  void FillGotoCombo();
   void ShowDialog();
   void FillCBNodeList();
   void UpdateTreeActions();

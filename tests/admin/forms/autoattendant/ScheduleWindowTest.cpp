@@ -2387,6 +2387,16 @@ TEST_F(ScheduleWindow, TreeNodesAndTheNodeComboShowTheirPictures) {
   ASSERT_GE(i, 0);
   EXPECT_EQ(ed.cbNodeList->itemIcon(i).pixmap(16).toImage(), AA_TreeImage(9).pixmap(16).toImage());
   EXPECT_TRUE(AA_TreeImage(10).isNull());
+  // The input source's combo: dialogs and variables sorted together, then the call's variables.
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  QStringList inputs;
+  for (int k = 0; k < ed.cbVarInput->count(); ++k) inputs << ed.cbVarInput->itemText(k);
+  EXPECT_EQ(inputs.mid(0, 8), (QStringList{QStringLiteral("amount"), QStringLiteral("count"), QStringLiteral("day"),
+                                           QStringLiteral("hour"), QStringLiteral("label"), QStringLiteral("Root_dialog"),
+                                           QStringLiteral("Sales"), QStringLiteral("__CALLED_PARTY__")}));
+  EXPECT_EQ(inputs.size(), 17);
+  const int caller = ed.cbVarInput->findText(QStringLiteral("__CALLER_ID__"));
+  EXPECT_EQ(ed.cbVarInput->itemIcon(caller).pixmap(16).toImage(), AA_TreeImage(5).pixmap(16).toImage());
   // A variable added through the frame starts as an integer.
   ed.SelectDialog(QStringLiteral("Variables"));
   ed.FrameVars->aAddExecute();
