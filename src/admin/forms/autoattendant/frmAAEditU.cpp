@@ -727,6 +727,10 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   inputs->addWidget(rbUserInput);
   inputs->addWidget(rbVarInput);
   inputs->addWidget(cbVarInput, 1);
+  btVarBrowse = new QToolButton(this);
+  btVarBrowse->setObjectName(QStringLiteral("btVarBrowse"));
+  btVarBrowse->setText(QStringLiteral("..."));
+  inputs->addWidget(btVarBrowse);
   inputs->addWidget(rbEmptyInput);
   inputs->addStretch();
   rl->addLayout(inputs);
@@ -797,6 +801,8 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   connect(btHideErrors, &QPushButton::clicked, this, [this] { ShowErrors(false); });
   connect(lbErrors, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { lbErrorsClick(lbErrors->row(item)); });
   connect(aMsgFiles, &QAction::triggered, this, &TfrmAAEdit::aMsgFilesExecute);
+  connect(btVarBrowse, &QToolButton::clicked, this, &TfrmAAEdit::btVarBrowseClick);
+  RunDlgSelect = [](TfrmDlgSelect& d) { return d.exec() == QDialog::Accepted; };
   connect(aRename, &QAction::triggered, this, &TfrmAAEdit::aRenameExecute);
   connect(aDuplicate, &QAction::triggered, this, &TfrmAAEdit::aDuplicateExecute);
   connect(aBack, &QAction::triggered, this, &TfrmAAEdit::aBackExecute);
@@ -1276,9 +1282,32 @@ void TfrmAAEdit::ShowDialog() {
   UpdateTreeActions();
 }
 
+void TfrmAAEdit::btVarBrowseClick() {
+  TDialogRecord* d = CurrentDialog();
+  if (!d) return;
+  TfrmDlgSelect dlg(this);
+  dlg.SetTreeView(TreeView);
+  dlg.AddDialog = [this] { return AddTopLevelDialog(); };
+  dlg.SetInitialDialog(cbVarInput->currentText());
+  if (!RunDlgSelect || !RunDlgSelect(dlg)) return;
+  QCoreApplication::processEvents();  // an added dialog's broadcast refills the lists first
+  const QString name = dlg.GetCurDialogName();
+  if (name.isEmpty() || name.compare(d->VarInput, Qt::CaseInsensitive) == 0) return;
+  d = CurrentDialog();
+  if (!d) return;
+  d->VarInput = name;
+  {
+    const QSignalBlocker block(cbVarInput);
+    if (cbVarInput->findText(name, Qt::MatchFixedString) < 0) FillGotoCombo();
+    cbVarInput->setCurrentIndex(cbVarInput->findText(name, Qt::MatchFixedString));
+  }
+  SetModified(true);
+}
+
 void TfrmAAEdit::UpdateInputControls() {
   pnTimeouts->setVisible(rbUserInput->isChecked());
   cbVarInput->setVisible(rbVarInput->isChecked());
+  btVarBrowse->setVisible(rbVarInput->isChecked());
   ActionsGrid->headerItem()->setText(0, rbUserInput->isChecked() ? QStringLiteral("User input")
                                         : rbVarInput->isChecked() ? QStringLiteral("Dialog input")
                                                                   : QStringLiteral("No input"));

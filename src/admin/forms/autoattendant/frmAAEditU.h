@@ -31,6 +31,7 @@ class QTreeWidgetItem;
 class TfrmFileUploader;
 class TfrmMsgList;
 class QPushButton;
+class QToolButton;
 class TFrameVarsGrid;
 
 // Four prompt lists on tabs: "Greeting", "On transfer", "On wrong input", "On failure to
@@ -196,6 +197,11 @@ public:
   QRadioButton* rbVarInput = nullptr;
   QComboBox* cbVarInput = nullptr;  // the input's dialog or variable
   QRadioButton* rbEmptyInput = nullptr;
+  // Picks the input's dialog or variable in "Dialogs and Variables".
+  QToolButton* btVarBrowse = nullptr;
+  void btVarBrowseClick();
+  // Runs the browse window (tests replace it); true on OK.
+  std::function<bool(TfrmDlgSelect&)> RunDlgSelect;
   QWidget* pnTimeouts = nullptr;
   QLineEdit* edTimeOut1 = nullptr;
   QLineEdit* edTimeOut2 = nullptr;

@@ -67,6 +67,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -2619,4 +2620,37 @@ TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject
     ed.close();
   }
   SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QString());
+}
+
+TEST_F(ScheduleWindow, TheInputVariableIsPickedInDialogsAndVariables) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Browse2"), dir.path() + QStringLiteral("/browse2/"));
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("account"), VAR_STRING, {}, {}, {}});
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.rbVarInput->setChecked(true);
+  ed.SetModified(false);
+  QString pick = QStringLiteral("account");
+  QStringList offered;
+  ed.RunDlgSelect = [&](TfrmDlgSelect& d) {
+    offered.clear();
+    for (QTreeWidgetItemIterator it(d.TreeView); *it; ++it) offered << (*it)->text(0);
+    const QList<QTreeWidgetItem*> found = d.TreeView->findItems(pick, Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty()) d.TreeView->setCurrentItem(found.first());
+    return true;
+  };
+  ed.btVarBrowse->click();
+  EXPECT_TRUE(offered.contains(QStringLiteral("account")));  // variables are offered too
+  EXPECT_EQ(ed.CurrentDialog()->VarInput, QStringLiteral("account"));
+  EXPECT_EQ(ed.cbVarInput->currentText(), QStringLiteral("account"));
+  EXPECT_TRUE(ed.IsModified());
+  // The same choice again changes nothing.
+  ed.SetModified(false);
+  ed.btVarBrowse->click();
+  EXPECT_FALSE(ed.IsModified());
+  pick = QStringLiteral("Sales");
+  ed.btVarBrowse->click();
+  EXPECT_EQ(ed.CurrentDialog()->VarInput, QStringLiteral("Sales"));
+  EXPECT_TRUE(ed.IsModified());
+  ed.SetModified(false);
 }
