@@ -706,9 +706,18 @@ TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("engaged.wav")));
   ASSERT_EQ(files.Count(), 1);
   EXPECT_EQ(files.Items[0].Path, QStringLiteral("menu.wav"));
+  // A file prompts use: the referenced-file window decides; leaving the prompts deletes the file.
+  QString warning;
+  w.RunReferencedMsg = [&](TfrmReferencedMsg& ask) {
+    warning = ask.lbWarning->text();
+    return TfrmReferencedMsg::rmLeavePrompts;
+  };
+  renamed.clear();
   w.FillList(QStringLiteral("menu.wav"));
   w.aDeleteExecute();
-  EXPECT_EQ(lastMessage(), QStringLiteral("File \"menu.wav\" has 2 reference(s) in prompt(s)\r\nDo you want to proceed?"));
+  EXPECT_EQ(warning, QStringLiteral("File \"menu.wav\" has 2 reference(s) in prompt(s)"));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("menu.wav")));
+  EXPECT_TRUE(renamed.empty());
 }
 
 TEST_F(ScheduleWindow, SaveScriptAsAndProgress) {
@@ -2345,6 +2354,47 @@ TEST_F(ScheduleWindow, PromptFilesAreCountedRenamedAndRemovedInEveryPromptList) 
   EXPECT_EQ(listed.size(), 1) << listed.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("engaged.wav")));
   EXPECT_EQ(a->PromptTrFail.Items[0].Path, QStringLiteral("engaged.wav"));
+
+  // Deleting a file that prompts use asks what becomes of them.
+  struct DeleteCase {
+    const char* file;
+    TfrmReferencedMsg::TResult choice;
+    bool fileGone;
+    bool promptKept;
+  };
+  const DeleteCase deletions[] = {{"keep.wav", TfrmReferencedMsg::rmNo, false, true},
+                                  {"drop.wav", TfrmReferencedMsg::rmDeletePrompts, true, false},
+                                  {"leave.wav", TfrmReferencedMsg::rmLeavePrompts, true, true}};
+  for (const DeleteCase& c : deletions) {
+    {
+      QFile file(folder + QLatin1String(c.file));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("RIFF");
+    }
+    root->Prompt.AddMsg(item(msgLocalFile, c.file));
+    qtvcl::MessageBus::Send(&ed, VELM_AA_PROMPTS_REFRESH, AA_EditorTag(&ed));
+    QString warning;
+    ed.RunMsgFiles = [&](TfrmMsgList& w) {
+      w.show();
+      w.RunReferencedMsg = [&](TfrmReferencedMsg& ask) {
+        warning = ask.lbWarning->text();
+        if (c.choice == TfrmReferencedMsg::rmNo) {
+          ask.resize(420, 110);
+          ask.show();
+          compare(&ask, QStringLiteral("aa-referenced-file"));
+          ask.hide();
+        }
+        return c.choice;
+      };
+      for (int i = 0; i < w.lbLocalMsgList->count(); ++i)
+        if (w.lbLocalMsgList->item(i)->text().contains(QLatin1String(c.file))) w.lbLocalMsgList->setCurrentRow(i);
+      w.aDeleteExecute();
+    };
+    ed.aMsgFilesExecute();
+    EXPECT_EQ(warning, QStringLiteral("File \"%1\" has 1 reference(s) in prompt(s)").arg(QLatin1String(c.file)));
+    EXPECT_EQ(!QFile::exists(folder + QLatin1String(c.file)), c.fileGone) << c.file;
+    EXPECT_EQ(root->Prompt.GetItemIndexByPath(QLatin1String(c.file)) >= 0, c.promptKept) << c.file;
+  }
   ed.SetModified(false);
 }
 
