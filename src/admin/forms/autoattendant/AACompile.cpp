@@ -95,3 +95,38 @@ TFileList AA_ProjectFiles(const TAAScript& script, const QString& projectDir, bo
   }
   return files;
 }
+
+std::vector<TMsgList*> AA_AllPromptLists(TAAScript& script) {
+  std::vector<TMsgList*> lists;
+  for (auto& d : script.Dialogs.Items) {
+    lists.push_back(&d->Prompt);
+    for (auto& a : d->ActList.Items)
+      for (TMsgList* l : {&a->Prompt, &a->PromptTr, &a->PromptWrong, &a->PromptTrFail}) lists.push_back(l);
+  }
+  return lists;
+}
+
+int AA_RenamePromptFile(TAAScript& script, const QString& oldPath, const QString& newPath) {
+  const QString oldName = AA_ExtractFileName(oldPath);
+  int updated = 0;
+  for (TMsgList* l : AA_AllPromptLists(script)) {
+    for (TMsgItem& m : l->Items)
+      if (m.MsgType != msgSystem && AA_ExtractFileName(m.Path).compare(oldName, Qt::CaseInsensitive) == 0) {
+        m.Path = newPath;
+        ++updated;
+      }
+    if (newPath.isEmpty())
+      l->Items.erase(std::remove_if(l->Items.begin(), l->Items.end(),
+                                    [](const TMsgItem& m) { return m.MsgType != msgSystem && m.Path.isEmpty(); }),
+                     l->Items.end());
+  }
+  return updated;
+}
+
+int AA_CountPromptReferences(const TAAScript& script, const QString& path) {
+  int n = 0;
+  for (TMsgList* l : AA_AllPromptLists(const_cast<TAAScript&>(script)))
+    for (const TMsgItem& m : l->Items)
+      if (m.Path.compare(path, Qt::CaseInsensitive) == 0) ++n;
+  return n;
+}

@@ -57,3 +57,12 @@ public:
 // The files of a project folder to upload: the project file, the compiled document when present,
 // and every prompt and description file the project uses (found in the folder by name).
 TFileList AA_ProjectFiles(const TAAScript& script, const QString& projectDir, bool withVxml);
+
+// Every prompt list of the project: each dialog's prompts and each action's four lists.
+std::vector<TMsgList*> AA_AllPromptLists(TAAScript& script);
+
+// Points every prompt (system prompts excepted) whose file name equals that of `oldPath` (case
+// ignored) to `newPath`; with an empty `newPath` those prompts are removed. The count updated.
+int AA_RenamePromptFile(TAAScript& script, const QString& oldPath, const QString& newPath);
+// How many prompts of the project name exactly that path (case ignored).
+int AA_CountPromptReferences(const TAAScript& script, const QString& path);

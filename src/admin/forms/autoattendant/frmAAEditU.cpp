@@ -8,6 +8,7 @@
 #include "TTS_Classes.h"
 #include "frmAAPropertiesU.h"
 #include "frmAASaveProject.h"
+#include "frmMsgListU.h"
 #include "frmProjectMgrU.h"
 #include "frmScheduler.h"
 
@@ -20,6 +21,8 @@
 #include "core/WindowRegistry.h"
 #include "core/InternMessages.h"
 #include "core/CentralServices.h"
+#include "core/ServiceConfigLookups.h"
+#include "core/VelmUsers.h"
 #include "common/VelmIni.h"
 #include "TTSpeechEdit.h"
 #include "qtvcl/MessageBus.h"
@@ -42,11 +45,13 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QShowEvent>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -86,6 +91,7 @@ bool AAEditIsPseudoNode(const QTreeWidgetItem* item) {
 void AAEditCopyNode(const QTreeWidgetItem* from, QTreeWidgetItem* to) {
   for (int i = 0; i < from->childCount(); ++i) {
     auto* c = new QTreeWidgetItem(to, {from->child(i)->text(0)});
+    c->setIcon(0, from->child(i)->icon(0));
     AAEditCopyNode(from->child(i), c);
     c->setExpanded(from->child(i)->isExpanded());
   }
@@ -139,6 +145,7 @@ void TfrmDlgSelect::SetTreeView(const QTreeWidget* tree) {
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* top = tree->topLevelItem(i);
     auto* copy = new QTreeWidgetItem(TreeView, {top->text(0)});
+    copy->setIcon(0, top->icon(0));
     AAEditCopyNode(top, copy);
     copy->setExpanded(top->isExpanded());
   }
@@ -559,6 +566,48 @@ void TfrmActionEd::Apply(TDialogAction& action) const {
 }
 
 // ---- the editor ------------------------------------------------------------------------------
+namespace aaedit {
+
+// The input column of the actions grid is edited in a combo of the input choices; any text may
+// be typed. Enter ends the editing.
+class InputCellDelegate : public QStyledItemDelegate {
+public:
+  InputCellDelegate(QObject* parent, std::function<QStringList()> entries,
+                    std::function<void(QTreeWidgetItem*, const QString&)> store)
+      : QStyledItemDelegate(parent), FEntries(std::move(entries)), FStore(std::move(store)) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    if (index.column() != 0) return nullptr;
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("cbInput"));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    return combo;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* combo = static_cast<QComboBox*>(editor);
+    const QString choice = index.data().toString();
+    combo->clear();
+    combo->addItems(FEntries());
+    if (combo->findText(choice, Qt::MatchExactly) < 0 && !choice.trimmed().isEmpty()) combo->insertItem(0, choice);
+    combo->setCurrentIndex(combo->findText(choice, Qt::MatchExactly));
+    combo->setEditText(choice);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    const QString text = static_cast<QComboBox*>(editor)->currentText();
+    auto* tree = qobject_cast<QTreeWidget*>(parent());
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(index.row()) : nullptr;
+    model->setData(index, text);
+    if (item) FStore(item, text);
+  }
+
+private:
+  std::function<QStringList()> FEntries;
+  std::function<void(QTreeWidgetItem*, const QString&)> FStore;
+};
+
+}  // namespace aaedit
+
 TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_unique<TAAScript>()) {
   setObjectName(QStringLiteral("frmAAEdit"));
   setWindowTitle(QStringLiteral("Auto Attendant Script Editor"));
@@ -583,11 +632,18 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   aAddAction = makeAction("aAddAction", "Add");
   aMoveUp = makeAction("aMoveUp", "Move");
   aMoveDown = makeAction("aMoveDown", "Move");
+  aCompileVXML = makeAction("aCompileVXML", "&Compile VoiceXML");
+  aViewErrors = makeAction("aViewErrors", "View/Hide VXML Errors");
+  aViewErrors->setEnabled(false);
+  aMsgFiles = makeAction("aMsgFiles", "Message Files");
+  aMsgFiles->setToolTip(QStringLiteral("Local Message File List"));
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->addActions({actFileSave, actFileSaveAs, aProperties});
+  bar->addActions({actFileSave, actFileSaveAs, aCompileVXML, aViewErrors});
   bar->addSeparator();
   bar->addActions({aNewDialog, aRename, aDeleteDialog, aDuplicate, aBack});
+  bar->addSeparator();
+  bar->addActions({aMsgFiles, aProperties});
   bar->addSeparator();
   bar->addActions({aInsertAction, aEditAction, aDeleteAction});
   cbNodeList = new QComboBox(this);
@@ -641,13 +697,25 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   cbRecordCDR->setObjectName(QStringLiteral("cbRecordCDR"));
   ActionsGrid = new QTreeWidget(this);
   ActionsGrid->setObjectName(QStringLiteral("ActionsGrid"));
-  ActionsGrid->setHeaderLabels({QStringLiteral("Input"), QStringLiteral("Action")});
+  ActionsGrid->setHeaderLabels({QStringLiteral("User input"), QStringLiteral("Actions")});
+  ActionsGrid->setColumnWidth(0, 150);
   ActionsGrid->setRootIsDecorated(false);
   FramePrompts = new TFramePromptEd(this);
-  lbErrors = new QListWidget(this);
+  pnErrors = new QWidget(this);
+  pnErrors->setObjectName(QStringLiteral("pnErrors"));
+  lbErrors = new QListWidget(pnErrors);
   lbErrors->setObjectName(QStringLiteral("lbErrors"));
-  lbErrors->setMaximumHeight(80);
-  lbErrors->hide();
+  lbErrors->addItem(QStringLiteral("No errors yet :)"));
+  btHideErrors = new QPushButton(QStringLiteral("Hide"), pnErrors);
+  btHideErrors->setObjectName(QStringLiteral("btHideErrors"));
+  {
+    auto* el = new QHBoxLayout(pnErrors);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->addWidget(lbErrors, 1);
+    el->addWidget(btHideErrors, 0, Qt::AlignTop);
+  }
+  pnErrors->setFixedHeight(90);
+  pnErrors->hide();
   auto* right = new QWidget(this);
   FDialogPanel = right;
   FrameVars = new TFrameVarsGrid(this);
@@ -659,6 +727,10 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   inputs->addWidget(rbUserInput);
   inputs->addWidget(rbVarInput);
   inputs->addWidget(cbVarInput, 1);
+  btVarBrowse = new QToolButton(this);
+  btVarBrowse->setObjectName(QStringLiteral("btVarBrowse"));
+  btVarBrowse->setText(QStringLiteral("..."));
+  inputs->addWidget(btVarBrowse);
   inputs->addWidget(rbEmptyInput);
   inputs->addStretch();
   rl->addLayout(inputs);
@@ -703,12 +775,14 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   pl->setContentsMargins(0, 0, 0, 0);
   pl->addWidget(right);
   pl->addWidget(FrameVars);
+  // The tree grows only while the dialog panel keeps its width.
+  panels->setMinimumWidth(505);
   split->addWidget(panels);
   split->setStretchFactor(1, 2);
   auto* l = new QVBoxLayout(this);
   l->addWidget(bar);
   l->addWidget(split, 1);
-  l->addWidget(lbErrors);
+  l->addWidget(pnErrors);
   FProjectDef.Script = FScript.get();
   FProjectDef.MsgList = &FPromptFiles;
   FramePrompts->SetProjectDef(&FProjectDef);
@@ -722,6 +796,13 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   connect(actFileSave, &QAction::triggered, this, [this] { ProjectSave(); });
   connect(actFileSaveAs, &QAction::triggered, this, &TfrmAAEdit::ProjectSaveAs);
   connect(aProperties, &QAction::triggered, this, &TfrmAAEdit::aPropertiesExecute);
+  connect(aCompileVXML, &QAction::triggered, this, &TfrmAAEdit::CreateVXML1Click);
+  connect(aViewErrors, &QAction::triggered, this, [this] { ShowErrors(pnErrors->isHidden()); });
+  connect(btHideErrors, &QPushButton::clicked, this, [this] { ShowErrors(false); });
+  connect(lbErrors, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { lbErrorsClick(lbErrors->row(item)); });
+  connect(aMsgFiles, &QAction::triggered, this, &TfrmAAEdit::aMsgFilesExecute);
+  connect(btVarBrowse, &QToolButton::clicked, this, &TfrmAAEdit::btVarBrowseClick);
+  RunDlgSelect = [](TfrmDlgSelect& d) { return d.exec() == QDialog::Accepted; };
   connect(aRename, &QAction::triggered, this, &TfrmAAEdit::aRenameExecute);
   connect(aDuplicate, &QAction::triggered, this, &TfrmAAEdit::aDuplicateExecute);
   connect(aBack, &QAction::triggered, this, &TfrmAAEdit::aBackExecute);
@@ -734,12 +815,31 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     if (!found.isEmpty()) TreeView->setCurrentItem(found.first());
   });
   connect(ActionsGrid, &QTreeWidget::currentItemChanged, this, [this] { UpdateGridButtons(); });
+  ActionsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ActionsGrid->setItemDelegate(new aaedit::InputCellDelegate(
+      ActionsGrid,
+      [this] {
+        QStringList entries;
+        const TDialogRecord* d = CurrentDialog();
+        if (d && d->InputType == itVarInput)
+          for (const char* e : constInputComboVarEntriesStr) entries << QLatin1String(e);
+        else
+          for (const char* e : constInputComboEntriesStr) entries << QLatin1String(e);
+        return entries;
+      },
+      [this](QTreeWidgetItem* item, const QString& text) {
+        TDialogRecord* d = CurrentDialog();
+        TDialogAction* a = d ? d->ActList.GetItem(item->data(0, Qt::UserRole).toInt()) : nullptr;
+        if (!a || a->Choice == text) return;
+        a->Choice = text;
+        SetModified(true);
+      }));
   ActionsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ActionsGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Insert action"), aInsertAction, &QAction::trigger)->setEnabled(aInsertAction->isEnabled());
-    menu->addAction(QStringLiteral("Edit action"), aEditAction, &QAction::trigger)->setEnabled(aEditAction->isEnabled());
+    menu->addAction(QStringLiteral("Edit action"), this, [this] { EditFromPopup(); })->setEnabled(aEditAction->isEnabled());
     menu->addAction(QStringLiteral("Delete"), aDeleteAction, &QAction::trigger)->setEnabled(aDeleteAction->isEnabled());
     menu->popup(ActionsGrid->viewport()->mapToGlobal(at));
   });
@@ -747,10 +847,23 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, &QWidget::close);
-  setMinimumSize(730, 518);
+  setMinimumSize(730, FDesMinHeight);
+  resize(820, 560);
+  ReadFormPlacement(this, false);
+  FProjectDef.ReferenceCount = [this](const QString& file) {
+    TMsgItem m;
+    m.Path = file;
+    return CalculateMsgReferences(m);
+  };
+  FProjectDef.RenameReferences = [this](const QString& oldName, const QString& newName) {
+    TMsgItem m;
+    m.Path = oldName;
+    RenameMsgWav(newName, m);
+  };
   FrameVars->InitFrame(FScript.get());
   FrameVars->ACheckReferenceFunc = [this](const QString& name) { return CheckVarReference(name); };
   FrameVars->OnChange = [this] {
+    UpdateVarImages();
     SetModified(true);
     FillCBNodeList();
   };
@@ -838,6 +951,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
 }
 
 TfrmAAEdit::~TfrmAAEdit() {
+  SaveFormPlacement(this);
   if (FUploader) FUploader->deleteLater();
 }
 
@@ -857,10 +971,19 @@ void TfrmAAEdit::StartNewProject(const QString& name, const QString& dir) {
   FInWorkingFolder = true;
   RefreshPromptFiles();
   RebuildTree();
+  UpdatePermissions();
   SetModified(true);
 }
 
 bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) {
+  if (!QFileInfo::exists(fileName)) {
+    ShowErrorDlg(QStringLiteral("File \"%1\" does not exist!\r\nCan't open the project.").arg(fileName));
+    return false;
+  }
+  if (QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0) {
+    ShowErrorDlg(QStringLiteral("Sorry, other than xml files are not supported."));
+    return false;
+  }
   auto script = std::make_unique<TAAScript>();
   QString error;
   if (!AA_LoadProjectFile(fileName, *script, error)) {
@@ -876,7 +999,14 @@ bool TfrmAAEdit::LoadProjectFrom(const QString& fileName, bool inWorkingFolder) 
   FInWorkingFolder = inWorkingFolder;
   RefreshPromptFiles();
   RebuildTree();
+  UpdatePermissions();
   SetModified(false);
+  FCompErrors.Errors.clear();
+  lbErrors->clear();
+  lbErrors->addItem(QStringLiteral("No errors yet :)"));
+  ShowErrors(false);
+  aViewErrors->setEnabled(false);
+  CheckMoHExistence(true);
   return true;
 }
 
@@ -912,15 +1042,19 @@ void TfrmAAEdit::RebuildTree() {
     else if (d->IsOrphan)
       under = FOrphanNode;
     auto* node = under ? new QTreeWidgetItem(under, {d->Name}) : new QTreeWidgetItem(TreeView, {d->Name});
+    AA_SetTreeImage(node, under ? 3 : 0);
     nodes[d] = node;
   }
   TreeView->addTopLevelItem(FOrphanNode);
   FVarsNode = new QTreeWidgetItem(TreeView, {QStringLiteral("Variables")});
   FVarsNode->setData(0, kAAEditVarsRole, true);
+  AA_SetTreeImage(FOrphanNode, 1);
+  AA_SetTreeImage(FVarsNode, 2);
   QStringList vars;
   for (const TAAVariable& v : FScript->Properties.Vars.Items) vars << v.Name;
   vars.sort(Qt::CaseInsensitive);
   for (const QString& v : vars) new QTreeWidgetItem(FVarsNode, {v});
+  UpdateVarImages();
   for (int i = 0; i < FVarsNode->childCount(); ++i) FVarsNode->child(i)->setData(0, kAAEditVarsRole, true);
   FrameVars->SetTree(FVarsNode);
   FrameVars->UpdateData();
@@ -934,6 +1068,31 @@ void TfrmAAEdit::RebuildTree() {
   FillCBNodeList();
 }
 
+void TfrmAAEdit::FillGotoCombo() {
+  const QSignalBlocker block(cbVarInput);
+  cbVarInput->clear();
+  // Dialogs and variables sorted together with their pictures, then the predefined variables.
+  std::vector<std::pair<QString, int>> names;
+  for (int i = 0; i < FScript->Dialogs.Count(); ++i)
+    names.emplace_back(FScript->Dialogs.GetDialog(i)->Name, i == 0 ? 0 : 3);
+  for (const TAAVariable& v : FScript->Properties.Vars.Items) names.emplace_back(v.Name, AA_GetVarImgIndexByType(int(v.VarType)));
+  std::stable_sort(names.begin(), names.end(),
+                   [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+  for (const auto& [name, image] : names) cbVarInput->addItem(AA_TreeImage(image), name);
+  const int first = cbVarInput->count();
+  AA_AddPredefinedVarsToCombo(*cbVarInput, false);
+  for (int i = first; i < cbVarInput->count(); ++i)
+    cbVarInput->setItemIcon(i, AA_TreeImage(AA_GetVarImgIndexByType(cbVarInput->itemData(i).toInt())));
+}
+
+void TfrmAAEdit::UpdateVarImages() {
+  for (int i = 0; FVarsNode && i < FVarsNode->childCount(); ++i) {
+    QTreeWidgetItem* node = FVarsNode->child(i);
+    const TAAVariable* v = FScript->Properties.Vars.GetVarByName(node->text(0));
+    AA_SetTreeImage(node, AA_GetVarImgIndexByType(v ? int(v->VarType) : -1));
+  }
+}
+
 void TfrmAAEdit::SortTree() {
   // The top nodes keep their places; below them everything is sorted by text.
   for (int i = 0; i < TreeView->topLevelItemCount(); ++i) TreeView->topLevelItem(i)->sortChildren(0, Qt::AscendingOrder);
@@ -944,11 +1103,12 @@ void TfrmAAEdit::FillCBNodeList() {
   cbNodeList->setEnabled(false);
   const QString kept = cbNodeList->currentText();
   cbNodeList->clear();
-  QStringList texts;
+  std::vector<std::pair<QString, int>> nodes;  // text and image
   for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
-    if (*it != FOrphanNode && *it != FVarsNode) texts << (*it)->text(0);
-  texts.sort(Qt::CaseInsensitive);
-  cbNodeList->addItems(texts);
+    if (*it != FOrphanNode && *it != FVarsNode) nodes.emplace_back((*it)->text(0), (*it)->data(0, kAATreeImageRole).toInt());
+  std::sort(nodes.begin(), nodes.end(),
+            [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+  for (const auto& [text, image] : nodes) cbNodeList->addItem(AA_TreeImage(image), text);
   int index = kept.isEmpty() ? -1 : cbNodeList->findText(kept, Qt::MatchFixedString);
   if (index < 0 && TreeView->currentItem()) index = cbNodeList->findText(TreeView->currentItem()->text(0), Qt::MatchFixedString);
   cbNodeList->setCurrentIndex(index);
@@ -1106,9 +1266,7 @@ void TfrmAAEdit::ShowDialog() {
     w->setEnabled(d);
   if (d) {
     (d->InputType == itNoInput ? rbEmptyInput : d->InputType == itVarInput ? rbVarInput : rbUserInput)->setChecked(true);
-    cbVarInput->clear();
-    cbVarInput->addItems(FScript->Dialogs.DialogsToStringList());
-    for (const TAAVariable& v : FScript->Properties.Vars.Items) cbVarInput->addItem(v.Name);
+    FillGotoCombo();
     cbVarInput->setCurrentIndex(d->VarInput.isEmpty() ? -1 : cbVarInput->findText(d->VarInput, Qt::MatchFixedString));
     edComment->setText(d->Comment);
     edTimeOut1->setText(QString::number(qlonglong(d->TimeOut1)));
@@ -1124,9 +1282,32 @@ void TfrmAAEdit::ShowDialog() {
   UpdateTreeActions();
 }
 
+void TfrmAAEdit::btVarBrowseClick() {
+  TDialogRecord* d = CurrentDialog();
+  if (!d) return;
+  TfrmDlgSelect dlg(this);
+  dlg.SetTreeView(TreeView);
+  dlg.AddDialog = [this] { return AddTopLevelDialog(); };
+  dlg.SetInitialDialog(cbVarInput->currentText());
+  if (!RunDlgSelect || !RunDlgSelect(dlg)) return;
+  QCoreApplication::processEvents();  // an added dialog's broadcast refills the lists first
+  const QString name = dlg.GetCurDialogName();
+  if (name.isEmpty() || name.compare(d->VarInput, Qt::CaseInsensitive) == 0) return;
+  d = CurrentDialog();
+  if (!d) return;
+  d->VarInput = name;
+  {
+    const QSignalBlocker block(cbVarInput);
+    if (cbVarInput->findText(name, Qt::MatchFixedString) < 0) FillGotoCombo();
+    cbVarInput->setCurrentIndex(cbVarInput->findText(name, Qt::MatchFixedString));
+  }
+  SetModified(true);
+}
+
 void TfrmAAEdit::UpdateInputControls() {
   pnTimeouts->setVisible(rbUserInput->isChecked());
   cbVarInput->setVisible(rbVarInput->isChecked());
+  btVarBrowse->setVisible(rbVarInput->isChecked());
   ActionsGrid->headerItem()->setText(0, rbUserInput->isChecked() ? QStringLiteral("User input")
                                         : rbVarInput->isChecked() ? QStringLiteral("Dialog input")
                                                                   : QStringLiteral("No input"));
@@ -1165,6 +1346,8 @@ void TfrmAAEdit::RefreshActions() {
     a->Row = ++number;
     auto* item = new QTreeWidgetItem(ActionsGrid, {a->Choice, a->FormattedAction()});
     item->setData(0, Qt::UserRole, a->Row);
+    // The input of a row run at the end of the prompt stays as it is.
+    if (a->Choice != QLatin1String(kOnEndOfPrompt)) item->setFlags(item->flags() | Qt::ItemIsEditable);
   }
   // The project's single-digit transfer, last, in dialogs that take caller input.
   if (!FScript->Properties.OpDigit.isNull() && d->InputType == itUserInput) {
@@ -1418,6 +1601,14 @@ void TfrmAAEdit::aDeleteActionExecute() {
   SetModified(true);
 }
 
+void TfrmAAEdit::EditFromPopup() {
+  QTreeWidgetItem* item = ActionsGrid->currentItem();
+  if (item && ActionsGrid->currentColumn() != 1 && (item->flags() & Qt::ItemIsEditable))
+    ActionsGrid->editItem(item, 0);
+  else
+    aEditAction->trigger();
+}
+
 void TfrmAAEdit::aEditActionExecute() {
   TDialogRecord* d = CurrentDialog();
   QTreeWidgetItem* item = ActionsGrid->currentItem();
@@ -1466,52 +1657,344 @@ bool TfrmAAEdit::SaveWorkingFile() {
 }
 
 bool TfrmAAEdit::CompileAndUpload(const QString& name) {
+  (void)name;  // always the project's current name
+  int severity = 4;
+  bool fileError = false;
+  CompileVXML(severity, fileError);
+  return FUploaded && severity > 0 && !fileError;
+}
+
+bool TfrmAAEdit::CompileVXML(int& severity, bool& fileError) {
+  severity = 4;
+  fileError = false;
+  FUploaded = false;
+  ShowErrors(false);
+  lbErrors->clear();
+  FCompErrors.Errors.clear();
+  CheckMoHExistence(false);
+  CheckTransferExtensions();
+  severity = FCompErrors.LowestSeverity();
   if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
   FUploader->InitForm();
-  FCompErrors.Errors.clear();
-  // Transfers to numbers the system does not know are warnings.
-  FUploader->VXMLGeneration();
-  const QString vxml = FProjectDir + name + QStringLiteral(".vxml");
-  const bool built = AA_CompileProject(*FScript, vxml, FCompErrors);
-  lbErrors->clear();
-  lbErrors->addItems(FCompErrors.FormatErrors(*FScript));
-  lbErrors->setVisible(FCompErrors.Count() > 0);
-  if (!built || FCompErrors.LowestSeverity() == 0) {
-    FUploader->VXMLError();
-    return false;
+  const QString vxml = FProjectDir + FScript->Name + QStringLiteral(".vxml");
+  bool built = false;
+  if (severity != 0) {
+    FUploader->VXMLGeneration();
+    built = AA_CompileProject(*FScript, vxml, FCompErrors);
   }
-  FUploader->VXMLSucceeded();
-  const bool ok = FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, true), name, &FCompErrors);
-  QFile::remove(vxml);
-  if (!ok) return false;
-  FUploader->Succeeded();
-  if (TAAProjectList* projects = CentralLists().AA_Projects) {
-    try {
-      projects->SetIsProjectAdvanced(name, FScript->IsAdvancedAA());
-    } catch (const EVelmDllException& e) {
-      ShowDLLException(e);
+  severity = FCompErrors.LowestSeverity();
+  if (!built || severity == 0) {
+    QFile::remove(vxml);
+    FUploader->VXMLError();
+  } else {
+    FUploader->VXMLSucceeded();
+    // The project file goes as last written, with the fresh document.
+    const bool ok = FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, true), FScript->Name, &FCompErrors);
+    QFile::remove(vxml);
+    if (!ok) {
+      severity = FCompErrors.LowestSeverity();
+      fileError = true;
+      return false;
+    }
+    FUploaded = true;
+    FUploader->Succeeded();
+    if (TAAProjectList* projects = CentralLists().AA_Projects) {
+      try {
+        projects->SetIsProjectAdvanced(FScript->Name, FScript->IsAdvancedAA());
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
     }
   }
-  return !FCompErrors.IsFileError();
+  if (FCompErrors.Count() == 0) {
+    lbErrors->addItem(QStringLiteral("No errors yet :)"));
+    ShowErrors(false);
+    aViewErrors->setEnabled(false);
+  } else {
+    lbErrors->addItems(FCompErrors.FormatErrors(*FScript));
+    ShowErrors(true);
+    aViewErrors->setEnabled(true);
+  }
+  severity = FCompErrors.LowestSeverity();
+  fileError = FCompErrors.IsFileError();
+  return FCompErrors.Count() == 0;
+}
+
+void TfrmAAEdit::CreateVXML1Click() {
+  int severity = 4;
+  bool fileError = false;
+  CompileVXML(severity, fileError);
+  if (severity == 0 || fileError || !FUploaded) ShowErrorDlg(QStringLiteral("Project can not be uploaded due to errors!"));
+}
+
+bool TfrmAAEdit::CheckMoHExistence(bool showMessage) {
+  QStringList dialogs;
+  for (const auto& d : FScript->Dialogs.Items)
+    for (const auto& a : d->ActList.Items) {
+      const QString& list = a->ParamRec.MusicOnHold;
+      if (list.isEmpty() || MusicOnHoldPlaylistExists(list)) continue;
+      TErrorRecord e;
+      e.Severity = 1;
+      e.DialogName = d->Name;
+      e.Row = a->Row;
+      e.ErrorStr = QStringLiteral("Music on Hold playlist not found");
+      FCompErrors.Errors.push_back(e);
+      const QString quoted = QLatin1Char('"') + d->Name + QLatin1Char('"');
+      if (!dialogs.contains(quoted)) dialogs << quoted;
+    }
+  if (showMessage && !dialogs.isEmpty())
+    ShowWarningDlg(QStringLiteral("Music on Hold playlist not found for the following dialogs: %1").arg(dialogs.join(QStringLiteral(", "))));
+  return dialogs.isEmpty();
+}
+
+void TfrmAAEdit::CheckTransferExtensions() {
+  for (const auto& d : FScript->Dialogs.Items)
+    for (const auto& a : d->ActList.Items) {
+      if (a->Action != atTransfer || a->ParamRec.PhoneNumber.trimmed().isEmpty()) continue;
+      QString message;
+      if (IsExtensionExists(a->ParamRec.PhoneNumber.trimmed(), message, false)) continue;
+      TErrorRecord e;
+      e.Severity = 1;
+      e.DialogName = d->Name;
+      e.Row = a->Row;
+      e.ErrorStr = message;
+      FCompErrors.Errors.push_back(e);
+    }
+}
+
+void TfrmAAEdit::ShowErrors(bool show) {
+  if (pnErrors->isHidden() != show) return;
+  const int h = pnErrors->height();
+  pnErrors->setVisible(show);
+  setMinimumHeight(show ? FDesMinHeight + h : FDesMinHeight);
+  if (show && height() - h < FDesMinHeight) resize(width(), height() + h);
+}
+
+void TfrmAAEdit::lbErrorsClick(int line) {
+  if (line < 0 || line >= FCompErrors.Count()) return;
+  const TErrorRecord& e = FCompErrors.Errors[size_t(line)];
+  if (e.DialogName.isEmpty() || !FScript->Dialogs.GetDialogByName(e.DialogName)) return;
+  SelectDialog(e.DialogName);
+  const int row = e.Row > 0 ? e.Row - 1 : 0;
+  if (QTreeWidgetItem* item = ActionsGrid->topLevelItem(row)) ActionsGrid->setCurrentItem(item);
+}
+
+void TfrmAAEdit::UpdatePermissions() {
+  bool ownScript = false;
+  if (Globals().CurrAdminLogin != QLatin1String("Administrator")) {
+    if (TVelmUserList* users = CentralLists().VelmUsers) {
+      try {
+        if (users->Count() == 0) users->Velm_GetUserList();
+      } catch (const EVelmDllException& e) {
+        ShowDLLException(e);
+      }
+      const int i = users->GetVelmUserByLogin(Globals().CurrAdminLogin);
+      ownScript = i >= 0 && users->VelmUsers(i)->IsInAAList(FScript->Name);
+    }
+  }
+  QStringList system;
+  try {
+    system = VelmGetDirListSys(QStringLiteral("/"));
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+  FIsSystemProject = system.contains(FScript->Name, Qt::CaseInsensitive);
+  FScript->Properties.IsSystemProject = FIsSystemProject;
+  FIsUploadAllowed = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
+  aCompileVXML->setEnabled(FIsUploadAllowed && !FIsSystemProject);
+  actFileSave->setEnabled((ownScript || FIsUploadAllowed) && !FIsSystemProject);
+}
+
+int TfrmAAEdit::RenameMsgWav(const QString& newName, TMsgItem& item) {
+  const int updated = AA_RenamePromptFile(*FScript, item.Path, newName);
+  item.Path = newName;
+  if (updated > 0) {
+    ShowInfoDlg(QStringLiteral("%1 prompt(s) were updated").arg(updated));
+    // Only set: an earlier change stays unsaved.
+    SetModified(true);
+    FramePrompts->PromptsChangedNotification();
+  }
+  return updated;
+}
+
+int TfrmAAEdit::CalculateMsgReferences(const TMsgItem& item) const { return AA_CountPromptReferences(*FScript, item.Path); }
+
+void TfrmAAEdit::aMsgFilesExecute() {
+  TfrmMsgList files(nullptr);
+  files.LocalMsgs = &FPromptFiles;
+  files.RelativePath = FProjectDir;
+  files.ProjectMode = true;
+  files.ReferenceCount = FProjectDef.ReferenceCount;
+  files.RenameReferences = FProjectDef.RenameReferences;
+  files.OnNotifyChanges = [this] {
+    FramePrompts->PromptsChangedNotification();
+    SetModified(true);
+  };
+  files.SetNonSelectMode();
+  if (RunMsgFiles)
+    RunMsgFiles(files);
+  else
+    files.MDISafeShowModal(this);
+}
+
+bool TfrmAAEdit::ChangeProjectName(const QString& newName) {
+  const QString name = newName.trimmed().left(kMaxProjectNameLength);
+  const QString dir = AA_ProjectWorkDir(name);
+  if (dir.isEmpty()) {
+    ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + name));
+    return false;
+  }
+  if (QDir(dir).canonicalPath() != QDir(FProjectDir).canonicalPath() && !CopyDirectory(FProjectDir, dir)) return false;
+  // The old working folder goes once its files are in the new one.
+  if (FInWorkingFolder && name.compare(FScript->Name, Qt::CaseInsensitive) != 0) AA_CleanUpWorkDir(FScript->Name);
+  FScript->Name = name;
+  FProjectDir = dir;
+  FProjectDef.ProjectDir = dir;
+  FInWorkingFolder = true;
+  UpdateCaption();
+  UpdatePermissions();
+  return true;
+}
+
+bool TfrmAAEdit::CopyDirectory(const QString& from, const QString& to) {
+  if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
+  bool ok = true;
+  const QStringList files = QDir(from).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc"), QStringLiteral("*.vxml")},
+                                                 QDir::Files, QDir::Name | QDir::IgnoreCase);
+  for (const QString& f : files) {
+    const QString source = QDir(from).filePath(f);
+    const QString target = QDir(to).filePath(f);
+    FUploader->stFileName->setText(source);
+    FUploader->stDestination->setText(target);
+    QCoreApplication::processEvents();
+    if (FUploader->IsTerminated()) {
+      ok = false;
+      break;
+    }
+    for (;;) {
+      QFile::remove(target);
+      if (QFile::copy(source, target)) break;
+      const int answer = VelmMessageDlg(QStringLiteral("Could not copy file \"%1\"\r\n to \"%2\"").arg(source, target), mtError,
+                                        mbAbort | mbRetry | mbIgnore, 0);
+      if (answer == mrRetry) continue;
+      if (answer != mrIgnore) ok = false;
+      break;
+    }
+    if (!ok) break;
+  }
+  if (!ok) FUploader->UploadError();
+  for (const QString& f : QDir(to).entryList(QDir::Files)) {
+    QFile file(QDir(to).filePath(f));
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+  }
+  return ok;
+}
+
+bool TfrmAAEdit::ValidateVars() {
+  const auto& vars = FScript->Properties.Vars.Items;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const QString& name = vars[i].Name;
+    QString message;
+    if (name.trimmed().isEmpty()) {
+      message = QStringLiteral("Found empty variable name.\r\nPlease fix error and try to save project again");
+    } else {
+      bool conflict = FScript->Dialogs.GetDialogByName(name) != nullptr;
+      for (size_t j = 0; !conflict && j < vars.size(); ++j)
+        conflict = j != i && vars[j].Name.compare(name, Qt::CaseInsensitive) == 0;
+      if (conflict)
+        message = QStringLiteral("Variable conflicts with a dialog or another variable.\r\nPlease fix the error and try to save project again");
+    }
+    if (message.isEmpty()) continue;
+    SelectDialog(QStringLiteral("Variables"));
+    FrameVars->SetCurVar(&vars[i]);
+    ShowErrorDlg(message);
+    return false;
+  }
+  return true;
+}
+
+bool TfrmAAEdit::SaveProjectTo(const QString& fileName) {
+  if (!ValidateVars()) return false;
+  const QString folder = QFileInfo(fileName).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(folder));
+    return false;
+  }
+  if (QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0) {
+    ShowErrorDlg(QStringLiteral("Sorry, other than xml files are not supported."));
+    return false;
+  }
+  QString error;
+  if (!AA_SaveProjectFile(fileName, *FScript, error)) {
+    ShowErrorDlg(QStringLiteral("Could not save file.\r\n") + error);
+    return false;
+  }
+  // Saved elsewhere, the project takes its prompt files along.
+  if (QDir(folder).canonicalPath().compare(QDir(FProjectDir).canonicalPath(), Qt::CaseInsensitive) != 0)
+    return CopyDirectory(FProjectDir, folder);
+  return true;
+}
+
+bool TfrmAAEdit::AlternativeUpload(const QString& name) {
+  if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
+  FUploader->InitForm();
+  if (!ChangeProjectName(name)) return false;
+  if (!FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, false), FScript->Name, &FCompErrors)) {
+    FUploader->UploadError();
+    return false;
+  }
+  FUploader->Succeeded();
+  SetModified(false);
+  return true;
+}
+
+void TfrmAAEdit::AlternativeProjectSaveAs() {
+  for (;;) {
+    TfrmAASaveProject dlg(nullptr);
+    dlg.SetShowErrors(true, QStringLiteral("Project can not be uploaded due to errors!"));
+    dlg.SetSaveAsFileName(FScript->Name);
+    dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
+    dlg.FIsProjectInTempDir = FInWorkingFolder;
+    dlg.bSaveAsAllowed = FIsUploadAllowed;
+    if (dlg.MDISafeShowModal(this) != QDialog::Accepted) break;
+    if (dlg.SPResult == spSaveLocal) {
+      if (SaveProjectTo(dlg.GetLocalFileName())) SetModified(false);
+      break;
+    }
+    const QString name = dlg.GetSaveAsFileName().trimmed().left(kMaxProjectNameLength);
+    QString usedBy;
+    if (!AA_CheckProjectReferences(name, &usedBy)) {
+      ShowErrorDlg(QStringLiteral("You can not overwrite a script which is currently used in the schedule \"%1\".\r\nPlease, choose another script name.")
+                       .arg(usedBy));
+      continue;
+    }
+    if (ChangeProjectName(name) && SaveWorkingFile()) AlternativeUpload(name);
+    break;
+  }
+  if (OnFileSaveNotify) OnFileSaveNotify();
 }
 
 bool TfrmAAEdit::ProjectSave() {
   if (!FInWorkingFolder) {
-    const QString dir = AA_ProjectWorkDir(FScript->Name);
-    if (dir.isEmpty()) {
-      ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + FScript->Name));
-      return false;
-    }
-    for (const QString& f : QDir(FProjectDir).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc")}, QDir::Files))
-      QFile::copy(FProjectDir + f, dir + f);
-    FProjectDir = dir;
-    FProjectDef.ProjectDir = dir;
-    FInWorkingFolder = true;
+    if (!ChangeProjectName(FScript->Name)) return false;
   }
-  if (!SaveWorkingFile()) return false;
-  const bool ok = CompileAndUpload(FScript->Name);
+  if (!SaveProjectTo(FProjectDir + FScript->Name + QStringLiteral(".xml"))) return false;
+  int severity = 4;
+  bool fileError = false;
+  CompileVXML(severity, fileError);
+  if (severity <= 0) {
+    // The sources still go up unless a schedule runs the script; then under another name.
+    QString usedBy;
+    if (!AA_CheckProjectReferences(FScript->Name, &usedBy)) {
+      AlternativeProjectSaveAs();
+    } else if (AlternativeUpload(FScript->Name)) {
+      ShowWarningDlg(QStringLiteral("Errors occurred during compilation.\r\nThe project was uploaded to the Velm, but can not be used until the errors are corrected!"));
+    } else {
+      ShowErrorDlg(QStringLiteral("Project can not be uploaded due to errors!"));
+    }
+  }
+  const bool ok = severity > 0 && !fileError && FUploaded;
   if (ok) SetModified(false);
-  if (!ok && FCompErrors.LowestSeverity() == 0) ShowErrorDlg(QStringLiteral("Project can not be uploaded due to errors!"));
   if (OnFileSaveNotify) OnFileSaveNotify();
   return ok;
 }
@@ -1521,33 +2004,12 @@ void TfrmAAEdit::ProjectSaveAs() {
   dlg.SetSaveAsFileName(FScript->Name);
   dlg.SetLocalFileName(QDir::homePath() + QLatin1Char('/') + FScript->Name + QStringLiteral(".xml"));
   dlg.FIsProjectInTempDir = FInWorkingFolder;
-  dlg.bSaveAsAllowed = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
+  dlg.bSaveAsAllowed = FIsUploadAllowed;
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
   if (dlg.SPResult == spSaveLocal) {
-    QString error;
-    if (!AA_SaveProjectFile(dlg.GetLocalFileName(), *FScript, error)) {
-      ShowErrorDlg(error);
-      return;
-    }
+    if (SaveProjectTo(dlg.GetLocalFileName())) SetModified(false);
+  } else if (ChangeProjectName(dlg.GetSaveAsFileName()) && SaveWorkingFile() && CompileAndUpload(FScript->Name)) {
     SetModified(false);
-  } else {
-    const QString name = dlg.GetSaveAsFileName();
-    QString usedBy;
-    const QString dir = AA_ProjectWorkDir(name);
-    if (dir.isEmpty()) {
-      ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + name));
-      return;
-    }
-    if (dir != FProjectDir)
-      for (const QString& f : QDir(FProjectDir).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc")}, QDir::Files)) {
-        QFile::remove(dir + f);
-        QFile::copy(FProjectDir + f, dir + f);
-      }
-    FScript->Name = name.left(kMaxProjectNameLength);
-    FProjectDir = dir;
-    FProjectDef.ProjectDir = dir;
-    FInWorkingFolder = true;
-    if (SaveWorkingFile() && CompileAndUpload(FScript->Name)) SetModified(false);
   }
   if (OnFileSaveNotify) OnFileSaveNotify();
 }
@@ -1555,6 +2017,31 @@ void TfrmAAEdit::ProjectSaveAs() {
 bool TfrmAAEdit::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case VELM_ADMIN_DISPATH_RECONNECT:
+      case VELM_AA_VARS_REFRESH:
+        return true;
+      case VELM_ADMIN_RELOGIN:
+        UpdatePermissions();
+        return true;
+      case VELM_AA_PROMPTS_REFRESH:
+        if (m.WParam == AA_EditorTag(this)) RefreshPromptFiles();
+        return true;
+      case VELM_AA_GRID_REPOSITION:
+        FrameVars->pvgVars->setCurrentCell(int(m.LParam), int(m.WParam));
+        return true;
+      case VELM_AA_DIALOGS_CHANGE: {
+        FillCBNodeList();
+        const bool loading = std::exchange(FLoading, true);
+        const QString kept = cbVarInput->currentText();
+        FillGotoCombo();
+        cbVarInput->setCurrentIndex(kept.isEmpty() ? -1 : cbVarInput->findText(kept, Qt::MatchFixedString));
+        FLoading = loading;
+        return true;
+      }
+      default:
+        break;
+    }
     if (m.Msg == VELM_AA_PROMPTS_CHANGE) {
       // This editor's own prompt frame changed (an action editor handles its own).
       if (m.WParam == AA_EditorTag(this) && !FActionEditorOpen) {
@@ -1569,9 +2056,7 @@ bool TfrmAAEdit::event(QEvent* e) {
 
 void TfrmAAEdit::closeEvent(QCloseEvent* e) {
   if (FModified) {
-    const bool mayUpload = Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artVXMLScripts);
-    const QStringList system = mayUpload ? VelmGetDirListSys(QStringLiteral("/")) : QStringList();
-    if (mayUpload && !system.contains(FScript->Name, Qt::CaseInsensitive)) {
+    if (FIsUploadAllowed && !FIsSystemProject) {
       // Yes saves and closes only when the save went through; Cancel stays.
       const int answer = ShowQuestionDlg(QStringLiteral("Current project was modified.\r\nDo you want to save the project?"), true);
       if (answer == mrCancel || (answer == mrYes && (ProjectSave(), FModified))) {
@@ -1587,10 +2072,36 @@ void TfrmAAEdit::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
+void TfrmAAEdit::SaveProjectNameToIni() {
+  SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), FScript->Name);
+}
+
+void TfrmAAEdit::OpenLastProject() {
+  const QString name = SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"));
+  if (!name.isEmpty()) {
+    try {
+      for (const TAAProjectRecord& r : AA_GetRemoteList())
+        if (r.Name.compare(name, Qt::CaseInsensitive) == 0 && r.HasSource) {
+          QString error;
+          if (AA_DownloadProject(r, r.Name, 0, {}, error) &&
+              LoadProjectFrom(GetLocalProjectDir() + r.Name + QLatin1Char('/') + r.Name + QStringLiteral(".xml"), true))
+            return;
+          if (!error.isEmpty()) ShowErrorDlg(error);
+          break;
+        }
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
+  }
+  StartNewProject(QStringLiteral("Noname"), AA_ProjectWorkDir(QStringLiteral("Noname")));
+  SetModified(false);
+}
+
 void AA_InstallScriptEditor() {
   TWindowRegistry::Register(QStringLiteral("TfrmAAEdit"), [](QWidget* owner) -> QWidget* {
     auto* w = new TfrmAAEdit(owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    w->OpenLastProject();
     return w;
   });
   AA_SetEditorOpener([](const QString& file, bool inWorkingFolder) {
@@ -1600,7 +2111,6 @@ void AA_InstallScriptEditor() {
       delete w;
       return false;
     }
-    w->resize(820, 560);
     w->show();
     return true;
   });

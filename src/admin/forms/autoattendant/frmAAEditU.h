@@ -29,6 +29,9 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TfrmFileUploader;
+class TfrmMsgList;
+class QPushButton;
+class QToolButton;
 class TFrameVarsGrid;
 
 // Four prompt lists on tabs: "Greeting", "On transfer", "On wrong input", "On failure to
@@ -50,6 +53,12 @@ public:
 
 // Broadcast when "Dialogs and Variables" added a dialog: open frames refill their lists.
 inline constexpr std::uint32_t VELM_AA_DIALOGS_CHANGE = 2356;
+// To one script editor (WParam its tag): rescan the project folder's prompt files.
+inline constexpr std::uint32_t VELM_AA_PROMPTS_REFRESH = 2343;
+// The variables grid moves to column WParam and data row LParam.
+inline constexpr std::uint32_t VELM_AA_GRID_REPOSITION = 2355;
+// Posted by a script editor to itself after a variable changed.
+inline constexpr std::uint32_t VELM_AA_VARS_REFRESH = 2365;
 
 // "Dialogs and Variables": a dialog (or variable) picked from a copy of the script editor's tree;
 // "&Add Dialog" creates one on the way.
@@ -188,6 +197,11 @@ public:
   QRadioButton* rbVarInput = nullptr;
   QComboBox* cbVarInput = nullptr;  // the input's dialog or variable
   QRadioButton* rbEmptyInput = nullptr;
+  // Picks the input's dialog or variable in "Dialogs and Variables".
+  QToolButton* btVarBrowse = nullptr;
+  void btVarBrowseClick();
+  // Runs the browse window (tests replace it); true on OK.
+  std::function<bool(TfrmDlgSelect&)> RunDlgSelect;
   QWidget* pnTimeouts = nullptr;
   QLineEdit* edTimeOut1 = nullptr;
   QLineEdit* edTimeOut2 = nullptr;
@@ -220,6 +234,9 @@ public:
   void aInsertActionExecute();
   void aDeleteActionExecute();
   void aEditActionExecute();
+  // The grid popup's "Edit action": the input cell is edited in place unless the action column
+  // is current (then the action editor opens).
+  void EditFromPopup();
   // A new last action, selected.
   void aAddActionExecute();
   // The selected action changes places with its neighbour above (-1) or below (+1).
@@ -253,6 +270,56 @@ public:
   // Called after a save (the project manager refreshes its list).
   std::function<void()> OnFileSaveNotify;
 
+  // Remembers the open project for the next "Script Editor" of the main window.
+  Q_INVOKABLE void SaveProjectNameToIni();
+  // Opens the project remembered there when the system still has it, else a new one.
+  void OpenLastProject();
+  // Who may compile and save: the administrator profile's script right or the user's own
+  // script; a project of the system itself is never overwritten.
+  void UpdatePermissions();
+  bool IsUploadAllowed() const { return FIsUploadAllowed; }
+  bool IsSystemProject() const { return FIsSystemProject; }
+  // Compiles the current edits and, when that succeeds, uploads the project file as last
+  // written with the fresh VoiceXML document. True when nothing at all was reported; `severity`
+  // is the lowest reported (4 for none), `fileError` whether a file failed to upload.
+  bool CompileVXML(int& severity, bool& fileError);
+  void CreateVXML1Click();
+  // Adds a warning for every action whose music-on-hold playlist the system lacks; with
+  // `showMessage` names their dialogs in a message. True when all exist.
+  bool CheckMoHExistence(bool showMessage);
+  // A warning for every transfer to a number that is no extension of the system.
+  void CheckTransferExtensions();
+  // The error panel under the window; the window grows to keep its minimum height.
+  void ShowErrors(bool show);
+  // Selects the dialog and action row of an error line.
+  void lbErrorsClick(int line);
+  // Points the prompts that use the item's file to `newName` (removes them for an empty name);
+  // the item takes the new name. The count of prompts updated.
+  int RenameMsgWav(const QString& newName, TMsgItem& item);
+  int CalculateMsgReferences(const TMsgItem& item) const;
+  // "Message Files": the project folder's prompt files.
+  void aMsgFilesExecute();
+  // Runs the message files window (tests replace it).
+  std::function<void(TfrmMsgList&)> RunMsgFiles;
+  // The project takes that name (cut to 32 characters) and its working folder, with the prompt
+  // files; the old working folder goes. False with the message shown.
+  bool ChangeProjectName(const QString& newName);
+  // Copies the prompt, description and document files; a failed copy asks Abort, Retry, Ignore.
+  bool CopyDirectory(const QString& from, const QString& to);
+  // No variable shares its name with a dialog or another variable, and none is blank.
+  bool ValidateVars();
+  // Writes the project file; saved outside the project folder it takes the prompt files along.
+  bool SaveProjectTo(const QString& fileName);
+  // Uploads the sources alone (after a failed compile).
+  bool AlternativeUpload(const QString& name);
+  // "Save Script As..." with the compile error shown; names a schedule runs are refused.
+  void AlternativeProjectSaveAs();
+  QAction* aCompileVXML = nullptr;
+  QAction* aViewErrors = nullptr;
+  QAction* aMsgFiles = nullptr;
+  QWidget* pnErrors = nullptr;
+  QPushButton* btHideErrors = nullptr;
+
 protected:
   void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
@@ -261,6 +328,11 @@ protected:
 private:
   void RebuildTree();
   void SortTree();
+  // Each variable's node shows the picture of its type.
+  void UpdateVarImages();
+  // The input source's combo: dialogs and variables with their pictures, then the predefined
+  // variables.
+  void FillGotoCombo();
   void ShowDialog();
   void FillCBNodeList();
   void UpdateTreeActions();
@@ -297,6 +369,10 @@ private:
   bool FTreeViewClicked = false;
   bool FAskNameAgain = false;  // the last refused name may be followed by another
   bool FActionEditorOpen = false;
+  bool FIsUploadAllowed = false;
+  bool FIsSystemProject = false;
+  int FDesMinHeight = 518;
+  bool FUploaded = false;  // the last compile went up to the system
 };
 
 // Opens project files in new script editor windows (installed at start-up).

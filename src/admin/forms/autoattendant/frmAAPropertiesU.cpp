@@ -18,6 +18,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -84,6 +87,56 @@ int AA_GetVarImgIndexByType(int type) {
     case VAR_STRING: return 7;
     default: return 2;
   }
+}
+
+QIcon AA_TreeImage(int index) {
+  static const std::vector<QIcon> images = [] {
+    // A coloured tile with a short mark per image.
+    struct Tile {
+      QColor Color;
+      const char* Mark;
+    };
+    const Tile tiles[] = {{QColor(0x2E, 0x7D, 0x32), ">"}, {QColor(0x75, 0x75, 0x75), "?"},
+                          {QColor(0x6A, 0x1B, 0x9A), "x"}, {QColor(0x15, 0x65, 0xC0), ""},
+                          {QColor(0xEF, 0x6C, 0x00), "#"}, {QColor(0xEF, 0x6C, 0x00), "9"},
+                          {QColor(0x75, 0x75, 0x75), "-"}, {QColor(0x00, 0x83, 0x8F), "a"},
+                          {QColor(0xAD, 0x14, 0x57), "D"}, {QColor(0xAD, 0x14, 0x57), "T"}};
+    std::vector<QIcon> out;
+    for (const Tile& t : tiles) {
+      QPixmap pm(16, 16);
+      pm.fill(Qt::transparent);
+      QPainter p(&pm);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(t.Color.darker(130));
+      p.setBrush(t.Color);
+      if (*t.Mark) {
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+        QFont f = p.font();
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, QLatin1String(t.Mark));
+      } else {
+        // A dialog: a speech bubble.
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(1.5, 2.5, 13, 9), 3, 3);
+        bubble.moveTo(4, 11);
+        bubble.lineTo(4, 14.5);
+        bubble.lineTo(8, 11);
+        p.drawPath(bubble.simplified());
+      }
+      out.emplace_back(pm);
+    }
+    return out;
+  }();
+  return index >= 0 && index < int(images.size()) ? images[size_t(index)] : QIcon();
+}
+
+void AA_SetTreeImage(QTreeWidgetItem* node, int index) {
+  if (!node) return;
+  node->setIcon(0, AA_TreeImage(index));
+  node->setData(0, kAATreeImageRole, index);
 }
 
 void AA_FillScripTypeCombo(QComboBox& combo) {
@@ -383,7 +436,7 @@ void TFrameVarsGrid::aAddExecute() {
   if (FVarsTreeNode) {
     auto* node = new QTreeWidgetItem(FVarsTreeNode, {name});
     node->setData(0, Qt::UserRole, name);
-    node->setData(0, Qt::UserRole + 1, AA_GetVarImgIndexByType(VAR_INTEGER));
+    AA_SetTreeImage(node, AA_GetVarImgIndexByType(VAR_INTEGER));
     if (QTreeWidget* tree = FVarsTreeNode->treeWidget()) tree->setCurrentItem(node);
   }
   SetCurVar(vars.GetVarByName(name));

@@ -6,6 +6,7 @@
 
 #include "AAScriptModel.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +32,12 @@ inline constexpr TAAVarTypeSet kAllVarTypes = 31;
 
 // The tree image of a variable type (2 for any other value).
 int AA_GetVarImgIndexByType(int type);
+// The pictures of the script editor's tree by image index: 0 the root dialog, 1 "Unused
+// dialogs", 2 "Variables", 3 a dialog, 4-9 the variable types. Empty outside.
+QIcon AA_TreeImage(int index);
+// Gives a tree node the picture and keeps its index (Qt::UserRole + 1).
+void AA_SetTreeImage(QTreeWidgetItem* node, int index);
+inline constexpr int kAATreeImageRole = Qt::UserRole + 1;
 // "ASP", "PHP" and "Perl" with their codes as item data (the request frames cannot pick "Servlet").
 void AA_FillScripTypeCombo(QComboBox& combo);
 // The predefined variables; with `onlyNumeric` those of type VAR_INTEGER.

@@ -421,6 +421,10 @@ void TfrmEditMessage::btOpenFileClick() {
   files.RelativePath = folder();
   files.MsgTypeMode = GetMsgType();
   files.ProjectMode = FAAProject != nullptr;
+  if (FAAProject) {
+    files.ReferenceCount = FAAProject->ReferenceCount;
+    files.RenameReferences = FAAProject->RenameReferences;
+  }
   if (const TMsgItem* m = GetMessage()) files.SetSelectedFileName(m->Path);
   const bool ok = files.MDISafeShowModal(this) == QDialog::Accepted;
   FillMessageCombo();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/MessageDlg.h"
 
@@ -34,6 +35,10 @@ struct TAAProjectDef {
   TMsgList* MsgList = nullptr;   // the prompt files of the project folder
   QString ProjectDir;            // ends with a separator
   int CurrentLanguage = 0;       // language of the system prompts offered
+  // The script editor's count of prompts using a file and its renaming of them (empty name:
+  // removal), for the message files window.
+  std::function<int(const QString& file)> ReferenceCount;
+  std::function<void(const QString& oldName, const QString& newName)> RenameReferences;
 };
 
 // A real-time text-to-speech server of the system's settings: its voice and language code.

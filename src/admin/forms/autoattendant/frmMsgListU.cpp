@@ -21,6 +21,40 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+TfrmReferencedMsg::TfrmReferencedMsg(const QString& file, int references, QWidget* parent) : TVelmDialog(parent) {
+  setObjectName(QStringLiteral("frmReferencedMsg"));
+  setWindowTitle(QStringLiteral("What To Do With Referenced Wav File?"));
+  lbWarning = new QLabel(QStringLiteral("File \"%1\" has %2 reference(s) in prompt(s)").arg(file).arg(references), this);
+  lbWarning->setObjectName(QStringLiteral("lbWarning"));
+  btNo = new QPushButton(QStringLiteral("&No"), this);
+  btNo->setObjectName(QStringLiteral("btNo"));
+  btDeletePrompts = new QPushButton(QStringLiteral("Yes, delete prompts"), this);
+  btDeletePrompts->setObjectName(QStringLiteral("btDeletePrompts"));
+  btLeavePrompts = new QPushButton(QStringLiteral("Yes, leave prompts"), this);
+  btLeavePrompts->setObjectName(QStringLiteral("btLeavePrompts"));
+  auto* l = new QVBoxLayout(this);
+  l->addWidget(lbWarning);
+  l->addWidget(new QLabel(QStringLiteral("Do you want to proceed?"), this));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btDeletePrompts);
+  buttons->addWidget(btLeavePrompts);
+  buttons->addWidget(btNo);
+  l->addLayout(buttons);
+  btNo->setDefault(true);
+  connect(btNo, &QPushButton::clicked, this, [this] { Choose(rmNo); });
+  connect(btDeletePrompts, &QPushButton::clicked, this, [this] { Choose(rmDeletePrompts); });
+  connect(btLeavePrompts, &QPushButton::clicked, this, [this] { Choose(rmLeavePrompts); });
+}
+
+void TfrmReferencedMsg::Choose(TResult result) {
+  FResult = result;
+  if (result == rmNo)
+    reject();
+  else
+    accept();
+}
+
 TfrmMsgList::TfrmMsgList(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("frmMsgList"));
   setWindowTitle(QStringLiteral("Message Files"));
@@ -201,10 +235,13 @@ void TfrmMsgList::aDeleteExecute() {
                           .arg(m->Path)) != mrYes)
     return;
   const int refs = ReferenceCount ? ReferenceCount(m->Path) : 0;
-  if (refs > 0 && ShowQuestionDlg(QStringLiteral("File \"%1\" has %2 reference(s) in prompt(s)\r\nDo you want to proceed?")
-                                      .arg(m->Path)
-                                      .arg(refs)) != mrYes)
-    return;
+  if (refs > 0) {
+    TfrmReferencedMsg ask(m->Path, refs, this);
+    const TfrmReferencedMsg::TResult choice = RunReferencedMsg ? RunReferencedMsg(ask) : (ask.MDISafeShowModal(this), ask.Result());
+    if (choice == TfrmReferencedMsg::rmNo) return;
+    // Renaming the prompts to no name removes them.
+    if (choice == TfrmReferencedMsg::rmDeletePrompts && RenameReferences) RenameReferences(m->Path, QString());
+  }
   const int row = lbLocalMsgList->currentRow();
   if (!ProjectMode) {
     DeleteACDFile(*m, row);

@@ -14,6 +14,24 @@ class QListWidget;
 class QPushButton;
 class QLabel;
 
+// "What To Do With Referenced Wav File?": a file that prompts use is deleted with or without them.
+class TfrmReferencedMsg : public TVelmDialog {
+  Q_OBJECT
+public:
+  enum TResult { rmNo = 0, rmDeletePrompts = 1, rmLeavePrompts = 2 };
+  TfrmReferencedMsg(const QString& file, int references, QWidget* parent = nullptr);
+  TResult Result() const { return FResult; }
+  void Choose(TResult result);
+
+  QLabel* lbWarning = nullptr;
+  QPushButton* btNo = nullptr;
+  QPushButton* btDeletePrompts = nullptr;
+  QPushButton* btLeavePrompts = nullptr;
+
+private:
+  TResult FResult = rmNo;
+};
+
 class TfrmMsgList : public TVelmDialog {
   Q_OBJECT
 public:
@@ -29,6 +47,8 @@ public:
   std::function<int(const QString& file)> ReferenceCount;
   std::function<void(const QString& oldName, const QString& newName)> RenameReferences;
   std::function<void()> OnNotifyChanges;
+  // Runs the referenced-file question (tests replace it); its choice.
+  std::function<TfrmReferencedMsg::TResult(TfrmReferencedMsg&)> RunReferencedMsg;
   // Call-group mode: asks the call-group window before the file of that list index is deleted,
   // or renamed to the item's NewPath; true allows it. By default the request goes to the
   // "TfrmACDConfig" window that owns this one; without one it is refused.

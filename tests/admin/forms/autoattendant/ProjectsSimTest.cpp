@@ -1,4 +1,4 @@
-// Projects and schedules on a velmsim (127.0.185.x): the seeded system project, a new project
+// Projects and schedules on a velmsim (127.0.0.181): the seeded system project, a new project
 // built, compiled through the library's builder, uploaded through the staging folder, renamed and
 // deleted; schedules stored and read back; the working folders.
 #include "core/ServerRecords.h"
@@ -81,14 +81,14 @@ protected:
     qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("rt")).toLocal8Bit());
     QDir().mkpath(dir.filePath(QStringLiteral("rt")));
     Velmsim_Options o;
-    o.address = loopback((185u << 8) | 20u);
+    o.address = loopback(181u);
     o.admin_password = kPassword;
     o.seed_auto_attendant = true;
     o.state_file = (dir.path() + QStringLiteral("/sim/state.sqlite")).toStdString();
     QDir().mkpath(dir.path() + QStringLiteral("/sim"));
     sim = std::make_unique<Velmsim>(o);
     sim->start();
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.185.20"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.181"), QLatin1String(kPassword)));
     InitGlobalClasses();
   }
   void TearDown() override {

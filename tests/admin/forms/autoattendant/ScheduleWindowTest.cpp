@@ -1,5 +1,5 @@
 // The schedule window, the schedule record dialog and the holiday list frame and dialog,
-// offscreen against velmsim (127.0.185.30), driven through their UI-test wrappers; and their
+// offscreen against velmsim (127.0.0.180), driven through their UI-test wrappers; and their
 // pictures.
 #include "core/ServerRecords.h"
 
@@ -26,12 +26,18 @@
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
+#include "core/AAProjects.h"
 #include "core/FileIO.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "uilib/files/FileExports.h"
 #include "core/Holidays.h"
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 #include "sim/Velmsim.h"
 #include "utc/UTCWrapper.h"
 
@@ -52,6 +58,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +67,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -175,14 +183,14 @@ class ScheduleWindow : public ::testing::Test {
 protected:
   void SetUp() override {
     Velmsim_Options o;
-    o.address = loopback((185u << 8) | 30u);
+    o.address = loopback(180u);
     o.admin_password = kPassword;
     o.seed_auto_attendant = true;
     o.state_file = (dir.path() + QStringLiteral("/sim/state.sqlite")).toStdString();
     QDir().mkpath(dir.path() + QStringLiteral("/sim"));
     sim = std::make_unique<Velmsim>(o);
     sim->start();
-    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.185.30"), QLatin1String(kPassword)));
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.180"), QLatin1String(kPassword)));
     LoadAdminProfile();
     InitGlobalClasses();
     // One auto attendant.
@@ -484,7 +492,7 @@ TEST_F(ScheduleWindow, PromptFrameAndPromptDialog) {
     m.Path = QLatin1String(f);
     files.AddMsg(m);
   }
-  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0};
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
   TMsgList prompts;
   TFramePromptEd frame;
   frame.resize(420, 240);
@@ -567,7 +575,7 @@ TEST_F(ScheduleWindow, PromptDialogRules) {
   script.AddDialog(QStringLiteral("Root_dialog"));
   script.Properties.Vars.Items.push_back({QStringLiteral("Name"), VAR_STRING, {}, {}, {}});
   TMsgList files;
-  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0};
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
   TfrmEditMessage d;
   d.SetAAProject(&project);
   d.SetTTSServers({{QStringLiteral("anna"), QStringLiteral("en-us")}});
@@ -660,7 +668,7 @@ TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
   }
   TAAScript script;
   script.AddDialog(QStringLiteral("Root_dialog"));
-  TAAProjectDef project{&script, &files, folder, 0};
+  TAAProjectDef project{&script, &files, folder, 0, {}, {}};
 
   // "Select..." of the prompt dialog opens the file window; its choice comes back.
   TfrmEditMessage d;
@@ -698,9 +706,18 @@ TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("engaged.wav")));
   ASSERT_EQ(files.Count(), 1);
   EXPECT_EQ(files.Items[0].Path, QStringLiteral("menu.wav"));
+  // A file prompts use: the referenced-file window decides; leaving the prompts deletes the file.
+  QString warning;
+  w.RunReferencedMsg = [&](TfrmReferencedMsg& ask) {
+    warning = ask.lbWarning->text();
+    return TfrmReferencedMsg::rmLeavePrompts;
+  };
+  renamed.clear();
   w.FillList(QStringLiteral("menu.wav"));
   w.aDeleteExecute();
-  EXPECT_EQ(lastMessage(), QStringLiteral("File \"menu.wav\" has 2 reference(s) in prompt(s)\r\nDo you want to proceed?"));
+  EXPECT_EQ(warning, QStringLiteral("File \"menu.wav\" has 2 reference(s) in prompt(s)"));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("menu.wav")));
+  EXPECT_TRUE(renamed.empty());
 }
 
 TEST_F(ScheduleWindow, SaveScriptAsAndProgress) {
@@ -1385,6 +1402,22 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     EXPECT_EQ(type, c.type) << c.stored;
   }
 
+  auto remote = [] {
+    TMsgList l;
+    QString e;
+    EXPECT_TRUE(AA_GetACDWavList(l, e)) << e.toStdString();
+    QStringList names;
+    for (const TMsgItem& m : l.Items) names << m.Path;
+    return names;
+  };
+  // The system ships call-queue prompts of its own; they stay as they are.
+  const QStringList seeded = remote();
+  auto with = [&](const char* name) {
+    QStringList l = seeded;
+    l << QLatin1String(name);
+    l.sort(Qt::CaseInsensitive);
+    return l;
+  };
   // A prompt file the system plays, uploaded into the call-group area.
   const QString source = dir.filePath(QStringLiteral("queue.wav"));
   {
@@ -1394,21 +1427,6 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     w.append(QByteArray(0x308, char(0x7F)));
     wav.write(w);
   }
-  auto remote = [] {
-    TMsgList l;
-    QString e;
-    EXPECT_TRUE(AA_GetACDWavList(l, e)) << e.toStdString();
-    QStringList names;
-    for (const TMsgItem& m : l.Items) names << m.Path;
-    return names;
-  };
-  // The system's own queue prompts stay as they are throughout.
-  const QStringList seeded = remote();
-  auto ours = [&] {
-    QStringList names = remote();
-    for (const QString& n : seeded) names.removeOne(n);
-    return names;
-  };
   QString error;
   ASSERT_TRUE(AA_AddNewACDFile(source, error)) << error.toStdString();
   const QString notWav = dir.filePath(QStringLiteral("notes.wav"));
@@ -1419,14 +1437,10 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   }
   EXPECT_FALSE(AA_AddNewACDFile(notWav, error));
   EXPECT_TRUE(error.startsWith(QStringLiteral("Wav file is in unsupported format ("))) << error.toStdString();
-  EXPECT_EQ(ours(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(remote(), with("queue.wav"));
 
   TMsgList files;
   ASSERT_TRUE(AA_GetACDWavList(files, error));
-  int queue = -1;
-  for (size_t i = 0; i < files.Items.size(); ++i)
-    if (files.Items[i].Path == QStringLiteral("queue.wav")) queue = int(i);
-  ASSERT_GE(queue, 0);
   const QString local = dir.path() + QStringLiteral("/acd/");
   TfrmMsgList w;
   w.ProjectMode = false;
@@ -1435,7 +1449,7 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   w.FillList(QStringLiteral("queue.wav"));
   // Without a call-group window owning the file window, deletion is refused.
   w.aDeleteExecute();
-  EXPECT_EQ(ours(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(remote(), with("queue.wav"));
   // The call-group window refuses a rename, then allows it (the old file is fetched first).
   int asked = -1;
   QString proposed;
@@ -1446,19 +1460,19 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     return allow;
   };
   EXPECT_FALSE(w.RenameTo(QStringLiteral("hold")));
-  EXPECT_EQ(asked, queue);
+  const int queueIndex = files.GetItemIndexByPath(QStringLiteral("queue.wav"));
+  EXPECT_EQ(asked, queueIndex);
   EXPECT_EQ(proposed, QStringLiteral("hold.wav"));
-  EXPECT_EQ(ours(), QStringList{QStringLiteral("queue.wav")});
+  EXPECT_EQ(remote(), with("queue.wav"));
   allow = true;
   EXPECT_TRUE(w.RenameTo(QStringLiteral("hold")));
-  EXPECT_EQ(ours(), QStringList{QStringLiteral("hold.wav")});
+  EXPECT_EQ(remote(), with("hold.wav"));
   EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
-  EXPECT_EQ(files.Items[size_t(queue)].Path, QStringLiteral("hold.wav"));
+  EXPECT_EQ(files.Items[size_t(queueIndex)].Path, QStringLiteral("hold.wav"));
   // Deletion once the call-group window allows it.
   w.ACDDeleteRequest = [](int) { return true; };
   w.FillList(QStringLiteral("hold.wav"));
   w.aDeleteExecute();
-  EXPECT_TRUE(ours().isEmpty());
   EXPECT_EQ(remote(), seeded);
   EXPECT_EQ(files.Count(), int(seeded.size()));
 }
@@ -2069,36 +2083,624 @@ TEST_F(ScheduleWindow, DialogsAreAddedAndDeletedOnlyWhenTheirNamesAndReferencesA
 }
 
 TEST_F(ScheduleWindow, ClosingAModifiedProjectOffersToSaveIt) {
-  auto* ed = new TfrmAAEdit;
-  ed->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<TfrmAAEdit> alive(ed);
-  const QString work = AA_ProjectWorkDir(QStringLiteral("Closing"));
-  ASSERT_FALSE(work.isEmpty());
-  ed->StartNewProject(QStringLiteral("Closing"), work);
-  ed->show();
-  settle(20);
-  ASSERT_TRUE(ed->IsModified());
   const QString question = QStringLiteral("Current project was modified.\r\nDo you want to save the project?");
-  // The test mode answers Yes. A project the builder refuses (a dialog without actions) is not
-  // saved, and the window stays open with the changes.
-  int before = int(SuppressedMessages().size());
-  ed->close();
-  settle(20);
-  EXPECT_TRUE(SuppressedMessages().mid(before).contains(question));
-  ASSERT_FALSE(alive.isNull());
-  EXPECT_TRUE(ed->IsModified());
-  EXPECT_TRUE(ed->isVisible());
-  // Once it compiles, it is uploaded and the window closes.
-  Utc::command(ed, "SelectBox", "Root_dialog");
-  ed->aAddActionExecute();
-  before = int(SuppressedMessages().size());
-  ed->close();
-  settle(20);
-  EXPECT_TRUE(SuppressedMessages().mid(before).contains(question));
-  EXPECT_TRUE(alive.isNull()) << (alive ? alive->CompErrors().FormatErrors(alive->Script()).join(QLatin1Char('|')).toStdString() : std::string());
-  EXPECT_TRUE(VelmGetFileListUser(QStringLiteral("Closing")).contains(QStringLiteral("Closing.xml")));
-  if (alive) {
-    alive->SetModified(false);
-    delete alive.data();
+  // A project that compiles goes up whole and the window closes (the test mode answers Yes).
+  // One the builder refuses (a dialog without actions) still sends its sources up, with the
+  // warning, since no schedule runs it: the system holds a script that cannot run yet.
+  struct Case {
+    const char* name;
+    bool compiles;
+  };
+  for (const Case c : {Case{"Closing", true}, Case{"Refused", false}}) {
+    auto* ed = new TfrmAAEdit;
+    ed->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TfrmAAEdit> alive(ed);
+    const QString work = AA_ProjectWorkDir(QLatin1String(c.name));
+    ASSERT_FALSE(work.isEmpty());
+    ed->StartNewProject(QLatin1String(c.name), work);
+    ed->show();
+    settle(20);
+    ASSERT_TRUE(ed->IsModified());
+    if (c.compiles) {
+      Utc::command(ed, "SelectBox", "Root_dialog");
+      ed->aAddActionExecute();
+    }
+    const int before = int(SuppressedMessages().size());
+    ed->close();
+    settle(20);
+    const QStringList shown = SuppressedMessages().mid(before);
+    EXPECT_TRUE(shown.contains(question)) << c.name;
+    EXPECT_EQ(shown.contains(QStringLiteral("Errors occurred during compilation.\r\nThe project was uploaded to the Velm, but can not be used until the errors are corrected!")),
+              !c.compiles)
+        << c.name;
+    EXPECT_TRUE(alive.isNull()) << c.name;
+    const QStringList remote = VelmGetFileListUser(QLatin1String(c.name));
+    EXPECT_TRUE(remote.contains(QLatin1String(c.name) + QStringLiteral(".xml"))) << c.name;
+    EXPECT_EQ(remote.contains(QLatin1String(c.name) + QStringLiteral(".vxml")), c.compiles) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(work)) << "the working folder goes with the window";
+    if (alive) {
+      alive->SetModified(false);
+      delete alive.data();
+    }
   }
+}
+
+namespace {
+
+// A transfer action of the root dialog, with the music-on-hold playlist it names.
+TDialogAction* addTransfer(TfrmAAEdit& ed, int row, const QString& number, const QString& moh = {}) {
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  TDialogAction* a = root->ActList.Add(std::make_unique<TDialogAction>(row));
+  a->Choice = QString::number(row);
+  a->Action = atTransfer;
+  a->ParamRec.PhoneNumber = number;
+  a->ParamRec.MusicOnHold = moh;
+  return a;
+}
+
+QByteArray fetchUserFile(const QString& dirPath, const QString& remote) {
+  const QString local = dirPath + QStringLiteral("/fetched-") + QFileInfo(remote).fileName();
+  QFile::remove(local);
+  AA_RecvVxml(remote.toUtf8().constData(), QFile::encodeName(local).constData(), true, nullptr, nullptr);
+  QFile f(local);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(ScheduleWindow, CompileVoiceXMLUploadsTheLastSavedProjectWithItsWarnings) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Compiled"));
+  ASSERT_FALSE(work.isEmpty());
+  ed.StartNewProject(QStringLiteral("Compiled"), work);
+  ed.show();
+  settle(20);
+  EXPECT_TRUE(ed.aCompileVXML->isEnabled());
+  EXPECT_FALSE(ed.aViewErrors->isEnabled());
+  EXPECT_TRUE(ed.pnErrors->isHidden());
+  // A transfer to a number that is no extension, holding on a playlist the system lacks.
+  addTransfer(ed, 1, QStringLiteral("55501"), QStringLiteral("NoSuchList"));
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ASSERT_TRUE(ed.ProjectSave());
+  EXPECT_FALSE(ed.IsModified());
+  const QStringList lines = [&] {
+    QStringList out;
+    for (int i = 0; i < ed.lbErrors->count(); ++i) out << ed.lbErrors->item(i)->text();
+    return out;
+  }();
+  // The pre-checks come first, then what the builder reports (hints here).
+  ASSERT_GE(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Warning  dialog \"Root_dialog\" Row 1 : Music on Hold playlist not found"));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Warning  dialog \"Root_dialog\" Row 1 : "))) << lines[1].toStdString();
+  EXPECT_EQ(ed.CompErrors().LowestSeverity(), 1);
+  EXPECT_FALSE(ed.pnErrors->isHidden());
+  EXPECT_TRUE(ed.aViewErrors->isEnabled());
+  EXPECT_EQ(ed.minimumHeight(), 518 + ed.pnErrors->height());
+  EXPECT_GE(ed.height(), ed.minimumHeight());  // the window grew with the panel
+  compare(&ed, QStringLiteral("aa-script-editor-errors"));
+  // The view action and the panel's button hide it; the view action shows it again.
+  ed.aViewErrors->trigger();
+  EXPECT_TRUE(ed.pnErrors->isHidden());
+  EXPECT_EQ(ed.minimumHeight(), 518);
+  ed.aViewErrors->trigger();
+  EXPECT_FALSE(ed.pnErrors->isHidden());
+  ed.btHideErrors->click();
+  EXPECT_TRUE(ed.pnErrors->isHidden());
+
+  // A line leads to its dialog and action row.
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Later")));
+  ed.SelectDialog(QStringLiteral("Later"));
+  ed.lbErrorsClick(0);
+  ASSERT_NE(ed.CurrentDialog(), nullptr);
+  EXPECT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Root_dialog"));
+  EXPECT_EQ(ed.ActionsGrid->indexOfTopLevelItem(ed.ActionsGrid->currentItem()), 0);
+
+  // "Compile VoiceXML" compiles the edits without saving them: the system keeps the project file
+  // as last written and gets the new document.
+  TDialogRecord* later = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Later"));
+  later->ActList.Add(std::make_unique<TDialogAction>(1))->Action = atDisconnect;
+  later->ActList.GetItemByIndex(0)->Choice = QStringLiteral("1");
+  addTransfer(ed, 2, QStringLiteral("98765"))->Action = atGoto;
+  ed.Script().Dialogs.GetDialog(0)->ActList.GetItemByIndex(1)->ParamRec.DialogName = QStringLiteral("Later");
+  ed.Script().Dialogs.RebuildTree();  // "Later" is reachable now
+  ed.SetModified(true);
+  const int before = int(SuppressedMessages().size());
+  ed.aCompileVXML->trigger();
+  EXPECT_FALSE(SuppressedMessages().mid(before).contains(QStringLiteral("Project can not be uploaded due to errors!")))
+      << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_FALSE(ed.pnErrors->isHidden());
+  EXPECT_FALSE(fetchUserFile(dir.path(), QStringLiteral("Compiled/Compiled.xml")).contains("Later"));
+  EXPECT_TRUE(fetchUserFile(dir.path(), QStringLiteral("Compiled/Compiled.vxml")).contains("Later"));
+  EXPECT_FALSE(QFile::exists(work + QStringLiteral("Compiled.vxml")));  // the local document goes
+
+  // A project the builder refuses (a dialog without actions) is reported and not uploaded.
+  TfrmAAEdit broken;
+  const QString brokenDir = AA_ProjectWorkDir(QStringLiteral("Broken"));
+  broken.StartNewProject(QStringLiteral("Broken"), brokenDir);
+  const int b2 = int(SuppressedMessages().size());
+  broken.aCompileVXML->trigger();
+  EXPECT_TRUE(SuppressedMessages().mid(b2).contains(QStringLiteral("Project can not be uploaded due to errors!")));
+  EXPECT_TRUE(broken.CompErrors().LowestSeverity() == 0);
+  EXPECT_TRUE(broken.aViewErrors->isEnabled());
+  EXPECT_FALSE(VelmGetFileListUser(QStringLiteral("Broken")).contains(QStringLiteral("Broken.vxml")));
+  broken.SetModified(false);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, SystemProjectsAreNeitherCompiledNorSaved) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Main"), dir.path() + QStringLiteral("/main/"));
+  EXPECT_TRUE(ed.IsSystemProject());
+  EXPECT_TRUE(ed.IsUploadAllowed());
+  EXPECT_TRUE(ed.Script().Properties.IsSystemProject);
+  EXPECT_FALSE(ed.aCompileVXML->isEnabled());
+  EXPECT_FALSE(ed.actFileSave->isEnabled());
+  // Without the script right nothing is compiled; a relogin brings the right back.
+  const TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
+  TfrmAAEdit own;
+  own.StartNewProject(QStringLiteral("Mine"), dir.path() + QStringLiteral("/mine/"));
+  EXPECT_TRUE(own.aCompileVXML->isEnabled());
+  Globals().CurrLogUsrAdminProfile = TLoggedAdminProfile{};
+  qtvcl::MessageBus::Send(&own, VELM_ADMIN_RELOGIN);
+  EXPECT_FALSE(own.IsUploadAllowed());
+  EXPECT_FALSE(own.aCompileVXML->isEnabled());
+  EXPECT_FALSE(own.actFileSave->isEnabled());
+  Globals().CurrLogUsrAdminProfile = saved;
+  qtvcl::MessageBus::Send(&own, VELM_ADMIN_RELOGIN);
+  EXPECT_TRUE(own.aCompileVXML->isEnabled());
+  EXPECT_TRUE(own.actFileSave->isEnabled());
+  ed.SetModified(false);
+  own.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, OpeningAProjectChecksItsFileAndPlaylists) {
+  TfrmAAEdit ed;
+  const QString folder = dir.path() + QStringLiteral("/open/");
+  QDir().mkpath(folder);
+  struct Case {
+    QString file;
+    QString message;
+  };
+  QFile(folder + QStringLiteral("notes.txt")).open(QIODevice::WriteOnly);
+  const Case refused[] = {
+      {folder + QStringLiteral("gone.xml"),
+       QStringLiteral("File \"%1\" does not exist!\r\nCan't open the project.").arg(folder + QStringLiteral("gone.xml"))},
+      {folder + QStringLiteral("notes.txt"), QStringLiteral("Sorry, other than xml files are not supported.")},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(ed.LoadProjectFrom(c.file, false)) << c.file.toStdString();
+    EXPECT_EQ(lastMessage(), c.message);
+  }
+  // A playlist the system lacks is named with its dialogs once the project is open.
+  TAAScript s;
+  s.Name = QStringLiteral("Hold");
+  TDialogRecord* root = s.AddDialog(QStringLiteral("Root_dialog"));
+  TDialogRecord* queue = s.AddDialog(QStringLiteral("Queue"));
+  for (TDialogRecord* d : {root, queue, root}) {
+    TDialogAction* a = d->ActList.Add(std::make_unique<TDialogAction>(d->ActList.Count() + 1));
+    a->Action = atTransfer;
+    a->ParamRec.PhoneNumber = QStringLiteral("200");
+    a->ParamRec.MusicOnHold = QStringLiteral("NoSuchList");
+  }
+  QString error;
+  ASSERT_TRUE(AA_SaveProjectFile(folder + QStringLiteral("Hold.XML"), s, error)) << error.toStdString();
+  EXPECT_TRUE(ed.LoadProjectFrom(folder + QStringLiteral("Hold.XML"), false));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Music on Hold playlist not found for the following dialogs: \"Root_dialog\", \"Queue\""));
+  EXPECT_EQ(ed.CompErrors().Count(), 3);
+  EXPECT_FALSE(ed.IsModified());
+}
+
+TEST_F(ScheduleWindow, PromptFilesAreCountedRenamedAndRemovedInEveryPromptList) {
+  TfrmAAEdit ed;
+  const QString folder = dir.path() + QStringLiteral("/refs/");
+  QDir().mkpath(folder);
+  ed.StartNewProject(QStringLiteral("Refs"), folder);
+  ed.SetModified(false);
+  auto item = [](TMsgType type, const char* path) {
+    TMsgItem m;
+    m.MsgType = type;
+    m.Path = QLatin1String(path);
+    return m;
+  };
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  root->Prompt.AddMsg(item(msgLocalFile, "menu.wav"));
+  root->Prompt.AddMsg(item(msgSystem, "menu.wav"));
+  TDialogAction* a = addTransfer(ed, 1, QStringLiteral("200"));
+  a->PromptTr.AddMsg(item(msgLocalFile, "MENU.WAV"));
+  a->PromptTrFail.AddMsg(item(msgLocalFile, "busy.wav"));
+  TMsgItem menu = item(msgLocalFile, "menu.wav");
+  EXPECT_EQ(ed.CalculateMsgReferences(menu), 3);  // the system prompt of that name as well
+
+  // Renaming reaches every list but leaves system prompts alone.
+  EXPECT_EQ(ed.RenameMsgWav(QStringLiteral("start.wav"), menu), 2);
+  EXPECT_EQ(lastMessage(), QStringLiteral("2 prompt(s) were updated"));
+  EXPECT_EQ(menu.Path, QStringLiteral("start.wav"));
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_EQ(root->Prompt.Items[0].Path, QStringLiteral("start.wav"));
+  EXPECT_EQ(root->Prompt.Items[1].Path, QStringLiteral("menu.wav"));
+  EXPECT_EQ(a->PromptTr.Items[0].Path, QStringLiteral("start.wav"));
+  // Nothing updated keeps an earlier change unsaved.
+  TMsgItem unused = item(msgLocalFile, "unused.wav");
+  EXPECT_EQ(ed.RenameMsgWav(QStringLiteral("other.wav"), unused), 0);
+  EXPECT_TRUE(ed.IsModified());
+  // An empty name removes the prompts.
+  EXPECT_EQ(ed.RenameMsgWav(QString(), menu), 2);
+  EXPECT_EQ(root->Prompt.Count(), 1);
+  EXPECT_EQ(a->PromptTr.Count(), 0);
+  EXPECT_EQ(a->PromptTrFail.Count(), 1);
+
+  // "Message Files" renames a file of the folder and the prompts that use it; a rescan request
+  // of this editor lists a file copied in meanwhile.
+  for (const char* f : {"busy.wav", "late.wav"}) {
+    QFile file(folder + QLatin1String(f));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    if (qstrcmp(f, "busy.wav") == 0) {
+      file.close();
+      qtvcl::MessageBus::Send(&ed, VELM_AA_PROMPTS_REFRESH, 0);  // another editor's: ignored
+      qtvcl::MessageBus::Send(&ed, VELM_AA_PROMPTS_REFRESH, AA_EditorTag(&ed));
+    }
+  }
+  QStringList listed;
+  ed.RunMsgFiles = [&](TfrmMsgList& w) {
+    w.show();
+    for (int i = 0; i < w.lbLocalMsgList->count(); ++i) listed << w.lbLocalMsgList->item(i)->text();
+    w.lbLocalMsgList->setCurrentRow(0);
+    EXPECT_TRUE(w.RenameTo(QStringLiteral("engaged")));
+  };
+  ed.aMsgFilesExecute();
+  EXPECT_EQ(listed.size(), 1) << listed.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("engaged.wav")));
+  EXPECT_EQ(a->PromptTrFail.Items[0].Path, QStringLiteral("engaged.wav"));
+
+  // Deleting a file that prompts use asks what becomes of them.
+  struct DeleteCase {
+    const char* file;
+    TfrmReferencedMsg::TResult choice;
+    bool fileGone;
+    bool promptKept;
+  };
+  const DeleteCase deletions[] = {{"keep.wav", TfrmReferencedMsg::rmNo, false, true},
+                                  {"drop.wav", TfrmReferencedMsg::rmDeletePrompts, true, false},
+                                  {"leave.wav", TfrmReferencedMsg::rmLeavePrompts, true, true}};
+  for (const DeleteCase& c : deletions) {
+    {
+      QFile file(folder + QLatin1String(c.file));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("RIFF");
+    }
+    root->Prompt.AddMsg(item(msgLocalFile, c.file));
+    qtvcl::MessageBus::Send(&ed, VELM_AA_PROMPTS_REFRESH, AA_EditorTag(&ed));
+    QString warning;
+    ed.RunMsgFiles = [&](TfrmMsgList& w) {
+      w.show();
+      w.RunReferencedMsg = [&](TfrmReferencedMsg& ask) {
+        warning = ask.lbWarning->text();
+        if (c.choice == TfrmReferencedMsg::rmNo) {
+          ask.resize(420, 110);
+          ask.show();
+          compare(&ask, QStringLiteral("aa-referenced-file"));
+          ask.hide();
+        }
+        return c.choice;
+      };
+      for (int i = 0; i < w.lbLocalMsgList->count(); ++i)
+        if (w.lbLocalMsgList->item(i)->text().contains(QLatin1String(c.file))) w.lbLocalMsgList->setCurrentRow(i);
+      w.aDeleteExecute();
+    };
+    ed.aMsgFilesExecute();
+    EXPECT_EQ(warning, QStringLiteral("File \"%1\" has 1 reference(s) in prompt(s)").arg(QLatin1String(c.file)));
+    EXPECT_EQ(!QFile::exists(folder + QLatin1String(c.file)), c.fileGone) << c.file;
+    EXPECT_EQ(root->Prompt.GetItemIndexByPath(QLatin1String(c.file)) >= 0, c.promptKept) << c.file;
+  }
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, TheEditorKeepsItsPlacement) {
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmAAEdit"));
+  {
+    TfrmAAEdit a;
+    a.setGeometry(40, 50, 900, 640);
+  }
+  TfrmAAEdit b;
+  EXPECT_EQ(b.geometry(), QRect(40, 50, 900, 640));
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmAAEdit"));
+}
+
+TEST_F(ScheduleWindow, TreeNodesAndTheNodeComboShowTheirPictures) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Pictures"), dir.path() + QStringLiteral("/pictures/"));
+  struct VarCase {
+    const char* name;
+    TAAVarType type;
+    int image;
+  };
+  const VarCase vars[] = {{"amount", VAR_NUMBER, 4}, {"count", VAR_INTEGER, 5}, {"day", VAR_DATE, 8},
+                          {"hour", VAR_TIME, 9},     {"label", VAR_STRING, 7}};
+  for (const VarCase& v : vars) ed.Script().Properties.Vars.Items.push_back({QLatin1String(v.name), v.type, {}, {}, {}});
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));  // rebuilds the tree
+  auto imageOf = [&](const QString& text) {
+    const QList<QTreeWidgetItem*> found = ed.TreeView->findItems(text, Qt::MatchFixedString | Qt::MatchRecursive);
+    if (found.isEmpty()) return -100;
+    EXPECT_FALSE(found.first()->icon(0).isNull()) << text.toStdString();
+    return found.first()->data(0, kAATreeImageRole).toInt();
+  };
+  EXPECT_EQ(imageOf(QStringLiteral("Root_dialog")), 0);
+  EXPECT_EQ(imageOf(QStringLiteral("Unused dialogs")), 1);
+  EXPECT_EQ(imageOf(QStringLiteral("Variables")), 2);
+  EXPECT_EQ(imageOf(QStringLiteral("Sales")), 3);
+  for (const VarCase& v : vars) EXPECT_EQ(imageOf(QLatin1String(v.name)), v.image) << v.name;
+  // The node combo lists dialogs and variables with the same pictures.
+  const int i = ed.cbNodeList->findText(QStringLiteral("hour"));
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(ed.cbNodeList->itemIcon(i).pixmap(16).toImage(), AA_TreeImage(9).pixmap(16).toImage());
+  EXPECT_TRUE(AA_TreeImage(10).isNull());
+  // The input source's combo: dialogs and variables sorted together, then the call's variables.
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  QStringList inputs;
+  for (int k = 0; k < ed.cbVarInput->count(); ++k) inputs << ed.cbVarInput->itemText(k);
+  EXPECT_EQ(inputs.mid(0, 8), (QStringList{QStringLiteral("amount"), QStringLiteral("count"), QStringLiteral("day"),
+                                           QStringLiteral("hour"), QStringLiteral("label"), QStringLiteral("Root_dialog"),
+                                           QStringLiteral("Sales"), QStringLiteral("__CALLED_PARTY__")}));
+  EXPECT_EQ(inputs.size(), 17);
+  const int caller = ed.cbVarInput->findText(QStringLiteral("__CALLER_ID__"));
+  EXPECT_EQ(ed.cbVarInput->itemIcon(caller).pixmap(16).toImage(), AA_TreeImage(5).pixmap(16).toImage());
+  // A variable added through the frame starts as an integer.
+  ed.SelectDialog(QStringLiteral("Variables"));
+  ed.FrameVars->aAddExecute();
+  EXPECT_EQ(imageOf(QStringLiteral("New_Variable")), 5);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, TheInputCellIsEditedInPlaceFromThePopup) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Inputs"), dir.path() + QStringLiteral("/inputs/"));
+  ed.Script().Properties.OpDigit = QLatin1Char('0');  // the attendant row below the actions
+  ed.show();
+  settle(20);
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.aAddActionExecute();
+  ed.aAddActionExecute();
+  ed.SetModified(false);
+  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 3);
+  EXPECT_FALSE(ed.ActionsGrid->topLevelItem(2)->flags() & Qt::ItemIsEditable);  // the attendant row
+  auto editInput = [&](int row) -> QComboBox* {
+    ed.ActionsGrid->setCurrentItem(ed.ActionsGrid->topLevelItem(row), 0);
+    ed.EditFromPopup();
+    settle(10);
+    return ed.ActionsGrid->findChild<QComboBox*>(QStringLiteral("cbInput"));
+  };
+  // User input: the 18 choices, and a typed one that is none of them is kept as the first item.
+  ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Choice = QStringLiteral("99");
+  ed.ActionsGrid->topLevelItem(1)->setText(0, QStringLiteral("99"));
+  QComboBox* combo = editInput(1);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 19);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("99"));
+  EXPECT_EQ(combo->currentText(), QStringLiteral("99"));
+  combo->setEditText(QStringLiteral("No Match"));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(combo, &enter);
+  settle(10);
+  EXPECT_EQ(ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Choice, QStringLiteral("No Match"));
+  EXPECT_EQ(ed.ActionsGrid->topLevelItem(1)->text(0), QStringLiteral("No Match"));
+  EXPECT_TRUE(ed.IsModified());
+  EXPECT_EQ(ed.ActionsGrid->findChild<QComboBox*>(QStringLiteral("cbInput")), nullptr);
+
+  // Variable input offers its 14 choices.
+  ed.rbVarInput->setChecked(true);
+  settle(10);
+  combo = editInput(0);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 14);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(combo, &escape);
+  settle(10);
+
+  // Without input the single row runs at the end of the prompt and is not edited.
+  ed.rbEmptyInput->setChecked(true);
+  settle(10);
+  ASSERT_EQ(ed.ActionsGrid->topLevelItemCount(), 1);
+  EXPECT_FALSE(ed.ActionsGrid->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, SavingLocallyTakesThePromptFilesAndChecksTheVariables) {
+  TfrmAAEdit ed;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Local"));
+  ed.StartNewProject(QStringLiteral("Local"), work);
+  for (const char* f : {"menu.wav", "menu.desc", "Local.vxml", "notes.txt", "Local.xml"}) {
+    QFile file(work + QLatin1String(f));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+  }
+  // Elsewhere: only prompts, descriptions and documents go along.
+  const QString target = dir.path() + QStringLiteral("/elsewhere/sub/Copy.xml");
+  ASSERT_TRUE(ed.SaveProjectTo(target));
+  QStringList copied = QDir(dir.path() + QStringLiteral("/elsewhere/sub")).entryList(QDir::Files);
+  copied.sort();
+  EXPECT_EQ(copied, (QStringList{QStringLiteral("Copy.xml"), QStringLiteral("Local.vxml"), QStringLiteral("menu.desc"),
+                                 QStringLiteral("menu.wav")}));
+  EXPECT_FALSE(ed.SaveProjectTo(dir.path() + QStringLiteral("/elsewhere/Copy.txt")));
+  EXPECT_EQ(lastMessage(), QStringLiteral("Sorry, other than xml files are not supported."));
+
+  // Variables that cannot be saved stop the save with the reason.
+  struct Case {
+    std::vector<const char*> vars;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"total", "TOTAL"}, "Variable conflicts with a dialog or another variable.\r\nPlease fix the error and try to save project again"},
+      {{"root_DIALOG"}, "Variable conflicts with a dialog or another variable.\r\nPlease fix the error and try to save project again"},
+      {{"total", " "}, "Found empty variable name.\r\nPlease fix error and try to save project again"},
+  };
+  for (const Case& c : cases) {
+    ed.Script().Properties.Vars.Items.clear();
+    for (const char* v : c.vars) ed.Script().Properties.Vars.Items.push_back({QLatin1String(v), VAR_STRING, {}, {}, {}});
+    QFile::remove(dir.path() + QStringLiteral("/bad.xml"));
+    EXPECT_FALSE(ed.SaveProjectTo(dir.path() + QStringLiteral("/bad.xml")));
+    EXPECT_EQ(lastMessage(), QLatin1String(c.message));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/bad.xml")));
+  }
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, SaveAsOnTheSystemCutsTheNameAndMovesTheWorkingFolder) {
+  auto* ed = new TfrmAAEdit;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Short"));
+  ed->StartNewProject(QStringLiteral("Short"), work);
+  TDialogAction* bye = ed->Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  {
+    QFile wav(work + QStringLiteral("hello.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    wav.write("RIFF");
+  }
+  const QString longName = QStringLiteral("A_very_long_project_name_of_forty_chars");
+  QTimer::singleShot(0, ed, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        d->SetSaveAsFileName(longName);
+        d->SPResult = spSaveAs;
+        d->accept();
+      }
+  });
+  ed->ProjectSaveAs();
+  const QString cut = longName.left(32);
+  EXPECT_EQ(ed->Script().Name, cut);
+  EXPECT_TRUE(ed->ProjectDir().endsWith(cut + QLatin1Char('/'))) << ed->ProjectDir().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(ed->ProjectDir() + QStringLiteral("hello.wav")));
+  EXPECT_FALSE(QFileInfo::exists(work)) << "the old working folder goes";
+  EXPECT_TRUE(VelmGetFileListUser(cut).contains(cut + QStringLiteral(".xml")))
+      << ed->CompErrors().FormatErrors(ed->Script()).join(QLatin1Char('|')).toStdString() << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  ed->SetModified(false);
+  const QString moved = ed->ProjectDir();
+  ed->close();
+  delete ed;
+}
+
+TEST_F(ScheduleWindow, ARefusedCompileOfAScheduledScriptIsSavedUnderAnotherName) {
+  TfrmAAEdit ed;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Shop"));
+  ed.StartNewProject(QStringLiteral("Shop"), work);
+  TDialogAction* bye = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  ASSERT_TRUE(ed.ProjectSave());
+  // A schedule of the auto attendant runs it.
+  {
+    CentralLists().AA_Projects->Clear();
+    TfrmAAScheduler w;
+    w.show();
+    settle(50);
+    ASSERT_TRUE(Utc::find(&w, "AA", QStringLiteral("Reception")));
+    Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Daytime"), QStringLiteral("Shop"), "8:00", "17:30"); });
+    ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  }
+  // Now the builder refuses it: "Save Script As..." opens with the error; the scheduled name is
+  // refused with the schedule's auto attendant, another one takes the sources.
+  bye->Choice.clear();
+  ed.SetModified(true);
+  QStringList labels;
+  int round = 0;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        labels << (d->ErrorLabel->isVisible() ? d->ErrorLabel->text() : QString());
+        d->SetSaveAsFileName(round++ == 0 ? QStringLiteral("Shop") : QStringLiteral("ShopDraft"));
+        d->SPResult = spSaveAs;
+        d->accept();
+      }
+  });
+  driver.start();
+  const int before = int(SuppressedMessages().size());
+  EXPECT_FALSE(ed.ProjectSave());
+  driver.stop();
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("Project can not be uploaded due to errors!"),
+                                 QStringLiteral("Project can not be uploaded due to errors!")}));
+  EXPECT_TRUE(SuppressedMessages().mid(before).contains(
+      QStringLiteral("You can not overwrite a script which is currently used in the schedule \"Reception\".\r\nPlease, choose another script name.")))
+      << SuppressedMessages().mid(before).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(ed.Script().Name, QStringLiteral("ShopDraft"));
+  EXPECT_FALSE(ed.IsModified());
+  const QStringList draft = VelmGetFileListUser(QStringLiteral("ShopDraft"));
+  EXPECT_TRUE(draft.contains(QStringLiteral("ShopDraft.xml")));
+  EXPECT_FALSE(draft.contains(QStringLiteral("ShopDraft.vxml")));
+  EXPECT_TRUE(VelmGetFileListUser(QStringLiteral("Shop")).contains(QStringLiteral("Shop.vxml")));  // the scheduled one stays
+  ed.SetModified(false);
+}
+
+TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject) {
+  {
+    TfrmAAEdit ed;
+    ed.StartNewProject(QStringLiteral("Kept"), AA_ProjectWorkDir(QStringLiteral("Kept")));
+    ASSERT_TRUE(ed.AddDialog(QStringLiteral("Hours")));
+    TDialogAction* bye = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+    bye->Action = atGoto;
+    bye->Choice = QStringLiteral("1");
+    bye->ParamRec.DialogName = QStringLiteral("Hours");
+    TDialogAction* end = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Hours"))->ActList.Add(std::make_unique<TDialogAction>(1));
+    end->Action = atDisconnect;
+    end->Choice = QStringLiteral("1");
+    ed.Script().Dialogs.RebuildTree();
+    ASSERT_TRUE(ed.ProjectSave()) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('|')).toStdString();
+    ed.SaveProjectNameToIni();
+    ed.close();
+  }
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName")), QStringLiteral("Kept"));
+  struct Case {
+    const char* remembered;
+    const char* opened;
+    int dialogs;
+  };
+  for (const Case c : {Case{"Kept", "Kept", 2}, Case{"Gone", "Noname", 1}}) {
+    SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QLatin1String(c.remembered));
+    TfrmAAEdit ed;
+    ed.OpenLastProject();
+    EXPECT_EQ(ed.Script().Name, QLatin1String(c.opened));
+    EXPECT_EQ(ed.Script().Dialogs.Count(), c.dialogs) << c.remembered;
+    EXPECT_FALSE(ed.IsModified());
+    ed.close();
+  }
+  SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QString());
+}
+
+TEST_F(ScheduleWindow, TheInputVariableIsPickedInDialogsAndVariables) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Browse2"), dir.path() + QStringLiteral("/browse2/"));
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("account"), VAR_STRING, {}, {}, {}});
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Sales")));
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.rbVarInput->setChecked(true);
+  ed.SetModified(false);
+  QString pick = QStringLiteral("account");
+  QStringList offered;
+  ed.RunDlgSelect = [&](TfrmDlgSelect& d) {
+    offered.clear();
+    for (QTreeWidgetItemIterator it(d.TreeView); *it; ++it) offered << (*it)->text(0);
+    const QList<QTreeWidgetItem*> found = d.TreeView->findItems(pick, Qt::MatchExactly | Qt::MatchRecursive);
+    if (!found.isEmpty()) d.TreeView->setCurrentItem(found.first());
+    return true;
+  };
+  ed.btVarBrowse->click();
+  EXPECT_TRUE(offered.contains(QStringLiteral("account")));  // variables are offered too
+  EXPECT_EQ(ed.CurrentDialog()->VarInput, QStringLiteral("account"));
+  EXPECT_EQ(ed.cbVarInput->currentText(), QStringLiteral("account"));
+  EXPECT_TRUE(ed.IsModified());
+  // The same choice again changes nothing.
+  ed.SetModified(false);
+  ed.btVarBrowse->click();
+  EXPECT_FALSE(ed.IsModified());
+  pick = QStringLiteral("Sales");
+  ed.btVarBrowse->click();
+  EXPECT_EQ(ed.CurrentDialog()->VarInput, QStringLiteral("Sales"));
+  EXPECT_TRUE(ed.IsModified());
+  ed.SetModified(false);
 }

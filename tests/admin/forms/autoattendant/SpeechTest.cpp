@@ -61,7 +61,7 @@ void compare(QWidget* w, const QString& name) {
   EXPECT_LE(off, qint64(ref.width()) * ref.height() / 200) << name.toStdString();
 }
 
-const QString kAddress = QStringLiteral("127.0.185.10");
+const QString kAddress = QStringLiteral("127.0.0.182");
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
