@@ -23,6 +23,10 @@
 
 #include <cstring>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include "core/VelmExceptions.h"
+
 namespace {
 
 using namespace BackupDefs;
@@ -240,6 +244,254 @@ TEST_F(BackupDaemonLists, AQueuedFtpBackupShowsInTheQueue) {
   EXPECT_EQ(t->Status, TaskState::Failed);
   EXPECT_EQ(q.GetCurrentStatus(), t->StatusText);
   EXPECT_LE(std::llabs(t->StartTime.toSecsSinceEpoch() - before), 60);
+}
+
+// ---- backup items, restore locations, recent directories ----
+
+TBackupWireItem Wire(const char* id, const char* name, std::vector<std::pair<QByteArray, QByteArray>> params = {}) {
+  return TBackupWireItem{QByteArray(id), QByteArray(name), std::move(params)};
+}
+
+TEST(BackupItems, ResultTextsAndFtpPaths) {
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {{0, ""},
+               {-1, "Files are getting ready to backup"},
+               {-10, "Backup daemon is busy. Try again later"},
+               {-13, "Cannot download file from FTP"},
+               {5, "Unknown error. Error code: 5"},
+               {-14, "Unknown error. Error code: -14"}};
+  for (const auto& c : cases) EXPECT_EQ(GetErrorMessage(c.code), QString::fromUtf8(c.text)) << c.code;
+  EXPECT_NO_THROW(RaiseIfError(0));
+  try {
+    RaiseIfError(-7);
+    ADD_FAILURE();
+  } catch (const EVelmError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Error occured: Cannot write file"));
+  }
+  EXPECT_EQ(CleanupFtpPath(QStringLiteral("ftp://192.0.2.10//dir\\sub//")), QStringLiteral("ftp://192.0.2.10/dir/sub/"));
+  EXPECT_EQ(CleanupFtpPath(QStringLiteral("ftp:///a///b")), QStringLiteral("ftp:///a/b"));
+  EXPECT_THROW(CleanupFtpPath(QStringLiteral("192.0.2.10/dir")), std::logic_error);
+}
+
+TEST(BackupItems, SortOrder) {
+  std::vector<TBackupWireItem> v{Wire("12.#", "All"), Wire("12.3", "charlie"), Wire("12.1", "Bravo"),
+                                 Wire("3.x", "x"),     Wire("105.#", "z"),     Wire("12.2", "alpha")};
+  std::stable_sort(v.begin(), v.end(), CompareItemIdLess);
+  QStringList ids;
+  for (const auto& w : v) ids << QString::fromUtf8(w.Id);
+  EXPECT_EQ(ids, (QStringList{"3.x", "12.#", "12.2", "12.1", "12.3", "105.#"}));
+}
+
+QString Tree(const TBackupItemNode* n, int depth = 0) {
+  QString out;
+  for (int i = 0; i < n->ChildrenCount(); ++i) {
+    const TBackupItemNode* c = n->GetChild(i);
+    out += QString(depth * 2, QLatin1Char(' ')) + c->Id() + QLatin1Char('|') + c->Name() + QLatin1Char('|') +
+           QString::number(int(c->ItemType())) + QLatin1Char('|') + c->Group() + QLatin1Char('\n');
+    out += Tree(c, depth + 1);
+  }
+  return out;
+}
+
+TEST(BackupItems, TreeOfGroupsChoicesAndItems) {
+  TBackupItemList l;
+  l.LoadItems({Wire("7.4", "Box four"), Wire("9.2", "Loose"),
+               Wire("7.#", "All voice mail", {{"GroupPrefix", "Users-Voice mail"}}),
+               Wire("8.#", "All greetings", {{"GroupPrefix", "Users-Greetings"}}), Wire("1", "Configuration")},
+              42);
+  EXPECT_EQ(l.SessionHandle(), 42);
+  EXPECT_EQ(Tree(l.Root()),
+            QStringLiteral("1|Configuration|0|\n"
+                           "Users|Users|1|\n"
+                           "  Voice mail|Voice mail|1|\n"
+                           "    7.none|None|2|\n"
+                           "    7.#|All voice mail|3|Users / Voice mail\n"
+                           "    7.specified|Specified voice mail|4|\n"
+                           "      7.4|Box four|0|Users / Voice mail\n"
+                           "  Greetings|Greetings|1|\n"
+                           "    8.none|None|2|\n"
+                           "    8.#|All greetings|3|Users / Greetings\n"
+                           "    8.specified|Specified greetings|4|\n"
+                           "9.2|Loose|0|\n"));
+  // Every node the list made is owned by it: 2 daemon items per group kind + choices + containers.
+  EXPECT_EQ(l.Count(), 5 + 4 + 3);
+  const TBackupItemNode* all = l.Root()->FindChildById(QStringLiteral("7.#"), true);
+  ASSERT_NE(all, nullptr);
+  EXPECT_FALSE(all->IsVirtual());
+  EXPECT_EQ(all->Params(QStringLiteral("GroupPrefix")), QStringLiteral("Users-Voice mail"));
+  EXPECT_EQ(all->Params(QStringLiteral("Missing")), QString());
+  EXPECT_EQ(l.Root()->FindChildById(QStringLiteral("7.#"), false), nullptr);
+  EXPECT_TRUE(l.Root()->FindChildById(QStringLiteral("7.none"), true)->IsVirtual());
+
+  // A reload replaces the tree; the group recorded for a kind survives it.
+  l.LoadItems({Wire("7.5", "Box five")}, 0);
+  EXPECT_EQ(Tree(l.Root()), QStringLiteral("7.5|Box five|0|Users / Voice mail\n"));
+  EXPECT_EQ(l.GroupOf(QStringLiteral("7")), QStringLiteral("Users / Voice mail"));
+  l.Clear();
+  EXPECT_EQ(l.Count(), 0);
+  EXPECT_FALSE(l.Root()->HasChildren());
+}
+
+TEST(BackupItems, PathsReuseContainers) {
+  TBackupNodeStore store;
+  TBackupItemNode root(&store, QStringLiteral("root"), QStringLiteral("root"), QString());
+  TBackupItemNode* a = root.CreateChildrenByPath(QStringLiteral(" Users / Voice_mail /"), QLatin1Char('/'));
+  TBackupItemNode* b = root.CreateChildrenByPath(QStringLiteral("Users/Voice mail"), QLatin1Char('/'));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->Id(), QStringLiteral("Voice mail"));
+  EXPECT_EQ(root.CreateChildrenByPath(QString(), QLatin1Char('/')), &root);
+  EXPECT_EQ(store.size(), 2u);
+  a->SetParent(&root);
+  EXPECT_EQ(root.ChildrenCount(), 2);
+  EXPECT_FALSE(root.GetChild(0)->HasChildren());
+  a->DetachFromParent();
+  EXPECT_EQ(a->Parent(), nullptr);
+  EXPECT_EQ(root.ChildrenCount(), 1);
+  TBackupItemNode prefixed(&store, Wire("4.1", "x", {{"Prefix", "data-vm-box"}}));
+  EXPECT_EQ(prefixed.Path(), QStringLiteral("/data/vm/box"));
+  EXPECT_EQ(prefixed.MajorId(), QStringLiteral("4"));
+  EXPECT_EQ(prefixed.MinorId(), QStringLiteral("1"));
+}
+
+TEST(BackupItems, MergeMarksWhereItemsExist) {
+  TBackupItemList velm;
+  velm.LoadItems({Wire("7.#", "All", {{"GroupPrefix", "Users-Voice mail"}}), Wire("7.1", "One"), Wire("2", "Two")}, 1);
+  TMergedBackupItemList m;
+  m.FillVelmItems(velm);
+  m.MergeWith(velm, {Wire("7.1", "One"), Wire("7.9", "Nine"), Wire("5", "Five")});
+  ASSERT_EQ(m.Count(), 4);
+  const struct {
+    const char* id;
+    TBackupItemExistance e;
+    const char* group;
+  } want[] = {{"2", TBackupItemExistance::bieVelm, ""},
+              {"7.1", TBackupItemExistance::bieBoth, "Users / Voice mail"},
+              {"7.9", TBackupItemExistance::bieRestore, "Users / Voice mail"},
+              {"5", TBackupItemExistance::bieRestore, ""}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.Items(i)->Id(), QString::fromUtf8(want[i].id));
+    EXPECT_EQ(m.Items(i)->Existance, want[i].e) << want[i].id;
+    EXPECT_EQ(m.Items(i)->Group(), QString::fromUtf8(want[i].group)) << want[i].id;
+  }
+  EXPECT_EQ(m.FindById(QStringLiteral("7.9")), m.Items(2));
+  EXPECT_EQ(m.FindById(QStringLiteral("7.8")), nullptr);
+}
+
+TEST(RestoreLocations, FolderNames) {
+  const struct {
+    const char* name;
+    const char* ip;
+    QDateTime stamp;
+  } cases[] = {
+      {"VELMBKP-10.1.1.5-20121031-235959", "10.1.1.5", QDateTime(QDate(2012, 10, 31), QTime(23, 59, 59))},
+      {"VELMBKP-10.1.1.5-20121031-235959/", "10.1.1.5", QDateTime(QDate(2012, 10, 31), QTime(23, 59, 59))},
+      {"VELMBKP-10.1.1.5-2012103-235959", "10.1.1.5", QDateTime()},
+      {"VELMBKP-10.1.1.5-20121331-235959", "10.1.1.5", QDateTime()},
+      {"VELMBKP-10.1.1.5-2012AB31-235959", "10.1.1.5", QDateTime()},
+      {"VELMBKP-10.1.1.5", "", QDateTime()},
+      {"MyBackup", "", QDateTime()},
+  };
+  for (const auto& c : cases) {
+    TBackupInfo b(QString::fromUtf8(c.name));
+    EXPECT_EQ(b.VelmIP, QString::fromUtf8(c.ip)) << c.name;
+    EXPECT_EQ(b.Timestamp, c.stamp) << c.name;
+  }
+  TRestoreDirInfo d;
+  d.FTPPath = QStringLiteral("/store");
+  EXPECT_EQ(d.GetSelectedFtpPath(), QStringLiteral("/store"));
+  d.AddLocalBackup(QStringLiteral("VELMBKP-a-b-c"), QStringLiteral("/tmp/VELMBKP-a-b-c"));
+  d.SetSelected(d.Backups(0));
+  EXPECT_EQ(d.GetSelectedFtpPath(), QStringLiteral("/store/VELMBKP-a-b-c"));
+  d.FTPPath = QStringLiteral("/store/");
+  EXPECT_EQ(d.GetSelectedFtpPath(), QStringLiteral("/store/VELMBKP-a-b-c"));
+  d.AddLocalBackup(QStringLiteral("second"), QString());
+  EXPECT_EQ(d.Selected(), nullptr);
+  d.Clear();
+  EXPECT_EQ(d.Count(), 0);
+}
+
+TEST(BackupManager, RecentDirectories) {
+  {
+    TBackupManager m;
+    while (m.LocalDirCount() > 0) m.DeleteLocalDir(m.GetLocalDir(0));
+    for (const char* d : {"/a", "/b", "/c", "/d", "/e"}) m.AddLocalDir(QString::fromUtf8(d));
+    EXPECT_EQ(m.GetLastLocalDir(), QStringLiteral("/e"));
+    m.AddLocalDir(QStringLiteral("/f"));  // the oldest goes
+    QStringList l;
+    EXPECT_EQ(m.FillLocalDirs(l), (QStringList{"/f", "/e", "/d", "/c", "/b"}));
+    m.AddLocalDir(QStringLiteral("/C"));  // moves to the front with the new spelling
+    EXPECT_EQ(m.FillLocalDirs(l), (QStringList{"/C", "/f", "/e", "/d", "/b"}));
+    EXPECT_EQ(m.IndexOfLocalDir(QStringLiteral("/D")), 3);
+    m.DeleteLocalDir(QStringLiteral("/E"));
+    m.AddLocalDir(QStringLiteral("/Sicherung \u00fcber \"Nacht\", \u4e2d"));
+  }
+  TBackupManager again;  // what the first one saved
+  QStringList l;
+  EXPECT_EQ(again.FillLocalDirs(l),
+            (QStringList{QStringLiteral("/Sicherung \u00fcber \"Nacht\", \u4e2d"), "/C", "/f", "/d", "/b"}));
+}
+
+TEST_F(BackupDaemonLists, ClientBackupSessionAndMergeOfItsVersionFile) {
+  TBackupManager m;
+  TBackupItemList* items = m.VelmBackupItems();
+  EXPECT_EQ(items, m.VelmBackupItems());
+  items->LoadFromVelm();
+  ASSERT_EQ(items->Count(), 2);
+  // Shorter major ids first.
+  EXPECT_EQ(Tree(items->Root()), QStringLiteral("files|File areas|0|\ndatabase|Configuration database|0|\n"));
+
+  QStringList files;
+  int session = -1;
+  EXPECT_EQ(m.StartBackupToClient(QStringLiteral("nosuch"), files, session), -9);
+  EXPECT_EQ(session, 0);
+  EXPECT_TRUE(files.isEmpty());
+
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  EXPECT_GT(session, 0);
+  QStringList again;
+  int second = -1;
+  EXPECT_EQ(m.StartBackupToClient(QStringLiteral("database"), again, second), -2);
+  system->sim->backup().wait_idle();
+  ASSERT_EQ(BD_ReadyToTransfer(session), 0);
+  EXPECT_TRUE(files.contains(QStringLiteral("ver")));
+
+  // Fetch the version file and let the daemon name the items of that backup.
+  QTemporaryDir dir;
+  const QString ver = dir.filePath(QStringLiteral("ver"));
+  {
+    QFile out(ver);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    qint64 left = 0;
+    do {
+      QByteArray name("ver");
+      IPC_BackupDaemon::XFileName in{session, name.data()};
+      IPC_BackupDaemon::XBackupPortion p{};
+      BD_GetFilePortionFromVelm(&p, &in);
+      ASSERT_EQ(p.result_, 0);
+      out.write(reinterpret_cast<const char*>(p.portion.val), qint64(p.portion.len));
+      left = p.bytesLeft_;
+      IPC_BackupDaemon::XBackupPortion_Free(&p);
+    } while (left != 0);
+  }
+  EXPECT_EQ(m.EndBackupToClient(session), 0);
+  EXPECT_TRUE(ReadTextFromFile(ver).endsWith(QLatin1String("\r\n")));
+  EXPECT_EQ(ReadTextFromFile(dir.filePath(QStringLiteral("missing"))), QString());
+
+  TMergedBackupItemList merged;
+  merged.MergeItems(*items, -1, ver);
+  ASSERT_EQ(merged.Count(), 2);
+  EXPECT_EQ(merged.Items(0)->Existance, TBackupItemExistance::bieBoth);
+  EXPECT_EQ(merged.Items(1)->Existance, TBackupItemExistance::bieBoth);
+  // A file that is no backup's version file: the daemon refuses it.
+  EXPECT_THROW(merged.MergeItems(*items, -1, dir.filePath(QStringLiteral("missing"))), std::runtime_error);
+  EXPECT_EQ(merged.Count(), 2);  // the system's own items stay
+  // An account the daemon does not know.
+  QStringList dirs{QStringLiteral("stale")};
+  EXPECT_EQ(m.GetFTPDirectories(dirs, 9), -12);
+  EXPECT_TRUE(dirs.isEmpty());
+  EXPECT_EQ(m.StartBackupToFTP(9, QStringLiteral("database"), QStringLiteral("x")), -12);
 }
 
 }  // namespace
