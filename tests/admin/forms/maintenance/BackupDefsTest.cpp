@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include "BackupDefs.h"
+#include "BackupThread.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "sim/Sim_Backup.h"
@@ -23,7 +24,9 @@
 
 #include <cstring>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "core/VelmExceptions.h"
 
@@ -492,6 +495,155 @@ TEST_F(BackupDaemonLists, ClientBackupSessionAndMergeOfItsVersionFile) {
   EXPECT_EQ(m.GetFTPDirectories(dirs, 9), -12);
   EXPECT_TRUE(dirs.isEmpty());
   EXPECT_EQ(m.StartBackupToFTP(9, QStringLiteral("database"), QStringLiteral("x")), -12);
+}
+
+// ---- transfer threads ----
+
+using BackupThread::TBackupThread;
+using BackupThread::TProgressStatus;
+using BackupThread::TRestoreThread;
+
+TEST(BackupTransfer, PlainFileNames) {
+  for (const char* ok : {"ver", "backup.vbk", "a b", "\u00fcber.bin", "..x"})
+    EXPECT_TRUE(BackupThread::IsPlainBackupFileName(QString::fromUtf8(ok))) << ok;
+  for (const char* bad : {"", ".", "..", "../ver", "sub/ver", "/etc/passwd", "a\\b", "c:x", "a\nb"})
+    EXPECT_FALSE(BackupThread::IsPlainBackupFileName(QString::fromUtf8(bad))) << bad;
+}
+
+// Records the progress the thread reports, read inside each report as the window does.
+struct ProgressLog {
+  std::vector<TProgressStatus> seen;
+  void Attach(BackupThread::TClientBackupRestoreThread* t) {
+    QObject::connect(t, &BackupThread::TClientBackupRestoreThread::ReportProgress, t,
+                     [this, t] { seen.push_back(t->Progress()); }, Qt::DirectConnection);
+  }
+};
+
+TEST_F(BackupDaemonLists, BackupToThePcAndRestoreBringBackChangedSettings) {
+  system->sim->state().set("probe", "before");
+  TBackupManager m;
+  QStringList files;
+  int session = 0;
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  QTemporaryDir dest;
+  TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
+  ProgressLog log;
+  log.Attach(&backup);
+  const QString folder = backup.BackupDir();
+  EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QLatin1String("VELMBKP-127.0.0.246-")));
+  EXPECT_EQ(TBackupInfo(QFileInfo(folder).fileName()).VelmIP, QStringLiteral("127.0.0.246"));
+  EXPECT_TRUE(TBackupInfo(QFileInfo(folder).fileName()).Timestamp.isValid());
+  backup.start();
+  backup.FilesReady();  // what the daemon's event does
+  ASSERT_TRUE(backup.wait(60000));
+  EXPECT_EQ(backup.ReturnValue(), 0) << backup.ErrorText().toStdString();
+  EXPECT_EQ(m.EndBackupToClient(session), 0);
+  EXPECT_GE(backup.ReadyCalls(), 1);
+  ASSERT_FALSE(log.seen.empty());
+  EXPECT_EQ(log.seen.back().FileCount, files.size());
+  EXPECT_EQ(log.seen.back().CurrentFile, files.size() - 1);
+  EXPECT_EQ(log.seen.back().BytesLeft, 0);
+  for (const QString& f : files) EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + f)) << f.toStdString();
+
+  system->sim->state().set("probe", "after");
+  QStringList wanted;
+  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("database;files"), wanted, session), 0);
+  TRestoreThread restore(session, wanted, folder);
+  restore.start();
+  ASSERT_TRUE(restore.wait(60000));
+  EXPECT_EQ(restore.ReturnValue(), 0) << restore.ErrorText().toStdString();
+  EXPECT_EQ(m.EndRestoreFromClient(session), 0);
+  EXPECT_EQ(system->sim->state().get("probe").value_or(""), "before");
+}
+
+TEST_F(BackupDaemonLists, RestoreSendsPortionsAndRefusesNamesOutsideTheFolder) {
+  TBackupManager m;
+  QStringList wanted;
+  int session = 0;
+  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("database"), wanted, session), 0);
+  QTemporaryDir dir;
+  {
+    QFile f(dir.filePath(QStringLiteral("backup.vbk")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(300000, 'x'));
+    QFile e(dir.filePath(QStringLiteral("ver")));
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));  // empty: nothing is sent
+  }
+  {
+    TRestoreThread t(session, {QStringLiteral("ver"), QStringLiteral("backup.vbk")}, dir.path());
+    ProgressLog log;
+    log.Attach(&t);
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), 0) << t.ErrorText().toStdString();
+    std::vector<std::pair<qint64, qint64>> bytes;
+    for (const auto& p : log.seen)
+      if (p.CurrentFile == 1 && p.BytesRead > 0) bytes.emplace_back(p.BytesRead, p.BytesRead + p.BytesLeft);
+    EXPECT_EQ(bytes, (std::vector<std::pair<qint64, qint64>>{{131072, 300000}, {262144, 300000}, {300000, 300000}}));
+  }
+  {
+    TRestoreThread t(session, {QStringLiteral("../backup.vbk")}, dir.filePath(QStringLiteral("sub")));
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), -9);
+  }
+  {
+    TRestoreThread t(session, {QStringLiteral("missing")}, dir.path());
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), BackupThread::kResultFailed);
+    EXPECT_TRUE(t.ErrorText().contains(QLatin1String("missing")));
+  }
+  m.EndRestoreFromClient(session);
+}
+
+TEST_F(BackupDaemonLists, FailedOrStoppedBackupsLeaveNoFolder) {
+  QTemporaryDir dest;
+  // The daemon refuses the session: its code is the result.
+  {
+    TBackupThread t(4711, {QStringLiteral("ver")}, dest.path(), QStringLiteral("127.0.0.246"));
+    t.FilesReady();
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), -4);
+    EXPECT_FALSE(QDir(t.BackupDir()).exists());
+  }
+  // Stopped while waiting for the files.
+  {
+    TBackupThread t(4711, {QStringLiteral("ver")}, dest.path(), QStringLiteral("127.0.0.246"));
+    t.start();
+    t.Terminate();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), BackupThread::kResultTerminated);
+    EXPECT_EQ(t.ReadyCalls(), 0);
+    EXPECT_FALSE(QDir(t.BackupDir()).exists());
+  }
+  // A name outside the folder.
+  TBackupManager m;
+  QStringList files;
+  int session = 0;
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database"), files, session), 0);
+  {
+    TBackupThread t(session, {QStringLiteral("../escape")}, dest.path(), QStringLiteral("127.0.0.246"));
+    t.FilesReady();
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), -9);
+    EXPECT_FALSE(QDir(t.BackupDir()).exists());
+    EXPECT_FALSE(QFile::exists(dest.filePath(QStringLiteral("escape"))));
+  }
+  // The connection is gone in the middle: a failure, not a success.
+  {
+    TBackupThread t(session, files, dest.path(), QStringLiteral("127.0.0.246"));
+    disconnect_from_velm();
+    t.FilesReady();
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), BackupThread::kResultFailed);
+    EXPECT_FALSE(t.ErrorText().isEmpty());
+    EXPECT_FALSE(QDir(t.BackupDir()).exists());
+  }
+  EXPECT_TRUE(QDir(dest.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 }  // namespace
