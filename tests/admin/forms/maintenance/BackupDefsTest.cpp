@@ -10,6 +10,7 @@
 
 #include "BackupDefs.h"
 #include "BackupThread.h"
+#include "BackupTreeView.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "sim/Sim_Backup.h"
@@ -28,6 +29,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
 #include "core/VelmExceptions.h"
 
 namespace {
@@ -644,6 +648,106 @@ TEST_F(BackupDaemonLists, FailedOrStoppedBackupsLeaveNoFolder) {
     EXPECT_FALSE(QDir(t.BackupDir()).exists());
   }
   EXPECT_TRUE(QDir(dest.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// ---- item tree for selection ----
+
+class BackupTreeFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    items.LoadItems({Wire("7.#", "All voice mail", {{"GroupPrefix", "Users-Voice mail"}}), Wire("7.4", "Box four"),
+                     Wire("7.5", "Box five"), Wire("8.#", "All greetings", {{"GroupPrefix", "Users-Greetings"}}),
+                     Wire("9.2", "Loose"), Wire("1", "Configuration")},
+                    1);
+    frame.resize(320, 360);
+    QObject::connect(&frame, &TBackupTreeViewFrame::OnChange, [this] { ++changes; });
+  }
+  QTreeWidgetItem* Node(const char* id) { return frame.FindNode(QString::fromUtf8(id)); }
+  TBackupItemList items;
+  TBackupTreeViewFrame frame;
+  int changes = 0;
+};
+
+TEST_F(BackupTreeFrame, SavedSelectionsComeBackAsTheGroupsAllow) {
+  const struct {
+    const char* saved;
+    const char* withVirtual;
+    const char* sent;
+  } cases[] = {
+      {"", "8.#;7.#", "8.#;7.#"},                                         // each group's first choice by caption
+      {"7.specified;7.#", "8.#;7.#", "8.#;7.#"},                          // "All" sorts before "Specified"
+      {"7.specified;7.4;8.none", "8.none;7.specified;7.4", "7.4"},       // checked items under "Specified"
+      {"7.#;7.4", "8.#;7.#", "8.#;7.#"},                                  // 7.4 checked but its choice not taken
+      {"7.4", "8.#;7.specified;7.4", "8.#;7.4"},                          // a checked item selects "Specified"
+      {"1;9.2;nosuch", "1;9.2;8.#;7.#", "1;9.2;8.#;7.#"},                 // top-level items; unknown ids skipped
+  };
+  for (const auto& c : cases) {
+    frame.Fill(items.Root(), QString::fromUtf8(c.saved));
+    EXPECT_EQ(frame.GetSelectedItems(true), QString::fromUtf8(c.withVirtual)) << c.saved;
+    EXPECT_EQ(frame.GetSelectedItems(false), QString::fromUtf8(c.sent)) << c.saved;
+  }
+  EXPECT_EQ(changes, 0);  // filling is no user change
+  frame.Fill(items.Root(), QStringLiteral("7.specified;7.4"));
+  EXPECT_TRUE(Node("7.specified")->isExpanded());
+  EXPECT_TRUE(Node("Users")->isExpanded());
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("Users")), btsNone);
+  EXPECT_EQ(Node("Users")->child(0)->text(0), QStringLiteral("Greetings"));  // captions sorted
+  EXPECT_EQ(Node("7.#")->parent()->child(0), Node("7.#"));
+}
+
+TEST_F(BackupTreeFrame, CheckAllUncheckAllAndToggles) {
+  frame.Fill(items.Root(), QStringLiteral("7.specified;7.4"));
+  frame.CheckAllClick();
+  EXPECT_EQ(frame.GetSelectedItems(false), QStringLiteral("1;9.2;8.#;7.#"));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("7.4")), btsUnchecked);
+  frame.UncheckAllClick();
+  EXPECT_EQ(frame.GetSelectedItems(true), QStringLiteral("8.#;7.#"));
+  EXPECT_TRUE(frame.HasAnyCheckedItem());  // the all-items choices
+  EXPECT_EQ(changes, 2);
+
+  // Checking an item under the unselected "Specified" takes that choice.
+  frame.Tree()->setCurrentItem(Node("7.5"));
+  frame.ToggleSelectedItem();
+  EXPECT_EQ(frame.GetSelectedItems(true), QStringLiteral("8.#;7.specified;7.5"));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("7.#")), btsChoice);
+  // Choosing "None" again drops the items from what is sent, keeps their boxes, collapses the group.
+  frame.Tree()->setCurrentItem(Node("7.none"));
+  frame.ToggleSelectedItem();
+  EXPECT_EQ(frame.GetSelectedItems(true), QStringLiteral("8.#;7.none"));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("7.5")), btsChecked);
+  EXPECT_FALSE(Node("7.specified")->isExpanded());
+  // A selected choice toggled again stays selected.
+  frame.ToggleSelectedItem();
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("7.none")), btsChoiceSelected);
+  EXPECT_EQ(changes, 5);
+
+  // Without any choice of a kind taken and nothing checked, nothing at all is chosen.
+  TBackupItemList flat;
+  flat.LoadItems({Wire("2", "Two")}, 0);
+  frame.Fill(flat.Root(), QString());
+  EXPECT_FALSE(frame.HasAnyCheckedItem());
+  EXPECT_EQ(frame.GetSelectedItems(true), QString());
+}
+
+TEST_F(BackupTreeFrame, OnlyTheStateImageAndTheSpaceKeyToggle) {
+  frame.Fill(items.Root(), QString());
+  frame.show();
+  QTreeWidgetItem* loose = Node("9.2");
+  const QRect r = frame.Tree()->visualItemRect(loose);
+  auto press = [&](QPoint at) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), frame.Tree()->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame.Tree()->viewport(), &e);
+  };
+  press(QPoint(r.left() + r.width() - 4, r.center().y()));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(loose), btsUnchecked);  // the caption
+  press(QPoint(r.left() + 6, r.center().y()));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(loose), btsChecked);    // the box
+  frame.Tree()->setCurrentItem(loose);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(frame.Tree(), &space);
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(loose), btsUnchecked);
+  EXPECT_EQ(changes, 2);
 }
 
 }  // namespace
