@@ -11,6 +11,8 @@
 #include "BackupDefs.h"
 #include "BackupThread.h"
 #include "BackupTreeView.h"
+#include "FTPAccountDialog.h"
+#include "ScreenPicture.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "sim/Sim_Backup.h"
@@ -31,7 +33,12 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QTreeWidget>
+#include <QValidator>
 #include "core/VelmExceptions.h"
 
 namespace {
@@ -748,6 +755,104 @@ TEST_F(BackupTreeFrame, OnlyTheStateImageAndTheSpaceKeyToggle) {
   QApplication::sendEvent(frame.Tree(), &space);
   EXPECT_EQ(TBackupTreeViewFrame::StateOf(loose), btsUnchecked);
   EXPECT_EQ(changes, 2);
+}
+
+// ---- FTP account dialog ----
+
+TEST(FTPAccountDialog, HostAndPortRoundTrip) {
+  TFTPAccount a;
+  a.AccountName = QStringLiteral("Store");
+  a.Host = QStringLiteral("192.0.2.7:2121");
+  a.SetPath(QStringLiteral("nightly"));
+  a.UserName = QStringLiteral("op");
+  a.Proto = Protocol::Sftp;
+  a.PassiveMode = false;
+  TfrmFTPAccounts d;
+  d.ToUI(a, {});
+  EXPECT_EQ(d.edHost->text(), QStringLiteral("192.0.2.7"));
+  EXPECT_EQ(d.sePort->value(), 2121);
+  EXPECT_EQ(d.edPath->text(), QStringLiteral("/nightly"));
+  EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("SFTP"));
+  EXPECT_TRUE(d.edPassword->text().isEmpty());  // never read back
+  EXPECT_EQ(d.edPassword->echoMode(), QLineEdit::Password);
+  d.edName->setText(QStringLiteral("  Store two  "));
+  d.edPassword->setText(QStringLiteral("New-Pw"));
+  EXPECT_EQ(d.Verify(), QString());
+  TFTPAccount out;
+  d.FromUI(out);
+  EXPECT_EQ(out.AccountName, QStringLiteral("Store two"));
+  EXPECT_EQ(out.Host, QStringLiteral("192.0.2.7:2121"));
+  EXPECT_EQ(out.Path(), QStringLiteral("/nightly"));
+  EXPECT_EQ(out.Password, QStringLiteral("New-Pw"));
+  EXPECT_EQ(out.Proto, Protocol::Sftp);
+  EXPECT_FALSE(out.PassiveMode);
+  d.sePort->setValue(21);
+  d.FromUI(out);
+  EXPECT_EQ(out.Host, QStringLiteral("192.0.2.7"));
+
+  // Host and path take plain characters only: a port comes from the port field alone.
+  int pos = 0;
+  for (const char* bad : {"host:21", "a b", "h\u00f6st", "x@y"}) {
+    QString t = QString::fromUtf8(bad);
+    EXPECT_EQ(d.edHost->validator()->validate(t, pos), QValidator::Invalid) << bad;
+  }
+  QString ok = QStringLiteral("ftp-1.example_net/dir");
+  EXPECT_EQ(d.edPath->validator()->validate(ok, pos), QValidator::Acceptable);
+
+  TFTPAccount bare;
+  TfrmFTPAccounts fresh;
+  fresh.ToUI(bare, {});
+  EXPECT_EQ(fresh.edHost->text(), QString());
+  EXPECT_EQ(fresh.sePort->value(), 21);
+  EXPECT_EQ(fresh.cbProtocol->currentText(), QStringLiteral("FTP"));
+}
+
+TEST(FTPAccountDialog, Verification) {
+  const struct {
+    const char* name;
+    const char* host;
+    bool noProtocol;
+    const char* message;
+  } cases[] = {
+      {"Store", "192.0.2.7", false, ""},
+      {"   ", "192.0.2.7", false, "Account Name could not be empty"},
+      {"Store", "", false, "Host could not be empty"},
+      {" other ", "192.0.2.7", false, "Account with name \"other\" already exists. Please try another one."},
+      {"OTHER", "192.0.2.7", false, "Account with name \"OTHER\" already exists. Please try another one."},
+      {"OTHER", "192.0.2.7", true, "Please specify FTP protocol"},
+      {"Store", "192.0.2.7", true, "Please specify FTP protocol"},
+  };
+  for (const auto& c : cases) {
+    TfrmFTPAccounts d;
+    TFTPAccount a;
+    d.ToUI(a, {QStringLiteral("Other")});
+    d.edName->setText(QString::fromUtf8(c.name));
+    d.edHost->setText(QString::fromUtf8(c.host));
+    if (c.noProtocol) d.cbProtocol->setCurrentIndex(-1);
+    EXPECT_EQ(d.Verify(), QString::fromUtf8(c.message)) << c.name << "/" << c.host;
+    EXPECT_EQ(d.edPath->text(), QStringLiteral("/"));  // an empty path becomes "/"
+  }
+  TfrmFTPAccounts d;
+  TFTPAccount a;
+  d.ToUI(a, {});
+  d.edName->setText(QStringLiteral("x"));
+  d.edHost->setText(QStringLiteral("bad..host"));
+  EXPECT_FALSE(d.Verify().isEmpty());
+}
+
+TEST(FTPAccountDialog, Picture) {
+  TFTPAccount a;
+  a.AccountName = QStringLiteral("Nightly store");
+  a.Host = QStringLiteral("192.0.2.7:2121");
+  a.SetPath(QStringLiteral("backups"));
+  a.UserName = QStringLiteral("operator");
+  TfrmFTPAccounts d;
+  d.setWindowTitle(QStringLiteral("FTP Account - Edit"));
+  d.ToUI(a, {});
+  d.setFixedSize(360, 300);
+  d.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ftp-account"));
 }
 
 }  // namespace
