@@ -12,6 +12,7 @@
 #include "BackupThread.h"
 #include "BackupTreeView.h"
 #include "FTPAccountDialog.h"
+#include "BackupScheduledTaskDialog.h"
 #include "ScreenPicture.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
@@ -35,6 +36,10 @@
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -853,6 +858,145 @@ TEST(FTPAccountDialog, Picture) {
   d.show();
   screenpicture::Settle(200);
   screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ftp-account"));
+}
+
+// ---- scheduled backup dialog ----
+
+class ScheduleDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mgr.VelmBackupItems()->LoadItems({Wire("1", "Configuration"), Wire("9.2", "Loose")}, 0);
+    auto a = std::make_unique<TFTPAccount>();
+    a->AccountName = QStringLiteral("Store");
+    a->Host = QStringLiteral("192.0.2.7");
+    a->SetPath(QStringLiteral("backups"));
+    mgr.FTPAccounts()->Add(std::move(a));
+    d.VelmAddress = QStringLiteral("10.0.0.5");
+    d.SystemNow = [this] { return now; };
+  }
+  void Choose(QComboBox* cb, int value) { cb->setCurrentIndex(cb->findData(value)); }
+  void Check(const char* id) {
+    d.BackupTree->Tree()->setCurrentItem(d.BackupTree->FindNode(QString::fromUtf8(id)));
+    d.BackupTree->ToggleSelectedItem();
+  }
+  QDateTime now{QDate::currentDate(), QTime(10, 0)};
+  TBackupManager mgr;
+  TdlgBackupScheduledTask d;
+};
+
+TEST_F(ScheduleDialog, ANewTaskNeedsAnAccountAndAnItem) {
+  TBackupScheduledTask t;
+  d.ToUI(t, mgr);
+  EXPECT_EQ(d.cbFreq->currentText(), QStringLiteral("Once"));
+  EXPECT_EQ(d.dtpDate->date(), QDate::currentDate());
+  EXPECT_EQ(d.dtpTime->time(), QTime(20, 0, 0));
+  EXPECT_EQ(d.cbFTPAccounts->currentIndex(), -1);
+  EXPECT_EQ(d.cbFilePolicy->currentData().toInt(), int(NamePolicy::AutoTimestamp));
+  EXPECT_FALSE(d.cbFilePolicy->isEnabled());
+  EXPECT_EQ(d.edFtpAbsPath->text(), QStringLiteral("<please select FTP account>"));
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  Choose(d.cbFTPAccounts, 1);
+  EXPECT_EQ(d.edFtpAbsPath->text(), QStringLiteral("ftp://192.0.2.7/backups/[%Time Stamp%]"));
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  EXPECT_FALSE(d.edFtpPath->isEnabled());
+  Check("9.2");
+  EXPECT_TRUE(d.btnOK->isEnabled());
+  EXPECT_TRUE(d.pnlError->isHidden());
+
+  d.edDescription->setText(QStringLiteral(" N\u00e4chtlich \u4e2d "));
+  TBackupScheduledTask out;
+  d.FromUI(out);
+  EXPECT_EQ(out.Freq, Frequency::Once);
+  EXPECT_EQ(out.Day, TBackupScheduledTask::LocalToDay(QDateTime(QDate::currentDate(), QTime(0, 0))));
+  EXPECT_EQ(out.Hour, 20);
+  EXPECT_EQ(out.FtpAccountId, 1);
+  EXPECT_EQ(out.BackupItems, QStringList{QStringLiteral("9.2")});
+  EXPECT_EQ(out.Description, QStringLiteral(" N\u00e4chtlich \u4e2d "));
+  EXPECT_EQ(out.FtpDir, QString());
+
+  // A time that has passed on the system today.
+  now = QDateTime(QDate::currentDate(), QTime(21, 0));
+  d.dtpTime->setTime(QTime(20, 30));
+  EXPECT_EQ(d.stErrorMessage->text(), QStringLiteral("The date you selected is from the past"));
+  EXPECT_FALSE(d.pnlError->isHidden());
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  // An unknown system time lets it pass.
+  now = QDateTime();
+  d.dtpTime->setTime(QTime(20, 31));
+  EXPECT_TRUE(d.pnlError->isHidden());
+}
+
+TEST_F(ScheduleDialog, DirectoryOfTheUserDefinedPolicy) {
+  TBackupScheduledTask t;
+  t.FtpAccountId = 1;
+  t.BackupItems = QStringList{QStringLiteral("1")};
+  d.ToUI(t, mgr);
+  Choose(d.cbFilePolicy, int(NamePolicy::UserDefined));
+  EXPECT_TRUE(d.edFtpPath->isEnabled());
+  EXPECT_EQ(d.edFtpPath->text(), QStringLiteral("VELMBKP-10.0.0.5_Sched_001"));
+  EXPECT_EQ(d.edFtpAbsPath->text(), QStringLiteral("ftp://192.0.2.7/backups/VELMBKP-10.0.0.5_Sched_001"));
+  for (const char* bad : {"/", "  ", ""}) {
+    d.edFtpPath->setText(QString::fromUtf8(bad));
+    EXPECT_EQ(d.stErrorMessage->text(), QStringLiteral("Please specify backup directory")) << bad;
+    EXPECT_FALSE(d.btnOK->isEnabled());
+  }
+  d.edFtpPath->setText(QStringLiteral("Sicherung \u00fcber Nacht"));
+  Choose(d.cbFilePolicy, int(NamePolicy::AutoTimestamp));
+  Choose(d.cbFilePolicy, int(NamePolicy::UserDefined));
+  EXPECT_EQ(d.edFtpPath->text(), QStringLiteral("Sicherung \u00fcber Nacht"));  // the user's text stays
+  EXPECT_TRUE(d.btnOK->isEnabled());
+  int pos = 0;
+  for (const char* bad : {"a:b", "a*b", "a?b", "a|b", "a<b", "\"x\""}) {
+    QString text = QString::fromUtf8(bad);
+    EXPECT_EQ(d.edFtpPath->validator()->validate(text, pos), QValidator::Invalid) << bad;
+  }
+  TBackupScheduledTask out;
+  d.FromUI(out);
+  EXPECT_EQ(out.FilePolicy, NamePolicy::UserDefined);
+  EXPECT_EQ(out.FtpDir, QStringLiteral("Sicherung \u00fcber Nacht"));
+}
+
+TEST_F(ScheduleDialog, FrequenciesShowTheirDayAndStoreIt) {
+  TBackupScheduledTask t;
+  t.Freq = Frequency::Monthly;
+  t.Day = 15;
+  t.FtpAccountId = 1;
+  d.ToUI(t, mgr);
+  EXPECT_EQ(d.seDayOfMonth->value(), 15);
+  EXPECT_FALSE(d.pnlDayOfMonth->isHidden());
+  EXPECT_TRUE(d.pnlSpecificDate->isHidden());
+  EXPECT_TRUE(d.pnlDayOfWeek->isHidden());
+  Choose(d.cbFreq, int(Frequency::Daily));
+  EXPECT_TRUE(d.pnlDayOfMonth->isHidden());
+  EXPECT_FALSE(d.pnlTime->isHidden());
+  Choose(d.cbFreq, int(Frequency::Weekly));
+  EXPECT_FALSE(d.pnlDayOfWeek->isHidden());
+  d.cbDayOfWeek->setCurrentIndex(6);
+  TBackupScheduledTask out;
+  d.FromUI(out);
+  EXPECT_EQ(out.Freq, Frequency::Weekly);
+  EXPECT_EQ(out.Day, 6);
+  EXPECT_TRUE(out.TriggerAsString().contains(QStringLiteral(" on ") + QLocale::system().dayName(6, QLocale::ShortFormat)));
+  TBackupScheduledTask never;
+  never.Freq = Frequency::Never;
+  EXPECT_THROW(d.ToUI(never, mgr), std::logic_error);
+}
+
+TEST_F(ScheduleDialog, Picture) {
+  TBackupScheduledTask t;
+  t.Freq = Frequency::Weekly;
+  t.Day = 3;
+  t.FtpAccountId = 1;
+  t.FilePolicy = NamePolicy::UserDefined;
+  t.FtpDir = QStringLiteral("VELMBKP-10.0.0.5_Sched_001");
+  t.Description = QStringLiteral("Nightly configuration");
+  t.BackupItems = QStringList{QStringLiteral("1")};
+  d.setWindowTitle(QStringLiteral("Schedule backup - Edit"));
+  d.ToUI(t, mgr);
+  d.setFixedSize(560, 520);
+  d.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("backup-schedule"));
 }
 
 }  // namespace
