@@ -13,6 +13,8 @@
 #include "BackupTreeView.h"
 #include "FTPAccountDialog.h"
 #include "BackupScheduledTaskDialog.h"
+#include "RestoreWiz.h"
+#include "core/MessageDlg.h"
 #include "ScreenPicture.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
@@ -36,6 +38,7 @@
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -997,6 +1000,96 @@ TEST_F(ScheduleDialog, Picture) {
   d.show();
   screenpicture::Settle(200);
   screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("backup-schedule"));
+}
+
+// ---- restore wizard ----
+
+TEST(RestoreWizard, BackupFoldersOneLevelDeep) {
+  QTemporaryDir dir;
+  auto touch = [](const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
+  touch(dir.filePath(QStringLiteral("ver")));
+  touch(dir.filePath(QStringLiteral("VELMBKP-10.0.0.5-20130102-030405/ver")));
+  touch(dir.filePath(QStringLiteral("mine/ver")));
+  touch(dir.filePath(QStringLiteral("deep/a/ver")));
+  QDir().mkpath(dir.filePath(QStringLiteral("empty")));
+  const QStringList found = TRestoreWizFrame::GetBackupDirNames(dir.path());
+  ASSERT_EQ(found.size(), 3);
+  EXPECT_EQ(found[0], QDir(dir.path()).absolutePath());
+  EXPECT_TRUE(found.contains(QDir(dir.path()).absoluteFilePath(QStringLiteral("mine"))));
+  EXPECT_TRUE(TRestoreWizFrame::GetBackupDirNames(QString()).isEmpty());
+}
+
+TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
+  TBackupManager m;
+  m.VelmBackupItems()->LoadFromVelm();
+  QStringList files;
+  int session = 0;
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  QTemporaryDir dest;
+  TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
+  backup.start();
+  backup.FilesReady();
+  ASSERT_TRUE(backup.wait(60000));
+  ASSERT_EQ(backup.ReturnValue(), 0);
+  m.EndBackupToClient(session);
+
+  TRestoreWizFrame w;
+  w.BackupMgr = &m;
+  w.CanRestore = [] { return true; };
+  w.Reset();
+  EXPECT_EQ(w.Title->text(), QStringLiteral("Select Backup source"));
+  w.rbLocalPC->setChecked(true);
+  w.edLocalDir->setText(dest.filePath(QStringLiteral("missing")));
+  EXPECT_FALSE(w.btnNext->isEnabled());
+  w.NextBrowseDir = dest.path();
+  w.btnBrowse->click();
+  ASSERT_TRUE(w.btnNext->isEnabled());
+  EXPECT_FALSE(w.btnPrev->isEnabled());
+  w.btnNext->click();
+  // One backup: straight to the items.
+  ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectItems);
+  EXPECT_EQ(w.Title->text(), QStringLiteral("Items to restore"));
+  EXPECT_EQ(w.GetRestoreSource(), TRestoreSource::rsLocalDir);
+  EXPECT_EQ(w.GetLocalBackupPath(), backup.BackupDir());
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("files;database"));
+  EXPECT_FALSE(w.btnFinish->isHidden());
+  EXPECT_TRUE(w.btnFinish->isEnabled());
+  EXPECT_FALSE(w.btnNext->isEnabled());
+  w.CheckAllRestoreItems(false);
+  EXPECT_FALSE(w.btnFinish->isEnabled());
+  w.ItemRows()[1]->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("database"));
+  EXPECT_TRUE(w.btnFinish->isEnabled());
+  // Back shows the one backup found.
+  w.btnPrev->click();
+  ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectBackup);
+  ASSERT_EQ(w.lvBackups->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lvBackups->topLevelItem(0)->text(0), QStringLiteral("127.0.0.246"));
+  EXPECT_NE(w.lvBackups->topLevelItem(0)->text(1), QStringLiteral("---"));
+  EXPECT_TRUE(w.btnFinish->isHidden());
+  EXPECT_EQ(m.GetLastLocalDir(), dest.path());
+
+  // FTP without accounts cannot go on; an account the daemon does not know reports the error.
+  w.btnPrev->click();
+  w.rbFTP->setChecked(true);
+  EXPECT_FALSE(w.btnNext->isEnabled());
+  auto a = std::make_unique<TFTPAccount>();
+  a->Id = 9;
+  a->Host = QStringLiteral("127.0.0.1");
+  m.FTPAccounts()->Add(std::move(a));
+  w.Reset();
+  w.rbFTP->setChecked(true);
+  ASSERT_TRUE(w.btnNext->isEnabled());
+  const qsizetype before = SuppressedMessages().size();
+  w.btnNext->click();
+  EXPECT_EQ(w.ActivePage(), TRestoreWizFrame::tsRestoreSource);
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("Error occured while accessing remote FTP directory: Incorrect FTP account Id"));
 }
 
 }  // namespace
