@@ -125,7 +125,7 @@ TRestoreWizFrame::TRestoreWizFrame(QWidget* parent)
   connect(rbLocalPC, &QRadioButton::toggled, this, reeval);
   connect(edLocalDir, &QLineEdit::textChanged, this, reeval);
   connect(cbFTPAccounts, &QComboBox::currentIndexChanged, this, reeval);
-  connect(lvBackups, &QTreeWidget::currentItemChanged, this, reeval);
+  connect(lvBackups, &QTreeWidget::itemSelectionChanged, this, reeval);
   connect(lvRestoreItems, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row) { ItemChecked(row); });
   connect(btnNext, &QPushButton::clicked, this, &TRestoreWizFrame::NextClicked);
   connect(btnPrev, &QPushButton::clicked, this, &TRestoreWizFrame::PrevClicked);
@@ -213,7 +213,8 @@ void TRestoreWizFrame::NextClicked() {
   switch (ActivePage()) {
     case tsRestoreSource: SelectSource_NextClicked(); break;
     case tsSelectBackup:
-      if (QTreeWidgetItem* r = lvBackups->currentItem()) {
+      if (!lvBackups->selectedItems().isEmpty()) {
+        QTreeWidgetItem* r = lvBackups->selectedItems().first();
         FResotreDirInfo->SetSelected(FResotreDirInfo->Backups(r->data(0, kRwDataRole).toInt()));
         SetActivePage(tsSelectItems);
       }
@@ -237,7 +238,7 @@ void TRestoreWizFrame::SetActivePage(int page) {
       auto* r = new QTreeWidgetItem(lvBackups);
       r->setText(0, b->VelmIP.isEmpty() ? b->Name : b->VelmIP);
       r->setText(1, b->Timestamp.isValid() ? loc.toString(b->Timestamp.date(), QLocale::ShortFormat) : QStringLiteral("---"));
-      r->setText(2, b->Timestamp.isValid() ? loc.toString(b->Timestamp.time(), QLocale::LongFormat) : QStringLiteral("---"));
+      r->setText(2, b->Timestamp.isValid() ? b->Timestamp.time().toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("---"));
       r->setData(0, kRwDataRole, i);
       if (b == keep) lvBackups->setCurrentItem(r);
     }
@@ -383,7 +384,7 @@ void TRestoreWizFrame::EnDisableControls() {
   if (page == tsRestoreSource)
     next = next && (rbLocalPC->isChecked() ? (!edLocalDir->text().isEmpty() && QDir(edLocalDir->text()).exists())
                                            : cbFTPAccounts->currentIndex() >= 0);
-  if (page == tsSelectBackup) next = next && lvBackups->currentItem() != nullptr;
+  if (page == tsSelectBackup) next = next && !lvBackups->selectedItems().isEmpty();
   btnNext->setEnabled(next);
   btnFinish->setVisible(page == tsSelectItems);
   btnFinish->setEnabled(page == tsSelectItems && !GetSelectedItemIds().isEmpty() && (!CanRestore || CanRestore()));

@@ -1056,6 +1056,10 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   EXPECT_EQ(w.GetRestoreSource(), TRestoreSource::rsLocalDir);
   EXPECT_EQ(w.GetLocalBackupPath(), backup.BackupDir());
   EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("files;database"));
+  w.setFixedSize(480, 360);
+  w.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("restore-wizard-items"));
   EXPECT_FALSE(w.btnFinish->isHidden());
   EXPECT_TRUE(w.btnFinish->isEnabled());
   EXPECT_FALSE(w.btnNext->isEnabled());
@@ -1090,6 +1094,37 @@ TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
   ASSERT_GT(SuppressedMessages().size(), before);
   EXPECT_EQ(SuppressedMessages().last(),
             QStringLiteral("Error occured while accessing remote FTP directory: Incorrect FTP account Id"));
+}
+
+TEST(RestoreWizard, PicturesOfTheSourceAndBackupPages) {
+  QTemporaryDir dir;
+  for (const char* name : {"VELMBKP-10.0.0.5-20130102-030405", "VELMBKP-10.0.0.6-20140304-050607", "misc"}) {
+    QDir().mkpath(dir.filePath(QString::fromUtf8(name)));
+    QFile f(dir.filePath(QString::fromUtf8(name) + QStringLiteral("/ver")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  TBackupManager m;
+  TRestoreWizFrame w;
+  w.BackupMgr = &m;
+  w.Reset();
+  w.rbLocalPC->setChecked(true);
+  w.edLocalDir->setText(QStringLiteral("/home/operator/backups"));
+  w.setFixedSize(480, 360);
+  w.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("restore-wizard-source"));
+  w.edLocalDir->setText(dir.path());
+  w.btnNext->click();
+  ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectBackup);
+  ASSERT_EQ(w.lvBackups->topLevelItemCount(), 3);
+  EXPECT_FALSE(w.btnNext->isEnabled());  // no row chosen yet
+  QStringList first;
+  for (int i = 0; i < 3; ++i) first << w.lvBackups->topLevelItem(i)->text(0) + QLatin1Char('|') + w.lvBackups->topLevelItem(i)->text(1);
+  EXPECT_TRUE(first.contains(QStringLiteral("misc|---")));
+  w.lvBackups->setCurrentItem(w.lvBackups->topLevelItem(0));
+  EXPECT_TRUE(w.btnNext->isEnabled());
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("restore-wizard-backups"));
 }
 
 }  // namespace
