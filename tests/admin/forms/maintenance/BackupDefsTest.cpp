@@ -14,6 +14,7 @@
 #include "FTPAccountDialog.h"
 #include "BackupScheduledTaskDialog.h"
 #include "RestoreWiz.h"
+#include "BackupFrm.h"
 #include "core/MessageDlg.h"
 #include "ScreenPicture.h"
 #include "core/Login.h"
@@ -38,6 +39,10 @@
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QDateEdit>
 #include <QLabel>
@@ -1125,6 +1130,96 @@ TEST(RestoreWizard, PicturesOfTheSourceAndBackupPages) {
   EXPECT_TRUE(w.btnNext->isEnabled());
   screenpicture::Settle(100);
   screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("restore-wizard-backups"));
+}
+
+// ---- backup window ----
+
+// Runs the window's events until `done` holds (at most a minute).
+template <class F>
+bool RunUntil(F done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard) {
+  system->sim->state().set("probe", "before");
+  QTemporaryDir dest;
+  TfrmBackup w;
+  w.resize(640, 480);
+  ASSERT_GE(w.lvNavigation->count(), 3);
+  EXPECT_EQ(w.lvNavigation->item(0)->text(), QStringLiteral("  Backup"));
+  EXPECT_EQ(w.ActivePage(), TfrmBackup::bpBackup);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Backup"));
+  w.BackupTree->CheckAllClick();
+  ASSERT_TRUE(w.btnBackupNow->isEnabled());
+
+  // "<Select destination...>" is the last entry of the destination menu.
+  w.NextDestination = dest.path();
+  QMenu* menu = w.BuildDestinationMenu();
+  ASSERT_FALSE(menu->actions().isEmpty());
+  EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("<Select destination...>"));
+  menu->actions().last()->trigger();
+  delete menu;
+  EXPECT_EQ(w.ActivePage(), TfrmBackup::bpLog);
+  ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  const QStringList made = QDir(dest.path()).entryList({QStringLiteral("VELMBKP-*")}, QDir::Dirs);
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_TRUE(QFile::exists(dest.filePath(made[0] + QStringLiteral("/ver"))));
+  EXPECT_TRUE(w.pnlProgress->isHidden());
+  EXPECT_EQ(w.BackupMgr()->GetLastLocalDir(), dest.path());
+  // A second menu lists the directory.
+  menu = w.BuildDestinationMenu();
+  EXPECT_EQ(menu->actions().first()->text(), dest.path());
+  delete menu;
+
+  // Restore: the settings changed since come back.
+  system->sim->state().set("probe", "after");
+  w.SetActivePage(TfrmBackup::bpRestore);
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpRestore);
+  w.RestoreWiz->CanRestore = [] { return true; };
+  w.RestoreWiz->rbLocalPC->setChecked(true);
+  w.RestoreWiz->edLocalDir->setText(dest.path());
+  w.RestoreWiz->btnNext->click();
+  ASSERT_EQ(w.RestoreWiz->ActivePage(), TRestoreWizFrame::tsSelectItems);
+  ASSERT_TRUE(w.RestoreWiz->btnFinish->isEnabled());
+  w.RestoreWiz->btnFinish->click();
+  ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  EXPECT_EQ(system->sim->state().get("probe").value_or(""), "before");
+  EXPECT_EQ(w.stCurrentStatus->text(), QStringLiteral("Status: idle"));
+
+}
+
+TEST_F(BackupDaemonLists, BackupWindowKeepsAccountsAndRefusesDeletingAUsedOne) {
+  TfrmBackup w;
+  w.SetActivePage(TfrmBackup::bpFTPAccounts);
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpFTPAccounts);
+  EXPECT_TRUE(w.aNewAccount->isEnabled());
+  EXPECT_FALSE(w.aSaveAccounts->isEnabled());
+  auto a = std::make_unique<TFTPAccount>();
+  a->AccountName = QStringLiteral("Store");
+  a->Host = QStringLiteral("192.0.2.7");
+  w.BackupMgr()->FTPAccounts()->Add(std::move(a));
+  auto t = std::make_unique<TBackupScheduledTask>();
+  t->FtpAccountId = 1;
+  t->Freq = Frequency::Daily;
+  w.BackupMgr()->ScheduledTasks()->Add(std::move(t));
+  w.BackupMgr()->FTPAccounts()->SaveToVelm();
+  w.BackupMgr()->ScheduledTasks()->SaveToVelm();
+  w.InitData();
+  ASSERT_EQ(w.lvFTP->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lvFTP->topLevelItem(0)->text(0), QStringLiteral("Store"));
+  const qsizetype before = SuppressedMessages().size();
+  w.aDeleteAccount->trigger();
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("This FTP account is referenced from backup schedule \"Daily")));
+  EXPECT_EQ(w.lvFTP->topLevelItemCount(), 1);
+  w.setFixedSize(640, 420);
+  w.SetActivePage(TfrmBackup::bpBackup);
+  w.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("backup-window"));
 }
 
 }  // namespace
