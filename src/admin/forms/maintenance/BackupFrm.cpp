@@ -8,6 +8,8 @@
 #include "RestoreWiz.h"
 #include "common/VelmIni.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +37,8 @@ namespace {
 const char* const kBfPageCaptions[] = {"Backup", "Scheduler", "FTP Accounts", "Restore", "Status and Log"};
 const QString kBfSection = QStringLiteral("TfrmBackup");
 constexpr int kBfDataRole = Qt::UserRole;
+// The user list changed: the items of the backup follow the users.
+constexpr quint32 kBfUserListUpdated = 2233;
 
 struct BfCursor {
   BfCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -226,8 +230,46 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TVelmDialog(parent), FBackupMgr(std::m
   connect(RestoreWiz, &TRestoreWizFrame::RestoreClicked, this, &TfrmBackup::RestoreClick);
   connect(hypCancel, &QPushButton::clicked, this, &TfrmBackup::CancelClick);
 
+  qtvcl::MessageBus::RegisterWindow(this);
   RefreshPageList();
   InitData();
+}
+
+bool TfrmBackup::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case VELM_MONITOR_TIMER:
+        // Every third tick of the main window's display timer.
+        if (FAutoRefreshStatus && ++FRefreshStatusTick % 3 == 0) RefreshStatus();
+        return true;
+      case VELM_BACKUP_DAEMON_EVENT:
+        if (FWorkerThread && FWorkerIsBackup) static_cast<BackupThread::TBackupThread*>(FWorkerThread.data())->FilesReady();
+        return true;
+      case kBfUserListUpdated: {
+        const QString keep = BackupTree->GetSelectedItems(true);
+        FBackupMgr->VelmBackupItems()->LoadFromVelm();
+        ++FSilentMode;
+        BackupTree->Fill(FBackupMgr->VelmBackupItems()->Root(), keep);
+        --FSilentMode;
+        return true;
+      }
+      case VELM_ADMIN_DISPATH_RECONNECT: {
+        const bool unsaved = FFTPChanged || FSchedChanged;
+        if (FBackupTreeChanged) {
+          try {
+            SafeWriteStringSetting(kBfSection, QStringLiteral("BackupItems"), BackupTree->GetSelectedItems(true));
+          } catch (...) {
+          }
+        }
+        if (unsaved) ShowWarningDlg(QStringLiteral("Connection to Velm was restored. All pending changes were lost."));
+        InitData();
+        return true;
+      }
+      default: break;
+    }
+  }
+  return TVelmDialog::event(e);
 }
 
 TfrmBackup::~TfrmBackup() {
@@ -475,6 +517,7 @@ void TfrmBackup::OnWorkerThreadTerminate() {
 }
 
 void TfrmBackup::RefreshStatus() {
+  FRefreshStatusTick = 0;
   TBackupTaskQueue* q = FBackupMgr->TaskQueue();
   const bool wasEmpty = q->Empty();
   q->Reload();

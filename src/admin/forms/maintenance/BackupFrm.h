@@ -80,6 +80,7 @@ class TfrmBackup : public TVelmDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   void RefreshPageList();
@@ -108,4 +109,5 @@ class TfrmBackup : public TVelmDialog {
   int FSilentMode = 0;
   bool FRestoreInProgress = false;
   int FCurrentPage = -1;
+  int FRefreshStatusTick = 0;
 };

@@ -15,6 +15,7 @@
 #include "BackupScheduledTaskDialog.h"
 #include "RestoreWiz.h"
 #include "BackupFrm.h"
+#include "qtvcl/MessageBus.h"
 #include "core/MessageDlg.h"
 #include "ScreenPicture.h"
 #include "core/Login.h"
@@ -1215,6 +1216,13 @@ TEST_F(BackupDaemonLists, BackupWindowKeepsAccountsAndRefusesDeletingAUsedOne) {
   ASSERT_GT(SuppressedMessages().size(), before);
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("This FTP account is referenced from backup schedule \"Daily")));
   EXPECT_EQ(w.lvFTP->topLevelItemCount(), 1);
+  // The status follows every third tick of the display timer.
+  w.stStatusText->setText(QStringLiteral("x"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(w.stStatusText->text(), QStringLiteral("x"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(w.stStatusText->text(), QStringLiteral("Status: idle"));
   w.setFixedSize(640, 420);
   w.SetActivePage(TfrmBackup::bpBackup);
   w.show();
