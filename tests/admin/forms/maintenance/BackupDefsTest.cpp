@@ -1190,6 +1190,20 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard)
   EXPECT_EQ(system->sim->state().get("probe").value_or(""), "before");
   EXPECT_EQ(w.stCurrentStatus->text(), QStringLiteral("Status: idle"));
 
+  // A second backup while one runs starts nothing; closing during a transfer asks and stays open.
+  QTemporaryDir other;
+  w.SetActivePage(TfrmBackup::bpBackup);
+  w.StartClientBackup(other.path());
+  ASSERT_NE(w.WorkerThread(), nullptr);
+  const qsizetype before = SuppressedMessages().size();
+  w.StartClientBackup(dest.path());
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Backup or Restore already in progress."));
+  w.show();
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Backup/Restore is in progress. Do you want to terminate it now?"));
+  ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  EXPECT_TRUE(w.close());
 }
 
 TEST_F(BackupDaemonLists, BackupWindowKeepsAccountsAndRefusesDeletingAUsedOne) {
