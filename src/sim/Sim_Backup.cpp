@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -226,7 +227,9 @@ void fill_items(const std::vector<std::pair<std::string, std::string>>& items, X
 }
 
 // The items a version file names: "Items=a,b".
-std::vector<std::string> version_items(const std::string& ver) {
+std::vector<std::string> version_items(std::string ver) {
+  // The workstation sends the file back as text with CR LF line ends.
+  ver.erase(std::remove(ver.begin(), ver.end(), '\r'), ver.end());
   std::vector<std::string> out;
   if (ver.rfind("Velm backup\n", 0) != 0) return out;
   std::size_t p = ver.find("\nItems=");

@@ -1,6 +1,7 @@
 // The area's start-up steps and windows, registered at start-up. Compiled on its own: the system
 // controller's header cannot share a unit with the control exports'.
 #include "AdminThreads.h"
+#include "BackupFrm.h"
 #include "FirmwareLoader.h"
 #include "InstallWiz.h"
 #include "Patches.h"
@@ -26,6 +27,20 @@ const bool kMaintenanceRegistered = [] {
   StartupHooks().StartRevertRpm = &StartRevertRpmThread;
   InstallRecoveryModeDialog();
   TWindowRegistry::Register(QStringLiteral("TfrmPatches"), [](QWidget*) { return new TfrmPatches; });
+  // The backup window runs modally on the page of the action that opened it.
+  const struct {
+    const char* windowClass;
+    int page;
+  } backupPages[] = {{"TfrmBackup", TfrmBackup::bpBackup},
+                     {"TfrmRestore", TfrmBackup::bpRestore},
+                     {"TfrmBackupConfig", TfrmBackup::bpScheduler}};
+  for (const auto& b : backupPages) {
+    const int page = b.page;
+    TWindowRegistry::Register(QString::fromLatin1(b.windowClass), [page](QWidget* owner) -> QWidget* {
+      TfrmBackup::CreateAndShowModal(owner, page);
+      return nullptr;
+    });
+  }
   // The package wizards run modally and leave nothing in the frame.
   TWindowRegistry::Register(QStringLiteral("TdlgInstallLangWiz"), [](QWidget* owner) -> QWidget* {
     TdlgInstallWiz::CreateWizard(owner, std::make_unique<TInstallLangDecorator>())->MDISafeShowModal(owner);

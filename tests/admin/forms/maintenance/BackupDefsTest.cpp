@@ -9,6 +9,15 @@
 #include <QLocale>
 
 #include "BackupDefs.h"
+#include "BackupThread.h"
+#include "BackupTreeView.h"
+#include "FTPAccountDialog.h"
+#include "BackupScheduledTaskDialog.h"
+#include "RestoreWiz.h"
+#include "BackupFrm.h"
+#include "qtvcl/MessageBus.h"
+#include "core/MessageDlg.h"
+#include "ScreenPicture.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
 #include "sim/Sim_Backup.h"
@@ -22,6 +31,29 @@
 #include "xrpc/XRPC.h"
 
 #include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <QRadioButton>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QValidator>
+#include "core/VelmExceptions.h"
 
 namespace {
 
@@ -240,6 +272,976 @@ TEST_F(BackupDaemonLists, AQueuedFtpBackupShowsInTheQueue) {
   EXPECT_EQ(t->Status, TaskState::Failed);
   EXPECT_EQ(q.GetCurrentStatus(), t->StatusText);
   EXPECT_LE(std::llabs(t->StartTime.toSecsSinceEpoch() - before), 60);
+}
+
+// ---- backup items, restore locations, recent directories ----
+
+TBackupWireItem Wire(const char* id, const char* name, std::vector<std::pair<QByteArray, QByteArray>> params = {}) {
+  return TBackupWireItem{QByteArray(id), QByteArray(name), std::move(params)};
+}
+
+TEST(BackupItems, ResultTextsAndFtpPaths) {
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {{0, ""},
+               {-1, "Files are getting ready to backup"},
+               {-10, "Backup daemon is busy. Try again later"},
+               {-13, "Cannot download file from FTP"},
+               {5, "Unknown error. Error code: 5"},
+               {-14, "Unknown error. Error code: -14"}};
+  for (const auto& c : cases) EXPECT_EQ(GetErrorMessage(c.code), QString::fromUtf8(c.text)) << c.code;
+  EXPECT_NO_THROW(RaiseIfError(0));
+  try {
+    RaiseIfError(-7);
+    ADD_FAILURE();
+  } catch (const EVelmError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Error occured: Cannot write file"));
+  }
+  EXPECT_EQ(CleanupFtpPath(QStringLiteral("ftp://192.0.2.10//dir\\sub//")), QStringLiteral("ftp://192.0.2.10/dir/sub/"));
+  EXPECT_EQ(CleanupFtpPath(QStringLiteral("ftp:///a///b")), QStringLiteral("ftp:///a/b"));
+  EXPECT_THROW(CleanupFtpPath(QStringLiteral("192.0.2.10/dir")), std::logic_error);
+}
+
+TEST(BackupItems, SortOrder) {
+  std::vector<TBackupWireItem> v{Wire("12.#", "All"), Wire("12.3", "charlie"), Wire("12.1", "Bravo"),
+                                 Wire("3.x", "x"),     Wire("105.#", "z"),     Wire("12.2", "alpha")};
+  std::stable_sort(v.begin(), v.end(), CompareItemIdLess);
+  QStringList ids;
+  for (const auto& w : v) ids << QString::fromUtf8(w.Id);
+  EXPECT_EQ(ids, (QStringList{"3.x", "12.#", "12.2", "12.1", "12.3", "105.#"}));
+}
+
+QString Tree(const TBackupItemNode* n, int depth = 0) {
+  QString out;
+  for (int i = 0; i < n->ChildrenCount(); ++i) {
+    const TBackupItemNode* c = n->GetChild(i);
+    out += QString(depth * 2, QLatin1Char(' ')) + c->Id() + QLatin1Char('|') + c->Name() + QLatin1Char('|') +
+           QString::number(int(c->ItemType())) + QLatin1Char('|') + c->Group() + QLatin1Char('\n');
+    out += Tree(c, depth + 1);
+  }
+  return out;
+}
+
+TEST(BackupItems, TreeOfGroupsChoicesAndItems) {
+  TBackupItemList l;
+  l.LoadItems({Wire("7.4", "Box four"), Wire("9.2", "Loose"),
+               Wire("7.#", "All voice mail", {{"GroupPrefix", "Users-Voice mail"}}),
+               Wire("8.#", "All greetings", {{"GroupPrefix", "Users-Greetings"}}), Wire("1", "Configuration")},
+              42);
+  EXPECT_EQ(l.SessionHandle(), 42);
+  EXPECT_EQ(Tree(l.Root()),
+            QStringLiteral("1|Configuration|0|\n"
+                           "Users|Users|1|\n"
+                           "  Voice mail|Voice mail|1|\n"
+                           "    7.none|None|2|\n"
+                           "    7.#|All voice mail|3|Users / Voice mail\n"
+                           "    7.specified|Specified voice mail|4|\n"
+                           "      7.4|Box four|0|Users / Voice mail\n"
+                           "  Greetings|Greetings|1|\n"
+                           "    8.none|None|2|\n"
+                           "    8.#|All greetings|3|Users / Greetings\n"
+                           "    8.specified|Specified greetings|4|\n"
+                           "9.2|Loose|0|\n"));
+  // Every node the list made is owned by it: 2 daemon items per group kind + choices + containers.
+  EXPECT_EQ(l.Count(), 5 + 4 + 3);
+  const TBackupItemNode* all = l.Root()->FindChildById(QStringLiteral("7.#"), true);
+  ASSERT_NE(all, nullptr);
+  EXPECT_FALSE(all->IsVirtual());
+  EXPECT_EQ(all->Params(QStringLiteral("GroupPrefix")), QStringLiteral("Users-Voice mail"));
+  EXPECT_EQ(all->Params(QStringLiteral("Missing")), QString());
+  EXPECT_EQ(l.Root()->FindChildById(QStringLiteral("7.#"), false), nullptr);
+  EXPECT_TRUE(l.Root()->FindChildById(QStringLiteral("7.none"), true)->IsVirtual());
+
+  // A reload replaces the tree; the group recorded for a kind survives it.
+  l.LoadItems({Wire("7.5", "Box five")}, 0);
+  EXPECT_EQ(Tree(l.Root()), QStringLiteral("7.5|Box five|0|Users / Voice mail\n"));
+  EXPECT_EQ(l.GroupOf(QStringLiteral("7")), QStringLiteral("Users / Voice mail"));
+  l.Clear();
+  EXPECT_EQ(l.Count(), 0);
+  EXPECT_FALSE(l.Root()->HasChildren());
+}
+
+TEST(BackupItems, PathsReuseContainers) {
+  TBackupNodeStore store;
+  TBackupItemNode root(&store, QStringLiteral("root"), QStringLiteral("root"), QString());
+  TBackupItemNode* a = root.CreateChildrenByPath(QStringLiteral(" Users / Voice_mail /"), QLatin1Char('/'));
+  TBackupItemNode* b = root.CreateChildrenByPath(QStringLiteral("Users/Voice mail"), QLatin1Char('/'));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->Id(), QStringLiteral("Voice mail"));
+  EXPECT_EQ(root.CreateChildrenByPath(QString(), QLatin1Char('/')), &root);
+  EXPECT_EQ(store.size(), 2u);
+  a->SetParent(&root);
+  EXPECT_EQ(root.ChildrenCount(), 2);
+  EXPECT_FALSE(root.GetChild(0)->HasChildren());
+  a->DetachFromParent();
+  EXPECT_EQ(a->Parent(), nullptr);
+  EXPECT_EQ(root.ChildrenCount(), 1);
+  TBackupItemNode prefixed(&store, Wire("4.1", "x", {{"Prefix", "data-vm-box"}}));
+  EXPECT_EQ(prefixed.Path(), QStringLiteral("/data/vm/box"));
+  EXPECT_EQ(prefixed.MajorId(), QStringLiteral("4"));
+  EXPECT_EQ(prefixed.MinorId(), QStringLiteral("1"));
+}
+
+TEST(BackupItems, MergeMarksWhereItemsExist) {
+  TBackupItemList velm;
+  velm.LoadItems({Wire("7.#", "All", {{"GroupPrefix", "Users-Voice mail"}}), Wire("7.1", "One"), Wire("2", "Two")}, 1);
+  TMergedBackupItemList m;
+  m.FillVelmItems(velm);
+  m.MergeWith(velm, {Wire("7.1", "One"), Wire("7.9", "Nine"), Wire("5", "Five")});
+  ASSERT_EQ(m.Count(), 4);
+  const struct {
+    const char* id;
+    TBackupItemExistance e;
+    const char* group;
+  } want[] = {{"2", TBackupItemExistance::bieVelm, ""},
+              {"7.1", TBackupItemExistance::bieBoth, "Users / Voice mail"},
+              {"7.9", TBackupItemExistance::bieRestore, "Users / Voice mail"},
+              {"5", TBackupItemExistance::bieRestore, ""}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.Items(i)->Id(), QString::fromUtf8(want[i].id));
+    EXPECT_EQ(m.Items(i)->Existance, want[i].e) << want[i].id;
+    EXPECT_EQ(m.Items(i)->Group(), QString::fromUtf8(want[i].group)) << want[i].id;
+  }
+  EXPECT_EQ(m.FindById(QStringLiteral("7.9")), m.Items(2));
+  EXPECT_EQ(m.FindById(QStringLiteral("7.8")), nullptr);
+}
+
+TEST(RestoreLocations, FolderNames) {
+  const struct {
+    const char* name;
+    const char* ip;
+    QDateTime stamp;
+  } cases[] = {
+      {"VELMBKP-10.1.1.5-20121031-235959", "10.1.1.5", QDateTime(QDate(2012, 10, 31), QTime(23, 59, 59))},
+      {"VELMBKP-10.1.1.5-20121031-235959/", "10.1.1.5", QDateTime(QDate(2012, 10, 31), QTime(23, 59, 59))},
+      {"VELMBKP-10.1.1.5-2012103-235959", "10.1.1.5", QDateTime()},
+      {"VELMBKP-10.1.1.5-20121331-235959", "10.1.1.5", QDateTime()},
+      {"VELMBKP-10.1.1.5-2012AB31-235959", "10.1.1.5", QDateTime()},
+      {"VELMBKP-10.1.1.5", "", QDateTime()},
+      {"MyBackup", "", QDateTime()},
+  };
+  for (const auto& c : cases) {
+    TBackupInfo b(QString::fromUtf8(c.name));
+    EXPECT_EQ(b.VelmIP, QString::fromUtf8(c.ip)) << c.name;
+    EXPECT_EQ(b.Timestamp, c.stamp) << c.name;
+  }
+  TRestoreDirInfo d;
+  d.FTPPath = QStringLiteral("/store");
+  EXPECT_EQ(d.GetSelectedFtpPath(), QStringLiteral("/store"));
+  d.AddLocalBackup(QStringLiteral("VELMBKP-a-b-c"), QStringLiteral("/tmp/VELMBKP-a-b-c"));
+  d.SetSelected(d.Backups(0));
+  EXPECT_EQ(d.GetSelectedFtpPath(), QStringLiteral("/store/VELMBKP-a-b-c"));
+  d.FTPPath = QStringLiteral("/store/");
+  EXPECT_EQ(d.GetSelectedFtpPath(), QStringLiteral("/store/VELMBKP-a-b-c"));
+  d.AddLocalBackup(QStringLiteral("second"), QString());
+  EXPECT_EQ(d.Selected(), nullptr);
+  d.Clear();
+  EXPECT_EQ(d.Count(), 0);
+}
+
+TEST(BackupManager, RecentDirectories) {
+  {
+    TBackupManager m;
+    while (m.LocalDirCount() > 0) m.DeleteLocalDir(m.GetLocalDir(0));
+    for (const char* d : {"/a", "/b", "/c", "/d", "/e"}) m.AddLocalDir(QString::fromUtf8(d));
+    EXPECT_EQ(m.GetLastLocalDir(), QStringLiteral("/e"));
+    m.AddLocalDir(QStringLiteral("/f"));  // the oldest goes
+    QStringList l;
+    EXPECT_EQ(m.FillLocalDirs(l), (QStringList{"/f", "/e", "/d", "/c", "/b"}));
+    m.AddLocalDir(QStringLiteral("/C"));  // moves to the front with the new spelling
+    EXPECT_EQ(m.FillLocalDirs(l), (QStringList{"/C", "/f", "/e", "/d", "/b"}));
+    EXPECT_EQ(m.IndexOfLocalDir(QStringLiteral("/D")), 3);
+    m.DeleteLocalDir(QStringLiteral("/E"));
+    m.AddLocalDir(QStringLiteral("/Sicherung \u00fcber \"Nacht\", \u4e2d"));
+  }
+  TBackupManager again;  // what the first one saved
+  QStringList l;
+  EXPECT_EQ(again.FillLocalDirs(l),
+            (QStringList{QStringLiteral("/Sicherung \u00fcber \"Nacht\", \u4e2d"), "/C", "/f", "/d", "/b"}));
+}
+
+TEST_F(BackupDaemonLists, ClientBackupSessionAndMergeOfItsVersionFile) {
+  TBackupManager m;
+  TBackupItemList* items = m.VelmBackupItems();
+  EXPECT_EQ(items, m.VelmBackupItems());
+  items->LoadFromVelm();
+  ASSERT_EQ(items->Count(), 2);
+  // Shorter major ids first.
+  EXPECT_EQ(Tree(items->Root()), QStringLiteral("files|File areas|0|\ndatabase|Configuration database|0|\n"));
+
+  QStringList files;
+  int session = -1;
+  EXPECT_EQ(m.StartBackupToClient(QStringLiteral("nosuch"), files, session), -9);
+  EXPECT_EQ(session, 0);
+  EXPECT_TRUE(files.isEmpty());
+
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  EXPECT_GT(session, 0);
+  QStringList again;
+  int second = -1;
+  EXPECT_EQ(m.StartBackupToClient(QStringLiteral("database"), again, second), -2);
+  system->sim->backup().wait_idle();
+  ASSERT_EQ(BD_ReadyToTransfer(session), 0);
+  EXPECT_TRUE(files.contains(QStringLiteral("ver")));
+
+  // Fetch the version file and let the daemon name the items of that backup.
+  QTemporaryDir dir;
+  const QString ver = dir.filePath(QStringLiteral("ver"));
+  {
+    QFile out(ver);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    qint64 left = 0;
+    do {
+      QByteArray name("ver");
+      IPC_BackupDaemon::XFileName in{session, name.data()};
+      IPC_BackupDaemon::XBackupPortion p{};
+      BD_GetFilePortionFromVelm(&p, &in);
+      ASSERT_EQ(p.result_, 0);
+      out.write(reinterpret_cast<const char*>(p.portion.val), qint64(p.portion.len));
+      left = p.bytesLeft_;
+      IPC_BackupDaemon::XBackupPortion_Free(&p);
+    } while (left != 0);
+  }
+  EXPECT_EQ(m.EndBackupToClient(session), 0);
+  EXPECT_TRUE(ReadTextFromFile(ver).endsWith(QLatin1String("\r\n")));
+  EXPECT_EQ(ReadTextFromFile(dir.filePath(QStringLiteral("missing"))), QString());
+
+  TMergedBackupItemList merged;
+  merged.MergeItems(*items, -1, ver);
+  ASSERT_EQ(merged.Count(), 2);
+  EXPECT_EQ(merged.Items(0)->Existance, TBackupItemExistance::bieBoth);
+  EXPECT_EQ(merged.Items(1)->Existance, TBackupItemExistance::bieBoth);
+  // A file that is no backup's version file: the daemon refuses it.
+  EXPECT_THROW(merged.MergeItems(*items, -1, dir.filePath(QStringLiteral("missing"))), std::runtime_error);
+  EXPECT_EQ(merged.Count(), 2);  // the system's own items stay
+  // An account the daemon does not know.
+  QStringList dirs{QStringLiteral("stale")};
+  EXPECT_EQ(m.GetFTPDirectories(dirs, 9), -12);
+  EXPECT_TRUE(dirs.isEmpty());
+  EXPECT_EQ(m.StartBackupToFTP(9, QStringLiteral("database"), QStringLiteral("x")), -12);
+}
+
+// ---- transfer threads ----
+
+using BackupThread::TBackupThread;
+using BackupThread::TProgressStatus;
+using BackupThread::TRestoreThread;
+
+TEST(BackupTransfer, PlainFileNames) {
+  for (const char* ok : {"ver", "backup.vbk", "a b", "\u00fcber.bin", "..x"})
+    EXPECT_TRUE(BackupThread::IsPlainBackupFileName(QString::fromUtf8(ok))) << ok;
+  for (const char* bad : {"", ".", "..", "../ver", "sub/ver", "/etc/passwd", "a\\b", "c:x", "a\nb"})
+    EXPECT_FALSE(BackupThread::IsPlainBackupFileName(QString::fromUtf8(bad))) << bad;
+}
+
+// Records the progress the thread reports, read inside each report as the window does.
+struct ProgressLog {
+  std::vector<TProgressStatus> seen;
+  void Attach(BackupThread::TClientBackupRestoreThread* t) {
+    QObject::connect(t, &BackupThread::TClientBackupRestoreThread::ReportProgress, t,
+                     [this, t] { seen.push_back(t->Progress()); }, Qt::DirectConnection);
+  }
+};
+
+TEST_F(BackupDaemonLists, BackupToThePcAndRestoreBringBackChangedSettings) {
+  system->sim->state().set("probe", "before");
+  TBackupManager m;
+  QStringList files;
+  int session = 0;
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  QTemporaryDir dest;
+  TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
+  ProgressLog log;
+  log.Attach(&backup);
+  const QString folder = backup.BackupDir();
+  EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QLatin1String("VELMBKP-127.0.0.246-")));
+  EXPECT_EQ(TBackupInfo(QFileInfo(folder).fileName()).VelmIP, QStringLiteral("127.0.0.246"));
+  EXPECT_TRUE(TBackupInfo(QFileInfo(folder).fileName()).Timestamp.isValid());
+  backup.start();
+  backup.FilesReady();  // what the daemon's event does
+  ASSERT_TRUE(backup.wait(60000));
+  EXPECT_EQ(backup.ReturnValue(), 0) << backup.ErrorText().toStdString();
+  EXPECT_EQ(m.EndBackupToClient(session), 0);
+  EXPECT_GE(backup.ReadyCalls(), 1);
+  ASSERT_FALSE(log.seen.empty());
+  EXPECT_EQ(log.seen.back().FileCount, files.size());
+  EXPECT_EQ(log.seen.back().CurrentFile, files.size() - 1);
+  EXPECT_EQ(log.seen.back().BytesLeft, 0);
+  for (const QString& f : files) EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + f)) << f.toStdString();
+
+  system->sim->state().set("probe", "after");
+  QStringList wanted;
+  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("database;files"), wanted, session), 0);
+  TRestoreThread restore(session, wanted, folder);
+  restore.start();
+  ASSERT_TRUE(restore.wait(60000));
+  EXPECT_EQ(restore.ReturnValue(), 0) << restore.ErrorText().toStdString();
+  EXPECT_EQ(m.EndRestoreFromClient(session), 0);
+  EXPECT_EQ(system->sim->state().get("probe").value_or(""), "before");
+}
+
+TEST_F(BackupDaemonLists, RestoreSendsPortionsAndRefusesNamesOutsideTheFolder) {
+  TBackupManager m;
+  QStringList wanted;
+  int session = 0;
+  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("database"), wanted, session), 0);
+  QTemporaryDir dir;
+  {
+    QFile f(dir.filePath(QStringLiteral("backup.vbk")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(300000, 'x'));
+    QFile e(dir.filePath(QStringLiteral("ver")));
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));  // empty: nothing is sent
+  }
+  {
+    TRestoreThread t(session, {QStringLiteral("ver"), QStringLiteral("backup.vbk")}, dir.path());
+    ProgressLog log;
+    log.Attach(&t);
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), 0) << t.ErrorText().toStdString();
+    std::vector<std::pair<qint64, qint64>> bytes;
+    for (const auto& p : log.seen)
+      if (p.CurrentFile == 1 && p.BytesRead > 0) bytes.emplace_back(p.BytesRead, p.BytesRead + p.BytesLeft);
+    EXPECT_EQ(bytes, (std::vector<std::pair<qint64, qint64>>{{131072, 300000}, {262144, 300000}, {300000, 300000}}));
+  }
+  {
+    TRestoreThread t(session, {QStringLiteral("../backup.vbk")}, dir.filePath(QStringLiteral("sub")));
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), -9);
+  }
+  {
+    TRestoreThread t(session, {QStringLiteral("missing")}, dir.path());
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), BackupThread::kResultFailed);
+    EXPECT_TRUE(t.ErrorText().contains(QLatin1String("missing")));
+  }
+  m.EndRestoreFromClient(session);
+}
+
+TEST_F(BackupDaemonLists, FailedOrStoppedBackupsLeaveNoFolder) {
+  QTemporaryDir dest;
+  // The daemon refuses the session: its code is the result.
+  {
+    TBackupThread t(4711, {QStringLiteral("ver")}, dest.path(), QStringLiteral("127.0.0.246"));
+    t.FilesReady();
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), -4);
+    EXPECT_FALSE(QDir(t.BackupDir()).exists());
+  }
+  // Stopped while waiting for the files.
+  {
+    TBackupThread t(4711, {QStringLiteral("ver")}, dest.path(), QStringLiteral("127.0.0.246"));
+    t.start();
+    t.Terminate();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), BackupThread::kResultTerminated);
+    EXPECT_EQ(t.ReadyCalls(), 0);
+    EXPECT_FALSE(QDir(t.BackupDir()).exists());
+  }
+  // A name outside the folder.
+  TBackupManager m;
+  QStringList files;
+  int session = 0;
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database"), files, session), 0);
+  {
+    TBackupThread t(session, {QStringLiteral("../escape")}, dest.path(), QStringLiteral("127.0.0.246"));
+    t.FilesReady();
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), -9);
+    EXPECT_FALSE(QDir(t.BackupDir()).exists());
+    EXPECT_FALSE(QFile::exists(dest.filePath(QStringLiteral("escape"))));
+  }
+  // The connection is gone in the middle: a failure, not a success.
+  {
+    TBackupThread t(session, files, dest.path(), QStringLiteral("127.0.0.246"));
+    disconnect_from_velm();
+    t.FilesReady();
+    t.start();
+    ASSERT_TRUE(t.wait(60000));
+    EXPECT_EQ(t.ReturnValue(), BackupThread::kResultFailed);
+    EXPECT_FALSE(t.ErrorText().isEmpty());
+    EXPECT_FALSE(QDir(t.BackupDir()).exists());
+  }
+  EXPECT_TRUE(QDir(dest.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// ---- item tree for selection ----
+
+class BackupTreeFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    items.LoadItems({Wire("7.#", "All voice mail", {{"GroupPrefix", "Users-Voice mail"}}), Wire("7.4", "Box four"),
+                     Wire("7.5", "Box five"), Wire("8.#", "All greetings", {{"GroupPrefix", "Users-Greetings"}}),
+                     Wire("9.2", "Loose"), Wire("1", "Configuration")},
+                    1);
+    frame.resize(320, 360);
+    QObject::connect(&frame, &TBackupTreeViewFrame::OnChange, [this] { ++changes; });
+  }
+  QTreeWidgetItem* Node(const char* id) { return frame.FindNode(QString::fromUtf8(id)); }
+  TBackupItemList items;
+  TBackupTreeViewFrame frame;
+  int changes = 0;
+};
+
+TEST_F(BackupTreeFrame, SavedSelectionsComeBackAsTheGroupsAllow) {
+  const struct {
+    const char* saved;
+    const char* withVirtual;
+    const char* sent;
+  } cases[] = {
+      {"", "8.#;7.#", "8.#;7.#"},                                         // each group's first choice by caption
+      {"7.specified;7.#", "8.#;7.#", "8.#;7.#"},                          // "All" sorts before "Specified"
+      {"7.specified;7.4;8.none", "8.none;7.specified;7.4", "7.4"},       // checked items under "Specified"
+      {"7.#;7.4", "8.#;7.#", "8.#;7.#"},                                  // 7.4 checked but its choice not taken
+      {"7.4", "8.#;7.specified;7.4", "8.#;7.4"},                          // a checked item selects "Specified"
+      {"1;9.2;nosuch", "1;9.2;8.#;7.#", "1;9.2;8.#;7.#"},                 // top-level items; unknown ids skipped
+  };
+  for (const auto& c : cases) {
+    frame.Fill(items.Root(), QString::fromUtf8(c.saved));
+    EXPECT_EQ(frame.GetSelectedItems(true), QString::fromUtf8(c.withVirtual)) << c.saved;
+    EXPECT_EQ(frame.GetSelectedItems(false), QString::fromUtf8(c.sent)) << c.saved;
+  }
+  EXPECT_EQ(changes, 0);  // filling is no user change
+  frame.Fill(items.Root(), QStringLiteral("7.specified;7.4"));
+  EXPECT_TRUE(Node("7.specified")->isExpanded());
+  EXPECT_TRUE(Node("Users")->isExpanded());
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("Users")), btsNone);
+  EXPECT_EQ(Node("Users")->child(0)->text(0), QStringLiteral("Greetings"));  // captions sorted
+  EXPECT_EQ(Node("7.#")->parent()->child(0), Node("7.#"));
+}
+
+TEST_F(BackupTreeFrame, CheckAllUncheckAllAndToggles) {
+  frame.Fill(items.Root(), QStringLiteral("7.specified;7.4"));
+  frame.CheckAllClick();
+  EXPECT_EQ(frame.GetSelectedItems(false), QStringLiteral("1;9.2;8.#;7.#"));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("7.4")), btsUnchecked);
+  frame.UncheckAllClick();
+  EXPECT_EQ(frame.GetSelectedItems(true), QStringLiteral("8.#;7.#"));
+  EXPECT_TRUE(frame.HasAnyCheckedItem());  // the all-items choices
+  EXPECT_EQ(changes, 2);
+
+  // Checking an item under the unselected "Specified" takes that choice.
+  frame.Tree()->setCurrentItem(Node("7.5"));
+  frame.ToggleSelectedItem();
+  EXPECT_EQ(frame.GetSelectedItems(true), QStringLiteral("8.#;7.specified;7.5"));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("7.#")), btsChoice);
+  // Choosing "None" again drops the items from what is sent, keeps their boxes, collapses the group.
+  frame.Tree()->setCurrentItem(Node("7.none"));
+  frame.ToggleSelectedItem();
+  EXPECT_EQ(frame.GetSelectedItems(true), QStringLiteral("8.#;7.none"));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("7.5")), btsChecked);
+  EXPECT_FALSE(Node("7.specified")->isExpanded());
+  // A selected choice toggled again stays selected.
+  frame.ToggleSelectedItem();
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(Node("7.none")), btsChoiceSelected);
+  EXPECT_EQ(changes, 5);
+
+  // Without any choice of a kind taken and nothing checked, nothing at all is chosen.
+  TBackupItemList flat;
+  flat.LoadItems({Wire("2", "Two")}, 0);
+  frame.Fill(flat.Root(), QString());
+  EXPECT_FALSE(frame.HasAnyCheckedItem());
+  EXPECT_EQ(frame.GetSelectedItems(true), QString());
+}
+
+TEST_F(BackupTreeFrame, OnlyTheStateImageAndTheSpaceKeyToggle) {
+  frame.Fill(items.Root(), QString());
+  frame.show();
+  QTreeWidgetItem* loose = Node("9.2");
+  const QRect r = frame.Tree()->visualItemRect(loose);
+  auto press = [&](QPoint at) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), frame.Tree()->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame.Tree()->viewport(), &e);
+  };
+  press(QPoint(r.left() + r.width() - 4, r.center().y()));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(loose), btsUnchecked);  // the caption
+  press(QPoint(r.left() + 6, r.center().y()));
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(loose), btsChecked);    // the box
+  frame.Tree()->setCurrentItem(loose);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(frame.Tree(), &space);
+  EXPECT_EQ(TBackupTreeViewFrame::StateOf(loose), btsUnchecked);
+  EXPECT_EQ(changes, 2);
+}
+
+// ---- FTP account dialog ----
+
+TEST(FTPAccountDialog, HostAndPortRoundTrip) {
+  TFTPAccount a;
+  a.AccountName = QStringLiteral("Store");
+  a.Host = QStringLiteral("192.0.2.7:2121");
+  a.SetPath(QStringLiteral("nightly"));
+  a.UserName = QStringLiteral("op");
+  a.Proto = Protocol::Sftp;
+  a.PassiveMode = false;
+  TfrmFTPAccounts d;
+  d.ToUI(a, {});
+  EXPECT_EQ(d.edHost->text(), QStringLiteral("192.0.2.7"));
+  EXPECT_EQ(d.sePort->value(), 2121);
+  EXPECT_EQ(d.edPath->text(), QStringLiteral("/nightly"));
+  EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("SFTP"));
+  EXPECT_TRUE(d.edPassword->text().isEmpty());  // never read back
+  EXPECT_EQ(d.edPassword->echoMode(), QLineEdit::Password);
+  d.edName->setText(QStringLiteral("  Store two  "));
+  d.edPassword->setText(QStringLiteral("New-Pw"));
+  EXPECT_EQ(d.Verify(), QString());
+  TFTPAccount out;
+  d.FromUI(out);
+  EXPECT_EQ(out.AccountName, QStringLiteral("Store two"));
+  EXPECT_EQ(out.Host, QStringLiteral("192.0.2.7:2121"));
+  EXPECT_EQ(out.Path(), QStringLiteral("/nightly"));
+  EXPECT_EQ(out.Password, QStringLiteral("New-Pw"));
+  EXPECT_EQ(out.Proto, Protocol::Sftp);
+  EXPECT_FALSE(out.PassiveMode);
+  d.sePort->setValue(21);
+  d.FromUI(out);
+  EXPECT_EQ(out.Host, QStringLiteral("192.0.2.7"));
+
+  // Host and path take plain characters only: a port comes from the port field alone.
+  int pos = 0;
+  for (const char* bad : {"host:21", "a b", "h\u00f6st", "x@y"}) {
+    QString t = QString::fromUtf8(bad);
+    EXPECT_EQ(d.edHost->validator()->validate(t, pos), QValidator::Invalid) << bad;
+  }
+  QString ok = QStringLiteral("ftp-1.example_net/dir");
+  EXPECT_EQ(d.edPath->validator()->validate(ok, pos), QValidator::Acceptable);
+
+  TFTPAccount bare;
+  TfrmFTPAccounts fresh;
+  fresh.ToUI(bare, {});
+  EXPECT_EQ(fresh.edHost->text(), QString());
+  EXPECT_EQ(fresh.sePort->value(), 21);
+  EXPECT_EQ(fresh.cbProtocol->currentText(), QStringLiteral("FTP"));
+}
+
+TEST(FTPAccountDialog, Verification) {
+  const struct {
+    const char* name;
+    const char* host;
+    bool noProtocol;
+    const char* message;
+  } cases[] = {
+      {"Store", "192.0.2.7", false, ""},
+      {"   ", "192.0.2.7", false, "Account Name could not be empty"},
+      {"Store", "", false, "Host could not be empty"},
+      {" other ", "192.0.2.7", false, "Account with name \"other\" already exists. Please try another one."},
+      {"OTHER", "192.0.2.7", false, "Account with name \"OTHER\" already exists. Please try another one."},
+      {"OTHER", "192.0.2.7", true, "Please specify FTP protocol"},
+      {"Store", "192.0.2.7", true, "Please specify FTP protocol"},
+  };
+  for (const auto& c : cases) {
+    TfrmFTPAccounts d;
+    TFTPAccount a;
+    d.ToUI(a, {QStringLiteral("Other")});
+    d.edName->setText(QString::fromUtf8(c.name));
+    d.edHost->setText(QString::fromUtf8(c.host));
+    if (c.noProtocol) d.cbProtocol->setCurrentIndex(-1);
+    EXPECT_EQ(d.Verify(), QString::fromUtf8(c.message)) << c.name << "/" << c.host;
+    EXPECT_EQ(d.edPath->text(), QStringLiteral("/"));  // an empty path becomes "/"
+  }
+  TfrmFTPAccounts d;
+  TFTPAccount a;
+  d.ToUI(a, {});
+  d.edName->setText(QStringLiteral("x"));
+  d.edHost->setText(QStringLiteral("bad..host"));
+  EXPECT_FALSE(d.Verify().isEmpty());
+}
+
+TEST(FTPAccountDialog, Picture) {
+  TFTPAccount a;
+  a.AccountName = QStringLiteral("Nightly store");
+  a.Host = QStringLiteral("192.0.2.7:2121");
+  a.SetPath(QStringLiteral("backups"));
+  a.UserName = QStringLiteral("operator");
+  TfrmFTPAccounts d;
+  d.setWindowTitle(QStringLiteral("FTP Account - Edit"));
+  d.ToUI(a, {});
+  d.setFixedSize(360, 300);
+  d.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("ftp-account"));
+}
+
+// ---- scheduled backup dialog ----
+
+class ScheduleDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mgr.VelmBackupItems()->LoadItems({Wire("1", "Configuration"), Wire("9.2", "Loose")}, 0);
+    auto a = std::make_unique<TFTPAccount>();
+    a->AccountName = QStringLiteral("Store");
+    a->Host = QStringLiteral("192.0.2.7");
+    a->SetPath(QStringLiteral("backups"));
+    mgr.FTPAccounts()->Add(std::move(a));
+    d.VelmAddress = QStringLiteral("10.0.0.5");
+    d.SystemNow = [this] { return now; };
+  }
+  void Choose(QComboBox* cb, int value) { cb->setCurrentIndex(cb->findData(value)); }
+  void Check(const char* id) {
+    d.BackupTree->Tree()->setCurrentItem(d.BackupTree->FindNode(QString::fromUtf8(id)));
+    d.BackupTree->ToggleSelectedItem();
+  }
+  QDateTime now{QDate::currentDate(), QTime(10, 0)};
+  TBackupManager mgr;
+  TdlgBackupScheduledTask d;
+};
+
+TEST_F(ScheduleDialog, ANewTaskNeedsAnAccountAndAnItem) {
+  TBackupScheduledTask t;
+  d.ToUI(t, mgr);
+  EXPECT_EQ(d.cbFreq->currentText(), QStringLiteral("Once"));
+  EXPECT_EQ(d.dtpDate->date(), QDate::currentDate());
+  EXPECT_EQ(d.dtpTime->time(), QTime(20, 0, 0));
+  EXPECT_EQ(d.cbFTPAccounts->currentIndex(), -1);
+  EXPECT_EQ(d.cbFilePolicy->currentData().toInt(), int(NamePolicy::AutoTimestamp));
+  EXPECT_FALSE(d.cbFilePolicy->isEnabled());
+  EXPECT_EQ(d.edFtpAbsPath->text(), QStringLiteral("<please select FTP account>"));
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  Choose(d.cbFTPAccounts, 1);
+  EXPECT_EQ(d.edFtpAbsPath->text(), QStringLiteral("ftp://192.0.2.7/backups/[%Time Stamp%]"));
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  EXPECT_FALSE(d.edFtpPath->isEnabled());
+  Check("9.2");
+  EXPECT_TRUE(d.btnOK->isEnabled());
+  EXPECT_TRUE(d.pnlError->isHidden());
+
+  d.edDescription->setText(QStringLiteral(" N\u00e4chtlich \u4e2d "));
+  TBackupScheduledTask out;
+  d.FromUI(out);
+  EXPECT_EQ(out.Freq, Frequency::Once);
+  EXPECT_EQ(out.Day, TBackupScheduledTask::LocalToDay(QDateTime(QDate::currentDate(), QTime(0, 0))));
+  EXPECT_EQ(out.Hour, 20);
+  EXPECT_EQ(out.FtpAccountId, 1);
+  EXPECT_EQ(out.BackupItems, QStringList{QStringLiteral("9.2")});
+  EXPECT_EQ(out.Description, QStringLiteral(" N\u00e4chtlich \u4e2d "));
+  EXPECT_EQ(out.FtpDir, QString());
+
+  // A time that has passed on the system today.
+  now = QDateTime(QDate::currentDate(), QTime(21, 0));
+  d.dtpTime->setTime(QTime(20, 30));
+  EXPECT_EQ(d.stErrorMessage->text(), QStringLiteral("The date you selected is from the past"));
+  EXPECT_FALSE(d.pnlError->isHidden());
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  // An unknown system time lets it pass.
+  now = QDateTime();
+  d.dtpTime->setTime(QTime(20, 31));
+  EXPECT_TRUE(d.pnlError->isHidden());
+}
+
+TEST_F(ScheduleDialog, DirectoryOfTheUserDefinedPolicy) {
+  TBackupScheduledTask t;
+  t.FtpAccountId = 1;
+  t.BackupItems = QStringList{QStringLiteral("1")};
+  d.ToUI(t, mgr);
+  Choose(d.cbFilePolicy, int(NamePolicy::UserDefined));
+  EXPECT_TRUE(d.edFtpPath->isEnabled());
+  EXPECT_EQ(d.edFtpPath->text(), QStringLiteral("VELMBKP-10.0.0.5_Sched_001"));
+  EXPECT_EQ(d.edFtpAbsPath->text(), QStringLiteral("ftp://192.0.2.7/backups/VELMBKP-10.0.0.5_Sched_001"));
+  for (const char* bad : {"/", "  ", ""}) {
+    d.edFtpPath->setText(QString::fromUtf8(bad));
+    EXPECT_EQ(d.stErrorMessage->text(), QStringLiteral("Please specify backup directory")) << bad;
+    EXPECT_FALSE(d.btnOK->isEnabled());
+  }
+  d.edFtpPath->setText(QStringLiteral("Sicherung \u00fcber Nacht"));
+  Choose(d.cbFilePolicy, int(NamePolicy::AutoTimestamp));
+  Choose(d.cbFilePolicy, int(NamePolicy::UserDefined));
+  EXPECT_EQ(d.edFtpPath->text(), QStringLiteral("Sicherung \u00fcber Nacht"));  // the user's text stays
+  EXPECT_TRUE(d.btnOK->isEnabled());
+  int pos = 0;
+  for (const char* bad : {"a:b", "a*b", "a?b", "a|b", "a<b", "\"x\""}) {
+    QString text = QString::fromUtf8(bad);
+    EXPECT_EQ(d.edFtpPath->validator()->validate(text, pos), QValidator::Invalid) << bad;
+  }
+  TBackupScheduledTask out;
+  d.FromUI(out);
+  EXPECT_EQ(out.FilePolicy, NamePolicy::UserDefined);
+  EXPECT_EQ(out.FtpDir, QStringLiteral("Sicherung \u00fcber Nacht"));
+}
+
+TEST_F(ScheduleDialog, FrequenciesShowTheirDayAndStoreIt) {
+  TBackupScheduledTask t;
+  t.Freq = Frequency::Monthly;
+  t.Day = 15;
+  t.FtpAccountId = 1;
+  d.ToUI(t, mgr);
+  EXPECT_EQ(d.seDayOfMonth->value(), 15);
+  EXPECT_FALSE(d.pnlDayOfMonth->isHidden());
+  EXPECT_TRUE(d.pnlSpecificDate->isHidden());
+  EXPECT_TRUE(d.pnlDayOfWeek->isHidden());
+  Choose(d.cbFreq, int(Frequency::Daily));
+  EXPECT_TRUE(d.pnlDayOfMonth->isHidden());
+  EXPECT_FALSE(d.pnlTime->isHidden());
+  Choose(d.cbFreq, int(Frequency::Weekly));
+  EXPECT_FALSE(d.pnlDayOfWeek->isHidden());
+  d.cbDayOfWeek->setCurrentIndex(6);
+  TBackupScheduledTask out;
+  d.FromUI(out);
+  EXPECT_EQ(out.Freq, Frequency::Weekly);
+  EXPECT_EQ(out.Day, 6);
+  EXPECT_TRUE(out.TriggerAsString().contains(QStringLiteral(" on ") + QLocale::system().dayName(6, QLocale::ShortFormat)));
+  TBackupScheduledTask never;
+  never.Freq = Frequency::Never;
+  EXPECT_THROW(d.ToUI(never, mgr), std::logic_error);
+}
+
+TEST_F(ScheduleDialog, Picture) {
+  TBackupScheduledTask t;
+  t.Freq = Frequency::Weekly;
+  t.Day = 3;
+  t.FtpAccountId = 1;
+  t.FilePolicy = NamePolicy::UserDefined;
+  t.FtpDir = QStringLiteral("VELMBKP-10.0.0.5_Sched_001");
+  t.Description = QStringLiteral("Nightly configuration");
+  t.BackupItems = QStringList{QStringLiteral("1")};
+  d.setWindowTitle(QStringLiteral("Schedule backup - Edit"));
+  d.ToUI(t, mgr);
+  d.setFixedSize(560, 520);
+  d.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(d.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("backup-schedule"));
+}
+
+// ---- restore wizard ----
+
+TEST(RestoreWizard, BackupFoldersOneLevelDeep) {
+  QTemporaryDir dir;
+  auto touch = [](const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
+  touch(dir.filePath(QStringLiteral("ver")));
+  touch(dir.filePath(QStringLiteral("VELMBKP-10.0.0.5-20130102-030405/ver")));
+  touch(dir.filePath(QStringLiteral("mine/ver")));
+  touch(dir.filePath(QStringLiteral("deep/a/ver")));
+  QDir().mkpath(dir.filePath(QStringLiteral("empty")));
+  const QStringList found = TRestoreWizFrame::GetBackupDirNames(dir.path());
+  ASSERT_EQ(found.size(), 3);
+  EXPECT_EQ(found[0], QDir(dir.path()).absolutePath());
+  EXPECT_TRUE(found.contains(QDir(dir.path()).absoluteFilePath(QStringLiteral("mine"))));
+  EXPECT_TRUE(TRestoreWizFrame::GetBackupDirNames(QString()).isEmpty());
+}
+
+TEST_F(BackupDaemonLists, RestoreWizardFindsALocalBackupAndItsItems) {
+  TBackupManager m;
+  m.VelmBackupItems()->LoadFromVelm();
+  QStringList files;
+  int session = 0;
+  ASSERT_EQ(m.StartBackupToClient(QStringLiteral("database;files"), files, session), 0);
+  QTemporaryDir dest;
+  TBackupThread backup(session, files, dest.path(), QStringLiteral("127.0.0.246"));
+  backup.start();
+  backup.FilesReady();
+  ASSERT_TRUE(backup.wait(60000));
+  ASSERT_EQ(backup.ReturnValue(), 0);
+  m.EndBackupToClient(session);
+
+  TRestoreWizFrame w;
+  w.BackupMgr = &m;
+  w.CanRestore = [] { return true; };
+  w.Reset();
+  EXPECT_EQ(w.Title->text(), QStringLiteral("Select Backup source"));
+  w.rbLocalPC->setChecked(true);
+  w.edLocalDir->setText(dest.filePath(QStringLiteral("missing")));
+  EXPECT_FALSE(w.btnNext->isEnabled());
+  w.NextBrowseDir = dest.path();
+  w.btnBrowse->click();
+  ASSERT_TRUE(w.btnNext->isEnabled());
+  EXPECT_FALSE(w.btnPrev->isEnabled());
+  w.btnNext->click();
+  // One backup: straight to the items.
+  ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectItems);
+  EXPECT_EQ(w.Title->text(), QStringLiteral("Items to restore"));
+  EXPECT_EQ(w.GetRestoreSource(), TRestoreSource::rsLocalDir);
+  EXPECT_EQ(w.GetLocalBackupPath(), backup.BackupDir());
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("files;database"));
+  w.setFixedSize(480, 360);
+  w.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("restore-wizard-items"));
+  EXPECT_FALSE(w.btnFinish->isHidden());
+  EXPECT_TRUE(w.btnFinish->isEnabled());
+  EXPECT_FALSE(w.btnNext->isEnabled());
+  w.CheckAllRestoreItems(false);
+  EXPECT_FALSE(w.btnFinish->isEnabled());
+  w.ItemRows()[1]->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(w.GetSelectedItemIds(), QStringLiteral("database"));
+  EXPECT_TRUE(w.btnFinish->isEnabled());
+  // Back shows the one backup found.
+  w.btnPrev->click();
+  ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectBackup);
+  ASSERT_EQ(w.lvBackups->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lvBackups->topLevelItem(0)->text(0), QStringLiteral("127.0.0.246"));
+  EXPECT_NE(w.lvBackups->topLevelItem(0)->text(1), QStringLiteral("---"));
+  EXPECT_TRUE(w.btnFinish->isHidden());
+  EXPECT_EQ(m.GetLastLocalDir(), dest.path());
+
+  // FTP without accounts cannot go on; an account the daemon does not know reports the error.
+  w.btnPrev->click();
+  w.rbFTP->setChecked(true);
+  EXPECT_FALSE(w.btnNext->isEnabled());
+  auto a = std::make_unique<TFTPAccount>();
+  a->Id = 9;
+  a->Host = QStringLiteral("127.0.0.1");
+  m.FTPAccounts()->Add(std::move(a));
+  w.Reset();
+  w.rbFTP->setChecked(true);
+  ASSERT_TRUE(w.btnNext->isEnabled());
+  const qsizetype before = SuppressedMessages().size();
+  w.btnNext->click();
+  EXPECT_EQ(w.ActivePage(), TRestoreWizFrame::tsRestoreSource);
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("Error occured while accessing remote FTP directory: Incorrect FTP account Id"));
+}
+
+TEST(RestoreWizard, PicturesOfTheSourceAndBackupPages) {
+  QTemporaryDir dir;
+  for (const char* name : {"VELMBKP-10.0.0.5-20130102-030405", "VELMBKP-10.0.0.6-20140304-050607", "misc"}) {
+    QDir().mkpath(dir.filePath(QString::fromUtf8(name)));
+    QFile f(dir.filePath(QString::fromUtf8(name) + QStringLiteral("/ver")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  TBackupManager m;
+  TRestoreWizFrame w;
+  w.BackupMgr = &m;
+  w.Reset();
+  w.rbLocalPC->setChecked(true);
+  w.edLocalDir->setText(QStringLiteral("/home/operator/backups"));
+  w.setFixedSize(480, 360);
+  w.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("restore-wizard-source"));
+  w.edLocalDir->setText(dir.path());
+  w.btnNext->click();
+  ASSERT_EQ(w.ActivePage(), TRestoreWizFrame::tsSelectBackup);
+  ASSERT_EQ(w.lvBackups->topLevelItemCount(), 3);
+  EXPECT_FALSE(w.btnNext->isEnabled());  // no row chosen yet
+  QStringList first;
+  for (int i = 0; i < 3; ++i) first << w.lvBackups->topLevelItem(i)->text(0) + QLatin1Char('|') + w.lvBackups->topLevelItem(i)->text(1);
+  EXPECT_TRUE(first.contains(QStringLiteral("misc|---")));
+  w.lvBackups->setCurrentItem(w.lvBackups->topLevelItem(0));
+  EXPECT_TRUE(w.btnNext->isEnabled());
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("restore-wizard-backups"));
+}
+
+// ---- backup window ----
+
+// Runs the window's events until `done` holds (at most a minute).
+template <class F>
+bool RunUntil(F done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard) {
+  system->sim->state().set("probe", "before");
+  QTemporaryDir dest;
+  TfrmBackup w;
+  w.resize(640, 480);
+  ASSERT_GE(w.lvNavigation->count(), 3);
+  EXPECT_EQ(w.lvNavigation->item(0)->text(), QStringLiteral("  Backup"));
+  EXPECT_EQ(w.ActivePage(), TfrmBackup::bpBackup);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Backup"));
+  w.BackupTree->CheckAllClick();
+  ASSERT_TRUE(w.btnBackupNow->isEnabled());
+
+  // "<Select destination...>" is the last entry of the destination menu.
+  w.NextDestination = dest.path();
+  QMenu* menu = w.BuildDestinationMenu();
+  ASSERT_FALSE(menu->actions().isEmpty());
+  EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("<Select destination...>"));
+  menu->actions().last()->trigger();
+  delete menu;
+  EXPECT_EQ(w.ActivePage(), TfrmBackup::bpLog);
+  ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  const QStringList made = QDir(dest.path()).entryList({QStringLiteral("VELMBKP-*")}, QDir::Dirs);
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_TRUE(QFile::exists(dest.filePath(made[0] + QStringLiteral("/ver"))));
+  EXPECT_TRUE(w.pnlProgress->isHidden());
+  EXPECT_EQ(w.BackupMgr()->GetLastLocalDir(), dest.path());
+  // A second menu lists the directory.
+  menu = w.BuildDestinationMenu();
+  EXPECT_EQ(menu->actions().first()->text(), dest.path());
+  delete menu;
+
+  // Restore: the settings changed since come back.
+  system->sim->state().set("probe", "after");
+  w.SetActivePage(TfrmBackup::bpRestore);
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpRestore);
+  w.RestoreWiz->CanRestore = [] { return true; };
+  w.RestoreWiz->rbLocalPC->setChecked(true);
+  w.RestoreWiz->edLocalDir->setText(dest.path());
+  w.RestoreWiz->btnNext->click();
+  ASSERT_EQ(w.RestoreWiz->ActivePage(), TRestoreWizFrame::tsSelectItems);
+  ASSERT_TRUE(w.RestoreWiz->btnFinish->isEnabled());
+  w.RestoreWiz->btnFinish->click();
+  ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  EXPECT_EQ(system->sim->state().get("probe").value_or(""), "before");
+  EXPECT_EQ(w.stCurrentStatus->text(), QStringLiteral("Status: idle"));
+
+  // A second backup while one runs starts nothing; closing during a transfer asks and stays open.
+  QTemporaryDir other;
+  w.SetActivePage(TfrmBackup::bpBackup);
+  w.StartClientBackup(other.path());
+  ASSERT_NE(w.WorkerThread(), nullptr);
+  const qsizetype before = SuppressedMessages().size();
+  w.StartClientBackup(dest.path());
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Backup or Restore already in progress."));
+  w.show();
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Backup/Restore is in progress. Do you want to terminate it now?"));
+  ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  EXPECT_TRUE(w.close());
+}
+
+TEST_F(BackupDaemonLists, BackupWindowKeepsAccountsAndRefusesDeletingAUsedOne) {
+  TfrmBackup w;
+  w.SetActivePage(TfrmBackup::bpFTPAccounts);
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpFTPAccounts);
+  EXPECT_TRUE(w.aNewAccount->isEnabled());
+  EXPECT_FALSE(w.aSaveAccounts->isEnabled());
+  auto a = std::make_unique<TFTPAccount>();
+  a->AccountName = QStringLiteral("Store");
+  a->Host = QStringLiteral("192.0.2.7");
+  w.BackupMgr()->FTPAccounts()->Add(std::move(a));
+  auto t = std::make_unique<TBackupScheduledTask>();
+  t->FtpAccountId = 1;
+  t->Freq = Frequency::Daily;
+  w.BackupMgr()->ScheduledTasks()->Add(std::move(t));
+  w.BackupMgr()->FTPAccounts()->SaveToVelm();
+  w.BackupMgr()->ScheduledTasks()->SaveToVelm();
+  w.InitData();
+  ASSERT_EQ(w.lvFTP->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lvFTP->topLevelItem(0)->text(0), QStringLiteral("Store"));
+  const qsizetype before = SuppressedMessages().size();
+  w.aDeleteAccount->trigger();
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("This FTP account is referenced from backup schedule \"Daily")));
+  EXPECT_EQ(w.lvFTP->topLevelItemCount(), 1);
+  // The status follows every third tick of the display timer.
+  w.stStatusText->setText(QStringLiteral("x"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(w.stStatusText->text(), QStringLiteral("x"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(w.stStatusText->text(), QStringLiteral("Status: idle"));
+  w.setFixedSize(640, 420);
+  w.SetActivePage(TfrmBackup::bpBackup);
+  w.show();
+  screenpicture::Settle(200);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("backup-window"));
 }
 
 }  // namespace

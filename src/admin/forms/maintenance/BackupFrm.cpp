@@ -1,0 +1,702 @@
+#include "BackupFrm.h"
+
+#include "BackupDefs.h"
+#include "BackupScheduledTaskDialog.h"
+#include "BackupThread.h"
+#include "BackupTreeView.h"
+#include "FTPAccountDialog.h"
+#include "RestoreWiz.h"
+#include "common/VelmIni.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace BackupDefs;
+
+namespace {
+
+const char* const kBfPageCaptions[] = {"Backup", "Scheduler", "FTP Accounts", "Restore", "Status and Log"};
+const QString kBfSection = QStringLiteral("TfrmBackup");
+constexpr int kBfDataRole = Qt::UserRole;
+// The user list changed: the items of the backup follow the users.
+constexpr quint32 kBfUserListUpdated = 2233;
+
+struct BfCursor {
+  BfCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BfCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+bool bfCanView(int page) {
+  switch (page) {
+    case TfrmBackup::bpBackup: return HasViewRight(artBackup);
+    case TfrmBackup::bpRestore: return HasViewRight(artRestore);
+    case TfrmBackup::bpScheduler:
+    case TfrmBackup::bpFTPAccounts: return HasViewRight(artSchedBackup);
+    default: return true;
+  }
+}
+
+QString bfCompactPath(const QString& p) {
+  if (p.size() < 60) return p;
+  return p.left(23) + QStringLiteral("...") + p.right(23);
+}
+
+}  // namespace
+
+TfrmBackup::TfrmBackup(QWidget* parent) : TVelmDialog(parent), FBackupMgr(std::make_unique<TBackupManager>()) {
+  setObjectName(QStringLiteral("frmBackup"));
+  setWindowTitle(QStringLiteral("Backup"));
+  auto* top = new QVBoxLayout(this);
+  auto* body = new QHBoxLayout;
+  top->addLayout(body, 1);
+  lvNavigation = new QListWidget(this);
+  lvNavigation->setObjectName(QStringLiteral("lvNavigation"));
+  lvNavigation->setFixedWidth(150);
+  body->addWidget(lvNavigation);
+  PageControl = new QStackedWidget(this);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  body->addWidget(PageControl, 1);
+
+  // Backup
+  auto* tsBackup = new QWidget;
+  auto* bl = new QVBoxLayout(tsBackup);
+  bl->addWidget(new QLabel(QStringLiteral("Items to backup"), tsBackup));
+  BackupTree = new TBackupTreeViewFrame(tsBackup);
+  bl->addWidget(BackupTree, 1);
+  auto* bb = new QHBoxLayout;
+  btnBackupNow = new QToolButton(tsBackup);
+  btnBackupNow->setObjectName(QStringLiteral("btnBackupNow"));
+  btnBackupNow->setText(QStringLiteral("Backup now..."));
+  btnSchedule = new QPushButton(QStringLiteral("Add to scheduler..."), tsBackup);
+  btnSchedule->setObjectName(QStringLiteral("btnSchedule"));
+  bb->addStretch(1);
+  bb->addWidget(btnBackupNow);
+  bb->addWidget(btnSchedule);
+  bl->addLayout(bb);
+  PageControl->addWidget(tsBackup);
+
+  auto makeList = [](QWidget* parent, const char* name, const QStringList& cols) {
+    auto* l = new QTreeWidget(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setRootIsDecorated(false);
+    l->setHeaderLabels(cols);
+    return l;
+  };
+  auto action = [this](QToolBar* bar, const char* caption, const char* hint) {
+    QAction* a = bar->addAction(QString::fromLatin1(caption));
+    a->setToolTip(QString::fromLatin1(hint));
+    return a;
+  };
+  // Scheduler
+  auto* tsScheduler = new QWidget;
+  auto* sl = new QVBoxLayout(tsScheduler);
+  auto* sbar = new QToolBar(tsScheduler);
+  aNewTask = action(sbar, "New Scheduled Task", "Add new scheduled task");
+  aEditTask = action(sbar, "Edit", "Edit scheduled task");
+  aDeleteTask = action(sbar, "Delete", "Delete scheduled task");
+  sbar->addSeparator();
+  aSaveTasks = action(sbar, "Save", "Save scheduler settings");
+  aCancelTasks = action(sbar, "Cancel", "Cancel changes in scheduler settings");
+  sl->addWidget(sbar);
+  lvScheduler = makeList(tsScheduler, "lvScheduler", {QStringLiteral("Trigger"), QStringLiteral("Description")});
+  lvScheduler->setColumnWidth(0, 200);
+  lvScheduler->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  sl->addWidget(lvScheduler, 1);
+  PageControl->addWidget(tsScheduler);
+  // FTP accounts
+  auto* tsFTP = new QWidget;
+  auto* fl = new QVBoxLayout(tsFTP);
+  auto* fbar = new QToolBar(tsFTP);
+  aNewAccount = action(fbar, "New FTP Account", "Add new FTP account");
+  aEditAccount = action(fbar, "Edit", "Edit existing FTP account");
+  aDeleteAccount = action(fbar, "Delete", "Delete existing FTP account");
+  fbar->addSeparator();
+  aSaveAccounts = action(fbar, "Save", "Save FTP accounts");
+  aCancelAccounts = action(fbar, "Cancel", "Cancel FTP account changes");
+  fl->addWidget(fbar);
+  lvFTP = makeList(tsFTP, "lvFTP", {QStringLiteral("Account Name"), QStringLiteral("Host"), QStringLiteral("Path")});
+  lvFTP->setColumnWidth(0, 150);
+  lvFTP->setColumnWidth(1, 100);
+  fl->addWidget(lvFTP, 1);
+  PageControl->addWidget(tsFTP);
+  // Restore
+  RestoreWiz = new TRestoreWizFrame;
+  RestoreWiz->BackupMgr = FBackupMgr.get();
+  PageControl->addWidget(RestoreWiz);
+  // Status
+  auto* tsLog = new QWidget;
+  auto* ll = new QVBoxLayout(tsLog);
+  stCurrentStatusDescription = new QLabel(QStringLiteral("Description:"), tsLog);
+  stCurrentStatusDescription->setObjectName(QStringLiteral("stCurrentStatusDescription"));
+  ll->addWidget(stCurrentStatusDescription);
+  pnlProgress = new QWidget(tsLog);
+  pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
+  auto* pl = new QVBoxLayout(pnlProgress);
+  pl->setContentsMargins(0, 0, 0, 0);
+  primaryProgress = new QProgressBar(pnlProgress);
+  primaryProgress->setObjectName(QStringLiteral("primaryProgress"));
+  secondaryProgress = new QProgressBar(pnlProgress);
+  secondaryProgress->setObjectName(QStringLiteral("secondaryProgress"));
+  pl->addWidget(primaryProgress);
+  pl->addWidget(secondaryProgress);
+  ll->addWidget(pnlProgress);
+  auto* tl = new QHBoxLayout;
+  stCurrentStatus = new QLabel(QStringLiteral("Current status: idle"), tsLog);
+  stCurrentStatus->setObjectName(QStringLiteral("stCurrentStatus"));
+  hypCancel = new QPushButton(QStringLiteral("Cancel"), tsLog);
+  hypCancel->setObjectName(QStringLiteral("hypCancel"));
+  hypCancel->setFlat(true);
+  tl->addWidget(stCurrentStatus, 1);
+  tl->addWidget(hypCancel);
+  ll->addLayout(tl);
+  ll->addStretch(1);
+  pnlProgress->hide();
+  PageControl->addWidget(tsLog);
+  if (PageControl->count() != 5) throw std::logic_error("Assertion failure: the backup window has five pages");
+
+  auto* bottom = new QHBoxLayout;
+  stStatusText = new QLabel(QStringLiteral("Retreiving status..."), this);
+  stStatusText->setObjectName(QStringLiteral("stStatusText"));
+  bottom->addWidget(stStatusText, 1);
+  btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
+  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
+  bottom->addWidget(btnCloseCancel);
+  top->addLayout(bottom);
+
+  connect(btnCloseCancel, &QPushButton::clicked, this, &QWidget::close);
+  connect(lvNavigation, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (FSilentMode > 0 || row < 0) return;
+    const int page = lvNavigation->item(row)->data(kBfDataRole).toInt();
+    if (FCurrentPage >= 0 && FCurrentPage != page && !CanClosePage(FCurrentPage)) {
+      ++FSilentMode;
+      for (int i = 0; i < lvNavigation->count(); ++i)
+        if (lvNavigation->item(i)->data(kBfDataRole).toInt() == FCurrentPage) lvNavigation->setCurrentRow(i);
+      --FSilentMode;
+      return;
+    }
+    FCurrentPage = page;
+    PageControl->setCurrentIndex(page);
+    if (page == bpRestore) RestoreWiz->Reset();
+    EnDisableControls();
+    setWindowTitle(QString::fromLatin1(kBfPageCaptions[page]));
+  });
+  connect(btnBackupNow, &QToolButton::clicked, this, [this] {
+    QMenu* m = BuildDestinationMenu();
+    m->popup(btnBackupNow->mapToGlobal(QPoint(0, btnBackupNow->height())));
+  });
+  connect(btnSchedule, &QPushButton::clicked, this, [this] {
+    SetActivePage(bpScheduler);
+    EditScheduledTask(nullptr, true);
+  });
+  connect(BackupTree, &TBackupTreeViewFrame::OnChange, this, [this] {
+    if (FSilentMode > 0) return;
+    FBackupTreeChanged = true;
+    EnDisableControls();
+  });
+  connect(aNewTask, &QAction::triggered, this, [this] { EditScheduledTask(nullptr, false); });
+  connect(aEditTask, &QAction::triggered, this, [this] {
+    if (QTreeWidgetItem* r = lvScheduler->currentItem())
+      EditScheduledTask(reinterpret_cast<TBackupScheduledTask*>(r->data(0, kBfDataRole).value<quintptr>()), false);
+  });
+  connect(aDeleteTask, &QAction::triggered, this, &TfrmBackup::DeleteTasks);
+  connect(aSaveTasks, &QAction::triggered, this, &TfrmBackup::SaveTasks);
+  connect(aCancelTasks, &QAction::triggered, this, &TfrmBackup::CancelTasks);
+  connect(aNewAccount, &QAction::triggered, this, [this] { EditAccount(true); });
+  connect(aEditAccount, &QAction::triggered, this, [this] { EditAccount(false); });
+  connect(aDeleteAccount, &QAction::triggered, this, &TfrmBackup::DeleteAccount);
+  connect(aSaveAccounts, &QAction::triggered, this, &TfrmBackup::SaveAccounts);
+  connect(aCancelAccounts, &QAction::triggered, this, &TfrmBackup::CancelAccounts);
+  connect(lvScheduler, &QTreeWidget::itemSelectionChanged, this, &TfrmBackup::EnDisableControls);
+  connect(lvFTP, &QTreeWidget::itemSelectionChanged, this, &TfrmBackup::EnDisableControls);
+  connect(RestoreWiz, &TRestoreWizFrame::RestoreClicked, this, &TfrmBackup::RestoreClick);
+  connect(hypCancel, &QPushButton::clicked, this, &TfrmBackup::CancelClick);
+
+  qtvcl::MessageBus::RegisterWindow(this);
+  RefreshPageList();
+  InitData();
+}
+
+bool TfrmBackup::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+    switch (m.Msg) {
+      case VELM_MONITOR_TIMER:
+        // Every third tick of the main window's display timer.
+        if (FAutoRefreshStatus && ++FRefreshStatusTick % 3 == 0) RefreshStatus();
+        return true;
+      case VELM_BACKUP_DAEMON_EVENT:
+        if (FWorkerThread && FWorkerIsBackup) static_cast<BackupThread::TBackupThread*>(FWorkerThread.data())->FilesReady();
+        return true;
+      case kBfUserListUpdated: {
+        const QString keep = BackupTree->GetSelectedItems(true);
+        FBackupMgr->VelmBackupItems()->LoadFromVelm();
+        ++FSilentMode;
+        BackupTree->Fill(FBackupMgr->VelmBackupItems()->Root(), keep);
+        --FSilentMode;
+        return true;
+      }
+      case VELM_ADMIN_DISPATH_RECONNECT: {
+        const bool unsaved = FFTPChanged || FSchedChanged;
+        if (FBackupTreeChanged) {
+          try {
+            SafeWriteStringSetting(kBfSection, QStringLiteral("BackupItems"), BackupTree->GetSelectedItems(true));
+          } catch (...) {
+          }
+        }
+        if (unsaved) ShowWarningDlg(QStringLiteral("Connection to Velm was restored. All pending changes were lost."));
+        InitData();
+        return true;
+      }
+      default: break;
+    }
+  }
+  return TVelmDialog::event(e);
+}
+
+TfrmBackup::~TfrmBackup() {
+  if (FWorkerThread) {
+    FWorkerThread->Terminate();
+    FWorkerThread->wait();
+  }
+}
+
+void TfrmBackup::CreateAndShowModal(QWidget* owner, int page) {
+  auto* w = new TfrmBackup(owner);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->SetActivePage(page);
+  w->MDISafeShowModal(owner);
+}
+
+void TfrmBackup::RefreshPageList() {
+  ++FSilentMode;
+  lvNavigation->clear();
+  for (int p = bpBackup; p <= bpLog; ++p) {
+    if (!bfCanView(p)) continue;
+    auto* it = new QListWidgetItem(QStringLiteral("  ") + QString::fromLatin1(kBfPageCaptions[p]), lvNavigation);
+    it->setData(kBfDataRole, p);
+  }
+  --FSilentMode;
+  if (lvNavigation->count() > 0) lvNavigation->setCurrentRow(0);
+}
+
+void TfrmBackup::InitData() {
+  BfCursor busy;
+  ++FSilentMode;
+  FBackupMgr->VelmBackupItems()->LoadFromVelm();
+  FBackupMgr->FTPAccounts()->LoadFromVelm();
+  FBackupMgr->ScheduledTasks()->LoadFromVelm();
+  RefreshStatus();
+  FillFTP();
+  FillScheduler();
+  BackupTree->Fill(FBackupMgr->VelmBackupItems()->Root(), SafeReadStringSetting(kBfSection, QStringLiteral("BackupItems")));
+  FFTPChanged = FSchedChanged = FBackupTreeChanged = false;
+  --FSilentMode;
+  EnDisableControls();
+  FAutoRefreshStatus = true;
+}
+
+int TfrmBackup::ActivePage() const { return PageControl->currentIndex(); }
+
+void TfrmBackup::SetActivePage(int page) {
+  if (page == ActivePage() && FCurrentPage == page) return;
+  for (int i = 0; i < lvNavigation->count(); ++i)
+    if (lvNavigation->item(i)->data(kBfDataRole).toInt() == page) lvNavigation->setCurrentRow(i);
+}
+
+bool TfrmBackup::CanClosePage(int page) {
+  const bool changed = (page == bpFTPAccounts && FFTPChanged) || (page == bpScheduler && FSchedChanged);
+  if (!changed) return true;
+  const int r = VelmMessageDlg(
+      QStringLiteral("You need to save or cancel changes in current page before continue. \r\nDo you want to save now?"),
+      mtConfirmation, mbYes | mbNo | mbCancel, 0);
+  if (r == mrCancel) return false;
+  if (page == bpFTPAccounts) r == mrYes ? SaveAccounts() : CancelAccounts();
+  else r == mrYes ? SaveTasks() : CancelTasks();
+  return true;
+}
+
+void TfrmBackup::EnDisableControls() {
+  const bool b = HasEditRight(artBackup), r = HasEditRight(artRestore), s = HasEditRight(artSchedBackup);
+  switch (ActivePage()) {
+    case bpBackup: {
+      const bool c = BackupTree->HasAnyCheckedItem();
+      btnBackupNow->setEnabled(b && c && FBackupMgr->TaskQueue()->Empty() && !FWorkerThread);
+      btnSchedule->setEnabled(b && s && c);
+      break;
+    }
+    case bpScheduler: {
+      const bool sel = !lvScheduler->selectedItems().isEmpty();
+      aNewTask->setEnabled(b && s);
+      aEditTask->setEnabled(b && s && sel);
+      aDeleteTask->setEnabled(b && s && sel);
+      aSaveTasks->setEnabled(b && s && FSchedChanged);
+      aCancelTasks->setEnabled(b && s && FSchedChanged);
+      break;
+    }
+    case bpFTPAccounts: {
+      const bool sel = !lvFTP->selectedItems().isEmpty();
+      aNewAccount->setEnabled(b || r);
+      aEditAccount->setEnabled((b || r) && sel);
+      aDeleteAccount->setEnabled((b || r) && sel);
+      aSaveAccounts->setEnabled((b || r) && FFTPChanged);
+      aCancelAccounts->setEnabled((b || r) && FFTPChanged);
+      break;
+    }
+    default: break;
+  }
+  lvNavigation->setEnabled(!FRestoreInProgress);
+}
+
+void TfrmBackup::FillScheduler() {
+  lvScheduler->clear();
+  TBackupScheduledTaskList* l = FBackupMgr->ScheduledTasks();
+  for (int i = 0; i < l->Count(); ++i) {
+    auto* r = new QTreeWidgetItem(lvScheduler);
+    r->setText(0, l->Items(i)->TriggerAsString());
+    r->setText(1, l->Items(i)->Description);
+    r->setData(0, kBfDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(l->Items(i))));
+  }
+}
+
+void TfrmBackup::FillFTP() {
+  lvFTP->clear();
+  TFTPAccountList* l = FBackupMgr->FTPAccounts();
+  for (int i = 0; i < l->Count(); ++i) {
+    auto* r = new QTreeWidgetItem(lvFTP);
+    r->setText(0, l->Items(i)->AccountName);
+    r->setText(1, l->Items(i)->Host);
+    r->setText(2, l->Items(i)->Path());
+    r->setData(0, kBfDataRole, l->Items(i)->Id);
+  }
+  if (lvFTP->topLevelItemCount() > 0) lvFTP->setCurrentItem(lvFTP->topLevelItem(0));
+}
+
+QMenu* TfrmBackup::BuildDestinationMenu() {
+  auto* m = new QMenu(this);
+  m->setAttribute(Qt::WA_DeleteOnClose);
+  m->setObjectName(QStringLiteral("pmBackupDestination"));
+  bool any = false;
+  QStringList dirs;
+  FBackupMgr->FillLocalDirs(dirs);
+  for (const QString& d : dirs) {
+    if (!QDir(d).exists() || d.isEmpty()) {
+      FBackupMgr->DeleteLocalDir(d);
+      continue;
+    }
+    any = true;
+    m->addAction(bfCompactPath(d), this, [this, d] { StartClientBackup(d); });
+  }
+  if (any) m->addSeparator();
+  TFTPAccountList* a = FBackupMgr->FTPAccounts();
+  if (a->Count() > 0) {
+    for (int i = 0; i < a->Count() && i < 11; ++i) {
+      const int id = a->Items(i)->Id;
+      m->addAction(a->Items(i)->FullAccountName(), this, [this, id] { StartFtpBackup(id); });
+    }
+    m->addSeparator();
+  }
+  m->addAction(QStringLiteral("<Select destination...>"), this, [this] {
+    QString dir = NextDestination;
+    NextDestination.clear();
+    if (dir.isEmpty()) dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), FBackupMgr->GetLastLocalDir());
+    if (!dir.isEmpty()) StartClientBackup(dir);
+  });
+  return m;
+}
+
+void TfrmBackup::StartClientBackup(const QString& path) {
+  if (!path.isEmpty() && QFileInfo::exists(path + QStringLiteral("/ver")) &&
+      VelmMessageDlg(QStringLiteral("Existing backup files in the target location will be overwritten."), mtWarning,
+                     mbOK | mbCancel, 0) != mrOk)
+    return;
+  if (FWorkerThread) {
+    ShowWarningDlg(QStringLiteral("Backup or Restore already in progress."));
+    return;
+  }
+  if (path.isEmpty()) return;
+  if (!QDir(path).exists() && !QDir().mkpath(path)) {
+    ShowWarningDlg(QStringLiteral("Could not create directory for %1").arg(path));
+    return;
+  }
+  FBackupMgr->AddLocalDir(path);
+  QStringList files;
+  int session = 0;
+  {
+    BfCursor busy;
+    RaiseIfError(FBackupMgr->StartBackupToClient(BackupTree->GetSelectedItems(false), files, session));
+  }
+  FWorkerIsBackup = true;
+  ExecuteWorkerThread(new BackupThread::TBackupThread(session, files, path, Globals().optVelmBoxIPAddress, this));
+}
+
+void TfrmBackup::StartFtpBackup(int accountId) {
+  {
+    BfCursor busy;
+    RaiseIfError(FBackupMgr->StartBackupToFTP(accountId, BackupTree->GetSelectedItems(false), QString()));
+  }
+  SetActivePage(bpLog);
+  RefreshStatus();
+}
+
+void TfrmBackup::ExecuteWorkerThread(BackupThread::TClientBackupRestoreThread* t) {
+  FWorkerThread = t;
+  connect(t, &BackupThread::TClientBackupRestoreThread::ReportProgress, this, &TfrmBackup::OnBackupProgress);
+  connect(t, &QThread::finished, this, &TfrmBackup::OnWorkerThreadTerminate);
+  t->start();
+  if (FWorkerIsBackup) static_cast<BackupThread::TBackupThread*>(t)->FilesReady();
+  pnlProgress->show();
+  primaryProgress->setRange(0, 0);
+  secondaryProgress->hide();
+  RefreshStatus();
+  SetActivePage(bpLog);
+}
+
+void TfrmBackup::OnBackupProgress() {
+  if (!FWorkerThread) return;
+  const BackupThread::TProgressStatus p = FWorkerThread->Progress();
+  FAutoRefreshStatus = false;
+  stStatusText->setText(QStringLiteral("Receiving backup files from Velm..."));
+  if (primaryProgress->maximum() != p.FileCount) primaryProgress->setRange(0, p.FileCount);
+  primaryProgress->setValue(p.CurrentFile);
+  primaryProgress->show();
+  const qint64 total = p.BytesRead + p.BytesLeft;
+  if (total > 2147483647) {
+    secondaryProgress->setRange(0, 2147483647);
+    secondaryProgress->setValue(int(qRound64(double(p.BytesRead) / (double(total) / 2147483647.0))));
+  } else {
+    if (secondaryProgress->maximum() != int(total)) secondaryProgress->setRange(0, int(total));
+    secondaryProgress->setValue(int(p.BytesRead));
+  }
+  secondaryProgress->show();
+}
+
+void TfrmBackup::OnWorkerThreadTerminate() {
+  BackupThread::TClientBackupRestoreThread* t = FWorkerThread;
+  if (!t) return;
+  try {
+    if (FWorkerIsBackup) {
+      FBackupMgr->EndBackupToClient(t->SessionHandle());
+    } else {
+      FRestoreInProgress = false;
+      FBackupMgr->EndRestoreFromClient(t->SessionHandle());
+    }
+  } catch (...) {
+    // The session ends with the transfer whatever the daemon answers.
+  }
+  pnlProgress->hide();
+  const int result = t->ReturnValue();
+  const QString error = t->ErrorText();
+  FWorkerThread = nullptr;
+  t->deleteLater();
+  if (result == BackupThread::kResultFailed)
+    ShowErrorDlg(QStringLiteral("Error occured: %1").arg(error));
+  else if (result != 0 && result >= -13 && result < 0)
+    ShowErrorDlg(QStringLiteral("Error occured: %1").arg(GetErrorMessage(result)));
+  RefreshStatus();
+  FAutoRefreshStatus = true;
+  EnDisableControls();
+}
+
+void TfrmBackup::RefreshStatus() {
+  FRefreshStatusTick = 0;
+  TBackupTaskQueue* q = FBackupMgr->TaskQueue();
+  const bool wasEmpty = q->Empty();
+  q->Reload();
+  if (q->Empty() && FRestoreInProgress && !FWorkerThread) FRestoreInProgress = false;
+  const QString status = q->GetCurrentStatus();
+  stCurrentStatus->setText(QStringLiteral("Status: %1").arg(status));
+  stStatusText->setText(QStringLiteral("Status: %1").arg(status));
+  const QString desc = q->GetCurrentStatusDescription();
+  stCurrentStatusDescription->setVisible(!q->Empty() && !desc.isEmpty());
+  stCurrentStatusDescription->setText(QStringLiteral("Description: %1").arg(desc));
+  if (wasEmpty != q->Empty()) EnDisableControls();
+  hypCancel->setVisible(!q->Empty());
+  hypCancel->setEnabled(!(FWorkerThread && FWorkerThread->isInterruptionRequested()));
+}
+
+void TfrmBackup::CancelClick() {
+  {
+    BfCursor busy;
+    FBackupMgr->CancelTask(FBackupMgr->TaskQueue()->GetCurrentTaskId());
+  }
+  if (FWorkerThread) FWorkerThread->Terminate();
+  RefreshStatus();
+}
+
+void TfrmBackup::EditScheduledTask(TBackupScheduledTask* task, bool withSelection) {
+  std::unique_ptr<TBackupScheduledTask> fresh;
+  if (!task) {
+    fresh = std::make_unique<TBackupScheduledTask>();
+    if (withSelection) fresh->BackupItems = BackupTree->GetSelectedItems(false).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  }
+  TBackupScheduledTask* t = task ? task : fresh.get();
+  TdlgBackupScheduledTask d(this);
+  d.setWindowTitle(QStringLiteral("Schedule backup - ") + (task ? QStringLiteral("Edit") : QStringLiteral("New")));
+  d.ToUI(*t, *FBackupMgr);
+  if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
+  d.FromUI(*t);
+  if (fresh) FBackupMgr->ScheduledTasks()->Add(std::move(fresh));
+  FillScheduler();
+  for (int i = 0; i < lvScheduler->topLevelItemCount(); ++i)
+    if (lvScheduler->topLevelItem(i)->data(0, kBfDataRole).value<quintptr>() == reinterpret_cast<quintptr>(t))
+      lvScheduler->setCurrentItem(lvScheduler->topLevelItem(i));
+  FSchedChanged = true;
+  EnDisableControls();
+}
+
+void TfrmBackup::DeleteTasks() {
+  const QList<QTreeWidgetItem*> sel = lvScheduler->selectedItems();
+  if (sel.isEmpty() || ShowQuestionDlg(QStringLiteral("Remove %1 selected task(s)?").arg(sel.size())) != mrYes) return;
+  for (QTreeWidgetItem* r : sel)
+    FBackupMgr->ScheduledTasks()->Remove(reinterpret_cast<TBackupScheduledTask*>(r->data(0, kBfDataRole).value<quintptr>()));
+  FillScheduler();
+  FSchedChanged = true;
+  EnDisableControls();
+}
+
+void TfrmBackup::SaveTasks() {
+  if (!FSchedChanged) return;
+  FBackupMgr->ScheduledTasks()->SaveToVelm();
+  FSchedChanged = false;
+  EnDisableControls();
+}
+
+void TfrmBackup::CancelTasks() {
+  if (!FSchedChanged) return;
+  FBackupMgr->ScheduledTasks()->LoadFromVelm();
+  FillScheduler();
+  FSchedChanged = false;
+  EnDisableControls();
+}
+
+void TfrmBackup::EditAccount(bool isNew) {
+  TFTPAccountList* l = FBackupMgr->FTPAccounts();
+  TFTPAccount* a = nullptr;
+  std::unique_ptr<TFTPAccount> fresh;
+  if (isNew) {
+    fresh = std::make_unique<TFTPAccount>();
+    fresh->AccountName = QStringLiteral("New account");
+    a = fresh.get();
+  } else if (QTreeWidgetItem* r = lvFTP->currentItem()) {
+    a = l->FindById(r->data(0, kBfDataRole).toInt());
+  }
+  if (!a) return;
+  QStringList others;
+  for (int i = 0; i < l->Count(); ++i)
+    if (l->Items(i) != a) others << l->Items(i)->AccountName;
+  TfrmFTPAccounts d(this);
+  d.setWindowTitle(QStringLiteral("FTP Account - ") + (isNew ? QStringLiteral("New") : QStringLiteral("Edit")));
+  d.ToUI(*a, others);
+  if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
+  d.FromUI(*a);
+  if (fresh) l->Add(std::move(fresh));
+  FillFTP();
+  for (int i = 0; i < lvFTP->topLevelItemCount(); ++i)
+    if (lvFTP->topLevelItem(i)->data(0, kBfDataRole).toInt() == a->Id) lvFTP->setCurrentItem(lvFTP->topLevelItem(i));
+  FFTPChanged = true;
+  EnDisableControls();
+}
+
+void TfrmBackup::DeleteAccount() {
+  QTreeWidgetItem* r = lvFTP->currentItem();
+  if (!r) return;
+  TFTPAccount* a = FBackupMgr->FTPAccounts()->FindById(r->data(0, kBfDataRole).toInt());
+  if (!a) return;
+  if (TBackupScheduledTask* t = FBackupMgr->ScheduledTasks()->FindByFtpAccountId(a->Id)) {
+    ShowWarningDlg(QStringLiteral("This FTP account is referenced from backup schedule \"%1\"!\r\nPlease, remove the reference first!")
+                       .arg(t->TriggerAsString()));
+    return;
+  }
+  if (ShowQuestionDlg(QStringLiteral("Remove \"%1\" FTP account?").arg(a->AccountName)) != mrYes) return;
+  FBackupMgr->FTPAccounts()->Remove(a);
+  FillFTP();
+  FFTPChanged = true;
+  EnDisableControls();
+}
+
+void TfrmBackup::SaveAccounts() {
+  if (!FFTPChanged) return;
+  FBackupMgr->FTPAccounts()->SaveToVelm();
+  FFTPChanged = false;
+  EnDisableControls();
+}
+
+void TfrmBackup::CancelAccounts() {
+  if (!FFTPChanged) return;
+  FBackupMgr->FTPAccounts()->LoadFromVelm();
+  FillFTP();
+  FFTPChanged = false;
+  EnDisableControls();
+}
+
+void TfrmBackup::RestoreClick() {
+  if (VelmMessageDlg(QStringLiteral("Restore procedure might reboot %1!\r\nAre you sure you want to proceed?")
+                         .arg(Globals().optVelmBoxIPAddress),
+                     mtConfirmation, mbOK | mbCancel, 0) != mrOk)
+    return;
+  FRestoreInProgress = true;
+  if (RestoreWiz->GetRestoreSource() == TRestoreSource::rsFTP) {
+    {
+      BfCursor busy;
+      RaiseIfError(FBackupMgr->StartRestoreFromFTP(RestoreWiz->GetFtpAccountId(), RestoreWiz->GetSelectedFtpPath(),
+                                                   RestoreWiz->GetSelectedItemIds()));
+    }
+    SetActivePage(bpLog);
+    return;
+  }
+  const QString folder = RestoreWiz->GetLocalBackupPath();
+  if (folder.isEmpty()) return;
+  if (!QDir(folder).exists()) {
+    ShowErrorDlg(QStringLiteral("Directory doesn't exist"));
+    return;
+  }
+  QStringList files;
+  int session = 0;
+  {
+    BfCursor busy;
+    RaiseIfError(FBackupMgr->StartRestoreFromClient(RestoreWiz->GetSelectedItemIds(), files, session));
+  }
+  FWorkerIsBackup = false;
+  ExecuteWorkerThread(new BackupThread::TRestoreThread(session, files, folder, this));
+}
+
+void TfrmBackup::closeEvent(QCloseEvent* e) {
+  if (FCurrentPage >= 0 && !CanClosePage(FCurrentPage)) {
+    e->ignore();
+    return;
+  }
+  if (FWorkerThread) {
+    if (ShowQuestionDlg(QStringLiteral("Backup/Restore is in progress. Do you want to terminate it now?")) == mrYes) {
+      FWorkerThread->Terminate();
+      FWorkerThread->wait(5000);
+    }
+    e->ignore();
+    return;
+  }
+  if (FBackupTreeChanged) {
+    try {
+      SafeWriteStringSetting(kBfSection, QStringLiteral("BackupItems"), BackupTree->GetSelectedItems(true));
+    } catch (...) {
+    }
+  }
+  TVelmDialog::closeEvent(e);
+}
