@@ -20,8 +20,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "KDBMirror_Occ.h"
+#include "ODExportScheme.h"
+#include "ODImportScheme.h"
 #include "ODTypes.h"
 #include "common/Tools.h"
 #include "core/CentralServices.h"
@@ -295,12 +298,16 @@ void TODCampaignPages::BuildContacts() {
   connect(btnDeleteCustomField, &QPushButton::clicked, this, [this] { DeleteCustomField(pvgCustomFields->currentRow()); });
   connect(btnDeleteImportSchema, &QPushButton::clicked, this, [this] { DeleteImportSchema(pvgImportSchemas->currentRow()); });
   connect(btnDeleteExportSchema, &QPushButton::clicked, this, [this] { DeleteExportSchema(pvgExportSchemas->currentRow()); });
-  connect(btnAddImportSchema, &QPushButton::clicked, this, [this] { emit ImportSchemaPropertiesRequested(-1, true); });
-  connect(btnAddExportSchema, &QPushButton::clicked, this, [this] { emit ExportSchemaPropertiesRequested(-1, true); });
-  connect(btnImportSchemaProps, &QPushButton::clicked, this,
-          [this] { emit ImportSchemaPropertiesRequested(pvgImportSchemas->currentRow(), false); });
-  connect(btnExportSchemaProps, &QPushButton::clicked, this,
-          [this] { emit ExportSchemaPropertiesRequested(pvgExportSchemas->currentRow(), false); });
+  connect(btnAddImportSchema, &QPushButton::clicked, this, [this] { ShowImportSchemeDialog(true); });
+  connect(btnAddExportSchema, &QPushButton::clicked, this, [this] { ShowExportSchemeDialog(true); });
+  connect(btnImportSchemaProps, &QPushButton::clicked, this, [this] { ShowImportSchemeDialog(false); });
+  connect(btnExportSchemaProps, &QPushButton::clicked, this, [this] { ShowExportSchemeDialog(false); });
+  connect(pvgImportSchemas, &QTableWidget::cellDoubleClicked, this, [this] {
+    if (btnImportSchemaProps->isEnabled()) ShowImportSchemeDialog(false);
+  });
+  connect(pvgExportSchemas, &QTableWidget::cellDoubleClicked, this, [this] {
+    if (btnExportSchemaProps->isEnabled()) ShowExportSchemeDialog(false);
+  });
   connect(pvgCustomFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (FSilent || !FCallList || item->column() == 1) return;
     TCustomField* f = FCallList->cf->GetItem(item->row());
@@ -683,6 +690,85 @@ bool TODCampaignPages::DeleteExportSchema(int row) {
   Changed();
   if (FHooks.Validate) FHooks.Validate();
   EnDisableControls();
+  return true;
+}
+
+namespace odpages {
+// The names of a campaign's schemas without the first one equal to `own`, ignoring case.
+template <class List>
+QStringList OtherNames(const List* list, const QString& own) {
+  QStringList out;
+  bool skipped = false;
+  for (int i = 0; i < list->Count(); ++i) {
+    const QString name = list->GetItem(i)->name;
+    if (!skipped && name.compare(own, Qt::CaseInsensitive) == 0) {
+      skipped = true;
+      continue;
+    }
+    out << name;
+  }
+  return out;
+}
+}  // namespace odpages
+
+bool TODCampaignPages::ShowImportSchemeDialog(bool isNew) {
+  if (!FCampaign) return false;
+  const int row = pvgImportSchemas->currentRow();
+  std::unique_ptr<TImportConversion> fresh;
+  TImportConversion* schema = nullptr;
+  if (isNew) {
+    if (!FEditable || !FCallList) return false;
+    fresh = std::make_unique<TImportConversion>(FCampaign->imports->Parent());
+    fresh->mincnrlen = 1;
+    fresh->maxcnrlen = 32;
+    fresh->coltype = EColumnMatchType::cmt_occ_name;
+    schema = fresh.get();
+  } else {
+    if (row < 0 || row >= FCampaign->imports->Count()) return false;
+    schema = FCampaign->imports->GetItem(row);
+  }
+  const QString oldName = schema->name;
+  const bool wasDefault = oldName == FCampaign->defaultImportSchemaName;
+  TdlgODImportScheme d(this);
+  d.SetEditable(FEditable);
+  d.UpdateControls(*schema, FCallList ? FCallList->cf : nullptr);
+  d.SetUsedNames(odpages::OtherNames(FCampaign->imports, oldName));
+  if (d.MDISafeShowModal(this) != mrOk || !FEditable) return false;
+  d.ReadFromControls(*schema);
+  if (wasDefault) FCampaign->defaultImportSchemaName = schema->name;
+  if (fresh && FCampaign->imports->Add(fresh.get()) >= 0) fresh.release();
+  FillAutoImportSchemeCombo();
+  FillSchemaGrids();
+  Changed();
+  EnDisableControls();
+  return true;
+}
+
+bool TODCampaignPages::ShowExportSchemeDialog(bool isNew) {
+  if (!FCampaign) return false;
+  const int row = pvgExportSchemas->currentRow();
+  std::unique_ptr<TExportConversion> fresh;
+  TExportConversion* schema = nullptr;
+  if (isNew) {
+    if (!FEditable || !FCallList) return false;
+    fresh = std::make_unique<TExportConversion>(FCampaign->exports->Parent());
+    fresh->condition->category = 1;
+    schema = fresh.get();
+  } else {
+    if (row < 0 || row >= FCampaign->exports->Count()) return false;
+    schema = FCampaign->exports->GetItem(row);
+  }
+  const QString oldName = schema->name;
+  TdlgODExportScheme d(this);
+  d.SetEditable(FEditable);
+  d.UpdateControls(*schema, FCallList ? FCallList->cf : nullptr);
+  QStringList used = FCampaign->exports->Count() ? odpages::OtherNames(FCampaign->exports, oldName) : QStringList();
+  used << QLatin1String(sODDefaultScheme);
+  d.SetUsedNames(used);
+  if (d.MDISafeShowModal(this) != mrOk || !FEditable) return false;
+  d.ReadFromControls(*schema);
+  if (fresh && FCampaign->exports->Add(fresh.get()) >= 0) fresh.release();
+  ExportSchemaStored(schema, oldName, isNew);
   return true;
 }
 

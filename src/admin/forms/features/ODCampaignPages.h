@@ -62,6 +62,10 @@ public:
   // Both delete after the question; an export schema used by auto export is refused.
   bool DeleteImportSchema(int row);
   bool DeleteExportSchema(int row);
+  // "Add Import Schema..." (new) and "Properties...": the schema dialog over the current call
+  // list's custom fields; OK writes the schema back (a new one is appended). True on OK.
+  bool ShowImportSchemeDialog(bool isNew);
+  bool ShowExportSchemeDialog(bool isNew);
   // After a schema dialog: a new schema is appended, a renamed one keeps the defaults pointing to it.
   void ImportSchemaStored(int row, const QString& oldName, bool isNew);
   void ExportSchemaStored(KDB_Occ::TExportConversion* schema, const QString& oldName, bool isNew);
@@ -98,10 +102,6 @@ public:
             *edAutoImportReceiptFile = nullptr;
   QWidget *pageGeneral = nullptr, *pageContacts = nullptr, *grpAutoImport = nullptr, *grpAutoExport = nullptr;
   QWidget* lblDefaultInstanceId = nullptr;
-
-signals:
-  void ImportSchemaPropertiesRequested(int row, bool isNew);
-  void ExportSchemaPropertiesRequested(int row, bool isNew);
 
 private:
   void BuildGeneral();

@@ -17,9 +17,12 @@
 
 #include "KDBMirror_Occ.h"
 #include "ODCampaignPages.h"
+#include "ODExportScheme.h"
+#include "ODImportScheme.h"
 #include "ODTypes.h"
 #include "ScreenPicture.h"
 #include "core/MessageDlg.h"
+#include "qtvcl/DialogRunner.h"
 
 using namespace KDB_Occ;
 
@@ -239,6 +242,43 @@ TEST_F(PagesFixture, SchemaDefaultsAndDeletes) {
   import("Fresh");
   pages.ImportSchemaStored(0, QString(), true);
   EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("Fresh"));
+}
+
+TEST_F(PagesFixture, SchemaDialogsAddAndRename) {
+  field(1, "Region", odvft::VFT_STRING, "");
+  pages.SetCampaign(&campaign, &list, false);
+  const auto named = [](const char* name, bool exportDialog) {
+    qtvcl::DialogRunner::PushScript([name, exportDialog](QDialog* d) {
+      QLineEdit* edit = exportDialog ? static_cast<QLineEdit*>(qobject_cast<TdlgODExportScheme*>(d)->edName)
+                                     : qobject_cast<TdlgODImportScheme*>(d)->edName;
+      edit->setText(QLatin1String(name));
+      return int(mrOk);
+    });
+  };
+  // The first import schema of a campaign becomes its default; the auto-import choice offers it.
+  named("Leads", false);
+  ASSERT_TRUE(pages.ShowImportSchemeDialog(true));
+  ASSERT_EQ(campaign.imports->Count(), 1);
+  EXPECT_EQ(campaign.imports->GetItem(0)->name, QStringLiteral("Leads"));
+  EXPECT_EQ(campaign.imports->GetItem(0)->maxcnrlen, 32);
+  EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("Leads"));
+  EXPECT_GE(pages.cbAutoImportSchema->findText(QStringLiteral("Leads")), 0);
+  // Cancel discards a new schema.
+  qtvcl::DialogRunner::PushAnswer(int(mrCancel));
+  EXPECT_FALSE(pages.ShowImportSchemeDialog(true));
+  EXPECT_EQ(campaign.imports->Count(), 1);
+  // A renamed export schema used by auto export carries the setting and the default along.
+  named("Results", true);
+  ASSERT_TRUE(pages.ShowExportSchemeDialog(true));
+  EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Results"));
+  campaign.autoExportProcFinish->exportSchema = QStringLiteral("Results");
+  pages.pvgExportSchemas->setCurrentCell(0, 1);
+  named("Outcome", true);
+  ASSERT_TRUE(pages.ShowExportSchemeDialog(false));
+  EXPECT_EQ(campaign.exports->Count(), 1);
+  EXPECT_EQ(campaign.autoExportProcFinish->exportSchema, QStringLiteral("Outcome"));
+  EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Outcome"));
+  qtvcl::DialogRunner::ClearScript();
 }
 
 TEST_F(PagesFixture, SingleInstanceLayoutAndReadOnly) {
