@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -69,7 +70,12 @@ TODCampaignPages::TODCampaignPages(QWidget* parent) : QWidget(parent) {
   pageGeneral = new QWidget;
   pageContacts = new QWidget;
   tabs->addTab(pageGeneral, QStringLiteral("General"));
-  tabs->addTab(pageContacts, QStringLiteral("Contact Records "));
+  // The contact records page is tall (auto import); it scrolls rather than growing the window.
+  auto* contactsScroll = new QScrollArea;
+  contactsScroll->setWidgetResizable(true);
+  contactsScroll->setFrameShape(QFrame::NoFrame);
+  contactsScroll->setWidget(pageContacts);
+  tabs->addTab(contactsScroll, QStringLiteral("Contact Records "));
   auto* main = new QVBoxLayout(this);
   main->setContentsMargins(0, 0, 0, 0);
   main->addWidget(tabs);
@@ -86,6 +92,7 @@ void TODCampaignPages::BuildGeneral() {
   mDescription = new QPlainTextEdit(description);
   mDescription->setMaximumHeight(60);
   (new QVBoxLayout(description))->addWidget(mDescription);
+  description->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   layout->addWidget(description);
 
   auto* instance = new QGroupBox(QStringLiteral("Instance"), pageGeneral);

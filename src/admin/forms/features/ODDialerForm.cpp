@@ -10,14 +10,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "KDBMirror_Occ.h"
 #include "ODCampaignPages.h"
 #include "ODCampaigns.h"
 #include "ODCommonProps.h"
+#include "core/DBMgrConnection.h"
 #include "core/FileIO.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
@@ -56,6 +60,25 @@ void FillManagers(QTableWidget* g, const TManagerList& list) {
   }
   g->setSortingEnabled(true);
 }
+// The campaign type is chosen from its two names.
+class TypeDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cbTypeSelector"));
+    box->addItems(sODCampaignTypes.Texts());
+    return box;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    auto* box = static_cast<QComboBox*>(editor);
+    box->setCurrentIndex(std::max(0, box->findText(index.data().toString())));
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+  }
+};
+
 // The list rows of the selected grid rows, last first.
 std::vector<int> SelectedListRows(QTableWidget* g) {
   std::vector<int> out;
@@ -77,6 +100,7 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   pvgCampaigns->setSelectionMode(QAbstractItemView::SingleSelection);
   pvgCampaigns->horizontalHeader()->setStretchLastSection(true);
   pvgCampaigns->setContextMenuPolicy(Qt::ActionsContextMenu);
+  pvgCampaigns->setItemDelegateForColumn(oddialer::kColType, new oddialer::TypeDelegate(pvgCampaigns));
   aAddCampaign = new QAction(QStringLiteral("Add Campaign"), this);
   aCopyCampaign = new QAction(QStringLiteral("Copy Campaign"), this);
   aDeleteCampaign = new QAction(QStringLiteral("Delete Campaign"), this);
@@ -355,6 +379,8 @@ void TfrmOutboundDialer::AddCampaign() {
   SelectCampaign(pvgCampaigns->rowCount() - 1);
   MatchAndShow();
   ValidateSetModified();
+  pvgCampaigns->setCurrentCell(pvgCampaigns->rowCount() - 1, oddialer::kColType);
+  pvgCampaigns->editItem(pvgCampaigns->item(pvgCampaigns->rowCount() - 1, oddialer::kColType));
 }
 
 void TfrmOutboundDialer::CopyCampaign() {
@@ -364,6 +390,7 @@ void TfrmOutboundDialer::CopyCampaign() {
   SelectCampaign(pvgCampaigns->rowCount() - 1);
   MatchAndShow();
   ValidateSetModified();
+  pvgCampaigns->editItem(pvgCampaigns->item(pvgCampaigns->rowCount() - 1, oddialer::kColName));
 }
 
 void TfrmOutboundDialer::DeleteCampaign() {
@@ -461,6 +488,19 @@ bool TfrmOutboundDialer::event(QEvent* e) {
         ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in Outbound Campaigns window will be lost!"));
       reload(false);
       break;
+    case VELM_EXT_CHANGE_NOTIFICATION: {
+      const auto* n = reinterpret_cast<const TAdminUINotification*>(m.WParam);
+      if (!n) break;
+      const TExternalChangeDescr d = GetExternalChangeTypeSet(n);
+      // Deleted users leave the manager changes; the grids keep their rows until the next update.
+      if (d.Has(echkUser)) FEditor->Managers().HandlerUsersNotifications(*n);
+      if (d.Has(echkSystemService)) {
+        if (Modified())
+          ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in Outbound Campaigns window will be lost!"));
+        reload(false);
+      }
+      break;
+    }
     case VELM_ADMIN_DISPATH_RECONNECT: reload(true); break;
     case VELM_ADMIN_RELOGIN: EnDisableControls(); break;
     case oddialer::kAAScriptsChange: FAAChanged = true; break;

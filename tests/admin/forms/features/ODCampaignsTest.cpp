@@ -13,6 +13,8 @@
 #include "ScreenPicture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +210,16 @@ TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
   EXPECT_EQ(row, before);
   EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
   EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("<please specify campaign name>"));
+  // The new row's type editor is open: a single-instance campaign shows the auto-import section.
+  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
+  ASSERT_NE(type, nullptr);
+  type->setCurrentIndex(type->findText(QStringLiteral("Single Instance")));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(type, &enter);
+  QApplication::processEvents();  // the delegate commits queued
+  EXPECT_EQ(int(w.GetCurSystemService()->ServiceType), kStOutbSICampaign);
+  EXPECT_FALSE(w.Pages->grpAutoImport->isHidden());
+  EXPECT_TRUE(w.Pages->edDefaultInstanceId->isHidden());
   EXPECT_FALSE(w.pnlError->text().isEmpty()) << "a nameless campaign has a problem";
   w.pvgCampaigns->item(row, 2)->setText(QStringLiteral("Winter"));
   EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Winter"));
