@@ -1,6 +1,11 @@
 #include "FaxCoverPreview.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +26,7 @@
 
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
 
 namespace faxcoverpreview {
@@ -83,7 +89,21 @@ TfrmFaxCoverPreview::TfrmFaxCoverPreview(QWidget* parent) : QWidget(parent) {
   mCode->setObjectName(QStringLiteral("mCode"));
   mCode->setLineWrapMode(QPlainTextEdit::NoWrap);
   lblCurrentLine = new QLabel(QStringLiteral("Current Position:  0"), tsCode);
+  aOpen = new QAction(QStringLiteral("Open..."), this);
+  aExport = new QAction(QStringLiteral("Export..."), this);
+  aFind = new QAction(QStringLiteral("&Find..."), this);
+  aFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  aFind->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  mCode->addAction(aFind);
+  auto* codeBar = new QHBoxLayout;
+  for (QAction* a : {aOpen, aExport, aFind}) {
+    auto* b = new QToolButton(tsCode);
+    b->setDefaultAction(a);
+    codeBar->addWidget(b);
+  }
+  codeBar->addStretch();
   auto* cv = new QVBoxLayout(tsCode);
+  cv->addLayout(codeBar);
   cv->addWidget(mCode, 1);
   cv->addWidget(lblCurrentLine);
 
@@ -119,6 +139,37 @@ TfrmFaxCoverPreview::TfrmFaxCoverPreview(QWidget* parent) : QWidget(parent) {
     }
   });
   connect(btnOK, &QPushButton::clicked, this, [this] { OKClick(); });
+  connect(aOpen, &QAction::triggered, this, [this] {
+    if (mCode->isReadOnly()) return;
+    QFileDialog d(this, QString(), QString(), QStringLiteral("HTML Files (*.html *html)"));
+    d.setFileMode(QFileDialog::ExistingFile);
+    if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted && !d.selectedFiles().isEmpty()) OpenHTMLFile(d.selectedFiles().first());
+  });
+  connect(aExport, &QAction::triggered, this, [this] {
+    QFileDialog d(this, QString(), QString(), QStringLiteral("HTML File (*.html)"));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix(QStringLiteral("html"));
+    if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted && !d.selectedFiles().isEmpty()) ExportHTMLFile(d.selectedFiles().first());
+  });
+  connect(aFind, &QAction::triggered, this, [this] {
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("FaxCoverFind"));
+    d.setWindowTitle(QStringLiteral("Find"));
+    auto* edit = new QLineEdit(&d);
+    edit->setObjectName(QStringLiteral("edFind"));
+    auto* matchCase = new QCheckBox(QStringLiteral("Match case"), &d);
+    matchCase->setObjectName(QStringLiteral("chbMatchCase"));
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Find Next"));
+    connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    auto* l = new QVBoxLayout(&d);
+    l->addWidget(edit);
+    l->addWidget(matchCase);
+    l->addWidget(box);
+    if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted && !edit->text().isEmpty())
+      FindText(edit->text(), matchCase->isChecked(), true);
+  });
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
   ReadFormPlacement(this, false);
 }
@@ -269,6 +320,7 @@ void TfrmFaxCoverPreview::resizeEvent(QResizeEvent* e) {
 
 void TfrmFaxCoverPreview::EnDisableControls() {
   btnOK->setEnabled(FSomethingChanged && !ReadOnly);
+  aOpen->setEnabled(!ReadOnly);
   btnCloseCancel->setText(FSomethingChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 
@@ -324,4 +376,42 @@ void TfrmFaxCoverPreview::CloseCancelClick() {
 void TfrmFaxCoverPreview::closeEvent(QCloseEvent* e) {
   StopProducer();
   e->accept();
+}
+
+bool TfrmFaxCoverPreview::OpenHTMLFile(const QString& path) {
+  if (ReadOnly || mCode->isReadOnly()) return false;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    ShowErrorDlg(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
+    return false;
+  }
+  mCode->setPlainText(QString::fromUtf8(f.readAll()));
+  return true;
+}
+
+bool TfrmFaxCoverPreview::ExportHTMLFile(const QString& path) {
+  QFile f(path);
+  const QByteArray text = mCode->toPlainText().toUtf8();
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() || !f.flush()) {
+    ShowErrorDlg(QStringLiteral("Cannot save \"%1\": %2").arg(path, f.errorString()));
+    return false;
+  }
+  return true;
+}
+
+bool TfrmFaxCoverPreview::FindText(const QString& text, bool matchCase, bool findNext) {
+  const QString all = mCode->toPlainText();
+  QTextCursor c = mCode->textCursor();
+  const int from = findNext ? c.selectionEnd() : 0;
+  const int at = all.indexOf(text, from, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+  if (at < 0 || text.isEmpty()) {
+    VelmMessageDlg((findNext ? QStringLiteral("There are no further occurences of \"%1\"") : QStringLiteral("Could not find \"%1\""))
+                       .arg(text),
+                   mtWarning, mbOK, 0);
+    return false;
+  }
+  c.setPosition(at);
+  c.setPosition(at + int(text.size()), QTextCursor::KeepAnchor);
+  mCode->setTextCursor(c);
+  return true;
 }

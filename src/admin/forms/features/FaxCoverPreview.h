@@ -9,6 +9,7 @@
 
 #include "FaxCoverInterface.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -37,6 +38,7 @@ public:
   QListWidget* WarningsListBox = nullptr;
   QPlainTextEdit* mCode = nullptr;
   QPushButton *btnOK = nullptr, *btnCloseCancel = nullptr;
+  QAction *aOpen = nullptr, *aExport = nullptr, *aFind = nullptr;
 
   // Set by the owner: whether the template is read-only, whether its local file is the
   // administrator's own (added from this computer, not yet stored), and the upload of an edited
@@ -64,6 +66,13 @@ public:
   // Writes the edited HTML back to the template's local file; false when the administrator
   // declined to overwrite their own file (the text then goes to a temporary copy).
   bool FlushHTMLCode();
+  // "Open...": the file's text replaces the code (an edit); refused on a read-only template.
+  bool OpenHTMLFile(const QString& path);
+  // "Export...": the code saved to the file; a write error is shown and answers false.
+  bool ExportHTMLFile(const QString& path);
+  // A search in the code: with findNext from the end of the selection to the end of the text,
+  // else from the start; the match is selected, a miss is reported.
+  bool FindText(const QString& text, bool matchCase, bool findNext);
 
 protected:
   void closeEvent(QCloseEvent* e) override;

@@ -5,6 +5,7 @@
 #include "ExchangeForms.h"
 #include "MusicOnHoldForm.h"
 #include "ODCampaignViewer.h"
+#include "ODDialerForm.h"
 #include "ImportMapping.h"
 #include "SpeedDialForm.h"
 #include "SpeedDialImport.h"
@@ -230,6 +231,45 @@ private:
   TfrmOutbCampaignViewer* FForm;
 };
 
+// The outbound dialer: "AddCampaign", "CopyCampaign", "DeleteCampaign", "AddManager",
+// "RemoveManager", "Apply", "Close"; campaign rows found by "Name", "Type" or "Caller ID".
+class TUTCOutboundDialerWrapper : public TUTCFormWrapper {
+public:
+  explicit TUTCOutboundDialerWrapper(QWidget* control)
+      : TUTCFormWrapper(control), FForm(qobject_cast<TfrmOutboundDialer*>(control)) {}
+  static TUTCFormWrapper* Create(QWidget* control) { return new TUTCOutboundDialerWrapper(control); }
+
+  int UTCCommand() override {
+    if (!FForm) return -1;
+    const QString c = CmdName();
+    QAction* const actions[] = {FForm->aAddCampaign, FForm->aCopyCampaign, FForm->aDeleteCampaign};
+    const char* const names[] = {"AddCampaign", "CopyCampaign", "DeleteCampaign"};
+    for (int i = 0; i < 3; ++i)
+      if (c == QLatin1String(names[i])) return actions[i]->isEnabled() ? (actions[i]->trigger(), 0) : -1;
+    if (c == QLatin1String("AddManager")) return SimpleButton(FForm->btnAddManager);
+    if (c == QLatin1String("RemoveManager")) return SimpleButton(FForm->btnRemoveManager);
+    if (c == QLatin1String("Apply")) return SimpleButton(FForm->btnApply);
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
+    return -1;
+  }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    QTableWidget* g = FForm->pvgCampaigns;
+    for (int col = 0; col < g->columnCount(); ++col) {
+      if (g->horizontalHeaderItem(col)->text() != P2()) continue;
+      for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, col) && g->item(r, col)->text() == P3()) {
+          FForm->SelectCampaign(r);
+          return true;
+        }
+    }
+    return false;
+  }
+
+private:
+  TfrmOutboundDialer* FForm;
+};
+
 // Music on hold: "AddFiles" sets the chosen files ("|" between paths), "NewPlaylist" a new
 // playlist's name, "SelectPlaylist" the playlist node; "Assign", "Unassign", "Apply", "Cancel"
 // and "Close" press; rows of the storage are found by "File name".
@@ -363,6 +403,8 @@ const bool kFeaturesRegistered = [] {
   TWindowRegistry::Register(QStringLiteral("TfrmExchangeConfig"), [](QWidget* owner) { return OpenExchangeConfiguration(owner); });
   RegisterFormWrapper(&TfrmOutbCampaignViewer::staticMetaObject, &TUTCCampaignViewerWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TfrmOutbCampaignViewer"), [](QWidget*) { return new TfrmOutbCampaignViewer; });
+  RegisterFormWrapper(&TfrmOutboundDialer::staticMetaObject, &TUTCOutboundDialerWrapper::Create);
+  TWindowRegistry::Register(QStringLiteral("TfrmOutboundDialer"), [](QWidget*) { return new TfrmOutboundDialer; });
   RegisterFormWrapper(&TMusicOnHoldForm::staticMetaObject, &TUTCMusicOnHoldWrapper::Create);
   TWindowRegistry::Register(QStringLiteral("TMusicOnHoldForm"), [](QWidget*) { return new TMusicOnHoldForm; });
   RegisterFormWrapper(&TfrmCDRLoginData::staticMetaObject, &TUTCCDRLoginDataWrapper::Create);

@@ -3,6 +3,9 @@
 #include "MusicOnHoldForm.h"
 
 #include <QApplication>
+
+#include <algorithm>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -128,12 +132,17 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
   });
   connect(btnDownload, &QPushButton::clicked, this, [this] {
     const QList<QTreeWidgetItem*> rows = lvMusicStorage->selectedItems();
-    if (rows.size() != 1) return;
-    QFileDialog d(this, QString(), rows[0]->text(0), QStringLiteral("Audio files (*.wav)"));
-    d.setAcceptMode(QFileDialog::AcceptSave);
+    if (rows.isEmpty()) return;
+    QFileDialog d(this, rows.size() == 1 ? QString() : QStringLiteral("Destination directory"),
+                  rows.size() == 1 ? rows[0]->text(0) : QString(), QStringLiteral("Audio files (*.wav)"));
+    if (rows.size() == 1) d.setAcceptMode(QFileDialog::AcceptSave);
+    else d.setFileMode(QFileDialog::Directory);
     if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
-    FMusicDir->DownloadFile(rows[0]->text(0), d.selectedFiles().first());
+    DownloadSelected(d.selectedFiles().first());
   });
+  lvMusicStorage->header()->setSectionsClickable(true);
+  lvMusicStorage->header()->setSortIndicatorShown(true);
+  connect(lvMusicStorage->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortStorage(column); });
   connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseCancelClick(); });
   connect(tvPlayLists, &QTreeWidget::itemSelectionChanged, this, [this] { EnDisableControls(); });
@@ -175,6 +184,7 @@ void TMusicOnHoldForm::FillStorageList() {
   lvMusicStorage->clear();
   for (TQueuedFileInfo* f : FMusicDir->VisibleFiles()) {
     auto* row = new QTreeWidgetItem({f->FileName, f->SizeAsStr(), f->DurationAsStr()});
+    row->setData(1, Qt::UserRole, qlonglong(f->Size));
     row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     lvMusicStorage->addTopLevelItem(row);
@@ -606,4 +616,60 @@ void TMusicOnHoldForm::CloseCancelClick() {
     close();
   else if (DiscardConfirmed())  // pending uploads and playlists are dropped only when agreed
     ReloadData();
+}
+
+void TMusicOnHoldForm::SortStorage(int column) {
+  FSort = FSort ? 0 : 1;
+  QList<QTreeWidgetItem*> rows;
+  while (lvMusicStorage->topLevelItemCount() > 0) rows << lvMusicStorage->takeTopLevelItem(0);
+  const bool byName = column == 0;
+  const int dir = FSort;
+  std::stable_sort(rows.begin(), rows.end(), [byName, dir](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    if (byName) {
+      const int c = a->text(0).compare(b->text(0), Qt::CaseInsensitive);
+      return dir == 0 ? c < 0 : c > 0;
+    }
+    const qlonglong x = a->data(1, Qt::UserRole).toLongLong(), y = b->data(1, Qt::UserRole).toLongLong();
+    return dir == 0 ? x > y : x < y;
+  });
+  lvMusicStorage->addTopLevelItems(rows);
+  lvMusicStorage->header()->setSortIndicator(column, FSort ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+bool TMusicOnHoldForm::DownloadSelected(const QString& target) {
+  const QList<QTreeWidgetItem*> rows = lvMusicStorage->selectedItems();
+  if (rows.isEmpty() || target.isEmpty()) return false;
+  if (rows.size() == 1) {
+    if (QFileInfo::exists(target) &&
+        VelmMessageDlg(QStringLiteral("File %1 already exists.\nDo you want to overwrite?").arg(target), mtWarning, mbYes | mbNo, 0) != mrYes)
+      return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = FMusicDir->DownloadFile(rows[0]->text(0), target);
+    QApplication::restoreOverrideCursor();
+    if (!ok) ShowErrorDlg(QStringLiteral("Cannot download \"%1\"").arg(rows[0]->text(0)));
+    return ok;
+  }
+  const QDir dir(target);
+  QStringList existing;
+  for (const QTreeWidgetItem* r : rows)
+    if (QFileInfo::exists(dir.filePath(r->text(0)))) existing << r->text(0);
+  if (!existing.isEmpty() &&
+      VelmMessageDlg(QStringLiteral("Directory %1 contains the following files: %2\nDo you want to overwrite them?")
+                         .arg(QDir::toNativeSeparators(target), existing.join(QStringLiteral(", "))),
+                     mtWarning, mbYes | mbNo, 0) != mrYes)
+    return false;
+  QProgressDialog progress(QStringLiteral("Downloading files"), QStringLiteral("Cancel"), 0, int(rows.size()), this);
+  progress.setWindowTitle(QStringLiteral("Downloading files"));
+  progress.setMinimumDuration(500);
+  bool ok = true;
+  for (int i = 0; i < rows.size(); ++i) {
+    if (progress.wasCanceled()) return false;
+    progress.setValue(i);
+    if (!FMusicDir->DownloadFile(rows[i]->text(0), dir.filePath(rows[i]->text(0)))) {
+      ShowErrorDlg(QStringLiteral("Cannot download \"%1\"").arg(rows[i]->text(0)));
+      ok = false;
+    }
+  }
+  progress.setValue(int(rows.size()));
+  return ok;
 }

@@ -55,6 +55,14 @@ public:
   bool Apply();
   void CloseCancelClick();
   void EnDisableControls();
+  // A header click: flips the direction and sorts by the column (name ignoring case; size and
+  // length both by size, largest first at first).
+  void SortStorage(int column);
+  int SortDirection() const { return FSort; }
+  // "Download file(s)...": one selected row to the file `target`, several to the folder
+  // `target`; existing files are overwritten only when the administrator agrees. False when
+  // declined, stopped or a download failed.
+  bool DownloadSelected(const QString& target);
   // The names of the audio files of a playlist node.
   static QStringList PlaylistFiles(const QTreeWidgetItem* node);
   QString UniquePlaylistName() const;
@@ -77,5 +85,6 @@ private:
   int FMusicStorageLimit = -1;
   QTreeWidgetItem *FSystemNode = nullptr, *FSystemFilesNode = nullptr, *FAudioJackNode = nullptr;
   bool FPlaylistModified = false;
+  int FSort = 0;
   bool FDestroying = false;
 };

@@ -116,6 +116,11 @@ int TODCampaignsEditor::GetNextCustomFieldId(int callList) {
   return prev + 1;
 }
 
+void TODCampaignsEditor::ReleaseKey(int key) {
+  const auto it = std::find(FUsedCallListIds.begin(), FUsedCallListIds.end(), key);
+  if (it != FUsedCallListIds.end()) FUsedCallListIds.erase(it);
+}
+
 bool TODCampaignsEditor::IsCallListNew(int callList) const {
   const TCallListVector* stored = OccModule().CallLists();
   for (int i = 0; stored && i < stored->lists->Count(); ++i)

@@ -58,6 +58,8 @@ public:
   bool IsCallListNew(int callList) const;
   bool IsCustomFieldNew(int callList, int id) const;
   const std::vector<int>& UsedKeys() const { return FUsedCallListIds; }
+  // A deleted custom field that was never stored gives its number back.
+  void ReleaseKey(int key);
 
   // Recomputes the conflicts; true when none is an error. `scripts` are the names the script
   // choice offers.

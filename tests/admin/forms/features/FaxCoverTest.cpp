@@ -226,6 +226,53 @@ TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {
 }
 
 
+TEST(FaxCover, TheCodeTabOpensExportsAndFinds) {
+  FaxFixture f;
+  auto* w = new TfrmFaxCoverPreview;
+  w->ShowAndRun(f.job, true);
+  ASSERT_TRUE(w->WaitForPreview());
+  // Find: "ab" after the first match selected finds the second; a miss is named.
+  w->mCode->setPlainText(QStringLiteral("ab AB ab"));
+  EXPECT_TRUE(w->FindText(QStringLiteral("ab"), true, false));
+  EXPECT_EQ(w->mCode->textCursor().selectionStart(), 0);
+  EXPECT_TRUE(w->FindText(QStringLiteral("ab"), true, true));
+  EXPECT_EQ(w->mCode->textCursor().selectionStart(), 6) << "match case skips AB";
+  EXPECT_FALSE(w->FindText(QStringLiteral("ab"), true, true));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("There are no further occurences of \"ab\""));
+  EXPECT_TRUE(w->FindText(QStringLiteral("AB"), false, false));
+  EXPECT_EQ(w->mCode->textCursor().selectionStart(), 0);
+  EXPECT_FALSE(w->FindText(QStringLiteral("zz"), false, false));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Could not find \"zz\""));
+  // Export writes the code; a folder that does not exist is an error, not a success.
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("copy.html"));
+  ASSERT_TRUE(w->ExportHTMLFile(out));
+  QFile o(out);
+  ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+  EXPECT_EQ(o.readAll(), QByteArray("ab AB ab"));
+  EXPECT_FALSE(w->ExportHTMLFile(dir.filePath(QStringLiteral("none/copy.html"))));
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QLatin1String("Cannot save")));
+  // Open replaces the code and counts as an edit.
+  QFile in(dir.filePath(QStringLiteral("in.html")));
+  ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+  in.write("<p>opened</p>");
+  in.close();
+  ASSERT_TRUE(w->OpenHTMLFile(in.fileName()));
+  EXPECT_EQ(w->mCode->toPlainText(), QStringLiteral("<p>opened</p>"));
+  EXPECT_TRUE(w->Changed());
+  delete w;
+  // A read-only template: Open is refused, Export and Find still work.
+  auto* r = new TfrmFaxCoverPreview;
+  r->ReadOnly = true;
+  r->ShowAndRun(f.job, true);
+  ASSERT_TRUE(r->WaitForPreview());
+  EXPECT_FALSE(r->aOpen->isEnabled());
+  EXPECT_FALSE(r->OpenHTMLFile(in.fileName()));
+  EXPECT_TRUE(r->FindText(QStringLiteral("html"), false, false));
+  EXPECT_TRUE(r->ExportHTMLFile(out));
+  delete r;
+}
+
 // The system's standard template, from velmsim's read-only template area (127.0.0.243).
 class FaxTemplates : public ::testing::Test {
 protected:

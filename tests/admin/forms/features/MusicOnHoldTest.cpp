@@ -20,6 +20,7 @@
 #include "sim/Sim_System_Store.h"
 #include "utc/UTCWrapper.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -201,6 +202,41 @@ TEST_F(MusicStorage, TheWindowChecksFilesAndStoresPlaylists) {
   EXPECT_EQ(evening->name, QStringLiteral("Evening"));
   ASSERT_EQ(evening->files->Count(), 2);
   EXPECT_EQ(evening->files->GetItem(0)->name, QStringLiteral("intro.wav"));
+
+  // Sorting: each click flips the direction; the first sorts descending by name, the next
+  // (direction 0) largest first by size, the one after smallest first.
+  const auto names = [&w] {
+    QStringList out;
+    for (int i = 0; i < w.lvMusicStorage->topLevelItemCount(); ++i) out << w.lvMusicStorage->topLevelItem(i)->text(0);
+    return out;
+  };
+  w.SortStorage(0);
+  EXPECT_EQ(w.SortDirection(), 1);
+  EXPECT_EQ(names(), (QStringList{"intro.wav", "hold.wav"}));
+  w.SortStorage(1);
+  EXPECT_EQ(names(), (QStringList{"hold.wav", "intro.wav"})) << "largest first";
+  w.SortStorage(2);
+  EXPECT_EQ(names(), (QStringList{"intro.wav", "hold.wav"})) << "smallest first";
+
+  // Several files to a folder: the existing one is named in the question (UI-test mode: Yes).
+  QTemporaryDir to;
+  QFile stale(to.filePath(QStringLiteral("hold.wav")));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("old");
+  stale.close();
+  w.lvMusicStorage->selectAll();
+  ASSERT_TRUE(w.DownloadSelected(to.path()));
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("Directory %1 contains the following files: hold.wav\nDo you want to overwrite them?")
+                .arg(QDir::toNativeSeparators(to.path())));
+  EXPECT_EQ(QFileInfo(to.filePath(QStringLiteral("hold.wav"))).size(), QFileInfo(good).size());
+  EXPECT_EQ(QFileInfo(to.filePath(QStringLiteral("intro.wav"))).size(), QFileInfo(other).size());
+  // One file to a file name.
+  w.lvMusicStorage->clearSelection();
+  w.lvMusicStorage->topLevelItem(1)->setSelected(true);
+  const QString single = to.filePath(QStringLiteral("copy.wav"));
+  ASSERT_TRUE(w.DownloadSelected(single));
+  EXPECT_GT(QFileInfo(single).size(), 0);
 }
 
 TEST_F(MusicStorage, TheStorageLimitTurnsTheSpaceRedAndBlocksApply) {

@@ -8,9 +8,17 @@
 #include "KDBMirror_Occ.h"
 #include "ODCampaigns.h"
 #include "ODCommonProps.h"
+#include "ODCampaignPages.h"
+#include "ODDialerForm.h"
 #include "ScreenPicture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QPushButton>
 #include "core/CentralLists.h"
 #include "core/Globals.h"
@@ -188,6 +196,70 @@ TEST_F(Campaigns, ARefusedStoreLeavesNothingStored) {
   EXPECT_EQ(managers.Count(), 0);
 }
 
+
+TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  const int before = w.pvgCampaigns->rowCount();
+  w.aAddCampaign->trigger();
+  ASSERT_EQ(w.pvgCampaigns->rowCount(), before + 1);
+  const int row = w.pvgCampaigns->currentRow();
+  EXPECT_EQ(row, before);
+  EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("<please specify campaign name>"));
+  // The new row's type editor is open: a single-instance campaign shows the auto-import section.
+  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
+  ASSERT_NE(type, nullptr);
+  type->setCurrentIndex(type->findText(QStringLiteral("Single Instance")));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(type, &enter);
+  QApplication::processEvents();  // the delegate commits queued
+  EXPECT_EQ(int(w.GetCurSystemService()->ServiceType), kStOutbSICampaign);
+  EXPECT_FALSE(w.Pages->grpAutoImport->isHidden());
+  EXPECT_TRUE(w.Pages->edDefaultInstanceId->isHidden());
+  EXPECT_FALSE(w.pnlError->text().isEmpty()) << "a nameless campaign has a problem";
+  w.pvgCampaigns->item(row, 2)->setText(QStringLiteral("Winter"));
+  EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Winter"));
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});
+  w.Pages->cbAnsweredScript->setCurrentIndex(0);
+  emit w.Pages->cbAnsweredScript->activated(0);
+  EXPECT_TRUE(w.Validate()) << w.pnlError->text().toStdString();
+  EXPECT_TRUE(w.pnlError->text().isEmpty());
+  // A manager from the users' grid.
+  ASSERT_GT(w.pvgUsers->rowCount(), 0);
+  const QString ext = w.pvgUsers->item(0, 0)->text();
+  w.pvgUsers->selectRow(0);
+  ASSERT_TRUE(w.btnAddManager->isEnabled());
+  w.btnAddManager->click();
+  ASSERT_EQ(w.pvgManagers->rowCount(), 1);
+  EXPECT_EQ(w.pvgManagers->item(0, 0)->text(), ext);
+  screenpicture::Settle(100);
+  screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("OutboundDialer"));
+  ASSERT_TRUE(w.Apply());
+  EXPECT_FALSE(w.Modified());
+
+  TODCampaignsEditor back;
+  back.LoadData(true);
+  TVelmSystemService* stored = nullptr;
+  for (TVelmSystemService* s : back.CampaignServices())
+    if (s->PlanName == QStringLiteral("Winter")) stored = s;
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(back.CampaignOf(stored)->callProcessing->onAnswered->scriptName, QStringLiteral("welcome"));
+  EXPECT_EQ(back.Managers().GetFilteredManagers(stored->PlanID).size(), 1u);
+  // Deleting it again through the window.
+  w.LoadData(true);
+  for (int r = 0; r < w.pvgCampaigns->rowCount(); ++r)
+    if (w.pvgCampaigns->item(r, 2)->text() == QStringLiteral("Winter")) w.SelectCampaign(r);
+  w.aDeleteCampaign->trigger();
+  EXPECT_EQ(w.pvgCampaigns->rowCount(), before);
+  ASSERT_TRUE(w.Apply());
+  TVelmSystemServiceList services;
+  services.Velm_GetSystemServiceList();
+  EXPECT_LT(services.GetServiceByPlanName(QStringLiteral("Winter")), 0);
+}
 
 TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
   TfrmOutboundDialerCommonProps d;

@@ -1,0 +1,124 @@
+// The outbound dialer's "General" and "Contact Records " pages: every control bound to a field of
+// the current campaign record or its call list, filled in silent mode and read back on each
+// change; the custom-field grid, the import- and export-schema grids with their defaults, and the
+// enabling rules of the pages. Everything edits the window's clones; the window stores them.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QTimeEdit;
+namespace KDB_Occ {
+class TCampaign;
+class TCallList;
+class TOnCallResult;
+class TExportConversion;
+}  // namespace KDB_Occ
+
+class TODCampaignPages : public QWidget {
+  Q_OBJECT
+public:
+  explicit TODCampaignPages(QWidget* parent = nullptr);
+
+  // What the pages need of the window. Single instance: the current service is of type 12.
+  struct THooks {
+    std::function<int(int callList)> NextCustomFieldId;
+    std::function<bool(int callList, int id)> IsCustomFieldNew;
+    std::function<void(int key)> ReleaseCustomFieldKey;
+    std::function<void()> Modified;
+    std::function<void()> Validate;
+  };
+  void SetHooks(THooks hooks) { FHooks = std::move(hooks); }
+
+  // The campaign and call list shown (either may be none); fills every control.
+  void SetCampaign(KDB_Occ::TCampaign* campaign, KDB_Occ::TCallList* callList, bool singleInstance);
+  void SetEditable(bool editable);
+  // The auto-attendant scripts offered by "If answered, play": names with their storage type.
+  void SetScripts(const QStringList& system, const QStringList& user);
+  // The system's languages with "SYSTEM LANGUAGE", keeping the chosen one; a library error is shown.
+  void FillLanguages();
+
+  void UpdateControls();
+  void EnDisableControls();
+
+  // Custom fields.
+  bool AddCustomField();
+  bool DeleteCustomField(int row);
+  // Sets a custom field's type (refused for a stored field); clears a default the type refuses.
+  bool SetCustomFieldType(int row, int type);
+  // Import and export schemas: the row becomes the campaign's default.
+  void SetDefaultImportSchema(int row);
+  void SetDefaultExportSchema(int row);
+  // Both delete after the question; an export schema used by auto export is refused.
+  bool DeleteImportSchema(int row);
+  bool DeleteExportSchema(int row);
+  // "Add Import Schema..." (new) and "Properties...": the schema dialog over the current call
+  // list's custom fields; OK writes the schema back (a new one is appended). True on OK.
+  bool ShowImportSchemeDialog(bool isNew);
+  bool ShowExportSchemeDialog(bool isNew);
+  // After a schema dialog: a new schema is appended, a renamed one keeps the defaults pointing to it.
+  void ImportSchemaStored(int row, const QString& oldName, bool isNew);
+  void ExportSchemaStored(KDB_Occ::TExportConversion* schema, const QString& oldName, bool isNew);
+  void RemoveCustomFieldFromSchemas(int fieldId);
+
+  static KDB_Occ::TOnCallResult* GetOnCallResultByType(KDB_Occ::TCampaign* campaign, int callResult);
+
+  QTabWidget* Tabs = nullptr;
+  // General.
+  QPlainTextEdit* mDescription = nullptr;
+  QLineEdit *edDefaultInstanceId = nullptr, *edPrefix = nullptr;
+  QComboBox* cbAutoDestroy = nullptr;
+  QSpinBox *velmseMaxCalls = nullptr, *velmseMaxAttempts = nullptr;
+  QCheckBox* chbSilence = nullptr;
+  QTimeEdit *dtpSilentStart = nullptr, *dtpSilentEnd = nullptr;
+  QComboBox *cbAnsweredScript = nullptr, *cbLanguage = nullptr;
+  QPushButton *btnRefreshVelmFiles = nullptr, *btnScripts = nullptr;
+  QComboBox *cbNoAnswerRedial = nullptr, *cbNoAnswerSwitch = nullptr, *cbBusyRedial = nullptr, *cbBusySwitch = nullptr;
+  // Contact Records.
+  QTableWidget *pvgCustomFields = nullptr, *pvgImportSchemas = nullptr, *pvgExportSchemas = nullptr;
+  QPushButton *btnAddCustomField = nullptr, *btnDeleteCustomField = nullptr;
+  QPushButton *btnAddImportSchema = nullptr, *btnDeleteImportSchema = nullptr, *btnImportSchemaProps = nullptr;
+  QPushButton *btnAddExportSchema = nullptr, *btnDeleteExportSchema = nullptr, *btnExportSchemaProps = nullptr;
+  QCheckBox *chbRemoveOlderThan = nullptr, *chbRemoveTotalNumber = nullptr;
+  QComboBox* cbRemoveOlderThan = nullptr;
+  QSpinBox *velmseTotalNumberReached = nullptr, *velmseGoDownTo = nullptr;
+  QCheckBox* chbAutoExport = nullptr;
+  QComboBox *cbAutoExpFormat = nullptr, *cbAutoExpScheme = nullptr, *cbAutoExpProtocol = nullptr;
+  QLineEdit* edAutoExpURL = nullptr;
+  QCheckBox *chbAutoImport = nullptr, *chbAutoImportWriteReceipt = nullptr;
+  QComboBox *cbAutoImportFormat = nullptr, *cbAutoImportSchema = nullptr, *cbAutoImportProtocol = nullptr;
+  QComboBox *cbAutoImportPeriod = nullptr, *cbAutoImportAfterUploadAction = nullptr;
+  QLineEdit *edAutoImportURL = nullptr, *edAutoImportFilePattern = nullptr, *edAutoImportSkipExt = nullptr,
+            *edAutoImportReceiptFile = nullptr;
+  QWidget *pageGeneral = nullptr, *pageContacts = nullptr, *grpAutoImport = nullptr, *grpAutoExport = nullptr;
+  QWidget* lblDefaultInstanceId = nullptr;
+
+private:
+  void BuildGeneral();
+  void BuildContacts();
+  void OnCampaignControlChanged(QObject* sender);
+  void FillAutoExpSchemeCombo();
+  void FillAutoImportSchemeCombo();
+  void FillCustomFields();
+  void FillSchemaGrids();
+  void UpdateCallResultControls(int callResult, QComboBox* redial, QComboBox* alt);
+  void ReadFromCallResultControls(int callResult, QComboBox* redial, QComboBox* alt);
+  void Changed();
+
+  KDB_Occ::TCampaign* FCampaign = nullptr;
+  KDB_Occ::TCallList* FCallList = nullptr;
+  bool FSingleInstance = false;
+  bool FEditable = true;
+  int FSilent = 0;
+  THooks FHooks;
+};

@@ -1,0 +1,66 @@
+// "Outbound Dialer": the campaigns on the left, the current campaign's pages on the right
+// ("General", "Managers", "Contact Records "), the problem of the current campaign below;
+// everything edits the campaigns editor's copies and "&Apply" stores them together.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class TODCampaignPages;
+class TODCampaignsEditor;
+class TVelmSystemService;
+
+class TfrmOutboundDialer : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfrmOutboundDialer(QWidget* parent = nullptr);
+  ~TfrmOutboundDialer() override;
+
+  QTableWidget* pvgCampaigns = nullptr;
+  QTableWidget *pvgManagers = nullptr, *pvgUsers = nullptr;
+  QPushButton *btnAddManager = nullptr, *btnRemoveManager = nullptr;
+  QPushButton *btnApply = nullptr, *btnClose = nullptr, *btnCommonProps = nullptr;
+  QAction *aAddCampaign = nullptr, *aCopyCampaign = nullptr, *aDeleteCampaign = nullptr;
+  QLabel *lblCampaignTitle = nullptr, *pnlError = nullptr;
+  TODCampaignPages* Pages = nullptr;
+
+  TODCampaignsEditor& Editor() const { return *FEditor; }
+  bool Modified() const;
+  bool GetReadonly() const;
+  void LoadData(bool reloadServices);
+  bool Validate();
+  bool Apply();
+  void Cancel();
+  TVelmSystemService* GetCurSystemService() const;
+  void SelectCampaign(int row);
+  void AddCampaign();
+  void CopyCampaign();
+  void DeleteCampaign();
+  void AddManagers();
+  void RemoveManagers();
+  void FillScriptsCombo();
+  void EnDisableControls();
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+private:
+  void FillCampaigns();
+  void MatchAndShow();
+  void UpdateManagers();
+  void UpdateErrorPanel();
+  void SetCampaignTitle();
+  void ValidateSetModified();
+  void CampaignCellChanged(int row, int column);
+  QStringList ScriptNames() const;
+
+  std::unique_ptr<TODCampaignsEditor> FEditor;
+  int FSilent = 0;
+  bool FAAChanged = false;
+};

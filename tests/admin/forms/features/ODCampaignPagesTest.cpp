@@ -1,0 +1,323 @@
+// The campaign settings pages: a campaign record shown in the controls and written back from them,
+// durations outside the tables, call-result rules, custom fields (type change, delete with the
+// schemas' rules), schema defaults and deletes, and the single-instance layout.
+#include <gtest/gtest.h>
+
+#include "core/ServerRecords.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimeEdit>
+
+#include "KDBMirror_Occ.h"
+#include "ODCampaignPages.h"
+#include "ODExportScheme.h"
+#include "ODImportScheme.h"
+#include "ODTypes.h"
+#include "ScreenPicture.h"
+#include "core/MessageDlg.h"
+#include "qtvcl/DialogRunner.h"
+
+using namespace KDB_Occ;
+
+namespace {
+
+struct PagesFixture : ::testing::Test {
+  PagesFixture() {
+    campaign.autoDestroyAfterMins = -1;
+    campaign.maxSimultCalls = 4;
+    campaign.callProcessing->onAnswered->language = 1000;
+    campaign.callProcessing->onNotAnswered->maxRedialCount = 2;
+    campaign.autoRemoveOlderThan->olderThanMins = 10080;
+    campaign.autoRemoveOnCount->whenCountReached = 1000;
+    campaign.autoRemoveOnCount->removeDownToCount = 500;
+    campaign.silentTime->beginMinsFromMidnight = 1200;
+    campaign.silentTime->endMinsFromMidnight = 600;
+    campaign.autoImport->pollingPeriodSec = 900;
+    campaign.autoImport->skipExt = QStringLiteral(".");
+    rule(ECallResult::callres_noanswer, ECallResultAction::cresa_redial, 60, ECallResultAltAction::cresalt_immediately);
+    list.id.dbID = 3 << 16;
+    TODCampaignPages::THooks h;
+    h.IsCustomFieldNew = [this](int, int id) { return id > storedUpTo; };
+    h.NextCustomFieldId = [this](int) { return ++lastId; };
+    h.ReleaseCustomFieldKey = [this](int key) { released.push_back(key); };
+    h.Modified = [this] { ++modified; };
+    h.Validate = [this] { ++validated; };
+    pages.SetHooks(h);
+    pages.SetScripts({QStringLiteral("Welcome")}, {QStringLiteral("survey")});
+  }
+  void rule(ECallResult r, ECallResultAction a, int mins, ECallResultAltAction alt) {
+    auto* x = new TOnCallResult(campaign.callProcessing->onNotAnswered);
+    x->callResult = r;
+    x->action = a;
+    x->redialAfterMins = mins;
+    x->altAction = alt;
+    campaign.callProcessing->onNotAnswered->onCallResult->Add(x);
+  }
+  TCustomField* field(int id, const char* name, int type, const char* def) {
+    auto* f = new TCustomField(&list);
+    f->id = id;
+    f->name = QLatin1String(name);
+    f->type = type;
+    f->def_value = QLatin1String(def);
+    list.cf->Add(f);
+    return f;
+  }
+  TImportConversion* import(const char* name) {
+    auto* s = new TImportConversion(&campaign);
+    s->name = QLatin1String(name);
+    campaign.imports->Add(s);
+    return s;
+  }
+  TExportConversion* exportSchema(const char* name) {
+    auto* s = new TExportConversion(&campaign);
+    s->name = QLatin1String(name);
+    campaign.exports->Add(s);
+    return s;
+  }
+  TCampaign campaign{nullptr};
+  TCallList list{nullptr};
+  TODCampaignPages pages;
+  int storedUpTo = 0, lastId = 0, modified = 0, validated = 0;
+  std::vector<int> released;
+};
+
+TEST_F(PagesFixture, ShowsTheRecordAndWritesEveryFieldBack) {
+  campaign.description = QStringLiteral("Spring drive");
+  campaign.numericID = QStringLiteral("7");
+  campaign.dialPrefix = QStringLiteral("+9");
+  campaign.callProcessing->onAnswered->scriptName = QStringLiteral("SURVEY");
+  pages.SetCampaign(&campaign, &list, false);
+  EXPECT_EQ(pages.mDescription->toPlainText(), QStringLiteral("Spring drive"));
+  EXPECT_EQ(pages.edDefaultInstanceId->text(), QStringLiteral("7"));
+  EXPECT_EQ(pages.cbAutoDestroy->currentText(), QStringLiteral("Never"));
+  EXPECT_EQ(pages.cbAnsweredScript->currentText(), QStringLiteral("survey"));
+  EXPECT_EQ(pages.dtpSilentStart->time(), QTime(20, 0));
+  EXPECT_EQ(pages.dtpSilentEnd->time(), QTime(10, 0));
+  EXPECT_EQ(pages.cbAutoImportPeriod->currentText(), QStringLiteral("15 minutes"));
+  EXPECT_EQ(modified, 0) << "filling the pages writes nothing back";
+
+  pages.edPrefix->setText(QStringLiteral("+44"));
+  emit pages.edPrefix->textEdited(pages.edPrefix->text());
+  EXPECT_EQ(campaign.dialPrefix, QStringLiteral("+44"));
+  EXPECT_EQ(campaign.callProcessing->onAnswered->scriptName, QStringLiteral("survey"));
+  EXPECT_EQ(campaign.callProcessing->onAnswered->scriptLocation, 5);
+  EXPECT_EQ(campaign.silentTime->beginMinsFromMidnight, 1200);
+  EXPECT_EQ(campaign.autoImport->skipExt, QStringLiteral("."));
+  EXPECT_GT(modified, 0);
+
+  pages.cbAnsweredScript->setCurrentIndex(pages.cbAnsweredScript->findText(QStringLiteral("Welcome")));
+  const int before = validated;
+  emit pages.cbAnsweredScript->activated(pages.cbAnsweredScript->currentIndex());
+  EXPECT_EQ(campaign.callProcessing->onAnswered->scriptLocation, 6);
+  EXPECT_GT(validated, before) << "a changed script validates the window";
+
+  pages.edAutoImportSkipExt->setText(QStringLiteral("tmp"));
+  emit pages.edAutoImportSkipExt->textEdited(QStringLiteral("tmp"));
+  EXPECT_EQ(campaign.autoImport->skipExt, QStringLiteral(".tmp"));
+  pages.dtpSilentStart->setTime(QTime(21, 30));
+  EXPECT_EQ(campaign.silentTime->beginMinsFromMidnight, 21 * 60 + 30);
+}
+
+TEST_F(PagesFixture, DurationsOutsideTheTablesAreAddedAndKept) {
+  campaign.autoDestroyAfterMins = 30;
+  campaign.autoImport->pollingPeriodSec = 17;
+  pages.SetCampaign(&campaign, &list, false);
+  const int added = pages.cbAutoDestroy->currentIndex();
+  EXPECT_EQ(pages.cbAutoDestroy->currentData().toInt(), 30);
+  EXPECT_TRUE(pages.cbAutoDestroy->currentText().endsWith(QStringLiteral(" after requests finished")));
+  EXPECT_EQ(pages.cbAutoImportPeriod->currentText(), QStringLiteral("15 minutes"));
+  EXPECT_EQ(campaign.autoImport->pollingPeriodSec, 17) << "written only when a control changes";
+  pages.cbAutoDestroy->setCurrentIndex(0);
+  emit pages.cbAutoDestroy->activated(0);
+  EXPECT_EQ(campaign.autoDestroyAfterMins, -1);
+  pages.cbAutoDestroy->setCurrentIndex(added);
+  emit pages.cbAutoDestroy->activated(added);
+  EXPECT_EQ(campaign.autoDestroyAfterMins, 30);
+}
+
+TEST_F(PagesFixture, CallResultRulesFollowTheRedialChoice) {
+  campaign.callProcessing->onNotAnswered->onCallResult->GetItem(0)->action = ECallResultAction::cresa_finish;
+  pages.SetCampaign(&campaign, &list, false);
+  EXPECT_EQ(pages.cbNoAnswerRedial->currentText(), QStringLiteral("Do not redial"));
+  EXPECT_EQ(pages.cbBusyRedial->currentIndex(), -1) << "no busy rule: nothing chosen";
+  const int hour = pages.cbNoAnswerRedial->findData(60);
+  ASSERT_GE(hour, 0);
+  pages.cbNoAnswerRedial->setCurrentIndex(hour);
+  emit pages.cbNoAnswerRedial->activated(hour);
+  TOnCallResult* r = TODCampaignPages::GetOnCallResultByType(&campaign, int(ECallResult::callres_noanswer));
+  EXPECT_EQ(r->redialAfterMins, 60);
+  EXPECT_EQ(r->action, ECallResultAction::cresa_redial);
+  // The missing busy rule is made with a new campaign's defaults.
+  TOnCallResult* busy = TODCampaignPages::GetOnCallResultByType(&campaign, int(ECallResult::callres_busy));
+  ASSERT_NE(busy, nullptr);
+  EXPECT_EQ(busy->redialAfterMins, 15);
+  EXPECT_EQ(busy->altAction, ECallResultAltAction::cresalt_afterprevnumber);
+  pages.cbBusyRedial->setCurrentIndex(0);
+  emit pages.cbBusyRedial->activated(0);
+  EXPECT_EQ(busy->action, ECallResultAction::cresa_finish);
+}
+
+TEST_F(PagesFixture, CustomFieldsTypeChangeAddAndDeleteWithTheSchemasRules) {
+  storedUpTo = 1;
+  lastId = 2;
+  field(1, "Region", odvft::VFT_STRING, "north");
+  field(2, "Age", odvft::VFT_STRING, "abc");
+  TImportConversion* in = import("In");
+  auto* r = new TCustomFieldImportMatchRule(in);
+  r->field_id = 2;
+  in->cf->Add(r);
+  TExportConversion* out = exportSchema("Out");
+  for (int id : {1, 2}) {
+    auto* c = new TExportOutputColumn(out);
+    c->type = EExportColumnType::expctp_customfield;
+    c->id = id;
+    out->columns->Add(c);
+  }
+  pages.SetCampaign(&campaign, &list, false);
+  EXPECT_FALSE(pages.SetCustomFieldType(0, odvft::VFT_INTEGER)) << "a stored field keeps its type";
+  EXPECT_TRUE(pages.SetCustomFieldType(1, odvft::VFT_INTEGER));
+  EXPECT_TRUE(list.cf->GetItem(1)->def_value.isEmpty()) << "abc is no integer";
+  list.cf->GetItem(1)->def_value = QStringLiteral("42");
+  list.cf->GetItem(1)->type = odvft::VFT_STRING;
+  EXPECT_TRUE(pages.SetCustomFieldType(1, odvft::VFT_INTEGER));
+  EXPECT_EQ(list.cf->GetItem(1)->def_value, QStringLiteral("42"));
+
+  ASSERT_TRUE(pages.AddCustomField());
+  ASSERT_TRUE(pages.AddCustomField());
+  EXPECT_EQ(list.cf->GetItem(2)->name, QStringLiteral("Custom Field"));
+  EXPECT_EQ(list.cf->GetItem(3)->name, QStringLiteral("Custom Field (1)"));
+  EXPECT_EQ(list.cf->GetItem(3)->id, 4);
+
+  ASSERT_TRUE(pages.DeleteCustomField(1));
+  EXPECT_EQ(in->cf->Count(), 0);
+  ASSERT_EQ(out->columns->Count(), 1);
+  EXPECT_EQ(out->columns->GetItem(0)->id, 1);
+  EXPECT_EQ(released, std::vector<int>{3 * 256 + 2}) << "a new field's number is free again";
+  ASSERT_TRUE(pages.DeleteCustomField(0));
+  EXPECT_EQ(released.size(), 1u) << "a stored field's number stays taken";
+  while (list.cf->Count() < 12) pages.AddCustomField();
+  EXPECT_FALSE(pages.AddCustomField());
+  EXPECT_FALSE(pages.btnAddCustomField->isEnabled());
+}
+
+TEST_F(PagesFixture, SchemaDefaultsAndDeletes) {
+  import("A");
+  import("B");
+  exportSchema("X");
+  exportSchema("Y");
+  campaign.defaultImportSchemaName = QStringLiteral("A");
+  campaign.defaultExportSchemaName = QStringLiteral("X");
+  campaign.autoExportProcFinish->exportSchema = QStringLiteral("Y");
+  pages.SetCampaign(&campaign, &list, false);
+  EXPECT_EQ(pages.cbAutoExpScheme->currentText(), QStringLiteral("Y"));
+  EXPECT_EQ(pages.pvgImportSchemas->item(0, 0)->checkState(), Qt::Checked);
+  pages.SetDefaultImportSchema(1);
+  EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("B"));
+  pages.SetDefaultImportSchema(1);
+  EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("B")) << "the default is not cleared by a second click";
+  ASSERT_TRUE(pages.DeleteImportSchema(1));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Are you sure you want to delete the import scheme \"B\"?"));
+  EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("A")) << "the first remaining schema becomes the default";
+
+  EXPECT_FALSE(pages.DeleteExportSchema(1));
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("You can not delete \"Y\" export scehme because it is being used in auto export"));
+  EXPECT_EQ(campaign.exports->Count(), 2);
+  // Renaming the auto-export schema carries the setting along.
+  campaign.exports->GetItem(1)->name = QStringLiteral("Z");
+  pages.ExportSchemaStored(campaign.exports->GetItem(1), QStringLiteral("Y"), false);
+  EXPECT_EQ(campaign.autoExportProcFinish->exportSchema, QStringLiteral("Z"));
+  ASSERT_TRUE(pages.DeleteExportSchema(0));
+  EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Z"));
+  // A new schema of a campaign without a default becomes the default.
+  campaign.imports->Delete(0);
+  campaign.defaultImportSchemaName.clear();
+  import("Fresh");
+  pages.ImportSchemaStored(0, QString(), true);
+  EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("Fresh"));
+}
+
+TEST_F(PagesFixture, SchemaDialogsAddAndRename) {
+  field(1, "Region", odvft::VFT_STRING, "");
+  pages.SetCampaign(&campaign, &list, false);
+  const auto named = [](const char* name, bool exportDialog) {
+    qtvcl::DialogRunner::PushScript([name, exportDialog](QDialog* d) {
+      QLineEdit* edit = exportDialog ? static_cast<QLineEdit*>(qobject_cast<TdlgODExportScheme*>(d)->edName)
+                                     : qobject_cast<TdlgODImportScheme*>(d)->edName;
+      edit->setText(QLatin1String(name));
+      return int(mrOk);
+    });
+  };
+  // The first import schema of a campaign becomes its default; the auto-import choice offers it.
+  named("Leads", false);
+  ASSERT_TRUE(pages.ShowImportSchemeDialog(true));
+  ASSERT_EQ(campaign.imports->Count(), 1);
+  EXPECT_EQ(campaign.imports->GetItem(0)->name, QStringLiteral("Leads"));
+  EXPECT_EQ(campaign.imports->GetItem(0)->maxcnrlen, 32);
+  EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("Leads"));
+  EXPECT_GE(pages.cbAutoImportSchema->findText(QStringLiteral("Leads")), 0);
+  // Cancel discards a new schema.
+  qtvcl::DialogRunner::PushAnswer(int(mrCancel));
+  EXPECT_FALSE(pages.ShowImportSchemeDialog(true));
+  EXPECT_EQ(campaign.imports->Count(), 1);
+  // A renamed export schema used by auto export carries the setting and the default along.
+  named("Results", true);
+  ASSERT_TRUE(pages.ShowExportSchemeDialog(true));
+  EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Results"));
+  campaign.autoExportProcFinish->exportSchema = QStringLiteral("Results");
+  pages.pvgExportSchemas->setCurrentCell(0, 1);
+  named("Outcome", true);
+  ASSERT_TRUE(pages.ShowExportSchemeDialog(false));
+  EXPECT_EQ(campaign.exports->Count(), 1);
+  EXPECT_EQ(campaign.autoExportProcFinish->exportSchema, QStringLiteral("Outcome"));
+  EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Outcome"));
+  qtvcl::DialogRunner::ClearScript();
+}
+
+TEST_F(PagesFixture, SingleInstanceLayoutAndReadOnly) {
+  import("A");
+  pages.resize(620, 900);
+  pages.show();
+  pages.SetCampaign(&campaign, &list, true);
+  EXPECT_TRUE(pages.edDefaultInstanceId->isHidden());
+  EXPECT_FALSE(pages.grpAutoImport->isHidden());
+  EXPECT_FALSE(pages.cbAutoDestroy->isEnabled());
+  EXPECT_EQ(pages.cbAutoDestroy->currentText(), QStringLiteral("Never"));
+  EXPECT_TRUE(pages.chbAutoImport->isEnabled());
+  EXPECT_FALSE(pages.cbAutoImportSchema->isEnabled()) << "options follow the check box";
+  EXPECT_FALSE(pages.chbAutoExport->isEnabled()) << "no export schema";
+  pages.SetCampaign(&campaign, &list, false);
+  EXPECT_FALSE(pages.edDefaultInstanceId->isHidden());
+  EXPECT_TRUE(pages.grpAutoImport->isHidden());
+  pages.SetEditable(false);
+  EXPECT_FALSE(pages.edPrefix->isEnabled());
+  EXPECT_FALSE(pages.btnDeleteImportSchema->isEnabled());
+  EXPECT_FALSE(pages.AddCustomField());
+  pages.SetCampaign(nullptr, nullptr, false);
+  EXPECT_FALSE(pages.pageGeneral->isEnabled());
+}
+
+TEST_F(PagesFixture, Pictures) {
+  campaign.description = QStringLiteral("Spring drive");
+  field(1, "Region", odvft::VFT_STRING, "north");
+  import("Leads");
+  exportSchema("Results");
+  campaign.defaultImportSchemaName = QStringLiteral("Leads");
+  pages.resize(620, 900);
+  pages.show();
+  pages.SetCampaign(&campaign, &list, false);
+  screenpicture::Settle(100);
+  screenpicture::Compare(pages.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("CampaignGeneral"));
+  pages.findChild<QTabWidget*>()->setCurrentIndex(1);
+  screenpicture::Settle(100);
+  screenpicture::Compare(pages.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("CampaignContacts"));
+}
+
+}  // namespace
