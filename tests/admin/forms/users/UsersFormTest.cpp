@@ -56,10 +56,14 @@
 #include "core/UserDevAssocs.h"
 #include "core/VelmProfiles.h"
 #include "forms/users/EMPSService.h"
+#include "forms/users/UserProfilePages.h"
+#include <QButtonGroup>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include "forms/users/UserDialogs.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QButtonGroup>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QDialog>
@@ -1227,6 +1231,16 @@ Sim_DataManager::Row pagingGroupRow(int num, const std::string& name) {
   return r;
 }
 
+// Types text into a widget key by key, as a user would.
+void TypeKeys(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
 // Opens the profiles dialog from the window and runs `script` in it.
 void OnProfiles(std::function<void(TdlgAdminUserOperProfiles&)> script) {
   qtvcl::DialogRunner::PushScript([script](QDialog* d) {
@@ -1340,6 +1354,7 @@ TEST_F(UsersForm, ProfilesDialogPagingUsersAndCancel) {
     EXPECT_FALSE(d.ProfileAdded(TdlgAdminUserOperProfiles::pkUser));
     ASSERT_NE(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser), nullptr);
     EXPECT_EQ(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser)->InternalObjectState(), iosNew);
+    TypeKeys(d.pcUserSettings->meDefaultPassword, QStringLiteral("5813"));  // the minimum is 4
     d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
     EXPECT_FALSE(d.aUserDelete->isEnabled());
     EXPECT_FALSE(d.aUserRename->isEnabled());
@@ -1405,6 +1420,248 @@ TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
 }
 
 
+
+// ---- user profile pages -----------------------------------------------------------------------------
+
+TEST(UserProfilePagesUnits, ConferenceLengthsMapToTheirRows) {
+  const struct {
+    int minutes, id;
+  } cases[] = {{0, 11}, {5, 0}, {10, 0}, {29, 1}, {90, 3}, {1440, 7}, {14400, 10}, {99999, 10}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(MaxConfLenToId(c.minutes), c.id) << c.minutes;
+    EXPECT_EQ(MaxConfLenRecs[c.id].Minutes, IdToMaxConfLen(c.id));
+  }
+}
+
+TEST(UserProfilePagesUnits, FirstFailingProfileInListOrder) {
+  TVelmUserProfileList l;
+  auto add = [&l](const char* name, const char* pw, int minLen) {
+    auto* p = new TVelmUserProfile;
+    p->SetProfileName(QString::fromLatin1(name));
+    p->SetProfileId(l.GetUniqFakeId());
+    p->DefaultPassword = QString::fromLatin1(pw);
+    p->MinPwdLength = qint16(minLen);
+    p->DirectPickupGroup = 1;
+    l.Add(p);
+    return p;
+  };
+  auto none = [](const QString&) { return true; };
+  TVelmUserProfile* a = add("A", "", 0);
+  EXPECT_EQ(UserProfilesFirstError(l, none), QString());  // an empty password passes with minimum 0
+  a->MinPwdLength = 4;
+  EXPECT_EQ(UserProfilesFirstError(l, none),
+            QStringLiteral("Default password in User Profile \"A\" is shorter than the specified minimum length 4"));
+  a->DefaultPassword = QStringLiteral("1223");
+  EXPECT_EQ(UserProfilesFirstError(l, none), QString());
+  a->PwdNoRepeatedDigits = true;
+  EXPECT_TRUE(UserProfilesFirstError(l, none).startsWith(QStringLiteral("Default password in User Profile \"A\" contains repeating digits.\r\n")));
+  a->DefaultPassword = QStringLiteral("AD12");  // A and D are both 2 and 3 on the keypad: no neighbours equal
+  a->PwdDigitsOnly = true;
+  EXPECT_EQ(UserProfilesFirstError(l, none),
+            QStringLiteral("Default password in User Profile \"A\" can contain only the digits 0 through 9"));
+  a->DefaultPassword = QStringLiteral("1357");
+  a->DirectPickupGroup = 101;
+  EXPECT_EQ(UserProfilesFirstError(l, none),
+            QStringLiteral("Direct pickup group index in User Profile \"A\" is higher than count of allocated groups. There are only 100 allocated groups."));
+  a->DirectPickupGroup = -101;  // not a member: not checked
+  a->MusicOnHold = QStringLiteral("jazz");
+  auto onlyJazz = [](const QString& n) { return n == QLatin1String("Jazz"); };
+  EXPECT_EQ(UserProfilesFirstError(l, onlyJazz), QStringLiteral("Music on Hold playlist not found in User Profile \"A\""));
+  a->MusicOnHold = QStringLiteral("Jazz");
+  EXPECT_EQ(UserProfilesFirstError(l, onlyJazz), QString());
+  // Deleted and alien profiles are skipped; the first failing one in list order answers.
+  TVelmUserProfile* b = add("B", "", 3);
+  TVelmUserProfile* c = add("C", "", 5);
+  b->SetInternalObjectState(iosDeleted);
+  c->SetHomeSystem(4);
+  EXPECT_EQ(UserProfilesFirstError(l, none), QString());
+  c->SetHomeSystem(0);
+  b->SetInternalObjectState(iosModified);
+  EXPECT_TRUE(UserProfilesFirstError(l, none).contains(QStringLiteral("\"B\"")));
+  EXPECT_THROW(TUserProfilePages::CheckUserProfilesForErrors(l), std::logic_error);
+}
+
+// The pages over the users window's profiles: what a profile shows, what is read back and the
+// enabling rules.
+TEST_F(UsersForm, UserProfilePagesShowAndReadBack) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUserProfile* def = w.Lists().EditedUserProfiles->GetDefaultProfile();
+  ASSERT_NE(def, nullptr);
+  def->DirectPickupGroup = -7;
+  def->Language = 5000;  // a language the system does not have
+  def->MaxConfLen = 90;
+  def->maxMsgPeriod = 0;
+  def->EnableVelmIEUsage = true;
+  def->DisableIM = false;
+  def->EnableVelmIEVideo = true;
+  def->UseClientSettings = true;
+  def->VelmIELayoutFile = QStringLiteral("desk.layout");
+  def->VelmIELayoutFileVersion = 2;
+  def->FailoverNodeUrl.clear();
+  TdlgAdminUserOperProfiles d;
+  d.pcUserSettings->ListClientFiles = [](int area) {
+    return area == 46 ? QStringList{QStringLiteral("desk.layout"), QStringLiteral("wall.layout")} : QStringList{};
+  };
+  d.pcUserSettings->FillLists();
+  d.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+               w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+  d.SetCurrentIndex(TdlgAdminUserOperProfiles::pkUser, Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+  TUserProfilePages& pg = *d.pcUserSettings;
+  // Pickup -7: group 7, not a member, the number disabled.
+  EXPECT_EQ(pg.seDirectPickupGrp->value(), 7);
+  EXPECT_FALSE(pg.chbDirectPickMember->isChecked());
+  EXPECT_FALSE(pg.seDirectPickupGrp->isEnabled());
+  EXPECT_EQ(pg.cbLanguage->currentIndex(), -1);
+  EXPECT_EQ(pg.cbMaxConfLen->currentText(), QStringLiteral("1 hour"));
+  EXPECT_EQ(pg.edIMDuringPeriod->text(), QStringLiteral("120"));
+  EXPECT_EQ(pg.cbVelmIELayoutFile->currentText(), QStringLiteral("desk.layout"));
+  // Configured on the client side: file lists, radio groups and call-group settings disabled.
+  for (QWidget* c : {static_cast<QWidget*>(pg.cbVelmIELayoutFile), static_cast<QWidget*>(pg.rgBindingPolicyType),
+                     static_cast<QWidget*>(pg.rgSessionControlType), static_cast<QWidget*>(pg.gbCallGroups),
+                     static_cast<QWidget*>(pg.btnDeleteVelmIELayoutFile)})
+    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+  EXPECT_FALSE(d.ProfileEdited(TdlgAdminUserOperProfiles::pkUser));
+  // Edits: membership, the same layout file again, no longer on the client side.
+  pg.chbDirectPickMember->click();
+  EXPECT_TRUE(d.ProfileEdited(TdlgAdminUserOperProfiles::pkUser));
+  EXPECT_TRUE(pg.seDirectPickupGrp->isEnabled());
+  pg.chbUseClientSettings->click();
+  EXPECT_TRUE(pg.cbVelmIELayoutFile->isEnabled());
+  pg.bgSession->button(1)->click();
+  // Client usage off: four boxes cleared and the messaging page hidden; back on restores nothing.
+  pg.chbEnableVelmIEUsage->click();
+  EXPECT_FALSE(pg.chbEnableIM->isChecked());
+  EXPECT_FALSE(pg.chbEnableVelmIEVideo->isChecked());
+  EXPECT_FALSE(pg.isTabVisible(pg.indexOf(pg.tsExternalMessaging)));
+  pg.chbEnableVelmIEUsage->click();
+  EXPECT_FALSE(pg.chbEnableVelmIEVideo->isChecked());
+  EXPECT_TRUE(pg.isTabVisible(pg.indexOf(pg.tsExternalMessaging)));
+  // History period: written at once, 0 becomes 1 and 5000 becomes 1000.
+  pg.edIMDuringPeriod->clear();
+  TypeKeys(pg.edIMDuringPeriod, QStringLiteral("0"));
+  EXPECT_EQ(pg.edIMDuringPeriod->text(), QStringLiteral("1"));
+  pg.edIMDuringPeriod->selectAll();
+  TypeKeys(pg.edIMDuringPeriod, QStringLiteral("5000"));
+  EXPECT_EQ(pg.edIMDuringPeriod->text(), QStringLiteral("1000"));
+  auto* shown = static_cast<TVelmUserProfile*>(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser));
+  EXPECT_EQ(shown->maxMsgPeriod, 1000);
+  // Letters and digits only in the default password.
+  pg.meDefaultPassword->clear();
+  TypeKeys(pg.meDefaultPassword, QStringLiteral("a1-b 2!"));
+  EXPECT_EQ(pg.meDefaultPassword->text(), QStringLiteral("a1b2"));
+  d.BitBtn1->click();
+  const TVelmUserProfile* saved = w.Lists().EditedUserProfiles->GetDefaultProfile();
+  EXPECT_EQ(saved->DirectPickupGroup, 7);
+  EXPECT_EQ(saved->Language, -1);
+  EXPECT_EQ(saved->MaxConfLen, 60);
+  EXPECT_EQ(saved->VelmIELayoutFile, QStringLiteral("desk.layout"));
+  EXPECT_EQ(saved->VelmIELayoutFileVersion, 2);  // the same file again: no new version
+  EXPECT_FALSE(saved->UseClientSettings);
+  EXPECT_EQ(int(saved->SessionControlInfo.Force), int(TCC_FSCT_FORCE));
+  EXPECT_EQ(int(saved->SessionControlInfo.ControlType), int(sct_ByVelmIE));
+  EXPECT_TRUE(saved->EnableVelmIEUsage);
+  EXPECT_TRUE(saved->Advanced_VelmIE);
+  EXPECT_TRUE(saved->DisableIM);
+  EXPECT_EQ(saved->DefaultPassword, QStringLiteral("a1b2"));
+  EXPECT_EQ(saved->maxMsgPeriod, 1000);
+  EXPECT_EQ(saved->InternalObjectState(), iosModified);
+}
+
+// A new profile's values, OK refused until its password is long enough, the layout file deleted
+// only at OK, and everything applied to velmsim.
+TEST_F(UsersForm, UserProfilePagesNewProfileValidatedAtOkAndApplied) {
+  TfrmUsers w;
+  w.Open();
+  std::vector<std::pair<int, QString>> deleted;
+  OnProfiles([&deleted](TdlgAdminUserOperProfiles& d) {
+    TUserProfilePages& pg = *d.pcUserSettings;
+    pg.ListClientFiles = [](int area) { return area == 46 ? QStringList{QStringLiteral("desk.layout")} : QStringList{}; };
+    pg.DeleteClientFile = [&deleted](int area, const QString& name) {
+      deleted.emplace_back(area, name);
+      return true;
+    };
+    pg.FillVelmIEFileComboBox(46, pg.cbVelmIELayoutFile);
+    d.GetEditName = [](const QString&, QString& name) {
+      name = QStringLiteral("Night");
+      return true;
+    };
+    pg.setCurrentWidget(pg.tsConferencing);
+    d.aUserNew->trigger();
+    EXPECT_EQ(pg.currentWidget(), pg.tsConferencing);  // the active sub-page stays
+    EXPECT_EQ(pg.seMinimunLength->value(), 4);
+    EXPECT_EQ(pg.sePasswordExpires->value(), 0);
+    EXPECT_TRUE(pg.chbEnableVoiceMail->isChecked());
+    EXPECT_TRUE(pg.chbCanRegUnmanDev->isChecked());
+    EXPECT_TRUE(pg.chbEnableIM->isChecked());
+    EXPECT_FALSE(pg.chbDirectPickMember->isChecked());
+    EXPECT_EQ(pg.seDirectPickupGrp->value(), 1);
+    EXPECT_TRUE(pg.chbSoftphoneEnabled->isChecked());
+    EXPECT_TRUE(pg.chbPersonalCHRAllow->isChecked());
+    EXPECT_FALSE(pg.chbPersonalCHRFirst->isChecked());
+    // Switching voice mail off on a new profile asks nothing.
+    const int asked = int(SuppressedMessages().size());
+    pg.chbEnableVoiceMail->click();
+    EXPECT_EQ(int(SuppressedMessages().size()), asked);
+    EXPECT_FALSE(pg.chbCanReturnCallsFromVM->isEnabled());
+    // OK: the empty password is shorter than 4.
+    d.BitBtn1->click();
+    EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted);
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(
+        QStringLiteral("Default password in User Profile \"Night\" is shorter than the specified minimum length 4")));
+    TypeKeys(pg.meDefaultPassword, QStringLiteral("2468"));
+    pg.chbCanUseConfSystem->click();
+    pg.cbMaxConfLen->setCurrentIndex(4);
+    emit pg.cbMaxConfLen->activated(4);
+    // The layout file: confirmed, removed from the list, deleted at OK.
+    pg.chbUseClientSettings->setChecked(false);
+    pg.EnDisableClientSettingsControls();
+    pg.cbVelmIELayoutFile->setCurrentIndex(1);
+    pg.EnDisableClientSettingsControls();
+    pg.btnDeleteVelmIELayoutFile->click();
+    EXPECT_EQ(pg.cbVelmIELayoutFile->count(), 1);
+    EXPECT_TRUE(deleted.empty());
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0], (std::pair<int, QString>{46, QStringLiteral("desk.layout")}));
+  const TVelmUserProfile* night = w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Night"));
+  ASSERT_NE(night, nullptr);
+  EXPECT_EQ(night->DefaultPassword, QStringLiteral("2468"));
+  EXPECT_FALSE(night->VMEnable);
+  EXPECT_TRUE(night->CanUseConfSystem);
+  EXPECT_EQ(night->MaxConfLen, 120);
+  EXPECT_EQ(night->DirectPickupGroup, -1);
+  ASSERT_TRUE(w.Apply());
+  const TVelmUserProfile* stored = CentralLists().VelmUserProfiles->GetVelmUserProfileByName(QStringLiteral("Night"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->DefaultPassword, QStringLiteral("2468"));
+  EXPECT_EQ(stored->MaxConfLen, 120);
+  EXPECT_FALSE(stored->VMEnable);
+}
+
+// Cancel drops a confirmed file deletion.
+TEST_F(UsersForm, UserProfilePagesCancelKeepsTheClientFile) {
+  TfrmUsers w;
+  w.Open();
+  int deletes = 0;
+  TdlgAdminUserOperProfiles d;
+  d.pcUserSettings->ListClientFiles = [](int) { return QStringList{QStringLiteral("s.cfg")}; };
+  d.pcUserSettings->DeleteClientFile = [&deletes](int, const QString&) { return ++deletes > 0; };
+  d.pcUserSettings->FillLists();
+  d.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+               w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+  TUserProfilePages& pg = *d.pcUserSettings;
+  pg.chbUseClientSettings->setChecked(false);
+  pg.cbVelmIESettingsFile->setCurrentIndex(1);
+  pg.EnDisableClientSettingsControls();
+  pg.btnDeleteVelmIESettingsFile->click();
+  EXPECT_EQ(pg.PendingFileDeletes.size(), 1u);
+  d.BitBtn2->click();  // "Discard Changes?" answers Yes in UI-test mode
+  EXPECT_EQ(deletes, 0);
+  EXPECT_TRUE(pg.PendingFileDeletes.empty());
+}
 
 // ---- device auto-assignment ------------------------------------------------------------------------
 
