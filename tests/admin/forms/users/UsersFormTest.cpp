@@ -2090,6 +2090,21 @@ TEST_F(UsersForm, Pictures) {
   Compare(&profilesDlg, QStringLiteral("users_profiles_admin"));
   profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshCallRec);
   Compare(&profilesDlg, QStringLiteral("users_profiles_recording"));
+  // The user profile pages, larger: the general, client settings and misc sub-pages.
+  profilesDlg.hide();
+  profilesDlg.setFixedSize(960, 620);
+  profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshUsers);
+  profilesDlg.SetCurrentIndex(TdlgAdminUserOperProfiles::pkUser, Items(profilesDlg.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+  profilesDlg.show();
+  profilesDlg.BitBtn1->setFocus();
+  TUserProfilePages& pages = *profilesDlg.pcUserSettings;
+  for (const auto& [page, name] : {std::pair<QWidget*, const char*>{pages.tsGeneral, "users_profiles_user_general"},
+                                   {pages.tsClientSettings, "users_profiles_user_client"},
+                                   {pages.tsMisc, "users_profiles_user_misc"},
+                                   {pages.tsConferencing, "users_profiles_user_conferencing"}}) {
+    pages.setCurrentWidget(page);
+    Compare(&profilesDlg, QString::fromLatin1(name));
+  }
   TDeviceAutoAssignmentFrorm autoAssign;
   autoAssign.SetUsers({w.EditedVelmUsers()->VelmUsers(0), w.EditedVelmUsers()->VelmUsers(1)});
   autoAssign.setFixedSize(460, 360);
