@@ -57,6 +57,7 @@
 #include "core/VelmProfiles.h"
 #include "forms/users/EMPSService.h"
 #include "forms/users/UserProfilePages.h"
+#include "forms/users/UserDevAssign.h"
 #include <QButtonGroup>
 #include <QListWidget>
 #include <QElapsedTimer>
@@ -2114,3 +2115,133 @@ TEST_F(UsersForm, Pictures) {
 }
 
 }  // namespace
+
+// ---- user-device assignment ---------------------------------------------------------------------------
+
+std::vector<int> DbIds(const std::vector<DB_ID>& ids) {
+  std::vector<int> out;
+  for (const DB_ID& i : ids) out.push_back(i.dbID);
+  return out;
+}
+
+TEST(UserDevAssignUnits, LimitsConfirmationAndTrackingOrder) {
+  TUserDevAssignModel m;
+  TVelmUserDevAssList central;
+  m.Load(central);
+  auto dev = [](int i) { return DB_ID{0, 1000 + i}; };
+  auto usr = [](int i) { return DB_ID{0, i}; };
+  int asked = 0;
+  auto never = [&asked](int&) {
+    ++asked;
+    return false;
+  };
+  // Eight devices per user at most.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(m.Assign(usr(1), dev(i), 10, never), QString());
+  EXPECT_EQ(m.Assign(usr(1), dev(8), 10, never), QStringLiteral("This user has too many associated devices."));
+  // Four associations per listed user: with 3 users, 12 and no more.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m.Assign(usr(2), dev(20 + i), 3, never), QString());
+  EXPECT_EQ(m.Assign(usr(3), dev(30), 3, never), QStringLiteral("There are too many associations."));
+  EXPECT_EQ(m.Edited().Count(), 12);
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(m.AssocsChanged());
+  // A device with another user: Cancel changes nothing; the first choice moves it; the choice
+  // is preselected next time.
+  EXPECT_EQ(m.Assign(usr(3), dev(0), 10, never), QString());
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(m.Edited().IsAssociationExists(usr(3), dev(0)));
+  std::vector<int> offered;
+  auto pick = [&offered](int choice) {
+    return [&offered, choice](int& c) {
+      offered.push_back(c);
+      c = choice;
+      return true;
+    };
+  };
+  m.Assign(usr(3), dev(0), 10, pick(0));
+  EXPECT_EQ(DbIds(m.Edited().GetUserIdsByDevID(dev(0))), std::vector<int>{3});
+  m.Assign(usr(4), dev(0), 10, pick(1));
+  EXPECT_EQ(m.Edited().GetUserIdsByDevID(dev(0)).size(), 2u);
+  m.Assign(usr(5), dev(0), 10, pick(1));
+  EXPECT_EQ(offered, (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(m.ConfirmChoice(), 1);
+  // Filters and picture states.
+  EXPECT_TRUE(m.UserPasses(usr(1), afAssigned));
+  EXPECT_FALSE(m.UserPasses(usr(1), afFree));
+  EXPECT_TRUE(m.DevicePasses(dev(99), afFree));
+  EXPECT_EQ(m.UserState(usr(3), dev(0), true), 0);
+  EXPECT_EQ(m.UserState(usr(3), dev(0), false), 1);
+  EXPECT_EQ(m.UserState(usr(9), dev(0), true), 2);
+  EXPECT_EQ(m.DeviceState(dev(1), usr(1), true), 0);
+  EXPECT_EQ(m.DeviceState(dev(99), usr(1), true), 2);
+  // Tracked rows: the k-th associated id moves to row k.
+  std::vector<DB_ID> rows{usr(9), usr(5), usr(8), usr(4), usr(3)};
+  TUserDevAssignModel::BringToTop(rows, m.Edited().GetUserIdsByDevID(dev(0)));
+  EXPECT_EQ(DbIds(rows), (std::vector<int>{3, 4, 5, 8, 9}));
+  // Free.
+  EXPECT_TRUE(m.Free(usr(4), dev(0)));
+  EXPECT_FALSE(m.Free(usr(4), dev(0)));
+}
+
+// Against velmsim: an assign and a free of one pair send nothing; the rest is stored; another
+// window's applied assignment is merged into unapplied changes, a clash discards them.
+TEST_F(UsersForm, AssignmentAppliedAndMergedWithOtherWindows) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  std::vector<int> devices;
+  for (const char* d : {"a-1", "a-2", "a-3"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TVelmUserDevAssList& central = *CentralLists().UserDevAssocs;
+  auto links = [this] { return system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(); };
+  const size_t before = links();
+  TUserDevAssignModel m;
+  m.Load(central);
+  auto none = [](int&) { return false; };
+  ASSERT_EQ(m.Assign(id(ids[0]), id(devices[0]), 3, none), QString());
+  ASSERT_TRUE(m.Free(id(ids[0]), id(devices[0])));
+  ASSERT_TRUE(m.Apply(central, nullptr));
+  EXPECT_EQ(links(), before);
+  EXPECT_TRUE(central.SubmittedActions().empty());
+  ASSERT_EQ(m.Assign(id(ids[0]), id(devices[0]), 3, none), QString());
+  ASSERT_TRUE(m.Apply(central, nullptr));
+  EXPECT_EQ(links(), before + 1);
+  EXPECT_TRUE(central.IsAssociationExists(id(ids[0]), id(devices[0])));
+  EXPECT_FALSE(m.AssocsChanged());
+
+  // A second window with an unapplied change; the first applies a clean one and then a clash.
+  TUserDevAssignModel other;
+  other.Load(central);
+  ASSERT_EQ(other.Assign(id(ids[1]), id(devices[1]), 3, none), QString());
+  ASSERT_EQ(m.Assign(id(ids[2]), id(devices[2]), 3, none), QString());
+  ASSERT_TRUE(m.Apply(central, nullptr));
+  EXPECT_FALSE(other.MergeApplied(m.Edited(), central));
+  EXPECT_TRUE(other.Edited().IsAssociationExists(id(ids[2]), id(devices[2])));
+  EXPECT_TRUE(other.Edited().IsAssociationExists(id(ids[1]), id(devices[1])));
+  EXPECT_EQ(other.Edited().ChangesCount(), 1);
+  ASSERT_EQ(m.Assign(id(ids[1]), id(devices[1]), 3, none), QString());
+  ASSERT_TRUE(m.Apply(central, nullptr));
+  EXPECT_TRUE(other.MergeApplied(m.Edited(), central));
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(
+      QStringLiteral("External changes detected. All unsaved changes in Device Assignment will be lost.")));
+  EXPECT_EQ(other.Edited().ChangesCount(), 0);
+  EXPECT_FALSE(other.AssocsChanged());
+  EXPECT_EQ(other.Edited().Count(), central.Count());
+  // A list's own broadcast is ignored.
+  EXPECT_FALSE(m.MergeApplied(m.Edited(), central));
+}
+
+TEST_F(UsersForm, AssignmentConfirmationDialog) {
+  TdlgUserDevAssignConfirm d;
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Assignment"));
+  EXPECT_EQ(d.ChoiceIndex(), 0);
+  d.InitDialog(1);
+  EXPECT_TRUE(d.rbLeave->isChecked());
+  EXPECT_EQ(d.ChoiceIndex(), 1);
+  d.InitDialog(0);
+  EXPECT_TRUE(d.rbRemove->isChecked());
+  d.setFixedSize(580, 170);
+  d.show();
+  d.btnOK->setFocus();
+  Compare(&d, QStringLiteral("users_assign_confirm"));
+}
