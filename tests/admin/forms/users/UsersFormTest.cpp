@@ -58,6 +58,10 @@
 #include "forms/users/EMPSService.h"
 #include "forms/users/UserProfilePages.h"
 #include "forms/users/UserDevAssign.h"
+#include "forms/users/UserDevAssignForm.h"
+#include "qtvcl/MdiFrame.h"
+#include <QTabBar>
+#include "grid/VelmSortedGrid.h"
 #include <QButtonGroup>
 #include <QListWidget>
 #include <QElapsedTimer>
@@ -420,39 +424,23 @@ TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {
   EXPECT_FALSE(error.isEmpty());
 }
 
-class AssignmentProbe : public QWidget {
- public:
-  DB_ID located{0, -1};
-  bool event(QEvent* e) override {
-    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-      const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
-      if (m.Msg == 2319) located = *reinterpret_cast<const DB_ID*>(m.WParam);
-      return true;
-    }
-    return QWidget::event(e);
-  }
-};
-
 TEST_F(UsersForm, ShowAssignmentLocatesTheUserInTheAssignmentWindow) {
-  static AssignmentProbe* probe = nullptr;
-  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
-    probe = new AssignmentProbe;
-    return probe;
-  });
   TfrmUsers w;
   w.Open();
   sortBy(w, QStringLiteral("User Name"), false);
   selectRows(w, {1});
   ASSERT_TRUE(w.aGoAssignment->isEnabled());
   w.GoAssignment();
-  ASSERT_NE(probe, nullptr);
-  EXPECT_EQ(probe->located.dbID, ids[1]);
+  // The area's assignment window opens on that user, tracking its devices.
+  auto* assign = w.findChild<TfrmUserDevAssign*>();
+  ASSERT_NE(assign, nullptr);
+  EXPECT_EQ(assign->CurrentUserId().dbID, ids[1]);
+  EXPECT_TRUE(assign->chbTrackDevices->isChecked());
   // And the users window itself answers a locate message.
   const DB_ID charlie = id(ids[2]);
   NotifyOneFormWithID(&w, 2319, 0, charlie);
   EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
-  delete probe;
-  probe = nullptr;
+  delete assign;
 }
 
 TEST_F(UsersForm, AnotherAdministratorsCommitReloadsTheWindow) {
@@ -2244,4 +2232,86 @@ TEST_F(UsersForm, AssignmentConfirmationDialog) {
   d.show();
   d.btnOK->setFocus();
   Compare(&d, QStringLiteral("users_assign_confirm"));
+}
+
+// The window over velmsim: filters, assign with the confirmation, free, apply, locate and tracking.
+TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  std::vector<int> devices;
+  for (const char* d : {"w-1", "w-2"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[2], devices[1])), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  auto links = [this] { return system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(); };
+  const size_t before = links();
+  TfrmUserDevAssign w;
+  w.Open();
+  EXPECT_EQ(w.sgUsers->RowCount(), 3);
+  EXPECT_EQ(w.sgDevices->RowCount(), 2);
+  // Filters: one assigned device, one free user among three.
+  w.tcDevices->setCurrentIndex(afAssigned);
+  EXPECT_EQ(w.sgDevices->RowCount(), 1);
+  w.tcDevices->setCurrentIndex(afAll);
+  w.tcUsers->setCurrentIndex(afFree);
+  EXPECT_EQ(w.sgUsers->RowCount(), 2);
+  w.tcUsers->setCurrentIndex(afAll);
+  // Assign w-2 (charlie's) to alpha: the confirmation offers the last choice; Cancel changes nothing.
+  std::vector<int> offered;
+  int answer = -1;
+  w.Confirm = [&](int& choice) {
+    offered.push_back(choice);
+    if (answer < 0) return false;
+    choice = answer;
+    return true;
+  };
+  w.LocateUser(id(ids[0]));
+  EXPECT_TRUE(w.chbTrackDevices->isChecked());
+  EXPECT_EQ(w.tcUsers->count(), 2);  // no "free" tab while tracking
+  w.SetTrackKind(aftNothing);
+  EXPECT_EQ(w.tcUsers->count(), 3);
+  // Tracking users: the users of w-2 come first and the first is current.
+  w.LocateDevice(id(devices[1]));
+  EXPECT_TRUE(w.chbTrackUsers->isChecked());
+  EXPECT_FALSE(w.chbTrackDevices->isChecked());
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[2]);
+  w.SetTrackKind(aftNothing);
+  w.SetCurrentUser(id(ids[0]));
+  w.SetCurrentDevice(id(devices[1]));
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[0]);
+  EXPECT_EQ(w.CurrentDeviceId().dbID, devices[1]);
+  ASSERT_TRUE(w.btnAssign->isEnabled());
+  w.btnAssign->click();
+  EXPECT_EQ(offered, std::vector<int>{0});
+  EXPECT_FALSE(w.Model().AssocsChanged());
+  answer = 0;
+  w.btnAssign->click();
+  EXPECT_TRUE(w.Model().AssocsChanged());
+  EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(DbIds(w.Model().Edited().GetUserIdsByDevID(id(devices[1]))), std::vector<int>{ids[0]});
+  EXPECT_FALSE(w.btnAssign->isEnabled());
+  EXPECT_TRUE(w.btnFree->isEnabled());
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  w.btnApply->click();
+  EXPECT_EQ(links(), before);  // one unassign and one assign
+  EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(devices[1])));
+  EXPECT_FALSE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[2]), id(devices[1])));
+  EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Close"));
+  // Free and a locate message from another window.
+  w.btnFree->click();
+  EXPECT_FALSE(w.Model().Edited().IsAssociationExists(id(ids[0]), id(devices[1])));
+  const DB_ID bravo = id(ids[1]);
+  NotifyOneFormWithID(&w, 2319, 0, bravo);
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[1]);
+  EXPECT_TRUE(w.chbTrackDevices->isChecked());
+  w.resize(760, 360);
+  w.show();
+  w.btnApply->setFocus();
+  Compare(&w, QStringLiteral("users_assignment"));
+  // Cancel with changes asks and reloads.
+  w.btnClose->click();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Discard Changes?")));
+  EXPECT_FALSE(w.Model().AssocsChanged());
+  EXPECT_TRUE(w.Model().Edited().IsAssociationExists(id(ids[0]), id(devices[1])));
 }
