@@ -32,31 +32,31 @@ TdlgUserDevAssignConfirm::TdlgUserDevAssignConfirm(QWidget* parent) : TVelmDialo
   top->addWidget(icon);
   top->addWidget(text, 1);
   outer->addLayout(top);
-  rbRemove = new QRadioButton(
+  rbRemoveAss = new QRadioButton(
       QStringLiteral("&Remove the assignment from the other user(s) and assign device solely to this user"), this);
-  rbRemove->setObjectName(QStringLiteral("rbRemove"));
-  rbLeave = new QRadioButton(QStringLiteral("&Leave other assignments intact and assign the device to this user also"), this);
-  rbLeave->setObjectName(QStringLiteral("rbLeave"));
-  outer->addWidget(rbRemove);
-  outer->addWidget(rbLeave);
+  rbRemoveAss->setObjectName(QStringLiteral("rbRemoveAss"));
+  rbLeaveAss = new QRadioButton(QStringLiteral("&Leave other assignments intact and assign the device to this user also"), this);
+  rbLeaveAss->setObjectName(QStringLiteral("rbLeaveAss"));
+  outer->addWidget(rbRemoveAss);
+  outer->addWidget(rbLeaveAss);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  btOk = new QPushButton(QStringLiteral("OK"), this);
+  btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setDefault(true);
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  buttons->addWidget(btOk);
+  buttons->addWidget(btCancel);
   outer->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
   InitDialog(0);
 }
 
-void TdlgUserDevAssignConfirm::InitDialog(int index) { (index == 1 ? rbLeave : rbRemove)->setChecked(true); }
+void TdlgUserDevAssignConfirm::InitDialog(int index) { (index == 1 ? rbLeaveAss : rbRemoveAss)->setChecked(true); }
 
-int TdlgUserDevAssignConfirm::ChoiceIndex() const { return rbLeave->isChecked() ? 1 : 0; }
+int TdlgUserDevAssignConfirm::ChoiceIndex() const { return rbLeaveAss->isChecked() ? 1 : 0; }
 
 // ---- the model -----------------------------------------------------------------------------------
 

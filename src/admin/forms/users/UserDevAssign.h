@@ -24,8 +24,8 @@ public:
   void InitDialog(int index);
   int ChoiceIndex() const;
 
-  QRadioButton *rbRemove, *rbLeave;
-  QPushButton *btnOK, *btnCancel;
+  QRadioButton *rbRemoveAss, *rbLeaveAss;
+  QPushButton *btOk, *btCancel;
 };
 
 // The filters of both sides.

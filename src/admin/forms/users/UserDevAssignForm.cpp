@@ -1,6 +1,7 @@
 #include "core/ServerRecords.h"
 #include "forms/users/UserDevAssignForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -112,13 +113,19 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   btnAssign = button("btnAssign", "&Assign");
   btnFree = button("btnFree", "&Free");
   buttons->addStretch(1);
-  btnApply = button("btnApply", "A&pply");
-  btnClose = button("btnClose", "&Close");
+  btnSave = button("btnSave", "A&pply");
+  btnCloseCancel = button("btnCloseCancel", "&Close");
   outer->addLayout(buttons);
-  connect(btnAssign, &QPushButton::clicked, this, [this] { Assign(); });
-  connect(btnFree, &QPushButton::clicked, this, [this] { Free(); });
-  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btnClose, &QPushButton::clicked, this, [this] { CloseClicked(); });
+  aAssign = new QAction(QStringLiteral("&Assign"), this);
+  aAssign->setObjectName(QStringLiteral("aAssign"));
+  aFree = new QAction(QStringLiteral("&Free"), this);
+  aFree->setObjectName(QStringLiteral("aFree"));
+  connect(aAssign, &QAction::triggered, this, [this] { Assign(); });
+  connect(aFree, &QAction::triggered, this, [this] { Free(); });
+  connect(btnAssign, &QPushButton::clicked, aAssign, &QAction::trigger);
+  connect(btnFree, &QPushButton::clicked, aFree, &QAction::trigger);
+  connect(btnSave, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(btnCloseCancel, &QPushButton::clicked, this, [this] { CloseClicked(); });
   connect(chbTrackDevices, &QCheckBox::clicked, this, [this](bool on) { TrackChanged(on ? aftDevices : aftNothing); });
   connect(chbTrackUsers, &QCheckBox::clicked, this, [this](bool on) { TrackChanged(on ? aftUsers : aftNothing); });
   connect(tcUsers, &QTabBar::currentChanged, this, [this] { FilterChanged(true); });
@@ -417,15 +424,17 @@ void TfrmUserDevAssign::RefreshActions() {
   const DB_ID user = CurrentUserId(), device = CurrentDeviceId();
   const bool both = !user_dev_assign_detail::NullId(user) && !user_dev_assign_detail::NullId(device);
   const bool linked = both && FModel.Edited().IsAssociationExists(user, device);
-  btnAssign->setEnabled(right && both && !linked);
-  btnFree->setEnabled(right && linked);
-  btnApply->setEnabled(right && FModel.AssocsChanged());
-  btnClose->setText(FModel.AssocsChanged() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  aAssign->setEnabled(right && both && !linked);
+  aFree->setEnabled(right && linked);
+  btnAssign->setEnabled(aAssign->isEnabled());
+  btnFree->setEnabled(aFree->isEnabled());
+  btnSave->setEnabled(right && FModel.AssocsChanged());
+  btnCloseCancel->setText(FModel.AssocsChanged() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 
 void TfrmUserDevAssign::Assign() {
   const DB_ID user = CurrentUserId(), device = CurrentDeviceId();
-  if (!btnAssign->isEnabled()) return;
+  if (!aAssign->isEnabled()) return;
   const int users = CentralLists().VelmUsers ? CentralLists().VelmUsers->Count() : 0;
   const QString error = FModel.Assign(user, device, users, Confirm);
   if (!error.isEmpty()) {
@@ -438,7 +447,7 @@ void TfrmUserDevAssign::Assign() {
 
 void TfrmUserDevAssign::Free() {
   const DB_ID user = CurrentUserId(), device = CurrentDeviceId();
-  if (!btnFree->isEnabled() || !FModel.Free(user, device)) return;
+  if (!aFree->isEnabled() || !FModel.Free(user, device)) return;
   ShowUsers(user, device);
   ShowDevices(user, device);
 }

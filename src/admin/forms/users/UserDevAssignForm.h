@@ -10,6 +10,7 @@
 #include "common/VelmTypes.h"
 #include "forms/users/UserDevAssign.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -59,7 +60,8 @@ public:
   VelmGrid::TVelmStringGrid *sgUsers, *sgDevices;
   TVelmnetworkFilter* frameNetworkFilter;
   QSplitter* Splitter;
-  QPushButton *btnAssign, *btnFree, *btnApply, *btnClose;
+  QPushButton *btnAssign, *btnFree, *btnSave, *btnCloseCancel;
+  QAction *aAssign, *aFree;
 
 protected:
   bool event(QEvent* e) override;

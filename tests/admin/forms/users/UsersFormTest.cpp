@@ -2224,13 +2224,13 @@ TEST_F(UsersForm, AssignmentConfirmationDialog) {
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Assignment"));
   EXPECT_EQ(d.ChoiceIndex(), 0);
   d.InitDialog(1);
-  EXPECT_TRUE(d.rbLeave->isChecked());
+  EXPECT_TRUE(d.rbLeaveAss->isChecked());
   EXPECT_EQ(d.ChoiceIndex(), 1);
   d.InitDialog(0);
-  EXPECT_TRUE(d.rbRemove->isChecked());
+  EXPECT_TRUE(d.rbRemoveAss->isChecked());
   d.setFixedSize(580, 170);
   d.show();
-  d.btnOK->setFocus();
+  d.btOk->setFocus();
   Compare(&d, QStringLiteral("users_assign_confirm"));
 }
 
@@ -2288,16 +2288,16 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   answer = 0;
   w.btnAssign->click();
   EXPECT_TRUE(w.Model().AssocsChanged());
-  EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
   EXPECT_EQ(DbIds(w.Model().Edited().GetUserIdsByDevID(id(devices[1]))), std::vector<int>{ids[0]});
   EXPECT_FALSE(w.btnAssign->isEnabled());
   EXPECT_TRUE(w.btnFree->isEnabled());
-  ASSERT_TRUE(w.btnApply->isEnabled());
-  w.btnApply->click();
+  ASSERT_TRUE(w.btnSave->isEnabled());
+  w.btnSave->click();
   EXPECT_EQ(links(), before);  // one unassign and one assign
   EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(devices[1])));
   EXPECT_FALSE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[2]), id(devices[1])));
-  EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Close"));
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
   // Free and a locate message from another window.
   w.btnFree->click();
   EXPECT_FALSE(w.Model().Edited().IsAssociationExists(id(ids[0]), id(devices[1])));
@@ -2307,11 +2307,73 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   EXPECT_TRUE(w.chbTrackDevices->isChecked());
   w.resize(760, 360);
   w.show();
-  w.btnApply->setFocus();
+  w.btnSave->setFocus();
   Compare(&w, QStringLiteral("users_assignment"));
   // Cancel with changes asks and reloads.
-  w.btnClose->click();
+  w.btnCloseCancel->click();
   EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Discard Changes?")));
   EXPECT_FALSE(w.Model().AssocsChanged());
   EXPECT_TRUE(w.Model().Edited().IsAssociationExists(id(ids[0]), id(devices[1])));
+}
+
+// The assignment window's wrappers: tracking boxes, counts of the edited copy, the buttons, the
+// grids found by a column's name and the confirmation's radio buttons.
+TEST_F(UsersForm, AssignmentWrappers) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("x-1", desk));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[2], dev)), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TfrmUserDevAssign w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  auto request = [&](TUTCGenericWrapper& wr, const char* name, const char* p2 = "", const char* p3 = "") {
+    auto* r = new TUTCRequest;
+    r->name = name;
+    r->p2 = p2;
+    r->p3 = p3;
+    wr.SetParams(r);
+    return std::unique_ptr<TUTCRequest>(r);
+  };
+  auto get = [&](const char* name) {
+    auto r = request(*wrapper, name);
+    return wrapper->UTCGet();
+  };
+  EXPECT_EQ(get("GetTrackDevices"), QStringLiteral("no"));
+  { auto r = request(*wrapper, "TrackUsers"); EXPECT_TRUE(wrapper->UTCSet()); }
+  EXPECT_EQ(get("GetTrackUsers"), QStringLiteral("yes"));
+  EXPECT_EQ(get("Device"), QStringLiteral("yes"));
+  EXPECT_EQ(get("GetUsersCount"), QStringLiteral("1"));
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[2]);  // the device's user on top
+  EXPECT_EQ(get("GetDevCount"), QStringLiteral("1"));
+  EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("False"));
+  EXPECT_EQ(get("TrackUsers"), QStringLiteral("Error!!!"));
+  { auto r = request(*wrapper, "TrackUsers"); EXPECT_TRUE(wrapper->UTCSet()); }
+  EXPECT_EQ(get("GetTrackUsers"), QStringLiteral("no"));
+  { auto r = request(*wrapper, "Users", "First Name", "Ann"); EXPECT_TRUE(wrapper->UTCTableFind()); }
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[0]);
+  { auto r = request(*wrapper, "Devices", "ID", "none"); EXPECT_FALSE(wrapper->UTCTableFind()); }
+  { auto r = request(*wrapper, "Elsewhere", "ID", "x-1"); EXPECT_FALSE(wrapper->UTCTableFind()); }
+  // The confirmation dialog's wrapper.
+  TdlgUserDevAssignConfirm d;
+  std::unique_ptr<TUTCGenericWrapper> confirm(WrapperManager()->GetWrapper(&d));
+  ASSERT_NE(confirm, nullptr);
+  { auto r = request(*confirm, "LeaveAssign"); EXPECT_EQ(confirm->UTCCommand(), 0); }
+  EXPECT_EQ(d.ChoiceIndex(), 1);
+  { auto r = request(*confirm, "RemoveAssign"); EXPECT_EQ(confirm->UTCCommand(), 0); }
+  EXPECT_EQ(d.ChoiceIndex(), 0);
+  { auto r = request(*confirm, "Nonsense"); EXPECT_EQ(confirm->UTCCommand(), -1); }
+  // Assign through the wrapper: alpha takes x-1 too, charlie keeps it.
+  w.Confirm = [](int& choice) {
+    choice = 1;
+    return true;
+  };
+  { auto r = request(*wrapper, "Assign"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
+  EXPECT_EQ(get("GetUsersCount"), QStringLiteral("2"));
+  EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("True"));
+  { auto r = request(*wrapper, "Apply"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
+  EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("False"));
+  EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(dev)));
 }
