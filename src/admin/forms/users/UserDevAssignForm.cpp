@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/CentralLists.h"
+#include "core/DBMgrConnection.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -504,6 +505,37 @@ bool TfrmUserDevAssign::event(QEvent* e) {
         ShowUsers(user, device);
         ShowDevices(user, device);
         return true;
+      case VELM_RESIDENT_DEVICE_CHANGE:
+        // A deleted device loses its associations here too, queued ones included.
+        if (m.LParam == dckDelete && m.WParam) {
+          const DB_ID gone = *reinterpret_cast<const DB_ID*>(m.WParam);
+          if (FModel.Edited().IsDeviceAssociated(gone) || FModel.Edited().ChangesCount() > 0) {
+            FModel.Edited().RemoveDevAssociations(gone);
+            ShowUsers(user, device);
+          }
+          ShowDevices(user, device);
+        }
+        return true;
+      case VELM_USER_EXTERNAL_CHANGE:
+        if (m.LParam == 1 && m.WParam) {
+          FModel.Edited().RemoveUsrAssociations(*reinterpret_cast<const DB_ID*>(m.WParam));
+          ShowUsers(user, device);
+          ShowDevices(user, device);
+        }
+        return true;
+      case VELM_EXT_CHANGE_NOTIFICATION: {
+        const auto* n = reinterpret_cast<const TAdminUINotification*>(m.WParam);
+        const TExternalChangeDescr d = GetExternalChangeTypeSet(n);
+        if (d.Has(echkUser) || d.Has(echkDevice)) {
+          TExternalChangeResult r;
+          FModel.Edited().ProcessExternalChanges(&d, r);
+        }
+        if (d.Has(echkUser) || d.Has(echkUserProfile) || d.Has(echkDevice) || d.Has(echkDeviceProfile)) {
+          ShowUsers(user, device);
+          ShowDevices(user, device);
+        }
+        return true;
+      }
       case VELM_ADMIN_DISPATH_RECONNECT:
         Open();
         return true;

@@ -2309,6 +2309,21 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   w.show();
   w.btnSave->setFocus();
   Compare(&w, QStringLiteral("users_assignment"));
+  // A device deleted elsewhere loses its links here at once, the queued ones too; so does a
+  // deleted user.
+  w.SetTrackKind(aftNothing);
+  w.SetCurrentUser(id(ids[1]));
+  w.SetCurrentDevice(id(devices[0]));
+  w.btnAssign->click();
+  ASSERT_TRUE(w.Model().Edited().IsAssociationExists(id(ids[1]), id(devices[0])));
+  const DB_ID gone = id(devices[0]);
+  NotifyOneFormWithID(&w, VELM_RESIDENT_DEVICE_CHANGE, dckDelete, gone);
+  EXPECT_FALSE(w.Model().Edited().IsDeviceAssociated(id(devices[0])));
+  for (int i = 0; i < w.Model().Edited().Actions().Count(); ++i)
+    EXPECT_NE(w.Model().Edited().Actions()[i].DeviceID.dbID, devices[0]);
+  const DB_ID alpha = id(ids[0]);
+  NotifyOneFormWithID(&w, VELM_USER_EXTERNAL_CHANGE, 1, alpha);
+  EXPECT_FALSE(w.Model().Edited().IsUserAssociated(alpha));
   // Cancel with changes asks and reloads.
   w.btnCloseCancel->click();
   EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Discard Changes?")));
