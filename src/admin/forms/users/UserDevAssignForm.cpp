@@ -23,6 +23,7 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "core/WindowRegistry.h"
+#include "common/VelmIni.h"
 #include "forms/users/UserFrames.h"
 #include "grid/VelmSortedGrid.h"
 #include "qtvcl/DialogRunner.h"
@@ -43,6 +44,22 @@ const bool kAssignFormRegistered = (TWindowRegistry::Register(QStringLiteral("Tf
                                                                 return w;
                                                               }),
                                     true);
+
+const char* const kOptions = "Options";
+
+// An option of the window: 0 when missing or outside 0..max.
+int ReadAssignOption(const char* key, int max) {
+  const int v = SafeReadIntegerSetting(QLatin1String(kOptions), QLatin1String(key));
+  return v >= 0 && v <= max ? v : 0;
+}
+
+void WriteAssignOption(const char* key, int value) {
+  try {
+    SafeWriteIntegerSetting(QLatin1String(kOptions), QLatin1String(key), value);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the option for this session only.
+  }
+}
 
 bool SameId(const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) == 0; }
 bool NullId(const DB_ID& a) { return a.dbID == -1; }
@@ -160,7 +177,12 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   (void)D::kAssignFormRegistered;
 }
 
-TfrmUserDevAssign::~TfrmUserDevAssign() = default;
+TfrmUserDevAssign::~TfrmUserDevAssign() {
+  try {
+    SafeWriteIntegerSetting(QStringLiteral("frmUserDevAssign"), QStringLiteral("UserPanelWidth"), Splitter->sizes().value(0));
+  } catch (const std::exception&) {
+  }
+}
 
 void TfrmUserDevAssign::BuildColumns() {
   namespace D = user_dev_assign_detail;
@@ -185,6 +207,7 @@ void TfrmUserDevAssign::BuildColumns() {
 }
 
 void TfrmUserDevAssign::Open() {
+  namespace D = user_dev_assign_detail;
   TCentralLists& g = CentralLists();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -196,6 +219,18 @@ void TfrmUserDevAssign::Open() {
     ShowError(e.Message());
   }
   QApplication::restoreOverrideCursor();
+  {
+    FFilling = true;
+    const int track = D::ReadAssignOption("UserDeviceFormTrackKind", aftUsers);
+    chbTrackDevices->setChecked(track == aftDevices);
+    chbTrackUsers->setChecked(track == aftUsers);
+    tcUsers->setCurrentIndex(D::ReadAssignOption("UserDeviceUsrFilter", afFree));
+    tcDevices->setCurrentIndex(D::ReadAssignOption("UserDeviceDevFilter", afFree));
+    TabsForTracking();
+    const int width = SafeReadIntegerSetting(QStringLiteral("frmUserDevAssign"), QStringLiteral("UserPanelWidth"));
+    Splitter->setSizes({width > 0 ? width : 317, 400});
+    FFilling = false;
+  }
   InitDataLoad();
 }
 
@@ -390,6 +425,7 @@ void TfrmUserDevAssign::TrackChanged(TAssignFormTracking kind) {
   chbTrackDevices->setChecked(kind == aftDevices);
   chbTrackUsers->setChecked(kind == aftUsers);
   FExternalTrackChange = false;
+  user_dev_assign_detail::WriteAssignOption("UserDeviceFormTrackKind", kind);
   const DB_ID user = CurrentUserId(), device = CurrentDeviceId();
   TabsForTracking();
   if (kind == aftUsers) {
@@ -415,6 +451,8 @@ void TfrmUserDevAssign::DevicesTrack(const DB_ID& user) { ShowDevices(user, DB_I
 
 void TfrmUserDevAssign::FilterChanged(bool usersSide) {
   if (FFilling) return;
+  user_dev_assign_detail::WriteAssignOption(usersSide ? "UserDeviceUsrFilter" : "UserDeviceDevFilter",
+                                            usersSide ? UserFilter() : DeviceFilter());
   const DB_ID user = CurrentUserId(), device = CurrentDeviceId();
   if (usersSide) ShowUsers(user, device);
   else ShowDevices(user, device);

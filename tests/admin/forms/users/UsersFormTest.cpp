@@ -60,6 +60,7 @@
 #include "forms/users/UserDevAssign.h"
 #include "forms/users/UserDevAssignForm.h"
 #include "qtvcl/MdiFrame.h"
+#include <QSplitter>
 #include <QTabBar>
 #include "grid/VelmSortedGrid.h"
 #include <QButtonGroup>
@@ -2248,6 +2249,10 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   const size_t before = links();
   TfrmUserDevAssign w;
   w.Open();
+  // The options another window left: tracking off, both sides unfiltered.
+  w.SetTrackKind(aftNothing);
+  w.tcUsers->setCurrentIndex(afAll);
+  w.tcDevices->setCurrentIndex(afAll);
   EXPECT_EQ(w.sgUsers->RowCount(), 3);
   EXPECT_EQ(w.sgDevices->RowCount(), 2);
   // Filters: one assigned device, one free user among three.
@@ -2306,6 +2311,7 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   EXPECT_EQ(w.CurrentUserId().dbID, ids[1]);
   EXPECT_TRUE(w.chbTrackDevices->isChecked());
   w.resize(760, 360);
+  w.Splitter->setSizes({317, 400});
   w.show();
   w.btnSave->setFocus();
   Compare(&w, QStringLiteral("users_assignment"));
@@ -2324,6 +2330,18 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   const DB_ID alpha = id(ids[0]);
   NotifyOneFormWithID(&w, VELM_USER_EXTERNAL_CHANGE, 1, alpha);
   EXPECT_FALSE(w.Model().Edited().IsUserAssociated(alpha));
+  // The track kind and filters are options: a second window opens with them.
+  {
+    w.SetTrackKind(aftDevices);
+    w.tcDevices->setCurrentIndex(afAssigned);
+    TfrmUserDevAssign second;
+    second.Open();
+    EXPECT_TRUE(second.chbTrackDevices->isChecked());
+    EXPECT_EQ(second.tcDevices->currentIndex(), int(afAssigned));
+    EXPECT_EQ(second.tcUsers->count(), 2);
+    w.tcDevices->setCurrentIndex(afAll);
+    w.SetTrackKind(aftNothing);
+  }
   // Cancel with changes asks and reloads.
   w.btnCloseCancel->click();
   EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Discard Changes?")));
@@ -2342,6 +2360,7 @@ TEST_F(UsersForm, AssignmentWrappers) {
   CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
   TfrmUserDevAssign w;
   w.Open();
+  w.SetTrackKind(aftNothing);
   std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
   ASSERT_NE(wrapper, nullptr);
   auto request = [&](TUTCGenericWrapper& wr, const char* name, const char* p2 = "", const char* p3 = "") {
