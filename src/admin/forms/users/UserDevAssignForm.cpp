@@ -13,6 +13,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
@@ -60,6 +63,25 @@ void WriteAssignOption(const char* key, int value) {
     // A settings file that cannot be written keeps the option for this session only.
   }
 }
+
+quint64 IdKey(const DB_ID& id) { return (quint64(id.boxID) << 32) | quint32(id.dbID); }
+
+// The users and the devices with any association, and those linked with one object, read in one
+// pass over the working copy (10 000 rows are filled without a scan per row).
+struct TLinkSets {
+  std::unordered_set<quint64> Users, Devices, Tracked;
+  TLinkSets(const TVelmUserDevAssList& l, const DB_ID* trackedUser, const DB_ID* trackedDevice) {
+    for (int i = 0; i < l.Count(); ++i) {
+      Users.insert(IdKey(l[i].UserId));
+      Devices.insert(IdKey(l[i].DeviceID));
+      if (trackedUser && DB_IDCmp(l[i].UserId, *trackedUser) == 0) Tracked.insert(IdKey(l[i].DeviceID));
+      if (trackedDevice && DB_IDCmp(l[i].DeviceID, *trackedDevice) == 0) Tracked.insert(IdKey(l[i].UserId));
+    }
+  }
+  static bool Passes(const std::unordered_set<quint64>& linked, const DB_ID& id, TAssignFilter f) {
+    return f == afAll || (linked.count(IdKey(id)) > 0) == (f == afAssigned);
+  }
+};
 
 bool SameId(const DB_ID& a, const DB_ID& b) { return DB_IDCmp(a, b) == 0; }
 bool NullId(const DB_ID& a) { return a.dbID == -1; }
@@ -252,8 +274,7 @@ TAssignFormTracking TfrmUserDevAssign::TrackKind() const {
   return chbTrackDevices->isChecked() ? aftDevices : chbTrackUsers->isChecked() ? aftUsers : aftNothing;
 }
 
-void TfrmUserDevAssign::FillUserRow(int row, const TVelmUser* u) {
-  const int state = FModel.UserState(u->UserId, CurrentDeviceId(), TrackKind() == aftUsers);
+void TfrmUserDevAssign::FillUserRow(int row, const TVelmUser* u, int state) {
   sgUsers->SetCell(0, row, state == 0 ? QStringLiteral("\u260E") : state == 1 ? QStringLiteral("\u2706") : QString());
   int col = 1;
   for (const char* name : user_dev_assign_detail::kUserColumns)
@@ -268,12 +289,14 @@ void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
   const TVelmUserList* users = CentralLists().VelmUsers;
   const int home = frameNetworkFilter->HomeSystem();
   const QString quick = edUserFilter->text();
+  const DB_ID pictureDevice = CurrentDeviceId();
+  const D::TLinkSets links(FModel.Edited(), nullptr, &pictureDevice);
   std::vector<const TVelmUser*> shown;
   for (int i = 0; users && i < users->Count(); ++i) {
     const TVelmUser* u = users->VelmUsers(i);
     if (u->InternalObjectState() == iosDeleted) continue;
     if (home != TVelmnetworkFilter::kAllSystems && u->HomeSystem != home) continue;
-    if (!FModel.UserPasses(u->UserId, UserFilter())) continue;
+    if (!D::TLinkSets::Passes(links.Users, u->UserId, UserFilter())) continue;
     if (!quick.isEmpty()) {
       bool found = false;
       for (const char* name : D::kUserColumns)
@@ -286,17 +309,20 @@ void TfrmUserDevAssign::ShowUsers(const DB_ID& user, const DB_ID& device) {
     std::vector<DB_ID> ids;
     for (const TVelmUser* u : shown) ids.push_back(u->UserId);
     TUserDevAssignModel::BringToTop(ids, FModel.Edited().GetUserIdsByDevID(device));
-    std::vector<const TVelmUser*> ordered;
-    for (const DB_ID& id : ids)
-      for (const TVelmUser* u : shown)
-        if (D::SameId(u->UserId, id)) ordered.push_back(u);
-    shown = ordered;
+    std::unordered_map<quint64, const TVelmUser*> byId;
+    for (const TVelmUser* u : shown) byId.emplace(D::IdKey(u->UserId), u);
+    for (size_t i = 0; i < ids.size(); ++i) shown[i] = byId.at(D::IdKey(ids[i]));
   }
+  sgUsers->BeginUpdate();
   sgUsers->SetRowCount(int(shown.size()));
+  FUserIds.reserve(shown.size());
   for (size_t r = 0; r < shown.size(); ++r) {
     FUserIds.push_back(shown[r]->UserId);
-    FillUserRow(int(r), shown[r]);
+    const quint64 key = D::IdKey(shown[r]->UserId);
+    const int state = TrackKind() == aftUsers && links.Tracked.count(key) ? 0 : links.Users.count(key) ? 1 : 2;
+    FillUserRow(int(r), shown[r], state);
   }
+  sgUsers->EndUpdate();
   FFilling = false;
   if (!shown.empty()) SelectRowOf(sgUsers, TrackKind() == aftUsers ? FUserIds.front() : user);
   if (TrackKind() == aftDevices && !FDeviceIds.empty()) ShowDevices(CurrentUserId(), DB_ID{0, -1});
@@ -310,11 +336,13 @@ void TfrmUserDevAssign::ShowDevices(const DB_ID& user, const DB_ID& device) {
   FDeviceIds.clear();
   const TResidentDeviceList* devices = CentralLists().ResidentDevices;
   const QString quick = edDeviceFilter->text();
+  const DB_ID pictureUser = CurrentUserId();
+  const D::TLinkSets links(FModel.Edited(), &pictureUser, nullptr);
   std::vector<const TResidentDevice*> shown;
   for (int i = 0; devices && i < devices->Count(); ++i) {
     const TResidentDevice* d = devices->Devices(i);
     if (d->InternalObjectState() == iosDeleted) continue;
-    if (!FModel.DevicePasses(d->GetObjectId(), DeviceFilter())) continue;
+    if (!D::TLinkSets::Passes(links.Devices, d->GetObjectId(), DeviceFilter())) continue;
     if (!quick.isEmpty()) {
       bool found = false;
       for (int id : D::kDeviceColumns)
@@ -327,22 +355,22 @@ void TfrmUserDevAssign::ShowDevices(const DB_ID& user, const DB_ID& device) {
     std::vector<DB_ID> ids;
     for (const TResidentDevice* d : shown) ids.push_back(d->GetObjectId());
     TUserDevAssignModel::BringToTop(ids, FModel.Edited().GetDevIdsByUserID(user));
-    std::vector<const TResidentDevice*> ordered;
-    for (const DB_ID& id : ids)
-      for (const TResidentDevice* d : shown)
-        if (D::SameId(d->GetObjectId(), id)) ordered.push_back(d);
-    shown = ordered;
+    std::unordered_map<quint64, const TResidentDevice*> byId;
+    for (const TResidentDevice* d : shown) byId.emplace(D::IdKey(d->GetObjectId()), d);
+    for (size_t i = 0; i < ids.size(); ++i) shown[i] = byId.at(D::IdKey(ids[i]));
   }
+  sgDevices->BeginUpdate();
   sgDevices->SetRowCount(int(shown.size()));
-  const DB_ID current = CurrentUserId();
   for (size_t r = 0; r < shown.size(); ++r) {
     const TResidentDevice* d = shown[r];
     FDeviceIds.push_back(d->GetObjectId());
-    const int state = FModel.DeviceState(d->GetObjectId(), current, TrackKind() == aftDevices);
+    const quint64 key = D::IdKey(d->GetObjectId());
+    const int state = TrackKind() == aftDevices && links.Tracked.count(key) ? 0 : links.Devices.count(key) ? 1 : 2;
     sgDevices->SetCell(0, int(r), state == 0 ? QStringLiteral("\u263A") : state == 1 ? QStringLiteral("\u263B") : QString());
     int col = 1;
     for (int id : D::kDeviceColumns) sgDevices->SetCell(col++, int(r), d->GetDisplayPropertyValueById(DB_ID{0, id}));
   }
+  sgDevices->EndUpdate();
   FFilling = false;
   if (!shown.empty()) SelectRowOf(sgDevices, TrackKind() == aftDevices ? FDeviceIds.front() : device);
   RefreshActions();

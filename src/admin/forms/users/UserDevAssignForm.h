@@ -69,7 +69,7 @@ protected:
 
 private:
   void BuildColumns();
-  void FillUserRow(int row, const class TVelmUser* u);
+  void FillUserRow(int row, const class TVelmUser* u, int state);
   void TrackChanged(TAssignFormTracking kind);
   void TabsForTracking();
   void FilterChanged(bool usersSide);
