@@ -27,6 +27,8 @@
 #include "forms/users/UsersForm.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
+#include "forms/users/UserDevAssignForm.h"
+#include "grid/VelmSortedGrid.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/UTC_Mode.h"
@@ -137,6 +139,32 @@ void BM_ConflictCheckAfterEdit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConflictCheckAfterEdit)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The assignment window over 10 000 users and devices: both sides filled.
+void BM_AssignmentWindowFilled(benchmark::State& state) {
+  if (!system().loaded) return state.SkipWithError("velmsim not loaded");
+  for (auto _ : state) {
+    TfrmUserDevAssign w;
+    w.Open();
+    if (w.sgUsers->RowCount() != 10000 || w.sgDevices->RowCount() != 10000) state.SkipWithError("rows missing");
+    state.PauseTiming();
+    w.SetTrackKind(aftNothing);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AssignmentWindowFilled)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Locating a user while tracking devices: both sides refilled, the user's device on top.
+void BM_AssignmentLocateUserTracking(benchmark::State& state) {
+  if (!system().loaded) return state.SkipWithError("velmsim not loaded");
+  TfrmUserDevAssign w;
+  w.Open();
+  const TVelmUserList& users = *CentralLists().VelmUsers;
+  int k = 0;
+  for (auto _ : state) w.LocateUser(users.VelmUsers((k++ * 997) % users.Count())->UserId);
+  w.SetTrackKind(aftNothing);
+}
+BENCHMARK(BM_AssignmentLocateUserTracking)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DirectoryImport10000Rows(benchmark::State& state) {
   QTemporaryDir dir;

@@ -108,7 +108,66 @@ using TUserProfileRecord = std::shared_ptr<const UserProfile>;
 // The voice-mail limits entry of a profile, shared by the profile's copies.
 using TVoiceMailLimitsRecord = std::shared_ptr<const VmSettings>;
 
-class TVelmUserProfile : public TGeneralProfile {
+// The settings of the user profile pages, read from and laid over the record's fields of the same
+// meaning (a new profile takes the record's defaults).
+struct TUserProfileSettings {
+  QString DefaultPassword;
+  QString MusicOnHold;
+  qint32 Language = -1;
+  bool VMEnable = false;
+  bool EnableVelmIEUsage = false;
+  bool Advanced_VelmIE = false;
+  bool CanReturnCallsFromVM = false;
+  bool DisableIM = false;
+  qint32 DirectPickupGroup = -1;  // negative: the group number kept while not a member
+  bool CallingNumber_as_DID = false;
+  bool CanViewParkedCalls = false;
+  bool Allow2SpecifyLocation = false;
+  bool CL4VMPrompts = false;
+  bool EnableMobileAccess = false;
+  bool EnableVelmIEVideo = false;
+  bool AllowPresenceControl = false;
+  bool CRMUserAccess = false;
+  bool DesktopIntegration = false;
+  bool UseClientSettings = false;
+  QString VelmIELayoutFile;
+  qint32 VelmIELayoutFileVersion = 0;
+  bool VelmIELayoutLocked = false;
+  QString VelmIESettingsFile;
+  qint32 VelmIESettingsFileVersion = 0;
+  bool VelmIESettingsLocked = false;
+  QString ZidaZerizozServer;
+  bool ACDNAOnUserActive = false;
+  quint32 ACDNAOnPresenceSet = 0;                // bits of Client_Presence
+  quint32 RingMyPhonesForHuntGroupCallsSet = 0;  // bits of EUserPrefFlags
+  bool UseCID4ExternalCalls = false;
+  bool UseCID4InternalCalls = false;
+  UserDevicesAccessPolicy DevicesAccessPolicy{};
+  TCC_ForceSessionControlInfo SessionControlInfo{};
+  qint32 CallRestrPolicy = 0;  // TUserRestriction
+  bool ExternalMessaging = false;
+  qint32 FailoverNodeId = 0;
+  qint32 FailoverTimeout = 0;
+  QString FailoverNodeUrl;
+  bool PersonalCHRAllow = false;
+  bool PersonalCHRFirst = false;
+  bool SoftphoneEnabled = false;
+  qint16 SoftphoneDSCP = 0;
+  bool AllowUserAndAgentStatusControl = false;
+  TCustomCADTemplateSet CADTemplates{};
+  bool AllowBinding = false;
+  qint32 maxMsgPeriod = 0;
+  bool CanMonitor = false;
+  bool CanBeMonitored = false;
+  bool ConfManager = false;
+  bool CanUseConfSystem = false;
+  qint32 MaxConfLen = 0;
+  qint32 MaxConfMembers = 0;
+  bool ConfRecord = false;
+  bool UseConfDID = false;
+};
+
+class TVelmUserProfile : public TGeneralProfile, public TUserProfileSettings {
 public:
   TVelmUserProfile();
   ~TVelmUserProfile() override;
@@ -146,6 +205,8 @@ public:
   bool UMviaMSExchange = false;
   bool AllowCallForwardingControll = false;
   QStringList AllowedServices;
+
+
   qint32 Right0 = 0;
   TUsrRestrictionList Restrictions;
   DB_ID VmID = {0, -1};

@@ -212,6 +212,162 @@ TEST_F(UserProfiles, SentBackWithServicesRightAndRestrictions) {
   EXPECT_EQ(loaded("Sales")->Right0, 1);
 }
 
+// Every setting of the profile pages travels in its own record field and comes back unchanged;
+// texts longer than their field are cut at a whole character.
+TEST_F(UserProfiles, PageSettingsStoredAndReadBack) {
+  TVelmUserProfileList work;
+  g().VelmUserProfiles->CloneTo(work);
+  auto* p = work.UserProfiles(work.IndexOfName(QStringLiteral("Sales")));
+  p->DefaultPassword = QStringLiteral("4711");
+  p->MusicOnHold = QStringLiteral("Jazz");
+  p->Language = 2;
+  p->VMEnable = false;
+  p->EnableVelmIEUsage = true;
+  p->Advanced_VelmIE = true;
+  p->CanReturnCallsFromVM = true;
+  p->DisableIM = true;
+  p->DirectPickupGroup = -7;
+  p->CallingNumber_as_DID = true;
+  p->CanViewParkedCalls = true;
+  p->Allow2SpecifyLocation = true;
+  p->CL4VMPrompts = true;
+  p->EnableMobileAccess = true;
+  p->EnableVelmIEVideo = true;
+  p->AllowPresenceControl = true;
+  p->CRMUserAccess = true;
+  p->DesktopIntegration = true;
+  p->UseClientSettings = true;
+  p->VelmIELayoutFile = QStringLiteral("desk.layout");
+  p->VelmIELayoutFileVersion = 3;
+  p->VelmIELayoutLocked = true;
+  p->VelmIESettingsFile = QString(20, QChar(0x00E9));  // 40 bytes: cut to 15 letters
+  p->VelmIESettingsFileVersion = 5;
+  p->VelmIESettingsLocked = true;
+  p->ZidaZerizozServer = QStringLiteral("meet.example");
+  p->ACDNAOnUserActive = true;
+  p->ACDNAOnPresenceSet = 0x24;
+  p->RingMyPhonesForHuntGroupCallsSet = 2;
+  p->UseCID4ExternalCalls = true;
+  p->UseCID4InternalCalls = true;
+  p->DevicesAccessPolicy.BindingPolicy_ = bp_Nobody;
+  p->DevicesAccessPolicy.DeviceLoginPolicy_ = dlp_Profile;
+  p->SessionControlInfo.Force = TCC_FSCT_FORCE;
+  p->SessionControlInfo.ControlType = sct_ByVelmIE;
+  p->CallRestrPolicy = 2;
+  p->ExternalMessaging = true;
+  p->FailoverNodeId = 17;
+  p->FailoverTimeout = 180;
+  p->FailoverNodeUrl = QStringLiteral("https://b.example");
+  p->PersonalCHRAllow = true;
+  p->PersonalCHRFirst = true;
+  p->SoftphoneEnabled = false;
+  p->SoftphoneDSCP = 46;
+  p->AllowUserAndAgentStatusControl = true;
+  p->CADTemplates.inbound = RecDB_ID{0, 4};
+  p->CADTemplates.outbound = RecDB_ID{0, 5};
+  p->AllowBinding = true;
+  p->maxMsgPeriod = 365;
+  p->CanMonitor = true;
+  p->CanBeMonitored = true;
+  p->ConfManager = true;
+  p->CanUseConfSystem = true;
+  p->MaxConfLen = 120;
+  p->MaxConfMembers = 12;
+  p->ConfRecord = true;
+  p->UseConfDID = false;
+  p->SetInternalObjectState(iosModified);
+  commit(work);
+
+  UserProfile s = stored(sales);
+  // The record is packed: its fields are read by value.
+  const char* const password = s.info.Default_Password;
+  const char* const playlist = s.info.MOH_Playlist;
+  const char* const settingsFile = s.info.VelmIESettingsFile;
+  EXPECT_STREQ(password, "4711");
+  EXPECT_STREQ(playlist, "Jazz");
+  const qint32 pickup = s.info.Direct_Pickup_Group, period = s.info.maxMsgPeriod;
+  const quint32 presence = s.info.ACDNotAvailOnPresence.__bits;
+  const int force = s.info.SessionControlInfo.Force, control = s.info.SessionControlInfo.ControlType;
+  EXPECT_EQ(pickup, -7);
+  EXPECT_EQ(QString::fromUtf8(settingsFile), QString(15, QChar(0x00E9)));
+  EXPECT_EQ(presence, 0x24u);
+  EXPECT_EQ(force, int(TCC_FSCT_FORCE));
+  EXPECT_EQ(control, int(sct_ByVelmIE));
+  EXPECT_EQ(period, 365);
+  UserProfile_Free(&s);
+
+  g().VelmUserProfiles->Velm_GetUserProfileList();
+  TVelmUserProfile* r = loaded("Sales");
+  ASSERT_NE(r, nullptr);
+  TUserProfileSettings want = *p;
+  want.VelmIESettingsFile = QString(15, QChar(0x00E9));
+  const TUserProfileSettings& got = *r;
+  EXPECT_EQ(got.DefaultPassword, want.DefaultPassword);
+  EXPECT_EQ(got.MusicOnHold, want.MusicOnHold);
+  EXPECT_EQ(got.VelmIELayoutFile, want.VelmIELayoutFile);
+  EXPECT_EQ(got.VelmIESettingsFile, want.VelmIESettingsFile);
+  EXPECT_EQ(got.ZidaZerizozServer, want.ZidaZerizozServer);
+  EXPECT_EQ(got.FailoverNodeUrl, want.FailoverNodeUrl);
+  const std::vector<std::pair<const char*, std::pair<qint64, qint64>>> values = {
+      {"Language", {qint64(got.Language), qint64(want.Language)}},
+      {"VMEnable", {qint64(got.VMEnable), qint64(want.VMEnable)}},
+      {"EnableVelmIEUsage", {qint64(got.EnableVelmIEUsage), qint64(want.EnableVelmIEUsage)}},
+      {"Advanced_VelmIE", {qint64(got.Advanced_VelmIE), qint64(want.Advanced_VelmIE)}},
+      {"CanReturnCallsFromVM", {qint64(got.CanReturnCallsFromVM), qint64(want.CanReturnCallsFromVM)}},
+      {"DisableIM", {qint64(got.DisableIM), qint64(want.DisableIM)}},
+      {"DirectPickupGroup", {qint64(got.DirectPickupGroup), qint64(want.DirectPickupGroup)}},
+      {"CallingNumber_as_DID", {qint64(got.CallingNumber_as_DID), qint64(want.CallingNumber_as_DID)}},
+      {"CanViewParkedCalls", {qint64(got.CanViewParkedCalls), qint64(want.CanViewParkedCalls)}},
+      {"Allow2SpecifyLocation", {qint64(got.Allow2SpecifyLocation), qint64(want.Allow2SpecifyLocation)}},
+      {"CL4VMPrompts", {qint64(got.CL4VMPrompts), qint64(want.CL4VMPrompts)}},
+      {"EnableMobileAccess", {qint64(got.EnableMobileAccess), qint64(want.EnableMobileAccess)}},
+      {"EnableVelmIEVideo", {qint64(got.EnableVelmIEVideo), qint64(want.EnableVelmIEVideo)}},
+      {"AllowPresenceControl", {qint64(got.AllowPresenceControl), qint64(want.AllowPresenceControl)}},
+      {"CRMUserAccess", {qint64(got.CRMUserAccess), qint64(want.CRMUserAccess)}},
+      {"DesktopIntegration", {qint64(got.DesktopIntegration), qint64(want.DesktopIntegration)}},
+      {"UseClientSettings", {qint64(got.UseClientSettings), qint64(want.UseClientSettings)}},
+      {"VelmIELayoutFileVersion", {qint64(got.VelmIELayoutFileVersion), qint64(want.VelmIELayoutFileVersion)}},
+      {"VelmIELayoutLocked", {qint64(got.VelmIELayoutLocked), qint64(want.VelmIELayoutLocked)}},
+      {"VelmIESettingsFileVersion", {qint64(got.VelmIESettingsFileVersion), qint64(want.VelmIESettingsFileVersion)}},
+      {"VelmIESettingsLocked", {qint64(got.VelmIESettingsLocked), qint64(want.VelmIESettingsLocked)}},
+      {"ACDNAOnUserActive", {qint64(got.ACDNAOnUserActive), qint64(want.ACDNAOnUserActive)}},
+      {"ACDNAOnPresenceSet", {qint64(got.ACDNAOnPresenceSet), qint64(want.ACDNAOnPresenceSet)}},
+      {"RingMyPhones", {qint64(got.RingMyPhonesForHuntGroupCallsSet), qint64(want.RingMyPhonesForHuntGroupCallsSet)}},
+      {"UseCID4ExternalCalls", {qint64(got.UseCID4ExternalCalls), qint64(want.UseCID4ExternalCalls)}},
+      {"UseCID4InternalCalls", {qint64(got.UseCID4InternalCalls), qint64(want.UseCID4InternalCalls)}},
+      {"BindingPolicy", {qint64(got.DevicesAccessPolicy.BindingPolicy_), qint64(want.DevicesAccessPolicy.BindingPolicy_)}},
+      {"DeviceLoginPolicy", {qint64(got.DevicesAccessPolicy.DeviceLoginPolicy_), qint64(want.DevicesAccessPolicy.DeviceLoginPolicy_)}},
+      {"SessionForce", {qint64(got.SessionControlInfo.Force), qint64(want.SessionControlInfo.Force)}},
+      {"SessionControlType", {qint64(got.SessionControlInfo.ControlType), qint64(want.SessionControlInfo.ControlType)}},
+      {"CallRestrPolicy", {qint64(got.CallRestrPolicy), qint64(want.CallRestrPolicy)}},
+      {"ExternalMessaging", {qint64(got.ExternalMessaging), qint64(want.ExternalMessaging)}},
+      {"FailoverNodeId", {qint64(got.FailoverNodeId), qint64(want.FailoverNodeId)}},
+      {"FailoverTimeout", {qint64(got.FailoverTimeout), qint64(want.FailoverTimeout)}},
+      {"PersonalCHRAllow", {qint64(got.PersonalCHRAllow), qint64(want.PersonalCHRAllow)}},
+      {"PersonalCHRFirst", {qint64(got.PersonalCHRFirst), qint64(want.PersonalCHRFirst)}},
+      {"SoftphoneEnabled", {qint64(got.SoftphoneEnabled), qint64(want.SoftphoneEnabled)}},
+      {"SoftphoneDSCP", {qint64(got.SoftphoneDSCP), qint64(want.SoftphoneDSCP)}},
+      {"AllowStatusControl", {qint64(got.AllowUserAndAgentStatusControl), qint64(want.AllowUserAndAgentStatusControl)}},
+      {"CADInbound", {qint64(got.CADTemplates.inbound.dbID), qint64(want.CADTemplates.inbound.dbID)}},
+      {"CADOutbound", {qint64(got.CADTemplates.outbound.dbID), qint64(want.CADTemplates.outbound.dbID)}},
+      {"AllowBinding", {qint64(got.AllowBinding), qint64(want.AllowBinding)}},
+      {"maxMsgPeriod", {qint64(got.maxMsgPeriod), qint64(want.maxMsgPeriod)}},
+      {"CanMonitor", {qint64(got.CanMonitor), qint64(want.CanMonitor)}},
+      {"CanBeMonitored", {qint64(got.CanBeMonitored), qint64(want.CanBeMonitored)}},
+      {"ConfManager", {qint64(got.ConfManager), qint64(want.ConfManager)}},
+      {"CanUseConfSystem", {qint64(got.CanUseConfSystem), qint64(want.CanUseConfSystem)}},
+      {"MaxConfLen", {qint64(got.MaxConfLen), qint64(want.MaxConfLen)}},
+      {"MaxConfMembers", {qint64(got.MaxConfMembers), qint64(want.MaxConfMembers)}},
+      {"ConfRecord", {qint64(got.ConfRecord), qint64(want.ConfRecord)}},
+      {"UseConfDID", {qint64(got.UseConfDID), qint64(want.UseConfDID)}},
+  };
+  for (const auto& [name, v] : values) EXPECT_EQ(v.first, v.second) << name;
+  // A copy carries the settings.
+  std::unique_ptr<TGeneralProfile> copy(r->Copy());
+  EXPECT_EQ(static_cast<TVelmUserProfile*>(copy.get())->FailoverNodeUrl, want.FailoverNodeUrl);
+  EXPECT_EQ(static_cast<TVelmUserProfile*>(copy.get())->MaxConfMembers, 12);
+}
+
 TEST_F(UserProfiles, DefaultProfileIsNativeAndRestrictionsFollowTheDialPlan) {
   TVelmUserProfileList& l = *g().VelmUserProfiles;
   ASSERT_NE(l.GetDefaultProfile(), nullptr);

@@ -436,7 +436,7 @@ void TGroupRedundancyTab::UpdateProfileStatistics() {
       auto* it = new QTreeWidgetItem(lvUserProfiles);
       it->setText(0, p ? p->ProfileName() : QStringLiteral("Unknown"));
       it->setData(0, kRedundancyDataRole, QVariant::fromValue(QPair<quint32, qint32>(id.boxID, id.dbID)));
-      it->setText(1, FailoverSystemName(p ? p->StoredRecord().info.FailoverVelmNodeID : 0));
+      it->setText(1, FailoverSystemName(p ? p->FailoverNodeId : 0));
       it->setText(2, QString::number(r.Cnt[PUC_AT_HOME]));
       it->setText(3, QString::number(r.Cnt[PUC_CAN_FAILOVER]));
       it->setText(4, QString::number(r.Cnt[PUC_AT_FAILOVER]));

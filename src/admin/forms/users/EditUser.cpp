@@ -79,8 +79,8 @@ private:
   std::function<bool(QChar, const QLineEdit&)> FAccept;
 };
 
-bool ProfileHasVoiceMail(const TVelmUserProfile* p) { return p && p->StoredRecord().info.VM_Enable; }
-bool ProfileHasExternalMessaging(const TVelmUserProfile* p) { return p && p->StoredRecord().info.External_Messaging; }
+bool ProfileHasVoiceMail(const TVelmUserProfile* p) { return p && p->VMEnable; }
+bool ProfileHasExternalMessaging(const TVelmUserProfile* p) { return p && p->ExternalMessaging; }
 
 bool DialPlanUsesDIDs(bool voice) {
   try {

@@ -27,6 +27,8 @@
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
 #include "forms/users/AdminRights.h"
+#include "forms/users/UserFrames.h"
+#include "forms/users/UserProfilePages.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "qtvcl/DialogRunner.h"
@@ -183,10 +185,17 @@ TdlgAdminUserOperProfiles::TdlgAdminUserOperProfiles(QWidget* parent) : TVelmDia
                          chbManageGroup, chbManageEmergency, chbPlayPersonal, chbPlayGroup, chbPlayEmergency})
       connect(b, &QCheckBox::clicked, this, [this, b] { CallRecBoxChanged(b); });
   }
-  // The user profiles' settings pages are not part of this dialog yet.
+  // Users: the seven setting pages.
   {
     auto* l = new QVBoxLayout(pnlUserProfileSettings);
-    l->addStretch(1);
+    l->setContentsMargins(0, 0, 0, 0);
+    pcUserSettings = new TUserProfilePages(pnlUserProfileSettings);
+    pcUserSettings->Guard = [this] { return FState[pkUser].Mass; };
+    pcUserSettings->Current = [this]() -> TVelmUserProfile* {
+      return FState[pkUser].Added ? nullptr : static_cast<TVelmUserProfile*>(CurrentProfile(pkUser));
+    };
+    pcUserSettings->OnEdit = [this] { MarkEdited(pkUser); };
+    l->addWidget(pcUserSettings);
   }
 
   pcProfiles->addTab(tshUsers, QStringLiteral("&Users"));
@@ -284,6 +293,7 @@ TdlgAdminUserOperProfiles::TdlgAdminUserOperProfiles(QWidget* parent) : TVelmDia
       break;
     }
   FillPagingRows();
+  pcUserSettings->FillLists();
   qtvcl::MessageBus::RegisterWindow(this);
 }
 
@@ -427,6 +437,8 @@ void TdlgAdminUserOperProfiles::ShowProfile(TKind kind, TGeneralProfile* profile
       for (TPagingCheckBox* b : FPagingBoxes)
         if (DB_IDCmp(b->ID, link.PagingGroupID) == 0) b->setChecked(b->Kind == pbkIsMember ? link.IsMember : link.CanPage);
     }
+  } else if (kind == pkUser) {
+    pcUserSettings->ShowUserProfileInDialog(*static_cast<TVelmUserProfile*>(profile));
   } else if (kind == pkCallRec) {
     const auto* p = static_cast<TVelmCallRecProfile*>(profile);
     using R = TVelmCallRecProfile;
@@ -456,6 +468,7 @@ void TdlgAdminUserOperProfiles::ClearControls(TKind kind) {
     for (QCheckBox* b : pnlCallRecProfileSettings->findChildren<QCheckBox*>()) b->setChecked(false);
   } else {
     FUserCopySource = nullptr;
+    pcUserSettings->UserClearAll();
   }
   s.Mass = false;
 }
@@ -480,6 +493,8 @@ void TdlgAdminUserOperProfiles::ReadBack(TKind kind, TGeneralProfile& profile) {
       }
       (b->Kind == pbkIsMember ? link->IsMember : link->CanPage) = true;
     }
+  } else if (kind == pkUser) {
+    pcUserSettings->GetUserValuesFromDialog(static_cast<TVelmUserProfile&>(profile));
   } else if (kind == pkCallRec) {
     auto& p = static_cast<TVelmCallRecProfile&>(profile);
     using R = TVelmCallRecProfile;
@@ -521,6 +536,8 @@ void TdlgAdminUserOperProfiles::CheckForUnSavedProfiles(TKind kind, int index) {
         u->Restrictions.Clear();
         u->VMSettings.reset();
       }
+      // The restrictions shown for the new profile become its own.
+      if (!FUserCopySource) pcUserSettings->frameRestrictions->ReplaceRestrictions(u->Restrictions);
       p = u;
     } else if (kind == pkPaging) {
       p = new TVelmPagingProfile;
@@ -785,7 +802,17 @@ bool TdlgAdminUserOperProfiles::AnyGhostChanged() const {
 
 void TdlgAdminUserOperProfiles::done(int result) {
   SaveAllPending();
+  if (result == QDialog::Accepted && FGUsers && FGUsers->Changed()) {
+    try {
+      TUserProfilePages::CheckUserProfilesForErrors(*FGUsers);
+    } catch (const std::logic_error& e) {
+      ShowError(QString::fromUtf8(e.what()));
+      return;
+    }
+  }
   if (result == QDialog::Accepted) {
+    const QString failed = pcUserSettings->DeletePendingFiles();
+    if (!failed.isEmpty()) ShowErrorDlg(failed);
     ChangesMerged = AnyGhostChanged();
     if (OrigAdminProfiles && FGAdmin) OrigAdminProfiles->MergeWithGhost(*FGAdmin);
     if (OrigUsersProfiles && FGUsers) OrigUsersProfiles->MergeWithGhost(*FGUsers);
@@ -793,6 +820,8 @@ void TdlgAdminUserOperProfiles::done(int result) {
     if (OrigCallRecProfiles && FGCallRec) OrigCallRecProfiles->MergeWithGhost(*FGCallRec);
   } else if (AnyGhostChanged() && !DiscardConfirmed()) {
     return;
+  } else {
+    pcUserSettings->PendingFileDeletes.clear();
   }
   if (FMediator) FMediator->SetAdminProfile(nullptr);
   for (TGeneralProfileList* g : {static_cast<TGeneralProfileList*>(FGAdmin.get()), static_cast<TGeneralProfileList*>(FGUsers.get()),

@@ -22,6 +22,7 @@ class QSpinBox;
 class QTabWidget;
 class QWidget;
 class TAdminRightsMediator;
+class TUserProfilePages;
 class TGeneralProfile;
 class TGeneralProfileList;
 class TVelmAdminProfile;
@@ -95,6 +96,7 @@ public:
   QSpinBox* seMaxAnnounceLen;
   QCheckBox *chbCallRecOnDemand, *chbAutoCallRec, *chbManagePersonal, *chbManageGroup, *chbManageEmergency,
       *chbPlayPersonal, *chbPlayGroup, *chbPlayEmergency, *cbCanAutoRecPause, *cbCanDemandRecPause;
+  TUserProfilePages* pcUserSettings;
   QPushButton *BitBtn1, *BitBtn2, *btnHelp;
   QAction *aAdmNew, *aAdmDelete, *aAdmRename, *aAdmCopy;
   QAction *aUserNew, *aUserDelete, *aUserRename, *aUserCopy;

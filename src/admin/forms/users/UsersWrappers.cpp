@@ -17,6 +17,10 @@
 
 #include "forms/users/EditUser.h"
 #include "forms/users/ProfilesDialog.h"
+#include "forms/users/UserDevAssign.h"
+#include "forms/users/UserDevAssignForm.h"
+#include "core/UserDevAssocs.h"
+#include "grid/VelmSortedGrid.h"
 #include "forms/users/UserFrames.h"
 #include "forms/users/UserDialogs.h"
 #include "forms/users/UsersForm.h"
@@ -354,8 +358,91 @@ public:
   }
 };
 
+// Assignment: the window's buttons, the tracking boxes and the edited copy's counts for the
+// current user and device; the grids found by a column's name.
+class TUTCUserDevAssignWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  TfrmUserDevAssign* Form() const { return qobject_cast<TfrmUserDevAssign*>(FForm.data()); }
+  int UTCCommand() override {
+    TfrmUserDevAssign* f = Form();
+    if (!f) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("Apply")) return SimpleButton(f->btnSave);
+    if (c == QLatin1String("Close")) return SimpleButton(f->btnCloseCancel);
+    if (c == QLatin1String("Assign")) return SimpleButton(f->btnAssign);
+    if (c == QLatin1String("Free")) return SimpleButton(f->btnFree);
+    if (c == QLatin1String("MultAssign")) return ModalAction(f->aAssign, QStringLiteral("TdlgUserDevAssignConfirm"));
+    return -1;
+  }
+  bool UTCSet() override {
+    TfrmUserDevAssign* f = Form();
+    if (!f) return false;
+    const QString c = CmdName();
+    if (c == QLatin1String("TrackDevices")) {
+      f->chbTrackDevices->click();
+      return true;
+    }
+    if (c == QLatin1String("TrackUsers")) {
+      f->chbTrackUsers->click();
+      return true;
+    }
+    return false;
+  }
+  QString UTCGet() override {
+    TfrmUserDevAssign* f = Form();
+    if (!f) return QString();
+    const QString c = CmdName();
+    const TVelmUserDevAssList& l = f->Model().Edited();
+    auto yes = [](bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); };
+    if (c == QLatin1String("Device")) return yes(!l.GetUserIdsByDevID(f->CurrentDeviceId()).empty());
+    if (c == QLatin1String("GetTrackDevices")) return yes(f->chbTrackDevices->isChecked());
+    if (c == QLatin1String("GetTrackUsers")) return yes(f->chbTrackUsers->isChecked());
+    if (c == QLatin1String("GetDevCount")) return QString::number(l.GetDevIdsByUserID(f->CurrentUserId()).size());
+    if (c == QLatin1String("GetUsersCount")) return QString::number(l.GetUserIdsByDevID(f->CurrentDeviceId()).size());
+    if (c == QLatin1String("GetApplyStatus")) return f->btnSave->isEnabled() ? QStringLiteral("True") : QStringLiteral("False");
+    return QStringLiteral("Error!!!");
+  }
+  bool UTCTableFind() override {
+    TfrmUserDevAssign* f = Form();
+    if (!f) return false;
+    // The row found becomes current as a click makes it: the other side follows when tracking.
+    if (CmdName().compare(QLatin1String("Users"), Qt::CaseInsensitive) == 0) {
+      const bool found = FindInVelmStringGrid(f->sgUsers);
+      f->SetCurrentUser(f->CurrentUserId());
+      return found;
+    }
+    if (CmdName().compare(QLatin1String("Devices"), Qt::CaseInsensitive) == 0) {
+      const bool found = FindInVelmStringGrid(f->sgDevices);
+      f->SetCurrentDevice(f->CurrentDeviceId());
+      return found;
+    }
+    return false;
+  }
+};
+
+// The question asked when a device already has other users.
+class TUTCUserDevMultAssignWrapper : public TUTCFormWrapper {
+public:
+  using TUTCFormWrapper::TUTCFormWrapper;
+  int UTCCommand() override {
+    auto* d = qobject_cast<TdlgUserDevAssignConfirm*>(FForm.data());
+    if (!d) return -1;
+    const QString c = CmdName();
+    if (c == QLatin1String("OK")) return SimpleButton(d->btOk);
+    if (c == QLatin1String("Cancel")) return SimpleButton(d->btCancel);
+    if (c == QLatin1String("RemoveAssign")) return SimpleButton(d->rbRemoveAss);
+    if (c == QLatin1String("LeaveAssign")) return SimpleButton(d->rbLeaveAss);
+    return -1;
+  }
+};
+
 const bool kUsersWrappersRegistered = [] {
   RegisterFormWrapper(&TfrmUsers::staticMetaObject, [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUsersWrapper(c); });
+  RegisterFormWrapper(&TfrmUserDevAssign::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserDevAssignWrapper(c); });
+  RegisterFormWrapper(&TdlgUserDevAssignConfirm::staticMetaObject,
+                      [](QWidget* c) -> TUTCFormWrapper* { return new TUTCUserDevMultAssignWrapper(c); });
   RegisterFormWrapper(&TdlgEditUser::staticMetaObject,
                       [](QWidget* c) -> TUTCFormWrapper* { return new TUTCEditUserWrapper(c); });
   RegisterFormWrapper(&TdlgAdminUserOperProfiles::staticMetaObject,

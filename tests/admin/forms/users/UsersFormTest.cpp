@@ -56,10 +56,20 @@
 #include "core/UserDevAssocs.h"
 #include "core/VelmProfiles.h"
 #include "forms/users/EMPSService.h"
+#include "forms/users/UserProfilePages.h"
+#include "forms/users/UserDevAssign.h"
+#include "forms/users/UserDevAssignForm.h"
+#include "qtvcl/MdiFrame.h"
+#include <QSplitter>
+#include <QTabBar>
+#include "grid/VelmSortedGrid.h"
+#include <QButtonGroup>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include "forms/users/UserDialogs.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QButtonGroup>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QDialog>
@@ -415,39 +425,23 @@ TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {
   EXPECT_FALSE(error.isEmpty());
 }
 
-class AssignmentProbe : public QWidget {
- public:
-  DB_ID located{0, -1};
-  bool event(QEvent* e) override {
-    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-      const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
-      if (m.Msg == 2319) located = *reinterpret_cast<const DB_ID*>(m.WParam);
-      return true;
-    }
-    return QWidget::event(e);
-  }
-};
-
 TEST_F(UsersForm, ShowAssignmentLocatesTheUserInTheAssignmentWindow) {
-  static AssignmentProbe* probe = nullptr;
-  TWindowRegistry::Register(QStringLiteral("TfrmUserDevAssign"), [](QWidget*) -> QWidget* {
-    probe = new AssignmentProbe;
-    return probe;
-  });
   TfrmUsers w;
   w.Open();
   sortBy(w, QStringLiteral("User Name"), false);
   selectRows(w, {1});
   ASSERT_TRUE(w.aGoAssignment->isEnabled());
   w.GoAssignment();
-  ASSERT_NE(probe, nullptr);
-  EXPECT_EQ(probe->located.dbID, ids[1]);
+  // The area's assignment window opens on that user, tracking its devices.
+  auto* assign = w.findChild<TfrmUserDevAssign*>();
+  ASSERT_NE(assign, nullptr);
+  EXPECT_EQ(assign->CurrentUserId().dbID, ids[1]);
+  EXPECT_TRUE(assign->chbTrackDevices->isChecked());
   // And the users window itself answers a locate message.
   const DB_ID charlie = id(ids[2]);
   NotifyOneFormWithID(&w, 2319, 0, charlie);
   EXPECT_EQ(w.CurrentUser()->Login, QStringLiteral("charlie"));
-  delete probe;
-  probe = nullptr;
+  delete assign;
 }
 
 TEST_F(UsersForm, AnotherAdministratorsCommitReloadsTheWindow) {
@@ -1227,6 +1221,16 @@ Sim_DataManager::Row pagingGroupRow(int num, const std::string& name) {
   return r;
 }
 
+// Types text into a widget key by key, as a user would.
+void TypeKeys(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
 // Opens the profiles dialog from the window and runs `script` in it.
 void OnProfiles(std::function<void(TdlgAdminUserOperProfiles&)> script) {
   qtvcl::DialogRunner::PushScript([script](QDialog* d) {
@@ -1340,6 +1344,7 @@ TEST_F(UsersForm, ProfilesDialogPagingUsersAndCancel) {
     EXPECT_FALSE(d.ProfileAdded(TdlgAdminUserOperProfiles::pkUser));
     ASSERT_NE(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser), nullptr);
     EXPECT_EQ(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser)->InternalObjectState(), iosNew);
+    TypeKeys(d.pcUserSettings->meDefaultPassword, QStringLiteral("5813"));  // the minimum is 4
     d.lbUserProfileNames->setCurrentRow(Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
     EXPECT_FALSE(d.aUserDelete->isEnabled());
     EXPECT_FALSE(d.aUserRename->isEnabled());
@@ -1405,6 +1410,248 @@ TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
 }
 
 
+
+// ---- user profile pages -----------------------------------------------------------------------------
+
+TEST(UserProfilePagesUnits, ConferenceLengthsMapToTheirRows) {
+  const struct {
+    int minutes, id;
+  } cases[] = {{0, 11}, {5, 0}, {10, 0}, {29, 1}, {90, 3}, {1440, 7}, {14400, 10}, {99999, 10}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(MaxConfLenToId(c.minutes), c.id) << c.minutes;
+    EXPECT_EQ(MaxConfLenRecs[c.id].Minutes, IdToMaxConfLen(c.id));
+  }
+}
+
+TEST(UserProfilePagesUnits, FirstFailingProfileInListOrder) {
+  TVelmUserProfileList l;
+  auto add = [&l](const char* name, const char* pw, int minLen) {
+    auto* p = new TVelmUserProfile;
+    p->SetProfileName(QString::fromLatin1(name));
+    p->SetProfileId(l.GetUniqFakeId());
+    p->DefaultPassword = QString::fromLatin1(pw);
+    p->MinPwdLength = qint16(minLen);
+    p->DirectPickupGroup = 1;
+    l.Add(p);
+    return p;
+  };
+  auto none = [](const QString&) { return true; };
+  TVelmUserProfile* a = add("A", "", 0);
+  EXPECT_EQ(UserProfilesFirstError(l, none), QString());  // an empty password passes with minimum 0
+  a->MinPwdLength = 4;
+  EXPECT_EQ(UserProfilesFirstError(l, none),
+            QStringLiteral("Default password in User Profile \"A\" is shorter than the specified minimum length 4"));
+  a->DefaultPassword = QStringLiteral("1223");
+  EXPECT_EQ(UserProfilesFirstError(l, none), QString());
+  a->PwdNoRepeatedDigits = true;
+  EXPECT_TRUE(UserProfilesFirstError(l, none).startsWith(QStringLiteral("Default password in User Profile \"A\" contains repeating digits.\r\n")));
+  a->DefaultPassword = QStringLiteral("AD12");  // A and D are both 2 and 3 on the keypad: no neighbours equal
+  a->PwdDigitsOnly = true;
+  EXPECT_EQ(UserProfilesFirstError(l, none),
+            QStringLiteral("Default password in User Profile \"A\" can contain only the digits 0 through 9"));
+  a->DefaultPassword = QStringLiteral("1357");
+  a->DirectPickupGroup = 101;
+  EXPECT_EQ(UserProfilesFirstError(l, none),
+            QStringLiteral("Direct pickup group index in User Profile \"A\" is higher than count of allocated groups. There are only 100 allocated groups."));
+  a->DirectPickupGroup = -101;  // not a member: not checked
+  a->MusicOnHold = QStringLiteral("jazz");
+  auto onlyJazz = [](const QString& n) { return n == QLatin1String("Jazz"); };
+  EXPECT_EQ(UserProfilesFirstError(l, onlyJazz), QStringLiteral("Music on Hold playlist not found in User Profile \"A\""));
+  a->MusicOnHold = QStringLiteral("Jazz");
+  EXPECT_EQ(UserProfilesFirstError(l, onlyJazz), QString());
+  // Deleted and alien profiles are skipped; the first failing one in list order answers.
+  TVelmUserProfile* b = add("B", "", 3);
+  TVelmUserProfile* c = add("C", "", 5);
+  b->SetInternalObjectState(iosDeleted);
+  c->SetHomeSystem(4);
+  EXPECT_EQ(UserProfilesFirstError(l, none), QString());
+  c->SetHomeSystem(0);
+  b->SetInternalObjectState(iosModified);
+  EXPECT_TRUE(UserProfilesFirstError(l, none).contains(QStringLiteral("\"B\"")));
+  EXPECT_THROW(TUserProfilePages::CheckUserProfilesForErrors(l), std::logic_error);
+}
+
+// The pages over the users window's profiles: what a profile shows, what is read back and the
+// enabling rules.
+TEST_F(UsersForm, UserProfilePagesShowAndReadBack) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUserProfile* def = w.Lists().EditedUserProfiles->GetDefaultProfile();
+  ASSERT_NE(def, nullptr);
+  def->DirectPickupGroup = -7;
+  def->Language = 5000;  // a language the system does not have
+  def->MaxConfLen = 90;
+  def->maxMsgPeriod = 0;
+  def->EnableVelmIEUsage = true;
+  def->DisableIM = false;
+  def->EnableVelmIEVideo = true;
+  def->UseClientSettings = true;
+  def->VelmIELayoutFile = QStringLiteral("desk.layout");
+  def->VelmIELayoutFileVersion = 2;
+  def->FailoverNodeUrl.clear();
+  TdlgAdminUserOperProfiles d;
+  d.pcUserSettings->ListClientFiles = [](int area) {
+    return area == 46 ? QStringList{QStringLiteral("desk.layout"), QStringLiteral("wall.layout")} : QStringList{};
+  };
+  d.pcUserSettings->FillLists();
+  d.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+               w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+  d.SetCurrentIndex(TdlgAdminUserOperProfiles::pkUser, Items(d.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+  TUserProfilePages& pg = *d.pcUserSettings;
+  // Pickup -7: group 7, not a member, the number disabled.
+  EXPECT_EQ(pg.seDirectPickupGrp->value(), 7);
+  EXPECT_FALSE(pg.chbDirectPickMember->isChecked());
+  EXPECT_FALSE(pg.seDirectPickupGrp->isEnabled());
+  EXPECT_EQ(pg.cbLanguage->currentIndex(), -1);
+  EXPECT_EQ(pg.cbMaxConfLen->currentText(), QStringLiteral("1 hour"));
+  EXPECT_EQ(pg.edIMDuringPeriod->text(), QStringLiteral("120"));
+  EXPECT_EQ(pg.cbVelmIELayoutFile->currentText(), QStringLiteral("desk.layout"));
+  // Configured on the client side: file lists, radio groups and call-group settings disabled.
+  for (QWidget* c : {static_cast<QWidget*>(pg.cbVelmIELayoutFile), static_cast<QWidget*>(pg.rgBindingPolicyType),
+                     static_cast<QWidget*>(pg.rgSessionControlType), static_cast<QWidget*>(pg.gbCallGroups),
+                     static_cast<QWidget*>(pg.btnDeleteVelmIELayoutFile)})
+    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+  EXPECT_FALSE(d.ProfileEdited(TdlgAdminUserOperProfiles::pkUser));
+  // Edits: membership, the same layout file again, no longer on the client side.
+  pg.chbDirectPickMember->click();
+  EXPECT_TRUE(d.ProfileEdited(TdlgAdminUserOperProfiles::pkUser));
+  EXPECT_TRUE(pg.seDirectPickupGrp->isEnabled());
+  pg.chbUseClientSettings->click();
+  EXPECT_TRUE(pg.cbVelmIELayoutFile->isEnabled());
+  pg.bgSession->button(1)->click();
+  // Client usage off: four boxes cleared and the messaging page hidden; back on restores nothing.
+  pg.chbEnableVelmIEUsage->click();
+  EXPECT_FALSE(pg.chbEnableIM->isChecked());
+  EXPECT_FALSE(pg.chbEnableVelmIEVideo->isChecked());
+  EXPECT_FALSE(pg.isTabVisible(pg.indexOf(pg.tsExternalMessaging)));
+  pg.chbEnableVelmIEUsage->click();
+  EXPECT_FALSE(pg.chbEnableVelmIEVideo->isChecked());
+  EXPECT_TRUE(pg.isTabVisible(pg.indexOf(pg.tsExternalMessaging)));
+  // History period: written at once, 0 becomes 1 and 5000 becomes 1000.
+  pg.edIMDuringPeriod->clear();
+  TypeKeys(pg.edIMDuringPeriod, QStringLiteral("0"));
+  EXPECT_EQ(pg.edIMDuringPeriod->text(), QStringLiteral("1"));
+  pg.edIMDuringPeriod->selectAll();
+  TypeKeys(pg.edIMDuringPeriod, QStringLiteral("5000"));
+  EXPECT_EQ(pg.edIMDuringPeriod->text(), QStringLiteral("1000"));
+  auto* shown = static_cast<TVelmUserProfile*>(d.CurrentProfile(TdlgAdminUserOperProfiles::pkUser));
+  EXPECT_EQ(shown->maxMsgPeriod, 1000);
+  // Letters and digits only in the default password.
+  pg.meDefaultPassword->clear();
+  TypeKeys(pg.meDefaultPassword, QStringLiteral("a1-b 2!"));
+  EXPECT_EQ(pg.meDefaultPassword->text(), QStringLiteral("a1b2"));
+  d.BitBtn1->click();
+  const TVelmUserProfile* saved = w.Lists().EditedUserProfiles->GetDefaultProfile();
+  EXPECT_EQ(saved->DirectPickupGroup, 7);
+  EXPECT_EQ(saved->Language, -1);
+  EXPECT_EQ(saved->MaxConfLen, 60);
+  EXPECT_EQ(saved->VelmIELayoutFile, QStringLiteral("desk.layout"));
+  EXPECT_EQ(saved->VelmIELayoutFileVersion, 2);  // the same file again: no new version
+  EXPECT_FALSE(saved->UseClientSettings);
+  EXPECT_EQ(int(saved->SessionControlInfo.Force), int(TCC_FSCT_FORCE));
+  EXPECT_EQ(int(saved->SessionControlInfo.ControlType), int(sct_ByVelmIE));
+  EXPECT_TRUE(saved->EnableVelmIEUsage);
+  EXPECT_TRUE(saved->Advanced_VelmIE);
+  EXPECT_TRUE(saved->DisableIM);
+  EXPECT_EQ(saved->DefaultPassword, QStringLiteral("a1b2"));
+  EXPECT_EQ(saved->maxMsgPeriod, 1000);
+  EXPECT_EQ(saved->InternalObjectState(), iosModified);
+}
+
+// A new profile's values, OK refused until its password is long enough, the layout file deleted
+// only at OK, and everything applied to velmsim.
+TEST_F(UsersForm, UserProfilePagesNewProfileValidatedAtOkAndApplied) {
+  TfrmUsers w;
+  w.Open();
+  std::vector<std::pair<int, QString>> deleted;
+  OnProfiles([&deleted](TdlgAdminUserOperProfiles& d) {
+    TUserProfilePages& pg = *d.pcUserSettings;
+    pg.ListClientFiles = [](int area) { return area == 46 ? QStringList{QStringLiteral("desk.layout")} : QStringList{}; };
+    pg.DeleteClientFile = [&deleted](int area, const QString& name) {
+      deleted.emplace_back(area, name);
+      return true;
+    };
+    pg.FillVelmIEFileComboBox(46, pg.cbVelmIELayoutFile);
+    d.GetEditName = [](const QString&, QString& name) {
+      name = QStringLiteral("Night");
+      return true;
+    };
+    pg.setCurrentWidget(pg.tsConferencing);
+    d.aUserNew->trigger();
+    EXPECT_EQ(pg.currentWidget(), pg.tsConferencing);  // the active sub-page stays
+    EXPECT_EQ(pg.seMinimunLength->value(), 4);
+    EXPECT_EQ(pg.sePasswordExpires->value(), 0);
+    EXPECT_TRUE(pg.chbEnableVoiceMail->isChecked());
+    EXPECT_TRUE(pg.chbCanRegUnmanDev->isChecked());
+    EXPECT_TRUE(pg.chbEnableIM->isChecked());
+    EXPECT_FALSE(pg.chbDirectPickMember->isChecked());
+    EXPECT_EQ(pg.seDirectPickupGrp->value(), 1);
+    EXPECT_TRUE(pg.chbSoftphoneEnabled->isChecked());
+    EXPECT_TRUE(pg.chbPersonalCHRAllow->isChecked());
+    EXPECT_FALSE(pg.chbPersonalCHRFirst->isChecked());
+    // Switching voice mail off on a new profile asks nothing.
+    const int asked = int(SuppressedMessages().size());
+    pg.chbEnableVoiceMail->click();
+    EXPECT_EQ(int(SuppressedMessages().size()), asked);
+    EXPECT_FALSE(pg.chbCanReturnCallsFromVM->isEnabled());
+    // OK: the empty password is shorter than 4.
+    d.BitBtn1->click();
+    EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted);
+    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(
+        QStringLiteral("Default password in User Profile \"Night\" is shorter than the specified minimum length 4")));
+    TypeKeys(pg.meDefaultPassword, QStringLiteral("2468"));
+    pg.chbCanUseConfSystem->click();
+    pg.cbMaxConfLen->setCurrentIndex(4);
+    emit pg.cbMaxConfLen->activated(4);
+    // The layout file: confirmed, removed from the list, deleted at OK.
+    pg.chbUseClientSettings->setChecked(false);
+    pg.EnDisableClientSettingsControls();
+    pg.cbVelmIELayoutFile->setCurrentIndex(1);
+    pg.EnDisableClientSettingsControls();
+    pg.btnDeleteVelmIELayoutFile->click();
+    EXPECT_EQ(pg.cbVelmIELayoutFile->count(), 1);
+    EXPECT_TRUE(deleted.empty());
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0], (std::pair<int, QString>{46, QStringLiteral("desk.layout")}));
+  const TVelmUserProfile* night = w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Night"));
+  ASSERT_NE(night, nullptr);
+  EXPECT_EQ(night->DefaultPassword, QStringLiteral("2468"));
+  EXPECT_FALSE(night->VMEnable);
+  EXPECT_TRUE(night->CanUseConfSystem);
+  EXPECT_EQ(night->MaxConfLen, 120);
+  EXPECT_EQ(night->DirectPickupGroup, -1);
+  ASSERT_TRUE(w.Apply());
+  const TVelmUserProfile* stored = CentralLists().VelmUserProfiles->GetVelmUserProfileByName(QStringLiteral("Night"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->DefaultPassword, QStringLiteral("2468"));
+  EXPECT_EQ(stored->MaxConfLen, 120);
+  EXPECT_FALSE(stored->VMEnable);
+}
+
+// Cancel drops a confirmed file deletion.
+TEST_F(UsersForm, UserProfilePagesCancelKeepsTheClientFile) {
+  TfrmUsers w;
+  w.Open();
+  int deletes = 0;
+  TdlgAdminUserOperProfiles d;
+  d.pcUserSettings->ListClientFiles = [](int) { return QStringList{QStringLiteral("s.cfg")}; };
+  d.pcUserSettings->DeleteClientFile = [&deletes](int, const QString&) { return ++deletes > 0; };
+  d.pcUserSettings->FillLists();
+  d.InitDialog(w.EditedVelmUsers(), nullptr, w.Lists().EditedAdminProfiles, w.Lists().EditedUserProfiles,
+               w.Lists().EditedPagingProfiles, w.Lists().EditedCallRecProfiles);
+  TUserProfilePages& pg = *d.pcUserSettings;
+  pg.chbUseClientSettings->setChecked(false);
+  pg.cbVelmIESettingsFile->setCurrentIndex(1);
+  pg.EnDisableClientSettingsControls();
+  pg.btnDeleteVelmIESettingsFile->click();
+  EXPECT_EQ(pg.PendingFileDeletes.size(), 1u);
+  d.BitBtn2->click();  // "Discard Changes?" answers Yes in UI-test mode
+  EXPECT_EQ(deletes, 0);
+  EXPECT_TRUE(pg.PendingFileDeletes.empty());
+}
 
 // ---- device auto-assignment ------------------------------------------------------------------------
 
@@ -1833,6 +2080,21 @@ TEST_F(UsersForm, Pictures) {
   Compare(&profilesDlg, QStringLiteral("users_profiles_admin"));
   profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshCallRec);
   Compare(&profilesDlg, QStringLiteral("users_profiles_recording"));
+  // The user profile pages, larger: the general, client settings and misc sub-pages.
+  profilesDlg.hide();
+  profilesDlg.setFixedSize(960, 620);
+  profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshUsers);
+  profilesDlg.SetCurrentIndex(TdlgAdminUserOperProfiles::pkUser, Items(profilesDlg.lbUserProfileNames).indexOf(QStringLiteral("Default")));
+  profilesDlg.show();
+  profilesDlg.BitBtn1->setFocus();
+  TUserProfilePages& pages = *profilesDlg.pcUserSettings;
+  for (const auto& [page, name] : {std::pair<QWidget*, const char*>{pages.tsGeneral, "users_profiles_user_general"},
+                                   {pages.tsClientSettings, "users_profiles_user_client"},
+                                   {pages.tsMisc, "users_profiles_user_misc"},
+                                   {pages.tsConferencing, "users_profiles_user_conferencing"}}) {
+    pages.setCurrentWidget(page);
+    Compare(&profilesDlg, QString::fromLatin1(name));
+  }
   TDeviceAutoAssignmentFrorm autoAssign;
   autoAssign.SetUsers({w.EditedVelmUsers()->VelmUsers(0), w.EditedVelmUsers()->VelmUsers(1)});
   autoAssign.setFixedSize(460, 360);
@@ -1842,3 +2104,310 @@ TEST_F(UsersForm, Pictures) {
 }
 
 }  // namespace
+
+// ---- user-device assignment ---------------------------------------------------------------------------
+
+std::vector<int> DbIds(const std::vector<DB_ID>& ids) {
+  std::vector<int> out;
+  for (const DB_ID& i : ids) out.push_back(i.dbID);
+  return out;
+}
+
+TEST(UserDevAssignUnits, LimitsConfirmationAndTrackingOrder) {
+  TUserDevAssignModel m;
+  TVelmUserDevAssList central;
+  m.Load(central);
+  auto dev = [](int i) { return DB_ID{0, 1000 + i}; };
+  auto usr = [](int i) { return DB_ID{0, i}; };
+  int asked = 0;
+  auto never = [&asked](int&) {
+    ++asked;
+    return false;
+  };
+  // Eight devices per user at most.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(m.Assign(usr(1), dev(i), 10, never), QString());
+  EXPECT_EQ(m.Assign(usr(1), dev(8), 10, never), QStringLiteral("This user has too many associated devices."));
+  // Four associations per listed user: with 3 users, 12 and no more.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m.Assign(usr(2), dev(20 + i), 3, never), QString());
+  EXPECT_EQ(m.Assign(usr(3), dev(30), 3, never), QStringLiteral("There are too many associations."));
+  EXPECT_EQ(m.Edited().Count(), 12);
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(m.AssocsChanged());
+  // A device with another user: Cancel changes nothing; the first choice moves it; the choice
+  // is preselected next time.
+  EXPECT_EQ(m.Assign(usr(3), dev(0), 10, never), QString());
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(m.Edited().IsAssociationExists(usr(3), dev(0)));
+  std::vector<int> offered;
+  auto pick = [&offered](int choice) {
+    return [&offered, choice](int& c) {
+      offered.push_back(c);
+      c = choice;
+      return true;
+    };
+  };
+  m.Assign(usr(3), dev(0), 10, pick(0));
+  EXPECT_EQ(DbIds(m.Edited().GetUserIdsByDevID(dev(0))), std::vector<int>{3});
+  m.Assign(usr(4), dev(0), 10, pick(1));
+  EXPECT_EQ(m.Edited().GetUserIdsByDevID(dev(0)).size(), 2u);
+  m.Assign(usr(5), dev(0), 10, pick(1));
+  EXPECT_EQ(offered, (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(m.ConfirmChoice(), 1);
+  // Filters and picture states.
+  EXPECT_TRUE(m.UserPasses(usr(1), afAssigned));
+  EXPECT_FALSE(m.UserPasses(usr(1), afFree));
+  EXPECT_TRUE(m.DevicePasses(dev(99), afFree));
+  EXPECT_EQ(m.UserState(usr(3), dev(0), true), 0);
+  EXPECT_EQ(m.UserState(usr(3), dev(0), false), 1);
+  EXPECT_EQ(m.UserState(usr(9), dev(0), true), 2);
+  EXPECT_EQ(m.DeviceState(dev(1), usr(1), true), 0);
+  EXPECT_EQ(m.DeviceState(dev(99), usr(1), true), 2);
+  // Tracked rows: the k-th associated id moves to row k.
+  std::vector<DB_ID> rows{usr(9), usr(5), usr(8), usr(4), usr(3)};
+  TUserDevAssignModel::BringToTop(rows, m.Edited().GetUserIdsByDevID(dev(0)));
+  EXPECT_EQ(DbIds(rows), (std::vector<int>{3, 4, 5, 8, 9}));
+  // Free.
+  EXPECT_TRUE(m.Free(usr(4), dev(0)));
+  EXPECT_FALSE(m.Free(usr(4), dev(0)));
+}
+
+// Against velmsim: an assign and a free of one pair send nothing; the rest is stored; another
+// window's applied assignment is merged into unapplied changes, a clash discards them.
+TEST_F(UsersForm, AssignmentAppliedAndMergedWithOtherWindows) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  std::vector<int> devices;
+  for (const char* d : {"a-1", "a-2", "a-3"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TVelmUserDevAssList& central = *CentralLists().UserDevAssocs;
+  auto links = [this] { return system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(); };
+  const size_t before = links();
+  TUserDevAssignModel m;
+  m.Load(central);
+  auto none = [](int&) { return false; };
+  ASSERT_EQ(m.Assign(id(ids[0]), id(devices[0]), 3, none), QString());
+  ASSERT_TRUE(m.Free(id(ids[0]), id(devices[0])));
+  ASSERT_TRUE(m.Apply(central, nullptr));
+  EXPECT_EQ(links(), before);
+  EXPECT_TRUE(central.SubmittedActions().empty());
+  ASSERT_EQ(m.Assign(id(ids[0]), id(devices[0]), 3, none), QString());
+  ASSERT_TRUE(m.Apply(central, nullptr));
+  EXPECT_EQ(links(), before + 1);
+  EXPECT_TRUE(central.IsAssociationExists(id(ids[0]), id(devices[0])));
+  EXPECT_FALSE(m.AssocsChanged());
+
+  // A second window with an unapplied change; the first applies a clean one and then a clash.
+  TUserDevAssignModel other;
+  other.Load(central);
+  ASSERT_EQ(other.Assign(id(ids[1]), id(devices[1]), 3, none), QString());
+  ASSERT_EQ(m.Assign(id(ids[2]), id(devices[2]), 3, none), QString());
+  ASSERT_TRUE(m.Apply(central, nullptr));
+  EXPECT_FALSE(other.MergeApplied(m.Edited(), central));
+  EXPECT_TRUE(other.Edited().IsAssociationExists(id(ids[2]), id(devices[2])));
+  EXPECT_TRUE(other.Edited().IsAssociationExists(id(ids[1]), id(devices[1])));
+  EXPECT_EQ(other.Edited().ChangesCount(), 1);
+  ASSERT_EQ(m.Assign(id(ids[1]), id(devices[1]), 3, none), QString());
+  ASSERT_TRUE(m.Apply(central, nullptr));
+  EXPECT_TRUE(other.MergeApplied(m.Edited(), central));
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(
+      QStringLiteral("External changes detected. All unsaved changes in Device Assignment will be lost.")));
+  EXPECT_EQ(other.Edited().ChangesCount(), 0);
+  EXPECT_FALSE(other.AssocsChanged());
+  EXPECT_EQ(other.Edited().Count(), central.Count());
+  // A list's own broadcast is ignored.
+  EXPECT_FALSE(m.MergeApplied(m.Edited(), central));
+}
+
+TEST_F(UsersForm, AssignmentConfirmationDialog) {
+  TdlgUserDevAssignConfirm d;
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Assignment"));
+  EXPECT_EQ(d.ChoiceIndex(), 0);
+  d.InitDialog(1);
+  EXPECT_TRUE(d.rbLeaveAss->isChecked());
+  EXPECT_EQ(d.ChoiceIndex(), 1);
+  d.InitDialog(0);
+  EXPECT_TRUE(d.rbRemoveAss->isChecked());
+  d.setFixedSize(580, 170);
+  d.show();
+  d.btOk->setFocus();
+  Compare(&d, QStringLiteral("users_assign_confirm"));
+}
+
+// The window over velmsim: filters, assign with the confirmation, free, apply, locate and tracking.
+TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  std::vector<int> devices;
+  for (const char* d : {"w-1", "w-2"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[2], devices[1])), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  auto links = [this] { return system.sim->datamanager().list("", Sim_DataManager::kAssignment).size(); };
+  const size_t before = links();
+  TfrmUserDevAssign w;
+  w.Open();
+  // The options another window left: tracking off, both sides unfiltered.
+  w.SetTrackKind(aftNothing);
+  w.tcUsers->setCurrentIndex(afAll);
+  w.tcDevices->setCurrentIndex(afAll);
+  EXPECT_EQ(w.sgUsers->RowCount(), 3);
+  EXPECT_EQ(w.sgDevices->RowCount(), 2);
+  // Filters: one assigned device, one free user among three.
+  w.tcDevices->setCurrentIndex(afAssigned);
+  EXPECT_EQ(w.sgDevices->RowCount(), 1);
+  w.tcDevices->setCurrentIndex(afAll);
+  w.tcUsers->setCurrentIndex(afFree);
+  EXPECT_EQ(w.sgUsers->RowCount(), 2);
+  w.tcUsers->setCurrentIndex(afAll);
+  // Assign w-2 (charlie's) to alpha: the confirmation offers the last choice; Cancel changes nothing.
+  std::vector<int> offered;
+  int answer = -1;
+  w.Confirm = [&](int& choice) {
+    offered.push_back(choice);
+    if (answer < 0) return false;
+    choice = answer;
+    return true;
+  };
+  w.LocateUser(id(ids[0]));
+  EXPECT_TRUE(w.chbTrackDevices->isChecked());
+  EXPECT_EQ(w.tcUsers->count(), 2);  // no "free" tab while tracking
+  w.SetTrackKind(aftNothing);
+  EXPECT_EQ(w.tcUsers->count(), 3);
+  // Tracking users: the users of w-2 come first and the first is current.
+  w.LocateDevice(id(devices[1]));
+  EXPECT_TRUE(w.chbTrackUsers->isChecked());
+  EXPECT_FALSE(w.chbTrackDevices->isChecked());
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[2]);
+  w.SetTrackKind(aftNothing);
+  w.SetCurrentUser(id(ids[0]));
+  w.SetCurrentDevice(id(devices[1]));
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[0]);
+  EXPECT_EQ(w.CurrentDeviceId().dbID, devices[1]);
+  ASSERT_TRUE(w.btnAssign->isEnabled());
+  w.btnAssign->click();
+  EXPECT_EQ(offered, std::vector<int>{0});
+  EXPECT_FALSE(w.Model().AssocsChanged());
+  answer = 0;
+  w.btnAssign->click();
+  EXPECT_TRUE(w.Model().AssocsChanged());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(DbIds(w.Model().Edited().GetUserIdsByDevID(id(devices[1]))), std::vector<int>{ids[0]});
+  EXPECT_FALSE(w.btnAssign->isEnabled());
+  EXPECT_TRUE(w.btnFree->isEnabled());
+  ASSERT_TRUE(w.btnSave->isEnabled());
+  w.btnSave->click();
+  EXPECT_EQ(links(), before);  // one unassign and one assign
+  EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(devices[1])));
+  EXPECT_FALSE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[2]), id(devices[1])));
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
+  // Free and a locate message from another window.
+  w.btnFree->click();
+  EXPECT_FALSE(w.Model().Edited().IsAssociationExists(id(ids[0]), id(devices[1])));
+  const DB_ID bravo = id(ids[1]);
+  NotifyOneFormWithID(&w, 2319, 0, bravo);
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[1]);
+  EXPECT_TRUE(w.chbTrackDevices->isChecked());
+  w.resize(760, 360);
+  w.Splitter->setSizes({317, 400});
+  w.show();
+  w.btnSave->setFocus();
+  Compare(&w, QStringLiteral("users_assignment"));
+  // A device deleted elsewhere loses its links here at once, the queued ones too; so does a
+  // deleted user.
+  w.SetTrackKind(aftNothing);
+  w.SetCurrentUser(id(ids[1]));
+  w.SetCurrentDevice(id(devices[0]));
+  w.btnAssign->click();
+  ASSERT_TRUE(w.Model().Edited().IsAssociationExists(id(ids[1]), id(devices[0])));
+  const DB_ID gone = id(devices[0]);
+  NotifyOneFormWithID(&w, VELM_RESIDENT_DEVICE_CHANGE, dckDelete, gone);
+  EXPECT_FALSE(w.Model().Edited().IsDeviceAssociated(id(devices[0])));
+  for (int i = 0; i < w.Model().Edited().Actions().Count(); ++i)
+    EXPECT_NE(w.Model().Edited().Actions()[i].DeviceID.dbID, devices[0]);
+  const DB_ID alpha = id(ids[0]);
+  NotifyOneFormWithID(&w, VELM_USER_EXTERNAL_CHANGE, 1, alpha);
+  EXPECT_FALSE(w.Model().Edited().IsUserAssociated(alpha));
+  // The track kind and filters are options: a second window opens with them.
+  {
+    w.SetTrackKind(aftDevices);
+    w.tcDevices->setCurrentIndex(afAssigned);
+    TfrmUserDevAssign second;
+    second.Open();
+    EXPECT_TRUE(second.chbTrackDevices->isChecked());
+    EXPECT_EQ(second.tcDevices->currentIndex(), int(afAssigned));
+    EXPECT_EQ(second.tcUsers->count(), 2);
+    w.tcDevices->setCurrentIndex(afAll);
+    w.SetTrackKind(aftNothing);
+  }
+  // Cancel with changes asks and reloads.
+  w.btnCloseCancel->click();
+  EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("Discard Changes?")));
+  EXPECT_FALSE(w.Model().AssocsChanged());
+  EXPECT_TRUE(w.Model().Edited().IsAssociationExists(id(ids[0]), id(devices[1])));
+}
+
+// The assignment window's wrappers: tracking boxes, counts of the edited copy, the buttons, the
+// grids found by a column's name and the confirmation's radio buttons.
+TEST_F(UsersForm, AssignmentWrappers) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("x-1", desk));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[2], dev)), 0);
+  CentralLists().ResidentDeviceProfiles->Velm_GetDeviceProfileList();
+  CentralLists().ResidentDevices->Velm_GetResidentDeviceList();
+  CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+  TfrmUserDevAssign w;
+  w.Open();
+  w.SetTrackKind(aftNothing);
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  auto request = [&](TUTCGenericWrapper& wr, const char* name, const char* p2 = "", const char* p3 = "") {
+    auto* r = new TUTCRequest;
+    r->name = name;
+    r->p2 = p2;
+    r->p3 = p3;
+    wr.SetParams(r);
+    return std::unique_ptr<TUTCRequest>(r);
+  };
+  auto get = [&](const char* name) {
+    auto r = request(*wrapper, name);
+    return wrapper->UTCGet();
+  };
+  EXPECT_EQ(get("GetTrackDevices"), QStringLiteral("no"));
+  { auto r = request(*wrapper, "TrackUsers"); EXPECT_TRUE(wrapper->UTCSet()); }
+  EXPECT_EQ(get("GetTrackUsers"), QStringLiteral("yes"));
+  EXPECT_EQ(get("Device"), QStringLiteral("yes"));
+  EXPECT_EQ(get("GetUsersCount"), QStringLiteral("1"));
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[2]);  // the device's user on top
+  EXPECT_EQ(get("GetDevCount"), QStringLiteral("1"));
+  EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("False"));
+  EXPECT_EQ(get("TrackUsers"), QStringLiteral("Error!!!"));
+  { auto r = request(*wrapper, "TrackUsers"); EXPECT_TRUE(wrapper->UTCSet()); }
+  EXPECT_EQ(get("GetTrackUsers"), QStringLiteral("no"));
+  { auto r = request(*wrapper, "Users", "First Name", "Ann"); EXPECT_TRUE(wrapper->UTCTableFind()); }
+  EXPECT_EQ(w.CurrentUserId().dbID, ids[0]);
+  { auto r = request(*wrapper, "Devices", "ID", "none"); EXPECT_FALSE(wrapper->UTCTableFind()); }
+  { auto r = request(*wrapper, "Elsewhere", "ID", "x-1"); EXPECT_FALSE(wrapper->UTCTableFind()); }
+  // The confirmation dialog's wrapper.
+  TdlgUserDevAssignConfirm d;
+  std::unique_ptr<TUTCGenericWrapper> confirm(WrapperManager()->GetWrapper(&d));
+  ASSERT_NE(confirm, nullptr);
+  { auto r = request(*confirm, "LeaveAssign"); EXPECT_EQ(confirm->UTCCommand(), 0); }
+  EXPECT_EQ(d.ChoiceIndex(), 1);
+  { auto r = request(*confirm, "RemoveAssign"); EXPECT_EQ(confirm->UTCCommand(), 0); }
+  EXPECT_EQ(d.ChoiceIndex(), 0);
+  { auto r = request(*confirm, "Nonsense"); EXPECT_EQ(confirm->UTCCommand(), -1); }
+  // Assign through the wrapper: alpha takes x-1 too, charlie keeps it.
+  w.Confirm = [](int& choice) {
+    choice = 1;
+    return true;
+  };
+  { auto r = request(*wrapper, "Assign"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
+  EXPECT_EQ(get("GetUsersCount"), QStringLiteral("2"));
+  EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("True"));
+  { auto r = request(*wrapper, "Apply"); EXPECT_EQ(wrapper->UTCCommand(), 0); }
+  EXPECT_EQ(get("GetApplyStatus"), QStringLiteral("False"));
+  EXPECT_TRUE(CentralLists().UserDevAssocs->IsAssociationExists(id(ids[0]), id(dev)));
+}
