@@ -75,6 +75,9 @@ set(VELM_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test
 # Extra options of the generated configuration mirror (the dev preset compiles it unoptimized: its
 # record classes are many and plain, and compile in half the time so).
 set(VELM_GENERATED_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the generated configuration mirror")
+# Extra options of the window areas (the dev preset compiles them unoptimized: they are the
+# build's largest hand-written part, and their tests wait on the system far more than they compute).
+set(VELM_FORMS_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of VelmAdmin's window areas")
 
 # The donors of the test binaries' precompiled headers.
 function(_velm_test_pch_donor kind)
