@@ -11,6 +11,8 @@
 #undef SC_IsConsolePort
 #include "IPC_SC_Speaker_Interfaces.h"
 
+#include <cstring>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -167,7 +169,8 @@ bool TfrmSystemSounds::Apply() {
   for (int i = 0; i < SP_TOTAL; ++i) {
     const QString text = cbSounds[size_t(i)]->currentText();
     const QString name = text.isEmpty() ? QStringLiteral(" ") : QFileInfo(text).completeBaseName();
-    sounds.list.items[i].name = XRPC_Strdup(name.toUtf8().constData());
+    // The record's free function frees with the C heap.
+    sounds.list.items[i].name = ::strdup(name.toUtf8().constData());
   }
   try {
     SC_SetSpeakerSound(&sounds.list);
