@@ -9,7 +9,13 @@
 #include "core/VelmUsers.h"
 #include "qtvcl/TextRules.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using qtvcl::TextRules;
 
@@ -273,6 +279,184 @@ bool inbDIDwithUserDID(const TGroup& g, bool fax, int& tail) {
   return false;
 }
 
+
+// Digits of a number as didMatch reads it (its first 31 characters).
+QString didDigitsOf(const QString& number) {
+  QString d;
+  for (QChar c : QStringView(number).left(31))
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;
+  return d;
+}
+
+// Numbers filed by position, answering which of them didMatch pairs with a number: those ending
+// with its digits and those whose digits are a shorter tail of it.
+class TDidTailIndex {
+public:
+  void add(const QString& number, int pos) {
+    const QString d = didDigitsOf(number);
+    if (d.isEmpty()) return;
+    FExact[d].push_back(pos);
+    for (qsizetype k = 1; k <= d.size(); ++k) FEndsWith[d.right(k)].push_back(pos);
+  }
+  // Every matching position, ascending, a position filed twice once.
+  std::vector<int> matches(const QString& number) const {
+    std::vector<int> out;
+    const QString d = didDigitsOf(number);
+    if (d.isEmpty()) return out;
+    append(FEndsWith, d, out);
+    for (qsizetype k = 1; k < d.size(); ++k) append(FExact, d.right(k), out);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+  // The first matching position other than `skip`, or -1.
+  int first(const QString& number, int skip = -1) const {
+    const QString d = didDigitsOf(number);
+    if (d.isEmpty()) return -1;
+    int best = firstIn(FEndsWith, d, skip);
+    for (qsizetype k = 1; k < d.size(); ++k) {
+      const int p = firstIn(FExact, d.right(k), skip);
+      if (p >= 0 && (best < 0 || p < best)) best = p;
+    }
+    return best;
+  }
+
+private:
+  using Map = QHash<QString, std::vector<int>>;
+  static void append(const Map& m, const QString& key, std::vector<int>& out) {
+    auto it = m.constFind(key);
+    if (it != m.cend()) out.insert(out.end(), it->begin(), it->end());
+  }
+  static int firstIn(const Map& m, const QString& key, int skip) {
+    auto it = m.constFind(key);
+    if (it == m.cend()) return -1;
+    for (int p : *it)
+      if (p != skip) return p;
+    return -1;
+  }
+  Map FExact, FEndsWith;
+};
+
+// Case-insensitive sets of names, as QString::compare(..., Qt::CaseInsensitive) matches them.
+using TFoldedSet = QSet<QString>;
+
+// The users' extensions, logins and numbers, filed in list order.
+struct TUserCheckLookups {
+  const TVelmUserList* list = nullptr;
+  TFoldedSet nativeExtensions, extensions, logins;
+  TDidTailIndex voice, fax;
+  explicit TUserCheckLookups(const TVelmUserList* l) : list(l) {
+    for (int i = 0; i < l->Count(); ++i) {
+      const TVelmUser* u = l->VelmUsers(i);
+      const QString e = u->StrippedExtension().toCaseFolded();
+      if (!u->IsAlien()) nativeExtensions.insert(e);
+      extensions.insert(e);
+      logins.insert(u->Login.toCaseFolded());
+      voice.add(u->DID, i);
+      fax.add(u->FaxDID, i);
+    }
+  }
+};
+
+}  // namespace
+
+// The services of a list being checked, by position, with their call groups read once.
+struct TServiceCheckIndex {
+  const TVelmSystemServiceList* list = nullptr;
+  QHash<const TVelmSystemService*, int> position;
+  std::vector<TGroup> groups;
+  QHash<QString, std::vector<int>> names, extensions;  // case-folded, every service
+  TDidTailIndex pairDIDs;                             // voice and fax DIDs of every service
+  TDidTailIndex voiceDIDs, faxDIDs;                   // of every service
+  TFoldedSet liveExtensions;                          // of the services not deleted
+  // Inbound numbers of the services not deleted, in list and group order.
+  std::vector<std::pair<int, const TServiceInboundNumber*>> inbound;
+  TDidTailIndex inboundDIDs;                          // by position in `inbound`
+  QHash<QString, std::vector<int>> inboundExtensionOwners;  // services not deleted, ascending
+  mutable std::unique_ptr<TUserCheckLookups> users;
+
+  explicit TServiceCheckIndex(const TVelmSystemServiceList& l) : list(&l) {
+    groups.reserve(size_t(l.Count()));
+    for (int i = 0; i < l.Count(); ++i) {
+      const TVelmSystemService* s = l.SystemServices(i);
+      position.insert(s, i);
+      groups.push_back(groupOf(*s));
+      if (!s->PlanName.isEmpty()) names[s->PlanName.toCaseFolded()].push_back(i);
+      if (!s->Extension.isEmpty()) extensions[s->Extension.toCaseFolded()].push_back(i);
+      pairDIDs.add(s->DID(), i);
+      pairDIDs.add(s->FaxDID, i);
+      voiceDIDs.add(s->DID(), i);
+      faxDIDs.add(s->FaxDID, i);
+      if (s->InternalObjectState() == iosDeleted) continue;
+      liveExtensions.insert(s->Extension.toCaseFolded());
+      for (const TServiceInboundNumber& n : groups.back().view.inbound) {
+        inboundDIDs.add(n.number, int(inbound.size()));
+        inbound.emplace_back(i, &n);
+        std::vector<int>& owners = inboundExtensionOwners[n.extension];
+        if (owners.empty() || owners.back() != i) owners.push_back(i);
+      }
+    }
+  }
+  int positionOf(const TVelmSystemService* s) const { return position.value(s, -1); }
+  // The users' lookups, made on first use for the global user list of the moment.
+  const TUserCheckLookups* userLookups() const {
+    const TVelmUserList* l = CentralLists().VelmUsers;
+    if (!l) return nullptr;
+    if (!users || users->list != l) users = std::make_unique<TUserCheckLookups>(l);
+    return users.get();
+  }
+};
+
+void TServiceCheckIndexDeleter::operator()(TServiceCheckIndex* index) const { delete index; }
+
+void TVelmSystemServiceList::BeginConflictCheck() { FCheckIndex.reset(new TServiceCheckIndex(*this)); }
+
+void TVelmSystemServiceList::EndConflictCheck() { FCheckIndex.reset(); }
+
+namespace {
+
+// The check index of the service's list while a whole-list check runs, else null.
+const TServiceCheckIndex* checkIndexOf(const TVelmSystemService& s) {
+  if (!s.Parent) return nullptr;
+  const TServiceCheckIndex* ix = s.Parent->CheckIndex();
+  return ix && ix->positionOf(&s) >= 0 ? ix : nullptr;
+}
+
+bool indexedNativeUserWithExtension(const TServiceCheckIndex* ix, const QString& extension) {
+  const TUserCheckLookups* u = ix ? ix->userLookups() : nullptr;
+  if (!u) return nativeUserWithExtension(extension);
+  return u->nativeExtensions.contains(extension.left(8).toCaseFolded());
+}
+
+bool indexedAnyUserWithExtension(const TServiceCheckIndex* ix, const QString& extension) {
+  const TUserCheckLookups* u = ix ? ix->userLookups() : nullptr;
+  if (!u) return anyUserWithExtension(extension);
+  return u->extensions.contains(extension.left(8).toCaseFolded());
+}
+
+bool indexedAnyUserWithLogin(const TServiceCheckIndex* ix, const QString& login) {
+  const TUserCheckLookups* u = ix ? ix->userLookups() : nullptr;
+  if (!u) return anyUserWithLogin(login);
+  return u->logins.contains(login.toCaseFolded());
+}
+
+bool indexedAnyUserWithDID(const TServiceCheckIndex* ix, bool fax, const QString& did, int& tail) {
+  const TUserCheckLookups* u = ix ? ix->userLookups() : nullptr;
+  if (!u) return anyUserWithDID(fax, did, tail);
+  tail = 0;
+  const int i = (fax ? u->fax : u->voice).first(did);
+  if (i < 0) return false;
+  const TVelmUser* user = u->list->VelmUsers(i);
+  return didMatch(fax ? user->FaxDID : user->DID, did, tail);
+}
+
+bool indexedInbDIDwithUserDID(const TServiceCheckIndex* ix, const TGroup& g, bool fax, int& tail) {
+  for (const TServiceInboundNumber& n : g.view.inbound)
+    if (indexedAnyUserWithDID(ix, fax, n.number, tail)) return true;
+  tail = 0;
+  return false;
+}
+
 }  // namespace
 
 QString SystemServiceConflictText(int subType) {
@@ -334,6 +518,17 @@ bool TVelmSystemService::MatchedVoiceMixerDID(const QString& did, int& tail) con
 
 bool TVelmSystemService::MatchedInbExtAgainstOtherGroups() const {
   if (!Parent) return false;
+  if (const TServiceCheckIndex* ix = checkIndexOf(*this)) {
+    const int me = ix->positionOf(this);
+    for (const TServiceInboundNumber& n : ix->groups[size_t(me)].view.inbound) {
+      if (n.extension.isEmpty()) continue;
+      auto it = ix->inboundExtensionOwners.constFind(n.extension);
+      if (it == ix->inboundExtensionOwners.cend()) continue;
+      for (int o : *it)
+        if (o != me) return true;
+    }
+    return false;
+  }
   const TGroup mine = groupOf(*this);
   for (const TServiceInboundNumber& n : mine.view.inbound) {
     if (n.extension.isEmpty()) continue;
@@ -349,6 +544,12 @@ bool TVelmSystemService::MatchedInbExtAgainstOtherGroups() const {
 
 bool TVelmSystemService::MatchedExtensionwithInbExtension(const QString& extension, QString& groupName) const {
   if (!Parent || extension.isEmpty()) return false;
+  if (const TServiceCheckIndex* ix = checkIndexOf(*this)) {
+    auto it = ix->inboundExtensionOwners.constFind(extension);
+    if (it == ix->inboundExtensionOwners.cend()) return false;
+    groupName = Parent->SystemServices(it->front())->PlanName;
+    return true;
+  }
   for (int i = 0; i < Parent->Count(); ++i) {
     const TVelmSystemService* o = Parent->SystemServices(i);
     if (o->InternalObjectState() == iosDeleted) continue;
@@ -364,6 +565,20 @@ bool TVelmSystemService::MatchedExtensionwithInbExtension(const QString& extensi
 bool TVelmSystemService::MatchedInbDIDwithDID(bool fax, int& tail, QString& groupName) const {
   tail = 0;
   if (!Parent) return false;
+  if (const TServiceCheckIndex* ix = checkIndexOf(*this)) {
+    const int me = ix->positionOf(this);
+    for (const TServiceInboundNumber& n : ix->groups[size_t(me)].view.inbound) {
+      const int i = (fax ? ix->faxDIDs : ix->voiceDIDs).first(n.number, me);
+      if (i < 0) continue;
+      const TVelmSystemService* o = Parent->SystemServices(i);
+      if (didMatch(fax ? o->FaxDID : o->DID(), n.number, tail)) {
+        groupName = o->PlanName;
+        return true;
+      }
+    }
+    tail = 0;
+    return false;
+  }
   for (const TServiceInboundNumber& n : groupOf(*this).view.inbound)
     for (int i = 0; i < Parent->Count(); ++i) {
       const TVelmSystemService* o = Parent->SystemServices(i);
@@ -378,6 +593,8 @@ bool TVelmSystemService::MatchedInbDIDwithDID(bool fax, int& tail, QString& grou
 }
 
 bool TVelmSystemService::MatchedInbDIDwithUserDID(bool fax, int& tail) const {
+  const TServiceCheckIndex* ix = checkIndexOf(*this);
+  if (ix) return indexedInbDIDwithUserDID(ix, ix->groups[size_t(ix->positionOf(this))], fax, tail);
   return inbDIDwithUserDID(groupOf(*this), fax, tail);
 }
 
@@ -442,10 +659,56 @@ bool TVelmSystemService::HasConflictWith(TVelmStatedObject* other, TConflictDeta
   return result;
 }
 
+bool TVelmSystemService::CheckForConflicts(TVelmStatedObjectList& list, TConflictList& cl, const QVariant& param) {
+  const TServiceCheckIndex* ix = checkIndexOf(*this);
+  if (!ix || ix->list != &list || !BCheckConflictWith) return TVelmStatedObject::CheckForConflicts(list, cl, param);
+  // The services HasConflictWith can pair with this one: the same name or extension, or a DID
+  // that matches one of this one's; in list order, as the whole scan meets them.
+  std::vector<int> candidates;
+  auto take = [&](const QHash<QString, std::vector<int>>& m, const QString& key) {
+    auto it = m.constFind(key.toCaseFolded());
+    if (it != m.cend()) candidates.insert(candidates.end(), it->begin(), it->end());
+  };
+  if (!PlanName.isEmpty()) take(ix->names, PlanName);
+  if (!Extension.isEmpty()) take(ix->extensions, Extension);
+  for (const QString* did : {&FDID, &FaxDID}) {
+    const std::vector<int> m = ix->pairDIDs.matches(*did);
+    candidates.insert(candidates.end(), m.begin(), m.end());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  bool result = false;
+  TConflictDetails d;
+  const DB_ID myId = ObjectId();
+  for (int i : candidates) {
+    TVelmStatedObject* x = list[i];
+    if (::IsEqual(x->ObjectId(), myId) || x->InternalObjectState() == iosDeleted) continue;
+    if (!HasConflictWith(x, d)) continue;
+    ConflictList.AddIfNotInTheList(x, d, false);
+    cl.AddIfNotInTheList(this, d, true);
+    const int symmetric = GetSymmetricConflictSubType(d.SubType());
+    if (symmetric != -1) {
+      cl.AddIfNotInTheList(x, d, false);
+      d.SetSubType(symmetric);
+      x->ConflictList.AddIfNotInTheList(this, d, true);
+    }
+    result = true;
+  }
+  d.SetConfType(octNone);
+  if (HasSelfConflict(d, param) || d.ConfType() != octNone) {
+    ConflictList.AddIfNotInTheList(this, d, true);
+    cl.AddIfNotInTheList(this, d, true);
+    result = true;
+  }
+  return result;
+}
+
 bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
   const bool campaign = kOutboundCampaignTypes.Has(ServiceType);
   const QString ext = Extension.trimmed();
   int tail = 0;
+  const TServiceCheckIndex* ix = checkIndexOf(*this);
 
   if (ext.isEmpty() && !campaign && ServiceType != stParkServer) return setError(d, velmssctEmptyExtension);
   if (ext.isEmpty() && ServiceType == stParkServer && !DialPlanHasFreeRangePark())
@@ -459,20 +722,22 @@ bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
         d.SetDetails(TextRules::Format(QStringLiteral("Invalid character \"%s\""), {QString(c)}));
         return true;
       }
-  if (nativeUserWithExtension(PlanName.left(8))) return setError(d, velmssctSSNameUserExtensionConflict);
+  if (indexedNativeUserWithExtension(ix, PlanName.left(8))) return setError(d, velmssctSSNameUserExtensionConflict);
   if (HasConflictWithEmergencyNumber()) return setError(d, velmssctEmergencyNumberConflict);
   if (didMatch(FDID, FaxDID, tail))
     return setTriple(d, tail, velmssctDIDMatchFaxTail, velmssctDIDEqFax, velmssctFaxMatchDIDTail);
 
   const TConf conf = confOf(*this);
-  const TGroup group = groupOf(*this);
+  const TGroup group = ix ? ix->groups[size_t(ix->positionOf(this))] : groupOf(*this);
   if (mixerExtension(conf, Extension)) return setError(d, velmssctConfServerVoiceMixerExtensionConflict);
   if (matchedInbExt(group, [&](const QString& e) { return mixerExtension(conf, e); }))
     return setError(d, velmssctDupInbExt_Mixer);
   if (matchedInbExt(group, [&](const QString& e) { return confExtension(conf, e); }))
     return setError(d, velmssctDupInbExt_Conf);
-  if (matchedInbExt(group, anyUserWithExtension)) return setError(d, velmssctDupInbExt_User);
-  if (Parent && matchedInbExt(group, [&](const QString& e) { return Parent->HasServiceWithExtension(e); }))
+  if (matchedInbExt(group, [&](const QString& e) { return indexedAnyUserWithExtension(ix, e); })) return setError(d, velmssctDupInbExt_User);
+  if (Parent && matchedInbExt(group, [&](const QString& e) {
+        return ix ? ix->liveExtensions.contains(e.toCaseFolded()) : Parent->HasServiceWithExtension(e);
+      }))
     return setError(d, velmssctDupInbExt_SS);
   if (MatchedInbExtAgainstOtherGroups()) return setError(d, velmssctDupInbExt_Inbound);
   if (!IsAlien() && group.has && !MusicOnHoldPlaylistExists(group.view.mohPlaylist))
@@ -484,7 +749,19 @@ bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     return setTriple(d, tail, velmssctDIDIsTail_v_csvm, velmssctDupDID_v_csvm, velmssctDIDMatchTail_v_csvm);
   if (mixerDID(conf, FaxDID, tail))
     return setTriple(d, tail, velmssctDIDIsTail_f_csvm, velmssctDupDID_f_csvm, velmssctDIDMatchTail_f_csvm);
-  if (Parent)
+  if (ix) {
+    // The first inbound number (in list and group order) that either DID matches.
+    const int f = ix->inboundDIDs.first(FaxDID), v = ix->inboundDIDs.first(FDID);
+    const int p = f < 0 ? v : v < 0 ? f : std::min(f, v);
+    if (p >= 0) {
+      const auto& [owner, n] = ix->inbound[size_t(p)];
+      d.SetDetails(Parent->SystemServices(owner)->PlanName);
+      if (didMatch(n->number, FaxDID, tail))
+        return setTriple(d, tail, velmssctDIDIsTail_f_inb, velmssctDupDID_f_inb, velmssctDIDMatchTail_f_inb);
+      didMatch(n->number, FDID, tail);
+      return setTriple(d, tail, velmssctDIDIsTail_v_inb, velmssctDupDID_v_inb, velmssctDIDMatchTail_v_inb);
+    }
+  } else if (Parent)
     for (int i = 0; i < Parent->Count(); ++i) {
       const TVelmSystemService* o = Parent->SystemServices(i);
       if (o->InternalObjectState() == iosDeleted) continue;
@@ -513,17 +790,17 @@ bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     d.SetDetails(name);
     return setError(d, velmssctDupExt_Inbound);
   }
-  if (anyUserWithDID(false, FDID, tail))
+  if (indexedAnyUserWithDID(ix, false, FDID, tail))
     return setTriple(d, tail, velmssctDIDIsUserTail_vv, velmssctDupUserDID_vv, velmssctMatchTailUserDID_vv);
-  if (anyUserWithDID(true, FDID, tail))
+  if (indexedAnyUserWithDID(ix, true, FDID, tail))
     return setTriple(d, tail, velmssctDIDIsUserTail_vf, velmssctDupUserDID_vf, velmssctMatchTailUserDID_vf);
-  if (anyUserWithDID(false, FaxDID, tail))
+  if (indexedAnyUserWithDID(ix, false, FaxDID, tail))
     return setTriple(d, tail, velmssctDIDIsUserTail_fv, velmssctDupUserDID_fv, velmssctMatchTailUserDID_fv);
-  if (anyUserWithDID(true, FaxDID, tail))
+  if (indexedAnyUserWithDID(ix, true, FaxDID, tail))
     return setTriple(d, tail, velmssctDIDIsUserTail_ff, velmssctDupUserDID_ff, velmssctMatchTailUserDID_ff);
-  if (inbDIDwithUserDID(group, false, tail))
+  if (indexedInbDIDwithUserDID(ix, group, false, tail))
     return setTriple(d, tail, velmssctDIDIsTail_inb_uv, velmssctDupDID_inb_uv, velmssctDIDMatchTail_inb_uv);
-  if (inbDIDwithUserDID(group, true, tail))
+  if (indexedInbDIDwithUserDID(ix, group, true, tail))
     return setTriple(d, tail, velmssctDIDIsTail_inb_uf, velmssctDupDID_inb_uf, velmssctDIDMatchTail_inb_uf);
   if (confDID(conf, FDID, tail))
     return setTriple(d, tail, velmssctDIDIsTail_v_cs, velmssctDupDID_v_cs, velmssctDIDMatchTail_v_cs);
@@ -533,12 +810,12 @@ bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     return setTriple(d, tail, velmssctInbDIDIsTail_Conf, velmssctDupInbDID_Conf, velmssctInbDIDMatchTail_Conf);
   if (inbDIDwithConf(group, conf, true, tail))
     return setTriple(d, tail, velmssctInbDIDIsTail_Mixer, velmssctDupInbDID_Mixer, velmssctInbDIDMatchTail_Mixer);
-  if (nativeUserWithExtension(Extension))
+  if (indexedNativeUserWithExtension(ix, Extension))
     return IsAlien() ? setWarning(d, velmssctUserExtensionConflict, false)
                      : setError(d, velmssctUserExtensionConflict);
   if (kGroupLikeTypes.Has(ServiceType) && !NumberMeetsInternalDialPlan(StripPhone(Extension)))
     return setWarning(d, velmssctExtNotMatchDP, false);
-  if (anyUserWithLogin(PlanName)) return setWarning(d, velmssctUserLoginConflict, false);
+  if (indexedAnyUserWithLogin(ix, PlanName)) return setWarning(d, velmssctUserLoginConflict, false);
   if (kNoAliasTypes.Has(ServiceType)) return false;
   if (ServiceType == stAA && FDID.trimmed().isEmpty() && PlanName.toLower() == QLatin1String("default")) return false;
   if (AliasConflict(PlanName.trimmed())) return setWarning(d, velmssctSystemAliasConflict, true);
