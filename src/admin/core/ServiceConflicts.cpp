@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -289,22 +291,29 @@ QString didDigitsOf(const QString& number) {
 }
 
 // Numbers filed by position, answering which of them didMatch pairs with a number: those ending
-// with its digits and those whose digits are a shorter tail of it.
+// with its digits and those whose digits are a shorter tail of it. Call finish() after the adds.
 class TDidTailIndex {
 public:
   void add(const QString& number, int pos) {
-    const QString d = didDigitsOf(number);
+    QString d = didDigitsOf(number);
     if (d.isEmpty()) return;
-    FExact[d].push_back(pos);
-    for (qsizetype k = 1; k <= d.size(); ++k) FEndsWith[d.right(k)].push_back(pos);
+    const std::u16string_view all = view(d);
+    FExact.emplace_back(all, pos);
+    for (size_t k = 1; k <= all.size(); ++k) FEndsWith.emplace_back(all.substr(all.size() - k), pos);
+    FDigits.push_back(std::move(d));  // the views point into its characters, which stay put
+  }
+  void finish() {
+    std::sort(FExact.begin(), FExact.end());
+    std::sort(FEndsWith.begin(), FEndsWith.end());
   }
   // Every matching position, ascending, a position filed twice once.
   std::vector<int> matches(const QString& number) const {
     std::vector<int> out;
     const QString d = didDigitsOf(number);
-    if (d.isEmpty()) return out;
-    append(FEndsWith, d, out);
-    for (qsizetype k = 1; k < d.size(); ++k) append(FExact, d.right(k), out);
+    const std::u16string_view all = view(d);
+    if (all.empty()) return out;
+    append(FEndsWith, all, out);
+    for (size_t k = 1; k < all.size(); ++k) append(FExact, all.substr(all.size() - k), out);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -312,42 +321,77 @@ public:
   // The first matching position other than `skip`, or -1.
   int first(const QString& number, int skip = -1) const {
     const QString d = didDigitsOf(number);
-    if (d.isEmpty()) return -1;
-    int best = firstIn(FEndsWith, d, skip);
-    for (qsizetype k = 1; k < d.size(); ++k) {
-      const int p = firstIn(FExact, d.right(k), skip);
+    const std::u16string_view all = view(d);
+    if (all.empty()) return -1;
+    int best = firstIn(FEndsWith, all, skip);
+    for (size_t k = 1; k < all.size(); ++k) {
+      const int p = firstIn(FExact, all.substr(all.size() - k), skip);
       if (p >= 0 && (best < 0 || p < best)) best = p;
     }
     return best;
   }
 
 private:
-  using Map = QHash<QString, std::vector<int>>;
-  static void append(const Map& m, const QString& key, std::vector<int>& out) {
-    auto it = m.constFind(key);
-    if (it != m.cend()) out.insert(out.end(), it->begin(), it->end());
+  using Entries = std::vector<std::pair<std::u16string_view, int>>;
+  static std::u16string_view view(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())};
   }
-  static int firstIn(const Map& m, const QString& key, int skip) {
-    auto it = m.constFind(key);
-    if (it == m.cend()) return -1;
-    for (int p : *it)
-      if (p != skip) return p;
+  static auto range(const Entries& e, std::u16string_view key) {
+    struct Less {
+      bool operator()(const Entries::value_type& a, std::u16string_view k) const { return a.first < k; }
+      bool operator()(std::u16string_view k, const Entries::value_type& a) const { return k < a.first; }
+    };
+    return std::equal_range(e.begin(), e.end(), key, Less{});
+  }
+  static void append(const Entries& e, std::u16string_view key, std::vector<int>& out) {
+    auto [b, end] = range(e, key);
+    for (; b != end; ++b) out.push_back(b->second);
+  }
+  static int firstIn(const Entries& e, std::u16string_view key, int skip) {
+    auto [b, end] = range(e, key);
+    for (; b != end; ++b)
+      if (b->second != skip) return b->second;
     return -1;
   }
-  Map FExact, FEndsWith;
+  std::vector<QString> FDigits;
+  Entries FExact, FEndsWith;
 };
 
 // Case-insensitive sets of names, as QString::compare(..., Qt::CaseInsensitive) matches them.
 using TFoldedSet = QSet<QString>;
 
+// The fields of a user the checks read, as they were when the lookups were made.
+struct TUserCheckFields {
+  const TVelmUser* user;
+  QString extension, login, did, fax;
+  bool alien;
+  explicit TUserCheckFields(const TVelmUser* u)
+      : user(u), extension(u->StrippedExtension()), login(u->Login), did(u->DID), fax(u->FaxDID),
+        alien(u->IsAlien()) {}
+  bool same(const TVelmUser* u) const {
+    return user == u && alien == u->IsAlien() && extension == u->StrippedExtension() && login == u->Login &&
+           did == u->DID && fax == u->FaxDID;
+  }
+};
+
 // The users' extensions, logins and numbers, filed in list order.
 struct TUserCheckLookups {
   const TVelmUserList* list = nullptr;
+  std::vector<TUserCheckFields> fields;
   TFoldedSet nativeExtensions, extensions, logins;
   TDidTailIndex voice, fax;
+  // Whether the list still holds the same users with the same fields.
+  bool current(const TVelmUserList* l) const {
+    if (l != list || l->Count() != int(fields.size())) return false;
+    for (int i = 0; i < l->Count(); ++i)
+      if (!fields[size_t(i)].same(l->VelmUsers(i))) return false;
+    return true;
+  }
   explicit TUserCheckLookups(const TVelmUserList* l) : list(l) {
+    fields.reserve(size_t(l->Count()));
     for (int i = 0; i < l->Count(); ++i) {
       const TVelmUser* u = l->VelmUsers(i);
+      fields.emplace_back(u);
       const QString e = u->StrippedExtension().toCaseFolded();
       if (!u->IsAlien()) nativeExtensions.insert(e);
       extensions.insert(e);
@@ -355,6 +399,8 @@ struct TUserCheckLookups {
       voice.add(u->DID, i);
       fax.add(u->FaxDID, i);
     }
+    voice.finish();
+    fax.finish();
   }
 };
 
@@ -366,14 +412,13 @@ struct TServiceCheckIndex {
   QHash<const TVelmSystemService*, int> position;
   std::vector<TGroup> groups;
   QHash<QString, std::vector<int>> names, extensions;  // case-folded, every service
-  TDidTailIndex pairDIDs;                             // voice and fax DIDs of every service
   TDidTailIndex voiceDIDs, faxDIDs;                   // of every service
   TFoldedSet liveExtensions;                          // of the services not deleted
   // Inbound numbers of the services not deleted, in list and group order.
   std::vector<std::pair<int, const TServiceInboundNumber*>> inbound;
   TDidTailIndex inboundDIDs;                          // by position in `inbound`
   QHash<QString, std::vector<int>> inboundExtensionOwners;  // services not deleted, ascending
-  mutable std::unique_ptr<TUserCheckLookups> users;
+  mutable std::shared_ptr<const TUserCheckLookups> users;
 
   explicit TServiceCheckIndex(const TVelmSystemServiceList& l) : list(&l) {
     groups.reserve(size_t(l.Count()));
@@ -383,8 +428,6 @@ struct TServiceCheckIndex {
       groups.push_back(groupOf(*s));
       if (!s->PlanName.isEmpty()) names[s->PlanName.toCaseFolded()].push_back(i);
       if (!s->Extension.isEmpty()) extensions[s->Extension.toCaseFolded()].push_back(i);
-      pairDIDs.add(s->DID(), i);
-      pairDIDs.add(s->FaxDID, i);
       voiceDIDs.add(s->DID(), i);
       faxDIDs.add(s->FaxDID, i);
       if (s->InternalObjectState() == iosDeleted) continue;
@@ -396,13 +439,20 @@ struct TServiceCheckIndex {
         if (owners.empty() || owners.back() != i) owners.push_back(i);
       }
     }
+    voiceDIDs.finish();
+    faxDIDs.finish();
+    inboundDIDs.finish();
   }
   int positionOf(const TVelmSystemService* s) const { return position.value(s, -1); }
-  // The users' lookups, made on first use for the global user list of the moment.
+  // The users' lookups for the global user list of the moment: those of an earlier check while
+  // the users and the fields the checks read are unchanged, else made afresh.
   const TUserCheckLookups* userLookups() const {
     const TVelmUserList* l = CentralLists().VelmUsers;
     if (!l) return nullptr;
-    if (!users || users->list != l) users = std::make_unique<TUserCheckLookups>(l);
+    if (users && users->list == l) return users.get();
+    thread_local std::shared_ptr<const TUserCheckLookups> lastMade;
+    if (!lastMade || !lastMade->current(l)) lastMade = std::make_shared<const TUserCheckLookups>(l);
+    users = lastMade;
     return users.get();
   }
 };
@@ -671,10 +721,11 @@ bool TVelmSystemService::CheckForConflicts(TVelmStatedObjectList& list, TConflic
   };
   if (!PlanName.isEmpty()) take(ix->names, PlanName);
   if (!Extension.isEmpty()) take(ix->extensions, Extension);
-  for (const QString* did : {&FDID, &FaxDID}) {
-    const std::vector<int> m = ix->pairDIDs.matches(*did);
-    candidates.insert(candidates.end(), m.begin(), m.end());
-  }
+  for (const QString* did : {&FDID, &FaxDID})
+    for (const TDidTailIndex* dids : {&ix->voiceDIDs, &ix->faxDIDs}) {
+      const std::vector<int> m = dids->matches(*did);
+      candidates.insert(candidates.end(), m.begin(), m.end());
+    }
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
