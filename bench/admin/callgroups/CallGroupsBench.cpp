@@ -2,7 +2,8 @@
 // splitting every row, quoted descriptions with delimiters and doubled quotes included. The
 // Operator and Call Groups window's lists at 500 services, 10,000 users and 20,000 assignments:
 // the non-member recount of one group (goal: under 50 ms) and the conflict list after one
-// keystroke in the group list (goal: under 30 ms).
+// keystroke in the group list (goal: under 30 ms; the whole-list check files the services and
+// keeps the users' lookups while the users are unchanged).
 #include <benchmark/benchmark.h>
 
 #include "core/ServerRecords.h"

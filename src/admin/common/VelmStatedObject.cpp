@@ -98,6 +98,11 @@ int TConflictList::AddIfNotInTheList(TVelmStatedObject* element, const TConflict
 }
 
 bool TConflictList::CheckListConflicts(TVelmStatedObjectList& list, const QVariant& param) {
+  struct Pass {
+    TVelmStatedObjectList& l;
+    explicit Pass(TVelmStatedObjectList& list) : l(list) { l.BeginConflictCheck(); }
+    ~Pass() { l.EndConflictCheck(); }
+  } pass(list);
   Clear();
   for (int i = 0; i < list.Count(); ++i) list[i]->ConflictList.Clear();
   for (int i = 0; i < list.Count(); ++i)

@@ -168,6 +168,11 @@ public:
   void ClearListOpFlag() { FListChanged = false; }
   int GetUnusedDbID() const;
 
+  // Called around a whole-list conflict check (TConflictList::CheckListConflicts); a list may keep
+  // lookups for the check in between, as its objects don't change while it runs.
+  virtual void BeginConflictCheck() {}
+  virtual void EndConflictCheck() {}
+
 protected:
   // Called on every addition, extraction or deletion.
   virtual void Notify() { FListChanged = true; }

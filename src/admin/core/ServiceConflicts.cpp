@@ -9,7 +9,15 @@
 #include "core/VelmUsers.h"
 #include "qtvcl/TextRules.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using qtvcl::TextRules;
 
@@ -273,6 +281,232 @@ bool inbDIDwithUserDID(const TGroup& g, bool fax, int& tail) {
   return false;
 }
 
+
+// Digits of a number as didMatch reads it (its first 31 characters).
+QString didDigitsOf(const QString& number) {
+  QString d;
+  for (QChar c : QStringView(number).left(31))
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;
+  return d;
+}
+
+// Numbers filed by position, answering which of them didMatch pairs with a number: those ending
+// with its digits and those whose digits are a shorter tail of it. Call finish() after the adds.
+class TDidTailIndex {
+public:
+  void add(const QString& number, int pos) {
+    QString d = didDigitsOf(number);
+    if (d.isEmpty()) return;
+    const std::u16string_view all = view(d);
+    FExact.emplace_back(all, pos);
+    for (size_t k = 1; k <= all.size(); ++k) FEndsWith.emplace_back(all.substr(all.size() - k), pos);
+    FDigits.push_back(std::move(d));  // the views point into its characters, which stay put
+  }
+  void finish() {
+    std::sort(FExact.begin(), FExact.end());
+    std::sort(FEndsWith.begin(), FEndsWith.end());
+  }
+  // Every matching position, ascending, a position filed twice once.
+  std::vector<int> matches(const QString& number) const {
+    std::vector<int> out;
+    const QString d = didDigitsOf(number);
+    const std::u16string_view all = view(d);
+    if (all.empty()) return out;
+    append(FEndsWith, all, out);
+    for (size_t k = 1; k < all.size(); ++k) append(FExact, all.substr(all.size() - k), out);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+  // The first matching position other than `skip`, or -1.
+  int first(const QString& number, int skip = -1) const {
+    const QString d = didDigitsOf(number);
+    const std::u16string_view all = view(d);
+    if (all.empty()) return -1;
+    int best = firstIn(FEndsWith, all, skip);
+    for (size_t k = 1; k < all.size(); ++k) {
+      const int p = firstIn(FExact, all.substr(all.size() - k), skip);
+      if (p >= 0 && (best < 0 || p < best)) best = p;
+    }
+    return best;
+  }
+
+private:
+  using Entries = std::vector<std::pair<std::u16string_view, int>>;
+  static std::u16string_view view(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())};
+  }
+  static auto range(const Entries& e, std::u16string_view key) {
+    struct Less {
+      bool operator()(const Entries::value_type& a, std::u16string_view k) const { return a.first < k; }
+      bool operator()(std::u16string_view k, const Entries::value_type& a) const { return k < a.first; }
+    };
+    return std::equal_range(e.begin(), e.end(), key, Less{});
+  }
+  static void append(const Entries& e, std::u16string_view key, std::vector<int>& out) {
+    auto [b, end] = range(e, key);
+    for (; b != end; ++b) out.push_back(b->second);
+  }
+  static int firstIn(const Entries& e, std::u16string_view key, int skip) {
+    auto [b, end] = range(e, key);
+    for (; b != end; ++b)
+      if (b->second != skip) return b->second;
+    return -1;
+  }
+  std::vector<QString> FDigits;
+  Entries FExact, FEndsWith;
+};
+
+// Case-insensitive sets of names, as QString::compare(..., Qt::CaseInsensitive) matches them.
+using TFoldedSet = QSet<QString>;
+
+// The fields of a user the checks read, as they were when the lookups were made.
+struct TUserCheckFields {
+  const TVelmUser* user;
+  QString extension, login, did, fax;
+  bool alien;
+  explicit TUserCheckFields(const TVelmUser* u)
+      : user(u), extension(u->StrippedExtension()), login(u->Login), did(u->DID), fax(u->FaxDID),
+        alien(u->IsAlien()) {}
+  bool same(const TVelmUser* u) const {
+    return user == u && alien == u->IsAlien() && extension == u->StrippedExtension() && login == u->Login &&
+           did == u->DID && fax == u->FaxDID;
+  }
+};
+
+// The users' extensions, logins and numbers, filed in list order.
+struct TUserCheckLookups {
+  const TVelmUserList* list = nullptr;
+  std::vector<TUserCheckFields> fields;
+  TFoldedSet nativeExtensions, extensions, logins;
+  TDidTailIndex voice, fax;
+  // Whether the list still holds the same users with the same fields.
+  bool current(const TVelmUserList* l) const {
+    if (l != list || l->Count() != int(fields.size())) return false;
+    for (int i = 0; i < l->Count(); ++i)
+      if (!fields[size_t(i)].same(l->VelmUsers(i))) return false;
+    return true;
+  }
+  explicit TUserCheckLookups(const TVelmUserList* l) : list(l) {
+    fields.reserve(size_t(l->Count()));
+    for (int i = 0; i < l->Count(); ++i) {
+      const TVelmUser* u = l->VelmUsers(i);
+      fields.emplace_back(u);
+      const QString e = u->StrippedExtension().toCaseFolded();
+      if (!u->IsAlien()) nativeExtensions.insert(e);
+      extensions.insert(e);
+      logins.insert(u->Login.toCaseFolded());
+      voice.add(u->DID, i);
+      fax.add(u->FaxDID, i);
+    }
+    voice.finish();
+    fax.finish();
+  }
+};
+
+}  // namespace
+
+// The services of a list being checked, by position, with their call groups read once.
+struct TServiceCheckIndex {
+  const TVelmSystemServiceList* list = nullptr;
+  QHash<const TVelmSystemService*, int> position;
+  std::vector<TGroup> groups;
+  QHash<QString, std::vector<int>> names, extensions;  // case-folded, every service
+  TDidTailIndex voiceDIDs, faxDIDs;                   // of every service
+  TFoldedSet liveExtensions;                          // of the services not deleted
+  // Inbound numbers of the services not deleted, in list and group order.
+  std::vector<std::pair<int, const TServiceInboundNumber*>> inbound;
+  TDidTailIndex inboundDIDs;                          // by position in `inbound`
+  QHash<QString, std::vector<int>> inboundExtensionOwners;  // services not deleted, ascending
+  mutable std::shared_ptr<const TUserCheckLookups> users;
+
+  explicit TServiceCheckIndex(const TVelmSystemServiceList& l) : list(&l) {
+    groups.reserve(size_t(l.Count()));
+    for (int i = 0; i < l.Count(); ++i) {
+      const TVelmSystemService* s = l.SystemServices(i);
+      position.insert(s, i);
+      groups.push_back(groupOf(*s));
+      if (!s->PlanName.isEmpty()) names[s->PlanName.toCaseFolded()].push_back(i);
+      if (!s->Extension.isEmpty()) extensions[s->Extension.toCaseFolded()].push_back(i);
+      voiceDIDs.add(s->DID(), i);
+      faxDIDs.add(s->FaxDID, i);
+      if (s->InternalObjectState() == iosDeleted) continue;
+      liveExtensions.insert(s->Extension.toCaseFolded());
+      for (const TServiceInboundNumber& n : groups.back().view.inbound) {
+        inboundDIDs.add(n.number, int(inbound.size()));
+        inbound.emplace_back(i, &n);
+        std::vector<int>& owners = inboundExtensionOwners[n.extension];
+        if (owners.empty() || owners.back() != i) owners.push_back(i);
+      }
+    }
+    voiceDIDs.finish();
+    faxDIDs.finish();
+    inboundDIDs.finish();
+  }
+  int positionOf(const TVelmSystemService* s) const { return position.value(s, -1); }
+  // The users' lookups for the global user list of the moment: those of an earlier check while
+  // the users and the fields the checks read are unchanged, else made afresh.
+  const TUserCheckLookups* userLookups() const {
+    const TVelmUserList* l = CentralLists().VelmUsers;
+    if (!l) return nullptr;
+    if (users && users->list == l) return users.get();
+    thread_local std::shared_ptr<const TUserCheckLookups> lastMade;
+    if (!lastMade || !lastMade->current(l)) lastMade = std::make_shared<const TUserCheckLookups>(l);
+    users = lastMade;
+    return users.get();
+  }
+};
+
+void TServiceCheckIndexDeleter::operator()(TServiceCheckIndex* index) const { delete index; }
+
+void TVelmSystemServiceList::BeginConflictCheck() { FCheckIndex.reset(new TServiceCheckIndex(*this)); }
+
+void TVelmSystemServiceList::EndConflictCheck() { FCheckIndex.reset(); }
+
+namespace {
+
+// The check index of the service's list while a whole-list check runs, else null.
+const TServiceCheckIndex* checkIndexOf(const TVelmSystemService& s) {
+  if (!s.Parent) return nullptr;
+  const TServiceCheckIndex* ix = s.Parent->CheckIndex();
+  return ix && ix->positionOf(&s) >= 0 ? ix : nullptr;
+}
+
+bool indexedNativeUserWithExtension(const TServiceCheckIndex* ix, const QString& extension) {
+  const TUserCheckLookups* u = ix ? ix->userLookups() : nullptr;
+  if (!u) return nativeUserWithExtension(extension);
+  return u->nativeExtensions.contains(extension.left(8).toCaseFolded());
+}
+
+bool indexedAnyUserWithExtension(const TServiceCheckIndex* ix, const QString& extension) {
+  const TUserCheckLookups* u = ix ? ix->userLookups() : nullptr;
+  if (!u) return anyUserWithExtension(extension);
+  return u->extensions.contains(extension.left(8).toCaseFolded());
+}
+
+bool indexedAnyUserWithLogin(const TServiceCheckIndex* ix, const QString& login) {
+  const TUserCheckLookups* u = ix ? ix->userLookups() : nullptr;
+  if (!u) return anyUserWithLogin(login);
+  return u->logins.contains(login.toCaseFolded());
+}
+
+bool indexedAnyUserWithDID(const TServiceCheckIndex* ix, bool fax, const QString& did, int& tail) {
+  const TUserCheckLookups* u = ix ? ix->userLookups() : nullptr;
+  if (!u) return anyUserWithDID(fax, did, tail);
+  tail = 0;
+  const int i = (fax ? u->fax : u->voice).first(did);
+  if (i < 0) return false;
+  const TVelmUser* user = u->list->VelmUsers(i);
+  return didMatch(fax ? user->FaxDID : user->DID, did, tail);
+}
+
+bool indexedInbDIDwithUserDID(const TServiceCheckIndex* ix, const TGroup& g, bool fax, int& tail) {
+  for (const TServiceInboundNumber& n : g.view.inbound)
+    if (indexedAnyUserWithDID(ix, fax, n.number, tail)) return true;
+  tail = 0;
+  return false;
+}
+
 }  // namespace
 
 QString SystemServiceConflictText(int subType) {
@@ -334,6 +568,17 @@ bool TVelmSystemService::MatchedVoiceMixerDID(const QString& did, int& tail) con
 
 bool TVelmSystemService::MatchedInbExtAgainstOtherGroups() const {
   if (!Parent) return false;
+  if (const TServiceCheckIndex* ix = checkIndexOf(*this)) {
+    const int me = ix->positionOf(this);
+    for (const TServiceInboundNumber& n : ix->groups[size_t(me)].view.inbound) {
+      if (n.extension.isEmpty()) continue;
+      auto it = ix->inboundExtensionOwners.constFind(n.extension);
+      if (it == ix->inboundExtensionOwners.cend()) continue;
+      for (int o : *it)
+        if (o != me) return true;
+    }
+    return false;
+  }
   const TGroup mine = groupOf(*this);
   for (const TServiceInboundNumber& n : mine.view.inbound) {
     if (n.extension.isEmpty()) continue;
@@ -349,6 +594,12 @@ bool TVelmSystemService::MatchedInbExtAgainstOtherGroups() const {
 
 bool TVelmSystemService::MatchedExtensionwithInbExtension(const QString& extension, QString& groupName) const {
   if (!Parent || extension.isEmpty()) return false;
+  if (const TServiceCheckIndex* ix = checkIndexOf(*this)) {
+    auto it = ix->inboundExtensionOwners.constFind(extension);
+    if (it == ix->inboundExtensionOwners.cend()) return false;
+    groupName = Parent->SystemServices(it->front())->PlanName;
+    return true;
+  }
   for (int i = 0; i < Parent->Count(); ++i) {
     const TVelmSystemService* o = Parent->SystemServices(i);
     if (o->InternalObjectState() == iosDeleted) continue;
@@ -364,6 +615,20 @@ bool TVelmSystemService::MatchedExtensionwithInbExtension(const QString& extensi
 bool TVelmSystemService::MatchedInbDIDwithDID(bool fax, int& tail, QString& groupName) const {
   tail = 0;
   if (!Parent) return false;
+  if (const TServiceCheckIndex* ix = checkIndexOf(*this)) {
+    const int me = ix->positionOf(this);
+    for (const TServiceInboundNumber& n : ix->groups[size_t(me)].view.inbound) {
+      const int i = (fax ? ix->faxDIDs : ix->voiceDIDs).first(n.number, me);
+      if (i < 0) continue;
+      const TVelmSystemService* o = Parent->SystemServices(i);
+      if (didMatch(fax ? o->FaxDID : o->DID(), n.number, tail)) {
+        groupName = o->PlanName;
+        return true;
+      }
+    }
+    tail = 0;
+    return false;
+  }
   for (const TServiceInboundNumber& n : groupOf(*this).view.inbound)
     for (int i = 0; i < Parent->Count(); ++i) {
       const TVelmSystemService* o = Parent->SystemServices(i);
@@ -378,6 +643,8 @@ bool TVelmSystemService::MatchedInbDIDwithDID(bool fax, int& tail, QString& grou
 }
 
 bool TVelmSystemService::MatchedInbDIDwithUserDID(bool fax, int& tail) const {
+  const TServiceCheckIndex* ix = checkIndexOf(*this);
+  if (ix) return indexedInbDIDwithUserDID(ix, ix->groups[size_t(ix->positionOf(this))], fax, tail);
   return inbDIDwithUserDID(groupOf(*this), fax, tail);
 }
 
@@ -442,10 +709,57 @@ bool TVelmSystemService::HasConflictWith(TVelmStatedObject* other, TConflictDeta
   return result;
 }
 
+bool TVelmSystemService::CheckForConflicts(TVelmStatedObjectList& list, TConflictList& cl, const QVariant& param) {
+  const TServiceCheckIndex* ix = checkIndexOf(*this);
+  if (!ix || ix->list != &list || !BCheckConflictWith) return TVelmStatedObject::CheckForConflicts(list, cl, param);
+  // The services HasConflictWith can pair with this one: the same name or extension, or a DID
+  // that matches one of this one's; in list order, as the whole scan meets them.
+  std::vector<int> candidates;
+  auto take = [&](const QHash<QString, std::vector<int>>& m, const QString& key) {
+    auto it = m.constFind(key.toCaseFolded());
+    if (it != m.cend()) candidates.insert(candidates.end(), it->begin(), it->end());
+  };
+  if (!PlanName.isEmpty()) take(ix->names, PlanName);
+  if (!Extension.isEmpty()) take(ix->extensions, Extension);
+  for (const QString* did : {&FDID, &FaxDID})
+    for (const TDidTailIndex* dids : {&ix->voiceDIDs, &ix->faxDIDs}) {
+      const std::vector<int> m = dids->matches(*did);
+      candidates.insert(candidates.end(), m.begin(), m.end());
+    }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  bool result = false;
+  TConflictDetails d;
+  const DB_ID myId = ObjectId();
+  for (int i : candidates) {
+    TVelmStatedObject* x = list[i];
+    if (::IsEqual(x->ObjectId(), myId) || x->InternalObjectState() == iosDeleted) continue;
+    if (!HasConflictWith(x, d)) continue;
+    ConflictList.AddIfNotInTheList(x, d, false);
+    cl.AddIfNotInTheList(this, d, true);
+    const int symmetric = GetSymmetricConflictSubType(d.SubType());
+    if (symmetric != -1) {
+      cl.AddIfNotInTheList(x, d, false);
+      d.SetSubType(symmetric);
+      x->ConflictList.AddIfNotInTheList(this, d, true);
+    }
+    result = true;
+  }
+  d.SetConfType(octNone);
+  if (HasSelfConflict(d, param) || d.ConfType() != octNone) {
+    ConflictList.AddIfNotInTheList(this, d, true);
+    cl.AddIfNotInTheList(this, d, true);
+    result = true;
+  }
+  return result;
+}
+
 bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
   const bool campaign = kOutboundCampaignTypes.Has(ServiceType);
   const QString ext = Extension.trimmed();
   int tail = 0;
+  const TServiceCheckIndex* ix = checkIndexOf(*this);
 
   if (ext.isEmpty() && !campaign && ServiceType != stParkServer) return setError(d, velmssctEmptyExtension);
   if (ext.isEmpty() && ServiceType == stParkServer && !DialPlanHasFreeRangePark())
@@ -459,20 +773,22 @@ bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
         d.SetDetails(TextRules::Format(QStringLiteral("Invalid character \"%s\""), {QString(c)}));
         return true;
       }
-  if (nativeUserWithExtension(PlanName.left(8))) return setError(d, velmssctSSNameUserExtensionConflict);
+  if (indexedNativeUserWithExtension(ix, PlanName.left(8))) return setError(d, velmssctSSNameUserExtensionConflict);
   if (HasConflictWithEmergencyNumber()) return setError(d, velmssctEmergencyNumberConflict);
   if (didMatch(FDID, FaxDID, tail))
     return setTriple(d, tail, velmssctDIDMatchFaxTail, velmssctDIDEqFax, velmssctFaxMatchDIDTail);
 
   const TConf conf = confOf(*this);
-  const TGroup group = groupOf(*this);
+  const TGroup group = ix ? ix->groups[size_t(ix->positionOf(this))] : groupOf(*this);
   if (mixerExtension(conf, Extension)) return setError(d, velmssctConfServerVoiceMixerExtensionConflict);
   if (matchedInbExt(group, [&](const QString& e) { return mixerExtension(conf, e); }))
     return setError(d, velmssctDupInbExt_Mixer);
   if (matchedInbExt(group, [&](const QString& e) { return confExtension(conf, e); }))
     return setError(d, velmssctDupInbExt_Conf);
-  if (matchedInbExt(group, anyUserWithExtension)) return setError(d, velmssctDupInbExt_User);
-  if (Parent && matchedInbExt(group, [&](const QString& e) { return Parent->HasServiceWithExtension(e); }))
+  if (matchedInbExt(group, [&](const QString& e) { return indexedAnyUserWithExtension(ix, e); })) return setError(d, velmssctDupInbExt_User);
+  if (Parent && matchedInbExt(group, [&](const QString& e) {
+        return ix ? ix->liveExtensions.contains(e.toCaseFolded()) : Parent->HasServiceWithExtension(e);
+      }))
     return setError(d, velmssctDupInbExt_SS);
   if (MatchedInbExtAgainstOtherGroups()) return setError(d, velmssctDupInbExt_Inbound);
   if (!IsAlien() && group.has && !MusicOnHoldPlaylistExists(group.view.mohPlaylist))
@@ -484,7 +800,19 @@ bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     return setTriple(d, tail, velmssctDIDIsTail_v_csvm, velmssctDupDID_v_csvm, velmssctDIDMatchTail_v_csvm);
   if (mixerDID(conf, FaxDID, tail))
     return setTriple(d, tail, velmssctDIDIsTail_f_csvm, velmssctDupDID_f_csvm, velmssctDIDMatchTail_f_csvm);
-  if (Parent)
+  if (ix) {
+    // The first inbound number (in list and group order) that either DID matches.
+    const int f = ix->inboundDIDs.first(FaxDID), v = ix->inboundDIDs.first(FDID);
+    const int p = f < 0 ? v : v < 0 ? f : std::min(f, v);
+    if (p >= 0) {
+      const auto& [owner, n] = ix->inbound[size_t(p)];
+      d.SetDetails(Parent->SystemServices(owner)->PlanName);
+      if (didMatch(n->number, FaxDID, tail))
+        return setTriple(d, tail, velmssctDIDIsTail_f_inb, velmssctDupDID_f_inb, velmssctDIDMatchTail_f_inb);
+      didMatch(n->number, FDID, tail);
+      return setTriple(d, tail, velmssctDIDIsTail_v_inb, velmssctDupDID_v_inb, velmssctDIDMatchTail_v_inb);
+    }
+  } else if (Parent)
     for (int i = 0; i < Parent->Count(); ++i) {
       const TVelmSystemService* o = Parent->SystemServices(i);
       if (o->InternalObjectState() == iosDeleted) continue;
@@ -513,17 +841,17 @@ bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     d.SetDetails(name);
     return setError(d, velmssctDupExt_Inbound);
   }
-  if (anyUserWithDID(false, FDID, tail))
+  if (indexedAnyUserWithDID(ix, false, FDID, tail))
     return setTriple(d, tail, velmssctDIDIsUserTail_vv, velmssctDupUserDID_vv, velmssctMatchTailUserDID_vv);
-  if (anyUserWithDID(true, FDID, tail))
+  if (indexedAnyUserWithDID(ix, true, FDID, tail))
     return setTriple(d, tail, velmssctDIDIsUserTail_vf, velmssctDupUserDID_vf, velmssctMatchTailUserDID_vf);
-  if (anyUserWithDID(false, FaxDID, tail))
+  if (indexedAnyUserWithDID(ix, false, FaxDID, tail))
     return setTriple(d, tail, velmssctDIDIsUserTail_fv, velmssctDupUserDID_fv, velmssctMatchTailUserDID_fv);
-  if (anyUserWithDID(true, FaxDID, tail))
+  if (indexedAnyUserWithDID(ix, true, FaxDID, tail))
     return setTriple(d, tail, velmssctDIDIsUserTail_ff, velmssctDupUserDID_ff, velmssctMatchTailUserDID_ff);
-  if (inbDIDwithUserDID(group, false, tail))
+  if (indexedInbDIDwithUserDID(ix, group, false, tail))
     return setTriple(d, tail, velmssctDIDIsTail_inb_uv, velmssctDupDID_inb_uv, velmssctDIDMatchTail_inb_uv);
-  if (inbDIDwithUserDID(group, true, tail))
+  if (indexedInbDIDwithUserDID(ix, group, true, tail))
     return setTriple(d, tail, velmssctDIDIsTail_inb_uf, velmssctDupDID_inb_uf, velmssctDIDMatchTail_inb_uf);
   if (confDID(conf, FDID, tail))
     return setTriple(d, tail, velmssctDIDIsTail_v_cs, velmssctDupDID_v_cs, velmssctDIDMatchTail_v_cs);
@@ -533,12 +861,12 @@ bool TVelmSystemService::HasSelfConflict(TConflictDetails& d, const QVariant&) {
     return setTriple(d, tail, velmssctInbDIDIsTail_Conf, velmssctDupInbDID_Conf, velmssctInbDIDMatchTail_Conf);
   if (inbDIDwithConf(group, conf, true, tail))
     return setTriple(d, tail, velmssctInbDIDIsTail_Mixer, velmssctDupInbDID_Mixer, velmssctInbDIDMatchTail_Mixer);
-  if (nativeUserWithExtension(Extension))
+  if (indexedNativeUserWithExtension(ix, Extension))
     return IsAlien() ? setWarning(d, velmssctUserExtensionConflict, false)
                      : setError(d, velmssctUserExtensionConflict);
   if (kGroupLikeTypes.Has(ServiceType) && !NumberMeetsInternalDialPlan(StripPhone(Extension)))
     return setWarning(d, velmssctExtNotMatchDP, false);
-  if (anyUserWithLogin(PlanName)) return setWarning(d, velmssctUserLoginConflict, false);
+  if (indexedAnyUserWithLogin(ix, PlanName)) return setWarning(d, velmssctUserLoginConflict, false);
   if (kNoAliasTypes.Has(ServiceType)) return false;
   if (ServiceType == stAA && FDID.trimmed().isEmpty() && PlanName.toLower() == QLatin1String("default")) return false;
   if (AliasConflict(PlanName.trimmed())) return setWarning(d, velmssctSystemAliasConflict, true);

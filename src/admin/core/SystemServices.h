@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class TIndexBase;
@@ -27,6 +28,11 @@ class TACDGroup;
 struct TConfServersCopy;
 
 class TVelmSystemServiceList;
+// Lookups of a whole-list conflict check (ServiceConflicts.cpp).
+struct TServiceCheckIndex;
+struct TServiceCheckIndexDeleter {
+  void operator()(TServiceCheckIndex* index) const;
+};
 
 // Window message of the system-service list (first parameter 0; second 1 after a load, 0 after
 // a store).
@@ -135,6 +141,9 @@ public:
   bool HasSelfConflict(TConflictDetails& details, const QVariant& param) override;
   int GetSymmetricConflictSubType(int subType) const override;
   QString GetConflictSubTypeName(int subType) const override;
+  // Within a whole-list check, compares the service only with those its names or numbers can
+  // clash with (the same results as comparing it with every one).
+  bool CheckForConflicts(TVelmStatedObjectList& list, TConflictList& conflictList, const QVariant& param) override;
 
   // Parts of the checks, also used by the windows.
   bool ExtensionHasInvalidSymbols() const;
@@ -208,7 +217,14 @@ public:
   int MergeWithExtUpdatedList(const TVelmSystemServiceList& newServices, const TAdminUINotification& n,
                               TSystemServiceTypeSet types);
 
+  // A whole-list conflict check builds its lookups of the services (and, when first asked, of the
+  // users) and drops them at its end (ServiceConflicts.cpp).
+  void BeginConflictCheck() override;
+  void EndConflictCheck() override;
+  const TServiceCheckIndex* CheckIndex() const { return FCheckIndex.get(); }
+
 private:
+  std::unique_ptr<TServiceCheckIndex, TServiceCheckIndexDeleter> FCheckIndex;
   KDB_Acd::TACDConfig* FEditingACDConfig = nullptr;
   const TConfServersCopy* FEditingConfServer = nullptr;
 };

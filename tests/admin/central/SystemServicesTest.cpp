@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "common/StrIndex.h"
@@ -835,6 +836,126 @@ TEST_F(ServiceSelfConflicts, TheListCheckRecordsBothSidesOfAPair) {
   ASSERT_EQ(b->ConflictList.Count(), 1);
   EXPECT_EQ(b->ConflictList[0].ConflictDetails.SubType(), velmssctDIDMatchTail_vv);
   EXPECT_TRUE(conflicts.HasErrors());
+}
+
+
+// ---- the whole-list check against a crowded system --------------------------------------------
+
+// What a check left behind, one line per entry: the checked list's entries, then each service's
+// own, with the other side named by its position.
+QStringList conflictSnapshot(TVelmSystemServiceList& l, const TConflictList& all) {
+  auto pos = [&](const TVelmStatedObject* o) {
+    for (int i = 0; i < l.Count(); ++i)
+      if (l.SystemServices(i) == o) return i;
+    return -1;
+  };
+  auto line = [&](const QString& owner, const TConflictContainer& c) {
+    return QStringLiteral("%1 -> %2 type %3 kind %4 [%5]")
+        .arg(owner)
+        .arg(pos(c.ConflictObject))
+        .arg(int(c.ConflictDetails.ConfType()))
+        .arg(c.ConflictDetails.SubType())
+        .arg(c.ConflictDetails.Details());
+  };
+  QStringList out;
+  for (int i = 0; i < all.Count(); ++i) out << line(QStringLiteral("list"), all.ConflictContainers(i));
+  for (int i = 0; i < l.Count(); ++i)
+    for (int j = 0; j < l.SystemServices(i)->ConflictList.Count(); ++j)
+      out << line(QString::number(i), l.SystemServices(i)->ConflictList[j]);
+  return out;
+}
+
+// Many services, users and inbound numbers whose names, extensions and numbers collide in every
+// way the checks know: equal, case-different, one number the tail of another, deleted services.
+class CrowdedServiceChecks : public ServiceSelfConflicts {
+ protected:
+  void build(unsigned seed, int services, int users) {
+    const char* names[] = {"Front", "front", "Sales", "Support", "Desk", "voicemail1", "Park", "carol", "201"};
+    const char* exts[] = {"150", "151", "152", "201", "12345678", "911", "170", "160", "2001", "", "1a"};
+    const char* dids[] = {"",        "5551234", "1234",    "+1 (555) 1234", "34",      "5553100",
+                          "5557777", "7777",    "5556000", "5559000",       "9000",    "4155551234",
+                          "",        "555-1234", "88",      "5558888", "4", "(34)"};
+    const char* inbExts[] = {"", "150", "301", "160", "170", "4001", "4001", "201"};
+    unsigned r = seed;
+    auto next = [&](unsigned n) {
+      r = r * 1103515245u + 12345u;
+      return (r >> 16) % n;
+    };
+    auto pick = [&](const auto& pool) {
+      return QLatin1String(pool[next(unsigned(std::size(pool)))]);
+    };
+    for (int i = 0; i < users; ++i)
+      addUser(pick(exts) + (i % 3 ? QString::number(i) : QString()), QStringLiteral("user%1").arg(i % 7), pick(dids),
+              pick(dids), i % 5 == 0 ? 2 : 0);
+    const SystemServiceType kinds[] = {stOperator, stACD, stHuntGroup, stAdvancedACD, stVM, stAA, stOutbCampaign};
+    std::vector<Group> groups;
+    for (int i = 0; i < services; ++i) {
+      TVelmSystemService* s = addService(list_, kinds[next(std::size(kinds))],
+                                         pick(names) + (i % 4 ? QString::number(i % 13) : QString()),
+                                         pick(exts), pick(dids), pick(dids));
+      s->PlanID = id(i + 1);
+      s->HomeSystem = i % 9 == 0 ? 2 : 0;
+      if (i % 11 == 5) s->SetInternalObjectState(iosDeleted);
+      Group g{i + 1, QString(), {}};
+      for (unsigned k = next(3); k > 0; --k) g.inbound.push_back({pick(dids), pick(inbExts), QString()});
+      groups.push_back(std::move(g));
+    }
+    acd_ = MakeAcdConfig(groups);
+    list_.SetEditingACDConfig(acd_.get());
+    list_.SetEditingConfServer(&conf_);
+  }
+  // The conflicts as each service's own checks give them one by one.
+  QStringList oneByOne() {
+    TConflictList all;
+    for (int i = 0; i < list_.Count(); ++i) list_[i]->ConflictList.Clear();
+    for (int i = 0; i < list_.Count(); ++i)
+      if (list_[i]->InternalObjectState() != iosDeleted)
+        list_[i]->TVelmStatedObject::CheckForConflicts(list_, all, QVariant());
+    return conflictSnapshot(list_, all);
+  }
+  TVelmSystemServiceList list_;
+  AcdConfig acd_;
+  const TConfServersCopy conf_ = confServers(QStringLiteral("170"), QStringLiteral("5556000"),
+                                             {{QStringLiteral("160"), QStringLiteral("5559000")}});
+};
+
+TEST_F(CrowdedServiceChecks, TheListCheckGivesWhatEachServicesOwnChecksGive) {
+  for (unsigned seed : {1u, 7u, 42u, 1234u}) {
+    SCOPED_TRACE(seed);
+    list_.Clear();
+    users_.Clear();
+    build(seed, 60, 40);
+    const QStringList expected = oneByOne();
+    TConflictList all;
+    all.CheckListConflicts(list_);
+    EXPECT_EQ(conflictSnapshot(list_, all), expected);
+    // A second check of the same list, after an edit, still agrees.
+    list_[3]->Extension = list_[4]->Extension;
+    list_[10]->SetDID(list_[20]->DID());
+    const QStringList edited = oneByOne();
+    TConflictList again;
+    again.CheckListConflicts(list_);
+    EXPECT_EQ(conflictSnapshot(list_, again), edited);
+  }
+}
+
+TEST_F(CrowdedServiceChecks, TheCrowdReachesTheKindsOfEveryStep) {
+  std::set<int> kinds;
+  for (unsigned seed : {1u, 7u, 42u, 1234u, 99u, 5u}) {
+    list_.Clear();
+    users_.Clear();
+    build(seed, 60, 40);
+    TConflictList all;
+    all.CheckListConflicts(list_);
+    for (int i = 0; i < list_.Count(); ++i)
+      for (int j = 0; j < list_[i]->ConflictList.Count(); ++j)
+        kinds.insert(list_[i]->ConflictList[j].ConflictDetails.SubType());
+  }
+  // Pairs (names, extensions, DIDs), the user, inbound, conference and mixer steps.
+  for (int k : {velmssctDuplicateName, velmssctDuplicateExtension, velmssctSSNameUserExtensionConflict,
+                velmssctEmptyExtension, velmssctInvalidExtension})
+    EXPECT_TRUE(kinds.count(k)) << k;
+  EXPECT_GE(kinds.size(), 15u) << kinds.size();
 }
 
 }  // namespace

@@ -441,6 +441,16 @@ public:
       : TUTCFormWrapper(control), FForm(qobject_cast<TfrmACDConfig*>(control)) {}
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCACDConfigWrapper(control); }
 
+  // Clicks a prompt button with the wait for the prompt editor armed: the editor's activation
+  // answers the request with its handle; -1 when the button is disabled or no editor opened.
+  int OpenPromptEditor(QPushButton* button) {
+    if (!button || !button->isEnabled()) return -1;
+    if (!SetModalWaiter(QStringLiteral("TfrmEditMessage"), this)) return -1;
+    button->click();
+    DropModalWaiter(this);
+    return -1;
+  }
+
   int UTCCommand() override {
     if (!FForm) return -1;
     TfrmACDConfig* f = FForm;
@@ -499,8 +509,11 @@ public:
     if (c == QLatin1String("GroupLocal")) return SelectRadioButton(f->rbGroupLocal);
     if (c == QLatin1String("GroupGlobal")) return SelectRadioButton(f->rbGroupGlobal);
     if (c == QLatin1String("PositionCheck") || c == QLatin1String("ExpectedCheck")) return -1;
+    if (c == QLatin1String("CustomPhrase")) return OpenPromptEditor(f->btCustomPhrase1);
+    if (c == QLatin1String("OnLeavePhrase")) return OpenPromptEditor(f->btCustomPhrase2);
     for (int i = 0; i < 5; ++i) {
       const QString n = QString::number(i + 1);
+      if (c == QLatin1String("EnableRepeate") + n) return OpenPromptEditor(f->btPhrase[i]);
       if (c == QLatin1String("EnableCheck") + n) return CheckBox(f->cbEnable[i]), 0;
       if (c == QLatin1String("RepeateCheck") + n) return CheckBox(f->cbRepeat[i]), 0;
       if (c == QLatin1String("PositionInQueue") + n) return SelectComboItem(f->edQueMsg[i], 0);

@@ -29,6 +29,8 @@
 #include "core/CADTemplates.h"
 #include "ACDDef.h"
 #include "QueueFrames.h"
+#include "CallGroupsWrappers.h"
+#include "utc/UTCWrapper.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
@@ -352,6 +354,54 @@ TEST_F(ACDConfigWindow, AQueuePromptIsChosenFromTheSystemsPromptStore) {
   // Local copies of prompts go to the window's own folder, not the auto-attendant's.
   EXPECT_FALSE(w.PromptFolder().isEmpty());
   EXPECT_FALSE(w.PromptFolder().startsWith(GetLocalProjectDir()));
+}
+
+TEST_F(ACDConfigWindow, TheTestWrappersPromptCommandsAnswerWithThePromptEditor) {
+  RegisterCallGroupsWrappers();
+  TfrmACDConfig w;
+  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  w.cbCustomPhrase->setChecked(true);
+  w.cbOnLeavingQue->setChecked(true);
+  w.cbEnable[2]->setChecked(true);
+  int editorHandle = 0;
+  w.OnShowPromptDialog = [&](TfrmEditMessage& dialog) {
+    dialog.setModal(true);
+    dialog.show();  // its activation answers the waiting request
+    editorHandle = UTCHandles::HandleOf(&dialog);
+    dialog.close();
+    return 0;
+  };
+  struct Case {
+    const char* command;
+    QPushButton* button;
+  };
+  for (const Case& c : {Case{"CustomPhrase", w.btCustomPhrase1}, Case{"OnLeavePhrase", w.btCustomPhrase2},
+                        Case{"EnableRepeate3", w.btPhrase[2]}}) {
+    SCOPED_TRACE(c.command);
+    ASSERT_TRUE(c.button->isEnabled());
+    // A wrapper answers one request, as the dispatcher makes one per request.
+    std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+    ASSERT_NE(wrapper, nullptr);
+    TUTCRequest req;
+    req.name = c.command;
+    int fired = 0;
+    req.fire = [&](TUTCRequest&) { ++fired; };
+    editorHandle = 0;
+    wrapper->SetParams(&req);
+    wrapper->UTCCommand();
+    EXPECT_EQ(fired, 1);
+    EXPECT_GT(editorHandle, 0);
+    EXPECT_EQ(req.int_result, editorHandle);
+    EXPECT_FALSE(ModalWaiterPending());
+    // A disabled button opens nothing and leaves no wait behind.
+    c.button->setEnabled(false);
+    TUTCRequest off;
+    off.name = c.command;
+    std::unique_ptr<TUTCGenericWrapper> again(WrapperManager()->GetWrapper(&w));
+    again->SetParams(&off);
+    EXPECT_EQ(again->UTCCommand(), -1);
+    EXPECT_FALSE(ModalWaiterPending());
+  }
 }
 
 TEST_F(ACDConfigWindow, PromptFilesInUseAreGuardedAndFollowedOnRename) {
