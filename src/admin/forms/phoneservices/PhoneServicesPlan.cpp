@@ -87,6 +87,31 @@ void RebuildParkEntries(TDialPlan& plan, const QString& extension, int parkRange
     plan.PlanEntryMove(intercom, plan.Plans()->Count() - 1);
 }
 
+std::vector<std::vector<TTemplateRun>> TemplateVariableRuns(const QString& text) {
+  std::vector<std::vector<TTemplateRun>> lines;
+  QString all = text;
+  all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  for (const QString& line : all.split(QLatin1Char('\n'))) {
+    if (line.isEmpty()) continue;
+    std::vector<TTemplateRun> runs;
+    qsizetype at = 0;
+    while (at < line.size()) {
+      const qsizetype open = line.indexOf(QLatin1Char('%'), at);
+      if (open < 0) {
+        runs.push_back({line.mid(at), false});
+        break;
+      }
+      if (open > at) runs.push_back({line.mid(at, open - at), false});
+      const qsizetype close = line.indexOf(QLatin1Char('%'), open + 1);
+      const qsizetype end = close < 0 ? line.size() : close + 1;
+      runs.push_back({line.mid(open, end - open), true});
+      at = end;
+    }
+    lines.push_back(std::move(runs));
+  }
+  return lines;
+}
+
 void WriteConferenceEntries(TDialPlan& plan, const QString& extension, int idLength) {
   const QString conference = QStringLiteral("Conference");
   TDialPlanEntry* main = nullptr;

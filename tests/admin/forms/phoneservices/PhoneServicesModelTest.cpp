@@ -245,6 +245,22 @@ TEST_F(PhoneServicesPlanTest, WrittenEntriesAreStoredAndReadBack) {
 
 // ---- page rules and Apply checks ---------------------------------------------------------------------
 
+TEST(PhoneServicesRules, TemplateVariablesAreCutOutAndEmptyLinesDropped) {
+  using Runs = std::vector<std::vector<TTemplateRun>>;
+  const struct {
+    const char* text;
+    Runs runs;
+  } cases[] = {
+      {"%Date% -  date\r\n\r\n%DID% - number",
+       {{{"%Date%", true}, {" -  date", false}}, {{"%DID%", true}, {" - number", false}}}},
+      {"in the 'Subject' of it:", {{{"in the 'Subject' of it:", false}}}},
+      {"a %ID%%Time% b", {{{"a ", false}, {"%ID%", true}, {"%Time%", true}, {" b", false}}}},
+      {"open %tail", {{{"open ", false}, {"%tail", true}}}},
+      {"\n\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TemplateVariableRuns(QString::fromUtf8(c.text)), c.runs) << c.text;
+}
+
 TEST(PhoneServicesRules, ParkExtensionLengthAndSlots) {
   struct Case {
     int range, maxLength;
