@@ -163,3 +163,17 @@ void sim_debug_clear(const Sim_Model* m) {
   std::lock_guard<std::mutex> g(g_lock);
   targets().erase(m);
 }
+
+void sim_debug_set_switch(const Sim_Model* m, const std::string& name, const std::string& desc, bool active) {
+  std::lock_guard<std::mutex> g(g_lock);
+  targets()[m].switches[name] = {desc, active};
+}
+
+bool sim_debug_switch_active(const Sim_Model* m, const std::string& name, bool* active) {
+  std::lock_guard<std::mutex> g(g_lock);
+  const auto& sw = targets()[m].switches;
+  auto it = sw.find(name);
+  if (it == sw.end()) return false;
+  if (active) *active = it->second.second;
+  return true;
+}

@@ -1,4 +1,5 @@
 // The area's windows, registered with the window registry by class name at start-up.
+#include "LogSettings.h"
 #include "PhoneServicesForm.h"
 #include "ShutdownDlg.h"
 #include "SystemSounds.h"
@@ -15,6 +16,7 @@ const bool kPhoneServicesRegistered = [] {
   });
   RegisterPhoneServicesForm();
   RegisterSystemSounds();
+  RegisterLogSettings();
   return true;
 }();
 

@@ -1,6 +1,7 @@
 // The special dial plan's server entries and the Phone Services window's page rules.
 #include "PhoneServicesPlan.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace phone_services {
@@ -84,6 +85,56 @@ void RebuildParkEntries(TDialPlan& plan, const QString& extension, int parkRange
   }
   if (TDialPlanEntry* intercom = plan.GetFirstPlanByRoute(TRouteType::rtIntercom))
     plan.PlanEntryMove(intercom, plan.Plans()->Count() - 1);
+}
+
+std::vector<std::vector<TTemplateRun>> TemplateVariableRuns(const QString& text) {
+  std::vector<std::vector<TTemplateRun>> lines;
+  QString all = text;
+  all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  for (const QString& line : all.split(QLatin1Char('\n'))) {
+    if (line.isEmpty()) continue;
+    std::vector<TTemplateRun> runs;
+    qsizetype at = 0;
+    while (at < line.size()) {
+      const qsizetype open = line.indexOf(QLatin1Char('%'), at);
+      if (open < 0) {
+        runs.push_back({line.mid(at), false});
+        break;
+      }
+      if (open > at) runs.push_back({line.mid(at, open - at), false});
+      const qsizetype close = line.indexOf(QLatin1Char('%'), open + 1);
+      const qsizetype end = close < 0 ? line.size() : close + 1;
+      runs.push_back({line.mid(open, end - open), true});
+      at = end;
+    }
+    lines.push_back(std::move(runs));
+  }
+  return lines;
+}
+
+void WriteConferenceEntries(TDialPlan& plan, const QString& extension, int idLength) {
+  const QString conference = QStringLiteral("Conference");
+  TDialPlanEntry* main = nullptr;
+  TDialPlanEntry* fresh = nullptr;
+  for (int i = 0; i < plan.Plans()->Count(); ++i) {
+    TDialPlanEntry* e = plan.Plans()->GetItem(i);
+    if (e->RouteCount() == 0 || e->FirstRouteType() != TRouteType::rtConference) continue;
+    if (e->name == conference) {
+      if (!main) main = e;
+    } else if (!fresh) {
+      fresh = e;
+    }
+  }
+  const int missing = (main ? 0 : 1) + (fresh ? 0 : 1);
+  const int max = plan.Plans()->MaxSize();
+  if (missing > 0 && max >= 0 && plan.Plans()->Count() + missing > max)
+    throw ESpecialPlanError("The special dial plan is full");
+  if (!main) main = PhsInsert(plan, TRouteType::rtConference, conference);
+  if (!fresh) fresh = PhsInsert(plan, TRouteType::rtConference, QStringLiteral("New ") + conference);
+  const QString id(std::max(idLength, 0), QLatin1Char('X'));
+  const QString d = PhsDigits(extension.size());
+  PhsSetEntry(main, extension + id, d + id);
+  PhsSetEntry(fresh, extension, d);
 }
 
 void WriteServerEntry(TDialPlan& plan, TRouteType type, const QString& extension, int parkRange) {

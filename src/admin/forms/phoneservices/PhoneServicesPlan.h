@@ -55,6 +55,23 @@ public:
 void WriteServerEntry(KDB_CallRouting::TDialPlan& plan, KDB_CallRouting::TRouteType type, const QString& extension,
                       int parkRange = cprSingleDigit);
 
+// The conference server's two entries for the main extension `extension` (n characters) and an
+// access ID of `idLength` digits: the entry named "Conference" takes pattern extension + X*idLength
+// and transform D*n + X*idLength; the first other conference entry (the new-conference entry)
+// takes the extension and D*n. A missing one is put at the top ("Conference", "New Conference").
+// A plan without room for them is left as it was.
+void WriteConferenceEntries(KDB_CallRouting::TDialPlan& plan, const QString& extension, int idLength);
+
+// The invitation template's variable list as laid out on the Conference page: its non-empty
+// lines, each cut into runs; a run from a "%" up to and including the next "%" is a variable
+// (shown highlighted), everything else plain. An unclosed "%" starts a variable to the line's end.
+struct TTemplateRun {
+  QString text;
+  bool variable = false;
+  bool operator==(const TTemplateRun&) const = default;
+};
+std::vector<std::vector<TTemplateRun>> TemplateVariableRuns(const QString& text);
+
 // Removes every park-server entry and, for a non-empty extension, puts the park entry first and
 // the pickup entry (when the range has one) second; the intercom entry then moves to the end.
 void RebuildParkEntries(KDB_CallRouting::TDialPlan& plan, const QString& extension, int parkRange);

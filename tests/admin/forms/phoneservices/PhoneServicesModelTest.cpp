@@ -161,6 +161,45 @@ TEST_P(ServerEntries, WriteSetsPatternAndTransform) {
 
 INSTANTIATE_TEST_SUITE_P(Types, ServerEntries, ::testing::ValuesIn(kServerCases));
 
+// ---- conference entries ------------------------------------------------------------------------------
+
+constexpr TRouteType C = TRouteType::rtConference;
+
+struct ConferenceCase {
+  const char* what;
+  std::string extension;
+  int idLength;
+  Plan before, after;
+};
+void PrintTo(const ConferenceCase& c, std::ostream* os) { *os << c.what; }
+
+const ConferenceCase kConferenceCases[] = {
+    {"both missing: put at the top", "77", 4, {kRule, kIntercom},
+     {{C, "New Conference", "77", "DD"}, {C, "Conference", "77XXXX", "DDXXXX"}, kRule, kIntercom}},
+    {"existing entries are rewritten in place", "*5", 6,
+     {kRule, {C, "Conference", "9XXXX", "DXXXX"}, {C, "Start", "9", "D"}, kIntercom},
+     {kRule, {C, "Conference", "*5XXXXXX", "DDXXXXXX"}, {C, "Start", "*5", "DD"}, kIntercom}},
+    {"only the first of each is written", "4", 4,
+     {{C, "Other", "1", "D"}, {C, "Conference", "1XXXX", "DXXXX"}, {C, "Conference", "2XXXX", "DXXXX"},
+      {C, "Third", "3", "D"}},
+     {{C, "Other", "4", "D"}, {C, "Conference", "4XXXX", "DXXXX"}, {C, "Conference", "2XXXX", "DXXXX"},
+      {C, "Third", "3", "D"}}},
+    {"a missing new-conference entry alone is added", "600", 9,
+     {{C, "Conference", "5XXXX", "DXXXX"}, kIntercom},
+     {{C, "New Conference", "600", "DDD"}, {C, "Conference", "600XXXXXXXXX", "DDDXXXXXXXXX"}, kIntercom}},
+};
+
+class ConferenceEntries : public PhoneServicesPlanTest, public ::testing::WithParamInterface<ConferenceCase> {};
+
+TEST_P(ConferenceEntries, PatternAndTransformFollowTheExtensionAndIdLength) {
+  const ConferenceCase& c = GetParam();
+  fill(*plan, c.before);
+  WriteConferenceEntries(*plan, QString::fromStdString(c.extension), c.idLength);
+  EXPECT_EQ(entries(*plan), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConferenceEntries, ::testing::ValuesIn(kConferenceCases));
+
 TEST_F(PhoneServicesPlanTest, PageWithoutIntercomStopsAndLeavesThePlan) {
   const Plan before{kRule, {G, "Page Server", "9XX", "DXX"}};
   fill(*plan, before);
@@ -205,6 +244,22 @@ TEST_F(PhoneServicesPlanTest, WrittenEntriesAreStoredAndReadBack) {
 }
 
 // ---- page rules and Apply checks ---------------------------------------------------------------------
+
+TEST(PhoneServicesRules, TemplateVariablesAreCutOutAndEmptyLinesDropped) {
+  using Runs = std::vector<std::vector<TTemplateRun>>;
+  const struct {
+    const char* text;
+    Runs runs;
+  } cases[] = {
+      {"%Date% -  date\r\n\r\n%DID% - number",
+       {{{"%Date%", true}, {" -  date", false}}, {{"%DID%", true}, {" - number", false}}}},
+      {"in the 'Subject' of it:", {{{"in the 'Subject' of it:", false}}}},
+      {"a %ID%%Time% b", {{{"a ", false}, {"%ID%", true}, {"%Time%", true}, {" b", false}}}},
+      {"open %tail", {{{"open ", false}, {"%tail", true}}}},
+      {"\n\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TemplateVariableRuns(QString::fromUtf8(c.text)), c.runs) << c.text;
+}
 
 TEST(PhoneServicesRules, ParkExtensionLengthAndSlots) {
   struct Case {

@@ -27,6 +27,8 @@
 #include "PhoneServicesForm.h"
 #include "PhoneServicesPlan.h"
 #include "ShutdownDlg.h"
+#include "LogSettings.h"
+#include "sim/Sim_Debugging.h"
 #include "SystemSounds.h"
 #include "core/FileIO.h"
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
@@ -57,6 +59,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QPointer>
 
 #include <memory>
 #include <ostream>
@@ -898,6 +903,179 @@ TEST_F(PhoneServicesWindows, Pictures) {
   w.pcPhoneServices->setCurrentWidget(w.tsGroupPickup);
   comparePicture(&w, "phone-services-call-parking");
   w.hide();
+}
+
+// ---- Log Settings ----------------------------------------------------------------------------------
+
+QStringList logRows(TframeLogSett& f) {
+  QStringList rows;
+  for (int i = 0; i < f.List().Count(); ++i)
+    rows << (f.List().Records(i).Enabled ? QStringLiteral("+") : QStringLiteral("-")) + f.List().Records(i).Name;
+  return rows;
+}
+
+// A press on data row `row` (1 = first group), `x` pixels from the grid's left edge.
+void pressLogRow(TframeLogSett& f, int row, int x) {
+  const QRect r = f.sgLogSett->visualRect(f.sgLogSett->model()->index(row, 0));
+  QTest::mousePress(f.sgLogSett->viewport(), Qt::LeftButton, {}, QPoint(x, r.center().y()));
+}
+
+void pressLogSpace(TframeLogSett& f, int row) {
+  f.sgLogSett->setCurrentCell(row, 0);
+  QTest::keyClick(f.sgLogSett, Qt::Key_Space);
+}
+
+bool simSwitch(Velmsim& sim, const char* name) {
+  bool on = false;
+  EXPECT_TRUE(sim_debug_switch_active(&sim.model(), name, &on)) << name;
+  return on;
+}
+
+TEST_F(PhoneServicesWindows, LogSettingsAreSortedToggledAppliedAndReadBack) {
+  sim_debug_set_switch(&system.sim->model(), "Zeta", "Last group", true);
+  sim_debug_set_switch(&system.sim->model(), "alpha", "First group", false);
+  sim_debug_set_switch(&system.sim->model(), "Beta", "Second group", false);
+  auto* w = new TfrmLogSettings;
+  QPointer<TfrmLogSettings> alive(w);
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Log Settings"));
+  EXPECT_EQ(w->frLogSett->VelmNode_id(), -1);
+  // Sorted by name whatever the letter case; one header row above the groups.
+  EXPECT_EQ(logRows(*w->frLogSett), (QStringList{"-alpha", "-Beta", "-call_control", "-sip", "-tdm", "-xrpc", "+Zeta"}));
+  EXPECT_EQ(w->frLogSett->sgLogSett->rowCount(), 8);
+  EXPECT_EQ(w->frLogSett->List().Records(0).Descr, QStringLiteral("First group"));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+
+  // A press on the name or on the header row changes nothing; on the box it toggles, as does space.
+  pressLogRow(*w->frLogSett, 1, 40);
+  pressLogRow(*w->frLogSett, 0, 5);
+  EXPECT_FALSE(w->frLogSett->SettingsChanged());
+  pressLogRow(*w->frLogSett, 1, 5);
+  pressLogSpace(*w->frLogSett, 7);
+  EXPECT_EQ(logRows(*w->frLogSett).first(), QStringLiteral("+alpha"));
+  EXPECT_EQ(logRows(*w->frLogSett).last(), QStringLiteral("-Zeta"));
+  EXPECT_TRUE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  w->btnApply->click();
+  EXPECT_TRUE(simSwitch(*system.sim, "alpha"));
+  EXPECT_FALSE(simSwitch(*system.sim, "Zeta"));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+
+  // A second window (another administrator) reads back what was written.
+  {
+    TfrmLogSettings other;
+    other.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(logRows(*other.frLogSett), logRows(*w->frLogSett));
+  }
+
+  // Cancel asks; No keeps the edit, Yes reloads it from the system; Close then closes.
+  pressLogRow(*w->frLogSett, 2, 5);
+  DialogRunner::PushAnswer(QMessageBox::No);
+  w->btnCloseCancel->click();
+  EXPECT_TRUE(w->frLogSett->List().Records(1).Enabled);
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked().first().contains(QStringLiteral("Discard Changes?")));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w->btnCloseCancel->click();
+  EXPECT_FALSE(w->frLogSett->List().Records(1).Enabled);
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  w->btnCloseCancel->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(PhoneServicesWindows, LogSettingsDisableAllWritesTheWholeListAndARefusalKeepsTheEdit) {
+  TfrmLogSettings w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  // Every group already off: Disable All still marks the window changed.
+  ASSERT_EQ(logRows(*w.frLogSett), (QStringList{"-call_control", "-sip", "-tdm", "-xrpc"}));
+  w.btnDisableAll->click();
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  // A group that left the system meanwhile: the list is refused, said, and the edit stays.
+  w.frLogSett->List().Records(0).Name = QStringLiteral("gone");
+  w.btnApply->click();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked().first().contains(QStringLiteral("did not accept")));
+  EXPECT_TRUE(w.frLogSett->SettingsChanged());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  // Disable All turns on-groups off on the system.
+  sim_debug_set_switch(&system.sim->model(), "sip", "SIP stack traces", true);
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w.btnCloseCancel->click();
+  EXPECT_EQ(logRows(*w.frLogSett), (QStringList{"-call_control", "+sip", "-tdm", "-xrpc"}));
+  w.btnDisableAll->click();
+  w.btnApply->click();
+  EXPECT_FALSE(simSwitch(*system.sim, "sip"));
+  EXPECT_FALSE(w.frLogSett->SettingsChanged());
+}
+
+TEST_F(PhoneServicesWindows, LogSettingsReadOnlyAdministratorOnlyClearsTheScreen) {
+  sim_debug_set_switch(&system.sim->model(), "sip", "SIP stack traces", true);
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));  // may view, not change
+  ASSERT_TRUE(l.add_admin("viewer", kWindowsPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.231"), QStringLiteral("viewer"), QLatin1String(kWindowsPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  auto* w = new TfrmLogSettings;
+  QPointer<TfrmLogSettings> alive(w);
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Log Settings (Read Only)"));
+  ASSERT_EQ(logRows(*w->frLogSett), (QStringList{"-call_control", "+sip", "-tdm", "-xrpc"}));
+  pressLogRow(*w->frLogSett, 1, 5);
+  pressLogSpace(*w->frLogSett, 2);
+  EXPECT_EQ(logRows(*w->frLogSett), (QStringList{"-call_control", "+sip", "-tdm", "-xrpc"}));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  // Disable All clears the screen only; Close then asks and Yes reloads rather than closing.
+  ASSERT_TRUE(w->btnDisableAll->isEnabled());
+  w->btnDisableAll->click();
+  EXPECT_EQ(logRows(*w->frLogSett), (QStringList{"-call_control", "-sip", "-tdm", "-xrpc"}));
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Close"));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  w->btnCloseCancel->click();
+  EXPECT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_EQ(logRows(*w->frLogSett), (QStringList{"-call_control", "+sip", "-tdm", "-xrpc"}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_TRUE(simSwitch(*system.sim, "sip"));
+  delete w;
+}
+
+TEST_F(PhoneServicesWindows, LogSettingsFrameFillsTheExpansionUnitsSlot) {
+  // The area's start-up installs the frame for the expansion units window.
+  ASSERT_TRUE(bool(UnitLogSettingsFactory()));
+  QWidget host;
+  std::unique_ptr<TUnitLogSettingsFrame> frame(UnitLogSettingsFactory()(&host));
+  auto* logs = dynamic_cast<TframeLogSett*>(frame.get());
+  ASSERT_NE(logs, nullptr);
+  int changes = 0;
+  logs->OnChanged = [&] { ++changes; };
+  logs->SetVelmNode_id(-1);  // the node it starts with: nothing read
+  EXPECT_EQ(logs->List().Count(), 0);
+  logs->SetVelmNode_id(1);
+  EXPECT_EQ(logs->VelmNode_id(), 1);
+  EXPECT_EQ(logs->List().Count(), 4);
+  logs->DisableAll();
+  EXPECT_TRUE(logs->SettingsChanged());
+  const int raised = changes;
+  logs->SaveLogSettings();
+  EXPECT_FALSE(logs->SettingsChanged());
+  EXPECT_EQ(changes, raised);  // saving clears the mark quietly
+  logs->OnChanged = nullptr;
+}
+
+TEST_F(PhoneServicesWindows, LogSettingsPicture) {
+  sim_debug_set_switch(&system.sim->model(), "sip", "SIP stack traces", true);
+  TfrmLogSettings w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.setFixedSize(348, 300);
+  w.show();
+  comparePicture(&w, "log-settings");
 }
 
 }  // namespace
