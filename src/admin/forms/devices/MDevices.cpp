@@ -220,9 +220,8 @@ void TfrmMDevices::Open() {
 void TfrmMDevices::Refresh() {
   FModel.CheckConflicts();
   FRows.clear();
-  const QString keyword = edQuickFilter->text();
-  for (TMDeviceRow& r : FModel.Rows())
-    if (TMDevicesModel::DeviceMatchesFilter(r, keyword)) FRows.push_back(std::move(r));
+  FModel.ApplyFilter(edQuickFilter->text());
+  FRows = FModel.VisibleRows();
   FSelection.clear();
   pvgDevices->UpdateRowCount();
   pvgDevices->viewport()->update();

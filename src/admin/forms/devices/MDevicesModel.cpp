@@ -1,6 +1,7 @@
 #include "core/ServerRecords.h"
 
 #include "forms/devices/MDevicesModel.h"
+#include "forms/devices/DevicesMediator.h"
 
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
@@ -35,11 +36,101 @@ QString dotted(quint32 a) {
   return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
 }
 
+QHash<qint64, QString> mdevLocationNames() {
+  QHash<qint64, QString> names;
+  if (const std::shared_ptr<TDPSystemFacts> facts = DPSystemFacts())
+    for (const TDPSystemFacts::TLocation& l : facts->Locations()) names.insert(l.ID, l.Name);
+  return names;
+}
+
+bool mdevMatches(const TResidentDevice& dev, const QString& keyword, const QHash<qint64, QString>& locations) {
+  if (keyword.isEmpty()) return true;
+  const auto has = [&](const QString& t) { return !t.isEmpty() && t.contains(keyword, Qt::CaseInsensitive); };
+  if (has(dev.UniqueId()) || has(dev.DeviceType()) || has(dev.Greeting()) || has(dev.AssignedContact()) ||
+      has(dev.MACAddress()))
+    return true;
+  const TDeviceProfile* p = dev.Profile();
+  if (p && has(p->Name())) return true;
+  return has(GetDeviceAddress(dev)) || has(locations.value(key(dev.LocationId())));
+}
+
 }  // namespace
+
+QString GetDeviceAddress(const TResidentDevice& dev) {
+  const QString type = dev.DeviceType();
+  if (DP_IsAnalog(type)) return QStringLiteral("FXS Port #%1").arg(dev.AssignedPort());
+  if (DP_IsDebug(type)) return QStringLiteral("Debug Port #%1").arg(dev.AssignedPort());
+  const TDeviceProfile* p = dev.Profile();
+  if (!p) return QString();
+  if (p->GetsStaticIP()) return dev.AssignedIP() ? dotted(dev.AssignedIP()) : QString();
+  return QStringLiteral("Dynamic IP");
+}
+
+QString GetDeviceLocation(const TResidentDevice& dev) { return mdevLocationNames().value(key(dev.LocationId())); }
+
+TResidentDeviceListEx::~TResidentDeviceListEx() { FList.clear(); }
+
+void TResidentDeviceListEx::ApplyFilter(const QString& keyword) {
+  FKeyword = keyword;
+  FList.clear();
+  const QHash<qint64, QString> locations = keyword.isEmpty() ? QHash<qint64, QString>() : mdevLocationNames();
+  for (int i = 0; i < Count(); ++i) {
+    TResidentDevice* dev = Devices(i);
+    if (dev->InternalObjectState() != iosDeleted && mdevMatches(*dev, keyword, locations)) FList.push_back(dev);
+  }
+}
+
+bool TResidentDeviceListEx::DeviceMatchsFilter(const TResidentDevice& dev, const QString& keyword) {
+  return keyword.isEmpty() || mdevMatches(dev, keyword, mdevLocationNames());
+}
+
+int TResidentDeviceListEx::Add(TVelmStatedObject* element) {
+  const int at = TResidentDeviceList::Add(element);
+  FList.push_back(static_cast<TResidentDevice*>(element));
+  return at;
+}
+
+void TResidentDeviceListEx::Clear() {
+  FList.clear();
+  TResidentDeviceList::Clear();
+}
+
+void TResidentDeviceListEx::RemoveVisible(const DB_ID& id) {
+  TResidentDevice* dev = DevicesById(id);
+  if (dev) FList.erase(std::remove(FList.begin(), FList.end(), dev), FList.end());
+}
+
+bool TResidentDeviceListEx::DeleteStatedObjectById(const DB_ID& id) {
+  RemoveVisible(id);
+  return TResidentDeviceList::DeleteStatedObjectById(id);
+}
+
+bool TResidentDeviceListEx::MarkObjectDeletedOrDeleteIfNew(const DB_ID& id) {
+  RemoveVisible(id);
+  return TResidentDeviceList::MarkObjectDeletedOrDeleteIfNew(id);
+}
+
+TResidentDevice* TResidentDeviceListEx::SetupDevice(const DB_ID& id, const Managed_Device& record) {
+  TResidentDevice* dev = DevicesById(id);
+  if (dev && dev->InternalObjectState() == iosDeleted && std::find(FList.begin(), FList.end(), dev) == FList.end()) {
+    // Back in list order among the visible devices.
+    int before = 0;
+    for (int i = 0; i < Count() && Devices(i) != dev; ++i)
+      if (std::find(FList.begin(), FList.end(), Devices(i)) != FList.end()) ++before;
+    FList.insert(FList.begin() + before, dev);
+  }
+  return TResidentDeviceList::SetupDevice(id, record);
+}
+
+void TResidentDeviceListEx::CloneFrom(const TResidentDeviceList& source) {
+  FList.clear();
+  source.Clone(*this);
+  ApplyFilter(FKeyword);
+}
 
 struct TMDevicesModel::Impl {
   TDeviceProfileList profiles;
-  TResidentDeviceList devices;
+  TResidentDeviceListEx devices;
   TConflictList deviceConflicts, profileConflicts;
   std::unique_ptr<TDeviceProfileList> dialogProfiles;
   std::unique_ptr<TDeviceProfilesModel> dialogModel;
@@ -61,47 +152,57 @@ void TMDevicesModel::Load(bool clearGlobal) {
   if (g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
   if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
   g.ResidentDeviceProfiles->Clone(d->profiles);
-  g.ResidentDevices->Clone(d->devices);
+  d->devices.CloneFrom(*g.ResidentDevices);
   d->deviceConflicts.Clear();
   d->profileConflicts.Clear();
   FChanged = false;
 }
 
+namespace {
+
+TMDeviceRow mdevRow(const TResidentDevice& dev, const QHash<qint64, QString>& locations) {
+  TMDeviceRow r;
+  r.Id = key(dev.DeviceId());
+  r.Stored = !dev.IdIsFake();
+  r.UniqueID = dev.UniqueId();
+  r.DeviceType = dev.DeviceType();
+  const TDeviceProfile* p = dev.Profile();
+  r.ProfileName = p ? p->Name() : QString();
+  r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
+  r.MAC = dev.MACAddress();
+  r.Address = GetDeviceAddress(dev);
+  r.Location = locations.value(key(dev.LocationId()));
+  if (p && p->IsDHCPServer() && dev.AssignedIP()) {
+    r.DHCPStart = dev.DHCPStart() ? dotted(dev.DHCPStart()) : QString();
+    r.DHCPEnd = dev.DHCPEnd() ? dotted(dev.DHCPEnd()) : QString();
+  }
+  r.AssignedContact = dev.AssignedContact();
+  r.Greeting = dev.Greeting();
+  r.State = int(dev.InternalObjectState());
+  r.Conflict = dev.StateNumber();
+  return r;
+}
+
+}  // namespace
+
 std::vector<TMDeviceRow> TMDevicesModel::Rows() const {
   std::vector<TMDeviceRow> rows;
   rows.reserve(std::size_t(d->devices.Count()));
-  QHash<qint64, QString> locations;
-  if (const std::shared_ptr<TDPSystemFacts> facts = DPSystemFacts())
-    for (const TDPSystemFacts::TLocation& l : facts->Locations()) locations.insert(l.ID, l.Name);
+  const QHash<qint64, QString> locations = mdevLocationNames();
   for (int i = 0; i < d->devices.Count(); ++i) {
-    auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
-    if (dev->InternalObjectState() == iosDeleted) continue;
-    TMDeviceRow r;
-    r.Id = key(dev->DeviceId());
-    r.Stored = !dev->IdIsFake();
-    r.UniqueID = dev->UniqueId();
-    r.DeviceType = dev->DeviceType();
-    TDeviceProfile* p = dev->Profile();
-    r.ProfileName = p ? p->Name() : QString();
-    r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
-    r.MAC = dev->MACAddress();
-    // Analog and debug ports by number; other devices their static address or "Dynamic IP".
-    if (DP_IsAnalog(r.DeviceType)) r.Address = QStringLiteral("FXS Port #%1").arg(dev->AssignedPort());
-    else if (DP_IsDebug(r.DeviceType)) r.Address = QStringLiteral("Debug Port #%1").arg(dev->AssignedPort());
-    else if (!p) r.Address.clear();
-    else if (p->GetsStaticIP()) r.Address = dev->AssignedIP() ? dotted(dev->AssignedIP()) : QString();
-    else r.Address = QStringLiteral("Dynamic IP");
-    r.Location = locations.value(key(dev->LocationId()));
-    if (p && p->IsDHCPServer() && dev->AssignedIP()) {
-      r.DHCPStart = dev->DHCPStart() ? dotted(dev->DHCPStart()) : QString();
-      r.DHCPEnd = dev->DHCPEnd() ? dotted(dev->DHCPEnd()) : QString();
-    }
-    r.AssignedContact = dev->AssignedContact();
-    r.Greeting = dev->Greeting();
-    r.State = int(dev->InternalObjectState());
-    r.Conflict = dev->StateNumber();
-    rows.push_back(r);
+    const TResidentDevice* dev = d->devices.Devices(i);
+    if (dev->InternalObjectState() != iosDeleted) rows.push_back(mdevRow(*dev, locations));
   }
+  return rows;
+}
+
+void TMDevicesModel::ApplyFilter(const QString& keyword) { d->devices.ApplyFilter(keyword); }
+
+std::vector<TMDeviceRow> TMDevicesModel::VisibleRows() const {
+  std::vector<TMDeviceRow> rows;
+  rows.reserve(std::size_t(d->devices.VisibleCount()));
+  const QHash<qint64, QString> locations = mdevLocationNames();
+  for (int i = 0; i < d->devices.VisibleCount(); ++i) rows.push_back(mdevRow(*d->devices.VisbleItem(i), locations));
   return rows;
 }
 
@@ -377,7 +478,7 @@ bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
   }
   // The working copies start again from what is now stored.
   g.ResidentDeviceProfiles->Clone(d->profiles);
-  g.ResidentDevices->Clone(d->devices);
+  d->devices.CloneFrom(*g.ResidentDevices);
   FChanged = false;
   return true;
 }

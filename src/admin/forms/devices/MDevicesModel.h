@@ -53,6 +53,10 @@ public:
   void Load(bool clearGlobal);
   // The rows not marked deleted, in list order.
   std::vector<TMDeviceRow> Rows() const;
+  // The visible devices: those not marked deleted that match the keyword (kept by the list as
+  // devices are added, deleted and reloaded), in list order.
+  void ApplyFilter(const QString& keyword);
+  std::vector<TMDeviceRow> VisibleRows() const;
   // True for an empty keyword, else when it occurs (ignoring case) in the unique id, type,
   // greeting, assigned contact, MAC, profile, address or location.
   static bool DeviceMatchesFilter(const TMDeviceRow& row, const QString& keyword);

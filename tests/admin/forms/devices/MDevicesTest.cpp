@@ -46,6 +46,7 @@ void RegisterConfigurationModules();
 #include "forms/devices/MDevices.h"
 #include "forms/devices/DeviceScreenNames.h"
 #include "forms/devices/DeviceVelmSystems.h"
+#include "forms/devices/DevicesMediator.h"
 #include "core/VelmUsers.h"
 #include "core/UserDevAssocs.h"
 #include <map>
@@ -583,6 +584,87 @@ TEST(MDevicesFilter, KeywordMatchesAnyShownText) {
   for (const auto& c : cases) EXPECT_EQ(TMDevicesModel::DeviceMatchesFilter(r, QLatin1String(c.keyword)), c.match) << c.keyword;
   r.MAC = QStringLiteral("024F1D0A7001");
   EXPECT_TRUE(TMDevicesModel::DeviceMatchesFilter(r, QStringLiteral("024f")));
+}
+
+namespace {
+
+// A device of the list with a stored id (state initial) or a new one.
+TResidentDevice* mdevListDevice(TResidentDeviceListEx& list, qint32 id, const char* uniqueId, const char* greeting,
+                                bool stored = true) {
+  Managed_Device rec;
+  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+  std::strncpy(rec.Unique_ID, uniqueId, sizeof rec.Unique_ID - 1);
+  rec.Device_ID = RecDB_ID{0, id};
+  rec.Normal_Location_ID = RecDB_ID{0, -1};
+  auto* dev = new TResidentDevice(rec);
+  dev->ParentList = &list;
+  dev->SetGreeting(QLatin1String(greeting));
+  dev->SetInternalObjectState(stored ? iosInitial : iosNew);
+  list.Add(dev);
+  return dev;
+}
+
+std::vector<QString> mdevVisibleIds(const TResidentDeviceListEx& list) {
+  std::vector<QString> ids;
+  for (int i = 0; i < list.VisibleCount(); ++i) ids.push_back(list.VisbleItem(i)->UniqueId());
+  return ids;
+}
+
+}  // namespace
+
+// The visible subset follows the filter and every change of the list at once.
+TEST(MDevicesVisibleList, FollowsFilterDeletionAndReload) {
+  TResidentDeviceListEx list;
+  mdevListDevice(list, 1, "ph10", "Front desk");
+  mdevListDevice(list, 2, "ph11", "Alice");
+  mdevListDevice(list, 3, "desk7", "Store", false);
+  using V = std::vector<QString>;
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph10", "ph11", "desk7"}));  // added devices show at once
+  list.ApplyFilter(QStringLiteral("DESK"));
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph10", "desk7"}));  // greeting or unique id, ignoring case
+  EXPECT_EQ(list.Keyword(), QStringLiteral("DESK"));
+
+  // Marked deleted (stored) or dropped (new): gone from the visible rows, and a new filter
+  // does not bring a deleted one back.
+  EXPECT_TRUE(list.MarkObjectDeletedOrDeleteIfNew(DB_ID{0, 1}));
+  EXPECT_TRUE(list.MarkObjectDeletedOrDeleteIfNew(DB_ID{0, 3}));
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_TRUE(mdevVisibleIds(list).empty());
+  list.ApplyFilter(QString());
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph11"}));
+
+  // Reloaded from the system while marked deleted: visible again, in list order.
+  Managed_Device rec;
+  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+  std::strncpy(rec.Unique_ID, "ph10", sizeof rec.Unique_ID - 1);
+  rec.Device_ID = RecDB_ID{0, 1};
+  rec.Normal_Location_ID = RecDB_ID{0, -1};
+  list.SetupDevice(DB_ID{0, 1}, rec);
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph10", "ph11"}));
+  EXPECT_EQ(list.DevicesById(DB_ID{0, 1})->InternalObjectState(), iosInitial);
+
+  EXPECT_TRUE(list.DeleteStatedObjectById(DB_ID{0, 2}));
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph10"}));
+  list.Clear();
+  EXPECT_EQ(list.VisibleCount(), 0);
+
+  // A copy keeps the last keyword.
+  TResidentDeviceListEx source;
+  mdevListDevice(source, 5, "ph20", "");
+  mdevListDevice(source, 6, "hall", "");
+  list.ApplyFilter(QStringLiteral("ph"));
+  list.CloneFrom(source);
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph20"}));
+}
+
+// Analog and debug devices by port; without a profile there is no address.
+TEST(MDevicesVisibleList, AddressText) {
+  TResidentDeviceListEx list;
+  TResidentDevice* d = mdevListDevice(list, 1, "ph10", "");
+  EXPECT_EQ(GetDeviceAddress(*d), QString());
+  EXPECT_EQ(GetDeviceLocation(*d), QString());
+  EXPECT_FALSE(TResidentDeviceListEx::DeviceMatchsFilter(*d, QStringLiteral("dynamic")));
+  EXPECT_TRUE(TResidentDeviceListEx::DeviceMatchsFilter(*d, QString()));
 }
 
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
