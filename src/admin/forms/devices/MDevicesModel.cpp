@@ -584,17 +584,30 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
     if (a.boxID == b.boxID && a.dbID == b.dbID) own = s->Profiles.back()->Intf();
   }
   s->Device = std::make_unique<TDPDeviceObject>(DPDeviceSource(*dev), own);
+  s->Lists = ServantLists();
+  return s;
+}
+
+bool TMDevicesModel::IsAnalogType(const QString& type) const { return DeviceTypeIsAnalog()(type); }
+int TMDevicesModel::AnalogPortCount() const { return d->devices.GetAnalogPortCount(-1); }
+int TMDevicesModel::AnalogDeviceCount(int unitId) const { return d->devices.GetAnalogDeviceCount(unitId); }
+
+TDPServantLists TMDevicesModel::ServantLists() {
+  TDPServantLists lists;
   TResidentDeviceList* devices = &d->devices;
   // The first number from 1 that no device uses after the prefix.
-  s->Lists.FirstFreeNumber = [this](const QByteArray& prefix) {
+  lists.FirstFreeNumber = [devices](const QByteArray& prefix) {
     const QString p = QString::fromLatin1(prefix);
     QSet<QString> used;
-    for (const TMDeviceRow& r : Rows()) used.insert(r.UniqueID);
+    for (int i = 0; i < devices->Count(); ++i) {
+      auto* x = static_cast<TResidentDevice*>(devices->StatedObjects(i));
+      if (x->InternalObjectState() != iosDeleted) used.insert(x->UniqueId());
+    }
     int n = 1;
     while (used.contains(p + QString::number(n))) ++n;
     return n;
   };
-  s->Lists.DeviceCountForProfile = [devices](const DB_ID& pid) {
+  lists.DeviceCountForProfile = [devices](const DB_ID& pid) {
     int n = 0;
     for (int i = 0; i < devices->Count(); ++i) {
       auto* x = static_cast<TResidentDevice*>(devices->StatedObjects(i));
@@ -602,12 +615,30 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
     }
     return n;
   };
-  return s;
+  return lists;
 }
 
-bool TMDevicesModel::IsAnalogType(const QString& type) const { return DeviceTypeIsAnalog()(type); }
-int TMDevicesModel::AnalogPortCount() const { return d->devices.GetAnalogPortCount(-1); }
-int TMDevicesModel::AnalogDeviceCount(int unitId) const { return d->devices.GetAnalogDeviceCount(unitId); }
+std::vector<std::int64_t> TMDevicesModel::SimpleDeviceIds() const {
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    const TResidentDevice* dev = d->devices.Devices(i);
+    if (dev->InternalObjectState() != iosDeleted && !DP_HasProfile(dev->DeviceType())) ids.push_back(key(dev->DeviceId()));
+  }
+  return ids;
+}
+
+int TMDevicesModel::ForEachProfile(
+    const std::function<void(const QString& type, IDeviceProfile* profile, TConflictDetails& conflict)>& fn) {
+  int n = 0;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() == iosDeleted) continue;
+    TDPProfileObject object(DPProfileSource(*p));
+    fn(p->DeviceType(), object.Intf(), p->InternalConflict);
+    ++n;
+  }
+  return n;
+}
 
 TConflictDetails* TMDevicesModel::DeviceConflictSlot(std::int64_t id) {
   auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));

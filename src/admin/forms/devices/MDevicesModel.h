@@ -115,6 +115,13 @@ public:
   bool IsAnalogType(const QString& type) const;
   int AnalogPortCount() const;
   int AnalogDeviceCount(int unitId) const;
+  // The devices (not marked deleted) whose type has no profiles, in list order.
+  std::vector<std::int64_t> SimpleDeviceIds() const;
+  // Calls fn for each profile not marked deleted with its type, itself as a plug-in object and
+  // where its plug-in's verdict goes. Answers how many.
+  int ForEachProfile(const std::function<void(const QString& type, IDeviceProfile* profile, TConflictDetails& conflict)>& fn);
+  // The servant's device-list questions over the working copies.
+  TDPServantLists ServantLists();
   // Where the device keeps its plug-in's verdict (null for an unknown device).
   TConflictDetails* DeviceConflictSlot(std::int64_t id);
   // The device's internal conflict: its type (octNone when none) and details.
@@ -150,3 +157,8 @@ private:
   std::unique_ptr<Impl> d;
   bool FChanged = false;
 };
+
+// The plug-in sweeps (built with the device editor): the plug-ins' verdicts on the devices whose
+// type has no profiles, and on every profile not marked deleted; each answers how many.
+int UpdateSimpleDevicesInternalConflicts(TMDevicesModel& model);
+int UpdateProfilesInternalConflicts(TMDevicesModel& model);

@@ -1021,4 +1021,24 @@ TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
     }
   }
   EXPECT_FALSE(w.btnApply->isEnabled());  // an error blocks Apply
+
+  // The other two sweeps: TarnM devices have profiles, so the sweep over devices of types without
+  // profiles leaves their verdicts alone; every profile gets its plug-in's verdict again.
+  const std::int64_t bad = w.VisibleRows()[0].UniqueID == QLatin1String("AABBCC000082") ? w.VisibleRows()[0].Id
+                                                                                         : w.VisibleRows()[1].Id;
+  EXPECT_EQ(UpdateSimpleDevicesInternalConflicts(w.Model()), 0);
+  EXPECT_NE(w.Model().DeviceInternalConflict(bad).first, int(octNone));
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  int live = 0;
+  for (int i = 0; i < profiles.Count(); ++i) {
+    if (profiles.Profiles(i)->InternalObjectState() == iosDeleted) continue;
+    ++live;
+    profiles.Profiles(i)->InternalConflict.SetConfType(octError);
+    profiles.Profiles(i)->InternalConflict.SetDetails(QStringLiteral("stale"));
+  }
+  ASSERT_GT(live, 0);
+  EXPECT_EQ(UpdateProfilesInternalConflicts(w.Model()), live);
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->InternalObjectState() != iosDeleted)
+      EXPECT_NE(profiles.Profiles(i)->InternalConflict.Details(), QStringLiteral("stale")) << i;
 }
