@@ -474,6 +474,8 @@ bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
   } catch (...) {
     // The transaction closes without the changes; the working copies keep the edits.
     AbandonTransaction();
+    // A merge that got through may have dropped devices from the copy: the visible list again.
+    d->devices.ApplyFilter(d->devices.Keyword());
     throw;
   }
   // The working copies start again from what is now stored.
