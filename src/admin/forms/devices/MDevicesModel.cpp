@@ -288,7 +288,8 @@ int TMDevicesModel::PrepareNewAnalogDevice(std::int64_t id, int unitId) {
 }
 
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start,
-                                                            int count, int unitId) {
+                                                            int count, int unitId,
+                                                            const std::function<bool()>& step) {
   std::vector<std::int64_t> made;
   if (count <= 0) return made;
   QSet<QString> used;
@@ -314,6 +315,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
       port = std::min(d->devices.GetFreeAnalogPort(port, unitId), ports);
       dev->SetAssignedPort(port);
     }
+    if (step && !step()) break;
   }
   return made;
 }
@@ -331,7 +333,7 @@ void TMDevicesModel::SetDeviceIdPrefix(const QString& deviceType, const QString&
 }
 
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count,
-                                                                        int unitId) {
+                                                                        int unitId, const std::function<bool()>& step) {
   auto* tmpl = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(templateId)));
   if (!tmpl) return {};
   const TDPDeviceValues values = tmpl->PluginValues();
@@ -341,7 +343,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
   // The frame wrote the template's ids past the indexes.
   d->devices.ReBuildIndexes();
   DeleteDevices({templateId});
-  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId);
+  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId, step);
   for (std::int64_t k : made) {
     auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
     TDPDeviceValues v = values;
@@ -358,7 +360,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
 }
 
 std::vector<std::int64_t> TMDevicesModel::CreateMultipleDevices(std::int64_t profileId, const QStringList& macs,
-                                                                bool autoFill) {
+                                                                bool autoFill, const std::function<bool()>& step) {
   std::vector<std::int64_t> made;
   QSet<QString> used;
   for (int i = 0; i < d->devices.Count(); ++i)
@@ -374,6 +376,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateMultipleDevices(std::int64_t pro
       dev->ApplyPluginValues(v);
     }
     made.push_back(id);
+    if (step && !step()) break;
   }
   return made;
 }

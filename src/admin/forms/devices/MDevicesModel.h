@@ -73,12 +73,15 @@ public:
   // range moves on, so that `count` devices are made. Answers their ids.
   // Analog devices hang on the unit (-1: the system itself) and take consecutive free ports,
   // never above the system's FXS ports.
+  // `step`, when given, is called after each device made; false stops the batch (the devices
+  // made so far stay).
   std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count,
-                                              int unitId = -1);
+                                              int unitId = -1, const std::function<bool()>& step = {});
   // The same from a template device of the working copy (the wizard's): its unique id is the
   // prefix (kept as the type's last prefix), each device a copy of it with its id and number
   // (every "?" of the assigned contact becomes the number); the template is dropped afterwards.
-  std::vector<std::int64_t> CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count, int unitId);
+  std::vector<std::int64_t> CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count, int unitId,
+                                                          const std::function<bool()>& step = {});
   // The last prefix used for a range of the device type ("" when none).
   static QString DeviceIdPrefix(const QString& deviceType);
   static void SetDeviceIdPrefix(const QString& deviceType, const QString& prefix);
@@ -86,7 +89,8 @@ public:
   int PrepareNewAnalogDevice(std::int64_t id, int unitId);
   // One device a MAC (also its unique id); MACs already used as ids are skipped. With autoFill
   // each gets a generated password.
-  std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill);
+  std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill,
+                                                  const std::function<bool()>& step = {});
   // The MACs of the devices not marked deleted (12 upper-case digits).
   QSet<QString> ExistingMacs() const;
   // Has each device's plug-in set its screen name by the rule from the first user the central

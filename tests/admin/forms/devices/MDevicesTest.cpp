@@ -210,6 +210,23 @@ TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
   EXPECT_TRUE(files.contains(QStringLiteral("024f1d000011.cfg")));
 }
 
+// A batch stops before the next device once its step says so; what was made stays.
+TEST_F(MDevices, ABatchStopsWhenCancelled) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  int steps = 0;
+  const auto stopAfter3 = [&steps] { return ++steps < 3; };
+  EXPECT_EQ(w.Model().CreateDeviceRange(profile, QStringLiteral("ph"), 1, 100, -1, stopAfter3).size(), 3u);
+  steps = 0;
+  EXPECT_EQ(w.Model().CreateMultipleDevices(profile, {"024F1D000010", "024F1D000011", "024F1D000012", "024F1D000013"},
+                                            false, stopAfter3)
+                .size(),
+            3u);
+  EXPECT_EQ(w.Model().Rows().size(), 6u);
+}
+
 TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
