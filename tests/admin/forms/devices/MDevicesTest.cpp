@@ -32,6 +32,8 @@
 #include "core/Globals.h"
 #include "core/Limits.h"
 #include "grid/VedavoGrid.h"
+#include "grid/SmallDialogs.h"
+#include <QTimer>
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "core/SystemController.h"
@@ -1058,4 +1060,30 @@ TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
   for (int i = 0; i < profiles.Count(); ++i)
     if (profiles.Profiles(i)->InternalObjectState() != iosDeleted)
       EXPECT_NE(profiles.Profiles(i)->InternalConflict.Details(), QStringLiteral("stale")) << i;
+}
+
+// Cancel in the window's progress box stops a MAC list after the device being made.
+TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "MACs",
+                      QStringLiteral("02-4F-1D-00-00-91\n02-4F-1D-00-00-92\n02-4F-1D-00-00-93\n02-4F-1D-00-00-94")),
+              0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    // Once the batch runs, its progress box is pressed Cancel.
+    QTimer::singleShot(0, [] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<VelmGrid::TdlgProgress*>(top); box && box->isVisible()) box->CancelButton()->click();
+    });
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  EXPECT_EQ(w.VisibleRows().size(), 1u);
 }
