@@ -107,6 +107,27 @@ int UpdateDevicesInternalConflicts(TMDevicesModel& model, const std::vector<std:
   return validated;
 }
 
+int UpdateSimpleDevicesInternalConflicts(TMDevicesModel& model) {
+  int validated = 0;
+  TDPServant servant(model.ServantLists());
+  for (std::int64_t id : model.SimpleDeviceIds()) {
+    std::unique_ptr<TDeviceEditSession> s = model.EditSession(id);
+    TConflictDetails* conflict = model.DeviceConflictSlot(id);
+    if (!s || !s->Device || !conflict) continue;
+    DPMod_ValidateDevice(ModuleForDeviceType(s->DeviceType), s->Device->Intf(), static_cast<IDeviceProfile*>(nullptr),
+                         servant.Intf(), *conflict);
+    ++validated;
+  }
+  return validated;
+}
+
+int UpdateProfilesInternalConflicts(TMDevicesModel& model) {
+  TDPServant servant(model.ServantLists());
+  return model.ForEachProfile([&](const QString& type, IDeviceProfile* profile, TConflictDetails& conflict) {
+    DPMod_ValidateProfile(ModuleForDeviceType(type), profile, servant.Intf(), conflict);
+  });
+}
+
 bool TdlgEditDevice::ValidateAndClose() {
   IPluginFrame* f = PluginFrameIntf(FPluginFrame);
   if (!f || !f->FlushChanges(false)) return false;

@@ -31,6 +31,7 @@
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/InternalTFTP.h"
 #include "forms/devices/MDevicesSettings.h"
+#include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -220,9 +221,8 @@ void TfrmMDevices::Open() {
 void TfrmMDevices::Refresh() {
   FModel.CheckConflicts();
   FRows.clear();
-  const QString keyword = edQuickFilter->text();
-  for (TMDeviceRow& r : FModel.Rows())
-    if (TMDevicesModel::DeviceMatchesFilter(r, keyword)) FRows.push_back(std::move(r));
+  FModel.ApplyFilter(edQuickFilter->text());
+  FRows = FModel.VisibleRows();
   FSelection.clear();
   pvgDevices->UpdateRowCount();
   pvgDevices->viewport()->update();
@@ -427,20 +427,35 @@ bool TfrmMDevices::InsertDevices() {
   const bool ok = qtvcl::DialogRunner::ExecModal(&dlg) == QDialog::Accepted;
   std::vector<std::int64_t> made;
   if (ok) {
+    // Batches show their progress; Cancel stops them before the next device.
+    VelmGrid::TdlgProgress progress(this);
+    progress.setWindowModality(Qt::ApplicationModal);
+    bool stopAdding = false;
+    connect(progress.CancelButton(), &QPushButton::clicked, &progress, [&stopAdding] { stopAdding = true; });
+    const auto step = [&] {
+      progress.StepIt();
+      QCoreApplication::processEvents();
+      return !stopAdding;
+    };
     switch (dlg.Mode()) {
       case admSingle: FModel.DeviceEdited(dlg.SingleDeviceId()); break;
-      case admMultiple:
+      case admMultiple: {
+        const QStringList macs = dlg.MacAddresses();
+        progress.StartProgress(int(macs.size()), QStringLiteral("Creating Devices ..."), true);
         // Each device of the list lets its plug-in's frame, run unseen, write what it derives.
-        made = FModel.CreateMultipleDevices(dlg.RangeProfile(), dlg.MacAddresses(), dlg.AutoFill());
+        made = FModel.CreateMultipleDevices(dlg.RangeProfile(), macs, dlg.AutoFill(), step);
         for (std::int64_t id : made)
           if (std::unique_ptr<TDeviceEditSession> session = FModel.EditSession(id)) TDummyEditDevice::ForceSave(*session);
         break;
+      }
       case admRange:
+        progress.StartProgress(dlg.RangeCount(), QStringLiteral("Creating Devices ..."), true);
         // The wizard's device is the template; its unique id is the prefix.
         made = FModel.CreateDeviceRangeFromTemplate(dlg.SingleDeviceId(), dlg.RangeStart(), dlg.RangeCount(),
-                                                    dlg.GetVelmSlave_id());
+                                                    dlg.GetVelmSlave_id(), step);
         break;
     }
+    progress.StopProgress();
     // The plug-ins' verdicts on the new devices, each profile prepared once.
     if (!made.empty()) {
       try {

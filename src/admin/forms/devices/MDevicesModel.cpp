@@ -1,6 +1,7 @@
 #include "core/ServerRecords.h"
 
 #include "forms/devices/MDevicesModel.h"
+#include "forms/devices/DevicesMediator.h"
 
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
@@ -35,11 +36,101 @@ QString dotted(quint32 a) {
   return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
 }
 
+QHash<qint64, QString> mdevLocationNames() {
+  QHash<qint64, QString> names;
+  if (const std::shared_ptr<TDPSystemFacts> facts = DPSystemFacts())
+    for (const TDPSystemFacts::TLocation& l : facts->Locations()) names.insert(l.ID, l.Name);
+  return names;
+}
+
+bool mdevMatches(const TResidentDevice& dev, const QString& keyword, const QHash<qint64, QString>& locations) {
+  if (keyword.isEmpty()) return true;
+  const auto has = [&](const QString& t) { return !t.isEmpty() && t.contains(keyword, Qt::CaseInsensitive); };
+  if (has(dev.UniqueId()) || has(dev.DeviceType()) || has(dev.Greeting()) || has(dev.AssignedContact()) ||
+      has(dev.MACAddress()))
+    return true;
+  const TDeviceProfile* p = dev.Profile();
+  if (p && has(p->Name())) return true;
+  return has(GetDeviceAddress(dev)) || has(locations.value(key(dev.LocationId())));
+}
+
 }  // namespace
+
+QString GetDeviceAddress(const TResidentDevice& dev) {
+  const QString type = dev.DeviceType();
+  if (DP_IsAnalog(type)) return QStringLiteral("FXS Port #%1").arg(dev.AssignedPort());
+  if (DP_IsDebug(type)) return QStringLiteral("Debug Port #%1").arg(dev.AssignedPort());
+  const TDeviceProfile* p = dev.Profile();
+  if (!p) return QString();
+  if (p->GetsStaticIP()) return dev.AssignedIP() ? dotted(dev.AssignedIP()) : QString();
+  return QStringLiteral("Dynamic IP");
+}
+
+QString GetDeviceLocation(const TResidentDevice& dev) { return mdevLocationNames().value(key(dev.LocationId())); }
+
+TResidentDeviceListEx::~TResidentDeviceListEx() { FList.clear(); }
+
+void TResidentDeviceListEx::ApplyFilter(const QString& keyword) {
+  FKeyword = keyword;
+  FList.clear();
+  const QHash<qint64, QString> locations = keyword.isEmpty() ? QHash<qint64, QString>() : mdevLocationNames();
+  for (int i = 0; i < Count(); ++i) {
+    TResidentDevice* dev = Devices(i);
+    if (dev->InternalObjectState() != iosDeleted && mdevMatches(*dev, keyword, locations)) FList.push_back(dev);
+  }
+}
+
+bool TResidentDeviceListEx::DeviceMatchsFilter(const TResidentDevice& dev, const QString& keyword) {
+  return keyword.isEmpty() || mdevMatches(dev, keyword, mdevLocationNames());
+}
+
+int TResidentDeviceListEx::Add(TVelmStatedObject* element) {
+  const int at = TResidentDeviceList::Add(element);
+  FList.push_back(static_cast<TResidentDevice*>(element));
+  return at;
+}
+
+void TResidentDeviceListEx::Clear() {
+  FList.clear();
+  TResidentDeviceList::Clear();
+}
+
+void TResidentDeviceListEx::RemoveVisible(const DB_ID& id) {
+  TResidentDevice* dev = DevicesById(id);
+  if (dev) FList.erase(std::remove(FList.begin(), FList.end(), dev), FList.end());
+}
+
+bool TResidentDeviceListEx::DeleteStatedObjectById(const DB_ID& id) {
+  RemoveVisible(id);
+  return TResidentDeviceList::DeleteStatedObjectById(id);
+}
+
+bool TResidentDeviceListEx::MarkObjectDeletedOrDeleteIfNew(const DB_ID& id) {
+  RemoveVisible(id);
+  return TResidentDeviceList::MarkObjectDeletedOrDeleteIfNew(id);
+}
+
+TResidentDevice* TResidentDeviceListEx::SetupDevice(const DB_ID& id, const Managed_Device& record) {
+  TResidentDevice* dev = DevicesById(id);
+  if (dev && dev->InternalObjectState() == iosDeleted && std::find(FList.begin(), FList.end(), dev) == FList.end()) {
+    // Back in list order among the visible devices.
+    int before = 0;
+    for (int i = 0; i < Count() && Devices(i) != dev; ++i)
+      if (std::find(FList.begin(), FList.end(), Devices(i)) != FList.end()) ++before;
+    FList.insert(FList.begin() + before, dev);
+  }
+  return TResidentDeviceList::SetupDevice(id, record);
+}
+
+void TResidentDeviceListEx::CloneFrom(const TResidentDeviceList& source) {
+  FList.clear();
+  source.Clone(*this);
+  ApplyFilter(FKeyword);
+}
 
 struct TMDevicesModel::Impl {
   TDeviceProfileList profiles;
-  TResidentDeviceList devices;
+  TResidentDeviceListEx devices;
   TConflictList deviceConflicts, profileConflicts;
   std::unique_ptr<TDeviceProfileList> dialogProfiles;
   std::unique_ptr<TDeviceProfilesModel> dialogModel;
@@ -61,47 +152,57 @@ void TMDevicesModel::Load(bool clearGlobal) {
   if (g.ResidentDeviceProfiles->Count() == 0) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
   if (g.ResidentDevices->Count() == 0) g.ResidentDevices->Velm_GetResidentDeviceList();
   g.ResidentDeviceProfiles->Clone(d->profiles);
-  g.ResidentDevices->Clone(d->devices);
+  d->devices.CloneFrom(*g.ResidentDevices);
   d->deviceConflicts.Clear();
   d->profileConflicts.Clear();
   FChanged = false;
 }
 
+namespace {
+
+TMDeviceRow mdevRow(const TResidentDevice& dev, const QHash<qint64, QString>& locations) {
+  TMDeviceRow r;
+  r.Id = key(dev.DeviceId());
+  r.Stored = !dev.IdIsFake();
+  r.UniqueID = dev.UniqueId();
+  r.DeviceType = dev.DeviceType();
+  const TDeviceProfile* p = dev.Profile();
+  r.ProfileName = p ? p->Name() : QString();
+  r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
+  r.MAC = dev.MACAddress();
+  r.Address = GetDeviceAddress(dev);
+  r.Location = locations.value(key(dev.LocationId()));
+  if (p && p->IsDHCPServer() && dev.AssignedIP()) {
+    r.DHCPStart = dev.DHCPStart() ? dotted(dev.DHCPStart()) : QString();
+    r.DHCPEnd = dev.DHCPEnd() ? dotted(dev.DHCPEnd()) : QString();
+  }
+  r.AssignedContact = dev.AssignedContact();
+  r.Greeting = dev.Greeting();
+  r.State = int(dev.InternalObjectState());
+  r.Conflict = dev.StateNumber();
+  return r;
+}
+
+}  // namespace
+
 std::vector<TMDeviceRow> TMDevicesModel::Rows() const {
   std::vector<TMDeviceRow> rows;
   rows.reserve(std::size_t(d->devices.Count()));
-  QHash<qint64, QString> locations;
-  if (const std::shared_ptr<TDPSystemFacts> facts = DPSystemFacts())
-    for (const TDPSystemFacts::TLocation& l : facts->Locations()) locations.insert(l.ID, l.Name);
+  const QHash<qint64, QString> locations = mdevLocationNames();
   for (int i = 0; i < d->devices.Count(); ++i) {
-    auto* dev = static_cast<TResidentDevice*>(d->devices.StatedObjects(i));
-    if (dev->InternalObjectState() == iosDeleted) continue;
-    TMDeviceRow r;
-    r.Id = key(dev->DeviceId());
-    r.Stored = !dev->IdIsFake();
-    r.UniqueID = dev->UniqueId();
-    r.DeviceType = dev->DeviceType();
-    TDeviceProfile* p = dev->Profile();
-    r.ProfileName = p ? p->Name() : QString();
-    r.SupportsUpdate = p && p->SupportsSIPBasedUpdate();
-    r.MAC = dev->MACAddress();
-    // Analog and debug ports by number; other devices their static address or "Dynamic IP".
-    if (DP_IsAnalog(r.DeviceType)) r.Address = QStringLiteral("FXS Port #%1").arg(dev->AssignedPort());
-    else if (DP_IsDebug(r.DeviceType)) r.Address = QStringLiteral("Debug Port #%1").arg(dev->AssignedPort());
-    else if (!p) r.Address.clear();
-    else if (p->GetsStaticIP()) r.Address = dev->AssignedIP() ? dotted(dev->AssignedIP()) : QString();
-    else r.Address = QStringLiteral("Dynamic IP");
-    r.Location = locations.value(key(dev->LocationId()));
-    if (p && p->IsDHCPServer() && dev->AssignedIP()) {
-      r.DHCPStart = dev->DHCPStart() ? dotted(dev->DHCPStart()) : QString();
-      r.DHCPEnd = dev->DHCPEnd() ? dotted(dev->DHCPEnd()) : QString();
-    }
-    r.AssignedContact = dev->AssignedContact();
-    r.Greeting = dev->Greeting();
-    r.State = int(dev->InternalObjectState());
-    r.Conflict = dev->StateNumber();
-    rows.push_back(r);
+    const TResidentDevice* dev = d->devices.Devices(i);
+    if (dev->InternalObjectState() != iosDeleted) rows.push_back(mdevRow(*dev, locations));
   }
+  return rows;
+}
+
+void TMDevicesModel::ApplyFilter(const QString& keyword) { d->devices.ApplyFilter(keyword); }
+
+std::vector<TMDeviceRow> TMDevicesModel::VisibleRows() const {
+  std::vector<TMDeviceRow> rows;
+  rows.reserve(std::size_t(d->devices.VisibleCount()));
+  const QHash<qint64, QString> locations = mdevLocationNames();
+  for (int i = 0; i < d->devices.VisibleCount(); ++i) rows.push_back(mdevRow(*d->devices.VisbleItem(i), locations));
   return rows;
 }
 
@@ -187,7 +288,8 @@ int TMDevicesModel::PrepareNewAnalogDevice(std::int64_t id, int unitId) {
 }
 
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start,
-                                                            int count, int unitId) {
+                                                            int count, int unitId,
+                                                            const std::function<bool()>& step) {
   std::vector<std::int64_t> made;
   if (count <= 0) return made;
   QSet<QString> used;
@@ -213,6 +315,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRange(std::int64_t profile
       port = std::min(d->devices.GetFreeAnalogPort(port, unitId), ports);
       dev->SetAssignedPort(port);
     }
+    if (step && !step()) break;
   }
   return made;
 }
@@ -230,7 +333,7 @@ void TMDevicesModel::SetDeviceIdPrefix(const QString& deviceType, const QString&
 }
 
 std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count,
-                                                                        int unitId) {
+                                                                        int unitId, const std::function<bool()>& step) {
   auto* tmpl = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(templateId)));
   if (!tmpl) return {};
   const TDPDeviceValues values = tmpl->PluginValues();
@@ -240,7 +343,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
   // The frame wrote the template's ids past the indexes.
   d->devices.ReBuildIndexes();
   DeleteDevices({templateId});
-  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId);
+  std::vector<std::int64_t> made = CreateDeviceRange(profile, prefix, start, count, unitId, step);
   for (std::int64_t k : made) {
     auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(k)));
     TDPDeviceValues v = values;
@@ -257,7 +360,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
 }
 
 std::vector<std::int64_t> TMDevicesModel::CreateMultipleDevices(std::int64_t profileId, const QStringList& macs,
-                                                                bool autoFill) {
+                                                                bool autoFill, const std::function<bool()>& step) {
   std::vector<std::int64_t> made;
   QSet<QString> used;
   for (int i = 0; i < d->devices.Count(); ++i)
@@ -273,6 +376,7 @@ std::vector<std::int64_t> TMDevicesModel::CreateMultipleDevices(std::int64_t pro
       dev->ApplyPluginValues(v);
     }
     made.push_back(id);
+    if (step && !step()) break;
   }
   return made;
 }
@@ -373,11 +477,13 @@ bool TMDevicesModel::Apply(bool force, int stagger, QString* error) {
   } catch (...) {
     // The transaction closes without the changes; the working copies keep the edits.
     AbandonTransaction();
+    // A merge that got through may have dropped devices from the copy: the visible list again.
+    d->devices.ApplyFilter(d->devices.Keyword());
     throw;
   }
   // The working copies start again from what is now stored.
   g.ResidentDeviceProfiles->Clone(d->profiles);
-  g.ResidentDevices->Clone(d->devices);
+  d->devices.CloneFrom(*g.ResidentDevices);
   FChanged = false;
   return true;
 }
@@ -483,17 +589,30 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
     if (a.boxID == b.boxID && a.dbID == b.dbID) own = s->Profiles.back()->Intf();
   }
   s->Device = std::make_unique<TDPDeviceObject>(DPDeviceSource(*dev), own);
+  s->Lists = ServantLists();
+  return s;
+}
+
+bool TMDevicesModel::IsAnalogType(const QString& type) const { return DeviceTypeIsAnalog()(type); }
+int TMDevicesModel::AnalogPortCount() const { return d->devices.GetAnalogPortCount(-1); }
+int TMDevicesModel::AnalogDeviceCount(int unitId) const { return d->devices.GetAnalogDeviceCount(unitId); }
+
+TDPServantLists TMDevicesModel::ServantLists() {
+  TDPServantLists lists;
   TResidentDeviceList* devices = &d->devices;
   // The first number from 1 that no device uses after the prefix.
-  s->Lists.FirstFreeNumber = [this](const QByteArray& prefix) {
+  lists.FirstFreeNumber = [devices](const QByteArray& prefix) {
     const QString p = QString::fromLatin1(prefix);
     QSet<QString> used;
-    for (const TMDeviceRow& r : Rows()) used.insert(r.UniqueID);
+    for (int i = 0; i < devices->Count(); ++i) {
+      auto* x = static_cast<TResidentDevice*>(devices->StatedObjects(i));
+      if (x->InternalObjectState() != iosDeleted) used.insert(x->UniqueId());
+    }
     int n = 1;
     while (used.contains(p + QString::number(n))) ++n;
     return n;
   };
-  s->Lists.DeviceCountForProfile = [devices](const DB_ID& pid) {
+  lists.DeviceCountForProfile = [devices](const DB_ID& pid) {
     int n = 0;
     for (int i = 0; i < devices->Count(); ++i) {
       auto* x = static_cast<TResidentDevice*>(devices->StatedObjects(i));
@@ -501,12 +620,30 @@ std::unique_ptr<TDeviceEditSession> TMDevicesModel::EditSession(std::int64_t id)
     }
     return n;
   };
-  return s;
+  return lists;
 }
 
-bool TMDevicesModel::IsAnalogType(const QString& type) const { return DeviceTypeIsAnalog()(type); }
-int TMDevicesModel::AnalogPortCount() const { return d->devices.GetAnalogPortCount(-1); }
-int TMDevicesModel::AnalogDeviceCount(int unitId) const { return d->devices.GetAnalogDeviceCount(unitId); }
+std::vector<std::int64_t> TMDevicesModel::SimpleDeviceIds() const {
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < d->devices.Count(); ++i) {
+    const TResidentDevice* dev = d->devices.Devices(i);
+    if (dev->InternalObjectState() != iosDeleted && !DP_HasProfile(dev->DeviceType())) ids.push_back(key(dev->DeviceId()));
+  }
+  return ids;
+}
+
+int TMDevicesModel::ForEachProfile(
+    const std::function<void(const QString& type, IDeviceProfile* profile, TConflictDetails& conflict)>& fn) {
+  int n = 0;
+  for (int i = 0; i < d->profiles.Count(); ++i) {
+    TDeviceProfile* p = d->profiles.Profiles(i);
+    if (p->InternalObjectState() == iosDeleted) continue;
+    TDPProfileObject object(DPProfileSource(*p));
+    fn(p->DeviceType(), object.Intf(), p->InternalConflict);
+    ++n;
+  }
+  return n;
+}
 
 TConflictDetails* TMDevicesModel::DeviceConflictSlot(std::int64_t id) {
   auto* dev = static_cast<TResidentDevice*>(d->devices.GetStatedObjectsById(unkey(id)));

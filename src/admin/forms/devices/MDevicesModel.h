@@ -53,6 +53,10 @@ public:
   void Load(bool clearGlobal);
   // The rows not marked deleted, in list order.
   std::vector<TMDeviceRow> Rows() const;
+  // The visible devices: those not marked deleted that match the keyword (kept by the list as
+  // devices are added, deleted and reloaded), in list order.
+  void ApplyFilter(const QString& keyword);
+  std::vector<TMDeviceRow> VisibleRows() const;
   // True for an empty keyword, else when it occurs (ignoring case) in the unique id, type,
   // greeting, assigned contact, MAC, profile, address or location.
   static bool DeviceMatchesFilter(const TMDeviceRow& row, const QString& keyword);
@@ -69,12 +73,15 @@ public:
   // range moves on, so that `count` devices are made. Answers their ids.
   // Analog devices hang on the unit (-1: the system itself) and take consecutive free ports,
   // never above the system's FXS ports.
+  // `step`, when given, is called after each device made; false stops the batch (the devices
+  // made so far stay).
   std::vector<std::int64_t> CreateDeviceRange(std::int64_t profileId, const QString& prefix, int start, int count,
-                                              int unitId = -1);
+                                              int unitId = -1, const std::function<bool()>& step = {});
   // The same from a template device of the working copy (the wizard's): its unique id is the
   // prefix (kept as the type's last prefix), each device a copy of it with its id and number
   // (every "?" of the assigned contact becomes the number); the template is dropped afterwards.
-  std::vector<std::int64_t> CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count, int unitId);
+  std::vector<std::int64_t> CreateDeviceRangeFromTemplate(std::int64_t templateId, int start, int count, int unitId,
+                                                          const std::function<bool()>& step = {});
   // The last prefix used for a range of the device type ("" when none).
   static QString DeviceIdPrefix(const QString& deviceType);
   static void SetDeviceIdPrefix(const QString& deviceType, const QString& prefix);
@@ -82,7 +89,8 @@ public:
   int PrepareNewAnalogDevice(std::int64_t id, int unitId);
   // One device a MAC (also its unique id); MACs already used as ids are skipped. With autoFill
   // each gets a generated password.
-  std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill);
+  std::vector<std::int64_t> CreateMultipleDevices(std::int64_t profileId, const QStringList& macs, bool autoFill,
+                                                  const std::function<bool()>& step = {});
   // The MACs of the devices not marked deleted (12 upper-case digits).
   QSet<QString> ExistingMacs() const;
   // Has each device's plug-in set its screen name by the rule from the first user the central
@@ -111,6 +119,13 @@ public:
   bool IsAnalogType(const QString& type) const;
   int AnalogPortCount() const;
   int AnalogDeviceCount(int unitId) const;
+  // The devices (not marked deleted) whose type has no profiles, in list order.
+  std::vector<std::int64_t> SimpleDeviceIds() const;
+  // Calls fn for each profile not marked deleted with its type, itself as a plug-in object and
+  // where its plug-in's verdict goes. Answers how many.
+  int ForEachProfile(const std::function<void(const QString& type, IDeviceProfile* profile, TConflictDetails& conflict)>& fn);
+  // The servant's device-list questions over the working copies.
+  TDPServantLists ServantLists();
   // Where the device keeps its plug-in's verdict (null for an unknown device).
   TConflictDetails* DeviceConflictSlot(std::int64_t id);
   // The device's internal conflict: its type (octNone when none) and details.
@@ -146,3 +161,8 @@ private:
   std::unique_ptr<Impl> d;
   bool FChanged = false;
 };
+
+// The plug-in sweeps (built with the device editor): the plug-ins' verdicts on the devices whose
+// type has no profiles, and on every profile not marked deleted; each answers how many.
+int UpdateSimpleDevicesInternalConflicts(TMDevicesModel& model);
+int UpdateProfilesInternalConflicts(TMDevicesModel& model);

@@ -32,6 +32,8 @@
 #include "core/Globals.h"
 #include "core/Limits.h"
 #include "grid/VedavoGrid.h"
+#include "grid/SmallDialogs.h"
+#include <QTimer>
 #include "core/MessageDlg.h"
 #include "core/ResidentDevices.h"
 #include "core/SystemController.h"
@@ -46,6 +48,7 @@ void RegisterConfigurationModules();
 #include "forms/devices/MDevices.h"
 #include "forms/devices/DeviceScreenNames.h"
 #include "forms/devices/DeviceVelmSystems.h"
+#include "forms/devices/DevicesMediator.h"
 #include "core/VelmUsers.h"
 #include "core/UserDevAssocs.h"
 #include <map>
@@ -207,6 +210,23 @@ TEST_F(MDevices, ARangeOf100AndAMacListAreStoredWithTheirFiles) {
   const QString files = tftpFiles().join(QLatin1Char(' '));
   EXPECT_TRUE(files.contains(QStringLiteral("024f1d000010.cfg"))) << files.toStdString();
   EXPECT_TRUE(files.contains(QStringLiteral("024f1d000011.cfg")));
+}
+
+// A batch stops before the next device once its step says so; what was made stays.
+TEST_F(MDevices, ABatchStopsWhenCancelled) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  int steps = 0;
+  const auto stopAfter3 = [&steps] { return ++steps < 3; };
+  EXPECT_EQ(w.Model().CreateDeviceRange(profile, QStringLiteral("ph"), 1, 100, -1, stopAfter3).size(), 3u);
+  steps = 0;
+  EXPECT_EQ(w.Model().CreateMultipleDevices(profile, {"024F1D000010", "024F1D000011", "024F1D000012", "024F1D000013"},
+                                            false, stopAfter3)
+                .size(),
+            3u);
+  EXPECT_EQ(w.Model().Rows().size(), 6u);
 }
 
 TEST_F(MDevices, TheManagedDeviceLimitStopsApply) {
@@ -585,6 +605,87 @@ TEST(MDevicesFilter, KeywordMatchesAnyShownText) {
   EXPECT_TRUE(TMDevicesModel::DeviceMatchesFilter(r, QStringLiteral("024f")));
 }
 
+namespace {
+
+// A device of the list with a stored id (state initial) or a new one.
+TResidentDevice* mdevListDevice(TResidentDeviceListEx& list, qint32 id, const char* uniqueId, const char* greeting,
+                                bool stored = true) {
+  Managed_Device rec;
+  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+  std::strncpy(rec.Unique_ID, uniqueId, sizeof rec.Unique_ID - 1);
+  rec.Device_ID = RecDB_ID{0, id};
+  rec.Normal_Location_ID = RecDB_ID{0, -1};
+  auto* dev = new TResidentDevice(rec);
+  dev->ParentList = &list;
+  dev->SetGreeting(QLatin1String(greeting));
+  dev->SetInternalObjectState(stored ? iosInitial : iosNew);
+  list.Add(dev);
+  return dev;
+}
+
+std::vector<QString> mdevVisibleIds(const TResidentDeviceListEx& list) {
+  std::vector<QString> ids;
+  for (int i = 0; i < list.VisibleCount(); ++i) ids.push_back(list.VisbleItem(i)->UniqueId());
+  return ids;
+}
+
+}  // namespace
+
+// The visible subset follows the filter and every change of the list at once.
+TEST(MDevicesVisibleList, FollowsFilterDeletionAndReload) {
+  TResidentDeviceListEx list;
+  mdevListDevice(list, 1, "ph10", "Front desk");
+  mdevListDevice(list, 2, "ph11", "Alice");
+  mdevListDevice(list, 3, "desk7", "Store", false);
+  using V = std::vector<QString>;
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph10", "ph11", "desk7"}));  // added devices show at once
+  list.ApplyFilter(QStringLiteral("DESK"));
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph10", "desk7"}));  // greeting or unique id, ignoring case
+  EXPECT_EQ(list.Keyword(), QStringLiteral("DESK"));
+
+  // Marked deleted (stored) or dropped (new): gone from the visible rows, and a new filter
+  // does not bring a deleted one back.
+  EXPECT_TRUE(list.MarkObjectDeletedOrDeleteIfNew(DB_ID{0, 1}));
+  EXPECT_TRUE(list.MarkObjectDeletedOrDeleteIfNew(DB_ID{0, 3}));
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_TRUE(mdevVisibleIds(list).empty());
+  list.ApplyFilter(QString());
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph11"}));
+
+  // Reloaded from the system while marked deleted: visible again, in list order.
+  Managed_Device rec;
+  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+  std::strncpy(rec.Unique_ID, "ph10", sizeof rec.Unique_ID - 1);
+  rec.Device_ID = RecDB_ID{0, 1};
+  rec.Normal_Location_ID = RecDB_ID{0, -1};
+  list.SetupDevice(DB_ID{0, 1}, rec);
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph10", "ph11"}));
+  EXPECT_EQ(list.DevicesById(DB_ID{0, 1})->InternalObjectState(), iosInitial);
+
+  EXPECT_TRUE(list.DeleteStatedObjectById(DB_ID{0, 2}));
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph10"}));
+  list.Clear();
+  EXPECT_EQ(list.VisibleCount(), 0);
+
+  // A copy keeps the last keyword.
+  TResidentDeviceListEx source;
+  mdevListDevice(source, 5, "ph20", "");
+  mdevListDevice(source, 6, "hall", "");
+  list.ApplyFilter(QStringLiteral("ph"));
+  list.CloneFrom(source);
+  EXPECT_EQ(mdevVisibleIds(list), (V{"ph20"}));
+}
+
+// Analog and debug devices by port; without a profile there is no address.
+TEST(MDevicesVisibleList, AddressText) {
+  TResidentDeviceListEx list;
+  TResidentDevice* d = mdevListDevice(list, 1, "ph10", "");
+  EXPECT_EQ(GetDeviceAddress(*d), QString());
+  EXPECT_EQ(GetDeviceLocation(*d), QString());
+  EXPECT_FALSE(TResidentDeviceListEx::DeviceMatchsFilter(*d, QStringLiteral("dynamic")));
+  EXPECT_TRUE(TResidentDeviceListEx::DeviceMatchsFilter(*d, QString()));
+}
+
 TEST_F(MDevices, QuickFilterNarrowsTheGrid) {
   qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
   TfrmMDevices w;
@@ -939,4 +1040,50 @@ TEST_F(MDevices, DevicesOfAMacListAreValidatedByTheirPlugin) {
     }
   }
   EXPECT_FALSE(w.btnApply->isEnabled());  // an error blocks Apply
+
+  // The other two sweeps: TarnM devices have profiles, so the sweep over devices of types without
+  // profiles leaves their verdicts alone; every profile gets its plug-in's verdict again.
+  const std::int64_t bad = w.VisibleRows()[0].UniqueID == QLatin1String("AABBCC000082") ? w.VisibleRows()[0].Id
+                                                                                         : w.VisibleRows()[1].Id;
+  EXPECT_EQ(UpdateSimpleDevicesInternalConflicts(w.Model()), 0);
+  EXPECT_NE(w.Model().DeviceInternalConflict(bad).first, int(octNone));
+  TDeviceProfileList& profiles = w.Model().Profiles();
+  int live = 0;
+  for (int i = 0; i < profiles.Count(); ++i) {
+    if (profiles.Profiles(i)->InternalObjectState() == iosDeleted) continue;
+    ++live;
+    profiles.Profiles(i)->InternalConflict.SetConfType(octError);
+    profiles.Profiles(i)->InternalConflict.SetDetails(QStringLiteral("stale"));
+  }
+  ASSERT_GT(live, 0);
+  EXPECT_EQ(UpdateProfilesInternalConflicts(w.Model()), live);
+  for (int i = 0; i < profiles.Count(); ++i)
+    if (profiles.Profiles(i)->InternalObjectState() != iosDeleted)
+      EXPECT_NE(profiles.Profiles(i)->InternalConflict.Details(), QStringLiteral("stale")) << i;
+}
+
+// Cancel in the window's progress box stops a MAC list after the device being made.
+TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    utcCall(*wz, utc_set, "DeviceType", QStringLiteral("TarnM Birch"));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "MACs",
+                      QStringLiteral("02-4F-1D-00-00-91\n02-4F-1D-00-00-92\n02-4F-1D-00-00-93\n02-4F-1D-00-00-94")),
+              0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    // Once the batch runs, its progress box is pressed Cancel.
+    QTimer::singleShot(0, [] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<VelmGrid::TdlgProgress*>(top); box && box->isVisible()) box->CancelButton()->click();
+    });
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  EXPECT_EQ(w.VisibleRows().size(), 1u);
 }
