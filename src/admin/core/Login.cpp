@@ -8,12 +8,10 @@
 #include "core/SystemController.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
-#include "core/VelmGroupsAll.h"
 #include "common/DebugOutput.h"
 #include "common/VelmGraphicRes.h"
 #include "common/MRUList.h"
 #include "common/VelmIni.h"
-#include "kdb/KDBUtils.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/DialogRunner.h"
 
@@ -208,19 +206,7 @@ bool login_user(const QString& user, const QString& password, QString& errorMess
     errorMessage = QStringLiteral("The user name or password you have entered is incorrect");
     problemCause = pc_LogonId;
   }
-  if (result) ReloadSystemData();
   return result;
-}
-
-void ReloadSystemData() {
-  // The configuration modules already loaded and the group role may come from another system
-  // (a login to another member of the group): they are read again from this one.
-  ResetGroupRoleCache();
-  try {
-    TKDBModulesList::Get().ReloadCreatedAnew();
-  } catch (const std::exception& e) {
-    Log(1, QStringLiteral("Configuration not read again after the login: ") + QString::fromLocal8Bit(e.what()));
-  }
 }
 
 void LoadAdminProfile() {

@@ -23,9 +23,6 @@ bool login_user(const QString& user, const QString& password, QString& errorMess
                 TProblemCause& problemCause);
 bool default_connection(const QString& defUsr, const QString& defPwd, const QString& defURL,
                         bool& versionCompatible, bool& recoveryMode);
-// After a login: the configuration modules already loaded and the cached group role are read
-// again from the system now connected (login_user calls it).
-void ReloadSystemData();
 // Reads the logged-in administrator's profile and rights from the server.
 void LoadAdminProfile();
 // Starts a further copy for another system, handing the credentials over through the record.

@@ -264,12 +264,6 @@ void TKDBModulesList::RefreshAll(bool createdOnly) {
     if (!createdOnly || c->Created()) c->Instance().RefreshAll();
 }
 
-void TKDBModulesList::ReloadCreatedAnew() {
-  ListLock lock(*this);
-  for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList))
-    if (c->Created()) c->Instance().ReloadAnew();
-}
-
 void TKDBModulesList::RefreshChanged() {
   ListLock lock(*this);
   for (const TKDBModuleClass* c : std::vector<const TKDBModuleClass*>(FModulesList)) {

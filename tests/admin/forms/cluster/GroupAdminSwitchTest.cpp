@@ -1,7 +1,6 @@
 // The administration switch of a group master on velmsim: one entry per member, the program's own
 // published name, bringing a running member program to the front, starting one through the
-// hand-over otherwise, and the tool bar's overflow menu; after a login to another member, the
-// group as that member has it.
+// hand-over otherwise, and the tool bar's overflow menu.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -131,54 +130,6 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   EXPECT_EQ(sw.OldLastVisible(), -1);
   EXPECT_EQ(sw.Buttons()[0]->menu(), nullptr);
   for (QToolButton* b : sw.Buttons()) EXPECT_TRUE(b->isVisibleTo(&bar));
-}
-
-// Logging in to another system (another member of the group) reads the group anew: the mirror
-// and the role cache hold that system's data, not the previous one's (127.0.0.170 and .171).
-TEST(GroupAfterAnotherLogin, TheMirrorShowsTheNewSystemsGroup) {
-  InstallLibrarySystemControllerCalls();
-  auto make = [](std::uint32_t last) {
-    Velmsim_Options o;
-    o.address = loopback(last);
-    o.admin_password = kPassword;
-    o.system_type = 1;
-    return std::make_unique<Sim_Fixture>(o);
-  };
-  auto west = make(170u);
-  auto east = make(171u);
-  auto form = [](const QString& address, const QString& group, const QString& me) {
-    ASSERT_TRUE(CoreLogin(address, QStringLiteral("admin"), QLatin1String(kPassword)));
-    auto g = TVelmGroupsAll::Create();
-    g->MakeNewMaster(group, QStringLiteral("Pw"), me);
-    g->Group->AddMember(2, 2, QStringLiteral("127.0.0.99"), QStringLiteral("Remote"));
-    g->Save();
-    ASSERT_TRUE(WaitUntil([&] { return GlobalVelmGroup().Group->name == group; }));
-    disconnect_from_velm();
-  };
-  form(QStringLiteral("127.0.0.170"), QStringLiteral("West"), QStringLiteral("Depot"));
-  form(QStringLiteral("127.0.0.171"), QStringLiteral("East"), QStringLiteral("Office"));
-
-  // Back on the first system: its group, its own name, its role.
-  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.170"), QStringLiteral("admin"), QLatin1String(kPassword)));
-  EXPECT_EQ(GlobalVelmGroup().Group->name, QStringLiteral("West"));
-  EXPECT_EQ(GlobalVelmGroup().MyName(), QStringLiteral("Depot"));
-  EXPECT_EQ(GetGroupRole(), 1);
-  disconnect_from_velm();
-
-  // A system in no group: nothing of the previous group is left, and the cached role goes.
-  auto alone = make(172u);
-  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.172"), QStringLiteral("admin"), QLatin1String(kPassword)));
-  EXPECT_TRUE(GlobalVelmGroup().Group->name.isEmpty());
-  EXPECT_EQ(GlobalVelmGroup().Group->Members()->Count(), 0);
-  EXPECT_EQ(GetGroupRole(), 0);
-  EXPECT_FALSE(GlobalVelmGroup().IsMaster());
-  disconnect_from_velm();
-
-  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.171"), QStringLiteral("admin"), QLatin1String(kPassword)));
-  EXPECT_EQ(GlobalVelmGroup().Group->name, QStringLiteral("East"));
-  EXPECT_EQ(GlobalVelmGroup().MyName(), QStringLiteral("Office"));
-  EXPECT_EQ(GetGroupRole(), 1);
-  disconnect_from_velm();
 }
 
 }  // namespace
