@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace log_sett {
 
@@ -113,10 +115,12 @@ bool TLogSettList::WriteLogSettToSC(int node) const {
   log_sett::TSetListHolder request;
   request.list.node_id = node;
   request.list.items.len = std::uint32_t(FRecords.size());
+  // The record's free function frees with the C heap (the program does not link the remote-call
+  // allocator).
   request.list.items.val =
-      static_cast<IPC_SC::t_debug_set*>(XRPC_Alloc(sizeof(IPC_SC::t_debug_set) * std::max<std::size_t>(FRecords.size(), 1)));
+      static_cast<IPC_SC::t_debug_set*>(std::calloc(std::max<std::size_t>(FRecords.size(), 1), sizeof(IPC_SC::t_debug_set)));
   for (std::size_t i = 0; i < FRecords.size(); ++i) {
-    request.list.items.val[i].name = XRPC_Strdup(FRecords[i]->Name.toLatin1().constData());
+    request.list.items.val[i].name = ::strdup(FRecords[i]->Name.toLatin1().constData());
     request.list.items.val[i].active = FRecords[i]->Enabled;
   }
   try {
