@@ -115,9 +115,11 @@ TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   EXPECT_EQ(utc.command(wizard, "Next"), 0);
   EXPECT_EQ(utc.set(wizard, "MACs", "00-04-F2-A1-B2-C3"), 1);
   EXPECT_EQ(utc.command(wizard, "Finish"), 0) << utc.get(wizard, "Conflict");
-  ASSERT_TRUE(utc.find(devices, "Devices", "MAC Address", "0004F2A1B2C3") ||
-              utc.find(devices, "Devices", "MAC Address", "00-04-F2-A1-B2-C3"))
-      << admin.output();
+  // The devices of a MAC list are made behind a progress box: the row appears once it closes.
+  ASSERT_TRUE(wait_for([&] {
+    return utc.find(devices, "Devices", "MAC Address", "0004F2A1B2C3") ||
+           utc.find(devices, "Devices", "MAC Address", "00-04-F2-A1-B2-C3");
+  }, 20000)) << admin.output();
   EXPECT_EQ(utc.command(devices, "Apply"), 0) << admin.output();
 
   // The phone's master file names its files; each is in the area.

@@ -298,6 +298,7 @@ TEST_F(PhoneServicesWindows, ShutdownOpenedFromTheRegistryRunsAndSends) {
 TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
   ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));
   ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  ASSERT_TRUE(sim_set_expansion_unit_link(*system.sim, 1, 1));  // the first unit's link is down
   TdlgShutdown dlg;
   ASSERT_TRUE(dlg.lbVelms->isVisibleTo(&dlg));
   ASSERT_EQ(dlg.lbVelms->count(), 3);

@@ -596,7 +596,9 @@ TEST_F(SecurityPolicy, BadNodeRecordsAreReportedAndTheRestLoads) {
 // ---- the firewall window ------------------------------------------------------------------------
 
 TEST_F(SecurityPolicy, TheFirewallWindowIsReachedThroughTheRegistry) {
-  if (!TWindowRegistry::IsRegistered(kSPMFirewallWindowClass)) {
+  // The network area's window, when it is linked, keeps the class (the first registration stays).
+  const bool linked = TWindowRegistry::IsRegistered(kSPMFirewallWindowClass);
+  if (!linked) {
     EXPECT_FALSE(SPMFirewallAndNATAvailable());
     EXPECT_EQ(SPMOpenFirewallAndNAT(nullptr), nullptr);
   }
@@ -610,7 +612,7 @@ TEST_F(SecurityPolicy, TheFirewallWindowIsReachedThroughTheRegistry) {
   EXPECT_TRUE(SPMFirewallAndNATAvailable());
   QWidget* w = SPMOpenFirewallAndNAT(nullptr);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(made, 1);
+  EXPECT_EQ(made, linked ? 0 : 1);
   delete w;
 }
 
