@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IPC_UTC2UI.h"
+#include "WaitFor.h"
 #include "sim/Sim_UTC.h"
 #include "xrpc/XRPC_Client.h"
 #include "xrpc/XRPC_Free.h"
@@ -67,3 +68,16 @@ struct UTCController {
   std::unique_ptr<XRPC_Client_Connection> connection;
   std::unique_ptr<IPC_UTC2UI::Control_client_stub> stub;
 };
+
+// The program's latest UI-test registration with the system, waited for up to `ms`; false when
+// none came.
+inline bool wait_utc_registration(Sim_Model& model, Sim_UTC_Registration& reg, int ms = 60000) {
+  return wait_for(
+      [&] {
+        auto regs = sim_utc_registrations(&model);
+        if (regs.empty()) return false;
+        reg = regs.back();
+        return true;
+      },
+      ms);
+}

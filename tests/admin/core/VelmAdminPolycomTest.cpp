@@ -85,14 +85,7 @@ TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   args.push_back("utc1");
   AdminProcess admin(home, program.executable, args);
   Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_for(
-      [&] {
-        auto regs = sim_utc_registrations(&system.sim->model());
-        if (regs.empty()) return false;
-        reg = regs.back();
-        return true;
-      },
-      60000))
+  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
       << admin.output();
   UTCController utc(reg);
 

@@ -76,14 +76,7 @@ TEST(ClusterProgram, TheClusterActionOpensTheMonitor) {
   args.push_back("utc1");
   AdminProcess admin(home, VELMADMIN, args);
   Sim_UTC_Registration reg;
-  ASSERT_TRUE(wait_for(
-      [&] {
-        auto regs = sim_utc_registrations(&system.sim->model());
-        if (regs.empty()) return false;
-        reg = regs.back();
-        return true;
-      },
-      60000))
+  ASSERT_TRUE(wait_utc_registration(system.sim->model(), reg))
       << admin.output();
   UTCController utc(reg);
   const int wid = utc.command(0, "Cluster");

@@ -37,14 +37,7 @@ struct MonitorsProgram : ::testing::Test {
     args.push_back("utc1");
     admin = std::make_unique<AdminProcess>(home, VELMADMIN, args);
     Sim_UTC_Registration reg;
-    ASSERT_TRUE(wait_for(
-        [&] {
-          auto regs = sim_utc_registrations(&system->sim->model());
-          if (regs.empty()) return false;
-          reg = regs.back();
-          return true;
-        },
-        60000))
+    ASSERT_TRUE(wait_utc_registration(system->sim->model(), reg))
         << admin->output();
     utc = std::make_unique<UTCController>(reg);
   }
