@@ -1676,6 +1676,7 @@ bool TfrmAAEdit::CompileVXML(int& severity, bool& fileError) {
   severity = FCompErrors.LowestSeverity();
   if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
   FUploader->InitForm();
+  FUploader->ShowProgress();
   const QString vxml = FProjectDir + FScript->Name + QStringLiteral(".vxml");
   bool built = false;
   if (severity != 0) {
@@ -1858,6 +1859,7 @@ bool TfrmAAEdit::ChangeProjectName(const QString& newName) {
 
 bool TfrmAAEdit::CopyDirectory(const QString& from, const QString& to) {
   if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
+  FUploader->ShowProgress(false);
   bool ok = true;
   const QStringList files = QDir(from).entryList({QStringLiteral("*.wav"), QStringLiteral("*.desc"), QStringLiteral("*.vxml")},
                                                  QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -1881,6 +1883,7 @@ bool TfrmAAEdit::CopyDirectory(const QString& from, const QString& to) {
       break;
     }
     if (!ok) break;
+    FUploader->IncFileCount();
   }
   if (!ok) FUploader->UploadError();
   for (const QString& f : QDir(to).entryList(QDir::Files)) {
@@ -1938,6 +1941,7 @@ bool TfrmAAEdit::SaveProjectTo(const QString& fileName) {
 bool TfrmAAEdit::AlternativeUpload(const QString& name) {
   if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
   FUploader->InitForm();
+  FUploader->ShowProgress();
   if (!ChangeProjectName(name)) return false;
   if (!FUploader->Upload(AA_ProjectFiles(*FScript, FProjectDir, false), FScript->Name, &FCompErrors)) {
     FUploader->UploadError();
@@ -1945,6 +1949,19 @@ bool TfrmAAEdit::AlternativeUpload(const QString& name) {
   }
   FUploader->Succeeded();
   SetModified(false);
+  return true;
+}
+
+bool TfrmAAEdit::SaveLocalAs(const QString& fileName) {
+  if (!FUploader) FUploader = new TfrmFileUploader(nullptr);
+  FUploader->InitForm();
+  FUploader->ShowProgress(false);
+  FUploader->IncFileCount();
+  if (!SaveProjectTo(fileName)) {
+    FUploader->UploadError();
+    return false;
+  }
+  FUploader->Succeeded(true);
   return true;
 }
 
@@ -1958,7 +1975,7 @@ void TfrmAAEdit::AlternativeProjectSaveAs() {
     dlg.bSaveAsAllowed = FIsUploadAllowed;
     if (dlg.MDISafeShowModal(this) != QDialog::Accepted) break;
     if (dlg.SPResult == spSaveLocal) {
-      if (SaveProjectTo(dlg.GetLocalFileName())) SetModified(false);
+      if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
       break;
     }
     const QString name = dlg.GetSaveAsFileName().trimmed().left(kMaxProjectNameLength);
@@ -2007,7 +2024,7 @@ void TfrmAAEdit::ProjectSaveAs() {
   dlg.bSaveAsAllowed = FIsUploadAllowed;
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
   if (dlg.SPResult == spSaveLocal) {
-    if (SaveProjectTo(dlg.GetLocalFileName())) SetModified(false);
+    if (SaveLocalAs(dlg.GetLocalFileName())) SetModified(false);
   } else if (ChangeProjectName(dlg.GetSaveAsFileName()) && SaveWorkingFile() && CompileAndUpload(FScript->Name)) {
     SetModified(false);
   }

@@ -189,6 +189,8 @@ public:
   void SetModified(bool m);
   TDialogRecord* CurrentDialog() const;
   const TVXMLErrorList& CompErrors() const { return FCompErrors; }
+  // The "Progress" window of compiles, uploads and local saves (made on first use).
+  TfrmFileUploader* Uploader() const { return FUploader; }
 
   QComboBox* cbNodeList = nullptr;  // every dialog and variable; choosing selects its node
   QTreeWidget* TreeView = nullptr;
@@ -310,6 +312,8 @@ public:
   bool ValidateVars();
   // Writes the project file; saved outside the project folder it takes the prompt files along.
   bool SaveProjectTo(const QString& fileName);
+  // A local "Save Script As": the progress window counts the project file and says what was saved.
+  bool SaveLocalAs(const QString& fileName);
   // Uploads the sources alone (after a failed compile).
   bool AlternativeUpload(const QString& name);
   // "Save Script As..." with the compile error shown; names a schedule runs are refused.

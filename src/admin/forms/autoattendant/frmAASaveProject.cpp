@@ -237,6 +237,15 @@ void TfrmFileUploader::InitForm() {
   hide();
 }
 
+void TfrmFileUploader::ShowProgress(bool vxmlControls) {
+  VXMLGenerationLabel->setVisible(vxmlControls);
+  imgScriptGeneration->setVisible(vxmlControls);
+  setImage(imgScriptGeneration, -1);
+  setImage(imgTransfer, -1);
+  show();
+  raise();
+}
+
 void TfrmFileUploader::VXMLGeneration() {
   VXMLGenerationLabel->show();
   QApplication::processEvents();

@@ -71,6 +71,8 @@ class TfrmFileUploader : public QWidget {
 public:
   explicit TfrmFileUploader(QWidget* parent = nullptr);
   void InitForm();
+  // Shows the window with both status images cleared; without VoiceXML controls for plain copies.
+  void ShowProgress(bool vxmlControls = true);
   void VXMLGeneration();
   void VXMLSucceeded();
   void VXMLError();
@@ -79,6 +81,7 @@ public:
   bool Upload(const TFileList& files, const QString& remoteDir, TVXMLErrorList* errors);
   void Succeeded(bool local = false);
   void UploadError();
+  void IncFileCount() { ++FFileCount; }
   bool IsTerminated() const { return FIsTerminated; }
   bool IsError() const { return FIsError; }
 

@@ -2214,6 +2214,18 @@ TEST_F(ScheduleWindow, CompileVoiceXMLUploadsTheLastSavedProjectWithItsWarnings)
   EXPECT_FALSE(fetchUserFile(dir.path(), QStringLiteral("Compiled/Compiled.xml")).contains("Later"));
   EXPECT_TRUE(fetchUserFile(dir.path(), QStringLiteral("Compiled/Compiled.vxml")).contains("Later"));
   EXPECT_FALSE(QFile::exists(work + QStringLiteral("Compiled.vxml")));  // the local document goes
+  // The progress window stays up with the result.
+  ASSERT_NE(ed.Uploader(), nullptr);
+  EXPECT_TRUE(ed.Uploader()->isVisible());
+  EXPECT_TRUE(ed.Uploader()->lbTotal->text().startsWith(QStringLiteral("Uploaded "))) << ed.Uploader()->lbTotal->text().toStdString();
+  EXPECT_EQ(ed.Uploader()->btCancel->text(), QStringLiteral("&Ok"));
+  // A local save shows it without the compile line and counts the saved files.
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(ed.SaveLocalAs(elsewhere.path() + QStringLiteral("/copy.xml")));
+  EXPECT_TRUE(ed.Uploader()->isVisible());
+  EXPECT_FALSE(ed.Uploader()->VXMLGenerationLabel->isVisible());
+  EXPECT_TRUE(ed.Uploader()->lbTotal->text().startsWith(QStringLiteral("Saved "))) << ed.Uploader()->lbTotal->text().toStdString();
+  EXPECT_TRUE(QFile::exists(elsewhere.path() + QStringLiteral("/copy.xml")));
 
   // A project the builder refuses (a dialog without actions) is reported and not uploaded.
   TfrmAAEdit broken;
