@@ -1,6 +1,7 @@
 #include "AnalogFXOForm.h"
 
 #include "AdapterPSTN.h"
+#include "PSTNApply.h"
 #include "AnalogProvisioning.h"
 #include "CallRouting.h"
 #include "FXOCalibrationDialogs.h"
@@ -793,26 +794,9 @@ void TfrmAnalogInterfacesFXO::SaveData(const TransactionDescription& transaction
     if (const TFXOConfiguration* config = AnalogFXOUi::ConfigOf(g))
       g->reservedIncomingChannels = PSTNGroups::FXOGetReservedIncChannelForGroup(*config, g->group_no);
   }
-  const bool restart = FAdapter->GetNeedRebootSystem() && !WizardMode() && !Is_Simulator();
-  if (restart) {
-    bool discarded = false;
-    const QString target = FAdapter->NodeCount() > 0 ? QStringLiteral("system") : FAdapter->NameWithLocation(-1);
-    if (!VelmGrid::IsRebootConfirmed(QStringLiteral("Analog configuration"), target, [&] { discarded = true; })) {
-      if (discarded) InitLoad();
-      return;
-    }
-  }
-  try {
-    FAdapter->QueueForUpdate(transaction);
-    if (!WizardMode()) CommitTransaction();
-    if (restart) {
-      const QStringList left = FAdapter->RebootingChangesSystems();
-      if (!left.isEmpty())
-        ShowInfoDlg(QStringLiteral("Restart these systems to apply the changes: %1").arg(left.join(QStringLiteral(", "))));
-    }
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
+  PSTNApply::Save(*this, *FAdapter, QStringLiteral("Analog configuration"), transaction, [&](const TransactionDescription& t) {
+    FAdapter->QueueForUpdate(t);
+  });
   EnDisableEditControls();
 }
 
@@ -834,19 +818,10 @@ bool TfrmAnalogInterfacesFXO::event(QEvent* e) {
       pvgGroupsGrid->CancelEdit();
       EnDisableEditControls();
       break;
-    case VELM_EXT_CHANGE_NOTIFICATION: {
-      TExternalChangeDescr d;
-      if (m.LParam)
-        d = *reinterpret_cast<const TExternalChangeDescr*>(m.LParam);
-      else if (m.WParam)
-        d = GetExternalChangeTypeSet(reinterpret_cast<const TAdminUINotification*>(m.WParam));
-      if ((d.KDBChanges & (1u << 2)) == 0) break;  // the FXO kind
-      if (IsSomethingChanged())
-        ShowInfoDlg(QStringLiteral("%1 Configuration has been updated by other Administrator.\r\nThe changes you made will be lost.")
-                        .arg(QStringLiteral("FXO")));
-      InitLoad();
+    case VELM_EXT_CHANGE_NOTIFICATION:
+      if (PSTNApply::IsExternalChange(m, (1u << 2)))  // the FXO kind
+        PSTNApply::ReloadAfterExternalChange(IsSomethingChanged(), QStringLiteral("FXO"), [this] { InitLoad(); });
       break;
-    }
     default: break;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "AnalogFXSForm.h"
 
 #include "AdapterPSTN.h"
+#include "PSTNApply.h"
 #include "PSTNNodeBridge.h"
 #include "ProfilesDialog.h"
 #include "PSTN_Protocols.h"
@@ -358,28 +359,10 @@ bool TfrmAnalogInterfacesFXS::CheckData(bool) {
 
 void TfrmAnalogInterfacesFXS::SaveData(const TransactionDescription& transaction) {
   if (!CheckData(true)) return;
-  const bool restart = FAdapter->GetNeedRebootSystem() && !WizardMode();
-  const bool real = restart && !Is_Simulator();
-  if (real) {
-    bool discarded = false;
-    const QString target = FAdapter->NodeCount() > 0 ? QStringLiteral("system") : FAdapter->NameWithLocation(-1);
-    if (!VelmGrid::IsRebootConfirmed(QStringLiteral("Analog configuration"), target, [&] { discarded = true; })) {
-      if (discarded) InitLoad();
-      return;
-    }
-  }
-  try {
-    FAdapter->QueueForUpdate(transaction);
-    FProfiles->QueueForUpdate(transaction);
-    if (!WizardMode()) CommitTransaction();
-    if (real) {
-      const QStringList left = FAdapter->RebootingChangesSystems();
-      if (!left.isEmpty())
-        ShowInfoDlg(QStringLiteral("Restart these systems to apply the changes: %1").arg(left.join(QStringLiteral(", "))));
-    }
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
+  PSTNApply::Save(*this, *FAdapter, QStringLiteral("Analog configuration"), transaction, [&](const TransactionDescription& t) {
+    FAdapter->QueueForUpdate(t);
+    FProfiles->QueueForUpdate(t);
+  });
   EnDisableEditControls();
 }
 
@@ -422,19 +405,10 @@ bool TfrmAnalogInterfacesFXS::event(QEvent* e) {
   switch (m.Msg) {
     case VELM_ADMIN_DISPATH_RECONNECT: InitLoad(); break;
     case VELM_ADMIN_RELOGIN: EnDisableEditControls(); break;
-    case VELM_EXT_CHANGE_NOTIFICATION: {
-      TExternalChangeDescr d;
-      if (m.LParam)
-        d = *reinterpret_cast<const TExternalChangeDescr*>(m.LParam);
-      else if (m.WParam)
-        d = GetExternalChangeTypeSet(reinterpret_cast<const TAdminUINotification*>(m.WParam));
-      if ((d.KDBChanges & (1u << 1)) == 0) break;  // the analog kind
-      if (IsSomethingChanged())
-        ShowInfoDlg(QStringLiteral("%1 Configuration has been updated by other Administrator.\r\nThe changes you made will be lost.")
-                        .arg(QStringLiteral("FXS")));
-      InitLoad();
+    case VELM_EXT_CHANGE_NOTIFICATION:
+      if (PSTNApply::IsExternalChange(m, (1u << 1)))  // the analog kind
+        PSTNApply::ReloadAfterExternalChange(IsSomethingChanged(), QStringLiteral("FXS"), [this] { InitLoad(); });
       break;
-    }
     default: break;
   }
   return true;

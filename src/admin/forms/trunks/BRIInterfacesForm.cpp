@@ -1,6 +1,7 @@
 #include "BRIInterfacesForm.h"
 
 #include "AdapterPSTN.h"
+#include "PSTNApply.h"
 #include "PSTNNodeBridge.h"
 #include "PSTN_Protocols.h"
 #include "ProfilesDialog.h"
@@ -787,28 +788,10 @@ bool TfrmBRIInterfaces::CheckData(bool quiet) {
 
 void TfrmBRIInterfaces::SaveData(const TransactionDescription& transaction) {
   if (!CheckData(true)) return;
-  const bool restart = FAdapter->GetNeedRebootSystem() && !WizardMode();
-  const bool real = restart && !Is_Simulator();
-  if (real) {
-    bool discarded = false;
-    const QString target = FAdapter->NodeCount() > 0 ? QStringLiteral("system") : FAdapter->NameWithLocation(-1);
-    if (!VelmGrid::IsRebootConfirmed(windowTitle(), target, [&] { discarded = true; })) {
-      if (discarded) InitLoad();
-      return;
-    }
-  }
-  try {
-    FAdapter->QueueForUpdate(transaction);
-    FProfiles->QueueForUpdate(transaction);
-    if (!WizardMode()) CommitTransaction();
-    if (real) {
-      const QStringList left = FAdapter->RebootingChangesSystems();
-      if (!left.isEmpty())
-        ShowInfoDlg(QStringLiteral("Restart these systems to apply the changes: %1").arg(left.join(QStringLiteral(", "))));
-    }
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
-  }
+  PSTNApply::Save(*this, *FAdapter, windowTitle(), transaction, [&](const TransactionDescription& t) {
+    FAdapter->QueueForUpdate(t);
+    FProfiles->QueueForUpdate(t);
+  });
   EnDisableEditControls();
 }
 
@@ -827,18 +810,10 @@ bool TfrmBRIInterfaces::event(QEvent* e) {
     case VELM_ADMIN_DISPATH_RECONNECT:
     case kBRIConfigurationChange: InitLoad(); break;
     case VELM_ADMIN_RELOGIN: EnDisableEditControls(); break;
-    case VELM_EXT_CHANGE_NOTIFICATION: {
-      TExternalChangeDescr d;
-      if (m.LParam)
-        d = *reinterpret_cast<const TExternalChangeDescr*>(m.LParam);
-      else if (m.WParam)
-        d = GetExternalChangeTypeSet(reinterpret_cast<const TAdminUINotification*>(m.WParam));
-      if ((d.KDBChanges & (1u << 3)) == 0) break;  // the BRI kind
-      if (IsSomethingChanged())
-        ShowInfoDlg(QStringLiteral("BRI Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
-      InitLoad();
+    case VELM_EXT_CHANGE_NOTIFICATION:
+      if (PSTNApply::IsExternalChange(m, (1u << 3)))  // the BRI kind
+        PSTNApply::ReloadAfterExternalChange(IsSomethingChanged(), QStringLiteral("BRI"), [this] { InitLoad(); });
       break;
-    }
     default: break;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "PCMInterfacesForm.h"
 
 #include "AdapterPSTN.h"
+#include "PSTNApply.h"
 #include "PCMProvisioning.h"
 #include "PSTN.h"
 #include "PSTNNodeBridge.h"
@@ -1237,18 +1238,10 @@ bool TfrmPCMInterfaces::event(QEvent* e) {
     case VELM_ADMIN_DISPATH_RECONNECT:
     case kPCMConfigurationChange: ReloadPCMConfig(); break;
     case VELM_ADMIN_RELOGIN: SetPermissions(); break;
-    case VELM_EXT_CHANGE_NOTIFICATION: {
-      TExternalChangeDescr d;
-      if (m.LParam)
-        d = *reinterpret_cast<const TExternalChangeDescr*>(m.LParam);
-      else if (m.WParam)
-        d = GetExternalChangeTypeSet(reinterpret_cast<const TAdminUINotification*>(m.WParam));
-      if ((d.KDBChanges & 1u) == 0) break;  // the PCM kind
-      if (FConfigurationChanged)
-        ShowInfoDlg(QStringLiteral("PCM Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
-      ReloadPCMConfig();
+    case VELM_EXT_CHANGE_NOTIFICATION:
+      if (PSTNApply::IsExternalChange(m, 1u))  // the PCM kind
+        PSTNApply::ReloadAfterExternalChange(FConfigurationChanged, QStringLiteral("PCM"), [this] { ReloadPCMConfig(); });
       break;
-    }
     default: break;
   }
   return true;

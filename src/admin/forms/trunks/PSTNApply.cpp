@@ -1,0 +1,57 @@
+#include "PSTNApply.h"
+
+#include "AdapterPSTN.h"
+#include "core/DBMgrConnection.h"
+#include "core/DllErrors.h"
+#include "core/InternMessages.h"
+#include "core/InitialWizardFrm.h"
+#include "core/SystemController.h"
+#include "core/VelmExceptions.h"
+#include "grid/SmallDialogs.h"
+#include "qtvcl/MessageBus.h"
+
+#include <QStringList>
+
+namespace PSTNApply {
+
+void Save(TBaseWizardForm& form, TCommonPSTNAdapter& adapter, const QString& what, const TransactionDescription& transaction,
+          const std::function<void(const TransactionDescription&)>& queue) {
+  const bool restart = adapter.GetNeedRebootSystem() && !form.WizardMode() && !Is_Simulator();
+  if (restart) {
+    bool discarded = false;
+    const QString target = adapter.NodeCount() > 0 ? QStringLiteral("system") : adapter.NameWithLocation(-1);
+    if (!VelmGrid::IsRebootConfirmed(what, target, [&] { discarded = true; })) {
+      if (discarded) form.InitLoad();
+      return;
+    }
+  }
+  try {
+    queue(transaction);
+    if (!form.WizardMode()) CommitTransaction();
+    if (restart) {
+      const QStringList left = adapter.RebootingChangesSystems();
+      if (!left.isEmpty())
+        ShowInfoDlg(QStringLiteral("Restart these systems to apply the changes: %1").arg(left.join(QStringLiteral(", "))));
+    }
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+  }
+}
+
+bool IsExternalChange(const qtvcl::BusMessage& m, unsigned kdbKinds) {
+  if (m.Msg != VELM_EXT_CHANGE_NOTIFICATION) return false;
+  TExternalChangeDescr d;
+  if (m.LParam)
+    d = *reinterpret_cast<const TExternalChangeDescr*>(m.LParam);
+  else if (m.WParam)
+    d = GetExternalChangeTypeSet(reinterpret_cast<const TAdminUINotification*>(m.WParam));
+  return (d.KDBChanges & kdbKinds) != 0;
+}
+
+void ReloadAfterExternalChange(bool edited, const QString& kind, const std::function<void()>& reload) {
+  if (edited)
+    ShowInfoDlg(QStringLiteral("%1 Configuration has been updated by other Administrator.\r\nThe changes you made will be lost.").arg(kind));
+  reload();
+}
+
+}  // namespace PSTNApply

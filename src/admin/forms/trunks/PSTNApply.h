@@ -1,0 +1,30 @@
+// What the PSTN interface windows share when they apply changes and hear of other administrators'.
+#pragma once
+
+#include <functional>
+
+class QString;
+class TBaseWizardForm;
+class TCommonPSTNAdapter;
+struct TransactionDescription;
+namespace qtvcl {
+struct BusMessage;
+}
+
+namespace PSTNApply {
+
+// Queues the changes (`queue`) and commits them unless the form is a wizard page. A change that
+// needs a restart (never in a wizard or on a simulator) is confirmed first under `what`: a refusal
+// sends nothing, a discard reloads the form. Afterwards the systems still to restart are named.
+void Save(TBaseWizardForm& form, TCommonPSTNAdapter& adapter, const QString& what, const TransactionDescription& transaction,
+          const std::function<void(const TransactionDescription&)>& queue);
+
+// Whether the bus message tells of another administrator's change to any of `kdbKinds`
+// (bits of the configuration kinds).
+bool IsExternalChange(const qtvcl::BusMessage& m, unsigned kdbKinds);
+
+// Such a change reloads through `reload`; edits in progress are lost and the user is told so,
+// naming `kind` ("FXO", "BRI", ...).
+void ReloadAfterExternalChange(bool edited, const QString& kind, const std::function<void()>& reload);
+
+}  // namespace PSTNApply
